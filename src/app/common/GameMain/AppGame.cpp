@@ -604,6 +604,9 @@ namespace testing {
 void clearAppGameFlags(AppGame& game, std::uint32_t flags) { game.flags_.fetch_and(~flags); }
 void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine) { game.mainStateMachine_ = machine; }
 void setAppGameZoneInterface(AppGame& game, zone::ZoneInterface* zone) { game.zoneInterface_ = zone; }
+void setAppGameOptionFlags(AppGame& game, std::uint32_t flags) { game.optionFlags_ |= flags; }
+void setAppGameRunMode(AppGame& game, std::int32_t mode) { game.runMode_.store(mode); }
+void setAppGameFlags(AppGame& game, std::uint32_t flags) { game.flags_.fetch_or(flags); }
 void setAppGameResidentScript(AppGame& game, lang::java::VmContext* context, bool enabled) {
     game.residentContext_ = context;
     game.residentScriptEnabled_.store(enabled ? 1 : 0);

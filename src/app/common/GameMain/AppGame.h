@@ -137,6 +137,10 @@ void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine);
 void setAppGameZoneInterface(AppGame& game, zone::ZoneInterface* zone);
 // Test-only: the resident script context (null to detach) and whether its entry runs.
 void setAppGameResidentScript(AppGame& game, lang::java::VmContext* context, bool enabled);
+// Test-only: option flags as the resident initialiser sets them; the run mode word.
+void setAppGameOptionFlags(AppGame& game, std::uint32_t flags);
+void setAppGameRunMode(AppGame& game, std::int32_t mode);
+void setAppGameFlags(AppGame& game, std::uint32_t flags);
 }  // namespace testing
 
 class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
@@ -144,6 +148,9 @@ class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
     friend void testing::setAppGameMainStateMachine(AppGame&, main::MainStateMachine*);
     friend void testing::setAppGameZoneInterface(AppGame&, zone::ZoneInterface*);
     friend void testing::setAppGameResidentScript(AppGame&, lang::java::VmContext*, bool);
+    friend void testing::setAppGameOptionFlags(AppGame&, std::uint32_t);
+    friend void testing::setAppGameRunMode(AppGame&, std::int32_t);
+    friend void testing::setAppGameFlags(AppGame&, std::uint32_t);
 
 public:
     static constexpr std::int32_t kTaskCount = 36;
@@ -253,6 +260,10 @@ public:
     // classes, waits for the ready word and then enables the resident script entry. A group
     // that does not load ends the step early without that entry.
     void InitializeApplicationEnvironment();
+    // Its step once the ready word is set: raises the content list's refresh flag when
+    // content is in use (option flag 0x100000) and makes the field data loader's two resident
+    // quest-pack requests, 9999 then 3000.
+    void RunResidentRequests();
     // The battle resident classes into their table of 270: 0, or -1 when the file does not
     // load. Release hands them back (on the main thread) and empties the table.
     std::int32_t LoadBattleResidentClassFiles();
@@ -277,6 +288,8 @@ public:
     std::uint32_t GetFlags() const { return flags_.load(); }
     std::uint32_t GetStateFlags() const { return stateFlags_.load(); }
     std::uint32_t GetOptionFlags() const { return optionFlags_; }
+    // The application run mode word: 0 at construction, 1 once initialised.
+    std::int32_t GetRunMode() const { return runMode_.load(); }
     bool IsMainArchiveRequired() const { return (GetFlags() & kFlagMainArchiveRequired) != 0; }
     bool IsArchiveOnly() const { return (GetFlags() & kFlagArchiveOnly) != 0; }
 
@@ -448,6 +461,7 @@ private:
 
     std::atomic<std::uint32_t> flags_{0};
     std::uint32_t optionFlags_ = 0;
+    std::atomic<std::int32_t> runMode_{0};
     std::atomic<std::uint32_t> stateFlags_{0};
     std::atomic<std::int32_t> ready_{0};
     std::atomic<std::int32_t> trophyCoreReady_{0};

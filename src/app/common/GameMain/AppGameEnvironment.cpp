@@ -5,6 +5,7 @@
 
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/lang/java/vm/ClassPack.h>
+#include <app/common/loader/FieldDataLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <plat/os/Clock.h>
@@ -22,6 +23,8 @@ constexpr std::uint64_t kClassGroupIds[AppGame::kClassGroupCount] = {
     fileId(0x1000108, 64), fileId(0x1000109, 64), fileId(0x100010A, 64),
 };
 constexpr std::uint64_t kBattleResidentClassId = fileId(0x1000400, 64);
+constexpr std::uint32_t kOptionContentInUse = 0x100000;
+constexpr std::int32_t kResidentQuestFile = 3000;
 
 // Triggers are fired on the main thread.
 std::uintptr_t fireInitEnd(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
@@ -51,6 +54,18 @@ void AppGame::ReleaseBattleResidentClassFiles() {
     battleResidentCount_ = 0;
 }
 
+void AppGame::RunResidentRequests() {
+    // The content hooks have nothing to do here; the list is read again when content is in use.
+    if (optionFlags_ & kOptionContentInUse) db::raiseDlcListRefresh();
+    // Both data loaders were set up (onInitialize) when they were made. The field's two
+    // resident quest packs: the area talk pack, and file 3000, the first number that is taken
+    // as a file number rather than a quest number.
+    if (fieldLoader_) {
+        fieldLoader_->requestResident(loader::kAreaTalkPackNumber);
+        fieldLoader_->requestResident(kResidentQuestFile);
+    }
+}
+
 void AppGame::InitializeApplicationEnvironment() {
     auto leaving = [this] {
         const std::uint32_t f = flags_.load();
@@ -75,7 +90,7 @@ void AppGame::InitializeApplicationEnvironment() {
     }
     if (loaded) {
         while (!IsReady() && !leaving()) WaitForInterval(1);
-        // The data loaders' resident set-up joins here once they exist.
+        RunResidentRequests();
         if (actorInterface_) actorInterface_->onResidentReady();
     }
     if (loaded) db::requestDlcScan();

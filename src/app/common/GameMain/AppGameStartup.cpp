@@ -8,9 +8,11 @@
 #include "FieldBattleHooks.h"
 
 #include "IntervalGate.h"
+#include "ResidentStartup.h"
 #include "SoundConfigurationText.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 
 #include <Kiva/Engine/Common/TaskTable.h>
@@ -24,11 +26,13 @@
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabaseRewards.h>
+#include <app/common/io/ExeConfig.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileIdServices.h>
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/JavaResourceAllocator.h>
+#include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/ScriptTaskIdServer.h>
@@ -43,6 +47,25 @@
 #include <util/lib_sys/DelegateQueue.h>
 
 namespace vireo {
+
+namespace resident {
+bool snsNicknameOption(char* out, std::size_t size) {
+    if (!out || size == 0) return false;
+    std::uintptr_t value = 0;
+    if (io::getExeConfig().getIntList("sns_nickname", &value, 1) != 1 || value == 0) {
+        // An empty value is a name too: the empty one.
+        if (!io::getExeConfig().hasKey("sns_nickname")) return false;
+        out[0] = 0;
+        return true;
+    }
+    // Byte for byte, never past the option's own terminator.
+    const char* text = reinterpret_cast<const char*>(value);
+    const std::size_t length = strnlen(text, size - 1);
+    std::memcpy(out, text, length);
+    out[length] = 0;
+    return true;
+}
+}  // namespace resident
 
 namespace {
 
@@ -163,11 +186,19 @@ void AppGame::OnInitialize() {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetOptionFlags() : 0u;
     };
+    // The platform user name of a new game is the start-up option "sns_nickname".
+    menuEnvironment.snsNickname = &resident::snsNicknameOption;
     db::setMenuEnvironment(menuEnvironment);
     // The configuration reads the application's flags when it is built; the database's
     // sections join the application's save data.
     db::ConfigEnvironment configEnvironment;
     configEnvironment.applicationFlags = menuEnvironment.applicationFlags;
+    configEnvironment.runMode = [] {
+        AppGame* game = getAppGame();
+        return game != nullptr ? game->GetRunMode() : 0;
+    };
+    // The input layout switch: the confirm-button layout the application set up.
+    configEnvironment.layoutSwitch = [] { return confirmLayoutOppositeFlag; };
     db::setConfigEnvironment(configEnvironment);
     db::setSectionRegisterer([](Gf::SaveDataSerializer* serializer) {
         if (AppGame* game = getAppGame()) game->RegisterSerializer(serializer);
@@ -217,6 +248,7 @@ void AppGame::OnInitialize() {
     initializerQueue_->postQueued(&AppGame::runResidentInitializer, initializerThread_, std::uintptr_t(this));
     ThreadUtil::releaseSemaphore(initializerThread_->wakeSemaphore, 1);
 
+    runMode_.store(1);
     // From here on the main thread holds the application lock except for the interval yield.
     Lock();
     mainHoldsLock_ = true;

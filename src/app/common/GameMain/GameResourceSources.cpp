@@ -2,6 +2,7 @@
 
 #include "AppGame.h"
 
+#include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
 
@@ -15,6 +16,13 @@ loader::ResourceNode* GameResourceSources::effectNode(const FixedName& name) {
 loader::ResourceNode* GameResourceSources::cutscenePacked(std::int32_t kind, const FixedName& name) {
     loader::CutSceneDataLoader* cutscenes = game_ ? game_->GetCutSceneDataLoader() : nullptr;
     return cutscenes ? cutscenes->findNode(kind, name) : nullptr;
+}
+
+loader::ResourceNode* GameResourceSources::actionResource(std::int32_t kind, const FixedName& name,
+                                                         const FixedName& spec, const FixedName& secondSpec) {
+    loader::ActionLoader* actions = game_ ? game_->GetActionLoader() : nullptr;
+    FixedName found = name;
+    return actions ? actions->findActionResource(kind, &found, spec, secondSpec, false) : nullptr;
 }
 
 }  // namespace vireo

@@ -13,6 +13,8 @@ public:
     explicit GameResourceSources(AppGame* game) : game_(game) {}
     loader::ResourceNode* effectNode(const FixedName& name) override;
     loader::ResourceNode* cutscenePacked(std::int32_t kind, const FixedName& name) override;
+    loader::ResourceNode* actionResource(std::int32_t kind, const FixedName& name, const FixedName& spec,
+                                         const FixedName& secondSpec) override;
 
 private:
     AppGame* game_;

@@ -20,6 +20,8 @@
 #include <app/common/db/DatabaseZoneRecord.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/BgLoader.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
 #include <app/common/main/MainStateMachine.h>
@@ -361,6 +363,27 @@ void ZoneScriptClasses::releaseClassImage(void* image) {
 ZoneScriptClasses* ZoneScriptClasses::instance() {
     static ZoneScriptClasses classes;
     return &classes;
+}
+
+AppGameMemoryStateChecker::Probes gameMemoryProbes() {
+    AppGameMemoryStateChecker::Probes probes;
+    probes.hasCurrentZones = [] {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zone = game ? game->GetZoneInterface() : nullptr;
+        return zone != nullptr && zone->zoneManager() != nullptr;
+    };
+    probes.currentMapSetName = []() -> const char* {
+        AppGame* game = getAppGame();
+        loader::BgLoader* bg = game ? game->GetBgLoader() : nullptr;
+        if (!bg) return nullptr;
+        // Each asking thread keeps its own copy of the name.
+        thread_local char name[16];
+        const FixedName set = bg->currentMapSet();
+        std::memcpy(name, set.chars, 15);
+        name[15] = 0;
+        return name;
+    };
+    return probes;
 }
 
 }  // namespace vireo

@@ -4,6 +4,7 @@
 #pragma once
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/zone/ZoneManager.h>
+#include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/zone/ZoneServices.h>
 #include <app/common/zone/ZoneStateMachine.h>
 
@@ -134,5 +135,9 @@ public:
     // The one the data-sheet loader is given.
     static ZoneScriptClasses* instance();
 };
+
+// What the memory budget checker asks of the running game: zone 100, whether the zone
+// interface holds a zone, and the background loader's current map set (null: none).
+AppGameMemoryStateChecker::Probes gameMemoryProbes();
 
 }  // namespace vireo

@@ -358,6 +358,7 @@ void AppGame::MarkMainThreadServices() {
             if (ExtraPackageJob* job = static_cast<AppGame*>(game)->extraPackageJob_) job->release();
         };
         hooks.context = this;
+        hooks.budget = memoryChecker_;
         mainStateMachine_->setHooks(hooks);
         mainStateMachine_->enterState(main::STATE_INIT);
     }
@@ -552,6 +553,7 @@ void AppGame::ResidentInitialize() {
     services.datasheetLoader = datasheetLoader_;
     services.chrLoader = chrLoader_;
     services.lipSyncLoader = lipSyncLoader_;
+    services.actionLoader = actionLoader_;
     if (!guiLoader_) {
         guiLoader_ = new loader::GuiResourceLoader(Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap());
         guiLoader_->onInitialize();
@@ -688,6 +690,8 @@ void AppGame::ResidentInitialize() {
         zoneInterface_ = new zone::ZoneInterface(zoneSheets_, zoneStateServices_, zoneServices_);
         zoneInterface_->onInitialize();
         services_.zone = zoneInterface_;
+        // The budget checker's peaks of zone-bound categories follow the zone from here on.
+        if (memoryChecker_) memoryChecker_->setProbes(gameMemoryProbes());
     }
     Unlock();
     // The zone's resident step: its resident packages, its descriptions and its saved section.

@@ -2,6 +2,7 @@
 // file lists the data folder holds, and the language from the store's game language. Kept
 // apart from the initialiser so that they can be checked on any folder.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo::resident {
@@ -35,5 +36,10 @@ struct InfoNotice {
 InfoNotice applyInfoList(std::uint8_t* list, std::uint32_t size);
 // The inverse of the restoration, for whoever writes such a list.
 void scrambleInfoList(std::uint8_t* list, std::uint32_t size);
+
+// The platform user name that a new game copies into the nickname: the start-up option
+// "sns_nickname" of the executable's section, cut to size - 1 bytes and terminated. False,
+// out untouched, when the option is absent.
+bool snsNicknameOption(char* out, std::size_t size);
 
 }  // namespace vireo::resident

@@ -27,6 +27,8 @@ struct DlcList {
     std::uint32_t pendingTask = 0;
 };
 DlcList gList;
+// The list's refresh flag, raised on "GameInitializer".
+std::atomic<bool> gListRefresh{false};
 DlcScanServices gServices;
 std::atomic<std::int32_t> gSaveBusy{0};
 // Set by the application's mount of package 0, which runs on the scanning loader thread.
@@ -286,6 +288,14 @@ bool isBaseContentMounted() {
     return gBaseContentMounted.load();
 }
 
+void raiseDlcListRefresh() {
+    gListRefresh.store(true);
+}
+
+bool isDlcListRefreshRaised() {
+    return gListRefresh.load();
+}
+
 namespace testing {
 void setDlcScanResults(const std::int32_t* ids, std::int32_t idCount, const std::int32_t* folders,
                        std::int32_t folderCount) {
@@ -303,6 +313,7 @@ void resetDlcList() {
     gServices = DlcScanServices();
     gSaveBusy.store(0);
     gBaseContentMounted.store(false);
+    gListRefresh.store(false);
 }
 }  // namespace testing
 

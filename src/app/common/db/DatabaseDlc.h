@@ -81,12 +81,17 @@ std::int32_t getSaveBusyCount();
 void markBaseContentMounted();
 bool isBaseContentMounted();
 
+// Raised once at start-up when downloadable content is in use, so that the list is read
+// again; kept for whoever acts on it (nothing does yet).
+void raiseDlcListRefresh();
+bool isDlcListRefreshRaised();
+
 namespace testing {
 // Puts a finished scan's lists in place (ids and folder numbers, cut at 64) and rebuilds the
 // unavailable items, as taking a scan's results does.
 void setDlcScanResults(const std::int32_t* ids, std::int32_t idCount, const std::int32_t* folders,
                        std::int32_t folderCount);
-// Back to the start-up state (lists empty, nothing mounted, no request, no scan services;
+// Back to the start-up state (lists empty, nothing mounted, no request, no refresh, no scan services;
 // the counter too). A scan still in flight is dropped: its loader must have ended.
 void resetDlcList();
 }  // namespace testing

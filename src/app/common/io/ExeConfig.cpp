@@ -6,12 +6,15 @@
 
 namespace vireo::io {
 
-std::int32_t ExeConfig::getIntList(const char* key, std::uintptr_t* out, std::int32_t count) const {
-    if (!tree_) return 0;
+const Gf::ConfigDetail* ExeConfig::findDetail(const char* key) const {
+    if (!tree_) return nullptr;
     const Gf::ConfigElement* section = tree_->findElement("tarka.exe");
     if (!section) section = tree_->findElement("pelvon.exe");
-    if (!section) return 0;
-    const Gf::ConfigDetail* detail = section->findDetail(key);
+    return section ? section->findDetail(key) : nullptr;
+}
+
+std::int32_t ExeConfig::getIntList(const char* key, std::uintptr_t* out, std::int32_t count) const {
+    const Gf::ConfigDetail* detail = findDetail(key);
     if (!detail) return 0;
     std::int32_t stored = 0;
     for (Gf::ConfigDetail::Iterator it = detail->firstValue(); it.value && stored < count;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 namespace Gf {
+class ConfigDetail;
 class ConfigRoot;
 }
 
@@ -31,8 +32,11 @@ public:
     // Stores up to count value words of key (a value's text pointer as the tree holds it), in
     // the tree's order; returns how many were stored. 0 without tree, section or key.
     std::int32_t getIntList(const char* key, std::uintptr_t* out, std::int32_t count) const;
+    // The key is in the section, with or without a value.
+    bool hasKey(const char* key) const { return findDetail(key) != nullptr; }
 
 private:
+    const Gf::ConfigDetail* findDetail(const char* key) const;
     const Gf::ConfigRoot* tree_;
 };
 

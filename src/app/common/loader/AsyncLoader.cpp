@@ -84,8 +84,9 @@ void AsyncLoader::run() {
         if (taken) {
             AsyncLoadListener* listener = command.listener();
             if (listener) listener->onStart();
-            execute(command);
+            const bool ran = execute(command);
             if (listener) {
+                listener->failed_ = !ran;
                 listener->onComplete();
                 listener->destroy();
             }

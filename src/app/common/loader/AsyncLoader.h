@@ -34,6 +34,7 @@ class EffectLoader;
 class BgLoader;
 class ChrLoader;
 class LipSyncResourceLoader;
+class ActionLoader;
 
 constexpr std::int32_t kAsyncLoaderCount = 7;
 constexpr std::uint32_t kAsyncRingSize = 128;  // at most 127 commands wait
@@ -53,7 +54,8 @@ constexpr std::uint64_t kMaskBackground = commandBit(5) | commandBit(60) | comma
 
 // A one-shot observer of one command, made in the manager's listener heap with
 // AsyncLoaderManager::newListener. On the loader thread: onStart just before the command
-// runs, onComplete right after it, then the listener is destroyed and its memory returned.
+// runs, onComplete right after it (with failed() set when the command's service is missing),
+// then the listener is destroyed and its memory returned.
 class AsyncLoadListener {
 public:
     virtual std::int32_t kind() { return 0; }
@@ -63,10 +65,14 @@ public:
 
     // Destroys the listener and gives its memory back to the heap it came from.
     void destroy();
+    // Read in onComplete: the command could not run because its service is missing.
+    bool failed() const { return failed_; }
 
 private:
     friend class AsyncLoaderManager;
+    friend class AsyncLoader;
     AsyncLoaderManager* owner_ = nullptr;
+    bool failed_ = false;
 };
 
 // The object of command 35: run is called on the loader thread.
@@ -171,7 +177,8 @@ public:
 private:
     static void threadEntry(std::uint32_t low, std::uint32_t high);
     void run();
-    void execute(const AsyncLoadCommand& command);
+    // False when the command's service is missing (the load failed).
+    bool execute(const AsyncLoadCommand& command);
     std::uint32_t pushNew(AsyncLoadCommand& command) { return push(command, false); }
     // Takes the first waiting command that matches out of the ring, releases its id and
     // destroys its listener untold; false when none matches.
@@ -204,6 +211,7 @@ struct AsyncLoadServices {
     ChrLoader* chrLoader = nullptr;              // 7, 8, 11, 21, 22, 41, 52, 53
     LipSyncResourceLoader* lipSyncLoader = nullptr;  // 57
     SceneDataLoader* sceneDataLoader = nullptr;      // 3, 4, 20
+    ActionLoader* actionLoader = nullptr;            // 61
 };
 
 class AsyncLoaderManager : public AppGameFrameInterface<AsyncLoaderManager> {

@@ -1,7 +1,9 @@
 // What each command number does on its loader thread. A command whose typed loader or
-// service does not exist in this build logs one line naming what is missing and completes.
+// service does not exist in this build logs one line naming what is missing and completes
+// as a failed load.
 #include <app/common/loader/AsyncLoader.h>
 
+#include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/BattleDataLoader.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/ChrLoader.h>
@@ -15,6 +17,7 @@
 #include <app/common/loader/SoundLoader.h>
 #include <app/common/loader/TextResourceLoader.h>
 #include <plat/os/Clock.h>
+#include <cstring>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -32,8 +35,10 @@ constexpr const char* kEffectLoader = "effect loader";
 constexpr const char* kBattleLoader = "battle data loader";
 constexpr const char* kSceneLoader = "scene data loader";
 
-void sayMissing(std::uint8_t number, const char* what) {
+// The command cannot run: its listener learns that the load failed.
+bool sayMissing(std::uint8_t number, const char* what) {
     debugPrintf("[AsyncLoader] command %d: no %s in this build\n", number, what);
+    return false;
 }
 
 [[noreturn]] void unknownCommand(std::uint8_t number) {
@@ -141,7 +146,7 @@ static bool isUnknownCommand(std::uint8_t number) {
     return number == 0 || number == 46 || number == 48 || number >= 63;
 }
 
-void AsyncLoader::execute(const AsyncLoadCommand& command) {
+bool AsyncLoader::execute(const AsyncLoadCommand& command) {
     const std::uint8_t number = command.number();
     if (isUnknownCommand(number)) unknownCommand(number);
     const AsyncLoadServices& services = manager_->services();
@@ -150,7 +155,7 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
     case 56:
     case 59:
         if (!services.datasheetLoader) {
-            sayMissing(number, "data-sheet loader");
+            return sayMissing(number, "data-sheet loader");
         } else if (number == 2) {
             services.datasheetLoader->loadUnderParent(command.name(kCommandOffsetName), command.name(kCommandOffsetName2));
         } else if (number == 56) {
@@ -158,31 +163,31 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
         } else {
             services.datasheetLoader->loadScriptClassGroup(command.word(16));
         }
-        return;
+        return true;
     case 13:
     case 14:
         if (!services.soundLoader) {
-            sayMissing(number, "sound loader");
+            return sayMissing(number, "sound loader");
         } else if (number == 13) {
             services.soundLoader->runBankCommand(command);
         } else {
             services.soundLoader->runBankPairCommand(command);
         }
-        return;
+        return true;
     case 39:
     case 40:
         if (!services.textLoader) {
-            sayMissing(number, "text loader");
+            return sayMissing(number, "text loader");
         } else if (number == 39) {
             services.textLoader->load(command.name(kCommandOffsetName));
         } else {
             services.textLoader->unload(command.name(kCommandOffsetName));
         }
-        return;
+        return true;
     case 25: case 26: case 27: case 29: case 30: case 31: case 32: case 33: case 34: case 37: case 38: case 51:
         if (!services.guiLoader) break;
         runGuiCommand(*services.guiLoader, services.textLoader, command);
-        return;
+        return true;
     case 3:
     case 4:
     case 20:
@@ -193,36 +198,36 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
             services.sceneDataLoader->unloadScene(std::int16_t(command.word(16)) < 0 ? -1 : std::int16_t(command.word(16)));
         else
             services.sceneDataLoader->_unloadAllOfNonResidentResources(command.word(16));
-        return;
+        return true;
     case 9:
     case 10:
     case 18:
     case 19:
         if (!services.cutsceneLoader) break;
         runCutsceneCommand(*services.cutsceneLoader, command);
-        return;
+        return true;
     case 50:
         if (!services.effectLoader) break;
         if (command.word(16) != 0)
             services.effectLoader->loadLocationTitle(std::int16_t(command.word(20)));
         else
             services.effectLoader->unloadLocationTitle(std::int16_t(command.word(20)));
-        return;
+        return true;
     case 35: {
         auto* job = static_cast<AsyncLoadJob*>(command.pointer(kCommandOffsetJob));
         if (job) job->run();
-        return;
+        return true;
     }
     case 12:
         // The id goes to the field data loader unchanged: it maps quest ids to slots itself.
         if (!services.fieldLoader) {
-            sayMissing(number, kFieldDataLoader);
+            return sayMissing(number, kFieldDataLoader);
         } else if (command.word(16) != 0) {
             services.fieldLoader->loadQuestPack(std::int32_t(command.word(20)), true);
         } else {
             services.fieldLoader->unloadQuestPack(std::int32_t(command.word(20)));
         }
-        return;
+        return true;
     case 43:
         if (!services.fieldLoader) break;
         if (command.word(16) != 0) {
@@ -232,17 +237,17 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
             services.fieldLoader->unloadQuestPack(kAreaTalkPackNumber);
             services.fieldLoader->unloadFieldData();
         }
-        return;
+        return true;
     case 42:
         if (!services.battleLoader) break;
         services.battleLoader->requestStaticPack(command.name(kCommandOffsetName), command.word(32) != 0, false, 0,
                                                  false);
-        return;
+        return true;
     case 44:
         if (!services.bgLoader) break;
         services.bgLoader->switchExtLayouts(std::int32_t(command.word(16)), std::int32_t(command.word(20)),
                                             std::int32_t(command.word(24)));
-        return;
+        return true;
     case 5:
     case 6:
     case 60:
@@ -264,7 +269,7 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
         } else {
             services.bgLoader->loadSingleBlock(std::int32_t(command.word(16)), std::int32_t(command.word(20)));
         }
-        return;
+        return true;
     case 7:
     case 8:
     case 53: {
@@ -280,7 +285,7 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
             if (command.word(16) != 0) chr->requestCharaSet(current, true, 1);
             chr->requestCharaSet(current, true, 0);
         }
-        return;
+        return true;
     }
     case 11:
     case 21:
@@ -294,9 +299,9 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
             const auto* names = static_cast<const FixedName*>(command.pointer(kCommandOffsetCharaPartNames));
             const auto* types = static_cast<const std::int32_t*>(command.pointer(kCommandOffsetCharaPartTypes));
             const std::int32_t count = std::int32_t(command.word(kCommandOffsetCharaPartCount));
-            if (!names || !types) return;
+            if (!names || !types) return true;
             for (std::int32_t i = 0; i < count; ++i) chr->runSpecPart(names[i], types[i], true);
-            return;
+            return true;
         }
         const FixedName name = command.name(kCommandOffsetName);
         if (number == 11) {
@@ -312,7 +317,7 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
         } else {
             chr->runSpecPart(name, std::int32_t(command.word(32)), number == 21);
         }
-        return;
+        return true;
     }
     case 57:
         if (!services.lipSyncLoader) break;
@@ -321,12 +326,31 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
                                          std::int32_t(command.word(36)), 1);
         else
             services.lipSyncLoader->release(command.name(kCommandOffsetName));
-        return;
+        return true;
+    case 61: {
+        ActionLoader* actions = services.actionLoader;
+        if (!actions) break;
+        const FixedName pack = command.name(kCommandOffsetName);
+        const FixedName second = command.name(kCommandOffsetName2);
+        if (pack.isEmpty() || second.isEmpty()) {
+            debugPrintf("[AsyncLoader] command %d: no action pack named\n", number);
+            return true;
+        }
+        char type[16];
+        std::memcpy(type, second.chars, 15);
+        type[15] = 0;
+        // Action pack reads are serialised with the other registrations across loader threads.
+        ThreadUtil::MutexEx* registration = manager_->registrationLock();
+        ThreadUtil::MutexEx::lock(registration);
+        actions->loadPack(pack, type, 1);
+        ThreadUtil::MutexEx::unlock(registration);
+        return true;
+    }
     case 58:
         // Both words set: nothing to do.
-        if (command.word(20) != 0 && command.word(24) != 0) return;
+        if (command.word(20) != 0 && command.word(24) != 0) return true;
         if (!services.battleLoader) {
-            sayMissing(number, kBattleLoader);
+            return sayMissing(number, kBattleLoader);
         } else if (command.word(20) != 0) {
             services.battleLoader->loadBattleData();
         } else if (command.word(24) != 0) {
@@ -334,11 +358,12 @@ void AsyncLoader::execute(const AsyncLoadCommand& command) {
         } else {
             services.battleLoader->unloadBattleData();
         }
-        return;
+        return true;
     default:
         break;
     }
-    if (const char* missing = missingServiceOf(number)) sayMissing(number, missing);
+    if (const char* missing = missingServiceOf(number)) return sayMissing(number, missing);
+    return true;
 }
 
 }  // namespace vireo::loader

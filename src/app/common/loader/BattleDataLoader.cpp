@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/ds/Datasheet.h>
@@ -12,6 +14,7 @@
 #include <app/common/loader/JavaResourceAllocator.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/LoaderLocal.h>
+#include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/SheetPackage.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/FileIdProbe.h>
@@ -142,6 +145,13 @@ std::uintptr_t releaseHandlesOnMain(std::uintptr_t handles, std::uintptr_t count
 
 // --- BattlePackLoader ---
 
+namespace {
+using StaticPackPool = RecordPool<sizeof(StaticPackRecord), alignof(StaticPackRecord), kStaticPackPoolSize>;
+StaticPackPool gStaticPackPool;
+}  // namespace
+
+RecordPoolBase& staticPackPool() { return gStaticPackPool; }
+
 BattlePackLoader::BattlePackLoader() {
     ThreadUtil::MutexEx::prepare(&packLock_);
     ThreadUtil::MutexEx::create(&packLock_);
@@ -168,6 +178,47 @@ std::uint8_t* BattlePackLoader::readPack(const FixedName& name, std::uint32_t* s
     return data;
 }
 
+BattlePackLoader::Record* BattlePackLoader::makeRecord(const FixedName& name, std::uint32_t kind,
+                                                      std::uint32_t flags) {
+    void* memory = staticPackPool().allocate();
+    if (!memory) {
+        VIREO_LOADER_REPORT(kRoleProgrammer, "[Loader] static pack <%s>: no free static-pack record", name.c_str());
+        return nullptr;
+    }
+    auto* record = new (memory) Record{nullptr, nullptr, nullptr, kind, {}, name, flags, 0, {}};
+    return record;
+}
+
+void BattlePackLoader::appendNoLock(Record* record) {
+    record->next = nullptr;
+    record->prev = tail_;
+    if (tail_)
+        tail_->next = record;
+    else
+        head_ = record;
+    tail_ = record;
+    ++count_;
+}
+
+void BattlePackLoader::unlinkNoLock(Record* record) {
+    if (record->prev)
+        record->prev->next = record->next;
+    else
+        head_ = record->next;
+    if (record->next)
+        record->next->prev = record->prev;
+    else
+        tail_ = record->prev;
+    record->next = record->prev = nullptr;
+    --count_;
+}
+
+bool BattlePackLoader::listedNoLock(const Record* record) const {
+    for (const Record* r = head_; r; r = r->next)
+        if (r == record) return true;
+    return false;
+}
+
 void BattlePackLoader::loadStaticPack(const FixedName& name, const char* kind, bool resident) {
     ThreadUtil::MutexEx::lock(&packLock_);
     references_.lock();
@@ -176,20 +227,27 @@ void BattlePackLoader::loadStaticPack(const FixedName& name, const char* kind, b
     ThreadUtil::MutexEx::unlock(&packLock_);
     if (existed) return;
 
-    auto* record = new Record{nullptr, 0, kindOf(kind), name, resident ? 1u : 0u, {}};
+    Record* record = makeRecord(name, kindOf(kind), resident ? 1u : 0u);
+    if (!record) {
+        // Nothing is attached: the reference goes again so that a later load can retry.
+        ThreadUtil::MutexEx::lock(&packLock_);
+        references_.release(name, kind);
+        ThreadUtil::MutexEx::unlock(&packLock_);
+        return;
+    }
     record->data = readPack(name, &record->size);
     if (record->data) {
         AttachJob job{record->data, record->size, false, &record->sheets};
         callOnMainThread(&attachOnMain, reinterpret_cast<std::uintptr_t>(&job), 0);
     }
     ThreadUtil::MutexEx::lock(&packLock_);
-    records_.push_back(record);
+    appendNoLock(record);
     ThreadUtil::MutexEx::unlock(&packLock_);
 }
 
 BattlePackLoader::Record* BattlePackLoader::findNoLock(const FixedName& name, std::uint32_t kind, bool force,
                                                        const char* verb) {
-    for (Record* r : records_) {
+    for (Record* r = head_; r; r = r->next) {
         if (r->kind != kind || r->name != name) continue;
         if (r->flags & 1) {
             if (!force) continue;
@@ -211,31 +269,33 @@ void BattlePackLoader::reloadStaticPack(const FixedName& name, const char* kind,
     const bool attached = record && record->data;
     ThreadUtil::MutexEx::unlock(&packLock_);
     if (!record) return;
+    Record* temporary = makeRecord(name, kindOf(kind), 0);
+    if (!temporary) return;
     // The read runs outside the list lock: the registration lock comes first in every loader.
-    std::uint32_t size = 0;
-    std::uint8_t* fresh = readPack(name, &size);
-    if (!fresh) return;
-    std::vector<FixedName> sheets;
+    temporary->data = readPack(name, &temporary->size);
+    if (!temporary->data) {
+        destroy(temporary);
+        return;
+    }
     // A record whose file was missing at its load attaches the new read as a load would.
-    AttachJob job{fresh, size, attached, &sheets};
+    AttachJob job{temporary->data, temporary->size, attached, &temporary->sheets};
     callOnMainThread(&attachOnMain, reinterpret_cast<std::uintptr_t>(&job), 0);
     ThreadUtil::MutexEx::lock(&packLock_);
-    const bool listed = std::find(records_.begin(), records_.end(), record) != records_.end();
-    std::uint8_t* old = nullptr;
+    const bool listed = listedNoLock(record);
     if (listed) {
-        old = record->data;
-        record->data = fresh;
-        record->size = size;
-        if (!attached) record->sheets = sheets;
+        std::swap(record->data, temporary->data);
+        std::swap(record->size, temporary->size);
+        if (!attached) std::swap(record->sheets, temporary->sheets);
     }
     ThreadUtil::MutexEx::unlock(&packLock_);
     if (!listed) {
         // Unloaded meanwhile: its sheets went with it, and nothing points into the new read.
-        if (!attached) callOnMainThread(&detachOnMain, reinterpret_cast<std::uintptr_t>(&sheets), 0);
-        release(fresh);
-        return;
+        if (attached) temporary->sheets.clear();
+    } else {
+        // The temporary record now holds the old package, whose sheets were refilled in place.
+        temporary->sheets.clear();
     }
-    if (old) release(old);
+    destroy(temporary);
 }
 
 void BattlePackLoader::unloadStaticPack(const FixedName& name, const char* kind, bool force) {
@@ -246,7 +306,7 @@ void BattlePackLoader::unloadStaticPack(const FixedName& name, const char* kind,
     Record* record = nullptr;
     if (last) {
         record = findNoLock(name, kindOf(kind), force, "unload");
-        if (record) records_.erase(std::find(records_.begin(), records_.end(), record));
+        if (record) unlinkNoLock(record);
     }
     ThreadUtil::MutexEx::unlock(&packLock_);
     if (record) destroy(record);
@@ -254,12 +314,13 @@ void BattlePackLoader::unloadStaticPack(const FixedName& name, const char* kind,
 
 void BattlePackLoader::unloadStaticPacks(const char* kind, bool force) {
     const std::uint32_t k = kindOf(kind);
-    std::vector<Record*> taken;
+    Record* taken[kSweepLimit];
+    std::int32_t count = 0;
     ThreadUtil::MutexEx::lock(&packLock_);
-    for (auto it = records_.begin(); it != records_.end() && static_cast<std::int32_t>(taken.size()) < kSweepLimit;) {
-        Record* r = *it;
+    for (Record* r = head_; r && count < kSweepLimit;) {
+        Record* next = r->next;
         if (r->kind != k || ((r->flags & 1) && !force)) {
-            ++it;
+            r = next;
             continue;
         }
         if (r->flags & 1) debugPrintf("[Loader] static pack unload <%s>\n", r->name.c_str());
@@ -268,24 +329,27 @@ void BattlePackLoader::unloadStaticPacks(const char* kind, bool force) {
         while (references_.hasReference(r->name, type) && !references_.release(r->name, type)) {
         }
         references_.unlock();
-        taken.push_back(r);
-        it = records_.erase(it);
+        unlinkNoLock(r);
+        taken[count++] = r;
+        r = next;
     }
     ThreadUtil::MutexEx::unlock(&packLock_);
-    for (Record* r : taken) destroy(r);
+    for (std::int32_t i = 0; i < count; ++i) destroy(taken[i]);
 }
 
 void BattlePackLoader::destroy(Record* record) {
     if (record->data) {
-        callOnMainThread(&detachOnMain, reinterpret_cast<std::uintptr_t>(&record->sheets), 0);
+        if (!record->sheets.empty())
+            callOnMainThread(&detachOnMain, reinterpret_cast<std::uintptr_t>(&record->sheets), 0);
         release(record->data);
     }
-    delete record;
+    record->~Record();
+    staticPackPool().free(record);
 }
 
 std::int32_t BattlePackLoader::recordCount() {
     ThreadUtil::MutexEx::lock(&packLock_);
-    const auto n = static_cast<std::int32_t>(records_.size());
+    const auto n = static_cast<std::int32_t>(count_);
     ThreadUtil::MutexEx::unlock(&packLock_);
     return n;
 }
@@ -293,7 +357,7 @@ std::int32_t BattlePackLoader::recordCount() {
 const std::uint8_t* BattlePackLoader::packData(const FixedName& name, const char* kind) {
     ThreadUtil::MutexEx::lock(&packLock_);
     const std::uint8_t* data = nullptr;
-    for (Record* r : records_)
+    for (Record* r = head_; r; r = r->next)
         if (r->kind == kindOf(kind) && r->name == name) data = r->data;
     ThreadUtil::MutexEx::unlock(&packLock_);
     return data;

@@ -31,10 +31,24 @@ struct BattleScriptServices {
     void (*releaseHandles)(ScriptClassHandle* handles, std::int32_t count) = nullptr;
 };
 
+// A static pack's record, taken from the static-pack pool (128 records) and given back there.
+struct StaticPackRecord {
+    StaticPackRecord* next;
+    StaticPackRecord* prev;
+    std::uint8_t* data;
+    std::uint32_t kind;  // 0 for "chr", 1 otherwise
+    std::uint64_t reserved[8];
+    FixedName name;
+    std::uint32_t flags;  // bit 0: resident
+    std::uint32_t size;
+    std::vector<FixedName> sheets;  // the sub-sheets it registered
+};
+
 // Static packs, counted by (name, kind) in the "BattlePack" table.
 class BattlePackLoader : public LoaderFileMemoryAllocatorDefault {
 public:
     static constexpr std::int32_t kSweepLimit = 128;
+    using Record = StaticPackRecord;
 
     BattlePackLoader();
     ~BattlePackLoader() override;
@@ -56,21 +70,20 @@ public:
     void setRegistrationLock(ThreadUtil::MutexEx* lock) { registrationLock_ = lock; }
 
 private:
-    struct Record {
-        std::uint8_t* data;
-        std::uint32_t size;
-        std::uint32_t kind;  // 0 for "chr", 1 otherwise
-        FixedName name;
-        std::uint32_t flags;  // bit 0: resident
-        std::vector<FixedName> sheets;
-    };
     std::uint8_t* readPack(const FixedName& name, std::uint32_t* size);
+    // Null when the pool is full.
+    static Record* makeRecord(const FixedName& name, std::uint32_t kind, std::uint32_t flags);
     Record* findNoLock(const FixedName& name, std::uint32_t kind, bool force, const char* verb);
+    bool listedNoLock(const Record* record) const;
+    void appendNoLock(Record* record);
+    void unlinkNoLock(Record* record);
     void destroy(Record* record);
 
     ThreadUtil::MutexEx packLock_;
     ThreadUtil::MutexEx* registrationLock_ = nullptr;
-    std::vector<Record*> records_;
+    Record* head_ = nullptr;
+    Record* tail_ = nullptr;
+    std::uint32_t count_ = 0;
     BattlePackReferenceManager references_;
 };
 

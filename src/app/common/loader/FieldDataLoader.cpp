@@ -160,6 +160,11 @@ FieldDataLoader::QuestPack*& FieldDataLoader::recordOf(std::int32_t file) {
     return questSlots_[questSlotOfFile(file)];
 }
 
+void FieldDataLoader::requestResident(std::int32_t number) {
+    debugPrintf("field data resident request <%d>\n", number);
+    loadQuestPack(number, true);
+}
+
 void FieldDataLoader::loadQuestPack(std::int32_t number, bool lockRegistration) {
     const std::int32_t file = questFileNumber(number);
     if (file < 0) {

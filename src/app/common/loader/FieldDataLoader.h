@@ -54,6 +54,8 @@ public:
     // A number without a slot is refused with a report: nothing is read or released.
     void loadQuestPack(std::int32_t number, bool lockRegistration);
     void unloadQuestPack(std::int32_t number);
+    // A quest-pack load made once at start-up, logged as such.
+    void requestResident(std::int32_t number);
     bool isQuestPackSettled(std::int32_t number);
     // Unloads up to count cached packs, oldest first; the number freed.
     std::int32_t freeCachedQuestPacks(std::int32_t count);

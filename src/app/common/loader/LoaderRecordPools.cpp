@@ -92,6 +92,7 @@ void createLoaderRecordPools() {
     gListLinkPool.createLock();
     packResourcePool().createLock();
     packContainerPool().createLock();
+    staticPackPool().createLock();
 }
 
 }  // namespace vireo::loader

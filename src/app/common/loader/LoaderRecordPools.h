@@ -59,12 +59,15 @@ struct LoaderListLink {
 
 constexpr std::uint32_t kReferenceCounterPoolSize = 12288;
 constexpr std::uint32_t kListLinkPoolSize = 256;
+constexpr std::uint32_t kStaticPackPoolSize = 128;
 
 RecordPoolBase& referenceCounterPool();
 RecordPoolBase& listLinkPool();
 // PackedResourceData (12,288) and PackedResourceDataContainer (256) records.
 RecordPoolBase& packResourcePool();
 RecordPoolBase& packContainerPool();
+// The battle pack loader's static-pack records (128).
+RecordPoolBase& staticPackPool();
 
 // Creates every pool's lock now (otherwise each is created on its first use).
 void createLoaderRecordPools();

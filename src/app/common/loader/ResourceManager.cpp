@@ -5,8 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/LoaderBase.h>
@@ -20,6 +23,7 @@ namespace vireo::loader {
 namespace SG = Varn::Kiva::Engine::Dw::SceneGraph;
 namespace R = Varn::Kiva::Engine::Dw::SceneGraph::Resource;
 namespace Mem = Varn::Kiva::Engine::Memory;
+namespace Renderer = Varn::Kiva::Engine::Dw::Renderer;
 using SG::ReferencePtr;
 
 namespace {
@@ -39,6 +43,7 @@ constexpr std::uint32_t kTypeXwd = R::MakeTypeCode("xwd");
 constexpr std::uint32_t kNoRole = 0xFFFFFFFFu;
 constexpr const char* kMovieName = "sys_movie";
 constexpr const char* kMovieSurfaceName = "sys_movie_surf0";
+Varn::Kiva::Engine::SaidOnce gMovieVtexSaid;
 
 std::atomic<ResourceManager*> gManager{nullptr};
 
@@ -282,6 +287,29 @@ ResourceManager::~ResourceManager() {
 
 ResourceManager* getResourceManager() { return gManager.load(); }
 
+ResourceNode* ResourceManager::findActorResource(const FixedName& id, std::uint32_t type,
+                                                 Varn::Kiva::Engine::Fw::SceneObject::Actor* actor) {
+    if (!actor) return nullptr;
+    FixedName spec{};
+    FixedName secondSpec{};
+    // Without game character data the engine actor looks in its own references (and says so
+    // when it has none).
+    if (!sources_->actorCharacter(actor, &spec, &secondSpec)) return actor->FindResource(type, id);
+    const std::int32_t kind = getPackResourceKindFromCode(type);
+    ResourceNode* found = kind >= 0 ? sources_->actionResource(kind, id, spec, secondSpec) : nullptr;
+    if (!found && kind >= 0 && id.chars[0] && id.chars[1]) {
+        const FixedName shorter = FixedName::fromText(id.chars + 2, 13);
+        found = sources_->actionResource(kind, shorter, spec, secondSpec);
+    }
+    if (!found && type != kTypeVins) {
+        char name[16];
+        std::memcpy(name, id.chars, 15);
+        name[15] = 0;
+        debugPrintf("no resource [%s]\n", name);
+    }
+    return found;
+}
+
 void ResourceManager::registerGameFactories() {
     R::ResourceFactorySet* set = R::GetResourceFactorySet();
     if (!set) return;
@@ -475,6 +503,22 @@ void ResourceManager::attachMovieSurface() {
     surface->SetResourceType(kTypeVtex);
     surface->SetResourceId(FixedName::fromText(kMovieSurfaceName));
     movie->AddChild(ReferencePtr<SG::DagNode>(surface.Get()));
+}
+
+void ResourceManager::setMovieTexture(Varn::Kiva::Engine::Dw::RenderInterface::Texture* texture) {
+    ResourceNode* movie = movieNode_.Get();
+    if (!movie) return;
+    const FixedName surfaceName = FixedName::fromText(kMovieSurfaceName);
+    if (auto* surface = SG::DownCast<Renderer::TextureResourceNode>(movie->FindChildResource(&kTypeTxb, surfaceName, true))) {
+        Renderer::TextureHolder* holder = surface->GetHolder();
+        if (!holder) {
+            holder = new (Mem::GetGlobalSpace(), kLoaderTag) Renderer::TextureHolder();
+            surface->AdoptHolder(holder);
+        }
+        if (holder) holder->Set(texture, false);
+    }
+    if (movie->FindChildResource(&kTypeVtex, surfaceName, true) && gMovieVtexSaid.First())
+        debugPrintf("[ResourceManager] the movie's effect texture cannot take a texture in this build\n");
 }
 
 void ResourceManager::detachMovieSurface() {

@@ -22,6 +22,14 @@ namespace vireo::ThreadUtil {
 struct MutexEx;
 }
 
+namespace Varn::Kiva::Engine::Fw::SceneObject {
+class Actor;
+}
+
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
+class Texture;
+}
+
 namespace vireo::loader {
 
 class AsyncLoaderManager;
@@ -62,6 +70,20 @@ public:
     virtual ResourceNode* cutscenePacked(std::int32_t, const FixedName&) { return nullptr; }
     // Background animation loader.
     virtual ResourceNode* backgroundAnimation(std::int32_t, const FixedName&) { return nullptr; }
+    // The game character data of an engine actor (its chara spec and second spec); false for
+    // an actor without any.
+    virtual bool actorCharacter(Varn::Kiva::Engine::Fw::SceneObject::Actor*, FixedName* spec, FixedName* secondSpec) {
+        (void)spec;
+        (void)secondSpec;
+        return false;
+    }
+    // Action loader: a resource of a pack kind in the action packs of a character.
+    virtual ResourceNode* actionResource(std::int32_t, const FixedName&, const FixedName& spec,
+                                         const FixedName& secondSpec) {
+        (void)spec;
+        (void)secondSpec;
+        return nullptr;
+    }
     // The three-letter pack name aliased to the first 15 characters of a cutscene pack path;
     // false when there is none.
     virtual bool cutscenePackAlias(const FixedName&, char pack[4]) {
@@ -105,8 +127,14 @@ public:
     void setAsyncLoaders(AsyncLoaderManager* loaders) { loaders_ = loaders; }
 
     // The game's node factories in the global set: "xwd" here; "fsb", "acdb", "jeb" and
-    // "iklb" come with their subsystems.
+    // "iklb" come with their node kinds, none of which exists yet.
     void registerGameFactories();
+
+    // A resource an actor asks for: through the engine actor's own references when it has no
+    // game character, else in its character's action packs (then without the name's first two
+    // characters). Null, with a "no resource" line unless the type is "vins", when missing.
+    ResourceNode* findActorResource(const FixedName& id, std::uint32_t type,
+                                    Varn::Kiva::Engine::Fw::SceneObject::Actor* actor);
 
     // --- The lookups ---
     // Null for type 0 or an empty name; a miss is reported with its role unless quiet.
@@ -143,6 +171,9 @@ public:
     // (nothing while none is registered); detach removes it.
     void attachMovieSurface();
     void detachMovieSurface();
+    // The video picture: the "txb" surface node holds texture without owning it (a texture it
+    // owned before is destroyed); the "vtex" surface takes it once the effect bridge can.
+    void setMovieTexture(Varn::Kiva::Engine::Dw::RenderInterface::Texture* texture);
 
     // --- Cutscene packs ---
     bool RequestPack(const char* path) override;

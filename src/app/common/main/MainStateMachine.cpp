@@ -1,5 +1,7 @@
 #include <app/common/main/MainStateMachine.h>
 
+#include <app/common/main/AppGameMemoryStateChecker.h>
+
 #include <atomic>
 
 #include <app/common/db/DatabaseStart.h>
@@ -111,6 +113,15 @@ std::int32_t MainStateMachine::getPauseCounter() {
     return value;
 }
 
+namespace {
+constexpr std::int32_t kBudgetNone = 0;   // "NAN"
+constexpr std::int32_t kBudgetField = 1;  // "FLD"
+bool isFieldBudgetState(MainState state) {
+    return state == STATE_ZONE || state == STATE_FIELD_DEBUG || state == STATE_YARISUGI_DEBUG ||
+           state == STATE_CINEMA_DEBUG;
+}
+}  // namespace
+
 void MainStateMachine::onEnter(MainState next, MainState previous) {
     debugPrintf("main state change [%s] -> [%s]\n", mainStateName(previous), mainStateName(next));
     switch (next) {
@@ -142,10 +153,12 @@ void MainStateMachine::onEnter(MainState next, MainState previous) {
     default:
         break;
     }
+    if (hooks_.budget && isFieldBudgetState(next)) hooks_.budget->setState(kBudgetField);
 }
 
 void MainStateMachine::onExit(MainState current, MainState) {
     if (current == STATE_DISPOSE_RESOURCE) disposeGameSystems();
+    if (hooks_.budget && isFieldBudgetState(current)) hooks_.budget->setState(kBudgetNone);
 }
 
 void MainStateMachine::update() {

@@ -10,6 +10,10 @@
 #include <util/lib_gf/GfStateMachine.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+namespace vireo {
+class AppGameMemoryStateChecker;
+}
+
 namespace vireo::main {
 
 enum MainState : std::int32_t {
@@ -90,6 +94,9 @@ struct MainStateHooks {
     bool (*fileListIdle)(void* context) = nullptr;
     void (*removeFileList)(void* context) = nullptr;
     void* context = nullptr;
+    // The per-state memory budget: "FLD" while the zone or a field or cinema debug state is
+    // current, "NAN" after leaving one. Null: no budget to switch.
+    AppGameMemoryStateChecker* budget = nullptr;
 };
 
 class MainStateMachine : public Gf::GfStateMachine<MainState, MainTrigger, kMainStateCount> {

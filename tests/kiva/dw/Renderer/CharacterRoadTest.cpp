@@ -597,13 +597,14 @@ TEST_F(Road, OneFrameOnTheDevice) {
     queue->Clear();
     queue->passWord = 0x800;
 
-    // Shadow and pre-pass draw every tag once.
+    // The shadow pass draws every tag once; the pre-pass only meshes whose material asks for
+    // it (flag 0x10), and neither material here does.
     probe::clearJournal();
     d->DrawShadow();
     EXPECT_EQ(3u, RegistersAtDraws().size());
     probe::clearJournal();
     d->DrawPrepass();
-    EXPECT_EQ(3u, RegistersAtDraws().size());
+    EXPECT_TRUE(RegistersAtDraws().empty());
 
     // Hiding every group draws nothing.
     d->SetMeshGroupVisibility(0);

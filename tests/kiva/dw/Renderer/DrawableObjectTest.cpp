@@ -175,9 +175,9 @@ TEST_F(Drawables, TagsBindByMeshNameAndUnboundTagsNeverDrawOrQueue) {
     probe::clearJournal();
     RI::BeginScene();
     d->DrawShadow();
-    d->DrawPrepass();
+    d->DrawPrepass();  // no material asks for the pre-pass
     RI::EndScene();
-    EXPECT_EQ(4, Draws());
+    EXPECT_EQ(2, Draws());
 
     R::DrawTagQueue queue;
     queue.AddBucketSet(2, 2, 1);
@@ -272,6 +272,27 @@ TEST_F(Drawables, GroupsColoursNamesAndLightGroups) {
     for (auto& g : groups) a->AddLightGroup(&g);
     EXPECT_EQ(4, a->GetLightGroupCount());
     EXPECT_EQ(&groups[3], a->GetLightGroup(3));
+}
+
+TEST_F(Drawables, InstanceValuesReachOnlyTheInstancesOfTheMaskedGroups) {
+    R::MeshContainer* part = Container("body", {Triangle("skin")});
+    R::DrawableObject* d = Make({part, part, part}, {Material("skin")});
+    const std::uint8_t groups[3] = {0, 5, 31};
+    for (int i = 0; i < 3; ++i) d->GetInstance(i)->instanceGroup = groups[i];
+    const R::DrawableObject::InstanceValues values{{0.5f, 0.25f, 0.125f, 0.75f}, {0.3f, 2.0f}};
+    d->SetInstanceValues((1u << 5) | (1u << 31), values);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const R::ModelInstanceNode* instance = d->GetInstance(i);
+        const bool set = i != 0;
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(set ? values.colour[c] : 1.0f, instance->colourCorrection[c]);
+        EXPECT_EQ(set ? 0.3f : 0.0f, instance->colourCorrectionAlpha);
+        EXPECT_EQ(set ? 2.0f : 1.0f, instance->colourCorrectionLuminance);
+    }
+    // A group number past the mask's 32 bits is never in it.
+    d->GetInstance(0)->instanceGroup = 40;
+    d->SetInstanceValues(0xFFFFFFFFu, values);
+    EXPECT_EQ(1.0f, d->GetInstance(0)->colourCorrectionLuminance);
 }
 
 TEST_F(Drawables, BoundsAreTheInstancesUnionAndNaNWithoutInstances) {

@@ -512,6 +512,44 @@ TEST_F(Tags, MaterialBindingTakesKindLayerGroupAndSortKey) {
     }
 }
 
+// The material flag word decides the pre-pass (0x10 set, 0x400 clear) and, through the
+// material instance the binding search stopped at, the drawable's culling flag 0x80000 (0x4000).
+TEST_F(Tags, MaterialFlagsChooseThePrepassAndTheCullingFlag) {
+    R::DrawableObject* d = Make({Container("body", {MeshOf("any"), MeshOf("other")})}, false);
+    R::MaterialInstanceNode* mi = d->GetMaterialInstance(0);
+    ASSERT_NE(nullptr, mi->GetMaterial());
+    std::uint8_t* block = mi->GetMaterial()->GetParameters();
+    const struct {
+        std::uint16_t flags;
+        bool prepass;
+        bool cullingFlag;
+    } cases[] = {
+        {0x0000, false, false}, {0x0010, true, false}, {0x0410, false, false}, {0x0400, false, false},
+        {0x4000, false, true},  {0x4010, true, true},  {0x0011, true, false},  {0xFFFF, false, true},
+    };
+    R::ModelInstanceNode* instance = d->GetInstance(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        std::memcpy(block, &c.flags, 2);
+        d->flags &= ~0x80000u;
+        Tag(0, 1)->SetMaterial(nullptr);
+        // "any" binds by name; "other" matches nothing, and the list's last instance decides.
+        instance->BindMaterials(d);
+        EXPECT_EQ(mi, Tag(0, 0)->material);
+        EXPECT_EQ(nullptr, Tag(0, 1)->material);
+        EXPECT_EQ(c.cullingFlag, (d->flags & 0x80000u) != 0);
+        Tag(0, 1)->SetMaterial(mi);  // both tags bound: each draws in the pre-pass or neither
+        probe::clearJournal();
+        RI::BeginScene();
+        d->DrawPrepass();
+        RI::EndScene();
+        const auto journal = probe::journal();
+        EXPECT_EQ(c.prepass ? 2 : 0, std::count_if(journal.begin(), journal.end(), [](const probe::Entry& e) {
+                      return e.op == probe::Op::DrawIndexed;
+                  }));
+    }
+}
+
 // A constant strength per channel.
 class FlatCurve final : public ::Varn::Kiva::Engine::Dw::Animation::ICurve {
 public:

@@ -5,9 +5,13 @@
 #include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
 #include <Kiva/Engine/Dw/Renderer/WindPowerSet.h>
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/TagStatistics.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <writers/MotionWriter.h>
 
@@ -49,6 +53,45 @@ TEST(WindPowerSet, ChannelsWithoutCurvesHaveNoStrengthAndPointUp) {
     EXPECT_EQ(set.GetKind(), 7);
 }
 
+// A renderer space with the statistics hooks, as the program's tracked spaces have them.
+TEST(WindPowerSet, ItsVectorsAreCountedUnderTheEngineAllocatorLabel) {
+    namespace Mem = ::Varn::Kiva::Engine::Memory;
+    Mem::testing::ResetTagStatistics();
+    constexpr std::size_t kSize = 64 * 1024;
+    std::vector<unsigned char> memory(kSize + 16);
+    Mem::Space* space = Mem::CreateSpace(Mem::kComplexLink, kSize, memory.data(), "WindTest");
+    ASSERT_NE(space, nullptr);
+    space->SetHooks(Mem::TagStatistics::OnAllocate, Mem::TagStatistics::OnFree, Mem::TagStatistics::OnResize);
+    Mem::TagStatistics::SetDefaultSpaceTracked(true);
+    Mem::Space* previous = R::MemorySpace();
+    R::MemorySpace(space);
+    {
+        R::MultiCurvePowerSet set(0, 30);
+        R::WindPowerSetList list(4, nullptr);
+        Mem::TagStatistics::TakeSnapshot();
+        bool listed = false;
+        for (std::uint32_t i = 0; i < Mem::TagStatistics::GetSnapshotCount(); ++i) {
+            const Mem::TagStatisticsEntry& e = Mem::TagStatistics::GetSnapshotEntry(i);
+            if (std::string(e.label) != "Kiva.Engine.Allocator") continue;
+            listed = true;
+            EXPECT_EQ(3u, e.liveBlocks);  // the set's curves and directions, and the list
+            EXPECT_GE(e.bytes, 3 * sizeof(void*) + 3 * sizeof(::Varn::Kiva::Engine::Math::Vector) + 4 * sizeof(void*));
+        }
+        EXPECT_TRUE(listed);
+    }
+    Mem::TagStatistics::TakeSnapshot();
+    for (std::uint32_t i = 0; i < Mem::TagStatistics::GetSnapshotCount(); ++i) {
+        const Mem::TagStatisticsEntry& e = Mem::TagStatistics::GetSnapshotEntry(i);
+        if (std::string(e.label) == "Kiva.Engine.Allocator") {
+            EXPECT_EQ(0u, e.liveBlocks);
+        }
+    }
+    R::MemorySpace(previous);
+    Mem::TagStatistics::SetDefaultSpaceTracked(false);
+    Mem::DestroySpace(space);
+    Mem::testing::ResetTagStatistics();
+}
+
 Channel Named(const char* name, std::vector<std::pair<float, float>> steps) {
     Channel c;
     c.code = 7, c.steps = std::move(steps), c.customName = name;
@@ -74,7 +117,7 @@ struct Sets {
     ~Sets() {
         for (auto* s : list) delete s;
     }
-    std::vector<R::MultiCurvePowerSet*> list;
+    R::WindPowerSetList list;
 };
 
 TEST(WindPowerSet, MotionTargetsBecomeSetsByChannelName) {

@@ -67,6 +67,42 @@ TEST_F(SkeletonFixture, ArenaSizedBySetUpHoldsEveryPrototype) {
     }
 }
 
+// Root, child and grandchild seen through the joint list view.
+TEST_F(SkeletonFixture, JointListViewGivesCountNamesParentsAndLocalMatrices) {
+    auto node = Make(skltest::Chain(3));
+    ASSERT_TRUE(node);
+    SG::Skeleton& s = Proto(node);
+    const std::vector<SG::Detail::Joint*> joints = s.GetJoints();
+    const SG::JointListView view(joints);
+    ASSERT_EQ(3, view.GetCount());
+    const char* names[] = {"j0", "j1", "j2"};
+    const int parents[] = {-1, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(names[i], view.GetName(i)) << i;
+        EXPECT_EQ(parents[i], view.GetParentIndex(i)) << i;
+    }
+    SetRotation(s, 2, About(0, 0, 1, kPi / 2));
+    s.GetPose(2)->translation = Math::Vector(0, 2, 0, 1);
+    ExpectNear(SG::Skeleton::GetJointLocalMatrix(*s.GetPose(2)), view.GetLocalMatrix(2));
+    ExpectNear(Math::Vector(0, 2, 0, 1), view.GetLocalMatrix(2)[3]);
+    // With the override byte set the override fields are what the view answers.
+    s.GetJoint(2)->SetOverride(About(1, 0, 0, kPi / 2), Math::Vector(4, 0, 0, 0));
+    ExpectNear(SG::Skeleton::GetJointLocalMatrix(*s.GetPose(2)), view.GetLocalMatrix(2));
+    ExpectNear(Math::Vector(4, 0, 0, 1), view.GetLocalMatrix(2)[3]);
+    ExpectNear(Math::Vector(0, 0, 1, 0), view.GetLocalMatrix(2)[1]);  // y turned onto z
+    EXPECT_TRUE(log_.Lines().empty());
+
+    for (int outside : {-1, 3}) {
+        SCOPED_TRACE(outside);
+        sgtest::LogCapture log;
+        ExpectNear(Identity(), view.GetLocalMatrix(outside));
+        EXPECT_STREQ("", view.GetName(outside));
+        EXPECT_EQ(-1, view.GetParentIndex(outside));
+        ASSERT_EQ(3u, log.Lines().size());
+        for (const auto& line : log.Lines()) EXPECT_EQ(2, line.first) << line.second;
+    }
+}
+
 TEST_F(SkeletonFixture, NamesSharingABucketAreBothFoundAndAbsentOnesAreNot) {
     auto node = Make(skltest::Chain(5));
     ASSERT_TRUE(node);

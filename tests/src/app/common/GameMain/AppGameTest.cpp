@@ -11,6 +11,9 @@
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDlc.h>
+#include <app/common/main/GameFlags.h>
 #include <app/common/loader/ResourceManager.h>
 
 #include <signal.h>
@@ -467,6 +470,7 @@ std::atomic<bool> gTrophyReadyFirst{false};
 vireo::main::MainStateMachine* gEnvironmentMachine = nullptr;
 void environmentOnly(AppGame* game) {
     if (gEnvironmentMachine) vireo::testing::setAppGameMainStateMachine(*game, gEnvironmentMachine);
+    vireo::testing::setAppGameOptionFlags(*game, 0x100000);  // content in use
     if (gTrophyReadyFirst) game->MarkTrophyCoreReady();
     game->InitializeApplicationEnvironment();
     gEnvironmentDone = true;
@@ -500,6 +504,8 @@ TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) 
         }));
         EXPECT_FALSE(game->IsResidentScriptEnabled());
         EXPECT_EQ(game->GetBattleResidentCount(), 0);
+        // The step after the ready word was skipped: the content list was not marked for a refresh.
+        EXPECT_FALSE(vireo::db::isDlcListRefreshRaised());
         if (!trophyFirst) {
             EXPECT_GE(plat::os::milliseconds() - began, AppGame::kTrophyWaitLimitMs);
         }
@@ -507,6 +513,65 @@ TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) 
         vireo::testing::setAppGameMainStateMachine(*game, nullptr);
         gEnvironmentMachine = nullptr;
     }
+}
+
+std::atomic<bool> gContentInUse{false};
+void residentRequestsOnly(AppGame* game) {
+    if (gContentInUse) vireo::testing::setAppGameOptionFlags(*game, 0x100000);
+    game->MarkReady();
+    game->RunResidentRequests();
+    gEnvironmentDone = true;
+}
+
+// The refresh flag of the content list follows the content option; without a field data
+// loader no quest pack is asked for.
+TEST_F(AppGameTest, TheContentOptionRaisesTheContentListRefreshOnceTheGameIsReady) {
+    if (elsewhere) return;
+    for (bool content : {false, true}) {
+        SCOPED_TRACE(content ? "content in use" : "no content");
+        if (game) {
+            game->UnregisterTasks();
+            delete game;
+            game = nullptr;
+        }
+        vireo::db::testing::resetDlcList();
+        gContentInUse = content;
+        gEnvironmentDone = false;
+        Start(&residentRequestsOnly);
+        ASSERT_TRUE(FramesUntil([&] { return gEnvironmentDone.load(); }));
+        EXPECT_EQ(content, vireo::db::isDlcListRefreshRaised());
+    }
+    vireo::db::testing::resetDlcList();
+}
+
+// The configuration's default switches 18 and 26 follow the application's run mode (with
+// its application flag 8) and the confirm-button layout it set up.
+TEST_F(AppGameTest, ConfigurationDefaultsFollowTheRunModeAndTheButtonLayout) {
+    if (elsewhere) return;
+    Start();
+    EXPECT_EQ(1, game->GetRunMode());
+    auto bit = [](int n) { return (vireo::db::DatabaseConfig::computeDefaultFlags() >> n & 1u) != 0; };
+    vireo::testing::clearAppGameFlags(*game, 0x8);
+    const struct {
+        std::int32_t runMode;
+        bool flag8;
+        bool bit18;
+    } modes[] = {{1, true, false}, {5, false, false}, {5, true, true}};
+    for (const auto& c : modes) {
+        SCOPED_TRACE(c.runMode);
+        vireo::testing::setAppGameRunMode(*game, c.runMode);
+        if (c.flag8)
+            vireo::testing::setAppGameFlags(*game, 0x8);
+        else
+            vireo::testing::clearAppGameFlags(*game, 0x8);
+        EXPECT_EQ(c.bit18, bit(18));
+    }
+    const bool layoutWas = vireo::confirmLayoutOppositeFlag;
+    for (bool opposite : {false, true}) {
+        vireo::confirmLayoutOppositeFlag = opposite;
+        EXPECT_EQ(opposite, bit(26));
+    }
+    vireo::confirmLayoutOppositeFlag = layoutWas;
 }
 
 TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {

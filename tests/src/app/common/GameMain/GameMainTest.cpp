@@ -217,6 +217,13 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     ASSERT_NE(hubAt, std::string::npos) << run.output;
     EXPECT_GT(hubAt, at);
     EXPECT_EQ(run.output.find(hub, hubAt + 1), std::string::npos);
+    // The field data loader's two resident quest-pack requests come before the first trigger.
+    const std::size_t areaTalk = run.output.find("field data resident request <9999>\n");
+    const std::size_t firstFile = run.output.find("field data resident request <3000>\n");
+    ASSERT_NE(areaTalk, std::string::npos) << run.output;
+    ASSERT_NE(firstFile, std::string::npos) << run.output;
+    EXPECT_LT(areaTalk, firstFile);
+    EXPECT_LT(firstFile, hubAt);
     // The demo's resident script class is loaded with the class groups.
     EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
     // The demo package holds every resident sheet and the rows start-up reads: no sheet is

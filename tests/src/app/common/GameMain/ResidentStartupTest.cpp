@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/common/GameMain/ResidentStartup.h"
+#include "app/common/db/DatabaseMenu.h"
+#include "app/common/io/ExeConfig.h"
+#include "util/lib_gf/Config.h"
 
 namespace {
 
@@ -14,6 +17,71 @@ namespace r = vireo::resident;
 
 std::set<std::string> gPresent;
 bool present(const char* path) { return gPresent.count(path) != 0; }
+
+// The executable's section holding one start-up option (null: none).
+class ExeOptions {
+public:
+    explicit ExeOptions(const char* key, const char* value) {
+        auto* section = new Gf::ConfigElement("tarka.exe");
+        if (key) section->addDetail(new Gf::ConfigDetail(key, value));
+        tree_.addElement(section);
+        vireo::io::getExeConfig().attach(&tree_);
+    }
+    ~ExeOptions() { vireo::io::getExeConfig().attach(nullptr); }
+
+private:
+    Gf::ConfigRoot tree_;
+};
+
+TEST(ResidentStartup, TheNicknameOptionIsCopiedByteForByteAndCut) {
+    const std::string forty(40, 'n');
+    const struct Case {
+        const char* key;
+        std::string value;
+        bool found;
+        std::string expected;
+    } cases[] = {
+        {"sns_nickname", "Player One", true, "Player One"},
+        {"sns_nickname", forty, true, forty.substr(0, 31)},
+        {"sns_nickname", "", true, ""},
+        {"sns_nickname", "\xff\xfe\xc3(bad", true, "\xff\xfe\xc3(bad"},
+        {"sns_enable", "on", false, "kept"},
+        {nullptr, "", false, "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ExeOptions options(c.key, c.value.c_str());
+        char out[32];
+        std::strcpy(out, "kept");
+        EXPECT_EQ(c.found, r::snsNicknameOption(out, sizeof out));
+        EXPECT_EQ(c.expected, std::string(out));
+    }
+}
+
+// A new game takes the option into the current language's nickname; without it the
+// nickname set earlier stays.
+TEST(ResidentStartup, ANewGameTakesTheNicknameOption) {
+    vireo::db::MenuEnvironment environment;
+    environment.snsNickname = &r::snsNicknameOption;
+    vireo::db::setMenuEnvironment(environment);
+    vireo::db::DatabaseMenu::createInstance();
+    char out[vireo::db::kLongTextSize];
+    {
+        ExeOptions options("sns_nickname", "Player One");
+        vireo::db::DatabaseMenu::instance()->newGame();
+        vireo::db::getNickname(out);
+        EXPECT_STREQ("Player One", out);
+    }
+    {
+        ExeOptions options(nullptr, "");
+        vireo::db::setNickname("Earlier");
+        vireo::db::DatabaseMenu::instance()->newGame();
+        vireo::db::getNickname(out);
+        EXPECT_STREQ("Earlier", out);
+    }
+    vireo::db::DatabaseMenu::destroyInstance();
+    vireo::db::setMenuEnvironment(vireo::db::MenuEnvironment{});
+}
 
 TEST(ResidentStartup, AreaComesFromTheFirstListPresentInProbeOrder) {
     struct Case {

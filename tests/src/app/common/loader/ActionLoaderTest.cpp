@@ -3,7 +3,10 @@
 // holds them, budget categories, lookups, the lip-sync of packs, and the BG animation table.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,12 +19,14 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/loader/ActionLoader.h>
+#include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/PackedResource.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/FileIdProbe.h>
@@ -277,6 +282,79 @@ TEST_F(ActionLoading, APackLoadsOnceAndLeavesWithItsLastUser) {
     const std::string log = output();
     EXPECT_EQ(1u, count(log, "delegateFuncActionLoad took "));
     EXPECT_EQ(1u, count(log, "delegateFuncActionUnLoad took "));
+}
+
+std::mutex gListenerMutex;
+std::vector<std::string> gListenerLog;
+
+class PackListener : public AsyncLoadListener {
+public:
+    void onStart() override { note("start"); }
+    void onComplete() override { note(failed() ? "failed" : "complete"); }
+
+private:
+    static void note(const char* what) {
+        std::lock_guard<std::mutex> lock(gListenerMutex);
+        gListenerLog.push_back(what);
+    }
+};
+
+// Command 61 on a real loader thread: the pack named at 16, of the type named at 32.
+TEST_F(ActionLoading, CommandSixtyOneLoadsThePackUnderItsTwoNames) {
+    vireo::ThreadUtil::initialize();
+    vireo::main::initScriptTaskIds(0);
+    auto* manager = new AsyncLoaderManager;
+    AsyncLoadServices services;
+    services.actionLoader = loader_;
+    manager->setServices(services);
+    AsyncLoader* loader = manager->loader(0);
+    auto run = [&](const char* pack, const char* type) {
+        {
+            std::lock_guard<std::mutex> lock(gListenerMutex);
+            gListenerLog.clear();
+        }
+        AsyncLoadCommand c;
+        c.setNumber(61);
+        c.setName(kCommandOffsetName, N(pack));
+        c.setName(kCommandOffsetName2, N(type));
+        c.setListener(manager->newListener<PackListener>());
+        loader->push(c, false);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(loader->isIdle(0) && !loader->isExecuting(0)) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard<std::mutex> lock(gListenerMutex);
+        return gListenerLog;
+    };
+    const std::vector<std::string> ran = {"start", "complete"};
+    EXPECT_EQ(ran, run(kHeroPack, "a1"));
+    EXPECT_EQ(1, refs(loader_, kHeroPack, "a1"));
+    runFrames();  // as many as the build takes on this machine
+    EXPECT_EQ(0u, ActionLoaderBase::pendingRequestCount());
+    EXPECT_NE(nullptr, loader_->findContainer(N(kHeroPack), "a1"));
+    EXPECT_NE(nullptr, loader_->findResourceNode(1, N(kHeroPack), N("a1run")));
+    std::string log = output();
+    EXPECT_EQ(std::string::npos, log.find("[AsyncLoader]")) << log;
+
+    // Empty names: one line, and the tables stay as they are.
+    for (const auto& names : {std::pair<const char*, const char*>{kHeroPack, ""}, {"", "a2"}}) {
+        EXPECT_EQ(ran, run(names.first, names.second));
+        log = output();
+        EXPECT_EQ(1u, count(log, "[AsyncLoader] command 61: no action pack named")) << log;
+        EXPECT_EQ(1u, loader_->containerCount());
+        EXPECT_EQ(0u, ActionLoaderBase::pendingRequestCount());
+    }
+
+    // Without an action loader: one line, and the listener learns that the load failed.
+    manager->setServices(AsyncLoadServices{});
+    EXPECT_EQ((std::vector<std::string>{"start", "failed"}), run(kHeroPack, "a2"));
+    log = output();
+    EXPECT_EQ(1u, count(log, "[AsyncLoader]")) << log;
+    EXPECT_EQ(1u, count(log, "command 61: no action loader in this build")) << log;
+    EXPECT_EQ(0, refs(loader_, kHeroPack, "a2"));
+
+    delete manager;
+    vireo::main::testing::resetScriptTaskIds();
+    EXPECT_EQ(1, loader_->unloadPack(N(kHeroPack), "a1", false));
 }
 
 TEST_F(ActionLoading, ReferencesAndEmptyTypesAnswerAsTheCallerExpects) {

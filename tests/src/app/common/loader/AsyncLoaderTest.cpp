@@ -13,6 +13,9 @@
 #include <app/common/loader/BgLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <plat/os/Clock.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -320,6 +323,70 @@ TEST_F(AsyncLoaders, EveryOtherCommandNumberCompletes) {
     }
     // Three lines per command: start, complete, destroyed.
     EXPECT_EQ(3u * (62 - 3), takeLog().size());
+}
+
+// Records whether the command it watched ran or found its service missing.
+class OutcomeListener : public AsyncLoadListener {
+public:
+    explicit OutcomeListener(std::string name) : name_(std::move(name)) {}
+    void onComplete() override { logLine(name_ + (failed() ? ":failed" : ":done")); }
+
+private:
+    std::string name_;
+};
+
+// No typed loader is installed here: a command that needs one logs one line and completes
+// as a failed load; a command with nothing to do completes as done.
+TEST_F(AsyncLoaders, ACommandWithoutItsServiceCompletesAsAFailedLoad) {
+    struct Case {
+        std::uint8_t number;
+        std::uint32_t w16, w20, w24;
+        const char* outcome;
+        const char* line;  // the one line logged (null: none)
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, "done", nullptr},
+        {28, 0, 0, 0, "done", nullptr},
+        {2, 0, 0, 0, "failed", "command 2: no data-sheet loader in this build"},
+        {13, 0, 0, 0, "failed", "command 13: no sound loader in this build"},
+        {12, 1, 5, 0, "failed", "command 12: no field data loader in this build"},
+        {58, 0, 1, 0, "failed", "command 58: no battle data loader in this build"},
+        {58, 0, 1, 1, "done", nullptr},  // both words set: nothing to do
+        {5, 0, 0, 0, "failed", "command 5: no background loader in this build"},
+        {61, 0, 0, 0, "failed", "command 61: no action loader in this build"},
+    };
+    vireo::initDebugLog();
+    const bool logWasOn = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    AsyncLoader* loader = manager_->loader(2);
+    const std::uint32_t heapFree = manager_->listenerHeapFreeBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.number));
+        {
+            std::lock_guard<std::mutex> lock(gLogMutex);
+            gLog.clear();
+        }
+        plat::os::testing::DebugOutputCapture capture;
+        AsyncLoadCommand command;
+        command.setNumber(c.number);
+        command.setWord(16, c.w16);
+        command.setWord(20, c.w20);
+        command.setWord(24, c.w24);
+        command.setListener(manager_->newListener<OutcomeListener>("c"));
+        loader->push(command, false);
+        ASSERT_TRUE(drained(loader));
+        EXPECT_EQ((std::vector<std::string>{std::string("c:") + c.outcome}), takeLog());
+        const std::string text = capture.Text();
+        std::size_t lines = 0;
+        for (std::size_t at = text.find("[AsyncLoader]"); at != std::string::npos; at = text.find("[AsyncLoader]", at + 1))
+            ++lines;
+        EXPECT_EQ(c.line ? 1u : 0u, lines) << text;
+        if (c.line) {
+            EXPECT_NE(std::string::npos, text.find(c.line)) << text;
+        }
+    }
+    EXPECT_EQ(heapFree, manager_->listenerHeapFreeBytes());
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn);
 }
 
 TEST_F(AsyncLoaders, CommandsOnTwoLoadersOverlapOnOneLoaderNever) {

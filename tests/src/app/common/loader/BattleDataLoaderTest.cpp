@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,7 +11,11 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/BattleDataLoader.h>
+#include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <util/lib_gf/FileIdProbe.h>
 
 #include "../io/IoFixture.h"
@@ -88,15 +93,20 @@ protected:
         controller_->setDefaultMethodIndex(vireo::io::kMethodImage);
         loader_ = new BattleDataLoader;
         loader_->onInitialize();
+        poolStart_ = staticPackPool().inUse();
     }
     void TearDown() override {
+        // Every load, reload and unload gives its records back to the pool.
+        EXPECT_EQ(poolStart_ + std::uint32_t(loader_->packLoader().recordCount()), staticPackPool().inUse());
         delete loader_;
+        EXPECT_EQ(poolStart_, staticPackPool().inUse());
         EXPECT_EQ(0, DatasheetManager::instance()->count());
         DatasheetManager::destroyInstance();
         BattleDataLoader::setScriptServices(BattleScriptServices{});
         ControllerFixture::TearDown();
     }
     BattleDataLoader* loader_ = nullptr;
+    std::uint32_t poolStart_ = 0;
 };
 
 TEST_F(BattleLoading, BattleDataLoadsOnceAndUnloadsWithItsScripts) {
@@ -177,6 +187,79 @@ TEST_F(BattleLoading, AMissingPackLeavesARecordWithoutDataThatUnloadRemoves) {
     packs.reloadStaticPack(N("c099"), "chr", false);  // still no file: nothing changes
     packs.unloadStaticPack(N("c099"), "chr", false);
     EXPECT_EQ(0, packs.recordCount());
+}
+
+std::string packName(int i) {
+    char text[8];
+    std::snprintf(text, sizeof text, "x%03d", i);
+    return text;
+}
+
+TEST_F(BattleLoading, StaticPackRecordsComeFromAPoolOfOneHundredAndTwentyEight) {
+    ASSERT_EQ(0u, poolStart_);
+    ASSERT_EQ(kStaticPackPoolSize, staticPackPool().capacity());
+    vireo::initDebugLog();
+    const bool logWasOn = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    loader_->loadBattleData();
+    BattlePackLoader& packs = loader_->packLoader();
+    // Pack "c001" has a file; the others are records without data.
+    packs.loadStaticPack(N("c001"), "chr", false);
+    for (int i = 1; i < 128; ++i) packs.loadStaticPack(N(packName(i).c_str()), "chr", false);
+    EXPECT_EQ(128, packs.recordCount());
+    EXPECT_EQ(128u, staticPackPool().inUse());
+
+    struct Case {
+        const char* what;
+        const char* load;       // a pack loaded at this point (null: none)
+        const char* unload;     // a pack unloaded first (null: none)
+        std::int32_t records;   // the loader's records afterwards
+        bool loaded;            // the loaded pack holds a reference afterwards
+        bool reported;          // the pool's refusal was reported
+    };
+    const Case cases[] = {
+        {"the 129th record is refused", "x128", nullptr, 128, false, true},
+        {"a freed record is taken again", "x129", "x005", 128, true, false},
+        {"full again", "x130", nullptr, 128, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unload) packs.unloadStaticPack(N(c.unload), "chr", false);
+        plat::os::testing::DebugOutputCapture capture;
+        packs.loadStaticPack(N(c.load), "chr", false);
+        EXPECT_EQ(c.records, packs.recordCount());
+        EXPECT_EQ(128u, staticPackPool().inUse());
+        EXPECT_EQ(c.loaded, packs.references().hasReference(N(c.load), "chr"));
+        EXPECT_EQ(c.reported, capture.Text().find("no free static-pack record") != std::string::npos)
+            << capture.Text();
+    }
+    // A full pool leaves reloads alone: the sheets keep the data they have.
+    const std::uint8_t* before = packs.packData(N("c001"), "chr");
+    packs.reloadStaticPack(N("c001"), "chr", false);
+    EXPECT_EQ(before, packs.packData(N("c001"), "chr"));
+    EXPECT_EQ(11u, firstWord("c001_bt", "c001"));
+
+    // A pointer from outside the pool, or one freed twice, changes nothing.
+    StaticPackRecord outside{};
+    staticPackPool().free(&outside);
+    staticPackPool().free(reinterpret_cast<unsigned char*>(staticPackPool().recordAt(3)) + 1);
+    EXPECT_EQ(128u, staticPackPool().inUse());
+    packs.unloadStaticPack(N("x007"), "chr", false);
+    EXPECT_EQ(127u, staticPackPool().inUse());
+    void* again = staticPackPool().allocate();  // the lowest clear bit: the one just freed
+    ASSERT_NE(nullptr, again);
+    staticPackPool().free(again);
+    staticPackPool().free(again);
+    EXPECT_EQ(127u, staticPackPool().inUse());
+    EXPECT_EQ(127, packs.recordCount());
+
+    // One sweep takes every record of the kind.
+    packs.unloadStaticPacks("chr", false);
+    EXPECT_EQ(0, packs.recordCount());
+    EXPECT_EQ(0u, staticPackPool().inUse());
+    EXPECT_EQ(nullptr, DatasheetManager::instance()->find(N("c001_bt")));
+    loader_->unloadBattleData();
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn);
 }
 
 TEST_F(BattleLoading, RequestStaticPackTakesOnlyCharacterPacks) {

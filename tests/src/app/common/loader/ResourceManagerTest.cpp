@@ -10,7 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/Space.h>
@@ -96,6 +99,22 @@ public:
     }
     R::ResourceNode* scenePacked(std::int32_t, const FixedName& name) override {
         return name == N("b01") ? phb : nullptr;
+    }
+    // Actors named "hero" carry game character data "p_hy".
+    std::vector<std::string> actionAsks;
+    R::ResourceNode* action = nullptr;
+    FixedName actionName{};
+    bool actorCharacter(Varn::Kiva::Engine::Fw::SceneObject::Actor* actor, FixedName* spec,
+                        FixedName* second) override {
+        if (actor->GetName() != std::string("hero")) return false;
+        *spec = N("p_hy");
+        *second = N("w_hy");
+        return true;
+    }
+    R::ResourceNode* actionResource(std::int32_t kind, const FixedName& name, const FixedName& spec,
+                                    const FixedName& second) override {
+        actionAsks.push_back(std::to_string(kind) + ":" + name.c_str() + "@" + spec.c_str() + "/" + second.c_str());
+        return name == actionName ? action : nullptr;
     }
     bool cutscenePackAlias(const FixedName& path, char pack[4]) override {
         if (path != N("ev_z010_010_b00")) return false;
@@ -386,6 +405,98 @@ TEST_F(ResourceManagerTest, TheGameFactoryMakesPlaceholderNodes) {
     ASSERT_TRUE(node);
     EXPECT_EQ(R::kTypeNull, node->GetResourceType());
     EXPECT_FALSE(factory->TakesHandle());
+}
+
+std::vector<std::pair<int, std::string>> gEngineLog;
+int EngineCapture(const char* text, int level) {
+    gEngineLog.emplace_back(level, text);
+    return 0;
+}
+
+// A character's resources come from its action packs, with the name and then the name
+// without its first two characters; other actors look in their own references.
+TEST_F(ResourceManagerTest, ActorResourcesComeFromTheCharactersActionPacks) {
+    namespace SO = Varn::Kiva::Engine::Fw::SceneObject;
+    EXPECT_EQ(nullptr, manager_->findActorResource(N("a1run"), T("mcb"), nullptr));
+    SO::Actor hero("hero", 0, nullptr);
+    SO::Actor prop("prop", 0, nullptr);
+    const std::int32_t mcb = getPackResourceKindFromCode(T("mcb"));
+    TestNode* found = held_.make("run", "mcb");
+    sources_.action = found;
+    struct Case {
+        const char* name;
+        const char* want;  // the name the packs answer to
+        bool found;
+        std::vector<std::string> asks;
+    };
+    const std::string k = std::to_string(mcb) + ":";
+    const Case cases[] = {
+        {"a1run", "a1run", true, {k + "a1run@p_hy/w_hy"}},
+        {"a1run", "run", true, {k + "a1run@p_hy/w_hy", k + "run@p_hy/w_hy"}},
+        {"a1walk", "run", false, {k + "a1walk@p_hy/w_hy", k + "walk@p_hy/w_hy"}},
+        {"r", "run", false, {k + "r@p_hy/w_hy"}},  // no second try without two characters
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sources_.actionAsks.clear();
+        sources_.actionName = N(c.want);
+        plat::os::testing::DebugOutputCapture capture;
+        EXPECT_EQ(c.found ? found : nullptr, manager_->findActorResource(N(c.name), T("mcb"), &hero));
+        EXPECT_EQ(c.asks, sources_.actionAsks);
+        EXPECT_EQ(!c.found, capture.Text().find(std::string("no resource [") + c.name + "]") != std::string::npos)
+            << capture.Text();
+    }
+    // "vins" misses stay quiet.
+    {
+        plat::os::testing::DebugOutputCapture capture;
+        EXPECT_EQ(nullptr, manager_->findActorResource(N("fx"), T("vins"), &hero));
+        EXPECT_EQ(std::string::npos, capture.Text().find("no resource")) << capture.Text();
+    }
+    // Without game character data: the engine actor's references, which this one lacks.
+    auto* saved = Varn::Kiva::Engine::engineLogCallback;
+    Varn::Kiva::Engine::engineLogCallback = EngineCapture;
+    gEngineLog.clear();
+    sources_.actionAsks.clear();
+    EXPECT_EQ(nullptr, manager_->findActorResource(N("a1run"), T("mcb"), &prop));
+    Varn::Kiva::Engine::engineLogCallback = saved;
+    EXPECT_TRUE(sources_.actionAsks.empty());
+    ASSERT_EQ(1u, gEngineLog.size());
+    EXPECT_EQ(3, gEngineLog[0].first);
+    EXPECT_NE(std::string::npos, gEngineLog[0].second.find("ReferenceResourceが初期化されていません[prop]"));
+}
+
+// A renderer texture node for the movie surface.
+class TextureTxbFactory : public R::IResourceNodeFactory {
+public:
+    void CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out, const std::uint32_t* type, const char*,
+                              const void*, std::uint32_t, std::int32_t) override {
+        out = new (Mem::GetGlobalSpace(), kTag) Varn::Kiva::Engine::Dw::Renderer::TextureResourceNode();
+        out->SetResourceType(*type);
+    }
+    bool TakesHandle() const override { return false; }
+};
+
+TEST_F(ResourceManagerTest, TheMovieTextureIsLentToTheSurfaceNode) {
+    namespace Renderer = Varn::Kiva::Engine::Dw::Renderer;
+    delete manager_;
+    R::GetResourceFactorySet()->RegisterFactory(T("txb"), new (Mem::GetGlobalSpace(), kTag) TextureTxbFactory());
+    manager_ = new ResourceManager(nullptr);
+    auto* surface = SG::DownCast<Renderer::TextureResourceNode>(
+        manager_->movieNode()->FindChildResource(nullptr, N("sys_movie_surf0"), true));
+    ASSERT_NE(nullptr, surface);
+    EXPECT_EQ(nullptr, surface->GetTexture());
+    // Stand-ins: the node never destroys a texture it does not own.
+    alignas(16) static unsigned char frames[2][64];
+    auto* first = reinterpret_cast<Varn::Kiva::Engine::Dw::RenderInterface::Texture*>(frames[0]);
+    auto* second = reinterpret_cast<Varn::Kiva::Engine::Dw::RenderInterface::Texture*>(frames[1]);
+    manager_->setMovieTexture(first);
+    ASSERT_NE(nullptr, surface->GetHolder());
+    EXPECT_EQ(first, surface->GetTexture());
+    EXPECT_FALSE(surface->GetHolder()->Owns());
+    manager_->setMovieTexture(second);
+    EXPECT_EQ(second, surface->GetTexture());
+    manager_->setMovieTexture(nullptr);
+    EXPECT_EQ(nullptr, surface->GetTexture());
 }
 
 TEST_F(ResourceManagerTest, TheDirectChildSearchStops) {

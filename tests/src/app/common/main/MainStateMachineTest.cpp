@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/main/MainStateMachine.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -165,6 +166,54 @@ TEST_F(MainStateMachineTest, FailedLoadReturnsToTheTitle) {
         EXPECT_EQ(machine.getStateValue(), m::STATE_TITLE) << withStep;
         EXPECT_NE(capture.Text().find("main state change [STATE_LOAD] -> [STATE_TITLE]\n"), std::string::npos);
     }
+}
+
+bool gZoneHeld = false;
+
+// The zone and the field and cinema debug states run under the "FLD" budget; leaving them
+// goes back to "NAN". With the game's zone probe, menu memory loaded while a zone is held
+// shows in the peak, and not before.
+TEST_F(MainStateMachineTest, TheBudgetStateFollowsTheZoneAndItsPeaksFollowTheZoneProbe) {
+    vireo::AppGameMemoryStateChecker checker;
+    vireo::AppGameMemoryStateChecker::Probes probes;
+    probes.hasCurrentZones = [] { return gZoneHeld; };
+    checker.setProbes(probes);
+    m::MainStateMachine machine;
+    m::MainStateHooks hooks;
+    hooks.budget = &checker;
+    machine.setHooks(hooks);
+    const struct {
+        int from, trigger, to;
+        std::int32_t budget;
+    } steps[] = {
+        {m::STATE_DEBUG_MENU, m::TRIGGER_FIELD_DEBUG, m::STATE_FIELD_DEBUG, 1},
+        {m::STATE_FIELD_DEBUG, m::TRIGGER_SYSTEM_END, m::STATE_SYSTEM_END, 0},
+        {m::STATE_DEBUG_MENU, m::TRIGGER_CINEMA_DEBUG, m::STATE_CINEMA_DEBUG, 1},
+        {m::STATE_CINEMA_DEBUG, m::TRIGGER_SYSTEM_END, m::STATE_SYSTEM_END, 0},
+        {m::STATE_DEBUG_MENU, m::TRIGGER_YARISUGI_DEBUG, m::STATE_YARISUGI_DEBUG, 1},
+        {m::STATE_TITLE, m::TRIGGER_NEW_GAME, m::STATE_ZONE, 1},
+        {m::STATE_ZONE, m::TRIGGER_PAUSE, m::STATE_ZONE_PAUSE, 0},
+        {m::STATE_ZONE_PAUSE, m::TRIGGER_PAUSE, m::STATE_ZONE, 1},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(m::mainStateName(s.to));
+        Place(machine, s.from);
+        if (s.from == m::STATE_TITLE || s.from == m::STATE_ZONE_PAUSE) checker.setState(1 - s.budget);
+        ASSERT_TRUE(machine.fireTrigger(m::MainTrigger(s.trigger)));
+        EXPECT_EQ(s.to, machine.getStateValue());
+        EXPECT_EQ(s.budget, checker.getState());
+    }
+    // In the zone: menu memory charged while no zone is held leaves the peak alone.
+    constexpr std::int32_t kMenu = vireo::AppGameMemoryStateChecker::kLoadGui;
+    gZoneHeld = false;
+    checker.addMainMemory(kMenu, 4096);
+    EXPECT_EQ(0, checker.getMainPeak(kMenu));
+    gZoneHeld = true;
+    checker.addMainMemory(kMenu, 4096);
+    EXPECT_EQ(8192, checker.getMainPeak(kMenu));
+    checker.addMainMemory(kMenu, -8192);
+    EXPECT_EQ(8192, checker.getMainPeak(kMenu));
+    gZoneHeld = false;
 }
 
 TEST_F(MainStateMachineTest, SystemEndDisposesAndComesBackToTheHub) {

@@ -360,6 +360,16 @@ void DrawableObject::SetInstanceAlpha(float value) {
     for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].alpha = value;
 }
 
+void DrawableObject::SetInstanceValues(std::uint32_t groupMask, const InstanceValues& values) {
+    for (std::int32_t i = 0; i < instanceCount_; ++i) {
+        ModelInstanceNode& instance = instances_[i];
+        if (instance.instanceGroup >= 32 || ((groupMask >> instance.instanceGroup) & 1u) == 0) continue;
+        std::memcpy(instance.colourCorrection, values.colour, sizeof instance.colourCorrection);
+        instance.colourCorrectionAlpha = values.values[0];
+        instance.colourCorrectionLuminance = values.values[1];
+    }
+}
+
 bool DrawableObject::SetAttributeOfInstance(const char* name, const char* attribute, float value) {
     if (!name) return false;
     for (std::int32_t i = 0; i < instanceCount_; ++i)

@@ -113,6 +113,13 @@ public:
     void SetInstanceGroupColour(const float colour[4], std::uint32_t mask);
     void SetInstanceGroupAlpha(float alpha, std::uint32_t mask);
     void SetInstanceAlpha(float alpha);
+    // The colour-correction record of an instance group: colour, then alpha and luminance.
+    struct InstanceValues {
+        float colour[4];
+        float values[2];
+    };
+    // Every instance whose group bit is in groupMask takes the record.
+    void SetInstanceValues(std::uint32_t groupMask, const InstanceValues& values);
     // False when no instance has that name.
     bool SetAttributeOfInstance(const char* name, const char* attribute, float value);
     ModelInstanceNode* FindInstanceByModelName(const char* name) const;

@@ -157,8 +157,10 @@ void MeshDrawTag::SetMaterial(MaterialInstanceNode* m) {
     kind = (flags & 0x1) ? kTranslucent : (flags & 0x800) ? kList2 : (flags & 0x400) ? kList1 : kOpaque;
 }
 
-std::uint16_t MeshDrawTag::GetMaterialFlags() const {
-    const Material* m = material ? material->GetMaterial() : nullptr;
+std::uint16_t MeshDrawTag::GetMaterialFlags() const { return MaterialFlagsOf(material); }
+
+std::uint16_t MeshDrawTag::MaterialFlagsOf(const MaterialInstanceNode* instance) {
+    const Material* m = instance ? instance->GetMaterial() : nullptr;
     if (!m || !m->GetParameters() || m->GetParameterSize() < 2) return 0;
     std::uint16_t flags;
     std::memcpy(&flags, m->GetParameters(), sizeof flags);

@@ -80,6 +80,15 @@ public:
 
     // The first word of the bound material's parameter block; 0 without one.
     std::uint16_t GetMaterialFlags() const;
+    // The same word of any material instance; 0 for null or an instance without material data.
+    static std::uint16_t MaterialFlagsOf(const MaterialInstanceNode* instance);
+    // Pre-pass meshes: material flag 0x10 set and 0x400 clear.
+    static constexpr std::uint16_t kPrepassFlag = 0x10;
+    static constexpr std::uint16_t kNoPrepassFlag = 0x400;
+    bool TakesPrepass() const {
+        const std::uint16_t flags = GetMaterialFlags();
+        return (flags & kPrepassFlag) != 0 && (flags & kNoPrepassFlag) == 0;
+    }
     // Registers 16-18: rows 0-2 of the context's viewInverseTranspose.
     static void ApplyViewConstants();
     // Once per run of tags of one state group: the tag-state cache cleared, registers 16-18,

@@ -29,6 +29,10 @@ using ::Varn::Kiva::Engine::Math::Vector;
 
 namespace {
 
+// A material with flag 0x4000 gives its drawable culling flag 0x80000.
+constexpr std::uint16_t kMaterialCullingFlag = 0x4000;
+constexpr std::uint32_t kCullingFlagFromMaterial = 0x80000;
+
 Matrix44 Identity() {
     Matrix44 m;
     m.setIdentity();
@@ -233,8 +237,10 @@ void ModelInstanceNode::BindMaterials(DrawableObject* drawable) {
     for (std::uint32_t t = 0; t < tagCount_; ++t) {
         MeshDrawTag* tag = tags_[t];
         const Mesh* mesh = tag->mesh;
+        MaterialInstanceNode* ended = nullptr;  // where the search stopped
         for (std::int32_t m = 0; m < drawable->GetMaterialInstanceCount(); ++m) {
             MaterialInstanceNode* instance = drawable->GetMaterialInstance(m);
+            ended = instance;
             if (!instance) continue;
             bool match = false;
             if (!mesh) {
@@ -253,6 +259,7 @@ void ModelInstanceNode::BindMaterials(DrawableObject* drawable) {
         if (!tag->material)
             Report(2, "!!! Error !!! mesh '%s' of part '%s' matched no material and is not drawn\n",
                    mesh ? mesh->name.c_str() : "", partName_);
+        if (MeshDrawTag::MaterialFlagsOf(ended) & kMaterialCullingFlag) drawable->flags |= kCullingFlagFromMaterial;
     }
 }
 
@@ -357,7 +364,7 @@ void ModelInstanceNode::DrawPrepass() {
     const DrawContext* context = GetDrawContext();
     for (std::uint32_t i = 0; i < tagCount_; ++i) {
         MeshDrawTag* t = tags_[i];
-        if (t->IsDrawable() && !t->IsOutsideFrustum(context->frustum)) t->DrawPrepass();
+        if (t->IsDrawable() && t->TakesPrepass() && !t->IsOutsideFrustum(context->frustum)) t->DrawPrepass();
     }
 }
 

@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Dw/Animation/Curve.h>
 #include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
 #include <Kiva/Engine/Dw/Renderer/WindPowerSet.h>
+#include <Kiva/Engine/Memory/Space.h>
 
 #include <cmath>
 #include <string_view>
@@ -9,6 +10,7 @@ namespace Varn::Kiva::Engine::Dw::Renderer {
 
 namespace {
 constexpr Memory::AllocTag kSetTag = Memory::MakeTag("Kiva.Dw.Renderer.MemoryObject");
+constexpr Memory::AllocTag kStorageTag = Memory::MakeTag("Kiva.Engine.Allocator");
 const Math::Vector kDefaultDirection(0.0f, 0.0f, 1.0f, 0.0f);
 
 // The index of the first of three letters found in text from position from, or -1.
@@ -21,6 +23,13 @@ int FirstOf(std::string_view text, std::size_t from, const char (&letters)[4]) {
     return -1;
 }
 }  // namespace
+
+void* AllocateEngineStorage(std::size_t bytes) {
+    void* data = MemorySpace()->Allocate(bytes, kStorageTag);
+    return data ? data : Memory::GetGlobalSpace()->Allocate(bytes, kStorageTag);
+}
+
+void FreeEngineStorage(void* data) { Memory::FreeBlock(data); }
 
 WindPowerSet::WindPowerSet(std::intptr_t kind, float loopPeriod)
     : kind_(kind), loopPeriod_(loopPeriod), curves_(kChannelCount, nullptr), directions_(kChannelCount, kDefaultDirection) {}
@@ -79,7 +88,7 @@ MultiCurvePowerSet* CreateWindPowerSet(const char* name, float endFrame, const A
     return set;
 }
 
-void CreateWindPowerSetsFromMotion(std::vector<MultiCurvePowerSet*>& out,
+void CreateWindPowerSetsFromMotion(WindPowerSetList& out,
                                    const Animation::MotionCurveContainer& container) {
     out.clear();
     for (std::uint32_t t = 0; t < container.GetTrackCount(); ++t) {

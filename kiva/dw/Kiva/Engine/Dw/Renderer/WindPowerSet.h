@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,22 @@ struct ChannelSet;
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
+void* AllocateEngineStorage(std::size_t bytes);
+void FreeEngineStorage(void* data);
+
+// Vector storage of the wind sets, labelled "Kiva.Engine.Allocator" in the renderer's space
+// (the global space when that is exhausted), so memory reports show it under that label.
+template <class T>
+struct EngineAllocator {
+    using value_type = T;
+    EngineAllocator() = default;
+    template <class U>
+    EngineAllocator(const EngineAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateEngineStorage(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) { FreeEngineStorage(p); }
+    template <class U>
+    bool operator==(const EngineAllocator<U>&) const { return true; }
+};
 class WindPowerSet : public DwRendererMemoryObject {
 public:
     static constexpr int kChannelCount = 3;
@@ -45,8 +62,8 @@ private:
     std::intptr_t kind_;
     float loopPeriod_;
     float time_ = 0.0f;
-    std::vector<const Animation::ICurve*> curves_;
-    std::vector<Math::Vector> directions_;
+    std::vector<const Animation::ICurve*, EngineAllocator<const Animation::ICurve*>> curves_;
+    std::vector<Math::Vector, EngineAllocator<Math::Vector>> directions_;
 };
 
 class MultiCurvePowerSet final : public WindPowerSet {
@@ -58,7 +75,8 @@ public:
 // from channels named "wavingPower" + R/G/B, directions from the frame-0 values of channels
 // named "wavingDir" + R/G/B + X/Y/Z, normalised. out is emptied first; the caller owns the
 // sets (delete each). A set that cannot be allocated is null in out.
-void CreateWindPowerSetsFromMotion(std::vector<MultiCurvePowerSet*>& out,
+using WindPowerSetList = std::vector<MultiCurvePowerSet*, EngineAllocator<MultiCurvePowerSet*>>;
+void CreateWindPowerSetsFromMotion(WindPowerSetList& out,
                                    const Animation::MotionCurveContainer& container);
 MultiCurvePowerSet* CreateWindPowerSet(const char* name, float endFrame, const Animation::ChannelSet* channels);
 

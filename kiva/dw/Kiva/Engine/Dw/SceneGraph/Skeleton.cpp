@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/ResourceLoader/HierarchyData.h>
 #include <Kiva/Engine/Dw/SceneGraph/Node.h>
+#include <Kiva/Engine/Dw/SceneGraph/SceneGraphLog.h>
 #include <Kiva/Engine/Memory/Space.h>
 
 #include <cstring>
@@ -456,6 +457,37 @@ std::vector<Detail::Joint*> Skeleton::GetJoints() const {
     out.reserve(jointCount_);
     for (int i = 0; i < jointCount_; ++i) out.push_back(&joints_[i]);
     return out;
+}
+
+namespace {
+Math::Matrix44 IdentityMatrix() {
+    Math::Matrix44 m;
+    m.setIdentity();
+    return m;
+}
+}  // namespace
+
+bool JointListView::InRange(int i, const char* what) const {
+    if (i >= 0 && i < GetCount() && joints_[static_cast<std::size_t>(i)]) return true;
+    Log(2, "[Skeleton] joint list %s: entry %d outside 0..%d", what, i, GetCount() - 1);
+    return false;
+}
+
+Math::Matrix44 JointListView::GetLocalMatrix(int i) const {
+    if (!InRange(i, "matrix")) return IdentityMatrix();
+    const JointPose* pose = joints_[static_cast<std::size_t>(i)]->GetPose();
+    return pose ? Skeleton::GetJointLocalMatrix(*pose) : IdentityMatrix();
+}
+
+const char* JointListView::GetName(int i) const {
+    if (!InRange(i, "name")) return "";
+    return joints_[static_cast<std::size_t>(i)]->GetName();
+}
+
+int JointListView::GetParentIndex(int i) const {
+    if (!InRange(i, "parent")) return -1;
+    const JointPose* pose = joints_[static_cast<std::size_t>(i)]->GetPose();
+    return pose ? pose->parent : -1;
 }
 
 }  // namespace Varn::Kiva::Engine::Dw::SceneGraph

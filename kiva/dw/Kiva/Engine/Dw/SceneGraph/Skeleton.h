@@ -264,4 +264,19 @@ private:
     std::uint32_t operatorCount_ = 0;
 };
 
+// A read-only view over a joint vector such as GetJoints returns (which must outlive it).
+// An entry outside 0 .. count - 1 answers the identity, "" and -1, with a level-2 report.
+class JointListView {
+public:
+    explicit JointListView(const std::vector<Detail::Joint*>& joints) : joints_(joints) {}
+    int GetCount() const { return static_cast<int>(joints_.size()); }
+    Math::Matrix44 GetLocalMatrix(int i) const;
+    const char* GetName(int i) const;
+    int GetParentIndex(int i) const;
+
+private:
+    bool InRange(int i, const char* what) const;
+    const std::vector<Detail::Joint*>& joints_;
+};
+
 }  // namespace Varn::Kiva::Engine::Dw::SceneGraph

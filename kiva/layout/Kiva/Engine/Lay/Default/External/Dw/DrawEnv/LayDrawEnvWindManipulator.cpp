@@ -89,7 +89,7 @@ void LayDrawEnvWindManipulator::ApplyWind(Calyra::External::Dw::DrawEnv::ILayout
         auto* node = source ? SG::DownCast<AnimationResourceNode>(source) : nullptr;
         A::MotionCurveContainer* container = node ? node->GetContainer() : nullptr;
         if (!container) continue;
-        std::vector<R::MultiCurvePowerSet*> sets;
+        R::WindPowerSetList sets;
         R::CreateWindPowerSetsFromMotion(sets, *container);
         if (sets.empty()) continue;
         // The wind keeps one set: it deletes the first when it already holds one.
