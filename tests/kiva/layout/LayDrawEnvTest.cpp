@@ -1091,7 +1091,8 @@ TEST_F(CubeMapTest, BindingAndUnbindingTellTheEnvironmentsWhosePairTableIsThisRe
     objects.SetLayoutManager(&layout);
 
     L::CubeMapBaseObject* cube = Cube(cubeRecord);
-    cube->SetUserData(reinterpret_cast<std::uintptr_t>(&objects));
+    // The manager stores its interface pointer, as the base-object manager does.
+    cube->SetUserData(reinterpret_cast<std::uintptr_t>(static_cast<L::ILayoutBaseObjectManager*>(&objects)));
     L::LayoutSetupContext none;
     cube->Setup(none);  // sizes the texture list without a loader
     EXPECT_EQ(cubeRecord, b.GetPairTable());
