@@ -3,6 +3,8 @@
 #include <plat/gpu/Gpu.h>
 #include <vulkan/vulkan.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -386,6 +388,10 @@ struct Device {
             return;
         }
         vkGetDeviceQueue(device, family, 0, &queue);
+        // The loader unloads the driver when the instance goes, and memory that only the
+        // driver's own data pointed to then reads as leaked from an unknown module. Kept
+        // loaded, its state stays reachable and LeakSanitizer can name it.
+        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
         pci.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
         pci.queueFamilyIndex = family;
