@@ -133,6 +133,14 @@ protected:
         }
         return true;
     }
+    // Frames until a posted scan's results are taken (bounded).
+    void framesUntilTaken() {
+        const auto end = std::chrono::steady_clock::now() + kBound;
+        while (isDlcScanPending() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            updateDlcScan();
+        }
+    }
     std::vector<std::int32_t> available() {
         std::int32_t ids[kDlcListMax];
         const std::int32_t n = copyAvailableDlcIds(ids, kDlcListMax);
@@ -210,11 +218,7 @@ TEST_F(DlcScanTest, ScanWaitsForSavesAndForItsTask) {
         world_.holdListing = false;
         world_.changed.notify_all();
     }
-    const auto end = std::chrono::steady_clock::now() + kBound;
-    while (isDlcScanPending() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        updateDlcScan();
-    }
+    framesUntilTaken();
     EXPECT_FALSE(isDlcScanPending());
     EXPECT_TRUE(isDlcAvailable(6));
     EXPECT_FALSE(isDlcScanRequested());
@@ -257,10 +261,7 @@ TEST_F(DlcScanTest, RequestFromAnotherThreadIsTakenByTheFrame) {
     initialiser.join();
     ASSERT_TRUE(posted);
     EXPECT_TRUE(requested.load());
-    while (isDlcScanPending() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        updateDlcScan();
-    }
+    framesUntilTaken();
     EXPECT_FALSE(isDlcScanPending());
     EXPECT_TRUE(isDlcAvailable(6));
     EXPECT_FALSE(isDlcScanRequested());
