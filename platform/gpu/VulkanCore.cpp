@@ -1,6 +1,8 @@
 // The shared Vulkan context, SPIR-V reflection and object sets (VulkanCore.h).
 #include <plat/gpu/VulkanCore.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -134,6 +136,10 @@ struct Owner {
             return;
         }
         vkGetDeviceQueue(c.device, c.family, 0, &c.queue);
+        // The loader unloads the driver when the instance goes, and memory that only the
+        // driver's own data pointed to then reads as leaked from an unknown module. Kept
+        // loaded, its state stays reachable and LeakSanitizer can name it.
+        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
         pci.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
         pci.queueFamilyIndex = c.family;

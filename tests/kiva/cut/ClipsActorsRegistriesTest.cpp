@@ -219,15 +219,19 @@ TEST_F(CutClassTest, CutSceneObjectKeepsListenersInOrderWithoutDuplicates) {
 Bytes ProxyRecord(std::uint8_t flags, std::size_t length) {
     Bytes extra(length - 28, 0);
     extra[32 - 28] = flags;
+    // A field is written only where the record holds it: a short record ends inside them.
     auto text = [&](std::size_t at, const char* t) {
         if (at + 32 <= length) std::memcpy(extra.data() + at - 28, t, std::strlen(t));
+    };
+    auto word = [&](std::size_t at, std::uint32_t v) {
+        if (at + 4 <= length) cuttest::Put32(extra, at - 28, v);
     };
     if (flags & 2) {
         text(36, "hero");
         text(68, "second");
     } else {
-        cuttest::Put32(extra, 36 - 28, 41);
-        cuttest::Put32(extra, 40 - 28, 42);
+        word(36, 41);
+        word(40, 42);
     }
     if (flags & 4) text((flags & 1) ? ((flags & 2) ? 100 : 44) : 36, "named");
     return cuttest::ActorRecord(1, 9, 0, extra);

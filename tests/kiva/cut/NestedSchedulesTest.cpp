@@ -132,6 +132,9 @@ protected:
         s.blocks[0].clips = std::move(clips);
         for (std::uint32_t k = 0; k < s.blocks[0].clips.size(); ++k) s.clipGids.push_back(1000 + k);
         s.resourceIds = {{"nested", SG::Resource::MakeTypeCode("scb")}};
+        // The last schedule reads its bytes until it is gone: release it before they change.
+        scheduler_.reset();
+        object_.reset();
         image_ = cuttest::WriteSchedule(s);
         return cuttest::StartSchedule(
                    image_, cuttest::ScheduleSlots{binary_, actors_, clips_, scheduler_, object_}, nullptr,

@@ -86,6 +86,9 @@ protected:
         cuttest::gJournal = nullptr;
     }
     S::Scheduler* Build(const cuttest::ScheduleSpec& spec, std::int32_t hour = -1) {
+        // The last schedule reads its bytes until it is gone: release it before they change.
+        scheduler_.reset();
+        object_.reset();
         image_ = cuttest::WriteSchedule(spec);
         if (!binary_.Open(image_.data(), image_.size())) return nullptr;
         S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);

@@ -87,7 +87,8 @@ TEST_F(IKRaycastTest, SlotsStartClearedAndImpossibleSizesMakeNoSlots) {
         EXPECT_EQ(0xffff, r->triangle);
         EXPECT_EQ(nullptr, cast.GetTriangle(i));
     }
-    // 2^31 - 1 records of 64 bytes pass 32 bits: the allocation fails instead of wrapping.
+    // 2^31 - 1 records of 64 bytes pass 32 bits: the count is refused before anything is
+    // allocated, instead of wrapping or asking for a size no allocator gives.
     IK::IKRaycast huge(std::numeric_limits<std::int32_t>::max(), world);
     EXPECT_EQ(0, huge.GetCount());
     const Record* r = huge.Cast(5, start, down, 100, true);

@@ -354,6 +354,34 @@ TEST(ResourceSceneGraphNoManager, RequestsAreZeroWithoutAManager) {
     EXPECT_EQ(graph.GetRoot(), out->GetParent());
 }
 
+// Without an asynchronous manager nothing counts a node's copied bytes: they go with the
+// graph, in the resource heap they came from.
+TEST(ResourceSceneGraphNoManager, CopiedBytesGoWithTheGraph) {
+    ASSERT_EQ(nullptr, SG::GetResourceAsyncManager());
+    Alt::SystemHeapSpace* heap = Alt::createSystemHeapSpace("TestNoManagerHeap");
+    Alt::SetResourceSeparateHeap(heap);
+    auto live = [&] {
+        std::uint32_t count = 0;
+        Alt::IDebugSpace* view = heap->GetDebugSpace();
+        for (Alt::IDebugBlock* b = view->First(); b; b = view->Next()) ++count;
+        return count;
+    };
+    {
+        SO::ResourceSceneGraph graph;
+        const std::vector<std::uint8_t> bytes = Block("VRKTtst\0");
+        ResourceNode* node =
+            graph.CreateNodeFromBytes(N("copied"), "copied", bytes.data(), std::uint32_t(bytes.size()), nullptr);
+        ASSERT_NE(nullptr, node);
+        ResourceNode* refused = nullptr;
+        EXPECT_EQ(1, graph.CreateNodeAsyncFromBytes(&refused, 0, N("x"), "x", "XXXXtst", 8, nullptr));
+        EXPECT_EQ(1u, live()) << "the node's copy only; the refused one is freed at once";
+    }
+    R::DestroyResourceFactorySet();
+    EXPECT_EQ(0u, live());
+    Alt::SetResourceSeparateHeap(nullptr);
+    Alt::destroyAlternativeSpace(heap);
+}
+
 // --- ReferenceResource ---
 
 // A scene graph whose FindNode answers one node, as the application's manager does.

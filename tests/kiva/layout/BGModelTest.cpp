@@ -22,6 +22,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -114,9 +115,10 @@ public:
 class ModelLayout : public L::testdoubles::NullLayoutManager {
 public:
     L::LayoutBinder* GetBinder() override { return &binder; }
-    Lay::External::Dw::DrawEnv::ILayoutDrawEnvContainer* GetDrawEnvContainer() override { return &environments; }
+    Lay::External::Dw::DrawEnv::ILayoutDrawEnvContainer* GetDrawEnvContainer() override { return &*environments; }
     Binder binder;
-    DE::DrawEnv::LayoutDrawEnvContainer environments;
+    // Made once the layout system runs and gone before it ends: its storage is layout memory.
+    std::optional<DE::DrawEnv::LayoutDrawEnvContainer> environments;
 };
 
 class PlacedModel : public L::LayoutInstanceObject {
@@ -181,11 +183,12 @@ protected:
         Lay::GetLayoutWorld()->SetGlobalTime(&time, false);
         objects = Lay::GetLayoutObjectFactory()->CreateBaseObjectManager();
         objects->SetLayoutManager(&layout);
+        layout.environments.emplace();
     }
     void TearDown() override {
         for (auto* i : instances) delete i;
         for (auto* b : bases) b->Release();
-        layout.environments.DestroyAll();
+        layout.environments.reset();
         Lay::GetLayoutObjectFactory()->DestroyBaseObjectManager(objects);
         Lay::GetLayoutWorld()->ReleaseHook(&hooks);
         Lay::GetLayoutWorld()->SetGlobalTime(nullptr, false);
@@ -471,7 +474,7 @@ TEST_F(BGModelTest, SetUpInstanceMakesANamedDrawableWithItsSwitchesEnvironmentAn
         b->SetPartNode(0, idle);
     }
     Lay::External::Dw::DrawEnv::ILayoutDrawEnvObject* env =
-        layout.environments.CreateDrawEnvObject(L::LayoutRecordRef{Chunk(), envRecord});
+        layout.environments->CreateDrawEnvObject(L::LayoutRecordRef{Chunk(), envRecord});
     ASSERT_NE(nullptr, env);
 
     PlacedModel* roomInstance = Place(chip, room);

@@ -2,6 +2,9 @@
 #include <Kiva/Engine/Lay/Calyra/Common/Chronograph.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "../memory/LogCapture.h"
 #include "LayoutTestSupport.h"
 
 namespace {
@@ -43,6 +46,25 @@ TEST_F(ChronographTest, ResetReturnsAttachedPeriodsToThePoolAndDestructionFreesE
     }
     EXPECT_EQ(Label(label).liveBytes, start.liveBytes);
     EXPECT_EQ(Label(label).allocations, Label(label).frees);
+}
+
+// A clock that outlives the layout memory (a layout system ended first) must not touch the
+// periods that went with it: it forgets them with one report.
+TEST_F(ChronographTest, AClockOutlivingTheLayoutMemoryForgetsItsPeriodsWithOneReport) {
+    memtest::LogCapture log;
+    std::optional<Chronograph> clock;
+    clock.emplace();
+    Chronograph::Period* a = clock->GetPool()->Take();
+    ASSERT_NE(a, nullptr);
+    a->SetPool(clock->GetPool());
+    ASSERT_TRUE(clock->GetRoot()->AddChild(a));
+    ASSERT_TRUE(a->AddChild(clock->GetPool()->Take()));
+    EXPECT_FALSE(Lay::SetLayoutMemoryBackingSpace(nullptr, false));  // released and unbound
+    clock.reset();
+    int reports = 0;
+    for (const auto& line : log.Lines())
+        reports += line.second.find("the layout memory was released before the clock") != std::string::npos;
+    EXPECT_EQ(reports, 1);
 }
 
 }  // namespace

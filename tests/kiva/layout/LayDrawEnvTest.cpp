@@ -27,6 +27,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,26 @@ TEST_F(DrawEnvTest, TheContainerKeysObjectsByRecordAndFindsThemByName) {
     EXPECT_EQ(container.GetCount(), 0u);
 }
 
+// A container that outlives the layout memory (a layout system ended first) must not touch
+// its map or objects, which went with it: it forgets them with one report.
+TEST_F(DrawEnvTest, AContainerOutlivingTheLayoutMemoryForgetsItsObjectsWithOneReport) {
+    EnvWriter e;
+    EnvWriter::Env a;
+    a.name = "sunny";
+    const std::uint32_t ra = e.Record(a);
+    const L::ChunkView chunk = e.Build();
+    std::optional<DE::LayoutDrawEnvContainer> container;
+    container.emplace();
+    ASSERT_NE(container->CreateDrawEnvObject(L::LayoutRecordRef{chunk, ra}), nullptr);
+    log.Clear();
+    EXPECT_FALSE(Varn::Kiva::Engine::Lay::Calyra::SetLayoutMemoryBackingSpace(nullptr, false));  // released, unbound
+    container->DestroyAll();
+    container.reset();
+    EXPECT_EQ(Count("[Lay:DrawEnv] the layout memory was released before the draw environment container; its "
+                    "objects went with it\n"),
+              1);
+}
+
 TEST_F(DrawEnvTest, AccessorsReadTheRecordAndAnswerZeroOutsideIt) {
     EnvWriter e;
     EnvWriter::Env env;
@@ -567,9 +588,16 @@ protected:
             DE::LayoutDrawEnvObject(nullptr, L::LayoutRecordRef{chunk, record});
         ASSERT_TRUE(object->Initialize(L::LayoutRecordRef{chunk, record}, &layout));
     }
-    void TearDown() override {
-        object->Release();  // its wind's power sets read the manipulator's curves
+    // Before the layout memory goes; a derived fixture that ends a layout system (which
+    // releases that memory) calls it first.
+    void ReleaseObjects() {
+        if (object) object->Release();  // its wind's power sets read the manipulator's curves
+        object = nullptr;
         delete manipulator;
+        manipulator = nullptr;
+    }
+    void TearDown() override {
+        ReleaseObjects();
         Alt::SetResourceSeparateHeap(nullptr);
         Alt::destroyAlternativeSpace(heap);
         DrawEnvTest::TearDown();
@@ -656,6 +684,7 @@ protected:
     void TearDown() override {
         for (L::WindBaseObject* w : winds) w->Release();
         winds.clear();
+        ReleaseObjects();
         memtest::LogCapture quiet;
         Varn::Kiva::Engine::Lay::Calyra::TerminateLayoutSystem(
             &Varn::Kiva::Engine::Lay::Default::External::TerminateDefaultExternalManagers);
@@ -831,8 +860,10 @@ TEST(DrawEnvLayout, ALayoutKeepsAnObjectPerRecordAndSetsThemUpWhenBuilt) {
     ASSERT_NE(layout, nullptr);
     CD::ILayoutDrawEnvContainer* container = layout->GetDrawEnvContainer();
     ASSERT_NE(container, nullptr);
-    L::DefaultSetupListenerWithReferenceResource listener;
-    ASSERT_TRUE(layout->BuildFromChunk(chunk, &listener));
+    // Its clock is layout memory: it goes before the layout system ends.
+    std::optional<L::DefaultSetupListenerWithReferenceResource> listener;
+    listener.emplace();
+    ASSERT_TRUE(layout->BuildFromChunk(chunk, &*listener));
     CD::ILayoutDrawEnvObject* found = container->FindByName("sunny");
     ASSERT_NE(found, nullptr);
     ASSERT_NE(found->GetRuntime(), nullptr) << "set up when the layout was built";
@@ -846,6 +877,7 @@ TEST(DrawEnvLayout, ALayoutKeepsAnObjectPerRecordAndSetsThemUpWhenBuilt) {
     layout->Finalize();
     EXPECT_EQ(container->FindByName("sunny"), nullptr) << "the records went with the layout";
     Lay::GetLayoutWorld()->DestroyLayout(layout);
+    listener.reset();
     Lay::TerminateLayoutSystem(&DX::TerminateDefaultExternalManagers);
     Lay::SetLayoutMemoryRemainCheck(false);
 }
@@ -1059,7 +1091,8 @@ TEST_F(CubeMapTest, BindingAndUnbindingTellTheEnvironmentsWhosePairTableIsThisRe
     objects.SetLayoutManager(&layout);
 
     L::CubeMapBaseObject* cube = Cube(cubeRecord);
-    cube->SetUserData(reinterpret_cast<std::uintptr_t>(&objects));
+    // The manager stores its interface pointer, as the base-object manager does.
+    cube->SetUserData(reinterpret_cast<std::uintptr_t>(static_cast<L::ILayoutBaseObjectManager*>(&objects)));
     L::LayoutSetupContext none;
     cube->Setup(none);  // sizes the texture list without a loader
     EXPECT_EQ(cubeRecord, b.GetPairTable());

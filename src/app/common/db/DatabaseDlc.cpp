@@ -22,7 +22,6 @@ struct DlcList {
     std::int32_t folderCount = 0;
     FixedName unavailable[kDlcUnavailableMax];
     std::int32_t unavailableCount = 0;
-    bool rescanRequested = false;
     GetDlcList* pendingScan = nullptr;
     std::uint32_t pendingTask = 0;
 };
@@ -30,6 +29,9 @@ DlcList gList;
 // The list's refresh flag, raised on "GameInitializer".
 std::atomic<bool> gListRefresh{false};
 DlcScanServices gServices;
+// Set by the resident initialiser's thread (its data is loaded by then), read and cleared by
+// the main thread's frame.
+std::atomic<bool> gRescanRequested{false};
 std::atomic<std::int32_t> gSaveBusy{0};
 // Set by the application's mount of package 0, which runs on the scanning loader thread.
 std::atomic<bool> gBaseContentMounted{false};
@@ -162,15 +164,16 @@ void updateDlcScan() {
         takeScanResults(scan);
         delete scan;
     }
-    if (!gList.rescanRequested || gSaveBusy.load() != 0 || gServices.post == nullptr) return;
+    if (!gRescanRequested.load() || gSaveBusy.load() != 0 || gServices.post == nullptr) return;
     auto* scan = new (std::nothrow) GetDlcList();
     if (scan == nullptr) return;  // the request stays for the next frame
-    gList.rescanRequested = false;
+    // A request that arrives from here on is answered by the scan posted below.
+    gRescanRequested.store(false);
     const std::uint32_t task = gServices.post(scan);
     if (task == 0) {
         // Not queued: nothing will run it, so ask again next frame.
         delete scan;
-        gList.rescanRequested = true;
+        gRescanRequested.store(true);
         return;
     }
     gList.pendingScan = scan;
@@ -178,11 +181,11 @@ void updateDlcScan() {
 }
 
 void requestDlcScan() {
-    gList.rescanRequested = true;
+    gRescanRequested.store(true);
 }
 
 bool isDlcScanRequested() {
-    return gList.rescanRequested;
+    return gRescanRequested.load();
 }
 
 bool isDlcScanPending() {
@@ -310,6 +313,7 @@ void setDlcScanResults(const std::int32_t* ids, std::int32_t idCount, const std:
 void resetDlcList() {
     delete gList.pendingScan;
     gList = DlcList();
+    gRescanRequested.store(false);
     gServices = DlcScanServices();
     gSaveBusy.store(0);
     gBaseContentMounted.store(false);

@@ -48,6 +48,8 @@ struct DlcScanServices {
 };
 void setDlcScanServices(const DlcScanServices& services);
 
+// Any thread (the resident initialiser asks once its data is loaded); the main thread's
+// updateDlcScan takes the request.
 void requestDlcScan();
 bool isDlcScanRequested();
 bool isDlcScanPending();

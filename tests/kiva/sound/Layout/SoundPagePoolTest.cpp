@@ -21,7 +21,18 @@ TEST(SoundPagePoolTest, StridesFollowSizeAndAlignment) {
         SoundPagePool pool;
         ASSERT_TRUE(pool.Create(c.size, c.alignment, 3)) << c.size;
         EXPECT_EQ(c.stride, pool.GetStride()) << c.size << " " << c.alignment;
-        EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(pool.Take()) % c.alignment);
+        // Walk the whole free list: with a stride of 20 every other link sits at an address
+        // that is 4- but not 8-aligned.
+        std::vector<void*> taken;
+        while (void* item = pool.Take()) {
+            EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(item) % c.alignment);
+            taken.push_back(item);
+        }
+        ASSERT_EQ(3u, taken.size()) << c.size;
+        for (void* item : taken) pool.Return(item);
+        EXPECT_EQ(3, pool.GetFreeCount());
+        EXPECT_EQ(taken[2], pool.Take());
+        EXPECT_EQ(taken[1], pool.Take());
     }
     SoundPagePool bad;
     EXPECT_FALSE(bad.Create(16, 3, 2));

@@ -221,7 +221,7 @@ TEST_F(ApiStylesTest, DecorationNamesItsTextAndTheByteReachesTheWornStyle) {
     EXPECT_EQ(7, getStyleByte(5));
     EXPECT_EQ(0, getStyleByte(16));
 
-    std::int32_t members[1];
+    std::int32_t members[7];  // the call fills all seven slots
     EXPECT_EQ(FixedName{}, getPartyMemberRecord(0));
     const std::int32_t hero = manager_->addMember(name("c_hero"), 0);
     ASSERT_EQ(1, joinParty(hero, -1, -1));

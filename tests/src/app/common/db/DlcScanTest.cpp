@@ -133,6 +133,14 @@ protected:
         }
         return true;
     }
+    // Frames until a posted scan's results are taken (bounded).
+    void framesUntilTaken() {
+        const auto end = std::chrono::steady_clock::now() + kBound;
+        while (isDlcScanPending() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            updateDlcScan();
+        }
+    }
     std::vector<std::int32_t> available() {
         std::int32_t ids[kDlcListMax];
         const std::int32_t n = copyAvailableDlcIds(ids, kDlcListMax);
@@ -210,11 +218,7 @@ TEST_F(DlcScanTest, ScanWaitsForSavesAndForItsTask) {
         world_.holdListing = false;
         world_.changed.notify_all();
     }
-    const auto end = std::chrono::steady_clock::now() + kBound;
-    while (isDlcScanPending() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        updateDlcScan();
-    }
+    framesUntilTaken();
     EXPECT_FALSE(isDlcScanPending());
     EXPECT_TRUE(isDlcAvailable(6));
     EXPECT_FALSE(isDlcScanRequested());
@@ -236,6 +240,31 @@ TEST_F(DlcScanTest, NewFoldersAreMountedOnce) {
     folder("3");
     ASSERT_TRUE(scanToEnd());
     EXPECT_EQ(takeMounts(), (std::vector<std::string>{"3", "3s"}));  // package 0 only once
+}
+
+// The resident initialiser asks for the scan from its own thread while the main thread's
+// frames run: the request is handed over and answered by one scan.
+TEST_F(DlcScanTest, RequestFromAnotherThreadIsTakenByTheFrame) {
+    folder("6");
+    std::atomic<bool> requested{false};
+    std::thread initialiser([&] {
+        requestDlcScan();
+        requested = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + kBound;
+    bool posted = false;
+    while (!posted && std::chrono::steady_clock::now() < end) {
+        updateDlcScan();
+        posted = isDlcScanPending();
+        if (!posted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    initialiser.join();
+    ASSERT_TRUE(posted);
+    EXPECT_TRUE(requested.load());
+    framesUntilTaken();
+    EXPECT_FALSE(isDlcScanPending());
+    EXPECT_TRUE(isDlcAvailable(6));
+    EXPECT_FALSE(isDlcScanRequested());
 }
 
 TEST(DlcFolderNumber, LeadingDigitsWithinRange) {

@@ -131,7 +131,7 @@ TEST_F(MapLayerTest, MoreThanSixtyFourRowsKeepTheFirstWithOneReport) {
     // Sheet rows are stored in name order: two-digit names keep row i as layer i.
     std::vector<Row> rows;
     for (int i = 0; i < 70; ++i) {
-        char id[8];
+        char id[16];
         std::snprintf(id, sizeof id, "l%02d", i);
         rows.push_back(layer(id, i == 0 ? "" : "l66", 9, i));
     }

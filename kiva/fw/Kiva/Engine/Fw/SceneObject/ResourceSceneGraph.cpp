@@ -130,6 +130,9 @@ ResourceSceneGraph::~ResourceSceneGraph() {
             if (!entry.absentSubsystem) set->RegisterFactory(R::MakeTypeCode(entry.kind), nullptr);
     }
     root_.Reset();
+    for (IHandle* copy : unmanagedCopies_)
+        if (Alt::ISpace* space = copy->GetSpace()) space->FreeHandle(copy);
+    unmanagedCopies_.clear();
 }
 
 ResourceNode* ResourceSceneGraph::CreateNode(const FixedName& name16, const char* name, IHandle* data,
@@ -239,8 +242,12 @@ ResourceNode* ResourceSceneGraph::CreateFromCopy(ResourceNode** out, const Fixed
         node = CreateNode(name16, name, block, parent, 0);
     }
     if (block) {
-        if (node) node->SetDataHandle(block);
-        else if (Alt::ISpace* space = block->GetSpace()) space->FreeHandle(block);
+        if (node) {
+            node->SetDataHandle(block);
+            if (!SG::GetResourceAsyncManager()) unmanagedCopies_.push_back(block);
+        } else if (Alt::ISpace* space = block->GetSpace()) {
+            space->FreeHandle(block);
+        }
     }
     if (out) *out = node;
     return node;

@@ -49,8 +49,9 @@ public:
     std::int32_t CreateNodeAsyncFromBytes(ResourceNode** out, std::int32_t spare, const FixedName& name16,
                                           const char* name, const void* bytes, std::uint32_t length,
                                           ResourceNode* parent) override;
-    // The copy lives in the resource separate heap (alignment 128); a created node keeps it,
-    // otherwise it is freed here.
+    // The copy lives in the resource separate heap (alignment 128); a created node keeps it
+    // (freed by the asynchronous manager's sweep, or with the graph when there is no
+    // manager), otherwise it is freed here.
     ResourceNode* CreateNodeFromBytes(const FixedName& name16, const char* name, const void* bytes,
                                       std::uint32_t length, ResourceNode* parent) override;
     ResourceNode* AddNode(const char* name, const void* bytes, std::uint32_t length, ResourceNode* parent) override;
@@ -74,6 +75,9 @@ private:
                                  std::uint32_t length, ResourceNode* parent, bool async);
 
     ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<ResourceNode> root_;
+    // Copies given to nodes while no asynchronous manager counts handles: nothing else would
+    // free them, so they go with the graph.
+    std::vector<IHandle*> unmanagedCopies_;
 };
 
 class ReferenceResource : public ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource,

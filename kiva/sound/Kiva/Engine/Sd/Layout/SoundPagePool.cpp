@@ -1,6 +1,8 @@
 #include <Kiva/Engine/Sd/Layout/SoundPagePool.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 
+#include <cstring>
+
 namespace Varn::Kiva::Engine::Sd::Layout {
 
 namespace {
@@ -16,8 +18,15 @@ private:
     plat::os::CriticalSection& lock_;
 };
 
-// The free list's link sits in the first word of a free element.
-void*& NextOf(void* item) { return *static_cast<void**>(item); }
+// The free list's link sits in the first bytes of a free element. A stride that is a
+// multiple of 4 but not of 8 leaves it unaligned for a pointer, so it is copied bytewise.
+void* NextOf(const void* item) {
+    void* next;
+    std::memcpy(&next, item, sizeof next);
+    return next;
+}
+
+void SetNext(void* item, void* next) { std::memcpy(item, &next, sizeof next); }
 
 }  // namespace
 
@@ -37,7 +46,7 @@ bool SoundPagePool::Create(std::size_t size, std::uint32_t alignment, std::int32
     free_ = nullptr;
     for (std::int32_t i = count - 1; i >= 0; --i) {
         void* item = base_ + stride * std::size_t(i);
-        NextOf(item) = free_;
+        SetNext(item, free_);
         free_ = item;
     }
     return true;
@@ -62,7 +71,7 @@ void* SoundPagePool::Take() {
 void SoundPagePool::Return(void* item) {
     if (!item) return;
     PoolGuard guard(lock_);
-    NextOf(item) = free_;
+    SetNext(item, free_);
     free_ = item;
 }
 

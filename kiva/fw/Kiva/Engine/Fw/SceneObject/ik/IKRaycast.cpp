@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <new>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject::IK {
@@ -20,12 +19,11 @@ using ::Varn::Kiva::Engine::Math::Vector;
 
 namespace {
 
-// count x size in 64 bits; a size past 32 bits asks for the largest size so that the
-// allocation fails rather than wraps.
+// count x size in 64 bits; 0 for a size past 32 bits, which no allocation is asked for.
 std::size_t ArrayBytes(std::int32_t count, std::size_t size) {
     if (count <= 0) return 0;
     const std::uint64_t bytes = std::uint64_t(count) * size;
-    return bytes > 0xffffffffull ? std::numeric_limits<std::size_t>::max() : std::size_t(bytes);
+    return bytes > 0xffffffffull ? 0 : std::size_t(bytes);
 }
 
 float Dot3(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -63,7 +61,8 @@ IKRaycast::IKRaycast(std::int32_t count, World* world) : world_(world), count_(c
     const std::size_t resultBytes = ArrayBytes(count, sizeof(Record));
     const std::size_t triangleBytes = ArrayBytes(count, sizeof(Triangle));
     const std::size_t flagBytes = ArrayBytes(count, sizeof(bool));
-    if (resultBytes == 0) return;
+    // A count one of whose arrays cannot be had is refused before anything is allocated.
+    if (resultBytes == 0 || triangleBytes == 0 || flagBytes == 0) return;
     void* results = ::operator new(resultBytes, std::align_val_t(alignof(Record)), std::nothrow);
     void* triangles = Kinet::AllocateAligned(alignof(Triangle), triangleBytes);
     void* flags = ::operator new(flagBytes, std::nothrow);

@@ -1,5 +1,8 @@
 #include <Kiva/Engine/Lay/Calyra/Common/Chronograph.h>
 
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+
 namespace Varn::Kiva::Engine::Lay::Calyra::Common {
 
 void Chronograph::Period::ReleaseChildren() {
@@ -20,6 +23,10 @@ void Chronograph::Period::ReleaseChildren() {
 }
 
 Chronograph::PeriodPool::~PeriodPool() {
+    if (LostMemory()) {
+        head_ = nullptr;
+        return;
+    }
     while (Period* period = head_) {
         head_ = period->poolLink_;
         period->poolLink_ = nullptr;
@@ -42,7 +49,12 @@ Chronograph::Period* Chronograph::PeriodPool::Take() {
     return period;
 }
 
+bool Chronograph::PeriodPool::LostMemory() const {
+    return LayMemorySpace::GetReleaseCount() != releaseCount_;
+}
+
 void Chronograph::PeriodPool::Fill(int n) {
+    releaseCount_ = LayMemorySpace::GetReleaseCount();
     for (int i = 0; i < n; ++i) Give(new (LayTag("Kiva.Lay.Common.Chrono")) Period(0));
 }
 
@@ -59,6 +71,12 @@ Chronograph::Chronograph() : root_(0), current_(&root_) {
 }
 
 Chronograph::~Chronograph() {
+    if (pool_.LostMemory()) {
+        EngineLog("[Lay:Chronograph] the layout memory was released before the clock; its periods went with it\n", 2);
+        root_.ForgetChildren();
+        root_.SetPool(nullptr);
+        return;  // the pool forgets its list as it goes
+    }
     Reset();
     // Then the root (empty now) and the pool with every spare period go, as members.
 }

@@ -26,6 +26,8 @@ public:
         // Each child goes to this period's pool (its own children first), or is deleted when
         // there is none; then the list is emptied and id, timing, pool link and pool cleared.
         void ReleaseChildren();
+        // Drops the children without touching them, for periods whose layout memory is gone.
+        void ForgetChildren() { children_.Forget(); }
         void SetName(const char* text) { name_ = text ? text : ""; }
         const char* GetName() const { return name_.c_str(); }
         bool AddChild(Period* child) { return child && children_.PushBack(child); }  // not owned until released
@@ -56,10 +58,13 @@ public:
         // Allocates n periods under "Kiva.Lay.Common.Chrono"; a failed allocation gives nothing.
         void Fill(int n);
         int GetFreeCount() const;
+        // The layout memory was released after the periods were taken: they are gone with it.
+        bool LostMemory() const;
 
     private:
         Period* head_ = nullptr;
         bool ownsPeriods_ = true;
+        std::uint32_t releaseCount_ = 0;  // the layout memory's release count at the last Fill
     };
 
     static constexpr int kPooledPeriods = 8;
@@ -71,6 +76,8 @@ public:
 
     // Every period below the root goes back to the pool; the root becomes current again.
     void Reset();
+    // A clock that outlives the layout memory forgets its periods (they went with it) with
+    // one report instead of touching them.
     Period* GetRoot() { return &root_; }
     Period* GetCurrent() { return current_; }
     PeriodPool* GetPool() { return &pool_; }

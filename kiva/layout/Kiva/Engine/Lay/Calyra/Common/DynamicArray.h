@@ -103,6 +103,14 @@ public:
     std::size_t GetCapacity() const { return capacity_; }
     bool IsEmpty() const { return count_ == 0; }
     bool OwnsStorage() const { return ownsStorage_; }
+    // Drops owned storage without freeing it: for storage known to be gone already (its
+    // layout memory was released).
+    void Forget() {
+        if (!ownsStorage_) return;
+        data_ = nullptr;
+        count_ = 0;
+        capacity_ = 0;
+    }
     T* GetData() { return data_; }
     const T* GetData() const { return data_; }
     T* begin() { return data_; }

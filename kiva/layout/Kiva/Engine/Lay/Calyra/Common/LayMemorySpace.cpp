@@ -6,6 +6,7 @@
 #include <plat/os/Sync.h>
 
 #include <array>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +158,7 @@ struct SpaceState {
         return e.index;
     }
     plat::os::CriticalSection lock{100};
+    std::atomic<std::uint32_t> releaseCount{0};
 
     SpaceState() { ClearStatistics(); }
     ~SpaceState() {
@@ -302,6 +304,7 @@ struct SpaceState {
     void ReleaseAll() {
         if (!backing) return;
         if (pageAllocator) {
+            releaseCount.fetch_add(1);
             for (auto& head : heads) {
                 for (Pool* pool = head; pool;) {
                     Pool* next = pool->next;
@@ -441,6 +444,10 @@ void LayMemorySpace::ReleaseAll() {
 
 void LayMemorySpace::ReleaseUnusedPools() {
     gSpace.ReleaseUnusedPools();
+}
+
+std::uint32_t LayMemorySpace::GetReleaseCount() {
+    return gSpace.releaseCount.load();
 }
 
 void LayMemorySpace::BeginDeferredFree(LayMemoryDeferredRecord* records, std::uint32_t limit) {

@@ -101,6 +101,10 @@ public:
     static void ReleaseAll();
     // Gives back the pages of empty pools and then the pool pages with no pool in use.
     static void ReleaseUnusedPools();
+    // How many times ReleaseAll (or Initialize) has given back pools. A holder of layout
+    // memory that outlives the space compares it with the count it saw when it took its
+    // blocks: when they differ the blocks are gone and must not be touched.
+    static std::uint32_t GetReleaseCount();
 
     // From now on frees are recorded in records (at most limit of them) instead of done.
     // Frees that find the array full are done at once and counted in deferredImmediateFrees.

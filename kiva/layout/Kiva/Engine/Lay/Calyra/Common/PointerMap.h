@@ -39,6 +39,15 @@ public:
     bool Reserve(std::size_t n);
     void Clear();    // keeps the storage
     void Release();  // frees it
+    // Drops the storage without freeing it, for storage that is gone already (its layout
+    // memory was released).
+    void Forget() {
+        keys_ = nullptr;
+        values_ = nullptr;
+        used_ = 0;
+        capacity_ = 0;
+        mask_ = ~std::size_t(0);
+    }
 
     bool IsValidSlot(std::size_t slot) const { return slot <= mask_ && capacity_ != 0; }
     std::size_t First() const;  // first occupied slot, or End()

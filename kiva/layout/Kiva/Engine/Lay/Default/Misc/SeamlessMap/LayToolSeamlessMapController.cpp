@@ -15,6 +15,7 @@
 #include <plat/os/Process.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace Varn::Kiva::Engine::Lay::Default::Misc::SeamlessMap {
 
@@ -199,8 +200,12 @@ public:
     AsyncLoadingResourceState(LayToolSeamlessMapController* owner, std::uint32_t layoutId, const PendingList& pending)
         : StateBase(owner), pendingLayoutId_(layoutId) {
         CopyPending(&pending_, pending);
+        KeepNames();
     }
-    ~AsyncLoadingResourceState() override { pending_.Reset(); }
+    ~AsyncLoadingResourceState() override {
+        pending_.Reset();
+        names_.Reset();
+    }
     std::int32_t GetStateType() override { return 2; }
     bool IsFinished() override { return loadResult_ != 0; }
     ILayToolSeamlessMapControllerState* CreateNextState() override {
@@ -248,8 +253,24 @@ public:
     std::uint32_t LoadResult() const { return loadResult_; }
 
 private:
+    // The names point into the layout's data, which goes with the layout: a layout that
+    // vanishes while loading still has every request released by name, so keep copies.
+    void KeepNames() {
+        std::size_t total = 0;
+        for (const PendingBlock& p : pending_) total += std::strlen(p.resource) + 1;
+        if (total == 0 || !names_.Resize(total)) return;
+        char* at = names_.GetData();
+        for (PendingBlock& p : pending_) {
+            const std::size_t n = std::strlen(p.resource) + 1;
+            std::memcpy(at, p.resource, n);
+            p.resource = at;
+            at += n;
+        }
+    }
+
     std::uint32_t pendingLayoutId_;
     PendingList pending_;
+    Calyra::Common::TDynamicArray<char> names_;
     std::uint32_t loadResult_ = 0;
     std::uint32_t pollCountdown_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawEnvRuntime.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutUnitInfo.h>
@@ -328,9 +329,15 @@ private:
 
 }  // namespace
 
+LayoutDrawEnvContainer::LayoutDrawEnvContainer() : releaseCount_(Calyra::LayMemorySpace::GetReleaseCount()) {}
+
 LayoutDrawEnvContainer::~LayoutDrawEnvContainer() {
     DestroyAll();
     Objects.Release();
+}
+
+bool LayoutDrawEnvContainer::LostMemory() const {
+    return Objects.GetCapacity() != 0 && Calyra::LayMemorySpace::GetReleaseCount() != releaseCount_;
 }
 
 CD::ILayoutDrawEnvObject* LayoutDrawEnvContainer::CreateDrawEnvObject(const CL::LayoutRecordRef& record) {
@@ -341,6 +348,7 @@ CD::ILayoutDrawEnvObject* LayoutDrawEnvContainer::CreateDrawEnvObject(const CL::
         object->Release();
         return nullptr;
     }
+    releaseCount_ = Calyra::LayMemorySpace::GetReleaseCount();
     return object;
 }
 
@@ -352,6 +360,13 @@ bool LayoutDrawEnvContainer::DestroyDrawEnvObject(CD::ILayoutDrawEnvObject* obje
 }
 
 void LayoutDrawEnvContainer::DestroyAll() {
+    if (LostMemory()) {
+        EngineLog("[Lay:DrawEnv] the layout memory was released before the draw environment container; its objects "
+                  "went with it\n",
+                  2);
+        Objects.Forget();
+        return;
+    }
     std::vector<CD::ILayoutDrawEnvObject*> held;
     for (std::size_t s = Objects.First(); s < Objects.End(); s = Objects.Next(s)) held.push_back(Objects.ValueAt(s));
     Objects.Clear();

@@ -85,7 +85,9 @@ private:
 
 class LayoutDrawEnvContainer : public Calyra::LayoutMemoryObject, public CD::ILayoutDrawEnvContainer {
 public:
-    LayoutDrawEnvContainer() = default;
+    LayoutDrawEnvContainer();
+    // A container that outlives the layout memory its map and objects came from forgets them
+    // (they went with it) with one report instead of touching them; so does DestroyAll.
     ~LayoutDrawEnvContainer() override;
 
     CD::ILayoutDrawEnvObject* CreateDrawEnvObject(const CL::LayoutRecordRef& record) override;
@@ -100,6 +102,10 @@ public:
     std::size_t GetCount() const { return Objects.GetUsed(); }
 
     Calyra::Common::TPointerMap<CD::ILayoutDrawEnvObject> Objects;
+
+private:
+    bool LostMemory() const;
+    std::uint32_t releaseCount_ = 0;  // the layout memory's release count when the map last took memory
 };
 
 }  // namespace Varn::Kiva::Engine::Lay::Default::External::Dw::DrawEnv
