@@ -40,7 +40,7 @@ bool onDisplayThread() {
 }
 
 void logLine(const std::string& text) {
-    plat::os::debugOutput(("window: " + text + "\n").c_str());
+    plat::os::debugOutput(("[window] " + text + "\n").c_str());
 }
 
 Window windowOfSdl(std::uint32_t sdlId) {
@@ -167,7 +167,7 @@ bool openDisplay(bool forceHeadless) {
     Display& d = display();
     if (d.open) return true;
     if (forceHeadless) {
-        logLine("headless windows (asked for)");
+        logLine("headless windows: asked for with --headless");
         return false;
     }
     const char* x11 = std::getenv("DISPLAY");

@@ -1,6 +1,7 @@
 #include "WinMain.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <Kiva/Engine/Common/Thread.h>
@@ -11,6 +12,7 @@
 #include <Kiva/Engine/Solution/StoreClient.h>
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
+#include <plat/window/Display.h>
 #include <plat/window/Menu.h>
 #include <plat/window/Window.h>
 
@@ -186,6 +188,11 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
         Report(reason.c_str());
         exitCode = 1;
     } else {
+        // A real window when a display exists; "--headless" keeps the headless one.
+        bool headless = false;
+        for (int i = 1; i < argumentCount && arguments; ++i)
+            if (arguments[i] && std::strcmp(arguments[i], "--headless") == 0) headless = true;
+        pw::openDisplay(headless);
         const pw::Window window = Fw::CreateFrameworkWindow();
         const pw::Menu menuBar = pw::createMenu();
         if (!window || !menuBar) {
@@ -225,6 +232,7 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
         }
         if (menuBar) pw::destroyMenu(menuBar);
         if (window) Fw::DestroyFrameworkWindow(window);
+        pw::closeDisplay();
     }
     ShutdownStoreLayer();
     Mem::FinalizeSpaces();
