@@ -1,8 +1,6 @@
 #include <SDL_events.h>
-
 #include <plat/input/SdlKeys.h>
 #include <plat/input/Testing.h>
-
 
 namespace plat::input::sdl {
 namespace {
@@ -11,11 +9,16 @@ namespace {
 // right, middle, fourth; -1 for the others.
 int mouseButtonIndex(std::uint8_t button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        case SDL_BUTTON_X1: return 3;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        case SDL_BUTTON_X1:
+            return 3;
+        default:
+            return -1;
     }
 }
 

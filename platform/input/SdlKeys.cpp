@@ -13,6 +13,8 @@ struct KeyRow {
     std::uint8_t virtualKey;
 };
 
+// One key per cell, in scan-code order.
+// clang-format off
 constexpr KeyRow kRows[] = {
     {SDL_SCANCODE_ESCAPE, 0x01, 0x1B},
     {SDL_SCANCODE_1, 0x02, '1'}, {SDL_SCANCODE_2, 0x03, '2'}, {SDL_SCANCODE_3, 0x04, '3'},
@@ -73,6 +75,7 @@ constexpr KeyRow kRows[] = {
     {SDL_SCANCODE_LGUI, 0xDB, 0x5B}, {SDL_SCANCODE_RGUI, 0xDC, 0x5C},
     {SDL_SCANCODE_APPLICATION, 0xDD, 0x5D},
 };
+// clang-format on
 
 struct Lookup {
     std::array<std::uint8_t, SDL_NUM_SCANCODES> index{};

@@ -1,5 +1,4 @@
 #include <SDL.h>
-
 #include <plat/input/SdlKeys.h>
 #include <plat/os/Process.h>
 #include <plat/window/Display.h>
@@ -132,8 +131,10 @@ void windowEvent(Window window, const SDL_WindowEvent& e) {
                 std::lock_guard<std::mutex> g(state().lock);
                 WindowRecord* w = findWindowLocked(window);
                 if (!w || ((w->style & style::kMinimized) != 0) == minimized) return;
-                if (minimized) w->style |= style::kMinimized;
-                else w->style &= ~style::kMinimized;
+                if (minimized)
+                    w->style |= style::kMinimized;
+                else
+                    w->style &= ~style::kMinimized;
                 display().windows[window].style = w->style;
             }
             postMessage(window, msg::kSize, minimized ? 1 : 0, 0);
@@ -198,7 +199,9 @@ void closeDisplay() {
     d.thread = 0;
 }
 
-bool displayOpen() { return display().open; }
+bool displayOpen() {
+    return display().open;
+}
 
 void detail::displayCreate(Window window) {
     if (!onDisplayThread()) return;
@@ -259,12 +262,16 @@ void detail::displaySync(Window window) {
     }
     const std::uint32_t changed = windowStyle ^ shown.style;
     if (changed & style::kVisible) {
-        if (windowStyle & style::kVisible) SDL_ShowWindow(shown.sdl);
-        else SDL_HideWindow(shown.sdl);
+        if (windowStyle & style::kVisible)
+            SDL_ShowWindow(shown.sdl);
+        else
+            SDL_HideWindow(shown.sdl);
     }
     if (changed & style::kMinimized) {
-        if (windowStyle & style::kMinimized) SDL_MinimizeWindow(shown.sdl);
-        else SDL_RestoreWindow(shown.sdl);
+        if (windowStyle & style::kMinimized)
+            SDL_MinimizeWindow(shown.sdl);
+        else
+            SDL_RestoreWindow(shown.sdl);
     }
     shown.title = title;
     shown.rect = rect;

@@ -1,12 +1,11 @@
 // SDL events fed into the devices the engine reads.
 #include <SDL_events.h>
 #include <gtest/gtest.h>
-
-#include <cstring>
-
 #include <plat/input/Input.h>
 #include <plat/input/SdlKeys.h>
 #include <plat/input/Testing.h>
+
+#include <cstring>
 
 namespace in = plat::input;
 namespace rig = plat::input::testing;

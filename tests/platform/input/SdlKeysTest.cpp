@@ -18,6 +18,7 @@ struct KeyCase {
 
 // Letters, digits, arrows, function keys, modifiers and the numeric pad: the extended keys
 // (arrows, right control and alt, keypad enter and divide) carry bit 7.
+// clang-format off
 const KeyCase kCases[] = {
     {SDL_SCANCODE_A, 0x1E, 'A'},        {SDL_SCANCODE_Q, 0x10, 'Q'},
     {SDL_SCANCODE_Z, 0x2C, 'Z'},        {SDL_SCANCODE_M, 0x32, 'M'},
@@ -36,6 +37,7 @@ const KeyCase kCases[] = {
     {SDL_SCANCODE_ESCAPE, 0x01, 0x1B},  {SDL_SCANCODE_RETURN, 0x1C, 0x0D},
     {SDL_SCANCODE_SPACE, 0x39, 0x20},   {SDL_SCANCODE_DELETE, 0xD3, 0x2E},
 };
+// clang-format on
 
 TEST(SdlKeys, KeysLandOnTheEngineScanCodesAndVirtualKeys) {
     for (const KeyCase& c : kCases) {
