@@ -60,6 +60,7 @@ void describeLocked(Menu menu, int depth, std::string& out) {
 void reset() {
     clearDrawing();
     unpublishAll();
+    displayForgetAll();
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     s.classes.clear();

@@ -194,12 +194,14 @@ Window createWindow(const char* className, const char* title, std::uint32_t styl
         queueOf(w.thread);
     }
     if (first) publishClass(className);
+    displayCreate(id);
     return id;
 }
 
 bool destroyWindow(Window window) {
     if (!isWindow(window)) return false;
     callProc(window, msg::kDestroy, 0, 0, true);
+    displayDestroy(window);
     std::string className;
     bool last = true;
     {
@@ -270,6 +272,7 @@ bool setForegroundWindow(Window window) {
         previous = s.foreground;
         s.foreground = window;
     }
+    displaySync(window);
     if (previous != window) {
         if (previous) postMessage(previous, msg::kActivate, 0, window);
         postMessage(window, msg::kActivate, 1, previous);
@@ -292,10 +295,13 @@ bool getWindowRect(Window window, Rect* out) {
 
 bool setWindowPosition(Window window, std::int32_t x, std::int32_t y, std::int32_t width,
                        std::int32_t height) {
-    std::lock_guard<std::mutex> g(state().lock);
-    WindowRecord* w = findWindowLocked(window);
-    if (!w) return false;
-    w->rect = Rect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) return false;
+        w->rect = Rect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    }
+    displaySync(window);
     return true;
 }
 
@@ -320,6 +326,7 @@ bool showWindow(Window window, Show show) {
         }
         after = w->style;
     }
+    displaySync(window);
     if ((before ^ after) & style::kMinimized)
         postMessage(window, msg::kSize, (after & style::kMinimized) ? 1 : 0, 0);
     return true;
@@ -339,10 +346,13 @@ std::uint32_t windowStyle(Window window) {
 }
 
 bool setWindowStyle(Window window, std::uint32_t newStyle) {
-    std::lock_guard<std::mutex> g(state().lock);
-    WindowRecord* w = findWindowLocked(window);
-    if (!w) return false;
-    w->style = newStyle;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) return false;
+        w->style = newStyle;
+    }
+    displaySync(window);
     return true;
 }
 
@@ -386,34 +396,40 @@ bool getClientRect(Window window, Rect* out) {
 
 bool setWindowPos(Window window, ZOrder order, std::int32_t x, std::int32_t y, std::int32_t width,
                   std::int32_t height, std::uint32_t flags) {
-    std::lock_guard<std::mutex> g(state().lock);
-    WindowRecord* w = findWindowLocked(window);
-    if (!w) return false;
-    if (!(flags & swp::kNoZOrder)) {
-        if (order == ZOrder::Topmost) w->exStyle |= exstyle::kTopmost;
-        else if (order == ZOrder::NoTopmost) w->exStyle &= ~exstyle::kTopmost;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) return false;
+        if (!(flags & swp::kNoZOrder)) {
+            if (order == ZOrder::Topmost) w->exStyle |= exstyle::kTopmost;
+            else if (order == ZOrder::NoTopmost) w->exStyle &= ~exstyle::kTopmost;
+        }
+        if (!(flags & swp::kNoMove)) {
+            const std::int32_t dx = x - w->rect.left, dy = y - w->rect.top;
+            w->rect = Rect{x, y, w->rect.right + dx, w->rect.bottom + dy};
+        }
+        if (!(flags & swp::kNoSize)) {
+            std::int32_t cx = std::max(width, 0), cy = std::max(height, 0);
+            if (state().desktopWidth > 0) cx = std::min(cx, state().desktopWidth);
+            if (state().desktopHeight > 0) cy = std::min(cy, state().desktopHeight);
+            w->rect.right = w->rect.left + cx;
+            w->rect.bottom = w->rect.top + cy;
+        }
     }
-    if (!(flags & swp::kNoMove)) {
-        const std::int32_t dx = x - w->rect.left, dy = y - w->rect.top;
-        w->rect = Rect{x, y, w->rect.right + dx, w->rect.bottom + dy};
-    }
-    if (!(flags & swp::kNoSize)) {
-        std::int32_t cx = std::max(width, 0), cy = std::max(height, 0);
-        if (state().desktopWidth > 0) cx = std::min(cx, state().desktopWidth);
-        if (state().desktopHeight > 0) cy = std::min(cy, state().desktopHeight);
-        w->rect.right = w->rect.left + cx;
-        w->rect.bottom = w->rect.top + cy;
-    }
+    displaySync(window);
     return true;
 }
 
 bool getWindowPlacement(Window window, Rect* normal) { return getWindowRect(window, normal); }
 
 bool setWindowText(Window window, const char* text) {
-    std::lock_guard<std::mutex> g(state().lock);
-    WindowRecord* w = findWindowLocked(window);
-    if (!w) return false;
-    w->title = text ? text : "";
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) return false;
+        w->title = text ? text : "";
+    }
+    displaySync(window);
     return true;
 }
 
@@ -487,6 +503,7 @@ std::int64_t sendMessage(Window window, std::uint32_t message, std::uint64_t wPa
 
 bool peekMessage(Message* out, bool remove) {
     if (!out) return false;
+    displayPump();
     std::unique_lock<std::mutex> lock(state().lock);
     Queue& q = queueOf(plat::os::currentThreadId());
     runSentLocked(lock, q);
@@ -498,6 +515,9 @@ int getMessage(Message* out) {
     std::unique_lock<std::mutex> lock(state().lock);
     Queue& q = queueOf(plat::os::currentThreadId());
     for (;;) {
+        lock.unlock();
+        displayPump();
+        lock.lock();
         runSentLocked(lock, q);
         if (takeLocked(q, out, true)) return out->message == msg::kQuit ? 0 : 1;
         // Wake for a post or a send at once; recheck the timers at least every few real

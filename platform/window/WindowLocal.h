@@ -130,4 +130,12 @@ bool sendForegroundRequest(const std::string& path);
 // Called by the listener when another process asks for the front.
 void foregroundRequested(const std::string& className);
 
+// The real display (Display.cpp). Each does nothing while no display is open or off the
+// display thread. Lock not held.
+void displayCreate(Window window);
+void displayDestroy(Window window);
+void displaySync(Window window);  // title, geometry, visibility and minimised state
+void displayPump();               // turns SDL's events into posted messages
+void displayForgetAll();
+
 }  // namespace plat::window::detail

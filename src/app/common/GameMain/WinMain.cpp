@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <Kiva/Engine/Common/Thread.h>
@@ -14,6 +15,7 @@
 #include <plat/gpu/Gpu.h>
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
+#include <plat/window/Display.h>
 #include <plat/window/Menu.h>
 #include <plat/window/Window.h>
 
@@ -224,9 +226,24 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
     configuration.buildTag = kBuildTag;
     // Arguments this build does not read are named in one line and otherwise ignored.
     std::string ignored;
-    for (int i = 1; i < argumentCount && arguments; ++i)
-        if (arguments[i] && !InitialConfiguration::ReadsArgument(arguments[i]))
+    for (int i = 1; i < argumentCount && arguments; ++i) {
+        if (!arguments[i]) continue;
+        const std::string a = arguments[i];
+        if (a == "--headless") continue;
+        bool ours = false;
+        for (const char* name : {"--gpu", "--frames", "--every"}) {
+            const std::string n = name;
+            if (a == n) {
+                ++i;  // its value was read with it
+                ours = true;
+            } else if (a.compare(0, n.size() + 1, n + "=") == 0) {
+                ours = true;
+            }
+            if (ours) break;
+        }
+        if (!ours && !InitialConfiguration::ReadsArgument(arguments[i]))
             ignored += std::string(" \"") + arguments[i] + "\"";
+    }
     if (!ignored.empty()) Report(("ignored command-line arguments:" + ignored).c_str());
 
     if (!ReserveMemoryRegions(configuration)) {
@@ -242,6 +259,11 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
         Report(reason.c_str());
         exitCode = 1;
     } else {
+        // A real window when a display exists; "--headless" keeps the headless one.
+        bool headless = false;
+        for (int i = 1; i < argumentCount && arguments; ++i)
+            if (arguments[i] && std::strcmp(arguments[i], "--headless") == 0) headless = true;
+        pw::openDisplay(headless);
         const pw::Window window = Fw::CreateFrameworkWindow();
         const pw::Menu menuBar = pw::createMenu();
         if (!window || !menuBar) {
@@ -281,6 +303,7 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
         }
         if (menuBar) pw::destroyMenu(menuBar);
         if (window) Fw::DestroyFrameworkWindow(window);
+        pw::closeDisplay();
     }
     ShutdownStoreLayer();
     Mem::FinalizeSpaces();

@@ -72,9 +72,19 @@ std::vector<std::string> ScratchEnvironment(const std::string& folder) {
     return env;
 }
 
+// Headless (asked for, so that a test opens no window on a desktop) and on a display (SDL's
+// offscreen driver): either way a signal ends the program in order.
+struct RunMode {
+    bool headless;
+    const char* expectedOutput;
+};
+const RunMode kRunModes[] = {{true, "[window] headless windows: asked for with --headless\n"}, {false, ""}};
+
 TEST(GameMain, ExitsWithZeroOnTerminationSignals) {
+    for (const RunMode& mode : kRunModes)
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
+        SCOPED_TRACE(mode.headless ? "headless" : "offscreen display");
         char folderPattern[] = "/tmp/hollinfall-run-XXXXXX";
         ASSERT_NE(mkdtemp(folderPattern), nullptr);
         const std::string folder = folderPattern;
@@ -86,10 +96,19 @@ TEST(GameMain, ExitsWithZeroOnTerminationSignals) {
         posix_spawn_file_actions_adddup2(&actions, errFd, 2);
         posix_spawn_file_actions_adddup2(&actions, errFd, 1);
         std::vector<std::string> env = ScratchEnvironment(folder);
+        if (!mode.headless) {
+            std::erase_if(env, [](const std::string& e) {
+                return e.rfind("DISPLAY=", 0) == 0 || e.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+                       e.rfind("SDL_VIDEODRIVER=", 0) == 0;
+            });
+            env.push_back("DISPLAY=:offscreen");
+            env.push_back("SDL_VIDEODRIVER=offscreen");
+        }
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(HOLLINFALL_PATH), nullptr};
+        char* argv[] = {const_cast<char*>(HOLLINFALL_PATH), mode.headless ? const_cast<char*>("--headless") : nullptr,
+                        nullptr};
         pid_t pid = -1;
         const int spawned = posix_spawn(&pid, HOLLINFALL_PATH, &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
@@ -113,7 +132,7 @@ TEST(GameMain, ExitsWithZeroOnTerminationSignals) {
         ASSERT_TRUE(ended) << "no exit after signal " << sig;
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig << " killed it";
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_EQ(output, "") << "the program printed";
+        EXPECT_EQ(output, mode.expectedOutput) << "the program printed";
     }
 }
 

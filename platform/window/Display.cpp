@@ -1,0 +1,339 @@
+#include <SDL.h>
+#include <plat/input/SdlKeys.h>
+#include <plat/os/Process.h>
+#include <plat/window/Display.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "WindowLocal.h"
+
+namespace plat::window {
+
+using namespace detail;
+
+namespace {
+
+struct Shown {
+    SDL_Window* sdl = nullptr;
+    Rect rect{};
+    std::string title;
+    std::uint32_t style = 0;
+};
+
+// Only the display thread touches these (and SDL's video).
+struct Display {
+    bool open = false;
+    plat::os::ThreadId thread = 0;
+    std::map<Window, Shown> windows;
+};
+
+Display& display() {
+    static Display d;
+    return d;
+}
+
+bool onDisplayThread() {
+    const Display& d = display();
+    return d.open && d.thread == plat::os::currentThreadId();
+}
+
+void logLine(const std::string& text) {
+    plat::os::debugOutput(("[window] " + text + "\n").c_str());
+}
+
+Window windowOfSdl(std::uint32_t sdlId) {
+    for (const auto& [id, shown] : display().windows)
+        if (SDL_GetWindowID(shown.sdl) == sdlId) return id;
+    return 0;
+}
+
+Rect frameOf(std::uint32_t windowStyle, bool hasMenu) {
+    Rect frame{0, 0, 0, 0};
+    adjustWindowRectEx(&frame, windowStyle, hasMenu, 0);
+    return frame;
+}
+
+std::int64_t makePoint(std::int32_t x, std::int32_t y) {
+    return std::int64_t((std::uint32_t(std::uint16_t(y)) << 16) | std::uint16_t(x));
+}
+
+// Mouse moves replace a move still waiting at the end of the window's queue, so a storm of
+// them costs one message.
+void postMouseMove(Window window, std::int64_t lParam) {
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) return;
+        Queue& q = queueOf(w->thread);
+        if (!q.posted.empty() && q.posted.back().window == window &&
+            q.posted.back().message == msg::kMouseMove) {
+            q.posted.back().lParam = lParam;
+            q.posted.back().time = std::uint32_t(nowMs());
+            return;
+        }
+    }
+    postMessage(window, msg::kMouseMove, 0, lParam);
+}
+
+void postKey(Window window, const SDL_KeyboardEvent& key) {
+    const std::uint8_t virtualKey = plat::input::sdl::virtualKey(key.keysym.scancode);
+    if (!virtualKey) return;
+    const std::uint8_t index = plat::input::sdl::keyStateIndex(key.keysym.scancode);
+    const bool down = key.type == SDL_KEYDOWN;
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    const bool system = alt || virtualKey == vk::kMenu || virtualKey == vk::kF10;
+    std::int64_t lParam = 1 | (std::int64_t(index & 0x7F) << 16);
+    if (index & 0x80) lParam |= std::int64_t(1) << 24;  // extended key
+    if (alt) lParam |= kKeyAltBit;
+    if (down && key.repeat) lParam |= kKeyRepeatBit;
+    if (!down) lParam |= (std::int64_t(1) << 30) | (std::int64_t(1) << 31);
+    const std::uint32_t message =
+        down ? (system ? msg::kSysKeyDown : msg::kKeyDown) : (system ? msg::kSysKeyUp : msg::kKeyUp);
+    postMessage(window, message, virtualKey, lParam);
+}
+
+// The window system changed the window: the record follows, then the message goes out.
+void windowEvent(Window window, const SDL_WindowEvent& e) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            // The same road as a termination signal: the engine's close handling decides.
+            postMessage(window, msg::kClose, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_RESIZED: {
+            {
+                std::lock_guard<std::mutex> g(state().lock);
+                WindowRecord* w = findWindowLocked(window);
+                if (!w) return;
+                const Rect frame = frameOf(w->style, w->menu != 0);
+                w->rect.right = w->rect.left + e.data1 + (frame.right - frame.left);
+                w->rect.bottom = w->rect.top + e.data2 + (frame.bottom - frame.top);
+                Shown& shown = display().windows[window];
+                shown.rect = w->rect;
+            }
+            postMessage(window, msg::kSize, 0, makePoint(e.data1, e.data2));
+            break;
+        }
+        case SDL_WINDOWEVENT_MOVED: {
+            std::lock_guard<std::mutex> g(state().lock);
+            WindowRecord* w = findWindowLocked(window);
+            if (!w) return;
+            const Rect frame = frameOf(w->style, w->menu != 0);
+            const std::int32_t x = e.data1 + frame.left, y = e.data2 + frame.top;
+            w->rect = Rect{x, y, x + (w->rect.right - w->rect.left), y + (w->rect.bottom - w->rect.top)};
+            display().windows[window].rect = w->rect;
+            break;
+        }
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_RESTORED: {
+            const bool minimized = e.event == SDL_WINDOWEVENT_MINIMIZED;
+            {
+                std::lock_guard<std::mutex> g(state().lock);
+                WindowRecord* w = findWindowLocked(window);
+                if (!w || ((w->style & style::kMinimized) != 0) == minimized) return;
+                if (minimized)
+                    w->style |= style::kMinimized;
+                else
+                    w->style &= ~style::kMinimized;
+                display().windows[window].style = w->style;
+            }
+            postMessage(window, msg::kSize, minimized ? 1 : 0, 0);
+            break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+            const bool gained = e.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+            {
+                std::lock_guard<std::mutex> g(state().lock);
+                State& s = state();
+                if (gained) {
+                    if (s.foreground == window) return;
+                    s.foreground = window;
+                } else {
+                    if (s.foreground != window) return;
+                    s.foreground = 0;
+                }
+            }
+            postMessage(window, msg::kActivate, gained ? 1 : 0, 0);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+bool openDisplay(bool forceHeadless) {
+    Display& d = display();
+    if (d.open) return true;
+    if (forceHeadless) {
+        logLine("headless windows: asked for with --headless");
+        return false;
+    }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+        logLine("headless windows: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return false;
+    }
+    // Termination signals stay ours: they close the main window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        logLine(std::string("headless windows: the display does not open: ") + SDL_GetError());
+        return false;
+    }
+    d.open = true;
+    d.thread = plat::os::currentThreadId();
+    return true;
+}
+
+void closeDisplay() {
+    Display& d = display();
+    if (!onDisplayThread()) return;
+    for (auto& [id, shown] : d.windows) SDL_DestroyWindow(shown.sdl);
+    d.windows.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    d.open = false;
+    d.thread = 0;
+}
+
+bool displayOpen() {
+    return display().open;
+}
+
+void detail::displayCreate(Window window) {
+    if (!onDisplayThread()) return;
+    std::string title;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) return;
+        title = w->title;
+    }
+    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
+                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!sdl) {
+        logLine(std::string("a window stays headless: ") + SDL_GetError());
+        return;
+    }
+    Shown& shown = display().windows[window];
+    shown.sdl = sdl;
+    shown.title = title;
+    shown.rect = Rect{0, 0, 0, 0};
+    shown.style = 0;
+    displaySync(window);
+}
+
+void detail::displayDestroy(Window window) {
+    if (!onDisplayThread()) return;
+    auto it = display().windows.find(window);
+    if (it == display().windows.end()) return;
+    SDL_DestroyWindow(it->second.sdl);
+    display().windows.erase(it);
+}
+
+void detail::displaySync(Window window) {
+    if (!onDisplayThread()) return;
+    auto it = display().windows.find(window);
+    if (it == display().windows.end()) return;
+    Shown& shown = it->second;
+    Rect rect{};
+    std::string title;
+    std::uint32_t windowStyle = 0;
+    Rect frame{};
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) return;
+        rect = w->rect;
+        title = w->title;
+        windowStyle = w->style;
+        frame = frameOf(w->style, w->menu != 0);
+    }
+    // Only what changed goes to the window system, so our own changes echo no events back.
+    if (title != shown.title) SDL_SetWindowTitle(shown.sdl, title.c_str());
+    if (!(rect == shown.rect)) {
+        const int width = std::max(1, (rect.right - rect.left) - (frame.right - frame.left));
+        const int height = std::max(1, (rect.bottom - rect.top) - (frame.bottom - frame.top));
+        SDL_SetWindowSize(shown.sdl, width, height);
+        SDL_SetWindowPosition(shown.sdl, rect.left - frame.left, rect.top - frame.top);
+    }
+    const std::uint32_t changed = windowStyle ^ shown.style;
+    if (changed & style::kVisible) {
+        if (windowStyle & style::kVisible)
+            SDL_ShowWindow(shown.sdl);
+        else
+            SDL_HideWindow(shown.sdl);
+    }
+    if (changed & style::kMinimized) {
+        if (windowStyle & style::kMinimized)
+            SDL_MinimizeWindow(shown.sdl);
+        else
+            SDL_RestoreWindow(shown.sdl);
+    }
+    shown.title = title;
+    shown.rect = rect;
+    shown.style = windowStyle;
+}
+
+void detail::displayPump() {
+    if (!onDisplayThread()) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_WINDOWEVENT:
+                plat::input::sdl::feedEvent(&e);
+                if (const Window w = windowOfSdl(e.window.windowID)) windowEvent(w, e.window);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                plat::input::sdl::feedEvent(&e);
+                if (const Window w = windowOfSdl(e.key.windowID)) postKey(w, e.key);
+                break;
+            case SDL_MOUSEMOTION: {
+                plat::input::sdl::feedEvent(&e);
+                const Window w = windowOfSdl(e.motion.windowID);
+                if (!w) break;
+                {
+                    std::lock_guard<std::mutex> g(state().lock);
+                    const Rect& r = display().windows[w].rect;
+                    state().cursor = Point{r.left + e.motion.x, r.top + e.motion.y};
+                }
+                postMouseMove(w, makePoint(e.motion.x, e.motion.y));
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                plat::input::sdl::feedEvent(&e);
+                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                {
+                    std::lock_guard<std::mutex> g(state().lock);
+                    if (e.button.button == SDL_BUTTON_LEFT) state().buttonHeld[0] = down;
+                    if (e.button.button == SDL_BUTTON_RIGHT) state().buttonHeld[1] = down;
+                }
+                const Window w = windowOfSdl(e.button.windowID);
+                if (w && e.button.button == SDL_BUTTON_LEFT)
+                    postMessage(w, down ? msg::kLButtonDown : msg::kLButtonUp, down ? 1 : 0,
+                                makePoint(e.button.x, e.button.y));
+                break;
+            }
+            case SDL_MOUSEWHEEL:
+                plat::input::sdl::feedEvent(&e);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void detail::displayForgetAll() {
+    if (!onDisplayThread()) return;
+    for (auto& [id, shown] : display().windows) SDL_DestroyWindow(shown.sdl);
+    display().windows.clear();
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+}  // namespace plat::window

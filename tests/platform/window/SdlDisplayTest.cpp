@@ -1,0 +1,206 @@
+// The real display: SDL's events, as the window system sends them, become the window
+// messages and the input the engine reads. Runs under SDL's offscreen driver.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <plat/input/Input.h>
+#include <plat/input/Testing.h>
+#include <plat/window/Display.h>
+#include <plat/window/Testing.h>
+#include <plat/window/Window.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace pw = plat::window;
+namespace rig = plat::window::testing;
+namespace in = plat::input;
+
+std::int64_t Proc(pw::Window w, std::uint32_t m, std::uint64_t wp, std::int64_t lp) {
+    return pw::defWindowProc(w, m, wp, lp);
+}
+
+class SdlDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pw::displayOpen());
+        rig::reset();
+        in::testing::reset();
+        ASSERT_TRUE(pw::registerClass("Sdl.Window", &Proc));
+        window = pw::createWindow("Sdl.Window", "first", pw::style::kCaption, 10, 20, 406, 326, 0);
+        ASSERT_NE(window, 0);
+        sdl = newestSdlWindow();
+        ASSERT_NE(sdl, nullptr);
+    }
+    void TearDown() override {
+        rig::reset();
+        in::testing::reset();
+    }
+
+    // Window ids only grow: the newest SDL window is ours.
+    static SDL_Window* newestSdlWindow() {
+        SDL_Window* newest = nullptr;
+        for (std::uint32_t id = 1; id < 4096; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id)) newest = w;
+        return newest;
+    }
+    void pushWindowEvent(std::uint8_t event, std::int32_t a = 0, std::int32_t b = 0) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(sdl);
+        e.window.event = event;
+        e.window.data1 = a;
+        e.window.data2 = b;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    void pushKey(SDL_Scancode code, bool down, std::uint16_t mod = 0) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(sdl);
+        e.key.keysym.scancode = code;
+        e.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    // Every message queued now, dispatched.
+    std::vector<pw::Message> drain() {
+        std::vector<pw::Message> out;
+        pw::Message m;
+        while (pw::peekMessage(&m, true)) {
+            out.push_back(m);
+            pw::dispatchMessage(&m);
+        }
+        return out;
+    }
+
+    pw::Window window = 0;
+    SDL_Window* sdl = nullptr;
+};
+
+TEST_F(SdlDisplayTest, TitleSizeAndVisibilityReachTheSdlWindow) {
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl), "first");
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(w, 400);  // the client area: the outer size less the frame
+    EXPECT_EQ(h, 300);
+    EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
+
+    ASSERT_TRUE(pw::setWindowText(window, "second"));
+    ASSERT_TRUE(pw::setWindowPos(window, pw::ZOrder::Keep, 0, 0, 806, 626, pw::swp::kNoMove));
+    ASSERT_TRUE(pw::showWindow(window, pw::Show::Normal));
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl), "second");
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
+
+    // Our own changes echo no size message back.
+    for (const pw::Message& m : drain()) EXPECT_NE(m.message, pw::msg::kSize);
+
+    ASSERT_TRUE(pw::destroyWindow(window));
+    EXPECT_EQ(newestSdlWindow(), nullptr);
+}
+
+TEST_F(SdlDisplayTest, CloseFromTheWindowSystemTakesTheCloseRoad) {
+    pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    const std::vector<pw::Message> got = drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, pw::msg::kClose);
+    EXPECT_EQ(got[0].wParam, 0u);
+    EXPECT_FALSE(pw::isWindow(window));  // the default handling destroyed it
+}
+
+TEST_F(SdlDisplayTest, ResizeMinimiseAndFocusBecomeWindowMessages) {
+    pushWindowEvent(SDL_WINDOWEVENT_RESIZED, 640, 360);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    const std::vector<pw::Message> got = drain();
+    struct Want {
+        std::uint32_t message;
+        std::uint64_t wParam;
+        std::int64_t lParam;
+    };
+    const Want want[] = {{pw::msg::kSize, 0, (360 << 16) | 640},
+                         {pw::msg::kActivate, 1, 0},
+                         {pw::msg::kSize, 1, 0},
+                         {pw::msg::kSize, 0, 0},
+                         {pw::msg::kActivate, 0, 0}};
+    ASSERT_EQ(got.size(), std::size(want));
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].window, window);
+        EXPECT_EQ(got[i].message, want[i].message);
+        EXPECT_EQ(got[i].wParam, want[i].wParam);
+        EXPECT_EQ(got[i].lParam, want[i].lParam);
+    }
+    pw::Rect client{};
+    ASSERT_TRUE(pw::getClientRect(window, &client));
+    EXPECT_EQ(client, (pw::Rect{0, 0, 640, 360}));
+    EXPECT_FALSE(pw::isMinimized(window));
+    EXPECT_EQ(pw::getForegroundWindow(), 0);
+}
+
+TEST_F(SdlDisplayTest, KeysBecomeKeyMessagesAndKeyboardState) {
+    const in::Device k = in::createSystemKeyboard();
+    ASSERT_TRUE(in::setKeyboardFormat(k));
+    ASSERT_TRUE(in::setCooperativeLevel(k, window, in::kNonExclusive | in::kForeground));
+    ASSERT_EQ(in::acquire(k), in::Result::Ok);
+
+    pushKey(SDL_SCANCODE_UP, true);
+    pushKey(SDL_SCANCODE_A, true);
+    pushKey(SDL_SCANCODE_A, false);
+    const std::vector<pw::Message> got = drain();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].message, pw::msg::kKeyDown);
+    EXPECT_EQ(got[0].wParam, 0x26u);
+    EXPECT_EQ(got[0].lParam, 1 | (0x48 << 16) | (1 << 24));  // scan code 0x48, extended
+    EXPECT_EQ(got[1].message, pw::msg::kKeyDown);
+    EXPECT_EQ(got[1].wParam, std::uint64_t('A'));
+    EXPECT_EQ(got[2].message, pw::msg::kKeyUp);
+    EXPECT_EQ(got[2].lParam, 1 | (0x1E << 16) | (std::int64_t(1) << 30) | (std::int64_t(1) << 31));
+
+    std::uint8_t state[256];
+    ASSERT_EQ(in::readKeyboard(k, state), in::Result::Ok);
+    EXPECT_EQ(state[0xC8], 0x80);
+    EXPECT_EQ(state[0x1E], 0);
+}
+
+TEST_F(SdlDisplayTest, AltF4ClosesThroughTheSystemKeys) {
+    pushKey(SDL_SCANCODE_F4, true, KMOD_LALT);
+    const std::vector<pw::Message> got = drain();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].message, pw::msg::kSysKeyDown);
+    EXPECT_EQ(got[0].wParam, pw::vk::kF4);
+    EXPECT_FALSE(pw::isWindow(window));
+}
+
+TEST_F(SdlDisplayTest, AStormOfMouseMovesCostsOneMessage) {
+    const in::Device mouse = in::createSystemMouse();
+    ASSERT_TRUE(in::setMouseFormat(mouse));
+    ASSERT_TRUE(in::setCooperativeLevel(mouse, window, in::kNonExclusive | in::kForeground));
+    ASSERT_EQ(in::acquire(mouse), in::Result::Ok);
+    for (int i = 0; i < 10000; ++i) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(sdl);
+        e.motion.x = i % 400;
+        e.motion.y = 7;
+        e.motion.xrel = 1;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << i;
+    }
+    // Two pumps before anyone reads: the second move replaces the first in the queue.
+    pw::Message peeked;
+    ASSERT_TRUE(pw::peekMessage(&peeked, false));
+    const std::vector<pw::Message> got = drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, pw::msg::kMouseMove);
+    EXPECT_EQ(got[0].lParam, (7 << 16) | (9999 % 400));
+    in::MouseState s{};
+    ASSERT_EQ(in::readMouse(mouse, &s), in::Result::Ok);
+    EXPECT_EQ(s.x, 10000);
+}
+
+}  // namespace
