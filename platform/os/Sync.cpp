@@ -146,30 +146,75 @@ bool CriticalSection::TryEnter() {
         ++depth_;
         return true;
     }
-    std::uint32_t expected = kFree;
-    if (!word_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
-        return false;
+    // Free with sleepers counted is still free.
+    std::uint32_t word = word_.load(std::memory_order_relaxed);
+    do {
+        if (word & kHeld) return false;
+    } while (!word_.compare_exchange_weak(word, word | kHeld, std::memory_order_acquire, std::memory_order_relaxed));
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
     return true;
 }
 
 void CriticalSection::EnterContended() {
-    for (std::uint32_t i = 0; i < spinCount_; ++i) {
-        std::uint32_t expected = kFree;
-        if (word_.load(std::memory_order_relaxed) == kFree &&
-            word_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
-            return;
-        cpuRelax();
+    std::uint32_t word = word_.load(std::memory_order_relaxed);
+    bool awake = false;  // this thread holds the awake mark
+    std::uint32_t spins = 0;
+    for (;;) {
+        if (!(word & kHeld)) {
+            const std::uint32_t next = (word | kHeld) & ~(awake ? kAwake : 0u);
+            if (word_.compare_exchange_weak(word, next, std::memory_order_acquire, std::memory_order_relaxed))
+                return;
+            continue;
+        }
+        // One poller at a time: more only fight the holder for the word's cache line.
+        if (spins < spinCount_ && (awake || !(word & kAwake))) {
+            if (!awake) {
+                if (!word_.compare_exchange_weak(word, word | kAwake, std::memory_order_relaxed,
+                                                 std::memory_order_relaxed))
+                    continue;
+                awake = true;
+            }
+            ++spins;
+            cpuRelax();
+            word = word_.load(std::memory_order_relaxed);
+            continue;
+        }
+        // Counted as a sleeper, giving up the mark, while the section is held: its holder's
+        // leave then wakes one sleeper.
+        const std::uint32_t next = (word + kSleeper) & ~(awake ? kAwake : 0u);
+        if (!word_.compare_exchange_weak(word, next, std::memory_order_relaxed, std::memory_order_relaxed))
+            continue;
+        Sleep();
+        // The waker took this thread off the count and gave it the mark.
+        awake = true;
+        spins = 0;
+        word = word_.load(std::memory_order_relaxed);
     }
-    // Marked as having sleepers from here on, so that the holder's Leave wakes one.
-    while (word_.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree)
-        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word_), FUTEX_WAIT_PRIVATE, kHeldWithSleepers,
-                nullptr, nullptr, 0);
 }
 
-void CriticalSection::WakeOne() {
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+void CriticalSection::LeaveContended(std::uint32_t word) {
+    // Nobody asleep, the section taken again (its next leave decides) or a waiter awake.
+    while (word >= kSleeper && !(word & (kHeld | kAwake))) {
+        if (word_.compare_exchange_weak(word, (word - kSleeper) | kAwake, std::memory_order_relaxed,
+                                        std::memory_order_relaxed)) {
+            wakes_.fetch_add(1, std::memory_order_release);
+            syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&wakes_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+                    0);
+            return;
+        }
+    }
+}
+
+void CriticalSection::Sleep() {
+    for (;;) {
+        std::uint32_t posted = wakes_.load(std::memory_order_relaxed);
+        while (posted != 0)
+            if (wakes_.compare_exchange_weak(posted, posted - 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+                return;
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&wakes_), FUTEX_WAIT_PRIVATE, 0u, nullptr, nullptr, 0);
+    }
 }
 
 }  // namespace plat::os

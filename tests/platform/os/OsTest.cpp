@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +138,52 @@ TEST(OsSync, CriticalSectionSerialisesThreadsWithAndWithoutSpinning) {
             });
         for (std::thread& t : threads) t.join();
         EXPECT_EQ(6 * 20000, counter) << "spin " << spin;
+        EXPECT_TRUE(cs.TryEnter());
+        cs.Leave();
+    }
+}
+
+// Waiters that poll briefly and give up, sleepers counted while the section is free, and
+// threads that only try: none may enter while another is inside, a try on a free section
+// must succeed, and every sleeper must be woken. A hang fails after a minute.
+TEST(OsSync, CriticalSectionHandsOffBetweenPollersSleepersAndTriers) {
+    for (std::uint32_t spin : {0u, 1u, 8u, 100u}) {
+        CriticalSection cs(spin);
+        std::atomic<int> inside{0};
+        std::atomic<int> overlaps{0};
+        std::atomic<int> finished{0};
+        long counter = 0;
+        constexpr int kThreads = 8, kRounds = 5000;
+        auto work = [&] {
+            if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+            ++counter;
+            inside.fetch_sub(1);
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kRounds; ++i) {
+                    if (t % 4 == 3) {
+                        while (!cs.TryEnter()) std::this_thread::yield();
+                        work();
+                        cs.Leave();
+                    } else {
+                        ScopedCriticalSection hold(cs);
+                        work();
+                    }
+                }
+                finished.fetch_add(1);
+            });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (finished.load() < kThreads && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (finished.load() < kThreads) {
+            ADD_FAILURE() << "spin " << spin << ": a thread never got the section";
+            std::_Exit(1);
+        }
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(0, overlaps.load()) << "spin " << spin;
+        EXPECT_EQ(long{kThreads} * kRounds, counter) << "spin " << spin;
         EXPECT_TRUE(cs.TryEnter());
         cs.Leave();
     }

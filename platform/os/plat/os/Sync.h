@@ -61,7 +61,10 @@ private:
 // Recursive critical section, cheap when uncontended: entering and leaving it costs one
 // atomic operation each and no call into the kernel. With a spin count, a thread that finds
 // it held first polls it that many rounds before it sleeps, which pays when it is held for a
-// few instructions at a time. The all-zero state is a valid free section without spinning.
+// few instructions at a time. Only one waiter polls or has been woken at a time; the others
+// sleep, and a leaving thread wakes one only when none is awake to take the section, so a
+// busy section passes between few threads instead of burning every waiter's processor and a
+// kernel call per leave. The all-zero state is a valid free section without spinning.
 class CriticalSection {
 public:
     constexpr CriticalSection() = default;
@@ -87,20 +90,25 @@ public:
         if (owner_.load(std::memory_order_relaxed) != Self()) return;
         if (--depth_ != 0) return;
         owner_.store(0, std::memory_order_relaxed);
-        if (word_.exchange(kFree, std::memory_order_release) == kHeldWithSleepers) WakeOne();
+        const std::uint32_t before = word_.fetch_sub(kHeld, std::memory_order_release);
+        if (before != kHeld) LeaveContended(before - kHeld);
     }
 
 private:
-    static constexpr std::uint32_t kFree = 0, kHeld = 1, kHeldWithSleepers = 2;
+    // word_: bit 0 held, bit 1 a waiter is awake (polling or woken) and will take the
+    // section, the bits above count the sleepers.
+    static constexpr std::uint32_t kFree = 0, kHeld = 1, kAwake = 2, kSleeper = 4;
     // A word unique to each running thread, read without a call.
     static std::uintptr_t Self() {
         static thread_local constinit char mark = 0;
         return reinterpret_cast<std::uintptr_t>(&mark);
     }
     void EnterContended();
-    void WakeOne();
+    void LeaveContended(std::uint32_t word);
+    void Sleep();
 
     std::atomic<std::uint32_t> word_{kFree};
+    std::atomic<std::uint32_t> wakes_{0};  // wake-ups posted to sleepers and not yet taken
     std::uint32_t spinCount_ = 0;
     std::atomic<std::uintptr_t> owner_{0};
     std::uint32_t depth_ = 0;  // touched by the owner only
