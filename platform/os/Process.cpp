@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,7 +113,12 @@ void installTerminationHandler(TerminationHook hook) {
         if (gWakePipe[0] >= 0) {
             std::thread([] {
                 char c;
-                while (read(gWakePipe[0], &c, 1) == 1) {
+                for (;;) {
+                    const ssize_t n = read(gWakePipe[0], &c, 1);
+                    // The signal itself may land on this thread and cut the read short: the
+                    // byte it wrote is still waiting, so read again rather than stop listening.
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n != 1) break;
                     if (TerminationHook h = gHook.load()) h();
                 }
             }).detach();

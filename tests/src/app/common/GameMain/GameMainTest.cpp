@@ -402,13 +402,15 @@ TEST(GameMain, ResidentStartUpStopsOnDamagedData) {
     }
 }
 
-// Arguments the program does not read: one line names them, and the game runs on.
+// Arguments the program does not read: one line names them, and the game runs on. Its own
+// options, values included, are not named.
 TEST(GameMain, UnknownArgumentsAreNamedOnceAndIgnored) {
     const std::string folder = ScratchFolder();
     ASSERT_FALSE(folder.empty());
-    const std::string line = "hollinfall: ignored command-line arguments: \"--windowed\" \"-x=1\"\n";
+    const std::string line = "hollinfall: ignored command-line arguments: \"--windowed\" \"-x=1\"\n"
+                             "[window] headless windows: asked for with --headless\n";
     const RunResult run = RunLogged(HOLLINFALL_PATH, folder, line, std::chrono::milliseconds(500), false,
-                                    {"--windowed", "-x=1"});
+                                    {"--gpu", "stand-in", "--windowed", "--headless", "-x=1"});
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(run.ended);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;

@@ -342,5 +342,6 @@ TEST_F(ChrModelReads, EachEffectBitAsksForItsPackUnlessTheEntryWasGiven) {
     delete manager;
     delete effects;
     setEffectLoaderServices(EffectLoaderServices{});
+    vireo::main::testing::resetScriptTaskIds();
     loader_ = new ChrLoader(nullptr);
 }
