@@ -180,7 +180,7 @@ int formatStringV(char* buffer, std::uint32_t size, const char* format, std::va_
             continue;
         }
         ++p;
-        // Each look-ahead stops at the terminator, so a short specification never reads past it.
+        // Each look-ahead stops at the terminator, so a conversion cut short never reads past it.
         const char c1 = p[0];
         const char c2 = c1 ? p[1] : '\0';
         const char c3 = c2 ? p[2] : '\0';
@@ -215,7 +215,7 @@ int formatStringV(char* buffer, std::uint32_t size, const char* format, std::va_
         } else {
             conversion = c1, consumed = 1;
         }
-        if (!isFloat && conversion == '\0') break;  // the format ends inside a specification
+        if (!isFloat && conversion == '\0') break;  // the format ends inside a conversion
         p += consumed;
 
         bool ok = true;

@@ -414,11 +414,11 @@ TEST(PairDetectors, BoxesMeetSphereCentresAndCapsuleCoresThatReachInside) {
         {"sphere centre inside", RD::kSphere, Vector(0.5f, 0, 0, 0), Vector(0.7f, 0.5f, -1, 1), 0.0f,
          Vector(1, 0, 0, 0), 0.8f, Vector(1, 0.5f, -1, 1)},
         // Core along x from -4 to 4 at y = 1.5, z = 0, radius 0.1, both ends outside: +y face
-        // 2 + 0.1 - 1.5 = 0.6; the inside part's middle (0, 1.5, 0) goes onto y = 2.
+        // 2 + 0.1 - 1.5 = 0.6; the middle of the stretch inside the box, (0, 1.5, 0), goes onto y = 2.
         {"core piercing, ends outside", RD::kCapsule, Vector(0.1f, 8, 0, 0), Vector(0, 1.5f, 0, 1), 1.5707964f,
          Vector(0, 1, 0, 0), 0.6f, Vector(0, 2, 0, 1)},
         // Core along y from 1.7 to 4.3 at x = 0.2, radius 0.2, its lower end inside: +y face
-        // 2 + 0.2 - 1.7 = 0.5 (x: 1 + 0.2 - 0.2 = 1); inside part 1.7..2, middle onto y = 2.
+        // 2 + 0.2 - 1.7 = 0.5 (x: 1 + 0.2 - 0.2 = 1); the stretch inside the box is 1.7..2, its middle onto y = 2.
         {"capsule end inside", RD::kCapsule, Vector(0.2f, 2.6f, 0, 0), Vector(0.2f, 3, 0, 1), 0.0f,
          Vector(0, 1, 0, 0), 0.5f, Vector(0.2f, 2, 0, 1)},
     };
