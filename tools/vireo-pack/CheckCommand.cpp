@@ -232,19 +232,6 @@ void checkList(Checker& checker, const std::string& listPath, const Bytes& list,
     std::free(streamMemory);
 }
 
-bool readWhole(const std::string& path, Bytes* out) {
-    plat::fs::Handle h = plat::fs::open(path.c_str(), plat::fs::kOpenRead);
-    if (h == plat::fs::kInvalidHandle) return false;
-    const std::int64_t size = plat::fs::size(h);
-    bool ok = size >= 0;
-    if (ok) {
-        out->resize(std::size_t(size));
-        ok = size == 0 || plat::fs::read(h, out->data(), size) == size;
-    }
-    plat::fs::close(h);
-    return ok;
-}
-
 struct Walk {
     std::string root;
     std::string relative;
@@ -282,7 +269,7 @@ int checkCommand(const char* dataDir) {
         const std::string listPath = listFileName("", "win32", pair);
         const std::string imagePath = imageFileName("", "win32", pair);
         Bytes list;
-        const bool present = readWhole(checker.dataDir + "/" + listPath, &list);
+        const bool present = readFileBytes(checker.dataDir + "/" + listPath, &list);
         if (!present && pair[0] != 0) continue;
         checker.covered.insert(listPath);
         if (!present) {
@@ -296,13 +283,13 @@ int checkCommand(const char* dataDir) {
         const auto nested = checker.nestedLists[i];
         const std::string imagePath = "zone/vireo_" + stemOf(nested.first) + "_img.win32.bin";
         Bytes ignored;
-        if (!readWhole(checker.dataDir + "/" + imagePath, &ignored)) continue;  // a list without archive
+        if (!readFileBytes(checker.dataDir + "/" + imagePath, &ignored)) continue;  // a list without archive
         checkList(checker, nested.first, nested.second, imagePath, true);
     }
     for (const std::string& file : files) {
         if (checker.covered.count(file)) continue;
         Bytes bytes;
-        checker.print(file, readWhole(checker.dataDir + "/" + file, &bytes) ? Result{"plain", ""}
+        checker.print(file, readFileBytes(checker.dataDir + "/" + file, &bytes) ? Result{"plain", ""}
                                                                              : Result{"plain", "cannot be read"});
     }
     if (checker.failed.empty()) return 0;

@@ -148,6 +148,31 @@ bool StartHeartBeat() {
     return heartBeat.StartTick(33, &PumpStoreCallbacks, nullptr, parameters);
 }
 
+namespace {
+
+// The program's own options that take a value, as "--name value" or "--name=value".
+constexpr const char* kValuedOptions[] = {"--gpu", "--frames", "--every"};
+
+// The valued option at arguments[*i], or null; *i moves past a separate value, and *value is
+// null when that value is missing.
+const char* MatchValuedOption(int argumentCount, char** arguments, int* i, const char** value) {
+    const std::string a = arguments[*i] ? arguments[*i] : "";
+    for (const char* name : kValuedOptions) {
+        const std::string n = name;
+        if (a == n) {
+            *value = *i + 1 < argumentCount ? arguments[++*i] : nullptr;
+            return name;
+        }
+        if (a.compare(0, n.size() + 1, n + "=") == 0) {
+            *value = arguments[*i] + n.size() + 1;
+            return name;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool ApplyGraphicsOptions(int argumentCount, char** arguments, const char* setting, std::string* error) {
     plat::gpu::Backend backend = plat::gpu::Backend::Automatic;
     if (setting && *setting && !plat::gpu::parseBackend(setting, &backend))
@@ -156,29 +181,20 @@ bool ApplyGraphicsOptions(int argumentCount, char** arguments, const char* setti
     long every = 1;
     bool everyGiven = false;
     for (int i = 1; i < argumentCount; ++i) {
-        const std::string a = arguments[i] ? arguments[i] : "";
-        for (const char* name : {"--gpu", "--frames", "--every"}) {
-            const std::string n = name;
-            const char* value = nullptr;
-            if (a == n) {
-                if (i + 1 >= argumentCount || !arguments[i + 1]) return *error = n + " needs a value", false;
-                value = arguments[++i];
-            } else if (a.compare(0, n.size() + 1, n + "=") == 0) {
-                value = arguments[i] + n.size() + 1;
-            } else {
-                continue;
-            }
-            if (n == "--gpu" && !plat::gpu::parseBackend(value, &backend))
-                return *error = std::string("--gpu takes stand-in, vulkan or automatic, not ") + value, false;
-            if (n == "--frames") frames = value;
-            if (n == "--every") {
-                char* end = nullptr;
-                every = std::strtol(value, &end, 10);
-                if (!*value || *end || every < 1 || every > 1000000)
-                    return *error = std::string("--every takes a whole number of frames, not ") + value, false;
-                everyGiven = true;
-            }
-            break;
+        const char* value = nullptr;
+        const char* name = MatchValuedOption(argumentCount, arguments, &i, &value);
+        if (!name) continue;
+        const std::string n = name;
+        if (!value) return *error = n + " needs a value", false;
+        if (n == "--gpu" && !plat::gpu::parseBackend(value, &backend))
+            return *error = std::string("--gpu takes stand-in, vulkan or automatic, not ") + value, false;
+        if (n == "--frames") frames = value;
+        if (n == "--every") {
+            char* end = nullptr;
+            every = std::strtol(value, &end, 10);
+            if (!*value || *end || every < 1 || every > 1000000)
+                return *error = std::string("--every takes a whole number of frames, not ") + value, false;
+            everyGiven = true;
         }
     }
     if (everyGiven && !frames) return *error = "--every needs --frames", false;
@@ -227,21 +243,10 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
     // Arguments this build does not read are named in one line and otherwise ignored.
     std::string ignored;
     for (int i = 1; i < argumentCount && arguments; ++i) {
-        if (!arguments[i]) continue;
-        const std::string a = arguments[i];
-        if (a == "--headless") continue;
-        bool ours = false;
-        for (const char* name : {"--gpu", "--frames", "--every"}) {
-            const std::string n = name;
-            if (a == n) {
-                ++i;  // its value was read with it
-                ours = true;
-            } else if (a.compare(0, n.size() + 1, n + "=") == 0) {
-                ours = true;
-            }
-            if (ours) break;
-        }
-        if (!ours && !InitialConfiguration::ReadsArgument(arguments[i]))
+        if (!arguments[i] || std::strcmp(arguments[i], "--headless") == 0) continue;
+        const char* value = nullptr;
+        if (MatchValuedOption(argumentCount, arguments, &i, &value)) continue;
+        if (!InitialConfiguration::ReadsArgument(arguments[i]))
             ignored += std::string(" \"") + arguments[i] + "\"";
     }
     if (!ignored.empty()) Report(("ignored command-line arguments:" + ignored).c_str());
