@@ -38,6 +38,8 @@ std::size_t utf8SequenceLength(const std::uint8_t* in, std::size_t length) {
     return n;
 }
 
+}  // namespace
+
 std::size_t putUtf8(char16_t unit, char* out) {
     if (unit < 0x80) {
         out[0] = char(unit);
@@ -53,8 +55,6 @@ std::size_t putUtf8(char16_t unit, char* out) {
     out[2] = char(0x80 | (unit & 0x3F));
     return 3;
 }
-
-}  // namespace
 
 std::size_t logTextToUtf8(const char* in, std::size_t length, char* out, std::size_t outCapacity,
                           std::size_t* consumed) {

@@ -47,21 +47,7 @@ int utf8ToUtf16(char16_t* out, const char* text, char16_t replacement) {
     return count;
 }
 
-int utf8EncodeChar(char* out, char16_t unit) {
-    if (unit < 0x80) {
-        out[0] = char(unit);
-        return 1;
-    }
-    if (unit < 0x800) {
-        out[0] = char(0xC0 | unit >> 6);
-        out[1] = char(0x80 | (unit & 0x3F));
-        return 2;
-    }
-    out[0] = char(0xE0 | unit >> 12);
-    out[1] = char(0x80 | (unit >> 6 & 0x3F));
-    out[2] = char(0x80 | (unit & 0x3F));
-    return 3;
-}
+int utf8EncodeChar(char* out, char16_t unit) { return int(plat::text::putUtf8(unit, out)); }
 
 int utf16ToUtf8(char* out, const char16_t* units) {
     int length = 0;

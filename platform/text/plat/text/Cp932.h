@@ -15,6 +15,9 @@ char16_t cp932ToUtf16(std::uint16_t code);
 // Where several codes share a unit, the one iconv writes is returned.
 std::uint16_t utf16ToCp932(char16_t unit);
 
+// Writes the UTF-8 form of one unit (1 to 3 bytes, no terminator) and returns its length.
+std::size_t putUtf8(char16_t unit, char* out);
+
 // True when the byte starts a double-byte code.
 bool isCp932LeadByte(std::uint8_t byte);
 
