@@ -25,18 +25,8 @@ namespace D = RD::Detail;
 Vector P(float x, float y, float z) { return Vector(x, y, z, 1.0f); }
 Vector Dir(float x, float y, float z) { return Vector(x, y, z, 0.0f); }
 
-class MeshWorldTest : public WorldTest {
+class MeshWorldTest : public BodiesWorldTest {
 protected:
-    void TearDown() override {
-        for (RD::RigidBody* b : bodies) delete b;
-        bodies.clear();
-        WorldTest::TearDown();
-    }
-    RD::RigidBody* Body(const Vector& at) {
-        bodies.push_back(world->CreateRigidBody());
-        bodies.back()->SetPosition(at);
-        return bodies.back();
-    }
     RD::Shape* Mesh(const MeshBlock& mesh, const Vector& at, const Vector& scale = Vector(1, 1, 1, 1),
                     bool twoSided = false) {
         RD::Shape* s = Body(at)->AddTriangleMeshShape(mesh.Data(), nullptr, scale, nullptr, mesh.size);
@@ -82,7 +72,6 @@ protected:
         in.radius = radius;
         return in;
     }
-    std::vector<RD::RigidBody*> bodies;
 };
 
 MeshSource Floor(float h = 1.0f) {
@@ -352,8 +341,7 @@ TEST_F(MeshWorldTest, DamagedMeshHasNoContactsAndNoHits) {
     EXPECT_FALSE(Contacts(resting).empty());
     resting->SetActive(false);
     EXPECT_NE(Ray(P(0, 5, 0), Dir(0, -1, 0)).shape, -1);
-    for (RD::RigidBody* b : bodies) delete b;
-    bodies.clear();
+    ClearBodies();
     for (const Case& c : cases) {
         handler.messages.clear();
         MeshBlock floor = good;
@@ -366,8 +354,7 @@ TEST_F(MeshWorldTest, DamagedMeshHasNoContactsAndNoHits) {
         EXPECT_TRUE(Contacts(ball).empty()) << c.name;
         ball->SetActive(false);
         EXPECT_EQ(Ray(P(0, 5, 0), Dir(0, -1, 0)).shape, -1) << c.name;
-        for (RD::RigidBody* b : bodies) delete b;
-        bodies.clear();
+        ClearBodies();
     }
 }
 

@@ -184,4 +184,24 @@ protected:
     RD::World* world = nullptr;
 };
 
+// A world whose test makes its bodies through Body(); they go with ClearBodies or the test.
+class BodiesWorldTest : public WorldTest {
+protected:
+    void TearDown() override {
+        ClearBodies();
+        WorldTest::TearDown();
+    }
+    RD::RigidBody* Body(const Vector& at) {
+        bodies.push_back(world->CreateRigidBody());
+        bodies.back()->SetPosition(at);
+        return bodies.back();
+    }
+    void ClearBodies() {
+        for (RD::RigidBody* b : bodies) delete b;
+        bodies.clear();
+    }
+
+    std::vector<RD::RigidBody*> bodies;
+};
+
 }  // namespace phytest

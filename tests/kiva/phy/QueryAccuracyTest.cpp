@@ -37,18 +37,8 @@ double Distance(const Vector& a, const Vector& b) {
     return std::sqrt(x * x + y * y + z * z);
 }
 
-class QueryWorldTest : public WorldTest {
+class QueryWorldTest : public BodiesWorldTest {
 protected:
-    void TearDown() override {
-        for (RD::RigidBody* b : bodies) delete b;
-        bodies.clear();
-        WorldTest::TearDown();
-    }
-    RD::RigidBody* Body(const Vector& at) {
-        bodies.push_back(world->CreateRigidBody());
-        bodies.back()->SetPosition(at);
-        return bodies.back();
-    }
     void Rebuild() {
         auto& c = Core();
         D::UpdateBodyMatrices(c.BodyPool().Records(), std::int32_t(c.BodyPool().FlagCount()));
@@ -62,7 +52,6 @@ protected:
         world->Raycast(&hit, &ray, ~0u, max, nullptr, 0, nullptr);
         return hit;
     }
-    std::vector<RD::RigidBody*> bodies;
 };
 
 // ---- Mesh rays ------------------------------------------------------------------------------
@@ -397,8 +386,7 @@ TEST_F(QueryWorldTest, SphereCastNormalsAndCylinderSideNormalsAtEveryScale) {
     // cylinder of radius 1 and height 2 at (0, 0, 10), its side met from (-5, 0.8, 10) at
     // x = -1 with the normal -x, its cap from (0.5, 5, 10) at y = 1 with +y.
     for (const float k : kScales) {
-        for (RD::RigidBody* b : bodies) delete b;
-        bodies.clear();
+        ClearBodies();
         Body(P(0, 0, 0))->AddSphereShape(0.1f * k);
         Body(P(0, 0, 10 * k))->AddCylinderShape(k, 2 * k);
         Rebuild();
@@ -599,8 +587,7 @@ TEST_F(QueryWorldTest, RaysAndSphereCastsAnswerAlikeAtEveryScaleAndPlace) {
         float distance;
     };
     auto build = [&](const Place& place) {
-        for (RD::RigidBody* b : bodies) delete b;
-        bodies.clear();
+        ClearBodies();
         for (const Piece& p : pieces) {
             RD::RigidBody* body = Body(place.Map(p.at));
             body->SetRotationEuler(p.angles);
