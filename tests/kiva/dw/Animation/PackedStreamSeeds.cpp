@@ -1,5 +1,5 @@
 // Writes the packed-stream fuzz seeds into the folder named by the first argument: an option
-// byte and a time byte (see kiva/dw/fuzz/PackedStreamFuzz.cpp), then a stream as stored with
+// byte and a time byte (see tests/fuzz/kiva/dw/PackedStreamFuzz.cpp), then a stream as stored with
 // every record type, in both layouts, deferred, additive and over five tracks.
 #include <Kiva/Engine/Dw/SceneGraph/Node.h>
 

@@ -3,7 +3,7 @@
 // placed trigger box (the game's map-area boxes). Layout update thread.
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
-#include <Kiva/Engine/Fw/Graphics/ScreenEnvironmentParameters.h>
+#include <Kiva/Engine/Common/Graphics/ScreenEnvironmentParameters.h>
 
 #include <cstdint>
 

@@ -3,7 +3,8 @@
 // correction, the celestial sphere, glare, the colour look-up table). The layout fills it
 // from the object (ReadScreenEnvironment); the game blends and applies it. Every group
 // starts with its presence flag; a group whose flag is 0 holds nothing of use. Plain data,
-// owned by the caller.
+// owned by the caller. It is the framework's record, kept here below both the layout that
+// fills it and the framework, which links the layout.
 #pragma once
 #include <cstdint>
 #include <cstring>

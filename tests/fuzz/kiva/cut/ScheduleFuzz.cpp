@@ -54,10 +54,10 @@
 #include <cstring>
 #include <vector>
 
-#include "../../../tests/kiva/common/NullActor.h"
-#include "../../../tests/kiva/common/NullMotionController.h"
+#include "../../../kiva/common/NullActor.h"
+#include "../../../kiva/common/NullMotionController.h"
 #include "FuzzIK.h"
-#include "../../../tests/kiva/memory/MovableTestSupport.h"
+#include "../../../kiva/memory/MovableTestSupport.h"
 #include <writers/ScheduleWriter.h>
 
 namespace {

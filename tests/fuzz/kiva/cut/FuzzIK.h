@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../../../tests/kiva/common/NullActor.h"
-#include "../../../tests/kiva/common/NullIKController.h"
+#include "../../../kiva/common/NullActor.h"
+#include "../../../kiva/common/NullIKController.h"
 
 namespace fuzzik {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../../../tests/kiva/memory/MovableTestSupport.h"
+#include "../../../kiva/memory/MovableTestSupport.h"
 
 namespace {
 

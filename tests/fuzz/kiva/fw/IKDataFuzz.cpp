@@ -19,7 +19,7 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 
 #include <writers/SkeletonWriter.h>
-#include "../../../tests/kiva/memory/MovableTestSupport.h"
+#include "../../../kiva/memory/MovableTestSupport.h"
 
 namespace {
 
