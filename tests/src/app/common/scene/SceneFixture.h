@@ -49,6 +49,12 @@ private:
 
 inline FixedName name(const char* text) { return FixedName::fromText(text); }
 
+inline std::size_t countOf(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
 // Counts its invocations and answers a fixed result; records (object, code) in order.
 class RecordingCallback : public SceneCallback {
 public:
@@ -117,11 +123,7 @@ protected:
             if (getScreenMessage(row, &m)) text += std::string(m.text) + "\n";
         return text;
     }
-    static std::size_t count(const std::string& text, const std::string& what) {
-        std::size_t n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-        return n;
-    }
+    static std::size_t count(const std::string& text, const std::string& what) { return countOf(text, what); }
     // A control slot of the object, registered in the group (under parent, -1 none).
     std::int32_t addControl(std::int32_t object, ISceneObjectControl* control, std::int32_t group,
                             std::int32_t parent = -1) {
