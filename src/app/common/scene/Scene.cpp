@@ -7,6 +7,7 @@
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/SceneSingletons.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -90,6 +91,11 @@ Scene::Scene() {
     ObjectPoolCamera::createPool(kObjectBudgets[kSceneObjectCamera]);
     ObjectPoolBg::createPool(kObjectBudgets[kSceneObjectBgRuntime]);
     ObjectPoolObstacle::createPool(kObjectBudgets[kSceneObjectObstacle]);
+
+    NativeFsmRegistry::ensureInstance();
+    JumpTargetInfo::ensureInstance();
+    WindCoordinator::ensureInstance();
+    PathSearchStorageManager::ensureInstance();
 
     for (std::int32_t t = 0; t < kSceneObjectTypeCount; ++t) {
         const auto budget = static_cast<std::uint16_t>(kObjectBudgets[t]);
@@ -182,6 +188,7 @@ void Scene::teardown() {
         callback = nullptr;
     }
     unlock(kCallbackLookupLock);
+    NativeFsmRegistry::destroyInstance();
     ObjectPoolObstacle::destroyPool();
     ObjectPoolBg::destroyPool();
     ObjectPoolCamera::destroyPool();

@@ -2,6 +2,8 @@
 // names, time values, touched objects, elements, control slots and callback links.
 #include "SceneFixture.h"
 
+#include <app/common/scene/SceneSingletons.h>
+
 #include <atomic>
 #include <thread>
 
@@ -21,6 +23,20 @@ TEST_F(SceneTest, FreshSceneHasTheWorldInSlotZeroAndTheDefaultCameraInSlotOne) {
     EXPECT_EQ(Scene::getInstance(), scene_);
     EXPECT_TRUE(scene_->isApiEnabled());
     EXPECT_FLOAT_EQ(scene_->gravity(), -9.8f);
+}
+
+TEST_F(SceneTest, ConstructionEnsuresTheServiceSingletonsAndTheRegistryGoesWithTheScene) {
+    EXPECT_NE(NativeFsmRegistry::getInstance(), nullptr);
+    EXPECT_NE(WindCoordinator::getInstance(), nullptr);
+    EXPECT_NE(PathSearchStorageManager::getInstance(), nullptr);
+    EXPECT_NE(JumpTargetInfo::getInstance(), nullptr);
+    WindCoordinator* wind = WindCoordinator::getInstance();
+    delete scene_;
+    EXPECT_EQ(NativeFsmRegistry::getInstance(), nullptr);
+    EXPECT_EQ(WindCoordinator::getInstance(), wind);  // outlives the scene
+    scene_ = new Scene;
+    EXPECT_EQ(WindCoordinator::getInstance(), wind);  // not made twice
+    EXPECT_STREQ(NativeFsmRegistry::machineName(3), "TreasureDefaultNativeFsm");
 }
 
 TEST_F(SceneTest, LookupsOfInvalidHandlesGiveNull) {
