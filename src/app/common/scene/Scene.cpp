@@ -478,6 +478,28 @@ std::int32_t Scene::removeObject(std::int32_t handle) {
     return 1;
 }
 
+SceneKivaActor* Scene::getKivaActor(std::int32_t handle) const {
+    if (findActor(handle)) logAbsentOnce("the engine actor of a scene actor");
+    return nullptr;
+}
+
+std::int32_t Scene::removeActorsWithKey(const FixedName& key, std::int32_t* count) {
+    std::int32_t removed = 0;
+    if (count) *count = 0;
+    lock(kObjectTableLock);
+    TypeTable& tt = typeTables_[kSceneObjectActor];
+    for (std::int32_t i = 0; i < kObjectBudgets[kSceneObjectActor]; ++i) {
+        SceneObject* object = tt.objects[i];
+        SceneActor* actor = object ? object->asActor() : nullptr;
+        if (!actor) continue;
+        if (count) *count += actor->actionResourceCount(key);
+        if (actor->resourceKey == key && removeObject(actor->handle()) != 0) ++removed;
+    }
+    unlock(kObjectTableLock);
+    releaseActorElementModels(key);
+    return removed;
+}
+
 void Scene::selectCamera(std::int32_t handle) {
     currentCameraHandle_ = handle;
     if (SceneObject* camera = findObject(handle)) currentCameraName_ = camera->name();

@@ -32,6 +32,7 @@
 namespace vireo::scene {
 
 class SceneActor;
+class SceneKivaActor;
 class SceneElement;
 class SceneObjectControlBase;
 class SceneCallback;
@@ -174,6 +175,12 @@ public:
     std::int32_t bgFocusHandle() const { return bgFocusHandle_; }
     std::int32_t bgFocusWord() const { return bgFocusWord_; }
     std::int32_t objectCount() const;
+    // The engine actor of a scene actor's main part: null until the actor layer lands.
+    SceneKivaActor* getKivaActor(std::int32_t handle) const;
+    // Removes every actor made from the resource key (under the object-table lock) and has the
+    // actor elements of the key release their models; count gets what the actors' action parts
+    // hold of the key. How many actors went.
+    std::int32_t removeActorsWithKey(const FixedName& key, std::int32_t* count);
 
     // ---- Object requests (post commands; any thread) ----
     // Marks the object being deleted; only the first caller posts (riders first, then 2)
@@ -466,6 +473,21 @@ private:
     std::uint32_t switchWords_[11] = {};
     SceneDebugDrawRequest debugDraws_[kDebugDrawRequests];
     bool running_ = false;
+};
+
+// A one-word cursor over one per-type list, in creation order.
+class SceneObjectTypeIterator {
+public:
+    void begin(const Scene& scene, std::int32_t type) { current_ = scene.getTypeList(type).first; }
+    // The current object, then advances; null at the end.
+    SceneObject* next() {
+        SceneObject* object = current_;
+        if (object) current_ = object->listNext();
+        return object;
+    }
+
+private:
+    SceneObject* current_ = nullptr;
 };
 
 using SceneFactory = Scene* (*)();

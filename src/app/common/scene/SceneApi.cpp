@@ -125,6 +125,33 @@ std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec) {
     return result;
 }
 
+namespace {
+std::int32_t createActorBySpec(const FixedName& charaSpec) {
+    Scene* scene = Scene::getInstance();
+    const std::int32_t handle = scene->createObject(kSceneObjectActor);
+    if (SceneActor* actor = scene->findActor(handle)) {
+        actor->lock();
+        actor->charaSpec = charaSpec;
+        actor->baseCharaSpec = charaSpec;
+        actor->unlock();
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            debugPrintf("[Scene] an actor's set-up from its chara spec is not built yet\n");
+        }
+    }
+    return handle;
+}
+}  // namespace
+
+std::int32_t CreateActorBySpec(const FixedName&, std::int32_t, const FixedName& charaSpec, const void*) {
+    return createActorBySpec(charaSpec);
+}
+
+std::int32_t CreateActorBySpecNow(const FixedName&, std::int32_t, const FixedName& charaSpec, const void*) {
+    return createActorBySpec(charaSpec);
+}
+
 void EnableSceneApi() { Scene::getInstance()->enableApi(); }
 void DisableSceneApi() { Scene::getInstance()->disableApi(); }
 bool IsSceneCommandQueueEmpty() { return Scene::getInstance()->isCommandDrainComplete(); }

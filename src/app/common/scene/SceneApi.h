@@ -13,6 +13,9 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneObjects.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -68,6 +71,47 @@ bool IsSceneCommandQueueEmpty();
 std::uint32_t IssueSceneTaskId();
 void ReleaseSceneTaskId(std::uint32_t id);
 bool IsKnownId(std::uint32_t id);
+
+// Makes an actor (kind 1) and, under its lock, gives it the chara spec as its current and base
+// spec; the set-up from the spec belongs to the actor layer (logged as absent). -1 when no
+// actor could be made. The Now form would load the model at once.
+std::int32_t CreateActorBySpec(const FixedName& variant, std::int32_t loadParameter, const FixedName& charaSpec,
+                               const void* scaleProvider);
+std::int32_t CreateActorBySpecNow(const FixedName& variant, std::int32_t loadParameter, const FixedName& charaSpec,
+                                  const void* scaleProvider);
+
+// Runs one member of the actor under its object lock: the default when the handle gives no
+// actor. Base is the actor's base class that the member belongs to (the actor itself by
+// default).
+template <class Base = SceneActor, class R, class... Params, class... Args>
+R CallActorLocked(std::int32_t object, R defaultResult, R (Base::*member)(Params...), Args&&... args) {
+    SceneActor* actor = Scene::getInstance()->findActor(object);
+    if (!actor) return defaultResult;
+    actor->lock();
+    Base& base = *actor;
+    R result = (base.*member)(static_cast<Args&&>(args)...);
+    actor->unlock();
+    return result;
+}
+template <class Base = SceneActor, class R, class... Params, class... Args>
+R CallActorLocked(std::int32_t object, R defaultResult, R (Base::*member)(Params...) const, Args&&... args) {
+    SceneActor* actor = Scene::getInstance()->findActor(object);
+    if (!actor) return defaultResult;
+    actor->lock();
+    const Base& base = *actor;
+    R result = (base.*member)(static_cast<Args&&>(args)...);
+    actor->unlock();
+    return result;
+}
+template <class Base = SceneActor, class... Params, class... Args>
+void CallActorLockedVoid(std::int32_t object, void (Base::*member)(Params...), Args&&... args) {
+    SceneActor* actor = Scene::getInstance()->findActor(object);
+    if (!actor) return;
+    actor->lock();
+    Base& base = *actor;
+    (base.*member)(static_cast<Args&&>(args)...);
+    actor->unlock();
+}
 
 // ---- The database's least view ----
 // Object creation: -1 while no scene objects exist.

@@ -52,6 +52,11 @@ public:
     std::uint32_t enableMask() const { return enableMask_; }
     void setEnableBit(std::int32_t bit, bool on);
 
+    // The character resource the actor was made from; removeActorsWithKey matches it.
+    FixedName resourceKey{};
+    // What the actor's action part holds of a resource key: 0 until the actor layer lands.
+    std::int32_t actionResourceCount(const FixedName& /*key*/) const { return 0; }
+
     // The actor that carries this one and the one it carries (-1 none).
     std::int32_t ridingTarget = -1;
     std::int32_t rider = -1;

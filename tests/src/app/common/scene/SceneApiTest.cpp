@@ -104,3 +104,39 @@ TEST_F(SceneApiDeathTest, WaitingForTheCommandsStops) { EXPECT_DEATH(api::WaitSc
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+TEST_F(SceneTest, ActorMadeBySpecCarriesTheSpecAndLockedCallsReachIt) {
+    const std::int32_t actor = api::CreateActorBySpec(name("v0"), 0, name("c010"), nullptr);
+    ASSERT_NE(actor, -1);
+    EXPECT_EQ(scene_->findActor(actor)->charaSpec, name("c010"));
+    EXPECT_EQ(scene_->findActor(actor)->baseCharaSpec, name("c010"));
+    api::CallActorLockedVoid(actor, &SceneActor::setDisableBit, 4, true);
+    EXPECT_EQ(api::CallActorLocked(actor, 99u, &SceneActor::disableBits), 0x10u);
+    EXPECT_EQ(api::CallActorLocked(1, 99u, &SceneActor::disableBits), 99u);  // a camera: the default
+    api::CallActorLockedVoid(-1, &SceneActor::setDisableBit, 4, false);        // nothing
+}
+
+TEST_F(SceneTest, ActorsOfAReleasedResourceAreRemovedAtOnce) {
+    const std::int32_t a = scene_->createObject(kSceneObjectActor);
+    const std::int32_t b = scene_->createObject(kSceneObjectActor);
+    const std::int32_t c = scene_->createObject(kSceneObjectActor);
+    scene_->findActor(a)->resourceKey = name("c001");
+    scene_->findActor(c)->resourceKey = name("c001");
+    std::int32_t held = -1;
+    EXPECT_EQ(scene_->removeActorsWithKey(name("c001"), &held), 2);
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(scene_->findObject(a), nullptr);
+    EXPECT_NE(scene_->findObject(b), nullptr);
+    EXPECT_EQ(scene_->findObject(c), nullptr);
+    EXPECT_EQ(scene_->getKivaActor(b), nullptr);
+    SceneObjectTypeIterator it;
+    it.begin(*scene_, kSceneObjectActor);
+    EXPECT_EQ(it.next(), scene_->findObject(b));
+    EXPECT_EQ(it.next(), nullptr);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
