@@ -11,7 +11,8 @@ namespace Gf {
 class GfMemBlockBuffer {
 public:
     GfMemBlockBuffer(std::size_t blockSize, std::uint32_t count)
-        : stride_((blockSize + kAlign - 1) / kAlign * kAlign), capacity_(count),
+        : stride_((blockSize + kAlign - 1) / kAlign * kAlign),
+          capacity_(count),
           storage_(new Block[(stride_ / kAlign) * count]) {
         for (std::uint32_t i = count; i > 0; --i) push(blockAt(i - 1));
     }

@@ -1,5 +1,4 @@
 #include <app/common/field/PlayerController.h>
-
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

@@ -1,17 +1,15 @@
 // The scene root: construction and teardown, the object, element, control and callback
 // registries, locks, time values and the API switch.
-#include <app/common/scene/Scene.h>
-
 #include <app/common/field/PlayerController.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneSingletons.h>
 #include <app/common/scene/SceneTaskIdServer.h>
-#include <util/lib_sys/DebugLog.h>
-
 #include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
 #include <mutex>
@@ -52,7 +50,9 @@ void logAbsentOnce(const char* what) {
 }  // namespace detail
 
 namespace testing {
-void setSleepHook(SleepHook hook) { detail::gSleepHook.store(hook); }
+void setSleepHook(SleepHook hook) {
+    detail::gSleepHook.store(hook);
+}
 }  // namespace testing
 
 using namespace detail;
@@ -66,14 +66,24 @@ constexpr bool kRecursiveLock[Scene::kLockCount] = {
     true, true, false, false, false, false, false, false, false, true, false, false, false,
 };
 
-std::int32_t slotOf(std::int32_t handle) { return static_cast<std::int16_t>(handle & 0xFFFF); }
+std::int32_t slotOf(std::int32_t handle) {
+    return static_cast<std::int16_t>(handle & 0xFFFF);
+}
 
 }  // namespace
 
-void setSceneFactory(SceneFactory factory) { gFactory.store(factory); }
-SceneFactory sceneFactory() { return gFactory.load(); }
-Scene* makeGameScene() { return new Scene; }
-void setSceneTaskIdServerFactory(SceneTaskIdServerFactory factory) { gTaskIdFactory.store(factory); }
+void setSceneFactory(SceneFactory factory) {
+    gFactory.store(factory);
+}
+SceneFactory sceneFactory() {
+    return gFactory.load();
+}
+Scene* makeGameScene() {
+    return new Scene;
+}
+void setSceneTaskIdServerFactory(SceneTaskIdServerFactory factory) {
+    gTaskIdFactory.store(factory);
+}
 
 // ---- Construction and teardown ----
 
@@ -114,7 +124,8 @@ Scene::Scene() {
     root_ = nullptr;
     worldHandle_ = createObject(kSceneObjectWorld);
     defaultCameraHandle_ = createObject(kSceneObjectCamera);
-    if (SceneObject* camera = findObject(defaultCameraHandle_)) camera->rename(FixedName::fromText("default-camera"));
+    if (SceneObject* camera = findObject(defaultCameraHandle_))
+        camera->rename(FixedName::fromText("default-camera"));
     selectCamera(defaultCameraHandle_);
     timeScalePermille_ = 1000;
 
@@ -216,70 +227,71 @@ void Scene::unlock(Lock which) {
 // ---- Objects ----
 
 std::int32_t Scene::makeHandle(Gf::GfIdNodeList::Node* node) {
-    const std::uint32_t h = (static_cast<std::uint32_t>(node->generation) & 0xFFFF) << 16 | (node->index & 0xFFFFu);
+    const std::uint32_t h =
+        (static_cast<std::uint32_t>(node->generation) & 0xFFFF) << 16 | (node->index & 0xFFFFu);
     Gf::GfIdNodeList::advanceGeneration(node);
     return static_cast<std::int32_t>(h);
 }
 
 SceneObject* Scene::buildObject(std::int32_t type) {
     switch (type) {
-    case kSceneObjectActor:
-        if (void* block = ObjectPoolActor::allocate()) return new (block) SceneActor;
-        return nullptr;
-    case kSceneObjectCamera:
-        if (void* block = ObjectPoolCamera::allocate()) return new (block) SceneCamera;
-        return nullptr;
-    case kSceneObjectBgRuntime:
-        if (void* block = ObjectPoolBg::allocate()) return new (block) SceneBgRuntimeObject;
-        return nullptr;
-    case kSceneObjectWorld:
-        return new SceneWorld;
-    case kSceneObjectObstacle:
-        if (void* block = ObjectPoolObstacle::allocate()) return new (block) SceneObstacle;
-        return nullptr;
-    default:
-        if (void* block = ObjectPoolNull::allocate()) return new (block) SceneObjectNull;
-        return nullptr;
+        case kSceneObjectActor:
+            if (void* block = ObjectPoolActor::allocate()) return new (block) SceneActor;
+            return nullptr;
+        case kSceneObjectCamera:
+            if (void* block = ObjectPoolCamera::allocate()) return new (block) SceneCamera;
+            return nullptr;
+        case kSceneObjectBgRuntime:
+            if (void* block = ObjectPoolBg::allocate()) return new (block) SceneBgRuntimeObject;
+            return nullptr;
+        case kSceneObjectWorld:
+            return new SceneWorld;
+        case kSceneObjectObstacle:
+            if (void* block = ObjectPoolObstacle::allocate()) return new (block) SceneObstacle;
+            return nullptr;
+        default:
+            if (void* block = ObjectPoolNull::allocate()) return new (block) SceneObjectNull;
+            return nullptr;
     }
 }
 
 void Scene::destroyObject(SceneObject* object) {
     switch (object->typeCode()) {
-    case kSceneObjectNull: {
-        SceneObjectNull* o = object->asNull();
-        o->~SceneObjectNull();
-        ObjectPoolNull::free(o);
-        return;
-    }
-    case kSceneObjectActor: {
-        SceneActor* o = object->asActor();
-        o->~SceneActor();
-        ObjectPoolActor::free(o);
-        return;
-    }
-    case kSceneObjectCamera: {
-        SceneCamera* o = object->asCamera();
-        o->~SceneCamera();
-        ObjectPoolCamera::free(o);
-        return;
-    }
-    case kSceneObjectBgRuntime: {
-        SceneBgRuntimeObject* o = object->asBgRuntimeObject();
-        o->~SceneBgRuntimeObject();
-        ObjectPoolBg::free(o);
-        return;
-    }
-    case kSceneObjectWorld:
-        delete object->asWorld();
-        return;
-    case kSceneObjectObstacle: {
-        SceneObstacle* o = object->asObstacle();
-        o->~SceneObstacle();
-        ObjectPoolObstacle::free(o);
-        return;
-    }
-    default:
-        delete object;
+        case kSceneObjectNull: {
+            SceneObjectNull* o = object->asNull();
+            o->~SceneObjectNull();
+            ObjectPoolNull::free(o);
+            return;
+        }
+        case kSceneObjectActor: {
+            SceneActor* o = object->asActor();
+            o->~SceneActor();
+            ObjectPoolActor::free(o);
+            return;
+        }
+        case kSceneObjectCamera: {
+            SceneCamera* o = object->asCamera();
+            o->~SceneCamera();
+            ObjectPoolCamera::free(o);
+            return;
+        }
+        case kSceneObjectBgRuntime: {
+            SceneBgRuntimeObject* o = object->asBgRuntimeObject();
+            o->~SceneBgRuntimeObject();
+            ObjectPoolBg::free(o);
+            return;
+        }
+        case kSceneObjectWorld:
+            delete object->asWorld();
+            return;
+        case kSceneObjectObstacle: {
+            SceneObstacle* o = object->asObstacle();
+            o->~SceneObstacle();
+            ObjectPoolObstacle::free(o);
+            return;
+        }
+        default:
+            delete object;
     }
 }
 
@@ -290,8 +302,8 @@ void Scene::reportBudget(std::int32_t type, std::int32_t count, bool exhausted) 
             reportDebugError(&kQuietReport, kReportFile, 968, kRoleSceneYellow,
                              "シーンオブジェクトのよ約数超えました。type(%d)", type);
         else
-            reportDebugError(nullptr, kReportFile, 970, kRoleScene, "シーンオブジェクトのよ約数超えました。type(%d)",
-                             type);
+            reportDebugError(nullptr, kReportFile, 970, kRoleScene,
+                             "シーンオブジェクトのよ約数超えました。type(%d)", type);
         return;
     }
     if (freezeObstacle) {
@@ -299,8 +311,8 @@ void Scene::reportBudget(std::int32_t type, std::int32_t count, bool exhausted) 
             reportDebugError(&kQuietReport, kReportFile, 956, kRoleSceneYellow,
                              "シーンオブジェクトのよ約数ギリギリです。type(%d)", type);
     } else {
-        reportDebugError(nullptr, kReportFile, 959, kRoleScene, "シーンオブジェクトのよ約数ギリギリです。type(%d)",
-                         type);
+        reportDebugError(nullptr, kReportFile, 959, kRoleScene,
+                         "シーンオブジェクトのよ約数ギリギリです。type(%d)", type);
     }
 }
 
@@ -434,7 +446,9 @@ const SceneObjectList& Scene::getTypeList(std::int32_t type) const {
     return typeLists_[type];
 }
 
-std::int32_t Scene::objectCount() const { return static_cast<std::int32_t>(objectIds_.usedCount()); }
+std::int32_t Scene::objectCount() const {
+    return static_cast<std::int32_t>(objectIds_.usedCount());
+}
 
 std::int32_t Scene::removeObject(std::int32_t handle) {
     SceneObject* object = findObject(handle);
@@ -517,12 +531,23 @@ void Scene::setBgFocus(std::int32_t handle) {
 std::int32_t Scene::createElement(std::int32_t type, std::int32_t ownerHandle) {
     SceneElement* element = nullptr;
     switch (type) {
-    case kSceneElementConstraint: element = new SceneElementConstraint; break;
-    case kSceneElementSound: element = new SceneElementSound; break;
-    case kSceneElementEffect: element = new SceneElementEffect; break;
-    case kSceneElementCallback: element = new SceneElementCallback; break;
-    case kSceneElementActor: element = new SceneElementActor; break;
-    default: plat::os::fatal("[Scene] unknown element type %d", type);
+        case kSceneElementConstraint:
+            element = new SceneElementConstraint;
+            break;
+        case kSceneElementSound:
+            element = new SceneElementSound;
+            break;
+        case kSceneElementEffect:
+            element = new SceneElementEffect;
+            break;
+        case kSceneElementCallback:
+            element = new SceneElementCallback;
+            break;
+        case kSceneElementActor:
+            element = new SceneElementActor;
+            break;
+        default:
+            plat::os::fatal("[Scene] unknown element type %d", type);
     }
     lock(kObjectTableLock);
     Gf::GfIdNodeList::Node* node = elementIds_.allocate();
@@ -614,7 +639,9 @@ std::int32_t Scene::removeElement(std::int32_t elementHandle) {
     return 1;
 }
 
-std::int32_t Scene::elementCount() const { return static_cast<std::int32_t>(elementIds_.usedCount()); }
+std::int32_t Scene::elementCount() const {
+    return static_cast<std::int32_t>(elementIds_.usedCount());
+}
 
 std::int32_t Scene::releaseActorElementModels(const FixedName& key) {
     std::int32_t released = 0;
@@ -642,7 +669,8 @@ std::int32_t Scene::addControlSlot(SceneObjectControlBase* control) {
 SceneObjectControlBase* Scene::findControlSlot(std::int32_t handle) const {
     if (handle == -1) return nullptr;
     const std::int32_t slot = slotOf(handle);
-    if (slot < 0 || slot >= kControlSlots) plat::os::fatal("[Scene] control slot %d is outside the table", slot);
+    if (slot < 0 || slot >= kControlSlots)
+        plat::os::fatal("[Scene] control slot %d is outside the table", slot);
     SceneObjectControlBase* record = controls_[slot];
     return record && record->handle == handle ? record : nullptr;
 }
@@ -668,7 +696,9 @@ bool Scene::removeControlSlot(std::int32_t handle) {
     return record != nullptr;
 }
 
-std::int32_t Scene::controlCount() const { return static_cast<std::int32_t>(controlIds_.usedCount()); }
+std::int32_t Scene::controlCount() const {
+    return static_cast<std::int32_t>(controlIds_.usedCount());
+}
 
 void Scene::setControlOwner(std::int32_t controlHandle, std::int32_t objectHandle, bool takeLock) {
     if (takeLock) lock(kControlLock);
@@ -725,11 +755,14 @@ void Scene::destroyCallback(std::int32_t handle) {
     delete callback;
 }
 
-std::int32_t Scene::callbackCount() const { return static_cast<std::int32_t>(callbackIds_.usedCount()); }
+std::int32_t Scene::callbackCount() const {
+    return static_cast<std::int32_t>(callbackIds_.usedCount());
+}
 
 std::int32_t Scene::linkCallback(std::int32_t callbackHandle, std::int32_t value, std::int32_t listIndex,
                                  std::int32_t extra) {
-    if (listIndex < 0 || listIndex >= kLinkLists) plat::os::fatal("[Scene] no callback link list %d", listIndex);
+    if (listIndex < 0 || listIndex >= kLinkLists)
+        plat::os::fatal("[Scene] no callback link list %d", listIndex);
     auto* link = new CallbackLink{callbackHandle, value, -1, listIndex, extra, nullptr};
     lock(kLinkLock);
     CallbackLink** tail = &links_[listIndex];
@@ -741,7 +774,8 @@ std::int32_t Scene::linkCallback(std::int32_t callbackHandle, std::int32_t value
 }
 
 bool Scene::unlinkCallback(std::int32_t callbackHandle, std::int32_t value, std::int32_t listIndex) {
-    if (listIndex < 0 || listIndex >= kLinkLists) plat::os::fatal("[Scene] no callback link list %d", listIndex);
+    if (listIndex < 0 || listIndex >= kLinkLists)
+        plat::os::fatal("[Scene] no callback link list %d", listIndex);
     bool removed = false;
     lock(kLinkLock);
     for (CallbackLink** at = &links_[listIndex]; *at;) {
@@ -778,8 +812,15 @@ std::uint32_t Scene::nextTaskId() {
 
 std::uint32_t Scene::commandNeedsTaskId(std::int32_t command) {
     switch (command) {
-    case 56: case 70: case 93: case 94: case 136: case 227: return nextTaskId();
-    default: return 0;
+        case 56:
+        case 70:
+        case 93:
+        case 94:
+        case 136:
+        case 227:
+            return nextTaskId();
+        default:
+            return 0;
     }
 }
 
@@ -787,14 +828,17 @@ void Scene::releaseTaskId(std::uint32_t id) {
     if (id != 0 && taskIdServer_) taskIdServer_->releaseId(id);
 }
 
-bool Scene::isKnownTaskId(std::uint32_t id) const { return taskIdServer_ && taskIdServer_->isKnownId(id); }
+bool Scene::isKnownTaskId(std::uint32_t id) const {
+    return taskIdServer_ && taskIdServer_->isKnownId(id);
+}
 
 // ---- API switch and drain test ----
 
 void Scene::enableApi() {
     lock(kPostLock);
     apiEnabled_ = 1;
-    debugPrintf("[Scene] address %08llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+    debugPrintf("[Scene] address %08llx\n",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
     unlock(kPostLock);
 }
 

@@ -14,16 +14,15 @@
 // lock, the command lock; the object-table lock may be held while an object's own lock is
 // taken; no scene lock is held while a control or a callback runs.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <app/common/scene/SceneCommand.h>
 #include <app/common/scene/SceneObject.h>
 #include <app/common/scene/SceneValue.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <util/lib_gf/GfThreadSafeSingleton.h>
 #include <util/lib_sys/ThreadUtil.h>
-
-#include <Kiva/Engine/Common/FixedName.h>
-#include <Kiva/Engine/Common/Math/Matrix44.h>
-#include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <atomic>
 #include <cstdint>
@@ -125,12 +124,12 @@ public:
     static constexpr std::int32_t kLastPhase = 12;
     static constexpr std::int32_t kLayerWords = 9;
     virtual void initialize() {}
-    virtual void lateInitialize();                   // the resident-ready hook
-    virtual void updateActors(std::int32_t ticks);   // row 113, running frame
+    virtual void lateInitialize();                  // the resident-ready hook
+    virtual void updateActors(std::int32_t ticks);  // row 113, running frame
     // Phase 0-12, pass 0 (update) or 1 (post-update): the control group of that number.
     virtual void runUpdatePhase(std::int32_t phase, std::int32_t pass);
-    virtual void debugDraw();                         // group 12 and the debug-draw requests
-    virtual void preStep();                           // row 117: the debug camera
+    virtual void debugDraw();  // group 12 and the debug-draw requests
+    virtual void preStep();    // row 117: the debug camera
     // Row 117: true once per resume (the first running frame after a pause); the actor
     // interface prints the line.
     virtual bool firstStepAfterPause() const;
@@ -192,14 +191,16 @@ public:
     void destroyObjectFinal(std::int32_t handle);
     void releaseElement(std::int32_t elementHandle);
     void requestCallbackRemove(std::int32_t callbackHandle);
-    void requestAttachProp(std::int32_t actor, std::int32_t part, const FixedName& name, std::int32_t version);
+    void requestAttachProp(std::int32_t actor, std::int32_t part, const FixedName& name,
+                           std::int32_t version);
     void requestDetachProps(std::int32_t actor, std::int32_t part);
     void requestDetachPropsByName(std::int32_t actor, const FixedName& name);
     void requestCommand271(std::int32_t object, std::int32_t value);
-    // Takes a record, fills it and posts it (checked: through postChecked). No record from
-    // the pool: one report, nothing posted, 0.
+    // Takes a record, fills it and posts it (checked: through postChecked); the post result.
+    // No record from the pool: one report, nothing posted, 0, and *taken (when given) false.
     std::uint32_t post(std::int32_t list, bool checked, std::int32_t id, const SceneValue16& a = {},
-                       const SceneValue16& b = {}, const SceneValue16& c = {}, const SceneValue16& d = {});
+                       const SceneValue16& b = {}, const SceneValue16& c = {}, const SceneValue16& d = {},
+                       bool* taken = nullptr);
 
     // ---- Elements ----
     std::int32_t createElement(std::int32_t type, std::int32_t ownerHandle);
@@ -246,8 +247,9 @@ public:
     std::int32_t callbackCount() const;
 
     // ---- Callback request ring ----
-    void postCallbackRequest(std::int32_t callback, std::int32_t object, std::int32_t code, std::int32_t value,
-                             const SceneValue16& firstValue, const SceneValue16& secondValue);
+    void postCallbackRequest(std::int32_t callback, std::int32_t object, std::int32_t code,
+                             std::int32_t value, const SceneValue16& firstValue,
+                             const SceneValue16& secondValue);
     void requeueCallbackRequest(const SceneCallbackRequest& request);
     std::int32_t runCallbackRequest(const SceneCallbackRequest& request);
     void processCallbackRequests();
@@ -315,14 +317,15 @@ public:
 
     // ---- Debug aids, pause and service hooks ----
     void dumpCommandsAndObjects(bool lock);
-    std::int32_t addDebugDraw(std::int32_t slot, std::uint32_t kind, const Varn::Kiva::Engine::Math::Matrix44& data,
-                              std::int32_t owner);
-    std::int32_t addDebugLine(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,
-                              std::int32_t owner, std::int32_t slot);
-    std::int32_t addDebugMarker(const Varn::Kiva::Engine::Math::Matrix44& matrix, float size, std::int32_t owner,
-                                std::int32_t slot);
-    std::int32_t addDebugMarkerAt(const Varn::Kiva::Engine::Math::Vector& position, float value, std::int32_t owner,
-                                  std::int32_t slot);
+    std::int32_t addDebugDraw(std::int32_t slot, std::uint32_t kind,
+                              const Varn::Kiva::Engine::Math::Matrix44& data, std::int32_t owner);
+    std::int32_t addDebugLine(const Varn::Kiva::Engine::Math::Vector& from,
+                              const Varn::Kiva::Engine::Math::Vector& to, std::int32_t owner,
+                              std::int32_t slot);
+    std::int32_t addDebugMarker(const Varn::Kiva::Engine::Math::Matrix44& matrix, float size,
+                                std::int32_t owner, std::int32_t slot);
+    std::int32_t addDebugMarkerAt(const Varn::Kiva::Engine::Math::Vector& position, float value,
+                                  std::int32_t owner, std::int32_t slot);
     std::int32_t clearDebugDraw(std::int32_t index);
     void drawDebugRequests();
     const SceneDebugDrawRequest& debugDrawRequest(std::int32_t index) const { return debugDraws_[index]; }

@@ -2,10 +2,9 @@
 
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneObjects.h>
-#include <util/lib_sys/DebugLog.h>
-
 #include <plat/os/Process.h>
 #include <plat/os/Sync.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo::scene {
 namespace {
@@ -31,9 +30,13 @@ void postDirect(std::int32_t object, const char* call, std::int32_t v0 = 0, std:
 
 namespace api {
 
-std::int32_t CreateObject(std::int32_t kind) { return Scene::getInstance()->createObject(kind); }
+std::int32_t CreateObject(std::int32_t kind) {
+    return Scene::getInstance()->createObject(kind);
+}
 
-std::int32_t CreateCamera() { return CreateObject(kSceneObjectCamera); }
+std::int32_t CreateCamera() {
+    return CreateObject(kSceneObjectCamera);
+}
 
 std::int32_t DeleteObject(std::int32_t object) {
     Scene* scene = Scene::getInstance();
@@ -97,11 +100,17 @@ bool IsSameObject(std::int32_t a, std::int32_t b) {
     return scene->findObject(a) == scene->findObject(b);
 }
 
-SceneActor* FindActor(std::int32_t object) { return Scene::getInstance()->findActor(object); }
+SceneActor* FindActor(std::int32_t object) {
+    return Scene::getInstance()->findActor(object);
+}
 
-bool IsActor(std::int32_t object) { return FindActor(object) != nullptr; }
+bool IsActor(std::int32_t object) {
+    return FindActor(object) != nullptr;
+}
 
-SceneKivaActor* GetKivaActor(std::int32_t) { return nullptr; }
+SceneKivaActor* GetKivaActor(std::int32_t) {
+    return nullptr;
+}
 
 std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec) {
     Scene* scene = Scene::getInstance();
@@ -152,13 +161,27 @@ std::int32_t CreateActorBySpecNow(const FixedName&, std::int32_t, const FixedNam
     return createActorBySpec(charaSpec);
 }
 
-void EnableSceneApi() { Scene::getInstance()->enableApi(); }
-void DisableSceneApi() { Scene::getInstance()->disableApi(); }
-bool IsSceneCommandQueueEmpty() { return Scene::getInstance()->isCommandDrainComplete(); }
-void WaitSceneCommandsDone() { Scene::getInstance()->waitCommandDrain(); }
-std::uint32_t IssueSceneTaskId() { return Scene::getInstance()->nextTaskId(); }
-void ReleaseSceneTaskId(std::uint32_t id) { Scene::getInstance()->releaseTaskId(id); }
-bool IsKnownId(std::uint32_t id) { return Scene::getInstance()->isKnownTaskId(id); }
+void EnableSceneApi() {
+    Scene::getInstance()->enableApi();
+}
+void DisableSceneApi() {
+    Scene::getInstance()->disableApi();
+}
+bool IsSceneCommandQueueEmpty() {
+    return Scene::getInstance()->isCommandDrainComplete();
+}
+void WaitSceneCommandsDone() {
+    Scene::getInstance()->waitCommandDrain();
+}
+std::uint32_t IssueSceneTaskId() {
+    return Scene::getInstance()->nextTaskId();
+}
+void ReleaseSceneTaskId(std::uint32_t id) {
+    Scene::getInstance()->releaseTaskId(id);
+}
+bool IsKnownId(std::uint32_t id) {
+    return Scene::getInstance()->isKnownTaskId(id);
+}
 
 std::int32_t CreateCharaActor(std::int32_t* out, const FixedName&, std::uint32_t, const FixedName&,
                               std::int32_t) {

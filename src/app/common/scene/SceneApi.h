@@ -12,7 +12,6 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
-
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneObjects.h>
 
@@ -75,10 +74,10 @@ bool IsKnownId(std::uint32_t id);
 // Makes an actor (kind 1) and, under its lock, gives it the chara spec as its current and base
 // spec; the set-up from the spec belongs to the actor layer (logged as absent). -1 when no
 // actor could be made. The Now form would load the model at once.
-std::int32_t CreateActorBySpec(const FixedName& variant, std::int32_t loadParameter, const FixedName& charaSpec,
-                               const void* scaleProvider);
-std::int32_t CreateActorBySpecNow(const FixedName& variant, std::int32_t loadParameter, const FixedName& charaSpec,
-                                  const void* scaleProvider);
+std::int32_t CreateActorBySpec(const FixedName& variant, std::int32_t loadParameter,
+                               const FixedName& charaSpec, const void* scaleProvider);
+std::int32_t CreateActorBySpecNow(const FixedName& variant, std::int32_t loadParameter,
+                                  const FixedName& charaSpec, const void* scaleProvider);
 
 // Runs one member of the actor under its object lock: the default when the handle gives no
 // actor. Base is the actor's base class that the member belongs to (the actor itself by

@@ -1,18 +1,17 @@
 // The ring of pending callback requests and their delivery on the main thread.
 #include <app/common/scene/Scene.h>
-
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneLocal.h>
-#include <util/lib_sys/DebugLog.h>
-
 #include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo::scene {
 
 using namespace detail;
 
-void Scene::postCallbackRequest(std::int32_t callback, std::int32_t object, std::int32_t code, std::int32_t value,
-                                const SceneValue16& firstValue, const SceneValue16& secondValue) {
+void Scene::postCallbackRequest(std::int32_t callback, std::int32_t object, std::int32_t code,
+                                std::int32_t value, const SceneValue16& firstValue,
+                                const SceneValue16& secondValue) {
     lock(kRequestLock);
     if (requestCount_ >= kRequestRingSize - 1)
         plat::os::fatal("[Scene] the callback request ring is full (%d pending)", requestCount_);
@@ -34,7 +33,8 @@ std::int32_t Scene::runCallbackRequest(const SceneCallbackRequest& request) {
     SceneCallback* callback = findCallback(request.callback);
     unlock(kCallbackLookupLock);
     if (!callback) return 0;
-    return callback->invoke(request.object, request.code, request.value, request.firstValue, request.secondValue);
+    return callback->invoke(request.object, request.code, request.value, request.firstValue,
+                            request.secondValue);
 }
 
 std::int32_t Scene::pendingCallbackRequests() {
@@ -67,13 +67,23 @@ void Scene::processCallbackRequests() {
             const SceneCallbackRequest request = takeRequest(first + i);
             consume();
             switch (request.code) {
-            case 0: case 1: case 2: case 3: case 4: case 5: case 6:
-            case 21: case 22: case 27: case 28: case 29:
-                runCallbackRequest(request);
-                break;
-            default:
-                requeueCallbackRequest(request);  // waits until time runs
-                break;
+                case 0:
+                case 1:
+                case 2:
+                case 3:
+                case 4:
+                case 5:
+                case 6:
+                case 21:
+                case 22:
+                case 27:
+                case 28:
+                case 29:
+                    runCallbackRequest(request);
+                    break;
+                default:
+                    requeueCallbackRequest(request);  // waits until time runs
+                    break;
             }
         }
         return;
@@ -82,14 +92,16 @@ void Scene::processCallbackRequests() {
         const SceneCallbackRequest request = takeRequest(first + i);
         if (request.code == 20) continue;
         if (runCallbackRequest(request) != 0) {
-            reportDebugError(&kQuietReport, kReportFile, 3172, kRoleSceneYellow, "SceneCallbackが差し戻しになりました。");
+            reportDebugError(&kQuietReport, kReportFile, 3172, kRoleSceneYellow,
+                             "SceneCallbackが差し戻しになりました。");
             requeueCallbackRequest(request);
         }
     }
     for (std::int32_t i = 0; i < n; ++i) {
         const SceneCallbackRequest request = takeRequest(first + i);
         if (request.code == 20 && runCallbackRequest(request) != 0) {
-            reportDebugError(&kQuietReport, kReportFile, 3185, kRoleSceneYellow, "SceneCallbackが差し戻しになりました。");
+            reportDebugError(&kQuietReport, kReportFile, 3185, kRoleSceneYellow,
+                             "SceneCallbackが差し戻しになりました。");
             requeueCallbackRequest(request);
         }
         consume();

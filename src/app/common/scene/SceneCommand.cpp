@@ -1,12 +1,10 @@
 // Scene commands: the record, the pool with its in-flight limit, posting, the five lists and
 // the deferred list, their drains and the executor's shared rules.
-#include <app/common/scene/SceneCommand.h>
-
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneCommand.h>
 #include <app/common/scene/SceneLocal.h>
-#include <util/lib_sys/DebugLog.h>
-
 #include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
 #include <cstring>
@@ -96,26 +94,46 @@ std::mutex gInFlightLock;
 bool isNoHandlerId(std::int32_t id) {
     if (id >= 32 && id <= 37) return true;
     switch (id) {
-    case 153: case 165: case 223: case 224: case 225: case 259: return true;
-    default: return false;
+        case 153:
+        case 165:
+        case 223:
+        case 224:
+        case 225:
+        case 259:
+            return true;
+        default:
+            return false;
     }
 }
 
 bool isAcceptedNop(std::int32_t id) {
     switch (id) {
-    case 194: case 218: case 226: case 235: case 252: case 260: return true;
-    default: return false;
+        case 194:
+        case 218:
+        case 226:
+        case 235:
+        case 252:
+        case 260:
+            return true;
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
 namespace testing {
-void setCommandObserver(CommandObserver observer) { gObserver.store(observer); }
+void setCommandObserver(CommandObserver observer) {
+    gObserver.store(observer);
+}
 }  // namespace testing
 
-std::uint32_t Scene::freeCommandCount() { return CommandPool::freeCount(); }
-std::int32_t Scene::countedCommandsInFlight() { return gCountedInFlight.load(); }
+std::uint32_t Scene::freeCommandCount() {
+    return CommandPool::freeCount();
+}
+std::int32_t Scene::countedCommandsInFlight() {
+    return gCountedInFlight.load();
+}
 
 SceneCommand* Scene::allocCommand() {
     const auto site = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
@@ -147,7 +165,8 @@ SceneCommand* Scene::allocCommand() {
 
 void Scene::freeCommand(SceneCommand* record) {
     if (!record) return;
-    if (!CommandPool::owns(record)) plat::os::fatal("[Scene] freed a command record that is not from the pool");
+    if (!CommandPool::owns(record))
+        plat::os::fatal("[Scene] freed a command record that is not from the pool");
     if (record->flags & SceneCommand::kFlagCounted) {
         std::lock_guard<std::mutex> guard(gInFlightLock);
         gCountedInFlight.fetch_sub(1);
@@ -313,36 +332,38 @@ void Scene::executeCommand(SceneCommand* record) {
     if (testing::CommandObserver observer = gObserver.load()) observer(*this, *record);
     if (isAcceptedNop(id) || id == SCOM_NOP) return;
     switch (id) {
-    case SCOM_DELETE_OBJECT:
-        destroyObjectFinal(record->arg(0));
-        return;
-    case SCOM_RELEASE_ELEMENT:
-        removeElement(record->arg(0));
-        return;
-    case SCOM_DELETE_CONTROL:
-        removeControlSlot(record->arg(0));
-        return;
-    case SCOM_DELETE_CALLBACK:
-        destroyCallback(record->arg(0));
-        return;
-    case SCOM_SET_SCENE_PAUSED:
-        setPaused(record->arg(0) != 0);
-        return;
-    case SCOM_RELEASE_TASK_ID:
-        releaseTaskId(record->takeResult());
-        return;
-    case 148:
-    case 149:
-        // Posted by two actor-motion operations whose meaning is not settled: accepted, no effect.
-        logAbsentOnce(id == 148 ? "scene command 148 (no settled meaning)" : "scene command 149 (no settled meaning)");
-        return;
-    default:
-        break;
+        case SCOM_DELETE_OBJECT:
+            destroyObjectFinal(record->arg(0));
+            return;
+        case SCOM_RELEASE_ELEMENT:
+            removeElement(record->arg(0));
+            return;
+        case SCOM_DELETE_CONTROL:
+            removeControlSlot(record->arg(0));
+            return;
+        case SCOM_DELETE_CALLBACK:
+            destroyCallback(record->arg(0));
+            return;
+        case SCOM_SET_SCENE_PAUSED:
+            setPaused(record->arg(0) != 0);
+            return;
+        case SCOM_RELEASE_TASK_ID:
+            releaseTaskId(record->takeResult());
+            return;
+        case 148:
+        case 149:
+            // Posted by two actor-motion operations whose meaning is not settled: accepted, no effect.
+            logAbsentOnce(id == 148 ? "scene command 148 (no settled meaning)"
+                                    : "scene command 149 (no settled meaning)");
+            return;
+        default:
+            break;
     }
     // The handlers of the command families come with their own layers.
     static std::atomic<std::uint32_t> logged[(kSceneCommandIdCount + 31) / 32];
     const std::uint32_t bit = 1u << (id % 32);
-    if (!(logged[id / 32].fetch_or(bit) & bit)) debugPrintf("[Scene] scene command %d has no handler yet\n", id);
+    if (!(logged[id / 32].fetch_or(bit) & bit))
+        debugPrintf("[Scene] scene command %d has no handler yet\n", id);
 }
 
 }  // namespace vireo::scene

@@ -5,9 +5,8 @@
 // pointer-sized fields and a pointer in a slot's first 8 bytes keep every bit on a 64-bit
 // host.
 #pragma once
-#include <app/common/scene/SceneValue.h>
-
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <app/common/scene/SceneValue.h>
 
 #include <cstdint>
 

@@ -1,11 +1,10 @@
 // Debug aids and service hooks: the command and object dump, the debug-draw requests, pause
 // and movement pause, actor-wide switches, object links, script calls, reload and
 // path-search hooks, and two maths helpers of the camera code.
-#include <app/common/scene/Scene.h>
-
 #include <app/common/debug/DebugDraw.h>
-#include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -23,9 +22,13 @@ std::atomic<float> gSpeedFactor{1.0f};
 std::atomic<SceneScriptCaller> gScriptCaller{nullptr};
 }  // namespace
 
-void setSceneScriptCaller(SceneScriptCaller caller) { gScriptCaller.store(caller); }
+void setSceneScriptCaller(SceneScriptCaller caller) {
+    gScriptCaller.store(caller);
+}
 
-float Scene::speedFactor() { return gSpeedFactor.load(); }
+float Scene::speedFactor() {
+    return gSpeedFactor.load();
+}
 
 // ---- Dump ----
 
@@ -47,14 +50,15 @@ void Scene::dumpCommandsAndObjects(bool takeLock) {
         char name[FixedName::kSize + 1];
         std::memcpy(name, object->name().chars, FixedName::kSize);
         name[FixedName::kSize] = '\0';
-        debugPrintf("[%04d] oh = %08x type = %d name = %s\n", slot, static_cast<std::uint32_t>(object->handle()),
-                    object->signedTypeCode(), name);
+        debugPrintf("[%04d] oh = %08x type = %d name = %s\n", slot,
+                    static_cast<std::uint32_t>(object->handle()), object->signedTypeCode(), name);
     }
 }
 
 // ---- Debug-draw requests ----
 
-std::int32_t Scene::addDebugDraw(std::int32_t slot, std::uint32_t kind, const Matrix44& data, std::int32_t owner) {
+std::int32_t Scene::addDebugDraw(std::int32_t slot, std::uint32_t kind, const Matrix44& data,
+                                 std::int32_t owner) {
     std::int32_t index = -1;
     bool oneShot = false;
     if (slot < 0) {
@@ -73,7 +77,8 @@ std::int32_t Scene::addDebugDraw(std::int32_t slot, std::uint32_t kind, const Ma
     return index;
 }
 
-std::int32_t Scene::addDebugLine(const Vector& from, const Vector& to, std::int32_t owner, std::int32_t slot) {
+std::int32_t Scene::addDebugLine(const Vector& from, const Vector& to, std::int32_t owner,
+                                 std::int32_t slot) {
     Matrix44 data;
     data.setIdentity();
     data.row[0] = from;
@@ -81,13 +86,15 @@ std::int32_t Scene::addDebugLine(const Vector& from, const Vector& to, std::int3
     return addDebugDraw(slot, 2, data, owner);
 }
 
-std::int32_t Scene::addDebugMarker(const Matrix44& matrix, float size, std::int32_t owner, std::int32_t slot) {
+std::int32_t Scene::addDebugMarker(const Matrix44& matrix, float size, std::int32_t owner,
+                                   std::int32_t slot) {
     Matrix44 data = matrix;
     data.row[3].w = size;
     return addDebugDraw(slot, 3, data, owner);
 }
 
-std::int32_t Scene::addDebugMarkerAt(const Vector& position, float value, std::int32_t owner, std::int32_t slot) {
+std::int32_t Scene::addDebugMarkerAt(const Vector& position, float value, std::int32_t owner,
+                                     std::int32_t slot) {
     Matrix44 data;
     data.setIdentity();
     data.row[3] = {position.x, position.y, position.z, 1.0f};
@@ -109,28 +116,30 @@ void Scene::drawDebugRequests() {
         Vector origin{0.0f, 0.0f, 0.0f, 0.0f};
         if (r.owner != -1)
             if (SceneObject* owner = findObject(r.owner)) origin = owner->getWorldPosition();
-        auto offset = [&](const Vector& v) { return Vector{v.x + origin.x, v.y + origin.y, v.z + origin.z, 1.0f}; };
+        auto offset = [&](const Vector& v) {
+            return Vector{v.x + origin.x, v.y + origin.y, v.z + origin.z, 1.0f};
+        };
         switch (r.kind) {
-        case 1: {
-            Matrix44 m = r.data;
-            m.row[3] = offset(m.row[3]);
-            debug::DebugDraw::drawSphere(m, 0.1f, kColour, true);
-            break;
-        }
-        case 2:
-            debug::DebugDraw::drawLine(offset(r.data.row[0]), offset(r.data.row[1]), kColour);
-            break;
-        case 3:
-            debug::DebugDraw::drawMarkerAt(offset(r.data.row[3]), r.data.row[3].w, kColour, true);
-            break;
-        case 4: {
-            Matrix44 m = r.data;
-            m.row[3] = offset(m.row[3]);
-            debug::DebugDraw::drawBox(m, {0.1f, 0.1f, 0.1f, 0.0f}, kColour, true);
-            break;
-        }
-        default:
-            break;
+            case 1: {
+                Matrix44 m = r.data;
+                m.row[3] = offset(m.row[3]);
+                debug::DebugDraw::drawSphere(m, 0.1f, kColour, true);
+                break;
+            }
+            case 2:
+                debug::DebugDraw::drawLine(offset(r.data.row[0]), offset(r.data.row[1]), kColour);
+                break;
+            case 3:
+                debug::DebugDraw::drawMarkerAt(offset(r.data.row[3]), r.data.row[3].w, kColour, true);
+                break;
+            case 4: {
+                Matrix44 m = r.data;
+                m.row[3] = offset(m.row[3]);
+                debug::DebugDraw::drawBox(m, {0.1f, 0.1f, 0.1f, 0.0f}, kColour, true);
+                break;
+            }
+            default:
+                break;
         }
         if (r.oneShot) clearDebugDraw(i);
     }
@@ -210,7 +219,9 @@ void Scene::refreshAfterSheetReload() {
     logAbsentOnce("the data-sheet reload of scene actors and the environment");
 }
 
-void Scene::onResidentReady() { logAbsentOnce("the actor module globals and the field-camera parameters"); }
+void Scene::onResidentReady() {
+    logAbsentOnce("the actor module globals and the field-camera parameters");
+}
 
 void Scene::onPathSearchMain(std::int32_t step) {
     if (step > 0) logAbsentOnce("path search");

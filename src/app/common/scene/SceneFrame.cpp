@@ -2,15 +2,12 @@
 // it. The interface runs no step of the actor rows or the interval row while the frame step
 // is not positive; it closes such a frame through endOfFrameStep1 and 2 alone, so those two
 // carry the paused frame's work of rows 113, 409 and 512, in that order.
+#include <Kiva/Engine/Dw/Renderer/BlobShadow.h>
 #include <app/common/scene/Scene.h>
-
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
-#include <util/lib_sys/DebugLog.h>
-
-#include <Kiva/Engine/Dw/Renderer/BlobShadow.h>
-
 #include <plat/os/Clock.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo::scene {
 
@@ -61,7 +58,9 @@ void Scene::runUpdatePhase(std::int32_t phase, std::int32_t pass) {
     runControlGroup(phase, pass);
 }
 
-void Scene::preStep() { updateDebugCamera(); }
+void Scene::preStep() {
+    updateDebugCamera();
+}
 
 bool Scene::firstStepAfterPause() const {
     if (isPaused()) return false;
@@ -69,7 +68,9 @@ bool Scene::firstStepAfterPause() const {
     return (before & kFlagFirstCalcDone) == 0;
 }
 
-void Scene::postStep() { runMainCommandLists(); }
+void Scene::postStep() {
+    runMainCommandLists();
+}
 
 void Scene::transformSteps() {
     if (!(flags_.load() & (kFlagTimeStopped | kFlagFreeze))) tickTouchedObjects();
@@ -157,6 +158,8 @@ void Scene::debugDraw() {
     drawDebugRequests();
 }
 
-void Scene::lateInitialize() { onResidentReady(); }
+void Scene::lateInitialize() {
+    onResidentReady();
+}
 
 }  // namespace vireo::scene

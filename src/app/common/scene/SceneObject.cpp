@@ -1,5 +1,5 @@
-#include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneElement.h>
+#include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
 
 #include <algorithm>
@@ -13,7 +13,9 @@ SceneObject::SceneObject() {
     MutexEx::create(&mutex_);
 }
 
-SceneObject::~SceneObject() { MutexEx::destroy(&mutex_); }
+SceneObject::~SceneObject() {
+    MutexEx::destroy(&mutex_);
+}
 
 void SceneObject::setPaused(bool on) {
     lock();
@@ -88,13 +90,15 @@ void SceneTriggerSource::addTrigger(std::int32_t callback, std::int32_t value, s
 
 std::int32_t SceneTriggerSource::removeTrigger(std::int32_t callback, std::int32_t value) {
     const auto before = registrations_.size();
-    registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
-                                        [&](const Registration& r) { return r.callback == callback && r.value == value; }),
-                         registrations_.end());
+    registrations_.erase(
+        std::remove_if(registrations_.begin(), registrations_.end(),
+                       [&](const Registration& r) { return r.callback == callback && r.value == value; }),
+        registrations_.end());
     return static_cast<std::int32_t>(before - registrations_.size());
 }
 
-bool SceneTriggerSource::findRegistration(std::int32_t event, std::int32_t* callback, std::int32_t* value) const {
+bool SceneTriggerSource::findRegistration(std::int32_t event, std::int32_t* callback,
+                                          std::int32_t* value) const {
     for (const Registration& r : registrations_)
         if (r.event == event) {
             *callback = r.callback;
@@ -111,7 +115,8 @@ void SceneTriggerSource::raise(std::int32_t objectHandle, std::int32_t event, co
     Scene* scene = Scene::getInstance();
     if (!scene) return;
     for (const Registration& r : registrations_)
-        if (r.event == event) scene->postCallbackRequest(r.callback, objectHandle, event, r.value, first, second);
+        if (r.event == event)
+            scene->postCallbackRequest(r.callback, objectHandle, event, r.value, first, second);
 }
 
 namespace {
@@ -129,7 +134,8 @@ void SceneActor::fireTriggerEvent(std::int32_t event, const SceneValue16& first,
 void SceneWorld::fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) {
     raiseLocked(this, event, first, second);
 }
-void SceneObstacle::fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) {
+void SceneObstacle::fireTriggerEvent(std::int32_t event, const SceneValue16& first,
+                                     const SceneValue16& second) {
     raiseLocked(this, event, first, second);
 }
 
@@ -153,6 +159,8 @@ SceneObjectControlBase::SceneObjectControlBase(ISceneObjectControl* c) : control
     MutexEx::create(&mutex_);
 }
 
-SceneObjectControlBase::~SceneObjectControlBase() { MutexEx::destroy(&mutex_); }
+SceneObjectControlBase::~SceneObjectControlBase() {
+    MutexEx::destroy(&mutex_);
+}
 
 }  // namespace vireo::scene

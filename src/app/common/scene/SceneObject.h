@@ -6,11 +6,10 @@
 // fill answer "absent" here. The object's lock is recursive; the object-table lock may be
 // held while it is taken.
 #pragma once
-#include <app/common/scene/SceneValue.h>
-#include <util/lib_sys/ThreadUtil.h>
-
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <app/common/scene/SceneValue.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>
 #include <vector>
@@ -106,7 +105,9 @@ public:
     bool isBeingDeleted() const { return (flags_ & kFlagBeingDeleted) != 0; }
     // The role nibble (bits 8-11 of the flag word): 1 player, 2 NPC, 3 another actor role.
     std::int32_t role() const { return static_cast<std::int32_t>((flags_ >> 8) & 0xF); }
-    void setRole(std::int32_t role) { flags_ = (flags_ & ~0xF00u) | ((static_cast<std::uint32_t>(role) & 0xF) << 8); }
+    void setRole(std::int32_t role) {
+        flags_ = (flags_ & ~0xF00u) | ((static_cast<std::uint32_t>(role) & 0xF) << 8);
+    }
 
     SceneObject* parent() const { return parent_; }
     SceneObject* firstChild() const { return firstChild_; }

@@ -4,9 +4,8 @@
 // obstacles, and the few actor values the scene's frame reads (shadow attachment). Actor
 // operations of the actor layer answer "absent" until it lands.
 #pragma once
-#include <app/common/scene/SceneObject.h>
-
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <app/common/scene/SceneObject.h>
 
 namespace vireo::scene {
 

@@ -1,15 +1,13 @@
 // The control registry (group entries, registration, pause) and the object requests that
 // turn a deletion or release into a scene command.
 #include <app/common/scene/Scene.h>
-
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
-#include <util/lib_sys/DebugLog.h>
-
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <vector>
 
@@ -84,7 +82,9 @@ void Scene::freeEntry(SceneControlGroupEntry* entry) {
         delete entry;
 }
 
-std::int32_t Scene::controlGroupCount(std::int32_t group) const { return groups_[group].count; }
+std::int32_t Scene::controlGroupCount(std::int32_t group) const {
+    return groups_[group].count;
+}
 
 // ---- Registration ----
 
@@ -102,7 +102,8 @@ std::int32_t Scene::registerControl(std::int32_t controlId, std::int32_t group, 
         return 1;
     }
     record->lock();
-    if (record->objectHandle == -1) plat::os::fatal("[Scene] control %08x is registered without an object", controlId);
+    if (record->objectHandle == -1)
+        plat::os::fatal("[Scene] control %08x is registered without an object", controlId);
     if (record->groupMask & (1u << group))
         plat::os::fatal("[Scene] control %08x is already in group %d", controlId, group);
     entry->recordNext = record->entries;
@@ -116,8 +117,8 @@ std::int32_t Scene::registerControl(std::int32_t controlId, std::int32_t group, 
         SceneObjectControlBase* parentRecord = findControlSlot(parentControlId);
         SceneControlGroupEntry* parentEntry = parentRecord ? findEntry(parentRecord, group) : nullptr;
         if (!parentEntry)
-            plat::os::fatal("[Scene] parent control %08x of %08x is not in group %d", parentControlId, controlId,
-                            group);
+            plat::os::fatal("[Scene] parent control %08x of %08x is not in group %d", parentControlId,
+                            controlId, group);
         linkIntoContainer(parentEntry, entry);
     }
     if (lockScene) unlock(kControlLock);
@@ -288,7 +289,8 @@ void Scene::runOneControl(SceneControlGroupEntry* entry, std::int32_t stage) {
 void Scene::runControlChain(SceneControlGroupEntry* entry, std::int32_t stage) {
     runOneControl(entry, stage);
     lock(kControlLock);
-    if (runDepth_ >= kMaxRunDepth) plat::os::fatal("[Scene] control chains nest deeper than %d", kMaxRunDepth);
+    if (runDepth_ >= kMaxRunDepth)
+        plat::os::fatal("[Scene] control chains nest deeper than %d", kMaxRunDepth);
     SceneControlGroupEntry* child = entry->firstChild;
     while (child) {
         SceneControlGroupEntry* next = child->runNext;
@@ -327,11 +329,12 @@ void Scene::runControlGroup(std::int32_t group, std::int32_t stage) {
 // ---- Object requests ----
 
 std::uint32_t Scene::post(std::int32_t list, bool checked, std::int32_t id, const SceneValue16& a,
-                          const SceneValue16& b, const SceneValue16& c, const SceneValue16& d) {
+                          const SceneValue16& b, const SceneValue16& c, const SceneValue16& d, bool* taken) {
     SceneCommand* record = allocCommand();
+    if (taken) *taken = record != nullptr;
     if (!record) {
-        reportDebugError(nullptr, kReportFile, __LINE__, kRoleScene, "[Scene] command %d dropped: no command record",
-                         id);
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleScene,
+                         "[Scene] command %d dropped: no command record", id);
         return 0;
     }
     record->construct(id, a, b, c, d);
@@ -354,7 +357,16 @@ std::int32_t Scene::deleteObject(std::int32_t handle) {
             post(0, true, SCOM_SET_ACTOR_RIDE, SceneValue16::ofInt(rideTarget), SceneValue16::ofInt(-1),
                  SceneValue16::ofInt(1), SceneValue16::ofInt(122));
     }
-    const std::uint32_t result = post(0, true, SCOM_DELETE_OBJECT, SceneValue16::ofInt(handle));
+    bool taken = false;
+    const std::uint32_t result =
+        post(0, true, SCOM_DELETE_OBJECT, SceneValue16::ofInt(handle), {}, {}, {}, &taken);
+    if (!taken) {
+        // No record: the deletion never happened, so a later request may try again.
+        object->lock();
+        object->setFlagBits(SceneObject::kFlagBeingDeleted, false);
+        object->unlock();
+        return 0;
+    }
     if (root_ && root_->handle() != handle) raiseWorldEvent(1, handle);
     return static_cast<std::int32_t>(result);
 }
@@ -401,13 +413,15 @@ void Scene::requestCallbackRemove(std::int32_t callbackHandle) {
     post(0, false, SCOM_DELETE_CALLBACK, SceneValue16::ofInt(callbackHandle));
 }
 
-void Scene::requestAttachProp(std::int32_t actor, std::int32_t part, const FixedName& name, std::int32_t version) {
+void Scene::requestAttachProp(std::int32_t actor, std::int32_t part, const FixedName& name,
+                              std::int32_t version) {
     post(0, false, 160, SceneValue16::ofInt(actor), SceneValue16::ofInt(part), SceneValue16::ofName(name),
          SceneValue16::ofInt(version));
 }
 
 void Scene::requestDetachProps(std::int32_t actor, std::int32_t part) {
-    post(0, false, 167, SceneValue16::ofInt(actor), SceneValue16::ofInt(part), SceneValue16::ofName(FixedName{}));
+    post(0, false, 167, SceneValue16::ofInt(actor), SceneValue16::ofInt(part),
+         SceneValue16::ofName(FixedName{}));
 }
 
 void Scene::requestDetachPropsByName(std::int32_t actor, const FixedName& name) {

@@ -1,9 +1,9 @@
 // The scene API's lifecycle family over a live scene: creation, lookup, naming, deletion,
 // the API switch, the queue state and task ids.
-#include "SceneFixture.h"
-
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjectHandle.h>
+
+#include "SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -100,7 +100,9 @@ TEST_F(SceneTest, SceneTaskIdsAreKnownFromIssueToRelease) {
 }
 
 using SceneApiDeathTest = SceneTest;
-TEST_F(SceneApiDeathTest, WaitingForTheCommandsStops) { EXPECT_DEATH(api::WaitSceneCommandsDone(), "not offered"); }
+TEST_F(SceneApiDeathTest, WaitingForTheCommandsStops) {
+    EXPECT_DEATH(api::WaitSceneCommandsDone(), "not offered");
+}
 
 }  // namespace
 }  // namespace vireo::scene::test
@@ -116,7 +118,7 @@ TEST_F(SceneTest, ActorMadeBySpecCarriesTheSpecAndLockedCallsReachIt) {
     api::CallActorLockedVoid(actor, &SceneActor::setDisableBit, 4, true);
     EXPECT_EQ(api::CallActorLocked(actor, 99u, &SceneActor::disableBits), 0x10u);
     EXPECT_EQ(api::CallActorLocked(1, 99u, &SceneActor::disableBits), 99u);  // a camera: the default
-    api::CallActorLockedVoid(-1, &SceneActor::setDisableBit, 4, false);        // nothing
+    api::CallActorLockedVoid(-1, &SceneActor::setDisableBit, 4, false);      // nothing
 }
 
 TEST_F(SceneTest, ActorsOfAReleasedResourceAreRemovedAtOnce) {

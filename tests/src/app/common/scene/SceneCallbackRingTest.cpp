@@ -76,7 +76,8 @@ class RefusingCallback : public SceneCallback {
 public:
     std::int32_t refusals = 1;
     std::int32_t calls = 0;
-    std::int32_t invoke(std::int32_t, std::int32_t, std::int32_t, const SceneValue16&, const SceneValue16&) override {
+    std::int32_t invoke(std::int32_t, std::int32_t, std::int32_t, const SceneValue16&,
+                        const SceneValue16&) override {
         ++calls;
         return refusals-- > 0 ? 1 : 0;
     }
@@ -93,7 +94,8 @@ TEST_F(SceneRingTest, ARefusedRequestIsReportedAndComesBackInALaterCall) {
         EXPECT_EQ(refusing->calls, 1);
         EXPECT_EQ(scene_->pendingCallbackRequests(), 1);
         const char* where = code == 20 ? "[Scene/3185]" : "[Scene/3172]";
-        EXPECT_EQ(count(screenText(), std::string(where) + "SceneCallbackが差し戻しになりました。"), 1u) << code;
+        EXPECT_EQ(count(screenText(), std::string(where) + "SceneCallbackが差し戻しになりました。"), 1u)
+            << code;
         scene_->processCallbackRequests();
         EXPECT_EQ(refusing->calls, 2);
         EXPECT_EQ(scene_->pendingCallbackRequests(), 0);

@@ -1,12 +1,12 @@
 // Scene commands: the record, posting to the lists, the drains and their order, retries,
 // task ids, the pool with its in-flight limit, and the object requests that post commands.
-#include "SceneFixture.h"
-
 #include <util/lib_sys/AppThread.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -171,8 +171,11 @@ TEST_F(SceneCommandTest, ExhaustedPoolOnTheMainThreadGivesNoRecordAndTheApiCallA
     EXPECT_EQ(scene_->deleteObject(object), 0);
     EXPECT_EQ(count(printed(), "command 2 dropped: no command record"), 1u);
     EXPECT_EQ(scene_->commandListCount(0), 0);
+    EXPECT_FALSE(scene_->findObject(object)->isBeingDeleted());  // not deleted: may be asked again
     for (SceneCommand* record : held) scene_->freeCommand(record);
     EXPECT_EQ(Scene::freeCommandCount(), Scene::kCommandPoolSize);
+    scene_->deleteObject(object);
+    EXPECT_EQ(scene_->commandListCount(0), 1);
 }
 
 // A game thread that takes `want` counted records into its fixed array.
@@ -204,7 +207,8 @@ TEST_F(SceneCommandTest, AWorkerThreadWaitsWhileTooManyCountedRecordsAreInFlight
     Taker taker;
     taker.scene = scene_;
     auto* thread = new AppThread;
-    thread->start(&Taker::run, 0x8000, reinterpret_cast<std::uintptr_t>(&taker), nullptr, "SceneTaker", false, 0);
+    thread->start(&Taker::run, 0x8000, reinterpret_cast<std::uintptr_t>(&taker), nullptr, "SceneTaker", false,
+                  0);
     ASSERT_TRUE(waitFor([&] { return taker.taken.load() == 1025; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(taker.done.load());  // the 1,026th waits

@@ -1,8 +1,8 @@
 // Debug aids and service hooks: the dump, debug-draw requests, pause and movement pause,
 // actor-wide switches, script calls and the two maths helpers.
-#include "SceneFixture.h"
-
 #include <cmath>
+
+#include "SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -142,7 +142,8 @@ TEST(SceneMaths, QuaternionAngleAndWidenedBox) {
     const struct {
         Vector q;
         float angle;
-    } cases[] = {{{0, 0, 0, 1}, 0.0f}, {{0, 0, 0, -1}, 0.0f}, {{0, h, 0, h}, 1.5707964f}, {{1, 0, 0, 0}, 3.1415927f}};
+    } cases[] = {
+        {{0, 0, 0, 1}, 0.0f}, {{0, 0, 0, -1}, 0.0f}, {{0, h, 0, h}, 1.5707964f}, {{1, 0, 0, 0}, 3.1415927f}};
     for (const auto& c : cases) EXPECT_NEAR(quaternionAngle(c.q), c.angle, 1e-5f);
     const Vector box[2] = {{0, 1, 2, 1}, {3, 4, 5, 1}};
     Vector out[2];

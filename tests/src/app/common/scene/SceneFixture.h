@@ -7,13 +7,12 @@
 #include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/SceneTaskIdServer.h>
+#include <gtest/gtest.h>
+#include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ScreenMessages.h>
 #include <util/lib_sys/ThreadUtil.h>
-
-#include <gtest/gtest.h>
-#include <plat/os/Process.h>
 
 #include <cstdint>
 #include <mutex>
@@ -47,11 +46,14 @@ private:
     std::set<std::uint32_t> live_;
 };
 
-inline FixedName name(const char* text) { return FixedName::fromText(text); }
+inline FixedName name(const char* text) {
+    return FixedName::fromText(text);
+}
 
 inline std::size_t countOf(const std::string& text, const std::string& what) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
     return n;
 }
 
@@ -75,7 +77,8 @@ public:
 // A control that appends its name to a shared journal.
 class JournalControl : public ISceneObjectControl {
 public:
-    JournalControl(std::vector<std::string>* journal, std::string label) : journal_(journal), label_(std::move(label)) {}
+    JournalControl(std::vector<std::string>* journal, std::string label)
+        : journal_(journal), label_(std::move(label)) {}
     void update(SceneObject*, std::int32_t group, std::int32_t) override {
         journal_->push_back(label_ + "@" + std::to_string(group));
     }

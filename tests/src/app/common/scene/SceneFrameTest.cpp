@@ -1,10 +1,9 @@
 // The frame update on the manual frame loop: the actor interface's rows in task-table order,
 // with the scene the game's factory makes.
-#include "SceneFixture.h"
-
+#include <Kiva/Engine/Dw/Renderer/BlobShadow.h>
 #include <app/common/actor/ActorInterface.h>
 
-#include <Kiva/Engine/Dw/Renderer/BlobShadow.h>
+#include "SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -72,7 +71,8 @@ protected:
         return handle;
     }
     std::int32_t post(std::int32_t list, std::int32_t id) {
-        return static_cast<std::int32_t>(scene_->postToList(list, scene_->allocCommand()->construct(id), true));
+        return static_cast<std::int32_t>(
+            scene_->postToList(list, scene_->allocCommand()->construct(id), true));
     }
     actor::ActorInterface* actors_ = nullptr;
     Scene* scene_ = nullptr;
@@ -98,8 +98,8 @@ TEST_F(SceneFrameTest, RunningFrameRunsTheGroupsInRowOrderInsideTheCalculationWi
     std::int32_t h = -1;
     for (std::int32_t group = 0; group <= 12; ++group) h = addControl(1, &control, group, -1, h);
     runFrame(*actors_, 9900);
-    const std::vector<std::string> expected = {"@0", "@1", "@2", "@3", "@4", "@5", "@6", "@7", "@8", "@9", "@10",
-                                               "+2", "+3", "+5", "+0", "@11"};
+    const std::vector<std::string> expected = {"@0", "@1", "@2",  "@3", "@4", "@5", "@6", "@7",
+                                               "@8", "@9", "@10", "+2", "+3", "+5", "+0", "@11"};
     EXPECT_EQ(gJournal, expected);
     // Closed through the actor rows, open from the end of row 131 to the camera phase.
     const std::vector<std::int32_t> window = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
@@ -133,7 +133,8 @@ TEST_F(SceneFrameTest, FrameWithoutTimeRunsOnlyItsThreeRowsAndEndsOutsideTheWind
     EXPECT_EQ(sceneCalculating.load(), 0);
     EXPECT_EQ(scene_->frameCounter(), 0u);
     EXPECT_EQ(scene_->frameMsScaled(), 0);
-    for (std::int32_t list = 0; list < Scene::kCommandLists; ++list) EXPECT_EQ(scene_->commandListCount(list), 0);
+    for (std::int32_t list = 0; list < Scene::kCommandLists; ++list)
+        EXPECT_EQ(scene_->commandListCount(list), 0);
 }
 
 TEST_F(SceneFrameTest, LongFrameIsRecordedAsOneThousandMilliseconds) {

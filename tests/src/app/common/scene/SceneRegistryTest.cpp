@@ -1,11 +1,11 @@
 // The scene root's registries: object handles and their reuse, budgets, the object tree,
 // names, time values, touched objects, elements, control slots and callback links.
-#include "SceneFixture.h"
-
 #include <app/common/scene/SceneSingletons.h>
 
 #include <atomic>
 #include <thread>
+
+#include "SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -99,7 +99,8 @@ TEST_F(SceneTest, RemovingAnObjectMovesItsChildrenInOrderToTheEndOfItsParent) {
     scene_->removeObject(a);
     scene_->unlock(Scene::kObjectTableLock);
     std::vector<std::int32_t> order;
-    for (SceneObject* o = scene_->rootObject()->firstChild(); o; o = o->nextSibling()) order.push_back(o->handle());
+    for (SceneObject* o = scene_->rootObject()->firstChild(); o; o = o->nextSibling())
+        order.push_back(o->handle());
     EXPECT_EQ(order, (std::vector<std::int32_t>{1, b, c1, c2}));
 }
 
@@ -305,7 +306,8 @@ public:
     std::atomic<bool> entered{false};
     void update(SceneObject*, std::int32_t, std::int32_t) override {
         entered = true;
-        for (int i = 0; i < 10000 && gSleeps.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 10000 && gSleeps.load() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 };
 
