@@ -137,8 +137,11 @@ public:
     virtual void postStep();                             // row 127: main command lists
     virtual void transformSteps();                       // row 131: end-of-actor work
     virtual void setRunning(bool running);               // sceneCalculating
-    virtual void endOfFrameStep1();                      // late group and list 2
-    virtual void endOfFrameStep2();                      // camera evaluation
+    // Row 417 (and row 409 of a frame without time, which first runs row 113's paused work):
+    // the late group and list 2. Then the camera evaluation, and for a frame without time
+    // row 512's work, which the actor interface does not run then.
+    virtual void endOfFrameStep1();
+    virtual void endOfFrameStep2();
     virtual void shadowAttachmentUpdate();               // row 512: list 3 and blob shadows
     virtual void copyRigidBodyMatrices() {}              // engine-actor end-of-frame pass
     virtual void followerStep() {}                       // path search: the frame ends
@@ -500,6 +503,8 @@ SceneFactory sceneFactory();
 // The game's factory: a plain Scene.
 Scene* makeGameScene();
 
+// An action clip's value: the signed 14-bit field in bits 14-27 of a data word, in sixteenths.
+float actionClipValue(std::uint32_t word);
 // The rotation angle 2 acos(|w|) of a unit quaternion (x, y, z, w).
 float quaternionAngle(const Varn::Kiva::Engine::Math::Vector& q);
 // out = box {min, max} widened by |margin| on every side.

@@ -234,6 +234,12 @@ std::int32_t Scene::onPathSearchWorker(std::int32_t step, std::int32_t) {
 
 // ---- Maths ----
 
+float actionClipValue(std::uint32_t word) {
+    std::int32_t field = static_cast<std::int32_t>((word >> 14) & 0x3FFF);
+    if (field & 0x2000) field -= 0x4000;
+    return static_cast<float>(field) / 16.0f;
+}
+
 float quaternionAngle(const Vector& q) {
     float w = std::fabs(q.w);
     if (w > 1.0f) w = 1.0f;

@@ -155,6 +155,15 @@ TEST(SceneMaths, QuaternionAngleAndWidenedBox) {
     EXPECT_FLOAT_EQ(out[1].z, 5.0f);
 }
 
+TEST(SceneMaths, ActionClipValueIsASignedFourteenBitFieldInSixteenths) {
+    const struct {
+        std::uint32_t word;
+        float value;
+    } cases[] = {{0, 0.0f}, {32u << 14, 2.0f}, {0x1FFFu << 14, 511.9375f}, {0x3FFFu << 14, -0.0625f},
+                 {0x2000u << 14, -512.0f}, {0xF0003FFFu | (16u << 14), 1.0f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(actionClipValue(c.word), c.value) << std::hex << c.word;
+}
+
 TEST_F(SceneTest, PathSearchHooksAnswerNoWork) {
     EXPECT_EQ(scene_->onPathSearchWorker(0, 1), 0);
     EXPECT_EQ(scene_->onPathSearchWorker(1, 2), 0);
