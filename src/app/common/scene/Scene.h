@@ -142,9 +142,9 @@ public:
     // row 512's work, which the actor interface does not run then.
     virtual void endOfFrameStep1();
     virtual void endOfFrameStep2();
-    virtual void shadowAttachmentUpdate();               // row 512: list 3 and blob shadows
-    virtual void copyRigidBodyMatrices() {}              // engine-actor end-of-frame pass
-    virtual void followerStep() {}                       // path search: the frame ends
+    virtual void shadowAttachmentUpdate();   // row 512: list 3 and blob shadows
+    virtual void copyRigidBodyMatrices() {}  // engine-actor end-of-frame pass
+    virtual void followerStep() {}           // path search: the frame ends
     virtual void pathSearchUpdate() { onPathSearchMain(1); }
     virtual std::int32_t pathWorkerStep(std::int32_t worker) { return onPathSearchWorker(1, worker); }
     virtual std::int32_t sniffCameraQuery();
@@ -179,6 +179,8 @@ public:
     std::int32_t objectCount() const;
     // The engine actor of a scene actor's main part: null until the actor layer lands.
     SceneKivaActor* getKivaActor(std::int32_t handle) const;
+    // The handle in an engine object's scene link; -1 for null or no link.
+    static std::int32_t getLinkedObjectHandle(const ISceneObjectLinkProvider* engineObject);
     // Removes every actor made from the resource key (under the object-table lock) and has the
     // actor elements of the key release their models; count gets what the actors' action parts
     // hold of the key. How many actors went.
@@ -332,7 +334,13 @@ public:
     std::int32_t clearDebugDraw(std::int32_t index);
     void drawDebugRequests();
     const SceneDebugDrawRequest& debugDrawRequest(std::int32_t index) const { return debugDraws_[index]; }
+    // The object tree's three debug views (nothing without a root): the third view then the
+    // debug-draw requests; the first view; the second view then the debug callback.
     void drawObjectTreeDebug();
+    void drawObjectTreeDebug1();
+    void drawObjectTreeDebug2();
+    using DebugCallback = void (*)(Scene& scene);
+    void setDebugCallback(DebugCallback callback) { debugCallback_ = callback; }
     void setPaused(bool on);
     bool isPaused() const { return (flags_.load() & kFlagTimeStopped) != 0; }
     void applyMovementPause();
@@ -479,6 +487,7 @@ private:
     std::uint32_t switchWords_[11] = {};
     SceneDebugDrawRequest debugDraws_[kDebugDrawRequests];
     bool running_ = false;
+    DebugCallback debugCallback_ = nullptr;
 };
 
 // A one-word cursor over one per-type list, in creation order.

@@ -100,6 +100,16 @@ bool IsSameObject(std::int32_t a, std::int32_t b) {
     return scene->findObject(a) == scene->findObject(b);
 }
 
+std::int32_t GetLinkedObjectHandle(const ISceneObjectLinkProvider* engineObject) {
+    return Scene::getLinkedObjectHandle(engineObject);
+}
+
+FixedName GetLinkedObjectName(const ISceneObjectLinkProvider* engineObject) {
+    const SceneObjectLink* link = engineObject ? engineObject->sceneLink() : nullptr;
+    if (!link || link->handle == -1 || link->owner == -1) return FixedName{};
+    return GetObjectName(link->handle);
+}
+
 SceneActor* FindActor(std::int32_t object) {
     return Scene::getInstance()->findActor(object);
 }

@@ -55,6 +55,10 @@ std::int32_t GetObjectHandleByPoolIndex(std::int32_t kind, std::int32_t index);
 std::int32_t SetObjectName(std::int32_t object, const FixedName& name);
 FixedName GetObjectName(std::int32_t object);  // empty when stale or without a scene
 bool IsSameObject(std::int32_t a, std::int32_t b);
+// The handle of an engine object's scene link (-1: null object or no link), and its object's
+// name when the link's handle and owner word are both set (16 zero bytes otherwise).
+std::int32_t GetLinkedObjectHandle(const ISceneObjectLinkProvider* engineObject);
+FixedName GetLinkedObjectName(const ISceneObjectLinkProvider* engineObject);
 SceneActor* FindActor(std::int32_t object);
 bool IsActor(std::int32_t object);
 // The engine actor of the actor's main part: null until the actor layer lands.

@@ -145,9 +145,36 @@ void Scene::drawDebugRequests() {
     }
 }
 
+namespace {
+// Depth first from the root, children in order.
+template <class Visit>
+void walkTree(SceneObject* object, Visit visit) {
+    visit(object);
+    for (SceneObject* child = object->firstChild(); child; child = child->nextSibling())
+        walkTree(child, visit);
+}
+}  // namespace
+
 void Scene::drawObjectTreeDebug() {
     if (!root_) return;
+    walkTree(root_, [](SceneObject* o) { o->debugView3(); });
     drawDebugRequests();
+}
+
+void Scene::drawObjectTreeDebug1() {
+    if (!root_) return;
+    walkTree(root_, [](SceneObject* o) { o->debugView1(); });
+}
+
+void Scene::drawObjectTreeDebug2() {
+    if (!root_) return;
+    walkTree(root_, [](SceneObject* o) { o->debugView2(); });
+    if (debugCallback_) debugCallback_(*this);
+}
+
+std::int32_t Scene::getLinkedObjectHandle(const ISceneObjectLinkProvider* engineObject) {
+    const SceneObjectLink* link = engineObject ? engineObject->sceneLink() : nullptr;
+    return link ? link->handle : -1;
 }
 
 // ---- Pause ----

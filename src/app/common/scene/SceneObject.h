@@ -76,6 +76,10 @@ public:
     virtual void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second);
     // Returns 1; the name may equal another object's.
     virtual std::int32_t rename(const FixedName& name);
+    // The three debug views of the object tree; empty until the object layers draw.
+    virtual void debugView1() {}
+    virtual void debugView2() {}
+    virtual void debugView3() {}
     // Told by the scene when this object is linked under a new parent or taken off one.
     virtual void onLinked(SceneObject* parent, std::int32_t linkData) {}
     virtual void onUnlinked(SceneObject* oldParent) {}
@@ -133,6 +137,19 @@ private:
     SceneElement* firstElement_ = nullptr;
     SceneElement* lastElement_ = nullptr;
     std::vector<std::int32_t> controls_;
+};
+
+// The link an engine-side object keeps to its scene object: the object's handle and the
+// owner word (-1 each when unset). Engine objects that carry one implement the provider.
+struct SceneObjectLink {
+    std::int32_t handle = -1;
+    std::int32_t owner = -1;
+};
+class ISceneObjectLinkProvider {
+public:
+    virtual ~ISceneObjectLinkProvider() = default;
+    // Null when the object carries no link.
+    virtual const SceneObjectLink* sceneLink() const = 0;
 };
 
 // Callback registrations of an object that raises events (the world, actors, obstacles):

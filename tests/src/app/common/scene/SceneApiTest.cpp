@@ -142,3 +142,31 @@ TEST_F(SceneTest, ActorsOfAReleasedResourceAreRemovedAtOnce) {
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+class LinkedEngineObject : public ISceneObjectLinkProvider {
+public:
+    const SceneObjectLink* sceneLink() const override { return hasLink ? &link : nullptr; }
+    bool hasLink = true;
+    SceneObjectLink link;
+};
+
+TEST_F(SceneTest, EngineObjectsReachTheirSceneObjectThroughTheirLink) {
+    const std::int32_t object = api::CreateObject(kSceneObjectNull);
+    api::SetObjectName(object, name("linked"));
+    LinkedEngineObject engine;
+    engine.link.handle = object;
+    EXPECT_EQ(api::GetLinkedObjectHandle(&engine), object);
+    EXPECT_EQ(api::GetLinkedObjectName(&engine), FixedName{});  // no owner word yet
+    engine.link.owner = 3;
+    EXPECT_EQ(api::GetLinkedObjectName(&engine), name("linked"));
+    engine.hasLink = false;
+    EXPECT_EQ(api::GetLinkedObjectHandle(&engine), -1);
+    EXPECT_EQ(api::GetLinkedObjectHandle(nullptr), -1);
+    EXPECT_EQ(api::GetLinkedObjectName(nullptr), FixedName{});
+}
+
+}  // namespace
+}  // namespace vireo::scene::test

@@ -159,9 +159,33 @@ TEST(SceneMaths, ActionClipValueIsASignedFourteenBitFieldInSixteenths) {
     const struct {
         std::uint32_t word;
         float value;
-    } cases[] = {{0, 0.0f}, {32u << 14, 2.0f}, {0x1FFFu << 14, 511.9375f}, {0x3FFFu << 14, -0.0625f},
-                 {0x2000u << 14, -512.0f}, {0xF0003FFFu | (16u << 14), 1.0f}};
+    } cases[] = {{0, 0.0f},
+                 {32u << 14, 2.0f},
+                 {0x1FFFu << 14, 511.9375f},
+                 {0x3FFFu << 14, -0.0625f},
+                 {0x2000u << 14, -512.0f},
+                 {0xF0003FFFu | (16u << 14), 1.0f}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(actionClipValue(c.word), c.value) << std::hex << c.word;
+}
+
+int gDebugCallbacks = 0;
+
+TEST_F(SceneTest, TreeDebugViewsNeedARootAndTheSecondCallsTheDebugCallback) {
+    gDebugCallbacks = 0;
+    scene_->setDebugCallback([](Scene&) { ++gDebugCallbacks; });
+    scene_->drawObjectTreeDebug2();
+    EXPECT_EQ(gDebugCallbacks, 1);
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(0);  // the world, the root
+    scene_->unlock(Scene::kObjectTableLock);
+    EXPECT_EQ(scene_->rootObject(), nullptr);
+    scene_->drawObjectTreeDebug2();
+    EXPECT_EQ(gDebugCallbacks, 1);
+    Matrix44 m;
+    m.setIdentity();
+    scene_->addDebugDraw(-1, 1, m, -1);
+    scene_->drawObjectTreeDebug();  // no root: nothing, the one-shot stays
+    EXPECT_EQ(scene_->debugDrawRequest(0).kind, 1u);
 }
 
 TEST_F(SceneTest, PathSearchHooksAnswerNoWork) {
