@@ -265,6 +265,18 @@ TEST_F(SceneDeathTest, ControlSlotOutsideTheTableStops) {
     EXPECT_DEATH(scene_->getTypeList(6), "no object list");
 }
 
+TEST_F(SceneDeathTest, DestroyingACallbackFreesItsSlotAndAnInUseOneStops) {
+    auto* callback = new RecordingCallback;
+    const std::int32_t h = scene_->addCallback(callback);
+    callback->useCount = 1;
+    EXPECT_DEATH(scene_->destroyCallback(h), "in use");
+    callback->useCount = 0;
+    scene_->destroyCallback(h);
+    EXPECT_EQ(scene_->findCallback(h), nullptr);  // the table does not keep the destroyed callback
+    EXPECT_EQ(scene_->callbackCount(), 0);
+    EXPECT_DEATH(scene_->destroyCallback(h), "not registered");
+}
+
 TEST_F(SceneTest, UnlinkCallbackRemovesEveryMatchOfItsList) {
     scene_->linkCallback(5, 1, 3, 0);
     scene_->linkCallback(5, 2, 3, 0);
