@@ -26,6 +26,8 @@
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneObjects.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -61,6 +63,42 @@ std::int32_t GameZoneStateServices::mainState() {
 }
 
 bool GameZoneStateServices::isApplicationPaused() { return game_->IsPaused(); }
+
+bool GameZoneStateServices::sceneReady() { return scene::Scene::getInstance() != nullptr; }
+
+std::int32_t GameZoneStateServices::findObjectByName(const char* name) {
+    scene::Scene* s = scene::Scene::getInstance();
+    const scene::SceneObject* object = s && name ? s->findObjectByName(FixedName::fromText(name)) : nullptr;
+    return object ? object->handle() : -1;
+}
+
+void GameZoneStateServices::postSceneCommand(std::int32_t command, std::int32_t object, float a, float b) {
+    if (scene::Scene* s = scene::Scene::getInstance())
+        s->post(0, true, command, scene::SceneValue16::ofInt(object), scene::SceneValue16::ofFloat(a),
+                scene::SceneValue16::ofFloat(b));
+}
+
+void GameZoneStateServices::setObjectMotionSpeed(const char* name, float) {
+    static bool logged = false;
+    if (findObjectByName(name) != -1 && !logged) {
+        logged = true;
+        debugPrintf("[Zone] an object's motion speed belongs to the actor layer, which is not built yet\n");
+    }
+}
+
+bool GameZoneStateServices::sceneFlag(std::int32_t flag) {
+    scene::Scene* s = scene::Scene::getInstance();
+    return s && flag >= 0 && flag < 32 && ((s->flags() >> flag) & 1u) != 0;
+}
+
+void GameZoneStateServices::setSceneFlagBit(std::int32_t bit, bool on) {
+    if (scene::Scene* s = scene::Scene::getInstance()) s->setFlag(bit, on ? 1 : 0);
+}
+
+std::uint32_t GameZoneStateServices::sceneTimeMs() {
+    scene::Scene* s = scene::Scene::getInstance();
+    return s ? static_cast<std::uint32_t>(s->totalMsScaled()) : plat::os::milliseconds();
+}
 
 void GameZoneStateServices::pauseApplication(bool on, std::uint32_t flags) { game_->SetPause(on, flags); }
 

@@ -48,6 +48,17 @@ public:
     std::int32_t difficulty() override;
     bool eventFlag(const char* name) override;
     void setEventFlag(const char* name, bool on) override;
+    // Over the scene: whether it exists, an object by name (-1 none), a checked command post
+    // (slot 0 the object, slots 1 and 2 the two floats), scene flag bits, the scene's running
+    // scaled time (the process clock without a scene). An object's motion speed belongs to
+    // the actor layer and is logged as absent.
+    bool sceneReady() override;
+    std::int32_t findObjectByName(const char* name) override;
+    void postSceneCommand(std::int32_t command, std::int32_t object, float a, float b) override;
+    void setObjectMotionSpeed(const char* name, float speed) override;
+    bool sceneFlag(std::int32_t flag) override;
+    void setSceneFlagBit(std::int32_t bit, bool on) override;
+    std::uint32_t sceneTimeMs() override;
     // The encounter's record as the zone reads it: the flag word, the touched object's name
     // (as enemy and object), the battle scene and the encounter kind. The restart point,
     // the event names and the map set are not kept by the database; they stay empty.

@@ -44,6 +44,7 @@
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/actor/ActorInterface.h>
+#include "GameScene.h"
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/SceneDataLoader.h>
@@ -626,6 +627,7 @@ void AppGame::ResidentInitialize() {
     }
     // The actor interface, after the scene data sheet.
     if (!actorInterface_) {
+        installGameScene();
         actorInterface_ = new actor::ActorInterface();
         actorInterface_->setHooks(residentActorHooks(chrLoader_));
         actorInterface_->onInitialize();

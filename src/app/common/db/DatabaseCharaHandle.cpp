@@ -214,7 +214,7 @@ void postValues(std::int32_t object, std::int32_t number, const char* call, std:
 }
 void postVectors(std::int32_t object, std::int32_t number, const char* call, const Vector& a, const Vector& b,
                  std::int32_t v0 = 0, std::int32_t v1 = 0, float r0 = 0.0f, float r1 = 0.0f) {
-    scene::SceneCommand command;
+    scene::SceneApiCall command;
     command.object = object;
     command.number = number;
     command.call = call;
@@ -260,7 +260,7 @@ void DatabaseCharaHandle::setMoveDirection(const Vector& direction) {
     sapi::SetObjectMoveDirection(getSceneObjectHandle(), direction);
 }
 void DatabaseCharaHandle::postCommand68(float real, std::int32_t a, std::int32_t b, std::int32_t c) {
-    scene::SceneCommand command;
+    scene::SceneApiCall command;
     command.object = getSceneObjectHandle();
     command.number = 68;
     command.call = "postCommand68";
@@ -524,7 +524,7 @@ void setMemberAppearance(const DatabaseCharaHandle& handle, std::int32_t model, 
         dressPart(target, part, getMemberEquipmentName(member, slot), version, force);
         sapi::PostCommand(target, 18, "PostCommand18", part, 1);
         const bool standing = sapi::GetActorMotionId(target) == 1;
-        scene::SceneCommand idle;
+        scene::SceneApiCall idle;
         idle.object = target;
         idle.number = 95;
         idle.call = "PostCommand95";

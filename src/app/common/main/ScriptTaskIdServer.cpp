@@ -119,6 +119,8 @@ void initScriptTaskIds(std::int32_t seed) {
     gInitialised = true;
 }
 
+bool scriptTaskIdsInitialised() { return gInitialised; }
+
 void clearScriptTaskIds() {
     for (std::uint32_t i = 0; i < kScriptTaskIdTableSize; ++i) plat::os::atomicStore(&gIds[i], 0);
     if (!gInitialised) return;

@@ -23,6 +23,8 @@ constexpr std::uint32_t kScriptSignalCount = 128;
 // Creates the module lock and seeds the counter; call once, before the first server is
 // made (a second call stops the program).
 void initScriptTaskIds(std::int32_t seed);
+// Whether initScriptTaskIds has run (and no test reset has undone it).
+bool scriptTaskIdsInitialised();
 // Forgets every live id without telling anyone (zone teardown). Pending waits are freed and
 // their callbacks never run: the zone whose scripts asked for them is gone.
 void clearScriptTaskIds();

@@ -1,50 +1,533 @@
-// The scene: the frame steps the actor interface runs (its numbered update phases and the
-// steps around them). Only what the actor interface calls exists here, each step empty;
-// the scene's own subsystem fills them in. The global scene is made by the actor interface
-// through the installed factory: without one there is no scene.
+// The scene root: one instance for the run, made by the actor interface through the
+// installed factory (none without one) and destroyed at shutdown. It owns the registries
+// through which the game reaches the live world: the 256-slot object table with its
+// per-type lists, index tables and object tree; the element (256), control (544) and
+// callback (512) tables with the 31 keyed callback-link lists and the 13 control groups;
+// the five command lists plus the deferred list over the process-wide pool of 8,192 command
+// records; the ring of 1,024 callback requests; and scene-wide values (flags, time scale,
+// frame counters, gravity). Handles are generation << 16 | slot; a stale handle is never an
+// error (lookups give null). Programming errors stop the program (plat::os::fatal).
+//
+// Threads: the frame steps (the virtual operations the actor interface calls), the command
+// runs and the callback delivery run on the main thread; creation, lookups, posting and
+// the request wrappers may run on any thread. Locks nest in this order: list lock 3, the post
+// lock, the command lock; the object-table lock may be held while an object's own lock is
+// taken; no scene lock is held while a control or a callback runs.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <app/common/scene/SceneCommand.h>
+#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/SceneValue.h>
+#include <util/lib_gf/GfIdNodeList.h>
+#include <util/lib_gf/GfThreadSafeSingleton.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace vireo::scene {
 
-class Scene {
+class SceneActor;
+class SceneKivaActor;
+class SceneElement;
+class SceneObjectControlBase;
+class SceneCallback;
+class SceneTaskIdServer;
+struct SceneControlGroupEntry;
+
+// 1 from the end of the actor phases to the camera phase of a running frame; objects whose
+// setters run on the main thread inside the window keep the value pending.
+extern std::atomic<std::int32_t> sceneCalculating;
+
+struct SceneObjectList {
+    SceneObject* first = nullptr;
+    SceneObject* last = nullptr;
+    std::int32_t count = 0;
+};
+
+struct SceneCallbackRequest {
+    std::int32_t callback = -1;
+    std::int32_t object = -1;
+    std::int32_t code = -1;
+    std::int32_t value = 0;
+    SceneValue16 firstValue;
+    SceneValue16 secondValue;
+};
+
+// A debug-draw request: kind 0 free, 1 placed shape, 2 line, 3 marker, 4 second shape.
+struct SceneDebugDrawRequest {
+    std::uint32_t kind = 0;
+    Varn::Kiva::Engine::Math::Matrix44 data;
+    std::int32_t owner = -1;
+    std::uint32_t oneShot = 0;
+};
+
+class Scene : public Gf::GfThreadSafeSingleton<Scene, ThreadUtil::MutexEx> {
 public:
+    // Capacities and budgets.
+    static constexpr std::int32_t kObjectSlots = 256;
+    static constexpr std::int32_t kObjectBudgets[kSceneObjectTypeCount] = {8, 144, 48, 4, 1, 48};
+    static constexpr std::int32_t kElementSlots = 256;
+    static constexpr std::int32_t kElementBudgets[5] = {32, 64, 64, 96, 32};
+    static constexpr std::int32_t kControlSlots = 544;
+    static constexpr std::int32_t kCallbackSlots = 512;
+    static constexpr std::int32_t kLinkLists = 31;
+    static constexpr std::int32_t kControlGroups = 13;
+    static constexpr std::int32_t kCommandLists = 5;
+    static constexpr std::int32_t kDeferredList = 5;
+    static constexpr std::uint32_t kCommandPoolSize = 8192;
+    static constexpr std::int32_t kInFlightLimit = 1024;
+    static constexpr std::int32_t kRequestRingSize = 1024;
+    static constexpr std::int32_t kDebugDrawRequests = 32;
+    static constexpr std::int32_t kTouchedObjects = 3;
+
+    // Scene flag bits.
+    static constexpr std::uint32_t kFlagDebugCamera = 0x4;
+    static constexpr std::uint32_t kFlagTimeStopped = 0x10;
+    static constexpr std::uint32_t kFlagFreeze = 0x20;
+    static constexpr std::uint32_t kFlagMovePause = 0x40;
+    static constexpr std::uint32_t kFlagMovePauseApplied = 0x400;
+    static constexpr std::uint32_t kFlagThrownBody = 0x4000;
+    static constexpr std::uint32_t kFlagSpeedFactorZero = 0x20000;
+    static constexpr std::uint32_t kFlagFirstCalcDone = 0x200000;
+    static constexpr std::uint32_t kFlagDeliverStopped = 0x400000;
+
+    // The thirteen locks, in their order in the object.
+    enum Lock : std::int32_t {
+        kActorCallLock,    // recursive
+        kObjectTableLock,  // recursive
+        kElementActorLock,
+        kControlLock,
+        kCallbackLookupLock,
+        kCallbackTableLock,
+        kLinkLock,
+        kCommandLock,
+        kCameraLock,
+        kPostLock,  // list lock 2, recursive
+        kListLock3,
+        kSpareLock,
+        kRequestLock,
+        kLockCount
+    };
+
+    // Builds the whole scene (pools, tables, the world object in slot 0 and the default
+    // camera in slot 1) and publishes it as the instance.
+    Scene();
+    virtual ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // ---- Frame steps called by the actor interface (one per task row) ----
     static constexpr std::int32_t kLastPhase = 12;
     static constexpr std::int32_t kLayerWords = 9;
-
-    virtual ~Scene() = default;
     virtual void initialize() {}
-    virtual void lateInitialize() {}
-    virtual void updateActors(std::int32_t ticks) {}
-    // Phase 0-12, pass 0 or 1.
-    virtual void runUpdatePhase(std::int32_t phase, std::int32_t pass) {}
-    virtual void debugDraw() {}
-    virtual void preStep() {}
-    // True for the first pre-step after the game was paused.
-    virtual bool firstStepAfterPause() const { return false; }
-    virtual void notifyFrameTime(std::int32_t ticks) {}  // the five listener lists
-    virtual void postStep() {}
-    virtual void transformSteps() {}
-    virtual void setRunning(bool running) {}
-    virtual void endOfFrameStep1() {}
-    virtual void endOfFrameStep2() {}
-    virtual void shadowAttachmentUpdate() {}
-    virtual void copyRigidBodyMatrices() {}
-    virtual void followerStep() {}                               // the player-following helper
-    virtual void pathSearchUpdate() {}                           // the scene data sheet's path search
-    virtual std::int32_t pathWorkerStep(std::int32_t worker) { return 0; }
-    virtual std::int32_t sniffCameraQuery() { return 0; }
-    virtual std::uint32_t flagWord() const { return 0; }
+    virtual void lateInitialize();                  // the resident-ready hook
+    virtual void updateActors(std::int32_t ticks);  // row 113, running frame
+    // Phase 0-12, pass 0 (update) or 1 (post-update): the control group of that number.
+    virtual void runUpdatePhase(std::int32_t phase, std::int32_t pass);
+    virtual void debugDraw();  // group 12 and the debug-draw requests
+    virtual void preStep();    // row 117: the debug camera
+    // Row 117: true once per resume (the first running frame after a pause); the actor
+    // interface prints the line.
+    virtual bool firstStepAfterPause() const;
+    virtual void notifyFrameTime(std::int32_t ticks) {}  // the frame listeners (none yet)
+    virtual void postStep();                             // row 127: main command lists
+    virtual void transformSteps();                       // row 131: end-of-actor work
+    virtual void setRunning(bool running);               // sceneCalculating
+    // Row 417 (and row 409 of a frame without time, which first runs row 113's paused work):
+    // the late group and list 2. Then the camera evaluation, and for a frame without time
+    // row 512's work, which the actor interface does not run then.
+    virtual void endOfFrameStep1();
+    virtual void endOfFrameStep2();
+    virtual void shadowAttachmentUpdate();   // row 512: list 3 and blob shadows
+    virtual void copyRigidBodyMatrices() {}  // engine-actor end-of-frame pass
+    virtual void followerStep() {}           // path search: the frame ends
+    virtual void pathSearchUpdate() { onPathSearchMain(1); }
+    virtual std::int32_t pathWorkerStep(std::int32_t worker) { return onPathSearchWorker(1, worker); }
+    virtual std::int32_t sniffCameraQuery();
+    virtual std::uint32_t flagWord() const { return flags_.load(); }
     // The render layer words (0-8) and the two renderer words; 0 means the switch is on.
-    virtual std::uint32_t layerWord(std::int32_t index) const { return 0; }
-    virtual std::uint32_t rendererWord(std::int32_t index) const { return 0; }
-
+    virtual std::uint32_t layerWord(std::int32_t index) const;
+    virtual std::uint32_t rendererWord(std::int32_t index) const;
     std::uint32_t drawCounter = 0;
+
+    // ---- Object registry ----
+    // Handle, or -1 when the type's pool is exhausted. Any thread.
+    std::int32_t createObject(std::int32_t type);
+    SceneObject* findObject(std::int32_t handle) const;
+    SceneActor* findActor(std::int32_t handle) const;
+    SceneObject* findObjectByName(const FixedName& name) const;
+    SceneActor* findActorByName(const FixedName& name) const;
+    std::int32_t getTypeHandle(std::int32_t type, std::int32_t index) const;
+    SceneObject* getTypeObject(std::int32_t type, std::int32_t index) const;
+    const SceneObjectList& getTypeList(std::int32_t type) const;
+    // The immediate removal; the caller holds the object-table lock. 0 for a stale handle.
+    std::int32_t removeObject(std::int32_t handle);
+    SceneObject* rootObject() const { return root_; }
+    std::int32_t worldHandle() const { return worldHandle_; }
+    std::int32_t defaultCameraHandle() const { return defaultCameraHandle_; }
+    std::int32_t currentCameraHandle() const { return currentCameraHandle_; }
+    // Makes the camera current and copies its name (the camera switch proper comes later).
+    void selectCamera(std::int32_t handle);
+    const FixedName& currentCameraName() const { return currentCameraName_; }
+    void setBgFocus(std::int32_t handle);
+    std::int32_t bgFocusHandle() const { return bgFocusHandle_; }
+    std::int32_t bgFocusWord() const { return bgFocusWord_; }
+    std::int32_t objectCount() const;
+    // The engine actor of a scene actor's main part: null until the actor layer lands.
+    SceneKivaActor* getKivaActor(std::int32_t handle) const;
+    // The handle in an engine object's scene link; -1 for null or no link.
+    static std::int32_t getLinkedObjectHandle(const ISceneObjectLinkProvider* engineObject);
+    // Removes every actor made from the resource key (under the object-table lock) and has the
+    // actor elements of the key release their models; count gets what the actors' action parts
+    // hold of the key. How many actors went.
+    std::int32_t removeActorsWithKey(const FixedName& key, std::int32_t* count);
+
+    // ---- Object requests (post commands; any thread) ----
+    // Marks the object being deleted; only the first caller posts (riders first, then 2)
+    // and raises world event 1. The post result (0 for command 2, also when refused); 0
+    // when already marked or stale. Handle 0 (the world) is a caller error: stop.
+    std::int32_t deleteObject(std::int32_t handle);
+    void deleteObjectsOfType(std::int32_t type);
+    // Command 2's work: camera and focus reset, then the removal under the table lock.
+    void destroyObjectFinal(std::int32_t handle);
+    void releaseElement(std::int32_t elementHandle);
+    void requestCallbackRemove(std::int32_t callbackHandle);
+    void requestAttachProp(std::int32_t actor, std::int32_t part, const FixedName& name,
+                           std::int32_t version);
+    void requestDetachProps(std::int32_t actor, std::int32_t part);
+    void requestDetachPropsByName(std::int32_t actor, const FixedName& name);
+    void requestCommand271(std::int32_t object, std::int32_t value);
+    // Takes a record, fills it and posts it (checked: through postChecked); the post result.
+    // No record from the pool: one report, nothing posted, 0, and *taken (when given) false.
+    std::uint32_t post(std::int32_t list, bool checked, std::int32_t id, const SceneValue16& a = {},
+                       const SceneValue16& b = {}, const SceneValue16& c = {}, const SceneValue16& d = {},
+                       bool* taken = nullptr);
+
+    // ---- Elements ----
+    std::int32_t createElement(std::int32_t type, std::int32_t ownerHandle);
+    std::int32_t createEffectElement(std::int32_t ownerHandle, std::int32_t value, float level);
+    std::int32_t createSoundElement(std::int32_t ownerHandle, std::int32_t value, float level);
+    std::int32_t createActorElement(std::int32_t ownerHandle, const FixedName& key);
+    SceneElement* findElement(std::int32_t elementHandle) const;
+    // 0 for -1, else 1 (also for a stale handle).
+    std::int32_t removeElement(std::int32_t elementHandle);
+    std::int32_t elementCount() const;
+    // Over the actor elements: each using the key releases its model; how many had one.
+    std::int32_t releaseActorElementModels(const FixedName& key);
+
+    // ---- Control slots and the control registry ----
+    std::int32_t addControlSlot(SceneObjectControlBase* control);
+    SceneObjectControlBase* findControlSlot(std::int32_t handle) const;
+    std::int32_t getControlOwner(std::int32_t handle);
+    bool removeControlSlot(std::int32_t handle);
+    void setControlOwner(std::int32_t controlHandle, std::int32_t objectHandle, bool lock);
+    bool removeControlFromGroup(std::int32_t controlHandle, std::int32_t group, std::int32_t value);
+    void pauseControl(std::int32_t controlHandle);
+    void resumeControl(std::int32_t controlHandle);
+    std::int32_t registerControl(std::int32_t controlId, std::int32_t group, std::int32_t parentControlId,
+                                 bool lockScene);
+    std::int32_t unregisterControl(std::int32_t controlId, bool requestDelete);
+    void requestControlDelete(std::int32_t controlId);
+    void detachObjectControl(std::int32_t objectHandle, std::int32_t controlId);
+    void pauseObjectControls(std::int32_t objectHandle);
+    void resumeObjectControls(std::int32_t objectHandle);
+    // Every entry of the group in list order, stage 0 (update) or 1 (post-update).
+    void runControlGroup(std::int32_t group, std::int32_t stage);
+    std::int32_t controlGroupCount(std::int32_t group) const;
+    std::int32_t controlCount() const;
+
+    // ---- Callbacks ----
+    std::int32_t addCallback(SceneCallback* callback);
+    SceneCallback* findCallback(std::int32_t handle) const;
+    bool removeCallback(std::int32_t handle);
+    void destroyCallback(std::int32_t handle);
+    std::int32_t linkCallback(std::int32_t callbackHandle, std::int32_t value, std::int32_t listIndex,
+                              std::int32_t extra);
+    bool unlinkCallback(std::int32_t callbackHandle, std::int32_t value, std::int32_t listIndex);
+    std::int32_t linkCount(std::int32_t listIndex);
+    std::int32_t callbackCount() const;
+
+    // ---- Callback request ring ----
+    void postCallbackRequest(std::int32_t callback, std::int32_t object, std::int32_t code,
+                             std::int32_t value, const SceneValue16& firstValue,
+                             const SceneValue16& secondValue);
+    void requeueCallbackRequest(const SceneCallbackRequest& request);
+    std::int32_t runCallbackRequest(const SceneCallbackRequest& request);
+    void processCallbackRequests();
+    void retargetCallbackRequests(std::int32_t fromObject, std::int32_t toObject);
+    std::int32_t pendingCallbackRequests();
+
+    // ---- Commands ----
+    // A record from the pool, or null (exhausted on the main thread: message and dump).
+    // Off the main thread it waits in 1 ms steps while 1,025 counted records are in flight.
+    SceneCommand* allocCommand();
+    void freeCommand(SceneCommand* record);
+    std::uint32_t postToList(std::int32_t list, SceneCommand* record, bool lock);
+    std::uint32_t postCommand(SceneCommand* record, bool lock) { return postToList(0, record, lock); }
+    // The scene API's post: list 0 while the API is on; otherwise reported, freed and 0.
+    std::uint32_t postChecked(SceneCommand* record, bool lock);
+    std::uint32_t appendCommand(std::int32_t list, SceneCommand* record, bool lock);
+    void runMainCommandLists();
+    void runCommandList(std::int32_t list);
+    void runCommands(std::int32_t list, std::int32_t priorityList);
+    std::int32_t requeueDeferredCommands(std::int32_t list);
+    void executeCommand(SceneCommand* record);
+    std::int32_t commandListCount(std::int32_t list);
+    std::int32_t lastRunCount(std::int32_t list) const { return runCounts_[list]; }
+    static std::uint32_t freeCommandCount();
+    static std::int32_t countedCommandsInFlight();
+
+    // Drain test: lists 0, 1 and 2 hold what the frame update saved for them.
+    bool commandListsDrained() const;
+    bool isCommandDrainComplete();
+    [[noreturn]] void waitCommandDrain();
+
+    // ---- Task ids ----
+    std::uint32_t nextTaskId();
+    std::uint32_t commandNeedsTaskId(std::int32_t command);
+    void releaseTaskId(std::uint32_t id);
+    bool isKnownTaskId(std::uint32_t id) const;
+
+    // ---- API switch ----
+    void enableApi();
+    bool isApiEnabled();
+    void disableApi();
+
+    // ---- Scene-wide values ----
+    std::uint32_t flags() const { return flags_.load(); }
+    void setFlag(std::int32_t bit, std::int32_t value);
+    void setFlagBits(std::uint32_t bits, bool on);
+    void setTimeScale(std::int32_t permille);
+    float getTimeScale() const;
+    std::int32_t timeScalePermille() const { return timeScalePermille_; }
+    bool isIntervalFrame(std::int32_t phase, std::int32_t interval) const;
+    std::int32_t frameMs() const { return frameMs_; }
+    std::int32_t frameMsScaled() const { return frameMsScaled_; }
+    std::int64_t totalMs() const { return totalMs_; }
+    std::int64_t totalMsScaled() const { return totalMsScaled_; }
+    std::uint32_t frameCounter() const { return frameCounter_; }
+    std::uint32_t frameStartTime() const { return frameStartTime_; }
+    void setDebugDelayFrames(std::int32_t frames) { debugDelayFrames_ = frames; }
+    float gravity() const { return gravity_; }
+    std::int32_t noteTouchedObject(std::int32_t handle);
+    void tickTouchedObjects();
+    std::int32_t touchedObject(std::int32_t index) const { return touched_[index]; }
+    float touchedTimer(std::int32_t index) const { return touchedTimers_[index]; }
+    std::uint32_t switchWord(std::int32_t index) const { return switchWords_[index]; }
+    void setSwitchWord(std::int32_t index, std::uint32_t value) { switchWords_[index] = value; }
+
+    // ---- Debug aids, pause and service hooks ----
+    void dumpCommandsAndObjects(bool lock);
+    std::int32_t addDebugDraw(std::int32_t slot, std::uint32_t kind,
+                              const Varn::Kiva::Engine::Math::Matrix44& data, std::int32_t owner);
+    std::int32_t addDebugLine(const Varn::Kiva::Engine::Math::Vector& from,
+                              const Varn::Kiva::Engine::Math::Vector& to, std::int32_t owner,
+                              std::int32_t slot);
+    std::int32_t addDebugMarker(const Varn::Kiva::Engine::Math::Matrix44& matrix, float size,
+                                std::int32_t owner, std::int32_t slot);
+    std::int32_t addDebugMarkerAt(const Varn::Kiva::Engine::Math::Vector& position, float value,
+                                  std::int32_t owner, std::int32_t slot);
+    std::int32_t clearDebugDraw(std::int32_t index);
+    void drawDebugRequests();
+    const SceneDebugDrawRequest& debugDrawRequest(std::int32_t index) const { return debugDraws_[index]; }
+    // The object tree's three debug views (nothing without a root): the third view then the
+    // debug-draw requests; the first view; the second view then the debug callback.
+    void drawObjectTreeDebug();
+    void drawObjectTreeDebug1();
+    void drawObjectTreeDebug2();
+    using DebugCallback = void (*)(Scene& scene);
+    void setDebugCallback(DebugCallback callback) { debugCallback_ = callback; }
+    void setPaused(bool on);
+    bool isPaused() const { return (flags_.load() & kFlagTimeStopped) != 0; }
+    void applyMovementPause();
+    static float speedFactor();
+    void setActorDisableBitAll(std::int32_t bit, std::int32_t value);
+    void linkObject(std::int32_t child, std::int32_t parent, std::int32_t linkData);
+    void unlinkObject(std::int32_t child);
+    std::int32_t callScript(const char* className, const char* methodName);
+    void refreshAfterSheetReload();
+    void onResidentReady();
+    void onPathSearchMain(std::int32_t step);
+    std::int32_t onPathSearchWorker(std::int32_t step, std::int32_t worker);
+    void onPreTransform(std::int32_t step) {}
+    void onEffectCamera() {}
+    // The camera evaluation (the camera layer fills it) and the debug camera step.
+    void updateCamera() {}
+    void updateDebugCamera() {}
+    // The slowest control seen: its duration in ms and control id.
+    std::uint32_t slowestControlMs() const { return slowestControlMs_; }
+    std::int32_t slowestControlId() const { return slowestControlId_; }
+
+    // ---- Locks ----
+    void lock(Lock which);
+    void unlock(Lock which);
+
+private:
+    struct ElementList {
+        SceneElement* first = nullptr;
+        SceneElement* last = nullptr;
+        std::int32_t count = 0;
+    };
+    struct CommandList {
+        SceneCommand* head = nullptr;
+        SceneCommand* tail = nullptr;
+        std::int32_t count = 0;
+    };
+    struct CallbackLink {
+        std::int32_t callback;
+        std::int32_t value;
+        std::int32_t unused;
+        std::int32_t listIndex;
+        std::int32_t extra;
+        CallbackLink* next;
+    };
+    struct GroupList {
+        SceneControlGroupEntry* head = nullptr;
+        SceneControlGroupEntry* tail = nullptr;
+        std::int32_t count = 0;
+    };
+    struct TypeTable {
+        std::unique_ptr<Gf::GfIdNodeList> ids;
+        std::unique_ptr<SceneObject*[]> objects;
+        std::unique_ptr<std::int32_t[]> handles;
+    };
+    struct ElementTypeTable {
+        std::unique_ptr<Gf::GfIdNodeList> ids;
+        std::unique_ptr<SceneElement*[]> elements;
+        ElementList list;
+    };
+
+    static std::int32_t makeHandle(Gf::GfIdNodeList::Node* node);
+    SceneObject* buildObject(std::int32_t type);
+    void destroyObject(SceneObject* object);
+    void unlinkFromTree(SceneObject* object);
+    void appendChild(SceneObject* parent, SceneObject* child);
+    void prependChild(SceneObject* parent, SceneObject* child);
+    void raiseWorldEvent(std::int32_t event, std::int32_t handle);
+    void reportBudget(std::int32_t type, std::int32_t count, bool exhausted);
+    void teardown();
+    // Control entries.
+    SceneControlGroupEntry* findEntry(SceneObjectControlBase* record, std::int32_t group) const;
+    void unlinkGroupEntry(SceneControlGroupEntry* entry);
+    void unlinkFromContainer(SceneControlGroupEntry* entry);
+    void linkIntoContainer(SceneControlGroupEntry* parent, SceneControlGroupEntry* entry);
+    void removeRecordEntry(SceneObjectControlBase* record, SceneControlGroupEntry* entry);
+    void freeEntry(SceneControlGroupEntry* entry);
+    void runControlChain(SceneControlGroupEntry* entry, std::int32_t stage);
+    void runOneControl(SceneControlGroupEntry* entry, std::int32_t stage);
+    void runLateGroup();
+    // The frame's two millisecond values from a step.
+    void computeFrameTimes(std::int32_t ticks);
+    void pausedFrameStart();
+    void blobShadowPass();
+    SceneCallbackRequest takeRequest(std::int32_t index);
+
+    mutable std::atomic<std::uint32_t> flags_{0};
+    SceneObject* root_ = nullptr;
+    std::int32_t worldHandle_ = -1;
+    std::int32_t defaultCameraHandle_ = -1;
+    std::int32_t currentCameraHandle_ = -1;
+    FixedName currentCameraName_{};
+    float debugCameraSpeed_ = 2.0f;
+    std::int32_t frameMsScaled_ = 0;
+    std::int32_t frameMs_ = 0;
+    std::int64_t totalMs_ = 0;
+    std::int64_t totalMsScaled_ = 0;
+    std::uint32_t frameStartTime_ = 0;
+    std::int32_t debugDelayFrames_ = 0;
+    std::int32_t timeScalePermille_ = 1000;
+    std::unique_ptr<SceneTaskIdServer> taskIdServer_;
+    std::int32_t bgFocusHandle_ = -1;
+    std::int32_t bgFocusWord_ = 0;
+
+    Gf::GfIdNodeList objectIds_{kObjectSlots};
+    SceneObject* objects_[kObjectSlots] = {};
+    SceneObjectList typeLists_[kSceneObjectTypeCount];
+    TypeTable typeTables_[kSceneObjectTypeCount];
+
+    Gf::GfIdNodeList elementIds_{kElementSlots};
+    SceneElement* elements_[kElementSlots] = {};
+    ElementTypeTable elementTypes_[5];
+
+    Gf::GfIdNodeList controlIds_{kControlSlots};
+    SceneObjectControlBase* controls_[kControlSlots] = {};
+    Gf::GfIdNodeList callbackIds_{kCallbackSlots};
+    SceneCallback* callbacks_[kCallbackSlots] = {};
+    CallbackLink* links_[kLinkLists] = {};
+    std::int32_t linkCounts_[kLinkLists] = {};
+    GroupList groups_[kControlGroups];
+    // Where each running group walk goes next; an unlink moves a cursor past its entry.
+    static constexpr std::int32_t kMaxRunDepth = 32;
+    SceneControlGroupEntry** runCursors_[kMaxRunDepth] = {};
+    std::int32_t runDepth_ = 0;
+    std::uint32_t slowestControlMs_ = 0;
+    std::int32_t slowestControlId_ = -1;
+
+    CommandList commandLists_[kCommandLists + 1];
+    std::int32_t savedCounts_[kCommandLists] = {};
+    std::int32_t runCounts_[kCommandLists] = {};
+
+    ThreadUtil::MutexEx locks_[kLockCount];
+    std::atomic<std::uint64_t> lockOwners_[kLockCount];
+    std::int32_t apiEnabled_ = 0;
+
+    SceneCallbackRequest requests_[kRequestRingSize];
+    std::int32_t requestRead_ = 0;
+    std::int32_t requestWrite_ = 0;
+    std::int32_t requestCount_ = 0;
+
+    float gravity_ = -9.8f;
+    std::int32_t touched_[kTouchedObjects] = {-1, -1, -1};
+    float touchedTimers_[kTouchedObjects] = {0.0f, 0.0f, 0.0f};
+    std::uint32_t frameCounter_ = 0;
+    std::uint32_t switchWords_[11] = {};
+    SceneDebugDrawRequest debugDraws_[kDebugDrawRequests];
+    bool running_ = false;
+    DebugCallback debugCallback_ = nullptr;
+};
+
+// A one-word cursor over one per-type list, in creation order.
+class SceneObjectTypeIterator {
+public:
+    void begin(const Scene& scene, std::int32_t type) { current_ = scene.getTypeList(type).first; }
+    // The current object, then advances; null at the end.
+    SceneObject* next() {
+        SceneObject* object = current_;
+        if (object) current_ = object->listNext();
+        return object;
+    }
+
+private:
+    SceneObject* current_ = nullptr;
 };
 
 using SceneFactory = Scene* (*)();
 // Installed by the scene's owner (null: no scene is made).
 void setSceneFactory(SceneFactory factory);
 SceneFactory sceneFactory();
+// The game's factory: a plain Scene.
+Scene* makeGameScene();
+
+// An action clip's value: the signed 14-bit field in bits 14-27 of a data word, in sixteenths.
+float actionClipValue(std::uint32_t word);
+// The rotation angle 2 acos(|w|) of a unit quaternion (x, y, z, w).
+float quaternionAngle(const Varn::Kiva::Engine::Math::Vector& q);
+// out = box {min, max} widened by |margin| on every side.
+void widenBox(Varn::Kiva::Engine::Math::Vector out[2], const Varn::Kiva::Engine::Math::Vector box[2],
+              const Varn::Kiva::Engine::Math::Vector& margin);
+
+namespace testing {
+// Called for every command the executor takes, before its handler (null: none); a test
+// may set the record's retry flag there. The command handlers of the families come later.
+using CommandObserver = void (*)(Scene& scene, SceneCommand& record);
+void setCommandObserver(CommandObserver observer);
+// The sleep the scene's 1 ms waits use (null: the real sleep).
+using SleepHook = void (*)(std::uint32_t ms);
+void setSleepHook(SleepHook hook);
+}  // namespace testing
 
 }  // namespace vireo::scene

@@ -1,17 +1,21 @@
 #include "SceneApi.h"
 
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneObjects.h>
+#include <plat/os/Process.h>
 #include <plat/os/Sync.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo::scene {
 namespace {
 
 plat::os::CriticalSection gQueueLock;
-std::vector<SceneCommand>& queue() {
-    static std::vector<SceneCommand> commands;
+std::vector<SceneApiCall>& queue() {
+    static std::vector<SceneApiCall> commands;
     return commands;
 }
 
-void post(const SceneCommand& command) {
+void post(const SceneApiCall& command) {
     if (command.object == -1) return;
     gQueueLock.Enter();
     queue().push_back(command);
@@ -26,6 +30,169 @@ void postDirect(std::int32_t object, const char* call, std::int32_t v0 = 0, std:
 
 namespace api {
 
+std::int32_t CreateObject(std::int32_t kind) {
+    return Scene::getInstance()->createObject(kind);
+}
+
+std::int32_t CreateCamera() {
+    return CreateObject(kSceneObjectCamera);
+}
+
+std::int32_t DeleteObject(std::int32_t object) {
+    Scene* scene = Scene::getInstance();
+    if (!scene) {
+        postDirect(object, "DeleteObject");
+        return 0;
+    }
+    return scene->deleteObject(object);
+}
+
+std::int32_t DeleteObjectsOfKind(std::int32_t kind) {
+    Scene* scene = Scene::getInstance();
+    if (kind < 0 || kind >= kSceneObjectTypeCount) return 0;
+    std::int32_t deleted = 0;
+    for (std::int32_t i = 0; i < Scene::kObjectBudgets[kind]; ++i) {
+        const std::int32_t handle = scene->getTypeHandle(kind, i);
+        if (handle == -1) continue;
+        DeleteObject(handle);
+        ++deleted;
+    }
+    return deleted;
+}
+
+std::int32_t FindObjectByName(const FixedName& name) {
+    const SceneObject* object = Scene::getInstance()->findObjectByName(name);
+    return object ? object->handle() : -1;
+}
+
+std::int32_t GetObjectHandleByPoolIndex(std::int32_t kind, std::int32_t index) {
+    return Scene::getInstance()->getTypeHandle(kind, index);
+}
+
+std::int32_t SetObjectName(std::int32_t object, const FixedName& name) {
+    Scene* scene = Scene::getInstance();
+    if (!scene) {
+        SceneApiCall command;
+        command.object = object;
+        command.call = "SetObjectName";
+        command.name = name;
+        post(command);
+        return 0;
+    }
+    SceneObject* target = scene->findObject(object);
+    if (!target) return 0;
+    if (scene->findObjectByName(name)) {
+        char text[FixedName::kSize + 1] = {};
+        for (std::size_t i = 0; i < FixedName::kSize; ++i) text[i] = name.chars[i];
+        debugPrintf("[Scene] objname<%s> is already exist", text);
+    }
+    return target->rename(name);
+}
+
+FixedName GetObjectName(std::int32_t object) {
+    Scene* scene = Scene::getInstance();
+    const SceneObject* target = scene ? scene->findObject(object) : nullptr;
+    return target ? target->name() : FixedName{};
+}
+
+bool IsSameObject(std::int32_t a, std::int32_t b) {
+    Scene* scene = Scene::getInstance();
+    return scene->findObject(a) == scene->findObject(b);
+}
+
+std::int32_t GetLinkedObjectHandle(const ISceneObjectLinkProvider* engineObject) {
+    return Scene::getLinkedObjectHandle(engineObject);
+}
+
+FixedName GetLinkedObjectName(const ISceneObjectLinkProvider* engineObject) {
+    const SceneObjectLink* link = engineObject ? engineObject->sceneLink() : nullptr;
+    if (!link || link->handle == -1 || link->owner == -1) return FixedName{};
+    return GetObjectName(link->handle);
+}
+
+SceneActor* FindActor(std::int32_t object) {
+    return Scene::getInstance()->findActor(object);
+}
+
+bool IsActor(std::int32_t object) {
+    return FindActor(object) != nullptr;
+}
+
+SceneKivaActor* GetKivaActor(std::int32_t) {
+    return nullptr;
+}
+
+std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec) {
+    Scene* scene = Scene::getInstance();
+    std::int32_t result = 0;
+    scene->lock(Scene::kObjectTableLock);
+    for (std::int32_t i = 0; i < Scene::kObjectBudgets[kSceneObjectActor] && !result; ++i) {
+        SceneObject* object = scene->getTypeObject(kSceneObjectActor, i);
+        SceneActor* actor = object ? object->asActor() : nullptr;
+        if (!actor) continue;
+        bool match = actor->charaSpec == charaSpec || actor->baseCharaSpec == charaSpec;
+        for (std::int32_t p = 0; p < SceneActor::kActionParts && !match; ++p)
+            match = actor->partSpecs[p][0] == charaSpec || actor->partSpecs[p][1] == charaSpec;
+        if (match) {
+            char text[FixedName::kSize + 1] = {};
+            for (std::size_t c = 0; c < FixedName::kSize; ++c) text[c] = actor->name().chars[c];
+            debugPrintf("[IsExistActorByCharaSpec] <%s>\n", text);
+            result = 1;
+        }
+    }
+    scene->unlock(Scene::kObjectTableLock);
+    return result;
+}
+
+namespace {
+std::int32_t createActorBySpec(const FixedName& charaSpec) {
+    Scene* scene = Scene::getInstance();
+    const std::int32_t handle = scene->createObject(kSceneObjectActor);
+    if (SceneActor* actor = scene->findActor(handle)) {
+        actor->lock();
+        actor->charaSpec = charaSpec;
+        actor->baseCharaSpec = charaSpec;
+        actor->unlock();
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            debugPrintf("[Scene] an actor's set-up from its chara spec is not built yet\n");
+        }
+    }
+    return handle;
+}
+}  // namespace
+
+std::int32_t CreateActorBySpec(const FixedName&, std::int32_t, const FixedName& charaSpec, const void*) {
+    return createActorBySpec(charaSpec);
+}
+
+std::int32_t CreateActorBySpecNow(const FixedName&, std::int32_t, const FixedName& charaSpec, const void*) {
+    return createActorBySpec(charaSpec);
+}
+
+void EnableSceneApi() {
+    Scene::getInstance()->enableApi();
+}
+void DisableSceneApi() {
+    Scene::getInstance()->disableApi();
+}
+bool IsSceneCommandQueueEmpty() {
+    return Scene::getInstance()->isCommandDrainComplete();
+}
+void WaitSceneCommandsDone() {
+    Scene::getInstance()->waitCommandDrain();
+}
+std::uint32_t IssueSceneTaskId() {
+    return Scene::getInstance()->nextTaskId();
+}
+void ReleaseSceneTaskId(std::uint32_t id) {
+    Scene::getInstance()->releaseTaskId(id);
+}
+bool IsKnownId(std::uint32_t id) {
+    return Scene::getInstance()->isKnownTaskId(id);
+}
+
 std::int32_t CreateCharaActor(std::int32_t* out, const FixedName&, std::uint32_t, const FixedName&,
                               std::int32_t) {
     if (out != nullptr) *out = -1;
@@ -36,18 +203,6 @@ std::int32_t CreateCharaActorNoLoad(std::int32_t* out, const FixedName&, std::ui
                                     std::int32_t) {
     if (out != nullptr) *out = -1;
     return -1;
-}
-
-void DeleteObject(std::int32_t object) {
-    postDirect(object, "DeleteObject");
-}
-
-void SetObjectName(std::int32_t object, const FixedName& name) {
-    SceneCommand command;
-    command.object = object;
-    command.call = "SetObjectName";
-    command.name = name;
-    post(command);
 }
 
 void BindDatabaseChara(std::int32_t object, std::int32_t charaId) {
@@ -92,9 +247,6 @@ FixedName GetActorActionValue(std::int32_t, std::int32_t) {
 std::int32_t GetActorMotionId(std::int32_t) {
     return -1;
 }
-FixedName GetObjectName(std::int32_t) {
-    return FixedName{};
-}
 void GetActorActionNames(std::int32_t, FixedName*, FixedName*) {}
 
 void SetObjectPosition(std::int32_t, const Vector&, std::int32_t) {}
@@ -114,7 +266,7 @@ void DetachActorProp(std::int32_t object, std::int32_t part) {
     postDirect(object, "DetachActorProp", part);
 }
 void AttachActorProp(std::int32_t object, std::int32_t part, const FixedName& name, std::int32_t version) {
-    SceneCommand command;
+    SceneApiCall command;
     command.object = object;
     command.call = "AttachActorProp";
     command.values[0] = part;
@@ -125,7 +277,7 @@ void AttachActorProp(std::int32_t object, std::int32_t part, const FixedName& na
 
 void PostCommand(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0, std::int32_t v1,
                  std::int32_t v2, std::int32_t v3) {
-    SceneCommand command;
+    SceneApiCall command;
     command.object = object;
     command.number = number;
     command.call = call;
@@ -136,7 +288,7 @@ void PostCommand(std::int32_t object, std::int32_t number, const char* call, std
     post(command);
 }
 
-void PostCommand(const SceneCommand& command) {
+void PostCommand(const SceneApiCall& command) {
     post(command);
 }
 
@@ -153,7 +305,7 @@ void StopObjectMove(std::int32_t object) {
     PostCommand(object, 57, "StopObjectMove");
 }
 void SetObjectMoveDirection(std::int32_t object, const Vector& direction) {
-    SceneCommand command;
+    SceneApiCall command;
     command.object = object;
     command.number = 62;
     command.call = "SetObjectMoveDirection";
@@ -164,7 +316,7 @@ void StopObjectTurn(std::int32_t object) {
     PostCommand(object, 82, "StopObjectTurn");
 }
 void TurnObjectToDirection(std::int32_t object, const Vector& direction, std::int32_t value) {
-    SceneCommand command;
+    SceneApiCall command;
     command.object = object;
     command.number = 83;
     command.call = "TurnObjectToDirection";
@@ -174,7 +326,7 @@ void TurnObjectToDirection(std::int32_t object, const Vector& direction, std::in
 }
 void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
                         std::int32_t v1) {
-    SceneCommand command;
+    SceneApiCall command;
     command.object = object;
     command.number = 87;
     command.call = "TurnObjectToTarget";
@@ -188,7 +340,7 @@ void TurnObjectMode7(std::int32_t object, std::int32_t value) {
     PostCommand(object, 89, "TurnObjectMode7", value);
 }
 void PostCommand93(std::int32_t object, const FixedName& name, std::int32_t value) {
-    SceneCommand command;
+    SceneApiCall command;
     command.object = object;
     command.number = 93;
     command.call = "PostCommand93";
@@ -218,9 +370,9 @@ void PostCommand217(std::int32_t object, std::int32_t value) {
 }  // namespace api
 
 namespace testing {
-std::vector<SceneCommand> takeCommands() {
+std::vector<SceneApiCall> takeCommands() {
     gQueueLock.Enter();
-    std::vector<SceneCommand> taken;
+    std::vector<SceneApiCall> taken;
     taken.swap(queue());
     gQueueLock.Leave();
     return taken;

@@ -1,24 +1,32 @@
 // The flat scene API: functions over scene-object handles (generation << 16 | slot, -1 none).
-// Every function ignores the handle -1. Until scene objects exist, creation answers -1,
+// The lifecycle family (creation, lookup, naming, deletion, the API switch, the command
+// queue state and the scene task ids) works on the one Scene and posts real scene commands.
+// The other families are the database's least view: creation of characters answers -1,
 // getters leave their outputs at the "none" values given below, and command-posting
-// functions build one SceneCommand and post it to the scene's command queue, which nothing
-// drains yet. Calls the scene would carry out at once on an object (refreshing an actor's
-// action, setting an action-part value, attaching props, naming, deleting) are queued the
-// same way with command number 0 and their name, so their order stays visible. Any thread.
+// functions record one SceneApiCall in the call queue, which nothing drains. Calls the scene
+// would carry out at once on an object (refreshing an actor's action, setting an
+// action-part value, attaching props) are recorded the same way with command number 0 and
+// their name, so their order stays visible; so are naming and deletion while no scene
+// exists. Any thread.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneObjects.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace vireo::scene {
 
+class SceneActor;
+class SceneKivaActor;
+
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
 
-struct SceneCommand {
+struct SceneApiCall {
     std::int32_t object = -1;
     std::int32_t number = 0;  // 0: a direct call, named by call
     const char* call = "";    // the posting function
@@ -30,13 +38,90 @@ struct SceneCommand {
 
 namespace api {
 
+// ---- Lifecycle family (needs the Scene) ----
+// Handle of a new object of the kind (0-5), -1 when the kind's budget is exhausted.
+std::int32_t CreateObject(std::int32_t kind);
+std::int32_t CreateCamera();
+// Checked post of command 2 (riders are taken off first); the post result. Without a scene
+// the call is recorded in the call queue.
+std::int32_t DeleteObject(std::int32_t object);
+// DeleteObject for every pooled object of the kind; how many were asked.
+std::int32_t DeleteObjectsOfKind(std::int32_t kind);
+// -1 for an all-zero name or no match; objects being deleted are skipped.
+std::int32_t FindObjectByName(const FixedName& name);
+std::int32_t GetObjectHandleByPoolIndex(std::int32_t kind, std::int32_t index);
+// Warns "[Scene] objname<%s> is already exist" when some object bears the name (itself
+// included), then renames all the same; 0 when stale. Without a scene: recorded, 0.
+std::int32_t SetObjectName(std::int32_t object, const FixedName& name);
+FixedName GetObjectName(std::int32_t object);  // empty when stale or without a scene
+bool IsSameObject(std::int32_t a, std::int32_t b);
+// The handle of an engine object's scene link (-1: null object or no link), and its object's
+// name when the link's handle and owner word are both set (16 zero bytes otherwise).
+std::int32_t GetLinkedObjectHandle(const ISceneObjectLinkProvider* engineObject);
+FixedName GetLinkedObjectName(const ISceneObjectLinkProvider* engineObject);
+SceneActor* FindActor(std::int32_t object);
+bool IsActor(std::int32_t object);
+// The engine actor of the actor's main part: null until the actor layer lands.
+SceneKivaActor* GetKivaActor(std::int32_t object);
+// 1 when an actor bears the chara spec (its own two or a part's), else 0.
+std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec);
+void EnableSceneApi();
+void DisableSceneApi();
+bool IsSceneCommandQueueEmpty();
+// Stops the program: the polling wait is not offered (poll IsSceneCommandQueueEmpty).
+[[noreturn]] void WaitSceneCommandsDone();
+// 0 when the scene has no task id server.
+std::uint32_t IssueSceneTaskId();
+void ReleaseSceneTaskId(std::uint32_t id);
+bool IsKnownId(std::uint32_t id);
+
+// Makes an actor (kind 1) and, under its lock, gives it the chara spec as its current and base
+// spec; the set-up from the spec belongs to the actor layer (logged as absent). -1 when no
+// actor could be made. The Now form would load the model at once.
+std::int32_t CreateActorBySpec(const FixedName& variant, std::int32_t loadParameter,
+                               const FixedName& charaSpec, const void* scaleProvider);
+std::int32_t CreateActorBySpecNow(const FixedName& variant, std::int32_t loadParameter,
+                                  const FixedName& charaSpec, const void* scaleProvider);
+
+// Runs one member of the actor under its object lock: the default when the handle gives no
+// actor. Base is the actor's base class that the member belongs to (the actor itself by
+// default).
+template <class Base = SceneActor, class R, class... Params, class... Args>
+R CallActorLocked(std::int32_t object, R defaultResult, R (Base::*member)(Params...), Args&&... args) {
+    SceneActor* actor = Scene::getInstance()->findActor(object);
+    if (!actor) return defaultResult;
+    actor->lock();
+    Base& base = *actor;
+    R result = (base.*member)(static_cast<Args&&>(args)...);
+    actor->unlock();
+    return result;
+}
+template <class Base = SceneActor, class R, class... Params, class... Args>
+R CallActorLocked(std::int32_t object, R defaultResult, R (Base::*member)(Params...) const, Args&&... args) {
+    SceneActor* actor = Scene::getInstance()->findActor(object);
+    if (!actor) return defaultResult;
+    actor->lock();
+    const Base& base = *actor;
+    R result = (base.*member)(static_cast<Args&&>(args)...);
+    actor->unlock();
+    return result;
+}
+template <class Base = SceneActor, class... Params, class... Args>
+void CallActorLockedVoid(std::int32_t object, void (Base::*member)(Params...), Args&&... args) {
+    SceneActor* actor = Scene::getInstance()->findActor(object);
+    if (!actor) return;
+    actor->lock();
+    Base& base = *actor;
+    (base.*member)(static_cast<Args&&>(args)...);
+    actor->unlock();
+}
+
+// ---- The database's least view ----
 // Object creation: -1 while no scene objects exist.
 std::int32_t CreateCharaActor(std::int32_t* out, const FixedName& modelResourceId, std::uint32_t flags,
                               const FixedName& charaSpec, std::int32_t value);
 std::int32_t CreateCharaActorNoLoad(std::int32_t* out, const FixedName& modelResourceId, std::uint32_t flags,
                                     const FixedName& charaSpec, std::int32_t value);
-void DeleteObject(std::int32_t object);
-void SetObjectName(std::int32_t object, const FixedName& name);
 void BindDatabaseChara(std::int32_t object, std::int32_t charaId);
 void SetActorFieldIndex(std::int32_t object, std::int32_t fieldIndex);
 void SetActorBattleHandle(std::int32_t object, std::int32_t battleHandle);
@@ -56,7 +141,6 @@ bool IsObjectHiddenFlagClear(std::int32_t object);
 bool IsActorBusy(std::int32_t object);
 FixedName GetActorActionValue(std::int32_t object, std::int32_t entry);
 std::int32_t GetActorMotionId(std::int32_t object);
-FixedName GetObjectName(std::int32_t object);  // empty while no object exists
 // The actor's two current action names; both stay as given while no object exists.
 void GetActorActionNames(std::int32_t object, FixedName* first, FixedName* second);
 
@@ -80,7 +164,7 @@ void AttachActorProp(std::int32_t object, std::int32_t part, const FixedName& na
 // Command posting.
 void PostCommand(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0 = 0,
                  std::int32_t v1 = 0, std::int32_t v2 = 0, std::int32_t v3 = 0);
-void PostCommand(const SceneCommand& command);
+void PostCommand(const SceneApiCall& command);
 void ResumeObject(std::int32_t object, std::uint32_t mask);                                    // 40
 void PauseObject(std::int32_t object, std::uint32_t mask);                                     // 41
 void PostCommand49(std::int32_t object, std::int32_t value);                                   // 49
@@ -102,8 +186,8 @@ void PostCommand217(std::int32_t object, std::int32_t value);                   
 }  // namespace api
 
 namespace testing {
-// Takes every command queued so far, in posting order, and empties the queue.
-std::vector<SceneCommand> takeCommands();
+// Takes every call recorded so far, in posting order, and empties the queue.
+std::vector<SceneApiCall> takeCommands();
 }  // namespace testing
 
 }  // namespace vireo::scene

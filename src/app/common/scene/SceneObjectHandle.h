@@ -1,26 +1,18 @@
-// Scene-object handles resolved to their objects. No scene objects exist in this build:
-// every handle resolves to the shared null object, which stands at the origin and contains
-// no point.
+// Scene-object handles resolved to their objects: the object of a live handle, or the shared
+// null object (a bodiless object at the origin that contains no point) for a stale handle,
+// -1, or while no scene exists.
 #pragma once
-#include <Kiva/Engine/Common/Math/Vector.h>
+#include <app/common/scene/SceneObject.h>
 
 #include <cstdint>
 
 namespace vireo::scene {
 
-class SceneObject {
-public:
-    virtual ~SceneObject() = default;
-    virtual bool isNull() const { return true; }
-    virtual Varn::Kiva::Engine::Math::Vector getWorldPosition() const { return {0.0f, 0.0f, 0.0f, 1.0f}; }
-    // For a battle-area object: whether the point lies inside it.
-    virtual bool containsPoint(const Varn::Kiva::Engine::Math::Vector&) const { return false; }
-};
-
 class SceneObjectHandle {
 public:
-    // The object, or the shared null object for a stale handle or -1; never null.
+    // Never null.
     static SceneObject* resolve(std::int32_t handle);
+    static SceneObject* sharedNullObject();
 };
 
 }  // namespace vireo::scene

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include <app/common/loader/BgInterface.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneObjectControl.h>
 #include <util/lib_gf/Ease.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -278,10 +280,57 @@ EncountCameraController* makeEncountCameraController(EncountCameraBlock* block, 
     return new EncountCameraController(block, ports);
 }
 
-std::int32_t createEncountCamera(EncountCameraBlock* block) {
-    (void)block;
-    debugPrintf("createEncountCamera: scene control slots are not built yet\n");
-    return -1;
+namespace {
+
+// The scene camera as the controller drives it. The camera's matrix and lens setters belong
+// to the camera layer, which is not built yet: the values are kept here.
+class SceneEncountCamera final : public IEncountCamera {
+public:
+    void setMatrix(const Matrix44& matrix) override { matrix_ = matrix; }
+    void setHalfFov(float radians) override { halfFov_ = radians; }
+    void setFocusParameters(bool, float, float, float, float, float, std::int32_t) override {}
+
+private:
+    Matrix44 matrix_{};
+    float halfFov_ = 0.0f;
+};
+
+std::int32_t sceneTimeMs() {
+    scene::Scene* s = scene::Scene::getInstance();
+    return s ? static_cast<std::int32_t>(s->totalMsScaled()) : 0;
+}
+
+// The control record and its update in one: the scene owns it and deletes it with its slot.
+class EncountCameraSceneControl final : public scene::SceneObjectControlBase, public scene::ISceneObjectControl {
+public:
+    explicit EncountCameraSceneControl(EncountCameraController* controller)
+        : scene::SceneObjectControlBase(this), controller_(controller) {
+        flags |= kFlagOwnedByScene;
+        controller_->reset(&camera_);
+    }
+    ~EncountCameraSceneControl() override { delete controller_; }
+    void update(scene::SceneObject*, std::int32_t, std::int32_t) override { controller_->update(&camera_); }
+
+private:
+    EncountCameraController* controller_;
+    SceneEncountCamera camera_;
+};
+
+}  // namespace
+
+std::int32_t createEncountCamera(EncountCameraBlock* block, std::int32_t camera) {
+    scene::Scene* s = scene::Scene::getInstance();
+    if (!block || !s) return -1;
+    const std::int32_t owner = camera == -1 ? s->currentCameraHandle() : camera;
+    scene::SceneObject* object = s->findObject(owner);
+    if (!object || !object->asCamera()) return -1;
+    EncountCameraPorts ports;
+    ports.sceneTime = &sceneTimeMs;
+    auto* control = new EncountCameraSceneControl(makeEncountCameraController(block, ports));
+    const std::int32_t slot = s->addControlSlot(control);
+    s->setControlOwner(slot, owner, true);
+    s->registerControl(slot, kEncountCameraControlGroup, -1, true);
+    return slot;
 }
 
 }  // namespace vireo::zone

@@ -111,9 +111,13 @@ private:
     Vector targets_[4]{};
 };
 
-// Makes the controller for a scene camera; null when it cannot be made. The scene's control
-// slots are not built yet, so no control id exists for it: createEncountCamera answers -1.
+// Makes the controller for a scene camera; null when it cannot be made.
 EncountCameraController* makeEncountCameraController(EncountCameraBlock* block, const EncountCameraPorts& ports);
-std::int32_t createEncountCamera(EncountCameraBlock* block);
+// Registers the controller as a control of the scene camera (-1: the current camera) in the
+// late control group (11, just before the camera is evaluated) and answers its control
+// slot; the scene's own time is the controller's clock. -1 without a block, a scene or that
+// camera. The scene destroys the control with its slot.
+constexpr std::int32_t kEncountCameraControlGroup = 11;
+std::int32_t createEncountCamera(EncountCameraBlock* block, std::int32_t camera = -1);
 
 }  // namespace vireo::zone

@@ -17,6 +17,9 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 #include <app/common/GameMain/BattleScriptBundles.h>
 #include <app/common/GameMain/ResidentEffects.h>
@@ -376,6 +379,40 @@ TEST(ZoneTaskIdServices, LeavingForTheMenuForgetsEveryLiveTaskId) {
     services.clearScriptTaskIds();
     for (std::uint32_t id : ids) EXPECT_FALSE(services.taskIdValid(id));
     main::testing::resetScriptTaskIds();
+}
+
+}  // namespace
+}  // namespace vireo
+
+namespace vireo {
+namespace {
+
+// The zone's questions to the scene: absent answers without one, the scene's own with it.
+TEST(ZoneSceneServices, TheZoneReachesTheSceneThroughItsServices) {
+    ThreadUtil::initialize();
+    GameZoneStateServices services{nullptr};
+    EXPECT_FALSE(services.sceneReady());
+    EXPECT_EQ(services.findObjectByName("crate"), -1);
+    EXPECT_FALSE(services.sceneFlag(14));
+
+    auto* s = new scene::Scene;
+    EXPECT_TRUE(services.sceneReady());
+    const std::int32_t crate = scene::api::CreateObject(scene::kSceneObjectNull);
+    scene::api::SetObjectName(crate, FixedName::fromText("crate"));
+    EXPECT_EQ(services.findObjectByName("crate"), crate);
+    services.setSceneFlagBit(14, true);
+    EXPECT_TRUE(services.sceneFlag(14));
+    services.setSceneFlagBit(14, false);
+    EXPECT_FALSE(services.sceneFlag(14));
+    services.postSceneCommand(209, 5, 1.0f, 0.0f);
+    EXPECT_EQ(s->commandListCount(0), 1);
+    scene::api::DeleteObject(crate);
+    s->runMainCommandLists();
+    EXPECT_EQ(services.findObjectByName("crate"), -1);
+    s->updateActors(300000);
+    EXPECT_EQ(services.sceneTimeMs(), 1000u);
+    delete s;
+    EXPECT_FALSE(services.sceneReady());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 namespace vireo::db::test {
 namespace {
 
-using scene::SceneCommand;
+using SceneCommand = scene::SceneApiCall;
 
 constexpr std::int32_t kObject = 0x00030005;  // a scene-object handle the tests hand over
 

@@ -2,6 +2,8 @@
 // the wall tests through the block manager's ray cast, the eased field of view and the
 // finish one frame before the end.
 #include <app/common/zone/EncountCameraController.h>
+#include <app/common/scene/Scene.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 #include <cmath>
 #include <cstring>
@@ -340,9 +342,27 @@ TEST_F(EncountCameraTest, HeadNodesRaiseTheCloseViewAndTurnTheEnemyView) {
     EXPECT_NEAR(camera_.matrix[2].z, look.z / len, 1e-3);
 }
 
-TEST(EncountCameraCreate, WithoutSceneControlSlotsThereIsNoControlId) {
+TEST(EncountCameraCreate, WithoutASceneThereIsNoControlId) {
     EncountCameraBlock block;
     EXPECT_EQ(createEncountCamera(&block), -1);
+}
+
+TEST(EncountCameraCreate, TheControllerRunsAsAControlOfTheSceneCamera) {
+    ::vireo::ThreadUtil::initialize();
+    auto* s = new ::vireo::scene::Scene;
+    EncountCameraBlock block;
+    EXPECT_EQ(createEncountCamera(nullptr), -1);
+    EXPECT_EQ(createEncountCamera(&block, 0), -1);  // the world is no camera
+    const std::int32_t slot = createEncountCamera(&block);
+    ASSERT_NE(slot, -1);
+    EXPECT_EQ(s->getControlOwner(slot), s->currentCameraHandle());
+    EXPECT_EQ(s->controlGroupCount(kEncountCameraControlGroup), 1);
+    s->updateActors(300000);  // two seconds of scene time: past the 1,332 ms move
+    s->updateActors(300000);
+    EXPECT_EQ(block.moveFinished, 0);
+    s->runControlGroup(kEncountCameraControlGroup, 0);
+    EXPECT_EQ(block.moveFinished, 1);
+    delete s;  // the scene owns the control
 }
 
 }  // namespace

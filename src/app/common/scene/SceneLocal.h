@@ -1,0 +1,31 @@
+// Shared by the Scene's source files only.
+#pragma once
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneObjects.h>
+#include <util/lib_gf/GfMemBlockClassWithMutex.h>
+
+#include <cstdint>
+
+namespace vireo::scene::detail {
+
+// The reports' source name.
+constexpr const char* kReportFile = "src/app/common/scene/Scene";
+// Reports with flag 1 go to the on-screen list only.
+extern const char kQuietReport;
+constexpr std::uint32_t kRoleScene = 8;
+constexpr std::uint32_t kRoleSceneYellow = 0x8008;
+constexpr std::uint32_t kRoleShadow = 29;
+
+using ObjectPoolNull = Gf::GfMemBlockClassWithMutex<SceneObjectNull, ThreadUtil::MutexEx>;
+using ObjectPoolActor = Gf::GfMemBlockClassWithMutex<SceneActor, ThreadUtil::MutexEx>;
+using ObjectPoolCamera = Gf::GfMemBlockClassWithMutex<SceneCamera, ThreadUtil::MutexEx>;
+using ObjectPoolBg = Gf::GfMemBlockClassWithMutex<SceneBgRuntimeObject, ThreadUtil::MutexEx>;
+using ObjectPoolObstacle = Gf::GfMemBlockClassWithMutex<SceneObstacle, ThreadUtil::MutexEx>;
+using CommandPool = Gf::GfMemBlockClassWithMutex<SceneCommand, ThreadUtil::MutexEx>;
+
+// The scene's sleeps (1 ms waits), through the test hook when one is set.
+void sceneSleep(std::uint32_t ms);
+// Logs "[Scene] <what> is not built yet" once per distinct text pointer.
+void logAbsentOnce(const char* what);
+
+}  // namespace vireo::scene::detail

@@ -1,0 +1,166 @@
+#include <app/common/scene/SceneElement.h>
+#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneObjectControl.h>
+
+#include <algorithm>
+
+namespace vireo::scene {
+
+using ThreadUtil::MutexEx;
+
+SceneObject::SceneObject() {
+    MutexEx::prepare(&mutex_);
+    MutexEx::create(&mutex_);
+}
+
+SceneObject::~SceneObject() {
+    MutexEx::destroy(&mutex_);
+}
+
+void SceneObject::setPaused(bool on) {
+    lock();
+    setFlagBits(kFlagPaused, on);
+    const std::vector<std::int32_t> attached = controls_;
+    unlock();
+    Scene* scene = Scene::getInstance();
+    if (!scene) return;
+    for (std::int32_t control : attached) {
+        if (on)
+            scene->pauseControl(control);
+        else
+            scene->resumeControl(control);
+    }
+}
+
+void SceneObject::fireTriggerEvent(std::int32_t, const SceneValue16&, const SceneValue16&) {}
+
+std::int32_t SceneObject::rename(const FixedName& name) {
+    lock();
+    name_ = name;
+    unlock();
+    return 1;
+}
+
+void SceneObject::attachControl(std::int32_t controlHandle) {
+    lock();
+    if (std::find(controls_.begin(), controls_.end(), controlHandle) == controls_.end())
+        controls_.push_back(controlHandle);
+    unlock();
+}
+
+void SceneObject::dropControl(std::int32_t controlHandle) {
+    lock();
+    auto it = std::find(controls_.begin(), controls_.end(), controlHandle);
+    const bool had = it != controls_.end();
+    if (had) controls_.erase(it);
+    unlock();
+    if (had)
+        if (Scene* scene = Scene::getInstance()) scene->unregisterControl(controlHandle, true);
+}
+
+void SceneObject::attachElement(SceneElement* element) {
+    element->owner_ = this;
+    element->ownerNext_ = nullptr;
+    element->ownerPrev_ = lastElement_;
+    if (lastElement_)
+        lastElement_->ownerNext_ = element;
+    else
+        firstElement_ = element;
+    lastElement_ = element;
+}
+
+void SceneObject::detachElement(SceneElement* element) {
+    if (element->owner_ != this) return;
+    if (element->ownerPrev_)
+        element->ownerPrev_->ownerNext_ = element->ownerNext_;
+    else
+        firstElement_ = element->ownerNext_;
+    if (element->ownerNext_)
+        element->ownerNext_->ownerPrev_ = element->ownerPrev_;
+    else
+        lastElement_ = element->ownerPrev_;
+    element->ownerNext_ = element->ownerPrev_ = nullptr;
+    element->owner_ = nullptr;
+}
+
+void SceneTriggerSource::addTrigger(std::int32_t callback, std::int32_t value, std::int32_t event,
+                                    std::int32_t subId) {
+    registrations_.push_back({callback, value, event, subId});
+}
+
+std::int32_t SceneTriggerSource::removeTrigger(std::int32_t callback, std::int32_t value) {
+    const auto before = registrations_.size();
+    registrations_.erase(
+        std::remove_if(registrations_.begin(), registrations_.end(),
+                       [&](const Registration& r) { return r.callback == callback && r.value == value; }),
+        registrations_.end());
+    return static_cast<std::int32_t>(before - registrations_.size());
+}
+
+bool SceneTriggerSource::findRegistration(std::int32_t event, std::int32_t* callback,
+                                          std::int32_t* value) const {
+    for (const Registration& r : registrations_)
+        if (r.event == event) {
+            *callback = r.callback;
+            *value = r.value;
+            return true;
+        }
+    *callback = -1;
+    *value = 0;
+    return false;
+}
+
+void SceneTriggerSource::raise(std::int32_t objectHandle, std::int32_t event, const SceneValue16& first,
+                               const SceneValue16& second) const {
+    Scene* scene = Scene::getInstance();
+    if (!scene) return;
+    for (const Registration& r : registrations_)
+        if (r.event == event)
+            scene->postCallbackRequest(r.callback, objectHandle, event, r.value, first, second);
+}
+
+namespace {
+template <class T>
+void raiseLocked(T* self, std::int32_t event, const SceneValue16& first, const SceneValue16& second) {
+    self->lock();
+    self->raise(self->handle(), event, first, second);
+    self->unlock();
+}
+}  // namespace
+
+void SceneActor::fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) {
+    raiseLocked(this, event, first, second);
+}
+void SceneWorld::fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) {
+    raiseLocked(this, event, first, second);
+}
+void SceneObstacle::fireTriggerEvent(std::int32_t event, const SceneValue16& first,
+                                     const SceneValue16& second) {
+    raiseLocked(this, event, first, second);
+}
+
+void SceneActor::setDisableBit(std::int32_t bit, bool on) {
+    if (bit < 0 || bit > 31) return;
+    disableBits_ = on ? disableBits_ | (1u << bit) : disableBits_ & ~(1u << bit);
+}
+
+void SceneActor::setEnableBit(std::int32_t bit, bool on) {
+    if (bit < 0 || bit > 31) return;
+    enableMask_ = on ? enableMask_ | (1u << bit) : enableMask_ & ~(1u << bit);
+}
+
+bool SceneElement::start(std::int32_t, float) {
+    detail::logAbsentOnce(type_ == kSceneElementSound ? "the sound element's start" : "the element's start");
+    return false;
+}
+
+SceneObjectControlBase::SceneObjectControlBase(ISceneObjectControl* c) : control(c) {
+    MutexEx::prepare(&mutex_);
+    MutexEx::create(&mutex_);
+}
+
+SceneObjectControlBase::~SceneObjectControlBase() {
+    MutexEx::destroy(&mutex_);
+}
+
+}  // namespace vireo::scene

@@ -1,0 +1,180 @@
+// The scene object base: what the scene keeps in every live object (its links in the per-type
+// list and the object tree, handle, per-type index, kind word, own lock, flags, name,
+// elements and controls) and the operations the scene and its commands call. Objects are
+// made and destroyed only by the Scene (createObject, removeObject); everything else names
+// them by handle. Operations that the object classes of the actor and movement layers will
+// fill answer "absent" here. The object's lock is recursive; the object-table lock may be
+// held while it is taken.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <app/common/scene/SceneValue.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vireo::scene {
+
+class Scene;
+class SceneObjectNull;
+class SceneActor;
+class SceneCamera;
+class SceneBgRuntimeObject;
+class SceneWorld;
+class SceneObstacle;
+class SceneTriggerSource;
+class SceneElement;
+
+// The creation type codes; the low 4 bits of an object's kind word.
+enum SceneObjectType : std::int32_t {
+    kSceneObjectNull = 0,
+    kSceneObjectActor = 1,
+    kSceneObjectCamera = 2,
+    kSceneObjectBgRuntime = 3,
+    kSceneObjectWorld = 4,
+    kSceneObjectObstacle = 5,
+};
+constexpr std::int32_t kSceneObjectTypeCount = 6;
+
+class SceneObject {
+public:
+    // Flag byte bits.
+    static constexpr std::uint32_t kFlagBeingDeleted = 0x08;
+    static constexpr std::uint32_t kFlagPaused = 0x20;
+    static constexpr std::uint32_t kFlagActive = 0x80;
+
+    SceneObject();
+    virtual ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    // True for the shared null object and any object not (yet) in the table.
+    virtual bool isNull() const { return handle_ == -1; }
+    // Placement is not built yet: every object stands at the origin.
+    virtual Varn::Kiva::Engine::Math::Vector getWorldPosition() const { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+    // For a battle-area object: whether the point lies inside it.
+    virtual bool containsPoint(const Varn::Kiva::Engine::Math::Vector&) const { return false; }
+
+    // Typed views: null for objects of another kind.
+    virtual SceneObjectNull* asNull() { return nullptr; }
+    virtual SceneActor* asActor() { return nullptr; }
+    virtual SceneCamera* asCamera() { return nullptr; }
+    virtual SceneBgRuntimeObject* asBgRuntimeObject() { return nullptr; }
+    virtual SceneWorld* asWorld() { return nullptr; }
+    virtual SceneTriggerSource* asTriggerSource() { return nullptr; }
+    virtual SceneObstacle* asObstacle() { return nullptr; }
+
+    // Called by the Scene after registration and before removal; empty here.
+    virtual void onSceneEnter() {}
+    virtual void onSceneExit() {}
+    // Sets or clears the paused bit and pauses or resumes the controls attached to this
+    // object (through the scene's control slots).
+    virtual void setPaused(bool on);
+    // Raises an event on this object's trigger registrations; nothing for objects that are no
+    // trigger source.
+    virtual void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second);
+    // Returns 1; the name may equal another object's.
+    virtual std::int32_t rename(const FixedName& name);
+    // The three debug views of the object tree; empty until the object layers draw.
+    virtual void debugView1() {}
+    virtual void debugView2() {}
+    virtual void debugView3() {}
+    // Told by the scene when this object is linked under a new parent or taken off one.
+    virtual void onLinked(SceneObject* parent, std::int32_t linkData) {}
+    virtual void onUnlinked(SceneObject* oldParent) {}
+
+    // Controls attached to this object (control-slot handles). dropControl takes one off and
+    // unregisters it with a delete request; both under this object's lock.
+    void attachControl(std::int32_t controlHandle);
+    void dropControl(std::int32_t controlHandle);
+    const std::vector<std::int32_t>& controls() const { return controls_; }
+
+    // Elements attached to this object, in attach order; the scene keeps the element tables.
+    void attachElement(SceneElement* element);
+    void detachElement(SceneElement* element);
+    SceneElement* firstElement() const { return firstElement_; }
+
+    void lock() { ThreadUtil::MutexEx::lock(&mutex_); }
+    void unlock() { ThreadUtil::MutexEx::unlock(&mutex_); }
+
+    std::int32_t handle() const { return handle_; }
+    std::int32_t typeCode() const { return static_cast<std::int32_t>(kind_ & 0xF); }
+    // The type code as the dumps print it: a signed 4-bit value.
+    std::int32_t signedTypeCode() const { return static_cast<std::int32_t>((kind_ & 0xF) ^ 0x8) - 0x8; }
+    std::uint16_t typeIndex() const { return typeIndex_; }
+    const FixedName& name() const { return name_; }
+    std::uint32_t flags() const { return flags_; }
+    void setFlagBits(std::uint32_t bits, bool on) { flags_ = on ? flags_ | bits : flags_ & ~bits; }
+    bool isBeingDeleted() const { return (flags_ & kFlagBeingDeleted) != 0; }
+    // The role nibble (bits 8-11 of the flag word): 1 player, 2 NPC, 3 another actor role.
+    std::int32_t role() const { return static_cast<std::int32_t>((flags_ >> 8) & 0xF); }
+    void setRole(std::int32_t role) {
+        flags_ = (flags_ & ~0xF00u) | ((static_cast<std::uint32_t>(role) & 0xF) << 8);
+    }
+
+    SceneObject* parent() const { return parent_; }
+    SceneObject* firstChild() const { return firstChild_; }
+    SceneObject* nextSibling() const { return nextSibling_; }
+    SceneObject* listNext() const { return listNext_; }
+
+private:
+    friend class Scene;
+
+    SceneObject* listNext_ = nullptr;
+    SceneObject* listPrev_ = nullptr;
+    SceneObject* parent_ = nullptr;
+    SceneObject* firstChild_ = nullptr;
+    SceneObject* lastChild_ = nullptr;
+    SceneObject* prevSibling_ = nullptr;
+    SceneObject* nextSibling_ = nullptr;
+    std::int32_t handle_ = -1;
+    std::uint16_t typeIndex_ = 0;
+    std::uint32_t kind_ = 0;  // type code bits 0-3, form code bits 4-7
+    ThreadUtil::MutexEx mutex_;
+    std::uint32_t flags_ = 0;
+    FixedName name_{};
+    SceneElement* firstElement_ = nullptr;
+    SceneElement* lastElement_ = nullptr;
+    std::vector<std::int32_t> controls_;
+};
+
+// The link an engine-side object keeps to its scene object: the object's handle and the
+// owner word (-1 each when unset). Engine objects that carry one implement the provider.
+struct SceneObjectLink {
+    std::int32_t handle = -1;
+    std::int32_t owner = -1;
+};
+class ISceneObjectLinkProvider {
+public:
+    virtual ~ISceneObjectLinkProvider() = default;
+    // Null when the object carries no link.
+    virtual const SceneObjectLink* sceneLink() const = 0;
+};
+
+// Callback registrations of an object that raises events (the world, actors, obstacles):
+// each {callback handle, user value, event kind, sub-id}. Raising an event posts one
+// callback request per registration of that kind to the scene's ring. Guarded by the owning
+// object's lock.
+class SceneTriggerSource {
+public:
+    struct Registration {
+        std::int32_t callback = -1;
+        std::int32_t value = 0;
+        std::int32_t event = -1;
+        std::int32_t subId = 0;
+    };
+
+    void addTrigger(std::int32_t callback, std::int32_t value, std::int32_t event, std::int32_t subId = 0);
+    // Removes every registration of the callback with that value; how many went.
+    std::int32_t removeTrigger(std::int32_t callback, std::int32_t value);
+    // The first registration for the event kind: false (callback -1, value 0) when none.
+    bool findRegistration(std::int32_t event, std::int32_t* callback, std::int32_t* value) const;
+    void raise(std::int32_t objectHandle, std::int32_t event, const SceneValue16& first,
+               const SceneValue16& second) const;
+
+private:
+    std::vector<Registration> registrations_;
+};
+
+}  // namespace vireo::scene

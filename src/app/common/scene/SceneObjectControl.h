@@ -1,0 +1,66 @@
+// Per-object controls: the update interface a control implements (ISceneObjectControl) and
+// the control record the scene keeps in its control table (SceneObjectControlBase) with
+// its group entries. The scene runs each entry of a control group once per frame stage,
+// with no scene lock held. A record's own lock guards its group mask and entries.
+#pragma once
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <cstdint>
+
+namespace vireo::scene {
+
+class SceneObject;
+
+class ISceneObjectControl {
+public:
+    virtual ~ISceneObjectControl() = default;
+    // Stage 0 of a group (the actor rows).
+    virtual void update(SceneObject* object, std::int32_t group, std::int32_t arg) = 0;
+    // Stage 1 of a group (the scene rows); empty unless the control needs it.
+    virtual void postUpdate(SceneObject* object, std::int32_t group, std::int32_t arg) {}
+};
+
+// One registration of a control in one group: its place in the group's run list and, for
+// chained registrations, its parent and children (a child runs right after its parent).
+struct SceneControlGroupEntry {
+    std::int32_t controlId = -1;
+    std::int32_t group = 0;
+    volatile std::int32_t busy = 0;  // set while the entry runs
+    std::uint64_t workerSignal = 0;  // semaphore of a worker that runs the entry (0: none)
+    bool dead = false;               // unlinked while running: freed by the run
+    // Links within its container: the group's run list, or its parent's children.
+    SceneControlGroupEntry* runNext = nullptr;
+    SceneControlGroupEntry* runPrev = nullptr;
+    SceneControlGroupEntry* parent = nullptr;
+    SceneControlGroupEntry* firstChild = nullptr;
+    SceneControlGroupEntry* lastChild = nullptr;
+    SceneControlGroupEntry* recordNext = nullptr;  // the control's own list of entries
+};
+
+class SceneObjectControlBase {
+public:
+    static constexpr std::uint32_t kFlagReleased = 0x1;
+    static constexpr std::uint32_t kFlagPaused = 0x2;
+    static constexpr std::uint32_t kFlagRegistered = 0x4;
+    static constexpr std::uint32_t kFlagOwnedByScene = 0x8;  // destroyed by the scene's teardown
+
+    explicit SceneObjectControlBase(ISceneObjectControl* control = nullptr);
+    virtual ~SceneObjectControlBase();
+    SceneObjectControlBase(const SceneObjectControlBase&) = delete;
+    SceneObjectControlBase& operator=(const SceneObjectControlBase&) = delete;
+
+    void lock() { ThreadUtil::MutexEx::lock(&mutex_); }
+    void unlock() { ThreadUtil::MutexEx::unlock(&mutex_); }
+
+    std::int32_t handle = -1;
+    std::int32_t objectHandle = -1;
+    std::uint16_t groupMask = 0;
+    std::uint32_t flags = 0;
+    ISceneObjectControl* control = nullptr;
+    SceneControlGroupEntry* entries = nullptr;
+
+private:
+    ThreadUtil::MutexEx mutex_;
+};
+
+}  // namespace vireo::scene

@@ -1,0 +1,94 @@
+// The six object classes the scene builds by type code: bodiless objects, actors, cameras,
+// background runtime objects, the world and obstacles. Only what the scene core reaches is
+// here: construction, the typed views, the trigger registrations of the world, actors and
+// obstacles, and the few actor values the scene's frame reads (shadow attachment). Actor
+// operations of the actor layer answer "absent" until it lands.
+#pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <app/common/scene/SceneObject.h>
+
+namespace vireo::scene {
+
+class SceneObjectNull : public SceneObject {
+public:
+    SceneObjectNull* asNull() override { return this; }
+};
+
+// The drawable model of an actor as the blob-shadow pass reads it (the renderer's model
+// settings): hidden, whether the model has shadow settings, their enable bit and strength,
+// and the world matrix of each joint.
+struct SceneActorModel {
+    bool hidden = false;
+    bool hasShadowSettings = false;
+    bool shadowEnabled = false;
+    float shadowStrength = 1.0f;
+    std::vector<Varn::Kiva::Engine::Math::Matrix44> jointMatrices;
+};
+
+class SceneActor : public SceneObject, public SceneTriggerSource {
+public:
+    SceneActor* asActor() override { return this; }
+    SceneTriggerSource* asTriggerSource() override { return this; }
+    void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
+
+    // The actor's chara spec names (current and base) and the two spec names of each of its
+    // 30 action parts; empty until the actor layer fills them.
+    static constexpr std::int32_t kActionParts = 30;
+    FixedName charaSpec{};
+    FixedName baseCharaSpec{};
+    FixedName partSpecs[kActionParts][2] = {};
+
+    // Blob shadow: the attach joint ("shadow_attach" or "body_hip", -1 when the model has
+    // neither), the size pair, the scale and the drawable model (null: none).
+    std::int32_t shadowAttachNode = -1;
+    float shadowSize[2] = {0.0f, 0.0f};
+    float scale = 1.0f;
+    SceneActorModel* model = nullptr;
+
+    // The disable bits and their enable mask (bit set = enabled).
+    void setDisableBit(std::int32_t bit, bool on);
+    std::uint32_t disableBits() const { return disableBits_; }
+    std::uint32_t enableMask() const { return enableMask_; }
+    void setEnableBit(std::int32_t bit, bool on);
+
+    // The character resource the actor was made from; removeActorsWithKey matches it.
+    FixedName resourceKey{};
+    // What the actor's action part holds of a resource key: 0 until the actor layer lands.
+    std::int32_t actionResourceCount(const FixedName& /*key*/) const { return 0; }
+
+    // The actor that carries this one and the one it carries (-1 none).
+    std::int32_t ridingTarget = -1;
+    std::int32_t rider = -1;
+
+private:
+    std::uint32_t disableBits_ = 0;
+    std::uint32_t enableMask_ = 0xFFFFFFFFu;
+};
+
+class SceneCamera : public SceneObject {
+public:
+    SceneCamera* asCamera() override { return this; }
+};
+
+class SceneBgRuntimeObject : public SceneObject {
+public:
+    SceneBgRuntimeObject* asBgRuntimeObject() override { return this; }
+    // The word the scene copies when this object takes the background focus.
+    std::int32_t focusWord = 0;
+};
+
+class SceneWorld : public SceneObject, public SceneTriggerSource {
+public:
+    SceneWorld* asWorld() override { return this; }
+    SceneTriggerSource* asTriggerSource() override { return this; }
+    void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
+};
+
+class SceneObstacle : public SceneObject, public SceneTriggerSource {
+public:
+    SceneObstacle* asObstacle() override { return this; }
+    SceneTriggerSource* asTriggerSource() override { return this; }
+    void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
+};
+
+}  // namespace vireo::scene

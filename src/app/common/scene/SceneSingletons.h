@@ -1,0 +1,40 @@
+// The process-wide services the scene makes when they do not exist yet, each under its own
+// lock with a second check inside (GfThreadSafeSingleton). Only their lifetimes are here;
+// their work comes with the wind, path-search, movement and actor layers:
+// - WindCoordinator (wind sources and currents) and JumpTargetInfo (jump targets of path
+//   search) and PathSearchStorageManager (high-level movement storage) outlive the scene;
+// - NativeFsmRegistry (the actors' four native state machines) is destroyed with the scene.
+#pragma once
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <util/lib_gf/GfThreadSafeSingleton.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <cstdint>
+
+namespace vireo::scene {
+
+class WindCoordinator : public Gf::GfThreadSafeSingleton<WindCoordinator, ThreadUtil::MutexEx> {};
+
+class JumpTargetInfo : public Gf::GfThreadSafeSingleton<JumpTargetInfo, ThreadUtil::MutexEx> {
+public:
+    // No path search exists yet: no object has a jump target.
+    bool findJumpTarget(std::int32_t /*handle*/, Varn::Kiva::Engine::Math::Vector* /*out*/) const {
+        return false;
+    }
+};
+
+class PathSearchStorageManager
+    : public Gf::GfThreadSafeSingleton<PathSearchStorageManager, ThreadUtil::MutexEx> {};
+
+class NativeFsmRegistry : public Gf::GfThreadSafeSingleton<NativeFsmRegistry, ThreadUtil::MutexEx> {
+public:
+    static constexpr std::int32_t kMachines = 4;
+    // The class names of the registered machines, in registration order.
+    static const char* machineName(std::int32_t index) {
+        static const char* const kNames[kMachines] = {"PcDefaultNativeFsm", "EmDefaultNativeFsm",
+                                                      "EmFlyNativeFsm", "TreasureDefaultNativeFsm"};
+        return index >= 0 && index < kMachines ? kNames[index] : nullptr;
+    }
+};
+
+}  // namespace vireo::scene

@@ -1,0 +1,57 @@
+// A singleton whose instance is made under a static lock M (create, lock and unlock over a
+// record, such as vireo::ThreadUtil::MutexEx) with a second check inside, so two threads
+// asking at once make one instance. getInstance is null while none exists. A class that is
+// made elsewhere (by a factory) publishes itself with publishInstance and is cleared by the
+// base destructor.
+#pragma once
+#include <atomic>
+
+namespace Gf {
+
+template <class T, class M>
+class GfThreadSafeSingleton {
+public:
+    static T* getInstance() { return instance().load(std::memory_order_acquire); }
+    // The instance, made with new T when none exists yet.
+    static T* ensureInstance() {
+        if (T* existing = getInstance()) return existing;
+        Guard guard;
+        if (T* existing = getInstance()) return existing;
+        T* made = new T;
+        instance().store(made, std::memory_order_release);
+        return made;
+    }
+    static void destroyInstance() {
+        Guard guard;
+        T* existing = getInstance();
+        delete existing;
+    }
+
+protected:
+    GfThreadSafeSingleton() = default;
+    ~GfThreadSafeSingleton() {
+        T* self = static_cast<T*>(this);
+        instance().compare_exchange_strong(self, nullptr);
+    }
+    static void publishInstance(T* self) { instance().store(self, std::memory_order_release); }
+
+private:
+    static std::atomic<T*>& instance() {
+        static std::atomic<T*> slot{nullptr};
+        return slot;
+    }
+    struct Lock {
+        Lock() { M::create(&record); }
+        M record{};
+    };
+    static M* lockRecord() {
+        static Lock lock;
+        return &lock.record;
+    }
+    struct Guard {
+        Guard() { M::lock(lockRecord()); }
+        ~Guard() { M::unlock(lockRecord()); }
+    };
+};
+
+}  // namespace Gf

@@ -1,0 +1,172 @@
+// The scene API's lifecycle family over a live scene: creation, lookup, naming, deletion,
+// the API switch, the queue state and task ids.
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjectHandle.h>
+
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+namespace api = ::vireo::scene::api;
+
+TEST_F(SceneTest, NamedObjectIsFoundByNameUntilItsDeletionRuns) {
+    const std::int32_t camera = api::CreateCamera();
+    ASSERT_NE(camera, -1);
+    EXPECT_EQ(api::SetObjectName(camera, name("cam_a")), 1);
+    EXPECT_EQ(api::FindObjectByName(name("cam_a")), camera);
+    EXPECT_EQ(api::GetObjectName(camera), name("cam_a"));
+    EXPECT_EQ(api::FindObjectByName(FixedName{}), -1);
+    api::DeleteObject(camera);
+    EXPECT_EQ(api::FindObjectByName(name("cam_a")), -1);  // being deleted
+    scene_->runMainCommandLists();
+    EXPECT_EQ(api::GetObjectName(camera), FixedName{});
+    EXPECT_EQ(api::SetObjectName(camera, name("x")), 0);  // stale
+}
+
+TEST_F(SceneTest, NamingWarnsOfADuplicateEvenOfItsOwnNameAndRenamesAllTheSame) {
+    const std::int32_t a = api::CreateObject(kSceneObjectNull);
+    const std::int32_t b = api::CreateObject(kSceneObjectObstacle);
+    api::SetObjectName(a, name("twin"));
+    EXPECT_EQ(count(printed(), "objname<"), 0u);
+    api::SetObjectName(a, name("twin"));
+    EXPECT_EQ(count(printed(), "[Scene] objname<twin> is already exist"), 1u);
+    api::SetObjectName(b, name("twin"));
+    EXPECT_EQ(count(printed(), "[Scene] objname<twin> is already exist"), 1u);
+    EXPECT_EQ(api::FindObjectByName(name("twin")), a);  // kind order: null objects first
+}
+
+TEST_F(SceneTest, HandleResolutionAndSameObject) {
+    EXPECT_TRUE(api::IsSameObject(-1, 0x00090009));  // both resolve to nothing
+    EXPECT_TRUE(api::IsSameObject(1, 1));
+    EXPECT_FALSE(api::IsSameObject(0, 1));
+    EXPECT_FALSE(api::IsActor(1));
+    const std::int32_t actor = api::CreateObject(kSceneObjectActor);
+    EXPECT_TRUE(api::IsActor(actor));
+    EXPECT_EQ(api::FindActor(actor), scene_->findActor(actor));
+    EXPECT_EQ(api::GetKivaActor(actor), nullptr);
+    EXPECT_EQ(SceneObjectHandle::resolve(actor), scene_->findObject(actor));
+    EXPECT_EQ(SceneObjectHandle::resolve(-1), SceneObjectHandle::sharedNullObject());
+    EXPECT_TRUE(SceneObjectHandle::resolve(-2)->isNull());  // no player controller yet
+    EXPECT_EQ(api::GetObjectHandleByPoolIndex(kSceneObjectActor, 0), actor);
+    EXPECT_EQ(api::GetObjectHandleByPoolIndex(kSceneObjectActor, 1), -1);
+}
+
+TEST_F(SceneTest, DeleteObjectsOfKindDeletesEveryPooledObjectOfTheKind) {
+    api::CreateCamera();
+    api::CreateCamera();
+    api::CreateObject(kSceneObjectNull);
+    EXPECT_EQ(api::DeleteObjectsOfKind(kSceneObjectCamera), 3);  // the default camera too
+    scene_->runMainCommandLists();
+    EXPECT_EQ(scene_->getTypeList(kSceneObjectCamera).count, 0);
+    EXPECT_EQ(scene_->getTypeList(kSceneObjectNull).count, 1);
+}
+
+TEST_F(SceneTest, ActorIsFoundByAnyOfItsChaRaSpecNames) {
+    const std::int32_t a = api::CreateObject(kSceneObjectActor);
+    SceneActor* actor = scene_->findActor(a);
+    actor->rename(name("hero"));
+    actor->charaSpec = name("c001");
+    actor->partSpecs[17][1] = name("w_sword");
+    EXPECT_EQ(api::IsExistActorByCharaSpec(name("c001")), 1);
+    EXPECT_EQ(count(printed(), "[IsExistActorByCharaSpec] <hero>\n"), 1u);
+    EXPECT_EQ(api::IsExistActorByCharaSpec(name("w_sword")), 1);
+    EXPECT_EQ(api::IsExistActorByCharaSpec(name("c999")), 0);
+}
+
+TEST_F(SceneTest, DisabledApiRefusesCheckedPostsAndLeavesNoRecordOut) {
+    const std::int32_t object = api::CreateObject(kSceneObjectNull);
+    const std::uint32_t freeBefore = Scene::freeCommandCount();
+    api::DisableSceneApi();
+    EXPECT_EQ(api::DeleteObject(object), 0);
+    EXPECT_EQ(count(printed(), "vireo::scene _enable_api!!"), 1u);
+    EXPECT_EQ(Scene::freeCommandCount(), freeBefore);
+    EXPECT_TRUE(api::IsSceneCommandQueueEmpty());
+    api::EnableSceneApi();
+    const std::int32_t other = api::CreateObject(kSceneObjectNull);
+    api::DeleteObject(other);
+    EXPECT_FALSE(api::IsSceneCommandQueueEmpty());
+    scene_->runMainCommandLists();
+    EXPECT_TRUE(api::IsSceneCommandQueueEmpty());
+}
+
+TEST_F(SceneTest, SceneTaskIdsAreKnownFromIssueToRelease) {
+    const std::uint32_t id = api::IssueSceneTaskId();
+    EXPECT_NE(id, 0u);
+    EXPECT_TRUE(api::IsKnownId(id));
+    EXPECT_FALSE(api::IsKnownId(0));
+    api::ReleaseSceneTaskId(id);
+    EXPECT_FALSE(api::IsKnownId(id));
+}
+
+using SceneApiDeathTest = SceneTest;
+TEST_F(SceneApiDeathTest, WaitingForTheCommandsStops) {
+    EXPECT_DEATH(api::WaitSceneCommandsDone(), "not offered");
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+TEST_F(SceneTest, ActorMadeBySpecCarriesTheSpecAndLockedCallsReachIt) {
+    const std::int32_t actor = api::CreateActorBySpec(name("v0"), 0, name("c010"), nullptr);
+    ASSERT_NE(actor, -1);
+    EXPECT_EQ(scene_->findActor(actor)->charaSpec, name("c010"));
+    EXPECT_EQ(scene_->findActor(actor)->baseCharaSpec, name("c010"));
+    api::CallActorLockedVoid(actor, &SceneActor::setDisableBit, 4, true);
+    EXPECT_EQ(api::CallActorLocked(actor, 99u, &SceneActor::disableBits), 0x10u);
+    EXPECT_EQ(api::CallActorLocked(1, 99u, &SceneActor::disableBits), 99u);  // a camera: the default
+    api::CallActorLockedVoid(-1, &SceneActor::setDisableBit, 4, false);      // nothing
+}
+
+TEST_F(SceneTest, ActorsOfAReleasedResourceAreRemovedAtOnce) {
+    const std::int32_t a = scene_->createObject(kSceneObjectActor);
+    const std::int32_t b = scene_->createObject(kSceneObjectActor);
+    const std::int32_t c = scene_->createObject(kSceneObjectActor);
+    scene_->findActor(a)->resourceKey = name("c001");
+    scene_->findActor(c)->resourceKey = name("c001");
+    std::int32_t held = -1;
+    EXPECT_EQ(scene_->removeActorsWithKey(name("c001"), &held), 2);
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(scene_->findObject(a), nullptr);
+    EXPECT_NE(scene_->findObject(b), nullptr);
+    EXPECT_EQ(scene_->findObject(c), nullptr);
+    EXPECT_EQ(scene_->getKivaActor(b), nullptr);
+    SceneObjectTypeIterator it;
+    it.begin(*scene_, kSceneObjectActor);
+    EXPECT_EQ(it.next(), scene_->findObject(b));
+    EXPECT_EQ(it.next(), nullptr);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+class LinkedEngineObject : public ISceneObjectLinkProvider {
+public:
+    const SceneObjectLink* sceneLink() const override { return hasLink ? &link : nullptr; }
+    bool hasLink = true;
+    SceneObjectLink link;
+};
+
+TEST_F(SceneTest, EngineObjectsReachTheirSceneObjectThroughTheirLink) {
+    const std::int32_t object = api::CreateObject(kSceneObjectNull);
+    api::SetObjectName(object, name("linked"));
+    LinkedEngineObject engine;
+    engine.link.handle = object;
+    EXPECT_EQ(api::GetLinkedObjectHandle(&engine), object);
+    EXPECT_EQ(api::GetLinkedObjectName(&engine), FixedName{});  // no owner word yet
+    engine.link.owner = 3;
+    EXPECT_EQ(api::GetLinkedObjectName(&engine), name("linked"));
+    engine.hasLink = false;
+    EXPECT_EQ(api::GetLinkedObjectHandle(&engine), -1);
+    EXPECT_EQ(api::GetLinkedObjectHandle(nullptr), -1);
+    EXPECT_EQ(api::GetLinkedObjectName(nullptr), FixedName{});
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
