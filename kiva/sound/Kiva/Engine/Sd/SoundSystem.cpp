@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
+#include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <Kiva/Engine/Sd/Zibbet/ZibbetManager.h>
@@ -118,7 +119,12 @@ void Start(const Driver::ConfigReader& config) {
     gLayout->SetSoundDriver(gDriver);
     gLayout->SetListenerManager(gListeners);
     gListeners->SetToolLink(gLayout);
-    gDriver->BindDefaultPage();
+    if (!gDriver->GetDefaultPage()) {
+        gLayout->CreatePage(0);  // or finds it
+        Layout::SoundPage* page = gLayout->FindPage(0);
+        gDriver->BindDefaultPage(page);
+        if (page) page->SetEnable(true, -1);
+    }
     gZibbet->SetListenerManager(gListeners);
     gZibbet->SetSoundDriver(gDriver);
     gLayout->SetPanMode(2);

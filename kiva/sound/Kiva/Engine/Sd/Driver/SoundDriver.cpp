@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Sd/Absent.h>
 #include <Kiva/Engine/Sd/Driver/Bus.h>
 #include <Kiva/Engine/Sd/Driver/IEffect.h>
+#include <Kiva/Engine/Sd/Driver/IPlacedSoundHost.h>
 #include <Kiva/Engine/Sd/Driver/Reverb.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/Driver/VoicePool.h>
@@ -16,8 +17,6 @@
 #include <Kiva/Engine/Sd/Driver/Track.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
-#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
-#include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 
@@ -162,16 +161,8 @@ SoundDriver::~SoundDriver() {
     SoundEnvironment::Destroy();
 }
 
-void SoundDriver::BindDefaultPage() {
-    if (page_) return;
-    Layout::LayoutManager* layout = SoundSystem::GetLayoutManager();
-    if (!layout) {
-        NoteAbsent(AbsentPart::kLayoutManager);
-        return;
-    }
-    layout->CreatePage(0);  // or finds it
-    page_ = layout->FindPage(0);
-    if (page_) page_->SetEnable(true, -1);
+void SoundDriver::BindDefaultPage(IPlacedSoundHost* page) {
+    if (!page_) page_ = page;
 }
 
 std::uint32_t SoundDriver::AddStreamBankFromReader(IStreamLowerReader* reader, void* buffer, std::uint32_t size) {
@@ -385,7 +376,7 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
         if (!serial) return out;
         if (request.position) {
             const float* p = request.position;
-            page_->SetObjectPos(serial, Layout::Vector{p[0], p[1], p[2], p[3]});
+            page_->SetObjectPos(serial, Math::Vector{p[0], p[1], p[2], p[3]});
         }
         out = SoundController{serial, page_};
         return out;
