@@ -733,3 +733,58 @@ float DistanceByKind(const void* record, const Matrix44& placement, const Vector
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout
+
+namespace Varn::Kiva::Engine::Sd::Layout::LayoutText {
+
+namespace {
+
+class ManagerLock {
+public:
+    explicit ManagerLock(LayoutManager& m) : m_(m) { m_.Lock(); }
+    ~ManagerLock() { m_.Unlock(); }
+    ManagerLock(const ManagerLock&) = delete;
+    ManagerLock& operator=(const ManagerLock&) = delete;
+
+private:
+    LayoutManager& m_;
+};
+
+}  // namespace
+
+bool WriteLayout(LayoutManager& manager, std::FILE* file) {
+    std::fprintf(file, "[StartOfSoundLayout]\n");
+    std::fprintf(file, "SoundLayoutVersion = %d\n", 0);
+    std::fprintf(file, "\n");
+    {
+        ManagerLock lock(manager);
+        for (std::int32_t i = 0; i < manager.GetPageCount(); ++i)
+            if (!manager.GetPageAt(i)->WriteText(file)) return false;
+    }
+    std::fprintf(file, "[EndOfSoundLayout]\n");
+    std::fprintf(file, "\n");
+    return true;
+}
+
+bool ReadLayout(LayoutManager& manager, std::FILE* file) {
+    char buffer[kLineBufferSize];
+    for (;;) {
+        char* token = nullptr;
+        const Line line = NextLine(file, buffer, token);
+        if (line == Line::kEnd) return true;
+        if (line == Line::kSkip) continue;
+        if (!token) return false;
+        if (std::strcmp(token, "EndOfSoundLayout") == 0) return true;
+        if (std::strcmp(token, "PageID") != 0) continue;
+        int id = 0;
+        if (!NextInt(id)) return false;
+        // A full page array answers 0, page 0's id: the text must not land in the driver's page.
+        if (manager.CreatePage(id) != id) {
+            SdLog(1, "[sd][layout] the layout text's page %d cannot be created; the read stops", id);
+            return false;
+        }
+        SoundPage* page = manager.FindPage(id);
+        if (!page || !ReadPage(*page, file)) return false;
+    }
+}
+
+}  // namespace Varn::Kiva::Engine::Sd::Layout::LayoutText

@@ -704,3 +704,41 @@ bool SoundPage::ReadText(std::FILE* file) {
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout
+
+namespace Varn::Kiva::Engine::Sd::Layout::LayoutText {
+
+bool ReadPage(SoundPage& page, std::FILE* file) {
+    char buffer[kLineBufferSize];
+    SoundObject* current = nullptr;
+    int id = 0;
+    for (;;) {
+        char* token = nullptr;
+        const Line line = NextLine(file, buffer, token);
+        if (line == Line::kEnd) return true;
+        if (line == Line::kSkip) continue;
+        if (!token) return false;
+        if (std::strcmp(token, "EndOfSoundPage") == 0) return true;
+        if (std::strcmp(token, "EndOfSoundObject") == 0) {
+            if (current) {
+                current->UpdateBounds();
+                current->ResolveSoundInfo();
+                current->SendToTool();
+            }
+            current = nullptr;
+        } else if (std::strcmp(token, "SoundPageVersion") == 0) {
+            int version = 0;
+            if (!NextInt(version)) return false;
+        } else if (std::strcmp(token, "ObjectID") == 0) {
+            if (!NextInt(id)) return false;
+        } else if (std::strcmp(token, "Type") == 0) {
+            int type = 0;
+            if (!NextInt(type)) return false;
+            current = page.CreateEmptyObject(type, id);
+            if (!current) return false;
+        } else if (current && !current->ReadTextKey(token)) {
+            return false;
+        }
+    }
+}
+
+}  // namespace Varn::Kiva::Engine::Sd::Layout::LayoutText

@@ -172,3 +172,10 @@ private:
 };
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout
+
+namespace Varn::Kiva::Engine::Sd::Layout::LayoutText {
+
+// One page block, after its "PageID" line, until "EndOfSoundPage".
+bool ReadPage(SoundPage& page, std::FILE* file);
+
+}  // namespace Varn::Kiva::Engine::Sd::Layout::LayoutText
