@@ -27,6 +27,12 @@ private:
 
 }  // namespace
 
+// The manager's maker of handles lives with the handle, so that the manager needs nothing of it.
+ListenerController& ListenerManager::GetListenerController(ListenerController& out, std::int32_t id) {
+    out = ListenerController(id, this);
+    return out;
+}
+
 void ListenerController::SetActive(bool active) const {
     Locks locks(manager_);
     if (IListener* l = manager_ ? manager_->FindListener(id_) : nullptr) l->SetActive(active);
