@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Sd/Absent.h>
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
@@ -20,7 +21,6 @@
 #include <plat/os/Sync.h>
 #include <plat/os/Thread.h>
 
-#include <atomic>
 #include <cmath>
 
 namespace Varn::Kiva::Engine::Sd::SoundSystem {
@@ -29,48 +29,40 @@ namespace {
 using Driver::SoundDriver;
 namespace XA2 = Driver::XA2;
 
-// Made during static initialisation, before main, and never destroyed before exit.
-constinit plat::os::CriticalSection gLock;
-
-SoundDriver* gDriver = nullptr;
 Layout::ListenerManager* gListeners = nullptr;
 Layout::LayoutManager* gLayout = nullptr;
 Zibbet::ZibbetManager* gZibbet = nullptr;
-bool gSilent = false;
-std::atomic<bool> gLowFrequencyMix{false};  // read by voices on the timer and main threads
-ErrorCallback gErrorCallback = nullptr;
 Common::Timer::TimerCallback* gTimer = nullptr;
 bool gTimerStarted = false;
 std::uint64_t gLastFrameUpdate = 0;
 
+// The started driver lives with the driver, so that the layout and the driver reach it there.
+SoundDriver* TheDriver() {
+    return Driver::GetSoundDriver();
+}
+
+using Driver::GlobalGuard;
+
+// The layout's answers to the driver's voices and tracks, over the managers Start made.
+class LayoutHost final : public Driver::ILayoutHost {
+public:
+    bool ComputeListenerPan(float panX, float panY, float spread, const void* settings, float gains[8]) override {
+        return SoundSystem::ComputeListenerPan(panX, panY, spread, settings, gains);
+    }
+    std::int32_t GetListenerPanMode() const override { return gLayout ? gLayout->GetListenerPanMode() : 0; }
+};
+constinit LayoutHost gLayoutHost;
+
 }  // namespace
 
 plat::os::CriticalSection& GetGlobalLock() {
-    return gLock;
+    return Driver::GetGlobalLock();
 }
 
 namespace {
 
-class GlobalGuard {
-public:
-    GlobalGuard() { gLock.Enter(); }
-    ~GlobalGuard() { gLock.Leave(); }
-    GlobalGuard(const GlobalGuard&) = delete;
-    GlobalGuard& operator=(const GlobalGuard&) = delete;
-};
-
 void OnMsecTick(void*) {
     UpdateMSEC();
-}
-
-
-float TableCurve(float x) {
-    static const float kPoints[11] = {0.0f,  0.02f, 0.04f, 0.06f, 0.08f, 0.1f,
-                                      0.16f, 0.25f, 0.4f,  0.64f, 1.0f};
-    const float scaled = x * 10.0f;
-    int i = int(scaled);
-    if (i > 9) i = 9;  // x below 1 keeps i at 9 or less; rounding must not read past the table
-    return kPoints[i] + (kPoints[i + 1] - kPoints[i]) * (scaled - float(i));
 }
 
 }  // namespace
@@ -80,14 +72,14 @@ void Initialize(std::uint32_t, const char* configurationText) {
     const bool engineStarted = XA2::AudioXA2::Create(config);
     Start(config);
     if (!engineStarted) {
-        gSilent = true;
+        Driver::SetSilentMode(true);
         XA2::AudioXA2::SetSilent(true);
     }
 }
 
 void InitializeSilent(std::uint32_t unused, const char* configurationText) {
     Initialize(unused, configurationText);
-    gSilent = true;
+    Driver::SetSilentMode(true);
     XA2::AudioXA2::SetSilent(true);
 }
 
@@ -96,13 +88,15 @@ void Start(const Driver::ConfigReader& config) {
     if (config.busCount + 1 > Driver::ConfigReader::kMaxBusEntries)
         plat::os::fatal("[SD][DRIVER] %d buses configured: at most %d fit the bus table with the master bus",
                         config.busCount, Driver::ConfigReader::kMaxBusEntries - 1);
-    if (!gDriver) {
-        gDriver = new (kLabelSoundSystem) SoundDriver(config);
-        if (!gDriver) plat::os::fatal("[SD][DRIVER] the sound driver object cannot be allocated");
+    Driver::SetLayoutHost(&gLayoutHost);
+    if (!TheDriver()) {
+        SoundDriver* driver = new (kLabelSoundSystem) SoundDriver(config);
+        if (!driver) plat::os::fatal("[SD][DRIVER] the sound driver object cannot be allocated");
+        Driver::SetSoundDriver(driver);
         gLastFrameUpdate = Common::GetTimeMilliseconds();
     }
     // No sound environment with loaded settings: the configuration names the curve.
-    gDriver->SetVolumeCurveType(config.volumeCurveType);
+    TheDriver()->SetVolumeCurveType(config.volumeCurveType);
     if (!gZibbet) {
         gZibbet = new (kLabelSoundSystem) Zibbet::ZibbetManager();
         if (!gZibbet) plat::os::fatal("[SD][DRIVER] the Zibbet manager cannot be allocated");
@@ -116,17 +110,17 @@ void Start(const Driver::ConfigReader& config) {
         gListeners = new (kLabelSoundSystem) Layout::ListenerManager(config.maxListeners);
         if (!gListeners) plat::os::fatal("[SD][DRIVER] the listener manager cannot be allocated");
     }
-    gLayout->SetSoundDriver(gDriver);
+    gLayout->SetSoundDriver(TheDriver());
     gLayout->SetListenerManager(gListeners);
     gListeners->SetToolLink(gLayout);
-    if (!gDriver->GetDefaultPage()) {
+    if (!TheDriver()->GetDefaultPage()) {
         gLayout->CreatePage(0);  // or finds it
         Layout::SoundPage* page = gLayout->FindPage(0);
-        gDriver->BindDefaultPage(page);
+        TheDriver()->BindDefaultPage(page);
         if (page) page->SetEnable(true, -1);
     }
     gZibbet->SetListenerManager(gListeners);
-    gZibbet->SetSoundDriver(gDriver);
+    gZibbet->SetSoundDriver(TheDriver());
     gLayout->SetPanMode(2);
     gListeners->SelectSpeakerLayout(2);
     gLayout->SetTrackMovement(true);
@@ -174,8 +168,9 @@ void Shutdown(bool streamOnly) {
     gZibbet = nullptr;
     delete gLayout;
     gLayout = nullptr;
-    delete gDriver;
-    gDriver = nullptr;
+    Driver::SetLayoutHost(nullptr);
+    delete TheDriver();
+    Driver::SetSoundDriver(nullptr);
     XA2::AudioXA2::Destroy();
 }
 
@@ -191,16 +186,16 @@ void UpdateVSYNC(std::int32_t elapsedMs) {
         gLayout->PostUpdate();
         if (gZibbet) gZibbet->Update(std::uint32_t(now));
     }
-    if (gDriver) gDriver->UpdateVSYNC(elapsedMs);
+    if (TheDriver()) TheDriver()->UpdateVSYNC(elapsedMs);
 }
 
 void UpdateMSEC() {
     GlobalGuard guard;
-    if (gDriver) gDriver->UpdateMSEC();
+    if (TheDriver()) TheDriver()->UpdateMSEC();
 }
 
 SoundDriver* GetSoundDriver() {
-    return gDriver;
+    return TheDriver();
 }
 Layout::ListenerManager* GetListenerManager() {
     return gListeners;
@@ -212,26 +207,26 @@ Zibbet::IZibbetManager* GetZibbetManager() {
     return gZibbet;
 }
 bool IsSilentMode() {
-    return gSilent;
+    return Driver::IsSilentMode();
 }
 void* GetXAudio2Engine() {
     return XA2::AudioXA2::GetEngine();
 }
 std::int32_t GetMaxBankCount() {
-    return gDriver && gDriver->GetBankContainer() ? gDriver->GetBankContainer()->GetMaxBanks() : 0;
+    return TheDriver() && TheDriver()->GetBankContainer() ? TheDriver()->GetBankContainer()->GetMaxBanks() : 0;
 }
 void SetErrorCallback(ErrorCallback callback) {
-    gErrorCallback = callback;
+    Driver::SetErrorCallback(callback);
 }
 ErrorCallback GetErrorCallback() {
-    return gErrorCallback;
+    return Driver::GetErrorCallback();
 }
 bool IsProLogicEncodingEnabled() {
-    return gDriver && gDriver->IsProLogicEncodingEnabled();
+    return Driver::IsProLogicEncodingEnabled();
 }
 void UpdateBankStatistics(bool includeInUse) {
-    if (gDriver && gDriver->GetBankContainer())
-        gDriver->GetBankContainer()->UpdateBankStatistics(includeInUse);
+    if (TheDriver() && TheDriver()->GetBankContainer())
+        TheDriver()->GetBankContainer()->UpdateBankStatistics(includeInUse);
 }
 std::uint64_t GetLastFrameUpdateTime() {
     return gLastFrameUpdate;
@@ -239,39 +234,39 @@ std::uint64_t GetLastFrameUpdateTime() {
 
 std::uint32_t AddBank(void* image, bool toolBank, std::size_t length) {
     GlobalGuard guard;
-    return gDriver ? gDriver->AddBank(image, toolBank, length) : 0;
+    return TheDriver() ? TheDriver()->AddBank(image, toolBank, length) : 0;
 }
 
 std::uint32_t AddBankFromSource(Driver::IBankSource* source) {
     GlobalGuard guard;
-    return gDriver ? gDriver->AddBankFromSource(source) : 0;
+    return TheDriver() ? TheDriver()->AddBankFromSource(source) : 0;
 }
 
 std::uint32_t AddStreamBank(Driver::IStreamReaderEx* reader, void* buffer, std::uint32_t size) {
     GlobalGuard guard;
-    return gDriver ? gDriver->AddStreamBank(reader, buffer, size) : 0;
+    return TheDriver() ? TheDriver()->AddStreamBank(reader, buffer, size) : 0;
 }
 
 bool RemoveBank(std::uint32_t bankId, bool force) {
     GlobalGuard guard;
     // Without force, a layout page that still uses the bank keeps it.
     if (!force && gLayout && !gLayout->IsBankUnused(bankId)) return false;
-    return gDriver ? gDriver->RemoveBank(bankId, force) : true;
+    return TheDriver() ? TheDriver()->RemoveBank(bankId, force) : true;
 }
 
 bool IsBankRemovable(std::uint32_t bankId) {
     GlobalGuard guard;
-    if (gDriver && !gDriver->IsBankRemovable(bankId)) return false;
+    if (TheDriver() && !TheDriver()->IsBankRemovable(bankId)) return false;
     return !gLayout || gLayout->IsBankUnused(bankId);
 }
 
 std::int32_t PlaySoundForId(std::uint32_t bankId, std::int32_t index, float volume, const float*) {
     GlobalGuard guard;
-    if (!gDriver) return 0;
+    if (!TheDriver()) return 0;
     static const float kOrigin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     Driver::SoundController controller;
-    gDriver->PlaySoundUnplaced(controller, bankId, index, kOrigin, 0, 0, 1);
-    Driver::SoundContainer* sounds = gDriver->GetSoundContainer();
+    TheDriver()->PlaySoundUnplaced(controller, bankId, index, kOrigin, 0, 0, 1);
+    Driver::SoundContainer* sounds = TheDriver()->GetSoundContainer();
     Driver::RootSound* sound = sounds ? sounds->FindSound(controller.GetId()) : nullptr;
     if (!sound) return 0;
     if (std::isfinite(volume))
@@ -286,19 +281,19 @@ Driver::SoundController& PlaySound(Driver::SoundController& out, std::uint32_t b
                                    std::uint8_t optionA, std::uint8_t optionB) {
     GlobalGuard guard;
     out = Driver::SoundController{};
-    if (!gDriver) return out;
+    if (!TheDriver()) return out;
     static const float kOrigin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    return gDriver->PlaySound(out, bankId, index, kOrigin, optionA, 0, 0, optionB);
+    return TheDriver()->PlaySound(out, bankId, index, kOrigin, optionA, 0, 0, optionB);
 }
 
 std::int32_t TicksToMilliseconds(std::uint32_t ticks) {
-    return std::int32_t(float(ticks) / 300000.0f * 1000.0f);
+    return Driver::TicksToMilliseconds(ticks);
 }
 
 void StopAllSoundsMs(std::int32_t fadeMs) {
     GlobalGuard guard;
     if (gLayout) gLayout->RemoveAllObjects(fadeMs);
-    if (gDriver) gDriver->StopAllSounds(fadeMs);
+    if (TheDriver()) TheDriver()->StopAllSounds(fadeMs);
 }
 
 void StopAllSounds(const std::uint32_t* fadeTicks) {
@@ -308,95 +303,89 @@ void StopAllSounds(const std::uint32_t* fadeTicks) {
 
 bool AreAllSoundsStopped() {
     GlobalGuard guard;
-    return gDriver ? gDriver->AreAllSoundsStopped() : true;
+    return TheDriver() ? TheDriver()->AreAllSoundsStopped() : true;
 }
 
 void PauseAllSounds(bool pause, std::int32_t fadeMs) {
     GlobalGuard guard;
     if (gLayout) gLayout->SetPauseAll(pause, fadeMs);
-    if (gDriver) gDriver->PauseAllSounds(pause, fadeMs);
+    if (TheDriver()) TheDriver()->PauseAllSounds(pause, fadeMs);
 }
 
 Driver::SoundController& GetSoundController(Driver::SoundController& out, std::int32_t soundId) {
     GlobalGuard guard;
     out = Driver::SoundController{};
-    return gDriver ? gDriver->GetSoundController(out, soundId) : out;
+    return TheDriver() ? TheDriver()->GetSoundController(out, soundId) : out;
 }
 
 Driver::BankController& GetBankController(Driver::BankController& out, std::uint32_t bankId) {
-    GlobalGuard guard;
-    out = Driver::BankController{};
-    return gDriver ? gDriver->GetBankController(out, bankId) : out;
+    return Driver::GetBankController(out, bankId);
 }
 
 Driver::BusController& GetBusController(Driver::BusController& out, std::int32_t bus) {
-    GlobalGuard guard;
-    out = Driver::BusController{};
-    return gDriver ? gDriver->GetBusController(out, bus) : out;
+    return Driver::GetBusController(out, bus);
 }
 
 Driver::ReverbController& GetReverbController(Driver::ReverbController& out, std::int32_t index) {
     GlobalGuard guard;
     out = Driver::ReverbController{};
-    return gDriver ? gDriver->GetReverbController(out, index) : out;
+    return TheDriver() ? TheDriver()->GetReverbController(out, index) : out;
 }
 
 Driver::EffectController& GetGranularSynthesizerController(Driver::EffectController& out,
                                                            std::int32_t index) {
     GlobalGuard guard;
     out = Driver::EffectController{};
-    return gDriver ? gDriver->GetGranularSynthesizerController(out, index) : out;
+    return TheDriver() ? TheDriver()->GetGranularSynthesizerController(out, index) : out;
 }
 
 void StopPageSounds(const std::uint32_t* fadeTicks) {
     GlobalGuard guard;
-    if (gDriver) gDriver->StopPageSounds(fadeTicks);
+    if (TheDriver()) TheDriver()->StopPageSounds(fadeTicks);
 }
 
 void SetStreamBanksHold(bool hold) {
     GlobalGuard guard;
-    if (gDriver) gDriver->SetStreamBanksHold(hold);
+    if (TheDriver()) TheDriver()->SetStreamBanksHold(hold);
 }
 
 std::uint32_t GetBankMemorySize(std::int32_t category) {
     GlobalGuard guard;
-    return gDriver ? gDriver->GetBankMemorySize(category) : 0;
+    return TheDriver() ? TheDriver()->GetBankMemorySize(category) : 0;
 }
 
 void SetGlobalPitch(float factor, std::int32_t timeMs) {
     GlobalGuard guard;
-    if (gDriver) gDriver->SetGlobalPitch(factor, timeMs);
+    if (TheDriver()) TheDriver()->SetGlobalPitch(factor, timeMs);
 }
 
 float GetGlobalPitch() {
-    GlobalGuard guard;
-    return gDriver ? gDriver->GetGlobalPitch() : 1.0f;
+    return Driver::GetGlobalPitch();
 }
 
 std::int32_t GetBankCountInUse() {
     GlobalGuard guard;
-    return gDriver ? gDriver->GetBankCountInUse() : 0;
+    return TheDriver() ? TheDriver()->GetBankCountInUse() : 0;
 }
 
 void SetVolumeCurveType(std::int32_t type) {
     GlobalGuard guard;
-    if (gDriver) gDriver->SetVolumeCurveType(type);
+    if (TheDriver()) TheDriver()->SetVolumeCurveType(type);
 }
 
 std::int32_t GetVolumeCurveType() {
-    GlobalGuard guard;
-    return gDriver ? gDriver->GetVolumeCurveType() : 1;
+    return Driver::GetVolumeCurveType();
 }
 
 std::int32_t GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity) {
     GlobalGuard guard;
-    return gDriver ? gDriver->GetPlayingSoundBanks(out, capacity) : 0;
+    return TheDriver() ? TheDriver()->GetPlayingSoundBanks(out, capacity) : 0;
 }
 
 void SetGorsegearSendVolume(const float* volume) {
     GlobalGuard guard;
-    if (!volume || !gDriver || !gDriver->GetSoundContainer()) return;
-    gDriver->GetSoundContainer()->SetGorsegearValue(*volume);
+    if (!volume || !TheDriver() || !TheDriver()->GetSoundContainer()) return;
+    TheDriver()->GetSoundContainer()->SetGorsegearValue(*volume);
 }
 
 std::int32_t GetDeviceChannelCount() {
@@ -414,44 +403,21 @@ void StopEverything() {
 
 void WriteStatusReport(Driver::TextBuilder& text) {
     GlobalGuard guard;
-    if (gDriver) gDriver->WriteStatusReport(text);
+    if (TheDriver()) TheDriver()->WriteStatusReport(text);
 }
 
 float GetTrackVolumeStep() {
-    return 0.125f;
+    return Driver::kTrackVolumeStep;
 }
 float GetDuckingFloor() {
-    return 0.85f;
+    return Driver::kDuckingFloor;
 }
 std::int32_t GetLayoutUpdateDivisor() {
     return 6;
 }
 
 float ApplyVolumeCurve(float x, bool music, std::int32_t curveType) {
-    if (x >= 1.0f) return 1.0f;
-    if (!(x > 0.0f)) return 0.0f;  // also a NaN volume
-    if (curveType == kCurveAuto) curveType = GetVolumeCurveType();
-    switch (curveType) {
-        case kCurveSquare:
-            return x * x;
-        case kCurveVireo:
-            return TableCurve(x);
-        case kCurveOld:
-            return x;
-        case kCurveWiiEmu: {
-            const float l = std::log10(x);
-            const float db = l * 33.22f;
-            const float e = db / 20.0f;
-            const float r = std::pow(10.0f, e);
-            return r;
-        }
-        case kCurveOnlyMusicVireo:
-            return music ? TableCurve(x) : x;
-        case kCurveSoftUnlessMusic:
-            return music ? x : 2.0f * x - x * x;
-        default:
-            return x;
-    }
+    return Driver::ApplyVolumeCurve(x, music, curveType);
 }
 
 bool ComputeListenerPan(float panX, float panY, float spread, const void* settings, float gains[8]) {
@@ -461,26 +427,26 @@ bool ComputeListenerPan(float panX, float panY, float spread, const void* settin
 }
 
 void SetLowFrequencyMixEnabled(bool on) {
-    gLowFrequencyMix.store(on, std::memory_order_relaxed);
+    Driver::SetLowFrequencyMixEnabled(on);
 }
 
 bool IsLowFrequencyMixEnabled() {
-    return gLowFrequencyMix.load(std::memory_order_relaxed);
+    return Driver::IsLowFrequencyMixEnabled();
 }
 
 namespace testing {
 void Reset() {
-    gSilent = false;
-    gLowFrequencyMix.store(false);
-    gErrorCallback = nullptr;
+    Driver::SetSilentMode(false);
+    Driver::SetLowFrequencyMixEnabled(false);
+    Driver::SetErrorCallback(nullptr);
     XA2::testing::Reset();
 }
 plat::os::CriticalSection& GlobalLock() {
-    return gLock;
+    return Driver::GetGlobalLock();
 }
 SoundDriver* SwapSoundDriver(SoundDriver* driver) {
-    SoundDriver* old = gDriver;
-    gDriver = driver;
+    SoundDriver* old = TheDriver();
+    Driver::SetSoundDriver(driver);
     return old;
 }
 }  // namespace testing

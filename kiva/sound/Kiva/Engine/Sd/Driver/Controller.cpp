@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/Controller.h>
@@ -10,7 +11,6 @@
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <cmath>
 
@@ -20,21 +20,13 @@ namespace {
 
 using Guard = plat::os::ScopedCriticalSection;
 
-class GlobalGuard {
-public:
-    GlobalGuard() { SoundSystem::GetGlobalLock().Enter(); }
-    ~GlobalGuard() { SoundSystem::GetGlobalLock().Leave(); }
-    GlobalGuard(const GlobalGuard&) = delete;
-    GlobalGuard& operator=(const GlobalGuard&) = delete;
-};
-
 SoundContainer* Sounds() {
-    SoundDriver* d = SoundSystem::GetSoundDriver();
+    SoundDriver* d = GetSoundDriver();
     return d ? d->GetSoundContainer() : nullptr;
 }
 
 BankContainer* Banks() {
-    SoundDriver* d = SoundSystem::GetSoundDriver();
+    SoundDriver* d = GetSoundDriver();
     return d ? d->GetBankContainer() : nullptr;
 }
 
@@ -43,7 +35,7 @@ std::uint32_t FadeWord(std::int32_t ms) {
 }
 
 std::int32_t Ms(const std::uint32_t* ticks) {
-    return ticks ? SoundSystem::TicksToMilliseconds(*ticks) : 0;
+    return ticks ? TicksToMilliseconds(*ticks) : 0;
 }
 
 // A placed sound's object answers on the layout's page; without one, the defaults.

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Common/TimeMilliseconds.h>
 #include <Kiva/Engine/Sd/Absent.h>
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/Bus.h>
 #include <Kiva/Engine/Sd/Driver/IEffect.h>
 #include <Kiva/Engine/Sd/Driver/IPlacedSoundHost.h>
@@ -18,7 +19,6 @@
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <atomic>
 #include <cmath>
@@ -515,7 +515,7 @@ void SoundDriver::StopPageSounds(const std::uint32_t* fadeTicks) {
         NoteAbsent(AbsentPart::kLayoutManager);
         return;
     }
-    page_->RemoveGroup(-1, fadeTicks ? SoundSystem::TicksToMilliseconds(*fadeTicks) : 0);
+    page_->RemoveGroup(-1, fadeTicks ? TicksToMilliseconds(*fadeTicks) : 0);
 }
 
 std::int32_t SoundDriver::GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity) {
