@@ -101,6 +101,7 @@ void Start(const Driver::ConfigReader& config) {
         gZibbet = new (kLabelSoundSystem) Zibbet::ZibbetManager();
         if (!gZibbet) plat::os::fatal("[SD][DRIVER] the Zibbet manager cannot be allocated");
     }
+    Layout::SetZibbetTracker(gZibbet);
     if (!gLayout) {
         gLayout = new (kLabelSoundSystem) Layout::LayoutManager(config.maxLayoutPages, config.maxLayoutSoundObjects,
                                                                config.maxLayoutObstructions);
@@ -166,6 +167,7 @@ void Shutdown(bool streamOnly) {
     gListeners = nullptr;
     delete gZibbet;
     gZibbet = nullptr;
+    Layout::SetZibbetTracker(nullptr);
     delete gLayout;
     gLayout = nullptr;
     Driver::SetLayoutHost(nullptr);
@@ -413,7 +415,7 @@ float GetDuckingFloor() {
     return Driver::kDuckingFloor;
 }
 std::int32_t GetLayoutUpdateDivisor() {
-    return 6;
+    return Layout::kLayoutUpdateDivisor;
 }
 
 float ApplyVolumeCurve(float x, bool music, std::int32_t curveType) {

@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/ISoundDriver.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/LayoutText.h>
@@ -13,7 +14,6 @@
 #include <Kiva/Engine/Sd/Layout/SurfaceSound.h>
 #include <Kiva/Engine/Sd/Layout/SoundLayoutManager.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <algorithm>
 #include <cmath>
@@ -250,14 +250,14 @@ void LayoutManager::RemoveAllObjects(std::int32_t fadeMs) {
     for (std::int32_t i = 0; i < pageCount_; ++i) pages_[i]->RemoveGroup(-1, fadeMs);
 }
 void LayoutManager::RemoveAllObjects(const TimeRecord* fade) {
-    RemoveAllObjects(fade ? SoundSystem::TicksToMilliseconds(*fade) : 0);
+    RemoveAllObjects(fade ? Driver::TicksToMilliseconds(*fade) : 0);
 }
 void LayoutManager::SetPauseAll(bool pause, std::int32_t fadeMs) {
     Guard guard(lock_);
     for (std::int32_t i = 0; i < pageCount_; ++i) pages_[i]->SetPauseAll(pause, fadeMs);
 }
 void LayoutManager::SetPauseAll(bool pause, const TimeRecord* fade) {
-    SetPauseAll(pause, fade ? SoundSystem::TicksToMilliseconds(*fade) : 0);
+    SetPauseAll(pause, fade ? Driver::TicksToMilliseconds(*fade) : 0);
 }
 bool LayoutManager::IsBankUnused(std::uint32_t bank) {
     Guard guard(lock_);
@@ -511,7 +511,7 @@ bool LayoutManager::PostUpdate() {
         }
     }
     if (driver_) driver_->Unlock();
-    tuning_.updatePhase = (tuning_.updatePhase + 1) % SoundSystem::GetLayoutUpdateDivisor();
+    tuning_.updatePhase = (tuning_.updatePhase + 1) % kLayoutUpdateDivisor;
     return true;
 }
 

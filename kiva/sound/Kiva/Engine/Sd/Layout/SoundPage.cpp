@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/AmbientSound.h>
@@ -17,7 +18,6 @@
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <cstddef>
 #include <cstring>
@@ -307,7 +307,7 @@ std::int32_t SoundPage::RegisterFromBank(std::uint32_t bank, std::int32_t soundN
     alignas(16) PointSoundRecord r;
     PointSound::FillDefaults(r);
     Driver::BankController controller;
-    SoundSystem::GetBankController(controller, bank);
+    Driver::GetBankController(controller, bank);
     controller.LockData();
     if (const std::uint8_t* block = controller.GetSoundParam(soundNumber)) std::memcpy(&r, block, sizeof r);
     controller.UnlockData();
@@ -350,7 +350,7 @@ void SoundPage::RemoveGroup(std::int32_t group, std::int32_t fadeMs) {
 }
 
 void SoundPage::RemoveGroup(std::int32_t group, const TimeRecord* fade) {
-    RemoveGroup(group, fade ? SoundSystem::TicksToMilliseconds(*fade) : 0);
+    RemoveGroup(group, fade ? Driver::TicksToMilliseconds(*fade) : 0);
 }
 
 template <class F>
