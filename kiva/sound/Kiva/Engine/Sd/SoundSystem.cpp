@@ -89,14 +89,15 @@ void Start(const Driver::ConfigReader& config) {
         plat::os::fatal("[SD][DRIVER] %d buses configured: at most %d fit the bus table with the master bus",
                         config.busCount, Driver::ConfigReader::kMaxBusEntries - 1);
     Driver::SetLayoutHost(&gLayoutHost);
-    if (!TheDriver()) {
-        SoundDriver* driver = new (kLabelSoundSystem) SoundDriver(config);
+    SoundDriver* driver = TheDriver();
+    if (!driver) {
+        driver = new (kLabelSoundSystem) SoundDriver(config);
         if (!driver) plat::os::fatal("[SD][DRIVER] the sound driver object cannot be allocated");
         Driver::SetSoundDriver(driver);
         gLastFrameUpdate = Common::GetTimeMilliseconds();
     }
     // No sound environment with loaded settings: the configuration names the curve.
-    TheDriver()->SetVolumeCurveType(config.volumeCurveType);
+    driver->SetVolumeCurveType(config.volumeCurveType);
     if (!gZibbet) {
         gZibbet = new (kLabelSoundSystem) Zibbet::ZibbetManager();
         if (!gZibbet) plat::os::fatal("[SD][DRIVER] the Zibbet manager cannot be allocated");
@@ -111,17 +112,17 @@ void Start(const Driver::ConfigReader& config) {
         gListeners = new (kLabelSoundSystem) Layout::ListenerManager(config.maxListeners);
         if (!gListeners) plat::os::fatal("[SD][DRIVER] the listener manager cannot be allocated");
     }
-    gLayout->SetSoundDriver(TheDriver());
+    gLayout->SetSoundDriver(driver);
     gLayout->SetListenerManager(gListeners);
     gListeners->SetToolLink(gLayout);
-    if (!TheDriver()->GetDefaultPage()) {
+    if (!driver->GetDefaultPage()) {
         gLayout->CreatePage(0);  // or finds it
         Layout::SoundPage* page = gLayout->FindPage(0);
-        TheDriver()->BindDefaultPage(page);
+        driver->BindDefaultPage(page);
         if (page) page->SetEnable(true, -1);
     }
     gZibbet->SetListenerManager(gListeners);
-    gZibbet->SetSoundDriver(TheDriver());
+    gZibbet->SetSoundDriver(driver);
     gLayout->SetPanMode(2);
     gListeners->SelectSpeakerLayout(2);
     gLayout->SetTrackMovement(true);
@@ -178,6 +179,7 @@ void Shutdown(bool streamOnly) {
 
 void UpdateVSYNC(std::int32_t elapsedMs) {
     GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
     const std::uint64_t now = Common::GetTimeMilliseconds();
     if (elapsedMs < 0) elapsedMs = std::int32_t(std::uint32_t(now) - std::uint32_t(gLastFrameUpdate));
     gLastFrameUpdate = now;
@@ -188,12 +190,13 @@ void UpdateVSYNC(std::int32_t elapsedMs) {
         gLayout->PostUpdate();
         if (gZibbet) gZibbet->Update(std::uint32_t(now));
     }
-    if (TheDriver()) TheDriver()->UpdateVSYNC(elapsedMs);
+    if (driver) driver->UpdateVSYNC(elapsedMs);
 }
 
 void UpdateMSEC() {
     GlobalGuard guard;
-    if (TheDriver()) TheDriver()->UpdateMSEC();
+    SoundDriver* driver = TheDriver();
+    if (driver) driver->UpdateMSEC();
 }
 
 SoundDriver* GetSoundDriver() {
@@ -215,7 +218,8 @@ void* GetXAudio2Engine() {
     return XA2::AudioXA2::GetEngine();
 }
 std::int32_t GetMaxBankCount() {
-    return TheDriver() && TheDriver()->GetBankContainer() ? TheDriver()->GetBankContainer()->GetMaxBanks() : 0;
+    SoundDriver* driver = TheDriver();
+    return driver && driver->GetBankContainer() ? driver->GetBankContainer()->GetMaxBanks() : 0;
 }
 void SetErrorCallback(ErrorCallback callback) {
     Driver::SetErrorCallback(callback);
@@ -227,8 +231,9 @@ bool IsProLogicEncodingEnabled() {
     return Driver::IsProLogicEncodingEnabled();
 }
 void UpdateBankStatistics(bool includeInUse) {
-    if (TheDriver() && TheDriver()->GetBankContainer())
-        TheDriver()->GetBankContainer()->UpdateBankStatistics(includeInUse);
+    SoundDriver* driver = TheDriver();
+    if (driver && driver->GetBankContainer())
+        driver->GetBankContainer()->UpdateBankStatistics(includeInUse);
 }
 std::uint64_t GetLastFrameUpdateTime() {
     return gLastFrameUpdate;
@@ -236,39 +241,45 @@ std::uint64_t GetLastFrameUpdateTime() {
 
 std::uint32_t AddBank(void* image, bool toolBank, std::size_t length) {
     GlobalGuard guard;
-    return TheDriver() ? TheDriver()->AddBank(image, toolBank, length) : 0;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->AddBank(image, toolBank, length) : 0;
 }
 
 std::uint32_t AddBankFromSource(Driver::IBankSource* source) {
     GlobalGuard guard;
-    return TheDriver() ? TheDriver()->AddBankFromSource(source) : 0;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->AddBankFromSource(source) : 0;
 }
 
 std::uint32_t AddStreamBank(Driver::IStreamReaderEx* reader, void* buffer, std::uint32_t size) {
     GlobalGuard guard;
-    return TheDriver() ? TheDriver()->AddStreamBank(reader, buffer, size) : 0;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->AddStreamBank(reader, buffer, size) : 0;
 }
 
 bool RemoveBank(std::uint32_t bankId, bool force) {
     GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
     // Without force, a layout page that still uses the bank keeps it.
     if (!force && gLayout && !gLayout->IsBankUnused(bankId)) return false;
-    return TheDriver() ? TheDriver()->RemoveBank(bankId, force) : true;
+    return driver ? driver->RemoveBank(bankId, force) : true;
 }
 
 bool IsBankRemovable(std::uint32_t bankId) {
     GlobalGuard guard;
-    if (TheDriver() && !TheDriver()->IsBankRemovable(bankId)) return false;
+    SoundDriver* driver = TheDriver();
+    if (driver && !driver->IsBankRemovable(bankId)) return false;
     return !gLayout || gLayout->IsBankUnused(bankId);
 }
 
 std::int32_t PlaySoundForId(std::uint32_t bankId, std::int32_t index, float volume, const float*) {
     GlobalGuard guard;
-    if (!TheDriver()) return 0;
+    SoundDriver* driver = TheDriver();
+    if (!driver) return 0;
     static const float kOrigin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     Driver::SoundController controller;
-    TheDriver()->PlaySoundUnplaced(controller, bankId, index, kOrigin, 0, 0, 1);
-    Driver::SoundContainer* sounds = TheDriver()->GetSoundContainer();
+    driver->PlaySoundUnplaced(controller, bankId, index, kOrigin, 0, 0, 1);
+    Driver::SoundContainer* sounds = driver->GetSoundContainer();
     Driver::RootSound* sound = sounds ? sounds->FindSound(controller.GetId()) : nullptr;
     if (!sound) return 0;
     if (std::isfinite(volume))
@@ -294,8 +305,9 @@ std::int32_t TicksToMilliseconds(std::uint32_t ticks) {
 
 void StopAllSoundsMs(std::int32_t fadeMs) {
     GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
     if (gLayout) gLayout->RemoveAllObjects(fadeMs);
-    if (TheDriver()) TheDriver()->StopAllSounds(fadeMs);
+    if (driver) driver->StopAllSounds(fadeMs);
 }
 
 void StopAllSounds(const std::uint32_t* fadeTicks) {
@@ -305,19 +317,22 @@ void StopAllSounds(const std::uint32_t* fadeTicks) {
 
 bool AreAllSoundsStopped() {
     GlobalGuard guard;
-    return TheDriver() ? TheDriver()->AreAllSoundsStopped() : true;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->AreAllSoundsStopped() : true;
 }
 
 void PauseAllSounds(bool pause, std::int32_t fadeMs) {
     GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
     if (gLayout) gLayout->SetPauseAll(pause, fadeMs);
-    if (TheDriver()) TheDriver()->PauseAllSounds(pause, fadeMs);
+    if (driver) driver->PauseAllSounds(pause, fadeMs);
 }
 
 Driver::SoundController& GetSoundController(Driver::SoundController& out, std::int32_t soundId) {
     GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
     out = Driver::SoundController{};
-    return TheDriver() ? TheDriver()->GetSoundController(out, soundId) : out;
+    return driver ? driver->GetSoundController(out, soundId) : out;
 }
 
 Driver::BankController& GetBankController(Driver::BankController& out, std::uint32_t bankId) {
@@ -330,8 +345,9 @@ Driver::BusController& GetBusController(Driver::BusController& out, std::int32_t
 
 Driver::ReverbController& GetReverbController(Driver::ReverbController& out, std::int32_t index) {
     GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
     out = Driver::ReverbController{};
-    return TheDriver() ? TheDriver()->GetReverbController(out, index) : out;
+    return driver ? driver->GetReverbController(out, index) : out;
 }
 
 Driver::EffectController& GetGranularSynthesizerController(Driver::EffectController& out,
@@ -343,22 +359,26 @@ Driver::EffectController& GetGranularSynthesizerController(Driver::EffectControl
 
 void StopPageSounds(const std::uint32_t* fadeTicks) {
     GlobalGuard guard;
-    if (TheDriver()) TheDriver()->StopPageSounds(fadeTicks);
+    SoundDriver* driver = TheDriver();
+    if (driver) driver->StopPageSounds(fadeTicks);
 }
 
 void SetStreamBanksHold(bool hold) {
     GlobalGuard guard;
-    if (TheDriver()) TheDriver()->SetStreamBanksHold(hold);
+    SoundDriver* driver = TheDriver();
+    if (driver) driver->SetStreamBanksHold(hold);
 }
 
 std::uint32_t GetBankMemorySize(std::int32_t category) {
     GlobalGuard guard;
-    return TheDriver() ? TheDriver()->GetBankMemorySize(category) : 0;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->GetBankMemorySize(category) : 0;
 }
 
 void SetGlobalPitch(float factor, std::int32_t timeMs) {
     GlobalGuard guard;
-    if (TheDriver()) TheDriver()->SetGlobalPitch(factor, timeMs);
+    SoundDriver* driver = TheDriver();
+    if (driver) driver->SetGlobalPitch(factor, timeMs);
 }
 
 float GetGlobalPitch() {
@@ -367,12 +387,14 @@ float GetGlobalPitch() {
 
 std::int32_t GetBankCountInUse() {
     GlobalGuard guard;
-    return TheDriver() ? TheDriver()->GetBankCountInUse() : 0;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->GetBankCountInUse() : 0;
 }
 
 void SetVolumeCurveType(std::int32_t type) {
     GlobalGuard guard;
-    if (TheDriver()) TheDriver()->SetVolumeCurveType(type);
+    SoundDriver* driver = TheDriver();
+    if (driver) driver->SetVolumeCurveType(type);
 }
 
 std::int32_t GetVolumeCurveType() {
@@ -381,13 +403,15 @@ std::int32_t GetVolumeCurveType() {
 
 std::int32_t GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity) {
     GlobalGuard guard;
-    return TheDriver() ? TheDriver()->GetPlayingSoundBanks(out, capacity) : 0;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->GetPlayingSoundBanks(out, capacity) : 0;
 }
 
 void SetGorsegearSendVolume(const float* volume) {
     GlobalGuard guard;
-    if (!volume || !TheDriver() || !TheDriver()->GetSoundContainer()) return;
-    TheDriver()->GetSoundContainer()->SetGorsegearValue(*volume);
+    SoundDriver* driver = TheDriver();
+    if (!volume || !driver || !driver->GetSoundContainer()) return;
+    driver->GetSoundContainer()->SetGorsegearValue(*volume);
 }
 
 std::int32_t GetDeviceChannelCount() {
@@ -405,7 +429,8 @@ void StopEverything() {
 
 void WriteStatusReport(Driver::TextBuilder& text) {
     GlobalGuard guard;
-    if (TheDriver()) TheDriver()->WriteStatusReport(text);
+    SoundDriver* driver = TheDriver();
+    if (driver) driver->WriteStatusReport(text);
 }
 
 float GetTrackVolumeStep() {
