@@ -6,10 +6,12 @@
 #include <Kiva/Engine/Sd/Absent.h>
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
+#include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <Kiva/Engine/Sd/Zibbet/ZibbetManager.h>
@@ -19,7 +21,6 @@
 #include <plat/os/Sync.h>
 #include <plat/os/Thread.h>
 
-#include <atomic>
 #include <cmath>
 
 namespace Varn::Kiva::Engine::Sd::SoundSystem {
@@ -28,48 +29,40 @@ namespace {
 using Driver::SoundDriver;
 namespace XA2 = Driver::XA2;
 
-// Made during static initialisation, before main, and never destroyed before exit.
-constinit plat::os::CriticalSection gLock;
-
-SoundDriver* gDriver = nullptr;
 Layout::ListenerManager* gListeners = nullptr;
 Layout::LayoutManager* gLayout = nullptr;
 Zibbet::ZibbetManager* gZibbet = nullptr;
-bool gSilent = false;
-std::atomic<bool> gLowFrequencyMix{false};  // read by voices on the timer and main threads
-ErrorCallback gErrorCallback = nullptr;
 Common::Timer::TimerCallback* gTimer = nullptr;
 bool gTimerStarted = false;
 std::uint64_t gLastFrameUpdate = 0;
 
+// The started driver lives with the driver, so that the layout and the driver reach it there.
+SoundDriver* TheDriver() {
+    return Driver::GetSoundDriver();
+}
+
+using Driver::GlobalGuard;
+
+// The layout's answers to the driver's voices and tracks, over the managers Start made.
+class LayoutHost final : public Driver::ILayoutHost {
+public:
+    bool ComputeListenerPan(float panX, float panY, float spread, const void* settings, float gains[8]) override {
+        return SoundSystem::ComputeListenerPan(panX, panY, spread, settings, gains);
+    }
+    std::int32_t GetListenerPanMode() const override { return gLayout ? gLayout->GetListenerPanMode() : 0; }
+};
+constinit LayoutHost gLayoutHost;
+
 }  // namespace
 
 plat::os::CriticalSection& GetGlobalLock() {
-    return gLock;
+    return Driver::GetGlobalLock();
 }
 
 namespace {
 
-class GlobalGuard {
-public:
-    GlobalGuard() { gLock.Enter(); }
-    ~GlobalGuard() { gLock.Leave(); }
-    GlobalGuard(const GlobalGuard&) = delete;
-    GlobalGuard& operator=(const GlobalGuard&) = delete;
-};
-
 void OnMsecTick(void*) {
     UpdateMSEC();
-}
-
-
-float TableCurve(float x) {
-    static const float kPoints[11] = {0.0f,  0.02f, 0.04f, 0.06f, 0.08f, 0.1f,
-                                      0.16f, 0.25f, 0.4f,  0.64f, 1.0f};
-    const float scaled = x * 10.0f;
-    int i = int(scaled);
-    if (i > 9) i = 9;  // x below 1 keeps i at 9 or less; rounding must not read past the table
-    return kPoints[i] + (kPoints[i + 1] - kPoints[i]) * (scaled - float(i));
 }
 
 }  // namespace
@@ -79,14 +72,14 @@ void Initialize(std::uint32_t, const char* configurationText) {
     const bool engineStarted = XA2::AudioXA2::Create(config);
     Start(config);
     if (!engineStarted) {
-        gSilent = true;
+        Driver::SetSilentMode(true);
         XA2::AudioXA2::SetSilent(true);
     }
 }
 
 void InitializeSilent(std::uint32_t unused, const char* configurationText) {
     Initialize(unused, configurationText);
-    gSilent = true;
+    Driver::SetSilentMode(true);
     XA2::AudioXA2::SetSilent(true);
 }
 
@@ -95,17 +88,21 @@ void Start(const Driver::ConfigReader& config) {
     if (config.busCount + 1 > Driver::ConfigReader::kMaxBusEntries)
         plat::os::fatal("[SD][DRIVER] %d buses configured: at most %d fit the bus table with the master bus",
                         config.busCount, Driver::ConfigReader::kMaxBusEntries - 1);
-    if (!gDriver) {
-        gDriver = new (kLabelSoundSystem) SoundDriver(config);
-        if (!gDriver) plat::os::fatal("[SD][DRIVER] the sound driver object cannot be allocated");
+    Driver::SetLayoutHost(&gLayoutHost);
+    SoundDriver* driver = TheDriver();
+    if (!driver) {
+        driver = new (kLabelSoundSystem) SoundDriver(config);
+        if (!driver) plat::os::fatal("[SD][DRIVER] the sound driver object cannot be allocated");
+        Driver::SetSoundDriver(driver);
         gLastFrameUpdate = Common::GetTimeMilliseconds();
     }
     // No sound environment with loaded settings: the configuration names the curve.
-    gDriver->SetVolumeCurveType(config.volumeCurveType);
+    driver->SetVolumeCurveType(config.volumeCurveType);
     if (!gZibbet) {
         gZibbet = new (kLabelSoundSystem) Zibbet::ZibbetManager();
         if (!gZibbet) plat::os::fatal("[SD][DRIVER] the Zibbet manager cannot be allocated");
     }
+    Layout::SetZibbetTracker(gZibbet);
     if (!gLayout) {
         gLayout = new (kLabelSoundSystem) Layout::LayoutManager(config.maxLayoutPages, config.maxLayoutSoundObjects,
                                                                config.maxLayoutObstructions);
@@ -115,12 +112,17 @@ void Start(const Driver::ConfigReader& config) {
         gListeners = new (kLabelSoundSystem) Layout::ListenerManager(config.maxListeners);
         if (!gListeners) plat::os::fatal("[SD][DRIVER] the listener manager cannot be allocated");
     }
-    gLayout->SetSoundDriver(gDriver);
+    gLayout->SetSoundDriver(driver);
     gLayout->SetListenerManager(gListeners);
     gListeners->SetToolLink(gLayout);
-    gDriver->BindDefaultPage();
+    if (!driver->GetDefaultPage()) {
+        gLayout->CreatePage(0);  // or finds it
+        Layout::SoundPage* page = gLayout->FindPage(0);
+        driver->BindDefaultPage(page);
+        if (page) page->SetEnable(true, -1);
+    }
     gZibbet->SetListenerManager(gListeners);
-    gZibbet->SetSoundDriver(gDriver);
+    gZibbet->SetSoundDriver(driver);
     gLayout->SetPanMode(2);
     gListeners->SelectSpeakerLayout(2);
     gLayout->SetTrackMovement(true);
@@ -166,15 +168,18 @@ void Shutdown(bool streamOnly) {
     gListeners = nullptr;
     delete gZibbet;
     gZibbet = nullptr;
+    Layout::SetZibbetTracker(nullptr);
     delete gLayout;
     gLayout = nullptr;
-    delete gDriver;
-    gDriver = nullptr;
+    Driver::SetLayoutHost(nullptr);
+    delete TheDriver();
+    Driver::SetSoundDriver(nullptr);
     XA2::AudioXA2::Destroy();
 }
 
 void UpdateVSYNC(std::int32_t elapsedMs) {
     GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
     const std::uint64_t now = Common::GetTimeMilliseconds();
     if (elapsedMs < 0) elapsedMs = std::int32_t(std::uint32_t(now) - std::uint32_t(gLastFrameUpdate));
     gLastFrameUpdate = now;
@@ -185,16 +190,17 @@ void UpdateVSYNC(std::int32_t elapsedMs) {
         gLayout->PostUpdate();
         if (gZibbet) gZibbet->Update(std::uint32_t(now));
     }
-    if (gDriver) gDriver->UpdateVSYNC(elapsedMs);
+    if (driver) driver->UpdateVSYNC(elapsedMs);
 }
 
 void UpdateMSEC() {
     GlobalGuard guard;
-    if (gDriver) gDriver->UpdateMSEC();
+    SoundDriver* driver = TheDriver();
+    if (driver) driver->UpdateMSEC();
 }
 
 SoundDriver* GetSoundDriver() {
-    return gDriver;
+    return TheDriver();
 }
 Layout::ListenerManager* GetListenerManager() {
     return gListeners;
@@ -206,26 +212,28 @@ Zibbet::IZibbetManager* GetZibbetManager() {
     return gZibbet;
 }
 bool IsSilentMode() {
-    return gSilent;
+    return Driver::IsSilentMode();
 }
 void* GetXAudio2Engine() {
     return XA2::AudioXA2::GetEngine();
 }
 std::int32_t GetMaxBankCount() {
-    return gDriver && gDriver->GetBankContainer() ? gDriver->GetBankContainer()->GetMaxBanks() : 0;
+    SoundDriver* driver = TheDriver();
+    return driver && driver->GetBankContainer() ? driver->GetBankContainer()->GetMaxBanks() : 0;
 }
 void SetErrorCallback(ErrorCallback callback) {
-    gErrorCallback = callback;
+    Driver::SetErrorCallback(callback);
 }
 ErrorCallback GetErrorCallback() {
-    return gErrorCallback;
+    return Driver::GetErrorCallback();
 }
 bool IsProLogicEncodingEnabled() {
-    return gDriver && gDriver->IsProLogicEncodingEnabled();
+    return Driver::IsProLogicEncodingEnabled();
 }
 void UpdateBankStatistics(bool includeInUse) {
-    if (gDriver && gDriver->GetBankContainer())
-        gDriver->GetBankContainer()->UpdateBankStatistics(includeInUse);
+    SoundDriver* driver = TheDriver();
+    if (driver && driver->GetBankContainer())
+        driver->GetBankContainer()->UpdateBankStatistics(includeInUse);
 }
 std::uint64_t GetLastFrameUpdateTime() {
     return gLastFrameUpdate;
@@ -233,39 +241,45 @@ std::uint64_t GetLastFrameUpdateTime() {
 
 std::uint32_t AddBank(void* image, bool toolBank, std::size_t length) {
     GlobalGuard guard;
-    return gDriver ? gDriver->AddBank(image, toolBank, length) : 0;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->AddBank(image, toolBank, length) : 0;
 }
 
 std::uint32_t AddBankFromSource(Driver::IBankSource* source) {
     GlobalGuard guard;
-    return gDriver ? gDriver->AddBankFromSource(source) : 0;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->AddBankFromSource(source) : 0;
 }
 
 std::uint32_t AddStreamBank(Driver::IStreamReaderEx* reader, void* buffer, std::uint32_t size) {
     GlobalGuard guard;
-    return gDriver ? gDriver->AddStreamBank(reader, buffer, size) : 0;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->AddStreamBank(reader, buffer, size) : 0;
 }
 
 bool RemoveBank(std::uint32_t bankId, bool force) {
     GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
     // Without force, a layout page that still uses the bank keeps it.
     if (!force && gLayout && !gLayout->IsBankUnused(bankId)) return false;
-    return gDriver ? gDriver->RemoveBank(bankId, force) : true;
+    return driver ? driver->RemoveBank(bankId, force) : true;
 }
 
 bool IsBankRemovable(std::uint32_t bankId) {
     GlobalGuard guard;
-    if (gDriver && !gDriver->IsBankRemovable(bankId)) return false;
+    SoundDriver* driver = TheDriver();
+    if (driver && !driver->IsBankRemovable(bankId)) return false;
     return !gLayout || gLayout->IsBankUnused(bankId);
 }
 
 std::int32_t PlaySoundForId(std::uint32_t bankId, std::int32_t index, float volume, const float*) {
     GlobalGuard guard;
-    if (!gDriver) return 0;
+    SoundDriver* driver = TheDriver();
+    if (!driver) return 0;
     static const float kOrigin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     Driver::SoundController controller;
-    gDriver->PlaySoundUnplaced(controller, bankId, index, kOrigin, 0, 0, 1);
-    Driver::SoundContainer* sounds = gDriver->GetSoundContainer();
+    driver->PlaySoundUnplaced(controller, bankId, index, kOrigin, 0, 0, 1);
+    Driver::SoundContainer* sounds = driver->GetSoundContainer();
     Driver::RootSound* sound = sounds ? sounds->FindSound(controller.GetId()) : nullptr;
     if (!sound) return 0;
     if (std::isfinite(volume))
@@ -280,19 +294,20 @@ Driver::SoundController& PlaySound(Driver::SoundController& out, std::uint32_t b
                                    std::uint8_t optionA, std::uint8_t optionB) {
     GlobalGuard guard;
     out = Driver::SoundController{};
-    if (!gDriver) return out;
+    if (!TheDriver()) return out;
     static const float kOrigin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    return gDriver->PlaySound(out, bankId, index, kOrigin, optionA, 0, 0, optionB);
+    return TheDriver()->PlaySound(out, bankId, index, kOrigin, optionA, 0, 0, optionB);
 }
 
 std::int32_t TicksToMilliseconds(std::uint32_t ticks) {
-    return std::int32_t(float(ticks) / 300000.0f * 1000.0f);
+    return Driver::TicksToMilliseconds(ticks);
 }
 
 void StopAllSoundsMs(std::int32_t fadeMs) {
     GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
     if (gLayout) gLayout->RemoveAllObjects(fadeMs);
-    if (gDriver) gDriver->StopAllSounds(fadeMs);
+    if (driver) driver->StopAllSounds(fadeMs);
 }
 
 void StopAllSounds(const std::uint32_t* fadeTicks) {
@@ -302,95 +317,101 @@ void StopAllSounds(const std::uint32_t* fadeTicks) {
 
 bool AreAllSoundsStopped() {
     GlobalGuard guard;
-    return gDriver ? gDriver->AreAllSoundsStopped() : true;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->AreAllSoundsStopped() : true;
 }
 
 void PauseAllSounds(bool pause, std::int32_t fadeMs) {
     GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
     if (gLayout) gLayout->SetPauseAll(pause, fadeMs);
-    if (gDriver) gDriver->PauseAllSounds(pause, fadeMs);
+    if (driver) driver->PauseAllSounds(pause, fadeMs);
 }
 
 Driver::SoundController& GetSoundController(Driver::SoundController& out, std::int32_t soundId) {
     GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
     out = Driver::SoundController{};
-    return gDriver ? gDriver->GetSoundController(out, soundId) : out;
+    return driver ? driver->GetSoundController(out, soundId) : out;
 }
 
 Driver::BankController& GetBankController(Driver::BankController& out, std::uint32_t bankId) {
-    GlobalGuard guard;
-    out = Driver::BankController{};
-    return gDriver ? gDriver->GetBankController(out, bankId) : out;
+    return Driver::GetBankController(out, bankId);
 }
 
 Driver::BusController& GetBusController(Driver::BusController& out, std::int32_t bus) {
-    GlobalGuard guard;
-    out = Driver::BusController{};
-    return gDriver ? gDriver->GetBusController(out, bus) : out;
+    return Driver::GetBusController(out, bus);
 }
 
 Driver::ReverbController& GetReverbController(Driver::ReverbController& out, std::int32_t index) {
     GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
     out = Driver::ReverbController{};
-    return gDriver ? gDriver->GetReverbController(out, index) : out;
+    return driver ? driver->GetReverbController(out, index) : out;
 }
 
 Driver::EffectController& GetGranularSynthesizerController(Driver::EffectController& out,
                                                            std::int32_t index) {
     GlobalGuard guard;
     out = Driver::EffectController{};
-    return gDriver ? gDriver->GetGranularSynthesizerController(out, index) : out;
+    return TheDriver() ? TheDriver()->GetGranularSynthesizerController(out, index) : out;
 }
 
 void StopPageSounds(const std::uint32_t* fadeTicks) {
     GlobalGuard guard;
-    if (gDriver) gDriver->StopPageSounds(fadeTicks);
+    SoundDriver* driver = TheDriver();
+    if (driver) driver->StopPageSounds(fadeTicks);
 }
 
 void SetStreamBanksHold(bool hold) {
     GlobalGuard guard;
-    if (gDriver) gDriver->SetStreamBanksHold(hold);
+    SoundDriver* driver = TheDriver();
+    if (driver) driver->SetStreamBanksHold(hold);
 }
 
 std::uint32_t GetBankMemorySize(std::int32_t category) {
     GlobalGuard guard;
-    return gDriver ? gDriver->GetBankMemorySize(category) : 0;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->GetBankMemorySize(category) : 0;
 }
 
 void SetGlobalPitch(float factor, std::int32_t timeMs) {
     GlobalGuard guard;
-    if (gDriver) gDriver->SetGlobalPitch(factor, timeMs);
+    SoundDriver* driver = TheDriver();
+    if (driver) driver->SetGlobalPitch(factor, timeMs);
 }
 
 float GetGlobalPitch() {
-    GlobalGuard guard;
-    return gDriver ? gDriver->GetGlobalPitch() : 1.0f;
+    return Driver::GetGlobalPitch();
 }
 
 std::int32_t GetBankCountInUse() {
     GlobalGuard guard;
-    return gDriver ? gDriver->GetBankCountInUse() : 0;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->GetBankCountInUse() : 0;
 }
 
 void SetVolumeCurveType(std::int32_t type) {
     GlobalGuard guard;
-    if (gDriver) gDriver->SetVolumeCurveType(type);
+    SoundDriver* driver = TheDriver();
+    if (driver) driver->SetVolumeCurveType(type);
 }
 
 std::int32_t GetVolumeCurveType() {
-    GlobalGuard guard;
-    return gDriver ? gDriver->GetVolumeCurveType() : 1;
+    return Driver::GetVolumeCurveType();
 }
 
 std::int32_t GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity) {
     GlobalGuard guard;
-    return gDriver ? gDriver->GetPlayingSoundBanks(out, capacity) : 0;
+    SoundDriver* driver = TheDriver();
+    return driver ? driver->GetPlayingSoundBanks(out, capacity) : 0;
 }
 
 void SetGorsegearSendVolume(const float* volume) {
     GlobalGuard guard;
-    if (!volume || !gDriver || !gDriver->GetSoundContainer()) return;
-    gDriver->GetSoundContainer()->SetGorsegearValue(*volume);
+    SoundDriver* driver = TheDriver();
+    if (!volume || !driver || !driver->GetSoundContainer()) return;
+    driver->GetSoundContainer()->SetGorsegearValue(*volume);
 }
 
 std::int32_t GetDeviceChannelCount() {
@@ -408,44 +429,22 @@ void StopEverything() {
 
 void WriteStatusReport(Driver::TextBuilder& text) {
     GlobalGuard guard;
-    if (gDriver) gDriver->WriteStatusReport(text);
+    SoundDriver* driver = TheDriver();
+    if (driver) driver->WriteStatusReport(text);
 }
 
 float GetTrackVolumeStep() {
-    return 0.125f;
+    return Driver::kTrackVolumeStep;
 }
 float GetDuckingFloor() {
-    return 0.85f;
+    return Driver::kDuckingFloor;
 }
 std::int32_t GetLayoutUpdateDivisor() {
-    return 6;
+    return Layout::kLayoutUpdateDivisor;
 }
 
 float ApplyVolumeCurve(float x, bool music, std::int32_t curveType) {
-    if (x >= 1.0f) return 1.0f;
-    if (!(x > 0.0f)) return 0.0f;  // also a NaN volume
-    if (curveType == kCurveAuto) curveType = GetVolumeCurveType();
-    switch (curveType) {
-        case kCurveSquare:
-            return x * x;
-        case kCurveVireo:
-            return TableCurve(x);
-        case kCurveOld:
-            return x;
-        case kCurveWiiEmu: {
-            const float l = std::log10(x);
-            const float db = l * 33.22f;
-            const float e = db / 20.0f;
-            const float r = std::pow(10.0f, e);
-            return r;
-        }
-        case kCurveOnlyMusicVireo:
-            return music ? TableCurve(x) : x;
-        case kCurveSoftUnlessMusic:
-            return music ? x : 2.0f * x - x * x;
-        default:
-            return x;
-    }
+    return Driver::ApplyVolumeCurve(x, music, curveType);
 }
 
 bool ComputeListenerPan(float panX, float panY, float spread, const void* settings, float gains[8]) {
@@ -455,26 +454,26 @@ bool ComputeListenerPan(float panX, float panY, float spread, const void* settin
 }
 
 void SetLowFrequencyMixEnabled(bool on) {
-    gLowFrequencyMix.store(on, std::memory_order_relaxed);
+    Driver::SetLowFrequencyMixEnabled(on);
 }
 
 bool IsLowFrequencyMixEnabled() {
-    return gLowFrequencyMix.load(std::memory_order_relaxed);
+    return Driver::IsLowFrequencyMixEnabled();
 }
 
 namespace testing {
 void Reset() {
-    gSilent = false;
-    gLowFrequencyMix.store(false);
-    gErrorCallback = nullptr;
+    Driver::SetSilentMode(false);
+    Driver::SetLowFrequencyMixEnabled(false);
+    Driver::SetErrorCallback(nullptr);
     XA2::testing::Reset();
 }
 plat::os::CriticalSection& GlobalLock() {
-    return gLock;
+    return Driver::GetGlobalLock();
 }
 SoundDriver* SwapSoundDriver(SoundDriver* driver) {
-    SoundDriver* old = gDriver;
-    gDriver = driver;
+    SoundDriver* old = TheDriver();
+    Driver::SetSoundDriver(driver);
     return old;
 }
 }  // namespace testing

@@ -8,6 +8,7 @@
 // AreAllSoundsStopped, StopMsecTimer, Shutdown(false).
 #pragma once
 #include <Kiva/Engine/Sd/Driver/Controller.h>
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -35,22 +36,12 @@ class IZibbetManager;
 namespace Varn::Kiva::Engine::Sd::SoundSystem {
 
 // The record handed to the error callback.
-struct ErrorRecord {
-    std::int32_t code;
-    char text[256];
-};
-using ErrorCallback = void (*)(const ErrorRecord* record);
+using ErrorRecord = Driver::ErrorRecord;
+using ErrorCallback = Driver::ErrorCallback;
 
-// Volume curve types (ApplyVolumeCurve, the VOLUME_CURVE key).
-enum VolumeCurve : std::int32_t {
-    kCurveAuto = 0,
-    kCurveSquare = 1,
-    kCurveVireo = 2,
-    kCurveOld = 3,
-    kCurveWiiEmu = 4,
-    kCurveOnlyMusicVireo = 5,
-    kCurveSoftUnlessMusic = 6,  // no configuration word
-};
+// Volume curve types (ApplyVolumeCurve, the VOLUME_CURVE key): kCurveAuto .. kCurveSoftUnlessMusic.
+using VolumeCurve = Driver::VolumeCurve;
+using enum Driver::VolumeCurve;
 
 // ---- Life cycle (no lock: start-up and shutdown run while nothing else uses the library)
 // Reads the text (null: the default table), starts the engine, runs Start either way; a

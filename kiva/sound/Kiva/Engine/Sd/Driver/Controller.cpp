@@ -1,16 +1,16 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/Controller.h>
 #include <Kiva/Engine/Sd/Driver/Reverb.h>
 #include <Kiva/Engine/Sd/Driver/IEffect.h>
+#include <Kiva/Engine/Sd/Driver/IPlacedSoundHost.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
-#include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <cmath>
 
@@ -20,21 +20,13 @@ namespace {
 
 using Guard = plat::os::ScopedCriticalSection;
 
-class GlobalGuard {
-public:
-    GlobalGuard() { SoundSystem::GetGlobalLock().Enter(); }
-    ~GlobalGuard() { SoundSystem::GetGlobalLock().Leave(); }
-    GlobalGuard(const GlobalGuard&) = delete;
-    GlobalGuard& operator=(const GlobalGuard&) = delete;
-};
-
 SoundContainer* Sounds() {
-    SoundDriver* d = SoundSystem::GetSoundDriver();
+    SoundDriver* d = GetSoundDriver();
     return d ? d->GetSoundContainer() : nullptr;
 }
 
 BankContainer* Banks() {
-    SoundDriver* d = SoundSystem::GetSoundDriver();
+    SoundDriver* d = GetSoundDriver();
     return d ? d->GetBankContainer() : nullptr;
 }
 
@@ -43,7 +35,7 @@ std::uint32_t FadeWord(std::int32_t ms) {
 }
 
 std::int32_t Ms(const std::uint32_t* ticks) {
-    return ticks ? SoundSystem::TicksToMilliseconds(*ticks) : 0;
+    return ticks ? TicksToMilliseconds(*ticks) : 0;
 }
 
 // A placed sound's object answers on the layout's page; without one, the defaults.
@@ -93,26 +85,26 @@ void OnSound(std::int32_t storedId, Fn fn, const char* placedRefusal = nullptr) 
 // Runs fn on the controller's page for a placed id, unplaced on the sound; fallback for
 // id 0, a gone sound, or a placed id without a page.
 template <typename R, typename Fn, typename OnPage>
-R Either(std::int32_t storedId, SoundPage* page, R fallback, Fn fn, OnPage onPage) {
+R Either(std::int32_t storedId, IPlacedSoundHost* page, R fallback, Fn fn, OnPage onPage) {
     return OnSound<R>(storedId, fallback, fn, [&] { return page ? onPage(page) : fallback; });
 }
 
 template <typename Fn, typename OnPage>
-void EitherDo(std::int32_t storedId, SoundPage* page, Fn fn, OnPage onPage) {
+void EitherDo(std::int32_t storedId, IPlacedSoundHost* page, Fn fn, OnPage onPage) {
     Either<int>(
         storedId, page, 0,
         [&](RootSound* s) {
             fn(s);
             return 0;
         },
-        [&](SoundPage* p) {
+        [&](IPlacedSoundHost* p) {
             onPage(p);
             return 0;
         });
 }
 
-Layout::Vector ToVector(const float p[4]) {
-    return Layout::Vector(p[0], p[1], p[2], p[3]);
+Math::Vector ToVector(const float p[4]) {
+    return Math::Vector(p[0], p[1], p[2], p[3]);
 }
 
 template <typename R, typename Fn>
@@ -167,11 +159,11 @@ bool SoundController::IsFinished() const {
 
 void SoundController::AddCallback(ISoundCallback* callback) const {
     EitherDo(id, page, [&](RootSound* s) { s->AddCallback(callback); },
-             [&](SoundPage* p) { p->AddObjectCallback(id, callback); });
+             [&](IPlacedSoundHost* p) { p->AddObjectCallback(id, callback); });
 }
 
 bool SoundController::IsValid() const {
-    return Either(id, page, false, [](RootSound*) { return true; }, [&](SoundPage* p) { return p->HasObject(id); });
+    return Either(id, page, false, [](RootSound*) { return true; }, [&](IPlacedSoundHost* p) { return p->HasObject(id); });
 }
 
 void SoundController::Pause(std::int32_t fadeMs) const {
@@ -181,7 +173,7 @@ void SoundController::Pause(std::int32_t fadeMs) const {
             if (fadeMs > 0) s->SetFadeMark(1);
             s->Pause(FadeWord(fadeMs));
         },
-        [&](SoundPage* p) { p->PauseObject(id, fadeMs); });
+        [&](IPlacedSoundHost* p) { p->PauseObject(id, fadeMs); });
 }
 
 void SoundController::Resume(std::int32_t fadeMs) const {
@@ -191,17 +183,17 @@ void SoundController::Resume(std::int32_t fadeMs) const {
             if (fadeMs > 0) s->SetFadeMark(1);
             s->Resume(FadeWord(fadeMs));
         },
-        [&](SoundPage* p) { p->ResumeObject(id, fadeMs); });
+        [&](IPlacedSoundHost* p) { p->ResumeObject(id, fadeMs); });
 }
 
 std::uint32_t SoundController::GetStatus() const {
     return Either(id, page, 0u, [](RootSound* s) { return s->GetState(); },
-                  [&](SoundPage* p) { return std::uint32_t(p->GetObjectStatus(id)); });
+                  [&](IPlacedSoundHost* p) { return std::uint32_t(p->GetObjectStatus(id)); });
 }
 
 bool SoundController::IsPlaying() const {
     return Either(id, page, false, [](RootSound* s) { return s->IsPlaying(); },
-                  [&](SoundPage* p) { return p->IsObjectPlaying(id); });
+                  [&](IPlacedSoundHost* p) { return p->IsObjectPlaying(id); });
 }
 
 void SoundController::SetVolume(float volume, std::int32_t fadeMs) const {
@@ -210,7 +202,7 @@ void SoundController::SetVolume(float volume, std::int32_t fadeMs) const {
         return;
     }
     EitherDo(id, page, [&](RootSound* s) { s->SetVolume(volume, FadeWord(fadeMs)); },
-             [&](SoundPage* p) { p->SetObjectVolume(id, volume, fadeMs); });
+             [&](IPlacedSoundHost* p) { p->SetObjectVolume(id, volume, fadeMs); });
 }
 
 void SoundController::SetSendVolume(std::int32_t index, float level, std::int32_t fadeMs) const {
@@ -227,24 +219,24 @@ void SoundController::SetSurroundVolume(const float* levels) const {
 void SoundController::SetPosition(const float position[4]) const {
     if (!position) return;
     EitherDo(id, page, [&](RootSound* s) { s->SetPosition(position); },
-             [&](SoundPage* p) { p->SetObjectPos(id, ToVector(position)); });
+             [&](IPlacedSoundHost* p) { p->SetObjectPos(id, ToVector(position)); });
 }
 
 void SoundController::MovePosition(const float position[4]) const {
     if (!position) return;
     EitherDo(id, page, [&](RootSound* s) { s->SetPosition(position); },
-             [&](SoundPage* p) { p->MoveObjectPos(id, ToVector(position)); });
+             [&](IPlacedSoundHost* p) { p->MoveObjectPos(id, ToVector(position)); });
 }
 
 // A placed object's state bits only.
 void SoundController::SetFullVolume(bool on) const {
-    EitherDo(id, page, [](RootSound*) {}, [&](SoundPage* p) { p->SetObjectFullVolume(id, on); });
+    EitherDo(id, page, [](RootSound*) {}, [&](IPlacedSoundHost* p) { p->SetObjectFullVolume(id, on); });
 }
 void SoundController::SetFreeze(bool on) const {
-    EitherDo(id, page, [](RootSound*) {}, [&](SoundPage* p) { p->SetObjectForced(id, on); });
+    EitherDo(id, page, [](RootSound*) {}, [&](IPlacedSoundHost* p) { p->SetObjectForced(id, on); });
 }
 void SoundController::SetEveryFrame(bool on) const {
-    EitherDo(id, page, [](RootSound*) {}, [&](SoundPage* p) { p->SetObjectEveryFrame(id, on); });
+    EitherDo(id, page, [](RootSound*) {}, [&](IPlacedSoundHost* p) { p->SetObjectEveryFrame(id, on); });
 }
 
 void SoundController::SetPitch(float pitch, std::int32_t fadeMs) const {
@@ -253,12 +245,12 @@ void SoundController::SetPitch(float pitch, std::int32_t fadeMs) const {
         return;
     }
     EitherDo(id, page, [&](RootSound* s) { s->SetPitch(pitch, FadeWord(fadeMs)); },
-             [&](SoundPage* p) { p->SetObjectPitch(id, pitch, fadeMs); });
+             [&](IPlacedSoundHost* p) { p->SetObjectPitch(id, pitch, fadeMs); });
 }
 
 void SoundController::SetUserFilter(float value) const {
     EitherDo(id, page, [&](RootSound* s) { s->SetFilterParameter(value); },
-             [&](SoundPage* p) { p->SetObjectFilter(id, value); });
+             [&](IPlacedSoundHost* p) { p->SetObjectFilter(id, value); });
 }
 
 void SoundController::SetPanOffset(float offset, std::int32_t fadeMs) const {
@@ -267,7 +259,7 @@ void SoundController::SetPanOffset(float offset, std::int32_t fadeMs) const {
 
 std::int32_t SoundController::GetPlayPosition() const {
     return Either(id, page, -1, [](RootSound* s) { return s->GetSelectedIndex(); },
-                  [&](SoundPage* p) { return p->GetObjectPlayPosition(id); });
+                  [&](IPlacedSoundHost* p) { return p->GetObjectPlayPosition(id); });
 }
 
 void SoundController::SetParentVolume(float volume) const {
@@ -294,26 +286,26 @@ void SoundController::SetFakeLauoutID(std::uint32_t layoutId) const {
 
 bool SoundController::IsPersistent() const {
     return Either(id, page, false, [](RootSound* s) { return s->IsLooping(); },
-                  [&](SoundPage* p) { return p->ObjectHasKeepFlag(id); });
+                  [&](IPlacedSoundHost* p) { return p->ObjectHasKeepFlag(id); });
 }
 
 void SoundController::KeyOff() const {
-    EitherDo(id, page, [](RootSound* s) { s->CancelLoop(); }, [&](SoundPage* p) { p->KeyOffObject(id); });
+    EitherDo(id, page, [](RootSound* s) { s->CancelLoop(); }, [&](IPlacedSoundHost* p) { p->KeyOffObject(id); });
 }
 
 std::int32_t SoundController::GetBus() const {
     return Either(id, page, 0, [](RootSound* s) { return s->GetBusNumber(); },
-                  [&](SoundPage* p) { return p->GetObjectBus(id); });
+                  [&](IPlacedSoundHost* p) { return p->GetObjectBus(id); });
 }
 
 void SoundController::SetSend(float level, std::int32_t fadeMs) const {
     EitherDo(id, page, [&](RootSound* s) { s->SetControlValue(level, FadeWord(fadeMs)); },
-             [&](SoundPage* p) { p->SetObjectSend(id, level, 0); });
+             [&](IPlacedSoundHost* p) { p->SetObjectSend(id, level, 0); });
 }
 
 void SoundController::SetSendType(std::uint8_t type) const {
     EitherDo(id, page, [&](RootSound* s) { s->SelectLevel(type, false); },
-             [&](SoundPage* p) { p->SetObjectSendType(id, type); });
+             [&](IPlacedSoundHost* p) { p->SetObjectSendType(id, type); });
 }
 
 std::int32_t SoundController::GetAudioChannelCount() const {
@@ -327,15 +319,15 @@ std::int32_t SoundController::GetAudioChannelCount() const {
 
 std::uint32_t SoundController::GetBankId() const {
     return Either(id, page, 0u, [](RootSound* s) { return s->GetBankId(); },
-                  [&](SoundPage* p) { return p->GetObjectBank(id); });
+                  [&](IPlacedSoundHost* p) { return p->GetObjectBank(id); });
 }
 
 float* SoundController::GetPosition(float out[4]) const {
     out[0] = out[1] = out[2] = 0.0f;
     out[3] = 1.0f;
     EitherDo(id, page, [&](RootSound* s) { s->GetPosition(out); },
-             [&](SoundPage* p) {
-                 Layout::Vector v(0.0f, 0.0f, 0.0f, 1.0f);
+             [&](IPlacedSoundHost* p) {
+                 Math::Vector v(0.0f, 0.0f, 0.0f, 1.0f);
                  p->GetObjectPos(id, v);
                  out[0] = v.x;
                  out[1] = v.y;
@@ -353,7 +345,7 @@ float SoundController::GetSoundLength() const {
         const std::int32_t index = s->GetBank()->FindSoundIndex(s->GetLabelNumber());
         banks->Unlock();
         return index < 0 ? 0.0f : banks->GetSoundTimeLength(s->GetBankId(), index);
-    }, [&](SoundPage* p) { return p->GetObjectSoundLength(id); });
+    }, [&](IPlacedSoundHost* p) { return p->GetObjectSoundLength(id); });
 }
 
 void SoundController::StopNow() const {
@@ -372,7 +364,7 @@ bool SoundController::SetRange(float range, float second) const {
             SdLog(2, "SoundController::SetRange ignore because 2D Sound!!!");
             return false;
         },
-        [&](SoundPage* p) {
+        [&](IPlacedSoundHost* p) {
             p->SetObjectRange(id, range, second);
             return true;
         });
@@ -386,17 +378,17 @@ bool SoundController::GetRange(float* maxRange, float* minRange, float* interior
             if (interior) *interior = Qzb::F32(p + 88);
             if (doppler) *doppler = Qzb::F32(p + 80);
         });
-    }, [&](SoundPage* p) { return p->GetObjectRange(id, maxRange, minRange, interior, doppler); });
+    }, [&](IPlacedSoundHost* p) { return p->GetObjectRange(id, maxRange, minRange, interior, doppler); });
 }
 
 std::int32_t SoundController::GetPriority() const {
     return Either(id, page, 0, [](RootSound* s) { return s->GetPriority(); },
-                  [&](SoundPage* p) { return p->GetObjectPriority(id); });
+                  [&](IPlacedSoundHost* p) { return p->GetObjectPriority(id); });
 }
 
 std::int32_t SoundController::GetSoundCategory() const {
     return Either(id, page, 0, [](RootSound* s) { return std::int32_t(s->GetHeaderByte14()); },
-                  [&](SoundPage* p) { return p->GetObjectSoundCategory(id); });
+                  [&](IPlacedSoundHost* p) { return p->GetObjectSoundCategory(id); });
 }
 
 std::int32_t SoundController::Start(std::int32_t seekMs, std::int32_t repeat) const {
@@ -405,11 +397,11 @@ std::int32_t SoundController::Start(std::int32_t seekMs, std::int32_t repeat) co
         if (seekMs) s->SetStartOffset(seekMs);
         if (repeat > 0) s->SetLoopCount(repeat);
         return s->Play();
-    }, [&](SoundPage* p) {
+    }, [&](IPlacedSoundHost* p) {
         // A placed object starts by taking part in the layout's choice.
         if (p->IsObjectEnabled(id)) return std::int32_t(7);
         const std::int32_t r = p->SetSeekPass(id, seekMs);
-        if (r == SoundPage::kNoObjectResult) return r;
+        if (r == IPlacedSoundHost::kNoObjectResult) return r;
         if (repeat > 0) p->SetStartValue(id, repeat);
         p->SetObjectEnable(id, true);
         return std::int32_t(0);
@@ -425,7 +417,7 @@ void SoundController::Stop(std::int32_t fadeMs) const {
             if (fade > 0) s->SetFadeMark(1);
             s->Stop(FadeWord(fade));
         },
-        [&](SoundPage* p) { p->RemoveObject(id, fadeMs); });
+        [&](IPlacedSoundHost* p) { p->RemoveObject(id, fadeMs); });
 }
 
 std::int32_t SoundController::StartWithFade(std::int32_t fadeMs, float target, float start, std::int32_t seekMs,
@@ -444,9 +436,9 @@ std::int32_t SoundController::StartWithFade(std::int32_t fadeMs, float target, f
             s->SetVolume(target, 0);
         }
         return s->IsPlaying() ? std::int32_t(4) : s->Play();
-    }, [&](SoundPage* p) {
+    }, [&](IPlacedSoundHost* p) {
         const std::int32_t r = p->SetSeekPass(id, seekMs);
-        if (r == SoundPage::kNoObjectResult) return r;
+        if (r == IPlacedSoundHost::kNoObjectResult) return r;
         if (repeat > 0) p->SetStartValue(id, repeat);
         return p->PlayObject(id, fadeMs, target, start);
     });

@@ -7,21 +7,17 @@
 #pragma once
 #include <cstdint>
 
-namespace Varn::Kiva::Engine::Sd::Layout {
-class SoundPage;
-}
-
 namespace Varn::Kiva::Engine::Sd::Driver {
 
-using Layout::SoundPage;
 class IEffect;
+class IPlacedSoundHost;
 class ISoundCallback;
 
 // A playing or placed sound: id 0 is empty; negative ids (top bit set) are placed sounds,
 // which live on the layout's page (operations on them answer their defaults without one).
 struct SoundController {
     std::int32_t id = 0;
-    SoundPage* page = nullptr;
+    IPlacedSoundHost* page = nullptr;
     bool IsEmpty() const { return id == 0; }
     std::int32_t GetId() const { return id; }
 

@@ -1,6 +1,6 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/GranularSynthesizerBase.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@ namespace Varn::Kiva::Engine::Sd::Driver {
 
 namespace {
 void FollowSpeed(float speed) {
-    if (SoundDriver* driver = SoundSystem::GetSoundDriver()) driver->SetGlobalPitch(speed, 0);
+    if (SoundDriver* driver = GetSoundDriver()) driver->SetGlobalPitch(speed, 0);
 }
 }  // namespace
 

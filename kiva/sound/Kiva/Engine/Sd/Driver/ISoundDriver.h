@@ -14,6 +14,7 @@ namespace Varn::Kiva::Engine::Sd::Driver {
 class Bank;
 struct BankIterator;
 class IBankSource;
+class IPlacedSoundHost;
 class IStreamReaderEx;
 class IStreamLowerReader;
 class TextBuilder;
@@ -22,7 +23,10 @@ class ISoundDriver : public SdMemoryAllocator {
 public:
     ~ISoundDriver() override = default;
 
-    virtual void BindDefaultPage() = 0;
+    // The holder of placed sounds (the layout's page 0), borrowed until the driver is deleted;
+    // while one is bound a second call keeps it. Without one placed sounds are refused.
+    virtual void BindDefaultPage(IPlacedSoundHost* page) = 0;
+    virtual IPlacedSoundHost* GetDefaultPage() const = 0;  // null before BindDefaultPage
 
     // Banks (the registry's operations). Ids are 0 when refused.
     virtual std::uint32_t AddBankWithParameters(IBankSource* source, const void* owner) = 0;

@@ -1,9 +1,9 @@
 // libvorbis allocates through the C library and offers no allocation callbacks, so the
 // kit-allocation step installs nothing.
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/OggDecoder.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 #include <plat/audio/Vorbis.h>
 
 #include <algorithm>
@@ -87,8 +87,8 @@ OggDecoder::OpenResult OggDecoder::Open() {
         SdMemoryAllocator::Free(decoder_);
         decoder_ = nullptr;
     }
-    if (SoundSystem::ErrorCallback callback = SoundSystem::GetErrorCallback()) {
-        SoundSystem::ErrorRecord record{3, {}};
+    if (ErrorCallback callback = GetErrorCallback()) {
+        ErrorRecord record{3, {}};
         std::snprintf(record.text, sizeof record.text, "[sd][driver][ogg] %s 発音数限界を超えました[%d音]", text,
                       int(gLiveStates.load()));
         callback(&record);

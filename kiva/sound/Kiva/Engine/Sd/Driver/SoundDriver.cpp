@@ -1,7 +1,9 @@
 #include <Kiva/Engine/Common/TimeMilliseconds.h>
 #include <Kiva/Engine/Sd/Absent.h>
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/Bus.h>
 #include <Kiva/Engine/Sd/Driver/IEffect.h>
+#include <Kiva/Engine/Sd/Driver/IPlacedSoundHost.h>
 #include <Kiva/Engine/Sd/Driver/Reverb.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/Driver/VoicePool.h>
@@ -16,10 +18,7 @@
 #include <Kiva/Engine/Sd/Driver/Track.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
-#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
-#include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <atomic>
 #include <cmath>
@@ -162,16 +161,8 @@ SoundDriver::~SoundDriver() {
     SoundEnvironment::Destroy();
 }
 
-void SoundDriver::BindDefaultPage() {
-    if (page_) return;
-    Layout::LayoutManager* layout = SoundSystem::GetLayoutManager();
-    if (!layout) {
-        NoteAbsent(AbsentPart::kLayoutManager);
-        return;
-    }
-    layout->CreatePage(0);  // or finds it
-    page_ = layout->FindPage(0);
-    if (page_) page_->SetEnable(true, -1);
+void SoundDriver::BindDefaultPage(IPlacedSoundHost* page) {
+    if (!page_) page_ = page;
 }
 
 std::uint32_t SoundDriver::AddStreamBankFromReader(IStreamLowerReader* reader, void* buffer, std::uint32_t size) {
@@ -385,7 +376,7 @@ SoundController& SoundDriver::StartSound(const PlayRequest& request) {
         if (!serial) return out;
         if (request.position) {
             const float* p = request.position;
-            page_->SetObjectPos(serial, Layout::Vector{p[0], p[1], p[2], p[3]});
+            page_->SetObjectPos(serial, Math::Vector{p[0], p[1], p[2], p[3]});
         }
         out = SoundController{serial, page_};
         return out;
@@ -524,7 +515,7 @@ void SoundDriver::StopPageSounds(const std::uint32_t* fadeTicks) {
         NoteAbsent(AbsentPart::kLayoutManager);
         return;
     }
-    page_->RemoveGroup(-1, fadeTicks ? SoundSystem::TicksToMilliseconds(*fadeTicks) : 0);
+    page_->RemoveGroup(-1, fadeTicks ? TicksToMilliseconds(*fadeTicks) : 0);
 }
 
 std::int32_t SoundDriver::GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity) {

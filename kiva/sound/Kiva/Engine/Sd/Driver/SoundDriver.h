@@ -51,7 +51,8 @@ public:
     SoundDriver(const SoundDriver&) = delete;
     SoundDriver& operator=(const SoundDriver&) = delete;
 
-    void BindDefaultPage() override;
+    void BindDefaultPage(IPlacedSoundHost* page) override;
+    IPlacedSoundHost* GetDefaultPage() const override { return page_; }
 
     // Banks (the registry's operations). Ids are 0 when refused.
     std::uint32_t AddBankWithParameters(IBankSource* source, const void* owner) override;
@@ -179,7 +180,7 @@ private:
 
     SoundContainer* sounds_ = nullptr;
     SoundAccess* access_ = nullptr;
-    SoundPage* page_ = nullptr;
+    IPlacedSoundHost* page_ = nullptr;
     BankContainer* banks_ = nullptr;
     std::int32_t volumeCurveType_ = 3;
     std::uint64_t lastUpdateVSync_;

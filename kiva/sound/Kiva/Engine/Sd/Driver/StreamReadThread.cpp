@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/StreamReadThread.h>
 
 #include <Kiva/Engine/Sd/Driver/Controller.h>
@@ -5,7 +6,6 @@
 #include <Kiva/Engine/Sd/Driver/SdUnitHeap.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 #include <plat/os/Sync.h>
 #include <plat/os/Thread.h>
 
@@ -244,7 +244,7 @@ private:
             node->offset += count;
             node->remaining -= count;
             if (++node->retries >= kStreamRetryWarning) {
-                if (!SoundSystem::IsSilentMode())
+                if (!IsSilentMode())
                     SdLog(1, "(オーディオプログラマ) WARN: ストリーミング読み込みリトライが %d回を超えました!!",
                           node->retries);
                 node->retries = 0;

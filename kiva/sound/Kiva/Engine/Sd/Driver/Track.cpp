@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
@@ -5,9 +6,7 @@
 #include <Kiva/Engine/Sd/Driver/VoicePool.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/VoiceXA2.h>
-#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <algorithm>
 #include <cmath>
@@ -428,7 +427,7 @@ bool Track::Seek(std::int32_t ms, bool keepOffset) {
 void Track::RecomputeFactors() {
     if (!owner_) return;
     float g = 1.0f;
-    const float global = SoundSystem::GetGlobalPitch();
+    const float global = GetGlobalPitch();
     if (SoundEnvironment::FollowsGlobalPitch(owner_->GetBusNumber()) && owner_->FollowsGlobalPitch() && global < 1.0f)
         g = global;
     const float d = g < 1.0f ? 0.8f : 1.0f;
@@ -439,7 +438,7 @@ void Track::RecomputeFactors() {
 
 float Track::ComputeVolume() const {
     const bool music = owner_ && owner_->UsesVolumeCurve();
-    return SoundSystem::ApplyVolumeCurve(envelope_.GetValue() * volume_.GetValue() * volumeFactor_, music, 0) *
+    return ApplyVolumeCurve(envelope_.GetValue() * volume_.GetValue() * volumeFactor_, music, 0) *
            volumeScale_;
 }
 
@@ -562,14 +561,14 @@ void Track::UpdatePanning() {
     // Bit 4 lets a four- or eight-channel voice feed the side pair; the bus surround encoder
     // makes that pair itself, so it is asked for only while the encoder is off.
     panRecord_[3] &= ~16u;
-    const Layout::LayoutManager* layout = SoundSystem::GetLayoutManager();
+    const ILayoutHost* layout = GetLayoutHost();
     if (layout && layout->GetListenerPanMode() == 2) {
-        const SoundDriver* driver = SoundSystem::GetSoundDriver();
+        const SoundDriver* driver = GetSoundDriver();
         if (!driver || !driver->IsBusProLogicEnabled()) panRecord_[3] |= 16u;
     }
     const std::uint8_t type = owner_->GetSoundType();
     if (type == 6 || type == 11 || !voice_) return;
-    if (type == 8 || type == 10 || (owner_->CentresUnderProLogic() && SoundSystem::IsProLogicEncodingEnabled())) {
+    if (type == 8 || type == 10 || (owner_->CentresUnderProLogic() && IsProLogicEncodingEnabled())) {
         voice_->SetPanning(0.0f, 0.0f, 0.0f, panRecord_);
         return;
     }

@@ -1,10 +1,10 @@
 // The track's command interpreter, its version check and the two scans.
 #include <Kiva/Engine/Common/ThreadRandom.h>
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/Track.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@ using namespace TrackData;
 constexpr std::int32_t kCommandsPerPass = 4096;
 
 Bank* FindBank(std::int32_t number) {
-    SoundDriver* driver = SoundSystem::GetSoundDriver();
+    SoundDriver* driver = GetSoundDriver();
     return driver ? driver->FindBankByNumber(number) : nullptr;
 }
 
@@ -557,7 +557,7 @@ Track::Step Track::RunOne(std::uint16_t id, std::uint32_t idPos, std::uint32_t a
             break;
         case kPlaySound: {
             Bank* bank = owner_ ? owner_->GetBank() : nullptr;
-            SoundDriver* driver = SoundSystem::GetSoundDriver();
+            SoundDriver* driver = GetSoundDriver();
             if (!Reading(state_) || !bank || bank->GetBankNumber() != stream_.U16(at) || !driver) break;
             const float origin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
             driver->PlaySoundUnplaced(linked_, bank->GetId(), stream_.I16(at + 2), origin, 0, 0, 0);
@@ -585,7 +585,7 @@ Track::Step Track::RunOne(std::uint16_t id, std::uint32_t idPos, std::uint32_t a
                 InvalidCommand(id);  // a jump out of the stream
                 return Step::Return;
             }
-            const float step = SoundSystem::GetTrackVolumeStep();
+            const float step = kTrackVolumeStep;
             if (!owner_ || !(owner_->GetControlValue() >= step)) break;
             owner_->SetControlValue(owner_->GetControlValue() - step);
             loopDepth_ = -1;

@@ -3,7 +3,6 @@
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <cmath>
 #include <cstring>

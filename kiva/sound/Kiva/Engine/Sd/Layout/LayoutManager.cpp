@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/ISoundDriver.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/LayoutText.h>
@@ -13,7 +14,6 @@
 #include <Kiva/Engine/Sd/Layout/SurfaceSound.h>
 #include <Kiva/Engine/Sd/Layout/SoundLayoutManager.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <algorithm>
 #include <cmath>
@@ -250,14 +250,14 @@ void LayoutManager::RemoveAllObjects(std::int32_t fadeMs) {
     for (std::int32_t i = 0; i < pageCount_; ++i) pages_[i]->RemoveGroup(-1, fadeMs);
 }
 void LayoutManager::RemoveAllObjects(const TimeRecord* fade) {
-    RemoveAllObjects(fade ? SoundSystem::TicksToMilliseconds(*fade) : 0);
+    RemoveAllObjects(fade ? Driver::TicksToMilliseconds(*fade) : 0);
 }
 void LayoutManager::SetPauseAll(bool pause, std::int32_t fadeMs) {
     Guard guard(lock_);
     for (std::int32_t i = 0; i < pageCount_; ++i) pages_[i]->SetPauseAll(pause, fadeMs);
 }
 void LayoutManager::SetPauseAll(bool pause, const TimeRecord* fade) {
-    SetPauseAll(pause, fade ? SoundSystem::TicksToMilliseconds(*fade) : 0);
+    SetPauseAll(pause, fade ? Driver::TicksToMilliseconds(*fade) : 0);
 }
 bool LayoutManager::IsBankUnused(std::uint32_t bank) {
     Guard guard(lock_);
@@ -511,7 +511,7 @@ bool LayoutManager::PostUpdate() {
         }
     }
     if (driver_) driver_->Unlock();
-    tuning_.updatePhase = (tuning_.updatePhase + 1) % SoundSystem::GetLayoutUpdateDivisor();
+    tuning_.updatePhase = (tuning_.updatePhase + 1) % kLayoutUpdateDivisor;
     return true;
 }
 
@@ -733,3 +733,58 @@ float DistanceByKind(const void* record, const Matrix44& placement, const Vector
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout
+
+namespace Varn::Kiva::Engine::Sd::Layout::LayoutText {
+
+namespace {
+
+class ManagerLock {
+public:
+    explicit ManagerLock(LayoutManager& m) : m_(m) { m_.Lock(); }
+    ~ManagerLock() { m_.Unlock(); }
+    ManagerLock(const ManagerLock&) = delete;
+    ManagerLock& operator=(const ManagerLock&) = delete;
+
+private:
+    LayoutManager& m_;
+};
+
+}  // namespace
+
+bool WriteLayout(LayoutManager& manager, std::FILE* file) {
+    std::fprintf(file, "[StartOfSoundLayout]\n");
+    std::fprintf(file, "SoundLayoutVersion = %d\n", 0);
+    std::fprintf(file, "\n");
+    {
+        ManagerLock lock(manager);
+        for (std::int32_t i = 0; i < manager.GetPageCount(); ++i)
+            if (!manager.GetPageAt(i)->WriteText(file)) return false;
+    }
+    std::fprintf(file, "[EndOfSoundLayout]\n");
+    std::fprintf(file, "\n");
+    return true;
+}
+
+bool ReadLayout(LayoutManager& manager, std::FILE* file) {
+    char buffer[kLineBufferSize];
+    for (;;) {
+        char* token = nullptr;
+        const Line line = NextLine(file, buffer, token);
+        if (line == Line::kEnd) return true;
+        if (line == Line::kSkip) continue;
+        if (!token) return false;
+        if (std::strcmp(token, "EndOfSoundLayout") == 0) return true;
+        if (std::strcmp(token, "PageID") != 0) continue;
+        int id = 0;
+        if (!NextInt(id)) return false;
+        // A full page array answers 0, page 0's id: the text must not land in the driver's page.
+        if (manager.CreatePage(id) != id) {
+            SdLog(1, "[sd][layout] the layout text's page %d cannot be created; the read stops", id);
+            return false;
+        }
+        SoundPage* page = manager.FindPage(id);
+        if (!page || !ReadPage(*page, file)) return false;
+    }
+}
+
+}  // namespace Varn::Kiva::Engine::Sd::Layout::LayoutText

@@ -292,3 +292,16 @@ private:
 float DistanceByKind(const void* record, const Matrix44& placement, const Vector& listener);
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout
+
+// The layout text of a whole manager (its pages' blocks read and written by the pages).
+namespace Varn::Kiva::Engine::Sd::Layout::LayoutText {
+
+// The whole layout: its head, every page in the manager's order, its end. False when a page
+// (or one of its objects) fails; what was written stays.
+bool WriteLayout(LayoutManager& manager, std::FILE* file);
+// Reads page blocks into the manager until "EndOfSoundLayout" or the end of the file. False
+// when a line holds no token, a known key lacks its value, an object cannot be created or a
+// page cannot be had; what was read before stays registered.
+bool ReadLayout(LayoutManager& manager, std::FILE* file);
+
+}  // namespace Varn::Kiva::Engine::Sd::Layout::LayoutText

@@ -6,11 +6,6 @@
 #pragma once
 #include <cstdio>
 
-namespace Varn::Kiva::Engine::Sd::Layout {
-class LayoutManager;
-class SoundPage;
-}  // namespace Varn::Kiva::Engine::Sd::Layout
-
 namespace Varn::Kiva::Engine::Sd::Layout::LayoutText {
 
 // Lines are read into a buffer of this many bytes; a longer line comes in pieces.
@@ -23,14 +18,12 @@ char* NextToken(char* line);
 bool NextInt(int& out);
 bool NextFloat(float& out);
 
-// The whole layout: its head, every page in the manager's order, its end. False when a page
-// (or one of its objects) fails; what was written stays.
-bool WriteLayout(LayoutManager& manager, std::FILE* file);
-// Reads page blocks into the manager until "EndOfSoundLayout" or the end of the file. False
-// when a line holds no token, a known key lacks its value, an object cannot be created or a
-// page cannot be had; what was read before stays registered.
-bool ReadLayout(LayoutManager& manager, std::FILE* file);
-// One page block, after its "PageID" line, until "EndOfSoundPage".
-bool ReadPage(SoundPage& page, std::FILE* file);
+// What NextLine found: a line with its first token, a line with nothing to read (a comment
+// or an empty line), or the end of the file.
+enum class Line { kToken, kSkip, kEnd };
+
+// Reads the next line into buffer (kLineBufferSize bytes) and starts the tokenizer on it; a
+// line of separators alone has no token (null).
+Line NextLine(std::FILE* file, char* buffer, char*& token);
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout::LayoutText

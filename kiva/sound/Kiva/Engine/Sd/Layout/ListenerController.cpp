@@ -1,7 +1,7 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Layout/Listener.h>
 #include <Kiva/Engine/Sd/Layout/ListenerController.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 #include <plat/os/Sync.h>
 
 namespace Varn::Kiva::Engine::Sd::Layout {
@@ -11,12 +11,12 @@ namespace {
 class Locks {
 public:
     explicit Locks(ListenerManager* m) : m_(m) {
-        SoundSystem::GetGlobalLock().Enter();
+        Driver::GetGlobalLock().Enter();
         if (m_) m_->Lock();
     }
     ~Locks() {
         if (m_) m_->Unlock();
-        SoundSystem::GetGlobalLock().Leave();
+        Driver::GetGlobalLock().Leave();
     }
     Locks(const Locks&) = delete;
     Locks& operator=(const Locks&) = delete;
@@ -26,6 +26,12 @@ private:
 };
 
 }  // namespace
+
+// The manager's maker of handles lives with the handle, so that the manager needs nothing of it.
+ListenerController& ListenerManager::GetListenerController(ListenerController& out, std::int32_t id) {
+    out = ListenerController(id, this);
+    return out;
+}
 
 void ListenerController::SetActive(bool active) const {
     Locks locks(manager_);

@@ -2,7 +2,6 @@
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/Listener.h>
-#include <Kiva/Engine/Sd/Layout/ListenerController.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
 #include <Kiva/Engine/Sd/SdLog.h>
@@ -123,11 +122,6 @@ void ListenerManager::DestroyAllListeners() {
 IListener* ListenerManager::FindListener(std::int32_t id) {
     Guard guard(this);
     return Find(id);
-}
-
-ListenerController& ListenerManager::GetListenerController(ListenerController& out, std::int32_t id) {
-    out = ListenerController(id, this);
-    return out;
 }
 
 bool ListenerManager::SetPosition(std::uint32_t, std::uint32_t) {

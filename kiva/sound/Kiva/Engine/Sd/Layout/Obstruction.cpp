@@ -5,7 +5,6 @@
 #include <Kiva/Engine/Sd/Layout/Obstruction.h>
 #include <Kiva/Engine/Sd/Layout/PlacedSound.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <cmath>
 #include <cstring>

@@ -1,14 +1,14 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/PageController.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 namespace Varn::Kiva::Engine::Sd::Layout {
 
 template <class R, class F>
 R PageController::OnPage(R fallback, F f) const {
     if (pageId_ == 0 || !manager_) return fallback;
-    plat::os::CriticalSection& global = SoundSystem::GetGlobalLock();
+    plat::os::CriticalSection& global = Driver::GetGlobalLock();
     global.Enter();
     manager_->Lock();
     SoundPage* page = manager_->FindPage(pageId_);

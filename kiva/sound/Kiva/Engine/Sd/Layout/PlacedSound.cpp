@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
@@ -5,7 +6,6 @@
 #include <Kiva/Engine/Sd/Layout/PlacedSound.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <cmath>
 #include <cstring>
@@ -50,13 +50,13 @@ bool PlacedSound::UpdateSound() {
     bool created = false;
     if (!SoundObject::UpdateSound()) {
         if (state_ & kStateFailed) return false;
-        Driver::SoundDriver* driver = SoundSystem::GetSoundDriver();
+        Driver::SoundDriver* driver = Driver::GetSoundDriver();
         if (!driver || !driver->BankExists(bankId_)) {
             state_ |= kStateFailed;
             return false;
         }
         Driver::BankController bank;
-        if (!SoundSystem::GetBankController(bank, bankId_).IsLoaded()) return true;
+        if (!Driver::GetBankController(bank, bankId_).IsLoaded()) return true;
         const float origin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         driver->PlaySoundUnplaced(controller_, bankId_, soundNumber_, origin, 0, 0, 1);
         if (!controller_.IsValid()) {
@@ -74,7 +74,7 @@ bool PlacedSound::UpdateSound() {
         return false;
     }
     const LayoutTuning& t = Tuning();
-    const std::uint32_t divisor = std::uint32_t(SoundSystem::GetLayoutUpdateDivisor());
+    const std::uint32_t divisor = std::uint32_t(kLayoutUpdateDivisor);
     if (!created && !(state_ & kStateEveryFrame) && std::uint32_t(objectId_) % divisor != std::uint32_t(t.updatePhase))
         return true;
 
@@ -97,9 +97,9 @@ bool PlacedSound::UpdateSound() {
         controller_.Set3DParameters(azimuth, elevation, pan);
         float v = layoutVolume_;
         if (!IsAmbient()) {
-            const std::int32_t type = SoundSystem::GetVolumeCurveType();
-            if (type == SoundSystem::kCurveOld || type == SoundSystem::kCurveOnlyMusicVireo)
-                v = SoundSystem::ApplyVolumeCurve(v, false, SoundSystem::kCurveVireo);
+            const std::int32_t type = Driver::GetVolumeCurveType();
+            if (type == Driver::kCurveOld || type == Driver::kCurveOnlyMusicVireo)
+                v = Driver::ApplyVolumeCurve(v, false, Driver::kCurveVireo);
         }
         if (curve) v *= listeners->GetEnvironmentCurve().EvaluateVolume(param);
         controller_.SetLayoutVolume(v);

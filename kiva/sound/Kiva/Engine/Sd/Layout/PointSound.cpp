@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
@@ -5,8 +6,7 @@
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
-#include <Kiva/Engine/Sd/Zibbet/ZibbetManager.h>
+#include <Kiva/Engine/Sd/Layout/IZibbetTracker.h>
 
 #include <cmath>
 #include <cstddef>
@@ -17,6 +17,17 @@
 #include <limits>
 
 namespace Varn::Kiva::Engine::Sd::Layout {
+
+namespace {
+IZibbetTracker* gZibbetTracker = nullptr;
+}  // namespace
+
+void SetZibbetTracker(IZibbetTracker* tracker) {
+    gZibbetTracker = tracker;
+}
+IZibbetTracker* GetZibbetTracker() {
+    return gZibbetTracker;
+}
 
 namespace {
 
@@ -235,7 +246,7 @@ void PointSound::OfferReverb(float v) {
 
 PointSound::~PointSound() {
     if (Record().flags109 & kPointZibbetFlag) {
-        if (Zibbet::IZibbetManager* zibbet = SoundSystem::GetZibbetManager()) zibbet->Release(objectId_);
+        if (IZibbetTracker* zibbet = GetZibbetTracker()) zibbet->Release(objectId_);
     }
 }
 
@@ -244,13 +255,13 @@ bool PointSound::UpdateFrame(std::int32_t elapsedMs) {
     if (!SoundObject::UpdateFrame(elapsedMs)) return true;
     PointSoundRecord& r = *record();
     if (r.flags109 & kPointZibbetFlag) {
-        if (Zibbet::IZibbetManager* zibbet = SoundSystem::GetZibbetManager())
+        if (IZibbetTracker* zibbet = GetZibbetTracker())
             zibbet->ReportPositionWithRange(r.position, objectId_, r.maxRange, r.minRange);
     }
     const LayoutTuning& t = Tuning();
     const bool reverb = (r.flags109 & kPointReverbObject) != 0;
     const bool keepAlive = r.minVolume != 0.0f || (r.header.flags & kPointKeepAlive);
-    const std::uint32_t divisor = std::uint32_t(SoundSystem::GetLayoutUpdateDivisor());
+    const std::uint32_t divisor = std::uint32_t(kLayoutUpdateDivisor);
     const bool throttled = !(state_ & (kStateFirstUpdatePending | kStateEveryFrame)) &&
                            std::uint32_t(objectId_) % divisor != std::uint32_t(t.updatePhase);
     float v = 0.0f;
@@ -301,7 +312,7 @@ bool PointSound::UpdateFrame(std::int32_t elapsedMs) {
     }
     if (!(state_ & kStateResolved) && !ResolveSoundInfo()) return true;
     Driver::BankController bank;
-    SoundSystem::GetBankController(bank, bankId_);
+    Driver::GetBankController(bank, bankId_);
     bank.LockData();
     if (const std::uint8_t* param = bank.GetSoundParam(soundNumber_)) {
         if (param[3] >= 1) {
@@ -321,13 +332,13 @@ bool PointSound::UpdateSound() {
     bool created = false;
     if (!SoundObject::UpdateSound()) {
         if (state_ & kStateFailed) return false;
-        Driver::SoundDriver* driver = SoundSystem::GetSoundDriver();
+        Driver::SoundDriver* driver = Driver::GetSoundDriver();
         if (!driver || !driver->BankExists(bankId_)) {
             state_ |= kStateFailed;
             return false;
         }
         Driver::BankController bank;
-        if (!SoundSystem::GetBankController(bank, bankId_).IsLoaded()) return true;
+        if (!Driver::GetBankController(bank, bankId_).IsLoaded()) return true;
         driver->PlaySoundUnplaced(controller_, bankId_, soundNumber_, &r.position.x, std::uint32_t(createArgs_[0]),
                                   std::uint32_t(createArgs_[1]), std::uint8_t(createFlag_));
         if (!controller_.IsValid()) {
@@ -344,7 +355,7 @@ bool PointSound::UpdateSound() {
     }
     if (state_ & kStateForced) return true;
     const LayoutTuning& t = Tuning();
-    const std::uint32_t divisor = std::uint32_t(SoundSystem::GetLayoutUpdateDivisor());
+    const std::uint32_t divisor = std::uint32_t(kLayoutUpdateDivisor);
     if (!created && !(state_ & kStateEveryFrame) && std::uint32_t(objectId_) % divisor != std::uint32_t(t.updatePhase))
         return true;
 
@@ -362,9 +373,9 @@ bool PointSound::UpdateSound() {
         CalcPanAngles(azimuth, elevation, pan);
         controller_.Set3DParameters(azimuth, elevation, pan);
         float v = layoutVolume_;
-        const std::int32_t curve = SoundSystem::GetVolumeCurveType();
-        if (curve == SoundSystem::kCurveOld || curve == SoundSystem::kCurveOnlyMusicVireo)
-            v = SoundSystem::ApplyVolumeCurve(v, false, SoundSystem::kCurveVireo);
+        const std::int32_t curve = Driver::GetVolumeCurveType();
+        if (curve == Driver::kCurveOld || curve == Driver::kCurveOnlyMusicVireo)
+            v = Driver::ApplyVolumeCurve(v, false, Driver::kCurveVireo);
         if (r.bankFlags & 0x01) v *= 0.3f * e + 0.7f;
         if ((r.bankFlags & 0x02) && listeners) v *= listeners->GetEnvironmentCurve().EvaluateVolume(param);
         controller_.SetLayoutVolume(v);

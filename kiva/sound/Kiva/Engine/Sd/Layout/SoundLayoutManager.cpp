@@ -1,9 +1,9 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Absent.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Layout/SoundLayoutManager.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <plat/os/Sync.h>
 
@@ -17,8 +17,8 @@ std::atomic<LayoutBridge*> gManager{nullptr};
 
 class Guard {
 public:
-    Guard() { SoundSystem::GetGlobalLock().Enter(); }
-    ~Guard() { SoundSystem::GetGlobalLock().Leave(); }
+    Guard() { Driver::GetGlobalLock().Enter(); }
+    ~Guard() { Driver::GetGlobalLock().Leave(); }
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
 };
@@ -82,7 +82,7 @@ namespace Varn::Kiva::Engine::Sd {
 
 namespace {
 Driver::RootSound* FindOneShot(std::uint32_t handle) {
-    Driver::SoundDriver* driver = SoundSystem::GetSoundDriver();
+    Driver::SoundDriver* driver = Driver::GetSoundDriver();
     Driver::SoundContainer* sounds = driver ? driver->GetSoundContainer() : nullptr;
     return sounds ? sounds->FindSound(std::int32_t(handle)) : nullptr;
 }
@@ -91,7 +91,7 @@ Driver::RootSound* FindOneShot(std::uint32_t handle) {
 std::uint32_t PlayOneShotSound(std::uint32_t firstId, std::int32_t secondId, float parameter,
                                const float position[4]) {
     Layout::Guard guard;
-    Driver::SoundDriver* driver = SoundSystem::GetSoundDriver();
+    Driver::SoundDriver* driver = Driver::GetSoundDriver();
     if (!driver) return 0;
     static const float kOrigin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     Driver::SoundController controller;

@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/Sound/ISound.h>
 #include <Kiva/Engine/Sd/Layout/LayoutText.h>
@@ -6,7 +7,6 @@
 #include <Kiva/Engine/Sd/Layout/SoundObject.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <cmath>
 #include <cstring>
@@ -84,7 +84,7 @@ std::int32_t SoundObject::Play(std::int32_t fadeMs, float volume, float startVol
 }
 
 void SoundObject::SetVolume(float volume, const TimeRecord* fade) {
-    SetVolume(volume, fade ? SoundSystem::TicksToMilliseconds(*fade) : 0);
+    SetVolume(volume, fade ? Driver::TicksToMilliseconds(*fade) : 0);
 }
 
 void SoundObject::SetVolume(float volume, std::int32_t fadeMs) {
@@ -93,7 +93,7 @@ void SoundObject::SetVolume(float volume, std::int32_t fadeMs) {
 }
 
 void SoundObject::SetPitch(float pitch, const TimeRecord* fade) {
-    SetPitch(pitch, fade ? SoundSystem::TicksToMilliseconds(*fade) : 0);
+    SetPitch(pitch, fade ? Driver::TicksToMilliseconds(*fade) : 0);
 }
 
 void SoundObject::SetPitch(float pitch, std::int32_t fadeMs) {
@@ -122,7 +122,7 @@ bool SoundObject::UpdateFrame(std::int32_t elapsedMs) {
     if (!IsEnable() || IsPaused()) return false;
     if (bus_ != 0) {
         Driver::BusController bus;
-        if (SoundSystem::GetBusController(bus, bus_).IsStaticPaused()) {
+        if (Driver::GetBusController(bus, bus_).IsStaticPaused()) {
             runFlags_ |= kRunPaused;
             return false;
         }
@@ -148,7 +148,7 @@ bool SoundObject::UpdateSound() {
     if (state_ & kStateFailed) return false;
     if (!(state_ & kStateHoldingBank)) {
         Driver::BankController bank;
-        SoundSystem::GetBankController(bank, bankId_).SetHold(true);
+        Driver::GetBankController(bank, bankId_).SetHold(true);
         state_ |= kStateHoldingBank;
     }
     return !controller_.IsEmpty();
@@ -157,7 +157,7 @@ bool SoundObject::UpdateSound() {
 bool SoundObject::StopSound(std::int32_t fadeMs) {
     if (state_ & kStateHoldingBank) {
         Driver::BankController bank;
-        SoundSystem::GetBankController(bank, bankId_).SetHold(false);
+        Driver::GetBankController(bank, bankId_).SetHold(false);
         state_ &= ~kStateHoldingBank;
     }
     if (controller_.IsEmpty()) return false;
@@ -274,7 +274,7 @@ bool SoundObject::ResolveBankIds(std::uint32_t& bank, std::int32_t& sound) const
         sound = h.localId;
         return true;
     }
-    Driver::SoundDriver* driver = SoundSystem::GetSoundDriver();
+    Driver::SoundDriver* driver = Driver::GetSoundDriver();
     return driver && driver->FindSoundByLabelNumber(std::int32_t(h.bankId), &bank, &sound);
 }
 
@@ -282,7 +282,7 @@ bool SoundObject::ResolveSoundInfo() {
     state_ &= ~kStateResolved;
     if (!ResolveBankIds(bankId_, soundNumber_)) return false;
     Driver::BankController bank;
-    SoundSystem::GetBankController(bank, bankId_);
+    Driver::GetBankController(bank, bankId_);
     state_ = bank.IsStreamBank() ? (state_ | kStateBankFlag) : (state_ & ~kStateBankFlag);
     if (!bank.IsLoaded()) return false;
     // The bank answers its first sound for a number it does not have.
@@ -316,7 +316,7 @@ std::uint8_t SoundObject::GetBus() {
 float SoundObject::GetSoundLength() const {
     if (!controller_.IsEmpty()) return controller_.GetSoundLength();
     Driver::BankController bank;
-    SoundSystem::GetBankController(bank, bankId_);
+    Driver::GetBankController(bank, bankId_);
     return bank.IsLoaded() ? bank.GetSoundTimeLength(soundNumber_) : 0.0f;
 }
 

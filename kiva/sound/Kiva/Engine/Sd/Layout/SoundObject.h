@@ -119,6 +119,10 @@ enum ObjectRunFlags : std::uint32_t {
 
 // The layout manager's settings the objects read; the manager owns one and hands it to its
 // pages' objects.
+// Placed sounds that need no update every frame take their turn once in this many frames,
+// by object id against the tuning's update phase.
+inline constexpr std::int32_t kLayoutUpdateDivisor = 6;
+
 struct LayoutTuning {
     std::int32_t obstructionMode = 1;
     std::int32_t listenerPanMode = 0;

@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/AmbientSound.h>
@@ -17,7 +18,6 @@
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <cstddef>
 #include <cstring>
@@ -307,7 +307,7 @@ std::int32_t SoundPage::RegisterFromBank(std::uint32_t bank, std::int32_t soundN
     alignas(16) PointSoundRecord r;
     PointSound::FillDefaults(r);
     Driver::BankController controller;
-    SoundSystem::GetBankController(controller, bank);
+    Driver::GetBankController(controller, bank);
     controller.LockData();
     if (const std::uint8_t* block = controller.GetSoundParam(soundNumber)) std::memcpy(&r, block, sizeof r);
     controller.UnlockData();
@@ -350,7 +350,7 @@ void SoundPage::RemoveGroup(std::int32_t group, std::int32_t fadeMs) {
 }
 
 void SoundPage::RemoveGroup(std::int32_t group, const TimeRecord* fade) {
-    RemoveGroup(group, fade ? SoundSystem::TicksToMilliseconds(*fade) : 0);
+    RemoveGroup(group, fade ? Driver::TicksToMilliseconds(*fade) : 0);
 }
 
 template <class F>
@@ -704,3 +704,41 @@ bool SoundPage::ReadText(std::FILE* file) {
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout
+
+namespace Varn::Kiva::Engine::Sd::Layout::LayoutText {
+
+bool ReadPage(SoundPage& page, std::FILE* file) {
+    char buffer[kLineBufferSize];
+    SoundObject* current = nullptr;
+    int id = 0;
+    for (;;) {
+        char* token = nullptr;
+        const Line line = NextLine(file, buffer, token);
+        if (line == Line::kEnd) return true;
+        if (line == Line::kSkip) continue;
+        if (!token) return false;
+        if (std::strcmp(token, "EndOfSoundPage") == 0) return true;
+        if (std::strcmp(token, "EndOfSoundObject") == 0) {
+            if (current) {
+                current->UpdateBounds();
+                current->ResolveSoundInfo();
+                current->SendToTool();
+            }
+            current = nullptr;
+        } else if (std::strcmp(token, "SoundPageVersion") == 0) {
+            int version = 0;
+            if (!NextInt(version)) return false;
+        } else if (std::strcmp(token, "ObjectID") == 0) {
+            if (!NextInt(id)) return false;
+        } else if (std::strcmp(token, "Type") == 0) {
+            int type = 0;
+            if (!NextInt(type)) return false;
+            current = page.CreateEmptyObject(type, id);
+            if (!current) return false;
+        } else if (current && !current->ReadTextKey(token)) {
+            return false;
+        }
+    }
+}
+
+}  // namespace Varn::Kiva::Engine::Sd::Layout::LayoutText

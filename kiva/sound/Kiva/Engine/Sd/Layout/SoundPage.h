@@ -6,6 +6,7 @@
 // in its object pool. Only the point sound kind exists so far: the other type numbers are
 // refused with a log line.
 #pragma once
+#include <Kiva/Engine/Sd/Driver/IPlacedSoundHost.h>
 #include <Kiva/Engine/Sd/Driver/IntrusiveList.h>
 #include <Kiva/Engine/Sd/Layout/SoundObject.h>
 #include <Kiva/Engine/Sd/Layout/SoundPagePool.h>
@@ -22,9 +23,10 @@ class ISoundCallback;
 
 namespace Varn::Kiva::Engine::Sd::Layout {
 
-class SoundPage : public SdMemoryAllocator {
+// The driver reaches the page through IPlacedSoundHost; the layout uses the page itself.
+class SoundPage : public SdMemoryAllocator, public Driver::IPlacedSoundHost {
 public:
-    static constexpr std::int32_t kNoObjectResult = 6;  // PlayObject, SetSeekPass
+    using IPlacedSoundHost::kNoObjectResult;  // PlayObject, SetSeekPass
     static constexpr std::uint8_t kStatusPaused = 20;
     static constexpr std::uint8_t kStatusPlaying = 4;
     static constexpr std::uint8_t kStatusStopped = 8;
@@ -55,10 +57,10 @@ public:
     bool RegisterFromTool(const std::uint8_t* message, std::uint32_t length);
     // A point sound of the bank's sound from its layout block, starting disabled.
     std::int32_t RegisterFromBank(std::uint32_t bank, std::int32_t soundNumber, std::int32_t id, std::int32_t startA,
-                                  std::int32_t startB, std::int32_t startC);
-    void RemoveObject(std::int32_t id, std::int32_t fadeMs);
+                                  std::int32_t startB, std::int32_t startC) override;
+    void RemoveObject(std::int32_t id, std::int32_t fadeMs) override;
     void RemoveObjectNow(std::int32_t id, bool lock);
-    void RemoveGroup(std::int32_t group, std::int32_t fadeMs);  // -1: every object
+    void RemoveGroup(std::int32_t group, std::int32_t fadeMs) override;  // -1: every object
     void RemoveGroup(std::int32_t group, const TimeRecord* fade);
     void RemoveObjectsOfBus(std::int32_t bus, std::int32_t fadeMs);  // 0: every sound object
     void RemoveObjectsOfBank(std::uint32_t bank, std::int32_t fadeMs);
@@ -76,40 +78,40 @@ public:
 
     // ---- Per-object operations (the value in the comment answers a missing id)
     SoundObject* FindObject(std::int32_t id);  // null
-    bool HasObject(std::int32_t id);           // false
-    void SetObjectEnable(std::int32_t id, bool on);
-    bool IsObjectEnabled(std::int32_t id);  // false
-    std::int32_t PlayObject(std::int32_t id, std::int32_t fadeMs, float volume, float startVolume);  // 6
-    std::int32_t SetSeekPass(std::int32_t id, std::int32_t pass);                                   // 6
-    void SetStartValue(std::int32_t id, std::int32_t value);
-    void SetObjectVolume(std::int32_t id, float volume, std::int32_t fadeMs);
-    void SetObjectPitch(std::int32_t id, float pitch, std::int32_t fadeMs);
-    void SetObjectPos(std::int32_t id, const Vector& position);
-    void MoveObjectPos(std::int32_t id, const Vector& position);
-    void GetObjectPos(std::int32_t id, Vector& out);  // (0, 0, 0, 1)
-    void PauseObject(std::int32_t id, std::int32_t fadeMs);
-    void ResumeObject(std::int32_t id, std::int32_t fadeMs);
-    bool IsObjectPlaying(std::int32_t id);  // false
-    void SetObjectFullVolume(std::int32_t id, bool on);
-    void SetObjectForced(std::int32_t id, bool on);
-    void SetObjectEveryFrame(std::int32_t id, bool on);
-    void SetObjectFilter(std::int32_t id, float filter);
-    std::int32_t GetObjectPlayPosition(std::int32_t id);  // -1
-    bool ObjectHasKeepFlag(std::int32_t id);              // false
-    void KeyOffObject(std::int32_t id);
-    std::int32_t GetObjectBus(std::int32_t id);  // 0
-    void SetObjectSend(std::int32_t id, float level, std::int32_t target);
-    void SetObjectSendType(std::int32_t id, std::uint8_t type);
+    bool HasObject(std::int32_t id) override;           // false
+    void SetObjectEnable(std::int32_t id, bool on) override;
+    bool IsObjectEnabled(std::int32_t id) override;  // false
+    std::int32_t PlayObject(std::int32_t id, std::int32_t fadeMs, float volume, float startVolume) override;  // 6
+    std::int32_t SetSeekPass(std::int32_t id, std::int32_t pass) override;                                   // 6
+    void SetStartValue(std::int32_t id, std::int32_t value) override;
+    void SetObjectVolume(std::int32_t id, float volume, std::int32_t fadeMs) override;
+    void SetObjectPitch(std::int32_t id, float pitch, std::int32_t fadeMs) override;
+    void SetObjectPos(std::int32_t id, const Vector& position) override;
+    void MoveObjectPos(std::int32_t id, const Vector& position) override;
+    void GetObjectPos(std::int32_t id, Vector& out) override;  // (0, 0, 0, 1)
+    void PauseObject(std::int32_t id, std::int32_t fadeMs) override;
+    void ResumeObject(std::int32_t id, std::int32_t fadeMs) override;
+    bool IsObjectPlaying(std::int32_t id) override;  // false
+    void SetObjectFullVolume(std::int32_t id, bool on) override;
+    void SetObjectForced(std::int32_t id, bool on) override;
+    void SetObjectEveryFrame(std::int32_t id, bool on) override;
+    void SetObjectFilter(std::int32_t id, float filter) override;
+    std::int32_t GetObjectPlayPosition(std::int32_t id) override;  // -1
+    bool ObjectHasKeepFlag(std::int32_t id) override;              // false
+    void KeyOffObject(std::int32_t id) override;
+    std::int32_t GetObjectBus(std::int32_t id) override;  // 0
+    void SetObjectSend(std::int32_t id, float level, std::int32_t target) override;
+    void SetObjectSendType(std::int32_t id, std::uint8_t type) override;
     void TouchObject(std::int32_t id, std::int32_t value);
-    float GetObjectSoundLength(std::int32_t id);  // 0
-    std::uint32_t GetObjectBank(std::int32_t id);  // 0
-    void AddObjectCallback(std::int32_t id, Driver::ISoundCallback* callback);
-    std::int32_t GetObjectPriority(std::int32_t id);         // 0
-    std::uint8_t GetObjectStatus(std::int32_t id);           // 8
-    std::int32_t GetObjectSoundCategory(std::int32_t id);    // 0
+    float GetObjectSoundLength(std::int32_t id) override;  // 0
+    std::uint32_t GetObjectBank(std::int32_t id) override;  // 0
+    void AddObjectCallback(std::int32_t id, Driver::ISoundCallback* callback) override;
+    std::int32_t GetObjectPriority(std::int32_t id) override;         // 0
+    std::uint8_t GetObjectStatus(std::int32_t id) override;           // 8
+    std::int32_t GetObjectSoundCategory(std::int32_t id) override;    // 0
     // Only point sounds have a range so far: other kinds answer false and change nothing.
-    bool GetObjectRange(std::int32_t id, float* maxRange, float* minRange, float* interior, float* doppler);  // false
-    void SetObjectRange(std::int32_t id, float maxRange, float minRange);
+    bool GetObjectRange(std::int32_t id, float* maxRange, float* minRange, float* interior, float* doppler) override;  // false
+    void SetObjectRange(std::int32_t id, float maxRange, float minRange) override;
 
     // ---- The manager's side
     // Pass 0: extension controllers, then obstructions; pass 1: the sound objects of the
@@ -170,3 +172,10 @@ private:
 };
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout
+
+namespace Varn::Kiva::Engine::Sd::Layout::LayoutText {
+
+// One page block, after its "PageID" line, until "EndOfSoundPage".
+bool ReadPage(SoundPage& page, std::FILE* file);
+
+}  // namespace Varn::Kiva::Engine::Sd::Layout::LayoutText

@@ -1,8 +1,8 @@
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Zibbet/ZibbetManager.h>
 
 #include <Kiva/Engine/Sd/Driver/ISoundDriver.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 #include <Kiva/Engine/Sd/Zibbet/ZibbetObject.h>
 #include <plat/os/Process.h>
 
@@ -66,7 +66,7 @@ void ZibbetManager::ReportPositionWithRange(const Vector& position, std::int32_t
     // Read before the manager's lock: the frame update holds the global lock and then takes
     // this one, so taking them the other way round here could deadlock.
     // The sound is moved after it for the same reason.
-    const float globalPitch = SoundSystem::GetGlobalPitch();
+    const float globalPitch = Driver::GetGlobalPitch();
     Driver::SoundController sound;
     bool move = false;
     {

@@ -5,6 +5,7 @@
 // under the global lock; reports come from game threads under the manager's own lock.
 #pragma once
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Sd/Layout/IZibbetTracker.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 #include <plat/os/Sync.h>
 
@@ -22,7 +23,7 @@ namespace Varn::Kiva::Engine::Sd::Zibbet {
 using Math::Vector;
 class ZibbetObject;
 
-class IZibbetManager : public SdMemoryAllocator {
+class IZibbetManager : public SdMemoryAllocator, public Layout::IZibbetTracker {
 public:
     ~IZibbetManager() override = default;
     virtual void SetSoundDriver(Driver::ISoundDriver* driver) = 0;
@@ -32,8 +33,7 @@ public:
     virtual std::int32_t GetNextSlot() = 0;
     virtual bool Update(std::uint32_t nowMs) = 0;
     virtual void ReportPosition(const Vector& position, std::int32_t id, float value) = 0;
-    virtual void ReportPositionWithRange(const Vector& position, std::int32_t id, float range, float reach) = 0;
-    virtual void Release(std::int32_t id) = 0;
+    // ReportPositionWithRange and Release: what the layout's point sounds call (IZibbetTracker).
 };
 
 class ZibbetManager : public IZibbetManager {

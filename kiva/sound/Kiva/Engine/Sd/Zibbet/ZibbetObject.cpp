@@ -148,8 +148,9 @@ void ZibbetObject::RefreshLocked(Layout::IListenerManager* listeners) {
     float elevation = (dy == 0.0f && h == 0.0f) ? 0.0f : std::atan2(dy, h);
     azimuth *= 2.0f / kPi;
     elevation *= 2.0f / kPi;
-    if (controller_.page) {
-        if (Layout::SoundObject* placed = controller_.page->FindObject(controller_.id)) {
+    // The driver keeps the page as its placed-sound host; the object itself is the layout's.
+    if (auto* page = dynamic_cast<Layout::SoundPage*>(controller_.page)) {
+        if (Layout::SoundObject* placed = page->FindObject(controller_.id)) {
             std::uint32_t record[4] = {0, 0, 0, 0};
             std::memcpy(&record[0], &value3d_, sizeof value3d_);
             placed->GetController().Set3DParameters(azimuth, elevation, record);

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Common/TimeMilliseconds.h>
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/BankSource.h>
 #include <Kiva/Engine/Sd/Driver/Bus.h>
@@ -8,7 +9,6 @@
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <algorithm>
 #include <cstring>
@@ -190,7 +190,7 @@ bool RootSound::IsPaused() const {
 }
 
 bool RootSound::IsReverbSendEnabled() const {
-    SoundDriver* driver = SoundSystem::GetSoundDriver();
+    SoundDriver* driver = GetSoundDriver();
     if (!driver) return false;
     if (driver->IsSoundReverbEnabled() && (Flags() & 2)) return true;
     if (driver->IsBusReverbEnabled())
@@ -561,7 +561,7 @@ bool RootSound::Update(std::int32_t elapsedMs) {
             elapsedTicks_ += std::uint32_t(std::uint64_t(std::uint32_t(elapsedMs)) * 1000u * 300000u / 1000000u);
             if (duckingActive_ && IsSpecialDuckingLabel())
                 if (Bus* bus = SoundEnvironment::GetBus(1))
-                    bus->UpdateDucking(1.0f - (1.0f - SoundSystem::GetDuckingFloor()) * layoutVolume_, 0);
+                    bus->UpdateDucking(1.0f - (1.0f - kDuckingFloor) * layoutVolume_, 0);
         }
     }
     // 3. The fade volume.
@@ -665,7 +665,7 @@ bool RootSound::OnCreated() {
 }
 
 void RootSound::ChangeExternalUse(std::int32_t delta) {
-    SoundDriver* driver = SoundSystem::GetSoundDriver();
+    SoundDriver* driver = GetSoundDriver();
     if (!driver) return;
     // Only the banks counted at creation are given back: the record may be filled later.
     if (delta > 0) {
@@ -680,7 +680,7 @@ void RootSound::ChangeExternalUse(std::int32_t delta) {
 bool RootSound::UsesBank(const Bank* bank) const {
     if (!bank) return false;
     if (bank == bank_) return true;
-    SoundDriver* driver = SoundSystem::GetSoundDriver();
+    SoundDriver* driver = GetSoundDriver();
     if (!driver) return false;
     for (std::int32_t i = 0; i < voices_.externalCount && i < 4; ++i)
         if (driver->FindBankByNumber(voices_.externalBanks[i]) == bank) return true;

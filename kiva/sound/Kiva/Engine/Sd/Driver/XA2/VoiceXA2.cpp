@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Common/ThreadRandom.h>
+#include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Driver/DataTransfer.h>
 #include <Kiva/Engine/Sd/Driver/SdPoolHeap.h>
 #include <Kiva/Engine/Sd/Driver/StreamDataTransfer.h>
@@ -9,7 +10,6 @@
 #include <Kiva/Engine/Sd/Driver/XA2/VoiceXA2.h>
 #include <Kiva/Engine/Sd/Driver/XA2/XAPOIIRFilter.h>
 #include <Kiva/Engine/Sd/SdLog.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <algorithm>
 #include <cmath>
@@ -282,7 +282,7 @@ bool VoiceXA2::CreateSourceVoice(bool reverbSend) {
         for (std::uint32_t c = 0; c < 4; ++c) m[to[c] * 4 + c] = 1.0f;
         source_->setOutputMatrix(mainOutput_, 4, outputs, m);
     } else if (head_.channels == 2 && outputs >= 8 && owner_ && owner_->CentresUnderProLogic() &&
-               SoundSystem::IsProLogicEncodingEnabled()) {
+               IsProLogicEncodingEnabled()) {
         m[6 * 2 + 0] = 1.0f;
         m[7 * 2 + 1] = 1.0f;
         source_->setOutputMatrix(mainOutput_, 2, outputs, m);
@@ -778,7 +778,8 @@ void VoiceXA2::SetPanning(float panX, float panY, float spread, const void* reco
 // One listener pan into eight gains; a NaN gain is logged and taken as 1.0.
 bool VoiceXA2::Pan(float x, float y, const std::uint8_t* settings, float gains[8]) {
     for (int i = 0; i < 8; ++i) gains[i] = 0.0f;
-    if (!SoundSystem::ComputeListenerPan(x, y, spread_, settings, gains)) return false;
+    ILayoutHost* layout = GetLayoutHost();
+    if (!layout || !layout->ComputeListenerPan(x, y, spread_, settings, gains)) return false;
     for (int i = 0; i < 8; ++i) gains[i] = Sanitised(gains[i], Label());
     return true;
 }
@@ -840,7 +841,7 @@ void VoiceXA2::ApplyPanning() {
 // reverb voice B (by wet B) and as a mono sum to reverb voice A (by wet A).
 void VoiceXA2::SendSpeakers(const float m[8][8], std::uint32_t channels) {
     float packed[8 * 8];
-    const bool lowFrequency = SoundSystem::IsLowFrequencyMixEnabled();
+    const bool lowFrequency = IsLowFrequencyMixEnabled();
     auto send = [&](audio::Voice* to, float scale) {
         if (!to) return;
         // Speakers the destination lacks go into the ones it has.
