@@ -1,5 +1,6 @@
 #include "GameScene.h"
 
+#include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
@@ -33,6 +34,7 @@ std::int32_t callSceneScript(const char* className, const char* methodName) {
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
     scene::setSceneScriptCaller(&callSceneScript);
+    scene::setPlayerHandleSource(&field::PlayerController::currentPlayerHandle);
     scene::setSceneFactory(&scene::makeGameScene);
 }
 

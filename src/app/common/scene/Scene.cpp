@@ -1,6 +1,5 @@
 // The scene root: construction and teardown, the object, element, control and callback
 // registries, locks, time values and the API switch.
-#include <app/common/field/PlayerController.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneElement.h>
@@ -405,9 +404,20 @@ void Scene::unlinkFromTree(SceneObject* object) {
     object->parent_ = object->prevSibling_ = object->nextSibling_ = nullptr;
 }
 
+namespace {
+std::atomic<PlayerHandleSource> gPlayerHandleSource{nullptr};
+}  // namespace
+
+void setPlayerHandleSource(PlayerHandleSource source) {
+    gPlayerHandleSource.store(source);
+}
+
 SceneObject* Scene::findObject(std::int32_t handle) const {
     if (handle == -1) return nullptr;
-    if (handle == -2) handle = field::PlayerController::currentPlayerHandle();
+    if (handle == -2) {
+        const PlayerHandleSource source = gPlayerHandleSource.load();
+        handle = source ? source() : -1;
+    }
     if (handle == -1) return nullptr;
     const std::int32_t slot = slotOf(handle);
     if (slot < 0 || slot >= kObjectSlots) return nullptr;

@@ -512,6 +512,11 @@ SceneFactory sceneFactory();
 // The game's factory: a plain Scene.
 Scene* makeGameScene();
 
+// The handle of the player's object, which stands for handle -2; installed by the field's
+// owner, since the field sits above the scene (null, or a source answering -1: no player).
+using PlayerHandleSource = std::int32_t (*)();
+void setPlayerHandleSource(PlayerHandleSource source);
+
 // An action clip's value: the signed 14-bit field in bits 14-27 of a data word, in sixteenths.
 float actionClipValue(std::uint32_t word);
 // The rotation angle 2 acos(|w|) of a unit quaternion (x, y, z, w).
