@@ -17,6 +17,7 @@
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <plat/gpu/Gpu.h>
 #include <writers/MaterialWriter.h>
 #include <writers/ModelWriter.h>
 #include <writers/MotionWriter.h>
@@ -298,11 +299,26 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
     for (const Line& line : lines) {
         const std::vector<std::string>& w = line.words;
         if (w[0] == "program") {
-            if (w.size() != 2) return refuse(textPath, at(line, "a program takes one name"));
+            if (w.size() != 5)
+                return refuse(textPath, at(line, "a program takes a name, an HLSL source and its vertex and pixel entry "
+                                                 "points (" + std::to_string(w.size() - 1) + " values given)"));
             if (w[1].size() > kProgramNameMax)
                 return refuse(textPath, at(line, "program name longer than " + std::to_string(kProgramNameMax)));
-            data.programs.push_back({w[1] + ".vpo", 1});
-            data.programs.push_back({w[1] + ".fpo", 1});
+            const std::string text = textPath;
+            const std::string source = w[2][0] == '/' || text.find('/') == std::string::npos
+                                           ? w[2]
+                                           : text.substr(0, text.find_last_of('/') + 1) + w[2];
+            Bytes hlsl;
+            if (!readFileBytes(source, &hlsl)) return refuse(textPath, at(line, "cannot read " + source));
+            for (int stage = 0; stage < 2; ++stage) {
+                fixtures::Program program{w[1] + (stage ? ".fpo" : ".vpo"), 1};
+                std::string errors;
+                if (!plat::gpu::compileShader(reinterpret_cast<const char*>(hlsl.data()), std::uint32_t(hlsl.size()),
+                                              nullptr, nullptr, w[3 + stage].c_str(), stage ? "ps_3_0" : "vs_3_0",
+                                              &program.code, &errors))
+                    return refuse(textPath, at(line, w[3 + stage] + " of " + source + " does not compile: " + errors));
+                data.programs.push_back(program);
+            }
         } else if (w[0] == "flags") {
             long long flags = 0;
             if (w.size() != 2) return refuse(textPath, at(line, "flags take one value"));

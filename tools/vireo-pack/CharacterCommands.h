@@ -3,7 +3,7 @@
 // reads its result back through the game's reader before writing it, and refuses a text
 // with the file and line, writing no output file: a missing or extra column, a value that is
 // no number or is out of range for its field, a name longer than its field, a joint the
-// skeleton lacks, a texture that was not given.
+// skeleton lacks, a texture that was not given, a program that does not compile.
 //
 // model TEXT SKELETON OUT     model data ("wrb", version 34), big-endian chunks:
 //   part <name>                                   a part (name at most 31 characters), placed
@@ -14,8 +14,11 @@
 //                                                 vertices follow the joint; the mesh binds to
 //                                                 the material of that name (at most 255)
 // material TEXT OUT [TEXTURE...]  material data ("shd", version 46):
-//   program <name>                                its vertex and pixel programs <name>.vpo and
-//                                                 <name>.fpo (at most 250 characters)
+//   program <name> <source.hlsl> <vs> <ps>        its vertex and pixel programs <name>.vpo and
+//                                                 <name>.fpo (at most 250 characters): the
+//                                                 entry points vs and ps of the HLSL source
+//                                                 (beside the text) compiled as vs_3_0 and
+//                                                 ps_3_0 by the graphics device's compiler
 //   flags <0-65535>                               the parameter block's first word
 //   constant <name> <x> <y> <z> <w>               a constant (name at most 213 characters)
 //   sampler <texture>.<role>                      a sampler bound by base name to one of the

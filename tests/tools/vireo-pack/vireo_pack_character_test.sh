@@ -23,8 +23,13 @@ box skin knee 0.1 0.5 0 0.05 0.2 0.05
 part cap
 box cap_mat root 0 2 0 0.1 0.05 0.1
 TEXT
+cat > "$WORK/body.hlsl" <<'TEXT'
+float4x4 s_worldMatrix;
+float4 VS(float3 p : POSITION) : SV_Position { return mul(float4(p, 1.0), s_worldMatrix); }
+float4 PS() : COLOR { return float4(1, 0, 0, 1); }
+TEXT
 cat > "$WORK/material.txt" <<'TEXT'
-program body
+program body body.hlsl VS PS
 flags 0x40
 constant tint 1 0.5 0.25 1
 sampler TEX.diffuse
@@ -79,11 +84,14 @@ cases=(
   "model|an unknown item|sphere skin hips|line 1"
   "model|no part|# nothing|no part"
   "model|a part without a box|part body|part body has no box"
-  "material|a missing texture|program body\nsampler rock.diffuse|line 2"
-  "material|a missing column|program body\nconstant tint 1 1 1|line 2"
-  "material|flags out of range|program body\nflags 65536|line 2"
-  "material|a sampler name too long|program body\nsampler tex.$long214|line 2"
-  "material|a program name too long|program $long256|line 1"
+  "material|a missing texture|program body body.hlsl VS PS\nsampler rock.diffuse|line 2"
+  "material|a missing column|program body body.hlsl VS PS\nconstant tint 1 1 1|line 2"
+  "material|flags out of range|program body body.hlsl VS PS\nflags 65536|line 2"
+  "material|a sampler name too long|program body body.hlsl VS PS\nsampler tex.$long214|line 2"
+  "material|a program name too long|program $long256 body.hlsl VS PS|line 1"
+  "material|a program without entry points|program body body.hlsl|line 1"
+  "material|a missing program source|program body none.hlsl VS PS|line 1: cannot read"
+  "material|a missing entry point|program body body.hlsl VS Main|line 1: Main of"
   "material|no program|flags 1|no program"
   "motion|a missing joint|end 30\ncurve elbow rx 0:0|line 2"
   "motion|a frame past the end|end 30\ncurve hips ty 0:1 31:1|line 2"

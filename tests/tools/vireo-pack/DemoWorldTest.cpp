@@ -1,0 +1,226 @@
+// The demo data folder as the game reads it: the base archive registered with a live file
+// controller, then the demo character read through the character loader's model read into the
+// world's resource graph, made a drawable, and its idle motion played on its skeleton.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <Kiva/Engine/Dw/Animation/AnimationController.h>
+#include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
+#include <Kiva/Engine/Dw/Animation/MotionControlLayer.h>
+#include <Kiva/Engine/Dw/Animation/MotionLayerStack.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
+#include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
+#include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
+#include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/Renderer/RendererResources.h>
+#include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
+#include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/SkeletonResourceNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
+#include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <app/common/io/DecompressionStream.h>
+#include <app/common/io/FileController.h>
+#include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/LoaderBase.h>
+#include <app/common/loader/LoaderRecordPools.h>
+#include <plat/gpu/Testing.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include "../../kiva/memory/LogCapture.h"
+#include "../../kiva/memory/MovableTestSupport.h"
+#include "PackWriter.h"
+
+namespace {
+
+namespace A = ::Varn::Kiva::Engine::Dw::Animation;
+namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
+namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
+namespace Fw = ::Varn::Kiva::Engine::Fw::SceneObject;
+namespace Engine = ::Varn::Kiva::Engine;
+using vireo::loader::ChrLoader;
+using vireo::loader::LoaderEntry;
+
+constexpr const char* kDataFolder = VIREO_DEMO_DATA;
+constexpr std::uint32_t kStreamRegion = 3 * 1024 * 1024;
+constexpr std::int32_t kBaseGroup = 8;
+
+FixedName N(const char* text) { return FixedName::fromText(text); }
+
+// Engine log lines at report level 2 and above.
+std::vector<std::string> Reports(const memtest::LogCapture& log) {
+    std::vector<std::string> out;
+    for (const auto& [level, text] : log.Lines())
+        if (level >= 2) out.push_back(text);
+    return out;
+}
+
+// The demo data's base archive on a live controller, and the world's resource graph with the
+// drawing engine's node factories, as start-up installs them.
+class DemoWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vireo::ThreadUtil::initialize();
+        vireo::initDebugLog();
+        vireo::io::initDecompressionHeap();
+        stream_.resize(kStreamRegion);
+        const std::uint32_t third = kStreamRegion / 3;
+        controller_ = new vireo::io::FileController(stream_.data(), third, stream_.data() + third, 2 * third);
+        controller_->setDataFolders(kDataFolder, 0);
+        controller_->setDefaultMethodIndex(vireo::io::kMethodImage);
+        ASSERT_TRUE(vireo::pack::readFileBytes(std::string(kDataFolder) + "/" + vireo::pack::listFileName("", "win32"), &list_))
+            << "no demo data in " << kDataFolder;
+        ASSERT_EQ(vireo::io::kAddListOk,
+                  controller_->addFileList(kBaseGroup, list_.data(), std::uint32_t(list_.size()),
+                                           vireo::pack::imageFileName("", "win32").c_str(), 0, 0, 0));
+        vireo::loader::createLoaderRecordPools();
+
+        plat::gpu::testing::reset();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        R::CreateFixedMemoryContext();
+        Alt::SetResourceSeparateHeap(heap_.Get());
+        Res::DestroyResourceFactorySet();
+        Res::RegisterResourceTypes();
+        R::RegisterRendererFactories();
+        A::AnimationModuleStartup();
+        manager_ = new (Engine::Memory::MakeTag("Test")) R::DrawManager();
+        graph_ = new (Engine::Memory::MakeTag("Test")) Fw::ResourceSceneGraph();
+        build_ = new vireo::loader::SceneGraphBuild(graph_);
+        vireo::loader::setResourceGraphBuild(build_);
+        RI::BeginScene();
+    }
+    void TearDown() override {
+        RI::EndScene();
+        R::DestroyModelInstance(drawable_);
+        delete loader_;
+        vireo::loader::setResourceGraphBuild(nullptr);
+        delete build_;
+        delete graph_;
+        delete manager_;
+        A::AnimationModuleShutdown();
+        Res::DestroyResourceFactorySet();
+        Alt::SetResourceSeparateHeap(nullptr);
+        R::DestroyFixedMemoryContext();
+        RI::Finalize();
+        plat::gpu::testing::reset();
+        controller_->removeFileList(list_.data());
+        delete controller_;
+    }
+
+    // The character's model read as the game installs it; its loader entry.
+    LoaderEntry* LoadCharacter(const char* model) {
+        loader_ = new ChrLoader(nullptr);
+        vireo::loader::ChrLoaderHooks hooks;
+        hooks.readModel = &vireo::loader::readChrModel;
+        loader_->setHooks(hooks);
+        loader_->loadModel(N(model), 0, nullptr, vireo::loader::kChrCategoryPop);
+        vireo::ThreadUtil::MutexExLock hold(loader_->lock());
+        return loader_->findEntry(N(model), 0);
+    }
+    // A drawable of the tree, inside an arena of the estimated size.
+    R::DrawableObject* MakeDrawable(Res::ResourceNode* tree, const char* name) {
+        Res::ResourceNode* trees[] = {tree};
+        const std::uint32_t estimate = R::EstimateModelInstanceArenaSize(trees, 1, nullptr);
+        arena_.assign(estimate + 16, 0);
+        auto* block = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(arena_.data()) + 15) & ~std::uintptr_t(15));
+        std::uint32_t used = 0;
+        if (!R::OpenFixedMemory(block, &used, estimate)) return nullptr;
+        drawable_ = R::CreateModelInstance(trees, 1, name, nullptr);
+        R::CloseFixedMemory();
+        return drawable_;
+    }
+
+    std::vector<std::uint8_t> stream_;
+    std::vector<std::uint8_t> list_;
+    vireo::io::FileController* controller_ = nullptr;
+    memtest::SeparateHeap heap_{2 * 1024 * 1024, 0, 256, 256};
+    R::DrawManager* manager_ = nullptr;
+    Fw::ResourceSceneGraph* graph_ = nullptr;
+    vireo::loader::SceneGraphBuild* build_ = nullptr;
+    ChrLoader* loader_ = nullptr;
+    std::vector<std::uint8_t> arena_;
+    R::DrawableObject* drawable_ = nullptr;
+};
+
+TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotion) {
+    memtest::LogCapture engineLog;
+    plat::os::testing::DebugOutputCapture debugOutput;
+    LoaderEntry* entry = LoadCharacter("c001");
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->node) << debugOutput.Text();
+    Res::ResourceNode* tree = entry->node;
+    EXPECT_EQ(tree, loader_->findModel(N("c001")));
+
+    // The tree holds the model, its material and texture, the skeleton and both motions.
+    const std::uint32_t model = R::kTypeModel, skeleton = Res::kTypeSkeleton, motion = A::kTypeMotion;
+    ASSERT_EQ(1u, tree->FindAllNodes(&model, true).size());
+    ASSERT_EQ(1u, tree->FindAllNodes(&skeleton, true).size());
+    const std::vector<Res::ResourceNode*> motions = tree->FindAllNodes(&motion, true);
+    ASSERT_EQ(2u, motions.size());
+    A::AnimationResourceNode* idle = nullptr;
+    for (Res::ResourceNode* m : motions)
+        if (std::string(m->GetName()).find("idle") != std::string::npos) idle = SG::DownCast<A::AnimationResourceNode>(m);
+    ASSERT_NE(nullptr, idle);
+
+    R::DrawableObject* character = MakeDrawable(tree, "c001");
+    ASSERT_NE(nullptr, character);
+    ASSERT_EQ(1, character->GetInstanceCount());
+    ASSERT_EQ(1u, character->GetInstance(0)->GetDrawTagCount()) << "one mesh: every box shares the material";
+    const R::MaterialInstanceNode* material = character->GetInstance(0)->GetDrawTag(0)->material;
+    ASSERT_NE(nullptr, material) << "the mesh binds to c001_body";
+    ASSERT_NE(nullptr, material->GetTextures());
+    EXPECT_NE(nullptr, material->GetTextures()->GetTexture(0)) << "the sampler binds to c001_skin.txb";
+    ASSERT_NE(nullptr, character->GetSkeleton());
+    SG::Skeleton* bones = character->GetSkeleton()->GetSkeleton();
+    ASSERT_NE(nullptr, bones);
+    const int hips = bones->FindJointIndex("hips");
+    const int chest = bones->FindJointIndex("chest");
+    ASSERT_GE(hips, 0);
+    ASSERT_GE(chest, 0);
+
+    // 60 frames of the idle motion: the hips sink to 0.94 at frame 30 and rise back.
+    A::AnimationController controller(bones->GetJoints(), 7);
+    A::MotionControlLayer* layer = controller.AddLayer();
+    ASSERT_NE(nullptr, layer);
+    controller.BindMotion(layer, idle);
+    A::MotionLayerStack stack;
+    stack.AddLayer(layer, 0, 1);
+    std::vector<float> heights;
+    float lowest = 1.0f;
+    for (int frame = 0; frame < 60; ++frame) {
+        stack.UpdateFades();
+        stack.Resolve();
+        controller.Evaluate(stack);
+        controller.ApplyCapturedRemainder(stack);
+        controller.FinalizeIfPending();
+        character->UpdateSkeleton();
+        heights.push_back(bones->GetPose(hips)->translation.y);
+        lowest = std::fmin(lowest, heights.back());
+        layer->Advance({0, 1});
+    }
+    EXPECT_NEAR(0.95f, heights[0], 1e-4f);
+    EXPECT_NEAR(0.94f, heights[30], 1e-4f);
+    EXPECT_NEAR(0.94f, lowest, 1e-4f);
+    EXPECT_NEAR(0.95f - 0.01f * 15 / 30, heights[15], 1e-4f) << "keys are joined by straight pieces";
+    EXPECT_GT(std::fabs(bones->GetPose(chest)->rotation.x), 0.0f) << "the chest breathes";
+    EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
+    EXPECT_EQ(std::string::npos, debugOutput.Text().find("ChrLoader:")) << debugOutput.Text();
+    controller.RemoveLayer(layer);
+}
+
+}  // namespace
