@@ -26,6 +26,7 @@
 
 #include "CharacterCommands.h"
 #include "PackWriter.h"
+#include "SoundBankCommand.h"
 
 namespace vireo::pack {
 namespace {
@@ -173,6 +174,10 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         if (!::Varn::Kiva::Engine::Dw::ResourceLoader::CheckSkeletonBinary(bytes.data(), bytes.size(), &layout, &failure))
             r.error = std::string("the skeleton check refuses it: ") + failure;
         return r;
+    }
+    if (ext == "qzb") {
+        const char* why = checkSoundBank(bytes.data(), bytes.size());
+        return Result{"sound-bank", why ? std::string("the bank check refuses it: ") + why : std::string()};
     }
     if (ext == "txb") {
         Result r{"text-table", ""};

@@ -27,6 +27,7 @@
 #include "PackWriter.h"
 #include "ResourceCommands.h"
 #include "SkeletonCommand.h"
+#include "SoundBankCommand.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ int usage() {
                  "       vireo-pack model TEXT SKELETON OUT\n"
                  "       vireo-pack material TEXT OUT [TEXTURE...]\n"
                  "       vireo-pack motion TEXT SKELETON OUT\n"
+                 "       vireo-pack soundbank TEXT AUDIODIR OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
@@ -522,6 +524,7 @@ int main(int argc, char** argv) {
     if (command == "material" && argc >= 4)
         return vireo::pack::materialCommand(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (command == "motion" && argc == 5) return vireo::pack::motionCommand(argv[2], argv[3], argv[4]);
+    if (command == "soundbank" && argc == 5) return vireo::pack::soundBankCommand(argv[2], argv[3], argv[4]);
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();

@@ -1,6 +1,7 @@
 // The demo data folder as the game reads it: the base archive registered with a live file
 // controller, then the demo character read through the character loader's model read into the
-// world's resource graph, made a drawable, and its idle motion played on its skeleton.
+// world's resource graph, made a drawable, and its idle motion played on its skeleton; and a
+// sound of the demo bank played into the audio rig's capture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +34,11 @@
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/LoaderRecordPools.h>
+#include <Kiva/Engine/Sd/Driver/SoundContainer.h>
+#include <Kiva/Engine/Sd/Driver/SoundDriver.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
+#include <plat/audio/Audio.h>
+#include <plat/audio/AudioTesting.h>
 #include <plat/gpu/Testing.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -52,6 +58,8 @@ namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
 namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
 namespace Fw = ::Varn::Kiva::Engine::Fw::SceneObject;
 namespace Engine = ::Varn::Kiva::Engine;
+namespace Sd = ::Varn::Kiva::Engine::Sd;
+namespace rig = plat::audio::testing;
 using vireo::loader::ChrLoader;
 using vireo::loader::LoaderEntry;
 
@@ -69,11 +77,10 @@ std::vector<std::string> Reports(const memtest::LogCapture& log) {
     return out;
 }
 
-// The demo data's base archive on a live controller, and the world's resource graph with the
-// drawing engine's node factories, as start-up installs them.
-class DemoWorld : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The demo data's base archive registered with a live file controller while it lives.
+class DemoArchive {
+public:
+    bool Open() {
         vireo::ThreadUtil::initialize();
         vireo::initDebugLog();
         vireo::io::initDecompressionHeap();
@@ -82,11 +89,41 @@ protected:
         controller_ = new vireo::io::FileController(stream_.data(), third, stream_.data() + third, 2 * third);
         controller_->setDataFolders(kDataFolder, 0);
         controller_->setDefaultMethodIndex(vireo::io::kMethodImage);
-        ASSERT_TRUE(vireo::pack::readFileBytes(std::string(kDataFolder) + "/" + vireo::pack::listFileName("", "win32"), &list_))
-            << "no demo data in " << kDataFolder;
-        ASSERT_EQ(vireo::io::kAddListOk,
-                  controller_->addFileList(kBaseGroup, list_.data(), std::uint32_t(list_.size()),
-                                           vireo::pack::imageFileName("", "win32").c_str(), 0, 0, 0));
+        if (!vireo::pack::readFileBytes(std::string(kDataFolder) + "/" + vireo::pack::listFileName("", "win32"), &list_)) {
+            ADD_FAILURE() << "no demo data in " << kDataFolder;
+            return false;
+        }
+        return vireo::io::kAddListOk == controller_->addFileList(kBaseGroup, list_.data(), std::uint32_t(list_.size()),
+                                                                 vireo::pack::imageFileName("", "win32").c_str(), 0, 0, 0);
+    }
+    ~DemoArchive() {
+        if (!controller_) return;
+        controller_->removeFileList(list_.data());
+        delete controller_;
+    }
+    // A copy of the entry of that id; empty when it cannot be read.
+    std::vector<std::uint8_t> Read(std::uint64_t id) {
+        std::int32_t size = 0;
+        void* data = vireo::io::FileController::loadById(id, &size, nullptr, 0, -1);
+        if (!data) return {};
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        std::vector<std::uint8_t> copy(bytes, bytes + size);
+        vireo::io::FileMemoryAllocatorDefault::instance()->release(data);
+        return copy;
+    }
+
+private:
+    std::vector<std::uint8_t> stream_;
+    std::vector<std::uint8_t> list_;
+    vireo::io::FileController* controller_ = nullptr;
+};
+
+// The demo archive, and the world's resource graph with the drawing engine's node factories,
+// as start-up installs them.
+class DemoWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(archive_.Open());
         vireo::loader::createLoaderRecordPools();
 
         plat::gpu::testing::reset();
@@ -118,8 +155,6 @@ protected:
         R::DestroyFixedMemoryContext();
         RI::Finalize();
         plat::gpu::testing::reset();
-        controller_->removeFileList(list_.data());
-        delete controller_;
     }
 
     // The character's model read as the game installs it; its loader entry.
@@ -145,9 +180,7 @@ protected:
         return drawable_;
     }
 
-    std::vector<std::uint8_t> stream_;
-    std::vector<std::uint8_t> list_;
-    vireo::io::FileController* controller_ = nullptr;
+    DemoArchive archive_;
     memtest::SeparateHeap heap_{2 * 1024 * 1024, 0, 256, 256};
     R::DrawManager* manager_ = nullptr;
     Fw::ResourceSceneGraph* graph_ = nullptr;
@@ -221,6 +254,61 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
     EXPECT_EQ(std::string::npos, debugOutput.Text().find("ChrLoader:")) << debugOutput.Text();
     controller.RemoveLayer(layer);
+}
+
+// The demo bank "se_demo" (bank 100) on the sound system over the rig's null output.
+class DemoSound : public ::testing::Test {
+protected:
+    static constexpr std::uint64_t kBankId = 0x0300000040;
+    void SetUp() override {
+        ASSERT_TRUE(archive_.Open());
+        bank_ = archive_.Read(kBankId);
+        ASSERT_FALSE(bank_.empty());
+        rig::reset();
+        plat::audio::setOutput(plat::audio::Output::Null);
+        rig::setGate(true);
+        Sd::SoundSystem::Initialize(0, "MAX_SOUND 4\nOUTPUT_CHANNELS 2\nBUS A 2 2D\nBUS B 2 2D\nEND\n");
+        ASSERT_FALSE(Sd::SoundSystem::IsSilentMode());
+    }
+    void TearDown() override {
+        Sd::SoundSystem::Shutdown(false);
+        Sd::SoundSystem::testing::Reset();
+        rig::reset();
+    }
+    DemoArchive archive_;
+    std::vector<std::uint8_t> bank_;
+};
+
+TEST_F(DemoSound, ASoundOfTheDemoBankReachesTheOutput) {
+    memtest::LogCapture engineLog;
+    const std::uint32_t bank = Sd::SoundSystem::AddBank(bank_.data(), false);
+    ASSERT_NE(0u, bank);
+    const std::int32_t id = Sd::SoundSystem::PlaySoundForId(bank, 0, 1.0f, nullptr);
+    ASSERT_GT(id, 0);
+    Sd::Driver::SoundDriver* driver = Sd::SoundSystem::GetSoundDriver();
+    Sd::Driver::SoundContainer* sounds = driver->GetSoundContainer();
+    float peak = 0.0f;
+    double mixed = 0.0;
+    int now = 0;
+    rig::clearCapture();
+    // The sound keys off after 300 ms and ends with its tone's fade.
+    for (; now < 3000 && sounds->GetSoundCount() > 0; ++now) {
+        sounds->UpdateMsec(1);
+        driver->UpdateVSYNC(1);
+        while (mixed <= now) {
+            ASSERT_TRUE(rig::runQuantum());
+            for (const rig::Quantum& q : rig::capturedQuanta()) {
+                for (float v : q.samples) peak = std::fmax(peak, std::fabs(v));
+                mixed += double(q.samples.size() / q.channels) / 48.0;
+            }
+            rig::clearCapture();
+        }
+    }
+    EXPECT_GT(peak, 0.05f) << "the tone is heard";
+    EXPECT_LT(now, 3000) << "the sound ends";
+    EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
+    rig::setGate(false);
+    EXPECT_TRUE(Sd::SoundSystem::RemoveBank(bank, false));
 }
 
 }  // namespace
