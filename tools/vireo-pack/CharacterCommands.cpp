@@ -22,6 +22,7 @@
 #include <writers/ModelWriter.h>
 #include <writers/MotionWriter.h>
 
+#include "MapCommands.h"
 #include "PackWriter.h"
 
 namespace vireo::pack {
@@ -207,6 +208,8 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
         const char* failure = "";
         return RL::CheckSkeletonBinary(data, size, &layout, &failure) ? "" : std::string("the skeleton check refuses it: ") + failure;
     }
+    if (type == Res::MakeTypeCode("phb")) return checkPhb(data, size);
+    if (type == Res::MakeTypeCode("lyb")) return checkLayout(data, size);
     if (type == Res::MakeTypeCode("mtb")) {
         if (size < 16 || !A::IsSupportedMotionBinary(data)) return "not a motion binary the game plays";
         return A::CheckMotionBinary(data, size);

@@ -31,7 +31,8 @@
 //                                                 channels tx ty tz (units), rx ry rz
 //                                                 (degrees), sx sy sz
 // SKELETON is a skeleton binary ("vireo-pack skeleton"); its joint names are the ones a text
-// may name. Each returns the process exit code (0 written, 1 refused with one message).
+// may name (scenery has a skeleton of one joint too: the drawing engine makes no drawable of
+// a model without one). Each returns the process exit code (0 written, 1 refused with one message).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -44,7 +45,7 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
 int motionCommand(const char* textPath, const char* skeletonPath, const char* outPath);
 
 // The game's readers over one resource of a package, by its type code: model data, material
-// data, engine texture data, skeletons and motions. Empty when it reads, else why not;
+// data, engine texture data, skeletons, motions, physics resources and layouts. Empty when it reads, else why not;
 // *known is set false (and the result is empty) for a type none of them reads.
 std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uint32_t size, bool* known);
 

@@ -25,6 +25,7 @@
 #include <util/lib_sys/ThreadUtil.h>
 
 #include "CharacterCommands.h"
+#include "MapCommands.h"
 #include "PackWriter.h"
 #include "SoundBankCommand.h"
 
@@ -138,6 +139,8 @@ std::string resourceKind(std::uint32_t type) {
     if (type == Res::MakeTypeCode("sdrb") || type == Res::MakeTypeCode("sdw")) return "material";
     if (type == Res::MakeTypeCode("txb")) return "texture";
     if (type == Res::MakeTypeCode("skl")) return "skeleton";
+    if (type == Res::MakeTypeCode("phb")) return "physics";
+    if (type == Res::MakeTypeCode("lyb")) return "layout";
     return "motion";
 }
 
@@ -175,6 +178,8 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
             r.error = std::string("the skeleton check refuses it: ") + failure;
         return r;
     }
+    if (ext == "phb") return Result{"physics", checkPhb(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "lyb") return Result{"layout", checkLayout(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "qzb") {
         const char* why = checkSoundBank(bytes.data(), bytes.size());
         return Result{"sound-bank", why ? std::string("the bank check refuses it: ") + why : std::string()};

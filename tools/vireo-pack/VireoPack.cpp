@@ -24,6 +24,7 @@
 #include "CheckCommand.h"
 #include "ClassPackWriter.h"
 #include "KvqWriter.h"
+#include "MapCommands.h"
 #include "PackWriter.h"
 #include "ResourceCommands.h"
 #include "SkeletonCommand.h"
@@ -55,6 +56,8 @@ int usage() {
                  "       vireo-pack material TEXT OUT [TEXTURE...]\n"
                  "       vireo-pack motion TEXT SKELETON OUT\n"
                  "       vireo-pack soundbank TEXT AUDIODIR OUT\n"
+                 "       vireo-pack phb TEXT OUT\n"
+                 "       vireo-pack layout TEXT OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
@@ -525,6 +528,8 @@ int main(int argc, char** argv) {
         return vireo::pack::materialCommand(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (command == "motion" && argc == 5) return vireo::pack::motionCommand(argv[2], argv[3], argv[4]);
     if (command == "soundbank" && argc == 5) return vireo::pack::soundBankCommand(argv[2], argv[3], argv[4]);
+    if (command == "phb" && argc == 4) return vireo::pack::phbCommand(argv[2], argv[3]);
+    if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();

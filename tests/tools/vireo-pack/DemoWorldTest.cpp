@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,15 @@
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/Space.h>
 #include <app/common/io/DecompressionStream.h>
 #include <app/common/io/FileController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
+#include <Kiva/Engine/Kinet/Controller/PhbResource.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
+#include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/LoaderRecordPools.h>
@@ -59,6 +67,7 @@ namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
 namespace Fw = ::Varn::Kiva::Engine::Fw::SceneObject;
 namespace Engine = ::Varn::Kiva::Engine;
 namespace Sd = ::Varn::Kiva::Engine::Sd;
+namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
 namespace rig = plat::audio::testing;
 using vireo::loader::ChrLoader;
 using vireo::loader::LoaderEntry;
@@ -135,6 +144,8 @@ protected:
         Res::RegisterResourceTypes();
         R::RegisterRendererFactories();
         A::AnimationModuleStartup();
+        ASSERT_TRUE(Lay::SetLayoutMemoryBackingSpace(
+            Engine::Memory::CreateSpace(Engine::Memory::kSystemHeap, 0, nullptr, "DemoLayout"), true));
         manager_ = new (Engine::Memory::MakeTag("Test")) R::DrawManager();
         graph_ = new (Engine::Memory::MakeTag("Test")) Fw::ResourceSceneGraph();
         build_ = new vireo::loader::SceneGraphBuild(graph_);
@@ -150,6 +161,7 @@ protected:
         delete graph_;
         delete manager_;
         A::AnimationModuleShutdown();
+        Lay::SetLayoutMemoryBackingSpace(nullptr, false);
         Res::DestroyResourceFactorySet();
         Alt::SetResourceSeparateHeap(nullptr);
         R::DestroyFixedMemoryContext();
@@ -254,6 +266,71 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
     EXPECT_EQ(std::string::npos, debugOutput.Text().find("ChrLoader:")) << debugOutput.Text();
     controller.RemoveLayer(layer);
+}
+
+TEST_F(DemoWorld, ZoneZ0100sMapBlockLoadsThroughTheBackgroundLoader) {
+    memtest::LogCapture engineLog;
+    plat::os::testing::DebugOutputCapture debugOutput;
+    vireo::loader::BgLoader loader;
+    loader.loadSingleBlock(1, 1);  // location 1 (Westgate, zone z0100), block 1 of mapset_wg
+    ASSERT_TRUE(loader.isBlockLoaded(1));
+    Res::ResourceNode* block = loader.findBlockNode(1, 1, false);
+    ASSERT_NE(nullptr, block) << debugOutput.Text();
+
+    // The scenery model with both materials bound, the collision and the layout.
+    const std::uint32_t model = R::kTypeModel, physics = Res::MakeTypeCode("phb"),
+                        layout = Lay::Resource::GetLayoutResourceTypeCode();
+    ASSERT_EQ(1u, block->FindAllNodes(&model, true).size());
+    R::DrawableObject* scenery = MakeDrawable(block, "b001");
+    ASSERT_NE(nullptr, scenery);
+    ASSERT_EQ(3, scenery->GetInstanceCount()) << "ground, crates and wall";
+    for (std::int32_t i = 0; i < scenery->GetInstanceCount(); ++i) {
+        ASSERT_EQ(1u, scenery->GetInstance(i)->GetDrawTagCount());
+        const R::MaterialInstanceNode* material = scenery->GetInstance(i)->GetDrawTag(0)->material;
+        ASSERT_NE(nullptr, material) << i;
+        ASSERT_NE(nullptr, material->GetTextures()) << i;
+        EXPECT_NE(nullptr, material->GetTextures()->GetTexture(0)) << i;
+    }
+
+    const std::vector<Res::ResourceNode*> collisions = block->FindAllNodes(&physics, true);
+    ASSERT_EQ(1u, collisions.size());
+    auto* collision = SG::DownCast<Fw::Controllers::PhysicsResourceNode>(collisions[0]);
+    ASSERT_NE(nullptr, collision);
+    ASSERT_NE(nullptr, collision->GetData());
+    std::vector<std::uint8_t> image(static_cast<const std::uint8_t*>(collision->GetData()),
+                                    static_cast<const std::uint8_t*>(collision->GetData()) + collision->GetDataSize());
+    EXPECT_NE(nullptr, ::Varn::Kiva::Engine::Kinet::Controller::CheckPhbHeader(image.data(), image.size()));
+
+    const std::vector<Res::ResourceNode*> layouts = block->FindAllNodes(&layout, true);
+    ASSERT_EQ(1u, layouts.size());
+    auto* placed = SG::DownCast<Lay::Resource::LayResourceNode>(layouts[0]);
+    ASSERT_NE(nullptr, placed);
+    ASSERT_EQ(1, placed->GetDataCount());
+    const Lay::Layout::ChunkView chunk =
+        Lay::Layout::OpenLayoutChunk(placed->GetData(0), placed->GetDataSize(0), "b001.lyb");
+    ASSERT_FALSE(chunk.IsEmpty());
+    Lay::Layout::LayoutHeaderObject header;
+    ASSERT_TRUE(Lay::Layout::ReadHeaderObject(chunk, &header));
+    std::map<std::string, std::string> instances;  // id -> class of the placed base object
+    for (std::uint32_t i = 0; i < header.recordCount; ++i) {
+        const std::uint32_t record = Lay::Layout::GetRecord(chunk, header, i);
+        Lay::Layout::LayoutInstanceRecord instance;
+        if (!Lay::Layout::RecordIsOfClass(chunk, record, Lay::Layout::kClassInstance)) continue;
+        ASSERT_TRUE(Lay::Layout::ReadInstanceRecord(chunk, record, &instance));
+        Lay::Layout::LayoutClassNode node;
+        ASSERT_TRUE(Lay::Layout::ReadClassNode(chunk, Lay::Layout::GetRecordClassNode(chunk, instance.baseObject), &node));
+        instances[Lay::Layout::GetRecordName(chunk, record)] = node.path;
+    }
+    const std::map<std::string, std::string> expected = {
+        {"gate_trigger", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
+        {"crates_hum", "BaseObjects/SE/SEBaseObject"},
+        {"gate_lamp", "BaseObjects/Light/LightBaseObject"},
+        {"start_point", "BaseObjects/PositionMarker/PositionMarkerBaseObject"}};
+    EXPECT_EQ(expected, instances);
+    EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
+    R::DestroyModelInstance(drawable_);
+    drawable_ = nullptr;
+    loader.unloadAll();
 }
 
 // The demo bank "se_demo" (bank 100) on the sound system over the rig's null output.

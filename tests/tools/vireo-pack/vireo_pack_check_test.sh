@@ -12,11 +12,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$PACK" check "$DEMO_DATA" > "$WORK/out.txt" 2> "$WORK/err.txt" || fail "demo data: $(cat "$WORK/err.txt")"
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
-    texture motion sound-bank text plain; do
+    texture motion physics layout sound-bank text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
 grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archive's entries are not read"
+for resource in b001.wrb:model b001_ground:material b001_grass.txb:texture b001.skl:skeleton b001.phb:physics \
+    b001.lyb:layout; do
+  grep -q "^map/loc001/b001.trb:b001/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
+    fail "no line for the map block's resource $resource"
+done
 for resource in c001.wrb:model c001_body:material c001_skin.txb:texture c001.skl:skeleton idle:motion walk:motion; do
   grep -q "^chr/c001/c001.trb:c001/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
     fail "no line for the character's resource $resource"
@@ -64,6 +69,8 @@ cases=(
   'chr/c001/c001.trb:c001/c001_skin.txb|texture|inner VRKTtxb'
   'chr/c001/c001.trb:c001/idle|motion|inner MTB '
   'sound/se_demo.qzb|sound-bank|magic'
+  'map/loc001/b001.trb:b001/b001.phb|physics|inner+9 VRKTPHB'
+  'map/loc001/b001.trb:b001/b001.lyb|layout|inner+4 VRKTlyb'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path kind change <<< "$entry"
@@ -76,7 +83,9 @@ for entry in "${cases[@]}"; do
     'first class') put_byte "$source" $(($(first_block "$source") + 8)) 377 ;;  # constant count past the file
     count) put_byte "$source" 3 177 ;;                                 # a count of about 2^31
     header) put_byte "$source" 0 377 ;;
-    inner*) put_byte "$source" "$(offset_of "$source" "${change#inner }")" 132 ;;  # a resource's magic
+    inner*)  # a resource's header inside a package: "inner[+N] TEXT" changes the byte N past TEXT
+      skip="${change%% *}"; skip="${skip#inner}"; skip="${skip#+}"
+      put_byte "$source" $(($(offset_of "$source" "${change#* }") + ${skip:-0})) 132 ;;
   esac
   rm -rf "$WORK/bad"
   make_folder "$WORK/bad"
