@@ -110,10 +110,10 @@ bool skeletonJoints(const char* path, std::vector<std::string>* joints, std::str
 // Writes the bytes; a file that could not be written whole is removed.
 int writeOutput(const char* outPath, const Bytes& bytes) {
     FILE* out = std::fopen(outPath, "wb");
-    const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const bool closed = out && std::fclose(out) == 0;
-    if (written && closed) return 0;
-    std::remove(outPath);
+    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) == 0 && written) return 0;
+    std::remove(outPath);  // only the file this call made: a path it could not open is left alone
     std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath);
     return 1;
 }

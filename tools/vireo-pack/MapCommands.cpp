@@ -78,10 +78,10 @@ bool parseFloats(const Line& line, std::size_t first, float* out, std::size_t co
 
 int writeOutput(const char* outPath, const Bytes& bytes) {
     FILE* out = std::fopen(outPath, "wb");
-    const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const bool closed = out && std::fclose(out) == 0;
-    if (written && closed) return 0;
-    std::remove(outPath);
+    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) == 0 && written) return 0;
+    std::remove(outPath);  // only the file this call made: a path it could not open is left alone
     std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath);
     return 1;
 }

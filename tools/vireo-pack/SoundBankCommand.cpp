@@ -124,9 +124,10 @@ int soundBankCommand(const char* textPath, const char* audioDir, const char* out
     if (const char* why = checkSoundBank(bytes.data(), bytes.size()))
         return refuse(textPath, 0, std::string("the bank check refuses the result: ") + why);
     FILE* out = std::fopen(outPath, "wb");
-    const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if ((out && std::fclose(out) != 0) || !written) {
-        std::remove(outPath);
+    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) {
+        std::remove(outPath);  // only the file this call made
         return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
     }
     return 0;
