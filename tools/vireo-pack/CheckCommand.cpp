@@ -141,7 +141,8 @@ std::string resourceKind(std::uint32_t type) {
     if (type == Res::MakeTypeCode("skl")) return "skeleton";
     if (type == Res::MakeTypeCode("phb")) return "physics";
     if (type == Res::MakeTypeCode("lyb")) return "layout";
-    return "motion";
+    if (type == Res::MakeTypeCode("mtb")) return "motion";
+    return "resource";
 }
 
 Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
