@@ -31,6 +31,7 @@
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/io/DecompressionStream.h>
 #include <app/common/io/FileController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
@@ -75,6 +76,7 @@ using vireo::loader::LoaderEntry;
 constexpr const char* kDataFolder = VIREO_DEMO_DATA;
 constexpr std::uint32_t kStreamRegion = 3 * 1024 * 1024;
 constexpr std::int32_t kBaseGroup = 8;
+constexpr std::uint64_t kMapSet001Id = 0x40000c0001;  // "MapSet001", the map sets of location 1
 
 FixedName N(const char* text) { return FixedName::fromText(text); }
 
@@ -268,20 +270,43 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     controller.RemoveLayer(layer);
 }
 
-TEST_F(DemoWorld, ZoneZ0100sMapBlockLoadsThroughTheBackgroundLoader) {
+// The map-set sheet of location 1 as the background loader's hooks read it.
+vireo::ds::DatasheetBody* gMapSets = nullptr;
+std::vector<std::int32_t> gLoadedBlocks;
+
+TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     memtest::LogCapture engineLog;
     plat::os::testing::DebugOutputCapture debugOutput;
+    std::vector<std::uint8_t> sheet = archive_.Read(kMapSet001Id);
+    ASSERT_FALSE(sheet.empty());
+    vireo::ds::DatasheetBody mapSets;
+    ASSERT_GE(mapSets.map("MapSet001", sheet.data(), std::uint32_t(sheet.size()), true,
+                          vireo::ds::DatasheetSchema{0, 0, nullptr, nullptr, 0}),
+              0);
+    gMapSets = &mapSets;
+    gLoadedBlocks.clear();
+    vireo::loader::BgLoaderHooks hooks;
+    hooks.findMapSetRow = [](const FixedName& name) { return gMapSets->findRow(name); };
+    hooks.mapSetSheetsLoaded = [] { return true; };
+    hooks.locationOfMapSet = [](const FixedName& name) { return gMapSets->findRow(name) ? 1 : -1; };
+    hooks.mapSetLoaded = [](std::int32_t, const std::int32_t* blocks, std::int32_t count) {
+        gLoadedBlocks.assign(blocks, blocks + count);
+    };
     vireo::loader::BgLoader loader;
-    loader.loadSingleBlock(1, 1);  // location 1 (Westgate, zone z0100), block 1 of mapset_wg
-    ASSERT_TRUE(loader.isBlockLoaded(1));
-    Res::ResourceNode* block = loader.findBlockNode(1, 1, false);
+    loader.setHooks(hooks);
+    // Zone z0100's map set (its "resourceset_id" row names it): location 1's block 0 alone.
+    ASSERT_EQ(0, loader.requestMapSet(N("mapset_wg")));
+    EXPECT_EQ(1, loader.getCurrentLocation());
+    EXPECT_EQ(std::vector<std::int32_t>{0}, gLoadedBlocks);
+    ASSERT_TRUE(loader.isBlockLoaded(0));
+    Res::ResourceNode* block = loader.findBlockNode(1, 0, false);
     ASSERT_NE(nullptr, block) << debugOutput.Text();
 
     // The scenery model with both materials bound, the collision and the layout.
     const std::uint32_t model = R::kTypeModel, physics = Res::MakeTypeCode("phb"),
                         layout = Lay::Resource::GetLayoutResourceTypeCode();
     ASSERT_EQ(1u, block->FindAllNodes(&model, true).size());
-    R::DrawableObject* scenery = MakeDrawable(block, "b001");
+    R::DrawableObject* scenery = MakeDrawable(block, "b000");
     ASSERT_NE(nullptr, scenery);
     ASSERT_EQ(3, scenery->GetInstanceCount()) << "ground, crates and wall";
     for (std::int32_t i = 0; i < scenery->GetInstanceCount(); ++i) {
@@ -307,7 +332,7 @@ TEST_F(DemoWorld, ZoneZ0100sMapBlockLoadsThroughTheBackgroundLoader) {
     ASSERT_NE(nullptr, placed);
     ASSERT_EQ(1, placed->GetDataCount());
     const Lay::Layout::ChunkView chunk =
-        Lay::Layout::OpenLayoutChunk(placed->GetData(0), placed->GetDataSize(0), "b001.lyb");
+        Lay::Layout::OpenLayoutChunk(placed->GetData(0), placed->GetDataSize(0), "b000.lyb");
     ASSERT_FALSE(chunk.IsEmpty());
     Lay::Layout::LayoutHeaderObject header;
     ASSERT_TRUE(Lay::Layout::ReadHeaderObject(chunk, &header));
@@ -331,6 +356,7 @@ TEST_F(DemoWorld, ZoneZ0100sMapBlockLoadsThroughTheBackgroundLoader) {
     R::DestroyModelInstance(drawable_);
     drawable_ = nullptr;
     loader.unloadAll();
+    gMapSets = nullptr;
 }
 
 // The demo bank "se_demo" (bank 100) on the sound system over the rig's null output.

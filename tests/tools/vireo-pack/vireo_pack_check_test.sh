@@ -17,9 +17,9 @@ for kind in file-list archive sheet sheet-package class-pack resource-package te
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
 grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archive's entries are not read"
-for resource in b001.wrb:model b001_ground:material b001_grass.txb:texture b001.skl:skeleton b001.phb:physics \
-    b001.lyb:layout; do
-  grep -q "^map/loc001/b001.trb:b001/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
+for resource in b000.wrb:model b000_ground:material b000_grass.txb:texture b000.skl:skeleton b000.phb:physics \
+    b000.lyb:layout; do
+  grep -q "^map/loc001/b000.trb:b000/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
     fail "no line for the map block's resource $resource"
 done
 for resource in c001.wrb:model c001_body:material c001_skin.txb:texture c001.skl:skeleton idle:motion walk:motion; do
@@ -69,8 +69,8 @@ cases=(
   'chr/c001/c001.trb:c001/c001_skin.txb|texture|inner VRKTtxb'
   'chr/c001/c001.trb:c001/idle|motion|inner MTB '
   'sound/se_demo.qzb|sound-bank|magic'
-  'map/loc001/b001.trb:b001/b001.phb|physics|inner+9 VRKTPHB'
-  'map/loc001/b001.trb:b001/b001.lyb|layout|inner+4 VRKTlyb'
+  'map/loc001/b000.trb:b000/b000.phb|physics|inner+9 VRKTPHB'
+  'map/loc001/b000.trb:b000/b000.lyb|layout|inner+4 VRKTlyb'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path kind change <<< "$entry"

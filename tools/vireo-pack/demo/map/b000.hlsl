@@ -1,4 +1,4 @@
-// Block 1's programs: positions through world and view x projection, the texture tiled once a unit.
+// Block 0's programs: positions through world and view x projection, the texture tiled once a unit.
 float4x4 s_worldMatrix;
 float4x4 s_viewProjectionMatrix;
 sampler2D s_diffuse;
