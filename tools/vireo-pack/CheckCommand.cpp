@@ -27,6 +27,7 @@
 #include "CharacterCommands.h"
 #include "MapCommands.h"
 #include "PackWriter.h"
+#include "ScheduleCommand.h"
 #include "SoundBankCommand.h"
 
 namespace vireo::pack {
@@ -181,6 +182,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     }
     if (ext == "phb") return Result{"physics", checkPhb(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "lyb") return Result{"layout", checkLayout(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "scb") return Result{"schedule", checkSchedule(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "qzb") {
         const char* why = checkSoundBank(bytes.data(), bytes.size());
         return Result{"sound-bank", why ? std::string("the bank check refuses it: ") + why : std::string()};

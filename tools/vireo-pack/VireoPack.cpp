@@ -27,6 +27,7 @@
 #include "MapCommands.h"
 #include "PackWriter.h"
 #include "ResourceCommands.h"
+#include "ScheduleCommand.h"
 #include "SkeletonCommand.h"
 #include "SoundBankCommand.h"
 
@@ -58,6 +59,7 @@ int usage() {
                  "       vireo-pack soundbank TEXT AUDIODIR OUT\n"
                  "       vireo-pack phb TEXT OUT\n"
                  "       vireo-pack layout TEXT OUT\n"
+                 "       vireo-pack schedule TEXT OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
@@ -530,6 +532,7 @@ int main(int argc, char** argv) {
     if (command == "soundbank" && argc == 5) return vireo::pack::soundBankCommand(argv[2], argv[3], argv[4]);
     if (command == "phb" && argc == 4) return vireo::pack::phbCommand(argv[2], argv[3]);
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
+    if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();

@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$PACK" check "$DEMO_DATA" > "$WORK/out.txt" 2> "$WORK/err.txt" || fail "demo data: $(cat "$WORK/err.txt")"
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
-    texture motion physics layout sound-bank text plain; do
+    texture motion physics layout sound-bank schedule text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
@@ -69,6 +69,7 @@ cases=(
   'chr/c001/c001.trb:c001/c001_skin.txb|texture|inner VRKTtxb'
   'chr/c001/c001.trb:c001/idle|motion|inner MTB '
   'sound/se_demo.qzb|sound-bank|magic'
+  'cut/c001_intro.scb|schedule|revision'
   'map/loc001/b000.trb:b000/b000.phb|physics|inner+9 VRKTPHB'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner+4 VRKTlyb'
 )
@@ -83,6 +84,7 @@ for entry in "${cases[@]}"; do
     'first class') put_byte "$source" $(($(first_block "$source") + 8)) 377 ;;  # constant count past the file
     count) put_byte "$source" 3 177 ;;                                 # a count of about 2^31
     header) put_byte "$source" 0 377 ;;
+    revision) put_byte "$source" 8 001 ;;  # a format revision below 2
     inner*)  # a resource's header inside a package: "inner[+N] TEXT" changes the byte N past TEXT
       skip="${change%% *}"; skip="${skip#inner}"; skip="${skip#+}"
       put_byte "$source" $(($(offset_of "$source" "${change#* }") + ${skip:-0})) 132 ;;
