@@ -20,8 +20,8 @@ constexpr std::int32_t kTicksPerFrame = 10010;
 constexpr long long kLongestBlock = 100000;  // frames
 constexpr std::size_t kBlockNameMax = 15;    // 16-byte name field, terminated
 
-// Clip type indices of the schedule's type table.
-enum : std::uint8_t { kShadowClip = 0, kClippingClip = 1 };
+// Clip type index of the schedule's type table.
+constexpr std::uint8_t kPushPopClip = 0;
 
 bool parseWhole(const std::string& text, long long low, long long high, long long* out) {
     char* end = nullptr;
@@ -29,12 +29,6 @@ bool parseWhole(const std::string& text, long long low, long long high, long lon
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || errno != 0 || end == nullptr || *end != 0 || value < low || value > high) return false;
     *out = value;
-    return true;
-}
-
-bool parseSwitch(const std::string& text, std::uint8_t* out) {
-    if (text != "on" && text != "off") return false;
-    *out = text == "on" ? 1 : 0;
     return true;
 }
 
@@ -59,9 +53,9 @@ int scheduleCommand(const char* textPath, const char* outPath) {
     if (!readFileBytes(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     std::istringstream in(std::string(text.begin(), text.end()));
     cuttest::ScheduleSpec spec;
-    spec.strings = {"ProxyActor", "ShadowOnOffClip", "ClippingClip"};
+    spec.strings = {"ProxyActor", "PushPopClip"};
     spec.actorTypes = {{0, 1}};
-    spec.clipTypes = {{1, 1}, {2, 1}};
+    spec.clipTypes = {{1, 1}};
     spec.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(16, 0))};
     spec.resourceIds = {};
     bool haveBlock = false;
@@ -86,21 +80,19 @@ int scheduleCommand(const char* textPath, const char* outPath) {
             haveBlock = true;
             continue;
         }
-        if (w[0] != "shadow" && w[0] != "draw") return refuse(textPath, number, "unknown item \"" + w[0] + "\"");
+        if (w[0] != "keep") return refuse(textPath, number, "unknown item \"" + w[0] + "\"");
         if (!haveBlock) return refuse(textPath, number, "a clip before the block");
-        const bool shadow = w[0] == "shadow";
-        if (w.size() != (shadow ? 4u : 3u))
-            return refuse(textPath, number, std::string("a ") + w[0] + " clip takes a frame and " +
-                                                (shadow ? "two switches" : "one switch") + " (" + given + ")");
-        long long frame = 0;
-        if (!parseWhole(w[1], 0, frames - 1, &frame)) return refuse(textPath, number, "the frame lies outside the block");
-        cuttest::Bytes extra(shadow ? 8 : 4, 0);
-        std::uint8_t* switches = extra.data() + (shadow ? 2 : 0);  // record bytes 18 and 19, or 16
-        for (std::size_t k = 2; k < w.size(); ++k)
-            if (!parseSwitch(w[k], &switches[k - 2])) return refuse(textPath, number, "a switch is on or off");
+        if (w.size() != 3) return refuse(textPath, number, "keep takes a first and a last frame (" + given + ")");
+        long long from = 0, to = 0;
+        if (!parseWhole(w[1], 0, frames, &from) || !parseWhole(w[2], 0, frames, &to))
+            return refuse(textPath, number, "a frame lies outside the block");
+        if (from >= to) return refuse(textPath, number, "the span ends before it starts");
+        // The record: its end time at 16; byte 20 clear, so the clip never holds the block.
+        cuttest::Bytes extra(8, 0);
+        cuttest::Put32(extra, 0, std::uint32_t(to * kTicksPerFrame));
         const auto index = std::int16_t(spec.blocks[0].clips.size());
-        spec.blocks[0].clips.push_back(cuttest::ClipRecord(shadow ? kShadowClip : kClippingClip, 0,
-                                                           std::int32_t(frame * kTicksPerFrame), index, extra));
+        spec.blocks[0].clips.push_back(
+            cuttest::ClipRecord(kPushPopClip, 0, std::int32_t(from * kTicksPerFrame), index, extra));
         spec.clipGids.push_back(1000u + std::uint32_t(index));
     }
     if (!haveBlock) return refuse(textPath, 0, "no block");

@@ -28,6 +28,16 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/SkeletonResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
+#include <Kiva/Engine/Common/ISceneObject/IInquiryPackResource.h>
+#include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
+#include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
+#include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Space.h>
@@ -69,6 +79,12 @@ namespace Fw = ::Varn::Kiva::Engine::Fw::SceneObject;
 namespace Engine = ::Varn::Kiva::Engine;
 namespace Sd = ::Varn::Kiva::Engine::Sd;
 namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+namespace Cut {
+namespace Player = ::Varn::Kiva::Engine::Cut::CutScenePlayer;
+namespace Plugins = ::Varn::Kiva::Engine::Cut::Plugins;
+namespace Listeners = ::Varn::Kiva::Engine::Cut::Listeners;
+namespace Scheduler = ::Varn::Kiva::Engine::Cut::Scheduler;
+}  // namespace Cut
 namespace rig = plat::audio::testing;
 using vireo::loader::ChrLoader;
 using vireo::loader::LoaderEntry;
@@ -76,15 +92,20 @@ using vireo::loader::LoaderEntry;
 constexpr const char* kDataFolder = VIREO_DEMO_DATA;
 constexpr std::uint32_t kStreamRegion = 3 * 1024 * 1024;
 constexpr std::int32_t kBaseGroup = 8;
-constexpr std::uint64_t kMapSet001Id = 0x40000c0001;  // "MapSet001", the map sets of location 1
+constexpr std::uint64_t kMapSet001Id = 0x40000c0001;
+constexpr std::uint64_t kCutsceneId = 0x0300000050;  // "cut/c001_intro.scb"  // "MapSet001", the map sets of location 1
 
 FixedName N(const char* text) { return FixedName::fromText(text); }
 
-// Engine log lines at report level 2 and above.
-std::vector<std::string> Reports(const memtest::LogCapture& log) {
+// Engine log lines at report level 2 and above, but for the traces that start as one of
+// the given texts.
+std::vector<std::string> Reports(const memtest::LogCapture& log, const std::vector<std::string>& traces = {}) {
     std::vector<std::string> out;
-    for (const auto& [level, text] : log.Lines())
-        if (level >= 2) out.push_back(text);
+    for (const auto& [level, text] : log.Lines()) {
+        bool trace = false;
+        for (const std::string& t : traces) trace = trace || text.rfind(t, 0) == 0;
+        if (level >= 2 && !trace) out.push_back(text);
+    }
     return out;
 }
 
@@ -268,6 +289,91 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
     EXPECT_EQ(std::string::npos, debugOutput.Text().find("ChrLoader:")) << debugOutput.Text();
     controller.RemoveLayer(layer);
+}
+
+// The engine's world over the fixture's resource graph (borrowed), with an actor container.
+class SceneWorld final : public Fw::BaseWorld {
+public:
+    explicit SceneWorld(Fw::ResourceSceneGraph* graph) {
+        resourceSceneGraph = graph;
+        actorContainer = new Fw::ActorContainer(this);
+    }
+    ~SceneWorld() override { resourceSceneGraph = nullptr; }
+    Fw::ActorContainer& Actors() { return *static_cast<Fw::ActorContainer*>(actorContainer); }
+};
+
+// The player's pack questions: every pack is there (the demo cutscene asks for none).
+struct PacksPresent : ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource {
+    bool RequestPack(const char*) override { return true; }
+    void ReleasePack(const char*) override {}
+    bool IsPackLoaded(const char*) override { return true; }
+};
+
+TEST_F(DemoWorld, TheCutsceneRunsToItsEndWithTheCharacterAsItsActor) {
+    memtest::LogCapture engineLog;
+    LoaderEntry* entry = LoadCharacter("c001");
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->node);
+    SceneWorld world(graph_);
+    auto* actor = static_cast<Fw::Actor*>(world.Actors().CreateActor("c001", 1));
+    ASSERT_NE(nullptr, actor);
+    actor->SetUpParts();
+    ASSERT_TRUE(actor->CreateModel(entry->node, false, false));
+
+    // The player with the engine's listeners and the clip classes the schedule names (the
+    // game has no class tables of its own yet).
+    Cut::Player::CutScenePlayer::DestroyInstance();
+    Cut::Player::CutScenePlayer* player = Cut::Player::CutScenePlayer::GetInstance();
+    ASSERT_NE(nullptr, player);
+    PacksPresent packs;
+    ASSERT_TRUE(player->Initialize(&world, &packs));
+    Cut::Plugins::RegistActorControlClips(player->GetClipFactory());
+    Cut::Listeners::ListenerInstances listeners;
+    listeners.CreateDefaultListeners();
+    Cut::Listeners::ClipListenerHolder holder(&listeners);
+    player->SetClipListenerHolders(new Cut::Scheduler::ClipListenerHolderContainer(&holder));
+
+    const std::vector<std::uint8_t> image = archive_.Read(kCutsceneId);
+    ASSERT_FALSE(image.empty());
+    Cut::Scheduler::CutSceneResourceNodeFactory nodes;
+    const std::uint32_t type = Res::MakeTypeCode("scb");
+    SG::ReferencePtr<Res::ResourceNode> node;
+    nodes.CreateNodeFromMemory(node, &type, "c001_intro", image.data(), std::uint32_t(image.size()), 0);
+    ASSERT_TRUE(node);
+    Cut::Player::CutSceneObject* cut = player->CreateObject(static_cast<Cut::Scheduler::CutSceneResourceNode*>(node.Get()),
+                                                           1, -1, new Fw::ReferenceResource(graph_));
+    ASSERT_NE(nullptr, cut);
+    cut->BindActor(actor, "ProxyActor");
+    cut->Play();
+    Cut::Scheduler::Scheduler* scheduler = cut->GetScheduler();
+    ASSERT_NE(nullptr, scheduler);
+
+    // Frames 10 to 50 keep the character's place: a move inside the span is undone at 50.
+    const Engine::Math::Vector start(1.0f, 0.0f, 2.0f, 1.0f), moved(5.0f, 0.0f, -3.0f, 1.0f);
+    actor->SetPosition(start);
+    std::uint32_t delta = std::uint32_t(Cut::Scheduler::GetTicksPerFrame());
+    int frame = 0;
+    Engine::Math::Vector during{}, after{};
+    for (; frame < 200 && scheduler->GetStatus() != Cut::Scheduler::kEnded; ++frame) {
+        player->Update(&delta);
+        if (frame == 30) {
+            actor->SetPosition(moved);
+            actor->GetPosition(during);
+        }
+    }
+    EXPECT_EQ(Cut::Scheduler::kEnded, scheduler->GetStatus()) << "the two-second block ends";
+    EXPECT_LT(frame, 200);
+    EXPECT_GE(frame, 59);
+    actor->GetPosition(after);
+    EXPECT_FLOAT_EQ(moved.x, during.x);
+    EXPECT_FLOAT_EQ(start.x, after.x) << "the kept place is back";
+    EXPECT_FLOAT_EQ(start.z, after.z);
+    EXPECT_TRUE(actor->IsVisible());
+    // The model build's timings and the scheduler's status changes are traces, not reports.
+    EXPECT_TRUE(Reports(engineLog, {"create model", "[Scheduler] SetStatus "}).empty()) << engineLog.Text();
+    player->ReleaseObject(cut);
+    player->Finalize();
+    Cut::Player::CutScenePlayer::DestroyInstance();
 }
 
 // The map-set sheet of location 1 as the background loader's hooks read it.

@@ -10,9 +10,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cat > "$WORK/cut.txt" <<'TEXT'
 block scene 30   # one second
-shadow 0 off on
-draw 10 off
-draw 29 on
+keep 0 10
+keep 5 30
 TEXT
 "$PACK" schedule "$WORK/cut.txt" "$WORK/t.scb" || fail "schedule"
 # Format revision 2, little-endian (byte 12 zero).
@@ -26,16 +25,17 @@ grep -qx 'cut/t.scb schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WO
 # name | text | message
 cases=(
   "a missing column|block scene|line 1"
-  "an extra column|block scene 30\ndraw 1 on off|line 2"
+  "an extra column|block scene 30\nkeep 1 2 3|line 2"
+  "a keep without its end|block scene 30\nkeep 1|line 2"
   "a length of 0|block scene 0|line 1"
   "a length out of range|block scene 100001|line 1"
   "a name too long|block abcdefghijklmnop 30|line 1"
   "a second block|block a 30\nblock b 30|line 2"
-  "a frame past the block|block scene 30\ndraw 30 on|line 2"
-  "a negative frame|block scene 30\ndraw -1 on|line 2"
-  "text for a number|block scene 30\nshadow x on on|line 2"
-  "a switch neither on nor off|block scene 30\nshadow 0 on maybe|line 2"
-  "a clip before the block|draw 0 on|line 1"
+  "a frame past the block|block scene 30\nkeep 0 31|line 2"
+  "a negative frame|block scene 30\nkeep -1 5|line 2"
+  "a span that ends first|block scene 30\nkeep 10 10|line 2"
+  "text for a number|block scene 30\nkeep x 5|line 2"
+  "a clip before the block|keep 0 1|line 1"
   "an unknown item|block scene 30\ncamera 0|line 2"
   "no block|# nothing|no block"
   "no clip|block scene 30|no clip"
