@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include <Kiva/Engine/Dw/Animation/MotionBinary.h>
 #include <Kiva/Engine/Dw/Renderer/ChunkTree.h>
@@ -18,6 +19,8 @@
 #include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <plat/gpu/Gpu.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
+#include <writers/IKDataWriter.h>
 #include <writers/MaterialWriter.h>
 #include <writers/ModelWriter.h>
 #include <writers/MotionWriter.h>
@@ -207,6 +210,11 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
         RL::SkeletonLayout layout{};
         const char* failure = "";
         return RL::CheckSkeletonBinary(data, size, &layout, &failure) ? "" : std::string("the skeleton check refuses it: ") + failure;
+    }
+    if (type == Res::MakeTypeCode("fbib")) {
+        ::Varn::Kiva::Engine::Fw::SceneObject::IK::IKData ik;
+        const char* why = ::Varn::Kiva::Engine::Fw::SceneObject::IK::ReadIKData(data, size, ik, "vireo-pack");
+        return why ? std::string("the IK data reader refuses it: ") + why : std::string();
     }
     if (type == Res::MakeTypeCode("phb")) return checkPhb(data, size);
     if (type == Res::MakeTypeCode("lyb")) return checkLayout(data, size);
@@ -442,6 +450,84 @@ int motionCommand(const char* textPath, const char* skeletonPath, const char* ou
     const std::string why = checkResource(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("mtb"),
                                           bytes.data(), std::uint32_t(bytes.size()), &known2);
     if (!why.empty()) return refuse(textPath, "the motion reader refuses the result: " + why);
+    return writeOutput(outPath, bytes);
+}
+
+// ---- IK data ----
+
+int ikCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
+    std::vector<Line> lines;
+    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<std::string> joints;
+    std::string error;
+    if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
+    const std::set<std::string> known(joints.begin(), joints.end());
+    auto joint = [&](const Line& line, const std::string& name, std::string* why) {
+        if (name == "-" || known.count(name)) return true;
+        return *why = at(line, "the skeleton has no joint " + name), false;
+    };
+    // Each line is checked here, then the writer lays the checked text out.
+    std::string description = "version 3\n";
+    bool layer = false, solver = false, footConstraint = false;
+    int probes = 0;
+    for (const Line& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        const std::string given = " (" + std::to_string(w.size() - 1) + " values given)";
+        std::string why;
+        long long value = 0;
+        if (w[0] == "joints") {
+            if (w.size() < 2) return refuse(textPath, at(line, "joints takes at least one joint"));
+            for (std::size_t k = 1; k < w.size(); ++k)
+                if (!joint(line, w[k], &why)) return refuse(textPath, why);
+        } else if (w[0] == "layer") {
+            if (w.size() != 1) return refuse(textPath, at(line, "layer takes no value" + given));
+            layer = true, solver = false;
+        } else if (w[0] == "solver") {
+            if (!layer) return refuse(textPath, at(line, "a solver before any layer"));
+            if (w.size() < 3) return refuse(textPath, at(line, "a solver takes a type and a main joint" + given));
+            if (!parseWhole(w[1], 0, 7, &value)) return refuse(textPath, at(line, "the solver type must be 0 to 7"));
+            for (std::size_t k = 2; k < w.size(); ++k)
+                if (!joint(line, w[k], &why)) return refuse(textPath, why);
+            solver = true, footConstraint = false;
+        } else if (w[0] == "constraint") {
+            if (!solver) return refuse(textPath, at(line, "a constraint before any solver"));
+            if (w.size() != 4 && w.size() != 5)
+                return refuse(textPath, at(line, "a constraint takes a kind, flags, a joint and optionally a reference" + given));
+            if (!parseWhole(w[1], 0, 7, &value)) return refuse(textPath, at(line, "the constraint kind must be 0 to 7"));
+            footConstraint = value == 6, probes = 0;
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long flags = std::strtoul(w[2].c_str(), &end, 16);
+            if (errno || !end || *end || flags > 0xFFFFFFu)
+                return refuse(textPath, at(line, "the flags must be hexadecimal, at most ffffff"));
+            for (std::size_t k = 3; k < w.size(); ++k)
+                if (!joint(line, w[k], &why)) return refuse(textPath, why);
+        } else if (w[0] == "footprobe") {
+            if (!footConstraint) return refuse(textPath, at(line, "a foot probe belongs to a kind-6 constraint"));
+            if (++probes > 2) return refuse(textPath, at(line, "a foot constraint has at most two probes"));
+            if (w.size() != 7) return refuse(textPath, at(line, "a foot probe takes a joint, x y z, a start and a length" + given));
+            if (!joint(line, w[1], &why)) return refuse(textPath, why);
+            for (std::size_t k = 2; k < 7; ++k) {
+                float f = 0;
+                if (!parseFloat(w[k], &f)) return refuse(textPath, at(line, "\"" + w[k] + "\" is no 32-bit float"));
+            }
+        } else {
+            return refuse(textPath, at(line, "unknown item \"" + w[0] + "\""));
+        }
+        for (const std::string& word : w) description += word + " ";
+        description += "\n";
+    }
+    if (!layer) return refuse(textPath, "no layer");
+    Bytes bytes;
+    try {
+        bytes = iktest::WriteIKData(description).bytes;
+    } catch (const std::exception& e) {
+        return refuse(textPath, std::string("the IK data writer refuses it: ") + e.what());
+    }
+    bool known2 = false;
+    const std::string why = checkResource(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("fbib"),
+                                          bytes.data(), std::uint32_t(bytes.size()), &known2);
+    if (!why.empty()) return refuse(textPath, why);
     return writeOutput(outPath, bytes);
 }
 

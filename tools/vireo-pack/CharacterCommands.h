@@ -30,6 +30,14 @@
 //                                                 frames from 0 to the end, played linearly;
 //                                                 channels tx ty tz (units), rx ry rz
 //                                                 (degrees), sx sy sz
+// ik TEXT SKELETON OUT        IK data ("fbib", version 3) in the IK data writer's text form,
+//                             of these items (joints name joints of the skeleton):
+//   joints <joint>...                             the joint name table
+//   layer                                         a solver layer
+//   solver <type 0-7> <main> [<chain>...]         a solver of the last layer
+//   constraint <kind 0-7> <flags hex> <joint> [<reference>]   a constraint of the last solver
+//   footprobe <joint> <x> <y> <z> <start> <length>            a foot probe of the last
+//                                                 constraint (kind 6, at most two)
 // SKELETON is a skeleton binary ("vireo-pack skeleton"); its joint names are the ones a text
 // may name (scenery has a skeleton of one joint too: the drawing engine makes no drawable of
 // a model without one). Each returns the process exit code (0 written, 1 refused with one message).
@@ -43,9 +51,10 @@ namespace vireo::pack {
 int modelCommand(const char* textPath, const char* skeletonPath, const char* outPath);
 int materialCommand(const char* textPath, const char* outPath, const std::vector<std::string>& textures);
 int motionCommand(const char* textPath, const char* skeletonPath, const char* outPath);
+int ikCommand(const char* textPath, const char* skeletonPath, const char* outPath);
 
 // The game's readers over one resource of a package, by its type code: model data, material
-// data, engine texture data, skeletons, motions, physics resources and layouts. Empty when it reads, else why not;
+// data, engine texture data, skeletons, motions, IK data, physics resources and layouts. Empty when it reads, else why not;
 // *known is set false (and the result is empty) for a type none of them reads.
 std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uint32_t size, bool* known);
 

@@ -140,6 +140,7 @@ std::string resourceKind(std::uint32_t type) {
     if (type == Res::MakeTypeCode("sdrb") || type == Res::MakeTypeCode("sdw")) return "material";
     if (type == Res::MakeTypeCode("txb")) return "texture";
     if (type == Res::MakeTypeCode("skl")) return "skeleton";
+    if (type == Res::MakeTypeCode("fbib")) return "ik";
     if (type == Res::MakeTypeCode("phb")) return "physics";
     if (type == Res::MakeTypeCode("lyb")) return "layout";
     if (type == Res::MakeTypeCode("mtb")) return "motion";

@@ -37,6 +37,8 @@
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/IKResourceNode.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -234,7 +236,7 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     Res::ResourceNode* tree = entry->node;
     EXPECT_EQ(tree, loader_->findModel(N("c001")));
 
-    // The tree holds the model, its material and texture, the skeleton and both motions.
+    // The tree holds the model, its material and texture, the skeleton, both motions and the IK.
     const std::uint32_t model = R::kTypeModel, skeleton = Res::kTypeSkeleton, motion = A::kTypeMotion;
     ASSERT_EQ(1u, tree->FindAllNodes(&model, true).size());
     ASSERT_EQ(1u, tree->FindAllNodes(&skeleton, true).size());
@@ -244,6 +246,18 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     for (Res::ResourceNode* m : motions)
         if (std::string(m->GetName()).find("idle") != std::string::npos) idle = SG::DownCast<A::AnimationResourceNode>(m);
     ASSERT_NE(nullptr, idle);
+
+    // The leg IK reads as the IK controller would read it: one layer, a solver per leg.
+    const std::uint32_t ik = Res::MakeTypeCode("fbib");
+    const std::vector<Res::ResourceNode*> iks = tree->FindAllNodes(&ik, true);
+    ASSERT_EQ(1u, iks.size());
+    auto* legs = SG::DownCast<Fw::Controllers::IKResourceNode>(iks[0]);
+    ASSERT_NE(nullptr, legs);
+    ASSERT_NE(nullptr, legs->GetData());
+    ::Varn::Kiva::Engine::Fw::SceneObject::IK::IKData legData;
+    ASSERT_EQ(nullptr, ::Varn::Kiva::Engine::Fw::SceneObject::IK::ReadIKData(legs->GetData(), legs->GetDataSize(), legData));
+    ASSERT_EQ(1u, legData.layers.size());
+    EXPECT_EQ(2u, legData.layers[0].solvers.size());
 
     R::DrawableObject* character = MakeDrawable(tree, "c001");
     ASSERT_NE(nullptr, character);

@@ -45,6 +45,17 @@ TEXT
 "$PACK" model "$WORK/model.txt" "$WORK/bones.skl" "$WORK/m.wrb" || fail "model"
 "$PACK" material "$WORK/material.txt" "$WORK/m.shd" "$WORK/tex.txb" || fail "material"
 "$PACK" motion "$WORK/motion.txt" "$WORK/bones.skl" "$WORK/m.mtb" || fail "motion"
+cat > "$WORK/ik.txt" <<'TEXT'
+joints knee
+layer
+solver 1 hips hips knee
+constraint 6 1 knee
+footprobe knee 0 0.08 0 0.5 2
+TEXT
+"$PACK" ik "$WORK/ik.txt" "$WORK/bones.skl" "$WORK/m.fbib" || fail "ik"
+# Version 3 at 4, one layer (count at 12).
+[ "$(od -An -tu4 -j4 -N4 "$WORK/m.fbib" | tr -d ' ')" = 3 ] || fail "ik version"
+[ "$(od -An -tu4 -j12 -N4 "$WORK/m.fbib" | tr -d ' ')" = 1 ] || fail "ik layers"
 [ "$(head -c 7 "$WORK/m.wrb")" = "VRKTwrb" ] || fail "model magic"
 [ "$(head -c 7 "$WORK/m.shd")" = "VRKTshd" ] || fail "material magic"
 [ "$(head -c 8 "$WORK/m.mtb" | tail -c 4)" = "MTB " ] || fail "motion magic"
@@ -56,13 +67,14 @@ t/skin sdrb 0 2 $WORK/m.shd
 t/tex.txb txb 0 3 $WORK/tex.txb
 t/bones.skl skl 0 4 $WORK/bones.skl
 t/move mtb 0 5 $WORK/m.mtb
+t/legs fbib 0 6 $WORK/m.fbib
 TEXT
 "$PACK" resources "$WORK/package.txt" "$WORK/t.trb" || fail "resources"
 printf '0:t001:0:trb %s plain chr/t.trb\n' "$WORK/t.trb" > "$WORK/manifest.txt"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 for line in "chr/t.trb:t/m.wrb model" "chr/t.trb:t/skin material" "chr/t.trb:t/tex.txb texture" \
-    "chr/t.trb:t/bones.skl skeleton" "chr/t.trb:t/move motion"; do
+    "chr/t.trb:t/bones.skl skeleton" "chr/t.trb:t/move motion" "chr/t.trb:t/legs ik"; do
   grep -qx "$line ok" "$WORK/out.txt" || fail "no line \"$line ok\": $(cat "$WORK/out.txt")"
 done
 
@@ -104,6 +116,17 @@ cases=(
   "motion|a curve before the end|curve hips ty 0:1|line 1"
   "motion|a channel given twice|end 30\ncurve hips ty 0:1\ncurve hips ty 0:2|line 3"
   "motion|no curve|end 30|no curve"
+  "ik|a missing joint|joints elbow|line 1"
+  "ik|a missing chain joint|layer\nsolver 1 hips hips elbow|line 2"
+  "ik|a solver type out of range|layer\nsolver 8 hips|line 2"
+  "ik|a solver before a layer|solver 1 hips|line 1"
+  "ik|a constraint kind out of range|layer\nsolver 1 hips\nconstraint 9 1 knee|line 3"
+  "ik|flags that are no number|layer\nsolver 1 hips\nconstraint 6 zz knee|line 3"
+  "ik|a probe without a foot constraint|layer\nsolver 1 hips\nconstraint 0 1 knee\nfootprobe knee 0 0 0 1 1|line 4"
+  "ik|a third probe|layer\nsolver 1 hips\nconstraint 6 1 knee\nfootprobe knee 0 0 0 1 1\nfootprobe knee 0 0 0 1 1\nfootprobe knee 0 0 0 1 1|line 6"
+  "ik|a probe's missing column|layer\nsolver 1 hips\nconstraint 6 1 knee\nfootprobe knee 0 0 0 1|line 4"
+  "ik|an unknown item|layer\nlookat 1|line 2"
+  "ik|no layer|joints knee|no layer"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r command name text message <<< "$entry"
