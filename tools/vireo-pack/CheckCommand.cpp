@@ -9,6 +9,7 @@
 
 #include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
 #include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/Xkq.h>
@@ -23,7 +24,11 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include "CharacterCommands.h"
+#include "MapCommands.h"
 #include "PackWriter.h"
+#include "ScheduleCommand.h"
+#include "SoundBankCommand.h"
 
 namespace vireo::pack {
 namespace {
@@ -42,6 +47,8 @@ struct Checker {
     std::string dataDir;
     std::set<std::string> covered;  // folder-relative paths read through a list
     std::vector<std::string> failed;
+    // Resources inside a package, reported after it.
+    std::vector<std::pair<std::string, Result>> inner;
     // Zone lists found in archives: their stored path and bytes, checked with their images.
     std::vector<std::pair<std::string, Bytes>> nestedLists;
 
@@ -126,6 +133,20 @@ Result checkFileListBytes(const Bytes& bytes) {
     return r;
 }
 
+// The kind a check line names for a resource type the readers know.
+std::string resourceKind(std::uint32_t type) {
+    namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+    if (type == Res::MakeTypeCode("wrb")) return "model";
+    if (type == Res::MakeTypeCode("sdrb") || type == Res::MakeTypeCode("sdw")) return "material";
+    if (type == Res::MakeTypeCode("txb")) return "texture";
+    if (type == Res::MakeTypeCode("skl")) return "skeleton";
+    if (type == Res::MakeTypeCode("fbib")) return "ik";
+    if (type == Res::MakeTypeCode("phb")) return "physics";
+    if (type == Res::MakeTypeCode("lyb")) return "layout";
+    if (type == Res::MakeTypeCode("mtb")) return "motion";
+    return "resource";
+}
+
 Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     const std::string ext = extensionOf(path);
     if (ext == "kvq") {
@@ -139,10 +160,17 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         if (r.error.empty()) checker.nestedLists.emplace_back(path, std::move(bytes));
         return r;
     }
-    if (ext == "res") {
+    if (ext == "res" || ext == "trb") {
         Result r{"resource-package", ""};
         ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData data(bytes.data(), std::uint32_t(bytes.size()));
-        if (!data.IsValid()) r.error = "the resource-package reader refuses it";
+        if (!data.IsValid()) return r.error = "the resource-package reader refuses it", r;
+        // Resources the game reads are each checked and reported as "package:name".
+        for (std::uint32_t i = 0; i < data.GetCount(); ++i) {
+            bool known = false;
+            const auto* at = static_cast<const std::uint8_t*>(data.GetData(i));
+            const std::string why = at ? checkResource(data.GetType(i), at, data.GetSize(i), &known) : std::string();
+            if (known) checker.inner.emplace_back(path + ":" + data.GetEntryName(i), Result{resourceKind(data.GetType(i)), why});
+        }
         return r;
     }
     if (ext == "skl") {
@@ -152,6 +180,13 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         if (!::Varn::Kiva::Engine::Dw::ResourceLoader::CheckSkeletonBinary(bytes.data(), bytes.size(), &layout, &failure))
             r.error = std::string("the skeleton check refuses it: ") + failure;
         return r;
+    }
+    if (ext == "phb") return Result{"physics", checkPhb(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "lyb") return Result{"layout", checkLayout(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "scb") return Result{"schedule", checkSchedule(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "qzb") {
+        const char* why = checkSoundBank(bytes.data(), bytes.size());
+        return Result{"sound-bank", why ? std::string("the bank check refuses it: ") + why : std::string()};
     }
     if (ext == "txb") {
         Result r{"text-table", ""};
@@ -223,6 +258,8 @@ void checkList(Checker& checker, const std::string& listPath, const Bytes& list,
                 } else {
                     const auto* begin = static_cast<const std::uint8_t*>(data);
                     checker.print(path, checkEntry(checker, path, Bytes(begin, begin + (data ? size : 0))));
+                    for (const auto& [name, result] : checker.inner) checker.print(name, result);
+                    checker.inner.clear();
                 }
                 if (data) io::FileMemoryAllocatorDefault::instance()->release(data);
             }

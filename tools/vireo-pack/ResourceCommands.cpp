@@ -91,8 +91,11 @@ int txbCommand(const char* image, const char* out) {
         std::fprintf(stderr, "vireo-pack: cannot read %s\n", image);
         return 1;
     }
-    static const char kPng[4] = {'\x89', 'P', 'N', 'G'};
-    if (text.size() < 128 || (text.compare(0, 4, "DDS ") != 0 && text.compare(0, 4, kPng, 4) != 0)) {
+    // A DDS file holds at least its 128-byte header; a PNG file can be smaller than that.
+    static const char kPng[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    const bool dds = text.size() >= 128 && text.compare(0, 4, "DDS ") == 0;
+    const bool png = text.size() >= 8 && text.compare(0, 8, kPng, 8) == 0;
+    if (!dds && !png) {
         std::fprintf(stderr, "vireo-pack: %s is neither a DDS nor a PNG file\n", image);
         return 1;
     }

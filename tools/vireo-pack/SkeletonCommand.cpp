@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,6 +13,8 @@
 
 #include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
 #include <writers/SkeletonWriter.h>
+
+#include "PackWriter.h"
 
 namespace vireo::pack {
 namespace {
@@ -82,9 +83,10 @@ bool parseSkeletonText(const std::string& text, skltest::Skeleton* out, std::str
 }  // namespace
 
 int skeletonCommand(const char* textPath, const char* outPath) {
-    std::ifstream in(textPath, std::ios::binary);
-    if (!in) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A folder opens as a stream but reading it throws: the whole-file reader refuses it.
+    std::vector<std::uint8_t> source;
+    if (!readFileBytes(textPath, &source)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    const std::string text(source.begin(), source.end());
     skltest::Skeleton skeleton;
     std::string error;
     if (!parseSkeletonText(text, &skeleton, &error))
@@ -96,6 +98,8 @@ int skeletonCommand(const char* textPath, const char* outPath) {
     if (!RL::CheckSkeletonBinary(bytes.data(), bytes.size(), &layout, &failure))
         return std::fprintf(stderr, "vireo-pack: %s: the skeleton check refuses the result: %s\n", textPath, failure), 1;
     std::ofstream out(outPath, std::ios::binary);
+    // A path that cannot be opened (a folder, say) is left alone: only a file this call made goes.
+    if (!out.is_open()) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out.flush()) {
         out.close();

@@ -20,12 +20,16 @@
 
 #include <plat/video/Container.h>
 
+#include "CharacterCommands.h"
 #include "CheckCommand.h"
 #include "ClassPackWriter.h"
 #include "KvqWriter.h"
+#include "MapCommands.h"
 #include "PackWriter.h"
 #include "ResourceCommands.h"
+#include "ScheduleCommand.h"
 #include "SkeletonCommand.h"
+#include "SoundBankCommand.h"
 
 namespace {
 
@@ -37,7 +41,7 @@ int usage() {
                  "       vireo-pack listonly MANIFEST OUT\n"
                  "       vireo-pack package MANIFEST LIST IMAGE\n"
                  "       vireo-pack texttable DESCRIPTION OUT\n"
-                 "       vireo-pack cat DATADIR FILEID [--area LETTER] [--platform TEXT]\n"
+                 "       vireo-pack cat DATADIR FILEID|KIND:NAME[:NUMBER[:SUFFIX]] [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack list DATADIR [--area LETTER] [--platform TEXT]\n"
                  "       vireo-pack kvq DESCRIPTION OUT [--older]\n"
                  "       vireo-pack xkq OUT DESCRIPTION...\n"
@@ -49,6 +53,14 @@ int usage() {
                  "       vireo-pack txb IMAGE OUT\n"
                  "       vireo-pack check DATADIR\n"
                  "       vireo-pack skeleton TEXT OUT\n"
+                 "       vireo-pack model TEXT SKELETON OUT\n"
+                 "       vireo-pack material TEXT OUT [TEXTURE...]\n"
+                 "       vireo-pack motion TEXT SKELETON OUT\n"
+                 "       vireo-pack ik TEXT SKELETON OUT\n"
+                 "       vireo-pack soundbank TEXT AUDIODIR OUT\n"
+                 "       vireo-pack phb TEXT OUT\n"
+                 "       vireo-pack layout TEXT OUT\n"
+                 "       vireo-pack schedule TEXT OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
@@ -160,10 +172,13 @@ int list(const std::string& dataDir, const Names& names) {
 }
 
 int cat(const std::string& dataDir, const std::string& idText, const Names& names) {
+    // The id as a manifest gives it: hexadecimal or kind:NAME[:number[:suffix]].
     char* end = nullptr;
     errno = 0;
-    unsigned long long id = std::strtoull(idText.c_str(), &end, 16);
-    if (errno || !end || *end || id == 0) {
+    std::uint64_t id = std::strtoull(idText.c_str(), &end, 16);
+    std::string why;
+    if (idText.find(':') != std::string::npos ? !vireo::pack::composeManifestId(idText, &id, &why)
+                                              : (errno || !end || *end || id == 0)) {
         std::fprintf(stderr, "vireo-pack: \"%s\" is not a file id\n", idText.c_str());
         return 1;
     }
@@ -511,6 +526,15 @@ int main(int argc, char** argv) {
     if (command == "txb" && argc == 4) return vireo::pack::txbCommand(argv[2], argv[3]);
     if (command == "check" && argc == 3) return vireo::pack::checkCommand(argv[2]);
     if (command == "skeleton" && argc == 4) return vireo::pack::skeletonCommand(argv[2], argv[3]);
+    if (command == "model" && argc == 5) return vireo::pack::modelCommand(argv[2], argv[3], argv[4]);
+    if (command == "material" && argc >= 4)
+        return vireo::pack::materialCommand(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    if (command == "ik" && argc == 5) return vireo::pack::ikCommand(argv[2], argv[3], argv[4]);
+    if (command == "motion" && argc == 5) return vireo::pack::motionCommand(argv[2], argv[3], argv[4]);
+    if (command == "soundbank" && argc == 5) return vireo::pack::soundBankCommand(argv[2], argv[3], argv[4]);
+    if (command == "phb" && argc == 4) return vireo::pack::phbCommand(argv[2], argv[3]);
+    if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
+    if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();

@@ -18,6 +18,12 @@ printf 'chr/body mdl 0 1 ../folder\n' > "$WORK/in/folder-source.res.txt"
 printf '# nothing\n' > "$WORK/in/empty.txt"
 : > "$WORK/in/blank.txt"
 printf 'float4 main() : SV_Target { return 0; }\n' > "$WORK/in/ps.hlsl"
+printf 'joint root - 0 0 0\n' > "$WORK/in/one.txt"
+"$PACK" skeleton "$WORK/in/one.txt" "$WORK/in/one.skl" || fail "skeleton"
+printf 'part p\nbox m root 0 0 0 1 1 1\n' > "$WORK/in/model.txt"
+printf 'end 10\ncurve root tx 0:0 10:1\n' > "$WORK/in/motion.txt"
+printf 'body b\nbox s 0 0 0 1 1 1\n' > "$WORK/in/phb.txt"
+printf 'marker m 0 0 0 0\n' > "$WORK/in/layout.txt"
 
 # Refusals: name | expected text | output that must not appear | command...
 refusals=(
@@ -29,6 +35,16 @@ refusals=(
   "xkq: an entry file is a folder|cannot read|$WORK/out.xkq|$PACK xkq $WORK/in/folder-entry.txt $WORK/out.xkq"
   "vireo-shaders: source is a folder|cannot read $WORK/folder|$WORK/out.cpp|$SHADERS $WORK/out.cpp Ns kPs ps_4_0 main $WORK/folder"
   "vireo-shaders: a missing source|cannot read $WORK/nowhere.hlsl|$WORK/out.cpp|$SHADERS $WORK/out.cpp Ns kPs ps_4_0 main $WORK/nowhere.hlsl"
+  "skeleton: text is a folder|cannot read $WORK/folder|$WORK/out.skl|$PACK skeleton $WORK/folder $WORK/out.skl"
+  "model: text is a folder|cannot read $WORK/folder|$WORK/out.wrb|$PACK model $WORK/folder $WORK/in/one.skl $WORK/out.wrb"
+  "model: skeleton is a folder|cannot read the skeleton $WORK/folder|$WORK/out.wrb|$PACK model $WORK/in/model.txt $WORK/folder $WORK/out.wrb"
+  "material: text is a folder|cannot read $WORK/folder|$WORK/out.shd|$PACK material $WORK/folder $WORK/out.shd"
+  "motion: text is a folder|cannot read $WORK/folder|$WORK/out.mtb|$PACK motion $WORK/folder $WORK/in/one.skl $WORK/out.mtb"
+  "motion: skeleton is missing|cannot read the skeleton $WORK/nowhere.skl|$WORK/out.mtb|$PACK motion $WORK/in/motion.txt $WORK/nowhere.skl $WORK/out.mtb"
+  "soundbank: text is a folder|cannot read $WORK/folder|$WORK/out.qzb|$PACK soundbank $WORK/folder $WORK $WORK/out.qzb"
+  "phb: text is a folder|cannot read $WORK/folder|$WORK/out.phb|$PACK phb $WORK/folder $WORK/out.phb"
+  "layout: text is a folder|cannot read $WORK/folder|$WORK/out.lyb|$PACK layout $WORK/folder $WORK/out.lyb"
+  "schedule: text is a folder|cannot read $WORK/folder|$WORK/out.scb|$PACK schedule $WORK/folder $WORK/out.scb"
   "make_captions: no argument|usage: make_captions.py|-|$PYTHON $CAPTIONS"
   "make_captions: output is a folder|cannot write $WORK/folder|-|$PYTHON $CAPTIONS $WORK/folder"
   "make_captions: two arguments|usage: make_captions.py|$WORK/out.cpp|$PYTHON $CAPTIONS $WORK/out.cpp extra"
@@ -46,6 +62,26 @@ for row in "${refusals[@]}"; do
   if grep -q 'Traceback\|terminate called\|ios_base' "$WORK/stderr.txt"; then fail "$name: crashed"; fi
   [ ! -s "$WORK/stdout.txt" ] || fail "$name: wrote to standard output"
   [ "$output" = "-" ] || [ ! -e "$output" ] || fail "$name: $output was written"
+done
+
+# An output path that is an (empty) folder: refused in one line, and the folder stays.
+outputs=(
+  "skeleton|$PACK skeleton $WORK/in/one.txt"
+  "model|$PACK model $WORK/in/model.txt $WORK/in/one.skl"
+  "motion|$PACK motion $WORK/in/motion.txt $WORK/in/one.skl"
+  "phb|$PACK phb $WORK/in/phb.txt"
+  "layout|$PACK layout $WORK/in/layout.txt"
+)
+for row in "${outputs[@]}"; do
+  IFS='|' read -r name command <<< "$row"
+  rm -rf "$WORK/outdir" && mkdir "$WORK/outdir"
+  set +e
+  # shellcheck disable=SC2086
+  $command "$WORK/outdir" > /dev/null 2> "$WORK/stderr.txt"; status=$?
+  set -e
+  [ $status -eq 1 ] || fail "$name to a folder: status $status"
+  grep -qF "cannot write $WORK/outdir" "$WORK/stderr.txt" || fail "$name to a folder: $(cat "$WORK/stderr.txt")"
+  [ -d "$WORK/outdir" ] || fail "$name to a folder: the folder was removed"
 done
 
 # Empty inputs: name | output | command...

@@ -11,11 +11,22 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$PACK" check "$DEMO_DATA" > "$WORK/out.txt" 2> "$WORK/err.txt" || fail "demo data: $(cat "$WORK/err.txt")"
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
-for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton text plain; do
+for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
+    texture motion ik physics layout sound-bank schedule text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
 grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archive's entries are not read"
+for resource in b000.wrb:model b000_ground:material b000_grass.txb:texture b000.skl:skeleton b000.phb:physics \
+    b000.lyb:layout; do
+  grep -q "^map/loc001/b000.trb:b000/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
+    fail "no line for the map block's resource $resource"
+done
+for resource in c001.wrb:model c001_body:material c001_skin.txb:texture c001.skl:skeleton idle:motion walk:motion \
+    c001.fbib:ik; do
+  grep -q "^chr/c001/c001.trb:c001/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
+    fail "no line for the character's resource $resource"
+done
 
 # The demo entries as plain files, repacked stored, so a changed byte reaches the reader.
 mkdir -p "$WORK/src"
@@ -40,6 +51,16 @@ make_folder "$WORK/good"
 put_byte() {  # file offset octal-byte
   printf "\\$3" | dd of="$1" bs=1 seek="$2" conv=notrunc 2> /dev/null
 }
+# The offset of the first place text occurs in a file.
+offset_of() { LC_ALL=C grep -obUaF "$2" "$1" | head -n 1 | cut -d: -f1; }
+# The offset of resource i of a (big-endian) resource package: the data area follows the
+# descriptors (count at 48), each descriptor's data offset at +4.
+resource_at() {
+  local count offset
+  count=$(od -An -tu1 -j48 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+  offset=$(od -An -tu1 -j$((64 + 16 * $2 + 4)) -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+  echo $((64 + 16 * count + offset))
+}
 # A stored byte at the first data block of a package (offset at bytes 32-35, big-endian).
 first_block() { od -An -tu1 -j32 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
 
@@ -52,10 +73,19 @@ cases=(
   'text/system.txb|text-table|count'
   'zone/z0100.lst|file-list|header'
   'chr/c001/c001.skl|skeleton|magic'
+  'chr/c001/c001.trb:c001/c001.wrb|model|inner VRKTwrb'
+  'chr/c001/c001.trb:c001/c001_body|material|inner VRKTshd'
+  'chr/c001/c001.trb:c001/c001_skin.txb|texture|inner VRKTtxb'
+  'chr/c001/c001.trb:c001/idle|motion|inner MTB '
+  'sound/se_demo.qzb|sound-bank|magic'
+  'chr/c001/c001.trb:c001/c001.fbib|ik|resource 6 +12'
+  'cut/c001_intro.scb|schedule|revision'
+  'map/loc001/b000.trb:b000/b000.phb|physics|inner+9 VRKTPHB'
+  'map/loc001/b000.trb:b000/b000.lyb|layout|inner+4 VRKTlyb'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path kind change <<< "$entry"
-  source="$WORK/src/$(source_of "$path")"
+  source="$WORK/src/$(source_of "${path%%:*}")"
   [ -f "$source" ] || fail "no demo entry $path"
   cp "$source" "$WORK/saved"
   case "$change" in
@@ -64,6 +94,13 @@ for entry in "${cases[@]}"; do
     'first class') put_byte "$source" $(($(first_block "$source") + 8)) 377 ;;  # constant count past the file
     count) put_byte "$source" 3 177 ;;                                 # a count of about 2^31
     header) put_byte "$source" 0 377 ;;
+    revision) put_byte "$source" 8 001 ;;  # a format revision below 2
+    resource*)  # "resource I +N": the byte N into resource I of a package (the IK layer count)
+      read -r index skip <<< "${change#resource }"
+      put_byte "$source" $(($(resource_at "$source" "$index") + ${skip#+})) 177 ;;
+    inner*)  # a resource's header inside a package: "inner[+N] TEXT" changes the byte N past TEXT
+      skip="${change%% *}"; skip="${skip#inner}"; skip="${skip#+}"
+      put_byte "$source" $(($(offset_of "$source" "${change#* }") + ${skip:-0})) 132 ;;
   esac
   rm -rf "$WORK/bad"
   make_folder "$WORK/bad"

@@ -1,0 +1,537 @@
+// The demo data folder as the game reads it: the base archive registered with a live file
+// controller, then the demo character read through the character loader's model read into the
+// world's resource graph, made a drawable, and its idle motion played on its skeleton; and a
+// sound of the demo bank played into the audio rig's capture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <Kiva/Engine/Dw/Animation/AnimationController.h>
+#include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
+#include <Kiva/Engine/Dw/Animation/MotionControlLayer.h>
+#include <Kiva/Engine/Dw/Animation/MotionLayerStack.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
+#include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
+#include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
+#include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/Renderer/RendererResources.h>
+#include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
+#include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/SkeletonResourceNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
+#include <Kiva/Engine/Common/ISceneObject/IInquiryPackResource.h>
+#include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
+#include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
+#include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/IKResourceNode.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
+#include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/io/DecompressionStream.h>
+#include <app/common/io/FileController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
+#include <Kiva/Engine/Kinet/Controller/PhbResource.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
+#include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
+#include <app/common/loader/BgLoader.h>
+#include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/LoaderBase.h>
+#include <app/common/loader/LoaderRecordPools.h>
+#include <Kiva/Engine/Sd/Driver/SoundContainer.h>
+#include <Kiva/Engine/Sd/Driver/SoundDriver.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
+#include <plat/audio/Audio.h>
+#include <plat/audio/AudioTesting.h>
+#include <plat/gpu/Testing.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include "../../kiva/memory/LogCapture.h"
+#include "../../kiva/memory/MovableTestSupport.h"
+#include "PackWriter.h"
+
+namespace {
+
+namespace A = ::Varn::Kiva::Engine::Dw::Animation;
+namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
+namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
+namespace Fw = ::Varn::Kiva::Engine::Fw::SceneObject;
+namespace Engine = ::Varn::Kiva::Engine;
+namespace Sd = ::Varn::Kiva::Engine::Sd;
+namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+namespace Cut {
+namespace Player = ::Varn::Kiva::Engine::Cut::CutScenePlayer;
+namespace Plugins = ::Varn::Kiva::Engine::Cut::Plugins;
+namespace Listeners = ::Varn::Kiva::Engine::Cut::Listeners;
+namespace Scheduler = ::Varn::Kiva::Engine::Cut::Scheduler;
+}  // namespace Cut
+namespace rig = plat::audio::testing;
+using vireo::loader::ChrLoader;
+using vireo::loader::LoaderEntry;
+
+constexpr const char* kDataFolder = VIREO_DEMO_DATA;
+constexpr std::uint32_t kStreamRegion = 3 * 1024 * 1024;
+constexpr std::int32_t kBaseGroup = 8;
+constexpr std::uint64_t kMapSet001Id = 0x40000c0001;
+constexpr std::uint64_t kCutsceneId = 0x0300000050;  // "cut/c001_intro.scb"  // "MapSet001", the map sets of location 1
+
+FixedName N(const char* text) { return FixedName::fromText(text); }
+
+// Engine log lines at report level 2 and above, but for the traces that start as one of
+// the given texts.
+std::vector<std::string> Reports(const memtest::LogCapture& log, const std::vector<std::string>& traces = {}) {
+    std::vector<std::string> out;
+    for (const auto& [level, text] : log.Lines()) {
+        bool trace = false;
+        for (const std::string& t : traces) trace = trace || text.rfind(t, 0) == 0;
+        if (level >= 2 && !trace) out.push_back(text);
+    }
+    return out;
+}
+
+// The demo data's base archive registered with a live file controller while it lives.
+class DemoArchive {
+public:
+    bool Open() {
+        vireo::ThreadUtil::initialize();
+        vireo::initDebugLog();
+        vireo::io::initDecompressionHeap();
+        stream_.resize(kStreamRegion);
+        const std::uint32_t third = kStreamRegion / 3;
+        controller_ = new vireo::io::FileController(stream_.data(), third, stream_.data() + third, 2 * third);
+        controller_->setDataFolders(kDataFolder, 0);
+        controller_->setDefaultMethodIndex(vireo::io::kMethodImage);
+        if (!vireo::pack::readFileBytes(std::string(kDataFolder) + "/" + vireo::pack::listFileName("", "win32"), &list_)) {
+            ADD_FAILURE() << "no demo data in " << kDataFolder;
+            return false;
+        }
+        return vireo::io::kAddListOk == controller_->addFileList(kBaseGroup, list_.data(), std::uint32_t(list_.size()),
+                                                                 vireo::pack::imageFileName("", "win32").c_str(), 0, 0, 0);
+    }
+    ~DemoArchive() {
+        if (!controller_) return;
+        controller_->removeFileList(list_.data());
+        delete controller_;
+    }
+    // A copy of the entry of that id; empty when it cannot be read.
+    std::vector<std::uint8_t> Read(std::uint64_t id) {
+        std::int32_t size = 0;
+        void* data = vireo::io::FileController::loadById(id, &size, nullptr, 0, -1);
+        if (!data) return {};
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        std::vector<std::uint8_t> copy(bytes, bytes + size);
+        vireo::io::FileMemoryAllocatorDefault::instance()->release(data);
+        return copy;
+    }
+
+private:
+    std::vector<std::uint8_t> stream_;
+    std::vector<std::uint8_t> list_;
+    vireo::io::FileController* controller_ = nullptr;
+};
+
+// The demo archive, and the world's resource graph with the drawing engine's node factories,
+// as start-up installs them.
+class DemoWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(archive_.Open());
+        vireo::loader::createLoaderRecordPools();
+
+        plat::gpu::testing::reset();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        R::CreateFixedMemoryContext();
+        Alt::SetResourceSeparateHeap(heap_.Get());
+        Res::DestroyResourceFactorySet();
+        Res::RegisterResourceTypes();
+        R::RegisterRendererFactories();
+        A::AnimationModuleStartup();
+        ASSERT_TRUE(Lay::SetLayoutMemoryBackingSpace(
+            Engine::Memory::CreateSpace(Engine::Memory::kSystemHeap, 0, nullptr, "DemoLayout"), true));
+        manager_ = new (Engine::Memory::MakeTag("Test")) R::DrawManager();
+        graph_ = new (Engine::Memory::MakeTag("Test")) Fw::ResourceSceneGraph();
+        build_ = new vireo::loader::SceneGraphBuild(graph_);
+        vireo::loader::setResourceGraphBuild(build_);
+        RI::BeginScene();
+    }
+    void TearDown() override {
+        RI::EndScene();
+        R::DestroyModelInstance(drawable_);
+        delete loader_;
+        vireo::loader::setResourceGraphBuild(nullptr);
+        delete build_;
+        delete graph_;
+        delete manager_;
+        A::AnimationModuleShutdown();
+        Lay::SetLayoutMemoryBackingSpace(nullptr, false);
+        Res::DestroyResourceFactorySet();
+        Alt::SetResourceSeparateHeap(nullptr);
+        R::DestroyFixedMemoryContext();
+        RI::Finalize();
+        plat::gpu::testing::reset();
+    }
+
+    // The character's model read as the game installs it; its loader entry.
+    LoaderEntry* LoadCharacter(const char* model) {
+        loader_ = new ChrLoader(nullptr);
+        vireo::loader::ChrLoaderHooks hooks;
+        hooks.readModel = &vireo::loader::readChrModel;
+        loader_->setHooks(hooks);
+        loader_->loadModel(N(model), 0, nullptr, vireo::loader::kChrCategoryPop);
+        vireo::ThreadUtil::MutexExLock hold(loader_->lock());
+        return loader_->findEntry(N(model), 0);
+    }
+    // A drawable of the tree, inside an arena of the estimated size.
+    R::DrawableObject* MakeDrawable(Res::ResourceNode* tree, const char* name) {
+        Res::ResourceNode* trees[] = {tree};
+        const std::uint32_t estimate = R::EstimateModelInstanceArenaSize(trees, 1, nullptr);
+        arena_.assign(estimate + 16, 0);
+        auto* block = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(arena_.data()) + 15) & ~std::uintptr_t(15));
+        std::uint32_t used = 0;
+        if (!R::OpenFixedMemory(block, &used, estimate)) return nullptr;
+        drawable_ = R::CreateModelInstance(trees, 1, name, nullptr);
+        R::CloseFixedMemory();
+        return drawable_;
+    }
+
+    DemoArchive archive_;
+    memtest::SeparateHeap heap_{2 * 1024 * 1024, 0, 256, 256};
+    R::DrawManager* manager_ = nullptr;
+    Fw::ResourceSceneGraph* graph_ = nullptr;
+    vireo::loader::SceneGraphBuild* build_ = nullptr;
+    ChrLoader* loader_ = nullptr;
+    std::vector<std::uint8_t> arena_;
+    R::DrawableObject* drawable_ = nullptr;
+};
+
+TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotion) {
+    memtest::LogCapture engineLog;
+    plat::os::testing::DebugOutputCapture debugOutput;
+    LoaderEntry* entry = LoadCharacter("c001");
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->node) << debugOutput.Text();
+    Res::ResourceNode* tree = entry->node;
+    EXPECT_EQ(tree, loader_->findModel(N("c001")));
+
+    // The tree holds the model, its material and texture, the skeleton, both motions and the IK.
+    const std::uint32_t model = R::kTypeModel, skeleton = Res::kTypeSkeleton, motion = A::kTypeMotion;
+    ASSERT_EQ(1u, tree->FindAllNodes(&model, true).size());
+    ASSERT_EQ(1u, tree->FindAllNodes(&skeleton, true).size());
+    const std::vector<Res::ResourceNode*> motions = tree->FindAllNodes(&motion, true);
+    ASSERT_EQ(2u, motions.size());
+    A::AnimationResourceNode* idle = nullptr;
+    for (Res::ResourceNode* m : motions)
+        if (std::string(m->GetName()).find("idle") != std::string::npos) idle = SG::DownCast<A::AnimationResourceNode>(m);
+    ASSERT_NE(nullptr, idle);
+
+    // The leg IK reads as the IK controller would read it: one layer, a solver per leg.
+    const std::uint32_t ik = Res::MakeTypeCode("fbib");
+    const std::vector<Res::ResourceNode*> iks = tree->FindAllNodes(&ik, true);
+    ASSERT_EQ(1u, iks.size());
+    auto* legs = SG::DownCast<Fw::Controllers::IKResourceNode>(iks[0]);
+    ASSERT_NE(nullptr, legs);
+    ASSERT_NE(nullptr, legs->GetData());
+    ::Varn::Kiva::Engine::Fw::SceneObject::IK::IKData legData;
+    ASSERT_EQ(nullptr, ::Varn::Kiva::Engine::Fw::SceneObject::IK::ReadIKData(legs->GetData(), legs->GetDataSize(), legData));
+    ASSERT_EQ(1u, legData.layers.size());
+    EXPECT_EQ(2u, legData.layers[0].solvers.size());
+
+    R::DrawableObject* character = MakeDrawable(tree, "c001");
+    ASSERT_NE(nullptr, character);
+    ASSERT_EQ(1, character->GetInstanceCount());
+    ASSERT_EQ(1u, character->GetInstance(0)->GetDrawTagCount()) << "one mesh: every box shares the material";
+    const R::MaterialInstanceNode* material = character->GetInstance(0)->GetDrawTag(0)->material;
+    ASSERT_NE(nullptr, material) << "the mesh binds to c001_body";
+    ASSERT_NE(nullptr, material->GetTextures());
+    EXPECT_NE(nullptr, material->GetTextures()->GetTexture(0)) << "the sampler binds to c001_skin.txb";
+    ASSERT_NE(nullptr, character->GetSkeleton());
+    SG::Skeleton* bones = character->GetSkeleton()->GetSkeleton();
+    ASSERT_NE(nullptr, bones);
+    const int hips = bones->FindJointIndex("hips");
+    const int chest = bones->FindJointIndex("chest");
+    ASSERT_GE(hips, 0);
+    ASSERT_GE(chest, 0);
+
+    // 60 frames of the idle motion: the hips sink to 0.94 at frame 30 and rise back.
+    A::AnimationController controller(bones->GetJoints(), 7);
+    A::MotionControlLayer* layer = controller.AddLayer();
+    ASSERT_NE(nullptr, layer);
+    controller.BindMotion(layer, idle);
+    A::MotionLayerStack stack;
+    stack.AddLayer(layer, 0, 1);
+    std::vector<float> heights;
+    float lowest = 1.0f;
+    for (int frame = 0; frame < 60; ++frame) {
+        stack.UpdateFades();
+        stack.Resolve();
+        controller.Evaluate(stack);
+        controller.ApplyCapturedRemainder(stack);
+        controller.FinalizeIfPending();
+        character->UpdateSkeleton();
+        heights.push_back(bones->GetPose(hips)->translation.y);
+        lowest = std::fmin(lowest, heights.back());
+        layer->Advance({0, 1});
+    }
+    EXPECT_NEAR(0.95f, heights[0], 1e-4f);
+    EXPECT_NEAR(0.94f, heights[30], 1e-4f);
+    EXPECT_NEAR(0.94f, lowest, 1e-4f);
+    EXPECT_NEAR(0.95f - 0.01f * 15 / 30, heights[15], 1e-4f) << "keys are joined by straight pieces";
+    EXPECT_GT(std::fabs(bones->GetPose(chest)->rotation.x), 0.0f) << "the chest breathes";
+    EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
+    EXPECT_EQ(std::string::npos, debugOutput.Text().find("ChrLoader:")) << debugOutput.Text();
+    controller.RemoveLayer(layer);
+}
+
+// The engine's world over the fixture's resource graph (borrowed), with an actor container.
+class SceneWorld final : public Fw::BaseWorld {
+public:
+    explicit SceneWorld(Fw::ResourceSceneGraph* graph) {
+        resourceSceneGraph = graph;
+        actorContainer = new Fw::ActorContainer(this);
+    }
+    ~SceneWorld() override { resourceSceneGraph = nullptr; }
+    Fw::ActorContainer& Actors() { return *static_cast<Fw::ActorContainer*>(actorContainer); }
+};
+
+// The player's pack questions: every pack is there (the demo cutscene asks for none).
+struct PacksPresent : ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource {
+    bool RequestPack(const char*) override { return true; }
+    void ReleasePack(const char*) override {}
+    bool IsPackLoaded(const char*) override { return true; }
+};
+
+TEST_F(DemoWorld, TheCutsceneRunsToItsEndWithTheCharacterAsItsActor) {
+    memtest::LogCapture engineLog;
+    LoaderEntry* entry = LoadCharacter("c001");
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->node);
+    SceneWorld world(graph_);
+    auto* actor = static_cast<Fw::Actor*>(world.Actors().CreateActor("c001", 1));
+    ASSERT_NE(nullptr, actor);
+    actor->SetUpParts();
+    ASSERT_TRUE(actor->CreateModel(entry->node, false, false));
+
+    // The player with the engine's listeners and the clip classes the schedule names (the
+    // game has no class tables of its own yet).
+    Cut::Player::CutScenePlayer::DestroyInstance();
+    Cut::Player::CutScenePlayer* player = Cut::Player::CutScenePlayer::GetInstance();
+    ASSERT_NE(nullptr, player);
+    PacksPresent packs;
+    ASSERT_TRUE(player->Initialize(&world, &packs));
+    Cut::Plugins::RegistActorControlClips(player->GetClipFactory());
+    Cut::Listeners::ListenerInstances listeners;
+    listeners.CreateDefaultListeners();
+    Cut::Listeners::ClipListenerHolder holder(&listeners);
+    player->SetClipListenerHolders(new Cut::Scheduler::ClipListenerHolderContainer(&holder));
+
+    const std::vector<std::uint8_t> image = archive_.Read(kCutsceneId);
+    ASSERT_FALSE(image.empty());
+    Cut::Scheduler::CutSceneResourceNodeFactory nodes;
+    const std::uint32_t type = Res::MakeTypeCode("scb");
+    SG::ReferencePtr<Res::ResourceNode> node;
+    nodes.CreateNodeFromMemory(node, &type, "c001_intro", image.data(), std::uint32_t(image.size()), 0);
+    ASSERT_TRUE(node);
+    Cut::Player::CutSceneObject* cut = player->CreateObject(static_cast<Cut::Scheduler::CutSceneResourceNode*>(node.Get()),
+                                                           1, -1, new Fw::ReferenceResource(graph_));
+    ASSERT_NE(nullptr, cut);
+    cut->BindActor(actor, "ProxyActor");
+    cut->Play();
+    Cut::Scheduler::Scheduler* scheduler = cut->GetScheduler();
+    ASSERT_NE(nullptr, scheduler);
+
+    // Frames 10 to 50 keep the character's place: a move inside the span is undone at 50.
+    const Engine::Math::Vector start(1.0f, 0.0f, 2.0f, 1.0f), moved(5.0f, 0.0f, -3.0f, 1.0f);
+    actor->SetPosition(start);
+    std::uint32_t delta = std::uint32_t(Cut::Scheduler::GetTicksPerFrame());
+    int frame = 0;
+    Engine::Math::Vector during{}, after{};
+    for (; frame < 200 && scheduler->GetStatus() != Cut::Scheduler::kEnded; ++frame) {
+        player->Update(&delta);
+        if (frame == 30) {
+            actor->SetPosition(moved);
+            actor->GetPosition(during);
+        }
+    }
+    EXPECT_EQ(Cut::Scheduler::kEnded, scheduler->GetStatus()) << "the two-second block ends";
+    EXPECT_LT(frame, 200);
+    EXPECT_GE(frame, 59);
+    actor->GetPosition(after);
+    EXPECT_FLOAT_EQ(moved.x, during.x);
+    EXPECT_FLOAT_EQ(start.x, after.x) << "the kept place is back";
+    EXPECT_FLOAT_EQ(start.z, after.z);
+    EXPECT_TRUE(actor->IsVisible());
+    // The model build's timings and the scheduler's status changes are traces, not reports.
+    EXPECT_TRUE(Reports(engineLog, {"create model", "[Scheduler] SetStatus "}).empty()) << engineLog.Text();
+    player->ReleaseObject(cut);
+    player->Finalize();
+    Cut::Player::CutScenePlayer::DestroyInstance();
+}
+
+// The map-set sheet of location 1 as the background loader's hooks read it.
+vireo::ds::DatasheetBody* gMapSets = nullptr;
+std::vector<std::int32_t> gLoadedBlocks;
+
+TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
+    memtest::LogCapture engineLog;
+    plat::os::testing::DebugOutputCapture debugOutput;
+    std::vector<std::uint8_t> sheet = archive_.Read(kMapSet001Id);
+    ASSERT_FALSE(sheet.empty());
+    vireo::ds::DatasheetBody mapSets;
+    ASSERT_GE(mapSets.map("MapSet001", sheet.data(), std::uint32_t(sheet.size()), true,
+                          vireo::ds::DatasheetSchema{0, 0, nullptr, nullptr, 0}),
+              0);
+    gMapSets = &mapSets;
+    gLoadedBlocks.clear();
+    vireo::loader::BgLoaderHooks hooks;
+    hooks.findMapSetRow = [](const FixedName& name) { return gMapSets->findRow(name); };
+    hooks.mapSetSheetsLoaded = [] { return true; };
+    hooks.locationOfMapSet = [](const FixedName& name) { return gMapSets->findRow(name) ? 1 : -1; };
+    hooks.mapSetLoaded = [](std::int32_t, const std::int32_t* blocks, std::int32_t count) {
+        gLoadedBlocks.assign(blocks, blocks + count);
+    };
+    vireo::loader::BgLoader loader;
+    loader.setHooks(hooks);
+    // Zone z0100's map set (its "resourceset_id" row names it): location 1's block 0 alone.
+    ASSERT_EQ(0, loader.requestMapSet(N("mapset_wg")));
+    EXPECT_EQ(1, loader.getCurrentLocation());
+    EXPECT_EQ(std::vector<std::int32_t>{0}, gLoadedBlocks);
+    ASSERT_TRUE(loader.isBlockLoaded(0));
+    Res::ResourceNode* block = loader.findBlockNode(1, 0, false);
+    ASSERT_NE(nullptr, block) << debugOutput.Text();
+
+    // The scenery model with both materials bound, the collision and the layout.
+    const std::uint32_t model = R::kTypeModel, physics = Res::MakeTypeCode("phb"),
+                        layout = Lay::Resource::GetLayoutResourceTypeCode();
+    ASSERT_EQ(1u, block->FindAllNodes(&model, true).size());
+    R::DrawableObject* scenery = MakeDrawable(block, "b000");
+    ASSERT_NE(nullptr, scenery);
+    ASSERT_EQ(3, scenery->GetInstanceCount()) << "ground, crates and wall";
+    for (std::int32_t i = 0; i < scenery->GetInstanceCount(); ++i) {
+        ASSERT_EQ(1u, scenery->GetInstance(i)->GetDrawTagCount());
+        const R::MaterialInstanceNode* material = scenery->GetInstance(i)->GetDrawTag(0)->material;
+        ASSERT_NE(nullptr, material) << i;
+        ASSERT_NE(nullptr, material->GetTextures()) << i;
+        EXPECT_NE(nullptr, material->GetTextures()->GetTexture(0)) << i;
+    }
+
+    const std::vector<Res::ResourceNode*> collisions = block->FindAllNodes(&physics, true);
+    ASSERT_EQ(1u, collisions.size());
+    auto* collision = SG::DownCast<Fw::Controllers::PhysicsResourceNode>(collisions[0]);
+    ASSERT_NE(nullptr, collision);
+    ASSERT_NE(nullptr, collision->GetData());
+    std::vector<std::uint8_t> image(static_cast<const std::uint8_t*>(collision->GetData()),
+                                    static_cast<const std::uint8_t*>(collision->GetData()) + collision->GetDataSize());
+    EXPECT_NE(nullptr, ::Varn::Kiva::Engine::Kinet::Controller::CheckPhbHeader(image.data(), image.size()));
+
+    const std::vector<Res::ResourceNode*> layouts = block->FindAllNodes(&layout, true);
+    ASSERT_EQ(1u, layouts.size());
+    auto* placed = SG::DownCast<Lay::Resource::LayResourceNode>(layouts[0]);
+    ASSERT_NE(nullptr, placed);
+    ASSERT_EQ(1, placed->GetDataCount());
+    const Lay::Layout::ChunkView chunk =
+        Lay::Layout::OpenLayoutChunk(placed->GetData(0), placed->GetDataSize(0), "b000.lyb");
+    ASSERT_FALSE(chunk.IsEmpty());
+    Lay::Layout::LayoutHeaderObject header;
+    ASSERT_TRUE(Lay::Layout::ReadHeaderObject(chunk, &header));
+    std::map<std::string, std::string> instances;  // id -> class of the placed base object
+    for (std::uint32_t i = 0; i < header.recordCount; ++i) {
+        const std::uint32_t record = Lay::Layout::GetRecord(chunk, header, i);
+        Lay::Layout::LayoutInstanceRecord instance;
+        if (!Lay::Layout::RecordIsOfClass(chunk, record, Lay::Layout::kClassInstance)) continue;
+        ASSERT_TRUE(Lay::Layout::ReadInstanceRecord(chunk, record, &instance));
+        Lay::Layout::LayoutClassNode node;
+        ASSERT_TRUE(Lay::Layout::ReadClassNode(chunk, Lay::Layout::GetRecordClassNode(chunk, instance.baseObject), &node));
+        instances[Lay::Layout::GetRecordName(chunk, record)] = node.path;
+    }
+    const std::map<std::string, std::string> expected = {
+        {"gate_trigger", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
+        {"crates_hum", "BaseObjects/SE/SEBaseObject"},
+        {"gate_lamp", "BaseObjects/Light/LightBaseObject"},
+        {"start_point", "BaseObjects/PositionMarker/PositionMarkerBaseObject"}};
+    EXPECT_EQ(expected, instances);
+    EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
+    R::DestroyModelInstance(drawable_);
+    drawable_ = nullptr;
+    loader.unloadAll();
+    gMapSets = nullptr;
+}
+
+// The demo bank "se_demo" (bank 100) on the sound system over the rig's null output.
+class DemoSound : public ::testing::Test {
+protected:
+    static constexpr std::uint64_t kBankId = 0x0300000040;
+    void SetUp() override {
+        ASSERT_TRUE(archive_.Open());
+        bank_ = archive_.Read(kBankId);
+        ASSERT_FALSE(bank_.empty());
+        rig::reset();
+        plat::audio::setOutput(plat::audio::Output::Null);
+        rig::setGate(true);
+        Sd::SoundSystem::Initialize(0, "MAX_SOUND 4\nOUTPUT_CHANNELS 2\nBUS A 2 2D\nBUS B 2 2D\nEND\n");
+        ASSERT_FALSE(Sd::SoundSystem::IsSilentMode());
+    }
+    void TearDown() override {
+        Sd::SoundSystem::Shutdown(false);
+        Sd::SoundSystem::testing::Reset();
+        rig::reset();
+    }
+    DemoArchive archive_;
+    std::vector<std::uint8_t> bank_;
+};
+
+TEST_F(DemoSound, ASoundOfTheDemoBankReachesTheOutput) {
+    memtest::LogCapture engineLog;
+    const std::uint32_t bank = Sd::SoundSystem::AddBank(bank_.data(), false);
+    ASSERT_NE(0u, bank);
+    const std::int32_t id = Sd::SoundSystem::PlaySoundForId(bank, 0, 1.0f, nullptr);
+    ASSERT_GT(id, 0);
+    Sd::Driver::SoundDriver* driver = Sd::SoundSystem::GetSoundDriver();
+    Sd::Driver::SoundContainer* sounds = driver->GetSoundContainer();
+    float peak = 0.0f;
+    double mixed = 0.0;
+    int now = 0;
+    rig::clearCapture();
+    // The sound keys off after 300 ms and ends with its tone's fade.
+    for (; now < 3000 && sounds->GetSoundCount() > 0; ++now) {
+        sounds->UpdateMsec(1);
+        driver->UpdateVSYNC(1);
+        while (mixed <= now) {
+            ASSERT_TRUE(rig::runQuantum());
+            for (const rig::Quantum& q : rig::capturedQuanta()) {
+                for (float v : q.samples) peak = std::fmax(peak, std::fabs(v));
+                mixed += double(q.samples.size() / q.channels) / 48.0;
+            }
+            rig::clearCapture();
+        }
+    }
+    EXPECT_GT(peak, 0.05f) << "the tone is heard";
+    EXPECT_LT(now, 3000) << "the sound ends";
+    EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
+    rig::setGate(false);
+    EXPECT_TRUE(Sd::SoundSystem::RemoveBank(bank, false));
+}
+
+}  // namespace

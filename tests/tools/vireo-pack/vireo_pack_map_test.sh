@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# usage: vireo_pack_map_test.sh VIREO_PACK
+# "vireo-pack phb" and "layout": a map block's collision and layout from texts, read back in
+# a package through the data-folder check; bad texts are refused with the file and line and
+# leave no output file.
+set -euo pipefail
+PACK="$1"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cat > "$WORK/collision.txt" <<'TEXT'
+body floor   # a comment after an item
+box slab 0 -0.5 0 10 0.5 10
+box ramp 2 0.5 2 1 0.2 2 30 0 0
+body pillar
+box column -3 2 0 0.3 2 0.3
+TEXT
+cat > "$WORK/layout.txt" <<'TEXT'
+trigger door 0 1 -5 2 2 1
+sound birds 1 3 1
+light lamp 0 4 0 1 1 0.5 3 10
+marker spawn 0 0 2 90
+TEXT
+"$PACK" phb "$WORK/collision.txt" "$WORK/t.phb" || fail "phb"
+"$PACK" layout "$WORK/layout.txt" "$WORK/t.lyb" || fail "layout"
+[ "$(head -c 7 "$WORK/t.phb")" = "VRKTPHB" ] || fail "phb magic"
+[ "$(head -c 7 "$WORK/t.lyb" | tail -c 3)" = "lyb" ] || fail "layout magic"
+# Version 288 little-endian, and two objects in the object list (its count at 64).
+[ "$(od -An -tu4 -j8 -N4 "$WORK/t.phb" | tr -d ' ')" = 288 ] || fail "phb version"
+[ "$(od -An -tu4 -j64 -N4 "$WORK/t.phb" | tr -d ' ')" = 2 ] || fail "phb objects"
+cat > "$WORK/package.txt" <<TEXT
+root trb
+t/t.phb phb 0 1 $WORK/t.phb
+t/t.lyb lyb 0 2 $WORK/t.lyb
+TEXT
+"$PACK" resources "$WORK/package.txt" "$WORK/t.trb" || fail "resources"
+printf '2:0000009_0000009:1 %s plain map/t.trb\n' "$WORK/t.trb" > "$WORK/manifest.txt"
+"$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
+"$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
+grep -qx 'map/t.trb:t/t.phb physics ok' "$WORK/out.txt" || fail "no physics line: $(cat "$WORK/out.txt")"
+grep -qx 'map/t.trb:t/t.lyb layout ok' "$WORK/out.txt" || fail "no layout line: $(cat "$WORK/out.txt")"
+
+long256=$(printf 'b%.0s' $(seq 1 256))
+long64=$(printf 'i%.0s' $(seq 1 64))
+# command | name | text | message
+cases=(
+  "phb|a missing column|body b\nbox s 0 0 0 1 1|line 2"
+  "phb|a rotation cut short|body b\nbox s 0 0 0 1 1 1 0 0|line 2"
+  "phb|a half size of 0|body b\nbox s 0 0 0 1 0 1|line 2"
+  "phb|a value past a float|body b\nbox s 0 1e39 0 1 1 1|line 2"
+  "phb|a body name too long|body $long256|line 1"
+  "phb|a box name too long|body b\nbox $long256 0 0 0 1 1 1|line 2"
+  "phb|a name given twice|body b\nbox b 0 0 0 1 1 1|line 2"
+  "phb|a box before a body|box s 0 0 0 1 1 1|line 1"
+  "phb|an unknown item|body b\nsphere s 0 0 0 1|line 2"
+  "phb|no body|# nothing|no body"
+  "phb|a body without a box|body b|body b has no box"
+  "layout|a missing column|trigger t 0 0 0 1 1|line 1"
+  "layout|an extra column|marker m 0 0 0 0 0|line 1"
+  "layout|a trigger size of 0|trigger t 0 0 0 1 0 1|line 1"
+  "layout|a colour out of range|light l 0 0 0 1.5 1 1 1 5|line 1"
+  "layout|a radius of 0|light l 0 0 0 1 1 1 1 0|line 1"
+  "layout|text for a number|sound s 0 up 0|line 1"
+  "layout|an id too long|sound $long64 0 0 0|line 1"
+  "layout|an id given twice|sound s 0 0 0\nmarker s 0 0 0 0|line 2"
+  "layout|an unknown item|camera c 0 0 0|line 1"
+  "layout|no instance|# nothing|no instance"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r command name text message <<< "$entry"
+  printf '%b\n' "$text" > "$WORK/bad.txt"
+  rm -f "$WORK/bad.out"
+  set +e
+  "$PACK" "$command" "$WORK/bad.txt" "$WORK/bad.out" 2> "$WORK/err.txt"; status=$?
+  set -e
+  [ $status -eq 1 ] || fail "$command, $name: status $status"
+  grep -qF "$WORK/bad.txt: $message" "$WORK/err.txt" || fail "$command, $name: message $(cat "$WORK/err.txt")"
+  [ ! -e "$WORK/bad.out" ] || fail "$command, $name: an output file was written"
+done
+echo ok

@@ -1,0 +1,534 @@
+#include "CharacterCommands.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include <Kiva/Engine/Dw/Animation/MotionBinary.h>
+#include <Kiva/Engine/Dw/Renderer/ChunkTree.h>
+#include <Kiva/Engine/Dw/Renderer/Material.h>
+#include <Kiva/Engine/Dw/Renderer/ModelData.h>
+#include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
+#include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <plat/gpu/Gpu.h>
+#include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
+#include <writers/IKDataWriter.h>
+#include <writers/MaterialWriter.h>
+#include <writers/ModelWriter.h>
+#include <writers/MotionWriter.h>
+
+#include "MapCommands.h"
+#include "PackWriter.h"
+
+namespace vireo::pack {
+namespace {
+
+namespace RL = ::Varn::Kiva::Engine::Dw::ResourceLoader;
+namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
+namespace A = ::Varn::Kiva::Engine::Dw::Animation;
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr float kDegree = 3.14159265358979f / 180.0f;
+constexpr std::size_t kPartNameMax = 31;        // the mesh container's name buffer, less its end
+constexpr std::size_t kMaterialNameMax = 255;   // the mesh's material text buffer, less its end
+constexpr std::size_t kProgramNameMax = 250;    // the FILE name buffer, less ".vpo" and its end
+constexpr std::size_t kParameterNameMax = 213;  // a record's u8 length holds the name, two ends, 40 bytes
+constexpr float kMotionEndMax = 100000.0f;
+
+// One text line split into words, with its number.
+struct Line {
+    int number = 0;
+    std::vector<std::string> words;
+};
+
+bool readLines(const char* path, std::vector<Line>* out) {
+    Bytes bytes;
+    if (!readFileBytes(path, &bytes)) return false;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        if (const std::size_t hash = text.find('#'); hash != std::string::npos) text.erase(hash);
+        std::istringstream words(text);
+        Line line{number, {}};
+        for (std::string w; words >> w;) line.words.push_back(w);
+        if (!line.words.empty()) out->push_back(std::move(line));
+    }
+    return true;
+}
+
+// The error of one line: "line N: why".
+std::string at(const Line& line, const std::string& why) { return "line " + std::to_string(line.number) + ": " + why; }
+
+bool parseFloat(const std::string& text, float* out) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || !std::isfinite(value) || std::fabs(value) > FLT_MAX)
+        return false;
+    *out = float(value);
+    return true;
+}
+
+bool parseWhole(const std::string& text, long long low, long long high, long long* out) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 0);
+    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+// The joint names of a skeleton binary that passes the game's check, in node order.
+bool skeletonJoints(const char* path, std::vector<std::string>* joints, std::string* error) {
+    Bytes bytes;
+    if (!readFileBytes(path, &bytes)) return *error = "cannot read the skeleton " + std::string(path), false;
+    RL::SkeletonLayout layout{};
+    const char* failure = "";
+    if (!RL::CheckSkeletonBinary(bytes.data(), bytes.size(), &layout, &failure))
+        return *error = std::string(path) + ": the skeleton check refuses it: " + failure, false;
+    RL::ConvertSkeletonBinary(bytes.data(), layout);
+    std::vector<std::string> names;
+    for (std::size_t at = layout.nameOffset; names.size() < layout.nameCount && at < bytes.size();) {
+        const char* text = reinterpret_cast<const char*>(bytes.data() + at);
+        names.emplace_back(text);
+        at += names.back().size() + 1;
+    }
+    for (std::uint32_t i = 0; i < layout.nodeCount; ++i) {
+        std::uint32_t index = 0;
+        std::memcpy(&index, bytes.data() + layout.nodeOffset + 176 * i, 4);
+        joints->push_back(index < names.size() ? names[index] : std::string());
+    }
+    return true;
+}
+
+// Writes the bytes; a file that could not be written whole is removed.
+int writeOutput(const char* outPath, const Bytes& bytes) {
+    FILE* out = std::fopen(outPath, "wb");
+    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) == 0 && written) return 0;
+    std::remove(outPath);  // only the file this call made: a path it could not open is left alone
+    std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath);
+    return 1;
+}
+
+int refuse(const char* textPath, const std::string& why) {
+    std::fprintf(stderr, "vireo-pack: %s: %s\n", textPath, why.c_str());
+    return 1;
+}
+
+// Chunks of model data that hold children (an AABB inside an AABB holds the box itself).
+bool holdsChildren(const R::ChunkView& c, const R::ChunkView& parent) {
+    static const char* const kParents[] = {"ROOT", "MDLC", "MDL", "MICT", "MINS", "MESH"};
+    for (const char* tag : kParents)
+        if (c.HasTag(tag)) return true;
+    return c.HasTag("AABB") && !parent.HasTag("AABB");
+}
+
+// Every chunk of the model, depth first, through the game's checked views.
+void walkModel(const R::ChunkView& chunk, int depth) {
+    if (depth > 32) return;
+    for (R::ChunkView c = chunk.FirstChild(); c.IsValid(); c = c.NextSibling(chunk))
+        if (holdsChildren(c, chunk) && c.Size() >= R::ChunkView::kFirstChildOffset) walkModel(c, depth + 1);
+}
+
+std::string checkModel(const std::uint8_t* data, std::uint32_t size) {
+    std::uint32_t version = 0;
+    if (!R::CheckModelHeader(data, size, &version)) return "the model header check refuses it";
+    R::ChunkTree tree(data, size);
+    if (!tree.root.IsValid()) return "no root chunk";
+    walkModel(tree.root, 0);
+    if (tree.damaged || tree.root.IsDamaged()) return "a chunk of the model does not fit its parent";
+    if (!tree.root.FindChild("MDLC").IsValid()) return "no model part container";
+    return "";
+}
+
+std::string checkMaterial(const std::uint8_t* data, std::uint32_t size) {
+    Bytes copy(data, data + size);
+    if (size < 32 || std::memcmp(data, "VRKTshd", 8) != 0) return "not material data";
+    R::ConvertMaterialHeader(copy.data(), size);
+    std::uint32_t version = 0;
+    std::memcpy(&version, copy.data() + 8, 4);
+    if (version < R::kFirstMaterialVersion) return "its version is below the first the game reads";
+    std::uint16_t rootOffset = 0;
+    std::memcpy(&rootOffset, copy.data() + 14, 2);
+    R::ChunkTree tree(copy.data(), size, rootOffset);
+    if (!tree.root.IsValid()) return "no root chunk";
+    // The root's children only: their payloads are blocks, as the shader factory walks them.
+    for (R::ChunkView c = tree.root.FirstChild(); c.IsValid(); c = c.NextSibling(tree.root)) {
+    }
+    if (tree.damaged || tree.root.IsDamaged()) return "a chunk of the material does not fit its parent";
+    const R::ChunkView pram = tree.root.FindChild("PRAM");
+    if (!pram.IsValid()) return "no parameter block";
+    const R::ParameterBlock block(pram.Payload(0, pram.PayloadSize()), pram.PayloadSize());
+    if (!block.IsValid()) return "the parameter block does not fit its chunk";
+    return "";
+}
+
+// The engine texture header as the texture node reads it, and the image it carries.
+std::string checkTexture(const std::uint8_t* data, std::uint32_t size) {
+    if (size < 48 || std::memcmp(data, "VRKTtxb", 8) != 0) return "not engine texture data";
+    const std::uint32_t count = data[12] ? (std::uint32_t(data[8]) << 24 | std::uint32_t(data[9]) << 16 |
+                                            std::uint32_t(data[10]) << 8 | data[11])
+                                         : (std::uint32_t(data[11]) << 24 | std::uint32_t(data[10]) << 16 |
+                                            std::uint32_t(data[9]) << 8 | data[8]);
+    if (count < 1) return "it holds no image";
+    const std::uint32_t extra = std::uint32_t(data[14]) | std::uint32_t(data[15]) << 8;
+    std::uint32_t payload = 48 + extra;
+    if (extra > 48) {
+        if (size < 52) return "its payload offset lies outside it";
+        std::memcpy(&payload, data + 48, 4);
+    }
+    if (payload > size || size - payload < 4) return "its image lies outside it";
+    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const std::uint8_t* image = data + payload;
+    const std::uint32_t left = size - payload;
+    if (std::memcmp(image, "DDS ", 4) == 0) return left >= 128 ? "" : "its DDS header is cut short";
+    if (std::memcmp(image, "GTEX", 4) == 0) return "";
+    if (left >= 8 && std::memcmp(image, kPng, 8) == 0) return "";
+    return "its image is neither DDS, GTEX nor PNG";
+}
+
+}  // namespace
+
+std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uint32_t size, bool* known) {
+    namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+    *known = true;
+    if (type == R::kTypeModel) return checkModel(data, size);
+    if (type == R::kTypeMaterial || type == R::kTypeMaterialAlt) return checkMaterial(data, size);
+    if (type == R::kTypeTxb) return checkTexture(data, size);
+    if (type == Res::MakeTypeCode("skl")) {
+        RL::SkeletonLayout layout{};
+        const char* failure = "";
+        return RL::CheckSkeletonBinary(data, size, &layout, &failure) ? "" : std::string("the skeleton check refuses it: ") + failure;
+    }
+    if (type == Res::MakeTypeCode("fbib")) {
+        ::Varn::Kiva::Engine::Fw::SceneObject::IK::IKData ik;
+        const char* why = ::Varn::Kiva::Engine::Fw::SceneObject::IK::ReadIKData(data, size, ik, "vireo-pack");
+        return why ? std::string("the IK data reader refuses it: ") + why : std::string();
+    }
+    if (type == Res::MakeTypeCode("phb")) return checkPhb(data, size);
+    if (type == Res::MakeTypeCode("lyb")) return checkLayout(data, size);
+    if (type == Res::MakeTypeCode("mtb")) {
+        if (size < 16 || !A::IsSupportedMotionBinary(data)) return "not a motion binary the game plays";
+        return A::CheckMotionBinary(data, size);
+    }
+    *known = false;
+    return "";
+}
+
+// ---- model ----
+
+int modelCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
+    std::vector<Line> lines;
+    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<std::string> joints;
+    std::string error;
+    if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
+    const std::set<std::string> known(joints.begin(), joints.end());
+    fixtures::Model model;
+    std::set<std::string> partNames;
+    for (const Line& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        if (w[0] == "part") {
+            if (w.size() != 2) return refuse(textPath, at(line, "a part takes one name"));
+            if (w[1].size() > kPartNameMax)
+                return refuse(textPath, at(line, "part name longer than " + std::to_string(kPartNameMax)));
+            if (!partNames.insert(w[1]).second) return refuse(textPath, at(line, "part " + w[1] + " is given twice"));
+            model.parts.push_back({w[1], {}});
+            model.instances.push_back({w[1], std::uint32_t(model.parts.size() - 1), -1, 0});
+        } else if (w[0] == "box") {
+            if (w.size() != 9)
+                return refuse(textPath, at(line, "a box takes a material, a joint, a centre and half sizes (" +
+                                                     std::to_string(w.size() - 1) + " values given)"));
+            if (model.parts.empty()) return refuse(textPath, at(line, "a box before any part"));
+            if (w[1].size() > kMaterialNameMax)
+                return refuse(textPath, at(line, "material name longer than " + std::to_string(kMaterialNameMax)));
+            if (!known.count(w[2])) return refuse(textPath, at(line, "the skeleton has no joint " + w[2]));
+            float v[6];
+            for (int k = 0; k < 6; ++k)
+                if (!parseFloat(w[std::size_t(3 + k)], &v[k]))
+                    return refuse(textPath, at(line, "\"" + w[std::size_t(3 + k)] + "\" is no 32-bit float"));
+            for (int k = 3; k < 6; ++k)
+                if (!(v[k] > 0)) return refuse(textPath, at(line, "a half size must be above 0"));
+            fixtures::ModelPart& part = model.parts.back();
+            // Boxes of one material in one part share its mesh, up to the 16-bit vertex count.
+            fixtures::ModelMesh* mesh = nullptr;
+            for (fixtures::ModelMesh& m : part.meshes)
+                if (m.material == w[1] && m.positions.size() + 8 <= 0xFFFF) mesh = &m;
+            if (!mesh) {
+                part.meshes.push_back({w[1], {}, {}, {}});
+                mesh = &part.meshes.back();
+            }
+            const auto first = std::uint16_t(mesh->positions.size());
+            fixtures::AddBox(*mesh, {v[0], v[1], v[2]}, {v[3], v[4], v[5]});
+            fixtures::ModelEnvelope* envelope = nullptr;
+            for (fixtures::ModelEnvelope& e : mesh->envelopes)
+                if (e.joint == w[2]) envelope = &e;
+            if (!envelope) {
+                mesh->envelopes.push_back({w[2], {}});
+                envelope = &mesh->envelopes.back();
+            }
+            for (std::uint16_t k = 0; k < 8; ++k) envelope->members.push_back(std::uint16_t(first + k));
+        } else {
+            return refuse(textPath, at(line, "unknown item \"" + w[0] + "\""));
+        }
+    }
+    if (model.parts.empty()) return refuse(textPath, "no part");
+    for (const fixtures::ModelPart& p : model.parts)
+        if (p.meshes.empty()) return refuse(textPath, "part " + p.name + " has no box");
+    const Bytes bytes = fixtures::WriteModel(model);
+    const std::string why = checkModel(bytes.data(), std::uint32_t(bytes.size()));
+    if (!why.empty()) return refuse(textPath, "the model reader refuses the result: " + why);
+    return writeOutput(outPath, bytes);
+}
+
+// ---- material ----
+
+int materialCommand(const char* textPath, const char* outPath, const std::vector<std::string>& textures) {
+    std::vector<Line> lines;
+    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    auto lower = [](std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::set<std::string> bases;
+    for (const std::string& t : textures) {
+        std::string name = t.substr(t.find_last_of('/') == std::string::npos ? 0 : t.find_last_of('/') + 1);
+        bases.insert(lower(name.substr(0, name.find('.'))));
+    }
+    fixtures::MaterialData data;
+    for (const Line& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        if (w[0] == "program") {
+            if (w.size() != 5)
+                return refuse(textPath, at(line, "a program takes a name, an HLSL source and its vertex and pixel entry "
+                                                 "points (" + std::to_string(w.size() - 1) + " values given)"));
+            if (w[1].size() > kProgramNameMax)
+                return refuse(textPath, at(line, "program name longer than " + std::to_string(kProgramNameMax)));
+            const std::string text = textPath;
+            const std::string source = w[2][0] == '/' || text.find('/') == std::string::npos
+                                           ? w[2]
+                                           : text.substr(0, text.find_last_of('/') + 1) + w[2];
+            Bytes hlsl;
+            if (!readFileBytes(source, &hlsl)) return refuse(textPath, at(line, "cannot read " + source));
+            for (int stage = 0; stage < 2; ++stage) {
+                fixtures::Program program{w[1] + (stage ? ".fpo" : ".vpo"), 1};
+                std::string errors;
+                if (!plat::gpu::compileShader(reinterpret_cast<const char*>(hlsl.data()), std::uint32_t(hlsl.size()),
+                                              nullptr, nullptr, w[3 + stage].c_str(), stage ? "ps_3_0" : "vs_3_0",
+                                              &program.code, &errors))
+                    return refuse(textPath, at(line, w[3 + stage] + " of " + source + " does not compile: " + errors));
+                data.programs.push_back(program);
+            }
+        } else if (w[0] == "flags") {
+            long long flags = 0;
+            if (w.size() != 2) return refuse(textPath, at(line, "flags take one value"));
+            if (!parseWhole(w[1], 0, 0xFFFF, &flags)) return refuse(textPath, at(line, "flags must be 0 to 65535"));
+            data.flags = std::uint16_t(flags);
+        } else if (w[0] == "constant") {
+            if (w.size() != 6)
+                return refuse(textPath, at(line, "a constant takes a name and four values (" + std::to_string(w.size() - 1) +
+                                                     " values given)"));
+            if (w[1].size() > kParameterNameMax)
+                return refuse(textPath, at(line, "parameter name longer than " + std::to_string(kParameterNameMax)));
+            fixtures::Parameter p;
+            p.name = w[1];
+            for (int k = 0; k < 4; ++k)
+                if (!parseFloat(w[std::size_t(2 + k)], &p.value[std::size_t(k)]))
+                    return refuse(textPath, at(line, "\"" + w[std::size_t(2 + k)] + "\" is no 32-bit float"));
+            data.constants.push_back(p);
+        } else if (w[0] == "sampler") {
+            if (w.size() != 2) return refuse(textPath, at(line, "a sampler takes one name"));
+            if (w[1].size() > kParameterNameMax)
+                return refuse(textPath, at(line, "parameter name longer than " + std::to_string(kParameterNameMax)));
+            const std::string base = lower(w[1].substr(0, w[1].find('.')));
+            if (!bases.count(base)) return refuse(textPath, at(line, "no texture " + base + " was given"));
+            fixtures::Parameter p;
+            p.kind = 2;
+            p.name = w[1];
+            p.reference = true;  // an all-zero id: bound by base name
+            data.samplers.push_back(p);
+        } else {
+            return refuse(textPath, at(line, "unknown item \"" + w[0] + "\""));
+        }
+    }
+    if (data.programs.empty()) return refuse(textPath, "no program");
+    const Bytes bytes = fixtures::WriteMaterialData(data);
+    const std::string why = checkMaterial(bytes.data(), std::uint32_t(bytes.size()));
+    if (!why.empty()) return refuse(textPath, "the material reader refuses the result: " + why);
+    return writeOutput(outPath, bytes);
+}
+
+// ---- motion ----
+
+int motionCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
+    std::vector<Line> lines;
+    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<std::string> joints;
+    std::string error;
+    if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
+    const std::set<std::string> known(joints.begin(), joints.end());
+    static const std::map<std::string, int> kBits = {{"tx", 0}, {"ty", 1}, {"tz", 2}, {"rx", 13}, {"ry", 14},
+                                                     {"rz", 15}, {"sx", 4}, {"sy", 5}, {"sz", 6}};
+    // Channels in the mask's order: 0 1 2 13 14 15 4 5 6.
+    static const int kOrder[] = {0, 1, 2, 13, 14, 15, 4, 5, 6};
+    motiontest::Motion motion;
+    bool ended = false;
+    std::map<std::string, std::map<int, std::vector<std::pair<float, float>>>> curves;
+    std::vector<std::string> jointOrder;
+    for (const Line& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        if (w[0] == "end") {
+            if (w.size() != 2) return refuse(textPath, at(line, "end takes one frame"));
+            if (ended) return refuse(textPath, at(line, "end is given twice"));
+            if (!parseFloat(w[1], &motion.endFrame) || !(motion.endFrame > 0) || motion.endFrame > kMotionEndMax)
+                return refuse(textPath, at(line, "the end frame must be above 0 and at most 100000"));
+            ended = true;
+        } else if (w[0] == "curve") {
+            if (!ended) return refuse(textPath, at(line, "a curve before the end frame"));
+            if (w.size() < 4)
+                return refuse(textPath, at(line, "a curve takes a joint, a channel and at least one frame:value key"));
+            if (!known.count(w[1])) return refuse(textPath, at(line, "the skeleton has no joint " + w[1]));
+            const auto bit = kBits.find(w[2]);
+            if (bit == kBits.end()) return refuse(textPath, at(line, "unknown channel \"" + w[2] + "\""));
+            auto& channels = curves[w[1]];
+            if (channels.empty()) jointOrder.push_back(w[1]);
+            if (channels.count(bit->second)) return refuse(textPath, at(line, "channel " + w[2] + " of " + w[1] + " is given twice"));
+            std::vector<std::pair<float, float>>& keys = channels[bit->second];
+            for (std::size_t k = 3; k < w.size(); ++k) {
+                const std::size_t colon = w[k].find(':');
+                float frame = 0, value = 0;
+                if (colon == std::string::npos || !parseFloat(w[k].substr(0, colon), &frame) ||
+                    !parseFloat(w[k].substr(colon + 1), &value))
+                    return refuse(textPath, at(line, "\"" + w[k] + "\" is no frame:value key"));
+                if (frame < 0 || frame > motion.endFrame)
+                    return refuse(textPath, at(line, "frame " + w[k].substr(0, colon) + " lies outside 0 to the end"));
+                if (!keys.empty() && !(frame > keys.back().first))
+                    return refuse(textPath, at(line, "frames must rise"));
+                if (w[2][0] == 'r') value *= kDegree;
+                keys.emplace_back(frame, value);
+            }
+        } else {
+            return refuse(textPath, at(line, "unknown item \"" + w[0] + "\""));
+        }
+    }
+    if (!ended) return refuse(textPath, "no end frame");
+    if (curves.empty()) return refuse(textPath, "no curve");
+    for (const std::string& joint : jointOrder) {
+        motiontest::Target t;
+        t.name = joint;
+        t.byName = true;
+        for (int bit : kOrder) {
+            const auto found = curves[joint].find(bit);
+            if (found == curves[joint].end()) continue;
+            t.mask = std::uint16_t(t.mask | (1u << bit));
+            motiontest::Channel c;
+            c.code = 2;  // Hermite keys whose slopes make the pieces straight
+            const auto& keys = found->second;
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                const float in = k == 0 ? 0.0f : (keys[k].second - keys[k - 1].second) / (keys[k].first - keys[k - 1].first);
+                const float out = k + 1 == keys.size() ? 0.0f
+                                                       : (keys[k + 1].second - keys[k].second) / (keys[k + 1].first - keys[k].first);
+                c.hermite.push_back({keys[k].first, keys[k].second, k == 0 ? out : in, k + 1 == keys.size() ? in : out});
+            }
+            t.channels.push_back(c);
+        }
+        motion.targets.push_back(t);
+    }
+    const Bytes bytes = motiontest::WriteMotion(motion).bytes;
+    bool known2 = false;
+    const std::string why = checkResource(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("mtb"),
+                                          bytes.data(), std::uint32_t(bytes.size()), &known2);
+    if (!why.empty()) return refuse(textPath, "the motion reader refuses the result: " + why);
+    return writeOutput(outPath, bytes);
+}
+
+// ---- IK data ----
+
+int ikCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
+    std::vector<Line> lines;
+    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<std::string> joints;
+    std::string error;
+    if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
+    const std::set<std::string> known(joints.begin(), joints.end());
+    auto joint = [&](const Line& line, const std::string& name, std::string* why) {
+        if (name == "-" || known.count(name)) return true;
+        return *why = at(line, "the skeleton has no joint " + name), false;
+    };
+    // Each line is checked here, then the writer lays the checked text out.
+    std::string description = "version 3\n";
+    bool layer = false, solver = false, footConstraint = false;
+    int probes = 0;
+    for (const Line& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        const std::string given = " (" + std::to_string(w.size() - 1) + " values given)";
+        std::string why;
+        long long value = 0;
+        if (w[0] == "joints") {
+            if (w.size() < 2) return refuse(textPath, at(line, "joints takes at least one joint"));
+            for (std::size_t k = 1; k < w.size(); ++k)
+                if (!joint(line, w[k], &why)) return refuse(textPath, why);
+        } else if (w[0] == "layer") {
+            if (w.size() != 1) return refuse(textPath, at(line, "layer takes no value" + given));
+            layer = true, solver = false;
+        } else if (w[0] == "solver") {
+            if (!layer) return refuse(textPath, at(line, "a solver before any layer"));
+            if (w.size() < 3) return refuse(textPath, at(line, "a solver takes a type and a main joint" + given));
+            if (!parseWhole(w[1], 0, 7, &value)) return refuse(textPath, at(line, "the solver type must be 0 to 7"));
+            for (std::size_t k = 2; k < w.size(); ++k)
+                if (!joint(line, w[k], &why)) return refuse(textPath, why);
+            solver = true, footConstraint = false;
+        } else if (w[0] == "constraint") {
+            if (!solver) return refuse(textPath, at(line, "a constraint before any solver"));
+            if (w.size() != 4 && w.size() != 5)
+                return refuse(textPath, at(line, "a constraint takes a kind, flags, a joint and optionally a reference" + given));
+            if (!parseWhole(w[1], 0, 7, &value)) return refuse(textPath, at(line, "the constraint kind must be 0 to 7"));
+            footConstraint = value == 6, probes = 0;
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long flags = std::strtoul(w[2].c_str(), &end, 16);
+            if (errno || !end || *end || flags > 0xFFFFFFu)
+                return refuse(textPath, at(line, "the flags must be hexadecimal, at most ffffff"));
+            for (std::size_t k = 3; k < w.size(); ++k)
+                if (!joint(line, w[k], &why)) return refuse(textPath, why);
+        } else if (w[0] == "footprobe") {
+            if (!footConstraint) return refuse(textPath, at(line, "a foot probe belongs to a kind-6 constraint"));
+            if (++probes > 2) return refuse(textPath, at(line, "a foot constraint has at most two probes"));
+            if (w.size() != 7) return refuse(textPath, at(line, "a foot probe takes a joint, x y z, a start and a length" + given));
+            if (!joint(line, w[1], &why)) return refuse(textPath, why);
+            for (std::size_t k = 2; k < 7; ++k) {
+                float f = 0;
+                if (!parseFloat(w[k], &f)) return refuse(textPath, at(line, "\"" + w[k] + "\" is no 32-bit float"));
+            }
+        } else {
+            return refuse(textPath, at(line, "unknown item \"" + w[0] + "\""));
+        }
+        for (const std::string& word : w) description += word + " ";
+        description += "\n";
+    }
+    if (!layer) return refuse(textPath, "no layer");
+    Bytes bytes;
+    try {
+        bytes = iktest::WriteIKData(description).bytes;
+    } catch (const std::exception& e) {
+        return refuse(textPath, std::string("the IK data writer refuses it: ") + e.what());
+    }
+    bool known2 = false;
+    const std::string why = checkResource(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("fbib"),
+                                          bytes.data(), std::uint32_t(bytes.size()), &known2);
+    if (!why.empty()) return refuse(textPath, why);
+    return writeOutput(outPath, bytes);
+}
+
+}  // namespace vireo::pack

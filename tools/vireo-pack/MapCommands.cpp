@@ -1,0 +1,253 @@
+#include "MapCommands.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include <Kiva/Engine/Kinet/Controller/PhbResource.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
+#include <writers/LybWriter.h>
+#include <writers/PhbWriter.h>
+
+#include "PackWriter.h"
+
+namespace vireo::pack {
+namespace {
+
+namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra::Layout;
+namespace Kinet = ::Varn::Kiva::Engine::Kinet::Controller;
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr float kDegree = 3.14159265358979f / 180.0f;
+constexpr std::uint32_t kPhbVersion = 288;
+constexpr std::size_t kPhbNameMax = 255;
+constexpr std::size_t kLayoutIdMax = 63;
+
+struct Line {
+    int number = 0;
+    std::vector<std::string> words;
+};
+
+bool readLines(const char* path, std::vector<Line>* out) {
+    Bytes bytes;
+    if (!readFileBytes(path, &bytes)) return false;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        if (const std::size_t hash = text.find('#'); hash != std::string::npos) text.erase(hash);
+        std::istringstream words(text);
+        Line line{number, {}};
+        for (std::string w; words >> w;) line.words.push_back(w);
+        if (!line.words.empty()) out->push_back(std::move(line));
+    }
+    return true;
+}
+
+int refuse(const char* textPath, const Line* line, const std::string& why) {
+    if (line)
+        std::fprintf(stderr, "vireo-pack: %s: line %d: %s\n", textPath, line->number, why.c_str());
+    else
+        std::fprintf(stderr, "vireo-pack: %s: %s\n", textPath, why.c_str());
+    return 1;
+}
+
+bool parseFloat(const std::string& text, float* out) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || !std::isfinite(value) || std::fabs(value) > FLT_MAX)
+        return false;
+    *out = float(value);
+    return true;
+}
+
+// The floats of words[first...]; the failing word's message otherwise.
+bool parseFloats(const Line& line, std::size_t first, float* out, std::size_t count, std::string* error) {
+    for (std::size_t k = 0; k < count; ++k)
+        if (!parseFloat(line.words[first + k], &out[k]))
+            return *error = "\"" + line.words[first + k] + "\" is no 32-bit float", false;
+    return true;
+}
+
+int writeOutput(const char* outPath, const Bytes& bytes) {
+    FILE* out = std::fopen(outPath, "wb");
+    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) == 0 && written) return 0;
+    std::remove(outPath);  // only the file this call made: a path it could not open is left alone
+    std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath);
+    return 1;
+}
+
+}  // namespace
+
+std::string checkPhb(const std::uint8_t* data, std::uint32_t size) {
+    Bytes copy(data, data + size);  // a big-endian image is converted in place
+    return Kinet::CheckPhbHeader(copy.data(), copy.size()) ? "" : "the physics resource check refuses it";
+}
+
+std::string checkLayout(const std::uint8_t* data, std::uint32_t size) {
+    Bytes copy(data, data + size);  // the chunk is marked checked in place
+    const Lay::LayoutHeaderStatus status = Lay::CheckLayoutHeader(copy.data(), size);
+    if (status != Lay::LayoutHeaderStatus::kOk) return std::string("its header: ") + Lay::LayoutHeaderStatusText(status);
+    Lay::SwapLayoutHeader(copy.data(), size);
+    const Lay::ChunkView chunk = Lay::OpenLayoutChunk(copy.data(), size, "vireo-pack");
+    if (chunk.IsEmpty()) return "the layout reader refuses its chunk";
+    Lay::LayoutHeaderObject header;
+    if (!Lay::ReadHeaderObject(chunk, &header)) return "no header object";
+    for (std::uint32_t i = 0; i < header.recordCount; ++i) {
+        const std::uint32_t record = Lay::GetRecord(chunk, header, i);
+        if (!record) return "record " + std::to_string(i) + " lies outside the chunk";
+        if (Lay::RecordIsOfClass(chunk, record, Lay::kClassInstance)) {
+            Lay::LayoutInstanceRecord instance;
+            if (!Lay::ReadInstanceRecord(chunk, record, &instance))
+                return "instance record " + std::to_string(i) + " does not fit";
+        }
+    }
+    return "";
+}
+
+// ---- phb ----
+
+int phbCommand(const char* textPath, const char* outPath) {
+    std::vector<Line> lines;
+    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    struct Box {
+        std::string name;
+        float v[9];
+    };
+    struct Body {
+        std::string name;
+        std::vector<Box> boxes;
+    };
+    std::vector<Body> bodies;
+    std::set<std::string> names;
+    for (const Line& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        std::string error;
+        if (w[0] == "body") {
+            if (w.size() != 2) return refuse(textPath, &line, "a body takes one name");
+            if (w[1].size() > kPhbNameMax) return refuse(textPath, &line, "body name longer than 255");
+            if (!names.insert(w[1]).second) return refuse(textPath, &line, "the name " + w[1] + " is given twice");
+            bodies.push_back({w[1], {}});
+        } else if (w[0] == "box") {
+            if (w.size() != 8 && w.size() != 11)
+                return refuse(textPath, &line, "a box takes a name, a centre, half sizes and optionally a rotation (" +
+                                                   std::to_string(w.size() - 1) + " values given)");
+            if (bodies.empty()) return refuse(textPath, &line, "a box before any body");
+            if (w[1].size() > kPhbNameMax) return refuse(textPath, &line, "box name longer than 255");
+            if (!names.insert(w[1]).second) return refuse(textPath, &line, "the name " + w[1] + " is given twice");
+            Box box{w[1], {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+            if (!parseFloats(line, 2, box.v, w.size() - 2, &error)) return refuse(textPath, &line, error);
+            for (int k = 3; k < 6; ++k)
+                if (!(box.v[k] > 0)) return refuse(textPath, &line, "a half size must be above 0");
+            for (int k = 6; k < 9; ++k) box.v[k] *= kDegree;
+            bodies.back().boxes.push_back(box);
+        } else {
+            return refuse(textPath, &line, "unknown item \"" + w[0] + "\"");
+        }
+    }
+    if (bodies.empty()) return refuse(textPath, nullptr, "no body");
+    phbtest::PhbWriter writer(false);
+    writer.Header(kPhbVersion);
+    std::vector<std::size_t> objects;
+    for (const Body& body : bodies) {
+        if (body.boxes.empty()) return refuse(textPath, nullptr, "body " + body.name + " has no box");
+        std::vector<std::size_t> shapes;
+        for (const Box& b : body.boxes) {
+            const std::size_t s = writer.Shape(2, b.name, "", 52, b.v, b.v + 6);
+            for (int k = 0; k < 3; ++k) writer.F32(s + 40 + 4 * std::size_t(k), b.v[3 + k]);
+            shapes.push_back(s);
+        }
+        // A static body: its shape entries {shape, class name, word} and one empty word list.
+        const std::size_t o = writer.Object(1, body.name, true, 1, 40);
+        const std::size_t first = writer.Take(12 * shapes.size());
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            writer.Ref(first + 12 * i, shapes[i]);
+            writer.Ref(first + 12 * i + 4, writer.Name(body.name));
+            writer.U32(first + 12 * i + 8, 0);
+        }
+        writer.List(o + 24, first, std::uint32_t(shapes.size()));
+        objects.push_back(o);
+    }
+    writer.Objects(objects);
+    const Bytes bytes(writer.bytes.begin(), writer.bytes.end());
+    const std::string why = checkPhb(bytes.data(), std::uint32_t(bytes.size()));
+    if (!why.empty()) return refuse(textPath, nullptr, "the physics reader refuses the result: " + why);
+    return writeOutput(outPath, bytes);
+}
+
+// ---- layout ----
+
+int layoutCommand(const char* textPath, const char* outPath) {
+    std::vector<Line> lines;
+    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    laytest::LybWriter writer;
+    std::set<std::string> ids;
+    std::size_t placed = 0;
+    for (const Line& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        struct Kind {
+            const char* item;
+            const char* classPath;
+            std::size_t values;
+            std::uint32_t recordSize;
+        };
+        static const Kind kKinds[] = {
+            {"trigger", "BaseObjects/TriggerBox/TriggerBoxBaseObject", 6, 32},
+            {"sound", "BaseObjects/SE/SEBaseObject", 3, 48},
+            {"light", "BaseObjects/Light/LightBaseObject", 8, 80},
+            {"marker", "BaseObjects/PositionMarker/PositionMarkerBaseObject", 4, 36},
+        };
+        const Kind* kind = nullptr;
+        for (const Kind& k : kKinds)
+            if (w[0] == k.item) kind = &k;
+        if (!kind) return refuse(textPath, &line, "unknown item \"" + w[0] + "\"");
+        if (w.size() != kind->values + 2)
+            return refuse(textPath, &line, std::string("a ") + kind->item + " takes an id and " +
+                                               std::to_string(kind->values) + " values (" +
+                                               std::to_string(w.size() - 2) + " given)");
+        if (w[1].size() > kLayoutIdMax) return refuse(textPath, &line, "id longer than 63");
+        if (!ids.insert(w[1]).second) return refuse(textPath, &line, "the id " + w[1] + " is given twice");
+        float v[8];
+        std::string error;
+        if (!parseFloats(line, 2, v, kind->values, &error)) return refuse(textPath, &line, error);
+        laytest::LybWriter::Placement placement;
+        for (int k = 0; k < 3; ++k) placement.position[k] = v[k];
+        const std::string base = w[1] + "_base";
+        const std::uint32_t record = writer.Record({kind->classPath, "BaseObjects/BaseObject"}, base.c_str(), kind->recordSize);
+        if (w[0] == "trigger") {
+            for (int k = 0; k < 3; ++k) {
+                if (!(v[3 + k] > 0)) return refuse(textPath, &line, "a trigger's size must be above 0");
+                placement.scale[k] = v[3 + k];
+            }
+        } else if (w[0] == "light") {
+            for (int k = 0; k < 3; ++k)
+                if (!(v[3 + k] >= 0 && v[3 + k] <= 1)) return refuse(textPath, &line, "a colour must be 0 to 1");
+            if (!(v[7] > 0)) return refuse(textPath, &line, "a light's radius must be above 0");
+            for (std::uint32_t k = 0; k < 3; ++k) writer.F32(record + 32 + 4 * k, v[3 + k]);
+            writer.F32(record + 44, v[6]);
+            writer.F32(record + 48, 2.0f);  // quadratic decay
+            writer.F32(record + 60, v[7]);
+            writer.U8(record + 68, 1);  // a point light
+        } else if (w[0] == "marker") {
+            placement.rotation[1] = v[3] * kDegree;
+        }
+        writer.Instance(w[1].c_str(), record, placement, 0x3);  // shown, made with the layout
+        ++placed;
+    }
+    if (placed == 0) return refuse(textPath, nullptr, "no instance");
+    const Bytes bytes = writer.Build(0).image;
+    const std::string why = checkLayout(bytes.data(), std::uint32_t(bytes.size()));
+    if (!why.empty()) return refuse(textPath, nullptr, "the layout reader refuses the result: " + why);
+    return writeOutput(outPath, bytes);
+}
+
+}  // namespace vireo::pack

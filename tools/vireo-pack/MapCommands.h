@@ -1,0 +1,33 @@
+// vireo-pack's commands for a map block's collision and layout, each from a small text form
+// (one item a line; '#' starts a comment, blank lines are skipped). Each reads its result
+// back through the game's reader before writing it, and refuses a text with the file and
+// line, writing no output file: a missing or extra column, a value that is no number or is
+// out of range for its field, a name longer than its field or given twice.
+//
+// phb TEXT OUT                a physics resource image ("PHB", version 288, little-endian):
+//   body <name>                                   a static body (name at most 255 characters)
+//   box <name> <cx> <cy> <cz> <hx> <hy> <hz> [<rx> <ry> <rz>]
+//                                                 a box shape of the last body: centre, half
+//                                                 sizes (> 0) and a rotation in degrees
+// layout TEXT OUT             a layout binary ("lyb", version 7): instances, each placing a
+//                             base object of its own; ids at most 63 characters, each once
+//   trigger <id> <x> <y> <z> <sx> <sy> <sz>       a trigger box (its size is the scale, > 0)
+//   sound <id> <x> <y> <z>                        a point sound
+//   light <id> <x> <y> <z> <r> <g> <b> <intensity> <radius>
+//                                                 a point light (colour 0 to 1, radius > 0)
+//   marker <id> <x> <y> <z> <ry>                  a position marker turned ry degrees
+// Each returns the process exit code (0 written, 1 refused with one message).
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vireo::pack {
+
+int phbCommand(const char* textPath, const char* outPath);
+int layoutCommand(const char* textPath, const char* outPath);
+
+// The game's readers of a PHB image and a layout binary: empty when they read, else why not.
+std::string checkPhb(const std::uint8_t* data, std::uint32_t size);
+std::string checkLayout(const std::uint8_t* data, std::uint32_t size);
+
+}  // namespace vireo::pack

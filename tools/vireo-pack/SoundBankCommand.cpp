@@ -1,0 +1,136 @@
+#include "SoundBankCommand.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <Kiva/Engine/Sd/Driver/QzbFormat.h>
+#include <writers/QzbWriter.h>
+#include <writers/TrackAssembler.h>
+
+#include "PackWriter.h"
+
+namespace vireo::pack {
+namespace {
+
+namespace Qzb = ::Varn::Kiva::Engine::Sd::Driver::Qzb;
+
+constexpr long long kLongestMs = 600000;
+
+bool parseWhole(const std::string& text, long long low, long long high, long long* out) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+int refuse(const char* textPath, int line, const std::string& why) {
+    if (line > 0)
+        std::fprintf(stderr, "vireo-pack: %s: line %d: %s\n", textPath, line, why.c_str());
+    else
+        std::fprintf(stderr, "vireo-pack: %s: %s\n", textPath, why.c_str());
+    return 1;
+}
+
+}  // namespace
+
+const char* checkSoundBank(const unsigned char* data, unsigned long size) {
+    if (size < 48 || std::memcmp(data, "VRKTHXQF", 8) != 0) return "not a sound bank";
+    const std::uint32_t version = Qzb::U32(data + 8);
+    if (version < 1 || version > 3) return "its version is not 1, 2 or 3";
+    return Qzb::Check(data, size);
+}
+
+int soundBankCommand(const char* textPath, const char* audioDir, const char* outPath) {
+    std::vector<std::uint8_t> text;
+    if (!readFileBytes(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::istringstream in(std::string(text.begin(), text.end()));
+    qzbtest::BankSpec bank;
+    bank.version = 3;
+    bool numbered = false;
+    std::map<std::string, std::uint16_t> audio;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        const std::string given = std::to_string(w.size() - 1) + " values given";
+        if (w[0] == "bank") {
+            long long value = 0;
+            if (w.size() != 2) return refuse(textPath, number, "bank takes one number (" + given + ")");
+            if (numbered) return refuse(textPath, number, "bank is given twice");
+            if (!parseWhole(w[1], 0, 0xFFFF, &value)) return refuse(textPath, number, "the bank number must be 0 to 65535");
+            bank.bankNumber = std::uint16_t(value);
+            numbered = true;
+        } else if (!numbered) {
+            return refuse(textPath, number, "the bank number comes first");
+        } else if (w[0] == "audio") {
+            if (w.size() != 3) return refuse(textPath, number, "audio takes a name and a file (" + given + ")");
+            if (audio.count(w[1])) return refuse(textPath, number, "audio " + w[1] + " is given twice");
+            const std::string path = w[2][0] == '/' ? w[2] : std::string(audioDir) + "/" + w[2];
+            std::vector<std::uint8_t> head;
+            if (!readFileBytes(path, &head)) return refuse(textPath, number, "cannot read " + path);
+            qzbtest::AudioSpec spec;
+            if (head.size() >= 4 && std::memcmp(head.data(), "OggS", 4) == 0)
+                spec = qzbtest::OggAudio(path);
+            else if (head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "WAVE", 4) == 0)
+                spec = qzbtest::WaveAudio(path);
+            else
+                return refuse(textPath, number, path + " is neither an Ogg Vorbis nor a WAVE file");
+            if (spec.format < 0 || spec.channels == 0 || spec.sampleRate == 0)
+                return refuse(textPath, number, path + " holds no audio the bank can carry");
+            audio[w[1]] = std::uint16_t(bank.audio.size());
+            bank.audio.push_back(spec);
+        } else if (w[0] == "sound") {
+            long long soundNumber = 0, bus = 0, ms = 0;
+            if (w.size() != 5)
+                return refuse(textPath, number, "a sound takes a number, a bus, an audio name and a length in ms (" + given + ")");
+            if (!parseWhole(w[1], 0, 0xFFFF, &soundNumber)) return refuse(textPath, number, "the sound number must be 0 to 65535");
+            if (!parseWhole(w[2], 1, 255, &bus)) return refuse(textPath, number, "the bus must be 1 to 255");
+            const auto found = audio.find(w[3]);
+            if (found == audio.end()) return refuse(textPath, number, "no audio " + w[3] + " above");
+            if (!parseWhole(w[4], 1, kLongestMs, &ms)) return refuse(textPath, number, "the length must be 1 to 600000 ms");
+            qzbtest::SoundSpec sound;
+            sound.type = 1;
+            sound.bus = std::uint8_t(bus);
+            sound.soundNumber = std::uint16_t(soundNumber);
+            sound.tracks = {std::uint16_t(bank.tracks.size())};
+            sound.lengthMs = std::uint32_t(ms);
+            bank.sounds.push_back(sound);
+            try {
+                bank.tracks.push_back(tracktest::Assemble("SelectAudio bank=" + std::to_string(bank.bankNumber) +
+                                                          " index=" + std::to_string(found->second) +
+                                                          "\nNoteOn\nWait ms=" + std::to_string(ms) + "\nKeyOff\nEnd"));
+            } catch (const std::invalid_argument& e) {
+                return refuse(textPath, number, e.what());
+            }
+        } else {
+            return refuse(textPath, number, "unknown item \"" + w[0] + "\"");
+        }
+    }
+    if (!numbered) return refuse(textPath, 0, "no bank number");
+    if (bank.sounds.empty()) return refuse(textPath, 0, "no sound");
+    const qzbtest::Bytes bytes = qzbtest::Build(bank);
+    if (const char* why = checkSoundBank(bytes.data(), bytes.size()))
+        return refuse(textPath, 0, std::string("the bank check refuses the result: ") + why);
+    FILE* out = std::fopen(outPath, "wb");
+    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) {
+        std::remove(outPath);  // only the file this call made
+        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    }
+    return 0;
+}
+
+}  // namespace vireo::pack

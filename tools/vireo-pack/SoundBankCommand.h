@@ -1,0 +1,23 @@
+// vireo-pack soundbank TEXT AUDIODIR OUT: a QZB sound bank (version 3) from a list of sounds,
+// each playing one audio entry once; the audio entries are Ogg Vorbis files (oggenc) or RIFF
+// WAVE files (PCM or MS ADPCM, as sox writes them) from AUDIODIR. Text form, one item a line
+// ('#' starts a comment, blank lines are skipped):
+//   bank <number>                          the bank number, 0-65535, first
+//   audio <name> <file>                    an audio entry named for the sounds below
+//   sound <number> <bus> <audio> <ms>      a root sound (number 0-65535, bus 1-255) whose track
+//                                          starts the audio and keys it off after ms (1 to
+//                                          600000)
+// Sounds and audio entries take their indices in line order. The bank is read back through
+// the game's bank check before it is written. Refused, with the file and line and no output
+// file: a missing or extra column, a number out of range, an audio name given twice or not
+// given before the sound that plays it, a file that is no Ogg Vorbis or WAVE file, no sound.
+#pragma once
+
+namespace vireo::pack {
+
+int soundBankCommand(const char* textPath, const char* audioDir, const char* outPath);
+
+// The game's bank check over a QZB image: empty when it reads, else why not.
+const char* checkSoundBank(const unsigned char* data, unsigned long size);
+
+}  // namespace vireo::pack
