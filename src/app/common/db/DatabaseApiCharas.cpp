@@ -51,7 +51,7 @@ DatabaseCharaHandle* makeMemberHandle(std::int32_t member, DatabaseCharaHandle* 
     if (out == nullptr) return out;
     DatabasePartyManager* m = DatabasePartyManager::instance();
     const DatabasePartyMember* record = m != nullptr ? m->getMember(member) : nullptr;
-    *out = record != nullptr ? DatabaseCharaHandle(record->charaName) : DatabaseCharaHandle();
+    *out = record != nullptr ? DatabaseCharaHandle(record->name) : DatabaseCharaHandle();
     return out;
 }
 

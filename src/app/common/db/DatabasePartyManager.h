@@ -7,6 +7,8 @@
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseItemBag.h>
 #include <app/common/db/DatabaseParty.h>
+#include <app/common/db/DatabasePartyMember.h>
+#include <util/lib_gf/GfIdNodeList.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <bitset>
@@ -15,14 +17,10 @@
 namespace vireo::db {
 
 constexpr std::int32_t kPartyMemberSlots = 3;
-constexpr std::int32_t kMemberEquipmentSlots = 8;
-constexpr std::uint8_t kMemberKindMascot = 17;
-constexpr std::uint8_t kPlacementNone = 255;
 constexpr std::int32_t kMoneyMax = 999999999;
 constexpr std::int64_t kPlayTicksPerSecond = 300000;
 constexpr std::int32_t kPlayTimeSecondsMax = 3599999;  // 999 h 59 min 59 s
 constexpr std::uint32_t kStepCounterMax = 10000;
-constexpr std::uint16_t kMemberCappedValueMax = 10000;
 constexpr std::int32_t kScriptWordCount = 11;
 constexpr std::int32_t kGpSpentKinds = 6;
 constexpr std::int32_t kNameTableEntries = 16;
@@ -64,49 +62,6 @@ struct LifeValues {
     float sl = 0.0f;
 };
 
-// What the parties read and write of one member.
-struct DatabasePartyMember {
-    static constexpr std::uint8_t kBattle = 1 << 1;
-    static constexpr std::uint8_t kLeader = 1 << 2;
-    static constexpr std::uint8_t kField = 1 << 3;
-    static constexpr std::uint8_t kPartner = 1 << 4;
-
-    std::int32_t id = -1;  // the handle: the slot, high byte 0
-    FixedName charaName{};
-    std::uint8_t flags = 0;
-    std::uint8_t kind = 0;
-    std::uint8_t partyNumber = kPlacementNone;
-    std::uint8_t battleSlot = kPlacementNone;
-    std::uint8_t battlePosition = kPlacementNone;
-    std::uint8_t fieldSlot = kPlacementNone;
-    std::uint8_t fieldPosition = kPlacementNone;
-    std::int32_t equipment[kMemberEquipmentSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    FixedName styleText{};
-    std::uint8_t colour = 0;
-    std::int32_t refreshCount = 0;  // times the derived values were asked to be recomputed
-    std::int32_t counter = 0;       // raised for every slot in use, at most 999,999
-    std::uint16_t cappedValue = 0;  // 0..kMemberCappedValueMax, set and read by scripts
-    const char* text = nullptr;     // borrowed; kept by whoever fills the member
-    FixedName extraName{};
-
-    // Parameters (89: maximum HP, 91: the Qvt gauge capacity in hundreds); 1, 5 and 6 are
-    // also kept in the derived table.
-    static constexpr std::int32_t kParams = 92;
-    static constexpr std::int32_t kParamMaxHp = 89;
-    static constexpr std::int32_t kParamQvtCapacity = 91;
-    static constexpr std::int32_t kAbilityMax = 256;
-    std::int32_t params[kParams] = {};
-    std::int32_t derived[kParams] = {};
-    std::int32_t hp = 0;
-    std::int32_t hpPair[2] = {};
-    std::int32_t qvt = 0;
-    std::int32_t qvtPair[2] = {};
-    std::uint8_t level = 0;
-    std::int8_t settings[10] = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    FixedName abilities[kAbilityMax] = {};
-    std::int32_t abilityCount = 0;
-};
-
 class DatabasePartyManager {
 public:
     static void createInstance();             // once; later calls do nothing
@@ -116,9 +71,19 @@ public:
     ItemBagSet& itemBags() { return bags_; }
     // The ten category bags and the party join the application's save data.
     void registerSections();
+    // The manager, party 0, the three members and then the bags, in that order.
+    void registerSerializers() { registerSections(); }
     // Releases the game data: every bag emptied, the backup dropped, the party's and the
     // slots' members released.
     void release();
+    // The members released (each out of its party, its slot freed) and the party reset.
+    void releasePartyData();
+    // Each member in use looks its "r_party" row up again. The party sheet is always read
+    // through the resident table, which the sheet manager keeps current, so no stale sheet
+    // is kept here.
+    void reloadSheets();
+    // The member's "r_party" row by name; null without the sheet or the row.
+    static const std::uint8_t* findPartyRow(const FixedName& name);
     // Creates the ability item (none, and nothing else done, when the stock and its overflow
     // are full) and puts its id's text form into the ability bag; a bag that refuses it
     // clears the item again (none). An item that lands in the bag's overflow is printed.
@@ -133,32 +98,54 @@ public:
     FixedName getCurrentPartyName();
     std::int32_t getPartyThreshold() const { return 0; }
 
-    // Takes the first free member slot: the member's handle, -1 when all are used.
-    std::int32_t addMember(const FixedName& charaName, std::uint8_t kind);
-    // Frees the member's slot (a temporary member); the caller has taken it out of the party.
-    void releaseMember(std::int32_t handle);
-    // Null for -1, a handle with a high byte, or a slot not in use.
+    // Member handles: slot in the low 16 bits, the slot's generation in the high 16; -1 none.
+    // Adds the member of that "r_party" name: -1 with a report for a name already in use or
+    // when three members are in use. A name the sheet lacks is reported and still added.
+    std::int32_t addMember(const FixedName& name);
+    std::int32_t addMemberDefault(const FixedName& name) { return addMember(name); }
+    // The same, then the spec byte (the member's kind; 17 the mascot) when the add succeeds.
+    std::int32_t addMember(const FixedName& name, std::uint8_t specByte);
+    // Takes the member out of its party and frees its slot; a later add of the slot hands out
+    // a new generation. False for -1 or a handle that names no member.
+    bool removeMember(std::int32_t handle);
+    // Null for -1, a handle with bits 8..15 set, a slot above 2, or a handle its slot's member
+    // does not carry (a stale generation).
     DatabasePartyMember* getMember(std::int32_t handle);
+    DatabasePartyMember* lookupMember(std::int32_t handle) { return getMember(handle); }
+    // The member of slot 0..2 when in use; null otherwise.
+    DatabasePartyMember* memberAtSlot(std::int32_t slot);
+    // The handle of the member in use with that name (the last answer is cached); -1 none.
+    std::int32_t findMemberByName(const FixedName& name);
+    std::int32_t getMemberCount() const { return memberCount_; }
+    FixedName getMemberName(std::int32_t handle);
+    FixedName getMemberCharaSpec(std::int32_t handle);
+    bool setMemberChara(std::int32_t handle, const DatabaseCharaHandle& chara);
+    DatabaseCharaHandle getMemberChara(std::int32_t handle);  // a handle of none for no member
+    const std::uint8_t* getMemberPartyRow(std::int32_t handle);
+    // Into party index (0 only): out of any party first, then the party's own add; 0 for an
+    // invalid handle or party.
+    std::int32_t addMemberToParty(std::int32_t partyIndex, std::int32_t handle);
+    std::int32_t removeMemberFromParty(std::int32_t handle);  // the party's result, 0 none
+    // The member's query (kind 1 spec byte, 5 set points, 8 and 9 the capped value); 0 for no member.
+    std::int32_t memberQuery(std::int32_t handle, std::int32_t kind, std::int32_t value);
+    // 3: the bag count of the name; 8: dumpBattleMembers; 10: the current party's name; others 0.
+    std::int32_t partyCommand(std::int32_t command, const FixedName* name);
+    void recalculateAllMembers();
     // Slot 0..7; the equipped mark moves from the old piece to the new one.
     void setMemberEquipment(std::int32_t handle, std::int32_t slot, std::int32_t equipmentId);
     void setMemberStyleText(std::int32_t handle, const FixedName& text);
     void setMemberStyleColour(std::int32_t handle, std::uint8_t colour);
     // Prints the current party's battle list (position and member name) as debug lines.
     void dumpBattleMembers();
-    // Asks for the member's derived values to be recomputed (the recomputation itself comes
-    // with the members' sheet values).
+    // Recomputes the member's derived values (its HP and gauge follow their ratios).
     void refreshMember(std::int32_t handle);
 
-    // Member values; false for a handle that names no member. A parameter index outside
-    // 0..91 is refused.
+    // Member values; false for a handle that names no member or an index outside 0..69.
     bool setMemberParam(std::int32_t handle, std::int32_t index, std::int32_t value);
-    // HP within 0..maximum HP, the pair (HP, maximum) recorded; by ratio a / b (b not 0), a
-    // clamped to 0..b and (a, b) recorded. The Qvt gauge likewise within 0..capacity x 100.
     void setMemberHp(std::int32_t handle, std::int32_t value);
     void setMemberHpRatio(std::int32_t handle, std::int32_t a, std::int32_t b);
     void setMemberQvt(std::int32_t handle, std::int32_t value);
     void setMemberQvtRatio(std::int32_t handle, std::int32_t a, std::int32_t b);
-    // Ability names: a name holding "rk" is never learnt, nor a known one or one past the list.
     bool learnMemberAbility(std::int32_t handle, const FixedName& ability);
     bool forgetMemberAbility(std::int32_t handle, const FixedName& ability);
     bool hasMemberAbility(std::int32_t handle, const FixedName& ability);
@@ -409,7 +396,13 @@ private:
     void resetFieldQuestRecord();
     ItemBagSet bags_;
     DatabaseParty party_;
-    DatabasePartyMember members_[kPartyMemberSlots];
+    DatabasePartyMember members_[kPartyMemberSlots] = {DatabasePartyMember(0), DatabasePartyMember(1),
+                                                       DatabasePartyMember(2)};
+    Gf::GfIdNodeList memberIds_{kPartyMemberSlots};
+    std::int32_t memberCount_ = 0;
+    FixedName lookupName_{};
+    std::int32_t lookupHandle_ = -1;
+    bool lookupValid_ = false;
     std::int32_t currentPartyIndex_ = 0;
     std::int32_t money_ = 0;
     std::int32_t moneySpent_ = 0;

@@ -124,7 +124,10 @@ TEST_F(DatabaseStartTest, StartsPrintTheirLinesAndPickTheStyleTableByRunMode) {
     };
     for (const Case& c : cases) {
         gRunMode = c.runMode;
-        const std::int32_t h = DatabasePartyManager::instance()->addMember(FixedName::fromText("c_hero"), 0);
+        // Member names are unique: a continue keeps the one added before.
+        DatabasePartyManager* manager = DatabasePartyManager::instance();
+        std::int32_t h = manager->findMemberByName(FixedName::fromText("c_hero"));
+        if (h == -1) h = manager->addMember(FixedName::fromText("c_hero"), 0);
         ASSERT_GE(h, 0);
         captureReports();
         initGame(c.mode);
