@@ -1,10 +1,12 @@
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/debug/DebugDraw.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
@@ -24,12 +26,185 @@ using Pt = SheetReader<ds::schema::kPartyFields, kSheetParty>;
 constexpr const char* kSource = "src/app/common/db/DatabasePartyManager";
 constexpr std::uint32_t kRoleSomePlanner = 21;
 DatabasePartyManager* gManager = nullptr;
+ProgressStateHook gProgressHook = nullptr;
 
+void tellProgress(std::int32_t kind, std::int32_t value) {
+    static ::Varn::Kiva::Engine::SaidOnce reported;
+    if (gProgressHook != nullptr)
+        gProgressHook(kind, value);
+    else if (reported.First())
+        debugPrintf("[DB] no progress display installed: progress %d (kind %d) not shown\n", value, kind);
+}
 }  // namespace
+
+void DatabasePartyManager::setProgressStateHook(ProgressStateHook hook) {
+    gProgressHook = hook;
+}
 
 DatabasePartyManager::DatabasePartyManager() {
     party_.reset(0);
     resetFieldQuestRecord();
+    for (auto& slot : keyed_) slot[0] = -1, slot[1] = 0;
+}
+
+void DatabasePartyManager::reset() {
+    // Every saved group, the two reserved blocks included; the members, bags and party are
+    // released by their own steps.
+    std::memset(byteFlags_, 0, sizeof byteFlags_);
+    std::memset(table288_, 0, sizeof table288_);
+    eventFlags_.reset();
+    std::memset(searchItems_, 0, sizeof searchItems_);
+    noticePointFlags_.reset();
+    std::fill(scriptWords_, scriptWords_ + kScriptWordCount, 0);
+    currentZoneId_ = 0;
+    std::fill(zoneMasks_, zoneMasks_ + kZoneMaskRows, 0);
+    partyCounters_[0] = partyCounters_[1] = 0;
+    for (auto& slot : keyed_) slot[0] = -1, slot[1] = 0;
+    contentMask_ = 0;
+    money_ = moneySpent_ = moneyEarned_ = moneyRecord_ = 0;
+    zoneAreaName_ = scriptAreaName_ = FixedName{};
+    areaDefault_[0] = areaDefault_[1] = areaOverride_[0] = areaOverride_[1] = FixedName{};
+    playTicks_ = worldTime_ = elapsedMs_ = timeValue2_ = timeValue3_ = 0;
+    steps_ = 0;
+    gp_ = gpAux_ = 0;
+    maxGp_ = kMoneyMax;
+    gpWordB_ = qvtLossWord_ = 0;
+    clearRecordB();
+    std::memset(naviMap_, 0, sizeof naviMap_);
+    std::memset(naviMapRevealed_, 0, sizeof naviMapRevealed_);
+    for (FixedName& n : named_) n = FixedName{};
+    historyName_ = storedName_ = FixedName{};
+    for (FixedName& n : auxNames_) n = FixedName{};
+    for (auto& set : auxPairNames_) std::fill(set, set + 3, FixedName{});
+    std::memset(auxPairValues_, 0, sizeof auxPairValues_);
+    std::memset(newMarks_, 0, sizeof newMarks_);
+    std::memset(reservedBits_, 0, sizeof reservedBits_);
+    std::memset(historyBits_, 0, sizeof historyBits_);
+    std::memset(historyValues_, 0, sizeof historyValues_);
+    std::memset(historyValuesA_, 0, sizeof historyValuesA_);
+    std::memset(gateFlags_, 0, sizeof gateFlags_);
+    historyBitWord_ = fieldWordE_ = 0;
+    savedDirection_ = savedPosition_ = Varn::Kiva::Engine::Math::Vector{0.0f, 0.0f, 0.0f, 0.0f};
+    std::memset(reservedBlockA_, 0, sizeof reservedBlockA_);
+    clearStoredBlock();
+    life_ = LifeValues();
+    partyWords_[0] = partyWords_[1] = 0;
+    pairWordC_ = pairWordD_ = 0;
+    std::memset(rawValueA_, 0, 16);
+    std::memset(rawValueB_, 0, 16);
+    std::memset(rawName_, 0, 16);
+    std::memset(table150_, 0, sizeof table150_);
+    for (auto& k : kind150_) k.reset();
+    firstSeen150_.reset();
+    progress150_.reset();
+    std::memset(table512_, 0, sizeof table512_);
+    for (auto& k : kind512_) k.reset();
+    bits512_.reset();
+    std::memset(firstSetTime_, 0, sizeof firstSetTime_);
+    std::memset(firstSetPlay_, 0, sizeof firstSetPlay_);
+    std::memset(questClearCounts_, 0, sizeof questClearCounts_);
+    std::memset(itemUse_, 0, sizeof itemUse_);
+    std::memset(itemGetCounts_, 0, sizeof itemGetCounts_);
+    std::memset(itemCategoryCounters_, 0, sizeof itemCategoryCounters_);
+    std::memset(itemKindCounters_, 0, sizeof itemKindCounters_);
+    std::memset(gpSpent_, 0, sizeof gpSpent_);
+    std::memset(extinctRealTimes_, 0, sizeof extinctRealTimes_);
+    std::memset(extinctGameTimes_, 0, sizeof extinctGameTimes_);
+    std::memset(extinctCounts_, 0, sizeof extinctCounts_);
+    std::memset(defeatedCounts_, 0, sizeof defeatedCounts_);
+    std::memset(bossTryCounts_, 0, sizeof bossTryCounts_);
+    std::memset(bossDefeatedCounts_, 0, sizeof bossDefeatedCounts_);
+    std::memset(bossGameTimes_, 0, sizeof bossGameTimes_);
+    std::memset(trophyRealTimes_, 0, sizeof trophyRealTimes_);
+    std::memset(trophyGameTimes_, 0, sizeof trophyGameTimes_);
+    std::memset(dailyBitsA_, 0, sizeof dailyBitsA_);
+    std::memset(dlcRealTimes_, 0, sizeof dlcRealTimes_);
+    std::memset(dlcGameTimes_, 0, sizeof dlcGameTimes_);
+    std::memset(dailyBitsB_, 0, sizeof dailyBitsB_);
+    std::memset(weaponCounters_, 0, sizeof weaponCounters_);
+    std::memset(weaponSellCounts_, 0, sizeof weaponSellCounts_);
+    std::memset(weaponModCounts_, 0, sizeof weaponModCounts_);
+    std::memset(shieldCounters_, 0, sizeof shieldCounters_);
+    std::memset(shieldSellCounts_, 0, sizeof shieldSellCounts_);
+    std::memset(shieldModCounts_, 0, sizeof shieldModCounts_);
+    std::memset(accessoryCounters_, 0, sizeof accessoryCounters_);
+    std::memset(costumeGetFlags_, 0, sizeof costumeGetFlags_);
+    std::memset(costumeColorFlags_, 0, sizeof costumeColorFlags_);
+    std::memset(decorationGetFlags_, 0, sizeof decorationGetFlags_);
+    std::memset(abilityGetCounts_, 0, sizeof abilityGetCounts_);
+    std::memset(abilityModCounts_, 0, sizeof abilityModCounts_);
+    std::memset(itemCounters16_, 0, sizeof itemCounters16_);
+    std::memset(materialUseCounts_, 0, sizeof materialUseCounts_);
+    std::memset(materialSellCounts_, 0, sizeof materialSellCounts_);
+    startTime_ = postItemBuyCount_ = dropItemGetCount_ = treasureBoxCount_ = treasureBoxGpCount_ = 0;
+    playCount_ = 1;
+    std::memset(reservedBlockB_, 0, sizeof reservedBlockB_);
+    resetFieldQuestRecord();
+    keyItemCountA_ = keyItemCountB_ = 0;
+    zoneStateWordA_ = zoneStateWordB_ = -1;
+    progressValue_ = 0;
+    locationKind_ = 0;
+    locationId_ = FixedName{};
+    locationPosition_[0] = locationPosition_[1] = locationPosition_[2] = 0.0f;
+    locationPosition_[3] = 1.0f;
+    tellProgress(0, 0);
+    if (IPartySectionTrailer* trailer = getSectionTrailer()) trailer->resetForNewGame();
+}
+
+void DatabasePartyManager::startNewGame() {
+    reset();
+    releasePartyData();
+    if (const ds::Datasheet* sheet = getResidentDatasheet(kSheetParty); sheet != nullptr && sheet->hasBody()) {
+        for (std::int32_t i = 0; i < sheet->getCount(false); ++i) {
+            FixedName rowName{};
+            if (sheet->getRowNameById(&rowName, i, false) == 0) addMemberDefault(rowName);
+        }
+    }
+    startTime_ = std::uint32_t(plat::os::unixTimeSeconds());
+}
+
+void DatabasePartyManager::restoreMember(DatabasePartyMember& m, bool quick) {
+    if (!m.isInUse()) {
+        m.reset();
+        m.handle = -1;
+        return;
+    }
+    // The member was saved with its handle: its slot's id node is taken again with the
+    // generation after the saved one.
+    const std::int32_t handle = m.handle;
+    if (handle == -1 || (handle & 0xFFFF) != m.slot)
+        plat::os::fatal("[DB] member slot %d saved in use with handle %08x", std::int32_t(m.slot), std::uint32_t(handle));
+    if (!memberIds_.claim(std::uint16_t(m.slot), std::uint16_t(std::uint32_t(handle) >> 16)))
+        plat::os::fatal("[DB] member slot %d's id is in use twice", std::int32_t(m.slot));
+    m.recalculateKeepingGauges();
+    m.partyRow = findPartyRow(m.name);
+    if (quick || m.partyRow == nullptr) return;
+    const FixedName spec = Pt::name(m.partyRow, fieldIndex(ds::schema::kPartyFields, "sCharaSpecId"));
+    if (spec != m.charaSpec) {
+        debugPrintf("%sのキャラスペックが変更されました(%s->%s)\n", m.name.c_str(), m.charaSpec.c_str(), spec.c_str());
+        m.charaSpec = spec;
+    }
+    // The stored battle spec is left as saved, so this change is told at every continue.
+    const FixedName battleSpec = Pt::name(m.partyRow, fieldIndex(ds::schema::kPartyFields, "sBattleCharaSpecId"));
+    if (battleSpec != m.battleCharaSpec) {
+        debugPrintf("%sのバトルキャラスペックが変更されました(%s->%s)\n", m.name.c_str(), m.battleCharaSpec.c_str(),
+                    battleSpec.c_str());
+        m.applyCharaSpec(battleSpec);
+    }
+}
+
+void DatabasePartyManager::restoreAfterLoad(bool quick) {
+    if (!quick) party_.refreshStyles();
+    memberIds_.releaseAll();
+    for (DatabasePartyMember& m : members_) restoreMember(m, quick);
+    lookupValid_ = false;
+    if (quick) return;
+    constexpr std::int32_t kRunModeNoTi810 = 4;
+    if (getRunMode() == kRunModeNoTi810) {
+        if (DatabasePartyMember* leader = getMember(getCurrentPartyLeader()))
+            leader->forgetAbility(FixedName::fromText("ti810_00"));
+    }
+    tellProgress(0, progressValue_);
 }
 
 void DatabasePartyManager::resetFieldQuestRecord() {
@@ -57,11 +232,13 @@ void DatabasePartyManager::destroyInstance() {
 }
 
 void DatabasePartyManager::registerSections() {
+    registerSaveSection(this);
+    registerSaveSection(&party_);
+    for (DatabasePartyMember& m : members_) registerSaveSection(&m);
     struct Registerer : ItemBagSet::IBagVisitor {
         void visit(ItemBag* bag) override { registerSaveSection(bag); }
     } registerer;
     bags_.visitBags(&registerer);
-    registerSaveSection(&party_);
 }
 
 AbilityId DatabasePartyManager::addAbilityItemToBag(const FixedName& itemName, bool boosted) {

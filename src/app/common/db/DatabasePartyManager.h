@@ -62,8 +62,68 @@ struct LifeValues {
     float sl = 0.0f;
 };
 
-class DatabasePartyManager {
+// What follows the party manager's own payload in its section: the GUI's destination points.
+// The GUI installs its manager at start-up; until then nothing follows the presence marker.
+class IPartySectionTrailer {
 public:
+    virtual ~IPartySectionTrailer() = default;
+    virtual void writeTrailer(Gf::SaveDataSerializer* section) = 0;
+    // present: the presence marker was set; missing data is flagged before this is called.
+    virtual void readTrailer(Gf::SaveDataSerializer* section, bool present) = 0;
+    virtual void setMissingData(bool missing) = 0;
+    virtual void resetForNewGame() = 0;
+};
+
+// The application's progress display: kind 0 stores the value as the current progress (a new
+// game passes 0), kind 1 the value minus 1. Installed by the application; until then each
+// report is dropped with one log line.
+using ProgressStateHook = void (*)(std::int32_t kind, std::int32_t value);
+
+class DatabasePartyManager : public Gf::SaveDataSerializer {
+public:
+    static void setSectionTrailer(IPartySectionTrailer* trailer);  // borrowed until replaced
+    static IPartySectionTrailer* getSectionTrailer();
+    static void setProgressStateHook(ProgressStateHook hook);
+    static constexpr std::int32_t kSectionPayloadSize = 68927;
+    static constexpr std::int32_t kSectionReserve = 102400;
+
+    // The saved section "db_partyman" (layout in PartyManagerSectionFormat.txt).
+    void serialize() override;
+    void deserialize() override;
+    std::uint32_t getVersion() override;  // a 31-bit check value of the size estimate
+    std::uint32_t getRevision() override { return 2; }
+    std::int32_t getSizeEstimate() override { return kSectionReserve; }
+    void getName(FixedName* out) override { *out = FixedName::fromText("db_partyman"); }
+    // The payload without the trailer: kSectionPayloadSize bytes written (-1 when capacity is
+    // short). Reading a shorter payload reads nothing and answers false.
+    std::int32_t writeSavedForm(std::uint8_t* out, std::int32_t capacity);
+    bool readSavedForm(const std::uint8_t* in, std::int32_t size);
+    // -1 until a save copies the play time; a read sets it back to -1.
+    std::int64_t getPlayTimeAtSave() const { return playTimeAtSave_; }
+
+    // Every progress group back to a new game's values (maxGp 999,999,999, keyed values
+    // empty, play count 1, ...); the progress display and the destination points are told.
+    void reset();
+    // reset, every member released, one member added per "r_party" row in row order (beyond
+    // the third refused), the start time taken.
+    void startNewGame();
+    // After a load: members re-registered and recalculated with their gauges, their party
+    // rows looked up again and changed specs taken (each change logged). Not quick, the
+    // party's styles are rebuilt too, run mode 4 drops "ti810_00" from the leader and the
+    // progress display gets the progress value.
+    void restoreAfterLoad(bool quick);
+    std::int32_t getProgressValue() const { return progressValue_; }
+    void setProgressValue(std::int32_t value) { progressValue_ = value; }
+    std::uint32_t getStartTime() const { return startTime_; }
+    std::uint32_t getPlayCount() const { return playCount_; }
+    std::int16_t getKeyedValueKey(std::int32_t slot) const { return slot >= 0 && slot < 32 ? keyed_[slot][0] : -1; }
+    std::int16_t getKeyedValue(std::int32_t slot) const { return slot >= 0 && slot < 32 ? keyed_[slot][1] : 0; }
+    void setKeyedValue(std::int32_t slot, std::int16_t key, std::int16_t value) {
+        if (slot >= 0 && slot < 32) keyed_[slot][0] = key, keyed_[slot][1] = value;
+    }
+    std::int32_t getCurrentZoneId() const { return currentZoneId_; }
+    void setCurrentZoneId(std::int32_t id) { currentZoneId_ = id; }
+
     static void createInstance();             // once; later calls do nothing
     static DatabasePartyManager* instance();  // null before createInstance
     static void destroyInstance();
@@ -393,6 +453,73 @@ public:
 
 private:
     DatabasePartyManager();
+    // The payload in order, one call per field; Io writes or reads (PartyManagerSave.cpp).
+    template <class Io>
+    void transferPayload(Io& io);
+    void restoreMember(DatabasePartyMember& m, bool quick);
+
+    // Saved groups no operation of this build reads yet; kept so a load saves them again.
+    std::int32_t currentZoneId_ = 0;
+    std::int16_t keyed_[32][2] = {};  // {key (-1 empty), value}
+    std::uint32_t contentMask_ = 0;
+    FixedName zoneAreaName_{};
+    FixedName scriptAreaName_{};
+    std::uint32_t gpWordB_ = 0;
+    std::uint32_t qvtLossWord_ = 0;
+    std::uint8_t byteFlags_[16] = {};
+    FixedName auxNames_[3] = {};  // the last three auxiliary names; the others are stored names
+    FixedName auxPairNames_[2][3] = {};
+    std::uint32_t auxPairValues_[2][3] = {};
+    std::uint8_t naviMap_[32][132] = {};
+    std::uint8_t naviMapRevealed_[32][132] = {};
+    std::uint32_t newMarks_[32] = {};  // costume 4, weapon 4, shield 4, accessory 8, decoration 12 words
+    std::uint32_t reservedBits_[32] = {};
+    std::int32_t historyValuesA_[2][kHistoryWords] = {};
+    std::uint32_t historyBitWord_ = 0;
+    std::uint32_t fieldWordE_ = 0;
+    std::uint8_t reservedBlockA_[21472] = {};
+    std::uint32_t pairWordC_ = 0;
+    std::uint32_t pairWordD_ = 0;
+    std::uint8_t rawValueA_[16] = {};
+    std::uint8_t rawValueB_[16] = {};
+    std::uint8_t rawName_[16] = {};
+    std::uint8_t questClearCounts_[kTable150Entries] = {};
+    std::uint32_t itemGetCounts_[64] = {};
+    std::uint32_t extinctRealTimes_[128] = {};
+    std::uint32_t extinctGameTimes_[128] = {};
+    std::uint8_t extinctCounts_[128] = {};
+    std::uint16_t defeatedCounts_[128] = {};
+    std::uint16_t bossTryCounts_[3][64] = {};
+    std::uint16_t bossDefeatedCounts_[3][64] = {};
+    std::uint32_t bossGameTimes_[3][64] = {};
+    std::uint32_t trophyRealTimes_[64] = {};
+    std::uint32_t trophyGameTimes_[64] = {};
+    std::uint32_t dailyBitsA_[2] = {};
+    std::uint32_t dlcRealTimes_[64] = {};
+    std::uint32_t dlcGameTimes_[64] = {};
+    std::uint32_t dailyBitsB_[2] = {};
+    std::uint8_t weaponSellCounts_[128] = {};
+    std::uint16_t weaponModCounts_[128] = {};
+    std::uint8_t shieldSellCounts_[128] = {};
+    std::uint16_t shieldModCounts_[128] = {};
+    std::uint32_t costumeGetFlags_[4] = {};
+    std::uint32_t costumeColorFlags_[4] = {};
+    std::uint32_t decorationGetFlags_[12] = {};
+    std::uint8_t abilityGetCounts_[1280] = {};
+    std::uint8_t abilityModCounts_[1280] = {};
+    std::uint16_t materialUseCounts_[256] = {};
+    std::uint16_t materialSellCounts_[256] = {};
+    std::uint32_t startTime_ = 0;
+    std::uint32_t playCount_ = 0;
+    std::uint32_t postItemBuyCount_ = 0;
+    std::uint32_t dropItemGetCount_ = 0;
+    std::uint32_t treasureBoxCount_ = 0;
+    std::uint32_t treasureBoxGpCount_ = 0;
+    std::uint8_t reservedBlockB_[16384] = {};
+    std::int32_t progressValue_ = 0;
+    std::int64_t playTimeAtSave_ = -1;
+    std::int32_t zoneStateWordA_ = -1;
+    std::int32_t zoneStateWordB_ = -1;
     void resetFieldQuestRecord();
     ItemBagSet bags_;
     DatabaseParty party_;
