@@ -194,7 +194,8 @@ void DatabasePartyManager::restoreMember(DatabasePartyMember& m, bool quick) {
 }
 
 void DatabasePartyManager::restoreAfterLoad(bool quick) {
-    if (!quick) party_.refreshStyles();
+    // The styles' names and texts are not saved: rebuilt after every load.
+    party_.refreshStyles();
     memberIds_.releaseAll();
     for (DatabasePartyMember& m : members_) restoreMember(m, quick);
     lookupValid_ = false;
@@ -793,7 +794,7 @@ std::int32_t DatabasePartyManager::getPartyTableValue(std::int32_t index) const 
 }
 
 void DatabasePartyManager::setPartyTableValue(std::int32_t index, std::int32_t value) {
-    if (index >= 0 && index < kPartyTableEntries) table288_[index] = std::uint16_t(value);
+    if (!locked_ && index >= 0 && index < kPartyTableEntries) table288_[index] = std::uint16_t(value);
 }
 
 std::int32_t DatabasePartyManager::getSearchItemValue(std::int32_t row, std::int32_t index) const {

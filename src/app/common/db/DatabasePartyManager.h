@@ -107,10 +107,11 @@ public:
     // reset, every member released, one member added per "r_party" row in row order (beyond
     // the third refused), the start time taken.
     void startNewGame();
-    // After a load: members re-registered and recalculated with their gauges, their party
-    // rows looked up again and changed specs taken (each change logged). Not quick, the
-    // party's styles are rebuilt too, run mode 4 drops "ti810_00" from the leader and the
-    // progress display gets the progress value.
+    // After a load: the party's style names rebuilt, members re-registered and recalculated
+    // with their gauges and their party rows looked up again. Not quick, changed specs are
+    // taken (each change logged), run mode 4 drops "ti810_00" from the leader and the
+    // progress display gets the progress value. A member saved in use whose handle does not
+    // name its slot stops the program.
     void restoreAfterLoad(bool quick);
     std::int32_t getProgressValue() const { return progressValue_; }
     void setProgressValue(std::int32_t value) { progressValue_ = value; }
@@ -174,6 +175,10 @@ public:
     DatabasePartyMember* lookupMember(std::int32_t handle) { return getMember(handle); }
     // The member of slot 0..2 when in use; null otherwise.
     DatabasePartyMember* memberAtSlot(std::int32_t slot);
+    // The record of slot 0..2 in use or not: its saved section "db_ptmem%04d". Null outside.
+    DatabasePartyMember* memberSection(std::int32_t slot) {
+        return slot >= 0 && slot < kPartyMemberSlots ? &members_[slot] : nullptr;
+    }
     // The handle of the member in use with that name (the last answer is cached); -1 none.
     std::int32_t findMemberByName(const FixedName& name);
     std::int32_t getMemberCount() const { return memberCount_; }
@@ -384,7 +389,8 @@ public:
 
     // The 288-entry table of 16-bit values (0 outside).
     std::int32_t getPartyTableValue(std::int32_t index) const;
-    void setPartyTableValue(std::int32_t index, std::int32_t value);  // low 16 bits; ignored outside
+    // Low 16 bits; ignored outside and while locked.
+    void setPartyTableValue(std::int32_t index, std::int32_t value);
     // Eight bytes per "r_searchitem" row 0..255 (0 and nothing stored outside).
     std::int32_t getSearchItemValue(std::int32_t row, std::int32_t index) const;
     void setSearchItemValue(std::int32_t row, std::int32_t index, std::int32_t value);
