@@ -4,6 +4,7 @@
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabaseSave.h>
 
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "DbSheetFixture.h"
+#include "MemorySaveCreator.h"
 
 #ifndef PARTY_MANAGER_FORMAT_NOTE
 #error "the tests read the section's format note"
@@ -314,6 +316,72 @@ TEST_F(PartyManagerTest, DamagedPayloadsAreReportedAndClamped) {
     EXPECT_EQ(3, m_->getMemberCount());
     EXPECT_EQ(1u, count(reports(), "db_partyman: member count 2130706432 outside 0..3"));
     EXPECT_EQ(-1, m_->addMember(name("p_hy")));  // the limit holds
+}
+
+// A trailer that writes a four-byte tag after the manager's payload and reads it back.
+struct TagTrailer : IPartySectionTrailer {
+    void writeTrailer(Gf::SaveDataSerializer* section) override { section->write("DEST", 4); }
+    void readTrailer(Gf::SaveDataSerializer* section, bool present) override {
+        reads.push_back(present);
+        char tag[5] = {};
+        section->read(tag, 4);
+        tags.push_back(tag);
+    }
+    void setMissingData(bool on) override { missing = on; }
+    void resetForNewGame() override { ++resets; }
+    std::vector<bool> reads;
+    std::vector<std::string> tags;
+    bool missing = false;
+    std::int32_t resets = 0;
+};
+
+TEST_F(PartyManagerTest, ASaveImageCarriesTheMembersAndTheDestinationPointsAfterTheMarker) {
+    TagTrailer trailer;
+    DatabasePartyManager::setSectionTrailer(&trailer);
+    MemoryCreator creator;
+    static MemoryCreator* gCreator;
+    gCreator = &creator;
+    setSectionRegisterer([](Gf::SaveDataSerializer* s) { gCreator->registerSerializer(s); });
+    m_->registerSerializers();
+    m_->reset();
+    EXPECT_EQ(1, trailer.resets);
+    const std::int32_t hero = m_->addMember(name("p_hy"));
+    ASSERT_EQ(1, joinParty(hero, -1, -1));
+    m_->getMember(hero)->setHp(321);
+    m_->setGp(44);
+    ASSERT_EQ(1, creator.save());
+    m_->removeMember(hero);
+    m_->setGp(0);
+    ASSERT_EQ(1, creator.load());
+    m_->restoreAfterLoad(false);
+    ASSERT_NE(nullptr, m_->getMember(hero));
+    EXPECT_EQ(321, m_->getMember(hero)->hp);
+    EXPECT_EQ(44, m_->getGp());
+    EXPECT_EQ(1, getPartyMemberCount());
+    EXPECT_EQ((std::vector<bool>{true}), trailer.reads);
+    EXPECT_EQ((std::vector<std::string>{"DEST"}), trailer.tags);
+    EXPECT_FALSE(trailer.missing);
+
+    // A section without the marker flags the destination points as missing first.
+    const std::string image(creator.disk.begin(), creator.disk.end());
+    const std::size_t tag = image.find("DEST");
+    ASSERT_NE(std::string::npos, tag);
+    ASSERT_EQ(1, creator.disk[tag - 1]);
+    creator.disk[tag - 1] = 0;
+    creator.load();
+    EXPECT_EQ((std::vector<bool>{true, false}), trailer.reads);
+    EXPECT_TRUE(trailer.missing);
+    setSectionRegisterer(nullptr);
+    DatabasePartyManager::setSectionTrailer(nullptr);
+    for (std::int32_t slot = 0; slot < kPartyMemberSlots; ++slot) creator.unregisterSerializer(m_->memberSection(slot));
+    creator.unregisterSerializer(m_);
+    creator.unregisterSerializer(m_->getParty(0));
+    struct Unregister : ItemBagSet::IBagVisitor {
+        MemoryCreator* creator;
+        void visit(ItemBag* bag) override { creator->unregisterSerializer(bag); }
+    } unregister;
+    unregister.creator = &creator;
+    m_->itemBags().visitBags(&unregister);
 }
 
 TEST_F(PartyManagerTest, SectionIdentity) {
