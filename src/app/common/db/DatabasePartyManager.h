@@ -1,8 +1,9 @@
-// The party manager: the game data of the player's party. In this build it holds the item
-// bag set with its ten saved category bags, party 0 with its styles, three member records,
-// money, GP, the time values, counters, script words, stored names and the life block; the
-// members' sheet values, flags and the obtained-item counts join it later. One instance,
-// created with the database (tests create it); main thread.
+// The party manager: the game data of the player's party. It holds the item bag set with its
+// ten saved category bags, party 0 with its styles, the three member records with their
+// handles, money, GP, the time values, counters, flags, script words, stored names, the life
+// block and the play records, and saves them as the section "db_partyman"
+// (PartyManagerSectionFormat.txt). One instance, created with the database (tests create
+// it); no lock of its own: main thread.
 #pragma once
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseItemBag.h>

@@ -358,6 +358,20 @@ TEST_F(PartyMemberTest, AddingReportsDuplicatesMissingRowsSpecsAndTheFourthMembe
     EXPECT_EQ(1u, count(reports(), "パーティメンバー数がＭＡＸです。"));
 }
 
+TEST_F(PartyMemberTest, TheMembersCharacterIsKeptInTheRecord) {
+    hero();
+    DatabaseCharaHandle out;
+    EXPECT_TRUE(m_->getMemberChara(hero_).isEmpty());
+    EXPECT_TRUE(makeMemberHandle(hero_, &out)->isEmpty());  // no character of the name either
+    EXPECT_TRUE(m_->setMemberChara(hero_, DatabaseCharaHandle(7)));
+    EXPECT_EQ(7, m_->getMemberChara(hero_).getId());
+    EXPECT_EQ(7, makeMemberHandle(hero_, &out)->getId());
+    EXPECT_FALSE(m_->setMemberChara(-1, DatabaseCharaHandle(7)));
+    EXPECT_TRUE(makeMemberHandle(-1, &out)->isEmpty());
+    EXPECT_EQ(name("cs_hero"), m_->getMemberCharaSpec(hero_));
+    EXPECT_EQ(FixedName{}, m_->getMemberCharaSpec(0x00000005));
+}
+
 TEST_F(PartyMemberTest, FindingByNameIsCachedAndForgetsARemovedMember) {
     hero();
     EXPECT_EQ(hero_, m_->findMemberByName(name("p_hy")));
