@@ -300,14 +300,14 @@ std::int32_t DatabasePartyManager::addMember(const FixedName& name) {
                          name.c_str());
         return -1;
     }
-    if (memberCount_ > 2) {
+    // A loaded count may say fewer members than are in use: every slot taken refuses too.
+    if (memberCount_ > 2 || memberIds_.usedCount() >= memberIds_.capacity()) {
         reportDebugError(nullptr, kSource, __LINE__, kRoleSomePlanner, "パーティメンバー数がＭＡＸです。");
         return -1;
     }
     Gf::GfIdNodeList::Node* node = memberIds_.allocate();
-    // The count above keeps a slot free for every add it lets through.
     if (node == nullptr || node->index >= kPartyMemberSlots)
-        plat::os::fatal("[DB] no free member slot with %d members counted", memberCount_);
+        plat::os::fatal("[DB] member id list handed out slot %d", node != nullptr ? std::int32_t(node->index) : -1);
     const std::int32_t handle = std::int32_t(node->index) | std::int32_t(node->generation) << 16;
     Gf::GfIdNodeList::advanceGeneration(node);
     DatabasePartyMember& m = members_[node->index];

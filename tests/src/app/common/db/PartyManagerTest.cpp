@@ -194,6 +194,19 @@ TEST_F(PartyManagerTest, AContinueTakesChangedSpecsAndReRegistersTheHandles) {
     EXPECT_EQ(nullptr, m_->getMember(hero));
 }
 
+TEST_F(PartyManagerTest, ALoadedCountBelowTheMembersInUseStillRefusesAFourth) {
+    for (const char* member : {"p_hy", "p_ma", "p_pe"}) ASSERT_NE(-1, m_->addMember(name(member)));
+    const std::map<std::string, NoteField> note = readNote();
+    saveAndLoad();
+    std::vector<std::uint8_t> b = save();
+    b[std::size_t(note.at("member count").offset + 3)] = 1;  // an older count of one
+    ASSERT_TRUE(m_->readSavedForm(b.data(), std::int32_t(b.size())));
+    m_->restoreAfterLoad(true);
+    captureReports();
+    EXPECT_EQ(-1, m_->addMember(name("p_ex")));
+    EXPECT_EQ(1u, count(reports(), "パーティメンバー数がＭＡＸです。"));
+}
+
 TEST_F(PartyManagerTest, AQuickRestoreKeepsGaugesAndLogsNothing) {
     const std::int32_t hero = m_->addMember(name("p_hy"));
     m_->getMember(hero)->setHp(123);
