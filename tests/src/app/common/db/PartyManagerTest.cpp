@@ -236,6 +236,16 @@ TEST_F(PartyManagerTest, RunMode4DropsTi810FromTheLeaderAfterAContinue) {
     }
 }
 
+TEST_F(PartyManagerTest, ReloadingTheSheetsFindsTheMembersRowsAgain) {
+    const std::int32_t late = m_->addMember(name("p_late"));
+    const std::int32_t hero = m_->addMember(name("p_hy"));
+    EXPECT_EQ(nullptr, m_->getMemberPartyRow(late));
+    addSheet("r_party", {Row{"p_late", {}}});  // the reloaded sheet lacks "p_hy"
+    m_->reloadSheets();
+    EXPECT_NE(nullptr, m_->getMemberPartyRow(late));
+    EXPECT_EQ(nullptr, m_->getMemberPartyRow(hero));
+}
+
 TEST_F(PartyManagerTest, TheNoteLaysOutTheWholePayload) {
     const std::map<std::string, NoteField> note = readNote();
     ASSERT_GT(note.size(), 100u);
