@@ -28,7 +28,7 @@ using Item = SheetReader<ds::schema::kItemFields, kSheetItem>;
 constexpr const char* kSource = "src/app/common/db/DatabasePartyMember";
 constexpr std::uint32_t kRoleSomePlanner = 21;
 constexpr std::uint32_t kRoleProgrammer = 22;
-constexpr std::int32_t kParamHp = 1, kParamGauge = 3, kParamAttack = 5, kParamMagic = 6;
+constexpr std::int32_t kParamHp = 1, kParamAttack = 5, kParamMagic = 6;
 
 std::string_view textOf(const FixedName& name) {
     return {name.chars, strnlen(name.chars, FixedName::kSize)};

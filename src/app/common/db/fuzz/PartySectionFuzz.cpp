@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t sum = 0;
     if ((data[0] & 1) == 0) {
         if (manager->readSavedForm(bytes.data(), std::int32_t(bytes.size()))) {
-            sum += std::uint32_t(manager->getMemberCount() + manager->getCurrentZoneId());
+            sum += std::uint32_t(manager->getMemberCount()) + std::uint32_t(manager->getCurrentZoneId());
             sum += std::uint32_t(manager->addMember(FixedName::fromText("p_fuzz")));
             std::vector<std::uint8_t> out(DatabasePartyManager::kSectionPayloadSize);
             sum += std::uint32_t(manager->writeSavedForm(out.data(), std::int32_t(out.size())));
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         member->sortAbilities();
         member->forgetAbility(names[0]);
         member->learnAbility(FixedName::fromText("rk_fuzz"));
-        sum += std::uint32_t(member->getEquipment(7) + member->getParam(69));
+        sum += std::uint32_t(member->getEquipment(7)) + std::uint32_t(member->getParam(69));
         member->recalculate();
         std::vector<std::uint8_t> out(DatabasePartyMember::kSectionSize);
         sum += std::uint32_t(member->writeSavedForm(out.data(), std::int32_t(out.size())));
