@@ -54,6 +54,33 @@ public:
         return true;
     }
 
+    // Every slot free again, the free list back in index order; generations are kept.
+    void releaseAll() {
+        freeHead_ = nullptr;
+        for (std::size_t i = nodes_.size(); i > 0; --i) {
+            Node& node = nodes_[i - 1];
+            node.inUse = false;
+            node.nextFree = freeHead_;
+            freeHead_ = &node;
+        }
+        used_ = 0;
+    }
+    // Takes the free slot index that a handle of that generation names (a restored handle);
+    // the next allocation of the slot gets a later generation. False for an index outside
+    // the list or a slot in use.
+    bool claim(std::uint32_t index, std::uint16_t generation) {
+        if (index >= nodes_.size() || nodes_[index].inUse) return false;
+        Node** link = &freeHead_;
+        while (*link != &nodes_[index]) link = &(*link)->nextFree;
+        *link = nodes_[index].nextFree;
+        Node& node = nodes_[index];
+        node.nextFree = nullptr;
+        node.inUse = true;
+        node.generation = static_cast<std::uint16_t>(generation + 1);
+        ++used_;
+        return true;
+    }
+
     std::uint32_t capacity() const { return static_cast<std::uint32_t>(nodes_.size()); }
     std::uint32_t usedCount() const { return used_; }
 

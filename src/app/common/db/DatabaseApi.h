@@ -495,8 +495,8 @@ FixedName* getAbilityItemName(std::int32_t id, FixedName* out);
 FixedName* addAbilityItemReward(FixedName* out, const FixedName* itemName, std::int32_t levelOffset,
                                 std::int32_t boosted);
 void ignoreHandle(const DatabaseCharaHandle* handle);
-// The handle of the first character named like the member's character; the empty handle for
-// an unknown member or when no such character exists.
+// The member's character when one was set (setMemberChara), else the first character named
+// like the member; the empty handle for an unknown member or when no such character exists.
 DatabaseCharaHandle* makeMemberHandle(std::int32_t member, DatabaseCharaHandle* out);
 
 // Battle scenes "btsc%05d" of "r_bt_scene" (resident sheet 9).

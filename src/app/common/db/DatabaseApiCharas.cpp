@@ -51,7 +51,11 @@ DatabaseCharaHandle* makeMemberHandle(std::int32_t member, DatabaseCharaHandle* 
     if (out == nullptr) return out;
     DatabasePartyManager* m = DatabasePartyManager::instance();
     const DatabasePartyMember* record = m != nullptr ? m->getMember(member) : nullptr;
-    *out = record != nullptr ? DatabaseCharaHandle(record->charaName) : DatabaseCharaHandle();
+    // The character the member was given, else the first one of its name.
+    if (record == nullptr)
+        *out = DatabaseCharaHandle();
+    else
+        *out = !record->chara.isEmpty() ? record->chara : DatabaseCharaHandle(record->name);
     return out;
 }
 

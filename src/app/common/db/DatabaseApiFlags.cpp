@@ -172,7 +172,7 @@ bool isMemberSlotMaskComplete() {
     if (m == nullptr) return false;
     const std::uint32_t mask = m->getMemberSlotMask();
     for (std::int32_t slot = 1; slot <= 4; ++slot)
-        if ((mask >> slot & 1u) != 0 && m->getMember(slot) == nullptr) return false;
+        if ((mask >> slot & 1u) != 0 && m->memberAtSlot(slot) == nullptr) return false;
     return true;
 }
 

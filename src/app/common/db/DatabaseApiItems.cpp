@@ -106,10 +106,10 @@ std::int32_t replacePartnerInPlace(DatabasePartyManager* m, DatabaseEquipmentMan
                 for (std::int32_t slot = 0; slot < kStyleEquipmentSlots; ++slot)
                     if (party->getStyleEquipment(s, slot) == oldId) party->setStyleEquipment(s, slot, id);
         }
-        for (std::int32_t handle = 0; handle < kPartyMemberSlots; ++handle) {
-            const DatabasePartyMember* member = m->getMember(handle);
+        for (std::int32_t memberSlot = 0; memberSlot < kPartyMemberSlots; ++memberSlot) {
+            DatabasePartyMember* member = m->memberAtSlot(memberSlot);
             for (std::int32_t slot = 0; member != nullptr && slot < kMemberEquipmentSlots; ++slot)
-                if (member->equipment[slot] == oldId) m->setMemberEquipment(handle, slot, id);
+                if (member->equipment[slot] == oldId) member->setEquipment(slot, id);
         }
         e->removePiece(oldId);
         return id;
@@ -228,7 +228,9 @@ bool addItem(const FixedName* name, std::int32_t count, std::int32_t flag) {
     }
     bool added = false;
     if (isLearnableAbility(*name)) {
-        added = learnMemberAbility(m->getCurrentPartyLeader(), name);
+        // A known ability is no new item.
+        const std::int32_t leader = m->getCurrentPartyLeader();
+        added = !m->hasMemberAbility(leader, *name) && learnMemberAbility(leader, name);
     } else if (itemRow(name) == nullptr || count <= 0) {
         debugPrintf("[DB] addItem: <%.16s> x %d not added\n", name->chars, count);
         return false;
@@ -466,8 +468,8 @@ FixedName* getMemberSlotEquipmentName(std::int32_t member, std::int32_t slot, Fi
     DatabasePartyManager* m = manager();
     const DatabasePartyMember* record = m != nullptr ? m->getMember(member) : nullptr;
     DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance();
-    if (record == nullptr || e == nullptr || slot < 0 || 70 + slot >= DatabasePartyMember::kParams) return out;
-    const EquipmentEntry* entry = e->getEntry(record->params[70 + slot]);
+    if (record == nullptr || e == nullptr || slot < 0 || slot >= kMemberEquipmentSlots) return out;
+    const EquipmentEntry* entry = e->getEntry(record->equipment[slot]);
     if (entry != nullptr) *out = entry->name;
     return out;
 }

@@ -16,8 +16,6 @@
 namespace vireo::db {
 namespace {
 
-using Ability = SheetReader<ds::schema::kBtAbilityFields, kSheetBattleAbility>;
-using AutoAbility = SheetReader<ds::schema::kBtAutoAbilityFields, kSheetBattleAutoAbility>;
 
 DatabasePartyManager* manager() {
     return DatabasePartyManager::instance();
@@ -28,32 +26,25 @@ DatabasePartyMember* member(std::int32_t id) {
     return m != nullptr ? m->getMember(id) : nullptr;
 }
 
-std::string_view textOf(const FixedName& name) {
-    return {name.chars, strnlen(name.chars, FixedName::kSize)};
-}
-
-bool digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Character codes ("c" or "k" and three digits), monster skills ("ms...") and the
-// element and weapon variants are never taught from the sheet.
-bool teachableCommandName(std::string_view n) {
-    if (n.size() < 3) return false;
-    if (n.size() == 4 && (n[0] == 'c' || n[0] == 'k') && digit(n[1]) && digit(n[2]) && digit(n[3])) return false;
-    if (n.substr(0, 2) == "ms") return false;
-    for (std::string_view end : {"fr", "ic", "td", "wt"})
-        if (n.size() >= 2 && n.substr(n.size() - 2) == end) return false;
-    return true;
+// The member's status bytes the API reaches by number: 2 the battle position, 3 the field
+// slot, 4 the field position; -1 for no member.
+std::uint8_t* statusByte(DatabasePartyMember* m, std::int32_t index) {
+    if (m == nullptr) return nullptr;
+    switch (index) {
+    case 2: return &m->battlePosition;
+    case 3: return &m->fieldSlot;
+    case 4: return &m->fieldPosition;
+    default: return nullptr;
+    }
 }
 
 std::int32_t setting(std::int32_t id, std::int32_t index) {
-    const DatabasePartyMember* m = member(id);
-    return m != nullptr ? m->settings[index] : -1;
+    const std::uint8_t* b = statusByte(member(id), index);
+    return b != nullptr ? std::int8_t(*b) : -1;
 }
 
 void putSetting(std::int32_t id, std::int32_t index, std::int32_t value) {
-    if (DatabasePartyMember* m = member(id)) m->settings[index] = std::int8_t(value);
+    if (std::uint8_t* b = statusByte(member(id), index)) *b = std::uint8_t(value);
 }
 
 }  // namespace
@@ -61,7 +52,7 @@ void putSetting(std::int32_t id, std::int32_t index, std::int32_t value) {
 FixedName* getMemberName(std::int32_t id, FixedName* out) {
     if (out == nullptr) return out;
     const DatabasePartyMember* m = member(id);
-    *out = m != nullptr ? m->charaName : FixedName{};
+    *out = m != nullptr ? m->name : FixedName{};
     return out;
 }
 
@@ -76,15 +67,14 @@ const char* getMemberTextByName(const FixedName* name) {
 
 bool getMemberExtraName(std::int32_t id, FixedName* out) {
     const DatabasePartyMember* m = member(id);
-    const FixedName name = m != nullptr ? m->extraName : FixedName{};
+    const FixedName name = m != nullptr ? m->altName : FixedName{};
     if (out != nullptr) *out = name;
     return !name.isEmpty();
 }
 
 std::int32_t getMemberParam(std::int32_t id, std::int32_t index) {
     const DatabasePartyMember* m = member(id);
-    if (m == nullptr || index < 0 || index >= DatabasePartyMember::kParams) return 0;
-    return m->params[index];
+    return m != nullptr ? m->getParam(index) : 0;
 }
 
 bool setMemberParam(std::int32_t id, std::int32_t index, std::int32_t value) {
@@ -109,8 +99,8 @@ std::int32_t setMemberHp(std::int32_t id, std::int32_t value) {
 
 void getMemberHpPair(std::int32_t id, std::int32_t* value, std::int32_t* maximum) {
     const DatabasePartyMember* m = member(id);
-    if (value != nullptr) *value = m != nullptr ? m->hpPair[0] : 0;
-    if (maximum != nullptr) *maximum = m != nullptr ? m->hpPair[1] : 0;
+    if (value != nullptr) *value = m != nullptr ? m->hpRatio[0] : 0;
+    if (maximum != nullptr) *maximum = m != nullptr ? m->hpRatio[1] : 0;
 }
 
 void setMemberHpRatio(std::int32_t id, std::int32_t a, std::int32_t b) {
@@ -119,7 +109,7 @@ void setMemberHpRatio(std::int32_t id, std::int32_t a, std::int32_t b) {
 
 std::int32_t getMemberQvt(std::int32_t id) {
     const DatabasePartyMember* m = member(id);
-    return m != nullptr ? m->qvt : 0;
+    return m != nullptr ? m->gauge : 0;
 }
 
 std::int32_t setMemberQvt(std::int32_t id, std::int32_t value) {
@@ -129,8 +119,8 @@ std::int32_t setMemberQvt(std::int32_t id, std::int32_t value) {
 
 void getMemberQvtPair(std::int32_t id, std::int32_t* value, std::int32_t* maximum) {
     const DatabasePartyMember* m = member(id);
-    if (value != nullptr) *value = m != nullptr ? m->qvtPair[0] : 0;
-    if (maximum != nullptr) *maximum = m != nullptr ? m->qvtPair[1] : 0;
+    if (value != nullptr) *value = m != nullptr ? m->gaugeRatio[0] : 0;
+    if (maximum != nullptr) *maximum = m != nullptr ? m->gaugeRatio[1] : 0;
 }
 
 void setMemberQvtRatio(std::int32_t id, std::int32_t a, std::int32_t b) {
@@ -139,7 +129,7 @@ void setMemberQvtRatio(std::int32_t id, std::int32_t a, std::int32_t b) {
 
 std::int32_t getMemberLevel(std::int32_t id) {
     const DatabasePartyMember* m = member(id);
-    return m != nullptr ? m->level : 0;
+    return m != nullptr ? m->specByte : 0;
 }
 
 std::int32_t getMemberSetting2(std::int32_t id) {
@@ -164,8 +154,7 @@ void setMemberSetting4(std::int32_t id, std::int32_t value) {
 
 void getMemberAbilities(std::int32_t id, FixedName* out, std::int32_t capacity, std::int32_t* count) {
     const DatabasePartyMember* m = member(id);
-    const std::int32_t n = m != nullptr ? m->abilityCount : 0;
-    for (std::int32_t i = 0; out != nullptr && i < std::min(n, capacity); ++i) out[i] = m->abilities[i];
+    const std::int32_t n = m != nullptr ? m->getLearnedAbilities(out, capacity) : 0;
     if (count != nullptr) *count = n;
 }
 
@@ -197,42 +186,12 @@ bool clearMemberAbilities(std::int32_t id) {
 }
 
 std::int32_t learnAbilitiesFromSheet(std::int32_t id, std::int32_t, std::int32_t flag) {
-    DatabasePartyManager* m = manager();
-    if (m == nullptr || m->getMember(id) == nullptr) return 0;
-    if (const ds::Datasheet* sheet = getResidentDatasheet(kSheetBattleAbility); sheet != nullptr && sheet->hasBody()) {
-        for (std::int32_t i = 0; i < sheet->getCount(false); ++i) {
-            FixedName name{};
-            if (sheet->getRowNameById(&name, i, false) != 0 || !teachableCommandName(textOf(name))) continue;
-            const std::uint8_t* row = checkedRow(kSheetBattleAbility, sheet, sheet->getRecordById(i, false));
-            if (row == nullptr || Ability::u(row, fieldIndex(ds::schema::kBtAbilityFields, "u1ComAbility")) == 0)
-                continue;
-            if (flag != 0 && Ability::u(row, fieldIndex(ds::schema::kBtAbilityFields, "u1RsvFlag3")) != 0) continue;
-            if (!m->hasMemberAbility(id, name)) m->learnMemberAbility(id, name);
-        }
-    }
-    if (const ds::Datasheet* sheet = getResidentDatasheet(kSheetBattleAutoAbility);
-        sheet != nullptr && sheet->hasBody()) {
-        for (std::int32_t i = 0; i < sheet->getCount(false); ++i) {
-            FixedName name{};
-            if (sheet->getRowNameById(&name, i, false) != 0 || textOf(name).size() < 2) continue;
-            const std::uint8_t* row = checkedRow(kSheetBattleAutoAbility, sheet, sheet->getRecordById(i, false));
-            if (row == nullptr) continue;
-            if (flag != 0 && AutoAbility::u(row, fieldIndex(ds::schema::kBtAutoAbilityFields, "u1RsvFlag0")) != 0)
-                continue;
-            if (!m->hasMemberAbility(id, name)) m->learnMemberAbility(id, name);
-        }
-    }
-    return m->sortMemberAbilities(id);
+    DatabasePartyMember* m = member(id);
+    if (m == nullptr) return 0;
+    m->learnAllAbilities(flag != 0);
+    return m->learnedCount;
 }
 
-namespace {
-
-// Whether bag 5 holds an ability item of that item name that is not equipped.
-bool holdsFreeAbilityItem(DatabasePartyManager* m, const FixedName& itemName) {
-    return !findFreeAbilityItem(m, itemName).isNone();
-}
-
-}  // namespace
 
 AbilityId findFreeAbilityItem(DatabasePartyManager* m, const FixedName& itemName) {
     constexpr std::int32_t kAbilityBag = 5;
@@ -250,44 +209,18 @@ AbilityId findFreeAbilityItem(DatabasePartyManager* m, const FixedName& itemName
 }
 
 void addMemberCounterAll(std::int32_t amount) {
-    constexpr std::int64_t kCounterMax = 999999;
-    for (std::int32_t handle = 0; handle < kPartyMemberSlots; ++handle) {
-        DatabasePartyMember* record = member(handle);
-        if (record == nullptr) continue;
-        const std::int64_t sum = std::int64_t(record->counter) + amount;
-        record->counter = std::int32_t(std::clamp<std::int64_t>(sum, INT32_MIN, kCounterMax));
-    }
+    DatabasePartyManager* m = manager();
+    for (std::int32_t slot = 0; m != nullptr && slot < kPartyMemberSlots; ++slot)
+        if (DatabasePartyMember* record = m->memberAtSlot(slot)) record->addPoints(amount);
 }
 
 void recalcAllMembers() {
-    DatabasePartyManager* m = manager();
-    for (std::int32_t handle = 0; m != nullptr && handle < kPartyMemberSlots; ++handle)
-        if (m->getMember(handle) != nullptr) m->refreshMember(handle);
+    if (DatabasePartyManager* m = manager()) m->recalculateAllMembers();
 }
 
 void applyMemberTable(std::int32_t id, const FixedName* sheetName) {
-    using Item = SheetReader<ds::schema::kItemFields, kSheetItem>;
-    DatabasePartyManager* m = manager();
-    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
-    if (m == nullptr || m->getMember(id) == nullptr || sheets == nullptr || sheetName == nullptr ||
-        sheetName->isEmpty())
-        return;
-    const ds::Datasheet* table = sheets->find(*sheetName);
-    if (table == nullptr || !table->hasBody()) return;
-    for (std::int32_t i = 0; i < table->getCount(false); ++i) {
-        FixedName rowName{};
-        if (table->getRowNameById(&rowName, i, false) != 0 || rowName.isEmpty()) continue;
-        FixedName ability = rowName;
-        if (const std::uint8_t* item = findResidentRow(kSheetItem, rowName)) {
-            const FixedName script = Item::name(item, fieldIndex(ds::schema::kItemFields, "sScriptId"));
-            if (!script.isEmpty()) ability = script;
-        }
-        const std::uint8_t* abilityRow = findResidentRow(kSheetBattleAbility, ability);
-        const bool learnable = abilityRow != nullptr && BattleAbilityRow(abilityRow).isKind15To21();
-        if (!learnable && !holdsFreeAbilityItem(m, rowName)) m->addAbilityItemToBag(rowName, false);
-        if (!m->hasMemberAbility(id, ability)) m->learnMemberAbility(id, ability);
-    }
-    m->sortMemberAbilities(id);
+    DatabasePartyMember* m = member(id);
+    if (m != nullptr && sheetName != nullptr) m->learnAbilitiesFromSheet(*sheetName);
 }
 
 }  // namespace vireo::db

@@ -129,10 +129,7 @@ std::int32_t joinParty(std::int32_t a, std::int32_t b, std::int32_t c) {
 }
 bool leaveParty(std::int32_t member) {
     DatabasePartyManager* m = DatabasePartyManager::instance();
-    const DatabasePartyMember* record = m != nullptr ? m->getMember(member) : nullptr;
-    if (record == nullptr || record->partyNumber == kPlacementNone) return false;
-    DatabaseParty* p = m->getParty(record->partyNumber);
-    return p != nullptr && p->removeMember(member);
+    return m != nullptr && m->removeMemberFromParty(member) != 0;
 }
 std::int32_t clearCurrentParty() {
     return clearParty(party());
@@ -148,36 +145,14 @@ void setCurrentParty(std::int32_t index) {
 
 std::int32_t partyCommand(std::int32_t kind, std::int32_t, std::int32_t, std::int32_t, const char*,
                           const FixedName* name) {
-    switch (kind) {
-    case 3: return getItemHeldCount(name);
-    case 8:
-        if (DatabasePartyManager* m = DatabasePartyManager::instance()) m->dumpBattleMembers();
-        return 0;
-    case 10:
-        if (party() == nullptr || name == nullptr) return 0;
-        setPartyName(name);
-        return 1;
-    default: return 0;
-    }
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    return m != nullptr ? m->partyCommand(kind, name) : 0;
 }
 
 std::int32_t memberCommand(std::int32_t kind, std::int32_t member, std::int32_t value, std::int32_t, std::int32_t,
                            std::int32_t, std::int32_t) {
     DatabasePartyManager* m = DatabasePartyManager::instance();
-    DatabasePartyMember* record = m != nullptr ? m->getMember(member) : nullptr;
-    if (record == nullptr) return 0;
-    switch (kind) {
-    case 1: return getMemberLevel(member);
-    case 5:
-        // Scripts set the points outright; only adding stops at the cap.
-        record->counter = value;
-        return value;
-    case 8:
-        record->cappedValue = std::uint16_t(std::clamp(value, 0, std::int32_t(kMemberCappedValueMax)));
-        return record->cappedValue;
-    case 9: return record->cappedValue;
-    default: return 0;
-    }
+    return m != nullptr ? m->memberQuery(member, kind, value) : 0;
 }
 
 }  // namespace vireo::db

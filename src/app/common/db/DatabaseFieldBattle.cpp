@@ -99,7 +99,7 @@ FixedName leaderName(FixedName* garb) {
     DatabaseParty* party = currentParty();
     const DatabasePartyMember* leader = party != nullptr ? manager->getMember(party->getLeader()) : nullptr;
     if (garb != nullptr) *garb = leader != nullptr ? equipmentName(leader->equipment[5]) : FixedName{};
-    return leader != nullptr ? leader->charaName : FixedName{};
+    return leader != nullptr ? leader->name : FixedName{};
 }
 
 // The party's battle members (up to three); their number.
@@ -460,7 +460,7 @@ std::int32_t FieldBattleApi::selectBattleMember(std::int32_t memberSlot, std::ui
     if (fixedKind != 0) {
         for (std::int32_t i = 0; i < count; ++i) {
             const DatabasePartyMember* m = manager->getMember(members[i]);
-            if (m != nullptr && m->kind == fixedKind) return members[i];
+            if (m != nullptr && m->specByte == fixedKind) return members[i];
         }
         reportDebugError(nullptr, kSource, __LINE__, kRoleBattlePlanner,
                          "指定された固定キャラがバトルメンバーに入っていません。");
@@ -489,7 +489,7 @@ std::int32_t FieldBattleApi::addHelpMember(std::int32_t argument) {
     // Beside the leader's character when there is one: a step to its side and half a step back.
     Matrix44 place = spaceMatrix_;
     const DatabasePartyMember* leader = party->getMember(party->getCurrentPartyLeader());
-    const std::int32_t leaderChara = leader != nullptr ? charas->findByName(leader->charaName, true) : kNoChara;
+    const std::int32_t leaderChara = leader != nullptr ? charas->findByName(leader->name, true) : kNoChara;
     charas->lockManager();
     if (DatabaseChara* c = leaderChara != kNoChara ? charas->resolveNoLock(leaderChara) : nullptr) {
         Matrix44 frame;
@@ -796,7 +796,7 @@ bool FieldBattleApi::addBattleEntry(const BattleSceneEntry& entry, std::int32_t 
         DatabasePartyManager* manager = DatabasePartyManager::instance();
         const DatabasePartyMember* m = manager != nullptr ? manager->getMember(member) : nullptr;
         if (m == nullptr) return false;
-        charaName = m->charaName;
+        charaName = m->name;
         // The member's battle character id is its party row's; without one, the one its character
         // carries, and a member without either fights under its own name.
         const std::uint8_t* partyRow = findResidentRow(kSheetParty, charaName);
@@ -909,7 +909,7 @@ void FieldBattleApi::requestBattleSoundBanks(std::int32_t battleId, std::int32_t
     for (std::int32_t i = 0; i < memberCount; ++i) {
         const DatabasePartyMember* member = manager->getMember(members[i]);
         if (member == nullptr) continue;
-        const std::uint8_t* row = findResidentRow(kSheetParty, member->charaName);
+        const std::uint8_t* row = findResidentRow(kSheetParty, member->name);
         if (row == nullptr) {
             reportDebugError(nullptr, kSource, __LINE__, kRoleSomePlanner, "party.kvqが正しくない");
             continue;
@@ -945,12 +945,12 @@ void FieldBattleApi::captureFieldMembers(bool dropLeaderName) {
         const std::int32_t player = gServices.fieldPlayerObject != nullptr ? gServices.fieldPlayerObject() : -1;
         std::int32_t leaderSlot = -1;
         for (std::int32_t i = 0; i < n; ++i) {
-            transfer_.names[i] = members[i]->charaName;
-            transfer_.kinds[i] = members[i]->kind;
+            transfer_.names[i] = members[i]->name;
+            transfer_.kinds[i] = members[i]->specByte;
             transfer_.fieldPositions[i] = members[i]->fieldPosition;
             std::int32_t object = -1;
             if (charas != nullptr) {
-                transfer_.charaIds[i] = charas->findByName(members[i]->charaName, true);
+                transfer_.charaIds[i] = charas->findByName(members[i]->name, true);
                 charas->lockManager();
                 if (DatabaseChara* c = charas->resolveNoLock(transfer_.charaIds[i])) object = c->getSceneObjectHandle();
                 charas->unlockManager();
@@ -963,7 +963,7 @@ void FieldBattleApi::captureFieldMembers(bool dropLeaderName) {
                 transfer_.playerPosition = transfer_.positions[i];
                 positionCaptured_ = true;
             }
-            if (members[i]->charaName == transfer_.leaderName) leaderSlot = i;
+            if (members[i]->name == transfer_.leaderName) leaderSlot = i;
         }
         if (leaderSlot > 0) std::swap(transfer_.matrices[0], transfer_.matrices[leaderSlot]);
     } else {
@@ -991,7 +991,7 @@ void FieldBattleApi::updateFieldReload() {
         const std::int32_t n = fieldMemberRecords(members);
         bool same = gServices.fieldPlayerObject != nullptr && gServices.fieldPlayerObject() >= 0 && !forcedReload_;
         for (std::int32_t i = 0; i < 3 && same; ++i)
-            same = transfer_.names[i] == (i < n ? members[i]->charaName : FixedName{});
+            same = transfer_.names[i] == (i < n ? members[i]->name : FixedName{});
         FixedName garb{};
         same = same && leaderName(&garb) == transfer_.leaderName && garb == transfer_.leaderGarb;
         if (same) {
@@ -999,7 +999,7 @@ void FieldBattleApi::updateFieldReload() {
             for (std::int32_t i = 0; i < n; ++i) {
                 FixedName parts[5];
                 for (std::int32_t k = 0; k < 5; ++k) parts[k] = equipmentName(members[i]->equipment[k]);
-                const std::int32_t id = charas != nullptr ? charas->findByName(members[i]->charaName, true) : -1;
+                const std::int32_t id = charas != nullptr ? charas->findByName(members[i]->name, true) : -1;
                 if (gServices.updateMemberParts != nullptr && gServices.updateMemberParts(id, parts, 5)) changed = true;
             }
             FixedName now[FieldTransfer::kEquipmentMax];
@@ -1061,7 +1061,7 @@ void FieldBattleApi::updateFieldReload() {
         DatabasePartyMember* members[3] = {};
         const std::int32_t n = fieldMemberRecords(members);
         for (std::int32_t i = 0; i < n && charas != nullptr; ++i)
-            if (gServices.reloadChara != nullptr) gServices.reloadChara(charas->findByName(members[i]->charaName, true));
+            if (gServices.reloadChara != nullptr) gServices.reloadChara(charas->findByName(members[i]->name, true));
         reloadStep_ = 0;
         return;
     }
@@ -1090,7 +1090,7 @@ bool FieldBattleApi::swapCharaSpec(const FixedName& from, const FixedName& to, s
         for (std::int32_t i = 0; i < count && position < 0 && charas != nullptr && !from.isEmpty(); ++i) {
             const DatabasePartyMember* m = manager->getMember(handles[i]);
             if (m == nullptr) continue;
-            const std::int32_t id = charas->findByName(m->charaName, true);
+            const std::int32_t id = charas->findByName(m->name, true);
             charas->lockManager();
             if (DatabaseChara* c = charas->resolveNoLock(id); c != nullptr && c->getCharaSpec() == from) position = i;
             charas->unlockManager();
@@ -1144,7 +1144,7 @@ bool FieldBattleApi::swapCharaSpec(const FixedName& from, const FixedName& to, s
             party->setLeader(s.leader);
             party->removeMember(s.temporary);
         }
-        manager->releaseMember(s.temporary);
+        manager->removeMember(s.temporary);
         s.temporary = -1;
         s.step = 3;
         requestFieldBattle(0, false);

@@ -37,7 +37,7 @@ DatabasePartyMember* memberOf(std::int32_t handle) {
 }
 
 const char* nameOf(const DatabasePartyMember* m) {
-    return m != nullptr ? m->charaName.c_str() : "";
+    return m != nullptr ? m->name.c_str() : "";
 }
 
 void report(std::int32_t line, const char* format, const DatabasePartyMember* m) {
@@ -73,7 +73,7 @@ bool isStyleAbility(std::int32_t id) {
 // The chara spec a member's character is made from: its party sheet row's; empty for a
 // member the sheet does not know (a temporary one).
 FixedName memberCharaSpec(const DatabasePartyMember& m) {
-    const std::uint8_t* row = findResidentRow(kSheetParty, m.charaName);
+    const std::uint8_t* row = findResidentRow(kSheetParty, m.name);
     return row != nullptr ? Pt::name(row, fieldIndex(ds::schema::kPartyFields, "sCharaSpecId")) : FixedName{};
 }
 
@@ -88,7 +88,7 @@ struct DatabaseParty::Roster {
     std::int32_t* list;
     std::int8_t* count;
     std::int32_t max;
-    std::uint8_t flag;
+    std::uint32_t flag;
     std::uint8_t DatabasePartyMember::*slot;
     std::uint8_t DatabasePartyMember::*position;
     const char* notMember;
@@ -154,7 +154,7 @@ bool DatabaseParty::addMember(std::int32_t handle) {
     if (handle == -1) return false;
     DatabasePartyMember* m = memberOf(handle);
     if (m == nullptr) return false;
-    if (m->partyNumber != kPlacementNone) {
+    if (m->partyIndex != kPlacementNone) {
         report(__LINE__, "既に別のパーティに所属しています<%s>", m);
         return false;
     }
@@ -167,7 +167,7 @@ bool DatabaseParty::addMember(std::int32_t handle) {
         return false;
     }
     members_[memberCount_++] = handle;
-    m->partyNumber = std::uint8_t(partyNumber_);
+    m->partyIndex = std::uint8_t(partyNumber_);
     return true;
 }
 
@@ -180,7 +180,7 @@ bool DatabaseParty::removeMember(std::int32_t handle) {
     std::move(members_ + slot + 1, members_ + kPartyMemberMax, members_ + slot);
     members_[kPartyMemberMax - 1] = -1;
     if (memberCount_ > 0) --memberCount_;
-    if (DatabasePartyMember* m = memberOf(handle)) m->partyNumber = kPlacementNone;
+    if (DatabasePartyMember* m = memberOf(handle)) m->partyIndex = kPlacementNone;
     return true;
 }
 
@@ -191,12 +191,12 @@ bool DatabaseParty::addListMember(const Roster& r, std::int32_t handle) {
         report(__LINE__, r.notMember, m);
         return false;
     }
-    if (m->flags & r.flag) return false;
+    if (m->memberFlags & r.flag) return false;
     if (*r.count >= r.max) {
         report(__LINE__, r.full, m);
         return false;
     }
-    if (r.refusesMascot && m->kind == kMemberKindMascot) {
+    if (r.refusesMascot && m->specByte == kMemberKindMascot) {
         report(__LINE__, "ポンビットをバトルメンバーにしようとしました<%s>", m);
         return false;
     }
@@ -211,7 +211,7 @@ bool DatabaseParty::addListMember(const Roster& r, std::int32_t handle) {
     }
     std::uint8_t position = 0;
     while (position < r.max && taken[position]) ++position;
-    m->flags |= r.flag;
+    m->memberFlags |= r.flag;
     m->*r.slot = std::uint8_t(*r.count);
     m->*r.position = position;
     r.list[*r.count] = handle;
@@ -223,7 +223,7 @@ bool DatabaseParty::addListMember(const Roster& r, std::int32_t handle) {
 bool DatabaseParty::removeListMember(const Roster& r, std::int32_t handle) {
     if (handle == -1) return false;
     DatabasePartyMember* m = memberOf(handle);
-    if (m == nullptr || !(m->flags & r.flag)) return false;
+    if (m == nullptr || !(m->memberFlags & r.flag)) return false;
     const std::int32_t count = *r.count;
     const std::int32_t at = std::int32_t(std::find(r.list, r.list + count, handle) - r.list);
     if (at < count) {
@@ -234,7 +234,7 @@ bool DatabaseParty::removeListMember(const Roster& r, std::int32_t handle) {
         r.list[count - 1] = -1;
         --*r.count;
     }
-    m->flags &= std::uint8_t(~r.flag);
+    m->memberFlags &= ~r.flag;
     m->*r.slot = kPlacementNone;
     alignLeader();
     return true;
@@ -314,10 +314,10 @@ std::int32_t DatabaseParty::getFieldMemberAtPosition(std::int32_t position) cons
 
 bool DatabaseParty::setLeader(std::int32_t handle) {
     if (handle != -1 && !isMember(handle)) return false;
-    if (DatabasePartyMember* old = memberOf(leader_)) old->flags &= std::uint8_t(~DatabasePartyMember::kLeader);
+    if (DatabasePartyMember* old = memberOf(leader_)) old->memberFlags &= ~DatabasePartyMember::kLeader;
     leader_ = handle;
     if (DatabasePartyMember* m = memberOf(handle)) {
-        m->flags |= DatabasePartyMember::kLeader;
+        m->memberFlags |= DatabasePartyMember::kLeader;
         if (m->battlePosition != 0 && m->battlePosition != kPlacementNone) {
             if (DatabasePartyMember* first = memberOf(getBattleMemberAtPosition(0))) first->battlePosition = m->battlePosition;
             m->battlePosition = 0;
@@ -334,9 +334,9 @@ bool DatabaseParty::setLeader(std::int32_t handle) {
 
 bool DatabaseParty::setPartner(std::int32_t handle) {
     if (handle != -1 && !isMember(handle)) return false;
-    if (DatabasePartyMember* old = memberOf(partner_)) old->flags &= std::uint8_t(~DatabasePartyMember::kPartner);
+    if (DatabasePartyMember* old = memberOf(partner_)) old->memberFlags &= ~DatabasePartyMember::kPartner;
     partner_ = handle;
-    if (DatabasePartyMember* m = memberOf(handle)) m->flags |= DatabasePartyMember::kPartner;
+    if (DatabasePartyMember* m = memberOf(handle)) m->memberFlags |= DatabasePartyMember::kPartner;
     return true;
 }
 

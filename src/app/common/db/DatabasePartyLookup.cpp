@@ -16,11 +16,7 @@ DatabaseParty* party() {
 std::int32_t findPartyMember(const FixedName& charaName) {
     DatabasePartyManager* m = DatabasePartyManager::instance();
     if (m == nullptr || charaName.isEmpty()) return kNoMember;
-    for (std::int32_t slot = 0; slot < kPartyMemberSlots; ++slot) {
-        const DatabasePartyMember* member = m->getMember(slot);
-        if (member != nullptr && member->charaName == charaName) return slot;
-    }
-    return kNoMember;
+    return m->findMemberByName(charaName);
 }
 
 std::int32_t getFieldMembers(std::int32_t* out, std::int32_t capacity) {
@@ -50,10 +46,11 @@ std::int32_t getBattleMemberCharas(std::int32_t* out, std::int32_t capacity) {
 FixedName getMemberName(std::int32_t member) {
     DatabasePartyManager* m = DatabasePartyManager::instance();
     const DatabasePartyMember* record = m != nullptr ? m->getMember(member) : nullptr;
-    return record != nullptr ? record->charaName : FixedName{};
+    return record != nullptr ? record->name : FixedName{};
 }
-FixedName getMemberSpecName(std::int32_t) {
-    return FixedName{};
+FixedName getMemberSpecName(std::int32_t member) {
+    DatabasePartyManager* m = DatabasePartyManager::instance();
+    return m != nullptr ? m->getMemberCharaSpec(member) : FixedName{};
 }
 FixedName getMemberEquipmentName(std::int32_t member, std::int32_t slot) {
     // Members wear the current style's weapon and shield; the member itself is not consulted.
@@ -67,7 +64,7 @@ FixedName getMemberEquipmentName(std::int32_t member, std::int32_t slot) {
 std::uint8_t getMemberSetting9(std::int32_t member) {
     DatabasePartyManager* m = DatabasePartyManager::instance();
     const DatabasePartyMember* record = m != nullptr ? m->getMember(member) : nullptr;
-    return record != nullptr ? std::uint8_t(record->settings[9]) : 0;
+    return record != nullptr ? record->statusByteI : 0;
 }
 std::int32_t getCurrentStyleIndex() {
     const DatabaseParty* p = party();

@@ -1,8 +1,8 @@
 // The party lookups that character appearance and battle scenes read: members by character
 // name, the field members, the battle members' characters, each member's names, equipment
 // and setting, and the current style, all from the party manager's current party (none
-// while the manager is absent or the current-party index names no party). The members'
-// spec names come with the members' sheet values and answer empty until then.
+// while the manager is absent or the current-party index names no party). A member's spec
+// name is its chara spec, empty for no member.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -1,9 +1,15 @@
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/debug/DebugDraw.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetSchemas.h>
 #include <plat/os/Clock.h>
+#include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -16,22 +22,190 @@
 
 namespace vireo::db {
 namespace {
+using Pt = SheetReader<ds::schema::kPartyFields, kSheetParty>;
+constexpr const char* kSource = "src/app/common/db/DatabasePartyManager";
+constexpr std::uint32_t kRoleSomePlanner = 21;
 DatabasePartyManager* gManager = nullptr;
+ProgressStateHook gProgressHook = nullptr;
 
-void markWorn(std::int32_t equipmentId, bool on) {
-    DatabaseEquipmentManager* equipment = DatabaseEquipmentManager::instance();
-    EquipmentEntry* e = equipment != nullptr && equipmentId >= 0 ? equipment->getEntry(equipmentId) : nullptr;
-    if (e == nullptr || e->name.isEmpty()) return;
-    if (on)
-        e->flags |= EquipmentEntry::kWorn;
-    else
-        e->flags &= std::uint8_t(~EquipmentEntry::kWorn);
+void tellProgress(std::int32_t kind, std::int32_t value) {
+    static ::Varn::Kiva::Engine::SaidOnce reported;
+    if (gProgressHook != nullptr)
+        gProgressHook(kind, value);
+    else if (reported.First())
+        debugPrintf("[DB] no progress display installed: progress %d (kind %d) not shown\n", value, kind);
 }
 }  // namespace
+
+void DatabasePartyManager::setProgressStateHook(ProgressStateHook hook) {
+    gProgressHook = hook;
+}
 
 DatabasePartyManager::DatabasePartyManager() {
     party_.reset(0);
     resetFieldQuestRecord();
+    for (auto& slot : keyed_) slot[0] = -1, slot[1] = 0;
+}
+
+void DatabasePartyManager::reset() {
+    // Every saved group, the two reserved blocks included; the members, bags and party are
+    // released by their own steps.
+    std::memset(byteFlags_, 0, sizeof byteFlags_);
+    std::memset(table288_, 0, sizeof table288_);
+    eventFlags_.reset();
+    std::memset(searchItems_, 0, sizeof searchItems_);
+    noticePointFlags_.reset();
+    std::fill(scriptWords_, scriptWords_ + kScriptWordCount, 0);
+    currentZoneId_ = 0;
+    std::fill(zoneMasks_, zoneMasks_ + kZoneMaskRows, 0);
+    partyCounters_[0] = partyCounters_[1] = 0;
+    for (auto& slot : keyed_) slot[0] = -1, slot[1] = 0;
+    contentMask_ = 0;
+    money_ = moneySpent_ = moneyEarned_ = moneyRecord_ = 0;
+    zoneAreaName_ = scriptAreaName_ = FixedName{};
+    areaDefault_[0] = areaDefault_[1] = areaOverride_[0] = areaOverride_[1] = FixedName{};
+    playTicks_ = worldTime_ = elapsedMs_ = timeValue2_ = timeValue3_ = 0;
+    steps_ = 0;
+    gp_ = gpAux_ = 0;
+    maxGp_ = kMoneyMax;
+    gpWordB_ = qvtLossWord_ = 0;
+    clearRecordB();
+    std::memset(naviMap_, 0, sizeof naviMap_);
+    std::memset(naviMapRevealed_, 0, sizeof naviMapRevealed_);
+    for (FixedName& n : named_) n = FixedName{};
+    historyName_ = storedName_ = FixedName{};
+    for (FixedName& n : auxNames_) n = FixedName{};
+    for (auto& set : auxPairNames_) std::fill(set, set + 3, FixedName{});
+    std::memset(auxPairValues_, 0, sizeof auxPairValues_);
+    std::memset(newMarks_, 0, sizeof newMarks_);
+    std::memset(reservedBits_, 0, sizeof reservedBits_);
+    std::memset(historyBits_, 0, sizeof historyBits_);
+    std::memset(historyValues_, 0, sizeof historyValues_);
+    std::memset(historyValuesA_, 0, sizeof historyValuesA_);
+    std::memset(gateFlags_, 0, sizeof gateFlags_);
+    historyBitWord_ = fieldWordE_ = 0;
+    savedDirection_ = savedPosition_ = Varn::Kiva::Engine::Math::Vector{0.0f, 0.0f, 0.0f, 0.0f};
+    std::memset(reservedBlockA_, 0, sizeof reservedBlockA_);
+    clearStoredBlock();
+    life_ = LifeValues();
+    partyWords_[0] = partyWords_[1] = 0;
+    pairWordC_ = pairWordD_ = 0;
+    std::memset(rawValueA_, 0, 16);
+    std::memset(rawValueB_, 0, 16);
+    std::memset(rawName_, 0, 16);
+    std::memset(table150_, 0, sizeof table150_);
+    for (auto& k : kind150_) k.reset();
+    firstSeen150_.reset();
+    progress150_.reset();
+    std::memset(table512_, 0, sizeof table512_);
+    for (auto& k : kind512_) k.reset();
+    bits512_.reset();
+    std::memset(firstSetTime_, 0, sizeof firstSetTime_);
+    std::memset(firstSetPlay_, 0, sizeof firstSetPlay_);
+    std::memset(questClearCounts_, 0, sizeof questClearCounts_);
+    std::memset(itemUse_, 0, sizeof itemUse_);
+    std::memset(itemGetCounts_, 0, sizeof itemGetCounts_);
+    std::memset(itemCategoryCounters_, 0, sizeof itemCategoryCounters_);
+    std::memset(itemKindCounters_, 0, sizeof itemKindCounters_);
+    std::memset(gpSpent_, 0, sizeof gpSpent_);
+    std::memset(extinctRealTimes_, 0, sizeof extinctRealTimes_);
+    std::memset(extinctGameTimes_, 0, sizeof extinctGameTimes_);
+    std::memset(extinctCounts_, 0, sizeof extinctCounts_);
+    std::memset(defeatedCounts_, 0, sizeof defeatedCounts_);
+    std::memset(bossTryCounts_, 0, sizeof bossTryCounts_);
+    std::memset(bossDefeatedCounts_, 0, sizeof bossDefeatedCounts_);
+    std::memset(bossGameTimes_, 0, sizeof bossGameTimes_);
+    std::memset(trophyRealTimes_, 0, sizeof trophyRealTimes_);
+    std::memset(trophyGameTimes_, 0, sizeof trophyGameTimes_);
+    std::memset(dailyBitsA_, 0, sizeof dailyBitsA_);
+    std::memset(dlcRealTimes_, 0, sizeof dlcRealTimes_);
+    std::memset(dlcGameTimes_, 0, sizeof dlcGameTimes_);
+    std::memset(dailyBitsB_, 0, sizeof dailyBitsB_);
+    std::memset(weaponCounters_, 0, sizeof weaponCounters_);
+    std::memset(weaponSellCounts_, 0, sizeof weaponSellCounts_);
+    std::memset(weaponModCounts_, 0, sizeof weaponModCounts_);
+    std::memset(shieldCounters_, 0, sizeof shieldCounters_);
+    std::memset(shieldSellCounts_, 0, sizeof shieldSellCounts_);
+    std::memset(shieldModCounts_, 0, sizeof shieldModCounts_);
+    std::memset(accessoryCounters_, 0, sizeof accessoryCounters_);
+    std::memset(costumeGetFlags_, 0, sizeof costumeGetFlags_);
+    std::memset(costumeColorFlags_, 0, sizeof costumeColorFlags_);
+    std::memset(decorationGetFlags_, 0, sizeof decorationGetFlags_);
+    std::memset(abilityGetCounts_, 0, sizeof abilityGetCounts_);
+    std::memset(abilityModCounts_, 0, sizeof abilityModCounts_);
+    std::memset(itemCounters16_, 0, sizeof itemCounters16_);
+    std::memset(materialUseCounts_, 0, sizeof materialUseCounts_);
+    std::memset(materialSellCounts_, 0, sizeof materialSellCounts_);
+    startTime_ = postItemBuyCount_ = dropItemGetCount_ = treasureBoxCount_ = treasureBoxGpCount_ = 0;
+    playCount_ = 1;
+    std::memset(reservedBlockB_, 0, sizeof reservedBlockB_);
+    resetFieldQuestRecord();
+    keyItemCountA_ = keyItemCountB_ = 0;
+    zoneStateWordA_ = zoneStateWordB_ = -1;
+    progressValue_ = 0;
+    locationKind_ = 0;
+    locationId_ = FixedName{};
+    locationPosition_[0] = locationPosition_[1] = locationPosition_[2] = 0.0f;
+    locationPosition_[3] = 1.0f;
+    tellProgress(0, 0);
+    if (IPartySectionTrailer* trailer = getSectionTrailer()) trailer->resetForNewGame();
+}
+
+void DatabasePartyManager::startNewGame() {
+    reset();
+    releasePartyData();
+    if (const ds::Datasheet* sheet = getResidentDatasheet(kSheetParty); sheet != nullptr && sheet->hasBody()) {
+        for (std::int32_t i = 0; i < sheet->getCount(false); ++i) {
+            FixedName rowName{};
+            if (sheet->getRowNameById(&rowName, i, false) == 0) addMemberDefault(rowName);
+        }
+    }
+    startTime_ = std::uint32_t(plat::os::unixTimeSeconds());
+}
+
+void DatabasePartyManager::restoreMember(DatabasePartyMember& m, bool quick) {
+    if (!m.isInUse()) {
+        m.reset();
+        m.handle = -1;
+        return;
+    }
+    // The member was saved with its handle: its slot's id node is taken again with the
+    // generation after the saved one.
+    const std::int32_t handle = m.handle;
+    if (handle == -1 || (handle & 0xFFFF) != m.slot)
+        plat::os::fatal("[DB] member slot %d saved in use with handle %08x", std::int32_t(m.slot), std::uint32_t(handle));
+    if (!memberIds_.claim(std::uint16_t(m.slot), std::uint16_t(std::uint32_t(handle) >> 16)))
+        plat::os::fatal("[DB] member slot %d's id is in use twice", std::int32_t(m.slot));
+    m.recalculateKeepingGauges();
+    m.partyRow = findPartyRow(m.name);
+    if (quick || m.partyRow == nullptr) return;
+    const FixedName spec = Pt::name(m.partyRow, fieldIndex(ds::schema::kPartyFields, "sCharaSpecId"));
+    if (spec != m.charaSpec) {
+        debugPrintf("%sのキャラスペックが変更されました(%s->%s)\n", m.name.c_str(), m.charaSpec.c_str(), spec.c_str());
+        m.charaSpec = spec;
+    }
+    // The stored battle spec is left as saved, so this change is told at every continue.
+    const FixedName battleSpec = Pt::name(m.partyRow, fieldIndex(ds::schema::kPartyFields, "sBattleCharaSpecId"));
+    if (battleSpec != m.battleCharaSpec) {
+        debugPrintf("%sのバトルキャラスペックが変更されました(%s->%s)\n", m.name.c_str(), m.battleCharaSpec.c_str(),
+                    battleSpec.c_str());
+        m.applyCharaSpec(battleSpec);
+    }
+}
+
+void DatabasePartyManager::restoreAfterLoad(bool quick) {
+    // The styles' names and texts are not saved: rebuilt after every load.
+    party_.refreshStyles();
+    memberIds_.releaseAll();
+    for (DatabasePartyMember& m : members_) restoreMember(m, quick);
+    lookupValid_ = false;
+    if (quick) return;
+    constexpr std::int32_t kRunModeNoTi810 = 4;
+    if (getRunMode() == kRunModeNoTi810) {
+        if (DatabasePartyMember* leader = getMember(getCurrentPartyLeader()))
+            leader->forgetAbility(FixedName::fromText("ti810_00"));
+    }
+    tellProgress(0, progressValue_);
 }
 
 void DatabasePartyManager::resetFieldQuestRecord() {
@@ -59,11 +233,13 @@ void DatabasePartyManager::destroyInstance() {
 }
 
 void DatabasePartyManager::registerSections() {
+    registerSaveSection(this);
+    registerSaveSection(&party_);
+    for (DatabasePartyMember& m : members_) registerSaveSection(&m);
     struct Registerer : ItemBagSet::IBagVisitor {
         void visit(ItemBag* bag) override { registerSaveSection(bag); }
     } registerer;
     bags_.visitBags(&registerer);
-    registerSaveSection(&party_);
 }
 
 AbilityId DatabasePartyManager::addAbilityItemToBag(const FixedName& itemName, bool boosted) {
@@ -83,8 +259,7 @@ AbilityId DatabasePartyManager::addAbilityItemToBag(const FixedName& itemName, b
 }
 
 void DatabasePartyManager::release() {
-    party_.reset(party_.getPartyNumber());
-    for (DatabasePartyMember& m : members_) m = DatabasePartyMember();
+    releasePartyData();
     currentPartyIndex_ = 0;
     locationId_ = FixedName{};
     defaultSaveKind_ = 0;
@@ -115,39 +290,174 @@ FixedName DatabasePartyManager::getCurrentPartyName() {
     return party != nullptr ? party->getName() : FixedName{};
 }
 
-std::int32_t DatabasePartyManager::addMember(const FixedName& charaName, std::uint8_t kind) {
-    for (std::int32_t slot = 0; slot < kPartyMemberSlots; ++slot) {
-        DatabasePartyMember& m = members_[slot];
-        if (m.id != -1) continue;
-        m = DatabasePartyMember();
-        m.id = slot;
-        m.charaName = charaName;
-        m.kind = kind;
-        return slot;
+const std::uint8_t* DatabasePartyManager::findPartyRow(const FixedName& name) {
+    return findResidentRow(kSheetParty, name);
+}
+
+std::int32_t DatabasePartyManager::addMember(const FixedName& name) {
+    if (findMemberByName(name) != -1) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleSomePlanner, "すでに同じ名前のパーティメンバーがいます<%s>。",
+                         name.c_str());
+        return -1;
+    }
+    // A loaded count may say fewer members than are in use: every slot taken refuses too.
+    if (memberCount_ > 2 || memberIds_.usedCount() >= memberIds_.capacity()) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleSomePlanner, "パーティメンバー数がＭＡＸです。");
+        return -1;
+    }
+    Gf::GfIdNodeList::Node* node = memberIds_.allocate();
+    if (node == nullptr || node->index >= kPartyMemberSlots)
+        plat::os::fatal("[DB] member id list handed out slot %d", node != nullptr ? std::int32_t(node->index) : -1);
+    const std::int32_t handle = std::int32_t(node->index) | std::int32_t(node->generation) << 16;
+    Gf::GfIdNodeList::advanceGeneration(node);
+    DatabasePartyMember& m = members_[node->index];
+    m.reset();
+    m.handle = handle;
+    m.name = name;
+    m.memberFlags |= DatabasePartyMember::kInUse;
+    // Every member counts, so that removeMember's decrease always matches an increase.
+    ++memberCount_;
+    m.partyRow = findPartyRow(name);
+    if (m.partyRow == nullptr) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleSomePlanner, "party.xlsに<%s>が定義されていません。",
+                         name.c_str());
+        return handle;
+    }
+    const FixedName spec = Pt::name(m.partyRow, fieldIndex(ds::schema::kPartyFields, "sBattleCharaSpecId"));
+    m.setSecondarySpec(spec);
+    if (!spec.isEmpty() && !m.applyCharaSpec(spec))
+        reportDebugError(nullptr, kSource, __LINE__, kRoleSomePlanner,
+                         "party.xls中の<%s>のバトルキャラスペック<%s>がみつかりません。", name.c_str(), spec.c_str());
+    return handle;
+}
+
+std::int32_t DatabasePartyManager::addMember(const FixedName& name, std::uint8_t specByte) {
+    const std::int32_t handle = addMember(name);
+    if (DatabasePartyMember* m = getMember(handle)) m->specByte = specByte;
+    return handle;
+}
+
+bool DatabasePartyManager::removeMember(std::int32_t handle) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr) return false;
+    removeMemberFromParty(handle);
+    m->reset();
+    m->handle = -1;
+    memberIds_.removeAt(std::uint32_t(handle & 0xFFFF));
+    if (memberCount_ > 0) --memberCount_;
+    if (lookupValid_ && lookupHandle_ == handle) {
+        lookupValid_ = false;
+        lookupHandle_ = -1;
+        lookupName_ = FixedName{};
+    }
+    return true;
+}
+
+DatabasePartyMember* DatabasePartyManager::getMember(std::int32_t handle) {
+    if (handle == -1 || (handle & 0xFF00) != 0) return nullptr;
+    // The slot is checked before it indexes the three records: a script's handle may hold any slot.
+    const std::int32_t slot = handle & 0xFFFF;
+    if (slot >= kPartyMemberSlots) return nullptr;
+    DatabasePartyMember& m = members_[slot];
+    return m.handle == handle && m.isInUse() ? &m : nullptr;
+}
+
+DatabasePartyMember* DatabasePartyManager::memberAtSlot(std::int32_t slot) {
+    if (slot < 0 || slot >= kPartyMemberSlots || !members_[slot].isInUse()) return nullptr;
+    return &members_[slot];
+}
+
+std::int32_t DatabasePartyManager::findMemberByName(const FixedName& name) {
+    if (name.isEmpty()) return -1;
+    if (lookupValid_ && lookupName_ == name) return lookupHandle_;
+    for (DatabasePartyMember& m : members_) {
+        if (!m.isInUse() || m.name != name) continue;
+        lookupName_ = name;
+        lookupHandle_ = m.handle;
+        lookupValid_ = true;
+        return m.handle;
     }
     return -1;
 }
 
-void DatabasePartyManager::releaseMember(std::int32_t handle) {
-    if (DatabasePartyMember* m = getMember(handle)) *m = DatabasePartyMember();
+FixedName DatabasePartyManager::getMemberName(std::int32_t handle) {
+    const DatabasePartyMember* m = getMember(handle);
+    return m != nullptr ? m->name : FixedName{};
 }
 
-DatabasePartyMember* DatabasePartyManager::getMember(std::int32_t handle) {
-    if (handle == -1 || (handle & ~0xFF) != 0) return nullptr;
-    if (handle >= kPartyMemberSlots) return nullptr;
-    DatabasePartyMember& m = members_[handle];
-    return m.id == handle ? &m : nullptr;
+FixedName DatabasePartyManager::getMemberCharaSpec(std::int32_t handle) {
+    const DatabasePartyMember* m = getMember(handle);
+    return m != nullptr ? m->charaSpec : FixedName{};
+}
+
+bool DatabasePartyManager::setMemberChara(std::int32_t handle, const DatabaseCharaHandle& chara) {
+    DatabasePartyMember* m = getMember(handle);
+    if (m == nullptr) return false;
+    m->chara.setId(chara.getId());
+    return true;
+}
+
+DatabaseCharaHandle DatabasePartyManager::getMemberChara(std::int32_t handle) {
+    const DatabasePartyMember* m = getMember(handle);
+    return m != nullptr ? m->chara : DatabaseCharaHandle();
+}
+
+const std::uint8_t* DatabasePartyManager::getMemberPartyRow(std::int32_t handle) {
+    const DatabasePartyMember* m = getMember(handle);
+    return m != nullptr ? m->partyRow : nullptr;
+}
+
+std::int32_t DatabasePartyManager::addMemberToParty(std::int32_t partyIndex, std::int32_t handle) {
+    DatabaseParty* party = getParty(partyIndex);
+    if (party == nullptr || getMember(handle) == nullptr) return 0;
+    removeMemberFromParty(handle);
+    return party->addMember(handle) ? 1 : 0;
+}
+
+std::int32_t DatabasePartyManager::removeMemberFromParty(std::int32_t handle) {
+    const DatabasePartyMember* m = getMember(handle);
+    DatabaseParty* party = m != nullptr ? getParty(m->partyIndex) : nullptr;
+    return party != nullptr && party->removeMember(handle) ? 1 : 0;
+}
+
+std::int32_t DatabasePartyManager::memberQuery(std::int32_t handle, std::int32_t kind, std::int32_t value) {
+    DatabasePartyMember* m = getMember(handle);
+    return m != nullptr ? m->query(kind, value) : 0;
+}
+
+std::int32_t DatabasePartyManager::partyCommand(std::int32_t command, const FixedName* name) {
+    switch (command) {
+    case 3: return getItemHeldCount(name);
+    case 8: dumpBattleMembers(); return 0;
+    case 10: {
+        DatabaseParty* party = currentParty();
+        if (party == nullptr || name == nullptr) return 0;
+        party->setName(*name);
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
+void DatabasePartyManager::recalculateAllMembers() {
+    for (DatabasePartyMember& m : members_)
+        if (m.isInUse()) m.recalculate();
+}
+
+void DatabasePartyManager::releasePartyData() {
+    for (DatabasePartyMember& m : members_)
+        if (m.isInUse()) removeMember(m.handle);
+    memberCount_ = 0;
+    party_.reset(party_.getPartyNumber());
+}
+
+void DatabasePartyManager::reloadSheets() {
+    for (DatabasePartyMember& m : members_)
+        if (m.isInUse()) m.partyRow = findPartyRow(m.name);
 }
 
 void DatabasePartyManager::setMemberEquipment(std::int32_t handle, std::int32_t slot, std::int32_t equipmentId) {
-    DatabasePartyMember* m = getMember(handle);
-    if (m == nullptr || slot < 0 || slot >= kMemberEquipmentSlots || m->equipment[slot] == equipmentId) return;
-    markWorn(m->equipment[slot], false);
-    m->equipment[slot] = equipmentId;
-    // Only party members are active; the recomputation of a slot member outside comes later.
-    DatabaseParty* party = currentParty();
-    if (party != nullptr && party->isMember(handle)) refreshMember(handle);
-    markWorn(equipmentId, true);
+    if (DatabasePartyMember* m = getMember(handle)) m->setEquipment(slot, equipmentId);
 }
 
 void DatabasePartyManager::dumpBattleMembers() {
@@ -159,7 +469,7 @@ void DatabasePartyManager::dumpBattleMembers() {
             const DatabasePartyMember* member = getMember(handles[i]);
             if (member == nullptr) continue;
             debugPrintf("[btdebug] --- member[%d] ---\n", i);
-            debugPrintf("[btdebug] %.16s\n", member->charaName.chars);
+            debugPrintf("[btdebug] %.16s\n", member->name.chars);
         }
     }
     debugPrintf("[btdebug] ================================\n");
@@ -174,7 +484,7 @@ void DatabasePartyManager::setMemberStyleColour(std::int32_t handle, std::uint8_
 }
 
 void DatabasePartyManager::refreshMember(std::int32_t handle) {
-    if (DatabasePartyMember* m = getMember(handle)) ++m->refreshCount;
+    if (DatabasePartyMember* m = getMember(handle)) m->recalculate();
 }
 
 namespace {
@@ -484,7 +794,7 @@ std::int32_t DatabasePartyManager::getPartyTableValue(std::int32_t index) const 
 }
 
 void DatabasePartyManager::setPartyTableValue(std::int32_t index, std::int32_t value) {
-    if (index >= 0 && index < kPartyTableEntries) table288_[index] = std::uint16_t(value);
+    if (!locked_ && index >= 0 && index < kPartyTableEntries) table288_[index] = std::uint16_t(value);
 }
 
 std::int32_t DatabasePartyManager::getSearchItemValue(std::int32_t row, std::int32_t index) const {
@@ -657,113 +967,54 @@ bool DatabasePartyManager::isItemMarkedObtained(std::int32_t number) const {
     return number >= 0 && number < 128 && itemObtained_.test(std::size_t(number));
 }
 
-namespace {
-// Narrowed back into the int range after 64-bit arithmetic.
-std::int32_t clampTo(std::int64_t value, std::int64_t low, std::int64_t high) {
-    return std::int32_t(std::clamp(value, low, std::max(low, high)));
-}
-
-bool isActiveMember(DatabaseParty& party, std::int32_t handle) {
-    return party.isMember(handle);
-}
-}  // namespace
-
 bool DatabasePartyManager::setMemberParam(std::int32_t handle, std::int32_t index, std::int32_t value) {
     DatabasePartyMember* m = getMember(handle);
     if (m == nullptr || index < 0 || index >= DatabasePartyMember::kParams) return false;
-    m->params[index] = value;
-    if (index == 1 || index == 5 || index == 6) m->derived[index] = value;
-    if (isActiveMember(party_, handle)) refreshMember(handle);
+    m->setParam(index, value);
     return true;
 }
 
 void DatabasePartyManager::setMemberHp(std::int32_t handle, std::int32_t value) {
-    DatabasePartyMember* m = getMember(handle);
-    if (m == nullptr) return;
-    const std::int32_t max = m->params[DatabasePartyMember::kParamMaxHp];
-    m->hp = clampTo(value, 0, max);
-    m->hpPair[0] = m->hp;
-    m->hpPair[1] = max;
+    if (DatabasePartyMember* m = getMember(handle)) m->setHp(value);
 }
 
 void DatabasePartyManager::setMemberHpRatio(std::int32_t handle, std::int32_t a, std::int32_t b) {
-    DatabasePartyMember* m = getMember(handle);
-    if (m == nullptr || b == 0) return;
-    a = clampTo(a, std::min(0, b), std::max(0, b));
-    const std::int64_t max = m->params[DatabasePartyMember::kParamMaxHp];
-    m->hp = clampTo(max * a / b, 0, max);
-    m->hpPair[0] = a;
-    m->hpPair[1] = b;
+    if (DatabasePartyMember* m = getMember(handle)) m->setHpRatio(a, b);
 }
 
 void DatabasePartyManager::setMemberQvt(std::int32_t handle, std::int32_t value) {
-    DatabasePartyMember* m = getMember(handle);
-    if (m == nullptr) return;
-    const std::int64_t max = std::int64_t(m->params[DatabasePartyMember::kParamQvtCapacity]) * 100;
-    m->qvt = clampTo(value, 0, max);
-    m->qvtPair[0] = m->qvt;
-    m->qvtPair[1] = clampTo(max, 0, INT32_MAX);
+    if (DatabasePartyMember* m = getMember(handle)) m->setGauge(value);
 }
 
 void DatabasePartyManager::setMemberQvtRatio(std::int32_t handle, std::int32_t a, std::int32_t b) {
-    DatabasePartyMember* m = getMember(handle);
-    if (m == nullptr || b == 0) return;
-    a = clampTo(a, std::min(0, b), std::max(0, b));
-    const std::int64_t max = std::int64_t(m->params[DatabasePartyMember::kParamQvtCapacity]) * 100;
-    m->qvt = clampTo(max * a / b, 0, max);
-    m->qvtPair[0] = a;
-    m->qvtPair[1] = b;
+    if (DatabasePartyMember* m = getMember(handle)) m->setGaugeRatio(a, b);
 }
 
 bool DatabasePartyManager::hasMemberAbility(std::int32_t handle, const FixedName& ability) {
     DatabasePartyMember* m = getMember(handle);
-    if (m == nullptr || ability.isEmpty()) return false;
-    for (std::int32_t i = 0; i < m->abilityCount; ++i)
-        if (m->abilities[i] == ability) return true;
-    return false;
+    return m != nullptr && m->knowsAbility(ability);
 }
 
 bool DatabasePartyManager::learnMemberAbility(std::int32_t handle, const FixedName& ability) {
     DatabasePartyMember* m = getMember(handle);
-    if (m == nullptr || ability.isEmpty()) return false;
-    const std::string_view text(ability.chars, strnlen(ability.chars, FixedName::kSize));
-    if (text.find("rk") != std::string_view::npos || hasMemberAbility(handle, ability)) return false;
-    if (m->abilityCount >= DatabasePartyMember::kAbilityMax) {
-        debugPrintf("[DB] member %d knows %d abilities: <%.16s> is not learnt\n", handle, m->abilityCount,
-                    ability.chars);
-        return false;
-    }
-    m->abilities[m->abilityCount++] = ability;
-    return true;
+    return m != nullptr && m->learnAbility(ability);
 }
 
 bool DatabasePartyManager::forgetMemberAbility(std::int32_t handle, const FixedName& ability) {
     DatabasePartyMember* m = getMember(handle);
-    if (m == nullptr) return false;
-    for (std::int32_t i = 0; i < m->abilityCount; ++i) {
-        if (m->abilities[i] != ability) continue;
-        std::copy(m->abilities + i + 1, m->abilities + m->abilityCount, m->abilities + i);
-        m->abilities[--m->abilityCount] = FixedName{};
-        return true;
-    }
-    return false;
+    return m != nullptr && m->forgetAbility(ability);
 }
 
 std::int32_t DatabasePartyManager::sortMemberAbilities(std::int32_t handle) {
     DatabasePartyMember* m = getMember(handle);
     if (m == nullptr) return 0;
-    std::sort(m->abilities, m->abilities + m->abilityCount, [](const FixedName& a, const FixedName& b) {
-        return std::memcmp(a.chars, b.chars, FixedName::kSize) < 0;
-    });
-    return m->abilityCount;
+    m->sortAbilities();
+    return m->learnedCount;
 }
 
 bool DatabasePartyManager::clearMemberAbilities(std::int32_t handle) {
     DatabasePartyMember* m = getMember(handle);
-    if (m == nullptr) return false;
-    for (FixedName& n : m->abilities) n = FixedName{};
-    m->abilityCount = 0;
-    return true;
+    return m != nullptr && m->clearAbilities() != 0;
 }
 
 bool isEquippedInAnyStyle(std::int32_t equipmentId) {

@@ -1,12 +1,15 @@
-// The party manager: the game data of the player's party. In this build it holds the item
-// bag set with its ten saved category bags, party 0 with its styles, three member records,
-// money, GP, the time values, counters, script words, stored names and the life block; the
-// members' sheet values, flags and the obtained-item counts join it later. One instance,
-// created with the database (tests create it); main thread.
+// The party manager: the game data of the player's party. It holds the item bag set with its
+// ten saved category bags, party 0 with its styles, the three member records with their
+// handles, money, GP, the time values, counters, flags, script words, stored names, the life
+// block and the play records, and saves them as the section "db_partyman"
+// (PartyManagerSectionFormat.txt). One instance, created with the database (tests create
+// it); no lock of its own: main thread.
 #pragma once
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseItemBag.h>
 #include <app/common/db/DatabaseParty.h>
+#include <app/common/db/DatabasePartyMember.h>
+#include <util/lib_gf/GfIdNodeList.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <bitset>
@@ -15,14 +18,10 @@
 namespace vireo::db {
 
 constexpr std::int32_t kPartyMemberSlots = 3;
-constexpr std::int32_t kMemberEquipmentSlots = 8;
-constexpr std::uint8_t kMemberKindMascot = 17;
-constexpr std::uint8_t kPlacementNone = 255;
 constexpr std::int32_t kMoneyMax = 999999999;
 constexpr std::int64_t kPlayTicksPerSecond = 300000;
 constexpr std::int32_t kPlayTimeSecondsMax = 3599999;  // 999 h 59 min 59 s
 constexpr std::uint32_t kStepCounterMax = 10000;
-constexpr std::uint16_t kMemberCappedValueMax = 10000;
 constexpr std::int32_t kScriptWordCount = 11;
 constexpr std::int32_t kGpSpentKinds = 6;
 constexpr std::int32_t kNameTableEntries = 16;
@@ -64,51 +63,69 @@ struct LifeValues {
     float sl = 0.0f;
 };
 
-// What the parties read and write of one member.
-struct DatabasePartyMember {
-    static constexpr std::uint8_t kBattle = 1 << 1;
-    static constexpr std::uint8_t kLeader = 1 << 2;
-    static constexpr std::uint8_t kField = 1 << 3;
-    static constexpr std::uint8_t kPartner = 1 << 4;
-
-    std::int32_t id = -1;  // the handle: the slot, high byte 0
-    FixedName charaName{};
-    std::uint8_t flags = 0;
-    std::uint8_t kind = 0;
-    std::uint8_t partyNumber = kPlacementNone;
-    std::uint8_t battleSlot = kPlacementNone;
-    std::uint8_t battlePosition = kPlacementNone;
-    std::uint8_t fieldSlot = kPlacementNone;
-    std::uint8_t fieldPosition = kPlacementNone;
-    std::int32_t equipment[kMemberEquipmentSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    FixedName styleText{};
-    std::uint8_t colour = 0;
-    std::int32_t refreshCount = 0;  // times the derived values were asked to be recomputed
-    std::int32_t counter = 0;       // raised for every slot in use, at most 999,999
-    std::uint16_t cappedValue = 0;  // 0..kMemberCappedValueMax, set and read by scripts
-    const char* text = nullptr;     // borrowed; kept by whoever fills the member
-    FixedName extraName{};
-
-    // Parameters (89: maximum HP, 91: the Qvt gauge capacity in hundreds); 1, 5 and 6 are
-    // also kept in the derived table.
-    static constexpr std::int32_t kParams = 92;
-    static constexpr std::int32_t kParamMaxHp = 89;
-    static constexpr std::int32_t kParamQvtCapacity = 91;
-    static constexpr std::int32_t kAbilityMax = 256;
-    std::int32_t params[kParams] = {};
-    std::int32_t derived[kParams] = {};
-    std::int32_t hp = 0;
-    std::int32_t hpPair[2] = {};
-    std::int32_t qvt = 0;
-    std::int32_t qvtPair[2] = {};
-    std::uint8_t level = 0;
-    std::int8_t settings[10] = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    FixedName abilities[kAbilityMax] = {};
-    std::int32_t abilityCount = 0;
+// What follows the party manager's own payload in its section: the GUI's destination points.
+// The GUI installs its manager at start-up; until then nothing follows the presence marker.
+class IPartySectionTrailer {
+public:
+    virtual ~IPartySectionTrailer() = default;
+    virtual void writeTrailer(Gf::SaveDataSerializer* section) = 0;
+    // present: the presence marker was set; missing data is flagged before this is called.
+    virtual void readTrailer(Gf::SaveDataSerializer* section, bool present) = 0;
+    virtual void setMissingData(bool missing) = 0;
+    virtual void resetForNewGame() = 0;
 };
 
-class DatabasePartyManager {
+// The application's progress display: kind 0 stores the value as the current progress (a new
+// game passes 0), kind 1 the value minus 1. Installed by the application; until then each
+// report is dropped with one log line.
+using ProgressStateHook = void (*)(std::int32_t kind, std::int32_t value);
+
+class DatabasePartyManager : public Gf::SaveDataSerializer {
 public:
+    static void setSectionTrailer(IPartySectionTrailer* trailer);  // borrowed until replaced
+    static IPartySectionTrailer* getSectionTrailer();
+    static void setProgressStateHook(ProgressStateHook hook);
+    static constexpr std::int32_t kSectionPayloadSize = 68927;
+    static constexpr std::int32_t kSectionReserve = 102400;
+
+    // The saved section "db_partyman" (layout in PartyManagerSectionFormat.txt).
+    void serialize() override;
+    void deserialize() override;
+    std::uint32_t getVersion() override;  // a 31-bit check value of the size estimate
+    std::uint32_t getRevision() override { return 2; }
+    std::int32_t getSizeEstimate() override { return kSectionReserve; }
+    void getName(FixedName* out) override { *out = FixedName::fromText("db_partyman"); }
+    // The payload without the trailer: kSectionPayloadSize bytes written (-1 when capacity is
+    // short). Reading a shorter payload reads nothing and answers false.
+    std::int32_t writeSavedForm(std::uint8_t* out, std::int32_t capacity);
+    bool readSavedForm(const std::uint8_t* in, std::int32_t size);
+    // -1 until a save copies the play time; a read sets it back to -1.
+    std::int64_t getPlayTimeAtSave() const { return playTimeAtSave_; }
+
+    // Every progress group back to a new game's values (maxGp 999,999,999, keyed values
+    // empty, play count 1, ...); the progress display and the destination points are told.
+    void reset();
+    // reset, every member released, one member added per "r_party" row in row order (beyond
+    // the third refused), the start time taken.
+    void startNewGame();
+    // After a load: the party's style names rebuilt, members re-registered and recalculated
+    // with their gauges and their party rows looked up again. Not quick, changed specs are
+    // taken (each change logged), run mode 4 drops "ti810_00" from the leader and the
+    // progress display gets the progress value. A member saved in use whose handle does not
+    // name its slot stops the program.
+    void restoreAfterLoad(bool quick);
+    std::int32_t getProgressValue() const { return progressValue_; }
+    void setProgressValue(std::int32_t value) { progressValue_ = value; }
+    std::uint32_t getStartTime() const { return startTime_; }
+    std::uint32_t getPlayCount() const { return playCount_; }
+    std::int16_t getKeyedValueKey(std::int32_t slot) const { return slot >= 0 && slot < 32 ? keyed_[slot][0] : -1; }
+    std::int16_t getKeyedValue(std::int32_t slot) const { return slot >= 0 && slot < 32 ? keyed_[slot][1] : 0; }
+    void setKeyedValue(std::int32_t slot, std::int16_t key, std::int16_t value) {
+        if (slot >= 0 && slot < 32) keyed_[slot][0] = key, keyed_[slot][1] = value;
+    }
+    std::int32_t getCurrentZoneId() const { return currentZoneId_; }
+    void setCurrentZoneId(std::int32_t id) { currentZoneId_ = id; }
+
     static void createInstance();             // once; later calls do nothing
     static DatabasePartyManager* instance();  // null before createInstance
     static void destroyInstance();
@@ -116,9 +133,19 @@ public:
     ItemBagSet& itemBags() { return bags_; }
     // The ten category bags and the party join the application's save data.
     void registerSections();
+    // The manager, party 0, the three members and then the bags, in that order.
+    void registerSerializers() { registerSections(); }
     // Releases the game data: every bag emptied, the backup dropped, the party's and the
     // slots' members released.
     void release();
+    // The members released (each out of its party, its slot freed) and the party reset.
+    void releasePartyData();
+    // Each member in use looks its "r_party" row up again. The party sheet is always read
+    // through the resident table, which the sheet manager keeps current, so no stale sheet
+    // is kept here.
+    void reloadSheets();
+    // The member's "r_party" row by name; null without the sheet or the row.
+    static const std::uint8_t* findPartyRow(const FixedName& name);
     // Creates the ability item (none, and nothing else done, when the stock and its overflow
     // are full) and puts its id's text form into the ability bag; a bag that refuses it
     // clears the item again (none). An item that lands in the bag's overflow is printed.
@@ -133,32 +160,58 @@ public:
     FixedName getCurrentPartyName();
     std::int32_t getPartyThreshold() const { return 0; }
 
-    // Takes the first free member slot: the member's handle, -1 when all are used.
-    std::int32_t addMember(const FixedName& charaName, std::uint8_t kind);
-    // Frees the member's slot (a temporary member); the caller has taken it out of the party.
-    void releaseMember(std::int32_t handle);
-    // Null for -1, a handle with a high byte, or a slot not in use.
+    // Member handles: slot in the low 16 bits, the slot's generation in the high 16; -1 none.
+    // Adds the member of that "r_party" name: -1 with a report for a name already in use or
+    // when three members are in use. A name the sheet lacks is reported and still added.
+    std::int32_t addMember(const FixedName& name);
+    std::int32_t addMemberDefault(const FixedName& name) { return addMember(name); }
+    // The same, then the spec byte (the member's kind; 17 the mascot) when the add succeeds.
+    std::int32_t addMember(const FixedName& name, std::uint8_t specByte);
+    // Takes the member out of its party and frees its slot; a later add of the slot hands out
+    // a new generation. False for -1 or a handle that names no member.
+    bool removeMember(std::int32_t handle);
+    // Null for -1, a handle with bits 8..15 set, a slot above 2, or a handle its slot's member
+    // does not carry (a stale generation).
     DatabasePartyMember* getMember(std::int32_t handle);
+    DatabasePartyMember* lookupMember(std::int32_t handle) { return getMember(handle); }
+    // The member of slot 0..2 when in use; null otherwise.
+    DatabasePartyMember* memberAtSlot(std::int32_t slot);
+    // The record of slot 0..2 in use or not: its saved section "db_ptmem%04d". Null outside.
+    DatabasePartyMember* memberSection(std::int32_t slot) {
+        return slot >= 0 && slot < kPartyMemberSlots ? &members_[slot] : nullptr;
+    }
+    // The handle of the member in use with that name (the last answer is cached); -1 none.
+    std::int32_t findMemberByName(const FixedName& name);
+    std::int32_t getMemberCount() const { return memberCount_; }
+    FixedName getMemberName(std::int32_t handle);
+    FixedName getMemberCharaSpec(std::int32_t handle);
+    bool setMemberChara(std::int32_t handle, const DatabaseCharaHandle& chara);
+    DatabaseCharaHandle getMemberChara(std::int32_t handle);  // a handle of none for no member
+    const std::uint8_t* getMemberPartyRow(std::int32_t handle);
+    // Into party index (0 only): out of any party first, then the party's own add; 0 for an
+    // invalid handle or party.
+    std::int32_t addMemberToParty(std::int32_t partyIndex, std::int32_t handle);
+    std::int32_t removeMemberFromParty(std::int32_t handle);  // the party's result, 0 none
+    // The member's query (kind 1 spec byte, 5 set points, 8 and 9 the capped value); 0 for no member.
+    std::int32_t memberQuery(std::int32_t handle, std::int32_t kind, std::int32_t value);
+    // 3: the bag count of the name; 8: dumpBattleMembers; 10: the current party's name; others 0.
+    std::int32_t partyCommand(std::int32_t command, const FixedName* name);
+    void recalculateAllMembers();
     // Slot 0..7; the equipped mark moves from the old piece to the new one.
     void setMemberEquipment(std::int32_t handle, std::int32_t slot, std::int32_t equipmentId);
     void setMemberStyleText(std::int32_t handle, const FixedName& text);
     void setMemberStyleColour(std::int32_t handle, std::uint8_t colour);
     // Prints the current party's battle list (position and member name) as debug lines.
     void dumpBattleMembers();
-    // Asks for the member's derived values to be recomputed (the recomputation itself comes
-    // with the members' sheet values).
+    // Recomputes the member's derived values (its HP and gauge follow their ratios).
     void refreshMember(std::int32_t handle);
 
-    // Member values; false for a handle that names no member. A parameter index outside
-    // 0..91 is refused.
+    // Member values; false for a handle that names no member or an index outside 0..69.
     bool setMemberParam(std::int32_t handle, std::int32_t index, std::int32_t value);
-    // HP within 0..maximum HP, the pair (HP, maximum) recorded; by ratio a / b (b not 0), a
-    // clamped to 0..b and (a, b) recorded. The Qvt gauge likewise within 0..capacity x 100.
     void setMemberHp(std::int32_t handle, std::int32_t value);
     void setMemberHpRatio(std::int32_t handle, std::int32_t a, std::int32_t b);
     void setMemberQvt(std::int32_t handle, std::int32_t value);
     void setMemberQvtRatio(std::int32_t handle, std::int32_t a, std::int32_t b);
-    // Ability names: a name holding "rk" is never learnt, nor a known one or one past the list.
     bool learnMemberAbility(std::int32_t handle, const FixedName& ability);
     bool forgetMemberAbility(std::int32_t handle, const FixedName& ability);
     bool hasMemberAbility(std::int32_t handle, const FixedName& ability);
@@ -337,7 +390,8 @@ public:
 
     // The 288-entry table of 16-bit values (0 outside).
     std::int32_t getPartyTableValue(std::int32_t index) const;
-    void setPartyTableValue(std::int32_t index, std::int32_t value);  // low 16 bits; ignored outside
+    // Low 16 bits; ignored outside and while locked.
+    void setPartyTableValue(std::int32_t index, std::int32_t value);
     // Eight bytes per "r_searchitem" row 0..255 (0 and nothing stored outside).
     std::int32_t getSearchItemValue(std::int32_t row, std::int32_t index) const;
     void setSearchItemValue(std::int32_t row, std::int32_t index, std::int32_t value);
@@ -406,10 +460,83 @@ public:
 
 private:
     DatabasePartyManager();
+    // The payload in order, one call per field; Io writes or reads (PartyManagerSave.cpp).
+    template <class Io>
+    void transferPayload(Io& io);
+    void restoreMember(DatabasePartyMember& m, bool quick);
+
+    // Saved groups no operation of this build reads yet; kept so a load saves them again.
+    std::int32_t currentZoneId_ = 0;
+    std::int16_t keyed_[32][2] = {};  // {key (-1 empty), value}
+    std::uint32_t contentMask_ = 0;
+    FixedName zoneAreaName_{};
+    FixedName scriptAreaName_{};
+    std::uint32_t gpWordB_ = 0;
+    std::uint32_t qvtLossWord_ = 0;
+    std::uint8_t byteFlags_[16] = {};
+    FixedName auxNames_[3] = {};  // the last three auxiliary names; the others are stored names
+    FixedName auxPairNames_[2][3] = {};
+    std::uint32_t auxPairValues_[2][3] = {};
+    std::uint8_t naviMap_[32][132] = {};
+    std::uint8_t naviMapRevealed_[32][132] = {};
+    std::uint32_t newMarks_[32] = {};  // costume 4, weapon 4, shield 4, accessory 8, decoration 12 words
+    std::uint32_t reservedBits_[32] = {};
+    std::int32_t historyValuesA_[2][kHistoryWords] = {};
+    std::uint32_t historyBitWord_ = 0;
+    std::uint32_t fieldWordE_ = 0;
+    std::uint8_t reservedBlockA_[21472] = {};
+    std::uint32_t pairWordC_ = 0;
+    std::uint32_t pairWordD_ = 0;
+    std::uint8_t rawValueA_[16] = {};
+    std::uint8_t rawValueB_[16] = {};
+    std::uint8_t rawName_[16] = {};
+    std::uint8_t questClearCounts_[kTable150Entries] = {};
+    std::uint32_t itemGetCounts_[64] = {};
+    std::uint32_t extinctRealTimes_[128] = {};
+    std::uint32_t extinctGameTimes_[128] = {};
+    std::uint8_t extinctCounts_[128] = {};
+    std::uint16_t defeatedCounts_[128] = {};
+    std::uint16_t bossTryCounts_[3][64] = {};
+    std::uint16_t bossDefeatedCounts_[3][64] = {};
+    std::uint32_t bossGameTimes_[3][64] = {};
+    std::uint32_t trophyRealTimes_[64] = {};
+    std::uint32_t trophyGameTimes_[64] = {};
+    std::uint32_t dailyBitsA_[2] = {};
+    std::uint32_t dlcRealTimes_[64] = {};
+    std::uint32_t dlcGameTimes_[64] = {};
+    std::uint32_t dailyBitsB_[2] = {};
+    std::uint8_t weaponSellCounts_[128] = {};
+    std::uint16_t weaponModCounts_[128] = {};
+    std::uint8_t shieldSellCounts_[128] = {};
+    std::uint16_t shieldModCounts_[128] = {};
+    std::uint32_t costumeGetFlags_[4] = {};
+    std::uint32_t costumeColorFlags_[4] = {};
+    std::uint32_t decorationGetFlags_[12] = {};
+    std::uint8_t abilityGetCounts_[1280] = {};
+    std::uint8_t abilityModCounts_[1280] = {};
+    std::uint16_t materialUseCounts_[256] = {};
+    std::uint16_t materialSellCounts_[256] = {};
+    std::uint32_t startTime_ = 0;
+    std::uint32_t playCount_ = 0;
+    std::uint32_t postItemBuyCount_ = 0;
+    std::uint32_t dropItemGetCount_ = 0;
+    std::uint32_t treasureBoxCount_ = 0;
+    std::uint32_t treasureBoxGpCount_ = 0;
+    std::uint8_t reservedBlockB_[16384] = {};
+    std::int32_t progressValue_ = 0;
+    std::int64_t playTimeAtSave_ = -1;
+    std::int32_t zoneStateWordA_ = -1;
+    std::int32_t zoneStateWordB_ = -1;
     void resetFieldQuestRecord();
     ItemBagSet bags_;
     DatabaseParty party_;
-    DatabasePartyMember members_[kPartyMemberSlots];
+    DatabasePartyMember members_[kPartyMemberSlots] = {DatabasePartyMember(0), DatabasePartyMember(1),
+                                                       DatabasePartyMember(2)};
+    Gf::GfIdNodeList memberIds_{kPartyMemberSlots};
+    std::int32_t memberCount_ = 0;
+    FixedName lookupName_{};
+    std::int32_t lookupHandle_ = -1;
+    bool lookupValid_ = false;
     std::int32_t currentPartyIndex_ = 0;
     std::int32_t money_ = 0;
     std::int32_t moneySpent_ = 0;

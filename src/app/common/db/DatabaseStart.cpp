@@ -77,8 +77,12 @@ void initGame(std::int32_t mode) {
     if (mode == kModeContinue) {
         debugPrintf("---- !! CONTINUE ----\n");
         if (fieldBattle != nullptr) fieldBattle->resetBattleState();
+        if (party != nullptr) party->restoreAfterLoad(false);
     } else {
-        if (party != nullptr) party->release();
+        if (party != nullptr) {
+            party->release();
+            party->startNewGame();
+        }
         if (DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance()) e->resetForNewGame();
         if (DatabaseAbilityItemManager* a = DatabaseAbilityItemManager::instance()) a->resetForNewGame();
         if (DatabaseMenu* menu = DatabaseMenu::instance()) menu->newGame();

@@ -29,4 +29,24 @@ TEST(GfIdNodeList, GivenBackSlotComesFirstWithAnotherGeneration) {
     EXPECT_EQ(list.usedCount(), 2u);
 }
 
+TEST(GfIdNodeList, ARestoredHandleClaimsItsSlotAndTheNextUseGetsALaterGeneration) {
+    Gf::GfIdNodeList list(3);
+    list.allocate();
+    list.allocate();
+    list.releaseAll();
+    EXPECT_EQ(list.usedCount(), 0u);
+    EXPECT_TRUE(list.claim(1, 6));
+    EXPECT_FALSE(list.claim(1, 6));  // in use
+    EXPECT_FALSE(list.claim(3, 0));  // outside the list
+    EXPECT_EQ(list.usedCount(), 1u);
+    Gf::GfIdNodeList::Node* first = list.allocate();
+    EXPECT_EQ(first->index, 0);  // the free list skips the claimed slot
+    EXPECT_EQ(list.allocate()->index, 2);
+    EXPECT_EQ(list.allocate(), nullptr);
+    EXPECT_TRUE(list.removeAt(1));
+    Gf::GfIdNodeList::Node* again = list.allocate();
+    EXPECT_EQ(again->index, 1);
+    EXPECT_EQ(again->generation, 8);  // 6 + 1 when claimed, + 1 when given back
+}
+
 }  // namespace

@@ -59,8 +59,11 @@ protected:
                               {"up_z", {}}});
         addSheet("r_bt_abi_grow", {{"fire", {}}});
         addSheet("r_item_abi", {{"i_abi", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}}});
-        addSheet("r_bt_ability", {{"fire", {{"u8AbilityKind", "3"}}}, {"learn_a", {{"u8AbilityKind", "15"}}},
-                                  {"learn_b", {{"u8AbilityKind", "21"}}}, {"plain_c", {{"u8AbilityKind", "22"}}}});
+        // Members learn only command abilities of the sheet.
+        addSheet("r_bt_ability", {{"fire", {{"u8AbilityKind", "3"}, {"u1ComAbility", "1"}}},
+                                  {"learn_a", {{"u8AbilityKind", "15"}, {"u1ComAbility", "1"}}},
+                                  {"learn_b", {{"u8AbilityKind", "21"}, {"u1ComAbility", "1"}}},
+                                  {"plain_c", {{"u8AbilityKind", "22"}, {"u1ComAbility", "1"}}}});
         DatabasePartyManager::createInstance();
         DatabaseEquipmentManager::createInstance();
         DatabaseAbilityItemManager::createInstance();
@@ -421,7 +424,7 @@ TEST_F(ApiItemAddTest, AMemberTableTeachesItsAbilitiesWithTheirItems) {
     EXPECT_TRUE(m_->hasMemberAbility(hero_, name("learn_a")));
     EXPECT_FALSE(m_->hasMemberAbility(hero_, name("i_abi")));
     EXPECT_EQ(1, freeItems());
-    EXPECT_EQ(2, m_->getMember(hero_)->abilityCount);
+    EXPECT_EQ(2, m_->getMember(hero_)->learnedCount);
     // A free item of the name is held: none is added. An equipped one does not count.
     applyMemberTable(hero_, &table);
     EXPECT_EQ(1, freeItems());
@@ -431,16 +434,16 @@ TEST_F(ApiItemAddTest, AMemberTableTeachesItsAbilitiesWithTheirItems) {
     held->setFlags(AbilityItem::kEquipped);
     applyMemberTable(hero_, &table);
     EXPECT_EQ(1, freeItems());
-    EXPECT_EQ(2, m_->getMember(hero_)->abilityCount);
+    EXPECT_EQ(2, m_->getMember(hero_)->learnedCount);
     // The list ends sorted.
     m_->forgetMemberAbility(hero_, name("fire"));
-    m_->learnMemberAbility(hero_, name("aaa"));
+    m_->learnMemberAbility(hero_, name("ark"));  // "rk" names need no sheet
     applyMemberTable(hero_, &table);
     const DatabasePartyMember* member = m_->getMember(hero_);
-    ASSERT_EQ(3, member->abilityCount);
-    EXPECT_EQ(name("aaa"), member->abilities[0]);
-    EXPECT_EQ(name("fire"), member->abilities[1]);
-    EXPECT_EQ(name("learn_a"), member->abilities[2]);
+    ASSERT_EQ(3, member->learnedCount);
+    EXPECT_EQ(name("ark"), member->learned[0]);
+    EXPECT_EQ(name("fire"), member->learned[1]);
+    EXPECT_EQ(name("learn_a"), member->learned[2]);
     // An unknown sheet, member or name does nothing.
     const FixedName missing = name("t_none");
     const FixedName empty{};
@@ -449,7 +452,7 @@ TEST_F(ApiItemAddTest, AMemberTableTeachesItsAbilitiesWithTheirItems) {
     applyMemberTable(hero_, nullptr);
     applyMemberTable(-1, &table);
     applyMemberTable(2, &table);
-    EXPECT_EQ(3, member->abilityCount);
+    EXPECT_EQ(3, member->learnedCount);
     EXPECT_EQ(2, [&] {
         std::int32_t n = 0;
         for (std::int32_t i = 0; i < bag->getSizeWithOver(); ++i)
@@ -462,7 +465,7 @@ TEST_F(ApiItemAddTest, PartyAndMemberCommandsByKind) {
     FixedName ore = name("b_ore"), party = name("pt_main"), out{};
     ASSERT_TRUE(addItem(&ore, 5, 0));
     ASSERT_TRUE(addBattleMember(hero_));
-    m_->getMember(hero_)->level = 7;
+    m_->getMember(hero_)->specByte = 7;
     captureReports();
     struct PartyCase {
         std::int32_t kind;
@@ -484,9 +487,9 @@ TEST_F(ApiItemAddTest, PartyAndMemberCommandsByKind) {
     for (const MemberCase& c : memberCases)
         EXPECT_EQ(c.result, memberCommand(c.kind, c.member, c.value, 0, 0, 0, 0)) << c.kind << " " << c.member;
     // The points set by kind 5 are what adding raises, still stopping at 999,999.
-    EXPECT_EQ(1200, m_->getMember(hero_)->counter);
+    EXPECT_EQ(1200, m_->getMember(hero_)->points);
     addMemberCounterAll(999999);
-    EXPECT_EQ(999999, m_->getMember(hero_)->counter);
+    EXPECT_EQ(999999, m_->getMember(hero_)->points);
     const std::string text = reports();
     // Kind 8 prints the battle list, once per call.
     EXPECT_EQ(count(text, "[btdebug]======= dump battle member =====\n"), 2u);

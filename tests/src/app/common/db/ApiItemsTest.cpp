@@ -214,12 +214,12 @@ TEST_F(ApiItemsTest, NextItemsAndMemberSlotEquipmentNames) {
     const std::int32_t id = findEquipmentIdByName(&sword);
     ASSERT_GE(id, 0);
     FixedName out = name("junk");
-    setMemberParam(hero, 72, id);
+    m_->setMemberEquipment(hero, 2, id);
     EXPECT_STREQ("e_sword", getMemberSlotEquipmentName(hero, 2, &out)->chars);
     EXPECT_STREQ("", getMemberSlotEquipmentName(hero, -1, &out)->chars);
     EXPECT_STREQ("", getMemberSlotEquipmentName(hero, 22, &out)->chars);
     EXPECT_STREQ("", getMemberSlotEquipmentName(-1, 2, &out)->chars);
-    setMemberParam(hero, 72, -1);
+    m_->setMemberEquipment(hero, 2, -1);
     EXPECT_STREQ("", getMemberSlotEquipmentName(hero, 2, &out)->chars);
 }
 

@@ -30,9 +30,9 @@ protected:
         DbSheetTest::TearDown();
     }
     std::vector<std::string> abilities() {
-        FixedName out[DatabasePartyMember::kAbilityMax];
+        FixedName out[DatabasePartyMember::kLearnedMax];
         std::int32_t n = 0;
-        getMemberAbilities(hero_, out, DatabasePartyMember::kAbilityMax, &n);
+        getMemberAbilities(hero_, out, DatabasePartyMember::kLearnedMax, &n);
         std::vector<std::string> v;
         for (std::int32_t i = 0; i < n; ++i) v.emplace_back(out[i].chars, strnlen(out[i].chars, 16));
         return v;
@@ -42,8 +42,11 @@ protected:
 };
 
 TEST_F(ApiMembersTest, HpAndQvtAreClampedAndRecordTheirPairs) {
-    ASSERT_TRUE(setMemberParam(hero_, DatabasePartyMember::kParamMaxHp, 500));
-    ASSERT_TRUE(setMemberParam(hero_, DatabasePartyMember::kParamQvtCapacity, 3));
+    // The maxima are the calculated HP (derived 1) and gauge (derived 3, in hundreds).
+    ASSERT_TRUE(setMemberParam(hero_, 1, 500));
+    ASSERT_TRUE(setMemberParam(hero_, 3, 5));
+    ASSERT_EQ(500, m_->getMember(hero_)->derived[1]);
+    ASSERT_EQ(5, m_->getMember(hero_)->derived[3]);
     struct Case {
         const char* what;
         bool qvt;
@@ -58,9 +61,9 @@ TEST_F(ApiMembersTest, HpAndQvtAreClampedAndRecordTheirPairs) {
         {"hp ratio above", false, true, 9, 4, 500, 4, 4},
         {"hp ratio negative", false, true, -3, 4, 0, 0, 4},
         {"hp ratio at the limit", false, true, INT_MAX, INT_MAX, 500, INT_MAX, INT_MAX},
-        {"qvt above", true, false, 1000, 0, 300, 300, 300},
-        {"qvt negative", true, false, INT_MIN, 0, 0, 0, 300},
-        {"qvt third", true, true, 1, 3, 100, 1, 3},
+        {"qvt above", true, false, 1000, 0, 500, 500, 500},
+        {"qvt negative", true, false, INT_MIN, 0, 0, 0, 500},
+        {"qvt third", true, true, 1, 3, 166, 1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,41 +97,62 @@ TEST_F(ApiMembersTest, ParametersAddWithoutWrappingAndKeepTheDerivedCopies) {
     EXPECT_TRUE(setMemberParam(hero_, 7, INT_MAX - 1));
     EXPECT_TRUE(addMemberParam(hero_, 7, 10));
     EXPECT_EQ(INT_MAX, getMemberParam(hero_, 7));
-    EXPECT_EQ(0, m_->getMember(hero_)->derived[7]);
-    EXPECT_FALSE(setMemberParam(hero_, 92, 1));
+    EXPECT_FALSE(setMemberParam(hero_, 70, 1));
     EXPECT_FALSE(setMemberParam(hero_, -1, 1));
-    EXPECT_EQ(0, getMemberParam(hero_, 92));
+    EXPECT_EQ(0, getMemberParam(hero_, 70));
     setMemberSetting2(hero_, 6);
     setMemberSetting4(hero_, -1);
     EXPECT_EQ(6, getMemberSetting2(hero_));
     EXPECT_EQ(-1, getMemberSetting4(hero_));
-    EXPECT_EQ(0, getMemberSetting3(hero_));
+    EXPECT_EQ(-1, getMemberSetting3(hero_));  // the status bytes are 255 until placed
     FixedName out{};
     EXPECT_STREQ("hero", getMemberName(hero_, &out)->chars);
 }
 
-TEST_F(ApiMembersTest, AbilityListsRefuseRkNamesAndDuplicatesAndCloseGaps) {
-    FixedName fire = name("fire"), bark = name("bark"), aqua = name("aqua"), wind = name("wind");
+TEST_F(ApiMembersTest, LearningTakesSheetAbilitiesOnceAndClosesGaps) {
+    addSheet("r_bt_ability", {Row{"fire", {{"u1ComAbility", "1"}}}, Row{"wind", {{"u1ComAbility", "1"}}},
+                              Row{"guard", {{"u1ComAbility", "0"}}}});
+    addSheet("r_btautoablty", {Row{"aqua", {}}});
+    FixedName fire = name("fire"), aqua = name("aqua"), wind = name("wind"), guard = name("guard"),
+              ghost = name("ghost"), bark = name("bark");
+    captureReports();
     EXPECT_TRUE(learnMemberAbility(hero_, &wind));
     EXPECT_TRUE(learnMemberAbility(hero_, &fire));
-    EXPECT_TRUE(learnMemberAbility(hero_, &aqua));
-    EXPECT_FALSE(learnMemberAbility(hero_, &fire));
-    EXPECT_FALSE(learnMemberAbility(hero_, &bark));
-    EXPECT_TRUE(hasMemberAbility(hero_, &fire));
-    EXPECT_FALSE(hasMemberAbility(hero_, &bark));
+    EXPECT_TRUE(learnMemberAbility(hero_, &aqua));  // an automatic ability
+    EXPECT_TRUE(learnMemberAbility(hero_, &fire));  // known: answered, kept once
+    EXPECT_EQ("", reports());
+    struct Refusal {
+        FixedName* name;
+        const char* message;
+    } refusals[] = {
+        {&guard, "<guard>はコマンドアビリティではないので直接習得できません"},
+        {&ghost, "<ghost>がアビリティシートまたはオートアビリティシート内に定義されていません"},
+    };
+    for (const Refusal& r : refusals) {
+        EXPECT_FALSE(learnMemberAbility(hero_, r.name)) << r.message;
+        EXPECT_EQ(1u, count(reports(), r.message));
+        EXPECT_FALSE(hasMemberAbility(hero_, r.name));
+    }
+    // A name holding "rk" is taken without the sheets.
+    EXPECT_TRUE(learnMemberAbility(hero_, &bark));
     EXPECT_TRUE(forgetMemberAbility(hero_, &fire));
     EXPECT_FALSE(forgetMemberAbility(hero_, &fire));
-    EXPECT_EQ((std::vector<std::string>{"wind", "aqua"}), abilities());
+    EXPECT_EQ((std::vector<std::string>{"wind", "aqua", "bark"}), abilities());
     EXPECT_TRUE(sortMemberAbilities(hero_));
-    EXPECT_EQ((std::vector<std::string>{"aqua", "wind"}), abilities());
-    // The list holds 256 names; the next is refused with a report.
+    EXPECT_EQ((std::vector<std::string>{"aqua", "bark", "wind"}), abilities());
+    // The list holds 192 names; the 193rd is refused with the maximum report.
+    EXPECT_TRUE(clearMemberAbilities(hero_));
     char text[16];
-    for (int i = 0; i < DatabasePartyMember::kAbilityMax; ++i) {
-        std::snprintf(text, sizeof text, "ab%03d", i);
+    for (int i = 0; i < DatabasePartyMember::kLearnedMax; ++i) {
+        std::snprintf(text, sizeof text, "rk%03d", i);
         FixedName n = name(text);
-        learnMemberAbility(hero_, &n);
+        ASSERT_TRUE(learnMemberAbility(hero_, &n)) << i;
     }
-    EXPECT_EQ(std::size_t(DatabasePartyMember::kAbilityMax), abilities().size());
+    FixedName last = name("rk_last");
+    captureReports();
+    EXPECT_FALSE(learnMemberAbility(hero_, &last));
+    EXPECT_EQ(1u, count(reports(), "アビリティの習得個数が最大数(192)を超えました<rk_last>"));
+    EXPECT_EQ(std::size_t(DatabasePartyMember::kLearnedMax), abilities().size());
     EXPECT_TRUE(clearMemberAbilities(hero_));
     EXPECT_TRUE(abilities().empty());
 }
@@ -145,12 +169,13 @@ TEST_F(ApiMembersTest, AbilitiesFromTheSheetsPassTheirNameFiltersAndAreSorted) {
     addSheet("r_btautoablty", {{"a", {}}, {"hp", {}}, {"regen", {{"u1RsvFlag0", "1"}}}});
     FixedName known = name("bolt");
     learnMemberAbility(hero_, &known);
-    EXPECT_EQ(7, learnAbilitiesFromSheet(hero_, 0, 0));
-    EXPECT_EQ((std::vector<std::string>{"bolt", "c12", "c123x", "hp", "late", "regen", "zap"}), abilities());
+    // "c123x" begins with "c" and three digits: a character code, never taught.
+    EXPECT_EQ(6, learnAbilitiesFromSheet(hero_, 0, 0));
+    EXPECT_EQ((std::vector<std::string>{"bolt", "c12", "hp", "late", "regen", "zap"}), abilities());
     clearMemberAbilities(hero_);
     // With the flag, reserve flags 3 (commands) and 0 (auto abilities) leave rows out.
-    EXPECT_EQ(5, learnAbilitiesFromSheet(hero_, 0, 1));
-    EXPECT_EQ((std::vector<std::string>{"bolt", "c12", "c123x", "hp", "zap"}), abilities());
+    EXPECT_EQ(4, learnAbilitiesFromSheet(hero_, 0, 1));
+    EXPECT_EQ((std::vector<std::string>{"bolt", "c12", "hp", "zap"}), abilities());
     EXPECT_EQ(0, learnAbilitiesFromSheet(-1, 0, 0));
 }
 
@@ -159,20 +184,20 @@ TEST_F(ApiMembersTest, CountersOfAllSlotsInUseStopAt999999) {
     ASSERT_GE(mage, 0);
     addMemberCounterAll(999990);
     addMemberCounterAll(5);
-    EXPECT_EQ(m_->getMember(hero_)->counter, 999995);
+    EXPECT_EQ(m_->getMember(hero_)->points, 999995);
     addMemberCounterAll(INT32_MAX);
-    EXPECT_EQ(m_->getMember(hero_)->counter, 999999);
-    EXPECT_EQ(m_->getMember(mage)->counter, 999999);
+    EXPECT_EQ(m_->getMember(hero_)->points, 999999);
+    EXPECT_EQ(m_->getMember(mage)->points, 999999);
     addMemberCounterAll(-1000000);
-    EXPECT_EQ(m_->getMember(mage)->counter, -1);
+    EXPECT_EQ(m_->getMember(mage)->points, -1);
     // A slot taken later starts from 0.
     const std::int32_t pet = m_->addMember(name("pet"), 0);
-    EXPECT_EQ(m_->getMember(pet)->counter, 0);
+    EXPECT_EQ(m_->getMember(pet)->points, 0);
 
-    const std::int32_t before = m_->getMember(hero_)->refreshCount, petBefore = m_->getMember(pet)->refreshCount;
+    const std::int32_t before = m_->getMember(hero_)->recalcCount, petBefore = m_->getMember(pet)->recalcCount;
     recalcAllMembers();
-    EXPECT_EQ(m_->getMember(hero_)->refreshCount, before + 1);
-    EXPECT_EQ(m_->getMember(pet)->refreshCount, petBefore + 1);
+    EXPECT_EQ(m_->getMember(hero_)->recalcCount, before + 1);
+    EXPECT_EQ(m_->getMember(pet)->recalcCount, petBefore + 1);
 
     DatabasePartyManager::destroyInstance();
     addMemberCounterAll(1);
@@ -186,7 +211,7 @@ TEST_F(ApiMembersTest, TextAndExtraNameReadTheMemberRecord) {
     EXPECT_TRUE(out.isEmpty());
     static const char kText[] = "hero text";
     m_->getMember(hero_)->text = kText;
-    m_->getMember(hero_)->extraName = name("extra");
+    m_->getMember(hero_)->altName = name("extra");
     EXPECT_EQ(getMemberText(hero_), kText);
     const FixedName hero = name("hero"), stranger = name("stranger");
     EXPECT_EQ(getMemberTextByName(&hero), kText);

@@ -329,3 +329,34 @@ TEST_F(StyleTableTest, AnEmptyDecorationClearsTheNameAndTheByte) {
 
 }  // namespace
 }  // namespace vireo::db::test
+
+namespace vireo::db::test {
+namespace {
+// Style names are not saved: a quick restore after a load rebuilds them.
+TEST_F(ApiStylesTest, AQuickRestoreRebuildsTheStyleNamesAfterALoad) {
+    const std::int32_t hero = manager_->addMember(name("c_hero"), 0);
+    ASSERT_NE(-1, hero);
+    manager_->memberAtSlot(0)->charaSpec = name("cs_saved");
+    setStyleEquipment(2, 0, piece("cos_a"));
+    char before[64] = {};
+    ASSERT_GT(party_->getStyleDisplayName(2, before, sizeof before), 0);
+    std::vector<std::uint8_t> partyBytes(kPartySectionSize), memberBytes(DatabasePartyMember::kSectionSize);
+    ASSERT_EQ(kPartySectionSize, party_->writeSavedForm(partyBytes.data(), kPartySectionSize));
+    manager_->memberSection(0)->writeSavedForm(memberBytes.data(), DatabasePartyMember::kSectionSize);
+    DatabasePartyManager::destroyInstance();
+    DatabasePartyManager::createInstance();
+    manager_ = DatabasePartyManager::instance();
+    party_ = manager_->currentParty();
+    ASSERT_TRUE(party_->readSavedForm(partyBytes.data(), kPartySectionSize));
+    ASSERT_TRUE(manager_->memberSection(0)->readSavedForm(memberBytes.data(), DatabasePartyMember::kSectionSize));
+    char loaded[64] = {};
+    party_->getStyleDisplayName(2, loaded, sizeof loaded);
+    EXPECT_STRNE(before, loaded);
+    manager_->restoreAfterLoad(true);
+    char after[64] = {};
+    party_->getStyleDisplayName(2, after, sizeof after);
+    EXPECT_STREQ(before, after);
+    EXPECT_EQ(name("cs_saved"), getMemberSpecName(hero));
+}
+}  // namespace
+}  // namespace vireo::db::test

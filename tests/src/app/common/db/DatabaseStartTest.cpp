@@ -45,6 +45,8 @@ std::string printedText(const std::string& captured) {
     return out;
 }
 
+std::vector<std::pair<std::int32_t, std::int32_t>> gProgress;
+
 class DatabaseStartTest : public DbSheetTest {
 protected:
     void SetUp() override {
@@ -57,8 +59,13 @@ protected:
         env.runMode = [] { return gRunMode; };
         env.applicationFlags = [] { return gAppFlags; };
         setConfigEnvironment(env);
+        gProgress.clear();
+        DatabasePartyManager::setProgressStateHook([](std::int32_t kind, std::int32_t value) {
+            gProgress.push_back({kind, value});
+        });
     }
     void TearDown() override {
+        DatabasePartyManager::setProgressStateHook(nullptr);
         setSectionRegisterer(nullptr);
         setConfigEnvironment(ConfigEnvironment{});
         DatabaseTotalBattleScore::destroyInstance();
@@ -99,10 +106,13 @@ TEST_F(DatabaseStartTest, CreatesEveryObjectAndRegistersTheSectionsInOrder) {
         gSections.push_back(name.c_str());
     });
     registerSaveData();
-    // The party manager's ten bags and its party come first.
-    ASSERT_EQ(gSections.size(), 11u + 6u);
-    EXPECT_EQ(gSections[10], "db_party0000");
-    const std::vector<std::string> rest(gSections.begin() + 11, gSections.end());
+    // The party manager, its party, its three members and its ten bags come first.
+    ASSERT_EQ(gSections.size(), 15u + 6u);
+    EXPECT_EQ((std::vector<std::string>(gSections.begin(), gSections.begin() + 6)),
+              (std::vector<std::string>{"db_partyman", "db_party0000", "db_ptmem0000", "db_ptmem0001", "db_ptmem0002",
+                                        "ItemBag"}));
+    EXPECT_EQ(gSections[14], "ItemBagShi");
+    const std::vector<std::string> rest(gSections.begin() + 15, gSections.end());
     EXPECT_EQ(rest, (std::vector<std::string>{"db_bt_result", "gameconfig", "Menu", "DbEquipMan", "DbAbiMan",
                                               "db_fldbtl"}));
 }
@@ -124,7 +134,10 @@ TEST_F(DatabaseStartTest, StartsPrintTheirLinesAndPickTheStyleTableByRunMode) {
     };
     for (const Case& c : cases) {
         gRunMode = c.runMode;
-        const std::int32_t h = DatabasePartyManager::instance()->addMember(FixedName::fromText("c_hero"), 0);
+        // Member names are unique: a continue keeps the one added before.
+        DatabasePartyManager* manager = DatabasePartyManager::instance();
+        std::int32_t h = manager->findMemberByName(FixedName::fromText("c_hero"));
+        if (h == -1) h = manager->addMember(FixedName::fromText("c_hero"), 0);
         ASSERT_GE(h, 0);
         captureReports();
         initGame(c.mode);

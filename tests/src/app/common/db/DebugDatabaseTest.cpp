@@ -26,6 +26,7 @@ protected:
                             {"c_sword", {{"u8ItemCategory", "1"}, {"u1IsUseBattleMenu", "1"}}},
                             {"d_ring", {{"u8ItemCategory", "2"}}}});
         addSheet("r_itemwp", {{"b_shield", {{"u4WeaponKind", "3"}}}});
+        addSheet("r_bt_ability", {{"fire", {{"u1ComAbility", "1"}}}});
         DatabasePartyManager::createInstance();
         DatabaseEquipmentManager::createInstance();
         m_ = DatabasePartyManager::instance();

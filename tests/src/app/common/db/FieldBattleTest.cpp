@@ -235,7 +235,7 @@ TEST_F(FieldBattleTest, SceneEntriesChooseTheirPartyMembers) {
     for (std::int32_t h : {a, b}) ASSERT_TRUE(party->addMember(h));
     ASSERT_TRUE(party->addBattleMember(a));
     EXPECT_EQ(api_->selectBattleMember(2, 0), a);  // one battle member serves every slot
-    manager->getMember(b)->kind = 3;                // not the mascot, so it may fight
+    manager->getMember(b)->specByte = 3;                // not the mascot, so it may fight
     ASSERT_TRUE(party->addBattleMember(b));
     manager->getMember(a)->battlePosition = 7;      // positions that match no slot
     manager->getMember(b)->battlePosition = 8;
@@ -745,7 +745,7 @@ TEST_F(FieldBattleSetupTest, SwappingTheSpecOfAWalkingMember) {
     ASSERT_FALSE(api_->swapCharaSpec(name("c_hero"), name("c_hero_b"), 1));
     temporary = party->getLeader();
     ASSERT_NE(temporary, hero_);
-    EXPECT_EQ(manager->getMember(temporary)->charaName, name("dummy"));
+    EXPECT_EQ(manager->getMember(temporary)->name, name("dummy"));
     EXPECT_FALSE(api_->getFlag(12));
     std::int32_t fields[8];
     ASSERT_EQ(party->getFieldMembers(fields), 2);

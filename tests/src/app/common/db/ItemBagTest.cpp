@@ -208,10 +208,13 @@ TEST_F(ItemBagTest, ThePartyManagerHoldsTheBagsAndRegistersTheirSections) {
     });
     party->registerSections();
     setSectionRegisterer(nullptr);
-    ASSERT_EQ(gSections.size(), 11u);
-    EXPECT_EQ(gSections[0], "ItemBag");
-    EXPECT_EQ(gSections[9], "ItemBagShi");
-    EXPECT_EQ(gSections[10], "db_party0000");
+    // The manager, the party and the members come before the bags.
+    ASSERT_EQ(gSections.size(), 15u);
+    EXPECT_EQ(gSections[0], "db_partyman");
+    EXPECT_EQ(gSections[1], "db_party0000");
+    EXPECT_EQ(gSections[4], "db_ptmem0002");
+    EXPECT_EQ(gSections[5], "ItemBag");
+    EXPECT_EQ(gSections[14], "ItemBagShi");
     party->itemBags().push(5, name("abi_0001"), 1);
     party->itemBags().backup();
     party->release();

@@ -203,7 +203,7 @@ TEST_F(PartyTest, MembershipReportsAndLimits) {
     const std::int32_t a = member("c_hero");
     captureReports();
     EXPECT_TRUE(party_->addMember(a));
-    EXPECT_EQ(manager_->getMember(a)->partyNumber, 0);
+    EXPECT_EQ(manager_->getMember(a)->partyIndex, 0);
     EXPECT_FALSE(party_->addMember(a));  // its party byte is set: "another party", not "twice"
     EXPECT_EQ(count(reports(), "既に別のパーティに所属しています<c_hero>"), 1u);
     EXPECT_FALSE(party_->addMember(-1));
@@ -217,7 +217,7 @@ TEST_F(PartyTest, MembershipReportsAndLimits) {
     const std::int32_t b = member("c_second");
     EXPECT_FALSE(party_->addMember(b));
     EXPECT_EQ(count(reports(), "パーティメンバー枠が最大値を超えためメンバーに登録できませんでした<c_second>"), 1u);
-    EXPECT_EQ(manager_->getMember(b)->partyNumber, kPlacementNone);
+    EXPECT_EQ(manager_->getMember(b)->partyIndex, kPlacementNone);
 }
 
 TEST_F(PartyTest, FourthBattleMemberIsFullBeforeTheMascotCheck) {
@@ -232,7 +232,7 @@ TEST_F(PartyTest, FourthBattleMemberIsFullBeforeTheMascotCheck) {
     EXPECT_EQ(count(text, "ポンビット"), 0u);
 
     party_->reset(0);
-    manager_->getMember(mascot)->partyNumber = kPlacementNone;
+    manager_->getMember(mascot)->partyIndex = kPlacementNone;
     ASSERT_TRUE(party_->addMember(mascot));
     EXPECT_FALSE(party_->addBattleMember(mascot));
     EXPECT_EQ(count(reports(), "ポンビットをバトルメンバーにしようとしました<c_pombit>"), 1u);
@@ -256,13 +256,13 @@ TEST_F(PartyTest, BattleAndFieldListsKeepTheLeaderFirst) {
     EXPECT_EQ(manager_->getMember(b)->battleSlot, 0);
     EXPECT_EQ(manager_->getMember(a)->battleSlot, kPlacementNone);
     EXPECT_EQ(manager_->getMember(c)->battlePosition, 2);  // positions stay
-    EXPECT_FALSE(manager_->getMember(b)->flags & DatabasePartyMember::kLeader);
+    EXPECT_FALSE(manager_->getMember(b)->memberFlags & DatabasePartyMember::kLeader);
 
     // A swap bringing a non-leader into slot 0 makes it the leader.
     ASSERT_TRUE(party_->swapBattleMembers(b, c));
     EXPECT_EQ(party_->getLeader(), c);
-    EXPECT_TRUE(manager_->getMember(c)->flags & DatabasePartyMember::kLeader);
-    EXPECT_FALSE(manager_->getMember(a)->flags & DatabasePartyMember::kLeader);
+    EXPECT_TRUE(manager_->getMember(c)->memberFlags & DatabasePartyMember::kLeader);
+    EXPECT_FALSE(manager_->getMember(a)->memberFlags & DatabasePartyMember::kLeader);
     EXPECT_EQ(party_->getBattleMemberAtPosition(0), c);  // the leader takes position 0
 
     // A leader outside the battle list leaves it as it is; the field list is aligned.
@@ -278,9 +278,9 @@ TEST_F(PartyTest, BattleAndFieldListsKeepTheLeaderFirst) {
     EXPECT_EQ(party_->getLeader(), -1);
     EXPECT_EQ(party_->getFieldMembers(list), 1);
     EXPECT_FALSE(party_->isMember(a));
-    EXPECT_EQ(manager_->getMember(a)->partyNumber, kPlacementNone);
+    EXPECT_EQ(manager_->getMember(a)->partyIndex, kPlacementNone);
     EXPECT_TRUE(party_->setPartner(b));
-    EXPECT_TRUE(manager_->getMember(b)->flags & DatabasePartyMember::kPartner);
+    EXPECT_TRUE(manager_->getMember(b)->memberFlags & DatabasePartyMember::kPartner);
     EXPECT_FALSE(party_->setPartner(a));
 }
 
@@ -362,7 +362,7 @@ TEST_F(PartyTest, LeaderWearsTheCurrentStyle) {
     }
     party_->style(1)->setPresetName(name("preset_a"));
     party_->setStyleColour(1, 9);
-    const std::int32_t before = manager_->getMember(a)->refreshCount;
+    const std::int32_t before = manager_->getMember(a)->recalcCount;
     party_->setCurrentStyle(1);
     const DatabasePartyMember* m = manager_->getMember(a);
     const std::int32_t order[kStyleEquipmentSlots] = {5, 0, 6, 1, 2, 3, 4, 7};
@@ -372,7 +372,7 @@ TEST_F(PartyTest, LeaderWearsTheCurrentStyle) {
     }
     EXPECT_EQ(m->styleText, name("$preset_a"));
     EXPECT_EQ(m->colour, 9);
-    EXPECT_GT(m->refreshCount, before);
+    EXPECT_GT(m->recalcCount, before);
     EXPECT_EQ(FieldBattleApi::instance()->getReplacement(name("c_hero"), 0), name("p_hy_ba01"));
     // A change to an active style reaches the leader at once; the others wait to be worn.
     party_->setStyleColour(1, 4);
@@ -454,21 +454,21 @@ TEST_F(PartyTest, RenamingAStylePieceRecomputesTheLeader) {
     ASSERT_TRUE(party_->setLeader(a));
     const std::int32_t worn = piece("acc_r"), loose = piece("acc_r");
     party_->setStyleEquipment(7, 3, worn);
-    const std::int32_t before = manager_->getMember(a)->refreshCount;
+    const std::int32_t before = manager_->getMember(a)->recalcCount;
     equipment_->renamePiece(loose, name("wea_w"));
-    EXPECT_EQ(manager_->getMember(a)->refreshCount, before);
+    EXPECT_EQ(manager_->getMember(a)->recalcCount, before);
     equipment_->renamePiece(worn, name("wea_w"));
-    EXPECT_EQ(manager_->getMember(a)->refreshCount, before + 1);
+    EXPECT_EQ(manager_->getMember(a)->recalcCount, before + 1);
 
     // An upgraded weapon of a style does the same.
     const std::int32_t weapon = piece("wea_w"), spare = piece("wea_w");
     party_->setStyleEquipment(7, 1, weapon);
-    const std::int32_t after = manager_->getMember(a)->refreshCount;
+    const std::int32_t after = manager_->getMember(a)->recalcCount;
     ASSERT_NE(equipment_->getUpgrade(spare), nullptr);
     EXPECT_EQ(equipment_->onUpgraded(equipment_->getUpgrade(spare)), spare);
-    EXPECT_EQ(manager_->getMember(a)->refreshCount, after);
+    EXPECT_EQ(manager_->getMember(a)->recalcCount, after);
     EXPECT_EQ(equipment_->onUpgraded(equipment_->getUpgrade(weapon)), weapon);
-    EXPECT_EQ(manager_->getMember(a)->refreshCount, after + 1);
+    EXPECT_EQ(manager_->getMember(a)->recalcCount, after + 1);
 }
 
 TEST_F(PartyTest, ButtonSwapsMoveStyleItemsThroughTheManager) {
