@@ -314,6 +314,9 @@ struct Device::State {
     float pixelConstants[224 * 4] = {};
     std::int32_t vertexBools[16] = {};
     std::int32_t pixelBools[16] = {};
+    float transforms[detail::kTransformCount][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                                                     {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                                                     {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     std::uint64_t presents = 0;
     std::uint32_t frameLatency = 3;
 };
@@ -522,6 +525,8 @@ Result Device::Reset(const PresentParameters& parameters) {
     hold(s->pixelShader, static_cast<Shader*>(nullptr));
     defaultRenderStates(s->renderStates);
     defaultSamplerStates(s->samplerStates);
+    for (auto& m : s->transforms)
+        for (std::uint32_t i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
     // Somebody may still hold the old back buffer: the stand-in keeps it alive as an orphan
     // only when referenced; otherwise it goes now.
     delete s->backBuffer;
@@ -1371,6 +1376,12 @@ Result Device::SetTransform(std::uint32_t which, const float matrix[16]) {
     e.index = which;
     e.floats.assign(matrix, matrix + 16);
     record(e);
+    // Direct3D's numbers: view 2, projection 3, world 256.
+    const std::int32_t slot = which == 256 ? std::int32_t(detail::kTransformWorld)
+                              : which == 2 ? std::int32_t(detail::kTransformView)
+                              : which == 3 ? std::int32_t(detail::kTransformProjection)
+                                           : -1;
+    if (slot >= 0) std::copy(matrix, matrix + 16, state_->transforms[slot]);
     return Result::Ok;
 }
 
@@ -1398,7 +1409,7 @@ detail::DrawState DeviceAccess::drawState(const Device* device) {
     return {s->targets,          s->depth,          s->viewport,        s->scissor,       s->renderStates,
             s->textures,         s->samplerStates,  s->streams,         s->streamOffsets, s->streamStrides,
             s->indices,          s->vertexShader,   s->pixelShader,     s->elements,      s->elementCount,
-            s->vertexConstants,  s->pixelConstants, s->vertexBools,     s->pixelBools};
+            s->vertexConstants,  s->pixelConstants, s->vertexBools,     s->pixelBools,    s->transforms};
 }
 
 std::uint32_t vertexCount(PrimitiveType type, std::uint32_t n) {

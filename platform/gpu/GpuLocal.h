@@ -99,7 +99,11 @@ struct DrawState {
     const float* pixelConstants;   // 224 registers
     const std::int32_t* vertexBools;  // 16 each
     const std::int32_t* pixelBools;
+    // Draws without programs: world, view and projection (Direct3D's row-vector matrices).
+    const float (*transforms)[16];  // kTransformCount of them
 };
+// The transforms the built-in programs read, by their slot in DrawState::transforms.
+constexpr std::uint32_t kTransformWorld = 0, kTransformView = 1, kTransformProjection = 2, kTransformCount = 3;
 struct DrawCall {
     PrimitiveType type;
     std::uint32_t primitiveCount;

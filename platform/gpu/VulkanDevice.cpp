@@ -615,7 +615,8 @@ struct DrawBackend {
     std::vector<std::uint32_t> freeChunks;
     std::uint32_t chunk = UINT32_MAX;  // the chunk being filled
     VkDeviceSize used = 0;
-    std::map<const Shader*, Program> programs;
+    std::map<const void*, Program> programs;  // by shader, or by built-in program
+    std::vector<std::uint8_t> fixedCode[3];  // the built-in programs' blobs (FixedProgram order)
     std::map<std::string, VkPipeline> pipelines;
     VkBuffer zeros = VK_NULL_HANDLE;
     VkDeviceMemory zerosMemory = VK_NULL_HANDLE;
@@ -833,21 +834,21 @@ std::int32_t interfaceLocation(const std::string& semantic) {
     return 20 + usage;
 }
 
-Program& programOf(const Shader* shader) {
+// The program of a blob, made once per key (the shader, or the built-in program's slot).
+Program& programOf(const void* shader, const void* code, std::uint32_t size, bool pixel) {
     auto found = gDraw->programs.find(shader);
     if (found != gDraw->programs.end()) return found->second;
     Program& p = gDraw->programs[shader];
-    const bool pixel = shader->IsPixelShader();
     const char* kind = pixel ? "pixel program" : "vertex program";
     std::string error;
-    if (!vk::moduleFromBlob(shader->GetCode(), shader->GetCodeSize(), p.module, &error)) {
+    if (!vk::moduleFromBlob(code, size, p.module, &error)) {
         p.error = nameOf(kind, shader) + ": " + error;
         return p;
     }
     vk::SpirvModule& m = p.module;
     // The constant table: registers by name, checked against the register files.
     ShaderConstant constants[256];
-    const std::int32_t count = readShaderConstants(shader->GetCode(), shader->GetCodeSize(), constants, 256);
+    const std::int32_t count = readShaderConstants(code, size, constants, 256);
     const std::uint32_t floatRegisters = pixel ? 224 : 256;
     const vk::SpirvVariable* block = vk::uniformBlock(m);
     if (block) {
@@ -945,6 +946,93 @@ Program& programOf(const Shader* shader) {
     }
     p.ok = true;
     return p;
+}
+
+Program& programOf(const Shader* shader) {
+    return programOf(shader, shader->GetCode(), shader->GetCodeSize(), shader->IsPixelShader());
+}
+
+// ---- Built-in programs: Direct3D 9's fixed-function path for draws without programs ----
+// Lighting is not performed (it is off by default on this device), so the vertex colour, white
+// when the vertices carry none, is the diffuse colour. Stage 0 keeps Direct3D's default
+// operations: its texture's colour times the diffuse colour with the texture's alpha, or the
+// diffuse colour when no texture is bound. Positions go through world x view x projection, or
+// are window pixels with a reciprocal w (POSITIONT elements).
+const char kFixedFunctionSource[] =
+    "float4 ff_columns[4] : register(c0);\n"  // columns of world x view x projection
+    "float4 ff_mode : register(c4);\n"        // x: window positions, y: the vertices carry a colour
+    "float4 ff_window : register(c5);\n"      // viewport left, top, 2 / width, 2 / height
+    "struct FfOut { float4 position : SV_Position; float4 colour : COLOR0; float2 uv : TEXCOORD0; };\n"
+    "FfOut ffVertex(float4 p : POSITION0, float4 colour : COLOR0, float2 uv : TEXCOORD0) {\n"
+    "    FfOut o;\n"
+    "    if (ff_mode.x > 0.5) {\n"
+    "        float w = p.w > 0.0 ? 1.0 / p.w : 1.0;\n"
+    "        o.position = float4(((p.x - ff_window.x) * ff_window.z - 1.0) * w,\n"
+    "                            (1.0 - (p.y - ff_window.y) * ff_window.w) * w, p.z * w, w);\n"
+    "    } else {\n"
+    "        o.position = float4(dot(p, ff_columns[0]), dot(p, ff_columns[1]), dot(p, ff_columns[2]),\n"
+    "                            dot(p, ff_columns[3]));\n"
+    "    }\n"
+    "    o.colour = ff_mode.y > 0.5 ? colour : float4(1.0, 1.0, 1.0, 1.0);\n"
+    "    o.uv = uv;\n"
+    "    return o;\n"
+    "}\n"
+    "float4 ffColour(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR0 { return colour; }\n"
+    "sampler2D ff_stage0 : register(s0);\n"
+    "float4 ffTextured(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR0 {\n"
+    "    float4 t = tex2D(ff_stage0, uv);\n"
+    "    return float4(t.rgb * colour.rgb, t.a);\n"
+    "}\n";
+
+enum FixedProgram : std::uint32_t { kFixedVertex, kFixedColour, kFixedTextured, kFixedProgramCount };
+
+// The built-in program, compiled by the device's own compiler on first use.
+Program& fixedProgram(FixedProgram which) {
+    static const char* const kEntries[kFixedProgramCount] = {"ffVertex", "ffColour", "ffTextured"};
+    std::vector<std::uint8_t>& code = gDraw->fixedCode[which];
+    const void* key = &gDraw->fixedCode[which];
+    if (code.empty() && !gDraw->programs.count(key)) {
+        std::string errors;
+        if (!compileShader(kFixedFunctionSource, sizeof kFixedFunctionSource - 1, nullptr, nullptr, kEntries[which],
+                           which == kFixedVertex ? "vs_3_0" : "ps_3_0", &code, &errors)) {
+            Program& p = gDraw->programs[key];
+            p.error = std::string("the built-in program ") + kEntries[which] + " does not compile: " + errors;
+            return p;
+        }
+    }
+    return programOf(key, code.data(), std::uint32_t(code.size()), which != kFixedVertex);
+}
+
+// The built-in vertex program's registers for the draw (see kFixedFunctionSource).
+void fixedRegisters(const DrawState& s, float registers[6 * 4]) {
+    const float* w = s.transforms[kTransformWorld];
+    const float* v = s.transforms[kTransformView];
+    const float* p = s.transforms[kTransformProjection];
+    float wv[16], m[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            wv[r * 4 + c] = 0;
+            for (int k = 0; k < 4; ++k) wv[r * 4 + c] += w[r * 4 + k] * v[k * 4 + c];
+        }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            m[r * 4 + c] = 0;
+            for (int k = 0; k < 4; ++k) m[r * 4 + c] += wv[r * 4 + k] * p[k * 4 + c];
+        }
+    // Register c is column c of the row-vector matrix: clip component c = dot(position, column c).
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) registers[c * 4 + r] = m[r * 4 + c];
+    bool window = false, colour = false;
+    for (std::uint32_t i = 0; i < s.elementCount; ++i) {
+        window = window || s.elements[i].usage == decl::kPositionT;
+        colour = colour || (s.elements[i].usage == decl::kColorUsage && s.elements[i].usageIndex == 0);
+    }
+    const Viewport& vp = s.viewport;
+    const float mode[4] = {window ? 1.0f : 0.0f, colour ? 1.0f : 0.0f, 0, 0};
+    const float frame[4] = {float(vp.x), float(vp.y), 2.0f / float(std::max(vp.width, 1u)),
+                            2.0f / float(std::max(vp.height, 1u))};
+    std::memcpy(registers + 16, mode, sizeof mode);
+    std::memcpy(registers + 20, frame, sizeof frame);
 }
 
 // ---- Textures and samplers ----
@@ -1528,12 +1616,10 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
 
 void vulkanDraw(const DrawState& s, const DrawCall& call) {
     if (!gState || !makeDrawBackend()) return;
-    if (!s.vertexShader || !s.pixelShader) {
-        report("a draw without vertex and pixel programs (not performed on this device yet)");
-        return;
-    }
-    const Program& vs = programOf(s.vertexShader);
-    const Program& ps = programOf(s.pixelShader);
+    // A stage without a program of its own takes the built-in one.
+    const Program& vs = s.vertexShader ? programOf(s.vertexShader) : fixedProgram(kFixedVertex);
+    const Program& ps = s.pixelShader ? programOf(s.pixelShader)
+                                      : fixedProgram(s.textures[0] ? kFixedTextured : kFixedColour);
     for (const Program* p : {&vs, &ps})
         if (!p->ok) return report(p->error);
     const std::uint32_t vertices = vertexCount(call.type, call.primitiveCount);
@@ -1579,8 +1665,12 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     std::uint32_t zeroBinding = UINT32_MAX;
     for (const Input& in : vs.inputs) {
         const VertexElement* element = nullptr;
-        for (std::uint32_t i = 0; i < s.elementCount; ++i)
-            if (s.elements[i].usage == in.usage && s.elements[i].usageIndex == in.usageIndex) element = &s.elements[i];
+        for (std::uint32_t i = 0; i < s.elementCount; ++i) {
+            // The built-in vertex program reads window positions through its position input.
+            const std::uint8_t usage = !s.vertexShader && s.elements[i].usage == decl::kPositionT ? decl::kPosition
+                                                                                                 : s.elements[i].usage;
+            if (usage == in.usage && s.elements[i].usageIndex == in.usageIndex) element = &s.elements[i];
+        }
         if (!element || elementFormat(element->type).format == VK_FORMAT_UNDEFINED) {
             if (zeroBinding == UINT32_MAX) {
                 zeroBinding = std::uint32_t(inputs.bindings.size());
@@ -1642,12 +1732,18 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     if (!pipeline) return report("the Vulkan device refused the pipeline of " + nameOf("vertex program", s.vertexShader));
     std::uint32_t dynamicOffsets[2];
     VkDescriptorSet set = VK_NULL_HANDLE, set2 = VK_NULL_HANDLE;
-    if (!fillBlock(vs, s.vertexConstants, s.vertexBools, &dynamicOffsets[0], &set) ||
+    float fixedFile[6 * 4];
+    const float* vertexFile = s.vertexConstants;
+    if (!s.vertexShader) {
+        fixedRegisters(s, fixedFile);
+        vertexFile = fixedFile;
+    }
+    if (!fillBlock(vs, vertexFile, s.vertexBools, &dynamicOffsets[0], &set) ||
         !fillBlock(ps, s.pixelConstants, s.pixelBools, &dynamicOffsets[1], &set2))
         return report("a draw whose constants do not fit the frame's memory");
     if (set != set2) {
         // The pixel block went into a new chunk: both blocks must sit in one.
-        if (!fillBlock(vs, s.vertexConstants, s.vertexBools, &dynamicOffsets[0], &set) || set != set2)
+        if (!fillBlock(vs, vertexFile, s.vertexBools, &dynamicOffsets[0], &set) || set != set2)
             return report("a draw whose constants do not fit the frame's memory");
     }
     VkBuffer indexBuffer = VK_NULL_HANDLE;

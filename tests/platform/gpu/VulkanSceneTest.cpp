@@ -360,6 +360,75 @@ TEST_F(VulkanScenes, TexturesSampleAtTexelCentresWithPointAndLinearFilters) {
     textured->Release();
 }
 
+// Draws without programs take the built-in ones: window positions with a reciprocal w and the
+// vertex colour; transformed positions (world, then view, then projection) in white; and the
+// texture of stage 0 times the vertex colour with the texture's alpha.
+TEST_F(VulkanScenes, DrawsWithoutProgramsDoWhatTheFixedFunctionPathDoes) {
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    struct WindowVertex {
+        float x, y, z, rhw;
+        std::uint32_t colour;
+    };
+    const gpu::VertexElement windowElements[] = {{0, 0, gpu::decl::kFloat4, 0, gpu::decl::kPositionT, 0},
+                                                 {0, 16, gpu::decl::kColor, 0, gpu::decl::kColorUsage, 0},
+                                                 {0xFF, 0, gpu::decl::kUnused, 0, 0, 0}};
+    gpu::VertexDeclaration* windowDeclaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(windowElements, &windowDeclaration), Result::Ok);
+    device->SetVertexDeclaration(windowDeclaration);
+    // Direct3D's window positions put pixel centres on whole numbers: 1.5 .. 5.5 holds 2 .. 5.
+    // A w of 2 (rhw 0.5) changes nothing on the screen.
+    const std::uint32_t tint = 0x80FF4000u;
+    const WindowVertex strip[4] = {{1.5f, 0.5f, 0.5f, 0.5f, tint}, {5.5f, 0.5f, 0.5f, 0.5f, tint},
+                                   {1.5f, 2.5f, 0.5f, 0.5f, tint}, {5.5f, 2.5f, 0.5f, 0.5f, tint}};
+    ASSERT_EQ(device->DrawPrimitiveUP(gpu::PrimitiveType::TriangleStrip, 2, strip, sizeof(WindowVertex)), Result::Ok);
+    expectPixels(target, inQuad, {1.0f, 64 / 255.0f, 0.0f, 128 / 255.0f}, {0, 0, 0, 1});
+
+    // Positions through the transforms, row vectors: (p + 0.5 in x) x 0.5. The other order,
+    // p x 0.5 + 0.5, would land one pixel to the right.
+    struct PlainVertex {
+        float x, y, z;
+    };
+    const gpu::VertexElement plainElements[] = {{0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
+                                                {0xFF, 0, gpu::decl::kUnused, 0, 0, 0}};
+    gpu::VertexDeclaration* plainDeclaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(plainElements, &plainDeclaration), Result::Ok);
+    device->SetVertexDeclaration(plainDeclaration);
+    const float world[16] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
+    const float projection[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    device->SetTransform(256, world);
+    device->SetTransform(3, projection);
+    const std::vector<Vertex> q = quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0);
+    PlainVertex plain[4];
+    for (int i = 0; i < 4; ++i) plain[i] = {q[std::size_t(i)].x * 2 - 0.5f, q[std::size_t(i)].y, 0.5f};
+    ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {0, 0, 0, 1}, 1.0f, 0), Result::Ok);
+    ASSERT_EQ(device->DrawPrimitiveUP(gpu::PrimitiveType::TriangleStrip, 2, plain, sizeof(PlainVertex)), Result::Ok);
+    expectPixels(target, inQuad, {1, 1, 1, 1}, {0, 0, 0, 1});
+
+    // Stage 0's texture modulates the vertex colour and gives the alpha.
+    gpu::Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &texture), Result::Ok);
+    gpu::LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    const std::uint32_t texel = 0x80FF8040u;
+    std::memcpy(locked.bits, &texel, 4);
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    device->SetTransform(256, identity);
+    device->SetTransform(3, identity);
+    device->SetVertexDeclaration(declaration);
+    ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {0, 0, 0, 1}, 1.0f, 0), Result::Ok);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0xFF808080u)), Result::Ok);
+    const float grey = 128 / 255.0f;
+    expectPixels(target, inQuad, {grey, grey * 0x80 / 255.0f, grey * 0x40 / 255.0f, 0x80 / 255.0f}, {0, 0, 0, 1});
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    device->SetVertexDeclaration(declaration);
+    windowDeclaration->Release();
+    plainDeclaration->Release();
+}
+
 TEST_F(VulkanScenes, TheSameStateMakesItsPipelineOnce) {
     colour(1, 1, 1, 1);
     ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);

@@ -166,7 +166,8 @@ constexpr std::uint8_t kFloat1 = 0, kFloat2 = 1, kFloat3 = 2, kFloat4 = 3, kColo
                        kShort4 = 7, kUByte4N = 8, kShort2N = 9, kShort4N = 10, kFloat16x2 = 15, kFloat16x4 = 16,
                        kUnused = 17;
 constexpr std::uint8_t kPosition = 0, kBlendWeight = 1, kBlendIndices = 2, kNormal = 3, kPointSize = 4,
-                       kTexCoord = 5, kTangent = 6, kBinormal = 7, kColorUsage = 10, kFog = 11;
+                       kTexCoord = 5, kTangent = 6, kBinormal = 7, kPositionT = 9, kColorUsage = 10,
+                       kFog = 11;
 constexpr std::uint16_t kEndStream = 0xFF;
 constexpr std::uint32_t kMaxElements = 64;
 }  // namespace decl
