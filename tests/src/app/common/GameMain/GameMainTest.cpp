@@ -402,6 +402,52 @@ TEST(GameMain, ResidentStartUpStopsOnDamagedData) {
     }
 }
 
+// "width height colours" of a picture as ImageMagick's identify reads it; empty when it cannot.
+std::string IdentifyPicture(const std::string& path) {
+    const std::string command = "identify -format '%w %h %k' '" + path + "' 2>/dev/null";
+    std::string said;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+        if (pclose(pipe) != 0) said.clear();
+    }
+    return said;
+}
+
+// Frames as pictures on the Vulkan device: the back buffer takes the game's window size
+// (1280 x 720 from the default start configuration) and, at the debug hub, the hub's name is
+// drawn in the debug font, so a picture holds more than one colour.
+TEST(GameMain, FramesOfTheHubArePicturesOfTheBackBufferWithItsText) {
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string frames = folder + "/frames";
+    const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub, std::chrono::milliseconds(1500), true,
+                                    {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"});
+    std::vector<std::string> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(frames))
+        if (entry.path().extension() == ".png") pictures.push_back(entry.path().string());
+    std::sort(pictures.begin(), pictures.end());
+    std::size_t full = 0, withText = 0;
+    std::string seen;
+    for (const std::string& picture : pictures) {
+        const std::string said = IdentifyPicture(picture);
+        seen += picture.substr(picture.rfind('/') + 1) + ": " + said + "\n";
+        int width = 0, height = 0, colours = 0;
+        if (std::sscanf(said.c_str(), "%d %d %d", &width, &height, &colours) != 3) continue;
+        if (width != 1280 || height != 720) continue;
+        ++full;
+        if (colours > 1) ++withText;
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    ASSERT_NE(run.output.find(hub), std::string::npos) << run.output;
+    EXPECT_GT(full, 0u) << seen;
+    EXPECT_GT(withText, 0u) << seen;
+}
+
 // Arguments the program does not read: one line names them, and the game runs on. Its own
 // options, values included, are not named.
 TEST(GameMain, UnknownArgumentsAreNamedOnceAndIgnored) {
