@@ -119,6 +119,12 @@ struct DrawCall {
 // Performs the draw on the device; a draw it cannot perform is skipped with one report
 // naming the resource.
 void vulkanDraw(const DrawState& state, const DrawCall& call);
+// The words of a pixel program's module with Direct3D's alpha test (function 1 never .. 7
+// greater-equal) applied to the colour output variable; the reference and the reference + 1
+// are specialization constants 0 and 1 (floats 0..255 and 1..256). False (and why) for a
+// module the test cannot be put into (VulkanAlphaTest.cpp).
+bool alphaTestModule(const std::vector<std::uint32_t>& words, std::uint32_t colourOutput, std::uint32_t function,
+                     std::vector<std::uint32_t>* out, std::string* why);
 // The program made from the shader goes with it; so the image of a texture.
 void dropProgram(const Shader* shader);
 void dropTexture(const Texture* texture);

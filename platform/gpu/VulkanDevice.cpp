@@ -588,6 +588,9 @@ struct Program {
     std::vector<Input> inputs;  // vertex programs
     std::vector<std::uint32_t> samplers;  // device sampler indices the program reads
     std::vector<std::uint32_t> spareSamplers;  // declared but not read: a blank texture
+    std::uint32_t colourOutput = 0;  // pixel programs: the variable of COLOR0
+    // Pixel programs: the module with the alpha test of each function, made on first use.
+    mutable std::map<std::uint32_t, VkShaderModule> alphaTested;
 };
 
 // A texture's image on the device, every level, filled from the host levels (or copied from
@@ -648,8 +651,11 @@ void freeDrawBackend() {
     VkDevice d = gState->c->device;
     for (auto& [key, p] : gDraw->pipelines)
         if (p) vkDestroyPipeline(d, p, nullptr);
-    for (auto& [shader, p] : gDraw->programs)
+    for (auto& [shader, p] : gDraw->programs) {
         if (p.shader) vkDestroyShaderModule(d, p.shader, nullptr);
+        for (auto& [function, module] : p.alphaTested)
+            if (module) vkDestroyShaderModule(d, module, nullptr);
+    }
     for (Chunk& c : gDraw->chunks) {
         vkDestroyBuffer(d, c.buffer, nullptr);
         vkFreeMemory(d, c.memory, nullptr);
@@ -930,6 +936,7 @@ Program& programOf(const void* shader, const void* code, std::uint32_t size, boo
             std::uint8_t usage = 0, index = 0;
             if (parseSemantic(v.semantic, &usage, &index) && usage == decl::kColorUsage && index < kRenderTargetCount)
                 m.words[v.locationWord] = index;
+            if (m.words[v.locationWord] == 0) p.colourOutput = v.id;
         }
     }
     p.shader = [&] {
@@ -1494,6 +1501,28 @@ struct PipelineInputs {
     std::vector<VkVertexInputAttributeDescription> attributes;
 };
 
+// The pixel program's module with the alpha test of the function; null (with one report)
+// when the test cannot be put into it.
+VkShaderModule alphaTestedModule(const Program& ps, std::uint32_t function) {
+    const auto found = ps.alphaTested.find(function);
+    if (found != ps.alphaTested.end()) return found->second;
+    std::vector<std::uint32_t> words;
+    std::string why;
+    VkShaderModule module = VK_NULL_HANDLE;
+    if (alphaTestModule(ps.module.words, ps.colourOutput, function, &words, &why)) {
+        VkShaderModuleCreateInfo si{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+        si.codeSize = words.size() * 4;
+        si.pCode = words.data();
+        if (vkCreateShaderModule(gState->c->device, &si, nullptr, &module) != VK_SUCCESS) {
+            module = VK_NULL_HANDLE;
+            why = "the Vulkan device refused the module";
+        }
+    }
+    if (!module) report("the alpha test cannot be put into a pixel program: " + why);
+    ps.alphaTested[function] = module;
+    return module;
+}
+
 VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps, const PipelineInputs& inputs,
                        PrimitiveType type) {
     const std::uint32_t* r = s.renderStates;
@@ -1515,9 +1544,15 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
     for (const auto& a : inputs.attributes) put(key, a);
     put(key, colourFormats);
     put(key, depthFormat);
+    // Direct3D's alpha test (states 15, 24, 25) goes into the pixel program's module.
+    const std::uint32_t alphaFunction = r[15] && r[25] != 8 && r[25] >= 1 && r[25] <= 7 ? r[25] : 0;
+    VkShaderModule pixelModule = alphaFunction ? alphaTestedModule(ps, alphaFunction) : ps.shader;
+    if (!pixelModule) return VK_NULL_HANDLE;
+    const float alphaReference[2] = {float(r[24] & 0xFF), float(r[24] & 0xFF) + 1.0f};
     const std::uint32_t used[] = {r[7], r[8], r[14], r[19], r[20], r[22], r[23], r[27], r[52], r[53], r[54], r[55],
                                   r[56], r[58], r[59], r[168], r[171], r[185], r[186], r[187], r[188], r[189], r[190],
-                                  r[191], r[192], r[206], r[207], r[208], r[209]};
+                                  r[191], r[192], r[206], r[207], r[208], r[209], alphaFunction,
+                                  alphaFunction ? r[24] & 0xFF : 0};
     put(key, used);
     const auto found = gDraw->pipelines.find(key);
     if (found != gDraw->pipelines.end()) return found->second;
@@ -1528,8 +1563,11 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
     stages[0].module = vs.shader;
     stages[0].pName = vs.module.entry.c_str();
     stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = ps.shader;
+    stages[1].module = pixelModule;
     stages[1].pName = ps.module.entry.c_str();
+    const VkSpecializationMapEntry referenceEntries[2] = {{0, 0, 4}, {1, 4, 4}};
+    const VkSpecializationInfo reference{2, referenceEntries, sizeof alphaReference, alphaReference};
+    if (alphaFunction) stages[1].pSpecializationInfo = &reference;
     VkPipelineVertexInputStateCreateInfo vii{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
     vii.vertexBindingDescriptionCount = std::uint32_t(inputs.bindings.size());
     vii.pVertexBindingDescriptions = inputs.bindings.data();
@@ -1813,6 +1851,8 @@ void dropProgram(const Shader* shader) {
     // Pipelines made with its module stay valid (the module is only read at creation).
     submit(true);
     if (p->second.shader) vkDestroyShaderModule(gState->c->device, p->second.shader, nullptr);
+    for (auto& [function, module] : p->second.alphaTested)
+        if (module) vkDestroyShaderModule(gState->c->device, module, nullptr);
     // A later shader at the same address must not meet pipelines keyed by the old module.
     for (auto it = gDraw->pipelines.begin(); it != gDraw->pipelines.end();) {
         VkShaderModule a, b;

@@ -201,6 +201,35 @@ TEST_F(VulkanScenes, AlphaBlendsOverWhatIsThere) {
     expectPixels(target, inQuad, {0.75f, 0.25f, 0.25f, 0.8125f}, {1, 0, 0, 1});
 }
 
+// Direct3D compares alpha in 8 bits: an alpha of 128 / 255 against the reference 128 sits
+// exactly on the boundary, where each function keeps or drops the quad.
+TEST_F(VulkanScenes, AlphaTestKeepsOrDropsPixelsAtTheBoundaryValue) {
+    constexpr std::uint32_t kAlphaTestEnable = 15, kAlphaRef = 24, kAlphaFunc = 25;
+    struct Case {
+        std::uint32_t function, reference;
+        bool drawn;
+    };
+    const Case cases[] = {{7, 128, true},  {5, 128, false}, {5, 127, true},  {2, 128, false}, {2, 129, true},
+                          {4, 128, true},  {4, 127, false}, {3, 128, true},  {3, 127, false}, {6, 128, false},
+                          {6, 129, true},  {1, 0, false},   {8, 255, true}};
+    device->SetRenderState(kAlphaTestEnable, 1);
+    colour(0.0f, 1.0f, 0.0f, 128 / 255.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("function " + std::to_string(c.function) + ", reference " + std::to_string(c.reference));
+        ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {0, 0, 0, 1}, 1.0f, 0), Result::Ok);
+        device->SetRenderState(kAlphaFunc, c.function);
+        device->SetRenderState(kAlphaRef, c.reference);
+        ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+        expectPixels(target, [&](std::uint32_t x, std::uint32_t y) { return c.drawn && inQuad(x, y); },
+                     {0, 1, 0, 128 / 255.0f}, {0, 0, 0, 1});
+    }
+    // Off, the test drops nothing.
+    device->SetRenderState(kAlphaTestEnable, 0);
+    device->SetRenderState(kAlphaFunc, 1);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    expectPixels(target, inQuad, {0, 1, 0, 128 / 255.0f}, {0, 0, 0, 1});
+}
+
 TEST_F(VulkanScenes, DepthTestsKeepTheNearerOrTheFartherAsTheFunctionSays) {
     gpu::Surface* depth = nullptr;
     ASSERT_EQ(device->CreateDepthStencilSurface(W, H, Format::D24S8, 0, &depth), Result::Ok);
