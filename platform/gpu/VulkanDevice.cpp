@@ -66,6 +66,10 @@ struct Frame {
 
 struct State {
     vk::Context* c = nullptr;
+    // The depth step of fixed-point targets that a depth-bias unit moves, in units of 2^-n:
+    // the specification lets a device take 2^-n or twice that, and Mesa's software
+    // rasteriser takes twice.
+    float biasUnitSteps = 1.0f;
     Frame frames[kFramesInFlight];
     std::uint32_t current = 0;
     bool recording = false;
@@ -101,10 +105,12 @@ FormatMap deviceFormat(Format f) {
         case Format::G16R16F: return {VK_FORMAT_R16G16_SFLOAT, VK_IMAGE_ASPECT_COLOR_BIT};
         case Format::A16B16G16R16F: return {VK_FORMAT_R16G16B16A16_SFLOAT, VK_IMAGE_ASPECT_COLOR_BIT};
         case Format::A32B32G32R32F: return {VK_FORMAT_R32G32B32A32_SFLOAT, VK_IMAGE_ASPECT_COLOR_BIT};
-        // Depth is kept as floats on the host whatever its nominal bits; so on the device.
-        case Format::D16:
-        case Format::D24X8: return {VK_FORMAT_D32_SFLOAT, VK_IMAGE_ASPECT_DEPTH_BIT};
+        // Fixed-point depth keeps its bits on the device, so a depth bias moves depth by the
+        // same amount at every distance, as Direct3D's does (the host keeps floats).
+        case Format::D16: return {VK_FORMAT_D16_UNORM, VK_IMAGE_ASPECT_DEPTH_BIT};
+        case Format::D24X8: return {VK_FORMAT_X8_D24_UNORM_PACK32, VK_IMAGE_ASPECT_DEPTH_BIT};
         case Format::D24S8:
+            return {VK_FORMAT_D24_UNORM_S8_UINT, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT};
         case Format::D24FS8:
             return {VK_FORMAT_D32_SFLOAT_S8_UINT, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT};
         default: return {VK_FORMAT_UNDEFINED, 0};
@@ -215,12 +221,57 @@ Staging staging(std::size_t bytes, VkBufferUsageFlags usage) {
     return s;
 }
 
+// The float format a fixed-point depth format falls back to where the device lacks it.
+VkFormat floatDepth(VkFormat f) {
+    return f == VK_FORMAT_D24_UNORM_S8_UINT ? VK_FORMAT_D32_SFLOAT_S8_UINT : VK_FORMAT_D32_SFLOAT;
+}
+
+// Bits of a fixed-point depth format; 0 for float depth.
+std::uint32_t depthBits(VkFormat f) {
+    switch (f) {
+        case VK_FORMAT_D16_UNORM: return 16;
+        case VK_FORMAT_X8_D24_UNORM_PACK32:
+        case VK_FORMAT_D24_UNORM_S8_UINT: return 24;
+        default: return 0;
+    }
+}
+
 // Bytes per pixel of the device image's aspect.
 std::uint32_t aspectBytes(const Mirror& m, VkImageAspectFlagBits aspect, Format f) {
-    if (aspect == VK_IMAGE_ASPECT_DEPTH_BIT) return 4;
+    if (aspect == VK_IMAGE_ASPECT_DEPTH_BIT) return m.format == VK_FORMAT_D16_UNORM ? 2 : 4;
     if (aspect == VK_IMAGE_ASPECT_STENCIL_BIT) return 1;
-    (void)m;
     return storedBytesPerPixel(f);
+}
+
+// A host depth value as the device image's depth texel (bpp bytes), and back.
+void putDepth(const Mirror& m, const std::uint8_t* host, std::uint8_t* texel) {
+    const std::uint32_t bits = depthBits(m.format);
+    if (!bits) return void(std::memcpy(texel, host, 4));
+    float d;
+    std::memcpy(&d, host, 4);
+    const double top = double((1u << bits) - 1);
+    const std::uint32_t v = std::uint32_t(std::clamp(double(d), 0.0, 1.0) * top + 0.5);
+    if (bits == 16) {
+        const std::uint16_t h = std::uint16_t(v);
+        std::memcpy(texel, &h, 2);
+    } else {
+        std::memcpy(texel, &v, 4);
+    }
+}
+void takeDepth(const Mirror& m, const std::uint8_t* texel, std::uint8_t* host) {
+    const std::uint32_t bits = depthBits(m.format);
+    if (!bits) return void(std::memcpy(host, texel, 4));
+    std::uint32_t v = 0;
+    if (bits == 16) {
+        std::uint16_t h;
+        std::memcpy(&h, texel, 2);
+        v = h;
+    } else {
+        std::memcpy(&v, texel, 4);
+        v &= 0xFFFFFF;
+    }
+    const float d = float(double(v) / double((1u << bits) - 1));
+    std::memcpy(host, &d, 4);
 }
 
 // Copies the host pixels into the image (recorded; the frame's commands carry it).
@@ -250,7 +301,7 @@ void upload(const Surface* s, Mirror& m) {
                 // Host depth pixels are {float depth, u32 stencil}.
                 for (std::uint32_t x = 0; x < d.width; ++x) {
                     if (aspect == VK_IMAGE_ASPECT_DEPTH_BIT) {
-                        std::memcpy(out + x * 4, row + x * 8, 4);
+                        putDepth(m, row + x * 8, out + x * bpp);
                     } else {
                         std::uint32_t stencil;
                         std::memcpy(&stencil, row + x * 8 + 4, 4);
@@ -313,7 +364,8 @@ void download(const Surface* s, Mirror& m) {
                 for (std::uint32_t x = 0; x < d.width; ++x) row[x * 2 + 1] |= 0x80;
         } else {
             for (std::uint32_t x = 0; x < d.width; ++x) {
-                std::memcpy(row + x * 8, mapped[0] + (std::size_t(y) * d.width + x) * 4, 4);
+                takeDepth(m, mapped[0] + (std::size_t(y) * d.width + x) * aspectBytes(m, VK_IMAGE_ASPECT_DEPTH_BIT, d.format),
+                          row + x * 8);
                 const std::uint32_t stencil = mapped[1] ? mapped[1][std::size_t(y) * d.width + x] : 0;
                 std::memcpy(row + x * 8 + 4, &stencil, 4);
             }
@@ -338,7 +390,8 @@ Mirror* mirrorOf(Surface* s) {
     }
     const SurfaceDesc& d = s->GetDesc();
     const bool depth = formatInfo(d.format).depth;
-    const FormatMap f = deviceFormat(d.format);
+    FormatMap f = deviceFormat(d.format);
+    if (depth && depthBits(f.format) && !attachable(f.format, true)) f.format = floatDepth(f.format);
     if (f.format == VK_FORMAT_UNDEFINED || !attachable(f.format, depth)) return nullptr;
     vk::Context& c = *gState->c;
     auto* m = new Mirror;
@@ -448,6 +501,11 @@ bool vulkanStart(std::string* why) {
     if (gState) return true;
     gState = new State;
     gState->c = &c;
+    VkPhysicalDeviceDriverProperties driver{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DRIVER_PROPERTIES};
+    VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+    properties.pNext = &driver;
+    vkGetPhysicalDeviceProperties2(c.physical, &properties);
+    if (driver.driverID == VK_DRIVER_ID_MESA_LLVMPIPE) gState->biasUnitSteps = 2.0f;
     for (Frame& f : gState->frames) {
         VkCommandBufferAllocateInfo cai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
         cai.commandPool = c.pool;
@@ -1813,8 +1871,12 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     float slope, bias;
     std::memcpy(&slope, &s.renderStates[175], 4);
     std::memcpy(&bias, &s.renderStates[195], 4);
-    // Direct3D's depth bias is in depth units; the float depth target's unit is 2^-23 at 1.
-    vkCmdSetDepthBias(c, bias * float(1 << 23), 0.0f, slope);
+    // Direct3D's depth bias is in depth units, Vulkan's in the target's smallest step: 2^-n
+    // (as the device takes it) for n-bit fixed-point depth; for float depth the step at
+    // depths of 0.5 to 1 (2^-23).
+    const std::uint32_t bits = s.depth ? depthBits(MirrorAccess::mirror(s.depth)->format) : 0;
+    vkCmdSetDepthBias(c, bits ? bias * float(1u << bits) / gState->biasUnitSteps : bias * float(1u << 23), 0.0f,
+                      slope);
     const std::uint32_t f = s.renderStates[193];
     const float constants[4] = {float((f >> 16) & 255) / 255, float((f >> 8) & 255) / 255, float(f & 255) / 255,
                                 float(f >> 24) / 255};

@@ -259,6 +259,41 @@ TEST_F(VulkanScenes, DepthTestsKeepTheNearerOrTheFartherAsTheFunctionSays) {
     depth->Release();
 }
 
+// Direct3D's depth bias moves depth by its value in depth units at any distance: a quad at
+// 0.6 biased by -0.2 lies at 0.4, in front of one at 0.5, on each fixed-point depth format.
+TEST_F(VulkanScenes, DepthBiasMovesDepthByItsValueInDepthUnits) {
+    constexpr std::uint32_t kDepthBias = 195;
+    struct Case {
+        Format format;
+        float step;  // one unit of the format
+    };
+    for (const Case c : {Case{Format::D16, 1.0f / 65535}, Case{Format::D24X8, 1.0f / 16777215},
+                         Case{Format::D24S8, 1.0f / 16777215}}) {
+        SCOPED_TRACE(gpu::formatInfo(c.format).name);
+        gpu::Surface* depth = nullptr;
+        ASSERT_EQ(device->CreateDepthStencilSurface(W, H, c.format, 0, &depth), Result::Ok);
+        device->SetDepthStencilSurface(depth);
+        ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget | gpu::kClearDepth, {0, 0, 0, 1}, 1.0f, 0), Result::Ok);
+        device->SetRenderState(kZEnable, 1);
+        device->SetRenderState(kZWrite, 1);
+        device->SetRenderState(kZFunc, 2);  // less
+        colour(1, 0, 0, 1);
+        ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+        const float bias = -0.2f;
+        std::uint32_t bits;
+        std::memcpy(&bits, &bias, 4);
+        device->SetRenderState(kDepthBias, bits);
+        colour(0, 0, 1, 1);
+        ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.6f, 0)), Result::Ok);
+        device->SetRenderState(kDepthBias, 0);
+        expectPixels(target, [](std::uint32_t, std::uint32_t) { return true; }, {0, 0, 1, 1}, {});
+        EXPECT_NEAR(depth->ReadPixel(3, 1).r, 0.4f, 2 * c.step);
+        EXPECT_NEAR(depth->ReadPixel(0, 0).r, 0.4f, 2 * c.step);
+        device->SetDepthStencilSurface(nullptr);
+        depth->Release();
+    }
+}
+
 TEST_F(VulkanScenes, CullModesDropTheFacesTheySay) {
     // Clockwise on the screen: top left, top right, bottom left. The reverse is counter-clockwise.
     const std::vector<Vertex> clockwise = {{clipX(-0.5f), clipY(-0.5f), 0.5f, 1, 0, 0, 0},
