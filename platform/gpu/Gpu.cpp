@@ -314,6 +314,8 @@ struct Device::State {
     float pixelConstants[224 * 4] = {};
     std::int32_t vertexBools[16] = {};
     std::int32_t pixelBools[16] = {};
+    std::int32_t vertexInts[16 * 4] = {};
+    std::int32_t pixelInts[16 * 4] = {};
     float transforms[detail::kTransformCount][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
                                                      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
                                                      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
@@ -1358,6 +1360,28 @@ Result Device::SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* 
     return Result::Ok;
 }
 
+namespace {
+Result setIntegers(std::int32_t* file, Op op, std::uint32_t start, const std::int32_t* data, std::uint32_t count4) {
+    if (!data || start + count4 > 16) return Result::InvalidCall;
+    std::copy(data, data + count4 * 4, file + start * 4);
+    Entry e{op};
+    e.index = start;
+    for (std::uint32_t i = 0; i < count4 * 4; ++i) e.floats.push_back(float(data[i]));
+    record(e);
+    return Result::Ok;
+}
+}  // namespace
+
+Result Device::SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count4) {
+    Guard guard(lock());
+    return setIntegers(state_->vertexInts, Op::SetVertexShaderConstantInt, start, data, count4);
+}
+
+Result Device::SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count4) {
+    Guard guard(lock());
+    return setIntegers(state_->pixelInts, Op::SetPixelShaderConstantInt, start, data, count4);
+}
+
 Result Device::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count4) {
     Guard guard(lock());
     if (!data || start + count4 > 224) return Result::InvalidCall;
@@ -1409,7 +1433,8 @@ detail::DrawState DeviceAccess::drawState(const Device* device) {
     return {s->targets,          s->depth,          s->viewport,        s->scissor,       s->renderStates,
             s->textures,         s->samplerStates,  s->streams,         s->streamOffsets, s->streamStrides,
             s->indices,          s->vertexShader,   s->pixelShader,     s->elements,      s->elementCount,
-            s->vertexConstants,  s->pixelConstants, s->vertexBools,     s->pixelBools,    s->transforms};
+            s->vertexConstants,  s->pixelConstants, s->vertexBools,     s->pixelBools,    s->vertexInts,
+            s->pixelInts,        s->transforms};
 }
 
 std::uint32_t vertexCount(PrimitiveType type, std::uint32_t n) {

@@ -99,6 +99,8 @@ struct DrawState {
     const float* pixelConstants;   // 224 registers
     const std::int32_t* vertexBools;  // 16 each
     const std::int32_t* pixelBools;
+    const std::int32_t* vertexInts;  // 16 registers of 4 each
+    const std::int32_t* pixelInts;
     // Draws without programs: world, view and projection (Direct3D's row-vector matrices).
     const float (*transforms)[16];  // kTransformCount of them
 };

@@ -1440,8 +1440,8 @@ void gather(const vk::SpirvModule& m, std::uint32_t typeId, const float* registe
 }
 
 // Writes the program's uniform block from the register files; the dynamic offset.
-bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools, std::uint32_t* offset,
-               VkDescriptorSet* set) {
+bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools, const std::int32_t* ints,
+               std::uint32_t* offset, VkDescriptorSet* set) {
     VkBuffer buffer;
     VkDeviceSize at = 0;
     const VkDeviceSize alignment = std::max<VkDeviceSize>(gState->c->properties.limits.minUniformBufferOffsetAlignment, 16);
@@ -1451,11 +1451,16 @@ bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools,
     std::vector<float> values;
     float boolRegisters[16 * 4] = {};
     for (int i = 0; i < 16; ++i) boolRegisters[i * 4] = bools[i] ? 1.0f : 0.0f;
+    float intRegisters[16 * 4];
+    for (int i = 0; i < 16 * 4; ++i) intRegisters[i] = float(ints[i]);
     for (const ConstantSlot& slot : p.slots) {
         values.clear();
         const vk::SpirvMember& mm = p.members[slot.member];
-        const float* file = slot.registerSet == 2 ? floats : slot.registerSet == 0 ? boolRegisters : nullptr;
-        if (!file) continue;  // integer registers are not set through this device
+        const float* file = slot.registerSet == 2   ? floats
+                            : slot.registerSet == 0 ? boolRegisters
+                            : slot.registerSet == 1 ? intRegisters
+                                                    : nullptr;
+        if (!file) continue;
         gather(p.module, mm.type, file, slot.registerIndex, slot.registerIndex + slot.registerCount, values, 0);
         vk::putMember(p.module, mm, bytes, p.blockBytes, values.data(), values.size());
     }
@@ -1834,12 +1839,12 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
         fixedRegisters(s, fixedFile);
         vertexFile = fixedFile;
     }
-    if (!fillBlock(vs, vertexFile, s.vertexBools, &dynamicOffsets[0], &set) ||
-        !fillBlock(ps, s.pixelConstants, s.pixelBools, &dynamicOffsets[1], &set2))
+    if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &set) ||
+        !fillBlock(ps, s.pixelConstants, s.pixelBools, s.pixelInts, &dynamicOffsets[1], &set2))
         return report("a draw whose constants do not fit the frame's memory");
     if (set != set2) {
         // The pixel block went into a new chunk: both blocks must sit in one.
-        if (!fillBlock(vs, vertexFile, s.vertexBools, &dynamicOffsets[0], &set) || set != set2)
+        if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &set) || set != set2)
             return report("a draw whose constants do not fit the frame's memory");
     }
     VkBuffer indexBuffer = VK_NULL_HANDLE;

@@ -37,6 +37,8 @@ const char kProgram[] =
     "}\n"
     // The pixel program declares its inputs in another order than the vertex program writes them.
     "float4 flat(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return colour; }\n"
+    "int4 steps;\n"
+    "float4 counted(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return float4(steps) / 255.0; }\n"
     "float4 shaded(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return tint; }\n"
     "sampler2D tex : register(s0);\n"
     "float4 textured(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return tex2D(tex, uv); }\n"
@@ -491,6 +493,36 @@ TEST_F(VulkanScenes, DrawsWithoutProgramsDoWhatTheFixedFunctionPathDoes) {
     device->SetVertexDeclaration(declaration);
     windowDeclaration->Release();
     plainDeclaration->Release();
+}
+
+// A constant the table puts in the integer registers reads them, whatever the float register
+// of the same number holds.
+TEST_F(VulkanScenes, IntegerConstantsComeFromTheIntegerRegisters) {
+    const auto code = compile("counted", "ps_3_0");
+    gpu::ShaderConstant constants[4];
+    ASSERT_EQ(gpu::readShaderConstants(code.data(), std::uint32_t(code.size()), constants, 4), 1);
+    constants[0].registerSet = 1;  // int4 registers
+    constants[0].registerIndex = 3;
+    std::vector<std::uint32_t> payload;
+    ASSERT_TRUE(gpu::shaderBlobPayload(code.data(), std::uint32_t(code.size()), &payload));
+    const std::vector<std::uint8_t> blob = gpu::writeShaderBlob(true, {constants[0]}, payload);
+    gpu::Shader* counted = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(blob.data(), std::uint32_t(blob.size()), &counted), Result::Ok);
+    device->SetPixelShader(counted);
+    const float floats[4] = {200, 200, 200, 200};
+    device->SetPixelShaderConstantF(3, floats, 1);
+    const std::int32_t ints[8] = {0, 0, 0, 0, 51, 102, 153, 255};
+    ASSERT_EQ(device->SetPixelShaderConstantI(2, ints, 2), Result::Ok);
+    EXPECT_EQ(device->SetPixelShaderConstantI(15, ints, 2), Result::InvalidCall);  // past register 15
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    expectPixels(target, inQuad, {0.2f, 0.4f, 0.6f, 1.0f}, {0, 0, 0, 1});
+    bool journalled = false;
+    for (const probe::Entry& e : probe::journal())
+        if (e.op == probe::Op::SetPixelShaderConstantInt && e.index == 2)
+            journalled = e.floats == std::vector<float>{0, 0, 0, 0, 51, 102, 153, 255};
+    EXPECT_TRUE(journalled);
+    device->SetPixelShader(flat);
+    counted->Release();
 }
 
 TEST_F(VulkanScenes, TheSameStateMakesItsPipelineOnce) {

@@ -515,6 +515,9 @@ public:
     // Boolean registers 0 .. 15; each nonzero value is true.
     Result SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count);
     Result SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count);
+    // Integer registers 0 .. 15 of four values each (count4 registers from start).
+    Result SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count4);
+    Result SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count4);
     Result SetTransform(std::uint32_t which, const float matrix[16]);
     Result SetVertexFormat(std::uint32_t format);  // a flexible vertex format or declaration id
     Result SetVertexDeclaration(VertexDeclaration* declaration);

@@ -83,6 +83,8 @@ enum class Op : std::uint8_t {
     Destroy,      // object the resource whose last reference went
     SetVertexShaderConstantBool,  // index the first register; floats 1.0 (true) or 0.0 each
     SetPixelShaderConstantBool,   // as SetVertexShaderConstantBool
+    SetVertexShaderConstantInt,   // index the first register; the values as floats, four a register
+    SetPixelShaderConstantInt,    // as SetVertexShaderConstantInt
 };
 
 struct Entry {
