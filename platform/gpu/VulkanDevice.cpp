@@ -198,6 +198,19 @@ void submit(bool wait) {
     }
 }
 
+// Sends what is recorded and waits for every frame still in flight: an object that any of
+// them uses may go afterwards.
+void finishAll() {
+    submit(true);
+    for (Frame& f : gState->frames)
+        if (f.submitted) {
+            vkWaitForFences(gState->c->device, 1, &f.fence, VK_TRUE, UINT64_MAX);
+            vkResetFences(gState->c->device, 1, &f.fence);
+            f.submitted = false;
+            releaseStaging(f);
+        }
+}
+
 // A host-visible buffer of bytes; kept until the frame's commands are done.
 Staging staging(std::size_t bytes, VkBufferUsageFlags usage) {
     Staging s;
@@ -548,14 +561,7 @@ void dropMirror(Surface* s) {
     if (!m) return;
     if (gState) {
         // Recorded commands may use the image: they finish first.
-        submit(true);
-        for (Frame& f : gState->frames)
-            if (f.submitted) {
-                vkWaitForFences(gState->c->device, 1, &f.fence, VK_TRUE, UINT64_MAX);
-                vkResetFences(gState->c->device, 1, &f.fence);
-                f.submitted = false;
-                releaseStaging(f);
-            }
+        finishAll();
         for (Surface*& t : gState->passTargets)
             if (t == s) t = nullptr;
         if (gState->passDepth == s) gState->passDepth = nullptr;
@@ -1903,7 +1909,8 @@ void dropTexture(const Texture* texture) {
     if (!gDraw) return;
     const auto t = gDraw->textures.find(texture);
     if (t == gDraw->textures.end()) return;
-    submit(true);
+    // The frame before this one may still read the image.
+    finishAll();
     VkDevice d = gState->c->device;
     vkDestroyImageView(d, t->second.view, nullptr);
     vkDestroyImage(d, t->second.image, nullptr);
@@ -1915,8 +1922,8 @@ void dropProgram(const Shader* shader) {
     if (!gDraw) return;
     const auto p = gDraw->programs.find(shader);
     if (p == gDraw->programs.end()) return;
-    // Pipelines made with its module stay valid (the module is only read at creation).
-    submit(true);
+    // The frames in flight may still use its pipelines.
+    finishAll();
     if (p->second.shader) vkDestroyShaderModule(gState->c->device, p->second.shader, nullptr);
     for (auto& [function, module] : p->second.alphaTested)
         if (module) vkDestroyShaderModule(gState->c->device, module, nullptr);

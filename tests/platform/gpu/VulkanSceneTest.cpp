@@ -525,6 +525,37 @@ TEST_F(VulkanScenes, IntegerConstantsComeFromTheIntegerRegisters) {
     counted->Release();
 }
 
+// A frame is presented without waiting for the device; a program and a texture its draws
+// use are released at once: their device objects go only after the frame is done, and the
+// device goes on drawing.
+TEST_F(VulkanScenes, ProgramsAndTexturesReleasedWhileTheirFrameRunsOutliveIt) {
+    const auto code = compile("textured", "ps_3_0");
+    gpu::Shader* textured = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(code.data(), std::uint32_t(code.size()), &textured), Result::Ok);
+    gpu::Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &texture), Result::Ok);
+    gpu::LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    const std::uint32_t blue = 0xFF0000FFu;
+    std::memcpy(locked.bits, &blue, 4);
+    texture->UnlockRect(0);
+    device->SetPixelShader(textured);
+    device->SetTexture(0, texture);
+    const std::vector<Vertex> v = quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(draw(v), Result::Ok);
+    ASSERT_EQ(device->EndScene(), Result::Ok);
+    ASSERT_EQ(device->Present(nullptr, nullptr, false, true), Result::Ok);
+    device->SetPixelShader(flat);
+    device->SetTexture(0, nullptr);
+    EXPECT_EQ(textured->Release(), 0u);
+    EXPECT_EQ(texture->Release(), 0u);
+    ASSERT_EQ(device->BeginScene(), Result::Ok);
+    expectPixels(target, [](std::uint32_t, std::uint32_t) { return true; }, {0, 0, 1, 1}, {});
+    colour(1, 0, 0, 1);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    expectPixels(target, inQuad, {1, 0, 0, 1}, {0, 0, 1, 1});
+}
+
 TEST_F(VulkanScenes, TheSameStateMakesItsPipelineOnce) {
     colour(1, 1, 1, 1);
     ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
