@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <plat/gpu/Gpu.h>
@@ -684,7 +685,8 @@ struct DrawBackend {
     VkDeviceSize used = 0;
     std::map<const void*, Program> programs;  // by shader, or by built-in program
     std::vector<std::uint8_t> fixedCode[3];  // the built-in programs' blobs (FixedProgram order)
-    std::map<std::string, VkPipeline> pipelines;
+    std::map<std::string, VkPipeline, std::less<>> pipelines;  // looked up without a copy of the key
+    std::vector<float> values;  // fillBlock's scratch, kept to spare an allocation a draw
     VkBuffer zeros = VK_NULL_HANDLE;
     VkDeviceMemory zerosMemory = VK_NULL_HANDLE;
     TextureImage blank;  // 1 x 1 transparent black, for samplers a program declares but never reads
@@ -1454,7 +1456,7 @@ bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools,
     std::uint8_t* bytes = allocate(std::max<std::uint32_t>(p.blockBytes, 16), alignment, &buffer, &at, set);
     if (!bytes) return false;
     std::memset(bytes, 0, std::max<std::uint32_t>(p.blockBytes, 16));
-    std::vector<float> values;
+    std::vector<float>& values = gDraw->values;
     float boolRegisters[16 * 4] = {};
     for (int i = 0; i < 16; ++i) boolRegisters[i * 4] = bools[i] ? 1.0f : 0.0f;
     float intRegisters[16 * 4];
@@ -1565,9 +1567,38 @@ VkPrimitiveTopology topology(PrimitiveType t) {
     }
 }
 
+// A list of at most N that lives on the stack (per-draw lists allocate nothing).
+template <class T, std::uint32_t N>
+struct FixedList {
+    T items[N];
+    std::uint32_t count = 0;
+    bool push_back(const T& t) { return count < N ? (items[count++] = t, true) : false; }
+    std::uint32_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const T* data() const { return items; }
+    const T* begin() const { return items; }
+    const T* end() const { return items + count; }
+};
+
+// Bindings: the 16 streams and the zero stream; attributes: Direct3D's 16 input registers.
+constexpr std::uint32_t kMaxBindings = kStreamCount + 1, kMaxAttributes = 16;
+
 struct PipelineInputs {
-    std::vector<VkVertexInputBindingDescription> bindings;
-    std::vector<VkVertexInputAttributeDescription> attributes;
+    FixedList<VkVertexInputBindingDescription, kMaxBindings> bindings;
+    FixedList<VkVertexInputAttributeDescription, kMaxAttributes> attributes;
+};
+
+// A pipeline's key, built on the stack: the bytes of everything the pipeline is made from.
+struct PipelineKey {
+    char bytes[1024];
+    std::size_t size = 0;
+    template <class T>
+    void put(const T& value) {
+        if (size + sizeof value > sizeof bytes) return;  // cannot happen: the parts are bounded
+        std::memcpy(bytes + size, &value, sizeof value);
+        size += sizeof value;
+    }
+    std::string_view view() const { return {bytes, size}; }
 };
 
 // The pixel program's module with the alpha test of the function; null (with one report)
@@ -1605,14 +1636,14 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
     const VkFormat depthFormat = s.depth ? MirrorAccess::mirror(s.depth)->format : VK_FORMAT_UNDEFINED;
     const bool depthTest = s.depth && r[7] != 0;
     // The key: everything the pipeline is made from.
-    std::string key;
-    put(key, vs.shader);
-    put(key, ps.shader);
-    put(key, topology(type));
-    for (const auto& b : inputs.bindings) put(key, b);
-    for (const auto& a : inputs.attributes) put(key, a);
-    put(key, colourFormats);
-    put(key, depthFormat);
+    PipelineKey key;
+    key.put(vs.shader);
+    key.put(ps.shader);
+    key.put(topology(type));
+    for (const auto& b : inputs.bindings) key.put(b);
+    for (const auto& a : inputs.attributes) key.put(a);
+    key.put(colourFormats);
+    key.put(depthFormat);
     // Direct3D's alpha test (states 15, 24, 25) goes into the pixel program's module.
     const std::uint32_t alphaFunction = r[15] && r[25] != 8 && r[25] >= 1 && r[25] <= 7 ? r[25] : 0;
     VkShaderModule pixelModule = alphaFunction ? alphaTestedModule(ps, alphaFunction) : ps.shader;
@@ -1622,8 +1653,8 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
                                   r[56], r[58], r[59], r[168], r[171], r[185], r[186], r[187], r[188], r[189], r[190],
                                   r[191], r[192], r[206], r[207], r[208], r[209], alphaFunction,
                                   alphaFunction ? r[24] & 0xFF : 0};
-    put(key, used);
-    const auto found = gDraw->pipelines.find(key);
+    key.put(used);
+    const auto found = gDraw->pipelines.find(key.view());
     if (found != gDraw->pipelines.end()) return found->second;
 
     VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
@@ -1715,7 +1746,7 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
         pipeline = VK_NULL_HANDLE;
     else
         ++gPipelinesMade;
-    gDraw->pipelines[key] = pipeline;
+    gDraw->pipelines.emplace(std::string(key.view()), pipeline);
     return pipeline;
 }
 
@@ -1765,8 +1796,9 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     if (first < 0) return report("an indexed draw whose base vertex goes below the first vertex");
     // Streams the declaration reads, and the inputs the vertex program wants.
     PipelineInputs inputs;
-    std::vector<VkBuffer> buffers;
-    std::vector<VkDeviceSize> offsets;
+    FixedList<VkBuffer, kMaxBindings> buffers;
+    FixedList<VkDeviceSize, kMaxBindings> offsets;
+    if (vs.inputs.size() > kMaxAttributes) return report(nameOf("vertex program", s.vertexShader) + ": more than 16 inputs");
     std::uint32_t streamBinding[kStreamCount];
     std::fill(streamBinding, streamBinding + kStreamCount, UINT32_MAX);
     std::uint32_t zeroBinding = UINT32_MAX;
