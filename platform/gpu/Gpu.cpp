@@ -157,6 +157,7 @@ Result Texture::UnlockRect(std::uint32_t level) {
 CubeTexture::CubeTexture(Device* device) : Resource(device) {}
 
 CubeTexture::~CubeTexture() {
+    detail::dropTexture(this);
     for (Texture* f : faces_)
         if (f) f->Release();
 }
@@ -180,6 +181,7 @@ Result CubeTexture::UnlockRect(std::uint32_t face, std::uint32_t level) {
 VolumeTexture::VolumeTexture(Device* device) : Resource(device) {}
 
 VolumeTexture::~VolumeTexture() {
+    detail::dropTexture(this);
     for (std::uint32_t i = 0; i < levelCount_; ++i)
         if (slices_[i]) slices_[i]->Release();
 }
@@ -296,6 +298,8 @@ struct Device::State {
     Surface* targets[kRenderTargetCount] = {};
     Surface* depth = nullptr;
     Texture* textures[kSamplerCount] = {};
+    CubeTexture* cubes[kSamplerCount] = {};
+    VolumeTexture* volumes[kSamplerCount] = {};
     Buffer* streams[kStreamCount] = {};
     Buffer* indices = nullptr;
     Shader* vertexShader = nullptr;
@@ -369,6 +373,8 @@ Device::~Device() {
     for (auto*& t : s->targets) holdSurface(t, nullptr);
     holdSurface(s->depth, nullptr);
     for (auto*& t : s->textures) hold(t, static_cast<Texture*>(nullptr));
+    for (auto*& t : s->cubes) hold(t, static_cast<CubeTexture*>(nullptr));
+    for (auto*& t : s->volumes) hold(t, static_cast<VolumeTexture*>(nullptr));
     for (auto*& b : s->streams) hold(b, static_cast<Buffer*>(nullptr));
     hold(s->indices, static_cast<Buffer*>(nullptr));
     hold(s->vertexShader, static_cast<Shader*>(nullptr));
@@ -521,6 +527,8 @@ Result Device::Reset(const PresentParameters& parameters) {
     for (auto*& t : s->targets) holdSurface(t, nullptr);
     holdSurface(s->depth, nullptr);
     for (auto*& t : s->textures) hold(t, static_cast<Texture*>(nullptr));
+    for (auto*& t : s->cubes) hold(t, static_cast<CubeTexture*>(nullptr));
+    for (auto*& t : s->volumes) hold(t, static_cast<VolumeTexture*>(nullptr));
     for (auto*& b : s->streams) hold(b, static_cast<Buffer*>(nullptr));
     hold(s->indices, static_cast<Buffer*>(nullptr));
     hold(s->vertexShader, static_cast<Shader*>(nullptr));
@@ -1261,8 +1269,38 @@ Result Device::SetTexture(std::uint32_t sampler, Texture* texture) {
     Guard guard(lock());
     if (sampler >= kSamplerCount) return Result::InvalidCall;
     hold(state_->textures[sampler], texture);
+    hold(state_->cubes[sampler], static_cast<CubeTexture*>(nullptr));
+    hold(state_->volumes[sampler], static_cast<VolumeTexture*>(nullptr));
     Entry e{Op::SetTexture};
     e.index = sampler;
+    e.object = texture;
+    record(e);
+    return Result::Ok;
+}
+
+Result Device::SetCubeTexture(std::uint32_t sampler, CubeTexture* texture) {
+    Guard guard(lock());
+    if (sampler >= kSamplerCount) return Result::InvalidCall;
+    hold(state_->cubes[sampler], texture);
+    hold(state_->textures[sampler], static_cast<Texture*>(nullptr));
+    hold(state_->volumes[sampler], static_cast<VolumeTexture*>(nullptr));
+    Entry e{Op::SetTexture};
+    e.index = sampler;
+    e.type = 2;
+    e.object = texture;
+    record(e);
+    return Result::Ok;
+}
+
+Result Device::SetVolumeTexture(std::uint32_t sampler, VolumeTexture* texture) {
+    Guard guard(lock());
+    if (sampler >= kSamplerCount) return Result::InvalidCall;
+    hold(state_->volumes[sampler], texture);
+    hold(state_->textures[sampler], static_cast<Texture*>(nullptr));
+    hold(state_->cubes[sampler], static_cast<CubeTexture*>(nullptr));
+    Entry e{Op::SetTexture};
+    e.index = sampler;
+    e.type = 1;
     e.object = texture;
     record(e);
     return Result::Ok;
@@ -1431,7 +1469,7 @@ Result Device::SetVertexFormat(std::uint32_t format) {
 detail::DrawState DeviceAccess::drawState(const Device* device) {
     const Device::State* s = device->state_;
     return {s->targets,          s->depth,          s->viewport,        s->scissor,       s->renderStates,
-            s->textures,         s->samplerStates,  s->streams,         s->streamOffsets, s->streamStrides,
+            s->textures,         s->cubes,          s->volumes,         s->samplerStates,  s->streams,         s->streamOffsets, s->streamStrides,
             s->indices,          s->vertexShader,   s->pixelShader,     s->elements,      s->elementCount,
             s->vertexConstants,  s->pixelConstants, s->vertexBools,     s->pixelBools,    s->vertexInts,
             s->pixelInts,        s->transforms};

@@ -86,6 +86,8 @@ struct DrawState {
     Rect scissor;
     const std::uint32_t* renderStates;
     Texture* const* textures;
+    CubeTexture* const* cubes;  // kSamplerCount each; at most one kind set per sampler
+    VolumeTexture* const* volumes;
     const std::uint32_t (*samplerStates)[kSamplerStateCount];
     Buffer* const* streams;
     const std::uint32_t* streamOffsets;
@@ -129,6 +131,6 @@ bool alphaTestModule(const std::vector<std::uint32_t>& words, std::uint32_t colo
                      std::vector<std::uint32_t>* out, std::string* why);
 // The program made from the shader goes with it; so the image of a texture.
 void dropProgram(const Shader* shader);
-void dropTexture(const Texture* texture);
+void dropTexture(const void* texture);  // a 2-D, cube or volume texture
 
 }  // namespace plat::gpu::detail

@@ -44,6 +44,8 @@ struct MirrorAccess {
     static std::uint8_t* pixels(const Surface* s) { return s->pixels_; }
     static std::uint32_t pitch(const Surface* s) { return s->pitch_; }
     static const Texture* container(const Surface* s) { return s->container_; }
+    static Texture* face(const CubeTexture* c, std::uint32_t i) { return c->faces_[i]; }
+    static Texture* slices(const VolumeTexture* v, std::uint32_t level) { return v->slices_[level]; }
 };
 
 namespace detail {
@@ -82,6 +84,8 @@ struct State {
 };
 
 State* gState = nullptr;
+// Host writes to any surface so far: cube and volume images are filled again after one.
+std::uint64_t gHostWrites = 1;
 
 struct FormatMap {
     VkFormat format;
@@ -550,6 +554,7 @@ void vulkanStop() {
 }
 
 void hostAccess(const Surface* s, bool write) {
+    if (write) ++gHostWrites;
     if (write && gState) textureChanged(MirrorAccess::container(s));
     Mirror* m = MirrorAccess::mirror(s);
     if (!m || !gState) return;
@@ -652,6 +657,7 @@ struct Program {
     std::uint32_t blockBytes = 0;
     std::vector<Input> inputs;  // vertex programs
     std::vector<std::uint32_t> samplers;  // device sampler indices the program reads
+    std::vector<std::uint32_t> samplerDims;  // for each: SPIR-V's dimension (1 2-D, 2 3-D, 3 cube)
     std::vector<std::uint32_t> spareSamplers;  // declared but not read: a blank texture
     std::uint32_t colourOutput = 0;  // pixel programs: the variable of COLOR0
     // Pixel programs: the module with the alpha test of each function, made on first use.
@@ -667,13 +673,14 @@ struct TextureImage {
     VkFormat format = VK_FORMAT_UNDEFINED;
     bool convert = false;  // through float colours (formats the device lacks)
     bool dirty = true;
+    std::uint64_t version = 0;  // cube and volume images: the host writes they were filled after
 };
 
 struct DrawBackend {
     VkDescriptorSetLayout samplerLayout = VK_NULL_HANDLE;
     std::vector<VkDescriptorPool> samplerPools[kFramesInFlight];  // made as a frame needs them
     std::uint32_t samplerPoolUsed[kFramesInFlight] = {};
-    std::map<const Texture*, TextureImage> textures;
+    std::map<const void*, TextureImage> textures;  // 2-D, cube and volume textures
     std::map<std::string, VkSampler> samplers;
     VkDescriptorSetLayout blockLayout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
@@ -954,8 +961,8 @@ Program& programOf(const void* shader, const void* code, std::uint32_t size, boo
         if (v.storage == vk::kStorageUniformConstant && m.typeOf(v) &&
             m.typeOf(v)->op == vk::kOpTypeSampledImage) {
             const vk::SpirvType* image = m.type(m.typeOf(v)->element);
-            if (!image || image->count != 1) {
-                p.error = nameOf(kind, shader) + ": sampler '" + v.name + "' is not a 2-D texture (not performed yet)";
+            if (!image || image->count < 1 || image->count > 3) {
+                p.error = nameOf(kind, shader) + ": sampler '" + v.name + "' is not a 2-D, 3-D or cube texture";
                 return p;
             }
             // The constant table lists the samplers the program reads; the others stay unbound.
@@ -978,6 +985,7 @@ Program& programOf(const void* shader, const void* code, std::uint32_t size, boo
             m.words[v.setWord] = 0;
             m.words[v.bindingWord] = binding;
             p.samplers.push_back(binding);
+            p.samplerDims.push_back(image->count);
             continue;
         }
         const bool in = v.storage == vk::kStorageInput, out = v.storage == vk::kStorageOutput;
@@ -1214,7 +1222,8 @@ void uploadTexture(Texture* texture, TextureImage& t) {
     t.dirty = false;
 }
 
-bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureImage& t);
+bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureImage& t,
+               VkImageViewType viewType = VK_IMAGE_VIEW_TYPE_2D);
 
 // The texture's device image, made and filled on first use and again after host changes;
 // null when its format cannot be sampled.
@@ -1254,8 +1263,82 @@ TextureImage* textureImageOf(Texture* texture) {
     return &t;
 }
 
+// The image of a cube (kind 3) or volume (kind 2) texture, filled from the host levels of its
+// faces or slices on first use and after any host write; null when its format cannot be
+// sampled. What the device drew into a face is read back first.
+TextureImage* shapedImageOf(const void* key, std::uint32_t kind, const CubeTexture* cube, const VolumeTexture* volume) {
+    const std::uint32_t levels = cube ? cube->GetLevelCount() : volume->GetLevelCount();
+    const SurfaceDesc& top = cube ? cube->GetLevelDesc(0) : volume->GetLevelDesc(0);
+    auto found = gDraw->textures.find(key);
+    if (found == gDraw->textures.end()) {
+        SampledFormat f = sampledFormat(top.format);
+        TextureImage t;
+        if (f.format == VK_FORMAT_UNDEFINED || !sampleable(f.format)) {
+            if (formatInfo(top.format).compressed || formatInfo(top.format).depth) return nullptr;
+            t.convert = true;
+            f = {VK_FORMAT_R32G32B32A32_SFLOAT, {}};
+        }
+        t.format = f.format;
+        VkImageCreateInfo ii{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+        ii.imageType = kind == 2 ? VK_IMAGE_TYPE_3D : VK_IMAGE_TYPE_2D;
+        ii.flags = kind == 3 ? VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT : 0;
+        ii.format = f.format;
+        ii.extent = {top.width, top.height, kind == 2 ? volume->GetLevelDepth(0) : 1};
+        ii.mipLevels = levels;
+        ii.arrayLayers = kind == 3 ? 6 : 1;
+        ii.samples = VK_SAMPLE_COUNT_1_BIT;
+        ii.tiling = VK_IMAGE_TILING_OPTIMAL;
+        ii.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+        if (!makeImage(ii, f.swizzle, t, kind == 2 ? VK_IMAGE_VIEW_TYPE_3D : VK_IMAGE_VIEW_TYPE_CUBE)) return nullptr;
+        found = gDraw->textures.emplace(key, t).first;
+    }
+    TextureImage& t = found->second;
+    if (t.version == gHostWrites) return &t;
+    endRendering();
+    const std::uint32_t layers = kind == 3 ? 6 : 1;
+    for (std::uint32_t layer = 0; layer < layers; ++layer)
+        for (std::uint32_t level = 0; level < levels; ++level) {
+            Texture* holder = cube ? MirrorAccess::face(cube, layer) : MirrorAccess::slices(volume, level);
+            Surface* surface = holder->GetSurfaceLevel(cube ? level : 0);
+            hostAccess(surface, false);  // what the device drew into it comes back first
+            const SurfaceDesc& d = cube ? cube->GetLevelDesc(level) : volume->GetLevelDesc(level);
+            const std::uint32_t depth = cube ? 1 : volume->GetLevelDepth(level);
+            const FormatInfo& info = formatInfo(d.format);
+            // A volume level's slices lie one under the other in its surface.
+            const std::uint32_t rows = (info.compressed ? (d.height + 3) / 4 : d.height) * depth;
+            const std::uint32_t rowBytes = t.convert ? d.width * 16 : rowPitch(d.format, d.width);
+            Staging st = staging(std::size_t(rowBytes) * rows, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+            if (st.buffer) {
+                std::uint8_t* mapped = nullptr;
+                vkMapMemory(gState->c->device, st.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&mapped));
+                for (std::uint32_t y = 0; y < rows && y < surface->GetDesc().height; ++y) {
+                    const std::uint8_t* row = MirrorAccess::pixels(surface) + std::size_t(y) * MirrorAccess::pitch(surface);
+                    std::uint8_t* out = mapped + std::size_t(y) * rowBytes;
+                    if (!t.convert) {
+                        std::memcpy(out, row, rowBytes);
+                    } else {
+                        const std::uint32_t bpp = storedBytesPerPixel(d.format);
+                        for (std::uint32_t x = 0; x < d.width; ++x) {
+                            const Color colour = decodePixel(d.format, row + x * bpp);
+                            std::memcpy(out + x * 16, &colour, 16);
+                        }
+                    }
+                }
+                vkUnmapMemory(gState->c->device, st.memory);
+                VkBufferImageCopy copy{};
+                copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, layer, 1};
+                copy.imageExtent = {d.width, d.height, depth};
+                vkCmdCopyBufferToImage(commands(), st.buffer, t.image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+            }
+            holder->Release();
+        }
+    memoryBarrier(commands());
+    t.version = gHostWrites;
+    return &t;
+}
+
 // Makes the image of a texture (every level, general layout) and its view.
-bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureImage& t) {
+bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureImage& t, VkImageViewType viewType) {
     vk::Context& c = *gState->c;
     if (vkCreateImage(c.device, &ii, nullptr, &t.image) != VK_SUCCESS) return false;
     VkMemoryRequirements req;
@@ -1272,10 +1355,10 @@ bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureI
     vkBindImageMemory(c.device, t.image, t.memory, 0);
     VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
     vi.image = t.image;
-    vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    vi.viewType = viewType;
     vi.format = ii.format;
     vi.components = swizzle;
-    vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0, 1};
+    vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0, ii.arrayLayers};
     vkCreateImageView(c.device, &vi, nullptr, &t.view);
     endRendering();
     vk::imageBarrier(commands(), t.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
@@ -1333,19 +1416,27 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
     VkWriteDescriptorSet writes[kSamplerCount];
     std::uint32_t count = 0;
     for (const Program* p : {&vs, &ps})
-        for (std::uint32_t index : p->samplers) {
-            Texture* texture = s.textures[index];
+        for (std::size_t k = 0; k < p->samplers.size(); ++k) {
+            const std::uint32_t index = p->samplers[k], dim = p->samplerDims[k];
+            // The sampler's texture must be of the kind the program reads.
+            const void* texture = dim == 2 ? static_cast<const void*>(s.volumes[index])
+                                  : dim == 3 ? static_cast<const void*>(s.cubes[index])
+                                             : static_cast<const void*>(s.textures[index]);
+            const char* kind = dim == 2 ? "volume texture" : dim == 3 ? "cube texture" : "texture";
             if (!texture) {
-                report("a program reads sampler " + std::to_string(index) + " with no texture bound");
+                report("a program reads sampler " + std::to_string(index) + " with no " + kind + " bound");
                 return false;
             }
-            TextureImage* image = textureImageOf(texture);
+            TextureImage* image = dim == 1 ? textureImageOf(s.textures[index])
+                                           : shapedImageOf(texture, dim, s.cubes[index], s.volumes[index]);
             if (!image) {
-                report(nameOf("texture", texture) + ": its format cannot be sampled on this device");
+                report(nameOf(kind, texture) + ": its format cannot be sampled on this device");
                 return false;
             }
-            infos[count] = {samplerFor(s.samplerStates[index], texture->GetLevelCount()), image->view,
-                            VK_IMAGE_LAYOUT_GENERAL};
+            const std::uint32_t levels = dim == 2 ? s.volumes[index]->GetLevelCount()
+                                         : dim == 3 ? s.cubes[index]->GetLevelCount()
+                                                    : s.textures[index]->GetLevelCount();
+            infos[count] = {samplerFor(s.samplerStates[index], levels), image->view, VK_IMAGE_LAYOUT_GENERAL};
             writes[count] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             writes[count].dstBinding = index;
             writes[count].descriptorCount = 1;
@@ -1368,7 +1459,7 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
                 ii.mipLevels = ii.arrayLayers = 1;
                 ii.samples = VK_SAMPLE_COUNT_1_BIT;
                 ii.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-                if (!makeImage(ii, {}, gDraw->blank)) return false;
+                if (!makeImage(ii, {}, gDraw->blank, VK_IMAGE_VIEW_TYPE_2D)) return false;
                 const VkClearColorValue black{};
                 const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
                 vkCmdClearColorImage(commands(), gDraw->blank.image, VK_IMAGE_LAYOUT_GENERAL, &black, 1, &all);
@@ -1937,7 +2028,7 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     if (s.depth) MirrorAccess::mirror(s.depth)->deviceNewer = true;
 }
 
-void dropTexture(const Texture* texture) {
+void dropTexture(const void* texture) {
     if (!gDraw) return;
     const auto t = gDraw->textures.find(texture);
     if (t == gDraw->textures.end()) return;

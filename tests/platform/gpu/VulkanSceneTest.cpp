@@ -37,6 +37,10 @@ const char kProgram[] =
     "}\n"
     // The pixel program declares its inputs in another order than the vertex program writes them.
     "float4 flat(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return colour; }\n"
+    "sampler3D volume : register(s1);\n"
+    "float4 volumed(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return tex3D(volume, float3(uv, tint.a)); }\n"
+    "samplerCUBE sky : register(s2);\n"
+    "float4 cubed(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return texCUBE(sky, tint.rgb * 2 - 1); }\n"
     "int4 steps;\n"
     "float4 counted(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return float4(steps) / 255.0; }\n"
     "float4 shaded(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return tint; }\n"
@@ -554,6 +558,67 @@ TEST_F(VulkanScenes, ProgramsAndTexturesReleasedWhileTheirFrameRunsOutliveIt) {
     colour(1, 0, 0, 1);
     ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
     expectPixels(target, inQuad, {1, 0, 0, 1}, {0, 0, 1, 1});
+}
+
+// A volume's slices and a cube's faces are sampled where their coordinates point: the slice
+// by w (0.25 the first of two, 0.75 the second), the face by the direction's longest axis.
+TEST_F(VulkanScenes, VolumeAndCubeTexturesSampleTheirSlicesAndFaces) {
+    const auto volumeCode = compile("volumed", "ps_3_0");
+    const auto cubeCode = compile("cubed", "ps_3_0");
+    gpu::Shader *volumed = nullptr, *cubed = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(volumeCode.data(), std::uint32_t(volumeCode.size()), &volumed), Result::Ok);
+    ASSERT_EQ(device->CreatePixelShader(cubeCode.data(), std::uint32_t(cubeCode.size()), &cubed), Result::Ok);
+    gpu::VolumeTexture* volume = nullptr;
+    ASSERT_EQ(device->CreateVolumeTexture(2, 1, 2, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &volume), Result::Ok);
+    gpu::LockedBox box{};
+    ASSERT_EQ(volume->LockBox(0, &box, 0), Result::Ok);
+    const std::uint32_t slice0[2] = {0xFFFF0000u, 0xFF00FF00u}, slice1[2] = {0xFF0000FFu, 0xFFFFFFFFu};
+    std::memcpy(box.bits, slice0, 8);
+    std::memcpy(static_cast<std::uint8_t*>(box.bits) + box.slicePitch, slice1, 8);
+    volume->UnlockBox(0);
+    gpu::CubeTexture* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(1, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &cube), Result::Ok);
+    const std::uint32_t faces[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    for (std::uint32_t f = 0; f < 6; ++f) {
+        gpu::LockedRect locked{};
+        ASSERT_EQ(cube->LockRect(f, 0, &locked, nullptr, 0), Result::Ok);
+        std::memcpy(locked.bits, &faces[f], 4);
+        cube->UnlockRect(f, 0);
+    }
+    for (std::uint32_t sampler : {1u, 2u})
+        for (std::uint32_t state : {1u, 2u, 3u}) device->SetSamplerState(sampler, state, 3);  // clamp
+    ASSERT_EQ(device->SetVolumeTexture(1, volume), Result::Ok);
+    ASSERT_EQ(device->SetCubeTexture(2, cube), Result::Ok);
+    EXPECT_EQ(device->GetTexture(1), nullptr);
+    device->SetPixelShader(volumed);
+    auto colourOf = [](std::uint32_t argb) {
+        return gpu::Color{float((argb >> 16) & 255) / 255, float((argb >> 8) & 255) / 255, float(argb & 255) / 255,
+                          float(argb >> 24) / 255};
+    };
+    const auto left = [](std::uint32_t x, std::uint32_t) { return x < 4; };
+    // u = (x + 0.5) / 8: texel 0 left of the middle, texel 1 right of it.
+    ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0x40000000u)), Result::Ok);
+    expectPixels(target, left, colourOf(slice0[0]), colourOf(slice0[1]));
+    ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0xC0000000u)), Result::Ok);
+    expectPixels(target, left, colourOf(slice1[0]), colourOf(slice1[1]));
+    device->SetPixelShader(cubed);
+    struct Direction {
+        std::uint32_t tint;  // rgb * 2 - 1 is the direction
+        std::uint32_t face;
+    };
+    for (const Direction d : {Direction{0xFFFF8080u, 0}, Direction{0xFF008080u, 1}, Direction{0xFF80FF80u, 2},
+                              Direction{0xFF800080u, 3}, Direction{0xFF8080FFu, 4}, Direction{0xFF808000u, 5}}) {
+        SCOPED_TRACE(d.face);
+        ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, d.tint)), Result::Ok);
+        expectPixels(target, [](std::uint32_t, std::uint32_t) { return true; }, colourOf(faces[d.face]), {});
+    }
+    device->SetPixelShader(flat);
+    device->SetVolumeTexture(1, nullptr);
+    device->SetCubeTexture(2, nullptr);
+    EXPECT_EQ(volume->Release(), 0u);
+    EXPECT_EQ(cube->Release(), 0u);
+    volumed->Release();
+    cubed->Release();
 }
 
 TEST_F(VulkanScenes, TheSameStateMakesItsPipelineOnce) {

@@ -263,6 +263,7 @@ public:
 
 private:
     friend class Device;
+    friend struct MirrorAccess;
     explicit CubeTexture(Device* device);
     ~CubeTexture() override;
     Texture* faces_[6] = {};
@@ -287,6 +288,7 @@ public:
 private:
     friend class Device;
     friend struct LoadAccess;
+    friend struct MirrorAccess;
     explicit VolumeTexture(Device* device);
     ~VolumeTexture() override;
     std::uint32_t levelCount_ = 0;
@@ -504,7 +506,11 @@ public:
     Result SetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t value);
     std::uint32_t GetSamplerState(std::uint32_t sampler, std::uint32_t type) const;
     Result SetTexture(std::uint32_t sampler, Texture* texture);
-    Texture* GetTexture(std::uint32_t sampler) const;  // borrowed
+    Texture* GetTexture(std::uint32_t sampler) const;  // borrowed; null while a cube or volume is bound
+    // What a program's cube or 3-D sampler reads. A sampler holds one texture of any kind:
+    // binding one unbinds the others (null unbinds).
+    Result SetCubeTexture(std::uint32_t sampler, CubeTexture* texture);
+    Result SetVolumeTexture(std::uint32_t sampler, VolumeTexture* texture);
     Result SetStreamSource(std::uint32_t stream, Buffer* buffer, std::uint32_t offset, std::uint32_t stride);
     Result SetStreamSourceFreq(std::uint32_t stream, std::uint32_t divider);
     Result SetIndices(Buffer* buffer);
