@@ -67,8 +67,21 @@ struct Frame {
     std::vector<Staging> staging;  // let go once the fence signals
 };
 
+// What the command buffer being recorded has bound and set: a draw that needs the same
+// leaves it, since each change costs a software device a revalidation.
+struct Recorded {
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkViewport viewport{};
+    VkRect2D scissor{};
+    float depthBias[2] = {};
+    float blend[4] = {};
+    std::uint32_t stencilReference = 0;
+    bool set = false;  // the values above are in the command buffer
+};
+
 struct State {
     vk::Context* c = nullptr;
+    Recorded recorded;
     // The depth step of fixed-point targets that a depth-bias unit moves, in units of 2^-n:
     // the specification lets a device take 2^-n or twice that, and Mesa's software
     // rasteriser takes twice.
@@ -169,6 +182,7 @@ VkCommandBuffer commands() {
         cbi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
         vkBeginCommandBuffer(f.commands, &cbi);
         gState->recording = true;
+        gState->recorded = Recorded{};
     }
     return f.commands;
 }
@@ -1984,14 +1998,15 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
         std::memcpy(copy, indexBytes, std::size_t(vertices) * (index32 ? 4 : 2));
     }
     VkCommandBuffer c = commands();
-    vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    Recorded& was = gState->recorded;
+    if (was.pipeline != pipeline) vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    was.pipeline = pipeline;
     vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 1, 1, &set, 2, dynamicOffsets);
     if (textures) vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 0, 1, &textures, 0, nullptr);
     // Direct3D 9's window: pixel centres on whole coordinates, y down the target.
     const Viewport& v = s.viewport;
     const VkViewport viewport{float(v.x) + 0.5f, float(v.y + v.height) + 0.5f, float(v.width), -float(v.height),
                               v.minZ, v.maxZ};
-    vkCmdSetViewport(c, 0, 1, &viewport);
     Rect area{std::int32_t(v.x), std::int32_t(v.y), std::int32_t(v.x + v.width), std::int32_t(v.y + v.height)};
     if (s.renderStates[kRenderStateScissorTestEnable])
         area = {std::max(area.left, s.scissor.left), std::max(area.top, s.scissor.top),
@@ -2001,7 +2016,6 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     area.bottom = std::min<std::int32_t>(area.bottom, std::int32_t(m0->height));
     if (area.right <= area.left || area.bottom <= area.top) return;  // nothing to draw into
     const VkRect2D scissor{{area.left, area.top}, {std::uint32_t(area.right - area.left), std::uint32_t(area.bottom - area.top)}};
-    vkCmdSetScissor(c, 0, 1, &scissor);
     float slope, bias;
     std::memcpy(&slope, &s.renderStates[175], 4);
     std::memcpy(&bias, &s.renderStates[195], 4);
@@ -2009,13 +2023,25 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     // (as the device takes it) for n-bit fixed-point depth; for float depth the step at
     // depths of 0.5 to 1 (2^-23).
     const std::uint32_t bits = s.depth ? depthBits(MirrorAccess::mirror(s.depth)->format) : 0;
-    vkCmdSetDepthBias(c, bits ? bias * float(1u << bits) / gState->biasUnitSteps : bias * float(1u << 23), 0.0f,
-                      slope);
+    const float depthBias[2] = {bits ? bias * float(1u << bits) / gState->biasUnitSteps : bias * float(1u << 23),
+                                slope};
     const std::uint32_t f = s.renderStates[193];
     const float constants[4] = {float((f >> 16) & 255) / 255, float((f >> 8) & 255) / 255, float(f & 255) / 255,
                                 float(f >> 24) / 255};
-    vkCmdSetBlendConstants(c, constants);
-    vkCmdSetStencilReference(c, VK_STENCIL_FACE_FRONT_AND_BACK, s.renderStates[57] & 0xFF);
+    const std::uint32_t reference = s.renderStates[57] & 0xFF;
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (!was.set || !same(was.viewport, viewport)) vkCmdSetViewport(c, 0, 1, &viewport);
+    if (!was.set || !same(was.scissor, scissor)) vkCmdSetScissor(c, 0, 1, &scissor);
+    if (!was.set || !same(was.depthBias, depthBias)) vkCmdSetDepthBias(c, depthBias[0], 0.0f, depthBias[1]);
+    if (!was.set || !same(was.blend, constants)) vkCmdSetBlendConstants(c, constants);
+    if (!was.set || was.stencilReference != reference)
+        vkCmdSetStencilReference(c, VK_STENCIL_FACE_FRONT_AND_BACK, reference);
+    was.viewport = viewport;
+    was.scissor = scissor;
+    std::memcpy(was.depthBias, depthBias, sizeof depthBias);
+    std::memcpy(was.blend, constants, sizeof constants);
+    was.stencilReference = reference;
+    was.set = true;
     if (!buffers.empty()) vkCmdBindVertexBuffers(c, 0, std::uint32_t(buffers.size()), buffers.data(), offsets.data());
     if (call.indexed) {
         vkCmdBindIndexBuffer(c, indexBuffer, indexOffset, index32 ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16);
