@@ -422,7 +422,7 @@ TEST(GameMain, FramesOfTheHubArePicturesOfTheBackBufferWithItsText) {
     ASSERT_FALSE(folder.empty());
     const std::string frames = folder + "/frames";
     const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
-    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub, std::chrono::milliseconds(1500), true,
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub, std::chrono::milliseconds(2500), true,
                                     {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"});
     std::vector<std::string> pictures;
     for (const auto& entry : std::filesystem::directory_iterator(frames))

@@ -1,6 +1,7 @@
 #include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -196,4 +197,24 @@ TEST_F(DebugDrawWrappers, PrintedTextIsDrawnUnderTheHeadingAndOnlyOnce) {
     probe::clearJournal();
     DebugDraw::drawPrintedText(nullptr);
     EXPECT_EQ(DrawCount(), 0u);
+}
+
+// On the performing device the printed text reaches the pixels: without a font the glyph
+// cell of "H" is drawn in the default (all-white) texture, 12 x 12 pixels at the margin.
+TEST_F(DebugDrawWrappers, PrintedTextReachesThePixelsOnVulkan) {
+    ASSERT_EQ(plat::gpu::deviceBackend(), plat::gpu::Backend::Vulkan) << "no Vulkan device";
+    RI::Clear(1, std::array<float, 4>{0, 0, 0, 1}.data(), 1.0f, 0);
+    DebugDraw::drawPrintedText("H");
+    const plat::gpu::Surface* pixels = target_->levelSurface->surface;
+    std::size_t white = 0, whiteOutside = 0;
+    for (std::uint32_t y = 0; y < 40; ++y)
+        for (std::uint32_t x = 0; x < 40; ++x) {
+            const plat::gpu::Color c = pixels->ReadPixel(x, y);
+            const bool isWhite = c.r > 0.99f && c.g > 0.99f && c.b > 0.99f;
+            const bool inside = x >= 16 && x < 28 && y >= 16 && y < 28;
+            white += isWhite && inside;
+            whiteOutside += isWhite && !inside;
+        }
+    EXPECT_EQ(white, 144u);
+    EXPECT_EQ(whiteOutside, 0u);
 }
