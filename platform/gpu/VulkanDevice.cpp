@@ -23,6 +23,7 @@
 namespace plat::gpu {
 
 namespace vk = vulkan;
+using namespace vulkan::calls;
 
 namespace detail {
 
