@@ -1,6 +1,7 @@
 // Private to platform/gpu: the process-wide probe state, pixel codecs and the journal.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ struct Probe {
     std::vector<std::uint64_t> timestamps;  // next completed timestamp values
     std::uint32_t profilingOptions = 0;
     std::uint32_t frameLatency = 0;
-    std::vector<testing::Entry> journal;
+    // A deque: a journal near its limit never needs one block of megabytes of the game's heap.
+    std::deque<testing::Entry> journal;
     Backend backendSetting = Backend::Automatic;
     bool vulkan = false;  // the live device performs on Vulkan
     std::string frameFolder;  // presented frames are written here as pictures (empty: none)
