@@ -45,8 +45,8 @@ struct Context {
     VkPhysicalDeviceProperties properties{};
     std::string name;   // the device's name when ready
     std::string error;  // why there is no device ("no Vulkan instance ...") otherwise
-    bool validation = false;
-    bool dynamicRendering = false;  // Vulkan 1.3's rendering without render pass objects  // the validation layer is on (VIREO_VULKAN_VALIDATION=1)
+    bool validation = false;        // the validation layer is on (VIREO_VULKAN_VALIDATION=1)
+    bool dynamicRendering = false;  // Vulkan 1.3's rendering without render pass objects
     bool ready() const { return device != VK_NULL_HANDLE; }
     // The first memory type of bits with every wanted property; -1 when none has them.
     std::int32_t memoryType(std::uint32_t bits, VkMemoryPropertyFlags wanted) const;
