@@ -157,6 +157,7 @@ Result Texture::UnlockRect(std::uint32_t level) {
 CubeTexture::CubeTexture(Device* device) : Resource(device) {}
 
 CubeTexture::~CubeTexture() {
+    detail::dropTexture(this);
     for (Texture* f : faces_)
         if (f) f->Release();
 }
@@ -180,6 +181,7 @@ Result CubeTexture::UnlockRect(std::uint32_t face, std::uint32_t level) {
 VolumeTexture::VolumeTexture(Device* device) : Resource(device) {}
 
 VolumeTexture::~VolumeTexture() {
+    detail::dropTexture(this);
     for (std::uint32_t i = 0; i < levelCount_; ++i)
         if (slices_[i]) slices_[i]->Release();
 }
@@ -296,6 +298,8 @@ struct Device::State {
     Surface* targets[kRenderTargetCount] = {};
     Surface* depth = nullptr;
     Texture* textures[kSamplerCount] = {};
+    CubeTexture* cubes[kSamplerCount] = {};
+    VolumeTexture* volumes[kSamplerCount] = {};
     Buffer* streams[kStreamCount] = {};
     Buffer* indices = nullptr;
     Shader* vertexShader = nullptr;
@@ -314,6 +318,11 @@ struct Device::State {
     float pixelConstants[224 * 4] = {};
     std::int32_t vertexBools[16] = {};
     std::int32_t pixelBools[16] = {};
+    std::int32_t vertexInts[16 * 4] = {};
+    std::int32_t pixelInts[16 * 4] = {};
+    float transforms[detail::kTransformCount][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                                                     {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                                                     {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     std::uint64_t presents = 0;
     std::uint32_t frameLatency = 3;
 };
@@ -364,6 +373,8 @@ Device::~Device() {
     for (auto*& t : s->targets) holdSurface(t, nullptr);
     holdSurface(s->depth, nullptr);
     for (auto*& t : s->textures) hold(t, static_cast<Texture*>(nullptr));
+    for (auto*& t : s->cubes) hold(t, static_cast<CubeTexture*>(nullptr));
+    for (auto*& t : s->volumes) hold(t, static_cast<VolumeTexture*>(nullptr));
     for (auto*& b : s->streams) hold(b, static_cast<Buffer*>(nullptr));
     hold(s->indices, static_cast<Buffer*>(nullptr));
     hold(s->vertexShader, static_cast<Shader*>(nullptr));
@@ -516,12 +527,16 @@ Result Device::Reset(const PresentParameters& parameters) {
     for (auto*& t : s->targets) holdSurface(t, nullptr);
     holdSurface(s->depth, nullptr);
     for (auto*& t : s->textures) hold(t, static_cast<Texture*>(nullptr));
+    for (auto*& t : s->cubes) hold(t, static_cast<CubeTexture*>(nullptr));
+    for (auto*& t : s->volumes) hold(t, static_cast<VolumeTexture*>(nullptr));
     for (auto*& b : s->streams) hold(b, static_cast<Buffer*>(nullptr));
     hold(s->indices, static_cast<Buffer*>(nullptr));
     hold(s->vertexShader, static_cast<Shader*>(nullptr));
     hold(s->pixelShader, static_cast<Shader*>(nullptr));
     defaultRenderStates(s->renderStates);
     defaultSamplerStates(s->samplerStates);
+    for (auto& m : s->transforms)
+        for (std::uint32_t i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
     // Somebody may still hold the old back buffer: the stand-in keeps it alive as an orphan
     // only when referenced; otherwise it goes now.
     delete s->backBuffer;
@@ -1254,8 +1269,38 @@ Result Device::SetTexture(std::uint32_t sampler, Texture* texture) {
     Guard guard(lock());
     if (sampler >= kSamplerCount) return Result::InvalidCall;
     hold(state_->textures[sampler], texture);
+    hold(state_->cubes[sampler], static_cast<CubeTexture*>(nullptr));
+    hold(state_->volumes[sampler], static_cast<VolumeTexture*>(nullptr));
     Entry e{Op::SetTexture};
     e.index = sampler;
+    e.object = texture;
+    record(e);
+    return Result::Ok;
+}
+
+Result Device::SetCubeTexture(std::uint32_t sampler, CubeTexture* texture) {
+    Guard guard(lock());
+    if (sampler >= kSamplerCount) return Result::InvalidCall;
+    hold(state_->cubes[sampler], texture);
+    hold(state_->textures[sampler], static_cast<Texture*>(nullptr));
+    hold(state_->volumes[sampler], static_cast<VolumeTexture*>(nullptr));
+    Entry e{Op::SetTexture};
+    e.index = sampler;
+    e.type = 2;
+    e.object = texture;
+    record(e);
+    return Result::Ok;
+}
+
+Result Device::SetVolumeTexture(std::uint32_t sampler, VolumeTexture* texture) {
+    Guard guard(lock());
+    if (sampler >= kSamplerCount) return Result::InvalidCall;
+    hold(state_->volumes[sampler], texture);
+    hold(state_->textures[sampler], static_cast<Texture*>(nullptr));
+    hold(state_->cubes[sampler], static_cast<CubeTexture*>(nullptr));
+    Entry e{Op::SetTexture};
+    e.index = sampler;
+    e.type = 1;
     e.object = texture;
     record(e);
     return Result::Ok;
@@ -1353,6 +1398,28 @@ Result Device::SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* 
     return Result::Ok;
 }
 
+namespace {
+Result setIntegers(std::int32_t* file, Op op, std::uint32_t start, const std::int32_t* data, std::uint32_t count4) {
+    if (!data || start + count4 > 16) return Result::InvalidCall;
+    std::copy(data, data + count4 * 4, file + start * 4);
+    Entry e{op};
+    e.index = start;
+    for (std::uint32_t i = 0; i < count4 * 4; ++i) e.floats.push_back(float(data[i]));
+    record(e);
+    return Result::Ok;
+}
+}  // namespace
+
+Result Device::SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count4) {
+    Guard guard(lock());
+    return setIntegers(state_->vertexInts, Op::SetVertexShaderConstantInt, start, data, count4);
+}
+
+Result Device::SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count4) {
+    Guard guard(lock());
+    return setIntegers(state_->pixelInts, Op::SetPixelShaderConstantInt, start, data, count4);
+}
+
 Result Device::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count4) {
     Guard guard(lock());
     if (!data || start + count4 > 224) return Result::InvalidCall;
@@ -1371,6 +1438,12 @@ Result Device::SetTransform(std::uint32_t which, const float matrix[16]) {
     e.index = which;
     e.floats.assign(matrix, matrix + 16);
     record(e);
+    // Direct3D's numbers: view 2, projection 3, world 256.
+    const std::int32_t slot = which == 256 ? std::int32_t(detail::kTransformWorld)
+                              : which == 2 ? std::int32_t(detail::kTransformView)
+                              : which == 3 ? std::int32_t(detail::kTransformProjection)
+                                           : -1;
+    if (slot >= 0) std::copy(matrix, matrix + 16, state_->transforms[slot]);
     return Result::Ok;
 }
 
@@ -1396,9 +1469,10 @@ Result Device::SetVertexFormat(std::uint32_t format) {
 detail::DrawState DeviceAccess::drawState(const Device* device) {
     const Device::State* s = device->state_;
     return {s->targets,          s->depth,          s->viewport,        s->scissor,       s->renderStates,
-            s->textures,         s->samplerStates,  s->streams,         s->streamOffsets, s->streamStrides,
+            s->textures,         s->cubes,          s->volumes,         s->samplerStates,  s->streams,         s->streamOffsets, s->streamStrides,
             s->indices,          s->vertexShader,   s->pixelShader,     s->elements,      s->elementCount,
-            s->vertexConstants,  s->pixelConstants, s->vertexBools,     s->pixelBools};
+            s->vertexConstants,  s->pixelConstants, s->vertexBools,     s->pixelBools,    s->vertexInts,
+            s->pixelInts,        s->transforms};
 }
 
 std::uint32_t vertexCount(PrimitiveType type, std::uint32_t n) {

@@ -1,6 +1,7 @@
 // Private to platform/gpu: the process-wide probe state, pixel codecs and the journal.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ struct Probe {
     std::vector<std::uint64_t> timestamps;  // next completed timestamp values
     std::uint32_t profilingOptions = 0;
     std::uint32_t frameLatency = 0;
-    std::vector<testing::Entry> journal;
+    // A deque: a journal near its limit never needs one block of megabytes of the game's heap.
+    std::deque<testing::Entry> journal;
     Backend backendSetting = Backend::Automatic;
     bool vulkan = false;  // the live device performs on Vulkan
     std::string frameFolder;  // presented frames are written here as pictures (empty: none)
@@ -86,6 +88,8 @@ struct DrawState {
     Rect scissor;
     const std::uint32_t* renderStates;
     Texture* const* textures;
+    CubeTexture* const* cubes;  // kSamplerCount each; at most one kind set per sampler
+    VolumeTexture* const* volumes;
     const std::uint32_t (*samplerStates)[kSamplerStateCount];
     Buffer* const* streams;
     const std::uint32_t* streamOffsets;
@@ -99,7 +103,13 @@ struct DrawState {
     const float* pixelConstants;   // 224 registers
     const std::int32_t* vertexBools;  // 16 each
     const std::int32_t* pixelBools;
+    const std::int32_t* vertexInts;  // 16 registers of 4 each
+    const std::int32_t* pixelInts;
+    // Draws without programs: world, view and projection (Direct3D's row-vector matrices).
+    const float (*transforms)[16];  // kTransformCount of them
 };
+// The transforms the built-in programs read, by their slot in DrawState::transforms.
+constexpr std::uint32_t kTransformWorld = 0, kTransformView = 1, kTransformProjection = 2, kTransformCount = 3;
 struct DrawCall {
     PrimitiveType type;
     std::uint32_t primitiveCount;
@@ -115,8 +125,14 @@ struct DrawCall {
 // Performs the draw on the device; a draw it cannot perform is skipped with one report
 // naming the resource.
 void vulkanDraw(const DrawState& state, const DrawCall& call);
+// The words of a pixel program's module with Direct3D's alpha test (function 1 never .. 7
+// greater-equal) applied to the colour output variable; the reference and the reference + 1
+// are specialization constants 0 and 1 (floats 0..255 and 1..256). False (and why) for a
+// module the test cannot be put into (VulkanAlphaTest.cpp).
+bool alphaTestModule(const std::vector<std::uint32_t>& words, std::uint32_t colourOutput, std::uint32_t function,
+                     std::vector<std::uint32_t>* out, std::string* why);
 // The program made from the shader goes with it; so the image of a texture.
 void dropProgram(const Shader* shader);
-void dropTexture(const Texture* texture);
+void dropTexture(const void* texture);  // a 2-D, cube or volume texture
 
 }  // namespace plat::gpu::detail

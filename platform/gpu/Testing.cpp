@@ -26,7 +26,7 @@ constexpr std::size_t kJournalLimit = 16384;
 void record(testing::Entry entry) {
     // The journal is for tests; a long run without a reader keeps only the recent part, and
     // little of it: in the game it would otherwise take tens of megabytes of the game's heap.
-    std::vector<testing::Entry>& journal = probe().journal;
+    std::deque<testing::Entry>& journal = probe().journal;
     if (journal.size() >= kJournalLimit) journal.erase(journal.begin(), journal.begin() + kJournalLimit / 2);
     journal.push_back(std::move(entry));
 }
@@ -109,7 +109,8 @@ std::uint32_t compositionQueries() {
 
 std::vector<Entry> journal() {
     Guard guard(detail::lock());
-    return detail::probe().journal;
+    const std::deque<Entry>& kept = detail::probe().journal;
+    return {kept.begin(), kept.end()};
 }
 
 void setPitchPadding(std::uint32_t bytes) {

@@ -13,9 +13,48 @@
 
 namespace plat::gpu::vulkan {
 
+namespace calls {
+PFN_vkGetInstanceProcAddr vkGetInstanceProcAddr = nullptr;
+#define VULKAN_FUNCTION(name) PFN_##name name = nullptr;
+#define VULKAN_GLOBAL_FUNCTION(name) PFN_##name name = nullptr;
+#include <plat/gpu/VulkanFunctions.inc>
+#undef VULKAN_FUNCTION
+#undef VULKAN_GLOBAL_FUNCTION
+}  // namespace calls
+
 namespace {
 
 std::atomic<std::uint32_t> gValidationErrors{0};
+
+// Opens the loader and finds the calls it answers without an instance; false (and why) when
+// there is no loader. The loader stays open for the process.
+bool openLoader(std::string* why) {
+    const char* name = std::getenv("VIREO_VULKAN_LOADER");
+    if (!name || !*name) name = "libvulkan.so.1";
+    void* loader = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!loader) return *why = std::string("no Vulkan loader (") + name + " is not installed)", false;
+    vkGetInstanceProcAddr = reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(loader, "vkGetInstanceProcAddr"));
+    if (!vkGetInstanceProcAddr) return *why = std::string("the Vulkan loader ") + name + " has no vkGetInstanceProcAddr", false;
+#define VULKAN_FUNCTION(name)
+#define VULKAN_GLOBAL_FUNCTION(name) name = reinterpret_cast<PFN_##name>(vkGetInstanceProcAddr(VK_NULL_HANDLE, #name));
+#include <plat/gpu/VulkanFunctions.inc>
+#undef VULKAN_FUNCTION
+#undef VULKAN_GLOBAL_FUNCTION
+    if (!vkCreateInstance) return *why = std::string("the Vulkan loader ") + name + " cannot make instances", false;
+    return true;
+}
+
+// The calls through the instance; false (and the first missing one) when the loader lacks one.
+bool findCalls(VkInstance instance, std::string* why) {
+#define VULKAN_GLOBAL_FUNCTION(name)
+#define VULKAN_FUNCTION(name)                                                                       \
+    name = reinterpret_cast<PFN_##name>(vkGetInstanceProcAddr(instance, #name));                  \
+    if (!name) return *why = "the Vulkan loader lacks " #name " (a Vulkan 1.1 call)", false;
+#include <plat/gpu/VulkanFunctions.inc>
+#undef VULKAN_FUNCTION
+#undef VULKAN_GLOBAL_FUNCTION
+    return true;
+}
 
 VKAPI_ATTR VkBool32 VKAPI_CALL onValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                    VkDebugUtilsMessageTypeFlagsEXT,
@@ -35,11 +74,12 @@ struct Owner {
     Owner() {
         const char* v = std::getenv("VIREO_VULKAN_VALIDATION");
         c.validation = v && v[0] == '1';
+        if (!openLoader(&c.error)) return;
         VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
         app.pApplicationName = "hollinfall";
         // 1.3 for dynamic rendering where the loader has it; the runner needs only 1.1.
         std::uint32_t loaderVersion = VK_API_VERSION_1_0;
-        vkEnumerateInstanceVersion(&loaderVersion);
+        if (vkEnumerateInstanceVersion) vkEnumerateInstanceVersion(&loaderVersion);
         app.apiVersion = loaderVersion >= VK_API_VERSION_1_3 ? VK_API_VERSION_1_3 : VK_API_VERSION_1_1;
         VkInstanceCreateInfo ici{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
         ici.pApplicationInfo = &app;
@@ -56,7 +96,12 @@ struct Owner {
             c.instance = VK_NULL_HANDLE;
             c.error = made == VK_ERROR_LAYER_NOT_PRESENT
                           ? "the Vulkan validation layer is missing (is vulkan-validationlayers installed?)"
-                          : "no Vulkan instance (is the Vulkan loader installed?)";
+                          : "no Vulkan instance (the loader found no driver: is mesa-vulkan-drivers installed?)";
+            return;
+        }
+        if (!findCalls(c.instance, &c.error)) {
+            // Without its destroy call the instance is left to the process's end.
+            c.instance = VK_NULL_HANDLE;
             return;
         }
         if (c.validation) {
@@ -157,7 +202,7 @@ struct Owner {
                 vkGetInstanceProcAddr(c.instance, "vkDestroyDebugUtilsMessengerEXT"));
             if (destroy) destroy(c.instance, messenger, nullptr);
         }
-        if (c.instance) vkDestroyInstance(c.instance, nullptr);
+        if (c.instance && vkDestroyInstance) vkDestroyInstance(c.instance, nullptr);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <plat/gpu/Gpu.h>
@@ -22,6 +23,7 @@
 namespace plat::gpu {
 
 namespace vk = vulkan;
+using namespace vulkan::calls;
 
 namespace detail {
 
@@ -43,6 +45,8 @@ struct MirrorAccess {
     static std::uint8_t* pixels(const Surface* s) { return s->pixels_; }
     static std::uint32_t pitch(const Surface* s) { return s->pitch_; }
     static const Texture* container(const Surface* s) { return s->container_; }
+    static Texture* face(const CubeTexture* c, std::uint32_t i) { return c->faces_[i]; }
+    static Texture* slices(const VolumeTexture* v, std::uint32_t level) { return v->slices_[level]; }
 };
 
 namespace detail {
@@ -64,8 +68,25 @@ struct Frame {
     std::vector<Staging> staging;  // let go once the fence signals
 };
 
+// What the command buffer being recorded has bound and set: a draw that needs the same
+// leaves it, since each change costs a software device a revalidation.
+struct Recorded {
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkViewport viewport{};
+    VkRect2D scissor{};
+    float depthBias[2] = {};
+    float blend[4] = {};
+    std::uint32_t stencilReference = 0;
+    bool set = false;  // the values above are in the command buffer
+};
+
 struct State {
     vk::Context* c = nullptr;
+    Recorded recorded;
+    // The depth step of fixed-point targets that a depth-bias unit moves, in units of 2^-n:
+    // the specification lets a device take 2^-n or twice that, and Mesa's software
+    // rasteriser takes twice.
+    float biasUnitSteps = 1.0f;
     Frame frames[kFramesInFlight];
     std::uint32_t current = 0;
     bool recording = false;
@@ -77,6 +98,8 @@ struct State {
 };
 
 State* gState = nullptr;
+// Host writes to any surface so far: cube and volume images are filled again after one.
+std::uint64_t gHostWrites = 1;
 
 struct FormatMap {
     VkFormat format;
@@ -101,10 +124,12 @@ FormatMap deviceFormat(Format f) {
         case Format::G16R16F: return {VK_FORMAT_R16G16_SFLOAT, VK_IMAGE_ASPECT_COLOR_BIT};
         case Format::A16B16G16R16F: return {VK_FORMAT_R16G16B16A16_SFLOAT, VK_IMAGE_ASPECT_COLOR_BIT};
         case Format::A32B32G32R32F: return {VK_FORMAT_R32G32B32A32_SFLOAT, VK_IMAGE_ASPECT_COLOR_BIT};
-        // Depth is kept as floats on the host whatever its nominal bits; so on the device.
-        case Format::D16:
-        case Format::D24X8: return {VK_FORMAT_D32_SFLOAT, VK_IMAGE_ASPECT_DEPTH_BIT};
+        // Fixed-point depth keeps its bits on the device, so a depth bias moves depth by the
+        // same amount at every distance, as Direct3D's does (the host keeps floats).
+        case Format::D16: return {VK_FORMAT_D16_UNORM, VK_IMAGE_ASPECT_DEPTH_BIT};
+        case Format::D24X8: return {VK_FORMAT_X8_D24_UNORM_PACK32, VK_IMAGE_ASPECT_DEPTH_BIT};
         case Format::D24S8:
+            return {VK_FORMAT_D24_UNORM_S8_UINT, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT};
         case Format::D24FS8:
             return {VK_FORMAT_D32_SFLOAT_S8_UINT, VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT};
         default: return {VK_FORMAT_UNDEFINED, 0};
@@ -158,6 +183,7 @@ VkCommandBuffer commands() {
         cbi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
         vkBeginCommandBuffer(f.commands, &cbi);
         gState->recording = true;
+        gState->recorded = Recorded{};
     }
     return f.commands;
 }
@@ -192,6 +218,19 @@ void submit(bool wait) {
     }
 }
 
+// Sends what is recorded and waits for every frame still in flight: an object that any of
+// them uses may go afterwards.
+void finishAll() {
+    submit(true);
+    for (Frame& f : gState->frames)
+        if (f.submitted) {
+            vkWaitForFences(gState->c->device, 1, &f.fence, VK_TRUE, UINT64_MAX);
+            vkResetFences(gState->c->device, 1, &f.fence);
+            f.submitted = false;
+            releaseStaging(f);
+        }
+}
+
 // A host-visible buffer of bytes; kept until the frame's commands are done.
 Staging staging(std::size_t bytes, VkBufferUsageFlags usage) {
     Staging s;
@@ -215,12 +254,57 @@ Staging staging(std::size_t bytes, VkBufferUsageFlags usage) {
     return s;
 }
 
+// The float format a fixed-point depth format falls back to where the device lacks it.
+VkFormat floatDepth(VkFormat f) {
+    return f == VK_FORMAT_D24_UNORM_S8_UINT ? VK_FORMAT_D32_SFLOAT_S8_UINT : VK_FORMAT_D32_SFLOAT;
+}
+
+// Bits of a fixed-point depth format; 0 for float depth.
+std::uint32_t depthBits(VkFormat f) {
+    switch (f) {
+        case VK_FORMAT_D16_UNORM: return 16;
+        case VK_FORMAT_X8_D24_UNORM_PACK32:
+        case VK_FORMAT_D24_UNORM_S8_UINT: return 24;
+        default: return 0;
+    }
+}
+
 // Bytes per pixel of the device image's aspect.
 std::uint32_t aspectBytes(const Mirror& m, VkImageAspectFlagBits aspect, Format f) {
-    if (aspect == VK_IMAGE_ASPECT_DEPTH_BIT) return 4;
+    if (aspect == VK_IMAGE_ASPECT_DEPTH_BIT) return m.format == VK_FORMAT_D16_UNORM ? 2 : 4;
     if (aspect == VK_IMAGE_ASPECT_STENCIL_BIT) return 1;
-    (void)m;
     return storedBytesPerPixel(f);
+}
+
+// A host depth value as the device image's depth texel (bpp bytes), and back.
+void putDepth(const Mirror& m, const std::uint8_t* host, std::uint8_t* texel) {
+    const std::uint32_t bits = depthBits(m.format);
+    if (!bits) return void(std::memcpy(texel, host, 4));
+    float d;
+    std::memcpy(&d, host, 4);
+    const double top = double((1u << bits) - 1);
+    const std::uint32_t v = std::uint32_t(std::clamp(double(d), 0.0, 1.0) * top + 0.5);
+    if (bits == 16) {
+        const std::uint16_t h = std::uint16_t(v);
+        std::memcpy(texel, &h, 2);
+    } else {
+        std::memcpy(texel, &v, 4);
+    }
+}
+void takeDepth(const Mirror& m, const std::uint8_t* texel, std::uint8_t* host) {
+    const std::uint32_t bits = depthBits(m.format);
+    if (!bits) return void(std::memcpy(host, texel, 4));
+    std::uint32_t v = 0;
+    if (bits == 16) {
+        std::uint16_t h;
+        std::memcpy(&h, texel, 2);
+        v = h;
+    } else {
+        std::memcpy(&v, texel, 4);
+        v &= 0xFFFFFF;
+    }
+    const float d = float(double(v) / double((1u << bits) - 1));
+    std::memcpy(host, &d, 4);
 }
 
 // Copies the host pixels into the image (recorded; the frame's commands carry it).
@@ -250,7 +334,7 @@ void upload(const Surface* s, Mirror& m) {
                 // Host depth pixels are {float depth, u32 stencil}.
                 for (std::uint32_t x = 0; x < d.width; ++x) {
                     if (aspect == VK_IMAGE_ASPECT_DEPTH_BIT) {
-                        std::memcpy(out + x * 4, row + x * 8, 4);
+                        putDepth(m, row + x * 8, out + x * bpp);
                     } else {
                         std::uint32_t stencil;
                         std::memcpy(&stencil, row + x * 8 + 4, 4);
@@ -313,7 +397,8 @@ void download(const Surface* s, Mirror& m) {
                 for (std::uint32_t x = 0; x < d.width; ++x) row[x * 2 + 1] |= 0x80;
         } else {
             for (std::uint32_t x = 0; x < d.width; ++x) {
-                std::memcpy(row + x * 8, mapped[0] + (std::size_t(y) * d.width + x) * 4, 4);
+                takeDepth(m, mapped[0] + (std::size_t(y) * d.width + x) * aspectBytes(m, VK_IMAGE_ASPECT_DEPTH_BIT, d.format),
+                          row + x * 8);
                 const std::uint32_t stencil = mapped[1] ? mapped[1][std::size_t(y) * d.width + x] : 0;
                 std::memcpy(row + x * 8 + 4, &stencil, 4);
             }
@@ -338,7 +423,8 @@ Mirror* mirrorOf(Surface* s) {
     }
     const SurfaceDesc& d = s->GetDesc();
     const bool depth = formatInfo(d.format).depth;
-    const FormatMap f = deviceFormat(d.format);
+    FormatMap f = deviceFormat(d.format);
+    if (depth && depthBits(f.format) && !attachable(f.format, true)) f.format = floatDepth(f.format);
     if (f.format == VK_FORMAT_UNDEFINED || !attachable(f.format, depth)) return nullptr;
     vk::Context& c = *gState->c;
     auto* m = new Mirror;
@@ -448,6 +534,11 @@ bool vulkanStart(std::string* why) {
     if (gState) return true;
     gState = new State;
     gState->c = &c;
+    VkPhysicalDeviceDriverProperties driver{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DRIVER_PROPERTIES};
+    VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+    properties.pNext = &driver;
+    vkGetPhysicalDeviceProperties2(c.physical, &properties);
+    if (driver.driverID == VK_DRIVER_ID_MESA_LLVMPIPE) gState->biasUnitSteps = 2.0f;
     for (Frame& f : gState->frames) {
         VkCommandBufferAllocateInfo cai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
         cai.commandPool = c.pool;
@@ -478,6 +569,7 @@ void vulkanStop() {
 }
 
 void hostAccess(const Surface* s, bool write) {
+    if (write) ++gHostWrites;
     if (write && gState) textureChanged(MirrorAccess::container(s));
     Mirror* m = MirrorAccess::mirror(s);
     if (!m || !gState) return;
@@ -490,14 +582,7 @@ void dropMirror(Surface* s) {
     if (!m) return;
     if (gState) {
         // Recorded commands may use the image: they finish first.
-        submit(true);
-        for (Frame& f : gState->frames)
-            if (f.submitted) {
-                vkWaitForFences(gState->c->device, 1, &f.fence, VK_TRUE, UINT64_MAX);
-                vkResetFences(gState->c->device, 1, &f.fence);
-                f.submitted = false;
-                releaseStaging(f);
-            }
+        finishAll();
         for (Surface*& t : gState->passTargets)
             if (t == s) t = nullptr;
         if (gState->passDepth == s) gState->passDepth = nullptr;
@@ -587,7 +672,11 @@ struct Program {
     std::uint32_t blockBytes = 0;
     std::vector<Input> inputs;  // vertex programs
     std::vector<std::uint32_t> samplers;  // device sampler indices the program reads
+    std::vector<std::uint32_t> samplerDims;  // for each: SPIR-V's dimension (1 2-D, 2 3-D, 3 cube)
     std::vector<std::uint32_t> spareSamplers;  // declared but not read: a blank texture
+    std::uint32_t colourOutput = 0;  // pixel programs: the variable of COLOR0
+    // Pixel programs: the module with the alpha test of each function, made on first use.
+    mutable std::map<std::uint32_t, VkShaderModule> alphaTested;
 };
 
 // A texture's image on the device, every level, filled from the host levels (or copied from
@@ -599,13 +688,14 @@ struct TextureImage {
     VkFormat format = VK_FORMAT_UNDEFINED;
     bool convert = false;  // through float colours (formats the device lacks)
     bool dirty = true;
+    std::uint64_t version = 0;  // cube and volume images: the host writes they were filled after
 };
 
 struct DrawBackend {
     VkDescriptorSetLayout samplerLayout = VK_NULL_HANDLE;
     std::vector<VkDescriptorPool> samplerPools[kFramesInFlight];  // made as a frame needs them
     std::uint32_t samplerPoolUsed[kFramesInFlight] = {};
-    std::map<const Texture*, TextureImage> textures;
+    std::map<const void*, TextureImage> textures;  // 2-D, cube and volume textures
     std::map<std::string, VkSampler> samplers;
     VkDescriptorSetLayout blockLayout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
@@ -615,8 +705,10 @@ struct DrawBackend {
     std::vector<std::uint32_t> freeChunks;
     std::uint32_t chunk = UINT32_MAX;  // the chunk being filled
     VkDeviceSize used = 0;
-    std::map<const Shader*, Program> programs;
-    std::map<std::string, VkPipeline> pipelines;
+    std::map<const void*, Program> programs;  // by shader, or by built-in program
+    std::vector<std::uint8_t> fixedCode[3];  // the built-in programs' blobs (FixedProgram order)
+    std::map<std::string, VkPipeline, std::less<>> pipelines;  // looked up without a copy of the key
+    std::vector<float> values;  // fillBlock's scratch, kept to spare an allocation a draw
     VkBuffer zeros = VK_NULL_HANDLE;
     VkDeviceMemory zerosMemory = VK_NULL_HANDLE;
     TextureImage blank;  // 1 x 1 transparent black, for samplers a program declares but never reads
@@ -647,8 +739,11 @@ void freeDrawBackend() {
     VkDevice d = gState->c->device;
     for (auto& [key, p] : gDraw->pipelines)
         if (p) vkDestroyPipeline(d, p, nullptr);
-    for (auto& [shader, p] : gDraw->programs)
+    for (auto& [shader, p] : gDraw->programs) {
         if (p.shader) vkDestroyShaderModule(d, p.shader, nullptr);
+        for (auto& [function, module] : p.alphaTested)
+            if (module) vkDestroyShaderModule(d, module, nullptr);
+    }
     for (Chunk& c : gDraw->chunks) {
         vkDestroyBuffer(d, c.buffer, nullptr);
         vkFreeMemory(d, c.memory, nullptr);
@@ -833,21 +928,21 @@ std::int32_t interfaceLocation(const std::string& semantic) {
     return 20 + usage;
 }
 
-Program& programOf(const Shader* shader) {
+// The program of a blob, made once per key (the shader, or the built-in program's slot).
+Program& programOf(const void* shader, const void* code, std::uint32_t size, bool pixel) {
     auto found = gDraw->programs.find(shader);
     if (found != gDraw->programs.end()) return found->second;
     Program& p = gDraw->programs[shader];
-    const bool pixel = shader->IsPixelShader();
     const char* kind = pixel ? "pixel program" : "vertex program";
     std::string error;
-    if (!vk::moduleFromBlob(shader->GetCode(), shader->GetCodeSize(), p.module, &error)) {
+    if (!vk::moduleFromBlob(code, size, p.module, &error)) {
         p.error = nameOf(kind, shader) + ": " + error;
         return p;
     }
     vk::SpirvModule& m = p.module;
     // The constant table: registers by name, checked against the register files.
     ShaderConstant constants[256];
-    const std::int32_t count = readShaderConstants(shader->GetCode(), shader->GetCodeSize(), constants, 256);
+    const std::int32_t count = readShaderConstants(code, size, constants, 256);
     const std::uint32_t floatRegisters = pixel ? 224 : 256;
     const vk::SpirvVariable* block = vk::uniformBlock(m);
     if (block) {
@@ -881,8 +976,8 @@ Program& programOf(const Shader* shader) {
         if (v.storage == vk::kStorageUniformConstant && m.typeOf(v) &&
             m.typeOf(v)->op == vk::kOpTypeSampledImage) {
             const vk::SpirvType* image = m.type(m.typeOf(v)->element);
-            if (!image || image->count != 1) {
-                p.error = nameOf(kind, shader) + ": sampler '" + v.name + "' is not a 2-D texture (not performed yet)";
+            if (!image || image->count < 1 || image->count > 3) {
+                p.error = nameOf(kind, shader) + ": sampler '" + v.name + "' is not a 2-D, 3-D or cube texture";
                 return p;
             }
             // The constant table lists the samplers the program reads; the others stay unbound.
@@ -905,6 +1000,7 @@ Program& programOf(const Shader* shader) {
             m.words[v.setWord] = 0;
             m.words[v.bindingWord] = binding;
             p.samplers.push_back(binding);
+            p.samplerDims.push_back(image->count);
             continue;
         }
         const bool in = v.storage == vk::kStorageInput, out = v.storage == vk::kStorageOutput;
@@ -929,6 +1025,7 @@ Program& programOf(const Shader* shader) {
             std::uint8_t usage = 0, index = 0;
             if (parseSemantic(v.semantic, &usage, &index) && usage == decl::kColorUsage && index < kRenderTargetCount)
                 m.words[v.locationWord] = index;
+            if (m.words[v.locationWord] == 0) p.colourOutput = v.id;
         }
     }
     p.shader = [&] {
@@ -945,6 +1042,93 @@ Program& programOf(const Shader* shader) {
     }
     p.ok = true;
     return p;
+}
+
+Program& programOf(const Shader* shader) {
+    return programOf(shader, shader->GetCode(), shader->GetCodeSize(), shader->IsPixelShader());
+}
+
+// ---- Built-in programs: Direct3D 9's fixed-function path for draws without programs ----
+// Lighting is not performed (it is off by default on this device), so the vertex colour, white
+// when the vertices carry none, is the diffuse colour. Stage 0 keeps Direct3D's default
+// operations: its texture's colour times the diffuse colour with the texture's alpha, or the
+// diffuse colour when no texture is bound. Positions go through world x view x projection, or
+// are window pixels with a reciprocal w (POSITIONT elements).
+const char kFixedFunctionSource[] =
+    "float4 ff_columns[4] : register(c0);\n"  // columns of world x view x projection
+    "float4 ff_mode : register(c4);\n"        // x: window positions, y: the vertices carry a colour
+    "float4 ff_window : register(c5);\n"      // viewport left, top, 2 / width, 2 / height
+    "struct FfOut { float4 position : SV_Position; float4 colour : COLOR0; float2 uv : TEXCOORD0; };\n"
+    "FfOut ffVertex(float4 p : POSITION0, float4 colour : COLOR0, float2 uv : TEXCOORD0) {\n"
+    "    FfOut o;\n"
+    "    if (ff_mode.x > 0.5) {\n"
+    "        float w = p.w > 0.0 ? 1.0 / p.w : 1.0;\n"
+    "        o.position = float4(((p.x - ff_window.x) * ff_window.z - 1.0) * w,\n"
+    "                            (1.0 - (p.y - ff_window.y) * ff_window.w) * w, p.z * w, w);\n"
+    "    } else {\n"
+    "        o.position = float4(dot(p, ff_columns[0]), dot(p, ff_columns[1]), dot(p, ff_columns[2]),\n"
+    "                            dot(p, ff_columns[3]));\n"
+    "    }\n"
+    "    o.colour = ff_mode.y > 0.5 ? colour : float4(1.0, 1.0, 1.0, 1.0);\n"
+    "    o.uv = uv;\n"
+    "    return o;\n"
+    "}\n"
+    "float4 ffColour(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR0 { return colour; }\n"
+    "sampler2D ff_stage0 : register(s0);\n"
+    "float4 ffTextured(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR0 {\n"
+    "    float4 t = tex2D(ff_stage0, uv);\n"
+    "    return float4(t.rgb * colour.rgb, t.a);\n"
+    "}\n";
+
+enum FixedProgram : std::uint32_t { kFixedVertex, kFixedColour, kFixedTextured, kFixedProgramCount };
+
+// The built-in program, compiled by the device's own compiler on first use.
+Program& fixedProgram(FixedProgram which) {
+    static const char* const kEntries[kFixedProgramCount] = {"ffVertex", "ffColour", "ffTextured"};
+    std::vector<std::uint8_t>& code = gDraw->fixedCode[which];
+    const void* key = &gDraw->fixedCode[which];
+    if (code.empty() && !gDraw->programs.count(key)) {
+        std::string errors;
+        if (!compileShader(kFixedFunctionSource, sizeof kFixedFunctionSource - 1, nullptr, nullptr, kEntries[which],
+                           which == kFixedVertex ? "vs_3_0" : "ps_3_0", &code, &errors)) {
+            Program& p = gDraw->programs[key];
+            p.error = std::string("the built-in program ") + kEntries[which] + " does not compile: " + errors;
+            return p;
+        }
+    }
+    return programOf(key, code.data(), std::uint32_t(code.size()), which != kFixedVertex);
+}
+
+// The built-in vertex program's registers for the draw (see kFixedFunctionSource).
+void fixedRegisters(const DrawState& s, float registers[6 * 4]) {
+    const float* w = s.transforms[kTransformWorld];
+    const float* v = s.transforms[kTransformView];
+    const float* p = s.transforms[kTransformProjection];
+    float wv[16], m[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            wv[r * 4 + c] = 0;
+            for (int k = 0; k < 4; ++k) wv[r * 4 + c] += w[r * 4 + k] * v[k * 4 + c];
+        }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            m[r * 4 + c] = 0;
+            for (int k = 0; k < 4; ++k) m[r * 4 + c] += wv[r * 4 + k] * p[k * 4 + c];
+        }
+    // Register c is column c of the row-vector matrix: clip component c = dot(position, column c).
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) registers[c * 4 + r] = m[r * 4 + c];
+    bool window = false, colour = false;
+    for (std::uint32_t i = 0; i < s.elementCount; ++i) {
+        window = window || s.elements[i].usage == decl::kPositionT;
+        colour = colour || (s.elements[i].usage == decl::kColorUsage && s.elements[i].usageIndex == 0);
+    }
+    const Viewport& vp = s.viewport;
+    const float mode[4] = {window ? 1.0f : 0.0f, colour ? 1.0f : 0.0f, 0, 0};
+    const float frame[4] = {float(vp.x), float(vp.y), 2.0f / float(std::max(vp.width, 1u)),
+                            2.0f / float(std::max(vp.height, 1u))};
+    std::memcpy(registers + 16, mode, sizeof mode);
+    std::memcpy(registers + 20, frame, sizeof frame);
 }
 
 // ---- Textures and samplers ----
@@ -1053,7 +1237,8 @@ void uploadTexture(Texture* texture, TextureImage& t) {
     t.dirty = false;
 }
 
-bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureImage& t);
+bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureImage& t,
+               VkImageViewType viewType = VK_IMAGE_VIEW_TYPE_2D);
 
 // The texture's device image, made and filled on first use and again after host changes;
 // null when its format cannot be sampled.
@@ -1093,8 +1278,82 @@ TextureImage* textureImageOf(Texture* texture) {
     return &t;
 }
 
+// The image of a cube (kind 3) or volume (kind 2) texture, filled from the host levels of its
+// faces or slices on first use and after any host write; null when its format cannot be
+// sampled. What the device drew into a face is read back first.
+TextureImage* shapedImageOf(const void* key, std::uint32_t kind, const CubeTexture* cube, const VolumeTexture* volume) {
+    const std::uint32_t levels = cube ? cube->GetLevelCount() : volume->GetLevelCount();
+    const SurfaceDesc& top = cube ? cube->GetLevelDesc(0) : volume->GetLevelDesc(0);
+    auto found = gDraw->textures.find(key);
+    if (found == gDraw->textures.end()) {
+        SampledFormat f = sampledFormat(top.format);
+        TextureImage t;
+        if (f.format == VK_FORMAT_UNDEFINED || !sampleable(f.format)) {
+            if (formatInfo(top.format).compressed || formatInfo(top.format).depth) return nullptr;
+            t.convert = true;
+            f = {VK_FORMAT_R32G32B32A32_SFLOAT, {}};
+        }
+        t.format = f.format;
+        VkImageCreateInfo ii{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+        ii.imageType = kind == 2 ? VK_IMAGE_TYPE_3D : VK_IMAGE_TYPE_2D;
+        ii.flags = kind == 3 ? VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT : 0;
+        ii.format = f.format;
+        ii.extent = {top.width, top.height, kind == 2 ? volume->GetLevelDepth(0) : 1};
+        ii.mipLevels = levels;
+        ii.arrayLayers = kind == 3 ? 6 : 1;
+        ii.samples = VK_SAMPLE_COUNT_1_BIT;
+        ii.tiling = VK_IMAGE_TILING_OPTIMAL;
+        ii.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+        if (!makeImage(ii, f.swizzle, t, kind == 2 ? VK_IMAGE_VIEW_TYPE_3D : VK_IMAGE_VIEW_TYPE_CUBE)) return nullptr;
+        found = gDraw->textures.emplace(key, t).first;
+    }
+    TextureImage& t = found->second;
+    if (t.version == gHostWrites) return &t;
+    endRendering();
+    const std::uint32_t layers = kind == 3 ? 6 : 1;
+    for (std::uint32_t layer = 0; layer < layers; ++layer)
+        for (std::uint32_t level = 0; level < levels; ++level) {
+            Texture* holder = cube ? MirrorAccess::face(cube, layer) : MirrorAccess::slices(volume, level);
+            Surface* surface = holder->GetSurfaceLevel(cube ? level : 0);
+            hostAccess(surface, false);  // what the device drew into it comes back first
+            const SurfaceDesc& d = cube ? cube->GetLevelDesc(level) : volume->GetLevelDesc(level);
+            const std::uint32_t depth = cube ? 1 : volume->GetLevelDepth(level);
+            const FormatInfo& info = formatInfo(d.format);
+            // A volume level's slices lie one under the other in its surface.
+            const std::uint32_t rows = (info.compressed ? (d.height + 3) / 4 : d.height) * depth;
+            const std::uint32_t rowBytes = t.convert ? d.width * 16 : rowPitch(d.format, d.width);
+            Staging st = staging(std::size_t(rowBytes) * rows, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+            if (st.buffer) {
+                std::uint8_t* mapped = nullptr;
+                vkMapMemory(gState->c->device, st.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&mapped));
+                for (std::uint32_t y = 0; y < rows && y < surface->GetDesc().height; ++y) {
+                    const std::uint8_t* row = MirrorAccess::pixels(surface) + std::size_t(y) * MirrorAccess::pitch(surface);
+                    std::uint8_t* out = mapped + std::size_t(y) * rowBytes;
+                    if (!t.convert) {
+                        std::memcpy(out, row, rowBytes);
+                    } else {
+                        const std::uint32_t bpp = storedBytesPerPixel(d.format);
+                        for (std::uint32_t x = 0; x < d.width; ++x) {
+                            const Color colour = decodePixel(d.format, row + x * bpp);
+                            std::memcpy(out + x * 16, &colour, 16);
+                        }
+                    }
+                }
+                vkUnmapMemory(gState->c->device, st.memory);
+                VkBufferImageCopy copy{};
+                copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, layer, 1};
+                copy.imageExtent = {d.width, d.height, depth};
+                vkCmdCopyBufferToImage(commands(), st.buffer, t.image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+            }
+            holder->Release();
+        }
+    memoryBarrier(commands());
+    t.version = gHostWrites;
+    return &t;
+}
+
 // Makes the image of a texture (every level, general layout) and its view.
-bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureImage& t) {
+bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureImage& t, VkImageViewType viewType) {
     vk::Context& c = *gState->c;
     if (vkCreateImage(c.device, &ii, nullptr, &t.image) != VK_SUCCESS) return false;
     VkMemoryRequirements req;
@@ -1111,10 +1370,10 @@ bool makeImage(const VkImageCreateInfo& ii, VkComponentMapping swizzle, TextureI
     vkBindImageMemory(c.device, t.image, t.memory, 0);
     VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
     vi.image = t.image;
-    vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    vi.viewType = viewType;
     vi.format = ii.format;
     vi.components = swizzle;
-    vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0, 1};
+    vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, VK_REMAINING_MIP_LEVELS, 0, ii.arrayLayers};
     vkCreateImageView(c.device, &vi, nullptr, &t.view);
     endRendering();
     vk::imageBarrier(commands(), t.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
@@ -1172,19 +1431,27 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
     VkWriteDescriptorSet writes[kSamplerCount];
     std::uint32_t count = 0;
     for (const Program* p : {&vs, &ps})
-        for (std::uint32_t index : p->samplers) {
-            Texture* texture = s.textures[index];
+        for (std::size_t k = 0; k < p->samplers.size(); ++k) {
+            const std::uint32_t index = p->samplers[k], dim = p->samplerDims[k];
+            // The sampler's texture must be of the kind the program reads.
+            const void* texture = dim == 2 ? static_cast<const void*>(s.volumes[index])
+                                  : dim == 3 ? static_cast<const void*>(s.cubes[index])
+                                             : static_cast<const void*>(s.textures[index]);
+            const char* kind = dim == 2 ? "volume texture" : dim == 3 ? "cube texture" : "texture";
             if (!texture) {
-                report("a program reads sampler " + std::to_string(index) + " with no texture bound");
+                report("a program reads sampler " + std::to_string(index) + " with no " + kind + " bound");
                 return false;
             }
-            TextureImage* image = textureImageOf(texture);
+            TextureImage* image = dim == 1 ? textureImageOf(s.textures[index])
+                                           : shapedImageOf(texture, dim, s.cubes[index], s.volumes[index]);
             if (!image) {
-                report(nameOf("texture", texture) + ": its format cannot be sampled on this device");
+                report(nameOf(kind, texture) + ": its format cannot be sampled on this device");
                 return false;
             }
-            infos[count] = {samplerFor(s.samplerStates[index], texture->GetLevelCount()), image->view,
-                            VK_IMAGE_LAYOUT_GENERAL};
+            const std::uint32_t levels = dim == 2 ? s.volumes[index]->GetLevelCount()
+                                         : dim == 3 ? s.cubes[index]->GetLevelCount()
+                                                    : s.textures[index]->GetLevelCount();
+            infos[count] = {samplerFor(s.samplerStates[index], levels), image->view, VK_IMAGE_LAYOUT_GENERAL};
             writes[count] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             writes[count].dstBinding = index;
             writes[count].descriptorCount = 1;
@@ -1207,7 +1474,7 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
                 ii.mipLevels = ii.arrayLayers = 1;
                 ii.samples = VK_SAMPLE_COUNT_1_BIT;
                 ii.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-                if (!makeImage(ii, {}, gDraw->blank)) return false;
+                if (!makeImage(ii, {}, gDraw->blank, VK_IMAGE_VIEW_TYPE_2D)) return false;
                 const VkClearColorValue black{};
                 const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
                 vkCmdClearColorImage(commands(), gDraw->blank.image, VK_IMAGE_LAYOUT_GENERAL, &black, 1, &all);
@@ -1287,22 +1554,27 @@ void gather(const vk::SpirvModule& m, std::uint32_t typeId, const float* registe
 }
 
 // Writes the program's uniform block from the register files; the dynamic offset.
-bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools, std::uint32_t* offset,
-               VkDescriptorSet* set) {
+bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools, const std::int32_t* ints,
+               std::uint32_t* offset, VkDescriptorSet* set) {
     VkBuffer buffer;
     VkDeviceSize at = 0;
     const VkDeviceSize alignment = std::max<VkDeviceSize>(gState->c->properties.limits.minUniformBufferOffsetAlignment, 16);
     std::uint8_t* bytes = allocate(std::max<std::uint32_t>(p.blockBytes, 16), alignment, &buffer, &at, set);
     if (!bytes) return false;
     std::memset(bytes, 0, std::max<std::uint32_t>(p.blockBytes, 16));
-    std::vector<float> values;
+    std::vector<float>& values = gDraw->values;
     float boolRegisters[16 * 4] = {};
     for (int i = 0; i < 16; ++i) boolRegisters[i * 4] = bools[i] ? 1.0f : 0.0f;
+    float intRegisters[16 * 4];
+    for (int i = 0; i < 16 * 4; ++i) intRegisters[i] = float(ints[i]);
     for (const ConstantSlot& slot : p.slots) {
         values.clear();
         const vk::SpirvMember& mm = p.members[slot.member];
-        const float* file = slot.registerSet == 2 ? floats : slot.registerSet == 0 ? boolRegisters : nullptr;
-        if (!file) continue;  // integer registers are not set through this device
+        const float* file = slot.registerSet == 2   ? floats
+                            : slot.registerSet == 0 ? boolRegisters
+                            : slot.registerSet == 1 ? intRegisters
+                                                    : nullptr;
+        if (!file) continue;
         gather(p.module, mm.type, file, slot.registerIndex, slot.registerIndex + slot.registerCount, values, 0);
         vk::putMember(p.module, mm, bytes, p.blockBytes, values.data(), values.size());
     }
@@ -1401,10 +1673,61 @@ VkPrimitiveTopology topology(PrimitiveType t) {
     }
 }
 
-struct PipelineInputs {
-    std::vector<VkVertexInputBindingDescription> bindings;
-    std::vector<VkVertexInputAttributeDescription> attributes;
+// A list of at most N that lives on the stack (per-draw lists allocate nothing).
+template <class T, std::uint32_t N>
+struct FixedList {
+    T items[N];
+    std::uint32_t count = 0;
+    bool push_back(const T& t) { return count < N ? (items[count++] = t, true) : false; }
+    std::uint32_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const T* data() const { return items; }
+    const T* begin() const { return items; }
+    const T* end() const { return items + count; }
 };
+
+// Bindings: the 16 streams and the zero stream; attributes: Direct3D's 16 input registers.
+constexpr std::uint32_t kMaxBindings = kStreamCount + 1, kMaxAttributes = 16;
+
+struct PipelineInputs {
+    FixedList<VkVertexInputBindingDescription, kMaxBindings> bindings;
+    FixedList<VkVertexInputAttributeDescription, kMaxAttributes> attributes;
+};
+
+// A pipeline's key, built on the stack: the bytes of everything the pipeline is made from.
+struct PipelineKey {
+    char bytes[1024];
+    std::size_t size = 0;
+    template <class T>
+    void put(const T& value) {
+        if (size + sizeof value > sizeof bytes) return;  // cannot happen: the parts are bounded
+        std::memcpy(bytes + size, &value, sizeof value);
+        size += sizeof value;
+    }
+    std::string_view view() const { return {bytes, size}; }
+};
+
+// The pixel program's module with the alpha test of the function; null (with one report)
+// when the test cannot be put into it.
+VkShaderModule alphaTestedModule(const Program& ps, std::uint32_t function) {
+    const auto found = ps.alphaTested.find(function);
+    if (found != ps.alphaTested.end()) return found->second;
+    std::vector<std::uint32_t> words;
+    std::string why;
+    VkShaderModule module = VK_NULL_HANDLE;
+    if (alphaTestModule(ps.module.words, ps.colourOutput, function, &words, &why)) {
+        VkShaderModuleCreateInfo si{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+        si.codeSize = words.size() * 4;
+        si.pCode = words.data();
+        if (vkCreateShaderModule(gState->c->device, &si, nullptr, &module) != VK_SUCCESS) {
+            module = VK_NULL_HANDLE;
+            why = "the Vulkan device refused the module";
+        }
+    }
+    if (!module) report("the alpha test cannot be put into a pixel program: " + why);
+    ps.alphaTested[function] = module;
+    return module;
+}
 
 VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps, const PipelineInputs& inputs,
                        PrimitiveType type) {
@@ -1419,19 +1742,25 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
     const VkFormat depthFormat = s.depth ? MirrorAccess::mirror(s.depth)->format : VK_FORMAT_UNDEFINED;
     const bool depthTest = s.depth && r[7] != 0;
     // The key: everything the pipeline is made from.
-    std::string key;
-    put(key, vs.shader);
-    put(key, ps.shader);
-    put(key, topology(type));
-    for (const auto& b : inputs.bindings) put(key, b);
-    for (const auto& a : inputs.attributes) put(key, a);
-    put(key, colourFormats);
-    put(key, depthFormat);
+    PipelineKey key;
+    key.put(vs.shader);
+    key.put(ps.shader);
+    key.put(topology(type));
+    for (const auto& b : inputs.bindings) key.put(b);
+    for (const auto& a : inputs.attributes) key.put(a);
+    key.put(colourFormats);
+    key.put(depthFormat);
+    // Direct3D's alpha test (states 15, 24, 25) goes into the pixel program's module.
+    const std::uint32_t alphaFunction = r[15] && r[25] != 8 && r[25] >= 1 && r[25] <= 7 ? r[25] : 0;
+    VkShaderModule pixelModule = alphaFunction ? alphaTestedModule(ps, alphaFunction) : ps.shader;
+    if (!pixelModule) return VK_NULL_HANDLE;
+    const float alphaReference[2] = {float(r[24] & 0xFF), float(r[24] & 0xFF) + 1.0f};
     const std::uint32_t used[] = {r[7], r[8], r[14], r[19], r[20], r[22], r[23], r[27], r[52], r[53], r[54], r[55],
                                   r[56], r[58], r[59], r[168], r[171], r[185], r[186], r[187], r[188], r[189], r[190],
-                                  r[191], r[192], r[206], r[207], r[208], r[209]};
-    put(key, used);
-    const auto found = gDraw->pipelines.find(key);
+                                  r[191], r[192], r[206], r[207], r[208], r[209], alphaFunction,
+                                  alphaFunction ? r[24] & 0xFF : 0};
+    key.put(used);
+    const auto found = gDraw->pipelines.find(key.view());
     if (found != gDraw->pipelines.end()) return found->second;
 
     VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
@@ -1440,8 +1769,11 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
     stages[0].module = vs.shader;
     stages[0].pName = vs.module.entry.c_str();
     stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = ps.shader;
+    stages[1].module = pixelModule;
     stages[1].pName = ps.module.entry.c_str();
+    const VkSpecializationMapEntry referenceEntries[2] = {{0, 0, 4}, {1, 4, 4}};
+    const VkSpecializationInfo reference{2, referenceEntries, sizeof alphaReference, alphaReference};
+    if (alphaFunction) stages[1].pSpecializationInfo = &reference;
     VkPipelineVertexInputStateCreateInfo vii{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
     vii.vertexBindingDescriptionCount = std::uint32_t(inputs.bindings.size());
     vii.pVertexBindingDescriptions = inputs.bindings.data();
@@ -1520,7 +1852,7 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
         pipeline = VK_NULL_HANDLE;
     else
         ++gPipelinesMade;
-    gDraw->pipelines[key] = pipeline;
+    gDraw->pipelines.emplace(std::string(key.view()), pipeline);
     return pipeline;
 }
 
@@ -1528,12 +1860,10 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
 
 void vulkanDraw(const DrawState& s, const DrawCall& call) {
     if (!gState || !makeDrawBackend()) return;
-    if (!s.vertexShader || !s.pixelShader) {
-        report("a draw without vertex and pixel programs (not performed on this device yet)");
-        return;
-    }
-    const Program& vs = programOf(s.vertexShader);
-    const Program& ps = programOf(s.pixelShader);
+    // A stage without a program of its own takes the built-in one.
+    const Program& vs = s.vertexShader ? programOf(s.vertexShader) : fixedProgram(kFixedVertex);
+    const Program& ps = s.pixelShader ? programOf(s.pixelShader)
+                                      : fixedProgram(s.textures[0] ? kFixedTextured : kFixedColour);
     for (const Program* p : {&vs, &ps})
         if (!p->ok) return report(p->error);
     const std::uint32_t vertices = vertexCount(call.type, call.primitiveCount);
@@ -1572,15 +1902,20 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     if (first < 0) return report("an indexed draw whose base vertex goes below the first vertex");
     // Streams the declaration reads, and the inputs the vertex program wants.
     PipelineInputs inputs;
-    std::vector<VkBuffer> buffers;
-    std::vector<VkDeviceSize> offsets;
+    FixedList<VkBuffer, kMaxBindings> buffers;
+    FixedList<VkDeviceSize, kMaxBindings> offsets;
+    if (vs.inputs.size() > kMaxAttributes) return report(nameOf("vertex program", s.vertexShader) + ": more than 16 inputs");
     std::uint32_t streamBinding[kStreamCount];
     std::fill(streamBinding, streamBinding + kStreamCount, UINT32_MAX);
     std::uint32_t zeroBinding = UINT32_MAX;
     for (const Input& in : vs.inputs) {
         const VertexElement* element = nullptr;
-        for (std::uint32_t i = 0; i < s.elementCount; ++i)
-            if (s.elements[i].usage == in.usage && s.elements[i].usageIndex == in.usageIndex) element = &s.elements[i];
+        for (std::uint32_t i = 0; i < s.elementCount; ++i) {
+            // The built-in vertex program reads window positions through its position input.
+            const std::uint8_t usage = !s.vertexShader && s.elements[i].usage == decl::kPositionT ? decl::kPosition
+                                                                                                 : s.elements[i].usage;
+            if (usage == in.usage && s.elements[i].usageIndex == in.usageIndex) element = &s.elements[i];
+        }
         if (!element || elementFormat(element->type).format == VK_FORMAT_UNDEFINED) {
             if (zeroBinding == UINT32_MAX) {
                 zeroBinding = std::uint32_t(inputs.bindings.size());
@@ -1642,12 +1977,18 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     if (!pipeline) return report("the Vulkan device refused the pipeline of " + nameOf("vertex program", s.vertexShader));
     std::uint32_t dynamicOffsets[2];
     VkDescriptorSet set = VK_NULL_HANDLE, set2 = VK_NULL_HANDLE;
-    if (!fillBlock(vs, s.vertexConstants, s.vertexBools, &dynamicOffsets[0], &set) ||
-        !fillBlock(ps, s.pixelConstants, s.pixelBools, &dynamicOffsets[1], &set2))
+    float fixedFile[6 * 4];
+    const float* vertexFile = s.vertexConstants;
+    if (!s.vertexShader) {
+        fixedRegisters(s, fixedFile);
+        vertexFile = fixedFile;
+    }
+    if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &set) ||
+        !fillBlock(ps, s.pixelConstants, s.pixelBools, s.pixelInts, &dynamicOffsets[1], &set2))
         return report("a draw whose constants do not fit the frame's memory");
     if (set != set2) {
         // The pixel block went into a new chunk: both blocks must sit in one.
-        if (!fillBlock(vs, s.vertexConstants, s.vertexBools, &dynamicOffsets[0], &set) || set != set2)
+        if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &set) || set != set2)
             return report("a draw whose constants do not fit the frame's memory");
     }
     VkBuffer indexBuffer = VK_NULL_HANDLE;
@@ -1658,14 +1999,15 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
         std::memcpy(copy, indexBytes, std::size_t(vertices) * (index32 ? 4 : 2));
     }
     VkCommandBuffer c = commands();
-    vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    Recorded& was = gState->recorded;
+    if (was.pipeline != pipeline) vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    was.pipeline = pipeline;
     vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 1, 1, &set, 2, dynamicOffsets);
     if (textures) vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 0, 1, &textures, 0, nullptr);
     // Direct3D 9's window: pixel centres on whole coordinates, y down the target.
     const Viewport& v = s.viewport;
     const VkViewport viewport{float(v.x) + 0.5f, float(v.y + v.height) + 0.5f, float(v.width), -float(v.height),
                               v.minZ, v.maxZ};
-    vkCmdSetViewport(c, 0, 1, &viewport);
     Rect area{std::int32_t(v.x), std::int32_t(v.y), std::int32_t(v.x + v.width), std::int32_t(v.y + v.height)};
     if (s.renderStates[kRenderStateScissorTestEnable])
         area = {std::max(area.left, s.scissor.left), std::max(area.top, s.scissor.top),
@@ -1675,17 +2017,32 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     area.bottom = std::min<std::int32_t>(area.bottom, std::int32_t(m0->height));
     if (area.right <= area.left || area.bottom <= area.top) return;  // nothing to draw into
     const VkRect2D scissor{{area.left, area.top}, {std::uint32_t(area.right - area.left), std::uint32_t(area.bottom - area.top)}};
-    vkCmdSetScissor(c, 0, 1, &scissor);
     float slope, bias;
     std::memcpy(&slope, &s.renderStates[175], 4);
     std::memcpy(&bias, &s.renderStates[195], 4);
-    // Direct3D's depth bias is in depth units; the float depth target's unit is 2^-23 at 1.
-    vkCmdSetDepthBias(c, bias * float(1 << 23), 0.0f, slope);
+    // Direct3D's depth bias is in depth units, Vulkan's in the target's smallest step: 2^-n
+    // (as the device takes it) for n-bit fixed-point depth; for float depth the step at
+    // depths of 0.5 to 1 (2^-23).
+    const std::uint32_t bits = s.depth ? depthBits(MirrorAccess::mirror(s.depth)->format) : 0;
+    const float depthBias[2] = {bits ? bias * float(1u << bits) / gState->biasUnitSteps : bias * float(1u << 23),
+                                slope};
     const std::uint32_t f = s.renderStates[193];
     const float constants[4] = {float((f >> 16) & 255) / 255, float((f >> 8) & 255) / 255, float(f & 255) / 255,
                                 float(f >> 24) / 255};
-    vkCmdSetBlendConstants(c, constants);
-    vkCmdSetStencilReference(c, VK_STENCIL_FACE_FRONT_AND_BACK, s.renderStates[57] & 0xFF);
+    const std::uint32_t reference = s.renderStates[57] & 0xFF;
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (!was.set || !same(was.viewport, viewport)) vkCmdSetViewport(c, 0, 1, &viewport);
+    if (!was.set || !same(was.scissor, scissor)) vkCmdSetScissor(c, 0, 1, &scissor);
+    if (!was.set || !same(was.depthBias, depthBias)) vkCmdSetDepthBias(c, depthBias[0], 0.0f, depthBias[1]);
+    if (!was.set || !same(was.blend, constants)) vkCmdSetBlendConstants(c, constants);
+    if (!was.set || was.stencilReference != reference)
+        vkCmdSetStencilReference(c, VK_STENCIL_FACE_FRONT_AND_BACK, reference);
+    was.viewport = viewport;
+    was.scissor = scissor;
+    std::memcpy(was.depthBias, depthBias, sizeof depthBias);
+    std::memcpy(was.blend, constants, sizeof constants);
+    was.stencilReference = reference;
+    was.set = true;
     if (!buffers.empty()) vkCmdBindVertexBuffers(c, 0, std::uint32_t(buffers.size()), buffers.data(), offsets.data());
     if (call.indexed) {
         vkCmdBindIndexBuffer(c, indexBuffer, indexOffset, index32 ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16);
@@ -1698,11 +2055,12 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     if (s.depth) MirrorAccess::mirror(s.depth)->deviceNewer = true;
 }
 
-void dropTexture(const Texture* texture) {
+void dropTexture(const void* texture) {
     if (!gDraw) return;
     const auto t = gDraw->textures.find(texture);
     if (t == gDraw->textures.end()) return;
-    submit(true);
+    // The frame before this one may still read the image.
+    finishAll();
     VkDevice d = gState->c->device;
     vkDestroyImageView(d, t->second.view, nullptr);
     vkDestroyImage(d, t->second.image, nullptr);
@@ -1714,9 +2072,11 @@ void dropProgram(const Shader* shader) {
     if (!gDraw) return;
     const auto p = gDraw->programs.find(shader);
     if (p == gDraw->programs.end()) return;
-    // Pipelines made with its module stay valid (the module is only read at creation).
-    submit(true);
+    // The frames in flight may still use its pipelines.
+    finishAll();
     if (p->second.shader) vkDestroyShaderModule(gState->c->device, p->second.shader, nullptr);
+    for (auto& [function, module] : p->second.alphaTested)
+        if (module) vkDestroyShaderModule(gState->c->device, module, nullptr);
     // A later shader at the same address must not meet pipelines keyed by the old module.
     for (auto it = gDraw->pipelines.begin(); it != gDraw->pipelines.end();) {
         VkShaderModule a, b;

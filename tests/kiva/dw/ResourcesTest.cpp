@@ -3,6 +3,7 @@
 // constant tables, and objects whose device object could not be made.
 #include <gtest/gtest.h>
 #include <Kiva/Engine/Common/Math/NameHash.h>
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/PixelFormat.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Resources.h>
@@ -442,6 +443,23 @@ TEST_P(Resources, CubeAndVolumeTexturesTakeTheirPoolAndUploadEveryFaceAndSlice) 
     RI::Present();
     EXPECT_NE(cube->cube, nullptr);
     EXPECT_NE(volume->volume, nullptr);
+    // Bound to a stage, each reaches the device as what it is (the programs' 3-D and cube
+    // samplers read them), not as the default texture.
+    probe::clearJournal();
+    RI::renderSetTexture(1, volume);
+    RI::renderSetTexture(2, cube);
+    std::vector<probe::Entry> bindings;
+    for (const probe::Entry& e : probe::journal())
+        if (e.op == probe::Op::SetTexture) bindings.push_back(e);
+    ASSERT_EQ(bindings.size(), 2u);
+    EXPECT_EQ(bindings[0].index, 1u);
+    EXPECT_EQ(bindings[0].type, 1u);
+    EXPECT_EQ(bindings[0].object, volume->volume);
+    EXPECT_EQ(bindings[1].index, 2u);
+    EXPECT_EQ(bindings[1].type, 2u);
+    EXPECT_EQ(bindings[1].object, cube->cube);
+    RI::renderSetTexture(1, nullptr);
+    RI::renderSetTexture(2, nullptr);
     RI::DestroyTexture(cube);
     RI::DestroyTexture(volume);
     EXPECT_EQ(probe::liveResources(), baseline);

@@ -4,6 +4,8 @@
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/VulkanCore.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -103,6 +105,33 @@ TEST(VulkanCore, DamagedModulesAreRefusedOrBounded) {
     ASSERT_NE(block, nullptr);
     EXPECT_LE(vk::blockSize(m, *block), vk::kMaxBlockBytes);
     EXPECT_LE(vk::fillBlock(m, *block, {{"b", std::vector<float>(100000, 1.0f)}}).size(), vk::kMaxBlockBytes);
+}
+
+}  // namespace
+
+namespace {
+
+// The loader is opened at run time: without it the context names the missing loader, and a
+// device asked for automatically runs on the stand-in with one line saying why. In a process
+// of its own, since the context is made once per process.
+TEST(VulkanCoreDeathTest, AMissingLoaderIsNamedAndTheStandInRuns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("VIREO_VULKAN_LOADER", "libvireo-no-such-loader.so.1", 1);
+            const bool noDevice = !vk::context().ready();
+            gpu::setBackend(gpu::Backend::Automatic);
+            gpu::Device* device = nullptr;
+            gpu::PresentParameters p;
+            const bool made = gpu::createDevice(false, p, &device) == gpu::Result::Ok;
+            const bool standIn = gpu::deviceBackend() == gpu::Backend::StandIn;
+            if (device) device->Release();
+            std::fprintf(stderr, "context: %s\n", vk::context().error.c_str());
+            std::exit(noDevice && made && standIn ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "drawing on the stand-in device: no Vulkan loader \\(libvireo-no-such-loader\\.so\\.1 is not installed\\)"
+        "(.|\n)*context: no Vulkan loader");
 }
 
 }  // namespace

@@ -37,6 +37,12 @@ const char kProgram[] =
     "}\n"
     // The pixel program declares its inputs in another order than the vertex program writes them.
     "float4 flat(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return colour; }\n"
+    "sampler3D volume : register(s1);\n"
+    "float4 volumed(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return tex3D(volume, float3(uv, tint.a)); }\n"
+    "samplerCUBE sky : register(s2);\n"
+    "float4 cubed(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return texCUBE(sky, tint.rgb * 2 - 1); }\n"
+    "int4 steps;\n"
+    "float4 counted(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return float4(steps) / 255.0; }\n"
     "float4 shaded(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return tint; }\n"
     "sampler2D tex : register(s0);\n"
     "float4 textured(float2 uv : TEXCOORD0, float4 tint : COLOR0) : COLOR0 { return tex2D(tex, uv); }\n"
@@ -201,6 +207,35 @@ TEST_F(VulkanScenes, AlphaBlendsOverWhatIsThere) {
     expectPixels(target, inQuad, {0.75f, 0.25f, 0.25f, 0.8125f}, {1, 0, 0, 1});
 }
 
+// Direct3D compares alpha in 8 bits: an alpha of 128 / 255 against the reference 128 sits
+// exactly on the boundary, where each function keeps or drops the quad.
+TEST_F(VulkanScenes, AlphaTestKeepsOrDropsPixelsAtTheBoundaryValue) {
+    constexpr std::uint32_t kAlphaTestEnable = 15, kAlphaRef = 24, kAlphaFunc = 25;
+    struct Case {
+        std::uint32_t function, reference;
+        bool drawn;
+    };
+    const Case cases[] = {{7, 128, true},  {5, 128, false}, {5, 127, true},  {2, 128, false}, {2, 129, true},
+                          {4, 128, true},  {4, 127, false}, {3, 128, true},  {3, 127, false}, {6, 128, false},
+                          {6, 129, true},  {1, 0, false},   {8, 255, true}};
+    device->SetRenderState(kAlphaTestEnable, 1);
+    colour(0.0f, 1.0f, 0.0f, 128 / 255.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("function " + std::to_string(c.function) + ", reference " + std::to_string(c.reference));
+        ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {0, 0, 0, 1}, 1.0f, 0), Result::Ok);
+        device->SetRenderState(kAlphaFunc, c.function);
+        device->SetRenderState(kAlphaRef, c.reference);
+        ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+        expectPixels(target, [&](std::uint32_t x, std::uint32_t y) { return c.drawn && inQuad(x, y); },
+                     {0, 1, 0, 128 / 255.0f}, {0, 0, 0, 1});
+    }
+    // Off, the test drops nothing.
+    device->SetRenderState(kAlphaTestEnable, 0);
+    device->SetRenderState(kAlphaFunc, 1);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    expectPixels(target, inQuad, {0, 1, 0, 128 / 255.0f}, {0, 0, 0, 1});
+}
+
 TEST_F(VulkanScenes, DepthTestsKeepTheNearerOrTheFartherAsTheFunctionSays) {
     gpu::Surface* depth = nullptr;
     ASSERT_EQ(device->CreateDepthStencilSurface(W, H, Format::D24S8, 0, &depth), Result::Ok);
@@ -228,6 +263,41 @@ TEST_F(VulkanScenes, DepthTestsKeepTheNearerOrTheFartherAsTheFunctionSays) {
     }
     device->SetDepthStencilSurface(nullptr);
     depth->Release();
+}
+
+// Direct3D's depth bias moves depth by its value in depth units at any distance: a quad at
+// 0.6 biased by -0.2 lies at 0.4, in front of one at 0.5, on each fixed-point depth format.
+TEST_F(VulkanScenes, DepthBiasMovesDepthByItsValueInDepthUnits) {
+    constexpr std::uint32_t kDepthBias = 195;
+    struct Case {
+        Format format;
+        float step;  // one unit of the format
+    };
+    for (const Case c : {Case{Format::D16, 1.0f / 65535}, Case{Format::D24X8, 1.0f / 16777215},
+                         Case{Format::D24S8, 1.0f / 16777215}}) {
+        SCOPED_TRACE(gpu::formatInfo(c.format).name);
+        gpu::Surface* depth = nullptr;
+        ASSERT_EQ(device->CreateDepthStencilSurface(W, H, c.format, 0, &depth), Result::Ok);
+        device->SetDepthStencilSurface(depth);
+        ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget | gpu::kClearDepth, {0, 0, 0, 1}, 1.0f, 0), Result::Ok);
+        device->SetRenderState(kZEnable, 1);
+        device->SetRenderState(kZWrite, 1);
+        device->SetRenderState(kZFunc, 2);  // less
+        colour(1, 0, 0, 1);
+        ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+        const float bias = -0.2f;
+        std::uint32_t bits;
+        std::memcpy(&bits, &bias, 4);
+        device->SetRenderState(kDepthBias, bits);
+        colour(0, 0, 1, 1);
+        ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.6f, 0)), Result::Ok);
+        device->SetRenderState(kDepthBias, 0);
+        expectPixels(target, [](std::uint32_t, std::uint32_t) { return true; }, {0, 0, 1, 1}, {});
+        EXPECT_NEAR(depth->ReadPixel(3, 1).r, 0.4f, 2 * c.step);
+        EXPECT_NEAR(depth->ReadPixel(0, 0).r, 0.4f, 2 * c.step);
+        device->SetDepthStencilSurface(nullptr);
+        depth->Release();
+    }
 }
 
 TEST_F(VulkanScenes, CullModesDropTheFacesTheySay) {
@@ -358,6 +428,197 @@ TEST_F(VulkanScenes, TexturesSampleAtTexelCentresWithPointAndLinearFilters) {
     device->SetPixelShader(flat);
     texture->Release();
     textured->Release();
+}
+
+// Draws without programs take the built-in ones: window positions with a reciprocal w and the
+// vertex colour; transformed positions (world, then view, then projection) in white; and the
+// texture of stage 0 times the vertex colour with the texture's alpha.
+TEST_F(VulkanScenes, DrawsWithoutProgramsDoWhatTheFixedFunctionPathDoes) {
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    struct WindowVertex {
+        float x, y, z, rhw;
+        std::uint32_t colour;
+    };
+    const gpu::VertexElement windowElements[] = {{0, 0, gpu::decl::kFloat4, 0, gpu::decl::kPositionT, 0},
+                                                 {0, 16, gpu::decl::kColor, 0, gpu::decl::kColorUsage, 0},
+                                                 {0xFF, 0, gpu::decl::kUnused, 0, 0, 0}};
+    gpu::VertexDeclaration* windowDeclaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(windowElements, &windowDeclaration), Result::Ok);
+    device->SetVertexDeclaration(windowDeclaration);
+    // Direct3D's window positions put pixel centres on whole numbers: 1.5 .. 5.5 holds 2 .. 5.
+    // A w of 2 (rhw 0.5) changes nothing on the screen.
+    const std::uint32_t tint = 0x80FF4000u;
+    const WindowVertex strip[4] = {{1.5f, 0.5f, 0.5f, 0.5f, tint}, {5.5f, 0.5f, 0.5f, 0.5f, tint},
+                                   {1.5f, 2.5f, 0.5f, 0.5f, tint}, {5.5f, 2.5f, 0.5f, 0.5f, tint}};
+    ASSERT_EQ(device->DrawPrimitiveUP(gpu::PrimitiveType::TriangleStrip, 2, strip, sizeof(WindowVertex)), Result::Ok);
+    expectPixels(target, inQuad, {1.0f, 64 / 255.0f, 0.0f, 128 / 255.0f}, {0, 0, 0, 1});
+
+    // Positions through the transforms, row vectors: (p + 0.5 in x) x 0.5. The other order,
+    // p x 0.5 + 0.5, would land one pixel to the right.
+    struct PlainVertex {
+        float x, y, z;
+    };
+    const gpu::VertexElement plainElements[] = {{0, 0, gpu::decl::kFloat3, 0, gpu::decl::kPosition, 0},
+                                                {0xFF, 0, gpu::decl::kUnused, 0, 0, 0}};
+    gpu::VertexDeclaration* plainDeclaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(plainElements, &plainDeclaration), Result::Ok);
+    device->SetVertexDeclaration(plainDeclaration);
+    const float world[16] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
+    const float projection[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    device->SetTransform(256, world);
+    device->SetTransform(3, projection);
+    const std::vector<Vertex> q = quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0);
+    PlainVertex plain[4];
+    for (int i = 0; i < 4; ++i) plain[i] = {q[std::size_t(i)].x * 2 - 0.5f, q[std::size_t(i)].y, 0.5f};
+    ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {0, 0, 0, 1}, 1.0f, 0), Result::Ok);
+    ASSERT_EQ(device->DrawPrimitiveUP(gpu::PrimitiveType::TriangleStrip, 2, plain, sizeof(PlainVertex)), Result::Ok);
+    expectPixels(target, inQuad, {1, 1, 1, 1}, {0, 0, 0, 1});
+
+    // Stage 0's texture modulates the vertex colour and gives the alpha.
+    gpu::Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &texture), Result::Ok);
+    gpu::LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    const std::uint32_t texel = 0x80FF8040u;
+    std::memcpy(locked.bits, &texel, 4);
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    device->SetTransform(256, identity);
+    device->SetTransform(3, identity);
+    device->SetVertexDeclaration(declaration);
+    ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {0, 0, 0, 1}, 1.0f, 0), Result::Ok);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0xFF808080u)), Result::Ok);
+    const float grey = 128 / 255.0f;
+    expectPixels(target, inQuad, {grey, grey * 0x80 / 255.0f, grey * 0x40 / 255.0f, 0x80 / 255.0f}, {0, 0, 0, 1});
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    device->SetVertexDeclaration(declaration);
+    windowDeclaration->Release();
+    plainDeclaration->Release();
+}
+
+// A constant the table puts in the integer registers reads them, whatever the float register
+// of the same number holds.
+TEST_F(VulkanScenes, IntegerConstantsComeFromTheIntegerRegisters) {
+    const auto code = compile("counted", "ps_3_0");
+    gpu::ShaderConstant constants[4];
+    ASSERT_EQ(gpu::readShaderConstants(code.data(), std::uint32_t(code.size()), constants, 4), 1);
+    constants[0].registerSet = 1;  // int4 registers
+    constants[0].registerIndex = 3;
+    std::vector<std::uint32_t> payload;
+    ASSERT_TRUE(gpu::shaderBlobPayload(code.data(), std::uint32_t(code.size()), &payload));
+    const std::vector<std::uint8_t> blob = gpu::writeShaderBlob(true, {constants[0]}, payload);
+    gpu::Shader* counted = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(blob.data(), std::uint32_t(blob.size()), &counted), Result::Ok);
+    device->SetPixelShader(counted);
+    const float floats[4] = {200, 200, 200, 200};
+    device->SetPixelShaderConstantF(3, floats, 1);
+    const std::int32_t ints[8] = {0, 0, 0, 0, 51, 102, 153, 255};
+    ASSERT_EQ(device->SetPixelShaderConstantI(2, ints, 2), Result::Ok);
+    EXPECT_EQ(device->SetPixelShaderConstantI(15, ints, 2), Result::InvalidCall);  // past register 15
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    expectPixels(target, inQuad, {0.2f, 0.4f, 0.6f, 1.0f}, {0, 0, 0, 1});
+    bool journalled = false;
+    for (const probe::Entry& e : probe::journal())
+        if (e.op == probe::Op::SetPixelShaderConstantInt && e.index == 2)
+            journalled = e.floats == std::vector<float>{0, 0, 0, 0, 51, 102, 153, 255};
+    EXPECT_TRUE(journalled);
+    device->SetPixelShader(flat);
+    counted->Release();
+}
+
+// A frame is presented without waiting for the device; a program and a texture its draws
+// use are released at once: their device objects go only after the frame is done, and the
+// device goes on drawing.
+TEST_F(VulkanScenes, ProgramsAndTexturesReleasedWhileTheirFrameRunsOutliveIt) {
+    const auto code = compile("textured", "ps_3_0");
+    gpu::Shader* textured = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(code.data(), std::uint32_t(code.size()), &textured), Result::Ok);
+    gpu::Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &texture), Result::Ok);
+    gpu::LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    const std::uint32_t blue = 0xFF0000FFu;
+    std::memcpy(locked.bits, &blue, 4);
+    texture->UnlockRect(0);
+    device->SetPixelShader(textured);
+    device->SetTexture(0, texture);
+    const std::vector<Vertex> v = quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(draw(v), Result::Ok);
+    ASSERT_EQ(device->EndScene(), Result::Ok);
+    ASSERT_EQ(device->Present(nullptr, nullptr, false, true), Result::Ok);
+    device->SetPixelShader(flat);
+    device->SetTexture(0, nullptr);
+    EXPECT_EQ(textured->Release(), 0u);
+    EXPECT_EQ(texture->Release(), 0u);
+    ASSERT_EQ(device->BeginScene(), Result::Ok);
+    expectPixels(target, [](std::uint32_t, std::uint32_t) { return true; }, {0, 0, 1, 1}, {});
+    colour(1, 0, 0, 1);
+    ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+    expectPixels(target, inQuad, {1, 0, 0, 1}, {0, 0, 1, 1});
+}
+
+// A volume's slices and a cube's faces are sampled where their coordinates point: the slice
+// by w (0.25 the first of two, 0.75 the second), the face by the direction's longest axis.
+TEST_F(VulkanScenes, VolumeAndCubeTexturesSampleTheirSlicesAndFaces) {
+    const auto volumeCode = compile("volumed", "ps_3_0");
+    const auto cubeCode = compile("cubed", "ps_3_0");
+    gpu::Shader *volumed = nullptr, *cubed = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(volumeCode.data(), std::uint32_t(volumeCode.size()), &volumed), Result::Ok);
+    ASSERT_EQ(device->CreatePixelShader(cubeCode.data(), std::uint32_t(cubeCode.size()), &cubed), Result::Ok);
+    gpu::VolumeTexture* volume = nullptr;
+    ASSERT_EQ(device->CreateVolumeTexture(2, 1, 2, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &volume), Result::Ok);
+    gpu::LockedBox box{};
+    ASSERT_EQ(volume->LockBox(0, &box, 0), Result::Ok);
+    const std::uint32_t slice0[2] = {0xFFFF0000u, 0xFF00FF00u}, slice1[2] = {0xFF0000FFu, 0xFFFFFFFFu};
+    std::memcpy(box.bits, slice0, 8);
+    std::memcpy(static_cast<std::uint8_t*>(box.bits) + box.slicePitch, slice1, 8);
+    volume->UnlockBox(0);
+    gpu::CubeTexture* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(1, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &cube), Result::Ok);
+    const std::uint32_t faces[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    for (std::uint32_t f = 0; f < 6; ++f) {
+        gpu::LockedRect locked{};
+        ASSERT_EQ(cube->LockRect(f, 0, &locked, nullptr, 0), Result::Ok);
+        std::memcpy(locked.bits, &faces[f], 4);
+        cube->UnlockRect(f, 0);
+    }
+    for (std::uint32_t sampler : {1u, 2u})
+        for (std::uint32_t state : {1u, 2u, 3u}) device->SetSamplerState(sampler, state, 3);  // clamp
+    ASSERT_EQ(device->SetVolumeTexture(1, volume), Result::Ok);
+    ASSERT_EQ(device->SetCubeTexture(2, cube), Result::Ok);
+    EXPECT_EQ(device->GetTexture(1), nullptr);
+    device->SetPixelShader(volumed);
+    auto colourOf = [](std::uint32_t argb) {
+        return gpu::Color{float((argb >> 16) & 255) / 255, float((argb >> 8) & 255) / 255, float(argb & 255) / 255,
+                          float(argb >> 24) / 255};
+    };
+    const auto left = [](std::uint32_t x, std::uint32_t) { return x < 4; };
+    // u = (x + 0.5) / 8: texel 0 left of the middle, texel 1 right of it.
+    ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0x40000000u)), Result::Ok);
+    expectPixels(target, left, colourOf(slice0[0]), colourOf(slice0[1]));
+    ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0xC0000000u)), Result::Ok);
+    expectPixels(target, left, colourOf(slice1[0]), colourOf(slice1[1]));
+    device->SetPixelShader(cubed);
+    struct Direction {
+        std::uint32_t tint;  // rgb * 2 - 1 is the direction
+        std::uint32_t face;
+    };
+    for (const Direction d : {Direction{0xFFFF8080u, 0}, Direction{0xFF008080u, 1}, Direction{0xFF80FF80u, 2},
+                              Direction{0xFF800080u, 3}, Direction{0xFF8080FFu, 4}, Direction{0xFF808000u, 5}}) {
+        SCOPED_TRACE(d.face);
+        ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, d.tint)), Result::Ok);
+        expectPixels(target, [](std::uint32_t, std::uint32_t) { return true; }, colourOf(faces[d.face]), {});
+    }
+    device->SetPixelShader(flat);
+    device->SetVolumeTexture(1, nullptr);
+    device->SetCubeTexture(2, nullptr);
+    EXPECT_EQ(volume->Release(), 0u);
+    EXPECT_EQ(cube->Release(), 0u);
+    volumed->Release();
+    cubed->Release();
 }
 
 TEST_F(VulkanScenes, TheSameStateMakesItsPipelineOnce) {

@@ -166,7 +166,8 @@ constexpr std::uint8_t kFloat1 = 0, kFloat2 = 1, kFloat3 = 2, kFloat4 = 3, kColo
                        kShort4 = 7, kUByte4N = 8, kShort2N = 9, kShort4N = 10, kFloat16x2 = 15, kFloat16x4 = 16,
                        kUnused = 17;
 constexpr std::uint8_t kPosition = 0, kBlendWeight = 1, kBlendIndices = 2, kNormal = 3, kPointSize = 4,
-                       kTexCoord = 5, kTangent = 6, kBinormal = 7, kColorUsage = 10, kFog = 11;
+                       kTexCoord = 5, kTangent = 6, kBinormal = 7, kPositionT = 9, kColorUsage = 10,
+                       kFog = 11;
 constexpr std::uint16_t kEndStream = 0xFF;
 constexpr std::uint32_t kMaxElements = 64;
 }  // namespace decl
@@ -262,6 +263,7 @@ public:
 
 private:
     friend class Device;
+    friend struct MirrorAccess;
     explicit CubeTexture(Device* device);
     ~CubeTexture() override;
     Texture* faces_[6] = {};
@@ -286,6 +288,7 @@ public:
 private:
     friend class Device;
     friend struct LoadAccess;
+    friend struct MirrorAccess;
     explicit VolumeTexture(Device* device);
     ~VolumeTexture() override;
     std::uint32_t levelCount_ = 0;
@@ -503,7 +506,11 @@ public:
     Result SetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t value);
     std::uint32_t GetSamplerState(std::uint32_t sampler, std::uint32_t type) const;
     Result SetTexture(std::uint32_t sampler, Texture* texture);
-    Texture* GetTexture(std::uint32_t sampler) const;  // borrowed
+    Texture* GetTexture(std::uint32_t sampler) const;  // borrowed; null while a cube or volume is bound
+    // What a program's cube or 3-D sampler reads. A sampler holds one texture of any kind:
+    // binding one unbinds the others (null unbinds).
+    Result SetCubeTexture(std::uint32_t sampler, CubeTexture* texture);
+    Result SetVolumeTexture(std::uint32_t sampler, VolumeTexture* texture);
     Result SetStreamSource(std::uint32_t stream, Buffer* buffer, std::uint32_t offset, std::uint32_t stride);
     Result SetStreamSourceFreq(std::uint32_t stream, std::uint32_t divider);
     Result SetIndices(Buffer* buffer);
@@ -514,6 +521,9 @@ public:
     // Boolean registers 0 .. 15; each nonzero value is true.
     Result SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count);
     Result SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count);
+    // Integer registers 0 .. 15 of four values each (count4 registers from start).
+    Result SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count4);
+    Result SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count4);
     Result SetTransform(std::uint32_t which, const float matrix[16]);
     Result SetVertexFormat(std::uint32_t format);  // a flexible vertex format or declaration id
     Result SetVertexDeclaration(VertexDeclaration* declaration);

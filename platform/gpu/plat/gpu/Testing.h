@@ -83,12 +83,15 @@ enum class Op : std::uint8_t {
     Destroy,      // object the resource whose last reference went
     SetVertexShaderConstantBool,  // index the first register; floats 1.0 (true) or 0.0 each
     SetPixelShaderConstantBool,   // as SetVertexShaderConstantBool
+    SetVertexShaderConstantInt,   // index the first register; the values as floats, four a register
+    SetPixelShaderConstantInt,    // as SetVertexShaderConstantInt
 };
 
 struct Entry {
     Op op;
     std::uint32_t index = 0;       // state number, sampler, stream, target or first register
-    std::uint32_t type = 0;        // sampler state type; primitive type of draws; clear flags
+    std::uint32_t type = 0;        // sampler state type; primitive type of draws; clear flags;
+                                   // SetTexture: 0 a 2-D texture, 1 a volume, 2 a cube
     std::uint32_t value = 0;       // state value; primitive count; filter of StretchRect;
                                    // presents: 1 through the swap chain, 2 also do-not-wait
     const void* object = nullptr;  // texture, surface, buffer or shader set (source of copies)

@@ -7,6 +7,11 @@
 // The context is made at the first call and lives until the process ends; it is not
 // thread-safe: callers serialise their use of the queue (the device does through its lock).
 #pragma once
+// The loader is opened at run time, not linked: a machine without it runs on the stand-in and
+// says so. Only the types come from the header; the calls are the pointers below.
+#ifndef VK_NO_PROTOTYPES
+#define VK_NO_PROTOTYPES
+#endif
 #include <vulkan/vulkan.h>
 
 #include <cstdint>
@@ -15,6 +20,19 @@
 #include <vector>
 
 namespace plat::gpu::vulkan {
+
+// The Vulkan calls, under their own names (callers say "using namespace
+// plat::gpu::vulkan::calls"); null until context() has opened the loader, and null for good
+// when there is none. In a namespace, so that they never stand in for the loader's own symbols.
+namespace calls {
+extern PFN_vkGetInstanceProcAddr vkGetInstanceProcAddr;
+#define VULKAN_FUNCTION(name) extern PFN_##name name;
+#define VULKAN_GLOBAL_FUNCTION(name) extern PFN_##name name;
+#include <plat/gpu/VulkanFunctions.inc>
+#undef VULKAN_FUNCTION
+#undef VULKAN_GLOBAL_FUNCTION
+}  // namespace calls
+using namespace calls;
 
 struct Context {
     VkInstance instance = VK_NULL_HANDLE;
@@ -27,14 +45,15 @@ struct Context {
     VkPhysicalDeviceProperties properties{};
     std::string name;   // the device's name when ready
     std::string error;  // why there is no device ("no Vulkan instance ...") otherwise
-    bool validation = false;
-    bool dynamicRendering = false;  // Vulkan 1.3's rendering without render pass objects  // the validation layer is on (VIREO_VULKAN_VALIDATION=1)
+    bool validation = false;        // the validation layer is on (VIREO_VULKAN_VALIDATION=1)
+    bool dynamicRendering = false;  // Vulkan 1.3's rendering without render pass objects
     bool ready() const { return device != VK_NULL_HANDLE; }
     // The first memory type of bits with every wanted property; -1 when none has them.
     std::int32_t memoryType(std::uint32_t bits, VkMemoryPropertyFlags wanted) const;
 };
 
-// The process's context, made on first use; check ready(). With VIREO_VULKAN_VALIDATION=1 in
+// The process's context, made on first use; check ready(). The loader is "libvulkan.so.1", or
+// the file VIREO_VULKAN_LOADER names (tests name a missing one). With VIREO_VULKAN_VALIDATION=1 in
 // the environment the Khronos validation layer is enabled and every message it reports as an
 // error is counted (validationErrors) and written to the debug output.
 Context& context();

@@ -21,6 +21,7 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/db/DatabaseDlc.h>
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/io/Hid.h>
 #include <app/common/lang/java/vm/JavaVm.h>
@@ -485,6 +486,11 @@ void AppGame::OnGraphicsPresent() {
         if (services_.gui) services_.gui->onDrawEnd();
     }
     Framework::OnGraphicsPresent();
+}
+
+void AppGame::OnDrawDebugBackBuffer() {
+    const bool hub = mainStateMachine_ && mainStateMachine_->getStateValue() == main::STATE_DEBUG_MENU;
+    debug::DebugDraw::drawPrintedText(hub ? main::mainStateName(main::STATE_DEBUG_MENU) : nullptr);
 }
 
 void AppGame::OnUpdateFramework(std::int32_t* step) {

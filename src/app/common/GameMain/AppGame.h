@@ -241,6 +241,9 @@ public:
     // Framework task handlers.
     void OnGraphicsUpdate() override;
     void OnGraphicsPresent() override;
+    // The debug back-buffer row: the debug text printed this frame, under the hub's name while
+    // the main state is the debug hub.
+    void OnDrawDebugBackBuffer() override;
     void OnUpdateFramework(std::int32_t* step) override;
     void OnSoundUpdate(std::int32_t* step) override;
     void OnUpdateFrameworkEnd(std::int32_t* step) override;

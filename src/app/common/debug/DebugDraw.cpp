@@ -1,6 +1,8 @@
 #include "DebugDraw.h"
 
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <plat/os/Sync.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -25,9 +27,24 @@ std::vector<std::string>& texts() {
     return kept;
 }
 
-void keep(const char* text) {
+// A text waiting for the frame's drawing: at (x, y), or on the next line when line is set.
+struct QueuedText {
+    std::string text;
+    float x, y;
+    bool line;
+    std::uint32_t colour;  // 0xAARRGGBB
+};
+
+std::vector<QueuedText>& queued() {
+    static std::vector<QueuedText> waiting;
+    return waiting;
+}
+
+void keep(const char* text, float x, float y, bool line, std::uint32_t colour) {
     gLock.Enter();
     if (texts().size() < kKeptTexts) texts().emplace_back(text != nullptr ? text : "");
+    // A frame that is never drawn must not grow the queue without end.
+    if (queued().size() < kKeptTexts) queued().push_back({text != nullptr ? text : "", x, y, line, colour});
     gLock.Leave();
 }
 
@@ -57,12 +74,49 @@ DrawGroupCallback findDrawGroup(const char* name) {
     return found;
 }
 
-void DebugDraw::drawText(float, float, std::uint32_t, const char* text) {
-    keep(text);
+void DebugDraw::drawText(float x, float y, std::uint32_t colour, const char* text) {
+    keep(text, x, y, false, colour);
 }
 
-void DebugDraw::printLine(const char* text, std::int32_t) {
-    keep(text);
+void DebugDraw::printLine(const char* text, std::int32_t colour) {
+    keep(text, 0.0f, 0.0f, true, colour == -1 ? 0xFFFFFFFFu : std::uint32_t(colour));
+}
+
+void DebugDraw::drawPrintedText(const char* heading) {
+    namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+    namespace Text = RI::Util::DebugText;
+    std::vector<QueuedText> drawn;
+    gLock.Enter();
+    drawn.swap(queued());
+    gLock.Leave();
+    Text::DebugTextManager* manager = Text::DebugTextManager::Get();
+    if (!manager || (!heading && drawn.empty())) return;
+    // The text manager takes red in the low byte.
+    auto bytes = [](std::uint32_t argb) {
+        return ((argb >> 16) & 0xFFu) | (argb & 0xFF00u) | ((argb & 0xFFu) << 16) | (argb & 0xFF000000u);
+    };
+    constexpr float kMargin = 16.0f, kLineHeight = 12.0f;
+    const bool inScene = RI::InScene();
+    if (!inScene) {
+        RI::SetBackBufferAsTarget();
+        RI::BeginScene();
+    }
+    manager->Begin();
+    float lineY = kMargin;
+    if (heading) {
+        manager->Print(heading, kMargin, lineY, 0xFFFFFFFFu);
+        lineY += kLineHeight;
+    }
+    for (const QueuedText& t : drawn) {
+        if (t.line) {
+            manager->Print(t.text.c_str(), kMargin, lineY, bytes(t.colour));
+            lineY += kLineHeight;
+        } else {
+            manager->Print(t.text.c_str(), t.x, t.y, bytes(t.colour));
+        }
+    }
+    manager->End();
+    if (!inScene) RI::EndScene();
 }
 
 namespace testing {
@@ -75,6 +129,7 @@ std::vector<std::string> takeDrawnTexts() {
     gLock.Enter();
     std::vector<std::string> taken;
     taken.swap(texts());
+    queued().clear();
     gLock.Leave();
     return taken;
 }

@@ -1,7 +1,7 @@
 // Debug-draw groups and the debug-draw text calls. A group is a name (up to 32 characters)
 // and a callback that the debug view calls once per character id; at most 8 groups exist.
-// No debug view draws in this build: drawText and printLine keep the most recent lines for
-// inspection and draw nothing. Any thread.
+// drawText and printLine keep their texts for inspection and queue them for the frame: the
+// next drawPrintedText draws them with the debug font and empties the queue. Any thread.
 //
 // The drawing wrappers below go to the engine's debug utility on the main thread, inside a
 // scene; each does nothing unless debug drawing is switched on (kDebugDrawSwitch) and first
@@ -31,9 +31,15 @@ public:
     using Vector = Varn::Kiva::Engine::Math::Vector;
     using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 
+    // Colours are 0xAARRGGBB.
     static void drawText(float x, float y, std::uint32_t colour, const char* text);
-    // colour -1: the list's default colour.
+    // colour -1: the list's default colour (white). Lines go down the screen 12 pixels apart.
     static void printLine(const char* text, std::int32_t colour);
+    // Main thread, at the debug back-buffer draw row: draws the heading (null: none) as the
+    // first line, then the texts queued since the last call, through the engine's debug text
+    // on the render interface's back buffer, and empties the queue. Nothing without a text
+    // manager.
+    static void drawPrintedText(const char* heading);
 
     // 0 none, 1 primitives, 2 text: closes the open mode and opens the new one.
     static void selectLayerMode(std::uint32_t mode);

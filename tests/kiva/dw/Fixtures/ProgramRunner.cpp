@@ -12,6 +12,7 @@ namespace kiva_test {
 namespace {
 
 namespace vk = plat::gpu::vulkan;
+using namespace plat::gpu::vulkan::calls;
 using vk::SpirvModule;
 using vk::SpirvVariable;
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,7 +151,7 @@ struct RunResult {
 // program is sent SIGTERM linger after its output holds until (or after the bound).
 RunResult RunLogged(const std::string& program, const std::string& folder, const std::string& until,
                     std::chrono::milliseconds linger = std::chrono::milliseconds(0), bool debugLog = true,
-                    std::vector<std::string> arguments = {}) {
+                    std::vector<std::string> arguments = {}, const std::function<bool()>& done = {}) {
     RunResult result;
     const std::string errPath = folder + "/output.txt";
     const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -178,6 +179,10 @@ RunResult RunLogged(const std::string& program, const std::string& folder, const
         while (ReadFile(errPath.c_str()).find(until) == std::string::npos &&
                std::chrono::steady_clock::now() < deadline && waitpid(pid, &result.status, WNOHANG) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Then, when asked, until the run has made what the caller waits for.
+        const auto doneBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (done && !done() && std::chrono::steady_clock::now() < doneBy && waitpid(pid, &result.status, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(linger);
         kill(pid, SIGTERM);
     }
@@ -400,6 +405,62 @@ TEST(GameMain, ResidentStartUpStopsOnDamagedData) {
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << "\n" << run.output;
         for (const char* message : c.messages) EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
     }
+}
+
+// "width height colours" of a picture as ImageMagick's identify reads it; empty when it cannot.
+std::string IdentifyPicture(const std::string& path) {
+    const std::string command = "identify -format '%w %h %k' '" + path + "' 2>/dev/null";
+    std::string said;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+        if (pclose(pipe) != 0) said.clear();
+    }
+    return said;
+}
+
+// Frames as pictures on the Vulkan device: the back buffer takes the game's window size
+// (1280 x 720 from the default start configuration) and, at the debug hub, the hub's name is
+// drawn in the debug font, so a picture holds more than one colour.
+TEST(GameMain, FramesOfTheHubArePicturesOfTheBackBufferWithItsText) {
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string frames = folder + "/frames";
+    const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
+    std::size_t full = 0, withText = 0;
+    std::string seen;
+    // Looks at the pictures written so far; true once one of the hub has its text.
+    auto look = [&] {
+        std::vector<std::string> pictures;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(frames, error))
+            if (entry.path().extension() == ".png") pictures.push_back(entry.path().string());
+        std::sort(pictures.begin(), pictures.end());
+        // The newest may still be being written.
+        if (!pictures.empty()) pictures.pop_back();
+        full = withText = 0;
+        seen.clear();
+        for (const std::string& picture : pictures) {
+            const std::string said = IdentifyPicture(picture);
+            seen += picture.substr(picture.rfind('/') + 1) + ": " + said + "\n";
+            int width = 0, height = 0, colours = 0;
+            if (std::sscanf(said.c_str(), "%d %d %d", &width, &height, &colours) != 3) continue;
+            if (width != 1280 || height != 720) continue;
+            ++full;
+            if (colours > 1) ++withText;
+        }
+        return withText > 0;
+    };
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub, std::chrono::milliseconds(0), true,
+                                    {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"}, look);
+    look();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    ASSERT_NE(run.output.find(hub), std::string::npos) << run.output;
+    EXPECT_GT(full, 0u) << seen;
+    EXPECT_GT(withText, 0u) << seen;
 }
 
 // Arguments the program does not read: one line names them, and the game runs on. Its own

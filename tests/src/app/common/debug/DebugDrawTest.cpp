@@ -1,7 +1,10 @@
 #include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,4 +158,63 @@ TEST(DebugDrawHelpers, ColourAndAnchors) {
         EXPECT_EQ(rect[3], 24.0f);
     }
     EXPECT_EQ(DebugDraw::addTimedPosition(1.0f, Math::Vector(), c, 1.0f, 0), nullptr);
+}
+
+// Printed text waits for the frame: the heading first, then each line 12 pixels further down
+// and each placed text at its place, in its colour (0xAARRGGBB given, red first drawn), all
+// in one draw of the debug text; the queue is empty afterwards.
+TEST_F(DebugDrawWrappers, PrintedTextIsDrawnUnderTheHeadingAndOnlyOnce) {
+    DebugDraw::printLine("ab", std::int32_t(0xff50ff80u));
+    DebugDraw::drawText(100.0f, 50.0f, 0x80112233u, "c");
+    DebugDraw::printLine("d", -1);
+    probe::clearJournal();
+    DebugDraw::drawPrintedText("H");
+    std::vector<probe::Entry> draws;
+    for (const probe::Entry& e : probe::journal())
+        if (e.op == probe::Op::DrawUser) draws.push_back(e);
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0].stride, 12u);
+    ASSERT_EQ(draws[0].vertices.size(), 5u * 6 * 12);  // H, a, b, c, d: six vertices each
+    struct Glyph {
+        std::int16_t x, y;
+        std::uint8_t colour[4];
+    };
+    const Glyph expected[5] = {{16, 16, {255, 255, 255, 255}},  // the heading
+                               {16, 28, {0x50, 0xff, 0x80, 0xff}},
+                               {22, 28, {0x50, 0xff, 0x80, 0xff}},
+                               {100, 50, {0x11, 0x22, 0x33, 0x80}},
+                               {16, 40, {255, 255, 255, 255}}};
+    for (int g = 0; g < 5; ++g) {
+        SCOPED_TRACE(g);
+        const std::uint8_t* v = draws[0].vertices.data() + g * 6 * 12;  // the glyph's first corner
+        std::int16_t x, y;
+        std::memcpy(&x, v, 2);
+        std::memcpy(&y, v + 2, 2);
+        EXPECT_EQ(x, expected[g].x);
+        EXPECT_EQ(y, expected[g].y);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(v[4 + i], expected[g].colour[i]) << i;
+    }
+    probe::clearJournal();
+    DebugDraw::drawPrintedText(nullptr);
+    EXPECT_EQ(DrawCount(), 0u);
+}
+
+// On the performing device the printed text reaches the pixels: without a font the glyph
+// cell of "H" is drawn in the default (all-white) texture, 12 x 12 pixels at the margin.
+TEST_F(DebugDrawWrappers, PrintedTextReachesThePixelsOnVulkan) {
+    ASSERT_EQ(plat::gpu::deviceBackend(), plat::gpu::Backend::Vulkan) << "no Vulkan device";
+    RI::Clear(1, std::array<float, 4>{0, 0, 0, 1}.data(), 1.0f, 0);
+    DebugDraw::drawPrintedText("H");
+    const plat::gpu::Surface* pixels = target_->levelSurface->surface;
+    std::size_t white = 0, whiteOutside = 0;
+    for (std::uint32_t y = 0; y < 40; ++y)
+        for (std::uint32_t x = 0; x < 40; ++x) {
+            const plat::gpu::Color c = pixels->ReadPixel(x, y);
+            const bool isWhite = c.r > 0.99f && c.g > 0.99f && c.b > 0.99f;
+            const bool inside = x >= 16 && x < 28 && y >= 16 && y < 28;
+            white += isWhite && inside;
+            whiteOutside += isWhite && !inside;
+        }
+    EXPECT_EQ(white, 144u);
+    EXPECT_EQ(whiteOutside, 0u);
 }

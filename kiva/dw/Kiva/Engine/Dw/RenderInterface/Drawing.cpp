@@ -100,6 +100,9 @@ void renderSetTexture(std::uint32_t stage, Texture* texture) {
     if (stage >= kSamplerStages) return;
     c.samplers[stage].texture = texture;
     if (!c.device) return;
+    // Volumes and cubes bind as what they are: the programs' 3-D and cube samplers read them.
+    if (texture && texture->volume) return void(c.device->SetVolumeTexture(stage, texture->volume));
+    if (texture && texture->cube) return void(c.device->SetCubeTexture(stage, texture->cube));
     Texture* bound = texture && texture->texture ? texture : c.defaultTexture;
     c.device->SetTexture(stage, bound ? bound->texture : nullptr);
 }
