@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <plat/input/SdlKeys.h>
+#include <plat/input/SdlPads.h>
 #include <plat/os/Process.h>
 #include <plat/window/Display.h>
 
@@ -186,6 +187,8 @@ bool openDisplay(bool forceHeadless) {
     }
     d.open = true;
     d.thread = plat::os::currentThreadId();
+    // Pads come with the display; without them the keyboard still plays.
+    plat::input::sdl::openControllers();
     return true;
 }
 
@@ -194,6 +197,7 @@ void closeDisplay() {
     if (!onDisplayThread()) return;
     for (auto& [id, shown] : d.windows) SDL_DestroyWindow(shown.sdl);
     d.windows.clear();
+    plat::input::sdl::closeControllers();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     d.open = false;
     d.thread = 0;
@@ -323,6 +327,11 @@ void detail::displayPump() {
                 plat::input::sdl::feedEvent(&e);
                 break;
             default:
+                // Controllers: a device that came or went is told to every window, as the
+                // window system tells its top-level windows.
+                if (plat::input::sdl::feedEvent(&e))
+                    for (const auto& [id, shown] : display().windows)
+                        postMessage(id, msg::kDeviceChange, kDeviceNodesChanged, 0);
                 break;
         }
     }

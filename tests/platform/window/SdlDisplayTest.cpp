@@ -203,4 +203,33 @@ TEST_F(SdlDisplayTest, AStormOfMouseMovesCostsOneMessage) {
     EXPECT_EQ(s.x, 10000);
 }
 
+TEST_F(SdlDisplayTest, APadPluggedInOrOutTellsTheWindowThatDevicesChanged) {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
+    auto deviceChanges = [&] {
+        int count = 0;
+        for (const pw::Message& m : drain())
+            if (m.message == pw::msg::kDeviceChange && m.window == window &&
+                m.wParam == pw::kDeviceNodesChanged)
+                ++count;
+        return count;
+    };
+    EXPECT_EQ(deviceChanges(), 1);
+    in::XInputState s{};
+    EXPECT_EQ(in::xinputGetState(0, &s), in::Result::Ok);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
+            ASSERT_EQ(SDL_JoystickDetachVirtual(i), 0);
+        }
+    }
+    EXPECT_EQ(deviceChanges(), 1);
+    EXPECT_EQ(in::xinputGetState(0, &s), in::Result::NotAttached);
+}
+
 }  // namespace

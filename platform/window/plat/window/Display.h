@@ -1,8 +1,10 @@
 // The real display: windows of the thread that opened it become SDL windows on the desktop
 // (title, size, visibility, minimise), and SDL's events become the window messages the
 // engine already handles (close, size, activate, keys, mouse), pumped by that thread's
-// peekMessage and getMessage. Key, mouse and focus events also feed plat::input. Without a
-// display every window stays headless, as before.
+// peekMessage and getMessage. Key, mouse, focus and controller events also feed plat::input
+// (SDL's controllers open with the display); a controller plugged in or out posts
+// WM_DEVICECHANGE to every window on the display. Without a display every window stays
+// headless, as before.
 #pragma once
 
 namespace plat::window {
