@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "WindowLocal.h"
 
@@ -20,7 +22,29 @@ struct Shown {
     Rect rect{};
     std::string title;
     std::uint32_t style = 0;
+    // Made at the first frame: a window that is never drawn into needs no renderer.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    std::uint32_t textureWidth = 0, textureHeight = 0;
+    bool rendererFailed = false;
+    std::vector<std::uint32_t> upload;  // swapped with the pending frame: no copy per frame
 };
+
+// Frames handed over by any thread, waiting for the display thread.
+struct Frame {
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t width = 0, height = 0;
+    bool fresh = false;
+};
+struct Frames {
+    std::mutex lock;
+    std::map<Window, Frame> pending;  // one entry for each window on the display
+};
+
+Frames& frames() {
+    static Frames f;
+    return f;
+}
 
 // Only the display thread touches these (and SDL's video).
 struct Display {
@@ -47,6 +71,50 @@ Window windowOfSdl(std::uint32_t sdlId) {
     for (const auto& [id, shown] : display().windows)
         if (SDL_GetWindowID(shown.sdl) == sdlId) return id;
     return 0;
+}
+
+void destroyShown(Shown& shown) {
+    if (shown.texture) SDL_DestroyTexture(shown.texture);
+    if (shown.renderer) SDL_DestroyRenderer(shown.renderer);
+    SDL_DestroyWindow(shown.sdl);
+    shown = Shown{};
+}
+
+void showPending(Window window, Shown& shown) {
+    std::uint32_t width = 0, height = 0;
+    {
+        std::lock_guard<std::mutex> g(frames().lock);
+        auto it = frames().pending.find(window);
+        if (it == frames().pending.end() || !it->second.fresh) return;
+        std::swap(shown.upload, it->second.pixels);
+        width = it->second.width;
+        height = it->second.height;
+        it->second.fresh = false;
+    }
+    if (shown.rendererFailed) return;
+    if (!shown.renderer) {
+        shown.renderer = SDL_CreateRenderer(shown.sdl, -1, 0);
+        if (!shown.renderer) {
+            shown.rendererFailed = true;
+            logLine(std::string("a window shows no frames: ") + SDL_GetError());
+            return;
+        }
+    }
+    if (!shown.texture || shown.textureWidth != width || shown.textureHeight != height) {
+        if (shown.texture) SDL_DestroyTexture(shown.texture);
+        shown.texture = SDL_CreateTexture(shown.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, int(width), int(height));
+        shown.textureWidth = shown.texture ? width : 0;
+        shown.textureHeight = shown.texture ? height : 0;
+        if (!shown.texture) {
+            logLine(std::string("a frame is not shown: ") + SDL_GetError());
+            return;
+        }
+    }
+    SDL_UpdateTexture(shown.texture, nullptr, shown.upload.data(), int(width * 4));
+    SDL_RenderClear(shown.renderer);
+    SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
+    SDL_RenderPresent(shown.renderer);
 }
 
 Rect frameOf(std::uint32_t windowStyle, bool hasMenu) {
@@ -195,8 +263,12 @@ bool openDisplay(bool forceHeadless) {
 void closeDisplay() {
     Display& d = display();
     if (!onDisplayThread()) return;
-    for (auto& [id, shown] : d.windows) SDL_DestroyWindow(shown.sdl);
+    for (auto& [id, shown] : d.windows) destroyShown(shown);
     d.windows.clear();
+    {
+        std::lock_guard<std::mutex> g(frames().lock);
+        frames().pending.clear();
+    }
     plat::input::sdl::closeControllers();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     d.open = false;
@@ -205,6 +277,19 @@ void closeDisplay() {
 
 bool displayOpen() {
     return display().open;
+}
+
+bool showFrame(Window window, const std::uint32_t* pixels, std::uint32_t width, std::uint32_t height) {
+    if (!pixels || !width || !height) return false;
+    std::lock_guard<std::mutex> g(frames().lock);
+    auto it = frames().pending.find(window);
+    if (it == frames().pending.end()) return false;
+    Frame& frame = it->second;
+    frame.pixels.assign(pixels, pixels + std::size_t(width) * height);
+    frame.width = width;
+    frame.height = height;
+    frame.fresh = true;
+    return true;
 }
 
 void detail::displayCreate(Window window) {
@@ -222,6 +307,10 @@ void detail::displayCreate(Window window) {
         logLine(std::string("a window stays headless: ") + SDL_GetError());
         return;
     }
+    {
+        std::lock_guard<std::mutex> g(frames().lock);
+        frames().pending[window] = Frame{};
+    }
     Shown& shown = display().windows[window];
     shown.sdl = sdl;
     shown.title = title;
@@ -234,7 +323,11 @@ void detail::displayDestroy(Window window) {
     if (!onDisplayThread()) return;
     auto it = display().windows.find(window);
     if (it == display().windows.end()) return;
-    SDL_DestroyWindow(it->second.sdl);
+    {
+        std::lock_guard<std::mutex> g(frames().lock);
+        frames().pending.erase(window);
+    }
+    destroyShown(it->second);
     display().windows.erase(it);
 }
 
@@ -335,12 +428,18 @@ void detail::displayPump() {
                 break;
         }
     }
+    // After the events, so that the frame goes to the window's current size.
+    for (auto& [id, shown] : display().windows) showPending(id, shown);
 }
 
 void detail::displayForgetAll() {
     if (!onDisplayThread()) return;
-    for (auto& [id, shown] : display().windows) SDL_DestroyWindow(shown.sdl);
+    for (auto& [id, shown] : display().windows) destroyShown(shown);
     display().windows.clear();
+    {
+        std::lock_guard<std::mutex> g(frames().lock);
+        frames().pending.clear();
+    }
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }

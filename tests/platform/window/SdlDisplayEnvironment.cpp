@@ -11,6 +11,8 @@ class SdlDisplay : public ::testing::Environment {
 public:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // Frames are drawn into the window surface, where the tests read them back.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
         // The offscreen driver needs no server; the name only says a display is there.
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("DISPLAY", ":offscreen", 1);
         ASSERT_TRUE(plat::window::openDisplay(false));

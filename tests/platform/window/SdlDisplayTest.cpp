@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -230,6 +231,47 @@ TEST_F(SdlDisplayTest, APadPluggedInOrOutTellsTheWindowThatDevicesChanged) {
     }
     EXPECT_EQ(deviceChanges(), 1);
     EXPECT_EQ(in::xinputGetState(0, &s), in::Result::NotAttached);
+}
+
+// The window surface's colour at a point, as 0xRRGGBB (the software renderer draws there).
+std::uint32_t shownColour(SDL_Window* sdl, int x, int y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(sdl);
+    if (!surface || x >= surface->w || y >= surface->h || surface->format->BytesPerPixel != 4)
+        return 0xDEADBEEF;
+    std::uint32_t word = 0;
+    std::memcpy(&word, static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+    std::uint8_t r = 0, g = 0, b = 0;
+    SDL_GetRGB(word, surface->format, &r, &g, &b);
+    return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+}
+
+TEST_F(SdlDisplayTest, AFrameShowsInTheWindowScaledToItsClientArea) {
+    ASSERT_TRUE(pw::showWindow(window, pw::Show::Normal));
+    std::vector<std::uint32_t> frame(8 * 4);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = (i % 8) < 4 ? 0xFFFF0000u : 0xFF0000FFu;
+    ASSERT_TRUE(pw::showFrame(window, frame.data(), 8, 4));
+    drain();
+    EXPECT_EQ(shownColour(sdl, 10, 10), 0xFF0000u);
+    EXPECT_EQ(shownColour(sdl, 199, 299), 0xFF0000u);
+    EXPECT_EQ(shownColour(sdl, 200, 0), 0x0000FFu);
+    EXPECT_EQ(shownColour(sdl, 399, 150), 0x0000FFu);
+
+    // From another thread, twice before a pump: the later frame is the one shown.
+    std::thread presenter([&] {
+        const std::vector<std::uint32_t> grey(16 * 16, 0xFF808080u), green(2 * 2, 0xFF00FF00u);
+        EXPECT_TRUE(pw::showFrame(window, grey.data(), 16, 16));
+        EXPECT_TRUE(pw::showFrame(window, green.data(), 2, 2));
+    });
+    presenter.join();
+    drain();
+    EXPECT_EQ(shownColour(sdl, 10, 10), 0x00FF00u);
+    EXPECT_EQ(shownColour(sdl, 399, 299), 0x00FF00u);
+
+    EXPECT_FALSE(pw::showFrame(window, nullptr, 8, 4));
+    EXPECT_FALSE(pw::showFrame(window, frame.data(), 0, 4));
+    EXPECT_FALSE(pw::showFrame(window + 1, frame.data(), 8, 4));  // no such window on the display
+    ASSERT_TRUE(pw::destroyWindow(window));
+    EXPECT_FALSE(pw::showFrame(window, frame.data(), 8, 4));
 }
 
 }  // namespace

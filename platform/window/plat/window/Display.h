@@ -6,6 +6,9 @@
 // WM_DEVICECHANGE to every window on the display. Without a display every window stays
 // headless, as before.
 #pragma once
+#include <plat/window/Window.h>
+
+#include <cstdint>
 
 namespace plat::window {
 
@@ -18,5 +21,12 @@ bool openDisplay(bool forceHeadless);
 // ones.
 void closeDisplay();
 bool displayOpen();
+
+// Hands a frame to a window on the display: 32-bit words 0xAARRGGBB, width words a row, rows
+// top to bottom (what the graphics device's present hook gives). The display thread shows it,
+// scaled to the client area, in its next pump; a frame not shown yet is replaced by the next.
+// The pixels are copied. Any thread. False when the window is not on the display or the frame
+// is empty.
+bool showFrame(Window window, const std::uint32_t* pixels, std::uint32_t width, std::uint32_t height);
 
 }  // namespace plat::window
