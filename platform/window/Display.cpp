@@ -3,8 +3,10 @@
 #include <plat/input/SdlPads.h>
 #include <plat/os/Process.h>
 #include <plat/window/Display.h>
+#include <plat/window/TextInput.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@ struct Shown {
     Rect rect{};
     std::string title;
     std::uint32_t style = 0;
+    bool fullScreen = false;
     // Made at the first frame: a window that is never drawn into needs no renderer.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -51,6 +54,8 @@ struct Display {
     bool open = false;
     plat::os::ThreadId thread = 0;
     std::map<Window, Shown> windows;
+    bool cursorShown = true;  // as SDL has it
+    bool mouseCaptured = false;
 };
 
 Display& display() {
@@ -160,6 +165,78 @@ void postKey(Window window, const SDL_KeyboardEvent& key) {
     const std::uint32_t message =
         down ? (system ? msg::kSysKeyDown : msg::kKeyDown) : (system ? msg::kSysKeyUp : msg::kKeyUp);
     postMessage(window, message, virtualKey, lParam);
+    // The keys whose characters SDL's text events leave out, as translating the key gives them.
+    const bool controlCharacter = virtualKey == vk::kBack || virtualKey == 0x09 ||
+                                  virtualKey == vk::kReturn || virtualKey == vk::kEscape;
+    if (down && !alt && controlCharacter) postMessage(window, msg::kChar, virtualKey, lParam);
+}
+
+// The units of a UTF-8 text (SDL's text events), through SDL's own converter.
+std::u16string utf16Of(const char* utf8) {
+    std::u16string out;
+    if (!utf8 || !*utf8) return out;
+    char* converted = SDL_iconv_string("UTF-16LE", "UTF-8", utf8, std::strlen(utf8) + 1);
+    if (!converted) return out;
+    for (const char* p = converted;; p += 2) {
+        const char16_t unit = char16_t(std::uint8_t(p[0]) | std::uint8_t(p[1]) << 8);
+        if (!unit) break;
+        out.push_back(unit);
+    }
+    SDL_free(converted);
+    return out;
+}
+
+// Typed text: characters, or the end of the composition the input method was showing.
+void textInput(Window window, const char* utf8) {
+    const std::u16string text = utf16Of(utf8);
+    if (text.empty()) return;
+    bool composing = false;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) return;
+        composing = w->ime.composing;
+        if (composing) {
+            w->ime.composing = false;
+            w->ime.composition.clear();
+            w->ime.result = text;
+        }
+    }
+    if (composing) {
+        postMessage(window, msg::kImeComposition, text.back(), gcs::kResultString);
+        postMessage(window, msg::kImeEndComposition, 0, 0);
+        return;
+    }
+    for (char16_t unit : text) postMessage(window, msg::kChar, unit, 1);
+}
+
+// The input method's composition so far; empty text ends it without a result.
+void textEditing(Window window, const char* utf8) {
+    const std::u16string text = utf16Of(utf8);
+    bool starting = false, ending = false;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) return;
+        if (text.empty()) {
+            ending = w->ime.composing;
+            w->ime.composing = false;
+            w->ime.composition.clear();
+        } else {
+            starting = !w->ime.composing;
+            if (starting) w->ime.result.clear();  // a new composition replaces the last result
+            w->ime.composing = true;
+            w->ime.composition = text;
+        }
+    }
+    if (ending) {
+        postMessage(window, msg::kImeComposition, 0, 0);
+        postMessage(window, msg::kImeEndComposition, 0, 0);
+        return;
+    }
+    if (text.empty()) return;
+    if (starting) postMessage(window, msg::kImeStartComposition, 0, 0);
+    postMessage(window, msg::kImeComposition, text.back(), gcs::kCompositionString);
 }
 
 // The window system changed the window: the record follows, then the message goes out.
@@ -255,6 +332,14 @@ bool openDisplay(bool forceHeadless) {
     }
     d.open = true;
     d.thread = plat::os::currentThreadId();
+    d.cursorShown = true;
+    d.mouseCaptured = false;
+    // The primary monitor is the one monitor the windows know.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+        std::lock_guard<std::mutex> g(state().lock);
+        state().monitor = Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+    }
     // Pads come with the display; without them the keyboard still plays.
     plat::input::sdl::openControllers();
     return true;
@@ -340,6 +425,7 @@ void detail::displaySync(Window window) {
     std::string title;
     std::uint32_t windowStyle = 0;
     Rect frame{};
+    Rect monitor{};
     {
         std::lock_guard<std::mutex> g(state().lock);
         WindowRecord* w = findWindowLocked(window);
@@ -348,6 +434,17 @@ void detail::displaySync(Window window) {
         title = w->title;
         windowStyle = w->style;
         frame = frameOf(w->style, w->menu != 0);
+        monitor = state().monitor;
+    }
+    // A frameless window that covers the monitor is the game's full screen: it becomes the
+    // window system's full screen on the window's monitor, without a change of mode.
+    const bool popup = (windowStyle & style::kPopup) != 0;
+    const bool fullScreen = popup && rect == monitor;
+    if (popup != ((shown.style & style::kPopup) != 0))
+        SDL_SetWindowBordered(shown.sdl, popup ? SDL_FALSE : SDL_TRUE);
+    if (fullScreen != shown.fullScreen) {
+        SDL_SetWindowFullscreen(shown.sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        shown.fullScreen = fullScreen;
     }
     // Only what changed goes to the window system, so our own changes echo no events back.
     if (title != shown.title) SDL_SetWindowTitle(shown.sdl, title.c_str());
@@ -419,6 +516,12 @@ void detail::displayPump() {
             case SDL_MOUSEWHEEL:
                 plat::input::sdl::feedEvent(&e);
                 break;
+            case SDL_TEXTINPUT:
+                if (const Window w = windowOfSdl(e.text.windowID)) textInput(w, e.text.text);
+                break;
+            case SDL_TEXTEDITING:
+                if (const Window w = windowOfSdl(e.edit.windowID)) textEditing(w, e.edit.text);
+                break;
             default:
                 // Controllers: a device that came or went is told to every window, as the
                 // window system tells its top-level windows.
@@ -428,8 +531,41 @@ void detail::displayPump() {
                 break;
         }
     }
+    displayCursor();
     // After the events, so that the frame goes to the window's current size.
     for (auto& [id, shown] : display().windows) showPending(id, shown);
+}
+
+void detail::displayRaise(Window window) {
+    if (!onDisplayThread()) return;
+    auto it = display().windows.find(window);
+    if (it != display().windows.end()) SDL_RaiseWindow(it->second.sdl);
+}
+
+void detail::displayCursor() {
+    if (!onDisplayThread()) return;  // the display thread's next pump applies it
+    Display& d = display();
+    bool shown = true, captured = false, warped = false;
+    Point at{};
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        State& s = state();
+        shown = s.cursorCount >= 0;
+        captured = s.capture != 0 && d.windows.count(s.capture) != 0;
+        warped = s.cursorWarped;
+        s.cursorWarped = false;
+        at = s.cursor;
+    }
+    if (shown != d.cursorShown) {
+        SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+        d.cursorShown = shown;
+    }
+    if (captured != d.mouseCaptured) {
+        // Refused by drivers without a pointer of their own; the record keeps the capture.
+        SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+        d.mouseCaptured = captured;
+    }
+    if (warped) SDL_WarpMouseGlobal(at.x, at.y);
 }
 
 void detail::displayForgetAll() {

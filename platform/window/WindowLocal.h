@@ -96,6 +96,7 @@ struct State {
     std::int32_t desktopWidth = 0, desktopHeight = 0;  // 0: no limit
     bool monitorQueryFails = false;
     int cursorCount = 0;
+    bool cursorWarped = false;  // setCursorPosition moved it; the display moves the pointer
     bool buttonHeld[2] = {false, false};
     bool buttonsSwapped = false;
     Window terminationTarget = 0;
@@ -136,6 +137,8 @@ void displayCreate(Window window);
 void displayDestroy(Window window);
 void displaySync(Window window);  // title, geometry, visibility and minimised state
 void displayPump();               // turns SDL's events into posted messages
+void displayRaise(Window window);  // raises the window and asks for the input focus
+void displayCursor();              // the cursor's visibility, position and capture
 void displayForgetAll();
 
 }  // namespace plat::window::detail
