@@ -150,6 +150,8 @@ RunResult run(const std::string& display, const std::vector<std::string>& argume
 bool requestClose(const std::string& display, unsigned long window) {
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return false;
+    // A window that has gone meanwhile is an answer, not a reason for Xlib to end the test.
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = window;
@@ -160,13 +162,14 @@ bool requestClose(const std::string& display, unsigned long window) {
     const bool sent = XSendEvent(x, window, False, NoEventMask, &e) != 0;
     XSync(x, False);
     XCloseDisplay(x);
+    XSetErrorHandler(previous);
     return sent;
 }
 
 unsigned long findWindow(const std::string& display, const std::string& title, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (Clock::now() < deadline) {
-        const RunResult r = run(display, {"xdotool", "search", "--name", "^" + title + "$"}, 5000);
+        const RunResult r = run(display, {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, 5000);
         if (r.ran && r.exitCode == 0) {
             const unsigned long id = std::strtoul(r.output.c_str(), nullptr, 10);
             if (id) return id;

@@ -38,7 +38,7 @@ RunResult run(const std::string& display, const std::vector<std::string>& argume
 // (WM_PROTOCOLS with WM_DELETE_WINDOW). False when the display does not open.
 bool requestClose(const std::string& display, unsigned long window);
 
-// Polls xdotool search --name until a window with the exact title shows (at most timeoutMs);
+// Polls xdotool search --onlyvisible --name until a mapped window with the exact title shows (at most timeoutMs);
 // 0 when none did.
 unsigned long findWindow(const std::string& display, const std::string& title, int timeoutMs = 10000);
 
