@@ -93,10 +93,24 @@ TEST(ProgramOnXvfb, ItsWindowShowsAndCloseFromTheWindowSystemEndsItWithZero) {
         std::filesystem::remove_all(folder);
         FAIL() << "the program's window did not show: " << output;
     }
-    const xvfb::RunResult geometry =
-        xvfb::run(server.display(), {"xdotool", "getwindowgeometry", "--shell", std::to_string(window)});
+    // The window system's window may be made anew when drawing starts: the one that stays.
+    unsigned long shown = window;
     int x = -1, y = -1, width = 0, height = 0;
-    std::sscanf(geometry.output.c_str(), "WINDOW=%*u X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const unsigned long again = xvfb::findWindow(server.display(), "Hollinfall", 5000);
+        const xvfb::RunResult geometry =
+            xvfb::run(server.display(), {"xdotool", "getwindowgeometry", "--shell", std::to_string(again)});
+        const bool stable = again == shown && geometry.exitCode == 0;
+        shown = again;
+        if (stable) {
+            std::sscanf(geometry.output.c_str(), "WINDOW=%*u X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width,
+                        &height);
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) break;
+    }
     // Inside the 1280 x 1024 screen, with a client area of its own.
     EXPECT_GT(width, 1);
     EXPECT_GT(height, 1);
@@ -104,10 +118,6 @@ TEST(ProgramOnXvfb, ItsWindowShowsAndCloseFromTheWindowSystemEndsItWithZero) {
     EXPECT_GE(y, 0);
     EXPECT_LE(x + width, 1280);
     EXPECT_LE(y + height, 1024);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it run some frames
-
-    // Asked again: the window system's window may have been made anew for drawing.
-    const unsigned long shown = xvfb::findWindow(server.display(), "Hollinfall", 5000);
     EXPECT_NE(shown, 0u);
     EXPECT_TRUE(xvfb::requestClose(server.display(), shown));
     const bool ended = WaitBounded(pid, &status, std::chrono::seconds(20));
