@@ -5,6 +5,8 @@
 #include <plat/input/Input.h>
 #include <plat/input/Testing.h>
 #include <plat/window/Display.h>
+#include <plat/window/MessageBox.h>
+#include <plat/window/MessageBoxTesting.h>
 #include <plat/window/Testing.h>
 #include <plat/window/TextInput.h>
 #include <plat/window/Window.h>
@@ -218,6 +220,41 @@ TEST_F(XvfbDisplayTest, AFramelessWindowLosesItsDecorations) {
     EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS);
     ASSERT_TRUE(pw::setWindowStyle(window, pw::style::kCaption));
     EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS);
+}
+
+TEST_F(XvfbDisplayTest, AMessageBoxShowsOnTheDesktopAndItsKeysAnswerIt) {
+    struct Case {
+        std::uint32_t style;
+        const char* key;
+        int answer;
+    } cases[] = {
+        {pw::mb::kYesNo | pw::mb::kIconWarning, "Return", pw::id::kYes},
+        {pw::mb::kYesNo, "Escape", pw::id::kNo},
+        {pw::mb::kOkCancel | pw::mb::kIconError, "Escape", pw::id::kCancel},
+        {pw::mb::kOk, "Return", pw::id::kOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        rig::reset();
+        const std::string caption = title + "-box";
+        // The person at the desktop: finds the box, gives it the focus and presses the key.
+        xvfb::Watcher watcher(xvfb::testDisplay());
+        std::thread person([&] {
+            const unsigned long box = watcher.findWindow(caption);
+            EXPECT_NE(box, 0u) << "the box did not show";
+            if (!box) return;
+            xvfb::run(xvfb::testDisplay(), {"xdotool", "windowfocus", "--sync", std::to_string(box)});
+            xvfb::run(xvfb::testDisplay(), {"xdotool", "key", c.key});
+        });
+        const int answer = pw::messageBox(0, "Go on?", caption.c_str(), c.style);
+        person.join();
+        EXPECT_EQ(answer, c.answer);
+        const std::vector<rig::MessageBoxRecord> boxes = rig::messageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_FALSE(boxes[0].open);
+        EXPECT_EQ(boxes[0].result, c.answer);
+        EXPECT_EQ(xvfb::findWindow(xvfb::testDisplay(), caption, 200), 0u);
+    }
 }
 
 }  // namespace

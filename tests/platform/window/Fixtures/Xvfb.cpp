@@ -166,18 +166,76 @@ bool requestClose(const std::string& display, unsigned long window) {
     return sent;
 }
 
-unsigned long findWindow(const std::string& display, const std::string& title, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < deadline) {
-        const RunResult r = run(display, {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, 5000);
-        if (r.ran && r.exitCode == 0) {
-            const unsigned long id = std::strtoul(r.output.c_str(), nullptr, 10);
-            if (id) return id;
-        }
-        if (!r.ran && r.output.find("does not start") != std::string::npos) return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+namespace {
+
+// The window's title: _NET_WM_NAME, else WM_NAME (SDL's message boxes set WM_NAME as UTF-8,
+// which xdotool cannot read).
+std::string titleOf(Display* x, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(x, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 8) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+    } else {
+        char* name = nullptr;
+        if (XFetchName(x, w, &name) && name) title = name;
+        if (name) XFree(name);
     }
-    return 0;
+    if (data) XFree(data);
+    return title;
+}
+
+// A mapped window with the title at most two levels under the root; 0 when none.
+Window findMapped(Display* x, Window parent, const std::string& title, int depth) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, parent, &root, &up, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+        if (titleOf(x, children[i]) == title)
+            found = children[i];
+        else if (depth > 1)
+            found = findMapped(x, children[i], title, depth - 1);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+Watcher::Watcher(const std::string& display) {
+    x_ = XOpenDisplay(display.c_str());
+    // Windows come and go while the tree is walked: a vanished one is skipped, not fatal.
+    if (x_) previous_ = reinterpret_cast<void*>(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }));
+}
+
+Watcher::~Watcher() {
+    if (!x_) return;
+    XCloseDisplay(static_cast<Display*>(x_));
+    XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
+}
+
+unsigned long Watcher::findWindow(const std::string& title, int timeoutMs) {
+    if (!x_) return 0;
+    Display* x = static_cast<Display*>(x_);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (const Window found = findMapped(x, DefaultRootWindow(x), title, 2)) return found;
+        if (Clock::now() >= deadline) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+unsigned long findWindow(const std::string& display, const std::string& title, int timeoutMs) {
+    Watcher watcher(display);
+    return watcher.findWindow(title, timeoutMs);
 }
 
 }  // namespace xvfb

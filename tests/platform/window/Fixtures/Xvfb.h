@@ -38,8 +38,24 @@ RunResult run(const std::string& display, const std::vector<std::string>& argume
 // (WM_PROTOCOLS with WM_DELETE_WINDOW). False when the display does not open.
 bool requestClose(const std::string& display, unsigned long window);
 
-// Polls xdotool search --onlyvisible --name until a mapped window with the exact title shows (at most timeoutMs);
-// 0 when none did.
+// Polls the window tree until a mapped window with the exact title shows (at most
+// timeoutMs); 0 when none did.
 unsigned long findWindow(const std::string& display, const std::string& title, int timeoutMs = 10000);
+
+// The same through a connection opened beforehand. SDL shows a message box from a forked
+// child, which opens a connection of its own: a connection being opened on another thread at
+// that moment would leave the child waiting forever on Xlib's lock.
+class Watcher {
+public:
+    explicit Watcher(const std::string& display);
+    ~Watcher();
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+    unsigned long findWindow(const std::string& title, int timeoutMs = 10000);
+
+private:
+    void* x_ = nullptr;         // the Display
+    void* previous_ = nullptr;  // the error handler before ours
+};
 
 }  // namespace xvfb
