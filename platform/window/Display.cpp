@@ -1,4 +1,6 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <plat/input/SdlKeys.h>
 #include <plat/input/SdlPads.h>
 #include <plat/os/Process.h>
@@ -6,6 +8,7 @@
 #include <plat/window/MessageBox.h>
 #include <plat/window/TextInput.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,22 +55,34 @@ Frames& frames() {
 }
 
 // Only the display thread touches these (and SDL's video).
-struct Display {
+struct DisplayState {
     bool open = false;
     plat::os::ThreadId thread = 0;
     std::map<Window, Shown> windows;
     bool cursorShown = true;  // as SDL has it
     bool mouseCaptured = false;
+    bool ioHooked = false;  // our handlers of a broken X connection are in place
 };
 
-Display& display() {
-    static Display d;
+// Set by Xlib, on the thread whose call found the X connection broken (the server ended).
+std::atomic<bool> gDisplayLost{false};
+
+int onXConnectionBroken(::Display*) {
+    return 0;
+}  // said once by displayLost instead
+// Xlib would end the process here; returning leaves a connection that fails every call.
+void onXConnectionBrokenExit(::Display*, void*) {
+    gDisplayLost = true;
+}
+
+DisplayState& display() {
+    static DisplayState d;
     return d;
 }
 
 bool onDisplayThread() {
-    const Display& d = display();
-    return d.open && d.thread == plat::os::currentThreadId();
+    const DisplayState& d = display();
+    return d.open && !gDisplayLost && d.thread == plat::os::currentThreadId();
 }
 
 void logLine(const std::string& text) {
@@ -85,6 +100,42 @@ void destroyShown(Shown& shown) {
     if (shown.renderer) SDL_DestroyRenderer(shown.renderer);
     SDL_DestroyWindow(shown.sdl);
     shown = Shown{};
+}
+
+// On X11 a server that ends would make Xlib end the process from inside whatever SDL call
+// found out; with these the call fails instead and the pump closes the windows in order.
+void hookConnection(SDL_Window* sdl) {
+    DisplayState& d = display();
+    if (d.ioHooked) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XSetIOErrorHandler(&onXConnectionBroken);
+    XSetIOErrorExitHandler(info.info.x11.display, &onXConnectionBrokenExit, nullptr);
+    d.ioHooked = true;
+}
+
+// The display went away: its windows get WM_CLOSE, the road of a close from the window
+// system, and stay as headless ones; SDL's video is not touched again (every call would
+// fail). True when it has gone.
+bool displayLost() {
+    if (!gDisplayLost) return false;
+    DisplayState& d = display();
+    if (!d.open || d.thread != plat::os::currentThreadId()) return true;
+    logLine("the display went away: its windows close");
+    std::vector<Window> windows;
+    for (const auto& [id, shown] : d.windows) windows.push_back(id);
+    // The SDL objects are left as they are: freeing them would talk to the server again.
+    d.windows.clear();
+    {
+        std::lock_guard<std::mutex> g(frames().lock);
+        frames().pending.clear();
+    }
+    plat::input::sdl::closeControllers();
+    d.open = false;
+    d.thread = 0;
+    for (Window w : windows) postMessage(w, msg::kClose, 0, 0);
+    return true;
 }
 
 void showPending(Window window, Shown& shown) {
@@ -313,7 +364,7 @@ void windowEvent(Window window, const SDL_WindowEvent& e) {
 }  // namespace
 
 bool openDisplay(bool forceHeadless) {
-    Display& d = display();
+    DisplayState& d = display();
     if (d.open) return true;
     if (forceHeadless) {
         logLine("headless windows: asked for with --headless");
@@ -348,7 +399,7 @@ bool openDisplay(bool forceHeadless) {
 }
 
 void closeDisplay() {
-    Display& d = display();
+    DisplayState& d = display();
     if (!onDisplayThread()) return;
     for (auto& [id, shown] : d.windows) destroyShown(shown);
     d.windows.clear();
@@ -394,6 +445,7 @@ void detail::displayCreate(Window window) {
         logLine(std::string("a window stays headless: ") + SDL_GetError());
         return;
     }
+    hookConnection(sdl);
     {
         std::lock_guard<std::mutex> g(frames().lock);
         frames().pending[window] = Frame{};
@@ -475,9 +527,10 @@ void detail::displaySync(Window window) {
 }
 
 void detail::displayPump() {
-    if (!onDisplayThread()) return;
+    if (displayLost() || !onDisplayThread()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (displayLost()) return;
         switch (e.type) {
             case SDL_WINDOWEVENT:
                 plat::input::sdl::feedEvent(&e);
@@ -533,6 +586,7 @@ void detail::displayPump() {
                 break;
         }
     }
+    if (displayLost()) return;
     displayCursor();
     // After the events, so that the frame goes to the window's current size.
     for (auto& [id, shown] : display().windows) showPending(id, shown);
@@ -546,7 +600,7 @@ void detail::displayRaise(Window window) {
 
 void detail::displayCursor() {
     if (!onDisplayThread()) return;  // the display thread's next pump applies it
-    Display& d = display();
+    DisplayState& d = display();
     bool shown = true, captured = false, warped = false;
     Point at{};
     {
