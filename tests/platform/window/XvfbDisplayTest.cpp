@@ -11,6 +11,7 @@
 #include <plat/window/TextInput.h>
 #include <plat/window/Window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -207,6 +208,31 @@ TEST_F(XvfbDisplayTest, CursorPositionAndCaptureActOnTheRealPointer) {
     EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_MOUSE_CAPTURE);
     EXPECT_TRUE(pw::releaseCapture());
     EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_MOUSE_CAPTURE);
+}
+
+TEST_F(XvfbDisplayTest, TheForegroundWindowIsRaisedAboveTheOthers) {
+    const std::string otherTitle = title + "-other";
+    const pw::Window other =
+        pw::createWindow("Xvfb.Window", otherTitle.c_str(), pw::style::kCaption, 30, 40, 406, 326, 0);
+    ASSERT_NE(other, 0);
+    ASSERT_TRUE(pw::showWindow(other, pw::Show::Normal));
+    xvfb::Watcher watcher(xvfb::testDisplay());
+    const unsigned long otherX11 = watcher.findWindow(otherTitle);
+    ASSERT_NE(otherX11, 0u);
+    auto above = [&](unsigned long top, unsigned long below) {
+        const std::vector<unsigned long> order = watcher.stacking();
+        const auto t = std::find(order.begin(), order.end(), top),
+                   b = std::find(order.begin(), order.end(), below);
+        return t != order.end() && b != order.end() && t > b;
+    };
+    settle();
+    ASSERT_TRUE(above(otherX11, x11));  // the newer window is on top
+    ASSERT_TRUE(pw::setForegroundWindow(window));
+    settle();
+    EXPECT_TRUE(above(x11, otherX11));
+    ASSERT_TRUE(pw::setForegroundWindow(other));
+    settle();
+    EXPECT_TRUE(above(otherX11, x11));
 }
 
 TEST_F(XvfbDisplayTest, AFramelessWindowLosesItsDecorations) {

@@ -233,6 +233,18 @@ unsigned long Watcher::findWindow(const std::string& title, int timeoutMs) {
     }
 }
 
+std::vector<unsigned long> Watcher::stacking() {
+    std::vector<unsigned long> out;
+    if (!x_) return out;
+    Display* x = static_cast<Display*>(x_);
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &up, &children, &count))
+        out.assign(children, children + count);
+    if (children) XFree(children);
+    return out;
+}
+
 unsigned long findWindow(const std::string& display, const std::string& title, int timeoutMs) {
     Watcher watcher(display);
     return watcher.findWindow(title, timeoutMs);

@@ -52,6 +52,8 @@ public:
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
     unsigned long findWindow(const std::string& title, int timeoutMs = 10000);
+    // The root's children from the bottom of the stack to the top.
+    std::vector<unsigned long> stacking();
 
 private:
     void* x_ = nullptr;         // the Display
