@@ -1,8 +1,8 @@
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/PresentHook.h>
 
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "GpuLocal.h"
 
@@ -13,7 +13,10 @@ namespace {
 struct Hook {
     PresentHook hook = nullptr;
     void* user = nullptr;
-    std::vector<std::uint32_t> pixels;  // kept between presents: no allocation per frame
+    // Kept between presents: no allocation per frame. From the C heap, not the program's
+    // memory spaces: a frame is megabytes that no space's budget plans for.
+    std::uint32_t* pixels = nullptr;
+    std::size_t capacity = 0;  // words
 };
 
 Hook& hook() {
@@ -31,7 +34,11 @@ void setPresentHook(PresentHook presentHook, void* user) {
     std::lock_guard<std::recursive_mutex> guard(detail::lock());
     hook().hook = presentHook;
     hook().user = user;
-    if (!presentHook) std::vector<std::uint32_t>().swap(hook().pixels);
+    if (!presentHook) {
+        std::free(hook().pixels);
+        hook().pixels = nullptr;
+        hook().capacity = 0;
+    }
 }
 
 void detail::presentToHook(const Surface* backBuffer, std::int64_t window) {
@@ -40,9 +47,15 @@ void detail::presentToHook(const Surface* backBuffer, std::int64_t window) {
     if (!h.hook || !backBuffer) return;
     const SurfaceDesc& d = backBuffer->GetDesc();
     if (formatInfo(d.format).depth || formatInfo(d.format).compressed) return;
-    h.pixels.resize(std::size_t(d.width) * d.height);
+    const std::size_t words = std::size_t(d.width) * d.height;
+    if (words > h.capacity) {
+        auto* grown = static_cast<std::uint32_t*>(std::realloc(h.pixels, words * 4));
+        if (!grown) return;  // this frame is not shown; the next may be
+        h.pixels = grown;
+        h.capacity = words;
+    }
     for (std::uint32_t y = 0; y < d.height; ++y) {
-        std::uint32_t* out = h.pixels.data() + std::size_t(y) * d.width;
+        std::uint32_t* out = h.pixels + std::size_t(y) * d.width;
         if (d.format == Format::A8R8G8B8 || d.format == Format::X8R8G8B8) {
             // Stored as the words the hook takes: a row is one copy.
             std::memcpy(out, backBuffer->Row(y), std::size_t(d.width) * 4);
@@ -56,7 +69,7 @@ void detail::presentToHook(const Surface* backBuffer, std::int64_t window) {
                      std::uint32_t(channel(c.g)) << 8 | channel(c.b);
         }
     }
-    h.hook(window, h.pixels.data(), d.width, d.height, h.user);
+    h.hook(window, h.pixels, d.width, d.height, h.user);
 }
 
 }  // namespace plat::gpu

@@ -22,6 +22,35 @@ using namespace detail;
 
 namespace {
 
+// Frame pixels, from the C heap rather than the program's memory spaces: a frame is
+// megabytes that no space's budget plans for. Grows only; moved by swapping.
+struct Pixels {
+    std::uint32_t* words = nullptr;
+    std::size_t capacity = 0;
+    Pixels() = default;
+    Pixels(const Pixels&) = delete;
+    Pixels& operator=(const Pixels&) = delete;
+    Pixels(Pixels&& other) noexcept { swap(other); }
+    Pixels& operator=(Pixels&& other) noexcept {
+        swap(other);  // the other frees what was here
+        return *this;
+    }
+    ~Pixels() { std::free(words); }
+    void swap(Pixels& other) noexcept {
+        std::swap(words, other.words);
+        std::swap(capacity, other.capacity);
+    }
+    // False when the memory is not there; the contents are then as they were.
+    bool reserve(std::size_t count) {
+        if (count <= capacity) return true;
+        auto* grown = static_cast<std::uint32_t*>(std::realloc(words, count * 4));
+        if (!grown) return false;
+        words = grown;
+        capacity = count;
+        return true;
+    }
+};
+
 struct Shown {
     SDL_Window* sdl = nullptr;
     Rect rect{};
@@ -33,12 +62,12 @@ struct Shown {
     SDL_Texture* texture = nullptr;
     std::uint32_t textureWidth = 0, textureHeight = 0;
     bool rendererFailed = false;
-    std::vector<std::uint32_t> upload;  // swapped with the pending frame: no copy per frame
+    Pixels upload;  // swapped with the pending frame: no copy per frame
 };
 
 // Frames handed over by any thread, waiting for the display thread.
 struct Frame {
-    std::vector<std::uint32_t> pixels;
+    Pixels pixels;
     std::uint32_t width = 0, height = 0;
     bool fresh = false;
 };
@@ -142,7 +171,7 @@ void showPending(Window window, Shown& shown) {
         std::lock_guard<std::mutex> g(frames().lock);
         auto it = frames().pending.find(window);
         if (it == frames().pending.end() || !it->second.fresh) return;
-        std::swap(shown.upload, it->second.pixels);
+        shown.upload.swap(it->second.pixels);
         width = it->second.width;
         height = it->second.height;
         it->second.fresh = false;
@@ -167,7 +196,7 @@ void showPending(Window window, Shown& shown) {
             return;
         }
     }
-    SDL_UpdateTexture(shown.texture, nullptr, shown.upload.data(), int(width * 4));
+    SDL_UpdateTexture(shown.texture, nullptr, shown.upload.words, int(width * 4));
     SDL_RenderClear(shown.renderer);
     SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
     SDL_RenderPresent(shown.renderer);
@@ -421,7 +450,9 @@ bool showFrame(Window window, const std::uint32_t* pixels, std::uint32_t width, 
     auto it = frames().pending.find(window);
     if (it == frames().pending.end()) return false;
     Frame& frame = it->second;
-    frame.pixels.assign(pixels, pixels + std::size_t(width) * height);
+    const std::size_t words = std::size_t(width) * height;
+    if (!frame.pixels.reserve(words)) return false;
+    std::memcpy(frame.pixels.words, pixels, words * 4);
     frame.width = width;
     frame.height = height;
     frame.fresh = true;
@@ -494,9 +525,12 @@ void detail::displaySync(Window window) {
     const bool fullScreen = popup && rect == monitor;
     if (popup != ((shown.style & style::kPopup) != 0))
         SDL_SetWindowBordered(shown.sdl, popup ? SDL_FALSE : SDL_TRUE);
-    if (fullScreen != shown.fullScreen) {
-        SDL_SetWindowFullscreen(shown.sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        shown.fullScreen = fullScreen;
+    // Leaving full screen comes before the new geometry, entering it after: SDL keeps a full
+    // screen window's geometry for later, and a desktop without a window manager has no full
+    // screen of its own, so there the window covers the monitor by its geometry alone.
+    if (!fullScreen && shown.fullScreen) {
+        SDL_SetWindowFullscreen(shown.sdl, 0);
+        shown.fullScreen = false;
     }
     // Only what changed goes to the window system, so our own changes echo no events back.
     if (title != shown.title) SDL_SetWindowTitle(shown.sdl, title.c_str());
@@ -505,6 +539,10 @@ void detail::displaySync(Window window) {
         const int height = std::max(1, (rect.bottom - rect.top) - (frame.bottom - frame.top));
         SDL_SetWindowSize(shown.sdl, width, height);
         SDL_SetWindowPosition(shown.sdl, rect.left - frame.left, rect.top - frame.top);
+    }
+    if (fullScreen && !shown.fullScreen) {
+        SDL_SetWindowFullscreen(shown.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        shown.fullScreen = true;
     }
     const std::uint32_t changed = windowStyle ^ shown.style;
     if (changed & style::kVisible) {

@@ -181,6 +181,24 @@ TEST_F(XvfbDisplayTest, KeysTypedOnTheWindowSystemReachTheWindowAndTheKeyboardSt
     }
 }
 
+TEST_F(XvfbDisplayTest, AltAndReturnComeAsASystemKeyWithoutACharacter) {
+    focus();
+    xdotool({"key", "alt+Return"});
+    const std::vector<pw::Message> got = pumpUntil([](const pw::Message& m) {
+        return m.message == pw::msg::kSysKeyUp && m.wParam == pw::vk::kMenu;
+    });
+    bool sawAltReturn = false;
+    for (const pw::Message& m : got) {
+        EXPECT_NE(m.message, pw::msg::kChar);
+        if (m.message == pw::msg::kSysKeyDown && m.wParam == pw::vk::kReturn) {
+            sawAltReturn = true;
+            EXPECT_TRUE(m.lParam & pw::kKeyAltBit);
+            EXPECT_FALSE(m.lParam & pw::kKeyRepeatBit);
+        }
+    }
+    EXPECT_TRUE(sawAltReturn);
+}
+
 TEST_F(XvfbDisplayTest, CloseFromTheWindowSystemTakesTheCloseRoad) {
     settle();
     ASSERT_TRUE(xvfb::requestClose(xvfb::testDisplay(), x11));

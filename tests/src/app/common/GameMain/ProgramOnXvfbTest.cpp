@@ -1,5 +1,6 @@
 // The real program on a real window system (an Xvfb server of the test's own): its window
-// shows where the window system can see it; a close request from the window system, as a
+// shows where the window system can see it and Alt+Enter takes it to full screen and back; a
+// close request from the window system, as a
 // window manager sends it, ends the program in order with exit code 0, quietly; and so does
 // the window system going away, with one line saying so.
 #include <fcntl.h>
@@ -125,7 +126,7 @@ protected:
     pid_t pid = -1;
 };
 
-TEST_F(ProgramOnXvfb, ItsWindowShowsAndCloseFromTheWindowSystemEndsItWithZero) {
+TEST_F(ProgramOnXvfb, ItsWindowShowsGoesFullScreenAndCloseFromTheWindowSystemEndsItWithZero) {
     int x = -1, y = -1, width = 0, height = 0;
     const unsigned long window = settledWindow(&x, &y, &width, &height);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
@@ -137,7 +138,27 @@ TEST_F(ProgramOnXvfb, ItsWindowShowsAndCloseFromTheWindowSystemEndsItWithZero) {
     EXPECT_LE(x + width, 1280);
     EXPECT_LE(y + height, 1024);
 
-    EXPECT_TRUE(xvfb::requestClose(server.display(), window));
+    // Alt+Enter: full screen on the monitor (the engine keeps its menu bar's strip at the
+    // top), and back to the same window.
+    auto toggle = [&](unsigned long on, int* gx, int* gy, int* gw, int* gh) {
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(on)});
+        xvfb::run(server.display(), {"xdotool", "key", "alt+Return"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return settledWindow(gx, gy, gw, gh);
+    };
+    int fx = -1, fy = -1, fw = 0, fh = 0;
+    const unsigned long full = toggle(window, &fx, &fy, &fw, &fh);
+    ASSERT_NE(full, 0u) << output();
+    EXPECT_EQ(fx, 0);
+    EXPECT_EQ(fw, 1280);
+    EXPECT_EQ(fy + fh, 1024);
+    EXPECT_LE(fy, 20);
+    int bx = -1, by = -1, bw = 0, bh = 0;
+    const unsigned long back = toggle(full, &bx, &by, &bw, &bh);
+    ASSERT_NE(back, 0u) << output();
+    EXPECT_EQ((std::vector<int>{bx, by, bw, bh}), (std::vector<int>{x, y, width, height}));
+
+    EXPECT_TRUE(xvfb::requestClose(server.display(), back));
     EXPECT_EQ(waitForExit(), 0) << output();
     EXPECT_EQ(output(), "") << "the program printed";
 }
