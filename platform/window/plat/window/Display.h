@@ -1,10 +1,13 @@
 // The real display: windows of the thread that opened it become SDL windows on the desktop
-// (title, size, visibility, minimise), and SDL's events become the window messages the
-// engine already handles (close, size, activate, keys, mouse), pumped by that thread's
-// peekMessage and getMessage. Key, mouse, focus and controller events also feed plat::input
-// (SDL's controllers open with the display); a controller plugged in or out posts
-// WM_DEVICECHANGE to every window on the display. Without a display every window stays
-// headless, as before.
+// (title, size, visibility, minimise, raising; a frameless window over the monitor is full
+// screen there), and SDL's events become the window messages the engine already handles
+// (close, size, activate, keys, characters, input-method compositions, mouse), pumped by that
+// thread's peekMessage and getMessage. The cursor counter, pointer moves and capture act on
+// the real pointer; message boxes also show on the desktop. Key, mouse, focus and controller
+// events feed plat::input (SDL's controllers open with the display); a controller plugged in
+// or out posts WM_DEVICECHANGE to every window on the display. An X server that goes away
+// gets every window WM_CLOSE, and the windows stay headless. Without a display every window
+// stays headless, as before.
 #pragma once
 #include <plat/window/Window.h>
 
