@@ -410,6 +410,18 @@ bool openDisplay(bool forceHeadless) {
         logLine(std::string("headless windows: the display does not open: ") + SDL_GetError());
         return false;
     }
+    // With no server behind the name SDL falls back to its offscreen driver, where nobody
+    // sees the window and nobody can close it: that is no display, unless it was asked for.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible =
+        !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+    if (invisible && (!asked || !*asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        logLine(std::string("headless windows: the display \"") + (x11 && *x11 ? x11 : wayland) +
+                "\" does not open");
+        return false;
+    }
     d.open = true;
     d.thread = plat::os::currentThreadId();
     d.cursorShown = true;
