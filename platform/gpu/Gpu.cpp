@@ -1,4 +1,5 @@
 #include <plat/gpu/Gpu.h>
+#include <plat/gpu/PresentHook.h>
 
 #include <algorithm>
 #include <cmath>
@@ -583,6 +584,7 @@ Result Device::Present(const Rect* source, const Rect* destination, bool viaSwap
         ++state_->presents;
         if (probe().vulkan) detail::vulkanPresent();
         detail::captureFrame(state_->backBuffer, state_->presents);
+        detail::presentToHook(state_->backBuffer, parameters_.window);
         // Under a desktop compositor the frame is handed over without waiting.
         wait = parameters_.presentationInterval != 0 && !probe().composition && !doNotWait;
     }

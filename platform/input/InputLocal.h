@@ -67,4 +67,8 @@ Handle* findHandle(World& w, Device device);
 Controller* findController(World& w, int id);
 void resetLocked(World& w);
 
+// SDL's controller and joystick events (SdlPads.cpp); true when a device came or went. Takes
+// an SDL_Event.
+bool feedControllerEvent(const void* sdlEvent);
+
 }  // namespace plat::input::local

@@ -2,6 +2,8 @@
 #include <plat/input/SdlKeys.h>
 #include <plat/input/Testing.h>
 
+#include "InputLocal.h"
+
 namespace plat::input::sdl {
 namespace {
 
@@ -26,8 +28,8 @@ constexpr std::int32_t kWheelNotch = 120;
 
 }  // namespace
 
-void feedEvent(const void* sdlEvent) {
-    if (!sdlEvent) return;
+bool feedEvent(const void* sdlEvent) {
+    if (!sdlEvent) return false;
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     switch (e.type) {
         case SDL_KEYDOWN:
@@ -57,8 +59,9 @@ void feedEvent(const void* sdlEvent) {
             }
             break;
         default:
-            break;
+            return local::feedControllerEvent(sdlEvent);
     }
+    return false;
 }
 
 }  // namespace plat::input::sdl

@@ -1,10 +1,18 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <plat/input/SdlKeys.h>
+#include <plat/input/SdlPads.h>
 #include <plat/os/Process.h>
 #include <plat/window/Display.h>
+#include <plat/window/TextInput.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "WindowLocal.h"
 
@@ -14,28 +22,94 @@ using namespace detail;
 
 namespace {
 
+// Frame pixels, from the C heap rather than the program's memory spaces: a frame is
+// megabytes that no space's budget plans for. Grows only; moved by swapping.
+struct Pixels {
+    std::uint32_t* words = nullptr;
+    std::size_t capacity = 0;
+    Pixels() = default;
+    Pixels(const Pixels&) = delete;
+    Pixels& operator=(const Pixels&) = delete;
+    Pixels(Pixels&& other) noexcept { swap(other); }
+    Pixels& operator=(Pixels&& other) noexcept {
+        swap(other);  // the other frees what was here
+        return *this;
+    }
+    ~Pixels() { std::free(words); }
+    void swap(Pixels& other) noexcept {
+        std::swap(words, other.words);
+        std::swap(capacity, other.capacity);
+    }
+    // False when the memory is not there; the contents are then as they were.
+    bool reserve(std::size_t count) {
+        if (count <= capacity) return true;
+        auto* grown = static_cast<std::uint32_t*>(std::realloc(words, count * 4));
+        if (!grown) return false;
+        words = grown;
+        capacity = count;
+        return true;
+    }
+};
+
 struct Shown {
     SDL_Window* sdl = nullptr;
     Rect rect{};
     std::string title;
     std::uint32_t style = 0;
+    bool fullScreen = false;
+    // Made at the first frame: a window that is never drawn into needs no renderer.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    std::uint32_t textureWidth = 0, textureHeight = 0;
+    bool rendererFailed = false;
+    Pixels upload;  // swapped with the pending frame: no copy per frame
 };
 
+// Frames handed over by any thread, waiting for the display thread.
+struct Frame {
+    Pixels pixels;
+    std::uint32_t width = 0, height = 0;
+    bool fresh = false;
+};
+struct Frames {
+    std::mutex lock;
+    std::map<Window, Frame> pending;  // one entry for each window on the display
+};
+
+Frames& frames() {
+    static Frames f;
+    return f;
+}
+
 // Only the display thread touches these (and SDL's video).
-struct Display {
+struct DisplayState {
     bool open = false;
     plat::os::ThreadId thread = 0;
     std::map<Window, Shown> windows;
+    bool cursorShown = true;  // as SDL has it
+    bool mouseCaptured = false;
+    bool ioHooked = false;  // our handlers of a broken X connection are in place
 };
 
-Display& display() {
-    static Display d;
+// Set by Xlib, on the thread whose call found the X connection broken (the server ended).
+std::atomic<bool> gDisplayLost{false};
+
+int onXConnectionBroken(::Display*) {
+    return 0;
+}  // said once by displayLost instead
+// Xlib would end the process here; returning leaves a connection that fails every call.
+void onXConnectionBrokenExit(::Display*, void*) {
+    gDisplayLost = true;
+}
+
+DisplayState& display() {
+    static DisplayState d;
     return d;
 }
 
 bool onDisplayThread() {
-    const Display& d = display();
-    return d.open && d.thread == plat::os::currentThreadId();
+    const DisplayState& d = display();
+    return d.open && !gDisplayLost && d.thread == plat::os::currentThreadId();
 }
 
 void logLine(const std::string& text) {
@@ -46,6 +120,86 @@ Window windowOfSdl(std::uint32_t sdlId) {
     for (const auto& [id, shown] : display().windows)
         if (SDL_GetWindowID(shown.sdl) == sdlId) return id;
     return 0;
+}
+
+void destroyShown(Shown& shown) {
+    if (shown.texture) SDL_DestroyTexture(shown.texture);
+    if (shown.renderer) SDL_DestroyRenderer(shown.renderer);
+    SDL_DestroyWindow(shown.sdl);
+    shown = Shown{};
+}
+
+// On X11 a server that ends would make Xlib end the process from inside whatever SDL call
+// found out; with these the call fails instead and the pump closes the windows in order.
+void hookConnection(SDL_Window* sdl) {
+    DisplayState& d = display();
+    if (d.ioHooked) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XSetIOErrorHandler(&onXConnectionBroken);
+    XSetIOErrorExitHandler(info.info.x11.display, &onXConnectionBrokenExit, nullptr);
+    d.ioHooked = true;
+}
+
+// The display went away: its windows get WM_CLOSE, the road of a close from the window
+// system, and stay as headless ones; SDL's video is not touched again (every call would
+// fail). True when it has gone.
+bool displayLost() {
+    if (!gDisplayLost) return false;
+    DisplayState& d = display();
+    if (!d.open || d.thread != plat::os::currentThreadId()) return true;
+    logLine("the display went away: its windows close");
+    std::vector<Window> windows;
+    for (const auto& [id, shown] : d.windows) windows.push_back(id);
+    // The SDL objects are left as they are: freeing them would talk to the server again.
+    d.windows.clear();
+    {
+        std::lock_guard<std::mutex> g(frames().lock);
+        frames().pending.clear();
+    }
+    plat::input::sdl::closeControllers();
+    d.open = false;
+    d.thread = 0;
+    for (Window w : windows) postMessage(w, msg::kClose, 0, 0);
+    return true;
+}
+
+void showPending(Window window, Shown& shown) {
+    std::uint32_t width = 0, height = 0;
+    {
+        std::lock_guard<std::mutex> g(frames().lock);
+        auto it = frames().pending.find(window);
+        if (it == frames().pending.end() || !it->second.fresh) return;
+        shown.upload.swap(it->second.pixels);
+        width = it->second.width;
+        height = it->second.height;
+        it->second.fresh = false;
+    }
+    if (shown.rendererFailed) return;
+    if (!shown.renderer) {
+        shown.renderer = SDL_CreateRenderer(shown.sdl, -1, 0);
+        if (!shown.renderer) {
+            shown.rendererFailed = true;
+            logLine(std::string("a window shows no frames: ") + SDL_GetError());
+            return;
+        }
+    }
+    if (!shown.texture || shown.textureWidth != width || shown.textureHeight != height) {
+        if (shown.texture) SDL_DestroyTexture(shown.texture);
+        shown.texture = SDL_CreateTexture(shown.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, int(width), int(height));
+        shown.textureWidth = shown.texture ? width : 0;
+        shown.textureHeight = shown.texture ? height : 0;
+        if (!shown.texture) {
+            logLine(std::string("a frame is not shown: ") + SDL_GetError());
+            return;
+        }
+    }
+    SDL_UpdateTexture(shown.texture, nullptr, shown.upload.words, int(width * 4));
+    SDL_RenderClear(shown.renderer);
+    SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
+    SDL_RenderPresent(shown.renderer);
 }
 
 Rect frameOf(std::uint32_t windowStyle, bool hasMenu) {
@@ -91,6 +245,78 @@ void postKey(Window window, const SDL_KeyboardEvent& key) {
     const std::uint32_t message =
         down ? (system ? msg::kSysKeyDown : msg::kKeyDown) : (system ? msg::kSysKeyUp : msg::kKeyUp);
     postMessage(window, message, virtualKey, lParam);
+    // The keys whose characters SDL's text events leave out, as translating the key gives them.
+    const bool controlCharacter = virtualKey == vk::kBack || virtualKey == 0x09 ||
+                                  virtualKey == vk::kReturn || virtualKey == vk::kEscape;
+    if (down && !alt && controlCharacter) postMessage(window, msg::kChar, virtualKey, lParam);
+}
+
+// The units of a UTF-8 text (SDL's text events), through SDL's own converter.
+std::u16string utf16Of(const char* utf8) {
+    std::u16string out;
+    if (!utf8 || !*utf8) return out;
+    char* converted = SDL_iconv_string("UTF-16LE", "UTF-8", utf8, std::strlen(utf8) + 1);
+    if (!converted) return out;
+    for (const char* p = converted;; p += 2) {
+        const char16_t unit = char16_t(std::uint8_t(p[0]) | std::uint8_t(p[1]) << 8);
+        if (!unit) break;
+        out.push_back(unit);
+    }
+    SDL_free(converted);
+    return out;
+}
+
+// Typed text: characters, or the end of the composition the input method was showing.
+void textInput(Window window, const char* utf8) {
+    const std::u16string text = utf16Of(utf8);
+    if (text.empty()) return;
+    bool composing = false;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) return;
+        composing = w->ime.composing;
+        if (composing) {
+            w->ime.composing = false;
+            w->ime.composition.clear();
+            w->ime.result = text;
+        }
+    }
+    if (composing) {
+        postMessage(window, msg::kImeComposition, text.back(), gcs::kResultString);
+        postMessage(window, msg::kImeEndComposition, 0, 0);
+        return;
+    }
+    for (char16_t unit : text) postMessage(window, msg::kChar, unit, 1);
+}
+
+// The input method's composition so far; empty text ends it without a result.
+void textEditing(Window window, const char* utf8) {
+    const std::u16string text = utf16Of(utf8);
+    bool starting = false, ending = false;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) return;
+        if (text.empty()) {
+            ending = w->ime.composing;
+            w->ime.composing = false;
+            w->ime.composition.clear();
+        } else {
+            starting = !w->ime.composing;
+            if (starting) w->ime.result.clear();  // a new composition replaces the last result
+            w->ime.composing = true;
+            w->ime.composition = text;
+        }
+    }
+    if (ending) {
+        postMessage(window, msg::kImeComposition, 0, 0);
+        postMessage(window, msg::kImeEndComposition, 0, 0);
+        return;
+    }
+    if (text.empty()) return;
+    if (starting) postMessage(window, msg::kImeStartComposition, 0, 0);
+    postMessage(window, msg::kImeComposition, text.back(), gcs::kCompositionString);
 }
 
 // The window system changed the window: the record follows, then the message goes out.
@@ -165,7 +391,7 @@ void windowEvent(Window window, const SDL_WindowEvent& e) {
 }  // namespace
 
 bool openDisplay(bool forceHeadless) {
-    Display& d = display();
+    DisplayState& d = display();
     if (d.open) return true;
     if (forceHeadless) {
         logLine("headless windows: asked for with --headless");
@@ -184,16 +410,43 @@ bool openDisplay(bool forceHeadless) {
         logLine(std::string("headless windows: the display does not open: ") + SDL_GetError());
         return false;
     }
+    // With no server behind the name SDL falls back to its offscreen driver, where nobody
+    // sees the window and nobody can close it: that is no display, unless it was asked for.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible =
+        !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+    if (invisible && (!asked || !*asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        logLine(std::string("headless windows: the display \"") + (x11 && *x11 ? x11 : wayland) +
+                "\" does not open");
+        return false;
+    }
     d.open = true;
     d.thread = plat::os::currentThreadId();
+    d.cursorShown = true;
+    d.mouseCaptured = false;
+    // The primary monitor is the one monitor the windows know.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+        std::lock_guard<std::mutex> g(state().lock);
+        state().monitor = Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+    }
+    // Pads come with the display; without them the keyboard still plays.
+    plat::input::sdl::openControllers();
     return true;
 }
 
 void closeDisplay() {
-    Display& d = display();
+    DisplayState& d = display();
     if (!onDisplayThread()) return;
-    for (auto& [id, shown] : d.windows) SDL_DestroyWindow(shown.sdl);
+    for (auto& [id, shown] : d.windows) destroyShown(shown);
     d.windows.clear();
+    {
+        std::lock_guard<std::mutex> g(frames().lock);
+        frames().pending.clear();
+    }
+    plat::input::sdl::closeControllers();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     d.open = false;
     d.thread = 0;
@@ -201,6 +454,21 @@ void closeDisplay() {
 
 bool displayOpen() {
     return display().open;
+}
+
+bool showFrame(Window window, const std::uint32_t* pixels, std::uint32_t width, std::uint32_t height) {
+    if (!pixels || !width || !height) return false;
+    std::lock_guard<std::mutex> g(frames().lock);
+    auto it = frames().pending.find(window);
+    if (it == frames().pending.end()) return false;
+    Frame& frame = it->second;
+    const std::size_t words = std::size_t(width) * height;
+    if (!frame.pixels.reserve(words)) return false;
+    std::memcpy(frame.pixels.words, pixels, words * 4);
+    frame.width = width;
+    frame.height = height;
+    frame.fresh = true;
+    return true;
 }
 
 void detail::displayCreate(Window window) {
@@ -218,6 +486,11 @@ void detail::displayCreate(Window window) {
         logLine(std::string("a window stays headless: ") + SDL_GetError());
         return;
     }
+    hookConnection(sdl);
+    {
+        std::lock_guard<std::mutex> g(frames().lock);
+        frames().pending[window] = Frame{};
+    }
     Shown& shown = display().windows[window];
     shown.sdl = sdl;
     shown.title = title;
@@ -230,7 +503,11 @@ void detail::displayDestroy(Window window) {
     if (!onDisplayThread()) return;
     auto it = display().windows.find(window);
     if (it == display().windows.end()) return;
-    SDL_DestroyWindow(it->second.sdl);
+    {
+        std::lock_guard<std::mutex> g(frames().lock);
+        frames().pending.erase(window);
+    }
+    destroyShown(it->second);
     display().windows.erase(it);
 }
 
@@ -243,6 +520,7 @@ void detail::displaySync(Window window) {
     std::string title;
     std::uint32_t windowStyle = 0;
     Rect frame{};
+    Rect monitor{};
     {
         std::lock_guard<std::mutex> g(state().lock);
         WindowRecord* w = findWindowLocked(window);
@@ -251,6 +529,20 @@ void detail::displaySync(Window window) {
         title = w->title;
         windowStyle = w->style;
         frame = frameOf(w->style, w->menu != 0);
+        monitor = state().monitor;
+    }
+    // A frameless window that covers the monitor is the game's full screen: it becomes the
+    // window system's full screen on the window's monitor, without a change of mode.
+    const bool popup = (windowStyle & style::kPopup) != 0;
+    const bool fullScreen = popup && rect == monitor;
+    if (popup != ((shown.style & style::kPopup) != 0))
+        SDL_SetWindowBordered(shown.sdl, popup ? SDL_FALSE : SDL_TRUE);
+    // Leaving full screen comes before the new geometry, entering it after: SDL keeps a full
+    // screen window's geometry for later, and a desktop without a window manager has no full
+    // screen of its own, so there the window covers the monitor by its geometry alone.
+    if (!fullScreen && shown.fullScreen) {
+        SDL_SetWindowFullscreen(shown.sdl, 0);
+        shown.fullScreen = false;
     }
     // Only what changed goes to the window system, so our own changes echo no events back.
     if (title != shown.title) SDL_SetWindowTitle(shown.sdl, title.c_str());
@@ -259,6 +551,10 @@ void detail::displaySync(Window window) {
         const int height = std::max(1, (rect.bottom - rect.top) - (frame.bottom - frame.top));
         SDL_SetWindowSize(shown.sdl, width, height);
         SDL_SetWindowPosition(shown.sdl, rect.left - frame.left, rect.top - frame.top);
+    }
+    if (fullScreen && !shown.fullScreen) {
+        SDL_SetWindowFullscreen(shown.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        shown.fullScreen = true;
     }
     const std::uint32_t changed = windowStyle ^ shown.style;
     if (changed & style::kVisible) {
@@ -279,9 +575,10 @@ void detail::displaySync(Window window) {
 }
 
 void detail::displayPump() {
-    if (!onDisplayThread()) return;
+    if (displayLost() || !onDisplayThread()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (displayLost()) return;
         switch (e.type) {
             case SDL_WINDOWEVENT:
                 plat::input::sdl::feedEvent(&e);
@@ -322,16 +619,67 @@ void detail::displayPump() {
             case SDL_MOUSEWHEEL:
                 plat::input::sdl::feedEvent(&e);
                 break;
+            case SDL_TEXTINPUT:
+                if (const Window w = windowOfSdl(e.text.windowID)) textInput(w, e.text.text);
+                break;
+            case SDL_TEXTEDITING:
+                if (const Window w = windowOfSdl(e.edit.windowID)) textEditing(w, e.edit.text);
+                break;
             default:
+                // Controllers: a device that came or went is told to every window, as the
+                // window system tells its top-level windows.
+                if (plat::input::sdl::feedEvent(&e))
+                    for (const auto& [id, shown] : display().windows)
+                        postMessage(id, msg::kDeviceChange, kDeviceNodesChanged, 0);
                 break;
         }
     }
+    if (displayLost()) return;
+    displayCursor();
+    // After the events, so that the frame goes to the window's current size.
+    for (auto& [id, shown] : display().windows) showPending(id, shown);
+}
+
+void detail::displayRaise(Window window) {
+    if (!onDisplayThread()) return;
+    auto it = display().windows.find(window);
+    if (it != display().windows.end()) SDL_RaiseWindow(it->second.sdl);
+}
+
+void detail::displayCursor() {
+    if (!onDisplayThread()) return;  // the display thread's next pump applies it
+    DisplayState& d = display();
+    bool shown = true, captured = false, warped = false;
+    Point at{};
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        State& s = state();
+        shown = s.cursorCount >= 0;
+        captured = s.capture != 0 && d.windows.count(s.capture) != 0;
+        warped = s.cursorWarped;
+        s.cursorWarped = false;
+        at = s.cursor;
+    }
+    if (shown != d.cursorShown) {
+        SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+        d.cursorShown = shown;
+    }
+    if (captured != d.mouseCaptured) {
+        // Refused by drivers without a pointer of their own; the record keeps the capture.
+        SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+        d.mouseCaptured = captured;
+    }
+    if (warped) SDL_WarpMouseGlobal(at.x, at.y);
 }
 
 void detail::displayForgetAll() {
     if (!onDisplayThread()) return;
-    for (auto& [id, shown] : display().windows) SDL_DestroyWindow(shown.sdl);
+    for (auto& [id, shown] : display().windows) destroyShown(shown);
     display().windows.clear();
+    {
+        std::lock_guard<std::mutex> g(frames().lock);
+        frames().pending.clear();
+    }
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }

@@ -13,6 +13,7 @@ namespace {
 
 struct OpenBox {
     std::uint32_t id = 0;
+    std::uint64_t serial = 0;  // unique for the process, unlike the id
     plat::os::ThreadId thread = 0;
     bool done = false;
     int result = 0;
@@ -23,6 +24,7 @@ struct Boxes {
     std::vector<OpenBox*> open;
     std::condition_variable changed;
     std::uint64_t counter = 0;
+    std::uint64_t serials = 0;  // never reset
 };
 
 Boxes& boxes() {
@@ -57,6 +59,16 @@ OpenBox* findOpenLocked(std::uint32_t id) {
 }
 
 }  // namespace
+
+void endMessageBox(std::uint64_t serial, int result) {
+    std::lock_guard<std::mutex> g(state().lock);
+    for (OpenBox* box : boxes().open) {
+        if (box->serial == serial) {
+            closeLocked(box, result);
+            return;
+        }
+    }
+}
 
 void resetMessageBoxesLocked() {
     Boxes& b = boxes();
@@ -106,10 +118,13 @@ int messageBox(Window owner, const char* text, const char* caption, std::uint32_
         r.open = true;
         r.shownAt = ++b.counter;
         b.records.push_back(std::move(r));
+        box.serial = ++b.serials;
         b.open.push_back(&box);
         queueOf(self);
         b.changed.notify_all();
     }
+    // On a desktop a person answers it; the modal loop below runs meanwhile all the same.
+    displayMessageBox(box.serial, caption ? caption : "", text ? text : "", style);
     for (;;) {
         // The modal loop: the thread's own messages keep flowing while the box is up.
         Message m;

@@ -78,6 +78,7 @@ void reset() {
     s.desktopWidth = s.desktopHeight = 0;
     s.monitorQueryFails = false;
     s.cursorCount = 0;
+    s.cursorWarped = false;
     s.buttonHeld[0] = s.buttonHeld[1] = false;
     s.buttonsSwapped = false;
     s.terminationTarget = 0;

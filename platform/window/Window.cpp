@@ -273,6 +273,7 @@ bool setForegroundWindow(Window window) {
         s.foreground = window;
     }
     displaySync(window);
+    displayRaise(window);
     if (previous != window) {
         if (previous) postMessage(previous, msg::kActivate, 0, window);
         postMessage(window, msg::kActivate, 1, previous);
@@ -401,8 +402,10 @@ bool setWindowPos(Window window, ZOrder order, std::int32_t x, std::int32_t y, s
         WindowRecord* w = findWindowLocked(window);
         if (!w) return false;
         if (!(flags & swp::kNoZOrder)) {
-            if (order == ZOrder::Topmost) w->exStyle |= exstyle::kTopmost;
-            else if (order == ZOrder::NoTopmost) w->exStyle &= ~exstyle::kTopmost;
+            if (order == ZOrder::Topmost)
+                w->exStyle |= exstyle::kTopmost;
+            else if (order == ZOrder::NoTopmost)
+                w->exStyle &= ~exstyle::kTopmost;
         }
         if (!(flags & swp::kNoMove)) {
             const std::int32_t dx = x - w->rect.left, dy = y - w->rect.top;
@@ -420,7 +423,9 @@ bool setWindowPos(Window window, ZOrder order, std::int32_t x, std::int32_t y, s
     return true;
 }
 
-bool getWindowPlacement(Window window, Rect* normal) { return getWindowRect(window, normal); }
+bool getWindowPlacement(Window window, Rect* normal) {
+    return getWindowRect(window, normal);
+}
 
 bool setWindowText(Window window, const char* text) {
     {
@@ -657,9 +662,13 @@ bool monitorOfWindow(Window window, Rect* out) {
 }
 
 int showCursor(bool show) {
-    std::lock_guard<std::mutex> g(state().lock);
-    state().cursorCount += show ? 1 : -1;
-    return state().cursorCount;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        count = state().cursorCount += show ? 1 : -1;
+    }
+    displayCursor();
+    return count;
 }
 
 Point cursorPosition() {
@@ -668,18 +677,26 @@ Point cursorPosition() {
 }
 
 void setCursorPosition(std::int32_t x, std::int32_t y) {
-    std::lock_guard<std::mutex> g(state().lock);
-    const Rect& m = state().monitor;
-    // Like a real pointer, the cursor stays on the monitor.
-    state().cursor = Point{std::clamp(x, m.left, std::max(m.left, m.right - 1)),
-                           std::clamp(y, m.top, std::max(m.top, m.bottom - 1))};
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        const Rect& m = state().monitor;
+        // Like a real pointer, the cursor stays on the monitor.
+        state().cursor = Point{std::clamp(x, m.left, std::max(m.left, m.right - 1)),
+                               std::clamp(y, m.top, std::max(m.top, m.bottom - 1))};
+        state().cursorWarped = true;
+    }
+    displayCursor();
 }
 
 Window setCapture(Window window) {
-    std::lock_guard<std::mutex> g(state().lock);
-    if (!findWindowLocked(window)) return 0;
-    const Window previous = state().capture;
-    state().capture = window;
+    Window previous = 0;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        if (!findWindowLocked(window)) return 0;
+        previous = state().capture;
+        state().capture = window;
+    }
+    displayCursor();
     return previous;
 }
 
@@ -690,6 +707,7 @@ bool releaseCapture() {
         previous = state().capture;
         state().capture = 0;
     }
+    displayCursor();
     if (previous) sendMessage(previous, msg::kCaptureChanged, 0, 0);
     return true;
 }

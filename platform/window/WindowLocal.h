@@ -96,6 +96,7 @@ struct State {
     std::int32_t desktopWidth = 0, desktopHeight = 0;  // 0: no limit
     bool monitorQueryFails = false;
     int cursorCount = 0;
+    bool cursorWarped = false;  // setCursorPosition moved it; the display moves the pointer
     bool buttonHeld[2] = {false, false};
     bool buttonsSwapped = false;
     Window terminationTarget = 0;
@@ -110,7 +111,7 @@ State& state();
 Queue& queueOf(plat::os::ThreadId thread);  // lock held
 std::uint64_t nowMs();
 void logMessage(Window window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
-                bool sent);  // lock held
+                bool sent);                     // lock held
 WindowRecord* findWindowLocked(Window window);  // lock held; null when unknown
 // The default handling of character and input-method messages (TextInput.cpp); lock not held.
 bool defTextInputProc(Window window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
@@ -120,6 +121,9 @@ void destroyMenuLocked(Menu menu);
 MenuItemRecord* findItemLocked(Menu menu, std::uint32_t item, bool byPosition);
 // Message boxes (MessageBox.cpp): ends the open ones with 0 and forgets them all (lock held).
 void resetMessageBoxesLocked();
+// Ends the open box with that serial with the button's id; nothing when it is closed already.
+// Lock not held.
+void endMessageBox(std::uint64_t serial, int result);
 
 // Cross-process lookup of windows by class (Remote.cpp). Lock not held for any of these.
 void publishClass(const std::string& className);
@@ -134,8 +138,14 @@ void foregroundRequested(const std::string& className);
 // display thread. Lock not held.
 void displayCreate(Window window);
 void displayDestroy(Window window);
-void displaySync(Window window);  // title, geometry, visibility and minimised state
-void displayPump();               // turns SDL's events into posted messages
+void displaySync(Window window);   // title, geometry, visibility and minimised state
+void displayPump();                // turns SDL's events into posted messages
+void displayRaise(Window window);  // raises the window and asks for the input focus
+void displayCursor();              // the cursor's visibility, position and capture
+// Shows the box on the desktop from a thread of its own, which ends the box with the button
+// pressed (endMessageBox). Nothing without a desktop (no display, or SDL's offscreen driver).
+void displayMessageBox(std::uint64_t serial, const std::string& caption, const std::string& text,
+                       std::uint32_t style);
 void displayForgetAll();
 
 }  // namespace plat::window::detail

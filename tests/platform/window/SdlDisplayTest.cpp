@@ -6,10 +6,12 @@
 #include <plat/input/Testing.h>
 #include <plat/window/Display.h>
 #include <plat/window/Testing.h>
+#include <plat/window/TextInput.h>
 #include <plat/window/Window.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,6 +55,18 @@ protected:
         e.window.event = event;
         e.window.data1 = a;
         e.window.data2 = b;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    void pushText(std::uint32_t type, const char* utf8) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_TEXTINPUT) {
+            e.text.windowID = SDL_GetWindowID(sdl);
+            std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+        } else {
+            e.edit.windowID = SDL_GetWindowID(sdl);
+            std::strncpy(e.edit.text, utf8, sizeof e.edit.text - 1);
+        }
         ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
     void pushKey(SDL_Scancode code, bool down, std::uint16_t mod = 0) {
@@ -201,6 +215,196 @@ TEST_F(SdlDisplayTest, AStormOfMouseMovesCostsOneMessage) {
     in::MouseState s{};
     ASSERT_EQ(in::readMouse(mouse, &s), in::Result::Ok);
     EXPECT_EQ(s.x, 10000);
+}
+
+TEST_F(SdlDisplayTest, APadPluggedInOrOutTellsTheWindowThatDevicesChanged) {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
+    auto deviceChanges = [&] {
+        int count = 0;
+        for (const pw::Message& m : drain())
+            if (m.message == pw::msg::kDeviceChange && m.window == window &&
+                m.wParam == pw::kDeviceNodesChanged)
+                ++count;
+        return count;
+    };
+    EXPECT_EQ(deviceChanges(), 1);
+    in::XInputState s{};
+    EXPECT_EQ(in::xinputGetState(0, &s), in::Result::Ok);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
+            ASSERT_EQ(SDL_JoystickDetachVirtual(i), 0);
+        }
+    }
+    EXPECT_EQ(deviceChanges(), 1);
+    EXPECT_EQ(in::xinputGetState(0, &s), in::Result::NotAttached);
+}
+
+TEST_F(SdlDisplayTest, TextAndInputMethodTextBecomeCharacterAndCompositionMessages) {
+    struct Want {
+        std::uint32_t message;
+        std::uint64_t wParam;
+        std::int64_t lParam;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::uint32_t, const char*>> events;
+        std::vector<Want> want;
+        std::u16string result;
+    };
+    const Case cases[] = {
+        {"plain text, one character message per unit",
+         {{SDL_TEXTINPUT, "a\xC3\xA9"}, {SDL_TEXTINPUT, "\xF0\x9D\x84\x9E"}},
+         {{pw::msg::kChar, 'a', 1},
+          {pw::msg::kChar, 0xE9, 1},
+          {pw::msg::kChar, 0xD834, 1},
+          {pw::msg::kChar, 0xDD1E, 1}},
+         u""},
+        {"a composition that ends in text",
+         {{SDL_TEXTEDITING, "\xE3\x81\x8B"},
+          {SDL_TEXTEDITING, "\xE3\x81\x8B\xE3\x82\x93"},
+          {SDL_TEXTINPUT, "\xE6\xBC\xA2"}},
+         {{pw::msg::kImeStartComposition, 0, 0},
+          {pw::msg::kImeComposition, 0x304B, pw::gcs::kCompositionString},
+          {pw::msg::kImeComposition, 0x3093, pw::gcs::kCompositionString},
+          {pw::msg::kImeComposition, 0x6F22, pw::gcs::kResultString},
+          {pw::msg::kImeEndComposition, 0, 0}},
+         u"\u6F22"},
+        {"a composition given up",
+         {{SDL_TEXTEDITING, "x"}, {SDL_TEXTEDITING, ""}, {SDL_TEXTEDITING, ""}},
+         {{pw::msg::kImeStartComposition, 0, 0},
+          {pw::msg::kImeComposition, 'x', pw::gcs::kCompositionString},
+          {pw::msg::kImeComposition, 0, 0},
+          {pw::msg::kImeEndComposition, 0, 0}},
+         u""},
+    };
+    // The procedure's default handling would send more; only what was posted counts here.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [type, text] : c.events) pushText(type, text);
+        std::vector<pw::Message> got;
+        pw::Message m;
+        while (pw::peekMessage(&m, true)) got.push_back(m);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].window, window);
+            EXPECT_EQ(got[i].message, c.want[i].message);
+            EXPECT_EQ(got[i].wParam, c.want[i].wParam);
+            EXPECT_EQ(got[i].lParam, c.want[i].lParam);
+        }
+        if (!c.result.empty()) {
+            char16_t result[8] = {};
+            ASSERT_EQ(pw::getCompositionString(window, pw::gcs::kResultString, result, 8),
+                      std::int32_t(c.result.size()));
+            EXPECT_EQ(std::u16string(result, c.result.size()), c.result);
+        }
+    }
+}
+
+TEST_F(SdlDisplayTest, ReturnBackspaceTabAndEscapeAlsoGiveTheirCharacters) {
+    const std::pair<SDL_Scancode, std::uint64_t> keys[] = {{SDL_SCANCODE_RETURN, 0x0D},
+                                                           {SDL_SCANCODE_BACKSPACE, 0x08},
+                                                           {SDL_SCANCODE_TAB, 0x09},
+                                                           {SDL_SCANCODE_ESCAPE, 0x1B}};
+    for (const auto& [code, character] : keys) {
+        SCOPED_TRACE(character);
+        pushKey(code, true);
+        pushKey(code, false);
+        std::vector<pw::Message> got;
+        pw::Message m;
+        while (pw::peekMessage(&m, true)) got.push_back(m);
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0].message, pw::msg::kKeyDown);
+        EXPECT_EQ(got[1].message, pw::msg::kChar);
+        EXPECT_EQ(got[1].wParam, character);
+        EXPECT_EQ(got[2].message, pw::msg::kKeyUp);
+    }
+}
+
+TEST_F(SdlDisplayTest, AFramelessWindowOverTheMonitorIsFullScreen) {
+    // The monitor the window system has (the rig's reset put back its own default).
+    SDL_Rect bounds{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+    const pw::Rect m{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+    rig::setMonitor(m);
+    ASSERT_TRUE(pw::setWindowStyle(window, pw::style::kPopup));
+    ASSERT_TRUE(
+        pw::setWindowPos(window, pw::ZOrder::Keep, m.left, m.top, m.right - m.left, m.bottom - m.top, 0));
+    ASSERT_TRUE(pw::showWindow(window, pw::Show::Normal));
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    drain();
+    pw::Rect r{};
+    ASSERT_TRUE(pw::getWindowRect(window, &r));
+    EXPECT_EQ(r, m);
+
+    ASSERT_TRUE(pw::setWindowStyle(window, pw::style::kCaption));
+    ASSERT_TRUE(pw::setWindowPos(window, pw::ZOrder::Keep, 10, 20, 406, 326, 0));
+    EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+TEST_F(SdlDisplayTest, TheCursorCounterShowsAndHidesTheRealCursor) {
+    EXPECT_EQ(pw::showCursor(false), -1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    EXPECT_EQ(pw::showCursor(false), -2);
+    EXPECT_EQ(pw::showCursor(true), -1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    EXPECT_EQ(pw::showCursor(true), 0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+
+    // From another thread the display thread's next pump applies it.
+    std::thread([] { pw::showCursor(false); }).join();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    drain();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    pw::showCursor(true);
+}
+
+// The window surface's colour at a point, as 0xRRGGBB (the software renderer draws there).
+std::uint32_t shownColour(SDL_Window* sdl, int x, int y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(sdl);
+    if (!surface || x >= surface->w || y >= surface->h || surface->format->BytesPerPixel != 4)
+        return 0xDEADBEEF;
+    std::uint32_t word = 0;
+    std::memcpy(&word, static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+    std::uint8_t r = 0, g = 0, b = 0;
+    SDL_GetRGB(word, surface->format, &r, &g, &b);
+    return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+}
+
+TEST_F(SdlDisplayTest, AFrameShowsInTheWindowScaledToItsClientArea) {
+    ASSERT_TRUE(pw::showWindow(window, pw::Show::Normal));
+    std::vector<std::uint32_t> frame(8 * 4);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = (i % 8) < 4 ? 0xFFFF0000u : 0xFF0000FFu;
+    ASSERT_TRUE(pw::showFrame(window, frame.data(), 8, 4));
+    drain();
+    EXPECT_EQ(shownColour(sdl, 10, 10), 0xFF0000u);
+    EXPECT_EQ(shownColour(sdl, 199, 299), 0xFF0000u);
+    EXPECT_EQ(shownColour(sdl, 200, 0), 0x0000FFu);
+    EXPECT_EQ(shownColour(sdl, 399, 150), 0x0000FFu);
+
+    // From another thread, twice before a pump: the later frame is the one shown.
+    std::thread presenter([&] {
+        const std::vector<std::uint32_t> grey(16 * 16, 0xFF808080u), green(2 * 2, 0xFF00FF00u);
+        EXPECT_TRUE(pw::showFrame(window, grey.data(), 16, 16));
+        EXPECT_TRUE(pw::showFrame(window, green.data(), 2, 2));
+    });
+    presenter.join();
+    drain();
+    EXPECT_EQ(shownColour(sdl, 10, 10), 0x00FF00u);
+    EXPECT_EQ(shownColour(sdl, 399, 299), 0x00FF00u);
+
+    EXPECT_FALSE(pw::showFrame(window, nullptr, 8, 4));
+    EXPECT_FALSE(pw::showFrame(window, frame.data(), 0, 4));
+    EXPECT_FALSE(pw::showFrame(window + 1, frame.data(), 8, 4));  // no such window on the display
+    ASSERT_TRUE(pw::destroyWindow(window));
+    EXPECT_FALSE(pw::showFrame(window, frame.data(), 8, 4));
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ namespace plat::input::sdl {
 
 // Feeds one SDL event (an SDL_Event) into the devices the engine reads: keys into the
 // keyboard state, motion, wheel and buttons into the mouse; losing the window's focus lifts
-// every key and costs each acquired keyboard its acquisition. Other events are ignored.
-void feedEvent(const void* sdlEvent);
+// every key and costs each acquired keyboard its acquisition; controller and joystick events
+// plug, unplug and set the pads and controllers (SdlPads.h). Other events are ignored.
+// True when a device was plugged or unplugged (the window system's "devices changed").
+bool feedEvent(const void* sdlEvent);
 
 }  // namespace plat::input::sdl

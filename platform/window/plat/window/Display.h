@@ -1,9 +1,17 @@
 // The real display: windows of the thread that opened it become SDL windows on the desktop
-// (title, size, visibility, minimise), and SDL's events become the window messages the
-// engine already handles (close, size, activate, keys, mouse), pumped by that thread's
-// peekMessage and getMessage. Key, mouse and focus events also feed plat::input. Without a
-// display every window stays headless, as before.
+// (title, size, visibility, minimise, raising; a frameless window over the monitor is full
+// screen there), and SDL's events become the window messages the engine already handles
+// (close, size, activate, keys, characters, input-method compositions, mouse), pumped by that
+// thread's peekMessage and getMessage. The cursor counter, pointer moves and capture act on
+// the real pointer; message boxes also show on the desktop. Key, mouse, focus and controller
+// events feed plat::input (SDL's controllers open with the display); a controller plugged in
+// or out posts WM_DEVICECHANGE to every window on the display. An X server that goes away
+// gets every window WM_CLOSE, and the windows stay headless. Without a display every window
+// stays headless, as before.
 #pragma once
+#include <plat/window/Window.h>
+
+#include <cstdint>
 
 namespace plat::window {
 
@@ -16,5 +24,12 @@ bool openDisplay(bool forceHeadless);
 // ones.
 void closeDisplay();
 bool displayOpen();
+
+// Hands a frame to a window on the display: 32-bit words 0xAARRGGBB, width words a row, rows
+// top to bottom (what the graphics device's present hook gives). The display thread shows it,
+// scaled to the client area, in its next pump; a frame not shown yet is replaced by the next.
+// The pixels are copied. Any thread. False when the window is not on the display or the frame
+// is empty.
+bool showFrame(Window window, const std::uint32_t* pixels, std::uint32_t width, std::uint32_t height);
 
 }  // namespace plat::window

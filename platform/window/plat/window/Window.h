@@ -59,11 +59,14 @@ constexpr std::uint32_t kMouseMove = 0x0200;
 constexpr std::uint32_t kLButtonDown = 0x0201;
 constexpr std::uint32_t kLButtonUp = 0x0202;
 constexpr std::uint32_t kCaptureChanged = 0x0215;
+constexpr std::uint32_t kDeviceChange = 0x0219;  // wParam kDeviceNodesChanged: a device came or went
 constexpr std::uint32_t kMoving = 0x0216;
 constexpr std::uint32_t kEnterSizeMove = 0x0231;
 constexpr std::uint32_t kExitSizeMove = 0x0232;
 constexpr std::uint32_t kUser = 0x0400;
 }  // namespace msg
+
+constexpr std::uint64_t kDeviceNodesChanged = 7;
 
 namespace hit {
 constexpr std::uint64_t kClient = 1;

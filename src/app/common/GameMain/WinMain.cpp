@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Solution/StoreClient.h>
 #include <plat/fs/Folder.h>
 #include <plat/gpu/Gpu.h>
+#include <plat/gpu/PresentHook.h>
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
 #include <plat/window/Display.h>
@@ -38,6 +39,12 @@ unsigned char* gBlock = nullptr;
 std::size_t gBlockSize = 0;
 
 void Report(const char* reason) { std::fprintf(stderr, "hollinfall: %s\n", reason); }
+
+// Whatever the device presents, the window on the display shows.
+void ShowPresentedFrame(std::int64_t window, const std::uint32_t* pixels, std::uint32_t width, std::uint32_t height,
+                        void*) {
+    pw::showFrame(window, pixels, width, height);
+}
 
 }  // namespace
 
@@ -268,7 +275,7 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
         bool headless = false;
         for (int i = 1; i < argumentCount && arguments; ++i)
             if (arguments[i] && std::strcmp(arguments[i], "--headless") == 0) headless = true;
-        pw::openDisplay(headless);
+        if (pw::openDisplay(headless)) plat::gpu::setPresentHook(&ShowPresentedFrame, nullptr);
         const pw::Window window = Fw::CreateFrameworkWindow();
         const pw::Menu menuBar = pw::createMenu();
         if (!window || !menuBar) {
@@ -308,6 +315,7 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
         }
         if (menuBar) pw::destroyMenu(menuBar);
         if (window) Fw::DestroyFrameworkWindow(window);
+        plat::gpu::setPresentHook(nullptr, nullptr);
         pw::closeDisplay();
     }
     ShutdownStoreLayer();

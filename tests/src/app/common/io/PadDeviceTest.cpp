@@ -1,8 +1,11 @@
 #include <app/common/io/Hid.h>
 #include <app/common/io/PadDevice.h>
+#include <plat/input/SdlKeys.h>
+#include <plat/input/SdlPads.h>
 #include <plat/input/Testing.h>
 #include <plat/os/Clock.h>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -363,6 +366,66 @@ TEST_F(PadDeviceThreadTest, TheLastReleaseStopsTheThreadAndFreesTheManager) {
     EXPECT_FALSE(pads_[1].readDevice(&buttons, &left, &right));
     EXPECT_EQ(0u, buttons);
     EXPECT_EQ(0.0f, left.x);
+}
+
+// A pad of SDL's (a virtual one) plugged in while the device thread runs: what the window
+// system's "devices changed" sets off finds it, its buttons reach the slot, and unplugged it
+// reads neutral at once.
+TEST_F(PadDeviceThreadTest, AnSdlPadPluggedInWhileRunningIsReadAndUnpluggedReadsNeutral) {
+    ASSERT_TRUE(plat::input::sdl::openControllers());
+    auto pump = [] {
+        int changes = 0;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) changes += plat::input::sdl::feedEvent(&e) ? 1 : 0;
+        return changes;
+    };
+    pump();
+    rig::reset();
+    start();
+    EXPECT_EQ(0u, getPadDeviceManager()->recordCount());
+
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    ASSERT_NE(joystick, nullptr);
+    ASSERT_EQ(pump(), 1);
+    onDevicesChanged();  // what WM_DEVICECHANGE does
+    advance(1000);
+    EXPECT_EQ(1u, getPadDeviceManager()->recordCount());
+    EXPECT_EQ(1, slot(0).valid);
+
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    pump();
+    advance(10);
+    std::uint32_t buttons = 0;
+    StickVector left, right;
+    EXPECT_TRUE(pads_[0].readDevice(&buttons, &left, &right));
+    EXPECT_EQ(pad::kRightButtonDown, buttons);
+    EXPECT_NEAR(1.0f, left.x, kTolerance);
+
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(joystick);
+    SDL_JoystickClose(joystick);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
+            ASSERT_EQ(SDL_JoystickDetachVirtual(i), 0);
+        }
+    }
+    EXPECT_EQ(pump(), 1);
+    advance(10);
+    EXPECT_EQ(0, slot(0).valid);
+    buttons = 1;
+    EXPECT_FALSE(pads_[0].readDevice(&buttons, &left, &right));
+    EXPECT_EQ(0u, buttons);
+    EXPECT_EQ(0.0f, left.x);
+    plat::input::XInputState state{};
+    EXPECT_EQ(plat::input::Result::NotAttached, plat::input::xinputGetState(0, &state));
+    plat::input::sdl::closeControllers();
 }
 
 }  // namespace
