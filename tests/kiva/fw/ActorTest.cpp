@@ -380,6 +380,28 @@ TEST_F(ActorWorldTest, TheLastRowsTransformsRunOnTheMainThreadParentsFirst) {
     }
 }
 
+// Children of one parent share a row and run side by side; each reads the parent's matrix,
+// which the parent's own row, earlier, has left ready, so none of them computes it.
+TEST_F(ActorWorldTest, SiblingsReadAParentMatrixMadeInTheParentsRow) {
+    TestActor* root = Make("root");
+    std::vector<TestActor*> children;
+    const Vector zero(0, 0, 0, 0);
+    for (int i = 0; i < 6; ++i) {
+        children.push_back(Make(("S" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(children.back()->AttachToActor(root, -1, Vector(float(i), 0, 0, 1), zero));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int frame = 1; frame <= 200 && std::chrono::steady_clock::now() < deadline; ++frame) {
+        root->SetPosition(Vector(0, float(frame), 0, 1));
+        RunFrame();
+        for (int i = 0; i < 6; ++i) {
+            Vector position;
+            children[std::size_t(i)]->GetPosition(position);
+            ASSERT_TRUE(Near(Vector(float(i), float(frame), 0, 1), position)) << "frame " << frame << ", child " << i;
+        }
+    }
+}
+
 TEST_F(ActorWorldTest, AttachedActorsTakeTheParentMatrixWithTheOffsetFirst) {
     TestActor* parent = Make("parent");
     TestActor* child = Make("child");
