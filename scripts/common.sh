@@ -42,3 +42,14 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "-DSANITIZE=$SANITIZE" "${extra[@]}" >/dev/null
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
+
+# The sanitizers' run-time options for tests under SANITIZE builds, with the suppression files
+# for reports inside system libraries that no code of ours takes part in (each file says why).
+export_sanitizer_options() {
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}"
+  local suppressions="$ROOT/scripts/sanitizers"
+  export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:$TSAN_OPTIONS"
+}

@@ -350,6 +350,9 @@ int xkqFromDescription(const char* descriptionPath, const char* outPath) {
 // A package of sheets, each entry named after its sheet (the resident package); or, with a
 // description file and an output, any package from its entry lines.
 int xkq(int argc, char** argv) {
+    // A folder first is neither a description to read nor a package to write.
+    if (plat::fs::isFolder(argv[2]))
+        return std::fprintf(stderr, "vireo-pack: %s is a folder, not a description or a package\n", argv[2]), 1;
     if (argc == 4 && isXkqDescription(argv[2])) return xkqFromDescription(argv[2], argv[3]);
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries;
     for (int i = 3; i < argc; ++i) {

@@ -351,6 +351,57 @@ TEST_F(ActorWorldTest, LevelsStopAtTwoHundredInsteadOfWrapping) {
     EXPECT_EQ(200, chain[6]->GetUpdateLevel());
 }
 
+// Past the fourth link every level is the last row's. Side by side there, a child would read
+// its parent's matrix while the parent writes it; they run on the main thread instead, each
+// parent before its children, so the whole chain follows a root moved this very frame.
+TEST_F(ActorWorldTest, TheLastRowsTransformsRunOnTheMainThreadParentsFirst) {
+    std::vector<TestActor*> chain;
+    const Vector zero(0, 0, 0, 0);
+    for (int i = 0; i < 7; ++i) {
+        chain.push_back(Make(("C" + std::to_string(i)).c_str()));
+        if (i > 0) {
+            ASSERT_TRUE(chain[std::size_t(i)]->AttachToActor(chain[std::size_t(i) - 1], -1, Vector(1, 0, 0, 1), zero));
+        }
+    }
+    for (int i = 0; i < 7; ++i) {
+        TestActor* a = chain[std::size_t(i)];
+        const bool last = a->GetUpdateLevel() + a->GetUpdateLevelOffset() >= Actor::kMaxRowOffset;
+        EXPECT_EQ(last ? Common::kMainThreadSlot : Common::kSharedSlot, a->GetTransformTask().threadSlot) << i;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int frame = 1; frame <= 200 && std::chrono::steady_clock::now() < deadline; ++frame) {
+        chain[0]->SetPosition(Vector(float(frame), 0, 0, 1));
+        RunFrame();
+        for (int i = 1; i < 7; ++i) {
+            Vector position;
+            chain[std::size_t(i)]->GetPosition(position);
+            ASSERT_TRUE(Near(Vector(float(frame + i), 0, 0, 1), position)) << "frame " << frame << ", link " << i;
+        }
+    }
+}
+
+// Children of one parent share a row and run side by side; each reads the parent's matrix,
+// which the parent's own row, earlier, has left ready, so none of them computes it.
+TEST_F(ActorWorldTest, SiblingsReadAParentMatrixMadeInTheParentsRow) {
+    TestActor* root = Make("root");
+    std::vector<TestActor*> children;
+    const Vector zero(0, 0, 0, 0);
+    for (int i = 0; i < 6; ++i) {
+        children.push_back(Make(("S" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(children.back()->AttachToActor(root, -1, Vector(float(i), 0, 0, 1), zero));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int frame = 1; frame <= 200 && std::chrono::steady_clock::now() < deadline; ++frame) {
+        root->SetPosition(Vector(0, float(frame), 0, 1));
+        RunFrame();
+        for (int i = 0; i < 6; ++i) {
+            Vector position;
+            children[std::size_t(i)]->GetPosition(position);
+            ASSERT_TRUE(Near(Vector(float(i), float(frame), 0, 1), position)) << "frame " << frame << ", child " << i;
+        }
+    }
+}
+
 TEST_F(ActorWorldTest, AttachedActorsTakeTheParentMatrixWithTheOffsetFirst) {
     TestActor* parent = Make("parent");
     TestActor* child = Make("child");

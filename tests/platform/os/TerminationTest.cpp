@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,11 +22,23 @@ namespace {
 std::atomic<int> gHookRuns{0};
 void CountingHook() { gHookRuns.fetch_add(1); }
 
+// True when the thread blocks SIGTERM (its "SigBlk" mask in /proc): a signal sent to the
+// process never lands there. The thread sanitizer's own background thread is one.
+bool BlocksTermination(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+// The threads of this process a signal to the process may land on.
 std::vector<pid_t> ThreadsOfThisProcess() {
     std::vector<pid_t> tids;
     if (DIR* d = opendir("/proc/self/task")) {
         while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') tids.push_back(pid_t(std::atoi(e->d_name)));
+            if (e->d_name[0] != '.' && !BlocksTermination(pid_t(std::atoi(e->d_name))))
+                tids.push_back(pid_t(std::atoi(e->d_name)));
         closedir(d);
     }
     return tids;

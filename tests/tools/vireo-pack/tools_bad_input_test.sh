@@ -33,6 +33,8 @@ refusals=(
   "reslist: package is a folder|cannot read $WORK/folder|-|$PACK reslist $WORK/folder"
   "txb: image is a folder|cannot read $WORK/folder|$WORK/out.txb|$PACK txb $WORK/folder $WORK/out.txb"
   "xkq: an entry file is a folder|cannot read|$WORK/out.xkq|$PACK xkq $WORK/in/folder-entry.txt $WORK/out.xkq"
+  "xkq: the description is a folder|$WORK/folder is a folder|$WORK/out.xkq|$PACK xkq $WORK/folder $WORK/out.xkq"
+  "xkq: the package is a folder|$WORK/folder is a folder|-|$PACK xkq $WORK/folder $WORK/in/empty.txt $WORK/in/blank.txt"
   "vireo-shaders: source is a folder|cannot read $WORK/folder|$WORK/out.cpp|$SHADERS $WORK/out.cpp Ns kPs ps_4_0 main $WORK/folder"
   "vireo-shaders: a missing source|cannot read $WORK/nowhere.hlsl|$WORK/out.cpp|$SHADERS $WORK/out.cpp Ns kPs ps_4_0 main $WORK/nowhere.hlsl"
   "skeleton: text is a folder|cannot read $WORK/folder|$WORK/out.skl|$PACK skeleton $WORK/folder $WORK/out.skl"

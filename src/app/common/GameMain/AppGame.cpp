@@ -665,13 +665,15 @@ std::int32_t AppGame::LanguageSettingCode() {
     return -1;
 }
 
-Varn::Kiva::Engine::Fw::Framework::Framework* createAppGame() {
+Varn::Kiva::Engine::Fw::Framework::Framework* createAppGame(std::string* failure) {
     initDebugLog();
     AppGame* game = new (Mem::MakeTag("Vireo.GameMain")) AppGame();
     if (game && game->StartupFailed()) {
         // The quit byte alone would end the program with 0 and no word.
-        std::fprintf(stderr, "hollinfall: no \"%s\" folder in %s or any folder above it\n", kDataFolderName,
-                     game->GetStartFolder()[0] ? game->GetStartFolder() : "(program folder unknown)");
+        if (failure)
+            *failure = std::string("no \"") + kDataFolderName + "\" folder in " +
+                       (game->GetStartFolder()[0] ? game->GetStartFolder() : "(program folder unknown)") +
+                       " or any folder above it";
         delete game;
         return nullptr;
     }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Fw/Framework.h>
@@ -577,9 +578,9 @@ private:
 const char* MenuLanguageName(std::int32_t code);
 
 // Sets up the debug log, then allocates the application object from the current space under
-// "Vireo.GameMain"; null when the allocation fails or no data folder was found (the reason
-// goes to standard error). Called once by program entry.
-Varn::Kiva::Engine::Fw::Framework::Framework* createAppGame();
+// "Vireo.GameMain"; null when the allocation fails or no data folder was found, with the
+// reason in *failure for the data folder (left alone otherwise). Called once by program entry.
+Varn::Kiva::Engine::Fw::Framework::Framework* createAppGame(std::string* failure);
 
 // The game's engine log function: silent in this build (the debug print is off), except
 // that level 4 stops the program with the text on standard error.

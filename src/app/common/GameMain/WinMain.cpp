@@ -285,9 +285,11 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
             configuration.window = reinterpret_cast<void*>(static_cast<std::intptr_t>(window));
             configuration.menuBar = reinterpret_cast<void*>(static_cast<std::intptr_t>(menuBar));
 
-            Fw::Framework* application = createApplication ? createApplication() : nullptr;
+            std::string failure;
+            Fw::Framework* application = createApplication ? createApplication(&failure) : nullptr;
             if (!application) {
-                Report("cannot create the application object");
+                // One line: the factory's own reason when it gave one.
+                Report(failure.empty() ? "cannot create the application object" : failure.c_str());
                 exitCode = 1;
             } else if (!application->IsQuitRequested()) {
                 application->SetWindowHost(Fw::GetPlatformWindowHost());

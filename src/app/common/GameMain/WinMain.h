@@ -77,7 +77,9 @@ bool StartHeartBeat();
 // with the reason in *error for an unknown backend, a missing value or a bad N.
 bool ApplyGraphicsOptions(int argumentCount, char** arguments, const char* setting, std::string* error);
 
-using ApplicationFactory = Varn::Kiva::Engine::Fw::Framework::Framework* (*)();
+// Makes the application object; on null it may put the reason in *failure, which program
+// entry reports in place of its own words.
+using ApplicationFactory = Varn::Kiva::Engine::Fw::Framework::Framework* (*)(std::string* failure);
 
 // The whole program. Returns only on the paths that end before the message loop ran: 0 for a
 // second instance or a quit asked for while the application was constructed, 1 after a

@@ -78,6 +78,14 @@ std::uintptr_t passThroughLock(std::uintptr_t lock, std::uintptr_t, std::uintptr
     return 0;
 }
 
+// The archive path of a file id, or the id itself when no list names it.
+void fileName(std::uint64_t id, char* out, std::size_t capacity) {
+    io::FileController* controller = io::FileController::instance();
+    if (!controller || controller->resolveId(std::uint32_t(id), std::uint32_t(id >> 32), out, std::int32_t(capacity),
+                                             nullptr) < 0)
+        std::snprintf(out, capacity, "file 0x%02x%08x", unsigned(id >> 32) & 0xFF, unsigned(id));
+}
+
 FixedName numbered(const char* format, std::int32_t n) {
     char text[32];
     std::snprintf(text, sizeof text, format, n);
@@ -272,12 +280,12 @@ const char* GuiResourceLoader::loadResidentPacks(std::int32_t languageIndex) {
         const char* name;
         GuiFileIds ids;
         std::int32_t category;
-        const char* stopReason;  // null: not required
+        bool required;
     };
     const Pack packs[] = {
-        {"system", {gui(0x200), gui(0x201)}, kGuiCategoryResident, "the GUI pack \"system\" is not loaded"},
-        {"font", guiFileIds(GuiFileRow::Font, languageIndex), kGuiCategoryFont, "the GUI pack \"font\" is not loaded"},
-        {"fontx", guiFileIds(GuiFileRow::FontX, languageIndex), kGuiCategoryFont, nullptr},
+        {"system", {gui(0x200), gui(0x201)}, kGuiCategoryResident, true},
+        {"font", guiFileIds(GuiFileRow::Font, languageIndex), kGuiCategoryFont, true},
+        {"fontx", guiFileIds(GuiFileRow::FontX, languageIndex), kGuiCategoryFont, false},
     };
     for (const Pack& pack : packs) {
         const FixedName name = FixedName::fromText(pack.name);
@@ -288,11 +296,19 @@ const char* GuiResourceLoader::loadResidentPacks(std::int32_t languageIndex) {
         request.imageFileId = pack.ids.image;
         request.category = pack.category;
         load(request);
-        if (!pack.stopReason) continue;
+        if (!pack.required) continue;
         ThreadUtil::MutexEx::lock(lock());
         const bool found = findEntry(name, pack.category) != nullptr;
         ThreadUtil::MutexEx::unlock(lock());
-        if (!found) return pack.stopReason;
+        if (found) continue;
+        char data[256];
+        char image[256];
+        fileName(pack.ids.data, data, sizeof data);
+        fileName(pack.ids.image, image, sizeof image);
+        std::snprintf(stopReason_, sizeof stopReason_,
+                      "the GUI pack \"%s\" (%s and %s) is not loaded: the GUI loader's table is full", pack.name,
+                      data, image);
+        return stopReason_;
     }
     createHeap();
     return nullptr;

@@ -106,8 +106,9 @@ public:
     void unloadNoLock(const FixedName& name, std::int32_t kind) override;
 
     // Start-up's packs "system" (category 3), "font" and "fontx" (category 2, by language
-    // index), then the heap. Null, or why start-up must stop: "system" or "font" is not in
-    // the table afterwards (missing files still take an entry; a full table does not).
+    // index), then the heap. Null, or why start-up must stop, naming the pack's two files:
+    // "system" or "font" is not in the table afterwards (missing files still take an entry;
+    // a full table does not). The reason is held by the loader until the next call.
     const char* loadResidentPacks(std::int32_t languageIndex);
 
     void createHeap();
@@ -162,6 +163,7 @@ private:
     void* guiHeapMemory_ = nullptr;
     std::int32_t navimapCount_ = 0;
     EffectLoader* effects_ = nullptr;
+    char stopReason_[640] = {};
 };
 
 }  // namespace vireo::loader

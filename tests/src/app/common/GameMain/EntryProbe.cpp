@@ -108,7 +108,7 @@ private:
     bool posted_ = false;
 };
 
-Fw::Framework* CreateProbeGame() {
+Fw::Framework* CreateProbeGame(std::string*) {
     return new (Varn::Kiva::Engine::Memory::MakeTag("Vireo.GameMain")) ProbeGame();
 }
 

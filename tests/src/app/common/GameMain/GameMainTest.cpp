@@ -268,15 +268,16 @@ std::filesystem::path CopyDemoGame(const std::string& folder) {
     return program;
 }
 
-// The program and a copy of the demo data without one file: start-up stops with its reason
-// on standard error and a non-zero exit.
+// The program and a copy of the demo data without one file (or without the whole folder):
+// start-up stops with its one reason on standard error and a non-zero exit.
 TEST(GameMain, ResidentStartUpStopsWithoutARequiredFileList) {
     namespace fs = std::filesystem;
     struct Case {
-        const char* removed;
+        const char* removed;  // "" for the data folder itself
         const char* reason;
     };
     const Case cases[] = {
+        {"", "hollinfall: no \"tarka_data\" folder in "},
         {"sys/filelist.win32.bin", "no area file list"},
         {"sys/filelist2.win32.bin", "the second file list sys/filelist2.win32.bin is missing"},
         {"sys/filelist_scr.win32.bin", "the script file list sys/filelist_scr.win32.bin is missing"},
@@ -287,7 +288,8 @@ TEST(GameMain, ResidentStartUpStopsWithoutARequiredFileList) {
         const std::string folder = ScratchFolder();
         ASSERT_FALSE(folder.empty());
         const fs::path program = CopyDemoGame(folder);
-        fs::remove(fs::path(folder) / "game" / "tarka_data" / c.removed);
+        const fs::path data = fs::path(folder) / "game" / "tarka_data";
+        fs::remove_all(c.removed[0] ? data / c.removed : data);
         const RunResult run = RunLogged(program.string(), folder, "");
         fs::remove_all(folder);
         ASSERT_TRUE(run.ended) << "start-up did not stop";
@@ -295,6 +297,8 @@ TEST(GameMain, ResidentStartUpStopsWithoutARequiredFileList) {
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << "\n" << run.output;
         EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("<3330>"), std::string::npos) << run.output;
+        // No second, generic line after the reason.
+        EXPECT_EQ(run.output.find("cannot create the application object"), std::string::npos) << run.output;
     }
 }
 

@@ -302,17 +302,35 @@ TEST_F(GuiLoading, StartUpPacksFollowTheLanguageIndex) {
     loader_->unloadAll();
 }
 
-TEST_F(GuiLoading, AFullTableStopsStartUpAtSystem) {
-    for (int i = 0; i < 128; ++i) {
-        GuiResourceRequest r;
-        r.name = FixedName::fromText(("g" + std::to_string(i)).c_str());
-        ASSERT_EQ(0, loader_->load(r)) << i;
+// A full table stops start-up at the first required pack without an entry; the reason names
+// the pack, its two files (as the archive lists them, or their ids) and the cause.
+TEST_F(GuiLoading, AFullTableStopsStartUpNamingThePackAndItsFiles) {
+    struct Case {
+        int taken;  // entries filled before start-up's packs
+        std::int32_t language;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {128, 0,
+         "the GUI pack \"system\" (gui/" + std::to_string(kGui | 0x200) + " and gui/" + std::to_string(kGui | 0x201) +
+             ") is not loaded: the GUI loader's table is full"},
+        {127, 10,
+         "the GUI pack \"font\" (gui/" + std::to_string(kGui | 0x206) + " and gui/" + std::to_string(kGui | 0x207) +
+             ") is not loaded: the GUI loader's table is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taken);
+        for (int i = 0; i < c.taken; ++i) {
+            GuiResourceRequest r;
+            r.name = FixedName::fromText(("g" + std::to_string(i)).c_str());
+            ASSERT_EQ(0, loader_->load(r)) << i;
+        }
+        const char* reason = loader_->loadResidentPacks(c.language);
+        ASSERT_NE(nullptr, reason);
+        EXPECT_EQ(c.expected, std::string(reason));
+        EXPECT_EQ(nullptr, loader_->guiHeap());
+        loader_->unloadAll();
     }
-    const char* reason = loader_->loadResidentPacks(0);
-    ASSERT_NE(nullptr, reason);
-    EXPECT_NE(nullptr, std::strstr(reason, "\"system\""));
-    EXPECT_EQ(nullptr, loader_->guiHeap());
-    loader_->unloadAll();
 }
 
 TEST_F(GuiLoading, TheHeapIsMadeOnce) {

@@ -522,7 +522,11 @@ void Actor::SetUpdateLevel(std::uint8_t level) {
         if (level == updateLevel_) return;
     }
     const std::int32_t rows = level + updateLevelOffset_;
-    MoveSceneTask(transformTask_, kTransformRow + rows);
+    // Levels stop at the last row, so a parent and its children can all land there, where
+    // side by side a child would read the matrix its parent is writing. That row's transforms
+    // run one after another on the main thread, each parent appended before its children.
+    MoveSceneTask(transformTask_, kTransformRow + rows,
+                  rows >= kMaxRowOffset ? Common::kMainThreadSlot : Common::kSharedSlot);
     if (characterController_) characterController_->SetUpdateLevel(rows);
     if (scheduleController_) scheduleController_->SetUpdateLevel(rows);
     if (modelObject_) modelObject_->SetUpdateLevel(rows);

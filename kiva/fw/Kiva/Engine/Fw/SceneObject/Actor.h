@@ -156,6 +156,7 @@ public:
     void GetAttachRotation(Vector& out) override;
 
     // A level whose rows would pass level + offset 200 is clamped there with a level-2 report.
+    // The transforms at level + offset 200 run on the main thread, the others on any thread.
     void SetUpdateLevel(std::uint8_t level) override;
     std::uint8_t GetUpdateLevel() override { return updateLevel_; }
     void SetUpdateLevelOffset(std::uint8_t offset) override;

@@ -59,13 +59,16 @@ void UnlinkSceneTask(Common::TaskNode& node) {
     table->Unlock();
 }
 
-void MoveSceneTask(Common::TaskNode& node, std::int32_t row) {
+void MoveSceneTask(Common::TaskNode& node, std::int32_t row) { MoveSceneTask(node, row, node.threadSlot); }
+
+void MoveSceneTask(Common::TaskNode& node, std::int32_t row, std::int32_t slot) {
     Common::TaskTable* table = SceneTaskTable();
     if (table && node.IsLinked()) {
-        table->MoveTask(&node, row, node.threadSlot);
+        table->MoveTask(&node, row, slot);
         return;
     }
     node.row = row;
+    node.threadSlot = slot;
 }
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject

@@ -27,5 +27,7 @@ bool AddSceneTask(::Varn::Kiva::Engine::Common::TaskNode& node);
 void UnlinkSceneTask(::Varn::Kiva::Engine::Common::TaskNode& node);
 // A linked node moves to (row, its slot); an unlinked one only records the row.
 void MoveSceneTask(::Varn::Kiva::Engine::Common::TaskNode& node, std::int32_t row);
+// The same with another thread slot as well (appended at the tail of that list).
+void MoveSceneTask(::Varn::Kiva::Engine::Common::TaskNode& node, std::int32_t row, std::int32_t slot);
 
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject
