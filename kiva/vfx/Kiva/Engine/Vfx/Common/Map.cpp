@@ -17,7 +17,7 @@ BaseMap::BaseMap(std::uint32_t capacity, std::uint32_t keySize, std::uint32_t va
                  std::uint32_t objectSize, bool inPlace) {
     if (capacity > kMaxCapacity || keySize % 4 != 0 || valueSize % 4 != 0 || objectSize == 0 || keySize > 252 ||
         valueSize > 252 || extraSize > 255 || keySize + valueSize + extraSize == 0)
-        Io::StopProgram(nullptr);
+        Io::StopProgram("[BaseMap] construction with a bad capacity or size", false);
     capacity_ = capacity;
     objectSize_ = objectSize;
     inPlace_ = inPlace ? 1 : 0;

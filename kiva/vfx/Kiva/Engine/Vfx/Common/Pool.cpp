@@ -46,7 +46,7 @@ void* BasePool::GetValue(std::uint32_t link) const {
 
 BasePool::BasePool(std::uint32_t blockSize, std::uint32_t valueSize) {
     if (valueSize % 4 != 0 || blockSize < kHeaderSize || 2ull * (valueSize + 4) >= blockSize - kHeaderSize)
-        Io::StopProgram(nullptr);
+        Io::StopProgram("[BasePool] construction with a bad block or value size", false);
     std::uint32_t capacity = (blockSize - kHeaderSize) / (valueSize + 4);
     if (capacity & 1) --capacity;
     if (capacity > kMaxCells) capacity = kMaxCells - 1;

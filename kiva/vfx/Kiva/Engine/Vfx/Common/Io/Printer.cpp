@@ -285,9 +285,9 @@ const char* Printer::GetHistoryLine(std::uint32_t level, std::int32_t n) const {
     return ring.lines + std::size_t(position) * lineSize_;
 }
 
-void StopProgram(const char* message) {
+void StopProgram(const char* message, bool print) {
     Printer* printer = Printer::GetInstance();
-    if (message) printer->Print(0, "%s", message);
+    if (message && print) printer->Print(0, "%s", message);
     printer->PrintAll(100);
     plat::os::fatal("%s", message ? message : "[vfx] stop");
 }

@@ -113,7 +113,8 @@ private:
     std::uint8_t callbackDepth_ = 0;
 };
 
-// Prints message at level 0 (none when null), replays PrintAll (100) and stops the program.
-[[noreturn]] void StopProgram(const char* message);
+// Prints message at level 0 (none when null or when print is false), replays PrintAll (100)
+// and stops the program with message as the stop's cause.
+[[noreturn]] void StopProgram(const char* message, bool print = true);
 
 }  // namespace Varn::Kiva::Engine::Vfx::Common::Io
