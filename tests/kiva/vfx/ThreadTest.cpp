@@ -24,11 +24,14 @@ class NamedThread : public CT::BaseThread {
 public:
     using BaseThread::BaseThread;
     ~NamedThread() override { Join(); }
+    // Holds the thread until the test lets it go, so its name can be read while it lives.
     std::int32_t Run() override {
         ran.store(true);
+        WaitUntil([this] { return release.load(); });
         return 0;
     }
     std::atomic<bool> ran{false};
+    std::atomic<bool> release{true};
 };
 
 TEST(BaseThread, NamesAreCutTo31AndAnEmptyNameHasADefault) {
@@ -47,12 +50,14 @@ TEST(BaseThread, NamesAreCutTo31AndAnEmptyNameHasADefault) {
 
 TEST(BaseThread, StartRunsTheBodyWithItsNameAndPriorityRecorded) {
     NamedThread thread("vfx-test-start", 2, 0x10000, 5);
+    thread.release = false;
     thread.Start();
     EXPECT_TRUE(thread.IsStarted());
     char name[64] = {};
     ASSERT_TRUE(plat::os::threadName(thread.GetThreadId(), name, sizeof name));
     EXPECT_STREQ(name, "vfx-test-start");
     EXPECT_EQ(plat::os::threadPriority(thread.GetThreadId()), 2);
+    thread.release = true;
     thread.Join();
     EXPECT_TRUE(thread.ran.load());
     EXPECT_FALSE(thread.IsStarted());

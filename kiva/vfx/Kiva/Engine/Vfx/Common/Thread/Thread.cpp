@@ -41,8 +41,9 @@ void YieldThread() { plat::os::yieldThread(); }
 BaseThread::BaseThread(const char* name, std::int32_t priority, std::uint32_t stackSize, std::uintptr_t userData)
     : userData_(userData), priority_(priority), stackSize_(stackSize) {
     if (!name || !name[0]) name = "Vfx-Thread.?";
-    std::strncpy(name_, name, kNameSize - 1);
-    name_[kNameSize - 1] = '\0';
+    const std::size_t length = strnlen(name, kNameSize - 1);
+    std::memcpy(name_, name, length);
+    name_[length] = '\0';
 }
 
 BaseThread::~BaseThread() { Join(); }
@@ -125,7 +126,7 @@ void UnlockCondition::Wait() {
     const std::int32_t participants = participants_;
     mutex_->Unlock();
     if (participants != 0) {
-        if (arrived == participants) {
+        if (arrived >= participants) {
             arrivalBarrier_->Set();
             allArrived_->Set();
         } else {
@@ -157,12 +158,19 @@ void UnlockCondition::Wait() {
 }
 
 void UnlockCondition::UnlockAll() {
-    mutex_->Lock();
-    const std::int32_t participants = participants_;
-    mutex_->Unlock();
-    if (participants != 0) {
+    // The all-arrived event may be stale: it was set by an arrival that completed a smaller
+    // group (participants grow while a team of threads starts one by one). The count under
+    // the mutex decides; the event only wakes this thread to look again.
+    for (;;) {
+        mutex_->Lock();
+        const bool arrived = participants_ == 0 || waiters_ >= participants_;
+        if (arrived) allArrived_->Reset();
+        mutex_->Unlock();
+        if (arrived) break;
         allArrived_->Wait();
-        allArrived_->Reset();
+        mutex_->Lock();
+        if (waiters_ < participants_) allArrived_->Reset();
+        mutex_->Unlock();
     }
     mutex_->Lock();
     if (waiters_ > 0) {

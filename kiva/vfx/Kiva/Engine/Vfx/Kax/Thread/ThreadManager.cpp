@@ -77,8 +77,9 @@ void BaseThread::SetThreadParams(std::int32_t priority, std::uint32_t stackSize,
     if (!name || !name[0]) {
         std::snprintf(name_, kNameSize, "Vfx-Kax-Thread.%d", index_);
     } else {
-        std::strncpy(name_, name, kNameSize - 1);
-        name_[kNameSize - 1] = '\0';
+        const std::size_t length = strnlen(name, kNameSize - 1);
+        std::memcpy(name_, name, length);
+        name_[length] = '\0';
     }
 }
 
