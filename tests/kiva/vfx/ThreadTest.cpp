@@ -138,6 +138,36 @@ TEST(UnlockCondition, ReleaseWaitsForEveryParticipantThenLetsAllThrough) {
     EXPECT_EQ(condition.GetHistory().waiters[0], 2);
 }
 
+// A team that starts one thread at a time: the first arrival completed a group of one before
+// the second participant joined. The release still waits for the whole group.
+TEST(UnlockCondition, AGroupThatGrewIsReleasedOnlyWhenItIsComplete) {
+    CT::UnlockCondition condition(1);
+    std::atomic<int> through{0};
+    std::thread first([&] {
+        condition.Wait();
+        ++through;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return condition.GetWaiters() == 1; }));
+    condition.AddParticipants(1);
+    std::atomic<bool> released{false};
+    std::thread controller([&] {
+        condition.UnlockAll();
+        released = true;
+    });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(released.load());
+    EXPECT_EQ(condition.GetGeneration(), 0);
+    std::thread second([&] {
+        condition.Wait();
+        ++through;
+    });
+    first.join();
+    second.join();
+    controller.join();
+    EXPECT_EQ(through.load(), 2);
+    EXPECT_EQ(condition.GetHistory().waiters[0], 2);
+}
+
 TEST(UnlockCondition, AReleaseWithNobodyWaitingOnlyCountsAMiss) {
     CT::UnlockCondition condition(0);
     condition.UnlockAll();

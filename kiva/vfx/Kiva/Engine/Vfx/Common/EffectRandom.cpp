@@ -11,6 +11,12 @@ constexpr std::uint32_t kUpper = 0x80000000u;
 constexpr std::uint32_t kLower = 0x7FFFFFFFu;
 constexpr std::int32_t kLastIndex = EffectRandom::kStateWords - 1;  // 623
 
+constexpr std::uint64_t kReader = 1ull << 32;
+constexpr std::uint64_t kTake = kReader - 1;  // reader + 1, index - 1
+constexpr std::uint64_t kIndexMask = 0xFFFFFFFFull;
+
+std::int32_t IndexOf(std::uint64_t word) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word)); }
+
 std::uint32_t Temper(std::uint32_t y) {
     y ^= y >> 11;
     y ^= (y << 7) & 0x9D2C5680u;
@@ -28,7 +34,7 @@ void EffectRandom::Seed(std::uint32_t seed) {
     for (std::int32_t i = 1; i < kStateWords; ++i)
         state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
     Regenerate_();
-    index_.store(kLastIndex, std::memory_order_release);
+    word_.store(std::uint32_t(kLastIndex), std::memory_order_release);
 }
 
 void EffectRandom::Regenerate_() {
@@ -40,26 +46,31 @@ void EffectRandom::Regenerate_() {
 
 std::uint32_t EffectRandom::Next() {
     for (;;) {
-        readers_.fetch_add(1, std::memory_order_acquire);
-        std::int32_t k = index_.fetch_sub(1, std::memory_order_acq_rel);
+        // Adds 0xFFFFFFFF: the index goes down by one and, unless it was 0, the borrow-free
+        // carry counts this thread as a reader. A thread that takes index 0 is not counted.
+        const std::uint64_t before = word_.fetch_add(kTake, std::memory_order_acq_rel);
+        std::int32_t k = IndexOf(before);
         if (k > kLastIndex) k %= kStateWords;
         if (k >= 1) {
             const std::uint32_t word = state_[kStateWords - k];
-            readers_.fetch_sub(1, std::memory_order_release);
+            word_.fetch_sub(kReader, std::memory_order_release);
             return Temper(word);
         }
-        readers_.fetch_sub(1, std::memory_order_release);
         if (k == 0) {
-            // This thread took the last index of the generation: once every reader of the old
-            // words is done, regenerate and hand out word 0 of the new generation.
-            while (readers_.load(std::memory_order_acquire) != 0) plat::os::yieldThread();
+            // The last index of the generation: once every reader of the old words is done,
+            // regenerate and hand out word 0 of the new generation.
+            while ((word_.load(std::memory_order_acquire) >> 32) != 0) plat::os::yieldThread();
             Regenerate_();
             const std::uint32_t word = state_[0];
-            index_.store(kLastIndex, std::memory_order_release);
+            std::uint64_t current = word_.load(std::memory_order_relaxed);
+            while (!word_.compare_exchange_weak(current, (current & ~kIndexMask) | std::uint32_t(kLastIndex),
+                                                std::memory_order_release, std::memory_order_relaxed)) {
+            }
             return Temper(word);
         }
         // Another thread is regenerating; draw again once it has published the new state.
-        while (index_.load(std::memory_order_acquire) <= 0) plat::os::yieldThread();
+        word_.fetch_sub(kReader, std::memory_order_release);
+        while (IndexOf(word_.load(std::memory_order_acquire)) <= 0) plat::os::yieldThread();
     }
 }
 

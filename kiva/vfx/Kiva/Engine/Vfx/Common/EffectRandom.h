@@ -29,9 +29,10 @@ private:
     void Regenerate_();
 
     std::uint32_t state_[kStateWords];
-    std::atomic<std::int32_t> index_{0};
-    // Threads between taking an index and reading its word; regeneration waits for none.
-    std::atomic<std::int32_t> readers_{0};
+    // Low 32 bits: the shared index counter (signed). High 32 bits: threads between taking an
+    // index and reading its word, which regeneration waits out. One atomic add takes an index
+    // and counts the reader at once.
+    std::atomic<std::uint64_t> word_{0};
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Common
