@@ -342,4 +342,28 @@ TEST_F(ContextTest, EffectThreadsShareThePassesOfTheContext) {
     }
 }
 
+TEST_F(ContextTest, EffectThreadsEndingTheirLifeInTheRootWalkLeaveRootSafely) {
+    manager.reset();
+    CT::SetProcessorCountForTesting(4);
+    settings.mask = Kax::ManagerSettings::kThreadsGiven;
+    settings.threads.mask = 3;
+    SetUp();
+    context->GetThreadManager()->SetThreadModeByIndex(1);
+    ASSERT_EQ(context->GetThreadManager()->GetThreadCount(), 2u);
+    std::vector<TestEffect*> effects;
+    for (int i = 0; i < 400; ++i) effects.push_back(TestEffect::Playing(context));
+    manager->UpdateRootPhase(5000);  // all start
+    for (int i = 0; i < 400; i += 2) effects[i]->timeResult = Kax::kStepLifeOver;
+    for (int i = 1; i < 400; i += 4) effects[i]->timeResult = Kax::kStepMemoryDrain;
+    manager->UpdateRootPhase(5000);
+    for (int i = 0; i < 400; ++i) {
+        const bool removed = i % 2 == 0 || i % 4 == 1;
+        EXPECT_EQ(context->IsInList(Kax::kListRoot, effects[i]), !removed) << i;
+        EXPECT_EQ(context->IsInList(Kax::kListException, effects[i]), removed) << i;
+        EXPECT_EQ(context->IsInList(Kax::kListCalc, effects[i]), !removed) << i;
+        EXPECT_EQ(effects[i]->Has(Kax::kStateQueuedForRemoval), removed) << i;
+        EXPECT_FALSE(effects[i]->removalPending);
+    }
+}
+
 }  // namespace

@@ -353,13 +353,15 @@ std::int32_t Context::ListShare_(std::uint32_t type, std::uint32_t list, std::in
     return count;
 }
 
-void Context::RootTimeStep_(BaseUpdatableEffect* effect, std::int32_t step) {
+void Context::RootTimeStep_(BaseUpdatableEffect* effect, std::int32_t step, bool deferRemoval) {
     const std::int32_t result = effect->UpdateTime_(step);
     switch (result) {
     case kStepFine: return;
     case kStepLifeOver:
         if (effect->IsLooping())
             effect->Rewind_(1);
+        else if (deferRemoval)
+            effect->removalPending = true;
         else
             QueueRemoval(effect);
         return;
@@ -368,7 +370,10 @@ void Context::RootTimeStep_(BaseUpdatableEffect* effect, std::int32_t step) {
                      reinterpret_cast<std::uintptr_t>(effect));
         effect->killReason = 2;
         effect->Empty_();
-        QueueRemoval(effect);
+        if (deferRemoval)
+            effect->removalPending = true;
+        else
+            QueueRemoval(effect);
         return;
     default: Common::Io::StopProgram("[Context::UpdateRoot] error");
     }
@@ -383,7 +388,7 @@ std::int32_t Context::RootShare_(std::int32_t index, std::int32_t participants, 
         BaseUpdatableEffect* effect = node->owner;
         effect->threadIndex = index;
         effect->BeginFrame_();
-        RootTimeStep_(effect, step);
+        RootTimeStep_(effect, step, true);
         ++count;
     }
     if (threads->Arrive(participants) && drawTags_) drawTags_->Clear();
@@ -395,6 +400,14 @@ std::int32_t Context::RootShare_(std::int32_t index, std::int32_t participants, 
 }
 
 void Context::BuildFrameLists_(std::int32_t step) {
+    // Every participant has left the walk: the removals it asked for can unlink now.
+    for (Tag* node = lists_[kListRoot].Head(); node;) {
+        BaseUpdatableEffect* effect = node->owner;
+        node = node->next;
+        if (!effect->removalPending) continue;
+        effect->removalPending = false;
+        QueueRemoval(effect, false);
+    }
     for (Tag* node = lists_[kListRoot].Head(); node; node = node->next) {
         BaseUpdatableEffect* effect = node->owner;
         const bool culled = effect->HasCulling() && !effect->Has(kStateFinishing) &&
@@ -477,7 +490,7 @@ void Context::UpdateRoot(std::int32_t step) {
             node = node->next;
             effect->BeginFrame_();
             if (effect->Has(kStateRestarted))
-                RootTimeStep_(effect, 0);
+                RootTimeStep_(effect, 0, false);
             else if (modeByte_ == 0)
                 effect->CalcAfterRoot_(1);
         }

@@ -123,7 +123,9 @@ private:
     std::int32_t RootShare_(std::int32_t index, std::int32_t participants, std::int32_t step);
     std::int32_t ListShare_(std::uint32_t type, std::uint32_t list, std::int32_t index, std::int32_t participants,
                             std::int32_t step);
-    void RootTimeStep_(BaseUpdatableEffect* effect, std::int32_t step);
+    // deferRemoval: inside the shared walk of "Root", where unlinking a node would race with
+    // the other participants reading its links.
+    void RootTimeStep_(BaseUpdatableEffect* effect, std::int32_t step, bool deferRemoval);
     void BuildFrameLists_(std::int32_t step);
     void WaitingPass_(std::int32_t step);
     void EmptyList_(std::uint32_t list);

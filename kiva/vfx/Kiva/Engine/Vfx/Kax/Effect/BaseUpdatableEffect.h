@@ -103,6 +103,7 @@ public:
     std::uint8_t killReason = 0;
     bool preDrawHold = false;
     bool lastPreDrawHold = false;
+    bool removalPending = false;  // asked for by the root walk, done once the walk is over
 
     bool Has(std::uint32_t bits) const { return (state & bits) != 0; }
     void Set(std::uint32_t bits) { state |= bits; }
