@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Fw/SceneObject/VfxActor.h>
 #include <Kiva/Engine/Fw/SceneObject/VfxContainer.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaActor.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
@@ -228,16 +229,20 @@ TEST(VfxActor, WorldMatrixIsTheModelMatrixOrTheSharedIdentity) {
     EXPECT_EQ(orphan->GetJointIndex("sk"), 0);
 }
 
-TEST(VfxMemory, BlocksComeAlignedFromTheGlobalSpace) {
+TEST(VfxMemory, BlocksComeAlignedFromTheGlobalSpaceThroughTheBridge) {
+    ::Varn::Kiva::Engine::KivaVfx::Kax::KivaManager::InstallMemoryCallbacks(nullptr, nullptr);
     for (std::uint32_t alignment : {16u, 64u}) {
         void* block = VfxMemory::Malloc(40, VfxMemory::kCategoryActor, alignment, "test");
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignment, 0u);
         EXPECT_EQ(::Varn::Kiva::Engine::Memory::OwnerOf(block),
                   ::Varn::Kiva::Engine::Memory::GetGlobalSpace());
+        EXPECT_STREQ(::Varn::Kiva::Engine::Memory::GetGlobalSpace()->GetBlockLabel(block),
+                     "Kiva.Vfx.Framework.Kiva.Fw");
         VfxMemory::Free(block);
     }
     VfxMemory::Free(nullptr);
+    VfxMemory::ResetCallbacks();
 }
 
 class VfxContainerTest : public ::testing::Test {

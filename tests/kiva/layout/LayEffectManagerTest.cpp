@@ -10,10 +10,12 @@
 #include <vector>
 
 #include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Default/External/Vfx/LayEffectManager.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
 
 #include "../memory/LogCapture.h"
@@ -45,10 +47,10 @@ void Hook(IEffect* effect) { gHooked.push_back(effect); }
 int gLeafAllocs = 0;
 int gLeafFrees = 0;
 void CountAlloc(std::uint32_t, const char* label) {
-    if (label && std::strcmp(label, "Kiva.Vfx") == 0) ++gLeafAllocs;
+    if (label && std::strcmp(label, "Kiva.Vfx.Framework.Kiva.Lay") == 0) ++gLeafAllocs;
 }
 void CountFree(std::uint32_t, const char* label) {
-    if (label && std::strcmp(label, "Kiva.Vfx") == 0) ++gLeafFrees;
+    if (label && std::strcmp(label, "Kiva.Vfx.Framework.Kiva.Lay") == 0) ++gLeafFrees;
 }
 
 const void* Resource(int n) { return reinterpret_cast<const void*>(std::uintptr_t(0x1000 * n)); }
@@ -61,6 +63,8 @@ protected:
         Kax::SetEffectCreationHook(&Hook);
         gHooked.clear();
         gLeafAllocs = gLeafFrees = 0;
+        // The leaves come from the game's effects space, here "GlobalSpace", labelled by category.
+        Kax::KivaManager::InstallMemoryCallbacks(nullptr, nullptr);
         Mem::GetGlobalSpace()->SetHooks(&CountAlloc, &CountFree, nullptr);
         manipulator = new (Lay::LayTag("Kiva.Lay.Extrn.Vfx")) LayEffectManipulator;
         ASSERT_NE(manipulator, nullptr);
@@ -69,6 +73,7 @@ protected:
         delete manipulator;
         EXPECT_EQ(gLeafAllocs, gLeafFrees) << "every leaf is freed";
         Mem::GetGlobalSpace()->SetHooks(nullptr, nullptr, nullptr);
+        Varn::Kiva::Engine::Vfx::Common::Memory::ResetCallbacks();
         Kax::SetEffectAutoRelease(false);
         Kax::SetEffectCreationHook(nullptr);
         Kax::SetInnerEffectCreator(nullptr);

@@ -235,6 +235,8 @@ public:
     CutWorld* GetCutWorld() const { return cutWorld_; }
     void OnInitialize() override;
     void OnFinalize() override;
+    // The framework's step, then the effects manager's resource interval is switched off.
+    void OnInitializeAfterWorld() override;
     // Hands the sound driver the game's default configuration text, then starts sound as the
     // framework does.
     void InitializeSound() override;

@@ -16,6 +16,7 @@
 #include <new>
 
 #include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Fw/Framework/Kax/KaxManager.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -152,6 +153,11 @@ void AppGame::InitializeSound() {
     if (auto* configuration = Varn::Kiva::Engine::Fw::Framework::GetInitialConfiguration())
         configuration->soundConfigurationText = kDefaultSoundConfigurationText;
     Framework::InitializeSound();
+}
+
+void AppGame::OnInitializeAfterWorld() {
+    Framework::OnInitializeAfterWorld();
+    if (auto* manager = Varn::Kiva::Engine::Fw::Framework::Kax::GetKaxManager()) manager->DisableExResource();
 }
 
 void AppGame::OnInitialize() {

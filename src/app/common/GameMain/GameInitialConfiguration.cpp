@@ -1,6 +1,7 @@
 #include "GameInitialConfiguration.h"
 
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -103,9 +104,13 @@ void assignMemorySpaces() {
         gSpaces.vfxResource = makeSpace(effectResource, "Vireo.Space.VfxResource");
     }
     gSpaces.talk = makeSpace(kTalkSpaceSize, "Vireo.Space.Talk");
+    // Before anything of the effects engine allocates (the scene's effect actors included).
+    Varn::Kiva::Engine::KivaVfx::Kax::KivaManager::InstallMemoryCallbacks(getVfxSpace(), getVfxResourceSpace());
 }
 
 void releaseMemorySpaces() {
+    // Effects blocks made after this come from "GlobalSpace", not from the spaces dropped here.
+    Varn::Kiva::Engine::KivaVfx::Kax::KivaManager::InstallMemoryCallbacks(nullptr, nullptr);
     // DefaultSpace goes next: scene objects made after this come from the global space.
     Varn::Kiva::Engine::Fw::SceneObject::MemorySpace(Mem::GetGlobalSpace());
     dropSpace(gSpaces.talk);

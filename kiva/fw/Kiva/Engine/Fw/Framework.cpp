@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Fw/Assert.h>
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 #include <Kiva/Engine/Fw/FwLocal.h>
+#include <Kiva/Engine/Fw/Framework/Kax/KaxManager.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/IWindowHost.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
@@ -60,7 +61,8 @@ int EmptyLog(const char*, int) { return 0; }
 void SceneGraphGameLog(const char* text, int level) { gGameLog(text, level == 4 ? 2 : level); }
 void SceneGraphSilence(const char*, int) {}
 
-::Varn::Kiva::Engine::SaidOnce gVfxNoted;
+// Manager flag 0x10: drawing in progress, set from the interval band's end to its next begin.
+constexpr std::uint32_t kVfxDrawingFlag = 0x10;
 ::Varn::Kiva::Engine::SaidOnce gCutNoted;
 ::Varn::Kiva::Engine::SaidOnce gLayoutNoted;
 ::Varn::Kiva::Engine::SaidOnce gPhysicsStepNoted;
@@ -194,9 +196,10 @@ void Framework::OnInitialize() {
     physicsManager = CreateManager<Physics::PhysicsManager>("physics manager");
     drawManager = CreateManager<Draw::FrameworkDrawManager>("draw manager");
 
-    // The effects engine and the cutscene player are looked up, not created here; neither
-    // exists in this build.
-    gVfxNoted.Log("[Framework] no effects engine in this build: effects steps skipped\n", 5);
+    // The effects manager publishes itself; the framework reads it back. The cutscene player
+    // is looked up, not created here.
+    Kax::CreateKaxManager();
+    vfxManager = Kax::GetKaxManager();
     if (!sceneObjectManager) sceneObjectManager = ::Varn::Kiva::Engine::Fw::SceneObject::CreateSceneObjectManager();
 
     CreateWorld();
@@ -241,7 +244,7 @@ void Framework::OnFinalize() {
     if (messageBoxManager) messageBoxManager->Stop();
     if (menuManager) menuManager->Finalize();
 
-    // Effects manager: absent, nothing to finalise.
+    if (vfxManager) vfxManager->Terminate();
     if (drawManager) drawManager->Finalize();
     if (soundManager) soundManager->Finalize();
     if (graphicsManager) graphicsManager->DetachWorld();
@@ -249,6 +252,9 @@ void Framework::OnFinalize() {
 
     delete sceneObjectManager;
     sceneObjectManager = nullptr;
+    // Created last, deleted first; its destructor unlinks its task nodes.
+    delete Kax::GetKaxManager();
+    vfxManager = nullptr;
     DeleteManager(drawManager);
     DeleteManager(physicsManager);
     DeleteManager(soundManager);
@@ -271,7 +277,7 @@ void Framework::InitializeWorldStep() {
 void Framework::OnAttachWorldDraw() { drawManager->AttachWorld(GetWorld()); }
 
 void Framework::OnInitializeAfterWorld() {
-    gVfxNoted.Log("[Framework] no effects engine in this build: effects steps skipped\n", 5);
+    if (vfxManager) vfxManager->InitializeAfterWorld(GetWorld());
 }
 
 void Framework::OnInitializeLayout(IInquiryPackResource* inquiry) { SetupLayoutSystem(inquiry); }
@@ -392,11 +398,11 @@ void Framework::OnUpdateLay(std::int32_t* step) {
 void Framework::OnSoundUpdate(std::int32_t*) { soundManager->Update(); }
 
 void Framework::ClearVfxManagerFlag() {
-    if (!vfxManager) gVfxNoted.Log("[Framework] no effects engine in this build: effects steps skipped\n", 5);
+    if (vfxManager) vfxManager->SetFlags(vfxManager->GetFlags() & ~kVfxDrawingFlag);
 }
 
 void Framework::SetVfxManagerFlag() {
-    if (!vfxManager) gVfxNoted.Log("[Framework] no effects engine in this build: effects steps skipped\n", 5);
+    if (vfxManager) vfxManager->SetFlags(vfxManager->GetFlags() | kVfxDrawingFlag);
 }
 
 void Framework::OnUpdateResourceAsync(std::int32_t*) {
@@ -494,8 +500,8 @@ void Framework::Frame() {
     graphicsManager->UpdateOutputSize();
     frameTime = pacer.Measure();
 
-    // The effects engine's deferred device commands: absent in this build.
-    if (!vfxManager) gVfxNoted.Log("[Framework] no effects engine in this build: effects steps skipped\n", 5);
+    // The effects render core's deferred device commands are flushed here once the render core
+    // exists; the manager alone defers none.
 
     // A lost device draws nothing until the pacer's Present has recovered it.
     if (!skipDrawOnce && !::Varn::Kiva::Engine::Dw::RenderInterface::IsDeviceLost()) {

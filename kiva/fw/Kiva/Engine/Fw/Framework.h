@@ -199,6 +199,8 @@ public:
     Menu::MessageBoxManager* GetMessageBoxManager() const { return messageBoxManager; }
     Memory::CompactionManager* GetCompactionManager() const { return compactionManager; }
     Graphics::GraphicsManager* GetGraphicsManager() const { return graphicsManager; }
+    // The effects manager the framework created (null before OnInitialize and after OnFinalize).
+    ::Varn::Kiva::Engine::KivaVfx::Kax::KivaManager* GetVfxManager() const { return vfxManager; }
     Sound::SoundManager* GetSoundManager() const { return soundManager; }
     Physics::PhysicsManager* GetPhysicsManager() const { return physicsManager; }
     Draw::FrameworkDrawManager* GetDrawManager() const { return drawManager; }

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Fw/Framework/Kax/KaxManager.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
@@ -347,6 +348,17 @@ TEST_F(AppGameTest, TheLayoutSystemStartsWithTheGamesInitialiserAndResourceManag
     EXPECT_NE(dynamic_cast<Varn::Kiva::Engine::Lay::Default::External::Dw::LayDefaultDisplayManager*>(
                   Lay::GetLayoutDisplayManager()),
               nullptr);
+    Frames(2);
+}
+
+TEST_F(AppGameTest, AfterTheWorldTheEffectsResourceIntervalIsSwitchedOff) {
+    if (elsewhere) return;
+    Start();
+    auto* manager = Varn::Kiva::Engine::Fw::Framework::Kax::GetKaxManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(manager->GetDefaultContext(), nullptr) << "the framework's step ran first";
+    EXPECT_FALSE(manager->IsExResourceRegistered());
+    EXPECT_EQ(manager->GetFlags() & 8u, 0u);
     Frames(2);
 }
 

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
 #include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/GameMain/GameInitialConfiguration.h>
 #include <app/common/GameMain/SoundConfigurationText.h>
@@ -97,6 +98,40 @@ TEST_F(GameSpacesTest, TheConfigurationMakesTheEffectAndTalkSpacesInsideDefaultS
     EXPECT_EQ(Mem::GetGlobalSpace(), vireo::getVfxSpace());
     EXPECT_EQ(Mem::GetGlobalSpace(), vireo::getVfxResourceSpace());
     EXPECT_EQ(nullptr, vireo::getTalkSpace());
+}
+
+int gEarlyEffectAllocations = 0;
+void* CountEarly(std::size_t, std::uint32_t, std::uint32_t, const char*, const char*, std::int32_t) {
+    ++gEarlyEffectAllocations;
+    return nullptr;
+}
+
+TEST_F(GameSpacesTest, TheEffectsMemoryGoesToTheGameSpacesFromTheirSetUp) {
+    namespace VfxMemory = Varn::Kiva::Engine::Vfx::Common::Memory;
+    gEarlyEffectAllocations = 0;
+    VfxMemory::SetCallbacks(&CountEarly, nullptr, nullptr, nullptr);
+    vireo::InitialConfiguration configuration(0, nullptr);
+    Mem::InitializeSpaces();
+    EXPECT_EQ(gEarlyEffectAllocations, 0) << "nothing allocated before the game's callbacks";
+    const struct {
+        std::uint32_t category;
+        Mem::Space* space;
+        const char* label;
+    } cases[] = {{VfxMemory::kCategoryActor, vireo::getVfxSpace(), "Kiva.Vfx.Framework.Kiva.Fw"},
+                 {VfxMemory::kCategoryIntermediateResource, vireo::getVfxResourceSpace(), "Kiva.Vfx.IntermediateResource"}};
+    for (const auto& c : cases) {
+        void* block = VfxMemory::Malloc(64, c.category, 16, "test");
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(c.space, Mem::OwnerOf(block));
+        EXPECT_STREQ(c.label, c.space->GetBlockLabel(block));
+        VfxMemory::Free(block);
+    }
+    EXPECT_EQ(gEarlyEffectAllocations, 0);
+    Mem::FinalizeSpaces();
+    void* late = VfxMemory::Malloc(64, VfxMemory::kCategoryActor, 16, "test");
+    EXPECT_EQ(Mem::GetGlobalSpace(), Mem::OwnerOf(late)) << "after the spaces went";
+    VfxMemory::Free(late);
+    VfxMemory::ResetCallbacks();
 }
 
 TEST_F(GameSpacesTest, TheCombinedSwitchMakesOneEffectSpaceOfBothParts) {

@@ -1,0 +1,61 @@
+#include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaMemory.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+
+namespace Varn::Kiva::Engine::KivaVfx::Kax {
+
+namespace {
+
+namespace Vfx = ::Varn::Kiva::Engine::Vfx;
+Vfx::Common::Io::Printer* Out() { return Vfx::Common::Io::Printer::GetInstance(); }
+
+}  // namespace
+
+void KivaManager::InstallMemoryCallbacks(::Varn::Kiva::Engine::Memory::Space* general,
+                                         ::Varn::Kiva::Engine::Memory::Space* resource) {
+    SetKivaMemorySpaces(general, resource);
+    Vfx::Common::Memory::SetCallbacks(&KivaAllocate, &KivaFree, &KivaBlockSize, &KivaSwitchNotification);
+}
+
+KivaManager::KivaManager(const ManagerSettings* settings) : Manager(settings) {
+    Out()->Print(4, "[KivaManager] resource-model manager: absent");
+}
+
+KivaManager::~KivaManager() {
+    // The effect factory goes first; it does not exist yet.
+    effectFactory_ = nullptr;
+}
+
+void KivaManager::InitializeAfterWorld(IWorld* commonWorld) {
+    if (initialized_) Vfx::Common::Io::StopProgram("multiple initialization");
+    initialized_ = true;
+    commonWorld_ = commonWorld;
+    Out()->Print(4, "[KivaManager] render-interface singletons: absent");
+    Out()->Print(4, "[KivaManager] effect factory: absent");
+    Out()->Print(4, "[KivaManager] bridge world: absent, the context is bound to the host's world");
+    Out()->Print(4, "[KivaManager] dummy model and texture resources: absent");
+    CreateDefaultContext();
+    if (Vfx::Kax::Context* context = GetDefaultContext()) {
+        if (commonWorld) context->SetWorld(commonWorld);
+        Out()->Print(4, "[KivaManager] engine control-module table: absent");
+    }
+}
+
+void KivaManager::CreateDefaultContext() { Manager::CreateDefaultContext(); }
+
+void KivaManager::Terminate() { Manager::Terminate(); }
+
+std::int32_t KivaManager::GetAllEffects(Effect** out, std::int32_t max, std::int32_t skip) {
+    if (max >= kMaxListedEffects) Vfx::Common::Io::StopProgram("GetAllEffects buffer error.");
+    Vfx::Kax::Context* context = GetCurrentContext();
+    if (!context || !out || max <= 0) return 0;
+    Effect* listed[kMaxListedEffects];
+    const std::int32_t count = context->GetEffects(listed, max, skip);
+    // Each becomes its bridge effect once bridge effects exist; until then the engine's own.
+    for (std::int32_t i = 0; i < count; ++i) out[i] = listed[i];
+    return count;
+}
+
+}  // namespace Varn::Kiva::Engine::KivaVfx::Kax

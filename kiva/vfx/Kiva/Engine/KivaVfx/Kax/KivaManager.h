@@ -1,0 +1,57 @@
+// The bridge's effects manager: the effects manager bound to the engine's memory spaces, scene
+// and renderer. The host creates it once (the framework through its KaxManager), installs the
+// memory callbacks before anything of the effects engine allocates, calls InitializeAfterWorld
+// once the application world exists, then drives the frame phases of Vfx::Kax::Manager.
+// The bridge's world, context, effect factory, render-interface singletons and dummy resources
+// come with the bridge's later parts; until then each answers absent with one log line and the
+// default context is bound to the host's world directly.
+#pragma once
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Memory {
+class Space;
+}
+
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IWorld;
+}
+
+namespace Varn::Kiva::Engine::KivaVfx::Kax {
+
+class KivaManager : public ::Varn::Kiva::Engine::Vfx::Kax::Manager {
+public:
+    using ManagerSettings = ::Varn::Kiva::Engine::Vfx::Kax::ManagerSettings;
+    using IWorld = ::Varn::Kiva::Engine::Common::ISceneObject::IWorld;
+    using Effect = ::Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect;
+    static constexpr std::int32_t kMaxListedEffects = 1024;
+
+    explicit KivaManager(const ManagerSettings* settings);
+    ~KivaManager() override;
+
+    // Installs the bridge's memory callbacks (KivaMemory.h) over these spaces: general for
+    // every category but 14, resource for 14; null means "GlobalSpace". Main thread, before
+    // the first effects allocation.
+    static void InstallMemoryCallbacks(::Varn::Kiva::Engine::Memory::Space* general,
+                                       ::Varn::Kiva::Engine::Memory::Space* resource);
+
+    // Once the world exists; a second call stops with "multiple initialization". The world is
+    // borrowed for the manager's life.
+    void InitializeAfterWorld(IWorld* commonWorld);
+    IWorld* GetCommonWorld() const { return commonWorld_; }
+
+    void CreateDefaultContext() override;
+    void Terminate() override;
+
+    // Up to max listed effects of the current context after skip; max of 1024 or more stops
+    // with "GetAllEffects buffer error.".
+    std::int32_t GetAllEffects(Effect** out, std::int32_t max, std::int32_t skip);
+
+private:
+    IWorld* commonWorld_ = nullptr;
+    void* effectFactory_ = nullptr;
+    bool initialized_ = false;
+};
+
+}  // namespace Varn::Kiva::Engine::KivaVfx::Kax

@@ -1,0 +1,119 @@
+// What the effects context needs of an effect: one list node per context list, the parent,
+// the thread index of the current pass, the state words and the per-frame operations the
+// passes call. The operations answer as an effect without units does; effects derive and
+// override. Allocated through the effects memory (category 1); `delete` removes the effect
+// from every list of its context first.
+#pragma once
+#include <Kiva/Engine/Vfx/Common/Object.h>
+#include <Kiva/Engine/Vfx/Kax/List/ListTTT.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Vfx::Kax {
+
+class Context;
+
+// The context lists an effect can be in.
+enum EffectList : std::uint32_t {
+    kListAll = 0,
+    kListException = 1,
+    kListRoot = 2,
+    kListCalc = 3,
+    kListPreDraw = 4,
+    kListUnused = 5,
+    kListAnimation = 6,
+    kListPreDrawRequest = 7,
+    kListCount = 8,
+};
+
+// State bits (both state words use them).
+enum EffectState : std::uint32_t {
+    kStateSuspended = 1u << 1,
+    kStateStarted = 1u << 2,
+    kStatePlaying = 1u << 3,
+    kStateLifeEnded = 1u << 6,
+    kStateEnded = 1u << 7,
+    kStateQueuedForRemoval = 1u << 10,
+    kStateRestarted = 1u << 12,
+    kStateFinishing = 1u << 13,
+    kStateHidden = 1u << 14,
+    kStateCullingRegistered = 1u << 15,
+    kStateUnitEnded = 1u << 16,
+    kStateWaitingFirstStart = 1u << 17,
+    kStateReleased = 1u << 18,
+    kStateEmptiedPending = 1u << 19,
+    kStateCulled = 1u << 21,
+    kStateOutsideDuration = 1u << 22,
+};
+
+// Results of the time and unit steps.
+enum EffectStepResult : std::int32_t { kStepFine = 0, kStepLifeOver = 1, kStepMemoryDrain = 3 };
+
+class BaseUpdatableEffect : public Common::Object {
+public:
+    using Tag = List::Tag<BaseUpdatableEffect>;
+
+    explicit BaseUpdatableEffect(Context* context);
+    ~BaseUpdatableEffect() override;  // leaves every list of its context
+    BaseUpdatableEffect(const BaseUpdatableEffect&) = delete;
+    BaseUpdatableEffect& operator=(const BaseUpdatableEffect&) = delete;
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block);
+
+    // Frame operations of the passes.
+    virtual void BeginFrame_() {}
+    virtual std::int32_t UpdateTime_(std::int32_t) { return kStepFine; }
+    virtual void Rewind_(std::int32_t) {}
+    virtual bool IsLooping() const { return false; }
+    virtual void Empty_() {}
+    virtual void OnStarted_() {}
+    virtual void UndoLastStep_() {}
+    virtual void CalcAfterRoot_(std::int32_t) {}
+    virtual std::int32_t UpdateUnits_() { return kStepFine; }
+    virtual void CalcAfterUnits_() {}
+    virtual void CalcUnits_(std::int32_t) {}
+    virtual bool PreDraw_() { return true; }
+    virtual void FreeEndedUnits_() {}
+    virtual void PrepareUnits_() {}
+    virtual bool AreUnitsHeld() const { return false; }
+    virtual void RestartRootUnit_(std::int32_t) {}
+    virtual void UpdateUnitTime_(std::int32_t) {}
+    virtual void NotifyRootUnitEnded_() {}
+    // End handling after the life ended; may delete the effect.
+    virtual void OnEnded_() {}
+    virtual void AttachDrawables_(bool) {}
+    virtual bool HasCulling() const { return false; }
+    virtual bool IsSeen() const { return true; }
+
+    Context* GetContext() const { return context_; }
+    BaseUpdatableEffect* GetParent() const { return parent_; }
+    void SetParent(BaseUpdatableEffect* parent) { parent_ = parent; }
+    Tag* Node(std::uint32_t list) { return &nodes_[list]; }
+    static BaseUpdatableEffect* FromNode(Tag* tag) { return tag ? tag->owner : nullptr; }
+    Tag* GroupNode() { return &groupNode_; }
+
+    std::uint32_t state = 0;
+    std::uint32_t state2 = 0;
+    std::int32_t threadIndex = -1;
+    std::int32_t startDelay = 0;
+    std::int32_t startOffset = 0;
+    std::int32_t lag = 0;
+    std::uint8_t killReason = 0;
+    bool preDrawHold = false;
+    bool lastPreDrawHold = false;
+    bool removalPending = false;  // asked for by the root walk, done once the walk is over
+
+    bool Has(std::uint32_t bits) const { return (state & bits) != 0; }
+    void Set(std::uint32_t bits) { state |= bits; }
+    void Clear(std::uint32_t bits) { state &= ~bits; }
+
+private:
+    Context* context_;
+    BaseUpdatableEffect* parent_ = nullptr;
+    Tag nodes_[kListCount];
+    Tag groupNode_;
+};
+
+}  // namespace Varn::Kiva::Engine::Vfx::Kax

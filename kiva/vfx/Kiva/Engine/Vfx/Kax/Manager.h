@@ -1,0 +1,130 @@
+// The effects manager: the one object through which the host reaches the effects engine. It
+// owns the contexts, the temporal buffer and the queues of deleted and ended effects, and
+// offers the frame phases the host's frame tasks call, in the order of a frame: debug draw
+// and composite (row 76), root (434), graph (440), calc (442), draw construct (444), settle
+// (504), runtime resources (506, only with flag 8) and ended collection (516). Every phase
+// does nothing without a current context. One per process; main thread only.
+#pragma once
+#include <Kiva/Engine/Vfx/Common/Object.h>
+#include <Kiva/Engine/Vfx/Kax/ManagerSettings.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Vfx::Kax {
+
+class BaseUpdatableEffect;
+class Context;
+
+// A growable array of effect pointers (category 10), reserved for 16 and grown by half.
+class EffectVector {
+public:
+    EffectVector() = default;
+    ~EffectVector();
+    EffectVector(const EffectVector&) = delete;
+    EffectVector& operator=(const EffectVector&) = delete;
+    void Reserve(std::uint32_t capacity);
+    void PushBack(BaseUpdatableEffect* effect);
+    bool Contains(const BaseUpdatableEffect* effect) const;
+    bool Remove(const BaseUpdatableEffect* effect);  // false when absent
+    std::uint32_t Size() const { return size_; }
+    std::uint32_t Capacity() const { return capacity_; }
+    BaseUpdatableEffect* At(std::uint32_t i) const { return items_[i]; }
+    void Release();
+
+private:
+    BaseUpdatableEffect** items_ = nullptr;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0;
+};
+
+class Manager : public Common::Object {
+public:
+    static constexpr std::uint32_t kFlagOwnsTemporal = 2;
+    static constexpr std::uint32_t kFlagResourcePassOn = 4;  // kept and passed on
+    static constexpr std::uint32_t kFlagExResource = 8;
+    static constexpr std::uint32_t kFlagDrawing = 0x10;
+    static constexpr std::uint32_t kQueueReserve = 16;
+
+    // A second manager stops the program. settings null: every default.
+    explicit Manager(const ManagerSettings* settings);
+    ~Manager() override;
+    Manager(const Manager&) = delete;
+    Manager& operator=(const Manager&) = delete;
+
+    static Manager* GetInstance();
+
+    virtual void* GetScreenManager();  // absent: null
+    // Creates the default context once and makes it current.
+    virtual void CreateDefaultContext();
+    virtual void Terminate();
+
+    // Null stops with "NULL で初期化はできない".
+    void SetCurrentContext(Context* context);
+    Context* GetCurrentContext() const { return current_; }
+    Context* GetDefaultContext() const { return default_; }
+    void* GetExResourceManager();  // absent: null
+    void DestroyAllEffects();
+
+    void CreateTemporalBuffer(std::uint32_t size);
+    void* GetTemporalBuffer() const { return temporal_; }
+    std::uint32_t GetTemporalBufferSize() const { return temporalSize_; }
+
+    void QueueDelete(BaseUpdatableEffect* effect);
+    void NotifyEnd(BaseUpdatableEffect* effect);
+    void OnDeletedEffect_(BaseUpdatableEffect* effect);
+    void OnNotifiedEnd_(BaseUpdatableEffect* effect);
+    const EffectVector& GetDeleteQueue() const { return deleteQueue_; }
+    const EffectVector& GetEndedQueue() const { return endedQueue_; }
+    // The node of "All" the settle pass visits next; list changes move it past a removed node.
+    void* GetWalkCursor() const { return walkCursor_; }
+    void SetWalkCursor(void* node) { walkCursor_ = node; }
+
+    void SetDrawingFlag();
+    void ClearDrawingFlag();
+
+    void DebugDrawPhase();
+    void DebugCompositePhase();
+    void UpdateRootPhase(std::int32_t time);
+    void UpdateGraphLowPhase();
+    void UpdateKaxLowPhase();
+    void UpdateDrawConstructPhase();
+    void SettlePhase();
+    void ExResourcePhase();
+    void EndedGcPhase();
+
+    std::uint32_t GetFlags() const { return flags_; }
+    void SetFlags(std::uint32_t flags) { flags_ = flags; }
+    const ManagerSettings& GetSettings() const { return settings_; }
+    std::int32_t GetFrameTime() const { return frameTime_; }
+    // The phase word the host's empty rows write (2, 6, 10).
+    void SetPhaseWord(std::uint32_t phase) { phaseWord_ = phase; }
+    std::uint32_t GetPhaseWord() const { return phaseWord_; }
+    std::uint8_t GetMovableData() const { return movableData_; }
+    void SetMovableData(std::uint8_t on) { movableData_ = on; }
+    std::int32_t GetResourceUpdateLimit() const { return resourceUpdateLimit_; }
+
+protected:
+    void SetDefaultContext_(Context* context) { default_ = context; }
+
+private:
+    void Initialize_(const ManagerSettings* settings);
+
+    std::int32_t resourceUpdateLimit_ = 5000;
+    std::int32_t resourceLimiter_ = 0;
+    std::uint32_t flags_ = 0;
+    void* cleared_ = nullptr;
+    void* world_ = nullptr;
+    EffectVector deleteQueue_;
+    EffectVector endedQueue_;
+    void* walkCursor_ = nullptr;
+    std::uint8_t movableData_ = 1;
+    Context* current_ = nullptr;
+    Context* default_ = nullptr;
+    std::int32_t frameTime_ = 0;
+    void* temporal_ = nullptr;
+    std::uint32_t temporalSize_ = 0;
+    ManagerSettings settings_;
+    std::uint32_t phaseWord_ = 0;
+};
+
+}  // namespace Varn::Kiva::Engine::Vfx::Kax

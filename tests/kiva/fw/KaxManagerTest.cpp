@@ -1,0 +1,176 @@
+// The framework's effects manager: its frame tasks, the resource interval switch and its life
+// inside the application.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <Kiva/Engine/Fw/Framework/Kax/KaxManager.h>
+#include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
+#include <Kiva/Engine/Fw/TaskRows.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+
+#include "FrameworkTestApp.h"
+
+namespace fwtest {
+namespace {
+
+namespace Fw = Varn::Kiva::Engine::Fw::Framework;
+namespace FwKax = Varn::Kiva::Engine::Fw::Framework::Kax;
+namespace VfxKax = Varn::Kiva::Engine::Vfx::Kax;
+
+std::vector<std::string>* gLines = nullptr;
+int CaptureLog(const char* text, int) {
+    if (gLines) gLines->push_back(text);
+    return 0;
+}
+
+// Records which context pass each frame task reached.
+class RecordingContext : public VfxKax::Context {
+public:
+    explicit RecordingContext(VfxKax::Manager* manager) : Context(manager) {}
+    void UpdateRoot(std::int32_t step) override { calls.push_back("root " + std::to_string(step)); }
+    void UpdateGraph(std::int32_t) override { calls.push_back("graph"); }
+    void UpdateCalc(std::int32_t) override { calls.push_back("calc"); }
+    void UpdateDrawConstruct() override { calls.push_back("draw"); }
+    void Settle() override { calls.push_back("settle"); }
+    void UpdateExResource() override { calls.push_back("resource"); }
+    void CollectEnded() override { calls.push_back("ended"); }
+    std::vector<std::string> calls;
+};
+
+class KaxManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = ::Varn::Kiva::Engine::engineLogCallback;
+        gLines = &lines;
+        ::Varn::Kiva::Engine::engineLogCallback = &CaptureLog;
+        app = NewTestApp();
+        app->Initialize();
+    }
+    void TearDown() override {
+        if (app) {
+            app->UnregisterTasks();
+            app.reset();
+        }
+        ::Varn::Kiva::Engine::engineLogCallback = saved_;
+        gLines = nullptr;
+    }
+    void Frame(std::int32_t frameTime) {
+        app->GetGraphicsManager()->GetFramePacer().SetMeasuredFrameTime(frameTime);
+        app->Frame();
+    }
+    std::vector<std::string> lines;
+    std::unique_ptr<TestApp> app;
+
+private:
+    ::Varn::Kiva::Engine::EngineLogFunction saved_ = nullptr;
+};
+
+TEST_F(KaxManagerTest, TheFrameworkCreatesAndPublishesTheManagerWithItsSettings) {
+    FwKax::KaxManager* manager = FwKax::GetKaxManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(app->GetVfxManager(), manager);
+    EXPECT_EQ(VfxKax::Manager::GetInstance(), manager);
+    const VfxKax::ManagerSettings& s = manager->GetSettings();
+    EXPECT_EQ(s.threads.priority, 1);
+    EXPECT_EQ(s.threads.mask, 3u);
+    EXPECT_EQ(s.threads.stackSize, 0x8000u);
+    EXPECT_EQ(s.temporal.size, 0x20000u);
+    EXPECT_EQ(s.resource.flags, 1);
+    EXPECT_EQ(s.resource.memorySize, 0x79000u);
+    ASSERT_NE(manager->GetDefaultContext(), nullptr) << "InitializeAfterWorld ran";
+    EXPECT_EQ(manager->GetCurrentContext(), manager->GetDefaultContext());
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("no effects engine"), std::string::npos) << line;
+}
+
+TEST_F(KaxManagerTest, ElevenNodesAtTheirRowsAndTheResourceIntervalWhileEnabled) {
+    FwKax::KaxManager* manager = FwKax::GetKaxManager();
+    const std::pair<int, const char*> expected[] = {
+        {76, "DRAW_DEBUG_COMPOSITE"},   {432, "UPDATE_VFX_BEGIN"},      {434, "UPDATE_VFX_KAX_ROOT"},
+        {436, "UPDATE_VFX_GRAPH_HIGH"}, {438, "UPDATE_VFX_KAX_HIGH"},   {440, "UPDATE_VFX_GRAPH_LOW"},
+        {442, "UPDATE_VFX_KAX_LOW"},    {444, "UPDATE_VFX_KAX_DRAW_CONSTRUCT"},
+        {504, "INTERVAL_VFX_SETTLE"},   {506, "INTERVAL_VFX_EXRESOURCE"}, {516, "INTERVAL_VFX_ENDED_GC"},
+    };
+    for (std::size_t i = 0; i < FwKax::KaxManager::kNodeCount; ++i) {
+        EXPECT_EQ(manager->GetNode(i).row, expected[i].first);
+        EXPECT_STREQ(manager->GetNode(i).name, expected[i].second);
+        EXPECT_EQ(manager->GetNode(i).threadSlot, 0);
+        EXPECT_TRUE(manager->GetNode(i).IsLinked()) << expected[i].second;
+    }
+    EXPECT_TRUE(manager->IsExResourceRegistered());
+    EXPECT_NE(manager->GetFlags() & VfxKax::Manager::kFlagExResource, 0u);
+    manager->DisableExResource();
+    EXPECT_FALSE(manager->GetNode(9).IsLinked());
+    EXPECT_EQ(manager->GetFlags() & VfxKax::Manager::kFlagExResource, 0u);
+    manager->DisableExResource();  // nothing when absent
+    manager->EnableExResource();
+    EXPECT_TRUE(manager->GetNode(9).IsLinked());
+    manager->EnableExResource();  // nothing when present
+    EXPECT_TRUE(manager->IsExResourceRegistered());
+}
+
+TEST_F(KaxManagerTest, AFrameRunsThePhasesInRowOrder) {
+    FwKax::KaxManager* manager = FwKax::GetKaxManager();
+    RecordingContext context(manager);
+    manager->SetCurrentContext(&context);
+    Frame(5005);
+    const std::vector<std::string> enabled = {"root 5005", "graph", "calc", "draw", "settle", "resource", "ended"};
+    EXPECT_EQ(context.calls, enabled);
+    EXPECT_EQ(manager->GetPhaseWord(), 10u) << "432, 436 and 438 wrote 2, 6 and 10";
+    EXPECT_NE(manager->GetFlags() & 0x10u, 0u) << "the interval band's end sets the drawing flag";
+    context.calls.clear();
+    manager->DisableExResource();
+    Frame(5005);
+    const std::vector<std::string> disabled = {"root 5005", "graph", "calc", "draw", "settle", "ended"};
+    EXPECT_EQ(context.calls, disabled);
+    manager->SetCurrentContext(manager->GetDefaultContext());
+}
+
+TEST_F(KaxManagerTest, DeletingTheManagerAtTheEndUnlinksItsNodesAndClearsThePointer) {
+    Frame(5005);
+    app->UnregisterTasks();
+    EXPECT_EQ(FwKax::GetKaxManager(), nullptr);
+    EXPECT_EQ(VfxKax::Manager::GetInstance(), nullptr);
+    EXPECT_EQ(app->GetVfxManager(), nullptr);
+    app.reset();
+    // A new application makes its own manager and runs frames over a clean table.
+    app = NewTestApp();
+    app->Initialize();
+    ASSERT_NE(FwKax::GetKaxManager(), nullptr);
+    Frame(5005);
+}
+
+TEST_F(KaxManagerTest, TheThreadModeOptionMapsOntoTheDefaultContext) {
+    FwKax::KaxManager* manager = FwKax::GetKaxManager();
+    VfxKax::Thread::ThreadManager* threads = manager->GetDefaultContext()->GetThreadManager();
+    const struct {
+        const char* option;
+        std::int32_t index;
+        bool running;
+    } cases[] = {{"off", 0, false}, {"hyper", 2, false}, {"spu1", 3, false}, {"debug", 4, false},
+                 {"ultimate", 1, true}, {"bogus", -1, true}, {nullptr, 1, true}, {"off", 0, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FwKax::ApplyEffectThreadMode(manager, c.option), c.index) << (c.option ? c.option : "absent");
+        EXPECT_EQ(threads->IsRunning(), c.running) << (c.option ? c.option : "absent");
+    }
+    EXPECT_EQ(FwKax::ApplyEffectThreadMode(nullptr, "ultimate"), -1);
+}
+
+TEST(KaxManagerDeathTest, ASecondManagerStops) {
+    EXPECT_DEATH(
+        {
+            auto app = NewTestApp();
+            app->Initialize();
+            FwKax::CreateKaxManager();
+        },
+        "a second effects manager");
+}
+
+}  // namespace
+}  // namespace fwtest

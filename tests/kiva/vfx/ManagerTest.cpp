@@ -1,0 +1,250 @@
+#include "LogCapture.h"
+#include "TestEffects.h"
+
+#include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
+namespace VfxMemory = Varn::Kiva::Engine::Vfx::Common::Memory;
+using Varn::Kiva::Engine::KivaVfx::Kax::KivaManager;
+using vfxtest::LogCapture;
+using vfxtest::TestEffect;
+
+TEST(Manager, MissingSettingsGroupsTakeTheDefaults) {
+    Kax::ManagerSettings given;
+    given.mask = 0;
+    given.threads.mask = 3;
+    given.resource.memorySize = 0x79000;
+    Kax::Manager manager(&given);
+    const Kax::ManagerSettings& s = manager.GetSettings();
+    EXPECT_EQ(s.mask, 7u);
+    EXPECT_EQ(s.threads.priority, 1);
+    EXPECT_EQ(s.threads.mask, 0xFFFFFFFFu);
+    EXPECT_EQ(s.threads.stackSize, 0x8000u);
+    EXPECT_EQ(s.temporal.buffer, nullptr);
+    EXPECT_EQ(s.temporal.size, 0x20000u);
+    EXPECT_EQ(s.resource.flags, 1);
+    EXPECT_EQ(s.resource.memorySize, 0x40000u);
+    EXPECT_EQ(manager.GetMovableData(), 1);
+    EXPECT_EQ(manager.GetResourceUpdateLimit(), 5000);
+    EXPECT_EQ(Kax::Manager::GetInstance(), &manager);
+}
+
+TEST(Manager, GivenGroupsAreKeptAndASmallTemporalBufferIsRaised) {
+    Kax::ManagerSettings given;
+    given.mask = 7;
+    given.threads = {1, 3, 0x8000};
+    given.temporal = {nullptr, 0x1000};
+    given.resource = {1, 0x79000};
+    {
+        Kax::Manager manager(&given);
+        EXPECT_EQ(manager.GetSettings().threads.mask, 3u);
+        EXPECT_EQ(manager.GetSettings().resource.memorySize, 0x79000u);
+        EXPECT_EQ(manager.GetTemporalBufferSize(), 0x20000u);
+        EXPECT_NE(manager.GetTemporalBuffer(), nullptr);
+        EXPECT_NE(manager.GetFlags() & Kax::Manager::kFlagOwnsTemporal, 0u);
+        EXPECT_EQ(VfxMemory::GetTemporalBuffer(), manager.GetTemporalBuffer());
+        EXPECT_EQ(VfxMemory::GetTemporalBufferSize(), 0x20000u);
+    }
+    EXPECT_EQ(VfxMemory::GetTemporalBuffer(), nullptr) << "released with the manager";
+    EXPECT_EQ(Kax::Manager::GetInstance(), nullptr);
+}
+
+TEST(Manager, AHostBufferIsRecordedNotOwned) {
+    alignas(16) static unsigned char buffer[0x100];
+    Kax::ManagerSettings given;
+    given.mask = Kax::ManagerSettings::kTemporalGiven;
+    given.temporal = {buffer, sizeof buffer};
+    Kax::Manager manager(&given);
+    EXPECT_EQ(manager.GetTemporalBuffer(), buffer);
+    EXPECT_EQ(manager.GetFlags() & Kax::Manager::kFlagOwnsTemporal, 0u);
+}
+
+// A context that counts which phase reached it.
+class CountingContext : public Kax::Context {
+public:
+    explicit CountingContext(Kax::Manager* manager) : Context(manager) {}
+    void UpdateRoot(std::int32_t step) override { calls.push_back("root " + std::to_string(step)); }
+    void UpdateGraph(std::int32_t step) override { calls.push_back("graph " + std::to_string(step)); }
+    void UpdateCalc(std::int32_t step) override { calls.push_back("calc " + std::to_string(step)); }
+    void UpdateDrawConstruct() override { calls.push_back("draw"); }
+    void Settle() override { calls.push_back("settle"); }
+    void UpdateExResource() override { calls.push_back("resource"); }
+    void CollectEnded() override { calls.push_back("ended"); }
+    std::vector<std::string> calls;
+};
+
+void RunFrame(Kax::Manager& manager, std::int32_t time) {
+    manager.DebugDrawPhase();
+    manager.DebugCompositePhase();
+    manager.UpdateRootPhase(time);
+    manager.UpdateGraphLowPhase();
+    manager.UpdateKaxLowPhase();
+    manager.UpdateDrawConstructPhase();
+    manager.SettlePhase();
+    manager.ExResourcePhase();
+    manager.EndedGcPhase();
+}
+
+TEST(Manager, PhasesRunTheirContextPassWithTheRootStep) {
+    Kax::Manager manager(nullptr);
+    RunFrame(manager, 5000);  // no current context: nothing
+    EXPECT_EQ(manager.GetFrameTime(), 0);
+    CountingContext context(&manager);
+    manager.SetCurrentContext(&context);
+    RunFrame(manager, 5000);
+    const std::vector<std::string> withoutResources = {"root 5000", "graph 5000", "calc 5000", "draw", "settle",
+                                                       "ended"};
+    EXPECT_EQ(context.calls, withoutResources) << "flag 8 clear: no resource phase";
+    context.calls.clear();
+    manager.SetFlags(manager.GetFlags() | Kax::Manager::kFlagExResource);
+    RunFrame(manager, 2500);
+    const std::vector<std::string> withResources = {"root 2500", "graph 2500", "calc 2500", "draw", "settle",
+                                                    "resource", "ended"};
+    EXPECT_EQ(context.calls, withResources);
+    EXPECT_EQ(manager.GetFrameTime(), 2500);
+    manager.SetDrawingFlag();
+    EXPECT_NE(context.GetFlags() & Kax::Context::kFlagDrawing, 0u);
+    manager.ClearDrawingFlag();
+    EXPECT_EQ(context.GetFlags() & Kax::Context::kFlagDrawing, 0u);
+}
+
+TEST(Manager, DestructionWhileDrawingWarnsAndGoesOn) {
+    LogCapture capture;
+    {
+        Kax::Manager manager(nullptr);
+        manager.SetFlags(manager.GetFlags() | Kax::Manager::kFlagDrawing);
+    }
+    EXPECT_TRUE(capture.Contains("[vfx.w0] [Manager] destruct warning. on drawing time.\n"));
+    EXPECT_TRUE(capture.Contains("[vfx.w4] shutdown vfx manager.\n"));
+    EXPECT_EQ(Kax::Manager::GetInstance(), nullptr);
+}
+
+TEST(Manager, QueuesRefuseDoublesAndFollowRemovals) {
+    Kax::Manager manager(nullptr);
+    manager.CreateDefaultContext();
+    Kax::Context* context = manager.GetDefaultContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(manager.GetCurrentContext(), context);
+    EXPECT_NE(Kax::GetEffectRandom(), nullptr);
+    TestEffect* a = TestEffect::Playing(context);
+    TestEffect* b = TestEffect::Playing(context);
+    manager.QueueDelete(a);
+    manager.NotifyEnd(a);
+    EXPECT_EQ(manager.GetWalkCursor(), a->Node(Kax::kListAll));
+    manager.QueueDelete(b);
+    EXPECT_EQ(manager.GetDeleteQueue().Size(), 2u);
+    manager.OnDeletedEffect_(a);
+    EXPECT_EQ(manager.GetDeleteQueue().Size(), 1u);
+    EXPECT_EQ(manager.GetEndedQueue().Size(), 0u) << "also left the ended queue";
+    manager.NotifyEnd(b);
+    manager.OnNotifiedEnd_(b);
+    EXPECT_EQ(manager.GetWalkCursor(), nullptr);
+    for (int i = 0; i < 40; ++i) manager.NotifyEnd(TestEffect::Playing(context));
+    EXPECT_GE(manager.GetEndedQueue().Capacity(), 40u) << "grows past its first 16";
+}
+
+TEST(ManagerDeathTest, MisuseStops) {
+    EXPECT_DEATH(
+        {
+            Kax::Manager manager(nullptr);
+            manager.SetCurrentContext(nullptr);
+        },
+        "NULL で初期化はできない");
+    EXPECT_DEATH(
+        {
+            Kax::Manager manager(nullptr);
+            manager.CreateDefaultContext();
+            TestEffect* effect = TestEffect::Playing(manager.GetDefaultContext());
+            manager.QueueDelete(effect);
+            manager.QueueDelete(effect);
+        },
+        "multi delete");
+    EXPECT_DEATH(
+        {
+            Kax::Manager manager(nullptr);
+            manager.CreateDefaultContext();
+            TestEffect* effect = TestEffect::Playing(manager.GetDefaultContext());
+            manager.NotifyEnd(effect);
+            manager.NotifyEnd(effect);
+        },
+        "\\[vfx\\] 重複 notify end effect");
+    EXPECT_DEATH(
+        {
+            Kax::Manager manager(nullptr);
+            manager.CreateDefaultContext();
+            TestEffect* effect = TestEffect::Playing(manager.GetDefaultContext());
+            manager.OnDeletedEffect_(effect);
+        },
+        "\\[vfx\\] Manager::OnDeletedEffect_ miss");
+    EXPECT_DEATH(
+        {
+            Kax::Manager first(nullptr);
+            Kax::Manager second(nullptr);
+        },
+        "a second effects manager");
+}
+
+TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
+    LogCapture capture;
+    KivaManager manager(nullptr);
+    EXPECT_EQ(manager.GetCurrentContext(), nullptr);
+    int world = 0;
+    auto* commonWorld = reinterpret_cast<KivaManager::IWorld*>(&world);
+    manager.InitializeAfterWorld(commonWorld);
+    ASSERT_NE(manager.GetDefaultContext(), nullptr);
+    EXPECT_EQ(manager.GetCurrentContext(), manager.GetDefaultContext());
+    EXPECT_EQ(manager.GetDefaultContext()->GetWorld(), commonWorld);
+    EXPECT_EQ(manager.GetCommonWorld(), commonWorld);
+    for (const char* absent : {"render-interface singletons: absent", "effect factory: absent",
+                               "bridge world: absent", "dummy model and texture resources: absent",
+                               "engine control-module table: absent"})
+        EXPECT_TRUE(capture.Contains(absent)) << absent;
+}
+
+TEST(KivaManager, GetAllEffectsListsTopLevelEffectsAfterTheSkip) {
+    KivaManager manager(nullptr);
+    manager.InitializeAfterWorld(nullptr);
+    Kax::Context* context = manager.GetCurrentContext();
+    TestEffect* a = TestEffect::Playing(context);
+    TestEffect::Playing(context, a);  // a child: not listed
+    TestEffect* b = TestEffect::Playing(context);
+    KivaManager::Effect* out[1023] = {};
+    EXPECT_EQ(manager.GetAllEffects(out, 1023, 0), 2);
+    EXPECT_EQ(out[0], a);
+    EXPECT_EQ(out[1], b);
+    EXPECT_EQ(manager.GetAllEffects(out, 1023, 1), 1);
+    EXPECT_EQ(out[0], b);
+    manager.Terminate();
+    EXPECT_EQ(manager.GetAllEffects(out, 10, 0), 0) << "Terminate destroyed them";
+}
+
+TEST(KivaManagerDeathTest, MisuseStops) {
+    EXPECT_DEATH(
+        {
+            KivaManager manager(nullptr);
+            manager.InitializeAfterWorld(nullptr);
+            manager.InitializeAfterWorld(nullptr);
+        },
+        "multiple initialization");
+    EXPECT_DEATH(
+        {
+            KivaManager manager(nullptr);
+            manager.InitializeAfterWorld(nullptr);
+            KivaManager::Effect* out[1] = {};
+            manager.GetAllEffects(out, 1024, 0);
+        },
+        "GetAllEffects buffer error\\.");
+}
+
+}  // namespace
