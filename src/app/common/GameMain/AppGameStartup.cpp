@@ -38,6 +38,7 @@
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/main/TimerEventGenerator.h>
+#include <app/osdep/win/config/PcConfig.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
@@ -50,6 +51,12 @@
 namespace vireo {
 
 namespace resident {
+void loadKeyAssignments(KeyboardConfig* keys) {
+    if (!keys) return;
+    keys->loadBuiltInLayout(0);
+    keys->load();
+}
+
 bool snsNicknameOption(char* out, std::size_t size) {
     if (!out || size == 0) return false;
     std::uintptr_t value = 0;

@@ -498,7 +498,7 @@ void AppGame::ResidentInitialize() {
     // assignments of the user's settings.
     Lock();
     if (!keyboardConfig_) keyboardConfig_ = new (std::nothrow) KeyboardConfig();
-    if (keyboardConfig_) keyboardConfig_->load();
+    resident::loadKeyAssignments(keyboardConfig_);
     checkpoints.mark(2695);
 
     // 10: random seed; the native script classes.

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vireo {
+class KeyboardConfig;
+}
+
 namespace vireo::resident {
 
 constexpr std::int32_t kAreaProbeRows = 7;
@@ -41,5 +45,9 @@ void scrambleInfoList(std::uint8_t* list, std::uint32_t size);
 // "sns_nickname" of the executable's section, cut to size - 1 bytes and terminated. False,
 // out untouched, when the option is absent.
 bool snsNicknameOption(char* out, std::size_t size);
+
+// The key assignments of the user's settings over the built-in layout 0, so that a missing
+// or partial "Keyboard.ini" leaves the default keys driving the pad. Null does nothing.
+void loadKeyAssignments(KeyboardConfig* keys);
 
 }  // namespace vireo::resident

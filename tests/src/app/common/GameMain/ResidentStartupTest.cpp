@@ -9,6 +9,8 @@
 #include "app/common/GameMain/ResidentStartup.h"
 #include "app/common/db/DatabaseMenu.h"
 #include "app/common/io/ExeConfig.h"
+#include "app/common/io/Hid.h"
+#include "app/osdep/win/config/PcConfig.h"
 #include "util/lib_gf/Config.h"
 
 namespace {
@@ -169,3 +171,18 @@ TEST(ResidentStartup, InfoListShorterThanItsHeadAsksForNothing) {
 }
 
 }  // namespace
+
+// With no settings file the built-in layout binds the pad's controls; before, every key
+// stayed unbound and no key drove the pad.
+TEST(ResidentStartup, WithoutAKeyboardFileTheBuiltInLayoutDrivesThePad) {
+    vireo::io::loadKeyboardEmulation("");
+    ASSERT_EQ(vireo::io::keyboardEmulationKey(0), 0u);
+    vireo::KeyboardConfig keys;
+    r::loadKeyAssignments(&keys);
+    EXPECT_EQ(keys.keyCodes[4], 0xC8u);  // LeftButtonUp = DIK_UP, in the settings' order
+    // The pad emulation, in the hub's order: LeftButtonUp, then RightButtonDown = DIK_RETURN.
+    EXPECT_EQ(vireo::io::keyboardEmulationKey(0), 0xC8u);
+    EXPECT_EQ(vireo::io::keyboardEmulationKey(6), 0x1Cu);
+    r::loadKeyAssignments(nullptr);
+    vireo::io::loadKeyboardEmulation("");
+}
