@@ -82,7 +82,6 @@ private:
     std::uint32_t cellCapacity_ = 0;
     std::uint32_t peakCells_ = 0;
     std::uint32_t valueSize_ = 0;
-    std::uint8_t inPlace_ = 1;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Common::Pool

@@ -150,7 +150,6 @@ private:
     void* world_ = nullptr;
     Control::ControlModuleMap* moduleMap_ = nullptr;
     std::uint8_t frameParity_ = 0;
-    std::uint8_t forceScreenZero_ = 0;
 };
 
 // The manager's default context, with the process-wide random generator.

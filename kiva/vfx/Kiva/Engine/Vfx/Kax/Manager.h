@@ -113,7 +113,6 @@ private:
     std::int32_t resourceLimiter_ = 0;
     std::uint32_t flags_ = 0;
     void* cleared_ = nullptr;
-    void* world_ = nullptr;
     EffectVector deleteQueue_;
     EffectVector endedQueue_;
     void* walkCursor_ = nullptr;

@@ -152,7 +152,6 @@ public:
 
 private:
     std::uint32_t capacity_ = 0;
-    std::uintptr_t cleared_ = 0;
     std::uint32_t processorMask_ = 0;
     std::int32_t processorCount_ = 1;
     Map::UsIntMap* threads_ = nullptr;

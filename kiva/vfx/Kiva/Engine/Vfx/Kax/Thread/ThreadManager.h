@@ -159,7 +159,6 @@ private:
     std::atomic<std::int32_t> busy_{0};
     Common::Thread::Mutex contextLock_;
     Common::Thread::Mutex secondLock_;
-    std::uint32_t word_ = 0;
     std::uint8_t passCode_ = 255;
     std::uint8_t running_ = 0;
     std::uint8_t mode_ = 0;
