@@ -5,6 +5,7 @@
 // caller constructs in it. Any thread.
 #pragma once
 #include <util/lib_gf/GfMemBlockBuffer.h>
+#include <util/lib_gf/GfStaticLock.h>
 
 #include <cstdint>
 
@@ -49,18 +50,7 @@ public:
     }
 
 private:
-    struct Lock {
-        Lock() { M::create(&record); }
-        M record{};
-    };
-    static M* lockRecord() {
-        static Lock lock;
-        return &lock.record;
-    }
-    struct Guard {
-        Guard() { M::lock(lockRecord()); }
-        ~Guard() { M::unlock(lockRecord()); }
-    };
+    using Guard = typename GfStaticLock<GfMemBlockClassWithMutex, M>::Guard;
     static GfMemBlockBuffer*& buffer() {
         static GfMemBlockBuffer* pool = nullptr;
         return pool;

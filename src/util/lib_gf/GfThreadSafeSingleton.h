@@ -4,6 +4,7 @@
 // made elsewhere (by a factory) publishes itself with publishInstance and is cleared by the
 // base destructor.
 #pragma once
+#include <util/lib_gf/GfStaticLock.h>
 #include <atomic>
 
 namespace Gf {
@@ -40,18 +41,7 @@ private:
         static std::atomic<T*> slot{nullptr};
         return slot;
     }
-    struct Lock {
-        Lock() { M::create(&record); }
-        M record{};
-    };
-    static M* lockRecord() {
-        static Lock lock;
-        return &lock.record;
-    }
-    struct Guard {
-        Guard() { M::lock(lockRecord()); }
-        ~Guard() { M::unlock(lockRecord()); }
-    };
+    using Guard = typename GfStaticLock<GfThreadSafeSingleton, M>::Guard;
 };
 
 }  // namespace Gf
