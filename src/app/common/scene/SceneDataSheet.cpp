@@ -5,7 +5,7 @@
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/Layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

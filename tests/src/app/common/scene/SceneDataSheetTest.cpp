@@ -3,7 +3,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldSuspendSave.h>
-#include <app/common/scene/Layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/SceneDataSheet.h>
 
 #include <cstring>
