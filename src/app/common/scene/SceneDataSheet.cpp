@@ -82,7 +82,8 @@ const char* SceneDataSheet::tableName(std::int32_t index) {
     return index >= 0 && index < kTableCount ? kTableNames[index] : nullptr;
 }
 
-SceneDataSheet::SceneDataSheet() {
+SceneDataSheet::SceneDataSheet() : npcTables(std::make_unique<SceneNpcTables>()) {
+    std::memset(static_cast<void*>(npcTables.get()), 0, sizeof(SceneNpcTables));
     debugPrintf("SceneDataSheet Addr[0x%08x]\n", std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
     // The engine's space once the engine memory is up; the global space before (tools, tests).
     Mem::Space* space = Mem::GetDefaultSpace() != nullptr ? Mem::GetDefaultSpace() : Mem::GetGlobalSpace();
@@ -106,6 +107,7 @@ SceneDataSheet::~SceneDataSheet() {
     destroyLock(&instanceLock, "the instance lock");
     for (ds::Datasheet*& table : tables) table = nullptr;
     clearMapInstances();
+    scene::clearNpcTables(*npcTables);
     if (sceneMemory != nullptr) {
         sceneMemory->~SeamlessMap();
         Mem::FreeBlock(sceneMemory);
@@ -158,6 +160,18 @@ void SceneDataSheet::resolveTables() {
 
 ds::Datasheet* SceneDataSheet::getTable(std::int32_t index) const {
     return index >= 0 && index < kTableCount ? tables[index] : nullptr;
+}
+
+NpcTableSheets SceneDataSheet::npcTableSheets() const {
+    return NpcTableSheets{tables[kTableMobDef],      tables[kTableMobSchedule],      tables[kTableFaoDef],
+                          tables[kTableFaoSchedule], tables[kTableBtSceneAtr],       tables[kTableBtSceneSchedule],
+                          tables[kTableEncountAtr],  tables[kTableNpcDef],           tables[kTableInterestDef],
+                          tables[kTableInterestSchedule]};
+}
+
+void SceneDataSheet::reloadNpcTables() {
+    resolveTables();
+    scene::reloadNpcTables(*npcTables, npcTableSheets());
 }
 
 float SceneDataSheet::routeMarkerConstant(std::int32_t which) {

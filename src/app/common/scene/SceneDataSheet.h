@@ -13,6 +13,7 @@
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Varn::Kiva::Engine::Lay::Default::Misc::SeamlessMap {
@@ -43,6 +44,11 @@ public:
     static constexpr std::uint32_t kWorkBufferSize = 65536;
     static constexpr std::uint32_t kFlagFirstZone = 1u << 0;
     static constexpr std::uint32_t kFlagMapLoaded = 1u << 1;
+    // Table positions of the definition sheets.
+    static constexpr std::int32_t kTableNpcDef = 25, kTableMobSchedule = 27, kTableMobDef = 28,
+                                  kTableFaoSchedule = 30, kTableFaoDef = 31, kTableBtSceneSchedule = 34,
+                                  kTableBtSceneAtr = 35, kTableEncountAtr = 36, kTableInterestSchedule = 59,
+                                  kTableInterestDef = 60;
 
     using InstanceList = std::vector<Layout::VireoLayoutInstanceObject*>;
 
@@ -131,6 +137,19 @@ public:
     }
     SceneDataSheetCommandRing& commands() { return commandRing; }
 
+    // ---- NPC and encounter definitions ----
+    // The definition sheets among the table handles.
+    NpcTableSheets npcTableSheets() const;
+    void loadNpcTables() { scene::loadNpcTables(*npcTables, npcTableSheets()); }
+    void clearNpcTables() { scene::clearNpcTables(*npcTables); }
+    // Resolves the tables again, then rebuilds keeping list membership and run-time fields.
+    void reloadNpcTables();
+    bool registerRareEncounter(std::int32_t area, const FixedName& name) {
+        return scene::registerRareEncounter(*npcTables, tables[kTableBtSceneSchedule], area, name);
+    }
+    const SceneNpcTables& npcs() const { return *npcTables; }
+    SceneNpcTables& npcs() { return *npcTables; }
+
     // The per-map load flags and numbers, set by the map load.
     void setMapLoaded(std::int32_t id, std::int32_t subId);
     void clearMapLoaded() { sheetFlags &= ~kFlagMapLoaded; }
@@ -170,6 +189,8 @@ public:
     float boxBlendElapsed = 0.0f;
     std::int32_t inCharaFieldId = -1;
     FixedName currentBgSet{};
+    // Heap-held: the arrays are larger than a thread's stack should carry.
+    std::unique_ptr<SceneNpcTables> npcTables;
 
 private:
     void readConstants();

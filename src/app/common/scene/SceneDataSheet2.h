@@ -103,3 +103,148 @@ private:
 };
 
 }  // namespace vireo::scene
+
+namespace vireo::ds {
+class Datasheet;
+}
+
+namespace vireo::scene {
+
+// The per-map definition arrays built from the NPC and encounter sheets, indexed by the
+// number each row carries. Entries are plain records, zero while empty; rows and sheets are
+// borrowed from the loaded sheets and valid until they are reloaded.
+struct DatasheetElementNpcMobDef {
+    const std::uint8_t* row;
+    const std::uint8_t* scheduleRow;
+    std::int32_t position;
+    FixedName name;
+};
+
+struct DatasheetElementFaObjDef {
+    FixedName name;
+    const std::uint8_t* row;
+    const std::uint8_t* scheduleRow;
+    std::int32_t position;
+    std::int32_t runFlag;
+    std::uint64_t runValue;
+    std::uint32_t runBits;  // bits 2-6: a run-time 5-bit value
+};
+
+struct DatasheetElementBtSceneTableAtr {
+    const std::uint8_t* row;
+    const std::uint8_t* scheduleRow;
+    std::int32_t position;
+    std::int32_t scheduleId;  // row | sub-sheet number << 24 in "r_bt_sct_sch"
+    FixedName name;
+};
+
+struct DatasheetElementBtEncountAreaAtr {
+    FixedName name;
+    const std::uint8_t* row;
+};
+
+struct BtRareEncountNode {
+    BtRareEncountNode* next;
+    BtRareEncountNode* prev;
+    const std::uint8_t* scheduleRow;
+    std::uint16_t scheduleId;
+    std::uint16_t enabled;
+    FixedName name;
+};
+
+struct BtRareEncountAreaAtr {
+    BtRareEncountNode* first;
+    BtRareEncountNode* last;
+    std::int32_t count;
+};
+
+struct DatasheetElementNpcDef {
+    DatasheetElementNpcDef* next;
+    DatasheetElementNpcDef* prev;
+    std::uint32_t state;  // byte 0 state, byte 1 value, bits 16-17 and 20-23 flags, byte 3 bands
+    std::uint32_t index;  // bits 0-11 own index; run-time flags and counters above
+    FixedName name;
+    FixedName aiName;
+    std::uint16_t runValues[6];
+    std::int32_t runWord;
+    const std::uint8_t* aiRow;
+    const std::uint8_t* scheduleRow;
+    const std::uint8_t* row;
+    const ds::Datasheet* aiSheet;
+    const ds::Datasheet* scheduleSheet;
+    float runFloat;
+    std::uint32_t runBits;
+    std::uint64_t runValue0;
+    std::uint64_t runValue1;
+    float position[4];
+    float rotation[4];
+};
+
+struct NpcDefList {
+    DatasheetElementNpcDef* first;
+    DatasheetElementNpcDef* last;
+    std::int32_t count;
+};
+
+struct DatasheetElementNpcInterestDef {
+    std::uint32_t zero[2];
+    const std::uint8_t* row;
+    const std::uint8_t* scheduleRow;
+    FixedName name;
+    std::uint32_t runBits;  // low 7 bits
+    std::uint8_t cleared;
+    std::uint16_t position;
+};
+
+struct SceneNpcTables {
+    static constexpr std::int32_t kMobCount = 250;
+    static constexpr std::int32_t kFaObjCount = 1936;
+    static constexpr std::int32_t kBtSceneCount = 250;
+    static constexpr std::int32_t kEncountAreaCount = 50;
+    static constexpr std::int32_t kRarePerArea = 8;
+    static constexpr std::int32_t kNpcCount = 1350;
+    static constexpr std::int32_t kInterestCount = 64;
+
+    DatasheetElementNpcMobDef mobs[kMobCount];
+    DatasheetElementFaObjDef faObjs[kFaObjCount];
+    DatasheetElementBtSceneTableAtr btScenes[kBtSceneCount];
+    DatasheetElementBtEncountAreaAtr areas[kEncountAreaCount];
+    BtRareEncountAreaAtr rare[kEncountAreaCount];
+    DatasheetElementNpcDef npcs[kNpcCount];
+    NpcDefList npcLists[3];
+    DatasheetElementNpcInterestDef interests[kInterestCount];
+    std::uint32_t interestWords[3];
+};
+
+// Banded row index to array index: 0-49, 101-149, 201-249, 301-349 and 401-449 map to 0-249;
+// anything else is reported (under report, with the value) and gives 250.
+std::int32_t bandIndex(std::int32_t value, const char* report = nullptr);
+
+// The sheets the definition loader reads, by their data sheet's table handles.
+struct NpcTableSheets {
+    const ds::Datasheet* mobDef;
+    const ds::Datasheet* mobSchedule;
+    const ds::Datasheet* faoDef;
+    const ds::Datasheet* faoSchedule;
+    const ds::Datasheet* btSceneAtr;
+    const ds::Datasheet* btSceneSchedule;
+    const ds::Datasheet* encountAtr;
+    const ds::Datasheet* npcDef;
+    const ds::Datasheet* interestDef;
+    const ds::Datasheet* interestSchedule;
+};
+
+// Fills every array from the sheets (any may be null: its array stays empty). Bad rows are
+// reported (code 18) and skipped; a row too short for a field it is read by is skipped too.
+// Rare-encounter lists must be empty (clearNpcTables first).
+void loadNpcTables(SceneNpcTables& tables, const NpcTableSheets& sheets);
+// Zeroes every array and frees the rare-encounter nodes.
+void clearNpcTables(SceneNpcTables& tables);
+// Rebuilds from sheets keeping list membership and the run-time fields.
+void reloadNpcTables(SceneNpcTables& tables, const NpcTableSheets& sheets);
+// Adds name to area's rare-encounter list; false (reported) for an area outside 0..49, a
+// full list of 8 or a name already listed.
+bool registerRareEncounter(SceneNpcTables& tables, const ds::Datasheet* btSceneSchedule, std::int32_t area,
+                           const FixedName& name);
+
+}  // namespace vireo::scene
