@@ -9,6 +9,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/ScreenEnvCache.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -86,6 +87,12 @@ public:
     // The suspend container's estimate plus the section's fixed 204,908 bytes.
     std::int32_t getSaveSizeEstimate() const;
     static void getSaveName(FixedName* out);
+
+    // The scene-attribute blend's progress: elapsed / duration, exactly 1 for a duration of 0
+    // or less.
+    float getBlendProgress() const {
+        return attributeBlendDuration <= 0.0f ? 1.0f : attributeBlendElapsed / attributeBlendDuration;
+    }
 
     // ---- Map state ----
     std::int32_t getMapId() const { return (sheetFlags & kFlagMapLoaded) ? mapId : -1; }
@@ -185,9 +192,13 @@ public:
     SceneDataSheetCommandRing commandRing;
     Varn::Kiva::Engine::Lay::Default::Misc::SeamlessMap::LayToolSeamlessMapController* sceneMemory = nullptr;
     InstanceList* instanceCells[kCategoryCount][kSubtypeCount] = {};
+    ScreenEnvCacheContainer screenEnvCache;
     float boxBlendDuration = 1.0f;
     float boxBlendElapsed = 0.0f;
     std::int32_t inCharaFieldId = -1;
+    // The scene-attribute (weather) blend, in seconds.
+    float attributeBlendElapsed = 0.0f;
+    float attributeBlendDuration = 0.0f;
     FixedName currentBgSet{};
     // Heap-held: the arrays are larger than a thread's stack should carry.
     std::unique_ptr<SceneNpcTables> npcTables;

@@ -410,3 +410,21 @@ TEST_F(SceneDataSheetTest, TheFrameUpdateDrainsOnlyOnceAMapIsLoaded) {
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+TEST_F(SceneDataSheetTest, BlendProgressIsExactlyOneWithoutADuration) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    const struct {
+        float elapsed, duration, progress;
+    } cases[] = {{0.0f, 0.0f, 1.0f}, {5.0f, 0.0f, 1.0f}, {1.0f, -2.0f, 1.0f}, {1.0f, 4.0f, 0.25f}, {0.0f, 3.0f, 0.0f}};
+    for (const auto& c : cases) {
+        sheet.attributeBlendElapsed = c.elapsed;
+        sheet.attributeBlendDuration = c.duration;
+        EXPECT_EQ(c.progress, sheet.getBlendProgress()) << c.elapsed << " / " << c.duration;
+    }
+    EXPECT_EQ(nullptr, sheet.screenEnvCache.entries[0].source);
+}
+}  // namespace
+}  // namespace vireo::scene::test
