@@ -1,5 +1,7 @@
 #include "GameScene.h"
 
+#include <app/common/GameMain/AppGame.h>
+
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -39,6 +41,10 @@ void installGameScene() {
     scene::setPlayerHandleSource(&field::PlayerController::currentPlayerHandle);
     scene::setSceneFactory(&scene::makeGameScene);
     scene::setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);
+    scene::setMainQueueSource([]() -> DelegateQueue* {
+        AppGame* game = getAppGame();
+        return game != nullptr ? game->GetMainQueue() : nullptr;
+    });
 }
 
 }  // namespace vireo

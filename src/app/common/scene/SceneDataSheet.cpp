@@ -43,6 +43,7 @@ float gRouteMarker[6] = {};
 
 std::atomic<SuspendSizeSource> gSuspendSize{nullptr};
 std::atomic<SceneDataSheet*> gCurrent{nullptr};
+std::atomic<MainQueueSource> gMainQueue{nullptr};
 
 bool inTable(std::int32_t category, std::int32_t subtype) {
     return category >= 0 && category < SceneDataSheet::kCategoryCount && subtype >= 0 &&
@@ -68,6 +69,23 @@ void destroyLock(ThreadUtil::MutexEx* record, const char* what) {
 
 void setSuspendSizeSource(SuspendSizeSource source) {
     gSuspendSize.store(source);
+}
+
+void setMainQueueSource(MainQueueSource source) {
+    gMainQueue.store(source);
+}
+
+bool SceneDataSheet::postMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1, DelegateQueue::Word a2,
+                                  DelegateQueue::Word a3) {
+    MainQueueSource source = gMainQueue.load();
+    DelegateQueue* queue = source != nullptr ? source() : nullptr;
+    if (queue == nullptr) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("[SceneDataSheet] no main queue: layout work is not posted\n");
+        return false;
+    }
+    queue->post(fn, nullptr, a1, a2, a3);
+    return true;
 }
 
 SceneDataSheet* getCurrentDataSheet() {

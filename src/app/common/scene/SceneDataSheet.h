@@ -11,6 +11,7 @@
 #include <app/common/scene/SceneDataSheet2.h>
 #include <app/common/scene/ScreenEnvCache.h>
 #include <util/lib_gf/SaveData.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>
@@ -35,6 +36,10 @@ class VireoLayoutInstanceObject;
 // container (the field sits above the scene). Null: the estimate counts 0 for it.
 using SuspendSizeSource = std::int32_t (*)();
 void setSuspendSizeSource(SuspendSizeSource source);
+
+// The application's main queue, installed by the game (null: no main queue yet).
+using MainQueueSource = DelegateQueue* (*)();
+void setMainQueueSource(MainQueueSource source);
 
 class SceneDataSheet : public Gf::SaveDataSerializer {
 public:
@@ -93,6 +98,11 @@ public:
     float getBlendProgress() const {
         return attributeBlendDuration <= 0.0f ? 1.0f : attributeBlendElapsed / attributeBlendDuration;
     }
+
+    // Work on placed layout instances: posted to the main queue without waiting (run at once
+    // when the caller is the main thread). false, with one log line, without a main queue.
+    static bool postMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1 = 0, DelegateQueue::Word a2 = 0,
+                             DelegateQueue::Word a3 = 0);
 
     // ---- Map state ----
     std::int32_t getMapId() const { return (sheetFlags & kFlagMapLoaded) ? mapId : -1; }

@@ -428,3 +428,33 @@ TEST_F(SceneDataSheetTest, BlendProgressIsExactlyOneWithoutADuration) {
 }
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+std::vector<DelegateQueue::Word> gMainWork;
+DelegateQueue* gTestMainQueue = nullptr;
+
+DelegateQueue::Word recordMainWork(DelegateQueue::Word a1, DelegateQueue::Word a2, DelegateQueue::Word) {
+    gMainWork.push_back(a1 + a2);
+    return 0;
+}
+
+TEST_F(SceneDataSheetTest, LayoutWorkGoesToTheMainQueueOrIsRefusedWithoutOne) {
+    gMainWork.clear();
+    setMainQueueSource(nullptr);
+    printed();
+    EXPECT_FALSE(SceneDataSheet::postMainWork(&recordMainWork, 1, 2));
+    EXPECT_NE(printed().find("no main queue"), std::string::npos);
+
+    DelegateQueue queue(nullptr, 4096);
+    gTestMainQueue = &queue;
+    setMainQueueSource([]() { return gTestMainQueue; });
+    // On the main thread the queue runs the work at once; other threads' posts wait for its run.
+    EXPECT_TRUE(SceneDataSheet::postMainWork(&recordMainWork, 3, 4));
+    EXPECT_EQ((std::vector<DelegateQueue::Word>{7}), gMainWork);
+    EXPECT_EQ(0, queue.getPendingCount());
+    setMainQueueSource(nullptr);
+    gTestMainQueue = nullptr;
+}
+}  // namespace
+}  // namespace vireo::scene::test
