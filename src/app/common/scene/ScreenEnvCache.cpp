@@ -83,6 +83,28 @@ Math::Matrix44 invertMatrix4(const Math::Matrix44& m) {
     return out;
 }
 
+namespace {
+template <std::uint32_t Word, bool High>
+std::uint32_t searchItemField(const std::uint8_t* row) {
+    std::uint32_t w;
+    std::memcpy(&w, row + Word * 4, sizeof w);
+    return High ? (w >> 20) & 0xFFu : w & 0xFFu;
+}
+}  // namespace
+
+const RowFieldGetter kSearchItemGetters[kSearchItemGetterCount] = {
+    &searchItemField<0, false>, &searchItemField<0, true>, &searchItemField<1, false>, &searchItemField<1, true>,
+    &searchItemField<2, false>, &searchItemField<2, true>, &searchItemField<3, false>, &searchItemField<3, true>,
+    &searchItemField<4, false>, &searchItemField<4, true>, &searchItemField<5, false>, &searchItemField<5, true>,
+    &searchItemField<6, false>, &searchItemField<6, true>, &searchItemField<7, false>, &searchItemField<7, true>,
+};
+
+std::uint32_t countWordLow24(const std::uint8_t* row) {
+    std::uint32_t w;
+    std::memcpy(&w, row, sizeof w);
+    return w & 0xFFFFFFu;
+}
+
 std::uint32_t returnFourteenthWord(const void* object) {
     std::uint32_t word;
     std::memcpy(&word, static_cast<const std::uint8_t*>(object) + 13 * 4, sizeof word);

@@ -59,4 +59,12 @@ Varn::Kiva::Engine::Math::Matrix44 invertMatrix4(const Varn::Kiva::Engine::Math:
 // The fourteenth 32-bit word of object (a shared virtual body of the cut-clip classes).
 std::uint32_t returnFourteenthWord(const void* object);
 
+// Row-field getters of the search-item sheet by column: entry 2k reads the low byte of
+// record word k, entry 2k + 1 its bits 20-27 (k = 0..7). Rows hold at least eight words.
+using RowFieldGetter = std::uint32_t (*)(const std::uint8_t* row);
+constexpr std::int32_t kSearchItemGetterCount = 16;
+extern const RowFieldGetter kSearchItemGetters[kSearchItemGetterCount];
+// The low 24 bits of a count word.
+std::uint32_t countWordLow24(const std::uint8_t* row);
+
 }  // namespace vireo::scene

@@ -119,6 +119,18 @@ TEST(SceneDataSheetHelpers, VectorsMatricesAndWords) {
     EXPECT_EQ(44u, words[4]);
 }
 
+TEST(SceneDataSheetHelpers, SearchItemGettersReadTheLowByteAndBitsTwentyToTwentySeven) {
+    std::uint32_t row[8];
+    for (std::uint32_t k = 0; k < 8; ++k) row[k] = ((0x10u + k) << 20) | (0xA0u + k) | 0x0FF00u | 0xF0000000u;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
+    for (std::uint32_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(0xA0u + k, kSearchItemGetters[2 * k](bytes)) << k;
+        EXPECT_EQ(0x10u + k, kSearchItemGetters[2 * k + 1](bytes)) << k;
+    }
+    const std::uint32_t count = 0xAB123456u;
+    EXPECT_EQ(0x123456u, countWordLow24(reinterpret_cast<const std::uint8_t*>(&count)));
+}
+
 TEST(SceneDataSheetHelpers, EulerAnglesWrapAndRotateXThenYThenZ) {
     Math::Matrix44 a, b;
     makeMatrixFromEuler(a, Math::Vector(0, 0, 0, 1), Math::Vector(0, 90, 0, 0));
