@@ -1,5 +1,6 @@
 #include <util/lib_gf/TextUtil.h>
 
+#include <cstdio>
 #include <cstring>
 
 std::uint32_t textLength(const char* text) {
@@ -40,3 +41,11 @@ std::int32_t parseDecimal(const char* text) {
 }
 
 void clearMemory(void* buffer, std::uint32_t length) { std::memset(buffer, 0, length); }
+
+void formatZoneText(std::int32_t zone, char* destination, std::int32_t size) {
+    if (size <= 0) return;
+    // Wide enough for any 32-bit number, as the zone table's own buffer.
+    char text[128];
+    std::snprintf(text, sizeof text, "z%04d", zone < 0 ? 0 : zone);
+    copyString(destination, text, size);
+}

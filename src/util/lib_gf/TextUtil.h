@@ -17,3 +17,7 @@ std::int32_t compareStringN(const char* a, const char* b, std::int32_t count);
 // The leading run of '0'-'9' (wrapping on overflow); no sign, no blanks; 0 otherwise.
 std::int32_t parseDecimal(const char* text);
 void clearMemory(void* buffer, std::uint32_t length);
+
+// The zone name "z%04d" of zone (a negative zone gives zone 0's name), at most size - 1
+// characters and the terminator; one formatter for the zone library and the database.
+void formatZoneText(std::int32_t zone, char* destination, std::int32_t size);

@@ -1,9 +1,13 @@
 #include "GameScene.h"
 
+#include <app/common/GameMain/AppGame.h>
+
+#include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 
 namespace vireo {
@@ -36,6 +40,11 @@ void installGameScene() {
     scene::setSceneScriptCaller(&callSceneScript);
     scene::setPlayerHandleSource(&field::PlayerController::currentPlayerHandle);
     scene::setSceneFactory(&scene::makeGameScene);
+    scene::setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);
+    scene::setMainQueueSource([]() -> DelegateQueue* {
+        AppGame* game = getAppGame();
+        return game != nullptr ? game->GetMainQueue() : nullptr;
+    });
 }
 
 }  // namespace vireo

@@ -2,6 +2,8 @@
 
 #include <util/lib_sys/DebugLog.h>
 
+#include <cstdint>
+
 namespace vireo::field {
 namespace {
 ISuspendSaveListener* gListeners[FieldSuspendSaveContainer::kCapacity] = {};
@@ -32,6 +34,17 @@ std::int32_t FieldSuspendSaveContainer::getCount() {
     for (const auto* slot : gListeners)
         if (slot != nullptr) ++n;
     return n;
+}
+
+std::int32_t FieldSuspendSaveContainer::getSizeEstimate() {
+    std::int64_t total = 0;
+    for (auto* slot : gListeners) {
+        if (slot == nullptr) continue;
+        const std::int32_t size = slot->getSuspendDataSize();
+        if (size > 0) total += size;
+    }
+    // 32 listeners cannot pass the section's budget in play; saturate rather than wrap.
+    return total > INT32_MAX ? INT32_MAX : std::int32_t(total);
 }
 
 void FieldSuspendSaveContainer::notifyNewCycle() {

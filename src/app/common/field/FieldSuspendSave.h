@@ -30,6 +30,9 @@ public:
     static bool registerListener(ISuspendSaveListener* listener);
     static void unregisterListener(ISuspendSaveListener* listener);
     static std::int32_t getCount();
+    // The bytes the registered listeners' suspend data takes (the sum of their sizes; a
+    // negative size counts 0), reserved inside the scene data sheet's save section.
+    static std::int32_t getSizeEstimate();
     // onNewCycle of every registered listener, in table order.
     static void notifyNewCycle();
 };

@@ -1,25 +1,226 @@
-// The per-map scene data sheet, as far as the database reads it. Its tables are not loaded
-// in this build: every lookup answers "none" (an all-zero model resource id, empty weapon
-// specs, no decoration record).
+// The scene data sheet: the one process-wide, per-map store of placement data. It holds the
+// handles of the 63 game sheets scene code reads (resolved at construction; a missing sheet
+// stops the program), the tuning constants of "r_vireo", the table of the loaded map's layout
+// instances by category and subtype, the ring of deferred sheet commands and the seamless-map
+// controller. Built on the resident-initialiser thread, then used from the game update thread
+// only (its frame update, the zone update, the script natives); the one exception is the
+// position read that takes instanceLock. Reached through the current-data-sheet global, null
+// before start-up finishes and after termination.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/ScreenEnvCache.h>
+#include <util/lib_gf/SaveData.h>
+#include <util/lib_sys/DelegateQueue.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Varn::Kiva::Engine::Lay::Default::Misc::SeamlessMap {
+class LayToolSeamlessMapController;
+}
+
+namespace vireo::ds {
+class Datasheet;
+}
 
 namespace vireo::scene {
 
-class SceneDataSheet {
+namespace Layout {
+class VireoLayoutInstanceObject;
+}
+
+// The suspend-save container's size estimate, installed by the game over the field's
+// container (the field sits above the scene). Null: the estimate counts 0 for it.
+using SuspendSizeSource = std::int32_t (*)();
+void setSuspendSizeSource(SuspendSizeSource source);
+
+// The application's main queue, installed by the game (null: no main queue yet).
+using MainQueueSource = DelegateQueue* (*)();
+void setMainQueueSource(MainQueueSource source);
+
+class SceneDataSheet : public Gf::SaveDataSerializer {
 public:
-    // out: the s12ModelResourceName of charaSpec's row of "r_charaspec"; all zero when the row
-    // is missing.
+    static constexpr std::int32_t kTableCount = 63;
+    static constexpr std::int32_t kCategoryCount = 8;
+    static constexpr std::int32_t kSubtypeCount = 32;
+    static constexpr std::int32_t kSaveFixedSize = 204908;
+    static constexpr std::uint32_t kWorkBufferSize = 65536;
+    static constexpr std::uint32_t kFlagFirstZone = 1u << 0;
+    static constexpr std::uint32_t kFlagMapLoaded = 1u << 1;
+    // Table positions of the definition sheets.
+    static constexpr std::int32_t kTableNpcDef = 25, kTableMobSchedule = 27, kTableMobDef = 28,
+                                  kTableFaoSchedule = 30, kTableFaoDef = 31, kTableBtSceneSchedule = 34,
+                                  kTableBtSceneAtr = 35, kTableEncountAtr = 36, kTableInterestSchedule = 59,
+                                  kTableInterestDef = 60;
+
+    using InstanceList = std::vector<Layout::VireoLayoutInstanceObject*>;
+
+    // Resolves the tables (a missing sheet stops the program, naming it) and reads the
+    // constants. Needs the data-sheet manager.
+    SceneDataSheet();
+    // A held lock record stops the program.
+    ~SceneDataSheet() override;
+    SceneDataSheet(const SceneDataSheet&) = delete;
+    SceneDataSheet& operator=(const SceneDataSheet&) = delete;
+
+    // The sheet names in resolution order; null outside 0..62.
+    static const char* tableName(std::int32_t index);
+    // Looks up the constants, then every table under the manager's lock, one find at a time.
+    void resolveTables();
+    // Table index's handle; null outside 0..62 (never null inside once constructed).
+    ds::Datasheet* getTable(std::int32_t index) const;
+
+    // ---- Frame service (game update thread) ----
+    // dt in ticks of 1/300,000 s. Runs the queued sheet commands while a map is loaded, then
+    // advances the box blend; the other steps belong to groups not built in this build.
+    void onFrameUpdate(std::int32_t dt);
+    void onDebugDraw() {}
+
+    // ---- Save section "scenedatasheet" ----
+    std::int32_t isWorldState() override { return 1; }
+    // The section's contents are not built in this build: nothing is written or read (one
+    // log line each).
+    void serialize() override;
+    void deserialize() override;
+    std::uint32_t getVersion() override { return 1; }
+    std::uint32_t getRevision() override { return 1; }
+    std::int32_t getSizeEstimate() override { return getSaveSizeEstimate(); }
+    void getName(FixedName* out) override { getSaveName(out); }
+    // The suspend container's estimate plus the section's fixed 204,908 bytes.
+    std::int32_t getSaveSizeEstimate() const;
+    static void getSaveName(FixedName* out);
+
+    // The scene-attribute blend's progress: elapsed / duration, exactly 1 for a duration of 0
+    // or less.
+    float getBlendProgress() const {
+        return attributeBlendDuration <= 0.0f ? 1.0f : attributeBlendElapsed / attributeBlendDuration;
+    }
+
+    // Work on placed layout instances: posted to the main queue without waiting (run at once
+    // when the caller is the main thread). false, with one log line, without a main queue.
+    static bool postMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1 = 0, DelegateQueue::Word a2 = 0,
+                             DelegateQueue::Word a3 = 0);
+
+    // ---- Map state ----
+    std::int32_t getMapId() const { return (sheetFlags & kFlagMapLoaded) ? mapId : -1; }
+    std::int32_t getMapSubId() const { return (sheetFlags & kFlagMapLoaded) ? mapSubId : -1; }
+    bool isMapLoaded() const { return (sheetFlags & kFlagMapLoaded) != 0; }
+    // The text of "des_drop_random"; "" until a row gave one.
+    const char* getDesDropRandom() const { return desDropRandom_; }
+    // The route-marker constants of "r_vireo" (max, min, amax, amin, cmax, cmin), process-wide.
+    static float routeMarkerConstant(std::int32_t which);
+
+    // ---- Instance table (game update thread, no lock) ----
+    const InstanceList* getMapInstance(std::int32_t category, std::int32_t subtype) const;
+    const InstanceList* getCategoryFirstList(std::int32_t category) const { return getMapInstance(category, 0); }
+    std::int32_t getInstanceCount(std::int32_t category, std::int32_t subtype) const;
+    std::int32_t getCategoryFirstCount(std::int32_t category) const { return getInstanceCount(category, 0); }
+    // The index-th instance of the cell. Unchecked for the product's callers, which pass
+    // index < count (asserted in debug builds); scripts go through findInstanceAt.
+    Layout::VireoLayoutInstanceObject* getInstanceAt(std::int32_t category, std::int32_t subtype,
+                                                     std::int32_t index) const;
+    Layout::VireoLayoutInstanceObject* getCategoryFirstInstanceAt(std::int32_t category, std::int32_t index) const {
+        return getInstanceAt(category, 0, index);
+    }
+    // The checked form: null for any category, subtype or index outside the table or cell.
+    Layout::VireoLayoutInstanceObject* findInstanceAt(std::int32_t category, std::int32_t subtype,
+                                                      std::int32_t index) const;
+    // Binary search by instance name; null when absent or the cell is empty.
+    Layout::VireoLayoutInstanceObject* findInstanceInCell(std::int32_t category, std::int32_t subtype,
+                                                          const char* name) const;
+    Layout::VireoLayoutInstanceObject* findInstanceInSubtypes(std::int32_t category, const std::int32_t* subtypes,
+                                                              std::int32_t count, const char* name) const;
+    // The first hit over subtypes 0..31 in increasing order.
+    Layout::VireoLayoutInstanceObject* findInstance(std::int32_t category, const char* name) const;
+    // Category 3, subtypes 1, 3, 2 in this order.
+    Layout::VireoLayoutInstanceObject* findPositionMarker(const char* name) const;
+    // Category 5's subtype-0 cell (sorted by kind): the first and last index holding kind.
+    // Returns 1 with *first and *last set; 0 with both 0 when the kind is absent or the cell
+    // empty.
+    std::int32_t findTypedRange(std::int32_t kind, std::int32_t* first, std::int32_t* last) const;
+    // Registers instance into its cell, kept sorted (by name; category 5's subtype 0 by
+    // kind). The map load's registration step; false (reported) outside the table.
+    bool addMapInstance(std::int32_t category, std::int32_t subtype, Layout::VireoLayoutInstanceObject* instance);
+    // Empties every cell (the map deletion's step).
+    void clearMapInstances();
+
+    // The lock of the one position read other threads make (by instance name).
+    ThreadUtil::MutexEx* getInstanceLock() { return &instanceLock; }
+    Varn::Kiva::Engine::Lay::Default::Misc::SeamlessMap::LayToolSeamlessMapController* getSceneMemory() const {
+        return sceneMemory;
+    }
+    SceneDataSheetCommandRing& commands() { return commandRing; }
+
+    // ---- NPC and encounter definitions ----
+    // The definition sheets among the table handles.
+    NpcTableSheets npcTableSheets() const;
+    void loadNpcTables() { scene::loadNpcTables(*npcTables, npcTableSheets()); }
+    void clearNpcTables() { scene::clearNpcTables(*npcTables); }
+    // Resolves the tables again, then rebuilds keeping list membership and run-time fields.
+    void reloadNpcTables();
+    bool registerRareEncounter(std::int32_t area, const FixedName& name) {
+        return scene::registerRareEncounter(*npcTables, tables[kTableBtSceneSchedule], area, name);
+    }
+    const SceneNpcTables& npcs() const { return *npcTables; }
+    SceneNpcTables& npcs() { return *npcTables; }
+
+    // The per-map load flags and numbers, set by the map load.
+    void setMapLoaded(std::int32_t id, std::int32_t subId);
+    void clearMapLoaded() { sheetFlags &= ~kFlagMapLoaded; }
+
+    // ---- Least static look-ups for the database (no model tables in this build) ----
+    // out: all zero (no model resource id).
     static void getModelResourceId(FixedName* out, const FixedName& charaSpec);
-    // s10WeaponSpec0..3 of charaSpec's row; empty for a missing row or another kind.
+    // Empty.
     static FixedName getWeaponSpec(const FixedName& charaSpec, std::int32_t kind);
-    // The kind of the model row that charaSpec's character row refers to; -1 when either row
-    // is missing.
+    // -1: no model kind.
     static std::int32_t getCharaModelKind(const FixedName& charaSpec);
-    // The flag word of a decoration record; false when the name has no record.
+    // false with *flags 0: no decoration record.
     static bool findDecorationFlags(const FixedName& name, std::uint32_t* flags);
+
+    // Members, in the order they are built.
+    FixedName mapLayoutName{};
+    FixedName mapRecordKey{};
+    FixedName requestedWeather{}, requestedAttribute{}, currentWeather{}, currentAttribute{}, suspendedWeather{};
+    FixedName screenEnvName{};
+    ds::Datasheet* tables[kTableCount] = {};
+    void* scratchBuffer = nullptr;
+    ThreadUtil::MutexEx lockA;
+    ThreadUtil::MutexEx instanceLock;
+    std::int32_t mapId = -1;
+    std::int32_t mapSubId = -1;
+    std::int32_t sceneNo = -1;
+    std::int16_t mapBlockCode = -1;
+    std::uint16_t debugInstanceMode = 0;
+    std::int32_t loadStage = 0;
+    float loadTimeScale = 2.0f;
+    std::vector<std::uint8_t> workBuffer;
+    std::uint32_t sheetFlags = kFlagFirstZone;
+    SceneDataSheetCommandRing commandRing;
+    Varn::Kiva::Engine::Lay::Default::Misc::SeamlessMap::LayToolSeamlessMapController* sceneMemory = nullptr;
+    InstanceList* instanceCells[kCategoryCount][kSubtypeCount] = {};
+    ScreenEnvCacheContainer screenEnvCache;
+    float boxBlendDuration = 1.0f;
+    float boxBlendElapsed = 0.0f;
+    std::int32_t inCharaFieldId = -1;
+    // The scene-attribute (weather) blend, in seconds.
+    float attributeBlendElapsed = 0.0f;
+    float attributeBlendDuration = 0.0f;
+    FixedName currentBgSet{};
+    // Heap-held: the arrays are larger than a thread's stack should carry.
+    std::unique_ptr<SceneNpcTables> npcTables;
+
+private:
+    void readConstants();
+    const char* desDropRandom_ = "";
 };
+
+// The current data sheet: set by the resident initialiser after construction, cleared at
+// termination; null outside.
+SceneDataSheet* getCurrentDataSheet();
+void setCurrentDataSheet(SceneDataSheet* sheet);
 
 }  // namespace vireo::scene

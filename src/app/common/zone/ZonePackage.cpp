@@ -6,6 +6,7 @@
 #include <app/common/io/FileController.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_gf/FileIdProbe.h>
+#include <util/lib_gf/TextUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::zone {
@@ -18,7 +19,7 @@ bool gResidentOpen = false;
 }  // namespace
 
 void makeZoneName(std::int32_t zone, char (&out)[kZoneNameSize]) {
-    std::snprintf(out, sizeof(out), "z%04d", zone < 0 ? 0 : zone);
+    formatZoneText(zone, out, std::int32_t(sizeof(out)));
 }
 
 void makeZonePackageName(std::int32_t zone, const char* areaLetter, std::int32_t part,

@@ -1,4 +1,6 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabaseResident.h>
+#include <util/lib_gf/TextUtil.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -164,4 +166,112 @@ TEST_F(DatasheetInfoTest, RowsShorterThanTheRegisteredRecordStayUnbound) {
     AggressiveRecord r(name("short"));
     EXPECT_FALSE(r.isBound());
     EXPECT_TRUE(r.getStoredName().isEmpty());
+}
+
+namespace {
+// A sheet text of whole-word unsigned fields sized to schemaName's registered record, one
+// row per word list (missing words 0).
+std::string wordSheet(const char* schemaName, const char* sheetName,
+                      const std::vector<std::pair<std::string, std::vector<std::uint32_t>>>& rows) {
+    const ds::ResidentSchema* schema = ds::findResidentSchema(schemaName);
+    EXPECT_NE(schema, nullptr) << schemaName;
+    if (schema == nullptr) return {};
+    const std::uint32_t words = schema->recordSize / 4;
+    std::string text = std::string("sheet ") + sheetName + "\nversion " + std::to_string(schema->version) + "\n";
+    for (std::uint32_t w = 0; w < words; ++w) text += "field uWord" + std::to_string(w) + "\n";
+    for (const auto& row : rows) {
+        text += "row " + row.first;
+        for (std::uint32_t w = 0; w < words; ++w)
+            text += " " + std::to_string(w < row.second.size() ? row.second[w] : 0u);
+        text += "\n";
+    }
+    return text;
+}
+
+void addWordSheet(const char* schemaName,
+                  const std::vector<std::pair<std::string, std::vector<std::uint32_t>>>& rows,
+                  const char* sheetName = nullptr, const char* parent = "") {
+    const char* name = sheetName != nullptr ? sheetName : schemaName;
+    addSheetText(wordSheet(schemaName, name, rows), name, schemaName, parent);
+}
+
+// The little-endian words of a name of at most 15 characters.
+std::vector<std::uint32_t> nameWords(const char* text) {
+    const FixedName n = FixedName::fromText(text);
+    std::vector<std::uint32_t> words(4);
+    std::memcpy(words.data(), &n, 16);
+    return words;
+}
+
+// A quest row: id, value, first name at word 2, second name at word 10.
+std::vector<std::uint32_t> questRow(std::uint32_t id, std::uint32_t value, const char* first, const char* second) {
+    std::vector<std::uint32_t> row(18, 0);
+    row[0] = id;
+    row[1] = value;
+    const auto a = nameWords(first), b = nameWords(second);
+    for (int i = 0; i < 4; ++i) row[2 + i] = a[i], row[10 + i] = b[i];
+    return row;
+}
+}  // namespace
+
+TEST_F(DatasheetInfoTest, LoadedResidentSheetsAreFoundByNumberAndMissingOnesStayNull) {
+    for (const char* sheet : {"r_bt_scene", "r_sns_npc_spec"}) {
+        const ds::ResidentSchema* schema = ds::findResidentSchema(sheet);
+        ASSERT_NE(nullptr, schema) << sheet;
+        if (schema->descriptorCount > 0)
+            addSheet(sheet, {{"row0", {}}});
+        else
+            addWordSheet(sheet, {{"row0", {1}}});
+    }
+    ASSERT_NE(nullptr, getResidentDatasheet(9));
+    EXPECT_STREQ("r_bt_scene", getResidentDatasheet(9)->getName().c_str());
+    ASSERT_NE(nullptr, getResidentDatasheet(75));
+    EXPECT_STREQ("r_sns_npc_spec", getResidentDatasheet(75)->getName().c_str());
+    EXPECT_EQ(nullptr, getResidentDatasheet(6));  // "r_item" is not loaded
+    EXPECT_STREQ("r_bt_scene", residentDatasheetName(9));
+    EXPECT_STREQ("r_sns_npc_spec", residentDatasheetName(75));
+}
+
+TEST_F(DatasheetInfoTest, QuestLookupReadsSubSheetOneAndTakesTheFirstMatch) {
+    EXPECT_EQ(nullptr, findQuestSheet());
+    EXPECT_EQ(nullptr, findQuestRow(7));
+    addWordSheet("r_quest", {{"head", {7}}});
+    addWordSheet("r_quest", {{"x0", questRow(7, 1, "wrong", "wrong")}}, "r_quest_a", "r_quest");
+    addWordSheet("r_quest", {{"q0", questRow(3, 30, "third", "other")},
+                             {"q1", questRow(7, 70, "first", "second")},
+                             {"q2", questRow(7, 71, "later", "later")}},
+                 "r_quest_b", "r_quest");
+    ASSERT_NE(nullptr, findQuestSheet());
+    const QuestRef quest(7);
+    ASSERT_NE(nullptr, quest.row());
+    EXPECT_EQ(70, quest.getValue());
+    FixedName out = FixedName::fromText("junk");
+    quest.getName(&out, 1);
+    EXPECT_STREQ("first", out.c_str());
+    quest.getName(&out, 0);
+    EXPECT_STREQ("second", out.c_str());
+
+    const QuestRef missing(99);
+    EXPECT_EQ(nullptr, missing.row());
+    EXPECT_EQ(0, missing.getValue());
+    missing.getName(&out, 1);
+    EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(ZoneName, FormatsFourDigitsNegativeAsZeroAndKeepsFifteenCharacters) {
+    const struct {
+        std::int32_t zone;
+        const char* expected;
+    } cases[] = {{-3, "z0000"}, {12, "z0012"}, {123456, "z123456"}, {0, "z0000"},
+                 {2147483647, "z2147483647"}};
+    for (const auto& c : cases) {
+        FixedName out = FixedName::fromText("previous_text");
+        formatZoneName(c.zone, &out);
+        EXPECT_STREQ(c.expected, out.c_str()) << c.zone;
+        const std::size_t len = std::strlen(c.expected);
+        for (std::size_t i = len; i < 16; ++i) EXPECT_EQ(0, out.chars[i]) << c.zone;
+        char small[6];
+        formatZoneText(c.zone, small, sizeof small);
+        EXPECT_EQ(std::string(c.expected).substr(0, 5), small);
+    }
 }

@@ -3,6 +3,7 @@
 #include <app/common/field/FieldSuspendSave.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace vireo::field::test {
@@ -11,13 +12,14 @@ namespace {
 std::vector<int> gCalls;
 
 struct Listener : ISuspendSaveListener {
-    explicit Listener(int id = 0) : id(id) {}
-    std::int32_t getSuspendDataSize() override { return 0; }
+    explicit Listener(int id = 0, std::int32_t size = 0) : id(id), size(size) {}
+    std::int32_t getSuspendDataSize() override { return size; }
     void readSuspendData(Gf::SaveDataSerializer&) override {}
     void writeSuspendData(Gf::SaveDataSerializer&) override {}
     void onNewGame() override {}
     void onNewCycle() override { gCalls.push_back(id); }
     int id;
+    std::int32_t size;
 };
 
 class FieldSuspendSaveTest : public ::testing::Test {
@@ -54,6 +56,20 @@ TEST_F(FieldSuspendSaveTest, TheTableHoldsThirtyTwoListenersOnceEach) {
     gCalls.clear();
     FieldSuspendSaveContainer::notifyNewCycle();
     EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(FieldSuspendSaveTest, TheSizeEstimateAddsTheRegisteredListenersSizes) {
+    EXPECT_EQ(0, FieldSuspendSaveContainer::getSizeEstimate());
+    Listener a(1, 1000), b(2, 24), negative(3, -50), huge1(4, INT32_MAX), huge2(5, 10);
+    for (Listener* l : {&a, &b, &negative}) ASSERT_TRUE(FieldSuspendSaveContainer::registerListener(l));
+    EXPECT_EQ(1024, FieldSuspendSaveContainer::getSizeEstimate());
+    FieldSuspendSaveContainer::unregisterListener(&a);
+    EXPECT_EQ(24, FieldSuspendSaveContainer::getSizeEstimate());
+    // Saturates instead of wrapping.
+    ASSERT_TRUE(FieldSuspendSaveContainer::registerListener(&huge1));
+    ASSERT_TRUE(FieldSuspendSaveContainer::registerListener(&huge2));
+    EXPECT_EQ(INT32_MAX, FieldSuspendSaveContainer::getSizeEstimate());
+    for (Listener* l : {&b, &negative, &huge1, &huge2}) FieldSuspendSaveContainer::unregisterListener(l);
 }
 
 }  // namespace

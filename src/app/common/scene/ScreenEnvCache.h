@@ -1,0 +1,70 @@
+// The screen-environment cache of the scene data sheet: the last four screen-environment
+// blocks evaluated, by (layout object, hour layer), so that a frame evaluates only the pairs
+// it did not have. Main thread, no lock. Also the module's small vector and matrix helpers.
+#pragma once
+#include <Kiva/Engine/Common/Graphics/ScreenEnvironmentParameters.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
+class IScreenEnvBaseObject;
+}
+
+namespace vireo::scene {
+
+using ScreenEnvObject = ::Varn::Kiva::Engine::Lay::Calyra::Layout::IScreenEnvBaseObject;
+using ScreenEnvParameters = ::Varn::Kiva::Engine::Fw::Framework::Graphics::ScreenEnvironmentParameters;
+
+// Evaluates source for layer into out. The default flattens the object with the layout
+// engine; the per-layer forms are not selected in this build (said once).
+using ScreenEnvEvaluator = void (*)(ScreenEnvParameters* out, ScreenEnvObject* source, std::int32_t layer);
+void setScreenEnvEvaluator(ScreenEnvEvaluator evaluator);  // null: the default
+
+class ScreenEnvChache {
+public:
+    virtual ~ScreenEnvChache() = default;
+    void clear() {
+        source = nullptr;
+        layer = -1;
+    }
+    void fill(ScreenEnvObject* object, std::int32_t hourLayer);
+
+    ScreenEnvObject* source = nullptr;  // null: empty
+    std::int32_t layer = -1;
+    ScreenEnvParameters parameters{};
+};
+
+class ScreenEnvCacheContainer {
+public:
+    static constexpr std::int32_t kEntryCount = 4;
+    virtual ~ScreenEnvCacheContainer() = default;
+    void clear();
+    // The first entry holding (source, layer); null when none.
+    ScreenEnvChache* find(const ScreenEnvObject* source, std::int32_t layer);
+    // Makes the four pairs present (found ones kept, the others filled into the entries no
+    // request found, lowest first) and points out[i] at pair i's block; valid until the next
+    // acquire or clear.
+    void acquire(const ScreenEnvParameters* out[4], ScreenEnvObject* const sources[4], const std::int32_t layers[4]);
+
+    ScreenEnvChache entries[kEntryCount];
+};
+
+// (x, y, z) scaled to unit length by a refined reciprocal square root; w kept. A zero vector
+// gives non-finite components: callers pass non-zero directions.
+Varn::Kiva::Engine::Math::Vector normalizeVector3(const Varn::Kiva::Engine::Math::Vector& v);
+// The full 4x4 inverse; a singular matrix gives non-finite entries.
+Varn::Kiva::Engine::Math::Matrix44 invertMatrix4(const Varn::Kiva::Engine::Math::Matrix44& m);
+// The fourteenth 32-bit word of object (a shared virtual body of the cut-clip classes).
+std::uint32_t returnFourteenthWord(const void* object);
+
+// Row-field getters of the search-item sheet by column: entry 2k reads the low byte of
+// record word k, entry 2k + 1 its bits 20-27 (k = 0..7). Rows hold at least eight words.
+using RowFieldGetter = std::uint32_t (*)(const std::uint8_t* row);
+constexpr std::int32_t kSearchItemGetterCount = 16;
+extern const RowFieldGetter kSearchItemGetters[kSearchItemGetterCount];
+// The low 24 bits of a count word.
+std::uint32_t countWordLow24(const std::uint8_t* row);
+
+}  // namespace vireo::scene

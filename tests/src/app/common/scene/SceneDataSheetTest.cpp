@@ -1,0 +1,460 @@
+// The scene data sheet over the demo sheets (written with vireo-pack's sheet writer and
+// loaded with the registry's schemas), its instance table and its command ring.
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/field/FieldSuspendSave.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/SceneDataSheet.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "KvqWriter.h"
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+using Layout::VireoLayoutInstanceObject;
+
+std::string readDemoSheet(const std::string& name) {
+    std::ifstream in(std::string(DEMO_SHEETS) + "/" + name + ".txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Writes text with the sheet writer and adds it under name with the registry's schema.
+void addSheetText(const std::string& name, const std::string& text) {
+    pack::KvqSheet sheet;
+    std::string error;
+    ASSERT_TRUE(pack::parseKvqText(text, &sheet, &error)) << name << ": " << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << name << ": " << error;
+    const ds::ResidentSchema* schema = ds::findResidentSchema(name.c_str());
+    ASSERT_NE(schema, nullptr) << name;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    const FixedName sheetName = FixedName::fromText(name.c_str());
+    if (manager->find(sheetName) != nullptr)
+        ASSERT_EQ(0, manager->replaceSheet(sheetName, package, std::uint32_t(bytes.size()), schema->schema(), false));
+    else
+        ASSERT_EQ(0, manager->addSheet(sheetName, FixedName{}, package, std::uint32_t(bytes.size()), schema->schema(),
+                                       false));
+}
+
+// The 63 tables and the constants sheet from the demo data, but skip.
+void loadDemoTables(const char* skip = nullptr) {
+    addSheetText("r_vireo", readDemoSheet("r_vireo"));
+    for (std::int32_t i = 0; i < SceneDataSheet::kTableCount; ++i) {
+        const std::string name = SceneDataSheet::tableName(i);
+        if (skip == nullptr || name != skip) addSheetText(name, readDemoSheet(name));
+    }
+}
+
+class SceneDataSheetTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        ds::DatasheetManager::createInstance();
+    }
+    void TearDown() override {
+        setSuspendSizeSource(nullptr);
+        setSheetCommandTarget(nullptr);
+        ds::DatasheetManager::destroyInstance();
+        SceneTest::TearDown();
+    }
+    // Instances live for the test; the table only borrows them.
+    VireoLayoutInstanceObject* make(const char* name, std::int32_t kind = 0) {
+        instances_.push_back(std::make_unique<VireoLayoutInstanceObject>(name, 0, kind));
+        return instances_.back().get();
+    }
+    std::vector<std::unique_ptr<VireoLayoutInstanceObject>> instances_;
+};
+
+TEST_F(SceneDataSheetTest, ConstructionResolvesTheTablesInOrderAndReadsTheConstants) {
+    loadDemoTables();
+    printed();
+    SceneDataSheet sheet;
+    const std::string log = printed();
+    EXPECT_NE(log.find("SceneDataSheet Addr[0x"), std::string::npos);
+    EXPECT_NE(log.find("ef <"), std::string::npos);
+    EXPECT_STREQ("r_script", SceneDataSheet::tableName(0));
+    EXPECT_STREQ("r_attreff", SceneDataSheet::tableName(3));
+    EXPECT_STREQ("r_decoration", SceneDataSheet::tableName(54));
+    EXPECT_STREQ("r_bl_link_att", SceneDataSheet::tableName(62));
+    EXPECT_EQ(nullptr, SceneDataSheet::tableName(63));
+    for (std::int32_t i = 0; i < SceneDataSheet::kTableCount; ++i) {
+        ASSERT_NE(nullptr, sheet.getTable(i)) << i;
+        EXPECT_STREQ(SceneDataSheet::tableName(i), sheet.getTable(i)->getName().c_str());
+    }
+    EXPECT_EQ(nullptr, sheet.getTable(-1));
+    EXPECT_FLOAT_EQ(3.0f, SceneDataSheet::routeMarkerConstant(0));
+    EXPECT_FLOAT_EQ(5.0f, SceneDataSheet::routeMarkerConstant(5));
+    EXPECT_STREQ("dr_default", sheet.getDesDropRandom());
+    EXPECT_EQ(SceneDataSheet::kWorkBufferSize, sheet.workBuffer.size());
+    EXPECT_FLOAT_EQ(2.0f, sheet.loadTimeScale);
+    EXPECT_FLOAT_EQ(1.0f, sheet.boxBlendDuration);
+    EXPECT_EQ(-1, sheet.inCharaFieldId);
+    EXPECT_NE(nullptr, sheet.getSceneMemory());
+}
+
+TEST_F(SceneDataSheetTest, AMissingConstantRowKeepsTheValueItHad) {
+    loadDemoTables();
+    { SceneDataSheet first; }
+    EXPECT_FLOAT_EQ(3.0f, SceneDataSheet::routeMarkerConstant(0));
+    std::string text = readDemoSheet("r_vireo");
+    text.replace(text.find("row fld_rt_mrk_max"), 4, "row x");
+    text.replace(text.find("row fld_rt_mrk_min 1.0"), 22, "row fld_rt_mrk_min 7.5");
+    addSheetText("r_vireo", text);
+    SceneDataSheet second;
+    EXPECT_FLOAT_EQ(3.0f, SceneDataSheet::routeMarkerConstant(0));
+    EXPECT_FLOAT_EQ(7.5f, SceneDataSheet::routeMarkerConstant(1));
+}
+
+using SceneDataSheetDeathTest = SceneDataSheetTest;
+
+TEST_F(SceneDataSheetDeathTest, AMissingTableStopsNamingTheSheet) {
+    for (const char* missing : {"r_script", "r_decoration", "r_bl_link_att"}) {
+        ds::DatasheetManager::destroyInstance();
+        ds::DatasheetManager::createInstance();
+        loadDemoTables(missing);
+        EXPECT_DEATH({ SceneDataSheet sheet; }, std::string("data sheet ") + missing + " is not loaded");
+    }
+}
+
+TEST_F(SceneDataSheetDeathTest, DestructionWithAHeldLockStops) {
+    loadDemoTables();
+    EXPECT_DEATH(
+        {
+            auto* sheet = new SceneDataSheet;
+            ThreadUtil::MutexEx::lock(sheet->getInstanceLock());
+            delete sheet;
+        },
+        "instance lock is still held");
+}
+
+TEST_F(SceneDataSheetTest, BeforeAMapLoadEveryQueryIsEmpty) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    EXPECT_EQ(-1, sheet.getMapId());
+    EXPECT_EQ(-1, sheet.getMapSubId());
+    for (std::int32_t c = -1; c <= SceneDataSheet::kCategoryCount; ++c) {
+        EXPECT_EQ(nullptr, sheet.getCategoryFirstList(c));
+        EXPECT_EQ(0, sheet.getCategoryFirstCount(c));
+        EXPECT_EQ(nullptr, sheet.findInstance(c, "a"));
+        EXPECT_EQ(nullptr, sheet.findInstanceAt(c, 0, 0));
+    }
+    EXPECT_EQ(nullptr, sheet.findPositionMarker("a"));
+    std::int32_t first = 9, last = 9;
+    EXPECT_EQ(0, sheet.findTypedRange(1, &first, &last));
+    EXPECT_EQ(0, first);
+    EXPECT_EQ(0, last);
+    sheet.setMapLoaded(12, 3);
+    EXPECT_EQ(12, sheet.getMapId());
+    EXPECT_EQ(3, sheet.getMapSubId());
+}
+
+TEST_F(SceneDataSheetTest, InstanceLookupsSearchTheSortedCellsInTheirOrder) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    auto* in5 = make("same");
+    auto* in2 = make("same");
+    ASSERT_TRUE(sheet.addMapInstance(0, 5, in5));
+    for (const char* name : {"m", "c", "x", "a"}) sheet.addMapInstance(0, 2, make(name));
+    ASSERT_TRUE(sheet.addMapInstance(0, 2, in2));
+    EXPECT_EQ(in2, sheet.findInstance(0, "same"));
+    EXPECT_EQ(in5, sheet.findInstanceInCell(0, 5, "same"));
+    const std::int32_t order[] = {5, 2};
+    EXPECT_EQ(in5, sheet.findInstanceInSubtypes(0, order, 2, "same"));
+    EXPECT_EQ(5, sheet.getInstanceCount(0, 2));
+    const char* sorted[] = {"a", "c", "m", "same", "x"};
+    for (std::int32_t i = 0; i < 5; ++i)
+        EXPECT_STREQ(sorted[i], sheet.getInstanceAt(0, 2, i)->getInstanceName()) << i;
+    for (const char* name : sorted) EXPECT_NE(nullptr, sheet.findInstanceInCell(0, 2, name)) << name;
+    EXPECT_EQ(nullptr, sheet.findInstanceInCell(0, 2, "b"));
+    EXPECT_EQ(nullptr, sheet.findInstanceAt(0, 2, 5));
+    EXPECT_EQ(nullptr, sheet.findInstanceAt(0, 2, -1));
+    EXPECT_EQ(nullptr, sheet.findInstanceAt(0, 32, 0));
+    EXPECT_FALSE(sheet.addMapInstance(8, 0, make("out")));
+
+    // Position markers: subtypes 1, 3, 2 in this order.
+    auto* marker3 = make("p");
+    sheet.addMapInstance(3, 2, make("p"));
+    sheet.addMapInstance(3, 3, marker3);
+    EXPECT_EQ(marker3, sheet.findPositionMarker("p"));
+    auto* marker1 = make("p");
+    sheet.addMapInstance(3, 1, marker1);
+    EXPECT_EQ(marker1, sheet.findPositionMarker("p"));
+    sheet.clearMapInstances();
+    EXPECT_EQ(nullptr, sheet.findPositionMarker("p"));
+}
+
+TEST_F(SceneDataSheetTest, TypedRangeWidensToEveryInstanceOfTheKind) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    std::int32_t first = -1, last = -1;
+    for (std::int32_t i = 0; i < 7; ++i) sheet.addMapInstance(5, 0, make("k", 4));
+    EXPECT_EQ(1, sheet.findTypedRange(4, &first, &last));
+    EXPECT_EQ(0, first);
+    EXPECT_EQ(6, last);
+
+    sheet.clearMapInstances();
+    const std::int32_t kinds[] = {9, 1, 4, 4, 1, 7, 4, 2};
+    for (std::int32_t kind : kinds) sheet.addMapInstance(5, 0, make("k", kind));
+    const struct {
+        std::int32_t kind, result, first, last;
+    } cases[] = {{1, 1, 0, 1}, {2, 1, 2, 2}, {4, 1, 3, 5}, {7, 1, 6, 6}, {9, 1, 7, 7}, {3, 0, 0, 0}, {10, 0, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.result, sheet.findTypedRange(c.kind, &first, &last)) << c.kind;
+        EXPECT_EQ(c.first, first) << c.kind;
+        EXPECT_EQ(c.last, last) << c.kind;
+    }
+}
+
+class CountingListener : public field::ISuspendSaveListener {
+public:
+    explicit CountingListener(std::int32_t size) : size_(size) {}
+    std::int32_t getSuspendDataSize() override { return size_; }
+    void readSuspendData(Gf::SaveDataSerializer&) override {}
+    void writeSuspendData(Gf::SaveDataSerializer&) override {}
+    void onNewGame() override {}
+    void onNewCycle() override {}
+
+private:
+    std::int32_t size_;
+};
+
+TEST_F(SceneDataSheetTest, SaveNameAndSizeEstimate) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    FixedName name;
+    std::memset(&name, 0x7f, sizeof name);
+    sheet.getName(&name);
+    const char expected[16] = "scenedatasheet";
+    EXPECT_EQ(0, std::memcmp(expected, name.chars, 16));
+    EXPECT_EQ(1, sheet.isWorldState());
+    EXPECT_EQ(1u, sheet.getVersion());
+    EXPECT_EQ(1u, sheet.getRevision());
+    EXPECT_EQ(204908, sheet.getSizeEstimate());
+
+    // The game's wiring: the field's container adds its listeners' sizes.
+    setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);
+    CountingListener a(100), b(28), negative(-5);
+    ASSERT_TRUE(field::FieldSuspendSaveContainer::registerListener(&a));
+    ASSERT_TRUE(field::FieldSuspendSaveContainer::registerListener(&b));
+    ASSERT_TRUE(field::FieldSuspendSaveContainer::registerListener(&negative));
+    EXPECT_EQ(204908 + 128, sheet.getSaveSizeEstimate());
+    for (auto* l : {&a, &b, &negative}) field::FieldSuspendSaveContainer::unregisterListener(l);
+    EXPECT_EQ(204908, sheet.getSaveSizeEstimate());
+}
+
+// Records every command the ring carries out, and may push more from inside one.
+class RecordingTarget : public ISheetCommandTarget {
+public:
+    void createFromSpec(const FixedName& id, const FixedName& spec) override {
+        log.push_back(std::string("create ") + id.c_str() + " " + spec.c_str());
+        if (onCreate) onCreate();
+    }
+    void remove(const FixedName& name) override { log.push_back(std::string("remove ") + name.c_str()); }
+    void activateChara(const FixedName& name, const std::uint8_t* spawn, const FixedName& instance,
+                       std::int32_t flags, std::int32_t requestId) override {
+        log.push_back(std::string("activate ") + name.c_str() + " " + instance.c_str() + " " + std::to_string(flags) +
+                      " " + std::to_string(spawn[0]) + std::to_string(spawn[63]));
+        lastRequestId = requestId;
+    }
+    void deactivateChara(const FixedName& name, bool effect, std::int32_t requestId) override {
+        log.push_back(std::string("deactivate ") + name.c_str() + (effect ? " effect" : ""));
+        lastRequestId = requestId;
+    }
+    void activateAlpha(const FixedName& name, std::int32_t value) override {
+        log.push_back(std::string("alpha ") + name.c_str() + " " + std::to_string(value));
+    }
+    void refreshMessages(std::int32_t value) override { log.push_back("refresh " + std::to_string(value)); }
+    bool canRefreshMessages() override { return refreshReady; }
+    std::int32_t clearMessageFlag() override { return 41; }
+    std::int32_t missionNpcCount() override { return 3; }
+    std::int32_t mobNpcCount() override { return 2; }
+    std::int32_t objectNpcCount() override { return 0; }
+    bool getNpcSpawnRecord(std::uint32_t selector, std::uint8_t* out) override {
+        out[0] = std::uint8_t(selector & 0xF);
+        out[63] = 9;
+        return true;
+    }
+    std::vector<std::string> log;
+    std::int32_t lastRequestId = 0;
+    bool refreshReady = true;
+    std::function<void()> onCreate;
+};
+
+FixedName n(const char* text) {
+    return FixedName::fromText(text);
+}
+
+TEST_F(SceneDataSheetTest, TheRingHoldsSixHundredThirtyNineAndRefusesTheNext) {
+    SceneDataSheetCommandRing ring;
+    for (std::int32_t i = 0; i < 639; ++i) ASSERT_TRUE(ring.pushRemove(n("obj"))) << i;
+    EXPECT_EQ(639, ring.pendingCount());
+    printed();
+    EXPECT_FALSE(ring.pushRemove(n("the_640th")));
+    EXPECT_NE(printed().find("[SceneDataSheet] pushSceneDataSheetCommand can't push command <the_640th>"),
+              std::string::npos);
+    // The id pushers answer 0 (refused) and give their id back.
+    EXPECT_EQ(0, ring.pushDeactivateChara(n("d"), 0));
+    EXPECT_EQ(0, ring.pushActivateChara(n("a"), nullptr, FixedName{}, nullptr, 0));
+    EXPECT_EQ(639, ring.pendingCount());
+
+    RecordingTarget target;
+    setSheetCommandTarget(&target);
+    ring.runCommands();
+    EXPECT_EQ(639u, target.log.size());
+    EXPECT_EQ(0, ring.pendingCount());
+    EXPECT_TRUE(ring.pushRemove(n("again")));
+}
+
+TEST_F(SceneDataSheetTest, CommandsRunInOrderWithTheirPayloadsAndPushesDuringTheDrainRunInIt) {
+    RecordingTarget target;
+    setSheetCommandTarget(&target);
+    SceneDataSheetCommandRing ring;
+    target.onCreate = [&] {
+        target.onCreate = nullptr;
+        ring.pushRemove(n("pushed_inside"));
+    };
+    std::uint8_t spawn[kSpawnRecordSize] = {};
+    spawn[0] = 5;
+    spawn[63] = 6;
+    SheetCommandCounterOwner owner;
+    ASSERT_TRUE(ring.pushCreateFromSpec(n("inst01"), n("spec01")));
+    const std::int32_t activateId = ring.pushActivateChara(n("npc"), spawn, n("inst02"), &owner, 7);
+    const std::int32_t first = ring.pushDeactivateChara(n("npc"), 1);
+    const std::int32_t second = ring.pushDeactivateChara(n("npc2"), 0);
+    EXPECT_EQ(1, owner.groupValue);
+    EXPECT_NE(0, activateId);
+    EXPECT_NE(0, first);
+    EXPECT_NE(0, second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(0, ring.pushActivateAlpha(n("ghost"), 1));
+    ring.pushMessageRefresh();
+    target.refreshReady = false;
+    ring.pushMessageRefresh();  // blocked: nothing queued
+
+    ring.runCommands();
+    const std::vector<std::string> expected = {
+        "create inst01 spec01", "activate npc inst02 7 56", "deactivate npc effect", "deactivate npc2",
+        "alpha ghost 1",        "refresh 41",               "remove pushed_inside",
+    };
+    EXPECT_EQ(expected, target.log);
+    EXPECT_EQ(second, target.lastRequestId);
+    EXPECT_EQ(0, ring.pendingCount());
+}
+
+TEST_F(SceneDataSheetTest, NpcSelectorsAreCheckedAgainstTheFieldAi) {
+    RecordingTarget target;
+    setSheetCommandTarget(&target);
+    SceneDataSheetCommandRing ring;
+    const struct {
+        std::uint32_t selector;
+        bool accepted;
+    } cases[] = {{0, true},         {2, true},      {3, false},        {0x10001, true}, {0x10002, false},
+                 {0x20000, false}, {0x7FFF, false}, {0xFFFFFFFF, false}};
+    for (const auto& c : cases) {
+        printed();
+        const std::int32_t id = ring.requestNpcActivate(c.selector, n("npc"), 0);
+        EXPECT_EQ(c.accepted, id != 0) << std::hex << c.selector;
+        if (!c.accepted) {
+            EXPECT_NE(printed().find("requestNpcActivate: no NPC"), std::string::npos) << c.selector;
+        }
+    }
+    EXPECT_NE(0, ring.requestNpcDeactivate(n("npc")));
+    EXPECT_EQ(4, ring.pendingCount());
+    ring.runCommands();
+    ASSERT_EQ(4u, target.log.size());
+    EXPECT_EQ("activate npc  0 29", target.log[1]);
+    EXPECT_EQ("deactivate npc", target.log[3]);
+}
+
+TEST_F(SceneDataSheetTest, WithoutATargetCommandsAreDroppedWithOneLine) {
+    SceneDataSheetCommandRing ring;
+    ring.pushRemove(n("a"));
+    ring.pushRemove(n("b"));
+    printed();
+    ring.runCommands();
+    const std::string log = printed();
+    EXPECT_EQ(1u, [&] {
+        std::size_t count = 0;
+        for (std::size_t at = log.find("field object manager"); at != std::string::npos;
+             at = log.find("field object manager", at + 1))
+            ++count;
+        return count;
+    }());
+    EXPECT_EQ(0, ring.requestNpcActivate(0, n("npc"), 0));
+}
+
+TEST_F(SceneDataSheetTest, TheFrameUpdateDrainsOnlyOnceAMapIsLoaded) {
+    loadDemoTables();
+    RecordingTarget target;
+    setSheetCommandTarget(&target);
+    SceneDataSheet sheet;
+    sheet.commands().pushRemove(n("early"));
+    sheet.onFrameUpdate(150000);
+    EXPECT_TRUE(target.log.empty());
+    EXPECT_FLOAT_EQ(0.5f, sheet.boxBlendElapsed);
+    sheet.setMapLoaded(1, 0);
+    sheet.onFrameUpdate(150000);
+    EXPECT_EQ(std::vector<std::string>{"remove early"}, target.log);
+    EXPECT_FLOAT_EQ(1.0f, sheet.boxBlendElapsed);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+TEST_F(SceneDataSheetTest, BlendProgressIsExactlyOneWithoutADuration) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    const struct {
+        float elapsed, duration, progress;
+    } cases[] = {{0.0f, 0.0f, 1.0f}, {5.0f, 0.0f, 1.0f}, {1.0f, -2.0f, 1.0f}, {1.0f, 4.0f, 0.25f}, {0.0f, 3.0f, 0.0f}};
+    for (const auto& c : cases) {
+        sheet.attributeBlendElapsed = c.elapsed;
+        sheet.attributeBlendDuration = c.duration;
+        EXPECT_EQ(c.progress, sheet.getBlendProgress()) << c.elapsed << " / " << c.duration;
+    }
+    EXPECT_EQ(nullptr, sheet.screenEnvCache.entries[0].source);
+}
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+std::vector<DelegateQueue::Word> gMainWork;
+DelegateQueue* gTestMainQueue = nullptr;
+
+DelegateQueue::Word recordMainWork(DelegateQueue::Word a1, DelegateQueue::Word a2, DelegateQueue::Word) {
+    gMainWork.push_back(a1 + a2);
+    return 0;
+}
+
+TEST_F(SceneDataSheetTest, LayoutWorkGoesToTheMainQueueOrIsRefusedWithoutOne) {
+    gMainWork.clear();
+    setMainQueueSource(nullptr);
+    printed();
+    EXPECT_FALSE(SceneDataSheet::postMainWork(&recordMainWork, 1, 2));
+    EXPECT_NE(printed().find("no main queue"), std::string::npos);
+
+    DelegateQueue queue(nullptr, 4096);
+    gTestMainQueue = &queue;
+    setMainQueueSource([]() { return gTestMainQueue; });
+    // On the main thread the queue runs the work at once; other threads' posts wait for its run.
+    EXPECT_TRUE(SceneDataSheet::postMainWork(&recordMainWork, 3, 4));
+    EXPECT_EQ((std::vector<DelegateQueue::Word>{7}), gMainWork);
+    EXPECT_EQ(0, queue.getPendingCount());
+    setMainQueueSource(nullptr);
+    gTestMainQueue = nullptr;
+}
+}  // namespace
+}  // namespace vireo::scene::test

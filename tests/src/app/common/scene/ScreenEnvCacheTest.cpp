@@ -1,0 +1,239 @@
+// The screen-environment cache with a counting evaluator, and the data sheet's small helpers.
+#include <app/common/scene/SceneDataSheetUtil.h>
+#include <app/common/scene/ScreenEnvCache.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace vireo::scene::test {
+namespace {
+namespace Math = ::Varn::Kiva::Engine::Math;
+
+std::vector<std::pair<const void*, std::int32_t>> gEvaluated;
+
+// Marks the block with the layer so a test can see which pair a block holds.
+void countingEvaluator(ScreenEnvParameters* out, ScreenEnvObject* source, std::int32_t layer) {
+    gEvaluated.emplace_back(source, layer);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(out), &layer, sizeof layer);
+}
+
+std::int32_t layerOf(const ScreenEnvParameters* block) {
+    std::int32_t layer;
+    std::memcpy(&layer, reinterpret_cast<const std::uint8_t*>(block), sizeof layer);
+    return layer;
+}
+
+class ScreenEnvCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gEvaluated.clear();
+        setScreenEnvEvaluator(&countingEvaluator);
+        cache_ = std::make_unique<ScreenEnvCacheContainer>();
+    }
+    void TearDown() override { setScreenEnvEvaluator(nullptr); }
+    void acquire(ScreenEnvObject* a, std::int32_t la, ScreenEnvObject* b, std::int32_t lb, ScreenEnvObject* c,
+                 std::int32_t lc, ScreenEnvObject* d, std::int32_t ld) {
+        ScreenEnvObject* const sources[4] = {a, b, c, d};
+        const std::int32_t layers[4] = {la, lb, lc, ld};
+        cache_->acquire(out_, sources, layers);
+    }
+    // Stand-ins: the cache only compares and hands on the pointers.
+    ScreenEnvObject* A = reinterpret_cast<ScreenEnvObject*>(0x1000);
+    ScreenEnvObject* B = reinterpret_cast<ScreenEnvObject*>(0x2000);
+    std::unique_ptr<ScreenEnvCacheContainer> cache_;
+    const ScreenEnvParameters* out_[4] = {};
+};
+
+TEST_F(ScreenEnvCacheTest, TheSameFourPairsTwiceEvaluateNothingTheSecondTime) {
+    for (const auto& e : cache_->entries) {
+        EXPECT_EQ(nullptr, e.source);
+        EXPECT_EQ(-1, e.layer);
+    }
+    acquire(A, 2, B, 2, A, 3, B, 3);
+    EXPECT_EQ(4u, gEvaluated.size());
+    const ScreenEnvParameters* first[4];
+    std::copy(out_, out_ + 4, first);
+    acquire(A, 2, B, 2, A, 3, B, 3);
+    EXPECT_EQ(4u, gEvaluated.size());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(first[i], out_[i]) << i;
+    // The same pairs in another order are still found.
+    acquire(B, 3, A, 3, B, 2, A, 2);
+    EXPECT_EQ(4u, gEvaluated.size());
+    EXPECT_EQ(first[3], out_[0]);
+}
+
+TEST_F(ScreenEnvCacheTest, ANewHourKeepsTheLayerThreeEntriesAndOverwritesTheOthers) {
+    acquire(A, 2, B, 2, A, 3, B, 3);
+    ScreenEnvChache* a3 = cache_->find(A, 3);
+    ScreenEnvChache* b3 = cache_->find(B, 3);
+    gEvaluated.clear();
+    acquire(A, 3, B, 3, A, 4, B, 4);
+    EXPECT_EQ((std::vector<std::pair<const void*, std::int32_t>>{{A, 4}, {B, 4}}), gEvaluated);
+    EXPECT_EQ(&a3->parameters, out_[0]);
+    EXPECT_EQ(&b3->parameters, out_[1]);
+    EXPECT_EQ(4, layerOf(out_[2]));
+    EXPECT_EQ(4, layerOf(out_[3]));
+    EXPECT_EQ(nullptr, cache_->find(A, 2));
+    EXPECT_EQ(nullptr, cache_->find(B, 2));
+}
+
+TEST_F(ScreenEnvCacheTest, TwoIdenticalNewRequestsTakeAnEntryEachAndClearEmptiesAll) {
+    acquire(A, 1, A, 1, B, 1, B, 1);
+    EXPECT_EQ(4u, gEvaluated.size());
+    EXPECT_NE(out_[0], out_[1]);
+    gEvaluated.clear();
+    acquire(A, 1, A, 1, B, 1, B, 1);  // found: both share the first entry of the pair
+    EXPECT_TRUE(gEvaluated.empty());
+    EXPECT_EQ(out_[0], out_[1]);
+    cache_->clear();
+    EXPECT_EQ(nullptr, cache_->find(A, 1));
+}
+
+TEST(SceneDataSheetHelpers, VectorsMatricesAndWords) {
+    const Math::Vector n = normalizeVector3(Math::Vector(3.0f, 0.0f, 4.0f, 7.0f));
+    EXPECT_NEAR(0.6f, n.x, 1e-6f);
+    EXPECT_NEAR(0.8f, n.z, 1e-6f);
+    EXPECT_EQ(7.0f, n.w);
+    EXPECT_FALSE(std::isfinite(normalizeVector3(Math::Vector(0, 0, 0, 1)).x));
+
+    Math::Matrix44 m;
+    makeMatrixFromEuler(m, Math::Vector(1, 2, 3, 1), Math::Vector(30, 400, -200, 0));
+    const Math::Matrix44 inverse = invertMatrix4(m);
+    Math::Matrix44 product;
+    m.multiply(product, inverse);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(r == c ? 1.0f : 0.0f, (&product.row[r].x)[c], 1e-5f) << r << c;
+    Math::Matrix44 singular{};
+    EXPECT_FALSE(std::isfinite(invertMatrix4(singular).row[0].x));
+
+    std::uint32_t words[16];
+    for (std::uint32_t i = 0; i < 16; ++i) words[i] = i * 11;
+    EXPECT_EQ(143u, returnFourteenthWord(words));
+    clearFourWords(words);
+    EXPECT_EQ(0u, words[0] | words[1] | words[2] | words[3]);
+    EXPECT_EQ(44u, words[4]);
+}
+
+TEST(SceneDataSheetHelpers, SearchItemGettersReadTheLowByteAndBitsTwentyToTwentySeven) {
+    std::uint32_t row[8];
+    for (std::uint32_t k = 0; k < 8; ++k) row[k] = ((0x10u + k) << 20) | (0xA0u + k) | 0x0FF00u | 0xF0000000u;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
+    for (std::uint32_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(0xA0u + k, kSearchItemGetters[2 * k](bytes)) << k;
+        EXPECT_EQ(0x10u + k, kSearchItemGetters[2 * k + 1](bytes)) << k;
+    }
+    const std::uint32_t count = 0xAB123456u;
+    EXPECT_EQ(0x123456u, countWordLow24(reinterpret_cast<const std::uint8_t*>(&count)));
+}
+
+TEST(SceneDataSheetHelpers, EulerAnglesWrapAndRotateXThenYThenZ) {
+    Math::Matrix44 a, b;
+    makeMatrixFromEuler(a, Math::Vector(0, 0, 0, 1), Math::Vector(0, 90, 0, 0));
+    makeMatrixFromYaw(b, Math::Vector(5, 6, 7, 1), 450.0f);
+    Math::Vector v;
+    a.transformDirection(v, Math::Vector(1, 0, 0, 0));
+    EXPECT_NEAR(0.0f, v.x, 1e-6f);
+    EXPECT_NEAR(-1.0f, v.z, 1e-6f);
+    for (int r = 0; r < 3; ++r) EXPECT_NEAR(a.row[r].x, b.row[r].x, 1e-5f);
+    EXPECT_EQ(5.0f, b.row[3].x);
+    EXPECT_EQ(1.0f, b.row[3].w);
+}
+
+TEST(SceneDataSheetHelpers, GridSnapLeavesTheRemainderAfterTheNearestCell) {
+    const float before = gridHalfCell();
+    setGridHalfCell(0.5f);
+    const struct {
+        float x, rest;
+    } cases[] = {{1.7f, -0.3f}, {-1.7f, 0.3f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {2.0f, 0.0f}, {0.2f, 0.2f}};
+    for (const auto& c : cases) EXPECT_NEAR(c.rest, gridSnapRemainder(Math::Vector(c.x, 0, 0, 0)).x, 1e-6f) << c.x;
+    setGridHalfCell(before);
+    const Math::Vector f = floorVector(Math::Vector(-1.5f, 1.5f, -0.0f, 2.0f));
+    const Math::Vector t = truncateVector(Math::Vector(-1.5f, 1.5f, -0.2f, 2.9f));
+    EXPECT_EQ(-2.0f, f.x);
+    EXPECT_EQ(1.0f, f.y);
+    EXPECT_EQ(-1.0f, t.x);
+    EXPECT_EQ(2.0f, t.w);
+}
+
+TEST(SceneDataSheetHelpers, BitSearchesStopAtTheirLimits) {
+    const struct {
+        std::uint32_t w0, w1;
+        bool found;
+        std::int32_t index;
+    } cases[] = {{0, 0, false, 0},          {1, 0, true, 0},         {0x80000000u, 0, true, 31},
+                 {0, 1, true, 32},          {0, 0x8000u, true, 47}, {0, 0x10000u, false, 0},
+                 {0, 0xFFFF0000u, false, 0}, {4, 0xFFFFFFFFu, true, 2}};
+    for (const auto& c : cases) {
+        const std::uint32_t words[2] = {c.w0, c.w1};
+        std::int32_t index = -7;
+        EXPECT_EQ(c.found, findFirstBit48(words, &index)) << std::hex << c.w0 << " " << c.w1;
+        if (c.found) {
+            EXPECT_EQ(c.index, index);
+            EXPECT_LT(index, 48);
+        }
+    }
+    const std::uint32_t high[4] = {0, 0, 0, 0x40000000u};
+    const std::uint32_t top[4] = {0, 0, 0, 0x80000000u};
+    std::int32_t index = 0;
+    EXPECT_TRUE(findFirstBit128(high, &index));
+    EXPECT_EQ(126, index);
+    EXPECT_FALSE(findFirstBit128(top, &index));
+}
+
+TEST(SceneDataSheetHelpers, ListsCountersAndSearches) {
+    EightEntryList eight;
+    for (std::int32_t i = 0; i < 9; ++i) eight.push(i * 10);
+    EXPECT_EQ(8, eight.count);
+    EXPECT_EQ(70, eight.values[7]);
+
+    auto triples = std::make_unique<TripleList>();
+    for (std::int32_t i = 0; i < 64; ++i) ASSERT_NE(nullptr, triples->push(1.0f, 2.0f, i));
+    EXPECT_EQ(nullptr, triples->push(1.0f, 2.0f, 64));
+    EXPECT_EQ(63, triples->get(63)->c);
+    EXPECT_EQ(nullptr, triples->get(64));
+    EXPECT_EQ(nullptr, triples->get(-1));
+
+    LimitedCounter counter;
+    counter.init(2);
+    counter.setCount(2);
+    EXPECT_FALSE(counter.isOver());
+    counter.setCount(3);
+    EXPECT_TRUE(counter.isOver());
+
+    std::int32_t values[] = {1, 3, 3, 7, 9};
+    void* elements[5];
+    for (int i = 0; i < 5; ++i) elements[i] = &values[i];
+    auto compare = [](const void* e, const void* k) -> std::int32_t {
+        return *static_cast<const std::int32_t*>(e) - *static_cast<const std::int32_t*>(k);
+    };
+    const struct {
+        std::int32_t key, lower, exact;
+    } cases[] = {{0, 0, -1}, {1, 0, 0}, {3, 1, 1}, {4, 3, -1}, {9, 4, 4}, {10, 5, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.lower, lowerBound(elements, 5, &c.key, compare)) << c.key;
+        EXPECT_EQ(c.exact, findExact(elements, 5, &c.key, compare)) << c.key;
+    }
+    EXPECT_EQ(-1, findExact(elements, 0, &values[0], compare));
+}
+
+TEST(SceneDataSheetHelpers, AiAreaOfAKindThreeInstanceIsTheRandomArea) {
+    Layout::VireoLayoutInstanceObject random("m3", 5, 3), other("m1", 5, 1);
+    FixedName name = FixedName::fromText("x");
+    std::int32_t a = 5, b = 0;
+    EXPECT_TRUE(getInstanceAiArea(&random, &name, &a, &b));
+    EXPECT_STREQ("AIcomG_AreaRdm", name.c_str());
+    EXPECT_EQ(0xfffffff, a);
+    EXPECT_EQ(15, b);
+    EXPECT_FALSE(getInstanceAiArea(&other, &name, &a, &b));
+    EXPECT_TRUE(name.isEmpty());
+    EXPECT_EQ(0, a);
+    EXPECT_FALSE(getInstanceAiArea(nullptr, &name, &a, &b));
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
