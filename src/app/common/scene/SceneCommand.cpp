@@ -2,6 +2,7 @@
 // the deferred list, their drains and the executor's shared rules.
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCommand.h>
+#include <app/common/scene/SceneCommandHandlers.h>
 #include <app/common/scene/SceneLocal.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -359,7 +360,12 @@ void Scene::executeCommand(SceneCommand* record) {
         default:
             break;
     }
-    // The handlers of the command families come with their own layers.
+    static const SceneCommandHandlerTable table = buildSceneCommandHandlerTable();
+    if (SceneCommandHandler handler = table.handlers[id]) {
+        handler(*this, *record);
+        return;
+    }
+    // The handlers of the remaining command families come with their own layers.
     static std::atomic<std::uint32_t> logged[(kSceneCommandIdCount + 31) / 32];
     const std::uint32_t bit = 1u << (id % 32);
     if (!(logged[id / 32].fetch_or(bit) & bit))

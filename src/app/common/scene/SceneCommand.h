@@ -12,6 +12,8 @@
 
 namespace vireo::scene {
 
+class Scene;
+
 struct SceneCommand {
     static constexpr std::int16_t kDisposedId = -2;
     static constexpr std::uint16_t kFlagCounted = 0x1;  // taken off the main thread
@@ -60,5 +62,9 @@ enum SceneCommandId : std::int32_t {
     SCOM_SET_ACTOR_RIDE = 257,
 };
 constexpr std::int32_t kSceneCommandIdCount = 275;
+
+// One command's work, run by the executor on the main thread with no scene lock held; a
+// handler that must run later sets kFlagRetry on the record.
+using SceneCommandHandler = void (*)(Scene& scene, SceneCommand& record);
 
 }  // namespace vireo::scene

@@ -149,6 +149,11 @@ void SceneActor::setEnableBit(std::int32_t bit, bool on) {
     enableMask_ = on ? enableMask_ | (1u << bit) : enableMask_ & ~(1u << bit);
 }
 
+void SceneActor::setUpdateStopBit(std::int32_t bit, bool on) {
+    if (bit < 0 || bit > 31) return;
+    updateStopBits_ = on ? updateStopBits_ | (1u << bit) : updateStopBits_ & ~(1u << bit);
+}
+
 bool SceneElement::start(std::int32_t, float) {
     detail::logAbsentOnce(type_ == kSceneElementSound ? "the sound element's start" : "the element's start");
     return false;

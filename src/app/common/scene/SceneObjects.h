@@ -50,6 +50,10 @@ public:
     std::uint32_t disableBits() const { return disableBits_; }
     std::uint32_t enableMask() const { return enableMask_; }
     void setEnableBit(std::int32_t bit, bool on);
+    // The update-stop bits: while any is set the actor's update is stopped. A bit outside
+    // 0..31 does nothing.
+    void setUpdateStopBit(std::int32_t bit, bool on);
+    std::uint32_t updateStopBits() const { return updateStopBits_; }
 
     // The character resource the actor was made from; removeActorsWithKey matches it.
     FixedName resourceKey{};
@@ -63,6 +67,7 @@ public:
 private:
     std::uint32_t disableBits_ = 0;
     std::uint32_t enableMask_ = 0xFFFFFFFFu;
+    std::uint32_t updateStopBits_ = 0;
 };
 
 class SceneCamera : public SceneObject {

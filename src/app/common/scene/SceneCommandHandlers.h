@@ -1,0 +1,38 @@
+// The command handler table: one row per command id, filled once by each command family
+// (scene, element, service and clip commands; object and move-control commands; actor
+// commands). An id without a row is accepted by the executor and logged once. Also the
+// process-wide state mask that command 135 sets.
+#pragma once
+#include <app/common/scene/SceneCommand.h>
+
+#include <cstdint>
+
+namespace vireo::scene {
+
+struct SceneCommandHandlerTable {
+    SceneCommandHandler handlers[kSceneCommandIdCount] = {};
+};
+
+// Every family's rows; built once by the executor.
+SceneCommandHandlerTable buildSceneCommandHandlerTable();
+
+// The mask OR-ed into every scene object's and actor state machine's own mask words where
+// their state tests read them: a bit set here acts as if set in every object. Any thread.
+std::uint32_t globalStateMask();
+
+// An object's state test of one bit against its own mask words and the global mask.
+inline bool testStateMaskBit(const std::uint32_t ownMasks[3], std::int32_t bit) {
+    if (bit < 0 || bit > 31) return false;
+    const std::uint32_t all = ownMasks[0] | ownMasks[1] | ownMasks[2] | globalStateMask();
+    return (all >> bit) & 1u;
+}
+
+namespace detail {
+// The families' rows, one function per handler file.
+void fillSceneCommandRows(SceneCommandHandlerTable& table);
+// A bit or part number from a script that lies outside its word, field or table: one report
+// naming the command; the command then does nothing.
+void reportCommandRange(std::int32_t command, const char* what, std::int32_t value);
+}  // namespace detail
+
+}  // namespace vireo::scene
