@@ -29,7 +29,8 @@ inline bool testStateMaskBit(const std::uint32_t ownMasks[3], std::int32_t bit) 
 
 namespace detail {
 // The families' rows, one function per handler file.
-void fillSceneCommandRows(SceneCommandHandlerTable& table);
+void fillSceneCommandRows(SceneCommandHandlerTable& table);    // SceneCommandScene.cpp
+void fillObjectCommandRows(SceneCommandHandlerTable& table);   // SceneCommandObject.cpp
 // A bit or part number from a script that lies outside its word, field or table: one report
 // naming the command; the command then does nothing.
 void reportCommandRange(std::int32_t command, const char* what, std::int32_t value);

@@ -189,6 +189,7 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
 SceneCommandHandlerTable buildSceneCommandHandlerTable() {
     SceneCommandHandlerTable table;
     detail::fillSceneCommandRows(table);
+    detail::fillObjectCommandRows(table);
     return table;
 }
 

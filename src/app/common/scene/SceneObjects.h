@@ -30,6 +30,15 @@ public:
     SceneActor* asActor() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
+    // Direct calls on the class reach the registration list; the object-level operations
+    // (through SceneObject) take the object's lock first.
+    using SceneTriggerSource::addTrigger;
+    using SceneTriggerSource::removeTrigger;
+
+    // Ready: no disable bit set, or either ready bit of the state word.
+    static constexpr std::uint32_t kStateReadyBits = 0x3;
+    std::uint32_t stateWord = 0;
+    bool isReady() const { return disableBits_ == 0 || (stateWord & kStateReadyBits) != 0; }
 
     // The actor's chara spec names (current and base) and the two spec names of each of its
     // 30 action parts; empty until the actor layer fills them.
@@ -87,6 +96,10 @@ public:
     SceneWorld* asWorld() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
+    // Direct calls on the class reach the registration list; the object-level operations
+    // (through SceneObject) take the object's lock first.
+    using SceneTriggerSource::addTrigger;
+    using SceneTriggerSource::removeTrigger;
 };
 
 class SceneObstacle : public SceneObject, public SceneTriggerSource {
@@ -94,6 +107,10 @@ public:
     SceneObstacle* asObstacle() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
+    // Direct calls on the class reach the registration list; the object-level operations
+    // (through SceneObject) take the object's lock first.
+    using SceneTriggerSource::addTrigger;
+    using SceneTriggerSource::removeTrigger;
 };
 
 }  // namespace vireo::scene
