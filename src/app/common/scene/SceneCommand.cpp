@@ -62,7 +62,7 @@ SceneCommand* SceneCommand::constructWithMatrix(std::int32_t commandId, std::int
     return this;
 }
 
-void SceneCommand::readMatrixArgs(Varn::Kiva::Engine::Math::Matrix44* matrix, std::int32_t* handle) const {
+void SceneCommand::readMatrix(Varn::Kiva::Engine::Math::Matrix44* matrix, std::int32_t* handle) const {
     float f[16];
     for (int k = 0; k < 15; ++k) std::memcpy(&f[k], &slots[k / 4].words[k % 4], sizeof(float));
     f[15] = 1.0f;
@@ -70,7 +70,7 @@ void SceneCommand::readMatrixArgs(Varn::Kiva::Engine::Math::Matrix44* matrix, st
     *handle = static_cast<std::int32_t>(slots[3].words[3]);
 }
 
-std::uint32_t SceneCommand::takeResult() {
+std::uint32_t SceneCommand::takeTaskId() {
     const std::uint32_t id = taskId;
     taskId = 0;
     return id;
@@ -263,7 +263,7 @@ void Scene::runCommands(std::int32_t list, std::int32_t priorityList) {
             ++deferred.count;
             record->taskId = keep;
         } else {
-            if (record->taskId) releaseTaskId(record->takeResult());
+            if (record->taskId) releaseTaskId(record->takeTaskId());
             record->dispose();
             freeCommand(record);
         }
@@ -349,7 +349,7 @@ void Scene::executeCommand(SceneCommand* record) {
             setPaused(record->arg(0) != 0);
             return;
         case SCOM_RELEASE_TASK_ID:
-            releaseTaskId(record->takeResult());
+            releaseTaskId(record->takeTaskId());
             return;
         case 148:
         case 149:

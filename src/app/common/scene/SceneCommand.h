@@ -40,10 +40,11 @@ struct SceneCommand {
     // first three words of slot 3; its last word holds the handle.
     SceneCommand* constructWithMatrix(std::int32_t commandId, std::int32_t handle,
                                       const Varn::Kiva::Engine::Math::Matrix44& matrix);
-    // The matrix with its sixteenth element 1.0, and the handle.
-    void readMatrixArgs(Varn::Kiva::Engine::Math::Matrix44* matrix, std::int32_t* handle) const;
-    // The task id, which becomes 0 in the record.
-    std::uint32_t takeResult();
+    // Rows 0-2 from slots 0-2, row 3 from slot 3 with its last element forced to 1.0, and
+    // the handle from the last word.
+    void readMatrix(Varn::Kiva::Engine::Math::Matrix44* matrix, std::int32_t* handle) const;
+    // The task id, which becomes 0 in the record: the caller owns it from now on.
+    std::uint32_t takeTaskId();
     // Id -2 and the slots zeroed.
     void dispose();
 

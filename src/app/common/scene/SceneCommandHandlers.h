@@ -31,6 +31,7 @@ namespace detail {
 // The families' rows, one function per handler file.
 void fillSceneCommandRows(SceneCommandHandlerTable& table);    // SceneCommandScene.cpp
 void fillObjectCommandRows(SceneCommandHandlerTable& table);   // SceneCommandObject.cpp
+void fillActorCommandRows(SceneCommandHandlerTable& table);    // SceneCommandActor.cpp
 // A bit or part number from a script that lies outside its word, field or table: one report
 // naming the command; the command then does nothing.
 void reportCommandRange(std::int32_t command, const char* what, std::int32_t value);

@@ -1,6 +1,7 @@
 // The object and move-control commands: their rows of the handler table. Slot 0 names the
 // object; a stale handle, or an object without the control a row addresses, does nothing.
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorSwitchSetters.h>
 #include <app/common/scene/SceneCommandHandlers.h>
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
@@ -260,7 +261,7 @@ void subControl(SceneObjectMoveControl& m, SceneObject&, SceneCommand& r) {
 void warpObject(Scene& scene, SceneCommand& r) {
     Varn::Kiva::Engine::Math::Matrix44 matrix;
     std::int32_t handle = -1;
-    r.readMatrixArgs(&matrix, &handle);
+    r.readMatrix(&matrix, &handle);
     SceneObject* o = scene.findObject(handle);
     if (!o) return;
     ObjectLock guard(o);
@@ -272,7 +273,7 @@ void warpObject(Scene& scene, SceneCommand& r) {
 void setMoveBase(Scene& scene, SceneCommand& r) {
     Varn::Kiva::Engine::Math::Matrix44 matrix;
     std::int32_t handle = -1;
-    r.readMatrixArgs(&matrix, &handle);
+    r.readMatrix(&matrix, &handle);
     SceneObject* o = scene.findObject(handle);
     if (!o) return;
     ObjectLock guard(o);
@@ -301,7 +302,7 @@ void startHiMove(Scene& scene, SceneCommand& r) {
     ObjectLock guard(o);
     SceneObjectHiMoveControl* c = hiMoveControlOf(scene, *o);
     // Refused, or no control: the id stays in the record, which the executor releases now.
-    if (c && c->start(r.taskId, r.arg(1), r.arg(2), r.slots[3])) r.takeResult();
+    if (c && c->start(r.taskId, r.arg(1), r.arg(2), r.slots[3])) r.takeTaskId();
 }
 
 void resetActorMove(Scene& scene, SceneCommand& r) {
@@ -311,13 +312,16 @@ void resetActorMove(Scene& scene, SceneCommand& r) {
         ObjectLock guard(o);
         if (SceneObjectHiMoveControl* c = hiMoveControlOf(scene, *o)) c->setParam(2, 133, SceneValue16{});
     }
-    if (o->asActor()) logAbsentOnce("the actor's main-part motion blend and target values");
+    if (SceneActor* actor = o->asActor()) {
+        SceneActorSwitchSetters::resetTarget(*actor);
+        logAbsentOnce("the actor's main-part motion blend");
+    }
 }
 
 void moveToPoint(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(r.arg(0));
     if (!o) return;  // the executor releases the id with the record
-    o->moveToPoint(r.slots[2].asVector(), r.arg(1), r.takeResult());
+    o->moveToPoint(r.slots[2].asVector(), r.arg(1), r.takeTaskId());
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ void setElementActorsVisible(Scene&, SceneCommand&) {
 void matrixElementCommand(Scene& scene, SceneCommand& r) {
     Varn::Kiva::Engine::Math::Matrix44 m;
     std::int32_t handle = -1;
-    r.readMatrixArgs(&m, &handle);
+    r.readMatrix(&m, &handle);
     SceneElement* element = scene.findElement(handle);
     if (!element || element->type() != kSceneElementConstraint) return;
     logAbsentOnce(kConstraintSet);
@@ -190,6 +190,7 @@ SceneCommandHandlerTable buildSceneCommandHandlerTable() {
     SceneCommandHandlerTable table;
     detail::fillSceneCommandRows(table);
     detail::fillObjectCommandRows(table);
+    detail::fillActorCommandRows(table);
     return table;
 }
 

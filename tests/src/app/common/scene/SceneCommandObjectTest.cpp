@@ -216,7 +216,7 @@ TEST_F(SceneCommandObjectTest, SyncWaitsForTheActorToBeReadyAndTheRequestedPosit
     EXPECT_EQ(scene_->commandListCount(0), 1);  // the posted 39 waits
     scene_->runMainCommandLists();
     EXPECT_EQ(scene_->commandListCount(0), 1);
-    actor()->stateWord = SceneActor::kStateReadyBits & 0x2;
+    actor()->readyBits = 0x2;
     scene_->runMainCommandLists();
     EXPECT_EQ(scene_->commandListCount(0), 0);
 }

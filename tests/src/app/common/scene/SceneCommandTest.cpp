@@ -65,7 +65,7 @@ TEST(SceneCommandRecord, SlotsHoldWordsNamesVectorsPointersAndTheMatrixForm) {
     record.constructWithMatrix(58, 0x00020007, m);
     Varn::Kiva::Engine::Math::Matrix44 out;
     std::int32_t handle = 0;
-    record.readMatrixArgs(&out, &handle);
+    record.readMatrix(&out, &handle);
     EXPECT_EQ(handle, 0x00020007);
     EXPECT_FLOAT_EQ(out.row[3].z, 14.0f);
     EXPECT_FLOAT_EQ(out.row[3].w, 1.0f);
