@@ -154,6 +154,10 @@ void motionWithTask(Scene& scene, SceneCommand& r) {
     if (actorOf(scene, r)) logAbsentOnce("the motion driver's task motions");
 }
 
+void motionDriver(Scene& scene, SceneCommand& r) {
+    if (actorOf(scene, r)) logAbsentOnce("the actor's motion driver");
+}
+
 void nothing(Scene&, SceneCommand&) {}
 
 }  // namespace
@@ -181,6 +185,10 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[93] = motionWithTask;
     h[94] = motionWithTask;
     h[253] = motionWithTask;
+    h[140] = motionDriver;
+    h[142] = motionDriver;
+    h[145] = motionDriver;
+    h[179] = motionDriver;
     h[184] = nothing;
     h[185] = nothing;
     h[186] = nothing;

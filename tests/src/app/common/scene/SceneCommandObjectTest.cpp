@@ -1,5 +1,6 @@
 // The object, move-control and high-level movement commands run through the executor over
 // an actor with a recording move control.
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCommandHandlers.h>
 #include <app/common/scene/SceneObjectHiMoveControl.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
@@ -246,6 +247,31 @@ TEST_F(SceneCommandObjectTest, PauseResumeFlagsAndTheMoveControlSwitch) {
     EXPECT_EQ(dynamic_cast<SceneObjectMoveControl*>(scene_->findControlSlot(made)->control)->moveMode(), 9);
     run(49, SceneValue16::ofInt(bg), SceneValue16::ofInt(0));
     EXPECT_EQ(o->moveControlHandle(), -1);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+std::vector<std::int32_t> gApiRan;
+
+TEST_F(SceneTest, TheDatabasesPausePostsReachTheirHandlersEndToEnd) {
+    gApiRan.clear();
+    testing::setCommandObserver([](Scene&, SceneCommand& r) { gApiRan.push_back(r.id); });
+    scene_->enableApi();
+    const std::int32_t actor = scene_->createObject(kSceneObjectActor);
+    api::PauseObject(actor, 0xFFFFFFFFu);
+    scene_->runMainCommandLists();
+    EXPECT_TRUE(scene_->findObject(actor)->flags() & SceneObject::kFlagPaused);
+    api::PostCommand145(actor, 0x80000, 0);
+    api::ResumeObject(actor, 0xFFFFFFFFu);
+    scene_->runMainCommandLists();
+    EXPECT_FALSE(scene_->findObject(actor)->flags() & SceneObject::kFlagPaused);
+    EXPECT_EQ(gApiRan, (std::vector<std::int32_t>{41, 145, 40}));
+    scene_->disableApi();
+    ::vireo::scene::testing::takeCommands();
 }
 
 }  // namespace
