@@ -158,6 +158,77 @@ void motionDriver(Scene& scene, SceneCommand& r) {
     if (actorOf(scene, r)) logAbsentOnce("the actor's motion driver");
 }
 
+// ---- Parts: numbers from slots index the 30-entry part table ----
+
+constexpr std::int32_t kParts = SceneActor::kActionParts;
+constexpr char kActionParts[] = "the actor's action controller and parts";
+
+enum PartRule { kOnePart, kOneOrAll };  // kOneOrAll: 0 or less means parts 1..29
+
+bool partInRange(const SceneCommand& r, std::int32_t part, PartRule rule) {
+    if (part < kParts && (part >= 0 || rule == kOneOrAll)) return true;
+    reportCommandRange(r.id, "part", part);
+    return false;
+}
+
+bool bitInRange(const SceneCommand& r, std::int32_t bit) {
+    if (bit >= 0 && bit <= 31) return true;
+    reportCommandRange(r.id, "bit", bit);
+    return false;
+}
+
+// Which slot names the part, and which names a bit (-1 none), by row.
+struct PartRow {
+    std::int32_t id;
+    std::int32_t partSlot;  // -1: part 0
+    std::int32_t partWord;  // word of the part slot
+    PartRule rule;
+    std::int32_t bitSlot;
+};
+constexpr PartRow kPartRows[] = {
+    {20, 1, 0, kOneOrAll, -1}, {239, 1, 0, kOneOrAll, -1}, {21, -1, 0, kOnePart, 1}, {22, 1, 0, kOnePart, 2},
+    {23, -1, 0, kOnePart, 1},  {95, 3, 1, kOneOrAll, -1},  {97, 1, 0, kOneOrAll, -1}, {166, 1, 0, kOnePart, -1},
+    {213, 1, 0, kOnePart, -1}, {214, 1, 0, kOnePart, -1},  {268, 1, 0, kOnePart, -1},
+};
+
+void partCommand(Scene& scene, SceneCommand& r) {
+    if (!actorOf(scene, r)) return;
+    for (const PartRow& row : kPartRows) {
+        if (row.id != r.id) continue;
+        if (row.partSlot >= 0 &&
+            !partInRange(r, static_cast<std::int32_t>(r.slots[row.partSlot].words[row.partWord]), row.rule))
+            return;
+        if (row.bitSlot >= 0 && !bitInRange(r, r.arg(row.bitSlot))) return;
+        break;
+    }
+    logAbsentOnce(kActionParts);
+}
+
+void attachProp(Scene& scene, SceneCommand& r) {
+    if (!actorOf(scene, r)) return;
+    const std::int32_t kind = r.arg(1);
+    if (kind < 1 || kind >= kParts) return reportCommandRange(r.id, "attach kind", kind);
+    logAbsentOnce(kActionParts);
+}
+
+void detachProp(Scene& scene, SceneCommand& r) {
+    if (!actorOf(scene, r)) return;
+    const std::int32_t index = r.arg(1);
+    if (index == 0 || index >= kParts) return reportCommandRange(r.id, "attach index", index);
+    logAbsentOnce(kActionParts);
+}
+
+// 249 and 251: slot 0 = -1 (251) or slot 2 non-zero (249) reaches every actor of the pool.
+void poolCommand(Scene& scene, SceneCommand& r) {
+    const bool everyActor = r.id == 251 ? r.arg(0) == -1 : r.arg(2) != 0;
+    if (!everyActor) {
+        if (actorOf(scene, r)) logAbsentOnce(kActionParts);
+        return;
+    }
+    for (std::int32_t i = 0; i < Scene::kObjectBudgets[kSceneObjectActor]; ++i)
+        if (scene.getTypeObject(kSceneObjectActor, i)) logAbsentOnce(kActionParts);
+}
+
 void nothing(Scene&, SceneCommand&) {}
 
 }  // namespace
@@ -185,6 +256,11 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[93] = motionWithTask;
     h[94] = motionWithTask;
     h[253] = motionWithTask;
+    for (const PartRow& row : kPartRows) h[row.id] = partCommand;
+    h[160] = attachProp;
+    h[167] = detachProp;
+    h[249] = poolCommand;
+    h[251] = poolCommand;
     h[140] = motionDriver;
     h[142] = motionDriver;
     h[145] = motionDriver;

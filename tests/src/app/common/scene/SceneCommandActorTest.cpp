@@ -205,6 +205,32 @@ TEST_F(SceneCommandActorTest, TargetResetDrawLayerAndModelFlags) {
     actor().model = nullptr;
 }
 
+TEST_F(SceneCommandActorTest, PartNumbersOutsideThePartTableAreRefusedWithAReport) {
+    struct Case {
+        std::int32_t id, s1, s2, s3;
+        bool refused;
+    } cases[] = {
+        {22, 30, 0, 0, true},  {22, 29, 3, 1, false}, {22, -1, 0, 0, true},  {22, 2, 32, 1, true},
+        {20, 0, 5, 0, false},  {20, -4, 5, 0, false}, {20, 30, 5, 0, true},  {239, 31, 0, 0, true},
+        {97, 0, 0, 0, false},  {97, 1000, 0, 0, true}, {166, -1, 0, 0, true}, {213, 30, 0, 0, true},
+        {214, 30, 0, 0, true}, {268, 77, 0, 0, true},  {21, 32, 1, 0, true},  {21, 31, 1, 0, false},
+        {23, -1, 1, 0, true},  {160, 30, 0, 0, true},  {160, 0, 0, 0, true},  {160, 3, 0, 0, false},
+        {167, 0, 0, 0, true},  {167, -1, 0, 0, false}, {167, 29, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        ::vireo::testing::clearScreenMessages();
+        run(c.id, c.s1, c.s2, c.s3);
+        EXPECT_EQ(count(screenText(), "scene command " + std::to_string(c.id) + ":"), c.refused ? 1u : 0u)
+            << c.id << " " << c.s1 << " " << c.s2;
+    }
+    // 95 takes its part from slot 3 word 1.
+    SceneValue16 partSlot;
+    partSlot.words[1] = 30;
+    ::vireo::testing::clearScreenMessages();
+    run(95, SceneValue16::ofInt(actor_), SceneValue16{}, SceneValue16{}, partSlot);
+    EXPECT_EQ(count(screenText(), "scene command 95: part 30"), 1u);
+}
+
 TEST(SceneCommandAccessors, TakeTaskIdLeavesTheRecordWithoutAnIdAndReadMatrixForcesW) {
     SceneCommand record;
     record.taskId = 0x30000009;
