@@ -9,7 +9,9 @@
 #include <app/common/scene/SceneObjects.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace vireo::scene {
 
@@ -204,11 +206,25 @@ void partCommand(Scene& scene, SceneCommand& r) {
     logAbsentOnce(kActionParts);
 }
 
+std::string nameText(const FixedName& name) {
+    return std::string(name.chars, strnlen(name.chars, sizeof name.chars));
+}
+
 void attachProp(Scene& scene, SceneCommand& r) {
-    if (!actorOf(scene, r)) return;
+    SceneActor* actor = actorOf(scene, r);
+    if (!actor) return;
     const std::int32_t kind = r.arg(1);
     if (kind < 1 || kind >= kParts) return reportCommandRange(r.id, "attach kind", kind);
+    char file[96];
+    char node[32];
+    // The attach-point table (slot 3's names) is the actor layer's: none yet.
+    formatPropNames(nameText(actor->modelName).c_str(), kind, nameText(r.slots[2].asName()).c_str(), nullptr, file,
+                    sizeof file, node, sizeof node);
     logAbsentOnce(kActionParts);
+}
+
+void setModelName(Scene& scene, SceneCommand& r) {
+    if (SceneActor* actor = actorOf(scene, r)) actor->modelName = r.slots[1].asName();
 }
 
 void detachProp(Scene& scene, SceneCommand& r) {
@@ -232,6 +248,23 @@ void poolCommand(Scene& scene, SceneCommand& r) {
 void nothing(Scene&, SceneCommand&) {}
 
 }  // namespace
+
+bool formatPropNames(const char* model, std::int32_t kind, const char* name, const char* attachPoint, char* file,
+                     std::size_t fileSize, char* node, std::size_t nodeSize) {
+    if (kind < 1 || kind >= kParts) return false;
+    std::snprintf(file, fileSize, "%s.w%d.%s", model ? model : "", kind - 1, name ? name : "");
+    if (attachPoint)
+        std::snprintf(node, nodeSize, "%s", attachPoint);
+    else if (kind <= 9)
+        std::snprintf(node, nodeSize, "weapon_%d", kind - 1);
+    else
+        std::snprintf(node, nodeSize, "%s", "trans");
+    return true;
+}
+
+bool propTakesPlayerFlag(std::int32_t kind) {
+    return kind == 5 || kind == 6 || kind == 15 || kind == 16 || kind == 25 || kind == 26;
+}
 
 void setMenuConfirmedTextSource(MenuConfirmedTextSource source) {
     gMenuText.store(source);
@@ -258,6 +291,7 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[253] = motionWithTask;
     for (const PartRow& row : kPartRows) h[row.id] = partCommand;
     h[160] = attachProp;
+    h[124] = setModelName;
     h[167] = detachProp;
     h[249] = poolCommand;
     h[251] = poolCommand;

@@ -5,6 +5,7 @@
 #pragma once
 #include <app/common/scene/SceneCommand.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo::scene {
@@ -26,6 +27,15 @@ inline bool testStateMaskBit(const std::uint32_t ownMasks[3], std::int32_t bit) 
     const std::uint32_t all = ownMasks[0] | ownMasks[1] | ownMasks[2] | globalStateMask();
     return (all >> bit) & 1u;
 }
+
+// The names a prop attachment of kind 1..29 uses: the prop file "<model>.w<kind - 1>.<name>"
+// and the node "weapon_<kind - 1>" (kinds 1..9) or "trans" (kinds 10..29), unless an
+// attach-point name is given. Both are cut to their buffers and terminated; false for a
+// kind outside 1..29.
+bool formatPropNames(const char* model, std::int32_t kind, const char* name, const char* attachPoint,
+                     char* file, std::size_t fileSize, char* node, std::size_t nodeSize);
+// Whether a prop of the kind takes the player flag when the actor is the player.
+bool propTakesPlayerFlag(std::int32_t kind);
 
 namespace detail {
 // The families' rows, one function per handler file.

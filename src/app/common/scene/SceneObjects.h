@@ -94,6 +94,8 @@ public:
     void setUpdateStopBit(std::int32_t bit, bool on);
     std::uint32_t updateStopBits() const { return updateStopBits_; }
 
+    // The main engine actor's model name (command 124 hands it over; props are named after it).
+    FixedName modelName{};
     // The character resource the actor was made from; removeActorsWithKey matches it.
     FixedName resourceKey{};
     // What the actor's action part holds of a resource key: 0 until the actor layer lands.

@@ -231,6 +231,34 @@ TEST_F(SceneCommandActorTest, PartNumbersOutsideThePartTableAreRefusedWithARepor
     EXPECT_EQ(count(screenText(), "scene command 95: part 30"), 1u);
 }
 
+TEST(SceneCommandProps, PropFileAndNodeNamesByAttachKind) {
+    struct Case {
+        std::int32_t kind;
+        const char* attachPoint;
+        const char* file;
+        const char* node;
+    } cases[] = {
+        {3, nullptr, "ch_a.w2.sw", "weapon_2"},   {1, nullptr, "ch_a.w0.sw", "weapon_0"},
+        {9, nullptr, "ch_a.w8.sw", "weapon_8"},   {10, nullptr, "ch_a.w9.sw", "trans"},
+        {29, nullptr, "ch_a.w28.sw", "trans"},    {4, "hand_r", "ch_a.w3.sw", "hand_r"},
+    };
+    for (const Case& c : cases) {
+        char file[32], node[16];
+        ASSERT_TRUE(formatPropNames("ch_a", c.kind, "sw", c.attachPoint, file, sizeof file, node, sizeof node));
+        EXPECT_STREQ(file, c.file);
+        EXPECT_STREQ(node, c.node);
+    }
+    char tiny[6], node[4];
+    ASSERT_TRUE(formatPropNames("ch_a", 3, "sw", nullptr, tiny, sizeof tiny, node, sizeof node));
+    EXPECT_STREQ(tiny, "ch_a.");
+    EXPECT_STREQ(node, "wea");
+    for (std::int32_t kind : {0, 30, -1}) EXPECT_FALSE(formatPropNames("ch_a", kind, "sw", nullptr, tiny, 6, node, 4));
+    std::vector<std::int32_t> flagged;
+    for (std::int32_t kind = 0; kind < 32; ++kind)
+        if (propTakesPlayerFlag(kind)) flagged.push_back(kind);
+    EXPECT_EQ(flagged, (std::vector<std::int32_t>{5, 6, 15, 16, 25, 26}));
+}
+
 TEST(SceneCommandAccessors, TakeTaskIdLeavesTheRecordWithoutAnIdAndReadMatrixForcesW) {
     SceneCommand record;
     record.taskId = 0x30000009;
