@@ -205,6 +205,25 @@ void updateObject(Scene& scene, SceneCommand& r) {
 }
 void nothing(Scene&, SceneCommand&) {}
 
+// Rows whose operation is the placement or actor layer's: the handle is still resolved, so
+// a stale one stays silent.
+template <const char* What>
+void objectAbsent(Scene& scene, SceneCommand& r) {
+    if (scene.findObject(r.arg(0))) logAbsentOnce(What);
+}
+template <const char* What>
+void actorAbsent(Scene& scene, SceneCommand& r) {
+    if (scene.findActor(r.arg(0))) logAbsentOnce(What);
+}
+constexpr char kConstraints[] = "object constraints (placement layer)";
+constexpr char kCurveMoves[] = "the move control's timed and curve moves (movement layer)";
+constexpr char kLook[] = "the action controller's look set-up";
+constexpr char kGroundSnap[] = "the actor's ground snap";
+
+void updateElement(Scene& scene, SceneCommand& r) {
+    if (scene.findElement(r.arg(0))) logAbsentOnce("the element's update");
+}
+
 // ---- Move-control commands: under the object's lock ----
 
 template <void (*Op)(SceneObjectMoveControl&, SceneObject&, SceneCommand&)>
@@ -358,6 +377,15 @@ void fillObjectCommandRows(SceneCommandHandlerTable& t) {
     h[178] = partsHookB;
     h[181] = updateObject;
     h[210] = nothing;
+    h[101] = actorAbsent<kLook>;
+    h[125] = objectAbsent<kConstraints>;
+    h[126] = objectAbsent<kConstraints>;
+    h[198] = objectAbsent<kConstraints>;
+    h[127] = objectAbsent<kCurveMoves>;
+    h[128] = objectAbsent<kCurveMoves>;
+    h[258] = objectAbsent<kCurveMoves>;
+    h[238] = actorAbsent<kGroundSnap>;
+    h[180] = updateElement;
 
     h[50] = moveCommand<optionBit>;
     h[51] = moveCommand<flagBit>;
