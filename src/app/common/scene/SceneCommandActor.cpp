@@ -70,6 +70,20 @@ void namePlate(Scene& scene, SceneCommand& r) {
     if (r.id == 261) setBit(a->stateWords[5], 2, on);
 }
 
+// 187 and switch 1: state word 3 bit 2, then the posture is re-applied.
+void setShadow(SceneActor& a, bool on) {
+    setBit(a.stateWords[3], 2, on);
+    logAbsentOnce("the actor's posture");
+}
+
+void shadow(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) setShadow(*a, r.arg(1) != 0);
+}
+
+void scaleValue(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->scale = r.slots[1].asFloat();
+}
+
 void displayNameFromSlot3(SceneActor& a, const SceneCommand& r, bool isSwitch35) {
     const FixedName name = r.slots[3].asName();
     char text[sizeof name.chars + 1] = {};
@@ -92,6 +106,9 @@ void actorSwitch(Scene& scene, SceneCommand& r) {
     const bool on = value != 0;
     if (SceneActorSwitchSetters::setBitSwitch(*a, number, on)) return;
     switch (number) {
+        case 1:
+            setShadow(*a, on);
+            return;
         case 10:
             setBit(a->collisionWord, 10, on);
             return;
@@ -281,6 +298,8 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[182] = flag31;
     h[245] = flag10;
     h[188] = actorSwitch;
+    h[187] = shadow;
+    h[264] = scaleValue;
     h[195] = namePlate;
     h[196] = namePlate;
     h[261] = namePlate;

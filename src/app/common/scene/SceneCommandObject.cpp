@@ -27,6 +27,13 @@ private:
     SceneObject* object_;
 };
 
+// A control record that owns its control: the move control made by command 49 goes with it.
+class OwningControlRecord : public SceneObjectControlBase {
+public:
+    explicit OwningControlRecord(ISceneObjectControl* c) : SceneObjectControlBase(c) { flags |= kFlagOwnedByScene; }
+    ~OwningControlRecord() override { delete control; }
+};
+
 SceneObjectMoveControl* moveControlOf(Scene& scene, const SceneObject& object) {
     SceneObjectControlBase* record = scene.findControlSlot(object.moveControlHandle());
     return record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
@@ -148,10 +155,9 @@ void setMoveControl(Scene& scene, SceneCommand& r) {
     const bool on = r.arg(1) != 0;
     if (on == o->moveControlFlag()) return;
     if (on) {
-        auto* record = new SceneObjectControlBase(new SceneObjectMoveControl);
+        auto* record = new OwningControlRecord(new SceneObjectMoveControl);
         const std::int32_t handle = scene.addControlSlot(record);
         if (handle == -1) {
-            delete record->control;
             delete record;
             return;
         }

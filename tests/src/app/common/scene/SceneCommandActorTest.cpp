@@ -57,7 +57,8 @@ TEST_F(SceneCommandActorTest, BitSwitchesWriteTheirOneBit) {
         {188, 0, -1, 27}, {188, 2, 2, 31},  {188, 5, 3, 5},   {188, 7, 3, 6},  {188, 8, 3, 9},
         {188, 14, -1, 15}, {188, 15, 3, 13}, {188, 27, -1, 29}, {188, 30, 4, 30}, {188, 31, 4, 31},
         {188, 32, 5, 0},  {188, 40, -1, 25}, {188, 10, -1, 10}, {182, -1, 2, 31}, {172, -1, 3, 18},
-        {245, -1, 3, 10}, {195, -1, 3, 0},   {196, -1, 3, 15},  {261, -1, 5, 2},
+        {245, -1, 3, 10}, {195, -1, 3, 0},   {196, -1, 3, 15},  {261, -1, 5, 2},  {187, -1, 3, 2},
+        {188, 1, 3, 2},
     };
     for (const Case& c : cases) {
         SceneActor& a = actor();
@@ -77,6 +78,8 @@ TEST_F(SceneCommandActorTest, BitSwitchesWriteTheirOneBit) {
     }
     run(188, 28, 0);  // switch 28 is always set
     EXPECT_TRUE(actor().stateWords[4] & (1u << 29));
+    run(264, SceneValue16::ofInt(actor_), SceneValue16::ofFloat(1.25f));
+    EXPECT_FLOAT_EQ(actor().scale, 1.25f);
 }
 
 TEST_F(SceneCommandActorTest, SwitchesWithoutAnEffectAndFieldsOutsideTheirRangeChangeNothing) {
