@@ -149,6 +149,8 @@ void reportCommandRange(std::int32_t command, const char* what, std::int32_t val
 }
 
 void fillSceneCommandRows(SceneCommandHandlerTable& t) {
+    // The camera rows (10-17, 174, 236, 244) and the thrown-body rows (219-222) join this
+    // table with the camera state and switching operations they call.
     SceneCommandHandler* h = t.handlers;
     h[6] = releaseCallback;
     h[7] = unregisterControlGroup;
