@@ -79,9 +79,9 @@ public:
     virtual std::int32_t rename(const FixedName& name);
 
     // ---- Operations the object commands call, in their declared order ----
-    // Copies between the current and pending transform blocks (the placement layer's).
+    // Copies between the current and pending transform blocks; stores a requested position
+    // and rotation under the object's lock. Both are the placement layer's: absent here.
     virtual void syncTransform(std::int32_t flag);
-    // Stores a requested position and rotation under the object's lock.
     virtual void requestPositionRotation(std::int32_t value, std::int32_t flag);
     // Passed to the move control under the object's lock; without one the task id is
     // released at once.
@@ -107,7 +107,8 @@ public:
     virtual std::int32_t setMainPartValue(std::int32_t) { return 0; }
     virtual void runPartsHookA() {}
     virtual void runPartsHookB() {}
-    // Sets the object's matrix (reset: the resetting form; lockFlag: under the object's lock).
+    // Sets the object's matrix (reset: the resetting form; lockFlag: under the object's lock);
+    // the placement layer's: absent here.
     virtual void setMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t reset,
                            std::int32_t lockFlag);
     // Selects the high-level movement control of the mode: 0, and every mode that names no
