@@ -119,8 +119,27 @@ void elementCommand(Scene& scene, SceneCommand& r) {
 }
 constexpr char kEffectStart[] = "the effect element's named start";
 constexpr char kSoundStart[] = "the sound element's named start";
-constexpr char kConstraintSet[] = "the constraint element's target and matrices";
-constexpr char kModelNames[] = "the model element's model names";
+
+template <class T, std::int32_t Type>
+T* elementOf(Scene& scene, std::int32_t handle) {
+    SceneElement* element = scene.findElement(handle);
+    return element && element->type() == Type ? static_cast<T*>(element) : nullptr;
+}
+
+void setConstraint(Scene& scene, SceneCommand& r) {
+    if (auto* c = elementOf<SceneElementConstraint, kSceneElementConstraint>(scene, r.arg(0)))
+        c->setTarget(r.arg(1), r.arg(2), r.arg(3));
+}
+
+void setModels(Scene& scene, SceneCommand& r) {
+    auto* a = elementOf<SceneElementActor, kSceneElementActor>(scene, r.arg(0));
+    if (!a) return;
+    a->modelNames[0] = r.slots[1].asName();
+    if (r.id == 157) {
+        a->modelNames[1] = r.slots[2].asName();
+        a->modelNames[2] = r.slots[3].asName();
+    }
+}
 
 void setElementActorsVisible(Scene&, SceneCommand&) {
     logAbsentOnce("the model visibility of actor elements");
@@ -130,9 +149,9 @@ void matrixElementCommand(Scene& scene, SceneCommand& r) {
     Varn::Kiva::Engine::Math::Matrix44 m;
     std::int32_t handle = -1;
     r.readMatrix(&m, &handle);
-    SceneElement* element = scene.findElement(handle);
-    if (!element || element->type() != kSceneElementConstraint) return;
-    logAbsentOnce(kConstraintSet);
+    auto* c = elementOf<SceneElementConstraint, kSceneElementConstraint>(scene, handle);
+    if (!c) return;
+    (r.id == 161 ? c->offsetMatrix : c->targetMatrix) = m;
 }
 
 }  // namespace
@@ -174,9 +193,9 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     // Elements.
     h[154] = elementCommand<kSceneElementEffect, kEffectStart>;
     h[155] = elementCommand<kSceneElementSound, kSoundStart>;
-    h[156] = elementCommand<kSceneElementConstraint, kConstraintSet>;
-    h[157] = elementCommand<kSceneElementActor, kModelNames>;
-    h[158] = elementCommand<kSceneElementActor, kModelNames>;
+    h[156] = setConstraint;
+    h[157] = setModels;
+    h[158] = setModels;
     h[159] = setElementActorsVisible;
     h[161] = matrixElementCommand;
     h[162] = matrixElementCommand;

@@ -174,6 +174,51 @@ TEST_F(SceneCommandSceneTest, GatherFollowersWhilePausedRunsAtTheFirstDrainAfter
     EXPECT_EQ(scene_->commandListCount(0), 0);
 }
 
+TEST_F(SceneCommandSceneTest, ElementCommandsReachOnlyTheirOwnKindOfElement) {
+    const std::int32_t owner = scene_->createObject(kSceneObjectActor);
+    const std::int32_t constraint = scene_->createElement(kSceneElementConstraint, owner);
+    const std::int32_t model = scene_->createElement(kSceneElementActor, owner);
+    const std::int32_t sound = scene_->createElement(kSceneElementSound, owner);
+    ASSERT_NE(constraint, -1);
+    ASSERT_NE(model, -1);
+    auto* c = static_cast<SceneElementConstraint*>(scene_->findElement(constraint));
+    auto* m = static_cast<SceneElementActor*>(scene_->findElement(model));
+
+    // Each command on every element: only the kind it names changes.
+    for (std::int32_t target : {sound, model, constraint})
+        run(156, target, 7, 8, 9);
+    EXPECT_EQ(c->target, 7);
+    EXPECT_EQ(c->secondValue, 8);
+    EXPECT_EQ(c->thirdValue, 9);
+    for (std::int32_t target : {sound, constraint, model}) {
+        scene_->post(0, false, 157, SceneValue16::ofInt(target), SceneValue16::ofName(name("m_a")),
+                     SceneValue16::ofName(name("m_b")), SceneValue16::ofName(name("m_c")));
+        scene_->runMainCommandLists();
+    }
+    EXPECT_EQ(m->modelNames[2], name("m_c"));
+    scene_->post(0, false, 158, SceneValue16::ofInt(model), SceneValue16::ofName(name("m_d")));
+    scene_->runMainCommandLists();
+    EXPECT_EQ(m->modelNames[0], name("m_d"));
+    EXPECT_EQ(m->modelNames[1], name("m_b"));
+
+    Varn::Kiva::Engine::Math::Matrix44 mat;
+    mat.row[3] = {1.0f, 2.0f, 3.0f, 0.0f};
+    for (std::int32_t id : {161, 162}) {
+        for (std::int32_t target : {model, constraint}) {
+            mat.row[0].x = static_cast<float>(id);
+            scene_->postCommand(scene_->allocCommand()->constructWithMatrix(id, target, mat), true);
+        }
+    }
+    scene_->runMainCommandLists();
+    EXPECT_FLOAT_EQ(c->offsetMatrix.row[0].x, 161.0f);
+    EXPECT_FLOAT_EQ(c->targetMatrix.row[0].x, 162.0f);
+    EXPECT_FLOAT_EQ(c->targetMatrix.row[3].w, 1.0f);
+
+    // Released elements: the commands do nothing.
+    run(3, constraint);
+    run(156, constraint, 1, 1, 1);
+}
+
 // The control blocks inside its update until the command has slept twice.
 std::atomic<int> gSleeps{0};
 class BlockingControl : public ISceneObjectControl {
