@@ -286,6 +286,11 @@ void PostCommand(std::int32_t object, std::int32_t number, const char* call, std
     command.values[2] = v2;
     command.values[3] = v3;
     post(command);
+    // With a scene, the command itself goes to list 0: the object in slot 0, the values after it.
+    if (number != 0)
+        if (Scene* scene = Scene::getInstance())
+            scene->post(0, true, number, SceneValue16::ofInt(object), SceneValue16::ofInt(v0), SceneValue16::ofInt(v1),
+                        SceneValue16::ofInt(v2));
 }
 
 void PostCommand(const SceneApiCall& command) {

@@ -2,6 +2,7 @@
 // the deferred list, their drains and the executor's shared rules.
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCommand.h>
+#include <app/common/scene/SceneCommandHandlers.h>
 #include <app/common/scene/SceneLocal.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -61,7 +62,7 @@ SceneCommand* SceneCommand::constructWithMatrix(std::int32_t commandId, std::int
     return this;
 }
 
-void SceneCommand::readMatrixArgs(Varn::Kiva::Engine::Math::Matrix44* matrix, std::int32_t* handle) const {
+void SceneCommand::readMatrix(Varn::Kiva::Engine::Math::Matrix44* matrix, std::int32_t* handle) const {
     float f[16];
     for (int k = 0; k < 15; ++k) std::memcpy(&f[k], &slots[k / 4].words[k % 4], sizeof(float));
     f[15] = 1.0f;
@@ -69,7 +70,7 @@ void SceneCommand::readMatrixArgs(Varn::Kiva::Engine::Math::Matrix44* matrix, st
     *handle = static_cast<std::int32_t>(slots[3].words[3]);
 }
 
-std::uint32_t SceneCommand::takeResult() {
+std::uint32_t SceneCommand::takeTaskId() {
     const std::uint32_t id = taskId;
     taskId = 0;
     return id;
@@ -262,7 +263,7 @@ void Scene::runCommands(std::int32_t list, std::int32_t priorityList) {
             ++deferred.count;
             record->taskId = keep;
         } else {
-            if (record->taskId) releaseTaskId(record->takeResult());
+            if (record->taskId) releaseTaskId(record->takeTaskId());
             record->dispose();
             freeCommand(record);
         }
@@ -348,7 +349,7 @@ void Scene::executeCommand(SceneCommand* record) {
             setPaused(record->arg(0) != 0);
             return;
         case SCOM_RELEASE_TASK_ID:
-            releaseTaskId(record->takeResult());
+            releaseTaskId(record->takeTaskId());
             return;
         case 148:
         case 149:
@@ -359,7 +360,12 @@ void Scene::executeCommand(SceneCommand* record) {
         default:
             break;
     }
-    // The handlers of the command families come with their own layers.
+    static const SceneCommandHandlerTable table = buildSceneCommandHandlerTable();
+    if (SceneCommandHandler handler = table.handlers[id]) {
+        handler(*this, *record);
+        return;
+    }
+    // The handlers of the remaining command families come with their own layers.
     static std::atomic<std::uint32_t> logged[(kSceneCommandIdCount + 31) / 32];
     const std::uint32_t bit = 1u << (id % 32);
     if (!(logged[id / 32].fetch_or(bit) & bit))

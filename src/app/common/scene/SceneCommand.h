@@ -12,6 +12,8 @@
 
 namespace vireo::scene {
 
+class Scene;
+
 struct SceneCommand {
     static constexpr std::int16_t kDisposedId = -2;
     static constexpr std::uint16_t kFlagCounted = 0x1;  // taken off the main thread
@@ -38,10 +40,11 @@ struct SceneCommand {
     // first three words of slot 3; its last word holds the handle.
     SceneCommand* constructWithMatrix(std::int32_t commandId, std::int32_t handle,
                                       const Varn::Kiva::Engine::Math::Matrix44& matrix);
-    // The matrix with its sixteenth element 1.0, and the handle.
-    void readMatrixArgs(Varn::Kiva::Engine::Math::Matrix44* matrix, std::int32_t* handle) const;
-    // The task id, which becomes 0 in the record.
-    std::uint32_t takeResult();
+    // Rows 0-2 from slots 0-2, row 3 from slot 3 with its last element forced to 1.0, and
+    // the handle from the last word.
+    void readMatrix(Varn::Kiva::Engine::Math::Matrix44* matrix, std::int32_t* handle) const;
+    // The task id, which becomes 0 in the record: the caller owns it from now on.
+    std::uint32_t takeTaskId();
     // Id -2 and the slots zeroed.
     void dispose();
 
@@ -60,5 +63,9 @@ enum SceneCommandId : std::int32_t {
     SCOM_SET_ACTOR_RIDE = 257,
 };
 constexpr std::int32_t kSceneCommandIdCount = 275;
+
+// One command's work, run by the executor on the main thread with no scene lock held; a
+// handler that must run later sets kFlagRetry on the record.
+using SceneCommandHandler = void (*)(Scene& scene, SceneCommand& record);
 
 }  // namespace vireo::scene

@@ -4,6 +4,7 @@
 // The start operations of the sound and effect layers answer "absent" until they land.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstdint>
 
@@ -61,6 +62,18 @@ private:
 class SceneElementConstraint : public SceneElement {
 public:
     SceneElementConstraint() : SceneElement(kSceneElementConstraint) {}
+    // The bound object (-1 none) with the two values of its binding, and the offset and
+    // target matrices the constraint applies.
+    void setTarget(std::int32_t object, std::int32_t second, std::int32_t third) {
+        target = object;
+        secondValue = second;
+        thirdValue = third;
+    }
+    std::int32_t target = -1;
+    std::int32_t secondValue = 0;
+    std::int32_t thirdValue = 0;
+    Varn::Kiva::Engine::Math::Matrix44 offsetMatrix;
+    Varn::Kiva::Engine::Math::Matrix44 targetMatrix;
 };
 class SceneElementSound : public SceneElement {
 public:
@@ -81,6 +94,8 @@ public:
     // (no model is ever loaded until the actor layer lands).
     FixedName key{};
     bool releaseModel() { return false; }
+    // The names of the models it shows (three, or one in the first place).
+    FixedName modelNames[3] = {};
 };
 
 }  // namespace vireo::scene

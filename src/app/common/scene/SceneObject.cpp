@@ -1,6 +1,8 @@
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/SceneObjectHiMoveControl.h>
+#include <app/common/scene/SceneObjectMoveControl.h>
 
 #include <algorithm>
 
@@ -139,6 +141,73 @@ void SceneObstacle::fireTriggerEvent(std::int32_t event, const SceneValue16& fir
     raiseLocked(this, event, first, second);
 }
 
+void SceneObject::syncTransform(std::int32_t) {
+    detail::logAbsentOnce("the object's transform blocks (placement layer)");
+}
+
+void SceneObject::requestPositionRotation(std::int32_t, std::int32_t) {
+    detail::logAbsentOnce("the object's requested rotation (placement layer)");
+}
+
+void SceneObject::moveToPoint(const Varn::Kiva::Engine::Math::Vector& position, std::int32_t value,
+                              std::uint32_t taskId) {
+    Scene* scene = Scene::getInstance();
+    if (!scene) return;
+    lock();
+    SceneObjectControlBase* record = scene->findControlSlot(moveControlHandle_);
+    auto* move = record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
+    if (move) move->moveToPoint(position, value, taskId);
+    unlock();
+    if (!move && taskId) scene->releaseTaskId(taskId);
+}
+
+void SceneObject::setMatrix(const Varn::Kiva::Engine::Math::Matrix44&, std::int32_t, std::int32_t) {
+    detail::logAbsentOnce("the object's matrix (placement layer)");
+}
+
+void SceneObject::setHiMoveMode(std::int32_t mode) {
+    if (mode == hiMoveMode_) return;
+    Scene* scene = Scene::getInstance();
+    if (!scene) return;
+    lock();
+    const std::int32_t old = hiMoveControlHandle_;
+    hiMoveControlHandle_ = -1;
+    hiMoveMode_ = mode;
+    SceneObjectControlBase* record = scene->findControlSlot(moveControlHandle_);
+    auto* move = record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
+    const bool namesControl = mode == 2 || mode == 3 || mode == 5 || mode == 6 || mode == 7 || mode == 17 ||
+                              mode == 18;
+    if (!namesControl && move) {
+        move->setMoveMode(SceneObjectMoveControl::kMoveStopped);
+        move->setTurnMode(0, {}, {}, {});
+    }
+    unlock();
+    if (old != -1) dropControl(old);
+    if (namesControl) detail::logAbsentOnce("the high-level movement controls of the movement layer");
+}
+
+void SceneObjectHiMoveControl::setParam(std::int32_t, std::int32_t, const SceneValue16&) {}
+
+bool SceneObjectHiMoveControl::start(std::uint32_t, std::int32_t, std::int32_t, const SceneValue16&) {
+    return false;
+}
+
+void SceneObject::addTrigger(std::int32_t callback, std::int32_t event, std::int32_t value, std::int32_t flag) {
+    SceneTriggerSource* source = asTriggerSource();
+    if (!source) return;
+    lock();
+    source->addTrigger(callback, value, event, flag);
+    unlock();
+}
+
+void SceneObject::removeTrigger(std::int32_t callback, std::int32_t value, std::int32_t lockFlag, std::int32_t) {
+    SceneTriggerSource* source = asTriggerSource();
+    if (!source) return;
+    if (lockFlag) lock();
+    source->removeTrigger(callback, value);
+    if (lockFlag) unlock();
+}
+
 void SceneActor::setDisableBit(std::int32_t bit, bool on) {
     if (bit < 0 || bit > 31) return;
     disableBits_ = on ? disableBits_ | (1u << bit) : disableBits_ & ~(1u << bit);
@@ -147,6 +216,11 @@ void SceneActor::setDisableBit(std::int32_t bit, bool on) {
 void SceneActor::setEnableBit(std::int32_t bit, bool on) {
     if (bit < 0 || bit > 31) return;
     enableMask_ = on ? enableMask_ | (1u << bit) : enableMask_ & ~(1u << bit);
+}
+
+void SceneActor::setUpdateStopBit(std::int32_t bit, bool on) {
+    if (bit < 0 || bit > 31) return;
+    updateStopBits_ = on ? updateStopBits_ | (1u << bit) : updateStopBits_ & ~(1u << bit);
 }
 
 bool SceneElement::start(std::int32_t, float) {

@@ -7,6 +7,7 @@
 // held while it is taken.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <app/common/scene/SceneValue.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -76,6 +77,59 @@ public:
     virtual void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second);
     // Returns 1; the name may equal another object's.
     virtual std::int32_t rename(const FixedName& name);
+
+    // ---- Operations the object commands call, in their declared order ----
+    // Copies between the current and pending transform blocks; stores a requested position
+    // and rotation under the object's lock. Both are the placement layer's: absent here.
+    virtual void syncTransform(std::int32_t flag);
+    virtual void requestPositionRotation(std::int32_t value, std::int32_t flag);
+    // Passed to the move control under the object's lock; without one the task id is
+    // released at once.
+    virtual void moveToPoint(const Varn::Kiva::Engine::Math::Vector& position, std::int32_t value,
+                             std::uint32_t taskId);
+    // Actor operations: nothing for a plain object.
+    virtual void setPartsValue(std::int32_t) {}
+    virtual void setActionValue(std::int32_t) {}
+    virtual void rampValue(std::int32_t, std::int32_t) {}
+    virtual void notify(std::int32_t, const SceneValue16&, const SceneValue16&) {}
+    // The trigger operations of a trigger source; objects without a trigger list do nothing.
+    virtual void addTrigger(std::int32_t callback, std::int32_t event, std::int32_t value, std::int32_t flag);
+    virtual void removeTrigger(std::int32_t callback, std::int32_t value, std::int32_t lockFlag,
+                               std::int32_t flag);
+    virtual void setMoveEnabled(bool) {}
+    virtual void setPartState(std::int32_t, bool) {}
+    virtual std::int32_t setPartValue(std::int32_t, std::int32_t) { return 0; }
+    virtual std::int32_t resetActions() { return 1; }
+    virtual void onFlag13Set(std::int32_t) {}
+    virtual void onFlag14Set(std::int32_t) {}
+    virtual void setVectorPair(const SceneValue16&, const SceneValue16&) {}
+    virtual void setBlend(std::int32_t, std::int32_t) {}
+    virtual std::int32_t setMainPartValue(std::int32_t) { return 0; }
+    virtual void runPartsHookA() {}
+    virtual void runPartsHookB() {}
+    // Sets the object's matrix (reset: the resetting form; lockFlag: under the object's lock);
+    // the placement layer's: absent here.
+    virtual void setMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t reset,
+                           std::int32_t lockFlag);
+    // Selects the high-level movement control of the mode: 0, and every mode that names no
+    // control, releases the control and stops the move control and turning; the current mode
+    // again does nothing.
+    virtual void setHiMoveMode(std::int32_t mode);
+    std::int32_t hiMoveMode() const { return hiMoveMode_; }
+    std::int32_t hiMoveControlHandle() const { return hiMoveControlHandle_; }
+    void setHiMoveControlHandle(std::int32_t handle) { hiMoveControlHandle_ = handle; }
+
+    // The move control (a control-slot handle, -1 none) and the flag command 49 stores.
+    std::int32_t moveControlHandle() const { return moveControlHandle_; }
+    void setMoveControlHandle(std::int32_t handle) { moveControlHandle_ = handle; }
+    bool moveControlFlag() const { return moveControlFlag_; }
+    void setMoveControlFlag(bool on) { moveControlFlag_ = on; }
+    // The requested position (flag bit 2 set while a request waits).
+    static constexpr std::uint32_t kFlagPositionRequest = 0x04;
+    static constexpr std::uint32_t kFlag13 = 1u << 13;
+    static constexpr std::uint32_t kFlag14 = 1u << 14;
+    Varn::Kiva::Engine::Math::Vector requestedPosition() const { return requestedPosition_; }
+    void setRequestedPosition(const Varn::Kiva::Engine::Math::Vector& p) { requestedPosition_ = p; }
     // The three debug views of the object tree; empty until the object layers draw.
     virtual void debugView1() {}
     virtual void debugView2() {}
@@ -137,6 +191,11 @@ private:
     SceneElement* firstElement_ = nullptr;
     SceneElement* lastElement_ = nullptr;
     std::vector<std::int32_t> controls_;
+    std::int32_t moveControlHandle_ = -1;
+    std::int32_t hiMoveControlHandle_ = -1;
+    std::int32_t hiMoveMode_ = 0;
+    bool moveControlFlag_ = false;
+    Varn::Kiva::Engine::Math::Vector requestedPosition_{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // The link an engine-side object keeps to its scene object: the object's handle and the

@@ -3,6 +3,7 @@
 // its group entries. The scene runs each entry of a control group once per frame stage,
 // with no scene lock held. A record's own lock guards its group mask and entries.
 #pragma once
+#include <app/common/scene/SceneValue.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>
@@ -18,6 +19,9 @@ public:
     virtual void update(SceneObject* object, std::int32_t group, std::int32_t arg) = 0;
     // Stage 1 of a group (the scene rows); empty unless the control needs it.
     virtual void postUpdate(SceneObject* object, std::int32_t group, std::int32_t arg) {}
+    // An event sent to the control by command; called under the scene's control lock, so it
+    // must not reach back into the control registry. Empty unless the control listens.
+    virtual void notify(std::int32_t event, const SceneValue16& first, const SceneValue16& second) {}
 };
 
 // One registration of a control in one group: its place in the group's run list and, for

@@ -18,6 +18,13 @@ public:
 // settings): hidden, whether the model has shadow settings, their enable bit and strength,
 // and the world matrix of each joint.
 struct SceneActorModel {
+    static constexpr std::uint8_t kFlagByteBit4 = 0x10;
+    std::uint8_t flagByte = 0;
+    std::int32_t drawLayers[2] = {0, 0};
+    // The outline: enabled on the model, allowed by its owner, and the flag itself.
+    bool outlineEnabled = false;
+    bool outlineAllowed = false;
+    bool outline = false;
     bool hidden = false;
     bool hasShadowSettings = false;
     bool shadowEnabled = false;
@@ -30,6 +37,38 @@ public:
     SceneActor* asActor() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
+    // Direct calls on the class reach the registration list; the object-level operations
+    // (through SceneObject) take the object's lock first.
+    using SceneTriggerSource::addTrigger;
+    using SceneTriggerSource::removeTrigger;
+
+    // Ready: no disable bit set, or either ready bit.
+    static constexpr std::uint32_t kStateReadyBits = 0x3;
+    std::uint32_t readyBits = 0;
+    bool isReady() const { return disableBits_ == 0 || (readyBits & kStateReadyBits) != 0; }
+
+    // The flag words the switch setters and actor commands write: the collision word (its
+    // low bits also count collision spheres and contacts), state words 2..5 (0 and 1 are the
+    // actor layer's), the actor's flag words and the motion flag words addressed by bit
+    // number.
+    static constexpr std::int32_t kStateWords = 6;
+    static constexpr std::int32_t kFlagWords = 4;
+    static constexpr std::int32_t kMotionFlagWords = 2;
+    std::uint32_t collisionWord = 0;
+    std::uint32_t stateWords[kStateWords] = {};
+    std::uint32_t flagWords[kFlagWords] = {};
+    std::uint32_t motionFlagWords[kMotionFlagWords] = {};
+    // Part switch 6 is on while its reference byte is non-zero or state word 5 bit 1 is set.
+    std::uint8_t partSwitch6Refs = 0;
+    bool partSwitch6On() const { return partSwitch6Refs != 0 || (stateWords[5] & 0x2) != 0; }
+    static constexpr std::size_t kDisplayNameSize = 32;
+    char displayName[kDisplayNameSize] = {};
+    struct TargetRecord {
+        std::int32_t mode = 0;
+        std::int32_t first = 0;
+        std::int32_t second = 0;
+        std::int32_t value = 0;
+    } target;
 
     // The actor's chara spec names (current and base) and the two spec names of each of its
     // 30 action parts; empty until the actor layer fills them.
@@ -50,7 +89,13 @@ public:
     std::uint32_t disableBits() const { return disableBits_; }
     std::uint32_t enableMask() const { return enableMask_; }
     void setEnableBit(std::int32_t bit, bool on);
+    // The update-stop bits: while any is set the actor's update is stopped. A bit outside
+    // 0..31 does nothing.
+    void setUpdateStopBit(std::int32_t bit, bool on);
+    std::uint32_t updateStopBits() const { return updateStopBits_; }
 
+    // The main engine actor's model name (command 124 hands it over; props are named after it).
+    FixedName modelName{};
     // The character resource the actor was made from; removeActorsWithKey matches it.
     FixedName resourceKey{};
     // What the actor's action part holds of a resource key: 0 until the actor layer lands.
@@ -63,6 +108,7 @@ public:
 private:
     std::uint32_t disableBits_ = 0;
     std::uint32_t enableMask_ = 0xFFFFFFFFu;
+    std::uint32_t updateStopBits_ = 0;
 };
 
 class SceneCamera : public SceneObject {
@@ -75,6 +121,8 @@ public:
     SceneBgRuntimeObject* asBgRuntimeObject() override { return this; }
     // The word the scene copies when this object takes the background focus.
     std::int32_t focusWord = 0;
+    // The collision group (0..31) its rigid body gets.
+    std::int32_t collisionGroup = 0;
 };
 
 class SceneWorld : public SceneObject, public SceneTriggerSource {
@@ -82,6 +130,10 @@ public:
     SceneWorld* asWorld() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
+    // Direct calls on the class reach the registration list; the object-level operations
+    // (through SceneObject) take the object's lock first.
+    using SceneTriggerSource::addTrigger;
+    using SceneTriggerSource::removeTrigger;
 };
 
 class SceneObstacle : public SceneObject, public SceneTriggerSource {
@@ -89,6 +141,10 @@ public:
     SceneObstacle* asObstacle() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
+    // Direct calls on the class reach the registration list; the object-level operations
+    // (through SceneObject) take the object's lock first.
+    using SceneTriggerSource::addTrigger;
+    using SceneTriggerSource::removeTrigger;
 };
 
 }  // namespace vireo::scene

@@ -65,7 +65,7 @@ TEST(SceneCommandRecord, SlotsHoldWordsNamesVectorsPointersAndTheMatrixForm) {
     record.constructWithMatrix(58, 0x00020007, m);
     Varn::Kiva::Engine::Math::Matrix44 out;
     std::int32_t handle = 0;
-    record.readMatrixArgs(&out, &handle);
+    record.readMatrix(&out, &handle);
     EXPECT_EQ(handle, 0x00020007);
     EXPECT_FLOAT_EQ(out.row[3].z, 14.0f);
     EXPECT_FLOAT_EQ(out.row[3].w, 1.0f);
@@ -134,12 +134,12 @@ TEST_F(SceneCommandTest, FenceReleasesItsIdOnlyAfterTheCommandsBeforeIt) {
 
 TEST_F(SceneCommandTest, RefusedAndNoOpIdsAreAcceptedQuietlyOrLoggedOnce) {
     for (std::int32_t id : {148, 149, 194, 218, 226, 235, 252, 260, 0}) postTo(0, id);
-    postTo(0, 99);  // an id no other test runs: logged once per process
-    postTo(0, 99);
+    postTo(0, 244);  // an id no other test runs and no handler takes yet: logged once per process
+    postTo(0, 244);
     scene_->runMainCommandLists();
     const std::string text = printed();
     EXPECT_LE(count(text, "scene command 148"), 1u);
-    EXPECT_EQ(count(text, "scene command 99 has no handler yet"), 1u);
+    EXPECT_EQ(count(text, "scene command 244 has no handler yet"), 1u);
     EXPECT_EQ(count(text, "scene command 194"), 0u);
 }
 

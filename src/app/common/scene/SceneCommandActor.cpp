@@ -1,0 +1,329 @@
+// The actor commands: their rows of the handler table. Slot 0 names the actor; a stale
+// handle or an object that is no actor does nothing. Operations of the actor layer that has
+// not landed (action controller, parts, motion driver, engine actor) answer "absent" with
+// one log line.
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorSwitchSetters.h>
+#include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneObjects.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace vireo::scene {
+
+using namespace detail;
+
+namespace {
+
+std::atomic<MenuConfirmedTextSource> gMenuText{nullptr};
+
+SceneActor* actorOf(Scene& scene, const SceneCommand& r) {
+    return scene.findActor(r.arg(0));
+}
+
+void setBit(std::uint32_t& word, std::int32_t bit, bool on) {
+    word = on ? word | (1u << bit) : word & ~(1u << bit);
+}
+
+// A bit of a run of flag words addressed by number; false (and a report) outside them.
+bool setWordBit(std::uint32_t* words, std::int32_t count, std::int32_t command, std::int32_t bit, bool on) {
+    if (bit < 0 || bit / 32 >= count) {
+        reportCommandRange(command, "bit", bit);
+        return false;
+    }
+    setBit(words[bit / 32], bit % 32, on);
+    return true;
+}
+
+// 169, 170 and 171: flag clears the bit, else sets it.
+void stopAndDisableBits(Scene& scene, SceneCommand& r) {
+    SceneActor* actor = actorOf(scene, r);
+    if (!actor) return;
+    const std::int32_t bit = r.arg(1);
+    if (bit < 0 || bit > 31) return reportCommandRange(r.id, "bit", bit);
+    const bool set = r.arg(2) == 0;
+    if (r.id != 170) actor->setUpdateStopBit(bit, set);
+    if (r.id != 169) actor->setDisableBit(bit, set);
+}
+
+void flag18(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) SceneActorSwitchSetters::setFlag18(*a, r.arg(1) != 0);
+}
+void flag31(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) SceneActorSwitchSetters::setFlag31(*a, r.arg(1) != 0);
+}
+void flag10(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) SceneActorSwitchSetters::setFlag10(*a, r.arg(1) != 0);
+}
+
+// 195, 196 and 261: the name plate accepts every switch; the state bit records it.
+void namePlate(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    const bool on = r.arg(1) != 0;
+    if (r.id == 195) setBit(a->stateWords[3], 0, on);
+    if (r.id == 196) setBit(a->stateWords[3], 15, on);
+    if (r.id == 261) setBit(a->stateWords[5], 2, on);
+}
+
+// 187 and switch 1: state word 3 bit 2, then the posture is re-applied.
+void setShadow(SceneActor& a, bool on) {
+    setBit(a.stateWords[3], 2, on);
+    logAbsentOnce("the actor's posture");
+}
+
+void shadow(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) setShadow(*a, r.arg(1) != 0);
+}
+
+void scaleValue(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->scale = r.slots[1].asFloat();
+}
+
+void displayNameFromSlot3(SceneActor& a, const SceneCommand& r, bool isSwitch35) {
+    const FixedName name = r.slots[3].asName();
+    char text[sizeof name.chars + 1] = {};
+    std::memcpy(text, name.chars, sizeof name.chars);
+    if (isSwitch35 && std::strcmp(text, "manual_name") == 0) {
+        const MenuConfirmedTextSource source = gMenuText.load();
+        const char* menu = source ? source() : nullptr;
+        if (!menu) logAbsentOnce("the menu's confirmed text (no source is installed)");
+        SceneActorSwitchSetters::setDisplayName(a, menu ? menu : "", true);
+        return;
+    }
+    logAbsentOnce("the data sheet's text lookup for display names");
+}
+
+void actorSwitch(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    const std::int32_t number = r.arg(1);
+    const std::int32_t value = r.arg(2);
+    const bool on = value != 0;
+    if (SceneActorSwitchSetters::setBitSwitch(*a, number, on)) return;
+    switch (number) {
+        case 1:
+            setShadow(*a, on);
+            return;
+        case 10:
+            setBit(a->collisionWord, 10, on);
+            return;
+        case 11: {
+            // The 4-bit field at bits 11-14: a bit number outside it does nothing.
+            const std::int32_t bit = value & 0xffff;
+            if (bit > 3) return reportCommandRange(r.id, "switch 11 field bit", bit);
+            setBit(a->collisionWord, 11 + bit, value > 0xffff);
+            return;
+        }
+        case 16:
+            if (on)
+                setWordBit(a->flagWords, SceneActor::kFlagWords, r.id, r.slots[3].asInt(), true);
+            else
+                setBit(a->motionFlagWords[1], 50 - 32, false);
+            return;
+        case 22:
+            a->fireTriggerEvent(30, r.slots[2], r.slots[3]);
+            return;
+        case 29:
+            setWordBit(a->flagWords, SceneActor::kFlagWords, r.id, r.slots[3].asInt(), true);
+            return;
+        case 33:
+            SceneActorSwitchSetters::setPartSwitch6(*a, on);
+            return;
+        case 35:
+            displayNameFromSlot3(*a, r, true);
+            return;
+        case 37:
+            displayNameFromSlot3(*a, r, false);
+            setBit(a->stateWords[5], 3, true);
+            return;
+        case 39:
+            SceneActorSwitchSetters::setField39(*a, value);
+            return;
+        case 3:
+        case 12:
+        case 36:
+            return;
+        default:
+            if (number > 40 || number < 0) return;
+            logAbsentOnce("actor switches of the actor layer (shadow, special mode, motion driver)");
+            return;
+    }
+}
+
+void bgCollisionGroup(Scene& scene, SceneCommand& r) {
+    SceneObject* o = scene.findObject(r.arg(0));
+    SceneBgRuntimeObject* bg = o ? o->asBgRuntimeObject() : nullptr;
+    if (!bg) return;
+    // Values of 32 and above wrap; a negative value must not become a shift.
+    bg->collisionGroup = r.arg(1) & 31;
+}
+
+void bgBodies(Scene& scene, SceneCommand& r) {
+    SceneObject* o = scene.findObject(r.arg(0));
+    if (o && o->asBgRuntimeObject()) logAbsentOnce("the rigid bodies of background runtime objects");
+}
+
+// 93, 94 and 253: the motion is not played, so the task id goes back with the record.
+void motionWithTask(Scene& scene, SceneCommand& r) {
+    if (actorOf(scene, r)) logAbsentOnce("the motion driver's task motions");
+}
+
+void motionDriver(Scene& scene, SceneCommand& r) {
+    if (actorOf(scene, r)) logAbsentOnce("the actor's motion driver");
+}
+
+// ---- Parts: numbers from slots index the 30-entry part table ----
+
+constexpr std::int32_t kParts = SceneActor::kActionParts;
+constexpr char kActionParts[] = "the actor's action controller and parts";
+
+enum PartRule { kOnePart, kOneOrAll };  // kOneOrAll: 0 or less means parts 1..29
+
+bool partInRange(const SceneCommand& r, std::int32_t part, PartRule rule) {
+    if (part < kParts && (part >= 0 || rule == kOneOrAll)) return true;
+    reportCommandRange(r.id, "part", part);
+    return false;
+}
+
+bool bitInRange(const SceneCommand& r, std::int32_t bit) {
+    if (bit >= 0 && bit <= 31) return true;
+    reportCommandRange(r.id, "bit", bit);
+    return false;
+}
+
+// Which slot names the part, and which names a bit (-1 none), by row.
+struct PartRow {
+    std::int32_t id;
+    std::int32_t partSlot;  // -1: part 0
+    std::int32_t partWord;  // word of the part slot
+    PartRule rule;
+    std::int32_t bitSlot;
+};
+constexpr PartRow kPartRows[] = {
+    {20, 1, 0, kOneOrAll, -1}, {239, 1, 0, kOneOrAll, -1}, {21, -1, 0, kOnePart, 1}, {22, 1, 0, kOnePart, 2},
+    {23, -1, 0, kOnePart, 1},  {95, 3, 1, kOneOrAll, -1},  {97, 1, 0, kOneOrAll, -1}, {166, 1, 0, kOnePart, -1},
+    {213, 1, 0, kOnePart, -1}, {214, 1, 0, kOnePart, -1},  {268, 1, 0, kOnePart, -1},
+};
+
+void partCommand(Scene& scene, SceneCommand& r) {
+    if (!actorOf(scene, r)) return;
+    for (const PartRow& row : kPartRows) {
+        if (row.id != r.id) continue;
+        if (row.partSlot >= 0 &&
+            !partInRange(r, static_cast<std::int32_t>(r.slots[row.partSlot].words[row.partWord]), row.rule))
+            return;
+        if (row.bitSlot >= 0 && !bitInRange(r, r.arg(row.bitSlot))) return;
+        break;
+    }
+    logAbsentOnce(kActionParts);
+}
+
+std::string nameText(const FixedName& name) {
+    return std::string(name.chars, strnlen(name.chars, sizeof name.chars));
+}
+
+void attachProp(Scene& scene, SceneCommand& r) {
+    SceneActor* actor = actorOf(scene, r);
+    if (!actor) return;
+    const std::int32_t kind = r.arg(1);
+    if (kind < 1 || kind >= kParts) return reportCommandRange(r.id, "attach kind", kind);
+    char file[96];
+    char node[32];
+    // The attach-point table (slot 3's names) is the actor layer's: none yet.
+    formatPropNames(nameText(actor->modelName).c_str(), kind, nameText(r.slots[2].asName()).c_str(), nullptr, file,
+                    sizeof file, node, sizeof node);
+    logAbsentOnce(kActionParts);
+}
+
+void setModelName(Scene& scene, SceneCommand& r) {
+    if (SceneActor* actor = actorOf(scene, r)) actor->modelName = r.slots[1].asName();
+}
+
+void detachProp(Scene& scene, SceneCommand& r) {
+    if (!actorOf(scene, r)) return;
+    const std::int32_t index = r.arg(1);
+    if (index == 0 || index >= kParts) return reportCommandRange(r.id, "attach index", index);
+    logAbsentOnce(kActionParts);
+}
+
+// 249 and 251: slot 0 = -1 (251) or slot 2 non-zero (249) reaches every actor of the pool.
+void poolCommand(Scene& scene, SceneCommand& r) {
+    const bool everyActor = r.id == 251 ? r.arg(0) == -1 : r.arg(2) != 0;
+    if (!everyActor) {
+        if (actorOf(scene, r)) logAbsentOnce(kActionParts);
+        return;
+    }
+    for (std::int32_t i = 0; i < Scene::kObjectBudgets[kSceneObjectActor]; ++i)
+        if (scene.getTypeObject(kSceneObjectActor, i)) logAbsentOnce(kActionParts);
+}
+
+void nothing(Scene&, SceneCommand&) {}
+
+}  // namespace
+
+bool formatPropNames(const char* model, std::int32_t kind, const char* name, const char* attachPoint, char* file,
+                     std::size_t fileSize, char* node, std::size_t nodeSize) {
+    if (kind < 1 || kind >= kParts) return false;
+    std::snprintf(file, fileSize, "%s.w%d.%s", model ? model : "", kind - 1, name ? name : "");
+    if (attachPoint)
+        std::snprintf(node, nodeSize, "%s", attachPoint);
+    else if (kind <= 9)
+        std::snprintf(node, nodeSize, "weapon_%d", kind - 1);
+    else
+        std::snprintf(node, nodeSize, "%s", "trans");
+    return true;
+}
+
+bool propTakesPlayerFlag(std::int32_t kind) {
+    return kind == 5 || kind == 6 || kind == 15 || kind == 16 || kind == 25 || kind == 26;
+}
+
+void setMenuConfirmedTextSource(MenuConfirmedTextSource source) {
+    gMenuText.store(source);
+}
+
+namespace detail {
+
+void fillActorCommandRows(SceneCommandHandlerTable& t) {
+    SceneCommandHandler* h = t.handlers;
+    h[169] = stopAndDisableBits;
+    h[170] = stopAndDisableBits;
+    h[171] = stopAndDisableBits;
+    h[172] = flag18;
+    h[182] = flag31;
+    h[245] = flag10;
+    h[188] = actorSwitch;
+    h[187] = shadow;
+    h[264] = scaleValue;
+    h[195] = namePlate;
+    h[196] = namePlate;
+    h[261] = namePlate;
+    h[175] = bgBodies;
+    h[176] = bgCollisionGroup;
+    h[93] = motionWithTask;
+    h[94] = motionWithTask;
+    h[253] = motionWithTask;
+    for (const PartRow& row : kPartRows) h[row.id] = partCommand;
+    h[160] = attachProp;
+    h[124] = setModelName;
+    h[167] = detachProp;
+    h[249] = poolCommand;
+    h[251] = poolCommand;
+    h[140] = motionDriver;
+    h[142] = motionDriver;
+    h[145] = motionDriver;
+    h[179] = motionDriver;
+    h[184] = nothing;
+    h[185] = nothing;
+    h[186] = nothing;
+    h[197] = nothing;
+}
+
+}  // namespace detail
+
+}  // namespace vireo::scene

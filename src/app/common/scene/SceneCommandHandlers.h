@@ -1,0 +1,50 @@
+// The command handler table: one row per command id, filled once by each command family
+// (scene, element, service and clip commands; object and move-control commands; actor
+// commands). An id without a row is accepted by the executor and logged once. Also the
+// process-wide state mask that command 135 sets.
+#pragma once
+#include <app/common/scene/SceneCommand.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vireo::scene {
+
+struct SceneCommandHandlerTable {
+    SceneCommandHandler handlers[kSceneCommandIdCount] = {};
+};
+
+// Every family's rows; built once by the executor.
+SceneCommandHandlerTable buildSceneCommandHandlerTable();
+
+// The mask OR-ed into every scene object's and actor state machine's own mask words where
+// their state tests read them: a bit set here acts as if set in every object. Any thread.
+std::uint32_t globalStateMask();
+
+// An object's state test of one bit against its own mask words and the global mask.
+inline bool testStateMaskBit(const std::uint32_t ownMasks[3], std::int32_t bit) {
+    if (bit < 0 || bit > 31) return false;
+    const std::uint32_t all = ownMasks[0] | ownMasks[1] | ownMasks[2] | globalStateMask();
+    return (all >> bit) & 1u;
+}
+
+// The names a prop attachment of kind 1..29 uses: the prop file "<model>.w<kind - 1>.<name>"
+// and the node "weapon_<kind - 1>" (kinds 1..9) or "trans" (kinds 10..29), unless an
+// attach-point name is given. Both are cut to their buffers and terminated; false for a
+// kind outside 1..29.
+bool formatPropNames(const char* model, std::int32_t kind, const char* name, const char* attachPoint,
+                     char* file, std::size_t fileSize, char* node, std::size_t nodeSize);
+// Whether a prop of the kind takes the player flag when the actor is the player.
+bool propTakesPlayerFlag(std::int32_t kind);
+
+namespace detail {
+// The families' rows, one function per handler file.
+void fillSceneCommandRows(SceneCommandHandlerTable& table);    // SceneCommandScene.cpp
+void fillObjectCommandRows(SceneCommandHandlerTable& table);   // SceneCommandObject.cpp
+void fillActorCommandRows(SceneCommandHandlerTable& table);    // SceneCommandActor.cpp
+// A bit or part number from a script that lies outside its word, field or table: one report
+// naming the command; the command then does nothing.
+void reportCommandRange(std::int32_t command, const char* what, std::int32_t value);
+}  // namespace detail
+
+}  // namespace vireo::scene

@@ -1,0 +1,218 @@
+// The scene, registry, element, service and clip commands: their rows of the handler table.
+// Rows whose operation lives in a layer that has not landed answer "absent" with one log
+// line and change nothing.
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneCallback.h>
+#include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/SceneElement.h>
+#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/SceneObjects.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+
+namespace vireo::scene {
+
+using namespace detail;
+
+namespace {
+
+std::atomic<std::uint32_t> gGlobalStateMask{0};
+
+// The scene's flag words: one 32-bit word.
+constexpr std::int32_t kSceneFlagBits = 32;
+
+void releaseCallback(Scene& scene, SceneCommand& r) {
+    const std::int32_t handle = r.arg(0);
+    // A callback that no longer exists is left alone: its deletion (command 5) would stop
+    // the program on the stale handle.
+    SceneCallback* callback = scene.findCallback(handle);
+    if (!callback) return;
+    // Without the flag, with force: a callback that no object holds any more goes at once.
+    if (r.arg(1) != 0 || callback->useCount == 0) {
+        scene.requestCallbackRemove(handle);
+        return;
+    }
+    logAbsentOnce("objects dropping the registrations of a callback in use");
+}
+
+void unregisterControlGroup(Scene& scene, SceneCommand& r) {
+    // Waits in 1 ms steps, the control lock released, while the entry runs.
+    scene.removeControlFromGroup(r.arg(0), r.arg(1), 0);
+}
+
+void detachControl(Scene& scene, SceneCommand& r) {
+    const std::int32_t control = r.arg(0);
+    scene.detachObjectControl(scene.getControlOwner(control), control);
+}
+
+void deleteControl(Scene& scene, SceneCommand& r) {
+    scene.removeControlSlot(r.arg(0));
+}
+
+void notifyControl(Scene& scene, SceneCommand& r) {
+    scene.lock(Scene::kControlLock);
+    SceneObjectControlBase* record = scene.findControlSlot(r.arg(0));
+    if (record && record->control) record->control->notify(r.arg(1), r.slots[2], r.slots[3]);
+    scene.unlock(Scene::kControlLock);
+}
+
+void setGlobalMask(Scene&, SceneCommand& r) {
+    gGlobalStateMask.store(static_cast<std::uint32_t>(r.arg(0)));
+}
+
+void setAllActorsEnableBit(Scene& scene, SceneCommand& r) {
+    const std::int32_t bit = r.arg(1);
+    if (bit < 0 || bit > 31) return reportCommandRange(r.id, "bit", bit);
+    const bool set = r.arg(0) != 1;
+    SceneObjectTypeIterator it;
+    it.begin(scene, kSceneObjectActor);
+    while (SceneObject* object = it.next()) {
+        SceneActor* actor = object->asActor();
+        actor->setDisableBit(bit, set);
+        actor->setUpdateStopBit(bit, set);
+    }
+}
+
+void gatherFollowers(Scene& scene, SceneCommand& r) {
+    if (scene.isPaused()) {
+        r.flags |= SceneCommand::kFlagRetry;
+        return;
+    }
+    logAbsentOnce("gathering followers at layout markers (actor placement)");
+}
+
+void setSceneFlagBit(Scene& scene, SceneCommand& r) {
+    const std::int32_t bit = r.arg(0);
+    if (bit < 0 || bit >= kSceneFlagBits) return reportCommandRange(r.id, "scene flag bit", bit);
+    scene.setFlag(bit, r.arg(1));
+}
+
+void setSceneFlag7(Scene& scene, SceneCommand& r) {
+    scene.setFlag(7, r.arg(0) != 0 ? 1 : 0);
+}
+
+// 229 and 230 reach empty hooks of the scene.
+void sceneNameHook(Scene&, SceneCommand& r) {
+    (void)r.slots[0].asName();
+}
+void emptyHook(Scene&, SceneCommand&) {}
+
+// The layers a row waits for, named once in the log.
+template <const char* What>
+void absent(Scene&, SceneCommand&) {
+    logAbsentOnce(What);
+}
+constexpr char kWind[] = "the wind coordinator";
+constexpr char kLayoutEffects[] = "the layout engine's effect state";
+constexpr char kDataSheetLayout[] = "the data sheet's layout instances and path search";
+constexpr char kClips[] = "the cut-scene clips of physics, facial emotes and cameras";
+constexpr char kEngineActor[] = "the engine actor";
+
+// Element commands: slot 0 names the element; another kind makes the command do nothing.
+template <std::int32_t Type, const char* What>
+void elementCommand(Scene& scene, SceneCommand& r) {
+    SceneElement* element = scene.findElement(r.arg(0));
+    if (!element || element->type() != Type) return;
+    logAbsentOnce(What);
+}
+constexpr char kEffectStart[] = "the effect element's named start";
+constexpr char kSoundStart[] = "the sound element's named start";
+
+template <class T, std::int32_t Type>
+T* elementOf(Scene& scene, std::int32_t handle) {
+    SceneElement* element = scene.findElement(handle);
+    return element && element->type() == Type ? static_cast<T*>(element) : nullptr;
+}
+
+void setConstraint(Scene& scene, SceneCommand& r) {
+    if (auto* c = elementOf<SceneElementConstraint, kSceneElementConstraint>(scene, r.arg(0)))
+        c->setTarget(r.arg(1), r.arg(2), r.arg(3));
+}
+
+void setModels(Scene& scene, SceneCommand& r) {
+    auto* a = elementOf<SceneElementActor, kSceneElementActor>(scene, r.arg(0));
+    if (!a) return;
+    a->modelNames[0] = r.slots[1].asName();
+    if (r.id == 157) {
+        a->modelNames[1] = r.slots[2].asName();
+        a->modelNames[2] = r.slots[3].asName();
+    }
+}
+
+void setElementActorsVisible(Scene&, SceneCommand&) {
+    logAbsentOnce("the model visibility of actor elements");
+}
+
+void matrixElementCommand(Scene& scene, SceneCommand& r) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    std::int32_t handle = -1;
+    r.readMatrix(&m, &handle);
+    auto* c = elementOf<SceneElementConstraint, kSceneElementConstraint>(scene, handle);
+    if (!c) return;
+    (r.id == 161 ? c->offsetMatrix : c->targetMatrix) = m;
+}
+
+}  // namespace
+
+std::uint32_t globalStateMask() {
+    return gGlobalStateMask.load();
+}
+
+namespace detail {
+
+void reportCommandRange(std::int32_t command, const char* what, std::int32_t value) {
+    reportDebugError(nullptr, kReportFile, __LINE__, kRoleScene, "[Scene] scene command %d: %s %d is out of range",
+                     command, what, value);
+}
+
+void fillSceneCommandRows(SceneCommandHandlerTable& t) {
+    // The camera rows (10-17, 174, 236, 244) and the thrown-body rows (219-222) join this
+    // table with the camera state and switching operations they call.
+    SceneCommandHandler* h = t.handlers;
+    h[6] = releaseCallback;
+    h[7] = unregisterControlGroup;
+    h[8] = detachControl;
+    h[9] = deleteControl;
+    h[24] = notifyControl;
+    h[135] = setGlobalMask;
+    h[173] = setAllActorsEnableBit;
+    h[204] = gatherFollowers;
+    h[209] = setSceneFlagBit;
+    h[211] = setSceneFlag7;
+    h[229] = sceneNameHook;
+    h[230] = emptyHook;
+    // Services.
+    h[189] = absent<kWind>;
+    h[190] = absent<kWind>;
+    h[228] = absent<kWind>;
+    h[231] = absent<kLayoutEffects>;
+    h[207] = absent<kDataSheetLayout>;
+    h[208] = absent<kDataSheetLayout>;
+    // Elements.
+    h[154] = elementCommand<kSceneElementEffect, kEffectStart>;
+    h[155] = elementCommand<kSceneElementSound, kSoundStart>;
+    h[156] = setConstraint;
+    h[157] = setModels;
+    h[158] = setModels;
+    h[159] = setElementActorsVisible;
+    h[161] = matrixElementCommand;
+    h[162] = matrixElementCommand;
+    h[163] = absent<kEngineActor>;
+    // Clips.
+    h[183] = absent<kClips>;
+    h[193] = absent<kClips>;
+}
+
+}  // namespace detail
+
+SceneCommandHandlerTable buildSceneCommandHandlerTable() {
+    SceneCommandHandlerTable table;
+    detail::fillSceneCommandRows(table);
+    detail::fillObjectCommandRows(table);
+    detail::fillActorCommandRows(table);
+    return table;
+}
+
+}  // namespace vireo::scene

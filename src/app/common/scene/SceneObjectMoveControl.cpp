@@ -1,0 +1,108 @@
+// The move control's state as the scene commands set it.
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneObjectMoveControl.h>
+
+namespace vireo::scene {
+
+SceneObjectMoveControl::SceneObjectMoveControl() = default;
+
+SceneObjectMoveControl::~SceneObjectMoveControl() {
+    // A move that never arrived still frees its poster.
+    if (taskId_)
+        if (Scene* scene = Scene::getInstance()) scene->releaseTaskId(takeTaskId());
+}
+
+std::uint32_t SceneObjectMoveControl::takeTaskId() {
+    const std::uint32_t id = taskId_;
+    taskId_ = 0;
+    return id;
+}
+
+void SceneObjectMoveControl::setOptionBit(std::int32_t word, std::int32_t bit, bool on) {
+    if (word < 0 || word >= kOptionWords || bit < 0 || bit > 31) return;
+    optionWords_[word] = on ? optionWords_[word] | (1u << bit) : optionWords_[word] & ~(1u << bit);
+}
+
+void SceneObjectMoveControl::setFlagBit(std::int32_t bit, bool on) {
+    if (bit < 0 || bit > 31) return;
+    flags_ = on ? flags_ | (1u << bit) : flags_ & ~(1u << bit);
+}
+
+void SceneObjectMoveControl::setMoveMode(std::int32_t mode) {
+    // Leaving the point move frees its poster.
+    if (moveMode_ == kMoveToPoint && mode != kMoveToPoint && taskId_)
+        if (Scene* scene = Scene::getInstance()) scene->releaseTaskId(takeTaskId());
+    moveMode_ = mode;
+}
+
+void SceneObjectMoveControl::moveAlong(const SceneValue16&, const SceneValue16&) {
+    setMoveMode(kMoveAlongVector);
+}
+
+void SceneObjectMoveControl::moveToward(const SceneValue16&, const SceneValue16&, std::int32_t, std::int32_t) {
+    setMoveMode(kMoveToward);
+}
+
+void SceneObjectMoveControl::moveRelativeTo(std::int32_t, const SceneValue16&, std::int32_t) {
+    setMoveMode(kMoveRelativeToTarget);
+}
+
+void SceneObjectMoveControl::moveToPoint(const Vector&, std::int32_t, std::uint32_t taskId) {
+    setMoveMode(kMoveToPoint);
+    if (taskId_ && taskId_ != taskId)
+        if (Scene* scene = Scene::getInstance()) scene->releaseTaskId(takeTaskId());
+    taskId_ = taskId;
+}
+
+void SceneObjectMoveControl::setBase(const Matrix44&, bool) {
+    detail::logAbsentOnce("the move control's base matrix (movement layer)");
+}
+
+void SceneObjectMoveControl::setTuning(std::int32_t, const SceneValue16&, const SceneValue16&) {
+    detail::logAbsentOnce("the move control's tuning values (movement layer)");
+}
+
+void SceneObjectMoveControl::setTurnMode(std::int32_t mode, const SceneValue16&, const SceneValue16&,
+                                         const SceneValue16&) {
+    turnMode_ = mode;
+}
+
+void SceneObjectMoveControl::subControl(std::int32_t command, const SceneValue16&, const SceneValue16&) {
+    switch (command) {
+        case 102:
+        case 103:
+            flags_ |= kFlagGround;
+            break;
+        case 104:
+            flags_ &= ~kFlagGround;
+            break;
+        case 107:
+        case 108:
+            if (moveMode_ == kMoveMode4) flags_ |= kFlagSub2Mode4;
+            flags_ |= kFlagSub2;
+            break;
+        case 109:
+            flags_ &= ~(1u << 9);
+            break;
+        case 115:
+            flags_ &= ~kFlagSub3;
+            break;
+        case 116:
+            flags_ |= kFlagSub4;
+            sub4Armed_ = false;
+            break;
+        case 118:
+            if (!(flags_ & kFlagSub4)) sub4Armed_ = true;
+            break;
+        case 119:
+            flags_ &= ~kFlagSub4;
+            sub4Armed_ = false;
+            break;
+        default:
+            detail::logAbsentOnce("the move control's sub-controller values (movement layer)");
+            break;
+    }
+}
+
+}  // namespace vireo::scene

@@ -1,0 +1,285 @@
+// The actor commands and the switch setters beside the executor: each case posts one record
+// to an actor (or a background runtime object, or a camera) and checks the words changed.
+#include <app/common/scene/SceneActorSwitchSetters.h>
+#include <app/common/scene/SceneCommandHandlers.h>
+
+#include <cstring>
+#include <string>
+
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+const char* gMenuText = nullptr;
+
+class SceneCommandActorTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        actor_ = scene_->createObject(kSceneObjectActor);
+        gMenuText = nullptr;
+        setMenuConfirmedTextSource([]() { return gMenuText; });
+    }
+    void TearDown() override {
+        setMenuConfirmedTextSource(nullptr);
+        SceneTest::TearDown();
+    }
+    std::uint32_t run(std::int32_t id, const SceneValue16& a, const SceneValue16& b = {},
+                      const SceneValue16& c = {}, const SceneValue16& d = {}) {
+        const std::uint32_t task = scene_->post(0, false, id, a, b, c, d);
+        scene_->runMainCommandLists();
+        return task;
+    }
+    std::uint32_t run(std::int32_t id, std::int32_t b = 0, std::int32_t c = 0, std::int32_t d = 0) {
+        return run(id, SceneValue16::ofInt(actor_), SceneValue16::ofInt(b), SceneValue16::ofInt(c),
+                   SceneValue16::ofInt(d));
+    }
+    SceneActor& actor() { return *scene_->findActor(actor_); }
+    // Every word the switches write, for "changed nothing" checks.
+    std::vector<std::uint32_t> words() {
+        SceneActor& a = actor();
+        std::vector<std::uint32_t> w{a.collisionWord, a.partSwitch6Refs};
+        w.insert(w.end(), std::begin(a.stateWords), std::end(a.stateWords));
+        w.insert(w.end(), std::begin(a.flagWords), std::end(a.flagWords));
+        w.insert(w.end(), std::begin(a.motionFlagWords), std::end(a.motionFlagWords));
+        return w;
+    }
+    std::int32_t actor_ = -1;
+};
+
+TEST_F(SceneCommandActorTest, BitSwitchesWriteTheirOneBit) {
+    struct Case {
+        std::int32_t command, number;  // number: the switch of 188, or -1
+        int word;                      // -1 collision word, else the state word
+        std::int32_t bit;
+    } cases[] = {
+        {188, 0, -1, 27}, {188, 2, 2, 31},  {188, 5, 3, 5},   {188, 7, 3, 6},  {188, 8, 3, 9},
+        {188, 14, -1, 15}, {188, 15, 3, 13}, {188, 27, -1, 29}, {188, 30, 4, 30}, {188, 31, 4, 31},
+        {188, 32, 5, 0},  {188, 40, -1, 25}, {188, 10, -1, 10}, {182, -1, 2, 31}, {172, -1, 3, 18},
+        {245, -1, 3, 10}, {195, -1, 3, 0},   {196, -1, 3, 15},  {261, -1, 5, 2},  {187, -1, 3, 2},
+        {188, 1, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SceneActor& a = actor();
+        std::uint32_t& word = c.word < 0 ? a.collisionWord : a.stateWords[c.word];
+        for (std::int32_t value : {1, 0}) {
+            const std::vector<std::uint32_t> before = words();
+            if (c.number >= 0)
+                run(c.command, c.number, value);
+            else
+                run(c.command, value);
+            EXPECT_EQ((word >> c.bit) & 1u, static_cast<std::uint32_t>(value)) << c.command << "/" << c.number;
+            std::vector<std::uint32_t> after = words();
+            std::size_t changed = 0;
+            for (std::size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
+            EXPECT_LE(changed, 1u) << c.command << "/" << c.number;
+        }
+    }
+    run(188, 28, 0);  // switch 28 is always set
+    EXPECT_TRUE(actor().stateWords[4] & (1u << 29));
+    run(264, SceneValue16::ofInt(actor_), SceneValue16::ofFloat(1.25f));
+    EXPECT_FLOAT_EQ(actor().scale, 1.25f);
+}
+
+TEST_F(SceneCommandActorTest, SwitchesWithoutAnEffectAndFieldsOutsideTheirRangeChangeNothing) {
+    const std::vector<std::uint32_t> before = words();
+    for (std::int32_t number : {3, 12, 36, 41, 200, -5}) run(188, number, 1);
+    run(188, 11, 0x10009);
+    run(188, 16, 1, 0);  // bit from slot 3: 0 is inside the words, so restore below
+    actor().flagWords[0] = 0;
+    run(188, SceneValue16::ofInt(actor_), SceneValue16::ofInt(29), SceneValue16::ofInt(1),
+        SceneValue16::ofInt(32 * SceneActor::kFlagWords));
+    run(188, SceneValue16::ofInt(actor_), SceneValue16::ofInt(16), SceneValue16::ofInt(1), SceneValue16::ofInt(-1));
+    for (std::int32_t id : {169, 170, 171}) run(id, 40, 0);
+    EXPECT_EQ(words(), before);
+    EXPECT_EQ(count(screenText(), "scene command 188"), 3u);
+    for (const char* id : {"scene command 169", "scene command 170", "scene command 171"})
+        EXPECT_EQ(count(screenText(), id), 1u) << id;
+}
+
+TEST_F(SceneCommandActorTest, SwitchFieldsAndActorFlagBits) {
+    run(188, 11, 0x10002);
+    EXPECT_EQ(actor().collisionWord, 1u << 13);
+    run(188, 11, 0x2);
+    EXPECT_EQ(actor().collisionWord, 0u);
+    run(188, 39, 13);  // a 3-bit field: 13 & 7
+    EXPECT_EQ((actor().stateWords[3] >> 19) & 7u, 5u);
+    EXPECT_EQ(actor().stateWords[3] & ~(7u << 19), 0u);
+    run(188, SceneValue16::ofInt(actor_), SceneValue16::ofInt(29), SceneValue16::ofInt(1), SceneValue16::ofInt(70));
+    EXPECT_EQ(actor().flagWords[2], 1u << 6);
+    actor().motionFlagWords[1] = 0xFFFFFFFFu;
+    run(188, 16, 0);
+    EXPECT_EQ(actor().motionFlagWords[1], ~(1u << 18));  // bit 50
+    run(171, 4, 0);
+    EXPECT_EQ(actor().disableBits(), 0x10u);
+    EXPECT_EQ(actor().updateStopBits(), 0x10u);
+    run(169, 4, 1);
+    EXPECT_EQ(actor().updateStopBits(), 0u);
+    EXPECT_EQ(actor().disableBits(), 0x10u);
+}
+
+TEST_F(SceneCommandActorTest, PartSwitch6CountsReferencesAndStopsAtZero) {
+    run(188, 33, 1);
+    run(188, 33, 1);
+    run(188, 33, 0);
+    EXPECT_TRUE(actor().partSwitch6On());
+    run(188, 33, 0);
+    run(188, 33, 0);
+    EXPECT_FALSE(actor().partSwitch6On());
+    EXPECT_EQ(actor().partSwitch6Refs, 0);
+    actor().stateWords[5] |= 0x2;
+    EXPECT_TRUE(actor().partSwitch6On());
+    actor().stateWords[5] = 0;
+    actor().partSwitch6Refs = 255;
+    run(188, 33, 1);
+    EXPECT_EQ(actor().partSwitch6Refs, 255);
+}
+
+TEST_F(SceneCommandActorTest, ManualNameIsFramedCutAndAlwaysTerminated) {
+    struct Case {
+        const char* menu;
+        std::string expected;
+    } cases[] = {
+        {"Aria", "\x05" "Aria" "\x05"},
+        {"abcdefghijklmnopqrstuvwxyz012", "\x05" "abcdefghijklmnopqrstuvwxyz012" "\x05"},
+        // 30 characters framed would need 33 bytes: the text is cut, never a marker.
+        {"abcdefghijklmnopqrstuvwxyz0123", "\x05" "abcdefghijklmnopqrstuvwxyz012" "\x05"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789", "\x05" "abcdefghijklmnopqrstuvwxyz012" "\x05"},
+    };
+    for (const Case& c : cases) {
+        gMenuText = c.menu;
+        std::memset(actor().displayName, 'x', sizeof actor().displayName);
+        run(188, SceneValue16::ofInt(actor_), SceneValue16::ofInt(35), SceneValue16::ofInt(0),
+            SceneValue16::ofName(name("manual_name")));
+        const char* shown = actor().displayName;
+        ASSERT_NE(std::memchr(shown, '\0', SceneActor::kDisplayNameSize), nullptr) << c.menu;
+        EXPECT_EQ(std::string(shown), c.expected) << c.menu;
+    }
+    SceneActorSwitchSetters::setDisplayName(actor(), "plain %d text", false);
+    EXPECT_STREQ(actor().displayName, "plain %d text");
+}
+
+TEST_F(SceneCommandActorTest, BackgroundCollisionGroupWrapsIntoItsFiveBits) {
+    const std::int32_t bg = scene_->createObject(kSceneObjectBgRuntime);
+    for (auto [value, group] : {std::pair{5, 5}, {33, 1}, {-1, 31}, {-32, 0}}) {
+        run(176, SceneValue16::ofInt(bg), SceneValue16::ofInt(value));
+        EXPECT_EQ(scene_->findObject(bg)->asBgRuntimeObject()->collisionGroup, group) << value;
+    }
+    run(176, 7);  // an actor: nothing
+}
+
+TEST_F(SceneCommandActorTest, TaskMotionsLeaveNoWaitingTaskId) {
+    const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
+    for (std::int32_t id : {93, 94, 253}) {
+        for (std::int32_t target : {camera, actor_}) {
+            const std::uint32_t task = run(id, SceneValue16::ofInt(target));
+            if (id != 253) {  // 253's poster takes no id
+                ASSERT_NE(task, 0u) << id;
+            }
+            EXPECT_FALSE(scene_->isKnownTaskId(task)) << id;
+        }
+    }
+}
+
+TEST_F(SceneCommandActorTest, TargetResetDrawLayerAndModelFlags) {
+    actor().target = {3, 4, 5, 6};
+    run(262);
+    EXPECT_EQ(actor().target.mode, 0);
+    EXPECT_EQ(actor().target.value, 0);
+
+    EXPECT_EQ(SceneActorSwitchSetters::getDrawLayer(actor()), -1);
+    SceneActorSwitchSetters::setDrawLayer(actor(), 4);
+    SceneActorSwitchSetters::setModelFlagBit4(actor(), true);
+    EXPECT_EQ(SceneActorSwitchSetters::getDrawLayer(actor()), -1);
+    SceneActorModel model;
+    actor().model = &model;
+    SceneActorSwitchSetters::setDrawLayer(actor(), 4);
+    EXPECT_EQ(model.drawLayers[0], 4);
+    EXPECT_EQ(model.drawLayers[1], 4);
+    EXPECT_EQ(SceneActorSwitchSetters::getDrawLayer(actor()), 4);
+    SceneActorSwitchSetters::setModelFlagBit4(actor(), true);
+    EXPECT_EQ(model.flagByte, 0x10);
+    SceneActorSwitchSetters::setModelOutline(actor(), true);
+    EXPECT_FALSE(model.outline);  // not enabled on the model
+    model.outlineEnabled = model.outlineAllowed = true;
+    SceneActorSwitchSetters::setModelOutline(actor(), true);
+    EXPECT_TRUE(model.outline);
+    actor().model = nullptr;
+}
+
+TEST_F(SceneCommandActorTest, PartNumbersOutsideThePartTableAreRefusedWithAReport) {
+    struct Case {
+        std::int32_t id, s1, s2, s3;
+        bool refused;
+    } cases[] = {
+        {22, 30, 0, 0, true},  {22, 29, 3, 1, false}, {22, -1, 0, 0, true},  {22, 2, 32, 1, true},
+        {20, 0, 5, 0, false},  {20, -4, 5, 0, false}, {20, 30, 5, 0, true},  {239, 31, 0, 0, true},
+        {97, 0, 0, 0, false},  {97, 1000, 0, 0, true}, {166, -1, 0, 0, true}, {213, 30, 0, 0, true},
+        {214, 30, 0, 0, true}, {268, 77, 0, 0, true},  {21, 32, 1, 0, true},  {21, 31, 1, 0, false},
+        {23, -1, 1, 0, true},  {160, 30, 0, 0, true},  {160, 0, 0, 0, true},  {160, 3, 0, 0, false},
+        {167, 0, 0, 0, true},  {167, -1, 0, 0, false}, {167, 29, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        ::vireo::testing::clearScreenMessages();
+        run(c.id, c.s1, c.s2, c.s3);
+        EXPECT_EQ(count(screenText(), "scene command " + std::to_string(c.id) + ":"), c.refused ? 1u : 0u)
+            << c.id << " " << c.s1 << " " << c.s2;
+    }
+    // 95 takes its part from slot 3 word 1.
+    SceneValue16 partSlot;
+    partSlot.words[1] = 30;
+    ::vireo::testing::clearScreenMessages();
+    run(95, SceneValue16::ofInt(actor_), SceneValue16{}, SceneValue16{}, partSlot);
+    EXPECT_EQ(count(screenText(), "scene command 95: part 30"), 1u);
+}
+
+TEST(SceneCommandProps, PropFileAndNodeNamesByAttachKind) {
+    struct Case {
+        std::int32_t kind;
+        const char* attachPoint;
+        const char* file;
+        const char* node;
+    } cases[] = {
+        {3, nullptr, "ch_a.w2.sw", "weapon_2"},   {1, nullptr, "ch_a.w0.sw", "weapon_0"},
+        {9, nullptr, "ch_a.w8.sw", "weapon_8"},   {10, nullptr, "ch_a.w9.sw", "trans"},
+        {29, nullptr, "ch_a.w28.sw", "trans"},    {4, "hand_r", "ch_a.w3.sw", "hand_r"},
+    };
+    for (const Case& c : cases) {
+        char file[32], node[16];
+        ASSERT_TRUE(formatPropNames("ch_a", c.kind, "sw", c.attachPoint, file, sizeof file, node, sizeof node));
+        EXPECT_STREQ(file, c.file);
+        EXPECT_STREQ(node, c.node);
+    }
+    char tiny[6], node[4];
+    ASSERT_TRUE(formatPropNames("ch_a", 3, "sw", nullptr, tiny, sizeof tiny, node, sizeof node));
+    EXPECT_STREQ(tiny, "ch_a.");
+    EXPECT_STREQ(node, "wea");
+    for (std::int32_t kind : {0, 30, -1}) EXPECT_FALSE(formatPropNames("ch_a", kind, "sw", nullptr, tiny, 6, node, 4));
+    std::vector<std::int32_t> flagged;
+    for (std::int32_t kind = 0; kind < 32; ++kind)
+        if (propTakesPlayerFlag(kind)) flagged.push_back(kind);
+    EXPECT_EQ(flagged, (std::vector<std::int32_t>{5, 6, 15, 16, 25, 26}));
+}
+
+TEST(SceneCommandAccessors, TakeTaskIdLeavesTheRecordWithoutAnIdAndReadMatrixForcesW) {
+    SceneCommand record;
+    record.taskId = 0x30000009;
+    EXPECT_EQ(record.takeTaskId(), 0x30000009u);
+    EXPECT_EQ(record.taskId, 0u);
+    EXPECT_EQ(record.takeTaskId(), 0u);
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    m.row[0] = {1.0f, 0.0f, 0.0f, 0.0f};
+    m.row[3] = {7.0f, 8.0f, 9.0f, 0.0f};
+    record.constructWithMatrix(120, 0x00040003, m);
+    Varn::Kiva::Engine::Math::Matrix44 out;
+    std::int32_t handle = 0;
+    record.readMatrix(&out, &handle);
+    EXPECT_EQ(handle, 0x00040003);
+    EXPECT_FLOAT_EQ(out.row[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(out.row[3].x, 7.0f);
+    EXPECT_FLOAT_EQ(out.row[3].w, 1.0f);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test

@@ -1,0 +1,255 @@
+// The scene, registry and service commands run through the executor: each case posts one
+// record, drains the lists and checks what changed.
+#include <app/common/scene/SceneCommandHandlers.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+std::vector<std::int32_t> gRan;
+void recordId(Scene&, SceneCommand& record) {
+    gRan.push_back(record.id);
+}
+
+class SceneCommandSceneTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        gRan.clear();
+        testing::setCommandObserver(recordId);
+    }
+    void TearDown() override {
+        run(135, 0);  // the process-wide mask back to clear
+        SceneTest::TearDown();
+    }
+    void post(std::int32_t id, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0, std::int32_t d = 0) {
+        scene_->post(0, false, id, SceneValue16::ofInt(a), SceneValue16::ofInt(b), SceneValue16::ofInt(c),
+                     SceneValue16::ofInt(d));
+    }
+    void run(std::int32_t id, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0, std::int32_t d = 0) {
+        post(id, a, b, c, d);
+        scene_->runMainCommandLists();
+    }
+};
+
+TEST_F(SceneCommandSceneTest, FlagCommandsWriteTheirBitAndIgnoreBitsOutsideTheWord) {
+    struct Case {
+        std::int32_t id, a, b;
+        std::uint32_t set, cleared;
+        bool reported;
+    } cases[] = {
+        {209, 5, 1, 0x20, 0, false},        {209, 5, 0, 0, 0x20, false},
+        {209, 31, 1, 0x80000000u, 0, false}, {211, 1, 0, 0x80, 0, false},
+        {211, 0, 0, 0, 0x80, false},        {209, 200, 1, 0, 0, true},
+        {209, -1, 1, 0, 0, true},           {209, 32, 1, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        ::vireo::testing::clearScreenMessages();
+        scene_->setFlagBits(c.cleared, true);
+        const std::uint32_t before = scene_->flags();
+        run(c.id, c.a, c.b);
+        const std::uint32_t after = scene_->flags();
+        EXPECT_EQ(after & c.set, c.set) << c.id << " " << c.a;
+        EXPECT_EQ(after & c.cleared, 0u) << c.id << " " << c.a;
+        if (!c.set && !c.cleared) {
+            EXPECT_EQ(after, before) << c.id << " " << c.a;
+        }
+        EXPECT_EQ(count(screenText(), "scene command 209"), c.reported ? 1u : 0u) << c.a;
+    }
+}
+
+TEST_F(SceneCommandSceneTest, AllActorsEnableBitClearsOnOneAndSetsOtherwise) {
+    const std::int32_t a = scene_->createObject(kSceneObjectActor);
+    const std::int32_t b = scene_->createObject(kSceneObjectActor);
+    SceneActor* actors[] = {scene_->findActor(a), scene_->findActor(b)};
+    run(173, 0, 6);
+    for (SceneActor* actor : actors) {
+        EXPECT_EQ(actor->disableBits(), 0x40u);
+        EXPECT_EQ(actor->updateStopBits(), 0x40u);
+    }
+    run(173, 1, 6);
+    for (SceneActor* actor : actors) {
+        EXPECT_EQ(actor->disableBits(), 0u);
+        EXPECT_EQ(actor->updateStopBits(), 0u);
+    }
+    run(173, 0, 40);
+    run(173, 0, -3);
+    for (SceneActor* actor : actors) {
+        EXPECT_EQ(actor->disableBits(), 0u);
+        EXPECT_EQ(actor->updateStopBits(), 0u);
+    }
+    EXPECT_EQ(count(screenText(), "scene command 173"), 2u);
+}
+
+TEST_F(SceneCommandSceneTest, GlobalMaskActsAsIfSetInEveryObject) {
+    const std::uint32_t own[3] = {0, 0, 0};
+    EXPECT_FALSE(testStateMaskBit(own, 4));
+    run(135, 0x10);
+    EXPECT_EQ(globalStateMask(), 0x10u);
+    EXPECT_TRUE(testStateMaskBit(own, 4));
+    EXPECT_FALSE(testStateMaskBit(own, 5));
+    const std::uint32_t some[3] = {0, 0x20, 0};
+    EXPECT_TRUE(testStateMaskBit(some, 5));
+    EXPECT_FALSE(testStateMaskBit(some, 32));
+    run(135, 0);
+    EXPECT_FALSE(testStateMaskBit(own, 4));
+}
+
+TEST_F(SceneCommandSceneTest, ReleasingAnUnusedCallbackPostsItsDeletionBehindIt) {
+    for (std::int32_t flag : {0, 1}) {
+        gRan.clear();
+        auto* callback = new RecordingCallback;
+        const std::int32_t h = scene_->addCallback(callback);
+        ASSERT_NE(scene_->findCallback(h), nullptr);
+        run(6, h, flag);
+        EXPECT_EQ(gRan, (std::vector<std::int32_t>{6, 5})) << flag;
+        EXPECT_EQ(scene_->findCallback(h), nullptr) << flag;
+    }
+}
+
+TEST_F(SceneCommandSceneTest, StaleHandlesMakeRegistryCommandsDoNothing) {
+    std::vector<std::string> journal;
+    JournalControl control(&journal, "c");
+    const std::int32_t h = addControl(1, &control, 4);
+    const std::int32_t stale = h + 0x20000;  // another generation of the same slot
+    for (std::int32_t id : {3, 4, 6, 7, 8, 9, 24}) run(id, id == 3 ? -1 : stale, 4);
+    EXPECT_NE(scene_->findControlSlot(h), nullptr);
+    EXPECT_EQ(scene_->controlGroupCount(4), 1);
+}
+
+TEST_F(SceneCommandSceneTest, ControlCommandsDeleteDetachAndUnregister) {
+    std::vector<std::string> journal;
+    JournalControl control(&journal, "c");
+    for (std::int32_t id : {4, 9}) {
+        auto* record = new SceneObjectControlBase(&control);
+        const std::int32_t h = scene_->addControlSlot(record);
+        run(id, h);
+        EXPECT_EQ(scene_->findControlSlot(h), nullptr) << id;
+    }
+    const std::int32_t h = addControl(1, &control, 4);
+    scene_->registerControl(h, 5, -1, true);
+    run(7, h, 4);
+    EXPECT_EQ(scene_->controlGroupCount(4), 0);
+    EXPECT_EQ(scene_->controlGroupCount(5), 1);
+    EXPECT_EQ(scene_->findControlSlot(h)->groupMask, 1u << 5);
+    gRan.clear();
+    run(8, h);
+    EXPECT_EQ(scene_->controlGroupCount(5), 0);
+    EXPECT_EQ(gRan, (std::vector<std::int32_t>{8, 4}));  // the control is deleted behind it
+    EXPECT_EQ(scene_->findControlSlot(h), nullptr);
+}
+
+class NotifiedControl : public ISceneObjectControl {
+public:
+    void update(SceneObject*, std::int32_t, std::int32_t) override {}
+    void notify(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override {
+        seen.push_back({event, first.asInt(), second.asInt()});
+    }
+    std::vector<std::vector<std::int32_t>> seen;
+};
+
+TEST_F(SceneCommandSceneTest, NotifyControlPassesTheEventAndBothDataSlots) {
+    NotifiedControl control;
+    const std::int32_t h = addControl(1, &control, 4);
+    run(24, h, 9, 11, 12);
+    EXPECT_EQ(control.seen, (std::vector<std::vector<std::int32_t>>{{9, 11, 12}}));
+}
+
+TEST_F(SceneCommandSceneTest, GatherFollowersWhilePausedRunsAtTheFirstDrainAfterResume) {
+    scene_->setPaused(true);
+    post(204);
+    scene_->runMainCommandLists();
+    scene_->runMainCommandLists();
+    EXPECT_EQ(gRan, (std::vector<std::int32_t>{204, 204}));
+    EXPECT_EQ(scene_->commandListCount(0), 1);  // back for the next drain
+    scene_->setPaused(false);
+    scene_->runMainCommandLists();
+    scene_->runMainCommandLists();
+    EXPECT_EQ(gRan, (std::vector<std::int32_t>{204, 204, 204}));
+    EXPECT_EQ(scene_->commandListCount(0), 0);
+}
+
+TEST_F(SceneCommandSceneTest, ElementCommandsReachOnlyTheirOwnKindOfElement) {
+    const std::int32_t owner = scene_->createObject(kSceneObjectActor);
+    const std::int32_t constraint = scene_->createElement(kSceneElementConstraint, owner);
+    const std::int32_t model = scene_->createElement(kSceneElementActor, owner);
+    const std::int32_t sound = scene_->createElement(kSceneElementSound, owner);
+    ASSERT_NE(constraint, -1);
+    ASSERT_NE(model, -1);
+    auto* c = static_cast<SceneElementConstraint*>(scene_->findElement(constraint));
+    auto* m = static_cast<SceneElementActor*>(scene_->findElement(model));
+
+    // Each command on every element: only the kind it names changes.
+    for (std::int32_t target : {sound, model, constraint})
+        run(156, target, 7, 8, 9);
+    EXPECT_EQ(c->target, 7);
+    EXPECT_EQ(c->secondValue, 8);
+    EXPECT_EQ(c->thirdValue, 9);
+    for (std::int32_t target : {sound, constraint, model}) {
+        scene_->post(0, false, 157, SceneValue16::ofInt(target), SceneValue16::ofName(name("m_a")),
+                     SceneValue16::ofName(name("m_b")), SceneValue16::ofName(name("m_c")));
+        scene_->runMainCommandLists();
+    }
+    EXPECT_EQ(m->modelNames[2], name("m_c"));
+    scene_->post(0, false, 158, SceneValue16::ofInt(model), SceneValue16::ofName(name("m_d")));
+    scene_->runMainCommandLists();
+    EXPECT_EQ(m->modelNames[0], name("m_d"));
+    EXPECT_EQ(m->modelNames[1], name("m_b"));
+
+    Varn::Kiva::Engine::Math::Matrix44 mat;
+    mat.row[3] = {1.0f, 2.0f, 3.0f, 0.0f};
+    for (std::int32_t id : {161, 162}) {
+        for (std::int32_t target : {model, constraint}) {
+            mat.row[0].x = static_cast<float>(id);
+            scene_->postCommand(scene_->allocCommand()->constructWithMatrix(id, target, mat), true);
+        }
+    }
+    scene_->runMainCommandLists();
+    EXPECT_FLOAT_EQ(c->offsetMatrix.row[0].x, 161.0f);
+    EXPECT_FLOAT_EQ(c->targetMatrix.row[0].x, 162.0f);
+    EXPECT_FLOAT_EQ(c->targetMatrix.row[3].w, 1.0f);
+
+    // Released elements: the commands do nothing.
+    run(3, constraint);
+    run(156, constraint, 1, 1, 1);
+}
+
+// The control blocks inside its update until the command has slept twice.
+std::atomic<int> gSleeps{0};
+class BlockingControl : public ISceneObjectControl {
+public:
+    std::atomic<bool> entered{false};
+    void update(SceneObject*, std::int32_t, std::int32_t) override {
+        entered = true;
+        for (int i = 0; i < 10000 && gSleeps.load() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+TEST_F(SceneCommandSceneTest, UnregisteringARunningGroupEntryWaitsUntilItEnds) {
+    gSleeps = 0;
+    testing::setSleepHook([](std::uint32_t ms) {
+        EXPECT_EQ(ms, 1u);
+        ++gSleeps;
+        std::this_thread::yield();
+    });
+    BlockingControl control;
+    const std::int32_t h = addControl(1, &control, 6);
+    std::thread poster([&] {
+        while (!control.entered) std::this_thread::yield();
+        scene_->post(3, false, 7, SceneValue16::ofInt(h), SceneValue16::ofInt(6));
+        scene_->runCommandList(3);
+    });
+    scene_->runControlGroup(6, 0);
+    poster.join();
+    EXPECT_GE(gSleeps.load(), 2);
+    EXPECT_EQ(scene_->controlGroupCount(6), 0);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
