@@ -1,14 +1,26 @@
-// Writes the seeds of the relocator fuzz target into the folder given: one image per form.
+// Writes the seeds of the relocator fuzz target (argument "images") or of the resource
+// binary fuzz target ("binaries") into the folder given.
 #include "RelocatorSamples.h"
+
+#include <writers/ResourceBinaryWriter.h>
+
+#include <cstring>
 
 #include <cstdio>
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    if (argc != 3) return 2;
+    const bool binaries = std::strcmp(argv[1], "binaries") == 0;
+    const char* types[3] = {"vmdl", "veff", "leaf"};
     for (std::uint8_t form = 0; form < 3; ++form) {
-        const std::vector<std::uint8_t> seed = vfxtest::RelocatableSample(form);
-        const std::string path = std::string(argv[1]) + "/form" + std::to_string(form);
+        std::vector<std::uint8_t> seed = vfxtest::RelocatableSample(form);
+        if (binaries) {
+            fixtures::ResourceBinaryWriter w(types[form], "seed");
+            w.Image().Pointer(w.MainRecord(), 48, 4, w.Image().Text("memo"));
+            seed = w.Build(form);
+        }
+        const std::string path = std::string(argv[2]) + "/form" + std::to_string(form);
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f || std::fwrite(seed.data(), 1, seed.size(), f) != seed.size()) return 1;
         std::fclose(f);

@@ -40,11 +40,12 @@ public:
         image_.Root(record_);
         for (std::uint32_t r : extraRoots) image_.Root(r);
         image_.Finish(form);
-        std::vector<std::uint8_t> binary(kImageOffset, 0);
+        const std::vector<std::uint8_t>& image = image_.Image();
+        std::vector<std::uint8_t> binary(kImageOffset + image.size(), 0);
         std::memcpy(binary.data() + 4, type_, 4);
         binary[14] = std::uint8_t(kImageOffset);
         binary[15] = 0;
-        binary.insert(binary.end(), image_.Image().begin(), image_.Image().end());
+        std::memcpy(binary.data() + kImageOffset, image.data(), image.size());
         const auto size = std::uint32_t(binary.size());
         for (int i = 0; i < 4; ++i) binary[16 + std::size_t(i)] = std::uint8_t(size >> (8 * i));
         return binary;
