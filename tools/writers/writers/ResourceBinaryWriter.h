@@ -33,6 +33,7 @@ public:
     }
 
     RelocationTableWriter& Image() { return image_; }
+    const RelocationTableWriter& Image() const { return image_; }
     std::uint32_t MainRecord() const { return record_; }
 
     // The binary: header, padding, the image with root 0 = the main record, extra roots after.
