@@ -1,8 +1,9 @@
 // Writes the seeds of the relocator fuzz target (argument "images") or of the resource
-// binary fuzz target ("binaries") into the folder given.
+// binary fuzz target ("binaries") or of the veff fuzz target ("veff") into the folder given.
 #include "RelocatorSamples.h"
 
 #include <writers/ResourceBinaryWriter.h>
+#include <writers/VeffWriter.h>
 
 #include <cstring>
 
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
     const bool binaries = std::strcmp(argv[1], "binaries") == 0;
+    const bool veff = std::strcmp(argv[1], "veff") == 0;
     const char* types[3] = {"vmdl", "veff", "leaf"};
     for (std::uint8_t form = 0; form < 3; ++form) {
         std::vector<std::uint8_t> seed = vfxtest::RelocatableSample(form);
@@ -19,6 +21,15 @@ int main(int argc, char** argv) {
             fixtures::ResourceBinaryWriter w(types[form], "seed");
             w.Image().Pointer(w.MainRecord(), 48, 4, w.Image().Text("memo"));
             seed = w.Build(form);
+        }
+        if (veff) {
+            fixtures::VeffDescription d;
+            d.moduleNames = {"LeafLife"};
+            d.modules = {{0, {0}}};
+            d.controls = {{{0x10000000u}, 0}};
+            d.units = {{{0}, {{0, 0}}, 1, 0}};
+            d.names = {{"spark", 1}};
+            seed = fixtures::VeffWriter(d).Build(form);
         }
         const std::string path = std::string(argv[2]) + "/form" + std::to_string(form);
         std::FILE* f = std::fopen(path.c_str(), "wb");
