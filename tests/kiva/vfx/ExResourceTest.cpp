@@ -5,7 +5,9 @@
 
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
+#include <Kiva/Engine/Vfx/Common/Pool/UsIntPool.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceListing.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -326,6 +329,71 @@ TEST(ExResourceManager, BudgetsGiveTheirPoolEntries) {
     EXPECT_EQ(manager.GetUnitInstancePoolEntries(), 6336u);
     EXPECT_EQ(X::ExResourceManager::GetTypeFlag(IV::kResourceTypeVtex), 32u);
     EXPECT_EQ(X::ExResourceManager::GetTypeIndex(IV::kResourceTypeVmdl), 3u);
+}
+
+struct DrawnLine {
+    float x, y;
+    std::string text;
+};
+
+void Collect(void* context, float x, float y, const char* text) {
+    static_cast<std::vector<DrawnLine>*>(context)->push_back({x, y, text});
+}
+
+TEST(ExResourceManager, StatisticsListingPrintsItsLinesSixteenPixelsApart) {
+    ManagerScope scope;
+    Finder finder;
+    ResourceBinaryWriter a("vtex", "t1"), b("veff", "e1");
+    auto ta = a.Build(), tb = b.Build();
+    TestResource texture, effect;
+    ASSERT_TRUE(texture.Attach(ta, &finder));
+    ASSERT_TRUE(effect.Attach(tb, &finder));
+    std::vector<DrawnLine> lines;
+    X::DebugCursor cursor;
+    cursor.startX = 8, cursor.startY = 100;
+    cursor.Reset();
+    const float end = X::DrawResourceStatistics(scope.manager, cursor, &Collect, &lines);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(end, 100 + 7 * 16.0f);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].y, 100 + 16.0f * float(i));
+        EXPECT_EQ(lines[i].x, 8);
+    }
+    char want[128];
+    std::snprintf(want, sizeof want, "resource intermediate data         count(%4d), size(%8d), bin(%8d)", 2, 0,
+                  int(ta.size() + tb.size()));
+    EXPECT_EQ(lines[0].text, want);
+    const auto* pool = scope.manager.GetReferencePool();
+    std::snprintf(want, sizeof want, "              key/linkkey(%6d/%6d), count/max/cap(%6d/%6d/%6d)",
+                  int(pool->GetRootCount()), int(pool->GetLinkCount()),
+                  int(pool->GetLinkCount() + 2 * pool->GetRootCount()), int(pool->GetPeakCells()),
+                  int(pool->GetCellCapacity()));
+    EXPECT_EQ(lines[1].text.rfind("reference pool(x", 0), 0u);
+    EXPECT_NE(lines[1].text.find(want), std::string::npos) << lines[1].text;
+    std::snprintf(want, sizeof want, "veff           count(%4d), size(%8d), bin(%8d)", 1, 0, int(tb.size()));
+    EXPECT_EQ(lines[2].text, want);
+    std::snprintf(want, sizeof want, "texture        count(%4d), size(%8d), bin(%8d)", 1, 0, int(ta.size()));
+    EXPECT_EQ(lines[4].text, want);
+    EXPECT_EQ(lines[6].text, "leafins        count(   0), size(       0), bin(       0)");
+    texture.Detach(), effect.Detach();
+}
+
+TEST(DebugPager, PagesWrapAndTheRestraintRecountsAndClamps) {
+    X::DebugPager pager;
+    pager.SetLineCount(40);
+    EXPECT_EQ(pager.GetPageCount(), 3u);
+    pager.PreviousPage();
+    EXPECT_EQ(pager.GetPage(), 2u);
+    pager.NextPage();
+    EXPECT_EQ(pager.GetPage(), 0u);
+    pager.PreviousPage();
+    pager.SetRestraint(3, 17);
+    EXPECT_EQ(pager.GetPage(), 1u) << "clamped to the last of two pages";
+    char text[64];
+    pager.FormatHeading(text, sizeof text);
+    EXPECT_STREQ(text, "page(002/002), restraint(3)");
+    pager.SetLineCount(0);
+    EXPECT_EQ(pager.GetPageCount(), 1u);
 }
 
 TEST(ExResourceManagerDeathTest, SmallBudgetsStop) {
