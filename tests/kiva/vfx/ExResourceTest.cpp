@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceListing.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <writers/ResourceBinaryWriter.h>
@@ -376,6 +377,23 @@ TEST(ExResourceManager, StatisticsListingPrintsItsLinesSixteenPixelsApart) {
     EXPECT_EQ(lines[4].text, want);
     EXPECT_EQ(lines[6].text, "leafins        count(   0), size(       0), bin(       0)");
     texture.Detach(), effect.Detach();
+}
+
+TEST(ExResourceManager, TheFirstContextInstallsItsManagerAndItsResourcePassBuilds) {
+    ASSERT_EQ(X::ExResourceManager::GetDefault(), nullptr);
+    {
+        Varn::Kiva::Engine::Vfx::Kax::Context context(nullptr);
+        X::ExResourceManager* manager = context.GetExResourceManager();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(X::ExResourceManager::GetDefault(), manager);
+        EXPECT_EQ(manager->GetReferencePoolEntries(), 6u * X::ExResourceManager::EntriesOfBudget(0x40000));
+        TestResource r;
+        r.AsynchronousBuild();
+        EXPECT_FALSE(manager->IsQueueEmpty());
+        context.UpdateExResource();
+        EXPECT_TRUE(manager->IsQueueEmpty());
+    }
+    EXPECT_EQ(X::ExResourceManager::GetDefault(), nullptr) << "the manager leaves with its context";
 }
 
 TEST(DebugPager, PagesWrapAndTheRestraintRecountsAndClamps) {
