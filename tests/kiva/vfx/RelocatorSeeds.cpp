@@ -1,7 +1,9 @@
 // Writes the seeds of the relocator fuzz target (argument "images") or of the resource
-// binary fuzz target ("binaries") or of the veff fuzz target ("veff") into the folder given.
+// binary fuzz target ("binaries") of the veff fuzz target ("veff") or of the leaf-table fuzz
+// target ("leaf") into the folder given.
 #include "RelocatorSamples.h"
 
+#include <writers/LeafTableWriter.h>
 #include <writers/ResourceBinaryWriter.h>
 #include <writers/VeffWriter.h>
 
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
     if (argc != 3) return 2;
     const bool binaries = std::strcmp(argv[1], "binaries") == 0;
     const bool veff = std::strcmp(argv[1], "veff") == 0;
+    const bool leaf = std::strcmp(argv[1], "leaf") == 0;
     const char* types[3] = {"vmdl", "veff", "leaf"};
     for (std::uint8_t form = 0; form < 3; ++form) {
         std::vector<std::uint8_t> seed = vfxtest::RelocatableSample(form);
@@ -21,6 +24,19 @@ int main(int argc, char** argv) {
             fixtures::ResourceBinaryWriter w(types[form], "seed");
             w.Image().Pointer(w.MainRecord(), 48, 4, w.Image().Text("memo"));
             seed = w.Build(form);
+        }
+        if (leaf) {
+            fixtures::LeafTables t;
+            t.actorNames = {"Hero", "", "Boss"};
+            t.actorIndices = {2, 1, 0};
+            t.secondaryNames = {"bone"};
+            t.secondaryIndices = {0};
+            fixtures::RelocationTableWriter w;
+            const auto tables = fixtures::WriteLeafTables(w, t);
+            w.Root(tables.first);
+            w.Root(tables.second);
+            w.Finish(form);
+            seed = w.Image();
         }
         if (veff) {
             fixtures::VeffDescription d;
