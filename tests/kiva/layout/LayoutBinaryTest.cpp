@@ -46,9 +46,7 @@ TEST_P(ChunkForms, EveryListedMemberResolvesToTheRecordTheWriterMeant) {
     const std::vector<std::uint8_t> before = b.image;
     L::ChunkView chunk = L::OpenLayoutChunk(b.image.data(), std::uint32_t(b.image.size()), "sample");
     ASSERT_FALSE(chunk.IsEmpty());
-    EXPECT_EQ(b.image[48 + 13] & 1, 1);
-    b.image[48 + 13] &= 0xFE;
-    EXPECT_EQ(b.image, before) << "checking writes nothing but the flag";
+    EXPECT_EQ(b.image, before) << "checking writes nothing, not even the flag";
 
     L::LayoutHeaderObject header;
     ASSERT_TRUE(L::ReadHeaderObject(chunk, &header));
@@ -99,13 +97,17 @@ TEST(LayoutBinary, FormOneEntryTakesTheLowHalfAsTheMemberOffset) {
     EXPECT_EQ(chunk.Pointer(holder + 0x20), target);
 }
 
-TEST(LayoutBinary, MarkedChunkIsAcceptedWithoutASecondCheck) {
+TEST(LayoutBinary, ChunkArrivingMarkedIsStillCheckedAndLeftAsItCame) {
     Sample s;
     auto b = s.w.Build(0);
     b.U32(16, 0xFFFFFF00u);  // group table far outside
-    EXPECT_FALSE(R::RelocateChunkOnce(b.Chunk(), b.ChunkLength(), nullptr));
     b.image[48 + 13] |= 1;
-    EXPECT_TRUE(R::RelocateChunkOnce(b.Chunk(), b.ChunkLength(), nullptr));
+    const std::vector<std::uint8_t> before = b.image;
+    bool checked = false;
+    EXPECT_FALSE(R::Relocator::RelocateOnce(b.Chunk(), b.ChunkLength(), &checked, nullptr));
+    EXPECT_FALSE(checked);
+    EXPECT_TRUE(L::OpenLayoutChunk(b.image.data(), std::uint32_t(b.image.size()), "marked").IsEmpty());
+    EXPECT_EQ(b.image, before);
 }
 
 TEST(LayoutBinary, AbsentTextsReadAsNullAndSettingsAndDivideMapFieldsRead) {

@@ -1,6 +1,6 @@
 // Test-tree writer of layout binaries, following LayoutBinaryFormat.txt: records by class
 // path with their class-node chains, texts, pointer fields, the header object as root 0,
-// the relocation groups in form 0, 1 or 2, and the 48-byte file header in either byte order.
+// the relocation groups in form 0, 1 or 2 (RelocationTableWriter), and the 48-byte file header in either byte order.
 // Offsets below are chunk offsets (image offset - 48).
 #pragma once
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <zlib.h>
+
+#include <writers/RelocationTableWriter.h>
 
 namespace laytest {
 
@@ -27,38 +29,19 @@ class LybWriter {
 public:
     static constexpr std::uint32_t kFileHeader = 48;
 
-    LybWriter() : chunk_(24, 0) {}
+    LybWriter() = default;
 
     // size zeroed bytes, 4-aligned; the chunk offset.
-    std::uint32_t Alloc(std::uint32_t size) {
-        while (chunk_.size() % 4) chunk_.push_back(0);
-        const auto at = std::uint32_t(chunk_.size());
-        chunk_.resize(chunk_.size() + size, 0);
-        return at;
-    }
-    void U8(std::uint32_t at, std::uint8_t v) { chunk_[at] = v; }
-    void U16(std::uint32_t at, std::uint16_t v) { chunk_[at] = std::uint8_t(v), chunk_[at + 1] = std::uint8_t(v >> 8); }
-    void U32(std::uint32_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) chunk_[at + std::uint32_t(i)] = std::uint8_t(v >> (8 * i));
-    }
-    void F32(std::uint32_t at, float f) {
-        std::uint32_t v;
-        std::memcpy(&v, &f, 4);
-        U32(at, v);
-    }
-    std::uint32_t Text(const char* text) {
-        const auto n = std::uint32_t(std::strlen(text) + 1);
-        const std::uint32_t at = Alloc(n);
-        std::memcpy(&chunk_[at], text, n);
-        return at;
-    }
+    std::uint32_t Alloc(std::uint32_t size) { return table_.Alloc(size); }
+    void U8(std::uint32_t at, std::uint8_t v) { table_.U8(at, v); }
+    void U16(std::uint32_t at, std::uint16_t v) { table_.U16(at, v); }
+    void U32(std::uint32_t at, std::uint32_t v) { table_.U32(at, v); }
+    void F32(std::uint32_t at, float f) { table_.F32(at, f); }
+    std::uint32_t Text(const char* text) { return table_.Text(text); }
     // A pointer member of the object at object (object size objectSize): the word at
     // object + member gets target and is listed for relocation.
     void Pointer(std::uint32_t object, std::uint32_t objectSize, std::uint32_t member, std::uint32_t target) {
-        U32(object + member, target);
-        auto& o = objects_[object];
-        o.size = objectSize;
-        o.members.push_back(member);
+        table_.Pointer(object, objectSize, member, target);
     }
     // The class node of chain[0], whose bases are chain[1], chain[2]...; nodes are shared by path.
     std::uint32_t Class(const std::vector<std::string>& chain) {
@@ -84,7 +67,7 @@ public:
         const std::uint32_t record = Alloc(size);
         Pointer(record, size, 8, Class(chain));
         if (name) Pointer(record, size, 12, Text(name));
-        else objects_[record].size = size;
+        else table_.Element(record, size);
         records_.push_back(record);
         return record;
     }
@@ -142,7 +125,7 @@ public:
             const auto n = std::uint32_t(unit.children.size());
             const std::uint32_t array = Alloc(64 * n);
             for (std::uint32_t i = 0; i < n; ++i) {
-                objects_[array + 64 * i].size = 64;
+                table_.Element(array + 64 * i, 64);
                 WriteUnit(array + 64 * i, 64, array + 64 * i, unit.children[i]);
             }
             Pointer(object, objectSize, member + 48, array);
@@ -154,7 +137,7 @@ public:
             for (std::uint32_t i = 0; i < n; ++i) {
                 const std::uint32_t m = array + 64 * i;
                 const UnitMember& spec = unit.members[i];
-                objects_[m].size = 64;
+                table_.Element(m, 64);
                 for (std::uint32_t k = 0; k < 3; ++k) {
                     F32(m + 4 * k, spec.placement.position[k]);
                     F32(m + 16 + 4 * k, spec.placement.rotation[k]);
@@ -211,7 +194,7 @@ public:
     // A plain block of size bytes named by the record's pointer at field (28 to 72).
     std::uint32_t ScreenEnvBlock(std::uint32_t record, std::uint32_t field, std::uint32_t size) {
         const std::uint32_t block = Alloc(size);
-        objects_[block].size = size;
+        table_.Element(block, size);
         Pointer(record, kScreenEnvSize, field, block);
         return block;
     }
@@ -241,7 +224,7 @@ public:
     void BigF32(std::uint32_t at, float f) {
         std::uint32_t v;
         std::memcpy(&v, &f, 4);
-        for (int i = 0; i < 4; ++i) chunk_[at + std::uint32_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i) table_.Image()[at + std::uint32_t(i)] = std::uint8_t(v >> (24 - 8 * i));
     }
 
     using Texts = LybTexts;
@@ -281,80 +264,14 @@ public:
         const char* t[5] = {texts.package, texts.text, texts.group, texts.project, texts.projectVersion};
         for (std::uint32_t i = 0; i < 5; ++i)
             if (t[i]) Pointer(header, 28, 8 + 4 * i, Text(t[i]));
-        objects_[header].size = 28;
+        table_.Element(header, 28);
         b.headerObject = header;
 
-        std::vector<std::uint32_t> roots{header};
-        roots.insert(roots.end(), extraRoots.begin(), extraRoots.end());
-        b.rootTable = Alloc(4 * std::uint32_t(roots.size()));
-        for (std::uint32_t i = 0; i < roots.size(); ++i) U32(b.rootTable + 4 * i, roots[i]);
-
-        // Runs of adjacent objects with equal size and members share a group (form 0/1) or a
-        // group's run table (form 2).
-        struct Run {
-            std::uint32_t first, count, stride;
-            std::vector<std::uint32_t> members;
-        };
-        std::vector<Run> runs;
-        for (auto& [at, o] : objects_) {
-            if (o.members.empty()) continue;
-            if (!runs.empty()) {
-                Run& r = runs.back();
-                if (r.stride == o.size && r.members == o.members && r.first + r.count * r.stride == at) {
-                    ++r.count;
-                    continue;
-                }
-            }
-            runs.push_back({at, 1, o.size, o.members});
-        }
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;  // (group offset filled later)
-        if (form == 0 || form == 1) {
-            b.groupTable = Alloc(16 * std::uint32_t(runs.size()));
-            for (std::uint32_t g = 0; g < runs.size(); ++g) {
-                const Run& r = runs[g];
-                const std::uint32_t at = b.groupTable + 16 * g;
-                const auto p = std::uint32_t(r.members.size());
-                const std::uint32_t list = Alloc(p * (form == 0 ? 2 : 4));
-                for (std::uint32_t i = 0; i < p; ++i) {
-                    if (form == 0) U16(list + 2 * i, std::uint16_t(r.members[i]));
-                    else U32(list + 4 * i, r.members[i] | 0x00010000u);  // high half is not read
-                }
-                U32(at, r.count);
-                U32(at + 4, r.first);
-                U16(at + 8, std::uint16_t(r.stride));
-                U16(at + 10, std::uint16_t(p));
-                U32(at + 12, list);
-            }
-            U16(8, std::uint16_t(runs.size()));
-        } else {
-            // One group per distinct member list.
-            std::map<std::vector<std::uint32_t>, std::vector<const Run*>> byMembers;
-            for (const Run& r : runs) byMembers[r.members].push_back(&r);
-            b.groupTable = Alloc(16 * std::uint32_t(byMembers.size()));
-            std::uint32_t g = 0;
-            for (auto& [members, list] : byMembers) {
-                const std::uint32_t at = b.groupTable + 16 * g++;
-                const auto p = std::uint32_t(members.size());
-                const std::uint32_t memberList = Alloc(4 * p);
-                for (std::uint32_t i = 0; i < p; ++i) U32(memberList + 4 * i, members[i]);
-                const std::uint32_t runTable = Alloc(12 * std::uint32_t(list.size()));
-                for (std::uint32_t i = 0; i < list.size(); ++i) {
-                    U32(runTable + 12 * i, list[i]->first);
-                    U32(runTable + 12 * i + 4, list[i]->count);
-                    U16(runTable + 12 * i + 8, std::uint16_t(list[i]->stride));
-                }
-                U32(at, runTable);
-                U32(at + 4, memberList);
-                U32(at + 8, std::uint32_t(list.size()));
-                U16(at + 12, std::uint16_t(p));
-            }
-            U16(8, std::uint16_t(byMembers.size()));
-        }
-        U32(4, std::uint32_t(chunk_.size()));
-        U16(10, std::uint16_t(roots.size()));
-        U8(14, form);
-        U32(16, b.groupTable);
-        U32(20, b.rootTable);
+        table_.Root(header);
+        for (std::uint32_t root : extraRoots) table_.Root(root);
+        const fixtures::RelocationTableWriter::Tables tables = table_.Finish(form);
+        b.rootTable = tables.rootTable;
+        b.groupTable = tables.groupTable;
 
         b.image.assign(kFileHeader, 0);
         std::memcpy(b.image.data(), "VRKTlyb", 8);
@@ -369,7 +286,7 @@ public:
         put(14, 0x1234, 2);
         put(16, 0x0102030405060708ull, 8);
         put(24, 0x1112131415161718ull, 8);
-        b.image.insert(b.image.end(), chunk_.begin(), chunk_.end());
+        b.image.insert(b.image.end(), table_.Image().begin(), table_.Image().end());
         return b;
     }
 
@@ -378,12 +295,7 @@ public:
     }
 
 private:
-    struct Object {
-        std::uint32_t size = 0;
-        std::vector<std::uint32_t> members;
-    };
-    std::vector<std::uint8_t> chunk_;
-    std::map<std::uint32_t, Object> objects_;  // by chunk offset, so runs come out in address order
+    fixtures::RelocationTableWriter table_;
     std::map<std::string, std::uint32_t> classes_;
     std::vector<std::uint32_t> records_;
 };

@@ -49,7 +49,6 @@ namespace {
 // Header words.
 constexpr std::uint32_t kGroupCountField = 8;
 constexpr std::uint32_t kRootCountField = 10;
-constexpr std::uint32_t kFlagField = 13;
 constexpr std::uint32_t kFormField = 14;
 constexpr std::uint32_t kGroupTableField = 16;
 constexpr std::uint32_t kRootTableField = 20;
@@ -120,7 +119,8 @@ private:
         view_.U16(at + 12, &memberCount);
         if (memberCount != 0 && !view_.Contains(memberList, std::uint64_t(memberCount) * 4))
             return Refuse(why_, "group %u member list past the end", g);
-        if (runs != 0 && !view_.Contains(runTable, std::uint64_t(runs) * kRunSize))
+        if (std::int32_t(runs) <= 0) return true;
+        if (!view_.Contains(runTable, std::uint64_t(runs) * kRunSize))
             return Refuse(why_, "group %u run table past the end", g);
         for (std::uint32_t r = 0; r < runs; ++r) {
             std::uint32_t first = 0, count = 0;
@@ -137,7 +137,8 @@ private:
     // count objects from first, stride apart, each with the listed pointer members.
     bool CheckObjects(std::uint32_t g, std::uint32_t first, std::uint32_t count, std::uint16_t stride,
                       std::uint32_t memberList, std::uint32_t members, std::uint32_t entrySize) {
-        if (count == 0 || members == 0) return true;
+        // Counts are signed in the format: 0 or less lists nothing.
+        if (std::int32_t(count) <= 0 || members == 0) return true;
         // Overlapping objects would have one pointer word relocated more than once.
         if (stride == 0 && count > 1) return Refuse(why_, "group %u has %u objects at stride 0", g, count);
         std::uint32_t largest = 0;
@@ -176,17 +177,24 @@ private:
 
 }  // namespace
 
-bool RelocateChunk(const std::uint8_t* chunk, std::uint32_t length, ChunkRefusal* why) {
-    if (!chunk) return Refuse(why, "no chunk");
-    return Checker(chunk, length, why).Run();
+bool Relocator::Relocate(const std::uint8_t* image, std::uint32_t length, ChunkRefusal* why) {
+    if (!image || length < kChunkHeaderSize) return Refuse(why, "chunk header past the end");
+    return Checker(image, length, why).Run();
 }
 
-bool RelocateChunkOnce(std::uint8_t* chunk, std::uint32_t length, ChunkRefusal* why) {
-    if (!chunk || length < kChunkHeaderSize) return Refuse(why, "chunk header past the end");
-    if (chunk[kFlagField] & kChunkRelocatedFlag) return true;
-    if (!RelocateChunk(chunk, length, why)) return false;
-    chunk[kFlagField] |= kChunkRelocatedFlag;
+bool Relocator::RelocateOnce(const std::uint8_t* image, std::uint32_t length, bool* checked, ChunkRefusal* why) {
+    if (checked && *checked) return true;
+    if (!Relocate(image, length, why)) return false;
+    if (checked) *checked = true;
     return true;
+}
+
+std::int64_t Relocator::RootOffset(const ChunkView& image, std::uint32_t index) {
+    std::uint16_t roots = 0;
+    std::uint32_t table = 0, entry = 0;
+    if (!image.U16(kRootCountField, &roots) || index >= roots || !image.U32(kRootTableField, &table)) return -1;
+    if (!image.U32(table + index * 4, &entry) || entry >= image.Length()) return -1;
+    return entry;
 }
 
 }  // namespace Varn::Kiva::Engine::KivaVfx::Resource

@@ -1,9 +1,10 @@
-// Relocatable chunks: a chunk stores its pointers as 32-bit offsets from its own base (0 for
-// none), and groups in its header list where those pointers sit. On this build the image
-// keeps its offsets: "relocating" checks every listed structure against the chunk's length
-// and marks the chunk (flag bit 0 at byte 13); readers then follow offsets through a
-// ChunkView, which answers null for anything that does not lie inside the chunk. The chunk
-// is little-endian. Any thread, one chunk at a time.
+// Relocatable images ("chunks"): an image stores its pointers as 32-bit offsets from its own
+// start (0 for none), and groups in its header list where those pointers sit
+// (RelocatableImageFormat.txt). On this build the image keeps its offsets and is never
+// written: "relocating" checks every listed structure against the image's length, and
+// readers then follow offsets through a ChunkView, which answers null for anything that does
+// not lie inside. After the block moves nothing is re-checked: the view takes the new base.
+// The image is little-endian. Any thread, one image at a time.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,9 @@
 namespace Varn::Kiva::Engine::KivaVfx::Resource {
 
 constexpr std::uint32_t kChunkHeaderSize = 24;
-constexpr std::uint8_t kChunkRelocatedFlag = 0x01;  // in the flag byte at 13
+// Bit 0 of the flag byte at 13 says the image was relocated in place where it was built for
+// 32-bit addresses. It comes with the file, so this build never trusts nor writes it.
+constexpr std::uint8_t kChunkRelocatedFlag = 0x01;
 
 // Read-only view of one chunk (base, length). Offsets are from the base; offset 0 is null.
 class ChunkView {
@@ -60,13 +63,26 @@ struct ChunkRefusal {
     char text[96] = {};
 };
 
-// Checks every relocation group (its member list, its objects or runs and each object's
-// non-zero pointer members), the root table and every root entry against length; nothing
-// is written. False, with the reason in why (when given), for the first structure that does
-// not fit.
-bool RelocateChunk(const std::uint8_t* chunk, std::uint32_t length, ChunkRefusal* why);
-// A chunk whose flag bit 0 is set is accepted as it is; otherwise it is checked and, when
-// sound, marked. A refused chunk stays unmarked.
-bool RelocateChunkOnce(std::uint8_t* chunk, std::uint32_t length, ChunkRefusal* why);
+// The relocation of an image over its length. Stateless: the one byte of the object is
+// only there so that callers may keep one, as the data formats' owners do.
+class Relocator {
+public:
+    // Checks every pointer group (its field list, its elements or runs and each element's
+    // non-zero pointer fields), the root table and every root entry against length; nothing
+    // is written. A group whose element or run count is 0 or negative lists nothing. False,
+    // with the reason in why (when given), for the first structure that does not fit.
+    static bool Relocate(const std::uint8_t* image, std::uint32_t length, ChunkRefusal* why);
+    // Relocate once per owner: the owner keeps the "checked" mark in *checked (never in the
+    // image, whose flag bit is ignored). True at once when *checked is set; otherwise checks
+    // and sets *checked on success. A refused image leaves *checked clear.
+    static bool RelocateOnce(const std::uint8_t* image, std::uint32_t length, bool* checked, ChunkRefusal* why);
+
+    // Offset of root entry index (an entry of 0 is the image start); -1 when the root table
+    // or the entry does not lie inside the image or the entry points past it.
+    static std::int64_t RootOffset(const ChunkView& image, std::uint32_t index);
+
+private:
+    std::uint8_t unused_ = 0;
+};
 
 }  // namespace Varn::Kiva::Engine::KivaVfx::Resource

@@ -229,9 +229,15 @@ std::uint32_t BasePool::GetLinkKeyAt(std::uint32_t root, std::uint32_t n) const 
     return link;
 }
 
-void BasePool::DebugPrint() const {
+void BasePool::DebugPrint() const { DebugPrint_("[BasePool] debug print. -----------"); }
+
+void BasePool::PrintLinkLine_(std::uint32_t n, std::uint32_t link) const {
+    Out()->PrintDebug("%d.\t\tlinkkey(x%08x)", n, link);
+}
+
+void BasePool::DebugPrint_(const char* banner) const {
     Io::Printer* out = Out();
-    out->PrintDebug("[BasePool] debug print. -----------");
+    out->PrintDebug("%s", banner);
     out->PrintDebug("\t\t\t\tkey.\t\tcount(%d), max(%d), blank(%d)", rootCount_, rootHighWater_, blankRootHead_);
     out->PrintDebug("\t\t\t\tlinkkey.\tcount(%d), max(%d), blank(%d)", linkCount_, linkHighWater_, blankLinkHead_);
     out->IncreaseIndent();
@@ -242,7 +248,7 @@ void BasePool::DebugPrint() const {
         out->IncreaseIndent();
         std::uint32_t n = 0;
         for (std::uint32_t link = NextOf(cells[RootCell(index)]); link; link = NextOf(cells[link]))
-            out->PrintDebug("%d.\t\tlinkkey(x%08x)", n++, link);
+            PrintLinkLine_(n++, link);
         if (n == 0) out->PrintDebug("non");
         out->DecreaseIndent();
     }

@@ -59,6 +59,11 @@ public:
     std::uint32_t GetPeakCells() const { return peakCells_; }
     std::uint32_t GetValueSize() const { return valueSize_; }
 
+protected:
+    // The debug print under its banner; each chain line through PrintLinkLine_.
+    void DebugPrint_(const char* banner) const;
+    virtual void PrintLinkLine_(std::uint32_t n, std::uint32_t link) const;
+
 private:
     // One kind of key (roots or links) for ReturnKey_ and the blank lists.
     struct Kind;

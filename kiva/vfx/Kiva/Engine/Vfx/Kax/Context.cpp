@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <cinttypes>
@@ -60,6 +61,11 @@ Context::Context(Manager* manager) : manager_(manager) {
     threadManager_ = New<Thread::ThreadManager>(Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context",
                                                 __LINE__, this, settings ? &settings->threads : nullptr);
     threadManager_->CreateEffectThreads();
+    exResourceManager_ = New<ExResource::ExResourceManager>(
+        Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context", __LINE__, this,
+        settings ? settings->resource.memorySize : ManagerSettings::Resource().memorySize);
+    if (manager && (manager->GetFlags() & Manager::kFlagResourcePassOn)) exResourceManager_->EnableReferenceChecks();
+    if (!ExResource::ExResourceManager::GetDefault()) ExResource::ExResourceManager::SetDefault(exResourceManager_);
 }
 
 Context::~Context() {
@@ -69,6 +75,7 @@ Context::~Context() {
     groups_.Clear();
     Delete(drawTags_);
     Delete(threadManager_);
+    Delete(exResourceManager_);  // after the effects; resources are gone by now
     if (modules_) Memory::Free(modules_);
     if (family_) Memory::Free(family_);
     if (scratch_) Memory::Free(scratch_);
@@ -592,7 +599,9 @@ void Context::Settle() {
     }
 }
 
-void Context::UpdateExResource() {}
+void Context::UpdateExResource() {
+    if (exResourceManager_) exResourceManager_->Update();
+}
 
 void Context::CollectEnded() {}
 

@@ -25,6 +25,10 @@ namespace Varn::Kiva::Engine::Vfx::Common {
 class EffectRandom;
 }
 
+namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
+class ExResourceManager;
+}
+
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
 class Manager;
@@ -107,6 +111,8 @@ public:
     Thread::ThreadManager* GetThreadManager() const { return threadManager_; }
     Dw::Renderer::DrawTagQueue* GetDrawTagCollector() const { return drawTags_; }
     Manager* GetManager() const { return manager_; }
+    // The registry of this context's runtime resources (the first context's is the default).
+    ExResource::ExResourceManager* GetExResourceManager() const { return exResourceManager_; }
     std::uint32_t GetFlags() const { return flags_; }
     void SetFlags(std::uint32_t flags) { flags_ = flags; }
     std::uint8_t GetModeByte() const { return modeByte_; }
@@ -142,6 +148,7 @@ private:
     void* scratch_ = nullptr;
     std::uint32_t scratchSize_ = 0;
     Manager* manager_;
+    ExResource::ExResourceManager* exResourceManager_ = nullptr;
     std::uint32_t flags_ = 0;
     Thread::ThreadManager* threadManager_ = nullptr;
     Dw::Renderer::DrawTagQueue* drawTags_ = nullptr;

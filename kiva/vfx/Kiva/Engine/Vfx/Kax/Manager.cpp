@@ -127,7 +127,7 @@ Manager::~Manager() {
 
 void* Manager::GetScreenManager() { return nullptr; }
 
-void* Manager::GetExResourceManager() { return nullptr; }
+void* Manager::GetExResourceManager() { return default_ ? default_->GetExResourceManager() : nullptr; }
 
 void Manager::CreateDefaultContext() {
     if (default_) return;

@@ -59,7 +59,8 @@ ChunkView OpenLayoutChunk(std::uint8_t* image, std::uint32_t size, const char* r
     std::uint8_t* chunk = image + kLayoutFileHeaderSize;
     const std::uint32_t length = size - kLayoutFileHeaderSize;
     Res::ChunkRefusal why;
-    if (!Res::RelocateChunkOnce(chunk, length, &why)) {
+    // Checked at every open: the flag byte of the chunk comes with the file and is not trusted.
+    if (!Res::Relocator::Relocate(chunk, length, &why)) {
 #ifndef VIREO_FUZZ_BUILD
         char line[1024];
         std::snprintf(line, sizeof line, "[Lay] %s: layout chunk refused (%s)\n", resourceName ? resourceName : "",

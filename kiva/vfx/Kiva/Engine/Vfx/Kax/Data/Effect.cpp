@@ -1,0 +1,379 @@
+#include <Kiva/Engine/Vfx/Common/Constants.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Common/Map/ResourceMap.h>
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <climits>
+#include <initializer_list>
+#include <new>
+
+namespace Varn::Kiva::Engine::Vfx::Kax::Data {
+
+namespace {
+
+namespace Res = KivaVfx::Resource;
+using Common::Io::StopProgram;
+
+Common::Io::Printer* Out() { return Common::Io::Printer::GetInstance(); }
+
+bool Refuse(Res::ChunkRefusal* why, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool Refuse(Res::ChunkRefusal* why, const char* format, ...) {
+    if (why) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(why->text, sizeof why->text, format, args);
+        va_end(args);
+    }
+    return false;
+}
+
+// A table {pointer at p, s32 count at c} of elements of size bytes: count and offset out.
+struct Table {
+    std::uint32_t at = 0;
+    std::int32_t count = 0;
+};
+
+class VeffChecker {
+public:
+    VeffChecker(const VeffBlock& block, Res::ChunkRefusal* why) : v_(block.image), h_(block.header), why_(why) {}
+
+    bool Run() {
+        if (!v_.Contains(h_, kVeffHeaderSize)) return Refuse(why_, "header past the block");
+        if (!ReadTable(0x20, 24, "model references", &models_) || !ReadTable(0x28, 24, "texture references", &textures_) ||
+            !ReadTable(0x30, 36, "control-module references", &modules_) ||
+            !ReadTable(0x38, 28, "control records", &controls_) || !ReadTable(0x40, 56, "unit records", &units_) ||
+            !ReadTable(0x48, 32, "unit-instance records", &instances_) || !ReadTable(0xDC, 8, "name table", &names_))
+            return false;
+        moduleNames_ = v_.Pointer(h_ + 0x58);
+        std::uint16_t slots2 = 0;
+        v_.U16(h_ + 0x1E, &slots2);
+        slots2_ = slots2;
+        for (std::int32_t i = 0; i < modules_.count; ++i)
+            if (!CheckModuleReference(modules_.at + 36 * std::uint32_t(i), i)) return false;
+        for (std::int32_t i = 0; i < controls_.count; ++i)
+            if (!CheckControl(controls_.at + 28 * std::uint32_t(i), i)) return false;
+        for (std::int32_t i = 0; i < units_.count; ++i)
+            if (!CheckUnit(units_.at + 56 * std::uint32_t(i), i)) return false;
+        if (instances_.count < 1) return Refuse(why_, "no root unit instance");
+        for (std::int32_t i = 0; i < instances_.count; ++i)
+            if (!CheckInstance(instances_.at + 32 * std::uint32_t(i), i)) return false;
+        for (std::int32_t i = 0; i < names_.count; ++i)
+            if (!v_.Text(v_.Pointer(names_.at + 8 * std::uint32_t(i)))) return Refuse(why_, "name %d not inside", i);
+        std::uint8_t culling = 0;
+        v_.U8(h_ + 0x90, &culling);
+        if (culling > 3 && culling != 8) return Refuse(why_, "culling type %u", culling);
+        std::uint16_t parameters = 0;
+        v_.U16(h_ + 0x100, &parameters);
+        if (parameters >= kMaxShaderParameters) return Refuse(why_, "%u shader parameters", parameters);
+        if (parameters) {
+            const std::uint32_t records = v_.Pointer(h_ + 0x104);
+            if (!v_.Array(records, parameters, 8)) return Refuse(why_, "shader-parameter records past the block");
+            for (std::uint32_t i = 0; i < parameters; ++i)
+                if (!v_.Text(v_.Pointer(records + 8 * i))) return Refuse(why_, "shader-parameter name %u not inside", i);
+        }
+        return true;
+    }
+
+private:
+    bool ReadTable(std::uint32_t field, std::uint32_t size, const char* what, Table* out) {
+        std::uint32_t count = 0;
+        v_.U32(h_ + field + 4, &count);
+        out->count = std::int32_t(count);
+        if (out->count < 0) return Refuse(why_, "%s count %d", what, out->count);
+        if (out->count == 0) return true;
+        out->at = v_.Pointer(h_ + field);
+        if (!v_.Array(out->at, count, size)) return Refuse(why_, "%s past the block", what);
+        return true;
+    }
+    // A control-module name: record index of the name table (no count: it must lie inside).
+    bool CheckModuleName(std::uint32_t index, const char* what) {
+        if (!moduleNames_ || !v_.Contains(std::uint64_t(moduleNames_) + 24ull * index, 24))
+            return Refuse(why_, "%s names module %u past the block", what, index);
+        if (!v_.Text(v_.Pointer(moduleNames_ + 24 * index + 0x10)))
+            return Refuse(why_, "%s module name %u not inside", what, index);
+        return true;
+    }
+    bool CheckModuleReference(std::uint32_t at, std::int32_t i) {
+        std::uint16_t name = 0;
+        v_.U16(at + 0x1C, &name);
+        if (!CheckModuleName(name, "control-module reference")) return false;
+        const std::uint32_t list = v_.Pointer(at + 0x18);
+        if (!list) return true;
+        std::uint8_t count = 0;
+        v_.U8(list, &count);
+        if (!v_.Contains(list, 2 + 2u * count)) return Refuse(why_, "dependency list %d past the block", i);
+        for (std::uint32_t d = 0; d < count; ++d) {
+            std::uint16_t index = 0;
+            v_.U16(list + 2 + 2 * d, &index);
+            if (index != 0xFFFF && !CheckModuleName(index, "dependency")) return false;
+        }
+        return true;
+    }
+    bool CheckControl(std::uint32_t at, std::int32_t i) {
+        std::uint32_t count = 0;
+        v_.U32(at + 4, &count);
+        if (std::int32_t(count) < 0) return Refuse(why_, "control %d value count", i);
+        if (count) {
+            const std::uint32_t values = v_.Pointer(at);
+            if (!v_.Array(values, count, 4)) return Refuse(why_, "control %d values past the block", i);
+            for (std::uint32_t k = 0; k < count; ++k) {
+                std::uint32_t value = 0;
+                v_.U32(values + 4 * k, &value);
+                const std::uint32_t kind = value >> 28;
+                if ((kind == 1 || kind == 2) && !CheckModuleName((value >> 16) & 0xFFF, "control value")) return false;
+            }
+        }
+        std::uint16_t module = 0;
+        v_.U16(at + 0x14, &module);
+        if (module >= std::uint32_t(modules_.count)) return Refuse(why_, "control %d module reference %u", i, module);
+        return true;
+    }
+    bool CheckIndexList(std::uint32_t at, const char* what, std::int32_t i, std::uint32_t limit) {
+        std::uint32_t count = 0;
+        v_.U32(at + 4, &count);
+        if (std::int32_t(count) < 0) return Refuse(why_, "unit %d %s count", i, what);
+        if (!count) return true;
+        const std::uint32_t list = v_.Pointer(at);
+        if (!v_.Array(list, count, 2)) return Refuse(why_, "unit %d %s past the block", i, what);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            std::uint16_t index = 0;
+            v_.U16(list + 2 * k, &index);
+            if (index >= limit) return Refuse(why_, "unit %d %s index %u", i, what, index);
+        }
+        return true;
+    }
+    bool CheckUnit(std::uint32_t at, std::int32_t i) {
+        if (!CheckIndexList(at, "control list", i, std::uint32_t(controls_.count)) ||
+            !CheckIndexList(at + 8, "slot list", i, slots2_))
+            return false;
+        std::uint32_t keys = 0;
+        v_.U32(at + 0x14, &keys);
+        if (keys > 32766) return Refuse(why_, "unit %d has %u generation keys", i, keys);
+        if (keys) {
+            const std::uint32_t list = v_.Pointer(at + 0x10);
+            if (!v_.Array(list, keys, 8)) return Refuse(why_, "unit %d generation keys past the block", i);
+            std::int32_t previous = INT32_MIN;
+            for (std::uint32_t k = 0; k < keys; ++k) {
+                std::uint32_t time = 0;
+                std::uint16_t instance = 0;
+                v_.U32(list + 8 * k, &time);
+                v_.U16(list + 8 * k + 4, &instance);
+                if (std::int32_t(time) < previous) return Refuse(why_, "unit %d generation keys out of order", i);
+                previous = std::int32_t(time);
+                if (instance >= std::uint32_t(instances_.count))
+                    return Refuse(why_, "unit %d generation key unit instance %u", i, instance);
+            }
+        }
+        for (std::uint32_t field : {0x18u, 0x20u}) {
+            std::uint32_t count = 0;
+            v_.U32(at + field + 4, &count);
+            if (std::int32_t(count) < 0) return Refuse(why_, "unit %d graph reference count", i);
+            if (count && !v_.Array(v_.Pointer(at + field), count, 12))
+                return Refuse(why_, "unit %d graph references past the block", i);
+        }
+        std::uint32_t repeatLength = 0;
+        v_.U32(at + 0x30, &repeatLength);
+        if (std::int32_t(repeatLength) < 0) return Refuse(why_, "unit %d repeat length", i);
+        return true;
+    }
+    bool CheckInstance(std::uint32_t at, std::int32_t i) {
+        std::uint16_t unit = 0;
+        std::uint8_t ordering = 0, life = 0;
+        v_.U16(at, &unit);
+        v_.U8(at + 9, &ordering);
+        v_.U8(at + 0x10, &life);
+        if (unit >= std::uint32_t(units_.count)) return Refuse(why_, "unit instance %d unit %u", i, unit);
+        if (ordering > 3) return Refuse(why_, "unknown ot type.(type=%d)", ordering);
+        if (life > 2) return Refuse(why_, "unknown random life type.(type=%d)", life);
+        return true;
+    }
+
+    const Res::ChunkView& v_;
+    std::uint32_t h_;
+    Res::ChunkRefusal* why_;
+    Table models_, textures_, modules_, controls_, units_, instances_, names_;
+    std::uint32_t moduleNames_ = 0;
+    std::uint32_t slots2_ = 0;
+};
+
+const char* RidOf(const VeffBlock& block) {
+    static char text[17];
+    std::memset(text, 0, sizeof text);
+    if (const std::uint8_t* name = block.image.At(block.header + 4, 16)) std::memcpy(text, name, 16);
+    return text;
+}
+
+}  // namespace
+
+bool CheckVeff(const VeffBlock& block, Res::ChunkRefusal* why) { return VeffChecker(block, why).Run(); }
+
+std::uint16_t VeffVersion(const VeffBlock& block) {
+    std::uint16_t version = 0;
+    if (!block.image.U16(block.header, &version) || block.header == 0) return 0;
+    // The old conversion zeroed a graph-reference word and raised the version; version 26
+    // data then fails the version check all the same, so it is read as 27 and never written.
+    return version == 26 ? 27 : version;
+}
+
+Effect* Effect::Allocate_(std::uint32_t category) {
+    void* at = Common::Memory::Malloc(sizeof(Effect), category, 16, "Varn::Kiva::Engine::Vfx::Kax::Data::Effect",
+                                      __FILE__, __LINE__);
+    if (!at) return nullptr;
+    Effect* data = new (at) Effect();
+    data->memorySize_ = sizeof(Effect);
+    return data;
+}
+
+Effect::~Effect() {
+    delete textures_;
+    delete models_;
+}
+
+void Effect::ReadBounds_(const VeffBlock& block) {
+    float lo[3] = {}, hi[3] = {};
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        block.image.F32(block.header + 0x70 + 4 * a, &lo[a]);
+        block.image.F32(block.header + 0x80 + 4 * a, &hi[a]);
+    }
+    if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
+        min_ = Math::Vector(-1, -1, -1, 1);
+        max_ = Math::Vector(1, 1, 1, 1);
+    } else {
+        min_ = Math::Vector(lo[0], lo[1], lo[2], 1);
+        max_ = Math::Vector(hi[0], hi[1], hi[2], 1);
+    }
+    std::uint32_t length = 0;
+    block.image.U32(block.header + 0x50, &length);
+    length_ = std::int32_t(length);
+    if (length_ == kEndlessLength) flags_ |= kFlagEndless;
+}
+
+void Effect::BindReferences_() {
+    const VeffBlock& b = block_;
+    for (int kind = 0; kind < 2; ++kind) {
+        std::uint32_t count = 0;
+        b.image.U32(b.header + (kind ? 0x2C : 0x24), &count);
+        if (!count) continue;
+        const std::uint32_t records = b.image.Pointer(b.header + (kind ? 0x28 : 0x20));
+        auto* map = new Common::Map::ResourceIdMap(count, false);
+        (kind ? textures_ : models_) = map;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t* name = b.image.At(records + 24 * i, 24);
+            std::uint32_t type = 0;
+            b.image.U32(records + 24 * i + 0x10, &type);
+            IVfxObject::IResource* found =
+                resource_ ? resource_->FindResource(type, name) : nullptr;
+            if (!found) {
+                Out()->Print(2, "[Data::Effect]  missing resource. %s",
+                             ExResource::ExBaseResource::DescribeText(nullptr, name, type));
+                continue;
+            }
+            map->Insert(name, found);
+        }
+    }
+}
+
+Effect* Effect::Create_Static(ExResource::ExEffectResource* resource, std::uint32_t category, Context* context,
+                              const VeffBlock& block) {
+    const std::uint16_t version = VeffVersion(block);
+    if (version != kVeffVersion && version != kVeffVersionAlso) {
+        Out()->Print(2, "[Data::Effect] veff version error !!! yours(%d) now(%d)", version, kVeffVersion);
+        Out()->Print(2, "    | veff binary error. rid(%s)", RidOf(block));
+        return nullptr;
+    }
+    Res::ChunkRefusal why;
+    if (!CheckVeff(block, &why)) {
+        Out()->Print(1, "[Data::Effect] veff refused: %s.", why.text);
+        Out()->Print(1, "    | veff binary error. rid(%s)", RidOf(block));
+        return nullptr;
+    }
+    Effect* data = Allocate_(category);
+    if (!data) {
+        Out()->Print(1, "Data::Effect::Create_Static() malloc error.");
+        return nullptr;
+    }
+    data->block_ = block;
+    data->relocatable_ = true;
+    data->context_ = context;
+    data->resource_ = resource;
+    data->ReadBounds_(block);
+    std::uint8_t flags = 0, culling = 0;
+    block.image.U8(block.header + 0x64, &flags);
+    block.image.U8(block.header + 0x65, &data->screen_);
+    block.image.U8(block.header + 0x90, &culling);
+    data->boundsDisplay_ = flags & 1;
+    data->culling_ = culling & kCullingMask;
+    // Draw layers come with their own part: no instance is known to be screen-space yet.
+    if (data->screen_ == 1 || !data->IsEndless()) data->culling_ = 0;
+    data->BindReferences_();
+    return data;
+}
+
+Effect* Effect::CreateUnconformableData(ExResource::ExEffectResource* resource, std::uint32_t category,
+                                        Context* context, const VeffBlock& block) {
+    Effect* data = Allocate_(category);
+    if (!data) return nullptr;
+    data->context_ = context;
+    data->resource_ = resource;
+    data->conformable_ = false;
+    data->relocatable_ = false;
+    data->boundsDisplay_ = true;
+    const std::uint16_t version = VeffVersion(block);
+    if ((version == kVeffVersion || version == kVeffVersionAlso) && block.image.Contains(block.header, kVeffHeaderSize)) {
+        data->ReadBounds_(block);
+    } else {
+        data->min_ = Math::Vector(-1, -1, -1, 1);
+        data->max_ = Math::Vector(1, 1, 1, 1);
+        data->length_ = kUnconformableLength;
+    }
+    return data;
+}
+
+void Effect::Release() {
+    if (useCount_ != 0) StopProgram("[Data::Effect] released while in use.");
+    this->~Effect();
+    Common::Memory::Free(this);
+}
+
+void Effect::RemoveUse() {
+    if (useCount_ < 1) StopProgram("[Data::Effect] use count under.");
+    --useCount_;
+}
+
+void Effect::Relocate(std::int64_t delta) {
+    if (!relocatable_) return;
+    block_.image = Res::ChunkView(block_.image.Base() + delta, block_.image.Length());
+}
+
+IVfxObject::IResource* Effect::FindModel(const void* id) const {
+    if (auto** v = models_ ? models_->Find(id) : nullptr) return static_cast<IVfxObject::IResource*>(*v);
+    Out()->Print(3, "[Data::Effect] no model bound and no dummy model yet.");
+    return nullptr;
+}
+
+IVfxObject::IResource* Effect::FindTexture(const void* id) const {
+    if (auto** v = textures_ ? textures_->Find(id) : nullptr) return static_cast<IVfxObject::IResource*>(*v);
+    Out()->Print(3, "[Data::Effect] no texture bound and no dummy texture yet.");
+    return nullptr;
+}
+
+std::int32_t Effect::FindNameId(const char* name) const {
+    std::uint32_t count = 0;
+    if (!relocatable_ || !block_.image.U32(block_.header + 0xE0, &count)) return -1;
+    const std::uint32_t table = block_.image.Pointer(block_.header + 0xDC);
+    const std::uint32_t wanted = Common::HashString(name, 0, Common::kNameHashSeed);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const char* entry = block_.image.Text(block_.image.Pointer(table + 8 * i));
+        std::uint32_t id = 0;
+        if (entry && Common::HashString(entry, 0, Common::kNameHashSeed) == wanted && block_.image.U32(table + 8 * i + 4, &id))
+            return std::int32_t(id);
+    }
+    return -1;
+}
+
+}  // namespace Varn::Kiva::Engine::Vfx::Kax::Data

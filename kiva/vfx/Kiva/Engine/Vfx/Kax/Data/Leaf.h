@@ -1,0 +1,112 @@
+// Leaves: the run-time form of one effect definition. This holds the part of a leaf that
+// stands alone: the actor and secondary id tables read from the leaf's records (checked
+// against their image), their lookups, the run-time ids that leaf instances merge in, and
+// the re-basing of names that point into moved data. The control lists and the leaf merge
+// need the control modules and come with them. Construction failures set the process-wide
+// LeafConstructError (cleared by every constructor) with a level-1 message. One thread at a
+// time (the flag is process-wide).
+#pragma once
+#include <Kiva/Engine/KivaVfx/Resource/ChunkRelocation.h>
+#include <Kiva/Engine/Vfx/Common/Object.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Vfx::Kax {
+class Context;
+}
+
+namespace Varn::Kiva::Engine::Vfx::Kax::Data {
+
+// One id-table entry.
+struct IdInfo {
+    static constexpr std::uint8_t kFlagInData = 1;  // name points into the resource data
+    static constexpr std::uint8_t kFlagOwned = 2;   // name is a copy owned by the leaf
+    static constexpr std::uint8_t kFlagNoName = 4;
+    std::uint8_t flags = 0;
+    std::uint8_t length = 0;
+    std::int16_t id = 0;
+    const char* name = nullptr;
+};
+
+// An id table: the count, then the entries (one block).
+struct alignas(8) IdInfoHeader {
+    std::uint8_t count = 0;
+    std::uint8_t unused[7] = {};
+    IdInfo* Entries() { return reinterpret_cast<IdInfo*>(this + 1); }
+    const IdInfo* Entries() const { return reinterpret_cast<const IdInfo*>(this + 1); }
+};
+
+inline constexpr std::uint32_t kMaxIdEntries = 255;  // the count is 8 bits
+inline constexpr std::uint32_t kLeafDataSize = 32;
+inline constexpr std::uint32_t kControlTablesSize = 20;
+
+extern bool LeafConstructError;
+
+class BaseLeaf : public Common::Object {
+public:
+    // Reads the id tables of leafData (image offset, 0: none) from the name arrays of
+    // controlTables (0: none), both inside image. Fails (LeafConstructError) on records or
+    // lists past the image, negative counts, an index beyond its name array, a name past the
+    // image or lists longer than 255 entries.
+    BaseLeaf(std::uint8_t category, Context* context, const KivaVfx::Resource::ChunkView& image,
+             std::uint32_t controlTables, std::uint32_t leafData, BaseLeaf* parent = nullptr);
+    ~BaseLeaf() override;
+    BaseLeaf(const BaseLeaf&) = delete;
+    BaseLeaf& operator=(const BaseLeaf&) = delete;
+
+    bool IsValid() const { return state_ & 1; }
+    bool IsValidChain() const;
+    void Invalidate() { state_ &= ~1u; }
+    Context* GetContext() const { return context_; }
+    BaseLeaf* GetParent() const { return parent_; }
+
+    std::uint32_t GetActorIdCount() const { return Count(actors_); }
+    const IdInfo* GetActorIdInfo(std::uint32_t index) const { return Info(actors_, index); }
+    const char* GetActorIdName(std::uint32_t index) const;
+    std::int32_t FindActorIdByName(const char* name, std::uint32_t length) const { return FindByName(actors_, name, length); }
+    std::int32_t FindActorIdByCode(std::uint32_t code) const { return FindByCode(actors_, code); }
+    std::uint32_t GetSecondaryIdCount() const { return Count(secondaries_); }
+    const IdInfo* GetSecondaryIdInfo(std::uint32_t index) const { return Info(secondaries_, index); }
+    std::int32_t FindSecondaryIdByName(const char* name, std::uint32_t length) const {
+        return FindByName(secondaries_, name, length);
+    }
+    std::int32_t FindSecondaryIdByCode(std::uint32_t code) const { return FindByCode(secondaries_, code); }
+    const IdInfoHeader* GetActorIdTable() const { return actors_; }
+    const IdInfoHeader* GetSecondaryIdTable() const { return secondaries_; }
+
+    // The run-time id 0x4000 + 256 a + b for the other leaf's entry a in own slot b; 0 when
+    // there is no own table, b is out of range, or the table is full (255 entries).
+    std::uint8_t MergeActorId(const BaseLeaf* other, std::uint32_t otherIndex, std::uint32_t ownIndex) {
+        return MergeId_(&actors_, other ? other->actors_ : nullptr, otherIndex, ownIndex);
+    }
+    std::uint8_t MergeSecondaryId(const BaseLeaf* other, std::uint32_t otherIndex, std::uint32_t ownIndex) {
+        return MergeId_(&secondaries_, other ? other->secondaries_ : nullptr, otherIndex, ownIndex);
+    }
+    // The data block moved by delta: names that point into it follow.
+    void Relocate(std::ptrdiff_t delta);
+    std::uint32_t GetMemorySize() const { return std::uint32_t(allocated_) + 4; }
+
+private:
+    static std::uint32_t Count(const IdInfoHeader* t) { return t ? t->count : 0; }
+    static const IdInfo* Info(const IdInfoHeader* t, std::uint32_t index) {
+        return t && index < t->count ? &t->Entries()[index] : nullptr;
+    }
+    static std::int32_t FindByName(const IdInfoHeader* t, const char* name, std::uint32_t length);
+    static std::int32_t FindByCode(const IdInfoHeader* t, std::uint32_t code);
+    bool BuildTable_(const KivaVfx::Resource::ChunkView& image, std::uint32_t names, std::uint32_t nameCount,
+                     std::uint32_t indexList, std::uint32_t indexCount, IdInfoHeader** out);
+    std::uint8_t MergeId_(IdInfoHeader** own, const IdInfoHeader* other, std::uint32_t a, std::uint32_t b);
+    IdInfoHeader* AllocateTable_(std::uint32_t count);
+    void FreeTable_(IdInfoHeader* table);
+
+    std::uint32_t state_ = 0;
+    Context* context_ = nullptr;
+    BaseLeaf* parent_ = nullptr;
+    std::int32_t allocated_ = 0;
+    IdInfoHeader* actors_ = nullptr;
+    IdInfoHeader* secondaries_ = nullptr;
+    std::uint8_t category_ = 0;
+};
+
+}  // namespace Varn::Kiva::Engine::Vfx::Kax::Data

@@ -1,0 +1,313 @@
+// Effect data from writer-built "veff" binaries: versions, bounds, length, culling, missing
+// references, moves, and a table of damaged blocks that are refused, left as they came,
+// and replaced by the unconformable data.
+#include "LogCapture.h"
+
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+
+#include <writers/VeffWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace X = Varn::Kiva::Engine::Vfx::Kax::ExResource;
+namespace D = Varn::Kiva::Engine::Vfx::Kax::Data;
+namespace M = Varn::Kiva::Engine::Vfx::Common::Memory;
+namespace IV = Varn::Kiva::Engine::Vfx::IVfxObject;
+using fixtures::VeffDescription;
+using fixtures::VeffWriter;
+
+class Finder : public IV::IResourceReference {
+public:
+    std::map<std::string, IV::IResource*> table;
+    void AddReferenceObserver(IV::IResourceReferenceObserver*) override {}
+    void RemoveReferenceObserver(IV::IResourceReferenceObserver*) override {}
+    IV::IResource* FindResource(std::uint32_t, const void* id) override {
+        auto it = table.find(std::string(static_cast<const char*>(id), strnlen(static_cast<const char*>(id), 16)));
+        return it == table.end() ? nullptr : it->second;
+    }
+    void ReservedOperation4(void*, void*, void*, void*) override {}
+    void ReservedOperation5(void*) override {}
+    void ReservedOperation6(void*) override {}
+    void* ReservedOperation7(void*) override { return nullptr; }
+    void ReservedOperation8(void*, void*) override {}
+};
+
+struct ManagerScope {
+    X::ExResourceManager manager{nullptr, 16000};
+    ManagerScope() { X::ExResourceManager::SetDefault(&manager); }
+    ~ManagerScope() { X::ExResourceManager::SetDefault(nullptr); }
+};
+
+// A veff resource over a binary kept here.
+struct Loaded {
+    std::vector<std::uint8_t> binary;
+    std::unique_ptr<M::Handle> handle;
+    std::unique_ptr<X::ExEffectResource> resource;
+    Loaded(std::vector<std::uint8_t> bytes, Finder* finder) : binary(std::move(bytes)) {
+        handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
+        resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
+                                                         std::uint32_t(binary.size()), finder, nullptr);
+    }
+    ~Loaded() { resource.reset(); }
+};
+
+VeffDescription Rich() {
+    VeffDescription d;
+    d.moduleNames = {"LeafLife", "Matrix"};
+    d.modules = {{0, {}}, {1, {0, 0xFFFF}}};
+    d.controls = {{{0x10010000u, 7}, 1}};
+    d.units = {{{0}, {{0, 1}, {5000, 1}}, 1, 0}, {}};
+    d.instances = {{0, 0, 0, 0}, {1, 0, 2, 1}};
+    d.names = {{"spark", 7}};
+    d.shaderParameters = {"Color"};
+    return d;
+}
+
+TEST(EffectData, AConformingBlockBuildsItsData) {
+    ManagerScope scope;
+    Finder finder;
+    VeffDescription d = Rich();
+    d.length = 0x7FFFFFFF;
+    d.culling = 2;
+    d.flags = 1;
+    Loaded l(VeffWriter(d).Build(1), &finder);
+    EXPECT_TRUE(l.resource->HasNoReferences());
+    l.resource->Build();
+    D::Effect* data = l.resource->GetEffectData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->IsConformable());
+    EXPECT_TRUE(data->IsEndless());
+    EXPECT_EQ(data->GetCullingMode(), 2);
+    EXPECT_TRUE(data->HasBoundsDisplay());
+    EXPECT_EQ(data->GetBoundsMin().x, -2.0f);
+    EXPECT_EQ(data->FindNameId("spark"), 7);
+    EXPECT_EQ(data->FindNameId("other"), -1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.resource->GetResourceId())), "effect");
+}
+
+TEST(EffectData, FiniteEffectsAndScreenModeHaveNoCulling) {
+    ManagerScope scope;
+    Finder finder;
+    for (std::uint8_t culling : {1, 2, 3, 8}) {
+        VeffDescription d;
+        d.culling = culling;
+        Loaded l(VeffWriter(d).Build(), &finder);
+        l.resource->Build();
+        ASSERT_NE(l.resource->GetEffectData(), nullptr);
+        EXPECT_EQ(l.resource->GetEffectData()->GetCullingMode(), 0) << int(culling);
+        d.length = 0x7FFFFFFF;
+        d.screen = 1;
+        Loaded s(VeffWriter(d).Build(), &finder);
+        s.resource->Build();
+        EXPECT_EQ(s.resource->GetEffectData()->GetCullingMode(), 0) << "screen mode 1";
+    }
+}
+
+TEST(EffectData, EqualMinimumAndMaximumGiveTheUnitBox) {
+    ManagerScope scope;
+    Finder finder;
+    VeffDescription d;
+    for (int a = 0; a < 3; ++a) d.min[a] = d.max[a] = 5;
+    Loaded l(VeffWriter(d).Build(), &finder);
+    l.resource->Build();
+    const D::Effect* data = l.resource->GetEffectData();
+    EXPECT_EQ(data->GetBoundsMin().x, -1.0f);
+    EXPECT_EQ(data->GetBoundsMax().z, 1.0f);
+    EXPECT_EQ(data->GetBoundsMax().w, 1.0f);
+}
+
+TEST(EffectData, OtherVersionsLogAndBuildUnconformableData) {
+    ManagerScope scope;
+    Finder finder;
+    for (std::uint16_t version : {27, 30, 26}) {
+        vfxtest::LogCapture log;
+        VeffDescription d;
+        d.version = version;
+        Loaded l(VeffWriter(d).Build(), &finder);
+        l.resource->Build();
+        const int shown = version == 26 ? 27 : version;
+        EXPECT_TRUE(log.Contains("[Data::Effect] veff version error !!! yours(" + std::to_string(shown) + ") now(28)"));
+        EXPECT_TRUE(log.Contains("    | veff binary error. rid(effect)"));
+        const D::Effect* data = l.resource->GetEffectData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_FALSE(data->IsConformable());
+        EXPECT_TRUE(data->HasBoundsDisplay());
+        EXPECT_EQ(data->GetLength(), D::kUnconformableLength);
+    }
+}
+
+TEST(EffectData, MissingReferencesLogAndFoundOnesBind) {
+    ManagerScope scope;
+    Finder finder;
+    VeffDescription texture;
+    texture.rid = "tex-a";
+    Loaded other(VeffWriter(texture).Build(), &finder);
+    finder.table["tex-a"] = other.resource.get();
+    VeffDescription d;
+    d.textures = {"tex-a", "tex-gone"};
+    vfxtest::LogCapture log;
+    Loaded l(VeffWriter(d).Build(), &finder);
+    EXPECT_FALSE(l.resource->HasNoReferences());
+    EXPECT_EQ(l.resource->GetReferenceCount(), 2);
+    l.resource->Build();
+    EXPECT_TRUE(log.Contains("[Data::Effect]  missing resource. rid(tex-gone), rtype(vtex[76,74,65,78])"));
+    const std::uint8_t id[16] = {'t', 'e', 'x', '-', 'a'};
+    EXPECT_EQ(l.resource->GetEffectData()->FindTexture(id), other.resource.get());
+}
+
+TEST(EffectData, AfterTheBlockMovesTheDataFollows) {
+    ManagerScope scope;
+    Finder finder;
+    VeffDescription d = Rich();
+    Loaded l(VeffWriter(d).Build(), &finder);
+    l.resource->Build();
+    std::vector<std::uint8_t> moved(l.binary.size() + 64);
+    std::memcpy(moved.data() + 64, l.binary.data(), l.binary.size());
+    l.handle->Move(std::int32_t(moved.data() + 64 - l.binary.data()));
+    EXPECT_EQ(l.resource->GetVeffBlock().image.Base(), moved.data() + 64 + VeffWriter::kImageOffset);
+    EXPECT_EQ(l.resource->GetEffectData()->GetBlock().image.Base(), moved.data() + 64 + VeffWriter::kImageOffset);
+    EXPECT_EQ(l.resource->GetEffectData()->FindNameId("spark"), 7);
+    EXPECT_TRUE(l.resource->GetFlags() & X::ExBaseResource::kFlagMoved);
+    l.handle->Move(std::int32_t(l.binary.data() - (moved.data() + 64)));
+}
+
+struct VeffDefect {
+    const char* name;
+    std::function<void(VeffDescription&)> describe;
+    std::function<void(std::vector<std::uint8_t>&, const VeffWriter&)> damage;
+    const char* check;
+};
+
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t imageAt, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[VeffWriter::kImageOffset + imageAt + std::uint32_t(i)] = std::uint8_t(v >> (8 * i));
+}
+void Put16(std::vector<std::uint8_t>& b, std::uint32_t imageAt, std::uint16_t v) {
+    b[VeffWriter::kImageOffset + imageAt] = std::uint8_t(v), b[VeffWriter::kImageOffset + imageAt + 1] = std::uint8_t(v >> 8);
+}
+void None(VeffDescription&) {}
+
+const VeffDefect kVeffDefects[] = {
+    {"unit count past the block", None, [](auto& b, const VeffWriter& w) { Put32(b, w.Header() + 0x44, 100000); },
+     "unit records past the block"},
+    {"negative instance count", None, [](auto& b, const VeffWriter& w) { Put32(b, w.Header() + 0x4C, 0xFFFFFFFFu); },
+     "unit-instance records count"},
+    {"no root instance",
+     [](VeffDescription& d) {
+         d.units = {{}};
+         d.instances = {{}};
+     },
+     [](auto& b, const VeffWriter& w) { Put32(b, w.Header() + 0x4C, 0); },
+     "no root unit instance"},
+    {"module name index past the name table", None,
+     [](auto& b, const VeffWriter& w) { Put16(b, w.TableAt(0x30) + 0x1C, 40000); }, "names module 40000"},
+    {"dependency naming a module past the table", None,
+     [](auto& b, const VeffWriter& w) {
+         const std::uint32_t list = b[VeffWriter::kImageOffset + w.TableAt(0x30) + 36 + 0x18] |
+                                    b[VeffWriter::kImageOffset + w.TableAt(0x30) + 36 + 0x19] << 8;
+         Put16(b, list + 2, 999);
+     },
+     "dependency names module 999"},
+    {"control value naming a module past the table", None,
+     [](auto& b, const VeffWriter& w) {
+         const std::uint32_t values = b[VeffWriter::kImageOffset + w.TableAt(0x38)] |
+                                      b[VeffWriter::kImageOffset + w.TableAt(0x38) + 1] << 8;
+         Put32(b, values, 0x20FFF000u);
+     },
+     "control value names module"},
+    {"control value list past the block", None, [](auto& b, const VeffWriter& w) { Put32(b, w.TableAt(0x38) + 4, 1u << 28); },
+     "values past the block"},
+    {"control naming a module reference out of range", None,
+     [](auto& b, const VeffWriter& w) { Put16(b, w.TableAt(0x38) + 0x14, 5); }, "module reference 5"},
+    {"unit control index out of range", None,
+     [](auto& b, const VeffWriter& w) {
+         const std::uint32_t list = b[VeffWriter::kImageOffset + w.TableAt(0x40)] | b[VeffWriter::kImageOffset + w.TableAt(0x40) + 1] << 8;
+         Put16(b, list, 9);
+     },
+     "control list index 9"},
+    {"too many generation keys", None, [](auto& b, const VeffWriter& w) { Put32(b, w.TableAt(0x40) + 0x14, 32767); },
+     "32767 generation keys"},
+    {"generation key naming a unit instance out of range", None,
+     [](auto& b, const VeffWriter& w) {
+         const std::uint32_t keys = b[VeffWriter::kImageOffset + w.TableAt(0x40) + 0x10] | b[VeffWriter::kImageOffset + w.TableAt(0x40) + 0x11] << 8;
+         Put16(b, keys + 4, 2);
+     },
+     "generation key unit instance 2"},
+    {"graph references past the block", None, [](auto& b, const VeffWriter& w) { Put32(b, w.TableAt(0x40) + 0x1C, 1u << 20); },
+     "graph references past the block"},
+    {"negative repeat length", None, [](auto& b, const VeffWriter& w) { Put32(b, w.TableAt(0x40) + 0x30, 0xFFFFFFFFu); },
+     "repeat length"},
+    {"unit instance naming a unit out of range", None, [](auto& b, const VeffWriter& w) { Put16(b, w.TableAt(0x48) + 32, 7); },
+     "unit instance 1 unit 7"},
+    {"unknown ordering type", None, [](auto& b, const VeffWriter& w) { b[VeffWriter::kImageOffset + w.TableAt(0x48) + 9] = 4; },
+     "unknown ot type.(type=4)"},
+    {"unknown random life type", None, [](auto& b, const VeffWriter& w) { b[VeffWriter::kImageOffset + w.TableAt(0x48) + 0x10] = 3; },
+     "unknown random life type.(type=3)"},
+    {"culling type 4", [](VeffDescription& d) { d.culling = 4; }, nullptr, "culling type 4"},
+    {"8189 shader parameters", None, [](auto& b, const VeffWriter& w) { Put16(b, w.Header() + 0x100, 8189); },
+     "8189 shader parameters"},
+    // A pointer past the image is refused by the relocation already; a null name is the veff's.
+    {"shader parameter without a name", None, [](auto& b, const VeffWriter& w) { Put32(b, w.TableAt(0x104), 0); },
+     "shader-parameter name 0"},
+    {"name table entry without a name", None, [](auto& b, const VeffWriter& w) { Put32(b, w.TableAt(0xDC), 0); },
+     "name 0 not inside"},
+};
+
+class DamagedVeff : public ::testing::TestWithParam<VeffDefect> {};
+
+TEST_P(DamagedVeff, IsRefusedLeftAsItCameAndReplacedByUnconformableData) {
+    ManagerScope scope;
+    Finder finder;
+    const VeffDefect& defect = GetParam();
+    VeffDescription d = Rich();
+    defect.describe(d);
+    VeffWriter w(d);
+    std::vector<std::uint8_t> binary = w.Build();
+    if (defect.damage) defect.damage(binary, w);
+    const auto before = binary;
+    vfxtest::LogCapture log;
+    Loaded l(binary, &finder);
+    l.resource->Build();
+    EXPECT_TRUE(log.Contains(defect.check)) << defect.check;
+    EXPECT_TRUE(log.Contains("    | veff binary error. rid(effect)"));
+    EXPECT_EQ(l.binary, before);
+    ASSERT_NE(l.resource->GetEffectData(), nullptr);
+    EXPECT_FALSE(l.resource->GetEffectData()->IsConformable());
+    const D::VeffBlock block = l.resource->GetVeffBlock();
+    EXPECT_EQ(D::Effect::Create_Static(nullptr, 0, nullptr, block), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Defects, DamagedVeff, ::testing::ValuesIn(kVeffDefects),
+                         [](const ::testing::TestParamInfo<VeffDefect>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
+                             return name;
+                         });
+
+TEST(EffectResource, StatusCodesFormatWithTheirLevels) {
+    ManagerScope scope;
+    Finder finder;
+    Loaded l(VeffWriter(VeffDescription{}).Build(), &finder);
+    EXPECT_EQ(l.resource->GetStatusLevel(1), 1u);
+    EXPECT_EQ(l.resource->GetStatusLevel(2), 2u);
+    EXPECT_EQ(l.resource->GetStatusLevel(5), 1u);
+    char text[512];
+    l.resource->FormatStatus(3, text, sizeof text);
+    EXPECT_STREQ(text, "[ExEffectResource(effect)] not supplied with memory. not create Data::Effect. (Data::Effect 生成時のメモリ不足)    \n");
+    l.resource->FormatStatus(0, text, sizeof text);
+    EXPECT_STREQ(text, "[ExBaseResource(effect)]normal end. (正常終了)    \n");
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Runs the relocator fuzz entry in every build over writer-built images of each form with
+// random bytes changed, cut short or grown: it must answer without a fault (the sanitizer
+// builds check the reads).
+#include "RelocatorSamples.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+TEST(RelocatorFuzzSmoke, DamagedImagesOfEveryFormAreHandled) {
+    std::mt19937 random(97);
+    for (std::uint8_t form = 0; form < 3; ++form) {
+        const std::vector<std::uint8_t> seed = vfxtest::RelocatableSample(form);
+        EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), seed.size()), 0);
+        for (int round = 0; round < 2000; ++round) {
+            std::vector<std::uint8_t> input = seed;
+            const int changes = 1 + int(random() % 4);
+            for (int c = 0; c < changes; ++c) input[random() % input.size()] = std::uint8_t(random());
+            if (round % 7 == 0) input.resize(random() % input.size());
+            if (round % 11 == 0) input.resize(input.size() + random() % 64, 0xFF);
+            EXPECT_EQ(LLVMFuzzerTestOneInput(input.data(), input.size()), 0);
+        }
+    }
+}
+
+}  // namespace

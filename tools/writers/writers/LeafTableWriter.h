@@ -1,0 +1,54 @@
+// Writer of the leaf tables of an effect image (the leaf note in VeffFormat.txt): the
+// control-tables record (20 bytes: control-name table, actor-name array and its s16 count at
+// 8, secondary-name array and its s16 count at 16; name entries {name pointer, s16 length,
+// 2 bytes}) and the leaf-data record (32 bytes: first and second control lists with s16
+// counts at 4 and 12, actor-index list at 16 with s16 count at 20, secondary-index list at
+// 24 with s16 count at 28).
+#pragma once
+#include <writers/RelocationTableWriter.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+struct LeafTables {
+    std::vector<std::string> actorNames, secondaryNames;  // an empty name has length 0
+    std::vector<std::int16_t> actorIndices, secondaryIndices;
+};
+
+// Writes both records into the image; returns {control tables, leaf data} offsets.
+inline std::pair<std::uint32_t, std::uint32_t> WriteLeafTables(RelocationTableWriter& m, const LeafTables& t) {
+    auto names = [&](const std::vector<std::string>& list) -> std::uint32_t {
+        if (list.empty()) return 0;
+        const auto n = std::uint32_t(list.size());
+        const std::uint32_t array = m.Alloc(8 * n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            m.Element(array + 8 * i, 8);
+            if (!list[i].empty()) m.Pointer(array + 8 * i, 8, 0, m.Bytes(list[i].data(), std::uint32_t(list[i].size())));
+            m.U16(array + 8 * i + 4, std::uint16_t(list[i].size()));
+        }
+        return array;
+    };
+    auto indices = [&](const std::vector<std::int16_t>& list) -> std::uint32_t {
+        if (list.empty()) return 0;
+        const std::uint32_t at = m.Alloc(2 * std::uint32_t(list.size()));
+        for (std::uint32_t i = 0; i < list.size(); ++i) m.U16(at + 2 * i, std::uint16_t(list[i]));
+        return at;
+    };
+    const std::uint32_t tables = m.Alloc(20), data = m.Alloc(32);
+    m.Element(tables, 20);
+    m.Element(data, 32);
+    if (std::uint32_t a = names(t.actorNames)) m.Pointer(tables, 20, 4, a);
+    m.U16(tables + 8, std::uint16_t(t.actorNames.size()));
+    if (std::uint32_t s = names(t.secondaryNames)) m.Pointer(tables, 20, 12, s);
+    m.U16(tables + 16, std::uint16_t(t.secondaryNames.size()));
+    if (std::uint32_t a = indices(t.actorIndices)) m.Pointer(data, 32, 16, a);
+    m.U16(data + 20, std::uint16_t(t.actorIndices.size()));
+    if (std::uint32_t s = indices(t.secondaryIndices)) m.Pointer(data, 32, 24, s);
+    m.U16(data + 28, std::uint16_t(t.secondaryIndices.size()));
+    return {tables, data};
+}
+
+}  // namespace fixtures
