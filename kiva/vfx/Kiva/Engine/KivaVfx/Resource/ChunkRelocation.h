@@ -80,9 +80,6 @@ public:
     // Offset of root entry index (an entry of 0 is the image start); -1 when the root table
     // or the entry does not lie inside the image or the entry points past it.
     static std::int64_t RootOffset(const ChunkView& image, std::uint32_t index);
-
-private:
-    std::uint8_t unused_ = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::KivaVfx::Resource

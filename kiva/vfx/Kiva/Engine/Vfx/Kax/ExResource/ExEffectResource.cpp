@@ -18,8 +18,9 @@ const char* const kStatusText[] = {
     "CreateEffect error. (CreateEffect 時のなんらかのランタイムエラーです。メモリ確保不可？)    ",
     "not supplied with memory. not create Data::Effect. (Data::Effect 生成時のメモリ不足)    ",
     "not supplied with memory. not create Data::Leaf. (メモリ不足により Data::Leaf が生成できない)    ",
-    "not supplied with memory. not create reference resource wlist. (深刻なメモリ不足により reference resource list "
-    "が生成できないので何もできない)    ",
+    // One entry, split over two lines.
+    ("not supplied with memory. not create reference resource wlist. (深刻なメモリ不足により reference resource list "
+     "が生成できないので何もできない)    "),
 };
 
 }  // namespace
