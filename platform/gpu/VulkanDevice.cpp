@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -718,6 +719,10 @@ struct DrawBackend {
 
 DrawBackend* gDraw = nullptr;
 std::atomic<std::uint32_t> gPipelinesMade{0};
+// Draws skipped so far and the last report (for tests that must tell a skip from a draw).
+std::atomic<std::uint32_t> gSkipped{0};
+std::mutex gLastSkipLock;
+std::string gLastSkip;
 
 void recycleChunks(std::uint32_t frame) {
     if (!gDraw) return;
@@ -771,6 +776,11 @@ void freeDrawBackend() {
 }
 
 void report(const std::string& what) {
+    ++gSkipped;
+    {
+        std::lock_guard<std::mutex> guard(gLastSkipLock);
+        gLastSkip = what;
+    }
     if (!gDraw->reported.insert(what).second) return;
     plat::os::debugOutput(("[Gpu] draw skipped: " + what + "\n").c_str());
 }
@@ -895,34 +905,11 @@ std::uint8_t* allocate(VkDeviceSize bytes, VkDeviceSize alignment, VkBuffer* buf
 
 // ---- Programs ----
 
-struct UsageName {
-    const char* name;
-    std::uint8_t usage;
-};
-constexpr UsageName kUsages[] = {{"POSITION", decl::kPosition},    {"BLENDWEIGHT", decl::kBlendWeight},
-                                 {"BLENDINDICES", decl::kBlendIndices}, {"NORMAL", decl::kNormal},
-                                 {"PSIZE", decl::kPointSize},       {"TEXCOORD", decl::kTexCoord},
-                                 {"TANGENT", decl::kTangent},       {"BINORMAL", decl::kBinormal},
-                                 {"COLOR", decl::kColorUsage},      {"FOG", decl::kFog}};
-
-// "TEXCOORD3" -> texcoord usage, index 3; false for a semantic of no vertex usage.
-bool parseSemantic(const std::string& semantic, std::uint8_t* usage, std::uint8_t* index) {
-    std::size_t digits = semantic.size();
-    while (digits > 0 && semantic[digits - 1] >= '0' && semantic[digits - 1] <= '9') --digits;
-    std::string name = semantic.substr(0, digits);
-    for (char& ch : name) ch = char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-    const unsigned long n = digits < semantic.size() ? std::strtoul(semantic.c_str() + digits, nullptr, 10) : 0;
-    if (n > 15) return false;
-    for (const UsageName& u : kUsages)
-        if (name == u.name) return *usage = u.usage, *index = std::uint8_t(n), true;
-    return false;
-}
-
 // The location a stage interface variable takes, by its semantic, so that separately compiled
 // vertex and pixel programs meet: TEXCOORDn at n, COLORn at 16 + n, anything else from 20.
 std::int32_t interfaceLocation(const std::string& semantic) {
     std::uint8_t usage = 0, index = 0;
-    if (!parseSemantic(semantic, &usage, &index)) return -1;
+    if (!vk::parseSemantic(semantic, &usage, &index)) return -1;
     if (usage == decl::kTexCoord) return index;
     if (usage == decl::kColorUsage) return 16 + index;
     return 20 + usage;
@@ -1007,7 +994,7 @@ Program& programOf(const void* shader, const void* code, std::uint32_t size, boo
         if ((!in && !out) || v.location < 0) continue;
         if (!pixel && in) {
             Input input{std::uint32_t(v.location), 0, 0};
-            if (!parseSemantic(v.semantic, &input.usage, &input.usageIndex)) {
+            if (!vk::parseSemantic(v.semantic, &input.usage, &input.usageIndex)) {
                 p.error = nameOf(kind, shader) + ": input '" + v.name + "' has no vertex semantic";
                 return p;
             }
@@ -1023,7 +1010,7 @@ Program& programOf(const void* shader, const void* code, std::uint32_t size, boo
         } else if (pixel && out && v.locationWord) {
             // COLORn goes to target n.
             std::uint8_t usage = 0, index = 0;
-            if (parseSemantic(v.semantic, &usage, &index) && usage == decl::kColorUsage && index < kRenderTargetCount)
+            if (vk::parseSemantic(v.semantic, &usage, &index) && usage == decl::kColorUsage && index < kRenderTargetCount)
                 m.words[v.locationWord] = index;
             if (m.words[v.locationWord] == 0) p.colourOutput = v.id;
         }
@@ -2097,5 +2084,13 @@ void dropProgram(const Shader* shader) {
 namespace vulkan {
 std::uint32_t pipelinesCreated() { return detail::gPipelinesMade.load(); }
 }  // namespace vulkan
+
+namespace testing {
+std::uint32_t skippedDraws() { return detail::gSkipped.load(); }
+std::string lastSkippedDraw() {
+    std::lock_guard<std::mutex> guard(detail::gLastSkipLock);
+    return detail::gLastSkip;
+}
+}  // namespace testing
 
 }  // namespace plat::gpu
