@@ -644,13 +644,19 @@ namespace {
 // Uniform blocks and vertex data of the frame go into chunks of host-visible memory; a chunk
 // is reused once the frame that filled it is done.
 constexpr VkDeviceSize kChunkBytes = 4u << 20;
-constexpr VkDeviceSize kBlockRange = 8192;  // the bound range of each uniform block
+constexpr VkDeviceSize kBlockRange = 8192;  // the largest bound range of a uniform block
+// A block is bound with the smallest of these ranges that holds it: a software device copies
+// a pixel program's whole bound range at every change of its constants.
+constexpr VkDeviceSize kRanges[] = {256, 1024, 4096, kBlockRange};
+constexpr std::uint32_t kRangeClasses = 4;
 
 struct Chunk {
     VkBuffer buffer = VK_NULL_HANDLE;
     VkDeviceMemory memory = VK_NULL_HANDLE;
     std::uint8_t* mapped = nullptr;
-    VkDescriptorSet set = VK_NULL_HANDLE;  // both uniform blocks, dynamic offsets into the chunk
+    // Both uniform blocks, dynamic offsets into the chunk; one set per pair of bound ranges,
+    // made as draws need them.
+    VkDescriptorSet sets[kRangeClasses * kRangeClasses] = {};
 };
 
 struct Input {
@@ -817,9 +823,9 @@ bool makeDrawBackend() {
     pli.setLayoutCount = 2;
     pli.pSetLayouts = layouts;
     vkCreatePipelineLayout(d, &pli, nullptr, &b->layout);
-    const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * 256};
+    const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * 4096};
     VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
-    dpi.maxSets = 256;
+    dpi.maxSets = 4096;
     dpi.poolSizeCount = 1;
     dpi.pPoolSizes = &size;
     vkCreateDescriptorPool(d, &dpi, nullptr, &b->pool);
@@ -846,7 +852,7 @@ bool makeDrawBackend() {
 
 // Space for bytes in the frame's chunk (aligned); null when the device refuses memory.
 std::uint8_t* allocate(VkDeviceSize bytes, VkDeviceSize alignment, VkBuffer* buffer, VkDeviceSize* offset,
-                       VkDescriptorSet* set = nullptr) {
+                       std::uint32_t* chunk = nullptr) {
     if (bytes + kBlockRange > kChunkBytes) return nullptr;
     VkDeviceSize at = (gDraw->used + alignment - 1) / alignment * alignment;
     if (gDraw->chunk == UINT32_MAX || at + bytes + kBlockRange > kChunkBytes) {
@@ -871,21 +877,6 @@ std::uint8_t* allocate(VkDeviceSize bytes, VkDeviceSize alignment, VkBuffer* buf
             }
             vkBindBufferMemory(d, c.buffer, c.memory, 0);
             vkMapMemory(d, c.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&c.mapped));
-            VkDescriptorSetAllocateInfo dai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
-            dai.descriptorPool = gDraw->pool;
-            dai.descriptorSetCount = 1;
-            dai.pSetLayouts = &gDraw->blockLayout;
-            if (vkAllocateDescriptorSets(d, &dai, &c.set) != VK_SUCCESS) return nullptr;
-            const VkDescriptorBufferInfo info{c.buffer, 0, kBlockRange};
-            VkWriteDescriptorSet w[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
-            for (std::uint32_t i = 0; i < 2; ++i) {
-                w[i].dstSet = c.set;
-                w[i].dstBinding = i;
-                w[i].descriptorCount = 1;
-                w[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
-                w[i].pBufferInfo = &info;
-            }
-            vkUpdateDescriptorSets(d, 2, w, 0, nullptr);
             gDraw->freeChunks.push_back(std::uint32_t(gDraw->chunks.size()));
             gDraw->chunks.push_back(c);
         }
@@ -899,8 +890,40 @@ std::uint8_t* allocate(VkDeviceSize bytes, VkDeviceSize alignment, VkBuffer* buf
     gDraw->used = at + bytes;
     *buffer = c.buffer;
     *offset = at;
-    if (set) *set = c.set;
+    if (chunk) *chunk = gDraw->chunk;
     return c.mapped + at;
+}
+
+// The smallest bound range that holds a block of the size.
+std::uint32_t rangeClass(std::uint32_t bytes) {
+    std::uint32_t k = 0;
+    while (k + 1 < kRangeClasses && kRanges[k] < bytes) ++k;
+    return k;
+}
+
+// The chunk's set for blocks of the two sizes (vertex, pixel); VK_NULL_HANDLE on a refusal.
+VkDescriptorSet blockSet(std::uint32_t chunk, std::uint32_t vertexBytes, std::uint32_t pixelBytes) {
+    Chunk& c = gDraw->chunks[chunk];
+    const std::uint32_t classes[2] = {rangeClass(vertexBytes), rangeClass(pixelBytes)};
+    VkDescriptorSet& set = c.sets[classes[0] * kRangeClasses + classes[1]];
+    if (set) return set;
+    VkDescriptorSetAllocateInfo dai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+    dai.descriptorPool = gDraw->pool;
+    dai.descriptorSetCount = 1;
+    dai.pSetLayouts = &gDraw->blockLayout;
+    if (vkAllocateDescriptorSets(gState->c->device, &dai, &set) != VK_SUCCESS) return set = VK_NULL_HANDLE;
+    VkDescriptorBufferInfo info[2];
+    VkWriteDescriptorSet w[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        info[i] = {c.buffer, 0, kRanges[classes[i]]};
+        w[i].dstSet = set;
+        w[i].dstBinding = i;
+        w[i].descriptorCount = 1;
+        w[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+        w[i].pBufferInfo = &info[i];
+    }
+    vkUpdateDescriptorSets(gState->c->device, 2, w, 0, nullptr);
+    return set;
 }
 
 // ---- Programs ----
@@ -1542,11 +1565,11 @@ void gather(const vk::SpirvModule& m, std::uint32_t typeId, const float* registe
 
 // Writes the program's uniform block from the register files; the dynamic offset.
 bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools, const std::int32_t* ints,
-               std::uint32_t* offset, VkDescriptorSet* set) {
+               std::uint32_t* offset, std::uint32_t* chunk) {
     VkBuffer buffer;
     VkDeviceSize at = 0;
     const VkDeviceSize alignment = std::max<VkDeviceSize>(gState->c->properties.limits.minUniformBufferOffsetAlignment, 16);
-    std::uint8_t* bytes = allocate(std::max<std::uint32_t>(p.blockBytes, 16), alignment, &buffer, &at, set);
+    std::uint8_t* bytes = allocate(std::max<std::uint32_t>(p.blockBytes, 16), alignment, &buffer, &at, chunk);
     if (!bytes) return false;
     std::memset(bytes, 0, std::max<std::uint32_t>(p.blockBytes, 16));
     std::vector<float>& values = gDraw->values;
@@ -1963,21 +1986,23 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     VkPipeline pipeline = pipelineFor(s, vs, ps, inputs, call.type);
     if (!pipeline) return report("the Vulkan device refused the pipeline of " + nameOf("vertex program", s.vertexShader));
     std::uint32_t dynamicOffsets[2];
-    VkDescriptorSet set = VK_NULL_HANDLE, set2 = VK_NULL_HANDLE;
+    std::uint32_t chunk = UINT32_MAX, chunk2 = UINT32_MAX;
     float fixedFile[6 * 4];
     const float* vertexFile = s.vertexConstants;
     if (!s.vertexShader) {
         fixedRegisters(s, fixedFile);
         vertexFile = fixedFile;
     }
-    if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &set) ||
-        !fillBlock(ps, s.pixelConstants, s.pixelBools, s.pixelInts, &dynamicOffsets[1], &set2))
+    if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &chunk) ||
+        !fillBlock(ps, s.pixelConstants, s.pixelBools, s.pixelInts, &dynamicOffsets[1], &chunk2))
         return report("a draw whose constants do not fit the frame's memory");
-    if (set != set2) {
+    if (chunk != chunk2) {
         // The pixel block went into a new chunk: both blocks must sit in one.
-        if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &set) || set != set2)
+        if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &chunk) || chunk != chunk2)
             return report("a draw whose constants do not fit the frame's memory");
     }
+    VkDescriptorSet set = blockSet(chunk, vs.blockBytes, ps.blockBytes);
+    if (!set) return report("a draw whose constants do not fit the frame's memory");
     VkBuffer indexBuffer = VK_NULL_HANDLE;
     VkDeviceSize indexOffset = 0;
     if (call.indexed) {
