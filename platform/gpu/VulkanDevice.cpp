@@ -726,9 +726,11 @@ struct DrawBackend {
 DrawBackend* gDraw = nullptr;
 std::atomic<std::uint32_t> gPipelinesMade{0};
 // Draws skipped so far and the last report (for tests that must tell a skip from a draw).
+// The report sits in a fixed buffer: a static string's heap block would outlive the game's heap,
+// which goes before static destructors run.
 std::atomic<std::uint32_t> gSkipped{0};
 std::mutex gLastSkipLock;
-std::string gLastSkip;
+char gLastSkip[256] = {};
 
 void recycleChunks(std::uint32_t frame) {
     if (!gDraw) return;
@@ -785,7 +787,7 @@ void report(const std::string& what) {
     ++gSkipped;
     {
         std::lock_guard<std::mutex> guard(gLastSkipLock);
-        gLastSkip = what;
+        std::snprintf(gLastSkip, sizeof gLastSkip, "%s", what.c_str());
     }
     if (!gDraw->reported.insert(what).second) return;
     plat::os::debugOutput(("[Gpu] draw skipped: " + what + "\n").c_str());
@@ -2114,7 +2116,7 @@ namespace testing {
 std::uint32_t skippedDraws() { return detail::gSkipped.load(); }
 std::string lastSkippedDraw() {
     std::lock_guard<std::mutex> guard(detail::gLastSkipLock);
-    return detail::gLastSkip;
+    return std::string(detail::gLastSkip);
 }
 }  // namespace testing
 
