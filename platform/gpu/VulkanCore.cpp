@@ -544,6 +544,75 @@ std::size_t putMember(const SpirvModule& m, const SpirvMember& member, std::uint
     return put(m, member.type, member, block, blockBytes, member.offset, values, count, 0);
 }
 
+std::size_t putRegisters(const SpirvModule& m, std::uint32_t typeId, const float* values, std::size_t count,
+                         float* registers, std::uint32_t reg, std::uint32_t regEnd) {
+    // Walks the type as the device's read of the registers does, element for element.
+    struct Walk {
+        const SpirvModule& m;
+        const float* values;
+        std::size_t count, used = 0;
+        float* registers;
+        std::uint32_t regEnd;
+        void take(std::uint32_t at, std::uint32_t component) {
+            if (used >= count) return;
+            const float v = values[used++];
+            if (at < regEnd && component < 4) registers[at * 4 + component] = v;
+        }
+        void walk(std::uint32_t typeId, std::uint32_t at, int depth) {
+            const SpirvType* t = m.type(typeId);
+            if (!t || depth > 8 || used >= count) return;
+            switch (t->op) {
+                case kOpTypeArray: {
+                    const auto n = m.constants.find(t->count);
+                    const SpirvType* e = m.type(t->element);
+                    const std::uint32_t per =
+                        e && e->op == kOpTypeMatrix && m.type(e->element) ? m.type(e->element)->count : 1;
+                    for (std::uint32_t i = 0; n != m.constants.end() && i < n->second && at + i * per < regEnd; ++i)
+                        walk(t->element, at + i * per, depth + 1);
+                    return;
+                }
+                case kOpTypeMatrix: {
+                    const SpirvType* column = m.type(t->element);
+                    const std::uint32_t rows = t->count, columns = column ? column->count : 4;
+                    for (std::uint32_t r = 0; r < rows; ++r)
+                        for (std::uint32_t c = 0; c < columns; ++c) take(at + c, r);
+                    return;
+                }
+                case kOpTypeVector:
+                    for (std::uint32_t c = 0; c < t->count && c < 4; ++c) take(at, c);
+                    return;
+                default: take(at, 0);
+            }
+        }
+    } w{m, values, count, 0, registers, regEnd};
+    w.walk(typeId, reg, 0);
+    return w.used;
+}
+
+namespace {
+struct UsageName {
+    const char* name;
+    std::uint8_t usage;
+};
+constexpr UsageName kUsages[] = {{"POSITION", decl::kPosition},    {"BLENDWEIGHT", decl::kBlendWeight},
+                                 {"BLENDINDICES", decl::kBlendIndices}, {"NORMAL", decl::kNormal},
+                                 {"PSIZE", decl::kPointSize},       {"TEXCOORD", decl::kTexCoord},
+                                 {"TANGENT", decl::kTangent},       {"BINORMAL", decl::kBinormal},
+                                 {"COLOR", decl::kColorUsage},      {"FOG", decl::kFog}};
+}  // namespace
+
+bool parseSemantic(const std::string& semantic, std::uint8_t* usage, std::uint8_t* index) {
+    std::size_t digits = semantic.size();
+    while (digits > 0 && semantic[digits - 1] >= '0' && semantic[digits - 1] <= '9') --digits;
+    std::string name = semantic.substr(0, digits);
+    for (char& ch : name) ch = char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    const unsigned long n = digits < semantic.size() ? std::strtoul(semantic.c_str() + digits, nullptr, 10) : 0;
+    if (n > 15) return false;
+    for (const UsageName& u : kUsages)
+        if (name == u.name) return *usage = u.usage, *index = std::uint8_t(n), true;
+    return false;
+}
+
 std::vector<std::uint8_t> fillBlock(const SpirvModule& m, const SpirvVariable& block,
                                     const std::map<std::string, std::vector<float>>& uniforms) {
     std::vector<std::uint8_t> bytes(blockSize(m, block), 0);
@@ -560,146 +629,6 @@ std::vector<std::uint8_t> fillBlock(const SpirvModule& m, const SpirvVariable& b
     return bytes;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Object sets
-
-ObjectSet::~ObjectSet() {
-    VkDevice v = c_.device;
-    if (!v) return;
-    if (fence_) vkDestroyFence(v, fence_, nullptr);
-    if (commands_) vkFreeCommandBuffers(v, c_.pool, 1, &commands_);
-    if (queryPool) vkDestroyQueryPool(v, queryPool, nullptr);
-    if (descriptorPool) vkDestroyDescriptorPool(v, descriptorPool, nullptr);
-    for (VkPipeline p : pipelines)
-        if (p) vkDestroyPipeline(v, p, nullptr);
-    if (framebuffer) vkDestroyFramebuffer(v, framebuffer, nullptr);
-    if (renderPass) vkDestroyRenderPass(v, renderPass, nullptr);
-    if (pipelineLayout) vkDestroyPipelineLayout(v, pipelineLayout, nullptr);
-    for (VkDescriptorSetLayout l : setLayouts)
-        if (l) vkDestroyDescriptorSetLayout(v, l, nullptr);
-    for (VkShaderModule s : modules_) vkDestroyShaderModule(v, s, nullptr);
-    for (VkSampler s : samplers_) vkDestroySampler(v, s, nullptr);
-    for (VkImageView i : views_) vkDestroyImageView(v, i, nullptr);
-    for (VkImage i : images_) vkDestroyImage(v, i, nullptr);
-    for (VkBuffer b : buffers_) vkDestroyBuffer(v, b, nullptr);
-    for (VkDeviceMemory m : memories_) vkFreeMemory(v, m, nullptr);
-}
-
-VkDeviceMemory ObjectSet::bind(VkMemoryRequirements req, VkMemoryPropertyFlags flags) {
-    const std::int32_t type = c_.memoryType(req.memoryTypeBits, flags);
-    if (type < 0) return VK_NULL_HANDLE;
-    VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    ai.allocationSize = req.size;
-    ai.memoryTypeIndex = std::uint32_t(type);
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-    if (vkAllocateMemory(c_.device, &ai, nullptr, &memory) != VK_SUCCESS) return VK_NULL_HANDLE;
-    memories_.push_back(memory);
-    return memory;
-}
-
-VkBuffer ObjectSet::buffer(VkBufferUsageFlags usage, const void* data, std::size_t size, VkDeviceMemory* memoryOut) {
-    if (size == 0) size = 16;
-    VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
-    bi.size = size;
-    bi.usage = usage;
-    VkBuffer buffer = VK_NULL_HANDLE;
-    if (vkCreateBuffer(c_.device, &bi, nullptr, &buffer) != VK_SUCCESS) return VK_NULL_HANDLE;
-    buffers_.push_back(buffer);
-    VkMemoryRequirements req;
-    vkGetBufferMemoryRequirements(c_.device, buffer, &req);
-    VkDeviceMemory memory = bind(req, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    if (!memory) return VK_NULL_HANDLE;
-    vkBindBufferMemory(c_.device, buffer, memory, 0);
-    void* mapped = nullptr;
-    vkMapMemory(c_.device, memory, 0, VK_WHOLE_SIZE, 0, &mapped);
-    if (data)
-        std::memcpy(mapped, data, size);
-    else
-        std::memset(mapped, 0, size);
-    vkUnmapMemory(c_.device, memory);
-    if (memoryOut) *memoryOut = memory;
-    return buffer;
-}
-
-VkImage ObjectSet::image(VkFormat format, std::uint32_t w, std::uint32_t h, VkImageUsageFlags usage,
-                         VkImageAspectFlags aspect, VkImageView* view, std::uint32_t depth) {
-    VkImageCreateInfo ii{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
-    ii.imageType = depth ? VK_IMAGE_TYPE_3D : VK_IMAGE_TYPE_2D;
-    ii.format = format;
-    ii.extent = {w, h, depth ? depth : 1};
-    ii.mipLevels = 1;
-    ii.arrayLayers = 1;
-    ii.samples = VK_SAMPLE_COUNT_1_BIT;
-    ii.tiling = VK_IMAGE_TILING_OPTIMAL;
-    ii.usage = usage;
-    ii.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    VkImage image = VK_NULL_HANDLE;
-    if (vkCreateImage(c_.device, &ii, nullptr, &image) != VK_SUCCESS) return VK_NULL_HANDLE;
-    images_.push_back(image);
-    VkMemoryRequirements req;
-    vkGetImageMemoryRequirements(c_.device, image, &req);
-    VkDeviceMemory memory = bind(req, 0);
-    if (!memory) return VK_NULL_HANDLE;
-    vkBindImageMemory(c_.device, image, memory, 0);
-    VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-    vi.image = image;
-    vi.viewType = depth ? VK_IMAGE_VIEW_TYPE_3D : VK_IMAGE_VIEW_TYPE_2D;
-    vi.format = format;
-    vi.subresourceRange = {aspect, 0, 1, 0, 1};
-    vkCreateImageView(c_.device, &vi, nullptr, view);
-    views_.push_back(*view);
-    return image;
-}
-
-VkShaderModule ObjectSet::shaderModule(const std::vector<std::uint32_t>& words) {
-    VkShaderModuleCreateInfo si{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-    si.codeSize = words.size() * 4;
-    si.pCode = words.data();
-    VkShaderModule module = VK_NULL_HANDLE;
-    if (vkCreateShaderModule(c_.device, &si, nullptr, &module) != VK_SUCCESS) return VK_NULL_HANDLE;
-    modules_.push_back(module);
-    return module;
-}
-
-VkSampler ObjectSet::sampler(const VkSamplerCreateInfo& info) {
-    VkSampler s = VK_NULL_HANDLE;
-    if (vkCreateSampler(c_.device, &info, nullptr, &s) != VK_SUCCESS) return VK_NULL_HANDLE;
-    samplers_.push_back(s);
-    return s;
-}
-
-VkCommandBuffer ObjectSet::commands() {
-    if (commands_) return commands_;
-    VkCommandBufferAllocateInfo cai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-    cai.commandPool = c_.pool;
-    cai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    cai.commandBufferCount = 1;
-    if (vkAllocateCommandBuffers(c_.device, &cai, &commands_) != VK_SUCCESS) return commands_ = VK_NULL_HANDLE;
-    VkCommandBufferBeginInfo cbi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-    cbi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(commands_, &cbi);
-    return commands_;
-}
-
-bool ObjectSet::submitAndWait() {
-    if (!commands_) return false;
-    vkEndCommandBuffer(commands_);
-    VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-    if (vkCreateFence(c_.device, &fci, nullptr, &fence_) != VK_SUCCESS) return false;
-    VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &commands_;
-    return vkQueueSubmit(c_.queue, 1, &submit, fence_) == VK_SUCCESS &&
-           vkWaitForFences(c_.device, 1, &fence_, VK_TRUE, 60ull * 1000 * 1000 * 1000) == VK_SUCCESS;
-}
-
-void ObjectSet::read(VkDeviceMemory memory, void* out, std::size_t bytes) {
-    void* mapped = nullptr;
-    if (vkMapMemory(c_.device, memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS) return;
-    std::memcpy(out, mapped, bytes);
-    vkUnmapMemory(c_.device, memory);
-}
-
 void imageBarrier(VkCommandBuffer c, VkImage image, VkImageAspectFlags aspect, VkImageLayout from, VkImageLayout to) {
     VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
     b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
@@ -711,19 +640,6 @@ void imageBarrier(VkCommandBuffer c, VkImage image, VkImageAspectFlags aspect, V
     b.subresourceRange = {aspect, 0, VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
     vkCmdPipelineBarrier(c, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
                          nullptr, 1, &b);
-}
-
-bool copyImageOut(ObjectSet& set, VkImage image, VkImageAspectFlags aspect, std::uint32_t width, std::uint32_t height,
-                  std::uint32_t bytesPerPixel, VkDeviceMemory* memory) {
-    VkBuffer out = set.buffer(VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, std::size_t(width) * height * bytesPerPixel,
-                              memory);
-    VkCommandBuffer c = set.commands();
-    if (!out || !c) return false;
-    VkBufferImageCopy copy{};
-    copy.imageExtent = {width, height, 1};
-    copy.imageSubresource = {aspect, 0, 0, 1};
-    vkCmdCopyImageToBuffer(c, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, out, 1, &copy);
-    return true;
 }
 
 }  // namespace plat::gpu::vulkan

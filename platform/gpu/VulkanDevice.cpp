@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -643,13 +644,19 @@ namespace {
 // Uniform blocks and vertex data of the frame go into chunks of host-visible memory; a chunk
 // is reused once the frame that filled it is done.
 constexpr VkDeviceSize kChunkBytes = 4u << 20;
-constexpr VkDeviceSize kBlockRange = 8192;  // the bound range of each uniform block
+constexpr VkDeviceSize kBlockRange = 8192;  // the largest bound range of a uniform block
+// A block is bound with the smallest of these ranges that holds it: a software device copies
+// a pixel program's whole bound range at every change of its constants.
+constexpr VkDeviceSize kRanges[] = {256, 1024, 4096, kBlockRange};
+constexpr std::uint32_t kRangeClasses = 4;
 
 struct Chunk {
     VkBuffer buffer = VK_NULL_HANDLE;
     VkDeviceMemory memory = VK_NULL_HANDLE;
     std::uint8_t* mapped = nullptr;
-    VkDescriptorSet set = VK_NULL_HANDLE;  // both uniform blocks, dynamic offsets into the chunk
+    // Both uniform blocks, dynamic offsets into the chunk; one set per pair of bound ranges,
+    // made as draws need them.
+    VkDescriptorSet sets[kRangeClasses * kRangeClasses] = {};
 };
 
 struct Input {
@@ -718,6 +725,12 @@ struct DrawBackend {
 
 DrawBackend* gDraw = nullptr;
 std::atomic<std::uint32_t> gPipelinesMade{0};
+// Draws skipped so far and the last report (for tests that must tell a skip from a draw).
+// The report sits in a fixed buffer: a static string's heap block would outlive the game's heap,
+// which goes before static destructors run.
+std::atomic<std::uint32_t> gSkipped{0};
+std::mutex gLastSkipLock;
+char gLastSkip[256] = {};
 
 void recycleChunks(std::uint32_t frame) {
     if (!gDraw) return;
@@ -771,6 +784,11 @@ void freeDrawBackend() {
 }
 
 void report(const std::string& what) {
+    ++gSkipped;
+    {
+        std::lock_guard<std::mutex> guard(gLastSkipLock);
+        std::snprintf(gLastSkip, sizeof gLastSkip, "%s", what.c_str());
+    }
     if (!gDraw->reported.insert(what).second) return;
     plat::os::debugOutput(("[Gpu] draw skipped: " + what + "\n").c_str());
 }
@@ -807,9 +825,9 @@ bool makeDrawBackend() {
     pli.setLayoutCount = 2;
     pli.pSetLayouts = layouts;
     vkCreatePipelineLayout(d, &pli, nullptr, &b->layout);
-    const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * 256};
+    const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2 * 4096};
     VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
-    dpi.maxSets = 256;
+    dpi.maxSets = 4096;
     dpi.poolSizeCount = 1;
     dpi.pPoolSizes = &size;
     vkCreateDescriptorPool(d, &dpi, nullptr, &b->pool);
@@ -836,7 +854,7 @@ bool makeDrawBackend() {
 
 // Space for bytes in the frame's chunk (aligned); null when the device refuses memory.
 std::uint8_t* allocate(VkDeviceSize bytes, VkDeviceSize alignment, VkBuffer* buffer, VkDeviceSize* offset,
-                       VkDescriptorSet* set = nullptr) {
+                       std::uint32_t* chunk = nullptr) {
     if (bytes + kBlockRange > kChunkBytes) return nullptr;
     VkDeviceSize at = (gDraw->used + alignment - 1) / alignment * alignment;
     if (gDraw->chunk == UINT32_MAX || at + bytes + kBlockRange > kChunkBytes) {
@@ -861,21 +879,6 @@ std::uint8_t* allocate(VkDeviceSize bytes, VkDeviceSize alignment, VkBuffer* buf
             }
             vkBindBufferMemory(d, c.buffer, c.memory, 0);
             vkMapMemory(d, c.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&c.mapped));
-            VkDescriptorSetAllocateInfo dai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
-            dai.descriptorPool = gDraw->pool;
-            dai.descriptorSetCount = 1;
-            dai.pSetLayouts = &gDraw->blockLayout;
-            if (vkAllocateDescriptorSets(d, &dai, &c.set) != VK_SUCCESS) return nullptr;
-            const VkDescriptorBufferInfo info{c.buffer, 0, kBlockRange};
-            VkWriteDescriptorSet w[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
-            for (std::uint32_t i = 0; i < 2; ++i) {
-                w[i].dstSet = c.set;
-                w[i].dstBinding = i;
-                w[i].descriptorCount = 1;
-                w[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
-                w[i].pBufferInfo = &info;
-            }
-            vkUpdateDescriptorSets(d, 2, w, 0, nullptr);
             gDraw->freeChunks.push_back(std::uint32_t(gDraw->chunks.size()));
             gDraw->chunks.push_back(c);
         }
@@ -889,40 +892,49 @@ std::uint8_t* allocate(VkDeviceSize bytes, VkDeviceSize alignment, VkBuffer* buf
     gDraw->used = at + bytes;
     *buffer = c.buffer;
     *offset = at;
-    if (set) *set = c.set;
+    if (chunk) *chunk = gDraw->chunk;
     return c.mapped + at;
 }
 
-// ---- Programs ----
-
-struct UsageName {
-    const char* name;
-    std::uint8_t usage;
-};
-constexpr UsageName kUsages[] = {{"POSITION", decl::kPosition},    {"BLENDWEIGHT", decl::kBlendWeight},
-                                 {"BLENDINDICES", decl::kBlendIndices}, {"NORMAL", decl::kNormal},
-                                 {"PSIZE", decl::kPointSize},       {"TEXCOORD", decl::kTexCoord},
-                                 {"TANGENT", decl::kTangent},       {"BINORMAL", decl::kBinormal},
-                                 {"COLOR", decl::kColorUsage},      {"FOG", decl::kFog}};
-
-// "TEXCOORD3" -> texcoord usage, index 3; false for a semantic of no vertex usage.
-bool parseSemantic(const std::string& semantic, std::uint8_t* usage, std::uint8_t* index) {
-    std::size_t digits = semantic.size();
-    while (digits > 0 && semantic[digits - 1] >= '0' && semantic[digits - 1] <= '9') --digits;
-    std::string name = semantic.substr(0, digits);
-    for (char& ch : name) ch = char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-    const unsigned long n = digits < semantic.size() ? std::strtoul(semantic.c_str() + digits, nullptr, 10) : 0;
-    if (n > 15) return false;
-    for (const UsageName& u : kUsages)
-        if (name == u.name) return *usage = u.usage, *index = std::uint8_t(n), true;
-    return false;
+// The smallest bound range that holds a block of the size.
+std::uint32_t rangeClass(std::uint32_t bytes) {
+    std::uint32_t k = 0;
+    while (k + 1 < kRangeClasses && kRanges[k] < bytes) ++k;
+    return k;
 }
+
+// The chunk's set for blocks of the two sizes (vertex, pixel); VK_NULL_HANDLE on a refusal.
+VkDescriptorSet blockSet(std::uint32_t chunk, std::uint32_t vertexBytes, std::uint32_t pixelBytes) {
+    Chunk& c = gDraw->chunks[chunk];
+    const std::uint32_t classes[2] = {rangeClass(vertexBytes), rangeClass(pixelBytes)};
+    VkDescriptorSet& set = c.sets[classes[0] * kRangeClasses + classes[1]];
+    if (set) return set;
+    VkDescriptorSetAllocateInfo dai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+    dai.descriptorPool = gDraw->pool;
+    dai.descriptorSetCount = 1;
+    dai.pSetLayouts = &gDraw->blockLayout;
+    if (vkAllocateDescriptorSets(gState->c->device, &dai, &set) != VK_SUCCESS) return set = VK_NULL_HANDLE;
+    VkDescriptorBufferInfo info[2];
+    VkWriteDescriptorSet w[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        info[i] = {c.buffer, 0, kRanges[classes[i]]};
+        w[i].dstSet = set;
+        w[i].dstBinding = i;
+        w[i].descriptorCount = 1;
+        w[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+        w[i].pBufferInfo = &info[i];
+    }
+    vkUpdateDescriptorSets(gState->c->device, 2, w, 0, nullptr);
+    return set;
+}
+
+// ---- Programs ----
 
 // The location a stage interface variable takes, by its semantic, so that separately compiled
 // vertex and pixel programs meet: TEXCOORDn at n, COLORn at 16 + n, anything else from 20.
 std::int32_t interfaceLocation(const std::string& semantic) {
     std::uint8_t usage = 0, index = 0;
-    if (!parseSemantic(semantic, &usage, &index)) return -1;
+    if (!vk::parseSemantic(semantic, &usage, &index)) return -1;
     if (usage == decl::kTexCoord) return index;
     if (usage == decl::kColorUsage) return 16 + index;
     return 20 + usage;
@@ -1007,7 +1019,7 @@ Program& programOf(const void* shader, const void* code, std::uint32_t size, boo
         if ((!in && !out) || v.location < 0) continue;
         if (!pixel && in) {
             Input input{std::uint32_t(v.location), 0, 0};
-            if (!parseSemantic(v.semantic, &input.usage, &input.usageIndex)) {
+            if (!vk::parseSemantic(v.semantic, &input.usage, &input.usageIndex)) {
                 p.error = nameOf(kind, shader) + ": input '" + v.name + "' has no vertex semantic";
                 return p;
             }
@@ -1023,7 +1035,7 @@ Program& programOf(const void* shader, const void* code, std::uint32_t size, boo
         } else if (pixel && out && v.locationWord) {
             // COLORn goes to target n.
             std::uint8_t usage = 0, index = 0;
-            if (parseSemantic(v.semantic, &usage, &index) && usage == decl::kColorUsage && index < kRenderTargetCount)
+            if (vk::parseSemantic(v.semantic, &usage, &index) && usage == decl::kColorUsage && index < kRenderTargetCount)
                 m.words[v.locationWord] = index;
             if (m.words[v.locationWord] == 0) p.colourOutput = v.id;
         }
@@ -1555,11 +1567,11 @@ void gather(const vk::SpirvModule& m, std::uint32_t typeId, const float* registe
 
 // Writes the program's uniform block from the register files; the dynamic offset.
 bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools, const std::int32_t* ints,
-               std::uint32_t* offset, VkDescriptorSet* set) {
+               std::uint32_t* offset, std::uint32_t* chunk) {
     VkBuffer buffer;
     VkDeviceSize at = 0;
     const VkDeviceSize alignment = std::max<VkDeviceSize>(gState->c->properties.limits.minUniformBufferOffsetAlignment, 16);
-    std::uint8_t* bytes = allocate(std::max<std::uint32_t>(p.blockBytes, 16), alignment, &buffer, &at, set);
+    std::uint8_t* bytes = allocate(std::max<std::uint32_t>(p.blockBytes, 16), alignment, &buffer, &at, chunk);
     if (!bytes) return false;
     std::memset(bytes, 0, std::max<std::uint32_t>(p.blockBytes, 16));
     std::vector<float>& values = gDraw->values;
@@ -1976,21 +1988,23 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     VkPipeline pipeline = pipelineFor(s, vs, ps, inputs, call.type);
     if (!pipeline) return report("the Vulkan device refused the pipeline of " + nameOf("vertex program", s.vertexShader));
     std::uint32_t dynamicOffsets[2];
-    VkDescriptorSet set = VK_NULL_HANDLE, set2 = VK_NULL_HANDLE;
+    std::uint32_t chunk = UINT32_MAX, chunk2 = UINT32_MAX;
     float fixedFile[6 * 4];
     const float* vertexFile = s.vertexConstants;
     if (!s.vertexShader) {
         fixedRegisters(s, fixedFile);
         vertexFile = fixedFile;
     }
-    if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &set) ||
-        !fillBlock(ps, s.pixelConstants, s.pixelBools, s.pixelInts, &dynamicOffsets[1], &set2))
+    if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &chunk) ||
+        !fillBlock(ps, s.pixelConstants, s.pixelBools, s.pixelInts, &dynamicOffsets[1], &chunk2))
         return report("a draw whose constants do not fit the frame's memory");
-    if (set != set2) {
+    if (chunk != chunk2) {
         // The pixel block went into a new chunk: both blocks must sit in one.
-        if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &set) || set != set2)
+        if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &chunk) || chunk != chunk2)
             return report("a draw whose constants do not fit the frame's memory");
     }
+    VkDescriptorSet set = blockSet(chunk, vs.blockBytes, ps.blockBytes);
+    if (!set) return report("a draw whose constants do not fit the frame's memory");
     VkBuffer indexBuffer = VK_NULL_HANDLE;
     VkDeviceSize indexOffset = 0;
     if (call.indexed) {
@@ -2097,5 +2111,13 @@ void dropProgram(const Shader* shader) {
 namespace vulkan {
 std::uint32_t pipelinesCreated() { return detail::gPipelinesMade.load(); }
 }  // namespace vulkan
+
+namespace testing {
+std::uint32_t skippedDraws() { return detail::gSkipped.load(); }
+std::string lastSkippedDraw() {
+    std::lock_guard<std::mutex> guard(detail::gLastSkipLock);
+    return std::string(detail::gLastSkip);
+}
+}  // namespace testing
 
 }  // namespace plat::gpu

@@ -3,6 +3,7 @@
 // set and draw of the device. Thread-safe.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <plat/gpu/Gpu.h>
@@ -110,6 +111,11 @@ struct Entry {
 // Writes the surface's pixels as an 8-bit RGBA PNG file so a developer can look at a frame.
 // False for depth or block formats, or when the file cannot be written.
 bool writeSurfacePng(const Surface* surface, const char* path);
+
+// Draws the performing device skipped so far (each with its one report), and the last report
+// ("" before any): how a test tells a skipped draw from one that drew nothing.
+std::uint32_t skippedDraws();
+std::string lastSkippedDraw();
 
 std::vector<Entry> journal();
 void clearJournal();

@@ -1,8 +1,8 @@
-// What the Vulkan backend of the graphics device and the test runner of compiled programs
-// share: the process's one Vulkan device (Mesa's software rasteriser preferred, so results do
-// not depend on the machine's GPU), the reflection of the SPIR-V module a shader blob
-// carries, uniform blocks filled by member name, sets of objects made and destroyed together,
-// and image read-back. Callers hold no Vulkan object beyond the set or run that made it.
+// What the Vulkan backend of the graphics device is built on, and what tests of compiled
+// programs reflect with: the process's one Vulkan device (Mesa's software rasteriser
+// preferred, so results do not depend on the machine's GPU), the reflection of the SPIR-V
+// module a shader blob carries, uniform blocks filled by member name, and register files
+// filled from named values.
 //
 // The context is made at the first call and lives until the process ends; it is not
 // thread-safe: callers serialise their use of the queue (the device does through its lock).
@@ -129,57 +129,19 @@ std::size_t putMember(const SpirvModule& module, const SpirvMember& member, std:
 std::vector<std::uint8_t> fillBlock(const SpirvModule& module, const SpirvVariable& block,
                                     const std::map<std::string, std::vector<float>>& uniforms);
 
-// ---- Objects made and destroyed together ----
+// The inverse of what the device reads from its register files: values in HLSL order (as
+// putMember takes them) for a member of the type at register reg, written into registers (4
+// floats each; a matrix's registers are its columns); nothing at or past regEnd is written.
+// Gives the values used.
+std::size_t putRegisters(const SpirvModule& module, std::uint32_t typeId, const float* values, std::size_t count,
+                         float* registers, std::uint32_t reg, std::uint32_t regEnd);
 
-class ObjectSet {
-public:
-    explicit ObjectSet(Context& context) : c_(context) {}
-    ~ObjectSet();
-    ObjectSet(const ObjectSet&) = delete;
-    ObjectSet& operator=(const ObjectSet&) = delete;
-
-    // A host-visible, coherent buffer holding bytes (zeros when data is null); its memory in
-    // *memory when asked. VK_NULL_HANDLE when the device refuses.
-    VkBuffer buffer(VkBufferUsageFlags usage, const void* data, std::size_t size, VkDeviceMemory* memory = nullptr);
-    // A device-local image with one level and layer (depth > 0: a volume) and its view.
-    VkImage image(VkFormat format, std::uint32_t width, std::uint32_t height, VkImageUsageFlags usage,
-                  VkImageAspectFlags aspect, VkImageView* view, std::uint32_t depth = 0);
-    VkShaderModule shaderModule(const std::vector<std::uint32_t>& words);
-    VkSampler sampler(const VkSamplerCreateInfo& info);
-    VkCommandBuffer commands();  // begun for one submission
-    // Ends the command buffer, submits it and waits (at most a minute); false when it fails.
-    bool submitAndWait();
-    // Copies bytes of mapped host memory out.
-    void read(VkDeviceMemory memory, void* out, std::size_t bytes);
-
-    Context& context() { return c_; }
-    std::vector<VkDescriptorSetLayout> setLayouts;
-    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-    VkRenderPass renderPass = VK_NULL_HANDLE;
-    VkFramebuffer framebuffer = VK_NULL_HANDLE;
-    std::vector<VkPipeline> pipelines;
-    VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
-    VkQueryPool queryPool = VK_NULL_HANDLE;
-
-private:
-    VkDeviceMemory bind(VkMemoryRequirements requirements, VkMemoryPropertyFlags flags);
-    Context& c_;
-    std::vector<VkBuffer> buffers_;
-    std::vector<VkImage> images_;
-    std::vector<VkImageView> views_;
-    std::vector<VkSampler> samplers_;
-    std::vector<VkDeviceMemory> memories_;
-    std::vector<VkShaderModule> modules_;
-    VkCommandBuffer commands_ = VK_NULL_HANDLE;
-    VkFence fence_ = VK_NULL_HANDLE;
-};
+// "TEXCOORD3" -> the vertex element usage (Direct3D 9 numbering) and index 3; false for a
+// semantic of no vertex usage.
+bool parseSemantic(const std::string& semantic, std::uint8_t* usage, std::uint8_t* index);
 
 // A layout transition of every level and layer of the image, all commands before and after.
 void imageBarrier(VkCommandBuffer commands, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
                   VkImageLayout to);
-// Records a copy of the image's aspect (in TRANSFER_SRC layout) into a new host-visible
-// buffer of the set; its memory in *memory, read after submitAndWait.
-bool copyImageOut(ObjectSet& set, VkImage image, VkImageAspectFlags aspect, std::uint32_t width,
-                  std::uint32_t height, std::uint32_t bytesPerPixel, VkDeviceMemory* memory);
 
 }  // namespace plat::gpu::vulkan

@@ -1,6 +1,7 @@
 #include "ProgramRunner.h"
 
 #include <plat/gpu/Gpu.h>
+#include <plat/gpu/Testing.h>
 #include <plat/gpu/VulkanCore.h>
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace kiva_test {
 namespace {
 
 namespace vk = plat::gpu::vulkan;
-using namespace plat::gpu::vulkan::calls;
 using vk::SpirvModule;
 using vk::SpirvVariable;
 
@@ -50,24 +50,25 @@ float FromHalf(std::uint16_t h) {
 }
 
 struct FormatInfo {
-    VkFormat format;
+    plat::gpu::Format format;  // the device format whose host bytes are these channels in order
     std::uint32_t channels, bytesPerChannel;
     bool normalised;
 };
 
 FormatInfo InfoOf(RunnerFormat f) {
+    using plat::gpu::Format;
     switch (f) {
         case RunnerFormat::kRGBA16F:
-            return {VK_FORMAT_R16G16B16A16_SFLOAT, 4, 2, false};
+            return {Format::A16B16G16R16F, 4, 2, false};
         case RunnerFormat::kRGBA32F:
-            return {VK_FORMAT_R32G32B32A32_SFLOAT, 4, 4, false};
+            return {Format::A32B32G32R32F, 4, 4, false};
         case RunnerFormat::kR32F:
-            return {VK_FORMAT_R32_SFLOAT, 1, 4, false};
+            return {Format::R32F, 1, 4, false};
         case RunnerFormat::kRG16F:
-            return {VK_FORMAT_R16G16_SFLOAT, 2, 2, false};
+            return {Format::G16R16F, 2, 2, false};
         case RunnerFormat::kRGBA8:
         default:
-            return {VK_FORMAT_R8G8B8A8_UNORM, 4, 1, true};
+            return {Format::A8B8G8R8, 4, 1, true};
     }
 }
 
@@ -122,8 +123,181 @@ const char kPassThrough[] =
     "float4 ShowPS(float4 position : SV_Position, float4 uv0 : TEXCOORD0) : COLOR0 { return uv0; }\n"
     "float4 CoverPS() : COLOR0 { return float4(0, 0, 0, 0); }\n";
 
-bool ModuleOf(const std::vector<std::uint8_t>& blob, SpirvModule& m, std::string* error) {
-    return vk::moduleFromBlob(blob.data(), std::uint32_t(blob.size()), m, error);
+namespace gpu = plat::gpu;
+
+// What the run made, let go at its end: the resources first, then the device.
+struct Held {
+    std::vector<gpu::Resource*> resources;
+    gpu::Device* device = nullptr;
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        for (auto it = resources.rbegin(); it != resources.rend(); ++it) (*it)->Release();
+        if (device) device->Release();
+    }
+    template <class T>
+    T* keep(T* resource) {
+        if (resource) resources.push_back(resource);
+        return resource;
+    }
+};
+
+// A program's reflection: its module and its constant table.
+struct Stage {
+    SpirvModule module;
+    std::vector<gpu::ShaderConstant> constants;
+    bool pixel = false;
+};
+
+bool Reflect(const std::vector<std::uint8_t>& blob, bool pixel, Stage& stage, std::string* error) {
+    stage.pixel = pixel;
+    if (!vk::moduleFromBlob(blob.data(), std::uint32_t(blob.size()), stage.module, error)) return false;
+    gpu::ShaderConstant table[256];
+    const std::int32_t count = gpu::readShaderConstants(blob.data(), std::uint32_t(blob.size()), table, 256);
+    if (count < 0) {
+        *error = "the blob's constant table cannot be read";
+        return false;
+    }
+    stage.constants.assign(table, table + std::min<std::int32_t>(count, 256));
+    return true;
+}
+
+// The uniform block's member of the name ('$' before it dropped), or null.
+const vk::SpirvMember* MemberNamed(const SpirvModule& m, const std::string& name) {
+    const SpirvVariable* block = vk::uniformBlock(m);
+    if (!block) return nullptr;
+    const auto type = m.pointee.find(block->type);
+    if (type == m.pointee.end()) return nullptr;
+    const auto list = m.members.find(type->second);
+    if (list == m.members.end()) return nullptr;
+    for (const auto& [index, member] : list->second) {
+        const std::string plain = !member.name.empty() && member.name[0] == '$' ? member.name.substr(1) : member.name;
+        if (plain == name) return &member;
+    }
+    return nullptr;
+}
+
+// SPIR-V's dimension of the named sampler (1 2-D, 2 volume, 3 cube); 1 when the module lacks it.
+std::uint32_t SamplerDimension(const SpirvModule& m, const std::string& name) {
+    for (const SpirvVariable& v : m.variables) {
+        if (v.storage != vk::kStorageUniformConstant || v.name != name) continue;
+        const vk::SpirvType* t = m.typeOf(v);
+        if (!t || t->op != vk::kOpTypeSampledImage) continue;
+        const vk::SpirvType* image = m.type(t->element);
+        return image ? image->count : 1;
+    }
+    return 1;
+}
+
+// The stage's uniforms into the device's register files as its constant table maps them.
+void SetConstants(gpu::Device* device, const Stage& stage, const ProgramRun& run) {
+    const std::uint32_t floatRegisters = stage.pixel ? 224 : 256;
+    std::vector<float> floats(std::size_t(floatRegisters) * 4, 0.0f), bools(16 * 4, 0.0f), ints(16 * 4, 0.0f);
+    for (const gpu::ShaderConstant& c : stage.constants) {
+        if (c.registerSet > 2) continue;
+        const auto u = run.uniforms.find(c.name);
+        const vk::SpirvMember* member = MemberNamed(stage.module, c.name);
+        if (u == run.uniforms.end() || !member) continue;
+        float* file = c.registerSet == 2 ? floats.data() : c.registerSet == 1 ? ints.data() : bools.data();
+        const std::uint32_t limit = c.registerSet == 2 ? floatRegisters : 16;
+        vk::putRegisters(stage.module, member->type, u->second.data(), u->second.size(), file, c.registerIndex,
+                         std::min(c.registerIndex + c.registerCount, limit));
+    }
+    std::int32_t boolValues[16], intValues[16 * 4];
+    for (int i = 0; i < 16; ++i) boolValues[i] = bools[std::size_t(i) * 4] != 0.0f ? 1 : 0;
+    for (int i = 0; i < 16 * 4; ++i) intValues[i] = std::int32_t(ints[std::size_t(i)]);
+    if (stage.pixel) {
+        device->SetPixelShaderConstantF(0, floats.data(), floatRegisters);
+        device->SetPixelShaderConstantB(0, boolValues, 16);
+        device->SetPixelShaderConstantI(0, intValues, 16);
+    } else {
+        device->SetVertexShaderConstantF(0, floats.data(), floatRegisters);
+        device->SetVertexShaderConstantB(0, boolValues, 16);
+        device->SetVertexShaderConstantI(0, intValues, 16);
+    }
+}
+
+// The stage's samplers get their textures by name (transparent black when the run names none).
+bool BindTextures(gpu::Device* device, const Stage& stage, const ProgramRun& run, Held& held, std::string* error) {
+    static const RunnerTexture kBlack = [] {
+        RunnerTexture t;
+        t.texels = {0, 0, 0, 0};
+        return t;
+    }();
+    for (const gpu::ShaderConstant& c : stage.constants) {
+        if (c.registerSet != 3) continue;
+        const std::uint32_t dimension = SamplerDimension(stage.module, c.name);
+        if (dimension != 1 && dimension != 2) {
+            *error = std::string("sampler '") + c.name + "': only 2D and volume textures are supported by the runner";
+            return false;
+        }
+        const auto found = run.textures.find(c.name);
+        const RunnerTexture& t = found == run.textures.end() ? kBlack : found->second;
+        const bool volume = dimension == 2;
+        const std::uint32_t depth = volume ? std::max<std::uint32_t>(t.depth, 1) : 1;
+        const std::size_t texels = std::size_t(t.width) * t.height * depth;
+        if (t.texels.size() < texels * 4) {
+            *error = "a texture has fewer texels than its size";
+            return false;
+        }
+        const FormatInfo info = InfoOf(t.format);
+        const std::vector<std::uint8_t> bytes = Pack(t.format, t.texels.data(), texels);
+        const std::uint32_t pitch = t.width * info.channels * info.bytesPerChannel;
+        const std::uint32_t index = stage.pixel ? c.registerIndex : gpu::kVertexSamplerBase + c.registerIndex;
+        if (volume) {
+            gpu::VolumeTexture* v = nullptr;
+            if (device->CreateVolumeTexture(t.width, t.height, depth, 1, 0, info.format, gpu::Pool::Managed, &v) !=
+                    gpu::Result::Ok ||
+                gpu::loadVolumeFromMemory(held.keep(v), 0, bytes.data(), info.format, pitch, pitch * t.height, t.width,
+                                          t.height, depth) != gpu::Result::Ok) {
+                *error = std::string("the volume texture of sampler '") + c.name + "' cannot be made";
+                return false;
+            }
+            device->SetVolumeTexture(index, v);
+        } else {
+            gpu::Texture* texture = nullptr;
+            if (device->CreateTexture(t.width, t.height, 1, 0, info.format, gpu::Pool::Managed, &texture) !=
+                gpu::Result::Ok) {
+                *error = std::string("the texture of sampler '") + c.name + "' cannot be made";
+                return false;
+            }
+            held.keep(texture);
+            gpu::Surface* level = texture->GetSurfaceLevel(0);
+            const gpu::Result loaded =
+                gpu::loadSurfaceFromMemory(level, bytes.data(), info.format, pitch, t.width, t.height);
+            level->Release();
+            if (loaded != gpu::Result::Ok) {
+                *error = std::string("the texture of sampler '") + c.name + "' cannot be filled";
+                return false;
+            }
+            device->SetTexture(index, texture);
+        }
+        // Address modes wrap 1, clamp 3, border 4 (transparent black); filters point 1, linear 2.
+        const std::uint32_t address = t.border ? 4 : t.clamp ? 3 : 1;
+        for (std::uint32_t state : {1u, 2u, 3u}) device->SetSamplerState(index, state, address);
+        device->SetSamplerState(index, 4, 0);
+        device->SetSamplerState(index, 5, t.linear ? 2 : 1);
+        device->SetSamplerState(index, 6, t.linear ? 2 : 1);
+        device->SetSamplerState(index, 7, 0);
+    }
+    return true;
+}
+
+// Fragments the last draw left in the stencil (each adds one), and the surface's depths.
+std::uint64_t CountStencil(const gpu::Surface* depth, std::uint32_t width, std::uint32_t height,
+                           std::vector<float>* depths) {
+    std::uint64_t total = 0;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = depth->Row(y);  // {float depth, u32 stencil} a pixel
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint32_t stencil;
+            std::memcpy(&stencil, row + x * 8 + 4, 4);
+            total += stencil & 0xFF;
+            if (depths) std::memcpy(&(*depths)[std::size_t(y) * width + x], row + x * 8, 4);
+        }
+    }
+    return total;
 }
 
 }  // namespace
@@ -146,9 +320,9 @@ std::string RunnerDeviceName() {
 
 ProgramResult RunProgram(const ProgramRun& request) {
     ProgramResult result;
-    vk::Context& d = vk::context();
-    if (!d.ready()) {
-        result.error = d.error;
+    const vk::Context& context = vk::context();
+    if (!context.ready()) {
+        result.error = context.error;
         return result;
     }
     std::string errors;
@@ -159,375 +333,127 @@ ProgramResult RunProgram(const ProgramRun& request) {
                                                  ? CompileProgram(kPassThrough, "ShowPS", "ps_3_0", &errors)
                                                  : request.pixelBlob;
     const std::vector<std::uint8_t> coverBlob = CompileProgram(kPassThrough, "CoverPS", "ps_3_0", &errors);
-    SpirvModule vs, ps, cover;
-    if (!ModuleOf(vsBlob, vs, &result.error) || !ModuleOf(psBlob, ps, &result.error) ||
-        !ModuleOf(coverBlob, cover, &result.error)) {
+    Stage vs, ps, cover;
+    if (!Reflect(vsBlob, false, vs, &result.error) || !Reflect(psBlob, true, ps, &result.error) ||
+        !Reflect(coverBlob, true, cover, &result.error)) {
         result.error = "vertex or pixel program: " + result.error + " " + errors;
         return result;
     }
-
-    vk::ObjectSet run(d);
-    run.setLayouts.resize(2);
-    run.pipelines.resize(2);
     const std::uint32_t width = request.width, height = request.height;
     result.width = width;
     result.height = height;
 
-    // Uniform blocks move to set 1 (binding 0 vertex, 1 pixel); samplers stay in set 0 at
-    // their stage, as the programs declare them.
-    std::vector<std::uint8_t> blockBytes[2];
-    bool hasBlock[2] = {false, false};
-    SpirvModule* stages[2] = {&vs, &ps};
-    for (int s = 0; s < 2; ++s) {
-        const SpirvVariable* block = vk::uniformBlock(*stages[s]);
-        if (!block) continue;
-        hasBlock[s] = true;
-        blockBytes[s] = vk::fillBlock(*stages[s], *block, request.uniforms);
-        if (block->setWord) stages[s]->words[block->setWord] = 1;
-        if (block->bindingWord) stages[s]->words[block->bindingWord] = std::uint32_t(s);
+    // The run's own Vulkan device: it performs the draw as the game's would.
+    Held held;
+    const gpu::Backend setting = gpu::backendSetting();
+    gpu::setBackend(gpu::Backend::Vulkan);
+    gpu::PresentParameters parameters;
+    parameters.backBufferWidth = width;
+    parameters.backBufferHeight = height;
+    parameters.presentationInterval = 0;
+    const gpu::Result made = gpu::createDevice(false, parameters, &held.device);
+    gpu::setBackend(setting);
+    if (made != gpu::Result::Ok) {
+        result.error = "no Vulkan graphics device for the run (another device is live, or Vulkan refused)";
+        return result;
     }
-    struct Sampled {
-        std::uint32_t binding;
-        const RunnerTexture* texture;
-        bool volume;
-    };
-    std::vector<Sampled> sampled;
-    for (const SpirvVariable& v : ps.variables) {
-        if (v.storage != vk::kStorageUniformConstant || v.binding < 0) continue;
-        const auto p = ps.pointee.find(v.type);
-        if (p == ps.pointee.end() || ps.types[p->second].op != vk::kOpTypeSampledImage) continue;
-        const auto t = request.textures.find(v.name);
-        static const RunnerTexture kBlack = [] {
-            RunnerTexture t;
-            t.texels = {0, 0, 0, 0};
-            return t;
-        }();
-        const std::uint32_t dimension = ps.types[ps.types[p->second].element].count;
-        if (dimension != 1 && dimension != 2) {
-            result.error =
-                "sampler '" + v.name + "': only 2D and volume textures are supported by the runner";
-            return result;
-        }
-        sampled.push_back(
-            {std::uint32_t(v.binding), t == request.textures.end() ? &kBlack : &t->second, dimension == 2});
+    gpu::Device* device = held.device;
+    gpu::Shader *vertexShader = nullptr, *pixelShader = nullptr, *coverShader = nullptr;
+    device->CreateVertexShader(vsBlob.data(), std::uint32_t(vsBlob.size()), &vertexShader);
+    device->CreatePixelShader(psBlob.data(), std::uint32_t(psBlob.size()), &pixelShader);
+    device->CreatePixelShader(coverBlob.data(), std::uint32_t(coverBlob.size()), &coverShader);
+    gpu::Surface *target = nullptr, *depth = nullptr;
+    device->CreateRenderTarget(width, height, InfoOf(request.target).format, 0, &target);
+    // Float depth with stencil: depth reads back as written, the stencil counts fragments.
+    device->CreateDepthStencilSurface(width, height, gpu::Format::D24FS8, 0, &depth);
+    held.keep(vertexShader), held.keep(pixelShader), held.keep(coverShader), held.keep(target), held.keep(depth);
+    if (!vertexShader || !pixelShader || !coverShader || !target || !depth) {
+        result.error = "the device refused the programs or the target";
+        return result;
     }
-    // A vertex program compiled from a source shared with its pixel program declares the same
-    // samplers; those share the pixel stage's bindings. Any other vertex sampler is refused.
-    std::vector<std::uint32_t> vertexSamplers;
-    for (const SpirvVariable& v : vs.variables) {
-        const auto p = vs.pointee.find(v.type);
-        if (v.storage == vk::kStorageUniformConstant && p != vs.pointee.end() &&
-            vs.types[p->second].op == vk::kOpTypeSampledImage) {
-            const bool shared = std::any_of(sampled.begin(), sampled.end(), [&](const Sampled& s) {
-                return v.binding >= 0 && s.binding == std::uint32_t(v.binding);
-            });
-            if (!shared) {
-                result.error = "vertex textures are not supported by the runner";
-                return result;
-            }
-            vertexSamplers.push_back(std::uint32_t(v.binding));
-        }
-    }
+    device->SetRenderTarget(0, target);
+    device->SetDepthStencilSurface(depth);
 
-    // Descriptor layouts and sets.
-    std::vector<VkDescriptorSetLayoutBinding> samplerBindings;
-    for (const Sampled& s : sampled) {
-        const bool alsoVertex =
-            std::find(vertexSamplers.begin(), vertexSamplers.end(), s.binding) != vertexSamplers.end();
-        samplerBindings.push_back({s.binding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
-                                   VkShaderStageFlags(VK_SHADER_STAGE_FRAGMENT_BIT |
-                                                      (alsoVertex ? VK_SHADER_STAGE_VERTEX_BIT : 0)),
-                                   nullptr});
-    }
-    const VkDescriptorSetLayoutBinding blockBindings[2] = {
-        {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_VERTEX_BIT, nullptr},
-        {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
-    VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-    li.bindingCount = std::uint32_t(samplerBindings.size());
-    li.pBindings = samplerBindings.data();
-    vkCreateDescriptorSetLayout(d.device, &li, nullptr, &run.setLayouts[0]);
-    li.bindingCount = 2;
-    li.pBindings = blockBindings;
-    vkCreateDescriptorSetLayout(d.device, &li, nullptr, &run.setLayouts[1]);
-    VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-    pli.setLayoutCount = 2;
-    pli.pSetLayouts = run.setLayouts.data();
-    vkCreatePipelineLayout(d.device, &pli, nullptr, &run.pipelineLayout);
-
-    const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 16},
-                                           {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 2}};
-    VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
-    dpi.maxSets = 2;
-    dpi.poolSizeCount = 2;
-    dpi.pPoolSizes = sizes;
-    vkCreateDescriptorPool(d.device, &dpi, nullptr, &run.descriptorPool);
-    VkDescriptorSet sets[2];
-    VkDescriptorSetAllocateInfo dai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
-    dai.descriptorPool = run.descriptorPool;
-    dai.descriptorSetCount = 2;
-    dai.pSetLayouts = run.setLayouts.data();
-    vkAllocateDescriptorSets(d.device, &dai, sets);
-
-    VkCommandBuffer c = run.commands();
-
-    // Uniform buffers (both bindings always written; an absent block gets a small zero buffer).
-    std::vector<VkDescriptorBufferInfo> blockInfos(2);
-    std::vector<VkWriteDescriptorSet> writes;
-    for (std::uint32_t s = 0; s < 2; ++s) {
-        const auto& bytes = blockBytes[s];
-        blockInfos[s] = {run.buffer(VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, hasBlock[s] ? bytes.data() : nullptr,
-                                    hasBlock[s] ? bytes.size() : 16),
-                         0, VK_WHOLE_SIZE};
-        VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-        w.dstSet = sets[1];
-        w.dstBinding = s;
-        w.descriptorCount = 1;
-        w.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-        w.pBufferInfo = &blockInfos[s];
-        writes.push_back(w);
-    }
-    // Textures: staged, copied and made readable before the pass.
-    std::vector<VkDescriptorImageInfo> imageInfos(sampled.size());
-    for (std::size_t i = 0; i < sampled.size(); ++i) {
-        const RunnerTexture& t = *sampled[i].texture;
-        const std::uint32_t depth = sampled[i].volume ? std::max<std::uint32_t>(t.depth, 1) : 1;
-        const std::size_t texels = std::size_t(t.width) * t.height * depth;
-        if (t.texels.size() < texels * 4) {
-            result.error = "a texture has fewer texels than its size";
-            return result;
-        }
-        const std::vector<std::uint8_t> bytes = Pack(t.format, t.texels.data(), texels);
-        const VkFormat format = InfoOf(t.format).format;
-        VkBuffer staging = run.buffer(VK_BUFFER_USAGE_TRANSFER_SRC_BIT, bytes.data(), bytes.size());
-        VkImageView view;
-        VkImage image =
-            run.image(format, t.width, t.height, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
-                      VK_IMAGE_ASPECT_COLOR_BIT, &view, sampled[i].volume ? depth : 0);
-        vk::imageBarrier(c, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-        VkBufferImageCopy copy{};
-        copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        copy.imageExtent = {t.width, t.height, depth};
-        vkCmdCopyBufferToImage(c, staging, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
-        vk::imageBarrier(c, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-        VkSamplerCreateInfo sci{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-        sci.magFilter = sci.minFilter = t.linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
-        sci.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-        sci.addressModeU = sci.addressModeV = sci.addressModeW =
-            t.border  ? VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER
-            : t.clamp ? VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE
-                      : VK_SAMPLER_ADDRESS_MODE_REPEAT;
-        sci.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
-        sci.maxLod = 0.0f;
-        VkSampler sampler = run.sampler(sci);
-        imageInfos[i] = {sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-        VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-        w.dstSet = sets[0];
-        w.dstBinding = sampled[i].binding;
-        w.descriptorCount = 1;
-        w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-        w.pImageInfo = &imageInfos[i];
-        writes.push_back(w);
-    }
-    vkUpdateDescriptorSets(d.device, std::uint32_t(writes.size()), writes.data(), 0, nullptr);
-
-    // Target.
-    const VkFormat colourFormat = InfoOf(request.target).format;
-    VkImageView colourView, depthView;
-    VkImage colour = run.image(colourFormat, width, height,
-                               VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
-                               VK_IMAGE_ASPECT_COLOR_BIT, &colourView);
-    VkImage depth = run.image(VK_FORMAT_D32_SFLOAT, width, height,
-                              VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
-                              VK_IMAGE_ASPECT_DEPTH_BIT, &depthView);
-    VkAttachmentDescription attachments[2] = {};
-    attachments[0].format = colourFormat;
-    attachments[1].format = VK_FORMAT_D32_SFLOAT;
-    for (VkAttachmentDescription& a : attachments) {
-        a.samples = VK_SAMPLE_COUNT_1_BIT;
-        a.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        a.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-        a.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        a.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        a.finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
-    }
-    VkAttachmentReference colourRef{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-    VkAttachmentReference depthRef{1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
-    VkSubpassDescription subpass{};
-    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-    subpass.colorAttachmentCount = 1;
-    subpass.pColorAttachments = &colourRef;
-    subpass.pDepthStencilAttachment = &depthRef;
-    VkRenderPassCreateInfo rpi{VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
-    rpi.attachmentCount = 2;
-    rpi.pAttachments = attachments;
-    rpi.subpassCount = 1;
-    rpi.pSubpasses = &subpass;
-    vkCreateRenderPass(d.device, &rpi, nullptr, &run.renderPass);
-    const VkImageView targetViews[2] = {colourView, depthView};
-    VkFramebufferCreateInfo fbi{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
-    fbi.renderPass = run.renderPass;
-    fbi.attachmentCount = 2;
-    fbi.pAttachments = targetViews;
-    fbi.width = width;
-    fbi.height = height;
-    fbi.layers = 1;
-    vkCreateFramebuffer(d.device, &fbi, nullptr, &run.framebuffer);
-
-    // Vertex inputs: one float4 stream per input location.
-    std::vector<VkVertexInputBindingDescription> streams;
-    std::vector<VkVertexInputAttributeDescription> inputs;
-    std::vector<VkBuffer> vertexBuffers;
+    // Vertex inputs: one float4 each, side by side in one stream.
+    std::vector<gpu::VertexElement> elements;
+    std::vector<const std::vector<Float4>*> sources;
+    std::vector<bool> corners;
     const bool passThrough = request.vertexBlob.empty();
-    for (const SpirvVariable& v : vs.variables) {
+    for (const SpirvVariable& v : vs.module.variables) {
         if (v.storage != vk::kStorageInput || v.builtIn || v.location < 0) continue;
-        std::vector<Float4> values(request.vertexCount, Float4{0, 0, 0, 0});
-        const auto a = request.attributes.find(v.name);
-        if (a != request.attributes.end()) {
-            for (std::size_t i = 0; i < values.size() && i < a->second.size(); ++i) values[i] = a->second[i];
-        } else if (passThrough && v.name == "position") {
-            // The full-screen triangle.
-            const Float4 corners[3] = {{-1, -1, 0, 1}, {-1, 3, 0, 1}, {3, -1, 0, 1}};
-            for (std::size_t i = 0; i < values.size(); ++i) values[i] = corners[i % 3];
+        std::uint8_t usage = 0, index = 0;
+        if (!vk::parseSemantic(v.semantic, &usage, &index)) {
+            result.error = "vertex input '" + v.name + "' has no vertex semantic";
+            return result;
         }
-        const std::uint32_t binding = std::uint32_t(streams.size());
-        streams.push_back({binding, 16, VK_VERTEX_INPUT_RATE_VERTEX});
-        inputs.push_back({std::uint32_t(v.location), binding, VK_FORMAT_R32G32B32A32_SFLOAT, 0});
-        vertexBuffers.push_back(
-            run.buffer(VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, values.data(), values.size() * sizeof(Float4)));
+        elements.push_back({0, std::uint16_t(elements.size() * 16), gpu::decl::kFloat4, 0, usage, index});
+        const auto a = request.attributes.find(v.name);
+        sources.push_back(a == request.attributes.end() ? nullptr : &a->second);
+        corners.push_back(a == request.attributes.end() && passThrough && v.name == "position");
     }
-
-    // Pipeline: no culling, depth always passes and is written, Direct3D 9's viewport.
-    const VkShaderModule vsModule = run.shaderModule(vs.words), psModule = run.shaderModule(ps.words),
-                         coverModule = run.shaderModule(cover.words);
-    VkPipelineShaderStageCreateInfo stageInfo[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
-                                                    {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
-    stageInfo[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-    stageInfo[0].module = vsModule;
-    stageInfo[0].pName = vs.entry.c_str();
-    stageInfo[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stageInfo[1].module = psModule;
-    stageInfo[1].pName = ps.entry.c_str();
-    VkPipelineVertexInputStateCreateInfo vii{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-    vii.vertexBindingDescriptionCount = std::uint32_t(streams.size());
-    vii.pVertexBindingDescriptions = streams.data();
-    vii.vertexAttributeDescriptionCount = std::uint32_t(inputs.size());
-    vii.pVertexAttributeDescriptions = inputs.data();
-    VkPipelineInputAssemblyStateCreateInfo iai{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-    iai.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    // Clip-space y up the target (a negative height) and pixel centres on whole coordinates
-    // (the half-pixel offset): a Direct3D 9 window position x lands on Vulkan's x + 0.5.
-    VkViewport viewport{0.5f, float(height) + 0.5f, float(width), -float(height), 0.0f, 1.0f};
-    VkRect2D scissor{{0, 0}, {width, height}};
-    VkPipelineViewportStateCreateInfo vpi{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-    vpi.viewportCount = 1;
-    vpi.pViewports = &viewport;
-    vpi.scissorCount = 1;
-    vpi.pScissors = &scissor;
-    VkPipelineRasterizationStateCreateInfo rsi{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-    rsi.polygonMode = VK_POLYGON_MODE_FILL;
-    rsi.cullMode = VK_CULL_MODE_NONE;
-    rsi.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo msi{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-    msi.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-    VkPipelineDepthStencilStateCreateInfo dsi{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-    dsi.depthTestEnable = VK_TRUE;
-    dsi.depthWriteEnable = VK_TRUE;
-    dsi.depthCompareOp = VK_COMPARE_OP_ALWAYS;
-    VkPipelineColorBlendAttachmentState blend{};
-    blend.colorWriteMask = 0xF;
-    VkPipelineColorBlendStateCreateInfo cbsi{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-    cbsi.attachmentCount = 1;
-    cbsi.pAttachments = &blend;
-    VkGraphicsPipelineCreateInfo gpi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    gpi.stageCount = 2;
-    gpi.pStages = stageInfo;
-    gpi.pVertexInputState = &vii;
-    gpi.pInputAssemblyState = &iai;
-    gpi.pViewportState = &vpi;
-    gpi.pRasterizationState = &rsi;
-    gpi.pMultisampleState = &msi;
-    gpi.pDepthStencilState = &dsi;
-    gpi.pColorBlendState = &cbsi;
-    gpi.layout = run.pipelineLayout;
-    gpi.renderPass = run.renderPass;
-    if (vkCreateGraphicsPipelines(d.device, VK_NULL_HANDLE, 1, &gpi, nullptr, &run.pipelines[0]) != VK_SUCCESS) {
-        run.pipelines[0] = VK_NULL_HANDLE;
-        result.error = "the Vulkan device refused the programs";
+    const std::uint32_t stride = std::uint32_t(std::max<std::size_t>(elements.size(), 1) * 16);
+    std::vector<float> vertices(std::size_t(request.vertexCount) * stride / 4, 0.0f);
+    for (std::size_t e = 0; e < elements.size(); ++e)
+        for (std::uint32_t i = 0; i < request.vertexCount; ++i) {
+            // Without "position", the pass-through program draws the full-screen triangle.
+            static const Float4 kCorners[3] = {{-1, -1, 0, 1}, {-1, 3, 0, 1}, {3, -1, 0, 1}};
+            const Float4* value = corners[e]                             ? &kCorners[i % 3]
+                                  : sources[e] && i < sources[e]->size() ? &(*sources[e])[i]
+                                                                         : nullptr;
+            if (value) std::memcpy(&vertices[(std::size_t(i) * stride + e * 16) / 4], value->data(), 16);
+        }
+    elements.push_back({gpu::decl::kEndStream, 0, gpu::decl::kUnused, 0, 0, 0});
+    gpu::VertexDeclaration* declaration = nullptr;
+    device->CreateVertexDeclaration(elements.data(), &declaration);
+    if (!held.keep(declaration)) {
+        result.error = "the device refused the vertex declaration";
         return result;
     }
-    // The same draw with a pixel program that never discards: the fragments covered.
-    stageInfo[1].module = coverModule;
-    stageInfo[1].pName = cover.entry.c_str();
-    if (vkCreateGraphicsPipelines(d.device, VK_NULL_HANDLE, 1, &gpi, nullptr, &run.pipelines[1]) !=
-        VK_SUCCESS) {
-        run.pipelines[1] = VK_NULL_HANDLE;
-        result.error = "the Vulkan device refused the covering program";
+    device->SetVertexDeclaration(declaration);
+    device->SetVertexShader(vertexShader);
+    SetConstants(device, vs, request);
+    SetConstants(device, ps, request);
+    if (!BindTextures(device, vs, request, held, &result.error) ||
+        !BindTextures(device, ps, request, held, &result.error))
         return result;
-    }
 
-    // Queries: fragments written by the program, and fragments covered.
-    VkQueryPoolCreateInfo qpi{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
-    qpi.queryType = VK_QUERY_TYPE_OCCLUSION;
-    qpi.queryCount = 2;
-    vkCreateQueryPool(d.device, &qpi, nullptr, &run.queryPool);
-    vkCmdResetQueryPool(c, run.queryPool, 0, 2);
-
-    VkClearValue clears[2];
-    for (int i = 0; i < 4; ++i) clears[0].color.float32[i] = request.clearColour[std::size_t(i)];
-    clears[1].depthStencil = {request.clearDepth, 0};
-    VkRenderPassBeginInfo rbi{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
-    rbi.renderPass = run.renderPass;
-    rbi.framebuffer = run.framebuffer;
-    rbi.renderArea = scissor;
-    rbi.clearValueCount = 2;
-    rbi.pClearValues = clears;
-    std::vector<VkDeviceSize> offsets(vertexBuffers.size(), 0);
-    auto draw = [&](VkPipeline pipeline, std::uint32_t query) {
-        vkCmdBeginQuery(c, run.queryPool, query, VK_QUERY_CONTROL_PRECISE_BIT);
-        vkCmdBeginRenderPass(c, &rbi, VK_SUBPASS_CONTENTS_INLINE);
-        vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-        vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, run.pipelineLayout, 0, 2, sets, 0,
-                                nullptr);
-        if (!vertexBuffers.empty())
-            vkCmdBindVertexBuffers(c, 0, std::uint32_t(vertexBuffers.size()), vertexBuffers.data(),
-                                   offsets.data());
-        vkCmdDraw(c, request.vertexCount, 1, 0, 0);
-        vkCmdEndRenderPass(c);
-        vkCmdEndQuery(c, run.queryPool, query);
+    // No culling; depth always passes and is written; every fragment written adds one to the
+    // stencil, which the draw's counts come from.
+    const std::pair<std::uint32_t, std::uint32_t> states[] = {
+        {7, 1},   {14, 1},  {23, 8},  {22, 1},  {15, 0},          {27, 0},          {168, 0xF},
+        {52, 1},  {56, 8},  {55, 4},  {53, 1},  {54, 1},          {58, 0xFFFFFFFF}, {59, 0xFFFFFFFF},
+        {185, 0}, {174, 0}, {57, 0}};
+    for (const auto& [state, value] : states) device->SetRenderState(state, value);
+    const std::uint32_t primitives = request.vertexCount / 3;
+    const std::uint32_t skipped = gpu::testing::skippedDraws();
+    auto draw = [&](gpu::Shader* pixel, std::uint32_t clears) {
+        device->SetPixelShader(pixel);
+        device->BeginScene();
+        gpu::Color clear{request.clearColour[0], request.clearColour[1], request.clearColour[2],
+                         request.clearColour[3]};
+        device->Clear(0, nullptr, clears, clear, request.clearDepth, 0);
+        if (primitives)
+            device->DrawPrimitiveUP(gpu::PrimitiveType::TriangleList, primitives, vertices.data(), stride);
+        device->EndScene();
     };
-    draw(run.pipelines[0], 0);
-
-    // Read back.
-    const std::size_t pixels = std::size_t(width) * height;
-    const FormatInfo targetInfo = InfoOf(request.target);
-    const std::size_t colourBytesNeeded = pixels * targetInfo.channels * targetInfo.bytesPerChannel;
-    VkDeviceMemory colourMemory = VK_NULL_HANDLE, depthMemory = VK_NULL_HANDLE;
-    vk::copyImageOut(run, colour, VK_IMAGE_ASPECT_COLOR_BIT, width, height,
-                     targetInfo.channels * targetInfo.bytesPerChannel, &colourMemory);
-    vk::copyImageOut(run, depth, VK_IMAGE_ASPECT_DEPTH_BIT, width, height, 4, &depthMemory);
-    // The copies finish before the covering draw clears the target again.
-    vkCmdPipelineBarrier(c, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr,
-                         0, nullptr, 0, nullptr);
-    draw(run.pipelines[1], 1);
-    if (!run.submitAndWait()) {
-        result.error = "the draw did not finish";
+    draw(pixelShader, gpu::kClearTarget | gpu::kClearDepth | gpu::kClearStencil);
+    if (gpu::testing::skippedDraws() != skipped) {
+        result.error = "the device skipped the draw: " + gpu::testing::lastSkippedDraw();
         return result;
     }
-    std::uint64_t counts[2] = {0, 0};
-    vkGetQueryPoolResults(d.device, run.queryPool, 0, 2, sizeof counts, counts, 8,
-                          VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT);
-    result.written = counts[0];
-    result.covered = counts[1];
-
-    std::vector<std::uint8_t> colourBytes(colourBytesNeeded);
-    run.read(colourMemory, colourBytes.data(), colourBytes.size());
+    const std::size_t pixels = std::size_t(width) * height;
     result.colour.resize(pixels * 4);
-    Unpack(request.target, colourBytes.data(), pixels, result.colour.data());
+    for (std::uint32_t y = 0; y < height; ++y)
+        Unpack(request.target, target->Row(y), width, result.colour.data() + std::size_t(y) * width * 4);
     result.depth.resize(pixels);
-    run.read(depthMemory, result.depth.data(), pixels * 4);
+    result.written = CountStencil(depth, width, height, &result.depth);
+    // The same draw with a pixel program that never discards: the fragments covered.
+    draw(coverShader, gpu::kClearStencil);
+    if (gpu::testing::skippedDraws() != skipped) {
+        result.error = "the device skipped the covering draw: " + gpu::testing::lastSkippedDraw();
+        return result;
+    }
+    result.covered = CountStencil(depth, width, height, nullptr);
     result.ok = true;
     return result;
 }

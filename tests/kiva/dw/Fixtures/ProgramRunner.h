@@ -1,10 +1,12 @@
-// Runs the renderer's compiled programs on a software Vulkan device (Mesa's lavapipe), so
-// tests can check what the programs compute: the stand-in device runs no shader code. A
-// program is given as the blob the compile function makes; the runner takes the SPIR-V module
-// the blob carries, fills uniforms by name from the module's own reflection, binds textures
-// by sampler name and draws into a target with Direct3D 9's conventions (clip-space y up the
-// target, pixel centres on whole coordinates). It reads colour and depth back and counts the
-// fragments the program discarded. No Vulkan device is a failed run, never a skipped one.
+// Runs the renderer's compiled programs on the graphics device's Vulkan backend (on Mesa's
+// lavapipe), so tests can check what the programs compute: the stand-in device runs no shader
+// code. A program is given as the blob the compile function makes; the runner reads its
+// constant table and module to put uniforms by name into the device's registers, binds
+// textures by sampler name, and draws through the device with Direct3D 9's conventions
+// (clip-space y up the target, pixel centres on whole coordinates). It reads colour and depth
+// back and counts the fragments the program discarded (each fragment written adds one to the
+// stencil). Each run makes its own device: no other may be live. No Vulkan device is a failed
+// run, never a skipped one.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -14,8 +16,9 @@
 
 namespace kiva_test {
 
-// Texel formats of textures and targets; values travel as RGBA floats either way (a format
-// without green, blue or alpha reads back 0, 0 and 1 for them).
+// Texel formats of textures and targets; values travel as RGBA floats either way (a target
+// without green, blue or alpha reads back 0, 0 and 1 for them; a texture samples as Direct3D
+// 9's R32F and G16R16F do, 1 in the missing channels).
 enum class RunnerFormat { kRGBA8, kRGBA16F, kRGBA32F, kR32F, kRG16F };
 
 struct RunnerTexture {

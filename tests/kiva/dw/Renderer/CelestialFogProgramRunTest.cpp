@@ -47,10 +47,7 @@ class CelestialFogPrograms : public ::testing::Test {
 protected:
     void SetUp() override {
         probe::reset();
-        RI::Initialize();
-        RI::CreateDevice(0, 0);
-        colour = RI::CreateTexture2D(kW, kH, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
-        depth = RI::CreateTexture2D(kW, kH, 1, RI::kUsageRenderTarget, RI::kFormatR32F);
+        OpenDevice();
         view.setIdentity();
         view.row[3] = {-1, -3, 2, 1};  // the camera at (1, 3, -2), looking along -z
         projection = Math::Matrix44{};
@@ -72,10 +69,20 @@ protected:
         sky.fogHeightDatum = 1.0f;
     }
     void TearDown() override {
+        CloseDevice();
+        probe::reset();
+    }
+    void OpenDevice() {
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        colour = RI::CreateTexture2D(kW, kH, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+        depth = RI::CreateTexture2D(kW, kH, 1, RI::kUsageRenderTarget, RI::kFormatR32F);
+    }
+    void CloseDevice() {
         RI::DestroyTexture(colour);
         RI::DestroyTexture(depth);
+        colour = depth = nullptr;
         RI::Finalize();
-        probe::reset();
     }
 
     static float Depth(std::uint32_t x, std::uint32_t y) { return 2.0f + 3.0f * x + 0.5f * y; }
@@ -127,7 +134,11 @@ protected:
             }
         run.textures["s_depthSampler"] = d;
         run.textures["s_colorSampler"] = c;
-        return RunProgram(run);
+        // The runner draws on a device of its own: the render interface's goes meanwhile.
+        CloseDevice();
+        const ProgramResult r = RunProgram(run);
+        OpenDevice();
+        return r;
     }
 
     // ComputeFogForPoint at the point the pixel's ray reaches after the scene depth, applied

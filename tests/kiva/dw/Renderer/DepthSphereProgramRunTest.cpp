@@ -39,13 +39,13 @@ std::vector<std::uint8_t> Code(R::Alt::IHandle& handle) {
     return std::vector<std::uint8_t>(bytes, bytes + handle.GetSize());
 }
 
-// The filter needs a device for its shaders; the constants come from it.
+// The filter computes the constants itself; the runner draws on a device of its own, so the
+// render interface makes none.
 class DepthSpherePrograms : public ::testing::Test {
 protected:
     void SetUp() override {
         ::plat::gpu::testing::reset();
         RI::Initialize();
-        RI::CreateDevice(0, 0);
         view.setIdentity();
         projection = Math::Matrix44{};
         projection.row[0] = {1, 0, 0, 0};

@@ -206,4 +206,51 @@ TEST(ProgramRunner, CountsDiscardsAndReadsWrittenDepth) {
     }
 }
 
+TEST(ProgramRunner, ConstantsAtTheLastRegistersArrive) {
+    // Blocks of every size the device binds: a register near the start, and the last float
+    // registers of each stage (vertex c255, pixel c223), so each block's bound range must hold
+    // its whole struct.
+    const char* source =
+        "float4 nearV : register(c1); float4 lastV : register(c255);\n"
+        "float4 nearP : register(c2); float4 midP : register(c60); float4 lastP : register(c223);\n"
+        "struct VOut { float4 position : SV_Position; float4 v : TEXCOORD0; };\n"
+        "VOut Far(float4 p : POSITION0) { VOut o; o.position = p; o.v = nearV + lastV; return o; }\n"
+        "VOut Near(float4 p : POSITION0) { VOut o; o.position = p; o.v = nearV; return o; }\n"
+        "float4 Last(float4 v : TEXCOORD0) : COLOR0 { return v + lastP; }\n"
+        "float4 Middle(float4 v : TEXCOORD0) : COLOR0 { return v + midP; }\n"
+        "float4 Small(float4 v : TEXCOORD0) : COLOR0 { return v + nearP; }\n"
+        "float4 table[200] : register(c20);\n"
+        "float4 Table(float4 v : TEXCOORD0) : COLOR0 { return v + table[199]; }\n";
+    const struct {
+        const char *vertex, *pixel;
+        Float4 expected;
+    } cases[] = {{"Far", "Last", {111, 222, 333, 444}},
+                 {"Near", "Last", {101, 202, 303, 404}},
+                 {"Near", "Middle", {1001, 2002, 3003, 4004}},
+                 {"Far", "Small", {10011, 20022, 30033, 40044}},
+                 {"Near", "Table", {6, 8, 10, 12}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.vertex) + " " + c.pixel);
+        ProgramRun run;
+        run.target = kiva_test::RunnerFormat::kRGBA32F;
+        run.width = run.height = 1;
+        std::string errors;
+        run.vertexBlob = CompileProgram(source, c.vertex, "vs_3_0", &errors);
+        ASSERT_FALSE(run.vertexBlob.empty()) << errors;
+        run.pixelBlob = Pixel(source, c.pixel);
+        run.attributes["p"] = {{-1, -1, 0, 1}, {-1, 3, 0, 1}, {3, -1, 0, 1}};
+        run.uniforms["nearV"] = {1, 2, 3, 4};
+        run.uniforms["lastV"] = {10, 20, 30, 40};
+        run.uniforms["nearP"] = {10000, 20000, 30000, 40000};
+        run.uniforms["midP"] = {1000, 2000, 3000, 4000};
+        run.uniforms["lastP"] = {100, 200, 300, 400};
+        std::vector<float>& table = run.uniforms["table"];
+        table.assign(200 * 4, 0.0f);
+        for (int k = 0; k < 4; ++k) table[199 * 4 + k] = float(5 + k);
+        const auto r = RunProgram(run);
+        ASSERT_TRUE(r.ok) << r.error;
+        ExpectColour(r.Colour(0, 0), c.expected[0], c.expected[1], c.expected[2], c.expected[3]);
+    }
+}
+
 }  // namespace
