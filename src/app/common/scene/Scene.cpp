@@ -119,6 +119,8 @@ Scene::Scene() {
         elementTypes_[t].elements = std::make_unique<SceneElement*[]>(budget);
     }
 
+    initCameraState();
+    updateProjection();
     publishInstance(this);
     root_ = nullptr;
     worldHandle_ = createObject(kSceneObjectWorld);
@@ -524,10 +526,6 @@ std::int32_t Scene::removeActorsWithKey(const FixedName& key, std::int32_t* coun
     return removed;
 }
 
-void Scene::selectCamera(std::int32_t handle) {
-    currentCameraHandle_ = handle;
-    if (SceneObject* camera = findObject(handle)) currentCameraName_ = camera->name();
-}
 
 void Scene::setBgFocus(std::int32_t handle) {
     SceneObject* object = findObject(handle);

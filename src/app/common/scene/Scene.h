@@ -170,8 +170,6 @@ public:
     std::int32_t worldHandle() const { return worldHandle_; }
     std::int32_t defaultCameraHandle() const { return defaultCameraHandle_; }
     std::int32_t currentCameraHandle() const { return currentCameraHandle_; }
-    // Makes the camera current and copies its name (the camera switch proper comes later).
-    void selectCamera(std::int32_t handle);
     const FixedName& currentCameraName() const { return currentCameraName_; }
     void setBgFocus(std::int32_t handle);
     std::int32_t bgFocusHandle() const { return bgFocusHandle_; }
@@ -355,12 +353,58 @@ public:
     std::int32_t onPathSearchWorker(std::int32_t step, std::int32_t worker);
     void onPreTransform(std::int32_t step) {}
     void onEffectCamera() {}
-    // The camera evaluation (the camera layer fills it) and the debug camera step.
-    void updateCamera() {}
     void updateDebugCamera() {}
     // The slowest control seen: its duration in ms and control id.
     std::uint32_t slowestControlMs() const { return slowestControlMs_; }
     std::int32_t slowestControlId() const { return slowestControlId_; }
+
+    // ---- Camera state (SceneCamera.cpp) ----
+    static constexpr std::int32_t kCameraStackSize = 8;
+    // Pushes onto the eight-deep stack; a full stack reports and drops the push.
+    void pushCameraStack(std::int32_t handle);
+    // -1 (with a report) when the stack is empty.
+    std::int32_t popCameraStack();
+    void clearCameraStack();
+    std::int32_t cameraStackDepth() const { return cameraStackDepth_; }
+    // Makes the camera current (also a stale handle, whose name is then not copied) and answers
+    // bit 0x10 of its component's flag word as 0 or 1. Without an owner while a cutscene holds
+    // the camera, the handle is only remembered as deferred and the answer is 0. With an owner
+    // (a cutscene context) and no holder yet, the camera becomes the cutscene's.
+    std::int32_t selectCamera(std::int32_t handle, const void* owner = nullptr);
+    std::int32_t cutsceneCameraHandle() const { return cutsceneCameraHandle_; }
+    std::int32_t deferredCameraHandle() const { return deferredCameraHandle_; }
+    std::int32_t deferredCameraBlend() const { return deferredCameraBlend_; }
+    std::uint32_t deferredCameraFlags() const { return deferredCameraFlags_; }
+    bool isCameraBlending() const { return blendElapsed_ < blendDuration_; }
+    // Under the camera lock (not recursive: not from inside the camera evaluation).
+    void getCameraMatrix(Varn::Kiva::Engine::Math::Matrix44& out);
+    float getFieldOfView();
+    // Both projections from the screen size and the field of view (taken as degrees). A field
+    // of view whose tangent is not positive and finite, or a screen of no size, keeps the
+    // previous projection.
+    void updateProjection();
+    const Varn::Kiva::Engine::Math::Matrix44& projectionA() const { return projectionA_; }
+    const Varn::Kiva::Engine::Math::Matrix44& projectionB() const { return projectionB_; }
+    float nearPlane() const { return nearPlane_; }
+    float farPlane() const { return farPlane_; }
+    // Through the view-projection product; 0 (out untouched) behind the camera.
+    std::int32_t projectToScreen(float out[2], const Varn::Kiva::Engine::Math::Vector& point, float, float);
+    // Normalised and turned by the camera matrix (or its inverse); w 1. A zero direction
+    // gives (0, 0, 0, 1).
+    void worldToCameraDirection(Varn::Kiva::Engine::Math::Vector& out, const Varn::Kiva::Engine::Math::Vector& d);
+    void cameraToWorldDirection(Varn::Kiva::Engine::Math::Vector& out, const Varn::Kiva::Engine::Math::Vector& d);
+    // The horizontal move for a stick vector (x, z; y not read) seen from the camera, scaled
+    // by the stick's length; a zero stick gives a zero move.
+    void cameraRelativeMove(Varn::Kiva::Engine::Math::Vector& out, const Varn::Kiva::Engine::Math::Vector& stick,
+                            const Varn::Kiva::Engine::Math::Vector& reference);
+    // ---- Camera switching and evaluation (SceneCameraEval.cpp) ----
+    // Once per frame: the current camera (the default camera for one that does not resolve,
+    // reported once per handle) with the blend applied, published under the camera lock.
+    void updateCamera();
+
+    // The evaluation's results, set here by the camera evaluation under the camera lock.
+    void setCameraMatrices(const Varn::Kiva::Engine::Math::Matrix44& world,
+                           const Varn::Kiva::Engine::Math::Matrix44& viewProjection, float fieldOfView);
 
     // ---- Locks ----
     void lock(Lock which);
@@ -425,6 +469,8 @@ private:
     void pausedFrameStart();
     void blobShadowPass();
     SceneCallbackRequest takeRequest(std::int32_t index);
+    void initCameraState();
+    SceneCamera* resolveEvaluatedCamera();
 
     mutable std::atomic<std::uint32_t> flags_{0};
     SceneObject* root_ = nullptr;
@@ -486,6 +532,29 @@ private:
     std::uint32_t frameCounter_ = 0;
     std::uint32_t switchWords_[11] = {};
     SceneDebugDrawRequest debugDraws_[kDebugDrawRequests];
+
+    // Camera block. The camera lock guards the matrices and the field of view.
+    float blendRotation_[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector blendTranslation_{0.0f, 0.0f, 0.0f, 1.0f};
+    float blendFieldOfView_ = 0.0f;
+    std::int32_t blendElapsed_ = 0;
+    std::int32_t blendDuration_ = 0;
+    Varn::Kiva::Engine::Math::Matrix44 viewProjection_;
+    Varn::Kiva::Engine::Math::Matrix44 viewProjectionInverse_;
+    Varn::Kiva::Engine::Math::Matrix44 cameraMatrix_;
+    Varn::Kiva::Engine::Math::Matrix44 projectionA_;
+    Varn::Kiva::Engine::Math::Matrix44 projectionB_;
+    float nearPlane_ = 0.0f;
+    float farPlane_ = 30000.0f;
+    float fieldOfView_ = 1.0471976f;
+    float subFieldOfView_ = 1.0471976f;
+    std::int32_t cameraStack_[kCameraStackSize] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::int32_t cameraStackDepth_ = 0;
+    std::int32_t cutsceneCameraHandle_ = -1;
+    std::int32_t deferredCameraHandle_ = -1;
+    std::int32_t deferredCameraBlend_ = 0;
+    std::uint32_t deferredCameraFlags_ = 0;
+    std::int32_t reportedCameraHandle_ = -1;
     bool running_ = false;
     DebugCallback debugCallback_ = nullptr;
 };

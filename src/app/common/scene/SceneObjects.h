@@ -65,9 +65,40 @@ private:
     std::uint32_t enableMask_ = 0xFFFFFFFFu;
 };
 
+// The camera component's values the scene's camera evaluation reads. Until the camera layer
+// lands its owners set them directly; field of view in radians.
+struct SceneCameraComponent {
+    static constexpr std::uint32_t kFlagLive = 0x2;       // bit 1: the camera drives the view
+    static constexpr std::uint32_t kFlagSoundAim = 0x8;   // bit 3: has a sound-aim point
+    static constexpr std::uint32_t kFlagSelected = 0x10;  // bit 4: what a selection answers
+    std::uint32_t flags = kFlagLive;
+    float fieldOfView = 1.0471976f;
+    float subFieldOfView = 0.0f;  // the second lens value, copied as is
+    float nearPlane = 0.1f;
+    float farPlane = 30000.0f;
+    float aspect = 16.0f / 9.0f;
+    Varn::Kiva::Engine::Math::Vector target{0.0f, 0.0f, -1.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector up{0.0f, 1.0f, 0.0f, 0.0f};
+};
+
 class SceneCamera : public SceneObject {
 public:
     SceneCamera* asCamera() override { return this; }
+    Varn::Kiva::Engine::Math::Vector getWorldPosition() const override { return globalMatrix[3]; }
+    // Null when the camera carries no component.
+    SceneCameraComponent* cameraComponent() { return hasComponent ? &component : nullptr; }
+
+    // Row vectors, translation in row 3; the camera looks along -z of its rows.
+    Varn::Kiva::Engine::Math::Matrix44 globalMatrix = identity();
+    SceneCameraComponent component;
+    bool hasComponent = true;
+
+private:
+    static Varn::Kiva::Engine::Math::Matrix44 identity() {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        return m;
+    }
 };
 
 class SceneBgRuntimeObject : public SceneObject {
