@@ -127,7 +127,7 @@ Scene::Scene() {
     defaultCameraHandle_ = createObject(kSceneObjectCamera);
     if (SceneObject* camera = findObject(defaultCameraHandle_))
         camera->rename(FixedName::fromText("default-camera"));
-    selectCamera(defaultCameraHandle_);
+    setCameraImmediate(defaultCameraHandle_, 0);
     timeScalePermille_ = 1000;
 
     if (SceneTaskIdServerFactory factory = gTaskIdFactory.load()) taskIdServer_.reset(factory());

@@ -16,6 +16,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Quaternion.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <app/common/scene/SceneCommand.h>
 #include <app/common/scene/SceneObject.h>
@@ -401,6 +402,25 @@ public:
     // Once per frame: the current camera (the default camera for one that does not resolve,
     // reported once per handle) with the blend applied, published under the camera lock.
     void updateCamera();
+    // Makes the camera current with a blend of blendMs from wherever the view is now. Without
+    // a cutscene context while a cutscene holds the camera, the switch is deferred (a repeat
+    // for the same camera is ignored); a switch to the current camera changes nothing.
+    void switchCamera(std::int32_t handle, std::int32_t blendMs, const void* cutscene);
+    // Blended for blend > 0, else the immediate selection.
+    void setCamera(std::int32_t handle, std::int32_t blendMs);
+    // As setCamera; then the stack is emptied unless a cutscene holds the camera.
+    void setCameraImmediate(std::int32_t handle, std::int32_t blendMs);
+    void pushAndSetCamera(std::int32_t handle, std::int32_t blendMs, const void* cutscene);
+    // Back to the popped camera; a release of the cutscene hold also applies a deferred switch.
+    void popCamera(std::int32_t blendMs, const void* cutscene);
+    // The camera's pose with the running blend applied (its own pose when none runs).
+    void getBlendedCameraPose(Varn::Kiva::Engine::Math::Matrix44& out, float& fieldOfView, SceneCamera& camera) const;
+    std::int32_t blendElapsed() const { return blendElapsed_; }
+    std::int32_t blendDuration() const { return blendDuration_; }
+    const Varn::Kiva::Engine::Math::Vector& blendTranslation() const { return blendTranslation_; }
+    const Varn::Kiva::Engine::Math::Quaternion& blendRotation() const { return blendRotation_; }
+    float blendFieldOfView() const { return blendFieldOfView_; }
+    float subFieldOfView() const { return subFieldOfView_; }
 
     // The evaluation's results, set here by the camera evaluation under the camera lock.
     void setCameraMatrices(const Varn::Kiva::Engine::Math::Matrix44& world,
@@ -471,6 +491,8 @@ private:
     SceneCallbackRequest takeRequest(std::int32_t index);
     void initCameraState();
     SceneCamera* resolveEvaluatedCamera();
+    SceneCamera* findCamera(std::int32_t handle) const;
+    void absorbTargetMotion(const SceneCamera& camera);
 
     mutable std::atomic<std::uint32_t> flags_{0};
     SceneObject* root_ = nullptr;
@@ -534,7 +556,9 @@ private:
     SceneDebugDrawRequest debugDraws_[kDebugDrawRequests];
 
     // Camera block. The camera lock guards the matrices and the field of view.
-    float blendRotation_[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Quaternion blendRotation_;
+    Varn::Kiva::Engine::Math::Matrix44 blendReference_;
+    float blendLastFieldOfView_ = 0.0f;
     Varn::Kiva::Engine::Math::Vector blendTranslation_{0.0f, 0.0f, 0.0f, 1.0f};
     float blendFieldOfView_ = 0.0f;
     std::int32_t blendElapsed_ = 0;

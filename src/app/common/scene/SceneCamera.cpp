@@ -76,6 +76,7 @@ void Scene::initCameraState() {
     cameraMatrix_.setIdentity();
     projectionA_.setIdentity();
     projectionB_.setIdentity();
+    blendReference_.setIdentity();
 }
 
 void Scene::pushCameraStack(std::int32_t handle) {

@@ -10,6 +10,7 @@
 namespace vireo::scene {
 
 using Varn::Kiva::Engine::Math::Matrix44;
+using Varn::Kiva::Engine::Math::Quaternion;
 using Varn::Kiva::Engine::Math::Vector;
 using namespace detail;
 
@@ -34,14 +35,188 @@ SceneCamera* Scene::resolveEvaluatedCamera() {
     plat::os::fatal("[Scene] the default camera has no camera component");
 }
 
+SceneCamera* Scene::findCamera(std::int32_t handle) const {
+    SceneObject* object = findObject(handle);
+    SceneCamera* camera = object ? object->asCamera() : nullptr;
+    return camera && camera->cameraComponent() ? camera : nullptr;
+}
+
+void Scene::getBlendedCameraPose(Matrix44& out, float& fieldOfView, SceneCamera& camera) const {
+    const float fov = camera.cameraComponent() ? camera.cameraComponent()->fieldOfView : 0.0f;
+    if (!(blendElapsed_ < blendDuration_)) {
+        out = camera.globalMatrix;
+        fieldOfView = fov;
+        return;
+    }
+    const float c = static_cast<float>(blendElapsed_) / static_cast<float>(blendDuration_);
+    const Quaternion rotation = Quaternion::slerp(blendRotation_, Quaternion(), c);
+    const Vector translation(blendTranslation_.x * (1.0f - c), blendTranslation_.y * (1.0f - c),
+                             blendTranslation_.z * (1.0f - c), 1.0f);
+    Matrix44 offset;
+    Matrix44::makeFromQuaternionTranslation(offset, rotation, translation);
+    camera.globalMatrix.multiply(out, offset);  // the offset applies first
+    fieldOfView = blendFieldOfView_ * (1.0f - c) + fov;
+}
+
+void Scene::switchCamera(std::int32_t handle, std::int32_t blendMs, const void* cutscene) {
+    if (!cutscene && cutsceneCameraHandle_ != -1) {
+        if (deferredCameraHandle_ != handle) {
+            deferredCameraHandle_ = handle;
+            deferredCameraBlend_ = blendMs;
+            deferredCameraFlags_ = 0;
+        }
+        return;
+    }
+    if (handle == currentCameraHandle_) return;
+    SceneCamera* from = findCamera(currentCameraHandle_);
+    SceneCamera* to = findCamera(handle);
+    if (from && to) {
+        Matrix44 start;
+        float startFov = 0.0f;
+        getBlendedCameraPose(start, startFov, *from);
+        Matrix44 inverse;
+        to->globalMatrix.inverseRigid(inverse);
+        Matrix44 relative;
+        inverse.multiply(relative, start);  // start x inverse-rigid(new)
+        blendTranslation_ = Vector(relative[3].x, relative[3].y, relative[3].z, 1.0f);
+        relative[3] = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+        blendRotation_ = Quaternion::fromMatrix(relative);
+        const float toFov = to->cameraComponent()->fieldOfView;
+        blendFieldOfView_ = startFov - toFov;
+        blendDuration_ = blendMs;
+        blendElapsed_ = 0;
+        blendReference_ = to->globalMatrix;
+        blendLastFieldOfView_ = toFov;
+    } else {
+        blendElapsed_ = blendDuration_ = 0;
+    }
+    selectCamera(handle, cutscene);
+}
+
+void Scene::setCamera(std::int32_t handle, std::int32_t blendMs) {
+    if (blendMs > 0)
+        switchCamera(handle, blendMs, nullptr);
+    else
+        selectCamera(handle);
+}
+
+void Scene::setCameraImmediate(std::int32_t handle, std::int32_t blendMs) {
+    setCamera(handle, blendMs);
+    if (cutsceneCameraHandle_ == -1) clearCameraStack();
+}
+
+void Scene::pushAndSetCamera(std::int32_t handle, std::int32_t blendMs, const void* cutscene) {
+    pushCameraStack(currentCameraHandle_);
+    if (blendMs > 0)
+        switchCamera(handle, blendMs, cutscene);
+    else
+        selectCamera(handle, cutscene);
+}
+
+void Scene::popCamera(std::int32_t blendMs, const void* cutscene) {
+    const std::int32_t popped = popCameraStack();
+    bool deferredPending = false;
+    const void* context = cutscene;
+    if (cutsceneCameraHandle_ != -1 && cutsceneCameraHandle_ == currentCameraHandle_) {
+        deferredPending = deferredCameraHandle_ != -1;
+        cutsceneCameraHandle_ = -1;
+        context = nullptr;
+    }
+    if (blendMs > 0)
+        switchCamera(popped, blendMs, context);
+    else
+        selectCamera(popped, context);
+    if (deferredPending) {
+        const std::int32_t handle = deferredCameraHandle_;
+        const std::int32_t blend = deferredCameraBlend_;
+        deferredCameraHandle_ = -1;
+        deferredCameraBlend_ = 0;
+        setCamera(handle, blend);
+    }
+}
+
+namespace {
+
+float length3(const Vector& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// Twice the arc cosine of |w|, with w clamped against rounding.
+float angleOf(const Quaternion& q) {
+    const float w = std::fmin(1.0f, std::fabs(q.w));
+    return 2.0f * std::acos(w);
+}
+
+}  // namespace
+
+void Scene::absorbTargetMotion(const SceneCamera& camera) {
+    Matrix44 inverse;
+    blendReference_.inverseRigid(inverse);
+    Matrix44 motion;
+    inverse.multiply(motion, camera.globalMatrix);  // current x inverse-rigid(reference)
+    const Vector moved(motion[3].x, motion[3].y, motion[3].z, 0.0f);
+    motion[3] = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    const Quaternion turned = Quaternion::fromMatrix(motion);
+
+    const float offsetLength = length3(blendTranslation_);
+    const float motionLength = length3(moved);
+    if (offsetLength > 0.1f && motionLength > 0.1f) {
+        if (offsetLength > motionLength) {
+            const float k = (offsetLength - motionLength * 0.5f) / offsetLength;
+            blendTranslation_ = Vector(blendTranslation_.x * k, blendTranslation_.y * k, blendTranslation_.z * k, 1.0f);
+        } else {
+            blendTranslation_ = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+        }
+    }
+
+    const float offsetAngle = angleOf(blendRotation_);
+    if (offsetAngle != 0.0f) {
+        const float motionAngle = angleOf(turned);
+        if (motionAngle > offsetAngle) {
+            blendRotation_ = Quaternion();
+        } else if (motionAngle > 0.0f) {
+            Quaternion q = blendRotation_;
+            if (q.w < 0.0f) q = Quaternion(-q.x, -q.y, -q.z, -q.w);
+            const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+            if (s > 0.0f) {
+                const float half = (offsetAngle - motionAngle) * 0.5f;
+                const float k = std::sin(half) / s;
+                blendRotation_ = Quaternion(q.x * k, q.y * k, q.z * k, std::cos(half));
+            }
+        }
+    }
+
+    const float fov = camera.component.fieldOfView;
+    const float change = std::fabs(fov - blendLastFieldOfView_);
+    if (change >= std::fabs(blendFieldOfView_))
+        blendFieldOfView_ = 0.0f;
+    else
+        blendFieldOfView_ += blendFieldOfView_ > 0.0f ? -change : change;
+
+    blendReference_ = camera.globalMatrix;
+    blendLastFieldOfView_ = fov;
+}
+
 void Scene::updateCamera() {
     SceneCamera* camera = resolveEvaluatedCamera();
     const SceneCameraComponent& c = *camera->cameraComponent();
+    if (blendElapsed_ < blendDuration_) {
+        blendElapsed_ += frameMsScaled_;
+        if (blendElapsed_ >= blendDuration_)
+            blendElapsed_ = blendDuration_ = 0;
+        else
+            absorbTargetMotion(*camera);
+    }
+    Matrix44 pose;
+    float fov = 0.0f;
+    getBlendedCameraPose(pose, fov, *camera);
+    subFieldOfView_ = c.subFieldOfView;
+
     Matrix44 view;
-    camera->globalMatrix.inverseRigid(view);
+    pose.inverseRigid(view);
     Matrix44 viewProjection;
     projectionA_.multiply(viewProjection, view);
-    setCameraMatrices(camera->globalMatrix, viewProjection, c.fieldOfView);
+    setCameraMatrices(pose, viewProjection, fov);
     updateProjection();
 }
 
