@@ -862,6 +862,7 @@ void Scene::disableApi() {
     apiEnabled_ = 0;
     flags_.fetch_and(~(0x20u | 0x40u | 0x400u | 0x800u | 0x1000u | kFlagThrownBody));
     unlock(kPostLock);
+    stopThrow();
 }
 
 bool Scene::commandListsDrained() const {

@@ -29,6 +29,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
+class World;
+class RigidBody;
+}  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics
+
 namespace vireo::scene {
 
 class SceneActor;
@@ -426,6 +431,49 @@ public:
     void setCameraMatrices(const Varn::Kiva::Engine::Math::Matrix44& world,
                            const Varn::Kiva::Engine::Math::Matrix44& viewProjection, float fieldOfView);
 
+    // ---- Physics world set-up (ScenePhysics.cpp) ----
+    // One record of a collision pair table; a table ends with a record whose group a is -1.
+    struct CollisionPair {
+        std::int32_t a;
+        std::int32_t b;
+        std::uint8_t enabled;
+    };
+    // The application world's physics world, installed by the game (borrowed; null: none).
+    static void setPhysicsWorld(Varn::Kiva::Engine::Kinet::RigidDynamics::World* world);
+    static Varn::Kiva::Engine::Kinet::RigidDynamics::World* physicsWorld();
+    // World switch bit 0 off, gravity (0, gravity, 0, 0) and the game's collision matrix for
+    // the switch value. False, with one log line, without a physics world.
+    bool setupPhysicsWorld(std::int32_t switchOn);
+    // Clears every group's mask, then applies the records in order (later ones override).
+    // Nothing for a null table or without a world.
+    void applyCollisionPairs(const CollisionPair* table);
+    // The game's pairs: those that always collide and those that collide with the switch on.
+    static constexpr std::int32_t kAlwaysCollidingPairs = 32;
+    static constexpr std::int32_t kSwitchedCollidingPairs = 14;
+    static const std::int32_t kAlwaysPairs[kAlwaysCollidingPairs][2];
+    static const std::int32_t kSwitchedPairs[kSwitchedCollidingPairs][2];
+
+    // ---- Thrown body (SceneThrow.cpp) ----
+    // Plans the arc from start to target and arms it for the next launch.
+    void planThrow(const Varn::Kiva::Engine::Math::Vector& start, const Varn::Kiva::Engine::Math::Vector& target);
+    void launchThrow();  // nothing without an armed plan
+    void stopThrow();
+    // Plans towards the player's jump target, or stops any flight when there is none.
+    void planPlayerJump();
+    // 0 only for a player whose move control is in mode 4 without its hold flag; 1 otherwise.
+    std::int32_t isPlayerOutsideJumpMode();
+    // One fixed 0.1332 s step of the flight (the frame's end-of-actor work).
+    void stepThrownBody();
+    void skipNextThrowStep() { throwSkipStep_ = 1; }
+    float throwTime() const { return throwTime_; }
+    float throwDuration() const { return throwDuration_; }
+    std::int32_t throwPending() const { return throwPending_; }
+    std::int32_t throwInFlight() const { return throwInFlight_; }
+    const Varn::Kiva::Engine::Math::Vector& throwVelocity() const { return throwVelocity_; }
+    const Varn::Kiva::Engine::Math::Vector& throwTarget() const { return throwTarget_; }
+    // Where the thrown body stands (kept here, and mirrored into its physics body when made).
+    const Varn::Kiva::Engine::Math::Vector& thrownPosition() const { return thrownPosition_; }
+
     // ---- Locks ----
     void lock(Lock which);
     void unlock(Lock which);
@@ -579,6 +627,17 @@ private:
     std::int32_t deferredCameraBlend_ = 0;
     std::uint32_t deferredCameraFlags_ = 0;
     std::int32_t reportedCameraHandle_ = -1;
+
+    // Thrown body.
+    float throwTime_ = 0.0f;
+    float throwDuration_ = 0.0f;
+    std::int32_t throwPending_ = 0;
+    std::int32_t throwInFlight_ = 0;
+    Varn::Kiva::Engine::Math::Vector throwVelocity_{};
+    Varn::Kiva::Engine::Math::Vector throwTarget_{};
+    Varn::Kiva::Engine::Math::Vector thrownPosition_{0.0f, 0.0f, 0.0f, 1.0f};
+    std::uint8_t throwSkipStep_ = 0;
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* thrownBody_ = nullptr;
     bool running_ = false;
     DebugCallback debugCallback_ = nullptr;
 };
