@@ -1,6 +1,7 @@
 // The scene root: construction and teardown, the object, element, control and callback
 // registries, locks, time values and the API switch.
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>

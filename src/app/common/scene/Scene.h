@@ -42,6 +42,7 @@ class SceneElement;
 class SceneObjectControlBase;
 class SceneCallback;
 class SceneTaskIdServer;
+class PhysicsRaycastInterfaceReplace;
 struct SceneControlGroupEntry;
 
 // 1 from the end of the actor phases to the camera phase of a running frame; objects whose
@@ -453,6 +454,10 @@ public:
     static const std::int32_t kAlwaysPairs[kAlwaysCollidingPairs][2];
     static const std::int32_t kSwitchedPairs[kSwitchedCollidingPairs][2];
 
+    // The one ground ray cast of the IK layers, made on the first call and kept until the
+    // scene goes; the per-character casts of the IK layers take it from here.
+    PhysicsRaycastInterfaceReplace* installIkRaycast();
+
     // ---- Thrown body (SceneThrow.cpp) ----
     // Plans the arc from start to target and arms it for the next launch.
     void planThrow(const Varn::Kiva::Engine::Math::Vector& start, const Varn::Kiva::Engine::Math::Vector& target);
@@ -638,6 +643,7 @@ private:
     Varn::Kiva::Engine::Math::Vector thrownPosition_{0.0f, 0.0f, 0.0f, 1.0f};
     std::uint8_t throwSkipStep_ = 0;
     Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* thrownBody_ = nullptr;
+    std::unique_ptr<PhysicsRaycastInterfaceReplace> ikRaycast_;
     bool running_ = false;
     DebugCallback debugCallback_ = nullptr;
 };
