@@ -137,6 +137,7 @@ Scene::Scene() {
 }
 
 Scene::~Scene() {
+    releaseResidentBodies();
     lock(kCameraLock);
     teardown();
     unlock(kCameraLock);

@@ -428,6 +428,20 @@ public:
     float blendFieldOfView() const { return blendFieldOfView_; }
     float subFieldOfView() const { return subFieldOfView_; }
 
+    // Once, at the resident start-up (a repeat makes nothing new): the default camera's pose,
+    // lens and name "default_camera", its debug-pad control, and the auxiliary physics bodies
+    // (player-size probe from "dummy_spec", two probe capsules, the thrown body, a tall probe)
+    // in the installed physics world.
+    void setupResident();
+    // The control id of a new debug-pad camera control, or -1.
+    std::int32_t createDebugPadCameraControl();
+    // The auxiliary bodies (null until made): 0 player-size probe, 1 and 2 probe capsules,
+    // 3 thrown body, 4 tall probe.
+    static constexpr std::int32_t kResidentBodies = 5;
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* residentBody(std::int32_t index) const {
+        return index >= 0 && index < kResidentBodies ? residentBodies_[index] : nullptr;
+    }
+
     // The evaluation's results, set here by the camera evaluation under the camera lock.
     void setCameraMatrices(const Varn::Kiva::Engine::Math::Matrix44& world,
                            const Varn::Kiva::Engine::Math::Matrix44& viewProjection, float fieldOfView);
@@ -440,6 +454,8 @@ public:
         std::uint8_t enabled;
     };
     // The application world's physics world, installed by the game (borrowed; null: none).
+    // The game takes it out again before it finalises the world (which deletes every body
+    // left); the scene deletes its own bodies only while a world is installed.
     static void setPhysicsWorld(Varn::Kiva::Engine::Kinet::RigidDynamics::World* world);
     static Varn::Kiva::Engine::Kinet::RigidDynamics::World* physicsWorld();
     // World switch bit 0 off, gravity (0, gravity, 0, 0) and the game's collision matrix for
@@ -546,6 +562,7 @@ private:
     SceneCamera* resolveEvaluatedCamera();
     SceneCamera* findCamera(std::int32_t handle) const;
     void absorbTargetMotion(const SceneCamera& camera);
+    void releaseResidentBodies();
 
     mutable std::atomic<std::uint32_t> flags_{0};
     SceneObject* root_ = nullptr;
@@ -643,6 +660,7 @@ private:
     Varn::Kiva::Engine::Math::Vector thrownPosition_{0.0f, 0.0f, 0.0f, 1.0f};
     std::uint8_t throwSkipStep_ = 0;
     Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* thrownBody_ = nullptr;
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* residentBodies_[kResidentBodies] = {};
     std::unique_ptr<PhysicsRaycastInterfaceReplace> ikRaycast_;
     bool running_ = false;
     DebugCallback debugCallback_ = nullptr;
@@ -674,6 +692,12 @@ Scene* makeGameScene();
 // owner, since the field sits above the scene (null, or a source answering -1: no player).
 using PlayerHandleSource = std::int32_t (*)();
 void setPlayerHandleSource(PlayerHandleSource source);
+
+// A field of a character spec of the database's spec sheet, as a signed integer; false when
+// the spec or the field is missing. Installed by the database's owner, which sits above the
+// scene (null: no spec is found).
+using CharaSpecFieldSource = bool (*)(const FixedName& spec, std::int32_t field, std::int32_t* value);
+void setCharaSpecFieldSource(CharaSpecFieldSource source);
 
 // An action clip's value: the signed 14-bit field in bits 14-27 of a data word, in sixteenths.
 float actionClipValue(std::uint32_t word);

@@ -2,9 +2,13 @@
 #include <app/common/scene/SceneCamera.h>
 
 #include <app/common/scene/SceneLocal.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace vireo::scene {
@@ -218,6 +222,102 @@ void Scene::updateCamera() {
     projectionA_.multiply(viewProjection, view);
     setCameraMatrices(pose, viewProjection, fov);
     updateProjection();
+}
+
+}  // namespace vireo::scene
+
+namespace vireo::scene {
+
+using Varn::Kiva::Engine::Math::Matrix44;
+using Varn::Kiva::Engine::Math::Vector;
+using namespace detail;
+namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+
+namespace {
+
+std::atomic<CharaSpecFieldSource> gCharaSpecSource{nullptr};
+
+constexpr float kDefaultCameraFov = 0.6108653f;  // 35 degrees
+constexpr std::int32_t kSpecRadiusField = 60;
+constexpr std::int32_t kSpecHeightField = 64;
+
+// A body with one capsule whose centre stands at y above the body's origin; null when the
+// world cannot give one.
+RD::RigidBody* makeCapsuleBody(RD::World& world, float radius, float length, float y, std::uint8_t group,
+                               std::int32_t userValue, bool active) {
+    RD::RigidBody* body = world.CreateRigidBody();
+    if (!body) return nullptr;
+    RD::Shape* shape = body->AddCapsuleShape(radius, length);
+    if (shape) {
+        Matrix44 local;
+        local.setIdentity();
+        local[3] = Vector(0.0f, y, 0.0f, 1.0f);
+        shape->SetLocalMatrix(local);
+    }
+    body->SetCollisionGroup(group);
+    if (userValue) body->SetShapeUserValue(userValue);
+    body->SetActive(active);
+    return body;
+}
+
+}  // namespace
+
+void setCharaSpecFieldSource(CharaSpecFieldSource source) {
+    gCharaSpecSource.store(source);
+}
+
+std::int32_t Scene::createDebugPadCameraControl() {
+    logAbsentOnce("the debug-pad camera control (the cameras' own layer)");
+    return -1;
+}
+
+void Scene::setupResident() {
+    if (SceneCamera* camera = findCamera(defaultCameraHandle_)) {
+        camera->globalMatrix.setIdentity();
+        camera->globalMatrix[3] = Vector(0.0f, 1.5f, -10.0f, 1.0f);
+        camera->component.fieldOfView = kDefaultCameraFov;
+        camera->rename(FixedName::fromText("default_camera"));
+        const std::int32_t control = createDebugPadCameraControl();
+        if (control != -1) setControlOwner(control, defaultCameraHandle_, true);
+    }
+
+    RD::World* world = physicsWorld();
+    if (!world || !world->IsInitialized()) {
+        logAbsentOnce("the application's physics world (no resident bodies)");
+        return;
+    }
+    if (!residentBodies_[0]) {
+        // A missing spec or a radius not above 0 would give a degenerate probe: none.
+        const CharaSpecFieldSource source = gCharaSpecSource.load();
+        std::int32_t r16 = 0, h16 = 0;
+        const FixedName spec = FixedName::fromText("dummy_spec");
+        if (!source || !source(spec, kSpecRadiusField, &r16) || !source(spec, kSpecHeightField, &h16) || r16 <= 0) {
+            reportDebugError(nullptr, kReportFile, 3190, kRoleScene,
+                             "vireo::scene dummy_spec has no usable size; no player-size probe is made");
+        } else {
+            const float r = static_cast<float>(r16) / 16.0f;
+            const float h = static_cast<float>(h16) / 16.0f;
+            const float length = std::fmax(h - 2.0f * r, 0.01f);
+            residentBodies_[0] = makeCapsuleBody(*world, r, length, length * 0.5f + r, 21, 0, true);
+        }
+    }
+    if (!residentBodies_[1]) residentBodies_[1] = makeCapsuleBody(*world, 0.3f, 1.1f, 0.85f, 27, 2, false);
+    if (!residentBodies_[2]) residentBodies_[2] = makeCapsuleBody(*world, 0.3f, 0.05f, 0.325f, 27, 2, false);
+    if (!residentBodies_[3]) {
+        residentBodies_[3] = makeCapsuleBody(*world, 0.3f, 1.1f, 0.85f, 27, 2, false);
+        thrownBody_ = residentBodies_[3];
+    }
+    if (!residentBodies_[4]) residentBodies_[4] = makeCapsuleBody(*world, 0.4f, 2.2f, 1.5f, 29, 0, false);
+}
+
+void Scene::releaseResidentBodies() {
+    RD::World* world = physicsWorld();
+    const bool live = world && world->IsInitialized();
+    for (RD::RigidBody*& body : residentBodies_) {
+        if (live) delete body;
+        body = nullptr;
+    }
+    thrownBody_ = nullptr;
 }
 
 }  // namespace vireo::scene

@@ -2,6 +2,8 @@
 // physics world.
 #include "SceneFixture.h"
 
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/WorldCore.h>
 
@@ -150,6 +152,79 @@ TEST_F(ScenePhysicsTest, PairTablesOverrideInOrderAndANullTableChangesNothing) {
     EXPECT_TRUE(collide(4, 4));
     EXPECT_FALSE(collide(2, 3));
     EXPECT_FALSE(collide(6, 7));  // cleared first
+}
+
+// "dummy_spec" with radius 8 and height 32 sixteenths; other specs and fields are missing.
+std::int32_t gSpecRadius = 8;
+bool dummySpec(const FixedName& spec, std::int32_t field, std::int32_t* value) {
+    if (!(spec == FixedName::fromText("dummy_spec"))) return false;
+    if (field == 60) *value = gSpecRadius;
+    else if (field == 64) *value = 32;
+    else return false;
+    return true;
+}
+
+TEST_F(ScenePhysicsTest, ResidentSetUpMakesEachBodyOnceAndTheDefaultCamera) {
+    setCharaSpecFieldSource(dummySpec);
+    scene_->setupResident();
+    const std::int32_t bodies = world_.GetRigidBodyCount();
+    EXPECT_EQ(bodies, 5);
+    scene_->setupResident();
+    EXPECT_EQ(world_.GetRigidBodyCount(), bodies);
+    struct Case {
+        std::int32_t index;
+        float radius;
+        float length;
+        float y;
+        std::uint8_t group;
+        std::int32_t user;
+        bool active;
+    } cases[] = {{0, 0.5f, 1.0f, 1.0f, 21, 0, true},
+                 {1, 0.3f, 1.1f, 0.85f, 27, 2, false},
+                 {2, 0.3f, 0.05f, 0.325f, 27, 2, false},
+                 {3, 0.3f, 1.1f, 0.85f, 27, 2, false},
+                 {4, 0.4f, 2.2f, 1.5f, 29, 0, false}};
+    for (const Case& k : cases) {
+        auto* body = scene_->residentBody(k.index);
+        ASSERT_NE(body, nullptr) << k.index;
+        auto* shape = body->GetFirstShape();
+        ASSERT_NE(shape, nullptr);
+        EXPECT_FLOAT_EQ(shape->GetParameters()->x, k.radius) << k.index;
+        EXPECT_FLOAT_EQ(shape->GetHeight(), k.length) << k.index;
+        EXPECT_FLOAT_EQ(shape->GetShapeData()->local[3].y, k.y) << k.index;
+        EXPECT_EQ(shape->GetCollisionGroup(), k.group) << k.index;
+        EXPECT_EQ(shape->GetShapeData()->userValue, k.user) << k.index;
+        EXPECT_EQ(body->IsActive(), k.active) << k.index;
+    }
+    SceneCamera* camera = scene_->findObject(scene_->defaultCameraHandle())->asCamera();
+    EXPECT_EQ(camera->name(), name("default_camera"));
+    EXPECT_FLOAT_EQ(camera->globalMatrix[3].z, -10.0f);
+    EXPECT_FLOAT_EQ(camera->globalMatrix[3].y, 1.5f);
+    EXPECT_NEAR(camera->component.fieldOfView, 35.0f * 3.14159265f / 180.0f, 1e-6f);
+    // The thrown body follows the flight.
+    scene_->planThrow(Vector(1.0f, 2.0f, 3.0f, 1.0f), Vector(2.0f, 2.0f, 3.0f, 1.0f));
+    EXPECT_FLOAT_EQ(scene_->residentBody(3)->GetMatrix()[3].x, 1.0f);
+    scene_->launchThrow();
+    EXPECT_TRUE(scene_->residentBody(3)->IsActive());
+    scene_->stopThrow();
+    EXPECT_FALSE(scene_->residentBody(3)->IsActive());
+    setCharaSpecFieldSource(nullptr);
+}
+
+TEST_F(ScenePhysicsTest, AMissingSpecOrRadiusMakesNoProbeAndReports) {
+    for (std::int32_t radius : {8, 0, -3}) {
+        gSpecRadius = radius;
+        setCharaSpecFieldSource(radius == 8 ? nullptr : dummySpec);
+        scene_->setupResident();
+        EXPECT_EQ(scene_->residentBody(0), nullptr) << radius;
+        EXPECT_NE(scene_->residentBody(1), nullptr);
+        EXPECT_NE(scene_->residentBody(4), nullptr);
+        EXPECT_EQ(count(screenText(), "dummy_spec has no usable size"), 1u) << radius;
+        ::vireo::testing::clearScreenMessages();
+    }
+    EXPECT_EQ(world_.GetRigidBodyCount(), 4);
+    gSpecRadius = 8;
+    setCharaSpecFieldSource(nullptr);
 }
 
 TEST_F(SceneTest, PhysicsSetUpWithoutAWorldAnswersFalse) {
