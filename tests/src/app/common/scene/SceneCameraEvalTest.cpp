@@ -28,6 +28,7 @@ protected:
     Vector frame(std::int32_t ticks = kFiftyMsTicks) {
         scene_->updateActors(ticks);
         scene_->updateCamera();
+        scene_->setRunning(false);  // the camera phase closes the calculation window
         Matrix44 m;
         scene_->getCameraMatrix(m);
         return m[3];
