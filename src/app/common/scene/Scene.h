@@ -360,7 +360,6 @@ public:
     std::int32_t onPathSearchWorker(std::int32_t step, std::int32_t worker);
     void onPreTransform(std::int32_t step) {}
     void onEffectCamera() {}
-    void updateDebugCamera() {}
     // The slowest control seen: its duration in ms and control id.
     std::uint32_t slowestControlMs() const { return slowestControlMs_; }
     std::int32_t slowestControlId() const { return slowestControlId_; }
@@ -404,6 +403,28 @@ public:
     // by the stick's length; a zero stick gives a zero move.
     void cameraRelativeMove(Varn::Kiva::Engine::Math::Vector& out, const Varn::Kiva::Engine::Math::Vector& stick,
                             const Varn::Kiva::Engine::Math::Vector& reference);
+    // Debug camera (flag 0x4): each frame while the application's debug flag 0x1000 is set,
+    // the debug pad's button 0x4000 (or flag 0x40000) toggles it; on, the default camera takes
+    // the current camera's pose and the pad is taken from the game.
+    static constexpr std::uint32_t kFlagDriverCameraDebug = 0x8;
+    static constexpr std::uint32_t kFlagDebugCameraRequest = 0x40000;
+    void updateDebugCamera();
+    // Flag 0x8; the driver camera's mode follows (3 on, 1 off) unless the debug camera is on.
+    void setDriverCameraDebug(bool on);
+    // Camera sway: the input words accumulate two sway values (-1..1) that turn the eye about
+    // the target. Returns the adjusted eye (also in out).
+    Varn::Kiva::Engine::Math::Vector applyCameraSway(Varn::Kiva::Engine::Math::Vector& out,
+                                                     const Varn::Kiva::Engine::Math::Vector& eye,
+                                                     const Varn::Kiva::Engine::Math::Vector& target,
+                                                     const Varn::Kiva::Engine::Math::Vector& forward);
+    void setSwayInput(float x, float y) { swayInput_[0] = x, swayInput_[1] = y; }
+    void setSwayOff(std::int32_t off) { swayOff_ = off; }
+    void requestSwayReset() { swayReset_ = 1; }
+    float swayU() const { return swayU_; }
+    float swayV() const { return swayV_; }
+    float smoothedSwayU() const { return swaySmoothedU_; }
+    float smoothedSwayV() const { return swaySmoothedV_; }
+
     // ---- Camera switching and evaluation (SceneCameraEval.cpp) ----
     // Once per frame: the current camera (the default camera for one that does not resolve,
     // reported once per handle) with the blend applied, published under the camera lock.
@@ -649,6 +670,15 @@ private:
     std::int32_t deferredCameraBlend_ = 0;
     std::uint32_t deferredCameraFlags_ = 0;
     std::int32_t reportedCameraHandle_ = -1;
+    bool debugBlinkStarted_ = false;
+    std::uint32_t debugBlinkOrigin_ = 0;
+    std::int32_t swayOff_ = 0;
+    std::int32_t swayReset_ = 0;
+    float swayInput_[3] = {};
+    float swayU_ = 0.0f;
+    float swayV_ = 0.0f;
+    float swaySmoothedU_ = 0.0f;
+    float swaySmoothedV_ = 0.0f;
 
     // Thrown body.
     float throwTime_ = 0.0f;

@@ -3,7 +3,9 @@
 #include <app/common/scene/SceneCamera.h>
 
 #include <app/common/scene/SceneLocal.h>
+#include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cmath>
 
@@ -226,6 +228,125 @@ void Scene::cameraRelativeMove(Vector& out, const Vector& stick, const Vector& r
     const float length = length3(move);
     if (length == 0.0f) return;
     out = Vector(move.x / length * stickLength, 0.0f, move.z / length * stickLength, 0.0f);
+}
+
+}  // namespace vireo::scene
+
+namespace vireo::scene {
+
+using Varn::Kiva::Engine::Math::Matrix44;
+using Varn::Kiva::Engine::Math::Vector;
+using namespace detail;
+
+std::uint32_t ISceneCameraServices::systemMilliseconds() {
+    return plat::os::milliseconds();
+}
+
+bool ISceneCameraServices::debugTextOn() {
+    return (debugOptionWord(0) & (1u << 21)) != 0;
+}
+
+void Scene::updateDebugCamera() {
+    ISceneCameraServices& services = cameraServices();
+    if ((services.appDebugFlags() & 0x1000) == 0) return;
+    if (!debugBlinkStarted_) {
+        debugBlinkStarted_ = true;
+        debugBlinkOrigin_ = services.systemMilliseconds();
+    }
+    const bool pressed = services.hasDebugPad() && services.debugPadPressed(0x4000);
+    if (pressed || (flags_.load() & kFlagDebugCameraRequest)) {
+        // A request re-applies the current state; a press toggles it.
+        if (flags_.load() & kFlagDebugCameraRequest)
+            flags_.fetch_and(~kFlagDebugCameraRequest);
+        else
+            flags_.fetch_xor(kFlagDebugCamera);
+        std::int32_t mode;
+        if (flags_.load() & kFlagDebugCamera) {
+            SceneCamera* current = findCamera(currentCameraHandle_);
+            SceneCamera* debug = findCamera(defaultCameraHandle_);
+            if (current && debug && current != debug) {
+                debug->globalMatrix = current->globalMatrix;
+                debug->component.fieldOfView = current->component.fieldOfView;
+                debug->component.subFieldOfView = current->component.subFieldOfView;
+            }
+            services.setDebugPadGameInput(0);
+            mode = 1;
+        } else {
+            services.setDebugPadGameInput(1);
+            mode = 3;
+        }
+        if (flags_.load() & kFlagDriverCameraDebug) services.setDriverCameraMode(mode);
+        debugBlinkOrigin_ = services.systemMilliseconds();
+    }
+    if ((flags_.load() & kFlagDebugCamera) == 0) return;
+    const std::uint32_t elapsed = services.systemMilliseconds() - debugBlinkOrigin_;
+    if ((elapsed & 0x200) == 0 && services.debugTextOn()) {
+        static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        const float x = static_cast<float>(services.screenWidth()) / 2.0f - 100.0f;
+        services.drawDebugText("---- DEBUG CAMERA ----", x, 30.0f, kWhite);
+    }
+}
+
+void Scene::setDriverCameraDebug(bool on) {
+    setFlagBits(kFlagDriverCameraDebug, on);
+    if ((flags_.load() & kFlagDebugCamera) == 0) cameraServices().setDriverCameraMode(on ? 3 : 1);
+}
+
+namespace {
+
+float clampUnit(float v) {
+    return v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v;
+}
+
+// v turned about the unit axis by angle (Rodrigues).
+Vector rotateAbout(const Vector& v, const Vector& axis, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    Vector cross;
+    axis.cross3(cross, v);
+    const float dot = axis.x * v.x + axis.y * v.y + axis.z * v.z;
+    return Vector(v.x * c + cross.x * s + axis.x * dot * (1.0f - c), v.y * c + cross.y * s + axis.y * dot * (1.0f - c),
+                  v.z * c + cross.z * s + axis.z * dot * (1.0f - c), v.w);
+}
+
+}  // namespace
+
+Vector Scene::applyCameraSway(Vector& out, const Vector& eye, const Vector& target, const Vector& forward) {
+    if (swayReset_) {
+        swayReset_ = 0;
+        swayU_ = swayV_ = swaySmoothedU_ = swaySmoothedV_ = 0.0f;
+    }
+    const float dt = static_cast<float>(frameMsScaled_) / 1000.0f;
+    if ((flags_.load() & kFlagTimeStopped) == 0) {
+        if (currentCameraName_ == FixedName::fromText("field_camera") && cameraServices().isPlayerCameraSwayBlocked()) {
+            swayU_ = swayV_ = 0.0f;
+        } else if (swayOff_) {
+            swayU_ = swayV_ = 0.0f;
+        } else {
+            const float ix = swayInput_[0], iy = swayInput_[1];
+            if (std::sqrt(ix * ix + iy * iy) > 0.3f) {
+                swayV_ = clampUnit(swayV_ + ix * 3.0f * dt);
+                swayU_ = clampUnit(swayU_ + iy * 3.0f * dt);
+            } else {
+                swayV_ -= swayV_ * 0.5f * dt;
+                swayU_ -= swayU_ * 0.5f * dt;
+            }
+        }
+    }
+    swayInput_[0] = swayInput_[1] = swayInput_[2] = 0.0f;
+    swaySmoothedV_ += (swayV_ - swaySmoothedV_) * 3.0f * dt;
+    swaySmoothedU_ += (swayU_ - swaySmoothedU_) * 3.0f * dt;
+
+    Vector offset(eye.x - target.x, eye.y - target.y, eye.z - target.z, 0.0f);
+    Vector first, second;
+    offset.cross3(first, forward);
+    first.normalize3(first);
+    forward.cross3(second, first);
+    second.normalize3(second);
+    if (first.x != 0.0f || first.y != 0.0f || first.z != 0.0f) offset = rotateAbout(offset, first, swaySmoothedU_ * 0.15f);
+    if (second.x != 0.0f || second.y != 0.0f || second.z != 0.0f)
+        offset = rotateAbout(offset, second, swaySmoothedV_ * 0.15f);
+    out = Vector(target.x + offset.x, target.y + offset.y, target.z + offset.z, eye.w);
+    return out;
 }
 
 }  // namespace vireo::scene

@@ -16,6 +16,23 @@ public:
     // The engine screen's size in pixels; 0 when there is no screen.
     virtual std::uint32_t screenWidth() { return 0; }
     virtual std::uint32_t screenHeight() { return 0; }
+    // The application's debug flag word (0x1000: the debug camera may be used).
+    virtual std::uint32_t appDebugFlags() { return 0; }
+    // Whether a debug pad exists, and whether it reports the button bit this frame.
+    virtual bool hasDebugPad() { return false; }
+    virtual bool debugPadPressed(std::uint32_t /*bit*/) { return false; }
+    // The debug pad's game-input switch: 0 takes the pad from the game, 1 gives it back.
+    virtual void setDebugPadGameInput(std::int32_t /*on*/) {}
+    // The system time in milliseconds.
+    virtual std::uint32_t systemMilliseconds();
+    // The global debug-text switch (bit 21 of debug option word 0).
+    virtual bool debugTextOn();
+    // The debug text printer: one line at pixel (x, y) for this frame.
+    virtual void drawDebugText(const char* /*text*/, float /*x*/, float /*y*/, const float /*rgba*/[4]) {}
+    // The engine driver camera "drv_cam": its mode (1 normal, 3 debug-driven).
+    virtual void setDriverCameraMode(std::int32_t /*mode*/) {}
+    // The field's player camera: whether it blocks the sway ("field_camera" only).
+    virtual bool isPlayerCameraSwayBlocked() { return false; }
 };
 
 // Borrowed until replaced; null restores the absent services.

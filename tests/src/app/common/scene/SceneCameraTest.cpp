@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace vireo::scene::test {
 namespace {
@@ -174,6 +176,156 @@ TEST_F(SceneCameraTest, DirectionTransformsNormaliseAndGiveAUnitWForZero) {
     scene_->cameraToWorldDirection(back, there);
     EXPECT_NEAR(back.x, 1.0f, 1e-5f);
     EXPECT_EQ(back.w, 1.0f);
+}
+
+// A manual clock, a debug pad pressed on demand, and every call of the debug tools recorded.
+class DebugToolsDouble : public FullHdScreen {
+public:
+    std::uint32_t appDebugFlags() override { return debugFlags; }
+    bool hasDebugPad() override { return true; }
+    bool debugPadPressed(std::uint32_t bit) override {
+        const bool p = press && bit == 0x4000;
+        press = false;
+        return p;
+    }
+    void setDebugPadGameInput(std::int32_t on) override { gameInput.push_back(on); }
+    std::uint32_t systemMilliseconds() override { return now; }
+    bool debugTextOn() override { return true; }
+    void drawDebugText(const char* text, float x, float y, const float rgba[4]) override {
+        texts.push_back(text);
+        lastX = x;
+        lastY = y;
+        lastAlpha = rgba[3];
+    }
+    void setDriverCameraMode(std::int32_t mode) override { modes.push_back(mode); }
+    std::uint32_t debugFlags = 0x1000;
+    bool press = false;
+    std::uint32_t now = 5000;
+    std::vector<std::int32_t> gameInput;
+    std::vector<std::string> texts;
+    std::vector<std::int32_t> modes;
+    float lastX = 0.0f, lastY = 0.0f, lastAlpha = 0.0f;
+};
+
+class SceneDebugCameraTest : public SceneTest {
+protected:
+    void SetUp() override {
+        setCameraServices(&tools_);
+        SceneTest::SetUp();
+    }
+    void TearDown() override {
+        SceneTest::TearDown();
+        setCameraServices(nullptr);
+    }
+    DebugToolsDouble tools_;
+};
+
+TEST_F(SceneDebugCameraTest, PadButtonTogglesTheDebugCameraWhichTakesThePoseAndThePadAndBlinks) {
+    const std::int32_t field = scene_->createObject(kSceneObjectCamera);
+    SceneCamera* current = scene_->findObject(field)->asCamera();
+    current->globalMatrix[3] = Vector(7.0f, 1.0f, 2.0f, 1.0f);
+    current->component.fieldOfView = 0.9f;
+    scene_->selectCamera(field);
+
+    scene_->updateDebugCamera();  // no press: nothing
+    EXPECT_EQ(scene_->flags() & Scene::kFlagDebugCamera, 0u);
+    tools_.press = true;
+    scene_->updateDebugCamera();
+    ASSERT_NE(scene_->flags() & Scene::kFlagDebugCamera, 0u);
+    SceneCamera* debug = scene_->findObject(scene_->defaultCameraHandle())->asCamera();
+    EXPECT_FLOAT_EQ(debug->globalMatrix[3].x, 7.0f);
+    EXPECT_FLOAT_EQ(debug->component.fieldOfView, 0.9f);
+    EXPECT_EQ(tools_.gameInput, std::vector<std::int32_t>{0});
+    ASSERT_EQ(tools_.texts.size(), 1u);
+    EXPECT_EQ(tools_.texts[0], "---- DEBUG CAMERA ----");
+    EXPECT_FLOAT_EQ(tools_.lastX, 860.0f);
+    EXPECT_FLOAT_EQ(tools_.lastY, 30.0f);
+    struct Blink {
+        std::uint32_t ms;
+        bool drawn;
+    } blinks[] = {{0, true}, {511, true}, {512, false}, {1023, false}, {1024, true}};
+    for (const Blink& b : blinks) {
+        tools_.texts.clear();
+        tools_.now = 5000 + b.ms;
+        scene_->updateDebugCamera();
+        EXPECT_EQ(tools_.texts.size(), b.drawn ? 1u : 0u) << b.ms;
+    }
+    tools_.press = true;
+    scene_->updateDebugCamera();
+    EXPECT_EQ(scene_->flags() & Scene::kFlagDebugCamera, 0u);
+    EXPECT_EQ(tools_.gameInput, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_TRUE(tools_.modes.empty());  // the driver camera is not in debug mode
+}
+
+TEST_F(SceneDebugCameraTest, DriverCameraFollowsWhenInDebugModeAndNothingRunsWithoutTheDebugFlag) {
+    scene_->setDriverCameraDebug(true);
+    EXPECT_EQ(tools_.modes, std::vector<std::int32_t>{3});
+    tools_.press = true;
+    scene_->updateDebugCamera();
+    tools_.press = true;
+    scene_->updateDebugCamera();
+    EXPECT_EQ(tools_.modes, (std::vector<std::int32_t>{3, 1, 3}));
+    // On with the debug camera: the flag changes, the driver camera is left alone.
+    tools_.press = true;
+    scene_->updateDebugCamera();
+    scene_->setDriverCameraDebug(false);
+    EXPECT_EQ(tools_.modes.size(), 4u);
+    EXPECT_EQ(scene_->flags() & Scene::kFlagDriverCameraDebug, 0u);
+    // A request re-applies the state without toggling it.
+    scene_->setFlagBits(Scene::kFlagDebugCameraRequest, true);
+    scene_->updateDebugCamera();
+    EXPECT_NE(scene_->flags() & Scene::kFlagDebugCamera, 0u);
+    EXPECT_EQ(scene_->flags() & Scene::kFlagDebugCameraRequest, 0u);
+    tools_.debugFlags = 0;
+    tools_.press = true;
+    scene_->updateDebugCamera();
+    EXPECT_NE(scene_->flags() & Scene::kFlagDebugCamera, 0u);
+    scene_->setFlagBits(Scene::kFlagDebugCamera, false);
+}
+
+TEST_F(SceneCameraTest, SwayAccumulatesAboveTheThresholdDecaysBelowAndResets) {
+    scene_->updateActors(15000);  // dt = 0.05
+    const Vector eye(0.0f, 2.0f, 5.0f, 1.0f), target(0.0f, 1.0f, 0.0f, 1.0f), forward(0.0f, 0.0f, -1.0f, 0.0f);
+    Vector out;
+    for (int i = 0; i < 3; ++i) {
+        scene_->setSwayInput(0.31f, 0.0f);
+        scene_->applyCameraSway(out, eye, target, forward);
+    }
+    EXPECT_NEAR(scene_->swayV(), 3 * 0.31f * 3.0f * 0.05f, 1e-5f);
+    EXPECT_GT(scene_->smoothedSwayV(), 0.0f);
+    const float v = scene_->swayV();
+    scene_->setSwayInput(0.3f, 0.0f);  // not above the threshold: decays
+    scene_->applyCameraSway(out, eye, target, forward);
+    EXPECT_NEAR(scene_->swayV(), v * (1.0f - 0.5f * 0.05f), 1e-6f);
+    for (int i = 0; i < 100; ++i) {
+        scene_->setSwayInput(0.0f, -1.0f);
+        scene_->applyCameraSway(out, eye, target, forward);
+    }
+    EXPECT_FLOAT_EQ(scene_->swayU(), -1.0f);  // capped
+    // The eye keeps its distance from the target and moved.
+    const float d = std::sqrt(out.x * out.x + (out.y - 1.0f) * (out.y - 1.0f) + out.z * out.z);
+    EXPECT_NEAR(d, std::sqrt(26.0f), 1e-4f);
+    EXPECT_GT(std::fabs(out.y - eye.y) + std::fabs(out.x - eye.x), 0.01f);
+    // Time stopped: nothing moves; the input is still used up.
+    scene_->setFlagBits(Scene::kFlagTimeStopped, true);
+    scene_->setSwayInput(1.0f, 1.0f);
+    scene_->applyCameraSway(out, eye, target, forward);
+    EXPECT_FLOAT_EQ(scene_->swayU(), -1.0f);
+    scene_->setFlagBits(Scene::kFlagTimeStopped, false);
+    scene_->applyCameraSway(out, eye, target, forward);
+    EXPECT_LT(scene_->swayU(), -0.9f);  // only the decay
+    // The sway-off word zeroes the values; the reset flag also the smoothed copies.
+    scene_->setSwayOff(1);
+    scene_->setSwayInput(1.0f, 1.0f);
+    scene_->applyCameraSway(out, eye, target, forward);
+    EXPECT_EQ(scene_->swayU(), 0.0f);
+    EXPECT_NE(scene_->smoothedSwayU(), 0.0f);
+    scene_->setSwayOff(0);
+    scene_->requestSwayReset();
+    scene_->applyCameraSway(out, eye, target, forward);
+    EXPECT_EQ(scene_->smoothedSwayU(), 0.0f);
+    EXPECT_EQ(scene_->smoothedSwayV(), 0.0f);
+    EXPECT_NEAR(out.y, eye.y, 1e-5f);
 }
 
 }  // namespace
