@@ -425,6 +425,20 @@ public:
     float smoothedSwayU() const { return swaySmoothedU_; }
     float smoothedSwayV() const { return swaySmoothedV_; }
 
+    // The engine camera-parameter block as the evaluation computes it: view and projection.
+    struct CameraParameter {
+        std::uint32_t header[4] = {};
+        float fieldOfView = 0.0f;
+        std::uint32_t words[2] = {};
+        float nearPlane = 0.0f;
+        float farPlane = 0.0f;
+        Varn::Kiva::Engine::Math::Matrix44 view;
+        Varn::Kiva::Engine::Math::Matrix44 projection;
+        void initialize();  // zero header, identity matrices
+    };
+    // Initialises out and copies the block under the camera lock.
+    void getCameraParameter(CameraParameter& out);
+
     // ---- Camera switching and evaluation (SceneCameraEval.cpp) ----
     // Once per frame: the current camera (the default camera for one that does not resolve,
     // reported once per handle) with the blend applied, published under the camera lock.
@@ -584,6 +598,7 @@ private:
     SceneCamera* findCamera(std::int32_t handle) const;
     void absorbTargetMotion(const SceneCamera& camera);
     void releaseResidentBodies();
+    void feedCameraServices(SceneCamera& camera, const Varn::Kiva::Engine::Math::Matrix44& pose, float fov);
 
     mutable std::atomic<std::uint32_t> flags_{0};
     SceneObject* root_ = nullptr;
@@ -670,6 +685,8 @@ private:
     std::int32_t deferredCameraBlend_ = 0;
     std::uint32_t deferredCameraFlags_ = 0;
     std::int32_t reportedCameraHandle_ = -1;
+    CameraParameter cameraParameter_;
+    bool focusSent_ = false;
     bool debugBlinkStarted_ = false;
     std::uint32_t debugBlinkOrigin_ = 0;
     std::int32_t swayOff_ = 0;

@@ -79,6 +79,20 @@ void Scene::initCameraState() {
     projectionA_.setIdentity();
     projectionB_.setIdentity();
     blendReference_.setIdentity();
+    cameraParameter_.initialize();
+}
+
+void Scene::CameraParameter::initialize() {
+    for (std::uint32_t& w : header) w = 0;
+    view.setIdentity();
+    projection.setIdentity();
+}
+
+void Scene::getCameraParameter(CameraParameter& out) {
+    out.initialize();
+    lock(kCameraLock);
+    out = cameraParameter_;
+    unlock(kCameraLock);
 }
 
 void Scene::pushCameraStack(std::int32_t handle) {

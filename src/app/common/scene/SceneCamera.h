@@ -33,6 +33,37 @@ public:
     virtual void setDriverCameraMode(std::int32_t /*mode*/) {}
     // The field's player camera: whether it blocks the sway ("field_camera" only).
     virtual bool isPlayerCameraSwayBlocked() { return false; }
+
+    // What the camera evaluation feeds each frame.
+    // The scene's engine camera: whether it exists, and its view and projection.
+    virtual bool hasEngineCamera() { return false; }
+    virtual void setEngineView(const Varn::Kiva::Engine::Math::Matrix44& /*view*/,
+                               const Varn::Kiva::Engine::Math::Matrix44& /*projection*/) {}
+    // The GUI's camera-live bit.
+    virtual void setGuiCameraLive(bool /*live*/) {}
+    // A screen-environment switch of the scene API.
+    virtual void setScreenEnvSwitch(std::int32_t /*index*/, bool /*on*/, std::int32_t /*flag*/) {}
+    // The game sound's listener: placed at the camera (with its sound-aim point, or null), or reset.
+    virtual void placeListener(const Varn::Kiva::Engine::Math::Matrix44& /*camera*/,
+                               const Varn::Kiva::Engine::Math::Vector* /*aim*/) {}
+    virtual void resetListener() {}
+    // The main state machine's state (-1 when there is none) and the special view mode.
+    virtual std::int32_t mainState() { return -1; }
+    virtual bool specialViewMode() { return false; }
+    // The application's listener point, written with a mode and a weight.
+    virtual void setListenerPoint(const Varn::Kiva::Engine::Math::Vector& /*point*/, std::int32_t /*mode*/,
+                                  float /*weight*/) {}
+    // The effect pools: the focus record (sent, cleared) and the camera of the frame.
+    virtual void sendEffectFocus(float /*distance*/) {}
+    virtual void clearEffectFocus() {}
+    virtual void setEffectCamera(const Varn::Kiva::Engine::Math::Vector& /*position*/,
+                                 const Varn::Kiva::Engine::Math::Vector& /*direction*/,
+                                 const Varn::Kiva::Engine::Math::Vector& /*up*/, float /*fov*/, float /*subFov*/) {}
+    // The scene data sheet's screen-environment camera input.
+    virtual void setScreenEnvCamera(const Varn::Kiva::Engine::Math::Matrix44& /*camera*/) {}
+    // The field-battle record (false: none) and the camera matrix the field-battle service keeps.
+    virtual bool fieldBattleInfo(std::uint32_t* /*flags*/, std::int32_t* /*id*/) { return false; }
+    virtual void fieldBattleCameraMatrix(Varn::Kiva::Engine::Math::Matrix44& out) { out.setIdentity(); }
 };
 
 // Borrowed until replaced; null restores the absent services.

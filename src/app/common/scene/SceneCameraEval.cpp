@@ -220,8 +220,80 @@ void Scene::updateCamera() {
     pose.inverseRigid(view);
     Matrix44 viewProjection;
     projectionA_.multiply(viewProjection, view);
+    feedCameraServices(*camera, pose, fov);
     setCameraMatrices(pose, viewProjection, fov);
     updateProjection();
+}
+
+void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float fov) {
+    ISceneCameraServices& services = cameraServices();
+    const SceneCameraComponent& c = *camera.cameraComponent();
+    const bool frozen = (flags_.load() & kFlagFreeze) != 0;
+    if (c.followsScreenEnv) {
+        std::uint32_t battleFlags = 0;
+        std::int32_t battleId = -1;
+        if (frozen && services.fieldBattleInfo(&battleFlags, &battleId) && (battleFlags & 0x200) != 0 &&
+            (battleId == 9900 || battleId == 9901)) {
+            Matrix44 stored;
+            services.fieldBattleCameraMatrix(stored);
+            services.setScreenEnvCamera(stored);
+        } else {
+            services.setScreenEnvCamera(pose);
+        }
+    }
+
+    // View and projection through the camera parameters: look-at from the pose.
+    const Vector position = pose[3];
+    const Vector forward(-pose[2].x, -pose[2].y, -pose[2].z, 0.0f);
+    const Vector up = pose[1];
+    const Vector target(position.x + forward.x, position.y + forward.y, position.z + forward.z, 1.0f);
+    CameraParameter block;
+    block.initialize();
+    block.fieldOfView = fov;
+    block.nearPlane = c.nearPlane;
+    block.farPlane = c.farPlane;
+    Varn::Kiva::Engine::Math::makeLookAtRH(block.view, position, target, up);
+    if (fov > 0.0f && fov < 3.14159f && c.aspect > 0.0f && c.farPlane > c.nearPlane && c.nearPlane > 0.0f)
+        Varn::Kiva::Engine::Math::makePerspectiveDepth01(block.projection, fov, c.aspect, c.nearPlane, c.farPlane);
+    lock(kCameraLock);
+    cameraParameter_ = block;
+    unlock(kCameraLock);
+
+    const bool live = (c.flags & SceneCameraComponent::kFlagLive) != 0;
+    if (services.hasEngineCamera()) {
+        services.setEngineView(block.view, block.projection);
+        services.setGuiCameraLive(live);
+        services.setScreenEnvSwitch(1, live, 1);
+        if (live) {
+            const bool aim = (c.flags & SceneCameraComponent::kFlagSoundAim) != 0 && !frozen;
+            services.placeListener(pose, aim ? &c.soundAim : nullptr);
+        } else {
+            services.resetListener();
+        }
+    }
+
+    // The application's listener point: kept in the states that place it themselves.
+    const std::int32_t state = services.mainState();
+    const bool keeps = state == 2 || state == 9 || state == 13 || state == 14 || state == 17 || state == 19;
+    if (!keeps) {
+        if (!live) {
+            services.setListenerPoint(Vector(0.0f, 0.0f, 0.0f, 0.0f), 3, 1.0f);
+        } else if ((flags_.load() & 0x300u) == 0 && !services.specialViewMode() &&
+                   currentCameraHandle_ != defaultCameraHandle_) {
+            services.setListenerPoint(Vector(0.0f, 0.0f, 0.0f, 1.0f), 3, 1.0f);
+        }
+    }
+
+    if (c.hasFocusTarget) {
+        if (!focusSent_) {
+            focusSent_ = true;
+            services.sendEffectFocus(position.distance3(c.focusPoint));
+        }
+    } else if (focusSent_) {
+        focusSent_ = false;
+        services.clearEffectFocus();
+    }
+    services.setEffectCamera(position, forward, up, fov, c.subFieldOfView);
 }
 
 }  // namespace vireo::scene

@@ -90,6 +90,10 @@ struct SceneCameraComponent {
     float aspect = 16.0f / 9.0f;
     Varn::Kiva::Engine::Math::Vector target{0.0f, 0.0f, -1.0f, 1.0f};
     Varn::Kiva::Engine::Math::Vector up{0.0f, 1.0f, 0.0f, 0.0f};
+    bool followsScreenEnv = false;
+    bool hasFocusTarget = false;
+    Varn::Kiva::Engine::Math::Vector focusPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector soundAim{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 class SceneCamera : public SceneObject {
