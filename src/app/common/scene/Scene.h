@@ -359,7 +359,7 @@ public:
     void onPathSearchMain(std::int32_t step);
     std::int32_t onPathSearchWorker(std::int32_t step, std::int32_t worker);
     void onPreTransform(std::int32_t step) {}
-    void onEffectCamera() {}
+    void onEffectCamera() { applyCameraToView(); }
     // The slowest control seen: its duration in ms and control id.
     std::uint32_t slowestControlMs() const { return slowestControlMs_; }
     std::int32_t slowestControlId() const { return slowestControlId_; }
@@ -438,6 +438,27 @@ public:
     };
     // Initialises out and copies the block under the camera lock.
     void getCameraParameter(CameraParameter& out);
+
+    // Field-camera tuning values (angles in radians); the first three have no default.
+    struct FieldCameraParams {
+        float walk = 0.0f;
+        float run = 0.0f;
+        float ridingFieldOfView = 0.0f;
+        float sandFieldOfView = 1.0471976f;
+        float sandHeightOffset = 0.0f;
+        float sandDistance = 4.7f;
+        float sandStartAngle = -0.24434609f;
+        float sandEndAngle = -0.05235988f;
+        std::int32_t sandTime = 1100;
+    };
+    // Reads the nine rows of resident sheet 16 through the installed row source; a missing
+    // row (or no source) keeps its value.
+    void loadFieldCameraParams();
+    const FieldCameraParams& fieldCameraParams() const { return fieldCameraParams_; }
+    // Hands the engine's main view camera, when it is ready, the near and far planes, the
+    // driver camera's view, the field of view, the third view value, the camera-parameter
+    // block's projection and the three camera vectors.
+    void applyCameraToView();
 
     // ---- Camera switching and evaluation (SceneCameraEval.cpp) ----
     // Once per frame: the current camera (the default camera for one that does not resolve,
@@ -686,6 +707,9 @@ private:
     std::uint32_t deferredCameraFlags_ = 0;
     std::int32_t reportedCameraHandle_ = -1;
     CameraParameter cameraParameter_;
+    FieldCameraParams fieldCameraParams_;
+    float viewThird_ = 0.0f;
+    Varn::Kiva::Engine::Math::Vector cameraVectors_[3] = {};
     bool focusSent_ = false;
     bool debugBlinkStarted_ = false;
     std::uint32_t debugBlinkOrigin_ = 0;
@@ -745,6 +769,12 @@ void setPlayerHandleSource(PlayerHandleSource source);
 // scene (null: no spec is found).
 using CharaSpecFieldSource = bool (*)(const FixedName& spec, std::int32_t field, std::int32_t* value);
 void setCharaSpecFieldSource(CharaSpecFieldSource source);
+
+// A row of a resident data sheet by name: its first float and its second word; false when the
+// sheet or the row is missing. Installed by the database's owner (null: no row is found).
+using ResidentRowSource = bool (*)(std::int32_t sheet, const FixedName& row, float* firstFloat,
+                                   std::int32_t* secondWord);
+void setResidentRowSource(ResidentRowSource source);
 
 // An action clip's value: the signed 14-bit field in bits 14-27 of a data word, in sixteenths.
 float actionClipValue(std::uint32_t word);

@@ -7,6 +7,7 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace vireo::scene {
@@ -361,6 +362,66 @@ Vector Scene::applyCameraSway(Vector& out, const Vector& eye, const Vector& targ
         offset = rotateAbout(offset, second, swaySmoothedV_ * 0.15f);
     out = Vector(target.x + offset.x, target.y + offset.y, target.z + offset.z, eye.w);
     return out;
+}
+
+}  // namespace vireo::scene
+
+namespace vireo::scene {
+
+namespace {
+std::atomic<ResidentRowSource> gRowSource{nullptr};
+constexpr std::int32_t kFieldCameraSheet = 16;
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+}  // namespace
+
+void setResidentRowSource(ResidentRowSource source) {
+    gRowSource.store(source);
+}
+
+void Scene::loadFieldCameraParams() {
+    const ResidentRowSource source = gRowSource.load();
+    if (!source) {
+        detail::logAbsentOnce("the resident data sheets (field-camera rows)");
+        return;
+    }
+    FieldCameraParams& p = fieldCameraParams_;
+    struct Row {
+        const char* name;
+        float* target;
+        float scale;
+    } rows[] = {{"fp_gln_walk", &p.walk, 1.0f},
+                {"fp_gln_run", &p.run, 1.0f},
+                {"fp_gln_fov", &p.ridingFieldOfView, 1.0f},
+                {"sand_fov", &p.sandFieldOfView, 1.0f},
+                {"sand_offset_h", &p.sandHeightOffset, 1.0f},
+                {"sand_distance", &p.sandDistance, 1.0f},
+                {"sand_st_angle", &p.sandStartAngle, kDegrees},
+                {"sand_end_angle", &p.sandEndAngle, kDegrees}};
+    for (const Row& row : rows) {
+        float value = 0.0f;
+        std::int32_t word = 0;
+        if (source(kFieldCameraSheet, FixedName::fromText(row.name), &value, &word)) *row.target = value * row.scale;
+    }
+    float unused = 0.0f;
+    std::int32_t time = 0;
+    if (source(kFieldCameraSheet, FixedName::fromText("sand_time"), &unused, &time)) p.sandTime = time;
+}
+
+void Scene::applyCameraToView() {
+    ISceneCameraServices& services = cameraServices();
+    if (!services.mainViewCameraReady()) return;
+    Matrix44 driverView;
+    services.driverCameraView(driverView);
+    lock(kCameraLock);
+    const float nearPlane = nearPlane_, farPlane = farPlane_, fov = fieldOfView_, third = viewThird_;
+    const Matrix44 projection = cameraParameter_.projection;
+    Vector vectors[3] = {cameraVectors_[0], cameraVectors_[1], cameraVectors_[2]};
+    unlock(kCameraLock);
+    services.setViewNearFar(nearPlane, farPlane);
+    services.setViewMatrix(driverView);
+    services.setViewFieldOfView(fov, third);
+    services.setViewProjection(projection);
+    services.setViewVectors(vectors);
 }
 
 }  // namespace vireo::scene

@@ -64,6 +64,17 @@ public:
     // The field-battle record (false: none) and the camera matrix the field-battle service keeps.
     virtual bool fieldBattleInfo(std::uint32_t* /*flags*/, std::int32_t* /*id*/) { return false; }
     virtual void fieldBattleCameraMatrix(Varn::Kiva::Engine::Math::Matrix44& out) { out.setIdentity(); }
+
+    // The engine screen manager's main view camera: whether it exists and is ready, and its
+    // setters in the order the scene calls them.
+    virtual bool mainViewCameraReady() { return false; }
+    virtual void setViewNearFar(float /*nearPlane*/, float /*farPlane*/) {}
+    virtual void setViewMatrix(const Varn::Kiva::Engine::Math::Matrix44& /*view*/) {}
+    virtual void setViewFieldOfView(float /*fov*/, float /*third*/) {}
+    virtual void setViewProjection(const Varn::Kiva::Engine::Math::Matrix44& /*projection*/) {}
+    virtual void setViewVectors(const Varn::Kiva::Engine::Math::Vector /*vectors*/[3]) {}
+    // The driver camera's view matrix (identity without one).
+    virtual void driverCameraView(Varn::Kiva::Engine::Math::Matrix44& out) { out.setIdentity(); }
 };
 
 // Borrowed until replaced; null restores the absent services.

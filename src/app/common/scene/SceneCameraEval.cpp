@@ -257,6 +257,9 @@ void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float 
         Varn::Kiva::Engine::Math::makePerspectiveDepth01(block.projection, fov, c.aspect, c.nearPlane, c.farPlane);
     lock(kCameraLock);
     cameraParameter_ = block;
+    cameraVectors_[0] = position;
+    cameraVectors_[1] = forward;
+    cameraVectors_[2] = up;
     unlock(kCameraLock);
 
     const bool live = (c.flags & SceneCameraComponent::kFlagLive) != 0;

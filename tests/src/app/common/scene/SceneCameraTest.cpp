@@ -328,5 +328,71 @@ TEST_F(SceneCameraTest, SwayAccumulatesAboveTheThresholdDecaysBelowAndResets) {
     EXPECT_NEAR(out.y, eye.y, 1e-5f);
 }
 
+// Sheet 16 with some of the nine rows; "sand_time" carries its value in the second word.
+bool fieldCameraRows(std::int32_t sheet, const FixedName& row, float* first, std::int32_t* second) {
+    if (sheet != 16) return false;
+    struct Row {
+        const char* name;
+        float first;
+        std::int32_t second;
+    } rows[] = {{"fp_gln_walk", 1.25f, 0}, {"fp_gln_fov", 0.8f, 0}, {"sand_st_angle", -30.0f, 0},
+                {"sand_distance", 6.0f, 0}, {"sand_time", 99.0f, 2400}};
+    for (const Row& r : rows)
+        if (row == FixedName::fromText(r.name)) {
+            *first = r.first;
+            *second = r.second;
+            return true;
+        }
+    return false;
+}
+
+TEST_F(SceneCameraTest, FieldCameraParamsReadThePresentRowsAndKeepTheOthers) {
+    scene_->loadFieldCameraParams();  // no source: the defaults stay
+    EXPECT_FLOAT_EQ(scene_->fieldCameraParams().sandDistance, 4.7f);
+    setResidentRowSource(fieldCameraRows);
+    scene_->loadFieldCameraParams();
+    setResidentRowSource(nullptr);
+    const Scene::FieldCameraParams& p = scene_->fieldCameraParams();
+    EXPECT_FLOAT_EQ(p.walk, 1.25f);
+    EXPECT_FLOAT_EQ(p.run, 0.0f);
+    EXPECT_FLOAT_EQ(p.ridingFieldOfView, 0.8f);
+    EXPECT_FLOAT_EQ(p.sandFieldOfView, 1.0471976f);
+    EXPECT_FLOAT_EQ(p.sandHeightOffset, 0.0f);
+    EXPECT_FLOAT_EQ(p.sandDistance, 6.0f);
+    EXPECT_NEAR(p.sandStartAngle, -30.0f * 3.14159265f / 180.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(p.sandEndAngle, -0.05235988f);
+    EXPECT_EQ(p.sandTime, 2400);
+}
+
+class ViewRecorder : public FullHdScreen {
+public:
+    bool mainViewCameraReady() override { return ready; }
+    void setViewNearFar(float n, float f) override { calls.push_back("nearfar " + std::to_string(int(n))); }
+    void setViewMatrix(const Matrix44& m) override { calls.push_back("view " + std::to_string(int(m[3].x))); }
+    void setViewFieldOfView(float, float) override { calls.push_back("fov"); }
+    void setViewProjection(const Matrix44&) override { calls.push_back("projection"); }
+    void setViewVectors(const Vector v[3]) override { calls.push_back("vectors " + std::to_string(int(v[0].x))); }
+    void driverCameraView(Matrix44& out) override {
+        out.setIdentity();
+        out[3].x = 42.0f;
+    }
+    bool ready = false;
+    std::vector<std::string> calls;
+};
+
+TEST_F(SceneCameraTest, ApplyCameraToViewFeedsAReadyMainViewInItsOrder) {
+    ViewRecorder view;
+    setCameraServices(&view);
+    camera(scene_->defaultCameraHandle())->component.fieldOfView = 60.0f;
+    camera(scene_->defaultCameraHandle())->globalMatrix[3].x = 5.0f;
+    scene_->updateCamera();
+    scene_->onEffectCamera();
+    EXPECT_TRUE(view.calls.empty());
+    view.ready = true;
+    scene_->onEffectCamera();
+    setCameraServices(&screen_);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"nearfar 1108", "view 42", "fov", "projection", "vectors 5"}));
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
