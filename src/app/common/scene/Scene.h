@@ -417,6 +417,10 @@ public:
                                                      const Varn::Kiva::Engine::Math::Vector& eye,
                                                      const Varn::Kiva::Engine::Math::Vector& target,
                                                      const Varn::Kiva::Engine::Math::Vector& forward);
+    // The occluder fade over the 144 actor slots, from the camera's eye: 1 when it applied
+    // this frame (flag 0x800), else 0 (a fade that stops returns every actor to alpha 1).
+    static constexpr std::uint32_t kFlagOccluderFade = 0x800;
+    std::int32_t updateOccluderFade(SceneCamera& camera, const Varn::Kiva::Engine::Math::Vector& target);
     void setSwayInput(float x, float y) { swayInput_[0] = x, swayInput_[1] = y; }
     void setSwayOff(std::int32_t off) { swayOff_ = off; }
     void requestSwayReset() { swayReset_ = 1; }

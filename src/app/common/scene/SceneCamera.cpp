@@ -425,3 +425,96 @@ void Scene::applyCameraToView() {
 }
 
 }  // namespace vireo::scene
+
+namespace vireo::scene {
+
+namespace {
+
+constexpr float kDefaultFadeTime = 0.2669f;
+constexpr std::int32_t kFadeLayer = 2;
+
+bool inside(const Vector box[2], const Vector& p) {
+    return p.x >= box[0].x && p.x <= box[1].x && p.y >= box[0].y && p.y <= box[1].y && p.z >= box[0].z &&
+           p.z <= box[1].z;
+}
+
+void spanBoxes(Vector out[2], const Vector a[2], const Vector b[2]) {
+    out[0] = Vector(std::fmin(a[0].x, b[0].x), std::fmin(a[0].y, b[0].y), std::fmin(a[0].z, b[0].z), a[0].w);
+    out[1] = Vector(std::fmax(a[1].x, b[1].x), std::fmax(a[1].y, b[1].y), std::fmax(a[1].z, b[1].z), a[1].w);
+}
+
+}  // namespace
+
+std::int32_t Scene::updateOccluderFade(SceneCamera& camera, const Vector& /*target*/) {
+    const SceneCameraComponent& c = camera.component;
+    const SceneObjectList& actors = getTypeList(kSceneObjectActor);
+    if (!c.fadeOccluders) {
+        if ((flags_.load() & kFlagOccluderFade) == 0) return 0;
+        for (SceneObject* o = actors.first; o; o = o->listNext()) {
+            SceneActor* actor = o->asActor();
+            if (!actor || actor->ridingTarget != -1 || (o->flags() & SceneActor::kFlagFadeNearCamera) == 0) continue;
+            actor->startFade(1.0f, 0.0f, kFadeLayer);
+            if (SceneActor* carried = findActor(actor->rider)) carried->startFade(1.0f, 0.0f, kFadeLayer);
+        }
+        flags_.fetch_and(~kFlagOccluderFade);
+        return 0;
+    }
+    flags_.fetch_or(kFlagOccluderFade);
+    static const Vector kSmallMargin(0.1f, 0.1f, 0.1f, 0.0f);
+    static const Vector kBigMargin(0.2f, 0.2f, 0.2f, 0.0f);
+    const Vector eye = camera.globalMatrix[3];
+    SceneObject* playerObject = findObject(-2);
+    SceneActor* player = playerObject ? playerObject->asActor() : nullptr;
+    const bool playerRiding = player && player->ridingTarget != -1;
+
+    for (SceneObject* o = actors.first; o; o = o->listNext()) {
+        SceneActor* actor = o->asActor();
+        if (!actor || actor->ridingTarget != -1 || (o->flags() & SceneActor::kFlagFadeNearCamera) == 0) continue;
+        const bool showAtOnce = (o->flags() & SceneActor::kFlagShowAtOnce) != 0;
+        o->setFlagBits(SceneActor::kFlagShowAtOnce, false);
+        float alpha = 1.0f;
+        float time = kDefaultFadeTime;
+        if (c.fadeBoxTests || (actor->boxFlags & SceneActor::kBoxFlagFade) != 0) {
+            if (!actor->hasBounds) continue;
+            Vector box[2] = {actor->bounds[0], actor->bounds[1]};
+            SceneActor* carried = findActor(actor->rider);
+            if (playerRiding && carried && carried->hasBounds) spanBoxes(box, actor->bounds, carried->bounds);
+            Vector small[2], big[2];
+            widenBox(small, box, kSmallMargin);
+            widenBox(big, box, kBigMargin);
+            if (showAtOnce) {
+                time = 0.0f;
+            } else if (inside(small, eye)) {
+                alpha = 0.0f;
+            } else if (inside(big, eye)) {
+                continue;
+            }
+        } else {
+            float nearLimit = c.fadePlayerNear, farLimit = c.fadePlayerFar;
+            if (actor != player) {
+                nearLimit = actor->fadeDistance;
+                farLimit = actor->fadeDistance + (c.fadePlayerFar - c.fadePlayerNear);
+            }
+            if (!(farLimit > nearLimit)) continue;
+            if (showAtOnce) {
+                time = 0.0f;
+            } else {
+                const float e = eye.distance3(actor->getWorldPosition());
+                if (e < nearLimit)
+                    alpha = 0.0f;
+                else if (!(e > farLimit))
+                    continue;
+            }
+        }
+        if (actor->fadeByte & 0x10) {
+            time = actor->storedFadeTime;
+            actor->fadeByte = static_cast<std::uint8_t>(actor->fadeByte & ~0x10);
+            actor->storedFadeTime = 0.0f;
+        }
+        actor->startFade(alpha, time, kFadeLayer);
+        if (SceneActor* carried = findActor(actor->rider)) carried->startFade(alpha, time, kFadeLayer);
+    }
+    return 1;
+}
+
+}  // namespace vireo::scene

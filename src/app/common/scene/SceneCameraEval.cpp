@@ -220,6 +220,7 @@ void Scene::updateCamera() {
     pose.inverseRigid(view);
     Matrix44 viewProjection;
     projectionA_.multiply(viewProjection, view);
+    updateOccluderFade(*camera, Vector(pose[3].x - pose[2].x, pose[3].y - pose[2].y, pose[3].z - pose[2].z, 1.0f));
     feedCameraServices(*camera, pose, fov);
     setCameraMatrices(pose, viewProjection, fov);
     updateProjection();

@@ -71,6 +71,27 @@ public:
     std::int32_t movementMode = 0;
     float timeStep = 1.0f;
 
+    // Occluder fade: object flag bits, the actor's box flag, its bounds (when known), its own
+    // fade distance and its fade byte (bit 4: use the stored one-shot time). Fades are
+    // recorded here until the actor layer draws them.
+    static constexpr std::uint32_t kFlagFadeNearCamera = 0x40000;
+    static constexpr std::uint32_t kFlagShowAtOnce = 0x10000000;
+    static constexpr std::uint32_t kBoxFlagFade = 0x100;
+    std::uint32_t boxFlags = 0;
+    bool hasBounds = false;
+    Varn::Kiva::Engine::Math::Vector bounds[2] = {};
+    float fadeDistance = 0.0f;
+    std::uint8_t fadeByte = 0;
+    float storedFadeTime = 0.0f;
+    float fadeAlpha = 1.0f;
+    float fadeTime = 0.0f;
+    std::int32_t fadeLayer = -1;
+    std::int32_t fadeRequests = 0;
+    void startFade(float alpha, float time, std::int32_t layer) {
+        fadeAlpha = alpha, fadeTime = time, fadeLayer = layer;
+        ++fadeRequests;
+    }
+
 private:
     std::uint32_t disableBits_ = 0;
     std::uint32_t enableMask_ = 0xFFFFFFFFu;
@@ -90,6 +111,11 @@ struct SceneCameraComponent {
     float aspect = 16.0f / 9.0f;
     Varn::Kiva::Engine::Math::Vector target{0.0f, 0.0f, -1.0f, 1.0f};
     Varn::Kiva::Engine::Math::Vector up{0.0f, 1.0f, 0.0f, 0.0f};
+    // The occluder fade of this frame: whether it applies, box tests, the player's thresholds.
+    bool fadeOccluders = false;
+    bool fadeBoxTests = false;
+    float fadePlayerNear = 0.0f;
+    float fadePlayerFar = 0.0f;
     bool followsScreenEnv = false;
     bool hasFocusTarget = false;
     Varn::Kiva::Engine::Math::Vector focusPoint{0.0f, 0.0f, 0.0f, 1.0f};

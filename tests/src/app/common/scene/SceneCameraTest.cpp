@@ -394,5 +394,99 @@ TEST_F(SceneCameraTest, ApplyCameraToViewFeedsAReadyMainViewInItsOrder) {
     EXPECT_EQ(view.calls, (std::vector<std::string>{"nearfar 1108", "view 42", "fov", "projection", "vectors 5"}));
 }
 
+class SceneOccluderTest : public SceneCameraTest {
+protected:
+    SceneActor* actorAt(const Vector& at) {
+        SceneActor* a = scene_->findActor(scene_->createObject(kSceneObjectActor));
+        a->position = at;
+        a->setFlagBits(SceneActor::kFlagFadeNearCamera, true);
+        return a;
+    }
+    SceneCamera& eyeAt(const Vector& at) {
+        SceneCamera* c = camera(scene_->defaultCameraHandle());
+        c->globalMatrix[3] = at;
+        return *c;
+    }
+};
+
+TEST_F(SceneOccluderTest, BoxModeHidesFromInsideTheSmallBoxShowsOutsideTheBigOneAndKeepsBetween) {
+    SceneActor* a = actorAt(Vector(0.0f, 0.0f, 0.0f, 1.0f));
+    a->hasBounds = true;
+    a->bounds[0] = Vector(-1.0f, 0.0f, -1.0f, 1.0f);
+    a->bounds[1] = Vector(1.0f, 2.0f, 1.0f, 1.0f);
+    SceneCamera& c = eyeAt(Vector(1.05f, 1.0f, 0.0f, 1.0f));
+    c.component.fadeOccluders = true;
+    c.component.fadeBoxTests = true;
+    struct Case {
+        float x;
+        std::int32_t requests;
+        float alpha;
+    } cases[] = {{1.05f, 1, 0.0f}, {1.15f, 1, 0.0f}, {1.25f, 2, 1.0f}, {0.0f, 3, 0.0f}};
+    for (const Case& k : cases) {
+        c.globalMatrix[3].x = k.x;
+        EXPECT_EQ(scene_->updateOccluderFade(c, Vector()), 1);
+        EXPECT_EQ(a->fadeRequests, k.requests) << k.x;
+        EXPECT_FLOAT_EQ(a->fadeAlpha, k.alpha) << k.x;
+        EXPECT_FLOAT_EQ(a->fadeTime, 0.2669f);
+        EXPECT_EQ(a->fadeLayer, 2);
+    }
+    EXPECT_NE(scene_->flags() & Scene::kFlagOccluderFade, 0u);
+    // Without bounds the actor is skipped; show-at-once gives alpha 1 at once, once.
+    a->setFlagBits(SceneActor::kFlagShowAtOnce, true);
+    scene_->updateOccluderFade(c, Vector());
+    EXPECT_FLOAT_EQ(a->fadeAlpha, 1.0f);
+    EXPECT_FLOAT_EQ(a->fadeTime, 0.0f);
+    EXPECT_EQ(a->flags() & SceneActor::kFlagShowAtOnce, 0u);
+    a->hasBounds = false;
+    const std::int32_t before = a->fadeRequests;
+    scene_->updateOccluderFade(c, Vector());
+    EXPECT_EQ(a->fadeRequests, before);
+}
+
+TEST_F(SceneOccluderTest, DistanceModeUsesTheActorsOwnDistanceAndAOneShotTimeOnce) {
+    SceneActor* a = actorAt(Vector(0.0f, 0.0f, 0.0f, 1.0f));
+    SceneActor* carried = actorAt(Vector(0.0f, 5.0f, 0.0f, 1.0f));
+    carried->ridingTarget = a->handle();  // rides a: not visited itself
+    a->rider = carried->handle();
+    a->fadeDistance = 1.0f;
+    SceneCamera& c = eyeAt(Vector());
+    c.component.fadeOccluders = true;
+    c.component.fadePlayerNear = 2.0f;
+    c.component.fadePlayerFar = 4.0f;  // near 1, far 3 for a
+    struct Case {
+        float e;
+        std::int32_t requests;
+        float alpha;
+    } cases[] = {{0.5f, 1, 0.0f}, {4.0f, 2, 1.0f}, {2.0f, 2, 1.0f}};
+    for (const Case& k : cases) {
+        c.globalMatrix[3] = Vector(k.e, 0.0f, 0.0f, 1.0f);
+        scene_->updateOccluderFade(c, Vector());
+        EXPECT_EQ(a->fadeRequests, k.requests) << k.e;
+        EXPECT_FLOAT_EQ(a->fadeAlpha, k.alpha) << k.e;
+        EXPECT_EQ(carried->fadeRequests, k.requests) << k.e;  // the carried object follows
+    }
+    a->fadeByte = 0x10;
+    a->storedFadeTime = 0.5f;
+    c.globalMatrix[3].x = 0.5f;
+    scene_->updateOccluderFade(c, Vector());
+    EXPECT_FLOAT_EQ(a->fadeTime, 0.5f);
+    EXPECT_EQ(a->fadeByte, 0);
+    c.globalMatrix[3].x = 4.0f;
+    scene_->updateOccluderFade(c, Vector());
+    EXPECT_FLOAT_EQ(a->fadeTime, 0.2669f);
+    // Fading stops: every actor back to 1 at once, and the flag goes.
+    c.globalMatrix[3].x = 0.5f;
+    scene_->updateOccluderFade(c, Vector());
+    c.component.fadeOccluders = false;
+    EXPECT_EQ(scene_->updateOccluderFade(c, Vector()), 0);
+    EXPECT_FLOAT_EQ(a->fadeAlpha, 1.0f);
+    EXPECT_FLOAT_EQ(a->fadeTime, 0.0f);
+    EXPECT_FLOAT_EQ(carried->fadeAlpha, 1.0f);
+    EXPECT_EQ(scene_->flags() & Scene::kFlagOccluderFade, 0u);
+    const std::int32_t before = a->fadeRequests;
+    scene_->updateOccluderFade(c, Vector());
+    EXPECT_EQ(a->fadeRequests, before);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
