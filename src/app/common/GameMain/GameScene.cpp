@@ -6,6 +6,9 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
+
 namespace vireo {
 namespace {
 
@@ -36,6 +39,22 @@ void installGameScene() {
     scene::setSceneScriptCaller(&callSceneScript);
     scene::setPlayerHandleSource(&field::PlayerController::currentPlayerHandle);
     scene::setSceneFactory(&scene::makeGameScene);
+}
+
+void installScenePhysicsWorld(Varn::Kiva::Engine::Common::ISceneObject::IWorld* world) {
+    Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* host = world ? world->GetPhysicsHost() : nullptr;
+    scene::Scene::setPhysicsWorld(host ? host->GetWorld() : nullptr);
+}
+
+void setupScenePhysics() {
+    scene::Scene* s = scene::Scene::getInstance();
+    if (!s) return;
+    s->installIkRaycast();
+    s->setupPhysicsWorld(1);
+}
+
+void releaseScenePhysicsWorld() {
+    scene::Scene::setPhysicsWorld(nullptr);
 }
 
 }  // namespace vireo

@@ -130,7 +130,7 @@ public:
     // ---- Frame steps called by the actor interface (one per task row) ----
     static constexpr std::int32_t kLastPhase = 12;
     static constexpr std::int32_t kLayerWords = 9;
-    virtual void initialize() {}
+    virtual void initialize() { setupResident(); }  // the actor interface's initialise slot
     virtual void lateInitialize();                  // the resident-ready hook
     virtual void updateActors(std::int32_t ticks);  // row 113, running frame
     // Phase 0-12, pass 0 (update) or 1 (post-update): the control group of that number.

@@ -367,7 +367,9 @@ void Scene::setupResident() {
         const CharaSpecFieldSource source = gCharaSpecSource.load();
         std::int32_t r16 = 0, h16 = 0;
         const FixedName spec = FixedName::fromText("dummy_spec");
-        if (!source || !source(spec, kSpecRadiusField, &r16) || !source(spec, kSpecHeightField, &h16) || r16 <= 0) {
+        if (!source) {
+            logAbsentOnce("the database's chara specs (no player-size probe)");
+        } else if (!source(spec, kSpecRadiusField, &r16) || !source(spec, kSpecHeightField, &h16) || r16 <= 0) {
             reportDebugError(nullptr, kReportFile, 3190, kRoleScene,
                              "vireo::scene dummy_spec has no usable size; no player-size probe is made");
         } else {

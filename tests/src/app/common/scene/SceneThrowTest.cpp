@@ -212,9 +212,13 @@ TEST_F(ScenePhysicsTest, ResidentSetUpMakesEachBodyOnceAndTheDefaultCamera) {
 }
 
 TEST_F(ScenePhysicsTest, AMissingSpecOrRadiusMakesNoProbeAndReports) {
-    for (std::int32_t radius : {8, 0, -3}) {
+    // No spec source at all: the probe is absent, logged, not reported.
+    scene_->setupResident();
+    EXPECT_EQ(scene_->residentBody(0), nullptr);
+    EXPECT_EQ(count(screenText(), "dummy_spec"), 0u);
+    for (std::int32_t radius : {0, -3}) {
         gSpecRadius = radius;
-        setCharaSpecFieldSource(radius == 8 ? nullptr : dummySpec);
+        setCharaSpecFieldSource(dummySpec);
         scene_->setupResident();
         EXPECT_EQ(scene_->residentBody(0), nullptr) << radius;
         EXPECT_NE(scene_->residentBody(1), nullptr);
@@ -222,6 +226,9 @@ TEST_F(ScenePhysicsTest, AMissingSpecOrRadiusMakesNoProbeAndReports) {
         EXPECT_EQ(count(screenText(), "dummy_spec has no usable size"), 1u) << radius;
         ::vireo::testing::clearScreenMessages();
     }
+    setCharaSpecFieldSource([](const FixedName&, std::int32_t, std::int32_t*) { return false; });
+    scene_->setupResident();
+    EXPECT_EQ(count(screenText(), "dummy_spec has no usable size"), 1u);
     EXPECT_EQ(world_.GetRigidBodyCount(), 4);
     gSpecRadius = 8;
     setCharaSpecFieldSource(nullptr);
