@@ -14,7 +14,8 @@ void installGameScene();
 // interface initialises the scene, whose resident set-up makes bodies in it); null or a
 // world without physics leaves the scene without one.
 void installScenePhysicsWorld(Varn::Kiva::Engine::Common::ISceneObject::IWorld* world);
-// After the scene exists: its IK ray cast and the game's physics groups (switch 1).
+// After the scene exists: its IK ray cast and the game's physics groups (switch 1); the
+// background's collision queries then cast in that world.
 void setupScenePhysics();
 // Takes the physics world from the scene again; call before the application world goes.
 void releaseScenePhysicsWorld();
