@@ -1,16 +1,15 @@
 #include "GameScene.h"
 
-#include <app/common/field/PlayerController.h>
-#include <app/common/lang/java/JavaInterface.h>
-#include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneTaskIdServer.h>
-
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/lang/java/JavaInterface.h>
 #include <app/common/loader/BgInterface.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneTaskIdServer.h>
 
 namespace vireo {
 namespace {

@@ -1,12 +1,10 @@
 // The IK ground query: cached foot answers, throttled rays, group-13 preference and the
 // height filter.
-#include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
-
-#include <app/common/scene/SceneLocal.h>
-
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
+#include <app/common/scene/SceneLocal.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -47,8 +45,9 @@ PhysicsRaycastInterfaceReplace* Scene::installIkRaycast() {
     return ikRaycast_.get();
 }
 
-std::uint16_t PhysicsRaycastInterfaceReplace::queryWorld(IkRayHit* out, std::uint16_t capacity, const Vector& origin,
-                                                         const Vector& direction, float length) {
+std::uint16_t PhysicsRaycastInterfaceReplace::queryWorld(IkRayHit* out, std::uint16_t capacity,
+                                                         const Vector& origin, const Vector& direction,
+                                                         float length) {
     RD::World* world = Scene::physicsWorld();
     if (!world || !world->IsInitialized()) return 0;
     RD::RaycastHit hits[kMaxHits];
@@ -69,8 +68,9 @@ void PhysicsRaycastInterfaceReplace::raycast(IkGroundResult& out, IkRaycastWork*
                                              const Vector& point, const Vector& direction, float length) {
     if (index < 0 || index >= IkRaycastWork::kSlots) {
         debugPrintf("Raycastの計算ワークが足りない ik-work,4over\n");
-        plat::os::fatal("[Scene] Raycastの計算ワークが足りない ik-work,4over (foot index %d; the IK set-up gives four)",
-                        static_cast<int>(index));
+        plat::os::fatal(
+            "[Scene] Raycastの計算ワークが足りない ik-work,4over (foot index %d; the IK set-up gives four)",
+            static_cast<int>(index));
     }
     if (!work) {
         out = syntheticMiss(point.x, point.y, point.z);
@@ -159,8 +159,9 @@ void PhysicsRaycastInterfaceReplace::raycast(IkGroundResult& out, IkRaycastWork*
     out = slot;
 }
 
-void PhysicsRaycastInterfaceReplace::filterResult(IkRaycastWork& work, std::int32_t index, IkGroundResult& candidate,
-                                                  const Vector& point, bool fresh) {
+void PhysicsRaycastInterfaceReplace::filterResult(IkRaycastWork& work, std::int32_t index,
+                                                  IkGroundResult& candidate, const Vector& point,
+                                                  bool fresh) {
     IkGroundResult& slot = work.slots[index];
     SceneActor* actor = ownerActor(work);
     const std::int32_t kind = actor ? actor->characterKind : 0;

@@ -397,11 +397,14 @@ public:
     std::int32_t projectToScreen(float out[2], const Varn::Kiva::Engine::Math::Vector& point, float, float);
     // Normalised and turned by the camera matrix (or its inverse); w 1. A zero direction
     // gives (0, 0, 0, 1).
-    void worldToCameraDirection(Varn::Kiva::Engine::Math::Vector& out, const Varn::Kiva::Engine::Math::Vector& d);
-    void cameraToWorldDirection(Varn::Kiva::Engine::Math::Vector& out, const Varn::Kiva::Engine::Math::Vector& d);
+    void worldToCameraDirection(Varn::Kiva::Engine::Math::Vector& out,
+                                const Varn::Kiva::Engine::Math::Vector& d);
+    void cameraToWorldDirection(Varn::Kiva::Engine::Math::Vector& out,
+                                const Varn::Kiva::Engine::Math::Vector& d);
     // The horizontal move for a stick vector (x, z; y not read) seen from the camera, scaled
     // by the stick's length; a zero stick gives a zero move.
-    void cameraRelativeMove(Varn::Kiva::Engine::Math::Vector& out, const Varn::Kiva::Engine::Math::Vector& stick,
+    void cameraRelativeMove(Varn::Kiva::Engine::Math::Vector& out,
+                            const Varn::Kiva::Engine::Math::Vector& stick,
                             const Varn::Kiva::Engine::Math::Vector& reference);
     // Debug camera (flag 0x4): each frame while the application's debug flag 0x1000 is set,
     // the debug pad's button 0x4000 (or flag 0x40000) toggles it; on, the default camera takes
@@ -480,7 +483,8 @@ public:
     // Back to the popped camera; a release of the cutscene hold also applies a deferred switch.
     void popCamera(std::int32_t blendMs, const void* cutscene);
     // The camera's pose with the running blend applied (its own pose when none runs).
-    void getBlendedCameraPose(Varn::Kiva::Engine::Math::Matrix44& out, float& fieldOfView, SceneCamera& camera) const;
+    void getBlendedCameraPose(Varn::Kiva::Engine::Math::Matrix44& out, float& fieldOfView,
+                              SceneCamera& camera) const;
     std::int32_t blendElapsed() const { return blendElapsed_; }
     std::int32_t blendDuration() const { return blendDuration_; }
     const Varn::Kiva::Engine::Math::Vector& blendTranslation() const { return blendTranslation_; }
@@ -536,7 +540,8 @@ public:
 
     // ---- Thrown body (SceneThrow.cpp) ----
     // Plans the arc from start to target and arms it for the next launch.
-    void planThrow(const Varn::Kiva::Engine::Math::Vector& start, const Varn::Kiva::Engine::Math::Vector& target);
+    void planThrow(const Varn::Kiva::Engine::Math::Vector& start,
+                   const Varn::Kiva::Engine::Math::Vector& target);
     void launchThrow();  // nothing without an armed plan
     void stopThrow();
     // Plans towards the player's jump target, or stops any flight when there is none.

@@ -1,7 +1,6 @@
 // The scene's camera state: the stack, the selection with its cutscene hold, the published
 // matrices and the projection, and the camera-space helpers the field and the tools read.
 #include <app/common/scene/SceneCamera.h>
-
 #include <app/common/scene/SceneLocal.h>
 #include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
@@ -231,10 +230,12 @@ void Scene::cameraRelativeMove(Vector& out, const Vector& stick, const Vector& r
             inverse.transformVector(back, Vector(nx, ny, clip.z / clip.w, 1.0f));
             const Vector& eye = camera[3];
             if (back.w != 0.0f) {
-                const Vector ray(back.x / back.w - eye.x, back.y / back.w - eye.y, back.z / back.w - eye.z, 0.0f);
+                const Vector ray(back.x / back.w - eye.x, back.y / back.w - eye.y, back.z / back.w - eye.z,
+                                 0.0f);
                 if (ray.y < 0.0f) {
                     const float t = (reference.y - eye.y) / ray.y;
-                    move = Vector(eye.x + ray.x * t - reference.x, 0.0f, eye.z + ray.z * t - reference.z, 0.0f);
+                    move =
+                        Vector(eye.x + ray.x * t - reference.x, 0.0f, eye.z + ray.z * t - reference.z, 0.0f);
                 }
             }
         }
@@ -319,7 +320,8 @@ Vector rotateAbout(const Vector& v, const Vector& axis, float angle) {
     Vector cross;
     axis.cross3(cross, v);
     const float dot = axis.x * v.x + axis.y * v.y + axis.z * v.z;
-    return Vector(v.x * c + cross.x * s + axis.x * dot * (1.0f - c), v.y * c + cross.y * s + axis.y * dot * (1.0f - c),
+    return Vector(v.x * c + cross.x * s + axis.x * dot * (1.0f - c),
+                  v.y * c + cross.y * s + axis.y * dot * (1.0f - c),
                   v.z * c + cross.z * s + axis.z * dot * (1.0f - c), v.w);
 }
 
@@ -332,7 +334,8 @@ Vector Scene::applyCameraSway(Vector& out, const Vector& eye, const Vector& targ
     }
     const float dt = static_cast<float>(frameMsScaled_) / 1000.0f;
     if ((flags_.load() & kFlagTimeStopped) == 0) {
-        if (currentCameraName_ == FixedName::fromText("field_camera") && cameraServices().isPlayerCameraSwayBlocked()) {
+        if (currentCameraName_ == FixedName::fromText("field_camera") &&
+            cameraServices().isPlayerCameraSwayBlocked()) {
             swayU_ = swayV_ = 0.0f;
         } else if (swayOff_) {
             swayU_ = swayV_ = 0.0f;
@@ -357,7 +360,8 @@ Vector Scene::applyCameraSway(Vector& out, const Vector& eye, const Vector& targ
     first.normalize3(first);
     forward.cross3(second, first);
     second.normalize3(second);
-    if (first.x != 0.0f || first.y != 0.0f || first.z != 0.0f) offset = rotateAbout(offset, first, swaySmoothedU_ * 0.15f);
+    if (first.x != 0.0f || first.y != 0.0f || first.z != 0.0f)
+        offset = rotateAbout(offset, first, swaySmoothedU_ * 0.15f);
     if (second.x != 0.0f || second.y != 0.0f || second.z != 0.0f)
         offset = rotateAbout(offset, second, swaySmoothedV_ * 0.15f);
     out = Vector(target.x + offset.x, target.y + offset.y, target.z + offset.z, eye.w);
@@ -400,7 +404,8 @@ void Scene::loadFieldCameraParams() {
     for (const Row& row : rows) {
         float value = 0.0f;
         std::int32_t word = 0;
-        if (source(kFieldCameraSheet, FixedName::fromText(row.name), &value, &word)) *row.target = value * row.scale;
+        if (source(kFieldCameraSheet, FixedName::fromText(row.name), &value, &word))
+            *row.target = value * row.scale;
     }
     float unused = 0.0f;
     std::int32_t time = 0;
@@ -452,7 +457,8 @@ std::int32_t Scene::updateOccluderFade(SceneCamera& camera, const Vector& /*targ
         if ((flags_.load() & kFlagOccluderFade) == 0) return 0;
         for (SceneObject* o = actors.first; o; o = o->listNext()) {
             SceneActor* actor = o->asActor();
-            if (!actor || actor->ridingTarget != -1 || (o->flags() & SceneActor::kFlagFadeNearCamera) == 0) continue;
+            if (!actor || actor->ridingTarget != -1 || (o->flags() & SceneActor::kFlagFadeNearCamera) == 0)
+                continue;
             actor->startFade(1.0f, 0.0f, kFadeLayer);
             if (SceneActor* carried = findActor(actor->rider)) carried->startFade(1.0f, 0.0f, kFadeLayer);
         }
@@ -469,7 +475,8 @@ std::int32_t Scene::updateOccluderFade(SceneCamera& camera, const Vector& /*targ
 
     for (SceneObject* o = actors.first; o; o = o->listNext()) {
         SceneActor* actor = o->asActor();
-        if (!actor || actor->ridingTarget != -1 || (o->flags() & SceneActor::kFlagFadeNearCamera) == 0) continue;
+        if (!actor || actor->ridingTarget != -1 || (o->flags() & SceneActor::kFlagFadeNearCamera) == 0)
+            continue;
         const bool showAtOnce = (o->flags() & SceneActor::kFlagShowAtOnce) != 0;
         o->setFlagBits(SceneActor::kFlagShowAtOnce, false);
         float alpha = 1.0f;

@@ -58,7 +58,8 @@ public:
     virtual void clearEffectFocus() {}
     virtual void setEffectCamera(const Varn::Kiva::Engine::Math::Vector& /*position*/,
                                  const Varn::Kiva::Engine::Math::Vector& /*direction*/,
-                                 const Varn::Kiva::Engine::Math::Vector& /*up*/, float /*fov*/, float /*subFov*/) {}
+                                 const Varn::Kiva::Engine::Math::Vector& /*up*/, float /*fov*/,
+                                 float /*subFov*/) {}
     // The scene data sheet's screen-environment camera input.
     virtual void setScreenEnvCamera(const Varn::Kiva::Engine::Math::Matrix44& /*camera*/) {}
     // The field-battle record (false: none) and the camera matrix the field-battle service keeps.

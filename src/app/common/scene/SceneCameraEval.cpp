@@ -1,10 +1,9 @@
 // The per-frame camera evaluation and the camera switches with their blend.
-#include <app/common/scene/SceneCamera.h>
-
-#include <app/common/scene/SceneLocal.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <app/common/scene/SceneCamera.h>
+#include <app/common/scene/SceneLocal.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -19,7 +18,8 @@ using Varn::Kiva::Engine::Math::Vector;
 using namespace detail;
 
 SceneCamera* Scene::resolveEvaluatedCamera() {
-    const std::int32_t handle = (flags_.load() & kFlagDebugCamera) != 0 ? defaultCameraHandle_ : currentCameraHandle_;
+    const std::int32_t handle =
+        (flags_.load() & kFlagDebugCamera) != 0 ? defaultCameraHandle_ : currentCameraHandle_;
     SceneObject* object = findObject(handle);
     SceneCamera* camera = object ? object->asCamera() : nullptr;
     if (camera && camera->cameraComponent()) return camera;
@@ -167,7 +167,8 @@ void Scene::absorbTargetMotion(const SceneCamera& camera) {
     if (offsetLength > 0.1f && motionLength > 0.1f) {
         if (offsetLength > motionLength) {
             const float k = (offsetLength - motionLength * 0.5f) / offsetLength;
-            blendTranslation_ = Vector(blendTranslation_.x * k, blendTranslation_.y * k, blendTranslation_.z * k, 1.0f);
+            blendTranslation_ =
+                Vector(blendTranslation_.x * k, blendTranslation_.y * k, blendTranslation_.z * k, 1.0f);
         } else {
             blendTranslation_ = Vector(0.0f, 0.0f, 0.0f, 1.0f);
         }
@@ -220,7 +221,8 @@ void Scene::updateCamera() {
     pose.inverseRigid(view);
     Matrix44 viewProjection;
     projectionA_.multiply(viewProjection, view);
-    updateOccluderFade(*camera, Vector(pose[3].x - pose[2].x, pose[3].y - pose[2].y, pose[3].z - pose[2].z, 1.0f));
+    updateOccluderFade(*camera,
+                       Vector(pose[3].x - pose[2].x, pose[3].y - pose[2].y, pose[3].z - pose[2].z, 1.0f));
     feedCameraServices(*camera, pose, fov);
     setCameraMatrices(pose, viewProjection, fov);
     updateProjection();
@@ -255,7 +257,8 @@ void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float 
     block.farPlane = c.farPlane;
     Varn::Kiva::Engine::Math::makeLookAtRH(block.view, position, target, up);
     if (fov > 0.0f && fov < 3.14159f && c.aspect > 0.0f && c.farPlane > c.nearPlane && c.nearPlane > 0.0f)
-        Varn::Kiva::Engine::Math::makePerspectiveDepth01(block.projection, fov, c.aspect, c.nearPlane, c.farPlane);
+        Varn::Kiva::Engine::Math::makePerspectiveDepth01(block.projection, fov, c.aspect, c.nearPlane,
+                                                         c.farPlane);
     lock(kCameraLock);
     cameraParameter_ = block;
     cameraVectors_[0] = position;
@@ -369,7 +372,8 @@ void Scene::setupResident() {
         const FixedName spec = FixedName::fromText("dummy_spec");
         if (!source) {
             logAbsentOnce("the database's chara specs (no player-size probe)");
-        } else if (!source(spec, kSpecRadiusField, &r16) || !source(spec, kSpecHeightField, &h16) || r16 <= 0) {
+        } else if (!source(spec, kSpecRadiusField, &r16) || !source(spec, kSpecHeightField, &h16) ||
+                   r16 <= 0) {
             reportDebugError(nullptr, kReportFile, 3190, kRoleScene,
                              "vireo::scene dummy_spec has no usable size; no player-size probe is made");
         } else {

@@ -1,9 +1,8 @@
 // The thrown body: a ballistic arc from one point to another, planned here and flown one
 // fixed step a frame.
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneSingletons.h>
-
-#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +43,8 @@ void Scene::planThrow(const Vector& start, const Vector& target) {
     const float down = framesToFall(peak - target.y);
     throwDuration_ = (up + down) / kFramesPerSecond;
     throwTime_ = 0.0f;
-    throwVelocity_ = Vector(d.x / throwDuration_, d.y / throwDuration_, d.z / throwDuration_, d.w / throwDuration_);
+    throwVelocity_ =
+        Vector(d.x / throwDuration_, d.y / throwDuration_, d.z / throwDuration_, d.w / throwDuration_);
     throwVelocity_.y = up * kLaunchSpeedFactor;
 }
 
@@ -96,7 +96,8 @@ void Scene::stepThrownBody() {
         if (thrownBody_) thrownBody_->SetActive(false);
         return;
     }
-    Vector step(throwVelocity_.x * kStep, (throwVelocity_.y - throwTime_ * 9.8f) * kStep, throwVelocity_.z * kStep, 0.0f);
+    Vector step(throwVelocity_.x * kStep, (throwVelocity_.y - throwTime_ * 9.8f) * kStep,
+                throwVelocity_.z * kStep, 0.0f);
     const float length = std::sqrt(step.x * step.x + step.y * step.y + step.z * step.z);
     if (length > kMaxStepLength) {
         const float k = kMaxStepLength / length;

@@ -1,11 +1,11 @@
 // The IK ground query over a physics double (scripted hits, counted casts) and the scene's
 // frame clock.
-#include "SceneFixture.h"
-
 #include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
 
 #include <cmath>
 #include <vector>
+
+#include "SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -49,8 +49,8 @@ protected:
     // One query of foot 0 from 1 unit above the actor's feet, reaching 1.5 down.
     IkGroundResult query(float x = 0.0f, float z = 0.0f) {
         IkGroundResult out;
-        cast_.raycast(out, &work_, 0, Vector(x, actor_->position.y + 1.0f, z, 1.0f), Vector(0.0f, 0.0f, 1.0f, 0.0f),
-                      1.5f);
+        cast_.raycast(out, &work_, 0, Vector(x, actor_->position.y + 1.0f, z, 1.0f),
+                      Vector(0.0f, 0.0f, 1.0f, 0.0f), 1.5f);
         return out;
     }
     // Every query casts: throttled, ground-following, no state bits, and no frame run yet

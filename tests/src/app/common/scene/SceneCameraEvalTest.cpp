@@ -1,10 +1,10 @@
 // Camera switches with their blend and the per-frame evaluation, over a manual frame loop
 // (50 scaled milliseconds a frame).
-#include "SceneFixture.h"
-
 #include <app/common/scene/SceneCamera.h>
 
 #include <cmath>
+
+#include "SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -58,7 +58,8 @@ TEST_F(SceneCameraEvalTest, TranslationOffsetAbsorbsTheTargetsOwnMotion) {
         float offset;
         float move;
         float left;
-    } cases[] = {{1.0f, 0.4f, 0.8f}, {1.0f, 1.0f, 0.0f}, {1.0f, 1.5f, 0.0f}, {1.0f, 0.1f, 1.0f}, {0.1f, 0.4f, 0.1f}};
+    } cases[] = {
+        {1.0f, 0.4f, 0.8f}, {1.0f, 1.0f, 0.0f}, {1.0f, 1.5f, 0.0f}, {1.0f, 0.1f, 1.0f}, {0.1f, 0.4f, 0.1f}};
     for (const Case& k : cases) {
         const std::int32_t a = cameraAt(0.0f);
         const std::int32_t b = cameraAt(k.offset);
@@ -295,8 +296,11 @@ TEST_F(SceneCameraFeedTest, ScreenEnvironmentGetsTheFieldBattleMatrixOnlyWhileFr
         std::uint32_t flags;
         std::int32_t id;
         float x;
-    } cases[] = {{true, 0x200, 9901, 99.0f}, {true, 0x200, 9900, 99.0f}, {true, 0x200, 9902, 4.0f},
-                 {true, 0x0, 9901, 4.0f},    {false, 0x200, 9901, 4.0f}};
+    } cases[] = {{true, 0x200, 9901, 99.0f},
+                 {true, 0x200, 9900, 99.0f},
+                 {true, 0x200, 9902, 4.0f},
+                 {true, 0x0, 9901, 4.0f},
+                 {false, 0x200, 9901, 4.0f}};
     for (const Case& k : cases) {
         feed_.battleFlags = k.flags;
         feed_.battleId = k.id;

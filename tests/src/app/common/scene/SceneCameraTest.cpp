@@ -1,13 +1,13 @@
 // The camera state: the stack, the selection with its cutscene hold, the projection and the
 // camera-space helpers, over a 1920 x 1080 screen.
-#include "SceneFixture.h"
-
 #include <app/common/scene/SceneCamera.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -138,7 +138,8 @@ TEST_F(SceneCameraTest, CameraRelativeMoveIsHorizontalAndZeroForAZeroStick) {
     struct Case {
         Vector stick;
         float length;
-    } cases[] = {{{0.0f, 0.0f, 1.0f, 0.0f}, 1.0f}, {{0.0f, 0.0f, 0.5f, 0.0f}, 0.5f}, {{0.6f, 9.0f, 0.8f, 0.0f}, 1.0f}};
+    } cases[] = {
+        {{0.0f, 0.0f, 1.0f, 0.0f}, 1.0f}, {{0.0f, 0.0f, 0.5f, 0.0f}, 0.5f}, {{0.6f, 9.0f, 0.8f, 0.0f}, 1.0f}};
     for (const Case& k : cases) {
         Vector out;
         scene_->cameraRelativeMove(out, k.stick, Vector(0.0f, 0.0f, 0.0f, 1.0f));
@@ -285,7 +286,8 @@ TEST_F(SceneDebugCameraTest, DriverCameraFollowsWhenInDebugModeAndNothingRunsWit
 
 TEST_F(SceneCameraTest, SwayAccumulatesAboveTheThresholdDecaysBelowAndResets) {
     scene_->updateActors(15000);  // dt = 0.05
-    const Vector eye(0.0f, 2.0f, 5.0f, 1.0f), target(0.0f, 1.0f, 0.0f, 1.0f), forward(0.0f, 0.0f, -1.0f, 0.0f);
+    const Vector eye(0.0f, 2.0f, 5.0f, 1.0f), target(0.0f, 1.0f, 0.0f, 1.0f),
+        forward(0.0f, 0.0f, -1.0f, 0.0f);
     Vector out;
     for (int i = 0; i < 3; ++i) {
         scene_->setSwayInput(0.31f, 0.0f);
@@ -335,8 +337,11 @@ bool fieldCameraRows(std::int32_t sheet, const FixedName& row, float* first, std
         const char* name;
         float first;
         std::int32_t second;
-    } rows[] = {{"fp_gln_walk", 1.25f, 0}, {"fp_gln_fov", 0.8f, 0}, {"sand_st_angle", -30.0f, 0},
-                {"sand_distance", 6.0f, 0}, {"sand_time", 99.0f, 2400}};
+    } rows[] = {{"fp_gln_walk", 1.25f, 0},
+                {"fp_gln_fov", 0.8f, 0},
+                {"sand_st_angle", -30.0f, 0},
+                {"sand_distance", 6.0f, 0},
+                {"sand_time", 99.0f, 2400}};
     for (const Row& r : rows)
         if (row == FixedName::fromText(r.name)) {
             *first = r.first;
@@ -371,7 +376,9 @@ public:
     void setViewMatrix(const Matrix44& m) override { calls.push_back("view " + std::to_string(int(m[3].x))); }
     void setViewFieldOfView(float, float) override { calls.push_back("fov"); }
     void setViewProjection(const Matrix44&) override { calls.push_back("projection"); }
-    void setViewVectors(const Vector v[3]) override { calls.push_back("vectors " + std::to_string(int(v[0].x))); }
+    void setViewVectors(const Vector v[3]) override {
+        calls.push_back("vectors " + std::to_string(int(v[0].x)));
+    }
     void driverCameraView(Matrix44& out) override {
         out.setIdentity();
         out[3].x = 42.0f;
@@ -391,7 +398,8 @@ TEST_F(SceneCameraTest, ApplyCameraToViewFeedsAReadyMainViewInItsOrder) {
     view.ready = true;
     scene_->onEffectCamera();
     setCameraServices(&screen_);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"nearfar 1108", "view 42", "fov", "projection", "vectors 5"}));
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"nearfar 1108", "view 42", "fov", "projection", "vectors 5"}));
 }
 
 class SceneOccluderTest : public SceneCameraTest {

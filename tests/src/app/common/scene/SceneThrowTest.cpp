@@ -1,13 +1,13 @@
 // The thrown body's arc plan, launch and flight, and the game's collision matrix on a real
 // physics world.
-#include "SceneFixture.h"
-
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/WorldCore.h>
 
 #include <cmath>
+
+#include "SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -27,9 +27,9 @@ TEST_F(SceneTest, ThrowPlansUseTheMinimumSpanAndTheLaunchSpeedFromTheRise) {
         Vector target;
         float span;
     } cases[] = {
-        {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 1.7f},    // level, short
-        {{0.0f, 3.0f, 0.0f, 1.0f}, {4.0f, 0.0f, 0.0f, 1.0f}, 1.7f},    // 2 x -3 + 5 = -1, raised
-        {{0.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 1.0f, 4.0f, 1.0f}, 5.0f},    // rising: horizontal length
+        {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 1.7f},     // level, short
+        {{0.0f, 3.0f, 0.0f, 1.0f}, {4.0f, 0.0f, 0.0f, 1.0f}, 1.7f},     // 2 x -3 + 5 = -1, raised
+        {{0.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 1.0f, 4.0f, 1.0f}, 5.0f},     // rising: horizontal length
         {{0.0f, 2.0f, 0.0f, 1.0f}, {10.0f, 0.0f, 0.0f, 1.0f}, 6.198f},  // lower: 2 x -2 + |d|
     };
     for (const Case& k : cases) {
@@ -146,7 +146,8 @@ TEST_F(ScenePhysicsTest, PairTablesOverrideInOrderAndANullTableChangesNothing) {
     ASSERT_TRUE(scene_->setupPhysicsWorld(1));
     scene_->applyCollisionPairs(nullptr);
     EXPECT_TRUE(collide(6, 7));
-    const Scene::CollisionPair table[] = {{18, 19, 0}, {4, 4, 0}, {18, 19, 1}, {4, 4, 1}, {2, 3, 1}, {2, 3, 0}, {-1, 0, 0}};
+    const Scene::CollisionPair table[] = {{18, 19, 0}, {4, 4, 0}, {18, 19, 1}, {4, 4, 1},
+                                          {2, 3, 1},   {2, 3, 0}, {-1, 0, 0}};
     scene_->applyCollisionPairs(table);
     EXPECT_TRUE(collide(18, 19));
     EXPECT_TRUE(collide(4, 4));
@@ -158,9 +159,12 @@ TEST_F(ScenePhysicsTest, PairTablesOverrideInOrderAndANullTableChangesNothing) {
 std::int32_t gSpecRadius = 8;
 bool dummySpec(const FixedName& spec, std::int32_t field, std::int32_t* value) {
     if (!(spec == FixedName::fromText("dummy_spec"))) return false;
-    if (field == 60) *value = gSpecRadius;
-    else if (field == 64) *value = 32;
-    else return false;
+    if (field == 60)
+        *value = gSpecRadius;
+    else if (field == 64)
+        *value = 32;
+    else
+        return false;
     return true;
 }
 
