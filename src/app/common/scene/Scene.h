@@ -42,6 +42,7 @@ class SceneElement;
 class SceneObjectControlBase;
 class SceneCallback;
 class SceneTaskIdServer;
+struct SceneCameraComponent;
 class PhysicsRaycastInterfaceReplace;
 struct SceneControlGroupEntry;
 
@@ -471,6 +472,9 @@ public:
     // Once per frame: the current camera (the default camera for one that does not resolve,
     // reported once per handle) with the blend applied, published under the camera lock.
     void updateCamera();
+    // The component of the debug camera while it is on, else of the current camera; the
+    // default camera's stands in for a camera that does not resolve (reported once per handle).
+    SceneCameraComponent* getActiveCameraComponent();
     // Makes the camera current with a blend of blendMs from wherever the view is now. Without
     // a cutscene context while a cutscene holds the camera, the switch is deferred (a repeat
     // for the same camera is ignored); a switch to the current camera changes nothing.

@@ -39,6 +39,10 @@ SceneCamera* Scene::resolveEvaluatedCamera() {
     plat::os::fatal("[Scene] the default camera has no camera component");
 }
 
+SceneCameraComponent* Scene::getActiveCameraComponent() {
+    return resolveEvaluatedCamera()->cameraComponent();
+}
+
 SceneCamera* Scene::findCamera(std::int32_t handle) const {
     SceneObject* object = findObject(handle);
     SceneCamera* camera = object ? object->asCamera() : nullptr;

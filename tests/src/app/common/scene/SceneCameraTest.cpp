@@ -89,6 +89,21 @@ TEST_F(SceneCameraTest, StaleHandleBecomesCurrentAndTheEvaluationFallsBackToTheD
     scene_->getCameraMatrix(m);
     EXPECT_FLOAT_EQ(m[3].y, 2.0f);
     EXPECT_FLOAT_EQ(m[3].z, 3.0f);
+    EXPECT_EQ(scene_->getActiveCameraComponent(), camera(scene_->defaultCameraHandle())->cameraComponent());
+    // The debug camera is the default camera, whatever is current.
+    const std::int32_t b = newCamera("cam_b");
+    scene_->selectCamera(b);
+    EXPECT_EQ(scene_->getActiveCameraComponent(), camera(b)->cameraComponent());
+    scene_->setFlagBits(Scene::kFlagDebugCamera, true);
+    EXPECT_EQ(scene_->getActiveCameraComponent(), camera(scene_->defaultCameraHandle())->cameraComponent());
+    scene_->setFlagBits(Scene::kFlagDebugCamera, false);
+}
+
+using SceneCameraDeathTest = SceneCameraTest;
+TEST_F(SceneCameraDeathTest, ADefaultCameraWithoutAComponentStops) {
+    camera(scene_->defaultCameraHandle())->hasComponent = false;
+    EXPECT_DEATH(scene_->updateCamera(), "default camera has no camera component");
+    camera(scene_->defaultCameraHandle())->hasComponent = true;
 }
 
 TEST_F(SceneCameraTest, ProjectionFromTheFieldOfViewKeepsThePreviousOneForABadTangent) {
