@@ -1,4 +1,5 @@
 #include "AppGame.h"
+#include "GameScene.h"
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 
@@ -173,6 +174,7 @@ bool AppGame::SetupLayoutSystem(Varn::Kiva::Engine::Fw::Framework::IInquiryPackR
 
 void AppGame::DestroyWorld() {
     if (cutWorld_) cutWorld_->Bind(nullptr);
+    releaseScenePhysicsWorld();  // the world's end deletes every body left in it
     VireoWorld::Destroy(world_);
     world_ = nullptr;
     packResourceInquiry = nullptr;

@@ -1,10 +1,14 @@
 #include "GameScene.h"
 
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/GameMain/AppGame.h>
-
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
+#include <app/common/loader/BgInterface.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -45,6 +49,52 @@ void installGameScene() {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetMainQueue() : nullptr;
     });
+}
+
+namespace {
+
+// The background's collision queries over the scene's physics world: the segment from -> to,
+// or (sweep) the direction from -> to without a distance limit. False without a world.
+bool castBgPhysics(const bg::Vector& from, const bg::Vector& to, std::int32_t filter, bool sweep,
+                   bg::GfCollisionResultRaycast* out) {
+    namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+    RD::World* world = scene::Scene::physicsWorld();
+    if (!world || !world->IsInitialized() || !out) return false;
+    RD::RaycastHit hit;
+    const auto mask = static_cast<std::uint32_t>(filter);
+    RD::RaycastHit* r = nullptr;
+    if (sweep) {
+        bg::Vector direction(to.x - from.x, to.y - from.y, to.z - from.z, 0.0f);
+        direction.normalize3(direction);
+        if (direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f) return false;
+        r = world->RaycastDirection(&hit, &from, &direction, mask, 1e10f, nullptr, 0, nullptr);
+    } else {
+        const RD::RaySegment segment{from, to};
+        r = world->RaycastSegment(&hit, &segment, mask, nullptr, 0, nullptr);
+    }
+    if (!r || !r->body) return false;
+    out->position = r->point;
+    out->normal = r->normal;
+    return true;
+}
+
+}  // namespace
+
+void installScenePhysicsWorld(Varn::Kiva::Engine::Common::ISceneObject::IWorld* world) {
+    Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* host = world ? world->GetPhysicsHost() : nullptr;
+    scene::Scene::setPhysicsWorld(host ? host->GetWorld() : nullptr);
+}
+
+void setupScenePhysics() {
+    scene::Scene* s = scene::Scene::getInstance();
+    if (!s) return;
+    s->installIkRaycast();
+    if (s->setupPhysicsWorld(1)) bg::setBgPhysicsCast(&castBgPhysics);
+}
+
+void releaseScenePhysicsWorld() {
+    bg::setBgPhysicsCast(nullptr);
+    scene::Scene::setPhysicsWorld(nullptr);
 }
 
 }  // namespace vireo

@@ -3,8 +3,21 @@
 // caller over the script machine. Call before the actor interface is made.
 #pragma once
 
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IWorld;
+}
+
 namespace vireo {
 
 void installGameScene();
+// The application world's physics world becomes the scene's (call before the actor
+// interface initialises the scene, whose resident set-up makes bodies in it); null or a
+// world without physics leaves the scene without one.
+void installScenePhysicsWorld(Varn::Kiva::Engine::Common::ISceneObject::IWorld* world);
+// After the scene exists: its IK ray cast and the game's physics groups (switch 1); the
+// background's collision queries then cast in that world.
+void setupScenePhysics();
+// Takes the physics world from the scene again; call before the application world goes.
+void releaseScenePhysicsWorld();
 
 }  // namespace vireo

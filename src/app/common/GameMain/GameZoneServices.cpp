@@ -95,6 +95,69 @@ void GameZoneStateServices::setSceneFlagBit(std::int32_t bit, bool on) {
     if (scene::Scene* s = scene::Scene::getInstance()) s->setFlag(bit, on ? 1 : 0);
 }
 
+namespace {
+
+constexpr std::int32_t kSetCameraImmediateCommand = 10;
+
+scene::SceneCameraComponent* cameraComponentOf(std::int32_t handle) {
+    scene::Scene* s = scene::Scene::getInstance();
+    scene::SceneObject* object = s ? s->findObject(handle) : nullptr;
+    scene::SceneCamera* camera = object ? object->asCamera() : nullptr;
+    return camera ? camera->cameraComponent() : nullptr;
+}
+
+void postImmediateCamera(std::int32_t camera, std::int32_t value) {
+    if (scene::Scene* s = scene::Scene::getInstance())
+        s->post(0, true, kSetCameraImmediateCommand, scene::SceneValue16::ofInt(camera), scene::SceneValue16::ofInt(value));
+}
+
+}  // namespace
+
+std::int32_t GameZoneStateServices::currentCamera() {
+    scene::Scene* s = scene::Scene::getInstance();
+    return s ? s->currentCameraHandle() : -1;
+}
+
+bool GameZoneStateServices::cameraEnabled(std::int32_t camera) {
+    const scene::SceneCameraComponent* c = cameraComponentOf(camera);
+    return c && (c->flags & scene::SceneCameraComponent::kFlagLive) != 0;
+}
+
+void GameZoneStateServices::setCameraEnabled(std::int32_t camera, bool on) {
+    if (scene::SceneCameraComponent* c = cameraComponentOf(camera))
+        c->flags = on ? c->flags | scene::SceneCameraComponent::kFlagLive : c->flags & ~scene::SceneCameraComponent::kFlagLive;
+}
+
+bool GameZoneStateServices::sceneCameraEnabled() {
+    return cameraEnabled(currentCamera());
+}
+
+std::int32_t GameZoneStateServices::createSceneCamera(const char* name) {
+    scene::Scene* s = scene::Scene::getInstance();
+    if (!s) return -1;
+    const std::int32_t handle = s->createObject(scene::kSceneObjectCamera);
+    if (scene::SceneObject* object = s->findObject(handle))
+        if (name) object->rename(FixedName::fromText(name));
+    return handle;
+}
+
+void GameZoneStateServices::deleteSceneCamera(std::int32_t camera) {
+    scene::Scene* s = scene::Scene::getInstance();
+    if (s && camera > 0) s->deleteObject(camera);
+}
+
+void GameZoneStateServices::postSetCurrentCamera(std::int32_t camera, std::int32_t value) {
+    postImmediateCamera(camera, value);
+}
+
+void GameZoneStateServices::setCameraCurrent(std::int32_t camera) {
+    postImmediateCamera(camera, 0);
+}
+
+void GameZoneStateServices::resetCurrentCamera() {
+    if (scene::Scene* s = scene::Scene::getInstance()) postImmediateCamera(s->defaultCameraHandle(), 0);
+}
+
 std::uint32_t GameZoneStateServices::sceneTimeMs() {
     scene::Scene* s = scene::Scene::getInstance();
     return s ? static_cast<std::uint32_t>(s->totalMsScaled()) : plat::os::milliseconds();

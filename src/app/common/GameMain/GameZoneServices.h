@@ -58,6 +58,17 @@ public:
     void setObjectMotionSpeed(const char* name, float speed) override;
     bool sceneFlag(std::int32_t flag) override;
     void setSceneFlagBit(std::int32_t bit, bool on) override;
+    // The scene's cameras: the current one, a camera's live bit, the zone's own cameras, and
+    // switches posted as immediate camera commands (run on the main thread).
+    std::int32_t currentCamera() override;
+    bool cameraEnabled(std::int32_t camera) override;
+    void setCameraEnabled(std::int32_t camera, bool on) override;
+    bool sceneCameraEnabled() override;
+    std::int32_t createSceneCamera(const char* name) override;
+    void deleteSceneCamera(std::int32_t camera) override;
+    void postSetCurrentCamera(std::int32_t camera, std::int32_t value) override;
+    void setCameraCurrent(std::int32_t camera) override;
+    void resetCurrentCamera() override;
     std::uint32_t sceneTimeMs() override;
     // The encounter's record as the zone reads it: the flag word, the touched object's name
     // (as enemy and object), the battle scene and the encounter kind. The restart point,

@@ -628,9 +628,11 @@ void AppGame::ResidentInitialize() {
     // The actor interface, after the scene data sheet.
     if (!actorInterface_) {
         installGameScene();
+        installScenePhysicsWorld(GetWorld());
         actorInterface_ = new actor::ActorInterface();
         actorInterface_->setHooks(residentActorHooks(chrLoader_));
         actorInterface_->onInitialize();
+        setupScenePhysics();
         actorInterface_->applyApplicationFlags(GetFlags());
         services_.actor = actorInterface_;
         services_.actorRows = actorInterface_;

@@ -1,6 +1,7 @@
 // The scene root: construction and teardown, the object, element, control and callback
 // registries, locks, time values and the API switch.
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
@@ -119,13 +120,15 @@ Scene::Scene() {
         elementTypes_[t].elements = std::make_unique<SceneElement*[]>(budget);
     }
 
+    initCameraState();
+    updateProjection();
     publishInstance(this);
     root_ = nullptr;
     worldHandle_ = createObject(kSceneObjectWorld);
     defaultCameraHandle_ = createObject(kSceneObjectCamera);
     if (SceneObject* camera = findObject(defaultCameraHandle_))
         camera->rename(FixedName::fromText("default-camera"));
-    selectCamera(defaultCameraHandle_);
+    setCameraImmediate(defaultCameraHandle_, 0);
     timeScalePermille_ = 1000;
 
     if (SceneTaskIdServerFactory factory = gTaskIdFactory.load()) taskIdServer_.reset(factory());
@@ -134,6 +137,7 @@ Scene::Scene() {
 }
 
 Scene::~Scene() {
+    releaseResidentBodies();
     lock(kCameraLock);
     teardown();
     unlock(kCameraLock);
@@ -524,10 +528,6 @@ std::int32_t Scene::removeActorsWithKey(const FixedName& key, std::int32_t* coun
     return removed;
 }
 
-void Scene::selectCamera(std::int32_t handle) {
-    currentCameraHandle_ = handle;
-    if (SceneObject* camera = findObject(handle)) currentCameraName_ = camera->name();
-}
 
 void Scene::setBgFocus(std::int32_t handle) {
     SceneObject* object = findObject(handle);
@@ -864,6 +864,7 @@ void Scene::disableApi() {
     apiEnabled_ = 0;
     flags_.fetch_and(~(0x20u | 0x40u | 0x400u | 0x800u | 0x1000u | kFlagThrownBody));
     unlock(kPostLock);
+    stopThrow();
 }
 
 bool Scene::commandListsDrained() const {

@@ -16,6 +16,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Quaternion.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <app/common/scene/SceneCommand.h>
 #include <app/common/scene/SceneObject.h>
@@ -28,6 +29,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
+class World;
+class RigidBody;
+}  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics
+
 namespace vireo::scene {
 
 class SceneActor;
@@ -36,6 +42,8 @@ class SceneElement;
 class SceneObjectControlBase;
 class SceneCallback;
 class SceneTaskIdServer;
+struct SceneCameraComponent;
+class PhysicsRaycastInterfaceReplace;
 struct SceneControlGroupEntry;
 
 // 1 from the end of the actor phases to the camera phase of a running frame; objects whose
@@ -123,7 +131,7 @@ public:
     // ---- Frame steps called by the actor interface (one per task row) ----
     static constexpr std::int32_t kLastPhase = 12;
     static constexpr std::int32_t kLayerWords = 9;
-    virtual void initialize() {}
+    virtual void initialize() { setupResident(); }  // the actor interface's initialise slot
     virtual void lateInitialize();                  // the resident-ready hook
     virtual void updateActors(std::int32_t ticks);  // row 113, running frame
     // Phase 0-12, pass 0 (update) or 1 (post-update): the control group of that number.
@@ -170,8 +178,6 @@ public:
     std::int32_t worldHandle() const { return worldHandle_; }
     std::int32_t defaultCameraHandle() const { return defaultCameraHandle_; }
     std::int32_t currentCameraHandle() const { return currentCameraHandle_; }
-    // Makes the camera current and copies its name (the camera switch proper comes later).
-    void selectCamera(std::int32_t handle);
     const FixedName& currentCameraName() const { return currentCameraName_; }
     void setBgFocus(std::int32_t handle);
     std::int32_t bgFocusHandle() const { return bgFocusHandle_; }
@@ -354,13 +360,209 @@ public:
     void onPathSearchMain(std::int32_t step);
     std::int32_t onPathSearchWorker(std::int32_t step, std::int32_t worker);
     void onPreTransform(std::int32_t step) {}
-    void onEffectCamera() {}
-    // The camera evaluation (the camera layer fills it) and the debug camera step.
-    void updateCamera() {}
-    void updateDebugCamera() {}
+    void onEffectCamera() { applyCameraToView(); }
     // The slowest control seen: its duration in ms and control id.
     std::uint32_t slowestControlMs() const { return slowestControlMs_; }
     std::int32_t slowestControlId() const { return slowestControlId_; }
+
+    // ---- Camera state (SceneCamera.cpp) ----
+    static constexpr std::int32_t kCameraStackSize = 8;
+    // Pushes onto the eight-deep stack; a full stack reports and drops the push.
+    void pushCameraStack(std::int32_t handle);
+    // -1 (with a report) when the stack is empty.
+    std::int32_t popCameraStack();
+    void clearCameraStack();
+    std::int32_t cameraStackDepth() const { return cameraStackDepth_; }
+    // Makes the camera current (also a stale handle, whose name is then not copied) and answers
+    // bit 0x10 of its component's flag word as 0 or 1. Without an owner while a cutscene holds
+    // the camera, the handle is only remembered as deferred and the answer is 0. With an owner
+    // (a cutscene context) and no holder yet, the camera becomes the cutscene's.
+    std::int32_t selectCamera(std::int32_t handle, const void* owner = nullptr);
+    std::int32_t cutsceneCameraHandle() const { return cutsceneCameraHandle_; }
+    std::int32_t deferredCameraHandle() const { return deferredCameraHandle_; }
+    std::int32_t deferredCameraBlend() const { return deferredCameraBlend_; }
+    std::uint32_t deferredCameraFlags() const { return deferredCameraFlags_; }
+    bool isCameraBlending() const { return blendElapsed_ < blendDuration_; }
+    // Under the camera lock (not recursive: not from inside the camera evaluation).
+    void getCameraMatrix(Varn::Kiva::Engine::Math::Matrix44& out);
+    float getFieldOfView();
+    // Both projections from the screen size and the field of view (taken as degrees). A field
+    // of view whose tangent is not positive and finite, or a screen of no size, keeps the
+    // previous projection.
+    void updateProjection();
+    const Varn::Kiva::Engine::Math::Matrix44& projectionA() const { return projectionA_; }
+    const Varn::Kiva::Engine::Math::Matrix44& projectionB() const { return projectionB_; }
+    float nearPlane() const { return nearPlane_; }
+    float farPlane() const { return farPlane_; }
+    // Through the view-projection product; 0 (out untouched) behind the camera.
+    std::int32_t projectToScreen(float out[2], const Varn::Kiva::Engine::Math::Vector& point, float, float);
+    // Normalised and turned by the camera matrix (or its inverse); w 1. A zero direction
+    // gives (0, 0, 0, 1).
+    void worldToCameraDirection(Varn::Kiva::Engine::Math::Vector& out,
+                                const Varn::Kiva::Engine::Math::Vector& d);
+    void cameraToWorldDirection(Varn::Kiva::Engine::Math::Vector& out,
+                                const Varn::Kiva::Engine::Math::Vector& d);
+    // The horizontal move for a stick vector (x, z; y not read) seen from the camera, scaled
+    // by the stick's length; a zero stick gives a zero move.
+    void cameraRelativeMove(Varn::Kiva::Engine::Math::Vector& out,
+                            const Varn::Kiva::Engine::Math::Vector& stick,
+                            const Varn::Kiva::Engine::Math::Vector& reference);
+    // Debug camera (flag 0x4): each frame while the application's debug flag 0x1000 is set,
+    // the debug pad's button 0x4000 (or flag 0x40000) toggles it; on, the default camera takes
+    // the current camera's pose and the pad is taken from the game.
+    static constexpr std::uint32_t kFlagDriverCameraDebug = 0x8;
+    static constexpr std::uint32_t kFlagDebugCameraRequest = 0x40000;
+    void updateDebugCamera();
+    // Flag 0x8; the driver camera's mode follows (3 on, 1 off) unless the debug camera is on.
+    void setDriverCameraDebug(bool on);
+    // Camera sway: the input words accumulate two sway values (-1..1) that turn the eye about
+    // the target. Returns the adjusted eye (also in out).
+    Varn::Kiva::Engine::Math::Vector applyCameraSway(Varn::Kiva::Engine::Math::Vector& out,
+                                                     const Varn::Kiva::Engine::Math::Vector& eye,
+                                                     const Varn::Kiva::Engine::Math::Vector& target,
+                                                     const Varn::Kiva::Engine::Math::Vector& forward);
+    // The occluder fade over the 144 actor slots, from the camera's eye: 1 when it applied
+    // this frame (flag 0x800), else 0 (a fade that stops returns every actor to alpha 1).
+    static constexpr std::uint32_t kFlagOccluderFade = 0x800;
+    std::int32_t updateOccluderFade(SceneCamera& camera, const Varn::Kiva::Engine::Math::Vector& target);
+    void setSwayInput(float x, float y) { swayInput_[0] = x, swayInput_[1] = y; }
+    void setSwayOff(std::int32_t off) { swayOff_ = off; }
+    void requestSwayReset() { swayReset_ = 1; }
+    float swayU() const { return swayU_; }
+    float swayV() const { return swayV_; }
+    float smoothedSwayU() const { return swaySmoothedU_; }
+    float smoothedSwayV() const { return swaySmoothedV_; }
+
+    // The engine camera-parameter block as the evaluation computes it: view and projection.
+    struct CameraParameter {
+        std::uint32_t header[4] = {};
+        float fieldOfView = 0.0f;
+        std::uint32_t words[2] = {};
+        float nearPlane = 0.0f;
+        float farPlane = 0.0f;
+        Varn::Kiva::Engine::Math::Matrix44 view;
+        Varn::Kiva::Engine::Math::Matrix44 projection;
+        void initialize();  // zero header, identity matrices
+    };
+    // Initialises out and copies the block under the camera lock.
+    void getCameraParameter(CameraParameter& out);
+
+    // Field-camera tuning values (angles in radians); the first three have no default.
+    struct FieldCameraParams {
+        float walk = 0.0f;
+        float run = 0.0f;
+        float ridingFieldOfView = 0.0f;
+        float sandFieldOfView = 1.0471976f;
+        float sandHeightOffset = 0.0f;
+        float sandDistance = 4.7f;
+        float sandStartAngle = -0.24434609f;
+        float sandEndAngle = -0.05235988f;
+        std::int32_t sandTime = 1100;
+    };
+    // Reads the nine rows of resident sheet 16 through the installed row source; a missing
+    // row (or no source) keeps its value.
+    void loadFieldCameraParams();
+    const FieldCameraParams& fieldCameraParams() const { return fieldCameraParams_; }
+    // Hands the engine's main view camera, when it is ready, the near and far planes, the
+    // driver camera's view, the field of view, the third view value, the camera-parameter
+    // block's projection and the three camera vectors.
+    void applyCameraToView();
+
+    // ---- Camera switching and evaluation (SceneCameraEval.cpp) ----
+    // Once per frame: the current camera (the default camera for one that does not resolve,
+    // reported once per handle) with the blend applied, published under the camera lock.
+    void updateCamera();
+    // The component of the debug camera while it is on, else of the current camera; the
+    // default camera's stands in for a camera that does not resolve (reported once per handle).
+    SceneCameraComponent* getActiveCameraComponent();
+    // Makes the camera current with a blend of blendMs from wherever the view is now. Without
+    // a cutscene context while a cutscene holds the camera, the switch is deferred (a repeat
+    // for the same camera is ignored); a switch to the current camera changes nothing.
+    void switchCamera(std::int32_t handle, std::int32_t blendMs, const void* cutscene);
+    // Blended for blend > 0, else the immediate selection.
+    void setCamera(std::int32_t handle, std::int32_t blendMs);
+    // As setCamera; then the stack is emptied unless a cutscene holds the camera.
+    void setCameraImmediate(std::int32_t handle, std::int32_t blendMs);
+    void pushAndSetCamera(std::int32_t handle, std::int32_t blendMs, const void* cutscene);
+    // Back to the popped camera; a release of the cutscene hold also applies a deferred switch.
+    void popCamera(std::int32_t blendMs, const void* cutscene);
+    // The camera's pose with the running blend applied (its own pose when none runs).
+    void getBlendedCameraPose(Varn::Kiva::Engine::Math::Matrix44& out, float& fieldOfView,
+                              SceneCamera& camera) const;
+    std::int32_t blendElapsed() const { return blendElapsed_; }
+    std::int32_t blendDuration() const { return blendDuration_; }
+    const Varn::Kiva::Engine::Math::Vector& blendTranslation() const { return blendTranslation_; }
+    const Varn::Kiva::Engine::Math::Quaternion& blendRotation() const { return blendRotation_; }
+    float blendFieldOfView() const { return blendFieldOfView_; }
+    float subFieldOfView() const { return subFieldOfView_; }
+
+    // Once, at the resident start-up (a repeat makes nothing new): the default camera's pose,
+    // lens and name "default_camera", its debug-pad control, and the auxiliary physics bodies
+    // (player-size probe from "dummy_spec", two probe capsules, the thrown body, a tall probe)
+    // in the installed physics world.
+    void setupResident();
+    // The control id of a new debug-pad camera control, or -1.
+    std::int32_t createDebugPadCameraControl();
+    // The auxiliary bodies (null until made): 0 player-size probe, 1 and 2 probe capsules,
+    // 3 thrown body, 4 tall probe.
+    static constexpr std::int32_t kResidentBodies = 5;
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* residentBody(std::int32_t index) const {
+        return index >= 0 && index < kResidentBodies ? residentBodies_[index] : nullptr;
+    }
+
+    // The evaluation's results, set here by the camera evaluation under the camera lock.
+    void setCameraMatrices(const Varn::Kiva::Engine::Math::Matrix44& world,
+                           const Varn::Kiva::Engine::Math::Matrix44& viewProjection, float fieldOfView);
+
+    // ---- Physics world set-up (ScenePhysics.cpp) ----
+    // One record of a collision pair table; a table ends with a record whose group a is -1.
+    struct CollisionPair {
+        std::int32_t a;
+        std::int32_t b;
+        std::uint8_t enabled;
+    };
+    // The application world's physics world, installed by the game (borrowed; null: none).
+    // The game takes it out again before it finalises the world (which deletes every body
+    // left); the scene deletes its own bodies only while a world is installed.
+    static void setPhysicsWorld(Varn::Kiva::Engine::Kinet::RigidDynamics::World* world);
+    static Varn::Kiva::Engine::Kinet::RigidDynamics::World* physicsWorld();
+    // World switch bit 0 off, gravity (0, gravity, 0, 0) and the game's collision matrix for
+    // the switch value. False, with one log line, without a physics world.
+    bool setupPhysicsWorld(std::int32_t switchOn);
+    // Clears every group's mask, then applies the records in order (later ones override).
+    // Nothing for a null table or without a world.
+    void applyCollisionPairs(const CollisionPair* table);
+    // The game's pairs: those that always collide and those that collide with the switch on.
+    static constexpr std::int32_t kAlwaysCollidingPairs = 32;
+    static constexpr std::int32_t kSwitchedCollidingPairs = 14;
+    static const std::int32_t kAlwaysPairs[kAlwaysCollidingPairs][2];
+    static const std::int32_t kSwitchedPairs[kSwitchedCollidingPairs][2];
+
+    // The one ground ray cast of the IK layers, made on the first call and kept until the
+    // scene goes; the per-character casts of the IK layers take it from here.
+    PhysicsRaycastInterfaceReplace* installIkRaycast();
+
+    // ---- Thrown body (SceneThrow.cpp) ----
+    // Plans the arc from start to target and arms it for the next launch.
+    void planThrow(const Varn::Kiva::Engine::Math::Vector& start,
+                   const Varn::Kiva::Engine::Math::Vector& target);
+    void launchThrow();  // nothing without an armed plan
+    void stopThrow();
+    // Plans towards the player's jump target, or stops any flight when there is none.
+    void planPlayerJump();
+    // 0 only for a player whose move control is in mode 4 without its hold flag; 1 otherwise.
+    std::int32_t isPlayerOutsideJumpMode();
+    // One fixed 0.1332 s step of the flight (the frame's end-of-actor work).
+    void stepThrownBody();
+    void skipNextThrowStep() { throwSkipStep_ = 1; }
+    float throwTime() const { return throwTime_; }
+    float throwDuration() const { return throwDuration_; }
+    std::int32_t throwPending() const { return throwPending_; }
+    std::int32_t throwInFlight() const { return throwInFlight_; }
+    const Varn::Kiva::Engine::Math::Vector& throwVelocity() const { return throwVelocity_; }
+    const Varn::Kiva::Engine::Math::Vector& throwTarget() const { return throwTarget_; }
+    // Where the thrown body stands (kept here, and mirrored into its physics body when made).
+    const Varn::Kiva::Engine::Math::Vector& thrownPosition() const { return thrownPosition_; }
 
     // ---- Locks ----
     void lock(Lock which);
@@ -425,6 +627,12 @@ private:
     void pausedFrameStart();
     void blobShadowPass();
     SceneCallbackRequest takeRequest(std::int32_t index);
+    void initCameraState();
+    SceneCamera* resolveEvaluatedCamera();
+    SceneCamera* findCamera(std::int32_t handle) const;
+    void absorbTargetMotion(const SceneCamera& camera);
+    void releaseResidentBodies();
+    void feedCameraServices(SceneCamera& camera, const Varn::Kiva::Engine::Math::Matrix44& pose, float fov);
 
     mutable std::atomic<std::uint32_t> flags_{0};
     SceneObject* root_ = nullptr;
@@ -486,6 +694,58 @@ private:
     std::uint32_t frameCounter_ = 0;
     std::uint32_t switchWords_[11] = {};
     SceneDebugDrawRequest debugDraws_[kDebugDrawRequests];
+
+    // Camera block. The camera lock guards the matrices and the field of view.
+    Varn::Kiva::Engine::Math::Quaternion blendRotation_;
+    Varn::Kiva::Engine::Math::Matrix44 blendReference_;
+    float blendLastFieldOfView_ = 0.0f;
+    Varn::Kiva::Engine::Math::Vector blendTranslation_{0.0f, 0.0f, 0.0f, 1.0f};
+    float blendFieldOfView_ = 0.0f;
+    std::int32_t blendElapsed_ = 0;
+    std::int32_t blendDuration_ = 0;
+    Varn::Kiva::Engine::Math::Matrix44 viewProjection_;
+    Varn::Kiva::Engine::Math::Matrix44 viewProjectionInverse_;
+    Varn::Kiva::Engine::Math::Matrix44 cameraMatrix_;
+    Varn::Kiva::Engine::Math::Matrix44 projectionA_;
+    Varn::Kiva::Engine::Math::Matrix44 projectionB_;
+    float nearPlane_ = 0.0f;
+    float farPlane_ = 30000.0f;
+    float fieldOfView_ = 1.0471976f;
+    float subFieldOfView_ = 1.0471976f;
+    std::int32_t cameraStack_[kCameraStackSize] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::int32_t cameraStackDepth_ = 0;
+    std::int32_t cutsceneCameraHandle_ = -1;
+    std::int32_t deferredCameraHandle_ = -1;
+    std::int32_t deferredCameraBlend_ = 0;
+    std::uint32_t deferredCameraFlags_ = 0;
+    std::int32_t reportedCameraHandle_ = -1;
+    CameraParameter cameraParameter_;
+    FieldCameraParams fieldCameraParams_;
+    float viewThird_ = 0.0f;
+    Varn::Kiva::Engine::Math::Vector cameraVectors_[3] = {};
+    bool focusSent_ = false;
+    bool debugBlinkStarted_ = false;
+    std::uint32_t debugBlinkOrigin_ = 0;
+    std::int32_t swayOff_ = 0;
+    std::int32_t swayReset_ = 0;
+    float swayInput_[3] = {};
+    float swayU_ = 0.0f;
+    float swayV_ = 0.0f;
+    float swaySmoothedU_ = 0.0f;
+    float swaySmoothedV_ = 0.0f;
+
+    // Thrown body.
+    float throwTime_ = 0.0f;
+    float throwDuration_ = 0.0f;
+    std::int32_t throwPending_ = 0;
+    std::int32_t throwInFlight_ = 0;
+    Varn::Kiva::Engine::Math::Vector throwVelocity_{};
+    Varn::Kiva::Engine::Math::Vector throwTarget_{};
+    Varn::Kiva::Engine::Math::Vector thrownPosition_{0.0f, 0.0f, 0.0f, 1.0f};
+    std::uint8_t throwSkipStep_ = 0;
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* thrownBody_ = nullptr;
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* residentBodies_[kResidentBodies] = {};
+    std::unique_ptr<PhysicsRaycastInterfaceReplace> ikRaycast_;
     bool running_ = false;
     DebugCallback debugCallback_ = nullptr;
 };
@@ -516,6 +776,18 @@ Scene* makeGameScene();
 // owner, since the field sits above the scene (null, or a source answering -1: no player).
 using PlayerHandleSource = std::int32_t (*)();
 void setPlayerHandleSource(PlayerHandleSource source);
+
+// A field of a character spec of the database's spec sheet, as a signed integer; false when
+// the spec or the field is missing. Installed by the database's owner, which sits above the
+// scene (null: no spec is found).
+using CharaSpecFieldSource = bool (*)(const FixedName& spec, std::int32_t field, std::int32_t* value);
+void setCharaSpecFieldSource(CharaSpecFieldSource source);
+
+// A row of a resident data sheet by name: its first float and its second word; false when the
+// sheet or the row is missing. Installed by the database's owner (null: no row is found).
+using ResidentRowSource = bool (*)(std::int32_t sheet, const FixedName& row, float* firstFloat,
+                                   std::int32_t* secondWord);
+void setResidentRowSource(ResidentRowSource source);
 
 // An action clip's value: the signed 14-bit field in bits 14-27 of a data word, in sixteenths.
 float actionClipValue(std::uint32_t word);

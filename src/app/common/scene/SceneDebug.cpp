@@ -247,7 +247,8 @@ void Scene::refreshAfterSheetReload() {
 }
 
 void Scene::onResidentReady() {
-    logAbsentOnce("the actor module globals and the field-camera parameters");
+    logAbsentOnce("the actor module globals");
+    loadFieldCameraParams();
 }
 
 void Scene::onPathSearchMain(std::int32_t step) {

@@ -73,7 +73,10 @@ void Scene::postStep() {
 }
 
 void Scene::transformSteps() {
-    if (!(flags_.load() & (kFlagTimeStopped | kFlagFreeze))) tickTouchedObjects();
+    if (!(flags_.load() & (kFlagTimeStopped | kFlagFreeze))) {
+        tickTouchedObjects();
+        if (flags_.load() & kFlagThrownBody) stepThrownBody();
+    }
     applyMovementPause();
 }
 

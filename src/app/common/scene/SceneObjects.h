@@ -105,15 +105,87 @@ public:
     std::int32_t ridingTarget = -1;
     std::int32_t rider = -1;
 
+    // What the ground ray cast reads of the actor until the actor layer keeps it: the
+    // position, the ground-following bit, the state byte, the character kind, the movement
+    // mode and the object's time step.
+    Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector getWorldPosition() const override { return position; }
+    bool groundFollowing = false;
+    std::uint8_t stateBits = 0;
+    std::int32_t characterKind = 0;
+    std::int32_t movementMode = 0;
+    float timeStep = 1.0f;
+
+    // Occluder fade: object flag bits, the actor's box flag, its bounds (when known), its own
+    // fade distance and its fade byte (bit 4: use the stored one-shot time). Fades are
+    // recorded here until the actor layer draws them.
+    static constexpr std::uint32_t kFlagFadeNearCamera = 0x40000;
+    static constexpr std::uint32_t kFlagShowAtOnce = 0x10000000;
+    static constexpr std::uint32_t kBoxFlagFade = 0x100;
+    std::uint32_t boxFlags = 0;
+    bool hasBounds = false;
+    Varn::Kiva::Engine::Math::Vector bounds[2] = {};
+    float fadeDistance = 0.0f;
+    std::uint8_t fadeByte = 0;
+    float storedFadeTime = 0.0f;
+    float fadeAlpha = 1.0f;
+    float fadeTime = 0.0f;
+    std::int32_t fadeLayer = -1;
+    std::int32_t fadeRequests = 0;
+    void startFade(float alpha, float time, std::int32_t layer) {
+        fadeAlpha = alpha, fadeTime = time, fadeLayer = layer;
+        ++fadeRequests;
+    }
+
 private:
     std::uint32_t disableBits_ = 0;
     std::uint32_t enableMask_ = 0xFFFFFFFFu;
     std::uint32_t updateStopBits_ = 0;
 };
 
+// The camera component's values the scene's camera evaluation reads. Until the camera layer
+// lands its owners set them directly; field of view in radians.
+struct SceneCameraComponent {
+    static constexpr std::uint32_t kFlagLive = 0x2;       // bit 1: the camera drives the view
+    static constexpr std::uint32_t kFlagSoundAim = 0x8;   // bit 3: has a sound-aim point
+    static constexpr std::uint32_t kFlagSelected = 0x10;  // bit 4: what a selection answers
+    std::uint32_t flags = kFlagLive;
+    float fieldOfView = 1.0471976f;
+    float subFieldOfView = 0.0f;  // the second lens value, copied as is
+    float nearPlane = 0.1f;
+    float farPlane = 30000.0f;
+    float aspect = 16.0f / 9.0f;
+    Varn::Kiva::Engine::Math::Vector target{0.0f, 0.0f, -1.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector up{0.0f, 1.0f, 0.0f, 0.0f};
+    // The occluder fade of this frame: whether it applies, box tests, the player's thresholds.
+    bool fadeOccluders = false;
+    bool fadeBoxTests = false;
+    float fadePlayerNear = 0.0f;
+    float fadePlayerFar = 0.0f;
+    bool followsScreenEnv = false;
+    bool hasFocusTarget = false;
+    Varn::Kiva::Engine::Math::Vector focusPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector soundAim{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
 class SceneCamera : public SceneObject {
 public:
     SceneCamera* asCamera() override { return this; }
+    Varn::Kiva::Engine::Math::Vector getWorldPosition() const override { return globalMatrix[3]; }
+    // Null when the camera carries no component.
+    SceneCameraComponent* cameraComponent() { return hasComponent ? &component : nullptr; }
+
+    // Row vectors, translation in row 3; the camera looks along -z of its rows.
+    Varn::Kiva::Engine::Math::Matrix44 globalMatrix = identity();
+    SceneCameraComponent component;
+    bool hasComponent = true;
+
+private:
+    static Varn::Kiva::Engine::Math::Matrix44 identity() {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        return m;
+    }
 };
 
 class SceneBgRuntimeObject : public SceneObject {

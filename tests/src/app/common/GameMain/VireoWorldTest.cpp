@@ -6,7 +6,11 @@
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <app/common/GameMain/GameScene.h>
 #include <app/common/GameMain/VireoWorld.h>
+#include <app/common/loader/BgInterface.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/loader/ResourceManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -93,6 +97,46 @@ TEST(VireoWorld, SetsUpThePhysicsHostItAnswers) {
 TEST(VireoWorld, TheEngineWorldAloneHasNoPhysicsHost) {
     SO::BaseWorld world;
     EXPECT_EQ(nullptr, world.GetPhysicsHost());
+}
+
+}  // namespace
+
+namespace {
+
+// The scene's physics on the application world: the scene takes the world's physics world,
+// sets it up with the game's collision groups, and the background's casts hit its bodies.
+TEST(VireoWorld, TheScenesPhysicsIsTheWorldsAndTheBackgroundCastsInIt) {
+    namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+    using Varn::Kiva::Engine::Math::Vector;
+    vireo::ThreadUtil::initialize();
+    vireo::VireoWorld world;
+    auto* scene = new vireo::scene::Scene;
+    vireo::installScenePhysicsWorld(&world);
+    RD::World* physics = world.GetPhysicsHost()->GetWorld();
+    EXPECT_EQ(vireo::scene::Scene::physicsWorld(), physics);
+    vireo::setupScenePhysics();
+    EXPECT_EQ(physics->GetGroupCollisionMask(13), 0u);
+    EXPECT_NE(physics->GetGroupCollisionMask(6) & (1u << 8), 0u);
+    EXPECT_NE(physics->GetGroupCollisionMask(6) & (1u << 7), 0u);  // switch 1
+
+    RD::RigidBody* floor = physics->CreateRigidBody();
+    floor->AddBoxShape(Vector(5.0f, 0.5f, 5.0f, 0.0f));
+    floor->SetCollisionGroup(1);
+    floor->SetPosition(Vector(0.0f, -0.5f, 0.0f, 1.0f));
+    floor->SetActive(true);
+    physics->Simulate(1.0f / 30.0f);
+    physics->FetchResults();
+    vireo::bg::BgManager manager;
+    vireo::bg::GfCollisionResultRaycast hit{};
+    ASSERT_TRUE(manager.raycast(Vector(0.0f, 3.0f, 0.0f, 1.0f), Vector(0.0f, -3.0f, 0.0f, 1.0f), &hit, 0x2));
+    EXPECT_NEAR(hit.position.y, 0.0f, 1e-3f);
+    EXPECT_FALSE(manager.raycast(Vector(0.0f, 3.0f, 0.0f, 1.0f), Vector(0.0f, 1.0f, 0.0f, 1.0f), &hit, 0x2));
+    EXPECT_TRUE(manager.sweep(Vector(0.0f, 3.0f, 0.0f, 1.0f), Vector(0.0f, 1.0f, 0.0f, 1.0f), &hit, 0x2));
+    delete floor;
+    delete scene;  // its resident bodies go while the world is installed
+    vireo::releaseScenePhysicsWorld();
+    EXPECT_EQ(vireo::scene::Scene::physicsWorld(), nullptr);
+    EXPECT_FALSE(manager.raycast(Vector(0.0f, 3.0f, 0.0f, 1.0f), Vector(0.0f, -3.0f, 0.0f, 1.0f), &hit, 0x2));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <app/common/GameMain/BattleScriptBundles.h>
@@ -413,6 +414,46 @@ TEST(ZoneSceneServices, TheZoneReachesTheSceneThroughItsServices) {
     EXPECT_EQ(services.sceneTimeMs(), 1000u);
     delete s;
     EXPECT_FALSE(services.sceneReady());
+}
+
+// The zone's camera questions: absent without a scene; with one, the scene's cameras, their
+// live bit, and switches posted as immediate camera commands.
+std::vector<std::pair<std::int32_t, std::int32_t>> gCameraPosts;
+TEST(ZoneSceneServices, TheZoneCamerasAreSceneCamerasAndSwitchesArePosted) {
+    ThreadUtil::initialize();
+    GameZoneStateServices services{nullptr};
+    EXPECT_EQ(services.currentCamera(), -1);
+    EXPECT_FALSE(services.sceneCameraEnabled());
+    EXPECT_EQ(services.createSceneCamera("zsys-camera"), -1);
+
+    auto* s = new scene::Scene;
+    EXPECT_EQ(services.currentCamera(), s->defaultCameraHandle());
+    EXPECT_TRUE(services.sceneCameraEnabled());
+    const std::int32_t camera = services.createSceneCamera("zsys-camera");
+    ASSERT_NE(camera, -1);
+    EXPECT_EQ(s->findObjectByName(FixedName::fromText("zsys-camera"))->handle(), camera);
+    EXPECT_TRUE(services.cameraEnabled(camera));
+    services.setCameraEnabled(camera, false);
+    EXPECT_FALSE(services.cameraEnabled(camera));
+    services.setCameraEnabled(camera, true);
+    EXPECT_TRUE(services.cameraEnabled(camera));
+    EXPECT_FALSE(services.cameraEnabled(-1));
+
+    gCameraPosts.clear();
+    scene::testing::setCommandObserver([](scene::Scene&, scene::SceneCommand& record) {
+        if (record.id == 10) gCameraPosts.emplace_back(record.arg(0), record.arg(1));
+    });
+    services.setCameraCurrent(camera);
+    services.postSetCurrentCamera(camera, 7);
+    services.resetCurrentCamera();
+    services.deleteSceneCamera(camera);
+    s->runMainCommandLists();
+    scene::testing::setCommandObserver(nullptr);
+    const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {
+        {camera, 0}, {camera, 7}, {s->defaultCameraHandle(), 0}};
+    EXPECT_EQ(gCameraPosts, expected);
+    EXPECT_EQ(s->findObject(camera), nullptr);
+    delete s;
 }
 
 }  // namespace
