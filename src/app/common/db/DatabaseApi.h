@@ -37,6 +37,11 @@ std::int32_t addGp(std::int32_t amount, std::int32_t kind);
 std::int32_t getMaxGp();
 void setMaxGp(std::int32_t value);
 void addMaxGp(std::int32_t amount);
+// GP spent of kind 0..5 (0 outside) and the battle backup of those tallies.
+std::uint32_t getUsedGp(std::int32_t kind);
+void backupUsedGp();
+void restoreUsedGp();
+void dropUsedGpBackup();
 // Gauge segments of the cost scale needed for the maximum (at most 9) and the remainder;
 // (1, maximum) while the scale is not positive.
 void getGpGauge(std::int32_t* segments, std::int32_t* rest);
@@ -47,6 +52,10 @@ void setGpAux(std::int32_t value);
 // Time values.
 std::int64_t getWorldTimeValue();
 void setWorldTimeValue(std::uint32_t low, std::int32_t high);
+// Time values 2 and 3 and the life duration from their (low, high) words.
+void setWorldTimeB(std::uint32_t low, std::int32_t high);
+void setWorldTimeC(std::uint32_t low, std::int32_t high);
+void setLifeDuration(std::uint32_t low, std::int32_t high);
 std::int64_t getTimeValue2();
 void setTimeValue2(std::int64_t value);
 std::int64_t getTimeValue3();

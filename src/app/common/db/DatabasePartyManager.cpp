@@ -108,6 +108,8 @@ void DatabasePartyManager::reset() {
     std::memset(itemCategoryCounters_, 0, sizeof itemCategoryCounters_);
     std::memset(itemKindCounters_, 0, sizeof itemKindCounters_);
     std::memset(gpSpent_, 0, sizeof gpSpent_);
+    usedGpBackupValid_ = false;
+    std::memset(usedGpBackup_, 0, sizeof usedGpBackup_);
     std::memset(extinctRealTimes_, 0, sizeof extinctRealTimes_);
     std::memset(extinctGameTimes_, 0, sizeof extinctGameTimes_);
     std::memset(extinctCounts_, 0, sizeof extinctCounts_);
@@ -485,76 +487,6 @@ void DatabasePartyManager::setMemberStyleColour(std::int32_t handle, std::uint8_
 
 void DatabasePartyManager::refreshMember(std::int32_t handle) {
     if (DatabasePartyMember* m = getMember(handle)) m->recalculate();
-}
-
-namespace {
-// Totals and money are computed in 64 bits so the most negative amount has a magnitude.
-std::int32_t capMoney(std::int64_t value) {
-    return std::int32_t(std::clamp<std::int64_t>(value, 0, kMoneyMax));
-}
-}  // namespace
-
-std::int32_t DatabasePartyManager::addMoney(std::int64_t amount) {
-    if (amount < 0)
-        moneySpent_ = capMoney(std::int64_t(moneySpent_) - amount);
-    else
-        moneyEarned_ = capMoney(std::int64_t(moneyEarned_) + amount);
-    money_ = capMoney(std::int64_t(money_) + amount);
-    return money_;
-}
-
-void DatabasePartyManager::setMoney(std::int64_t value) {
-    const std::int32_t next = capMoney(value);
-    if (next > money_) moneyEarned_ = capMoney(std::int64_t(moneyEarned_) + (next - money_));
-    money_ = next;
-}
-
-void DatabasePartyManager::raiseMoneyRecord(std::int32_t value) {
-    moneyRecord_ = std::max(moneyRecord_, value);
-}
-
-void DatabasePartyManager::setGp(std::int32_t value) {
-    gp_ = std::min(value, maxGp_);
-}
-
-std::int32_t DatabasePartyManager::addGp(std::int32_t amount, std::int32_t kind) {
-    const std::int32_t before = gp_;
-    gp_ = std::int32_t(std::clamp<std::int64_t>(std::int64_t(gp_) + amount, 0, std::max(maxGp_, 0)));
-    if (amount < 0 && kind >= 0 && kind < kGpSpentKinds && gp_ < before) {
-        const std::uint64_t sum = std::uint64_t(gpSpent_[kind]) + std::uint64_t(before - gp_);
-        gpSpent_[kind] = std::uint32_t(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
-    }
-    return gp_;
-}
-
-void DatabasePartyManager::setMaxGp(std::int32_t value) {
-    maxGp_ = value;
-    if (gp_ > maxGp_) gp_ = maxGp_;
-}
-
-std::uint32_t DatabasePartyManager::getGpSpent(std::int32_t kind) const {
-    return kind >= 0 && kind < kGpSpentKinds ? gpSpent_[kind] : 0;
-}
-
-void DatabasePartyManager::addPlayTimeTicks(std::int64_t ticks) {
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    if (ticks > 0 && playTicks_ > kMax - ticks)
-        playTicks_ = kMax;
-    else
-        playTicks_ += ticks;
-}
-
-std::int64_t DatabasePartyManager::getTimeValue(std::int32_t which) const {
-    return which == 2 ? timeValue2_ : which == 3 ? timeValue3_ : 0;
-}
-
-void DatabasePartyManager::setTimeValue(std::int32_t which, std::int64_t value) {
-    if (which == 2) timeValue2_ = value;
-    if (which == 3) timeValue3_ = value;
-}
-
-void DatabasePartyManager::addStepCounter(std::uint32_t amount) {
-    steps_ = std::min(steps_ + (amount & 0xFFFFu), kStepCounterMax);
 }
 
 std::int32_t DatabasePartyManager::getScriptWord(std::int32_t index) const {

@@ -227,16 +227,28 @@ public:
     std::int32_t getMoney() const { return money_; }
     std::int32_t getMoneySpent() const { return moneySpent_; }
     std::int32_t getMoneyEarned() const { return moneyEarned_; }
+    // The peak value: the largest value reported (saved beside the step counter).
     void raiseMoneyRecord(std::int32_t value);
     std::int32_t getMoneyRecord() const { return moneyRecord_; }
 
-    // GP within 0..maximum. addGp returns the new GP; GP spent (negative amount) counts into
-    // tally kind 0..5, saturating.
+    // GP within 0..maximum, the maximum within 0..999,999,999 (values outside are clamped).
+    // addGp returns the new GP; GP spent (negative amount) counts into tally kind 0..5,
+    // saturating. While the debug switch that keeps GP is on, spending changes nothing.
     std::int32_t getGp() const { return gp_; }
     void setGp(std::int32_t value);
     std::int32_t addGp(std::int32_t amount, std::int32_t kind);
     std::int32_t getMaxGp() const { return maxGp_; }
     void setMaxGp(std::int32_t value);
+    void addMaxGp(std::int32_t amount);
+    // The battle backup of the six spent tallies (not saved): a second backup keeps the one
+    // held, a restore keeps it held, a drop zeroes it.
+    void backupUsedGp();
+    void restoreUsedGp();
+    void dropUsedGpBackup();
+    bool hasUsedGpBackup() const { return usedGpBackupValid_; }
+    std::uint32_t getUsedGpBackup(std::int32_t kind) const {
+        return kind >= 0 && kind < kGpSpentKinds ? usedGpBackup_[kind] : 0;
+    }
     std::int32_t getGpAux() const { return gpAux_; }
     void setGpAux(std::int32_t value) { gpAux_ = value; }
     std::uint32_t getGpSpent(std::int32_t kind) const;  // 0 outside 0..5
@@ -245,6 +257,9 @@ public:
     std::int64_t getPlayTimeTicks() const { return playTicks_; }
     void setPlayTimeTicks(std::int64_t ticks) { playTicks_ = ticks; }
     void addPlayTimeTicks(std::int64_t ticks);
+    void setPlayTimeSeconds(std::int32_t seconds);  // seconds x 300,000 in 64 bits
+    // The 64-bit time words as the world time and the life duration hand them over.
+    static std::int64_t joinTimeWords(std::uint32_t low, std::int32_t high);
     std::int64_t getWorldTime() const { return worldTime_; }
     void setWorldTime(std::int64_t value) { worldTime_ = value; }
     std::int64_t getElapsedMs() const { return elapsedMs_; }
@@ -546,6 +561,8 @@ private:
     std::int32_t maxGp_ = 0;
     std::int32_t gpAux_ = 0;
     std::uint32_t gpSpent_[kGpSpentKinds] = {};
+    bool usedGpBackupValid_ = false;
+    std::uint32_t usedGpBackup_[kGpSpentKinds] = {};
     std::int64_t playTicks_ = 0;
     std::int64_t worldTime_ = 0;
     std::int64_t elapsedMs_ = 0;
