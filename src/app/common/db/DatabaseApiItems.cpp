@@ -314,10 +314,7 @@ std::int32_t discardItemOverflow(std::int32_t category) {
 
 std::int32_t countItemUse(const FixedName* name) {
     DatabasePartyManager* m = manager();
-    const std::int32_t number = itemNumber(name);
-    if (m == nullptr || itemRow(name) == nullptr) return 0;
-    m->countItemUse(number);
-    return number;
+    return m != nullptr && name != nullptr ? m->countItemUse(*name) : 0;
 }
 
 std::int32_t addItemCounter16(const FixedName* name, std::int32_t amount) {

@@ -831,10 +831,6 @@ void addSaturating(T& counter, std::int32_t amount) {
 }
 }  // namespace
 
-void DatabasePartyManager::countItemUse(std::int32_t number) {
-    if (number >= 0 && number < 64) addSaturating(itemUse_[number], 1);
-}
-
 std::uint32_t DatabasePartyManager::getItemUseCount(std::int32_t number) const {
     return number >= 0 && number < 64 ? itemUse_[number] : 0;
 }
@@ -856,8 +852,8 @@ std::uint32_t DatabasePartyManager::getItemCategoryCounter(std::int32_t category
 }
 
 void DatabasePartyManager::addItemKindCounter(std::int32_t kind, std::int32_t number, std::int32_t amount) {
+    // The category tallies count shop trade only (countCategoryBuy, countSell).
     if (kind < 0 || kind >= kItemBagCategories) return;
-    addSaturating(itemKindCounters_[kind], amount);
     if (kind == 1 && number >= 0 && number <= 127) addSaturating(weaponCounters_[number], amount);
     if (kind == 3) addItemCounter16(number, amount);
     if (kind == 9 && number >= 0 && number < 128) addSaturating(shieldCounters_[number], amount);

@@ -446,16 +446,16 @@ public:
 
     // Item statistics by item number (the "r_item" row id mod 1000) and by kind. Counters
     // saturate; numbers and kinds outside their tables are not counted.
-    void countItemUse(std::int32_t number);                              // numbers 0..63
     std::uint32_t getItemUseCount(std::int32_t number) const;
     void addItemCounter16(std::int32_t number, std::int32_t amount);     // numbers 0..255
     std::int32_t getItemCounter16(std::int32_t number) const;
-    void addItemCategoryCounter(std::int32_t category, std::int32_t amount);  // "r_item" category 0..9
+    // The category buy tally of "r_item" category 0..9.
+    void addItemCategoryCounter(std::int32_t category, std::int32_t amount);
     std::uint32_t getItemCategoryCounter(std::int32_t category) const;
-    // The refined kind's counter; kind 1 also counts the number (0..127) in a byte, kind 3
-    // in the 16-bit counters, kind 9 in a second byte table (0..127).
+    // An item obtained: kind 1 counts the number (0..127) in the weapon get counts, kind 3 in
+    // the material get counts (0..255), kind 9 in the shield get counts (0..127).
     void addItemKindCounter(std::int32_t kind, std::int32_t number, std::int32_t amount);
-    std::uint32_t getItemKindCounter(std::int32_t kind) const;
+    std::uint32_t getItemKindCounter(std::int32_t kind) const;  // the category sell tally
     std::int32_t getWeaponCounter(std::int32_t number) const;
     std::int32_t getShieldCounter(std::int32_t number) const;
     // An accessory's byte (numbers 0..255), raised when an upgrade yields it; stops at 255.
@@ -467,6 +467,91 @@ public:
     std::int32_t getTrophyItemCount() const { return keyItemCountB_; }
     void markItemObtained(std::int32_t number);  // numbers 0..127
     bool isItemMarkedObtained(std::int32_t number) const;
+
+    // The play records. Every per-item table is indexed by the item number ("r_item" row id
+    // mod 1,000); itemIndex answers it for a table of that size, or -1 past the table and
+    // for a name without a row, and every item operation below changes nothing at -1.
+    static std::int32_t itemIndex(const FixedName& name, std::int32_t tableSize);
+    // Kinds 0..9 with a table of their own: the category tallies; others count nothing.
+    void countCategoryBuy(const FixedName& name, std::int32_t count);
+    // Also the weapon (kind 1), material (3) or shield (9) sell table.
+    void countSell(const FixedName& name, std::int32_t count);
+    // Weapons (kind 1) and shields (9): the modification count; the index, or -1.
+    std::int32_t countWeaponOrShieldMod(const FixedName& name, std::int32_t count);
+    void countAbilityMod(const FixedName& name);
+    void countMaterialUse(const FixedName& name, std::int32_t count);
+    // Index in the low word and the new count in the high word; 0 without a row.
+    std::int32_t countItemUse(const FixedName& name);
+    void uncountItemUse(const FixedName& name);  // a non-zero use count less one
+    void markCostumeColor(const FixedName& name);
+    // The get bit; its first setting asks for trophy 29 at the 30th costume and trophy 31
+    // for "cos_ba04".
+    void markCostumeObtained(const FixedName& name);
+    void markDecorationObtained(const FixedName& name);
+    // Marks of costumes, weapons, shields, accessories (256) and decorations (384).
+    void setNewMark(const FixedName& name, bool on);
+    // 1 for no row, no number, a kind without marks or an index past its table.
+    std::int32_t hasNewMark(const FixedName& name) const;
+    // Weapons, accessories and shields: a non-zero get count; decorations and costumes: the
+    // get bit; other kinds and unknown names: false.
+    bool wasEverObtained(const FixedName& name) const;
+    // Table entries widened to 32 bits (0 outside); which names the table by its saved name.
+    enum class ItemTable : std::int32_t {
+        kItemUse, kItemGet, kWeaponGet, kWeaponSell, kWeaponMod, kShieldGet, kShieldSell, kShieldMod,
+        kAccessoryGet, kAbilityGet, kAbilityMod, kMaterialGet, kMaterialUse, kMaterialSell, kCostumeGet,
+        kCostumeColor, kDecorationGet, kCategoryBuy, kCategorySell
+    };
+    std::uint32_t getItemRecord(ItemTable table, std::int32_t index) const;
+
+    // Species 0..127 (others ignored): the extinction times once and its count, the
+    // defeated count (saturating at 65,535).
+    void recordExtinction(std::int32_t species);
+    void addDefeatedCount(std::int32_t species, std::int32_t count);
+    std::uint32_t getExtinctRealTime(std::int32_t species) const;
+    std::uint32_t getExtinctGameTime(std::int32_t species) const;
+    std::int32_t getExtinctCount(std::int32_t species) const;
+    std::int32_t getDefeatedCount(std::int32_t species) const;
+    // The boss index of a battle id and back, over "r_bt_score_rslt" (-1 none).
+    static std::int32_t bossIndexOf(std::int32_t battleId);
+    static std::int32_t battleIdOf(std::int32_t bossIndex);
+    // Difficulty 0..2 and a battle id whose boss index is 0..63; anything else changes
+    // nothing and reads 0.
+    void countBossTry(std::int32_t difficulty, std::int32_t battleId);
+    void countBossDefeat(std::int32_t difficulty, std::int32_t battleId);
+    void recordBossTime(std::int32_t difficulty, std::int32_t battleId);
+    std::int32_t getBossTryCount(std::int32_t difficulty, std::int32_t boss) const;
+    std::int32_t getBossDefeatedCount(std::int32_t difficulty, std::int32_t boss) const;
+    std::uint32_t getBossGameTime(std::int32_t difficulty, std::int32_t boss) const;
+    // The best score the battle-result store keeps for the boss; 0 without one.
+    static std::int32_t getBossScore(std::int32_t difficulty, std::int32_t boss);
+    // Trophy 0..63 (others ignored): its times once; entry 0 once trophies 1..43 the trophy
+    // layer knows all have times.
+    void recordTrophyTime(std::int32_t trophy);
+    void recordUnlockedTrophyTimes();
+    void recordDlcTimes();  // contents 0..63 found present, once each
+    std::uint32_t getTrophyRealTime(std::int32_t trophy) const;
+    std::uint32_t getTrophyGameTime(std::int32_t trophy) const;
+    std::uint32_t getDlcRealTime(std::int32_t content) const;
+    std::uint32_t getDlcGameTime(std::int32_t content) const;
+    // Bits 0..63 (others change nothing and read false).
+    void setDailyBitA(std::int32_t bit, bool on);
+    bool testDailyBitA(std::int32_t bit) const;
+    void setDailyBitB(std::int32_t bit, bool on);
+    bool testDailyBitB(std::int32_t bit) const;
+    // The four totals, each +1 unless already 2,147,483,647.
+    void countPostItemBuy();
+    void countDropItemGet();
+    void countTreasureBox();
+    void countTreasureBoxGp();
+    std::uint32_t getPostItemBuyCount() const { return postItemBuyCount_; }
+    std::uint32_t getDropItemGetCount() const { return dropItemGetCount_; }
+    std::uint32_t getTreasureBoxCount() const { return treasureBoxCount_; }
+    std::uint32_t getTreasureBoxGpCount() const { return treasureBoxGpCount_; }
+    void setPlayCount(std::uint32_t count) { playCount_ = count; }
+    void countPlaythrough();  // +1 unless already 2,147,483,647
+    // Real time: UTC seconds since 1970 in 32 bits; game time: whole seconds of play.
+    std::uint32_t realTimeNow() const;
+    std::uint32_t gameTimeNow() const;
 
     // Zeroes the 40-byte record, the 112-byte record, six words and a 16-byte name.
     void clearRecordA();
