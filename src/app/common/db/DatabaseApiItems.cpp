@@ -119,18 +119,39 @@ std::int32_t replacePartnerInPlace(DatabasePartyManager* m, DatabaseEquipmentMan
 
 }  // namespace
 
-std::int32_t addEquipmentPiece(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name) {
+// The acquisition itself; *added tells an overflowing addition (answered -1) from a failure.
+static std::int32_t acquirePiece(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name, bool* added) {
+    *added = false;
     if (m == nullptr || e == nullptr) return -1;
     const std::int32_t kind = getItemKind(&name);
     if (kind != 1 && kind != 2 && kind != 8 && kind != 9) return -1;
-    if (const std::int32_t replaced = replacePartnerInPlace(m, e, kind, name); replaced != -2) return replaced;
+    if (const std::int32_t replaced = replacePartnerInPlace(m, e, kind, name); replaced != -2) {
+        if (replaced >= 0) m->recordObtained(name, 1), *added = true;
+        return replaced;
+    }
     const std::int32_t id = e->addPiece(name);
     if (id < 0) return -1;
-    if (m->itemBags().push(kind, EquipmentId::getName(id), 1) <= 0) {
+    const std::int32_t placed = m->itemBags().push(kind, EquipmentId::getName(id), 1);
+    if (placed <= 0) {
         e->removePiece(id);
         return -1;
     }
+    m->recordObtained(name, 1);
+    *added = true;
+    if (placed == 2) {
+        // Added beyond the bag's limit: counted, yet answered as a failure until the overflow
+        // is discarded.
+        const char* word = kind == 1 ? "weapon" : kind == 2 ? "accessory" : kind == 9 ? "shield" : nullptr;
+        if (word != nullptr)
+            debugPrintf("[DB] %s over %s -> %s\n", word, name.c_str(), EquipmentId::getName(id).c_str());
+        return -1;
+    }
     return id;
+}
+
+std::int32_t addEquipmentPiece(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name) {
+    bool added = false;
+    return acquirePiece(m, e, name, &added);
 }
 
 std::int32_t getItemKind(const FixedName* name) {
@@ -243,11 +264,12 @@ bool addItem(const FixedName* name, std::int32_t count, std::int32_t flag) {
                 if (kind == 5)
                     added = !m->addAbilityItemToBag(*name, flag != 0).isNone();
                 else
-                    added = e != nullptr && addEquipmentPiece(m, e, *name) >= 0;
+                    acquirePiece(m, e, *name, &added);
             }
         } else {
             const std::int32_t placed = m->itemBags().push(kind, *name, count);
             if (placed == 2) debugPrintf("[DB] item over %.16s\n", name->chars);
+            if (placed > 0) m->recordObtained(*name, count);
             added = placed > 0;
         }
         if (std::strncmp(name->chars, kTrophyItem, sizeof name->chars) == 0 &&
@@ -334,7 +356,7 @@ void addItemKindCounter(const FixedName* name, std::int32_t amount) {
 
 void addItemKindCounter2(const FixedName* name, std::int32_t amount) {
     DatabasePartyManager* m = manager();
-    if (m != nullptr && itemRow(name) != nullptr) m->addItemKindCounter(getItemKind(name), itemNumber(name), amount);
+    if (m != nullptr && itemRow(name) != nullptr) m->recordObtained(*name, amount);
 }
 
 void markItemObtained(const FixedName* name) {

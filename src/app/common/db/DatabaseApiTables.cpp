@@ -103,7 +103,7 @@ void resetProgressState() {
     // replaced in place.
     for (const char* starter : {"wea_ea08", "shi_ea08"}) {
         const FixedName name = FixedName::fromText(starter);
-        if (addEquipmentPiece(m, DatabaseEquipmentManager::instance(), name) >= 0) addItemKindCounter2(&name, 1);
+        addEquipmentPiece(m, DatabaseEquipmentManager::instance(), name);  // counts what it adds
     }
     if (m != nullptr) m->itemBags().removeNonPermanent(kKeyItemBag);
     if (DatabaseMenu* menu = DatabaseMenu::instance()) {

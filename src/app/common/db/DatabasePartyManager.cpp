@@ -256,6 +256,7 @@ AbilityId DatabasePartyManager::addAbilityItemToBag(const FixedName& itemName, b
         abilities->clearAbilityItem(id);
         return AbilityId();
     }
+    recordObtained(itemName, 1);
     if (result == 2) debugPrintf("[DB] ability over %s -> %s\n", itemName.c_str(), text.c_str());
     return id;
 }
@@ -849,14 +850,6 @@ void DatabasePartyManager::addItemCategoryCounter(std::int32_t category, std::in
 
 std::uint32_t DatabasePartyManager::getItemCategoryCounter(std::int32_t category) const {
     return category >= 0 && category < kItemBagCategories ? itemCategoryCounters_[category] : 0;
-}
-
-void DatabasePartyManager::addItemKindCounter(std::int32_t kind, std::int32_t number, std::int32_t amount) {
-    // The category tallies count shop trade only (countCategoryBuy, countSell).
-    if (kind < 0 || kind >= kItemBagCategories) return;
-    if (kind == 1 && number >= 0 && number <= 127) addSaturating(weaponCounters_[number], amount);
-    if (kind == 3) addItemCounter16(number, amount);
-    if (kind == 9 && number >= 0 && number < 128) addSaturating(shieldCounters_[number], amount);
 }
 
 std::uint32_t DatabasePartyManager::getItemKindCounter(std::int32_t kind) const {

@@ -452,9 +452,11 @@ public:
     // The category buy tally of "r_item" category 0..9.
     void addItemCategoryCounter(std::int32_t category, std::int32_t amount);
     std::uint32_t getItemCategoryCounter(std::int32_t category) const;
-    // An item obtained: kind 1 counts the number (0..127) in the weapon get counts, kind 3 in
-    // the material get counts (0..255), kind 9 in the shield get counts (0..127).
-    void addItemKindCounter(std::int32_t kind, std::int32_t number, std::int32_t amount);
+    // count of the item obtained, by its kind: general items (0) in the get counts with
+    // "it_elixir" asking for trophy 30, weapons, shields, accessories, abilities and
+    // materials in their get counts (saturating), decorations and costumes as their get bit.
+    // Acquisitions of single pieces pass 1.
+    void recordObtained(const FixedName& name, std::int32_t count);
     std::uint32_t getItemKindCounter(std::int32_t kind) const;  // the category sell tally
     std::int32_t getWeaponCounter(std::int32_t number) const;
     std::int32_t getShieldCounter(std::int32_t number) const;

@@ -3,6 +3,7 @@
 // index and injected UTC and trophy services.
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleResult.h>
+#include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <plat/os/Clock.h>
@@ -48,6 +49,7 @@ protected:
             for (std::int32_t n = 0; n < 1000; ++n)
                 rows.push_back({itemName(b, n), {{"u8ItemCategory", std::to_string(kKinds[b])}}});
         rows.push_back({"cos_ba04", {{"u8ItemCategory", "8"}}});  // row 9000: costume 0
+        rows.push_back({"it_elixir", {{"u8ItemCategory", "0"}}});  // row 9001: item 1
         addSheet("r_item", rows);
         addSheet("r_bt_score_rslt", {Row{"b_a", {{"i18BattleSituationId", "-1"}, {"u8SaveIndex", "7"}}},
                                      Row{"b_b", {{"i18BattleSituationId", "500"}, {"u8SaveIndex", "3"}}},
@@ -69,10 +71,12 @@ protected:
             return false;
         });
         DatabasePartyManager::createInstance();
+        DatabaseEquipmentManager::createInstance();
         m_ = DatabasePartyManager::instance();
         m_->reset();
     }
     void TearDown() override {
+        DatabaseEquipmentManager::destroyInstance();
         DatabasePartyManager::destroyInstance();
         setTrophyProgressSink(nullptr);
         setTrophyInfoQuery(nullptr);
@@ -300,6 +304,41 @@ TEST_F(PartyManagerRecordsTest, DailyBitsAndTotalsKeepTheirBounds) {
     EXPECT_EQ(1u, m_->getTreasureBoxGpCount());
     EXPECT_EQ(1u, m_->getDropItemGetCount());
     EXPECT_EQ(1u, m_->getPostItemBuyCount());
+}
+
+TEST_F(PartyManagerRecordsTest, AddingCountsWhatWasObtainedByKind) {
+    const FixedName herb = item(0, 3), elixir = FixedName::fromText("it_elixir"), ore = item(3, 255),
+                    deco = item(6, 383), sword = item(1, 127), ring = item(2, 255), gown = item(8, 127),
+                    farOre = item(3, 256);
+    EXPECT_TRUE(addItem(&herb, 4, 0));
+    EXPECT_TRUE(addItem(&elixir, 1, 0));
+    EXPECT_TRUE(addItem(&ore, 9, 0));
+    EXPECT_TRUE(addItem(&farOre, 9, 0));
+    EXPECT_TRUE(addItem(&deco, 1, 0));
+    EXPECT_TRUE(addItem(&sword, 2, 0));
+    EXPECT_TRUE(addItem(&ring, 1, 0));
+    EXPECT_TRUE(addItem(&gown, 1, 0));
+    EXPECT_EQ(4u, m_->getItemRecord(Table::kItemGet, 3));
+    EXPECT_EQ(1u, m_->getItemRecord(Table::kItemGet, 1));
+    EXPECT_EQ(std::vector<std::int32_t>{30}, gRequested);  // "it_elixir"
+    EXPECT_EQ(9u, m_->getItemRecord(Table::kMaterialGet, 255));
+    EXPECT_EQ(1u, m_->getItemRecord(Table::kDecorationGet, 383));
+    EXPECT_EQ(2u, m_->getItemRecord(Table::kWeaponGet, 127));  // one per piece
+    EXPECT_EQ(1u, m_->getItemRecord(Table::kAccessoryGet, 255));
+    EXPECT_EQ(1u, m_->getItemRecord(Table::kCostumeGet, 127));
+    EXPECT_TRUE(m_->wasEverObtained(ring));
+}
+
+TEST_F(PartyManagerRecordsTest, AnOverflowingWeaponIsPrintedAndStillCounted) {
+    const FixedName sword = item(1, 9);
+    ItemBag* bag = m_->itemBags().bag(1);
+    for (std::int32_t i = 0; i < bag->getSize(); ++i) bag->setEntry(i, FixedName::fromText("taken"), 1);
+    captureReports();
+    EXPECT_TRUE(addItem(&sword, 1, 0));  // the landed answer of the general add
+    const std::string text = reports();
+    EXPECT_NE(std::string::npos, text.find("[DB] weapon over a1_009 -> ")) << text;
+    EXPECT_EQ(1u, m_->getItemRecord(Table::kWeaponGet, 9));
+    EXPECT_TRUE(m_->itemBags().hasOverflow(1));
 }
 
 }  // namespace
