@@ -60,7 +60,7 @@ void DatabasePartyManager::reset() {
     std::fill(zoneMasks_, zoneMasks_ + kZoneMaskRows, 0);
     partyCounters_[0] = partyCounters_[1] = 0;
     for (auto& slot : keyed_) slot[0] = -1, slot[1] = 0;
-    contentMask_ = 0;
+    contentMask_ = contentMaskSeen_ = 0;
     money_ = moneySpent_ = moneyEarned_ = moneyRecord_ = 0;
     zoneAreaName_ = scriptAreaName_ = FixedName{};
     areaDefault_[0] = areaDefault_[1] = areaOverride_[0] = areaOverride_[1] = FixedName{};
@@ -95,7 +95,6 @@ void DatabasePartyManager::reset() {
     std::memset(rawName_, 0, 16);
     std::memset(table150_, 0, sizeof table150_);
     for (auto& k : kind150_) k.reset();
-    firstSeen150_.reset();
     progress150_.reset();
     std::memset(table512_, 0, sizeof table512_);
     for (auto& k : kind512_) k.reset();
@@ -534,12 +533,14 @@ bool DatabasePartyManager::testKindBit150(std::int32_t kind, std::int32_t entry)
 }
 void DatabasePartyManager::setKindBit150(std::int32_t kind, std::int32_t entry, bool on) {
     if (locked_ || !knownKind(kind) || !inRange(entry, kTable150Entries)) return;
-    constexpr std::int32_t kFirstSeenKind = 15;
-    if (kind == kFirstSeenKind && on && !kind150_[kind].test(std::size_t(entry))) firstSeen150_.set(std::size_t(entry));
+    // Set 15 is the cleared set: each clear-to-set change counts one clear of the quest.
+    constexpr std::int32_t kClearedSet = 15;
+    if (kind == kClearedSet && on && !kind150_[kind].test(std::size_t(entry)) && questClearCounts_[entry] < 255)
+        ++questClearCounts_[entry];
     kind150_[kind].set(std::size_t(entry), on);
 }
 bool DatabasePartyManager::testFirstSeen150(std::int32_t entry) const {
-    return inRange(entry, kTable150Entries) && firstSeen150_.test(std::size_t(entry));
+    return inRange(entry, kTable150Entries) && questClearCounts_[entry] != 0;
 }
 bool DatabasePartyManager::testProgressBit150(std::int32_t entry) const {
     return inRange(entry, kTable150Entries) && progress150_.test(std::size_t(entry));
@@ -687,47 +688,6 @@ void DatabasePartyManager::clearRecordA() {
 void DatabasePartyManager::clearRecordB() {
     for (auto& pair : recordBNames_) pair[0] = pair[1] = FixedName{};
     std::memset(recordBTail_, 0, sizeof recordBTail_);
-}
-
-std::int32_t DatabasePartyManager::eventFlagNumber(const FixedName& name) const {
-    static ::Varn::Kiva::Engine::SaidOnce reported;
-    if (reported.First()) debugPrintf("[DB] no event-flag name table in this build: every event flag is unknown\n");
-    (void)name;
-    return -1;
-}
-
-bool DatabasePartyManager::testEventFlagNumber(std::int32_t number) const {
-    return number >= 0 && number < kEventFlagCount && eventFlags_.test(std::size_t(number));
-}
-
-bool DatabasePartyManager::getEventFlag(const FixedName& name) const {
-    return testEventFlagNumber(eventFlagNumber(name));
-}
-
-void DatabasePartyManager::setEventFlag(const FixedName& name, bool on) {
-    if (locked_ && name != FixedName::fromText("flg_sys_ptl")) return;
-    const std::int32_t number = eventFlagNumber(name);
-    if (number < 0 || number >= kEventFlagCount) {
-        debugPrintf("[DB] unknown event flag <%.16s> is not set\n", name.chars);
-        return;
-    }
-    eventFlags_.set(std::size_t(number), on);
-}
-
-void DatabasePartyManager::setEventFlagNumber(std::int32_t number, bool on) {
-    if (number < 0 || number >= kEventFlagCount) {
-        debugPrintf("[DB] event flag %d lies outside the table\n", number);
-        return;
-    }
-    eventFlags_.set(std::size_t(number), on);
-}
-
-std::int32_t DatabasePartyManager::getPartyTableValue(std::int32_t index) const {
-    return index >= 0 && index < kPartyTableEntries ? table288_[index] : 0;
-}
-
-void DatabasePartyManager::setPartyTableValue(std::int32_t index, std::int32_t value) {
-    if (!locked_ && index >= 0 && index < kPartyTableEntries) table288_[index] = std::uint16_t(value);
 }
 
 std::int32_t DatabasePartyManager::getSearchItemValue(std::int32_t row, std::int32_t index) const {

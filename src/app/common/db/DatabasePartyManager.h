@@ -332,9 +332,12 @@ public:
     std::int32_t getTable150Value(std::int32_t entry, std::int32_t slot) const;
     void setTable150Value(std::int32_t entry, std::int32_t slot, std::int32_t value);
     bool testKindBit150(std::int32_t kind, std::int32_t entry) const;
-    // Kind 15's first setting of an entry also marks it in the first-seen table.
+    // Kind 15 is the cleared set: each clear-to-set change counts a clear (stops at 255).
     void setKindBit150(std::int32_t kind, std::int32_t entry, bool on);
-    bool testFirstSeen150(std::int32_t entry) const;
+    bool testFirstSeen150(std::int32_t entry) const;  // cleared at least once
+    std::int32_t getQuestClearCount(std::int32_t quest) const {
+        return quest >= 0 && quest < kTable150Entries ? questClearCounts_[quest] : 0;
+    }
     bool testProgressBit150(std::int32_t entry) const;
     // Setting with flag 0 records the entry's first-set time (UTC seconds, 32 bits) and play
     // seconds, each once.
@@ -393,20 +396,55 @@ public:
     bool isTrophyRewardDelivered(std::int32_t trophy) const;
     void markTrophyRewardDelivered(std::int32_t trophy);
 
-    // Event flags 0..4,607 by name. The names' flag numbers come with the event-flag name
-    // table, which this build does not keep yet: every name is unknown (one report), reads
-    // false and is not set. In the locked mode only "flg_sys_ptl" may change.
-    std::int32_t eventFlagNumber(const FixedName& name) const;
+    // Event flags 0..4,607. A name's flag number is the first word of its "r_eventflag" row
+    // (-1 without the sheet or the row); an unknown name reads false and is reported and not
+    // set. In the locked mode only the flag of "flg_sys_ptl" changes.
+    static std::int32_t eventFlagNumber(const FixedName& name);
     bool getEventFlag(const FixedName& name) const;
     void setEventFlag(const FixedName& name, bool on);
-    bool testEventFlagNumber(std::int32_t number) const;
-    // By number: outside 0..4,607 reported and ignored (no lock check: the caller has named it).
+    bool testEventFlagNumber(std::int32_t number) const;  // false outside 0..4,607
+    // By number: outside 0..4,607 (a negative number too) reported and ignored.
     void setEventFlagNumber(std::int32_t number, bool on);
 
-    // The 288-entry table of 16-bit values (0 outside).
+    // The 288 signed 16-bit work values (0 outside, reported).
     std::int32_t getPartyTableValue(std::int32_t index) const;
-    // Low 16 bits; ignored outside and while locked.
+    // Ignored while locked; an index outside is reported and ignored; a value outside
+    // -32,768..32,767 is reported and stored at the nearer end.
     void setPartyTableValue(std::int32_t index, std::int32_t value);
+
+    // Keyed values: the slot holding the key gets the value, else the first empty slot
+    // (key -1) takes both; with 32 other keys nothing is stored. Reading an absent key: 0.
+    void setKeyedValue(std::int16_t key, std::int16_t value);
+    std::int16_t getKeyedValueOf(std::int16_t key) const;
+    // The content mask and the value last acknowledged (the latter not saved).
+    std::uint32_t getContentMask() const { return contentMask_; }
+    void setContentMask(std::uint32_t value) { contentMask_ = value; }
+    void acknowledgeContentMask(std::uint32_t value) { contentMask_ = contentMaskSeen_ = value; }
+    // False when one of bits 1..4 is set in the mask and clear in the acknowledged value.
+    bool isContentMaskSeen() const { return (contentMask_ & ~contentMaskSeen_ & 0x1Eu) == 0; }
+    // Script mode words 0..6 (0 and nothing stored outside).
+    std::int32_t getScriptModeWord(std::int32_t slot) const;
+    void setScriptModeWord(std::int32_t slot, std::int32_t value);
+    // Field quest bits 0..671 of blocks 0 (A) and 1 (B); false and nothing stored outside.
+    bool testFieldQuestBit(std::int32_t block, std::int32_t bit) const;
+    void setFieldQuestBit(std::int32_t block, std::int32_t bit, bool on);
+
+    // The navigation map: 32 entries keyed by (map number high byte, low byte, sub-map low
+    // byte), taken in order and never freed, each with 128 bytes of pending reveal bits and
+    // 128 committed. -1 stands for no entry.
+    static constexpr std::int32_t kNaviMapEntries = 32;
+    static constexpr std::int32_t kNaviMapBytes = 128;
+    // -1 at the first free entry; all 32 used with no match is reported.
+    std::int32_t findNaviMapEntry(std::int32_t map, std::int32_t subMap);
+    // A new key takes the first free entry; with all used, two reports and entry 0. A new
+    // entry's bits start cleared.
+    std::int32_t getOrAddNaviMapEntry(std::int32_t map, std::int32_t subMap);
+    bool setNaviMapPending(std::int32_t entry, const std::uint8_t* bits);  // 128 bytes
+    bool getNaviMapPending(std::int32_t entry, std::uint8_t* out) const;
+    bool commitNaviMap(std::int32_t map, std::int32_t subMap);  // committed |= pending; pending = 0
+    // Cells 0..1,023 (others false); true for every cell while the reveal switch is on.
+    bool isNaviMapCellRevealed(std::int32_t map, std::int32_t subMap, std::int32_t cell);
+    bool isNaviMapTouched(std::int32_t map, std::int32_t subMap);
     // Eight bytes per "r_searchitem" row 0..255 (0 and nothing stored outside).
     std::int32_t getSearchItemValue(std::int32_t row, std::int32_t index) const;
     void setSearchItemValue(std::int32_t row, std::int32_t index, std::int32_t value);
@@ -571,6 +609,7 @@ private:
     std::int32_t currentZoneId_ = 0;
     std::int16_t keyed_[32][2] = {};  // {key (-1 empty), value}
     std::uint32_t contentMask_ = 0;
+    std::uint32_t contentMaskSeen_ = 0;
     FixedName zoneAreaName_{};
     FixedName scriptAreaName_{};
     std::uint32_t gpWordB_ = 0;
@@ -665,7 +704,6 @@ private:
     bool locked_ = false;
     std::uint16_t table150_[kTable150Entries][kTable150Slots] = {};
     std::bitset<kTable150Entries> kind150_[kTableKinds];
-    std::bitset<kTable150Entries> firstSeen150_;
     std::bitset<kTable150Entries> progress150_;
     std::uint32_t firstSetTime_[kTable150Entries] = {};
     std::uint32_t firstSetPlay_[kTable150Entries] = {};
