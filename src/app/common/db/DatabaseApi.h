@@ -323,16 +323,10 @@ void setKindBit512(std::int32_t kind, std::int32_t entry, std::int32_t on);
 bool testKindBit512(std::int32_t kind, std::int32_t entry);
 void setBit512(std::int32_t entry, std::int32_t on);
 bool testBit512(std::int32_t entry);
-// The byte table (the field quest record's 662 bytes, 0xff until set) and bit tables A and B (4,096 bits) and C
-// (16,384 bits); outside positions read 0 or false and change nothing.
+// The byte table (the field quest record's 662 bytes, 0xff until set); outside positions
+// read 0 and change nothing.
 void setByteTableValue(std::int32_t position, std::int32_t value);
 std::int32_t getByteTableValue(std::int32_t position);
-void setFlagTableA(std::int32_t bit, std::int32_t on);
-bool testFlagTableA(std::int32_t bit);
-void setFlagTableB(std::int32_t bit, std::int32_t on);
-bool testFlagTableB(std::int32_t bit);
-void setFlagTableC(std::int32_t bit, std::int32_t on);
-bool testFlagTableC(std::int32_t bit);
 // The two key-item counters ("key_sm_hy" raises both; the progress reset clears A only).
 std::int32_t getByteFlagA();
 std::int32_t getByteFlagB();

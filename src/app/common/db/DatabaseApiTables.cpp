@@ -65,27 +65,6 @@ std::int32_t getByteTableValue(std::int32_t position) {
     const DatabasePartyManager* m = manager();
     return m != nullptr ? m->getByteTableValue(position) : 0;
 }
-void setFlagTableA(std::int32_t bit, std::int32_t on) {
-    if (DatabasePartyManager* m = manager()) m->setFlagTableA(bit, on != 0);
-}
-bool testFlagTableA(std::int32_t bit) {
-    const DatabasePartyManager* m = manager();
-    return m != nullptr && m->testFlagTableA(bit);
-}
-void setFlagTableB(std::int32_t bit, std::int32_t on) {
-    if (DatabasePartyManager* m = manager()) m->setFlagTableB(bit, on != 0);
-}
-bool testFlagTableB(std::int32_t bit) {
-    const DatabasePartyManager* m = manager();
-    return m != nullptr && m->testFlagTableB(bit);
-}
-void setFlagTableC(std::int32_t bit, std::int32_t on) {
-    if (DatabasePartyManager* m = manager()) m->setFlagTableC(bit, on != 0);
-}
-bool testFlagTableC(std::int32_t bit) {
-    const DatabasePartyManager* m = manager();
-    return m != nullptr && m->testFlagTableC(bit);
-}
 std::int32_t getByteFlagA() {
     const DatabasePartyManager* m = manager();
     return m != nullptr ? m->getByteFlagA() : 0;

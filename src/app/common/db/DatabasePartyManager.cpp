@@ -584,24 +584,6 @@ std::int32_t DatabasePartyManager::getByteTableValue(std::int32_t position) cons
 void DatabasePartyManager::setByteTableValue(std::int32_t position, std::int32_t value) {
     if (inRange(position, kByteTableSize)) byteTable_[position] = std::uint8_t(value);
 }
-bool DatabasePartyManager::testFlagTableA(std::int32_t bit) const {
-    return inRange(bit, kFlagTableABits) && flagTableA_.test(std::size_t(bit));
-}
-void DatabasePartyManager::setFlagTableA(std::int32_t bit, bool on) {
-    if (inRange(bit, kFlagTableABits)) flagTableA_.set(std::size_t(bit), on);
-}
-bool DatabasePartyManager::testFlagTableB(std::int32_t bit) const {
-    return inRange(bit, kFlagTableBBits) && flagTableB_.test(std::size_t(bit));
-}
-void DatabasePartyManager::setFlagTableB(std::int32_t bit, bool on) {
-    if (inRange(bit, kFlagTableBBits)) flagTableB_.set(std::size_t(bit), on);
-}
-bool DatabasePartyManager::testFlagTableC(std::int32_t bit) const {
-    return inRange(bit, kFlagTableCBits) && flagTableC_.test(std::size_t(bit));
-}
-void DatabasePartyManager::setFlagTableC(std::int32_t bit, bool on) {
-    if (inRange(bit, kFlagTableCBits)) flagTableC_.set(std::size_t(bit), on);
-}
 
 void DatabasePartyManager::resetProgressTables() {
     std::memset(table150_, 0, sizeof table150_);
@@ -617,7 +599,7 @@ void DatabasePartyManager::resetProgressTables() {
     for (std::int32_t i = kScriptModeWordFirst; i < kScriptWordCount; ++i) scriptWords_[i] = 0;
     worldTime_ = 0;
     gpAux_ = 0;
-    if (progressResets_ < 2147483647) ++progressResets_;
+    countPlaythrough();
     clearStoredBlock();
 }
 

@@ -39,18 +39,14 @@ constexpr std::int32_t kHistoryWords = 5;
 constexpr std::int32_t kGateRows = 256;
 constexpr std::int32_t kZoneMaskRows = 32;
 constexpr std::int32_t kNoticePointFlags = 2048;
-// Script byte table and bit tables A, B, C. The byte table's 662 bytes are the table the
-// progress reset fills with ones (0xff is a byte never set); A and B hold 512 bytes of bits
-// each and C 2,048 bytes, the three tables that reset clears.
+// The field quest record's 662 bytes: the progress reset fills them with ones (0xff is a
+// byte never set).
 constexpr std::int32_t kByteTableSize = 662;
 constexpr std::int32_t kFieldQuestBlocks = 4;
 constexpr std::int32_t kFieldQuestBlockWords = 21;
 constexpr std::int32_t kWorkValuesReset = 256;     // work values 256..287 carry over
 constexpr std::int32_t kEventFlagsReset = 4096;    // event flags 4,096..4,607 carry over
 constexpr std::int32_t kScriptModeWordFirst = 4;   // script words 4..10: the script modes
-constexpr std::int32_t kFlagTableABits = 512 * 8;
-constexpr std::int32_t kFlagTableBBits = 512 * 8;
-constexpr std::int32_t kFlagTableCBits = 2048 * 8;  // 0..16; kinds 15 and 16 are tables of their own
 
 // The heroine's life values; Ml and Sl keep the last rise of M and S.
 struct LifeValues {
@@ -351,16 +347,10 @@ public:
     bool testBit512(std::int32_t entry) const;
     void setBit512(std::int32_t entry, bool on);
 
-    // The byte table and bit tables A, B, C: positions and bits outside read 0 (false) and
-    // change nothing. The locked mode does not stop them.
+    // The field quest bytes: positions outside read 0 and change nothing. The locked mode does
+    // not stop them.
     std::int32_t getByteTableValue(std::int32_t position) const;
     void setByteTableValue(std::int32_t position, std::int32_t value);
-    bool testFlagTableA(std::int32_t bit) const;
-    void setFlagTableA(std::int32_t bit, bool on);
-    bool testFlagTableB(std::int32_t bit) const;
-    void setFlagTableB(std::int32_t bit, bool on);
-    bool testFlagTableC(std::int32_t bit) const;
-    void setFlagTableC(std::int32_t bit, bool on);
     // The field quest record: the byte table, then four blocks of 672 bits (21 words each).
     // Word 0 outside.
     std::uint32_t getFieldQuestBlockWord(std::int32_t block, std::int32_t word) const;
@@ -368,11 +358,11 @@ public:
     // cleared; the field quest record in its reset form (bytes all ones, block 1 all ones,
     // blocks 0, 2 and 3 zero); key-item counter A zeroed; work values 0..255, event flags
     // 0..4,095, every search-item value, the life record and script words 4..10 cleared; the
-    // world time and GP auxiliary word zeroed; the reset counter raised (it stops at
+    // world time and GP auxiliary word zeroed; the play count raised (it stops at
     // 2,147,483,647) and the stored block cleared. Work values 256..287, event flags from
-    // 4,096 and key-item counter B carry over into the next playthrough.
+    // 4,096, key-item counter B, the quests' started set with its times and the quest-control
+    // extra set carry over into the next playthrough.
     void resetProgressTables();
-    std::int32_t getProgressResetCount() const { return progressResets_; }
     // The two key-item counters (A is cleared by the progress reset, B is kept).
     std::int32_t getByteFlagA() const { return keyItemCountA_; }
     std::int32_t getByteFlagB() const { return keyItemCountB_; }
@@ -712,10 +702,6 @@ private:
     std::bitset<kTable512Entries> bits512_;
     std::bitset<kEventFlagCount> eventFlags_;
     std::uint8_t byteTable_[kByteTableSize];
-    std::bitset<kFlagTableABits> flagTableA_;
-    std::bitset<kFlagTableBBits> flagTableB_;
-    std::bitset<kFlagTableCBits> flagTableC_;
-    std::int32_t progressResets_ = 0;
     std::uint32_t fieldQuestBlocks_[kFieldQuestBlocks][kFieldQuestBlockWords] = {};
     std::uint8_t keyItemCountA_ = 0;
     std::uint8_t keyItemCountB_ = 0;
