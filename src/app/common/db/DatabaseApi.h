@@ -243,6 +243,35 @@ std::int32_t addItemCounter16(const FixedName* name, std::int32_t amount);
 void addItemKindCounter(const FixedName* name, std::int32_t amount);
 void addItemKindCounter2(const FixedName* name, std::int32_t amount);
 void markItemObtained(const FixedName* name);
+// The play records (the party manager's operations of the same names). Without the manager
+// hasNewMark answers 1, countWeaponOrShieldMod -1 and the rest 0 or false.
+void uncountItemUse(const FixedName* name);
+void countCategoryBuy(const FixedName* name, std::int32_t count);
+void countSell(const FixedName* name, std::int32_t count);
+std::int32_t countWeaponOrShieldMod(const FixedName* name, std::int32_t count);
+void countAbilityMod(const FixedName* name);
+void countMaterialUse(const FixedName* name, std::int32_t count);
+void markCostumeColor(const FixedName* name);
+void setNewMark(const FixedName* name, std::int32_t on);
+std::int32_t hasNewMark(const FixedName* name);
+bool wasEverObtained(const FixedName* name);
+void recordExtinction(std::int32_t species);
+void addDefeatedCount(std::int32_t species, std::int32_t count);
+void countBossTry(std::int32_t difficulty, std::int32_t battleId);
+void countBossDefeat(std::int32_t difficulty, std::int32_t battleId);
+void recordBossTime(std::int32_t difficulty, std::int32_t battleId);
+std::int32_t getBossScore(std::int32_t difficulty, std::int32_t boss);
+void recordTrophyTime(std::int32_t trophy);
+void recordUnlockedTrophyTimes();
+void recordDlcTimes();
+void setDailyBitA(std::int32_t bit, std::int32_t on);
+bool testDailyBitA(std::int32_t bit);
+void setDailyBitB(std::int32_t bit, std::int32_t on);
+bool testDailyBitB(std::int32_t bit);
+void countPostItemBuy();
+void countDropItemGet();
+void countTreasureBox();
+void countTreasureBoxGp();
 // The equipment manager's first piece of that name; -1 when none.
 std::int32_t findEquipmentIdByName(const FixedName* name);
 // For a held item whose "r_item" row names a next item: that name and count; else false.

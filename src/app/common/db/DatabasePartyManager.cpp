@@ -162,6 +162,8 @@ void DatabasePartyManager::startNewGame() {
         }
     }
     startTime_ = std::uint32_t(plat::os::unixTimeSeconds());
+    recordUnlockedTrophyTimes();
+    recordDlcTimes();
 }
 
 void DatabasePartyManager::restoreMember(DatabasePartyMember& m, bool quick) {
@@ -201,6 +203,9 @@ void DatabasePartyManager::restoreAfterLoad(bool quick) {
     for (DatabasePartyMember& m : members_) restoreMember(m, quick);
     lookupValid_ = false;
     if (quick) return;
+    // A continued game takes the trophies and contents gained since it was saved.
+    recordUnlockedTrophyTimes();
+    recordDlcTimes();
     constexpr std::int32_t kRunModeNoTi810 = 4;
     if (getRunMode() == kRunModeNoTi810) {
         if (DatabasePartyMember* leader = getMember(getCurrentPartyLeader()))
@@ -703,7 +708,11 @@ std::int32_t DatabasePartyManager::getHistoryValue(std::int32_t row) const {
 }
 
 void DatabasePartyManager::setHistoryValue(std::int32_t row, std::int32_t value) {
-    if (row >= 0 && row < kHistoryWords) historyValues_[historyBits_[row] >> kHistoryBankBit & 1u][row] = value;
+    if (row < 0 || row >= kHistoryWords) {
+        debugPrintf("[DB] history row %d lies outside the table\n", row);
+        return;
+    }
+    historyValues_[historyBits_[row] >> kHistoryBankBit & 1u][row] = value;
 }
 
 bool DatabasePartyManager::testGateFlag(std::int32_t row) const {
@@ -718,7 +727,10 @@ void DatabasePartyManager::setGateFlag(std::int32_t row, bool on) {
 }
 
 bool DatabasePartyManager::setZoneMaskBit(std::int32_t row, std::int32_t bit, bool on) {
-    if (row < 0 || row >= kZoneMaskRows || bit < 0 || bit > 63) return false;
+    if (row < 0 || row >= kZoneMaskRows || bit < 0 || bit > 63) {
+        debugPrintf("[DB] zone mask row %d bit %d lies outside the table\n", row, bit);
+        return false;
+    }
     const std::uint64_t mask = std::uint64_t(1) << bit;
     zoneMasks_[row] = on ? zoneMasks_[row] | mask : zoneMasks_[row] & ~mask;
     return true;
