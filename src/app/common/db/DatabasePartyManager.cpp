@@ -554,8 +554,8 @@ void DatabasePartyManager::setProgressBit150(std::int32_t flag, std::int32_t ent
     if (locked_ || !inRange(entry, kTable150Entries)) return;
     progress150_.set(std::size_t(entry), on);
     if (!on || flag != 0) return;
-    if (firstSetTime_[entry] == 0) firstSetTime_[entry] = std::uint32_t(plat::os::unixTimeSeconds());
-    if (firstSetPlay_[entry] == 0) firstSetPlay_[entry] = std::uint32_t(playTicks_ / kPlayTicksPerSecond);
+    if (firstSetTime_[entry] == 0) firstSetTime_[entry] = realTimeNow();
+    if (firstSetPlay_[entry] == 0) firstSetPlay_[entry] = gameTimeNow();
 }
 std::uint32_t DatabasePartyManager::getFirstSetTime(std::int32_t entry) const {
     return inRange(entry, kTable150Entries) ? firstSetTime_[entry] : 0;

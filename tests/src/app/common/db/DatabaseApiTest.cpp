@@ -395,6 +395,10 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     MenuData& menu = DatabaseMenu::instance()->data();
     setTable150Value(3, 1, 5);
     setKindBit150(2, 3, 1);
+    setKindBit150(15, 3, 1);
+    manager_->setPlayTimeSeconds(12);
+    manager_->setProgressBit150(0, 3, true);
+    const std::uint32_t started = manager_->getFirstSetTime(3);
     setTable512Value(7, 0, 5);
     setKindBit512(16, 7, 1);
     setBit512(9, 1);
@@ -430,6 +434,11 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     resetProgressState();
     EXPECT_EQ(getTable150Value(3, 1), 0);
     EXPECT_FALSE(testKindBit150(2, 3));
+    EXPECT_FALSE(testKindBit150(15, 3));  // the cleared set is reset ...
+    EXPECT_EQ(1, manager_->getQuestClearCount(3));  // ... its count is a play record
+    EXPECT_TRUE(manager_->testProgressBit150(3));  // the started set and its times stay
+    EXPECT_EQ(started, manager_->getFirstSetTime(3));
+    EXPECT_EQ(12u, manager_->getFirstSetPlaySeconds(3));
     EXPECT_EQ(getTable512Value(7, 0), 0);
     EXPECT_FALSE(testKindBit512(16, 7));
     EXPECT_TRUE(testBit512(9));  // not one of the reset's tables

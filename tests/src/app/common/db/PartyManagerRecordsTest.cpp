@@ -206,6 +206,20 @@ TEST_F(PartyManagerRecordsTest, CostumeTrophiesAtTheThirtiethAndForCosBa04) {
     EXPECT_EQ((std::vector<std::int32_t>{29, 31}), gRequested);
 }
 
+TEST_F(PartyManagerRecordsTest, AQuestStartedTwiceKeepsItsFirstTimes) {
+    m_->setPlayTimeSeconds(30);
+    m_->setProgressBit150(0, 12, true);
+    clock_.AdvanceMicroseconds(7ull * 1000000ull);
+    m_->setPlayTimeSeconds(90);
+    m_->setProgressBit150(0, 12, false);
+    m_->setProgressBit150(0, 12, true);
+    m_->setProgressBit150(1, 13, true);  // the no-time flag
+    EXPECT_EQ(base_, m_->getFirstSetTime(12));
+    EXPECT_EQ(30u, m_->getFirstSetPlaySeconds(12));
+    EXPECT_EQ(0u, m_->getFirstSetTime(13));
+    EXPECT_TRUE(m_->testProgressBit150(13));
+}
+
 TEST_F(PartyManagerRecordsTest, SpeciesRecordsSaturateAndStayInside) {
     m_->setPlayTimeSeconds(77);
     m_->recordExtinction(5);
