@@ -237,7 +237,8 @@ std::int32_t getItemRoom(const FixedName* name);
 bool addItemToBag(const FixedName* name, std::int32_t count);
 // The same into the bag of the category (0..9); categories 1, 2, 5, 8 and 9 are refused.
 bool addToItemBag(std::int32_t category, const FixedName* name, std::int32_t count);
-// The use counter of the item number (below 64), saturating; the item number.
+// The use counter of the item number (below 64), saturating: the number in the low word and
+// the new count in the high word (the number alone past the table, 0 without a row).
 std::int32_t countItemUse(const FixedName* name);
 std::int32_t addItemCounter16(const FixedName* name, std::int32_t amount);
 void addItemKindCounter(const FixedName* name, std::int32_t amount);
@@ -330,6 +331,17 @@ bool addItem(const FixedName* name, std::int32_t count, std::int32_t flag);
 // and the hook hears of it.
 bool insertItem(std::int32_t category, std::int32_t index, const FixedName* name, std::int32_t count,
                 std::int32_t flag);
+// A battle hands items back: the empty entry of bag 0..9 takes the name and count (1), else 0;
+// an item of kind 0 has one use uncounted.
+std::int32_t returnItemsToBag(std::int32_t kind, std::int32_t index, const FixedName* name, std::int32_t count);
+// The empty entry of bag 0..9 takes the name and count, counted as obtained (1), else 0; the
+// zone manager's hook hears of it in any case.
+std::int32_t addItemsCounted(std::int32_t kind, std::int32_t index, const FixedName* name, std::int32_t count,
+                             std::int32_t flag);
+// Sets a counted entry's count: 0 (refused) for kinds 1, 2, 5, 8 and 9 and outside 0..9, else 1.
+std::int32_t setItemCount(std::int32_t kind, std::int32_t index, std::int32_t count);
+// One of the four weapon and shield names of the replacement pairs.
+bool isSpecialEquipment(const FixedName* name);
 // Discards every entry of the category's bag beyond its size, reporting each one by its
 // item name (ability items for bag 5, equipment otherwise); the pieces are freed in their
 // managers. The number discarded; 0 outside 0..9.

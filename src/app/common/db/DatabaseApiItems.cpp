@@ -294,6 +294,52 @@ bool insertItem(std::int32_t category, std::int32_t index, const FixedName* name
     return true;
 }
 
+namespace {
+// The entry of bag 0..9 inside its whole length (overflow included); null otherwise.
+ItemBag* bagWithEntry(DatabasePartyManager* m, std::int32_t kind, std::int32_t index) {
+    if (m == nullptr || kind < 0 || kind >= kItemBagCategories) return nullptr;
+    ItemBag* bag = m->itemBags().bag(kind);
+    return bag != nullptr && index >= 0 && index < bag->getSizeWithOver() ? bag : nullptr;
+}
+}  // namespace
+
+std::int32_t returnItemsToBag(std::int32_t kind, std::int32_t index, const FixedName* name, std::int32_t count) {
+    DatabasePartyManager* m = manager();
+    if (bagWithEntry(m, kind, index) == nullptr || name == nullptr) return 0;
+    if (m->itemBags().setEntryIfEmpty(kind, index, *name, count) != 1) return 0;
+    if (getItemKind(name) == 0) m->uncountItemUse(*name);
+    return 1;
+}
+
+std::int32_t addItemsCounted(std::int32_t kind, std::int32_t index, const FixedName* name, std::int32_t count,
+                             std::int32_t flag) {
+    (void)flag;
+    DatabasePartyManager* m = manager();
+    std::int32_t added = 0;
+    if (bagWithEntry(m, kind, index) != nullptr && name != nullptr &&
+        m->itemBags().setEntryIfEmpty(kind, index, *name, count) == 1) {
+        m->recordObtained(*name, count);
+        added = 1;
+    }
+    if (name != nullptr) tellZoneHook(*name, count);
+    return added;
+}
+
+std::int32_t setItemCount(std::int32_t kind, std::int32_t index, std::int32_t count) {
+    DatabasePartyManager* m = manager();
+    if (heldPerPiece(kind) || bagWithEntry(m, kind, index) == nullptr) return 0;
+    const ItemBagEntry entry = m->itemBags().getEntry(kind, index);
+    m->itemBags().setEntry(kind, index, entry.name, count);
+    return 1;
+}
+
+bool isSpecialEquipment(const FixedName* name) {
+    if (name == nullptr) return false;
+    for (const char* special : {"wea_ea08", "wea_ea00", "shi_ea08", "shi_ea00"})
+        if (*name == FixedName::fromText(special)) return true;
+    return false;
+}
+
 std::int32_t discardItemOverflow(std::int32_t category) {
     constexpr std::int32_t kAbilityBag = 5;
     DatabasePartyManager* m = manager();
@@ -375,8 +421,7 @@ std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]) {
         if (row == nullptr || It::u(row, IT("u1IsUseBattleMenu")) == 0) continue;
         if (n == kBattleMenuItemsMax) {
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
-                             "battle menu items: more than %d, <%.16s> left out", kBattleMenuItemsMax,
-                             entry.name.chars);
+                             "バトルで使用できるアイテムの種類が最大値%dを超えました。", kBattleMenuItemsMax);
             break;
         }
         if (out != nullptr) out[n] = entry.name;

@@ -47,7 +47,9 @@ protected:
         std::vector<Row> rows;
         for (std::int32_t b = 0; b < std::int32_t(std::size(kKinds)); ++b)
             for (std::int32_t n = 0; n < 1000; ++n)
-                rows.push_back({itemName(b, n), {{"u8ItemCategory", std::to_string(kKinds[b])}}});
+                rows.push_back({itemName(b, n),
+                                {{"u8ItemCategory", std::to_string(kKinds[b])},
+                                 {"u1IsUseBattleMenu", kKinds[b] == 0 ? "1" : "0"}}});
         rows.push_back({"cos_ba04", {{"u8ItemCategory", "8"}}});  // row 9000: costume 0
         rows.push_back({"it_elixir", {{"u8ItemCategory", "0"}}});  // row 9001: item 1
         addSheet("r_item", rows);
@@ -353,6 +355,35 @@ TEST_F(PartyManagerRecordsTest, AnOverflowingWeaponIsPrintedAndStillCounted) {
     EXPECT_NE(std::string::npos, text.find("[DB] weapon over a1_009 -> ")) << text;
     EXPECT_EQ(1u, m_->getItemRecord(Table::kWeaponGet, 9));
     EXPECT_TRUE(m_->itemBags().hasOverflow(1));
+}
+
+TEST_F(PartyManagerRecordsTest, BagEntriesFilledByIndexCountAndUncount) {
+    const FixedName herb = item(0, 3), ore = item(3, 4), sword = item(1, 4);
+    m_->countItemUse(herb);
+    m_->countItemUse(herb);
+    EXPECT_EQ(1, returnItemsToBag(0, 2, &herb, 1));
+    EXPECT_EQ(1u, m_->getItemRecord(Table::kItemUse, 3));  // the battle's use undone
+    EXPECT_EQ(0, returnItemsToBag(0, 2, &herb, 1));  // taken
+    EXPECT_EQ(0, returnItemsToBag(10, 0, &herb, 1));
+    EXPECT_EQ(0, returnItemsToBag(0, -1, &herb, 1));
+    EXPECT_EQ(0, returnItemsToBag(0, m_->itemBags().getSizeWithOver(0), &herb, 1));
+
+    EXPECT_EQ(1, addItemsCounted(3, 0, &ore, 5, 0));
+    EXPECT_EQ(5u, m_->getItemRecord(Table::kMaterialGet, 4));
+    EXPECT_EQ(0, addItemsCounted(3, 0, &ore, 5, 0));
+    EXPECT_EQ(0, addItemsCounted(12, 0, &ore, 5, 0));
+    EXPECT_EQ(5u, m_->getItemRecord(Table::kMaterialGet, 4));
+
+    EXPECT_EQ(1, setItemCount(3, 0, 9));
+    EXPECT_EQ(9, m_->itemBags().getEntry(3, 0).count);
+    for (std::int32_t kind : {1, 2, 5, 8, 9, 10, -1}) EXPECT_EQ(0, setItemCount(kind, 0, 9)) << kind;
+    EXPECT_EQ(0, setItemCount(3, -1, 9));
+
+    for (const char* n : {"wea_ea08", "wea_ea00", "shi_ea08", "shi_ea00"}) {
+        const FixedName special = FixedName::fromText(n);
+        EXPECT_TRUE(isSpecialEquipment(&special)) << n;
+    }
+    EXPECT_FALSE(isSpecialEquipment(&sword));
 }
 
 }  // namespace
