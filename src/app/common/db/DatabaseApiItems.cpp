@@ -518,7 +518,7 @@ bool upgradeEquipmentInBag(const FixedName* name, const FixedName* newName) {
         // Renaming recomputes the leader when a style wears the piece.
         e->renamePiece(id, *newName);
         tellTrophyProgress(kTrophyUpgrade);
-        m->countAccessory(itemNumber(newName));
+        m->countAccessory(*newName);
         incrementUseCounter(kUpgradeCounter);
         if (getUseCounter(kUpgradeCounter) >= kTrophyUpgradesFrom) tellTrophyProgress(kTrophyUpgrades);
         return true;

@@ -818,8 +818,8 @@ std::int32_t DatabasePartyManager::getShieldCounter(std::int32_t number) const {
     return number >= 0 && number < 128 ? shieldCounters_[number] : 0;
 }
 
-void DatabasePartyManager::countAccessory(std::int32_t number) {
-    if (number >= 0 && number < 256) addSaturating(accessoryCounters_[number], 1);
+void DatabasePartyManager::countAccessory(const FixedName& name) {
+    if (const std::int32_t i = itemIndex(name, 256); i >= 0) addSaturating(accessoryCounters_[i], 1);
 }
 
 std::int32_t DatabasePartyManager::getAccessoryCounter(std::int32_t number) const {

@@ -488,8 +488,9 @@ public:
     std::uint32_t getItemKindCounter(std::int32_t kind) const;  // the category sell tally
     std::int32_t getWeaponCounter(std::int32_t number) const;
     std::int32_t getShieldCounter(std::int32_t number) const;
-    // An accessory's byte (numbers 0..255), raised when an upgrade yields it; stops at 255.
-    void countAccessory(std::int32_t number);
+    // The accessory's get count (numbers 0..255), raised when an upgrade yields it; stops at
+    // 255. A name without a row or past the table counts nothing.
+    void countAccessory(const FixedName& name);
     std::int32_t getAccessoryCounter(std::int32_t number) const;
     // The trophy item raises both key-item counters by a positive amount, each stopping at
     // 255; the answer is counter B, the one its trophy counts.
