@@ -55,15 +55,15 @@ std::int32_t kindOf(const FixedName& name) {
 }
 
 // The five new-mark sets inside the saved 32 words: costume, weapon, shield, accessory,
-// decoration. Null (no marks) for other kinds.
-std::uint32_t* newMarkWords(std::uint32_t* marks, std::int32_t kind, std::int32_t* bits) {
+// decoration. The first word of the kind's set, or -1 (no marks) for other kinds.
+std::int32_t newMarkWord(std::int32_t kind, std::int32_t* bits) {
     switch (kind) {
-        case 8: *bits = 128; return marks;
-        case 1: *bits = 128; return marks + 4;
-        case 9: *bits = 128; return marks + 8;
-        case 2: *bits = 256; return marks + 12;
-        case 6: *bits = 384; return marks + 20;
-        default: *bits = 0; return nullptr;
+        case 8: *bits = 128; return 0;
+        case 1: *bits = 128; return 4;
+        case 9: *bits = 128; return 8;
+        case 2: *bits = 256; return 12;
+        case 6: *bits = 384; return 20;
+        default: *bits = 0; return -1;
     }
 }
 
@@ -164,17 +164,17 @@ void DatabasePartyManager::markDecorationObtained(const FixedName& name) {
 void DatabasePartyManager::setNewMark(const FixedName& name, bool on) {
     if (findResidentRow(kSheetItem, name) == nullptr) return;
     std::int32_t bits = 0;
-    std::uint32_t* words = newMarkWords(newMarks_, kindOf(name), &bits);
-    const std::int32_t i = words != nullptr ? itemIndex(name, bits) : -1;
-    if (i >= 0) putBit(words, i, on);
+    const std::int32_t first = newMarkWord(kindOf(name), &bits);
+    const std::int32_t i = first >= 0 ? itemIndex(name, bits) : -1;
+    if (i >= 0) putBit(newMarks_ + first, i, on);
 }
 
 std::int32_t DatabasePartyManager::hasNewMark(const FixedName& name) const {
     if (findResidentRow(kSheetItem, name) == nullptr) return 1;
     std::int32_t bits = 0;
-    const std::uint32_t* words = newMarkWords(const_cast<std::uint32_t*>(newMarks_), kindOf(name), &bits);
-    const std::int32_t i = words != nullptr ? itemIndex(name, bits) : -1;
-    return i < 0 ? 1 : testBit(words, i) ? 1 : 0;
+    const std::int32_t first = newMarkWord(kindOf(name), &bits);
+    const std::int32_t i = first >= 0 ? itemIndex(name, bits) : -1;
+    return i < 0 ? 1 : testBit(newMarks_ + first, i) ? 1 : 0;
 }
 
 bool DatabasePartyManager::wasEverObtained(const FixedName& name) const {
