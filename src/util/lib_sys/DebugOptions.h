@@ -19,6 +19,13 @@ constexpr std::uint32_t kWarningFileSwitch = 1u << 16;
 constexpr int kDebugDrawWord = 0;
 constexpr std::uint32_t kDebugDrawSwitch = 0x400;
 
+// Word 2: GP is never spent while the keep-GP switch is set.
+constexpr int kDebugKeepGpWord = 2;
+constexpr std::uint32_t kDebugKeepGpSwitch = 1u << 3;
+// Word 2: every navigation-map cell reads revealed while the reveal switch is set.
+constexpr int kDebugRevealMapsWord = 2;
+constexpr std::uint32_t kDebugRevealMapsSwitch = 1u << 4;
+
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {
     return __atomic_load_n(&DebugOptionFlags[word], __ATOMIC_RELAXED);

@@ -37,6 +37,11 @@ std::int32_t addGp(std::int32_t amount, std::int32_t kind);
 std::int32_t getMaxGp();
 void setMaxGp(std::int32_t value);
 void addMaxGp(std::int32_t amount);
+// GP spent of kind 0..5 (0 outside) and the battle backup of those tallies.
+std::uint32_t getUsedGp(std::int32_t kind);
+void backupUsedGp();
+void restoreUsedGp();
+void dropUsedGpBackup();
 // Gauge segments of the cost scale needed for the maximum (at most 9) and the remainder;
 // (1, maximum) while the scale is not positive.
 void getGpGauge(std::int32_t* segments, std::int32_t* rest);
@@ -47,6 +52,10 @@ void setGpAux(std::int32_t value);
 // Time values.
 std::int64_t getWorldTimeValue();
 void setWorldTimeValue(std::uint32_t low, std::int32_t high);
+// Time values 2 and 3 and the life duration from their (low, high) words.
+void setWorldTimeB(std::uint32_t low, std::int32_t high);
+void setWorldTimeC(std::uint32_t low, std::int32_t high);
+void setLifeDuration(std::uint32_t low, std::int32_t high);
 std::int64_t getTimeValue2();
 void setTimeValue2(std::int64_t value);
 std::int64_t getTimeValue3();
@@ -228,12 +237,42 @@ std::int32_t getItemRoom(const FixedName* name);
 bool addItemToBag(const FixedName* name, std::int32_t count);
 // The same into the bag of the category (0..9); categories 1, 2, 5, 8 and 9 are refused.
 bool addToItemBag(std::int32_t category, const FixedName* name, std::int32_t count);
-// The use counter of the item number (below 64), saturating; the item number.
+// The use counter of the item number (below 64), saturating: the number in the low word and
+// the new count in the high word (the number alone past the table, 0 without a row).
 std::int32_t countItemUse(const FixedName* name);
 std::int32_t addItemCounter16(const FixedName* name, std::int32_t amount);
 void addItemKindCounter(const FixedName* name, std::int32_t amount);
 void addItemKindCounter2(const FixedName* name, std::int32_t amount);
 void markItemObtained(const FixedName* name);
+// The play records (the party manager's operations of the same names). Without the manager
+// hasNewMark answers 1, countWeaponOrShieldMod -1 and the rest 0 or false.
+void uncountItemUse(const FixedName* name);
+void countCategoryBuy(const FixedName* name, std::int32_t count);
+void countSell(const FixedName* name, std::int32_t count);
+std::int32_t countWeaponOrShieldMod(const FixedName* name, std::int32_t count);
+void countAbilityMod(const FixedName* name);
+void countMaterialUse(const FixedName* name, std::int32_t count);
+void markCostumeColor(const FixedName* name);
+void setNewMark(const FixedName* name, std::int32_t on);
+std::int32_t hasNewMark(const FixedName* name);
+bool wasEverObtained(const FixedName* name);
+void recordExtinction(std::int32_t species);
+void addDefeatedCount(std::int32_t species, std::int32_t count);
+void countBossTry(std::int32_t difficulty, std::int32_t battleId);
+void countBossDefeat(std::int32_t difficulty, std::int32_t battleId);
+void recordBossTime(std::int32_t difficulty, std::int32_t battleId);
+std::int32_t getBossScore(std::int32_t difficulty, std::int32_t boss);
+void recordTrophyTime(std::int32_t trophy);
+void recordUnlockedTrophyTimes();
+void recordDlcTimes();
+void setDailyBitA(std::int32_t bit, std::int32_t on);
+bool testDailyBitA(std::int32_t bit);
+void setDailyBitB(std::int32_t bit, std::int32_t on);
+bool testDailyBitB(std::int32_t bit);
+void countPostItemBuy();
+void countDropItemGet();
+void countTreasureBox();
+void countTreasureBoxGp();
 // The equipment manager's first piece of that name; -1 when none.
 std::int32_t findEquipmentIdByName(const FixedName* name);
 // For a held item whose "r_item" row names a next item: that name and count; else false.
@@ -292,6 +331,17 @@ bool addItem(const FixedName* name, std::int32_t count, std::int32_t flag);
 // and the hook hears of it.
 bool insertItem(std::int32_t category, std::int32_t index, const FixedName* name, std::int32_t count,
                 std::int32_t flag);
+// A battle hands items back: the empty entry of bag 0..9 takes the name and count (1), else 0;
+// an item of kind 0 has one use uncounted.
+std::int32_t returnItemsToBag(std::int32_t kind, std::int32_t index, const FixedName* name, std::int32_t count);
+// The empty entry of bag 0..9 takes the name and count, counted as obtained (1), else 0; the
+// zone manager's hook hears of it in any case.
+std::int32_t addItemsCounted(std::int32_t kind, std::int32_t index, const FixedName* name, std::int32_t count,
+                             std::int32_t flag);
+// Sets a counted entry's count: 0 (refused) for kinds 1, 2, 5, 8 and 9 and outside 0..9, else 1.
+std::int32_t setItemCount(std::int32_t kind, std::int32_t index, std::int32_t count);
+// One of the four weapon and shield names of the replacement pairs.
+bool isSpecialEquipment(const FixedName* name);
 // Discards every entry of the category's bag beyond its size, reporting each one by its
 // item name (ability items for bag 5, equipment otherwise); the pieces are freed in their
 // managers. The number discarded; 0 outside 0..9.
@@ -314,16 +364,10 @@ void setKindBit512(std::int32_t kind, std::int32_t entry, std::int32_t on);
 bool testKindBit512(std::int32_t kind, std::int32_t entry);
 void setBit512(std::int32_t entry, std::int32_t on);
 bool testBit512(std::int32_t entry);
-// The byte table (the field quest record's 662 bytes, 0xff until set) and bit tables A and B (4,096 bits) and C
-// (16,384 bits); outside positions read 0 or false and change nothing.
+// The byte table (the field quest record's 662 bytes, 0xff until set); outside positions
+// read 0 and change nothing.
 void setByteTableValue(std::int32_t position, std::int32_t value);
 std::int32_t getByteTableValue(std::int32_t position);
-void setFlagTableA(std::int32_t bit, std::int32_t on);
-bool testFlagTableA(std::int32_t bit);
-void setFlagTableB(std::int32_t bit, std::int32_t on);
-bool testFlagTableB(std::int32_t bit);
-void setFlagTableC(std::int32_t bit, std::int32_t on);
-bool testFlagTableC(std::int32_t bit);
 // The two key-item counters ("key_sm_hy" raises both; the progress reset clears A only).
 std::int32_t getByteFlagA();
 std::int32_t getByteFlagB();

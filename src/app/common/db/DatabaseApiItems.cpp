@@ -119,18 +119,39 @@ std::int32_t replacePartnerInPlace(DatabasePartyManager* m, DatabaseEquipmentMan
 
 }  // namespace
 
-std::int32_t addEquipmentPiece(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name) {
+// The acquisition itself; *added tells an overflowing addition (answered -1) from a failure.
+static std::int32_t acquirePiece(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name, bool* added) {
+    *added = false;
     if (m == nullptr || e == nullptr) return -1;
     const std::int32_t kind = getItemKind(&name);
     if (kind != 1 && kind != 2 && kind != 8 && kind != 9) return -1;
-    if (const std::int32_t replaced = replacePartnerInPlace(m, e, kind, name); replaced != -2) return replaced;
+    if (const std::int32_t replaced = replacePartnerInPlace(m, e, kind, name); replaced != -2) {
+        if (replaced >= 0) m->recordObtained(name, 1), *added = true;
+        return replaced;
+    }
     const std::int32_t id = e->addPiece(name);
     if (id < 0) return -1;
-    if (m->itemBags().push(kind, EquipmentId::getName(id), 1) <= 0) {
+    const std::int32_t placed = m->itemBags().push(kind, EquipmentId::getName(id), 1);
+    if (placed <= 0) {
         e->removePiece(id);
         return -1;
     }
+    m->recordObtained(name, 1);
+    *added = true;
+    if (placed == 2) {
+        // Added beyond the bag's limit: counted, yet answered as a failure until the overflow
+        // is discarded.
+        const char* word = kind == 1 ? "weapon" : kind == 2 ? "accessory" : kind == 9 ? "shield" : nullptr;
+        if (word != nullptr)
+            debugPrintf("[DB] %s over %s -> %s\n", word, name.c_str(), EquipmentId::getName(id).c_str());
+        return -1;
+    }
     return id;
+}
+
+std::int32_t addEquipmentPiece(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name) {
+    bool added = false;
+    return acquirePiece(m, e, name, &added);
 }
 
 std::int32_t getItemKind(const FixedName* name) {
@@ -243,11 +264,12 @@ bool addItem(const FixedName* name, std::int32_t count, std::int32_t flag) {
                 if (kind == 5)
                     added = !m->addAbilityItemToBag(*name, flag != 0).isNone();
                 else
-                    added = e != nullptr && addEquipmentPiece(m, e, *name) >= 0;
+                    acquirePiece(m, e, *name, &added);
             }
         } else {
             const std::int32_t placed = m->itemBags().push(kind, *name, count);
             if (placed == 2) debugPrintf("[DB] item over %.16s\n", name->chars);
+            if (placed > 0) m->recordObtained(*name, count);
             added = placed > 0;
         }
         if (std::strncmp(name->chars, kTrophyItem, sizeof name->chars) == 0 &&
@@ -270,6 +292,52 @@ bool insertItem(std::int32_t category, std::int32_t index, const FixedName* name
     addItemKindCounter2(name, count);
     tellZoneHook(*name, count);
     return true;
+}
+
+namespace {
+// The entry of bag 0..9 inside its whole length (overflow included); null otherwise.
+ItemBag* bagWithEntry(DatabasePartyManager* m, std::int32_t kind, std::int32_t index) {
+    if (m == nullptr || kind < 0 || kind >= kItemBagCategories) return nullptr;
+    ItemBag* bag = m->itemBags().bag(kind);
+    return bag != nullptr && index >= 0 && index < bag->getSizeWithOver() ? bag : nullptr;
+}
+}  // namespace
+
+std::int32_t returnItemsToBag(std::int32_t kind, std::int32_t index, const FixedName* name, std::int32_t count) {
+    DatabasePartyManager* m = manager();
+    if (bagWithEntry(m, kind, index) == nullptr || name == nullptr) return 0;
+    if (m->itemBags().setEntryIfEmpty(kind, index, *name, count) != 1) return 0;
+    if (getItemKind(name) == 0) m->uncountItemUse(*name);
+    return 1;
+}
+
+std::int32_t addItemsCounted(std::int32_t kind, std::int32_t index, const FixedName* name, std::int32_t count,
+                             std::int32_t flag) {
+    (void)flag;
+    DatabasePartyManager* m = manager();
+    std::int32_t added = 0;
+    if (bagWithEntry(m, kind, index) != nullptr && name != nullptr &&
+        m->itemBags().setEntryIfEmpty(kind, index, *name, count) == 1) {
+        m->recordObtained(*name, count);
+        added = 1;
+    }
+    if (name != nullptr) tellZoneHook(*name, count);
+    return added;
+}
+
+std::int32_t setItemCount(std::int32_t kind, std::int32_t index, std::int32_t count) {
+    DatabasePartyManager* m = manager();
+    if (heldPerPiece(kind) || bagWithEntry(m, kind, index) == nullptr) return 0;
+    const ItemBagEntry entry = m->itemBags().getEntry(kind, index);
+    m->itemBags().setEntry(kind, index, entry.name, count);
+    return 1;
+}
+
+bool isSpecialEquipment(const FixedName* name) {
+    if (name == nullptr) return false;
+    for (const char* special : {"wea_ea08", "wea_ea00", "shi_ea08", "shi_ea00"})
+        if (*name == FixedName::fromText(special)) return true;
+    return false;
 }
 
 std::int32_t discardItemOverflow(std::int32_t category) {
@@ -314,10 +382,7 @@ std::int32_t discardItemOverflow(std::int32_t category) {
 
 std::int32_t countItemUse(const FixedName* name) {
     DatabasePartyManager* m = manager();
-    const std::int32_t number = itemNumber(name);
-    if (m == nullptr || itemRow(name) == nullptr) return 0;
-    m->countItemUse(number);
-    return number;
+    return m != nullptr && name != nullptr ? m->countItemUse(*name) : 0;
 }
 
 std::int32_t addItemCounter16(const FixedName* name, std::int32_t amount) {
@@ -337,7 +402,7 @@ void addItemKindCounter(const FixedName* name, std::int32_t amount) {
 
 void addItemKindCounter2(const FixedName* name, std::int32_t amount) {
     DatabasePartyManager* m = manager();
-    if (m != nullptr && itemRow(name) != nullptr) m->addItemKindCounter(getItemKind(name), itemNumber(name), amount);
+    if (m != nullptr && itemRow(name) != nullptr) m->recordObtained(*name, amount);
 }
 
 void markItemObtained(const FixedName* name) {
@@ -356,8 +421,7 @@ std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]) {
         if (row == nullptr || It::u(row, IT("u1IsUseBattleMenu")) == 0) continue;
         if (n == kBattleMenuItemsMax) {
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
-                             "battle menu items: more than %d, <%.16s> left out", kBattleMenuItemsMax,
-                             entry.name.chars);
+                             "バトルで使用できるアイテムの種類が最大値%dを超えました。", kBattleMenuItemsMax);
             break;
         }
         if (out != nullptr) out[n] = entry.name;
@@ -454,7 +518,7 @@ bool upgradeEquipmentInBag(const FixedName* name, const FixedName* newName) {
         // Renaming recomputes the leader when a style wears the piece.
         e->renamePiece(id, *newName);
         tellTrophyProgress(kTrophyUpgrade);
-        m->countAccessory(itemNumber(newName));
+        m->countAccessory(*newName);
         incrementUseCounter(kUpgradeCounter);
         if (getUseCounter(kUpgradeCounter) >= kTrophyUpgradesFrom) tellTrophyProgress(kTrophyUpgrades);
         return true;

@@ -58,8 +58,20 @@ void setMaxGp(std::int32_t value) {
     if (DatabasePartyManager* m = manager()) m->setMaxGp(value);
 }
 void addMaxGp(std::int32_t amount) {
-    if (DatabasePartyManager* m = manager())
-        m->setMaxGp(std::int32_t(std::clamp<std::int64_t>(std::int64_t(m->getMaxGp()) + amount, INT32_MIN, INT32_MAX)));
+    if (DatabasePartyManager* m = manager()) m->addMaxGp(amount);
+}
+std::uint32_t getUsedGp(std::int32_t kind) {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getGpSpent(kind) : 0;
+}
+void backupUsedGp() {
+    if (DatabasePartyManager* m = manager()) m->backupUsedGp();
+}
+void restoreUsedGp() {
+    if (DatabasePartyManager* m = manager()) m->restoreUsedGp();
+}
+void dropUsedGpBackup() {
+    if (DatabasePartyManager* m = manager()) m->dropUsedGpBackup();
 }
 void getGpGauge(std::int32_t* segments, std::int32_t* rest) {
     const std::int64_t scale = getGpUnit();
@@ -90,7 +102,16 @@ std::int64_t getWorldTimeValue() {
 }
 void setWorldTimeValue(std::uint32_t low, std::int32_t high) {
     if (DatabasePartyManager* m = manager())
-        m->setWorldTime(std::int64_t((std::uint64_t(std::uint32_t(high)) << 32) | low));
+        m->setWorldTime(DatabasePartyManager::joinTimeWords(low, high));
+}
+void setWorldTimeB(std::uint32_t low, std::int32_t high) {
+    if (DatabasePartyManager* m = manager()) m->setTimeValue(2, DatabasePartyManager::joinTimeWords(low, high));
+}
+void setWorldTimeC(std::uint32_t low, std::int32_t high) {
+    if (DatabasePartyManager* m = manager()) m->setTimeValue(3, DatabasePartyManager::joinTimeWords(low, high));
+}
+void setLifeDuration(std::uint32_t low, std::int32_t high) {
+    if (DatabasePartyManager* m = manager()) m->setElapsedMs(DatabasePartyManager::joinTimeWords(low, high));
 }
 std::int64_t getTimeValue2() {
     const DatabasePartyManager* m = manager();
@@ -130,7 +151,7 @@ std::int32_t getPlayTimeSeconds() {
     return std::int32_t(std::min<std::int64_t>(m->getPlayTimeTicks() / kPlayTicksPerSecond, kPlayTimeSecondsMax));
 }
 void setPlayTimeSeconds(std::int32_t seconds) {
-    if (DatabasePartyManager* m = manager()) m->setPlayTimeTicks(std::int64_t(seconds) * kPlayTicksPerSecond);
+    if (DatabasePartyManager* m = manager()) m->setPlayTimeSeconds(seconds);
 }
 void addPlayTimeTicks(std::int64_t ticks) {
     if (DatabasePartyManager* m = manager()) m->addPlayTimeTicks(ticks);

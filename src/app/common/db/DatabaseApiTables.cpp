@@ -65,27 +65,6 @@ std::int32_t getByteTableValue(std::int32_t position) {
     const DatabasePartyManager* m = manager();
     return m != nullptr ? m->getByteTableValue(position) : 0;
 }
-void setFlagTableA(std::int32_t bit, std::int32_t on) {
-    if (DatabasePartyManager* m = manager()) m->setFlagTableA(bit, on != 0);
-}
-bool testFlagTableA(std::int32_t bit) {
-    const DatabasePartyManager* m = manager();
-    return m != nullptr && m->testFlagTableA(bit);
-}
-void setFlagTableB(std::int32_t bit, std::int32_t on) {
-    if (DatabasePartyManager* m = manager()) m->setFlagTableB(bit, on != 0);
-}
-bool testFlagTableB(std::int32_t bit) {
-    const DatabasePartyManager* m = manager();
-    return m != nullptr && m->testFlagTableB(bit);
-}
-void setFlagTableC(std::int32_t bit, std::int32_t on) {
-    if (DatabasePartyManager* m = manager()) m->setFlagTableC(bit, on != 0);
-}
-bool testFlagTableC(std::int32_t bit) {
-    const DatabasePartyManager* m = manager();
-    return m != nullptr && m->testFlagTableC(bit);
-}
 std::int32_t getByteFlagA() {
     const DatabasePartyManager* m = manager();
     return m != nullptr ? m->getByteFlagA() : 0;
@@ -103,7 +82,7 @@ void resetProgressState() {
     // replaced in place.
     for (const char* starter : {"wea_ea08", "shi_ea08"}) {
         const FixedName name = FixedName::fromText(starter);
-        if (addEquipmentPiece(m, DatabaseEquipmentManager::instance(), name) >= 0) addItemKindCounter2(&name, 1);
+        addEquipmentPiece(m, DatabaseEquipmentManager::instance(), name);  // counts what it adds
     }
     if (m != nullptr) m->itemBags().removeNonPermanent(kKeyItemBag);
     if (DatabaseMenu* menu = DatabaseMenu::instance()) {

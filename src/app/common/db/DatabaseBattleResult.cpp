@@ -45,6 +45,7 @@ void forEachScoreRow(F f) {
                                      std::uint32_t(std::size(ds::schema::kBtScoreRsltFields)));
     constexpr std::size_t kSituation = fieldIndex(ds::schema::kBtScoreRsltFields, "i18BattleSituationId");
     constexpr std::size_t kLastOne = fieldIndex(ds::schema::kBtScoreRsltFields, "u1LastOne");
+    constexpr std::size_t kSaveIndex = fieldIndex(ds::schema::kBtScoreRsltFields, "u8SaveIndex");
     const ds::Datasheet* sheet = manager->find(FixedName::fromText("r_bt_score_rslt"));
     if (sheet == nullptr || !sheet->hasBody()) return;
     const ds::DatasheetBody& body = sheet->body();
@@ -53,7 +54,8 @@ void forEachScoreRow(F f) {
         const std::uint8_t* data = body.getRowData(row, &size);
         // Rows shorter than the layout would be read past their end.
         if (data == nullptr || size < 12) continue;
-        f(field::readSigned(data, layouts[kSituation]), field::readUnsigned(data, layouts[kLastOne]) != 0);
+        f(field::readSigned(data, layouts[kSituation]), field::readUnsigned(data, layouts[kLastOne]) != 0,
+          std::int32_t(field::readUnsigned(data, layouts[kSaveIndex])));
     }
 }
 
@@ -256,7 +258,7 @@ void DatabaseBattleResultManager::setScore(std::int32_t key, std::int32_t value,
 }
 
 void DatabaseBattleResultManager::resetScores() {
-    forEachScoreRow([this](std::int32_t key, bool) {
+    forEachScoreRow([this](std::int32_t key, bool, std::int32_t) {
         for (std::int32_t d = 0; d < kBattleScoreDifficulties; ++d)
             setScore(key, kFreshValue, 0, kFreshMark, d);
     });
@@ -264,7 +266,7 @@ void DatabaseBattleResultManager::resetScores() {
 
 void DatabaseBattleResultManager::countScores(std::int32_t* rows, std::int32_t* found) {
     std::int32_t r = 0, f = 0;
-    forEachScoreRow([&](std::int32_t key, bool lastOne) {
+    forEachScoreRow([&](std::int32_t key, bool lastOne, std::int32_t) {
         if (!lastOne) return;
         ++r;
         for (std::int32_t d = 0; d < kBattleScoreDifficulties; ++d) {
@@ -354,5 +356,32 @@ void destroyBattleResultManager() {
     BattleResultManagerTesting::destroy();
 }
 }  // namespace testing
+
+}  // namespace vireo::db
+
+namespace vireo::db {
+
+std::int32_t scoreRowBossIndex(std::int32_t battleId) {
+    std::int32_t found = -1;
+    forEachScoreRow([&](std::int32_t key, bool, std::int32_t index) {
+        if (found < 0 && key == battleId) found = index;
+    });
+    return found;
+}
+
+std::int32_t scoreRowBattleId(std::int32_t bossIndex) {
+    std::int32_t found = -1;
+    bool seen = false;
+    forEachScoreRow([&](std::int32_t key, bool, std::int32_t index) {
+        if (!seen && index == bossIndex) found = key, seen = true;
+    });
+    return found;
+}
+
+bool scoreRowHasBoss(std::int32_t bossIndex) {
+    bool seen = false;
+    forEachScoreRow([&](std::int32_t, bool, std::int32_t index) { seen = seen || index == bossIndex; });
+    return seen;
+}
 
 }  // namespace vireo::db

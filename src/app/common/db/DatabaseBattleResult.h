@@ -140,6 +140,13 @@ private:
     ThreadUtil::MutexEx lock_;
 };
 
+// Over the rows of "r_bt_score_rslt" in row order: the boss index (u8SaveIndex) of the first
+// row whose battle id matches, and the battle id of the first row whose boss index matches;
+// -1 when no row does (a battle id may itself be -1: scoreRowHasBoss tells them apart).
+std::int32_t scoreRowBossIndex(std::int32_t battleId);
+std::int32_t scoreRowBattleId(std::int32_t bossIndex);
+bool scoreRowHasBoss(std::int32_t bossIndex);
+
 namespace testing {
 void destroyBattleResultManager();
 }  // namespace testing

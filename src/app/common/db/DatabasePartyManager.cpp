@@ -60,7 +60,7 @@ void DatabasePartyManager::reset() {
     std::fill(zoneMasks_, zoneMasks_ + kZoneMaskRows, 0);
     partyCounters_[0] = partyCounters_[1] = 0;
     for (auto& slot : keyed_) slot[0] = -1, slot[1] = 0;
-    contentMask_ = 0;
+    contentMask_ = contentMaskSeen_ = 0;
     money_ = moneySpent_ = moneyEarned_ = moneyRecord_ = 0;
     zoneAreaName_ = scriptAreaName_ = FixedName{};
     areaDefault_[0] = areaDefault_[1] = areaOverride_[0] = areaOverride_[1] = FixedName{};
@@ -95,7 +95,6 @@ void DatabasePartyManager::reset() {
     std::memset(rawName_, 0, 16);
     std::memset(table150_, 0, sizeof table150_);
     for (auto& k : kind150_) k.reset();
-    firstSeen150_.reset();
     progress150_.reset();
     std::memset(table512_, 0, sizeof table512_);
     for (auto& k : kind512_) k.reset();
@@ -108,6 +107,8 @@ void DatabasePartyManager::reset() {
     std::memset(itemCategoryCounters_, 0, sizeof itemCategoryCounters_);
     std::memset(itemKindCounters_, 0, sizeof itemKindCounters_);
     std::memset(gpSpent_, 0, sizeof gpSpent_);
+    usedGpBackupValid_ = false;
+    std::memset(usedGpBackup_, 0, sizeof usedGpBackup_);
     std::memset(extinctRealTimes_, 0, sizeof extinctRealTimes_);
     std::memset(extinctGameTimes_, 0, sizeof extinctGameTimes_);
     std::memset(extinctCounts_, 0, sizeof extinctCounts_);
@@ -161,6 +162,8 @@ void DatabasePartyManager::startNewGame() {
         }
     }
     startTime_ = std::uint32_t(plat::os::unixTimeSeconds());
+    recordUnlockedTrophyTimes();
+    recordDlcTimes();
 }
 
 void DatabasePartyManager::restoreMember(DatabasePartyMember& m, bool quick) {
@@ -200,6 +203,9 @@ void DatabasePartyManager::restoreAfterLoad(bool quick) {
     for (DatabasePartyMember& m : members_) restoreMember(m, quick);
     lookupValid_ = false;
     if (quick) return;
+    // A continued game takes the trophies and contents gained since it was saved.
+    recordUnlockedTrophyTimes();
+    recordDlcTimes();
     constexpr std::int32_t kRunModeNoTi810 = 4;
     if (getRunMode() == kRunModeNoTi810) {
         if (DatabasePartyMember* leader = getMember(getCurrentPartyLeader()))
@@ -254,6 +260,7 @@ AbilityId DatabasePartyManager::addAbilityItemToBag(const FixedName& itemName, b
         abilities->clearAbilityItem(id);
         return AbilityId();
     }
+    recordObtained(itemName, 1);
     if (result == 2) debugPrintf("[DB] ability over %s -> %s\n", itemName.c_str(), text.c_str());
     return id;
 }
@@ -487,76 +494,6 @@ void DatabasePartyManager::refreshMember(std::int32_t handle) {
     if (DatabasePartyMember* m = getMember(handle)) m->recalculate();
 }
 
-namespace {
-// Totals and money are computed in 64 bits so the most negative amount has a magnitude.
-std::int32_t capMoney(std::int64_t value) {
-    return std::int32_t(std::clamp<std::int64_t>(value, 0, kMoneyMax));
-}
-}  // namespace
-
-std::int32_t DatabasePartyManager::addMoney(std::int64_t amount) {
-    if (amount < 0)
-        moneySpent_ = capMoney(std::int64_t(moneySpent_) - amount);
-    else
-        moneyEarned_ = capMoney(std::int64_t(moneyEarned_) + amount);
-    money_ = capMoney(std::int64_t(money_) + amount);
-    return money_;
-}
-
-void DatabasePartyManager::setMoney(std::int64_t value) {
-    const std::int32_t next = capMoney(value);
-    if (next > money_) moneyEarned_ = capMoney(std::int64_t(moneyEarned_) + (next - money_));
-    money_ = next;
-}
-
-void DatabasePartyManager::raiseMoneyRecord(std::int32_t value) {
-    moneyRecord_ = std::max(moneyRecord_, value);
-}
-
-void DatabasePartyManager::setGp(std::int32_t value) {
-    gp_ = std::min(value, maxGp_);
-}
-
-std::int32_t DatabasePartyManager::addGp(std::int32_t amount, std::int32_t kind) {
-    const std::int32_t before = gp_;
-    gp_ = std::int32_t(std::clamp<std::int64_t>(std::int64_t(gp_) + amount, 0, std::max(maxGp_, 0)));
-    if (amount < 0 && kind >= 0 && kind < kGpSpentKinds && gp_ < before) {
-        const std::uint64_t sum = std::uint64_t(gpSpent_[kind]) + std::uint64_t(before - gp_);
-        gpSpent_[kind] = std::uint32_t(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
-    }
-    return gp_;
-}
-
-void DatabasePartyManager::setMaxGp(std::int32_t value) {
-    maxGp_ = value;
-    if (gp_ > maxGp_) gp_ = maxGp_;
-}
-
-std::uint32_t DatabasePartyManager::getGpSpent(std::int32_t kind) const {
-    return kind >= 0 && kind < kGpSpentKinds ? gpSpent_[kind] : 0;
-}
-
-void DatabasePartyManager::addPlayTimeTicks(std::int64_t ticks) {
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    if (ticks > 0 && playTicks_ > kMax - ticks)
-        playTicks_ = kMax;
-    else
-        playTicks_ += ticks;
-}
-
-std::int64_t DatabasePartyManager::getTimeValue(std::int32_t which) const {
-    return which == 2 ? timeValue2_ : which == 3 ? timeValue3_ : 0;
-}
-
-void DatabasePartyManager::setTimeValue(std::int32_t which, std::int64_t value) {
-    if (which == 2) timeValue2_ = value;
-    if (which == 3) timeValue3_ = value;
-}
-
-void DatabasePartyManager::addStepCounter(std::uint32_t amount) {
-    steps_ = std::min(steps_ + (amount & 0xFFFFu), kStepCounterMax);
-}
-
 std::int32_t DatabasePartyManager::getScriptWord(std::int32_t index) const {
     return index >= 0 && index < kScriptWordCount ? scriptWords_[index] : 0;
 }
@@ -601,12 +538,14 @@ bool DatabasePartyManager::testKindBit150(std::int32_t kind, std::int32_t entry)
 }
 void DatabasePartyManager::setKindBit150(std::int32_t kind, std::int32_t entry, bool on) {
     if (locked_ || !knownKind(kind) || !inRange(entry, kTable150Entries)) return;
-    constexpr std::int32_t kFirstSeenKind = 15;
-    if (kind == kFirstSeenKind && on && !kind150_[kind].test(std::size_t(entry))) firstSeen150_.set(std::size_t(entry));
+    // Set 15 is the cleared set: each clear-to-set change counts one clear of the quest.
+    constexpr std::int32_t kClearedSet = 15;
+    if (kind == kClearedSet && on && !kind150_[kind].test(std::size_t(entry)) && questClearCounts_[entry] < 255)
+        ++questClearCounts_[entry];
     kind150_[kind].set(std::size_t(entry), on);
 }
 bool DatabasePartyManager::testFirstSeen150(std::int32_t entry) const {
-    return inRange(entry, kTable150Entries) && firstSeen150_.test(std::size_t(entry));
+    return inRange(entry, kTable150Entries) && questClearCounts_[entry] != 0;
 }
 bool DatabasePartyManager::testProgressBit150(std::int32_t entry) const {
     return inRange(entry, kTable150Entries) && progress150_.test(std::size_t(entry));
@@ -615,8 +554,8 @@ void DatabasePartyManager::setProgressBit150(std::int32_t flag, std::int32_t ent
     if (locked_ || !inRange(entry, kTable150Entries)) return;
     progress150_.set(std::size_t(entry), on);
     if (!on || flag != 0) return;
-    if (firstSetTime_[entry] == 0) firstSetTime_[entry] = std::uint32_t(plat::os::unixTimeSeconds());
-    if (firstSetPlay_[entry] == 0) firstSetPlay_[entry] = std::uint32_t(playTicks_ / kPlayTicksPerSecond);
+    if (firstSetTime_[entry] == 0) firstSetTime_[entry] = realTimeNow();
+    if (firstSetPlay_[entry] == 0) firstSetPlay_[entry] = gameTimeNow();
 }
 std::uint32_t DatabasePartyManager::getFirstSetTime(std::int32_t entry) const {
     return inRange(entry, kTable150Entries) ? firstSetTime_[entry] : 0;
@@ -650,24 +589,6 @@ std::int32_t DatabasePartyManager::getByteTableValue(std::int32_t position) cons
 void DatabasePartyManager::setByteTableValue(std::int32_t position, std::int32_t value) {
     if (inRange(position, kByteTableSize)) byteTable_[position] = std::uint8_t(value);
 }
-bool DatabasePartyManager::testFlagTableA(std::int32_t bit) const {
-    return inRange(bit, kFlagTableABits) && flagTableA_.test(std::size_t(bit));
-}
-void DatabasePartyManager::setFlagTableA(std::int32_t bit, bool on) {
-    if (inRange(bit, kFlagTableABits)) flagTableA_.set(std::size_t(bit), on);
-}
-bool DatabasePartyManager::testFlagTableB(std::int32_t bit) const {
-    return inRange(bit, kFlagTableBBits) && flagTableB_.test(std::size_t(bit));
-}
-void DatabasePartyManager::setFlagTableB(std::int32_t bit, bool on) {
-    if (inRange(bit, kFlagTableBBits)) flagTableB_.set(std::size_t(bit), on);
-}
-bool DatabasePartyManager::testFlagTableC(std::int32_t bit) const {
-    return inRange(bit, kFlagTableCBits) && flagTableC_.test(std::size_t(bit));
-}
-void DatabasePartyManager::setFlagTableC(std::int32_t bit, bool on) {
-    if (inRange(bit, kFlagTableCBits)) flagTableC_.set(std::size_t(bit), on);
-}
 
 void DatabasePartyManager::resetProgressTables() {
     std::memset(table150_, 0, sizeof table150_);
@@ -683,7 +604,7 @@ void DatabasePartyManager::resetProgressTables() {
     for (std::int32_t i = kScriptModeWordFirst; i < kScriptWordCount; ++i) scriptWords_[i] = 0;
     worldTime_ = 0;
     gpAux_ = 0;
-    if (progressResets_ < 2147483647) ++progressResets_;
+    countPlaythrough();
     clearStoredBlock();
 }
 
@@ -756,47 +677,6 @@ void DatabasePartyManager::clearRecordB() {
     std::memset(recordBTail_, 0, sizeof recordBTail_);
 }
 
-std::int32_t DatabasePartyManager::eventFlagNumber(const FixedName& name) const {
-    static ::Varn::Kiva::Engine::SaidOnce reported;
-    if (reported.First()) debugPrintf("[DB] no event-flag name table in this build: every event flag is unknown\n");
-    (void)name;
-    return -1;
-}
-
-bool DatabasePartyManager::testEventFlagNumber(std::int32_t number) const {
-    return number >= 0 && number < kEventFlagCount && eventFlags_.test(std::size_t(number));
-}
-
-bool DatabasePartyManager::getEventFlag(const FixedName& name) const {
-    return testEventFlagNumber(eventFlagNumber(name));
-}
-
-void DatabasePartyManager::setEventFlag(const FixedName& name, bool on) {
-    if (locked_ && name != FixedName::fromText("flg_sys_ptl")) return;
-    const std::int32_t number = eventFlagNumber(name);
-    if (number < 0 || number >= kEventFlagCount) {
-        debugPrintf("[DB] unknown event flag <%.16s> is not set\n", name.chars);
-        return;
-    }
-    eventFlags_.set(std::size_t(number), on);
-}
-
-void DatabasePartyManager::setEventFlagNumber(std::int32_t number, bool on) {
-    if (number < 0 || number >= kEventFlagCount) {
-        debugPrintf("[DB] event flag %d lies outside the table\n", number);
-        return;
-    }
-    eventFlags_.set(std::size_t(number), on);
-}
-
-std::int32_t DatabasePartyManager::getPartyTableValue(std::int32_t index) const {
-    return index >= 0 && index < kPartyTableEntries ? table288_[index] : 0;
-}
-
-void DatabasePartyManager::setPartyTableValue(std::int32_t index, std::int32_t value) {
-    if (!locked_ && index >= 0 && index < kPartyTableEntries) table288_[index] = std::uint16_t(value);
-}
-
 std::int32_t DatabasePartyManager::getSearchItemValue(std::int32_t row, std::int32_t index) const {
     if (row < 0 || row >= kSearchItemRows || index < 0 || index >= kSearchItemBytes) return 0;
     return searchItems_[row][index];
@@ -828,7 +708,11 @@ std::int32_t DatabasePartyManager::getHistoryValue(std::int32_t row) const {
 }
 
 void DatabasePartyManager::setHistoryValue(std::int32_t row, std::int32_t value) {
-    if (row >= 0 && row < kHistoryWords) historyValues_[historyBits_[row] >> kHistoryBankBit & 1u][row] = value;
+    if (row < 0 || row >= kHistoryWords) {
+        debugPrintf("[DB] history row %d lies outside the table\n", row);
+        return;
+    }
+    historyValues_[historyBits_[row] >> kHistoryBankBit & 1u][row] = value;
 }
 
 bool DatabasePartyManager::testGateFlag(std::int32_t row) const {
@@ -843,7 +727,10 @@ void DatabasePartyManager::setGateFlag(std::int32_t row, bool on) {
 }
 
 bool DatabasePartyManager::setZoneMaskBit(std::int32_t row, std::int32_t bit, bool on) {
-    if (row < 0 || row >= kZoneMaskRows || bit < 0 || bit > 63) return false;
+    if (row < 0 || row >= kZoneMaskRows || bit < 0 || bit > 63) {
+        debugPrintf("[DB] zone mask row %d bit %d lies outside the table\n", row, bit);
+        return false;
+    }
     const std::uint64_t mask = std::uint64_t(1) << bit;
     zoneMasks_[row] = on ? zoneMasks_[row] | mask : zoneMasks_[row] & ~mask;
     return true;
@@ -899,10 +786,6 @@ void addSaturating(T& counter, std::int32_t amount) {
 }
 }  // namespace
 
-void DatabasePartyManager::countItemUse(std::int32_t number) {
-    if (number >= 0 && number < 64) addSaturating(itemUse_[number], 1);
-}
-
 std::uint32_t DatabasePartyManager::getItemUseCount(std::int32_t number) const {
     return number >= 0 && number < 64 ? itemUse_[number] : 0;
 }
@@ -923,14 +806,6 @@ std::uint32_t DatabasePartyManager::getItemCategoryCounter(std::int32_t category
     return category >= 0 && category < kItemBagCategories ? itemCategoryCounters_[category] : 0;
 }
 
-void DatabasePartyManager::addItemKindCounter(std::int32_t kind, std::int32_t number, std::int32_t amount) {
-    if (kind < 0 || kind >= kItemBagCategories) return;
-    addSaturating(itemKindCounters_[kind], amount);
-    if (kind == 1 && number >= 0 && number <= 127) addSaturating(weaponCounters_[number], amount);
-    if (kind == 3) addItemCounter16(number, amount);
-    if (kind == 9 && number >= 0 && number < 128) addSaturating(shieldCounters_[number], amount);
-}
-
 std::uint32_t DatabasePartyManager::getItemKindCounter(std::int32_t kind) const {
     return kind >= 0 && kind < kItemBagCategories ? itemKindCounters_[kind] : 0;
 }
@@ -943,8 +818,8 @@ std::int32_t DatabasePartyManager::getShieldCounter(std::int32_t number) const {
     return number >= 0 && number < 128 ? shieldCounters_[number] : 0;
 }
 
-void DatabasePartyManager::countAccessory(std::int32_t number) {
-    if (number >= 0 && number < 256) addSaturating(accessoryCounters_[number], 1);
+void DatabasePartyManager::countAccessory(const FixedName& name) {
+    if (const std::int32_t i = itemIndex(name, 256); i >= 0) addSaturating(accessoryCounters_[i], 1);
 }
 
 std::int32_t DatabasePartyManager::getAccessoryCounter(std::int32_t number) const {

@@ -39,18 +39,14 @@ constexpr std::int32_t kHistoryWords = 5;
 constexpr std::int32_t kGateRows = 256;
 constexpr std::int32_t kZoneMaskRows = 32;
 constexpr std::int32_t kNoticePointFlags = 2048;
-// Script byte table and bit tables A, B, C. The byte table's 662 bytes are the table the
-// progress reset fills with ones (0xff is a byte never set); A and B hold 512 bytes of bits
-// each and C 2,048 bytes, the three tables that reset clears.
+// The field quest record's 662 bytes: the progress reset fills them with ones (0xff is a
+// byte never set).
 constexpr std::int32_t kByteTableSize = 662;
 constexpr std::int32_t kFieldQuestBlocks = 4;
 constexpr std::int32_t kFieldQuestBlockWords = 21;
 constexpr std::int32_t kWorkValuesReset = 256;     // work values 256..287 carry over
 constexpr std::int32_t kEventFlagsReset = 4096;    // event flags 4,096..4,607 carry over
 constexpr std::int32_t kScriptModeWordFirst = 4;   // script words 4..10: the script modes
-constexpr std::int32_t kFlagTableABits = 512 * 8;
-constexpr std::int32_t kFlagTableBBits = 512 * 8;
-constexpr std::int32_t kFlagTableCBits = 2048 * 8;  // 0..16; kinds 15 and 16 are tables of their own
 
 // The heroine's life values; Ml and Sl keep the last rise of M and S.
 struct LifeValues {
@@ -227,16 +223,28 @@ public:
     std::int32_t getMoney() const { return money_; }
     std::int32_t getMoneySpent() const { return moneySpent_; }
     std::int32_t getMoneyEarned() const { return moneyEarned_; }
+    // The peak value: the largest value reported (saved beside the step counter).
     void raiseMoneyRecord(std::int32_t value);
     std::int32_t getMoneyRecord() const { return moneyRecord_; }
 
-    // GP within 0..maximum. addGp returns the new GP; GP spent (negative amount) counts into
-    // tally kind 0..5, saturating.
+    // GP within 0..maximum, the maximum within 0..999,999,999 (values outside are clamped).
+    // addGp returns the new GP; GP spent (negative amount) counts into tally kind 0..5,
+    // saturating. While the debug switch that keeps GP is on, spending changes nothing.
     std::int32_t getGp() const { return gp_; }
     void setGp(std::int32_t value);
     std::int32_t addGp(std::int32_t amount, std::int32_t kind);
     std::int32_t getMaxGp() const { return maxGp_; }
     void setMaxGp(std::int32_t value);
+    void addMaxGp(std::int32_t amount);
+    // The battle backup of the six spent tallies (not saved): a second backup keeps the one
+    // held, a restore keeps it held, a drop zeroes it.
+    void backupUsedGp();
+    void restoreUsedGp();
+    void dropUsedGpBackup();
+    bool hasUsedGpBackup() const { return usedGpBackupValid_; }
+    std::uint32_t getUsedGpBackup(std::int32_t kind) const {
+        return kind >= 0 && kind < kGpSpentKinds ? usedGpBackup_[kind] : 0;
+    }
     std::int32_t getGpAux() const { return gpAux_; }
     void setGpAux(std::int32_t value) { gpAux_ = value; }
     std::uint32_t getGpSpent(std::int32_t kind) const;  // 0 outside 0..5
@@ -245,6 +253,9 @@ public:
     std::int64_t getPlayTimeTicks() const { return playTicks_; }
     void setPlayTimeTicks(std::int64_t ticks) { playTicks_ = ticks; }
     void addPlayTimeTicks(std::int64_t ticks);
+    void setPlayTimeSeconds(std::int32_t seconds);  // seconds x 300,000 in 64 bits
+    // The 64-bit time words as the world time and the life duration hand them over.
+    static std::int64_t joinTimeWords(std::uint32_t low, std::int32_t high);
     std::int64_t getWorldTime() const { return worldTime_; }
     void setWorldTime(std::int64_t value) { worldTime_ = value; }
     std::int64_t getElapsedMs() const { return elapsedMs_; }
@@ -317,9 +328,12 @@ public:
     std::int32_t getTable150Value(std::int32_t entry, std::int32_t slot) const;
     void setTable150Value(std::int32_t entry, std::int32_t slot, std::int32_t value);
     bool testKindBit150(std::int32_t kind, std::int32_t entry) const;
-    // Kind 15's first setting of an entry also marks it in the first-seen table.
+    // Kind 15 is the cleared set: each clear-to-set change counts a clear (stops at 255).
     void setKindBit150(std::int32_t kind, std::int32_t entry, bool on);
-    bool testFirstSeen150(std::int32_t entry) const;
+    bool testFirstSeen150(std::int32_t entry) const;  // cleared at least once
+    std::int32_t getQuestClearCount(std::int32_t quest) const {
+        return quest >= 0 && quest < kTable150Entries ? questClearCounts_[quest] : 0;
+    }
     bool testProgressBit150(std::int32_t entry) const;
     // Setting with flag 0 records the entry's first-set time (UTC seconds, 32 bits) and play
     // seconds, each once.
@@ -333,16 +347,10 @@ public:
     bool testBit512(std::int32_t entry) const;
     void setBit512(std::int32_t entry, bool on);
 
-    // The byte table and bit tables A, B, C: positions and bits outside read 0 (false) and
-    // change nothing. The locked mode does not stop them.
+    // The field quest bytes: positions outside read 0 and change nothing. The locked mode does
+    // not stop them.
     std::int32_t getByteTableValue(std::int32_t position) const;
     void setByteTableValue(std::int32_t position, std::int32_t value);
-    bool testFlagTableA(std::int32_t bit) const;
-    void setFlagTableA(std::int32_t bit, bool on);
-    bool testFlagTableB(std::int32_t bit) const;
-    void setFlagTableB(std::int32_t bit, bool on);
-    bool testFlagTableC(std::int32_t bit) const;
-    void setFlagTableC(std::int32_t bit, bool on);
     // The field quest record: the byte table, then four blocks of 672 bits (21 words each).
     // Word 0 outside.
     std::uint32_t getFieldQuestBlockWord(std::int32_t block, std::int32_t word) const;
@@ -350,11 +358,11 @@ public:
     // cleared; the field quest record in its reset form (bytes all ones, block 1 all ones,
     // blocks 0, 2 and 3 zero); key-item counter A zeroed; work values 0..255, event flags
     // 0..4,095, every search-item value, the life record and script words 4..10 cleared; the
-    // world time and GP auxiliary word zeroed; the reset counter raised (it stops at
+    // world time and GP auxiliary word zeroed; the play count raised (it stops at
     // 2,147,483,647) and the stored block cleared. Work values 256..287, event flags from
-    // 4,096 and key-item counter B carry over into the next playthrough.
+    // 4,096, key-item counter B, the quests' started set with its times and the quest-control
+    // extra set carry over into the next playthrough.
     void resetProgressTables();
-    std::int32_t getProgressResetCount() const { return progressResets_; }
     // The two key-item counters (A is cleared by the progress reset, B is kept).
     std::int32_t getByteFlagA() const { return keyItemCountA_; }
     std::int32_t getByteFlagB() const { return keyItemCountB_; }
@@ -378,20 +386,55 @@ public:
     bool isTrophyRewardDelivered(std::int32_t trophy) const;
     void markTrophyRewardDelivered(std::int32_t trophy);
 
-    // Event flags 0..4,607 by name. The names' flag numbers come with the event-flag name
-    // table, which this build does not keep yet: every name is unknown (one report), reads
-    // false and is not set. In the locked mode only "flg_sys_ptl" may change.
-    std::int32_t eventFlagNumber(const FixedName& name) const;
+    // Event flags 0..4,607. A name's flag number is the first word of its "r_eventflag" row
+    // (-1 without the sheet or the row); an unknown name reads false and is reported and not
+    // set. In the locked mode only the flag of "flg_sys_ptl" changes.
+    static std::int32_t eventFlagNumber(const FixedName& name);
     bool getEventFlag(const FixedName& name) const;
     void setEventFlag(const FixedName& name, bool on);
-    bool testEventFlagNumber(std::int32_t number) const;
-    // By number: outside 0..4,607 reported and ignored (no lock check: the caller has named it).
+    bool testEventFlagNumber(std::int32_t number) const;  // false outside 0..4,607
+    // By number: outside 0..4,607 (a negative number too) reported and ignored.
     void setEventFlagNumber(std::int32_t number, bool on);
 
-    // The 288-entry table of 16-bit values (0 outside).
+    // The 288 signed 16-bit work values (0 outside, reported).
     std::int32_t getPartyTableValue(std::int32_t index) const;
-    // Low 16 bits; ignored outside and while locked.
+    // Ignored while locked; an index outside is reported and ignored; a value outside
+    // -32,768..32,767 is reported and stored at the nearer end.
     void setPartyTableValue(std::int32_t index, std::int32_t value);
+
+    // Keyed values: the slot holding the key gets the value, else the first empty slot
+    // (key -1) takes both; with 32 other keys nothing is stored. Reading an absent key: 0.
+    void setKeyedValue(std::int16_t key, std::int16_t value);
+    std::int16_t getKeyedValueOf(std::int16_t key) const;
+    // The content mask and the value last acknowledged (the latter not saved).
+    std::uint32_t getContentMask() const { return contentMask_; }
+    void setContentMask(std::uint32_t value) { contentMask_ = value; }
+    void acknowledgeContentMask(std::uint32_t value) { contentMask_ = contentMaskSeen_ = value; }
+    // False when one of bits 1..4 is set in the mask and clear in the acknowledged value.
+    bool isContentMaskSeen() const { return (contentMask_ & ~contentMaskSeen_ & 0x1Eu) == 0; }
+    // Script mode words 0..6 (0 and nothing stored outside).
+    std::int32_t getScriptModeWord(std::int32_t slot) const;
+    void setScriptModeWord(std::int32_t slot, std::int32_t value);
+    // Field quest bits 0..671 of blocks 0 (A) and 1 (B); false and nothing stored outside.
+    bool testFieldQuestBit(std::int32_t block, std::int32_t bit) const;
+    void setFieldQuestBit(std::int32_t block, std::int32_t bit, bool on);
+
+    // The navigation map: 32 entries keyed by (map number high byte, low byte, sub-map low
+    // byte), taken in order and never freed, each with 128 bytes of pending reveal bits and
+    // 128 committed. -1 stands for no entry.
+    static constexpr std::int32_t kNaviMapEntries = 32;
+    static constexpr std::int32_t kNaviMapBytes = 128;
+    // -1 at the first free entry; all 32 used with no match is reported.
+    std::int32_t findNaviMapEntry(std::int32_t map, std::int32_t subMap);
+    // A new key takes the first free entry; with all used, two reports and entry 0. A new
+    // entry's bits start cleared.
+    std::int32_t getOrAddNaviMapEntry(std::int32_t map, std::int32_t subMap);
+    bool setNaviMapPending(std::int32_t entry, const std::uint8_t* bits);  // 128 bytes
+    bool getNaviMapPending(std::int32_t entry, std::uint8_t* out) const;
+    bool commitNaviMap(std::int32_t map, std::int32_t subMap);  // committed |= pending; pending = 0
+    // Cells 0..1,023 (others false); true for every cell while the reveal switch is on.
+    bool isNaviMapCellRevealed(std::int32_t map, std::int32_t subMap, std::int32_t cell);
+    bool isNaviMapTouched(std::int32_t map, std::int32_t subMap);
     // Eight bytes per "r_searchitem" row 0..255 (0 and nothing stored outside).
     std::int32_t getSearchItemValue(std::int32_t row, std::int32_t index) const;
     void setSearchItemValue(std::int32_t row, std::int32_t index, std::int32_t value);
@@ -431,20 +474,23 @@ public:
 
     // Item statistics by item number (the "r_item" row id mod 1000) and by kind. Counters
     // saturate; numbers and kinds outside their tables are not counted.
-    void countItemUse(std::int32_t number);                              // numbers 0..63
     std::uint32_t getItemUseCount(std::int32_t number) const;
     void addItemCounter16(std::int32_t number, std::int32_t amount);     // numbers 0..255
     std::int32_t getItemCounter16(std::int32_t number) const;
-    void addItemCategoryCounter(std::int32_t category, std::int32_t amount);  // "r_item" category 0..9
+    // The category buy tally of "r_item" category 0..9.
+    void addItemCategoryCounter(std::int32_t category, std::int32_t amount);
     std::uint32_t getItemCategoryCounter(std::int32_t category) const;
-    // The refined kind's counter; kind 1 also counts the number (0..127) in a byte, kind 3
-    // in the 16-bit counters, kind 9 in a second byte table (0..127).
-    void addItemKindCounter(std::int32_t kind, std::int32_t number, std::int32_t amount);
-    std::uint32_t getItemKindCounter(std::int32_t kind) const;
+    // count of the item obtained, by its kind: general items (0) in the get counts with
+    // "it_elixir" asking for trophy 30, weapons, shields, accessories, abilities and
+    // materials in their get counts (saturating), decorations and costumes as their get bit.
+    // Acquisitions of single pieces pass 1.
+    void recordObtained(const FixedName& name, std::int32_t count);
+    std::uint32_t getItemKindCounter(std::int32_t kind) const;  // the category sell tally
     std::int32_t getWeaponCounter(std::int32_t number) const;
     std::int32_t getShieldCounter(std::int32_t number) const;
-    // An accessory's byte (numbers 0..255), raised when an upgrade yields it; stops at 255.
-    void countAccessory(std::int32_t number);
+    // The accessory's get count (numbers 0..255), raised when an upgrade yields it; stops at
+    // 255. A name without a row or past the table counts nothing.
+    void countAccessory(const FixedName& name);
     std::int32_t getAccessoryCounter(std::int32_t number) const;
     // The trophy item raises both key-item counters by a positive amount, each stopping at
     // 255; the answer is counter B, the one its trophy counts.
@@ -452,6 +498,91 @@ public:
     std::int32_t getTrophyItemCount() const { return keyItemCountB_; }
     void markItemObtained(std::int32_t number);  // numbers 0..127
     bool isItemMarkedObtained(std::int32_t number) const;
+
+    // The play records. Every per-item table is indexed by the item number ("r_item" row id
+    // mod 1,000); itemIndex answers it for a table of that size, or -1 past the table and
+    // for a name without a row, and every item operation below changes nothing at -1.
+    static std::int32_t itemIndex(const FixedName& name, std::int32_t tableSize);
+    // Kinds 0..9 with a table of their own: the category tallies; others count nothing.
+    void countCategoryBuy(const FixedName& name, std::int32_t count);
+    // Also the weapon (kind 1), material (3) or shield (9) sell table.
+    void countSell(const FixedName& name, std::int32_t count);
+    // Weapons (kind 1) and shields (9): the modification count; the index, or -1.
+    std::int32_t countWeaponOrShieldMod(const FixedName& name, std::int32_t count);
+    void countAbilityMod(const FixedName& name);
+    void countMaterialUse(const FixedName& name, std::int32_t count);
+    // Index in the low word and the new count in the high word; 0 without a row.
+    std::int32_t countItemUse(const FixedName& name);
+    void uncountItemUse(const FixedName& name);  // a non-zero use count less one
+    void markCostumeColor(const FixedName& name);
+    // The get bit; its first setting asks for trophy 29 at the 30th costume and trophy 31
+    // for "cos_ba04".
+    void markCostumeObtained(const FixedName& name);
+    void markDecorationObtained(const FixedName& name);
+    // Marks of costumes, weapons, shields, accessories (256) and decorations (384).
+    void setNewMark(const FixedName& name, bool on);
+    // 1 for no row, no number, a kind without marks or an index past its table.
+    std::int32_t hasNewMark(const FixedName& name) const;
+    // Weapons, accessories and shields: a non-zero get count; decorations and costumes: the
+    // get bit; other kinds and unknown names: false.
+    bool wasEverObtained(const FixedName& name) const;
+    // Table entries widened to 32 bits (0 outside); which names the table by its saved name.
+    enum class ItemTable : std::int32_t {
+        kItemUse, kItemGet, kWeaponGet, kWeaponSell, kWeaponMod, kShieldGet, kShieldSell, kShieldMod,
+        kAccessoryGet, kAbilityGet, kAbilityMod, kMaterialGet, kMaterialUse, kMaterialSell, kCostumeGet,
+        kCostumeColor, kDecorationGet, kCategoryBuy, kCategorySell
+    };
+    std::uint32_t getItemRecord(ItemTable table, std::int32_t index) const;
+
+    // Species 0..127 (others ignored): the extinction times once and its count, the
+    // defeated count (saturating at 65,535).
+    void recordExtinction(std::int32_t species);
+    void addDefeatedCount(std::int32_t species, std::int32_t count);
+    std::uint32_t getExtinctRealTime(std::int32_t species) const;
+    std::uint32_t getExtinctGameTime(std::int32_t species) const;
+    std::int32_t getExtinctCount(std::int32_t species) const;
+    std::int32_t getDefeatedCount(std::int32_t species) const;
+    // The boss index of a battle id and back, over "r_bt_score_rslt" (-1 none).
+    static std::int32_t bossIndexOf(std::int32_t battleId);
+    static std::int32_t battleIdOf(std::int32_t bossIndex);
+    // Difficulty 0..2 and a battle id whose boss index is 0..63; anything else changes
+    // nothing and reads 0.
+    void countBossTry(std::int32_t difficulty, std::int32_t battleId);
+    void countBossDefeat(std::int32_t difficulty, std::int32_t battleId);
+    void recordBossTime(std::int32_t difficulty, std::int32_t battleId);
+    std::int32_t getBossTryCount(std::int32_t difficulty, std::int32_t boss) const;
+    std::int32_t getBossDefeatedCount(std::int32_t difficulty, std::int32_t boss) const;
+    std::uint32_t getBossGameTime(std::int32_t difficulty, std::int32_t boss) const;
+    // The best score the battle-result store keeps for the boss; 0 without one.
+    static std::int32_t getBossScore(std::int32_t difficulty, std::int32_t boss);
+    // Trophy 0..63 (others ignored): its times once; entry 0 once trophies 1..43 the trophy
+    // layer knows all have times.
+    void recordTrophyTime(std::int32_t trophy);
+    void recordUnlockedTrophyTimes();
+    void recordDlcTimes();  // contents 0..63 found present, once each
+    std::uint32_t getTrophyRealTime(std::int32_t trophy) const;
+    std::uint32_t getTrophyGameTime(std::int32_t trophy) const;
+    std::uint32_t getDlcRealTime(std::int32_t content) const;
+    std::uint32_t getDlcGameTime(std::int32_t content) const;
+    // Bits 0..63 (others change nothing and read false).
+    void setDailyBitA(std::int32_t bit, bool on);
+    bool testDailyBitA(std::int32_t bit) const;
+    void setDailyBitB(std::int32_t bit, bool on);
+    bool testDailyBitB(std::int32_t bit) const;
+    // The four totals, each +1 unless already 2,147,483,647.
+    void countPostItemBuy();
+    void countDropItemGet();
+    void countTreasureBox();
+    void countTreasureBoxGp();
+    std::uint32_t getPostItemBuyCount() const { return postItemBuyCount_; }
+    std::uint32_t getDropItemGetCount() const { return dropItemGetCount_; }
+    std::uint32_t getTreasureBoxCount() const { return treasureBoxCount_; }
+    std::uint32_t getTreasureBoxGpCount() const { return treasureBoxGpCount_; }
+    void setPlayCount(std::uint32_t count) { playCount_ = count; }
+    void countPlaythrough();  // +1 unless already 2,147,483,647
+    // Real time: UTC seconds since 1970 in 32 bits; game time: whole seconds of play.
+    std::uint32_t realTimeNow() const;
+    std::uint32_t gameTimeNow() const;
 
     // Zeroes the 40-byte record, the 112-byte record, six words and a 16-byte name.
     void clearRecordA();
@@ -469,6 +600,7 @@ private:
     std::int32_t currentZoneId_ = 0;
     std::int16_t keyed_[32][2] = {};  // {key (-1 empty), value}
     std::uint32_t contentMask_ = 0;
+    std::uint32_t contentMaskSeen_ = 0;
     FixedName zoneAreaName_{};
     FixedName scriptAreaName_{};
     std::uint32_t gpWordB_ = 0;
@@ -546,6 +678,8 @@ private:
     std::int32_t maxGp_ = 0;
     std::int32_t gpAux_ = 0;
     std::uint32_t gpSpent_[kGpSpentKinds] = {};
+    bool usedGpBackupValid_ = false;
+    std::uint32_t usedGpBackup_[kGpSpentKinds] = {};
     std::int64_t playTicks_ = 0;
     std::int64_t worldTime_ = 0;
     std::int64_t elapsedMs_ = 0;
@@ -561,7 +695,6 @@ private:
     bool locked_ = false;
     std::uint16_t table150_[kTable150Entries][kTable150Slots] = {};
     std::bitset<kTable150Entries> kind150_[kTableKinds];
-    std::bitset<kTable150Entries> firstSeen150_;
     std::bitset<kTable150Entries> progress150_;
     std::uint32_t firstSetTime_[kTable150Entries] = {};
     std::uint32_t firstSetPlay_[kTable150Entries] = {};
@@ -570,10 +703,6 @@ private:
     std::bitset<kTable512Entries> bits512_;
     std::bitset<kEventFlagCount> eventFlags_;
     std::uint8_t byteTable_[kByteTableSize];
-    std::bitset<kFlagTableABits> flagTableA_;
-    std::bitset<kFlagTableBBits> flagTableB_;
-    std::bitset<kFlagTableCBits> flagTableC_;
-    std::int32_t progressResets_ = 0;
     std::uint32_t fieldQuestBlocks_[kFieldQuestBlocks][kFieldQuestBlockWords] = {};
     std::uint8_t keyItemCountA_ = 0;
     std::uint8_t keyItemCountB_ = 0;

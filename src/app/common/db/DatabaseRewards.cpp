@@ -24,7 +24,10 @@ std::atomic<bool> gTrophyQueryReported{false};
 std::atomic<TrophyProgressSink> gTrophyProgress{nullptr};
 std::atomic<bool> gTrophyProgressReported{false};
 bool gSaveDataRewardsDisabled = false;
-bool gObtainedReported = false;
+std::atomic<TrophyInfoQuery> gTrophyInfoQuery{nullptr};
+std::atomic<bool> gTrophyInfoReported{false};
+std::atomic<ContentQuery> gContentQuery{nullptr};
+std::atomic<bool> gContentReported{false};
 
 MenuData* menuData() {
     DatabaseMenu* menu = DatabaseMenu::instance();
@@ -249,12 +252,34 @@ void deliverRewards() {
 }
 
 bool wasItemObtained(const FixedName* item) {
-    (void)item;
-    if (!gObtainedReported) {
-        gObtainedReported = true;
-        debugPrintf("[DB] obtained-item tables are not kept yet: every item counts as obtained\n");
-    }
-    return true;
+    const DatabasePartyManager* pm = DatabasePartyManager::instance();
+    return pm != nullptr && item != nullptr && pm->wasEverObtained(*item);
+}
+
+void setTrophyInfoQuery(TrophyInfoQuery query) {
+    gTrophyInfoQuery.store(query);
+}
+
+std::uint64_t trophyInfo(std::int32_t trophyIndex) {
+    const TrophyInfoQuery query = gTrophyInfoQuery.load();
+    if (query != nullptr) return query(trophyIndex);
+    if (!gTrophyInfoReported.exchange(true)) debugPrintf("[DB] no trophy service: every trophy reads unknown\n");
+    return ~std::uint64_t(0);
+}
+
+bool isTrophyKnown(std::int32_t trophyIndex) {
+    return trophyInfo(trophyIndex) != ~std::uint64_t(0);
+}
+
+void setContentQuery(ContentQuery query) {
+    gContentQuery.store(query);
+}
+
+bool isDownloadedContentPresent(std::int32_t contentIndex) {
+    const ContentQuery query = gContentQuery.load();
+    if (query != nullptr) return query(contentIndex);
+    if (!gContentReported.exchange(true)) debugPrintf("[DB] no content check: every content reads absent\n");
+    return false;
 }
 
 void setSaveDataRewardsDisabled(bool disabled) {

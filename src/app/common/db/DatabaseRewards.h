@@ -65,7 +65,8 @@ bool isTrophyRewardDefined(std::int32_t trophyId);
 bool hasPendingRewards(std::int32_t category);
 // Delivers every pending reward of categories 0, 1, 2 and 3, in that order.
 void deliverRewards();
-// Until the party manager keeps its obtained-item tables every item counts as obtained.
+// Whether the party ever obtained the item (the party manager's get records); false
+// without a party manager or a row.
 bool wasItemObtained(const FixedName* item);
 
 // The switch that keeps save-data rewards back (off at start).
@@ -82,5 +83,16 @@ bool isTrophyUnlocked(std::int32_t trophyId);
 using TrophyProgressSink = void (*)(std::int32_t trophyIndex);
 void setTrophyProgressSink(TrophyProgressSink sink);
 void tellTrophyProgress(std::int32_t trophyIndex);
+// The store's 64-bit info of a trophy, all ones for one it does not know. Until the
+// application hands in its query every trophy reads unknown (one log line).
+using TrophyInfoQuery = std::uint64_t (*)(std::int32_t trophyIndex);
+void setTrophyInfoQuery(TrophyInfoQuery query);
+std::uint64_t trophyInfo(std::int32_t trophyIndex);
+bool isTrophyKnown(std::int32_t trophyIndex);  // trophyInfo is not all ones
+// Whether downloadable content 0..63 is installed. Until the application hands in its
+// check every content reads absent (one log line).
+using ContentQuery = bool (*)(std::int32_t contentIndex);
+void setContentQuery(ContentQuery query);
+bool isDownloadedContentPresent(std::int32_t contentIndex);
 
 }  // namespace vireo::db

@@ -348,7 +348,7 @@ TEST_F(ApiItemAddTest, InsertTakesOnlyAnEmptyEntryOfTheBag) {
     EXPECT_TRUE(insertItem(3, 4, &ore, 7, 0));
     EXPECT_EQ(ore, m_->itemBags().getEntry(3, 4).name);
     EXPECT_EQ(7, m_->itemBags().getEntry(3, 4).count);
-    EXPECT_EQ(7u, m_->getItemKindCounter(3));
+    EXPECT_EQ(7, m_->getItemCounter16(1));  // the material get count
     EXPECT_TRUE(m_->isItemMarkedObtained(1));
     // Taken, outside the bag, no row, no count, no bag: refused and unheard.
     EXPECT_FALSE(insertItem(3, 4, &sword, 1, 0));

@@ -110,9 +110,9 @@ TEST_F(ApiItemsTest, BagSizesReportACategoryAboveNine) {
 TEST_F(ApiItemsTest, CountersByItemNumberSaturate) {
     FixedName herb = name("a_herb"), ore = name("b_ore"), sword = name("e_sword"), shield = name("g_shield"),
               none = name("none");
-    EXPECT_EQ(0, countItemUse(&herb));  // row 0
+    EXPECT_EQ(0 | 1 << 16, countItemUse(&herb));  // row 0: the index, the new count above it
     EXPECT_EQ(1u, m_->getItemUseCount(0));
-    EXPECT_EQ(1, countItemUse(&ore));
+    EXPECT_EQ(1 | 1 << 16, countItemUse(&ore));
     EXPECT_EQ(0, countItemUse(&none));
     EXPECT_EQ(1u, m_->getItemUseCount(0));
     // The 16-bit counters stop at 65,535 and never fall below 0.
@@ -125,13 +125,13 @@ TEST_F(ApiItemsTest, CountersByItemNumberSaturate) {
     addItemKindCounter(&shield, 3);
     EXPECT_EQ(3u, m_->getItemCategoryCounter(2));
     addItemKindCounter2(&shield, 3);
-    EXPECT_EQ(3u, m_->getItemKindCounter(9));
+    EXPECT_EQ(0u, m_->getItemKindCounter(9));  // obtaining is no sale
     EXPECT_EQ(3, m_->getShieldCounter(6));
     addItemKindCounter2(&sword, 300);
     EXPECT_EQ(255, m_->getWeaponCounter(4));
     addItemKindCounter2(&ore, 7);  // kind 3 counts in the 16-bit table
     EXPECT_EQ(65535, m_->getItemCounter16(1));
-    EXPECT_EQ(7u, m_->getItemKindCounter(3));
+    EXPECT_EQ(0u, m_->getItemKindCounter(3));
     markItemObtained(&sword);
     EXPECT_TRUE(m_->isItemMarkedObtained(4));
     EXPECT_FALSE(m_->isItemMarkedObtained(0));

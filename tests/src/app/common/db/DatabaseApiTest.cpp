@@ -363,34 +363,9 @@ TEST_F(DatabaseApiTest, ByteAndBitTablesKeepTheirSizes) {
     }
     EXPECT_EQ(getByteTableValue(660), 0xff);
 
-    struct BitCase {
-        void (*set)(std::int32_t, std::int32_t);
-        bool (*test)(std::int32_t);
-        std::int32_t bits;
-    } tables[] = {{setFlagTableA, testFlagTableA, 4096},
-                  {setFlagTableB, testFlagTableB, 4096},
-                  {setFlagTableC, testFlagTableC, 16384}};
-    for (const BitCase& c : tables) {
-        c.set(c.bits - 1, 1);
-        c.set(0, 1);
-        c.set(c.bits, 1);
-        c.set(-1, 1);
-        EXPECT_TRUE(c.test(c.bits - 1)) << c.bits;
-        EXPECT_TRUE(c.test(0)) << c.bits;
-        EXPECT_FALSE(c.test(c.bits)) << c.bits;
-        EXPECT_FALSE(c.test(-1)) << c.bits;
-        c.set(0, 0);
-        EXPECT_FALSE(c.test(0)) << c.bits;
-    }
-    // The tables are separate: only A's bit 5 is set.
-    setFlagTableA(5, 1);
-    EXPECT_FALSE(testFlagTableB(5));
-    EXPECT_FALSE(testFlagTableC(5));
     // The locked mode does not stop them.
     manager_->setLocked(true);
-    setFlagTableB(6, 1);
     setByteTableValue(1, 9);
-    EXPECT_TRUE(testFlagTableB(6));
     EXPECT_EQ(getByteTableValue(1), 9);
     manager_->setLocked(false);
 
@@ -401,10 +376,7 @@ TEST_F(DatabaseApiTest, ByteAndBitTablesKeepTheirSizes) {
 
     DatabasePartyManager::destroyInstance();
     setByteTableValue(0, 1);
-    setFlagTableC(0, 1);
     EXPECT_EQ(getByteTableValue(0), 0);
-    EXPECT_FALSE(testFlagTableA(4095));
-    EXPECT_FALSE(testFlagTableC(0));
     EXPECT_EQ(getByteFlagA(), 0);
     EXPECT_EQ(getByteFlagB(), 0);
 }
@@ -423,13 +395,14 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     MenuData& menu = DatabaseMenu::instance()->data();
     setTable150Value(3, 1, 5);
     setKindBit150(2, 3, 1);
+    setKindBit150(15, 3, 1);
+    manager_->setPlayTimeSeconds(12);
+    manager_->setProgressBit150(0, 3, true);
+    const std::uint32_t started = manager_->getFirstSetTime(3);
     setTable512Value(7, 0, 5);
     setKindBit512(16, 7, 1);
     setBit512(9, 1);
     setByteTableValue(4, 1);
-    setFlagTableA(1, 1);
-    setFlagTableB(2, 1);
-    setFlagTableC(16383, 1);
     // The field quest record's blocks start in their reset form.
     EXPECT_EQ(manager_->getFieldQuestBlockWord(1, 20), 0xffffffffu);
     EXPECT_EQ(manager_->getFieldQuestBlockWord(0, 0), 0u);
@@ -457,15 +430,19 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     menu.shortText[0] = 'x';
     menu.wordsB[9] = (1u << 11) | (1u << 10);
 
+    const std::uint32_t plays = manager_->getPlayCount();
     resetProgressState();
     EXPECT_EQ(getTable150Value(3, 1), 0);
     EXPECT_FALSE(testKindBit150(2, 3));
+    EXPECT_FALSE(testKindBit150(15, 3));  // the cleared set is reset ...
+    EXPECT_EQ(1, manager_->getQuestClearCount(3));  // ... its count is a play record
+    EXPECT_TRUE(manager_->testProgressBit150(3));  // the started set and its times stay
+    EXPECT_EQ(started, manager_->getFirstSetTime(3));
+    EXPECT_EQ(12u, manager_->getFirstSetPlaySeconds(3));
     EXPECT_EQ(getTable512Value(7, 0), 0);
     EXPECT_FALSE(testKindBit512(16, 7));
     EXPECT_TRUE(testBit512(9));  // not one of the reset's tables
     EXPECT_EQ(getByteTableValue(4), 0xff);
-    // Flag tables A, B and C are none of the reset's tables.
-    EXPECT_TRUE(testFlagTableA(1) && testFlagTableB(2) && testFlagTableC(16383));
     for (const Kept& k : work) EXPECT_EQ(getPartyTableValue(k.index), k.kept ? 7 : 0) << k.index;
     for (const Kept& k : flags) EXPECT_EQ(manager_->testEventFlagNumber(k.index), k.kept) << k.index;
     EXPECT_EQ(manager_->getSearchItemValue(255, 7), 0);
@@ -490,14 +467,14 @@ TEST_F(DatabaseApiTest, ProgressResetClearsTheProgressStateAndCountsItself) {
     EXPECT_EQ(menu.shortText[0], 0);
     EXPECT_EQ(menu.shortTextLanguage, kNoLanguage);
     EXPECT_EQ(menu.wordsB[9], 1u << 10);
-    EXPECT_EQ(manager_->getProgressResetCount(), 1);
+    EXPECT_EQ(manager_->getPlayCount(), plays + 1);
     resetProgressState();
-    EXPECT_EQ(manager_->getProgressResetCount(), 2);
+    EXPECT_EQ(manager_->getPlayCount(), plays + 2);
     DatabaseMenu::destroyInstance();
 
     // Without the menu or the manager the reset changes nothing it cannot reach.
     resetProgressState();
-    EXPECT_EQ(manager_->getProgressResetCount(), 3);
+    EXPECT_EQ(manager_->getPlayCount(), plays + 3);
     DatabasePartyManager::destroyInstance();
     resetProgressState();
     EXPECT_EQ(listener.cycles, 4);

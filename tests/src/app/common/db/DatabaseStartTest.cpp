@@ -11,6 +11,7 @@
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabaseRewards.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/db/DatabaseStart.h>
 #include <app/common/debug/DebugDraw.h>
@@ -119,6 +120,9 @@ TEST_F(DatabaseStartTest, CreatesEveryObjectAndRegistersTheSectionsInOrder) {
 
 TEST_F(DatabaseStartTest, StartsPrintTheirLinesAndPickTheStyleTableByRunMode) {
     createDatabase();
+    // Starts take the trophy and content times: services that answer keep their lines quiet.
+    setTrophyQuery([](std::int32_t) { return false; });
+    setContentQuery([](std::int32_t) { return false; });
     struct Case {
         std::int32_t mode, runMode;
         const char* expected;
@@ -146,6 +150,8 @@ TEST_F(DatabaseStartTest, StartsPrintTheirLinesAndPickTheStyleTableByRunMode) {
         // A continue keeps the loaded game; a new game releases it.
         EXPECT_EQ(DatabasePartyManager::instance()->getMember(h) != nullptr, c.mode == 1);
     }
+    setTrophyQuery(nullptr);
+    setContentQuery(nullptr);
 }
 
 TEST_F(DatabaseStartTest, EndClearsFlag22AndResetsTheConfigurationOnlyInTheExhibition) {

@@ -267,7 +267,15 @@ TEST_F(PartyManagerTest, FieldsLandAtTheirNotedOffsets) {
     m_->addGp(-772, 5);  // 0x304 spent as kind 5
     m_->setPlayTimeTicks(0x0000000500000006LL);
     m_->setAreaNameDefault(1, name("area_b"));
+    m_->raiseMoneyRecord(0x1234);
+    m_->setKindBit150(15, 2, true);
+    m_->addDefeatedCount(127, 0x0102);
+    m_->setDailyBitA(33, true);
     const std::vector<std::uint8_t> b = save();
+    EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 0x12, 0x34}), slice(b, note.at("peak value")));
+    EXPECT_EQ(1, b[std::size_t(note.at("quest clear counts").offset + 2)]);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x01, 0x02}), slice(b, {note.at("defeated counts").offset, 2}));
+    EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 0, 2}), slice(b, {note.at("daily bits A").offset + 4, 4}));
     EXPECT_EQ((std::vector<std::uint8_t>{0x01, 0x2C, 0x00, 0x07}), slice(b, {note.at("keyed values").offset, 4}));
     EXPECT_EQ((std::vector<std::uint8_t>{0xFF, 0xFF}), slice(b, {note.at("keyed values").offset + 6, 2}));
     EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 0x03, 0x04}), slice(b, {note.at("GP spent by kind").offset, 4}));

@@ -256,7 +256,7 @@ TEST_F(RewardsTest, MissingSheetOrRecordsGiveEmptyResults) {
     addRewards();
     EXPECT_FALSE(isRewardAvailable(getRewardRef(0)));
     EXPECT_EQ(0, collectAvailableRewards(kRewardWeb, out, 4));
-    EXPECT_TRUE(wasItemObtained(&out[0]));
+    EXPECT_FALSE(wasItemObtained(&out[0]));  // no party manager, no get records
 }
 
 }  // namespace
