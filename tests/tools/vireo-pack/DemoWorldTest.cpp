@@ -47,7 +47,11 @@
 #include <app/common/io/DecompressionStream.h>
 #include <app/common/io/FileController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <Kiva/Engine/Kinet/Controller/ChainInstance.h>
 #include <Kiva/Engine/Kinet/Controller/PhbResource.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
@@ -305,16 +309,81 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     controller.RemoveLayer(layer);
 }
 
-// The engine's world over the fixture's resource graph (borrowed), with an actor container.
+namespace KC = ::Varn::Kiva::Engine::Kinet::Controller;
+
+// The engine's world over the fixture's resource graph (borrowed), with an actor container and
+// the physics host given (borrowed; none by default).
 class SceneWorld final : public Fw::BaseWorld {
 public:
-    explicit SceneWorld(Fw::ResourceSceneGraph* graph) {
+    explicit SceneWorld(Fw::ResourceSceneGraph* graph, KC::PhysicsHost* host = nullptr) : host_(host) {
         resourceSceneGraph = graph;
         actorContainer = new Fw::ActorContainer(this);
     }
     ~SceneWorld() override { resourceSceneGraph = nullptr; }
     Fw::ActorContainer& Actors() { return *static_cast<Fw::ActorContainer*>(actorContainer); }
+    KC::PhysicsHost* GetPhysicsHost() override { return host_; }
+
+private:
+    KC::PhysicsHost* host_;
 };
+
+float Distance(const Engine::Math::Vector& a, const Engine::Math::Vector& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The tail sticks out straight behind the hips at rest; two seconds of the chain's steps let
+// it hang under gravity, its links kept within the chain's stretch limit.
+TEST_F(DemoWorld, TheCharactersClothChainStepsAndItsTailHangs) {
+    memtest::LogCapture engineLog;
+    LoaderEntry* entry = LoadCharacter("c001");
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->node);
+    KC::PhysicsHost host;
+    ASSERT_TRUE(host.Initialize());
+    {
+        SceneWorld world(graph_, &host);
+        auto* actor = static_cast<Fw::Actor*>(world.Actors().CreateActor("c001", 1));
+        ASSERT_NE(nullptr, actor);
+        actor->SetUpParts();
+        ASSERT_TRUE(actor->CreateModel(entry->node, true, false));
+        Fw::ModelObject* model = actor->GetModelObject();
+        ASSERT_NE(nullptr, model);
+        Fw::Controllers::PhysicsController* physics = model->GetPhysicsController();
+        ASSERT_NE(nullptr, physics) << "the tree's phb node gives the model its physics";
+        KC::PhysicsInstance* instance = physics->GetPhysicsInstance();
+        const std::int32_t index = physics->FindObject("c001_tail");
+        ASSERT_GE(index, 0);
+        ASSERT_EQ(4, instance->GetObjectKind(index));
+        auto* chain = static_cast<KC::ChainInstance*>(instance->GetObjectInstance(index));
+        ASSERT_NE(nullptr, chain);
+        ASSERT_EQ(1u, chain->GetChainObjects().Size());
+        EXPECT_TRUE(chain->IsEnabled()) << "the chain is written enabled";
+
+        KC::IJointObjectProxy* joints = physics->GetJointProxy();
+        ASSERT_NE(nullptr, joints);
+        const std::int32_t pin = joints->FindJoint("tail_0"), tip = joints->FindJoint("tail_2");
+        ASSERT_GE(pin, 0);
+        ASSERT_GE(tip, 0);
+        Engine::Math::Vector pinAt, tipAt;
+        joints->GetJointWorldPosition(&pinAt, pin);
+        joints->GetJointWorldPosition(&tipAt, tip);
+        EXPECT_NEAR(pinAt.y, tipAt.y, 1e-4f) << "straight out at rest";
+        const float length = Distance(pinAt, tipAt);
+        EXPECT_NEAR(0.3f, length, 1e-4f);
+
+        for (int frame = 0; frame < 120; ++frame) instance->UpdateAllObjects(1.0f / 60);
+        Engine::Math::Vector pinAfter, tipAfter;
+        joints->GetJointWorldPosition(&pinAfter, pin);
+        joints->GetJointWorldPosition(&tipAfter, tip);
+        EXPECT_NEAR(pinAt.y, pinAfter.y, 1e-4f) << "the first particle stays pinned to its joint";
+        EXPECT_LT(tipAfter.y, pinAfter.y - 0.15f) << "the tail hangs";
+        EXPECT_LE(Distance(pinAfter, tipAfter), 1.2f * length + 1e-3f) << "links within the stretch limit";
+        EXPECT_GT(Distance(pinAfter, tipAfter), 0.5f * length);
+        EXPECT_TRUE(Reports(engineLog, {"create model"}).empty()) << engineLog.Text();
+    }
+    host.Finalize();
+}
+
 
 // The player's pack questions: every pack is there (the demo cutscene asks for none).
 struct PacksPresent : ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource {
