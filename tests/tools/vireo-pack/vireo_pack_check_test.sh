@@ -23,7 +23,7 @@ for resource in b000.wrb:model b000_ground:material b000_grass.txb:texture b000.
     fail "no line for the map block's resource $resource"
 done
 for resource in c001.wrb:model c001_body:material c001_skin.txb:texture c001.skl:skeleton idle:motion walk:motion \
-    c001.fbib:ik; do
+    c001.fbib:ik c001.phb:physics; do
   grep -q "^chr/c001/c001.trb:c001/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
     fail "no line for the character's resource $resource"
 done
@@ -82,6 +82,8 @@ cases=(
   'cut/c001_intro.scb|schedule|revision'
   'map/loc001/b000.trb:b000/b000.phb|physics|inner+9 VRKTPHB'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner+4 VRKTlyb'
+  'chr/c001/c001.trb:c001/c001.phb|physics|inner VRKTPHB'
+  'map/loc001/b000.trb:b000/b000.lyb|layout|inner VRKTlyb'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path kind change <<< "$entry"
