@@ -4,10 +4,14 @@
 // sound of the demo bank played into the audio rig's capture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <Kiva/Engine/Dw/Animation/AnimationController.h>
@@ -61,6 +65,7 @@
 #include <app/common/loader/LoaderRecordPools.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
+#include <Kiva/Engine/Sd/Driver/StreamReader.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>
@@ -601,6 +606,76 @@ TEST_F(DemoSound, ASoundOfTheDemoBankReachesTheOutput) {
     EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
     rig::setGate(false);
     EXPECT_TRUE(Sd::SoundSystem::RemoveBank(bank, false));
+}
+
+// The demo stream "st_demo" (bank 101), read piece by piece from its archive entry by the
+// driver's stream read thread, plays its chord into the rig's capture until its data ends.
+class BytesReader final : public Sd::Driver::IStreamReaderEx {
+public:
+    explicit BytesReader(const std::vector<std::uint8_t>& file) : file_(file) {}
+    std::int32_t Read(const Sd::Driver::StreamReadRequest& r) override {
+        if (r.offset >= file_.size()) return 0;
+        const std::uint64_t n = std::min<std::uint64_t>(r.size, file_.size() - r.offset);
+        std::memcpy(r.destination, file_.data() + r.offset, n);
+        return std::int32_t(n);
+    }
+
+private:
+    const std::vector<std::uint8_t>& file_;
+};
+
+TEST_F(DemoSound, TheDemoStreamPlaysItsChordUntilItsDataEnds) {
+    constexpr std::uint64_t kStreamId = 0x0300000041;
+    memtest::LogCapture engineLog;
+    const std::vector<std::uint8_t> file = archive_.Read(kStreamId);
+    ASSERT_FALSE(file.empty());
+    BytesReader reader(file);
+    std::vector<std::uint8_t> buffer(file.size() + 256 * 1024);
+    const std::uint32_t bank = Sd::SoundSystem::AddStreamBank(&reader, buffer.data(), std::uint32_t(buffer.size()));
+    ASSERT_NE(0u, bank);
+    const std::int32_t id = Sd::SoundSystem::PlaySoundForId(bank, 0, 1.0f, nullptr);
+    ASSERT_GT(id, 0);
+    Sd::Driver::SoundDriver* driver = Sd::SoundSystem::GetSoundDriver();
+    Sd::Driver::SoundContainer* sounds = driver->GetSoundContainer();
+    rig::clearCapture();
+    // 10 ms steps, bounded in real time; the read thread gets a moment each step. Past the
+    // chord's two seconds its data has ended and the output is silent.
+    float peak = 0.0f, tail = 0.0f;
+    std::size_t frames = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (frames < 48000u * 5 / 2 && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(rig::runQuantum());
+        for (const rig::Quantum& q : rig::capturedQuanta()) {
+            for (std::size_t i = 0; i < q.samples.size(); ++i) {
+                const float v = std::fabs(q.samples[i]);
+                const std::size_t frame = frames + i / q.channels;
+                if (frame < 48000u * 2) peak = std::fmax(peak, v);
+                if (frame > 48000u * 23 / 10) tail = std::fmax(tail, v);
+            }
+            frames += q.samples.size() / q.channels;
+        }
+        rig::clearCapture();
+        sounds->UpdateMsec(10);
+        driver->UpdateVSYNC(10);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ASSERT_GE(frames, 48000u * 5 / 2) << "two and a half seconds were mixed in time";
+    EXPECT_GT(peak, 0.05f) << "the chord is heard";
+    EXPECT_LT(tail, 0.01f) << "the stream's data has ended";
+    // A stream sound holds its track until it is stopped, as music is.
+    Sd::SoundSystem::StopAllSoundsMs(0);
+    const auto removeBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool removed = false;
+    while (!(removed = Sd::SoundSystem::RemoveBank(bank, false)) && std::chrono::steady_clock::now() < removeBy) {
+        rig::runQuantum();
+        sounds->UpdateMsec(10);
+        driver->UpdateVSYNC(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(nullptr, sounds->FindSound(id));
+    EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
+    EXPECT_TRUE(removed);
+    rig::setGate(false);
 }
 
 }  // namespace

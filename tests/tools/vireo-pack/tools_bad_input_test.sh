@@ -48,6 +48,7 @@ refusals=(
   "motion: skeleton is missing|cannot read the skeleton $WORK/nowhere.skl|$WORK/out.mtb|$PACK motion $WORK/in/motion.txt $WORK/nowhere.skl $WORK/out.mtb"
   "cloth: text is a folder|cannot read $WORK/folder|$WORK/out.phb|$PACK cloth $WORK/folder $WORK/in/two.skl $WORK/out.phb"
   "cloth: skeleton is missing|cannot read the skeleton $WORK/nowhere.skl|$WORK/out.phb|$PACK cloth $WORK/in/cloth.txt $WORK/nowhere.skl $WORK/out.phb"
+  "stream: text is a folder|cannot read $WORK/folder|$WORK/out.qzb|$PACK stream $WORK/folder $WORK $WORK/out.qzb"
   "soundbank: text is a folder|cannot read $WORK/folder|$WORK/out.qzb|$PACK soundbank $WORK/folder $WORK $WORK/out.qzb"
   "phb: text is a folder|cannot read $WORK/folder|$WORK/out.phb|$PACK phb $WORK/folder $WORK/out.phb"
   "layout: text is a folder|cannot read $WORK/folder|$WORK/out.lyb|$PACK layout $WORK/folder $WORK/out.lyb"
