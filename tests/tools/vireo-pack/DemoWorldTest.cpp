@@ -56,6 +56,8 @@
 #include <Kiva/Engine/Kinet/Controller/ChainInstance.h>
 #include <Kiva/Engine/Kinet/Controller/PhbResource.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
@@ -519,6 +521,19 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     std::vector<std::uint8_t> image(static_cast<const std::uint8_t*>(collision->GetData()),
                                     static_cast<const std::uint8_t*>(collision->GetData()) + collision->GetDataSize());
     EXPECT_NE(nullptr, ::Varn::Kiva::Engine::Kinet::Controller::CheckPhbHeader(image.data(), image.size()));
+    {
+        // The ground's body comes first: its shape is the triangle mesh, read in place by the
+        // physics library's mesh reader (so the image lies 16-aligned).
+        namespace KC = ::Varn::Kiva::Engine::Kinet::Controller;
+        namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+        std::vector<Engine::Math::Vector> aligned(image.size() / sizeof(Engine::Math::Vector) + 1);
+        std::memcpy(aligned.data(), image.data(), image.size());
+        RD::World world;
+        ASSERT_TRUE(world.Initialize());
+        RD::Shape* ground = KC::CreateShapeFromPhb(world.CreateRigidBody(), aligned.data(), image.size(), nullptr, nullptr);
+        ASSERT_NE(nullptr, ground);
+        EXPECT_EQ(RD::kTriangleMesh, ground->GetType());
+    }
 
     const std::vector<Res::ResourceNode*> layouts = block->FindAllNodes(&layout, true);
     ASSERT_EQ(1u, layouts.size());
