@@ -19,6 +19,7 @@
 #include <Kiva/Engine/Dw/Animation/MotionControlLayer.h>
 #include <Kiva/Engine/Dw/Animation/MotionLayerStack.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
@@ -28,6 +29,7 @@
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
 #include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
+#include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/SkeletonResourceNode.h>
@@ -62,6 +64,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/BgSkyTables.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/LoaderRecordPools.h>
@@ -490,11 +493,18 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     };
     vireo::loader::BgLoader loader;
     loader.setHooks(hooks);
-    // Zone z0100's map set (its "resourceset_id" row names it): location 1's block 0 alone.
+    // Zone z0100's map set (its "resourceset_id" row names it): location 1's block 0 and its
+    // sky block 460, whose tables reach the renderer's draw context.
+    R::DrawContext* context = R::GetDrawContext();
+    ASSERT_NE(nullptr, context);
     ASSERT_EQ(0, loader.requestMapSet(N("mapset_wg")));
     EXPECT_EQ(1, loader.getCurrentLocation());
-    EXPECT_EQ(std::vector<std::int32_t>{0}, gLoadedBlocks);
+    EXPECT_EQ((std::vector<std::int32_t>{0, vireo::loader::kBgSkyBlock}), gLoadedBlocks);
     ASSERT_TRUE(loader.isBlockLoaded(0));
+    ASSERT_TRUE(loader.isBlockLoaded(vireo::loader::kBgSkyBlock));
+    EXPECT_NE(nullptr, context->skyChromaTexture) << "cm_sky_color1";
+    EXPECT_NE(nullptr, context->skyPolarisationTexture) << "polari_sam1";
+    EXPECT_NE(nullptr, context->skySolarTexture) << "solar_sam1";
     Res::ResourceNode* block = loader.findBlockNode(1, 0, false);
     ASSERT_NE(nullptr, block) << debugOutput.Text();
 
@@ -565,6 +575,7 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     R::DestroyModelInstance(drawable_);
     drawable_ = nullptr;
     loader.unloadAll();
+    EXPECT_EQ(nullptr, context->skyChromaTexture) << "the tables go with their block";
     gMapSets = nullptr;
 }
 

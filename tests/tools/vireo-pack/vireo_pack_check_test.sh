@@ -22,6 +22,9 @@ for resource in b000.wrb:model b000_ground:material b000_grass.txb:texture b000.
   grep -q "^map/loc001/b000.trb:b000/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
     fail "no line for the map block's resource $resource"
 done
+for table in cm_sky_color1 polari_sam1 solar_sam1; do
+  grep -q "^map/loc001/b460.trb:b460/$table texture ok\$" "$WORK/out.txt" || fail "no line for the sky table $table"
+done
 for resource in c001.wrb:model c001_body:material c001_skin.txb:texture c001.skl:skeleton idle:motion walk:motion \
     c001.fbib:ik c001.phb:physics; do
   grep -q "^chr/c001/c001.trb:c001/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
