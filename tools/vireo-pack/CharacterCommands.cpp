@@ -24,6 +24,7 @@
 #include <writers/MaterialWriter.h>
 #include <writers/ModelWriter.h>
 #include <writers/MotionWriter.h>
+#include <writers/PhbWriter.h>
 
 #include "MapCommands.h"
 #include "PackWriter.h"
@@ -43,6 +44,8 @@ constexpr std::size_t kMaterialNameMax = 255;   // the mesh's material text buff
 constexpr std::size_t kProgramNameMax = 250;    // the FILE name buffer, less ".vpo" and its end
 constexpr std::size_t kParameterNameMax = 213;  // a record's u8 length holds the name, two ends, 40 bytes
 constexpr float kMotionEndMax = 100000.0f;
+constexpr std::uint32_t kPhbVersion = 288;
+constexpr std::size_t kPhbNameMax = 255;  // names are zero-terminated strings; kept to the map texts' limit
 
 // One text line split into words, with its number.
 struct Line {
@@ -526,6 +529,84 @@ int ikCommand(const char* textPath, const char* skeletonPath, const char* outPat
     }
     bool known2 = false;
     const std::string why = checkResource(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("fbib"),
+                                          bytes.data(), std::uint32_t(bytes.size()), &known2);
+    if (!why.empty()) return refuse(textPath, why);
+    return writeOutput(outPath, bytes);
+}
+
+}  // namespace vireo::pack
+
+// ---- cloth chains ----
+
+namespace vireo::pack {
+
+int clothCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
+    std::vector<Line> lines;
+    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<std::string> joints;
+    std::string error;
+    if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
+    const std::set<std::string> known(joints.begin(), joints.end());
+    struct Chain {
+        const Line* line;
+        std::string name;
+        phbtest::ClothChainFields fields;
+    };
+    std::vector<Chain> chains;
+    std::set<std::string> names, chainJoints;
+    for (const Line& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        const std::string given = " (" + std::to_string(w.size() - 1) + " values given)";
+        if (w[0] == "chain") {
+            if (w.size() != 7)
+                return refuse(textPath, at(line, "a chain takes a name, iterations, gravity, stiffness, damping and "
+                                                 "stretch" + given));
+            if (w[1].size() > kPhbNameMax) return refuse(textPath, at(line, "chain name longer than 255"));
+            if (!names.insert(w[1]).second) return refuse(textPath, at(line, "the name " + w[1] + " is given twice"));
+            long long iterations = 0;
+            if (!parseWhole(w[2], 1, 255, &iterations)) return refuse(textPath, at(line, "iterations must be 1 to 255"));
+            float v[4];
+            for (int k = 0; k < 4; ++k)
+                if (!parseFloat(w[3 + std::size_t(k)], &v[k]))
+                    return refuse(textPath, at(line, "\"" + w[3 + std::size_t(k)] + "\" is no 32-bit float"));
+            if (!(v[1] >= 0 && v[1] <= 1)) return refuse(textPath, at(line, "the stiffness must be 0 to 1"));
+            if (!(v[2] >= 0 && v[2] <= 1)) return refuse(textPath, at(line, "the damping must be 0 to 1"));
+            if (!(v[3] >= 1)) return refuse(textPath, at(line, "the stretch limit must be at least 1"));
+            Chain chain{&line, w[1], {}};
+            chain.fields.iterations = std::uint8_t(iterations);
+            chain.fields.gravity = v[0], chain.fields.stiffness = v[1], chain.fields.damping = v[2];
+            chain.fields.stretch = v[3];
+            chains.push_back(chain);
+            chainJoints.clear();
+        } else if (w[0] == "particle") {
+            if (chains.empty()) return refuse(textPath, at(line, "a particle before any chain"));
+            if (w.size() != 3) return refuse(textPath, at(line, "a particle takes a joint and a radius" + given));
+            if (!known.count(w[1])) return refuse(textPath, at(line, "the skeleton has no joint " + w[1]));
+            if (!chainJoints.insert(w[1]).second)
+                return refuse(textPath, at(line, "the joint " + w[1] + " is in the chain twice"));
+            phbtest::ClothParticleFields particle;
+            particle.joint = w[1];
+            if (!parseFloat(w[2], &particle.radius) || !(particle.radius >= 0))
+                return refuse(textPath, at(line, "the radius must be a number of at least 0"));
+            chains.back().fields.particles.push_back(particle);
+        } else {
+            return refuse(textPath, at(line, "unknown item \"" + w[0] + "\""));
+        }
+    }
+    if (chains.empty()) return refuse(textPath, "no chain");
+    phbtest::PhbWriter writer(false);
+    writer.Header(kPhbVersion);
+    std::vector<std::size_t> objects;
+    for (const Chain& chain : chains) {
+        // A chain of one particle has nothing hanging from its pinned joint.
+        if (chain.fields.particles.size() < 2)
+            return refuse(textPath, at(*chain.line, "the chain " + chain.name + " has fewer than two particles"));
+        objects.push_back(phbtest::WriteClothChainObject(writer, chain.name, true, {chain.fields}));
+    }
+    writer.Objects(objects);
+    const Bytes bytes(writer.bytes.begin(), writer.bytes.end());
+    bool known2 = false;
+    const std::string why = checkResource(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("phb"),
                                           bytes.data(), std::uint32_t(bytes.size()), &known2);
     if (!why.empty()) return refuse(textPath, why);
     return writeOutput(outPath, bytes);

@@ -38,6 +38,16 @@
 //   constraint <kind 0-7> <flags hex> <joint> [<reference>]   a constraint of the last solver
 //   footprobe <joint> <x> <y> <z> <start> <length>            a foot probe of the last
 //                                                 constraint (kind 6, at most two)
+// cloth TEXT SKELETON OUT     a physics resource image ("PHB", version 288, little-endian) of
+//                             cloth chain objects (kind 4), one chain each, enabled:
+//   chain <name> <iterations 1-255> <gravity> <stiffness 0-1> <damping 0-1> <stretch >= 1>
+//                                                 a chain object (name at most 255, once);
+//                                                 gravity scales the world's gravity, stretch
+//                                                 is the longest a link may grow (1.2 = 20%)
+//   particle <joint> <radius >= 0>                a particle of the last chain on that joint
+//                                                 (once a chain): the first is pinned to its
+//                                                 joint, each next hangs from the one before;
+//                                                 a chain has at least two
 // SKELETON is a skeleton binary ("vireo-pack skeleton"); its joint names are the ones a text
 // may name (scenery has a skeleton of one joint too: the drawing engine makes no drawable of
 // a model without one). Each returns the process exit code (0 written, 1 refused with one message).
@@ -52,6 +62,7 @@ int modelCommand(const char* textPath, const char* skeletonPath, const char* out
 int materialCommand(const char* textPath, const char* outPath, const std::vector<std::string>& textures);
 int motionCommand(const char* textPath, const char* skeletonPath, const char* outPath);
 int ikCommand(const char* textPath, const char* skeletonPath, const char* outPath);
+int clothCommand(const char* textPath, const char* skeletonPath, const char* outPath);
 
 // The game's readers over one resource of a package, by its type code: model data, material
 // data, engine texture data, skeletons, motions, IK data, physics resources and layouts. Empty when it reads, else why not;

@@ -184,6 +184,11 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     if (ext == "phb") return Result{"physics", checkPhb(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "lyb") return Result{"layout", checkLayout(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "scb") return Result{"schedule", checkSchedule(bytes.data(), std::uint32_t(bytes.size()))};
+    // One-sound stream files are QZB files too; they live in a "stream" folder.
+    if (ext == "qzb" && (path.rfind("stream/", 0) == 0 || path.find("/stream/") != std::string::npos)) {
+        const char* why = checkSoundStream(bytes.data(), bytes.size());
+        return Result{"sound-stream", why ? std::string("the stream check refuses it: ") + why : std::string()};
+    }
     if (ext == "qzb") {
         const char* why = checkSoundBank(bytes.data(), bytes.size());
         return Result{"sound-bank", why ? std::string("the bank check refuses it: ") + why : std::string()};

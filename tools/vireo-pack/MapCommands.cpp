@@ -10,7 +10,11 @@
 #include <sstream>
 #include <vector>
 
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Kinet/Controller/PhbResource.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
+#include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <writers/LybWriter.h>
 #include <writers/PhbWriter.h>
@@ -29,6 +33,8 @@ constexpr float kDegree = 3.14159265358979f / 180.0f;
 constexpr std::uint32_t kPhbVersion = 288;
 constexpr std::size_t kPhbNameMax = 255;
 constexpr std::size_t kLayoutIdMax = 63;
+constexpr std::size_t kMeshVerticesMax = 65536;   // u16 indices
+constexpr std::size_t kMeshTrianglesMax = 65536;  // the mesh binary's limit
 
 struct Line {
     int number = 0;
@@ -86,6 +92,26 @@ int writeOutput(const char* outPath, const Bytes& bytes) {
     return 1;
 }
 
+// The grid binary of a triangle mesh from the layout's mesh builder (which allocates from the
+// layout's memory space, made for the call).
+bool buildMeshGrid(const std::vector<::Varn::Kiva::Engine::Math::Vector>& vertices,
+                   const std::vector<std::uint16_t>& indices, std::vector<unsigned char>* out) {
+    namespace Mem = ::Varn::Kiva::Engine::Memory;
+    namespace CU = ::Varn::Kiva::Engine::Lay::Default::External::Kinet::CollisionUtils;
+    Mem::Space* space = Mem::CreateSpace(Mem::kSystemHeap, 0, nullptr, "VireoPackMesh");
+    if (!space || !::Varn::Kiva::Engine::Lay::Calyra::SetLayoutMemoryBackingSpace(space, true)) return false;
+    bool built = false;
+    {
+        CU::ByteArray bytes;
+        built = CU::BuildTriangleMeshGrid(bytes, vertices.data(), std::uint32_t(vertices.size()), indices.data(),
+                                          std::uint32_t(indices.size()), nullptr, nullptr, 0);
+        const auto* data = static_cast<const unsigned char*>(bytes.GetData());
+        if (built && bytes.GetCount()) out->assign(data, data + bytes.GetCount());
+    }
+    ::Varn::Kiva::Engine::Lay::Calyra::SetLayoutMemoryBackingSpace(nullptr, false);
+    return built && !out->empty();
+}
+
 }  // namespace
 
 std::string checkPhb(const std::uint8_t* data, std::uint32_t size) {
@@ -123,12 +149,22 @@ int phbCommand(const char* textPath, const char* outPath) {
         std::string name;
         float v[9];
     };
+    struct Mesh {
+        std::string name;
+        std::vector<::Varn::Kiva::Engine::Math::Vector> vertices;
+        std::vector<std::uint16_t> indices;
+        const Line* line;
+    };
+    // A body's shapes in line order: boxes and meshes by index into their lists.
     struct Body {
         std::string name;
         std::vector<Box> boxes;
+        std::vector<Mesh> meshes;
+        std::vector<std::pair<bool, std::size_t>> order;  // (is a mesh, index)
     };
     std::vector<Body> bodies;
     std::set<std::string> names;
+    Mesh* mesh = nullptr;  // the mesh that vertex and triangle lines fill
     for (const Line& line : lines) {
         const std::vector<std::string>& w = line.words;
         std::string error;
@@ -136,7 +172,8 @@ int phbCommand(const char* textPath, const char* outPath) {
             if (w.size() != 2) return refuse(textPath, &line, "a body takes one name");
             if (w[1].size() > kPhbNameMax) return refuse(textPath, &line, "body name longer than 255");
             if (!names.insert(w[1]).second) return refuse(textPath, &line, "the name " + w[1] + " is given twice");
-            bodies.push_back({w[1], {}});
+            bodies.push_back({w[1], {}, {}, {}});
+            mesh = nullptr;
         } else if (w[0] == "box") {
             if (w.size() != 8 && w.size() != 11)
                 return refuse(textPath, &line, "a box takes a name, a centre, half sizes and optionally a rotation (" +
@@ -149,7 +186,37 @@ int phbCommand(const char* textPath, const char* outPath) {
             for (int k = 3; k < 6; ++k)
                 if (!(box.v[k] > 0)) return refuse(textPath, &line, "a half size must be above 0");
             for (int k = 6; k < 9; ++k) box.v[k] *= kDegree;
+            bodies.back().order.push_back({false, bodies.back().boxes.size()});
             bodies.back().boxes.push_back(box);
+            mesh = nullptr;
+        } else if (w[0] == "mesh") {
+            if (w.size() != 2) return refuse(textPath, &line, "a mesh takes one name");
+            if (bodies.empty()) return refuse(textPath, &line, "a mesh before any body");
+            if (w[1].size() > kPhbNameMax) return refuse(textPath, &line, "mesh name longer than 255");
+            if (!names.insert(w[1]).second) return refuse(textPath, &line, "the name " + w[1] + " is given twice");
+            bodies.back().order.push_back({true, bodies.back().meshes.size()});
+            bodies.back().meshes.push_back({w[1], {}, {}, &line});
+            mesh = &bodies.back().meshes.back();
+        } else if (w[0] == "vertex" || w[0] == "triangle") {
+            if (!mesh) return refuse(textPath, &line, "a " + w[0] + " belongs to a mesh, just after it");
+            if (w.size() != 4) return refuse(textPath, &line, "a " + w[0] + " takes three values (" +
+                                                           std::to_string(w.size() - 1) + " given)");
+            if (w[0] == "vertex") {
+                float v[3];
+                if (!parseFloats(line, 1, v, 3, &error)) return refuse(textPath, &line, error);
+                if (mesh->vertices.size() >= kMeshVerticesMax) return refuse(textPath, &line, "more than 65536 vertices");
+                mesh->vertices.emplace_back(v[0], v[1], v[2], 1.0f);
+            } else {
+                for (int k = 1; k <= 3; ++k) {
+                    char* end = nullptr;
+                    errno = 0;
+                    const long index = std::strtol(w[std::size_t(k)].c_str(), &end, 10);
+                    if (errno || !end || *end || index < 0 || std::size_t(index) >= mesh->vertices.size())
+                        return refuse(textPath, &line, "\"" + w[std::size_t(k)] + "\" names no vertex above");
+                    mesh->indices.push_back(std::uint16_t(index));
+                }
+                if (mesh->indices.size() / 3 > kMeshTrianglesMax) return refuse(textPath, &line, "more than 65536 triangles");
+            }
         } else {
             return refuse(textPath, &line, "unknown item \"" + w[0] + "\"");
         }
@@ -159,11 +226,25 @@ int phbCommand(const char* textPath, const char* outPath) {
     writer.Header(kPhbVersion);
     std::vector<std::size_t> objects;
     for (const Body& body : bodies) {
-        if (body.boxes.empty()) return refuse(textPath, nullptr, "body " + body.name + " has no box");
+        if (body.order.empty()) return refuse(textPath, nullptr, "body " + body.name + " has no shape");
         std::vector<std::size_t> shapes;
-        for (const Box& b : body.boxes) {
-            const std::size_t s = writer.Shape(2, b.name, "", 52, b.v, b.v + 6);
-            for (int k = 0; k < 3; ++k) writer.F32(s + 40 + 4 * std::size_t(k), b.v[3 + k]);
+        for (const auto& [isMesh, index] : body.order) {
+            if (!isMesh) {
+                const Box& b = body.boxes[index];
+                const std::size_t s = writer.Shape(2, b.name, "", 52, b.v, b.v + 6);
+                for (int k = 0; k < 3; ++k) writer.F32(s + 40 + 4 * std::size_t(k), b.v[3 + k]);
+                shapes.push_back(s);
+                continue;
+            }
+            const Mesh& m = body.meshes[index];
+            if (m.indices.empty()) return refuse(textPath, m.line, "the mesh " + m.name + " has no triangle");
+            std::vector<unsigned char> grid;
+            if (!buildMeshGrid(m.vertices, m.indices, &grid))
+                return refuse(textPath, m.line, "the mesh builder cannot lay out the mesh " + m.name);
+            const float none[3] = {0, 0, 0};
+            const std::size_t block = writer.Mesh(grid.data(), grid.size());
+            const std::size_t s = writer.Shape(10, m.name, "", 44, none, none);
+            writer.Ref(s + 40, block);
             shapes.push_back(s);
         }
         // A static body: its shape entries {shape, class name, word} and one empty word list.

@@ -9,6 +9,12 @@
 //   box <name> <cx> <cy> <cz> <hx> <hy> <hz> [<rx> <ry> <rz>]
 //                                                 a box shape of the last body: centre, half
 //                                                 sizes (> 0) and a rotation in degrees
+//   mesh <name>                                   a triangle-mesh shape of the last body, laid
+//                                                 out by the layout's mesh builder; then
+//   vertex <x> <y> <z>                            its vertices (at most 65536) and
+//   triangle <a> <b> <c>                          its triangles, by the indices of vertices
+//                                                 above, clockwise seen from the side that
+//                                                 collides; a mesh has at least one
 // layout TEXT OUT             a layout binary ("lyb", version 7): instances, each placing a
 //                             base object of its own; ids at most 63 characters, each once
 //   trigger <id> <x> <y> <z> <sx> <sy> <sz>       a trigger box (its size is the scale, > 0)

@@ -1,5 +1,6 @@
 #include "SoundBankCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
+#include <Kiva/Engine/Sd/Driver/StreamBankEx.h>
+#include <Kiva/Engine/Sd/Driver/StreamReader.h>
 #include <writers/QzbWriter.h>
 #include <writers/TrackAssembler.h>
 
@@ -40,7 +44,110 @@ int refuse(const char* textPath, int line, const std::string& why) {
     return 1;
 }
 
+// The audio entry of an Ogg Vorbis or WAVE file; why not otherwise.
+bool readAudio(const std::string& path, qzbtest::AudioSpec* spec, std::string* why) {
+    std::vector<std::uint8_t> head;
+    if (!readFileBytes(path, &head)) return *why = "cannot read " + path, false;
+    if (head.size() >= 4 && std::memcmp(head.data(), "OggS", 4) == 0)
+        *spec = qzbtest::OggAudio(path);
+    else if (head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "WAVE", 4) == 0)
+        *spec = qzbtest::WaveAudio(path);
+    else
+        return *why = path + " is neither an Ogg Vorbis nor a WAVE file", false;
+    if (spec->format < 0 || spec->channels == 0 || spec->sampleRate == 0)
+        return *why = path + " holds no audio the bank can carry", false;
+    return true;
+}
+
+int writeBytes(const char* outPath, const qzbtest::Bytes& bytes) {
+    FILE* out = std::fopen(outPath, "wb");
+    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) {
+        std::remove(outPath);  // only the file this call made
+        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    }
+    return 0;
+}
+
+// The whole file in memory as the stream bank's reader.
+class BytesReader final : public ::Varn::Kiva::Engine::Sd::Driver::IStreamReaderEx {
+public:
+    BytesReader(const unsigned char* data, unsigned long size) : data_(data), size_(size) {}
+    std::int32_t Read(const ::Varn::Kiva::Engine::Sd::Driver::StreamReadRequest& r) override {
+        if (r.offset >= size_) return 0;
+        const std::uint64_t n = std::min<std::uint64_t>(r.size, size_ - r.offset);
+        std::memcpy(r.destination, data_ + r.offset, n);
+        return std::int32_t(n);
+    }
+
+private:
+    const unsigned char* data_;
+    unsigned long size_;
+};
+
 }  // namespace
+
+const char* checkSoundStream(const unsigned char* data, unsigned long size) {
+    namespace Driver = ::Varn::Kiva::Engine::Sd::Driver;
+    // The whole file as a bank first: every record inside it, before the stream bank reads its head.
+    if (const char* why = checkSoundBank(data, size)) return why;
+    constexpr unsigned long kRing = 256 * 1024;
+    std::vector<std::uint8_t> buffer(size + kRing);
+    BytesReader reader(data, size);
+    Driver::BankContainer banks(1);
+    const std::uint32_t id = banks.AddStreamBank(&reader, buffer.data(), std::uint32_t(buffer.size()));
+    auto* bank = id ? static_cast<Driver::StreamBankEx*>(banks.GetBank(id)) : nullptr;
+    if (!bank) return "the stream bank does not take it";
+    // The head steps: a refused head leaves the bank loaded and not ready.
+    for (int i = 0; i < 50 && bank->GetState() != Driver::StreamBankEx::kStateStream && bank->IsReady(); ++i)
+        bank->OnStreamReadThreadEvent();
+    const bool streams = bank->GetState() == Driver::StreamBankEx::kStateStream && bank->IsReady();
+    banks.RemoveBank(id);
+    return streams ? nullptr : "the stream bank refuses its head";
+}
+
+int streamCommand(const char* textPath, const char* audioDir, const char* outPath) {
+    std::vector<std::uint8_t> text;
+    if (!readFileBytes(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::istringstream in(std::string(text.begin(), text.end()));
+    long long bankNumber = -1;
+    qzbtest::AudioSpec audio;
+    bool haveAudio = false;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        const std::string given = std::to_string(w.size() - 1) + " values given";
+        if (w[0] == "bank") {
+            if (w.size() != 2) return refuse(textPath, number, "bank takes one number (" + given + ")");
+            if (bankNumber >= 0) return refuse(textPath, number, "bank is given twice");
+            if (!parseWhole(w[1], 0, 0xFFFF, &bankNumber)) return refuse(textPath, number, "the bank number must be 0 to 65535");
+        } else if (bankNumber < 0) {
+            return refuse(textPath, number, "the bank number comes first");
+        } else if (w[0] == "audio") {
+            if (w.size() != 2) return refuse(textPath, number, "audio takes one file (" + given + ")");
+            // A stream file carries exactly one audio entry.
+            if (haveAudio) return refuse(textPath, number, "a stream has one audio file");
+            std::string why;
+            if (!readAudio(w[1][0] == '/' ? w[1] : std::string(audioDir) + "/" + w[1], &audio, &why))
+                return refuse(textPath, number, why);
+            if (audio.format != 6) return refuse(textPath, number, w[1] + " is no Ogg Vorbis file: a stream plays Ogg Vorbis");
+            haveAudio = true;
+        } else {
+            return refuse(textPath, number, "unknown item \"" + w[0] + "\"");
+        }
+    }
+    if (bankNumber < 0) return refuse(textPath, 0, "no bank number");
+    if (!haveAudio) return refuse(textPath, 0, "no audio");
+    const qzbtest::Bytes bytes = qzbtest::BuildStream(audio, std::uint16_t(bankNumber));
+    if (const char* why = checkSoundStream(bytes.data(), bytes.size()))
+        return refuse(textPath, 0, std::string("the stream check refuses the result: ") + why);
+    return writeBytes(outPath, bytes);
+}
 
 const char* checkSoundBank(const unsigned char* data, unsigned long size) {
     if (size < 48 || std::memcmp(data, "VRKTHXQF", 8) != 0) return "not a sound bank";
@@ -77,18 +184,10 @@ int soundBankCommand(const char* textPath, const char* audioDir, const char* out
         } else if (w[0] == "audio") {
             if (w.size() != 3) return refuse(textPath, number, "audio takes a name and a file (" + given + ")");
             if (audio.count(w[1])) return refuse(textPath, number, "audio " + w[1] + " is given twice");
-            const std::string path = w[2][0] == '/' ? w[2] : std::string(audioDir) + "/" + w[2];
-            std::vector<std::uint8_t> head;
-            if (!readFileBytes(path, &head)) return refuse(textPath, number, "cannot read " + path);
             qzbtest::AudioSpec spec;
-            if (head.size() >= 4 && std::memcmp(head.data(), "OggS", 4) == 0)
-                spec = qzbtest::OggAudio(path);
-            else if (head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "WAVE", 4) == 0)
-                spec = qzbtest::WaveAudio(path);
-            else
-                return refuse(textPath, number, path + " is neither an Ogg Vorbis nor a WAVE file");
-            if (spec.format < 0 || spec.channels == 0 || spec.sampleRate == 0)
-                return refuse(textPath, number, path + " holds no audio the bank can carry");
+            std::string why;
+            if (!readAudio(w[2][0] == '/' ? w[2] : std::string(audioDir) + "/" + w[2], &spec, &why))
+                return refuse(textPath, number, why);
             audio[w[1]] = std::uint16_t(bank.audio.size());
             bank.audio.push_back(spec);
         } else if (w[0] == "sound") {
@@ -123,14 +222,7 @@ int soundBankCommand(const char* textPath, const char* audioDir, const char* out
     const qzbtest::Bytes bytes = qzbtest::Build(bank);
     if (const char* why = checkSoundBank(bytes.data(), bytes.size()))
         return refuse(textPath, 0, std::string("the bank check refuses the result: ") + why);
-    FILE* out = std::fopen(outPath, "wb");
-    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written) {
-        std::remove(outPath);  // only the file this call made
-        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
-    }
-    return 0;
+    return writeBytes(outPath, bytes);
 }
 
 }  // namespace vireo::pack

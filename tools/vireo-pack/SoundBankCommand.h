@@ -11,13 +11,25 @@
 // the game's bank check before it is written. Refused, with the file and line and no output
 // file: a missing or extra column, a number out of range, an audio name given twice or not
 // given before the sound that plays it, a file that is no Ogg Vorbis or WAVE file, no sound.
+//
+// vireo-pack stream TEXT AUDIODIR OUT: a one-sound stream file (QZB, its audio entry last, so
+// the stream bank reads everything but the audio in its head) of one Ogg Vorbis file from
+// AUDIODIR, played at once to its end. Text form as above:
+//   bank <number>                          the bank number, 0-65535, first
+//   audio <file>                           the Ogg Vorbis file (oggenc), once
+// The file is read back through the bank check and a stream bank's head steps before it is
+// written; refused as above, and for a second audio line or a file that is no Ogg Vorbis.
 #pragma once
 
 namespace vireo::pack {
 
 int soundBankCommand(const char* textPath, const char* audioDir, const char* outPath);
+int streamCommand(const char* textPath, const char* audioDir, const char* outPath);
 
 // The game's bank check over a QZB image: empty when it reads, else why not.
 const char* checkSoundBank(const unsigned char* data, unsigned long size);
+// The bank check, then a stream bank over the file through its head steps: null when it
+// streams, else why not.
+const char* checkSoundStream(const unsigned char* data, unsigned long size);
 
 }  // namespace vireo::pack

@@ -57,7 +57,9 @@ int usage() {
                  "       vireo-pack material TEXT OUT [TEXTURE...]\n"
                  "       vireo-pack motion TEXT SKELETON OUT\n"
                  "       vireo-pack ik TEXT SKELETON OUT\n"
+                 "       vireo-pack cloth TEXT SKELETON OUT\n"
                  "       vireo-pack soundbank TEXT AUDIODIR OUT\n"
+                 "       vireo-pack stream TEXT AUDIODIR OUT\n"
                  "       vireo-pack phb TEXT OUT\n"
                  "       vireo-pack layout TEXT OUT\n"
                  "       vireo-pack schedule TEXT OUT\n"
@@ -533,8 +535,10 @@ int main(int argc, char** argv) {
     if (command == "material" && argc >= 4)
         return vireo::pack::materialCommand(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (command == "ik" && argc == 5) return vireo::pack::ikCommand(argv[2], argv[3], argv[4]);
+    if (command == "cloth" && argc == 5) return vireo::pack::clothCommand(argv[2], argv[3], argv[4]);
     if (command == "motion" && argc == 5) return vireo::pack::motionCommand(argv[2], argv[3], argv[4]);
     if (command == "soundbank" && argc == 5) return vireo::pack::soundBankCommand(argv[2], argv[3], argv[4]);
+    if (command == "stream" && argc == 5) return vireo::pack::streamCommand(argv[2], argv[3], argv[4]);
     if (command == "phb" && argc == 4) return vireo::pack::phbCommand(argv[2], argv[3]);
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
     if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);

@@ -77,6 +77,36 @@ TEST_P(ChunkForms, EveryListedMemberResolvesToTheRecordTheWriterMeant) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, ChunkForms, ::testing::Values(0, 1, 2));
 
+// The file header: each damaged field gives its status and no chunk.
+TEST(LayoutBinary, ADamagedFileHeaderIsRefusedByItsStatus) {
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::uint8_t value;
+        std::size_t keep;  // bytes kept, 0 for all
+        L::LayoutHeaderStatus status;
+    } cases[] = {
+        {"intact", 0, 'V', 0, L::LayoutHeaderStatus::kOk},
+        {"VRKT damaged", 0, 'Z', 0, L::LayoutHeaderStatus::kBadMagic},
+        {"VRKT's last byte", 3, 'Z', 0, L::LayoutHeaderStatus::kBadMagic},
+        {"lyb damaged", 5, 'Z', 0, L::LayoutHeaderStatus::kBadMagic},
+        {"lyb without its end", 7, 'x', 0, L::LayoutHeaderStatus::kBadMagic},
+        {"another version", 8, 6, 0, L::LayoutHeaderStatus::kBadVersion},
+        {"cut inside the chunk header", 0, 'V', 48 + 23, L::LayoutHeaderStatus::kTooShort},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        laytest::LybWriter w;
+        w.Record({"RefObjects/InstanceObject"}, "I", 76);
+        std::vector<std::uint8_t> image = w.Build(0).image;
+        image[c.at] = c.value;
+        if (c.keep) image.resize(c.keep);
+        EXPECT_EQ(c.status, L::CheckLayoutHeader(image.data(), std::uint32_t(image.size())));
+        const bool opened = !L::OpenLayoutChunk(image.data(), std::uint32_t(image.size()), "header").IsEmpty();
+        EXPECT_EQ(c.status == L::LayoutHeaderStatus::kOk, opened);
+    }
+}
+
 TEST(LayoutBinary, FormOneEntryTakesTheLowHalfAsTheMemberOffset) {
     LybWriter w;
     const std::uint32_t target = w.Record(kInstanceChain, "T", 76);

@@ -226,6 +226,27 @@ TEST_F(PhbTest, DamagedImagesAreRefusedBeforeAnyByteChanges) {
     EXPECT_EQ(C::CheckPhbHeader(cut.Data(), cut.size), nullptr);
 }
 
+// A damaged "VRKTPHB" start is refused in either byte order, the image untouched; byte 7
+// is not part of it.
+TEST_F(PhbTest, AnImageWithoutItsMagicIsRefusedUntouched) {
+    for (const bool bigEndian : {false, true}) {
+        for (const std::size_t at : {std::size_t(0), std::size_t(3), std::size_t(6)}) {
+            SCOPED_TRACE(testing::Message() << (bigEndian ? "big" : "little") << "-endian, byte " << at);
+            handler.messages.clear();
+            Bytes damaged = Write(bigEndian);
+            damaged[at] = 'Z';
+            Image image(damaged);
+            EXPECT_EQ(C::CheckPhbHeader(image.Data(), image.size), nullptr);
+            EXPECT_EQ(image.Copy(), damaged);
+            EXPECT_EQ(Reports("[Kinet] PHB image refused: no \"VRKTPHB\""), 1);
+        }
+        Bytes seventh = Write(bigEndian);
+        seventh[7] = 'X';
+        Image image(seventh);
+        EXPECT_NE(C::CheckPhbHeader(image.Data(), image.size), nullptr);
+    }
+}
+
 TEST_F(PhbTest, AbsentReferencesAndEmptyListsAreNotFollowed) {
     phbtest::EveryKind k;
     Bytes big = Write(true, 284, &k);

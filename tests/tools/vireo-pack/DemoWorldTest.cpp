@@ -4,10 +4,14 @@
 // sound of the demo bank played into the audio rig's capture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <Kiva/Engine/Dw/Animation/AnimationController.h>
@@ -15,6 +19,7 @@
 #include <Kiva/Engine/Dw/Animation/MotionControlLayer.h>
 #include <Kiva/Engine/Dw/Animation/MotionLayerStack.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
@@ -24,6 +29,7 @@
 #include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
 #include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
+#include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/SkeletonResourceNode.h>
@@ -47,16 +53,24 @@
 #include <app/common/io/DecompressionStream.h>
 #include <app/common/io/FileController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <Kiva/Engine/Kinet/Controller/ChainInstance.h>
 #include <Kiva/Engine/Kinet/Controller/PhbResource.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/BgSkyTables.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
+#include <Kiva/Engine/Sd/Driver/StreamReader.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>
@@ -305,16 +319,81 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     controller.RemoveLayer(layer);
 }
 
-// The engine's world over the fixture's resource graph (borrowed), with an actor container.
+namespace KC = ::Varn::Kiva::Engine::Kinet::Controller;
+
+// The engine's world over the fixture's resource graph (borrowed), with an actor container and
+// the physics host given (borrowed; none by default).
 class SceneWorld final : public Fw::BaseWorld {
 public:
-    explicit SceneWorld(Fw::ResourceSceneGraph* graph) {
+    explicit SceneWorld(Fw::ResourceSceneGraph* graph, KC::PhysicsHost* host = nullptr) : host_(host) {
         resourceSceneGraph = graph;
         actorContainer = new Fw::ActorContainer(this);
     }
     ~SceneWorld() override { resourceSceneGraph = nullptr; }
     Fw::ActorContainer& Actors() { return *static_cast<Fw::ActorContainer*>(actorContainer); }
+    KC::PhysicsHost* GetPhysicsHost() override { return host_; }
+
+private:
+    KC::PhysicsHost* host_;
 };
+
+float Distance(const Engine::Math::Vector& a, const Engine::Math::Vector& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The tail sticks out straight behind the hips at rest; two seconds of the chain's steps let
+// it hang under gravity, its links kept within the chain's stretch limit.
+TEST_F(DemoWorld, TheCharactersClothChainStepsAndItsTailHangs) {
+    memtest::LogCapture engineLog;
+    LoaderEntry* entry = LoadCharacter("c001");
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->node);
+    KC::PhysicsHost host;
+    ASSERT_TRUE(host.Initialize());
+    {
+        SceneWorld world(graph_, &host);
+        auto* actor = static_cast<Fw::Actor*>(world.Actors().CreateActor("c001", 1));
+        ASSERT_NE(nullptr, actor);
+        actor->SetUpParts();
+        ASSERT_TRUE(actor->CreateModel(entry->node, true, false));
+        Fw::ModelObject* model = actor->GetModelObject();
+        ASSERT_NE(nullptr, model);
+        Fw::Controllers::PhysicsController* physics = model->GetPhysicsController();
+        ASSERT_NE(nullptr, physics) << "the tree's phb node gives the model its physics";
+        KC::PhysicsInstance* instance = physics->GetPhysicsInstance();
+        const std::int32_t index = physics->FindObject("c001_tail");
+        ASSERT_GE(index, 0);
+        ASSERT_EQ(4, instance->GetObjectKind(index));
+        auto* chain = static_cast<KC::ChainInstance*>(instance->GetObjectInstance(index));
+        ASSERT_NE(nullptr, chain);
+        ASSERT_EQ(1u, chain->GetChainObjects().Size());
+        EXPECT_TRUE(chain->IsEnabled()) << "the chain is written enabled";
+
+        KC::IJointObjectProxy* joints = physics->GetJointProxy();
+        ASSERT_NE(nullptr, joints);
+        const std::int32_t pin = joints->FindJoint("tail_0"), tip = joints->FindJoint("tail_2");
+        ASSERT_GE(pin, 0);
+        ASSERT_GE(tip, 0);
+        Engine::Math::Vector pinAt, tipAt;
+        joints->GetJointWorldPosition(&pinAt, pin);
+        joints->GetJointWorldPosition(&tipAt, tip);
+        EXPECT_NEAR(pinAt.y, tipAt.y, 1e-4f) << "straight out at rest";
+        const float length = Distance(pinAt, tipAt);
+        EXPECT_NEAR(0.3f, length, 1e-4f);
+
+        for (int frame = 0; frame < 120; ++frame) instance->UpdateAllObjects(1.0f / 60);
+        Engine::Math::Vector pinAfter, tipAfter;
+        joints->GetJointWorldPosition(&pinAfter, pin);
+        joints->GetJointWorldPosition(&tipAfter, tip);
+        EXPECT_NEAR(pinAt.y, pinAfter.y, 1e-4f) << "the first particle stays pinned to its joint";
+        EXPECT_LT(tipAfter.y, pinAfter.y - 0.15f) << "the tail hangs";
+        EXPECT_LE(Distance(pinAfter, tipAfter), 1.2f * length + 1e-3f) << "links within the stretch limit";
+        EXPECT_GT(Distance(pinAfter, tipAfter), 0.5f * length);
+        EXPECT_TRUE(Reports(engineLog, {"create model"}).empty()) << engineLog.Text();
+    }
+    host.Finalize();
+}
+
 
 // The player's pack questions: every pack is there (the demo cutscene asks for none).
 struct PacksPresent : ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource {
@@ -414,11 +493,18 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     };
     vireo::loader::BgLoader loader;
     loader.setHooks(hooks);
-    // Zone z0100's map set (its "resourceset_id" row names it): location 1's block 0 alone.
+    // Zone z0100's map set (its "resourceset_id" row names it): location 1's block 0 and its
+    // sky block 460, whose tables reach the renderer's draw context.
+    R::DrawContext* context = R::GetDrawContext();
+    ASSERT_NE(nullptr, context);
     ASSERT_EQ(0, loader.requestMapSet(N("mapset_wg")));
     EXPECT_EQ(1, loader.getCurrentLocation());
-    EXPECT_EQ(std::vector<std::int32_t>{0}, gLoadedBlocks);
+    EXPECT_EQ((std::vector<std::int32_t>{0, vireo::loader::kBgSkyBlock}), gLoadedBlocks);
     ASSERT_TRUE(loader.isBlockLoaded(0));
+    ASSERT_TRUE(loader.isBlockLoaded(vireo::loader::kBgSkyBlock));
+    EXPECT_NE(nullptr, context->skyChromaTexture) << "cm_sky_color1";
+    EXPECT_NE(nullptr, context->skyPolarisationTexture) << "polari_sam1";
+    EXPECT_NE(nullptr, context->skySolarTexture) << "solar_sam1";
     Res::ResourceNode* block = loader.findBlockNode(1, 0, false);
     ASSERT_NE(nullptr, block) << debugOutput.Text();
 
@@ -445,6 +531,19 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     std::vector<std::uint8_t> image(static_cast<const std::uint8_t*>(collision->GetData()),
                                     static_cast<const std::uint8_t*>(collision->GetData()) + collision->GetDataSize());
     EXPECT_NE(nullptr, ::Varn::Kiva::Engine::Kinet::Controller::CheckPhbHeader(image.data(), image.size()));
+    {
+        // The ground's body comes first: its shape is the triangle mesh, read in place by the
+        // physics library's mesh reader (so the image lies 16-aligned).
+        namespace KC = ::Varn::Kiva::Engine::Kinet::Controller;
+        namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+        std::vector<Engine::Math::Vector> aligned(image.size() / sizeof(Engine::Math::Vector) + 1);
+        std::memcpy(aligned.data(), image.data(), image.size());
+        RD::World world;
+        ASSERT_TRUE(world.Initialize());
+        RD::Shape* ground = KC::CreateShapeFromPhb(world.CreateRigidBody(), aligned.data(), image.size(), nullptr, nullptr);
+        ASSERT_NE(nullptr, ground);
+        EXPECT_EQ(RD::kTriangleMesh, ground->GetType());
+    }
 
     const std::vector<Res::ResourceNode*> layouts = block->FindAllNodes(&layout, true);
     ASSERT_EQ(1u, layouts.size());
@@ -476,6 +575,7 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     R::DestroyModelInstance(drawable_);
     drawable_ = nullptr;
     loader.unloadAll();
+    EXPECT_EQ(nullptr, context->skyChromaTexture) << "the tables go with their block";
     gMapSets = nullptr;
 }
 
@@ -532,6 +632,76 @@ TEST_F(DemoSound, ASoundOfTheDemoBankReachesTheOutput) {
     EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
     rig::setGate(false);
     EXPECT_TRUE(Sd::SoundSystem::RemoveBank(bank, false));
+}
+
+// The demo stream "st_demo" (bank 101), read piece by piece from its archive entry by the
+// driver's stream read thread, plays its chord into the rig's capture until its data ends.
+class BytesReader final : public Sd::Driver::IStreamReaderEx {
+public:
+    explicit BytesReader(const std::vector<std::uint8_t>& file) : file_(file) {}
+    std::int32_t Read(const Sd::Driver::StreamReadRequest& r) override {
+        if (r.offset >= file_.size()) return 0;
+        const std::uint64_t n = std::min<std::uint64_t>(r.size, file_.size() - r.offset);
+        std::memcpy(r.destination, file_.data() + r.offset, n);
+        return std::int32_t(n);
+    }
+
+private:
+    const std::vector<std::uint8_t>& file_;
+};
+
+TEST_F(DemoSound, TheDemoStreamPlaysItsChordUntilItsDataEnds) {
+    constexpr std::uint64_t kStreamId = 0x0300000041;
+    memtest::LogCapture engineLog;
+    const std::vector<std::uint8_t> file = archive_.Read(kStreamId);
+    ASSERT_FALSE(file.empty());
+    BytesReader reader(file);
+    std::vector<std::uint8_t> buffer(file.size() + 256 * 1024);
+    const std::uint32_t bank = Sd::SoundSystem::AddStreamBank(&reader, buffer.data(), std::uint32_t(buffer.size()));
+    ASSERT_NE(0u, bank);
+    const std::int32_t id = Sd::SoundSystem::PlaySoundForId(bank, 0, 1.0f, nullptr);
+    ASSERT_GT(id, 0);
+    Sd::Driver::SoundDriver* driver = Sd::SoundSystem::GetSoundDriver();
+    Sd::Driver::SoundContainer* sounds = driver->GetSoundContainer();
+    rig::clearCapture();
+    // 10 ms steps, bounded in real time; the read thread gets a moment each step. Past the
+    // chord's two seconds its data has ended and the output is silent.
+    float peak = 0.0f, tail = 0.0f;
+    std::size_t frames = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (frames < 48000u * 5 / 2 && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(rig::runQuantum());
+        for (const rig::Quantum& q : rig::capturedQuanta()) {
+            for (std::size_t i = 0; i < q.samples.size(); ++i) {
+                const float v = std::fabs(q.samples[i]);
+                const std::size_t frame = frames + i / q.channels;
+                if (frame < 48000u * 2) peak = std::fmax(peak, v);
+                if (frame > 48000u * 23 / 10) tail = std::fmax(tail, v);
+            }
+            frames += q.samples.size() / q.channels;
+        }
+        rig::clearCapture();
+        sounds->UpdateMsec(10);
+        driver->UpdateVSYNC(10);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ASSERT_GE(frames, 48000u * 5 / 2) << "two and a half seconds were mixed in time";
+    EXPECT_GT(peak, 0.05f) << "the chord is heard";
+    EXPECT_LT(tail, 0.01f) << "the stream's data has ended";
+    // A stream sound holds its track until it is stopped, as music is.
+    Sd::SoundSystem::StopAllSoundsMs(0);
+    const auto removeBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool removed = false;
+    while (!(removed = Sd::SoundSystem::RemoveBank(bank, false)) && std::chrono::steady_clock::now() < removeBy) {
+        rig::runQuantum();
+        sounds->UpdateMsec(10);
+        driver->UpdateVSYNC(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(nullptr, sounds->FindSound(id));
+    EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
+    EXPECT_TRUE(removed);
+    rig::setGate(false);
 }
 
 }  // namespace

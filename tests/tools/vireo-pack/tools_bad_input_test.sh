@@ -23,6 +23,9 @@ printf 'joint root - 0 0 0\n' > "$WORK/in/one.txt"
 printf 'part p\nbox m root 0 0 0 1 1 1\n' > "$WORK/in/model.txt"
 printf 'end 10\ncurve root tx 0:0 10:1\n' > "$WORK/in/motion.txt"
 printf 'body b\nbox s 0 0 0 1 1 1\n' > "$WORK/in/phb.txt"
+printf 'joint root - 0 0 0\njoint tip root 0 -1 0\n' > "$WORK/in/two.txt"
+"$PACK" skeleton "$WORK/in/two.txt" "$WORK/in/two.skl" || fail "skeleton"
+printf 'chain c 1 1 0.5 0.5 1.2\nparticle root 0\nparticle tip 0\n' > "$WORK/in/cloth.txt"
 printf 'marker m 0 0 0 0\n' > "$WORK/in/layout.txt"
 
 # Refusals: name | expected text | output that must not appear | command...
@@ -43,6 +46,9 @@ refusals=(
   "material: text is a folder|cannot read $WORK/folder|$WORK/out.shd|$PACK material $WORK/folder $WORK/out.shd"
   "motion: text is a folder|cannot read $WORK/folder|$WORK/out.mtb|$PACK motion $WORK/folder $WORK/in/one.skl $WORK/out.mtb"
   "motion: skeleton is missing|cannot read the skeleton $WORK/nowhere.skl|$WORK/out.mtb|$PACK motion $WORK/in/motion.txt $WORK/nowhere.skl $WORK/out.mtb"
+  "cloth: text is a folder|cannot read $WORK/folder|$WORK/out.phb|$PACK cloth $WORK/folder $WORK/in/two.skl $WORK/out.phb"
+  "cloth: skeleton is missing|cannot read the skeleton $WORK/nowhere.skl|$WORK/out.phb|$PACK cloth $WORK/in/cloth.txt $WORK/nowhere.skl $WORK/out.phb"
+  "stream: text is a folder|cannot read $WORK/folder|$WORK/out.qzb|$PACK stream $WORK/folder $WORK $WORK/out.qzb"
   "soundbank: text is a folder|cannot read $WORK/folder|$WORK/out.qzb|$PACK soundbank $WORK/folder $WORK $WORK/out.qzb"
   "phb: text is a folder|cannot read $WORK/folder|$WORK/out.phb|$PACK phb $WORK/folder $WORK/out.phb"
   "layout: text is a folder|cannot read $WORK/folder|$WORK/out.lyb|$PACK layout $WORK/folder $WORK/out.lyb"
@@ -72,6 +78,7 @@ outputs=(
   "model|$PACK model $WORK/in/model.txt $WORK/in/one.skl"
   "motion|$PACK motion $WORK/in/motion.txt $WORK/in/one.skl"
   "phb|$PACK phb $WORK/in/phb.txt"
+  "cloth|$PACK cloth $WORK/in/cloth.txt $WORK/in/two.skl"
   "layout|$PACK layout $WORK/in/layout.txt"
 )
 for row in "${outputs[@]}"; do

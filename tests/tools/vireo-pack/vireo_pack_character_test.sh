@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # usage: vireo_pack_character_test.sh VIREO_PACK CONVERT
-# "vireo-pack model", "material" and "motion": texts become model data, material data and
-# motion binaries that the data-folder check reads inside a character package; bad texts are
+# "vireo-pack model", "material", "motion", "ik" and "cloth": texts become model data, material
+# data, motion binaries, IK data and cloth chains that the data-folder check reads inside a character package; bad texts are
 # refused with the file and line and leave no output file.
 set -euo pipefail
 PACK="$1"
@@ -53,6 +53,16 @@ constraint 6 1 knee
 footprobe knee 0 0.08 0 0.5 2
 TEXT
 "$PACK" ik "$WORK/ik.txt" "$WORK/bones.skl" "$WORK/m.fbib" || fail "ik"
+cat > "$WORK/cloth.txt" <<'TEXT'
+chain tail 4 1 0.5 0.2 1.2
+particle hips 0.05
+particle knee 0.04
+TEXT
+"$PACK" cloth "$WORK/cloth.txt" "$WORK/bones.skl" "$WORK/m.phb" || fail "cloth"
+[ "$(head -c 7 "$WORK/m.phb")" = "VRKTPHB" ] || fail "cloth magic"
+# Version 288 at 8; one object (count at 64), a cloth chain (kind 4).
+[ "$(od -An -tu4 -j8 -N4 "$WORK/m.phb" | tr -d ' ')" = 288 ] || fail "cloth version"
+[ "$(od -An -tu4 -j64 -N4 "$WORK/m.phb" | tr -d ' ')" = 1 ] || fail "cloth objects"
 # Version 3 at 4, one layer (count at 12).
 [ "$(od -An -tu4 -j4 -N4 "$WORK/m.fbib" | tr -d ' ')" = 3 ] || fail "ik version"
 [ "$(od -An -tu4 -j12 -N4 "$WORK/m.fbib" | tr -d ' ')" = 1 ] || fail "ik layers"
@@ -68,13 +78,15 @@ t/tex.txb txb 0 3 $WORK/tex.txb
 t/bones.skl skl 0 4 $WORK/bones.skl
 t/move mtb 0 5 $WORK/m.mtb
 t/legs fbib 0 6 $WORK/m.fbib
+t/tail phb 0 7 $WORK/m.phb
 TEXT
 "$PACK" resources "$WORK/package.txt" "$WORK/t.trb" || fail "resources"
 printf '0:t001:0:trb %s plain chr/t.trb\n' "$WORK/t.trb" > "$WORK/manifest.txt"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 for line in "chr/t.trb:t/m.wrb model" "chr/t.trb:t/skin material" "chr/t.trb:t/tex.txb texture" \
-    "chr/t.trb:t/bones.skl skeleton" "chr/t.trb:t/move motion" "chr/t.trb:t/legs ik"; do
+    "chr/t.trb:t/bones.skl skeleton" "chr/t.trb:t/move motion" "chr/t.trb:t/legs ik" \
+    "chr/t.trb:t/tail physics"; do
   grep -qx "$line ok" "$WORK/out.txt" || fail "no line \"$line ok\": $(cat "$WORK/out.txt")"
 done
 
@@ -127,6 +139,22 @@ cases=(
   "ik|a probe's missing column|layer\nsolver 1 hips\nconstraint 6 1 knee\nfootprobe knee 0 0 0 1|line 4"
   "ik|an unknown item|layer\nlookat 1|line 2"
   "ik|no layer|joints knee|no layer"
+  "cloth|a missing joint|chain tail 4 1 0.5 0.2 1.2\nparticle hips 0.05\nparticle elbow 0.04|line 3"
+  "cloth|a missing column|chain tail 4 1 0.5 0.2|line 1"
+  "cloth|an extra column|chain tail 4 1 0.5 0.2 1.2\nparticle hips 0.05 1|line 2"
+  "cloth|iterations out of range|chain tail 256 1 0.5 0.2 1.2|line 1"
+  "cloth|a stiffness past 1|chain tail 4 1 1.5 0.2 1.2|line 1"
+  "cloth|a damping below 0|chain tail 4 1 0.5 -0.1 1.2|line 1"
+  "cloth|a stretch limit below 1|chain tail 4 1 0.5 0.2 0.9|line 1"
+  "cloth|text for a number|chain tail 4 down 0.5 0.2 1.2|line 1"
+  "cloth|a negative radius|chain tail 4 1 0.5 0.2 1.2\nparticle hips -0.05|line 2"
+  "cloth|a chain name too long|chain $long256 4 1 0.5 0.2 1.2|line 1"
+  "cloth|a chain given twice|chain tail 4 1 0.5 0.2 1.2\nparticle hips 0\nparticle knee 0\nchain tail 4 1 0.5 0.2 1.2|line 4"
+  "cloth|a joint twice in a chain|chain tail 4 1 0.5 0.2 1.2\nparticle hips 0\nparticle hips 0|line 3"
+  "cloth|a particle before a chain|particle hips 0.05|line 1"
+  "cloth|a chain of one particle|chain tail 4 1 0.5 0.2 1.2\nparticle hips 0.05|line 1: the chain tail has fewer"
+  "cloth|an unknown item|chain tail 4 1 0.5 0.2 1.2\ncapsule hips|line 2"
+  "cloth|no chain|# nothing|no chain"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r command name text message <<< "$entry"

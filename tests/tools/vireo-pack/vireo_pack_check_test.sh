@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$PACK" check "$DEMO_DATA" > "$WORK/out.txt" 2> "$WORK/err.txt" || fail "demo data: $(cat "$WORK/err.txt")"
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
-    texture motion ik physics layout sound-bank schedule text plain; do
+    texture motion ik physics layout sound-bank sound-stream schedule text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
@@ -22,8 +22,11 @@ for resource in b000.wrb:model b000_ground:material b000_grass.txb:texture b000.
   grep -q "^map/loc001/b000.trb:b000/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
     fail "no line for the map block's resource $resource"
 done
+for table in cm_sky_color1 polari_sam1 solar_sam1; do
+  grep -q "^map/loc001/b460.trb:b460/$table texture ok\$" "$WORK/out.txt" || fail "no line for the sky table $table"
+done
 for resource in c001.wrb:model c001_body:material c001_skin.txb:texture c001.skl:skeleton idle:motion walk:motion \
-    c001.fbib:ik; do
+    c001.fbib:ik c001.phb:physics; do
   grep -q "^chr/c001/c001.trb:c001/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
     fail "no line for the character's resource $resource"
 done
@@ -78,10 +81,13 @@ cases=(
   'chr/c001/c001.trb:c001/c001_skin.txb|texture|inner VRKTtxb'
   'chr/c001/c001.trb:c001/idle|motion|inner MTB '
   'sound/se_demo.qzb|sound-bank|magic'
+  'sound/stream/st_demo.qzb|sound-stream|audio count'
   'chr/c001/c001.trb:c001/c001.fbib|ik|resource 6 +12'
   'cut/c001_intro.scb|schedule|revision'
   'map/loc001/b000.trb:b000/b000.phb|physics|inner+9 VRKTPHB'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner+4 VRKTlyb'
+  'chr/c001/c001.trb:c001/c001.phb|physics|inner VRKTPHB'
+  'map/loc001/b000.trb:b000/b000.lyb|layout|inner VRKTlyb'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path kind change <<< "$entry"
@@ -95,6 +101,7 @@ for entry in "${cases[@]}"; do
     count) put_byte "$source" 3 177 ;;                                 # a count of about 2^31
     header) put_byte "$source" 0 377 ;;
     revision) put_byte "$source" 8 001 ;;  # a format revision below 2
+    'audio count') put_byte "$source" 52 002 ;;  # a stream file holds one audio entry (its count at 52)
     resource*)  # "resource I +N": the byte N into resource I of a package (the IK layer count)
       read -r index skip <<< "${change#resource }"
       put_byte "$source" $(($(resource_at "$source" "$index") + ${skip#+})) 177 ;;

@@ -15,6 +15,11 @@ box slab 0 -0.5 0 10 0.5 10
 box ramp 2 0.5 2 1 0.2 2 30 0 0
 body pillar
 box column -3 2 0 0.3 2 0.3
+mesh hill
+vertex 0 0 0
+vertex 4 1 0
+vertex 4 1 4
+triangle 0 2 1
 TEXT
 cat > "$WORK/layout.txt" <<'TEXT'
 trigger door 0 1 -5 2 2 1
@@ -55,7 +60,15 @@ cases=(
   "phb|a box before a body|box s 0 0 0 1 1 1|line 1"
   "phb|an unknown item|body b\nsphere s 0 0 0 1|line 2"
   "phb|no body|# nothing|no body"
-  "phb|a body without a box|body b|body b has no box"
+  "phb|a body without a shape|body b|body b has no shape"
+  "phb|a vertex before a mesh|body b\nvertex 0 0 0|line 2"
+  "phb|a vertex after a box|body b\nmesh m\nvertex 0 0 0\nbox s 0 0 0 1 1 1\nvertex 1 0 0|line 5"
+  "phb|a vertex missing a column|body b\nmesh m\nvertex 0 0|line 3"
+  "phb|a vertex that is no number|body b\nmesh m\nvertex 0 x 0|line 3"
+  "phb|a triangle naming no vertex|body b\nmesh m\nvertex 0 0 0\nvertex 1 0 0\nvertex 1 0 1\ntriangle 0 1 3|line 6"
+  "phb|a negative index|body b\nmesh m\nvertex 0 0 0\ntriangle 0 0 -1|line 4"
+  "phb|a mesh without a triangle|body b\nmesh m\nvertex 0 0 0|line 2: the mesh m has no triangle"
+  "phb|a mesh name given twice|body b\nbox m 0 0 0 1 1 1\nmesh m|line 3"
   "layout|a missing column|trigger t 0 0 0 1 1|line 1"
   "layout|an extra column|marker m 0 0 0 0 0|line 1"
   "layout|a trigger size of 0|trigger t 0 0 0 1 0 1|line 1"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # usage: vireo_pack_soundbank_test.sh VIREO_PACK SOX OGGENC
-# "vireo-pack soundbank": sounds over tones made by sox (and encoded by oggenc) become a bank
-# the data-folder check reads; bad texts are refused with the file and line and leave no
+# "vireo-pack soundbank" and "stream": sounds over tones made by sox (and encoded by oggenc)
+# become a bank and a stream file the data-folder check reads; bad texts are refused with the file and line and leave no
 # output file.
 set -euo pipefail
 PACK="$1"
@@ -30,32 +30,51 @@ printf '0x0300000040 %s plain sound/t.qzb\n' "$WORK/bank.qzb" > "$WORK/manifest.
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 grep -qx 'sound/t.qzb sound-bank ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 
-# name | text | message
+# A stream of the Ogg tone: one sound, one track, one audio entry, bank 9.
+printf 'bank 9\naudio beep.ogg\n' > "$WORK/stream.txt"
+"$PACK" stream "$WORK/stream.txt" "$WORK" "$WORK/stream.qzb" || fail "stream"
+[ "$(od -An -tu2 -j48 -N8 "$WORK/stream.qzb" | tr -s ' ')" = " 1 1 1 9" ] || fail "stream counts"
+printf '0x0300000041 %s plain sound/stream/s.qzb\n' "$WORK/stream.qzb" > "$WORK/manifest.txt"
+rm -rf "$WORK/data"
+"$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
+"$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
+grep -qx 'sound/stream/s.qzb sound-stream ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
+
+# command | name | text | message
 cases=(
-  "a missing column|bank 7\naudio beep beep.ogg\nsound 0 1 beep|line 3"
-  "an extra column|bank 7 8|line 1"
-  "a bank number out of range|bank 65536|line 1"
-  "a bus of 0|bank 7\naudio beep beep.ogg\nsound 0 0 beep 100|line 3"
-  "a bus out of range|bank 7\naudio beep beep.ogg\nsound 0 256 beep 100|line 3"
-  "a length out of range|bank 7\naudio beep beep.ogg\nsound 0 1 beep 600001|line 3"
-  "text for a number|bank 7\naudio beep beep.ogg\nsound x 1 beep 100|line 3"
-  "a missing audio|bank 7\nsound 0 1 beep 100|line 2"
-  "an audio given twice|bank 7\naudio beep beep.ogg\naudio beep beep.wav|line 3"
-  "a missing file|bank 7\naudio beep none.ogg|line 2"
-  "a file that is no audio|bank 7\naudio beep noise.bin|line 2"
-  "no bank number first|audio beep beep.ogg|line 1"
-  "an unknown item|bank 7\nvoice beep|line 2"
-  "no sound|bank 7\naudio beep beep.ogg|no sound"
+  "soundbank|a missing column|bank 7\naudio beep beep.ogg\nsound 0 1 beep|line 3"
+  "soundbank|an extra column|bank 7 8|line 1"
+  "soundbank|a bank number out of range|bank 65536|line 1"
+  "soundbank|a bus of 0|bank 7\naudio beep beep.ogg\nsound 0 0 beep 100|line 3"
+  "soundbank|a bus out of range|bank 7\naudio beep beep.ogg\nsound 0 256 beep 100|line 3"
+  "soundbank|a length out of range|bank 7\naudio beep beep.ogg\nsound 0 1 beep 600001|line 3"
+  "soundbank|text for a number|bank 7\naudio beep beep.ogg\nsound x 1 beep 100|line 3"
+  "soundbank|a missing audio|bank 7\nsound 0 1 beep 100|line 2"
+  "soundbank|an audio given twice|bank 7\naudio beep beep.ogg\naudio beep beep.wav|line 3"
+  "soundbank|a missing file|bank 7\naudio beep none.ogg|line 2"
+  "soundbank|a file that is no audio|bank 7\naudio beep noise.bin|line 2"
+  "soundbank|no bank number first|audio beep beep.ogg|line 1"
+  "soundbank|an unknown item|bank 7\nvoice beep|line 2"
+  "soundbank|no sound|bank 7\naudio beep beep.ogg|no sound"
+  "stream|a second audio|bank 9\naudio beep.ogg\naudio beep.ogg|line 3"
+  "stream|a WAVE file|bank 9\naudio beep.wav|line 2: beep.wav is no Ogg Vorbis"
+  "stream|a file that is no audio|bank 9\naudio noise.bin|line 2"
+  "stream|a missing file|bank 9\naudio none.ogg|line 2"
+  "stream|an extra column|bank 9\naudio beep beep.ogg|line 2"
+  "stream|a bank number out of range|bank -1|line 1"
+  "stream|no bank number first|audio beep.ogg|line 1"
+  "stream|an unknown item|bank 9\nsound 0 1 beep 100|line 2"
+  "stream|no audio|bank 9|no audio"
 )
 for entry in "${cases[@]}"; do
-  IFS='|' read -r name text message <<< "$entry"
+  IFS='|' read -r command name text message <<< "$entry"
   printf '%b\n' "$text" > "$WORK/bad.txt"
   rm -f "$WORK/bad.qzb"
   set +e
-  "$PACK" soundbank "$WORK/bad.txt" "$WORK" "$WORK/bad.qzb" 2> "$WORK/err.txt"; status=$?
+  "$PACK" "$command" "$WORK/bad.txt" "$WORK" "$WORK/bad.qzb" 2> "$WORK/err.txt"; status=$?
   set -e
-  [ $status -eq 1 ] || fail "$name: status $status"
-  grep -qF "$WORK/bad.txt: $message" "$WORK/err.txt" || fail "$name: message $(cat "$WORK/err.txt")"
-  [ ! -e "$WORK/bad.qzb" ] || fail "$name: an output file was written"
+  [ $status -eq 1 ] || fail "$command, $name: status $status"
+  grep -qF "$WORK/bad.txt: $message" "$WORK/err.txt" || fail "$command, $name: message $(cat "$WORK/err.txt")"
+  [ ! -e "$WORK/bad.qzb" ] || fail "$command, $name: an output file was written"
 done
 echo ok

@@ -330,6 +330,54 @@ inline std::size_t WriteConstraintDirection(PhbWriter& w, const ConstraintDirect
     return o;
 }
 
+// A cloth chain object (kind 4) of particle chains: each chain's particles follow their
+// joints by name, the first one pinned to its joint (a pin constraint) and every next one
+// hanging from the one before; link springs and the stretch limit on, no chain-wide
+// collisions, options or bones.
+struct ClothParticleFields {
+    std::string joint;
+    float radius = 0.05f, windScale = 1.0f, forceScale = 1.0f;
+};
+struct ClothChainFields {
+    std::uint8_t iterations = 4;
+    float gravity = 0.35f, stiffness = 0.5f, damping = 0.4f, stretch = 1.2f, horizontal = 1.0f, maxSpeed = 0.0f;
+    std::vector<ClothParticleFields> particles;
+};
+inline std::size_t WriteClothChainObject(PhbWriter& w, const std::string& name, bool enabled,
+                                         const std::vector<ClothChainFields>& chains) {
+    const std::size_t o = w.Object(4, name, enabled, 0, 60);
+    const std::size_t first = w.Take(68 * chains.size());
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        const ClothChainFields& f = chains[c];
+        const std::size_t chain = first + 68 * c;
+        const std::size_t particles = w.Take(36 * f.particles.size());
+        for (std::size_t i = 0; i < f.particles.size(); ++i) {
+            const std::size_t p = particles + 36 * i;
+            JointRef(w, p, f.particles[i].joint);
+            w.F32(p + 20, f.particles[i].radius);
+            w.F32(p + 24, f.particles[i].windScale);
+            w.F32(p + 28, f.particles[i].forceScale);
+        }
+        w.List(chain + 8, particles, std::uint32_t(f.particles.size()));
+        w.F32(chain + 24, f.gravity), w.F32(chain + 28, f.stiffness), w.F32(chain + 32, f.damping);
+        w.F32(chain + 36, f.stretch), w.F32(chain + 44, f.horizontal), w.F32(chain + 52, f.maxSpeed);
+        w.Byte(chain + 48, 1), w.Byte(chain + 49, 1), w.Byte(chain + 50, f.iterations);
+    }
+    w.List(o + 24, first, std::uint32_t(chains.size()));
+    // Pins (type 1): chain c's particle 0 held on its own joint, no offset.
+    std::vector<std::size_t> pins;
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        if (chains[c].particles.empty()) continue;
+        const std::size_t pin = w.Take(32);
+        w.U16(pin + 8, 1);
+        w.U16(pin + 12, std::uint16_t(c)), w.U16(pin + 14, 0);
+        JointRef(w, pin + 16, chains[c].particles[0].joint);
+        pins.push_back(pin);
+    }
+    w.RefList(o + 40, pins);
+    return o;
+}
+
 // A look-at joint entry; poses by their record order (left-up, left, left-down, right-up,
 // right, right-down, up, down), degrees.
 struct LookAtJointFields {

@@ -15,7 +15,7 @@
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/BgMapSet.h>
 
-#include "../loader/MapSetRowWriter.h"
+#include <writers/MapSetRowWriter.h>
 #include "KvqWriter.h"
 
 namespace {

@@ -34,8 +34,8 @@
 
 #include "../io/IoFixture.h"
 #include "FakeMovableSpace.h"
-#include "AnimRecordWriter.h"
-#include "MapSetRowWriter.h"
+#include <writers/AnimRecordWriter.h>
+#include <writers/MapSetRowWriter.h>
 #include "KvqWriter.h"
 
 using namespace vireo::loader;

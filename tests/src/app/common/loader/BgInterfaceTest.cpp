@@ -13,7 +13,7 @@
 
 #include "../io/IoFixture.h"
 #include "KvqWriter.h"
-#include "MapSetRowWriter.h"
+#include <writers/MapSetRowWriter.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/loader/BgInterface.h>

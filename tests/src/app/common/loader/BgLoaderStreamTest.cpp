@@ -17,7 +17,7 @@
 
 #include "../io/IoFixture.h"
 #include "FakeMovableSpace.h"
-#include "MapSetRowWriter.h"
+#include <writers/MapSetRowWriter.h>
 
 using namespace vireo::loader;
 using vireo::loader::test::FakeMovableSpace;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FakeMovableSpace.h"
-#include "MapSetRowWriter.h"
+#include <writers/MapSetRowWriter.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <app/common/loader/BgInterface.h>

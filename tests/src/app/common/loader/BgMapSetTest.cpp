@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "MapSetRowWriter.h"
+#include <writers/MapSetRowWriter.h>
 #include <app/common/loader/BgMapSet.h>
 
 using namespace vireo::loader;

@@ -30,7 +30,7 @@
 #include "../io/IoFixture.h"
 #include "FakeMovableSpace.h"
 #include "KvqWriter.h"
-#include "MapSetRowWriter.h"
+#include <writers/MapSetRowWriter.h>
 
 using namespace vireo::loader;
 namespace SG = Varn::Kiva::Engine::Dw::SceneGraph;

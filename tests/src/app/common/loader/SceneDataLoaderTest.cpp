@@ -24,6 +24,7 @@
 #include <util/lib_gf/FileIdProbe.h>
 #include <util/lib_sys/DebugOptions.h>
 
+#include <writers/AnimRecordWriter.h>
 #include <writers/LybWriter.h>
 #include "../io/IoFixture.h"
 #include "FakeMovableSpace.h"
@@ -97,13 +98,6 @@ std::vector<std::uint8_t> layoutImage(std::uint32_t size) {
     return w.Build(0, false).image;
 }
 
-std::vector<std::uint8_t> animRecord(const char* name, std::uint32_t value, const char* name2) {
-    std::vector<std::uint8_t> r(36, 0);
-    std::memcpy(r.data(), name, std::strlen(name));
-    for (int i = 0; i < 4; ++i) r[16 + i] = std::uint8_t(value >> (24 - 8 * i));
-    std::memcpy(r.data() + 20, name2, std::strlen(name2));
-    return r;
-}
 
 std::uint64_t sceneId(std::int32_t scene, const char* suffix) {
     return FileIdProbe::makeFileId(6, makeSceneName(scene), std::uint32_t(scene), suffix);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AnimRecordWriter.h"
+#include <writers/AnimRecordWriter.h>
 #include "KvqWriter.h"
 
 namespace {

@@ -497,6 +497,10 @@ void* CheckPhbHeader(void* image, std::size_t size) {
         Base::Misc::PrintError("[Kinet] PHB image refused: image shorter than its header (offset 0)");
         return nullptr;
     }
+    if (std::memcmp(m, "VRKTPHB", 7) != 0) {
+        Base::Misc::PrintError("[Kinet] PHB image refused: no \"VRKTPHB\" at its start (offset 0)");
+        return nullptr;
+    }
     std::uint32_t version;
     std::memcpy(&version, m + 8, 4);
     const bool bigEndian = m[12] != 0;

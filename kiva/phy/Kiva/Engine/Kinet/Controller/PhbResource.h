@@ -28,7 +28,7 @@ constexpr std::uint32_t kPhbOldestVersion = 280;
 constexpr std::uint32_t kPhbNewestVersion = 288;
 constexpr std::size_t kPhbHeaderSize = 68;
 
-// Accepts an image of size bytes: its version (280 to 288), then its whole structure (every
+// Accepts an image of size bytes: its "VRKTPHB" start, its version (280 to 288), then its whole structure (every
 // reference, list and record inside the image, no record reached twice, no nesting that
 // repeats); a big-endian image is then converted in place, once. Returns the image, or null
 // with one message (a refused image is left untouched). Run it before every use.

@@ -38,7 +38,7 @@ void SwapLayoutHeader(std::uint8_t* image, std::uint32_t size) {
 
 LayoutHeaderStatus CheckLayoutHeader(const std::uint8_t* image, std::uint32_t size) {
     if (!image || size < kLayoutFileHeaderSize + Res::kChunkHeaderSize) return LayoutHeaderStatus::kTooShort;
-    if (std::memcmp(image + 4, "lyb\0", 4) != 0) return LayoutHeaderStatus::kBadMagic;
+    if (std::memcmp(image, "VRKT", 4) != 0 || std::memcmp(image + 4, "lyb\0", 4) != 0) return LayoutHeaderStatus::kBadMagic;
     // The header is in the machine's order once swapped.
     if (LoadU32(image + 8) != kLayoutVersion) return LayoutHeaderStatus::kBadVersion;
     return LayoutHeaderStatus::kOk;

@@ -42,7 +42,7 @@ enum class LayoutHeaderStatus { kOk, kTooShort, kBadMagic, kBadVersion };
 // Brings the header fields at 8, 14, 16 and 24 to the machine's order when byte 12 is 1
 // (byte 12 stays 1; the chunk is never converted). Images shorter than the header are left alone.
 void SwapLayoutHeader(std::uint8_t* image, std::uint32_t size);
-// kTooShort below the file header plus the chunk header; then "lyb\0" at 4 and version 7.
+// kTooShort below the file header plus the chunk header; then "VRKT" at 0, "lyb\0" at 4 and version 7.
 LayoutHeaderStatus CheckLayoutHeader(const std::uint8_t* image, std::uint32_t size);
 const char* LayoutHeaderStatusText(LayoutHeaderStatus status);
 
