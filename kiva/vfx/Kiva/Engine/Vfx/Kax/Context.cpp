@@ -3,6 +3,8 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/FrameTimeAccumulator.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <cinttypes>
@@ -72,6 +74,7 @@ Context::~Context() {
     if (modules_) Memory::Free(modules_);
     if (family_) Memory::Free(family_);
     if (scratch_) Memory::Free(scratch_);
+    Delete(defaultLeafControl_);
     Delete(moduleMap_);
     Out()->Print(4, "shutdown vfx context.");
 }
@@ -96,16 +99,16 @@ void Context::SetControlModules_(Control::ControlModule* modules, std::uint32_t 
     Delete(moduleMap_);
     moduleMap_ = New<Control::ControlModuleMap>(Memory::kCategoryMustFix,
                                                 "Varn::Kiva::Engine::Vfx::Kax::Context::SetControlModules_", __LINE__,
-                                                total);
+                                                Memory::kCategoryMustFix, total, Control::kFnvPrime);
     if (total && !moduleMap_->IsAllocated()) Common::Io::StopProgram("not have memory.");
     std::uint32_t largest = 0;
     for (std::uint32_t i = 0; i < total; ++i) {
         Control::ControlModule* module = modules_[i];
         module->index = static_cast<std::int32_t>(i);
-        if (moduleMap_->Add(Control::HashControlName(module->name), reinterpret_cast<std::uintptr_t>(module)) !=
-            Common::Map::kAdded)
+        // A name hashing like an earlier one is a fault of the module table, not of data.
+        if (moduleMap_->Add(module->name, module) != Common::Map::kAdded)
             Common::Io::StopProgram("[Context] control module could not be added");
-        if (module->parameterTableEnd > largest) largest = module->parameterTableEnd;
+        if (module->parameterTableOffset > largest) largest = module->parameterTableOffset;
     }
     if (scratch_) Memory::Free(scratch_);
     scratch_ = nullptr;
@@ -120,6 +123,16 @@ void Context::SetControlModules_(Control::ControlModule* modules, std::uint32_t 
         Control::ControlModule* module = modules_[i];
         module->base = module->baseName ? moduleMap_->FindModule(module->baseName) : nullptr;
     }
+    // Flags gather along the whole base chain, whatever order the table lists the modules in.
+    for (std::uint32_t i = 0; i < total; ++i) {
+        Control::ControlModule* module = modules_[i];
+        std::uint32_t depth = 0;
+        for (const Control::ControlModule* base = module->base; base && depth < total; base = base->base, ++depth)
+            module->flags |= base->flags;
+    }
+    Delete(defaultLeafControl_);
+    defaultLeafControl_ = New<Control::DefaultLeafControl>(
+        Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::SetControlModules_", __LINE__, this);
 }
 
 void Context::SetFamilyControlInfo_(const Control::FamilyControlInfo* entries, std::uint32_t count) {
@@ -498,7 +511,10 @@ void Context::UpdateRoot(std::int32_t step) {
     threadManager_->RunPass(Thread::kPassRoot, step);
 }
 
-void Context::UpdateCalc(std::int32_t step) { threadManager_->RunPass(Thread::kPassCalc, step); }
+void Context::UpdateCalc(std::int32_t step) {
+    threadManager_->RunPass(Thread::kPassCalc, step);
+    if (frameHook_) frameHook_->AddFrameStep(step);
+}
 
 void Context::UpdateGraph(std::int32_t step) {
     if (step == 0) return;

@@ -28,6 +28,12 @@ class EffectRandom;
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
 class Manager;
+namespace Unit {
+class FrameTimeAccumulator;
+}
+namespace Control {
+class DefaultLeafControl;
+}
 
 class Context : public Common::Object, public Thread::PassOwner {
 public:
@@ -76,8 +82,14 @@ public:
     const Control::ControlModule* GetControlModule(std::uint32_t i) const {
         return i < moduleCount_ ? modules_[i] : nullptr;
     }
+    // Rebuilt by every module registration; null before the first.
+    const Control::DefaultLeafControl* GetDefaultLeafControl() const { return defaultLeafControl_; }
     void* GetControlScratch() const { return scratch_; }
     std::uint32_t GetControlScratchSize() const { return scratchSize_; }
+
+    // Optional; borrowed. Gets each calc pass's step at the end of the pass.
+    void SetFrameHook(Unit::FrameTimeAccumulator* hook) { frameHook_ = hook; }
+    Unit::FrameTimeAccumulator* GetFrameHook() const { return frameHook_; }
 
     void CreateRootEffect_();
     void RecreateRootEffect();
@@ -149,6 +161,8 @@ private:
     std::uint8_t modeByte_ = 1;
     void* world_ = nullptr;
     Control::ControlModuleMap* moduleMap_ = nullptr;
+    Unit::FrameTimeAccumulator* frameHook_ = nullptr;
+    Control::DefaultLeafControl* defaultLeafControl_ = nullptr;
     std::uint8_t frameParity_ = 0;
     std::uint8_t forceScreenZero_ = 0;
 };

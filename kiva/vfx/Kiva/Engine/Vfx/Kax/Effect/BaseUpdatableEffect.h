@@ -45,6 +45,7 @@ enum EffectState : std::uint32_t {
     kStateEmptiedPending = 1u << 19,
     kStateCulled = 1u << 21,
     kStateOutsideDuration = 1u << 22,
+    kStateRootOncePending = 1u << 27,
 };
 
 // Results of the time and unit steps.
@@ -105,6 +106,18 @@ public:
     bool lastPreDrawHold = false;
     bool removalPending = false;  // asked for by the root walk, done once the walk is over
 
+    // Unit, control and calc-unit counts of the unit tree; going above 65,535 or below 0 stops
+    // ("unit count limit over." and so on).
+    void AddUnitCount();
+    void RemoveUnitCount();
+    void AddControlCount(std::uint32_t n);
+    void RemoveControlCount(std::uint32_t n);
+    void AddCalcUnitCount();
+    void RemoveCalcUnitCount();
+    std::uint16_t GetUnitCount() const { return unitCount_; }
+    std::uint16_t GetControlCount() const { return controlCount_; }
+    std::uint16_t GetCalcUnitCount() const { return calcUnitCount_; }
+
     bool Has(std::uint32_t bits) const { return (state & bits) != 0; }
     void Set(std::uint32_t bits) { state |= bits; }
     void Clear(std::uint32_t bits) { state &= ~bits; }
@@ -114,6 +127,9 @@ private:
     BaseUpdatableEffect* parent_ = nullptr;
     Tag nodes_[kListCount];
     Tag groupNode_;
+    std::uint16_t unitCount_ = 0;
+    std::uint16_t controlCount_ = 0;
+    std::uint16_t calcUnitCount_ = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax
