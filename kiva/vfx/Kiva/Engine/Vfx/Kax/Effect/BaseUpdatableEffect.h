@@ -13,6 +13,9 @@
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
 class Context;
+namespace Data {
+class UnitInstance;
+}
 
 // The context lists an effect can be in.
 enum EffectList : std::uint32_t {
@@ -88,6 +91,14 @@ public:
     virtual bool HasCulling() const { return false; }
     virtual bool IsSeen() const { return true; }
 
+    // The unit instances of the effect's data (null past the end; none without data).
+    virtual const Data::UnitInstance* GetUnitInstance(std::uint32_t) const { return nullptr; }
+    virtual std::uint32_t GetUnitInstanceCount() const { return 0; }
+    // The data's file name for log lines.
+    virtual const char* GetDataName() const { return ""; }
+    // Update flags: bit 0 finish requested (endless repeats stop wrapping).
+    bool TestUpdateFlags(std::uint32_t bits) const { return (updateFlags & bits) != 0; }
+
     Context* GetContext() const { return context_; }
     BaseUpdatableEffect* GetParent() const { return parent_; }
     void SetParent(BaseUpdatableEffect* parent) { parent_ = parent; }
@@ -97,6 +108,8 @@ public:
 
     std::uint32_t state = 0;
     std::uint32_t state2 = 0;
+    std::uint32_t updateFlags = 0;
+    std::uint32_t memoryCategory = 8;  // units and their control allocations
     std::int32_t threadIndex = -1;
     std::int32_t startDelay = 0;
     std::int32_t startOffset = 0;
