@@ -100,6 +100,30 @@ public:
         Put<std::int16_t>(at + 0x16, rootOnly);
         return at;
     }
+    // A graph set: type code, stored overflow id and per graph its key times and key bytes.
+    struct GraphFields {
+        std::vector<std::int32_t> times;
+        std::vector<std::uint8_t> keys;
+    };
+    std::uint32_t GraphSet(std::uint8_t code, std::uint8_t overflow, const std::vector<GraphFields>& graphs) {
+        std::vector<std::uint8_t> records;
+        for (const GraphFields& g : graphs) {
+            const std::uint32_t values = g.keys.empty() ? 0 : Bytes(g.keys.data(), g.keys.size(), 16);
+            const std::uint32_t times = g.times.empty() ? 0 : Bytes(g.times.data(), g.times.size() * 4);
+            std::uint8_t record[16] = {};
+            std::memcpy(record, &values, 4);
+            std::memcpy(record + 4, &times, 4);
+            const auto count = static_cast<std::uint16_t>(g.times.size());
+            std::memcpy(record + 12, &count, 2);
+            records.insert(records.end(), record, record + 16);
+        }
+        const std::uint32_t list = records.empty() ? 0 : Bytes(records.data(), records.size());
+        std::uint8_t set[12] = {code, 0, overflow, 0};
+        std::memcpy(set + 4, &list, 4);
+        const auto count = static_cast<std::uint16_t>(graphs.size());
+        std::memcpy(set + 8, &count, 2);
+        return Bytes(set, sizeof set);
+    }
     Varn::Kiva::Engine::Vfx::Kax::Data::RecordBlock Block() const {
         return {bytes_.data(), static_cast<std::uint32_t>(bytes_.size())};
     }
