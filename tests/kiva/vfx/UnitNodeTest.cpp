@@ -7,11 +7,13 @@
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -21,6 +23,7 @@ namespace {
 namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
 namespace Control = Varn::Kiva::Engine::Vfx::Kax::Control;
 namespace Data = Varn::Kiva::Engine::Vfx::Kax::Data;
+namespace Graph = Varn::Kiva::Engine::Vfx::Kax::Graph;
 namespace Unit = Varn::Kiva::Engine::Vfx::Kax::Unit;
 using vfxtest::InstanceFields;
 using vfxtest::LogCapture;
@@ -66,6 +69,22 @@ public:
 class UnitTree {
 public:
     UnitTree() {
+        // Set 0: one Immediate Float32 graph, keys 1 at 0 and 3 at 5,000; set 1: no graphs.
+        const float values[] = {1, 3};
+        const std::uint32_t valuesAt = builder.Bytes(values, sizeof values, 16);
+        const std::int32_t times[] = {0, 5000};
+        const std::uint32_t timesAt = builder.Bytes(times, sizeof times);
+        std::uint8_t graph[16] = {};
+        std::memcpy(graph, &valuesAt, 4);
+        std::memcpy(graph + 4, &timesAt, 4);
+        graph[12] = 2;
+        const std::uint32_t graphAt = builder.Bytes(graph, sizeof graph);
+        std::uint8_t set[12] = {0x01, 0, 0, 0};
+        std::memcpy(set + 4, &graphAt, 4);
+        set[8] = 1;
+        setRecords.push_back(builder.Bytes(set, sizeof set));
+        std::uint8_t empty[12] = {0x01};
+        setRecords.push_back(builder.Bytes(empty, sizeof empty));
         module = CountingModule("test/Counting");
         plain.name = "test/Plain";
         plain.workSize = Data::kWorkHeaderSize;
@@ -85,6 +104,9 @@ public:
     // False when any record is refused.
     bool Build() {
         const Data::RecordBlock block = builder.Block();
+        sets = std::make_unique<Graph::GraphSetLayout[]>(setRecords.size());
+        for (std::size_t i = 0; i < setRecords.size(); ++i)
+            if (!sets[i].Build(block, setRecords[i], false)) return false;
         controls = std::make_unique<Data::ControlData[]>(controlRecords.size() + 1);
         for (std::size_t i = 0; i < controlRecords.size(); ++i)
             if (!controls[i].Build(block, controlRecords[i].offset, controlRecords[i].module, controlRecords[i].id))
@@ -92,7 +114,7 @@ public:
         units = std::make_unique<Data::UnitData[]>(unitRecords.size() + 1);
         slots.assign(unitRecords.size(), std::vector<Data::ControlData*>(255));
         Data::UnitDataSource source{block, controls.get(), static_cast<std::uint32_t>(controlRecords.size()),
-                                    setSizes.data(), static_cast<std::uint32_t>(setSizes.size())};
+                                    sets.get(), static_cast<std::uint32_t>(setRecords.size())};
         for (std::size_t i = 0; i < unitRecords.size(); ++i)
             if (!units[i].Build(source, unitRecords[i], slots[i].data(), 255)) return false;
         for (std::uint32_t at : instanceRecords) {
@@ -119,7 +141,8 @@ public:
     UnitRecordBuilder builder;
     std::vector<ControlRecordAt> controlRecords;
     std::vector<std::uint32_t> unitRecords, instanceRecords;
-    std::vector<std::uint16_t> setSizes{1, 0};  // set 1 is empty
+    std::vector<std::uint32_t> setRecords;
+    std::unique_ptr<Graph::GraphSetLayout[]> sets;
     std::unique_ptr<Data::ControlData[]> controls;
     std::unique_ptr<Data::UnitData[]> units;
     std::vector<std::vector<Data::ControlData*>> slots;
@@ -436,6 +459,45 @@ TEST_F(UnitNodeTest, UnitDataOrsModuleFlagsAndLaysOutAlignedWorks) {
         EXPECT_EQ(static_cast<Control::WorkHeader*>(node->GetWork())->marker, Control::kWorkMarker);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(node->GetWork()) % 16, 0u);
     }
+    UnitTree::Free(root);
+}
+
+TEST_F(UnitNodeTest, GraphsFollowTheUnitsRepeatsContinuously) {
+    UnitTree tree;
+    tree.AddUnit({.graphs = {{{0, 1}}, {{0, 1}}}, .end = 100000, .repeatStart = 0, .repeatLength = 10000,
+                  .repeatCount = 255});
+    tree.AddInstance({.flags = 2});
+    ASSERT_TRUE(tree.Build());
+    Unit::UnitNode* root = tree.Root();
+    ASSERT_NE(root, nullptr);
+    Graph::GraphSetInstance* first = root->GetGraphSet(0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetUnit(), root);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first->GetState(0)->GetWork()) % 16, 0u);
+    // From 0 to 12,000: up to the repeat end at 10,000 (key 1, value 3), then one join back
+    // to the start and 2,000 more: the value stays 3, offset 2.
+    root->CalcGraphs(12000, false, 12000);
+    const float* value = static_cast<const float*>(first->GetState(0)->GetWork());
+    EXPECT_EQ(value[0], 3.0f);
+    EXPECT_EQ(value[2], 2.0f);
+    EXPECT_EQ(first->GetState(0)->timeInKey, 2000.0f / 5000);
+    // The second kind is untouched until the pass after.
+    EXPECT_EQ(root->GetGraphSet(1, 0)->GetState(0)->currentKey, -1);
+    root->CalcGraphsAfter(5000, false, 5000);
+    EXPECT_EQ(static_cast<const float*>(root->GetGraphSet(1, 0)->GetState(0)->GetWork())[0], 3.0f);
+    EXPECT_EQ(root->GetGraphSet(0, 1), nullptr);
+    UnitTree::Free(root);
+}
+
+TEST_F(UnitNodeTest, GraphsOfAUnitWithoutRepeatLengthStepOnlyByTheirStep) {
+    UnitTree tree;
+    tree.AddUnit({.graphs = {{{0, 1}}, {}}, .end = 100000, .repeatLength = 0, .repeatCount = 3});
+    tree.AddInstance({.flags = 2});
+    EXPECT_FALSE(tree.Build());  // refused; used by hand below
+    Unit::UnitNode* root = tree.Root();
+    ASSERT_NE(root, nullptr);
+    root->CalcGraphs(6000, false, 6000);
+    EXPECT_EQ(static_cast<const float*>(root->GetGraphSet(0, 0)->GetState(0)->GetWork())[0], 3.0f);
     UnitTree::Free(root);
 }
 

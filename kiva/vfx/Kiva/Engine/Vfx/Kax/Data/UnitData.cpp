@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Data {
@@ -65,7 +66,7 @@ bool UnitData::Build(const UnitDataSource& source, std::uint32_t recordOffset, C
         for (std::uint32_t i = 0; i < record_.graphCount[kind]; ++i) {
             const GraphReference reference = record_.Graph(kind, i);
             if (reference.graphSet >= source.graphSetCount) return Out()->Print(1, "[Data::UnitData] error."), false;
-            if (!source.graphSetSizes[reference.graphSet])
+            if (!source.graphSets[reference.graphSet].GetGraphCount())
                 return Out()->Print(1, "[Data::UnitData] unknown random graph module."), false;
         }
     for (std::uint32_t i = 1; i < record_.keyCount; ++i)
@@ -94,14 +95,25 @@ bool UnitData::Build(const UnitDataSource& source, std::uint32_t recordOffset, C
         controls_[i] = control;
         flags_ |= module->flags;
     }
-    // Graph instances come with graph sets; until then the areas are empty.
-    at = AlignUp(at, 16);
-    graphOffsets_[0] = static_cast<std::uint32_t>(at);
-    graphOffsets_[1] = static_cast<std::uint32_t>(at);
+    sets_ = source.graphSets;
+    for (std::uint32_t kind = 0; kind < 2; ++kind) {
+        at = AlignUp(at, 16);
+        graphOffsets_[kind] = static_cast<std::uint32_t>(at);
+        for (std::uint32_t i = 0; i < record_.graphCount[kind]; ++i)
+            at += GraphInstanceHeaderSize() + AlignUp(GetGraphSet(kind, i)->GetByteSize(), 16);
+    }
     at = AlignUp(at, 16);
     if (at > 0x7FFFFFFF) return Out()->Print(1, "[Data::UnitData] unit block too large"), false;
     blockSize_ = static_cast<std::uint32_t>(at);
     return true;
+}
+
+const Graph::GraphSetLayout* UnitData::GetGraphSet(std::uint32_t kind, std::uint32_t i) const {
+    return sets_ + record_.Graph(kind, i).graphSet;
+}
+
+std::uint32_t UnitData::GraphInstanceHeaderSize() {
+    return static_cast<std::uint32_t>(AlignUp(sizeof(Graph::GraphSetInstance), 16));
 }
 
 bool UnitInstance::Build(const RecordBlock& block, std::uint32_t recordOffset, UnitData* unitData,

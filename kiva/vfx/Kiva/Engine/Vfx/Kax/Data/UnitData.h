@@ -14,6 +14,9 @@
 namespace Varn::Kiva::Engine::Vfx::Kax::Control {
 struct ControlModule;
 }
+namespace Varn::Kiva::Engine::Vfx::Kax::Graph {
+class GraphSetLayout;
+}
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Data {
 
@@ -54,7 +57,7 @@ struct UnitDataSource {
     RecordBlock block;
     ControlData* controls = nullptr;  // one per control record
     std::uint32_t controlCount = 0;
-    const std::uint16_t* graphSetSizes = nullptr;  // graphs per graph set
+    const Graph::GraphSetLayout* graphSets = nullptr;  // the effect's graph sets, built
     std::uint32_t graphSetCount = 0;
 };
 
@@ -69,7 +72,12 @@ public:
     std::uint32_t GetBlockSize() const { return blockSize_; }
     std::uint32_t GetKeyBytesOffset() const { return keyBytesOffset_; }
     std::uint32_t GetControlNodesOffset() const { return controlNodesOffset_; }
+    // Graph set instances of a kind: each an instance object followed by its state area.
     std::uint32_t GetGraphInstancesOffset(std::uint32_t kind) const { return graphOffsets_[kind]; }
+    std::uint32_t GetGraphSetCount(std::uint32_t kind) const { return record_.graphCount[kind]; }
+    const Graph::GraphSetLayout* GetGraphSet(std::uint32_t kind, std::uint32_t i) const;
+    // Bytes of one graph set instance object (its state area follows, 16-byte aligned).
+    static std::uint32_t GraphInstanceHeaderSize();
     std::uint32_t GetControlCount() const { return record_.controlCount; }
     ControlData* GetControl(std::uint32_t i) const { return i < record_.controlCount ? controls_[i] : nullptr; }
     bool IsRepeatable() const { return record_.repeatLength > 0; }
@@ -77,6 +85,7 @@ public:
 private:
     UnitRecord record_;
     ControlData** controls_ = nullptr;
+    const Graph::GraphSetLayout* sets_ = nullptr;
     std::uint32_t flags_ = 0;
     std::uint32_t blockSize_ = 0;
     std::uint32_t keyBytesOffset_ = 0;

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cmath>
@@ -115,12 +116,21 @@ UnitNode* UnitNode::CreateUnitNode_Static(BaseUpdatableEffect* effect, UnitNode*
     }
     CreationLock lock(effect);
     std::memset(block, 0, data->GetBlockSize());
+    char* base = static_cast<char*>(block);
+    for (std::uint32_t kind = 0; kind < 2; ++kind) {
+        char* at = base + data->GetGraphInstancesOffset(kind);
+        for (std::uint32_t i = 0; i < data->GetGraphSetCount(kind); ++i) {
+            const Graph::GraphSetLayout* layout = data->GetGraphSet(kind, i);
+            auto* set = new (at) Graph::GraphSetInstance;
+            set->Build(block, layout, at + Data::UnitData::GraphInstanceHeaderSize());
+            at += Data::UnitData::GraphInstanceHeaderSize() + ((layout->GetByteSize() + 15) & ~15u);
+        }
+    }
     auto* unit = new (block) UnitNode(effect, parent, instance);
     unit->SetSpeed_();
 
     unit->drawOrder_ = instance->GetDrawOrder();
     unit->controlCount_ = static_cast<std::uint8_t>(data->GetControlCount());
-    char* base = static_cast<char*>(block);
     unit->controls_ = reinterpret_cast<Control::ControlNode*>(base + data->GetControlNodesOffset());
     for (std::uint32_t i = 0; i < unit->controlCount_; ++i) {
         Data::ControlData* control = data->GetControl(i);
@@ -292,6 +302,61 @@ std::int32_t UnitNode::UpdateTime(std::int32_t step, bool unscaled, bool generat
     const std::int32_t failed = GenerateKeys(false);
     MarkEnded(false);
     return failed != kUnitErrorNone ? kUpdateFailed : kUpdateEnded;
+}
+
+Graph::GraphSetInstance* UnitNode::GetGraphSet(std::uint32_t kind, std::uint32_t i) const {
+    if (kind > 1 || i >= unitData_->GetGraphSetCount(kind)) return nullptr;
+    char* at = reinterpret_cast<char*>(const_cast<UnitNode*>(this)) + unitData_->GetGraphInstancesOffset(kind);
+    for (std::uint32_t k = 0; k < i; ++k)
+        at += Data::UnitData::GraphInstanceHeaderSize() + ((unitData_->GetGraphSet(kind, k)->GetByteSize() + 15) & ~15u);
+    return reinterpret_cast<Graph::GraphSetInstance*>(at);
+}
+
+void UnitNode::StepGraphs_(std::uint32_t kind, std::int32_t step, std::int32_t target) {
+    for (std::uint32_t i = 0; i < unitData_->GetGraphSetCount(kind); ++i) GetGraphSet(kind, i)->Step(step, target);
+}
+
+void UnitNode::JoinGraphs_(std::uint32_t kind) {
+    const Data::UnitRecord& record = unitData_->Record();
+    for (std::uint32_t i = 0; i < unitData_->GetGraphSetCount(kind); ++i)
+        GetGraphSet(kind, i)->JoinLoop(record.repeatStart, record.repeatLength);
+}
+
+void UnitNode::CalcGraphsOfKind_(std::uint32_t kind, std::int32_t step, bool unscaled, std::int32_t target) {
+    step = ScaleStep(step, unscaled);
+    const Data::UnitRecord& record = unitData_->Record();
+    const std::int64_t start = record.repeatStart, length = record.repeatLength, count = record.repeatCount;
+    // Only a positive length is ever stepped by: unit data refuses the rest.
+    if (instance_->Repeats() && length > 0 && target >= start + length) {
+        const std::int64_t firstEnd = start + length;
+        const std::int64_t n = (target - firstEnd) / length + loopsDone_ + 1;
+        const bool wrapping = n < count && !(count == Data::kEndlessRepeat && effect_ && effect_->TestUpdateFlags(1));
+        if (wrapping) {
+            const std::int64_t from = std::int64_t(target) - step;
+            StepGraphs_(kind, static_cast<std::int32_t>(firstEnd - from), static_cast<std::int32_t>(firstEnd));
+            std::int64_t remaining = target - firstEnd;
+            for (; remaining >= length; remaining -= length) {
+                JoinGraphs_(kind);
+                StepGraphs_(kind, static_cast<std::int32_t>(length), static_cast<std::int32_t>(firstEnd));
+            }
+            JoinGraphs_(kind);
+            StepGraphs_(kind, static_cast<std::int32_t>(remaining), static_cast<std::int32_t>(start + remaining));
+            return;
+        }
+    }
+    if (target < record.endTime && step != 0) StepGraphs_(kind, step, SaturateToInt(double(step) + time_));
+}
+
+void UnitNode::CalcGraphs(std::int32_t step, bool unscaled, std::int32_t target) {
+    CalcGraphsOfKind_(0, step, unscaled, target);
+}
+
+void UnitNode::CalcGraphsAfter(std::int32_t step, bool unscaled, std::int32_t target) {
+    {
+        CreationLock lock(effect_);
+        CalcGraphsOfKind_(1, step, unscaled, target);
+    }
+    if (flags_ & kGenerationPending) GenerationStep(step, unscaled, true);
 }
 
 void UnitNode::RunCalcHandlers(std::int32_t step, bool unscaled) {

@@ -18,6 +18,9 @@ namespace Varn::Kiva::Engine::Vfx::Kax::Control {
 class ControlNode;
 struct LeafControlTable;
 }
+namespace Varn::Kiva::Engine::Vfx::Kax::Graph {
+class GraphSetInstance;
+}
 namespace Varn::Kiva::Engine::Vfx::Kax::Data {
 class ControlData;
 class UnitData;
@@ -79,6 +82,12 @@ public:
     std::int32_t GenerateKeys(bool initial);
     // kUpdateRunning, kUpdateEnded or kUpdateFailed (key generation failed).
     std::int32_t UpdateTime(std::int32_t step, bool unscaled, bool generate);
+    // Steps the first-kind graph sets towards target, wrapping them with the unit's repeats.
+    void CalcGraphs(std::int32_t step, bool unscaled, std::int32_t target);
+    // The same for the second kind, under the context lock; then the births within the step
+    // when generation is pending.
+    void CalcGraphsAfter(std::int32_t step, bool unscaled, std::int32_t target);
+    Graph::GraphSetInstance* GetGraphSet(std::uint32_t kind, std::uint32_t i) const;
     void RunCalcHandlers(std::int32_t step, bool unscaled);
     void RunSecondPass();
     bool GenerationStep(std::int32_t step, bool unscaled, bool withinStep);
@@ -128,6 +137,9 @@ private:
     UnitNode(BaseUpdatableEffect* effect, UnitNode* parent, const Data::UnitInstance* instance);
     ~UnitNode() = default;
     void SetSpeed_();
+    void StepGraphs_(std::uint32_t kind, std::int32_t step, std::int32_t target);
+    void JoinGraphs_(std::uint32_t kind);
+    void CalcGraphsOfKind_(std::uint32_t kind, std::int32_t step, bool unscaled, std::int32_t target);
 
     BaseUpdatableEffect* effect_;
     UnitNode* parent_;
