@@ -62,7 +62,10 @@ public:
         return i < instances.size() ? &instances[i] : nullptr;
     }
     std::uint32_t GetUnitInstanceCount() const override { return static_cast<std::uint32_t>(instances.size()); }
+    const Data::UnitData* GetUnitData(std::uint32_t i) const override { return i < unitCount ? units + i : nullptr; }
     std::deque<Data::UnitInstance> instances;
+    const Data::UnitData* units = nullptr;
+    std::uint32_t unitCount = 0;
 };
 
 // Effect data of units, instances and controls, laid out by the builder and then built.
@@ -112,6 +115,8 @@ public:
             if (!controls[i].Build(block, controlRecords[i].offset, controlRecords[i].module, controlRecords[i].id))
                 return false;
         units = std::make_unique<Data::UnitData[]>(unitRecords.size() + 1);
+        effect.units = units.get();
+        effect.unitCount = static_cast<std::uint32_t>(unitRecords.size());
         slots.assign(unitRecords.size(), std::vector<Data::ControlData*>(255));
         Data::UnitDataSource source{block, controls.get(), static_cast<std::uint32_t>(controlRecords.size()),
                                     sets.get(), static_cast<std::uint32_t>(setRecords.size())};
@@ -499,6 +504,102 @@ TEST_F(UnitNodeTest, GraphsOfAUnitWithoutRepeatLengthStepOnlyByTheirStep) {
     root->CalcGraphs(6000, false, 6000);
     EXPECT_EQ(static_cast<const float*>(root->GetGraphSet(0, 0)->GetState(0)->GetWork())[0], 3.0f);
     UnitTree::Free(root);
+}
+
+// A control with seven static and two expression link slots, and targets of 80 bytes
+// (slots 0-2 fit: header + 16 k + 16 stays inside).
+struct LinkTree : UnitTree {
+    LinkTree() {
+        linker.name = "test/Linker";
+        linker.workSize = Data::kWorkHeaderSize + 80;
+        linker.staticLinkOffset = Data::kWorkHeaderSize;
+        linker.staticLinkCount = 7;
+        linker.expressionLinkOffset = Data::kWorkHeaderSize + 64;
+        linker.expressionLinkCount = 2;
+        target.name = "test/Target";
+        target.workSize = Data::kWorkHeaderSize + 48;
+        target.index = 9;
+    }
+    // Root (unit data 0): a target. Children by keys: unit data 1 (target), 2 (the linker),
+    // 3 (target, created after the linker).
+    bool BuildWith(std::vector<std::uint32_t> statics, std::vector<std::uint32_t> expressions) {
+        staticCodes = std::move(statics);
+        expressionCodes = std::move(expressions);
+        const auto t0 = static_cast<std::uint16_t>(AddControl(&target));
+        const auto t1 = static_cast<std::uint16_t>(AddControl(&target));
+        const auto l = static_cast<std::uint16_t>(AddControl(&linker));
+        const auto t2 = static_cast<std::uint16_t>(AddControl(&target));
+        const auto t3 = static_cast<std::uint16_t>(AddControl(&target));
+        AddUnit({.controls = {t0}, .keys = {{0, 1}, {0, 2}, {0, 3}}, .end = 1000});
+        AddUnit({.controls = {t1}, .end = 1000, .flags = 1});
+        AddUnit({.controls = {t2, l}, .end = 1000, .flags = 1});
+        AddUnit({.controls = {t3}, .end = 1000, .flags = 1});
+        for (std::uint16_t u = 0; u < 4; ++u) AddInstance({.unit = u});
+        if (!Build()) return false;
+        controls[l].SetLinks(staticCodes.data(), static_cast<std::uint32_t>(staticCodes.size()),
+                             expressionCodes.data(), static_cast<std::uint32_t>(expressionCodes.size()));
+        return true;
+    }
+    Control::ControlModule linker, target;
+    std::vector<std::uint32_t> staticCodes, expressionCodes;
+};
+
+TEST_F(UnitNodeTest, StaticAndExpressionLinksResolveToSlotsOfTheirTargets) {
+    LinkTree tree;
+    // Kind 0 to unit data 1 control 0 slot 2; kind 2 (fixed) to the root's control 0 slot 1;
+    // kind 1 by module 9 (the root's target) slot 0; kind 5 untouched.
+    ASSERT_TRUE(tree.BuildWith({0x00012000, 0x20001000, 0x10090000, 0x50000000}, {0x00001000, 0x10000000}));
+    Unit::UnitNode* root = tree.Root();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->GenerateKeys(true), 0);
+    auto* tag = root->GetChildren().Head();
+    Unit::UnitNode* first = tag->owner;
+    Unit::UnitNode* linkerUnit = tag->next->owner;
+    Control::ControlNode* node = linkerUnit->GetControlNode(1);
+    auto** links = reinterpret_cast<char**>(static_cast<char*>(node->GetWork()) + tree.linker.staticLinkOffset);
+    char* w = static_cast<char*>(first->GetControlNode(0)->GetWork());
+    EXPECT_EQ(links[0], w + Data::kWorkHeaderSize + 32);
+    char* r = static_cast<char*>(root->GetControlNode(0)->GetWork());
+    EXPECT_EQ(links[1], r + Data::kWorkHeaderSize + 16);
+    EXPECT_EQ(links[2], r + Data::kWorkHeaderSize);
+    EXPECT_EQ(links[3], nullptr);
+    auto** expressions = reinterpret_cast<char**>(static_cast<char*>(node->GetWork()) + tree.linker.expressionLinkOffset);
+    EXPECT_EQ(expressions[0], static_cast<char*>(linkerUnit->GetControlNode(0)->GetWork()) + Data::kWorkHeaderSize + 16);
+    EXPECT_EQ(expressions[1], nullptr);
+    // FindUnit sees earlier siblings' subtrees, never later ones.
+    EXPECT_EQ(node->FindUnit(&tree.units[1]), first);
+    EXPECT_EQ(node->FindUnit(&tree.units[3]), nullptr);
+    EXPECT_EQ(node->FindUnit(&tree.units[0]), root);
+    UnitTree::Free(root);
+}
+
+TEST_F(UnitNodeTest, LinksThatDoNotResolveFailTheUnitWithUnitErrorTwo) {
+    const struct {
+        std::vector<std::uint32_t> statics, expressions;
+        const char* message;
+    } cases[] = {
+        {{0x30000000}, {}, "[vfx.w2] not resolve static-link code."},
+        {{0x00050000}, {}, "[vfx.w2] not resolve static-link. (0x00050000)"},
+        {{0x00030000}, {}, "[vfx.w2] not resolve static-link."},  // a later sibling
+        {{0x00013000}, {}, "[vfx.w2] not resolve static-link."},  // slot 3 leaves the 80-byte work
+        {std::vector<std::uint32_t>(8, 0x50000000), {}, "[vfx.w2] static-link max over."},
+        {{0x10330000}, {}, "[vfx.w2] not resolve static-link CODE_NULL."},
+        {{}, {0x00000009}, "[vfx.w2] not resolve expression-link."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        calls = Calls{};
+        LinkTree tree;
+        ASSERT_TRUE(tree.BuildWith(c.statics, c.expressions));
+        Unit::UnitNode* root = tree.Root();
+        LogCapture capture;
+        EXPECT_EQ(root->GenerateKeys(true), Unit::kUnitErrorControl);
+        EXPECT_EQ(Unit::UnitNode::GetUnitError(), Unit::kUnitErrorControl);
+        EXPECT_TRUE(capture.Contains(c.message));
+        EXPECT_EQ(tree.effect.GetUnitCount(), 2);  // the root and the first child stay
+        UnitTree::Free(root);
+        EXPECT_EQ(tree.effect.GetUnitCount(), 0);
+    }
 }
 
 TEST_F(UnitNodeTest, RecordValuesTheEngineCannotRunAreRefused) {

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cstring>
@@ -100,6 +101,122 @@ void ControlNode::DestroyControlNode(bool drawDestruct) {
         Common::Io::StopProgram(message);
     }
     if (drawDestruct && module_->handlers.drawDestruct) RunDrawDestruct();
+}
+
+namespace {
+
+Common::Io::Printer* Out() { return Common::Io::Printer::GetInstance(); }
+
+// The address slot k of a control's work, or null when the slot leaves the work.
+void* SlotOf(const ControlNode* target, std::uint32_t k) {
+    const std::uint32_t at = Data::kWorkHeaderSize + 16 * k;
+    const std::uint32_t size = target->GetModule()->workSize;
+    if (std::uint64_t(at) + 16 > size) return nullptr;
+    return static_cast<char*>(target->GetWork()) + at;
+}
+
+bool ChainHas(const ControlModule* module, std::int32_t index) {
+    for (std::uint32_t depth = 0; module && depth < 256; module = module->base, ++depth)
+        if (module->index == index) return true;
+    return false;
+}
+
+Unit::UnitNode* SearchSubtree(Unit::UnitNode* unit, const Data::UnitData* data) {
+    if (unit->GetUnitData() == data) return unit;
+    for (auto* tag = unit->GetChildren().Head(); tag; tag = tag->next)
+        if (Unit::UnitNode* found = SearchSubtree(tag->owner, data)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+Unit::UnitNode* ControlNode::FindUnit(const Data::UnitData* unitData) const {
+    if (!unit_ || !unitData) return nullptr;
+    if (unit_->GetUnitData() == unitData) return unit_;
+    Unit::UnitNode* parent = unit_->GetParent();
+    if (!parent) return nullptr;
+    if (parent->GetUnitData() == unitData) return parent;
+    // Only the siblings before this unit: later ones may not exist yet.
+    for (auto* tag = parent->GetChildren().Head(); tag && tag->owner != unit_; tag = tag->next)
+        if (Unit::UnitNode* found = SearchSubtree(tag->owner, unitData)) return found;
+    return nullptr;
+}
+
+bool ControlNode::ResolveLinks() {
+    const std::uint32_t staticCount = data_->GetStaticLinkCount();
+    const std::uint32_t* codes = data_->GetStaticLinks();
+    if (staticCount > kMaxStaticLinks) return Out()->Print(2, "static-link max over. (%u)", staticCount), false;
+    if (staticCount > module_->staticLinkCount)
+        return Out()->Print(2, "static-link max over. (%u of %u)", staticCount, module_->staticLinkCount), false;
+    auto** table = reinterpret_cast<void**>(static_cast<char*>(work_) + module_->staticLinkOffset);
+    BaseUpdatableEffect* effect = unit_ ? unit_->GetEffect() : nullptr;
+    const Context* context = effect ? effect->GetContext() : nullptr;
+    for (std::uint32_t i = 0; i < staticCount; ++i) {
+        const std::uint32_t code = codes[i];
+        std::uint32_t kind = code >> 28;
+        const std::uint32_t slot = (code >> 12) & 0xF;
+        const std::uint32_t upper = (code >> 16) & 0xFFF;
+        const std::uint32_t control = code & 0xFFF;
+        if (kind == 2) {
+            Unit::UnitNode* root = unit_;
+            while (root && root->GetParent()) root = root->GetParent();
+            ControlNode* target = root ? root->GetControlNode(control) : nullptr;
+            void* at = target ? SlotOf(target, slot) : nullptr;
+            if (at) {
+                table[i] = at;
+                continue;
+            }
+            Out()->Print(2, "not resolve CODE_FIXED static-link. change CODE_NULL.");
+            kind = 1;
+        }
+        if (kind == 0) {
+            const Data::UnitData* data = effect ? effect->GetUnitData(upper) : nullptr;
+            Unit::UnitNode* unit = FindUnit(data);
+            ControlNode* target = unit ? unit->GetControlNode(control) : nullptr;
+            void* at = target ? SlotOf(target, slot) : nullptr;
+            if (!at) return Out()->Print(2, "not resolve static-link. (0x%08x)", code), false;
+            table[i] = at;
+        } else if (kind == 1) {
+            void* at = nullptr;
+            for (Unit::UnitNode* unit = unit_ ? unit_->GetParent() : nullptr; unit && !at; unit = unit->GetParent())
+                for (std::uint32_t c = 0; c < unit->GetControlCount() && !at; ++c)
+                    if (ChainHas(unit->GetControlNode(c)->GetModule(), static_cast<std::int32_t>(upper)))
+                        at = SlotOf(unit->GetControlNode(c), slot);
+            const ControlModule* wanted = context ? context->GetControlModule(upper) : nullptr;
+            if (!at && module_->handlers.linkResolver) {
+                if (void* resolved = module_->handlers.linkResolver(work_, code))
+                    at = static_cast<char*>(resolved) + 16 * slot;
+            }
+            for (std::uint32_t depth = 0; !at && wanted && depth < 256; wanted = wanted->base, ++depth)
+                if (wanted->defaultStaticWork)
+                    at = const_cast<char*>(static_cast<const char*>(wanted->defaultStaticWork)) + 16 * slot;
+            if (!at) return Out()->Print(2, "not resolve static-link CODE_NULL. (0x%08x)", code), false;
+            table[i] = at;
+            fallbackMask_ |= static_cast<std::uint8_t>(1u << i);
+        } else if (kind == 3) {
+            return Out()->Print(2, "not resolve static-link code. (0x%08x)", code), false;
+        }
+        // Kinds above 3 leave the slot as it is.
+    }
+
+    const std::uint32_t expressionCount = data_->GetExpressionLinkCount();
+    const std::uint32_t* expressions = data_->GetExpressionLinks();
+    if (expressionCount > module_->expressionLinkCount)
+        return Out()->Print(2, "not resolve expression-link. (%u of %u)", expressionCount, module_->expressionLinkCount),
+               false;
+    auto** expressionTable = reinterpret_cast<void**>(static_cast<char*>(work_) + module_->expressionLinkOffset);
+    for (std::uint32_t i = 0; i < expressionCount; ++i) {
+        const std::uint32_t code = expressions[i];
+        if (code < 0x10000000u) {
+            ControlNode* target = unit_ ? unit_->GetControlNode(code & 0xFFF) : nullptr;
+            void* at = target ? SlotOf(target, (code >> 12) & 0xF) : nullptr;
+            if (!at) return Out()->Print(2, "not resolve expression-link. (0x%08x)", code), false;
+            expressionTable[i] = at;
+        } else if (code < 0x20000000u) {
+            expressionTable[i] = nullptr;
+        }
+    }
+    return true;
 }
 
 bool ControlNode::ProcessBirths(std::int32_t, bool withinStep) {

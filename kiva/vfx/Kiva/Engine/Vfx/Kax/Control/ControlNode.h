@@ -12,6 +12,7 @@
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Data {
 class ControlData;
+class UnitData;
 }
 namespace Varn::Kiva::Engine::Vfx::Kax::Unit {
 class UnitNode;
@@ -69,6 +70,16 @@ public:
     // the step, else the rest at time 0 (then the waiting bit clears). False when one failed.
     // No genesis buffer records births yet, so nothing is waiting.
     bool ProcessBirths(std::int32_t step, bool withinStep);
+
+    // Writes the control's static and expression link tables from its control data's codes.
+    // False, with a level-2 line naming the code, for a link that does not resolve (the unit
+    // then fails with unit-error 2): kind 3, an unfound kind 0, more than seven static links,
+    // more links than the module's tables hold, or a slot past the target's work.
+    bool ResolveLinks();
+    // The unit of unitData nearest this control's unit: itself, its parent, then the subtrees
+    // of the parent's children before this unit. Null when none.
+    Unit::UnitNode* FindUnit(const Data::UnitData* unitData) const;
+    static constexpr std::uint32_t kMaxStaticLinks = 7;
 
     void RequestRootOnce();  // stops when the module has no ByKax handler
     void RunRootOnce();

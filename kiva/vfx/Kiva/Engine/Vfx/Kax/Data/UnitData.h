@@ -32,6 +32,17 @@ public:
     bool Build(const RecordBlock& block, std::uint32_t recordOffset, const Control::ControlModule* module,
                std::int16_t controlId = 0);
     std::int16_t GetControlId() const { return controlId_; }
+    // The control's link codes as the effect data gives them (borrowed; null for none):
+    // static links (kind in bits 28-31) and expression links, resolved when a unit is created.
+    void SetLinks(const std::uint32_t* staticLinks, std::uint32_t staticCount, const std::uint32_t* expressionLinks,
+                  std::uint32_t expressionCount) {
+        staticLinks_ = staticLinks, staticLinkCount_ = staticCount;
+        expressionLinks_ = expressionLinks, expressionLinkCount_ = expressionCount;
+    }
+    const std::uint32_t* GetStaticLinks() const { return staticLinks_; }
+    std::uint32_t GetStaticLinkCount() const { return staticLinkCount_; }
+    const std::uint32_t* GetExpressionLinks() const { return expressionLinks_; }
+    std::uint32_t GetExpressionLinkCount() const { return expressionLinkCount_; }
 
     const ControlRecord& Record() const { return record_; }
     const Control::ControlModule* Module() const { return module_; }
@@ -46,6 +57,10 @@ private:
     ControlRecord record_;
     const Control::ControlModule* module_ = nullptr;
     std::int16_t controlId_ = 0;
+    const std::uint32_t* staticLinks_ = nullptr;
+    std::uint32_t staticLinkCount_ = 0;
+    const std::uint32_t* expressionLinks_ = nullptr;
+    std::uint32_t expressionLinkCount_ = 0;
     std::uint32_t workOffset_ = 0;
     std::uint32_t staticWorkOffset_ = 0;
     bool workSet_ = false;

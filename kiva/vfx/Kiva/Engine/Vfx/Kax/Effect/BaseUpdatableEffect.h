@@ -14,7 +14,11 @@ namespace Varn::Kiva::Engine::Vfx::Kax {
 
 class Context;
 namespace Data {
+class UnitData;
 class UnitInstance;
+}
+namespace Unit {
+class UnitNode;
 }
 
 // The context lists an effect can be in.
@@ -94,6 +98,9 @@ public:
     // The unit instances of the effect's data (null past the end; none without data).
     virtual const Data::UnitInstance* GetUnitInstance(std::uint32_t) const { return nullptr; }
     virtual std::uint32_t GetUnitInstanceCount() const { return 0; }
+    // The unit data numbered as in the effect data (null past the end), and the root unit.
+    virtual const Data::UnitData* GetUnitData(std::uint32_t) const { return nullptr; }
+    virtual Unit::UnitNode* GetRootUnit() const { return nullptr; }
     // The data's file name for log lines.
     virtual const char* GetDataName() const { return ""; }
     // Update flags: bit 0 finish requested (endless repeats stop wrapping).

@@ -144,7 +144,9 @@ UnitNode* UnitNode::CreateUnitNode_Static(BaseUpdatableEffect* effect, UnitNode*
     }
 
     std::int32_t errors = 0;
-    for (std::uint32_t i = 0; i < unit->controlCount_; ++i) {
+    for (std::uint32_t i = 0; i < unit->controlCount_; ++i)
+        if (!unit->controls_[i].ResolveLinks()) ++errors;
+    for (std::uint32_t i = 0; i < unit->controlCount_ && !errors; ++i) {
         Control::ControlNode* node = unit->controls_ + i;
         if (parent && node->GetControlData()->IsRootOnly()) continue;
         const Control::ControlModule* module = node->GetModule();
