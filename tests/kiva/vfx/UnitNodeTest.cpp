@@ -2,6 +2,8 @@
 #include "UnitRecordBuilder.h"
 
 #include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
@@ -683,7 +685,45 @@ void UnitDestructedWithoutClear() {
     Unit::UnitNode::FreeUnitNode_Static(tree.Root());
 }
 
+TEST_F(UnitNodeTest, ColourAndMatrixCommandsFallBackWhenTheControlAnswersNull) {
+    static float colour[4] = {0.25f, 0.5f, 0.75f, 1};
+    static bool answer = false;
+    Control::ControlModule module = CountingModule("test/Colour");
+    module.handlers.byKax = [](void*, Control::ControlCommand* c) {
+        if (c->command == 1) c->words[0] = answer ? reinterpret_cast<std::uintptr_t>(colour) : 0;
+    };
+    UnitTree tree;
+    tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&module, 0, -2)),
+                               static_cast<std::uint16_t>(tree.AddControl(&module, 0, -1))}});
+    tree.AddInstance({});
+    ASSERT_TRUE(tree.Build());
+    Unit::UnitNode* root = tree.Root();
+    answer = false;
+    const auto white = Control::GetColor(root);
+    EXPECT_EQ(white.x, 1.0f);
+    EXPECT_EQ(white.w, 1.0f);
+    answer = true;
+    EXPECT_EQ(Control::GetColor(root).y, 0.5f);
+    answer = false;
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    Control::GetMatrix(root, m);
+    EXPECT_EQ(m[0].x, 1.0f);
+    EXPECT_EQ(m[3].x, 0.0f);
+    Control::ControlCommand command;
+    EXPECT_FALSE(Control::SendControlCommand(root, -3, &command));  // no life control
+    UnitTree::Free(root);
+}
+
+void CommandWithoutByKax() {
+    UnitTree tree;
+    tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&tree.plain, 0, -2))}});
+    tree.AddInstance({});
+    tree.Build();
+    Control::GetColor(tree.Root());
+}
+
 TEST(UnitNodeDeathTest, GuardsOfTheLifeCycleStop) {
+    EXPECT_DEATH(CommandWithoutByKax(), "ByKax");
     EXPECT_DEATH(ConstructTwice(), "multi construct error\\.");
     EXPECT_DEATH(LeakOneControlBlock(), "destruct error\\.\\.\\. malloc count");
     EXPECT_DEATH(UnitDestructedWithoutClear(), "not call Clear_");
