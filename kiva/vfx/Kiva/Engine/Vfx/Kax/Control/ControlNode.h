@@ -70,6 +70,8 @@ public:
     // the step, else the rest at time 0 (then the waiting bit clears). False when one failed.
     // No genesis buffer records births yet, so nothing is waiting.
     bool ProcessBirths(std::int32_t step, bool withinStep);
+    // Set by the genesis buffers when they record a birth of this control.
+    void SetGenesisWaiting() { flags_ |= kGenesisWaiting; }
 
     // Writes the control's static and expression link tables from its control data's codes.
     // False, with a level-2 line naming the code, for a link that does not resolve (the unit

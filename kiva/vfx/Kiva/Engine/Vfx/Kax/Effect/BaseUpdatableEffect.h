@@ -5,6 +5,7 @@
 // from every list of its context first.
 #pragma once
 #include <Kiva/Engine/Vfx/Common/Object.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
 #include <Kiva/Engine/Vfx/Kax/List/ListTTT.h>
 
 #include <cstddef>
@@ -116,6 +117,7 @@ public:
     std::uint32_t state = 0;
     std::uint32_t state2 = 0;
     std::uint32_t updateFlags = 0;
+    Graph::GenesisTag genesisTag;  // the effect's birth chains in the context's genesis buffers
     std::uint32_t memoryCategory = 8;  // units and their control allocations
     std::int32_t threadIndex = -1;
     std::int32_t startDelay = 0;

@@ -7,6 +7,7 @@
 // effect's unit process lists come with effect drawing and the effect instance: until then a
 // unit has no drawable and joins no process list.
 #pragma once
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/List/ListTTT.h>
 
 #include <cstdint>
