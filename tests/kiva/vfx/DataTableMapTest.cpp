@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 
+#include <Kiva/Engine/Vfx/Kax/Data/ShaderParameterMap.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/VfxResourceModelManager.h>
 
@@ -170,6 +171,31 @@ TEST_F(DataTableMapTest, TextureParametersComeInPairsOfMatrixAndColour) {
     EXPECT_EQ(table->AddTextureParameters(samplers, 2, again), 4u);
     EXPECT_EQ(again[2], slots[2]);
     EXPECT_EQ(table->GetValue(slots[2])[0], 1.0f);  // reset also when already there
+}
+
+TEST_F(DataTableMapTest, ShaderParameterMapsNameTheirSlots) {
+    namespace Data = Varn::Kiva::Engine::Vfx::Kax::Data;
+    struct alignas(16) Block {
+        unsigned char bytes[64];
+    } block{};
+    const Data::EffectParameterDescriptor three[] = {{"fogColor", 16, 0}, {"sparkle", 16, 0}, {"controlColor", 16, 1}};
+    ASSERT_TRUE(Data::BuildShaderParameterMap(&block, three, 3));
+    const auto* header = reinterpret_cast<const Data::ShaderParameterMapHeader*>(&block);
+    EXPECT_EQ(header->totalSize, 12);
+    EXPECT_EQ(header->count, 3);
+    EXPECT_EQ(header->headerSize, 6);
+    const std::int16_t* indices = Data::ShaderParameterIndices(&block);
+    EXPECT_EQ(indices[0], 9);
+    EXPECT_EQ(indices[1], Material::FindParameterIndex("sparkle"));
+    EXPECT_EQ(indices[2], 0);
+    LogCapture capture;
+    const Data::EffectParameterDescriptor typed[] = {{"neverSeen", 16, 1}};
+    EXPECT_FALSE(Data::BuildShaderParameterMap(&block, typed, 1));
+    EXPECT_TRUE(capture.Contains("unknown type."));
+    const Data::EffectParameterDescriptor huge[] = {{"tooBig", 8192, 0}};
+    EXPECT_FALSE(Data::BuildShaderParameterMap(&block, huge, 1));  // more vectors than the area holds
+    EXPECT_TRUE(capture.Contains("shader parameter map error."));
+    EXPECT_DEATH(Data::BuildShaderParameterMap(block.bytes + 2, three, 1), "not 16-byte aligned");
 }
 
 TEST(DataTableMapFreeTest, TypeCodesAndAHeapTableWithItsMapOperations) {
