@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/FrameTimeAccumulator.h>
 
@@ -176,6 +177,20 @@ TEST_F(ControlModuleTest, TheFrameHookAddsEveryNonZeroCalcStepUnlessPaused) {
     context->UpdateCalc(5000);
     EXPECT_EQ(hook.total, 7500);
     context->SetFrameHook(nullptr);
+}
+
+TEST_F(ControlModuleTest, TheContextsGenesisBuffersAreClearedEveryGraphFrame) {
+    Varn::Kiva::Engine::Vfx::Kax::Graph::GenesisManager* genesis = context->GetGenesisManager();
+    ASSERT_NE(genesis, nullptr);
+    EXPECT_EQ(genesis->GetBuffer(0)->GetCapacity(), 4096);
+    EXPECT_EQ(genesis->GetBuffer(1)->GetCapacity(), 1024);
+    Varn::Kiva::Engine::Vfx::Kax::Graph::GenesisTag tag;
+    genesis->CallBuffer(0, &tag, 1, nullptr, nullptr);
+    context->UpdateGraph(0);
+    EXPECT_EQ(genesis->GetBuffer(0)->GetCount(), 1);  // no step, no frame
+    context->UpdateGraph(5000);
+    EXPECT_EQ(genesis->GetBuffer(0)->GetCount(), 0);
+    EXPECT_NE(context->GetDrawLayerManager(), nullptr);
 }
 
 TEST(UnitCountDeathTest, EachCounterStopsAboveItsLimitAndBelowZero) {

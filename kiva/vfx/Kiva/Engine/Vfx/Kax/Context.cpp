@@ -4,6 +4,8 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
+#include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/FrameTimeAccumulator.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
@@ -61,6 +63,11 @@ Context::Context(Manager* manager) : manager_(manager) {
                                                 __LINE__);
     threadManager_ = New<Thread::ThreadManager>(Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context",
                                                 __LINE__, this, settings ? &settings->threads : nullptr);
+    genesis_ = New<Graph::GenesisManager>(Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context",
+                                          __LINE__, Graph::GenesisManager::kRingCapacity,
+                                          Graph::GenesisManager::kSureCapacity);
+    drawLayers_ = New<DrawLayer::DrawLayerManager>(Memory::kCategoryMustFix,
+                                                   "Varn::Kiva::Engine::Vfx::Kax::Context::Context", __LINE__);
     threadManager_->CreateEffectThreads();
 }
 
@@ -71,6 +78,8 @@ Context::~Context() {
     groups_.Clear();
     Delete(drawTags_);
     Delete(threadManager_);
+    Delete(genesis_);
+    Delete(drawLayers_);
     if (modules_) Memory::Free(modules_);
     if (family_) Memory::Free(family_);
     if (scratch_) Memory::Free(scratch_);
@@ -522,7 +531,10 @@ void Context::UpdateGraph(std::int32_t step) {
     threadManager_->RunPass(Thread::kPassGraph, step);
 }
 
-void Context::UpdateGenesis() {}
+// Births are handed over within the frame that recorded them.
+void Context::UpdateGenesis() {
+    if (genesis_) genesis_->ClearAll();
+}
 
 void Context::UpdateCalcAfter() {
     if (modeByte_ == 1)

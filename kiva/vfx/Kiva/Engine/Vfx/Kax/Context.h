@@ -34,6 +34,12 @@ class FrameTimeAccumulator;
 namespace Control {
 class DefaultLeafControl;
 }
+namespace Graph {
+class GenesisManager;
+}
+namespace DrawLayer {
+class DrawLayerManager;
+}
 
 class Context : public Common::Object, public Thread::PassOwner {
 public:
@@ -117,6 +123,10 @@ public:
 
     const EffectQueue& GetList(std::uint32_t list) const { return lists_[list]; }
     Thread::ThreadManager* GetThreadManager() const { return threadManager_; }
+    // The genesis buffers of this context's effects, cleared once a frame before the graphs.
+    Graph::GenesisManager* GetGenesisManager() const { return genesis_; }
+    // Empty until Initialize with the framework's draw layers.
+    DrawLayer::DrawLayerManager* GetDrawLayerManager() const { return drawLayers_; }
     Dw::Renderer::DrawTagQueue* GetDrawTagCollector() const { return drawTags_; }
     Manager* GetManager() const { return manager_; }
     std::uint32_t GetFlags() const { return flags_; }
@@ -163,6 +173,8 @@ private:
     Control::ControlModuleMap* moduleMap_ = nullptr;
     Unit::FrameTimeAccumulator* frameHook_ = nullptr;
     Control::DefaultLeafControl* defaultLeafControl_ = nullptr;
+    Graph::GenesisManager* genesis_ = nullptr;
+    DrawLayer::DrawLayerManager* drawLayers_ = nullptr;
     std::uint8_t frameParity_ = 0;
     std::uint8_t forceScreenZero_ = 0;
 };
