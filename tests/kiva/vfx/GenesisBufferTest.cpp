@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IDrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,82 @@ TEST(GenesisManagerTest, IterationVisitsTheRingChainThenTheSureChain) {
     while (Graph::GenesisEntry* entry = manager.Next(&tag, &it)) seen.push_back(entry->value);
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 2, 10, 11}));
     EXPECT_EQ(manager.GetBufferIndex(manager.GetBuffer(1)), 1);
+}
+
+// One genesis graph with the given keys, owned by an emitter's control.
+struct GenesisGraph {
+    GenesisGraph(std::uint8_t code, std::vector<std::int32_t> times, std::vector<float> keys, Emitter& emitter,
+                 Graph::GenesisManager& manager) {
+        std::vector<std::uint8_t> bytes(keys.size() * 4);
+        std::memcpy(bytes.data(), keys.data(), bytes.size());
+        const std::uint32_t at = builder.GraphSet(code, 0, {{times, bytes}});
+        built = layout.Build(builder.Block(), at, false);
+        memory.resize(layout.GetByteSize() / 16 + 1);
+        instance.Build(nullptr, &layout, memory.data());
+        instance.SetGenesisManager(&manager);
+        Work()->owner = emitter.Owner();
+    }
+    Graph::GenesisWork* Work() { return static_cast<Graph::GenesisWork*>(instance.GetState(0)->GetWork()); }
+    vfxtest::UnitRecordBuilder builder;
+    Graph::GraphSetLayout layout;
+    struct alignas(16) Chunk {
+        unsigned char bytes[16];
+    };
+    std::vector<Chunk> memory;
+    Graph::GraphSetInstance instance;
+    bool built = false;
+};
+
+TEST(GenesisGraphTest, ALinearKeyRecordsEachBirthAtItsTime) {
+    Graph::GenesisManager manager(64, 8);
+    Emitter emitter;
+    GenesisGraph graph(0x15, {0}, {0, 10}, emitter, manager);
+    ASSERT_TRUE(graph.built);
+    graph.instance.Step(5000, 5000);  // one sixtieth
+    EXPECT_EQ(graph.Work()->emitted, 10.0f);
+    auto* ring = static_cast<Graph::BaseGenesisBuffer*>(static_cast<Graph::RingGenesisBuffer*>(manager.GetBuffer(0)));
+    const std::vector<std::int32_t> chain = Chain(ring, emitter.Tag().lists[0]);
+    ASSERT_EQ(chain.size(), 10u);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        // Born 0.1 (i + 1) into the key: its age at the end of the frame.
+        EXPECT_NEAR(double(ring->EntryAt(chain[i])->value), (1.0 - 0.1 * double(i + 1)) * 5000, 1.0) << i;
+        EXPECT_EQ(ring->EntryAt(chain[i])->sourceOwner, emitter.Owner());
+    }
+    EXPECT_TRUE(emitter.root->GetFlags() & vfxtest::Unit::UnitNode::kGenerationPending);
+}
+
+TEST(GenesisGraphTest, ImmediateKeysEmitOnEntryAndSureGraphsUseTheSureBuffer) {
+    Graph::GenesisManager manager(64, 8);
+    Emitter emitter;
+    GenesisGraph graph(0x06, {0, 2500}, {0, 3}, emitter, manager);  // SureGenesis, Immediate
+    ASSERT_TRUE(graph.built);
+    graph.instance.Step(5000, 5000);
+    EXPECT_EQ(graph.Work()->emitted, 3.0f);
+    EXPECT_EQ(manager.GetBuffer(1)->GetCount(), 3);
+    EXPECT_EQ(manager.GetBuffer(0)->GetCount(), 0);
+    auto* sure = static_cast<Graph::BaseGenesisBuffer*>(static_cast<Graph::SureGenesisBuffer*>(manager.GetBuffer(1)));
+    EXPECT_EQ(sure->EntryAt(0)->value, 2500u);  // entered half way into the frame
+}
+
+TEST(GenesisGraphTest, ALinkedGraphOnlyFollowsItsValue) {
+    Graph::GenesisManager manager(64, 8);
+    Emitter emitter;
+    GenesisGraph graph(0x15, {0}, {2, 10}, emitter, manager);
+    int other = 0;
+    graph.instance.GetState(0)->link = &other;
+    graph.instance.Step(5000, 5000);
+    EXPECT_EQ(graph.Work()->value, 12.0f);
+    EXPECT_EQ(graph.Work()->emitted, 0.0f);
+    EXPECT_EQ(manager.GetBuffer(0)->GetCount(), 0);
+}
+
+TEST(GenesisGraphTest, AHugeKeyValueRecordsAtMostTheBufferAndStillAdvances) {
+    Graph::GenesisManager manager(16, 8);
+    Emitter emitter;
+    GenesisGraph graph(0x05, {0}, {1e20f}, emitter, manager);  // Genesis, Immediate
+    graph.instance.Step(5000, 5000);
+    EXPECT_EQ(manager.GetBuffer(0)->GetCount(), 16);
+    EXPECT_EQ(graph.Work()->emitted, 2147483647.0f);
 }
 
 // A framework draw-layer manager of n layers; the named ones get the names given.

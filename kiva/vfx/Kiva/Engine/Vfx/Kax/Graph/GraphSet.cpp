@@ -108,6 +108,7 @@ void GraphSetInstance::Build(void* unit, const GraphSetLayout* layout, void* bas
     layout_ = layout;
     count_ = layout->GetGraphCount();
     context_.overflowId = layout->GetOverflowId();
+    context_.bufferIndex = (layout->GetType()->flags & kFlagSure) ? 1 : 0;
     states_ = static_cast<GraphState**>(base);
     char* at = static_cast<char*>(base) + layout->GetFirstOffset();
     for (std::uint32_t g = 0; g < count_; ++g) {
@@ -126,12 +127,58 @@ void GraphSetInstance::Build(void* unit, const GraphSetLayout* layout, void* bas
     }
 }
 
-void GraphSetInstance::Step(std::int32_t, std::int32_t currentTime) {
+// Genesis sets emit per segment: the current key up to each key entered, then the rest of the
+// frame, so births keep their exact times across keys.
+void GraphSetInstance::StepGenesis_(GraphState* state, std::int32_t frameDelta, std::int32_t currentTime) {
+    const GraphType* type = layout_->GetType();
+    void* work = state->GetWork();
+    const double frameStart = double(currentTime) - frameDelta;
+    GraphContext context = context_;
+    context.linked = state->link != nullptr;
+    context.frameDelta = float(double(frameDelta) / kTicksPerSixtieth);
+    auto sinceFrame = [&](double ticks) {
+        const double t = (ticks - frameStart) / kTicksPerSixtieth;
+        return float(t > 0 ? t : 0);
+    };
+    context.segmentStart = 0.0f;
+    if (state->currentKey < 0) {
+        if (state->keyCount <= 0) return;
+        state->currentKey = 0;
+        context.segmentStart = context.segmentEnd = sinceFrame(state->KeyTime(0));
+        type->enterKey(work, state->KeyValue(0), state->KeyValue(0), 0.0f, &context);
+    } else {
+        state->currentKey = static_cast<std::int16_t>(state->currentKey + state->keysPassed);
+        state->keysPassed = 0;
+    }
+    std::int32_t key = state->currentKey;
+    std::uint16_t passed = 0;
+    while (key + 1 < state->keyCount && state->KeyTime(key + 1) <= currentTime) {
+        const double next = state->KeyTime(key + 1);
+        context.segmentEnd = sinceFrame(next);
+        type->evaluate(work, state->KeyValue(key), float((next - state->KeyTime(key)) / kTicksPerSixtieth), &context);
+        context.segmentStart = context.segmentEnd;
+        type->enterKey(work, state->KeyValue(key + 1), state->KeyValue(key),
+                       float((next - state->KeyTime(key)) / kTicksPerSixtieth), &context);
+        ++key;
+        ++passed;
+    }
+    state->keysPassed = passed;
+    context.segmentEnd = context.frameDelta;
+    state->timeInKey = float((double(currentTime) - state->KeyTime(key)) / kTicksPerSixtieth);
+    type->evaluate(work, state->KeyValue(key), state->timeInKey, &context);
+}
+
+void GraphSetInstance::Step(std::int32_t frameDelta, std::int32_t currentTime) {
+    (void)frameDelta;
     const GraphType* type = layout_->GetType();
     for (std::uint32_t g = 0; g < count_; ++g) {
         GraphState* state = states_[g];
         if (state->Random() && !state->Random()->module) continue;
         if (!type->enterKey) continue;  // rows whose functions come with their families
+        if (type->flags & kFlagGenesis) {
+            StepGenesis_(state, frameDelta, currentTime);
+            continue;
+        }
         void* work = state->GetWork();
         if (state->currentKey < 0) {
             if (state->keyCount <= 0) continue;

@@ -95,6 +95,8 @@ public:
     // Follows a move of the key data by delta bytes.
     void Relocate(std::intptr_t delta);
     void SampleRate(std::uint32_t graph, float* out);
+    // Where genesis sets record births (null: the owner's context's manager).
+    void SetGenesisManager(GenesisManager* genesis) { context_.genesis = genesis; }
 
     GraphState* GetState(std::uint32_t graph) const { return graph < count_ ? states_[graph] : nullptr; }
     std::uint32_t GetGraphCount() const { return count_; }
@@ -107,6 +109,8 @@ public:
     void* GetUnit() const { return unit_; }
 
 private:
+    void StepGenesis_(GraphState* state, std::int32_t frameDelta, std::int32_t currentTime);
+
     void* unit_ = nullptr;
     const GraphSetLayout* layout_ = nullptr;
     GraphState** states_ = nullptr;

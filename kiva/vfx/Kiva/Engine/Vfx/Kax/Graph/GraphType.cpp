@@ -1,5 +1,10 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphType.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cmath>
 #include <cstdio>
@@ -158,6 +163,118 @@ std::uint32_t ObjectRefContext(const void* work) {
 
 void SetObjectRefContext(void* work, std::uint32_t word) { std::memcpy(static_cast<char*>(work) + 4, &word, 4); }
 
+// Genesis rows: the value is the cumulative number of births; each whole step records one.
+std::int32_t WholePart(float x) {
+    if (!(x == x)) return 0;
+    if (x >= 2147483647.0f) return 2147483647;
+    if (x <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<std::int32_t>(x);
+}
+
+std::uint32_t Ticks(float sixtieths) {
+    const float ticks = sixtieths * 5000.0f;
+    if (!(ticks > 0)) return 0;
+    return ticks >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<std::uint32_t>(ticks);
+}
+
+// Records up to n births (at most the buffer's capacity per call); emitted moves by n.
+template <class AgeOf>
+void Record(GenesisWork* work, std::int32_t n, const GraphContext* context, AgeOf ageOf) {
+    if (n > 0) {
+        GenesisManager* manager = context ? context->genesis : nullptr;
+        const std::uint8_t buffer = context ? context->bufferIndex : 0;
+        std::int32_t limit = n;
+        if (manager && manager->GetBuffer(buffer) && manager->GetBuffer(buffer)->GetCapacity() < limit)
+            limit = manager->GetBuffer(buffer)->GetCapacity();
+        auto* owner = static_cast<Control::ControlNode*>(work->owner);
+        Unit::UnitNode* unit = owner ? owner->GetUnit() : nullptr;
+        BaseUpdatableEffect* effect = unit ? unit->GetEffect() : nullptr;
+        if (!manager && effect && effect->GetContext()) manager = effect->GetContext()->GetGenesisManager();
+        if (manager && effect)
+            for (std::int32_t i = 1; i <= limit; ++i)
+                manager->CallBuffer(buffer, &effect->genesisTag, ageOf(i), work, owner);
+    }
+    work->emitted += static_cast<float>(n);
+}
+
+float GenesisKey(const void* key, std::uint32_t part) { return ReadFloat(key, part); }
+
+void GenesisSetContext(void* work, std::uint32_t word) { static_cast<GenesisWork*>(work)->contextWord = word; }
+std::uint32_t GenesisGetContext(const void* work) { return static_cast<const GenesisWork*>(work)->contextWord; }
+
+void GenesisInitialize(void* work, const void* key) {
+    auto* w = static_cast<GenesisWork*>(work);
+    w->value = GenesisKey(key, 0);
+    w->emitted = 0.0f;
+}
+
+void ImmediateGenesisEnter(void* work, const void* key, const void*, float, const GraphContext* context) {
+    auto* w = static_cast<GenesisWork*>(work);
+    w->value = GenesisKey(key, 0);
+    if (context && context->linked) return;
+    const std::int32_t n = WholePart(w->value - w->emitted);
+    if (n == 0) return;
+    const std::uint32_t age = Ticks(context ? context->segmentStart : 0.0f);
+    Record(w, n, context, [&](std::int32_t) { return age; });
+}
+
+void LinearGenesisEvaluate(void* work, const void* key, float t, const GraphContext* context) {
+    auto* w = static_cast<GenesisWork*>(work);
+    const float c0 = GenesisKey(key, 0), c1 = GenesisKey(key, 1);
+    const float segmentStart = context ? context->segmentStart : 0.0f;
+    const float segmentEnd = context ? context->segmentEnd : t;
+    const float frameDelta = context ? context->frameDelta : t;
+    const float te = t, ts = t - (segmentEnd - segmentStart);
+    if (context && context->linked) {
+        w->value = c0 + c1 * te;
+        return;
+    }
+    if (c1 > 0) {
+        w->value = c0 + c1 * te;
+        const std::int32_t n = WholePart(w->value - w->emitted);
+        const float emitted = w->emitted;
+        Record(w, n, context, [&](std::int32_t i) {
+            float birth = ((emitted + float(i)) - c0) / c1;
+            if (birth < ts) birth = ts;
+            return Ticks(frameDelta - (birth - (te - segmentEnd)));
+        });
+    } else {
+        w->value = c0 + c1 * (ts > 0 ? ts : 0.0f);
+        const std::int32_t n = WholePart(w->value - w->emitted);
+        const std::uint32_t age = Ticks(frameDelta - segmentStart);
+        Record(w, n, context, [&](std::int32_t) { return age; });
+    }
+}
+
+void LinearGenesisJoin(void* work, const void* from, const void* to, float timeInFrom, float timeInTo,
+                       const GraphContext*) {
+    auto* w = static_cast<GenesisWork*>(work);
+    const float vFrom = GenesisKey(from, 0) + GenesisKey(from, 1) * timeInFrom;
+    const float vTo = GenesisKey(to, 0) + GenesisKey(to, 1) * timeInTo;
+    w->emitted = vTo - (vFrom - w->emitted);
+}
+
+void ImmediateGenesisJoin(void* work, const void* from, const void* to, float, float, const GraphContext*) {
+    auto* w = static_cast<GenesisWork*>(work);
+    w->emitted = GenesisKey(to, 0) - (GenesisKey(from, 0) - w->emitted);
+}
+
+void FillGenesis(GraphType& row, Interpolation interpolation) {
+    row.setContextWord = &GenesisSetContext;
+    row.getContextWord = &GenesisGetContext;
+    row.initializeFromKey = &GenesisInitialize;
+    row.getRate = [](const void*, const void*, float, float* out) { out[0] = 0.0f; };
+    if (interpolation == kImmediate) {
+        row.enterKey = &ImmediateGenesisEnter;
+        row.evaluate = [](void*, const void*, float, const GraphContext*) {};
+        row.joinLoop = &ImmediateGenesisJoin;
+    } else {
+        row.enterKey = [](void*, const void*, const void*, float, const GraphContext*) {};
+        row.evaluate = &LinearGenesisEvaluate;
+        row.joinLoop = &LinearGenesisJoin;
+    }
+}
+
 template <std::uint32_t N, Interpolation I>
 void FillFunctions(GraphType& row) {
     row.setContextWord = &SetContextWord<N>;
@@ -188,7 +305,9 @@ struct Table {
         static const char* const interpolations[] = {"Immediate", "Linear", "Parabolical", "Polynomial"};
         static const char* const kinds[] = {"ObjectRef", "Float32", "Float32X2", "Float32X3",
                                             "Float32X4", "Genesis", "SureGenesis"};
-        static const std::uint16_t standardWork[] = {8, 12, 32, 32, 48, 16, 16};
+        // The genesis work holds a pointer: 32 bytes on this build.
+        static const std::uint16_t standardWork[] = {8, 12, 32, 32, 48, sizeof(GenesisWork) <= 16 ? 16 : 32,
+                                                     sizeof(GenesisWork) <= 16 ? 16 : 32};
         static const std::uint16_t randomWork[] = {0, 8, 16, 16, 32, 12, 12};
         for (std::uint32_t row = 0; row < kTypeRows; ++row) rows[row].code = static_cast<std::uint8_t>(row & 0x3F);
         GraphType& objectRef = rows[0];
@@ -222,6 +341,9 @@ struct Table {
                         row.keySize = row.nominalKeySize = static_cast<std::uint16_t>((interp + 1) * (vector ? 16 : 4));
                         row.workSize = row.workSizeDeclared = family ? randomWork[kind] : standardWork[kind];
                     }
+                    // Parabolical and Polynomial emission come later: those rows keep null functions.
+                    if (family == 0 && kind >= kGenesis && interp <= kLinear)
+                        FillGenesis(row, static_cast<Interpolation>(interp));
                     if (family == 0 && kind <= kFloat32X4) {
                         switch (kind) {
                         case 1: FillStandard<1>(row, static_cast<Interpolation>(interp)); break;

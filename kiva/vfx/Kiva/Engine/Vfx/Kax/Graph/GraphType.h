@@ -22,9 +22,26 @@ enum Interpolation : std::uint8_t { kImmediate = 0, kLinear = 1, kParabolical = 
 
 enum OverflowId : std::uint8_t { kOverflowMillion = 0, kOverflowTwoPi = 1, kOverflow1024 = 2 };
 
-// What type functions need of their set.
+class GenesisManager;
+
+// What type functions need of their set. The genesis fields describe the segment of the
+// current call, in sixtieths of a second from the start of the frame.
 struct GraphContext {
     std::uint8_t overflowId = kOverflowMillion;
+    std::uint8_t bufferIndex = 0;  // genesis: 0 ring, 1 sure
+    bool linked = false;           // genesis: a random graph emits in this graph's place
+    float segmentStart = 0.0f;
+    float segmentEnd = 0.0f;
+    float frameDelta = 0.0f;
+    GenesisManager* genesis = nullptr;  // where births go (null: through the owner's context)
+};
+
+// Genesis work on this build: value, context word, owner control node, births so far.
+struct GenesisWork {
+    float value;
+    std::uint32_t contextWord;
+    void* owner;
+    float emitted;
 };
 
 struct GraphType {
@@ -64,6 +81,8 @@ inline constexpr std::uint32_t kTypeRows = 128;
 inline constexpr std::uint32_t kRandomRows = 64;
 inline constexpr std::uint8_t kFlagKeySizeFromKey = 1u << 0;
 inline constexpr std::uint8_t kFlagWorkSizeFromKey = 1u << 1;
+inline constexpr std::uint8_t kFlagGenesis = 0x0C;
+inline constexpr std::uint8_t kFlagSure = 1u << 4;
 
 // Row (random ? 64 : 0) + code; rows past the table answer null.
 const GraphType* GetGraphType(std::uint32_t row);
