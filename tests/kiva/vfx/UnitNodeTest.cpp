@@ -596,6 +596,37 @@ TEST_F(UnitNodeTest, ColourAndMatrixCommandsFallBackWhenTheControlAnswersNull) {
     UnitTree::Free(root);
 }
 
+TEST_F(UnitNodeTest, RootLinksGiveTheColourControlTheLifeAndMatrixWorks) {
+    Control::ControlModule colour = CountingModule("test/ColourLinks");
+    colour.workSize = Data::kWorkHeaderSize + 16;
+    colour.staticLinkOffset = Data::kWorkHeaderSize;
+    colour.staticLinkCount = 2;
+    for (bool complete : {true, false}) {
+        SCOPED_TRACE(complete);
+        UnitTree tree;
+        std::vector<std::uint16_t> controls = {static_cast<std::uint16_t>(tree.AddControl(&colour, 0, -2)),
+                                               static_cast<std::uint16_t>(tree.AddControl(&tree.plain, 0, -3))};
+        if (complete) controls.push_back(static_cast<std::uint16_t>(tree.AddControl(&tree.plain, 0, -1)));
+        tree.AddUnit({.controls = controls});
+        tree.AddInstance({});
+        ASSERT_TRUE(tree.Build());
+        Unit::UnitNode* root = tree.Root();
+        LogCapture capture;
+        root->LinkRootControls(nullptr);
+        auto** links = reinterpret_cast<char**>(static_cast<char*>(root->GetControlNode(0)->GetWork()) +
+                                                Data::kWorkHeaderSize);
+        if (complete) {
+            EXPECT_EQ(links[0], static_cast<char*>(root->GetControlNode(1)->GetWork()) + Data::kWorkHeaderSize);
+            EXPECT_EQ(links[1], static_cast<char*>(root->GetControlNode(2)->GetWork()) + Data::kWorkHeaderSize);
+            EXPECT_TRUE(LogCapture::Lines().empty());
+        } else {
+            EXPECT_EQ(links[0], nullptr);  // no abstract modules registered
+            EXPECT_TRUE(capture.Contains("[vfx.w1] root UnitNode の解決に失敗"));
+        }
+        UnitTree::Free(root);
+    }
+}
+
 void CommandWithoutByKax() {
     UnitTree tree;
     tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&tree.plain, 0, -2))}});

@@ -462,6 +462,43 @@ void UnitNode::BroadcastEvent(std::uint32_t type, const void* eventRecord, bool 
     for (Tag* tag = children_.Head(); tag; tag = tag->next) tag->owner->BroadcastEvent(type, eventRecord, true);
 }
 
+void UnitNode::LinkRootControls(const Context* context) {
+    Control::ControlNode* life = nullptr;
+    Control::ControlNode* matrix = nullptr;
+    Control::ControlNode* colour = nullptr;
+    for (std::uint32_t i = 0; i < controlCount_; ++i) {
+        const std::int16_t id = controls_[i].GetControlData()->GetControlId();
+        if (id == Control::kLifeControlId) life = controls_ + i;
+        if (id == Control::kMatrixControlId) matrix = controls_ + i;
+        if (id == Control::kColorControlId) colour = controls_ + i;
+    }
+    if (!colour || colour->GetModule()->staticLinkCount < 2) {
+        if (!(life && matrix && colour)) Out()->Print(1, "root UnitNode の解決に失敗");
+        return;
+    }
+    auto** links = reinterpret_cast<const void**>(static_cast<char*>(colour->GetWork()) +
+                                                  colour->GetModule()->staticLinkOffset);
+    if (life && matrix) {
+        links[0] = static_cast<char*>(life->GetWork()) + Data::kWorkHeaderSize;
+        links[1] = static_cast<char*>(matrix->GetWork()) + Data::kWorkHeaderSize;
+        return;
+    }
+    const Control::ControlModule* abstractLife =
+        context ? context->FindControlModule("Varn/Kiva/Engine/Vfx/KaxControl/Controls/AbstractLeafLife") : nullptr;
+    const Control::ControlModule* abstractMatrix =
+        context ? context->FindControlModule("Varn/Kiva/Engine/Vfx/KaxControl/Controls/AbstractMatrix3D") : nullptr;
+    links[0] = abstractLife ? abstractLife->defaultStaticWork : nullptr;
+    links[1] = abstractMatrix ? abstractMatrix->defaultStaticWork : nullptr;
+    Out()->Print(1, "root UnitNode の解決に失敗");
+}
+
+void UnitNode::Relocate(std::intptr_t delta, bool recurse) {
+    for (std::uint32_t kind = 0; kind < 2; ++kind)
+        for (std::uint32_t i = 0; i < unitData_->GetGraphSetCount(kind); ++i) GetGraphSet(kind, i)->Relocate(delta);
+    if (!recurse) return;
+    for (Tag* tag = children_.Head(); tag; tag = tag->next) tag->owner->Relocate(delta, true);
+}
+
 bool UnitNode::IsReadyToDrop(bool recurse) const {
     if (!(flags_ & kEnded) || sharedSlotCount != 0) return false;
     if (!recurse) return true;

@@ -14,6 +14,7 @@
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 class BaseUpdatableEffect;
+class Context;
 }
 namespace Varn::Kiva::Engine::Vfx::Kax::Control {
 class ControlNode;
@@ -104,6 +105,13 @@ public:
     // Hands the event to every control whose module's event mask has bit type.
     void BroadcastEvent(std::uint32_t type, const void* eventRecord, bool recurse);
     bool IsReadyToDrop(bool recurse) const;
+    // Once after the root unit is created: the colour control's first two static links get
+    // the life and matrix controls' works (just past their headers). When one of the three is
+    // missing the colour control gets the abstract modules' default works instead, with one
+    // level-1 line. context: where the abstract modules are found.
+    void LinkRootControls(const Context* context);
+    // Follows a move of the effect data by delta bytes (graph keys), through the children.
+    void Relocate(std::intptr_t delta, bool recurse);
     void FreeChildren(bool all);
 
     // The scaled step: step x speed, truncated and saturated, when the speed flag is set.
