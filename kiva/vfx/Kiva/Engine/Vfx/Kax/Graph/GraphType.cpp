@@ -179,20 +179,25 @@ std::uint32_t Ticks(float sixtieths) {
 
 // Records up to n births (at most the buffer's capacity per call); emitted moves by n.
 template <class AgeOf>
-void Record(GenesisWork* work, std::int32_t n, const GraphContext* context, AgeOf ageOf) {
+void Record(GenesisWork* work, std::int32_t n, const GraphContext* graphContext, AgeOf ageOf) {
     if (n > 0) {
-        GenesisManager* manager = context ? context->genesis : nullptr;
-        const std::uint8_t buffer = context ? context->bufferIndex : 0;
+        GenesisManager* manager = graphContext ? graphContext->genesis : nullptr;
+        const std::uint8_t buffer = graphContext ? graphContext->bufferIndex : 0;
         std::int32_t limit = n;
         if (manager && manager->GetBuffer(buffer) && manager->GetBuffer(buffer)->GetCapacity() < limit)
             limit = manager->GetBuffer(buffer)->GetCapacity();
         auto* owner = static_cast<Control::ControlNode*>(work->owner);
         Unit::UnitNode* unit = owner ? owner->GetUnit() : nullptr;
         BaseUpdatableEffect* effect = unit ? unit->GetEffect() : nullptr;
-        if (!manager && effect && effect->GetContext()) manager = effect->GetContext()->GetGenesisManager();
+        Context* context = effect ? effect->GetContext() : nullptr;
+        if (!manager && context) manager = context->GetGenesisManager();
+        // The buffers are the context's, shared by every effect thread.
+        const bool lock = context && context->GetThreadManager() && context->GetThreadManager()->IsRunning();
+        if (lock) context->Lock();
         if (manager && effect)
             for (std::int32_t i = 1; i <= limit; ++i)
                 manager->CallBuffer(buffer, &effect->genesisTag, ageOf(i), work, owner);
+        if (lock) context->Unlock();
     }
     work->emitted += static_cast<float>(n);
 }
