@@ -15,8 +15,9 @@ static_assert(sizeof(WorkHeader) <= Data::kWorkHeaderSize, "the work header fits
 
 namespace {
 
-ControlNode* current = nullptr;
-ControlNode::AllocationRecord allocations[ControlNode::kMaxAllocations] = {};
+// Per thread: effect threads construct controls of different units at the same time.
+thread_local ControlNode* current = nullptr;
+thread_local ControlNode::AllocationRecord allocations[ControlNode::kMaxAllocations] = {};
 
 // Sets the current node for the length of one module call.
 struct CurrentScope {

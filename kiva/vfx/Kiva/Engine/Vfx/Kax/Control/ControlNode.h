@@ -91,9 +91,10 @@ public:
                          std::int32_t line);
     void ControlsFree(void* block);
 
-    // The node whose construct, destruct or draw (de)construct is running, else null.
+    // The node whose construct, destruct or draw (de)construct is running on this thread, else
+    // null.
     static ControlNode* GetCurrent();
-    // The process-wide allocation record (64 {address, size} entries).
+    // This thread's allocation record (64 {address, size} entries, written, never read here).
     struct AllocationRecord {
         void* address;
         std::size_t size;

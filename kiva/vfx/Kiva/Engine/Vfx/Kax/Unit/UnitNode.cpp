@@ -20,8 +20,9 @@ namespace {
 
 Common::Io::Printer* Out() { return Common::Io::Printer::GetInstance(); }
 
-// One creation at a time (see the header).
-std::int32_t unitError = kUnitErrorNone;
+// Per thread: effect threads create units at the same time, and each caller reads the code
+// of its own creation right after it.
+thread_local std::int32_t unitError = kUnitErrorNone;
 
 std::int32_t SaturateToInt(double value) {
     if (!(value == value)) return 0;

@@ -2,7 +2,7 @@
 // the node, one byte per generation key, its control nodes and their works. It keeps its own
 // time in ticks, wraps its repeats, creates child units when its generation keys come due and
 // runs its controls' handlers. Created by CreateUnitNode_Static, which reports failure through
-// a process-wide unit-error code (one creation at a time); freed by FreeUnitNode_Static after
+// a unit-error code of the creating thread; freed by FreeUnitNode_Static after
 // Clear_. Creation takes the context lock while effect threads run. The drawables and the
 // effect's unit process lists come with effect drawing and the effect instance: until then a
 // unit has no drawable and joins no process list.
