@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Thread/ThreadManager.h>
 
@@ -37,6 +38,16 @@ private:
     const std::deque<Data::UnitInstance>* instances_;
 };
 
+std::atomic<int> constructs{0};
+std::atomic<int> strangers{0};
+
+bool ConstructOnThread(void* work) {
+    // The node being constructed is this thread's current one.
+    if (Control::ControlNode::GetCurrent() != Control::ControlNode::FromWork(work)) strangers.fetch_add(1);
+    constructs.fetch_add(1);
+    return true;
+}
+
 TEST(UnitThreadTest, EffectThreadsGrowTwoHundredTreesAndEveryUnitIsFreed) {
     CT::SetProcessorCountForTesting(4);
     Kax::ManagerSettings settings;
@@ -54,7 +65,12 @@ TEST(UnitThreadTest, EffectThreadsGrowTwoHundredTreesAndEveryUnitIsFreed) {
     for (int k = 0; k < 10; ++k) root.keys.push_back({k * 5000, 1});
     root.end = 1000000;
     tree.AddUnit(root);
+    Control::ControlModule module;
+    module.name = "test/Threaded";
+    module.workSize = Data::kWorkHeaderSize + 16;
+    module.handlers.construct = &ConstructOnThread;
     UnitFields child;
+    child.controls = {static_cast<std::uint16_t>(tree.AddControl(&module))};
     child.end = 1000000;
     child.flags = 1;
     tree.AddUnit(child);
@@ -75,8 +91,11 @@ TEST(UnitThreadTest, EffectThreadsGrowTwoHundredTreesAndEveryUnitIsFreed) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int frame = 0; frame < 12 && std::chrono::steady_clock::now() < deadline; ++frame) context->UpdateCalc(5000);
     EXPECT_EQ(TreeEffect::failures.load(), 0);
+    EXPECT_EQ(constructs.load(), 200 * 10);
+    EXPECT_EQ(strangers.load(), 0);
     for (TreeEffect* effect : effects) {
         EXPECT_EQ(effect->GetUnitCount(), 11);  // the root and one child per key
+        EXPECT_EQ(effect->GetControlCount(), 10);
         EXPECT_EQ(effect->root->GetNextKey(), -1);
         UnitTree::Free(effect->root);
         EXPECT_EQ(effect->GetUnitCount(), 0);
