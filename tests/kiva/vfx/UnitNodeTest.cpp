@@ -378,6 +378,30 @@ TEST_F(UnitNodeTest, GraphsFollowTheUnitsRepeatsContinuously) {
     UnitTree::Free(root);
 }
 
+TEST_F(UnitNodeTest, BoundGraphsFillTheParameterTable) {
+    UnitTree tree;
+    Control::ControlModule bound = CountingModule("test/Bound");
+    bound.parameterTableOffset = Data::kWorkHeaderSize;
+    bound.parameterCount = 1;
+    bound.workSize = Data::kWorkHeaderSize + 16;
+    tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&bound))}, .graphs = {{{0, 1}}, {}}});
+    tree.AddInstance({});
+    ASSERT_TRUE(tree.Build());
+    Unit::UnitNode* root = tree.Root();
+    Control::ControlNode* node = root->GetControlNode(0);
+    const Control::ControlNode::GraphBinding bindings[] = {{0, 0, 0}};
+    ASSERT_TRUE(node->BindGraphs(bindings, 1, 1));
+    void* work = root->GetGraphSet(0, 0)->GetState(0)->GetWork();
+    EXPECT_EQ(*reinterpret_cast<void**>(static_cast<char*>(node->GetWork()) + bound.parameterTableOffset), work);
+    EXPECT_EQ(static_cast<const float*>(work)[0], 1.0f);  // the first key's value
+    const Control::ControlNode::GraphBinding outside[] = {{0, 0, 4}};
+    LogCapture capture;
+    EXPECT_FALSE(node->BindGraphs(outside, 1, 1));
+    EXPECT_FALSE(node->BindGraphs(bindings, 1, 2));
+    EXPECT_TRUE(capture.Contains("[vfx.w2] [ControlNode]"));
+    UnitTree::Free(root);
+}
+
 TEST_F(UnitNodeTest, GraphsOfAUnitWithoutRepeatLengthStepOnlyByTheirStep) {
     UnitTree tree;
     tree.AddUnit({.graphs = {{{0, 1}}, {}}, .end = 100000, .repeatLength = 0, .repeatCount = 3});

@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cstring>
@@ -216,6 +217,25 @@ bool ControlNode::ResolveLinks() {
         } else if (code < 0x20000000u) {
             expressionTable[i] = nullptr;
         }
+    }
+    return true;
+}
+
+bool ControlNode::BindGraphs(const GraphBinding* bindings, std::uint32_t count, std::uint32_t outputCount) {
+    if (outputCount > count || outputCount > module_->parameterCount)
+        return Out()->Print(2, "[ControlNode] %u parameters for %u slots", outputCount, module_->parameterCount), false;
+    auto** parameters = reinterpret_cast<void**>(static_cast<char*>(work_) + module_->parameterTableOffset);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const GraphBinding& binding = bindings[i];
+        Graph::GraphSetInstance* set = unit_ ? unit_->GetGraphSet(binding.kind, binding.set) : nullptr;
+        Graph::GraphState* state = set ? set->GetState(binding.graph) : nullptr;
+        if (!state) return Out()->Print(2, "[ControlNode] no graph %u of set %u", binding.graph, binding.set), false;
+        const Graph::GraphType* type = set->GetLayout()->GetType();
+        void* work = state->GetWork();
+        if (type->setContextWord) type->setContextWord(work, i);
+        if (type->flags & Graph::kFlagGenesis) static_cast<Graph::GenesisWork*>(work)->owner = this;
+        if (type->initializeFromKey && state->keyCount > 0) type->initializeFromKey(work, state->KeyValue(0));
+        if (i < outputCount) parameters[i] = work;
     }
     return true;
 }

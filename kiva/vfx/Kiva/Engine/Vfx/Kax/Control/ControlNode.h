@@ -83,6 +83,18 @@ public:
     Unit::UnitNode* FindUnit(const Data::UnitData* unitData) const;
     static constexpr std::uint32_t kMaxStaticLinks = 7;
 
+    // One graph the control's parameters follow: a graph of one of the unit's graph sets.
+    struct GraphBinding {
+        std::uint8_t kind;  // 0 first-kind sets, 1 second-kind
+        std::uint16_t set;
+        std::uint16_t graph;
+    };
+    // Gives each bound graph its context word (the binding's index), its owner (genesis
+    // graphs) and its start from the first key; parameter slot i of the first outputCount
+    // bindings gets the graph's work. False, with a level-2 line, for a binding outside the
+    // unit's graphs or more outputs than the module's parameter table holds.
+    bool BindGraphs(const GraphBinding* bindings, std::uint32_t count, std::uint32_t outputCount);
+
     void RequestRootOnce();  // stops when the module has no ByKax handler
     void RunRootOnce();
 
