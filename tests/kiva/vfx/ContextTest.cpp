@@ -247,7 +247,7 @@ Control::ControlModule Module(const char* name, std::uint16_t version, std::uint
     module.name = name;
     module.baseName = base;
     module.version.version = version;
-    module.parameterTableEnd = end;
+    module.parameterTableOffset = end;
     return module;
 }
 

@@ -4,6 +4,10 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
+#include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/FrameTimeAccumulator.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <cinttypes>
@@ -60,6 +64,11 @@ Context::Context(Manager* manager) : manager_(manager) {
                                                 __LINE__);
     threadManager_ = New<Thread::ThreadManager>(Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context",
                                                 __LINE__, this, settings ? &settings->threads : nullptr);
+    genesis_ = New<Graph::GenesisManager>(Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context",
+                                          __LINE__, Graph::GenesisManager::kRingCapacity,
+                                          Graph::GenesisManager::kSureCapacity);
+    drawLayers_ = New<DrawLayer::DrawLayerManager>(Memory::kCategoryMustFix,
+                                                   "Varn::Kiva::Engine::Vfx::Kax::Context::Context", __LINE__);
     threadManager_->CreateEffectThreads();
     exResourceManager_ = New<ExResource::ExResourceManager>(
         Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context", __LINE__, this,
@@ -75,10 +84,13 @@ Context::~Context() {
     groups_.Clear();
     Delete(drawTags_);
     Delete(threadManager_);
+    Delete(genesis_);
+    Delete(drawLayers_);
     Delete(exResourceManager_);  // after the effects; resources are gone by now
     if (modules_) Memory::Free(modules_);
     if (family_) Memory::Free(family_);
     if (scratch_) Memory::Free(scratch_);
+    Delete(defaultLeafControl_);
     Delete(moduleMap_);
     Out()->Print(4, "shutdown vfx context.");
 }
@@ -103,16 +115,16 @@ void Context::SetControlModules_(Control::ControlModule* modules, std::uint32_t 
     Delete(moduleMap_);
     moduleMap_ = New<Control::ControlModuleMap>(Memory::kCategoryMustFix,
                                                 "Varn::Kiva::Engine::Vfx::Kax::Context::SetControlModules_", __LINE__,
-                                                total);
+                                                Memory::kCategoryMustFix, total, Control::kFnvPrime);
     if (total && !moduleMap_->IsAllocated()) Common::Io::StopProgram("not have memory.");
     std::uint32_t largest = 0;
     for (std::uint32_t i = 0; i < total; ++i) {
         Control::ControlModule* module = modules_[i];
         module->index = static_cast<std::int32_t>(i);
-        if (moduleMap_->Add(Control::HashControlName(module->name), reinterpret_cast<std::uintptr_t>(module)) !=
-            Common::Map::kAdded)
+        // A name hashing like an earlier one is a fault of the module table, not of data.
+        if (moduleMap_->Add(module->name, module) != Common::Map::kAdded)
             Common::Io::StopProgram("[Context] control module could not be added");
-        if (module->parameterTableEnd > largest) largest = module->parameterTableEnd;
+        if (module->parameterTableOffset > largest) largest = module->parameterTableOffset;
     }
     if (scratch_) Memory::Free(scratch_);
     scratch_ = nullptr;
@@ -127,6 +139,16 @@ void Context::SetControlModules_(Control::ControlModule* modules, std::uint32_t 
         Control::ControlModule* module = modules_[i];
         module->base = module->baseName ? moduleMap_->FindModule(module->baseName) : nullptr;
     }
+    // Flags gather along the whole base chain, whatever order the table lists the modules in.
+    for (std::uint32_t i = 0; i < total; ++i) {
+        Control::ControlModule* module = modules_[i];
+        std::uint32_t depth = 0;
+        for (const Control::ControlModule* base = module->base; base && depth < total; base = base->base, ++depth)
+            module->flags |= base->flags;
+    }
+    Delete(defaultLeafControl_);
+    defaultLeafControl_ = New<Control::DefaultLeafControl>(
+        Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::SetControlModules_", __LINE__, this);
 }
 
 void Context::SetFamilyControlInfo_(const Control::FamilyControlInfo* entries, std::uint32_t count) {
@@ -505,7 +527,10 @@ void Context::UpdateRoot(std::int32_t step) {
     threadManager_->RunPass(Thread::kPassRoot, step);
 }
 
-void Context::UpdateCalc(std::int32_t step) { threadManager_->RunPass(Thread::kPassCalc, step); }
+void Context::UpdateCalc(std::int32_t step) {
+    threadManager_->RunPass(Thread::kPassCalc, step);
+    if (frameHook_) frameHook_->AddFrameStep(step);
+}
 
 void Context::UpdateGraph(std::int32_t step) {
     if (step == 0) return;
@@ -513,7 +538,10 @@ void Context::UpdateGraph(std::int32_t step) {
     threadManager_->RunPass(Thread::kPassGraph, step);
 }
 
-void Context::UpdateGenesis() {}
+// Births are handed over within the frame that recorded them.
+void Context::UpdateGenesis() {
+    if (genesis_) genesis_->ClearAll();
+}
 
 void Context::UpdateCalcAfter() {
     if (modeByte_ == 1)

@@ -32,6 +32,18 @@ class ExResourceManager;
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
 class Manager;
+namespace Unit {
+class FrameTimeAccumulator;
+}
+namespace Control {
+class DefaultLeafControl;
+}
+namespace Graph {
+class GenesisManager;
+}
+namespace DrawLayer {
+class DrawLayerManager;
+}
 
 class Context : public Common::Object, public Thread::PassOwner {
 public:
@@ -80,8 +92,14 @@ public:
     const Control::ControlModule* GetControlModule(std::uint32_t i) const {
         return i < moduleCount_ ? modules_[i] : nullptr;
     }
+    // Rebuilt by every module registration; null before the first.
+    const Control::DefaultLeafControl* GetDefaultLeafControl() const { return defaultLeafControl_; }
     void* GetControlScratch() const { return scratch_; }
     std::uint32_t GetControlScratchSize() const { return scratchSize_; }
+
+    // Optional; borrowed. Gets each calc pass's step at the end of the pass.
+    void SetFrameHook(Unit::FrameTimeAccumulator* hook) { frameHook_ = hook; }
+    Unit::FrameTimeAccumulator* GetFrameHook() const { return frameHook_; }
 
     void CreateRootEffect_();
     void RecreateRootEffect();
@@ -109,6 +127,10 @@ public:
 
     const EffectQueue& GetList(std::uint32_t list) const { return lists_[list]; }
     Thread::ThreadManager* GetThreadManager() const { return threadManager_; }
+    // The genesis buffers of this context's effects, cleared once a frame before the graphs.
+    Graph::GenesisManager* GetGenesisManager() const { return genesis_; }
+    // Empty until Initialize with the framework's draw layers.
+    DrawLayer::DrawLayerManager* GetDrawLayerManager() const { return drawLayers_; }
     Dw::Renderer::DrawTagQueue* GetDrawTagCollector() const { return drawTags_; }
     Manager* GetManager() const { return manager_; }
     // The registry of this context's runtime resources (the first context's is the default).
@@ -156,6 +178,10 @@ private:
     std::uint8_t modeByte_ = 1;
     void* world_ = nullptr;
     Control::ControlModuleMap* moduleMap_ = nullptr;
+    Unit::FrameTimeAccumulator* frameHook_ = nullptr;
+    Control::DefaultLeafControl* defaultLeafControl_ = nullptr;
+    Graph::GenesisManager* genesis_ = nullptr;
+    DrawLayer::DrawLayerManager* drawLayers_ = nullptr;
     std::uint8_t frameParity_ = 0;
 };
 

@@ -24,6 +24,36 @@ void* BaseUpdatableEffect::operator new(std::size_t size) {
     return block;
 }
 
+void BaseUpdatableEffect::AddUnitCount() {
+    if (unitCount_ == 0xFFFF) Common::Io::StopProgram("unit count limit over.");
+    ++unitCount_;
+}
+
+void BaseUpdatableEffect::RemoveUnitCount() {
+    if (unitCount_ == 0) Common::Io::StopProgram("unit count limit under.");
+    --unitCount_;
+}
+
+void BaseUpdatableEffect::AddControlCount(std::uint32_t n) {
+    if (std::uint32_t(controlCount_) + n > 0xFFFF) Common::Io::StopProgram("control count limit over.");
+    controlCount_ = static_cast<std::uint16_t>(controlCount_ + n);
+}
+
+void BaseUpdatableEffect::RemoveControlCount(std::uint32_t n) {
+    if (n > controlCount_) Common::Io::StopProgram("control count limit under.");
+    controlCount_ = static_cast<std::uint16_t>(controlCount_ - n);
+}
+
+void BaseUpdatableEffect::AddCalcUnitCount() {
+    if (calcUnitCount_ == 0xFFFF) Common::Io::StopProgram("unit count limit over.");
+    ++calcUnitCount_;
+}
+
+void BaseUpdatableEffect::RemoveCalcUnitCount() {
+    if (calcUnitCount_ == 0) Common::Io::StopProgram("unit count limit under.");
+    --calcUnitCount_;
+}
+
 void BaseUpdatableEffect::operator delete(void* block) { Common::Memory::Free(block); }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

@@ -5,6 +5,7 @@
 // from every list of its context first.
 #pragma once
 #include <Kiva/Engine/Vfx/Common/Object.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
 #include <Kiva/Engine/Vfx/Kax/List/ListTTT.h>
 
 #include <cstddef>
@@ -13,6 +14,13 @@
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
 class Context;
+namespace Data {
+class UnitData;
+class UnitInstance;
+}
+namespace Unit {
+class UnitNode;
+}
 
 // The context lists an effect can be in.
 enum EffectList : std::uint32_t {
@@ -45,6 +53,7 @@ enum EffectState : std::uint32_t {
     kStateEmptiedPending = 1u << 19,
     kStateCulled = 1u << 21,
     kStateOutsideDuration = 1u << 22,
+    kStateRootOncePending = 1u << 27,
 };
 
 // Results of the time and unit steps.
@@ -87,6 +96,17 @@ public:
     virtual bool HasCulling() const { return false; }
     virtual bool IsSeen() const { return true; }
 
+    // The unit instances of the effect's data (null past the end; none without data).
+    virtual const Data::UnitInstance* GetUnitInstance(std::uint32_t) const { return nullptr; }
+    virtual std::uint32_t GetUnitInstanceCount() const { return 0; }
+    // The unit data numbered as in the effect data (null past the end), and the root unit.
+    virtual const Data::UnitData* GetUnitData(std::uint32_t) const { return nullptr; }
+    virtual Unit::UnitNode* GetRootUnit() const { return nullptr; }
+    // The data's file name for log lines.
+    virtual const char* GetDataName() const { return ""; }
+    // Update flags: bit 0 finish requested (endless repeats stop wrapping).
+    bool TestUpdateFlags(std::uint32_t bits) const { return (updateFlags & bits) != 0; }
+
     Context* GetContext() const { return context_; }
     BaseUpdatableEffect* GetParent() const { return parent_; }
     void SetParent(BaseUpdatableEffect* parent) { parent_ = parent; }
@@ -96,6 +116,9 @@ public:
 
     std::uint32_t state = 0;
     std::uint32_t state2 = 0;
+    std::uint32_t updateFlags = 0;
+    Graph::GenesisTag genesisTag;  // the effect's birth chains in the context's genesis buffers
+    std::uint32_t memoryCategory = 8;  // units and their control allocations
     std::int32_t threadIndex = -1;
     std::int32_t startDelay = 0;
     std::int32_t startOffset = 0;
@@ -104,6 +127,18 @@ public:
     bool preDrawHold = false;
     bool lastPreDrawHold = false;
     bool removalPending = false;  // asked for by the root walk, done once the walk is over
+
+    // Unit, control and calc-unit counts of the unit tree; going above 65,535 or below 0 stops
+    // ("unit count limit over." and so on).
+    void AddUnitCount();
+    void RemoveUnitCount();
+    void AddControlCount(std::uint32_t n);
+    void RemoveControlCount(std::uint32_t n);
+    void AddCalcUnitCount();
+    void RemoveCalcUnitCount();
+    std::uint16_t GetUnitCount() const { return unitCount_; }
+    std::uint16_t GetControlCount() const { return controlCount_; }
+    std::uint16_t GetCalcUnitCount() const { return calcUnitCount_; }
 
     bool Has(std::uint32_t bits) const { return (state & bits) != 0; }
     void Set(std::uint32_t bits) { state |= bits; }
@@ -114,6 +149,9 @@ private:
     BaseUpdatableEffect* parent_ = nullptr;
     Tag nodes_[kListCount];
     Tag groupNode_;
+    std::uint16_t unitCount_ = 0;
+    std::uint16_t controlCount_ = 0;
+    std::uint16_t calcUnitCount_ = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

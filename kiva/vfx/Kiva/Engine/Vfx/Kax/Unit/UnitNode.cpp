@@ -1,0 +1,511 @@
+#include <Kiva/Engine/Vfx/Common/EffectRandom.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace Varn::Kiva::Engine::Vfx::Kax::Unit {
+
+namespace {
+
+Common::Io::Printer* Out() { return Common::Io::Printer::GetInstance(); }
+
+// Per thread: effect threads create units at the same time, and each caller reads the code
+// of its own creation right after it.
+thread_local std::int32_t unitError = kUnitErrorNone;
+
+std::int32_t SaturateToInt(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(value);
+}
+
+// Takes the context lock while effect threads run.
+class CreationLock {
+public:
+    explicit CreationLock(BaseUpdatableEffect* effect) {
+        Context* context = effect ? effect->GetContext() : nullptr;
+        if (context && context->GetThreadManager() && context->GetThreadManager()->IsRunning()) {
+            context_ = context;
+            context_->Lock();
+        }
+    }
+    ~CreationLock() {
+        if (context_) context_->Unlock();
+    }
+    CreationLock(const CreationLock&) = delete;
+    CreationLock& operator=(const CreationLock&) = delete;
+
+private:
+    Context* context_ = nullptr;
+};
+
+template <class F>
+void ForEach(const UnitNode::ControlList& list, F&& f) {
+    for (auto* tag = list.Head(); tag;) {
+        auto* next = tag->next;
+        f(tag->owner);
+        tag = next;
+    }
+}
+
+}  // namespace
+
+UnitNode::UnitNode(BaseUpdatableEffect* effect, UnitNode* parent, const Data::UnitInstance* instance)
+    : effect_(effect), parent_(parent), instance_(instance), unitData_(instance->GetUnitData()) {
+    depth_ = parent ? static_cast<std::uint8_t>(parent->depth_ + 1) : 0;
+    nextKey_ = unitData_->Record().keyCount ? 0 : -1;
+}
+
+std::int32_t UnitNode::GetUnitError() { return unitError; }
+
+std::uint32_t UnitNode::GetMemoryCategory() const {
+    return effect_ ? effect_->memoryCategory : Common::Memory::kCategoryInstance;
+}
+
+void UnitNode::SetSpeed_() {
+    const Data::UnitInstanceRecord& record = instance_->Record();
+    if (record.randomLifeType == 2) {
+        Common::EffectRandom* random = GetEffectRandom();
+        const double r = random ? random->Next() * (1.0 / 4294967296.0) : 0.0;
+        const double end = unitData_->Record().endTime;
+        const double denominator = end + r * record.stretchRange;
+        // Data may give a stretch that leaves no time or reverses it: such a unit runs at 1.
+        const double speed = denominator > 0 ? end / denominator : 1.0;
+        speed_ = std::isfinite(speed) && speed >= 0 ? static_cast<float>(speed) : 1.0f;
+    } else if (record.randomLifeType == 1) {
+        const UnitNode* ancestor = this;
+        for (std::uint32_t level = 0; level < record.levelsUp && ancestor->parent_; ++level) ancestor = ancestor->parent_;
+        speed_ = ancestor->speed_;
+    }
+    if (speed_ != 1.0f) flags_ |= kSpeedScaled;
+}
+
+UnitNode* UnitNode::CreateUnitNode_Static(BaseUpdatableEffect* effect, UnitNode* parent,
+                                          const Data::UnitInstance* instance, std::int32_t startOffset) {
+    unitError = kUnitErrorNone;
+    if (!instance || !instance->GetUnitData()) {
+        Out()->Print(1, "[CreateUnitNode_Static] no unit instance");
+        unitError = kUnitErrorControl;
+        return nullptr;
+    }
+    if (!parent && instance->Record().unitRecord != 0) {
+        Out()->Print(1, "[CreateUnitNode_Static] root unit from unit record %u", instance->Record().unitRecord);
+        unitError = kUnitErrorControl;
+        return nullptr;
+    }
+    const Data::UnitData* data = instance->GetUnitData();
+    const std::uint32_t category = effect ? effect->memoryCategory : Common::Memory::kCategoryInstance;
+    void* block = Common::Memory::Malloc(data->GetBlockSize(), category, 16,
+                                         "Varn::Kiva::Engine::Vfx::Kax::Unit::UnitNode::CreateUnitNode_Static",
+                                         __FILE__, __LINE__);
+    if (!block) {
+        Out()->Print(0, "unit malloc error.\t\t%s", effect ? effect->GetDataName() : "");
+        unitError = kUnitErrorMemory;
+        return nullptr;
+    }
+    CreationLock lock(effect);
+    std::memset(block, 0, data->GetBlockSize());
+    char* base = static_cast<char*>(block);
+    for (std::uint32_t kind = 0; kind < 2; ++kind) {
+        char* at = base + data->GetGraphInstancesOffset(kind);
+        for (std::uint32_t i = 0; i < data->GetGraphSetCount(kind); ++i) {
+            const Graph::GraphSetLayout* layout = data->GetGraphSet(kind, i);
+            auto* set = new (at) Graph::GraphSetInstance;
+            set->Build(block, layout, at + Data::UnitData::GraphInstanceHeaderSize());
+            at += Data::UnitData::GraphInstanceHeaderSize() + ((layout->GetByteSize() + 15) & ~15u);
+        }
+    }
+    auto* unit = new (block) UnitNode(effect, parent, instance);
+    unit->SetSpeed_();
+
+    unit->drawOrder_ = instance->GetDrawOrder();
+    unit->controlCount_ = static_cast<std::uint8_t>(data->GetControlCount());
+    unit->controls_ = reinterpret_cast<Control::ControlNode*>(base + data->GetControlNodesOffset());
+    for (std::uint32_t i = 0; i < unit->controlCount_; ++i) {
+        Data::ControlData* control = data->GetControl(i);
+        new (unit->controls_ + i) Control::ControlNode(unit, control, base + control->GetWorkOffset());
+    }
+
+    if (effect) {
+        effect->AddUnitCount();
+        effect->AddControlCount(unit->controlCount_);
+        unit->flags_ |= kUnitCounted | kControlsCounted;
+    }
+
+    std::int32_t errors = 0;
+    for (std::uint32_t i = 0; i < unit->controlCount_; ++i)
+        if (!unit->controls_[i].ResolveLinks()) ++errors;
+    for (std::uint32_t i = 0; i < unit->controlCount_ && !errors; ++i) {
+        Control::ControlNode* node = unit->controls_ + i;
+        if (parent && node->GetControlData()->IsRootOnly()) continue;
+        const Control::ControlModule* module = node->GetModule();
+        unit->eventMask_ |= module->eventMask;
+        // Root controls are set up by their leaf construct instead.
+        if (parent && module->handlers.construct && !node->RunConstruct()) {
+            Out()->Print(2, "[CreateUnitNode_Static] control construct error. (%s)", module->name ? module->name : "");
+            ++errors;
+        }
+        unit->controlLists_[0].PushBack(&node->lists[0]);
+        if (module->handlers.secondPass) unit->controlLists_[1].PushBack(&node->lists[1]);
+        if (module->handlers.draw) unit->controlLists_[2].PushBack(&node->lists[2]);
+    }
+    if (errors) unitError = kUnitErrorControl;
+
+    if (parent) parent->children_.PushBack(&unit->childTag);
+    unit->flags_ |= kNew;
+    unit->lastStep_ = startOffset;
+
+    if (unitError != kUnitErrorNone) {
+        unit->Clear_(true);
+        FreeUnitNode_Static(unit);
+        return nullptr;
+    }
+    unit->time_ = 0;
+    unit->loopsDone_ = 0;
+    return unit;
+}
+
+UnitNode* UnitNode::CreateChildUnit(BaseUpdatableEffect* effect, UnitNode* parent, const Data::UnitData* unitData,
+                                    std::int32_t startOffset) {
+    const std::uint32_t count = effect ? effect->GetUnitInstanceCount() : 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Data::UnitInstance* instance = effect->GetUnitInstance(i);
+        if (instance && instance->GetUnitData() == unitData)
+            return CreateUnitNode_Static(effect, parent, instance, startOffset);
+    }
+    Common::Io::StopProgram("[UnitNode::CreateChildUnit] no unit instance of the unit data");
+}
+
+void UnitNode::FreeUnitNode_Static(UnitNode* unit) {
+    if (!unit) return;
+    unit->Destruct();
+    unit->~UnitNode();
+    Common::Memory::Free(unit);
+}
+
+void UnitNode::Clear_(bool dropChildren) {
+    if (flags_ & kCleared) return;
+    flags_ |= kCleared;
+    // Controls skipped at creation (root-only ones in a child) were never set up.
+    for (std::uint32_t i = 0; i < controlCount_; ++i) {
+        Control::ControlNode* node = controls_ + i;
+        if (!node->lists[0].IsListed()) continue;
+        node->DestroyControlNode(dropChildren);
+    }
+    for (ControlList& list : controlLists_) list.Clear();
+    if (effect_ && (flags_ & kUnitCounted)) effect_->RemoveUnitCount();
+    if (effect_ && (flags_ & kControlsCounted)) effect_->RemoveControlCount(controlCount_);
+    flags_ &= static_cast<std::uint16_t>(~(kUnitCounted | kControlsCounted | kDrawEnabledRootOnce));
+    FreeChildren(dropChildren);
+    if (parent_ && childTag.IsListed()) parent_->children_.Remove(&childTag);
+}
+
+void UnitNode::Destruct() {
+    if (!(flags_ & kCleared)) Common::Io::StopProgram("[UnitNode::Destruct] not call Clear_().");
+}
+
+void UnitNode::FreeChildren(bool all) {
+    for (Tag* tag = children_.Head(); tag;) {
+        Tag* next = tag->next;
+        UnitNode* child = tag->owner;
+        if (all || (child->flags_ & kMayDrop)) {
+            child->Clear_(true);
+            FreeUnitNode_Static(child);
+        }
+        tag = next;
+    }
+}
+
+std::int32_t UnitNode::GenerateKeys(bool initial) {
+    if (nextKey_ < 0) return kUnitErrorNone;
+    const Data::UnitRecord& record = unitData_->Record();
+    // Unit data refuses longer key lists; the 16-bit index could not walk them.
+    if (record.keyCount > Data::kMaxGenerationKeys) {
+        char message[64];
+        std::snprintf(message, sizeof message, "[UnitNode] generate key over. %u keys.", record.keyCount);
+        Common::Io::StopProgram(message);
+    }
+    std::uint32_t i = static_cast<std::uint32_t>(nextKey_);
+    for (; i < record.keyCount; ++i) {
+        const Data::GenerationKey key = record.Key(i);
+        if (key.time > time_) break;
+        const Data::UnitInstance* instance = effect_ ? effect_->GetUnitInstance(key.instance) : nullptr;
+        if (!instance) {
+            Out()->Print(1, "[UnitNode] generation key %u names no unit instance (%u)", i, key.instance);
+        } else if (instance->GetUnitData()->Record().CreatedByKeys()) {
+            const std::int64_t offset = std::int64_t(time_) - key.time;
+            UnitNode* child = CreateUnitNode_Static(effect_, this, instance, static_cast<std::int32_t>(offset));
+            if (!child) {
+                nextKey_ = static_cast<std::int16_t>(i);
+                return unitError;
+            }
+            if (!initial) {
+                effect_->state |= kStateRestarted;
+                effect_->state2 |= kStateRestarted;
+            }
+        }
+    }
+    nextKey_ = i >= record.keyCount ? -1 : static_cast<std::int16_t>(i);
+    return kUnitErrorNone;
+}
+
+std::int32_t UnitNode::ScaleStep(std::int32_t step, bool unscaled) const {
+    if (!(flags_ & kSpeedScaled) || unscaled) return step;
+    return SaturateToInt(double(step) * speed_);
+}
+
+std::int32_t UnitNode::UpdateTime(std::int32_t step, bool unscaled, bool generate) {
+    step = ScaleStep(step, unscaled);
+    time_ = SaturateToInt(double(time_) + step);
+    lastStep_ = step;
+    const Data::UnitRecord& record = unitData_->Record();
+    // Unit data refuses a repeating instance without a positive length; a length set by hand
+    // never divides.
+    if (instance_->Repeats() && record.repeatLength > 0) {
+        const std::int64_t start = record.repeatStart, length = record.repeatLength, count = record.repeatCount;
+        if (time_ >= start + length) {
+            const std::int64_t over = time_ - start - length;
+            const std::int64_t n = over / length + loopsDone_ + 1;
+            if (n < count) {
+                if (!(count == Data::kEndlessRepeat && effect_ && effect_->TestUpdateFlags(1))) {
+                    if (count < Data::kEndlessRepeat) loopsDone_ = static_cast<std::uint8_t>(n);
+                    ForEach(controlLists_[0], [&](Control::ControlNode* node) {
+                        if (node->GetModule()->handlers.repeat)
+                            node->GetModule()->handlers.repeat(node->GetWork(), record.repeatLength);
+                    });
+                    time_ = static_cast<std::int32_t>(start + over % length);
+                }
+            } else {
+                loopsDone_ = static_cast<std::uint8_t>(count);
+            }
+        }
+    }
+    if (time_ < record.endTime) {
+        if (generate && GenerateKeys(false) != kUnitErrorNone) {
+            MarkEnded(false);
+            return kUpdateFailed;
+        }
+        return kUpdateRunning;
+    }
+    const std::int64_t overshoot = std::int64_t(time_) - record.endTime + 1;
+    if (record.endTime != 0) time_ = record.endTime - 1;
+    if (lastStep_ != 0) lastStep_ = SaturateToInt(double(lastStep_) - double(overshoot));
+    const std::int32_t failed = GenerateKeys(false);
+    MarkEnded(false);
+    return failed != kUnitErrorNone ? kUpdateFailed : kUpdateEnded;
+}
+
+Graph::GraphSetInstance* UnitNode::GetGraphSet(std::uint32_t kind, std::uint32_t i) const {
+    if (kind > 1 || i >= unitData_->GetGraphSetCount(kind)) return nullptr;
+    char* at = reinterpret_cast<char*>(const_cast<UnitNode*>(this)) + unitData_->GetGraphInstancesOffset(kind);
+    for (std::uint32_t k = 0; k < i; ++k)
+        at += Data::UnitData::GraphInstanceHeaderSize() + ((unitData_->GetGraphSet(kind, k)->GetByteSize() + 15) & ~15u);
+    return reinterpret_cast<Graph::GraphSetInstance*>(at);
+}
+
+void UnitNode::StepGraphs_(std::uint32_t kind, std::int32_t step, std::int32_t target) {
+    for (std::uint32_t i = 0; i < unitData_->GetGraphSetCount(kind); ++i) GetGraphSet(kind, i)->Step(step, target);
+}
+
+void UnitNode::JoinGraphs_(std::uint32_t kind) {
+    const Data::UnitRecord& record = unitData_->Record();
+    for (std::uint32_t i = 0; i < unitData_->GetGraphSetCount(kind); ++i)
+        GetGraphSet(kind, i)->JoinLoop(record.repeatStart, record.repeatLength);
+}
+
+void UnitNode::CalcGraphsOfKind_(std::uint32_t kind, std::int32_t step, bool unscaled, std::int32_t target) {
+    step = ScaleStep(step, unscaled);
+    const Data::UnitRecord& record = unitData_->Record();
+    const std::int64_t start = record.repeatStart, length = record.repeatLength, count = record.repeatCount;
+    // Only a positive length is ever stepped by: unit data refuses the rest.
+    if (instance_->Repeats() && length > 0 && target >= start + length) {
+        const std::int64_t firstEnd = start + length;
+        const std::int64_t n = (target - firstEnd) / length + loopsDone_ + 1;
+        const bool wrapping = n < count && !(count == Data::kEndlessRepeat && effect_ && effect_->TestUpdateFlags(1));
+        if (wrapping) {
+            const std::int64_t from = std::int64_t(target) - step;
+            StepGraphs_(kind, static_cast<std::int32_t>(firstEnd - from), static_cast<std::int32_t>(firstEnd));
+            std::int64_t remaining = target - firstEnd;
+            for (; remaining >= length; remaining -= length) {
+                JoinGraphs_(kind);
+                StepGraphs_(kind, static_cast<std::int32_t>(length), static_cast<std::int32_t>(firstEnd));
+            }
+            JoinGraphs_(kind);
+            StepGraphs_(kind, static_cast<std::int32_t>(remaining), static_cast<std::int32_t>(start + remaining));
+            return;
+        }
+    }
+    if (target < record.endTime && step != 0) StepGraphs_(kind, step, SaturateToInt(double(step) + time_));
+}
+
+void UnitNode::CalcGraphs(std::int32_t step, bool unscaled, std::int32_t target) {
+    CalcGraphsOfKind_(0, step, unscaled, target);
+}
+
+void UnitNode::CalcGraphsAfter(std::int32_t step, bool unscaled, std::int32_t target) {
+    {
+        CreationLock lock(effect_);
+        CalcGraphsOfKind_(1, step, unscaled, target);
+    }
+    if (flags_ & kGenerationPending) GenerationStep(step, unscaled, true);
+}
+
+void UnitNode::RunCalcHandlers(std::int32_t step, bool unscaled) {
+    step = ScaleStep(step, unscaled);
+    ForEach(controlLists_[0], [&](Control::ControlNode* node) {
+        if (node->GetModule()->handlers.calc) node->GetModule()->handlers.calc(node->GetWork(), step);
+    });
+}
+
+void UnitNode::RunSecondPass() {
+    ForEach(controlLists_[1], [&](Control::ControlNode* node) {
+        if (node->GetModule()->handlers.secondPass) node->GetModule()->handlers.secondPass(node->GetWork());
+    });
+}
+
+bool UnitNode::GenerationStep(std::int32_t step, bool unscaled, bool withinStep) {
+    if (!(flags_ & kGenerationPending)) return true;
+    const std::int32_t scaled = ScaleStep(step, unscaled);
+    bool ok = true;
+    ForEach(controlLists_[0], [&](Control::ControlNode* node) {
+        if (ok && node->GetModule()->handlers.generation && !node->ProcessBirths(scaled, withinStep)) ok = false;
+    });
+    if (!ok) return false;
+    if (!withinStep) flags_ &= static_cast<std::uint16_t>(~kGenerationPending);
+    return true;
+}
+
+void UnitNode::MarkEnded(bool move) {
+    flags_ |= kEnded;
+    // Moving to the exception list comes with the effect's unit process lists.
+    (void)move;
+    if (effect_) {
+        effect_->state |= kStateUnitEnded;
+        effect_->state2 |= kStateUnitEnded;
+    }
+}
+
+Control::ControlNode* UnitNode::FindControl(const Data::ControlData* data, bool searchChildren) const {
+    for (std::uint32_t i = 0; i < controlCount_; ++i)
+        if (controls_[i].GetControlData() == data) return controls_ + i;
+    if (!searchChildren) return nullptr;
+    for (Tag* tag = children_.Head(); tag; tag = tag->next)
+        if (Control::ControlNode* found = tag->owner->FindControl(data, true)) return found;
+    return nullptr;
+}
+
+void UnitNode::BindLeafParameters(const Control::LeafControlTable* table) {
+    ForEach(controlLists_[0], [&](Control::ControlNode* node) {
+        if (!node->GetModule()->handlers.leafConstruct) return;
+        const Control::LeafControlEntry* entry = table ? table->Find(node->GetControlData()->GetControlId()) : nullptr;
+        if (!entry) Common::Io::StopProgram("[vfx] leaf construct error.");
+        node->RunLeafConstruct(entry->parameter);
+    });
+}
+
+void UnitNode::DestructControls() {
+    ForEach(controlLists_[0], [](Control::ControlNode* node) {
+        if (node->GetModule()->handlers.destruct) node->RunDestruct();
+    });
+}
+
+void UnitNode::ReconstructControls() {
+    ForEach(controlLists_[0], [](Control::ControlNode* node) {
+        if (node->GetModule()->handlers.construct) node->RunConstruct();
+    });
+}
+
+void UnitNode::RequestRootOncePass() {
+    flags_ |= kDrawEnabledRootOnce;
+    if (effect_) {
+        effect_->state |= kStateRootOncePending;
+        effect_->state2 |= kStateRootOncePending;
+    }
+}
+
+void UnitNode::RunRootOncePass() {
+    if (!(flags_ & kDrawEnabledRootOnce)) return;
+    ForEach(controlLists_[0], [](Control::ControlNode* node) {
+        if ((node->GetFlags() & Control::ControlNode::kRootOnceRequested) && node->GetModule()->handlers.byKax)
+            node->RunRootOnce();
+    });
+    flags_ &= static_cast<std::uint16_t>(~kDrawEnabledRootOnce);
+}
+
+bool UnitNode::DrawConstructControls() {
+    bool all = true;
+    ForEach(controlLists_[0], [&](Control::ControlNode* node) {
+        if (node->GetModule()->handlers.drawConstruct && !node->RunDrawConstruct()) all = false;
+    });
+    return all;
+}
+
+void UnitNode::BroadcastEvent(std::uint32_t type, const void* eventRecord, bool recurse) {
+    if (type < 32 && (eventMask_ & (1u << type)))
+        ForEach(controlLists_[0], [&](Control::ControlNode* node) {
+            const Control::ControlModule* module = node->GetModule();
+            if (module->handlers.event && (module->eventMask & (1u << type)))
+                module->handlers.event(node->GetWork(), eventRecord);
+        });
+    if (!recurse) return;
+    for (Tag* tag = children_.Head(); tag; tag = tag->next) tag->owner->BroadcastEvent(type, eventRecord, true);
+}
+
+void UnitNode::LinkRootControls(const Context* context) {
+    Control::ControlNode* life = nullptr;
+    Control::ControlNode* matrix = nullptr;
+    Control::ControlNode* colour = nullptr;
+    for (std::uint32_t i = 0; i < controlCount_; ++i) {
+        const std::int16_t id = controls_[i].GetControlData()->GetControlId();
+        if (id == Control::kLifeControlId) life = controls_ + i;
+        if (id == Control::kMatrixControlId) matrix = controls_ + i;
+        if (id == Control::kColorControlId) colour = controls_ + i;
+    }
+    if (!colour || colour->GetModule()->staticLinkCount < 2) {
+        if (!(life && matrix && colour)) Out()->Print(1, "root UnitNode の解決に失敗");
+        return;
+    }
+    auto** links = reinterpret_cast<const void**>(static_cast<char*>(colour->GetWork()) +
+                                                  colour->GetModule()->staticLinkOffset);
+    if (life && matrix) {
+        links[0] = static_cast<char*>(life->GetWork()) + Data::kWorkHeaderSize;
+        links[1] = static_cast<char*>(matrix->GetWork()) + Data::kWorkHeaderSize;
+        return;
+    }
+    const Control::ControlModule* abstractLife =
+        context ? context->FindControlModule("Varn/Kiva/Engine/Vfx/KaxControl/Controls/AbstractLeafLife") : nullptr;
+    const Control::ControlModule* abstractMatrix =
+        context ? context->FindControlModule("Varn/Kiva/Engine/Vfx/KaxControl/Controls/AbstractMatrix3D") : nullptr;
+    links[0] = abstractLife ? abstractLife->defaultStaticWork : nullptr;
+    links[1] = abstractMatrix ? abstractMatrix->defaultStaticWork : nullptr;
+    Out()->Print(1, "root UnitNode の解決に失敗");
+}
+
+void UnitNode::Relocate(std::intptr_t delta, bool recurse) {
+    for (std::uint32_t kind = 0; kind < 2; ++kind)
+        for (std::uint32_t i = 0; i < unitData_->GetGraphSetCount(kind); ++i) GetGraphSet(kind, i)->Relocate(delta);
+    if (!recurse) return;
+    for (Tag* tag = children_.Head(); tag; tag = tag->next) tag->owner->Relocate(delta, true);
+}
+
+bool UnitNode::IsReadyToDrop(bool recurse) const {
+    if (!(flags_ & kEnded) || sharedSlotCount != 0) return false;
+    if (!recurse) return true;
+    for (Tag* tag = children_.Head(); tag; tag = tag->next)
+        if (!tag->owner->IsReadyToDrop(true)) return false;
+    return true;
+}
+
+}  // namespace Varn::Kiva::Engine::Vfx::Kax::Unit

@@ -1,0 +1,296 @@
+#include "LogCapture.h"
+#include "UnitTreeFixture.h"
+
+#include <Kiva/Engine/Common/ISceneObject/IDrawLayerManager.h>
+#include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace Graph = Varn::Kiva::Engine::Vfx::Kax::Graph;
+namespace Layers = Varn::Kiva::Engine::Vfx::Kax::DrawLayer;
+namespace Fw = Varn::Kiva::Engine::Common::ISceneObject;
+using vfxtest::LogCapture;
+using vfxtest::UnitTree;
+
+// One effect whose root unit owns one control: the owner of the births it records.
+struct Emitter {
+    Emitter() {
+        tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&tree.plain))}});
+        tree.AddInstance({});
+        tree.Build();
+        root = tree.Root();
+    }
+    ~Emitter() { UnitTree::Free(root); }
+    vfxtest::Control::ControlNode* Owner() const { return root->GetControlNode(0); }
+    Graph::GenesisTag& Tag() { return tree.effect.genesisTag; }
+    UnitTree tree;
+    vfxtest::Unit::UnitNode* root = nullptr;
+};
+
+std::vector<std::int32_t> Chain(Graph::BaseGenesisBuffer* buffer, const Graph::GenesisList& list) {
+    std::vector<std::int32_t> indices;
+    for (std::int32_t i = list.first; i >= 0 && indices.size() < 64; i = buffer->EntryAt(i)->next) indices.push_back(i);
+    return indices;
+}
+
+TEST(GenesisBufferTest, AFullRingReusesItsOldestSlotsAndTheirListsForgetThem) {
+    Graph::GenesisManager manager(4, 8);
+    auto* ring = manager.FindBuffer(static_cast<Graph::BaseGenesisBuffer*>(
+        static_cast<Graph::RingGenesisBuffer*>(manager.GetBuffer(0)))->EntryAt(0));
+    Emitter a, b, c;
+    // a takes slots 0 and 1, b slots 2 and 3; c's two adds reuse 0 and 1.
+    manager.CallBuffer(0, &a.Tag(), 1, nullptr, a.Owner());
+    manager.CallBuffer(0, &a.Tag(), 2, nullptr, a.Owner());
+    manager.CallBuffer(0, &b.Tag(), 3, nullptr, b.Owner());
+    manager.CallBuffer(0, &b.Tag(), 4, nullptr, b.Owner());
+    manager.CallBuffer(0, &c.Tag(), 5, nullptr, c.Owner());
+    manager.CallBuffer(0, &c.Tag(), 6, nullptr, c.Owner());
+    auto* r = static_cast<Graph::RingGenesisBuffer*>(manager.GetBuffer(0));
+    EXPECT_EQ(r->GetCount(), 4);
+    EXPECT_EQ(r->GetHead(), 2);
+    EXPECT_EQ(a.Tag().lists[0].first, -1);
+    EXPECT_EQ(a.Tag().lists[0].last, -1);
+    EXPECT_EQ(Chain(ring, b.Tag().lists[0]), (std::vector<std::int32_t>{2, 3}));
+    EXPECT_EQ(Chain(ring, c.Tag().lists[0]), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(r->EntryAt(0)->value, 5u);
+    EXPECT_TRUE(c.Owner()->GetFlags() & vfxtest::Control::ControlNode::kGenesisWaiting);
+    EXPECT_TRUE(c.root->GetFlags() & vfxtest::Unit::UnitNode::kGenerationPending);
+    EXPECT_NE(r->GetEntry(3), nullptr);
+}
+
+TEST(GenesisBufferTest, AListWhoseOnlyEntryIsReusedRelinksWithoutStopping) {
+    Graph::GenesisManager manager(1, 8);
+    Emitter a;
+    manager.CallBuffer(0, &a.Tag(), 1, nullptr, a.Owner());
+    manager.CallBuffer(0, &a.Tag(), 2, nullptr, a.Owner());
+    auto* ring = static_cast<Graph::RingGenesisBuffer*>(manager.GetBuffer(0));
+    EXPECT_EQ(a.Tag().lists[0].first, 0);
+    EXPECT_EQ(a.Tag().lists[0].last, 0);
+    EXPECT_EQ(ring->EntryAt(0)->value, 2u);
+    EXPECT_EQ(ring->EntryAt(0)->next, -1);
+    // Without an owner the list is the one given.
+    Graph::GenesisTag loose;
+    manager.CallBuffer(0, &loose, 3, nullptr, nullptr);
+    manager.CallBuffer(0, &loose, 4, nullptr, nullptr);
+    EXPECT_EQ(loose.lists[0].first, 0);
+    EXPECT_EQ(loose.lists[0].last, 0);
+}
+
+TEST(GenesisBufferTest, ASureBufferGrowsInsteadOfStopping) {
+    Graph::GenesisManager manager(4, 8);
+    Graph::GenesisTag tag;
+    for (std::uint32_t i = 0; i < 8; ++i) EXPECT_TRUE(manager.CallBuffer(1, &tag, i, nullptr, nullptr));
+    EXPECT_EQ(manager.GetBuffer(1)->GetCapacity(), 264);
+    EXPECT_EQ(manager.GetBuffer(1)->GetCount(), 8);
+    auto* sure = static_cast<Graph::BaseGenesisBuffer*>(static_cast<Graph::SureGenesisBuffer*>(manager.GetBuffer(1)));
+    EXPECT_EQ(Chain(sure, tag.lists[1]).size(), 8u);
+    EXPECT_EQ(sure->EntryAt(7)->value, 7u);
+    EXPECT_EQ(sure->EntryAt(6)->value, 6u);  // kept across the growth
+    manager.ClearAll();
+    EXPECT_EQ(manager.GetBuffer(1)->GetCount(), 0);
+}
+
+TEST(GenesisManagerTest, UnlinkKeepsChainsWhole) {
+    Graph::GenesisManager manager(8, 8);
+    Graph::GenesisTag tag;
+    auto* ring = static_cast<Graph::BaseGenesisBuffer*>(static_cast<Graph::RingGenesisBuffer*>(manager.GetBuffer(0)));
+    manager.CallBuffer(0, &tag, 0, nullptr, nullptr);
+    manager.Unlink(&tag, ring->EntryAt(0));
+    EXPECT_EQ(tag.lists[0].first, -1);
+    EXPECT_EQ(tag.lists[0].last, -1);
+    for (int i = 0; i < 3; ++i) manager.CallBuffer(0, &tag, 0, nullptr, nullptr);  // slots 1, 2, 3
+    manager.Unlink(&tag, ring->EntryAt(3));
+    EXPECT_EQ(tag.lists[0].last, 2);
+    EXPECT_EQ(ring->EntryAt(2)->next, -1);
+    manager.CallBuffer(0, &tag, 0, nullptr, nullptr);  // slot 4
+    manager.Unlink(&tag, ring->EntryAt(2));
+    EXPECT_EQ(Chain(ring, tag.lists[0]), (std::vector<std::int32_t>{1, 4}));
+    Graph::GenesisTag other;
+    EXPECT_DEATH(manager.Unlink(&other, ring->EntryAt(1)), "weird UserInfo");
+    Graph::GenesisEntry stranger{};
+    EXPECT_DEATH(manager.FindBuffer(&stranger), "strange tag");
+}
+
+TEST(GenesisManagerTest, IterationVisitsTheRingChainThenTheSureChain) {
+    Graph::GenesisManager manager(8, 8);
+    Graph::GenesisTag tag;
+    Graph::GenesisManager::Iterator it;
+    manager.BeginIteration(&tag, &it);
+    EXPECT_EQ(manager.Next(&tag, &it), nullptr);
+    manager.CallBuffer(1, &tag, 10, nullptr, nullptr);
+    manager.CallBuffer(0, &tag, 1, nullptr, nullptr);
+    manager.CallBuffer(1, &tag, 11, nullptr, nullptr);
+    manager.CallBuffer(0, &tag, 2, nullptr, nullptr);
+    std::vector<std::uint32_t> seen;
+    manager.BeginIteration(&tag, &it);
+    while (Graph::GenesisEntry* entry = manager.Next(&tag, &it)) seen.push_back(entry->value);
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 2, 10, 11}));
+    EXPECT_EQ(manager.GetBufferIndex(manager.GetBuffer(1)), 1);
+}
+
+// One genesis graph with the given keys, owned by an emitter's control.
+struct GenesisGraph {
+    GenesisGraph(std::uint8_t code, std::vector<std::int32_t> times, std::vector<float> keys, Emitter& emitter,
+                 Graph::GenesisManager& manager) {
+        std::vector<std::uint8_t> bytes(keys.size() * 4);
+        std::memcpy(bytes.data(), keys.data(), bytes.size());
+        const std::uint32_t at = builder.GraphSet(code, 0, {{times, bytes}});
+        built = layout.Build(builder.Block(), at, false);
+        memory.resize(layout.GetByteSize() / 16 + 1);
+        instance.Build(nullptr, &layout, memory.data());
+        instance.SetGenesisManager(&manager);
+        Work()->owner = emitter.Owner();
+    }
+    Graph::GenesisWork* Work() { return static_cast<Graph::GenesisWork*>(instance.GetState(0)->GetWork()); }
+    vfxtest::UnitRecordBuilder builder;
+    Graph::GraphSetLayout layout;
+    struct alignas(16) Chunk {
+        unsigned char bytes[16];
+    };
+    std::vector<Chunk> memory;
+    Graph::GraphSetInstance instance;
+    bool built = false;
+};
+
+TEST(GenesisGraphTest, ALinearKeyRecordsEachBirthAtItsTime) {
+    Graph::GenesisManager manager(64, 8);
+    Emitter emitter;
+    GenesisGraph graph(0x15, {0}, {0, 10}, emitter, manager);
+    ASSERT_TRUE(graph.built);
+    graph.instance.Step(5000, 5000);  // one sixtieth
+    EXPECT_EQ(graph.Work()->emitted, 10.0f);
+    auto* ring = static_cast<Graph::BaseGenesisBuffer*>(static_cast<Graph::RingGenesisBuffer*>(manager.GetBuffer(0)));
+    const std::vector<std::int32_t> chain = Chain(ring, emitter.Tag().lists[0]);
+    ASSERT_EQ(chain.size(), 10u);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        // Born 0.1 (i + 1) into the key: its age at the end of the frame.
+        EXPECT_NEAR(double(ring->EntryAt(chain[i])->value), (1.0 - 0.1 * double(i + 1)) * 5000, 1.0) << i;
+        EXPECT_EQ(ring->EntryAt(chain[i])->sourceOwner, emitter.Owner());
+    }
+    EXPECT_TRUE(emitter.root->GetFlags() & vfxtest::Unit::UnitNode::kGenerationPending);
+}
+
+TEST(GenesisGraphTest, ImmediateKeysEmitOnEntryAndSureGraphsUseTheSureBuffer) {
+    Graph::GenesisManager manager(64, 8);
+    Emitter emitter;
+    GenesisGraph graph(0x06, {0, 2500}, {0, 3}, emitter, manager);  // SureGenesis, Immediate
+    ASSERT_TRUE(graph.built);
+    graph.instance.Step(5000, 5000);
+    EXPECT_EQ(graph.Work()->emitted, 3.0f);
+    EXPECT_EQ(manager.GetBuffer(1)->GetCount(), 3);
+    EXPECT_EQ(manager.GetBuffer(0)->GetCount(), 0);
+    auto* sure = static_cast<Graph::BaseGenesisBuffer*>(static_cast<Graph::SureGenesisBuffer*>(manager.GetBuffer(1)));
+    EXPECT_EQ(sure->EntryAt(0)->value, 2500u);  // entered half way into the frame
+}
+
+TEST(GenesisGraphTest, ALinkedGraphOnlyFollowsItsValue) {
+    Graph::GenesisManager manager(64, 8);
+    Emitter emitter;
+    GenesisGraph graph(0x15, {0}, {2, 10}, emitter, manager);
+    int other = 0;
+    graph.instance.GetState(0)->link = &other;
+    graph.instance.Step(5000, 5000);
+    EXPECT_EQ(graph.Work()->value, 12.0f);
+    EXPECT_EQ(graph.Work()->emitted, 0.0f);
+    EXPECT_EQ(manager.GetBuffer(0)->GetCount(), 0);
+}
+
+TEST(GenesisGraphTest, AHugeKeyValueRecordsAtMostTheBufferAndStillAdvances) {
+    Graph::GenesisManager manager(16, 8);
+    Emitter emitter;
+    GenesisGraph graph(0x05, {0}, {1e20f}, emitter, manager);  // Genesis, Immediate
+    graph.instance.Step(5000, 5000);
+    EXPECT_EQ(manager.GetBuffer(0)->GetCount(), 16);
+    EXPECT_EQ(graph.Work()->emitted, 2147483647.0f);
+}
+
+// A framework draw-layer manager of n layers; the named ones get the names given.
+class FakeLayers : public Fw::DrawLayer::IDrawLayerManager {
+public:
+    explicit FakeLayers(std::vector<std::string> names) : names_(std::move(names)) {
+        entries_.resize(names_.size());
+        groups_.resize(names_.size());
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            entries_[i] = Fw::DrawLayerEntry{names_[i].c_str(), static_cast<std::uint8_t>(10 + i),
+                                              static_cast<std::uint8_t>(i), {0, 0}, 0, {0, 0, 0}, 0};
+            groups_[i] = {static_cast<std::uint8_t>(i), 31, 2};
+        }
+    }
+    void Setup(const Fw::DrawLayerTable*, ::Varn::Kiva::Engine::Dw::Renderer::DrawManager*) override {}
+    std::int32_t UpdateLayers(std::uint32_t, std::uint32_t*) override { return 0; }
+    const Fw::DrawLayerEntry* GetDefaultLayer() override { return nullptr; }
+    std::int32_t FindLayer(const char* name) override {
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            if (names_[i] == name) return static_cast<std::int32_t>(i);
+        return -1;
+    }
+    const Fw::DrawLayerEntry* GetLayer(std::int32_t index) override {
+        return index >= 0 && index < GetLayerCount() ? &entries_[index] : nullptr;
+    }
+    std::int32_t GetLayerCount() override { return static_cast<std::int32_t>(names_.size()); }
+    const Fw::DrawLayerGroupEntry* GetLayerGroup(std::int32_t index) override {
+        return index >= 0 && index < GetLayerCount() ? &groups_[index] : nullptr;
+    }
+    void SetLayerEnabled(std::int32_t, bool) override {}
+    bool IsLayerEnabled(std::int32_t) override { return true; }
+    std::vector<Fw::DrawLayerEntry> entries_;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<Fw::DrawLayerGroupEntry> groups_;
+};
+
+TEST(DrawLayerManagerTest, RecordsMirrorTheFrameworkAndTheAliasesComeLast) {
+    FakeLayers framework({"BG", "EFF", "CHR", "3DMENU", "UI"});
+    framework.entries_[4].passMask = 0x30;
+    framework.entries_[4].reserved0[0] = 7;
+    Layers::DrawLayerManager layers;
+    layers.Initialize(&framework);
+    ASSERT_EQ(layers.GetLayerCount(), 5);
+    const Layers::DrawLayerRecord* eff = layers.GetLayer(-1);
+    const Layers::DrawLayerRecord* menu = layers.GetLayer(-2);
+    ASSERT_NE(eff, nullptr);
+    EXPECT_EQ(eff, layers.GetLayer(0) + 5);
+    EXPECT_EQ(menu, layers.GetLayer(0) + 6);
+    EXPECT_EQ(eff->number, -1);
+    EXPECT_EQ(eff->alias, 1);
+    EXPECT_EQ(eff->kind, 1);  // from "EFF", layer 1
+    EXPECT_EQ(menu->value, 13u);
+    EXPECT_EQ(layers.GetLayer(5), nullptr);
+    EXPECT_EQ(layers.GetLayer(-3), nullptr);
+    const Layers::DrawLayerRecord* ui = layers.GetLayer(4);
+    EXPECT_EQ(ui->number, 4);
+    EXPECT_EQ(ui->alias, 0);
+    EXPECT_EQ(ui->firstMaskBit, 4);
+    EXPECT_EQ(ui->options[0], 1);
+    EXPECT_EQ(ui->passMasks[0], 1u << 4);
+    EXPECT_EQ(ui->passMasks[1], 1u);  // pass 31
+    EXPECT_EQ(ui->passMasks[2], 1u << 2);
+    EXPECT_EQ(layers.GetLayer(0)->firstMaskBit, 8);  // no mask bit
+    EXPECT_EQ(ui->screenWidth, 1280u);
+    EXPECT_EQ(ui->screenHeight, 720u);
+}
+
+void InitializeWithout(const char* missing) {
+    std::vector<std::string> names = {"BG", "EFF", "3DMENU"};
+    for (auto& n : names)
+        if (n == missing) n = "other";
+    FakeLayers framework(names);
+    Layers::DrawLayerManager layers;
+    layers.Initialize(&framework);
+}
+
+TEST(DrawLayerManagerDeathTest, AFrameworkWithoutTheNamedLayersStops) {
+    EXPECT_DEATH(InitializeWithout("EFF"), "VeffCenter");
+    EXPECT_DEATH(InitializeWithout("3DMENU"), "VeffCenter");
+}
+
+}  // namespace
