@@ -23,8 +23,7 @@ constexpr std::size_t kBlockSize = AlignUp(kColorAt + sizeof(ColorLeafParameter)
 }  // namespace
 
 DefaultLeafControl::DefaultLeafControl(Context* context)
-    : context_(context),
-      life_(context->FindControlModule(Context::kRootControlNames[0])),
+    : life_(context->FindControlModule(Context::kRootControlNames[0])),
       matrix_(context->FindControlModule(Context::kRootControlNames[1])),
       color_(context->FindControlModule(Context::kRootControlNames[2])) {
     table_ = CreateLeafParamsHeader_(life_, matrix_, color_);

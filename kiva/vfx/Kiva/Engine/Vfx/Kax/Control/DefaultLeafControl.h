@@ -74,7 +74,6 @@ public:
                                                     const ControlModule* color);
 
 private:
-    Context* context_;
     const ControlModule* life_;
     const ControlModule* matrix_;
     const ControlModule* color_;
