@@ -154,8 +154,9 @@ void loadNpcs(SceneNpcTables& t, const NpcTableSheets& s) {
         if (index >= SceneNpcTables::kNpcCount)
             return report("DatasheetElementNpcDefサイズオーバー[MAX:%d][%d]", SceneNpcTables::kNpcCount, index);
         DatasheetElementNpcDef& e = t.npcs[index];
-        // An overwritten entry may sit in the first list already: unlink it before appending.
-        if (!e.name.isEmpty()) {
+        // An overwritten entry sits in the first list already (its name may be empty): unlink
+        // it before appending, or the list would close on itself.
+        if (e.prev != nullptr || e.next != nullptr || t.npcLists[0].first == &e) {
             report("DatasheetElementNpcDefインデックスが重複[%d]", index);
             NpcDefList& list = t.npcLists[0];
             if (e.prev != nullptr) e.prev->next = e.next; else if (list.first == &e) list.first = e.next;

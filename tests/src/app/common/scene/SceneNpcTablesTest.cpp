@@ -198,6 +198,23 @@ TEST_F(SceneNpcTablesTest, SizesDuplicatesAndTheEncounterTables) {
     EXPECT_NE(log.find("DatasheetElementNpcInterestDefサイズオーバー[MAX:64][64]"), std::string::npos);
 }
 
+// A repeated index whose first row has no name still sits in the list once: the list stays
+// open at its end (before, the second append closed it on itself and every walk ran for ever).
+TEST_F(SceneNpcTablesTest, ARepeatedIndexWithoutANameStaysInTheListOnce) {
+    addNpcs({npcRow("a", "", 5, -1), npcRow("b", "later", 5, -1), npcRow("c", "other", 6, -1)});
+    loadNpcTables(*tables_, sheets());
+    auto walk = [&] {
+        std::int32_t n = 0;
+        for (const DatasheetElementNpcDef* e = tables_->npcLists[0].first; e != nullptr && n <= 4; e = e->next) ++n;
+        return n;
+    };
+    EXPECT_EQ(2, walk());
+    EXPECT_EQ(2u, std::uint32_t(tables_->npcLists[0].count));
+    EXPECT_STREQ("later", tables_->npcs[5].name.c_str());
+    reloadNpcTables(*tables_, sheets());
+    EXPECT_EQ(2, walk());
+}
+
 TEST_F(SceneNpcTablesTest, NpcDefinitionsFindTheirScheduleAndAiSheets) {
     addNpcs({npcRow("a", "guard", 7, -1, 0x80000000u, 0xA0000000u), npcRow("b", "porter", 3, 20),
              npcRow("c", "lost", 4, -1), npcRow("d", "big", 1350, -1), npcRow("e", "guard2", 7, -1)});
