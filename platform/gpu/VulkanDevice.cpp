@@ -85,7 +85,7 @@ struct State {
     vk::Context* c = nullptr;
     Recorded recorded;
     // The depth step of fixed-point targets that a depth-bias unit moves, in units of 2^-n:
-    // the specification lets a device take 2^-n or twice that, and Mesa's software
+    // Vulkan lets a device take 2^-n or twice that, and Mesa's software
     // rasteriser takes twice.
     float biasUnitSteps = 1.0f;
     Frame frames[kFramesInFlight];
