@@ -1,4 +1,5 @@
 #include "CharacterCommands.h"
+#include "TextSource.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -47,49 +48,6 @@ constexpr float kMotionEndMax = 100000.0f;
 constexpr std::uint32_t kPhbVersion = 288;
 constexpr std::size_t kPhbNameMax = 255;  // names are zero-terminated strings; kept to the map texts' limit
 
-// One text line split into words, with its number.
-struct Line {
-    int number = 0;
-    std::vector<std::string> words;
-};
-
-bool readLines(const char* path, std::vector<Line>* out) {
-    Bytes bytes;
-    if (!readFileBytes(path, &bytes)) return false;
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string text;
-    for (int number = 1; std::getline(in, text); ++number) {
-        if (const std::size_t hash = text.find('#'); hash != std::string::npos) text.erase(hash);
-        std::istringstream words(text);
-        Line line{number, {}};
-        for (std::string w; words >> w;) line.words.push_back(w);
-        if (!line.words.empty()) out->push_back(std::move(line));
-    }
-    return true;
-}
-
-// The error of one line: "line N: why".
-std::string at(const Line& line, const std::string& why) { return "line " + std::to_string(line.number) + ": " + why; }
-
-bool parseFloat(const std::string& text, float* out) {
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || !std::isfinite(value) || std::fabs(value) > FLT_MAX)
-        return false;
-    *out = float(value);
-    return true;
-}
-
-bool parseWhole(const std::string& text, long long low, long long high, long long* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 0);
-    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || value < low || value > high) return false;
-    *out = value;
-    return true;
-}
-
 // The joint names of a skeleton binary that passes the game's check, in node order.
 bool skeletonJoints(const char* path, std::vector<std::string>* joints, std::string* error) {
     Bytes bytes;
@@ -111,22 +69,6 @@ bool skeletonJoints(const char* path, std::vector<std::string>* joints, std::str
         joints->push_back(index < names.size() ? names[index] : std::string());
     }
     return true;
-}
-
-// Writes the bytes; a file that could not be written whole is removed.
-int writeOutput(const char* outPath, const Bytes& bytes) {
-    FILE* out = std::fopen(outPath, "wb");
-    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) == 0 && written) return 0;
-    std::remove(outPath);  // only the file this call made: a path it could not open is left alone
-    std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath);
-    return 1;
-}
-
-int refuse(const char* textPath, const std::string& why) {
-    std::fprintf(stderr, "vireo-pack: %s: %s\n", textPath, why.c_str());
-    return 1;
 }
 
 // Chunks of model data that hold children (an AABB inside an AABB holds the box itself).
@@ -232,37 +174,37 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
 // ---- model ----
 
 int modelCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
-    std::vector<Line> lines;
-    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     std::vector<std::string> joints;
     std::string error;
     if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
     const std::set<std::string> known(joints.begin(), joints.end());
     fixtures::Model model;
     std::set<std::string> partNames;
-    for (const Line& line : lines) {
+    for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         if (w[0] == "part") {
-            if (w.size() != 2) return refuse(textPath, at(line, "a part takes one name"));
+            if (w.size() != 2) return refuseText(textPath, atLine(line, "a part takes one name"));
             if (w[1].size() > kPartNameMax)
-                return refuse(textPath, at(line, "part name longer than " + std::to_string(kPartNameMax)));
-            if (!partNames.insert(w[1]).second) return refuse(textPath, at(line, "part " + w[1] + " is given twice"));
+                return refuseText(textPath, atLine(line, "part name longer than " + std::to_string(kPartNameMax)));
+            if (!partNames.insert(w[1]).second) return refuseText(textPath, atLine(line, "part " + w[1] + " is given twice"));
             model.parts.push_back({w[1], {}});
             model.instances.push_back({w[1], std::uint32_t(model.parts.size() - 1), -1, 0});
         } else if (w[0] == "box") {
             if (w.size() != 9)
-                return refuse(textPath, at(line, "a box takes a material, a joint, a centre and half sizes (" +
+                return refuseText(textPath, atLine(line, "a box takes a material, a joint, a centre and half sizes (" +
                                                      std::to_string(w.size() - 1) + " values given)"));
-            if (model.parts.empty()) return refuse(textPath, at(line, "a box before any part"));
+            if (model.parts.empty()) return refuseText(textPath, atLine(line, "a box before any part"));
             if (w[1].size() > kMaterialNameMax)
-                return refuse(textPath, at(line, "material name longer than " + std::to_string(kMaterialNameMax)));
-            if (!known.count(w[2])) return refuse(textPath, at(line, "the skeleton has no joint " + w[2]));
+                return refuseText(textPath, atLine(line, "material name longer than " + std::to_string(kMaterialNameMax)));
+            if (!known.count(w[2])) return refuseText(textPath, atLine(line, "the skeleton has no joint " + w[2]));
             float v[6];
             for (int k = 0; k < 6; ++k)
-                if (!parseFloat(w[std::size_t(3 + k)], &v[k]))
-                    return refuse(textPath, at(line, "\"" + w[std::size_t(3 + k)] + "\" is no 32-bit float"));
+                if (!parseFloatWord(w[std::size_t(3 + k)], &v[k]))
+                    return refuseText(textPath, atLine(line, "\"" + w[std::size_t(3 + k)] + "\" is no 32-bit float"));
             for (int k = 3; k < 6; ++k)
-                if (!(v[k] > 0)) return refuse(textPath, at(line, "a half size must be above 0"));
+                if (!(v[k] > 0)) return refuseText(textPath, atLine(line, "a half size must be above 0"));
             fixtures::ModelPart& part = model.parts.back();
             // Boxes of one material in one part share its mesh, up to the 16-bit vertex count.
             fixtures::ModelMesh* mesh = nullptr;
@@ -283,23 +225,23 @@ int modelCommand(const char* textPath, const char* skeletonPath, const char* out
             }
             for (std::uint16_t k = 0; k < 8; ++k) envelope->members.push_back(std::uint16_t(first + k));
         } else {
-            return refuse(textPath, at(line, "unknown item \"" + w[0] + "\""));
+            return refuseText(textPath, atLine(line, "unknown item \"" + w[0] + "\""));
         }
     }
-    if (model.parts.empty()) return refuse(textPath, "no part");
+    if (model.parts.empty()) return refuseText(textPath, "no part");
     for (const fixtures::ModelPart& p : model.parts)
-        if (p.meshes.empty()) return refuse(textPath, "part " + p.name + " has no box");
+        if (p.meshes.empty()) return refuseText(textPath, "part " + p.name + " has no box");
     const Bytes bytes = fixtures::WriteModel(model);
     const std::string why = checkModel(bytes.data(), std::uint32_t(bytes.size()));
-    if (!why.empty()) return refuse(textPath, "the model reader refuses the result: " + why);
-    return writeOutput(outPath, bytes);
+    if (!why.empty()) return refuseText(textPath, "the model reader refuses the result: " + why);
+    return writeOutputFile(outPath, bytes);
 }
 
 // ---- material ----
 
 int materialCommand(const char* textPath, const char* outPath, const std::vector<std::string>& textures) {
-    std::vector<Line> lines;
-    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     auto lower = [](std::string s) {
         for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
         return s;
@@ -310,73 +252,73 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
         bases.insert(lower(name.substr(0, name.find('.'))));
     }
     fixtures::MaterialData data;
-    for (const Line& line : lines) {
+    for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         if (w[0] == "program") {
             if (w.size() != 5)
-                return refuse(textPath, at(line, "a program takes a name, an HLSL source and its vertex and pixel entry "
+                return refuseText(textPath, atLine(line, "a program takes a name, an HLSL source and its vertex and pixel entry "
                                                  "points (" + std::to_string(w.size() - 1) + " values given)"));
             if (w[1].size() > kProgramNameMax)
-                return refuse(textPath, at(line, "program name longer than " + std::to_string(kProgramNameMax)));
+                return refuseText(textPath, atLine(line, "program name longer than " + std::to_string(kProgramNameMax)));
             const std::string text = textPath;
             const std::string source = w[2][0] == '/' || text.find('/') == std::string::npos
                                            ? w[2]
                                            : text.substr(0, text.find_last_of('/') + 1) + w[2];
             Bytes hlsl;
-            if (!readFileBytes(source, &hlsl)) return refuse(textPath, at(line, "cannot read " + source));
+            if (!readFileBytes(source, &hlsl)) return refuseText(textPath, atLine(line, "cannot read " + source));
             for (int stage = 0; stage < 2; ++stage) {
                 fixtures::Program program{w[1] + (stage ? ".fpo" : ".vpo"), 1};
                 std::string errors;
                 if (!plat::gpu::compileShader(reinterpret_cast<const char*>(hlsl.data()), std::uint32_t(hlsl.size()),
                                               nullptr, nullptr, w[3 + stage].c_str(), stage ? "ps_3_0" : "vs_3_0",
                                               &program.code, &errors))
-                    return refuse(textPath, at(line, w[3 + stage] + " of " + source + " does not compile: " + errors));
+                    return refuseText(textPath, atLine(line, w[3 + stage] + " of " + source + " does not compile: " + errors));
                 data.programs.push_back(program);
             }
         } else if (w[0] == "flags") {
             long long flags = 0;
-            if (w.size() != 2) return refuse(textPath, at(line, "flags take one value"));
-            if (!parseWhole(w[1], 0, 0xFFFF, &flags)) return refuse(textPath, at(line, "flags must be 0 to 65535"));
+            if (w.size() != 2) return refuseText(textPath, atLine(line, "flags take one value"));
+            if (!parseWholeWord(w[1], 0, 0xFFFF, &flags, 0)) return refuseText(textPath, atLine(line, "flags must be 0 to 65535"));
             data.flags = std::uint16_t(flags);
         } else if (w[0] == "constant") {
             if (w.size() != 6)
-                return refuse(textPath, at(line, "a constant takes a name and four values (" + std::to_string(w.size() - 1) +
+                return refuseText(textPath, atLine(line, "a constant takes a name and four values (" + std::to_string(w.size() - 1) +
                                                      " values given)"));
             if (w[1].size() > kParameterNameMax)
-                return refuse(textPath, at(line, "parameter name longer than " + std::to_string(kParameterNameMax)));
+                return refuseText(textPath, atLine(line, "parameter name longer than " + std::to_string(kParameterNameMax)));
             fixtures::Parameter p;
             p.name = w[1];
             for (int k = 0; k < 4; ++k)
-                if (!parseFloat(w[std::size_t(2 + k)], &p.value[std::size_t(k)]))
-                    return refuse(textPath, at(line, "\"" + w[std::size_t(2 + k)] + "\" is no 32-bit float"));
+                if (!parseFloatWord(w[std::size_t(2 + k)], &p.value[std::size_t(k)]))
+                    return refuseText(textPath, atLine(line, "\"" + w[std::size_t(2 + k)] + "\" is no 32-bit float"));
             data.constants.push_back(p);
         } else if (w[0] == "sampler") {
-            if (w.size() != 2) return refuse(textPath, at(line, "a sampler takes one name"));
+            if (w.size() != 2) return refuseText(textPath, atLine(line, "a sampler takes one name"));
             if (w[1].size() > kParameterNameMax)
-                return refuse(textPath, at(line, "parameter name longer than " + std::to_string(kParameterNameMax)));
+                return refuseText(textPath, atLine(line, "parameter name longer than " + std::to_string(kParameterNameMax)));
             const std::string base = lower(w[1].substr(0, w[1].find('.')));
-            if (!bases.count(base)) return refuse(textPath, at(line, "no texture " + base + " was given"));
+            if (!bases.count(base)) return refuseText(textPath, atLine(line, "no texture " + base + " was given"));
             fixtures::Parameter p;
             p.kind = 2;
             p.name = w[1];
             p.reference = true;  // an all-zero id: bound by base name
             data.samplers.push_back(p);
         } else {
-            return refuse(textPath, at(line, "unknown item \"" + w[0] + "\""));
+            return refuseText(textPath, atLine(line, "unknown item \"" + w[0] + "\""));
         }
     }
-    if (data.programs.empty()) return refuse(textPath, "no program");
+    if (data.programs.empty()) return refuseText(textPath, "no program");
     const Bytes bytes = fixtures::WriteMaterialData(data);
     const std::string why = checkMaterial(bytes.data(), std::uint32_t(bytes.size()));
-    if (!why.empty()) return refuse(textPath, "the material reader refuses the result: " + why);
-    return writeOutput(outPath, bytes);
+    if (!why.empty()) return refuseText(textPath, "the material reader refuses the result: " + why);
+    return writeOutputFile(outPath, bytes);
 }
 
 // ---- motion ----
 
 int motionCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
-    std::vector<Line> lines;
-    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     std::vector<std::string> joints;
     std::string error;
     if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
@@ -389,44 +331,44 @@ int motionCommand(const char* textPath, const char* skeletonPath, const char* ou
     bool ended = false;
     std::map<std::string, std::map<int, std::vector<std::pair<float, float>>>> curves;
     std::vector<std::string> jointOrder;
-    for (const Line& line : lines) {
+    for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         if (w[0] == "end") {
-            if (w.size() != 2) return refuse(textPath, at(line, "end takes one frame"));
-            if (ended) return refuse(textPath, at(line, "end is given twice"));
-            if (!parseFloat(w[1], &motion.endFrame) || !(motion.endFrame > 0) || motion.endFrame > kMotionEndMax)
-                return refuse(textPath, at(line, "the end frame must be above 0 and at most 100000"));
+            if (w.size() != 2) return refuseText(textPath, atLine(line, "end takes one frame"));
+            if (ended) return refuseText(textPath, atLine(line, "end is given twice"));
+            if (!parseFloatWord(w[1], &motion.endFrame) || !(motion.endFrame > 0) || motion.endFrame > kMotionEndMax)
+                return refuseText(textPath, atLine(line, "the end frame must be above 0 and at most 100000"));
             ended = true;
         } else if (w[0] == "curve") {
-            if (!ended) return refuse(textPath, at(line, "a curve before the end frame"));
+            if (!ended) return refuseText(textPath, atLine(line, "a curve before the end frame"));
             if (w.size() < 4)
-                return refuse(textPath, at(line, "a curve takes a joint, a channel and at least one frame:value key"));
-            if (!known.count(w[1])) return refuse(textPath, at(line, "the skeleton has no joint " + w[1]));
+                return refuseText(textPath, atLine(line, "a curve takes a joint, a channel and at least one frame:value key"));
+            if (!known.count(w[1])) return refuseText(textPath, atLine(line, "the skeleton has no joint " + w[1]));
             const auto bit = kBits.find(w[2]);
-            if (bit == kBits.end()) return refuse(textPath, at(line, "unknown channel \"" + w[2] + "\""));
+            if (bit == kBits.end()) return refuseText(textPath, atLine(line, "unknown channel \"" + w[2] + "\""));
             auto& channels = curves[w[1]];
             if (channels.empty()) jointOrder.push_back(w[1]);
-            if (channels.count(bit->second)) return refuse(textPath, at(line, "channel " + w[2] + " of " + w[1] + " is given twice"));
+            if (channels.count(bit->second)) return refuseText(textPath, atLine(line, "channel " + w[2] + " of " + w[1] + " is given twice"));
             std::vector<std::pair<float, float>>& keys = channels[bit->second];
             for (std::size_t k = 3; k < w.size(); ++k) {
                 const std::size_t colon = w[k].find(':');
                 float frame = 0, value = 0;
-                if (colon == std::string::npos || !parseFloat(w[k].substr(0, colon), &frame) ||
-                    !parseFloat(w[k].substr(colon + 1), &value))
-                    return refuse(textPath, at(line, "\"" + w[k] + "\" is no frame:value key"));
+                if (colon == std::string::npos || !parseFloatWord(w[k].substr(0, colon), &frame) ||
+                    !parseFloatWord(w[k].substr(colon + 1), &value))
+                    return refuseText(textPath, atLine(line, "\"" + w[k] + "\" is no frame:value key"));
                 if (frame < 0 || frame > motion.endFrame)
-                    return refuse(textPath, at(line, "frame " + w[k].substr(0, colon) + " lies outside 0 to the end"));
+                    return refuseText(textPath, atLine(line, "frame " + w[k].substr(0, colon) + " lies outside 0 to the end"));
                 if (!keys.empty() && !(frame > keys.back().first))
-                    return refuse(textPath, at(line, "frames must rise"));
+                    return refuseText(textPath, atLine(line, "frames must rise"));
                 if (w[2][0] == 'r') value *= kDegree;
                 keys.emplace_back(frame, value);
             }
         } else {
-            return refuse(textPath, at(line, "unknown item \"" + w[0] + "\""));
+            return refuseText(textPath, atLine(line, "unknown item \"" + w[0] + "\""));
         }
     }
-    if (!ended) return refuse(textPath, "no end frame");
-    if (curves.empty()) return refuse(textPath, "no curve");
+    if (!ended) return refuseText(textPath, "no end frame");
+    if (curves.empty()) return refuseText(textPath, "no curve");
     for (const std::string& joint : jointOrder) {
         motiontest::Target t;
         t.name = joint;
@@ -452,86 +394,86 @@ int motionCommand(const char* textPath, const char* skeletonPath, const char* ou
     bool known2 = false;
     const std::string why = checkResource(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("mtb"),
                                           bytes.data(), std::uint32_t(bytes.size()), &known2);
-    if (!why.empty()) return refuse(textPath, "the motion reader refuses the result: " + why);
-    return writeOutput(outPath, bytes);
+    if (!why.empty()) return refuseText(textPath, "the motion reader refuses the result: " + why);
+    return writeOutputFile(outPath, bytes);
 }
 
 // ---- IK data ----
 
 int ikCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
-    std::vector<Line> lines;
-    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     std::vector<std::string> joints;
     std::string error;
     if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
     const std::set<std::string> known(joints.begin(), joints.end());
-    auto joint = [&](const Line& line, const std::string& name, std::string* why) {
+    auto joint = [&](const TextLine& line, const std::string& name, std::string* why) {
         if (name == "-" || known.count(name)) return true;
-        return *why = at(line, "the skeleton has no joint " + name), false;
+        return *why = atLine(line, "the skeleton has no joint " + name), false;
     };
     // Each line is checked here, then the writer lays the checked text out.
     std::string description = "version 3\n";
     bool layer = false, solver = false, footConstraint = false;
     int probes = 0;
-    for (const Line& line : lines) {
+    for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         const std::string given = " (" + std::to_string(w.size() - 1) + " values given)";
         std::string why;
         long long value = 0;
         if (w[0] == "joints") {
-            if (w.size() < 2) return refuse(textPath, at(line, "joints takes at least one joint"));
+            if (w.size() < 2) return refuseText(textPath, atLine(line, "joints takes at least one joint"));
             for (std::size_t k = 1; k < w.size(); ++k)
-                if (!joint(line, w[k], &why)) return refuse(textPath, why);
+                if (!joint(line, w[k], &why)) return refuseText(textPath, why);
         } else if (w[0] == "layer") {
-            if (w.size() != 1) return refuse(textPath, at(line, "layer takes no value" + given));
+            if (w.size() != 1) return refuseText(textPath, atLine(line, "layer takes no value" + given));
             layer = true, solver = false;
         } else if (w[0] == "solver") {
-            if (!layer) return refuse(textPath, at(line, "a solver before any layer"));
-            if (w.size() < 3) return refuse(textPath, at(line, "a solver takes a type and a main joint" + given));
-            if (!parseWhole(w[1], 0, 7, &value)) return refuse(textPath, at(line, "the solver type must be 0 to 7"));
+            if (!layer) return refuseText(textPath, atLine(line, "a solver before any layer"));
+            if (w.size() < 3) return refuseText(textPath, atLine(line, "a solver takes a type and a main joint" + given));
+            if (!parseWholeWord(w[1], 0, 7, &value, 0)) return refuseText(textPath, atLine(line, "the solver type must be 0 to 7"));
             for (std::size_t k = 2; k < w.size(); ++k)
-                if (!joint(line, w[k], &why)) return refuse(textPath, why);
+                if (!joint(line, w[k], &why)) return refuseText(textPath, why);
             solver = true, footConstraint = false;
         } else if (w[0] == "constraint") {
-            if (!solver) return refuse(textPath, at(line, "a constraint before any solver"));
+            if (!solver) return refuseText(textPath, atLine(line, "a constraint before any solver"));
             if (w.size() != 4 && w.size() != 5)
-                return refuse(textPath, at(line, "a constraint takes a kind, flags, a joint and optionally a reference" + given));
-            if (!parseWhole(w[1], 0, 7, &value)) return refuse(textPath, at(line, "the constraint kind must be 0 to 7"));
+                return refuseText(textPath, atLine(line, "a constraint takes a kind, flags, a joint and optionally a reference" + given));
+            if (!parseWholeWord(w[1], 0, 7, &value, 0)) return refuseText(textPath, atLine(line, "the constraint kind must be 0 to 7"));
             footConstraint = value == 6, probes = 0;
             char* end = nullptr;
             errno = 0;
             const unsigned long flags = std::strtoul(w[2].c_str(), &end, 16);
             if (errno || !end || *end || flags > 0xFFFFFFu)
-                return refuse(textPath, at(line, "the flags must be hexadecimal, at most ffffff"));
+                return refuseText(textPath, atLine(line, "the flags must be hexadecimal, at most ffffff"));
             for (std::size_t k = 3; k < w.size(); ++k)
-                if (!joint(line, w[k], &why)) return refuse(textPath, why);
+                if (!joint(line, w[k], &why)) return refuseText(textPath, why);
         } else if (w[0] == "footprobe") {
-            if (!footConstraint) return refuse(textPath, at(line, "a foot probe belongs to a kind-6 constraint"));
-            if (++probes > 2) return refuse(textPath, at(line, "a foot constraint has at most two probes"));
-            if (w.size() != 7) return refuse(textPath, at(line, "a foot probe takes a joint, x y z, a start and a length" + given));
-            if (!joint(line, w[1], &why)) return refuse(textPath, why);
+            if (!footConstraint) return refuseText(textPath, atLine(line, "a foot probe belongs to a kind-6 constraint"));
+            if (++probes > 2) return refuseText(textPath, atLine(line, "a foot constraint has at most two probes"));
+            if (w.size() != 7) return refuseText(textPath, atLine(line, "a foot probe takes a joint, x y z, a start and a length" + given));
+            if (!joint(line, w[1], &why)) return refuseText(textPath, why);
             for (std::size_t k = 2; k < 7; ++k) {
                 float f = 0;
-                if (!parseFloat(w[k], &f)) return refuse(textPath, at(line, "\"" + w[k] + "\" is no 32-bit float"));
+                if (!parseFloatWord(w[k], &f)) return refuseText(textPath, atLine(line, "\"" + w[k] + "\" is no 32-bit float"));
             }
         } else {
-            return refuse(textPath, at(line, "unknown item \"" + w[0] + "\""));
+            return refuseText(textPath, atLine(line, "unknown item \"" + w[0] + "\""));
         }
         for (const std::string& word : w) description += word + " ";
         description += "\n";
     }
-    if (!layer) return refuse(textPath, "no layer");
+    if (!layer) return refuseText(textPath, "no layer");
     Bytes bytes;
     try {
         bytes = iktest::WriteIKData(description).bytes;
     } catch (const std::exception& e) {
-        return refuse(textPath, std::string("the IK data writer refuses it: ") + e.what());
+        return refuseText(textPath, std::string("the IK data writer refuses it: ") + e.what());
     }
     bool known2 = false;
     const std::string why = checkResource(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("fbib"),
                                           bytes.data(), std::uint32_t(bytes.size()), &known2);
-    if (!why.empty()) return refuse(textPath, why);
-    return writeOutput(outPath, bytes);
+    if (!why.empty()) return refuseText(textPath, why);
+    return writeOutputFile(outPath, bytes);
 }
 
 }  // namespace vireo::pack
@@ -541,37 +483,37 @@ int ikCommand(const char* textPath, const char* skeletonPath, const char* outPat
 namespace vireo::pack {
 
 int clothCommand(const char* textPath, const char* skeletonPath, const char* outPath) {
-    std::vector<Line> lines;
-    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     std::vector<std::string> joints;
     std::string error;
     if (!skeletonJoints(skeletonPath, &joints, &error)) return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
     const std::set<std::string> known(joints.begin(), joints.end());
     struct Chain {
-        const Line* line;
+        const TextLine* line;
         std::string name;
         phbtest::ClothChainFields fields;
     };
     std::vector<Chain> chains;
     std::set<std::string> names, chainJoints;
-    for (const Line& line : lines) {
+    for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         const std::string given = " (" + std::to_string(w.size() - 1) + " values given)";
         if (w[0] == "chain") {
             if (w.size() != 7)
-                return refuse(textPath, at(line, "a chain takes a name, iterations, gravity, stiffness, damping and "
+                return refuseText(textPath, atLine(line, "a chain takes a name, iterations, gravity, stiffness, damping and "
                                                  "stretch" + given));
-            if (w[1].size() > kPhbNameMax) return refuse(textPath, at(line, "chain name longer than 255"));
-            if (!names.insert(w[1]).second) return refuse(textPath, at(line, "the name " + w[1] + " is given twice"));
+            if (w[1].size() > kPhbNameMax) return refuseText(textPath, atLine(line, "chain name longer than 255"));
+            if (!names.insert(w[1]).second) return refuseText(textPath, atLine(line, "the name " + w[1] + " is given twice"));
             long long iterations = 0;
-            if (!parseWhole(w[2], 1, 255, &iterations)) return refuse(textPath, at(line, "iterations must be 1 to 255"));
+            if (!parseWholeWord(w[2], 1, 255, &iterations, 0)) return refuseText(textPath, atLine(line, "iterations must be 1 to 255"));
             float v[4];
             for (int k = 0; k < 4; ++k)
-                if (!parseFloat(w[3 + std::size_t(k)], &v[k]))
-                    return refuse(textPath, at(line, "\"" + w[3 + std::size_t(k)] + "\" is no 32-bit float"));
-            if (!(v[1] >= 0 && v[1] <= 1)) return refuse(textPath, at(line, "the stiffness must be 0 to 1"));
-            if (!(v[2] >= 0 && v[2] <= 1)) return refuse(textPath, at(line, "the damping must be 0 to 1"));
-            if (!(v[3] >= 1)) return refuse(textPath, at(line, "the stretch limit must be at least 1"));
+                if (!parseFloatWord(w[3 + std::size_t(k)], &v[k]))
+                    return refuseText(textPath, atLine(line, "\"" + w[3 + std::size_t(k)] + "\" is no 32-bit float"));
+            if (!(v[1] >= 0 && v[1] <= 1)) return refuseText(textPath, atLine(line, "the stiffness must be 0 to 1"));
+            if (!(v[2] >= 0 && v[2] <= 1)) return refuseText(textPath, atLine(line, "the damping must be 0 to 1"));
+            if (!(v[3] >= 1)) return refuseText(textPath, atLine(line, "the stretch limit must be at least 1"));
             Chain chain{&line, w[1], {}};
             chain.fields.iterations = std::uint8_t(iterations);
             chain.fields.gravity = v[0], chain.fields.stiffness = v[1], chain.fields.damping = v[2];
@@ -579,28 +521,28 @@ int clothCommand(const char* textPath, const char* skeletonPath, const char* out
             chains.push_back(chain);
             chainJoints.clear();
         } else if (w[0] == "particle") {
-            if (chains.empty()) return refuse(textPath, at(line, "a particle before any chain"));
-            if (w.size() != 3) return refuse(textPath, at(line, "a particle takes a joint and a radius" + given));
-            if (!known.count(w[1])) return refuse(textPath, at(line, "the skeleton has no joint " + w[1]));
+            if (chains.empty()) return refuseText(textPath, atLine(line, "a particle before any chain"));
+            if (w.size() != 3) return refuseText(textPath, atLine(line, "a particle takes a joint and a radius" + given));
+            if (!known.count(w[1])) return refuseText(textPath, atLine(line, "the skeleton has no joint " + w[1]));
             if (!chainJoints.insert(w[1]).second)
-                return refuse(textPath, at(line, "the joint " + w[1] + " is in the chain twice"));
+                return refuseText(textPath, atLine(line, "the joint " + w[1] + " is in the chain twice"));
             phbtest::ClothParticleFields particle;
             particle.joint = w[1];
-            if (!parseFloat(w[2], &particle.radius) || !(particle.radius >= 0))
-                return refuse(textPath, at(line, "the radius must be a number of at least 0"));
+            if (!parseFloatWord(w[2], &particle.radius) || !(particle.radius >= 0))
+                return refuseText(textPath, atLine(line, "the radius must be a number of at least 0"));
             chains.back().fields.particles.push_back(particle);
         } else {
-            return refuse(textPath, at(line, "unknown item \"" + w[0] + "\""));
+            return refuseText(textPath, atLine(line, "unknown item \"" + w[0] + "\""));
         }
     }
-    if (chains.empty()) return refuse(textPath, "no chain");
+    if (chains.empty()) return refuseText(textPath, "no chain");
     phbtest::PhbWriter writer(false);
     writer.Header(kPhbVersion);
     std::vector<std::size_t> objects;
     for (const Chain& chain : chains) {
         // A chain of one particle has nothing hanging from its pinned joint.
         if (chain.fields.particles.size() < 2)
-            return refuse(textPath, at(*chain.line, "the chain " + chain.name + " has fewer than two particles"));
+            return refuseText(textPath, atLine(*chain.line, "the chain " + chain.name + " has fewer than two particles"));
         objects.push_back(phbtest::WriteClothChainObject(writer, chain.name, true, {chain.fields}));
     }
     writer.Objects(objects);
@@ -608,8 +550,8 @@ int clothCommand(const char* textPath, const char* skeletonPath, const char* out
     bool known2 = false;
     const std::string why = checkResource(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("phb"),
                                           bytes.data(), std::uint32_t(bytes.size()), &known2);
-    if (!why.empty()) return refuse(textPath, why);
-    return writeOutput(outPath, bytes);
+    if (!why.empty()) return refuseText(textPath, why);
+    return writeOutputFile(outPath, bytes);
 }
 
 }  // namespace vireo::pack

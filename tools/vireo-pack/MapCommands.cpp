@@ -1,4 +1,5 @@
 #include "MapCommands.h"
+#include "TextSource.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -36,60 +37,12 @@ constexpr std::size_t kLayoutIdMax = 63;
 constexpr std::size_t kMeshVerticesMax = 65536;   // u16 indices
 constexpr std::size_t kMeshTrianglesMax = 65536;  // the mesh binary's limit
 
-struct Line {
-    int number = 0;
-    std::vector<std::string> words;
-};
-
-bool readLines(const char* path, std::vector<Line>* out) {
-    Bytes bytes;
-    if (!readFileBytes(path, &bytes)) return false;
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string text;
-    for (int number = 1; std::getline(in, text); ++number) {
-        if (const std::size_t hash = text.find('#'); hash != std::string::npos) text.erase(hash);
-        std::istringstream words(text);
-        Line line{number, {}};
-        for (std::string w; words >> w;) line.words.push_back(w);
-        if (!line.words.empty()) out->push_back(std::move(line));
-    }
-    return true;
-}
-
-int refuse(const char* textPath, const Line* line, const std::string& why) {
-    if (line)
-        std::fprintf(stderr, "vireo-pack: %s: line %d: %s\n", textPath, line->number, why.c_str());
-    else
-        std::fprintf(stderr, "vireo-pack: %s: %s\n", textPath, why.c_str());
-    return 1;
-}
-
-bool parseFloat(const std::string& text, float* out) {
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || !std::isfinite(value) || std::fabs(value) > FLT_MAX)
-        return false;
-    *out = float(value);
-    return true;
-}
-
 // The floats of words[first...]; the failing word's message otherwise.
-bool parseFloats(const Line& line, std::size_t first, float* out, std::size_t count, std::string* error) {
+bool parseFloats(const TextLine& line, std::size_t first, float* out, std::size_t count, std::string* error) {
     for (std::size_t k = 0; k < count; ++k)
-        if (!parseFloat(line.words[first + k], &out[k]))
+        if (!parseFloatWord(line.words[first + k], &out[k]))
             return *error = "\"" + line.words[first + k] + "\" is no 32-bit float", false;
     return true;
-}
-
-int writeOutput(const char* outPath, const Bytes& bytes) {
-    FILE* out = std::fopen(outPath, "wb");
-    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) == 0 && written) return 0;
-    std::remove(outPath);  // only the file this call made: a path it could not open is left alone
-    std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath);
-    return 1;
 }
 
 // The grid binary of a triangle mesh from the layout's mesh builder (which allocates from the
@@ -143,8 +96,8 @@ std::string checkLayout(const std::uint8_t* data, std::uint32_t size) {
 // ---- phb ----
 
 int phbCommand(const char* textPath, const char* outPath) {
-    std::vector<Line> lines;
-    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     struct Box {
         std::string name;
         float v[9];
@@ -153,7 +106,7 @@ int phbCommand(const char* textPath, const char* outPath) {
         std::string name;
         std::vector<::Varn::Kiva::Engine::Math::Vector> vertices;
         std::vector<std::uint16_t> indices;
-        const Line* line;
+        const TextLine* line;
     };
     // A body's shapes in line order: boxes and meshes by index into their lists.
     struct Body {
@@ -165,46 +118,46 @@ int phbCommand(const char* textPath, const char* outPath) {
     std::vector<Body> bodies;
     std::set<std::string> names;
     Mesh* mesh = nullptr;  // the mesh that vertex and triangle lines fill
-    for (const Line& line : lines) {
+    for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         std::string error;
         if (w[0] == "body") {
-            if (w.size() != 2) return refuse(textPath, &line, "a body takes one name");
-            if (w[1].size() > kPhbNameMax) return refuse(textPath, &line, "body name longer than 255");
-            if (!names.insert(w[1]).second) return refuse(textPath, &line, "the name " + w[1] + " is given twice");
+            if (w.size() != 2) return refuseText(textPath, &line, "a body takes one name");
+            if (w[1].size() > kPhbNameMax) return refuseText(textPath, &line, "body name longer than 255");
+            if (!names.insert(w[1]).second) return refuseText(textPath, &line, "the name " + w[1] + " is given twice");
             bodies.push_back({w[1], {}, {}, {}});
             mesh = nullptr;
         } else if (w[0] == "box") {
             if (w.size() != 8 && w.size() != 11)
-                return refuse(textPath, &line, "a box takes a name, a centre, half sizes and optionally a rotation (" +
+                return refuseText(textPath, &line, "a box takes a name, a centre, half sizes and optionally a rotation (" +
                                                    std::to_string(w.size() - 1) + " values given)");
-            if (bodies.empty()) return refuse(textPath, &line, "a box before any body");
-            if (w[1].size() > kPhbNameMax) return refuse(textPath, &line, "box name longer than 255");
-            if (!names.insert(w[1]).second) return refuse(textPath, &line, "the name " + w[1] + " is given twice");
+            if (bodies.empty()) return refuseText(textPath, &line, "a box before any body");
+            if (w[1].size() > kPhbNameMax) return refuseText(textPath, &line, "box name longer than 255");
+            if (!names.insert(w[1]).second) return refuseText(textPath, &line, "the name " + w[1] + " is given twice");
             Box box{w[1], {0, 0, 0, 0, 0, 0, 0, 0, 0}};
-            if (!parseFloats(line, 2, box.v, w.size() - 2, &error)) return refuse(textPath, &line, error);
+            if (!parseFloats(line, 2, box.v, w.size() - 2, &error)) return refuseText(textPath, &line, error);
             for (int k = 3; k < 6; ++k)
-                if (!(box.v[k] > 0)) return refuse(textPath, &line, "a half size must be above 0");
+                if (!(box.v[k] > 0)) return refuseText(textPath, &line, "a half size must be above 0");
             for (int k = 6; k < 9; ++k) box.v[k] *= kDegree;
             bodies.back().order.push_back({false, bodies.back().boxes.size()});
             bodies.back().boxes.push_back(box);
             mesh = nullptr;
         } else if (w[0] == "mesh") {
-            if (w.size() != 2) return refuse(textPath, &line, "a mesh takes one name");
-            if (bodies.empty()) return refuse(textPath, &line, "a mesh before any body");
-            if (w[1].size() > kPhbNameMax) return refuse(textPath, &line, "mesh name longer than 255");
-            if (!names.insert(w[1]).second) return refuse(textPath, &line, "the name " + w[1] + " is given twice");
+            if (w.size() != 2) return refuseText(textPath, &line, "a mesh takes one name");
+            if (bodies.empty()) return refuseText(textPath, &line, "a mesh before any body");
+            if (w[1].size() > kPhbNameMax) return refuseText(textPath, &line, "mesh name longer than 255");
+            if (!names.insert(w[1]).second) return refuseText(textPath, &line, "the name " + w[1] + " is given twice");
             bodies.back().order.push_back({true, bodies.back().meshes.size()});
             bodies.back().meshes.push_back({w[1], {}, {}, &line});
             mesh = &bodies.back().meshes.back();
         } else if (w[0] == "vertex" || w[0] == "triangle") {
-            if (!mesh) return refuse(textPath, &line, "a " + w[0] + " belongs to a mesh, just after it");
-            if (w.size() != 4) return refuse(textPath, &line, "a " + w[0] + " takes three values (" +
+            if (!mesh) return refuseText(textPath, &line, "a " + w[0] + " belongs to a mesh, just after it");
+            if (w.size() != 4) return refuseText(textPath, &line, "a " + w[0] + " takes three values (" +
                                                            std::to_string(w.size() - 1) + " given)");
             if (w[0] == "vertex") {
                 float v[3];
-                if (!parseFloats(line, 1, v, 3, &error)) return refuse(textPath, &line, error);
-                if (mesh->vertices.size() >= kMeshVerticesMax) return refuse(textPath, &line, "more than 65536 vertices");
+                if (!parseFloats(line, 1, v, 3, &error)) return refuseText(textPath, &line, error);
+                if (mesh->vertices.size() >= kMeshVerticesMax) return refuseText(textPath, &line, "more than 65536 vertices");
                 mesh->vertices.emplace_back(v[0], v[1], v[2], 1.0f);
             } else {
                 for (int k = 1; k <= 3; ++k) {
@@ -212,21 +165,21 @@ int phbCommand(const char* textPath, const char* outPath) {
                     errno = 0;
                     const long index = std::strtol(w[std::size_t(k)].c_str(), &end, 10);
                     if (errno || !end || *end || index < 0 || std::size_t(index) >= mesh->vertices.size())
-                        return refuse(textPath, &line, "\"" + w[std::size_t(k)] + "\" names no vertex above");
+                        return refuseText(textPath, &line, "\"" + w[std::size_t(k)] + "\" names no vertex above");
                     mesh->indices.push_back(std::uint16_t(index));
                 }
-                if (mesh->indices.size() / 3 > kMeshTrianglesMax) return refuse(textPath, &line, "more than 65536 triangles");
+                if (mesh->indices.size() / 3 > kMeshTrianglesMax) return refuseText(textPath, &line, "more than 65536 triangles");
             }
         } else {
-            return refuse(textPath, &line, "unknown item \"" + w[0] + "\"");
+            return refuseText(textPath, &line, "unknown item \"" + w[0] + "\"");
         }
     }
-    if (bodies.empty()) return refuse(textPath, nullptr, "no body");
+    if (bodies.empty()) return refuseText(textPath, nullptr, "no body");
     phbtest::PhbWriter writer(false);
     writer.Header(kPhbVersion);
     std::vector<std::size_t> objects;
     for (const Body& body : bodies) {
-        if (body.order.empty()) return refuse(textPath, nullptr, "body " + body.name + " has no shape");
+        if (body.order.empty()) return refuseText(textPath, nullptr, "body " + body.name + " has no shape");
         std::vector<std::size_t> shapes;
         for (const auto& [isMesh, index] : body.order) {
             if (!isMesh) {
@@ -237,10 +190,10 @@ int phbCommand(const char* textPath, const char* outPath) {
                 continue;
             }
             const Mesh& m = body.meshes[index];
-            if (m.indices.empty()) return refuse(textPath, m.line, "the mesh " + m.name + " has no triangle");
+            if (m.indices.empty()) return refuseText(textPath, m.line, "the mesh " + m.name + " has no triangle");
             std::vector<unsigned char> grid;
             if (!buildMeshGrid(m.vertices, m.indices, &grid))
-                return refuse(textPath, m.line, "the mesh builder cannot lay out the mesh " + m.name);
+                return refuseText(textPath, m.line, "the mesh builder cannot lay out the mesh " + m.name);
             const float none[3] = {0, 0, 0};
             const std::size_t block = writer.Mesh(grid.data(), grid.size());
             const std::size_t s = writer.Shape(10, m.name, "", 44, none, none);
@@ -261,19 +214,19 @@ int phbCommand(const char* textPath, const char* outPath) {
     writer.Objects(objects);
     const Bytes bytes(writer.bytes.begin(), writer.bytes.end());
     const std::string why = checkPhb(bytes.data(), std::uint32_t(bytes.size()));
-    if (!why.empty()) return refuse(textPath, nullptr, "the physics reader refuses the result: " + why);
-    return writeOutput(outPath, bytes);
+    if (!why.empty()) return refuseText(textPath, nullptr, "the physics reader refuses the result: " + why);
+    return writeOutputFile(outPath, bytes);
 }
 
 // ---- layout ----
 
 int layoutCommand(const char* textPath, const char* outPath) {
-    std::vector<Line> lines;
-    if (!readLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     laytest::LybWriter writer;
     std::set<std::string> ids;
     std::size_t placed = 0;
-    for (const Line& line : lines) {
+    for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         struct Kind {
             const char* item;
@@ -290,29 +243,29 @@ int layoutCommand(const char* textPath, const char* outPath) {
         const Kind* kind = nullptr;
         for (const Kind& k : kKinds)
             if (w[0] == k.item) kind = &k;
-        if (!kind) return refuse(textPath, &line, "unknown item \"" + w[0] + "\"");
+        if (!kind) return refuseText(textPath, &line, "unknown item \"" + w[0] + "\"");
         if (w.size() != kind->values + 2)
-            return refuse(textPath, &line, std::string("a ") + kind->item + " takes an id and " +
+            return refuseText(textPath, &line, std::string("a ") + kind->item + " takes an id and " +
                                                std::to_string(kind->values) + " values (" +
                                                std::to_string(w.size() - 2) + " given)");
-        if (w[1].size() > kLayoutIdMax) return refuse(textPath, &line, "id longer than 63");
-        if (!ids.insert(w[1]).second) return refuse(textPath, &line, "the id " + w[1] + " is given twice");
+        if (w[1].size() > kLayoutIdMax) return refuseText(textPath, &line, "id longer than 63");
+        if (!ids.insert(w[1]).second) return refuseText(textPath, &line, "the id " + w[1] + " is given twice");
         float v[8];
         std::string error;
-        if (!parseFloats(line, 2, v, kind->values, &error)) return refuse(textPath, &line, error);
+        if (!parseFloats(line, 2, v, kind->values, &error)) return refuseText(textPath, &line, error);
         laytest::LybWriter::Placement placement;
         for (int k = 0; k < 3; ++k) placement.position[k] = v[k];
         const std::string base = w[1] + "_base";
         const std::uint32_t record = writer.Record({kind->classPath, "BaseObjects/BaseObject"}, base.c_str(), kind->recordSize);
         if (w[0] == "trigger") {
             for (int k = 0; k < 3; ++k) {
-                if (!(v[3 + k] > 0)) return refuse(textPath, &line, "a trigger's size must be above 0");
+                if (!(v[3 + k] > 0)) return refuseText(textPath, &line, "a trigger's size must be above 0");
                 placement.scale[k] = v[3 + k];
             }
         } else if (w[0] == "light") {
             for (int k = 0; k < 3; ++k)
-                if (!(v[3 + k] >= 0 && v[3 + k] <= 1)) return refuse(textPath, &line, "a colour must be 0 to 1");
-            if (!(v[7] > 0)) return refuse(textPath, &line, "a light's radius must be above 0");
+                if (!(v[3 + k] >= 0 && v[3 + k] <= 1)) return refuseText(textPath, &line, "a colour must be 0 to 1");
+            if (!(v[7] > 0)) return refuseText(textPath, &line, "a light's radius must be above 0");
             for (std::uint32_t k = 0; k < 3; ++k) writer.F32(record + 32 + 4 * k, v[3 + k]);
             writer.F32(record + 44, v[6]);
             writer.F32(record + 48, 2.0f);  // quadratic decay
@@ -324,11 +277,11 @@ int layoutCommand(const char* textPath, const char* outPath) {
         writer.Instance(w[1].c_str(), record, placement, 0x3);  // shown, made with the layout
         ++placed;
     }
-    if (placed == 0) return refuse(textPath, nullptr, "no instance");
+    if (placed == 0) return refuseText(textPath, nullptr, "no instance");
     const Bytes bytes = writer.Build(0).image;
     const std::string why = checkLayout(bytes.data(), std::uint32_t(bytes.size()));
-    if (!why.empty()) return refuse(textPath, nullptr, "the layout reader refuses the result: " + why);
-    return writeOutput(outPath, bytes);
+    if (!why.empty()) return refuseText(textPath, nullptr, "the layout reader refuses the result: " + why);
+    return writeOutputFile(outPath, bytes);
 }
 
 }  // namespace vireo::pack

@@ -1,4 +1,5 @@
 #include "ScheduleCommand.h"
+#include "TextSource.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,23 +23,6 @@ constexpr std::size_t kBlockNameMax = 15;    // 16-byte name field, terminated
 
 // Clip type index of the schedule's type table.
 constexpr std::uint8_t kPushPopClip = 0;
-
-bool parseWhole(const std::string& text, long long low, long long high, long long* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || value < low || value > high) return false;
-    *out = value;
-    return true;
-}
-
-int refuse(const char* textPath, int line, const std::string& why) {
-    if (line > 0)
-        std::fprintf(stderr, "vireo-pack: %s: line %d: %s\n", textPath, line, why.c_str());
-    else
-        std::fprintf(stderr, "vireo-pack: %s: %s\n", textPath, why.c_str());
-    return 1;
-}
 
 }  // namespace
 
@@ -69,24 +53,24 @@ int scheduleCommand(const char* textPath, const char* outPath) {
         if (w.empty()) continue;
         const std::string given = std::to_string(w.size() - 1) + " values given";
         if (w[0] == "block") {
-            if (w.size() != 3) return refuse(textPath, number, "a block takes a name and a length in frames (" + given + ")");
-            if (haveBlock) return refuse(textPath, number, "the schedule has one block");
-            if (w[1].size() > kBlockNameMax) return refuse(textPath, number, "block name longer than 15");
-            if (!parseWhole(w[2], 1, kLongestBlock, &frames))
-                return refuse(textPath, number, "the block's length must be 1 to 100000 frames");
+            if (w.size() != 3) return refuseText(textPath, number, "a block takes a name and a length in frames (" + given + ")");
+            if (haveBlock) return refuseText(textPath, number, "the schedule has one block");
+            if (w[1].size() > kBlockNameMax) return refuseText(textPath, number, "block name longer than 15");
+            if (!parseWholeWord(w[2], 1, kLongestBlock, &frames))
+                return refuseText(textPath, number, "the block's length must be 1 to 100000 frames");
             spec.blocks[0].name = w[1];
             spec.blocks[0].length = std::int32_t(frames * kTicksPerFrame);
             spec.blocks[0].flags = 1;  // the ending block
             haveBlock = true;
             continue;
         }
-        if (w[0] != "keep") return refuse(textPath, number, "unknown item \"" + w[0] + "\"");
-        if (!haveBlock) return refuse(textPath, number, "a clip before the block");
-        if (w.size() != 3) return refuse(textPath, number, "keep takes a first and a last frame (" + given + ")");
+        if (w[0] != "keep") return refuseText(textPath, number, "unknown item \"" + w[0] + "\"");
+        if (!haveBlock) return refuseText(textPath, number, "a clip before the block");
+        if (w.size() != 3) return refuseText(textPath, number, "keep takes a first and a last frame (" + given + ")");
         long long from = 0, to = 0;
-        if (!parseWhole(w[1], 0, frames, &from) || !parseWhole(w[2], 0, frames, &to))
-            return refuse(textPath, number, "a frame lies outside the block");
-        if (from >= to) return refuse(textPath, number, "the span ends before it starts");
+        if (!parseWholeWord(w[1], 0, frames, &from) || !parseWholeWord(w[2], 0, frames, &to))
+            return refuseText(textPath, number, "a frame lies outside the block");
+        if (from >= to) return refuseText(textPath, number, "the span ends before it starts");
         // The record: its end time at 16; byte 20 clear, so the clip never holds the block.
         cuttest::Bytes extra(8, 0);
         cuttest::Put32(extra, 0, std::uint32_t(to * kTicksPerFrame));
@@ -95,11 +79,11 @@ int scheduleCommand(const char* textPath, const char* outPath) {
             cuttest::ClipRecord(kPushPopClip, 0, std::int32_t(from * kTicksPerFrame), index, extra));
         spec.clipGids.push_back(1000u + std::uint32_t(index));
     }
-    if (!haveBlock) return refuse(textPath, 0, "no block");
-    if (spec.blocks[0].clips.empty()) return refuse(textPath, 0, "no clip");
+    if (!haveBlock) return refuseText(textPath, 0, "no block");
+    if (spec.blocks[0].clips.empty()) return refuseText(textPath, 0, "no clip");
     const cuttest::Bytes bytes = cuttest::WriteSchedule(spec);
     const std::string why = checkSchedule(bytes.data(), std::uint32_t(bytes.size()));
-    if (!why.empty()) return refuse(textPath, 0, why);
+    if (!why.empty()) return refuseText(textPath, 0, why);
     FILE* out = std::fopen(outPath, "wb");
     if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();

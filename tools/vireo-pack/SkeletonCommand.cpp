@@ -1,4 +1,5 @@
 #include "SkeletonCommand.h"
+#include "TextSource.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -22,17 +23,6 @@ namespace {
 namespace RL = ::Varn::Kiva::Engine::Dw::ResourceLoader;
 
 constexpr float kDegree = 3.14159265358979f / 180.0f;
-
-// A whole number that a 32-bit float holds.
-bool parseFloat(const std::string& text, float* out) {
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || !std::isfinite(value) || std::fabs(value) > FLT_MAX)
-        return false;
-    *out = float(value);
-    return true;
-}
 
 bool parseSkeletonText(const std::string& text, skltest::Skeleton* out, std::string* error) {
     std::istringstream in(text);
@@ -65,7 +55,7 @@ bool parseSkeletonText(const std::string& text, skltest::Skeleton* out, std::str
         }
         for (std::size_t k = 3; k < w.size(); ++k) {
             float value = 0;
-            if (!parseFloat(w[k], &value))
+            if (!parseFloatWord(w[k], &value))
                 return *error = where + "joint " + node.name + ": \"" + w[k] + "\" is no 32-bit float", false;
             if (k < 6) node.translation[k - 3] = value;
             else node.rotation[k - 6] = value * kDegree;

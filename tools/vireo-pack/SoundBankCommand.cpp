@@ -1,4 +1,5 @@
 #include "SoundBankCommand.h"
+#include "TextSource.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,23 +27,6 @@ namespace {
 namespace Qzb = ::Varn::Kiva::Engine::Sd::Driver::Qzb;
 
 constexpr long long kLongestMs = 600000;
-
-bool parseWhole(const std::string& text, long long low, long long high, long long* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || value < low || value > high) return false;
-    *out = value;
-    return true;
-}
-
-int refuse(const char* textPath, int line, const std::string& why) {
-    if (line > 0)
-        std::fprintf(stderr, "vireo-pack: %s: line %d: %s\n", textPath, line, why.c_str());
-    else
-        std::fprintf(stderr, "vireo-pack: %s: %s\n", textPath, why.c_str());
-    return 1;
-}
 
 // The audio entry of an Ogg Vorbis or WAVE file; why not otherwise.
 bool readAudio(const std::string& path, qzbtest::AudioSpec* spec, std::string* why) {
@@ -123,29 +107,29 @@ int streamCommand(const char* textPath, const char* audioDir, const char* outPat
         if (w.empty()) continue;
         const std::string given = std::to_string(w.size() - 1) + " values given";
         if (w[0] == "bank") {
-            if (w.size() != 2) return refuse(textPath, number, "bank takes one number (" + given + ")");
-            if (bankNumber >= 0) return refuse(textPath, number, "bank is given twice");
-            if (!parseWhole(w[1], 0, 0xFFFF, &bankNumber)) return refuse(textPath, number, "the bank number must be 0 to 65535");
+            if (w.size() != 2) return refuseText(textPath, number, "bank takes one number (" + given + ")");
+            if (bankNumber >= 0) return refuseText(textPath, number, "bank is given twice");
+            if (!parseWholeWord(w[1], 0, 0xFFFF, &bankNumber)) return refuseText(textPath, number, "the bank number must be 0 to 65535");
         } else if (bankNumber < 0) {
-            return refuse(textPath, number, "the bank number comes first");
+            return refuseText(textPath, number, "the bank number comes first");
         } else if (w[0] == "audio") {
-            if (w.size() != 2) return refuse(textPath, number, "audio takes one file (" + given + ")");
+            if (w.size() != 2) return refuseText(textPath, number, "audio takes one file (" + given + ")");
             // A stream file carries exactly one audio entry.
-            if (haveAudio) return refuse(textPath, number, "a stream has one audio file");
+            if (haveAudio) return refuseText(textPath, number, "a stream has one audio file");
             std::string why;
             if (!readAudio(w[1][0] == '/' ? w[1] : std::string(audioDir) + "/" + w[1], &audio, &why))
-                return refuse(textPath, number, why);
-            if (audio.format != 6) return refuse(textPath, number, w[1] + " is no Ogg Vorbis file: a stream plays Ogg Vorbis");
+                return refuseText(textPath, number, why);
+            if (audio.format != 6) return refuseText(textPath, number, w[1] + " is no Ogg Vorbis file: a stream plays Ogg Vorbis");
             haveAudio = true;
         } else {
-            return refuse(textPath, number, "unknown item \"" + w[0] + "\"");
+            return refuseText(textPath, number, "unknown item \"" + w[0] + "\"");
         }
     }
-    if (bankNumber < 0) return refuse(textPath, 0, "no bank number");
-    if (!haveAudio) return refuse(textPath, 0, "no audio");
+    if (bankNumber < 0) return refuseText(textPath, 0, "no bank number");
+    if (!haveAudio) return refuseText(textPath, 0, "no audio");
     const qzbtest::Bytes bytes = qzbtest::BuildStream(audio, std::uint16_t(bankNumber));
     if (const char* why = checkSoundStream(bytes.data(), bytes.size()))
-        return refuse(textPath, 0, std::string("the stream check refuses the result: ") + why);
+        return refuseText(textPath, 0, std::string("the stream check refuses the result: ") + why);
     return writeBytes(outPath, bytes);
 }
 
@@ -174,31 +158,31 @@ int soundBankCommand(const char* textPath, const char* audioDir, const char* out
         const std::string given = std::to_string(w.size() - 1) + " values given";
         if (w[0] == "bank") {
             long long value = 0;
-            if (w.size() != 2) return refuse(textPath, number, "bank takes one number (" + given + ")");
-            if (numbered) return refuse(textPath, number, "bank is given twice");
-            if (!parseWhole(w[1], 0, 0xFFFF, &value)) return refuse(textPath, number, "the bank number must be 0 to 65535");
+            if (w.size() != 2) return refuseText(textPath, number, "bank takes one number (" + given + ")");
+            if (numbered) return refuseText(textPath, number, "bank is given twice");
+            if (!parseWholeWord(w[1], 0, 0xFFFF, &value)) return refuseText(textPath, number, "the bank number must be 0 to 65535");
             bank.bankNumber = std::uint16_t(value);
             numbered = true;
         } else if (!numbered) {
-            return refuse(textPath, number, "the bank number comes first");
+            return refuseText(textPath, number, "the bank number comes first");
         } else if (w[0] == "audio") {
-            if (w.size() != 3) return refuse(textPath, number, "audio takes a name and a file (" + given + ")");
-            if (audio.count(w[1])) return refuse(textPath, number, "audio " + w[1] + " is given twice");
+            if (w.size() != 3) return refuseText(textPath, number, "audio takes a name and a file (" + given + ")");
+            if (audio.count(w[1])) return refuseText(textPath, number, "audio " + w[1] + " is given twice");
             qzbtest::AudioSpec spec;
             std::string why;
             if (!readAudio(w[2][0] == '/' ? w[2] : std::string(audioDir) + "/" + w[2], &spec, &why))
-                return refuse(textPath, number, why);
+                return refuseText(textPath, number, why);
             audio[w[1]] = std::uint16_t(bank.audio.size());
             bank.audio.push_back(spec);
         } else if (w[0] == "sound") {
             long long soundNumber = 0, bus = 0, ms = 0;
             if (w.size() != 5)
-                return refuse(textPath, number, "a sound takes a number, a bus, an audio name and a length in ms (" + given + ")");
-            if (!parseWhole(w[1], 0, 0xFFFF, &soundNumber)) return refuse(textPath, number, "the sound number must be 0 to 65535");
-            if (!parseWhole(w[2], 1, 255, &bus)) return refuse(textPath, number, "the bus must be 1 to 255");
+                return refuseText(textPath, number, "a sound takes a number, a bus, an audio name and a length in ms (" + given + ")");
+            if (!parseWholeWord(w[1], 0, 0xFFFF, &soundNumber)) return refuseText(textPath, number, "the sound number must be 0 to 65535");
+            if (!parseWholeWord(w[2], 1, 255, &bus)) return refuseText(textPath, number, "the bus must be 1 to 255");
             const auto found = audio.find(w[3]);
-            if (found == audio.end()) return refuse(textPath, number, "no audio " + w[3] + " above");
-            if (!parseWhole(w[4], 1, kLongestMs, &ms)) return refuse(textPath, number, "the length must be 1 to 600000 ms");
+            if (found == audio.end()) return refuseText(textPath, number, "no audio " + w[3] + " above");
+            if (!parseWholeWord(w[4], 1, kLongestMs, &ms)) return refuseText(textPath, number, "the length must be 1 to 600000 ms");
             qzbtest::SoundSpec sound;
             sound.type = 1;
             sound.bus = std::uint8_t(bus);
@@ -211,17 +195,17 @@ int soundBankCommand(const char* textPath, const char* audioDir, const char* out
                                                           " index=" + std::to_string(found->second) +
                                                           "\nNoteOn\nWait ms=" + std::to_string(ms) + "\nKeyOff\nEnd"));
             } catch (const std::invalid_argument& e) {
-                return refuse(textPath, number, e.what());
+                return refuseText(textPath, number, e.what());
             }
         } else {
-            return refuse(textPath, number, "unknown item \"" + w[0] + "\"");
+            return refuseText(textPath, number, "unknown item \"" + w[0] + "\"");
         }
     }
-    if (!numbered) return refuse(textPath, 0, "no bank number");
-    if (bank.sounds.empty()) return refuse(textPath, 0, "no sound");
+    if (!numbered) return refuseText(textPath, 0, "no bank number");
+    if (bank.sounds.empty()) return refuseText(textPath, 0, "no sound");
     const qzbtest::Bytes bytes = qzbtest::Build(bank);
     if (const char* why = checkSoundBank(bytes.data(), bytes.size()))
-        return refuse(textPath, 0, std::string("the bank check refuses the result: ") + why);
+        return refuseText(textPath, 0, std::string("the bank check refuses the result: ") + why);
     return writeBytes(outPath, bytes);
 }
 

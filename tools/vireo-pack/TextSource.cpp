@@ -1,0 +1,78 @@
+#include "TextSource.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "PackWriter.h"
+
+namespace vireo::pack {
+
+bool readTextLines(const char* path, std::vector<TextLine>* out) {
+    std::vector<std::uint8_t> bytes;
+    if (!readFileBytes(path, &bytes)) return false;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        if (const std::size_t hash = text.find('#'); hash != std::string::npos) text.erase(hash);
+        std::istringstream words(text);
+        TextLine line{number, {}};
+        for (std::string w; words >> w;) line.words.push_back(w);
+        if (!line.words.empty()) out->push_back(std::move(line));
+    }
+    return true;
+}
+
+std::string atLine(const TextLine& line, const std::string& why) {
+    return "line " + std::to_string(line.number) + ": " + why;
+}
+
+bool parseFloatWord(const std::string& text, float* out) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || !std::isfinite(value) || std::fabs(value) > FLT_MAX)
+        return false;
+    *out = float(value);
+    return true;
+}
+
+bool parseWholeWord(const std::string& text, long long low, long long high, long long* out, int base) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, base);
+    if (text.empty() || errno != 0 || end == nullptr || *end != 0 || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+int refuseText(const char* textPath, const std::string& why) {
+    return refuseText(textPath, 0, why);
+}
+
+int refuseText(const char* textPath, int line, const std::string& why) {
+    if (line > 0)
+        std::fprintf(stderr, "vireo-pack: %s: line %d: %s\n", textPath, line, why.c_str());
+    else
+        std::fprintf(stderr, "vireo-pack: %s: %s\n", textPath, why.c_str());
+    return 1;
+}
+
+int refuseText(const char* textPath, const TextLine* line, const std::string& why) {
+    return refuseText(textPath, line ? line->number : 0, why);
+}
+
+int writeOutputFile(const char* outPath, const std::vector<std::uint8_t>& bytes) {
+    FILE* out = std::fopen(outPath, "wb");
+    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) == 0 && written) return 0;
+    std::remove(outPath);  // only the file this call made
+    std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath);
+    return 1;
+}
+
+}  // namespace vireo::pack
