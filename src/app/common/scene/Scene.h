@@ -427,7 +427,9 @@ public:
     std::int32_t updateOccluderFade(SceneCamera& camera, const Varn::Kiva::Engine::Math::Vector& target);
     void setSwayInput(float x, float y) { swayInput_[0] = x, swayInput_[1] = y; }
     void setSwayOff(std::int32_t off) { swayOff_ = off; }
+    std::int32_t swayOff() const { return swayOff_; }
     void requestSwayReset() { swayReset_ = 1; }
+    bool swayResetRequested() const { return swayReset_ != 0; }
     float swayU() const { return swayU_; }
     float swayV() const { return swayV_; }
     float smoothedSwayU() const { return swaySmoothedU_; }

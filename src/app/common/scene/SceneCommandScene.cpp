@@ -154,6 +154,58 @@ void matrixElementCommand(Scene& scene, SceneCommand& r) {
     (r.id == 161 ? c->offsetMatrix : c->targetMatrix) = m;
 }
 
+// Camera commands give their blends in frames of the game's nominal 30 a second; the scene's
+// blends run in milliseconds.
+std::int32_t blendFramesToMs(std::int32_t frames) {
+    if (frames <= 0) return 0;
+    return frames > 0x7FFFFFFF / 100 ? 0x7FFFFFFF : frames * 100 / 3;
+}
+
+void setCameraImmediateCommand(Scene& scene, SceneCommand& r) {
+    scene.setCameraImmediate(r.arg(0), blendFramesToMs(r.arg(1)));
+}
+
+void setCameraCommand(Scene& scene, SceneCommand& r) {
+    scene.setCamera(r.arg(0), blendFramesToMs(r.arg(1)));
+}
+
+void pushAndSetCameraCommand(Scene& scene, SceneCommand& r) {
+    scene.pushAndSetCamera(r.arg(0), blendFramesToMs(r.arg(1)), nullptr);
+}
+
+void popCameraCommand(Scene& scene, SceneCommand& r) {
+    scene.popCamera(blendFramesToMs(r.arg(1)), nullptr);
+}
+
+void setDriverCameraDebugCommand(Scene& scene, SceneCommand& r) {
+    scene.setDriverCameraDebug(r.arg(0) != 0);
+}
+
+// Mask -1 asks for the sway reset; otherwise a non-zero flag clears the mask's bits of the
+// sway-off word and 0 sets them.
+void setCameraSwayOffCommand(Scene& scene, SceneCommand& r) {
+    const std::int32_t mask = r.arg(1);
+    if (mask == -1) return scene.requestSwayReset();
+    const std::int32_t off = scene.swayOff();
+    scene.setSwayOff(r.arg(0) != 0 ? (off & ~mask) : (off | mask));
+}
+
+void planPlayerJumpCommand(Scene& scene, SceneCommand&) {
+    scene.planPlayerJump();
+}
+
+void planThrowCommand(Scene& scene, SceneCommand& r) {
+    scene.planThrow(r.slots[0].asVector(), r.slots[1].asVector());
+}
+
+void launchThrowCommand(Scene& scene, SceneCommand&) {
+    scene.launchThrow();
+}
+
+void stopThrowCommand(Scene& scene, SceneCommand&) {
+    scene.stopThrow();
+}
+
 }  // namespace
 
 std::uint32_t globalStateMask() {
@@ -168,9 +220,19 @@ void reportCommandRange(std::int32_t command, const char* what, std::int32_t val
 }
 
 void fillSceneCommandRows(SceneCommandHandlerTable& t) {
-    // The camera rows (10-17, 174, 236, 244) and the thrown-body rows (219-222) join this
-    // table with the camera state and switching operations they call.
+    // The camera block's vector and word (14, 15), the debug-pad camera's speed (16) and the
+    // probe capsules (236, 244) join this table with the operations they call.
     SceneCommandHandler* h = t.handlers;
+    h[10] = setCameraImmediateCommand;
+    h[11] = setCameraCommand;
+    h[12] = pushAndSetCameraCommand;
+    h[13] = popCameraCommand;
+    h[17] = setDriverCameraDebugCommand;
+    h[174] = setCameraSwayOffCommand;
+    h[219] = planPlayerJumpCommand;
+    h[220] = planThrowCommand;
+    h[221] = launchThrowCommand;
+    h[222] = stopThrowCommand;
     h[6] = releaseCallback;
     h[7] = unregisterControlGroup;
     h[8] = detachControl;

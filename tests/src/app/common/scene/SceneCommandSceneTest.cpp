@@ -37,6 +37,33 @@ protected:
     }
 };
 
+// The camera rows call the scene's switching operations; blends come in frames.
+TEST_F(SceneCommandSceneTest, CameraCommandsSwitchPushPopAndSetTheSwayWord) {
+    const std::int32_t first = scene_->createObject(kSceneObjectCamera);
+    const std::int32_t second = scene_->createObject(kSceneObjectCamera);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    run(11, first, 0);
+    EXPECT_EQ(first, scene_->currentCameraHandle());
+    run(12, second, 30);
+    EXPECT_EQ(second, scene_->currentCameraHandle());
+    EXPECT_EQ(1, scene_->cameraStackDepth());
+    run(13, 0, 0);
+    EXPECT_EQ(0, scene_->cameraStackDepth());
+    EXPECT_EQ(first, scene_->currentCameraHandle());
+    run(10, second, 0);
+    EXPECT_EQ(second, scene_->currentCameraHandle());
+
+    run(174, 0, 0x6);  // flag 0 sets the mask's bits
+    EXPECT_EQ(0x6, scene_->swayOff());
+    run(174, 1, 0x2);  // a non-zero flag clears them
+    EXPECT_EQ(0x4, scene_->swayOff());
+    EXPECT_FALSE(scene_->swayResetRequested());
+    run(174, 0, -1);
+    EXPECT_TRUE(scene_->swayResetRequested());
+    EXPECT_EQ(0x4, scene_->swayOff());
+}
+
 TEST_F(SceneCommandSceneTest, FlagCommandsWriteTheirBitAndIgnoreBitsOutsideTheWord) {
     struct Case {
         std::int32_t id, a, b;
