@@ -255,6 +255,32 @@ Staging staging(std::size_t bytes, VkBufferUsageFlags usage) {
     return s;
 }
 
+// A staging buffer of `rows` rows of the surface's stored pixels (at most `rowLimit`), each
+// `rowBytes` long: copied as stored, or decoded to four floats a pixel where the device lacks
+// the format. A buffer that could not be made is empty.
+Staging stageSurface(const Surface* surface, Format format, std::uint32_t width, std::uint32_t rows,
+                     std::uint32_t rowBytes, bool convert, std::uint32_t rowLimit) {
+    Staging st = staging(std::size_t(rowBytes) * rows, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+    if (!st.buffer) return st;
+    std::uint8_t* mapped = nullptr;
+    vkMapMemory(gState->c->device, st.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&mapped));
+    const std::uint32_t bpp = storedBytesPerPixel(format);
+    for (std::uint32_t y = 0; y < rows && y < rowLimit; ++y) {
+        const std::uint8_t* row = MirrorAccess::pixels(surface) + std::size_t(y) * MirrorAccess::pitch(surface);
+        std::uint8_t* out = mapped + std::size_t(y) * rowBytes;
+        if (!convert) {
+            std::memcpy(out, row, rowBytes);
+            continue;
+        }
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const Color colour = decodePixel(format, row + x * bpp);
+            std::memcpy(out + x * 16, &colour, 16);
+        }
+    }
+    vkUnmapMemory(gState->c->device, st.memory);
+    return st;
+}
+
 // The float format a fixed-point depth format falls back to where the device lacks it.
 VkFormat floatDepth(VkFormat f) {
     return f == VK_FORMAT_D24_UNORM_S8_UINT ? VK_FORMAT_D32_SFLOAT_S8_UINT : VK_FORMAT_D32_SFLOAT;
@@ -1220,24 +1246,8 @@ void uploadTexture(Texture* texture, TextureImage& t) {
         const FormatInfo& info = formatInfo(d.format);
         const std::uint32_t rows = info.compressed ? (d.height + 3) / 4 : d.height;
         const std::uint32_t rowBytes = t.convert ? d.width * 16 : rowPitch(d.format, d.width);
-        Staging st = staging(std::size_t(rowBytes) * rows, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+        Staging st = stageSurface(surface, d.format, d.width, rows, rowBytes, t.convert, rows);
         if (st.buffer) {
-            std::uint8_t* mapped = nullptr;
-            vkMapMemory(gState->c->device, st.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&mapped));
-            for (std::uint32_t y = 0; y < rows; ++y) {
-                const std::uint8_t* row = MirrorAccess::pixels(surface) + std::size_t(y) * MirrorAccess::pitch(surface);
-                std::uint8_t* out = mapped + std::size_t(y) * rowBytes;
-                if (!t.convert) {
-                    std::memcpy(out, row, rowBytes);
-                } else {
-                    const std::uint32_t bpp = storedBytesPerPixel(d.format);
-                    for (std::uint32_t x = 0; x < d.width; ++x) {
-                        const Color colour = decodePixel(d.format, row + x * bpp);
-                        std::memcpy(out + x * 16, &colour, 16);
-                    }
-                }
-            }
-            vkUnmapMemory(gState->c->device, st.memory);
             VkBufferImageCopy copy{};
             copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
             copy.imageExtent = {d.width, d.height, 1};
@@ -1334,24 +1344,9 @@ TextureImage* shapedImageOf(const void* key, std::uint32_t kind, const CubeTextu
             // A volume level's slices lie one under the other in its surface.
             const std::uint32_t rows = (info.compressed ? (d.height + 3) / 4 : d.height) * depth;
             const std::uint32_t rowBytes = t.convert ? d.width * 16 : rowPitch(d.format, d.width);
-            Staging st = staging(std::size_t(rowBytes) * rows, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+            Staging st = stageSurface(surface, d.format, d.width, rows, rowBytes, t.convert,
+                                      surface->GetDesc().height);
             if (st.buffer) {
-                std::uint8_t* mapped = nullptr;
-                vkMapMemory(gState->c->device, st.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&mapped));
-                for (std::uint32_t y = 0; y < rows && y < surface->GetDesc().height; ++y) {
-                    const std::uint8_t* row = MirrorAccess::pixels(surface) + std::size_t(y) * MirrorAccess::pitch(surface);
-                    std::uint8_t* out = mapped + std::size_t(y) * rowBytes;
-                    if (!t.convert) {
-                        std::memcpy(out, row, rowBytes);
-                    } else {
-                        const std::uint32_t bpp = storedBytesPerPixel(d.format);
-                        for (std::uint32_t x = 0; x < d.width; ++x) {
-                            const Color colour = decodePixel(d.format, row + x * bpp);
-                            std::memcpy(out + x * 16, &colour, 16);
-                        }
-                    }
-                }
-                vkUnmapMemory(gState->c->device, st.memory);
                 VkBufferImageCopy copy{};
                 copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, layer, 1};
                 copy.imageExtent = {d.width, d.height, depth};
