@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Vfx/Common/EffectRandom.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
@@ -24,24 +25,6 @@ Common::Io::Printer* Out() { return Common::Io::Printer::GetInstance(); }
 
 Common::EffectRandom* gRandom = nullptr;
 
-template <class T, class... Args>
-T* New(std::uint32_t category, const char* function, std::int32_t line, Args&&... args) {
-    void* block = Memory::Malloc(sizeof(T), category, 16, function, __FILE__, line);
-    if (!block) {
-        char cause[160];
-        std::snprintf(cause, sizeof cause, "[vfx] %s: no memory", function);
-        Common::Io::StopProgram(cause);
-    }
-    return new (block) T(static_cast<Args&&>(args)...);
-}
-
-template <class T>
-void Delete(T* object) {
-    if (!object) return;
-    object->~T();
-    Memory::Free(object);
-}
-
 using Tag = BaseUpdatableEffect::Tag;
 
 }  // namespace
@@ -60,18 +43,18 @@ struct Context::ListLock {
 
 Context::Context(Manager* manager) : manager_(manager) {
     const ManagerSettings* settings = manager ? &manager->GetSettings() : nullptr;
-    drawTags_ = New<Dw::Renderer::DrawTagQueue>(Memory::kCategoryFrameworkDw, "Varn::Kiva::Engine::Vfx::Kax::Context::Context",
-                                                __LINE__);
-    threadManager_ = New<Thread::ThreadManager>(Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context",
-                                                __LINE__, this, settings ? &settings->threads : nullptr);
-    genesis_ = New<Graph::GenesisManager>(Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context",
-                                          __LINE__, Graph::GenesisManager::kRingCapacity,
+    drawTags_ = Common::NewObject<Dw::Renderer::DrawTagQueue>(Memory::kCategoryFrameworkDw, "Varn::Kiva::Engine::Vfx::Kax::Context::Context",
+                                                __FILE__, __LINE__);
+    threadManager_ = Common::NewObject<Thread::ThreadManager>(Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context",
+                                                __FILE__, __LINE__, this, settings ? &settings->threads : nullptr);
+    genesis_ = Common::NewObject<Graph::GenesisManager>(Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context",
+                                          __FILE__, __LINE__, Graph::GenesisManager::kRingCapacity,
                                           Graph::GenesisManager::kSureCapacity);
-    drawLayers_ = New<DrawLayer::DrawLayerManager>(Memory::kCategoryMustFix,
-                                                   "Varn::Kiva::Engine::Vfx::Kax::Context::Context", __LINE__);
+    drawLayers_ = Common::NewObject<DrawLayer::DrawLayerManager>(Memory::kCategoryMustFix,
+                                                   "Varn::Kiva::Engine::Vfx::Kax::Context::Context", __FILE__, __LINE__);
     threadManager_->CreateEffectThreads();
-    exResourceManager_ = New<ExResource::ExResourceManager>(
-        Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context", __LINE__, this,
+    exResourceManager_ = Common::NewObject<ExResource::ExResourceManager>(
+        Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context", __FILE__, __LINE__, this,
         settings ? settings->resource.memorySize : ManagerSettings::Resource().memorySize);
     if (manager && (manager->GetFlags() & Manager::kFlagResourcePassOn)) exResourceManager_->EnableReferenceChecks();
     if (!ExResource::ExResourceManager::GetDefault()) ExResource::ExResourceManager::SetDefault(exResourceManager_);
@@ -82,16 +65,16 @@ Context::~Context() {
     while (Tag* node = lists_[kListAll].Head()) delete BaseUpdatableEffect::FromNode(node);
     for (EffectQueue& list : lists_) list.Clear();
     groups_.Clear();
-    Delete(drawTags_);
-    Delete(threadManager_);
-    Delete(genesis_);
-    Delete(drawLayers_);
-    Delete(exResourceManager_);  // after the effects; resources are gone by now
+    Common::DeleteObject(drawTags_);
+    Common::DeleteObject(threadManager_);
+    Common::DeleteObject(genesis_);
+    Common::DeleteObject(drawLayers_);
+    Common::DeleteObject(exResourceManager_);  // after the effects; resources are gone by now
     if (modules_) Memory::Free(modules_);
     if (family_) Memory::Free(family_);
     if (scratch_) Memory::Free(scratch_);
-    Delete(defaultLeafControl_);
-    Delete(moduleMap_);
+    Common::DeleteObject(defaultLeafControl_);
+    Common::DeleteObject(moduleMap_);
     Out()->Print(4, "shutdown vfx context.");
 }
 
@@ -112,9 +95,9 @@ void Context::SetControlModules_(Control::ControlModule* modules, std::uint32_t 
     modules_ = array;
     moduleCount_ = total;
 
-    Delete(moduleMap_);
-    moduleMap_ = New<Control::ControlModuleMap>(Memory::kCategoryMustFix,
-                                                "Varn::Kiva::Engine::Vfx::Kax::Context::SetControlModules_", __LINE__,
+    Common::DeleteObject(moduleMap_);
+    moduleMap_ = Common::NewObject<Control::ControlModuleMap>(Memory::kCategoryMustFix,
+                                                "Varn::Kiva::Engine::Vfx::Kax::Context::SetControlModules_", __FILE__, __LINE__,
                                                 Memory::kCategoryMustFix, total, Control::kFnvPrime);
     if (total && !moduleMap_->IsAllocated()) Common::Io::StopProgram("not have memory.");
     std::uint32_t largest = 0;
@@ -146,9 +129,9 @@ void Context::SetControlModules_(Control::ControlModule* modules, std::uint32_t 
         for (const Control::ControlModule* base = module->base; base && depth < total; base = base->base, ++depth)
             module->flags |= base->flags;
     }
-    Delete(defaultLeafControl_);
-    defaultLeafControl_ = New<Control::DefaultLeafControl>(
-        Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::SetControlModules_", __LINE__, this);
+    Common::DeleteObject(defaultLeafControl_);
+    defaultLeafControl_ = Common::NewObject<Control::DefaultLeafControl>(
+        Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::SetControlModules_", __FILE__, __LINE__, this);
 }
 
 void Context::SetFamilyControlInfo_(const Control::FamilyControlInfo* entries, std::uint32_t count) {
@@ -638,14 +621,14 @@ void Context::DebugDrawRoot() {}
 void Context::ResetThreadResults() { threadManager_->ResetThreadResults(); }
 
 DefaultContext::DefaultContext(Manager* manager) : Context(manager) {
-    random_ = New<Common::EffectRandom>(Memory::kCategoryCommon, "Varn::Kiva::Engine::Vfx::Kax::DefaultContext::DefaultContext",
-                                        __LINE__, static_cast<std::uint32_t>(std::clock()));
+    random_ = Common::NewObject<Common::EffectRandom>(Memory::kCategoryCommon, "Varn::Kiva::Engine::Vfx::Kax::DefaultContext::DefaultContext",
+                                        __FILE__, __LINE__, static_cast<std::uint32_t>(std::clock()));
     gRandom = random_;
 }
 
 DefaultContext::~DefaultContext() {
     if (gRandom == random_) gRandom = nullptr;
-    Delete(random_);
+    Common::DeleteObject(random_);
 }
 
 Common::EffectRandom* GetEffectRandom() { return gRandom; }

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/Thread/ThreadManager.h>
 
 #include <cstdio>
@@ -36,24 +37,6 @@ SyncObject gSync;
 
 void EmptyCallback(EffectThread*) {}
 
-template <class T, class... Args>
-T* New(std::uint32_t category, const char* function, std::int32_t line, Args&&... args) {
-    void* block = Memory::Malloc(sizeof(T), category, 16, function, __FILE__, line);
-    if (!block) {
-        char cause[160];
-        std::snprintf(cause, sizeof cause, "[vfx] %s: no memory", function);
-        Common::Io::StopProgram(cause);
-    }
-    return new (block) T(static_cast<Args&&>(args)...);
-}
-
-template <class T>
-void Delete(T* object) {
-    if (!object) return;
-    object->~T();
-    Memory::Free(object);
-}
-
 [[noreturn]] void UnknownType(std::uint32_t type) {
     char message[64];
     std::snprintf(message, sizeof message, "unknown update type = %#x\n", type);
@@ -67,7 +50,7 @@ BaseThread::BaseThread(ThreadManager* manager, std::int32_t index) : manager_(ma
 BaseThread::~BaseThread() { DestroyWorker_(); }
 
 void BaseThread::DestroyWorker_() {
-    Delete(worker_);  // joins the thread
+    Common::DeleteObject(worker_);  // joins the thread
     worker_ = nullptr;
 }
 
@@ -90,8 +73,8 @@ std::int32_t BaseThread::WorkerEntry_(std::uintptr_t self, std::uintptr_t) {
 
 void BaseThread::ActivateTrueThread() {
     if (!name_[0]) SetThreadParams(priority_, stackSize_, nullptr);
-    worker_ = New<CT::WorkerThread>(Memory::kCategoryMust, "Varn::Kiva::Engine::Vfx::Kax::Thread::BaseThread::ActivateTrueThread",
-                                    __LINE__, &WorkerEntry_, name_, priority_, stackSize_,
+    worker_ = Common::NewObject<CT::WorkerThread>(Memory::kCategoryMust, "Varn::Kiva::Engine::Vfx::Kax::Thread::BaseThread::ActivateTrueThread",
+                                    __FILE__, __LINE__, &WorkerEntry_, name_, priority_, stackSize_,
                                     reinterpret_cast<std::uintptr_t>(this));
 }
 
@@ -104,10 +87,10 @@ EffectThread::EffectThread(ThreadManager* manager, std::int32_t index) : BaseThr
         gSync.running = 0;
         gSync.threadCount = 0;
         gSync.owner = manager;
-        gSync.mutex = New<CT::Mutex>(Memory::kCategoryMust, "Varn::Kiva::Engine::Vfx::Kax::Thread::EffectThread::EffectThread",
-                                     __LINE__);
-        gSync.startGate = New<CT::UnlockCondition>(
-            Memory::kCategoryMust, "Varn::Kiva::Engine::Vfx::Kax::Thread::EffectThread::EffectThread", __LINE__, 0);
+        gSync.mutex = Common::NewObject<CT::Mutex>(Memory::kCategoryMust, "Varn::Kiva::Engine::Vfx::Kax::Thread::EffectThread::EffectThread",
+                                     __FILE__, __LINE__);
+        gSync.startGate = Common::NewObject<CT::UnlockCondition>(
+            Memory::kCategoryMust, "Varn::Kiva::Engine::Vfx::Kax::Thread::EffectThread::EffectThread", __FILE__, __LINE__, 0);
     }
     gSync.startGate->AddParticipants(1);
     ++gSync.threadCount;
@@ -118,8 +101,8 @@ EffectThread::~EffectThread() {
     if (gSync.startGate) gSync.startGate->AddParticipants(-1);
     if (--gSync.threadCount == 0) {
         gSync.needsInitialisation = true;
-        Delete(gSync.startGate);
-        Delete(gSync.mutex);
+        Common::DeleteObject(gSync.startGate);
+        Common::DeleteObject(gSync.mutex);
         gSync.startGate = nullptr;
         gSync.mutex = nullptr;
     }
@@ -166,13 +149,13 @@ void EffectThread::ThreadBody() {
 
 ThreadManager::ThreadManager(PassOwner* owner, const ManagerSettings::Threads* settings)
     : Common::Thread::ThreadManager(kCapacity), owner_(owner), settings_(settings) {
-    done_ = New<CT::UnlockCondition>(Memory::kCategoryMust, "Varn::Kiva::Engine::Vfx::Kax::Thread::ThreadManager::ThreadManager",
-                                     __LINE__, 1);
+    done_ = Common::NewObject<CT::UnlockCondition>(Memory::kCategoryMust, "Varn::Kiva::Engine::Vfx::Kax::Thread::ThreadManager::ThreadManager",
+                                     __FILE__, __LINE__, 1);
 }
 
 ThreadManager::~ThreadManager() {
     if (created_) DestroyThreads();
-    Delete(done_);
+    Common::DeleteObject(done_);
 }
 
 void ThreadManager::CreateEffectThreads() {
@@ -197,9 +180,9 @@ bool ThreadManager::CreateEffectThread_(std::uint32_t mask) {
     std::uint8_t count = 0;
     for (std::uint32_t bit = 0; bit < 32; ++bit) {
         if (!(mask & (1u << bit))) continue;
-        EffectThread* thread = New<EffectThread>(Memory::kCategoryMustFix,
+        EffectThread* thread = Common::NewObject<EffectThread>(Memory::kCategoryMustFix,
                                                  "Varn::Kiva::Engine::Vfx::Kax::Thread::ThreadManager::CreateEffectThread_",
-                                                 __LINE__, this, static_cast<std::int32_t>(count));
+                                                 __FILE__, __LINE__, this, static_cast<std::int32_t>(count));
         threads_[count++] = thread;
         thread->ActivateTrueThread();
     }
@@ -215,13 +198,13 @@ void ThreadManager::DestroyThreads() {
         gSync.startGate->UnlockAll();
         while (gSync.running.load(std::memory_order_acquire) != 0) CT::YieldThread();
         // The gate and its mutex go before the threads; the threads' detach then finds none.
-        Delete(gSync.startGate);
-        Delete(gSync.mutex);
+        Common::DeleteObject(gSync.startGate);
+        Common::DeleteObject(gSync.mutex);
         gSync.startGate = nullptr;
         gSync.mutex = nullptr;
     }
     for (EffectThread*& thread : threads_) {
-        Delete(thread);
+        Common::DeleteObject(thread);
         thread = nullptr;
     }
     running_ &= static_cast<std::uint8_t>(~1u);
