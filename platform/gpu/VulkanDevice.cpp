@@ -234,6 +234,8 @@ void finishAll() {
 
 // A host-visible buffer of bytes; kept until the frame's commands are done.
 Staging staging(std::size_t bytes, VkBufferUsageFlags usage) {
+    // The frame is opened first: opening it frees what its previous use held.
+    commands();
     Staging s;
     VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     bi.size = std::max<std::size_t>(bytes, 16);
@@ -882,6 +884,8 @@ bool makeDrawBackend() {
 std::uint8_t* allocate(VkDeviceSize bytes, VkDeviceSize alignment, VkBuffer* buffer, VkDeviceSize* offset,
                        std::uint32_t* chunk = nullptr) {
     if (bytes + kBlockRange > kChunkBytes) return nullptr;
+    // Opening the frame recycles its previous use's chunks: never after taking space here.
+    commands();
     VkDeviceSize at = (gDraw->used + alignment - 1) / alignment * alignment;
     if (gDraw->chunk == UINT32_MAX || at + bytes + kBlockRange > kChunkBytes) {
         if (gDraw->freeChunks.empty()) {
@@ -1498,7 +1502,9 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
             ++count;
         }
     }
-    // A set from the frame's pools; a new pool when they are full.
+    // A set from the frame's pools; a new pool when they are full. The frame is opened first,
+    // or opening it would reset the pool under the new set.
+    commands();
     const std::uint32_t frame = gState->current;
     auto& pools = gDraw->samplerPools[frame];
     for (int attempt = 0; attempt < 2; ++attempt) {

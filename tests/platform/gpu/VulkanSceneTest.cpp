@@ -560,6 +560,46 @@ TEST_F(VulkanScenes, ProgramsAndTexturesReleasedWhileTheirFrameRunsOutliveIt) {
     expectPixels(target, inQuad, {1, 0, 0, 1}, {0, 0, 1, 1});
 }
 
+// Frames presented back to back, with nothing read in between, run while the next is recorded:
+// each frame's first draw keeps its own vertices and texture set while the frame that last used
+// the same memory is let go (this is how the game draws).
+TEST_F(VulkanScenes, FramesPresentedBackToBackKeepTheirFirstDrawsVerticesAndTextures) {
+    const auto code = compile("textured", "ps_3_0");
+    gpu::Shader* textured = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(code.data(), std::uint32_t(code.size()), &textured), Result::Ok);
+    gpu::Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &texture), Result::Ok);
+    gpu::LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    const std::uint32_t green = 0xFF00FF00u;
+    std::memcpy(locked.bits, &green, 4);
+    texture->UnlockRect(0);
+    const int kFrames = 6;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        // No clear and no upload: the frame's first command is the draw (the texture covers the
+        // whole target).
+        if (frame > 0) {
+            ASSERT_EQ(device->BeginScene(), Result::Ok);
+        }
+        device->SetPixelShader(textured);
+        device->SetTexture(0, texture);
+        ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0)), Result::Ok);
+        device->SetPixelShader(flat);
+        device->SetTexture(0, nullptr);
+        colour(1, 0, 0, 1);
+        ASSERT_EQ(draw(quad(1.5f, 0.5f, 5.5f, 2.5f, 0.5f, 0)), Result::Ok);
+        ASSERT_EQ(device->EndScene(), Result::Ok);
+        if (frame + 1 < kFrames) {
+            ASSERT_EQ(device->Present(nullptr, nullptr, false, true), Result::Ok);
+        }
+    }
+    // The last frame, read back: the texture's colour over the whole target, the red quad on it.
+    expectPixels(target, inQuad, {1, 0, 0, 1}, {0, 1, 0, 1});
+    ASSERT_EQ(device->BeginScene(), Result::Ok);
+    texture->Release();
+    textured->Release();
+}
+
 // A volume's slices and a cube's faces are sampled where their coordinates point: the slice
 // by w (0.25 the first of two, 0.75 the second), the face by the direction's longest axis.
 TEST_F(VulkanScenes, VolumeAndCubeTexturesSampleTheirSlicesAndFaces) {
