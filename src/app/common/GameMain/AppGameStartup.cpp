@@ -51,12 +51,6 @@
 namespace vireo {
 
 namespace resident {
-void loadKeyAssignments(KeyboardConfig* keys) {
-    if (!keys) return;
-    keys->loadBuiltInLayout(0);
-    keys->load();
-}
-
 bool snsNicknameOption(char* out, std::size_t size) {
     if (!out || size == 0) return false;
     std::uintptr_t value = 0;

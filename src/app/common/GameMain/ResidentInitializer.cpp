@@ -166,6 +166,12 @@ InfoNotice applyInfoList(std::uint8_t* list, std::uint32_t size) {
     return notice;
 }
 
+void loadKeyAssignments(KeyboardConfig* keys) {
+    if (!keys) return;
+    keys->loadBuiltInLayout(0);
+    keys->load();
+}
+
 }  // namespace resident
 
 namespace {
