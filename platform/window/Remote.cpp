@@ -115,6 +115,9 @@ void unpublishClass(const std::string& className) {
             if ((*it)->className == className) {
                 p = std::move(*it);
                 gPublished.erase(it);
+                // The list's storage may come from the game's heap, which is gone before
+                // static destructors run: give it back with the last entry.
+                if (gPublished.empty()) std::vector<std::unique_ptr<Publication>>().swap(gPublished);
                 break;
             }
         }

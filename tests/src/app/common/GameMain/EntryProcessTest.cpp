@@ -50,10 +50,10 @@ protected:
     }
 
     // errorFile: where the probe's standard error goes ("" keeps ours).
-    pid_t Start(const std::vector<std::string>& settings, const std::string& errorFile = "") {
+    pid_t Start(const std::vector<std::string>& settings, const std::string& errorFile = "",
+                std::string program = ENTRY_PROBE) {
         std::vector<std::string> env = Environment(settings);
         std::vector<char*> envp = Pointers(env);
-        std::string program = ENTRY_PROBE;
         char* argv[] = {program.data(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -173,6 +173,15 @@ TEST_F(EntryProcessTest, FileQuitAfterSixtyFramesExitsZeroWithTheDefaultCheckMar
     ASSERT_EQ(checked.size(), 1u);
     EXPECT_EQ(checked[0], "checked 6 18 21 25 28 31 34 37 40 43 46");
     EXPECT_EQ(LinesStartingWith("exit").size(), 1u);
+}
+
+// Away from the build folder no data folder lies above the program, and it ends early; still
+// in order (the window layer once freed a list from the game's heap after the heap had gone).
+TEST_F(EntryProcessTest, AProgramWithNoDataFolderAboveItStillExitsZero) {
+    const std::string copy = folder + "/probe";
+    std::filesystem::copy_file(ENTRY_PROBE, copy);
+    const pid_t pid = Start({"PROBE_QUIT_AFTER=5"}, folder + "/errors.txt", copy);
+    EXPECT_EQ(WaitExit(pid), 0) << ReadFile(folder + "/errors.txt");
 }
 
 TEST_F(EntryProcessTest, ASecondInstanceEndsWithZeroAndBringsTheFirstToTheFront) {
