@@ -21,7 +21,9 @@
 #include <Kiva/Engine/Memory/Object.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/io/Hid.h>
@@ -36,6 +38,9 @@
 #include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
+#include <app/common/sound/PrismaGameState.h>
+#include <app/common/sound/PrismaResourceDictionary.h>
+#include <app/common/sound/PrismaResourceTranslator.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <plat/fs/Folder.h>
@@ -47,6 +52,7 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DelegateQueue.h>
+#include <util/lib_sys/GameHeapService.h>
 #include <util/lib_sys/LockedHeap.h>
 
 namespace vireo {
@@ -116,6 +122,18 @@ AppGame::AppGame(const char* startFolder) {
 
     debugHeap_ = makeHeap(Mem::GetDebugSpace(), kDebugHeapSize, "Vireo.Debug", 1, &debugHeapMemory_);
     soundHeap_ = makeHeap(Mem::GetDefaultSpace(), kSoundHeapSize, "Vireo.Sound.MemMan", 2, &soundHeapMemory_);
+    // The sound objects and the debug blocks come from these two through the heap service.
+    setDebugHeap(debugHeap_);
+    setSoundHeap(soundHeap_);
+    // What the sound layer's name translation reads of the game.
+    sound::PrismaGameState prisma;
+    prisma.partyLeaderName = [](FixedName* out) { return db::getPartyLeaderName(out) && !out->isEmpty(); };
+    prisma.battleSceneNumber = [] {
+        // No encounter recorded: no battle scene (asking the database then stops the program).
+        const db::FieldBattleApi* api = db::FieldBattleApi::instance();
+        return api && api->isEncounterValid() ? api->getEncounter().sceneId : -1;
+    };
+    sound::setPrismaGameState(prisma);
     intervalGate_ = new (std::nothrow) IntervalGate();
     createSaveDataCreators();
     copySemaphore_ = ThreadUtil::createSemaphore(1, 1);
@@ -210,6 +228,13 @@ AppGame::~AppGame() {
     loader::setIntervalWait(nullptr);
     loader::setCopySemaphore(0);
     ThreadUtil::closeHandle(copySemaphore_);
+    // What lives in the pools and heaps goes before them.
+    sound::setPrismaGameState({});
+    sound::PrismaResourceDictionary::setInstance(nullptr);
+    sound::PrismaResourceTranslator::setInstance(nullptr);
+    destroyGameHeapService(nullptr);
+    setSoundHeap(nullptr);
+    setDebugHeap(nullptr);
     if (debugHeapMemory_) Mem::FreeBlock(debugHeapMemory_);
     if (soundHeapMemory_) Mem::FreeBlock(soundHeapMemory_);
     AppGame* self = this;

@@ -1,0 +1,12 @@
+// Reports of the sound layer: designers' messages begin "サウンド: ", programmers' with the
+// function's name. Roles as the report table names them.
+#pragma once
+#include <util/lib_sys/DebugLog.h>
+
+#define VIREO_SOUND_REPORT(role, ...) ::vireo::reportDebugError(nullptr, __FILE__, __LINE__, (role), __VA_ARGS__)
+
+namespace vireo::sound {
+constexpr std::uint32_t kRoleSoundProgrammer = 16;
+constexpr std::uint32_t kRoleSoundEditor = 35;
+constexpr std::uint32_t kRoleSoundPlanner = 37;
+}  // namespace vireo::sound
