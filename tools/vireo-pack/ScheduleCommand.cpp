@@ -22,7 +22,7 @@ constexpr std::int32_t kTicksPerFrame = 10010;
 constexpr double kTicksPerCameraFrame = 10000.0;
 constexpr long long kLongestBlock = 100000;  // frames
 constexpr std::size_t kNameMax = 15;         // 16-byte name fields, terminated
-constexpr long long kLongestVolume = 400;    // percent
+constexpr long long kLongestVolume = 0xffffffff;  // percent, a u32 field
 constexpr long long kLastSoundNumber = 0x7fffffff;
 
 // Strings of the full schedule: the actor class, then one clip class per type index (the
@@ -196,7 +196,7 @@ int scheduleCommand(const char* textPath, const char* outPath) {
             if (!parseWholeWord(w[4], 0, kLastSoundNumber, &sound))
                 return refuseText(textPath, &line, "the sound number must be 0 or more");
             if (!parseWholeWord(w[5], 0, kLongestVolume, &volume))
-                return refuseText(textPath, &line, "the volume must be 0 to 400 percent");
+                return refuseText(textPath, &line, "the volume must be 0 to 4294967295 percent");
             // End at 16, resource at 20, sound at 24, volume at 28; no other actor, no element.
             cuttest::Bytes extra(44, 0);
             cuttest::Put32(extra, 0, std::uint32_t(end));

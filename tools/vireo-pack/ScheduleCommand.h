@@ -17,7 +17,7 @@
 //   sound <from> <to> <bank> <number> <volume>
 //                                       sound number of the bank of that name (an "hxqf"
 //                                       resource, at most 15 characters) at the volume in
-//                                       percent (0 to 400), started at from on the actor
+//                                       percent (100 is the sound's own), started at from
 // In every clip from < to, both within the block. A motion schedule is one line:
 //   motion-schedule <motion> <frames>   the motion of that name (an "mtb" of the actor's
 //                                       resources, at most 15 characters) on one layer for

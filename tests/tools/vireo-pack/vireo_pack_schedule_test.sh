@@ -57,7 +57,7 @@ cases=(
   "a sound without its volume|block scene 30\nsound 0 5 se 1|line 2"
   "a bank name too long|block scene 30\nsound 0 5 abcdefghijklmnop 1 100|line 2"
   "a negative sound number|block scene 30\nsound 0 5 se -1 100|line 2"
-  "a volume out of range|block scene 30\nsound 0 5 se 1 401|line 2"
+  "a volume out of range|block scene 30\nsound 0 5 se 1 4294967296|line 2"
   "a motion schedule's missing length|motion-schedule walk|line 1"
   "a motion schedule of no length|motion-schedule walk 0|line 1"
   "a motion name too long|motion-schedule abcdefghijklmnop 30|line 1"
