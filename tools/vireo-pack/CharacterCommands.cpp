@@ -28,6 +28,7 @@
 #include <writers/PhbWriter.h>
 
 #include "MapCommands.h"
+#include "ScheduleCommand.h"
 #include "PackWriter.h"
 
 namespace vireo::pack {
@@ -39,7 +40,6 @@ namespace A = ::Varn::Kiva::Engine::Dw::Animation;
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr float kDegree = 3.14159265358979f / 180.0f;
 constexpr std::size_t kPartNameMax = 31;        // the mesh container's name buffer, less its end
 constexpr std::size_t kMaterialNameMax = 255;   // the mesh's material text buffer, less its end
 constexpr std::size_t kProgramNameMax = 250;    // the FILE name buffer, less ".vpo" and its end
@@ -163,6 +163,7 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
     }
     if (type == Res::MakeTypeCode("phb")) return checkPhb(data, size);
     if (type == Res::MakeTypeCode("lyb")) return checkLayout(data, size);
+    if (type == Res::MakeTypeCode("mcb")) return checkSchedule(data, size, true);
     if (type == Res::MakeTypeCode("mtb")) {
         if (size < 16 || !A::IsSupportedMotionBinary(data)) return "not a motion binary the game plays";
         return A::CheckMotionBinary(data, size);
@@ -360,7 +361,6 @@ int motionCommand(const char* textPath, const char* skeletonPath, const char* ou
                     return refuseText(textPath, atLine(line, "frame " + w[k].substr(0, colon) + " lies outside 0 to the end"));
                 if (!keys.empty() && !(frame > keys.back().first))
                     return refuseText(textPath, atLine(line, "frames must rise"));
-                if (w[2][0] == 'r') value *= kDegree;
                 keys.emplace_back(frame, value);
             }
         } else {

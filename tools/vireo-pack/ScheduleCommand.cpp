@@ -1,97 +1,230 @@
 #include "ScheduleCommand.h"
 #include "TextSource.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
+#include <cstring>
+#include <map>
 #include <vector>
 
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <writers/CameraWriter.h>
 #include <writers/ScheduleWriter.h>
-
-#include "PackWriter.h"
 
 namespace vireo::pack {
 namespace {
 
 namespace S = ::Varn::Kiva::Engine::Cut::Scheduler;
+namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
 
 constexpr std::int32_t kTicksPerFrame = 10010;
+constexpr double kTicksPerCameraFrame = 10000.0;
 constexpr long long kLongestBlock = 100000;  // frames
-constexpr std::size_t kBlockNameMax = 15;    // 16-byte name field, terminated
+constexpr std::size_t kNameMax = 15;         // 16-byte name fields, terminated
+constexpr long long kLongestVolume = 0xffffffff;  // percent, a u32 field
+constexpr long long kLastSoundNumber = 0x7fffffff;
 
-// Clip type index of the schedule's type table.
-constexpr std::uint8_t kPushPopClip = 0;
+// Strings of the full schedule: the actor class, then one clip class per type index (the
+// schedule reads strings only up to its last type name).
+const std::vector<std::string> kStrings = {"ProxyActor", "PushPopClip", "LocalCameraClip", "MotionClip", "SEClip"};
+constexpr std::uint8_t kPushPopClip = 0, kCameraClip = 1, kMotionClip = 2, kSoundClip = 3;
+// Data versions: the local camera clip reads its bind record from 4 on, the motion clip
+// its readiness word from 2 and the sound clip its element index and readiness word from 6.
+constexpr std::uint8_t kCameraVersion = 4, kMotionVersion = 2, kSoundVersion = 6;
+// Resources of the written schedule before the embedded ones: body, strings, id table, clip ids.
+constexpr std::uint16_t kFirstEmbedded = 4;
+
+// A camera binary of one camera whose eye runs straight from `from` to `to` over `frames`
+// schedule frames, looking at `aim` with the world's Y up. Aim and up points are offsets from
+// the eye in the binary, so the aim's offset runs against the eye's move.
+cuttest::Bytes cameraBinary(const float (&from)[3], const float (&to)[3], const float (&aim)[3], long long frames) {
+    const double cameraFrames = double(frames) * kTicksPerFrame / kTicksPerCameraFrame;
+    static const char* const kAxes[3] = {"tx", "ty", "tz"};
+    cameratest::Track eye, aimTrack;
+    for (int i = 0; i < 3; ++i) {
+        const float slope = float((to[i] - from[i]) / cameraFrames);
+        eye[kAxes[i]] = {from[i], slope};
+        aimTrack[kAxes[i]] = {aim[i] - from[i], -slope};
+    }
+    cameratest::Camera camera;
+    camera.curves = cameratest::WriteCurves({cameratest::Track{{"tx", {0, 0}}}, eye, cameratest::Track{{"ty", {1, 0}}}, aimTrack});
+    cameratest::CameraRecord record;
+    record.eye = {1};
+    record.up = {2};
+    record.aim = {3};
+    camera.cameras = {record};
+    return cameratest::WriteCamera(camera).bytes;
+}
+
+// The resource id table of the schedule: index of (name, type), added once.
+struct ResourceIds {
+    std::vector<std::pair<std::string, std::uint32_t>>* ids;
+    std::int32_t indexOf(const std::string& name, std::uint32_t type) {
+        for (std::size_t i = 0; i < ids->size(); ++i)
+            if ((*ids)[i].first == name && (*ids)[i].second == type) return std::int32_t(i);
+        ids->emplace_back(name, type);
+        return std::int32_t(ids->size() - 1);
+    }
+};
+
+// The start time of a clip record (s32 at 4).
+std::int32_t startOf(const cuttest::Bytes& record) {
+    return std::int32_t(std::uint32_t(record[4]) | std::uint32_t(record[5]) << 8 | std::uint32_t(record[6]) << 16 |
+                        std::uint32_t(record[7]) << 24);
+}
+
+bool parsePoint(const std::vector<std::string>& w, std::size_t at, float (&out)[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!parseFloatWord(w[at + std::size_t(i)], &out[i])) return false;
+    return true;
+}
+
+// A motion schedule ("mcb"): one motion on one layer, for the given length.
+int motionScheduleCommand(const char* textPath, const std::vector<TextLine>& lines, const char* outPath) {
+    if (lines.size() != 1) return refuseText(textPath, &lines[1], "a motion schedule is its one motion line");
+    const TextLine& line = lines[0];
+    const std::vector<std::string>& w = line.words;
+    if (w.size() != 3)
+        return refuseText(textPath, &line, "motion-schedule takes a motion name and a length in frames (" +
+                                               std::to_string(w.size() - 1) + " values given)");
+    if (w[1].size() > kNameMax) return refuseText(textPath, &line, "motion name longer than 15");
+    long long frames = 0;
+    if (!parseWholeWord(w[2], 1, kLongestBlock, &frames))
+        return refuseText(textPath, &line, "the length must be 1 to 100000 frames");
+    cuttest::LightSpec spec;
+    spec.strings = {"MotionCommand", "LayerActor", "ActionActor", "MotionCommandClip"};
+    spec.clipTypes = {{3, 1}};
+    // The motion command record names local resource 0; one layer, enabled, whose one
+    // command plays the motion (mode 1, blend 2 frames, id 1). A motion command clip from
+    // the start drives the layer's time: the motion's layer stays still without one.
+    spec.actors = {cuttest::MotionRecord(0, 0, 1), cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 1}})};
+    spec.blocks[0].length = std::int32_t(frames * kTicksPerFrame);
+    spec.blocks[0].clips = {cuttest::ClipRecord(0, 0, 0, 0)};
+    spec.resourceIds = {{w[1], Res::MakeTypeCode("mtb")}};
+    const cuttest::Bytes bytes = cuttest::WriteLightSchedule(spec);
+    const std::string why = checkSchedule(bytes.data(), std::uint32_t(bytes.size()), true);
+    if (!why.empty()) return refuseText(textPath, 0, why);
+    return writeOutputFile(outPath, bytes);
+}
 
 }  // namespace
 
-std::string checkSchedule(const std::uint8_t* data, std::uint32_t size) {
+std::string checkSchedule(const std::uint8_t* data, std::uint32_t size, bool motion) {
     S::ScheduleBinary binary;
-    if (binary.Open(data, size, S::ScheduleKind::Full)) return "";
+    if (binary.Open(data, size, motion ? S::ScheduleKind::Motion : S::ScheduleKind::Full)) return "";
     return std::string("the schedule reader refuses it: ") + S::ScheduleCheckName(binary.Failure());
 }
 
 int scheduleCommand(const char* textPath, const char* outPath) {
-    std::vector<std::uint8_t> text;
-    if (!readFileBytes(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
-    std::istringstream in(std::string(text.begin(), text.end()));
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!lines.empty() && lines[0].words[0] == "motion-schedule") return motionScheduleCommand(textPath, lines, outPath);
     cuttest::ScheduleSpec spec;
-    spec.strings = {"ProxyActor", "PushPopClip"};
+    spec.strings = kStrings;
     spec.actorTypes = {{0, 1}};
-    spec.clipTypes = {{1, 1}};
+    spec.clipTypes = {{1, 1}, {2, kCameraVersion}, {3, kMotionVersion}, {4, kSoundVersion}};
     spec.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(16, 0))};
     spec.resourceIds = {};
+    ResourceIds ids{&spec.resourceIds};
     bool haveBlock = false;
     long long frames = 0;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        if (w.empty()) continue;
+    for (const TextLine& line : lines) {
+        const std::vector<std::string>& w = line.words;
         const std::string given = std::to_string(w.size() - 1) + " values given";
         if (w[0] == "block") {
-            if (w.size() != 3) return refuseText(textPath, number, "a block takes a name and a length in frames (" + given + ")");
-            if (haveBlock) return refuseText(textPath, number, "the schedule has one block");
-            if (w[1].size() > kBlockNameMax) return refuseText(textPath, number, "block name longer than 15");
+            if (w.size() != 3) return refuseText(textPath, &line, "a block takes a name and a length in frames (" + given + ")");
+            if (haveBlock) return refuseText(textPath, &line, "the schedule has one block");
+            if (w[1].size() > kNameMax) return refuseText(textPath, &line, "block name longer than 15");
             if (!parseWholeWord(w[2], 1, kLongestBlock, &frames))
-                return refuseText(textPath, number, "the block's length must be 1 to 100000 frames");
+                return refuseText(textPath, &line, "the block's length must be 1 to 100000 frames");
             spec.blocks[0].name = w[1];
             spec.blocks[0].length = std::int32_t(frames * kTicksPerFrame);
             spec.blocks[0].flags = 1;  // the ending block
             haveBlock = true;
             continue;
         }
-        if (w[0] != "keep") return refuseText(textPath, number, "unknown item \"" + w[0] + "\"");
-        if (!haveBlock) return refuseText(textPath, number, "a clip before the block");
-        if (w.size() != 3) return refuseText(textPath, number, "keep takes a first and a last frame (" + given + ")");
+        static const std::map<std::string, std::pair<std::size_t, const char*>> kItems = {
+            {"keep", {3, "keep takes a first and a last frame"}},
+            {"camera", {12, "camera takes a first and a last frame, the eye at each and the aim point"}},
+            {"motion", {4, "motion takes a first and a last frame and a motion schedule's name"}},
+            {"sound", {6, "sound takes a first and a last frame, a sound bank's name, a sound number and a volume"}},
+        };
+        const auto item = kItems.find(w[0]);
+        if (item == kItems.end()) return refuseText(textPath, &line, "unknown item \"" + w[0] + "\"");
+        if (!haveBlock) return refuseText(textPath, &line, "a clip before the block");
+        if (w.size() != item->second.first) return refuseText(textPath, &line, std::string(item->second.second) + " (" + given + ")");
         long long from = 0, to = 0;
         if (!parseWholeWord(w[1], 0, frames, &from) || !parseWholeWord(w[2], 0, frames, &to))
-            return refuseText(textPath, number, "a frame lies outside the block");
-        if (from >= to) return refuseText(textPath, number, "the span ends before it starts");
-        // The record: its end time at 16; byte 20 clear, so the clip never holds the block.
-        cuttest::Bytes extra(8, 0);
-        cuttest::Put32(extra, 0, std::uint32_t(to * kTicksPerFrame));
+            return refuseText(textPath, &line, "a frame lies outside the block");
+        if (from >= to) return refuseText(textPath, &line, "the span ends before it starts");
+        const auto start = std::int32_t(from * kTicksPerFrame), end = std::int32_t(to * kTicksPerFrame);
         const auto index = std::int16_t(spec.blocks[0].clips.size());
-        spec.blocks[0].clips.push_back(
-            cuttest::ClipRecord(kPushPopClip, 0, std::int32_t(from * kTicksPerFrame), index, extra));
-        spec.clipGids.push_back(1000u + std::uint32_t(index));
+        cuttest::Bytes record;
+        if (w[0] == "keep") {
+            // The end time at 16; byte 20 clear, so the clip never holds the block.
+            cuttest::Bytes extra(8, 0);
+            cuttest::Put32(extra, 0, std::uint32_t(end));
+            record = cuttest::ClipRecord(kPushPopClip, 0, start, index, extra);
+        } else if (w[0] == "camera") {
+            float eyeFrom[3], eyeTo[3], aim[3];
+            if (!parsePoint(w, 3, eyeFrom) || !parsePoint(w, 6, eyeTo) || !parsePoint(w, 9, aim))
+                return refuseText(textPath, &line, "a coordinate is not a number");
+            // The camera binary rides in the schedule as a named resource after the fixed ones.
+            const auto resource = std::uint16_t(kFirstEmbedded + spec.extraResources.size());
+            spec.extraResources.emplace_back("camera" + std::to_string(index), cameraBinary(eyeFrom, eyeTo, aim, to - from));
+            // End time at 16, resource index at 20, creation and activation values 0, no
+            // flags (a free camera), no track property; the bind record stays clear.
+            cuttest::Bytes extra(48, 0);
+            cuttest::Put32(extra, 0, std::uint32_t(end));
+            cuttest::Put16(extra, 4, resource);
+            cuttest::Put16(extra, 12, 0xffff);
+            record = cuttest::ClipRecord(kCameraClip, 0, start, index, extra);
+        } else if (w[0] == "motion") {
+            if (w[3].size() > kNameMax) return refuseText(textPath, &line, "motion schedule name longer than 15");
+            // Resource id at 16; one pass the length of the span; end at 24; speed 100%.
+            cuttest::Bytes extra(28, 0);
+            cuttest::Put32(extra, 0, std::uint32_t(ids.indexOf(w[3], Res::MakeTypeCode("mcb"))));
+            extra[5] = 1;
+            cuttest::Put32(extra, 8, std::uint32_t(end));
+            cuttest::Put32(extra, 16, std::uint32_t(end - start));
+            cuttest::Put16(extra, 20, 100);
+            record = cuttest::ClipRecord(kMotionClip, 0, start, index, extra);
+        } else {
+            if (w[3].size() > kNameMax) return refuseText(textPath, &line, "sound bank name longer than 15");
+            long long sound = 0, volume = 0;
+            if (!parseWholeWord(w[4], 0, kLastSoundNumber, &sound))
+                return refuseText(textPath, &line, "the sound number must be 0 or more");
+            if (!parseWholeWord(w[5], 0, kLongestVolume, &volume))
+                return refuseText(textPath, &line, "the volume must be 0 to 4294967295 percent");
+            // End at 16, resource at 20, sound at 24, volume at 28; no other actor, no element.
+            cuttest::Bytes extra(44, 0);
+            cuttest::Put32(extra, 0, std::uint32_t(end));
+            cuttest::Put32(extra, 4, std::uint32_t(ids.indexOf(w[3], Res::MakeTypeCode("hxqf"))));
+            cuttest::Put32(extra, 8, std::uint32_t(sound));
+            cuttest::Put32(extra, 12, std::uint32_t(volume));
+            cuttest::Put16(extra, 32, 0xffff);
+            cuttest::Put16(extra, 34, 0xffff);
+            record = cuttest::ClipRecord(kSoundClip, 0, start, index, extra);
+        }
+        spec.blocks[0].clips.push_back(record);
     }
     if (!haveBlock) return refuseText(textPath, 0, "no block");
     if (spec.blocks[0].clips.empty()) return refuseText(textPath, 0, "no clip");
+    // The scheduler walks a block's clips in the order of their start times: a clip listed
+    // after a later one would wait for it. Indices follow the order written.
+    std::vector<cuttest::Bytes>& clips = spec.blocks[0].clips;
+    std::stable_sort(clips.begin(), clips.end(), [](const cuttest::Bytes& a, const cuttest::Bytes& b) {
+        return startOf(a) < startOf(b);
+    });
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        cuttest::Put16(clips[i], 12, std::uint16_t(i));
+        spec.clipGids.push_back(1000u + std::uint32_t(i));
+    }
     const cuttest::Bytes bytes = cuttest::WriteSchedule(spec);
     const std::string why = checkSchedule(bytes.data(), std::uint32_t(bytes.size()));
     if (!why.empty()) return refuseText(textPath, 0, why);
-    FILE* out = std::fopen(outPath, "wb");
-    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written) {
-        std::remove(outPath);  // only the file this call made
-        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
-    }
-    return 0;
+    return writeOutputFile(outPath, bytes);
 }
 
 }  // namespace vireo::pack

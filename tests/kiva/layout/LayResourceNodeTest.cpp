@@ -132,10 +132,24 @@ TEST_F(LayResourceNodeTest, EightBlocksAreKeptInOrderAndFreedWithTheNode) {
 TEST_F(LayResourceNodeTest, ExhaustedLayoutMemoryGivesNoNode) {
     const auto image = SampleImage(false);
     auto taken = Exhaust(BindBudgetSpace(64 * 1024));
-    memtest::LogCapture quiet;
-    auto ref = Make(image);
+    memtest::LogCapture log;
+    auto ref = Make(image, "full.lyb");
     FreeAll(taken);
     EXPECT_FALSE(ref);
+    EXPECT_NE(log.Text().find("[Lay] LayoutResourceNodeFactory: no node for full.lyb: layout memory is full\n"),
+              std::string::npos)
+        << log.Text();
+}
+
+TEST_F(LayResourceNodeTest, UnboundLayoutMemoryGivesNoNodeAndSaysSo) {
+    const auto image = SampleImage(false);
+    Varn::Kiva::Engine::Lay::Calyra::SetLayoutMemoryBackingSpace(nullptr, false);
+    memtest::LogCapture log;
+    auto ref = Make(image, "unbound.lyb");
+    EXPECT_FALSE(ref);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].first, 2);
+    EXPECT_EQ(log.Text(), "[Lay] LayoutResourceNodeFactory: no node for unbound.lyb: layout memory is not bound\n");
 }
 
 }  // namespace

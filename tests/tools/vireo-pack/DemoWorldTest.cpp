@@ -39,6 +39,12 @@
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
 #include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
+#include <Kiva/Engine/Cut/Plugins/CameraClips.h>
+#include <Kiva/Engine/Cut/Plugins/MotionClips.h>
+#include <Kiva/Engine/Cut/Plugins/SoundClips.h>
+#include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
+#include <Kiva/Engine/Sd/Driver/SoundResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
@@ -321,13 +327,15 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
 
 namespace KC = ::Varn::Kiva::Engine::Kinet::Controller;
 
-// The engine's world over the fixture's resource graph (borrowed), with an actor container and
-// the physics host given (borrowed; none by default).
+// The engine's world over the fixture's resource graph (borrowed), with an actor container,
+// the physics host given (borrowed; none by default) and, when asked, a camera container.
 class SceneWorld final : public Fw::BaseWorld {
 public:
-    explicit SceneWorld(Fw::ResourceSceneGraph* graph, KC::PhysicsHost* host = nullptr) : host_(host) {
+    explicit SceneWorld(Fw::ResourceSceneGraph* graph, KC::PhysicsHost* host = nullptr, bool cameras = false)
+        : host_(host) {
         resourceSceneGraph = graph;
         actorContainer = new Fw::ActorContainer(this);
+        if (cameras) cameraContainer = new Fw::CameraContainer();
     }
     ~SceneWorld() override { resourceSceneGraph = nullptr; }
     Fw::ActorContainer& Actors() { return *static_cast<Fw::ActorContainer*>(actorContainer); }
@@ -402,71 +410,162 @@ struct PacksPresent : ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackRe
     bool IsPackLoaded(const char*) override { return true; }
 };
 
+// The cutscene run to its end with the character as its actor, on the engine's default
+// listeners: its camera dollies from (-2, 1.4, 4) to (2, 1.4, 4) looking at the chest, the
+// character's walk schedule plays the walk motion on its skeleton, a tone of the bank se_demo
+// reaches the capture, and a move of the character between frames 10 and 50 is undone at 50.
 TEST_F(DemoWorld, TheCutsceneRunsToItsEndWithTheCharacterAsItsActor) {
-    memtest::LogCapture engineLog;
-    LoaderEntry* entry = LoadCharacter("c001");
-    ASSERT_NE(nullptr, entry);
-    ASSERT_NE(nullptr, entry->node);
-    SceneWorld world(graph_);
-    auto* actor = static_cast<Fw::Actor*>(world.Actors().CreateActor("c001", 1));
-    ASSERT_NE(nullptr, actor);
-    actor->SetUpParts();
-    ASSERT_TRUE(actor->CreateModel(entry->node, false, false));
+    constexpr std::uint64_t kBankId = 0x0300000040;  // "sound/se_demo.qzb"
+    rig::reset();
+    plat::audio::setOutput(plat::audio::Output::Null);
+    rig::setGate(true);
+    Sd::SoundSystem::Initialize(0, "MAX_SOUND 4\nOUTPUT_CHANNELS 2\nBUS A 2 2D\nBUS B 2 2D\nEND\n");
+    ASSERT_FALSE(Sd::SoundSystem::IsSilentMode());
+    memtest::LogCapture engineLog;  // the sound system's start-up lines are its own
+    const std::vector<std::uint8_t> bankImage = archive_.Read(kBankId);
+    ASSERT_FALSE(bankImage.empty());
+    {
+        LoaderEntry* entry = LoadCharacter("c001");
+        ASSERT_NE(nullptr, entry);
+        ASSERT_NE(nullptr, entry->node);
+        SceneWorld world(graph_, nullptr, true);
+        auto* actor = static_cast<Fw::Actor*>(world.Actors().CreateActor("c001", 1));
+        ASSERT_NE(nullptr, actor);
+        actor->SetUpParts();
+        ASSERT_TRUE(actor->CreateModel(entry->node, false, false));
+        Fw::MotionController* motions = actor->GetModelObject()->GetMotionController();
+        ASSERT_NE(nullptr, motions);
+        SG::Skeleton* bones = motions->GetSkeleton();
+        ASSERT_NE(nullptr, bones);
+        const int thigh = bones->FindJointIndex("l_thigh");
+        ASSERT_GE(thigh, 0);
 
-    // The player with the engine's listeners and the clip classes the schedule names (the
-    // game has no class tables of its own yet).
-    Cut::Player::CutScenePlayer::DestroyInstance();
-    Cut::Player::CutScenePlayer* player = Cut::Player::CutScenePlayer::GetInstance();
-    ASSERT_NE(nullptr, player);
-    PacksPresent packs;
-    ASSERT_TRUE(player->Initialize(&world, &packs));
-    Cut::Plugins::RegistActorControlClips(player->GetClipFactory());
-    Cut::Listeners::ListenerInstances listeners;
-    listeners.CreateDefaultListeners();
-    Cut::Listeners::ClipListenerHolder holder(&listeners);
-    player->SetClipListenerHolders(new Cut::Scheduler::ClipListenerHolderContainer(&holder));
+        // The bank as the game holds it: a sound node the cutscene's resources reach.
+        Sd::Driver::SoundResourceNodeFactory banks;
+        SG::ReferencePtr<Res::ResourceNode> bank;
+        banks.CreateNodeFromMemory(bank, &Sd::Driver::kSoundResourceType, "se_demo", bankImage.data(),
+                                   std::uint32_t(bankImage.size()), 0);
+        ASSERT_TRUE(bank);
+        ASSERT_NE(0u, Sd::Driver::BankOf(bank.Get()));
+        auto* resources = new Fw::ReferenceResource(graph_);
+        resources->AddReference(bank.Get(), 0);
 
-    const std::vector<std::uint8_t> image = archive_.Read(kCutsceneId);
-    ASSERT_FALSE(image.empty());
-    Cut::Scheduler::CutSceneResourceNodeFactory nodes;
-    const std::uint32_t type = Res::MakeTypeCode("scb");
-    SG::ReferencePtr<Res::ResourceNode> node;
-    nodes.CreateNodeFromMemory(node, &type, "c001_intro", image.data(), std::uint32_t(image.size()), 0);
-    ASSERT_TRUE(node);
-    Cut::Player::CutSceneObject* cut = player->CreateObject(static_cast<Cut::Scheduler::CutSceneResourceNode*>(node.Get()),
-                                                           1, -1, new Fw::ReferenceResource(graph_));
-    ASSERT_NE(nullptr, cut);
-    cut->BindActor(actor, "ProxyActor");
-    cut->Play();
-    Cut::Scheduler::Scheduler* scheduler = cut->GetScheduler();
-    ASSERT_NE(nullptr, scheduler);
+        Cut::Player::CutScenePlayer::DestroyInstance();
+        Cut::Player::CutScenePlayer* player = Cut::Player::CutScenePlayer::GetInstance();
+        ASSERT_NE(nullptr, player);
+        PacksPresent packs;
+        ASSERT_TRUE(player->Initialize(&world, &packs));
+        Cut::Plugins::RegistActorControlClips(player->GetClipFactory());
+        Cut::Plugins::RegistCameraClips(player->GetClipFactory());
+        Cut::Plugins::RegistMotionClips(player->GetClipFactory());
+        Cut::Plugins::RegistSoundClips(player->GetClipFactory());
+        Cut::Listeners::ListenerInstances listeners;
+        listeners.CreateDefaultListeners();
+        Cut::Listeners::ClipListenerHolder holder(&listeners);
+        player->SetClipListenerHolders(new Cut::Scheduler::ClipListenerHolderContainer(&holder));
 
-    // Frames 10 to 50 keep the character's place: a move inside the span is undone at 50.
-    const Engine::Math::Vector start(1.0f, 0.0f, 2.0f, 1.0f), moved(5.0f, 0.0f, -3.0f, 1.0f);
-    actor->SetPosition(start);
-    std::uint32_t delta = std::uint32_t(Cut::Scheduler::GetTicksPerFrame());
-    int frame = 0;
-    Engine::Math::Vector during{}, after{};
-    for (; frame < 200 && scheduler->GetStatus() != Cut::Scheduler::kEnded; ++frame) {
-        player->Update(&delta);
-        if (frame == 30) {
-            actor->SetPosition(moved);
-            actor->GetPosition(during);
+        const std::vector<std::uint8_t> image = archive_.Read(kCutsceneId);
+        ASSERT_FALSE(image.empty());
+        Cut::Scheduler::CutSceneResourceNodeFactory nodes;
+        const std::uint32_t type = Res::MakeTypeCode("scb");
+        SG::ReferencePtr<Res::ResourceNode> node;
+        nodes.CreateNodeFromMemory(node, &type, "c001_intro", image.data(), std::uint32_t(image.size()), 0);
+        ASSERT_TRUE(node);
+        Cut::Player::CutSceneObject* cut =
+            player->CreateObject(static_cast<Cut::Scheduler::CutSceneResourceNode*>(node.Get()), 1, -1, resources);
+        ASSERT_NE(nullptr, cut);
+        cut->BindActor(actor, "ProxyActor");
+        cut->Play();
+        Cut::Scheduler::Scheduler* scheduler = cut->GetScheduler();
+        ASSERT_NE(nullptr, scheduler);
+
+        Sd::Driver::SoundDriver* driver = Sd::SoundSystem::GetSoundDriver();
+        Sd::Driver::SoundContainer* sounds = driver->GetSoundContainer();
+        rig::clearCapture();
+        const Engine::Math::Vector start(1.0f, 0.0f, 2.0f, 1.0f), moved(5.0f, 0.0f, -3.0f, 1.0f);
+        actor->SetPosition(start);
+        Engine::Math::Vector during{}, after{};
+        std::int32_t delta = Cut::Scheduler::GetTicksPerFrame();
+        std::uint32_t step = std::uint32_t(delta);
+        std::vector<Engine::Math::Vector> eyes;
+        std::vector<float> thighTurns;
+        float peak = 0.0f;
+        double mixed = 0.0, now = 0.0;
+        int frame = 0;
+        for (; frame < 200 && scheduler->GetStatus() != Cut::Scheduler::kEnded; ++frame) {
+            player->Update(&step);
+            if (frame == 30) {
+                actor->SetPosition(moved);
+                actor->GetPosition(during);
+            }
+            motions->GetTaskNode().Invoke(&delta);  // the controller's frame task, as the scene runs it
+            if (Engine::Common::ISceneObject::ICamera* camera = world.GetCameraContainer()->GetActiveCamera(0)) {
+                Engine::Math::Matrix44 place;
+                camera->GetViewMatrix().inverseRigid(place);
+                eyes.push_back(place.row[3]);
+            }
+            thighTurns.push_back(bones->GetPose(thigh)->rotation.x);
+            // A frame of the sound driver, and the rig's mix kept up with it.
+            for (int ms = 0; ms < 33; ++ms) {
+                sounds->UpdateMsec(1);
+                driver->UpdateVSYNC(1);
+            }
+            for (now += 33.0; mixed <= now;) {
+                ASSERT_TRUE(rig::runQuantum());
+                for (const rig::Quantum& q : rig::capturedQuanta()) {
+                    for (float v : q.samples) peak = std::fmax(peak, std::fabs(v));
+                    mixed += double(q.samples.size() / q.channels) / 48.0;
+                }
+                rig::clearCapture();
+            }
         }
+        EXPECT_EQ(Cut::Scheduler::kEnded, scheduler->GetStatus()) << "the two-second block ends";
+        EXPECT_GE(frame, 59);
+        EXPECT_LT(frame, 200);
+
+        // Frames 10 to 50 keep the character's place.
+        actor->GetPosition(after);
+        EXPECT_FLOAT_EQ(moved.x, during.x);
+        EXPECT_FLOAT_EQ(start.x, after.x) << "the kept place is back";
+        EXPECT_FLOAT_EQ(start.z, after.z);
+        EXPECT_TRUE(actor->IsVisible());
+
+        // The camera was made, placed every frame on its line and dropped at the clip's end.
+        ASSERT_GE(eyes.size(), 55u) << engineLog.Text();
+        EXPECT_NEAR(-2.0f, eyes.front().x, 0.1f);
+        EXPECT_NEAR(2.0f, eyes.back().x, 0.1f);
+        for (const Engine::Math::Vector& eye : eyes) {
+            EXPECT_NEAR(1.4f, eye.y, 1e-3f);
+            EXPECT_NEAR(4.0f, eye.z, 1e-3f);
+        }
+        for (std::size_t i = 1; i < eyes.size(); ++i) EXPECT_GT(eyes[i].x, eyes[i - 1].x) << i;
+        EXPECT_EQ(nullptr, world.GetCameraContainer()->GetActiveCamera(0)) << "the clip's camera is gone";
+
+        // The walk swings the left thigh 25 degrees each way (its curve holds degrees) while the
+        // motion clip runs.
+        const float quarter = std::sin(12.5f * 3.14159265f / 180.0f);  // a quaternion's x for 25 degrees
+        const auto [least, most] = std::minmax_element(thighTurns.begin(), thighTurns.begin() + 45);
+        EXPECT_NEAR(-quarter, *least, 0.01f);
+        EXPECT_NEAR(quarter, *most, 0.01f);
+
+        EXPECT_GT(peak, 0.05f) << "the tone is heard";
+        // The tone has ended by now; the bank goes when its node does.
+        for (int ms = 0; ms < 3000 && sounds->GetSoundCount() > 0; ++ms) {
+            sounds->UpdateMsec(1);
+            driver->UpdateVSYNC(1);
+        }
+        EXPECT_EQ(0, sounds->GetSoundCount());
+        // Camera switches, the scheduler's status changes and the model build's timings are
+        // traces, not reports.
+        EXPECT_EQ(std::vector<std::string>{}, Reports(engineLog, {"create model", "[Scheduler] SetStatus ", "[CAMERA"}));
+        player->ReleaseObject(cut);
+        player->Finalize();
+        Cut::Player::CutScenePlayer::DestroyInstance();
     }
-    EXPECT_EQ(Cut::Scheduler::kEnded, scheduler->GetStatus()) << "the two-second block ends";
-    EXPECT_LT(frame, 200);
-    EXPECT_GE(frame, 59);
-    actor->GetPosition(after);
-    EXPECT_FLOAT_EQ(moved.x, during.x);
-    EXPECT_FLOAT_EQ(start.x, after.x) << "the kept place is back";
-    EXPECT_FLOAT_EQ(start.z, after.z);
-    EXPECT_TRUE(actor->IsVisible());
-    // The model build's timings and the scheduler's status changes are traces, not reports.
-    EXPECT_TRUE(Reports(engineLog, {"create model", "[Scheduler] SetStatus "}).empty()) << engineLog.Text();
-    player->ReleaseObject(cut);
-    player->Finalize();
-    Cut::Player::CutScenePlayer::DestroyInstance();
+    rig::setGate(false);
+    Sd::SoundSystem::Shutdown(false);
+    Sd::SoundSystem::testing::Reset();
+    rig::reset();
 }
 
 // The map-set sheet of location 1 as the background loader's hooks read it.

@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$PACK" check "$DEMO_DATA" > "$WORK/out.txt" 2> "$WORK/err.txt" || fail "demo data: $(cat "$WORK/err.txt")"
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
-    texture motion ik physics layout sound-bank sound-stream schedule text plain; do
+    texture motion motion-schedule ik physics layout sound-bank sound-stream schedule text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
@@ -26,7 +26,7 @@ for table in cm_sky_color1 polari_sam1 solar_sam1; do
   grep -q "^map/loc001/b460.trb:b460/$table texture ok\$" "$WORK/out.txt" || fail "no line for the sky table $table"
 done
 for resource in c001.wrb:model c001_body:material c001_skin.txb:texture c001.skl:skeleton idle:motion walk:motion \
-    c001.fbib:ik c001.phb:physics; do
+    c001.fbib:ik c001.phb:physics c001_walk:motion-schedule; do
   grep -q "^chr/c001/c001.trb:c001/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
     fail "no line for the character's resource $resource"
 done
@@ -84,6 +84,7 @@ cases=(
   'sound/stream/st_demo.qzb|sound-stream|audio count'
   'chr/c001/c001.trb:c001/c001.fbib|ik|resource 6 +12'
   'cut/c001_intro.scb|schedule|revision'
+  'chr/c001/c001.trb:c001/c001_walk|motion-schedule|inner+12 VIREOMCB'
   'map/loc001/b000.trb:b000/b000.phb|physics|inner+9 VRKTPHB'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner+4 VRKTlyb'
   'chr/c001/c001.trb:c001/c001.phb|physics|inner VRKTPHB'

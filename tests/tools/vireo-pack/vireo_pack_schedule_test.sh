@@ -10,17 +10,29 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cat > "$WORK/cut.txt" <<'TEXT'
 block scene 30   # one second
-keep 0 10
 keep 5 30
+keep 0 10
+camera 0 30 -2 1.5 4 2 1.5 4 0 1 0
+motion 0 20 walk_sch
+sound 3 9 se_bank 2 80
 TEXT
 "$PACK" schedule "$WORK/cut.txt" "$WORK/t.scb" || fail "schedule"
 # Format revision 2, little-endian (byte 12 zero).
 [ "$(od -An -tu4 -j8 -N4 "$WORK/t.scb" | tr -d ' ')" = 2 ] || fail "revision"
 [ "$(od -An -tu1 -j12 -N1 "$WORK/t.scb" | tr -d ' ')" = 0 ] || fail "byte order"
-printf '0x0300000050 %s plain cut/t.scb\n' "$WORK/t.scb" > "$WORK/manifest.txt"
+# The camera's binary rides in the schedule; the motion schedule and bank are named resources.
+grep -qa 'LocalCameraClip' "$WORK/t.scb" || fail "no camera clip"
+grep -qa 'walk_sch' "$WORK/t.scb" || fail "no motion schedule name"
+grep -qa 'se_bank' "$WORK/t.scb" || fail "no bank name"
+printf 'motion-schedule walk 40\n' > "$WORK/walk.txt"
+"$PACK" schedule "$WORK/walk.txt" "$WORK/walk.mcb" || fail "motion schedule"
+printf 'root trb\nw/walk_sch mcb 0 1 %s\n' "$WORK/walk.mcb" > "$WORK/pack.txt"
+"$PACK" resources "$WORK/pack.txt" "$WORK/w.trb" || fail "package"
+printf '0x0300000050 %s plain cut/t.scb\n0x0300000051 %s plain chr/w.trb\n' "$WORK/t.scb" "$WORK/w.trb" > "$WORK/manifest.txt"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 grep -qx 'cut/t.scb schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
+grep -qx 'chr/w.trb:w/walk_sch motion-schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 
 # name | text | message
 cases=(
@@ -36,7 +48,20 @@ cases=(
   "a span that ends first|block scene 30\nkeep 10 10|line 2"
   "text for a number|block scene 30\nkeep x 5|line 2"
   "a clip before the block|keep 0 1|line 1"
-  "an unknown item|block scene 30\ncamera 0|line 2"
+  "an unknown item|block scene 30\nlight 0 5|line 2"
+  "a camera without its aim|block scene 30\ncamera 0 5 0 0 0 1 1 1|line 2"
+  "a camera point that is no number|block scene 30\ncamera 0 5 0 0 x 1 1 1 0 0 0|line 2"
+  "a camera past the block|block scene 30\ncamera 0 31 0 0 0 1 1 1 0 0 0|line 2"
+  "a motion without its schedule|block scene 30\nmotion 0 5|line 2"
+  "a motion schedule name too long|block scene 30\nmotion 0 5 abcdefghijklmnop|line 2"
+  "a sound without its volume|block scene 30\nsound 0 5 se 1|line 2"
+  "a bank name too long|block scene 30\nsound 0 5 abcdefghijklmnop 1 100|line 2"
+  "a negative sound number|block scene 30\nsound 0 5 se -1 100|line 2"
+  "a volume out of range|block scene 30\nsound 0 5 se 1 4294967296|line 2"
+  "a motion schedule's missing length|motion-schedule walk|line 1"
+  "a motion schedule of no length|motion-schedule walk 0|line 1"
+  "a motion name too long|motion-schedule abcdefghijklmnop 30|line 1"
+  "a motion schedule with more|motion-schedule walk 30\nkeep 0 1|line 2"
   "no block|# nothing|no block"
   "no clip|block scene 30|no clip"
 )

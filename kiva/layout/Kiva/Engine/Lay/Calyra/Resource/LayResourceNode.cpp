@@ -34,7 +34,13 @@ void LayResourceNode::AddData(const void* data, std::uint32_t size) {
         return;
     }
     auto* copy = static_cast<std::uint8_t*>(LayMemorySpace::Allocate(size, LayTag("Kiva.Lay.Resrc")));
-    if (!copy) return;
+    if (!copy) {
+        char line[256];
+        std::snprintf(line, sizeof line, "[Lay] LayoutResourceNode: no room for %s's %u bytes in layout memory\n",
+                      GetName(), static_cast<unsigned>(size));
+        EngineLog(line, 2);
+        return;
+    }
     std::memcpy(copy, data, size);
     Layout::SwapLayoutHeader(copy, size);
     const Layout::LayoutHeaderStatus status = Layout::CheckLayoutHeader(copy, size);
@@ -70,6 +76,12 @@ void LayoutResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<SG::Resour
                                                      std::uint32_t size, std::int32_t) {
     const std::uint32_t code = type ? *type : GetLayoutResourceTypeCode();
     out = new (LayTag("Kiva.Lay.Resrc.ResNode")) LayResourceNode(name, code, data, size);
+    if (out) return;
+    // A layout that silently never appears is hard to trace back to the memory it needed.
+    char line[256];
+    std::snprintf(line, sizeof line, "[Lay] LayoutResourceNodeFactory: no node for %s: %s\n", name ? name : "(no name)",
+                  GetLayoutMemoryBackingSpace() ? "layout memory is full" : "layout memory is not bound");
+    EngineLog(line, 2);
 }
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Resource

@@ -52,7 +52,8 @@ private:
 // Makes LayResourceNodes from memory. Register it for GetLayoutResourceTypeCode().
 class LayoutResourceNodeFactory final : public SG::Resource::IResourceNodeFactory {
 public:
-    // out receives the new node, or stays empty when the node cannot be allocated.
+    // out receives the new node, or stays empty when the node cannot be allocated (layout
+    // memory unbound or full; one report line names the resource and which).
     void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
                               const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
     bool TakesHandle() const override { return false; }
