@@ -171,14 +171,19 @@ public:
     void setMapLoaded(std::int32_t id, std::int32_t subId);
     void clearMapLoaded() { sheetFlags &= ~kFlagMapLoaded; }
 
-    // ---- Least static look-ups for the database (no model tables in this build) ----
-    // out: all zero (no model resource id).
+    // ---- Character and decoration look-ups (any thread that may read the sheets) ----
+    // They read the current data sheet's tables, or before it exists the data-sheet
+    // manager's loaded sheets of the same names.
+    // out: the chara spec's model resource name from "r_charaspec"; all zero when the row is
+    // missing or names no model.
     static void getModelResourceId(FixedName* out, const FixedName& charaSpec);
-    // Empty.
+    // The spec's weapon spec of kind 0..3; empty for another kind, a missing row or no text.
     static FixedName getWeaponSpec(const FixedName& charaSpec, std::int32_t kind);
-    // -1: no model kind.
+    // The kind of the spec's model family: bits 0..4 of byte 35 of the "r_charafamily" row the
+    // spec names; -1 when the spec, its family or the family sheet is missing.
     static std::int32_t getCharaModelKind(const FixedName& charaSpec);
-    // false with *flags 0: no decoration record.
+    // The flag word of name's "r_decoration" row (type in bits 0..3, bit 4 hide, bit 5 fixed
+    // expression); false with *flags 0 when there is no such row.
     static bool findDecorationFlags(const FixedName& name, std::uint32_t* flags);
 
     // Members, in the order they are built.
