@@ -8,6 +8,8 @@
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/SceneSingletons.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -190,6 +192,36 @@ void setCameraSwayOffCommand(Scene& scene, SceneCommand& r) {
     scene.setSwayOff(r.arg(0) != 0 ? (off & ~mask) : (off | mask));
 }
 
+void setCameraVectorCommand(Scene& scene, SceneCommand& r) {
+    scene.setCameraBlockVector(
+        Varn::Kiva::Engine::Math::Vector(r.slots[0].asFloat(), r.slots[1].asFloat(), r.slots[2].asFloat(), 1.0f));
+}
+
+void setCameraWordCommand(Scene& scene, SceneCommand& r) {
+    scene.setCameraBlockWord(r.arg(0));
+}
+
+void setDebugCameraSpeedCommand(Scene& scene, SceneCommand& r) {
+    scene.setDebugCameraSpeed(r.slots[0].asFloat());
+}
+
+// The probe capsules are resident bodies 1 and 2; before the resident set-up made them the
+// rows do nothing.
+void clearProbeCapsuleCommand(Scene& scene, SceneCommand&) {
+    if (auto* body = scene.residentBody(1)) {
+        body->SetUserData(nullptr);
+        body->SetActive(false);
+    }
+}
+
+void setProbeCapsuleActiveCommand(Scene& scene, SceneCommand& r) {
+    if (auto* body = scene.residentBody(2)) body->SetActive(r.arg(0) != 0);
+}
+
+void resetWindStateCommand(Scene&, SceneCommand&) {
+    WindCoordinator::ensureInstance()->setStateWord(WindCoordinator::kStateReset);
+}
+
 void planPlayerJumpCommand(Scene& scene, SceneCommand&) {
     scene.planPlayerJump();
 }
@@ -220,9 +252,12 @@ void reportCommandRange(std::int32_t command, const char* what, std::int32_t val
 }
 
 void fillSceneCommandRows(SceneCommandHandlerTable& t) {
-    // The camera block's vector and word (14, 15), the debug-pad camera's speed (16) and the
-    // probe capsules (236, 244) join this table with the operations they call.
     SceneCommandHandler* h = t.handlers;
+    h[14] = setCameraVectorCommand;
+    h[15] = setCameraWordCommand;
+    h[16] = setDebugCameraSpeedCommand;
+    h[236] = clearProbeCapsuleCommand;
+    h[244] = setProbeCapsuleActiveCommand;
     h[10] = setCameraImmediateCommand;
     h[11] = setCameraCommand;
     h[12] = pushAndSetCameraCommand;
@@ -248,7 +283,7 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     // Services.
     h[189] = absent<kWind>;
     h[190] = absent<kWind>;
-    h[228] = absent<kWind>;
+    h[228] = resetWindStateCommand;
     h[231] = absent<kLayoutEffects>;
     h[207] = absent<kDataSheetLayout>;
     h[208] = absent<kDataSheetLayout>;
