@@ -7,6 +7,7 @@
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/SceneSingletons.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
@@ -108,7 +109,11 @@ void absent(Scene&, SceneCommand&) {
 }
 constexpr char kWind[] = "the wind coordinator";
 constexpr char kLayoutEffects[] = "the layout engine's effect state";
-constexpr char kDataSheetLayout[] = "the data sheet's layout instances and path search";
+constexpr char kDataSheetLayout[] = "the data sheet's layout instances";
+constexpr char kTouchPlan[] = "the data sheet's instance touch plans (scene command 254)";
+constexpr char kLayoutEvent[] = "the layout manager's event entries (scene command 255)";
+constexpr char kVfxActor[] = "the effect actors of the data sheet (scene command 256)";
+constexpr char kElementIdList[] = "the event id lists of elements (scene command 27)";
 constexpr char kClips[] = "the cut-scene clips of physics, facial emotes and cameras";
 constexpr char kEngineActor[] = "the engine actor";
 
@@ -222,6 +227,15 @@ void resetWindStateCommand(Scene&, SceneCommand&) {
     WindCoordinator::ensureInstance()->setStateWord(WindCoordinator::kStateReset);
 }
 
+// Without the data sheet or its first path search there are no nodes; an id whose table or
+// index does not exist changes nothing.
+void setPathNodeStateCommand(Scene&, SceneCommand& r) {
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    SceneIndexPathSearch* search = sheet != nullptr ? sheet->getPathSearch(0) : nullptr;
+    if (search == nullptr) return logAbsentOnce("the data sheet's path search (scene command 208)");
+    search->setNodeState(r.arg(0), r.arg(1));
+}
+
 void planPlayerJumpCommand(Scene& scene, SceneCommand&) {
     scene.planPlayerJump();
 }
@@ -286,7 +300,11 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     h[228] = resetWindStateCommand;
     h[231] = absent<kLayoutEffects>;
     h[207] = absent<kDataSheetLayout>;
-    h[208] = absent<kDataSheetLayout>;
+    h[254] = absent<kTouchPlan>;
+    h[255] = absent<kLayoutEvent>;
+    h[256] = absent<kVfxActor>;
+    h[27] = absent<kElementIdList>;
+    h[208] = setPathNodeStateCommand;
     // Elements.
     h[154] = elementCommand<kSceneElementEffect, kEffectStart>;
     h[155] = elementCommand<kSceneElementSound, kSoundStart>;
@@ -300,6 +318,7 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     // Clips.
     h[183] = absent<kClips>;
     h[193] = absent<kClips>;
+    h[199] = absent<kClips>;
 }
 
 }  // namespace detail

@@ -124,6 +124,7 @@ SceneDataSheet::~SceneDataSheet() {
     destroyLock(&lockA, "lockA");
     destroyLock(&instanceLock, "the instance lock");
     for (ds::Datasheet*& table : tables) table = nullptr;
+    destroyPathSearches();
     clearMapInstances();
     scene::clearNpcTables(*npcTables);
     if (sceneMemory != nullptr) {
@@ -278,6 +279,15 @@ VireoLayoutInstanceObject* SceneDataSheet::findInstance(std::int32_t category, c
     for (std::int32_t subtype = 0; subtype < kSubtypeCount; ++subtype)
         if (VireoLayoutInstanceObject* hit = findInstanceInCell(category, subtype, name)) return hit;
     return nullptr;
+}
+
+void SceneDataSheet::createPathSearches() {
+    destroyPathSearches();
+    for (std::int32_t i = 0; i < kPathSearchCount; ++i) pathSearches[i] = std::make_unique<SceneIndexPathSearch>(i);
+}
+
+void SceneDataSheet::destroyPathSearches() {
+    for (auto& search : pathSearches) search.reset();
 }
 
 VireoLayoutInstanceObject* SceneDataSheet::findPositionMarker(const char* name) const {

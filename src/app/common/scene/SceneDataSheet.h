@@ -9,6 +9,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/SceneIndexPathSearch.h>
 #include <app/common/scene/ScreenEnvCache.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -167,6 +168,16 @@ public:
     const SceneNpcTables& npcs() const { return *npcTables; }
     SceneNpcTables& npcs() { return *npcTables; }
 
+    // ---- Path searches ----
+    static constexpr std::int32_t kPathSearchCount = 3;
+    // Makes the three path searches (any that exist are destroyed first); the map load calls it.
+    void createPathSearches();
+    void destroyPathSearches();
+    // Search i (0..2); null outside or before createPathSearches.
+    SceneIndexPathSearch* getPathSearch(std::int32_t i) const {
+        return i >= 0 && i < kPathSearchCount ? pathSearches[i].get() : nullptr;
+    }
+
     // The per-map load flags and numbers, set by the map load.
     void setMapLoaded(std::int32_t id, std::int32_t subId);
     void clearMapLoaded() { sheetFlags &= ~kFlagMapLoaded; }
@@ -215,6 +226,7 @@ public:
     float attributeBlendElapsed = 0.0f;
     float attributeBlendDuration = 0.0f;
     FixedName currentBgSet{};
+    std::unique_ptr<SceneIndexPathSearch> pathSearches[kPathSearchCount];
     // Heap-held: the arrays are larger than a thread's stack should carry.
     std::unique_ptr<SceneNpcTables> npcTables;
 

@@ -534,3 +534,43 @@ TEST_F(SceneDataSheetTest, CharacterLookupsAnswerNoneWithoutSheets) {
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+// 208 reaches the first path search's node flags: table = id >> 20, index = id & 0xffff.
+TEST_F(SceneDataSheetTest, PathNodeStateCommandClearsOrSetsTheNodeBits) {
+    auto post208 = [&](std::int32_t id, std::int32_t flag) {
+        scene_->post(0, false, 208, SceneValue16::ofInt(id), SceneValue16::ofInt(flag));
+        scene_->runMainCommandLists();
+    };
+    post208(1 << 20 | 3, 1);  // no data sheet: nothing to change
+    loadDemoTables();
+    SceneDataSheet sheet;
+    setCurrentDataSheet(&sheet);
+    post208(1 << 20 | 3, 1);  // no path searches yet
+    EXPECT_EQ(nullptr, sheet.getPathSearch(0));
+    sheet.createPathSearches();
+    ASSERT_NE(nullptr, sheet.getPathSearch(2));
+    EXPECT_EQ(nullptr, sheet.getPathSearch(3));
+    SceneIndexPathSearch* search = sheet.getPathSearch(0);
+    ASSERT_TRUE(search->resizeNodeTable(1, 4));
+    std::uint32_t* word = search->nodeFlags(1 << 20 | 3);
+    ASSERT_NE(nullptr, word);
+    *word = 0x7;
+    post208(1 << 20 | 3, 1);
+    EXPECT_EQ(0x3u, *word);
+    *word = 0;
+    post208(1 << 20 | 3, 0);
+    EXPECT_EQ(0x2u, *word);
+    // Ids past the tables, past a table's entries, and negative ids change nothing.
+    for (std::int32_t id : {2 << 20 | 0, 1 << 20 | 4, 1 << 20 | 0xffff, -1}) post208(id, 0);
+    EXPECT_EQ(0x2u, *word);
+    for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(0u, search->nodeFlags(1 << 20 | i)[0]) << i;
+    EXPECT_FALSE(search->resizeNodeTable(-1, 1));
+    EXPECT_FALSE(search->resizeNodeTable(0, 0x10001));
+    setCurrentDataSheet(nullptr);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
