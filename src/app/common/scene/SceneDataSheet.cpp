@@ -202,14 +202,6 @@ void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
     boxBlendElapsed += float(dt) / 300000.0f;
 }
 
-void SceneDataSheet::serialize() {
-    debugPrintf("[SceneDataSheet] the save section's contents are not built yet: nothing written\n");
-}
-
-void SceneDataSheet::deserialize() {
-    debugPrintf("[SceneDataSheet] the save section's contents are not built yet: nothing read\n");
-}
-
 std::int32_t SceneDataSheet::getSaveSizeEstimate() const {
     SuspendSizeSource source = gSuspendSize.load();
     return (source != nullptr ? source() : 0) + kSaveFixedSize;

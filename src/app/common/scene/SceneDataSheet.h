@@ -42,6 +42,24 @@ void setSuspendSizeSource(SuspendSizeSource source);
 using MainQueueSource = DelegateQueue* (*)();
 void setMainQueueSource(MainQueueSource source);
 
+// What the save section keeps of the field, which sits above the scene: the field AI's five
+// NPC placement slots and the field's suspend-save container. Installed by the game; without
+// it the placements are written empty and the suspend part as zeros of its size estimate.
+class SceneSaveServices {
+public:
+    virtual ~SceneSaveServices() = default;
+    // Placement slot 0..4: false when the slot is empty.
+    virtual bool getNpcPlacement(std::int32_t slot, FixedName* name, FixedName* second, float position[4]) = 0;
+    virtual void resetNpcPlacements() = 0;
+    // position's w is 1.0; nonPositive / aboveOne tell what the saved w was.
+    virtual void restoreNpcPlacement(const float position[4], const FixedName& name, const FixedName& second,
+                                     bool nonPositive, bool aboveOne) = 0;
+    // Writes / reads exactly the suspend size estimate's bytes.
+    virtual void writeSuspendData(Gf::SaveDataSerializer& writer) = 0;
+    virtual void readSuspendData(Gf::SaveDataSerializer& reader) = 0;
+};
+void setSceneSaveServices(SceneSaveServices* services);  // null: none
+
 class SceneDataSheet : public Gf::SaveDataSerializer {
 public:
     static constexpr std::int32_t kTableCount = 63;
@@ -82,10 +100,13 @@ public:
 
     // ---- Save section "scenedatasheet" ----
     std::int32_t isWorldState() override { return 1; }
-    // The section's contents are not built in this build: nothing is written or read (one
-    // log line each).
+    // The definition tables' run-time state, the rare encounters, the field AI's five NPC
+    // placements and the field's suspend data (both through SceneSaveServices), then 64 zero
+    // words; the layout is in SceneDataSheetSaveFormat.txt. Read after the map's tables
+    // are loaded; a reserve word that is not zero is reported and the rest is kept.
     void serialize() override;
-    void deserialize() override;
+    void deserialize() override { readSaveSection(*this); }
+    void readSaveSection(Gf::SaveDataSerializer& reader);
     std::uint32_t getVersion() override { return 1; }
     std::uint32_t getRevision() override { return 1; }
     std::int32_t getSizeEstimate() override { return getSaveSizeEstimate(); }
