@@ -19,7 +19,8 @@ constexpr std::uint32_t kDecorationFlagWord = 8;
 ds::Datasheet* table(std::int32_t index) {
     if (SceneDataSheet* current = getCurrentDataSheet()) return current->getTable(index);
     ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    return manager != nullptr ? manager->find(FixedName::fromText(SceneDataSheet::tableName(index))) : nullptr;
+    return manager != nullptr ? manager->find(FixedName::fromText(SceneDataSheet::tableName(index)))
+                              : nullptr;
 }
 
 // The row of name whose record holds at least words 32-bit words; null otherwise.
@@ -35,8 +36,10 @@ class CharaSpecLayout {
 public:
     CharaSpecLayout() {
         const ds::ResidentSchema* schema = ds::findResidentSchema("r_charaspec");
-        if (schema == nullptr || schema->descriptors == nullptr || schema->descriptorCount > kMaxFields) return;
-        const std::int32_t words = ds::parseFieldLayouts(schema->descriptors, schema->descriptorCount, fields_);
+        if (schema == nullptr || schema->descriptors == nullptr || schema->descriptorCount > kMaxFields)
+            return;
+        const std::int32_t words =
+            ds::parseFieldLayouts(schema->descriptors, schema->descriptorCount, fields_);
         if (words > 0) {
             descriptors_ = schema->descriptors;
             count_ = schema->descriptorCount;

@@ -178,7 +178,8 @@ void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
     for (auto& e : t.btScenes) {
         e.name = io.readName();
         e.scheduleRow = rowOf(btSchedule, e.name);
-        e.scheduleId = btSchedule != nullptr && !e.name.isEmpty() ? btSchedule->findIdByName(e.name, true) : 0;
+        e.scheduleId =
+            btSchedule != nullptr && !e.name.isEmpty() ? btSchedule->findIdByName(e.name, true) : 0;
     }
     for (std::int32_t area = 0; area < SceneNpcTables::kEncountAreaCount; ++area)
         for (std::int32_t k = 0; k < SceneNpcTables::kRarePerArea; ++k) {
@@ -225,7 +226,8 @@ void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
         io.readVector(position);
         if (name.isEmpty()) continue;
         if (services == nullptr) {
-            debugPrintf("[SceneDataSheet] no field AI: the saved NPC placement <%s> is dropped\n", name.c_str());
+            debugPrintf("[SceneDataSheet] no field AI: the saved NPC placement <%s> is dropped\n",
+                        name.c_str());
             continue;
         }
         const float w = position[3];

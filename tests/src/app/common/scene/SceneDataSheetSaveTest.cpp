@@ -110,8 +110,9 @@ void addSheetText(const std::string& name, const std::string& text) {
     ASSERT_NE(schema, nullptr) << name;
     auto* package = new std::uint8_t[bytes.size()];
     std::memcpy(package, bytes.data(), bytes.size());
-    ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(FixedName::fromText(name.c_str()), FixedName{}, package,
-                                                             std::uint32_t(bytes.size()), schema->schema(), false));
+    ASSERT_EQ(
+        0, ds::DatasheetManager::instance()->addSheet(FixedName::fromText(name.c_str()), FixedName{}, package,
+                                                      std::uint32_t(bytes.size()), schema->schema(), false));
 }
 
 class SceneDataSheetSaveTest : public SceneTest {
@@ -133,7 +134,8 @@ protected:
     }
     static FixedName N(const char* text) { return FixedName::fromText(text); }
     // Saves source's section, then loads it into a fresh data sheet.
-    std::unique_ptr<SceneDataSheet> roundTrip(SceneDataSheet& source, std::vector<std::uint8_t>* image = nullptr) {
+    std::unique_ptr<SceneDataSheet> roundTrip(SceneDataSheet& source,
+                                              std::vector<std::uint8_t>* image = nullptr) {
         MemoryCreator writer;
         EXPECT_TRUE(writer.registerSerializer(&source));
         EXPECT_EQ(1, writer.save());
@@ -180,9 +182,9 @@ TEST_F(SceneDataSheetSaveTest, RunTimeFieldsAndRareEncountersReadBack) {
     DatasheetElementNpcDef& npc = t.npcs[7];
     npc.name = N("npc_seven");
     npc.aiName = N("ai_seven");
-    npc.state = 0x0AF30F0Fu;     // byte 3 and bits 4-7, 12-15, 18-19 are not saved
-    npc.index = 0x7FFFA123u;     // counters, flags 13 and 15; the own index is not saved
-    npc.runBits = 0x35u;         // the 5-bit value 0x15 and a bit above it
+    npc.state = 0x0AF30F0Fu;  // byte 3 and bits 4-7, 12-15, 18-19 are not saved
+    npc.index = 0x7FFFA123u;  // counters, flags 13 and 15; the own index is not saved
+    npc.runBits = 0x35u;      // the 5-bit value 0x15 and a bit above it
     const std::uint16_t values[6] = {1, 0xFFFF, 3, 0x8000, 5, 6};
     std::memcpy(npc.runValues, values, sizeof values);
     npc.runWord = -12345;
@@ -192,7 +194,8 @@ TEST_F(SceneDataSheetSaveTest, RunTimeFieldsAndRareEncountersReadBack) {
     const float position[4] = {1.0f, -2.0f, 3.0f, 1.0f}, rotation[4] = {0.0f, 0.6f, 0.0f, 0.8f};
     std::memcpy(npc.position, position, sizeof position);
     std::memcpy(npc.rotation, rotation, sizeof rotation);
-    for (const char* name : {"rare_a", "rare_b", "rare_c"}) ASSERT_TRUE(sheet.registerRareEncounter(2, N(name)));
+    for (const char* name : {"rare_a", "rare_b", "rare_c"})
+        ASSERT_TRUE(sheet.registerRareEncounter(2, N(name)));
     t.rare[2].first->enabled = 1;
     t.rare[2].last->enabled = 1;
 
