@@ -54,7 +54,7 @@ public:
     // position's w is 1.0; nonPositive / aboveOne tell what the saved w was.
     virtual void restoreNpcPlacement(const float position[4], const FixedName& name, const FixedName& second,
                                      bool nonPositive, bool aboveOne) = 0;
-    // Writes / reads exactly the suspend size estimate's bytes.
+    // Write / read at most the suspend size estimate's bytes (the rest of it is zeros).
     virtual void writeSuspendData(Gf::SaveDataSerializer& writer) = 0;
     virtual void readSuspendData(Gf::SaveDataSerializer& reader) = 0;
 };

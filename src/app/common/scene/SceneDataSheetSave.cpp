@@ -147,15 +147,12 @@ void SceneDataSheet::serialize() {
         io.name(second);
         io.vector(position);
     }
-    const std::int32_t suspendSize = getSaveSizeEstimate() - kSaveFixedSize;
-    if (services != nullptr) {
-        services->writeSuspendData(*this);
-    } else {
-        for (std::int32_t i = 0; i < suspendSize; ++i) {
-            const std::uint8_t zero = 0;
-            write(&zero, 1);
-        }
-    }
+    // The field's part fills its whole estimate: what it leaves is zeros, so the reserve
+    // stays where a reader looks for it.
+    const std::int32_t suspendEnd = getWritePos() + getSaveSizeEstimate() - kSaveFixedSize;
+    if (services != nullptr) services->writeSuspendData(*this);
+    const std::uint8_t zero = 0;
+    while (getWritePos() < suspendEnd) write(&zero, 1);
     for (std::int32_t i = 0; i < kReserveWords; ++i) io.u32(0);
 }
 
@@ -234,13 +231,10 @@ void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
         position[3] = 1.0f;
         services->restoreNpcPlacement(position, name, second, !(w > 0.0f), w > 1.0f);
     }
-    const std::int32_t suspendSize = getSaveSizeEstimate() - kSaveFixedSize;
-    if (services != nullptr) {
-        services->readSuspendData(reader);
-    } else {
-        std::uint8_t skip;
-        for (std::int32_t i = 0; i < suspendSize; ++i) reader.read(&skip, 1);
-    }
+    const std::int32_t suspendEnd = reader.getReadPos() + getSaveSizeEstimate() - kSaveFixedSize;
+    if (services != nullptr) services->readSuspendData(reader);
+    std::uint8_t skip;
+    while (reader.getReadPos() < suspendEnd) reader.read(&skip, 1);
     bool damaged = false;
     for (std::int32_t i = 0; i < kReserveWords; ++i) damaged |= io.readU32() != 0;
     if (damaged) reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "QSAVEのリザーブ領域が壊れている");

@@ -92,6 +92,9 @@ public:
 std::int32_t eightBytes() {
     return 8;
 }
+std::int32_t twelveBytes() {
+    return 12;
+}
 
 std::string readDemoSheet(const std::string& name) {
     std::ifstream in(std::string(DEMO_SHEETS) + "/" + name + ".txt");
@@ -285,6 +288,20 @@ TEST_F(SceneDataSheetSaveTest, WithoutTheFieldThePlacementsAreEmptyAndTheSuspend
     EXPECT_EQ(1, field_.resets);
     EXPECT_TRUE(field_.restored.empty());
     EXPECT_EQ(std::vector<std::uint8_t>(8, 0), field_.suspendRead);
+}
+
+// A field part shorter than its estimate is padded with zeros: the reserve stays in place.
+TEST_F(SceneDataSheetSaveTest, AShortFieldPartIsPaddedToItsEstimate) {
+    setSuspendSizeSource(twelveBytes);
+    SceneDataSheet sheet;
+    sheet.npcs().interests[0].name = N("still_here");
+    std::vector<std::uint8_t> image;
+    roundTrip(sheet, &image);
+    ::vireo::testing::clearScreenMessages();
+    auto loaded = load(image);
+    EXPECT_EQ(0u, count(screenText(), "QSAVE"));
+    EXPECT_EQ(std::vector<std::uint8_t>(kSuspend, kSuspend + 8), field_.suspendRead);
+    EXPECT_EQ(N("still_here"), loaded->npcs().interests[0].name);
 }
 
 }  // namespace
