@@ -53,7 +53,11 @@ public:
     FixedName readName() {
         std::uint8_t in[FixedName::kSaveSize];
         s_.read(in, std::int32_t(FixedName::kSaveSize));
-        return FixedName::decodeForSave(in);
+        // The save form has room for 16 characters; a name holds at most 15, and damaged
+        // bytes with a 16th would leave it unterminated for every reader after us.
+        FixedName name = FixedName::decodeForSave(in);
+        name.chars[FixedName::kMaxLength] = 0;
+        return name;
     }
     void readVector(float v[4]) {
         for (std::int32_t i = 0; i < 4; ++i) v[i] = readF32();

@@ -304,5 +304,22 @@ TEST_F(SceneDataSheetSaveTest, AShortFieldPartIsPaddedToItsEstimate) {
     EXPECT_EQ(N("still_here"), loaded->npcs().interests[0].name);
 }
 
+// Save bytes that decode to 16 characters give a 15-character name: the duplicate's report
+// and every later reader meet a terminated name (AddressSanitizer).
+TEST_F(SceneDataSheetSaveTest, NamesFromDamagedBytesKeepFifteenCharacters) {
+    SceneDataSheet sheet;
+    std::vector<std::uint8_t> image;
+    roundTrip(sheet, &image);
+    // One section: its area starts after the 32-byte header. Mob 0's name, then area 2's
+    // first two rare names.
+    constexpr std::size_t kArea = 32, kRareNames = 250 * 14 + 1936 * 26 + 250 * 14;
+    for (std::size_t at : {kArea, kArea + kRareNames + 2 * 8 * 14, kArea + kRareNames + 2 * 8 * 14 + 14})
+        std::fill(image.begin() + std::ptrdiff_t(at), image.begin() + std::ptrdiff_t(at + 14), std::uint8_t(0xE1));
+    auto loaded = load(image);
+    EXPECT_EQ(15u, std::strlen(loaded->npcs().mobs[0].name.c_str()));
+    ASSERT_EQ(1, loaded->npcs().rare[2].count);  // the second is the same name: refused
+    EXPECT_EQ(15u, std::strlen(loaded->npcs().rare[2].first->name.c_str()));
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
