@@ -13,6 +13,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneTaskIdServer.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo {
 namespace {
@@ -37,6 +38,24 @@ std::int32_t callSceneScript(const char* className, const char* methodName) {
     return static_cast<std::int32_t>(result.value);
 }
 
+// The field's side of the data sheet's save section: the suspend-save container; the field
+// AI's NPC placements are not built yet (none written, none restored).
+class GameSceneSaveServices final : public scene::SceneSaveServices {
+public:
+    bool getNpcPlacement(std::int32_t, FixedName*, FixedName*, float*) override { return false; }
+    void resetNpcPlacements() override {}
+    void restoreNpcPlacement(const float*, const FixedName& name, const FixedName&, bool, bool) override {
+        debugPrintf("[SceneDataSheet] the field AI's NPC placements are not built: <%s> is not restored\n",
+                    name.c_str());
+    }
+    void writeSuspendData(Gf::SaveDataSerializer& writer) override {
+        field::FieldSuspendSaveContainer::writeSuspendData(writer);
+    }
+    void readSuspendData(Gf::SaveDataSerializer& reader) override {
+        field::FieldSuspendSaveContainer::readSuspendData(reader);
+    }
+};
+
 }  // namespace
 
 void installGameScene() {
@@ -45,6 +64,8 @@ void installGameScene() {
     scene::setPlayerHandleSource(&field::PlayerController::currentPlayerHandle);
     scene::setSceneFactory(&scene::makeGameScene);
     scene::setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);
+    static GameSceneSaveServices saveServices;
+    scene::setSceneSaveServices(&saveServices);
     scene::setMainQueueSource([]() -> DelegateQueue* {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetMainQueue() : nullptr;

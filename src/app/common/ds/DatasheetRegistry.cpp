@@ -283,7 +283,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW_D("r_btdailyadjust", 0x270D8042u, 32, schema::kBtDailyAdjustFields),  // 137
     VIREO_ROW("r_telepopoint", 0x8F9FA09Fu, 20, 6),  // 138
     VIREO_ROW_D("r_storymonster", 0x97786223u, 4, schema::kStoryMonsterFields),  // 139
-    VIREO_ROW("r_decoration", 0xC781F120u, 36, 11),  // 140
+    VIREO_ROW_D("r_decoration", 0xC781F120u, 36, schema::kDecorationFields),  // 140
     VIREO_ROW("r_tsycolosseum", 0x4C858050u, 36, 15),  // 141
     VIREO_ROW("r_deathzonepop", 0x13A22749u, 136, 55),  // 142
     VIREO_ROW("r_deathzonelev", 0x309FF089u, 4, 1),  // 143

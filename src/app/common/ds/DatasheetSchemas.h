@@ -1232,28 +1232,37 @@ inline constexpr const char* kBtEncAtrFields[] = {
     "i11FieldMapNum4",
 };
 
-// "r_charaspec": the character loader reads fixed words and bits of the record and texts of
-// fixed string columns, so fields between them only hold those places.
+// "r_charaspec": the character loader and the scene read fixed words and bits of the record
+// and texts of fixed string columns (numbered by their order among the "s" fields), so the
+// work fields between them only hold those places.
 inline constexpr const char* kCharaSpecFields[] = {
     "sLabel", "uWork1", "uWork2",
-    "u28Work3", "u1WeaponEx", "u3Work3b",
+    "u28Work3", "u1IsWeapon_Ex", "u3Work3b",
     "s12sModelSub", "u17Work4", "u3EffPack0",
-    "s12sModel", "s10sText2", "s10sText3",
+    "s12ModelResourceName", "s10sText2", "s10sText3",
     "u7QuestPack", "u21Work6", "u3EffPack1", "u1Work6b",
-    "u7Work7", "s10sDepend0", "s10sDepend1", "u5Work7b",
-    "s10sDepend2", "s10sDepend3", "s6sDepend4", "u6Work8",
-    "s10sDepend5", "u18Work9", "u3EffPack2", "u1Work9b",
-    "s4sText10", "s4sText11", "s4sText12", "s4sText13", "s4sText14", "s4sText15", "s4sText16", "s4sText17",
-    "u6Work11", "s8sDepend6", "s8sDepend7", "u6Work11b", "u3EffPack3", "u1Work11c",
-    "s10sText20", "s10sText21", "s10sText22", "u2Work12",
-    "uWork13", "uWork14", "uWork15", "uWork16",
+    "u7Work7", "s10WeaponSpec0", "s10WeaponSpec1", "u5BodyTypeScale",
+    "s10WeaponSpec2", "s10WeaponSpec3", "s6sDepend4", "u5BodyTypeScaleRand", "u1Work8",
+    "s10AttachSpec0", "s6WeaponElemId0", "s6WeaponElemId1", "s6WeaponElemId2", "u3EffPack2", "u1Work9b",
+    "s6WeaponElemId3", "s6NgWeaponElemId0", "s6NgWeaponElemId1", "s6NgWeaponElemId2", "u8Work10",
+    "s6NgWeaponElemId3", "s8AttachAcceSpec0", "s8AttachAcceSpec1", "s6AttachAcceElemId0", "u3EffPack3", "u1Work11c",
+    "s6AttachAcceElemId1", "u26Work12",
+    "uWork13", "uWork14", "uWork15",
+    "u28Work16", "s4ActionStateMachineResourceName",
     "u14Work17", "s10sActionPack", "u8ActionPack0",
     "s10sText24", "s10sText25", "s10sSound0", "u2Work18",
-    "s10sSound1", "s10sSound2", "s10sSound3", "u2Work19",
+    "s10sSound1", "s10sSound2", "s10sSound3", "u1Work19", "u1IsMovableFloor",
     "u8ActionPack1", "u8ActionPack2", "u8ActionPack3", "u8ActionPack4",
-    "s6sActionPack2nd", "u8ActionPack2nd0", "u8ActionPack2nd1", "u10Work21",
-    "s7sText31", "s7sText32", "s10sFootAttr", "u8Work22",
-    "uWork23",
+    "s6sActionPack2nd", "u8ActionPack2nd0", "u8ActionPack2nd1", "s9InitAction", "u1Work21",
+    "s8gimmicstate", "u6Work22", "s10sFootAttr", "u8Work22",
+    "s12FamilyResName", "u2Work23", "u3WeaponSlotNum", "s4CostumeId", "u4CostumeNum", "u7ShadowScale",
+};
+
+// "r_decoration": a decoration item's placement on the model viewer and its flag word (the
+// decoration's type in the low four bits, then the hide and fixed-expression bits).
+inline constexpr const char* kDecorationFields[] = {
+    "fScale", "fPosX", "fPosY", "fPosZ", "fAngleZ", "fAngleY", "fAngleX", "fOffsetY",
+    "u4Type", "u1Hide", "u1FixedFace",
 };
 
 // "r_charaexinfo": the second and third model of a model.

@@ -52,4 +52,14 @@ void FieldSuspendSaveContainer::notifyNewCycle() {
         if (slot != nullptr) slot->onNewCycle();
 }
 
+void FieldSuspendSaveContainer::writeSuspendData(Gf::SaveDataSerializer& writer) {
+    for (auto* slot : gListeners)
+        if (slot != nullptr) slot->writeSuspendData(writer);
+}
+
+void FieldSuspendSaveContainer::readSuspendData(Gf::SaveDataSerializer& reader) {
+    for (auto* slot : gListeners)
+        if (slot != nullptr) slot->readSuspendData(reader);
+}
+
 }  // namespace vireo::field

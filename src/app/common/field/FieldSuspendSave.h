@@ -35,6 +35,10 @@ public:
     static std::int32_t getSizeEstimate();
     // onNewCycle of every registered listener, in table order.
     static void notifyNewCycle();
+    // Every registered listener's suspend data, in table order (the scene data sheet's save
+    // section holds them).
+    static void writeSuspendData(Gf::SaveDataSerializer& writer);
+    static void readSuspendData(Gf::SaveDataSerializer& reader);
 };
 
 }  // namespace vireo::field

@@ -697,6 +697,13 @@ bool Scene::removeControlSlot(std::int32_t handle) {
     lock(kControlLock);
     SceneObjectControlBase* record = findControlSlot(handle);
     if (record) {
+        // Its group entries go with it, so no group keeps running a control that is gone.
+        while (SceneControlGroupEntry* entry = record->entries) {
+            removeRecordEntry(record, entry);
+            unlinkGroupEntry(entry);
+            freeEntry(entry);
+        }
+        record->groupMask = 0;
         const std::int32_t slot = slotOf(handle);
         controls_[slot] = nullptr;
         controlIds_.removeAt(static_cast<std::uint32_t>(slot));

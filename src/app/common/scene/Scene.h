@@ -429,6 +429,16 @@ public:
     void setSwayOff(std::int32_t off) { swayOff_ = off; }
     std::int32_t swayOff() const { return swayOff_; }
     void requestSwayReset() { swayReset_ = 1; }
+    // The camera block's vector, (0, 0, 0, 1) at construction, and its integer, 40: stored by
+    // scene commands 14 and 15; nothing in the scene reads them back.
+    void setCameraBlockVector(const Varn::Kiva::Engine::Math::Vector& v) { cameraBlockVector_ = v; }
+    const Varn::Kiva::Engine::Math::Vector& cameraBlockVector() const { return cameraBlockVector_; }
+    void setCameraBlockWord(std::int32_t value) { cameraBlockWord_ = value; }
+    std::int32_t cameraBlockWord() const { return cameraBlockWord_; }
+    // The debug-pad camera's speed factor (2.0 at construction): it moves by stick value x
+    // this factor x 3.0 per frame.
+    void setDebugCameraSpeed(float speed) { debugCameraSpeed_ = speed; }
+    float debugCameraSpeed() const { return debugCameraSpeed_; }
     bool swayResetRequested() const { return swayReset_ != 0; }
     float swayU() const { return swayU_; }
     float swayV() const { return swayV_; }
@@ -725,6 +735,8 @@ private:
     FieldCameraParams fieldCameraParams_;
     float viewThird_ = 0.0f;
     Varn::Kiva::Engine::Math::Vector cameraVectors_[3] = {};
+    Varn::Kiva::Engine::Math::Vector cameraBlockVector_{0.0f, 0.0f, 0.0f, 1.0f};
+    std::int32_t cameraBlockWord_ = 40;
     bool focusSent_ = false;
     bool debugBlinkStarted_ = false;
     std::uint32_t debugBlinkOrigin_ = 0;

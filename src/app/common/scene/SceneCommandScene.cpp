@@ -7,7 +7,10 @@
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/SceneSingletons.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -106,7 +109,11 @@ void absent(Scene&, SceneCommand&) {
 }
 constexpr char kWind[] = "the wind coordinator";
 constexpr char kLayoutEffects[] = "the layout engine's effect state";
-constexpr char kDataSheetLayout[] = "the data sheet's layout instances and path search";
+constexpr char kDataSheetLayout[] = "the data sheet's layout instances";
+constexpr char kTouchPlan[] = "the data sheet's instance touch plans (scene command 254)";
+constexpr char kLayoutEvent[] = "the layout manager's event entries (scene command 255)";
+constexpr char kVfxActor[] = "the effect actors of the data sheet (scene command 256)";
+constexpr char kElementIdList[] = "the event id lists of elements (scene command 27)";
 constexpr char kClips[] = "the cut-scene clips of physics, facial emotes and cameras";
 constexpr char kEngineActor[] = "the engine actor";
 
@@ -190,6 +197,45 @@ void setCameraSwayOffCommand(Scene& scene, SceneCommand& r) {
     scene.setSwayOff(r.arg(0) != 0 ? (off & ~mask) : (off | mask));
 }
 
+void setCameraVectorCommand(Scene& scene, SceneCommand& r) {
+    scene.setCameraBlockVector(
+        Varn::Kiva::Engine::Math::Vector(r.slots[0].asFloat(), r.slots[1].asFloat(), r.slots[2].asFloat(), 1.0f));
+}
+
+void setCameraWordCommand(Scene& scene, SceneCommand& r) {
+    scene.setCameraBlockWord(r.arg(0));
+}
+
+void setDebugCameraSpeedCommand(Scene& scene, SceneCommand& r) {
+    scene.setDebugCameraSpeed(r.slots[0].asFloat());
+}
+
+// The probe capsules are resident bodies 1 and 2; before the resident set-up made them the
+// rows do nothing.
+void clearProbeCapsuleCommand(Scene& scene, SceneCommand&) {
+    if (auto* body = scene.residentBody(1)) {
+        body->SetUserData(nullptr);
+        body->SetActive(false);
+    }
+}
+
+void setProbeCapsuleActiveCommand(Scene& scene, SceneCommand& r) {
+    if (auto* body = scene.residentBody(2)) body->SetActive(r.arg(0) != 0);
+}
+
+void resetWindStateCommand(Scene&, SceneCommand&) {
+    WindCoordinator::ensureInstance()->setStateWord(WindCoordinator::kStateReset);
+}
+
+// Without the data sheet or its first path search there are no nodes; an id whose table or
+// index does not exist changes nothing.
+void setPathNodeStateCommand(Scene&, SceneCommand& r) {
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    SceneIndexPathSearch* search = sheet != nullptr ? sheet->getPathSearch(0) : nullptr;
+    if (search == nullptr) return logAbsentOnce("the data sheet's path search (scene command 208)");
+    search->setNodeState(r.arg(0), r.arg(1));
+}
+
 void planPlayerJumpCommand(Scene& scene, SceneCommand&) {
     scene.planPlayerJump();
 }
@@ -220,9 +266,12 @@ void reportCommandRange(std::int32_t command, const char* what, std::int32_t val
 }
 
 void fillSceneCommandRows(SceneCommandHandlerTable& t) {
-    // The camera block's vector and word (14, 15), the debug-pad camera's speed (16) and the
-    // probe capsules (236, 244) join this table with the operations they call.
     SceneCommandHandler* h = t.handlers;
+    h[14] = setCameraVectorCommand;
+    h[15] = setCameraWordCommand;
+    h[16] = setDebugCameraSpeedCommand;
+    h[236] = clearProbeCapsuleCommand;
+    h[244] = setProbeCapsuleActiveCommand;
     h[10] = setCameraImmediateCommand;
     h[11] = setCameraCommand;
     h[12] = pushAndSetCameraCommand;
@@ -248,10 +297,14 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     // Services.
     h[189] = absent<kWind>;
     h[190] = absent<kWind>;
-    h[228] = absent<kWind>;
+    h[228] = resetWindStateCommand;
     h[231] = absent<kLayoutEffects>;
     h[207] = absent<kDataSheetLayout>;
-    h[208] = absent<kDataSheetLayout>;
+    h[254] = absent<kTouchPlan>;
+    h[255] = absent<kLayoutEvent>;
+    h[256] = absent<kVfxActor>;
+    h[27] = absent<kElementIdList>;
+    h[208] = setPathNodeStateCommand;
     // Elements.
     h[154] = elementCommand<kSceneElementEffect, kEffectStart>;
     h[155] = elementCommand<kSceneElementSound, kSoundStart>;
@@ -265,6 +318,7 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     // Clips.
     h[183] = absent<kClips>;
     h[193] = absent<kClips>;
+    h[199] = absent<kClips>;
 }
 
 }  // namespace detail

@@ -124,6 +124,7 @@ SceneDataSheet::~SceneDataSheet() {
     destroyLock(&lockA, "lockA");
     destroyLock(&instanceLock, "the instance lock");
     for (ds::Datasheet*& table : tables) table = nullptr;
+    destroyPathSearches();
     clearMapInstances();
     scene::clearNpcTables(*npcTables);
     if (sceneMemory != nullptr) {
@@ -201,14 +202,6 @@ void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
     boxBlendElapsed += float(dt) / 300000.0f;
 }
 
-void SceneDataSheet::serialize() {
-    debugPrintf("[SceneDataSheet] the save section's contents are not built yet: nothing written\n");
-}
-
-void SceneDataSheet::deserialize() {
-    debugPrintf("[SceneDataSheet] the save section's contents are not built yet: nothing read\n");
-}
-
 std::int32_t SceneDataSheet::getSaveSizeEstimate() const {
     SuspendSizeSource source = gSuspendSize.load();
     return (source != nullptr ? source() : 0) + kSaveFixedSize;
@@ -280,6 +273,15 @@ VireoLayoutInstanceObject* SceneDataSheet::findInstance(std::int32_t category, c
     return nullptr;
 }
 
+void SceneDataSheet::createPathSearches() {
+    destroyPathSearches();
+    for (std::int32_t i = 0; i < kPathSearchCount; ++i) pathSearches[i] = std::make_unique<SceneIndexPathSearch>(i);
+}
+
+void SceneDataSheet::destroyPathSearches() {
+    for (auto& search : pathSearches) search.reset();
+}
+
 VireoLayoutInstanceObject* SceneDataSheet::findPositionMarker(const char* name) const {
     static const std::int32_t kMarkerSubtypes[3] = {1, 3, 2};
     return findInstanceInSubtypes(3, kMarkerSubtypes, 3, name);
@@ -338,23 +340,6 @@ void SceneDataSheet::clearMapInstances() {
             delete cell;
             cell = nullptr;
         }
-}
-
-void SceneDataSheet::getModelResourceId(FixedName* out, const FixedName&) {
-    if (out != nullptr) FixedName::clear(*out);
-}
-
-FixedName SceneDataSheet::getWeaponSpec(const FixedName&, std::int32_t) {
-    return FixedName{};
-}
-
-std::int32_t SceneDataSheet::getCharaModelKind(const FixedName&) {
-    return -1;
-}
-
-bool SceneDataSheet::findDecorationFlags(const FixedName&, std::uint32_t* flags) {
-    if (flags != nullptr) *flags = 0;
-    return false;
 }
 
 }  // namespace vireo::scene

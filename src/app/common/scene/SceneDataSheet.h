@@ -9,6 +9,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/SceneIndexPathSearch.h>
 #include <app/common/scene/ScreenEnvCache.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -40,6 +41,24 @@ void setSuspendSizeSource(SuspendSizeSource source);
 // The application's main queue, installed by the game (null: no main queue yet).
 using MainQueueSource = DelegateQueue* (*)();
 void setMainQueueSource(MainQueueSource source);
+
+// What the save section keeps of the field, which sits above the scene: the field AI's five
+// NPC placement slots and the field's suspend-save container. Installed by the game; without
+// it the placements are written empty and the suspend part as zeros of its size estimate.
+class SceneSaveServices {
+public:
+    virtual ~SceneSaveServices() = default;
+    // Placement slot 0..4: false when the slot is empty.
+    virtual bool getNpcPlacement(std::int32_t slot, FixedName* name, FixedName* second, float position[4]) = 0;
+    virtual void resetNpcPlacements() = 0;
+    // position's w is 1.0; nonPositive / aboveOne tell what the saved w was.
+    virtual void restoreNpcPlacement(const float position[4], const FixedName& name, const FixedName& second,
+                                     bool nonPositive, bool aboveOne) = 0;
+    // Write / read at most the suspend size estimate's bytes (the rest of it is zeros).
+    virtual void writeSuspendData(Gf::SaveDataSerializer& writer) = 0;
+    virtual void readSuspendData(Gf::SaveDataSerializer& reader) = 0;
+};
+void setSceneSaveServices(SceneSaveServices* services);  // null: none
 
 class SceneDataSheet : public Gf::SaveDataSerializer {
 public:
@@ -81,10 +100,13 @@ public:
 
     // ---- Save section "scenedatasheet" ----
     std::int32_t isWorldState() override { return 1; }
-    // The section's contents are not built in this build: nothing is written or read (one
-    // log line each).
+    // The definition tables' run-time state, the rare encounters, the field AI's five NPC
+    // placements and the field's suspend data (both through SceneSaveServices), then 64 zero
+    // words; the layout is in SceneDataSheetSaveFormat.txt. Read after the map's tables
+    // are loaded; a reserve word that is not zero is reported and the rest is kept.
     void serialize() override;
-    void deserialize() override;
+    void deserialize() override { readSaveSection(*this); }
+    void readSaveSection(Gf::SaveDataSerializer& reader);
     std::uint32_t getVersion() override { return 1; }
     std::uint32_t getRevision() override { return 1; }
     std::int32_t getSizeEstimate() override { return getSaveSizeEstimate(); }
@@ -167,18 +189,33 @@ public:
     const SceneNpcTables& npcs() const { return *npcTables; }
     SceneNpcTables& npcs() { return *npcTables; }
 
+    // ---- Path searches ----
+    static constexpr std::int32_t kPathSearchCount = 3;
+    // Makes the three path searches (any that exist are destroyed first); the map load calls it.
+    void createPathSearches();
+    void destroyPathSearches();
+    // Search i (0..2); null outside or before createPathSearches.
+    SceneIndexPathSearch* getPathSearch(std::int32_t i) const {
+        return i >= 0 && i < kPathSearchCount ? pathSearches[i].get() : nullptr;
+    }
+
     // The per-map load flags and numbers, set by the map load.
     void setMapLoaded(std::int32_t id, std::int32_t subId);
     void clearMapLoaded() { sheetFlags &= ~kFlagMapLoaded; }
 
-    // ---- Least static look-ups for the database (no model tables in this build) ----
-    // out: all zero (no model resource id).
+    // ---- Character and decoration look-ups (any thread that may read the sheets) ----
+    // They read the current data sheet's tables, or before it exists the data-sheet
+    // manager's loaded sheets of the same names.
+    // out: the chara spec's model resource name from "r_charaspec"; all zero when the row is
+    // missing or names no model.
     static void getModelResourceId(FixedName* out, const FixedName& charaSpec);
-    // Empty.
+    // The spec's weapon spec of kind 0..3; empty for another kind, a missing row or no text.
     static FixedName getWeaponSpec(const FixedName& charaSpec, std::int32_t kind);
-    // -1: no model kind.
+    // The kind of the spec's model family: bits 0..4 of byte 35 of the "r_charafamily" row the
+    // spec names; -1 when the spec, its family or the family sheet is missing.
     static std::int32_t getCharaModelKind(const FixedName& charaSpec);
-    // false with *flags 0: no decoration record.
+    // The flag word of name's "r_decoration" row (type in bits 0..3, bit 4 hide, bit 5 fixed
+    // expression); false with *flags 0 when there is no such row.
     static bool findDecorationFlags(const FixedName& name, std::uint32_t* flags);
 
     // Members, in the order they are built.
@@ -210,6 +247,7 @@ public:
     float attributeBlendElapsed = 0.0f;
     float attributeBlendDuration = 0.0f;
     FixedName currentBgSet{};
+    std::unique_ptr<SceneIndexPathSearch> pathSearches[kPathSearchCount];
     // Heap-held: the arrays are larger than a thread's stack should carry.
     std::unique_ptr<SceneNpcTables> npcTables;
 

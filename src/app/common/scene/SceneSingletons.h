@@ -9,11 +9,21 @@
 #include <util/lib_gf/GfThreadSafeSingleton.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo::scene {
 
-class WindCoordinator : public Gf::GfThreadSafeSingleton<WindCoordinator, ThreadUtil::MutexEx> {};
+class WindCoordinator : public Gf::GfThreadSafeSingleton<WindCoordinator, ThreadUtil::MutexEx> {
+public:
+    // The state word scene command 228 resets; its other values come with the wind layer.
+    static constexpr std::int32_t kStateReset = 7;
+    void setStateWord(std::int32_t state) { stateWord_.store(state); }
+    std::int32_t stateWord() const { return stateWord_.load(); }
+
+private:
+    std::atomic<std::int32_t> stateWord_{0};
+};
 
 class JumpTargetInfo : public Gf::GfThreadSafeSingleton<JumpTargetInfo, ThreadUtil::MutexEx> {
 public:

@@ -99,6 +99,58 @@ const RowFieldGetter kSearchItemGetters[kSearchItemGetterCount] = {
     &searchItemField<6, false>, &searchItemField<6, true>, &searchItemField<7, false>, &searchItemField<7, true>,
 };
 
+namespace {
+constexpr std::uint32_t kPackedFieldAt = 116, kWeightsAt = 104, kValuesAt = 48;
+
+std::uint32_t rowWord(const std::uint8_t* row, std::uint32_t byteOffset) {
+    std::uint32_t w;
+    std::memcpy(&w, row + byteOffset, sizeof w);
+    return w;
+}
+// width bits at bit of the 96-bit packed field; fields never cross its words.
+std::uint32_t packedBits(const std::uint8_t* row, std::uint32_t bit, std::uint32_t width) {
+    return (rowWord(row, kPackedFieldAt + bit / 32 * 4) >> (bit % 32)) & ((1u << width) - 1u);
+}
+
+template <std::int32_t Column>
+std::uint32_t battleSceneField(const std::uint8_t* row) {
+    constexpr std::uint32_t slot = Column % 12;
+    switch (Column / 12) {
+        case 0:
+            return packedBits(row, slot, 1);
+        case 1: {
+            const std::uint32_t word = rowWord(row, kWeightsAt + slot / 4 * 4);
+            return std::uint32_t(std::int32_t(std::int8_t(std::uint8_t(word >> (slot % 4 * 8)))));
+        }
+        case 2:
+            return rowWord(row, slot * 4);
+        case 3:
+            return rowWord(row, kValuesAt + slot * 4);
+        case 4:
+            return packedBits(row, 60 + slot, 1);
+        default:
+            return packedBits(row, 12 + 4 * slot, 4);
+    }
+}
+
+}  // namespace
+
+// Six groups of twelve slots, in column order.
+const RowFieldGetter kBattleSceneGetters[kBattleSceneGetterCount] = {
+    &battleSceneField<0>, &battleSceneField<1>, &battleSceneField<2>, &battleSceneField<3>, &battleSceneField<4>, &battleSceneField<5>,
+    &battleSceneField<6>, &battleSceneField<7>, &battleSceneField<8>, &battleSceneField<9>, &battleSceneField<10>, &battleSceneField<11>,
+    &battleSceneField<12>, &battleSceneField<13>, &battleSceneField<14>, &battleSceneField<15>, &battleSceneField<16>, &battleSceneField<17>,
+    &battleSceneField<18>, &battleSceneField<19>, &battleSceneField<20>, &battleSceneField<21>, &battleSceneField<22>, &battleSceneField<23>,
+    &battleSceneField<24>, &battleSceneField<25>, &battleSceneField<26>, &battleSceneField<27>, &battleSceneField<28>, &battleSceneField<29>,
+    &battleSceneField<30>, &battleSceneField<31>, &battleSceneField<32>, &battleSceneField<33>, &battleSceneField<34>, &battleSceneField<35>,
+    &battleSceneField<36>, &battleSceneField<37>, &battleSceneField<38>, &battleSceneField<39>, &battleSceneField<40>, &battleSceneField<41>,
+    &battleSceneField<42>, &battleSceneField<43>, &battleSceneField<44>, &battleSceneField<45>, &battleSceneField<46>, &battleSceneField<47>,
+    &battleSceneField<48>, &battleSceneField<49>, &battleSceneField<50>, &battleSceneField<51>, &battleSceneField<52>, &battleSceneField<53>,
+    &battleSceneField<54>, &battleSceneField<55>, &battleSceneField<56>, &battleSceneField<57>, &battleSceneField<58>, &battleSceneField<59>,
+    &battleSceneField<60>, &battleSceneField<61>, &battleSceneField<62>, &battleSceneField<63>, &battleSceneField<64>, &battleSceneField<65>,
+    &battleSceneField<66>, &battleSceneField<67>, &battleSceneField<68>, &battleSceneField<69>, &battleSceneField<70>, &battleSceneField<71>,
+};
+
 std::uint32_t countWordLow24(const std::uint8_t* row) {
     std::uint32_t w;
     std::memcpy(&w, row, sizeof w);

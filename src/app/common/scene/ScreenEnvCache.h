@@ -64,6 +64,14 @@ std::uint32_t returnFourteenthWord(const void* object);
 using RowFieldGetter = std::uint32_t (*)(const std::uint8_t* row);
 constexpr std::int32_t kSearchItemGetterCount = 16;
 extern const RowFieldGetter kSearchItemGetters[kSearchItemGetterCount];
+// Row-field getters of the battle-scene table ("r_btstab") by column, six groups of twelve
+// slots: 0-11 the slot flags (bits 0-11 of the packed field at byte 116), 12-23 the signed
+// weights (bytes 104-115, sign-extended), 24-35 the battle-scene ids (s32 at bytes 0-47),
+// 36-47 the slot values (f32 at bytes 48-95, as their bit patterns), 48-59 the 1-bit values
+// (bits 60-71 of the packed field), 60-71 the 4-bit values (bits 12-59). Rows hold at least
+// 128 bytes.
+constexpr std::int32_t kBattleSceneGetterCount = 72;
+extern const RowFieldGetter kBattleSceneGetters[kBattleSceneGetterCount];
 // The low 24 bits of a count word.
 std::uint32_t countWordLow24(const std::uint8_t* row);
 

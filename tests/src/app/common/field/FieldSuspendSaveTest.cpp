@@ -1,6 +1,7 @@
 // The suspend-save listener registry: 32 places, one place per listener, unregistering frees
 // the place, and a new cycle reaches every registered listener once, in table order.
 #include <app/common/field/FieldSuspendSave.h>
+#include <util/lib_gf/SaveData.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,8 +15,8 @@ std::vector<int> gCalls;
 struct Listener : ISuspendSaveListener {
     explicit Listener(int id = 0, std::int32_t size = 0) : id(id), size(size) {}
     std::int32_t getSuspendDataSize() override { return size; }
-    void readSuspendData(Gf::SaveDataSerializer&) override {}
-    void writeSuspendData(Gf::SaveDataSerializer&) override {}
+    void readSuspendData(Gf::SaveDataSerializer&) override { gCalls.push_back(200 + id); }
+    void writeSuspendData(Gf::SaveDataSerializer&) override { gCalls.push_back(100 + id); }
     void onNewGame() override {}
     void onNewCycle() override { gCalls.push_back(id); }
     int id;
@@ -70,6 +71,25 @@ TEST_F(FieldSuspendSaveTest, TheSizeEstimateAddsTheRegisteredListenersSizes) {
     ASSERT_TRUE(FieldSuspendSaveContainer::registerListener(&huge2));
     EXPECT_EQ(INT32_MAX, FieldSuspendSaveContainer::getSizeEstimate());
     for (Listener* l : {&b, &negative, &huge1, &huge2}) FieldSuspendSaveContainer::unregisterListener(l);
+}
+
+// The scene data sheet's save section hands its reader and writer to every listener in turn.
+TEST_F(FieldSuspendSaveTest, SuspendDataIsWrittenAndReadByEveryListenerInTableOrder) {
+    struct Section : Gf::SaveDataSerializer {
+        void serialize() override {}
+        void deserialize() override {}
+        std::uint32_t getVersion() override { return 1; }
+        std::uint32_t getRevision() override { return 1; }
+        std::int32_t getSizeEstimate() override { return 0; }
+        void getName(FixedName* out) override { *out = FixedName{}; }
+    } section;
+    Listener a(1), b(2), c(3);
+    for (Listener* l : {&a, &b, &c}) ASSERT_TRUE(FieldSuspendSaveContainer::registerListener(l));
+    FieldSuspendSaveContainer::unregisterListener(&a);
+    FieldSuspendSaveContainer::writeSuspendData(section);
+    FieldSuspendSaveContainer::readSuspendData(section);
+    EXPECT_EQ(gCalls, (std::vector<int>{102, 103, 202, 203}));
+    for (Listener* l : {&b, &c}) FieldSuspendSaveContainer::unregisterListener(l);
 }
 
 }  // namespace

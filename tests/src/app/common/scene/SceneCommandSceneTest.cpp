@@ -1,6 +1,7 @@
 // The scene, registry and service commands run through the executor: each case posts one
 // record, drains the lists and checks what changed.
 #include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/SceneSingletons.h>
 
 #include <atomic>
 #include <chrono>
@@ -62,6 +63,33 @@ TEST_F(SceneCommandSceneTest, CameraCommandsSwitchPushPopAndSetTheSwayWord) {
     run(174, 0, -1);
     EXPECT_TRUE(scene_->swayResetRequested());
     EXPECT_EQ(0x4, scene_->swayOff());
+}
+
+// 14 stores (x, y, z, 1.0) whatever slot 3 holds; 15 and 16 store their value.
+TEST_F(SceneCommandSceneTest, CameraBlockRowsStoreTheVectorTheWordAndTheDebugCameraSpeed) {
+    EXPECT_FLOAT_EQ(1.0f, scene_->cameraBlockVector().w);
+    EXPECT_EQ(40, scene_->cameraBlockWord());
+    EXPECT_FLOAT_EQ(2.0f, scene_->debugCameraSpeed());
+    scene_->post(0, false, 14, SceneValue16::ofFloat(1.5f), SceneValue16::ofFloat(-2.0f), SceneValue16::ofFloat(3.25f),
+                 SceneValue16::ofFloat(9.0f));
+    scene_->post(0, false, 15, SceneValue16::ofInt(-7));
+    scene_->post(0, false, 16, SceneValue16::ofFloat(0.5f));
+    scene_->runMainCommandLists();
+    const auto& v = scene_->cameraBlockVector();
+    EXPECT_FLOAT_EQ(1.5f, v.x);
+    EXPECT_FLOAT_EQ(-2.0f, v.y);
+    EXPECT_FLOAT_EQ(3.25f, v.z);
+    EXPECT_FLOAT_EQ(1.0f, v.w);
+    EXPECT_EQ(-7, scene_->cameraBlockWord());
+    EXPECT_FLOAT_EQ(0.5f, scene_->debugCameraSpeed());
+}
+
+TEST_F(SceneCommandSceneTest, ResetWindStateSetsTheCoordinatorsStateWordToSeven) {
+    WindCoordinator* wind = WindCoordinator::ensureInstance();
+    wind->setStateWord(3);
+    run(228);
+    EXPECT_EQ(7, wind->stateWord());
+    wind->setStateWord(0);
 }
 
 TEST_F(SceneCommandSceneTest, FlagCommandsWriteTheirBitAndIgnoreBitsOutsideTheWord) {
@@ -157,6 +185,19 @@ TEST_F(SceneCommandSceneTest, ControlCommandsDeleteDetachAndUnregister) {
         const std::int32_t h = scene_->addControlSlot(record);
         run(id, h);
         EXPECT_EQ(scene_->findControlSlot(h), nullptr) << id;
+    }
+    // 4 on a control still in two groups takes its entries out with it: the groups no longer
+    // count or run it.
+    {
+        const std::int32_t registered = addControl(1, &control, 4);
+        scene_->registerControl(registered, 6, -1, true);
+        run(4, registered);
+        EXPECT_EQ(scene_->findControlSlot(registered), nullptr);
+        EXPECT_EQ(scene_->controlGroupCount(4), 0);
+        EXPECT_EQ(scene_->controlGroupCount(6), 0);
+        scene_->runControlGroup(4, 0);
+        scene_->runControlGroup(6, 0);
+        EXPECT_TRUE(journal.empty());
     }
     const std::int32_t h = addControl(1, &control, 4);
     scene_->registerControl(h, 5, -1, true);

@@ -458,3 +458,119 @@ TEST_F(SceneDataSheetTest, LayoutWorkGoesToTheMainQueueOrIsRefusedWithoutOne) {
 }
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+// Character rows naming models, weapons and families, two families and two decorations,
+// written over the demo tables' fields.
+void loadCharacterSheets() {
+    std::string spec = readDemoSheet("r_charaspec");
+    spec += "keyed hero s12ModelResourceName=ch_hero s10WeaponSpec0=w_sword s10WeaponSpec3=w_bow "
+            "s12FamilyResName=fam_human\n"
+            "keyed beast s12ModelResourceName=mo_beast s12FamilyResName=fam_beast\n"
+            "keyed stray s12FamilyResName=fam_none\n";
+    addSheetText("r_charaspec", spec);
+    std::string family = readDemoSheet("r_charafamily");
+    family += "keyed fam_human iWord8=0x01000000\nkeyed fam_beast iWord8=0x7F000000\n";
+    addSheetText("r_charafamily", family);
+    std::string decoration = readDemoSheet("r_decoration");
+    decoration += "keyed dc_hold u4Type=9 u1FixedFace=1\n";
+    addSheetText("r_decoration", decoration);
+}
+
+TEST_F(SceneDataSheetTest, CharacterLookupsAnswerFromTheSheetsWithOrWithoutTheDataSheet) {
+    loadDemoTables();
+    loadCharacterSheets();
+    const auto N = [](const char* text) { return FixedName::fromText(text); };
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        FixedName model = N("junk");
+        SceneDataSheet::getModelResourceId(&model, N("hero"));
+        EXPECT_STREQ("ch_hero", model.c_str());
+        SceneDataSheet::getModelResourceId(&model, N("stray"));
+        EXPECT_TRUE(model.isEmpty());
+        SceneDataSheet::getModelResourceId(&model, N("nobody"));
+        EXPECT_TRUE(model.isEmpty());
+        const struct {
+            const char* spec;
+            std::int32_t kind;
+            const char* weapon;
+        } weapons[] = {{"hero", 0, "w_sword"}, {"hero", 1, ""},  {"hero", 3, "w_bow"},
+                       {"hero", 4, ""},        {"hero", -1, ""}, {"nobody", 0, ""}};
+        for (const auto& c : weapons)
+            EXPECT_STREQ(c.weapon, SceneDataSheet::getWeaponSpec(N(c.spec), c.kind).c_str()) << c.spec << c.kind;
+        // The family kind is five bits: the byte 0x7f gives 31.
+        const struct {
+            const char* spec;
+            std::int32_t kind;
+        } kinds[] = {{"hero", 1}, {"beast", 31}, {"stray", -1}, {"c001", -1}, {"nobody", -1}};
+        for (const auto& c : kinds) EXPECT_EQ(c.kind, SceneDataSheet::getCharaModelKind(N(c.spec))) << c.spec;
+        std::uint32_t flags = 77;
+        EXPECT_TRUE(SceneDataSheet::findDecorationFlags(N("dc_ribbon"), &flags));
+        EXPECT_EQ(0x13u, flags);
+        EXPECT_TRUE(SceneDataSheet::findDecorationFlags(N("dc_hold"), &flags));
+        EXPECT_EQ(0x29u, flags);
+        EXPECT_FALSE(SceneDataSheet::findDecorationFlags(N("dc_none"), &flags));
+        EXPECT_EQ(0u, flags);
+    };
+    check("before the data sheet exists");
+    SceneDataSheet sheet;
+    setCurrentDataSheet(&sheet);
+    check("through the data sheet's tables");
+    setCurrentDataSheet(nullptr);
+}
+
+TEST_F(SceneDataSheetTest, CharacterLookupsAnswerNoneWithoutSheets) {
+    FixedName model = FixedName::fromText("junk");
+    SceneDataSheet::getModelResourceId(&model, FixedName::fromText("hero"));
+    EXPECT_TRUE(model.isEmpty());
+    EXPECT_TRUE(SceneDataSheet::getWeaponSpec(FixedName::fromText("hero"), 0).isEmpty());
+    EXPECT_EQ(-1, SceneDataSheet::getCharaModelKind(FixedName::fromText("hero")));
+    std::uint32_t flags = 5;
+    EXPECT_FALSE(SceneDataSheet::findDecorationFlags(FixedName::fromText("dc_ribbon"), &flags));
+    EXPECT_EQ(0u, flags);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+// 208 reaches the first path search's node flags: table = id >> 20, index = id & 0xffff.
+TEST_F(SceneDataSheetTest, PathNodeStateCommandClearsOrSetsTheNodeBits) {
+    auto post208 = [&](std::int32_t id, std::int32_t flag) {
+        scene_->post(0, false, 208, SceneValue16::ofInt(id), SceneValue16::ofInt(flag));
+        scene_->runMainCommandLists();
+    };
+    post208(1 << 20 | 3, 1);  // no data sheet: nothing to change
+    loadDemoTables();
+    SceneDataSheet sheet;
+    setCurrentDataSheet(&sheet);
+    post208(1 << 20 | 3, 1);  // no path searches yet
+    EXPECT_EQ(nullptr, sheet.getPathSearch(0));
+    sheet.createPathSearches();
+    ASSERT_NE(nullptr, sheet.getPathSearch(2));
+    EXPECT_EQ(nullptr, sheet.getPathSearch(3));
+    SceneIndexPathSearch* search = sheet.getPathSearch(0);
+    ASSERT_TRUE(search->resizeNodeTable(1, 4));
+    std::uint32_t* word = search->nodeFlags(1 << 20 | 3);
+    ASSERT_NE(nullptr, word);
+    *word = 0x7;
+    post208(1 << 20 | 3, 1);
+    EXPECT_EQ(0x3u, *word);
+    *word = 0;
+    post208(1 << 20 | 3, 0);
+    EXPECT_EQ(0x2u, *word);
+    // Ids past the tables, past a table's entries, and negative ids change nothing.
+    for (std::int32_t id : {2 << 20 | 0, 1 << 20 | 4, 1 << 20 | 0xffff, -1}) post208(id, 0);
+    EXPECT_EQ(0x2u, *word);
+    for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(0u, search->nodeFlags(1 << 20 | i)[0]) << i;
+    EXPECT_FALSE(search->resizeNodeTable(-1, 1));
+    EXPECT_FALSE(search->resizeNodeTable(0, 0x10001));
+    setCurrentDataSheet(nullptr);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test

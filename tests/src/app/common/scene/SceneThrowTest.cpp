@@ -215,6 +215,36 @@ TEST_F(ScenePhysicsTest, ResidentSetUpMakesEachBodyOnceAndTheDefaultCamera) {
     setCharaSpecFieldSource(nullptr);
 }
 
+// 236 empties the first probe capsule's user data and deactivates it; 244 switches the second.
+TEST_F(ScenePhysicsTest, ProbeCapsuleRowsReachResidentBodiesOneAndTwo) {
+    // Before the resident set-up there are no capsules: the rows do nothing.
+    scene_->post(0, false, 236);
+    scene_->post(0, false, 244, SceneValue16::ofInt(1));
+    scene_->runMainCommandLists();
+    setCharaSpecFieldSource(dummySpec);
+    scene_->setupResident();
+    auto* first = scene_->residentBody(1);
+    auto* second = scene_->residentBody(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    int marker = 0;
+    first->SetUserData(&marker);
+    first->SetActive(true);
+    scene_->post(0, false, 236);
+    scene_->runMainCommandLists();
+    EXPECT_EQ(first->GetUserData(), nullptr);
+    EXPECT_FALSE(first->IsActive());
+    EXPECT_FALSE(second->IsActive());
+    scene_->post(0, false, 244, SceneValue16::ofInt(5));
+    scene_->runMainCommandLists();
+    EXPECT_TRUE(second->IsActive());
+    EXPECT_FALSE(first->IsActive());
+    scene_->post(0, false, 244, SceneValue16::ofInt(0));
+    scene_->runMainCommandLists();
+    EXPECT_FALSE(second->IsActive());
+    setCharaSpecFieldSource(nullptr);
+}
+
 TEST_F(ScenePhysicsTest, AMissingSpecOrRadiusMakesNoProbeAndReports) {
     // No spec source at all: the probe is absent, logged, not reported.
     scene_->setupResident();

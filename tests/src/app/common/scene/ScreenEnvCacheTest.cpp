@@ -237,3 +237,46 @@ TEST(SceneDataSheetHelpers, AiAreaOfAKindThreeInstanceIsTheRandomArea) {
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+// One battle-scene row: ids 1000 + i, values i / 4, weights i - 6, slot flags on the odd
+// slots, 4-bit values 15 - i and 1-bit values on slots 0, 4 and 11, laid out in mapped words.
+TEST(SceneDataSheetHelpers, BattleSceneGettersReadTheSixGroupsOfTwelve) {
+    std::uint8_t row[132] = {};
+    auto put = [&](std::uint32_t at, std::uint32_t w) { std::memcpy(row + at, &w, sizeof w); };
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        put(i * 4, 1000 + i);
+        const float v = float(i) / 4.0f;
+        std::memcpy(row + 48 + i * 4, &v, sizeof v);
+    }
+    std::uint32_t weights[3] = {};
+    for (std::uint32_t i = 0; i < 12; ++i) weights[i / 4] |= std::uint32_t(std::uint8_t(std::int8_t(i) - 6)) << (i % 4 * 8);
+    for (std::uint32_t k = 0; k < 3; ++k) put(104 + k * 4, weights[k]);
+    std::uint32_t packed[3] = {};
+    auto setBits = [&](std::uint32_t bit, std::uint32_t value) { packed[bit / 32] |= value << (bit % 32); };
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        setBits(i, i % 2);
+        setBits(12 + 4 * i, 15 - i);
+        setBits(60 + i, (i == 0 || i == 4 || i == 11) ? 1 : 0);
+    }
+    setBits(88, 1);  // the table flag, read by no getter
+    for (std::uint32_t k = 0; k < 3; ++k) put(116 + k * 4, packed[k]);
+
+    for (std::int32_t i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::uint32_t(i % 2), kBattleSceneGetters[i](row));
+        EXPECT_EQ(std::uint32_t(i - 6), kBattleSceneGetters[12 + i](row));  // sign-extended
+        EXPECT_EQ(std::uint32_t(1000 + i), kBattleSceneGetters[24 + i](row));
+        float v;
+        const std::uint32_t bits = kBattleSceneGetters[36 + i](row);
+        std::memcpy(&v, &bits, sizeof v);
+        EXPECT_FLOAT_EQ(float(i) / 4.0f, v);
+        EXPECT_EQ((i == 0 || i == 4 || i == 11) ? 1u : 0u, kBattleSceneGetters[48 + i](row));
+        EXPECT_EQ(std::uint32_t(15 - i), kBattleSceneGetters[60 + i](row));
+    }
+}
+
+}  // namespace
+}  // namespace vireo::scene::test

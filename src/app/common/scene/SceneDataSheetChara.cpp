@@ -1,0 +1,111 @@
+// The data sheet's character and decoration look-ups: fields of "r_charaspec" by the
+// registered layout, the family row they name and the decoration flag word.
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/scene/SceneDataSheet.h>
+
+#include <cstring>
+
+namespace vireo::scene {
+namespace {
+
+constexpr std::int32_t kTableCharaSpec = 1;
+constexpr std::int32_t kTableCharaFamily = 7;
+constexpr std::int32_t kTableDecoration = 54;
+// The family kind is byte 35 of a family record (the top byte of word 8).
+constexpr std::uint32_t kFamilyKindWord = 8, kFamilyKindShift = 24, kFamilyKindMask = 0x1f;
+constexpr std::uint32_t kDecorationFlagWord = 8;
+
+ds::Datasheet* table(std::int32_t index) {
+    if (SceneDataSheet* current = getCurrentDataSheet()) return current->getTable(index);
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    return manager != nullptr ? manager->find(FixedName::fromText(SceneDataSheet::tableName(index)))
+                              : nullptr;
+}
+
+// The row of name whose record holds at least words 32-bit words; null otherwise.
+const std::uint8_t* findRow(std::int32_t index, const FixedName& name, std::uint32_t words) {
+    ds::Datasheet* sheet = table(index);
+    if (sheet == nullptr || !sheet->hasBody() || name.isEmpty()) return nullptr;
+    if (sheet->body().recordSize() < words * 4) return nullptr;
+    return sheet->findRecord(name);
+}
+
+// The registered layout of "r_charaspec", laid out once.
+class CharaSpecLayout {
+public:
+    CharaSpecLayout() {
+        const ds::ResidentSchema* schema = ds::findResidentSchema("r_charaspec");
+        if (schema == nullptr || schema->descriptors == nullptr || schema->descriptorCount > kMaxFields)
+            return;
+        const std::int32_t words =
+            ds::parseFieldLayouts(schema->descriptors, schema->descriptorCount, fields_);
+        if (words > 0) {
+            descriptors_ = schema->descriptors;
+            count_ = schema->descriptorCount;
+            words_ = std::uint32_t(words);
+        }
+    }
+    // The field of a whole descriptor ("s12ModelResourceName"); null when absent.
+    const ds::FieldLayout* find(const char* descriptor) const {
+        for (std::uint32_t i = 0; i < count_; ++i)
+            if (std::strcmp(descriptors_[i], descriptor) == 0) return &fields_[i];
+        return nullptr;
+    }
+    std::uint32_t words() const { return words_; }
+
+private:
+    static constexpr std::uint32_t kMaxFields = 128;
+    const char* const* descriptors_ = nullptr;
+    ds::FieldLayout fields_[kMaxFields] = {};
+    std::uint32_t count_ = 0;
+    std::uint32_t words_ = 0;
+};
+
+const CharaSpecLayout& charaSpecLayout() {
+    static const CharaSpecLayout layout;
+    return layout;
+}
+
+// The text of a sized string field of the spec's row; empty when the row, the field or the
+// text is missing.
+FixedName specText(const FixedName& charaSpec, const char* fieldName) {
+    const CharaSpecLayout& layout = charaSpecLayout();
+    const ds::FieldLayout* field = layout.find(fieldName);
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    if (field == nullptr || field->column < 0 || manager == nullptr) return FixedName{};
+    const std::uint8_t* row = findRow(kTableCharaSpec, charaSpec, layout.words());
+    if (row == nullptr) return FixedName{};
+    const std::int32_t index = std::int32_t(ds::readFieldRaw(row, *field));
+    return FixedName::fromText(manager->getString(row, field->column, index));
+}
+
+}  // namespace
+
+void SceneDataSheet::getModelResourceId(FixedName* out, const FixedName& charaSpec) {
+    if (out != nullptr) *out = specText(charaSpec, "s12ModelResourceName");
+}
+
+FixedName SceneDataSheet::getWeaponSpec(const FixedName& charaSpec, std::int32_t kind) {
+    static const char* const kWeaponFields[4] = {"s10WeaponSpec0", "s10WeaponSpec1", "s10WeaponSpec2",
+                                                 "s10WeaponSpec3"};
+    if (kind < 0 || kind > 3) return FixedName{};
+    return specText(charaSpec, kWeaponFields[kind]);
+}
+
+std::int32_t SceneDataSheet::getCharaModelKind(const FixedName& charaSpec) {
+    const FixedName family = specText(charaSpec, "s12FamilyResName");
+    const std::uint8_t* row = findRow(kTableCharaFamily, family, kFamilyKindWord + 1);
+    if (row == nullptr) return -1;
+    return std::int32_t((ds::readRecordWord(row, kFamilyKindWord) >> kFamilyKindShift) & kFamilyKindMask);
+}
+
+bool SceneDataSheet::findDecorationFlags(const FixedName& name, std::uint32_t* flags) {
+    if (flags != nullptr) *flags = 0;
+    const std::uint8_t* row = findRow(kTableDecoration, name, kDecorationFlagWord + 1);
+    if (row == nullptr) return false;
+    if (flags != nullptr) *flags = ds::readRecordWord(row, kDecorationFlagWord);
+    return true;
+}
+
+}  // namespace vireo::scene
