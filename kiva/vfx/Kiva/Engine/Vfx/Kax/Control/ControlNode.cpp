@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/RandomSource.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cstring>
@@ -221,6 +222,24 @@ bool ControlNode::ResolveLinks() {
     return true;
 }
 
+namespace {
+
+// Context word, owner (genesis) and start from the first key of one bound graph.
+void StartGraph(Graph::GraphSetInstance* set, Graph::GraphState* state, std::uint32_t index, ControlNode* owner) {
+    const Graph::GraphType* type = set->GetLayout()->GetType();
+    void* work = state->GetWork();
+    if (type->setContextWord) type->setContextWord(work, index);
+    if (type->flags & Graph::kFlagGenesis) static_cast<Graph::GenesisWork*>(work)->owner = owner;
+    if (type->initializeFromKey && state->keyCount > 0) type->initializeFromKey(work, state->KeyValue(0));
+}
+
+std::uint32_t ComponentsOf(Graph::ValueKind kind) {
+    const std::uint32_t width = Graph::ValueWidth(kind);
+    return width ? width : 1;  // genesis kinds count as one
+}
+
+}  // namespace
+
 bool ControlNode::BindGraphs(const GraphBinding* bindings, std::uint32_t count, std::uint32_t outputCount) {
     if (outputCount > count || outputCount > module_->parameterCount)
         return Out()->Print(2, "[ControlNode] %u parameters for %u slots", outputCount, module_->parameterCount), false;
@@ -230,12 +249,32 @@ bool ControlNode::BindGraphs(const GraphBinding* bindings, std::uint32_t count, 
         Graph::GraphSetInstance* set = unit_ ? unit_->GetGraphSet(binding.kind, binding.set) : nullptr;
         Graph::GraphState* state = set ? set->GetState(binding.graph) : nullptr;
         if (!state) return Out()->Print(2, "[ControlNode] no graph %u of set %u", binding.graph, binding.set), false;
-        const Graph::GraphType* type = set->GetLayout()->GetType();
-        void* work = state->GetWork();
-        if (type->setContextWord) type->setContextWord(work, i);
-        if (type->flags & Graph::kFlagGenesis) static_cast<Graph::GenesisWork*>(work)->owner = this;
-        if (type->initializeFromKey && state->keyCount > 0) type->initializeFromKey(work, state->KeyValue(0));
-        if (i < outputCount) parameters[i] = work;
+        if (binding.randomSet == GraphBinding::kNoRandom) {
+            StartGraph(set, state, i, this);
+            if (i < outputCount) parameters[i] = state->GetWork();
+            continue;
+        }
+        Graph::GraphSetInstance* randomSet = unit_->GetGraphSet(binding.kind, binding.randomSet);
+        Graph::GraphState* random = randomSet ? randomSet->GetState(binding.randomGraph) : nullptr;
+        if (!random || !random->Random())
+            return Out()->Print(2, "[ControlNode] no random graph %u of set %u", binding.randomGraph, binding.randomSet),
+                   false;
+        const Graph::ValueKind kind = randomSet->GetLayout()->GetType()->Kind();
+        const Graph::ValueKind baseKind = set->GetLayout()->GetType()->Kind();
+        if (kind != baseKind)
+            return Out()->Print(2, "[ControlNode] random graph of kind %u on a graph of kind %u", kind, baseKind), false;
+        // The kind comes from the effect data and picks a row of a table of three.
+        const Graph::RandomSource* source = Graph::GetRandomSource(binding.sourceKind, ComponentsOf(kind));
+        if (!source) return Out()->Print(2, "[ControlNode] unknown random source kind %u", binding.sourceKind), false;
+        if (!binding.randomModule) return Out()->Print(2, "[ControlNode] random graph without a random module"), false;
+        void* sourceState = unit_->TakeSourceState(source->stateSize);
+        if (!sourceState) return Out()->Print(2, "[ControlNode] no room for a random source state"), false;
+        random->link = state;
+        state->link = random;
+        *random->Random() = Graph::GraphState::RandomBinding{source, sourceState, binding.randomModule};
+        StartGraph(set, state, i, this);
+        StartGraph(randomSet, random, i, this);
+        if (i < outputCount) parameters[i] = random->GetWork();
     }
     return true;
 }

@@ -25,6 +25,19 @@ class ControlNode;
 
 inline constexpr std::uint32_t kWorkMarker = 0x6F790000u;
 
+// One graph a control's parameters follow: a graph of one of the unit's graph sets and,
+// optionally, the random graph (of a random set of the same kind list) that scales it.
+struct GraphBinding {
+    static constexpr std::uint16_t kNoRandom = 0xFFFF;
+    std::uint8_t kind;  // 0 first-kind sets, 1 second-kind
+    std::uint16_t set;
+    std::uint16_t graph;
+    std::uint16_t randomSet = kNoRandom;
+    std::uint16_t randomGraph = 0;
+    std::uint8_t sourceKind = 0;        // 0 drawn once, 1 per evaluation, 2 smooth wave
+    const void* randomModule = nullptr;  // a Graph::RandomModule in the effect data
+};
+
 // The first bytes of every work area.
 struct WorkHeader {
     ControlNode* node;
@@ -83,16 +96,15 @@ public:
     Unit::UnitNode* FindUnit(const Data::UnitData* unitData) const;
     static constexpr std::uint32_t kMaxStaticLinks = 7;
 
-    // One graph the control's parameters follow: a graph of one of the unit's graph sets.
-    struct GraphBinding {
-        std::uint8_t kind;  // 0 first-kind sets, 1 second-kind
-        std::uint16_t set;
-        std::uint16_t graph;
-    };
+    using GraphBinding = Control::GraphBinding;
     // Gives each bound graph its context word (the binding's index), its owner (genesis
     // graphs) and its start from the first key; parameter slot i of the first outputCount
-    // bindings gets the graph's work. False, with a level-2 line, for a binding outside the
-    // unit's graphs or more outputs than the module's parameter table holds.
+    // bindings gets the graph's work (the random graph's when random). A random binding links
+    // the base and random states both ways and gives the random graph its source row and a
+    // source state of the unit. False, with a level-2 line, for a binding outside the unit's
+    // graphs, more outputs than the module's parameter table holds, a random set that is not
+    // random or of another value kind, no random module, a source kind above 2, or no room
+    // left for source states.
     bool BindGraphs(const GraphBinding* bindings, std::uint32_t count, std::uint32_t outputCount);
 
     void RequestRootOnce();  // stops when the module has no ByKax handler

@@ -145,8 +145,15 @@ UnitNode* UnitNode::CreateUnitNode_Static(BaseUpdatableEffect* effect, UnitNode*
     }
 
     std::int32_t errors = 0;
-    for (std::uint32_t i = 0; i < unit->controlCount_; ++i)
-        if (!unit->controls_[i].ResolveLinks()) ++errors;
+    for (std::uint32_t i = 0; i < unit->controlCount_; ++i) {
+        Control::ControlNode* node = unit->controls_ + i;
+        const Data::ControlData* control = node->GetControlData();
+        if (control->GetGraphBindingCount() &&
+            !node->BindGraphs(control->GetGraphBindings(), control->GetGraphBindingCount(), control->GetOutputCount()))
+            ++errors;
+        else if (!node->ResolveLinks())
+            ++errors;
+    }
     for (std::uint32_t i = 0; i < unit->controlCount_ && !errors; ++i) {
         Control::ControlNode* node = unit->controls_ + i;
         if (parent && node->GetControlData()->IsRootOnly()) continue;
@@ -313,6 +320,15 @@ Graph::GraphSetInstance* UnitNode::GetGraphSet(std::uint32_t kind, std::uint32_t
     for (std::uint32_t k = 0; k < i; ++k)
         at += Data::UnitData::GraphInstanceHeaderSize() + ((unitData_->GetGraphSet(kind, k)->GetByteSize() + 15) & ~15u);
     return reinterpret_cast<Graph::GraphSetInstance*>(at);
+}
+
+void* UnitNode::TakeSourceState(std::uint32_t size) {
+    const std::uint32_t rounded = (size + 15) & ~15u;
+    if (std::uint64_t(sourceStatesUsed_) + rounded > unitData_->GetSourceStatesSize()) return nullptr;
+    char* at = reinterpret_cast<char*>(this) + unitData_->GetSourceStatesOffset() + sourceStatesUsed_;
+    sourceStatesUsed_ += rounded;
+    std::memset(at, 0, rounded);
+    return at;
 }
 
 void UnitNode::StepGraphs_(std::uint32_t kind, std::int32_t step, std::int32_t target) {

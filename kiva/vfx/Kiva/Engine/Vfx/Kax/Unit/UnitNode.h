@@ -90,6 +90,9 @@ public:
     // when generation is pending.
     void CalcGraphsAfter(std::int32_t step, bool unscaled, std::int32_t target);
     Graph::GraphSetInstance* GetGraphSet(std::uint32_t kind, std::uint32_t i) const;
+    // The next free random source state of size bytes (zeroed, 16-byte aligned), or null when
+    // the unit's room for them is used up.
+    void* TakeSourceState(std::uint32_t size);
     void RunCalcHandlers(std::int32_t step, bool unscaled);
     void RunSecondPass();
     bool GenerationStep(std::int32_t step, bool unscaled, bool withinStep);
@@ -167,6 +170,7 @@ private:
     std::uint8_t loopsDone_ = 0;
     std::uint8_t depth_ = 0;
     std::uint16_t drawOrder_ = 0;
+    std::uint32_t sourceStatesUsed_ = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Unit
