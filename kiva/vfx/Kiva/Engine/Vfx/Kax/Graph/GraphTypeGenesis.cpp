@@ -139,6 +139,10 @@ void EmitParabolical(GenesisWork* w, const Count& c, const Segment& s, const Gra
     float target;
     if (c.c2 == 0) {
         target = c.c1 >= 0 ? ve : vs;
+    } else if (c.c2 > 0) {
+        // The vertex of an upward curve is its lowest point: the segment's largest count is at
+        // an end (a vertex at the segment's start would otherwise hold its births back).
+        target = vs > ve ? vs : ve;
     } else {
         const float vertex = -c.c1 / c.c2;
         const float vv = c.At(vertex);
@@ -147,8 +151,10 @@ void EmitParabolical(GenesisWork* w, const Count& c, const Segment& s, const Gra
     w->value = target;
     const std::int32_t n = WholePart(target - w->emitted);
     const float emitted = w->emitted;
-    // With an upward curve the births owed at the segment's start come first.
-    const std::int32_t owed = c.c2 > 0 ? WholePart(vs - emitted) : 0;
+    // The births already owed at the segment's start come first, whatever the curve does
+    // next: a level below v(ts) has no root inside the segment, and a falling or peaking curve
+    // would otherwise never give its births.
+    const std::int32_t owed = WholePart(vs - emitted);
     Record(w, w, n, context, [&](std::int32_t i) -> std::int64_t {
         if (i <= owed) return s.AgeAtStart();
         float at = 0;
