@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,15 @@ using vfxtest::UnitTree;
 
 // One effect whose root unit owns one control: the owner of the births it records.
 struct Emitter {
-    Emitter() {
-        tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&tree.plain))}});
+    explicit Emitter(const vfxtest::Control::ControlModule* module = nullptr) {
+        tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(module ? module : &tree.plain))}});
         tree.AddInstance({});
         tree.Build();
         root = tree.Root();
     }
-    ~Emitter() { UnitTree::Free(root); }
+    ~Emitter() {
+        if (root) UnitTree::Free(root);
+    }
     vfxtest::Control::ControlNode* Owner() const { return root->GetControlNode(0); }
     Graph::GenesisTag& Tag() { return tree.effect.genesisTag; }
     UnitTree tree;
@@ -315,6 +318,96 @@ TEST(GenesisGraphTest, ALoopCarriesTheUnbornFractionOver) {
     graph.instance.JoinLoop(0, 5000);
     EXPECT_FLOAT_EQ(graph.Work()->emitted, -0.5f);  // v(0) - (v(1) - 2)
     EXPECT_EQ(graph.instance.GetState(0)->currentKey, -1);
+}
+
+// Births handed to a generation handler, across the tests below.
+struct Births {
+    std::vector<std::int32_t> times;
+    std::size_t stopAt = 0;  // StopBirths on this call (1-based; 0 never)
+    bool answer = true;
+};
+Births births;
+
+vfxtest::Control::ControlModule Generating() {
+    vfxtest::Control::ControlModule module;
+    module.name = "test/Generating";
+    module.workSize = vfxtest::Data::kWorkHeaderSize;
+    module.handlers.generation = [](void*, std::int32_t time, void* source) {
+        EXPECT_NE(source, nullptr);
+        births.times.push_back(time);
+        if (births.times.size() == births.stopAt) vfxtest::Control::ControlNode::StopBirths();
+        return births.answer;
+    };
+    return module;
+}
+
+class ProcessBirthsTest : public ::testing::Test {
+protected:
+    void SetUp() override { births = Births{}; }
+    void TearDown() override { births = Births{}; }
+};
+
+TEST_F(ProcessBirthsTest, BirthsWithinTheStepComeAtTheirTimesAndTheRestAtZero) {
+    Graph::GenesisManager manager(64, 8);
+    const vfxtest::Control::ControlModule module = Generating();
+    Emitter emitter(&module);
+    GenesisGraph graph(0x15, {0}, {0, 10}, emitter, manager);
+    graph.instance.Step(5000, 5000);  // ten births, the last of age 0
+    vfxtest::Control::ControlNode* node = emitter.Owner();
+    EXPECT_TRUE(node->ProcessBirths(5000, true));
+    ASSERT_EQ(births.times.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i) EXPECT_NEAR(births.times[i], 500 * (i + 1), 1) << i;
+    EXPECT_EQ(Ages(manager, emitter).size(), 1u);
+    EXPECT_TRUE(node->GetFlags() & vfxtest::Control::ControlNode::kGenesisWaiting);
+    EXPECT_TRUE(node->ProcessBirths(5000, false));
+    ASSERT_EQ(births.times.size(), 10u);
+    EXPECT_EQ(births.times[9], 0);
+    EXPECT_TRUE(Ages(manager, emitter).empty());
+    EXPECT_FALSE(node->GetFlags() & vfxtest::Control::ControlNode::kGenesisWaiting);
+}
+
+TEST_F(ProcessBirthsTest, StopBirthsEndsTheWalkAndEmptiesTheEffectsChains) {
+    Graph::GenesisManager manager(64, 8);
+    const vfxtest::Control::ControlModule module = Generating();
+    Emitter emitter(&module);
+    GenesisGraph graph(0x06, {0}, {6}, emitter, manager);  // six sure births at once
+    graph.instance.Step(5000, 5000);
+    births.stopAt = 3;
+    EXPECT_TRUE(emitter.Owner()->ProcessBirths(0, false));
+    EXPECT_EQ(births.times.size(), 3u);
+    EXPECT_TRUE(emitter.Tag().lists[1].IsEmpty());
+    // A handler that fails keeps its birth listed.
+    GenesisGraph again(0x06, {0}, {2}, emitter, manager);
+    again.instance.Step(5000, 5000);
+    births.answer = false;
+    EXPECT_FALSE(emitter.Owner()->ProcessBirths(0, false));
+    EXPECT_EQ(Ages(manager, emitter, 1).size(), 2u);
+}
+
+TEST_F(ProcessBirthsTest, NoBirthOutlivesItsControlOrTheBuffersClear) {
+    Graph::GenesisManager manager(4, 8);
+    const vfxtest::Control::ControlModule module = Generating();
+    auto gone = std::make_unique<Emitter>(&module);
+    Emitter stays(&module);
+    Graph::GenesisTag* goneTag = &gone->Tag();
+    manager.CallBuffer(0, goneTag, 1, goneTag, gone->Owner());
+    manager.CallBuffer(0, &stays.Tag(), 2, goneTag, stays.Owner());
+    // The unit of the first control is freed: its birth leaves the chain with it.
+    UnitTree::Free(gone->root);
+    gone->root = nullptr;
+    EXPECT_TRUE(goneTag->lists[0].IsEmpty());
+    // The ring comes round to the freed control's slot without reaching for it.
+    for (int i = 0; i < 4; ++i) manager.CallBuffer(0, &stays.Tag(), 3, goneTag, stays.Owner());
+    EXPECT_EQ(Ages(manager, stays).size(), 4u);
+    // After the per-frame clear every chain reads empty and starts again.
+    manager.ClearAll();
+    Graph::GenesisManager::Iterator it;
+    manager.BeginIteration(&stays.Tag(), &it);
+    EXPECT_EQ(manager.Next(&stays.Tag(), &it), nullptr);
+    manager.CallBuffer(0, &stays.Tag(), 9, goneTag, stays.Owner());
+    EXPECT_EQ(Ages(manager, stays), (std::vector<double>{9}));
+    EXPECT_TRUE(stays.Owner()->ProcessBirths(0, true));  // age 9 at time 0 - 9
+    EXPECT_EQ(births.times, (std::vector<std::int32_t>{-9}));
 }
 
 // A framework draw-layer manager of n layers; the named ones get the names given.

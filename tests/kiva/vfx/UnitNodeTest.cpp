@@ -306,7 +306,7 @@ TEST_F(UnitNodeTest, ARootFromAnotherUnitRecordIsRefused) {
 TEST_F(UnitNodeTest, GenerationStaysPendingUntilACallWithoutWithinStep) {
     UnitTree tree;
     Control::ControlModule generating = CountingModule("test/Generating");
-    generating.handlers.generation = [](void*, std::int32_t) { return true; };
+    generating.handlers.generation = [](void*, std::int32_t, void*) { return true; };
     tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&generating))}});
     tree.AddInstance({});
     ASSERT_TRUE(tree.Build());

@@ -52,7 +52,7 @@ struct ControlHandlers {
     void (*debugDraw)(void* work) = nullptr;                                      // 10
     void (*components)(void* work, void* out) = nullptr;                          // 11
     bool (*leafConstruct)(void* work, const void* leafParameter) = nullptr;       // 12
-    bool (*generation)(void* work, std::int32_t step) = nullptr;                  // 13
+    bool (*generation)(void* work, std::int32_t time, void* sourceGraph) = nullptr;  // 13
     Opaque entry14 = nullptr;                                                     // 14
     Opaque entry15 = nullptr;                                                     // 15
     void (*byKax)(void* work, ControlCommand* command) = nullptr;                 // 16

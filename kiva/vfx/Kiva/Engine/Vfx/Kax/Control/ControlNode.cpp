@@ -17,6 +17,33 @@ static_assert(sizeof(WorkHeader) <= Data::kWorkHeaderSize, "the work header fits
 
 namespace {
 
+thread_local bool stopBirths = false;
+
+// The context lock while effect threads run.
+class BirthLock {
+public:
+    explicit BirthLock(BaseUpdatableEffect* effect) {
+        Context* context = effect ? effect->GetContext() : nullptr;
+        if (context && context->GetThreadManager() && context->GetThreadManager()->IsRunning()) {
+            context_ = context;
+            context_->Lock();
+        }
+    }
+    ~BirthLock() {
+        if (context_) context_->Unlock();
+    }
+    BirthLock(const BirthLock&) = delete;
+    BirthLock& operator=(const BirthLock&) = delete;
+
+private:
+    Context* context_ = nullptr;
+};
+
+std::int32_t Saturate(std::int64_t value) {
+    return value > 2147483647 ? 2147483647 : value < -2147483647 - 1 ? -2147483647 - 1 : std::int32_t(value);
+}
+
+
 // Per thread: effect threads construct controls of different units at the same time.
 thread_local ControlNode* current = nullptr;
 thread_local ControlNode::AllocationRecord allocations[ControlNode::kMaxAllocations] = {};
@@ -104,6 +131,12 @@ void ControlNode::DestroyControlNode(bool drawDestruct) {
         Common::Io::StopProgram(message);
     }
     if (drawDestruct && module_->handlers.drawDestruct) RunDrawDestruct();
+    // Entries name their owner: none may outlive it.
+    BaseUpdatableEffect* effect = unit_ ? unit_->GetEffect() : nullptr;
+    if (effect && effect->genesisTag.manager) {
+        BirthLock lock(effect);
+        effect->genesisTag.manager->UnlinkAll(&effect->genesisTag, this);
+    }
 }
 
 namespace {
@@ -279,9 +312,43 @@ bool ControlNode::BindGraphs(const GraphBinding* bindings, std::uint32_t count, 
     return true;
 }
 
-bool ControlNode::ProcessBirths(std::int32_t, bool withinStep) {
+void ControlNode::StopBirths() { stopBirths = true; }
+
+bool ControlNode::ProcessBirths(std::int32_t time, bool withinStep) {
+    BaseUpdatableEffect* effect = unit_ ? unit_->GetEffect() : nullptr;
+    Graph::GenesisTag* tag = effect ? &effect->genesisTag : nullptr;
+    Graph::GenesisManager* manager = tag ? tag->manager : nullptr;
+    bool all = true;
+    {
+        BirthLock lock(effect);
+        if (manager && manager->IsCurrent(tag)) {
+            Graph::GenesisManager::Iterator it;
+            manager->BeginIteration(tag, &it);
+            // Next has moved past an entry before it is handed out: unlinking it is safe.
+            while (Graph::GenesisEntry* entry = manager->Next(tag, &it)) {
+                if (entry->sourceOwner != this) continue;
+                if (withinStep ? entry->value == 0 : entry->value != 0) continue;
+                const std::int32_t at = withinStep ? Saturate(std::int64_t(time) - entry->value) : 0;
+                stopBirths = false;
+                bool handled = true;
+                if (module_->handlers.generation) {
+                    CurrentScope scope(this);
+                    handled = module_->handlers.generation(work_, at, entry->source);
+                }
+                if (handled)
+                    manager->Unlink(tag, entry);
+                else
+                    all = false;
+                if (stopBirths) {
+                    stopBirths = false;
+                    manager->UnlinkAll(tag, nullptr);
+                    break;
+                }
+            }
+        }
+    }
     if (!withinStep) flags_ &= static_cast<std::uint16_t>(~kGenesisWaiting);
-    return true;
+    return all;
 }
 
 void ControlNode::RequestRootOnce() {

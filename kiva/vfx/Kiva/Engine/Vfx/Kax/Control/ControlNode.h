@@ -76,13 +76,18 @@ public:
     void RunDestruct();
     void RunDrawDestruct();
     // Runs the destruct (and, when asked, the draw destruct); an unbalanced ControlsMalloc
-    // count stops the program.
+    // count stops the program. Births of this control still listed are taken out.
     void DestroyControlNode(bool drawDestruct);
 
-    // Hands over the births the control's genesis graphs recorded: with withinStep those inside
-    // the step, else the rest at time 0 (then the waiting bit clears). False when one failed.
-    // No genesis buffer records births yet, so nothing is waiting.
-    bool ProcessBirths(std::int32_t step, bool withinStep);
+    // Hands the births the control's genesis graphs recorded to the module's generation
+    // handler, each then taken out of its chain: with withinStep those of a positive age, at
+    // time - age, else those of age 0 at time 0 (then the waiting bit clears). A handler that
+    // calls StopBirths ends the walk and takes every entry of the effect out. False when a
+    // handler answered false (that birth stays listed). Takes the context lock while effect
+    // threads run.
+    bool ProcessBirths(std::int32_t time, bool withinStep);
+    // Called by a generation handler: no further births of the effect this walk.
+    static void StopBirths();
     // Set by the genesis buffers when they record a birth of this control.
     void SetGenesisWaiting() { flags_ |= kGenesisWaiting; }
 
