@@ -140,6 +140,17 @@ public:
     std::uint16_t GetControlCount() const { return controlCount_; }
     std::uint16_t GetCalcUnitCount() const { return calcUnitCount_; }
 
+    // The effect's unit process lists: 0 every unit, 1 new and ended units, 3 units in the calc
+    // pass, 4 those of 3 whose data asks for the after-calc pass (entered and left with 3), 7
+    // units waiting for draw construction. Index 4 or 5 stops ("error."), index 3 for a unit
+    // without a parent too. A unit in list 3 depends on its tree parent for its calc; when it
+    // leaves, its own dependents move to that parent (to the root unit when it has none).
+    using UnitProcessList = List::QueueListTTT<List::Tag<Unit::UnitNode>>;
+    static constexpr std::uint32_t kUnitProcessLists = 8;
+    void AddUnitProcess(std::uint32_t index, Unit::UnitNode* unit);
+    void RemoveUnitProcess(std::uint32_t index, Unit::UnitNode* unit);
+    const UnitProcessList& GetUnitProcessList(std::uint32_t index) const { return unitProcess_[index]; }
+
     bool Has(std::uint32_t bits) const { return (state & bits) != 0; }
     void Set(std::uint32_t bits) { state |= bits; }
     void Clear(std::uint32_t bits) { state &= ~bits; }
@@ -152,6 +163,7 @@ private:
     std::uint16_t unitCount_ = 0;
     std::uint16_t controlCount_ = 0;
     std::uint16_t calcUnitCount_ = 0;
+    UnitProcessList unitProcess_[kUnitProcessLists];
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

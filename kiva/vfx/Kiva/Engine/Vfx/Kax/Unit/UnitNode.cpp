@@ -64,6 +64,7 @@ void ForEach(const UnitNode::ControlList& list, F&& f) {
 
 UnitNode::UnitNode(BaseUpdatableEffect* effect, UnitNode* parent, const Data::UnitInstance* instance)
     : effect_(effect), parent_(parent), instance_(instance), unitData_(instance->GetUnitData()) {
+    for (Tag& tag : processTags) tag.owner = this;
     depth_ = parent ? static_cast<std::uint8_t>(parent->depth_ + 1) : 0;
     nextKey_ = unitData_->Record().keyCount ? 0 : -1;
 }
@@ -172,6 +173,11 @@ UnitNode* UnitNode::CreateUnitNode_Static(BaseUpdatableEffect* effect, UnitNode*
 
     if (parent) parent->children_.PushBack(&unit->childTag);
     unit->flags_ |= kNew;
+    if (effect) {
+        effect->AddUnitProcess(0, unit);
+        if (parent) effect->AddUnitProcess(1, unit);
+        if (data->GetFlags() & Control::kModuleFlagDrawConstruct) effect->AddUnitProcess(7, unit);
+    }
     unit->lastStep_ = startOffset;
 
     if (unitError != kUnitErrorNone) {
@@ -217,6 +223,10 @@ void UnitNode::Clear_(bool dropChildren) {
     flags_ &= static_cast<std::uint16_t>(~(kUnitCounted | kControlsCounted | kDrawEnabledRootOnce));
     FreeChildren(dropChildren);
     if (parent_ && childTag.IsListed()) parent_->children_.Remove(&childTag);
+    // Lists 4 and 5 are left with 3.
+    if (effect_)
+        for (std::uint32_t index : {3u, 0u, 1u, 2u, 6u, 7u})
+            if (processTags[index].IsListed()) effect_->RemoveUnitProcess(index, this);
 }
 
 void UnitNode::Destruct() {
@@ -405,8 +415,11 @@ bool UnitNode::GenerationStep(std::int32_t step, bool unscaled, bool withinStep)
 
 void UnitNode::MarkEnded(bool move) {
     flags_ |= kEnded;
-    // Moving to the exception list comes with the effect's unit process lists.
-    (void)move;
+    if (move && effect_) {
+        CreationLock lock(effect_);
+        if (processTags[3].IsListed()) effect_->RemoveUnitProcess(3, this);
+        if (!processTags[1].IsListed()) effect_->AddUnitProcess(1, this);
+    }
     if (effect_) {
         effect_->state |= kStateUnitEnded;
         effect_->state2 |= kStateUnitEnded;

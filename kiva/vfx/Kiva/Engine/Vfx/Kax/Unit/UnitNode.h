@@ -140,12 +140,20 @@ public:
     std::uint8_t GetDepth() const { return depth_; }
     std::uint16_t GetDrawOrder() const { return drawOrder_; }
     std::uint32_t GetEventMask() const { return eventMask_; }
+    // The unit this one depends on for its calc (its tree parent while in the calc pass), and
+    // the units that depend on it.
+    UnitNode* GetCalcParent() const { return calcParent_; }
+    const UnitList& GetDependents() const { return dependents_; }
+    std::uint16_t GetDependentCount() const { return dependentCount_; }
     std::uint16_t sharedSlotCount = 0;  // a unit holding shared control slots is never dropped
     std::uint8_t endRequest = 0;
 
     Tag childTag{this};
+    Tag processTags[8];  // one per unit process list of the effect
+    Tag dependentTag{this};
 
 private:
+    friend class ::Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect;
     UnitNode(BaseUpdatableEffect* effect, UnitNode* parent, const Data::UnitInstance* instance);
     ~UnitNode() = default;
     void SetSpeed_();
@@ -171,6 +179,9 @@ private:
     std::uint8_t depth_ = 0;
     std::uint16_t drawOrder_ = 0;
     std::uint32_t sourceStatesUsed_ = 0;
+    UnitNode* calcParent_ = nullptr;
+    UnitList dependents_;
+    std::uint16_t dependentCount_ = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Unit
