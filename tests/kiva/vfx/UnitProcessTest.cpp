@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "UnitTreeFixture.h"
 
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
@@ -12,6 +13,7 @@ namespace {
 
 namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
 namespace Unit = Varn::Kiva::Engine::Vfx::Kax::Unit;
+using vfxtest::LogCapture;
 using vfxtest::UnitTree;
 
 std::vector<Unit::UnitNode*> Listed(const Kax::BaseUpdatableEffect& effect, std::uint32_t index) {
@@ -99,6 +101,148 @@ TEST(UnitProcessTest, TheCalcPassKeepsParentsFirstAndHandsDependentsOn) {
     UnitTree::Free(root);
     EXPECT_EQ(effect.GetCalcUnitCount(), 0);
     EXPECT_TRUE(Listed(effect, 3).empty());
+}
+
+// An effect whose drawable hooks answer as told and count their calls.
+class DrawingEffect : public vfxtest::UnitEffect {
+public:
+    bool IsServedByEffectDrawable_(const Unit::UnitNode*) const override { return shared; }
+    std::int32_t AttachToEffectDrawable_(Unit::UnitNode*) override { return ++attached, answer; }
+    void DetachFromEffectDrawable_(Unit::UnitNode*) override { ++detached; }
+    std::int32_t CreateUnitDrawable_(Unit::UnitNode* unit) override {
+        ++created;
+        if (answer > 0) unit->drawable = this;
+        return answer;
+    }
+    void ReleaseUnitDrawable_(Unit::UnitNode*) override { ++released; }
+    std::int32_t IsModelReady_(const std::uint32_t* message) const override { return message[0] == 7 ? 1 : 0; }
+    bool shared = false;
+    std::int32_t answer = 1;
+    int attached = 0, detached = 0, created = 0, released = 0;
+};
+
+// Drawable units of draw orders 3, 1, 2 and 1 again, on the given effect.
+struct DrawnUnits {
+    DrawnUnits() {
+        tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&tree.plain))}});
+        tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&tree.plain))}, .flags = 2});
+        tree.AddInstance({});
+        for (std::uint16_t order : {3, 1, 2, 1}) tree.AddInstance({.unit = 1, .orderingType = 2, .order = order});
+        built = tree.Build();
+    }
+    // The fixture's instances on another effect.
+    Unit::UnitNode* Make(Kax::BaseUpdatableEffect* effect, Unit::UnitNode* parent, std::uint32_t instance) {
+        return Unit::UnitNode::CreateUnitNode_Static(effect, parent, &tree.effect.instances[instance], 0);
+    }
+    UnitTree tree;
+    bool built = false;
+};
+
+std::vector<std::uint16_t> DrawOrders(const Kax::BaseUpdatableEffect& effect) {
+    std::vector<std::uint16_t> orders;
+    for (auto* tag = effect.GetDrawTagUnits().Head(); tag; tag = tag->next) orders.push_back(tag->owner->GetDrawOrder());
+    return orders;
+}
+
+TEST(UnitDrawableTest, OwnDrawablesJoinTheDrawTagListByDrawOrderAndAreReleased) {
+    DrawnUnits units;
+    ASSERT_TRUE(units.built);
+    DrawingEffect effect;
+    Unit::UnitNode* root = units.Make(&effect, nullptr, 0);
+    std::vector<Unit::UnitNode*> children;
+    for (std::uint32_t i = 1; i <= 4; ++i) children.push_back(units.Make(&effect, root, i));
+    EXPECT_EQ(DrawOrders(effect), (std::vector<std::uint16_t>{1, 1, 2, 3}));
+    EXPECT_EQ(effect.GetDrawTagUnits().Head()->owner, children[1]);  // equal orders keep arrival order
+    EXPECT_EQ(effect.created, 4);
+    EXPECT_EQ(children[0]->drawable, &effect);
+    UnitTree::Free(root);
+    EXPECT_EQ(effect.released, 4);
+    EXPECT_TRUE(effect.GetDrawTagUnits().IsEmpty());
+}
+
+TEST(UnitDrawableTest, SharedDrawablesAttachAndAFailedDrawableFailsTheUnit) {
+    DrawnUnits units;
+    ASSERT_TRUE(units.built);
+    DrawingEffect effect;
+    effect.shared = true;
+    Unit::UnitNode* root = units.Make(&effect, nullptr, 0);
+    Unit::UnitNode* child = units.Make(&effect, root, 1);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->GetFlags() & Unit::UnitNode::kEffectDrawable);
+    EXPECT_TRUE(effect.GetDrawTagUnits().IsEmpty());
+    UnitTree::Free(child);
+    EXPECT_EQ(effect.detached, 1);
+    LogCapture capture;
+    effect.shared = false;
+    effect.answer = 0;
+    EXPECT_EQ(units.Make(&effect, root, 2), nullptr);
+    EXPECT_EQ(Unit::UnitNode::GetUnitError(), Unit::kUnitErrorMemory);
+    EXPECT_TRUE(capture.Contains("unit malloc error."));
+    EXPECT_TRUE(effect.GetDrawTagUnits().IsEmpty());
+    EXPECT_EQ(effect.GetUnitCount(), 1);
+    // An effect that draws nothing runs its units without drawables.
+    Unit::UnitNode* plain = units.Make(&units.tree.effect, nullptr, 0);
+    Unit::UnitNode* undrawn = units.Make(&units.tree.effect, plain, 3);
+    ASSERT_NE(undrawn, nullptr);
+    EXPECT_EQ(undrawn->drawable, nullptr);
+    UnitTree::Free(plain);
+    UnitTree::Free(root);
+}
+
+TEST(UnitDrawableTest, ModelNoticesRefreshTheUnitOnlyForAReadyModel) {
+    DrawnUnits units;
+    ASSERT_TRUE(units.built);
+    DrawingEffect effect;
+    Unit::UnitNode* root = units.Make(&effect, nullptr, 0);
+    auto* node = root->GetControlNode(0);
+    const std::uint32_t ready[4] = {7, 0, 0, 0}, waiting[4] = {8, 0, 0, 0};
+    EXPECT_FALSE(node->NotifyResource(ready, 0x76746578u));  // "vtex": not handled
+    EXPECT_FALSE(node->NotifyResource(waiting, Kax::Control::ControlNode::kTypeModel));
+    EXPECT_FALSE(root->GetFlags() & Unit::UnitNode::kDrawableTouched);
+    EXPECT_TRUE(node->NotifyResource(ready, Kax::Control::ControlNode::kTypeModel));
+    EXPECT_TRUE(root->GetFlags() & Unit::UnitNode::kDrawableTouched);
+    UnitTree::Free(root);
+    // Without model lookups (the base effect) nothing is ready.
+    Unit::UnitNode* plain = units.tree.Root();
+    EXPECT_FALSE(plain->GetControlNode(0)->NotifyResource(ready, Kax::Control::ControlNode::kTypeModel));
+    UnitTree::Free(plain);
+}
+
+std::vector<const void*> debugDrawn;
+
+class DebugDrawTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Unit::UnitNode::SetDebugSelection(nullptr);
+        debugDrawn.clear();
+    }
+};
+
+TEST_F(DebugDrawTest, InstancesThatAskAndTheSelectionAreDrawnDepthFirst) {
+    UnitTree tree;
+    Kax::Control::ControlModule drawing = tree.plain;
+    drawing.handlers.debugDraw = [](void* work) { debugDrawn.push_back(work); };
+    const auto a = static_cast<std::uint16_t>(tree.AddControl(&drawing));
+    const auto b = static_cast<std::uint16_t>(tree.AddControl(&drawing));
+    const auto c = static_cast<std::uint16_t>(tree.AddControl(&drawing));
+    tree.AddUnit({.controls = {a, b}});
+    tree.AddUnit({.controls = {c}});
+    tree.AddInstance({.flags = 4});  // the root shows all its controls
+    tree.AddInstance({.unit = 1});
+    ASSERT_TRUE(tree.Build());
+    Unit::UnitNode* root = tree.Root();
+    Unit::UnitNode* child = Unit::UnitNode::CreateUnitNode_Static(&tree.effect, root, &tree.effect.instances[1], 0);
+    root->DebugDrawControls();
+    EXPECT_EQ(debugDrawn, (std::vector<const void*>{root->GetControlNode(0)->GetWork(),
+                                                     root->GetControlNode(1)->GetWork()}));
+    debugDrawn.clear();
+    static const void* chosen = nullptr;
+    chosen = child->GetControlNode(0);
+    Unit::UnitNode::SetDebugSelection([](const Kax::Control::ControlNode* node) { return node == chosen; });
+    root->DebugDrawControls();
+    EXPECT_EQ(debugDrawn.size(), 3u);
+    EXPECT_EQ(debugDrawn.back(), child->GetControlNode(0)->GetWork());
+    UnitTree::Free(root);
 }
 
 TEST(UnitProcessDeathTest, ListsTheEngineDoesNotFillAndARootInTheCalcPassStop) {

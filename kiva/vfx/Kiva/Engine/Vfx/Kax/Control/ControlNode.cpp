@@ -351,6 +351,13 @@ bool ControlNode::ProcessBirths(std::int32_t time, bool withinStep) {
     return all;
 }
 
+bool ControlNode::NotifyResource(const std::uint32_t* message, std::uint32_t typeCode) {
+    if (typeCode != kTypeModel || !message || !unit_ || !unit_->GetEffect()) return false;
+    if (unit_->GetEffect()->IsModelReady_(message) <= 0) return false;
+    unit_->SetFlags(Unit::UnitNode::kDrawableTouched);
+    return true;
+}
+
 void ControlNode::RequestRootOnce() {
     if (!module_->handlers.byKax) Common::Io::StopProgram("undefined process RootOnce()");
     flags_ |= kRootOnceRequested;

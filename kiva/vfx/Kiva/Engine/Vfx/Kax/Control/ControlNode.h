@@ -112,6 +112,12 @@ public:
     // left for source states.
     bool BindGraphs(const GraphBinding* bindings, std::uint32_t count, std::uint32_t outputCount);
 
+    // A runtime resource of type code (four characters, first in the high byte) announced by a
+    // message of four words: for "vmdl" the effect looks the model up, and a ready model marks
+    // the unit's drawable touched. True when it did.
+    bool NotifyResource(const std::uint32_t* message, std::uint32_t typeCode);
+    static constexpr std::uint32_t kTypeModel = 0x766D646Cu;  // "vmdl"
+
     void RequestRootOnce();  // stops when the module has no ByKax handler
     void RunRootOnce();
 

@@ -96,6 +96,21 @@ public:
     virtual bool HasCulling() const { return false; }
     virtual bool IsSeen() const { return true; }
 
+    // Unit drawables (effect drawing). Each answers 1 done, 0 failed (the unit's creation then
+    // fails with unit-error 1) or -1 absent: this effect draws nothing and the unit runs
+    // without a drawable. The base answers absent and is not served by effect drawables.
+    virtual bool IsServedByEffectDrawable_(const Unit::UnitNode*) const { return false; }
+    virtual std::int32_t AttachToEffectDrawable_(Unit::UnitNode*) { return -1; }
+    virtual void DetachFromEffectDrawable_(Unit::UnitNode*) {}
+    // Makes the unit's own drawable (UnitNode::drawable) and registers it when the effect is
+    // registered for drawing (unit flag 4).
+    virtual std::int32_t CreateUnitDrawable_(Unit::UnitNode*) { return -1; }
+    virtual void ReleaseUnitDrawable_(Unit::UnitNode*) {}
+
+    // Whether the model a resource message names (four words) is ready: 1 ready, 0 not yet,
+    // -1 absent (the effect data finds no models here).
+    virtual std::int32_t IsModelReady_(const std::uint32_t*) const { return -1; }
+
     // The unit instances of the effect's data (null past the end; none without data).
     virtual const Data::UnitInstance* GetUnitInstance(std::uint32_t) const { return nullptr; }
     virtual std::uint32_t GetUnitInstanceCount() const { return 0; }
@@ -150,6 +165,11 @@ public:
     void AddUnitProcess(std::uint32_t index, Unit::UnitNode* unit);
     void RemoveUnitProcess(std::uint32_t index, Unit::UnitNode* unit);
     const UnitProcessList& GetUnitProcessList(std::uint32_t index) const { return unitProcess_[index]; }
+    // Units with drawables of their own, by draw order (equal orders in arrival order).
+    using DrawTagList = List::BothQueueListTTT<List::BothTag<Unit::UnitNode>>;
+    void InsertDrawTagUnit(Unit::UnitNode* unit);
+    void RemoveDrawTagUnit(Unit::UnitNode* unit);
+    const DrawTagList& GetDrawTagUnits() const { return drawTagUnits_; }
 
     bool Has(std::uint32_t bits) const { return (state & bits) != 0; }
     void Set(std::uint32_t bits) { state |= bits; }
@@ -164,6 +184,7 @@ private:
     std::uint16_t controlCount_ = 0;
     std::uint16_t calcUnitCount_ = 0;
     UnitProcessList unitProcess_[kUnitProcessLists];
+    DrawTagList drawTagUnits_;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

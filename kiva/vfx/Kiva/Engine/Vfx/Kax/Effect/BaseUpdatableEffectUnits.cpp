@@ -89,4 +89,14 @@ void BaseUpdatableEffect::RemoveUnitProcess(std::uint32_t index, Unit::UnitNode*
     if (unit->processTags[index].IsListed()) unitProcess_[index].Remove(&unit->processTags[index]);
 }
 
+void BaseUpdatableEffect::InsertDrawTagUnit(Unit::UnitNode* unit) {
+    for (List::BothTag<Unit::UnitNode>* tag = drawTagUnits_.Head(); tag; tag = tag->next)
+        if (tag->owner->GetDrawOrder() > unit->GetDrawOrder()) return drawTagUnits_.InsertBefore(tag, &unit->drawTag);
+    drawTagUnits_.PushBack(&unit->drawTag);
+}
+
+void BaseUpdatableEffect::RemoveDrawTagUnit(Unit::UnitNode* unit) {
+    if (unit->drawTag.IsListed()) drawTagUnits_.Remove(&unit->drawTag);
+}
+
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

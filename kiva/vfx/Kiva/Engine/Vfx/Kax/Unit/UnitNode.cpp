@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -171,6 +172,20 @@ UnitNode* UnitNode::CreateUnitNode_Static(BaseUpdatableEffect* effect, UnitNode*
     }
     if (errors) unitError = kUnitErrorControl;
 
+    if (effect && data->Record().HasDrawable() && unitError == kUnitErrorNone) {
+        std::int32_t made;
+        if (effect->IsServedByEffectDrawable_(unit)) {
+            made = effect->AttachToEffectDrawable_(unit);
+            if (made > 0) unit->flags_ |= kEffectDrawable;
+        } else {
+            effect->InsertDrawTagUnit(unit);
+            made = effect->CreateUnitDrawable_(unit);
+        }
+        if (made == 0) unitError = kUnitErrorMemory;
+        static std::atomic<bool> told{false};
+        if (made < 0 && !told.exchange(true)) Out()->Print(3, "[CreateUnitNode_Static] unit drawables: absent");
+    }
+
     if (parent) parent->children_.PushBack(&unit->childTag);
     unit->flags_ |= kNew;
     if (effect) {
@@ -181,6 +196,8 @@ UnitNode* UnitNode::CreateUnitNode_Static(BaseUpdatableEffect* effect, UnitNode*
     unit->lastStep_ = startOffset;
 
     if (unitError != kUnitErrorNone) {
+        if (unitError == kUnitErrorMemory)
+            Out()->Print(0, "unit malloc error.\t\t%s", effect ? effect->GetDataName() : "");
         unit->Clear_(true);
         FreeUnitNode_Static(unit);
         return nullptr;
@@ -221,6 +238,15 @@ void UnitNode::Clear_(bool dropChildren) {
     if (effect_ && (flags_ & kUnitCounted)) effect_->RemoveUnitCount();
     if (effect_ && (flags_ & kControlsCounted)) effect_->RemoveControlCount(controlCount_);
     flags_ &= static_cast<std::uint16_t>(~(kUnitCounted | kControlsCounted | kDrawEnabledRootOnce));
+    if (effect_) {
+        if (flags_ & kEffectDrawable)
+            effect_->DetachFromEffectDrawable_(this);
+        else if (drawTag.IsListed() || drawable)
+            effect_->ReleaseUnitDrawable_(this);
+        effect_->RemoveDrawTagUnit(this);
+    }
+    drawable = nullptr;
+    flags_ &= static_cast<std::uint16_t>(~(kDrawRegistered | kEffectDrawable | kDrawEnabledRootOnce));
     FreeChildren(dropChildren);
     if (parent_ && childTag.IsListed()) parent_->children_.Remove(&childTag);
     // Lists 4 and 5 are left with 3.
@@ -479,6 +505,22 @@ bool UnitNode::DrawConstructControls() {
         if (node->GetModule()->handlers.drawConstruct && !node->RunDrawConstruct()) all = false;
     });
     return all;
+}
+
+namespace {
+std::atomic<UnitNode::DebugSelection> debugSelection{nullptr};
+}
+
+void UnitNode::SetDebugSelection(DebugSelection selection) { debugSelection = selection; }
+
+void UnitNode::DebugDrawControls() {
+    const bool all = instance_->Record().DebugDrawsAll();
+    const DebugSelection selected = debugSelection.load();
+    ForEach(controlLists_[0], [&](Control::ControlNode* node) {
+        if (!node->GetModule()->handlers.debugDraw) return;
+        if (all || (selected && selected(node))) node->GetModule()->handlers.debugDraw(node->GetWork());
+    });
+    for (Tag* tag = children_.Head(); tag; tag = tag->next) tag->owner->DebugDrawControls();
 }
 
 void UnitNode::BroadcastEvent(std::uint32_t type, const void* eventRecord, bool recurse) {

@@ -3,9 +3,9 @@
 // time in ticks, wraps its repeats, creates child units when its generation keys come due and
 // runs its controls' handlers. Created by CreateUnitNode_Static, which reports failure through
 // a unit-error code of the creating thread; freed by FreeUnitNode_Static after
-// Clear_. Creation takes the context lock while effect threads run. The drawables and the
-// effect's unit process lists come with effect drawing and the effect instance: until then a
-// unit has no drawable and joins no process list.
+// Clear_. Creation takes the context lock while effect threads run. A unit joins its effect's
+// unit process lists; its drawable is made and released through the effect's hooks, and an
+// effect that draws nothing leaves the unit without one.
 #pragma once
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/List/ListTTT.h>
@@ -105,6 +105,13 @@ public:
     void RequestRootOncePass();
     void RunRootOncePass();
     bool DrawConstructControls();
+    // Runs the debug-draw handlers of the controls to be shown (all of a unit whose instance
+    // asks for it, else those the installed debug selection names), then of the children,
+    // depth first.
+    void DebugDrawControls();
+    // The debug state manager's selection, installed by it; none: nothing is selected.
+    using DebugSelection = bool (*)(const Control::ControlNode* node);
+    static void SetDebugSelection(DebugSelection selection);
     // Hands the event to every control whose module's event mask has bit type.
     void BroadcastEvent(std::uint32_t type, const void* eventRecord, bool recurse);
     bool IsReadyToDrop(bool recurse) const;
@@ -151,6 +158,8 @@ public:
     Tag childTag{this};
     Tag processTags[8];  // one per unit process list of the effect
     Tag dependentTag{this};
+    List::BothTag<UnitNode> drawTag{this};  // in the effect's draw-tag list
+    void* drawable = nullptr;               // the unit's own drawable, the effect's business
 
 private:
     friend class ::Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect;
