@@ -25,6 +25,7 @@ std::vector<Unit::UnitNode*> Listed(const Kax::BaseUpdatableEffect& effect, std:
 // Units of records 0 (root), 1 (children) and 2 (with the after-calc and draw-construct flags).
 struct Family {
     Family() {
+        vfxtest::calls = vfxtest::Calls{};  // constructs answer true
         after = tree.module;
         after.flags = Kax::Control::kModuleFlagSecondKindGraphs | Kax::Control::kModuleFlagDrawConstruct;
         tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&tree.plain))}});
@@ -48,6 +49,7 @@ TEST(UnitProcessTest, NewUnitsJoinTheirListsInTreeOrder) {
     Unit::UnitNode* a = f.Make(root, 1);
     Unit::UnitNode* b = f.Make(root, 1);
     Unit::UnitNode* a1 = f.Make(a, 2);
+    ASSERT_TRUE(a && b && a1);
     const auto& effect = f.tree.effect;
     // Right after the nearest listed ancestor: b goes before a (both after the root) and a1
     // after a; in list 1, where the root is not, a and b go to the end.
@@ -70,6 +72,7 @@ TEST(UnitProcessTest, TheCalcPassKeepsParentsFirstAndHandsDependentsOn) {
     Unit::UnitNode* a1 = f.Make(a, 2);
     Unit::UnitNode* a2 = f.Make(a, 1);
     Unit::UnitNode* b = f.Make(root, 1);
+    ASSERT_TRUE(a && a1 && a2 && b);
     effect.AddUnitProcess(3, a);
     effect.AddUnitProcess(3, a1);
     effect.AddUnitProcess(3, a2);
@@ -115,6 +118,9 @@ public:
         return answer;
     }
     void ReleaseUnitDrawable_(Unit::UnitNode*) override { ++released; }
+    bool RegisterUnitDrawable_(Unit::UnitNode*, bool) override { return ++registrations, registers; }
+    bool registers = true;
+    int registrations = 0;
     std::int32_t IsModelReady_(const std::uint32_t* message) const override { return message[0] == 7 ? 1 : 0; }
     bool shared = false;
     std::int32_t answer = 1;
@@ -155,6 +161,16 @@ TEST(UnitDrawableTest, OwnDrawablesJoinTheDrawTagListByDrawOrderAndAreReleased) 
     EXPECT_EQ(effect.GetDrawTagUnits().Head()->owner, children[1]);  // equal orders keep arrival order
     EXPECT_EQ(effect.created, 4);
     EXPECT_EQ(children[0]->drawable, &effect);
+    // Registration follows the effect's answer, through the tree.
+    root->SetDrawRegistered(true, true);
+    EXPECT_EQ(effect.registrations, 4);  // the root has no drawable
+    EXPECT_TRUE(children[2]->GetFlags() & Unit::UnitNode::kDrawRegistered);
+    effect.registers = false;
+    children[2]->SetDrawRegistered(false, false);
+    EXPECT_TRUE(children[2]->GetFlags() & Unit::UnitNode::kDrawRegistered);
+    effect.registers = true;
+    children[2]->SetDrawRegistered(false, false);
+    EXPECT_FALSE(children[2]->GetFlags() & Unit::UnitNode::kDrawRegistered);
     UnitTree::Free(root);
     EXPECT_EQ(effect.released, 4);
     EXPECT_TRUE(effect.GetDrawTagUnits().IsEmpty());
@@ -206,6 +222,58 @@ TEST(UnitDrawableTest, ModelNoticesRefreshTheUnitOnlyForAReadyModel) {
     Unit::UnitNode* plain = units.tree.Root();
     EXPECT_FALSE(plain->GetControlNode(0)->NotifyResource(ready, Kax::Control::ControlNode::kTypeModel));
     UnitTree::Free(plain);
+}
+
+TEST(UnitBoundsTest, ReportedBoxesArePlacedAndMergedAfterTheCalcHandlers) {
+    UnitTree tree;
+    Kax::Control::ControlModule near = tree.plain, far = tree.plain, silent = tree.plain;
+    near.handlers.bounds = [](void*, void* out) {
+        static_cast<Unit::BoundsReport*>(out)->box.set(Varn::Kiva::Engine::Math::Vector(-1, -1, -1, 0),
+                                                       Varn::Kiva::Engine::Math::Vector(1, 1, 1, 0));
+        return true;
+    };
+    far.handlers.bounds = [](void*, void* out) {
+        auto* report = static_cast<Unit::BoundsReport*>(out);
+        report->box.set(Varn::Kiva::Engine::Math::Vector(0, 0, 0, 0), Varn::Kiva::Engine::Math::Vector(1, 1, 1, 0));
+        report->matrix.setTranslation(Varn::Kiva::Engine::Math::Vector(10, 0, 0, 1));
+        return true;
+    };
+    silent.handlers.bounds = [](void*, void*) { return false; };
+    tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&silent)),
+                               static_cast<std::uint16_t>(tree.AddControl(&near)),
+                               static_cast<std::uint16_t>(tree.AddControl(&far))}});
+    tree.AddInstance({});
+    ASSERT_TRUE(tree.Build());
+    Unit::UnitNode* root = tree.Root();
+    EXPECT_EQ(root->bounds.box.max.x, 0.0f);  // the empty box until the first calc
+    root->RunCalcHandlers(5000, false);
+    EXPECT_EQ(root->bounds.box.min.x, -1.0f);
+    EXPECT_EQ(root->bounds.box.max.x, 11.0f);
+    EXPECT_EQ(root->bounds.box.max.y, 1.0f);
+    EXPECT_EQ(root->bounds.matrix[3].x, 0.0f);
+    UnitTree::Free(root);
+}
+
+TEST(UnitFindTest, ControlsAreFoundByIdBuiltInOnesOnlyInTheUnitItself) {
+    UnitTree tree;
+    const auto life = static_cast<std::uint16_t>(tree.AddControl(&tree.plain, 0, -3));
+    const auto own = static_cast<std::uint16_t>(tree.AddControl(&tree.plain, 0, 4));
+    const auto childLife = static_cast<std::uint16_t>(tree.AddControl(&tree.plain, 0, -1));
+    const auto childOwn = static_cast<std::uint16_t>(tree.AddControl(&tree.plain, 0, 9));
+    tree.AddUnit({.controls = {life, own}});
+    tree.AddUnit({.controls = {childLife, childOwn}});
+    tree.AddInstance({});
+    tree.AddInstance({.unit = 1});
+    ASSERT_TRUE(tree.Build());
+    Unit::UnitNode* root = tree.Root();
+    Unit::UnitNode* child = Unit::UnitNode::CreateUnitNode_Static(&tree.effect, root, &tree.effect.instances[1], 0);
+    EXPECT_EQ(root->FindControlById(-3, true), root->GetControlNode(0));
+    EXPECT_EQ(root->FindControlById(4, false), root->GetControlNode(1));
+    EXPECT_EQ(root->FindControlById(9, true), child->GetControlNode(1));
+    EXPECT_EQ(root->FindControlById(9, false), nullptr);
+    EXPECT_EQ(root->FindControlById(-1, true), nullptr);  // a child's built-in id is not searched
+    EXPECT_EQ(root->FindControl(child->GetControlNode(0)->GetControlData(), true), child->GetControlNode(0));
+    UnitTree::Free(root);
 }
 
 std::vector<const void*> debugDrawn;

@@ -106,6 +106,8 @@ public:
     // registered for drawing (unit flag 4).
     virtual std::int32_t CreateUnitDrawable_(Unit::UnitNode*) { return -1; }
     virtual void ReleaseUnitDrawable_(Unit::UnitNode*) {}
+    // Whether the unit's own drawable is now registered with the renderer as asked.
+    virtual bool RegisterUnitDrawable_(Unit::UnitNode*, bool) { return false; }
 
     // Whether the model a resource message names (four words) is ready: 1 ready, 0 not yet,
     // -1 absent (the effect data finds no models here).

@@ -66,6 +66,7 @@ void ForEach(const UnitNode::ControlList& list, F&& f) {
 UnitNode::UnitNode(BaseUpdatableEffect* effect, UnitNode* parent, const Data::UnitInstance* instance)
     : effect_(effect), parent_(parent), instance_(instance), unitData_(instance->GetUnitData()) {
     for (Tag& tag : processTags) tag.owner = this;
+    bounds.Reset();
     depth_ = parent ? static_cast<std::uint8_t>(parent->depth_ + 1) : 0;
     nextKey_ = unitData_->Record().keyCount ? 0 : -1;
 }
@@ -416,9 +417,29 @@ void UnitNode::CalcGraphsAfter(std::int32_t step, bool unscaled, std::int32_t ta
 
 void UnitNode::RunCalcHandlers(std::int32_t step, bool unscaled) {
     step = ScaleStep(step, unscaled);
+    bool boxes = false;
     ForEach(controlLists_[0], [&](Control::ControlNode* node) {
         if (node->GetModule()->handlers.calc) node->GetModule()->handlers.calc(node->GetWork(), step);
+        boxes = boxes || node->GetModule()->handlers.bounds;
     });
+    if (!boxes) return;
+    // Each reported box, placed by its matrix, joins the unit's box; the first replaces it.
+    bool first = true;
+    ForEach(controlLists_[0], [&](Control::ControlNode* node) {
+        if (!node->GetModule()->handlers.bounds) return;
+        BoundsReport report;
+        report.matrix.setIdentity();
+        report.box.set(Math::Vector(0, 0, 0, 0), Math::Vector(0, 0, 0, 0));
+        if (!node->GetModule()->handlers.bounds(node->GetWork(), &report)) return;
+        Math::Aabb placed;
+        report.box.transform(placed, report.matrix);
+        if (first)
+            bounds.box = placed;
+        else
+            bounds.box.merge(bounds.box, placed);
+        first = false;
+    });
+    bounds.matrix.setIdentity();
 }
 
 void UnitNode::RunSecondPass() {
@@ -459,6 +480,25 @@ Control::ControlNode* UnitNode::FindControl(const Data::ControlData* data, bool 
     for (Tag* tag = children_.Head(); tag; tag = tag->next)
         if (Control::ControlNode* found = tag->owner->FindControl(data, true)) return found;
     return nullptr;
+}
+
+Control::ControlNode* UnitNode::FindControlById(std::int16_t id, bool searchChildren) const {
+    for (std::uint32_t i = 0; i < controlCount_; ++i)
+        if (controls_[i].GetControlData()->GetControlId() == id) return controls_ + i;
+    // The built-in root controls are only ever this unit's own.
+    if (id < 0 || !searchChildren) return nullptr;
+    for (Tag* tag = children_.Head(); tag; tag = tag->next)
+        if (Control::ControlNode* found = tag->owner->FindControlById(id, true)) return found;
+    return nullptr;
+}
+
+void UnitNode::SetDrawRegistered(bool on, bool recurse) {
+    if (effect_ && drawable && !(flags_ & kEffectDrawable)) {
+        if (effect_->RegisterUnitDrawable_(this, on))
+            flags_ = static_cast<std::uint16_t>(on ? flags_ | kDrawRegistered : flags_ & ~kDrawRegistered);
+    }
+    if (!recurse) return;
+    for (Tag* tag = children_.Head(); tag; tag = tag->next) tag->owner->SetDrawRegistered(on, true);
 }
 
 void UnitNode::BindLeafParameters(const Control::LeafControlTable* table) {

@@ -9,6 +9,7 @@
 #pragma once
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/List/ListTTT.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitBounds.h>
 
 #include <cstdint>
 
@@ -99,6 +100,12 @@ public:
     void MarkEnded(bool move);
 
     Control::ControlNode* FindControl(const Data::ControlData* data, bool searchChildren) const;
+    // The control of that id: the built-in ids (-1, -2, -3) in this unit only, others here and,
+    // when asked, in the children depth first. Null when none.
+    Control::ControlNode* FindControlById(std::int16_t id, bool searchChildren) const;
+    // Registers (or unregisters) the unit's own drawable with the renderer through the
+    // effect; unit flag 4 follows what the effect answers.
+    void SetDrawRegistered(bool on, bool recurse);
     void BindLeafParameters(const Control::LeafControlTable* table);
     void DestructControls();
     void ReconstructControls();
@@ -160,6 +167,7 @@ public:
     Tag dependentTag{this};
     List::BothTag<UnitNode> drawTag{this};  // in the effect's draw-tag list
     void* drawable = nullptr;               // the unit's own drawable, the effect's business
+    UnitBounds bounds;                      // recomputed after the calc handlers
 
 private:
     friend class ::Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect;
