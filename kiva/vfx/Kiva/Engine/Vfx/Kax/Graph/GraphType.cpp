@@ -1,11 +1,6 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
-#include <Kiva/Engine/Vfx/Kax/Context.h>
-#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
-#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
-#include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphType.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphTypeLocal.h>
-#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cmath>
 #include <cstdio>
