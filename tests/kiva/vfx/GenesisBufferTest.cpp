@@ -122,6 +122,19 @@ TEST(GenesisManagerTest, UnlinkKeepsChainsWhole) {
     EXPECT_DEATH(manager.FindBuffer(&stranger), "strange tag");
 }
 
+TEST(GenesisManagerTest, ARingSlotTakenOutOfItsChainIsReusedWithoutRepair) {
+    Graph::GenesisManager manager(2, 8);
+    Emitter a;
+    auto* ring = static_cast<Graph::BaseGenesisBuffer*>(static_cast<Graph::RingGenesisBuffer*>(manager.GetBuffer(0)));
+    manager.CallBuffer(0, &a.Tag(), 1, nullptr, a.Owner());
+    manager.CallBuffer(0, &a.Tag(), 2, nullptr, a.Owner());
+    manager.Unlink(&a.Tag(), ring->EntryAt(0));  // handed over: slot 0 is in no chain now
+    EXPECT_EQ(ring->EntryAt(0)->sourceOwner, nullptr);
+    manager.CallBuffer(0, &a.Tag(), 3, nullptr, a.Owner());  // the full ring reuses slot 0
+    EXPECT_EQ(Chain(ring, a.Tag().lists[0]), (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(ring->EntryAt(0)->value, 3u);
+}
+
 TEST(GenesisManagerTest, IterationVisitsTheRingChainThenTheSureChain) {
     Graph::GenesisManager manager(8, 8);
     Graph::GenesisTag tag;

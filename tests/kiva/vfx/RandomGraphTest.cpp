@@ -231,6 +231,52 @@ TEST(RandomGraphTest, ARandomGraphScalesItsKeysAndAddsTheBaseValue) {
     }
 }
 
+TEST(RandomGraphTest, LinkModesTwoAndThreeLinkTheScaledAndTheFinalValues) {
+    const std::vector<std::uint8_t> base = Floats({10, 20, 30, 40, 0, 0, 0, 0});
+    const std::vector<std::uint8_t> keys = Floats({1, 2, 3, 4, 0, 0, 0, 0});
+    for (std::uint8_t mode : {2, 3}) {
+        SCOPED_TRACE(int(mode));
+        RandomUnit unit(0x14, {{0}, base}, 0x14, {{0}, keys}, 0);
+        ASSERT_TRUE(unit.built);
+        unit.module.linkMode = mode;
+        unit.module.linkCodes = mode == 2 ? 0x03 : 0x0F;
+        unit.root = unit.tree.Root();
+        ASSERT_NE(unit.root, nullptr);
+        const float* v = unit.Parameter();
+        if (mode == 2) {
+            EXPECT_FLOAT_EQ(v[1] - 20, v[0] - 10);  // y's scaled value is x's
+            EXPECT_GE(v[2], 30.0f);
+        } else {
+            for (int i = 1; i < 4; ++i) EXPECT_EQ(v[i], v[0]) << i;
+        }
+        UnitTree::Free(unit.root);
+    }
+}
+
+TEST(RandomGraphTest, APolynomialLoopCarriesTheScaledJumpInTheBaseOffset) {
+    auto poly = [](float c0, float c1) {
+        std::vector<std::uint8_t> key = {1, 1, 0, 0};
+        const std::vector<std::uint8_t> c = Floats({c0, c1});
+        key.insert(key.end(), c.begin(), c.end());
+        return key;
+    };
+    std::vector<std::uint8_t> keys = poly(1, 1);
+    const std::vector<std::uint8_t> second = poly(5, 1);
+    keys.insert(keys.end(), second.begin(), second.end());
+    RandomUnit unit(0x11, {{0}, Floats({10, 0})}, 0x31, {{0, 5000}, keys}, 0);
+    ASSERT_TRUE(unit.built);
+    unit.root = unit.tree.Root();
+    ASSERT_NE(unit.root, nullptr);
+    const float r = unit.Parameter()[0] - 10;  // P(0) of the first key is 1
+    Graph::GraphSetInstance* randomSet = unit.root->GetGraphSet(0, 1);
+    randomSet->Step(5000, 5000);
+    randomSet->JoinLoop(0, 10000);
+    // From the second key one sixtieth in (6) back to the first at its start (1).
+    const auto* baseWork = static_cast<const float*>(unit.root->GetGraphSet(0, 0)->GetState(0)->GetWork());
+    EXPECT_NEAR(baseWork[Graph::OffsetOffset(Graph::kFloat32) / 4], 5 * r, 1e-5);
+    UnitTree::Free(unit.root);
+}
+
 TEST(RandomGraphTest, BindingsTheUnitCannotRunFailItsCreationWithUnitErrorTwo) {
     LogCapture capture;
     // A source kind beyond the table's three.
