@@ -1,9 +1,11 @@
 // Genesis buffers: fixed arrays of birth entries that generator controls record and later
 // hand to their controls. Each effect links its entries of a buffer into one list (first and
-// last index, 16-bit links). A ring buffer reuses its oldest entry when full, first taking it
-// out of the list of the effect that held it; a sure buffer grows by 256 entries instead and,
-// when that allocation fails, drops the birth with one level-2 line per clear. Not locked:
-// one buffer is added to from one thread at a time (the context lock while threaded).
+// last index, 16-bit links); the manager's per-frame clear empties every effect's lists, and
+// an entry taken out of its list no longer names an owner. A ring buffer reuses its oldest
+// entry when full, first taking it out of the list of the effect that held it; a sure buffer
+// grows by 256 entries instead and, when that allocation fails, drops the birth with one
+// level-2 line per clear. Not locked: one buffer is added to from one thread at a time (the
+// context lock while threaded).
 #pragma once
 #include <Kiva/Engine/Vfx/Common/Object.h>
 
