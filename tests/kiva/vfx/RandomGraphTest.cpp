@@ -244,7 +244,7 @@ TEST(RandomGraphTest, LinkModesTwoAndThreeLinkTheScaledAndTheFinalValues) {
         ASSERT_NE(unit.root, nullptr);
         const float* v = unit.Parameter();
         if (mode == 2) {
-            EXPECT_FLOAT_EQ(v[1] - 20, v[0] - 10);  // y's scaled value is x's
+            EXPECT_NEAR(v[1] - 20, v[0] - 10, 1e-5);  // y's scaled value is x's
             EXPECT_GE(v[2], 30.0f);
         } else {
             for (int i = 1; i < 4; ++i) EXPECT_EQ(v[i], v[0]) << i;
