@@ -124,6 +124,37 @@ public:
     }
 };
 
+TEST(UnitGenesisTest, BirthsRecordedThroughTheContextStopAtItsBufferCapacity) {
+    Kax::ManagerSettings settings;
+    auto manager = std::make_unique<Kax::Manager>(&settings);
+    manager->CreateDefaultContext();
+    Kax::Context* context = manager->GetDefaultContext();
+    UnitTree tree;
+    const float huge = 1e20f;
+    tree.setRecords.push_back(tree.builder.GraphSet(
+        0x05, 0, {{{0}, std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&huge),
+                                                  reinterpret_cast<const std::uint8_t*>(&huge) + 4)}}));
+    UnitFields root;
+    const std::uint32_t control = tree.AddControl(&tree.plain);
+    root.controls = {static_cast<std::uint16_t>(control)};
+    root.graphs[0] = {{2, 1}};
+    root.end = 1000000;
+    tree.AddUnit(root);
+    tree.AddInstance({});
+    ASSERT_TRUE(tree.Build());
+    const Control::GraphBinding binding{0, 0, 0};
+    tree.controls[control].SetGraphBindings(&binding, 1, 0);
+    auto* effect = new TreeEffect(context, &tree.effect.instances);
+    Unit::UnitNode* unit = Unit::UnitNode::CreateUnitNode_Static(effect, nullptr, &tree.effect.instances[0], 0);
+    ASSERT_NE(unit, nullptr);
+    unit->CalcGraphs(5000, false, 5000);  // no manager given: the context's buffers
+    Kax::Graph::GenesisManager* genesis = context->GetGenesisManager();
+    EXPECT_EQ(genesis->GetBuffer(0)->GetCount(), genesis->GetBuffer(0)->GetCapacity());
+    UnitTree::Free(unit);
+    delete effect;
+    manager.reset();
+}
+
 std::atomic<int> born{0};
 
 TEST(UnitThreadTest, EffectThreadsRecordAndHandOverBirthsConsistently) {
