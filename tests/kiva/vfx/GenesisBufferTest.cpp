@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,15 @@ using vfxtest::UnitTree;
 
 // One effect whose root unit owns one control: the owner of the births it records.
 struct Emitter {
-    Emitter() {
-        tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&tree.plain))}});
+    explicit Emitter(const vfxtest::Control::ControlModule* module = nullptr) {
+        tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(module ? module : &tree.plain))}});
         tree.AddInstance({});
         tree.Build();
         root = tree.Root();
     }
-    ~Emitter() { UnitTree::Free(root); }
+    ~Emitter() {
+        if (root) UnitTree::Free(root);
+    }
     vfxtest::Control::ControlNode* Owner() const { return root->GetControlNode(0); }
     Graph::GenesisTag& Tag() { return tree.effect.genesisTag; }
     UnitTree tree;
@@ -119,6 +122,19 @@ TEST(GenesisManagerTest, UnlinkKeepsChainsWhole) {
     EXPECT_DEATH(manager.FindBuffer(&stranger), "strange tag");
 }
 
+TEST(GenesisManagerTest, ARingSlotTakenOutOfItsChainIsReusedWithoutRepair) {
+    Graph::GenesisManager manager(2, 8);
+    Emitter a;
+    auto* ring = static_cast<Graph::BaseGenesisBuffer*>(static_cast<Graph::RingGenesisBuffer*>(manager.GetBuffer(0)));
+    manager.CallBuffer(0, &a.Tag(), 1, nullptr, a.Owner());
+    manager.CallBuffer(0, &a.Tag(), 2, nullptr, a.Owner());
+    manager.Unlink(&a.Tag(), ring->EntryAt(0));  // handed over: slot 0 is in no chain now
+    EXPECT_EQ(ring->EntryAt(0)->sourceOwner, nullptr);
+    manager.CallBuffer(0, &a.Tag(), 3, nullptr, a.Owner());  // the full ring reuses slot 0
+    EXPECT_EQ(Chain(ring, a.Tag().lists[0]), (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(ring->EntryAt(0)->value, 3u);
+}
+
 TEST(GenesisManagerTest, IterationVisitsTheRingChainThenTheSureChain) {
     Graph::GenesisManager manager(8, 8);
     Graph::GenesisTag tag;
@@ -139,10 +155,19 @@ TEST(GenesisManagerTest, IterationVisitsTheRingChainThenTheSureChain) {
 // One genesis graph with the given keys, owned by an emitter's control.
 struct GenesisGraph {
     GenesisGraph(std::uint8_t code, std::vector<std::int32_t> times, std::vector<float> keys, Emitter& emitter,
-                 Graph::GenesisManager& manager) {
+                 Graph::GenesisManager& manager)
+        : GenesisGraph(code, std::move(times), Raw{BytesOf(keys)}, emitter, manager) {}
+    struct Raw {
+        std::vector<std::uint8_t> bytes;
+    };
+    static std::vector<std::uint8_t> BytesOf(const std::vector<float>& keys) {
         std::vector<std::uint8_t> bytes(keys.size() * 4);
         std::memcpy(bytes.data(), keys.data(), bytes.size());
-        const std::uint32_t at = builder.GraphSet(code, 0, {{times, bytes}});
+        return bytes;
+    }
+    GenesisGraph(std::uint8_t code, std::vector<std::int32_t> times, const Raw& raw, Emitter& emitter,
+                 Graph::GenesisManager& manager) {
+        const std::uint32_t at = builder.GraphSet(code, 0, {{times, raw.bytes}});
         built = layout.Build(builder.Block(), at, false);
         memory.resize(layout.GetByteSize() / 16 + 1);
         instance.Build(nullptr, &layout, memory.data());
@@ -210,6 +235,192 @@ TEST(GenesisGraphTest, AHugeKeyValueRecordsAtMostTheBufferAndStillAdvances) {
     graph.instance.Step(5000, 5000);
     EXPECT_EQ(manager.GetBuffer(0)->GetCount(), 16);
     EXPECT_EQ(graph.Work()->emitted, 2147483647.0f);
+}
+
+// Ages at the end of the frame of the births of a chain, in ticks.
+std::vector<double> Ages(Graph::GenesisManager& manager, Emitter& emitter, std::int32_t buffer = 0) {
+    Graph::BaseGenesisBuffer* b =
+        buffer ? static_cast<Graph::BaseGenesisBuffer*>(static_cast<Graph::SureGenesisBuffer*>(manager.GetBuffer(1)))
+               : static_cast<Graph::BaseGenesisBuffer*>(static_cast<Graph::RingGenesisBuffer*>(manager.GetBuffer(0)));
+    std::vector<double> ages;
+    for (std::int32_t i : Chain(b, emitter.Tag().lists[buffer])) ages.push_back(b->EntryAt(i)->value);
+    return ages;
+}
+
+std::vector<std::uint8_t> PolyKey(std::uint8_t degree, std::initializer_list<float> c) {
+    std::vector<std::uint8_t> bytes = {degree, 1, 0, 0};
+    for (float f : c) {
+        std::uint8_t b[4];
+        std::memcpy(b, &f, 4);
+        bytes.insert(bytes.end(), b, b + 4);
+    }
+    return bytes;
+}
+
+TEST(GenesisGraphTest, ParabolicalKeysBirthAtTheRootsOfEachLevel) {
+    const struct {
+        const char* name;
+        float c0, c1, c2;
+        float emitted;
+        std::vector<double> birthTimes;  // sixtieths into the key
+    } cases[] = {
+        // 10 t^2: levels 1 ... 10 at sqrt(L / 10).
+        {"upward", 0, 0, 20, 10, {0.3162, 0.4472, 0.5477, 0.6325, 0.7071, 0.7746, 0.8367, 0.8944, 0.9487, 1.0}},
+        // 10 t - 10 t^2 peaks at 2.5 half way: two births on the way up, at the earlier roots.
+        {"peak", 0, 10, -20, 2, {0.1127, 0.2764}},
+        // Straight 3 t: a parabola without curvature.
+        {"straight", 0, 3, 0, 3, {1.0 / 3, 2.0 / 3, 1.0}},
+        // 5 - t: falling, nothing is born; the count is the start value.
+        {"falling", 5, -1, 0, 5, {0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph::GenesisManager manager(64, 8);
+        Emitter emitter;
+        GenesisGraph graph(0x25, {0}, {c.c0, c.c1, c.c2}, emitter, manager);
+        ASSERT_TRUE(graph.built);
+        graph.instance.Step(5000, 5000);
+        EXPECT_FLOAT_EQ(graph.Work()->emitted, c.emitted);
+        const std::vector<double> ages = Ages(manager, emitter);
+        ASSERT_EQ(ages.size(), c.birthTimes.size());
+        for (std::size_t i = 0; i < ages.size(); ++i) EXPECT_NEAR(ages[i], (1.0 - c.birthTimes[i]) * 5000, 2.0) << i;
+    }
+}
+
+TEST(GenesisGraphTest, PolynomialKeysEmitByTheirDegree) {
+    Graph::GenesisManager manager(64, 8);
+    Emitter linear;
+    GenesisGraph one(0x35, {0}, {PolyKey(1, {0, 10})}, linear, manager);
+    ASSERT_TRUE(one.built);
+    one.instance.Step(5000, 5000);
+    EXPECT_EQ(one.Work()->emitted, 10.0f);
+    EXPECT_EQ(Ages(manager, linear).size(), 10u);
+    EXPECT_NEAR(Ages(manager, linear)[0], 0.9 * 5000, 1.0);
+    Emitter squared;
+    GenesisGraph two(0x35, {0}, {PolyKey(2, {0, 0, 20})}, squared, manager);
+    two.instance.Step(5000, 5000);
+    EXPECT_EQ(two.Work()->emitted, 10.0f);
+    // Degree 0 emits on entry, upwards only: the falling second key keeps the count.
+    Emitter steps;
+    std::vector<std::uint8_t> keys = PolyKey(0, {3});
+    const std::vector<std::uint8_t> second = PolyKey(0, {1});
+    keys.insert(keys.end(), second.begin(), second.end());
+    GenesisGraph zero(0x35, {0, 2500}, GenesisGraph::Raw{keys}, steps, manager);
+    zero.instance.Step(5000, 5000);
+    EXPECT_EQ(zero.Work()->emitted, 3.0f);
+    EXPECT_EQ(zero.Work()->value, 1.0f);
+    // An Immediate key falling the same way lowers the count.
+    Emitter immediate;
+    GenesisGraph flat(0x05, {0, 2500}, {3, 1}, immediate, manager);
+    flat.instance.Step(5000, 5000);
+    EXPECT_EQ(flat.Work()->emitted, 1.0f);
+    // A polynomial sure graph's work holds the genesis work on this build.
+    Emitter sure;
+    GenesisGraph held(0x36, {0}, {PolyKey(1, {0, 4})}, sure, manager);
+    EXPECT_GE(held.layout.GetWorkSize(0), sizeof(Graph::GenesisWork));
+    held.instance.Step(5000, 5000);
+    EXPECT_EQ(Ages(manager, sure, 1).size(), 4u);
+}
+
+TEST(GenesisGraphTest, ALoopCarriesTheUnbornFractionOver) {
+    Graph::GenesisManager manager(64, 8);
+    Emitter emitter;
+    GenesisGraph graph(0x25, {0}, {0, 2.5f, 0}, emitter, manager);
+    graph.instance.Step(5000, 5000);  // 2.5: two births, half of one owed
+    EXPECT_EQ(graph.Work()->emitted, 2.0f);
+    graph.instance.JoinLoop(0, 5000);
+    EXPECT_FLOAT_EQ(graph.Work()->emitted, -0.5f);  // v(0) - (v(1) - 2)
+    EXPECT_EQ(graph.instance.GetState(0)->currentKey, -1);
+}
+
+// Births handed to a generation handler, across the tests below.
+struct Births {
+    std::vector<std::int32_t> times;
+    std::size_t stopAt = 0;  // StopBirths on this call (1-based; 0 never)
+    bool answer = true;
+};
+Births births;
+
+vfxtest::Control::ControlModule Generating() {
+    vfxtest::Control::ControlModule module;
+    module.name = "test/Generating";
+    module.workSize = vfxtest::Data::kWorkHeaderSize;
+    module.handlers.generation = [](void*, std::int32_t time, void* source) {
+        EXPECT_NE(source, nullptr);
+        births.times.push_back(time);
+        if (births.times.size() == births.stopAt) vfxtest::Control::ControlNode::StopBirths();
+        return births.answer;
+    };
+    return module;
+}
+
+class ProcessBirthsTest : public ::testing::Test {
+protected:
+    void SetUp() override { births = Births{}; }
+    void TearDown() override { births = Births{}; }
+};
+
+TEST_F(ProcessBirthsTest, BirthsWithinTheStepComeAtTheirTimesAndTheRestAtZero) {
+    Graph::GenesisManager manager(64, 8);
+    const vfxtest::Control::ControlModule module = Generating();
+    Emitter emitter(&module);
+    GenesisGraph graph(0x15, {0}, {0, 10}, emitter, manager);
+    graph.instance.Step(5000, 5000);  // ten births, the last of age 0
+    vfxtest::Control::ControlNode* node = emitter.Owner();
+    EXPECT_TRUE(node->ProcessBirths(5000, true));
+    ASSERT_EQ(births.times.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i) EXPECT_NEAR(births.times[i], 500 * (i + 1), 1) << i;
+    EXPECT_EQ(Ages(manager, emitter).size(), 1u);
+    EXPECT_TRUE(node->GetFlags() & vfxtest::Control::ControlNode::kGenesisWaiting);
+    EXPECT_TRUE(node->ProcessBirths(5000, false));
+    ASSERT_EQ(births.times.size(), 10u);
+    EXPECT_EQ(births.times[9], 0);
+    EXPECT_TRUE(Ages(manager, emitter).empty());
+    EXPECT_FALSE(node->GetFlags() & vfxtest::Control::ControlNode::kGenesisWaiting);
+}
+
+TEST_F(ProcessBirthsTest, StopBirthsEndsTheWalkAndEmptiesTheEffectsChains) {
+    Graph::GenesisManager manager(64, 8);
+    const vfxtest::Control::ControlModule module = Generating();
+    Emitter emitter(&module);
+    GenesisGraph graph(0x06, {0}, {6}, emitter, manager);  // six sure births at once
+    graph.instance.Step(5000, 5000);
+    births.stopAt = 3;
+    EXPECT_TRUE(emitter.Owner()->ProcessBirths(0, false));
+    EXPECT_EQ(births.times.size(), 3u);
+    EXPECT_TRUE(emitter.Tag().lists[1].IsEmpty());
+    // A handler that fails keeps its birth listed.
+    GenesisGraph again(0x06, {0}, {2}, emitter, manager);
+    again.instance.Step(5000, 5000);
+    births.answer = false;
+    EXPECT_FALSE(emitter.Owner()->ProcessBirths(0, false));
+    EXPECT_EQ(Ages(manager, emitter, 1).size(), 2u);
+}
+
+TEST_F(ProcessBirthsTest, NoBirthOutlivesItsControlOrTheBuffersClear) {
+    Graph::GenesisManager manager(4, 8);
+    const vfxtest::Control::ControlModule module = Generating();
+    auto gone = std::make_unique<Emitter>(&module);
+    Emitter stays(&module);
+    Graph::GenesisTag* goneTag = &gone->Tag();
+    manager.CallBuffer(0, goneTag, 1, goneTag, gone->Owner());
+    manager.CallBuffer(0, &stays.Tag(), 2, goneTag, stays.Owner());
+    // The unit of the first control is freed: its birth leaves the chain with it.
+    UnitTree::Free(gone->root);
+    gone->root = nullptr;
+    EXPECT_TRUE(goneTag->lists[0].IsEmpty());
+    // The ring comes round to the freed control's slot without reaching for it.
+    for (int i = 0; i < 4; ++i) manager.CallBuffer(0, &stays.Tag(), 3, goneTag, stays.Owner());
+    EXPECT_EQ(Ages(manager, stays).size(), 4u);
+    // After the per-frame clear every chain reads empty and starts again.
+    manager.ClearAll();
+    Graph::GenesisManager::Iterator it;
+    manager.BeginIteration(&stays.Tag(), &it);
+    EXPECT_EQ(manager.Next(&stays.Tag(), &it), nullptr);
+    manager.CallBuffer(0, &stays.Tag(), 9, goneTag, stays.Owner());
+    EXPECT_EQ(Ages(manager, stays), (std::vector<double>{9}));
+    EXPECT_TRUE(stays.Owner()->ProcessBirths(0, true));  // age 9 at time 0 - 9
+    EXPECT_EQ(births.times, (std::vector<std::int32_t>{-9}));
 }
 
 // A framework draw-layer manager of n layers; the named ones get the names given.

@@ -79,7 +79,7 @@ TEST(GraphTypeTest, TheTableHas128RowsOf49FilledByFamilyInterpolationAndKind) {
         std::uint32_t row;
         std::uint16_t key, work;
     } sizes[] = {{0, 4, 8},          {0x01, 4, 12},        {0x04, 16, 48},       {0x15, 8, 32} /* holds a pointer */,
-                 {0x22, 48, 32},     {64 + 0x01, 4, 8},    {64 + 0x14, 32, 32},  {64 + 0x26, 12, 12}};
+                 {0x22, 48, 32},     {64 + 0x01, 4, 8},    {64 + 0x14, 32, 32},  {64 + 0x26, 12, 32} /* a pointer too */};
     for (const auto& s : sizes) {
         SCOPED_TRACE(s.row);
         EXPECT_EQ(Graph::GetGraphType(s.row)->keySize, s.key);

@@ -306,7 +306,7 @@ TEST_F(UnitNodeTest, ARootFromAnotherUnitRecordIsRefused) {
 TEST_F(UnitNodeTest, GenerationStaysPendingUntilACallWithoutWithinStep) {
     UnitTree tree;
     Control::ControlModule generating = CountingModule("test/Generating");
-    generating.handlers.generation = [](void*, std::int32_t) { return true; };
+    generating.handlers.generation = [](void*, std::int32_t, void*) { return true; };
     tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&generating))}});
     tree.AddInstance({});
     ASSERT_TRUE(tree.Build());
@@ -617,6 +617,110 @@ TEST_F(UnitNodeTest, ColourAndMatrixCommandsFallBackWhenTheControlAnswersNull) {
     EXPECT_EQ(m[3].x, 0.0f);
     Control::ControlCommand command;
     EXPECT_FALSE(Control::SendControlCommand(root, -3, &command));  // no life control
+    UnitTree::Free(root);
+}
+
+// What a test life and matrix control last received.
+struct Received {
+    std::uint32_t command = 99;
+    std::uintptr_t words[2] = {};
+    std::vector<Control::EffectEvent> events;
+    std::vector<Varn::Kiva::Engine::Math::Matrix44> differences;
+};
+Received received;
+
+TEST_F(UnitNodeTest, LifeAndMatrixCommandsCarryTheirArgumentsAndResults) {
+    received = Received{};
+    static Varn::Kiva::Engine::Math::Matrix44 world;
+    world.setIdentity();
+    world[3] = Varn::Kiva::Engine::Math::Vector(1, 2, 3, 1);
+    Control::ControlModule module = CountingModule("test/LifeMatrix");
+    module.handlers.byKax = [](void*, Control::ControlCommand* c) {
+        received.command = c->command;
+        received.words[0] = c->words[0];
+        received.words[1] = c->words[1];
+        if (c->command == 0 || c->command == 4) c->words[0] = c->command == 4 ? reinterpret_cast<std::uintptr_t>(&world) : 1;
+    };
+    UnitTree tree;
+    tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&module, 0, -3)),
+                               static_cast<std::uint16_t>(tree.AddControl(&module, 0, -1))}});
+    tree.AddInstance({});
+    ASSERT_TRUE(tree.Build());
+    Unit::UnitNode* root = tree.Root();
+    EXPECT_TRUE(Control::IsLifeRunning(root));
+    EXPECT_TRUE(Control::SetTimeControlEnd(root, 30000));
+    EXPECT_EQ(received.command, 3u);
+    EXPECT_EQ(received.words[0], 30000u);
+    EXPECT_TRUE(Control::SetTimeControlStart(root, 100));
+    EXPECT_EQ(received.command, 2u);
+    EXPECT_TRUE(Control::SetTimeControlMode(root, 2));
+    EXPECT_EQ(received.command, 1u);
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    EXPECT_TRUE(Control::SetPosition(root, m, true));
+    EXPECT_EQ(received.command, 2u);
+    EXPECT_EQ(received.words[0], reinterpret_cast<std::uintptr_t>(&m));
+    EXPECT_EQ(received.words[1], 1u);
+    Control::GetResultMatrix(root, m);
+    EXPECT_EQ(m[3].z, 3.0f);
+    Control::GetLocalMatrix(root, m);  // answers null: the identity
+    EXPECT_EQ(m[3].z, 0.0f);
+    // No colour control: the commands say so and the colours default to white.
+    EXPECT_FALSE(Control::SetColor(root, Varn::Kiva::Engine::Math::Vector(0, 0, 0, 0)));
+    EXPECT_EQ(Control::GetResultColor(root).w, 1.0f);
+    UnitTree::Free(root);
+    UnitTree bare;
+    bare.AddUnit({});
+    bare.AddInstance({});
+    ASSERT_TRUE(bare.Build());
+    Unit::UnitNode* lifeless = bare.Root();
+    EXPECT_FALSE(Control::IsLifeRunning(lifeless));
+    EXPECT_EQ(Control::GetTimeControlMode(lifeless), 0);
+    UnitTree::Free(lifeless);
+}
+
+TEST_F(UnitNodeTest, EffectEventsReachTheControlsThatAskForThemThroughTheTree) {
+    received = Received{};
+    Control::ControlModule listening = CountingModule("test/Listening");
+    listening.eventMask = (1u << 2) | (1u << 3);
+    listening.handlers.event = [](void*, const void* record) {
+        const auto* event = static_cast<const Control::EffectEvent*>(record);
+        received.events.push_back(*event);
+        if (event->difference) received.differences.push_back(*event->difference);
+    };
+    UnitTree tree;
+    tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&listening))}});
+    tree.AddUnit({.controls = {static_cast<std::uint16_t>(tree.AddControl(&listening))}});
+    tree.AddInstance({});
+    tree.AddInstance({.unit = 1});
+    ASSERT_TRUE(tree.Build());
+    Unit::UnitNode* root = tree.Root();
+    Unit::UnitNode* child = Unit::UnitNode::CreateUnitNode_Static(&tree.effect, root, &tree.effect.instances[1], 0);
+    ASSERT_NE(child, nullptr);
+    Control::BroadcastEffectEvent(root, Control::kEventDataMoved, 64);  // nobody asks for 1
+    EXPECT_TRUE(received.events.empty());
+    Control::BroadcastEffectEvent(root, Control::kEventVisibility, 1);
+    ASSERT_EQ(received.events.size(), 2u);  // root and child
+    EXPECT_EQ(received.events[1].value, 1);
+    Varn::Kiva::Engine::Math::Matrix44 from, to;
+    from.makeRotationY(0.5f);
+    from.setTranslation(Varn::Kiva::Engine::Math::Vector(1, 0, 0, 1));
+    to.makeRotationY(1.0f);
+    to.setTranslation(Varn::Kiva::Engine::Math::Vector(0, 0, 5, 1));
+    Control::BroadcastMoveEvent(root, from, to);
+    ASSERT_EQ(received.differences.size(), 2u);
+    const Varn::Kiva::Engine::Math::Matrix44& d = received.differences[0];
+    EXPECT_EQ(d[3].w, 0.0f);
+    // A point placed by the old matrix, moved by the difference, lands where the new one puts it.
+    Varn::Kiva::Engine::Math::Vector local(0.5f, 2, -1, 1), placed, moved, expected;
+    from.transformPoint(placed, local);
+    d.transformPoint(moved, placed);
+    to.transformPoint(expected, local);
+    EXPECT_NEAR(moved.x, expected.x, 1e-5);
+    EXPECT_NEAR(moved.y, expected.y, 1e-5);
+    EXPECT_NEAR(moved.z, expected.z, 1e-5);
+    EXPECT_EQ(received.events[2].oldMatrix, &from);
+    EXPECT_EQ(received.events[2].type, Control::kEventMatrixMoved);
     UnitTree::Free(root);
 }
 

@@ -102,7 +102,7 @@ public:
         const Data::RecordBlock block = builder.Block();
         sets = std::make_unique<Graph::GraphSetLayout[]>(setRecords.size());
         for (std::size_t i = 0; i < setRecords.size(); ++i)
-            if (!sets[i].Build(block, setRecords[i], false)) return false;
+            if (!sets[i].Build(block, setRecords[i], i < randomSets.size() && randomSets[i])) return false;
         controls = std::make_unique<Data::ControlData[]>(controlRecords.size() + 1);
         for (std::size_t i = 0; i < controlRecords.size(); ++i)
             if (!controls[i].Build(block, controlRecords[i].offset, controlRecords[i].module, controlRecords[i].id))
@@ -140,6 +140,7 @@ public:
     std::vector<ControlRecordAt> controlRecords;
     std::vector<std::uint32_t> unitRecords, instanceRecords;
     std::vector<std::uint32_t> setRecords;
+    std::vector<bool> randomSets;  // by set record: built as a Random set
     std::unique_ptr<Graph::GraphSetLayout[]> sets;
     std::unique_ptr<Data::ControlData[]> controls;
     std::unique_ptr<Data::UnitData[]> units;

@@ -48,11 +48,11 @@ struct ControlHandlers {
     void (*repeat)(void* work, std::int32_t repeatLength) = nullptr;              // 6
     Opaque entry7 = nullptr;                                                      // 7
     void (*event)(void* work, const void* eventRecord) = nullptr;                 // 8
-    void (*bounds)(void* work, void* boundsRecord) = nullptr;                     // 9
+    bool (*bounds)(void* work, void* boundsReport) = nullptr;  // 9: a Unit::BoundsReport; true when filled
     void (*debugDraw)(void* work) = nullptr;                                      // 10
     void (*components)(void* work, void* out) = nullptr;                          // 11
     bool (*leafConstruct)(void* work, const void* leafParameter) = nullptr;       // 12
-    bool (*generation)(void* work, std::int32_t step) = nullptr;                  // 13
+    bool (*generation)(void* work, std::int32_t time, void* sourceGraph) = nullptr;  // 13
     Opaque entry14 = nullptr;                                                     // 14
     Opaque entry15 = nullptr;                                                     // 15
     void (*byKax)(void* work, ControlCommand* command) = nullptr;                 // 16

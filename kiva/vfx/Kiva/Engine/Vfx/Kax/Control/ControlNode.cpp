@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/RandomSource.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cstring>
@@ -15,6 +16,33 @@ namespace Varn::Kiva::Engine::Vfx::Kax::Control {
 static_assert(sizeof(WorkHeader) <= Data::kWorkHeaderSize, "the work header fits its reserved size");
 
 namespace {
+
+thread_local bool stopBirths = false;
+
+// The context lock while effect threads run.
+class BirthLock {
+public:
+    explicit BirthLock(BaseUpdatableEffect* effect) {
+        Context* context = effect ? effect->GetContext() : nullptr;
+        if (context && context->GetThreadManager() && context->GetThreadManager()->IsRunning()) {
+            context_ = context;
+            context_->Lock();
+        }
+    }
+    ~BirthLock() {
+        if (context_) context_->Unlock();
+    }
+    BirthLock(const BirthLock&) = delete;
+    BirthLock& operator=(const BirthLock&) = delete;
+
+private:
+    Context* context_ = nullptr;
+};
+
+std::int32_t Saturate(std::int64_t value) {
+    return value > 2147483647 ? 2147483647 : value < -2147483647 - 1 ? -2147483647 - 1 : std::int32_t(value);
+}
+
 
 // Per thread: effect threads construct controls of different units at the same time.
 thread_local ControlNode* current = nullptr;
@@ -103,6 +131,12 @@ void ControlNode::DestroyControlNode(bool drawDestruct) {
         Common::Io::StopProgram(message);
     }
     if (drawDestruct && module_->handlers.drawDestruct) RunDrawDestruct();
+    // Entries name their owner: none may outlive it.
+    BaseUpdatableEffect* effect = unit_ ? unit_->GetEffect() : nullptr;
+    if (effect && effect->genesisTag.manager) {
+        BirthLock lock(effect);
+        effect->genesisTag.manager->UnlinkAll(&effect->genesisTag, this);
+    }
 }
 
 namespace {
@@ -221,6 +255,24 @@ bool ControlNode::ResolveLinks() {
     return true;
 }
 
+namespace {
+
+// Context word, owner (genesis) and start from the first key of one bound graph.
+void StartGraph(Graph::GraphSetInstance* set, Graph::GraphState* state, std::uint32_t index, ControlNode* owner) {
+    const Graph::GraphType* type = set->GetLayout()->GetType();
+    void* work = state->GetWork();
+    if (type->setContextWord) type->setContextWord(work, index);
+    if (type->flags & Graph::kFlagGenesis) static_cast<Graph::GenesisWork*>(work)->owner = owner;
+    if (type->initializeFromKey && state->keyCount > 0) type->initializeFromKey(work, state->KeyValue(0));
+}
+
+std::uint32_t ComponentsOf(Graph::ValueKind kind) {
+    const std::uint32_t width = Graph::ValueWidth(kind);
+    return width ? width : 1;  // genesis kinds count as one
+}
+
+}  // namespace
+
 bool ControlNode::BindGraphs(const GraphBinding* bindings, std::uint32_t count, std::uint32_t outputCount) {
     if (outputCount > count || outputCount > module_->parameterCount)
         return Out()->Print(2, "[ControlNode] %u parameters for %u slots", outputCount, module_->parameterCount), false;
@@ -230,18 +282,79 @@ bool ControlNode::BindGraphs(const GraphBinding* bindings, std::uint32_t count, 
         Graph::GraphSetInstance* set = unit_ ? unit_->GetGraphSet(binding.kind, binding.set) : nullptr;
         Graph::GraphState* state = set ? set->GetState(binding.graph) : nullptr;
         if (!state) return Out()->Print(2, "[ControlNode] no graph %u of set %u", binding.graph, binding.set), false;
-        const Graph::GraphType* type = set->GetLayout()->GetType();
-        void* work = state->GetWork();
-        if (type->setContextWord) type->setContextWord(work, i);
-        if (type->flags & Graph::kFlagGenesis) static_cast<Graph::GenesisWork*>(work)->owner = this;
-        if (type->initializeFromKey && state->keyCount > 0) type->initializeFromKey(work, state->KeyValue(0));
-        if (i < outputCount) parameters[i] = work;
+        if (binding.randomSet == GraphBinding::kNoRandom) {
+            StartGraph(set, state, i, this);
+            if (i < outputCount) parameters[i] = state->GetWork();
+            continue;
+        }
+        Graph::GraphSetInstance* randomSet = unit_->GetGraphSet(binding.kind, binding.randomSet);
+        Graph::GraphState* random = randomSet ? randomSet->GetState(binding.randomGraph) : nullptr;
+        if (!random || !random->Random())
+            return Out()->Print(2, "[ControlNode] no random graph %u of set %u", binding.randomGraph, binding.randomSet),
+                   false;
+        const Graph::ValueKind kind = randomSet->GetLayout()->GetType()->Kind();
+        const Graph::ValueKind baseKind = set->GetLayout()->GetType()->Kind();
+        if (kind != baseKind)
+            return Out()->Print(2, "[ControlNode] random graph of kind %u on a graph of kind %u", kind, baseKind), false;
+        // The kind comes from the effect data and picks a row of a table of three.
+        const Graph::RandomSource* source = Graph::GetRandomSource(binding.sourceKind, ComponentsOf(kind));
+        if (!source) return Out()->Print(2, "[ControlNode] unknown random source kind %u", binding.sourceKind), false;
+        if (!binding.randomModule) return Out()->Print(2, "[ControlNode] random graph without a random module"), false;
+        void* sourceState = unit_->TakeSourceState(source->stateSize);
+        if (!sourceState) return Out()->Print(2, "[ControlNode] no room for a random source state"), false;
+        random->link = state;
+        state->link = random;
+        *random->Random() = Graph::GraphState::RandomBinding{source, sourceState, binding.randomModule};
+        StartGraph(set, state, i, this);
+        StartGraph(randomSet, random, i, this);
+        if (i < outputCount) parameters[i] = random->GetWork();
     }
     return true;
 }
 
-bool ControlNode::ProcessBirths(std::int32_t, bool withinStep) {
+void ControlNode::StopBirths() { stopBirths = true; }
+
+bool ControlNode::ProcessBirths(std::int32_t time, bool withinStep) {
+    BaseUpdatableEffect* effect = unit_ ? unit_->GetEffect() : nullptr;
+    Graph::GenesisTag* tag = effect ? &effect->genesisTag : nullptr;
+    Graph::GenesisManager* manager = tag ? tag->manager : nullptr;
+    bool all = true;
+    {
+        BirthLock lock(effect);
+        if (manager && manager->IsCurrent(tag)) {
+            Graph::GenesisManager::Iterator it;
+            manager->BeginIteration(tag, &it);
+            // Next has moved past an entry before it is handed out: unlinking it is safe.
+            while (Graph::GenesisEntry* entry = manager->Next(tag, &it)) {
+                if (entry->sourceOwner != this) continue;
+                if (withinStep ? entry->value == 0 : entry->value != 0) continue;
+                const std::int32_t at = withinStep ? Saturate(std::int64_t(time) - entry->value) : 0;
+                stopBirths = false;
+                bool handled = true;
+                if (module_->handlers.generation) {
+                    CurrentScope scope(this);
+                    handled = module_->handlers.generation(work_, at, entry->source);
+                }
+                if (handled)
+                    manager->Unlink(tag, entry);
+                else
+                    all = false;
+                if (stopBirths) {
+                    stopBirths = false;
+                    manager->UnlinkAll(tag, nullptr);
+                    break;
+                }
+            }
+        }
+    }
     if (!withinStep) flags_ &= static_cast<std::uint16_t>(~kGenesisWaiting);
+    return all;
+}
+
+bool ControlNode::NotifyResource(const std::uint32_t* message, std::uint32_t typeCode) {
+    if (typeCode != kTypeModel || !message || !unit_ || !unit_->GetEffect()) return false;
+    if (unit_->GetEffect()->IsModelReady_(message) <= 0) return false;
+    unit_->SetFlags(Unit::UnitNode::kDrawableTouched);
     return true;
 }
 

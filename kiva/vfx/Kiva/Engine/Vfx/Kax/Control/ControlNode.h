@@ -25,6 +25,19 @@ class ControlNode;
 
 inline constexpr std::uint32_t kWorkMarker = 0x6F790000u;
 
+// One graph a control's parameters follow: a graph of one of the unit's graph sets and,
+// optionally, the random graph (of a random set of the same kind list) that scales it.
+struct GraphBinding {
+    static constexpr std::uint16_t kNoRandom = 0xFFFF;
+    std::uint8_t kind;  // 0 first-kind sets, 1 second-kind
+    std::uint16_t set;
+    std::uint16_t graph;
+    std::uint16_t randomSet = kNoRandom;
+    std::uint16_t randomGraph = 0;
+    std::uint8_t sourceKind = 0;        // 0 drawn once, 1 per evaluation, 2 smooth wave
+    const void* randomModule = nullptr;  // a Graph::RandomModule in the effect data
+};
+
 // The first bytes of every work area.
 struct WorkHeader {
     ControlNode* node;
@@ -63,13 +76,18 @@ public:
     void RunDestruct();
     void RunDrawDestruct();
     // Runs the destruct (and, when asked, the draw destruct); an unbalanced ControlsMalloc
-    // count stops the program.
+    // count stops the program. Births of this control still listed are taken out.
     void DestroyControlNode(bool drawDestruct);
 
-    // Hands over the births the control's genesis graphs recorded: with withinStep those inside
-    // the step, else the rest at time 0 (then the waiting bit clears). False when one failed.
-    // No genesis buffer records births yet, so nothing is waiting.
-    bool ProcessBirths(std::int32_t step, bool withinStep);
+    // Hands the births the control's genesis graphs recorded to the module's generation
+    // handler, each then taken out of its chain: with withinStep those of a positive age, at
+    // time - age, else those of age 0 at time 0 (then the waiting bit clears). A handler that
+    // calls StopBirths ends the walk and takes every entry of the effect out. False when a
+    // handler answered false (that birth stays listed). Takes the context lock while effect
+    // threads run.
+    bool ProcessBirths(std::int32_t time, bool withinStep);
+    // Called by a generation handler: no further births of the effect this walk.
+    static void StopBirths();
     // Set by the genesis buffers when they record a birth of this control.
     void SetGenesisWaiting() { flags_ |= kGenesisWaiting; }
 
@@ -83,17 +101,22 @@ public:
     Unit::UnitNode* FindUnit(const Data::UnitData* unitData) const;
     static constexpr std::uint32_t kMaxStaticLinks = 7;
 
-    // One graph the control's parameters follow: a graph of one of the unit's graph sets.
-    struct GraphBinding {
-        std::uint8_t kind;  // 0 first-kind sets, 1 second-kind
-        std::uint16_t set;
-        std::uint16_t graph;
-    };
+    using GraphBinding = Control::GraphBinding;
     // Gives each bound graph its context word (the binding's index), its owner (genesis
     // graphs) and its start from the first key; parameter slot i of the first outputCount
-    // bindings gets the graph's work. False, with a level-2 line, for a binding outside the
-    // unit's graphs or more outputs than the module's parameter table holds.
+    // bindings gets the graph's work (the random graph's when random). A random binding links
+    // the base and random states both ways and gives the random graph its source row and a
+    // source state of the unit. False, with a level-2 line, for a binding outside the unit's
+    // graphs, more outputs than the module's parameter table holds, a random set that is not
+    // random or of another value kind, no random module, a source kind above 2, or no room
+    // left for source states.
     bool BindGraphs(const GraphBinding* bindings, std::uint32_t count, std::uint32_t outputCount);
+
+    // A runtime resource of type code (four characters, first in the high byte) announced by a
+    // message of four words: for "vmdl" the effect looks the model up, and a ready model marks
+    // the unit's drawable touched. True when it did.
+    bool NotifyResource(const std::uint32_t* message, std::uint32_t typeCode);
+    static constexpr std::uint32_t kTypeModel = 0x766D646Cu;  // "vmdl"
 
     void RequestRootOnce();  // stops when the module has no ByKax handler
     void RunRootOnce();

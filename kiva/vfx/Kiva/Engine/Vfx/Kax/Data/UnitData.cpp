@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/RandomSource.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Data {
@@ -103,6 +104,13 @@ bool UnitData::Build(const UnitDataSource& source, std::uint32_t recordOffset, C
             at += GraphInstanceHeaderSize() + AlignUp(GetGraphSet(kind, i)->GetByteSize(), 16);
     }
     at = AlignUp(at, 16);
+    sourceStatesOffset_ = static_cast<std::uint32_t>(at);
+    std::uint64_t randomGraphs = 0;
+    for (std::uint32_t kind = 0; kind < 2; ++kind)
+        for (std::uint32_t i = 0; i < record_.graphCount[kind]; ++i)
+            if (GetGraphSet(kind, i)->IsExtended()) randomGraphs += GetGraphSet(kind, i)->GetGraphCount();
+    at += randomGraphs * Graph::kMaxSourceStateSize;
+    sourceStatesSize_ = static_cast<std::uint32_t>(randomGraphs * Graph::kMaxSourceStateSize);
     if (at > 0x7FFFFFFF) return Out()->Print(1, "[Data::UnitData] unit block too large"), false;
     blockSize_ = static_cast<std::uint32_t>(at);
     return true;

@@ -13,6 +13,7 @@
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Control {
 struct ControlModule;
+struct GraphBinding;
 }
 namespace Varn::Kiva::Engine::Vfx::Kax::Graph {
 class GraphSetLayout;
@@ -43,6 +44,14 @@ public:
     std::uint32_t GetStaticLinkCount() const { return staticLinkCount_; }
     const std::uint32_t* GetExpressionLinks() const { return expressionLinks_; }
     std::uint32_t GetExpressionLinkCount() const { return expressionLinkCount_; }
+    // The graphs the control's parameters follow (borrowed; null for none), bound when a unit
+    // is created; the first outputCount fill the module's parameter table.
+    void SetGraphBindings(const Control::GraphBinding* bindings, std::uint32_t count, std::uint32_t outputCount) {
+        bindings_ = bindings, bindingCount_ = count, outputCount_ = outputCount;
+    }
+    const Control::GraphBinding* GetGraphBindings() const { return bindings_; }
+    std::uint32_t GetGraphBindingCount() const { return bindingCount_; }
+    std::uint32_t GetOutputCount() const { return outputCount_; }
 
     const ControlRecord& Record() const { return record_; }
     const Control::ControlModule* Module() const { return module_; }
@@ -61,6 +70,9 @@ private:
     std::uint32_t staticLinkCount_ = 0;
     const std::uint32_t* expressionLinks_ = nullptr;
     std::uint32_t expressionLinkCount_ = 0;
+    const Control::GraphBinding* bindings_ = nullptr;
+    std::uint32_t bindingCount_ = 0;
+    std::uint32_t outputCount_ = 0;
     std::uint32_t workOffset_ = 0;
     std::uint32_t staticWorkOffset_ = 0;
     bool workSet_ = false;
@@ -93,6 +105,10 @@ public:
     const Graph::GraphSetLayout* GetGraphSet(std::uint32_t kind, std::uint32_t i) const;
     // Bytes of one graph set instance object (its state area follows, 16-byte aligned).
     static std::uint32_t GraphInstanceHeaderSize();
+    // The random source states of the unit's random graphs: room for the largest state per
+    // graph of every random set.
+    std::uint32_t GetSourceStatesOffset() const { return sourceStatesOffset_; }
+    std::uint32_t GetSourceStatesSize() const { return sourceStatesSize_; }
     std::uint32_t GetControlCount() const { return record_.controlCount; }
     ControlData* GetControl(std::uint32_t i) const { return i < record_.controlCount ? controls_[i] : nullptr; }
     bool IsRepeatable() const { return record_.repeatLength > 0; }
@@ -106,6 +122,8 @@ private:
     std::uint32_t keyBytesOffset_ = 0;
     std::uint32_t controlNodesOffset_ = 0;
     std::uint32_t graphOffsets_[2] = {};
+    std::uint32_t sourceStatesOffset_ = 0;
+    std::uint32_t sourceStatesSize_ = 0;
 };
 
 // Draw order of each ordering type: 0 the layer's default, 1 order 0, 2 and 3 the record's

@@ -96,6 +96,23 @@ public:
     virtual bool HasCulling() const { return false; }
     virtual bool IsSeen() const { return true; }
 
+    // Unit drawables (effect drawing). Each answers 1 done, 0 failed (the unit's creation then
+    // fails with unit-error 1) or -1 absent: this effect draws nothing and the unit runs
+    // without a drawable. The base answers absent and is not served by effect drawables.
+    virtual bool IsServedByEffectDrawable_(const Unit::UnitNode*) const { return false; }
+    virtual std::int32_t AttachToEffectDrawable_(Unit::UnitNode*) { return -1; }
+    virtual void DetachFromEffectDrawable_(Unit::UnitNode*) {}
+    // Makes the unit's own drawable (UnitNode::drawable) and registers it when the effect is
+    // registered for drawing (unit flag 4).
+    virtual std::int32_t CreateUnitDrawable_(Unit::UnitNode*) { return -1; }
+    virtual void ReleaseUnitDrawable_(Unit::UnitNode*) {}
+    // Whether the unit's own drawable is now registered with the renderer as asked.
+    virtual bool RegisterUnitDrawable_(Unit::UnitNode*, bool) { return false; }
+
+    // Whether the model a resource message names (four words) is ready: 1 ready, 0 not yet,
+    // -1 absent (the effect data finds no models here).
+    virtual std::int32_t IsModelReady_(const std::uint32_t*) const { return -1; }
+
     // The unit instances of the effect's data (null past the end; none without data).
     virtual const Data::UnitInstance* GetUnitInstance(std::uint32_t) const { return nullptr; }
     virtual std::uint32_t GetUnitInstanceCount() const { return 0; }
@@ -140,6 +157,22 @@ public:
     std::uint16_t GetControlCount() const { return controlCount_; }
     std::uint16_t GetCalcUnitCount() const { return calcUnitCount_; }
 
+    // The effect's unit process lists: 0 every unit, 1 new and ended units, 3 units in the calc
+    // pass, 4 those of 3 whose data asks for the after-calc pass (entered and left with 3), 7
+    // units waiting for draw construction. Index 4 or 5 stops ("error."), index 3 for a unit
+    // without a parent too. A unit in list 3 depends on its tree parent for its calc; when it
+    // leaves, its own dependents move to that parent (to the root unit when it has none).
+    using UnitProcessList = List::QueueListTTT<List::Tag<Unit::UnitNode>>;
+    static constexpr std::uint32_t kUnitProcessLists = 8;
+    void AddUnitProcess(std::uint32_t index, Unit::UnitNode* unit);
+    void RemoveUnitProcess(std::uint32_t index, Unit::UnitNode* unit);
+    const UnitProcessList& GetUnitProcessList(std::uint32_t index) const { return unitProcess_[index]; }
+    // Units with drawables of their own, by draw order (equal orders in arrival order).
+    using DrawTagList = List::BothQueueListTTT<List::BothTag<Unit::UnitNode>>;
+    void InsertDrawTagUnit(Unit::UnitNode* unit);
+    void RemoveDrawTagUnit(Unit::UnitNode* unit);
+    const DrawTagList& GetDrawTagUnits() const { return drawTagUnits_; }
+
     bool Has(std::uint32_t bits) const { return (state & bits) != 0; }
     void Set(std::uint32_t bits) { state |= bits; }
     void Clear(std::uint32_t bits) { state &= ~bits; }
@@ -152,6 +185,8 @@ private:
     std::uint16_t unitCount_ = 0;
     std::uint16_t controlCount_ = 0;
     std::uint16_t calcUnitCount_ = 0;
+    UnitProcessList unitProcess_[kUnitProcessLists];
+    DrawTagList drawTagUnits_;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

@@ -40,6 +40,8 @@ void UnlinkFrom(BaseGenesisBuffer* buffer, GenesisList* list, std::int32_t index
         buffer->EntryAt(entry->next)->previous = entry->previous;
     }
     entry->previous = entry->next = -1;
+    // A slot out of every list: a later reuse of it has no list to repair.
+    entry->sourceOwner = nullptr;
 }
 
 }  // namespace
@@ -165,12 +167,32 @@ GenesisManager::~GenesisManager() {
 
 void GenesisManager::ClearAll() {
     for (std::int32_t i = 0; i < count_; ++i) buffers_[i]->ClearEntries();
+    // The effects' chains name entries that are gone: each tag is emptied when next used.
+    if (++clears_ == 0) clears_ = 1;
+}
+
+void GenesisManager::Refresh_(GenesisTag* tag) const {
+    if (IsCurrent(tag)) return;
+    *tag = GenesisTag{};
+    tag->manager = const_cast<GenesisManager*>(this);
+    tag->clears = clears_;
 }
 
 bool GenesisManager::CallBuffer(std::int32_t buffer, GenesisTag* tag, std::uint32_t value, void* source,
                                 Control::ControlNode* owner) {
     if (buffer < 0 || buffer >= count_ || !tag) return false;
+    Refresh_(tag);
     return buffers_[buffer]->Add(&tag->lists[buffer], value, source, owner);
+}
+
+void GenesisManager::UnlinkAll(GenesisTag* tag, const Control::ControlNode* owner) {
+    if (!IsCurrent(tag)) return;
+    for (std::int32_t b = 0; b < count_; ++b)
+        for (std::int32_t i = tag->lists[b].first; i >= 0;) {
+            GenesisEntry* entry = buffers_[b]->EntryAt(i);
+            i = entry->next;
+            if (!owner || entry->sourceOwner == owner) UnlinkFrom(buffers_[b], &tag->lists[b], buffers_[b]->IndexOf(entry));
+        }
 }
 
 BaseGenesisBuffer* GenesisManager::FindBuffer(const GenesisEntry* entry) const {
@@ -187,6 +209,7 @@ std::int32_t GenesisManager::GetBufferIndex(const IGenesisBuffer* buffer) const 
 
 void GenesisManager::BeginIteration(const GenesisTag* tag, Iterator* iterator) const {
     *iterator = Iterator{};
+    if (!IsCurrent(tag)) return;
     for (std::int32_t b = 0; b < count_; ++b)
         if (!tag->lists[b].IsEmpty()) {
             iterator->buffer = b;
@@ -196,7 +219,7 @@ void GenesisManager::BeginIteration(const GenesisTag* tag, Iterator* iterator) c
 }
 
 GenesisEntry* GenesisManager::Next(const GenesisTag* tag, Iterator* iterator) const {
-    if (iterator->buffer < 0 || iterator->next < 0) return nullptr;
+    if (iterator->buffer < 0 || iterator->next < 0 || !IsCurrent(tag)) return nullptr;
     GenesisEntry* entry = buffers_[iterator->buffer]->EntryAt(iterator->next);
     iterator->current = entry;
     iterator->next = entry->next;
@@ -216,6 +239,7 @@ GenesisEntry* GenesisManager::Next(const GenesisTag* tag, Iterator* iterator) co
 void GenesisManager::Unlink(GenesisTag* tag, GenesisEntry* entry) {
     BaseGenesisBuffer* buffer = FindBuffer(entry);
     const std::int32_t b = GetBufferIndex(buffer);
+    Refresh_(tag);
     UnlinkFrom(buffer, &tag->lists[b], buffer->IndexOf(entry));
 }
 

@@ -1,9 +1,11 @@
 // Genesis buffers: fixed arrays of birth entries that generator controls record and later
 // hand to their controls. Each effect links its entries of a buffer into one list (first and
-// last index, 16-bit links). A ring buffer reuses its oldest entry when full, first taking it
-// out of the list of the effect that held it; a sure buffer grows by 256 entries instead and,
-// when that allocation fails, drops the birth with one level-2 line per clear. Not locked:
-// one buffer is added to from one thread at a time (the context lock while threaded).
+// last index, 16-bit links); the manager's per-frame clear empties every effect's lists, and
+// an entry taken out of its list no longer names an owner. A ring buffer reuses its oldest
+// entry when full, first taking it out of the list of the effect that held it; a sure buffer
+// grows by 256 entries instead and, when that allocation fails, drops the birth with one
+// level-2 line per clear. Not locked: one buffer is added to from one thread at a time (the
+// context lock while threaded).
 #pragma once
 #include <Kiva/Engine/Vfx/Common/Object.h>
 
@@ -23,9 +25,13 @@ struct GenesisList {
     bool IsEmpty() const { return first < 0; }
 };
 
-// One per effect: its list in buffer 0 (ring) and in buffer 1 (sure).
+// One per effect: its list in buffer 0 (ring) and in buffer 1 (sure). The manager that holds
+// the entries and the clear it saw last: a tag older than the manager's last clear names
+// entries that are gone and reads as empty.
 struct GenesisTag {
     GenesisList lists[2];
+    GenesisManager* manager = nullptr;
+    std::uint32_t clears = 0;
 };
 
 struct alignas(16) GenesisEntry {
@@ -127,6 +133,7 @@ public:
     GenesisManager(const GenesisManager&) = delete;
     GenesisManager& operator=(const GenesisManager&) = delete;
 
+    // Clears both buffers; every effect's chains are then empty.
     void ClearAll();
     IGenesisBuffer* GetBuffer(std::int32_t index) const { return index >= 0 && index < 2 ? buffers_[index] : nullptr; }
     // Records a birth in the effect's chain of buffer (0 or 1).
@@ -143,15 +150,23 @@ public:
     };
     void BeginIteration(const GenesisTag* tag, Iterator* iterator) const;
     GenesisEntry* Next(const GenesisTag* tag, Iterator* iterator) const;
-    // Takes entry out of the chain of tag; a first entry the chain does not start with stops
-    // ("[GenesisManager] weird UserInfo.").
+    // Takes entry out of the chain of tag (the entry then has no owner); a first entry the
+    // chain does not start with stops ("[GenesisManager] weird UserInfo.").
     void Unlink(GenesisTag* tag, GenesisEntry* entry);
+    // Takes every entry of tag's chains whose owner is owner (every entry for null) out.
+    void UnlinkAll(GenesisTag* tag, const Control::ControlNode* owner);
+    // Whether tag's chains are this manager's and of the current clear.
+    bool IsCurrent(const GenesisTag* tag) const { return tag->manager == this && tag->clears == clears_; }
     // The chain the entry's owner (through its unit and effect) keeps in buffer, or null.
     static GenesisList* OwnerList(const GenesisEntry* entry, std::int32_t buffer);
 
 private:
+    // A stale tag becomes this manager's, empty.
+    void Refresh_(GenesisTag* tag) const;
+
     BaseGenesisBuffer* buffers_[2] = {};
     std::int32_t count_ = 0;
+    std::uint32_t clears_ = 1;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Graph

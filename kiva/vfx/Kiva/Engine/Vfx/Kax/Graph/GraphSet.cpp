@@ -75,13 +75,18 @@ bool GraphSetLayout::Build(const Data::RecordBlock& block, std::uint32_t setOffs
                     return Out()->Print(1, "[GraphSet] polynomial key %u differs from the first key", k), false;
             }
             work = PolynomialWorkSize(type_->Kind(), components);
-            const std::uint32_t need = OffsetOffset(type_->Kind()) + 4 * (ValueWidth(type_->Kind()) ? ValueWidth(type_->Kind()) : 1);
-            if (work < need) work = AlignUp(need, 16);
         } else if (polynomial) {
             work = PolynomialWorkSize(type_->Kind(), 1);
         } else if (keys) {
             values = block.Range(Data::ReadU32(graph), keys, stride);
             if (!values) return Out()->Print(1, "[GraphSet] keys outside the data"), false;
+        }
+        if (polynomial) {
+            // The formula's sizes are those of 4-byte pointers: a genesis work holds one.
+            const std::uint32_t width = ValueWidth(type_->Kind());
+            const std::uint32_t need = (type_->flags & kFlagGenesis) ? std::uint32_t(sizeof(GenesisWork))
+                                                                      : OffsetOffset(type_->Kind()) + 4 * width;
+            if (work < need) work = AlignUp(need, 16);
         }
         const std::uint8_t* times = keys ? block.Range(Data::ReadU32(graph + 4), keys, 4) : nullptr;
         if (keys && !times) return Out()->Print(1, "[GraphSet] key times outside the data"), false;

@@ -1,10 +1,6 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
-#include <Kiva/Engine/Vfx/Kax/Context.h>
-#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
-#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
-#include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphType.h>
-#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphTypeLocal.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,65 +10,7 @@ namespace Varn::Kiva::Engine::Vfx::Kax::Graph {
 
 namespace {
 
-float ReadFloat(const void* at, std::uint32_t index) {
-    float value;
-    std::memcpy(&value, static_cast<const char*>(at) + 4 * index, 4);
-    return value;
-}
-
-float* Floats(void* work, std::uint32_t offset) {
-    return reinterpret_cast<float*>(static_cast<char*>(work) + offset);
-}
-
-// Part p (value, slope, acceleration) of component i of a Standard key.
-template <std::uint32_t N>
-float Part(const void* key, std::uint32_t part, std::uint32_t i) {
-    return N == 1 ? ReadFloat(key, part) : ReadFloat(key, 4 * part + i);
-}
-
-template <std::uint32_t N>
-constexpr ValueKind KindOf() {
-    return static_cast<ValueKind>(N);
-}
-
-// Raw key value (no offset) of component i at t, by interpolation.
-template <std::uint32_t N, Interpolation I>
-float KeyValue(const void* key, std::uint32_t i, float t) {
-    if constexpr (I == kImmediate) {
-        (void)t;
-        return Part<N>(key, 0, i);
-    } else if constexpr (I == kLinear) {
-        return Part<N>(key, 0, i) + Part<N>(key, 1, i) * t;
-    } else if constexpr (I == kParabolical) {
-        return Part<N>(key, 0, i) + Part<N>(key, 1, i) * t + 0.5f * Part<N>(key, 2, i) * t * t;
-    } else {
-        const std::uint8_t* header = static_cast<const std::uint8_t*>(key);
-        const std::uint32_t degree = header[0];
-        const float* c = nullptr;
-        float coefficients[3];
-        for (std::uint32_t k = 0; k <= degree && k < 3; ++k) coefficients[k] = ReadFloat(key, 1 + i * (degree + 1) + k);
-        c = coefficients;
-        float value = c[0];
-        if (degree >= 1) value += c[1] * t;
-        float power = t;
-        for (std::uint32_t k = 2; k <= degree && k < 3; ++k) {
-            power *= t;
-            value += 0.5f * c[k] * power;
-        }
-        return value;
-    }
-}
-
-template <std::uint32_t N, Interpolation I>
-std::uint32_t Components(const void* key) {
-    if constexpr (I == kPolynomial) {
-        const std::uint32_t components = static_cast<const std::uint8_t*>(key)[1];
-        return components < N ? components : N;
-    } else {
-        (void)key;
-        return N;
-    }
-}
+using namespace Local;
 
 template <std::uint32_t N>
 void SetContextWord(void* work, std::uint32_t word) {
@@ -163,123 +101,6 @@ std::uint32_t ObjectRefContext(const void* work) {
 
 void SetObjectRefContext(void* work, std::uint32_t word) { std::memcpy(static_cast<char*>(work) + 4, &word, 4); }
 
-// Genesis rows: the value is the cumulative number of births; each whole step records one.
-std::int32_t WholePart(float x) {
-    if (!(x == x)) return 0;
-    if (x >= 2147483647.0f) return 2147483647;
-    if (x <= -2147483648.0f) return -2147483647 - 1;
-    return static_cast<std::int32_t>(x);
-}
-
-std::uint32_t Ticks(float sixtieths) {
-    const float ticks = sixtieths * 5000.0f;
-    if (!(ticks > 0)) return 0;
-    return ticks >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<std::uint32_t>(ticks);
-}
-
-// Records up to n births (at most the buffer's capacity per call); emitted moves by n.
-template <class AgeOf>
-void Record(GenesisWork* work, std::int32_t n, const GraphContext* graphContext, AgeOf ageOf) {
-    if (n > 0) {
-        GenesisManager* manager = graphContext ? graphContext->genesis : nullptr;
-        const std::uint8_t buffer = graphContext ? graphContext->bufferIndex : 0;
-        std::int32_t limit = n;
-        if (manager && manager->GetBuffer(buffer) && manager->GetBuffer(buffer)->GetCapacity() < limit)
-            limit = manager->GetBuffer(buffer)->GetCapacity();
-        auto* owner = static_cast<Control::ControlNode*>(work->owner);
-        Unit::UnitNode* unit = owner ? owner->GetUnit() : nullptr;
-        BaseUpdatableEffect* effect = unit ? unit->GetEffect() : nullptr;
-        Context* context = effect ? effect->GetContext() : nullptr;
-        if (!manager && context) manager = context->GetGenesisManager();
-        // The buffers are the context's, shared by every effect thread.
-        const bool lock = context && context->GetThreadManager() && context->GetThreadManager()->IsRunning();
-        if (lock) context->Lock();
-        if (manager && effect)
-            for (std::int32_t i = 1; i <= limit; ++i)
-                manager->CallBuffer(buffer, &effect->genesisTag, ageOf(i), work, owner);
-        if (lock) context->Unlock();
-    }
-    work->emitted += static_cast<float>(n);
-}
-
-float GenesisKey(const void* key, std::uint32_t part) { return ReadFloat(key, part); }
-
-void GenesisSetContext(void* work, std::uint32_t word) { static_cast<GenesisWork*>(work)->contextWord = word; }
-std::uint32_t GenesisGetContext(const void* work) { return static_cast<const GenesisWork*>(work)->contextWord; }
-
-void GenesisInitialize(void* work, const void* key) {
-    auto* w = static_cast<GenesisWork*>(work);
-    w->value = GenesisKey(key, 0);
-    w->emitted = 0.0f;
-}
-
-void ImmediateGenesisEnter(void* work, const void* key, const void*, float, const GraphContext* context) {
-    auto* w = static_cast<GenesisWork*>(work);
-    w->value = GenesisKey(key, 0);
-    if (context && context->linked) return;
-    const std::int32_t n = WholePart(w->value - w->emitted);
-    if (n == 0) return;
-    const std::uint32_t age = Ticks(context ? context->segmentStart : 0.0f);
-    Record(w, n, context, [&](std::int32_t) { return age; });
-}
-
-void LinearGenesisEvaluate(void* work, const void* key, float t, const GraphContext* context) {
-    auto* w = static_cast<GenesisWork*>(work);
-    const float c0 = GenesisKey(key, 0), c1 = GenesisKey(key, 1);
-    const float segmentStart = context ? context->segmentStart : 0.0f;
-    const float segmentEnd = context ? context->segmentEnd : t;
-    const float frameDelta = context ? context->frameDelta : t;
-    const float te = t, ts = t - (segmentEnd - segmentStart);
-    if (context && context->linked) {
-        w->value = c0 + c1 * te;
-        return;
-    }
-    if (c1 > 0) {
-        w->value = c0 + c1 * te;
-        const std::int32_t n = WholePart(w->value - w->emitted);
-        const float emitted = w->emitted;
-        Record(w, n, context, [&](std::int32_t i) {
-            float birth = ((emitted + float(i)) - c0) / c1;
-            if (birth < ts) birth = ts;
-            return Ticks(frameDelta - (birth - (te - segmentEnd)));
-        });
-    } else {
-        w->value = c0 + c1 * (ts > 0 ? ts : 0.0f);
-        const std::int32_t n = WholePart(w->value - w->emitted);
-        const std::uint32_t age = Ticks(frameDelta - segmentStart);
-        Record(w, n, context, [&](std::int32_t) { return age; });
-    }
-}
-
-void LinearGenesisJoin(void* work, const void* from, const void* to, float timeInFrom, float timeInTo,
-                       const GraphContext*) {
-    auto* w = static_cast<GenesisWork*>(work);
-    const float vFrom = GenesisKey(from, 0) + GenesisKey(from, 1) * timeInFrom;
-    const float vTo = GenesisKey(to, 0) + GenesisKey(to, 1) * timeInTo;
-    w->emitted = vTo - (vFrom - w->emitted);
-}
-
-void ImmediateGenesisJoin(void* work, const void* from, const void* to, float, float, const GraphContext*) {
-    auto* w = static_cast<GenesisWork*>(work);
-    w->emitted = GenesisKey(to, 0) - (GenesisKey(from, 0) - w->emitted);
-}
-
-void FillGenesis(GraphType& row, Interpolation interpolation) {
-    row.setContextWord = &GenesisSetContext;
-    row.getContextWord = &GenesisGetContext;
-    row.initializeFromKey = &GenesisInitialize;
-    row.getRate = [](const void*, const void*, float, float* out) { out[0] = 0.0f; };
-    if (interpolation == kImmediate) {
-        row.enterKey = &ImmediateGenesisEnter;
-        row.evaluate = [](void*, const void*, float, const GraphContext*) {};
-        row.joinLoop = &ImmediateGenesisJoin;
-    } else {
-        row.enterKey = [](void*, const void*, const void*, float, const GraphContext*) {};
-        row.evaluate = &LinearGenesisEvaluate;
-        row.joinLoop = &LinearGenesisJoin;
-    }
-}
-
 template <std::uint32_t N, Interpolation I>
 void FillFunctions(GraphType& row) {
     row.setContextWord = &SetContextWord<N>;
@@ -313,7 +134,7 @@ struct Table {
         // The genesis work holds a pointer: 32 bytes on this build.
         static const std::uint16_t standardWork[] = {8, 12, 32, 32, 48, sizeof(GenesisWork) <= 16 ? 16 : 32,
                                                      sizeof(GenesisWork) <= 16 ? 16 : 32};
-        static const std::uint16_t randomWork[] = {0, 8, 16, 16, 32, 12, 12};
+        static const std::uint16_t randomWork[] = {0, 8, 16, 16, 32, standardWork[5], standardWork[6]};
         for (std::uint32_t row = 0; row < kTypeRows; ++row) rows[row].code = static_cast<std::uint8_t>(row & 0x3F);
         GraphType& objectRef = rows[0];
         objectRef.name = "StandardImmediateObjectRef";
@@ -346,10 +167,11 @@ struct Table {
                         row.keySize = row.nominalKeySize = static_cast<std::uint16_t>((interp + 1) * (vector ? 16 : 4));
                         row.workSize = row.workSizeDeclared = family ? randomWork[kind] : standardWork[kind];
                     }
-                    // Parabolical and Polynomial emission come later: those rows keep null functions.
-                    if (family == 0 && kind >= kGenesis && interp <= kLinear)
+                    if (family == 1)
+                        FillRandom(row, static_cast<ValueKind>(kind), static_cast<Interpolation>(interp));
+                    else if (kind >= kGenesis)
                         FillGenesis(row, static_cast<Interpolation>(interp));
-                    if (family == 0 && kind <= kFloat32X4) {
+                    else {
                         switch (kind) {
                         case 1: FillStandard<1>(row, static_cast<Interpolation>(interp)); break;
                         case 2: FillStandard<2>(row, static_cast<Interpolation>(interp)); break;

@@ -2,8 +2,10 @@
 // where the type code holds the value kind in bits 0-3 and the interpolation in bits 4-5.
 // A row gives key and work sizes and the seven functions that initialise, enter, evaluate,
 // join and rate a graph's work. Unfilled rows are named "...none" and have null functions.
-// The Standard value kinds are complete here; the Random and Genesis rows carry their sizes
-// and names, their functions come with random graphs and genesis buffers. Read-only.
+// Every filled row has its functions: the Standard value kinds, the genesis kinds (which
+// record births instead of producing a value) and the Random family (key values scaled by a
+// random source and added to a bound base graph). Genesis works hold a pointer, so their
+// sizes are those of this build. Read-only.
 #pragma once
 #include <cstdint>
 

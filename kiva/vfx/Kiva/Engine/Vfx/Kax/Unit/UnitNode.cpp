@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -64,6 +65,8 @@ void ForEach(const UnitNode::ControlList& list, F&& f) {
 
 UnitNode::UnitNode(BaseUpdatableEffect* effect, UnitNode* parent, const Data::UnitInstance* instance)
     : effect_(effect), parent_(parent), instance_(instance), unitData_(instance->GetUnitData()) {
+    for (Tag& tag : processTags) tag.owner = this;
+    bounds.Reset();
     depth_ = parent ? static_cast<std::uint8_t>(parent->depth_ + 1) : 0;
     nextKey_ = unitData_->Record().keyCount ? 0 : -1;
 }
@@ -145,8 +148,15 @@ UnitNode* UnitNode::CreateUnitNode_Static(BaseUpdatableEffect* effect, UnitNode*
     }
 
     std::int32_t errors = 0;
-    for (std::uint32_t i = 0; i < unit->controlCount_; ++i)
-        if (!unit->controls_[i].ResolveLinks()) ++errors;
+    for (std::uint32_t i = 0; i < unit->controlCount_; ++i) {
+        Control::ControlNode* node = unit->controls_ + i;
+        const Data::ControlData* control = node->GetControlData();
+        if (control->GetGraphBindingCount() &&
+            !node->BindGraphs(control->GetGraphBindings(), control->GetGraphBindingCount(), control->GetOutputCount()))
+            ++errors;
+        else if (!node->ResolveLinks())
+            ++errors;
+    }
     for (std::uint32_t i = 0; i < unit->controlCount_ && !errors; ++i) {
         Control::ControlNode* node = unit->controls_ + i;
         if (parent && node->GetControlData()->IsRootOnly()) continue;
@@ -163,11 +173,32 @@ UnitNode* UnitNode::CreateUnitNode_Static(BaseUpdatableEffect* effect, UnitNode*
     }
     if (errors) unitError = kUnitErrorControl;
 
+    if (effect && data->Record().HasDrawable() && unitError == kUnitErrorNone) {
+        std::int32_t made;
+        if (effect->IsServedByEffectDrawable_(unit)) {
+            made = effect->AttachToEffectDrawable_(unit);
+            if (made > 0) unit->flags_ |= kEffectDrawable;
+        } else {
+            effect->InsertDrawTagUnit(unit);
+            made = effect->CreateUnitDrawable_(unit);
+        }
+        if (made == 0) unitError = kUnitErrorMemory;
+        static std::atomic<bool> told{false};
+        if (made < 0 && !told.exchange(true)) Out()->Print(3, "[CreateUnitNode_Static] unit drawables: absent");
+    }
+
     if (parent) parent->children_.PushBack(&unit->childTag);
     unit->flags_ |= kNew;
+    if (effect) {
+        effect->AddUnitProcess(0, unit);
+        if (parent) effect->AddUnitProcess(1, unit);
+        if (data->GetFlags() & Control::kModuleFlagDrawConstruct) effect->AddUnitProcess(7, unit);
+    }
     unit->lastStep_ = startOffset;
 
     if (unitError != kUnitErrorNone) {
+        if (unitError == kUnitErrorMemory)
+            Out()->Print(0, "unit malloc error.\t\t%s", effect ? effect->GetDataName() : "");
         unit->Clear_(true);
         FreeUnitNode_Static(unit);
         return nullptr;
@@ -208,8 +239,21 @@ void UnitNode::Clear_(bool dropChildren) {
     if (effect_ && (flags_ & kUnitCounted)) effect_->RemoveUnitCount();
     if (effect_ && (flags_ & kControlsCounted)) effect_->RemoveControlCount(controlCount_);
     flags_ &= static_cast<std::uint16_t>(~(kUnitCounted | kControlsCounted | kDrawEnabledRootOnce));
+    if (effect_) {
+        if (flags_ & kEffectDrawable)
+            effect_->DetachFromEffectDrawable_(this);
+        else if (drawTag.IsListed() || drawable)
+            effect_->ReleaseUnitDrawable_(this);
+        effect_->RemoveDrawTagUnit(this);
+    }
+    drawable = nullptr;
+    flags_ &= static_cast<std::uint16_t>(~(kDrawRegistered | kEffectDrawable | kDrawEnabledRootOnce));
     FreeChildren(dropChildren);
     if (parent_ && childTag.IsListed()) parent_->children_.Remove(&childTag);
+    // Lists 4 and 5 are left with 3.
+    if (effect_)
+        for (std::uint32_t index : {3u, 0u, 1u, 2u, 6u, 7u})
+            if (processTags[index].IsListed()) effect_->RemoveUnitProcess(index, this);
 }
 
 void UnitNode::Destruct() {
@@ -315,6 +359,15 @@ Graph::GraphSetInstance* UnitNode::GetGraphSet(std::uint32_t kind, std::uint32_t
     return reinterpret_cast<Graph::GraphSetInstance*>(at);
 }
 
+void* UnitNode::TakeSourceState(std::uint32_t size) {
+    const std::uint32_t rounded = (size + 15) & ~15u;
+    if (std::uint64_t(sourceStatesUsed_) + rounded > unitData_->GetSourceStatesSize()) return nullptr;
+    char* at = reinterpret_cast<char*>(this) + unitData_->GetSourceStatesOffset() + sourceStatesUsed_;
+    sourceStatesUsed_ += rounded;
+    std::memset(at, 0, rounded);
+    return at;
+}
+
 void UnitNode::StepGraphs_(std::uint32_t kind, std::int32_t step, std::int32_t target) {
     for (std::uint32_t i = 0; i < unitData_->GetGraphSetCount(kind); ++i) GetGraphSet(kind, i)->Step(step, target);
 }
@@ -364,9 +417,29 @@ void UnitNode::CalcGraphsAfter(std::int32_t step, bool unscaled, std::int32_t ta
 
 void UnitNode::RunCalcHandlers(std::int32_t step, bool unscaled) {
     step = ScaleStep(step, unscaled);
+    bool boxes = false;
     ForEach(controlLists_[0], [&](Control::ControlNode* node) {
         if (node->GetModule()->handlers.calc) node->GetModule()->handlers.calc(node->GetWork(), step);
+        boxes = boxes || node->GetModule()->handlers.bounds;
     });
+    if (!boxes) return;
+    // Each reported box, placed by its matrix, joins the unit's box; the first replaces it.
+    bool first = true;
+    ForEach(controlLists_[0], [&](Control::ControlNode* node) {
+        if (!node->GetModule()->handlers.bounds) return;
+        BoundsReport report;
+        report.matrix.setIdentity();
+        report.box.set(Math::Vector(0, 0, 0, 0), Math::Vector(0, 0, 0, 0));
+        if (!node->GetModule()->handlers.bounds(node->GetWork(), &report)) return;
+        Math::Aabb placed;
+        report.box.transform(placed, report.matrix);
+        if (first)
+            bounds.box = placed;
+        else
+            bounds.box.merge(bounds.box, placed);
+        first = false;
+    });
+    bounds.matrix.setIdentity();
 }
 
 void UnitNode::RunSecondPass() {
@@ -389,8 +462,11 @@ bool UnitNode::GenerationStep(std::int32_t step, bool unscaled, bool withinStep)
 
 void UnitNode::MarkEnded(bool move) {
     flags_ |= kEnded;
-    // Moving to the exception list comes with the effect's unit process lists.
-    (void)move;
+    if (move && effect_) {
+        CreationLock lock(effect_);
+        if (processTags[3].IsListed()) effect_->RemoveUnitProcess(3, this);
+        if (!processTags[1].IsListed()) effect_->AddUnitProcess(1, this);
+    }
     if (effect_) {
         effect_->state |= kStateUnitEnded;
         effect_->state2 |= kStateUnitEnded;
@@ -404,6 +480,25 @@ Control::ControlNode* UnitNode::FindControl(const Data::ControlData* data, bool 
     for (Tag* tag = children_.Head(); tag; tag = tag->next)
         if (Control::ControlNode* found = tag->owner->FindControl(data, true)) return found;
     return nullptr;
+}
+
+Control::ControlNode* UnitNode::FindControlById(std::int16_t id, bool searchChildren) const {
+    for (std::uint32_t i = 0; i < controlCount_; ++i)
+        if (controls_[i].GetControlData()->GetControlId() == id) return controls_ + i;
+    // The built-in root controls are only ever this unit's own.
+    if (id < 0 || !searchChildren) return nullptr;
+    for (Tag* tag = children_.Head(); tag; tag = tag->next)
+        if (Control::ControlNode* found = tag->owner->FindControlById(id, true)) return found;
+    return nullptr;
+}
+
+void UnitNode::SetDrawRegistered(bool on, bool recurse) {
+    if (effect_ && drawable && !(flags_ & kEffectDrawable)) {
+        if (effect_->RegisterUnitDrawable_(this, on))
+            flags_ = static_cast<std::uint16_t>(on ? flags_ | kDrawRegistered : flags_ & ~kDrawRegistered);
+    }
+    if (!recurse) return;
+    for (Tag* tag = children_.Head(); tag; tag = tag->next) tag->owner->SetDrawRegistered(on, true);
 }
 
 void UnitNode::BindLeafParameters(const Control::LeafControlTable* table) {
@@ -450,6 +545,22 @@ bool UnitNode::DrawConstructControls() {
         if (node->GetModule()->handlers.drawConstruct && !node->RunDrawConstruct()) all = false;
     });
     return all;
+}
+
+namespace {
+std::atomic<UnitNode::DebugSelection> debugSelection{nullptr};
+}
+
+void UnitNode::SetDebugSelection(DebugSelection selection) { debugSelection = selection; }
+
+void UnitNode::DebugDrawControls() {
+    const bool all = instance_->Record().DebugDrawsAll();
+    const DebugSelection selected = debugSelection.load();
+    ForEach(controlLists_[0], [&](Control::ControlNode* node) {
+        if (!node->GetModule()->handlers.debugDraw) return;
+        if (all || (selected && selected(node))) node->GetModule()->handlers.debugDraw(node->GetWork());
+    });
+    for (Tag* tag = children_.Head(); tag; tag = tag->next) tag->owner->DebugDrawControls();
 }
 
 void UnitNode::BroadcastEvent(std::uint32_t type, const void* eventRecord, bool recurse) {

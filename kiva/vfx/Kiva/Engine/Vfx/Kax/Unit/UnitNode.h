@@ -3,12 +3,13 @@
 // time in ticks, wraps its repeats, creates child units when its generation keys come due and
 // runs its controls' handlers. Created by CreateUnitNode_Static, which reports failure through
 // a unit-error code of the creating thread; freed by FreeUnitNode_Static after
-// Clear_. Creation takes the context lock while effect threads run. The drawables and the
-// effect's unit process lists come with effect drawing and the effect instance: until then a
-// unit has no drawable and joins no process list.
+// Clear_. Creation takes the context lock while effect threads run. A unit joins its effect's
+// unit process lists; its drawable is made and released through the effect's hooks, and an
+// effect that draws nothing leaves the unit without one.
 #pragma once
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/List/ListTTT.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitBounds.h>
 
 #include <cstdint>
 
@@ -90,18 +91,34 @@ public:
     // when generation is pending.
     void CalcGraphsAfter(std::int32_t step, bool unscaled, std::int32_t target);
     Graph::GraphSetInstance* GetGraphSet(std::uint32_t kind, std::uint32_t i) const;
+    // The next free random source state of size bytes (zeroed, 16-byte aligned), or null when
+    // the unit's room for them is used up.
+    void* TakeSourceState(std::uint32_t size);
     void RunCalcHandlers(std::int32_t step, bool unscaled);
     void RunSecondPass();
     bool GenerationStep(std::int32_t step, bool unscaled, bool withinStep);
     void MarkEnded(bool move);
 
     Control::ControlNode* FindControl(const Data::ControlData* data, bool searchChildren) const;
+    // The control of that id: the built-in ids (-1, -2, -3) in this unit only, others here and,
+    // when asked, in the children depth first. Null when none.
+    Control::ControlNode* FindControlById(std::int16_t id, bool searchChildren) const;
+    // Registers (or unregisters) the unit's own drawable with the renderer through the
+    // effect; unit flag 4 follows what the effect answers.
+    void SetDrawRegistered(bool on, bool recurse);
     void BindLeafParameters(const Control::LeafControlTable* table);
     void DestructControls();
     void ReconstructControls();
     void RequestRootOncePass();
     void RunRootOncePass();
     bool DrawConstructControls();
+    // Runs the debug-draw handlers of the controls to be shown (all of a unit whose instance
+    // asks for it, else those the installed debug selection names), then of the children,
+    // depth first.
+    void DebugDrawControls();
+    // The debug state manager's selection, installed by it; none: nothing is selected.
+    using DebugSelection = bool (*)(const Control::ControlNode* node);
+    static void SetDebugSelection(DebugSelection selection);
     // Hands the event to every control whose module's event mask has bit type.
     void BroadcastEvent(std::uint32_t type, const void* eventRecord, bool recurse);
     bool IsReadyToDrop(bool recurse) const;
@@ -137,12 +154,23 @@ public:
     std::uint8_t GetDepth() const { return depth_; }
     std::uint16_t GetDrawOrder() const { return drawOrder_; }
     std::uint32_t GetEventMask() const { return eventMask_; }
+    // The unit this one depends on for its calc (its tree parent while in the calc pass), and
+    // the units that depend on it.
+    UnitNode* GetCalcParent() const { return calcParent_; }
+    const UnitList& GetDependents() const { return dependents_; }
+    std::uint16_t GetDependentCount() const { return dependentCount_; }
     std::uint16_t sharedSlotCount = 0;  // a unit holding shared control slots is never dropped
     std::uint8_t endRequest = 0;
 
     Tag childTag{this};
+    Tag processTags[8];  // one per unit process list of the effect
+    Tag dependentTag{this};
+    List::BothTag<UnitNode> drawTag{this};  // in the effect's draw-tag list
+    void* drawable = nullptr;               // the unit's own drawable, the effect's business
+    UnitBounds bounds;                      // recomputed after the calc handlers
 
 private:
+    friend class ::Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect;
     UnitNode(BaseUpdatableEffect* effect, UnitNode* parent, const Data::UnitInstance* instance);
     ~UnitNode() = default;
     void SetSpeed_();
@@ -167,6 +195,10 @@ private:
     std::uint8_t loopsDone_ = 0;
     std::uint8_t depth_ = 0;
     std::uint16_t drawOrder_ = 0;
+    std::uint32_t sourceStatesUsed_ = 0;
+    UnitNode* calcParent_ = nullptr;
+    UnitList dependents_;
+    std::uint16_t dependentCount_ = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Unit

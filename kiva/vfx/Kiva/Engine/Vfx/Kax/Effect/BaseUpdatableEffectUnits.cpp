@@ -1,0 +1,102 @@
+// The effect's unit process lists and the calc dependencies between its units.
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+
+namespace Varn::Kiva::Engine::Vfx::Kax {
+
+namespace {
+
+using UnitTag = List::Tag<Unit::UnitNode>;
+
+bool WantsAfterCalc(const Unit::UnitNode* unit) {
+    return (unit->GetUnitData()->GetFlags() & Control::kModuleFlagSecondKindGraphs) != 0;
+}
+
+// Right after the nearest ancestor in the list, at the end when none is, at the front for a
+// unit without a parent.
+void PlaceUnderAncestor(BaseUpdatableEffect::UnitProcessList& list, std::uint32_t index, Unit::UnitNode* unit) {
+    UnitTag* tag = &unit->processTags[index];
+    if (!unit->GetParent()) return list.PushFront(tag);
+    for (Unit::UnitNode* ancestor = unit->GetParent(); ancestor; ancestor = ancestor->GetParent())
+        if (ancestor->processTags[index].IsListed()) return list.InsertAfter(&ancestor->processTags[index], tag);
+    list.PushBack(tag);
+}
+
+}  // namespace
+
+void BaseUpdatableEffect::AddUnitProcess(std::uint32_t index, Unit::UnitNode* unit) {
+    if (index >= kUnitProcessLists || index == 4 || index == 5) Common::Io::StopProgram("error.");
+    UnitProcessList& list = unitProcess_[index];
+    if (index == 7) {
+        if (context_ && !context_->IsInList(kListPreDrawRequest, this)) context_->InsertIntoList(kListPreDrawRequest, this);
+        list.PushFront(&unit->processTags[7]);
+        return;
+    }
+    if (index != 3) return PlaceUnderAncestor(list, index, unit);
+
+    Unit::UnitNode* parent = unit->GetParent();
+    if (!parent) Common::Io::StopProgram("BaseUpdatableEffect::AddUnitProcess() add root.");
+    if (parent->dependentCount_ == 0xFFFF) Common::Io::StopProgram("over");
+    unit->calcParent_ = parent;
+    if (parent->GetParent()) unit->flags_ |= Unit::UnitNode::kTreeParentNotRoot | Unit::UnitNode::kCalcParentNotRoot;
+    parent->dependents_.PushBack(&unit->dependentTag);
+    ++parent->dependentCount_;
+    AddCalcUnitCount();
+    // Parents step before the units that depend on them.
+    if (!parent->GetParent())
+        list.PushFront(&unit->processTags[3]);
+    else if (parent->processTags[3].IsListed())
+        list.InsertAfter(&parent->processTags[3], &unit->processTags[3]);
+    else
+        list.PushBack(&unit->processTags[3]);
+    if (WantsAfterCalc(unit)) PlaceUnderAncestor(unitProcess_[4], 4, unit);
+}
+
+void BaseUpdatableEffect::RemoveUnitProcess(std::uint32_t index, Unit::UnitNode* unit) {
+    if (index >= kUnitProcessLists) Common::Io::StopProgram("error.");
+    if (index == 3) {
+        Unit::UnitNode* calcParent = unit->calcParent_;
+        if (calcParent) {
+            bool found = false;
+            for (UnitTag* tag = calcParent->dependents_.Head(); tag && !found; tag = tag->next)
+                found = tag == &unit->dependentTag;
+            if (!found) Common::Io::StopProgram("remove depended calc list error.");
+            calcParent->dependents_.Remove(&unit->dependentTag);
+            --calcParent->dependentCount_;
+        }
+        // The dependents now wait for the unit this one waited for; a unit without one hands
+        // them to the root unit.
+        Unit::UnitNode* heir = calcParent ? calcParent : GetRootUnit();
+        if (heir == unit) heir = nullptr;
+        while (UnitTag* tag = unit->dependents_.PopFront()) {
+            Unit::UnitNode* dependent = tag->owner;
+            --unit->dependentCount_;
+            dependent->calcParent_ = heir;
+            if (!heir) continue;
+            if (heir->dependentCount_ == 0xFFFF) Common::Io::StopProgram("over");
+            heir->dependents_.PushBack(tag);
+            ++heir->dependentCount_;
+            if (!heir->GetParent()) dependent->flags_ &= static_cast<std::uint16_t>(~Unit::UnitNode::kCalcParentNotRoot);
+        }
+        unit->calcParent_ = nullptr;
+        RemoveCalcUnitCount();
+        if (unit->processTags[4].IsListed()) unitProcess_[4].Remove(&unit->processTags[4]);
+    }
+    if (unit->processTags[index].IsListed()) unitProcess_[index].Remove(&unit->processTags[index]);
+}
+
+void BaseUpdatableEffect::InsertDrawTagUnit(Unit::UnitNode* unit) {
+    for (List::BothTag<Unit::UnitNode>* tag = drawTagUnits_.Head(); tag; tag = tag->next)
+        if (tag->owner->GetDrawOrder() > unit->GetDrawOrder()) return drawTagUnits_.InsertBefore(tag, &unit->drawTag);
+    drawTagUnits_.PushBack(&unit->drawTag);
+}
+
+void BaseUpdatableEffect::RemoveDrawTagUnit(Unit::UnitNode* unit) {
+    if (unit->drawTag.IsListed()) drawTagUnits_.Remove(&unit->drawTag);
+}
+
+}  // namespace Varn::Kiva::Engine::Vfx::Kax
