@@ -1,5 +1,8 @@
 #include <app/common/scene/SceneDataSheet.h>
 
+#include <app/common/scene/SceneCollisionControler.h>
+#include <app/common/scene/ScreenEnvSchedule.h>
+
 #include <Kiva/Engine/Lay/Default/Misc/SeamlessMap/LayToolSeamlessMapController.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -88,6 +91,18 @@ bool SceneDataSheet::postMainWork(DelegateQueue::Function fn, DelegateQueue::Wor
     return true;
 }
 
+DelegateQueue::Word SceneDataSheet::callMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1,
+                                                 DelegateQueue::Word a2, DelegateQueue::Word a3) {
+    MainQueueSource source = gMainQueue.load();
+    DelegateQueue* queue = source != nullptr ? source() : nullptr;
+    if (queue == nullptr) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("[SceneDataSheet] no main queue: layout work runs on the caller\n");
+        return fn(a1, a2, a3);
+    }
+    return queue->call(fn, nullptr, a1, a2, a3);
+}
+
 SceneDataSheet* getCurrentDataSheet() {
     return gCurrent.load();
 }
@@ -100,7 +115,11 @@ const char* SceneDataSheet::tableName(std::int32_t index) {
     return index >= 0 && index < kTableCount ? kTableNames[index] : nullptr;
 }
 
-SceneDataSheet::SceneDataSheet() : npcTables(std::make_unique<SceneNpcTables>()) {
+SceneDataSheet::SceneDataSheet()
+    : npcTables(std::make_unique<SceneNpcTables>()),
+      screenEnvController(std::make_unique<ScreenEnvCollisionController>()),
+      cubeMapController(std::make_unique<CubeMapBoxCollisionController>()),
+      screenEnvSchedules(std::make_unique<ScreenEnvSchedule[]>(kScheduleCount)) {
     std::memset(static_cast<void*>(npcTables.get()), 0, sizeof(SceneNpcTables));
     debugPrintf("SceneDataSheet Addr[0x%08x]\n", std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
     // The engine's space once the engine memory is up; the global space before (tools, tests).
@@ -124,6 +143,7 @@ SceneDataSheet::~SceneDataSheet() {
     destroyLock(&lockA, "lockA");
     destroyLock(&instanceLock, "the instance lock");
     for (ds::Datasheet*& table : tables) table = nullptr;
+    releaseMapLayout();
     clearMapInstances();
     scene::clearNpcTables(*npcTables);
     if (sceneMemory != nullptr) {

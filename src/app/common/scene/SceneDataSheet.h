@@ -9,6 +9,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/ScreenEnvCache.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -26,11 +27,19 @@ namespace vireo::ds {
 class Datasheet;
 }
 
+namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
+class ILayoutManager;
+class ILayoutInstanceSharedFolder;
+}  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout
+
 namespace vireo::scene {
 
 namespace Layout {
 class VireoLayoutInstanceObject;
 }
+class ScreenEnvCollisionController;
+class CubeMapBoxCollisionController;
+class ScreenEnvSchedule;
 
 // The suspend-save container's size estimate, installed by the game over the field's
 // container (the field sits above the scene). Null: the estimate counts 0 for it.
@@ -103,6 +112,10 @@ public:
     // when the caller is the main thread). false, with one log line, without a main queue.
     static bool postMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1 = 0, DelegateQueue::Word a2 = 0,
                              DelegateQueue::Word a3 = 0);
+    // The same, waiting for the call's end (run at once on the main thread). Without a main
+    // queue the call runs on the caller's thread (one log line).
+    static DelegateQueue::Word callMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1 = 0,
+                                            DelegateQueue::Word a2 = 0, DelegateQueue::Word a3 = 0);
 
     // ---- Map state ----
     std::int32_t getMapId() const { return (sheetFlags & kFlagMapLoaded) ? mapId : -1; }
@@ -212,6 +225,56 @@ public:
     FixedName currentBgSet{};
     // Heap-held: the arrays are larger than a thread's stack should carry.
     std::unique_ptr<SceneNpcTables> npcTables;
+
+    // ---- Staged map load (SceneDataSheetMapLoad.cpp) ----
+    static constexpr std::int32_t kLastLoadStage = 19;
+    static constexpr std::int32_t kHourCount = 24;
+    static constexpr std::int32_t kMaxWalls = 64;
+    static constexpr std::int32_t kScheduleCount = 256;
+    // One step of the load: 0 while it goes on, 1 when complete. mapId < 0: the background
+    // loader's current map. A stage above 19 answers 0 and changes nothing.
+    std::int32_t stepMapLoad(std::int32_t mapId);
+    // Steps until complete; 1.
+    std::int32_t runMapLoad(std::int32_t mapId);
+
+    // ---- Layout and classification (SceneDataSheetLayout.cpp; main thread) ----
+    // One state of the layout creation; *done 1 once finished (with or without a layout).
+    void loadLayoutOnMain(MapLoadProgress* record, std::int32_t* done);
+    // One step of the classification; the record's word reaches 5 when it is finished.
+    void classifyStep(MapLoadProgress* record);
+    void checkEnemyPath();
+    void allocateInstanceCells();
+    void addToCell(std::int32_t category, std::int32_t subtype, Layout::VireoLayoutInstanceObject* instance);
+    void registerTriggerBox(Layout::VireoLayoutInstanceObject* instance);
+    void registerPositionMarker(Layout::VireoLayoutInstanceObject* instance);
+    void registerCollisionBox(Layout::VireoLayoutInstanceObject* instance);
+    // Step 16: the hour layers, the screen-environment boxes with their schedules, the
+    // cube-map boxes.
+    void registerBoxes();
+    // Drops the layout's instances, boxes and schedules (the map's unload).
+    void releaseMapLayout();
+
+    using LayoutManager = ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutManager;
+    using SharedFolder = ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutInstanceSharedFolder;
+    LayoutManager* layoutManager = nullptr;
+    // The game's view of every instance of the loaded layout, in the layout's order; owned.
+    std::vector<std::unique_ptr<Layout::VireoLayoutInstanceObject>> layoutInstances;
+    Layout::VireoLayoutInstanceObject* enemyPathBase = nullptr;
+    std::vector<SharedFolder*> sharedFolders;  // by folder name
+    InstanceList routeMarkers;
+    InstanceList subtype4TriggerBoxes;
+    std::vector<float> subtype4TriggerBounds;  // six floats a box: minimum x, y, z, maximum x, y, z
+    InstanceList walls;
+    std::int32_t jumpBoxCount = 0;
+    MapLoadProgress loadProgress;
+    std::unique_ptr<ScreenEnvCollisionController> screenEnvController;
+    std::unique_ptr<CubeMapBoxCollisionController> cubeMapController;
+    std::unique_ptr<ScreenEnvSchedule[]> screenEnvSchedules;
+    std::int32_t oclLayers[kHourCount] = {};
+    Layout::VireoLayoutInstanceObject* baseScreenEnv = nullptr;
+    std::int32_t fieldObjectCount = 0;
+    std::int32_t pendingObjectCount = 0;
+    std::uint32_t loadTaskId = 0;
 
 private:
     void readConstants();

@@ -1,0 +1,66 @@
+// What the scene data sheet's staged map load asks of the subsystems above the scene (the
+// background loader, the zone, the application, the scene commands, the layout's layers):
+// installed once by the game; an absent hook answers "absent" (no map set, no layout data,
+// no zone slot, no layers, no flags) and the step that needs it says so in one log line.
+// The records the load passes between its main-thread steps live here too.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
+class ResourceNode;
+}
+
+namespace vireo::scene {
+
+// The zone slot's map numbers: each lookup may give -1 (keep the map number).
+struct MapLoadZoneSlot {
+    std::int32_t mapId = -1;
+    std::int32_t mapSubId = -1;
+    std::int32_t sceneNo = 0;       // 17-bit area field
+    std::int16_t mapBlockCode = 0;  // 11-bit signed block field
+};
+
+struct MapLoadHooks {
+    // The background loader's current map number; -1 when it has none.
+    std::int32_t (*currentMapNumber)() = nullptr;
+    // The background loader's current map set: true with its layout name, false without one.
+    bool (*currentMapSet)(FixedName* layoutName) = nullptr;
+    // The current zone's slot; false when the zone interface has none.
+    bool (*zoneSlot)(MapLoadZoneSlot* out) = nullptr;
+    // The zone's layout data: the map's loaded layout resource node (kept by its loader for
+    // the map's life), null when the map has no layout.
+    ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* (*layoutData)() = nullptr;
+    // The application's flag word (bits 2 and 21: a map without a map set is expected).
+    std::uint32_t (*applicationFlags)() = nullptr;
+    // Posts scene command id with one integer to a command list of the scene.
+    void (*postSceneCommand)(std::int32_t list, std::int32_t id, std::int32_t value) = nullptr;
+    // The layout's layers: their count and the id of the layer of that name (false: none).
+    std::int32_t (*layerCount)() = nullptr;
+    bool (*findLayer)(const char* name, std::int32_t* id) = nullptr;
+    // The resource manager's ready bit.
+    void (*setResourcesReady)(bool ready) = nullptr;
+    // A script task id guarding the load (0: none) and its release when the load finishes.
+    std::uint32_t (*issueTaskId)() = nullptr;
+    void (*releaseTaskId)(std::uint32_t id) = nullptr;
+};
+void setMapLoadHooks(const MapLoadHooks& hooks);
+const MapLoadHooks& mapLoadHooks();
+
+// Handed between the load's main-thread calls: the layout creation's sub-step, and the
+// classification's step counter with the jump-box work.
+struct MapLoadProgress {
+    std::int32_t word = 0;  // layout creation sub-step (0..3), then the classification step (0..5)
+    std::int32_t phase = 0;
+    std::int32_t resume = 0;
+    std::int32_t wallCount = 0;
+};
+
+}  // namespace vireo::scene
+
+namespace vireo::scene {
+// The process-wide minimum the layout's trigger boxes apply to one extent, set by the load.
+float getTriggerBoxMinimum();
+void setTriggerBoxMinimum(float value);
+}  // namespace vireo::scene
