@@ -53,8 +53,8 @@ L::DefaultSetupListenerWithReferenceResource* setupListener() {
 }  // namespace
 
 Layout::VireoLayoutInstanceObject::VireoLayoutInstanceObject(EngineInstance* instance)
-    : name_(FixedName::fromText(instance->GetId())),
-      id_(name_),
+    : name_(instance->GetId() != nullptr ? instance->GetId() : ""),
+      id_(FixedName::fromText(name_.c_str())),
       type_(instance->GetBaseObject() != nullptr ? instance->GetBaseObject()->GetType() : -1),
       kind_(0),
       engine_(instance),

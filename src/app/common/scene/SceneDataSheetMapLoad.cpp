@@ -4,6 +4,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
@@ -66,9 +67,8 @@ Word enemyPathOnMain(Word sheet, Word, Word) {
 }
 
 void postCommand(std::int32_t list, std::int32_t id, std::int32_t value) {
-    const MapLoadHooks& hooks = mapLoadHooks();
-    if (hooks.postSceneCommand != nullptr) hooks.postSceneCommand(list, id, value);
-    else absent(kAbsentCommands, "no scene command poster: commands 235 and 190 are not posted");
+    if (Scene* scene = Scene::getInstance()) scene->post(list, false, id, SceneValue16::ofInt(value));
+    else absent(kAbsentCommands, "no scene: commands 235 and 190 are not posted");
 }
 
 }  // namespace

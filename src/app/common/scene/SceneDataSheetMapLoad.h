@@ -1,5 +1,5 @@
 // What the scene data sheet's staged map load asks of the subsystems above the scene (the
-// background loader, the zone, the application, the scene commands, the layout's layers):
+// background loader, the zone, the application, the layout's layers, the script task ids):
 // installed once by the game; an absent hook answers "absent" (no map set, no layout data,
 // no zone slot, no layers, no flags) and the step that needs it says so in one log line.
 // The records the load passes between its main-thread steps live here too.
@@ -34,8 +34,6 @@ struct MapLoadHooks {
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* (*layoutData)() = nullptr;
     // The application's flag word (bits 2 and 21: a map without a map set is expected).
     std::uint32_t (*applicationFlags)() = nullptr;
-    // Posts scene command id with one integer to a command list of the scene.
-    void (*postSceneCommand)(std::int32_t list, std::int32_t id, std::int32_t value) = nullptr;
     // The layout's layers: their count and the id of the layer of that name (false: none).
     std::int32_t (*layerCount)() = nullptr;
     bool (*findLayer)(const char* name, std::int32_t* id) = nullptr;

@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
@@ -32,7 +33,7 @@ public:
     };
 
     VireoLayoutInstanceObject(const char* name, std::int32_t baseObjectType, std::int32_t paramKind)
-        : name_(FixedName::fromText(name)), id_(name_), type_(baseObjectType), kind_(paramKind) {
+        : name_(name), id_(FixedName::fromText(name)), type_(baseObjectType), kind_(paramKind) {
         box_.setIdentity();
     }
     // Over an engine instance (kept, not owned): name, base type (-1 without base object),
@@ -40,7 +41,7 @@ public:
     explicit VireoLayoutInstanceObject(EngineInstance* instance);
     virtual ~VireoLayoutInstanceObject() = default;
 
-    // Valid as long as the instance.
+    // The whole name (ids may be longer than a 16-byte name); valid as long as the instance.
     const char* getInstanceName() const { return name_.c_str(); }
     void getId(FixedName* out) const { *out = id_; }
     std::int32_t getBaseObjectType() const { return type_; }
@@ -71,7 +72,7 @@ public:
     std::int32_t priority = 0;
 
 private:
-    FixedName name_;
+    std::string name_;
     FixedName id_;
     std::int32_t type_;
     std::int32_t kind_;

@@ -1,0 +1,95 @@
+// The demo zone's block layout (tools/vireo-pack/demo/map/b000.layout.txt, written by
+// "vireo-pack layout"), created through the game's layout system by the staged map load and
+// classified into the data sheet's instance table.
+#include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/layout/GameLayoutSetupCallback.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "DemoSheets.h"
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+
+SG::ReferencePtr<SG::Resource::ResourceNode>* gNode = nullptr;
+
+class SceneDemoLayoutTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        std::ifstream in(DEMO_LAYOUT, std::ios::binary);
+        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes_.empty()) << DEMO_LAYOUT;
+        ASSERT_EQ(0, Lay::InitializeLayoutSystem(layout::GameLayoutSetupCallback, nullptr));
+        const std::uint32_t type = Lay::Resource::GetLayoutResourceTypeCode();
+        factory_.CreateNodeFromMemory(node_, &type, "b000", bytes_.data(), std::uint32_t(bytes_.size()), 0);
+        ASSERT_NE(nullptr, node_.Get());
+        gNode = &node_;
+        ds::DatasheetManager::createInstance();
+        addDemoTables();
+        MapLoadHooks hooks;
+        hooks.currentMapSet = [](FixedName* name) {
+            *name = FixedName::fromText("mapset_wg");
+            return true;
+        };
+        hooks.layoutData = []() -> SG::Resource::ResourceNode* { return gNode->Get(); };
+        setMapLoadHooks(hooks);
+        sheet_ = std::make_unique<SceneDataSheet>();
+    }
+    void TearDown() override {
+        if (sheet_ && sheet_->layoutManager) Lay::GetLayoutSystem()->DestroyLayout(sheet_->layoutManager);
+        sheet_.reset();
+        setMapLoadHooks({});
+        ds::DatasheetManager::destroyInstance();
+        node_ = {};
+        gNode = nullptr;
+        if (Lay::GetLayoutSystem() != nullptr) Lay::TerminateLayoutSystem(nullptr);
+        SceneTest::TearDown();
+    }
+    std::vector<std::uint8_t> bytes_;
+    Lay::Resource::LayoutResourceNodeFactory factory_;
+    SG::ReferencePtr<SG::Resource::ResourceNode> node_;
+    std::unique_ptr<SceneDataSheet> sheet_;
+};
+
+TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsFourObjectsAreClassified) {
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    ASSERT_NE(nullptr, sheet_->layoutManager);
+    EXPECT_TRUE(sheet_->isMapLoaded());
+    ASSERT_EQ(4u, sheet_->layoutInstances.size());
+    struct Expect {
+        const char* name;
+        std::int32_t type, category, subtype;
+    };
+    for (const Expect& e : {Expect{"gate_trigger", 8, 0, 0}, Expect{"crates_hum", 6, 7, 0},
+                            Expect{"gate_lamp", 4, 6, 0}, Expect{"start_point", 5, 3, 0}}) {
+        Layout::VireoLayoutInstanceObject* found = sheet_->findInstanceInCell(e.category, e.subtype, e.name);
+        ASSERT_NE(nullptr, found) << e.name;
+        EXPECT_EQ(e.type, found->getBaseObjectType()) << e.name;
+        ASSERT_NE(nullptr, found->getLayoutInstance()) << e.name;
+        EXPECT_STREQ(e.name, found->getLayoutInstance()->GetId());
+    }
+    EXPECT_EQ(nullptr, sheet_->enemyPathBase);
+    EXPECT_EQ(nullptr, sheet_->baseScreenEnv);  // the block has no screen environment
+    // The trigger box's box matrix holds its placement: centre (0, 1, -10), size (4, 2, 1).
+    Layout::VireoLayoutInstanceObject* gate = sheet_->findInstanceInCell(0, 0, "gate_trigger");
+    ::Varn::Kiva::Engine::Math::Vector unit;
+    gate->getBoxMatrix().transformPoint(unit, ::Varn::Kiva::Engine::Math::Vector(2, 2, -9.5f, 1));
+    EXPECT_NEAR(0.5f, unit.x, 1e-5f);
+    EXPECT_NEAR(0.5f, unit.y, 1e-5f);
+    EXPECT_NEAR(0.5f, unit.z, 1e-5f);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test

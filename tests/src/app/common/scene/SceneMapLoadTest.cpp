@@ -1,0 +1,396 @@
+// The staged map load of the scene data sheet over the demo sheets: its steps in order, the
+// map without layout or without map set, the classification of placed objects, the base
+// screen environment, the hour layers and boxes with their limits, the main-queue steps, and
+// the demo zone's block layout written by vireo-pack.
+#include <app/common/scene/SceneCollisionControler.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <util/lib_sys/DelegateQueue.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "DemoSheets.h"
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+using Layout::VireoLayoutInstanceObject;
+using Math44 = ::Varn::Kiva::Engine::Math::Matrix44;
+using Vec = ::Varn::Kiva::Engine::Math::Vector;
+
+Math44 boxAt(float cx, float sx) {
+    Math44 m;
+    m.setIdentity();
+    m.row[0].x = m.row[1].y = m.row[2].z = 1.0f / sx;
+    m.row[3] = Vec(-cx / sx, 0, 0, 1.0f);
+    return m;
+}
+
+class Wall : public VireoLayoutInstanceObject {
+public:
+    using VireoLayoutInstanceObject::VireoLayoutInstanceObject;
+    bool isWall() const override { return true; }
+};
+class RouteMarker : public VireoLayoutInstanceObject {
+public:
+    using VireoLayoutInstanceObject::VireoLayoutInstanceObject;
+    bool isRouteMarker() const override { return true; }
+};
+
+bool gHasMapSet = true;
+std::uint32_t gAppFlags = 0;
+std::int32_t gLayers = 0;
+std::atomic<bool> gReady{false};
+
+MapLoadHooks testHooks() {
+    MapLoadHooks h;
+    h.currentMapNumber = [] { return 7; };
+    h.currentMapSet = [](FixedName* name) {
+        if (gHasMapSet) *name = FixedName::fromText("mapset_wg");
+        return gHasMapSet;
+    };
+    h.applicationFlags = [] { return gAppFlags; };
+    h.setResourcesReady = [](bool on) { gReady = on; };
+    h.layerCount = [] { return gLayers; };
+    h.findLayer = [](const char* name, std::int32_t* id) {
+        int p = -1;
+        if (std::sscanf(name, "%d_ocl", &p) != 1 || p == 5) return false;  // layer 5 is missing
+        *id = 100 + p;
+        return true;
+    };
+    return h;
+}
+
+class SceneMapLoadTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        ds::DatasheetManager::createInstance();
+        addDemoTables();
+        gHasMapSet = true;
+        gAppFlags = 0;
+        gLayers = 0;
+        gReady = false;
+        setMapLoadHooks(testHooks());
+        sheet_ = std::make_unique<SceneDataSheet>();
+        printed();
+    }
+    void TearDown() override {
+        sheet_.reset();
+        setMapLoadHooks({});
+        setMainQueueSource(nullptr);
+        ds::DatasheetManager::destroyInstance();
+        SceneTest::TearDown();
+    }
+    template <class T = VireoLayoutInstanceObject>
+    T* add(const char* name, std::int32_t type, std::int32_t kind = 0) {
+        auto owned = std::make_unique<T>(name, type, kind);
+        T* raw = owned.get();
+        sheet_->layoutInstances.push_back(std::move(owned));
+        return raw;
+    }
+    void classifyAll() {
+        MapLoadProgress record;
+        for (int i = 0; i < 10 && record.word != 5; ++i) sheet_->classifyStep(&record);
+        ASSERT_EQ(5, record.word);
+    }
+    std::unique_ptr<SceneDataSheet> sheet_;
+};
+
+TEST_F(SceneMapLoadTest, AMapSetWithoutLayoutRunsEveryStepInOrderAndCompletes) {
+    std::vector<std::int32_t> stages;
+    std::int32_t result = 0;
+    for (int calls = 0; calls < 100 && result == 0; ++calls) {
+        result = sheet_->stepMapLoad(-1);
+        if (stages.empty() || stages.back() != sheet_->loadStage) stages.push_back(sheet_->loadStage);
+    }
+    ASSERT_EQ(1, result);
+    const std::vector<std::int32_t> expected = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0};
+    EXPECT_EQ(expected, stages);
+    EXPECT_TRUE(sheet_->isMapLoaded());
+    EXPECT_EQ(7, sheet_->getMapId());
+    EXPECT_STREQ("mapset_wg", sheet_->mapLayoutName.c_str());
+    EXPECT_EQ(nullptr, sheet_->layoutManager);
+    EXPECT_FLOAT_EQ(2.0f, sheet_->loadTimeScale);
+    EXPECT_FLOAT_EQ(5.1f, getTriggerBoxMinimum());
+    EXPECT_TRUE(gReady.load());
+    // A stage past the last answers 0 and changes nothing.
+    sheet_->loadStage = 20;
+    EXPECT_EQ(0, sheet_->stepMapLoad(7));
+    EXPECT_EQ(20, sheet_->loadStage);
+}
+
+TEST_F(SceneMapLoadTest, WithoutAMapSetTheLoadFinishesAndReportsUnlessTheApplicationExpectsIt) {
+    struct Case {
+        std::uint32_t flags;
+        std::size_t reports;
+    };
+    for (const Case c : {Case{0, 1}, Case{1u << 2, 0}, Case{1u << 21, 0}}) {
+        gHasMapSet = false;
+        gAppFlags = c.flags;
+        sheet_->clearMapLoaded();
+        EXPECT_EQ(0, sheet_->stepMapLoad(3));
+        EXPECT_EQ(7, sheet_->loadStage);
+        EXPECT_EQ(1, sheet_->stepMapLoad(3));
+        EXPECT_EQ(0, sheet_->loadStage);
+        EXPECT_FALSE(sheet_->isMapLoaded());
+        EXPECT_EQ(c.reports, countOf(printed(), "has no map set")) << c.flags;
+    }
+}
+
+TEST_F(SceneMapLoadTest, TheLastStepPostsTheMapNumberAndTheWindRebuild) {
+    static std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+    seen.clear();
+    testing::setCommandObserver([](Scene&, SceneCommand& record) { seen.emplace_back(record.id, record.arg(0)); });
+    sheet_->runMapLoad(12);
+    scene_->runCommandList(4);
+    scene_->runCommandList(0);
+    const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {{235, 12}, {190, 1}};
+    EXPECT_EQ(expected, seen);
+}
+
+TEST_F(SceneMapLoadTest, ClassificationSortsObjectsByTypeAndKindAndReportsTheOthers) {
+    struct Case {
+        const char* name;
+        std::int32_t type, kind;
+        std::int32_t category, subtype;  // -1: not stored
+        const char* report;              // null: silent
+    };
+    const Case cases[] = {
+        {"trg_a", 8, 4, 0, 4, nullptr},
+        {"trg_far", 8, 29, -1, 0, "トリガーボックス[trg_far]のサブタイプがタイプの最大数[28]を超えています。[29]"},
+        {"pm_15", 5, 15, 3, 15, nullptr},
+        {"pm_16", 5, 16, -1, 0, "ポジションマーカー[pm_16]のサブタイプがタイプの最大数[15]を超えています。[16]"},
+        {"col_3", 9, 3, 4, 3, nullptr},
+        {"col_4", 9, 4, -1, 0, "コリジョンボックス[col_4]のサブタイプがタイプの最大数[3]を超えています。[4]"},
+        {"light", 4, 0, 6, 0, nullptr},
+        {"se", 6, 0, 7, 0, nullptr},
+        {"attr", 11, 0, 2, 0, nullptr},
+        {"vfx", 15, 0, 1, 0, nullptr},
+        {"chip", 1, 0, -1, 0, "chipのBG_CHIPベースオブジェクトにVireoユーザーデータがありませんでした。"},
+        {"parts", 2, 0, -1, 0, "partsのBG_PARTSベースオブジェクトにVireoユーザーデータがありませんでした。"},
+        {"type12", 12, 0, -1, 0, nullptr},
+        {"env", 13, 0, -1, 0, nullptr},
+        {"type14", 14, 0, -1, 0, "認識できない新しく作られたタイプのオブジェクトが追加されました。[type14]"},
+        {"type0", 0, 0, -1, 0, "認識できない新しく作られたタイプのオブジェクトが追加されました。[type0]"},
+        {"type21", 21, 0, -1, 0, "認識できない新しく作られたタイプのオブジェクトが追加されました。[type21]"},
+    };
+    for (const Case& c : cases) add(c.name, c.type, c.kind);
+    add("chip_data", 1)->setUserData(true);
+    classifyAll();
+    const std::string log = printed();
+    std::int32_t stored = 0;
+    for (const Case& c : cases) {
+        if (c.report) {
+            EXPECT_EQ(1u, countOf(log, c.report)) << c.name;
+        }
+        if (c.category < 0) continue;
+        ++stored;
+        EXPECT_NE(nullptr, sheet_->findInstanceInCell(c.category, c.subtype, c.name)) << c.name;
+    }
+    EXPECT_EQ(nullptr, sheet_->findInstance(3, "pm_16"));
+    EXPECT_EQ(nullptr, sheet_->findInstance(0, "trg_far"));
+    EXPECT_NE(nullptr, sheet_->findInstanceInCell(5, 0, "chip_data"));
+    std::int32_t total = 0;
+    for (std::int32_t c = 0; c < SceneDataSheet::kCategoryCount; ++c)
+        for (std::int32_t s = 0; s < SceneDataSheet::kSubtypeCount; ++s) total += sheet_->getInstanceCount(c, s);
+    EXPECT_EQ(stored + 1, total);
+}
+
+TEST_F(SceneMapLoadTest, CellsAreSortedByNameAndRouteMarkersAreCollected) {
+    add("pm_c", 5, 1);
+    add<RouteMarker>("pm_a", 5, 1);
+    add("pm_b", 5, 1);
+    classifyAll();
+    ASSERT_EQ(3, sheet_->getInstanceCount(3, 1));
+    EXPECT_STREQ("pm_a", sheet_->getInstanceAt(3, 1, 0)->getInstanceName());
+    EXPECT_STREQ("pm_c", sheet_->getInstanceAt(3, 1, 2)->getInstanceName());
+    ASSERT_EQ(1u, sheet_->routeMarkers.size());
+    EXPECT_STREQ("pm_a", sheet_->routeMarkers[0]->getInstanceName());
+}
+
+TEST_F(SceneMapLoadTest, TwoEnemyPathBasesAreReportedTwiceAndTheLaterIsKept) {
+    add("path_a", 3);
+    VireoLayoutInstanceObject* later = add("path_b", 3);
+    classifyAll();
+    sheet_->checkEnemyPath();
+    const std::string log = printed();
+    EXPECT_EQ(1u, countOf(log, "複数のエネミーパスベースオブジェクトが見つかりました。"));
+    EXPECT_EQ(1u, countOf(log, "エネミーパスベースオブジェクトが複数見つかりました。"));
+    EXPECT_EQ(later, sheet_->enemyPathBase);
+}
+
+TEST_F(SceneMapLoadTest, SixtyFiveWallsKeepSixtyFourWithOneReport) {
+    char name[16];
+    for (int i = 0; i < 65; ++i) {
+        std::snprintf(name, sizeof name, "wall_%02d", i);
+        add<Wall>(name, 11);
+    }
+    add("not_a_wall", 11);
+    classifyAll();
+    EXPECT_EQ(64u, sheet_->walls.size());
+    EXPECT_EQ(66, sheet_->getInstanceCount(2, 0));
+    EXPECT_EQ(1u, countOf(printed(), "[64]個以上のWallを検出できずジャンプボックスのとび先計算に失敗"));
+}
+
+TEST_F(SceneMapLoadTest, SubtypeFourTriggerBoxesKeepTheirBoundsByTheLargestHalfExtent) {
+    VireoLayoutInstanceObject* box = add("trg_four", 8, 4);
+    Math44 place;
+    place.setIdentity();
+    place.row[0].x = 2.0f;
+    place.row[1].y = 6.0f;
+    place.row[2].z = 4.0f;
+    place.row[3] = Vec(10, 0, -5, 1);
+    Math44 inverse;
+    ASSERT_TRUE(place.inverseGeneral(inverse));
+    box->setBoxMatrix(inverse);
+    classifyAll();
+    ASSERT_EQ(1u, sheet_->subtype4TriggerBoxes.size());
+    const std::vector<float> expected = {7, -3, -8, 13, 3, -2};
+    ASSERT_EQ(6u, sheet_->subtype4TriggerBounds.size());
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(expected[i], sheet_->subtype4TriggerBounds[i], 1e-5f) << i;
+}
+
+TEST_F(SceneMapLoadTest, TheBaseEnvironmentNeedsItsFlagOrTheFirstEnvironmentStandsIn) {
+    VireoLayoutInstanceObject* first = add("scr_env_0001", 13);
+    VireoLayoutInstanceObject* named = add("bscr_env_0000", 13);
+    sheet_->runMapLoad(7);
+    EXPECT_EQ(first, sheet_->baseScreenEnv);
+    named->envSettings = 0x10;
+    sheet_->runMapLoad(7);
+    EXPECT_EQ(named, sheet_->baseScreenEnv);
+}
+
+TEST_F(SceneMapLoadTest, FormsForLayersThreeAndSevenFillOnlyTheirHours) {
+    gLayers = 24;
+    VireoLayoutInstanceObject* box = add("scr_envA", 13);
+    box->envForms = {{103, nullptr, "dawn"}, {107, nullptr, "noon"}, {199, nullptr, "stray"}};
+    box->envTransitionMs = 2500;
+    box->setBoxMatrix(boxAt(0, 10));
+    sheet_->runMapLoad(7);
+    // Layer 5 is missing: reported once; the stray form's layer matches no hour.
+    const std::string log = printed();
+    EXPECT_EQ(1u, countOf(log, "no layer 5_ocl"));
+    EXPECT_EQ(1u, countOf(log, "ScreenEnvのスケジュールがおかしいです。"));
+    EXPECT_EQ(103, sheet_->oclLayers[3]);
+    EXPECT_EQ(-1, sheet_->oclLayers[5]);
+    ScreenEnvSchedule* schedule = sheet_->screenEnvController->getSchedule(1);
+    ASSERT_NE(nullptr, schedule);
+    EXPECT_FLOAT_EQ(2.5f, schedule->duration);
+    EXPECT_STREQ("scr_envA", schedule->ownerName);
+    for (std::int32_t h = 0; h < 24; ++h) {
+        const char* expected = h == 3 ? "dawn" : h == 7 ? "noon" : "scr_envA";
+        EXPECT_STREQ(expected, schedule->hourEnvName[h]) << h;
+    }
+    EXPECT_EQ(box, sheet_->screenEnvController->envInfo(1)->envInstance);
+    EXPECT_EQ(1, sheet_->screenEnvController->findBox(0, Vec(1, 0, 0, 1)));
+}
+
+TEST_F(SceneMapLoadTest, LayersPastTheHoursAreReportedOnceAndNeverWritten) {
+    gLayers = 31;  // "24_ocl" .. "30_ocl" lie past the day
+    sheet_->runMapLoad(7);
+    EXPECT_EQ(1u, countOf(printed(), "the hour layers past 23_ocl are skipped"));
+    for (std::int32_t p = 0; p < 24; ++p) EXPECT_EQ(p == 5 ? -1 : 100 + p, sheet_->oclLayers[p]) << p;
+    EXPECT_EQ(nullptr, sheet_->baseScreenEnv);  // the member after the hour table
+}
+
+TEST_F(SceneMapLoadTest, The257thScreenEnvironmentBoxIsReportedAndTheLoadFinishes) {
+    char name[16];
+    for (int i = 0; i < 257; ++i) {
+        std::snprintf(name, sizeof name, "scr_env_%03d", i);
+        add(name, 13)->setBoxMatrix(boxAt(float(i) * 4, 1));
+    }
+    for (int i = 0; i < 257; ++i) {
+        std::snprintf(name, sizeof name, "cube_%03d", i);
+        add(name, 17);
+    }
+    EXPECT_EQ(1, sheet_->runMapLoad(7));
+    const std::string log = printed();
+    EXPECT_EQ(1u, countOf(log, "ScreenEnvBoxの最大数に達しました。"));
+    EXPECT_EQ(1u, countOf(log, "CubeMapBoxの最大数に達しました。"));
+    EXPECT_EQ(256, sheet_->screenEnvController->usedCount());
+    EXPECT_EQ(256, sheet_->cubeMapController->usedCount());
+    EXPECT_TRUE(sheet_->isMapLoaded());
+}
+
+TEST_F(SceneMapLoadTest, TheScheduleOfBG04OneIsPartneredWithBG04Eleven) {
+    add("scr_envBG04_0011", 13)->setBoxMatrix(boxAt(0, 1));
+    add("scr_envBG04_0001", 13)->setBoxMatrix(boxAt(5, 1));
+    sheet_->runMapLoad(7);
+    ScreenEnvSchedule* eleven = sheet_->screenEnvController->getSchedule(1);
+    ScreenEnvSchedule* one = sheet_->screenEnvController->getSchedule(2);
+    ASSERT_NE(nullptr, one);
+    EXPECT_EQ(eleven, one->partner);
+    EXPECT_EQ(nullptr, eleven->partner);
+}
+
+TEST_F(SceneMapLoadTest, CubeMapBoxesAreTwiceTheInstancePlacement) {
+    VireoLayoutInstanceObject* cube = add("cube", 17);
+    cube->setBoxMatrix(boxAt(0, 1));  // placed with scale 1: the box spans -1..1
+    sheet_->runMapLoad(7);
+    EXPECT_EQ(1, sheet_->cubeMapController->findBox(0, Vec(0.9f, 0, 0, 1)));
+    EXPECT_EQ(0, sheet_->cubeMapController->findBox(0, Vec(1.1f, 0, 0, 1)));
+    EXPECT_EQ(cube, sheet_->cubeMapController->cubeInfo(1)->instance);
+}
+
+// The load driven from a game-update thread while the test thread runs the main queue.
+DelegateQueue* gQueue = nullptr;
+std::atomic<bool> gLayoutOnMain{false};
+
+TEST_F(SceneMapLoadTest, LayoutStepsRunOnTheMainQueueWhileTheLoadWaits) {
+    ASSERT_TRUE(ThreadUtil::isMainThread());
+    DelegateQueue queue(nullptr, 4096);
+    gQueue = &queue;
+    setMainQueueSource([] { return gQueue; });
+    MapLoadHooks hooks = testHooks();
+    hooks.layoutData = []() -> ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* {
+        gLayoutOnMain = ThreadUtil::isMainThread();
+        return nullptr;
+    };
+    setMapLoadHooks(hooks);
+    std::atomic<bool> finished{false};
+    std::thread loader([&] {
+        sheet_->runMapLoad(7);
+        finished = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+        queue.run();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool done = finished.load();
+    if (!done) queue.setAlive(false);
+    loader.join();
+    setMainQueueSource(nullptr);
+    gQueue = nullptr;
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(gLayoutOnMain.load());
+    EXPECT_TRUE(sheet_->isMapLoaded());
+}
+
+std::vector<std::uint32_t> gIssued, gReleased;
+
+TEST_F(SceneMapLoadTest, TheLoadHoldsAScriptTaskIdUntilItFinishes) {
+    gIssued.clear();
+    gReleased.clear();
+    MapLoadHooks hooks = testHooks();
+    hooks.issueTaskId = [] {
+        gIssued.push_back(0x38000001u + std::uint32_t(gIssued.size()));
+        return gIssued.back();
+    };
+    hooks.releaseTaskId = [](std::uint32_t id) { gReleased.push_back(id); };
+    setMapLoadHooks(hooks);
+    EXPECT_EQ(0, sheet_->stepMapLoad(7));
+    EXPECT_EQ(1u, gIssued.size());
+    EXPECT_TRUE(gReleased.empty());
+    sheet_->runMapLoad(7);
+    EXPECT_EQ(gIssued, gReleased);
+    EXPECT_EQ(0u, sheet_->loadTaskId);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
