@@ -8,6 +8,7 @@
 // before start-up finishes and after termination.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/ScreenEnvCache.h>
@@ -275,6 +276,25 @@ public:
     std::int32_t fieldObjectCount = 0;
     std::int32_t pendingObjectCount = 0;
     std::uint32_t loadTaskId = 0;
+
+    // ---- Screen-environment frame selection (SceneDataSheetScreenEnv.cpp) ----
+    static constexpr std::uint32_t kFlagNewBoxBlend = 1u << 2;
+    static constexpr std::uint32_t kFlagShowBoxAtOnce = 1u << 4;
+    // What the frame hands the effect system: four environments (prev I, prev J, cur I,
+    // cur J) with their hour layers, prev's and cur's hour weights and the box blend w.
+    struct ScreenEnvBlend {
+        ScreenEnvSchedule* schedules[2] = {};  // prev, cur
+        const void* sources[4] = {};
+        std::int32_t layers[4] = {-1, -1, -1, -1};
+        float prevWeight = 0.0f, curWeight = 0.0f, boxWeight = 0.0f;
+    };
+    // Once a frame with the camera matrix (translation row = position); nothing unless a map
+    // is loaded.
+    void updateScreenEnvironment(const ::Varn::Kiva::Engine::Math::Matrix44& camera);
+    std::int32_t lastBoxHint = 0;
+    std::int32_t currentBox = 0;
+    std::int32_t previousBox = 0;
+    ScreenEnvBlend lastScreenEnvBlend;
 
 private:
     void readConstants();

@@ -1,5 +1,6 @@
 // What the scene data sheet's staged map load asks of the subsystems above the scene (the
-// background loader, the zone, the application, the layout's layers, the script task ids):
+// background loader, the zone, the application, the layout's layers, the world clock, the
+// script task ids):
 // installed once by the game; an absent hook answers "absent" (no map set, no layout data,
 // no zone slot, no layers, no flags) and the step that needs it says so in one log line.
 // The records the load passes between its main-thread steps live here too.
@@ -39,6 +40,8 @@ struct MapLoadHooks {
     bool (*findLayer)(const char* name, std::int32_t* id) = nullptr;
     // The resource manager's ready bit.
     void (*setResourcesReady)(bool ready) = nullptr;
+    // The field's world clock in ticks of 12,500 a second (absent: 0, midnight of day 0).
+    std::uint64_t (*worldTime)() = nullptr;
     // A script task id guarding the load (0: none) and its release when the load finishes.
     std::uint32_t (*issueTaskId)() = nullptr;
     void (*releaseTaskId)(std::uint32_t id) = nullptr;

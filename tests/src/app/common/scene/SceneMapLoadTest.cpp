@@ -8,7 +8,9 @@
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DelegateQueue.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -390,6 +392,138 @@ TEST_F(SceneMapLoadTest, TheLoadHoldsAScriptTaskIdUntilItFinishes) {
     sheet_->runMapLoad(7);
     EXPECT_EQ(gIssued, gReleased);
     EXPECT_EQ(0u, sheet_->loadTaskId);
+}
+
+// ---- Frame selection ----
+
+std::uint64_t gWorldTime = 0;
+constexpr std::uint64_t kHour = 45000000;
+
+Math44 cameraAt(float x) {
+    Math44 m;
+    m.setIdentity();
+    m.row[3] = Vec(x, 0, 0, 1);
+    return m;
+}
+
+class ScreenEnvSelectionTest : public SceneMapLoadTest {
+protected:
+    void SetUp() override {
+        SceneMapLoadTest::SetUp();
+        gWorldTime = 0;
+        gLayers = 24;
+        MapLoadHooks hooks = testHooks();
+        hooks.worldTime = [] { return gWorldTime; };
+        hooks.findLayer = [](const char* name, std::int32_t* id) {
+            int p = -1;
+            if (std::sscanf(name, "%d_ocl", &p) != 1) return false;
+            *id = 100 + p;
+            return true;
+        };
+        setMapLoadHooks(hooks);
+    }
+    // Box i at x = 10 i, 4 wide, with the blend time ms; keys: the hours with their own form
+    // (every other hour "null"), or every hour when keys is empty.
+    VireoLayoutInstanceObject* box(std::int32_t i, std::int32_t ms, std::vector<std::int32_t> keys = {}) {
+        char name[16];
+        std::snprintf(name, sizeof name, "scr_env_%02d", i);
+        VireoLayoutInstanceObject* b = add(name, 13);
+        b->setBoxMatrix(boxAt(10.0f * float(i), 4));
+        b->envTransitionMs = ms;
+        if (!keys.empty())
+            for (std::int32_t h = 0; h < 24; ++h) {
+                const bool key = std::find(keys.begin(), keys.end(), h) != keys.end();
+                b->envForms.push_back({100 + h, nullptr, key ? "key" : "null"});
+            }
+        return b;
+    }
+    void frame(float seconds) { sheet_->onFrameUpdate(std::int32_t(seconds * 300000.0f)); }
+    float w() const { return sheet_->lastScreenEnvBlend.boxWeight; }
+};
+
+TEST_F(ScreenEnvSelectionTest, ABoxWithoutBlendTimeShowsFullyOneFrameLater) {
+    box(1, 0);
+    sheet_->runMapLoad(7);
+    sheet_->updateScreenEnvironment(cameraAt(10));
+    EXPECT_EQ(1, sheet_->currentBox);
+    EXPECT_FLOAT_EQ(0.001f, sheet_->boxBlendDuration);
+    EXPECT_FLOAT_EQ(0.0f, w());
+    frame(1.0f / 30.0f);
+    sheet_->updateScreenEnvironment(cameraAt(10));
+    EXPECT_FLOAT_EQ(1.0f, w());
+    EXPECT_STREQ("scr_env_01", sheet_->screenEnvName.c_str());
+}
+
+TEST_F(ScreenEnvSelectionTest, GoingBackHalfwayRestartsWithTheOldBoxDurationAtHalf) {
+    box(5, 4000);
+    box(6, 2000);
+    sheet_->runMapLoad(7);
+    sheet_->updateScreenEnvironment(cameraAt(50));
+    frame(10.0f);
+    sheet_->updateScreenEnvironment(cameraAt(60));
+    EXPECT_FLOAT_EQ(2.0f, sheet_->boxBlendDuration);
+    frame(1.0f);
+    sheet_->updateScreenEnvironment(cameraAt(50));
+    EXPECT_EQ(1, sheet_->currentBox);
+    EXPECT_EQ(2, sheet_->previousBox);
+    EXPECT_FLOAT_EQ(4.0f, sheet_->boxBlendDuration);
+    EXPECT_FLOAT_EQ(2.0f, sheet_->boxBlendElapsed);
+    EXPECT_FLOAT_EQ(0.5f, w());
+}
+
+TEST_F(ScreenEnvSelectionTest, LeavingEveryBoxKeepsTheLastAndReenteringDoesNotRestart) {
+    box(1, 2000);
+    sheet_->runMapLoad(7);
+    sheet_->updateScreenEnvironment(cameraAt(10));
+    frame(0.5f);
+    sheet_->updateScreenEnvironment(cameraAt(500));
+    EXPECT_EQ(1, sheet_->currentBox);
+    EXPECT_EQ(0, sheet_->lastBoxHint);
+    frame(0.5f);
+    sheet_->updateScreenEnvironment(cameraAt(10));
+    EXPECT_FLOAT_EQ(1.0f, sheet_->boxBlendElapsed);
+    EXPECT_FLOAT_EQ(0.5f, w());
+}
+
+TEST_F(ScreenEnvSelectionTest, TheShowAtOnceFlagSkipsTheBlend) {
+    box(1, 2000);
+    box(2, 2000);
+    sheet_->runMapLoad(7);
+    sheet_->updateScreenEnvironment(cameraAt(10));
+    sheet_->sheetFlags |= SceneDataSheet::kFlagShowBoxAtOnce;
+    sheet_->updateScreenEnvironment(cameraAt(20));
+    EXPECT_FLOAT_EQ(1.0f, w());
+    EXPECT_EQ(0u, sheet_->sheetFlags & SceneDataSheet::kFlagShowBoxAtOnce);
+}
+
+TEST_F(ScreenEnvSelectionTest, HourTwentyThreeReadsTheNextKeyOfHourZero) {
+    box(1, 1000, {6, 18});
+    sheet_->runMapLoad(7);
+    gWorldTime = 3 * 24 * kHour + 23 * kHour + kHour / 2;  // day 3, 23:30
+    sheet_->updateScreenEnvironment(cameraAt(10));
+    const SceneDataSheet::ScreenEnvBlend& b = sheet_->lastScreenEnvBlend;
+    EXPECT_EQ(118, b.layers[2]);  // cur I: hour 18's layer
+    EXPECT_EQ(106, b.layers[3]);  // cur J: hour 6's layer
+    EXPECT_NEAR(5.5f / 12.0f, b.curWeight, 1e-5f);
+    // 05:00 of the same day: the key before lies on the evening before.
+    gWorldTime = 3 * 24 * kHour + 5 * kHour;
+    sheet_->updateScreenEnvironment(cameraAt(10));
+    EXPECT_NEAR(11.0f / 12.0f, sheet_->lastScreenEnvBlend.curWeight, 1e-5f);
+}
+
+TEST_F(ScreenEnvSelectionTest, ASpanOfNoHoursDoesNotDivideByZeroAndNoKeyReadsNoLayer) {
+    box(1, 1000, {6});
+    box(2, 1000, std::vector<std::int32_t>{});
+    VireoLayoutInstanceObject* none = box(3, 1000);
+    for (std::int32_t h = 0; h < 24; ++h) none->envForms.push_back({100 + h, nullptr, "null"});
+    sheet_->runMapLoad(7);
+    gWorldTime = 10 * kHour;
+    sheet_->updateScreenEnvironment(cameraAt(10));
+    EXPECT_TRUE(std::isfinite(sheet_->lastScreenEnvBlend.curWeight));
+    EXPECT_EQ(106, sheet_->lastScreenEnvBlend.layers[2]);
+    sheet_->updateScreenEnvironment(cameraAt(30));
+    EXPECT_EQ(-1, sheet_->lastScreenEnvBlend.layers[2]);
+    EXPECT_FLOAT_EQ(0.0f, sheet_->lastScreenEnvBlend.curWeight);
 }
 
 }  // namespace
