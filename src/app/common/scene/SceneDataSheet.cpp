@@ -218,6 +218,7 @@ float SceneDataSheet::routeMarkerConstant(std::int32_t which) {
 
 void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
     if (isMapLoaded()) commandRing.runCommands();
+    stepLightSwitches();
     boxBlendElapsed += float(dt) / 300000.0f;
 }
 

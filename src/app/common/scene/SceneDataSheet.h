@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/SceneDataSheetLight.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/ScreenEnvCache.h>
 #include <util/lib_gf/SaveData.h>
@@ -295,6 +296,17 @@ public:
     std::int32_t currentBox = 0;
     std::int32_t previousBox = 0;
     ScreenEnvBlend lastScreenEnvBlend;
+
+    // ---- Light transitions (SceneDataSheetLight.cpp) ----
+    static constexpr std::int32_t kLightSwitchSlots = 4;
+    // Restarting a running light reports the old transition cancelled; a fifth at once is
+    // reported ("ライト切り替え呼びすぎです") and dropped. 0 frames sets the target at once.
+    void startLightSwitch(LayoutLight* light, const char* name, const float targetColour[3], float targetIntensity,
+                          std::int32_t frames);
+    // One frame of every running transition; the last writes the exact target.
+    void stepLightSwitches();
+    void clearLightSwitches();
+    LightSwitchSlot lightSwitches[kLightSwitchSlots];
 
 private:
     void readConstants();

@@ -336,6 +336,7 @@ void SceneDataSheet::checkEnemyPath() {
 }
 
 void SceneDataSheet::releaseMapLayout() {
+    clearLightSwitches();
     clearMapInstances();
     routeMarkers.clear();
     subtype4TriggerBoxes.clear();

@@ -5,6 +5,9 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
@@ -89,6 +92,36 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsFourObjectsAreClassified) {
     EXPECT_NEAR(0.5f, unit.x, 1e-5f);
     EXPECT_NEAR(0.5f, unit.y, 1e-5f);
     EXPECT_NEAR(0.5f, unit.z, 1e-5f);
+}
+
+TEST_F(SceneDemoLayoutTest, LightsSwitchByNameToAColourAndBackToTheirAuthoredValues) {
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    setCurrentDataSheet(sheet_.get());
+    auto* instance = sheet_->layoutManager->FindInstanceObjectByName("gate_lamp");
+    ASSERT_NE(nullptr, instance);
+    auto* property = static_cast<Lay::Layout::ILightInstanceObjectProperty*>(instance->GetProperty());
+    ASSERT_NE(nullptr, property);
+    ::Varn::Kiva::Engine::Dw::Renderer::LightNode* lamp = property->GetLightNode();
+    ASSERT_NE(nullptr, lamp);
+    switchLightToColour("gate_lamp", 0.0f, 0.0f, 1.0f, 4.0f, 2);
+    for (int frame = 0; frame < 3; ++frame) sheet_->stepLightSwitches();
+    EXPECT_FLOAT_EQ(0.0f, lamp->colour[0]);
+    EXPECT_FLOAT_EQ(1.0f, lamp->colour[2]);
+    EXPECT_FLOAT_EQ(4.0f, lamp->intensity);
+    switchLightByName("gate_lamp", 1);
+    for (int frame = 0; frame < 2; ++frame) sheet_->stepLightSwitches();
+    // The authored colour (1, 0.8, 0.6) as the light's bytes give it back, intensity 2.
+    EXPECT_NEAR(1.0f, lamp->colour[0], 1.0f / 255.0f);
+    EXPECT_NEAR(0.8f, lamp->colour[1], 1.0f / 255.0f);
+    EXPECT_NEAR(0.6f, lamp->colour[2], 1.0f / 255.0f);
+    EXPECT_FLOAT_EQ(2.0f, lamp->intensity);
+    printed();
+    switchLightByName("no_lamp", 5);
+    switchLightToColour("gate_trigger", 1, 1, 1, 1, 5);
+    const std::string log = printed();
+    EXPECT_EQ(1u, countOf(log, "ライト<no_lamp>は存在しません"));
+    EXPECT_EQ(1u, countOf(log, "ライト<gate_trigger>は存在しません"));
+    setCurrentDataSheet(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DelegateQueue.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
 
 #include <algorithm>
 #include <atomic>
@@ -524,6 +525,59 @@ TEST_F(ScreenEnvSelectionTest, ASpanOfNoHoursDoesNotDivideByZeroAndNoKeyReadsNoL
     sheet_->updateScreenEnvironment(cameraAt(30));
     EXPECT_EQ(-1, sheet_->lastScreenEnvBlend.layers[2]);
     EXPECT_FLOAT_EQ(0.0f, sheet_->lastScreenEnvBlend.curWeight);
+}
+
+// ---- Light transitions ----
+
+using LightNode = ::Varn::Kiva::Engine::Dw::Renderer::LightNode;
+
+TEST_F(SceneMapLoadTest, ALightTransitionWritesFramesPlusOneTimesEndingOnTheTarget) {
+    LightNode lamp;
+    lamp.colour[0] = lamp.colour[1] = lamp.colour[2] = 0.0f;
+    lamp.intensity = 1.0f;
+    const float target[3] = {1.0f, 0.5f, 0.25f};
+    sheet_->startLightSwitch(&lamp, "lamp", target, 3.0f, 4);
+    const float expectedRed[5] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+    for (int frame = 0; frame < 5; ++frame) {
+        sheet_->stepLightSwitches();
+        EXPECT_FLOAT_EQ(expectedRed[frame], lamp.colour[0]) << frame;
+        EXPECT_FLOAT_EQ(1.0f, lamp.colour[3]);
+    }
+    EXPECT_FLOAT_EQ(0.5f, lamp.colour[1]);
+    EXPECT_FLOAT_EQ(3.0f, lamp.intensity);
+    EXPECT_EQ(nullptr, sheet_->lightSwitches[0].light);  // the slot is free again
+    lamp.colour[0] = 0.3f;
+    sheet_->stepLightSwitches();
+    EXPECT_FLOAT_EQ(0.3f, lamp.colour[0]);
+}
+
+TEST_F(SceneMapLoadTest, RestartingALightCancelsItAndAFifthTransitionIsDropped) {
+    LightNode lights[5];
+    const float target[3] = {1, 1, 1};
+    sheet_->startLightSwitch(&lights[0], "l0", target, 1.0f, 10);
+    sheet_->startLightSwitch(&lights[1], "l1", target, 1.0f, 10);
+    sheet_->startLightSwitch(&lights[0], "l0", target, 2.0f, 10);
+    std::string log = printed();
+    EXPECT_EQ(1u, countOf(log, "ライト切り替えが途中でキャンセルされました<l0>"));
+    sheet_->startLightSwitch(&lights[2], "l2", target, 1.0f, 10);
+    sheet_->startLightSwitch(&lights[3], "l3", target, 1.0f, 10);
+    sheet_->startLightSwitch(&lights[4], "l4", target, 1.0f, 10);
+    log = printed();
+    EXPECT_EQ(1u, countOf(log, "ライト切り替え呼びすぎです"));
+    for (const LightSwitchSlot& slot : sheet_->lightSwitches) EXPECT_NE(&lights[4], slot.light);
+    std::int32_t restarted = 0;
+    for (const LightSwitchSlot& slot : sheet_->lightSwitches)
+        restarted += slot.light == &lights[0] && slot.targetIntensity == 2.0f ? 1 : 0;
+    EXPECT_EQ(1, restarted);
+}
+
+TEST_F(SceneMapLoadTest, ZeroFramesSetTheTargetAtOnceWithoutASlot) {
+    LightNode lamp;
+    const float target[3] = {0.2f, 0.4f, 0.6f};
+    sheet_->startLightSwitch(&lamp, "lamp", target, 5.0f, 0);
+    EXPECT_FLOAT_EQ(0.4f, lamp.colour[1]);
+    EXPECT_FLOAT_EQ(5.0f, lamp.intensity);
+    for (const LightSwitchSlot& slot : sheet_->lightSwitches) EXPECT_EQ(nullptr, slot.light);
 }
 
 }  // namespace
