@@ -1,6 +1,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 
 #include <app/common/scene/SceneCollisionControler.h>
+#include <app/common/scene/SceneEnvironmentManager.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 
 #include <Kiva/Engine/Lay/Default/Misc/SeamlessMap/LayToolSeamlessMapController.h>
@@ -119,7 +120,8 @@ SceneDataSheet::SceneDataSheet()
     : npcTables(std::make_unique<SceneNpcTables>()),
       screenEnvController(std::make_unique<ScreenEnvCollisionController>()),
       cubeMapController(std::make_unique<CubeMapBoxCollisionController>()),
-      screenEnvSchedules(std::make_unique<ScreenEnvSchedule[]>(kScheduleCount)) {
+      screenEnvSchedules(std::make_unique<ScreenEnvSchedule[]>(kScheduleCount)),
+      environmentManager(std::make_unique<SceneEnvironmentManager>()) {
     std::memset(static_cast<void*>(npcTables.get()), 0, sizeof(SceneNpcTables));
     debugPrintf("SceneDataSheet Addr[0x%08x]\n", std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
     // The engine's space once the engine memory is up; the global space before (tools, tests).
@@ -219,6 +221,12 @@ float SceneDataSheet::routeMarkerConstant(std::int32_t which) {
 void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
     if (isMapLoaded()) commandRing.runCommands();
     stepLightSwitches();
+    {
+        const MapLoadHooks& hooks = mapLoadHooks();
+        environmentManager->updateSky(dt, hooks.worldTime != nullptr ? hooks.worldTime() : 0,
+                                      hooks.worldClockRuns != nullptr && hooks.worldClockRuns(),
+                                      hooks.mainState != nullptr ? hooks.mainState() : -1);
+    }
     boxBlendElapsed += float(dt) / 300000.0f;
 }
 

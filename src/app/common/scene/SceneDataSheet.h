@@ -42,6 +42,7 @@ class VireoLayoutInstanceObject;
 class ScreenEnvCollisionController;
 class CubeMapBoxCollisionController;
 class ScreenEnvSchedule;
+class SceneEnvironmentManager;
 
 // The suspend-save container's size estimate, installed by the game over the field's
 // container (the field sits above the scene). Null: the estimate counts 0 for it.
@@ -65,7 +66,7 @@ public:
     static constexpr std::int32_t kTableNpcDef = 25, kTableMobSchedule = 27, kTableMobDef = 28,
                                   kTableFaoSchedule = 30, kTableFaoDef = 31, kTableBtSceneSchedule = 34,
                                   kTableBtSceneAtr = 35, kTableEncountAtr = 36, kTableInterestSchedule = 59,
-                                  kTableInterestDef = 60;
+                                  kTableInterestDef = 60, kTableEnviron = 24;
 
     using InstanceList = std::vector<Layout::VireoLayoutInstanceObject*>;
 
@@ -307,6 +308,9 @@ public:
     void stepLightSwitches();
     void clearLightSwitches();
     LightSwitchSlot lightSwitches[kLightSwitchSlots];
+
+    // Follows "r_environ" by the world clock; initialised by the map load.
+    std::unique_ptr<SceneEnvironmentManager> environmentManager;
 
 private:
     void readConstants();

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace vireo::scene {
 namespace L = ::Varn::Kiva::Engine::Lay::Calyra::Layout;
@@ -44,9 +45,13 @@ std::atomic<bool> gSaidParams{false}, gSaidLanding{false}, gSaidFactories{false}
 constexpr std::int32_t kCellsOfCategory[SceneDataSheet::kCategoryCount] = {
     kTriggerSubtypes, 1, 1, kMarkerSubtypes, kCollisionSubtypes, 1, 1, 1};
 
-// The layout system's set-up listener: resources come from the layout's own binder.
+// The layout system's set-up listener: resources come from the layout's own binder. Static
+// storage, not the layout memory, which goes away with each layout system; never destroyed,
+// since its clock would outlive that memory at exit.
 L::DefaultSetupListenerWithReferenceResource* setupListener() {
-    static auto* listener = new (Lay::LayTag("Kiva.Lay")) L::DefaultSetupListenerWithReferenceResource;
+    alignas(L::DefaultSetupListenerWithReferenceResource) static unsigned char storage[sizeof(
+        L::DefaultSetupListenerWithReferenceResource)];
+    static auto* listener = ::new (static_cast<void*>(storage)) L::DefaultSetupListenerWithReferenceResource;
     return listener;
 }
 

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCollisionControler.h>
+#include <app/common/scene/SceneEnvironmentManager.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DebugLog.h>
@@ -40,7 +41,6 @@ enum Absent : std::int32_t {
     kAbsentPlacement,
     kAbsentFieldSchedule,
     kAbsentBgMapStep,
-    kAbsentEnvironment,
     kAbsentBlockSets,
     kAbsentLayers,
     kAbsentCommands,
@@ -228,7 +228,7 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
             sheetFlags |= kFlagMapLoaded;
             postCommand(4, kMapNumberCommand, mapId);
             postCommand(0, kWindRebuildCommand, 1);
-            absent(kAbsentEnvironment, "the environment manager is not built yet: \"r_environ\" is not read");
+            environmentManager->initialise(tables[kTableEnviron], hooks.worldTime != nullptr ? hooks.worldTime() : 0);
             absent(kAbsentBlockSets, "the map-block background sets are not built yet");
             return finish();
         default:

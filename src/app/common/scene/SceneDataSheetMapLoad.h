@@ -42,6 +42,9 @@ struct MapLoadHooks {
     void (*setResourcesReady)(bool ready) = nullptr;
     // The field's world clock in ticks of 12,500 a second (absent: 0, midnight of day 0).
     std::uint64_t (*worldTime)() = nullptr;
+    // Whether the world clock runs (absent: it does not) and the main state (absent: -1).
+    bool (*worldClockRuns)() = nullptr;
+    std::int32_t (*mainState)() = nullptr;
     // A script task id guarding the load (0: none) and its release when the load finishes.
     std::uint32_t (*issueTaskId)() = nullptr;
     void (*releaseTaskId)(std::uint32_t id) = nullptr;

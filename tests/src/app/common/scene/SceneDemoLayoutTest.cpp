@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
+#include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
@@ -57,7 +58,8 @@ protected:
         ds::DatasheetManager::destroyInstance();
         node_ = {};
         gNode = nullptr;
-        if (Lay::GetLayoutSystem() != nullptr) Lay::TerminateLayoutSystem(nullptr);
+        if (Lay::GetLayoutSystem() != nullptr)
+            Lay::TerminateLayoutSystem(::Varn::Kiva::Engine::Lay::Default::External::TerminateDefaultExternalManagers);
         SceneTest::TearDown();
     }
     std::vector<std::uint8_t> bytes_;
