@@ -309,6 +309,28 @@ public:
     void clearLightSwitches();
     LightSwitchSlot lightSwitches[kLightSwitchSlots];
 
+    // ---- Placed characters and route markers (SceneDataSheetPlacement.cpp) ----
+    static constexpr std::int32_t kPlacementSlice = 30;
+    static constexpr std::int32_t kFieldObjectLimit = 564;
+    // One call of the registration: 1 when finished.
+    std::int32_t stepPlacement();
+    // Queues the creations of the cell's markers from the resume index, at most 30 a call;
+    // *done 1 at the end of the cell. The number queued.
+    std::int32_t placeMarkerCharacters(std::int32_t subtype, std::int32_t* done);
+    void registerFieldNpcs(std::int32_t map);
+    // One NPC folder's instances for NPC kind (0 mission, 1 mob, 2 object) under its limit;
+    // the rest of the folder is left, reported with the folder's size.
+    void registerNpcFolder(std::int32_t kind, const InstanceList& instances);
+    // Once a field update: shows and hides the route markers' effects around the player.
+    void updateRouteMarkers();
+    std::int32_t placementStep = 0;
+    std::int32_t placedTotal = 0;
+    std::int32_t placementResume = 0;
+    std::vector<FixedName> placedCharacters;
+    float playerPosition[4] = {0, 0, 0, 1};
+    Layout::VireoLayoutInstanceObject* shownRouteMarkers[8] = {};
+    std::int32_t shownRouteMarkerCount = 0;
+
     // Follows "r_environ" by the world clock; initialised by the map load.
     std::unique_ptr<SceneEnvironmentManager> environmentManager;
 

@@ -75,6 +75,15 @@ Layout::VireoLayoutInstanceObject::VireoLayoutInstanceObject(EngineInstance* ins
             "parameter kind 0\n");
 }
 
+void Layout::VireoLayoutInstanceObject::getPosition(float out[3]) const {
+    // The placement's translation: the inverse of the box matrix.
+    Math::Matrix44 place;
+    if (!box_.inverseGeneral(place)) place.setIdentity();
+    out[0] = place.row[3].x;
+    out[1] = place.row[3].y;
+    out[2] = place.row[3].z;
+}
+
 void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* done) {
     *done = 0;
     const MapLoadHooks& hooks = mapLoadHooks();
@@ -342,6 +351,8 @@ void SceneDataSheet::checkEnemyPath() {
 
 void SceneDataSheet::releaseMapLayout() {
     clearLightSwitches();
+    for (auto*& shown : shownRouteMarkers) shown = nullptr;
+    shownRouteMarkerCount = 0;
     clearMapInstances();
     routeMarkers.clear();
     subtype4TriggerBoxes.clear();

@@ -38,7 +38,6 @@ enum Absent : std::int32_t {
     kAbsentSoundLayout,
     kAbsentPartyRecord,
     kAbsentEffectBlend,
-    kAbsentPlacement,
     kAbsentFieldSchedule,
     kAbsentBgMapStep,
     kAbsentBlockSets,
@@ -191,7 +190,7 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
                 loadStage = 12;
                 return 0;
             }
-            absent(kAbsentPlacement, "the placed characters' registration is not built yet: none is queued");
+            if (stepPlacement() == 0) return 0;
             loadStage = 11;
             return 0;
         case 11:

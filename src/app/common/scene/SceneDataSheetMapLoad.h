@@ -68,3 +68,25 @@ namespace vireo::scene {
 float getTriggerBoxMinimum();
 void setTriggerBoxMinimum(float value);
 }  // namespace vireo::scene
+
+namespace vireo::scene {
+namespace Layout {
+class VireoLayoutInstanceObject;
+}
+
+// The field AI's side of the placed characters, installed by the field's owner. An absent
+// hook registers nothing (one log line).
+struct FieldNpcHooks {
+    // The mission NPC manager prepares the map.
+    void (*prepareMap)(std::int32_t map) = nullptr;
+    // kind 0 mission, 1 mob, 2 object NPCs: the current count, and the registration at a number.
+    std::int32_t (*npcCount)(std::int32_t kind) = nullptr;
+    void (*addNpc)(std::int32_t kind, Layout::VireoLayoutInstanceObject* instance, std::int32_t number) = nullptr;
+    // Marker lists A..E (0..4) take instance ids; a full list ignores more.
+    void (*addMarker)(std::int32_t list, const FixedName& id) = nullptr;
+    // The safe-action object of the data sheet.
+    void (*setSafeAction)(Layout::VireoLayoutInstanceObject* instance) = nullptr;
+};
+void setFieldNpcHooks(const FieldNpcHooks& hooks);
+const FieldNpcHooks& fieldNpcHooks();
+}  // namespace vireo::scene

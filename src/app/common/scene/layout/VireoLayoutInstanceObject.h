@@ -71,6 +71,21 @@ public:
     // The priority value handed to the box controllers.
     std::int32_t priority = 0;
 
+    // Position markers: the character spec of the marker's character (empty: none) and the
+    // name of its parameter record (empty: no record); the game's parameters fill them.
+    FixedName charaSpec{};
+    FixedName paramName{};
+
+    // Route markers (isRouteMarker): active, position, kind (0..2), display flag and the
+    // effect shown (-1: none); showing makes the kind's effect, hiding ends it.
+    virtual bool isActive() const { return enabled_; }
+    virtual void getPosition(float out[3]) const;
+    virtual std::int32_t routeKind() const { return 0; }
+    virtual bool displayFlag() const { return false; }
+    virtual std::int32_t effectId() const { return -1; }
+    virtual void showEffect() {}
+    virtual void hideEffect() {}
+
 private:
     std::string name_;
     FixedName id_;

@@ -580,5 +580,159 @@ TEST_F(SceneMapLoadTest, ZeroFramesSetTheTargetAtOnceWithoutASlot) {
     for (const LightSwitchSlot& slot : sheet_->lightSwitches) EXPECT_EQ(nullptr, slot.light);
 }
 
+// ---- Placed characters ----
+
+TEST_F(SceneMapLoadTest, SeventyFiveMarkersOfSubtypeThreeTakeThreeCallsBeforeSubtypeOne) {
+    char name[16];
+    for (int i = 0; i < 75; ++i) {
+        std::snprintf(name, sizeof name, "pm3_%02d", i);
+        VireoLayoutInstanceObject* m = add(name, 5, 3);
+        m->charaSpec = FixedName::fromText("cs_villager");
+        m->paramName = FixedName::fromText("p");
+    }
+    VireoLayoutInstanceObject* one = add("pm1_a", 5, 1);
+    one->charaSpec = FixedName::fromText("cs_guard");
+    one->paramName = FixedName::fromText("p");
+    add("pm1_nospec", 5, 1);
+    classifyAll();
+    printed();
+    EXPECT_EQ(0, sheet_->stepPlacement());  // step 0
+    std::vector<std::int32_t> totals;
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_EQ(0, sheet_->stepPlacement());
+        totals.push_back(sheet_->placedTotal);
+    }
+    EXPECT_EQ((std::vector<std::int32_t>{30, 60, 75}), totals);
+    EXPECT_EQ(2, sheet_->placementStep);  // subtype 1 next
+    std::int32_t calls = 0;
+    while (sheet_->stepPlacement() == 0 && ++calls < 10) {
+    }
+    EXPECT_EQ(76, sheet_->placedTotal);
+    EXPECT_EQ(76u, sheet_->placedCharacters.size());
+    EXPECT_EQ(76, sheet_->commands().pendingCount());
+    EXPECT_EQ(1u, countOf(printed(), "インスタンスオブジェクトpm1_nospecからキャラスペックが見つかりませんでした。"));
+}
+
+std::int32_t gNpcCounts[3];
+std::vector<std::string> gRegistered;
+
+TEST_F(SceneMapLoadTest, AnNpcFolderOverItsLimitReportsItsSizeAndLeavesTheRest) {
+    FieldNpcHooks hooks;
+    hooks.npcCount = [](std::int32_t kind) { return gNpcCounts[kind]; };
+    hooks.addNpc = [](std::int32_t kind, VireoLayoutInstanceObject* instance, std::int32_t number) {
+        EXPECT_EQ(gNpcCounts[kind], number);
+        ++gNpcCounts[kind];
+        gRegistered.push_back(instance->getInstanceName());
+    };
+    setFieldNpcHooks(hooks);
+    for (std::int32_t& c : gNpcCounts) c = 0;
+    gRegistered.clear();
+    std::vector<std::unique_ptr<VireoLayoutInstanceObject>> owned;
+    SceneDataSheet::InstanceList folder;
+    for (int i = 0; i < 101; ++i) {
+        owned.push_back(std::make_unique<VireoLayoutInstanceObject>(("npc_" + std::to_string(i)).c_str(), 5, 0));
+        folder.push_back(owned.back().get());
+    }
+    folder.insert(folder.begin() + 3, nullptr);  // a null instance is skipped
+    sheet_->registerNpcFolder(0, folder);
+    EXPECT_EQ(100, gNpcCounts[0]);
+    EXPECT_EQ("npc_99", gRegistered.back());
+    EXPECT_EQ(1u, countOf(printed(), "ミッションNPCの数が100を超えています。<102>"));
+    gNpcCounts[2] = 127;
+    sheet_->registerNpcFolder(2, {owned[0].get(), owned[1].get()});
+    EXPECT_EQ(128, gNpcCounts[2]);
+    EXPECT_EQ(1u, countOf(printed(), "ObjectNPCの数が128を超えています。<2>"));
+    setFieldNpcHooks({});
+}
+
+TEST_F(SceneMapLoadTest, OnlyTheFieldSceneRegistersNpcsButCharactersAreQueuedAnyway) {
+    static std::int32_t prepared = -1;
+    FieldNpcHooks hooks;
+    hooks.prepareMap = [](std::int32_t map) { prepared = map; };
+    setFieldNpcHooks(hooks);
+    VireoLayoutInstanceObject* m = add("pm_0", 5, 0);
+    m->charaSpec = FixedName::fromText("cs_a");
+    m->paramName = FixedName::fromText("p");
+    sheet_->runMapLoad(7);  // no zone slot: sceneNo is the map number, no field scene
+    EXPECT_EQ(7, prepared);
+    EXPECT_EQ(1u, sheet_->placedCharacters.size());
+    setFieldNpcHooks({});
+}
+
+// ---- Route markers ----
+
+class Route : public VireoLayoutInstanceObject {
+public:
+    Route(const char* name, std::int32_t kind, float x, float y, float z, bool display)
+        : VireoLayoutInstanceObject(name, 5, 0), kind_(kind), display_(display) {
+        at_[0] = x;
+        at_[1] = y;
+        at_[2] = z;
+    }
+    bool isRouteMarker() const override { return true; }
+    void getPosition(float out[3]) const override {
+        for (int i = 0; i < 3; ++i) out[i] = at_[i];
+    }
+    std::int32_t routeKind() const override { return kind_; }
+    bool displayFlag() const override { return display_; }
+    std::int32_t effectId() const override { return effect_; }
+    void showEffect() override { effect_ = 1; }
+    void hideEffect() override { effect_ = -1; }
+    std::int32_t kind_;
+    bool display_;
+    std::int32_t effect_ = -1;
+    float at_[3];
+};
+
+class RouteMarkerTest : public SceneMapLoadTest {
+protected:
+    Route* route(const char* name, std::int32_t kind, float x, float y, float z, bool display) {
+        auto owned = std::make_unique<Route>(name, kind, x, y, z, display);
+        Route* raw = owned.get();
+        sheet_->layoutInstances.push_back(std::move(owned));
+        return raw;
+    }
+};
+
+TEST_F(RouteMarkerTest, RouteMarkersShowInsideTheirKindsBandAndHideOutsideIt) {
+    // Kind 0: min 1, max 3; kind 2: min 5, max 40 (the demo constants).
+    auto* atMin = route("rm_min", 0, 1.0f, 0, 0, true);
+    auto* beyond = route("rm_far", 0, 3.01f, 0, 0, true);
+    auto* high = route("rm_high", 2, 10.0f, 41.0f, 0, true);
+    auto* stale = route("rm_stale", 2, 10.0f, 0, 0, false);
+    stale->effect_ = 7;
+    sheet_->runMapLoad(7);
+    ASSERT_EQ(4u, sheet_->routeMarkers.size());
+    sheet_->updateRouteMarkers();
+    EXPECT_EQ(1, atMin->effect_);
+    EXPECT_EQ(-1, beyond->effect_);
+    EXPECT_EQ(-1, high->effect_);
+    EXPECT_EQ(-1, stale->effect_);
+    EXPECT_EQ(2, sheet_->shownRouteMarkerCount);
+    // The player walks off: the shown marker leaves the band and is hidden.
+    sheet_->playerPosition[0] = 20.0f;
+    sheet_->updateRouteMarkers();
+    EXPECT_EQ(-1, atMin->effect_);
+}
+
+TEST_F(RouteMarkerTest, TooManyRouteMarkersAreReportedAndTheExtraIgnored) {
+    char name[16];
+    std::vector<Route*> routes;
+    for (int i = 0; i < 66; ++i) {
+        std::snprintf(name, sizeof name, "rm_%02d", i);
+        routes.push_back(route(name, 2, 6.0f + float(i) * 0.01f, 0, 0, true));
+    }
+    sheet_->runMapLoad(7);
+    printed();
+    sheet_->updateRouteMarkers();
+    const std::string log = printed();
+    EXPECT_EQ(1u, countOf(log, "フィールドルートマーカーが多すぎです(66/64)！！！！"));
+    EXPECT_EQ(1u, countOf(log, "フィールドルートマーカーおおすぎ"));
+    std::int32_t shown = 0;
+    for (Route* r : routes) shown += r->effect_ >= 0 ? 1 : 0;
+    EXPECT_EQ(12, shown);
+    EXPECT_EQ(8, sheet_->shownRouteMarkerCount);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
