@@ -8,7 +8,9 @@
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
+#include <app/common/field/FieldApi.h>
 #include <app/common/loader/BgInterface.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -49,6 +51,19 @@ void installGameScene() {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetMainQueue() : nullptr;
     });
+    // The map load reads the background loader's map set and the field's clock.
+    scene::MapLoadHooks mapLoad;
+    mapLoad.currentMapNumber = []() -> std::int32_t {
+        loader::BgLoader* bg = loader::getBgLoader();
+        return bg != nullptr ? bg->getCurrentLocation() : -1;
+    };
+    mapLoad.currentMapSet = [](FixedName* name) {
+        loader::BgLoader* bg = loader::getBgLoader();
+        loader::MapSetRow row{};
+        return bg != nullptr && bg->getCurrentMapSetRow(&row, name);
+    };
+    mapLoad.worldTime = [] { return field::api::GetWorldTime(); };
+    scene::setMapLoadHooks(mapLoad);
 }
 
 namespace {

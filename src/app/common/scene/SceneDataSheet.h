@@ -277,7 +277,10 @@ public:
     Layout::VireoLayoutInstanceObject* baseScreenEnv = nullptr;
     std::int32_t fieldObjectCount = 0;
     std::int32_t pendingObjectCount = 0;
-    std::uint32_t loadTaskId = 0;
+    // Script task ids released when the next map load finishes (the zone's restart waits on
+    // one); 0 is ignored.
+    void guardMapLoad(std::uint32_t id);
+    std::vector<std::uint32_t> loadTaskIds;
 
     // ---- Screen-environment frame selection (SceneDataSheetScreenEnv.cpp) ----
     static constexpr std::uint32_t kFlagNewBoxBlend = 1u << 2;

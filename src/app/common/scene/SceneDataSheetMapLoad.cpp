@@ -72,6 +72,10 @@ void postCommand(std::int32_t list, std::int32_t id, std::int32_t value) {
 
 }  // namespace
 
+void SceneDataSheet::guardMapLoad(std::uint32_t id) {
+    if (id != 0) loadTaskIds.push_back(id);
+}
+
 void setMapLoadHooks(const MapLoadHooks& hooks) {
     std::lock_guard<std::mutex> hold(gHooksLock);
     gHooks = hooks;
@@ -89,16 +93,18 @@ std::int32_t SceneDataSheet::runMapLoad(std::int32_t id) {
 std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
     const MapLoadHooks& hooks = mapLoadHooks();
     if (id < 0) id = hooks.currentMapNumber != nullptr ? hooks.currentMapNumber() : -1;
-    auto finish = [this, &hooks]() -> std::int32_t {
+    auto finish = [this]() -> std::int32_t {
         loadStage = 0;
         loadTimeScale = 2.0f;
-        if (loadTaskId != 0 && hooks.releaseTaskId != nullptr) hooks.releaseTaskId(loadTaskId);
-        loadTaskId = 0;
+        // The ids of those who wait for this load (the zone's restart) end with it.
+        Scene* scene = Scene::getInstance();
+        for (std::uint32_t id : loadTaskIds)
+            if (scene != nullptr) scene->releaseTaskId(id);
+        loadTaskIds.clear();
         return 1;
     };
     switch (loadStage) {
         case 0: {
-            if (hooks.issueTaskId != nullptr) loadTaskId = hooks.issueTaskId();
             loadNpcTables();
             mapId = mapSubId = sceneNo = id;
             FixedName::clear(mapLayoutName);

@@ -1,6 +1,5 @@
 // What the scene data sheet's staged map load asks of the subsystems above the scene (the
-// background loader, the zone, the application, the layout's layers, the world clock, the
-// script task ids):
+// background loader, the zone, the application, the layout's layers, the world clock):
 // installed once by the game; an absent hook answers "absent" (no map set, no layout data,
 // no zone slot, no layers, no flags) and the step that needs it says so in one log line.
 // The records the load passes between its main-thread steps live here too.
@@ -45,9 +44,6 @@ struct MapLoadHooks {
     // Whether the world clock runs (absent: it does not) and the main state (absent: -1).
     bool (*worldClockRuns)() = nullptr;
     std::int32_t (*mainState)() = nullptr;
-    // A script task id guarding the load (0: none) and its release when the load finishes.
-    std::uint32_t (*issueTaskId)() = nullptr;
-    void (*releaseTaskId)(std::uint32_t id) = nullptr;
 };
 void setMapLoadHooks(const MapLoadHooks& hooks);
 const MapLoadHooks& mapLoadHooks();

@@ -375,24 +375,18 @@ TEST_F(SceneMapLoadTest, LayoutStepsRunOnTheMainQueueWhileTheLoadWaits) {
     EXPECT_TRUE(sheet_->isMapLoaded());
 }
 
-std::vector<std::uint32_t> gIssued, gReleased;
-
-TEST_F(SceneMapLoadTest, TheLoadHoldsAScriptTaskIdUntilItFinishes) {
-    gIssued.clear();
-    gReleased.clear();
-    MapLoadHooks hooks = testHooks();
-    hooks.issueTaskId = [] {
-        gIssued.push_back(0x38000001u + std::uint32_t(gIssued.size()));
-        return gIssued.back();
-    };
-    hooks.releaseTaskId = [](std::uint32_t id) { gReleased.push_back(id); };
-    setMapLoadHooks(hooks);
+TEST_F(SceneMapLoadTest, TaskIdsGuardingTheLoadAreReleasedWhenItFinishes) {
+    const std::uint32_t first = scene_->nextTaskId();
+    const std::uint32_t second = scene_->nextTaskId();
+    sheet_->guardMapLoad(first);
+    sheet_->guardMapLoad(0);
     EXPECT_EQ(0, sheet_->stepMapLoad(7));
-    EXPECT_EQ(1u, gIssued.size());
-    EXPECT_TRUE(gReleased.empty());
+    sheet_->guardMapLoad(second);
+    EXPECT_TRUE(scene_->isKnownTaskId(first));
     sheet_->runMapLoad(7);
-    EXPECT_EQ(gIssued, gReleased);
-    EXPECT_EQ(0u, sheet_->loadTaskId);
+    EXPECT_FALSE(scene_->isKnownTaskId(first));
+    EXPECT_FALSE(scene_->isKnownTaskId(second));
+    EXPECT_TRUE(sheet_->loadTaskIds.empty());
 }
 
 // ---- Frame selection ----
