@@ -241,6 +241,10 @@ public:
     std::int32_t runMapLoad(std::int32_t mapId);
 
     // ---- Layout and classification (SceneDataSheetLayout.cpp; main thread) ----
+    // Told by the layout world when screen-environment data are edited: the current data
+    // sheet's bits 2 and 4 (a new box blend, shown at once). Registered while a map is loaded.
+    class LayWorldScreenEnvListener;
+    static constexpr std::uint32_t kFlagScreenEnvEdited = (1u << 2) | (1u << 4);
     // One state of the layout creation; *done 1 once finished (with or without a layout).
     void loadLayoutOnMain(MapLoadProgress* record, std::int32_t* done);
     // One step of the classification; the record's word reaches 5 when it is finished.
@@ -333,6 +337,13 @@ public:
     float playerPosition[4] = {0, 0, 0, 1};
     Layout::VireoLayoutInstanceObject* shownRouteMarkers[8] = {};
     std::int32_t shownRouteMarkerCount = 0;
+
+    // ---- Global effect names (SceneDataSheetLight.cpp) ----
+    // The first text of key's row in "r_globalse" (at most 15 characters); false with the
+    // empty name when the table or the row is missing.
+    bool findGlobalEffectName(FixedName* out, const FixedName& key) const;
+    // The key "gse_eff_%04d" of id.
+    bool findGlobalEffectNameById(FixedName* out, std::int32_t id) const;
 
     // Follows "r_environ" by the world clock; initialised by the map load.
     std::unique_ptr<SceneEnvironmentManager> environmentManager;

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/ScreenEnvBaseObject.h>
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
@@ -55,6 +56,18 @@ L::DefaultSetupListenerWithReferenceResource* setupListener() {
     return listener;
 }
 
+}  // namespace
+
+class SceneDataSheet::LayWorldScreenEnvListener : public L::ILayoutScreenEnvObjectAuthoringListener {
+public:
+    void OnScreenEnvAuthoring(std::uintptr_t) override {
+        if (SceneDataSheet* sheet = getCurrentDataSheet()) sheet->sheetFlags |= kFlagScreenEnvEdited;
+    }
+};
+
+namespace {
+SceneDataSheet::LayWorldScreenEnvListener gScreenEnvListener;
+bool gScreenEnvListening = false;
 }  // namespace
 
 Layout::VireoLayoutInstanceObject::VireoLayoutInstanceObject(EngineInstance* instance)
@@ -332,7 +345,8 @@ void SceneDataSheet::classifyStep(MapLoadProgress* record) {
             break;
         }
         case 4:
-            // The authoring listener belongs to the screen-environment refresh, not built yet.
+            if (!gScreenEnvListening && Lay::GetLayoutWorld() != nullptr)
+                gScreenEnvListening = Lay::GetLayoutWorld()->AddScreenEnvAuthoringListener(&gScreenEnvListener);
             record->word = 5;
             break;
         default:
@@ -351,6 +365,9 @@ void SceneDataSheet::checkEnemyPath() {
 
 void SceneDataSheet::releaseMapLayout() {
     clearLightSwitches();
+    if (gScreenEnvListening && Lay::GetLayoutWorld() != nullptr)
+        Lay::GetLayoutWorld()->RemoveScreenEnvAuthoringListener(&gScreenEnvListener);
+    gScreenEnvListening = false;
     for (auto*& shown : shownRouteMarkers) shown = nullptr;
     shownRouteMarkerCount = 0;
     clearMapInstances();

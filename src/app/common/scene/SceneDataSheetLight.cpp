@@ -4,10 +4,13 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace vireo::scene {
 namespace L = ::Varn::Kiva::Engine::Lay::Calyra::Layout;
@@ -93,6 +96,25 @@ void SceneDataSheet::stepLightSwitches() {
 
 void SceneDataSheet::clearLightSwitches() {
     for (LightSwitchSlot& slot : lightSwitches) slot = LightSwitchSlot{};
+}
+
+bool SceneDataSheet::findGlobalEffectName(FixedName* out, const FixedName& key) const {
+    constexpr std::int32_t kGlobalSeTable = 18;
+    FixedName::clear(*out);
+    const ds::Datasheet* table = getTable(kGlobalSeTable);
+    const std::uint8_t* row = table != nullptr ? table->findRecord(key) : nullptr;
+    if (row == nullptr) return false;
+    const std::uint32_t offset = std::uint32_t(row[0]) | std::uint32_t(row[1]) << 8 | std::uint32_t(row[2]) << 16 |
+                                 std::uint32_t(row[3]) << 24;
+    const char* text = table->text(offset);
+    *out = FixedName::fromText(text != nullptr ? text : "", text != nullptr ? std::strlen(text) : 0);
+    return true;
+}
+
+bool SceneDataSheet::findGlobalEffectNameById(FixedName* out, std::int32_t id) const {
+    char key[17];
+    std::snprintf(key, sizeof key, "gse_eff_%04d", id);
+    return findGlobalEffectName(out, FixedName::fromText(key));
 }
 
 void switchLightByName(const char* name, std::int32_t frames) {

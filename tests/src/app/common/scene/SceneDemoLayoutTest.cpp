@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -123,6 +124,19 @@ TEST_F(SceneDemoLayoutTest, LightsSwitchByNameToAColourAndBackToTheirAuthoredVal
     const std::string log = printed();
     EXPECT_EQ(1u, countOf(log, "ライト<no_lamp>は存在しません"));
     EXPECT_EQ(1u, countOf(log, "ライト<gate_trigger>は存在しません"));
+    setCurrentDataSheet(nullptr);
+}
+
+TEST_F(SceneDemoLayoutTest, EditedScreenEnvironmentsAskForANewBlendWhileTheMapIsLoaded) {
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    setCurrentDataSheet(sheet_.get());
+    sheet_->sheetFlags &= ~SceneDataSheet::kFlagScreenEnvEdited;
+    Lay::GetLayoutWorld()->NotifyScreenEnvAuthoringListeners(0);
+    EXPECT_EQ(SceneDataSheet::kFlagScreenEnvEdited, sheet_->sheetFlags & SceneDataSheet::kFlagScreenEnvEdited);
+    sheet_->releaseMapLayout();
+    sheet_->sheetFlags &= ~SceneDataSheet::kFlagScreenEnvEdited;
+    Lay::GetLayoutWorld()->NotifyScreenEnvAuthoringListeners(0);
+    EXPECT_EQ(0u, sheet_->sheetFlags & SceneDataSheet::kFlagScreenEnvEdited);
     setCurrentDataSheet(nullptr);
 }
 

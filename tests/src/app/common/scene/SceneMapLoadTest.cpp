@@ -728,5 +728,30 @@ TEST_F(RouteMarkerTest, TooManyRouteMarkersAreReportedAndTheExtraIgnored) {
     EXPECT_EQ(8, sheet_->shownRouteMarkerCount);
 }
 
+// ---- Global effect names ----
+
+TEST_F(SceneMapLoadTest, GlobalEffectNamesAreFoundByKeyAndById) {
+    pack::KvqSheet globals;
+    std::string error;
+    ASSERT_TRUE(pack::parseKvqText("sheet r_globalse\nfield sEffect\nfield iWord1\n"
+                                   "row gse_eff_0007 \"eff_lantern_glow_long\" 0\n",
+                                   &globals, &error))
+        << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pack::buildKvq(globals, false, &bytes, &error)) << error;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    const FixedName sheetName = FixedName::fromText("r_globalse");
+    ASSERT_EQ(0, ds::DatasheetManager::instance()->replaceSheet(sheetName, package, std::uint32_t(bytes.size()),
+                                                                ds::findResidentSchema("r_globalse")->schema(), false));
+    sheet_->resolveTables();
+    FixedName found;
+    EXPECT_TRUE(sheet_->findGlobalEffectNameById(&found, 7));
+    EXPECT_STREQ("eff_lantern_glo", found.c_str());  // 15 characters at most
+    EXPECT_FALSE(sheet_->findGlobalEffectNameById(&found, 8));
+    EXPECT_TRUE(found.isEmpty());
+    EXPECT_TRUE(sheet_->findGlobalEffectName(&found, FixedName::fromText("gse_eff_0007")));
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
