@@ -107,6 +107,11 @@ void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* don
             if (node == nullptr || Lay::GetLayoutSystem() == nullptr) {
                 if (node != nullptr) debugPrintf("[SceneDataSheet] no layout system: the map has no layout\n");
                 layoutManager = nullptr;
+                // The views of an earlier map's layout go with it; views handed in without an
+                // engine instance stay.
+                layoutInstances.erase(std::remove_if(layoutInstances.begin(), layoutInstances.end(),
+                                                     [](const auto& v) { return v->getLayoutInstance() != nullptr; }),
+                                      layoutInstances.end());
                 record->word = 3;
             } else {
                 record->word = 1;

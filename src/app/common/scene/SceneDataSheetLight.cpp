@@ -54,7 +54,7 @@ void SceneDataSheet::startLightSwitch(LayoutLight* light, const char* name, cons
     for (LightSwitchSlot& slot : lightSwitches) {
         if (slot.light != light || slot.frames == 0) continue;
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleLight, "ライト切り替えが途中でキャンセルされました<%s>",
-                         slot.name ? slot.name : "");
+                         slot.name.c_str());
         slot = LightSwitchSlot{};
     }
     if (frames <= 0) {
@@ -70,7 +70,7 @@ void SceneDataSheet::startLightSwitch(LayoutLight* light, const char* name, cons
         return;
     }
     free->light = light;
-    free->name = name;
+    free->name = FixedName::fromText(name != nullptr ? name : "");
     free->startRed = light->colour[0];
     free->startGreen = light->colour[1];
     free->startBlue = light->colour[2];

@@ -3,6 +3,8 @@
 // update; the functions here start them by the light's instance name. Game update thread;
 // the light is the renderer node of a layout light instance (kind 4).
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
 #include <cstdint>
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
@@ -16,7 +18,7 @@ using LayoutLight = ::Varn::Kiva::Engine::Dw::Renderer::LightNode;
 // One running transition; light null or frames 0: a free slot.
 struct LightSwitchSlot {
     LayoutLight* light = nullptr;
-    const char* name = nullptr;  // the instance's name, for the reports
+    FixedName name{};  // the light's name, for the reports (copied: callers' texts do not last)
     float startRed = 0, targetRed = 0;
     float startGreen = 0, targetGreen = 0;
     float startBlue = 0, targetBlue = 0;
