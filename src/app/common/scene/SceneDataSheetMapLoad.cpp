@@ -257,7 +257,7 @@ void SceneDataSheet::registerBoxes() {
             saidRange = true;
             continue;
         }
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "%d_ocl", p);
         std::int32_t id = -1;
         if (hooks.findLayer == nullptr || !hooks.findLayer(name, &id)) {

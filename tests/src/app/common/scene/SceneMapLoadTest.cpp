@@ -228,7 +228,7 @@ TEST_F(SceneMapLoadTest, TwoEnemyPathBasesAreReportedTwiceAndTheLaterIsKept) {
 }
 
 TEST_F(SceneMapLoadTest, SixtyFiveWallsKeepSixtyFourWithOneReport) {
-    char name[16];
+    char name[32];
     for (int i = 0; i < 65; ++i) {
         std::snprintf(name, sizeof name, "wall_%02d", i);
         add<Wall>(name, 11);
@@ -302,7 +302,7 @@ TEST_F(SceneMapLoadTest, LayersPastTheHoursAreReportedOnceAndNeverWritten) {
 }
 
 TEST_F(SceneMapLoadTest, The257thScreenEnvironmentBoxIsReportedAndTheLoadFinishes) {
-    char name[16];
+    char name[32];
     for (int i = 0; i < 257; ++i) {
         std::snprintf(name, sizeof name, "scr_env_%03d", i);
         add(name, 13)->setBoxMatrix(boxAt(float(i) * 4, 1));
@@ -420,7 +420,7 @@ protected:
     // Box i at x = 10 i, 4 wide, with the blend time ms; keys: the hours with their own form
     // (every other hour "null"), or every hour when keys is empty.
     VireoLayoutInstanceObject* box(std::int32_t i, std::int32_t ms, std::vector<std::int32_t> keys = {}) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "scr_env_%02d", i);
         VireoLayoutInstanceObject* b = add(name, 13);
         b->setBoxMatrix(boxAt(10.0f * float(i), 4));
@@ -577,7 +577,7 @@ TEST_F(SceneMapLoadTest, ZeroFramesSetTheTargetAtOnceWithoutASlot) {
 // ---- Placed characters ----
 
 TEST_F(SceneMapLoadTest, SeventyFiveMarkersOfSubtypeThreeTakeThreeCallsBeforeSubtypeOne) {
-    char name[16];
+    char name[32];
     for (int i = 0; i < 75; ++i) {
         std::snprintf(name, sizeof name, "pm3_%02d", i);
         VireoLayoutInstanceObject* m = add(name, 5, 3);
@@ -710,7 +710,7 @@ TEST_F(RouteMarkerTest, RouteMarkersShowInsideTheirKindsBandAndHideOutsideIt) {
 }
 
 TEST_F(RouteMarkerTest, TooManyRouteMarkersAreReportedAndTheExtraIgnored) {
-    char name[16];
+    char name[32];
     std::vector<Route*> routes;
     for (int i = 0; i < 66; ++i) {
         std::snprintf(name, sizeof name, "rm_%02d", i);
