@@ -11,6 +11,7 @@
 #include <app/common/field/FieldApi.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -63,6 +64,15 @@ void installGameScene() {
         return bg != nullptr && bg->getCurrentMapSetRow(&row, name);
     };
     mapLoad.worldTime = [] { return field::api::GetWorldTime(); };
+    mapLoad.applicationFlags = []() -> std::uint32_t {
+        AppGame* game = getAppGame();
+        return game != nullptr ? game->GetFlags() : 0;
+    };
+    mapLoad.mainState = []() -> std::int32_t {
+        AppGame* game = getAppGame();
+        main::MainStateMachine* machine = game != nullptr ? game->GetMainStateMachine() : nullptr;
+        return machine != nullptr ? machine->getStateValue() : -1;
+    };
     scene::setMapLoadHooks(mapLoad);
 }
 
