@@ -81,8 +81,14 @@ Layout::VireoLayoutInstanceObject::VireoLayoutInstanceObject(EngineInstance* ins
     Math::Matrix44 local;
     instance->GetLocalMatrix(&local);
     if (!local.inverseGeneral(box_)) box_.setIdentity();
-    if (type_ == L::kScreenEnvBaseType)
-        envObject = static_cast<EnvObject*>(instance->GetBaseObject());
+    if (type_ == L::kScreenEnvBaseType) {
+        L::ILayoutBaseObject* base = instance->GetBaseObject();
+        envObject = static_cast<EnvObject*>(base);
+        // The record's settings word (byte 16, little-endian in the relocated chunk).
+        if (const std::uint8_t* record = base->GetChunk().At(base->GetData(), 20))
+            envSettings = std::uint32_t(record[16]) | std::uint32_t(record[17]) << 8 |
+                          std::uint32_t(record[18]) << 16 | std::uint32_t(record[19]) << 24;
+    }
     sayOnce(gSaidParams,
             "[SceneDataSheet] the game's placement parameters are not built yet: layout instances have "
             "parameter kind 0\n");

@@ -11,7 +11,9 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
+#include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 
@@ -69,11 +71,11 @@ protected:
     std::unique_ptr<SceneDataSheet> sheet_;
 };
 
-TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsFourObjectsAreClassified) {
+TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithTheirBoxes) {
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    ASSERT_EQ(4u, sheet_->layoutInstances.size());
+    ASSERT_EQ(6u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -87,7 +89,20 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsFourObjectsAreClassified) {
         EXPECT_STREQ(e.name, found->getLayoutInstance()->GetId());
     }
     EXPECT_EQ(nullptr, sheet_->enemyPathBase);
-    EXPECT_EQ(nullptr, sheet_->baseScreenEnv);  // the block has no screen environment
+    // The base environment is the one so named with its settings flag; both boxes are
+    // registered and the gate's nests in the base's.
+    ASSERT_NE(nullptr, sheet_->baseScreenEnv);
+    EXPECT_STREQ("bscr_env_0000", sheet_->baseScreenEnv->getInstanceName());
+    EXPECT_EQ(0x10u, sheet_->baseScreenEnv->envSettings);
+    EXPECT_EQ(2, sheet_->screenEnvController->usedCount());
+    const std::int32_t gateBox = sheet_->screenEnvController->findBox(0, ::Varn::Kiva::Engine::Math::Vector(1, 2, -10, 1));
+    const std::int32_t open = sheet_->screenEnvController->findBox(0, ::Varn::Kiva::Engine::Math::Vector(20, 2, 20, 1));
+    ASSERT_NE(0, gateBox);
+    ASSERT_NE(0, open);
+    EXPECT_NE(gateBox, open);
+    EXPECT_STREQ("scr_env_gate", sheet_->screenEnvController->getSchedule(gateBox)->ownerName);
+    EXPECT_STREQ("bscr_env_0000", sheet_->screenEnvController->getSchedule(open)->ownerName);
+    EXPECT_EQ(sheet_->screenEnvController->info(open), sheet_->screenEnvController->info(gateBox)->parent);
     // The trigger box's box matrix holds its placement: centre (0, 1, -10), size (4, 2, 1).
     Layout::VireoLayoutInstanceObject* gate = sheet_->findInstanceInCell(0, 0, "gate_trigger");
     ::Varn::Kiva::Engine::Math::Vector unit;
