@@ -355,10 +355,11 @@ TEST_F(SceneMapLoadTest, LayoutStepsRunOnTheMainQueueWhileTheLoadWaits) {
         return nullptr;
     };
     setMapLoadHooks(hooks);
-    std::atomic<bool> finished{false};
+    std::atomic<bool> finished{false}, stop{false};
     std::thread loader([&] {
-        sheet_->runMapLoad(7);
-        finished = true;
+        while (!stop && sheet_->stepMapLoad(7) == 0) {
+        }
+        finished = !stop;
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!finished && std::chrono::steady_clock::now() < deadline) {
@@ -366,7 +367,10 @@ TEST_F(SceneMapLoadTest, LayoutStepsRunOnTheMainQueueWhileTheLoadWaits) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const bool done = finished.load();
-    if (!done) queue.setAlive(false);
+    if (!done) {
+        stop = true;
+        queue.setAlive(false);  // a waiting call returns
+    }
     loader.join();
     setMainQueueSource(nullptr);
     gQueue = nullptr;
