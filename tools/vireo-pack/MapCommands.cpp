@@ -34,6 +34,7 @@ constexpr float kDegree = 3.14159265358979f / 180.0f;
 constexpr std::uint32_t kPhbVersion = 288;
 constexpr std::size_t kPhbNameMax = 255;
 constexpr std::size_t kLayoutIdMax = 63;
+constexpr std::uint8_t kScreenEnvVersion = 17;  // the record version with every block kind
 constexpr std::size_t kMeshVerticesMax = 65536;   // u16 indices
 constexpr std::size_t kMeshTrianglesMax = 65536;  // the mesh binary's limit
 
@@ -239,6 +240,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
             {"sound", "BaseObjects/SE/SEBaseObject", 3, 48},
             {"light", "BaseObjects/Light/LightBaseObject", 8, 80},
             {"marker", "BaseObjects/PositionMarker/PositionMarkerBaseObject", 4, 36},
+            {"screenenv", "BaseObjects/ScreenEnv/ScreenEnvBaseObject", 7, laytest::LybWriter::kScreenEnvSize},
         };
         const Kind* kind = nullptr;
         for (const Kind& k : kKinds)
@@ -252,14 +254,20 @@ int layoutCommand(const char* textPath, const char* outPath) {
         if (!ids.insert(w[1]).second) return refuseText(textPath, &line, "the id " + w[1] + " is given twice");
         float v[8];
         std::string error;
-        if (!parseFloats(line, 2, v, kind->values, &error)) return refuseText(textPath, &line, error);
+        const std::size_t floats = w[0] == "screenenv" ? 6 : kind->values;  // its settings word is whole
+        if (!parseFloats(line, 2, v, floats, &error)) return refuseText(textPath, &line, error);
+        long long settings = 0;
+        if (w[0] == "screenenv" && !parseWholeWord(w[8], 0, 0xFFFFFFFFll, &settings, 0))
+            return refuseText(textPath, &line, "\"" + w[8] + "\" is no 32-bit settings word");
         laytest::LybWriter::Placement placement;
         for (int k = 0; k < 3; ++k) placement.position[k] = v[k];
         const std::string base = w[1] + "_base";
-        const std::uint32_t record = writer.Record({kind->classPath, "BaseObjects/BaseObject"}, base.c_str(), kind->recordSize);
-        if (w[0] == "trigger") {
+        const std::uint32_t record =
+            w[0] == "screenenv" ? writer.ScreenEnv(base.c_str(), kScreenEnvVersion, std::uint32_t(settings))
+                                : writer.Record({kind->classPath, "BaseObjects/BaseObject"}, base.c_str(), kind->recordSize);
+        if (w[0] == "trigger" || w[0] == "screenenv") {
             for (int k = 0; k < 3; ++k) {
-                if (!(v[3 + k] > 0)) return refuseText(textPath, &line, "a trigger's size must be above 0");
+                if (!(v[3 + k] > 0)) return refuseText(textPath, &line, "a " + w[0] + "'s size must be above 0");
                 placement.scale[k] = v[3 + k];
             }
         } else if (w[0] == "light") {

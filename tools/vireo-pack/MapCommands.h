@@ -22,6 +22,10 @@
 //   light <id> <x> <y> <z> <r> <g> <b> <intensity> <radius>
 //                                                 a point light (colour 0 to 1, radius > 0)
 //   marker <id> <x> <y> <z> <ry>                  a position marker turned ry degrees
+//   screenenv <id> <x> <y> <z> <sx> <sy> <sz> <settings>
+//                                                 a screen-environment box (its size is the
+//                                                 scale, > 0) with its settings word (0x10:
+//                                                 usable as the map's base environment)
 // Each returns the process exit code (0 written, 1 refused with one message).
 #pragma once
 #include <cstdint>

@@ -668,7 +668,9 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         {"gate_trigger", "BaseObjects/TriggerBox/TriggerBoxBaseObject"},
         {"crates_hum", "BaseObjects/SE/SEBaseObject"},
         {"gate_lamp", "BaseObjects/Light/LightBaseObject"},
-        {"start_point", "BaseObjects/PositionMarker/PositionMarkerBaseObject"}};
+        {"start_point", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
+        {"bscr_env_0000", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"},
+        {"scr_env_gate", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"}};
     EXPECT_EQ(expected, instances);
     EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
     R::DestroyModelInstance(drawable_);

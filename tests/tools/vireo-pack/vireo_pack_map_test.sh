@@ -26,6 +26,7 @@ trigger door 0 1 -5 2 2 1
 sound birds 1 3 1
 light lamp 0 4 0 1 1 0.5 3 10
 marker spawn 0 0 2 90
+screenenv bscr_env_0000 0 5 0 40 20 40 0x10
 TEXT
 "$PACK" phb "$WORK/collision.txt" "$WORK/t.phb" || fail "phb"
 "$PACK" layout "$WORK/layout.txt" "$WORK/t.lyb" || fail "layout"
@@ -78,6 +79,8 @@ cases=(
   "layout|an id too long|sound $long64 0 0 0|line 1"
   "layout|an id given twice|sound s 0 0 0\nmarker s 0 0 0 0|line 2"
   "layout|an unknown item|camera c 0 0 0|line 1"
+  "layout|a screen environment of size 0|screenenv e 0 0 0 1 0 1 0|line 1"
+  "layout|a settings word that is no whole number|screenenv e 0 0 0 1 1 1 0.5|line 1"
   "layout|no instance|# nothing|no instance"
 )
 for entry in "${cases[@]}"; do

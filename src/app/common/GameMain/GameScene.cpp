@@ -8,7 +8,10 @@
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
+#include <app/common/field/FieldApi.h>
 #include <app/common/loader/BgInterface.h>
+#include <app/common/loader/BgLoader.h>
+#include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -70,6 +73,28 @@ void installGameScene() {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetMainQueue() : nullptr;
     });
+    // The map load reads the background loader's map set and the field's clock.
+    scene::MapLoadHooks mapLoad;
+    mapLoad.currentMapNumber = []() -> std::int32_t {
+        loader::BgLoader* bg = loader::getBgLoader();
+        return bg != nullptr ? bg->getCurrentLocation() : -1;
+    };
+    mapLoad.currentMapSet = [](FixedName* name) {
+        loader::BgLoader* bg = loader::getBgLoader();
+        loader::MapSetRow row{};
+        return bg != nullptr && bg->getCurrentMapSetRow(&row, name);
+    };
+    mapLoad.worldTime = [] { return field::api::GetWorldTime(); };
+    mapLoad.applicationFlags = []() -> std::uint32_t {
+        AppGame* game = getAppGame();
+        return game != nullptr ? game->GetFlags() : 0;
+    };
+    mapLoad.mainState = []() -> std::int32_t {
+        AppGame* game = getAppGame();
+        main::MainStateMachine* machine = game != nullptr ? game->GetMainStateMachine() : nullptr;
+        return machine != nullptr ? machine->getStateValue() : -1;
+    };
+    scene::setMapLoadHooks(mapLoad);
 }
 
 namespace {

@@ -1,5 +1,9 @@
 #include <app/common/scene/SceneDataSheet.h>
 
+#include <app/common/scene/SceneCollisionControler.h>
+#include <app/common/scene/SceneEnvironmentManager.h>
+#include <app/common/scene/ScreenEnvSchedule.h>
+
 #include <Kiva/Engine/Lay/Default/Misc/SeamlessMap/LayToolSeamlessMapController.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -88,6 +92,18 @@ bool SceneDataSheet::postMainWork(DelegateQueue::Function fn, DelegateQueue::Wor
     return true;
 }
 
+DelegateQueue::Word SceneDataSheet::callMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1,
+                                                 DelegateQueue::Word a2, DelegateQueue::Word a3) {
+    MainQueueSource source = gMainQueue.load();
+    DelegateQueue* queue = source != nullptr ? source() : nullptr;
+    if (queue == nullptr) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("[SceneDataSheet] no main queue: layout work runs on the caller\n");
+        return fn(a1, a2, a3);
+    }
+    return queue->call(fn, nullptr, a1, a2, a3);
+}
+
 SceneDataSheet* getCurrentDataSheet() {
     return gCurrent.load();
 }
@@ -100,7 +116,12 @@ const char* SceneDataSheet::tableName(std::int32_t index) {
     return index >= 0 && index < kTableCount ? kTableNames[index] : nullptr;
 }
 
-SceneDataSheet::SceneDataSheet() : npcTables(std::make_unique<SceneNpcTables>()) {
+SceneDataSheet::SceneDataSheet()
+    : npcTables(std::make_unique<SceneNpcTables>()),
+      screenEnvController(std::make_unique<ScreenEnvCollisionController>()),
+      cubeMapController(std::make_unique<CubeMapBoxCollisionController>()),
+      screenEnvSchedules(std::make_unique<ScreenEnvSchedule[]>(kScheduleCount)),
+      environmentManager(std::make_unique<SceneEnvironmentManager>()) {
     std::memset(static_cast<void*>(npcTables.get()), 0, sizeof(SceneNpcTables));
     debugPrintf("SceneDataSheet Addr[0x%08x]\n", std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
     // The engine's space once the engine memory is up; the global space before (tools, tests).
@@ -125,6 +146,7 @@ SceneDataSheet::~SceneDataSheet() {
     destroyLock(&instanceLock, "the instance lock");
     for (ds::Datasheet*& table : tables) table = nullptr;
     destroyPathSearches();
+    releaseMapLayout();
     clearMapInstances();
     scene::clearNpcTables(*npcTables);
     if (sceneMemory != nullptr) {
@@ -199,6 +221,13 @@ float SceneDataSheet::routeMarkerConstant(std::int32_t which) {
 
 void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
     if (isMapLoaded()) commandRing.runCommands();
+    stepLightSwitches();
+    {
+        const MapLoadHooks& hooks = mapLoadHooks();
+        environmentManager->updateSky(dt, hooks.worldTime != nullptr ? hooks.worldTime() : 0,
+                                      hooks.worldClockRuns != nullptr && hooks.worldClockRuns(),
+                                      hooks.mainState != nullptr ? hooks.mainState() : -1);
+    }
     boxBlendElapsed += float(dt) / 300000.0f;
 }
 

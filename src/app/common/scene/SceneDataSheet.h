@@ -8,8 +8,11 @@
 // before start-up finishes and after termination.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/SceneDataSheetLight.h>
+#include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/ScreenEnvCache.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -27,11 +30,20 @@ namespace vireo::ds {
 class Datasheet;
 }
 
+namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
+class ILayoutManager;
+class ILayoutInstanceSharedFolder;
+}  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout
+
 namespace vireo::scene {
 
 namespace Layout {
 class VireoLayoutInstanceObject;
 }
+class ScreenEnvCollisionController;
+class CubeMapBoxCollisionController;
+class ScreenEnvSchedule;
+class SceneEnvironmentManager;
 
 // The suspend-save container's size estimate, installed by the game over the field's
 // container (the field sits above the scene). Null: the estimate counts 0 for it.
@@ -73,7 +85,7 @@ public:
     static constexpr std::int32_t kTableNpcDef = 25, kTableMobSchedule = 27, kTableMobDef = 28,
                                   kTableFaoSchedule = 30, kTableFaoDef = 31, kTableBtSceneSchedule = 34,
                                   kTableBtSceneAtr = 35, kTableEncountAtr = 36, kTableInterestSchedule = 59,
-                                  kTableInterestDef = 60;
+                                  kTableInterestDef = 60, kTableEnviron = 24;
 
     using InstanceList = std::vector<Layout::VireoLayoutInstanceObject*>;
 
@@ -125,6 +137,10 @@ public:
     // when the caller is the main thread). false, with one log line, without a main queue.
     static bool postMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1 = 0, DelegateQueue::Word a2 = 0,
                              DelegateQueue::Word a3 = 0);
+    // The same, waiting for the call's end (run at once on the main thread). Without a main
+    // queue the call runs on the caller's thread (one log line).
+    static DelegateQueue::Word callMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1 = 0,
+                                            DelegateQueue::Word a2 = 0, DelegateQueue::Word a3 = 0);
 
     // ---- Map state ----
     std::int32_t getMapId() const { return (sheetFlags & kFlagMapLoaded) ? mapId : -1; }
@@ -250,6 +266,125 @@ public:
     std::unique_ptr<SceneIndexPathSearch> pathSearches[kPathSearchCount];
     // Heap-held: the arrays are larger than a thread's stack should carry.
     std::unique_ptr<SceneNpcTables> npcTables;
+
+    // ---- Staged map load (SceneDataSheetMapLoad.cpp) ----
+    static constexpr std::int32_t kLastLoadStage = 19;
+    static constexpr std::int32_t kHourCount = 24;
+    static constexpr std::int32_t kMaxWalls = 64;
+    static constexpr std::int32_t kScheduleCount = 256;
+    // One step of the load: 0 while it goes on, 1 when complete. mapId < 0: the background
+    // loader's current map. A stage above 19 answers 0 and changes nothing.
+    std::int32_t stepMapLoad(std::int32_t mapId);
+    // Steps until complete; 1.
+    std::int32_t runMapLoad(std::int32_t mapId);
+
+    // ---- Layout and classification (SceneDataSheetLayout.cpp; main thread) ----
+    // Told by the layout world when screen-environment data are edited: the current data
+    // sheet's bits 2 and 4 (a new box blend, shown at once). Registered while a map is loaded.
+    class LayWorldScreenEnvListener;
+    static constexpr std::uint32_t kFlagScreenEnvEdited = (1u << 2) | (1u << 4);
+    // One state of the layout creation; *done 1 once finished (with or without a layout).
+    void loadLayoutOnMain(MapLoadProgress* record, std::int32_t* done);
+    // One step of the classification; the record's word reaches 5 when it is finished.
+    void classifyStep(MapLoadProgress* record);
+    void checkEnemyPath();
+    void allocateInstanceCells();
+    void addToCell(std::int32_t category, std::int32_t subtype, Layout::VireoLayoutInstanceObject* instance);
+    void registerTriggerBox(Layout::VireoLayoutInstanceObject* instance);
+    void registerPositionMarker(Layout::VireoLayoutInstanceObject* instance);
+    void registerCollisionBox(Layout::VireoLayoutInstanceObject* instance);
+    // Step 16: the hour layers, the screen-environment boxes with their schedules, the
+    // cube-map boxes.
+    void registerBoxes();
+    // Drops the layout's instances, boxes and schedules (the map's unload).
+    void releaseMapLayout();
+
+    using LayoutManager = ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutManager;
+    using SharedFolder = ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutInstanceSharedFolder;
+    LayoutManager* layoutManager = nullptr;
+    // The game's view of every instance of the loaded layout, in the layout's order; owned.
+    std::vector<std::unique_ptr<Layout::VireoLayoutInstanceObject>> layoutInstances;
+    Layout::VireoLayoutInstanceObject* enemyPathBase = nullptr;
+    std::vector<SharedFolder*> sharedFolders;  // by folder name
+    InstanceList routeMarkers;
+    InstanceList subtype4TriggerBoxes;
+    std::vector<float> subtype4TriggerBounds;  // six floats a box: minimum x, y, z, maximum x, y, z
+    InstanceList walls;
+    std::int32_t jumpBoxCount = 0;
+    MapLoadProgress loadProgress;
+    std::unique_ptr<ScreenEnvCollisionController> screenEnvController;
+    std::unique_ptr<CubeMapBoxCollisionController> cubeMapController;
+    std::unique_ptr<ScreenEnvSchedule[]> screenEnvSchedules;
+    std::int32_t oclLayers[kHourCount] = {};
+    Layout::VireoLayoutInstanceObject* baseScreenEnv = nullptr;
+    std::int32_t fieldObjectCount = 0;
+    std::int32_t pendingObjectCount = 0;
+    // Script task ids released when the next map load finishes (the zone's restart waits on
+    // one); 0 is ignored.
+    void guardMapLoad(std::uint32_t id);
+    std::vector<std::uint32_t> loadTaskIds;
+
+    // ---- Screen-environment frame selection (SceneDataSheetScreenEnv.cpp) ----
+    static constexpr std::uint32_t kFlagNewBoxBlend = 1u << 2;
+    static constexpr std::uint32_t kFlagShowBoxAtOnce = 1u << 4;
+    // What the frame hands the effect system: four environments (prev I, prev J, cur I,
+    // cur J) with their hour layers, prev's and cur's hour weights and the box blend w.
+    struct ScreenEnvBlend {
+        ScreenEnvSchedule* schedules[2] = {};  // prev, cur
+        const void* sources[4] = {};
+        std::int32_t layers[4] = {-1, -1, -1, -1};
+        float prevWeight = 0.0f, curWeight = 0.0f, boxWeight = 0.0f;
+    };
+    // Once a frame with the camera matrix (translation row = position); nothing unless a map
+    // is loaded.
+    void updateScreenEnvironment(const ::Varn::Kiva::Engine::Math::Matrix44& camera);
+    std::int32_t lastBoxHint = 0;
+    std::int32_t currentBox = 0;
+    std::int32_t previousBox = 0;
+    ScreenEnvBlend lastScreenEnvBlend;
+
+    // ---- Light transitions (SceneDataSheetLight.cpp) ----
+    static constexpr std::int32_t kLightSwitchSlots = 4;
+    // Restarting a running light reports the old transition cancelled; a fifth at once is
+    // reported ("ライト切り替え呼びすぎです") and dropped. 0 frames sets the target at once.
+    void startLightSwitch(LayoutLight* light, const char* name, const float targetColour[3], float targetIntensity,
+                          std::int32_t frames);
+    // One frame of every running transition; the last writes the exact target.
+    void stepLightSwitches();
+    void clearLightSwitches();
+    LightSwitchSlot lightSwitches[kLightSwitchSlots];
+
+    // ---- Placed characters and route markers (SceneDataSheetPlacement.cpp) ----
+    static constexpr std::int32_t kPlacementSlice = 30;
+    static constexpr std::int32_t kFieldObjectLimit = 564;
+    // One call of the registration: 1 when finished.
+    std::int32_t stepPlacement();
+    // Queues the creations of the cell's markers from the resume index, at most 30 a call;
+    // *done 1 at the end of the cell. The number queued.
+    std::int32_t placeMarkerCharacters(std::int32_t subtype, std::int32_t* done);
+    void registerFieldNpcs(std::int32_t map);
+    // One NPC folder's instances for NPC kind (0 mission, 1 mob, 2 object) under its limit;
+    // the rest of the folder is left, reported with the folder's size.
+    void registerNpcFolder(std::int32_t kind, const InstanceList& instances);
+    // Once a field update: shows and hides the route markers' effects around the player.
+    void updateRouteMarkers();
+    std::int32_t placementStep = 0;
+    std::int32_t placedTotal = 0;
+    std::int32_t placementResume = 0;
+    std::vector<FixedName> placedCharacters;
+    float playerPosition[4] = {0, 0, 0, 1};
+    Layout::VireoLayoutInstanceObject* shownRouteMarkers[8] = {};
+    std::int32_t shownRouteMarkerCount = 0;
+
+    // ---- Global effect names (SceneDataSheetLight.cpp) ----
+    // The first text of key's row in "r_globalse" (at most 15 characters); false with the
+    // empty name when the table or the row is missing.
+    bool findGlobalEffectName(FixedName* out, const FixedName& key) const;
+    // The key "gse_eff_%04d" of id.
+    bool findGlobalEffectNameById(FixedName* out, std::int32_t id) const;
+
+    // Follows "r_environ" by the world clock; initialised by the map load.
+    std::unique_ptr<SceneEnvironmentManager> environmentManager;
 
 private:
     void readConstants();

@@ -1,0 +1,88 @@
+// What the scene data sheet's staged map load asks of the subsystems above the scene (the
+// background loader, the zone, the application, the layout's layers, the world clock):
+// installed once by the game; an absent hook answers "absent" (no map set, no layout data,
+// no zone slot, no layers, no flags) and the step that needs it says so in one log line.
+// The records the load passes between its main-thread steps live here too.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
+class ResourceNode;
+}
+
+namespace vireo::scene {
+
+// The zone slot's map numbers: each lookup may give -1 (keep the map number).
+struct MapLoadZoneSlot {
+    std::int32_t mapId = -1;
+    std::int32_t mapSubId = -1;
+    std::int32_t sceneNo = 0;       // 17-bit area field
+    std::int16_t mapBlockCode = 0;  // 11-bit signed block field
+};
+
+struct MapLoadHooks {
+    // The background loader's current map number; -1 when it has none.
+    std::int32_t (*currentMapNumber)() = nullptr;
+    // The background loader's current map set: true with its layout name, false without one.
+    bool (*currentMapSet)(FixedName* layoutName) = nullptr;
+    // The current zone's slot; false when the zone interface has none.
+    bool (*zoneSlot)(MapLoadZoneSlot* out) = nullptr;
+    // The zone's layout data: the map's loaded layout resource node (kept by its loader for
+    // the map's life), null when the map has no layout.
+    ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* (*layoutData)() = nullptr;
+    // The application's flag word (bits 2 and 21: a map without a map set is expected).
+    std::uint32_t (*applicationFlags)() = nullptr;
+    // The layout's layers: their count and the id of the layer of that name (false: none).
+    std::int32_t (*layerCount)() = nullptr;
+    bool (*findLayer)(const char* name, std::int32_t* id) = nullptr;
+    // The resource manager's ready bit.
+    void (*setResourcesReady)(bool ready) = nullptr;
+    // The field's world clock in ticks of 12,500 a second (absent: 0, midnight of day 0).
+    std::uint64_t (*worldTime)() = nullptr;
+    // Whether the world clock runs (absent: it does not) and the main state (absent: -1).
+    bool (*worldClockRuns)() = nullptr;
+    std::int32_t (*mainState)() = nullptr;
+};
+void setMapLoadHooks(const MapLoadHooks& hooks);
+const MapLoadHooks& mapLoadHooks();
+
+// Handed between the load's main-thread calls: the layout creation's sub-step, and the
+// classification's step counter with the jump-box work.
+struct MapLoadProgress {
+    std::int32_t word = 0;  // layout creation sub-step (0..3), then the classification step (0..5)
+    std::int32_t phase = 0;
+    std::int32_t resume = 0;
+    std::int32_t wallCount = 0;
+};
+
+}  // namespace vireo::scene
+
+namespace vireo::scene {
+// The process-wide minimum the layout's trigger boxes apply to one extent, set by the load.
+float getTriggerBoxMinimum();
+void setTriggerBoxMinimum(float value);
+}  // namespace vireo::scene
+
+namespace vireo::scene {
+namespace Layout {
+class VireoLayoutInstanceObject;
+}
+
+// The field AI's side of the placed characters, installed by the field's owner. An absent
+// hook registers nothing (one log line).
+struct FieldNpcHooks {
+    // The mission NPC manager prepares the map.
+    void (*prepareMap)(std::int32_t map) = nullptr;
+    // kind 0 mission, 1 mob, 2 object NPCs: the current count, and the registration at a number.
+    std::int32_t (*npcCount)(std::int32_t kind) = nullptr;
+    void (*addNpc)(std::int32_t kind, Layout::VireoLayoutInstanceObject* instance, std::int32_t number) = nullptr;
+    // Marker lists A..E (0..4) take instance ids; a full list ignores more.
+    void (*addMarker)(std::int32_t list, const FixedName& id) = nullptr;
+    // The safe-action object of the data sheet.
+    void (*setSafeAction)(Layout::VireoLayoutInstanceObject* instance) = nullptr;
+};
+void setFieldNpcHooks(const FieldNpcHooks& hooks);
+const FieldNpcHooks& fieldNpcHooks();
+}  // namespace vireo::scene

@@ -1,0 +1,159 @@
+// The demo zone's block layout (tools/vireo-pack/demo/map/b000.layout.txt, written by
+// "vireo-pack layout"), created through the game's layout system by the staged map load and
+// classified into the data sheet's instance table.
+#include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
+#include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
+#include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
+#include <app/common/scene/SceneCollisionControler.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/layout/GameLayoutSetupCallback.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "DemoSheets.h"
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+
+SG::ReferencePtr<SG::Resource::ResourceNode>* gNode = nullptr;
+
+class SceneDemoLayoutTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        std::ifstream in(DEMO_LAYOUT, std::ios::binary);
+        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes_.empty()) << DEMO_LAYOUT;
+        ASSERT_EQ(0, Lay::InitializeLayoutSystem(layout::GameLayoutSetupCallback, nullptr));
+        const std::uint32_t type = Lay::Resource::GetLayoutResourceTypeCode();
+        factory_.CreateNodeFromMemory(node_, &type, "b000", bytes_.data(), std::uint32_t(bytes_.size()), 0);
+        ASSERT_NE(nullptr, node_.Get());
+        gNode = &node_;
+        ds::DatasheetManager::createInstance();
+        addDemoTables();
+        MapLoadHooks hooks;
+        hooks.currentMapSet = [](FixedName* name) {
+            *name = FixedName::fromText("mapset_wg");
+            return true;
+        };
+        hooks.layoutData = []() -> SG::Resource::ResourceNode* { return gNode->Get(); };
+        setMapLoadHooks(hooks);
+        sheet_ = std::make_unique<SceneDataSheet>();
+    }
+    void TearDown() override {
+        if (sheet_ && sheet_->layoutManager) Lay::GetLayoutSystem()->DestroyLayout(sheet_->layoutManager);
+        sheet_.reset();
+        setMapLoadHooks({});
+        ds::DatasheetManager::destroyInstance();
+        node_ = {};
+        gNode = nullptr;
+        if (Lay::GetLayoutSystem() != nullptr)
+            Lay::TerminateLayoutSystem(::Varn::Kiva::Engine::Lay::Default::External::TerminateDefaultExternalManagers);
+        SceneTest::TearDown();
+    }
+    std::vector<std::uint8_t> bytes_;
+    Lay::Resource::LayoutResourceNodeFactory factory_;
+    SG::ReferencePtr<SG::Resource::ResourceNode> node_;
+    std::unique_ptr<SceneDataSheet> sheet_;
+};
+
+TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithTheirBoxes) {
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    ASSERT_NE(nullptr, sheet_->layoutManager);
+    EXPECT_TRUE(sheet_->isMapLoaded());
+    ASSERT_EQ(6u, sheet_->layoutInstances.size());
+    struct Expect {
+        const char* name;
+        std::int32_t type, category, subtype;
+    };
+    for (const Expect& e : {Expect{"gate_trigger", 8, 0, 0}, Expect{"crates_hum", 6, 7, 0},
+                            Expect{"gate_lamp", 4, 6, 0}, Expect{"start_point", 5, 3, 0}}) {
+        Layout::VireoLayoutInstanceObject* found = sheet_->findInstanceInCell(e.category, e.subtype, e.name);
+        ASSERT_NE(nullptr, found) << e.name;
+        EXPECT_EQ(e.type, found->getBaseObjectType()) << e.name;
+        ASSERT_NE(nullptr, found->getLayoutInstance()) << e.name;
+        EXPECT_STREQ(e.name, found->getLayoutInstance()->GetId());
+    }
+    EXPECT_EQ(nullptr, sheet_->enemyPathBase);
+    // The base environment is the one so named with its settings flag; both boxes are
+    // registered and the gate's nests in the base's.
+    ASSERT_NE(nullptr, sheet_->baseScreenEnv);
+    EXPECT_STREQ("bscr_env_0000", sheet_->baseScreenEnv->getInstanceName());
+    EXPECT_EQ(0x10u, sheet_->baseScreenEnv->envSettings);
+    EXPECT_EQ(2, sheet_->screenEnvController->usedCount());
+    const std::int32_t gateBox = sheet_->screenEnvController->findBox(0, ::Varn::Kiva::Engine::Math::Vector(1, 2, -10, 1));
+    const std::int32_t open = sheet_->screenEnvController->findBox(0, ::Varn::Kiva::Engine::Math::Vector(20, 2, 20, 1));
+    ASSERT_NE(0, gateBox);
+    ASSERT_NE(0, open);
+    EXPECT_NE(gateBox, open);
+    EXPECT_STREQ("scr_env_gate", sheet_->screenEnvController->getSchedule(gateBox)->ownerName);
+    EXPECT_STREQ("bscr_env_0000", sheet_->screenEnvController->getSchedule(open)->ownerName);
+    EXPECT_EQ(sheet_->screenEnvController->info(open), sheet_->screenEnvController->info(gateBox)->parent);
+    // The trigger box's box matrix holds its placement: centre (0, 1, -10), size (4, 2, 1).
+    Layout::VireoLayoutInstanceObject* gate = sheet_->findInstanceInCell(0, 0, "gate_trigger");
+    ::Varn::Kiva::Engine::Math::Vector unit;
+    gate->getBoxMatrix().transformPoint(unit, ::Varn::Kiva::Engine::Math::Vector(2, 2, -9.5f, 1));
+    EXPECT_NEAR(0.5f, unit.x, 1e-5f);
+    EXPECT_NEAR(0.5f, unit.y, 1e-5f);
+    EXPECT_NEAR(0.5f, unit.z, 1e-5f);
+}
+
+TEST_F(SceneDemoLayoutTest, LightsSwitchByNameToAColourAndBackToTheirAuthoredValues) {
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    setCurrentDataSheet(sheet_.get());
+    auto* instance = sheet_->layoutManager->FindInstanceObjectByName("gate_lamp");
+    ASSERT_NE(nullptr, instance);
+    auto* property = static_cast<Lay::Layout::ILightInstanceObjectProperty*>(instance->GetProperty());
+    ASSERT_NE(nullptr, property);
+    ::Varn::Kiva::Engine::Dw::Renderer::LightNode* lamp = property->GetLightNode();
+    ASSERT_NE(nullptr, lamp);
+    switchLightToColour("gate_lamp", 0.0f, 0.0f, 1.0f, 4.0f, 2);
+    for (int frame = 0; frame < 3; ++frame) sheet_->stepLightSwitches();
+    EXPECT_FLOAT_EQ(0.0f, lamp->colour[0]);
+    EXPECT_FLOAT_EQ(1.0f, lamp->colour[2]);
+    EXPECT_FLOAT_EQ(4.0f, lamp->intensity);
+    switchLightByName("gate_lamp", 1);
+    for (int frame = 0; frame < 2; ++frame) sheet_->stepLightSwitches();
+    // The authored colour (1, 0.8, 0.6) as the light's bytes give it back, intensity 2.
+    EXPECT_NEAR(1.0f, lamp->colour[0], 1.0f / 255.0f);
+    EXPECT_NEAR(0.8f, lamp->colour[1], 1.0f / 255.0f);
+    EXPECT_NEAR(0.6f, lamp->colour[2], 1.0f / 255.0f);
+    EXPECT_FLOAT_EQ(2.0f, lamp->intensity);
+    printed();
+    switchLightByName("no_lamp", 5);
+    switchLightToColour("gate_trigger", 1, 1, 1, 1, 5);
+    const std::string log = printed();
+    EXPECT_EQ(1u, countOf(log, "ライト<no_lamp>は存在しません"));
+    EXPECT_EQ(1u, countOf(log, "ライト<gate_trigger>は存在しません"));
+    setCurrentDataSheet(nullptr);
+}
+
+TEST_F(SceneDemoLayoutTest, EditedScreenEnvironmentsAskForANewBlendWhileTheMapIsLoaded) {
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    setCurrentDataSheet(sheet_.get());
+    sheet_->sheetFlags &= ~SceneDataSheet::kFlagScreenEnvEdited;
+    Lay::GetLayoutWorld()->NotifyScreenEnvAuthoringListeners(0);
+    EXPECT_EQ(SceneDataSheet::kFlagScreenEnvEdited, sheet_->sheetFlags & SceneDataSheet::kFlagScreenEnvEdited);
+    sheet_->releaseMapLayout();
+    sheet_->sheetFlags &= ~SceneDataSheet::kFlagScreenEnvEdited;
+    Lay::GetLayoutWorld()->NotifyScreenEnvAuthoringListeners(0);
+    EXPECT_EQ(0u, sheet_->sheetFlags & SceneDataSheet::kFlagScreenEnvEdited);
+    setCurrentDataSheet(nullptr);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
