@@ -117,6 +117,32 @@ std::int32_t replacePartnerInPlace(DatabasePartyManager* m, DatabaseEquipmentMan
     return -2;
 }
 
+// A costume is held once: the costume bag's piece of that name, else a held base costume
+// ("cos_ba00" under "cos_ba08", and the same for "ca" and "ja") renamed in its entry. -2
+// when neither is held.
+std::int32_t takeHeldCostume(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name) {
+    constexpr std::int32_t kCostumeBag = 8;
+    static constexpr const char* kBases[][2] = {{"cos_ba08", "cos_ba00"}, {"cos_ca08", "cos_ca00"},
+                                                {"cos_ja08", "cos_ja00"}};
+    FixedName base{};
+    for (const auto& pair : kBases)
+        if (name == FixedName::fromText(pair[0])) base = FixedName::fromText(pair[1]);
+    ItemBag* bag = m->itemBags().bag(kCostumeBag);
+    std::int32_t baseId = -1;
+    for (std::int32_t i = 0; bag != nullptr && i < bag->getSizeWithOver(); ++i) {
+        const std::int32_t id = EquipmentId::fromName(bag->getEntry(i).name);
+        const EquipmentEntry* piece = e->getEntry(id);
+        if (piece == nullptr) continue;
+        if (piece->name == name) return id;
+        if (baseId < 0 && !base.isEmpty() && piece->name == base) baseId = id;
+    }
+    if (baseId < 0) return -2;
+    // The styles keep the piece's id, so they wear the new name; renaming recomputes the leader.
+    e->renamePiece(baseId, name);
+    m->recordObtained(name, 1);
+    return baseId;
+}
+
 }  // namespace
 
 // The acquisition itself; *added tells an overflowing addition (answered -1) from a failure.
@@ -125,6 +151,12 @@ static std::int32_t acquirePiece(DatabasePartyManager* m, DatabaseEquipmentManag
     if (m == nullptr || e == nullptr) return -1;
     const std::int32_t kind = getItemKind(&name);
     if (kind != 1 && kind != 2 && kind != 8 && kind != 9) return -1;
+    if (kind == 8) {
+        if (const std::int32_t held = takeHeldCostume(m, e, name); held != -2) {
+            *added = held >= 0;
+            return held;
+        }
+    }
     if (const std::int32_t replaced = replacePartnerInPlace(m, e, kind, name); replaced != -2) {
         if (replaced >= 0) m->recordObtained(name, 1), *added = true;
         return replaced;
@@ -463,9 +495,10 @@ bool getNextItemInfo(const FixedName* name, NextItemInfo* out) {
     const std::uint8_t* row = itemRow(name);
     if (row == nullptr || out == nullptr || getItemHeldCount(name) <= 0) return false;
     const FixedName next = It::name(row, IT("sNextItem"));
-    if (next.isEmpty()) return false;
+    const std::int32_t count = It::i(row, IT("iNextItemCount"));
+    if (next.isEmpty() && count == 0) return false;
     out->name = next;
-    out->count = It::i(row, IT("iNextItemCount"));
+    out->count = count;
     return true;
 }
 

@@ -446,6 +446,11 @@ public:
     static constexpr std::int32_t kHistoryBankBit = 8;
     std::int32_t getHistoryValue(std::int32_t row) const;
     void setHistoryValue(std::int32_t row, std::int32_t value);
+    // The single word of history bits 0..31 (false and nothing stored outside).
+    bool testHistoryBit(std::int32_t bit) const;
+    void setHistoryBit(std::int32_t bit, bool on);
+    // The current phase of a history row 0..4: bit 8 of its word; 0 outside.
+    std::int32_t getHistoryPhase(std::int32_t row) const;
     // One bit per "r_gatetab" row 0..255.
     bool testGateFlag(std::int32_t row) const;
     void setGateFlag(std::int32_t row, bool on);
@@ -497,6 +502,10 @@ public:
     std::int32_t addTrophyItemCount(std::int32_t amount);
     std::int32_t getTrophyItemCount() const { return keyItemCountB_; }
     void markItemObtained(std::int32_t number);  // numbers 0..127
+    // The battle backup of the bags: unless one is held, the bag set is backed up and the 64
+    // item-use counts copied aside; a restore puts both back while the backup is held.
+    void backupItemBags();
+    void restoreItemBags();
     bool isItemMarkedObtained(std::int32_t number) const;
 
     // The play records. Every per-item table is indexed by the item number ("r_item" row id
@@ -717,6 +726,7 @@ private:
     std::int32_t partyWords_[2] = {};
     std::int32_t partyCounters_[2] = {};
     std::uint32_t itemUse_[64] = {};
+    std::uint32_t itemUseBackup_[64] = {};  // not saved: a battle's copy
     std::uint16_t itemCounters16_[256] = {};
     std::uint32_t itemCategoryCounters_[kItemBagCategories] = {};
     std::uint32_t itemKindCounters_[kItemBagCategories] = {};

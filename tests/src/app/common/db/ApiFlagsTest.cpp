@@ -131,12 +131,19 @@ TEST_F(ApiFlagsTest, SearchItemsKeepEightBytesPerRowAndRow49IsASwitch) {
     setSearchItemValue(&s49, 0, 1);
     EXPECT_EQ("", reports());
     // Another value on the switch row is reported and stored all the same.
+    EXPECT_EQ(1, getSearchItemValue(&s49, 0));
+    EXPECT_EQ("", reports());
     setSearchItemValue(&s49, 0, 2);
-    EXPECT_NE(std::string::npos, reports().find("row 49 takes 0 or 1, not 2"));
+    EXPECT_NE(std::string::npos, reports().find("8月17日以降の新規NEW GAMEからプレイしている場合は"));
+    // Reading the stored byte back reports it again, in the reader's own words.
+    captureReports();
     EXPECT_EQ(2, getSearchItemValue(&s49, 0));
+    EXPECT_NE(std::string::npos, reports().find("8月17日以降新規NEW GAMEからプレイしている場合は"));
     setSearchItemValue(&s256, 0, 5);
     EXPECT_NE(std::string::npos, reports().find("r_searchitem row 256 of <s256> lies outside its table"));
+    captureReports();
     EXPECT_EQ(0, getSearchItemValue(&s256, 0));
+    EXPECT_NE(std::string::npos, reports().find("検索アイテムの最大数をオーバーしました。<256個>"));
 }
 
 TEST_F(ApiFlagsTest, EventFlagsWithoutTheirNameTableReadFalseAndAreNotSet) {
