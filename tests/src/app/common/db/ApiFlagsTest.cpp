@@ -222,6 +222,84 @@ TEST_F(ApiFlagsTest, NoticePointsTakeTwoBitsPerRowUpTo2047) {
     EXPECT_FALSE(manager_->testNoticePointFlag(-1));
 }
 
+TEST_F(ApiFlagsTest, NoticePointsOfTheCurrentPhaseFollowTheirHistory) {
+    addNumberedRows("r_annalis", "h", 8);
+    // Row 0 names history h002, row 1 h006 (past the five history words), row 2 nothing.
+    std::string text = std::string("sheet r_noticept\nversion ") +
+                       std::to_string(ds::findResidentSchema("r_noticept")->version) +
+                       "\nfield sAnnalisId\nfield iWord1\nfield iWord2\nfield iWord3\n"
+                       "row n0 \"h002\" 0 0 0\nrow n1 \"h006\" 0 0 0\nrow n2 \"\" 0 0 0\n";
+    addSheetText(text, "r_noticept", "r_noticept");
+    FixedName n0 = name("n0"), n1 = name("n1"), n2 = name("n2"), h2 = name("h002");
+    // Phase 0: bit 0 x 2 + 0.
+    setNoticePointFlag(&n0, 1, -1);
+    EXPECT_TRUE(manager_->testNoticePointFlag(0));
+    EXPECT_TRUE(testNoticePointFlag(&n0, -1));
+    // Bit 8 of the history's word is its phase: now bit 1.
+    setHistoryBit(&h2, 8, 1);
+    EXPECT_FALSE(testNoticePointFlag(&n0, -1));
+    setNoticePointFlag(&n0, 1, -1);
+    EXPECT_TRUE(manager_->testNoticePointFlag(1));
+    EXPECT_TRUE(testNoticePointFlag(&n0, 1));
+    // A history past the first five rows, or none, gives no bit.
+    captureReports();
+    setNoticePointFlag(&n1, 1, -1);
+    setNoticePointFlag(&n2, 1, -1);
+    EXPECT_FALSE(testNoticePointFlag(&n1, -1));
+    EXPECT_NE(std::string::npos, reports().find("r_annalis row 6 of <h006> lies outside its table"));
+    for (int bit = 0; bit < 8; ++bit) EXPECT_EQ(bit < 2, manager_->testNoticePointFlag(bit)) << bit;
+    // The explicit alternatives still work beside it.
+    setNoticePointFlag(&n1, 1, 0);
+    EXPECT_TRUE(manager_->testNoticePointFlag(2));
+}
+
+TEST_F(ApiFlagsTest, TheHistoryBitWordKeepsBits0To31) {
+    setHistoryBit(0, 1);
+    setHistoryBit(31, 1);
+    EXPECT_TRUE(testHistoryBit(0));
+    EXPECT_TRUE(testHistoryBit(31));
+    EXPECT_FALSE(testHistoryBit(1));
+    setHistoryBit(0, 0);
+    EXPECT_FALSE(testHistoryBit(0));
+    // Bits outside change nothing and read false; no shift by 32 is made.
+    setHistoryBit(32, 1);
+    setHistoryBit(-1, 1);
+    EXPECT_FALSE(testHistoryBit(32));
+    EXPECT_FALSE(testHistoryBit(-1));
+    for (int bit = 0; bit < 32; ++bit) EXPECT_EQ(bit == 31, testHistoryBit(bit)) << bit;
+    // The history rows' own words are apart from it.
+    addNumberedRows("r_annalis", "h", 5);
+    FixedName h0 = name("h000");
+    EXPECT_FALSE(testHistoryBit(&h0, 31));
+}
+
+TEST_F(ApiFlagsTest, TheLastSelectedHistoriesArePrintedReportedAndStored) {
+    FixedName a = name("h_pt_a"), b = name("h_ch_b"), out{};
+    captureReports();
+    setLastSelectedHistoryId(&a);
+    setLastSelectedChaosHistoryId(&b);
+    const std::string text = reports();
+    // Each is printed and shown as a notice: twice in the debug output.
+    for (const char* line : {"[DatabasePartyManager::setLastSelectedHistoryId] h_pt_a",
+                             "[DatabasePartyManager::setLastSelectedChaosHistoryId] h_ch_b"}) {
+        const std::size_t first = text.find(line);
+        ASSERT_NE(std::string::npos, first) << line;
+        EXPECT_NE(std::string::npos, text.find(line, first + 1)) << line;
+    }
+    EXPECT_EQ(a, *getLastSelectedHistoryId(&out));
+    EXPECT_EQ(b, *getLastSelectedChaosHistoryId(&out));
+}
+
+TEST_F(ApiFlagsTest, ZoneListIndexOfNamesTheZonesRow) {
+    EXPECT_EQ(-1, zoneListIndexOf(3));  // no sheet
+    addSheet("r_zonelist", {{"z0003", {}}, {"z0010", {}}, {"z1200", {}}});
+    EXPECT_EQ(0, zoneListIndexOf(3));
+    EXPECT_EQ(1, zoneListIndexOf(10));
+    EXPECT_EQ(2, zoneListIndexOf(1200));
+    EXPECT_EQ(-1, zoneListIndexOf(4));
+    EXPECT_EQ(-1, zoneListIndexOf(-3));
+}
+
 TEST_F(ApiFlagsTest, ZoneBitsGoToTheCurrentZonesRow) {
     // Rows z0000..z0032: row n names zone n.
     std::vector<Row> rows;
