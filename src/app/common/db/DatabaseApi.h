@@ -439,6 +439,24 @@ bool testNoticePointFlag(const FixedName* name, std::int32_t alternative);
 std::int32_t setZoneBit(std::int32_t bit, std::int32_t on);
 // The row of "z%04d" (the zone number) in "r_zonelist"; -1 without the sheet or the row.
 std::int32_t zoneListIndexOf(std::int32_t zone);
+// Keyed values: the slot holding the key, else the first empty one, takes the value; with 32
+// other keys nothing is stored. An absent key reads 0.
+void setKeyedValue(std::int32_t key, std::int32_t value);
+std::int32_t getKeyedValue(std::int32_t key);
+// The content mask; acknowledging sets the mask and its seen copy; seen is false while one
+// of bits 1..4 is set in the mask and clear in the seen copy.
+std::uint32_t getContentMask();
+void setContentMask(std::uint32_t value);
+void acknowledgeContentMask(std::uint32_t value);
+bool isContentMaskSeen();
+// The zone layer's state words; each setter answers the value (without the manager too).
+std::int32_t setZoneStateWordA(std::int32_t value);
+std::int32_t setZoneStateWordB(std::int32_t value);
+std::int32_t getZoneStateWordA();  // -1 without the manager
+std::int32_t getZoneStateWordB();
+void setZoneAreaName(const FixedName* name);
+void setScriptAreaName(const FixedName* name);
+void setAreaNameOverrideB(const FixedName* name);
 // The single word of history bits 0..31 (false and nothing stored outside).
 void setHistoryBit(std::int32_t bit, std::int32_t on);
 bool testHistoryBit(std::int32_t bit);

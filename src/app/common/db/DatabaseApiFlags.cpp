@@ -178,6 +178,65 @@ std::int32_t setZoneBit(std::int32_t bit, std::int32_t on) {
     return row >= 0 && m->setZoneMaskBit(row, bit, on != 0) ? 1 : 0;
 }
 
+void setKeyedValue(std::int32_t key, std::int32_t value) {
+    if (DatabasePartyManager* m = manager()) m->setKeyedValue(std::int16_t(key), std::int16_t(value));
+}
+
+std::int32_t getKeyedValue(std::int32_t key) {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getKeyedValueOf(std::int16_t(key)) : 0;
+}
+
+std::uint32_t getContentMask() {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getContentMask() : 0;
+}
+
+void setContentMask(std::uint32_t value) {
+    if (DatabasePartyManager* m = manager()) m->setContentMask(value);
+}
+
+void acknowledgeContentMask(std::uint32_t value) {
+    if (DatabasePartyManager* m = manager()) m->acknowledgeContentMask(value);
+}
+
+bool isContentMaskSeen() {
+    const DatabasePartyManager* m = manager();
+    return m == nullptr || m->isContentMaskSeen();
+}
+
+std::int32_t setZoneStateWordA(std::int32_t value) {
+    if (DatabasePartyManager* m = manager()) m->setZoneStateWordA(value);
+    return value;
+}
+
+std::int32_t setZoneStateWordB(std::int32_t value) {
+    if (DatabasePartyManager* m = manager()) m->setZoneStateWordB(value);
+    return value;
+}
+
+std::int32_t getZoneStateWordA() {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getZoneStateWordA() : -1;
+}
+
+std::int32_t getZoneStateWordB() {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getZoneStateWordB() : -1;
+}
+
+void setZoneAreaName(const FixedName* name) {
+    if (DatabasePartyManager* m = manager(); m != nullptr && name != nullptr) m->setZoneAreaName(*name);
+}
+
+void setScriptAreaName(const FixedName* name) {
+    if (DatabasePartyManager* m = manager(); m != nullptr && name != nullptr) m->setScriptAreaName(*name);
+}
+
+void setAreaNameOverrideB(const FixedName* name) {
+    if (DatabasePartyManager* m = manager(); m != nullptr && name != nullptr) m->setAreaNameOverride(1, *name);
+}
+
 void setHistoryBit(std::int32_t bit, std::int32_t on) {
     if (DatabasePartyManager* m = manager()) m->setHistoryBit(bit, on != 0);
 }

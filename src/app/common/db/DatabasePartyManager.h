@@ -412,6 +412,17 @@ public:
     void acknowledgeContentMask(std::uint32_t value) { contentMask_ = contentMaskSeen_ = value; }
     // False when one of bits 1..4 is set in the mask and clear in the acknowledged value.
     bool isContentMaskSeen() const { return (contentMask_ & ~contentMaskSeen_ & 0x1Eu) == 0; }
+    // The zone layer's two state words (not saved; -1 after a reset): the setters answer the
+    // value stored.
+    std::int32_t getZoneStateWordA() const { return zoneStateWordA_; }
+    std::int32_t getZoneStateWordB() const { return zoneStateWordB_; }
+    std::int32_t setZoneStateWordA(std::int32_t value) { return zoneStateWordA_ = value; }
+    std::int32_t setZoneStateWordB(std::int32_t value) { return zoneStateWordB_ = value; }
+    // The zone's and the script's place names, saved beside the area names.
+    const FixedName& getZoneAreaName() const { return zoneAreaName_; }
+    void setZoneAreaName(const FixedName& name) { zoneAreaName_ = name; }
+    const FixedName& getScriptAreaName() const { return scriptAreaName_; }
+    void setScriptAreaName(const FixedName& name) { scriptAreaName_ = name; }
     // Script mode words 0..6 (0 and nothing stored outside).
     std::int32_t getScriptModeWord(std::int32_t slot) const;
     void setScriptModeWord(std::int32_t slot, std::int32_t value);

@@ -290,6 +290,55 @@ TEST_F(ApiFlagsTest, TheLastSelectedHistoriesArePrintedReportedAndStored) {
     EXPECT_EQ(b, *getLastSelectedChaosHistoryId(&out));
 }
 
+TEST_F(ApiFlagsTest, KeyedValuesContentMaskAndZoneWords) {
+    setKeyedValue(4, 9);
+    setKeyedValue(4, 11);
+    EXPECT_EQ(11, getKeyedValue(4));
+    std::int32_t used = 0;
+    for (std::int32_t slot = 0; slot < 32; ++slot) used += manager_->getKeyedValueKey(slot) != -1;
+    EXPECT_EQ(1, used);
+    for (std::int32_t key = 100; key < 131; ++key) setKeyedValue(key, key + 1);
+    setKeyedValue(500, 1);  // a 33rd key: nowhere to go
+    EXPECT_EQ(0, getKeyedValue(500));
+    EXPECT_EQ(131, getKeyedValue(130));
+    EXPECT_EQ(0, getKeyedValue(7));
+
+    setContentMask(0x6);
+    EXPECT_EQ(0x6u, getContentMask());
+    EXPECT_FALSE(isContentMaskSeen());
+    acknowledgeContentMask(0x6);
+    EXPECT_TRUE(isContentMaskSeen());
+    setContentMask(0x7);  // bit 0 is not one of the watched bits
+    EXPECT_TRUE(isContentMaskSeen());
+    setContentMask(0x16);
+    EXPECT_FALSE(isContentMaskSeen());
+
+    EXPECT_EQ(-1, getZoneStateWordA());
+    EXPECT_EQ(12, setZoneStateWordA(12));
+    EXPECT_EQ(-3, setZoneStateWordB(-3));
+    EXPECT_EQ(12, getZoneStateWordA());
+    EXPECT_EQ(-3, getZoneStateWordB());
+    FixedName zone = name("zone_nm"), script = name("script_nm"), b = name("over_b"), out{};
+    setZoneAreaName(&zone);
+    setScriptAreaName(&script);
+    setAreaNameOverrideB(&b);
+    EXPECT_EQ(zone, manager_->getZoneAreaName());
+    EXPECT_EQ(script, manager_->getScriptAreaName());
+    EXPECT_EQ(b, *getAreaNameB(&out));
+
+    // Without the manager: nothing kept, the setters still answer their value.
+    DatabasePartyManager::destroyInstance();
+    setKeyedValue(4, 1);
+    EXPECT_EQ(0, getKeyedValue(4));
+    EXPECT_EQ(0u, getContentMask());
+    EXPECT_TRUE(isContentMaskSeen());
+    EXPECT_EQ(5, setZoneStateWordA(5));
+    EXPECT_EQ(-1, getZoneStateWordA());
+    setZoneAreaName(&zone);
+    DatabasePartyManager::createInstance();
+    manager_ = DatabasePartyManager::instance();
+}
+
 TEST_F(ApiFlagsTest, ZoneListIndexOfNamesTheZonesRow) {
     EXPECT_EQ(-1, zoneListIndexOf(3));  // no sheet
     addSheet("r_zonelist", {{"z0003", {}}, {"z0010", {}}, {"z1200", {}}});
