@@ -349,6 +349,9 @@ std::int32_t discardItemOverflow(std::int32_t category);
 // The items of bag 0 that the battle menu may use, at most 32 (a 33rd is reported and ends
 // the walk); always 1.
 std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]);
+// The same entries with their counts.
+struct ItemBagEntry;
+std::int32_t getBattleItems(std::int32_t* count, ItemBagEntry out[32]);
 // Kinds 1, 2, 8 and 9: the bag entries whose piece carries the name; other kinds 0..9: the
 // stack count; 0 outside.
 std::int32_t countOwned(std::int32_t kind, const FixedName* name);

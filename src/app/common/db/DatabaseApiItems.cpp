@@ -442,7 +442,11 @@ void markItemObtained(const FixedName* name) {
     if (m != nullptr && itemRow(name) != nullptr) m->markItemObtained(itemNumber(name));
 }
 
-std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]) {
+namespace {
+// The usable entries of bag 0 in bag order, at most 32 (a 33rd is reported and ends the walk);
+// take (index, entry) receives each.
+template <class Take>
+std::int32_t walkBattleItems(Take take) {
     std::int32_t n = 0;
     DatabasePartyManager* m = manager();
     ItemBag* bag = m != nullptr ? m->itemBags().bag(0) : nullptr;
@@ -456,9 +460,25 @@ std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]) {
                              "バトルで使用できるアイテムの種類が最大値%dを超えました。", kBattleMenuItemsMax);
             break;
         }
-        if (out != nullptr) out[n] = entry.name;
+        take(n, entry);
         ++n;
     }
+    return n;
+}
+}  // namespace
+
+std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]) {
+    const std::int32_t n = walkBattleItems([out](std::int32_t i, const ItemBagEntry& entry) {
+        if (out != nullptr) out[i] = entry.name;
+    });
+    if (count != nullptr) *count = n;
+    return 1;
+}
+
+std::int32_t getBattleItems(std::int32_t* count, ItemBagEntry out[32]) {
+    const std::int32_t n = walkBattleItems([out](std::int32_t i, const ItemBagEntry& entry) {
+        if (out != nullptr) out[i] = entry;
+    });
     if (count != nullptr) *count = n;
     return 1;
 }

@@ -147,6 +147,16 @@ TEST_F(ApiItemsTest, BattleMenuItemsAreTheUsableEntriesOfBagZero) {
     EXPECT_EQ(1, collectBattleMenuItems(&count, out));
     ASSERT_EQ(3, count);
     for (int i = 0; i < 3; ++i) EXPECT_STREQ("a_herb", out[i].chars);
+    // The same entries with their counts (one unit an entry in this bag).
+    ItemBagEntry entries[32] = {};
+    count = -1;
+    EXPECT_EQ(1, getBattleItems(&count, entries));
+    ASSERT_EQ(3, count);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(herb, entries[i].name);
+        EXPECT_EQ(1, entries[i].count);
+    }
+    EXPECT_TRUE(entries[3].name.isEmpty());
 }
 
 TEST_F(ApiItemsTest, ScriptsEquipAddingPiecesAndReportForcedWeaponSwitches) {
