@@ -275,7 +275,8 @@ void countTreasureBox();
 void countTreasureBoxGp();
 // The equipment manager's first piece of that name; -1 when none.
 std::int32_t findEquipmentIdByName(const FixedName* name);
-// For a held item whose "r_item" row names a next item: that name and count; else false.
+// For a held item whose "r_item" row names a next item or a count: that name and count; false
+// when both are empty or none is held.
 struct NextItemInfo {
     FixedName name{};
     std::int32_t count = 0;
