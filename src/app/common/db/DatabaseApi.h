@@ -345,7 +345,10 @@ std::int32_t setItemCount(std::int32_t kind, std::int32_t index, std::int32_t co
 bool isSpecialEquipment(const FixedName* name);
 // Discards every entry of the category's bag beyond its size, reporting each one by its
 // item name (ability items for bag 5, equipment otherwise); the pieces are freed in their
-// managers. The number discarded; 0 outside 0..9.
+// managers. Then the weapons, shields and abilities of the bag proper that sit at unsaved ids
+// (made while the saved ones were full) move to saved ids, their styles and members
+// following; one with no saved id free is reported and released, its entry left with count
+// 99. The number discarded beyond the bag; 0 outside 0..9.
 std::int32_t discardItemOverflow(std::int32_t category);
 // The items of bag 0 that the battle menu may use, at most 32 (a 33rd is reported and ends
 // the walk); always 1.

@@ -372,6 +372,66 @@ bool isSpecialEquipment(const FixedName* name) {
     return false;
 }
 
+namespace {
+// The styles and members that wore the piece under its old id wear it under the new one.
+void repointPiece(std::int32_t oldId, std::int32_t newId) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr) return;
+    if (DatabaseParty* party = m->getParty(0)) {
+        for (std::int32_t s = 0; s < kPartyStyleCount; ++s)
+            for (std::int32_t slot = 0; slot < kStyleEquipmentSlots; ++slot)
+                if (party->getStyleEquipment(s, slot) == oldId) party->setStyleEquipment(s, slot, newId);
+    }
+    for (std::int32_t memberSlot = 0; memberSlot < kPartyMemberSlots; ++memberSlot) {
+        DatabasePartyMember* member = m->memberAtSlot(memberSlot);
+        for (std::int32_t slot = 0; member != nullptr && slot < kMemberEquipmentSlots; ++slot)
+            if (member->equipment[slot] == oldId) member->setEquipment(slot, newId);
+    }
+}
+
+// Pieces made while their regular ids were full sit at ids that are not saved: each one the
+// bag proper holds moves to a regular id, or is reported and released when none is free (its
+// entry keeps its name with count 99, as the game has always left it).
+void reRegisterOverflowPieces(std::int32_t category, ItemBag* bag, DatabaseEquipmentManager* equipment,
+                              DatabaseAbilityItemManager* abilities) {
+    constexpr std::int32_t kAbilityBag = 5;
+    constexpr std::int32_t kDiscardedCount = 99;
+    for (std::int32_t i = 0; i < bag->getSize(); ++i) {
+        const ItemBagEntry entry = bag->getEntry(i);
+        if (entry.name.isEmpty()) continue;
+        if (category == kAbilityBag && abilities != nullptr) {
+            const AbilityId id = AbilityId::fromName(entry.name);
+            AbilityItem* item = abilities->getItem(id);
+            if (item == nullptr || item->isEmpty() || !DatabaseAbilityItemManager::isOverflowSlot(id)) continue;
+            const FixedName shown = item->getItemName();
+            const AbilityId stored = abilities->storeAbilityItem(nullptr, id);
+            if (!stored.isNone()) {
+                bag->setEntry(i, stored.getName(), 1);
+                continue;
+            }
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither, "溢れたアビリティを破棄しました<%.16s>。",
+                             shown.chars);
+            bag->setEntry(i, entry.name, kDiscardedCount);
+            abilities->clearAbilityItem(id);
+        } else if ((category == 1 || category == 9) && equipment != nullptr) {
+            const std::int32_t id = EquipmentId::fromName(entry.name);
+            const EquipmentEntry* piece = equipment->getEntry(id);
+            if (piece == nullptr || piece->name.isEmpty() || !DatabaseEquipmentManager::isOverflowId(id)) continue;
+            const FixedName shown = piece->name;
+            const std::int32_t moved = equipment->moveToRegular(id);
+            if (moved >= 0) {
+                bag->setEntry(i, EquipmentId::getName(moved), 1);
+                repointPiece(id, moved);
+                continue;
+            }
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither, "溢れた装備を破棄しました<%.16s>。", shown.chars);
+            bag->setEntry(i, entry.name, kDiscardedCount);
+            equipment->removePiece(id);
+        }
+    }
+}
+}  // namespace
+
 std::int32_t discardItemOverflow(std::int32_t category) {
     constexpr std::int32_t kAbilityBag = 5;
     DatabasePartyManager* m = manager();
@@ -409,6 +469,7 @@ std::int32_t discardItemOverflow(std::int32_t category) {
         ++discarded;
     }
     bag->clearOverflow();
+    reRegisterOverflowPieces(category, bag, equipment, abilities);
     return discarded;
 }
 

@@ -44,7 +44,7 @@ protected:
         addSheet("r_item", {item("a_herb", 0), item("b_ore", 3), item("cos_ba00", 2), item("cos_ba08", 2),
                             item("d_deco", 6), item("e_sword", 1), Row{"i_abi", {{"u8ItemCategory", "5"}}},
                             item("shi_ea00", 9), item("wea_ea00", 1), item("wea_ea08", 1)});
-        addSheet("r_itemwp", {{"cos_ba00", {{"u4WeaponKind", "2"}}}, {"cos_ba08", {{"u4WeaponKind", "2"}}}});
+        addSheet("r_itemwp", {{"cos_ba00", {{"u4WeaponKind", "2"}}}, {"cos_ba08", {{"u4WeaponKind", "2"}}}, {"e_sword", {}}});
         addSheet("r_bt_abi_grow", {{"fire", {}}});
         addSheet("r_item_abi", {{"i_abi", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}}});
         addSheet("r_bt_ability", {{"fire", {{"u8AbilityKind", "3"}, {"u1ComAbility", "1"}}},
@@ -272,6 +272,56 @@ TEST_F(ApiItemOwnedTest, CanOpenTreasureAddsTheNeedsOfLinkedChests) {
     ASSERT_TRUE(addItem(&sword, 1, 0));  // the last empty entry taken
     EXPECT_EQ(0, canOpenTreasure(&pair2));
     EXPECT_EQ(0, canOpenTreasure(&special));
+}
+
+TEST_F(ApiItemOwnedTest, DiscardOverflowMovesPiecesOffTheUnsavedIdsOrDiscardsThem) {
+    FixedName sword = name("e_sword");
+    // Every saved weapon id taken outside the bag: the next pieces get unsaved ids.
+    std::vector<std::int32_t> filler;
+    for (std::int32_t i = 0; i < kEquipmentUpgradableEnd; ++i) filler.push_back(e_->addPiece(sword));
+    ASSERT_EQ(kEquipmentUpgradableEnd - 1, filler.back());
+    ASSERT_TRUE(addItem(&sword, 2, 0));
+    const std::int32_t a = EquipmentId::fromName(m_->itemBags().getEntry(1, 0).name);
+    const std::int32_t b = EquipmentId::fromName(m_->itemBags().getEntry(1, 1).name);
+    ASSERT_TRUE(DatabaseEquipmentManager::isOverflowId(a));
+    ASSERT_TRUE(DatabaseEquipmentManager::isOverflowId(b));
+    DatabaseParty* party = m_->getParty(0);
+    party->setStyleEquipment(2, 1, a);
+    e_->removePiece(filler[5]);  // one saved id free again
+    captureReports();
+    EXPECT_EQ(0, discardItemOverflow(1));  // no entry beyond the bag
+    const std::string text = reports();
+    // The first moves to the free id, its style following; the second has nowhere to go.
+    EXPECT_EQ(EquipmentId::getName(5), m_->itemBags().getEntry(1, 0).name);
+    EXPECT_EQ(1, m_->itemBags().getEntry(1, 0).count);
+    EXPECT_EQ(sword, e_->getEntry(5)->name);
+    EXPECT_EQ(5, party->getStyleEquipment(2, 1));
+    EXPECT_TRUE(e_->getEntry(a)->name.isEmpty());
+    EXPECT_TRUE(e_->getEntry(b)->name.isEmpty());
+    EXPECT_EQ(99, m_->itemBags().getEntry(1, 1).count);
+    EXPECT_NE(std::string::npos, text.find("溢れた装備を破棄しました<e_sword>。"));
+    EXPECT_EQ(text.find("溢れた装備を破棄しました"), text.rfind("溢れた装備を破棄しました"));  // once
+}
+
+TEST_F(ApiItemOwnedTest, DiscardOverflowStoresAbilitiesOfTheStocksOverflow) {
+    FixedName abi = name("i_abi");
+    DatabaseAbilityItemManager* abilities = DatabaseAbilityItemManager::instance();
+    for (std::int32_t i = 0; i < kAbilityStockEnd; ++i) abilities->addAbilityItem(nullptr, abi, false);
+    ASSERT_TRUE(addItem(&abi, 2, 0));
+    const AbilityId a = AbilityId::fromName(m_->itemBags().getEntry(5, 0).name);
+    const AbilityId b = AbilityId::fromName(m_->itemBags().getEntry(5, 1).name);
+    ASSERT_TRUE(DatabaseAbilityItemManager::isOverflowSlot(a));
+    ASSERT_TRUE(DatabaseAbilityItemManager::isOverflowSlot(b));
+    abilities->clearAbilityItem(AbilityId::fromSlot(7));
+    captureReports();
+    EXPECT_EQ(0, discardItemOverflow(5));
+    const std::string text = reports();
+    EXPECT_EQ(AbilityId::fromSlot(7).getName(), m_->itemBags().getEntry(5, 0).name);
+    EXPECT_EQ(abi, abilities->getItem(AbilityId::fromSlot(7))->getItemName());
+    EXPECT_TRUE(abilities->getItem(a)->isEmpty());
+    EXPECT_TRUE(abilities->getItem(b)->isEmpty());
+    EXPECT_EQ(99, m_->itemBags().getEntry(5, 1).count);
+    EXPECT_NE(std::string::npos, text.find("溢れたアビリティを破棄しました<i_abi>。"));
 }
 
 TEST_F(ApiItemOwnedTest, TheResetHandsOutTheStarterWeaponInPlaceOfTheOldOne) {
