@@ -432,7 +432,8 @@ bool testHistoryBit(const FixedName* name, std::int32_t bit);
 // A word the same rows select in one of two banks, chosen by bit 8 of the row's bit word.
 void setHistoryValue(const FixedName* name, std::int32_t value);
 std::int32_t getHistoryValue(const FixedName* name);
-// The gate's bit (rows 0..255; a later row or an unknown name reads false, with a report).
+// The gate's bit (rows 0..255; an unknown name reads false; a later row stops the program,
+// since the saved section holds 256 gate bits).
 bool testGateFlag(const FixedName* name);
 // Notice points: the flag of "r_noticept" row r and alternative 0 or 1 is bit r x 2 + the
 // alternative (at most 2,047). Alternative -1 stands for the current phase of the history

@@ -3,6 +3,7 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
+#include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
@@ -107,7 +108,9 @@ std::int32_t getHistoryValue(const FixedName* name) {
 bool testGateFlag(const FixedName* name) {
     const DatabasePartyManager* m = manager();
     if (m == nullptr) return false;
-    const std::int32_t row = tableRow(kSheetGateTable, name, kGateRows, "r_gatetab");
+    const std::int32_t row = rowIndex(kSheetGateTable, name);
+    // The gate table's size is fixed by the saved section: a longer sheet is a build fault.
+    if (row >= kGateRows) plat::os::fatal("[DB] r_gatetab row %d of <%.16s> lies outside its table", row, name->chars);
     return row >= 0 && m->testGateFlag(row);
 }
 

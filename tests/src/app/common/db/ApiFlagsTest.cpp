@@ -103,7 +103,7 @@ TEST_F(ApiFlagsTest, HistoryValuesTakeTheBankTheRowsBit8Picks) {
     DatabasePartyManager::createInstance();
 }
 
-TEST_F(ApiFlagsTest, GateFlagsReadTheirRowsBitAndRowsPastTheTableReadFalse) {
+TEST_F(ApiFlagsTest, GateFlagsReadTheirRowsBitAndARowPastTheTableStops) {
     addNumberedRows("r_gatetab", "g", 257);
     FixedName g0 = name("g000"), g255 = name("g255"), g256 = name("g256"), none = name("gate");
     manager_->setGateFlag(255, true);
@@ -111,9 +111,7 @@ TEST_F(ApiFlagsTest, GateFlagsReadTheirRowsBitAndRowsPastTheTableReadFalse) {
     EXPECT_TRUE(testGateFlag(&g255));
     EXPECT_TRUE(testGateFlag(&g0));
     EXPECT_FALSE(testGateFlag(&none));
-    captureReports();
-    EXPECT_FALSE(testGateFlag(&g256));
-    EXPECT_NE(std::string::npos, reports().find("r_gatetab row 256 of <g256> lies outside its table"));
+    EXPECT_DEATH(testGateFlag(&g256), "r_gatetab row 256 of <g256> lies outside its table");
     manager_->setGateFlag(0, false);
     EXPECT_FALSE(testGateFlag(&g0));
 }
