@@ -465,6 +465,13 @@ std::int32_t getZoneStateWordB();
 void setZoneAreaName(const FixedName* name);
 void setScriptAreaName(const FixedName* name);
 void setAreaNameOverrideB(const FixedName* name);
+// Two names kept as given and the name a load brings; empty without the manager. The text
+// form copies at most 15 characters and a terminator into size bytes (none when size is 0):
+// the length written.
+void setRawValues(const FixedName* a, const FixedName* b);
+void getRawValues(FixedName* a, FixedName* b);
+FixedName* getRawName(FixedName* out);
+std::int32_t getRawNameText(char* out, std::int32_t size);
 // The single word of history bits 0..31 (false and nothing stored outside).
 void setHistoryBit(std::int32_t bit, std::int32_t on);
 bool testHistoryBit(std::int32_t bit);

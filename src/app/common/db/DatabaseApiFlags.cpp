@@ -240,6 +240,40 @@ void setAreaNameOverrideB(const FixedName* name) {
     if (DatabasePartyManager* m = manager(); m != nullptr && name != nullptr) m->setAreaNameOverride(1, *name);
 }
 
+void setRawValues(const FixedName* a, const FixedName* b) {
+    if (DatabasePartyManager* m = manager(); m != nullptr && a != nullptr && b != nullptr) m->setRawValues(*a, *b);
+}
+
+void getRawValues(FixedName* a, FixedName* b) {
+    const DatabasePartyManager* m = manager();
+    if (m != nullptr) {
+        m->getRawValues(a, b);
+        return;
+    }
+    if (a != nullptr) *a = FixedName{};
+    if (b != nullptr) *b = FixedName{};
+}
+
+FixedName* getRawName(FixedName* out) {
+    const DatabasePartyManager* m = manager();
+    if (out != nullptr) *out = m != nullptr ? m->getRawName() : FixedName{};
+    return out;
+}
+
+std::int32_t getRawNameText(char* out, std::int32_t size) {
+    if (out == nullptr || size <= 0) return 0;
+    FixedName name{};
+    getRawName(&name);
+    // Sixteen bytes may hold no terminator: the text stops at 15 characters.
+    std::int32_t n = 0;
+    while (n < std::int32_t(FixedName::kSize) - 1 && n < size - 1 && name.chars[n] != 0) {
+        out[n] = name.chars[n];
+        ++n;
+    }
+    out[n] = 0;
+    return n;
+}
+
 void setHistoryBit(std::int32_t bit, std::int32_t on) {
     if (DatabasePartyManager* m = manager()) m->setHistoryBit(bit, on != 0);
 }

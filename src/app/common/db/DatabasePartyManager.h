@@ -423,6 +423,21 @@ public:
     void setZoneAreaName(const FixedName& name) { zoneAreaName_ = name; }
     const FixedName& getScriptAreaName() const { return scriptAreaName_; }
     void setScriptAreaName(const FixedName& name) { scriptAreaName_ = name; }
+    // Two names and a third kept in their 16 bytes as given (saved unpacked); the raw name
+    // has no setter of its own: a load brings it. Its text form holds at most 15 characters.
+    void setRawValues(const FixedName& a, const FixedName& b) {
+        std::memcpy(rawValueA_, a.chars, sizeof rawValueA_);
+        std::memcpy(rawValueB_, b.chars, sizeof rawValueB_);
+    }
+    void getRawValues(FixedName* a, FixedName* b) const {
+        if (a != nullptr) std::memcpy(a->chars, rawValueA_, sizeof rawValueA_);
+        if (b != nullptr) std::memcpy(b->chars, rawValueB_, sizeof rawValueB_);
+    }
+    FixedName getRawName() const {
+        FixedName n{};
+        std::memcpy(n.chars, rawName_, sizeof rawName_);
+        return n;
+    }
     // Script mode words 0..6 (0 and nothing stored outside).
     std::int32_t getScriptModeWord(std::int32_t slot) const;
     void setScriptModeWord(std::int32_t slot, std::int32_t value);
