@@ -180,6 +180,8 @@ void AppGame::OnInitialize() {
     // Trophy rewards ask the store whether their trophy is unlocked.
     db::setTrophyQuery(&trophy::isUnlocked);
     db::setTrophyProgressSink(&trophy::requestUnlock);
+    // The play records' trophy times count the trophies the store lists.
+    db::setTrophyInfoQuery(&trophy::info);
     // The menu record reads the region and the application's flags when it is built and on a
     // new game; before the region is stored they answer 0.
     db::MenuEnvironment menuEnvironment;
@@ -394,6 +396,7 @@ void AppGame::OnFinalize() {
         db::setCharaResourceQuery(nullptr);
         db::setTrophyQuery(nullptr);
         db::setTrophyProgressSink(nullptr);
+        db::setTrophyInfoQuery(nullptr);
         mainQueue_->setAlive(false);
         delete mainQueue_;
         mainQueue_ = nullptr;

@@ -275,7 +275,8 @@ void countTreasureBox();
 void countTreasureBoxGp();
 // The equipment manager's first piece of that name; -1 when none.
 std::int32_t findEquipmentIdByName(const FixedName* name);
-// For a held item whose "r_item" row names a next item: that name and count; else false.
+// For a held item whose "r_item" row names a next item or a count: that name and count; false
+// when both are empty or none is held.
 struct NextItemInfo {
     FixedName name{};
     std::int32_t count = 0;
@@ -344,11 +345,44 @@ std::int32_t setItemCount(std::int32_t kind, std::int32_t index, std::int32_t co
 bool isSpecialEquipment(const FixedName* name);
 // Discards every entry of the category's bag beyond its size, reporting each one by its
 // item name (ability items for bag 5, equipment otherwise); the pieces are freed in their
-// managers. The number discarded; 0 outside 0..9.
+// managers. Then the weapons, shields and abilities of the bag proper that sit at unsaved ids
+// (made while the saved ones were full) move to saved ids, their styles and members
+// following; one with no saved id free is reported and released, its entry left with count
+// 99. The number discarded beyond the bag; 0 outside 0..9.
 std::int32_t discardItemOverflow(std::int32_t category);
 // The items of bag 0 that the battle menu may use, at most 32 (a 33rd is reported and ends
 // the walk); always 1.
 std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]);
+// The same entries with their counts.
+struct ItemBagEntry;
+std::int32_t getBattleItems(std::int32_t* count, ItemBagEntry out[32]);
+// Kinds 1, 2, 8 and 9: the bag entries whose piece carries the name; other kinds 0..9: the
+// stack count; 0 outside.
+std::int32_t countOwned(std::int32_t kind, const FixedName* name);
+// Whether count more fit: the empty name, a learnable ability, special equipment and every
+// kind but 0, 1, 5 and 9 answer true; those need count empty entries in their bag.
+bool canAddItems(const FixedName* name, std::int32_t count);
+// Takes count from the item's stack: 0 (nothing removed) for kinds 1, 2, 5, 8 and 9, else 1.
+std::int32_t removeItems(const FixedName* name, std::int32_t count);
+// The first entry from index first on whose piece (kinds 1, 2, 8, 9) carries the name: its
+// equipment id, -1 none.
+std::int32_t findOwnedEquipment(const FixedName* name, std::int32_t first);
+// The same over the ability bag by item name, skipping items marked equipped: the ability id.
+std::int32_t findOwnedAbility(const FixedName* name, std::int32_t first);
+// Releases the piece (kinds 1, 2, 8, 9) and takes its entry out of the bag: the bag's removal
+// result (the count left, 0 once emptied); 0 for another kind or an unknown id.
+std::int32_t discardEquipment(std::int32_t kind, std::int32_t id);
+// Unbinds the ability item from every style, releases it and takes it out of the ability bag:
+// the removal result as above.
+std::int32_t removeAbility(std::int32_t id);
+// The battle backup of the bags with the item-use counts (see DatabasePartyManager).
+void backupItemBags();
+void restoreItemBags();
+// Whether the bags have room for what the chest and the chests it links to ("r_treasurebox":
+// text word 0 the item, text word 1 the next row, word 2 the count) hold in kinds 0, 1, 5 and
+// 9; special equipment needs no room. A walk longer than the sheet has rows is reported as a
+// cycle and judged on what it read. 1 without the sheet.
+std::int32_t canOpenTreasure(const FixedName* treasure);
 
 // Script tables of the party manager (setters do nothing while it is locked; out-of-range
 // entries read 0 or false; a kind outside 0..16 is reported).
@@ -398,18 +432,49 @@ bool testHistoryBit(const FixedName* name, std::int32_t bit);
 // A word the same rows select in one of two banks, chosen by bit 8 of the row's bit word.
 void setHistoryValue(const FixedName* name, std::int32_t value);
 std::int32_t getHistoryValue(const FixedName* name);
-// The gate's bit (rows 0..255; a later row or an unknown name reads false, with a report).
+// The gate's bit (rows 0..255; an unknown name reads false; a later row stops the program,
+// since the saved section holds 256 gate bits).
 bool testGateFlag(const FixedName* name);
 // Notice points: the flag of "r_noticept" row r and alternative 0 or 1 is bit r x 2 + the
-// alternative (at most 2,047). Alternative -1 stands for the phase of the history the row
-// names; the rows' history link is not read in this build, so it reads false and sets
-// nothing (one log line). Unknown names read false and set nothing.
+// alternative (at most 2,047). Alternative -1 stands for the current phase of the history
+// whose name is the text of the row's word 0 (one of the first five "r_annalis" rows).
+// Unknown names, and a history that is no such row, read false and set nothing.
 void setNoticePointFlag(const FixedName* name, std::int32_t on, std::int32_t alternative);
 bool testNoticePointFlag(const FixedName* name, std::int32_t alternative);
 // Sets or clears bit 0..63 of the mask of the current zone's "r_zonelist" row ("z%04d" of the
 // zone number); 1 when stored, 0 when the zone has no row, its row is 32 or more (reported)
 // or the bit lies outside.
 std::int32_t setZoneBit(std::int32_t bit, std::int32_t on);
+// The row of "z%04d" (the zone number) in "r_zonelist"; -1 without the sheet or the row.
+std::int32_t zoneListIndexOf(std::int32_t zone);
+// Keyed values: the slot holding the key, else the first empty one, takes the value; with 32
+// other keys nothing is stored. An absent key reads 0.
+void setKeyedValue(std::int32_t key, std::int32_t value);
+std::int32_t getKeyedValue(std::int32_t key);
+// The content mask; acknowledging sets the mask and its seen copy; seen is false while one
+// of bits 1..4 is set in the mask and clear in the seen copy.
+std::uint32_t getContentMask();
+void setContentMask(std::uint32_t value);
+void acknowledgeContentMask(std::uint32_t value);
+bool isContentMaskSeen();
+// The zone layer's state words; each setter answers the value (without the manager too).
+std::int32_t setZoneStateWordA(std::int32_t value);
+std::int32_t setZoneStateWordB(std::int32_t value);
+std::int32_t getZoneStateWordA();  // -1 without the manager
+std::int32_t getZoneStateWordB();
+void setZoneAreaName(const FixedName* name);
+void setScriptAreaName(const FixedName* name);
+void setAreaNameOverrideB(const FixedName* name);
+// Two names kept as given and the name a load brings; empty without the manager. The text
+// form copies at most 15 characters and a terminator into size bytes (none when size is 0):
+// the length written.
+void setRawValues(const FixedName* a, const FixedName* b);
+void getRawValues(FixedName* a, FixedName* b);
+FixedName* getRawName(FixedName* out);
+std::int32_t getRawNameText(char* out, std::int32_t size);
+// The single word of history bits 0..31 (false and nothing stored outside).
+void setHistoryBit(std::int32_t bit, std::int32_t on);
+bool testHistoryBit(std::int32_t bit);
 std::uint32_t getMemberSlotMask();
 void setMemberSlotMask(std::uint32_t mask);
 // True when every set bit 1..4 of the mask has its member slot in use.

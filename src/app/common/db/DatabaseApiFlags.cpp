@@ -3,6 +3,7 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
+#include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
@@ -15,7 +16,6 @@ constexpr std::int32_t kSheetGateTable = 28;
 constexpr std::int32_t kSheetHistory = 29;
 constexpr std::int32_t kSheetSearchItem = 30;
 constexpr std::int32_t kSheetNoticePoint = 36;
-bool gNoticePhaseReported = false;
 
 DatabasePartyManager* manager() {
     return DatabasePartyManager::instance();
@@ -72,7 +72,8 @@ void setSearchItemValue(const FixedName* name, std::int32_t index, std::int32_t 
 std::int32_t getSearchItemValue(const FixedName* name, std::int32_t index) {
     const DatabasePartyManager* m = manager();
     if (m == nullptr) return 0;
-    const std::int32_t row = tableRow(kSheetSearchItem, name, kSearchItemRows, "r_searchitem");
+    // A row past the table is the manager's to report.
+    const std::int32_t row = rowIndex(kSheetSearchItem, name);
     return row >= 0 ? m->getSearchItemValue(row, index) : 0;
 }
 
@@ -107,25 +108,39 @@ std::int32_t getHistoryValue(const FixedName* name) {
 bool testGateFlag(const FixedName* name) {
     const DatabasePartyManager* m = manager();
     if (m == nullptr) return false;
-    const std::int32_t row = tableRow(kSheetGateTable, name, kGateRows, "r_gatetab");
+    const std::int32_t row = rowIndex(kSheetGateTable, name);
+    // The gate table's size is fixed by the saved section: a longer sheet is a build fault.
+    if (row >= kGateRows) plat::os::fatal("[DB] r_gatetab row %d of <%.16s> lies outside its table", row, name->chars);
     return row >= 0 && m->testGateFlag(row);
 }
 
 namespace {
 
-// The flag's bit, -1 when the name has no row, the alternative is not 0 or 1, or the bit lies
-// past the table.
+// The history a notice point belongs to: the text of its row's word 0; empty when the row is
+// too short or holds no text.
+FixedName noticePointHistory(const FixedName* name) {
+    const ds::Datasheet* sheet = getResidentDatasheet(kSheetNoticePoint);
+    if (sheet == nullptr || !sheet->hasBody()) return FixedName{};
+    std::uint32_t size = 0;
+    const std::uint8_t* data = sheet->body().findRow(*name, &size);
+    return data != nullptr && size >= 4 ? field::toName(sheet->body().text(ds::readRecordWord(data, 0)))
+                                        : FixedName{};
+}
+
+// The flag's bit, -1 when the name has no row, the alternative is neither 0, 1 nor -1 (the
+// phase of the row's history, which must be one of the first five), or the bit lies past the
+// table.
 std::int32_t noticePointBit(const FixedName* name, std::int32_t alternative) {
-    if (alternative == -1) {
-        if (!gNoticePhaseReported) {
-            gNoticePhaseReported = true;
-            debugPrintf("[DB] notice points: the rows' history phase is not read yet\n");
-        }
-        return -1;
-    }
-    if (alternative != 0 && alternative != 1) return -1;
+    if (alternative < -1 || alternative > 1) return -1;
     const std::int32_t row = rowIndex(kSheetNoticePoint, name);
     if (row < 0) return -1;
+    if (alternative == -1) {
+        const FixedName history = noticePointHistory(name);
+        const std::int32_t index = tableRow(kSheetHistory, &history, kHistoryWords, "r_annalis");
+        const DatabasePartyManager* m = manager();
+        if (index < 0 || m == nullptr) return -1;
+        alternative = m->getHistoryPhase(index);
+    }
     const std::int32_t bit = row * 2 + alternative;
     if (bit >= kNoticePointFlags) {
         debugPrintf("[DB] r_noticept row %d of <%.16s> lies outside its table\n", row, name->chars);
@@ -148,14 +163,124 @@ bool testNoticePointFlag(const FixedName* name, std::int32_t alternative) {
     return bit >= 0 && m->testNoticePointFlag(bit);
 }
 
+std::int32_t zoneListIndexOf(std::int32_t zone) {
+    char zoneName[FixedName::kSize];
+    std::snprintf(zoneName, sizeof zoneName, "z%04d", zone);
+    const FixedName name = FixedName::fromText(zoneName);
+    return rowIndex(kSheetZoneList, &name);
+}
+
 std::int32_t setZoneBit(std::int32_t bit, std::int32_t on) {
     DatabasePartyManager* m = manager();
     if (m == nullptr) return 0;
-    char zoneName[FixedName::kSize];
-    std::snprintf(zoneName, sizeof zoneName, "z%04d", getCurrentZoneId());
-    const FixedName zone = FixedName::fromText(zoneName);
-    const std::int32_t row = tableRow(kSheetZoneList, &zone, kZoneMaskRows, "r_zonelist");
+    const std::int32_t row = zoneListIndexOf(getCurrentZoneId());
+    if (row >= kZoneMaskRows) {
+        debugPrintf("[DB] r_zonelist row %d of <z%04d> lies outside its table\n", row, getCurrentZoneId());
+        return 0;
+    }
     return row >= 0 && m->setZoneMaskBit(row, bit, on != 0) ? 1 : 0;
+}
+
+void setKeyedValue(std::int32_t key, std::int32_t value) {
+    if (DatabasePartyManager* m = manager()) m->setKeyedValue(std::int16_t(key), std::int16_t(value));
+}
+
+std::int32_t getKeyedValue(std::int32_t key) {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getKeyedValueOf(std::int16_t(key)) : 0;
+}
+
+std::uint32_t getContentMask() {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getContentMask() : 0;
+}
+
+void setContentMask(std::uint32_t value) {
+    if (DatabasePartyManager* m = manager()) m->setContentMask(value);
+}
+
+void acknowledgeContentMask(std::uint32_t value) {
+    if (DatabasePartyManager* m = manager()) m->acknowledgeContentMask(value);
+}
+
+bool isContentMaskSeen() {
+    const DatabasePartyManager* m = manager();
+    return m == nullptr || m->isContentMaskSeen();
+}
+
+std::int32_t setZoneStateWordA(std::int32_t value) {
+    if (DatabasePartyManager* m = manager()) m->setZoneStateWordA(value);
+    return value;
+}
+
+std::int32_t setZoneStateWordB(std::int32_t value) {
+    if (DatabasePartyManager* m = manager()) m->setZoneStateWordB(value);
+    return value;
+}
+
+std::int32_t getZoneStateWordA() {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getZoneStateWordA() : -1;
+}
+
+std::int32_t getZoneStateWordB() {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr ? m->getZoneStateWordB() : -1;
+}
+
+void setZoneAreaName(const FixedName* name) {
+    if (DatabasePartyManager* m = manager(); m != nullptr && name != nullptr) m->setZoneAreaName(*name);
+}
+
+void setScriptAreaName(const FixedName* name) {
+    if (DatabasePartyManager* m = manager(); m != nullptr && name != nullptr) m->setScriptAreaName(*name);
+}
+
+void setAreaNameOverrideB(const FixedName* name) {
+    if (DatabasePartyManager* m = manager(); m != nullptr && name != nullptr) m->setAreaNameOverride(1, *name);
+}
+
+void setRawValues(const FixedName* a, const FixedName* b) {
+    if (DatabasePartyManager* m = manager(); m != nullptr && a != nullptr && b != nullptr) m->setRawValues(*a, *b);
+}
+
+void getRawValues(FixedName* a, FixedName* b) {
+    const DatabasePartyManager* m = manager();
+    if (m != nullptr) {
+        m->getRawValues(a, b);
+        return;
+    }
+    if (a != nullptr) *a = FixedName{};
+    if (b != nullptr) *b = FixedName{};
+}
+
+FixedName* getRawName(FixedName* out) {
+    const DatabasePartyManager* m = manager();
+    if (out != nullptr) *out = m != nullptr ? m->getRawName() : FixedName{};
+    return out;
+}
+
+std::int32_t getRawNameText(char* out, std::int32_t size) {
+    if (out == nullptr || size <= 0) return 0;
+    FixedName name{};
+    getRawName(&name);
+    // Sixteen bytes may hold no terminator: the text stops at 15 characters.
+    std::int32_t n = 0;
+    while (n < std::int32_t(FixedName::kSize) - 1 && n < size - 1 && name.chars[n] != 0) {
+        out[n] = name.chars[n];
+        ++n;
+    }
+    out[n] = 0;
+    return n;
+}
+
+void setHistoryBit(std::int32_t bit, std::int32_t on) {
+    if (DatabasePartyManager* m = manager()) m->setHistoryBit(bit, on != 0);
+}
+
+bool testHistoryBit(std::int32_t bit) {
+    const DatabasePartyManager* m = manager();
+    return m != nullptr && m->testHistoryBit(bit);
 }
 
 std::uint32_t getMemberSlotMask() {

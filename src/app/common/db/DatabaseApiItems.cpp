@@ -117,6 +117,32 @@ std::int32_t replacePartnerInPlace(DatabasePartyManager* m, DatabaseEquipmentMan
     return -2;
 }
 
+// A costume is held once: the costume bag's piece of that name, else a held base costume
+// ("cos_ba00" under "cos_ba08", and the same for "ca" and "ja") renamed in its entry. -2
+// when neither is held.
+std::int32_t takeHeldCostume(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name) {
+    constexpr std::int32_t kCostumeBag = 8;
+    static constexpr const char* kBases[][2] = {{"cos_ba08", "cos_ba00"}, {"cos_ca08", "cos_ca00"},
+                                                {"cos_ja08", "cos_ja00"}};
+    FixedName base{};
+    for (const auto& pair : kBases)
+        if (name == FixedName::fromText(pair[0])) base = FixedName::fromText(pair[1]);
+    ItemBag* bag = m->itemBags().bag(kCostumeBag);
+    std::int32_t baseId = -1;
+    for (std::int32_t i = 0; bag != nullptr && i < bag->getSizeWithOver(); ++i) {
+        const std::int32_t id = EquipmentId::fromName(bag->getEntry(i).name);
+        const EquipmentEntry* piece = e->getEntry(id);
+        if (piece == nullptr) continue;
+        if (piece->name == name) return id;
+        if (baseId < 0 && !base.isEmpty() && piece->name == base) baseId = id;
+    }
+    if (baseId < 0) return -2;
+    // The styles keep the piece's id, so they wear the new name; renaming recomputes the leader.
+    e->renamePiece(baseId, name);
+    m->recordObtained(name, 1);
+    return baseId;
+}
+
 }  // namespace
 
 // The acquisition itself; *added tells an overflowing addition (answered -1) from a failure.
@@ -125,6 +151,12 @@ static std::int32_t acquirePiece(DatabasePartyManager* m, DatabaseEquipmentManag
     if (m == nullptr || e == nullptr) return -1;
     const std::int32_t kind = getItemKind(&name);
     if (kind != 1 && kind != 2 && kind != 8 && kind != 9) return -1;
+    if (kind == 8) {
+        if (const std::int32_t held = takeHeldCostume(m, e, name); held != -2) {
+            *added = held >= 0;
+            return held;
+        }
+    }
     if (const std::int32_t replaced = replacePartnerInPlace(m, e, kind, name); replaced != -2) {
         if (replaced >= 0) m->recordObtained(name, 1), *added = true;
         return replaced;
@@ -340,6 +372,66 @@ bool isSpecialEquipment(const FixedName* name) {
     return false;
 }
 
+namespace {
+// The styles and members that wore the piece under its old id wear it under the new one.
+void repointPiece(std::int32_t oldId, std::int32_t newId) {
+    DatabasePartyManager* m = manager();
+    if (m == nullptr) return;
+    if (DatabaseParty* party = m->getParty(0)) {
+        for (std::int32_t s = 0; s < kPartyStyleCount; ++s)
+            for (std::int32_t slot = 0; slot < kStyleEquipmentSlots; ++slot)
+                if (party->getStyleEquipment(s, slot) == oldId) party->setStyleEquipment(s, slot, newId);
+    }
+    for (std::int32_t memberSlot = 0; memberSlot < kPartyMemberSlots; ++memberSlot) {
+        DatabasePartyMember* member = m->memberAtSlot(memberSlot);
+        for (std::int32_t slot = 0; member != nullptr && slot < kMemberEquipmentSlots; ++slot)
+            if (member->equipment[slot] == oldId) member->setEquipment(slot, newId);
+    }
+}
+
+// Pieces made while their regular ids were full sit at ids that are not saved: each one the
+// bag proper holds moves to a regular id, or is reported and released when none is free (its
+// entry keeps its name with count 99, as the game has always left it).
+void reRegisterOverflowPieces(std::int32_t category, ItemBag* bag, DatabaseEquipmentManager* equipment,
+                              DatabaseAbilityItemManager* abilities) {
+    constexpr std::int32_t kAbilityBag = 5;
+    constexpr std::int32_t kDiscardedCount = 99;
+    for (std::int32_t i = 0; i < bag->getSize(); ++i) {
+        const ItemBagEntry entry = bag->getEntry(i);
+        if (entry.name.isEmpty()) continue;
+        if (category == kAbilityBag && abilities != nullptr) {
+            const AbilityId id = AbilityId::fromName(entry.name);
+            AbilityItem* item = abilities->getItem(id);
+            if (item == nullptr || item->isEmpty() || !DatabaseAbilityItemManager::isOverflowSlot(id)) continue;
+            const FixedName shown = item->getItemName();
+            const AbilityId stored = abilities->storeAbilityItem(nullptr, id);
+            if (!stored.isNone()) {
+                bag->setEntry(i, stored.getName(), 1);
+                continue;
+            }
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither, "溢れたアビリティを破棄しました<%.16s>。",
+                             shown.chars);
+            bag->setEntry(i, entry.name, kDiscardedCount);
+            abilities->clearAbilityItem(id);
+        } else if ((category == 1 || category == 9) && equipment != nullptr) {
+            const std::int32_t id = EquipmentId::fromName(entry.name);
+            const EquipmentEntry* piece = equipment->getEntry(id);
+            if (piece == nullptr || piece->name.isEmpty() || !DatabaseEquipmentManager::isOverflowId(id)) continue;
+            const FixedName shown = piece->name;
+            const std::int32_t moved = equipment->moveToRegular(id);
+            if (moved >= 0) {
+                bag->setEntry(i, EquipmentId::getName(moved), 1);
+                repointPiece(id, moved);
+                continue;
+            }
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither, "溢れた装備を破棄しました<%.16s>。", shown.chars);
+            bag->setEntry(i, entry.name, kDiscardedCount);
+            equipment->removePiece(id);
+        }
+    }
+}
+}  // namespace
+
 std::int32_t discardItemOverflow(std::int32_t category) {
     constexpr std::int32_t kAbilityBag = 5;
     DatabasePartyManager* m = manager();
@@ -377,6 +469,7 @@ std::int32_t discardItemOverflow(std::int32_t category) {
         ++discarded;
     }
     bag->clearOverflow();
+    reRegisterOverflowPieces(category, bag, equipment, abilities);
     return discarded;
 }
 
@@ -410,7 +503,11 @@ void markItemObtained(const FixedName* name) {
     if (m != nullptr && itemRow(name) != nullptr) m->markItemObtained(itemNumber(name));
 }
 
-std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]) {
+namespace {
+// The usable entries of bag 0 in bag order, at most 32 (a 33rd is reported and ends the walk);
+// take (index, entry) receives each.
+template <class Take>
+std::int32_t walkBattleItems(Take take) {
     std::int32_t n = 0;
     DatabasePartyManager* m = manager();
     ItemBag* bag = m != nullptr ? m->itemBags().bag(0) : nullptr;
@@ -424,9 +521,25 @@ std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]) {
                              "バトルで使用できるアイテムの種類が最大値%dを超えました。", kBattleMenuItemsMax);
             break;
         }
-        if (out != nullptr) out[n] = entry.name;
+        take(n, entry);
         ++n;
     }
+    return n;
+}
+}  // namespace
+
+std::int32_t collectBattleMenuItems(std::int32_t* count, FixedName out[32]) {
+    const std::int32_t n = walkBattleItems([out](std::int32_t i, const ItemBagEntry& entry) {
+        if (out != nullptr) out[i] = entry.name;
+    });
+    if (count != nullptr) *count = n;
+    return 1;
+}
+
+std::int32_t getBattleItems(std::int32_t* count, ItemBagEntry out[32]) {
+    const std::int32_t n = walkBattleItems([out](std::int32_t i, const ItemBagEntry& entry) {
+        if (out != nullptr) out[i] = entry;
+    });
     if (count != nullptr) *count = n;
     return 1;
 }
@@ -463,9 +576,10 @@ bool getNextItemInfo(const FixedName* name, NextItemInfo* out) {
     const std::uint8_t* row = itemRow(name);
     if (row == nullptr || out == nullptr || getItemHeldCount(name) <= 0) return false;
     const FixedName next = It::name(row, IT("sNextItem"));
-    if (next.isEmpty()) return false;
+    const std::int32_t count = It::i(row, IT("iNextItemCount"));
+    if (next.isEmpty() && count == 0) return false;
     out->name = next;
-    out->count = It::i(row, IT("iNextItemCount"));
+    out->count = count;
     return true;
 }
 

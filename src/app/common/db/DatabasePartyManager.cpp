@@ -25,6 +25,8 @@ namespace {
 using Pt = SheetReader<ds::schema::kPartyFields, kSheetParty>;
 constexpr const char* kSource = "src/app/common/db/DatabasePartyManager";
 constexpr std::uint32_t kRoleSomePlanner = 21;
+constexpr std::uint32_t kRoleSearchItems = 23;
+constexpr std::int32_t kSearchItemSwitchRow = 49;
 DatabasePartyManager* gManager = nullptr;
 ProgressStateHook gProgressHook = nullptr;
 
@@ -103,6 +105,7 @@ void DatabasePartyManager::reset() {
     std::memset(firstSetPlay_, 0, sizeof firstSetPlay_);
     std::memset(questClearCounts_, 0, sizeof questClearCounts_);
     std::memset(itemUse_, 0, sizeof itemUse_);
+    std::memset(itemUseBackup_, 0, sizeof itemUseBackup_);
     std::memset(itemGetCounts_, 0, sizeof itemGetCounts_);
     std::memset(itemCategoryCounters_, 0, sizeof itemCategoryCounters_);
     std::memset(itemKindCounters_, 0, sizeof itemKindCounters_);
@@ -678,8 +681,21 @@ void DatabasePartyManager::clearRecordB() {
 }
 
 std::int32_t DatabasePartyManager::getSearchItemValue(std::int32_t row, std::int32_t index) const {
-    if (row < 0 || row >= kSearchItemRows || index < 0 || index >= kSearchItemBytes) return 0;
-    return searchItems_[row][index];
+    if (row >= kSearchItemRows) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleSearchItems, "検索アイテムの最大数をオーバーしました。<%d個>",
+                         kSearchItemRows);
+        return 0;
+    }
+    if (row < 0 || index < 0 || index >= kSearchItemBytes) {
+        debugPrintf("[DB] search item row %d byte %d lies outside the table\n", row, index);
+        return 0;
+    }
+    const std::int32_t value = searchItems_[row][index];
+    if (row == kSearchItemSwitchRow && value > 1)
+        reportDebugError(nullptr, kSource, __LINE__, kRoleSearchItems,
+                         "8月17日以降新規NEW GAMEからプレイしている場合は、メモリ破壊の恐れがあるので至急ご報告ください！！！"
+                         "それより古い場合は大丈夫です。");
+    return value;
 }
 
 void DatabasePartyManager::setSearchItemValue(std::int32_t row, std::int32_t index, std::int32_t value) {
@@ -687,8 +703,12 @@ void DatabasePartyManager::setSearchItemValue(std::int32_t row, std::int32_t ind
         debugPrintf("[DB] search item row %d byte %d lies outside the table\n", row, index);
         return;
     }
-    // Row 49 is a switch; another value is a script fault, kept as given.
-    if (row == 49 && value != 0 && value != 1) debugPrintf("[DB] search item row 49 takes 0 or 1, not %d\n", value);
+    // Row 49 is a switch; another value is a script fault (saves of one old build held such
+    // bytes), kept as given.
+    if (row == kSearchItemSwitchRow && value != 0 && value != 1)
+        reportDebugError(nullptr, kSource, __LINE__, kRoleSearchItems,
+                         "8月17日以降の新規NEW GAMEからプレイしている場合は、メモリ破壊の恐れがあるので至急ご報告ください！！！"
+                         "それより古い場合は大丈夫です。");
     searchItems_[row][index] = std::uint8_t(value);
 }
 
@@ -713,6 +733,19 @@ void DatabasePartyManager::setHistoryValue(std::int32_t row, std::int32_t value)
         return;
     }
     historyValues_[historyBits_[row] >> kHistoryBankBit & 1u][row] = value;
+}
+
+bool DatabasePartyManager::testHistoryBit(std::int32_t bit) const {
+    return bit >= 0 && bit < 32 && ((historyBitWord_ >> bit) & 1u) != 0;
+}
+
+void DatabasePartyManager::setHistoryBit(std::int32_t bit, bool on) {
+    if (bit < 0 || bit >= 32) return;
+    historyBitWord_ = on ? historyBitWord_ | (1u << bit) : historyBitWord_ & ~(1u << bit);
+}
+
+std::int32_t DatabasePartyManager::getHistoryPhase(std::int32_t row) const {
+    return row >= 0 && row < kHistoryWords ? std::int32_t(historyBits_[row] >> kHistoryBankBit & 1u) : 0;
 }
 
 bool DatabasePartyManager::testGateFlag(std::int32_t row) const {
@@ -770,11 +803,15 @@ void DatabasePartyManager::endLocation(const FixedName& id) {
 
 void DatabasePartyManager::setLastSelectedHistoryId(const FixedName& id) {
     debugPrintf("[DatabasePartyManager::setLastSelectedHistoryId] %.16s\n", id.chars);
+    reportDebugError(nullptr, kSource, __LINE__, kRoleSomePlanner, "[DatabasePartyManager::setLastSelectedHistoryId] %.16s",
+                     id.chars);
     setNamed(StoredName::kLastHistoryId, id);
 }
 
 void DatabasePartyManager::setLastSelectedChaosHistoryId(const FixedName& id) {
     debugPrintf("[DatabasePartyManager::setLastSelectedChaosHistoryId] %.16s\n", id.chars);
+    reportDebugError(nullptr, kSource, __LINE__, kRoleSomePlanner,
+                     "[DatabasePartyManager::setLastSelectedChaosHistoryId] %.16s", id.chars);
     setNamed(StoredName::kLastChaosHistoryId, id);
 }
 

@@ -412,6 +412,32 @@ public:
     void acknowledgeContentMask(std::uint32_t value) { contentMask_ = contentMaskSeen_ = value; }
     // False when one of bits 1..4 is set in the mask and clear in the acknowledged value.
     bool isContentMaskSeen() const { return (contentMask_ & ~contentMaskSeen_ & 0x1Eu) == 0; }
+    // The zone layer's two state words (not saved; -1 after a reset): the setters answer the
+    // value stored.
+    std::int32_t getZoneStateWordA() const { return zoneStateWordA_; }
+    std::int32_t getZoneStateWordB() const { return zoneStateWordB_; }
+    std::int32_t setZoneStateWordA(std::int32_t value) { return zoneStateWordA_ = value; }
+    std::int32_t setZoneStateWordB(std::int32_t value) { return zoneStateWordB_ = value; }
+    // The zone's and the script's place names, saved beside the area names.
+    const FixedName& getZoneAreaName() const { return zoneAreaName_; }
+    void setZoneAreaName(const FixedName& name) { zoneAreaName_ = name; }
+    const FixedName& getScriptAreaName() const { return scriptAreaName_; }
+    void setScriptAreaName(const FixedName& name) { scriptAreaName_ = name; }
+    // Two names and a third kept in their 16 bytes as given (saved unpacked); the raw name
+    // has no setter of its own: a load brings it. Its text form holds at most 15 characters.
+    void setRawValues(const FixedName& a, const FixedName& b) {
+        std::memcpy(rawValueA_, a.chars, sizeof rawValueA_);
+        std::memcpy(rawValueB_, b.chars, sizeof rawValueB_);
+    }
+    void getRawValues(FixedName* a, FixedName* b) const {
+        if (a != nullptr) std::memcpy(a->chars, rawValueA_, sizeof rawValueA_);
+        if (b != nullptr) std::memcpy(b->chars, rawValueB_, sizeof rawValueB_);
+    }
+    FixedName getRawName() const {
+        FixedName n{};
+        std::memcpy(n.chars, rawName_, sizeof rawName_);
+        return n;
+    }
     // Script mode words 0..6 (0 and nothing stored outside).
     std::int32_t getScriptModeWord(std::int32_t slot) const;
     void setScriptModeWord(std::int32_t slot, std::int32_t value);
@@ -446,6 +472,11 @@ public:
     static constexpr std::int32_t kHistoryBankBit = 8;
     std::int32_t getHistoryValue(std::int32_t row) const;
     void setHistoryValue(std::int32_t row, std::int32_t value);
+    // The single word of history bits 0..31 (false and nothing stored outside).
+    bool testHistoryBit(std::int32_t bit) const;
+    void setHistoryBit(std::int32_t bit, bool on);
+    // The current phase of a history row 0..4: bit 8 of its word; 0 outside.
+    std::int32_t getHistoryPhase(std::int32_t row) const;
     // One bit per "r_gatetab" row 0..255.
     bool testGateFlag(std::int32_t row) const;
     void setGateFlag(std::int32_t row, bool on);
@@ -497,6 +528,10 @@ public:
     std::int32_t addTrophyItemCount(std::int32_t amount);
     std::int32_t getTrophyItemCount() const { return keyItemCountB_; }
     void markItemObtained(std::int32_t number);  // numbers 0..127
+    // The battle backup of the bags: unless one is held, the bag set is backed up and the 64
+    // item-use counts copied aside; a restore puts both back while the backup is held.
+    void backupItemBags();
+    void restoreItemBags();
     bool isItemMarkedObtained(std::int32_t number) const;
 
     // The play records. Every per-item table is indexed by the item number ("r_item" row id
@@ -717,6 +752,7 @@ private:
     std::int32_t partyWords_[2] = {};
     std::int32_t partyCounters_[2] = {};
     std::uint32_t itemUse_[64] = {};
+    std::uint32_t itemUseBackup_[64] = {};  // not saved: a battle's copy
     std::uint16_t itemCounters16_[256] = {};
     std::uint32_t itemCategoryCounters_[kItemBagCategories] = {};
     std::uint32_t itemKindCounters_[kItemBagCategories] = {};

@@ -485,6 +485,8 @@ void touchScene(std::int32_t rowIndex, const FixedName& row) {
 constexpr std::int32_t kTargetRewards = -1;
 constexpr std::int32_t kTargetLocations = 120;
 constexpr std::int32_t kTargetStyles = -2;  // a style table, not resident
+constexpr std::int32_t kTargetTreasure = 13;
+constexpr std::int32_t kTargetNotice = 36;
 
 void touchRewards() {
     DatabaseMenu::createInstance();
@@ -532,6 +534,16 @@ void touchItemAdds(const ds::Datasheet& sheet) {
         HeldUpgradeInfo upgrade;
         sum += std::uint32_t(findHeldUpgrade(&row, &upgrade) + addToItemBag(r % 10, &row, 2));
     }
+    backupItemBags();
+    for (std::int32_t r = 0, n = sheet.getCount(true); r < n && r < 64; ++r) {
+        FixedName row{};
+        if (sheet.getRowNameById(&row, r, true) < 0) continue;
+        sum += std::uint32_t(countOwned(r % 11, &row) + canAddItems(&row, r) + removeItems(&row, 1));
+        const std::int32_t piece = findOwnedEquipment(&row, r % 3);
+        const std::int32_t ability = findOwnedAbility(&row, r % 3);
+        if (r % 2 == 0) sum += std::uint32_t(discardEquipment(getItemKind(&row), piece) + removeAbility(ability));
+    }
+    restoreItemBags();
     for (std::int32_t r = 0, n = sheet.getCount(true); r + 1 < n && r < 64; ++r) {
         FixedName row{}, next{};
         if (sheet.getRowNameById(&row, r, true) < 0 || sheet.getRowNameById(&next, r + 1, true) < 0) continue;
@@ -544,6 +556,18 @@ void touchItemAdds(const ds::Datasheet& sheet) {
     for (std::int32_t c = 0; c < 10; ++c) sum += std::uint32_t(discardItemOverflow(c));
     DatabaseAbilityItemManager::destroyInstance();
     DatabaseEquipmentManager::destroyInstance();
+    DatabasePartyManager::destroyInstance();
+}
+
+// The treasure check from the row (its links walked) and the notice point of the row in the
+// current phase, with empty bags and no history sheet.
+void touchTreasureOrNotice(std::int32_t sheet, const FixedName& row) {
+    DatabasePartyManager::createInstance();
+    if (sheet == kTargetTreasure) sum += std::uint32_t(canOpenTreasure(&row));
+    if (sheet == kTargetNotice) {
+        setNoticePointFlag(&row, 1, -1);
+        sum += testNoticePointFlag(&row, -1) + testNoticePointFlag(&row, 1);
+    }
     DatabasePartyManager::destroyInstance();
 }
 
@@ -583,7 +607,9 @@ const Target kTargets[] = {{"r_damagesrc", kSheetDamageSource},
                            {"r_bt_scene", kSheetBattleScene},
                            {"r_reward", kTargetRewards},
                            {"r_loc_name", kTargetLocations},
-                           {"r_def_styles", kTargetStyles}};
+                           {"r_def_styles", kTargetStyles},
+                           {"r_treasurebox", kTargetTreasure},
+                           {"r_noticept", kTargetNotice}};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -655,6 +681,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     break;
                 case kTargetLocations:
                     touchLocation(row);
+                    break;
+                case kTargetTreasure:
+                case kTargetNotice:
+                    touchTreasureOrNotice(target.sheet, row);
                     break;
                 default:
                     touchRest(target.sheet, row);

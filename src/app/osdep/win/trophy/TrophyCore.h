@@ -121,5 +121,8 @@ bool isUnlocked(std::int32_t index);
 bool trophyStep();
 // index, or -1 for 0, negative numbers, 39 and 44 on.
 std::int32_t validIndex(std::int32_t index);
+// The trophy's info for the game's records: all ones for an index the store does not list
+// (validIndex -1), else 1 while isUnlocked answers true and 0 otherwise.
+std::uint64_t info(std::int32_t index);
 
 }  // namespace vireo::trophy

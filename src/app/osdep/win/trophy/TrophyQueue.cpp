@@ -69,6 +69,11 @@ bool isUnlocked(std::int32_t index) {
     return validIndex(index) >= 0 && core->isUnlocked(index);
 }
 
+std::uint64_t info(std::int32_t index) {
+    if (validIndex(index) < 0) return ~std::uint64_t(0);
+    return isUnlocked(index) ? 1 : 0;
+}
+
 bool trophyStep() {
     TrophyCore* core = getTrophyCore();
     if (!core) return false;

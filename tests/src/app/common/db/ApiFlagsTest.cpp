@@ -103,7 +103,7 @@ TEST_F(ApiFlagsTest, HistoryValuesTakeTheBankTheRowsBit8Picks) {
     DatabasePartyManager::createInstance();
 }
 
-TEST_F(ApiFlagsTest, GateFlagsReadTheirRowsBitAndRowsPastTheTableReadFalse) {
+TEST_F(ApiFlagsTest, GateFlagsReadTheirRowsBitAndARowPastTheTableStops) {
     addNumberedRows("r_gatetab", "g", 257);
     FixedName g0 = name("g000"), g255 = name("g255"), g256 = name("g256"), none = name("gate");
     manager_->setGateFlag(255, true);
@@ -111,9 +111,7 @@ TEST_F(ApiFlagsTest, GateFlagsReadTheirRowsBitAndRowsPastTheTableReadFalse) {
     EXPECT_TRUE(testGateFlag(&g255));
     EXPECT_TRUE(testGateFlag(&g0));
     EXPECT_FALSE(testGateFlag(&none));
-    captureReports();
-    EXPECT_FALSE(testGateFlag(&g256));
-    EXPECT_NE(std::string::npos, reports().find("r_gatetab row 256 of <g256> lies outside its table"));
+    EXPECT_DEATH(testGateFlag(&g256), "r_gatetab row 256 of <g256> lies outside its table");
     manager_->setGateFlag(0, false);
     EXPECT_FALSE(testGateFlag(&g0));
 }
@@ -131,12 +129,19 @@ TEST_F(ApiFlagsTest, SearchItemsKeepEightBytesPerRowAndRow49IsASwitch) {
     setSearchItemValue(&s49, 0, 1);
     EXPECT_EQ("", reports());
     // Another value on the switch row is reported and stored all the same.
+    EXPECT_EQ(1, getSearchItemValue(&s49, 0));
+    EXPECT_EQ("", reports());
     setSearchItemValue(&s49, 0, 2);
-    EXPECT_NE(std::string::npos, reports().find("row 49 takes 0 or 1, not 2"));
+    EXPECT_NE(std::string::npos, reports().find("8月17日以降の新規NEW GAMEからプレイしている場合は"));
+    // Reading the stored byte back reports it again, in the reader's own words.
+    captureReports();
     EXPECT_EQ(2, getSearchItemValue(&s49, 0));
+    EXPECT_NE(std::string::npos, reports().find("8月17日以降新規NEW GAMEからプレイしている場合は"));
     setSearchItemValue(&s256, 0, 5);
     EXPECT_NE(std::string::npos, reports().find("r_searchitem row 256 of <s256> lies outside its table"));
+    captureReports();
     EXPECT_EQ(0, getSearchItemValue(&s256, 0));
+    EXPECT_NE(std::string::npos, reports().find("検索アイテムの最大数をオーバーしました。<256個>"));
 }
 
 TEST_F(ApiFlagsTest, EventFlagsWithoutTheirNameTableReadFalseAndAreNotSet) {
@@ -213,6 +218,133 @@ TEST_F(ApiFlagsTest, NoticePointsTakeTwoBitsPerRowUpTo2047) {
     for (int bit = 0; bit < 2048; ++bit) EXPECT_EQ(bit == 0 || bit == 2047, manager_->testNoticePointFlag(bit)) << bit;
     EXPECT_FALSE(manager_->testNoticePointFlag(2048));
     EXPECT_FALSE(manager_->testNoticePointFlag(-1));
+}
+
+TEST_F(ApiFlagsTest, NoticePointsOfTheCurrentPhaseFollowTheirHistory) {
+    addNumberedRows("r_annalis", "h", 8);
+    // Row 0 names history h002, row 1 h006 (past the five history words), row 2 nothing.
+    std::string text = std::string("sheet r_noticept\nversion ") +
+                       std::to_string(ds::findResidentSchema("r_noticept")->version) +
+                       "\nfield sAnnalisId\nfield iWord1\nfield iWord2\nfield iWord3\n"
+                       "row n0 \"h002\" 0 0 0\nrow n1 \"h006\" 0 0 0\nrow n2 \"\" 0 0 0\n";
+    addSheetText(text, "r_noticept", "r_noticept");
+    FixedName n0 = name("n0"), n1 = name("n1"), n2 = name("n2"), h2 = name("h002");
+    // Phase 0: bit 0 x 2 + 0.
+    setNoticePointFlag(&n0, 1, -1);
+    EXPECT_TRUE(manager_->testNoticePointFlag(0));
+    EXPECT_TRUE(testNoticePointFlag(&n0, -1));
+    // Bit 8 of the history's word is its phase: now bit 1.
+    setHistoryBit(&h2, 8, 1);
+    EXPECT_FALSE(testNoticePointFlag(&n0, -1));
+    setNoticePointFlag(&n0, 1, -1);
+    EXPECT_TRUE(manager_->testNoticePointFlag(1));
+    EXPECT_TRUE(testNoticePointFlag(&n0, 1));
+    // A history past the first five rows, or none, gives no bit.
+    captureReports();
+    setNoticePointFlag(&n1, 1, -1);
+    setNoticePointFlag(&n2, 1, -1);
+    EXPECT_FALSE(testNoticePointFlag(&n1, -1));
+    EXPECT_NE(std::string::npos, reports().find("r_annalis row 6 of <h006> lies outside its table"));
+    for (int bit = 0; bit < 8; ++bit) EXPECT_EQ(bit < 2, manager_->testNoticePointFlag(bit)) << bit;
+    // The explicit alternatives still work beside it.
+    setNoticePointFlag(&n1, 1, 0);
+    EXPECT_TRUE(manager_->testNoticePointFlag(2));
+}
+
+TEST_F(ApiFlagsTest, TheHistoryBitWordKeepsBits0To31) {
+    setHistoryBit(0, 1);
+    setHistoryBit(31, 1);
+    EXPECT_TRUE(testHistoryBit(0));
+    EXPECT_TRUE(testHistoryBit(31));
+    EXPECT_FALSE(testHistoryBit(1));
+    setHistoryBit(0, 0);
+    EXPECT_FALSE(testHistoryBit(0));
+    // Bits outside change nothing and read false; no shift by 32 is made.
+    setHistoryBit(32, 1);
+    setHistoryBit(-1, 1);
+    EXPECT_FALSE(testHistoryBit(32));
+    EXPECT_FALSE(testHistoryBit(-1));
+    for (int bit = 0; bit < 32; ++bit) EXPECT_EQ(bit == 31, testHistoryBit(bit)) << bit;
+    // The history rows' own words are apart from it.
+    addNumberedRows("r_annalis", "h", 5);
+    FixedName h0 = name("h000");
+    EXPECT_FALSE(testHistoryBit(&h0, 31));
+}
+
+TEST_F(ApiFlagsTest, TheLastSelectedHistoriesArePrintedReportedAndStored) {
+    FixedName a = name("h_pt_a"), b = name("h_ch_b"), out{};
+    captureReports();
+    setLastSelectedHistoryId(&a);
+    setLastSelectedChaosHistoryId(&b);
+    const std::string text = reports();
+    // Each is printed and shown as a notice: twice in the debug output.
+    for (const char* line : {"[DatabasePartyManager::setLastSelectedHistoryId] h_pt_a",
+                             "[DatabasePartyManager::setLastSelectedChaosHistoryId] h_ch_b"}) {
+        const std::size_t first = text.find(line);
+        ASSERT_NE(std::string::npos, first) << line;
+        EXPECT_NE(std::string::npos, text.find(line, first + 1)) << line;
+    }
+    EXPECT_EQ(a, *getLastSelectedHistoryId(&out));
+    EXPECT_EQ(b, *getLastSelectedChaosHistoryId(&out));
+}
+
+TEST_F(ApiFlagsTest, KeyedValuesContentMaskAndZoneWords) {
+    setKeyedValue(4, 9);
+    setKeyedValue(4, 11);
+    EXPECT_EQ(11, getKeyedValue(4));
+    std::int32_t used = 0;
+    for (std::int32_t slot = 0; slot < 32; ++slot) used += manager_->getKeyedValueKey(slot) != -1;
+    EXPECT_EQ(1, used);
+    for (std::int32_t key = 100; key < 131; ++key) setKeyedValue(key, key + 1);
+    setKeyedValue(500, 1);  // a 33rd key: nowhere to go
+    EXPECT_EQ(0, getKeyedValue(500));
+    EXPECT_EQ(131, getKeyedValue(130));
+    EXPECT_EQ(0, getKeyedValue(7));
+
+    setContentMask(0x6);
+    EXPECT_EQ(0x6u, getContentMask());
+    EXPECT_FALSE(isContentMaskSeen());
+    acknowledgeContentMask(0x6);
+    EXPECT_TRUE(isContentMaskSeen());
+    setContentMask(0x7);  // bit 0 is not one of the watched bits
+    EXPECT_TRUE(isContentMaskSeen());
+    setContentMask(0x16);
+    EXPECT_FALSE(isContentMaskSeen());
+
+    EXPECT_EQ(-1, getZoneStateWordA());
+    EXPECT_EQ(12, setZoneStateWordA(12));
+    EXPECT_EQ(-3, setZoneStateWordB(-3));
+    EXPECT_EQ(12, getZoneStateWordA());
+    EXPECT_EQ(-3, getZoneStateWordB());
+    FixedName zone = name("zone_nm"), script = name("script_nm"), b = name("over_b"), out{};
+    setZoneAreaName(&zone);
+    setScriptAreaName(&script);
+    setAreaNameOverrideB(&b);
+    EXPECT_EQ(zone, manager_->getZoneAreaName());
+    EXPECT_EQ(script, manager_->getScriptAreaName());
+    EXPECT_EQ(b, *getAreaNameB(&out));
+
+    // Without the manager: nothing kept, the setters still answer their value.
+    DatabasePartyManager::destroyInstance();
+    setKeyedValue(4, 1);
+    EXPECT_EQ(0, getKeyedValue(4));
+    EXPECT_EQ(0u, getContentMask());
+    EXPECT_TRUE(isContentMaskSeen());
+    EXPECT_EQ(5, setZoneStateWordA(5));
+    EXPECT_EQ(-1, getZoneStateWordA());
+    setZoneAreaName(&zone);
+    DatabasePartyManager::createInstance();
+    manager_ = DatabasePartyManager::instance();
+}
+
+TEST_F(ApiFlagsTest, ZoneListIndexOfNamesTheZonesRow) {
+    EXPECT_EQ(-1, zoneListIndexOf(3));  // no sheet
+    addSheet("r_zonelist", {{"z0003", {}}, {"z0010", {}}, {"z1200", {}}});
+    EXPECT_EQ(0, zoneListIndexOf(3));
+    EXPECT_EQ(1, zoneListIndexOf(10));
+    EXPECT_EQ(2, zoneListIndexOf(1200));
+    EXPECT_EQ(-1, zoneListIndexOf(4));
+    EXPECT_EQ(-1, zoneListIndexOf(-3));
 }
 
 TEST_F(ApiFlagsTest, ZoneBitsGoToTheCurrentZonesRow) {

@@ -29,7 +29,8 @@ protected:
         // g_shield 6, h_pot 7, i_abi 8.
         addSheet("r_item", {item("a_herb", 0, true), Row{"b_ore", {{"u8ItemCategory", "3"}, {"sNextItem", "c_key"}, {"iNextItemCount", "3"}, {"sItemNameStringId", "$ore"}}}, item("c_key", 4), item("d_deco", 6),
                             item("e_sword", 1), item("f_garb", 2), item("g_shield", 2), item("h_pot", 0),
-                            item("i_abi", 5), item("zz_blade", 1), item("zz_ring", 2)});
+                            item("i_abi", 5), item("zz_blade", 1), item("zz_ring", 2),
+                            Row{"zz_value", {{"u8ItemCategory", "3"}, {"iNextItemCount", "7"}}}});
         addSheet("r_itemwp", {{"f_garb", {{"u4WeaponKind", "2"}}},
                               {"g_shield", {{"u4WeaponKind", "3"}}},
                               {"e_sword", {{"u4WeaponKind", "0"}}}});
@@ -147,6 +148,16 @@ TEST_F(ApiItemsTest, BattleMenuItemsAreTheUsableEntriesOfBagZero) {
     EXPECT_EQ(1, collectBattleMenuItems(&count, out));
     ASSERT_EQ(3, count);
     for (int i = 0; i < 3; ++i) EXPECT_STREQ("a_herb", out[i].chars);
+    // The same entries with their counts (one unit an entry in this bag).
+    ItemBagEntry entries[32] = {};
+    count = -1;
+    EXPECT_EQ(1, getBattleItems(&count, entries));
+    ASSERT_EQ(3, count);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(herb, entries[i].name);
+        EXPECT_EQ(1, entries[i].count);
+    }
+    EXPECT_TRUE(entries[3].name.isEmpty());
 }
 
 TEST_F(ApiItemsTest, ScriptsEquipAddingPiecesAndReportForcedWeaponSwitches) {
@@ -204,6 +215,12 @@ TEST_F(ApiItemsTest, NextItemsAndMemberSlotEquipmentNames) {
     EXPECT_STREQ("c_key", next.name.chars);
     EXPECT_EQ(3, next.count);
     EXPECT_FALSE(getNextItemInfo(&herb, &next));
+    // A value without a name is still an upgrade: only both empty answer false.
+    FixedName value = name("zz_value");
+    ASSERT_TRUE(addItemToBag(&value, 1));
+    ASSERT_TRUE(getNextItemInfo(&value, &next));
+    EXPECT_TRUE(next.name.isEmpty());
+    EXPECT_EQ(7, next.count);
     FixedName text = name("junk"), none = name("none");
     EXPECT_STREQ("$ore", getStyleItemName(&text, &ore)->chars);
     EXPECT_STREQ("", getStyleItemName(&text, &none)->chars);

@@ -207,6 +207,39 @@ TEST_F(PartyManagerTest, ALoadedCountBelowTheMembersInUseStillRefusesAFourth) {
     EXPECT_EQ(1u, count(reports(), "パーティメンバー数がＭＡＸです。"));
 }
 
+TEST_F(PartyManagerTest, RawValuesAreSavedAsGivenAndTheRawNameReadsAtMost15Characters) {
+    const std::map<std::string, NoteField> note = readNote();
+    FixedName a{}, b{};
+    std::memcpy(a.chars, "0123456789abcdef", 16);  // no terminator: all sixteen kept
+    b = name("raw_b");
+    setRawValues(&a, &b);
+    std::vector<std::uint8_t> bytes = save();
+    EXPECT_EQ(std::vector<std::uint8_t>(a.chars, a.chars + 16), slice(bytes, note.at("raw value A")));
+    EXPECT_EQ(std::vector<std::uint8_t>(b.chars, b.chars + 16), slice(bytes, note.at("raw value B")));
+    // The raw name comes with a load.
+    std::memcpy(bytes.data() + note.at("raw name").offset, "abcdefghijklmnop", 16);
+    ASSERT_TRUE(m_->readSavedForm(bytes.data(), std::int32_t(bytes.size())));
+    FixedName outA{}, outB{}, raw{};
+    getRawValues(&outA, &outB);
+    EXPECT_EQ(a, outA);
+    EXPECT_EQ(b, outB);
+    EXPECT_EQ(0, std::memcmp(getRawName(&raw)->chars, "abcdefghijklmnop", 16));
+    char text[32];
+    EXPECT_EQ(15, getRawNameText(text, sizeof text));
+    EXPECT_STREQ("abcdefghijklmno", text);
+    EXPECT_EQ(3, getRawNameText(text, 4));
+    EXPECT_STREQ("abc", text);
+    EXPECT_EQ(0, getRawNameText(text, 0));
+    // Without the manager: empty.
+    DatabasePartyManager::destroyInstance();
+    getRawValues(&outA, &outB);
+    EXPECT_TRUE(outA.isEmpty());
+    EXPECT_EQ(0, getRawNameText(text, sizeof text));
+    EXPECT_STREQ("", text);
+    DatabasePartyManager::createInstance();
+    m_ = DatabasePartyManager::instance();
+}
+
 TEST_F(PartyManagerTest, AQuickRestoreKeepsGaugesAndLogsNothing) {
     const std::int32_t hero = m_->addMember(name("p_hy"));
     m_->getMember(hero)->setHp(123);

@@ -71,3 +71,38 @@ TEST(RecordFuzzSmoke, EveryKindOverPrefixesAndCorruptionsOfValidSheets) {
     }
     SUCCEED();
 }
+
+// The treasure chests and notice points, laid out as the game reads them (texts by word),
+// including rows too short for their words and chests whose links go round.
+TEST(RecordFuzzSmoke, TreasureChestsAndNoticePointsOverPrefixesAndCorruptions) {
+    vireo::initDebugLog();
+    struct Sheet {
+        std::uint8_t target;
+        const char* text;
+    } sheets[] = {
+        {16, "sheet r_treasurebox\nversion %v\nfield sItemId\nfield sNextId\nfield iCount\n"
+             "row t_a \"e_sword\" \"t_b\" 2\nrow t_b \"a_herb\" \"t_a\" 1\nrow t_c \"\" \"t_none\" 5\n"},
+        {16, "sheet r_treasurebox\nversion %v\nfield sItemId\nrow t_a \"e_sword\"\nrow t_b \"t_a\"\n"},
+        {17, "sheet r_noticept\nversion %v\nfield sAnnalisId\nfield iWord1\nfield iWord2\nfield iWord3\n"
+             "row n_a \"h000\" 1 2 3\nrow n_b \"\" 0 0 0\n"},
+        {17, "sheet r_noticept\nversion %v\nfield u8Byte\nrow n_a 7\n"},
+    };
+    for (const Sheet& sheet : sheets) {
+        const char* name = sheet.target == 16 ? "r_treasurebox" : "r_noticept";
+        std::string text = sheet.text;
+        text.replace(text.find("%v"), 2, std::to_string(vireo::ds::findResidentSchema(name)->version));
+        std::vector<std::uint8_t> input{sheet.target};
+        const std::vector<std::uint8_t> bytes = build(text);
+        input.insert(input.end(), bytes.begin(), bytes.end());
+        const std::size_t step = input.size() / 97 + 1;
+        for (std::size_t n = 0; n <= input.size(); n += step) LLVMFuzzerTestOneInput(input.data(), n);
+        for (std::size_t at = 1; at < input.size(); at += step) {
+            for (std::uint8_t value : {0x00, 0x7F, 0xFF}) {
+                std::vector<std::uint8_t> damaged = input;
+                damaged[at] = value;
+                LLVMFuzzerTestOneInput(damaged.data(), damaged.size());
+            }
+        }
+    }
+    SUCCEED();
+}

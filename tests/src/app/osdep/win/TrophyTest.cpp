@@ -84,6 +84,8 @@ TEST(TrophyTable, IndicesAndNames) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tr::validIndex(c.index), c.name ? c.index : -1) << c.index;
+        // Without a core every listed trophy reads locked; the others unknown.
+        EXPECT_EQ(tr::info(c.index), c.name ? 0u : ~std::uint64_t(0)) << c.index;
         if (c.name)
             EXPECT_STREQ(tr::apiName(c.index), c.name);
         else
@@ -106,6 +108,9 @@ TEST_F(TrophyTest, RequestsGoThroughGameUpdateAndTrophy) {
     EXPECT_TRUE(plat::store::testing::storedAchievement("ACH_BATTLE_11"));
     EXPECT_TRUE(tr::isUnlocked(43));
     EXPECT_FALSE(tr::isUnlocked(0));
+    EXPECT_EQ(tr::info(43), 1u);
+    EXPECT_EQ(tr::info(42), 0u);
+    EXPECT_EQ(tr::info(39), ~std::uint64_t(0));
     EXPECT_EQ(plat::store::testing::calls(Call::SetAchievement), 1);
 }
 
