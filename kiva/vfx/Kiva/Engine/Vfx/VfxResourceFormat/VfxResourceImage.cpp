@@ -81,6 +81,12 @@ bool ImageView::Check_(const std::uint8_t* image, std::uint32_t size, bool swap)
     for (std::uint32_t t = 0; t < kinds_; ++t) total += R32(image + 16 + 4 * t, swap);
     const std::uint64_t tableEnd = heads + 4 * total;
     if (tableEnd > size) return detail::Refuse("[ImageView] offset table runs past the image"), false;
+    // The chunks follow the table and end at the image's end.
+    for (std::uint64_t at = tableEnd; at != size;) {
+        if (size - at < kChunkInfoSize || R32(image + at + 4, swap) > size - at - kChunkInfoSize)
+            return detail::Refuse("[ImageView] chunk at %llu runs past the image", (unsigned long long)at), false;
+        at += kChunkInfoSize + R32(image + at + 4, swap);
+    }
     for (std::uint32_t t = 0; t < kinds_; ++t) {
         if (std::uint64_t(R32(image + 16 + 4 * (kinds_ + t), swap)) + R32(image + 16 + 4 * t, swap) > total)
             return detail::Refuse("[ImageView] kind %u counts more records than the offset table holds", t), false;
@@ -140,6 +146,13 @@ bool ImageView::Fix(std::uint8_t* image, std::uint32_t size) {
             total += R32(image + 16 + 4 * t, false);
         }
         S32n(image + 16 + 8 * kinds_, total);
+        // Chunk sizes and list counts, so that the whole image reads native.
+        for (std::uint64_t at = 16 + 8ull * kinds_ + 4 * total; at < size;) {
+            S32(image + at + 4);
+            const std::uint32_t body = R32(image + at + 4, false);
+            if (body >= 4) S32(image + at + kChunkInfoSize);
+            at += kChunkInfoSize + body;
+        }
     }
     image_ = image;
     size_ = size;

@@ -24,8 +24,9 @@ void swapDataTableSize(std::uint8_t* descriptor, bool swap);
 class ImageView {
 public:
     // Checks the image and makes it native. False (nothing changed) for an image it refuses:
-    // a table of contents or a record that does not fit the image, counts beyond the offset
-    // table, records that overlap, a vertex element past its stride. Fixing the same image
+    // a table of contents, chunk or record that does not fit the image, counts beyond the
+    // offset table, records that overlap, a vertex element past its stride. Chunk sizes and
+    // list counts are made native too. Fixing the same image
     // again changes nothing.
     bool Fix(std::uint8_t* image, std::uint32_t size);
     bool IsFixed() const { return fixed_; }
