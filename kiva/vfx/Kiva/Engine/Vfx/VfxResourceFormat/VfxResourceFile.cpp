@@ -382,7 +382,9 @@ std::int32_t VfxResourceFile::ParseImage(std::uint32_t size, const std::uint8_t*
                 return -1;
             }
         } else {
+#ifndef VIREO_FUZZ_BUILD
             std::fputs("対応していないチャンクデータです\n", stdout);
+#endif
         }
         offset += chunk.size;
     }

@@ -82,7 +82,8 @@ bool ImageView::Check_(const std::uint8_t* image, std::uint32_t size, bool swap)
     const std::uint64_t tableEnd = heads + 4 * total;
     if (tableEnd > size) return detail::Refuse("[ImageView] offset table runs past the image"), false;
     // The chunks follow the table and end at the image's end.
-    for (std::uint64_t at = tableEnd; at != size;) {
+    std::uint64_t chunks = 0;
+    for (std::uint64_t at = tableEnd; at != size; ++chunks) {
         if (size - at < kChunkInfoSize || R32(image + at + 4, swap) > size - at - kChunkInfoSize)
             return detail::Refuse("[ImageView] chunk at %llu runs past the image", (unsigned long long)at), false;
         at += kChunkInfoSize + R32(image + at + 4, swap);
@@ -91,13 +92,20 @@ bool ImageView::Check_(const std::uint8_t* image, std::uint32_t size, bool swap)
         if (std::uint64_t(R32(image + 16 + 4 * (kinds_ + t), swap)) + R32(image + 16 + 4 * t, swap) > total)
             return detail::Refuse("[ImageView] kind %u counts more records than the offset table holds", t), false;
     }
-    // Every record's place and extent; overlapping records would be swapped twice.
+    // Every record's place and extent, and the chunk heads with their counts: bytes swapped
+    // twice, or a record's count changed by a chunk head's swap, would break the checks here.
     using Extent = std::pair<std::uint64_t, std::uint64_t>;
-    auto* extents = static_cast<Extent*>(total ? Common::Memory::Malloc(sizeof(Extent) * total, detail::kCategoryFormat, 16,
-                                                  "Varn::Kiva::Engine::Vfx::VfxResourceFormat::ImageView::Fix", __FILE__, __LINE__)
-                                               : nullptr);
-    if (total && !extents) return false;
+    const std::uint64_t places = total + chunks;
+    auto* extents = static_cast<Extent*>(places ? Common::Memory::Malloc(sizeof(Extent) * places, detail::kCategoryFormat, 16,
+                                                   "Varn::Kiva::Engine::Vfx::VfxResourceFormat::ImageView::Fix", __FILE__, __LINE__)
+                                                : nullptr);
+    if (places && !extents) return false;
     std::uint64_t n = 0;
+    for (std::uint64_t at = tableEnd; at != size;) {
+        const std::uint32_t body = R32(image + at + 4, swap);
+        extents[n++] = Extent(at, at + kChunkInfoSize + (body < 4 ? body : 4));
+        at += kChunkInfoSize + body;
+    }
     bool ok = true;
     for (std::uint32_t t = 0; t < kinds_ && ok; ++t) {
         const std::uint32_t count = R32(image + 16 + 4 * t, swap);
