@@ -5,6 +5,7 @@
 
 #include <writers/VfxResourceWriter.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -244,7 +245,7 @@ std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size) {
 
 int vfxModelCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return refuseText(textPath, "cannot be read");
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     D d;
     bool big = false;
     for (const TextLine& line : lines) {
