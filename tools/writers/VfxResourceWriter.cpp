@@ -330,24 +330,43 @@ Bytes WriteVfxModel(const VfxModelDescription& d, std::uint32_t version, std::ui
 
 Bytes WriteVfxAnimation(const VfxAnimationDescription& d, std::uint32_t version, bool bigEndian,
                         VfxWrittenLayout* layout) {
+    const bool old = version < 3;
+    const std::uint32_t shift = old ? 1 : 0;
     Out o(bigEndian);
     Header(o, 0, version, 0);
-    Chunks c(o, 3, std::uint32_t(d.names.size() + d.keyLists.size() + d.tracks.size()), false);
-    c.Begin(0, 0, std::uint32_t(d.names.size()));
-    for (const std::string& s : d.names) c.Record(), Name(o, s, false);
+    if (old) o.U32(std::uint32_t(d.names.size())), o.U32(std::uint32_t(d.keyLists.size())), o.U32(std::uint32_t(d.tracks.size()));
+    Chunks c(o, 3, std::uint32_t(d.names.size() + d.keyLists.size() + d.tracks.size()), old);
+    c.Begin(0 + shift, 0, std::uint32_t(d.names.size()));
+    for (const std::string& s : d.names) c.Record(), Name(o, s, old);
     c.End();
-    c.Begin(1, 1, std::uint32_t(d.keyLists.size()));
+    c.Begin(1 + shift, 1, std::uint32_t(d.keyLists.size()));
     for (const auto& k : d.keyLists) {
         c.Record();
-        o.U32(k.word), o.U32(std::uint32_t(k.keys.size()));
-        for (const auto& key : k.keys) o.F32(key[0]), o.F32(key[1]);
+        o.U32(k.word);
+        if (old) {
+            o.U32(std::uint32_t(k.oldKeys.size()));
+            for (const auto& key : k.oldKeys) {
+                for (float f : key.floats) o.F32(f);
+                o.U8(key.byte);
+            }
+        } else {
+            o.U32(std::uint32_t(k.keys.size()));
+            for (const auto& key : k.keys) o.F32(key[0]), o.F32(key[1]);
+        }
     }
     c.End();
-    c.Begin(2, 2, std::uint32_t(d.tracks.size()));
+    c.Begin(2 + shift, 2, std::uint32_t(d.tracks.size()));
     for (const auto& t : d.tracks) {
         c.Record();
-        o.U32(t.word), o.U16(std::uint32_t(t.values.size())), o.Raw(t.bytes.data(), 6);
-        for (float f : t.floats) o.F32(f);
+        o.U32(t.word);
+        if (old) {
+            o.Raw(t.bytes.data(), 5);
+            for (float f : t.floats) o.F32(f);
+            o.U32(std::uint32_t(t.values.size()));
+        } else {
+            o.U16(std::uint32_t(t.values.size())), o.Raw(t.bytes.data(), 6);
+            for (float f : t.floats) o.F32(f);
+        }
         for (std::uint16_t s : t.shorts) o.U16(s);
         for (std::uint16_t s : t.values) o.U16(s);
     }
@@ -358,19 +377,27 @@ Bytes WriteVfxAnimation(const VfxAnimationDescription& d, std::uint32_t version,
 }
 
 Bytes WriteVfxInstance(const VfxInstanceDescription& d, std::uint32_t version, bool bigEndian, VfxWrittenLayout* layout) {
+    const bool old = version < 3;
+    const std::uint32_t shift = old ? 1 : 0;
     Out o(bigEndian);
     Header(o, 0x76696E73, version, 0);
-    std::uint32_t total = std::uint32_t(d.transforms.size());
-    for (const auto& n : d.names) total += std::uint32_t(n.size());
+    std::uint32_t names = 0, total = std::uint32_t(d.transforms.size());
+    for (const auto& n : d.names) names += std::uint32_t(n.size());
+    total += names;
     for (const auto& a : d.arrays) total += std::uint32_t(a.size());
     for (const auto& s : d.shorts) total += std::uint32_t(s.size());
-    Chunks c(o, 14, total, false);
+    if (old) {
+        o.U32(names), o.U32(std::uint32_t(d.transforms.size()));
+        for (const auto& a : d.arrays) o.U32(std::uint32_t(a.size()));
+        for (const auto& s : d.shorts) o.U32(std::uint32_t(s.size()));
+    }
+    Chunks c(o, 14, total, old);
     for (std::uint32_t k = 0; k < 7; ++k) {
-        c.Begin(k, k, std::uint32_t(d.names[k].size()));
-        for (const std::string& s : d.names[k]) c.Record(), Name(o, s, false);
+        c.Begin(k + shift, k, std::uint32_t(d.names[k].size()));
+        for (const std::string& s : d.names[k]) c.Record(), Name(o, s, old);
         c.End();
     }
-    c.Begin(7, 7, std::uint32_t(d.transforms.size()));
+    c.Begin(7 + shift, 7, std::uint32_t(d.transforms.size()));
     for (const auto& t : d.transforms) {
         c.Record();
         for (float f : t.floats) o.F32(f);
@@ -378,22 +405,26 @@ Bytes WriteVfxInstance(const VfxInstanceDescription& d, std::uint32_t version, b
     }
     c.End();
     for (std::uint32_t k = 0; k < 3; ++k) {
-        c.Begin(8 + k, 8 + k, std::uint32_t(d.arrays[k].size()));
+        c.Begin(8 + k + shift, 8 + k, std::uint32_t(d.arrays[k].size()));
         for (const auto& a : d.arrays[k]) {
             c.Record();
-            o.U32(std::uint32_t(a.floats.size())), o.U16(a.value), o.Raw(a.bytes.data(), 2), o.Fill(0, 24);
+            o.U32(std::uint32_t(a.floats.size()));
+            if (!old) o.U16(a.value), o.Raw(a.bytes.data(), 2), o.Fill(0, 24);
             for (const auto& integers : a.integers)
                 for (std::uint32_t v : integers) o.U32(v);
             for (float f : a.floats) o.F32(f);
+            if (old) o.U16(a.value);
         }
         c.End();
     }
     for (std::uint32_t k = 0; k < 3; ++k) {
-        c.Begin(11 + k, 11 + k, std::uint32_t(d.shorts[k].size()));
+        c.Begin(11 + k + shift, 11 + k, std::uint32_t(d.shorts[k].size()));
         for (const auto& s : d.shorts[k]) {
             c.Record();
-            o.U32(std::uint32_t(s.values.size())), o.U16(s.value), o.Raw(s.bytes.data(), 2);
+            o.U32(std::uint32_t(s.values.size()));
+            if (!old) o.U16(s.value), o.Raw(s.bytes.data(), 2);
             for (std::uint16_t v : s.values) o.U16(v);
+            if (old) o.U16(s.value);
         }
         c.End();
     }

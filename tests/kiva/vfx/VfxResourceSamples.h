@@ -51,4 +51,19 @@ inline std::vector<fixtures::Bytes> ImageSeeds() {
     return seeds;
 }
 
+// Files of versions 1 and 2 of the three kinds, in both orders.
+inline std::vector<fixtures::Bytes> LoaderSeeds() {
+    fixtures::VfxAnimationDescription animation = SampleAnimationFile();
+    animation.keyLists[0].oldKeys = {{{1, 2, 3, 4}, 5}};
+    std::vector<fixtures::Bytes> seeds;
+    for (bool big : {false, true}) {
+        seeds.push_back(fixtures::WriteVfxModel(SampleModel(), 2, 1, big));
+        seeds.push_back(fixtures::WriteVfxModel(SampleModel(), 2, 0, big));
+        seeds.push_back(fixtures::WriteVfxModel(SampleModel(), 1, 0, big));
+        seeds.push_back(fixtures::WriteVfxAnimation(animation, 2, big));
+        seeds.push_back(fixtures::WriteVfxInstance(SampleInstanceFile(), 2, big));
+    }
+    return seeds;
+}
+
 }  // namespace vfxtest

@@ -1,5 +1,6 @@
 // Writes the seed inputs of the effect resource fuzz targets (scripts/fuzz-corpus):
-// "file DIR" for the object reader, "image DIR" for the in-place views.
+// "file DIR" for the object reader, "image DIR" for the in-place views, "loader DIR" for the
+// conversion loaders.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,12 +9,12 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: kiva_vfx_resource_seeds file|image DIR\n");
+        std::fprintf(stderr, "usage: kiva_vfx_resource_seeds file|image|loader DIR\n");
         return 2;
     }
-    const bool file = std::strcmp(argv[1], "file") == 0;
-    if (!file && std::strcmp(argv[1], "image") != 0) return 2;
-    const auto seeds = file ? vfxtest::ModelSeeds() : vfxtest::ImageSeeds();
+    const std::string kind = argv[1];
+    if (kind != "file" && kind != "image" && kind != "loader") return 2;
+    const auto seeds = kind == "file" ? vfxtest::ModelSeeds() : kind == "image" ? vfxtest::ImageSeeds() : vfxtest::LoaderSeeds();
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         const std::string path = std::string(argv[2]) + "/" + argv[1] + std::to_string(i);
         std::FILE* out = std::fopen(path.c_str(), "wb");

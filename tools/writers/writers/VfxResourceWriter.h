@@ -97,9 +97,14 @@ Bytes WriteVfxModel(const VfxModelDescription& d, std::uint32_t version, std::ui
 
 struct VfxAnimationDescription {
     std::vector<std::string> names;  // kind 0
+    struct OldKey {
+        std::array<float, 4> floats{};
+        std::uint8_t byte = 0;
+    };
     struct Keys {
         std::uint32_t word = 0;
-        std::vector<std::array<float, 2>> keys;
+        std::vector<std::array<float, 2>> keys;  // versions 3 and 4
+        std::vector<OldKey> oldKeys;              // versions 1 and 2
     };
     std::vector<Keys> keyLists;  // kind 1
     struct Track {
@@ -134,7 +139,10 @@ struct VfxInstanceDescription {
     std::array<std::vector<Shorts>, 3> shorts;  // kinds 11-13
 };
 
-// Animation and instance files of version 3 or 4: the chunk of kind t has type t.
+// Animation and instance files: from version 3 the chunk of kind t has type t; versions 1 and
+// 2 write the old layouts (chunk type t + 1, packed records, the old table of contents; a
+// track keeps the first five of its six bytes, array and index records their u16 at the end
+// and not their two bytes).
 Bytes WriteVfxAnimation(const VfxAnimationDescription& d, std::uint32_t version, bool bigEndian,
                         VfxWrittenLayout* layout = nullptr);
 Bytes WriteVfxInstance(const VfxInstanceDescription& d, std::uint32_t version, bool bigEndian,
