@@ -1,5 +1,7 @@
 #include "EffectCommands.h"
 
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFile.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
 
@@ -236,8 +238,14 @@ std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size) {
     F::VfxResourceFile::Destroy(static_cast<F::VfxResourceFile*>(file));
     F::FileInfo info;
     if (!F::readNativeFileInfo(&info, data, size)) return "it has no header";
-    if (info.version < 3) return "";  // old files are converted, not used in place
     std::vector<std::uint8_t> copy(data, data + size);
+    if (info.version < 3) {
+        // Old files are converted, not used in place.
+        auto* loaded = ::Varn::Kiva::Engine::Vfx::ResourceLoader::Model::ModelLoader::LoadFromMemory(copy.data(), size, 0);
+        if (!loaded) return "the old effect model loader refuses it";
+        ::Varn::Kiva::Engine::Vfx::Common::Memory::Free(loaded);
+        return "";
+    }
     F::ModelImage view;
     if (!view.Fix(copy.data(), size)) return "the in-place model view refuses it";
     return "";

@@ -24,7 +24,8 @@
 // file the engine's reader refuses.
 //
 // checkVfxModel answers why the engine's readers refuse an effect model file ("" when
-// both the object reader and the in-place view read it).
+// both the object reader and the in-place view, or for versions 1 and 2 the conversion
+// loader, read it).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VfxModelSample.h"
@@ -213,6 +214,20 @@ TEST_F(VfxResourceFileTest, OldLayoutsReadAndWriteBackAsVersionFour) {
     }
 }
 
+TEST_F(VfxResourceFileTest, SeparateStreamsMustFillTheVerticesTheyMake) {
+    // No element, 65,535 vertices of 65,535 bytes: nothing in the file to make 4 GB from.
+    fixtures::VfxModelDescription d;
+    d.vertexBuffers = {{1, 0, 0, 0, -1, {}, {}}};
+    fixtures::VfxWrittenLayout layout;
+    Bytes image = fixtures::WriteVfxModel(d, 2, 0, false, &layout);
+    ASSERT_TRUE(Load(image));
+    const std::uint32_t vb = layout.records[11][0];
+    image[vb + 2] = image[vb + 3] = image[vb + 4] = image[vb + 5] = 0xFF;
+    EXPECT_FALSE(Load(image));
+    image[vb + 2] = image[vb + 4] = 0x40, image[vb + 3] = image[vb + 5] = 0;  // 64 x 64 bytes: the allowance
+    EXPECT_TRUE(Load(image));
+}
+
 TEST_F(VfxResourceFileTest, BaseRecordsFollowTheirHeader) {
     using Base = F::VfxResourceBaseAttribute;
     const F::FileInfo v2(1, F::kKindModel, 2, 0), v3(1, F::kKindModel, 3, 0), inst(1, F::kKindInstance, 1, 5);
@@ -402,5 +417,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, VfxResourceFileDamageTest, ::testing::ValuesIn(k
                                  n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return n;
                          });
+
+}  // namespace
+
+namespace {
+
+// The header travels with each read, so two files read on two threads keep their own layouts
+// (a version-2 file beside a version-4 one in the other byte order).
+TEST(VfxResourceFileThreads, TwoFilesReadAtOnceKeepTheirOwnHeaders) {
+    const fixtures::VfxModelDescription d = vfxtest::SampleModel();
+    fixtures::VfxModelDescription old = d;
+    old.vertexBuffers[0].indexB = -1;
+    const Bytes inputs[2] = {fixtures::WriteVfxModel(old, 2, 1, true), fixtures::WriteVfxModel(d, 4, 0, false)};
+    const Bytes expected[2] = {fixtures::WriteVfxModel(old, 4, 0, false), inputs[1]};
+    bool same[2] = {true, true};
+    auto work = [&](int k) {
+        for (int round = 0; round < 200 && same[k]; ++round) {
+            FilePtr file = Load(inputs[k]);
+            same[k] = file && Written(file.get(), 1) == expected[k];
+        }
+    };
+    std::thread a(work, 0), b(work, 1);
+    a.join();
+    b.join();
+    EXPECT_TRUE(same[0]);
+    EXPECT_TRUE(same[1]);
+}
 
 }  // namespace

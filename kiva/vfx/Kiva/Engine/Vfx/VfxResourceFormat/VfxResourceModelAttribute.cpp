@@ -3,6 +3,8 @@
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFormatLocal.h>
 
+#include <algorithm>
+
 namespace Varn::Kiva::Engine::Vfx::VfxResourceFormat {
 
 using detail::NewRecords;
@@ -15,6 +17,8 @@ using DataTable = VfxResourceBaseAttribute::DataTable;
 namespace {
 
 #define VFX_LABEL(record, op) "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceModelAttribute::" record "::" op
+
+constexpr std::uint64_t kSeparateStreamAllowance = 4096;
 
 bool Old(const FileContext& context) { return context.Version() < 3; }
 // Version 2 with a nonzero revision: interleaved vertex data and padded indices.
@@ -577,6 +581,15 @@ bool Model::VertexBuffer::Load(const std::uint8_t* input, const std::uint8_t* en
     }
     const std::size_t bytes = std::size_t(vertices) * strideBytes;
     if (old && !OldPadded(context)) {
+        // The interleaved buffer is made, not read: its streams must fill at least a quarter of
+        // it (beyond a small allowance), so that a few damaged bytes cannot ask for gigabytes.
+        std::uint64_t streamBytes = 0;
+        for (std::uint32_t e = 0; e < elements; ++e) streamBytes += descriptors[e].size;
+        if (bytes > 4 * std::min<std::uint64_t>(streamBytes, r.Remaining()) + kSeparateStreamAllowance) {
+            detail::Refuse("[VertexBuffer] %u vertices of %u bytes from %llu bytes of streams", vertices, strideBytes,
+                           (unsigned long long)streamBytes);
+            return false;
+        }
         streams = NewValues<std::uint8_t*>(elements, VFX_LABEL("VertexBuffer", "Load"));
         for (std::uint32_t e = 0; e < elements; ++e) {
             const std::uint32_t size = descriptors[e].size;

@@ -147,7 +147,8 @@ public:
     ~VertexBuffer() override;
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    // Refuses elements that reach past the stride and data that does not fit before end.
+    // Refuses elements that reach past the stride, data that does not fit before end, and
+    // separate streams that fill less than a quarter of the interleaved vertices (+ 4,096).
     bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
     virtual void SwapVertexData();
