@@ -231,16 +231,19 @@ bool ParseLine(Parser& p, D& d, bool* big) {
 }  // namespace
 
 std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size) {
-    F::VfxResourceFile* loader = F::VfxResourceFile::Create(nullptr);
-    F::IVfxResourceFile* file = loader->loadFromMemory(data, size, nullptr, F::kLittleEndianCode);
-    F::VfxResourceFile::Destroy(loader);
-    if (!file) return "the effect model reader refuses it";
-    F::VfxResourceFile::Destroy(static_cast<F::VfxResourceFile*>(file));
     F::FileInfo info;
     if (!F::readNativeFileInfo(&info, data, size)) return "it has no header";
+    // The object reader takes versions 2 and later (the tools' reader); the game converts
+    // versions 1 and 2 and uses later ones in place.
+    if (info.version >= 2) {
+        F::VfxResourceFile* loader = F::VfxResourceFile::Create(nullptr);
+        F::IVfxResourceFile* file = loader->loadFromMemory(data, size, nullptr, F::kLittleEndianCode);
+        F::VfxResourceFile::Destroy(loader);
+        if (!file) return "the effect model reader refuses it";
+        F::VfxResourceFile::Destroy(static_cast<F::VfxResourceFile*>(file));
+    }
     std::vector<std::uint8_t> copy(data, data + size);
     if (info.version < 3) {
-        // Old files are converted, not used in place.
         auto* loaded = ::Varn::Kiva::Engine::Vfx::ResourceLoader::Model::ModelLoader::LoadFromMemory(copy.data(), size, 0);
         if (!loaded) return "the old effect model loader refuses it";
         ::Varn::Kiva::Engine::Vfx::Common::Memory::Free(loaded);
