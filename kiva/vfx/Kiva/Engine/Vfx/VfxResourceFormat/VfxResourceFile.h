@@ -63,12 +63,6 @@ public:
     FileInfo() = default;
     FileInfo(std::uint8_t code, std::uint32_t kind, std::uint32_t version, std::uint32_t revision)
         : byteOrder(code), kind(kind), version(version), revision(revision) {}
-    FileInfo(const FileInfo& other) : IVfxResourceFileAttributeObject(), byteOrder(other.byteOrder),
-        kind(other.kind), version(other.version), revision(other.revision) {}
-    FileInfo& operator=(const FileInfo& other) {
-        byteOrder = other.byteOrder, kind = other.kind, version = other.version, revision = other.revision;
-        return *this;
-    }
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
     bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
