@@ -338,6 +338,10 @@ TEST_F(VfxResourceFileTest, OtherChunkListCountsOnlyTheChunksWritten) {
     ASSERT_GT(size, 0u);
     Bytes out(size);
     ASSERT_TRUE(file->WriteImage(out.data(), 1, list));
+    // The default list does not fit the buffer the shorter list measured.
+    EXPECT_FALSE(file->WriteImage(out.data(), 1, nullptr));
+    ASSERT_EQ(file->ComputeLayout(list), size);
+    ASSERT_TRUE(file->WriteImage(out.data(), 1, list));
     FilePtr back = Load(out);
     ASSERT_TRUE(back);
     const F::ModelChunkInfo& toc = Attribute(back.get())->chunkInfo;

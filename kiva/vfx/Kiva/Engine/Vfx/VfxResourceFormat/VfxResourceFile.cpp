@@ -284,8 +284,9 @@ bool VfxResourceFile::BuildImage(std::uint8_t* output, const std::uint32_t* chun
     const FileContext context{&attribute_->fileInfo};
     attribute_->LayoutChunkInfo(chunkList, context);
     IVfxResourceFileAttributeObject* table = attribute_->GetChunkInfo();
-    if (!table->Save(kFileInfoSize, output + kFileInfoSize, swap, context)) return false;
+    // Another chunk list than the layout's would not fit the buffer that layout measured.
     std::uint32_t offset = kFileInfoSize + table->GetSize(0, context);
+    if (offset > imageSize_ || !table->Save(kFileInfoSize, output + kFileInfoSize, swap, context)) return false;
     for (const std::uint32_t* type = chunkList; *type != kEndOfChunkList; ++type) {
         VfxResourceFileAttributeLibrary* list = attribute_->GetLibrary(*type);
         if (!list) continue;
