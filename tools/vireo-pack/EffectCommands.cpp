@@ -4,7 +4,6 @@
 #include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFile.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
-
 #include <writers/VfxResourceWriter.h>
 
 #include <cstdio>
@@ -46,7 +45,8 @@ struct Parser {
     bool Index(std::int16_t* out) { return Get(out, -32768, 32767); }
     bool Float(float* out) {
         if (at >= line->words.size()) return why = "a column is missing", false;
-        if (!parseFloatWord(line->words[at], out)) return why = "\"" + line->words[at] + "\" is no float", false;
+        if (!parseFloatWord(line->words[at], out))
+            return why = "\"" + line->words[at] + "\" is no float", false;
         ++at;
         return true;
     }
@@ -102,8 +102,10 @@ bool ParseLine(Parser& p, D& d, bool* big) {
         D::Shader s;
         if (!p.U32(&s.word) || !p.Index(&s.index) || !p.U8(&s.byte)) return false;
         for (std::int16_t i; p.Rest();)
-            if (!p.Index(&i)) return false;
-            else s.indices.push_back(i);
+            if (!p.Index(&i))
+                return false;
+            else
+                s.indices.push_back(i);
         d.shaders.push_back(s);
         return true;
     }
@@ -129,22 +131,27 @@ bool ParseLine(Parser& p, D& d, bool* big) {
         if (!p.Index(&parameter.name)) return false;
         if (item == "float") {
             for (float f; p.Rest();)
-                if (!p.Float(&f)) return false;
-                else parameter.values.push_back(f);
+                if (!p.Float(&f))
+                    return false;
+                else
+                    parameter.values.push_back(f);
             const std::size_t n = parameter.values.size();
-            if (n == 0 || n == 5 || n > 255) return p.why = "a float parameter has 1-4 or 6-255 values", false;
+            if (n == 0 || n == 5 || n > 255)
+                return p.why = "a float parameter has 1-4 or 6-255 values", false;
             parameter.count = std::uint8_t(n);
         } else if (!p.U8(&parameter.type) || !p.U8(&parameter.count) || !p.U8(&parameter.third) || !p.End()) {
             return false;
         } else if (parameter.type == 0 && parameter.count != 0 && parameter.count != 5) {
-            return p.why = "a texture parameter of type 0 has count 0 or 5 (floats go on a \"float\" line)", false;
+            return p.why = "a texture parameter of type 0 has count 0 or 5 (floats go on a \"float\" line)",
+                   false;
         }
         m.parameters.push_back(parameter);
         return true;
     }
     if (item == "vertexbuffer") {
         D::VertexBuffer v;
-        if (!p.U16(&v.word) || !p.U16(&v.stride) || !p.Index(&v.indexA) || !p.Index(&v.indexB) || !p.End()) return false;
+        if (!p.U16(&v.word) || !p.U16(&v.stride) || !p.Index(&v.indexA) || !p.Index(&v.indexB) || !p.End())
+            return false;
         d.vertexBuffers.push_back(v);
         return true;
     }
@@ -154,7 +161,8 @@ bool ParseLine(Parser& p, D& d, bool* big) {
         if (item == "element") {
             if (v.vertices) return p.why = "elements come before the vertices", false;
             D::Element e;
-            if (!p.U8(&e.type) || !p.U8(&e.count) || !p.U8(&e.semantic) || !p.U16(&e.offset) || !p.End()) return false;
+            if (!p.U8(&e.type) || !p.U8(&e.count) || !p.U8(&e.semantic) || !p.U16(&e.offset) || !p.End())
+                return false;
             if (e.offset + e.count * fixtures::VfxComponentWidth(e.type) > v.stride)
                 return p.why = "the element reaches past the stride", false;
             v.elements.push_back(e);
@@ -171,8 +179,10 @@ bool ParseLine(Parser& p, D& d, bool* big) {
         D::IndexBuffer b;
         if (!p.U32(&b.word) || !p.Index(&b.material) || !p.U8(&b.primitive)) return false;
         for (std::uint16_t i; p.Rest();)
-            if (!p.U16(&i)) return false;
-            else b.indices.push_back(i);
+            if (!p.U16(&i))
+                return false;
+            else
+                b.indices.push_back(i);
         d.indexBuffers.push_back(b);
         return true;
     }
@@ -180,8 +190,10 @@ bool ParseLine(Parser& p, D& d, bool* big) {
         D::SpriteBuffer s;
         if (!p.U32(&s.word)) return false;
         for (std::int16_t i; p.Rest();)
-            if (!p.Index(&i)) return false;
-            else s.indices.push_back(i);
+            if (!p.Index(&i))
+                return false;
+            else
+                s.indices.push_back(i);
         d.spriteBuffers.push_back(s);
         return true;
     }
@@ -192,8 +204,10 @@ bool ParseLine(Parser& p, D& d, bool* big) {
             if (!p.Float(&f)) return false;
         if (!p.Index(&m.index)) return false;
         for (std::int16_t i; p.Rest();)
-            if (!p.Index(&i)) return false;
-            else m.pairs.push_back(i);
+            if (!p.Index(&i))
+                return false;
+            else
+                m.pairs.push_back(i);
         if (m.pairs.size() % 2) return p.why = "model-buffer indices come in pairs", false;
         d.modelBuffers.push_back(m);
         return true;
@@ -211,11 +225,14 @@ bool ParseLine(Parser& p, D& d, bool* big) {
     }
     if (item == "node") {
         D::Node n;
-        if (!p.U32(&n.word) || !p.Index(&n.indexA) || !p.Index(&n.indexB) || !p.Index(&n.indexC) || !p.U8(&n.byte))
+        if (!p.U32(&n.word) || !p.Index(&n.indexA) || !p.Index(&n.indexB) || !p.Index(&n.indexC) ||
+            !p.U8(&n.byte))
             return false;
         for (std::int16_t i; p.Rest();)
-            if (!p.Index(&i)) return false;
-            else n.children.push_back(i);
+            if (!p.Index(&i))
+                return false;
+            else
+                n.children.push_back(i);
         d.nodes.push_back(n);
         return true;
     }
@@ -244,7 +261,8 @@ std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size) {
     }
     std::vector<std::uint8_t> copy(data, data + size);
     if (info.version < 3) {
-        auto* loaded = ::Varn::Kiva::Engine::Vfx::ResourceLoader::Model::ModelLoader::LoadFromMemory(copy.data(), size, 0);
+        auto* loaded = ::Varn::Kiva::Engine::Vfx::ResourceLoader::Model::ModelLoader::LoadFromMemory(
+            copy.data(), size, 0);
         if (!loaded) return "the old effect model loader refuses it";
         ::Varn::Kiva::Engine::Vfx::Common::Memory::Free(loaded);
         return "";
@@ -256,7 +274,8 @@ std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size) {
 
 int vfxModelCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
-    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextLines(textPath, &lines))
+        return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     D d;
     bool big = false;
     for (const TextLine& line : lines) {

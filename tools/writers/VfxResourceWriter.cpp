@@ -12,12 +12,16 @@ public:
     std::uint32_t Size() const { return std::uint32_t(b_.size()); }
     void U8(std::uint32_t v) { b_.push_back(std::uint8_t(v)); }
     void U16(std::uint32_t v) {
-        if (big_) U8(v >> 8), U8(v);
-        else U8(v), U8(v >> 8);
+        if (big_)
+            U8(v >> 8), U8(v);
+        else
+            U8(v), U8(v >> 8);
     }
     void U32(std::uint32_t v) {
-        if (big_) U16(v >> 16), U16(v);
-        else U16(v), U16(v >> 16);
+        if (big_)
+            U16(v >> 16), U16(v);
+        else
+            U16(v), U16(v >> 16);
     }
     void F32(float f) {
         std::uint32_t bits;
@@ -123,15 +127,26 @@ constexpr std::uint32_t kModelNameTypes[9] = {0, 1, 3, 4, 5, 6, 7, 8, 255};
 
 std::uint32_t VfxComponentWidth(std::uint8_t type) {
     switch (type) {
-    case 0: case 1: case 2: return 4;
-    case 3: case 4: case 7: case 9: return 2;
-    case 5: case 6: case 8: return 1;
-    default: return 0;
+        case 0:
+        case 1:
+        case 2:
+            return 4;
+        case 3:
+        case 4:
+        case 7:
+        case 9:
+            return 2;
+        case 5:
+        case 6:
+        case 8:
+            return 1;
+        default:
+            return 0;
     }
 }
 
-Bytes WriteVfxModel(const VfxModelDescription& d, std::uint32_t version, std::uint32_t revision, bool bigEndian,
-                    VfxWrittenLayout* layout) {
+Bytes WriteVfxModel(const VfxModelDescription& d, std::uint32_t version, std::uint32_t revision,
+                    bool bigEndian, VfxWrittenLayout* layout) {
     using D = VfxModelDescription;
     const bool old = version < 3;
     const bool padded = version == 2 && revision != 0;
@@ -174,7 +189,8 @@ Bytes WriteVfxModel(const VfxModelDescription& d, std::uint32_t version, std::ui
                 if (old) {
                     o.U8(s.byte), o.U32(std::uint32_t(s.indices.size())), o.U16(std::uint16_t(s.index));
                 } else {
-                    o.U32(std::uint32_t(s.indices.size())), o.U16(std::uint16_t(s.index)), o.U8(s.byte), o.U8(0);
+                    o.U32(std::uint32_t(s.indices.size())), o.U16(std::uint16_t(s.index)), o.U8(s.byte),
+                        o.U8(0);
                 }
                 Shorts(o, s.indices);
             }
@@ -198,7 +214,8 @@ Bytes WriteVfxModel(const VfxModelDescription& d, std::uint32_t version, std::ui
                     for (const D::Parameter& p : m.parameters) descriptor(p);
                 } else {
                     o.U8(0);
-                    o.U16(m.indexOffset ? std::uint16_t(*m.indexOffset) : std::uint16_t(36 + 8 * P + valueBytes));
+                    o.U16(m.indexOffset ? std::uint16_t(*m.indexOffset)
+                                        : std::uint16_t(36 + 8 * P + valueBytes));
                     o.U16(std::uint16_t(m.indexA)), o.U16(std::uint16_t(m.indexB));
                     o.Fill(0, 12);
                     for (const D::Parameter& p : m.parameters) descriptor(p);
@@ -248,7 +265,8 @@ Bytes WriteVfxModel(const VfxModelDescription& d, std::uint32_t version, std::ui
                     } else {
                         for (const D::Element& e : v.elements)
                             for (std::uint32_t vertex = 0; vertex < v.vertices; ++vertex)
-                                o.Components(v.data.data() + std::size_t(vertex) * v.stride + e.offset, e.type, e.count);
+                                o.Components(v.data.data() + std::size_t(vertex) * v.stride + e.offset,
+                                             e.type, e.count);
                     }
                 } else {
                     const std::uint32_t head = (version == 3 ? 24 : 28) + 10 * E;
@@ -306,7 +324,8 @@ Bytes WriteVfxModel(const VfxModelDescription& d, std::uint32_t version, std::ui
                 if (!old) o.U8(0);
                 o.U32(n.word);
                 for (float f : n.floats) o.F32(f);
-                o.U16(std::uint16_t(n.indexA)), o.U16(std::uint16_t(n.indexB)), o.U16(std::uint16_t(n.indexC));
+                o.U16(std::uint16_t(n.indexA)), o.U16(std::uint16_t(n.indexB)),
+                    o.U16(std::uint16_t(n.indexC));
                 if (!old) o.U16(0);
             }
         } else if (type == 16) {
@@ -314,7 +333,8 @@ Bytes WriteVfxModel(const VfxModelDescription& d, std::uint32_t version, std::ui
                 c.Record();
                 if (old) o.U8(n.byte);
                 o.U32(n.word), o.U32(std::uint32_t(n.children.size()));
-                o.U16(std::uint16_t(n.indexA)), o.U16(std::uint16_t(n.indexB)), o.U16(std::uint16_t(n.indexC));
+                o.U16(std::uint16_t(n.indexA)), o.U16(std::uint16_t(n.indexB)),
+                    o.U16(std::uint16_t(n.indexC));
                 if (!old) o.U8(n.byte), o.U8(0);
                 Shorts(o, n.children);
             }
@@ -334,7 +354,9 @@ Bytes WriteVfxAnimation(const VfxAnimationDescription& d, std::uint32_t version,
     const std::uint32_t shift = old ? 1 : 0;
     Out o(bigEndian);
     Header(o, 0, version, 0);
-    if (old) o.U32(std::uint32_t(d.names.size())), o.U32(std::uint32_t(d.keyLists.size())), o.U32(std::uint32_t(d.tracks.size()));
+    if (old)
+        o.U32(std::uint32_t(d.names.size())), o.U32(std::uint32_t(d.keyLists.size())),
+            o.U32(std::uint32_t(d.tracks.size()));
     Chunks c(o, 3, std::uint32_t(d.names.size() + d.keyLists.size() + d.tracks.size()), old);
     c.Begin(0 + shift, 0, std::uint32_t(d.names.size()));
     for (const std::string& s : d.names) c.Record(), Name(o, s, old);
@@ -376,7 +398,8 @@ Bytes WriteVfxAnimation(const VfxAnimationDescription& d, std::uint32_t version,
     return o.Take();
 }
 
-Bytes WriteVfxInstance(const VfxInstanceDescription& d, std::uint32_t version, bool bigEndian, VfxWrittenLayout* layout) {
+Bytes WriteVfxInstance(const VfxInstanceDescription& d, std::uint32_t version, bool bigEndian,
+                       VfxWrittenLayout* layout) {
     const bool old = version < 3;
     const std::uint32_t shift = old ? 1 : 0;
     Out o(bigEndian);

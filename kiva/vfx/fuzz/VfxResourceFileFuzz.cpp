@@ -13,13 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0xFFFFFF) return 0;
     const std::vector<std::uint8_t> block(data, data + size);
     F::VfxResourceFile* loader = F::VfxResourceFile::Create(nullptr);
-    auto* file = static_cast<F::VfxResourceFile*>(loader->loadFromMemory(block.data(), std::uint32_t(size), nullptr, 1));
+    auto* file = static_cast<F::VfxResourceFile*>(
+        loader->loadFromMemory(block.data(), std::uint32_t(size), nullptr, 1));
     if (file) {
         for (std::uint8_t code : {std::uint8_t(0), std::uint8_t(1)}) {
             std::uint8_t* image = file->CreateMemoryImage(code);
             if (!image) continue;
             if (code == 1) {
-                auto* again = static_cast<F::VfxResourceFile*>(loader->loadFromMemory(image, file->GetImageSize(), nullptr, 1));
+                auto* again = static_cast<F::VfxResourceFile*>(
+                    loader->loadFromMemory(image, file->GetImageSize(), nullptr, 1));
                 F::VfxResourceFile::Destroy(again);
             }
             Varn::Kiva::Engine::Vfx::Common::Memory::Free(image);

@@ -1,7 +1,6 @@
 // Runs the effect resource loader fuzz entry in every build over writer-built files with random
 // bytes changed, cut short or grown: it must answer without a fault.
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>

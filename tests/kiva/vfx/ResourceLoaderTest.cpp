@@ -4,10 +4,8 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
-
-#include <writers/VfxResourceWriter.h>
-
 #include <gtest/gtest.h>
+#include <writers/VfxResourceWriter.h>
 
 #include <cctype>
 #include <cstring>
@@ -23,16 +21,19 @@ namespace M = Varn::Kiva::Engine::Vfx::Common::Memory;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t Be32(const Bytes& b, std::size_t at) {
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+           b[at + 3];
 }
 std::uint32_t Le32(const Bytes& b, std::size_t at) {
-    return std::uint32_t(b[at + 3]) << 24 | std::uint32_t(b[at + 2]) << 16 | std::uint32_t(b[at + 1]) << 8 | b[at];
+    return std::uint32_t(b[at + 3]) << 24 | std::uint32_t(b[at + 2]) << 16 | std::uint32_t(b[at + 1]) << 8 |
+           b[at];
 }
 
 // The little-endian image with what the loaders leave in the file's order taken from the
 // big-endian one: header, table of contents, chunk heads, list counts, and whole the chunks
 // of names (their words) and those the loader skips.
-Bytes ExpectedAfterSwap(const Bytes& little, const Bytes& big, std::uint32_t table, const std::vector<int>& whole) {
+Bytes ExpectedAfterSwap(const Bytes& little, const Bytes& big, std::uint32_t table,
+                        const std::vector<int>& whole) {
     Bytes expected = little;
     std::memcpy(expected.data(), big.data(), 16 + table);
     for (std::uint32_t at = 16 + table; at < big.size();) {
@@ -88,7 +89,8 @@ TEST_F(ResourceLoaderTest, LittleEndianModelIsNotModifiedAndEveryEntryPointsInto
     const fixtures::VfxModelDescription d = vfxtest::SampleModel();
     Bytes image = fixtures::WriteVfxModel(d, 2, 1, false, &layout);
     const Bytes before = image;
-    L::Model::LoadedModelImage* loaded = L::Model::ModelLoader::LoadFromMemory(image.data(), std::uint32_t(image.size()), 0);
+    L::Model::LoadedModelImage* loaded =
+        L::Model::ModelLoader::LoadFromMemory(image.data(), std::uint32_t(image.size()), 0);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(M::GetStatistics().liveBlocks, 1u) << "one block";
     EXPECT_EQ(image, before);
@@ -111,17 +113,21 @@ TEST_F(ResourceLoaderTest, LittleEndianModelIsNotModifiedAndEveryEntryPointsInto
         std::uint8_t** entries;
         std::uint32_t type;
     };
-    for (const Table t : {Table{loaded->shaderCount, loaded->shaders, 9}, Table{loaded->materialCount, loaded->materials, 10},
-                          Table{loaded->vertexBufferCount, loaded->vertexBuffers, 11},
-                          Table{loaded->indexBufferCount, loaded->indexBuffers, 12},
-                          Table{loaded->spriteBufferCount, loaded->spriteBuffers, 13},
-                          Table{loaded->modelBufferCount, loaded->modelBuffers, 14},
-                          Table{loaded->nodeValueCount, loaded->nodeValues, 15}, Table{loaded->nodeCount, loaded->nodes, 16}}) {
+    for (const Table t :
+         {Table{loaded->shaderCount, loaded->shaders, 9}, Table{loaded->materialCount, loaded->materials, 10},
+          Table{loaded->vertexBufferCount, loaded->vertexBuffers, 11},
+          Table{loaded->indexBufferCount, loaded->indexBuffers, 12},
+          Table{loaded->spriteBufferCount, loaded->spriteBuffers, 13},
+          Table{loaded->modelBufferCount, loaded->modelBuffers, 14},
+          Table{loaded->nodeValueCount, loaded->nodeValues, 15},
+          Table{loaded->nodeCount, loaded->nodes, 16}}) {
         ASSERT_EQ(t.count, layout.records[t.type].size()) << t.type;
-        for (std::uint32_t i = 0; i < t.count; ++i) EXPECT_EQ(t.entries[i], image.data() + layout.records[t.type][i]);
+        for (std::uint32_t i = 0; i < t.count; ++i)
+            EXPECT_EQ(t.entries[i], image.data() + layout.records[t.type][i]);
     }
     const std::uint8_t* vb = loaded->vertexBuffers[0];
-    EXPECT_EQ(Bytes(image.begin() + loaded->vertexDataOffsets[0], image.begin() + loaded->vertexDataOffsets[0] + 60),
+    EXPECT_EQ(Bytes(image.begin() + loaded->vertexDataOffsets[0],
+                    image.begin() + loaded->vertexDataOffsets[0] + 60),
               d.vertexBuffers[0].data);
     EXPECT_EQ(L::Model::ModelLoader::GetVertexBufferSize(vb, 2, 1), 10u + 27 + vb[9 + 27] + 60);
     EXPECT_EQ(image[loaded->indexOffsets[0] + 2], 1);
@@ -135,22 +141,31 @@ TEST_F(ResourceLoaderTest, BigEndianImagesHaveNativeRecordsWhileTheirHeaderStays
         std::uint32_t table;
         std::vector<int> whole;
     };
-    const std::vector<int> modelWhole{0, 1, 3, 4, 5, 6, 7, 8, 17}, instanceWhole{1, 2, 3, 4, 5, 6, 7}, animationWhole{1};
+    const std::vector<int> modelWhole{0, 1, 3, 4, 5, 6, 7, 8, 17}, instanceWhole{1, 2, 3, 4, 5, 6, 7},
+        animationWhole{1};
     const fixtures::VfxModelDescription d = vfxtest::SampleModel();
     Case cases[] = {
-        {"model 2.1", fixtures::WriteVfxModel(d, 2, 1, false), fixtures::WriteVfxModel(d, 2, 1, true), 36, modelWhole},
-        {"model 2.0", fixtures::WriteVfxModel(d, 2, 0, false), fixtures::WriteVfxModel(d, 2, 0, true), 36, modelWhole},
-        {"model 1.0", fixtures::WriteVfxModel(d, 1, 0, false), fixtures::WriteVfxModel(d, 1, 0, true), 36, modelWhole},
-        {"instance", fixtures::WriteVfxInstance(OldInstance(), 2, false), fixtures::WriteVfxInstance(OldInstance(), 2, true), 32, instanceWhole},
-        {"animation", fixtures::WriteVfxAnimation(OldAnimation(), 2, false), fixtures::WriteVfxAnimation(OldAnimation(), 2, true), 12, animationWhole},
+        {"model 2.1", fixtures::WriteVfxModel(d, 2, 1, false), fixtures::WriteVfxModel(d, 2, 1, true), 36,
+         modelWhole},
+        {"model 2.0", fixtures::WriteVfxModel(d, 2, 0, false), fixtures::WriteVfxModel(d, 2, 0, true), 36,
+         modelWhole},
+        {"model 1.0", fixtures::WriteVfxModel(d, 1, 0, false), fixtures::WriteVfxModel(d, 1, 0, true), 36,
+         modelWhole},
+        {"instance", fixtures::WriteVfxInstance(OldInstance(), 2, false),
+         fixtures::WriteVfxInstance(OldInstance(), 2, true), 32, instanceWhole},
+        {"animation", fixtures::WriteVfxAnimation(OldAnimation(), 2, false),
+         fixtures::WriteVfxAnimation(OldAnimation(), 2, true), 12, animationWhole},
     };
     for (Case& c : cases) {
         const Bytes expected = ExpectedAfterSwap(c.little, c.big, c.table, c.whole);
         void* block = nullptr;
         const std::uint32_t size = std::uint32_t(c.big.size());
-        if (c.table == 36) block = L::Model::ModelLoader::LoadFromMemory(c.big.data(), size, 0);
-        else if (c.table == 32) block = L::Instance::InstanceLoader::LoadFromMemory(c.big.data(), size, 0);
-        else block = L::Animation::AnimationLoader::LoadFromMemory(c.big.data(), size, 0);
+        if (c.table == 36)
+            block = L::Model::ModelLoader::LoadFromMemory(c.big.data(), size, 0);
+        else if (c.table == 32)
+            block = L::Instance::InstanceLoader::LoadFromMemory(c.big.data(), size, 0);
+        else
+            block = L::Animation::AnimationLoader::LoadFromMemory(c.big.data(), size, 0);
         ASSERT_NE(block, nullptr) << c.name;
         EXPECT_EQ(c.big[0], 0) << c.name;
         EXPECT_EQ(c.big[11], c.little[8]) << c.name << ": the version word stays big-endian";
@@ -162,7 +177,8 @@ TEST_F(ResourceLoaderTest, BigEndianImagesHaveNativeRecordsWhileTheirHeaderStays
 TEST_F(ResourceLoaderTest, CopyFlagLeavesTheCallersImageAlone) {
     Bytes big = fixtures::WriteVfxModel(vfxtest::SampleModel(), 2, 1, true);
     const Bytes before = big;
-    L::Model::LoadedModelImage* loaded = L::Model::ModelLoader::LoadFromMemory(big.data(), std::uint32_t(big.size()), 1);
+    L::Model::LoadedModelImage* loaded =
+        L::Model::ModelLoader::LoadFromMemory(big.data(), std::uint32_t(big.size()), 1);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(big, before);
     ASSERT_NE(loaded->image, big.data());
@@ -180,11 +196,13 @@ TEST_F(ResourceLoaderTest, CopyFlagLeavesTheCallersImageAlone) {
 TEST_F(ResourceLoaderTest, SeparateStreamsAreFoundAfterTheElementTables) {
     const fixtures::VfxModelDescription d = vfxtest::SampleModel();
     Bytes image = fixtures::WriteVfxModel(d, 2, 0, true);
-    L::Model::LoadedModelImage* loaded = L::Model::ModelLoader::LoadFromMemory(image.data(), std::uint32_t(image.size()), 0);
+    L::Model::LoadedModelImage* loaded =
+        L::Model::ModelLoader::LoadFromMemory(image.data(), std::uint32_t(image.size()), 0);
     ASSERT_NE(loaded, nullptr);
     const std::uint8_t* vb = loaded->vertexBuffers[0];
     const std::uint32_t E = 3;
-    EXPECT_EQ(loaded->vertexDataOffsets[0], std::uint32_t(vb - image.data()) + 9 + 9 * E) << "the first stream";
+    EXPECT_EQ(loaded->vertexDataOffsets[0], std::uint32_t(vb - image.data()) + 9 + 9 * E)
+        << "the first stream";
     const std::uint32_t sizes[3] = {36, 12, 12};
     std::uint32_t before = 0;
     for (std::uint32_t j = 0; j < E; ++j) {
@@ -245,29 +263,33 @@ void PutBe32(Bytes& b, std::size_t at, std::uint32_t v) {
 const Damage kDamages[] = {
     {"header only", [](Bytes& b, const fixtures::VfxWrittenLayout&) { b.resize(16); }},
     {"table of contents past the end", [](Bytes& b, const fixtures::VfxWrittenLayout&) { b.resize(40); }},
-    {"a chunk size past the end", [](Bytes& b, const fixtures::VfxWrittenLayout&) { PutBe32(b, 52 + 4, 0x7FFFFFF0); }},
-    {"sizes stop 3 bytes short of the end", [](Bytes& b, const fixtures::VfxWrittenLayout&) { b.insert(b.end(), 3, 0); }},
-    {"a list count of 0x7FFFFFFF", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
-         PutBe32(b, l.records[16][0] - 4, 0x7FFFFFFF);
-     }},
-    {"a name without a zero byte", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
+    {"a chunk size past the end",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) { PutBe32(b, 52 + 4, 0x7FFFFFF0); }},
+    {"sizes stop 3 bytes short of the end",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) { b.insert(b.end(), 3, 0); }},
+    {"a list count of 0x7FFFFFFF",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) { PutBe32(b, l.records[16][0] - 4, 0x7FFFFFFF); }},
+    {"a name without a zero byte",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
          // The first name chunk's last name: its zero byte becomes text.
          b[l.records[1][0] - 12 - 1] = 'z';
      }},
     {"more old records than counted", [](Bytes& b, const fixtures::VfxWrittenLayout&) { PutBe32(b, 20, 1); }},
-    {"fewer old records than counted", [](Bytes& b, const fixtures::VfxWrittenLayout&) { PutBe32(b, 20, 3); }},
+    {"fewer old records than counted",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) { PutBe32(b, 20, 3); }},
     {"more names than counted", [](Bytes& b, const fixtures::VfxWrittenLayout&) { PutBe32(b, 16, 4); }},
-    {"a vertex element past its stride", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
+    {"a vertex element past its stride",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
          const std::uint32_t vb = l.records[11][0];
          b[vb + 9 + 21 + 4 + 1] = 19;  // the third element's offset, low byte
      }},
-    {"material values past the record", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
+    {"material values past the record",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
          const std::uint32_t m = l.records[10][0];
          PutBe32(b, m + 21 + 8 + 4 + 3, 0x00100000);  // the first descriptor's size
      }},
-    {"node children past the image", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
-         PutBe32(b, l.records[16][1] + 5, 0x40000000);
-     }},
+    {"node children past the image",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) { PutBe32(b, l.records[16][1] + 5, 0x40000000); }},
 };
 
 class ResourceLoaderDamage : public ResourceLoaderTest, public ::testing::WithParamInterface<Damage> {};
@@ -278,7 +300,8 @@ TEST_P(ResourceLoaderDamage, ModelLoaderRefusesAndChangesNothing) {
     GetParam().apply(image, layout);
     const Bytes before = image;
     for (std::uint32_t copy : {0u, 1u}) {
-        EXPECT_EQ(L::Model::ModelLoader::LoadFromMemory(image.data(), std::uint32_t(image.size()), copy), nullptr)
+        EXPECT_EQ(L::Model::ModelLoader::LoadFromMemory(image.data(), std::uint32_t(image.size()), copy),
+                  nullptr)
             << GetParam().name;
         EXPECT_EQ(image, before) << GetParam().name;
     }
@@ -295,15 +318,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResourceLoaderDamage, ::testing::ValuesIn(kDamag
 TEST_F(ResourceLoaderTest, DamagedInstanceAndAnimationImagesAreRefused) {
     Bytes instance = fixtures::WriteVfxInstance(OldInstance(), 2, true);
     PutBe32(instance, 16 + 4 * 4, 0);  // chunk 11 counted 0 but holding one record
-    EXPECT_EQ(L::Instance::InstanceLoader::LoadFromMemory(instance.data(), std::uint32_t(instance.size()), 0), nullptr);
+    EXPECT_EQ(L::Instance::InstanceLoader::LoadFromMemory(instance.data(), std::uint32_t(instance.size()), 0),
+              nullptr);
     Bytes names = fixtures::WriteVfxInstance(OldInstance(), 2, true);
     PutBe32(names, 16, 3);  // one name fewer than the chunks hold
-    EXPECT_EQ(L::Instance::InstanceLoader::LoadFromMemory(names.data(), std::uint32_t(names.size()), 0), nullptr);
+    EXPECT_EQ(L::Instance::InstanceLoader::LoadFromMemory(names.data(), std::uint32_t(names.size()), 0),
+              nullptr);
     fixtures::VfxWrittenLayout layout;
     Bytes animation = fixtures::WriteVfxAnimation(OldAnimation(), 2, true, &layout);
     PutBe32(animation, layout.records[1][0] + 4, 1000);  // keys past the image
     const Bytes before = animation;
-    EXPECT_EQ(L::Animation::AnimationLoader::LoadFromMemory(animation.data(), std::uint32_t(animation.size()), 0), nullptr);
+    EXPECT_EQ(
+        L::Animation::AnimationLoader::LoadFromMemory(animation.data(), std::uint32_t(animation.size()), 0),
+        nullptr);
     EXPECT_EQ(animation, before);
 }
 

@@ -6,10 +6,8 @@
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFile.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceModelAttribute.h>
-
-#include <writers/VfxResourceWriter.h>
-
 #include <gtest/gtest.h>
+#include <writers/VfxResourceWriter.h>
 
 #include <cctype>
 #include <cstdio>
@@ -29,13 +27,16 @@ using Bytes = std::vector<std::uint8_t>;
 using Model = F::VfxResourceModelAttribute;
 
 struct FileDeleter {
-    void operator()(F::IVfxResourceFile* f) const { F::VfxResourceFile::Destroy(static_cast<F::VfxResourceFile*>(f)); }
+    void operator()(F::IVfxResourceFile* f) const {
+        F::VfxResourceFile::Destroy(static_cast<F::VfxResourceFile*>(f));
+    }
 };
 using FilePtr = std::unique_ptr<F::IVfxResourceFile, FileDeleter>;
 
 FilePtr Load(const Bytes& image) {
     FilePtr loader(F::VfxResourceFile::Create(nullptr));
-    return FilePtr(loader->loadFromMemory(image.data(), std::uint32_t(image.size()), nullptr, F::kLittleEndianCode));
+    return FilePtr(
+        loader->loadFromMemory(image.data(), std::uint32_t(image.size()), nullptr, F::kLittleEndianCode));
 }
 
 // The image the engine's writer makes of a loaded file, in the given byte order.
@@ -62,7 +63,9 @@ std::uint32_t FirstChunk(const Bytes& b) {
     return at;
 }
 
-Model* Attribute(F::IVfxResourceFile* file) { return static_cast<Model*>(file->GetAttribute()); }
+Model* Attribute(F::IVfxResourceFile* file) {
+    return static_cast<Model*>(file->GetAttribute());
+}
 
 class VfxResourceFileTest : public ::testing::Test {
 protected:
@@ -153,7 +156,8 @@ TEST_F(VfxResourceFileTest, WrittenImagesKeepEveryChunkAndRecordOnFourBytesAndAl
     EXPECT_TRUE(image[ib + 11] == 4 || image[ib + 11] == 8 || image[ib + 11] == 12 || image[ib + 11] == 16);
     EXPECT_EQ((ib + 12 + image[ib + 11]) % 16, 0u);
     const std::uint32_t mb = layout.records[14][0];
-    EXPECT_EQ(layout.records[15][0] - mb, 60u + 12) << "a model buffer without pairs, then the next chunk's head";
+    EXPECT_EQ(layout.records[15][0] - mb, 60u + 12)
+        << "a model buffer without pairs, then the next chunk's head";
     EXPECT_EQ(Bytes(image.begin() + mb + 36, image.begin() + mb + 60), Bytes(24, 0));
 }
 
@@ -172,7 +176,10 @@ TEST_F(VfxResourceFileTest, VertexDataAlreadyOnSixteenTakesSixteenPadBytes) {
         FilePtr file = Load(image);
         ASSERT_TRUE(file);
         EXPECT_EQ(Written(file.get(), 1), image);
-        EXPECT_EQ(static_cast<F::VertexBufferLibrary*>(Attribute(file.get())->GetLibrary(11))->Get(0)->GetPadCount(), 16u);
+        EXPECT_EQ(static_cast<F::VertexBufferLibrary*>(Attribute(file.get())->GetLibrary(11))
+                      ->Get(0)
+                      ->GetPadCount(),
+                  16u);
     }
     EXPECT_TRUE(found);
 }
@@ -204,13 +211,15 @@ TEST_F(VfxResourceFileTest, OldLayoutsReadAndWriteBackAsVersionFour) {
         bool big;
     };
     // Version 3 (no index B), version 2 padded and with separate streams, in both orders.
-    for (const Case c : {Case{3, 0, false}, Case{3, 0, true}, Case{2, 1, false}, Case{2, 0, true}, Case{2, 0, false}}) {
+    for (const Case c :
+         {Case{3, 0, false}, Case{3, 0, true}, Case{2, 1, false}, Case{2, 0, true}, Case{2, 0, false}}) {
         fixtures::VfxModelDescription old = d;
         if (c.version < 4) old.vertexBuffers[0].indexB = -1;
         Bytes expected = fixtures::WriteVfxModel(old, 4, 0, false);
         FilePtr file = Load(fixtures::WriteVfxModel(old, c.version, c.revision, c.big));
         ASSERT_TRUE(file) << c.version << "." << c.revision;
-        EXPECT_EQ(Written(file.get(), 1), expected) << c.version << "." << c.revision << (c.big ? " big" : "");
+        EXPECT_EQ(Written(file.get(), 1), expected)
+            << c.version << "." << c.revision << (c.big ? " big" : "");
     }
 }
 
@@ -362,10 +371,14 @@ struct Damage {
 const Damage kDamages[] = {
     {"header only", [](Bytes& b, const fixtures::VfxWrittenLayout&) { b.resize(16); }},
     {"shorter than a header", [](Bytes& b, const fixtures::VfxWrittenLayout&) { b.resize(9); }},
-    {"table of contents past the end", [](Bytes& b, const fixtures::VfxWrittenLayout&) { Put32(b, 16, 0x10000000); }},
-    {"chunk size past the end", [](Bytes& b, const fixtures::VfxWrittenLayout&) { Put32(b, FirstChunk(b) + 4, 0x7FFFFFF0); }},
-    {"sizes stop 3 bytes short of the end", [](Bytes& b, const fixtures::VfxWrittenLayout&) { b.insert(b.end(), 3, 0); }},
-    {"list count of 0x7FFFFFFF", [](Bytes& b, const fixtures::VfxWrittenLayout&) { Put32(b, FirstChunk(b) + 8, 0x7FFFFFFF); }},
+    {"table of contents past the end",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) { Put32(b, 16, 0x10000000); }},
+    {"chunk size past the end",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) { Put32(b, FirstChunk(b) + 4, 0x7FFFFFF0); }},
+    {"sizes stop 3 bytes short of the end",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) { b.insert(b.end(), 3, 0); }},
+    {"list count of 0x7FFFFFFF",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) { Put32(b, FirstChunk(b) + 8, 0x7FFFFFFF); }},
     {"name without a zero byte",
      [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
          // The second name of chunk 0 is empty; its chunk ends right after: fill the rest.
@@ -381,24 +394,26 @@ const Damage kDamages[] = {
          b.insert(b.begin() + at, name.begin(), name.end());
          Put32(b, FirstChunk(b) + 4, Le32(b, FirstChunk(b) + 4) + 604);
      }},
-    {"vertex element past its stride", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
+    {"vertex element past its stride",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
          const std::uint32_t vb = l.records[11][0];
          b[vb + 28 + 8 * 3 + 2 * 2] = 19;  // third element's offset: 19 + 2 x 2 bytes > 20
      }},
-    {"vertex data past its record", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
+    {"vertex data past its record",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
          const std::uint32_t vb = l.records[11][0];
          b[vb + 2] = 200;
      }},
-    {"material index-array offset past its record", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
+    {"material index-array offset past its record",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
          b[l.records[10][0] + 18] = 0xF0, b[l.records[10][0] + 19] = 0x7F;
      }},
-    {"material parameter count beyond its chunk", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
-         Put32(b, l.records[10][0] + 8, 0x20000000);
-     }},
-    {"shader index count beyond its chunk", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
-         Put32(b, l.records[9][0] + 4, 0xFFFFFFFF);
-     }},
-    {"cut inside the last chunk", [](Bytes& b, const fixtures::VfxWrittenLayout&) { b.resize(b.size() - 1); }},
+    {"material parameter count beyond its chunk",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) { Put32(b, l.records[10][0] + 8, 0x20000000); }},
+    {"shader index count beyond its chunk",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) { Put32(b, l.records[9][0] + 4, 0xFFFFFFFF); }},
+    {"cut inside the last chunk",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) { b.resize(b.size() - 1); }},
 };
 
 class VfxResourceFileDamageTest : public VfxResourceFileTest, public ::testing::WithParamInterface<Damage> {};
@@ -432,7 +447,8 @@ TEST(VfxResourceFileThreads, TwoFilesReadAtOnceKeepTheirOwnHeaders) {
     const fixtures::VfxModelDescription d = vfxtest::SampleModel();
     fixtures::VfxModelDescription old = d;
     old.vertexBuffers[0].indexB = -1;
-    const Bytes inputs[2] = {fixtures::WriteVfxModel(old, 2, 1, true), fixtures::WriteVfxModel(d, 4, 0, false)};
+    const Bytes inputs[2] = {fixtures::WriteVfxModel(old, 2, 1, true),
+                             fixtures::WriteVfxModel(d, 4, 0, false)};
     const Bytes expected[2] = {fixtures::WriteVfxModel(old, 4, 0, false), inputs[1]};
     bool same[2] = {true, true};
     auto work = [&](int k) {

@@ -3,10 +3,8 @@
 // and a damaged image is refused untouched.
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
-
-#include <writers/VfxResourceWriter.h>
-
 #include <gtest/gtest.h>
+#include <writers/VfxResourceWriter.h>
 
 #include <cctype>
 #include <cstring>
@@ -20,8 +18,16 @@ namespace {
 namespace F = Varn::Kiva::Engine::Vfx::VfxResourceFormat;
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t Le32(const std::uint8_t* p) { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
-std::uint16_t Le16(const std::uint8_t* p) { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
+std::uint32_t Le32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+std::uint16_t Le16(const std::uint8_t* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
 
 fixtures::VfxAnimationDescription SampleAnimation() {
     fixtures::VfxAnimationDescription d;
@@ -101,7 +107,8 @@ TEST(VfxResourceImage, ModelPartsAreFoundFromTheRecords) {
     EXPECT_EQ(view.GetVertexOffsets(0), vb + 28 + 8 * E);
     EXPECT_EQ(view.GetVertexData(0), vb + 28 + 10 * E + vb[15]);
     EXPECT_EQ((view.GetVertexData(0) - image.data()) % 16, 0);
-    EXPECT_EQ(Bytes(view.GetVertexData(0), view.GetVertexData(0) + 60), vfxtest::SampleModel().vertexBuffers[0].data);
+    EXPECT_EQ(Bytes(view.GetVertexData(0), view.GetVertexData(0) + 60),
+              vfxtest::SampleModel().vertexBuffers[0].data);
     const std::uint8_t* ib = view.GetRecord(12, 0);
     EXPECT_EQ(view.GetIndices(0), ib + 12 + ib[11]);
     EXPECT_EQ(Le16(view.GetIndices(0) + 2), 1);
@@ -173,36 +180,40 @@ void PutBe32(Bytes& b, std::size_t at, std::uint32_t v) {
 
 const Damage kDamages[] = {
     {"header only", [](Bytes& b, const fixtures::VfxWrittenLayout&) { b.resize(16); }},
-    {"table of contents past the end", [](Bytes& b, const fixtures::VfxWrittenLayout&) { PutBe32(b, 16, 0x10000000); }},
-    {"counts larger than the offset table", [](Bytes& b, const fixtures::VfxWrittenLayout&) {
+    {"table of contents past the end",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) { PutBe32(b, 16, 0x10000000); }},
+    {"counts larger than the offset table",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) {
          PutBe32(b, 16 + 4 * 18 + 4 * 17, 1000);  // first index of the declarations
      }},
-    {"offset-table entry past the image", [](Bytes& b, const fixtures::VfxWrittenLayout&) { PutBe32(b, 160, 0x00FFFFF0); }},
-    {"offset-table entry inside the table", [](Bytes& b, const fixtures::VfxWrittenLayout&) { PutBe32(b, 160, 20); }},
-    {"two entries naming one record", [](Bytes& b, const fixtures::VfxWrittenLayout& l) { PutBe32(b, 164, l.records[0][0]); }},
-    {"name without a zero byte", [](Bytes& b, const fixtures::VfxWrittenLayout&) {
+    {"offset-table entry past the image",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) { PutBe32(b, 160, 0x00FFFFF0); }},
+    {"offset-table entry inside the table",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) { PutBe32(b, 160, 20); }},
+    {"two entries naming one record",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) { PutBe32(b, 164, l.records[0][0]); }},
+    {"name without a zero byte",
+     [](Bytes& b, const fixtures::VfxWrittenLayout&) {
          // The first name's entry names the image's last four bytes, none of them zero.
          for (std::size_t i = b.size() - 4; i < b.size(); ++i) b[i] = 'z';
          PutBe32(b, 160, std::uint32_t(b.size() - 4));
      }},
-    {"vertex element past its stride", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
-         b[l.records[11][0] + 28 + 24 + 5] = 19;
-     }},
-    {"vertex data past the image", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
-         b[l.records[11][0] + 2] = 0x7F;
-     }},
-    {"material index-array offset past its record", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
+    {"vertex element past its stride",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) { b[l.records[11][0] + 28 + 24 + 5] = 19; }},
+    {"vertex data past the image",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) { b[l.records[11][0] + 2] = 0x7F; }},
+    {"material index-array offset past its record",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
          b[l.records[10][0] + 18] = 0x7F, b[l.records[10][0] + 19] = 0xF0;
      }},
-    {"material index-array offset into its values", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
+    {"material index-array offset into its values",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
          b[l.records[10][0] + 18] = 0, b[l.records[10][0] + 19] = 40;
      }},
-    {"index count past the image", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
-         PutBe32(b, l.records[12][0], 0x40000000);
-     }},
-    {"node child count past the image", [](Bytes& b, const fixtures::VfxWrittenLayout& l) {
-         PutBe32(b, l.records[16][0] + 4, 0xFFFFFFFF);
-     }},
+    {"index count past the image",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) { PutBe32(b, l.records[12][0], 0x40000000); }},
+    {"node child count past the image",
+     [](Bytes& b, const fixtures::VfxWrittenLayout& l) { PutBe32(b, l.records[16][0] + 4, 0xFFFFFFFF); }},
 };
 
 class VfxResourceImageDamage : public ::testing::TestWithParam<Damage> {};

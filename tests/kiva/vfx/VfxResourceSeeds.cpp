@@ -14,7 +14,9 @@ int main(int argc, char** argv) {
     }
     const std::string kind = argv[1];
     if (kind != "file" && kind != "image" && kind != "loader") return 2;
-    const auto seeds = kind == "file" ? vfxtest::ModelSeeds() : kind == "image" ? vfxtest::ImageSeeds() : vfxtest::LoaderSeeds();
+    const auto seeds = kind == "file"    ? vfxtest::ModelSeeds()
+                       : kind == "image" ? vfxtest::ImageSeeds()
+                                         : vfxtest::LoaderSeeds();
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         const std::string path = std::string(argv[2]) + "/" + argv[1] + std::to_string(i);
         std::FILE* out = std::fopen(path.c_str(), "wb");

@@ -92,8 +92,8 @@ struct VfxWrittenLayout {
 
 // A model file of version 1-4 (revision as given: in version 2 a nonzero revision pads and
 // interleaves, revision 0 writes separate streams). bigEndian: byte-order code 0.
-Bytes WriteVfxModel(const VfxModelDescription& d, std::uint32_t version, std::uint32_t revision, bool bigEndian,
-                    VfxWrittenLayout* layout = nullptr);
+Bytes WriteVfxModel(const VfxModelDescription& d, std::uint32_t version, std::uint32_t revision,
+                    bool bigEndian, VfxWrittenLayout* layout = nullptr);
 
 struct VfxAnimationDescription {
     std::vector<std::string> names;  // kind 0
@@ -104,7 +104,7 @@ struct VfxAnimationDescription {
     struct Keys {
         std::uint32_t word = 0;
         std::vector<std::array<float, 2>> keys;  // versions 3 and 4
-        std::vector<OldKey> oldKeys;              // versions 1 and 2
+        std::vector<OldKey> oldKeys;             // versions 1 and 2
     };
     std::vector<Keys> keyLists;  // kind 1
     struct Track {
@@ -128,7 +128,7 @@ struct VfxInstanceDescription {
         std::uint16_t value = 0;
         std::array<std::uint8_t, 2> bytes{};
         std::array<std::vector<std::uint32_t>, 5> integers;  // n each
-        std::vector<float> floats;                             // n
+        std::vector<float> floats;                           // n
     };
     std::array<std::vector<Arrays>, 3> arrays;  // kinds 8-10
     struct Shorts {

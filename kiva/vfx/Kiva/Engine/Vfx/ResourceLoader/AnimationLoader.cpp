@@ -1,6 +1,5 @@
-#include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
-
 #include <Kiva/Engine/Vfx/ResourceLoader/LoaderLocal.h>
+#include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
 
 #include <new>
 
@@ -10,7 +9,8 @@ using namespace detail;
 
 namespace {
 
-constexpr const char* kLabel = "Varn::Kiva::Engine::Vfx::ResourceLoader::Animation::AnimationLoader::LoadFromMemory";
+constexpr const char* kLabel =
+    "Varn::Kiva::Engine::Vfx::ResourceLoader::Animation::AnimationLoader::LoadFromMemory";
 constexpr std::uint32_t kTableOfContents = 12;
 
 struct Walk {
@@ -58,37 +58,43 @@ bool Chunk(Walk& w, std::uint32_t type, std::uint8_t* body, std::uint32_t size) 
     }
     if (type != 2 && type != 3) return true;
     const std::uint32_t kind = type - 2;
-    return WalkRecords(body, size, w.swap, &count, [&](std::uint8_t* rec, std::uint64_t available) -> std::uint64_t {
-        if (w.walked[kind] >= w.expected[kind]) {
-            Refuse("[AnimationLoader] chunk %u holds more records than the table of contents counts", type);
-            return 0;
-        }
-        const std::uint64_t step = Measure(type, rec, available, w.swap);
-        const std::uint32_t i = w.walked[kind]++;
-        if (step == 0 || !w.apply) return step;
-        (type == 2 ? w.out->keyLists : w.out->tracks)[i] = rec;
-        if (w.swap) Swap(type, rec);
-        return step;
-    });
+    return WalkRecords(
+        body, size, w.swap, &count, [&](std::uint8_t* rec, std::uint64_t available) -> std::uint64_t {
+            if (w.walked[kind] >= w.expected[kind]) {
+                Refuse("[AnimationLoader] chunk %u holds more records than the table of contents counts",
+                       type);
+                return 0;
+            }
+            const std::uint64_t step = Measure(type, rec, available, w.swap);
+            const std::uint32_t i = w.walked[kind]++;
+            if (step == 0 || !w.apply) return step;
+            (type == 2 ? w.out->keyLists : w.out->tracks)[i] = rec;
+            if (w.swap) Swap(type, rec);
+            return step;
+        });
 }
 
 bool Run(Walk& w, std::uint32_t size) {
     if (!WalkChunks(w.image, size, 16 + kTableOfContents, w.swap,
-                    [&](std::uint8_t type, std::uint8_t* body, std::uint32_t bytes) { return Chunk(w, type, body, bytes); }))
+                    [&](std::uint8_t type, std::uint8_t* body, std::uint32_t bytes) {
+                        return Chunk(w, type, body, bytes);
+                    }))
         return false;
     for (std::uint32_t k = 0; k < 2; ++k)
         if (w.walked[k] != w.expected[k])
-            return Refuse("[AnimationLoader] chunk %u holds %u records, the table of contents %u", k + 2, w.walked[k],
-                          w.expected[k]),
+            return Refuse("[AnimationLoader] chunk %u holds %u records, the table of contents %u", k + 2,
+                          w.walked[k], w.expected[k]),
                    false;
     if (w.names != w.expectedNames)
-        return Refuse("[AnimationLoader] %u names, the table of contents %u", w.names, w.expectedNames), false;
+        return Refuse("[AnimationLoader] %u names, the table of contents %u", w.names, w.expectedNames),
+               false;
     return true;
 }
 
 }  // namespace
 
-LoadedAnimationImage* AnimationLoader::LoadFromMemory(std::uint8_t* image, std::uint32_t size, std::uint32_t copy) {
+LoadedAnimationImage* AnimationLoader::LoadFromMemory(std::uint8_t* image, std::uint32_t size,
+                                                      std::uint32_t copy) {
     if (!image || size < 16 + kTableOfContents)
         return Refuse("[AnimationLoader] image of %u bytes has no table of contents", size), nullptr;
     Walk w;

@@ -1,6 +1,5 @@
-#include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
-
 #include <Kiva/Engine/Vfx/ResourceLoader/LoaderLocal.h>
+#include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
 
 #include <new>
 
@@ -10,7 +9,8 @@ using namespace detail;
 
 namespace {
 
-constexpr const char* kLabel = "Varn::Kiva::Engine::Vfx::ResourceLoader::Instance::InstanceLoader::LoadFromMemory";
+constexpr const char* kLabel =
+    "Varn::Kiva::Engine::Vfx::ResourceLoader::Instance::InstanceLoader::LoadFromMemory";
 constexpr std::uint32_t kTableOfContents = 32;
 constexpr std::uint32_t kRecordKinds = 7;  // chunk types 8-14
 
@@ -40,8 +40,10 @@ void Swap(std::uint32_t type, std::uint8_t* rec) {
     }
     const std::uint64_t n = R32(rec, true);
     S32(rec);
-    if (type <= 11) S32n(rec + 4, 6 * n), S16(rec + 4 + 24 * n);
-    else S16n(rec + 4, n), S16(rec + 4 + 2 * n);
+    if (type <= 11)
+        S32n(rec + 4, 6 * n), S16(rec + 4 + 24 * n);
+    else
+        S16n(rec + 4, n), S16(rec + 4 + 2 * n);
 }
 
 std::uint8_t** Table(LoadedInstanceImage* out, std::uint32_t type) {
@@ -65,28 +67,32 @@ bool Chunk(Walk& w, std::uint32_t type, std::uint8_t* body, std::uint32_t size) 
     }
     if (type < 8 || type > 14) return true;
     const std::uint32_t kind = type - 8;
-    return WalkRecords(body, size, w.swap, &count, [&](std::uint8_t* rec, std::uint64_t available) -> std::uint64_t {
-        if (w.walked[kind] >= w.expected[kind]) {
-            Refuse("[InstanceLoader] chunk %u holds more records than the table of contents counts", type);
-            return 0;
-        }
-        const std::uint64_t step = Measure(type, rec, available, w.swap);
-        const std::uint32_t i = w.walked[kind]++;
-        if (step == 0 || !w.apply) return step;
-        Table(w.out, type)[i] = rec;
-        if (w.swap) Swap(type, rec);
-        return step;
-    });
+    return WalkRecords(
+        body, size, w.swap, &count, [&](std::uint8_t* rec, std::uint64_t available) -> std::uint64_t {
+            if (w.walked[kind] >= w.expected[kind]) {
+                Refuse("[InstanceLoader] chunk %u holds more records than the table of contents counts",
+                       type);
+                return 0;
+            }
+            const std::uint64_t step = Measure(type, rec, available, w.swap);
+            const std::uint32_t i = w.walked[kind]++;
+            if (step == 0 || !w.apply) return step;
+            Table(w.out, type)[i] = rec;
+            if (w.swap) Swap(type, rec);
+            return step;
+        });
 }
 
 bool Run(Walk& w, std::uint32_t size) {
     if (!WalkChunks(w.image, size, 16 + kTableOfContents, w.swap,
-                    [&](std::uint8_t type, std::uint8_t* body, std::uint32_t bytes) { return Chunk(w, type, body, bytes); }))
+                    [&](std::uint8_t type, std::uint8_t* body, std::uint32_t bytes) {
+                        return Chunk(w, type, body, bytes);
+                    }))
         return false;
     for (std::uint32_t k = 0; k < kRecordKinds; ++k)
         if (w.walked[k] != w.expected[k])
-            return Refuse("[InstanceLoader] chunk %u holds %u records, the table of contents %u", k + 8, w.walked[k],
-                          w.expected[k]),
+            return Refuse("[InstanceLoader] chunk %u holds %u records, the table of contents %u", k + 8,
+                          w.walked[k], w.expected[k]),
                    false;
     if (w.names != w.expectedNames)
         return Refuse("[InstanceLoader] %u names, the table of contents %u", w.names, w.expectedNames), false;
@@ -95,7 +101,8 @@ bool Run(Walk& w, std::uint32_t size) {
 
 }  // namespace
 
-LoadedInstanceImage* InstanceLoader::LoadFromMemory(std::uint8_t* image, std::uint32_t size, std::uint32_t copy) {
+LoadedInstanceImage* InstanceLoader::LoadFromMemory(std::uint8_t* image, std::uint32_t size,
+                                                    std::uint32_t copy) {
     if (!image || size < 16 + kTableOfContents)
         return Refuse("[InstanceLoader] image of %u bytes has no table of contents", size), nullptr;
     Walk w;
@@ -109,7 +116,8 @@ LoadedInstanceImage* InstanceLoader::LoadFromMemory(std::uint8_t* image, std::ui
     const std::size_t head = block.Add(sizeof(LoadedInstanceImage));
     const std::size_t names = block.Add(sizeof(char*) * w.expectedNames);
     std::size_t tables[kRecordKinds];
-    for (std::uint32_t k = 0; k < kRecordKinds; ++k) tables[k] = block.Add(sizeof(std::uint8_t*) * w.expected[k]);
+    for (std::uint32_t k = 0; k < kRecordKinds; ++k)
+        tables[k] = block.Add(sizeof(std::uint8_t*) * w.expected[k]);
     const std::size_t imageCopy = copy == 1 ? block.Add(size) : 0;
     if (!block.Allocate(kLabel)) return nullptr;
     auto* out = new (block.At<void>(head)) LoadedInstanceImage();

@@ -25,7 +25,9 @@ inline void S32(std::uint8_t* p) {
     std::swap(p[0], p[3]);
     std::swap(p[1], p[2]);
 }
-inline void S16(std::uint8_t* p) { std::swap(p[0], p[1]); }
+inline void S16(std::uint8_t* p) {
+    std::swap(p[0], p[1]);
+}
 inline void S32n(std::uint8_t* p, std::uint64_t n) {
     for (std::uint64_t i = 0; i < n; ++i) S32(p + 4 * i);
 }
@@ -34,17 +36,30 @@ inline void S16n(std::uint8_t* p, std::uint64_t n) {
 }
 inline std::uint32_t Width(std::uint8_t type) {
     switch (type) {
-    case 0: case 1: case 2: return 4;
-    case 3: case 4: case 7: case 9: return 2;
-    case 5: case 6: case 8: return 1;
-    default: return 0;
+        case 0:
+        case 1:
+        case 2:
+            return 4;
+        case 3:
+        case 4:
+        case 7:
+        case 9:
+            return 2;
+        case 5:
+        case 6:
+        case 8:
+            return 1;
+        default:
+            return 0;
     }
 }
 // count components of the type at p in the other order.
 inline void SwapComponents(std::uint8_t* p, std::uint8_t type, std::uint64_t count) {
     const std::uint32_t w = Width(type);
-    if (w == 4) S32n(p, count);
-    else if (w == 2) S16n(p, count);
+    if (w == 4)
+        S32n(p, count);
+    else if (w == 2)
+        S16n(p, count);
 }
 
 // A refused image: one line through the effects printer, quiet in fuzz builds.
@@ -56,9 +71,13 @@ template <class F>
 bool WalkChunks(std::uint8_t* image, std::uint32_t size, std::uint64_t start, bool swap, F&& chunk) {
     std::uint64_t at = start;
     while (at != size) {
-        if (at > size || size - at < 8) return Refuse("[ResourceLoader] chunk head at %llu runs past the image", (unsigned long long)at), false;
+        if (at > size || size - at < 8)
+            return Refuse("[ResourceLoader] chunk head at %llu runs past the image", (unsigned long long)at),
+                   false;
         const std::uint32_t body = R32(image + at + 4, swap);
-        if (body > size - at - 8) return Refuse("[ResourceLoader] chunk at %llu runs past the image", (unsigned long long)at), false;
+        if (body > size - at - 8)
+            return Refuse("[ResourceLoader] chunk at %llu runs past the image", (unsigned long long)at),
+                   false;
         if (!chunk(image[at], image + at + 8, body)) return false;
         at += 8 + std::uint64_t(body);
     }
@@ -74,7 +93,8 @@ bool WalkRecords(std::uint8_t* body, std::uint32_t size, bool swap, std::uint32_
     std::uint64_t at = 4;
     for (std::uint32_t i = 0; i < *count; ++i) {
         const std::uint64_t step = at < size ? record(body + at, size - at) : 0;
-        if (step == 0) return Refuse("[ResourceLoader] record %u of %u does not fit its chunk", i, *count), false;
+        if (step == 0)
+            return Refuse("[ResourceLoader] record %u of %u does not fit its chunk", i, *count), false;
         at += step;
     }
     return true;
@@ -83,13 +103,14 @@ bool WalkRecords(std::uint8_t* body, std::uint32_t size, bool swap, std::uint32_
 // The names of one list body (a word, the text, a zero each): name(text) per name.
 template <class F>
 bool WalkNames(std::uint8_t* body, std::uint32_t size, bool swap, std::uint32_t* count, F&& name) {
-    return WalkRecords(body, size, swap, count, [&](std::uint8_t* rec, std::uint64_t available) -> std::uint64_t {
-        if (available < 5) return 0;
-        const void* zero = std::memchr(rec + 4, 0, std::size_t(available - 4));
-        if (!zero) return 0;
-        if (!name(reinterpret_cast<const char*>(rec + 4))) return 0;
-        return std::uint64_t(static_cast<const std::uint8_t*>(zero) - rec) + 1;
-    });
+    return WalkRecords(body, size, swap, count,
+                       [&](std::uint8_t* rec, std::uint64_t available) -> std::uint64_t {
+                           if (available < 5) return 0;
+                           const void* zero = std::memchr(rec + 4, 0, std::size_t(available - 4));
+                           if (!zero) return 0;
+                           if (!name(reinterpret_cast<const char*>(rec + 4))) return 0;
+                           return std::uint64_t(static_cast<const std::uint8_t*>(zero) - rec) + 1;
+                       });
 }
 
 // One block of the effects memory for a loaded image: its descriptor, its tables and, when
@@ -103,8 +124,8 @@ public:
         return at;
     }
     std::uint8_t* Allocate(const char* label) {
-        base_ = static_cast<std::uint8_t*>(
-            Common::Memory::Malloc(size_, Common::Memory::kCategoryResourceLoader, 16, label, __FILE__, __LINE__));
+        base_ = static_cast<std::uint8_t*>(Common::Memory::Malloc(
+            size_, Common::Memory::kCategoryResourceLoader, 16, label, __FILE__, __LINE__));
         if (base_) std::memset(base_, 0, size_);
         return base_;
     }

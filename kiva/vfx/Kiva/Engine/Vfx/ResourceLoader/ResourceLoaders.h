@@ -24,13 +24,13 @@ struct LoadedModelImage {
     std::uint32_t revision = 0;
     std::uint32_t imageSize = 0;
     std::uint8_t* image = nullptr;
-    std::uint32_t native = 0;  // 1 when the image's byte-order code is nonzero
+    std::uint32_t native = 0;         // 1 when the image's byte-order code is nonzero
     std::uint32_t nameFirst[8] = {};  // per kNameTypes: first position in names
     std::uint32_t nameCount[8] = {};
-    std::uint32_t resourceWord = 0;    // the first resource identifier's leading u32, unswapped
-    std::uint16_t resourceShort = 0;   // and the u16 after it
+    std::uint32_t resourceWord = 0;   // the first resource identifier's leading u32, unswapped
+    std::uint16_t resourceShort = 0;  // and the u16 after it
     std::uint32_t nameTotal = 0;
-    const char** names = nullptr;      // the texts of every name chunk, in chunk order
+    const char** names = nullptr;  // the texts of every name chunk, in chunk order
     std::uint32_t shaderCount = 0;
     std::uint8_t** shaders = nullptr;
     std::uint32_t materialCount = 0;
@@ -63,7 +63,8 @@ public:
     // record + 9 + 9E + the sizes of streams 0 to j-1 (native fields).
     static const std::uint8_t* GetStream(const std::uint8_t* record, std::uint32_t j);
     // The bytes an old vertex buffer takes in an image of the version and revision.
-    static std::uint32_t GetVertexBufferSize(const std::uint8_t* record, std::uint32_t version, std::uint32_t revision);
+    static std::uint32_t GetVertexBufferSize(const std::uint8_t* record, std::uint32_t version,
+                                             std::uint32_t revision);
 };
 
 }  // namespace Model

@@ -1,6 +1,5 @@
-#include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceBaseAttribute.h>
-
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
+#include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceBaseAttribute.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFormatLocal.h>
 
 namespace Varn::Kiva::Engine::Vfx::VfxResourceFormat {
@@ -9,7 +8,9 @@ using detail::Reader;
 using detail::Writer;
 using Base = VfxResourceBaseAttribute;
 
-std::uint32_t GetComponentWidth(std::uint8_t type) { return detail::ComponentWidth(type); }
+std::uint32_t GetComponentWidth(std::uint8_t type) {
+    return detail::ComponentWidth(type);
+}
 
 Base::Name::~Name() {
     if (text_) Common::Memory::Free(text_);
@@ -21,7 +22,8 @@ bool Base::Name::SetText(const char* text) {
     if (text_) Common::Memory::Free(text_);
     text_ = nullptr;
     if (!text) return true;
-    text_ = detail::NewValues<char>(length + 1, "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceBaseAttribute::Name::Load");
+    text_ = detail::NewValues<char>(
+        length + 1, "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceBaseAttribute::Name::Load");
     std::memcpy(text_, text, length + 1);
     return true;
 }
@@ -47,39 +49,48 @@ bool Base::Name::Load(const std::uint8_t* input, const std::uint8_t* end, bool, 
     const std::size_t limit = r.Remaining() < kMaxNameLength + 1 ? r.Remaining() : kMaxNameLength + 1;
     const void* zero = std::memchr(text, 0, limit);
     if (!zero) {
-        if (limit > kMaxNameLength) detail::Refuse("[Name] name longer than %u characters", kMaxNameLength);
-        else detail::Refuse("[Name] name without its zero byte");
+        if (limit > kMaxNameLength)
+            detail::Refuse("[Name] name longer than %u characters", kMaxNameLength);
+        else
+            detail::Refuse("[Name] name without its zero byte");
         return false;
     }
     return SetText(reinterpret_cast<const char*>(text));
 }
 
 IVfxResourceFileAttributeObject* Base::NameLibrary::CreateItem() {
-    return Common::NewObject<Name>(detail::kCategoryItems,
-                                   "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceBaseAttribute::NameLibrary::Allocate",
-                                   __FILE__, __LINE__);
+    return Common::NewObject<Name>(
+        detail::kCategoryItems,
+        "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceBaseAttribute::NameLibrary::Allocate",
+        __FILE__, __LINE__);
 }
 
 namespace {
 bool WideIndex(const FileContext& context) {
-    return context.info && context.Kind() == kKindInstance && context.Revision() == 5 && context.Version() == 1;
+    return context.info && context.Kind() == kKindInstance && context.Revision() == 5 &&
+           context.Version() == 1;
 }
 }  // namespace
 
-std::uint32_t Base::Index::GetSize(std::uint32_t, const FileContext& context) { return WideIndex(context) ? 4 : 2; }
+std::uint32_t Base::Index::GetSize(std::uint32_t, const FileContext& context) {
+    return WideIndex(context) ? 4 : 2;
+}
 
 bool Base::Index::Save(std::uint32_t, std::uint8_t* output, bool swap, const FileContext&) {
     Writer(output, swap).S16(value);
     return true;
 }
 
-bool Base::Index::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) {
+bool Base::Index::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                       const FileContext& context) {
     Reader r(input, end, swap);
     value = WideIndex(context) ? std::int16_t(r.U32() & 0xFFFF) : r.S16();
     return r.Ok();
 }
 
-void Base::Index::SwapBytes(const FileContext&) { value = swapShort(value); }
+void Base::Index::SwapBytes(const FileContext&) {
+    value = swapShort(value);
+}
 
 std::uint32_t Base::DataTable::GetSize(std::uint32_t, const FileContext& context) {
     return context.Version() < 3 ? 7 : 8;
@@ -95,7 +106,8 @@ bool Base::DataTable::Save(std::uint32_t, std::uint8_t* output, bool swap, const
     return true;
 }
 
-bool Base::DataTable::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) {
+bool Base::DataTable::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                           const FileContext& context) {
     Reader r(input, end, swap);
     componentCount = r.U8();
     componentType = r.U8();
@@ -105,6 +117,8 @@ bool Base::DataTable::Load(const std::uint8_t* input, const std::uint8_t* end, b
     return r.Ok();
 }
 
-void Base::DataTable::SwapBytes(const FileContext&) { size = swapBytes32(size); }
+void Base::DataTable::SwapBytes(const FileContext&) {
+    size = swapBytes32(size);
+}
 
 }  // namespace Varn::Kiva::Engine::Vfx::VfxResourceFormat

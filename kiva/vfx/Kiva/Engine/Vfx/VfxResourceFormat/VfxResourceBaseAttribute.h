@@ -20,7 +20,8 @@ public:
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
     // False for a name without its zero byte before end or longer than 511 characters.
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
 
     const char* GetText() const { return text_; }
     bool SetText(const char* text);  // false (unchanged) beyond 511 characters
@@ -44,7 +45,8 @@ public:
     explicit Index(std::int16_t v) : value(v) {}
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
 
     std::int16_t value = -1;
@@ -56,7 +58,8 @@ class VfxResourceBaseAttribute::DataTable : public IVfxResourceFileAttributeObje
 public:
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
 
     std::uint8_t componentCount = 0;

@@ -1,7 +1,6 @@
-#include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFile.h>
-
 #include <Kiva/Engine/Vfx/Common/EffectFile.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
+#include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFile.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFormatLocal.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceModelAttribute.h>
 
@@ -26,16 +25,29 @@ float swapFloatBytes(float value) {
     return value;
 }
 
-std::uint16_t swapBytes16(std::uint16_t v) { return std::uint16_t((v >> 8) | (v << 8)); }
+std::uint16_t swapBytes16(std::uint16_t v) {
+    return std::uint16_t((v >> 8) | (v << 8));
+}
 
 namespace detail {
 
 std::uint32_t ComponentWidth(std::uint8_t type) {
     switch (type) {
-    case 0: case 1: case 2: return 4;
-    case 3: case 4: case 7: case 9: return 2;
-    case 5: case 6: case 8: return 1;
-    default: return 0;
+        case 0:
+        case 1:
+        case 2:
+            return 4;
+        case 3:
+        case 4:
+        case 7:
+        case 9:
+            return 2;
+        case 5:
+        case 6:
+        case 8:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -68,20 +80,33 @@ void Refuse(const char* format, ...) {
 
 }  // namespace detail
 
-std::uint32_t FileContext::Version() const { return info ? info->version : 0; }
-std::uint32_t FileContext::Revision() const { return info ? info->revision : 0; }
-std::uint32_t FileContext::Kind() const { return info ? info->kind : 0; }
+std::uint32_t FileContext::Version() const {
+    return info ? info->version : 0;
+}
+std::uint32_t FileContext::Revision() const {
+    return info ? info->revision : 0;
+}
+std::uint32_t FileContext::Kind() const {
+    return info ? info->kind : 0;
+}
 
-std::uint32_t IVfxResourceFileAttributeObject::GetSize(std::uint32_t, const FileContext&) { return 0; }
-bool IVfxResourceFileAttributeObject::Save(std::uint32_t, std::uint8_t*, bool, const FileContext&) { return false; }
-bool IVfxResourceFileAttributeObject::Load(const std::uint8_t*, const std::uint8_t*, bool, const FileContext&) {
+std::uint32_t IVfxResourceFileAttributeObject::GetSize(std::uint32_t, const FileContext&) {
+    return 0;
+}
+bool IVfxResourceFileAttributeObject::Save(std::uint32_t, std::uint8_t*, bool, const FileContext&) {
+    return false;
+}
+bool IVfxResourceFileAttributeObject::Load(const std::uint8_t*, const std::uint8_t*, bool,
+                                           const FileContext&) {
     return true;
 }
 void IVfxResourceFileAttributeObject::SwapBytes(const FileContext&) {}
 
 // --- header and chunk header
 
-std::uint32_t FileInfo::GetSize(std::uint32_t, const FileContext&) { return kFileInfoSize; }
+std::uint32_t FileInfo::GetSize(std::uint32_t, const FileContext&) {
+    return kFileInfoSize;
+}
 
 bool FileInfo::Save(std::uint32_t, std::uint8_t* output, bool swap, const FileContext&) {
     Writer w(output, swap);
@@ -109,7 +134,9 @@ void FileInfo::SwapBytes(const FileContext&) {
     revision = swapBytes32(revision);
 }
 
-std::uint32_t ChunkInfo::GetSize(std::uint32_t, const FileContext&) { return kChunkInfoSize; }
+std::uint32_t ChunkInfo::GetSize(std::uint32_t, const FileContext&) {
+    return kChunkInfoSize;
+}
 
 bool ChunkInfo::Save(std::uint32_t, std::uint8_t* output, bool swap, const FileContext&) {
     Writer w(output, swap);
@@ -127,11 +154,15 @@ bool ChunkInfo::Load(const std::uint8_t* input, const std::uint8_t* end, bool sw
     return r.Ok();
 }
 
-void ChunkInfo::SwapBytes(const FileContext&) { size = swapBytes32(size); }
+void ChunkInfo::SwapBytes(const FileContext&) {
+    size = swapBytes32(size);
+}
 
 // --- list record
 
-VfxResourceFileAttributeLibrary::~VfxResourceFileAttributeLibrary() { Clear(); }
+VfxResourceFileAttributeLibrary::~VfxResourceFileAttributeLibrary() {
+    Clear();
+}
 
 void VfxResourceFileAttributeLibrary::Clear() {
     if (items_) {
@@ -146,9 +177,10 @@ bool VfxResourceFileAttributeLibrary::Allocate(std::uint32_t count, bool create)
     if (items_) return false;
     count_ = count;
     if (count == 0) return true;
-    void* block = Common::Memory::Malloc(sizeof(void*) * count, detail::kCategoryItems, 16,
-                                         "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceFileAttributeLibrary::Allocate",
-                                         __FILE__, __LINE__);
+    void* block = Common::Memory::Malloc(
+        sizeof(void*) * count, detail::kCategoryItems, 16,
+        "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceFileAttributeLibrary::Allocate", __FILE__,
+        __LINE__);
     if (!block) Common::Io::StopProgram("[VfxResourceFileAttributeLibrary] no memory for the items");
     items_ = static_cast<IVfxResourceFileAttributeObject**>(block);
     for (std::uint32_t i = 0; i < count; ++i) items_[i] = create ? CreateItem() : nullptr;
@@ -157,9 +189,10 @@ bool VfxResourceFileAttributeLibrary::Allocate(std::uint32_t count, bool create)
 
 void VfxResourceFileAttributeLibrary::Append(IVfxResourceFileAttributeObject* item) {
     const std::uint32_t count = count_ + 1;
-    void* block = Common::Memory::Malloc(sizeof(void*) * count, detail::kCategoryItems, 16,
-                                         "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceFileAttributeLibrary::Append",
-                                         __FILE__, __LINE__);
+    void* block = Common::Memory::Malloc(
+        sizeof(void*) * count, detail::kCategoryItems, 16,
+        "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceFileAttributeLibrary::Append", __FILE__,
+        __LINE__);
     if (!block) Common::Io::StopProgram("[VfxResourceFileAttributeLibrary] no memory for the items");
     auto** items = static_cast<IVfxResourceFileAttributeObject**>(block);
     for (std::uint32_t i = 0; i < count_; ++i) items[i] = items_[i];
@@ -174,7 +207,8 @@ std::uint32_t VfxResourceFileAttributeLibrary::GetSize(std::uint32_t offset, con
     std::uint64_t size = 4;
     for (std::uint32_t i = 0; i < count_; ++i) {
         IVfxResourceFileAttributeObject* item = items_ ? items_[i] : nullptr;
-        const std::uint32_t itemSize = item ? item->GetSize(offset ? std::uint32_t(offset + size) : 0, context) : 0;
+        const std::uint32_t itemSize =
+            item ? item->GetSize(offset ? std::uint32_t(offset + size) : 0, context) : 0;
         if (itemSize == 0) return 0;
         size += pad ? RoundUp4(itemSize) : itemSize;
         if (size > 0xFFFFFFF0u) return 0;
@@ -203,7 +237,8 @@ bool VfxResourceFileAttributeLibrary::Load(const std::uint8_t* input, const std:
     if (count == 0) return true;
     // Every record takes at least one byte: a larger count cannot be what the chunk holds.
     if (count > r.Remaining()) {
-        detail::Refuse("[VfxResourceFileAttributeLibrary] count %u does not fit its %zu bytes", count, r.Remaining());
+        detail::Refuse("[VfxResourceFileAttributeLibrary] count %u does not fit its %zu bytes", count,
+                       r.Remaining());
         return false;
     }
     Allocate(count, true);
@@ -222,7 +257,9 @@ bool VfxResourceFileAttributeLibrary::Load(const std::uint8_t* input, const std:
     return true;
 }
 
-void VfxResourceFileAttributeLibrary::SwapBytes(const FileContext&) { count_ = swapBytes32(count_); }
+void VfxResourceFileAttributeLibrary::SwapBytes(const FileContext&) {
+    count_ = swapBytes32(count_);
+}
 
 // --- file object
 
@@ -235,7 +272,9 @@ VfxResourceFile* VfxResourceFile::Create(const char* function) {
                                               function ? function : kCreateLabel, __FILE__, __LINE__);
 }
 
-void VfxResourceFile::Destroy(VfxResourceFile* file) { Common::DeleteObject(file); }
+void VfxResourceFile::Destroy(VfxResourceFile* file) {
+    Common::DeleteObject(file);
+}
 
 VfxResourceFile::~VfxResourceFile() {
     Common::DeleteObject(attribute_);
@@ -286,7 +325,8 @@ bool VfxResourceFile::BuildImage(std::uint8_t* output, const std::uint32_t* chun
     IVfxResourceFileAttributeObject* table = attribute_->GetChunkInfo();
     // Another chunk list than the layout's would not fit the buffer that layout measured.
     std::uint32_t offset = kFileInfoSize + table->GetSize(0, context);
-    if (offset > imageSize_ || !table->Save(kFileInfoSize, output + kFileInfoSize, swap, context)) return false;
+    if (offset > imageSize_ || !table->Save(kFileInfoSize, output + kFileInfoSize, swap, context))
+        return false;
     for (const std::uint32_t* type = chunkList; *type != kEndOfChunkList; ++type) {
         VfxResourceFileAttributeLibrary* list = attribute_->GetLibrary(*type);
         if (!list) continue;
@@ -310,10 +350,10 @@ bool VfxResourceFile::WriteImage(std::uint8_t* output, std::uint8_t code, const 
 
 std::uint8_t* VfxResourceFile::CreateMemoryImage(std::uint8_t code) {
     if (!attribute_ || ComputeLayout(nullptr) == 0) return nullptr;
-    auto* image = static_cast<std::uint8_t*>(
-        Common::Memory::Malloc(imageSize_, Common::Memory::kCategoryVfxResourceFormat, 16,
-                               "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceFile::CreateMemoryImage",
-                               __FILE__, __LINE__));
+    auto* image = static_cast<std::uint8_t*>(Common::Memory::Malloc(
+        imageSize_, Common::Memory::kCategoryVfxResourceFormat, 16,
+        "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceFile::CreateMemoryImage", __FILE__,
+        __LINE__));
     if (!image) return nullptr;
     std::memset(image, 0, imageSize_);
     if (!WriteImage(image, code, nullptr)) {
@@ -323,15 +363,16 @@ std::uint8_t* VfxResourceFile::CreateMemoryImage(std::uint8_t code) {
     return image;
 }
 
-bool VfxResourceFile::SaveVfxResourceFile(const char* path, std::uint8_t code, const std::uint32_t* chunkList) {
+bool VfxResourceFile::SaveVfxResourceFile(const char* path, std::uint8_t code,
+                                          const std::uint32_t* chunkList) {
     if (!attribute_ || !path) return false;
     if (!chunkList) chunkList = attribute_->GetDefaultChunkList();
     // Laid out before the file is opened, so that a refused record leaves no empty file.
     if (ComputeLayout(chunkList) == 0) return false;
-    auto* image = static_cast<std::uint8_t*>(
-        Common::Memory::Malloc(imageSize_, Common::Memory::kCategoryVfxResourceFormat, 16,
-                               "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceFile::SaveVfxResourceFile",
-                               __FILE__, __LINE__));
+    auto* image = static_cast<std::uint8_t*>(Common::Memory::Malloc(
+        imageSize_, Common::Memory::kCategoryVfxResourceFormat, 16,
+        "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceFile::SaveVfxResourceFile", __FILE__,
+        __LINE__));
     if (!image) return false;
     bool ok = BuildImage(image, chunkList, code != kLittleEndianCode);
     if (ok) {
@@ -343,7 +384,8 @@ bool VfxResourceFile::SaveVfxResourceFile(const char* path, std::uint8_t code, c
     return ok;
 }
 
-std::int32_t VfxResourceFile::ParseImage(std::uint32_t size, const std::uint8_t* image, std::uint8_t hostCode) {
+std::int32_t VfxResourceFile::ParseImage(std::uint32_t size, const std::uint8_t* image,
+                                         std::uint8_t hostCode) {
     if (!attribute_ || !image || size < kFileInfoSize) {
         detail::Refuse("[VfxResourceFile] image of %u bytes has no header", size);
         return -1;
@@ -366,14 +408,16 @@ std::int32_t VfxResourceFile::ParseImage(std::uint32_t size, const std::uint8_t*
     std::uint64_t offset = kFileInfoSize + std::uint64_t(table->GetSize(0, context));
     while (offset != size) {
         if (offset > size || size - offset < kChunkInfoSize) {
-            detail::Refuse("[VfxResourceFile] chunk header at %llu runs past the image", (unsigned long long)offset);
+            detail::Refuse("[VfxResourceFile] chunk header at %llu runs past the image",
+                           (unsigned long long)offset);
             return -1;
         }
         ChunkInfo chunk;
         chunk.Load(image + offset, end, swap, context);
         offset += kChunkInfoSize;
         if (chunk.size > size - offset) {
-            detail::Refuse("[VfxResourceFile] chunk %u of %u bytes runs past the image", chunk.type, chunk.size);
+            detail::Refuse("[VfxResourceFile] chunk %u of %u bytes runs past the image", chunk.type,
+                           chunk.size);
             return -1;
         }
         const std::uint8_t* body = image + offset;
@@ -393,12 +437,14 @@ std::int32_t VfxResourceFile::ParseImage(std::uint32_t size, const std::uint8_t*
 }
 
 IVfxResourceFile* VfxResourceFile::loadFromMemory(const std::uint8_t* image, std::uint32_t size,
-                                                  VfxResourceBaseAttribute* attribute, std::uint8_t hostCode) {
-    constexpr const char* kLabel = "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceFile::loadFromMemory";
+                                                  VfxResourceBaseAttribute* attribute,
+                                                  std::uint8_t hostCode) {
+    constexpr const char* kLabel =
+        "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceFile::loadFromMemory";
     VfxResourceFile* file = Create(kLabel);
     if (!attribute)
-        attribute = Common::NewObject<VfxResourceModelAttribute>(Common::Memory::kCategoryVfxResourceFormat, kLabel,
-                                                                 __FILE__, __LINE__);
+        attribute = Common::NewObject<VfxResourceModelAttribute>(Common::Memory::kCategoryVfxResourceFormat,
+                                                                 kLabel, __FILE__, __LINE__);
     file->SetAttribute(attribute);
     if (file->ParseImage(size, image, hostCode) < 0) {
         Destroy(file);
@@ -416,10 +462,10 @@ IVfxResourceFile* VfxResourceFile::loadFile(const char* path, VfxResourceBaseAtt
         return nullptr;
     }
     const std::uint32_t length = file.GetSize();
-    auto* bytes = static_cast<std::uint8_t*>(
-        Common::Memory::Malloc(length ? length : 1, Common::Memory::kCategoryVfxResourceFormat, 16, kLabel, __FILE__, __LINE__));
-    auto* copy = static_cast<std::uint8_t*>(
-        Common::Memory::Malloc(length ? length : 1, Common::Memory::kCategoryVfxResourceFormat, 16, kLabel, __FILE__, __LINE__));
+    auto* bytes = static_cast<std::uint8_t*>(Common::Memory::Malloc(
+        length ? length : 1, Common::Memory::kCategoryVfxResourceFormat, 16, kLabel, __FILE__, __LINE__));
+    auto* copy = static_cast<std::uint8_t*>(Common::Memory::Malloc(
+        length ? length : 1, Common::Memory::kCategoryVfxResourceFormat, 16, kLabel, __FILE__, __LINE__));
     if (!bytes || !copy || file.Read(bytes, length) != std::int32_t(length)) {
         Common::Memory::Free(bytes);
         Common::Memory::Free(copy);

@@ -17,10 +17,18 @@ std::uint32_t swapBytes32(std::uint32_t value);
 float swapFloatBytes(float value);
 std::uint16_t swapBytes16(std::uint16_t value);
 // The forwarding forms the records and loaders use.
-inline std::int32_t swapInt(std::int32_t value) { return std::int32_t(swapBytes32(std::uint32_t(value))); }
-inline std::int16_t swapShort(std::int16_t value) { return std::int16_t(swapBytes16(std::uint16_t(value))); }
-inline void swapInPlace(std::uint32_t* value) { *value = swapBytes32(*value); }
-inline void swapInPlace(float* value) { *value = swapFloatBytes(*value); }
+inline std::int32_t swapInt(std::int32_t value) {
+    return std::int32_t(swapBytes32(std::uint32_t(value)));
+}
+inline std::int16_t swapShort(std::int16_t value) {
+    return std::int16_t(swapBytes16(std::uint16_t(value)));
+}
+inline void swapInPlace(std::uint32_t* value) {
+    *value = swapBytes32(*value);
+}
+inline void swapInPlace(float* value) {
+    *value = swapFloatBytes(*value);
+}
 
 constexpr std::uint8_t kLittleEndianCode = 1;  // the host's byte-order code
 constexpr std::uint8_t kBigEndianCode = 0;
@@ -41,7 +49,9 @@ struct FileContext {
     std::uint32_t Kind() const;
 };
 
-inline std::uint32_t RoundUp4(std::uint32_t n) { return (n + 3u) & ~3u; }
+inline std::uint32_t RoundUp4(std::uint32_t n) {
+    return (n + 3u) & ~3u;
+}
 
 // One record of a file. Load answers false (the record partly filled, still destructible) for
 // bytes that would run past end or that the record cannot hold.
@@ -53,7 +63,8 @@ public:
     // Writes the record (always the newest layout) at output, the file offset being offset;
     // swap: in the other byte order. The record itself is unchanged. False: cannot be written.
     virtual bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context);
-    virtual bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context);
+    virtual bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                      const FileContext& context);
     // Swaps the record's own fixed fields in place.
     virtual void SwapBytes(const FileContext& context);
 };
@@ -65,7 +76,8 @@ public:
         : byteOrder(code), kind(kind), version(version), revision(revision) {}
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
 
     std::uint8_t byteOrder = kLittleEndianCode;
@@ -78,7 +90,8 @@ class ChunkInfo : public IVfxResourceFileAttributeObject {
 public:
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
 
     std::uint8_t type = 0;
@@ -95,7 +108,8 @@ public:
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
     // Replaces the items. A count that cannot fit before end, or an item that runs past it,
     // answers false.
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
     // False when items exist already; create: one default record per entry.
     bool Allocate(std::uint32_t count, bool create);
@@ -103,7 +117,9 @@ public:
     void Clear();
 
     std::uint32_t GetCount() const { return count_; }
-    IVfxResourceFileAttributeObject* GetItem(std::uint32_t i) const { return i < count_ && items_ ? items_[i] : nullptr; }
+    IVfxResourceFileAttributeObject* GetItem(std::uint32_t i) const {
+        return i < count_ && items_ ? items_[i] : nullptr;
+    }
     // Appends one record and takes it over (tools and tests that build a file).
     void Append(IVfxResourceFileAttributeObject* item);
 
@@ -120,7 +136,7 @@ class VfxResourceBaseAttribute : public Common::Object {
 public:
     explicit VfxResourceBaseAttribute(const FileInfo& info) : fileInfo(info) {}
     virtual VfxResourceFileAttributeLibrary* GetLibrary(std::uint32_t type) = 0;  // null: unknown
-    virtual const std::uint32_t* GetDefaultChunkList() = 0;  // ended by 255
+    virtual const std::uint32_t* GetDefaultChunkList() = 0;                       // ended by 255
     virtual bool AcceptFileInfo(const FileInfo& info) = 0;
     virtual IVfxResourceFileAttributeObject* GetChunkInfo() = 0;
     // Fills the table of contents for an image of the given chunk list (measured under
@@ -148,7 +164,8 @@ public:
     virtual std::uint8_t* CreateMemoryImage(std::uint8_t code) = 0;
     virtual bool WriteImage(std::uint8_t* output, std::uint8_t code, const std::uint32_t* chunkList) = 0;
     virtual bool SaveVfxResourceFile(const char* path, std::uint8_t code, const std::uint32_t* chunkList) = 0;
-    virtual IVfxResourceFile* loadFile(const char* path, VfxResourceBaseAttribute* attribute, std::uint8_t hostCode) = 0;
+    virtual IVfxResourceFile* loadFile(const char* path, VfxResourceBaseAttribute* attribute,
+                                       std::uint8_t hostCode) = 0;
     virtual IVfxResourceFile* loadFromMemory(const std::uint8_t* image, std::uint32_t size,
                                              VfxResourceBaseAttribute* attribute, std::uint8_t hostCode) = 0;
     virtual std::int32_t ParseImage(std::uint32_t size, const std::uint8_t* image, std::uint8_t hostCode) = 0;
@@ -182,7 +199,8 @@ public:
     bool SaveVfxResourceFile(const char* path, std::uint8_t code, const std::uint32_t* chunkList) override;
     // A new file object (null on failure), as loadFromMemory; this object keeps the bytes read
     // as its own image, the new one a copy.
-    IVfxResourceFile* loadFile(const char* path, VfxResourceBaseAttribute* attribute, std::uint8_t hostCode) override;
+    IVfxResourceFile* loadFile(const char* path, VfxResourceBaseAttribute* attribute,
+                               std::uint8_t hostCode) override;
     // A new file object holding the parsed records, or null (nothing left behind; the given
     // attribute set is destroyed with it). The image stays the caller's.
     IVfxResourceFile* loadFromMemory(const std::uint8_t* image, std::uint32_t size,

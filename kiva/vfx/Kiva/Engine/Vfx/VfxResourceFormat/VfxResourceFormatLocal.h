@@ -27,8 +27,10 @@ public:
     bool Has(std::size_t n) const { return ok_ && std::size_t(end_ - at_) >= n; }
     bool Fail() { return ok_ = false; }
     void Skip(std::size_t n) {
-        if (!Has(n)) ok_ = false;
-        else at_ += n;
+        if (!Has(n))
+            ok_ = false;
+        else
+            at_ += n;
     }
     bool Copy(void* to, std::size_t n) {
         if (!Has(n)) return ok_ = false;

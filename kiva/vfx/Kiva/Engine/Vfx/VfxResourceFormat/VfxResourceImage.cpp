@@ -1,6 +1,5 @@
-#include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
-
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFormatLocal.h>
+#include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +23,9 @@ void S32(std::uint8_t* p) {
     std::swap(p[0], p[3]);
     std::swap(p[1], p[2]);
 }
-void S16(std::uint8_t* p) { std::swap(p[0], p[1]); }
+void S16(std::uint8_t* p) {
+    std::swap(p[0], p[1]);
+}
 void S32n(std::uint8_t* p, std::uint64_t n) {
     for (std::uint64_t i = 0; i < n; ++i) S32(p + 4 * i);
 }
@@ -39,7 +40,9 @@ std::uint64_t MeasureName(const std::uint8_t* rec, std::uint64_t available) {
 }
 
 // head: the fixed bytes that must be there before the counts are read.
-std::uint64_t Fit(std::uint64_t size, std::uint64_t available) { return size <= available ? size : 0; }
+std::uint64_t Fit(std::uint64_t size, std::uint64_t available) {
+    return size <= available ? size : 0;
+}
 
 }  // namespace
 
@@ -76,7 +79,8 @@ std::uint8_t* ImageView::GetRecord(std::uint32_t kind, std::uint32_t i) const {
 
 bool ImageView::Check_(const std::uint8_t* image, std::uint32_t size, bool swap) const {
     const std::uint64_t heads = 16 + 8ull * kinds_;
-    if (size < heads) return detail::Refuse("[ImageView] image of %u bytes has no table of contents", size), false;
+    if (size < heads)
+        return detail::Refuse("[ImageView] image of %u bytes has no table of contents", size), false;
     std::uint64_t total = 0;
     for (std::uint32_t t = 0; t < kinds_; ++t) total += R32(image + 16 + 4 * t, swap);
     const std::uint64_t tableEnd = heads + 4 * total;
@@ -85,20 +89,24 @@ bool ImageView::Check_(const std::uint8_t* image, std::uint32_t size, bool swap)
     std::uint64_t chunks = 0;
     for (std::uint64_t at = tableEnd; at != size; ++chunks) {
         if (size - at < kChunkInfoSize || R32(image + at + 4, swap) > size - at - kChunkInfoSize)
-            return detail::Refuse("[ImageView] chunk at %llu runs past the image", (unsigned long long)at), false;
+            return detail::Refuse("[ImageView] chunk at %llu runs past the image", (unsigned long long)at),
+                   false;
         at += kChunkInfoSize + R32(image + at + 4, swap);
     }
     for (std::uint32_t t = 0; t < kinds_; ++t) {
         if (std::uint64_t(R32(image + 16 + 4 * (kinds_ + t), swap)) + R32(image + 16 + 4 * t, swap) > total)
-            return detail::Refuse("[ImageView] kind %u counts more records than the offset table holds", t), false;
+            return detail::Refuse("[ImageView] kind %u counts more records than the offset table holds", t),
+                   false;
     }
     // Every record's place and extent, and the chunk heads with their counts: bytes swapped
     // twice, or a record's count changed by a chunk head's swap, would break the checks here.
     using Extent = std::pair<std::uint64_t, std::uint64_t>;
     const std::uint64_t places = total + chunks;
-    auto* extents = static_cast<Extent*>(places ? Common::Memory::Malloc(sizeof(Extent) * places, detail::kCategoryFormat, 16,
-                                                   "Varn::Kiva::Engine::Vfx::VfxResourceFormat::ImageView::Fix", __FILE__, __LINE__)
-                                                : nullptr);
+    auto* extents = static_cast<Extent*>(
+        places ? Common::Memory::Malloc(sizeof(Extent) * places, detail::kCategoryFormat, 16,
+                                        "Varn::Kiva::Engine::Vfx::VfxResourceFormat::ImageView::Fix",
+                                        __FILE__, __LINE__)
+               : nullptr);
     if (places && !extents) return false;
     std::uint64_t n = 0;
     for (std::uint64_t at = tableEnd; at != size;) {
@@ -131,7 +139,8 @@ bool ImageView::Check_(const std::uint8_t* image, std::uint32_t size, bool swap)
         std::sort(extents, extents + n);
         for (std::uint64_t k = 1; k < n && ok; ++k)
             if (extents[k].first < extents[k - 1].second) {
-                detail::Refuse("[ImageView] records at %llu and %llu overlap", (unsigned long long)extents[k - 1].first,
+                detail::Refuse("[ImageView] records at %llu and %llu overlap",
+                               (unsigned long long)extents[k - 1].first,
                                (unsigned long long)extents[k].first);
                 ok = false;
             }
@@ -176,7 +185,9 @@ bool ImageView::Fix(std::uint8_t* image, std::uint32_t size) {
 // --- model
 
 namespace {
-bool IsModelName(std::uint32_t kind) { return kind <= 8 && kind != 2; }
+bool IsModelName(std::uint32_t kind) {
+    return kind <= 8 && kind != 2;
+}
 }  // namespace
 
 const std::uint8_t* ModelImage::Order_() const {
@@ -184,101 +195,119 @@ const std::uint8_t* ModelImage::Order_() const {
     return kOrder;
 }
 
-std::uint64_t ModelImage::Measure_(std::uint32_t kind, const std::uint8_t* rec, std::uint64_t available, bool swap) const {
+std::uint64_t ModelImage::Measure_(std::uint32_t kind, const std::uint8_t* rec, std::uint64_t available,
+                                   bool swap) const {
     if (IsModelName(kind)) return MeasureName(rec, available);
     switch (kind) {
-    case 2: return Fit(24, available);
-    case 9: return available < 12 ? 0 : Fit(12 + 2ull * R32(rec + 4, swap), available);
-    case 10: {
-        if (available < 36) return 0;
-        const std::uint64_t pairs = R32(rec + 4, swap), parameters = R32(rec + 8, swap);
-        if (36 + 8 * parameters > available) return 0;
-        std::uint64_t valueEnd = 36 + 8 * parameters;
-        for (std::uint64_t p = 0; p < parameters; ++p) valueEnd += R32(rec + 36 + 8 * p + 4, swap);
-        const std::int16_t indexOffset = std::int16_t(R16(rec + 18, swap));
-        // The index array follows the values, inside the record.
-        if (indexOffset < 0 || std::uint64_t(indexOffset) < valueEnd) return 0;
-        return Fit(std::uint64_t(indexOffset) + 2 * (2 * pairs + parameters), available);
-    }
-    case 11: {
-        if (available < 28) return 0;
-        const std::uint64_t vertices = R16(rec + 2, swap), stride = R16(rec + 4, swap), elements = R16(rec + 6, swap);
-        const std::uint64_t head = 28 + 10 * elements;
-        if (head > available) return 0;
-        for (std::uint64_t e = 0; e < elements; ++e) {
-            const std::uint8_t* d = rec + 28 + 8 * e;
-            const std::uint64_t length = std::uint64_t(d[0]) * detail::ComponentWidth(d[1]);
-            if (R16(rec + 28 + 8 * elements + 2 * e, swap) + length > stride) return 0;
+        case 2:
+            return Fit(24, available);
+        case 9:
+            return available < 12 ? 0 : Fit(12 + 2ull * R32(rec + 4, swap), available);
+        case 10: {
+            if (available < 36) return 0;
+            const std::uint64_t pairs = R32(rec + 4, swap), parameters = R32(rec + 8, swap);
+            if (36 + 8 * parameters > available) return 0;
+            std::uint64_t valueEnd = 36 + 8 * parameters;
+            for (std::uint64_t p = 0; p < parameters; ++p) valueEnd += R32(rec + 36 + 8 * p + 4, swap);
+            const std::int16_t indexOffset = std::int16_t(R16(rec + 18, swap));
+            // The index array follows the values, inside the record.
+            if (indexOffset < 0 || std::uint64_t(indexOffset) < valueEnd) return 0;
+            return Fit(std::uint64_t(indexOffset) + 2 * (2 * pairs + parameters), available);
         }
-        return Fit(head + rec[15] + vertices * stride, available);
-    }
-    case 12: return available < 12 ? 0 : Fit(12 + std::uint64_t(rec[11]) + 2ull * R32(rec, swap), available);
-    case 13: return available < 8 ? 0 : Fit(8 + 2ull * R32(rec + 4, swap), available);
-    case 14: return available < 60 ? 0 : Fit(60 + 4ull * R32(rec + 4, swap), available);
-    case 15: return Fit(88, available);
-    case 16: return available < 16 ? 0 : Fit(16 + 2ull * R32(rec + 4, swap), available);
-    case 17: return Fit(2, available);
-    default: return 0;
+        case 11: {
+            if (available < 28) return 0;
+            const std::uint64_t vertices = R16(rec + 2, swap), stride = R16(rec + 4, swap),
+                                elements = R16(rec + 6, swap);
+            const std::uint64_t head = 28 + 10 * elements;
+            if (head > available) return 0;
+            for (std::uint64_t e = 0; e < elements; ++e) {
+                const std::uint8_t* d = rec + 28 + 8 * e;
+                const std::uint64_t length = std::uint64_t(d[0]) * detail::ComponentWidth(d[1]);
+                if (R16(rec + 28 + 8 * elements + 2 * e, swap) + length > stride) return 0;
+            }
+            return Fit(head + rec[15] + vertices * stride, available);
+        }
+        case 12:
+            return available < 12 ? 0 : Fit(12 + std::uint64_t(rec[11]) + 2ull * R32(rec, swap), available);
+        case 13:
+            return available < 8 ? 0 : Fit(8 + 2ull * R32(rec + 4, swap), available);
+        case 14:
+            return available < 60 ? 0 : Fit(60 + 4ull * R32(rec + 4, swap), available);
+        case 15:
+            return Fit(88, available);
+        case 16:
+            return available < 16 ? 0 : Fit(16 + 2ull * R32(rec + 4, swap), available);
+        case 17:
+            return Fit(2, available);
+        default:
+            return 0;
     }
 }
 
 void ModelImage::Swap_(std::uint32_t kind, std::uint8_t* rec) const {
     switch (kind) {
-    case 14: {
-        const std::uint32_t n = R32(rec + 4, true);
-        S32(rec), S32(rec + 4), S32n(rec + 8, 6), S16(rec + 32), S16n(rec + 36, 2ull * n);
-        break;
-    }
-    case 13: {
-        const std::uint32_t n = R32(rec + 4, true);
-        S32(rec), S32(rec + 4), S16n(rec + 8, n);
-        break;
-    }
-    case 16: {
-        const std::uint32_t n = R32(rec + 4, true);
-        S32(rec), S32(rec + 4), S16(rec + 8), S16(rec + 10), S16(rec + 12), S16n(rec + 16, n);
-        break;
-    }
-    case 15: S32(rec + 4), S32n(rec + 8, 18), S16(rec + 80), S16(rec + 82), S16(rec + 84); break;
-    case 9: {
-        const std::uint32_t n = R32(rec + 4, true);
-        S32(rec), S32(rec + 4), S16(rec + 8), S16n(rec + 12, n);
-        break;
-    }
-    case 10: {
-        const std::uint64_t pairs = R32(rec + 4, true), parameters = R32(rec + 8, true);
-        const std::uint16_t indexOffset = R16(rec + 18, true);
-        S32(rec), S32(rec + 4), S32(rec + 8), S16(rec + 18), S16(rec + 20), S16(rec + 22);
-        S16n(rec + indexOffset, 2 * pairs + parameters);
-        std::uint64_t valueBytes = 0;
-        for (std::uint64_t p = 0; p < parameters; ++p) {
-            swapDataTableSize(rec + 36 + 8 * p, true);
-            valueBytes += R32(rec + 36 + 8 * p + 4, false);
+        case 14: {
+            const std::uint32_t n = R32(rec + 4, true);
+            S32(rec), S32(rec + 4), S32n(rec + 8, 6), S16(rec + 32), S16n(rec + 36, 2ull * n);
+            break;
         }
-        S32n(rec + 36 + 8 * parameters, valueBytes / 4);
-        break;
-    }
-    case 11: {
-        for (std::uint32_t at = 0; at < 12; at += 2) S16(rec + at);
-        const std::uint32_t vertices = R16(rec + 2, false), stride = R16(rec + 4, false), elements = R16(rec + 6, false);
-        std::uint8_t* offsets = rec + 28 + 8 * elements;
-        S16n(offsets, elements);
-        for (std::uint32_t e = 0; e < elements; ++e) swapDataTableSize(rec + 28 + 8 * e, true);
-        std::uint8_t* data = rec + 28 + 10 * elements + rec[15];
-        for (std::uint32_t v = 0; v < vertices; ++v)
-            for (std::uint32_t e = 0; e < elements; ++e) {
-                const std::uint8_t* d = rec + 28 + 8 * e;
-                detail::SwapComponents(data + std::size_t(v) * stride + R16(offsets + 2 * e, false), d[1], d[0]);
+        case 13: {
+            const std::uint32_t n = R32(rec + 4, true);
+            S32(rec), S32(rec + 4), S16n(rec + 8, n);
+            break;
+        }
+        case 16: {
+            const std::uint32_t n = R32(rec + 4, true);
+            S32(rec), S32(rec + 4), S16(rec + 8), S16(rec + 10), S16(rec + 12), S16n(rec + 16, n);
+            break;
+        }
+        case 15:
+            S32(rec + 4), S32n(rec + 8, 18), S16(rec + 80), S16(rec + 82), S16(rec + 84);
+            break;
+        case 9: {
+            const std::uint32_t n = R32(rec + 4, true);
+            S32(rec), S32(rec + 4), S16(rec + 8), S16n(rec + 12, n);
+            break;
+        }
+        case 10: {
+            const std::uint64_t pairs = R32(rec + 4, true), parameters = R32(rec + 8, true);
+            const std::uint16_t indexOffset = R16(rec + 18, true);
+            S32(rec), S32(rec + 4), S32(rec + 8), S16(rec + 18), S16(rec + 20), S16(rec + 22);
+            S16n(rec + indexOffset, 2 * pairs + parameters);
+            std::uint64_t valueBytes = 0;
+            for (std::uint64_t p = 0; p < parameters; ++p) {
+                swapDataTableSize(rec + 36 + 8 * p, true);
+                valueBytes += R32(rec + 36 + 8 * p + 4, false);
             }
-        break;
-    }
-    case 12: {
-        const std::uint32_t n = R32(rec, true);
-        S32(rec), S32(rec + 4), S16(rec + 8), S16n(rec + 12 + rec[11], n);
-        break;
-    }
-    case 17: S16(rec); break;
-    default: break;  // names and resource identifiers are never swapped
+            S32n(rec + 36 + 8 * parameters, valueBytes / 4);
+            break;
+        }
+        case 11: {
+            for (std::uint32_t at = 0; at < 12; at += 2) S16(rec + at);
+            const std::uint32_t vertices = R16(rec + 2, false), stride = R16(rec + 4, false),
+                                elements = R16(rec + 6, false);
+            std::uint8_t* offsets = rec + 28 + 8 * elements;
+            S16n(offsets, elements);
+            for (std::uint32_t e = 0; e < elements; ++e) swapDataTableSize(rec + 28 + 8 * e, true);
+            std::uint8_t* data = rec + 28 + 10 * elements + rec[15];
+            for (std::uint32_t v = 0; v < vertices; ++v)
+                for (std::uint32_t e = 0; e < elements; ++e) {
+                    const std::uint8_t* d = rec + 28 + 8 * e;
+                    detail::SwapComponents(data + std::size_t(v) * stride + R16(offsets + 2 * e, false), d[1],
+                                           d[0]);
+                }
+            break;
+        }
+        case 12: {
+            const std::uint32_t n = R32(rec, true);
+            S32(rec), S32(rec + 4), S16(rec + 8), S16n(rec + 12 + rec[11], n);
+            break;
+        }
+        case 17:
+            S16(rec);
+            break;
+        default:
+            break;  // names and resource identifiers are never swapped
     }
 }
 
@@ -327,14 +356,17 @@ const std::uint8_t* AnimationImage::Order_() const {
 std::uint64_t AnimationImage::Measure_(std::uint32_t kind, const std::uint8_t* rec, std::uint64_t available,
                                        bool swap) const {
     switch (kind) {
-    case 0: return MeasureName(rec, available);
-    case 1: return available < 8 ? 0 : Fit(8 + 8ull * R32(rec + 4, swap), available);
-    case 2: {
-        if (available < 32) return 0;
-        const std::int16_t n = std::int16_t(R16(rec + 4, swap));
-        return n < 0 ? 0 : Fit(32 + 2ull * std::uint64_t(n), available);
-    }
-    default: return 0;
+        case 0:
+            return MeasureName(rec, available);
+        case 1:
+            return available < 8 ? 0 : Fit(8 + 8ull * R32(rec + 4, swap), available);
+        case 2: {
+            if (available < 32) return 0;
+            const std::int16_t n = std::int16_t(R16(rec + 4, swap));
+            return n < 0 ? 0 : Fit(32 + 2ull * std::uint64_t(n), available);
+        }
+        default:
+            return 0;
     }
 }
 

@@ -41,7 +41,8 @@ protected:
     ~ImageView() = default;
     // Bytes the record at rec takes (its fields read under swap), at most available; 0 when it
     // does not fit or cannot be used.
-    virtual std::uint64_t Measure_(std::uint32_t kind, const std::uint8_t* rec, std::uint64_t available, bool swap) const = 0;
+    virtual std::uint64_t Measure_(std::uint32_t kind, const std::uint8_t* rec, std::uint64_t available,
+                                   bool swap) const = 0;
     // Swaps the record's multi-byte fields; its layout was checked by Measure_.
     virtual void Swap_(std::uint32_t kind, std::uint8_t* rec) const = 0;
     // The kinds in the order their records are fixed.
@@ -74,7 +75,8 @@ public:
     const std::uint8_t* GetIndices(std::uint32_t i) const;
 
 protected:
-    std::uint64_t Measure_(std::uint32_t kind, const std::uint8_t* rec, std::uint64_t available, bool swap) const override;
+    std::uint64_t Measure_(std::uint32_t kind, const std::uint8_t* rec, std::uint64_t available,
+                           bool swap) const override;
     void Swap_(std::uint32_t kind, std::uint8_t* rec) const override;
     const std::uint8_t* Order_() const override;
 };
@@ -85,7 +87,8 @@ public:
     AnimationImage() : ImageView(3) {}
 
 protected:
-    std::uint64_t Measure_(std::uint32_t kind, const std::uint8_t* rec, std::uint64_t available, bool swap) const override;
+    std::uint64_t Measure_(std::uint32_t kind, const std::uint8_t* rec, std::uint64_t available,
+                           bool swap) const override;
     void Swap_(std::uint32_t kind, std::uint8_t* rec) const override;
     const std::uint8_t* Order_() const override;
 };
@@ -98,7 +101,8 @@ public:
     const std::uint8_t* GetArray(std::uint32_t kind, std::uint32_t i, std::uint32_t j) const;
 
 protected:
-    std::uint64_t Measure_(std::uint32_t kind, const std::uint8_t* rec, std::uint64_t available, bool swap) const override;
+    std::uint64_t Measure_(std::uint32_t kind, const std::uint8_t* rec, std::uint64_t available,
+                           bool swap) const override;
     void Swap_(std::uint32_t kind, std::uint8_t* rec) const override;
     const std::uint8_t* Order_() const override;
 };

@@ -1,7 +1,6 @@
-#include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceModelAttribute.h>
-
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFormatLocal.h>
+#include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceModelAttribute.h>
 
 #include <algorithm>
 
@@ -16,13 +15,18 @@ using DataTable = VfxResourceBaseAttribute::DataTable;
 
 namespace {
 
-#define VFX_LABEL(record, op) "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceModelAttribute::" record "::" op
+#define VFX_LABEL(record, op) \
+    "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceModelAttribute::" record "::" op
 
 constexpr std::uint64_t kSeparateStreamAllowance = 4096;
 
-bool Old(const FileContext& context) { return context.Version() < 3; }
+bool Old(const FileContext& context) {
+    return context.Version() < 3;
+}
 // Version 2 with a nonzero revision: interleaved vertex data and padded indices.
-bool OldPadded(const FileContext& context) { return context.Version() == 2 && context.Revision() != 0; }
+bool OldPadded(const FileContext& context) {
+    return context.Version() == 2 && context.Revision() != 0;
+}
 
 template <class T>
 void FreeValues(T*& values) {
@@ -68,7 +72,9 @@ std::uint32_t FloatComponents(const DataTable& d) {
 
 // --- table of contents
 
-ModelChunkInfo::~ModelChunkInfo() { FreeValues(offsets); }
+ModelChunkInfo::~ModelChunkInfo() {
+    FreeValues(offsets);
+}
 
 std::uint32_t ModelChunkInfo::GetTotal() const {
     std::uint64_t total = 0;
@@ -78,7 +84,8 @@ std::uint32_t ModelChunkInfo::GetTotal() const {
 
 void ModelChunkInfo::SetOffsets(std::uint32_t total) {
     FreeValues(offsets);
-    offsets = NewValues<std::uint32_t>(total, "Varn::Kiva::Engine::Vfx::VfxResourceFormat::ModelChunkInfo::Load");
+    offsets =
+        NewValues<std::uint32_t>(total, "Varn::Kiva::Engine::Vfx::VfxResourceFormat::ModelChunkInfo::Load");
     offsetCount_ = total;
 }
 
@@ -94,7 +101,8 @@ bool ModelChunkInfo::Save(std::uint32_t, std::uint8_t* output, bool swap, const 
     return true;
 }
 
-bool ModelChunkInfo::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) {
+bool ModelChunkInfo::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                          const FileContext& context) {
     Reader r(input, end, swap);
     for (std::uint32_t& c : counts) c = 0;
     for (std::uint32_t& f : first) f = 0;
@@ -133,26 +141,49 @@ IVfxResourceFileAttributeObject* Model::Library<T>::CreateItem() {
 namespace {
 template <class L>
 VfxResourceFileAttributeLibrary* NewList() {
-    return Common::NewObject<L>(Common::Memory::kCategoryVfxResourceFormat,
-                                "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceModelAttribute::VfxResourceModelAttribute",
-                                __FILE__, __LINE__);
+    return Common::NewObject<L>(
+        Common::Memory::kCategoryVfxResourceFormat,
+        "Varn::Kiva::Engine::Vfx::VfxResourceFormat::VfxResourceModelAttribute::VfxResourceModelAttribute",
+        __FILE__, __LINE__);
 }
 }  // namespace
 
 Model::VfxResourceModelAttribute() : VfxResourceBaseAttribute(FileInfo(kLittleEndianCode, kKindModel, 4, 0)) {
     for (std::uint32_t t = 0; t < kModelChunkTypes; ++t) {
         switch (t) {
-        case 2: lists_[t] = NewList<ResourceIDLibrary>(); break;
-        case 9: lists_[t] = NewList<ShaderLibrary>(); break;
-        case 10: lists_[t] = NewList<MaterialLibrary>(); break;
-        case 11: lists_[t] = NewList<VertexBufferLibrary>(); break;
-        case 12: lists_[t] = NewList<IndexBufferLibrary>(); break;
-        case 13: lists_[t] = NewList<SpriteBufferLibrary>(); break;
-        case 14: lists_[t] = NewList<ModelBufferLibrary>(); break;
-        case 15: lists_[t] = NewList<NodeValueLibrary>(); break;
-        case 16: lists_[t] = NewList<NodeLibrary>(); break;
-        case 17: lists_[t] = NewList<VertexDeclarationLibrary>(); break;
-        default: lists_[t] = NewList<NameLibrary>(); break;
+            case 2:
+                lists_[t] = NewList<ResourceIDLibrary>();
+                break;
+            case 9:
+                lists_[t] = NewList<ShaderLibrary>();
+                break;
+            case 10:
+                lists_[t] = NewList<MaterialLibrary>();
+                break;
+            case 11:
+                lists_[t] = NewList<VertexBufferLibrary>();
+                break;
+            case 12:
+                lists_[t] = NewList<IndexBufferLibrary>();
+                break;
+            case 13:
+                lists_[t] = NewList<SpriteBufferLibrary>();
+                break;
+            case 14:
+                lists_[t] = NewList<ModelBufferLibrary>();
+                break;
+            case 15:
+                lists_[t] = NewList<NodeValueLibrary>();
+                break;
+            case 16:
+                lists_[t] = NewList<NodeLibrary>();
+                break;
+            case 17:
+                lists_[t] = NewList<VertexDeclarationLibrary>();
+                break;
+            default:
+                lists_[t] = NewList<NameLibrary>();
+                break;
         }
     }
 }
@@ -166,11 +197,14 @@ VfxResourceFileAttributeLibrary* Model::GetLibrary(std::uint32_t type) {
 }
 
 const std::uint32_t* Model::GetDefaultChunkList() {
-    static const std::uint32_t kList[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, kEndOfChunkList};
+    static const std::uint32_t kList[] = {
+        0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, kEndOfChunkList};
     return kList;
 }
 
-bool Model::AcceptFileInfo(const FileInfo& info) { return info.version > 1; }
+bool Model::AcceptFileInfo(const FileInfo& info) {
+    return info.version > 1;
+}
 
 void Model::LayoutChunkInfo(const std::uint32_t* chunkList, const FileContext& context) {
     if (!chunkList) chunkList = GetDefaultChunkList();
@@ -188,7 +222,8 @@ void Model::LayoutChunkInfo(const std::uint32_t* chunkList, const FileContext& c
     }
     chunkInfo.SetOffsets(total);
     std::uint32_t offset = kFileInfoSize + chunkInfo.GetSize(0, context);
-    if (offset % 4 != 0) Common::Io::StopProgram("[VfxResourceModelAttribute] table of contents ends off a 4-byte step");
+    if (offset % 4 != 0)
+        Common::Io::StopProgram("[VfxResourceModelAttribute] table of contents ends off a 4-byte step");
     bool placed[kModelChunkTypes] = {};
     for (const std::uint32_t* type = chunkList; *type != kEndOfChunkList; ++type) {
         VfxResourceFileAttributeLibrary* list = GetLibrary(*type);
@@ -205,7 +240,9 @@ void Model::LayoutChunkInfo(const std::uint32_t* chunkList, const FileContext& c
 
 // --- resource identifier
 
-std::uint32_t Model::ResourceID::GetSize(std::uint32_t, const FileContext&) { return 24; }
+std::uint32_t Model::ResourceID::GetSize(std::uint32_t, const FileContext&) {
+    return 24;
+}
 
 bool Model::ResourceID::Save(std::uint32_t, std::uint8_t* output, bool, const FileContext&) {
     std::memcpy(output, id, 24);
@@ -219,7 +256,9 @@ bool Model::ResourceID::Load(const std::uint8_t* input, const std::uint8_t* end,
 
 // --- shader
 
-Model::Shader::~Shader() { FreeValues(indices); }
+Model::Shader::~Shader() {
+    FreeValues(indices);
+}
 
 void Model::Shader::SetIndices(const std::int16_t* values, std::uint32_t n) {
     CopyShorts(indices, values, n, VFX_LABEL("Shader", "Save"));
@@ -241,7 +280,8 @@ bool Model::Shader::Save(std::uint32_t, std::uint8_t* output, bool swap, const F
     return true;
 }
 
-bool Model::Shader::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) {
+bool Model::Shader::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                         const FileContext& context) {
     Reader r(input, end, swap);
     word = r.U32();
     if (Old(context)) {
@@ -267,7 +307,9 @@ void Model::Shader::SwapBytes(const FileContext&) {
 
 // --- material
 
-Model::Material::~Material() { Free_(); }
+Model::Material::~Material() {
+    Free_();
+}
 
 void Model::Material::Free_() {
     if (values) {
@@ -358,7 +400,8 @@ bool Model::Material::Save(std::uint32_t, std::uint8_t* output, bool swap, const
     return true;
 }
 
-bool Model::Material::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) {
+bool Model::Material::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                           const FileContext& context) {
     Free_();
     Reader r(input, end, swap);
     word = r.U32();
@@ -432,7 +475,9 @@ void Model::Material::SwapValues() {
 
 // --- vertex buffer
 
-Model::VertexBuffer::~VertexBuffer() { Free_(); }
+Model::VertexBuffer::~VertexBuffer() {
+    Free_();
+}
 
 void Model::VertexBuffer::Free_() {
     if (streams) {
@@ -445,7 +490,8 @@ void Model::VertexBuffer::Free_() {
     FreeValues(data);
 }
 
-void Model::VertexBuffer::SetLayout(std::uint16_t vertices, std::uint16_t strideBytes, std::uint16_t elements) {
+void Model::VertexBuffer::SetLayout(std::uint16_t vertices, std::uint16_t strideBytes,
+                                    std::uint16_t elements) {
     Free_();
     vertexCount = vertices;
     stride = strideBytes;
@@ -455,8 +501,8 @@ void Model::VertexBuffer::SetLayout(std::uint16_t vertices, std::uint16_t stride
     data = NewValues<std::uint8_t>(std::size_t(vertices) * strideBytes, VFX_LABEL("VertexBuffer", "Save"));
 }
 
-bool Model::VertexBuffer::SetElement(std::uint16_t e, std::uint8_t type, std::uint8_t count, std::uint8_t semantic,
-                                     std::uint16_t offset) {
+bool Model::VertexBuffer::SetElement(std::uint16_t e, std::uint8_t type, std::uint8_t count,
+                                     std::uint8_t semantic, std::uint16_t offset) {
     if (e >= elementCount) return false;
     const std::uint32_t length = count * detail::ComponentWidth(type);
     if (std::uint32_t(offset) + length > stride) return false;
@@ -482,8 +528,9 @@ std::uint32_t Model::VertexBuffer::GetSize(std::uint32_t offset, const FileConte
     return head + padCount + bytes;
 }
 
-void Model::VertexBuffer::SwapVertexData(std::uint8_t* bytes, std::uint32_t vertices, std::uint32_t strideBytes,
-                                         std::uint32_t elements, const DataTable* tables, const std::uint16_t* offsets) {
+void Model::VertexBuffer::SwapVertexData(std::uint8_t* bytes, std::uint32_t vertices,
+                                         std::uint32_t strideBytes, std::uint32_t elements,
+                                         const DataTable* tables, const std::uint16_t* offsets) {
     for (std::uint32_t v = 0; v < vertices; ++v)
         for (std::uint32_t e = 0; e < elements; ++e)
             detail::SwapComponents(bytes + std::size_t(v) * strideBytes + offsets[e], tables[e].componentType,
@@ -522,18 +569,21 @@ bool Model::VertexBuffer::Interleave_() {
     FreeValues(data);
     data = NewValues<std::uint8_t>(bytes, VFX_LABEL("VertexBuffer", "Load"));
     for (std::uint32_t e = 0; e < elementCount; ++e) {
-        const std::uint32_t length = descriptors[e].componentCount * detail::ComponentWidth(descriptors[e].componentType);
+        const std::uint32_t length =
+            descriptors[e].componentCount * detail::ComponentWidth(descriptors[e].componentType);
         if (length == 0) continue;
         // Checked by Load: the element fits the stride and its stream holds every vertex.
         for (std::uint32_t v = 0; v < vertexCount; ++v)
-            std::memcpy(data + std::size_t(v) * stride + elementOffsets[e], streams[e] + std::size_t(v) * length, length);
+            std::memcpy(data + std::size_t(v) * stride + elementOffsets[e],
+                        streams[e] + std::size_t(v) * length, length);
     }
     for (std::uint32_t e = 0; e < elementCount; ++e) FreeValues(streams[e]);
     FreeValues(streams);
     return true;
 }
 
-bool Model::VertexBuffer::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) {
+bool Model::VertexBuffer::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                               const FileContext& context) {
     Free_();
     elementCount = 0;
     Reader r(input, end, swap);
@@ -573,7 +623,8 @@ bool Model::VertexBuffer::Load(const std::uint8_t* input, const std::uint8_t* en
     }
     if (!ReadShorts(r, elementOffsets, elements, VFX_LABEL("VertexBuffer", "Load"))) return false;
     for (std::uint32_t e = 0; e < elements; ++e) {
-        const std::uint32_t length = descriptors[e].componentCount * detail::ComponentWidth(descriptors[e].componentType);
+        const std::uint32_t length =
+            descriptors[e].componentCount * detail::ComponentWidth(descriptors[e].componentType);
         if (std::uint32_t(elementOffsets[e]) + length > stride) {
             detail::Refuse("[VertexBuffer] element %u reaches past the stride of %u bytes", e, stride);
             return false;
@@ -586,8 +637,8 @@ bool Model::VertexBuffer::Load(const std::uint8_t* input, const std::uint8_t* en
         std::uint64_t streamBytes = 0;
         for (std::uint32_t e = 0; e < elements; ++e) streamBytes += descriptors[e].size;
         if (bytes > 4 * std::min<std::uint64_t>(streamBytes, r.Remaining()) + kSeparateStreamAllowance) {
-            detail::Refuse("[VertexBuffer] %u vertices of %u bytes from %llu bytes of streams", vertices, strideBytes,
-                           (unsigned long long)streamBytes);
+            detail::Refuse("[VertexBuffer] %u vertices of %u bytes from %llu bytes of streams", vertices,
+                           strideBytes, (unsigned long long)streamBytes);
             return false;
         }
         streams = NewValues<std::uint8_t*>(elements, VFX_LABEL("VertexBuffer", "Load"));
@@ -634,18 +685,23 @@ void Model::VertexBuffer::SwapVertexData() {
     if (streams) {
         for (std::uint32_t e = 0; e < elementCount; ++e) {
             const std::uint32_t width = detail::ComponentWidth(descriptors[e].componentType);
-            if (width) detail::SwapComponents(streams[e], descriptors[e].componentType, descriptors[e].size / width);
+            if (width)
+                detail::SwapComponents(streams[e], descriptors[e].componentType, descriptors[e].size / width);
         }
         return;
     }
     if (data) SwapVertexData(data, vertexCount, stride, elementCount, descriptors, elementOffsets);
 }
 
-void Model::VertexBuffer::SwapElementOffsets() { SwapShorts(elementOffsets, elementCount); }
+void Model::VertexBuffer::SwapElementOffsets() {
+    SwapShorts(elementOffsets, elementCount);
+}
 
 // --- index buffer
 
-Model::IndexBuffer::~IndexBuffer() { FreeValues(indices); }
+Model::IndexBuffer::~IndexBuffer() {
+    FreeValues(indices);
+}
 
 void Model::IndexBuffer::SetIndices(const std::uint16_t* values, std::uint32_t n) {
     CopyShorts(indices, values, n, VFX_LABEL("IndexBuffer", "Save"));
@@ -671,7 +727,8 @@ bool Model::IndexBuffer::Save(std::uint32_t offset, std::uint8_t* output, bool s
     return true;
 }
 
-bool Model::IndexBuffer::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) {
+bool Model::IndexBuffer::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                              const FileContext& context) {
     Reader r(input, end, swap);
     std::uint32_t n = 0;
     if (Old(context)) {
@@ -704,11 +761,15 @@ void Model::IndexBuffer::SwapBytes(const FileContext&) {
     material = swapShort(material);
 }
 
-void Model::IndexBuffer::SwapIndices() { SwapShorts(indices, count); }
+void Model::IndexBuffer::SwapIndices() {
+    SwapShorts(indices, count);
+}
 
 // --- sprite buffer
 
-Model::SpriteBuffer::~SpriteBuffer() { FreeValues(indices); }
+Model::SpriteBuffer::~SpriteBuffer() {
+    FreeValues(indices);
+}
 
 void Model::SpriteBuffer::SetIndices(const std::int16_t* values, std::uint32_t n) {
     CopyShorts(indices, values, n, VFX_LABEL("SpriteBuffer", "Save"));
@@ -727,7 +788,8 @@ bool Model::SpriteBuffer::Save(std::uint32_t, std::uint8_t* output, bool swap, c
     return true;
 }
 
-bool Model::SpriteBuffer::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) {
+bool Model::SpriteBuffer::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                               const FileContext& context) {
     Reader r(input, end, swap);
     if (Old(context)) r.Skip(1);
     word = r.U32();
@@ -745,7 +807,9 @@ void Model::SpriteBuffer::SwapBytes(const FileContext&) {
 
 // --- model buffer
 
-Model::ModelBuffer::~ModelBuffer() { FreeValues(indices); }
+Model::ModelBuffer::~ModelBuffer() {
+    FreeValues(indices);
+}
 
 void Model::ModelBuffer::SetPairs(const std::int16_t* values, std::uint32_t pairs) {
     CopyShorts(indices, values, 2 * pairs, VFX_LABEL("ModelBuffer", "Save"));
@@ -769,7 +833,8 @@ bool Model::ModelBuffer::Save(std::uint32_t, std::uint8_t* output, bool swap, co
     return true;
 }
 
-bool Model::ModelBuffer::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) {
+bool Model::ModelBuffer::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                              const FileContext& context) {
     Reader r(input, end, swap);
     word = r.U32();
     const std::uint32_t pairs = r.U32();
@@ -792,7 +857,9 @@ void Model::ModelBuffer::SwapBytes(const FileContext&) {
 
 // --- node value
 
-std::uint32_t Model::NodeValue::GetSize(std::uint32_t, const FileContext& context) { return Old(context) ? 85 : 88; }
+std::uint32_t Model::NodeValue::GetSize(std::uint32_t, const FileContext& context) {
+    return Old(context) ? 85 : 88;
+}
 
 bool Model::NodeValue::Save(std::uint32_t, std::uint8_t* output, bool swap, const FileContext&) {
     Writer w(output, swap);
@@ -807,7 +874,8 @@ bool Model::NodeValue::Save(std::uint32_t, std::uint8_t* output, bool swap, cons
     return true;
 }
 
-bool Model::NodeValue::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) {
+bool Model::NodeValue::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                            const FileContext& context) {
     Reader r(input, end, swap);
     r.Copy(bytes, 3);
     if (!Old(context)) r.Skip(1);
@@ -829,7 +897,9 @@ void Model::NodeValue::SwapBytes(const FileContext&) {
 
 // --- node
 
-Model::Node::~Node() { FreeValues(children); }
+Model::Node::~Node() {
+    FreeValues(children);
+}
 
 void Model::Node::SetChildren(const std::int16_t* values, std::uint32_t n) {
     CopyShorts(children, values, n, VFX_LABEL("Node", "Save"));
@@ -853,7 +923,8 @@ bool Model::Node::Save(std::uint32_t, std::uint8_t* output, bool swap, const Fil
     return true;
 }
 
-bool Model::Node::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) {
+bool Model::Node::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                       const FileContext& context) {
     Reader r(input, end, swap);
     if (Old(context)) byte = r.U8();
     word = r.U32();
@@ -879,24 +950,31 @@ void Model::Node::SwapBytes(const FileContext&) {
     indexC = swapShort(indexC);
 }
 
-void Model::Node::SwapChildren() { SwapShorts(children, childCount); }
+void Model::Node::SwapChildren() {
+    SwapShorts(children, childCount);
+}
 
 // --- vertex declaration
 
-std::uint32_t Model::VertexDeclaration::GetSize(std::uint32_t, const FileContext&) { return 2; }
+std::uint32_t Model::VertexDeclaration::GetSize(std::uint32_t, const FileContext&) {
+    return 2;
+}
 
 bool Model::VertexDeclaration::Save(std::uint32_t, std::uint8_t* output, bool swap, const FileContext&) {
     Writer(output, swap).S16(index);
     return true;
 }
 
-bool Model::VertexDeclaration::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext&) {
+bool Model::VertexDeclaration::Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+                                    const FileContext&) {
     Reader r(input, end, swap);
     index = r.S16();
     return r.Ok();
 }
 
-void Model::VertexDeclaration::SwapBytes(const FileContext&) { index = swapShort(index); }
+void Model::VertexDeclaration::SwapBytes(const FileContext&) {
+    index = swapShort(index);
+}
 
 template class Model::Library<Model::ResourceID>;
 template class Model::Library<Model::Shader>;

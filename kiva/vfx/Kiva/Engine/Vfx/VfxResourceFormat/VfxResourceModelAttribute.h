@@ -20,10 +20,11 @@ public:
     ~ModelChunkInfo() override;
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;  // the 36 count and first-index words
     virtual void SwapOffsets();
-    std::uint32_t GetTotal() const;  // the sum of the counts
+    std::uint32_t GetTotal() const;        // the sum of the counts
     void SetOffsets(std::uint32_t total);  // a zeroed table of that many offsets
 
     std::uint32_t counts[kModelChunkTypes] = {};
@@ -46,7 +47,8 @@ public:
     class NodeValue;
     class Node;
     class VertexDeclaration;
-    template <class T> class Library;
+    template <class T>
+    class Library;
 
     VfxResourceModelAttribute();
     ~VfxResourceModelAttribute() override;
@@ -81,7 +83,8 @@ using SpriteBufferLibrary = VfxResourceModelAttribute::Library<VfxResourceModelA
 using ModelBufferLibrary = VfxResourceModelAttribute::Library<VfxResourceModelAttribute::ModelBuffer>;
 using NodeValueLibrary = VfxResourceModelAttribute::Library<VfxResourceModelAttribute::NodeValue>;
 using NodeLibrary = VfxResourceModelAttribute::Library<VfxResourceModelAttribute::Node>;
-using VertexDeclarationLibrary = VfxResourceModelAttribute::Library<VfxResourceModelAttribute::VertexDeclaration>;
+using VertexDeclarationLibrary =
+    VfxResourceModelAttribute::Library<VfxResourceModelAttribute::VertexDeclaration>;
 
 // Records own their arrays; Set... replaces an array with a copy (tools and tests).
 
@@ -89,7 +92,8 @@ class VfxResourceModelAttribute::ResourceID : public IVfxResourceFileAttributeOb
 public:
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
 
     std::uint8_t id[24] = {};
 };
@@ -99,7 +103,8 @@ public:
     ~Shader() override;
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
     void SetIndices(const std::int16_t* values, std::uint32_t n);
 
@@ -116,7 +121,8 @@ public:
     // 0 when the index array would lie 32,768 bytes or more into the record (not writable).
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
     virtual void SwapValues();
     // P parameters (descriptors zero, no values) and 2T + P indices of -1; drops what was held.
@@ -149,7 +155,8 @@ public:
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
     // Refuses elements that reach past the stride, data that does not fit before end, and
     // separate streams that fill less than a quarter of the interleaved vertices (+ 4,096).
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
     virtual void SwapVertexData();
     virtual void SwapElementOffsets();
@@ -157,13 +164,15 @@ public:
     void SetLayout(std::uint16_t vertices, std::uint16_t strideBytes, std::uint16_t elements);
     // Element e: type, component count, semantic code, offset in the vertex; false when it
     // would reach past the stride.
-    bool SetElement(std::uint16_t e, std::uint8_t type, std::uint8_t count, std::uint8_t semantic, std::uint16_t offset);
+    bool SetElement(std::uint16_t e, std::uint8_t type, std::uint8_t count, std::uint8_t semantic,
+                    std::uint16_t offset);
     std::uint32_t GetPadCount() const { return padCount; }
     bool IsSeparate() const { return streams != nullptr; }
 
     // Swaps the vertex data of a record laid out as this one describes, in place.
     static void SwapVertexData(std::uint8_t* data, std::uint32_t vertices, std::uint32_t stride,
-                               std::uint32_t elements, const DataTable* descriptors, const std::uint16_t* offsets);
+                               std::uint32_t elements, const DataTable* descriptors,
+                               const std::uint16_t* offsets);
 
     std::uint16_t word = 0;
     std::uint16_t vertexCount = 0;
@@ -172,10 +181,10 @@ public:
     std::int16_t indexA = -1;
     std::int16_t indexB = -1;
     std::uint8_t padCount = 0;
-    DataTable* descriptors = nullptr;    // E
+    DataTable* descriptors = nullptr;         // E
     std::uint16_t* elementOffsets = nullptr;  // E
-    std::uint8_t** streams = nullptr;    // E separate streams, only while converting an old file
-    std::uint8_t* data = nullptr;        // vertexCount x stride interleaved bytes (native)
+    std::uint8_t** streams = nullptr;         // E separate streams, only while converting an old file
+    std::uint8_t* data = nullptr;             // vertexCount x stride interleaved bytes (native)
 
 private:
     bool Interleave_();
@@ -187,7 +196,8 @@ public:
     ~IndexBuffer() override;
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
     virtual void SwapIndices();
     void SetIndices(const std::uint16_t* values, std::uint32_t n);
@@ -205,7 +215,8 @@ public:
     ~SpriteBuffer() override;
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
     void SetIndices(const std::int16_t* values, std::uint32_t n);
 
@@ -219,7 +230,8 @@ public:
     ~ModelBuffer() override;
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
     void SetPairs(const std::int16_t* values, std::uint32_t pairs);  // 2 x pairs indices
 
@@ -234,7 +246,8 @@ class VfxResourceModelAttribute::NodeValue : public IVfxResourceFileAttributeObj
 public:
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
 
     std::uint8_t bytes[3] = {0, 0, 1};
@@ -248,7 +261,8 @@ public:
     ~Node() override;
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
     virtual void SwapChildren();
     void SetChildren(const std::int16_t* values, std::uint32_t n);
@@ -264,7 +278,8 @@ class VfxResourceModelAttribute::VertexDeclaration : public IVfxResourceFileAttr
 public:
     std::uint32_t GetSize(std::uint32_t offset, const FileContext& context) override;
     bool Save(std::uint32_t offset, std::uint8_t* output, bool swap, const FileContext& context) override;
-    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap, const FileContext& context) override;
+    bool Load(const std::uint8_t* input, const std::uint8_t* end, bool swap,
+              const FileContext& context) override;
     void SwapBytes(const FileContext& context) override;
 
     std::int16_t index = -1;
