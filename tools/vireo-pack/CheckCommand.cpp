@@ -25,6 +25,7 @@
 #include <util/lib_sys/ThreadUtil.h>
 
 #include "CharacterCommands.h"
+#include "EffectCommands.h"
 #include "MapCommands.h"
 #include "PackWriter.h"
 #include "ScheduleCommand.h"
@@ -185,6 +186,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     if (ext == "phb") return Result{"physics", checkPhb(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "lyb") return Result{"layout", checkLayout(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "scb") return Result{"schedule", checkSchedule(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "vfxm") return Result{"effect-model", checkVfxModel(bytes.data(), std::uint32_t(bytes.size()))};
     // One-sound stream files are QZB files too; they live in a "stream" folder.
     if (ext == "qzb" && (path.rfind("stream/", 0) == 0 || path.find("/stream/") != std::string::npos)) {
         const char* why = checkSoundStream(bytes.data(), bytes.size());

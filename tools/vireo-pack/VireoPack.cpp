@@ -22,6 +22,7 @@
 
 #include "CharacterCommands.h"
 #include "CheckCommand.h"
+#include "EffectCommands.h"
 #include "ClassPackWriter.h"
 #include "KvqWriter.h"
 #include "MapCommands.h"
@@ -63,6 +64,7 @@ int usage() {
                  "       vireo-pack phb TEXT OUT\n"
                  "       vireo-pack layout TEXT OUT\n"
                  "       vireo-pack schedule TEXT OUT\n"
+                 "       vireo-pack vfxmodel TEXT OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
@@ -542,6 +544,7 @@ int main(int argc, char** argv) {
     if (command == "phb" && argc == 4) return vireo::pack::phbCommand(argv[2], argv[3]);
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
     if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);
+    if (command == "vfxmodel" && argc == 4) return vireo::pack::vfxModelCommand(argv[2], argv[3]);
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();

@@ -53,6 +53,7 @@ refusals=(
   "phb: text is a folder|cannot read $WORK/folder|$WORK/out.phb|$PACK phb $WORK/folder $WORK/out.phb"
   "layout: text is a folder|cannot read $WORK/folder|$WORK/out.lyb|$PACK layout $WORK/folder $WORK/out.lyb"
   "schedule: text is a folder|cannot read $WORK/folder|$WORK/out.scb|$PACK schedule $WORK/folder $WORK/out.scb"
+  "vfxmodel: text is a folder|cannot read $WORK/folder|$WORK/out.vfxm|$PACK vfxmodel $WORK/folder $WORK/out.vfxm"
   "make_captions: no argument|usage: make_captions.py|-|$PYTHON $CAPTIONS"
   "make_captions: output is a folder|cannot write $WORK/folder|-|$PYTHON $CAPTIONS $WORK/folder"
   "make_captions: two arguments|usage: make_captions.py|$WORK/out.cpp|$PYTHON $CAPTIONS $WORK/out.cpp extra"

@@ -1,0 +1,292 @@
+#include "EffectCommands.h"
+
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
+#include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFile.h>
+#include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
+#include <writers/VfxResourceWriter.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "TextSource.h"
+
+namespace vireo::pack {
+namespace {
+
+namespace F = ::Varn::Kiva::Engine::Vfx::VfxResourceFormat;
+using D = fixtures::VfxModelDescription;
+
+struct Parser {
+    const TextLine* line = nullptr;
+    std::string why;
+    std::size_t at = 1;
+
+    bool Whole(long long low, long long high, long long* out) {
+        if (at >= line->words.size()) return why = "a column is missing", false;
+        if (!parseWholeWord(line->words[at], low, high, out, 0))
+            return why = "\"" + line->words[at] + "\" is no number in [" + std::to_string(low) + ", " +
+                         std::to_string(high) + "]",
+                   false;
+        ++at;
+        return true;
+    }
+    template <class T>
+    bool Get(T* out, long long low, long long high) {
+        long long v = 0;
+        if (!Whole(low, high, &v)) return false;
+        *out = T(v);
+        return true;
+    }
+    bool U32(std::uint32_t* out) { return Get(out, 0, 0xFFFFFFFFll); }
+    bool U16(std::uint16_t* out) { return Get(out, 0, 0xFFFF); }
+    bool U8(std::uint8_t* out) { return Get(out, 0, 0xFF); }
+    bool Index(std::int16_t* out) { return Get(out, -32768, 32767); }
+    bool Float(float* out) {
+        if (at >= line->words.size()) return why = "a column is missing", false;
+        if (!parseFloatWord(line->words[at], out))
+            return why = "\"" + line->words[at] + "\" is no float", false;
+        ++at;
+        return true;
+    }
+    bool Rest() const { return at < line->words.size(); }
+    bool End() {
+        if (Rest()) return why = "extra column \"" + line->words[at] + "\"", false;
+        return true;
+    }
+};
+
+// The components of one vertex, element by element, little-endian at their offsets.
+bool ParseVertex(Parser& p, const D::VertexBuffer& v, fixtures::Bytes* row) {
+    row->assign(v.stride, 0);
+    for (const D::Element& e : v.elements) {
+        const std::uint32_t w = fixtures::VfxComponentWidth(e.type);
+        for (std::uint32_t k = 0; k < e.count && w; ++k) {
+            std::uint8_t* at = row->data() + e.offset + k * w;
+            if (e.type == 0) {
+                float f;
+                if (!p.Float(&f)) return false;
+                std::memcpy(at, &f, 4);
+            } else {
+                long long value = 0;
+                const long long low = e.type == 1 ? -2147483648ll : (w == 2 ? -32768 : 0);
+                const long long high = w == 4 ? 0xFFFFFFFFll : (w == 2 ? 0xFFFF : 0xFF);
+                if (!p.Whole(low, high, &value)) return false;
+                for (std::uint32_t b = 0; b < w; ++b) at[b] = std::uint8_t(std::uint64_t(value) >> (8 * b));
+            }
+        }
+    }
+    return p.End();
+}
+
+bool ParseLine(Parser& p, D& d, bool* big) {
+    const std::string& item = p.line->words[0];
+    if (item == "order") {
+        if (p.line->words.size() != 2 || (p.line->words[1] != "little" && p.line->words[1] != "big"))
+            return p.why = "order is \"little\" or \"big\"", false;
+        *big = p.line->words[1] == "big";
+        return true;
+    }
+    if (item == "name") {
+        std::uint32_t type = 0;
+        if (!p.U32(&type)) return false;
+        static const int kSlot[9] = {0, 1, -1, 2, 3, 4, 5, 6, 7};
+        if (type > 8 || kSlot[type] < 0) return p.why = "names are of chunk types 0, 1 and 3-8", false;
+        if (p.line->words.size() != 3) return p.why = "a name is one word", false;
+        if (p.line->words[2].size() > 511) return p.why = "a name has at most 511 characters", false;
+        d.names[std::size_t(kSlot[type])].push_back(p.line->words[2]);
+        return true;
+    }
+    if (item == "shader") {
+        D::Shader s;
+        if (!p.U32(&s.word) || !p.Index(&s.index) || !p.U8(&s.byte)) return false;
+        for (std::int16_t i; p.Rest();)
+            if (!p.Index(&i))
+                return false;
+            else
+                s.indices.push_back(i);
+        d.shaders.push_back(s);
+        return true;
+    }
+    if (item == "material") {
+        D::Material m;
+        if (!p.U32(&m.word)) return false;
+        for (std::uint8_t& b : m.renderState)
+            if (!p.U8(&b)) return false;
+        if (!p.Index(&m.indexA) || !p.Index(&m.indexB) || !p.End()) return false;
+        d.materials.push_back(m);
+        return true;
+    }
+    if (item == "pair" || item == "float" || item == "texture") {
+        if (d.materials.empty()) return p.why = item + " before any material", false;
+        D::Material& m = d.materials.back();
+        if (item == "pair") {
+            std::int16_t a, b;
+            if (!p.Index(&a) || !p.Index(&b) || !p.End()) return false;
+            m.pairs.push_back(a), m.pairs.push_back(b);
+            return true;
+        }
+        D::Parameter parameter;
+        if (!p.Index(&parameter.name)) return false;
+        if (item == "float") {
+            for (float f; p.Rest();)
+                if (!p.Float(&f))
+                    return false;
+                else
+                    parameter.values.push_back(f);
+            const std::size_t n = parameter.values.size();
+            if (n == 0 || n == 5 || n > 255)
+                return p.why = "a float parameter has 1-4 or 6-255 values", false;
+            parameter.count = std::uint8_t(n);
+        } else if (!p.U8(&parameter.type) || !p.U8(&parameter.count) || !p.U8(&parameter.third) || !p.End()) {
+            return false;
+        } else if (parameter.type == 0 && parameter.count != 0 && parameter.count != 5) {
+            return p.why = "a texture parameter of type 0 has count 0 or 5 (floats go on a \"float\" line)",
+                   false;
+        }
+        m.parameters.push_back(parameter);
+        return true;
+    }
+    if (item == "vertexbuffer") {
+        D::VertexBuffer v;
+        if (!p.U16(&v.word) || !p.U16(&v.stride) || !p.Index(&v.indexA) || !p.Index(&v.indexB) || !p.End())
+            return false;
+        d.vertexBuffers.push_back(v);
+        return true;
+    }
+    if (item == "element" || item == "vertex") {
+        if (d.vertexBuffers.empty()) return p.why = item + " before any vertex buffer", false;
+        D::VertexBuffer& v = d.vertexBuffers.back();
+        if (item == "element") {
+            if (v.vertices) return p.why = "elements come before the vertices", false;
+            D::Element e;
+            if (!p.U8(&e.type) || !p.U8(&e.count) || !p.U8(&e.semantic) || !p.U16(&e.offset) || !p.End())
+                return false;
+            if (e.offset + e.count * fixtures::VfxComponentWidth(e.type) > v.stride)
+                return p.why = "the element reaches past the stride", false;
+            v.elements.push_back(e);
+            return true;
+        }
+        if (v.vertices == 0xFFFF) return p.why = "at most 65,535 vertices", false;
+        fixtures::Bytes row;
+        if (!ParseVertex(p, v, &row)) return false;
+        v.data.insert(v.data.end(), row.begin(), row.end());
+        ++v.vertices;
+        return true;
+    }
+    if (item == "indexbuffer") {
+        D::IndexBuffer b;
+        if (!p.U32(&b.word) || !p.Index(&b.material) || !p.U8(&b.primitive)) return false;
+        for (std::uint16_t i; p.Rest();)
+            if (!p.U16(&i))
+                return false;
+            else
+                b.indices.push_back(i);
+        d.indexBuffers.push_back(b);
+        return true;
+    }
+    if (item == "sprite") {
+        D::SpriteBuffer s;
+        if (!p.U32(&s.word)) return false;
+        for (std::int16_t i; p.Rest();)
+            if (!p.Index(&i))
+                return false;
+            else
+                s.indices.push_back(i);
+        d.spriteBuffers.push_back(s);
+        return true;
+    }
+    if (item == "modelbuffer") {
+        D::ModelBuffer m;
+        if (!p.U32(&m.word)) return false;
+        for (float& f : m.floats)
+            if (!p.Float(&f)) return false;
+        if (!p.Index(&m.index)) return false;
+        for (std::int16_t i; p.Rest();)
+            if (!p.Index(&i))
+                return false;
+            else
+                m.pairs.push_back(i);
+        if (m.pairs.size() % 2) return p.why = "model-buffer indices come in pairs", false;
+        d.modelBuffers.push_back(m);
+        return true;
+    }
+    if (item == "nodevalue") {
+        D::NodeValue n;
+        for (std::uint8_t& b : n.bytes)
+            if (!p.U8(&b)) return false;
+        if (!p.U32(&n.word)) return false;
+        for (float& f : n.floats)
+            if (!p.Float(&f)) return false;
+        if (!p.Index(&n.indexA) || !p.Index(&n.indexB) || !p.Index(&n.indexC) || !p.End()) return false;
+        d.nodeValues.push_back(n);
+        return true;
+    }
+    if (item == "node") {
+        D::Node n;
+        if (!p.U32(&n.word) || !p.Index(&n.indexA) || !p.Index(&n.indexB) || !p.Index(&n.indexC) ||
+            !p.U8(&n.byte))
+            return false;
+        for (std::int16_t i; p.Rest();)
+            if (!p.Index(&i))
+                return false;
+            else
+                n.children.push_back(i);
+        d.nodes.push_back(n);
+        return true;
+    }
+    if (item == "declaration") {
+        std::int16_t i;
+        if (!p.Index(&i) || !p.End()) return false;
+        d.declarations.push_back(i);
+        return true;
+    }
+    return p.why = "unknown item \"" + item + "\"", false;
+}
+
+}  // namespace
+
+std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size) {
+    F::FileInfo info;
+    if (!F::readNativeFileInfo(&info, data, size)) return "it has no header";
+    // The object reader takes versions 2 and later (the tools' reader); the game converts
+    // versions 1 and 2 and uses later ones in place.
+    if (info.version >= 2) {
+        F::VfxResourceFile* loader = F::VfxResourceFile::Create(nullptr);
+        F::IVfxResourceFile* file = loader->loadFromMemory(data, size, nullptr, F::kLittleEndianCode);
+        F::VfxResourceFile::Destroy(loader);
+        if (!file) return "the effect model reader refuses it";
+        F::VfxResourceFile::Destroy(static_cast<F::VfxResourceFile*>(file));
+    }
+    std::vector<std::uint8_t> copy(data, data + size);
+    if (info.version < 3) {
+        auto* loaded = ::Varn::Kiva::Engine::Vfx::ResourceLoader::Model::ModelLoader::LoadFromMemory(
+            copy.data(), size, 0);
+        if (!loaded) return "the old effect model loader refuses it";
+        ::Varn::Kiva::Engine::Vfx::Common::Memory::Free(loaded);
+        return "";
+    }
+    F::ModelImage view;
+    if (!view.Fix(copy.data(), size)) return "the in-place model view refuses it";
+    return "";
+}
+
+int vfxModelCommand(const char* textPath, const char* outPath) {
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines))
+        return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    D d;
+    bool big = false;
+    for (const TextLine& line : lines) {
+        Parser p;
+        p.line = &line;
+        if (!ParseLine(p, d, &big)) return refuseText(textPath, &line, p.why);
+    }
+    const fixtures::Bytes bytes = fixtures::WriteVfxModel(d, 4, 0, big);
+    const std::string why = checkVfxModel(bytes.data(), std::uint32_t(bytes.size()));
+    if (!why.empty()) return refuseText(textPath, why);
+    return writeOutputFile(outPath, bytes);
+}
+
+}  // namespace vireo::pack

@@ -1,0 +1,38 @@
+// vireo-pack vfxmodel TEXT OUT: an effect model file ("vfxm", version 4) from a record list,
+// written through the effect resource writer of the writers library and read back through
+// the effects engine's object reader and in-place view before the file is written. Text
+// form, one item a line ('#' starts a comment, blank lines are skipped):
+//   order little|big
+//   name <type 0, 1 or 3-8> <text>
+//   shader <word> <index> <byte> [<index>...]
+//   material <word> <blend> <flag> <unused> <cull> <depth-off> <indexA> <indexB>
+//     pair <index> <index>                     (of the material above)
+//     float <name index> <value>...            (1-4 or 6+ values)
+//     texture <name index> <type> <count> <third>
+//   vertexbuffer <word> <stride> <indexA> <indexB>
+//     element <type> <count> <semantic> <offset>
+//     vertex <component>...                    (every element's components in order)
+//   indexbuffer <word> <material> <primitive> <index>...
+//   sprite <word> <index>...
+//   modelbuffer <word> <f1> ... <f6> <index> [<index> <index>]...
+//   nodevalue <b0> <b1> <b2> <word> <18 floats> <indexA> <indexB> <indexC>
+//   node <word> <indexA> <indexB> <indexC> <byte> [<child>...]
+//   declaration <index>
+// Refused, with the file and line and no output file: an unknown item, a missing or extra
+// column, a value that is no number or does not fit its field, a sub-item without its
+// record, an element past its stride, a vertex with the wrong number of components, and a
+// file the engine's reader refuses.
+//
+// checkVfxModel answers why the engine's readers refuse an effect model file ("" when
+// both the object reader and the in-place view, or for versions 1 and 2 the conversion
+// loader, read it).
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vireo::pack {
+
+int vfxModelCommand(const char* textPath, const char* outPath);
+std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size);
+
+}  // namespace vireo::pack
