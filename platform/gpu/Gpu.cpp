@@ -582,9 +582,9 @@ Result Device::Present(const Rect* source, const Rect* destination, bool viaSwap
         record(e);
         if (probe().lost) return Result::DeviceLost;
         ++state_->presents;
-        if (probe().vulkan) detail::vulkanPresent();
+        const bool shown = probe().vulkan && detail::vulkanPresent(state_->backBuffer, parameters_.window);
         detail::captureFrame(state_->backBuffer, state_->presents);
-        detail::presentToHook(state_->backBuffer, parameters_.window);
+        if (!shown) detail::presentToHook(state_->backBuffer, parameters_.window);
         // Under a desktop compositor the frame is handed over without waiting.
         wait = parameters_.presentationInterval != 0 && !probe().composition && !doNotWait;
     }

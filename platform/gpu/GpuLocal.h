@@ -77,8 +77,10 @@ void dropMirror(Surface* surface);
 // device; false when one of them cannot live on the device (the host does the clear then).
 bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* depth, const Rect* rects,
                  std::uint32_t rectCount, std::uint32_t flags, const Color& color, float z, std::uint32_t stencil);
-// The frame is presented: its commands go to the device without waiting.
-void vulkanPresent();
+// The frame is presented: its commands go to the device without waiting, and the back buffer
+// to the window's swap chain where the window has one. False when the window is to be shown
+// through the present hook instead.
+bool vulkanPresent(Surface* backBuffer, std::int64_t window);
 
 // What a draw reads of the device's state (borrowed for the call).
 struct DrawState {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <plat/gpu/Gpu.h>
+#include <plat/gpu/PresentHook.h>
 #include <plat/gpu/VulkanCore.h>
 #include <plat/os/Process.h>
 
@@ -81,8 +82,24 @@ struct Recorded {
     bool set = false;  // the values above are in the command buffer
 };
 
+// Presenting through a swap chain of the window's surface.
+struct SwapChain {
+    std::int64_t window = 0;
+    bool tried = false;   // the surface was asked for
+    bool failed = false;  // the window is shown through the present hook instead
+    bool stale = false;   // made again before the next image is taken
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    VkExtent2D extent{};
+    std::vector<VkImage> images;
+    std::vector<VkSemaphore> blitted;  // for each image: its blit is done, it may be shown
+    VkSemaphore acquired[kFramesInFlight] = {};  // for each frame: its image may be written
+};
+
 struct State {
     vk::Context* c = nullptr;
+    SwapChain swap;
     Recorded recorded;
     // The depth step of fixed-point targets that a depth-bias unit moves, in units of 2^-n:
     // Vulkan lets a device take 2^-n or twice that, and Mesa's software
@@ -156,6 +173,7 @@ void memoryBarrier(VkCommandBuffer c) {
 
 // The draw backend's memory of a frame is free again once the frame is done (defined below).
 void recycleChunks(std::uint32_t frame);
+void dropSwapChain(bool all);
 void textureChanged(const Texture* texture);
 void leaveChunk();
 void freeDrawBackend();
@@ -196,8 +214,9 @@ void endRendering() {
     gState->rendering = false;
 }
 
-// Sends the recorded commands to the device; wait: until they are done.
-void submit(bool wait) {
+// Sends the recorded commands to the device; wait: until they are done. The commands' copies
+// wait for waitFor and signal signalled when these are given.
+void submit(bool wait, VkSemaphore waitFor = VK_NULL_HANDLE, VkSemaphore signalled = VK_NULL_HANDLE) {
     if (!gState->recording) return;
     endRendering();
     Frame& f = gState->frames[gState->current];
@@ -205,6 +224,16 @@ void submit(bool wait) {
     VkSubmitInfo si{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     si.commandBufferCount = 1;
     si.pCommandBuffers = &f.commands;
+    const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_TRANSFER_BIT;
+    if (waitFor) {
+        si.waitSemaphoreCount = 1;
+        si.pWaitSemaphores = &waitFor;
+        si.pWaitDstStageMask = &waitStage;
+    }
+    if (signalled) {
+        si.signalSemaphoreCount = 1;
+        si.pSignalSemaphores = &signalled;
+    }
     vkQueueSubmit(gState->c->queue, 1, &si, f.fence);
     f.submitted = true;
     leaveChunk();
@@ -587,6 +616,7 @@ void vulkanStop() {
     if (!gState) return;
     submit(true);
     vkDeviceWaitIdle(gState->c->device);
+    dropSwapChain(true);
     freeDrawBackend();
     for (Frame& f : gState->frames) {
         releaseStaging(f);
@@ -659,8 +689,194 @@ bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* de
     return true;
 }
 
-void vulkanPresent() {
-    if (gState) submit(false);
+namespace {
+
+void presentLog(const std::string& text) { plat::os::debugOutput(("[Gpu] " + text + "\n").c_str()); }
+
+// Lets the swap chain go (and the surface with it when all); the device is idle first.
+void dropSwapChain(bool all) {
+    SwapChain& s = gState->swap;
+    const vk::Context::Presenting& p = gState->c->present;
+    if (s.swapchain || s.surface) {
+        finishAll();
+        vkDeviceWaitIdle(gState->c->device);
+    }
+    VkDevice d = gState->c->device;
+    for (VkSemaphore& sem : s.blitted) vkDestroySemaphore(d, sem, nullptr);
+    s.blitted.clear();
+    for (VkSemaphore& sem : s.acquired)
+        if (sem) vkDestroySemaphore(d, sem, nullptr), sem = VK_NULL_HANDLE;
+    if (s.swapchain) p.vkDestroySwapchainKHR(d, s.swapchain, nullptr);
+    s.swapchain = VK_NULL_HANDLE;
+    s.images.clear();
+    if (all) {
+        if (s.surface) p.vkDestroySurfaceKHR(gState->c->instance, s.surface, nullptr);
+        s = SwapChain{};
+    }
+}
+
+// The window goes on through the present hook: said once, the swap chain let go.
+bool presentFails(const std::string& why) {
+    presentLog("the window is shown through a copy of each frame: " + why);
+    const std::int64_t window = gState->swap.window;
+    dropSwapChain(true);
+    gState->swap.window = window;
+    gState->swap.tried = gState->swap.failed = true;
+    return false;
+}
+
+VkSemaphore makeSemaphore() {
+    VkSemaphoreCreateInfo ci{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    VkSemaphore sem = VK_NULL_HANDLE;
+    vkCreateSemaphore(gState->c->device, &ci, nullptr, &sem);
+    return sem;
+}
+
+enum class Made { Yes, NotNow, Never };
+
+// The swap chain at the surface's current size, replacing the one there was; NotNow while the
+// window has no area (minimised).
+Made makeSwapChain(const Mirror& backBuffer, std::string* why) {
+    SwapChain& s = gState->swap;
+    const vk::Context& c = *gState->c;
+    const vk::Context::Presenting& p = c.present;
+    VkSurfaceCapabilitiesKHR caps{};
+    if (p.vkGetPhysicalDeviceSurfaceCapabilitiesKHR(c.physical, s.surface, &caps) != VK_SUCCESS)
+        return *why = "the window's surface has gone", Made::Never;
+    VkExtent2D extent = caps.currentExtent;
+    if (extent.width == UINT32_MAX) {
+        // The window system takes the swap chain's size: the back buffer's.
+        extent.width = std::clamp(backBuffer.width, caps.minImageExtent.width, caps.maxImageExtent.width);
+        extent.height = std::clamp(backBuffer.height, caps.minImageExtent.height, caps.maxImageExtent.height);
+    }
+    if (!extent.width || !extent.height) return Made::NotNow;
+    if (!(caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT))
+        return *why = "the window's images cannot be copied into", Made::Never;
+    std::uint32_t count = 0;
+    p.vkGetPhysicalDeviceSurfaceFormatsKHR(c.physical, s.surface, &count, nullptr);
+    std::vector<VkSurfaceFormatKHR> formats(count);
+    p.vkGetPhysicalDeviceSurfaceFormatsKHR(c.physical, s.surface, &count, formats.data());
+    // Blitting converts any colour format, so the back buffer's own is only a preference.
+    VkSurfaceFormatKHR format{VK_FORMAT_UNDEFINED, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
+    for (const VkSurfaceFormatKHR& f : formats) {
+        VkFormatProperties fp{};
+        vkGetPhysicalDeviceFormatProperties(c.physical, f.format, &fp);
+        if (!(fp.optimalTilingFeatures & VK_FORMAT_FEATURE_BLIT_DST_BIT)) continue;
+        if (format.format == VK_FORMAT_UNDEFINED || f.format == backBuffer.format) format = f;
+    }
+    if (format.format == VK_FORMAT_UNDEFINED) return *why = "the window has no format to copy into", Made::Never;
+    count = 0;
+    p.vkGetPhysicalDeviceSurfacePresentModesKHR(c.physical, s.surface, &count, nullptr);
+    std::vector<VkPresentModeKHR> modes(count);
+    p.vkGetPhysicalDeviceSurfacePresentModesKHR(c.physical, s.surface, &count, modes.data());
+    // The device paces presents to the blanks itself: the window system should not wait too.
+    VkPresentModeKHR mode = VK_PRESENT_MODE_FIFO_KHR;
+    for (VkPresentModeKHR m : {VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR})
+        if (std::find(modes.begin(), modes.end(), m) != modes.end()) mode = m;
+    VkSwapchainCreateInfoKHR ci{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
+    ci.surface = s.surface;
+    ci.minImageCount = caps.minImageCount + 1;
+    if (caps.maxImageCount) ci.minImageCount = std::min(ci.minImageCount, caps.maxImageCount);
+    ci.imageFormat = format.format;
+    ci.imageColorSpace = format.colorSpace;
+    ci.imageExtent = extent;
+    ci.imageArrayLayers = 1;
+    ci.imageUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    ci.preTransform = caps.currentTransform;
+    ci.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+    if (!(caps.supportedCompositeAlpha & ci.compositeAlpha))
+        ci.compositeAlpha = VkCompositeAlphaFlagBitsKHR(caps.supportedCompositeAlpha & -caps.supportedCompositeAlpha);
+    ci.presentMode = mode;
+    ci.clipped = VK_TRUE;
+    ci.oldSwapchain = s.swapchain;
+    VkSwapchainKHR made = VK_NULL_HANDLE;
+    const VkResult r = p.vkCreateSwapchainKHR(c.device, &ci, nullptr, &made);
+    dropSwapChain(false);  // the old one, retired by the new one's creation
+    if (r != VK_SUCCESS) return *why = "the window's swap chain was refused", Made::Never;
+    s.swapchain = made;
+    s.format = format.format;
+    s.extent = extent;
+    s.stale = false;
+    count = 0;
+    p.vkGetSwapchainImagesKHR(c.device, made, &count, nullptr);
+    s.images.resize(count);
+    p.vkGetSwapchainImagesKHR(c.device, made, &count, s.images.data());
+    for (std::uint32_t i = 0; i < count; ++i) s.blitted.push_back(makeSemaphore());
+    for (VkSemaphore& sem : s.acquired) sem = makeSemaphore();
+    return Made::Yes;
+}
+
+std::atomic<std::uint32_t> gSwapChainPresents{0};
+
+}  // namespace
+
+bool vulkanPresent(Surface* backBuffer, std::int64_t window) {
+    if (!gState) return false;
+    SwapChain& s = gState->swap;
+    if (s.window != window || !backBuffer) {
+        dropSwapChain(true);
+        s.window = window;
+    }
+    const vk::Context& c = *gState->c;
+    if (!backBuffer || s.failed || (s.tried && !s.surface)) return submit(false), false;
+    if (!s.surface) {
+        s.tried = true;
+        if (!c.canPresent()) return submit(false), presentFails(c.presentError);
+        std::string why;
+        s.surface = VkSurfaceKHR(makeSurface(window, c.instance, &why));
+        if (!s.surface) return submit(false), presentFails(why);
+        VkBool32 supported = VK_FALSE;
+        c.present.vkGetPhysicalDeviceSurfaceSupportKHR(c.physical, c.family, s.surface, &supported);
+        if (!supported) return submit(false), presentFails("the device's queue cannot present to it");
+    }
+    Mirror* m = mirrorOf(backBuffer);
+    if (!m) return submit(false), presentFails("the back buffer's format cannot live on the device");
+    if (!s.swapchain || s.stale) {
+        std::string why;
+        const Made made = makeSwapChain(*m, &why);
+        if (made == Made::Never) return submit(false), presentFails(why);
+        if (made == Made::NotNow) return submit(false), true;  // nothing to show it in
+    }
+    // The frame is opened before the image is taken: opening it waits until the submission
+    // that last waited on this frame's semaphore is done.
+    endRendering();
+    VkCommandBuffer cb = commands();
+    VkSemaphore acquired = s.acquired[gState->current];
+    std::uint32_t index = 0;
+    VkResult r = c.present.vkAcquireNextImageKHR(c.device, s.swapchain, UINT64_MAX, acquired, VK_NULL_HANDLE, &index);
+    if (r == VK_ERROR_OUT_OF_DATE_KHR) {
+        s.stale = true;  // the window changed size: this frame is not shown, the next is
+        return submit(false), true;
+    }
+    if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR) return submit(false), presentFails("the window's surface has gone");
+    if (r == VK_SUBOPTIMAL_KHR) s.stale = true;
+    const VkImage image = s.images[index];
+    vk::imageBarrier(cb, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    VkImageBlit blit{};
+    blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    blit.srcOffsets[1] = {std::int32_t(m->width), std::int32_t(m->height), 1};
+    blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    blit.dstOffsets[1] = {std::int32_t(s.extent.width), std::int32_t(s.extent.height), 1};
+    // Scaled to the window's client area, as the copy path shows it.
+    const bool sameSize = m->width == s.extent.width && m->height == s.extent.height;
+    vkCmdBlitImage(cb, m->image, VK_IMAGE_LAYOUT_GENERAL, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit,
+                   sameSize ? VK_FILTER_NEAREST : VK_FILTER_LINEAR);
+    vk::imageBarrier(cb, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                     VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    submit(false, acquired, s.blitted[index]);
+    VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+    pi.waitSemaphoreCount = 1;
+    pi.pWaitSemaphores = &s.blitted[index];
+    pi.swapchainCount = 1;
+    pi.pSwapchains = &s.swapchain;
+    pi.pImageIndices = &index;
+    r = c.present.vkQueuePresentKHR(c.queue, &pi);
+    if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_SUBOPTIMAL_KHR) s.stale = true;
+    else if (r != VK_SUCCESS) return presentFails("the window's surface has gone");
+    ++gSwapChainPresents;
+    return true;
 }
 
 
@@ -2111,6 +2327,7 @@ void dropProgram(const Shader* shader) {
 
 namespace vulkan {
 std::uint32_t pipelinesCreated() { return detail::gPipelinesMade.load(); }
+std::uint32_t swapChainPresents() { return detail::gSwapChainPresents.load(); }
 }  // namespace vulkan
 
 namespace testing {

@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <SDL_vulkan.h>
 #include <X11/Xlib.h>
 #include <plat/input/SdlKeys.h>
 #include <plat/input/SdlPads.h>
@@ -70,6 +71,7 @@ struct Frame {
     Pixels pixels;
     std::uint32_t width = 0, height = 0;
     bool fresh = false;
+    SDL_Window* sdl = nullptr;  // for Vulkan surfaces, which any thread may ask for
 };
 struct Frames {
     std::mutex lock;
@@ -89,6 +91,7 @@ struct DisplayState {
     bool cursorShown = true;  // as SDL has it
     bool mouseCaptured = false;
     bool ioHooked = false;  // our handlers of a broken X connection are in place
+    bool vulkan = false;    // SDL has the Vulkan loader: windows are made for Vulkan surfaces
 };
 
 // Set by Xlib, on the thread whose call found the X connection broken (the server ended).
@@ -178,7 +181,10 @@ void showPending(Window window, Shown& shown) {
     }
     if (shown.rendererFailed) return;
     if (!shown.renderer) {
-        shown.renderer = SDL_CreateRenderer(shown.sdl, -1, 0);
+        // A window made for Vulkan surfaces gets SDL's software renderer on the window's own
+        // pixels: an OpenGL one would make the window again, under a new id.
+        const bool vulkanWindow = (SDL_GetWindowFlags(shown.sdl) & SDL_WINDOW_VULKAN) != 0;
+        shown.renderer = SDL_CreateRenderer(shown.sdl, -1, vulkanWindow ? SDL_RENDERER_SOFTWARE : 0);
         if (!shown.renderer) {
             shown.rendererFailed = true;
             logLine(std::string("a window shows no frames: ") + SDL_GetError());
@@ -424,6 +430,12 @@ bool openDisplay(bool forceHeadless) {
     }
     d.open = true;
     d.thread = plat::os::currentThreadId();
+    // Windows that the graphics device can present to directly; without the loader they are
+    // shown through copies of the frames only.
+    d.vulkan = SDL_Vulkan_LoadLibrary(nullptr) == 0;
+    if (!d.vulkan) logLine(std::string("windows take no Vulkan surfaces: ") + SDL_GetError());
+    // Their copies go straight to the window system's pixels (not through an OpenGL window).
+    if (d.vulkan) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     d.cursorShown = true;
     d.mouseCaptured = false;
     // The primary monitor is the one monitor the windows know.
@@ -440,13 +452,16 @@ bool openDisplay(bool forceHeadless) {
 void closeDisplay() {
     DisplayState& d = display();
     if (!onDisplayThread()) return;
-    for (auto& [id, shown] : d.windows) destroyShown(shown);
-    d.windows.clear();
+    // Taken from other threads first (surfaces are made from there).
     {
         std::lock_guard<std::mutex> g(frames().lock);
         frames().pending.clear();
     }
+    for (auto& [id, shown] : d.windows) destroyShown(shown);
+    d.windows.clear();
     plat::input::sdl::closeControllers();
+    if (d.vulkan) SDL_Vulkan_UnloadLibrary();
+    d.vulkan = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     d.open = false;
     d.thread = 0;
@@ -471,6 +486,21 @@ bool showFrame(Window window, const std::uint32_t* pixels, std::uint32_t width, 
     return true;
 }
 
+std::uint64_t createVulkanSurface(Window window, void* instance, std::string* why) {
+    std::string none;
+    if (!why) why = &none;
+    // Under the frames' lock: the display thread lets a window go only after taking it.
+    std::lock_guard<std::mutex> g(frames().lock);
+    auto it = frames().pending.find(window);
+    if (it == frames().pending.end() || !it->second.sdl) return *why = "the window is not on the display", 0;
+    if (!(SDL_GetWindowFlags(it->second.sdl) & SDL_WINDOW_VULKAN))
+        return *why = std::string("the display (SDL's ") + SDL_GetCurrentVideoDriver() + ") makes no Vulkan surfaces", 0;
+    VkSurfaceKHR surface{};
+    if (!SDL_Vulkan_CreateSurface(it->second.sdl, static_cast<VkInstance>(instance), &surface))
+        return *why = std::string("no Vulkan surface of the window: ") + SDL_GetError(), 0;
+    return std::uint64_t(surface);
+}
+
 void detail::displayCreate(Window window) {
     if (!onDisplayThread()) return;
     std::string title;
@@ -480,8 +510,11 @@ void detail::displayCreate(Window window) {
         if (!w) return;
         title = w->title;
     }
-    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
-                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    const std::uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    SDL_Window* sdl = nullptr;
+    if (display().vulkan) sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
+                                                 flags | SDL_WINDOW_VULKAN);
+    if (!sdl) sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
     if (!sdl) {
         logLine(std::string("a window stays headless: ") + SDL_GetError());
         return;
@@ -490,6 +523,7 @@ void detail::displayCreate(Window window) {
     {
         std::lock_guard<std::mutex> g(frames().lock);
         frames().pending[window] = Frame{};
+        frames().pending[window].sdl = sdl;
     }
     Shown& shown = display().windows[window];
     shown.sdl = sdl;
@@ -674,12 +708,13 @@ void detail::displayCursor() {
 
 void detail::displayForgetAll() {
     if (!onDisplayThread()) return;
-    for (auto& [id, shown] : display().windows) destroyShown(shown);
-    display().windows.clear();
+    // Taken from other threads first (surfaces are made from there).
     {
         std::lock_guard<std::mutex> g(frames().lock);
         frames().pending.clear();
     }
+    for (auto& [id, shown] : display().windows) destroyShown(shown);
+    display().windows.clear();
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
