@@ -61,8 +61,13 @@ void setSurfaceHook(SurfaceHook surfaceHook, void* user) {
 std::uint64_t detail::makeSurface(std::int64_t window, void* instance, std::string* why) {
     std::lock_guard<std::recursive_mutex> guard(detail::lock());
     const SurfaceSource& s = surfaceSource();
-    if (!s.hook) return *why = "no window system surfaces were offered", 0;
+    if (!s.hook) return 0;  // no display: nothing to say
     return s.hook(window, instance, why, s.user);
+}
+
+bool detail::surfaceHookSet() {
+    std::lock_guard<std::recursive_mutex> guard(detail::lock());
+    return surfaceSource().hook != nullptr;
 }
 
 void detail::presentToHook(const Surface* backBuffer, std::int64_t window) {

@@ -715,9 +715,10 @@ void dropSwapChain(bool all) {
     }
 }
 
-// The window goes on through the present hook: said once, the swap chain let go.
+// The window goes on through the present hook: said once (unless there is no display to
+// say it of), the swap chain let go.
 bool presentFails(const std::string& why) {
-    presentLog("the window is shown through a copy of each frame: " + why);
+    if (!why.empty()) presentLog("the window is shown through a copy of each frame: " + why);
     const std::int64_t window = gState->swap.window;
     dropSwapChain(true);
     gState->swap.window = window;
@@ -822,7 +823,8 @@ bool vulkanPresent(Surface* backBuffer, std::int64_t window) {
     if (!backBuffer || s.failed || (s.tried && !s.surface)) return submit(false), false;
     if (!s.surface) {
         s.tried = true;
-        if (!c.canPresent()) return submit(false), presentFails(c.presentError);
+        // Said only where a display offers surfaces.
+        if (!c.canPresent()) return submit(false), presentFails(surfaceHookSet() ? c.presentError : std::string());
         std::string why;
         s.surface = VkSurfaceKHR(makeSurface(window, c.instance, &why));
         if (!s.surface) return submit(false), presentFails(why);

@@ -166,13 +166,13 @@ TEST_F(VulkanWindow, TheVulkanDevicePresentsThroughTheWindowsSwapChainScaledToTh
 }
 
 TEST_F(VulkanWindow, WithoutASurfaceTheWindowGetsCopiesAndTheReasonOnce) {
+    // Without a surface hook there is no display to speak of: nothing is said.
     const struct {
         gpu::SurfaceHook hook;
         const char* reason;
-    } cases[] = {{nullptr, "no window system surfaces were offered"},
-                 {&NoSurface, "the window is not on the display"}};
+    } cases[] = {{nullptr, nullptr}, {&NoSurface, "the window is not on the display"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.reason);
+        SCOPED_TRACE(c.reason ? c.reason : "no surface hook");
         gpu::setSurfaceHook(c.hook, nullptr);
         gCopies = 0;
         plat::os::testing::DebugOutputCapture log;
@@ -185,6 +185,12 @@ TEST_F(VulkanWindow, WithoutASurfaceTheWindowGetsCopiesAndTheReasonOnce) {
         EXPECT_EQ(awaitPixel(200, 150, 0xFF00FF), 0xFF00FFu);
         const std::string text = log.Text();
         const std::size_t first = text.find("shown through a copy of each frame: ");
+        if (!c.reason) {
+            EXPECT_EQ(first, std::string::npos) << text;
+            device->Release();
+            device = nullptr;
+            continue;
+        }
         ASSERT_NE(first, std::string::npos) << text;
         EXPECT_NE(text.find(c.reason, first), std::string::npos) << text;
         EXPECT_EQ(text.find("shown through a copy", first + 1), std::string::npos) << "said once: " << text;

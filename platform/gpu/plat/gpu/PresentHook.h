@@ -28,8 +28,10 @@ void setSurfaceHook(SurfaceHook hook, void* user);
 namespace detail {
 // The device's side: hands the back buffer to the hook when one is set (device lock held).
 void presentToHook(const Surface* backBuffer, std::int64_t window);
-// A surface of the window from the surface hook; 0 (and why) without one.
+// A surface of the window from the surface hook; 0 (and why) without one; 0 with why left
+// empty when no hook is set (no display).
 std::uint64_t makeSurface(std::int64_t window, void* instance, std::string* why);
+bool surfaceHookSet();
 }  // namespace detail
 
 }  // namespace plat::gpu
