@@ -80,6 +80,12 @@ struct Recorded {
     float blend[4] = {};
     std::uint32_t stencilReference = 0;
     bool set = false;  // the values above are in the command buffer
+    // Bound vertex streams and constant blocks (none until the first draw binds them).
+    VkBuffer vertexBuffers[kStreamCount + 1] = {};
+    VkDeviceSize vertexOffsets[kStreamCount + 1] = {};
+    std::uint32_t vertexBufferCount = 0;
+    VkDescriptorSet blocks = VK_NULL_HANDLE;
+    std::uint32_t blockOffsets[2] = {};
 };
 
 // Presenting through a swap chain of the window's surface.
@@ -108,6 +114,7 @@ struct State {
     Frame frames[kFramesInFlight];
     std::uint32_t current = 0;
     bool recording = false;
+    std::uint64_t submits = 0;  // command buffers sent so far: what a recording took lives until then
     bool anyWork = false;
     // The targets of the open rendering, if any.
     bool rendering = false;
@@ -238,6 +245,7 @@ void submit(bool wait, VkSemaphore waitFor = VK_NULL_HANDLE, VkSemaphore signall
     f.submitted = true;
     leaveChunk();
     gState->recording = false;
+    ++gState->submits;
     if (wait) {
         vkWaitForFences(gState->c->device, 1, &f.fence, VK_TRUE, UINT64_MAX);
         vkResetFences(gState->c->device, 1, &f.fence);
@@ -962,6 +970,22 @@ struct DrawBackend {
     std::vector<std::uint8_t> fixedCode[3];  // the built-in programs' blobs (FixedProgram order)
     std::map<std::string, VkPipeline, std::less<>> pipelines;  // looked up without a copy of the key
     std::vector<float> values;  // fillBlock's scratch, kept to spare an allocation a draw
+    // The copy of each stream's vertices that this recording already holds: draws of an
+    // unchanged buffer share it instead of copying the vertices again.
+    struct StreamCopy {
+        const Buffer* buffer = nullptr;
+        std::uint64_t serial = 0, submits = 0;
+        std::uint32_t offset = 0;
+        std::uint64_t bytes = 0;
+        VkBuffer vk = VK_NULL_HANDLE;
+        VkDeviceSize at = 0;
+    } streamCopies[kStreamCount];
+    // The last block of each stage this recording filled: a draw whose constants are the
+    // same takes it again.
+    struct LastBlock {
+        std::uint64_t submits = UINT64_MAX;
+        std::uint32_t chunk = UINT32_MAX, offset = 0, bytes = 0;
+    } lastBlocks[2];
     VkBuffer zeros = VK_NULL_HANDLE;
     VkDeviceMemory zerosMemory = VK_NULL_HANDLE;
     TextureImage blank;  // 1 x 1 transparent black, for samplers a program declares but never reads
@@ -1785,14 +1809,18 @@ void gather(const vk::SpirvModule& m, std::uint32_t typeId, const float* registe
 }
 
 // Writes the program's uniform block from the register files; the dynamic offset.
-bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools, const std::int32_t* ints,
-               std::uint32_t* offset, std::uint32_t* chunk) {
+bool fillBlock(const Program& p, std::uint32_t stage, const float* floats, const std::int32_t* bools,
+               const std::int32_t* ints, std::uint32_t* offset, std::uint32_t* chunk) {
     VkBuffer buffer;
     VkDeviceSize at = 0;
     const VkDeviceSize alignment = std::max<VkDeviceSize>(gState->c->properties.limits.minUniformBufferOffsetAlignment, 16);
-    std::uint8_t* bytes = allocate(std::max<std::uint32_t>(p.blockBytes, 16), alignment, &buffer, &at, chunk);
+    const std::uint32_t size = std::max<std::uint32_t>(p.blockBytes, 16);
+    commands();  // opened first: opening a frame recycles its chunks
+    const std::uint32_t chunkBefore = gDraw->chunk;
+    const VkDeviceSize usedBefore = gDraw->used;
+    std::uint8_t* bytes = allocate(size, alignment, &buffer, &at, chunk);
     if (!bytes) return false;
-    std::memset(bytes, 0, std::max<std::uint32_t>(p.blockBytes, 16));
+    std::memset(bytes, 0, size);
     std::vector<float>& values = gDraw->values;
     float boolRegisters[16 * 4] = {};
     for (int i = 0; i < 16; ++i) boolRegisters[i * 4] = bools[i] ? 1.0f : 0.0f;
@@ -1809,6 +1837,15 @@ bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools,
         gather(p.module, mm.type, file, slot.registerIndex, slot.registerIndex + slot.registerCount, values, 0);
         vk::putMember(p.module, mm, bytes, p.blockBytes, values.data(), values.size());
     }
+    DrawBackend::LastBlock& last = gDraw->lastBlocks[stage];
+    if (last.submits == gState->submits && last.chunk == *chunk && chunkBefore == *chunk && last.bytes == size &&
+        std::memcmp(gDraw->chunks[*chunk].mapped + last.offset, bytes, size) == 0) {
+        // The same constants as the stage's last draw: its block serves, this one is given back.
+        gDraw->used = usedBefore;
+        *offset = last.offset;
+        return true;
+    }
+    last = {gState->submits, *chunk, std::uint32_t(at), size};
     *offset = std::uint32_t(at);
     return true;
 }
@@ -2189,9 +2226,22 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
                               " (stream " + std::to_string(stream) + ") hold fewer vertices than the draw reads");
             VkBuffer buffer;
             VkDeviceSize at;
-            std::uint8_t* copy = allocate(needed, 16, &buffer, &at);
-            if (!copy) return report("a draw whose vertices do not fit the frame's memory");
-            std::memcpy(copy, data, needed);
+            commands();  // opened first: a copy is good for the recording it went into
+            DrawBackend::StreamCopy& copied = gDraw->streamCopies[stream];
+            const Buffer* source = call.userVertices ? nullptr : s.streams[stream];
+            if (source && copied.buffer == source && copied.serial == source->GetContentSerial() &&
+                copied.submits == gState->submits && copied.offset == s.streamOffsets[stream] && copied.bytes >= needed) {
+                buffer = copied.vk;
+                at = copied.at;
+            } else {
+                std::uint8_t* copy = allocate(needed, 16, &buffer, &at);
+                if (!copy) return report("a draw whose vertices do not fit the frame's memory");
+                std::memcpy(copy, data, needed);
+                if (source)
+                    copied = {source, source->GetContentSerial(), gState->submits, s.streamOffsets[stream], needed, buffer, at};
+                else
+                    copied = {};
+            }
             streamBinding[stream] = std::uint32_t(inputs.bindings.size());
             inputs.bindings.push_back({streamBinding[stream], stride, VK_VERTEX_INPUT_RATE_VERTEX});
             buffers.push_back(buffer);
@@ -2214,12 +2264,12 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
         fixedRegisters(s, fixedFile);
         vertexFile = fixedFile;
     }
-    if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &chunk) ||
-        !fillBlock(ps, s.pixelConstants, s.pixelBools, s.pixelInts, &dynamicOffsets[1], &chunk2))
+    if (!fillBlock(vs, 0, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &chunk) ||
+        !fillBlock(ps, 1, s.pixelConstants, s.pixelBools, s.pixelInts, &dynamicOffsets[1], &chunk2))
         return report("a draw whose constants do not fit the frame's memory");
     if (chunk != chunk2) {
         // The pixel block went into a new chunk: both blocks must sit in one.
-        if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &chunk) || chunk != chunk2)
+        if (!fillBlock(vs, 0, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &chunk) || chunk != chunk2)
             return report("a draw whose constants do not fit the frame's memory");
     }
     VkDescriptorSet set = blockSet(chunk, vs.blockBytes, ps.blockBytes);
@@ -2235,7 +2285,12 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     Recorded& was = gState->recorded;
     if (was.pipeline != pipeline) vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
     was.pipeline = pipeline;
-    vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 1, 1, &set, 2, dynamicOffsets);
+    if (was.blocks != set || was.blockOffsets[0] != dynamicOffsets[0] || was.blockOffsets[1] != dynamicOffsets[1]) {
+        vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 1, 1, &set, 2, dynamicOffsets);
+        was.blocks = set;
+        was.blockOffsets[0] = dynamicOffsets[0];
+        was.blockOffsets[1] = dynamicOffsets[1];
+    }
     if (textures) vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 0, 1, &textures, 0, nullptr);
     // Direct3D 9's window: pixel centres on whole coordinates, y down the target.
     const Viewport& v = s.viewport;
@@ -2276,7 +2331,15 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     std::memcpy(was.blend, constants, sizeof constants);
     was.stencilReference = reference;
     was.set = true;
-    if (!buffers.empty()) vkCmdBindVertexBuffers(c, 0, std::uint32_t(buffers.size()), buffers.data(), offsets.data());
+    bool sameStreams = was.vertexBufferCount == buffers.size();
+    for (std::uint32_t i = 0; i < buffers.size() && sameStreams; ++i)
+        sameStreams = was.vertexBuffers[i] == buffers.data()[i] && was.vertexOffsets[i] == offsets.data()[i];
+    if (!buffers.empty() && !sameStreams) {
+        vkCmdBindVertexBuffers(c, 0, std::uint32_t(buffers.size()), buffers.data(), offsets.data());
+        was.vertexBufferCount = buffers.size();
+        std::copy(buffers.begin(), buffers.end(), was.vertexBuffers);
+        std::copy(offsets.begin(), offsets.end(), was.vertexOffsets);
+    }
     if (call.indexed) {
         vkCmdBindIndexBuffer(c, indexBuffer, indexOffset, index32 ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16);
         vkCmdDrawIndexed(c, vertices, 1, 0, call.baseVertex, 0);

@@ -196,6 +196,42 @@ TEST_F(VulkanScenes, VertexColoursReachThePixelProgramBySemantic) {
     ib->Release();
 }
 
+// Draws of one frame share the device's copy of an unchanged vertex buffer and the block of
+// unchanged constants; a buffer locked and written between two draws, and constants set
+// between them, reach the second draw, and the first keeps what it was given.
+TEST_F(VulkanScenes, DrawsOfOneFrameSeeEachChangeOfABufferAndOfTheConstants) {
+    const std::vector<Vertex> left = quad(-0.5f, -0.5f, 3.5f, 3.5f, 0.5f, 0);
+    const std::vector<Vertex> right = quad(3.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0);
+    gpu::Buffer* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(std::uint32_t(left.size() * sizeof(Vertex)), 0, gpu::Pool::Managed, &vb),
+              Result::Ok);
+    auto fill = [&](const std::vector<Vertex>& v) {
+        void* bytes = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &bytes, 0), Result::Ok);
+        std::memcpy(bytes, v.data(), v.size() * sizeof(Vertex));
+        vb->Unlock();
+    };
+    fill(left);
+    device->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    colour(1, 0, 0, 1);
+    ASSERT_EQ(device->DrawPrimitive(gpu::PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    // The same buffer and constants again (one copy of each serves both draws), then the
+    // buffer changes under the same constants, then the constants change.
+    ASSERT_EQ(device->DrawPrimitive(gpu::PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    fill(right);
+    ASSERT_EQ(device->DrawPrimitive(gpu::PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    colour(0, 0, 1, 1);
+    fill(left);
+    device->SetRenderState(kBlendEnable, 1);
+    device->SetRenderState(kSrcBlend, 2);   // one
+    device->SetRenderState(kDestBlend, 2);  // one: blue adds to the red on the left
+    ASSERT_EQ(device->DrawPrimitive(gpu::PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    device->SetRenderState(kBlendEnable, 0);
+    expectPixels(target, [](std::uint32_t x, std::uint32_t) { return x < 4; }, {1, 0, 1, 1}, {1, 0, 0, 1});
+    device->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+}
+
 TEST_F(VulkanScenes, AlphaBlendsOverWhatIsThere) {
     ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {1, 0, 0, 1}, 1.0f, 0), Result::Ok);
     device->SetRenderState(kBlendEnable, 1);
