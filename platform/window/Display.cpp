@@ -6,6 +6,7 @@
 #include <plat/input/SdlPads.h>
 #include <plat/os/Process.h>
 #include <plat/window/Display.h>
+#include <plat/window/Testing.h>
 #include <plat/window/TextInput.h>
 
 #include <atomic>
@@ -92,6 +93,9 @@ struct DisplayState {
     bool mouseCaptured = false;
     bool ioHooked = false;  // our handlers of a broken X connection are in place
     bool vulkan = false;    // SDL has the Vulkan loader: windows are made for Vulkan surfaces
+    // Where the input method shows its composition, as last given to SDL.
+    Window textInputWindow = 0;
+    Point textInputAt{};
 };
 
 // Set by Xlib, on the thread whose call found the X connection broken (the server ended).
@@ -438,6 +442,7 @@ bool openDisplay(bool forceHeadless) {
     if (d.vulkan) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     d.cursorShown = true;
     d.mouseCaptured = false;
+    d.textInputWindow = 0;
     // The primary monitor is the one monitor the windows know.
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
@@ -670,6 +675,7 @@ void detail::displayPump() {
     }
     if (displayLost()) return;
     displayCursor();
+    displayTextInputPoint();
     // After the events, so that the frame goes to the window's current size.
     for (auto& [id, shown] : display().windows) showPending(id, shown);
 }
@@ -704,6 +710,36 @@ void detail::displayCursor() {
         d.mouseCaptured = captured;
     }
     if (warped) SDL_WarpMouseGlobal(at.x, at.y);
+}
+
+// The focused window's composition window goes to SDL's input-method rectangle (in the
+// window's client coordinates, as both take it) when it changed; SDL has one for the keyboard
+// focus.
+void detail::displayTextInputPoint() {
+    if (!onDisplayThread()) return;
+    DisplayState& d = display();
+    Window window = 0;
+    Point at{};
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        window = state().foreground;
+        const WindowRecord* w = window ? findWindowLocked(window) : nullptr;
+        if (!w || !w->ime.hasCompositionWindow || !d.windows.count(window)) return;
+        at = w->ime.compositionWindow;
+    }
+    if (window == d.textInputWindow && at == d.textInputAt) return;
+    SDL_Rect rect{at.x, at.y, 1, 1};
+    SDL_SetTextInputRect(&rect);
+    d.textInputWindow = window;
+    d.textInputAt = at;
+}
+
+bool testing::shownTextInputPoint(Window* window, Point* at) {
+    const DisplayState& d = display();
+    if (!d.textInputWindow) return false;
+    if (window) *window = d.textInputWindow;
+    if (at) *at = d.textInputAt;
+    return true;
 }
 
 void detail::displayForgetAll() {
