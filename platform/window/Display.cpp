@@ -436,8 +436,8 @@ bool openDisplay(bool forceHeadless) {
     d.thread = plat::os::currentThreadId();
     // Windows that the graphics device can present to directly; without the loader they are
     // shown through copies of the frames only.
+    // (Without it the graphics device says once that it shows copies, and why.)
     d.vulkan = SDL_Vulkan_LoadLibrary(nullptr) == 0;
-    if (!d.vulkan) logLine(std::string("windows take no Vulkan surfaces: ") + SDL_GetError());
     // Their copies go straight to the window system's pixels (not through an OpenGL window).
     if (d.vulkan) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     d.cursorShown = true;
