@@ -86,6 +86,7 @@ struct Recorded {
     std::uint32_t vertexBufferCount = 0;
     VkDescriptorSet blocks = VK_NULL_HANDLE;
     std::uint32_t blockOffsets[2] = {};
+    VkDescriptorSet textures = VK_NULL_HANDLE;
 };
 
 // Presenting through a swap chain of the window's surface.
@@ -986,6 +987,12 @@ struct DrawBackend {
         std::uint64_t submits = UINT64_MAX;
         std::uint32_t chunk = UINT32_MAX, offset = 0, bytes = 0;
     } lastBlocks[2];
+    // The last texture set this recording made, and what each of its bindings holds.
+    struct LastSamplers {
+        VkDescriptorSet set = VK_NULL_HANDLE;
+        std::uint64_t submits = UINT64_MAX;
+        VkDescriptorImageInfo images[kSamplerCount] = {};
+    } lastSamplers;
     VkBuffer zeros = VK_NULL_HANDLE;
     VkDeviceMemory zerosMemory = VK_NULL_HANDLE;
     TextureImage blank;  // 1 x 1 transparent black, for samplers a program declares but never reads
@@ -1747,6 +1754,14 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
     // A set from the frame's pools; a new pool when they are full. The frame is opened first,
     // or opening it would reset the pool under the new set.
     commands();
+    // The same textures and samplers as the last set of this recording: that set serves.
+    DrawBackend::LastSamplers& last = gDraw->lastSamplers;
+    VkDescriptorImageInfo byBinding[kSamplerCount] = {};
+    for (std::uint32_t i = 0; i < count; ++i) byBinding[writes[i].dstBinding] = infos[i];
+    bool same = last.set && last.submits == gState->submits;
+    for (std::uint32_t i = 0; i < kSamplerCount && same; ++i)
+        same = byBinding[i].sampler == last.images[i].sampler && byBinding[i].imageView == last.images[i].imageView;
+    if (same) return *out = last.set, true;
     const std::uint32_t frame = gState->current;
     auto& pools = gDraw->samplerPools[frame];
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -1773,6 +1788,9 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
     if (!*out) return false;
     for (std::uint32_t i = 0; i < count; ++i) writes[i].dstSet = *out;
     vkUpdateDescriptorSets(gState->c->device, count, writes, 0, nullptr);
+    last.set = *out;
+    last.submits = gState->submits;
+    std::copy(byBinding, byBinding + kSamplerCount, last.images);
     return true;
 }
 
@@ -2291,7 +2309,9 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
         was.blockOffsets[0] = dynamicOffsets[0];
         was.blockOffsets[1] = dynamicOffsets[1];
     }
-    if (textures) vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 0, 1, &textures, 0, nullptr);
+    if (textures && textures != was.textures)
+        vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 0, 1, &textures, 0, nullptr);
+    if (textures) was.textures = textures;
     // Direct3D 9's window: pixel centres on whole coordinates, y down the target.
     const Viewport& v = s.viewport;
     const VkViewport viewport{float(v.x) + 0.5f, float(v.y + v.height) + 0.5f, float(v.width), -float(v.height),
