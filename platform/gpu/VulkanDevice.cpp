@@ -79,6 +79,7 @@ struct Recorded {
     float depthBias[2] = {};
     float blend[4] = {};
     std::uint32_t stencilReference = 0;
+    VkCullModeFlags cull = VK_CULL_MODE_NONE;
     bool set = false;  // the values above are in the command buffer
     // Bound vertex streams and constant blocks (none until the first draw binds them).
     VkBuffer vertexBuffers[kStreamCount + 1] = {};
@@ -2041,7 +2042,8 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
     VkShaderModule pixelModule = alphaFunction ? alphaTestedModule(ps, alphaFunction) : ps.shader;
     if (!pixelModule) return VK_NULL_HANDLE;
     const float alphaReference[2] = {float(r[24] & 0xFF), float(r[24] & 0xFF) + 1.0f};
-    const std::uint32_t used[] = {r[7], r[8], r[14], r[19], r[20], r[22], r[23], r[27], r[52], r[53], r[54], r[55],
+    // The cull mode (state 22) is dynamic: a change of it keeps the pipeline.
+    const std::uint32_t used[] = {r[7], r[8], r[14], r[19], r[20], 0, r[23], r[27], r[52], r[53], r[54], r[55],
                                   r[56], r[58], r[59], r[168], r[171], r[185], r[186], r[187], r[188], r[189], r[190],
                                   r[191], r[192], r[206], r[207], r[208], r[209], alphaFunction,
                                   alphaFunction ? r[24] & 0xFF : 0};
@@ -2074,7 +2076,7 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
     rsi.polygonMode = r[8] == 1 ? VK_POLYGON_MODE_POINT : r[8] == 2 ? VK_POLYGON_MODE_LINE : VK_POLYGON_MODE_FILL;
     // Direct3D 9's front faces are clockwise on the screen; "cull counter-clockwise" culls the backs.
     rsi.frontFace = VK_FRONT_FACE_CLOCKWISE;
-    rsi.cullMode = r[22] == 3 ? VK_CULL_MODE_BACK_BIT : r[22] == 2 ? VK_CULL_MODE_FRONT_BIT : VK_CULL_MODE_NONE;
+    rsi.cullMode = VK_CULL_MODE_NONE;  // set with the draw
     rsi.depthBiasEnable = VK_TRUE;
     rsi.lineWidth = 1.0f;
     VkPipelineMultisampleStateCreateInfo msi{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
@@ -2109,9 +2111,10 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
     cbsi.attachmentCount = colourCount;
     cbsi.pAttachments = blends;
     const VkDynamicState dynamics[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR, VK_DYNAMIC_STATE_DEPTH_BIAS,
-                                       VK_DYNAMIC_STATE_BLEND_CONSTANTS, VK_DYNAMIC_STATE_STENCIL_REFERENCE};
+                                       VK_DYNAMIC_STATE_BLEND_CONSTANTS, VK_DYNAMIC_STATE_STENCIL_REFERENCE,
+                                       VK_DYNAMIC_STATE_CULL_MODE};
     VkPipelineDynamicStateCreateInfo dyn{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dyn.dynamicStateCount = 5;
+    dyn.dynamicStateCount = std::uint32_t(std::size(dynamics));
     dyn.pDynamicStates = dynamics;
     VkPipelineRenderingCreateInfo rci{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
     rci.colorAttachmentCount = colourCount;
@@ -2345,6 +2348,13 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     if (!was.set || !same(was.blend, constants)) vkCmdSetBlendConstants(c, constants);
     if (!was.set || was.stencilReference != reference)
         vkCmdSetStencilReference(c, VK_STENCIL_FACE_FRONT_AND_BACK, reference);
+    // Direct3D 9's front faces are clockwise on the screen; "cull counter-clockwise" culls the backs.
+    const std::uint32_t cullState = s.renderStates[22];
+    const VkCullModeFlags cull = cullState == 3   ? VK_CULL_MODE_BACK_BIT
+                                 : cullState == 2 ? VK_CULL_MODE_FRONT_BIT
+                                                  : VK_CULL_MODE_NONE;
+    if (!was.set || was.cull != cull) vkCmdSetCullMode(c, cull);
+    was.cull = cull;
     was.viewport = viewport;
     was.scissor = scissor;
     std::memcpy(was.depthBias, depthBias, sizeof depthBias);
