@@ -2,6 +2,7 @@
 #include <plat/gpu/PresentHook.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -210,9 +211,14 @@ Result VolumeTexture::UnlockBox(std::uint32_t level) {
     return level < levelCount_ ? slices_[level]->UnlockRect(0) : Result::InvalidCall;
 }
 
+namespace {
+std::atomic<std::uint64_t> gBufferSerials{0};
+}
+
 Buffer::Buffer(Device* device, std::uint32_t size, std::uint32_t usage, Pool pool, bool index, bool index32)
     : Resource(device), size_(size), usage_(usage), pool_(pool), index_(index), index32_(index32) {
     bytes_ = static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1));
+    serial_ = ++gBufferSerials;
     if (pool == Pool::Default) ++probe().defaultPoolCount;
 }
 
@@ -226,10 +232,15 @@ Result Buffer::Lock(std::uint32_t offset, std::uint32_t size, void** out, std::u
     *out = bytes_ + offset;
     lastLockFlags_ = flags;
     ++locks_;
+    serial_ = ++gBufferSerials;
     return Result::Ok;
 }
 
-Result Buffer::Unlock() { return Result::Ok; }
+Result Buffer::Unlock() {
+    // What was written between Lock and Unlock is new too.
+    serial_ = ++gBufferSerials;
+    return Result::Ok;
+}
 
 Shader::Shader(Device* device, bool pixel, const void* code, std::uint32_t size)
     : Resource(device), pixel_(pixel), size_(size) {
@@ -582,9 +593,9 @@ Result Device::Present(const Rect* source, const Rect* destination, bool viaSwap
         record(e);
         if (probe().lost) return Result::DeviceLost;
         ++state_->presents;
-        if (probe().vulkan) detail::vulkanPresent();
+        const bool shown = probe().vulkan && detail::vulkanPresent(state_->backBuffer, parameters_.window);
         detail::captureFrame(state_->backBuffer, state_->presents);
-        detail::presentToHook(state_->backBuffer, parameters_.window);
+        if (!shown) detail::presentToHook(state_->backBuffer, parameters_.window);
         // Under a desktop compositor the frame is handed over without waiting.
         wait = parameters_.presentationInterval != 0 && !probe().composition && !doNotWait;
     }

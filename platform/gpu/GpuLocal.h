@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +14,25 @@ namespace plat::gpu::detail {
 
 // One lock for the device, its resources and the probe (the device is "multithreaded").
 std::recursive_mutex& lock();
+
+// The recent entries as a ring of blocks of slots: once full, an entry takes the oldest slot
+// in place, so a long run allocates no deque nodes; in blocks, so a journal near its limit
+// never needs one block of megabytes of the game's heap.
+class Journal {
+public:
+    static constexpr std::size_t kLimit = 16384, kBlock = 256;
+    void push(testing::Entry&& entry);
+    void clear();
+    std::size_t size() const { return count_; }
+    // The entries, oldest first.
+    std::vector<testing::Entry> copy() const;
+
+private:
+    testing::Entry& slot(std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    const testing::Entry& slot(std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    std::vector<std::unique_ptr<testing::Entry[]>> blocks_;
+    std::size_t first_ = 0, count_ = 0;  // the oldest entry's slot, and the entries kept
+};
 
 struct Probe {
     bool lost = false;
@@ -36,8 +56,7 @@ struct Probe {
     std::vector<std::uint64_t> timestamps;  // next completed timestamp values
     std::uint32_t profilingOptions = 0;
     std::uint32_t frameLatency = 0;
-    // A deque: a journal near its limit never needs one block of megabytes of the game's heap.
-    std::deque<testing::Entry> journal;
+    Journal journal;
     Backend backendSetting = Backend::Automatic;
     bool vulkan = false;  // the live device performs on Vulkan
     std::string frameFolder;  // presented frames are written here as pictures (empty: none)
@@ -77,8 +96,10 @@ void dropMirror(Surface* surface);
 // device; false when one of them cannot live on the device (the host does the clear then).
 bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* depth, const Rect* rects,
                  std::uint32_t rectCount, std::uint32_t flags, const Color& color, float z, std::uint32_t stencil);
-// The frame is presented: its commands go to the device without waiting.
-void vulkanPresent();
+// The frame is presented: its commands go to the device without waiting, and the back buffer
+// to the window's swap chain where the window has one. False when the window is to be shown
+// through the present hook instead.
+bool vulkanPresent(Surface* backBuffer, std::int64_t window);
 
 // What a draw reads of the device's state (borrowed for the call).
 struct DrawState {

@@ -86,7 +86,18 @@ bool writeSurfacePng(const Surface* surface, const char* path) {
     const SurfaceDesc& d = surface->GetDesc();
     if (formatInfo(d.format).depth || formatInfo(d.format).compressed) return false;
     std::vector<std::uint8_t> rgba(std::size_t(d.width) * d.height * 4);
+    // The game's back buffers: bytes B, G, R, A (or X) a pixel, taken a row at a time.
+    const bool bgra = d.format == Format::A8R8G8B8 || d.format == Format::X8R8G8B8;
     for (std::uint32_t y = 0; y < d.height; ++y) {
+        if (bgra) {
+            const std::uint8_t* row = surface->Row(y);
+            std::uint8_t* out = rgba.data() + std::size_t(y) * d.width * 4;
+            for (std::uint32_t x = 0; x < d.width; ++x, row += 4, out += 4) {
+                out[0] = row[2], out[1] = row[1], out[2] = row[0];
+                out[3] = d.format == Format::X8R8G8B8 ? 0xFF : row[3];
+            }
+            continue;
+        }
         for (std::uint32_t x = 0; x < d.width; ++x) {
             const Color c = surface->ReadPixel(x, y);
             const float channels[4] = {c.r, c.g, c.b, c.a};
@@ -102,6 +113,8 @@ bool writeSurfacePng(const Surface* surface, const char* path) {
     image.width = d.width;
     image.height = d.height;
     image.format = PNG_FORMAT_RGBA;
+    // Pictures of every N-th frame while the game runs: written fast rather than small.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     const bool ok = png_image_write_to_file(&image, path, 0, rgba.data(), 0, nullptr) != 0;
     png_image_free(&image);
     return ok;

@@ -41,6 +41,35 @@ void setPresentHook(PresentHook presentHook, void* user) {
     }
 }
 
+namespace {
+struct SurfaceSource {
+    SurfaceHook hook = nullptr;
+    void* user = nullptr;
+};
+SurfaceSource& surfaceSource() {
+    static SurfaceSource s;
+    return s;
+}
+}  // namespace
+
+void setSurfaceHook(SurfaceHook surfaceHook, void* user) {
+    std::lock_guard<std::recursive_mutex> guard(detail::lock());
+    surfaceSource().hook = surfaceHook;
+    surfaceSource().user = user;
+}
+
+std::uint64_t detail::makeSurface(std::int64_t window, void* instance, std::string* why) {
+    std::lock_guard<std::recursive_mutex> guard(detail::lock());
+    const SurfaceSource& s = surfaceSource();
+    if (!s.hook) return 0;  // no display: nothing to say
+    return s.hook(window, instance, why, s.user);
+}
+
+bool detail::surfaceHookSet() {
+    std::lock_guard<std::recursive_mutex> guard(detail::lock());
+    return surfaceSource().hook != nullptr;
+}
+
 void detail::presentToHook(const Surface* backBuffer, std::int64_t window) {
     std::lock_guard<std::recursive_mutex> guard(detail::lock());
     Hook& h = hook();

@@ -20,7 +20,7 @@
 namespace plat::gpu {
 namespace {
 
-constexpr std::uint32_t kFloat4Set = 2, kSamplerSet = 3;
+constexpr std::uint32_t kBoolSet = 0, kFloat4Set = 2, kSamplerSet = 3;
 constexpr std::uint32_t kRegisterLimit = 4096;
 
 // glslang keeps process-wide tables; it is set up once and never torn down. Parsing shares
@@ -124,11 +124,14 @@ bool constantsOf(glslang::TProgram& program, std::vector<ShaderConstant>* out, s
         Uniform x;
         x.name = u.name;
         const bool sampler = type->getBasicType() == glslang::EbtSampler;
-        x.set = sampler ? kSamplerSet : kFloat4Set;
-        x.order = sampler ? (1 << 30) + i : u.offset;
         const glslang::TQualifier& q = type->getQualifier();
+        // "bool x : register(bN)" is boolean register N (glslang takes the b as a binding):
+        // what the engine's SetVertexShaderConstantB switches reach.
+        const bool boolean = !sampler && type->getBasicType() == glslang::EbtBool && q.hasBinding();
+        x.set = sampler ? kSamplerSet : boolean ? kBoolSet : kFloat4Set;
+        x.order = sampler ? (1 << 30) + i : u.offset;
         x.fixed = -1;
-        if (sampler && q.hasBinding()) x.fixed = std::int32_t(q.layoutBinding);
+        if ((sampler || boolean) && q.hasBinding()) x.fixed = std::int32_t(q.layoutBinding);
         if (!sampler && q.hasOffset()) x.fixed = std::int32_t(q.layoutOffset / 16);
         x.perElement = sampler ? 1 : registersOf(*type);
         // The declared length: the reflected size shrinks to the highest index the code uses.

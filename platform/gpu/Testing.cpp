@@ -21,14 +21,34 @@ bool takeCreateFailure() {
     return true;
 }
 
-constexpr std::size_t kJournalLimit = 16384;
+void Journal::push(testing::Entry&& entry) {
+    if (count_ == kLimit) {
+        slot(first_) = std::move(entry);
+        first_ = (first_ + 1) % kLimit;
+        return;
+    }
+    const std::size_t at = (first_ + count_) % kLimit;
+    if (at / kBlock >= blocks_.size()) blocks_.emplace_back(new testing::Entry[kBlock]);
+    slot(at) = std::move(entry);
+    ++count_;
+}
+
+void Journal::clear() {
+    blocks_.clear();
+    first_ = count_ = 0;
+}
+
+std::vector<testing::Entry> Journal::copy() const {
+    std::vector<testing::Entry> out;
+    out.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) out.push_back(slot((first_ + i) % kLimit));
+    return out;
+}
 
 void record(testing::Entry entry) {
     // The journal is for tests; a long run without a reader keeps only the recent part, and
     // little of it: in the game it would otherwise take tens of megabytes of the game's heap.
-    std::deque<testing::Entry>& journal = probe().journal;
-    if (journal.size() >= kJournalLimit) journal.erase(journal.begin(), journal.begin() + kJournalLimit / 2);
-    journal.push_back(std::move(entry));
+    probe().journal.push(std::move(entry));
 }
 
 }  // namespace detail
@@ -109,8 +129,7 @@ std::uint32_t compositionQueries() {
 
 std::vector<Entry> journal() {
     Guard guard(detail::lock());
-    const std::deque<Entry>& kept = detail::probe().journal;
-    return {kept.begin(), kept.end()};
+    return detail::probe().journal.copy();
 }
 
 void setPitchPadding(std::uint32_t bytes) {

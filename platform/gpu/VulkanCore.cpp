@@ -56,6 +56,59 @@ bool findCalls(VkInstance instance, std::string* why) {
     return true;
 }
 
+// The instance extensions of surfaces on the window systems SDL may be on, those the loader
+// has; none unless VK_KHR_surface is among them.
+std::vector<const char*> surfaceExtensions() {
+    std::vector<const char*> wanted;
+    if (!vkEnumerateInstanceExtensionProperties) return wanted;
+    std::uint32_t count = 0;
+    vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
+    std::vector<VkExtensionProperties> have(count);
+    vkEnumerateInstanceExtensionProperties(nullptr, &count, have.data());
+    auto has = [&](const char* name) {
+        for (const VkExtensionProperties& e : have)
+            if (std::strcmp(e.extensionName, name) == 0) return true;
+        return false;
+    };
+    if (!has("VK_KHR_surface")) return wanted;
+    wanted.push_back("VK_KHR_surface");
+    for (const char* name : {"VK_KHR_xcb_surface", "VK_KHR_xlib_surface", "VK_KHR_wayland_surface"})
+        if (has(name)) wanted.push_back(name);
+    if (wanted.size() == 1) wanted.clear();
+    return wanted;
+}
+
+bool deviceHas(VkPhysicalDevice physical, const char* name) {
+    std::uint32_t count = 0;
+    vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, nullptr);
+    std::vector<VkExtensionProperties> have(count);
+    vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, have.data());
+    for (const VkExtensionProperties& e : have)
+        if (std::strcmp(e.extensionName, name) == 0) return true;
+    return false;
+}
+
+// All the presenting calls or none.
+void findPresentCalls(Context& c) {
+    Context::Presenting p;
+#define PRESENT_CALL(name) \
+    p.name = reinterpret_cast<PFN_##name>(vkGetInstanceProcAddr(c.instance, #name)); \
+    if (!p.name) return void(c.presentError = "the Vulkan loader lacks " #name);
+    PRESENT_CALL(vkDestroySurfaceKHR)
+    PRESENT_CALL(vkGetPhysicalDeviceSurfaceSupportKHR)
+    PRESENT_CALL(vkGetPhysicalDeviceSurfaceCapabilitiesKHR)
+    PRESENT_CALL(vkGetPhysicalDeviceSurfaceFormatsKHR)
+    PRESENT_CALL(vkGetPhysicalDeviceSurfacePresentModesKHR)
+    PRESENT_CALL(vkCreateSwapchainKHR)
+    PRESENT_CALL(vkDestroySwapchainKHR)
+    PRESENT_CALL(vkGetSwapchainImagesKHR)
+    PRESENT_CALL(vkAcquireNextImageKHR)
+    PRESENT_CALL(vkQueuePresentKHR)
+#undef PRESENT_CALL
+    c.present = p;
+    c.presentError.clear();
+}
+
 VKAPI_ATTR VkBool32 VKAPI_CALL onValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                    VkDebugUtilsMessageTypeFlagsEXT,
                                                    const VkDebugUtilsMessengerCallbackDataEXT* data, void*) {
@@ -84,13 +137,16 @@ struct Owner {
         VkInstanceCreateInfo ici{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
         ici.pApplicationInfo = &app;
         const char* layer = "VK_LAYER_KHRONOS_validation";
-        const char* extension = VK_EXT_DEBUG_UTILS_EXTENSION_NAME;
+        std::vector<const char*> extensions = surfaceExtensions();
+        const bool surfaces = !extensions.empty();
+        if (!surfaces) c.presentError = "the Vulkan loader has no window system surfaces";
         if (c.validation) {
             ici.enabledLayerCount = 1;
             ici.ppEnabledLayerNames = &layer;
-            ici.enabledExtensionCount = 1;
-            ici.ppEnabledExtensionNames = &extension;
+            extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
         }
+        ici.enabledExtensionCount = std::uint32_t(extensions.size());
+        ici.ppEnabledExtensionNames = extensions.data();
         const VkResult made = vkCreateInstance(&ici, nullptr, &c.instance);
         if (made != VK_SUCCESS) {
             c.instance = VK_NULL_HANDLE;
@@ -175,12 +231,20 @@ struct Owner {
         dci.pQueueCreateInfos = &qci;
         dci.pEnabledFeatures = &features;
         if (c.dynamicRendering) dci.pNext = &wanted13;
+        const char* swapchain = VK_KHR_SWAPCHAIN_EXTENSION_NAME;
+        const bool swapchains = surfaces && deviceHas(c.physical, swapchain);
+        if (surfaces && !swapchains) c.presentError = "the Vulkan device has no swap chains";
+        if (swapchains) {
+            dci.enabledExtensionCount = 1;
+            dci.ppEnabledExtensionNames = &swapchain;
+        }
         if (vkCreateDevice(c.physical, &dci, nullptr, &c.device) != VK_SUCCESS) {
             c.device = VK_NULL_HANDLE;
             c.error = "the Vulkan device could not be opened";
             return;
         }
         vkGetDeviceQueue(c.device, c.family, 0, &c.queue);
+        if (swapchains) findPresentCalls(c);
         // The loader unloads the driver when the instance goes, and memory that only the
         // driver's own data pointed to then reads as leaked from an unknown module. Kept
         // loaded, its state stays reachable and LeakSanitizer can name it.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <plat/gpu/Gpu.h>
+#include <plat/gpu/PresentHook.h>
 #include <plat/gpu/VulkanCore.h>
 #include <plat/os/Process.h>
 
@@ -78,11 +79,35 @@ struct Recorded {
     float depthBias[2] = {};
     float blend[4] = {};
     std::uint32_t stencilReference = 0;
+    VkCullModeFlags cull = VK_CULL_MODE_NONE;
     bool set = false;  // the values above are in the command buffer
+    // Bound vertex streams and constant blocks (none until the first draw binds them).
+    VkBuffer vertexBuffers[kStreamCount + 1] = {};
+    VkDeviceSize vertexOffsets[kStreamCount + 1] = {};
+    std::uint32_t vertexBufferCount = 0;
+    VkDescriptorSet blocks = VK_NULL_HANDLE;
+    std::uint32_t blockOffsets[2] = {};
+    VkDescriptorSet textures = VK_NULL_HANDLE;
+};
+
+// Presenting through a swap chain of the window's surface.
+struct SwapChain {
+    std::int64_t window = 0;
+    bool tried = false;   // the surface was asked for
+    bool failed = false;  // the window is shown through the present hook instead
+    bool stale = false;   // made again before the next image is taken
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    VkExtent2D extent{};
+    std::vector<VkImage> images;
+    std::vector<VkSemaphore> blitted;  // for each image: its blit is done, it may be shown
+    VkSemaphore acquired[kFramesInFlight] = {};  // for each frame: its image may be written
 };
 
 struct State {
     vk::Context* c = nullptr;
+    SwapChain swap;
     Recorded recorded;
     // The depth step of fixed-point targets that a depth-bias unit moves, in units of 2^-n:
     // Vulkan lets a device take 2^-n or twice that, and Mesa's software
@@ -91,6 +116,7 @@ struct State {
     Frame frames[kFramesInFlight];
     std::uint32_t current = 0;
     bool recording = false;
+    std::uint64_t submits = 0;  // command buffers sent so far: what a recording took lives until then
     bool anyWork = false;
     // The targets of the open rendering, if any.
     bool rendering = false;
@@ -156,6 +182,7 @@ void memoryBarrier(VkCommandBuffer c) {
 
 // The draw backend's memory of a frame is free again once the frame is done (defined below).
 void recycleChunks(std::uint32_t frame);
+void dropSwapChain(bool all);
 void textureChanged(const Texture* texture);
 void leaveChunk();
 void freeDrawBackend();
@@ -196,8 +223,9 @@ void endRendering() {
     gState->rendering = false;
 }
 
-// Sends the recorded commands to the device; wait: until they are done.
-void submit(bool wait) {
+// Sends the recorded commands to the device; wait: until they are done. The commands' copies
+// wait for waitFor and signal signalled when these are given.
+void submit(bool wait, VkSemaphore waitFor = VK_NULL_HANDLE, VkSemaphore signalled = VK_NULL_HANDLE) {
     if (!gState->recording) return;
     endRendering();
     Frame& f = gState->frames[gState->current];
@@ -205,10 +233,21 @@ void submit(bool wait) {
     VkSubmitInfo si{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     si.commandBufferCount = 1;
     si.pCommandBuffers = &f.commands;
+    const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_TRANSFER_BIT;
+    if (waitFor) {
+        si.waitSemaphoreCount = 1;
+        si.pWaitSemaphores = &waitFor;
+        si.pWaitDstStageMask = &waitStage;
+    }
+    if (signalled) {
+        si.signalSemaphoreCount = 1;
+        si.pSignalSemaphores = &signalled;
+    }
     vkQueueSubmit(gState->c->queue, 1, &si, f.fence);
     f.submitted = true;
     leaveChunk();
     gState->recording = false;
+    ++gState->submits;
     if (wait) {
         vkWaitForFences(gState->c->device, 1, &f.fence, VK_TRUE, UINT64_MAX);
         vkResetFences(gState->c->device, 1, &f.fence);
@@ -587,6 +626,7 @@ void vulkanStop() {
     if (!gState) return;
     submit(true);
     vkDeviceWaitIdle(gState->c->device);
+    dropSwapChain(true);
     freeDrawBackend();
     for (Frame& f : gState->frames) {
         releaseStaging(f);
@@ -659,8 +699,196 @@ bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* de
     return true;
 }
 
-void vulkanPresent() {
-    if (gState) submit(false);
+namespace {
+
+void presentLog(const std::string& text) { plat::os::debugOutput(("[Gpu] " + text + "\n").c_str()); }
+
+// Lets the swap chain go (and the surface with it when all); the device is idle first.
+void dropSwapChain(bool all) {
+    SwapChain& s = gState->swap;
+    const vk::Context::Presenting& p = gState->c->present;
+    if (s.swapchain || s.surface) {
+        finishAll();
+        vkDeviceWaitIdle(gState->c->device);
+    }
+    VkDevice d = gState->c->device;
+    for (VkSemaphore& sem : s.blitted) vkDestroySemaphore(d, sem, nullptr);
+    s.blitted.clear();
+    for (VkSemaphore& sem : s.acquired)
+        if (sem) vkDestroySemaphore(d, sem, nullptr), sem = VK_NULL_HANDLE;
+    if (s.swapchain) p.vkDestroySwapchainKHR(d, s.swapchain, nullptr);
+    s.swapchain = VK_NULL_HANDLE;
+    s.images.clear();
+    if (all) {
+        if (s.surface) p.vkDestroySurfaceKHR(gState->c->instance, s.surface, nullptr);
+        s = SwapChain{};
+    }
+}
+
+// The window goes on through the present hook: said once (unless there is no display to
+// say it of), the swap chain let go.
+bool presentFails(const std::string& why) {
+    if (!why.empty()) presentLog("the window is shown through a copy of each frame: " + why);
+    const std::int64_t window = gState->swap.window;
+    dropSwapChain(true);
+    gState->swap.window = window;
+    gState->swap.tried = gState->swap.failed = true;
+    return false;
+}
+
+VkSemaphore makeSemaphore() {
+    VkSemaphoreCreateInfo ci{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    VkSemaphore sem = VK_NULL_HANDLE;
+    vkCreateSemaphore(gState->c->device, &ci, nullptr, &sem);
+    return sem;
+}
+
+enum class Made { Yes, NotNow, Never };
+
+// The swap chain at the surface's current size, replacing the one there was; NotNow while the
+// window has no area (minimised).
+Made makeSwapChain(const Mirror& backBuffer, std::string* why) {
+    SwapChain& s = gState->swap;
+    const vk::Context& c = *gState->c;
+    const vk::Context::Presenting& p = c.present;
+    VkSurfaceCapabilitiesKHR caps{};
+    if (p.vkGetPhysicalDeviceSurfaceCapabilitiesKHR(c.physical, s.surface, &caps) != VK_SUCCESS)
+        return *why = "the window's surface has gone", Made::Never;
+    VkExtent2D extent = caps.currentExtent;
+    if (extent.width == UINT32_MAX) {
+        // The window system takes the swap chain's size: the back buffer's.
+        extent.width = std::clamp(backBuffer.width, caps.minImageExtent.width, caps.maxImageExtent.width);
+        extent.height = std::clamp(backBuffer.height, caps.minImageExtent.height, caps.maxImageExtent.height);
+    }
+    if (!extent.width || !extent.height) return Made::NotNow;
+    if (!(caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT))
+        return *why = "the window's images cannot be copied into", Made::Never;
+    std::uint32_t count = 0;
+    p.vkGetPhysicalDeviceSurfaceFormatsKHR(c.physical, s.surface, &count, nullptr);
+    std::vector<VkSurfaceFormatKHR> formats(count);
+    p.vkGetPhysicalDeviceSurfaceFormatsKHR(c.physical, s.surface, &count, formats.data());
+    // Blitting converts any colour format, so the back buffer's own is only a preference.
+    VkSurfaceFormatKHR format{VK_FORMAT_UNDEFINED, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
+    for (const VkSurfaceFormatKHR& f : formats) {
+        VkFormatProperties fp{};
+        vkGetPhysicalDeviceFormatProperties(c.physical, f.format, &fp);
+        if (!(fp.optimalTilingFeatures & VK_FORMAT_FEATURE_BLIT_DST_BIT)) continue;
+        if (format.format == VK_FORMAT_UNDEFINED || f.format == backBuffer.format) format = f;
+    }
+    if (format.format == VK_FORMAT_UNDEFINED) return *why = "the window has no format to copy into", Made::Never;
+    count = 0;
+    p.vkGetPhysicalDeviceSurfacePresentModesKHR(c.physical, s.surface, &count, nullptr);
+    std::vector<VkPresentModeKHR> modes(count);
+    p.vkGetPhysicalDeviceSurfacePresentModesKHR(c.physical, s.surface, &count, modes.data());
+    // The device paces presents to the blanks itself: the window system should not wait too.
+    VkPresentModeKHR mode = VK_PRESENT_MODE_FIFO_KHR;
+    for (VkPresentModeKHR m : {VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR})
+        if (std::find(modes.begin(), modes.end(), m) != modes.end()) mode = m;
+    VkSwapchainCreateInfoKHR ci{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
+    ci.surface = s.surface;
+    ci.minImageCount = caps.minImageCount + 1;
+    if (caps.maxImageCount) ci.minImageCount = std::min(ci.minImageCount, caps.maxImageCount);
+    ci.imageFormat = format.format;
+    ci.imageColorSpace = format.colorSpace;
+    ci.imageExtent = extent;
+    ci.imageArrayLayers = 1;
+    ci.imageUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    ci.preTransform = caps.currentTransform;
+    ci.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+    if (!(caps.supportedCompositeAlpha & ci.compositeAlpha))
+        ci.compositeAlpha = VkCompositeAlphaFlagBitsKHR(caps.supportedCompositeAlpha & -caps.supportedCompositeAlpha);
+    ci.presentMode = mode;
+    ci.clipped = VK_TRUE;
+    ci.oldSwapchain = s.swapchain;
+    VkSwapchainKHR made = VK_NULL_HANDLE;
+    const VkResult r = p.vkCreateSwapchainKHR(c.device, &ci, nullptr, &made);
+    dropSwapChain(false);  // the old one, retired by the new one's creation
+    if (r != VK_SUCCESS) return *why = "the window's swap chain was refused", Made::Never;
+    s.swapchain = made;
+    s.format = format.format;
+    s.extent = extent;
+    s.stale = false;
+    count = 0;
+    p.vkGetSwapchainImagesKHR(c.device, made, &count, nullptr);
+    s.images.resize(count);
+    p.vkGetSwapchainImagesKHR(c.device, made, &count, s.images.data());
+    for (std::uint32_t i = 0; i < count; ++i) s.blitted.push_back(makeSemaphore());
+    for (VkSemaphore& sem : s.acquired) sem = makeSemaphore();
+    return Made::Yes;
+}
+
+std::atomic<std::uint32_t> gSwapChainPresents{0};
+
+}  // namespace
+
+bool vulkanPresent(Surface* backBuffer, std::int64_t window) {
+    if (!gState) return false;
+    SwapChain& s = gState->swap;
+    if (s.window != window || !backBuffer) {
+        dropSwapChain(true);
+        s.window = window;
+    }
+    const vk::Context& c = *gState->c;
+    if (!backBuffer || s.failed || (s.tried && !s.surface)) return submit(false), false;
+    if (!s.surface) {
+        s.tried = true;
+        // Said only where a display offers surfaces.
+        if (!c.canPresent()) return submit(false), presentFails(surfaceHookSet() ? c.presentError : std::string());
+        std::string why;
+        s.surface = VkSurfaceKHR(makeSurface(window, c.instance, &why));
+        if (!s.surface) return submit(false), presentFails(why);
+        VkBool32 supported = VK_FALSE;
+        c.present.vkGetPhysicalDeviceSurfaceSupportKHR(c.physical, c.family, s.surface, &supported);
+        if (!supported) return submit(false), presentFails("the device's queue cannot present to it");
+    }
+    Mirror* m = mirrorOf(backBuffer);
+    if (!m) return submit(false), presentFails("the back buffer's format cannot live on the device");
+    if (!s.swapchain || s.stale) {
+        std::string why;
+        const Made made = makeSwapChain(*m, &why);
+        if (made == Made::Never) return submit(false), presentFails(why);
+        if (made == Made::NotNow) return submit(false), true;  // nothing to show it in
+    }
+    // The frame is opened before the image is taken: opening it waits until the submission
+    // that last waited on this frame's semaphore is done.
+    endRendering();
+    VkCommandBuffer cb = commands();
+    VkSemaphore acquired = s.acquired[gState->current];
+    std::uint32_t index = 0;
+    VkResult r = c.present.vkAcquireNextImageKHR(c.device, s.swapchain, UINT64_MAX, acquired, VK_NULL_HANDLE, &index);
+    if (r == VK_ERROR_OUT_OF_DATE_KHR) {
+        s.stale = true;  // the window changed size: this frame is not shown, the next is
+        return submit(false), true;
+    }
+    if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR) return submit(false), presentFails("the window's surface has gone");
+    if (r == VK_SUBOPTIMAL_KHR) s.stale = true;
+    const VkImage image = s.images[index];
+    vk::imageBarrier(cb, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    VkImageBlit blit{};
+    blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    blit.srcOffsets[1] = {std::int32_t(m->width), std::int32_t(m->height), 1};
+    blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    blit.dstOffsets[1] = {std::int32_t(s.extent.width), std::int32_t(s.extent.height), 1};
+    // Scaled to the window's client area, as the copy path shows it.
+    const bool sameSize = m->width == s.extent.width && m->height == s.extent.height;
+    vkCmdBlitImage(cb, m->image, VK_IMAGE_LAYOUT_GENERAL, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit,
+                   sameSize ? VK_FILTER_NEAREST : VK_FILTER_LINEAR);
+    vk::imageBarrier(cb, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                     VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    submit(false, acquired, s.blitted[index]);
+    VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+    pi.waitSemaphoreCount = 1;
+    pi.pWaitSemaphores = &s.blitted[index];
+    pi.swapchainCount = 1;
+    pi.pSwapchains = &s.swapchain;
+    pi.pImageIndices = &index;
+    r = c.present.vkQueuePresentKHR(c.queue, &pi);
+    if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_SUBOPTIMAL_KHR) s.stale = true;
+    else if (r != VK_SUCCESS) return presentFails("the window's surface has gone");
+    ++gSwapChainPresents;
+    return true;
 }
 
 
@@ -744,6 +972,28 @@ struct DrawBackend {
     std::vector<std::uint8_t> fixedCode[3];  // the built-in programs' blobs (FixedProgram order)
     std::map<std::string, VkPipeline, std::less<>> pipelines;  // looked up without a copy of the key
     std::vector<float> values;  // fillBlock's scratch, kept to spare an allocation a draw
+    // The copy of each stream's vertices that this recording already holds: draws of an
+    // unchanged buffer share it instead of copying the vertices again.
+    struct StreamCopy {
+        const Buffer* buffer = nullptr;
+        std::uint64_t serial = 0, submits = 0;
+        std::uint32_t offset = 0;
+        std::uint64_t bytes = 0;
+        VkBuffer vk = VK_NULL_HANDLE;
+        VkDeviceSize at = 0;
+    } streamCopies[kStreamCount];
+    // The last block of each stage this recording filled: a draw whose constants are the
+    // same takes it again.
+    struct LastBlock {
+        std::uint64_t submits = UINT64_MAX;
+        std::uint32_t chunk = UINT32_MAX, offset = 0, bytes = 0;
+    } lastBlocks[2];
+    // The last texture set this recording made, and what each of its bindings holds.
+    struct LastSamplers {
+        VkDescriptorSet set = VK_NULL_HANDLE;
+        std::uint64_t submits = UINT64_MAX;
+        VkDescriptorImageInfo images[kSamplerCount] = {};
+    } lastSamplers;
     VkBuffer zeros = VK_NULL_HANDLE;
     VkDeviceMemory zerosMemory = VK_NULL_HANDLE;
     TextureImage blank;  // 1 x 1 transparent black, for samplers a program declares but never reads
@@ -1505,6 +1755,14 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
     // A set from the frame's pools; a new pool when they are full. The frame is opened first,
     // or opening it would reset the pool under the new set.
     commands();
+    // The same textures and samplers as the last set of this recording: that set serves.
+    DrawBackend::LastSamplers& last = gDraw->lastSamplers;
+    VkDescriptorImageInfo byBinding[kSamplerCount] = {};
+    for (std::uint32_t i = 0; i < count; ++i) byBinding[writes[i].dstBinding] = infos[i];
+    bool same = last.set && last.submits == gState->submits;
+    for (std::uint32_t i = 0; i < kSamplerCount && same; ++i)
+        same = byBinding[i].sampler == last.images[i].sampler && byBinding[i].imageView == last.images[i].imageView;
+    if (same) return *out = last.set, true;
     const std::uint32_t frame = gState->current;
     auto& pools = gDraw->samplerPools[frame];
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -1531,6 +1789,9 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
     if (!*out) return false;
     for (std::uint32_t i = 0; i < count; ++i) writes[i].dstSet = *out;
     vkUpdateDescriptorSets(gState->c->device, count, writes, 0, nullptr);
+    last.set = *out;
+    last.submits = gState->submits;
+    std::copy(byBinding, byBinding + kSamplerCount, last.images);
     return true;
 }
 
@@ -1567,14 +1828,18 @@ void gather(const vk::SpirvModule& m, std::uint32_t typeId, const float* registe
 }
 
 // Writes the program's uniform block from the register files; the dynamic offset.
-bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools, const std::int32_t* ints,
-               std::uint32_t* offset, std::uint32_t* chunk) {
+bool fillBlock(const Program& p, std::uint32_t stage, const float* floats, const std::int32_t* bools,
+               const std::int32_t* ints, std::uint32_t* offset, std::uint32_t* chunk) {
     VkBuffer buffer;
     VkDeviceSize at = 0;
     const VkDeviceSize alignment = std::max<VkDeviceSize>(gState->c->properties.limits.minUniformBufferOffsetAlignment, 16);
-    std::uint8_t* bytes = allocate(std::max<std::uint32_t>(p.blockBytes, 16), alignment, &buffer, &at, chunk);
+    const std::uint32_t size = std::max<std::uint32_t>(p.blockBytes, 16);
+    commands();  // opened first: opening a frame recycles its chunks
+    const std::uint32_t chunkBefore = gDraw->chunk;
+    const VkDeviceSize usedBefore = gDraw->used;
+    std::uint8_t* bytes = allocate(size, alignment, &buffer, &at, chunk);
     if (!bytes) return false;
-    std::memset(bytes, 0, std::max<std::uint32_t>(p.blockBytes, 16));
+    std::memset(bytes, 0, size);
     std::vector<float>& values = gDraw->values;
     float boolRegisters[16 * 4] = {};
     for (int i = 0; i < 16; ++i) boolRegisters[i * 4] = bools[i] ? 1.0f : 0.0f;
@@ -1591,6 +1856,15 @@ bool fillBlock(const Program& p, const float* floats, const std::int32_t* bools,
         gather(p.module, mm.type, file, slot.registerIndex, slot.registerIndex + slot.registerCount, values, 0);
         vk::putMember(p.module, mm, bytes, p.blockBytes, values.data(), values.size());
     }
+    DrawBackend::LastBlock& last = gDraw->lastBlocks[stage];
+    if (last.submits == gState->submits && last.chunk == *chunk && chunkBefore == *chunk && last.bytes == size &&
+        std::memcmp(gDraw->chunks[*chunk].mapped + last.offset, bytes, size) == 0) {
+        // The same constants as the stage's last draw: its block serves, this one is given back.
+        gDraw->used = usedBefore;
+        *offset = last.offset;
+        return true;
+    }
+    last = {gState->submits, *chunk, std::uint32_t(at), size};
     *offset = std::uint32_t(at);
     return true;
 }
@@ -1768,7 +2042,8 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
     VkShaderModule pixelModule = alphaFunction ? alphaTestedModule(ps, alphaFunction) : ps.shader;
     if (!pixelModule) return VK_NULL_HANDLE;
     const float alphaReference[2] = {float(r[24] & 0xFF), float(r[24] & 0xFF) + 1.0f};
-    const std::uint32_t used[] = {r[7], r[8], r[14], r[19], r[20], r[22], r[23], r[27], r[52], r[53], r[54], r[55],
+    // The cull mode (state 22) is dynamic: a change of it keeps the pipeline.
+    const std::uint32_t used[] = {r[7], r[8], r[14], r[19], r[20], 0, r[23], r[27], r[52], r[53], r[54], r[55],
                                   r[56], r[58], r[59], r[168], r[171], r[185], r[186], r[187], r[188], r[189], r[190],
                                   r[191], r[192], r[206], r[207], r[208], r[209], alphaFunction,
                                   alphaFunction ? r[24] & 0xFF : 0};
@@ -1801,7 +2076,7 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
     rsi.polygonMode = r[8] == 1 ? VK_POLYGON_MODE_POINT : r[8] == 2 ? VK_POLYGON_MODE_LINE : VK_POLYGON_MODE_FILL;
     // Direct3D 9's front faces are clockwise on the screen; "cull counter-clockwise" culls the backs.
     rsi.frontFace = VK_FRONT_FACE_CLOCKWISE;
-    rsi.cullMode = r[22] == 3 ? VK_CULL_MODE_BACK_BIT : r[22] == 2 ? VK_CULL_MODE_FRONT_BIT : VK_CULL_MODE_NONE;
+    rsi.cullMode = VK_CULL_MODE_NONE;  // set with the draw
     rsi.depthBiasEnable = VK_TRUE;
     rsi.lineWidth = 1.0f;
     VkPipelineMultisampleStateCreateInfo msi{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
@@ -1836,9 +2111,10 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
     cbsi.attachmentCount = colourCount;
     cbsi.pAttachments = blends;
     const VkDynamicState dynamics[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR, VK_DYNAMIC_STATE_DEPTH_BIAS,
-                                       VK_DYNAMIC_STATE_BLEND_CONSTANTS, VK_DYNAMIC_STATE_STENCIL_REFERENCE};
+                                       VK_DYNAMIC_STATE_BLEND_CONSTANTS, VK_DYNAMIC_STATE_STENCIL_REFERENCE,
+                                       VK_DYNAMIC_STATE_CULL_MODE};
     VkPipelineDynamicStateCreateInfo dyn{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dyn.dynamicStateCount = 5;
+    dyn.dynamicStateCount = std::uint32_t(std::size(dynamics));
     dyn.pDynamicStates = dynamics;
     VkPipelineRenderingCreateInfo rci{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
     rci.colorAttachmentCount = colourCount;
@@ -1971,9 +2247,22 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
                               " (stream " + std::to_string(stream) + ") hold fewer vertices than the draw reads");
             VkBuffer buffer;
             VkDeviceSize at;
-            std::uint8_t* copy = allocate(needed, 16, &buffer, &at);
-            if (!copy) return report("a draw whose vertices do not fit the frame's memory");
-            std::memcpy(copy, data, needed);
+            commands();  // opened first: a copy is good for the recording it went into
+            DrawBackend::StreamCopy& copied = gDraw->streamCopies[stream];
+            const Buffer* source = call.userVertices ? nullptr : s.streams[stream];
+            if (source && copied.buffer == source && copied.serial == source->GetContentSerial() &&
+                copied.submits == gState->submits && copied.offset == s.streamOffsets[stream] && copied.bytes >= needed) {
+                buffer = copied.vk;
+                at = copied.at;
+            } else {
+                std::uint8_t* copy = allocate(needed, 16, &buffer, &at);
+                if (!copy) return report("a draw whose vertices do not fit the frame's memory");
+                std::memcpy(copy, data, needed);
+                if (source)
+                    copied = {source, source->GetContentSerial(), gState->submits, s.streamOffsets[stream], needed, buffer, at};
+                else
+                    copied = {};
+            }
             streamBinding[stream] = std::uint32_t(inputs.bindings.size());
             inputs.bindings.push_back({streamBinding[stream], stride, VK_VERTEX_INPUT_RATE_VERTEX});
             buffers.push_back(buffer);
@@ -1996,12 +2285,12 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
         fixedRegisters(s, fixedFile);
         vertexFile = fixedFile;
     }
-    if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &chunk) ||
-        !fillBlock(ps, s.pixelConstants, s.pixelBools, s.pixelInts, &dynamicOffsets[1], &chunk2))
+    if (!fillBlock(vs, 0, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &chunk) ||
+        !fillBlock(ps, 1, s.pixelConstants, s.pixelBools, s.pixelInts, &dynamicOffsets[1], &chunk2))
         return report("a draw whose constants do not fit the frame's memory");
     if (chunk != chunk2) {
         // The pixel block went into a new chunk: both blocks must sit in one.
-        if (!fillBlock(vs, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &chunk) || chunk != chunk2)
+        if (!fillBlock(vs, 0, vertexFile, s.vertexBools, s.vertexInts, &dynamicOffsets[0], &chunk) || chunk != chunk2)
             return report("a draw whose constants do not fit the frame's memory");
     }
     VkDescriptorSet set = blockSet(chunk, vs.blockBytes, ps.blockBytes);
@@ -2017,8 +2306,15 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     Recorded& was = gState->recorded;
     if (was.pipeline != pipeline) vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
     was.pipeline = pipeline;
-    vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 1, 1, &set, 2, dynamicOffsets);
-    if (textures) vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 0, 1, &textures, 0, nullptr);
+    if (was.blocks != set || was.blockOffsets[0] != dynamicOffsets[0] || was.blockOffsets[1] != dynamicOffsets[1]) {
+        vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 1, 1, &set, 2, dynamicOffsets);
+        was.blocks = set;
+        was.blockOffsets[0] = dynamicOffsets[0];
+        was.blockOffsets[1] = dynamicOffsets[1];
+    }
+    if (textures && textures != was.textures)
+        vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gDraw->layout, 0, 1, &textures, 0, nullptr);
+    if (textures) was.textures = textures;
     // Direct3D 9's window: pixel centres on whole coordinates, y down the target.
     const Viewport& v = s.viewport;
     const VkViewport viewport{float(v.x) + 0.5f, float(v.y + v.height) + 0.5f, float(v.width), -float(v.height),
@@ -2052,13 +2348,28 @@ void vulkanDraw(const DrawState& s, const DrawCall& call) {
     if (!was.set || !same(was.blend, constants)) vkCmdSetBlendConstants(c, constants);
     if (!was.set || was.stencilReference != reference)
         vkCmdSetStencilReference(c, VK_STENCIL_FACE_FRONT_AND_BACK, reference);
+    // Direct3D 9's front faces are clockwise on the screen; "cull counter-clockwise" culls the backs.
+    const std::uint32_t cullState = s.renderStates[22];
+    const VkCullModeFlags cull = cullState == 3   ? VK_CULL_MODE_BACK_BIT
+                                 : cullState == 2 ? VK_CULL_MODE_FRONT_BIT
+                                                  : VK_CULL_MODE_NONE;
+    if (!was.set || was.cull != cull) vkCmdSetCullMode(c, cull);
+    was.cull = cull;
     was.viewport = viewport;
     was.scissor = scissor;
     std::memcpy(was.depthBias, depthBias, sizeof depthBias);
     std::memcpy(was.blend, constants, sizeof constants);
     was.stencilReference = reference;
     was.set = true;
-    if (!buffers.empty()) vkCmdBindVertexBuffers(c, 0, std::uint32_t(buffers.size()), buffers.data(), offsets.data());
+    bool sameStreams = was.vertexBufferCount == buffers.size();
+    for (std::uint32_t i = 0; i < buffers.size() && sameStreams; ++i)
+        sameStreams = was.vertexBuffers[i] == buffers.data()[i] && was.vertexOffsets[i] == offsets.data()[i];
+    if (!buffers.empty() && !sameStreams) {
+        vkCmdBindVertexBuffers(c, 0, std::uint32_t(buffers.size()), buffers.data(), offsets.data());
+        was.vertexBufferCount = buffers.size();
+        std::copy(buffers.begin(), buffers.end(), was.vertexBuffers);
+        std::copy(offsets.begin(), offsets.end(), was.vertexOffsets);
+    }
     if (call.indexed) {
         vkCmdBindIndexBuffer(c, indexBuffer, indexOffset, index32 ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16);
         vkCmdDrawIndexed(c, vertices, 1, 0, call.baseVertex, 0);
@@ -2111,6 +2422,7 @@ void dropProgram(const Shader* shader) {
 
 namespace vulkan {
 std::uint32_t pipelinesCreated() { return detail::gPipelinesMade.load(); }
+std::uint32_t swapChainPresents() { return detail::gSwapChainPresents.load(); }
 }  // namespace vulkan
 
 namespace testing {

@@ -1,10 +1,12 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <SDL_vulkan.h>
 #include <X11/Xlib.h>
 #include <plat/input/SdlKeys.h>
 #include <plat/input/SdlPads.h>
 #include <plat/os/Process.h>
 #include <plat/window/Display.h>
+#include <plat/window/Testing.h>
 #include <plat/window/TextInput.h>
 
 #include <atomic>
@@ -70,6 +72,7 @@ struct Frame {
     Pixels pixels;
     std::uint32_t width = 0, height = 0;
     bool fresh = false;
+    SDL_Window* sdl = nullptr;  // for Vulkan surfaces, which any thread may ask for
 };
 struct Frames {
     std::mutex lock;
@@ -89,6 +92,10 @@ struct DisplayState {
     bool cursorShown = true;  // as SDL has it
     bool mouseCaptured = false;
     bool ioHooked = false;  // our handlers of a broken X connection are in place
+    bool vulkan = false;    // SDL has the Vulkan loader: windows are made for Vulkan surfaces
+    // Where the input method shows its composition, as last given to SDL.
+    Window textInputWindow = 0;
+    Point textInputAt{};
 };
 
 // Set by Xlib, on the thread whose call found the X connection broken (the server ended).
@@ -178,7 +185,10 @@ void showPending(Window window, Shown& shown) {
     }
     if (shown.rendererFailed) return;
     if (!shown.renderer) {
-        shown.renderer = SDL_CreateRenderer(shown.sdl, -1, 0);
+        // A window made for Vulkan surfaces gets SDL's software renderer on the window's own
+        // pixels: an OpenGL one would make the window again, under a new id.
+        const bool vulkanWindow = (SDL_GetWindowFlags(shown.sdl) & SDL_WINDOW_VULKAN) != 0;
+        shown.renderer = SDL_CreateRenderer(shown.sdl, -1, vulkanWindow ? SDL_RENDERER_SOFTWARE : 0);
         if (!shown.renderer) {
             shown.rendererFailed = true;
             logLine(std::string("a window shows no frames: ") + SDL_GetError());
@@ -424,8 +434,15 @@ bool openDisplay(bool forceHeadless) {
     }
     d.open = true;
     d.thread = plat::os::currentThreadId();
+    // Windows that the graphics device can present to directly; without the loader they are
+    // shown through copies of the frames only.
+    // (Without it the graphics device says once that it shows copies, and why.)
+    d.vulkan = SDL_Vulkan_LoadLibrary(nullptr) == 0;
+    // Their copies go straight to the window system's pixels (not through an OpenGL window).
+    if (d.vulkan) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     d.cursorShown = true;
     d.mouseCaptured = false;
+    d.textInputWindow = 0;
     // The primary monitor is the one monitor the windows know.
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
@@ -440,13 +457,16 @@ bool openDisplay(bool forceHeadless) {
 void closeDisplay() {
     DisplayState& d = display();
     if (!onDisplayThread()) return;
-    for (auto& [id, shown] : d.windows) destroyShown(shown);
-    d.windows.clear();
+    // Taken from other threads first (surfaces are made from there).
     {
         std::lock_guard<std::mutex> g(frames().lock);
         frames().pending.clear();
     }
+    for (auto& [id, shown] : d.windows) destroyShown(shown);
+    d.windows.clear();
     plat::input::sdl::closeControllers();
+    if (d.vulkan) SDL_Vulkan_UnloadLibrary();
+    d.vulkan = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     d.open = false;
     d.thread = 0;
@@ -471,6 +491,21 @@ bool showFrame(Window window, const std::uint32_t* pixels, std::uint32_t width, 
     return true;
 }
 
+std::uint64_t createVulkanSurface(Window window, void* instance, std::string* why) {
+    std::string none;
+    if (!why) why = &none;
+    // Under the frames' lock: the display thread lets a window go only after taking it.
+    std::lock_guard<std::mutex> g(frames().lock);
+    auto it = frames().pending.find(window);
+    if (it == frames().pending.end() || !it->second.sdl) return *why = "the window is not on the display", 0;
+    if (!(SDL_GetWindowFlags(it->second.sdl) & SDL_WINDOW_VULKAN))
+        return *why = std::string("the display (SDL's ") + SDL_GetCurrentVideoDriver() + ") makes no Vulkan surfaces", 0;
+    VkSurfaceKHR surface{};
+    if (!SDL_Vulkan_CreateSurface(it->second.sdl, static_cast<VkInstance>(instance), &surface))
+        return *why = std::string("no Vulkan surface of the window: ") + SDL_GetError(), 0;
+    return std::uint64_t(surface);
+}
+
 void detail::displayCreate(Window window) {
     if (!onDisplayThread()) return;
     std::string title;
@@ -480,8 +515,11 @@ void detail::displayCreate(Window window) {
         if (!w) return;
         title = w->title;
     }
-    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
-                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    const std::uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    SDL_Window* sdl = nullptr;
+    if (display().vulkan) sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
+                                                 flags | SDL_WINDOW_VULKAN);
+    if (!sdl) sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
     if (!sdl) {
         logLine(std::string("a window stays headless: ") + SDL_GetError());
         return;
@@ -490,6 +528,7 @@ void detail::displayCreate(Window window) {
     {
         std::lock_guard<std::mutex> g(frames().lock);
         frames().pending[window] = Frame{};
+        frames().pending[window].sdl = sdl;
     }
     Shown& shown = display().windows[window];
     shown.sdl = sdl;
@@ -636,6 +675,7 @@ void detail::displayPump() {
     }
     if (displayLost()) return;
     displayCursor();
+    displayTextInputPoint();
     // After the events, so that the frame goes to the window's current size.
     for (auto& [id, shown] : display().windows) showPending(id, shown);
 }
@@ -672,14 +712,45 @@ void detail::displayCursor() {
     if (warped) SDL_WarpMouseGlobal(at.x, at.y);
 }
 
+// The focused window's composition window goes to SDL's input-method rectangle (in the
+// window's client coordinates, as both take it) when it changed; SDL has one for the keyboard
+// focus.
+void detail::displayTextInputPoint() {
+    if (!onDisplayThread()) return;
+    DisplayState& d = display();
+    Window window = 0;
+    Point at{};
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        window = state().foreground;
+        const WindowRecord* w = window ? findWindowLocked(window) : nullptr;
+        if (!w || !w->ime.hasCompositionWindow || !d.windows.count(window)) return;
+        at = w->ime.compositionWindow;
+    }
+    if (window == d.textInputWindow && at == d.textInputAt) return;
+    SDL_Rect rect{at.x, at.y, 1, 1};
+    SDL_SetTextInputRect(&rect);
+    d.textInputWindow = window;
+    d.textInputAt = at;
+}
+
+bool testing::shownTextInputPoint(Window* window, Point* at) {
+    const DisplayState& d = display();
+    if (!d.textInputWindow) return false;
+    if (window) *window = d.textInputWindow;
+    if (at) *at = d.textInputAt;
+    return true;
+}
+
 void detail::displayForgetAll() {
     if (!onDisplayThread()) return;
-    for (auto& [id, shown] : display().windows) destroyShown(shown);
-    display().windows.clear();
+    // Taken from other threads first (surfaces are made from there).
     {
         std::lock_guard<std::mutex> g(frames().lock);
         frames().pending.clear();
     }
+    for (auto& [id, shown] : display().windows) destroyShown(shown);
+    display().windows.clear();
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }

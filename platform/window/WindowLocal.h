@@ -142,6 +142,7 @@ void displaySync(Window window);   // title, geometry, visibility and minimised 
 void displayPump();                // turns SDL's events into posted messages
 void displayRaise(Window window);  // raises the window and asks for the input focus
 void displayCursor();              // the cursor's visibility, position and capture
+void displayTextInputPoint();      // the focused window's composition window, to SDL
 // Shows the box on the desktop from a thread of its own, which ends the box with the button
 // pressed (endMessageBox). Nothing without a desktop (no display, or SDL's offscreen driver).
 void displayMessageBox(std::uint64_t serial, const std::string& caption, const std::string& text,

@@ -80,11 +80,15 @@ float4 unused;
 float4 after;
 sampler2D s : register(s1);
 sampler2D t;
+bool on : register(b3);
+bool soft;
 struct VO { float4 pos : POSITION; float4 col : COLOR0; };
 VO main(float3 p : POSITION, float4 c : COLOR0) {
     VO o;
     o.pos = mul(float4(p, 1), m) + float4(mul(float4(p, 1), tall), 0);
     o.col = c * f1 * f2 * a[1] + after + tex2Dlod(s, float4(0, 0, 0, 0)) + tex2Dlod(t, float4(0, 0, 0, 0));
+    if (on) o.col += 1;
+    if (soft) o.col *= 2;
     return o;
 }
 )";
@@ -93,10 +97,12 @@ VO main(float3 p : POSITION, float4 c : COLOR0) {
     EXPECT_FALSE(gpu::isPixelShaderBlob(r.code.data(), std::uint32_t(r.code.size())));
     // Two floats never share a register; the matrix takes one per column; the array keeps its
     // declared length though only a[1] is read; explicit registers stay and others take the
-    // lowest free ones.
+    // lowest free ones; a bool given a b register is that boolean register, one without
+    // stays a float register.
     const Expected table[] = {
         {"f1", 2, 0, 1, 1},   {"f2", 2, 1, 1, 1}, {"m", 2, 2, 4, 1},     {"tall", 2, 6, 3, 1},
         {"a", 2, 10, 3, 3},   {"after", 2, 9, 1, 1}, {"s", 3, 1, 1, 1}, {"t", 3, 0, 1, 1},
+        {"on", 0, 3, 1, 1},   {"soft", 2, 13, 1, 1},
     };
     EXPECT_EQ(r.constants.size(), std::size(table));
     for (const Expected& e : table) {

@@ -196,6 +196,70 @@ TEST_F(VulkanScenes, VertexColoursReachThePixelProgramBySemantic) {
     ib->Release();
 }
 
+// Draws of one frame share the device's copy of an unchanged vertex buffer and the block of
+// unchanged constants; a buffer locked and written between two draws, and constants set
+// between them, reach the second draw, and the first keeps what it was given.
+TEST_F(VulkanScenes, DrawsOfOneFrameSeeEachChangeOfABufferAndOfTheConstants) {
+    const std::vector<Vertex> left = quad(-0.5f, -0.5f, 3.5f, 3.5f, 0.5f, 0);
+    const std::vector<Vertex> right = quad(3.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0);
+    gpu::Buffer* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(std::uint32_t(left.size() * sizeof(Vertex)), 0, gpu::Pool::Managed, &vb),
+              Result::Ok);
+    auto fill = [&](const std::vector<Vertex>& v) {
+        void* bytes = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &bytes, 0), Result::Ok);
+        std::memcpy(bytes, v.data(), v.size() * sizeof(Vertex));
+        vb->Unlock();
+    };
+    fill(left);
+    device->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    colour(1, 0, 0, 1);
+    ASSERT_EQ(device->DrawPrimitive(gpu::PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    // The same buffer and constants again (one copy of each serves both draws), then the
+    // buffer changes under the same constants, then the constants change.
+    ASSERT_EQ(device->DrawPrimitive(gpu::PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    fill(right);
+    ASSERT_EQ(device->DrawPrimitive(gpu::PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    colour(0, 0, 1, 1);
+    fill(left);
+    device->SetRenderState(kBlendEnable, 1);
+    device->SetRenderState(kSrcBlend, 2);   // one
+    device->SetRenderState(kDestBlend, 2);  // one: blue adds to the red on the left
+    ASSERT_EQ(device->DrawPrimitive(gpu::PrimitiveType::TriangleStrip, 0, 2), Result::Ok);
+    device->SetRenderState(kBlendEnable, 0);
+    expectPixels(target, [](std::uint32_t x, std::uint32_t) { return x < 4; }, {1, 0, 1, 1}, {1, 0, 0, 1});
+    device->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+}
+
+// Draws of one frame with the same textures share one texture set; another texture on the
+// sampler makes another, and the first draw keeps its own.
+TEST_F(VulkanScenes, DrawsOfOneFrameSampleTheTexturesEachWasGiven) {
+    const auto code = compile("textured", "ps_3_0");
+    gpu::Shader* textured = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(code.data(), std::uint32_t(code.size()), &textured), Result::Ok);
+    gpu::Texture* textures[2] = {};
+    const std::uint32_t texels[2] = {0xFFFF0000u, 0xFF00FF00u};  // red, green
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &textures[i]), Result::Ok);
+        gpu::LockedRect locked{};
+        ASSERT_EQ(textures[i]->LockRect(0, &locked, nullptr, 0), Result::Ok);
+        std::memcpy(locked.bits, &texels[i], 4);
+        textures[i]->UnlockRect(0);
+    }
+    device->SetPixelShader(textured);
+    device->SetTexture(0, textures[0]);
+    ASSERT_EQ(draw(quad(-0.5f, -0.5f, 1.5f, 3.5f, 0.5f, 0)), Result::Ok);
+    ASSERT_EQ(draw(quad(1.5f, -0.5f, 3.5f, 3.5f, 0.5f, 0)), Result::Ok);  // the same set again
+    device->SetTexture(0, textures[1]);
+    ASSERT_EQ(draw(quad(3.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0)), Result::Ok);
+    expectPixels(target, [](std::uint32_t x, std::uint32_t) { return x < 4; }, {1, 0, 0, 1}, {0, 1, 0, 1});
+    device->SetTexture(0, nullptr);
+    device->SetPixelShader(flat);
+    for (gpu::Texture* t : textures) t->Release();
+    textured->Release();
+}
+
 TEST_F(VulkanScenes, AlphaBlendsOverWhatIsThere) {
     ASSERT_EQ(device->Clear(0, nullptr, gpu::kClearTarget, {1, 0, 0, 1}, 1.0f, 0), Result::Ok);
     device->SetRenderState(kBlendEnable, 1);

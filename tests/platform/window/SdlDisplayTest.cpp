@@ -308,6 +308,32 @@ TEST_F(SdlDisplayTest, TextAndInputMethodTextBecomeCharacterAndCompositionMessag
     }
 }
 
+// The input method's composition shows where the focused window placed it (client
+// coordinates); another window's placement waits until that window has the focus.
+TEST_F(SdlDisplayTest, TheFocusedWindowsCompositionWindowGoesToTheInputMethod) {
+    const pw::Window other = pw::createWindow("Sdl.Window", "second", pw::style::kCaption, 50, 60, 206, 126, 0);
+    ASSERT_NE(other, 0);
+    ASSERT_TRUE(pw::setForegroundWindow(window));
+    ASSERT_TRUE(pw::setCompositionWindow(window, {328, 128}));
+    ASSERT_TRUE(pw::setCompositionWindow(other, {5, 6}));
+    drain();
+    pw::Window shownFor = 0;
+    pw::Point at{};
+    ASSERT_TRUE(rig::shownTextInputPoint(&shownFor, &at));
+    EXPECT_EQ(shownFor, window);
+    EXPECT_EQ(at, (pw::Point{328, 128}));
+    ASSERT_TRUE(pw::setCompositionWindow(window, {10, 300}));
+    drain();
+    ASSERT_TRUE(rig::shownTextInputPoint(&shownFor, &at));
+    EXPECT_EQ(at, (pw::Point{10, 300}));
+    ASSERT_TRUE(pw::setForegroundWindow(other));
+    drain();
+    ASSERT_TRUE(rig::shownTextInputPoint(&shownFor, &at));
+    EXPECT_EQ(shownFor, other);
+    EXPECT_EQ(at, (pw::Point{5, 6}));
+    pw::destroyWindow(other);
+}
+
 TEST_F(SdlDisplayTest, ReturnBackspaceTabAndEscapeAlsoGiveTheirCharacters) {
     const std::pair<SDL_Scancode, std::uint64_t> keys[] = {{SDL_SCANCODE_RETURN, 0x0D},
                                                            {SDL_SCANCODE_BACKSPACE, 0x08},

@@ -310,6 +310,9 @@ public:
     const std::uint8_t* Data() const { return bytes_; }
     std::uint32_t GetLastLockFlags() const { return lastLockFlags_; }
     std::uint32_t GetLockCount() const { return locks_; }
+    // Taken anew at the creation and at every Lock and Unlock, from one count for all buffers:
+    // a copy of the bytes stays good while the buffer's serial stays.
+    std::uint64_t GetContentSerial() const { return serial_; }
 
 private:
     friend class Device;
@@ -321,6 +324,7 @@ private:
     std::uint8_t* bytes_;
     std::uint32_t lastLockFlags_ = 0;
     std::uint32_t locks_ = 0;
+    std::uint64_t serial_ = 0;
 };
 
 // A vertex declaration: the elements as given, without the end marker.

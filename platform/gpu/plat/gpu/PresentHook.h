@@ -5,6 +5,7 @@
 // present.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace plat::gpu {
 
@@ -16,9 +17,21 @@ using PresentHook = void (*)(std::int64_t window, const std::uint32_t* pixels, s
                              std::uint32_t height, void* user);
 void setPresentHook(PresentHook hook, void* user);
 
+// The Vulkan device presents through a swap chain of the window's own surface where it can:
+// the hook makes a surface of the device's window for the instance (a VkInstance) and gives
+// it (a VkSurfaceKHR, which the device then owns), or 0 and why. Called with the device's
+// lock held, once for each window the device presents to; a device that gets no surface, or
+// whose swap chain fails, goes on through the present hook. Null stops it.
+using SurfaceHook = std::uint64_t (*)(std::int64_t window, void* instance, std::string* why, void* user);
+void setSurfaceHook(SurfaceHook hook, void* user);
+
 namespace detail {
 // The device's side: hands the back buffer to the hook when one is set (device lock held).
 void presentToHook(const Surface* backBuffer, std::int64_t window);
+// A surface of the window from the surface hook; 0 (and why) without one; 0 with why left
+// empty when no hook is set (no display).
+std::uint64_t makeSurface(std::int64_t window, void* instance, std::string* why);
+bool surfaceHookSet();
 }  // namespace detail
 
 }  // namespace plat::gpu

@@ -47,6 +47,22 @@ struct Context {
     std::string error;  // why there is no device ("no Vulkan instance ...") otherwise
     bool validation = false;        // the validation layer is on (VIREO_VULKAN_VALIDATION=1)
     bool dynamicRendering = false;  // Vulkan 1.3's rendering without render pass objects
+    // Presenting to windows: the calls of VK_KHR_surface and VK_KHR_swapchain, all set when
+    // the loader has a window system's surfaces and the device has swap chains, else all null.
+    struct Presenting {
+        PFN_vkDestroySurfaceKHR vkDestroySurfaceKHR = nullptr;
+        PFN_vkGetPhysicalDeviceSurfaceSupportKHR vkGetPhysicalDeviceSurfaceSupportKHR = nullptr;
+        PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR vkGetPhysicalDeviceSurfaceCapabilitiesKHR = nullptr;
+        PFN_vkGetPhysicalDeviceSurfaceFormatsKHR vkGetPhysicalDeviceSurfaceFormatsKHR = nullptr;
+        PFN_vkGetPhysicalDeviceSurfacePresentModesKHR vkGetPhysicalDeviceSurfacePresentModesKHR = nullptr;
+        PFN_vkCreateSwapchainKHR vkCreateSwapchainKHR = nullptr;
+        PFN_vkDestroySwapchainKHR vkDestroySwapchainKHR = nullptr;
+        PFN_vkGetSwapchainImagesKHR vkGetSwapchainImagesKHR = nullptr;
+        PFN_vkAcquireNextImageKHR vkAcquireNextImageKHR = nullptr;
+        PFN_vkQueuePresentKHR vkQueuePresentKHR = nullptr;
+    } present;
+    std::string presentError;  // why present is all null
+    bool canPresent() const { return present.vkQueuePresentKHR != nullptr; }
     bool ready() const { return device != VK_NULL_HANDLE; }
     // The first memory type of bits with every wanted property; -1 when none has them.
     std::int32_t memoryType(std::uint32_t bits, VkMemoryPropertyFlags wanted) const;
@@ -60,6 +76,8 @@ Context& context();
 std::uint32_t validationErrors();
 // Graphics pipelines the device backend has made so far (each state is made once).
 std::uint32_t pipelinesCreated();
+// Frames the device backend has shown through a window's swap chain so far.
+std::uint32_t swapChainPresents();
 
 // ---- The SPIR-V module of a blob ----
 

@@ -12,6 +12,7 @@
 #include <plat/window/Window.h>
 
 #include <cstdint>
+#include <string>
 
 namespace plat::window {
 
@@ -31,5 +32,11 @@ bool displayOpen();
 // The pixels are copied. Any thread. False when the window is not on the display or the frame
 // is empty.
 bool showFrame(Window window, const std::uint32_t* pixels, std::uint32_t width, std::uint32_t height);
+
+// A Vulkan surface (a VkSurfaceKHR) of a window on the display, for the instance (a
+// VkInstance) to present to; the caller owns it and lets it go before the window goes. 0 and
+// why when the window is not on the display or the window system makes no Vulkan surfaces
+// (SDL's offscreen driver, a machine without the Vulkan loader). Any thread.
+std::uint64_t createVulkanSurface(Window window, void* instance, std::string* why);
 
 }  // namespace plat::window

@@ -16,6 +16,9 @@ namespace plat::window::testing {
 void reset();
 
 void setMonitor(const Rect& rect);
+// The real display: the composition window (client coordinates) it last gave the window
+// system's input method, and its window; false before any.
+bool shownTextInputPoint(Window* window, Point* at);
 // The largest outer size setWindowPos allows (0 x 0: no limit), as a desktop does.
 void setDesktopLimit(std::int32_t width, std::int32_t height);
 // monitorOfWindow fails while on.

@@ -46,6 +46,11 @@ void ShowPresentedFrame(std::int64_t window, const std::uint32_t* pixels, std::u
     pw::showFrame(window, pixels, width, height);
 }
 
+// The Vulkan device presents to the window's own surface where the display makes one.
+std::uint64_t MakeWindowSurface(std::int64_t window, void* instance, std::string* why, void*) {
+    return pw::createVulkanSurface(window, instance, why);
+}
+
 }  // namespace
 
 InstanceGuard::InstanceGuard(const char* productGuid, std::uint32_t rebootWaitLimitMs) {
@@ -275,7 +280,10 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
         bool headless = false;
         for (int i = 1; i < argumentCount && arguments; ++i)
             if (arguments[i] && std::strcmp(arguments[i], "--headless") == 0) headless = true;
-        if (pw::openDisplay(headless)) plat::gpu::setPresentHook(&ShowPresentedFrame, nullptr);
+        if (pw::openDisplay(headless)) {
+            plat::gpu::setPresentHook(&ShowPresentedFrame, nullptr);
+            plat::gpu::setSurfaceHook(&MakeWindowSurface, nullptr);
+        }
         const pw::Window window = Fw::CreateFrameworkWindow();
         const pw::Menu menuBar = pw::createMenu();
         if (!window || !menuBar) {
@@ -318,6 +326,7 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
         if (menuBar) pw::destroyMenu(menuBar);
         if (window) Fw::DestroyFrameworkWindow(window);
         plat::gpu::setPresentHook(nullptr, nullptr);
+        plat::gpu::setSurfaceHook(nullptr, nullptr);
         pw::closeDisplay();
     }
     ShutdownStoreLayer();

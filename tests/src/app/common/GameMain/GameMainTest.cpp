@@ -74,12 +74,16 @@ std::vector<std::string> ScratchEnvironment(const std::string& folder) {
 }
 
 // Headless (asked for, so that a test opens no window on a desktop) and on a display (SDL's
-// offscreen driver): either way a signal ends the program in order.
+// offscreen driver, where the Vulkan device, having no surface to present to, says once that
+// the window gets copies): either way a signal ends the program in order.
 struct RunMode {
     bool headless;
     const char* expectedOutput;
 };
-const RunMode kRunModes[] = {{true, "[window] headless windows: asked for with --headless\n"}, {false, ""}};
+const RunMode kRunModes[] = {
+    {true, "[window] headless windows: asked for with --headless\n"},
+    {false, "[Gpu] the window is shown through a copy of each frame: the display (SDL's offscreen) makes no Vulkan "
+            "surfaces\n"}};
 
 TEST(GameMain, ExitsWithZeroOnTerminationSignals) {
     for (const RunMode& mode : kRunModes)
