@@ -5,8 +5,14 @@
 
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
 #include <writers/VeffWriter.h>
 
@@ -22,6 +28,9 @@
 
 namespace {
 
+namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
+namespace Control = Varn::Kiva::Engine::Vfx::Kax::Control;
+namespace Material = Varn::Kiva::Engine::Vfx::VfxResourceModel::Material;
 namespace X = Varn::Kiva::Engine::Vfx::Kax::ExResource;
 namespace D = Varn::Kiva::Engine::Vfx::Kax::Data;
 namespace M = Varn::Kiva::Engine::Vfx::Common::Memory;
@@ -45,10 +54,36 @@ public:
     void ReservedOperation8(void*, void*) override {}
 };
 
+// The resource manager, an effects context whose modules are "Matrix" (index 0, two
+// sub-works) and "LeafLife" (index 1), and a fresh material parameter table.
+struct ManagerScope;
+ManagerScope* current = nullptr;
 struct ManagerScope {
     X::ExResourceManager manager{nullptr, 16000};
-    ManagerScope() { X::ExResourceManager::SetDefault(&manager); }
-    ~ManagerScope() { X::ExResourceManager::SetDefault(nullptr); }
+    Kax::Manager effects{nullptr};
+    Control::ControlModule modules[2];
+    alignas(16) std::uint8_t defaultWork[64] = {};
+    Kax::Context* context = nullptr;
+    ManagerScope() {
+        X::ExResourceManager::SetDefault(&manager);
+        effects.CreateDefaultContext();
+        context = effects.GetDefaultContext();
+        modules[0].name = "Matrix";
+        modules[0].subWorkCount = 2;
+        modules[0].staticLinkCount = 2;
+        modules[0].staticLinkOffset = D::kWorkHeaderSize;
+        modules[1].name = "LeafLife";
+        modules[1].defaultStaticWork = defaultWork;
+        for (Control::ControlModule& m : modules) m.workSize = D::kWorkHeaderSize + 16;
+        context->SetControlModules_(modules, 2);
+        Material::CreateMaterialParameterTable();
+        current = this;
+    }
+    ~ManagerScope() {
+        current = nullptr;
+        Material::DestroyMaterialParameterTable();
+        X::ExResourceManager::SetDefault(nullptr);
+    }
 };
 
 // A veff resource over a binary kept here.
@@ -59,17 +94,22 @@ struct Loaded {
     Loaded(std::vector<std::uint8_t> bytes, Finder* finder) : binary(std::move(bytes)) {
         handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
         resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
-                                                         std::uint32_t(binary.size()), finder, nullptr);
+                                                         std::uint32_t(binary.size()), finder,
+                                                         current ? current->context : nullptr);
     }
     ~Loaded() { resource.reset(); }
 };
 
+// Module references LeafLife (name 0) and Matrix (name 1, sub-works LeafLife and none); one
+// control of Matrix whose first link names LeafLife (kind 1; kind 5 is left alone); the root unit with that control, keys at
+// 0 and 5,000 and one graph of set 0; a second unit with nothing.
 VeffDescription Rich() {
     VeffDescription d;
     d.moduleNames = {"LeafLife", "Matrix"};
     d.modules = {{0, {}}, {1, {0, 0xFFFF}}};
-    d.controls = {{{0x10010000u, 7}, 1}};
-    d.units = {{{0}, {{0, 1}, {5000, 1}}, 1, 0}, {}};
+    d.controls = {{{0x10000000u, 0x50000007u}, 1, -1}};
+    d.units = {{{0}, {{0, 1}, {5000, 1}}, {{0, 1}}, 0}, {}};
+    d.graphSets = {{0x01, {{{0, 5000}, {1, 3}}}}};
     d.instances = {{0, 0, 0, 0}, {1, 0, 2, 1}};
     d.names = {{"spark", 7}};
     d.shaderParameters = {"Color"};
@@ -96,6 +136,118 @@ TEST(EffectData, AConformingBlockBuildsItsData) {
     EXPECT_EQ(data->FindNameId("spark"), 7);
     EXPECT_EQ(data->FindNameId("other"), -1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.resource->GetResourceId())), "effect");
+}
+
+TEST(EffectData, ModuleReferencesBindByNameAndTheBlockStaysAsItCame) {
+    ManagerScope scope;
+    Finder finder;
+    Loaded l(VeffWriter(Rich()).Build(2), &finder);
+    const std::vector<std::uint8_t> before = l.binary;
+    l.resource->Build();
+    const D::Effect* data = l.resource->GetEffectData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->IsConformable());
+    ASSERT_EQ(data->GetControlEntryCount(), 2u);
+    EXPECT_EQ(data->GetControlEntry(0)->module, &scope.modules[1]);
+    EXPECT_EQ(data->GetControlEntry(1)->module, &scope.modules[0]);
+    // Matrix lists sub-works: its dependencies LeafLife and none.
+    EXPECT_EQ(data->GetControlEntry(1)->subWorks[0], &scope.modules[1]);
+    EXPECT_EQ(data->GetControlEntry(1)->subWorks[1], nullptr);
+    EXPECT_EQ(data->GetControlEntry(1)->flag, 1);
+    // The link naming "LeafLife" (name 0) carries its module index (1); the other stays.
+    const std::uint32_t* values = data->GetControlValues(0);
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values[0], 0x10010000u);
+    EXPECT_EQ(values[1], 0x50000007u);
+    EXPECT_EQ(data->GetControlDataByIndex(0)->GetStaticLinks(), values);
+    EXPECT_EQ(data->GetControlDataByIndex(0)->Module(), &scope.modules[0]);
+    EXPECT_EQ(data->FindControlDataById(-1), data->GetControlDataByIndex(0));
+    EXPECT_EQ(data->FindControlDataById(-2), nullptr);
+    EXPECT_EQ(data->GetControlDataByIndex(1), nullptr);
+    // Nothing is written into the block, so a second build resolves the same names.
+    EXPECT_EQ(l.binary, before);
+    D::Effect* again = D::Effect::Create_Static(nullptr, 0, scope.context, l.resource->GetVeffBlock());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetControlValues(0)[0], 0x10010000u);
+    again->Release();
+    EXPECT_EQ(l.binary, before);
+}
+
+// An effect over the effect data's tables, as the updatable effect will be.
+class DataEffect : public Kax::BaseUpdatableEffect {
+public:
+    DataEffect(const D::Effect* data, Kax::Context* context) : BaseUpdatableEffect(context), data_(data) {}
+    const D::UnitInstance* GetUnitInstance(std::uint32_t i) const override { return data_->GetUnitInstance(i); }
+    std::uint32_t GetUnitInstanceCount() const override { return data_->GetUnitInstanceCount(); }
+    const D::UnitData* GetUnitData(std::uint32_t i) const override { return data_->GetUnitData(i); }
+
+private:
+    const D::Effect* data_;
+};
+
+TEST(EffectData, RecordsBecomeTheUnitsOfAnEffect) {
+    ManagerScope scope;
+    Finder finder;
+    Loaded l(VeffWriter(Rich()).Build(), &finder);
+    l.resource->Build();
+    const D::Effect* data = l.resource->GetEffectData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->GetUnitDataCount(), 2u);
+    ASSERT_EQ(data->GetUnitInstanceCount(), 2u);
+    ASSERT_EQ(data->GetGraphSetCount(), 1u);
+    EXPECT_EQ(data->GetUnitInstance(1)->GetUnitData(), data->GetUnitData(1));
+    EXPECT_EQ(data->GetUnitInstance(1)->GetDrawOrder(), 0);
+    const D::UnitData* root = data->GetUnitData(0);
+    ASSERT_EQ(root->GetControlCount(), 1u);
+    EXPECT_EQ(root->GetControl(0), data->GetControlDataByIndex(0));
+    EXPECT_EQ(root->GetGraphSetCount(0), 1u);
+    EXPECT_EQ(root->GetGraphSet(0, 0), data->GetGraphSet(0));
+    EXPECT_EQ(data->GetGraphSet(0)->GraphKeyCount(0), 2);
+    EXPECT_EQ(data->GetDuration(), 5000);
+    ASSERT_EQ(data->GetShaderParameterCount(), 1u);
+    EXPECT_GE(data->GetShaderParameterSlots()[0], 0);
+
+    DataEffect effect(data, scope.context);
+    Kax::Unit::UnitNode* unit = Kax::Unit::UnitNode::CreateUnitNode_Static(&effect, nullptr, data->GetUnitInstance(0), 0);
+    ASSERT_NE(unit, nullptr) << Kax::Unit::UnitNode::GetUnitError();
+    // Its link reached LeafLife's default work through the module index the data resolved.
+    const Control::ControlNode* node = unit->FindControl(data->GetControlDataByIndex(0), false);
+    ASSERT_NE(node, nullptr);
+    void* const* links = reinterpret_cast<void* const*>(static_cast<const char*>(node->GetWork()) + D::kWorkHeaderSize);
+    EXPECT_EQ(links[0], scope.defaultWork);
+    // The graph of set 0 steps to its second key.
+    unit->CalcGraphs(5000, true, 5000);
+    ASSERT_NE(unit->GetGraphSet(0, 0), nullptr);
+    EXPECT_EQ(unit->GetGraphSet(0, 0)->KeyCount(0), 2);
+    unit->Clear_(true);
+    Kax::Unit::UnitNode::FreeUnitNode_Static(unit);
+}
+
+TEST(EffectData, AnEndlesslyRepeatingInstanceMakesTheDataEndless) {
+    ManagerScope scope;
+    Finder finder;
+    VeffDescription d = Rich();
+    d.culling = 2;
+    d.units[1].repeatLength = 100;
+    d.units[1].repeatStart = 3000;
+    d.units[1].repeatCount = 255;
+    d.instances[1].flags = 2;
+    Loaded l(VeffWriter(d).Build(), &finder);
+    l.resource->Build();
+    const D::Effect* data = l.resource->GetEffectData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->IsConformable());
+    EXPECT_TRUE(data->IsEndless());
+    EXPECT_EQ(data->GetLength(), 60000);
+    EXPECT_EQ(data->GetDuration(), 8000);
+    EXPECT_EQ(data->GetCullingMode(), 2);
+    // A repeat count short of endless leaves the data finite (and so without culling).
+    d.units[1].repeatCount = 3;
+    Loaded f(VeffWriter(d).Build(), &finder);
+    f.resource->Build();
+    EXPECT_FALSE(f.resource->GetEffectData()->IsEndless());
+    EXPECT_EQ(f.resource->GetEffectData()->GetDuration(), 5000);
+    EXPECT_EQ(f.resource->GetEffectData()->GetCullingMode(), 0);
 }
 
 TEST(EffectData, FiniteEffectsAndScreenModeHaveNoCulling) {
@@ -174,6 +326,14 @@ TEST(EffectData, AfterTheBlockMovesTheDataFollows) {
     VeffDescription d = Rich();
     Loaded l(VeffWriter(d).Build(), &finder);
     l.resource->Build();
+    const D::Effect* data = l.resource->GetEffectData();
+    ASSERT_TRUE(data->IsConformable());
+    const std::uint8_t* base = data->GetBlock().image.Base();
+    const std::ptrdiff_t unitAt = data->GetUnitData(0)->Record().record - base;
+    const std::ptrdiff_t keysAt = data->GetUnitData(0)->Record().keys - base;
+    const std::ptrdiff_t instanceAt = data->GetUnitInstance(1)->Record().record - base;
+    const std::ptrdiff_t controlAt = data->GetControlDataByIndex(0)->Record().values - base;
+    const std::ptrdiff_t timesAt = data->GetGraphSet(0)->GraphTimes(0) - base;
     std::vector<std::uint8_t> moved(l.binary.size() + 64);
     std::memcpy(moved.data() + 64, l.binary.data(), l.binary.size());
     l.handle->Move(std::int32_t(moved.data() + 64 - l.binary.data()));
@@ -181,6 +341,13 @@ TEST(EffectData, AfterTheBlockMovesTheDataFollows) {
     EXPECT_EQ(l.resource->GetEffectData()->GetBlock().image.Base(), moved.data() + 64 + VeffWriter::kImageOffset);
     EXPECT_EQ(l.resource->GetEffectData()->FindNameId("spark"), 7);
     EXPECT_TRUE(l.resource->GetFlags() & X::ExBaseResource::kFlagMoved);
+    const std::uint8_t* now = data->GetBlock().image.Base();
+    EXPECT_EQ(data->GetUnitData(0)->Record().record, now + unitAt);
+    EXPECT_EQ(data->GetUnitData(0)->Record().keys, now + keysAt);
+    EXPECT_EQ(data->GetUnitData(0)->Record().Key(1).time, 5000);
+    EXPECT_EQ(data->GetUnitInstance(1)->Record().record, now + instanceAt);
+    EXPECT_EQ(data->GetControlDataByIndex(0)->Record().values, now + controlAt);
+    EXPECT_EQ(data->GetGraphSet(0)->GraphTimes(0), now + timesAt);
     l.handle->Move(std::int32_t(l.binary.data() - (moved.data() + 64)));
 }
 
@@ -261,6 +428,38 @@ const VeffDefect kVeffDefects[] = {
     // A pointer past the image is refused by the relocation already; a null name is the veff's.
     {"shader parameter without a name", None, [](auto& b, const VeffWriter& w) { Put32(b, w.TableAt(0x104), 0); },
      "shader-parameter name 0"},
+    {"control module the context does not have", [](VeffDescription& d) { d.moduleNames[1] = "Gone"; }, nullptr,
+     "[Data::Effect] control module not found. Gone"},
+    {"dependency the context does not have",
+     [](VeffDescription& d) {
+         d.moduleNames.push_back("Gone");
+         d.modules[1].dependencies = {2};
+     },
+     nullptr, "[vfx] ControlModule が見つからない (Gone)"},
+    {"control value naming a module the context does not have",
+     [](VeffDescription& d) {
+         d.moduleNames.push_back("Gone");
+         d.controls[0].values[0] = 0x20020000u;
+     },
+     nullptr, "[vfx] ControlModule が見つからない (Gone)"},
+    {"graph reference to a set out of range", None,
+     [](auto& b, const VeffWriter& w) {
+         const std::uint32_t refs = b[VeffWriter::kImageOffset + w.TableAt(0x40) + 0x18] |
+                                    b[VeffWriter::kImageOffset + w.TableAt(0x40) + 0x19] << 8;
+         Put16(b, refs, 5);
+     },
+     "unit 0 graph reference to set 5"},
+    {"graph set table past the block", None, [](auto& b, const VeffWriter& w) { Put32(b, w.Header() + 0xE8, 1u << 24); },
+     "graph sets past the block"},
+    {"graph reference to an empty set", [](VeffDescription& d) { d.graphSets = {{0x01, {}}}; }, nullptr,
+     "[Data::UnitData] unknown random graph module."},
+    {"graph set of an unfilled type", [](VeffDescription& d) { d.graphSets[0].code = 0x0F; }, nullptr,
+     "[GraphSet] unknown graph type 15"},
+    {"repeating instance whose unit has no repeat length", [](VeffDescription& d) { d.instances[1].flags = 2; },
+     nullptr, "repeating unit without a repeat length"},
+    {"unknown typed shader parameter", None,
+     [](auto& b, const VeffWriter& w) { b[VeffWriter::kImageOffset + w.TableAt(0x104) + 7] = 1; },
+     "unknown type. (Color)"},
     {"name table entry without a name", None, [](auto& b, const VeffWriter& w) { Put32(b, w.TableAt(0xDC), 0); },
      "name 0 not inside"},
 };

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
             d.moduleNames = {"LeafLife"};
             d.modules = {{0, {0}}};
             d.controls = {{{0x10000000u}, 0}};
-            d.units = {{{0}, {{0, 0}}, 1, 0}};
+            d.units = {{{0}, {{0, 0}}, {{0, 1}}, 0}};
+            d.graphSets = {{0x01, {{{0, 5000}, {1, 3}}}}};
             d.names = {{"spark", 1}};
             seed = fixtures::VeffWriter(d).Build(form);
         }
