@@ -180,10 +180,20 @@ public:
     const D::UnitInstance* GetUnitInstance(std::uint32_t i) const override { return data_->GetUnitInstance(i); }
     std::uint32_t GetUnitInstanceCount() const override { return data_->GetUnitInstanceCount(); }
     const D::UnitData* GetUnitData(std::uint32_t i) const override { return data_->GetUnitData(i); }
+    const D::Effect* GetEffectData() const override { return data_; }
+    Kax::Unit::UnitNode* GetRootUnit() const override { return root; }
+    Kax::Unit::UnitNode* root = nullptr;
 
 private:
     const D::Effect* data_;
 };
+
+// Event 1 as the Matrix module's controls receive it.
+struct MoveEvents {
+    int count = 0;
+    std::intptr_t delta = 0;
+};
+MoveEvents moveEvents;
 
 TEST(EffectData, RecordsBecomeTheUnitsOfAnEffect) {
     ManagerScope scope;
@@ -221,6 +231,53 @@ TEST(EffectData, RecordsBecomeTheUnitsOfAnEffect) {
     EXPECT_EQ(unit->GetGraphSet(0, 0)->KeyCount(0), 2);
     unit->Clear_(true);
     Kax::Unit::UnitNode::FreeUnitNode_Static(unit);
+}
+
+TEST(EffectData, AMoveReachesTheUnitsOfEveryLiveEffectOfTheData) {
+    ManagerScope scope;
+    scope.modules[0].eventMask = 1u << D::Effect::kEventDataMoved;
+    scope.modules[0].handlers.event = [](void*, const void* record) {
+        ++moveEvents.count;
+        moveEvents.delta = *static_cast<const std::intptr_t*>(record);
+    };
+    moveEvents = {};
+    Finder finder;
+    Loaded l(VeffWriter(Rich()).Build(), &finder);
+    l.resource->Build();
+    const D::Effect* data = l.resource->GetEffectData();
+    ASSERT_TRUE(data->IsConformable());
+    DataEffect live(data, scope.context);
+    live.root = Kax::Unit::UnitNode::CreateUnitNode_Static(&live, nullptr, data->GetUnitInstance(0), 0);
+    ASSERT_NE(live.root, nullptr);
+    scope.context->InsertIntoList(Kax::kListAll, &live);
+    // An effect of other data in the same list is left alone.
+    Loaded o(VeffWriter(Rich()).Build(), &finder);
+    o.resource->Build();
+    DataEffect stranger(o.resource->GetEffectData(), scope.context);
+    stranger.root = Kax::Unit::UnitNode::CreateUnitNode_Static(&stranger, nullptr,
+                                                               o.resource->GetEffectData()->GetUnitInstance(0), 0);
+    ASSERT_NE(stranger.root, nullptr);
+    scope.context->InsertIntoList(Kax::kListAll, &stranger);
+    const std::uint8_t* times = live.root->GetGraphSet(0, 0)->GetState(0)->times;
+    const std::uint8_t* strangerTimes = stranger.root->GetGraphSet(0, 0)->GetState(0)->times;
+
+    std::vector<std::uint8_t> moved(l.binary.size() + 64);
+    std::memcpy(moved.data() + 64, l.binary.data(), l.binary.size());
+    const std::int32_t delta = std::int32_t(moved.data() + 64 - l.binary.data());
+    l.handle->Move(delta);
+    EXPECT_EQ(moveEvents.count, 1);
+    EXPECT_EQ(moveEvents.delta, delta);
+    EXPECT_EQ(live.root->GetGraphSet(0, 0)->GetState(0)->times, times + delta);
+    EXPECT_EQ(live.root->GetGraphSet(0, 0)->KeyTime(0, 1), 5000);
+    EXPECT_EQ(stranger.root->GetGraphSet(0, 0)->GetState(0)->times, strangerTimes);
+    l.handle->Move(-delta);
+    EXPECT_EQ(moveEvents.count, 2);
+
+    for (DataEffect* e : {&live, &stranger}) {
+        scope.context->RemoveFromAllLists(e);
+        e->root->Clear_(true);
+        Kax::Unit::UnitNode::FreeUnitNode_Static(e->root);
+    }
 }
 
 TEST(EffectData, AnEndlesslyRepeatingInstanceMakesTheDataEndless) {

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -614,6 +615,16 @@ void Effect::Relocate(std::int64_t delta) {
     for (std::uint32_t i = 0; i < graphSetCount_; ++i) graphSets_[i].Relocate(d);
     for (std::uint32_t i = 0; i < unitCount_; ++i) units_[i].Relocate(d);
     for (std::uint32_t i = 0; i < instanceCount_; ++i) instances_[i].Relocate(d);
+    // Live effects of this data: their units keep graph keys in the block.
+    if (!context_) return;
+    const std::intptr_t record = d;
+    for (auto* tag = context_->GetList(kListAll).Head(); tag; tag = tag->next) {
+        BaseUpdatableEffect* effect = tag->owner;
+        Unit::UnitNode* root = effect->GetEffectData() == this ? effect->GetRootUnit() : nullptr;
+        if (!root) continue;
+        root->Relocate(d, true);
+        root->BroadcastEvent(kEventDataMoved, &record, true);
+    }
 }
 
 const ControlData* Effect::FindControlDataById(std::int16_t id) const {

@@ -111,7 +111,11 @@ public:
     std::uint32_t GetShaderParameterCount() const { return parameterCount_; }
     void AddUse() { ++useCount_; }
     void RemoveUse();  // below 1 stops
-    void Relocate(std::int64_t delta);  // the block moved: the view follows
+    // The block moved: the view and every record follow, and each live effect of the data
+    // (the context's effects whose data this is) relocates its units and gets event 1 with
+    // the delta (a std::intptr_t).
+    void Relocate(std::int64_t delta);
+    static constexpr std::uint32_t kEventDataMoved = 1;
 
     std::uint32_t GetFlags() const { return flags_; }
     bool IsEndless() const { return flags_ & kFlagEndless; }
