@@ -3,10 +3,12 @@
 // and replaced by the unconformable data.
 #include "LogCapture.h"
 
+#include <Kiva/Engine/Common/ISceneObject/IDrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
@@ -305,6 +307,68 @@ TEST(EffectData, AnEndlesslyRepeatingInstanceMakesTheDataEndless) {
     EXPECT_FALSE(f.resource->GetEffectData()->IsEndless());
     EXPECT_EQ(f.resource->GetEffectData()->GetDuration(), 5000);
     EXPECT_EQ(f.resource->GetEffectData()->GetCullingMode(), 0);
+}
+
+// Framework layers "BG", "EFF", "HUD" (screen-space), "3DMENU".
+class ScreenLayers : public Varn::Kiva::Engine::Common::ISceneObject::DrawLayer::IDrawLayerManager {
+public:
+    using Entry = Varn::Kiva::Engine::Common::ISceneObject::DrawLayerEntry;
+    using Group = Varn::Kiva::Engine::Common::ISceneObject::DrawLayerGroupEntry;
+    ScreenLayers() {
+        for (std::uint8_t i = 0; i < 4; ++i) entries_[i] = Entry{kNames[i], i, i, {i == 2, 0}, 0, {0, 0, 0}, 1};
+    }
+    void Setup(const Varn::Kiva::Engine::Common::ISceneObject::DrawLayerTable*,
+               Varn::Kiva::Engine::Dw::Renderer::DrawManager*) override {}
+    std::int32_t UpdateLayers(std::uint32_t, std::uint32_t*) override { return 0; }
+    const Entry* GetDefaultLayer() override { return nullptr; }
+    std::int32_t FindLayer(const char* name) override {
+        for (std::int32_t i = 0; i < 4; ++i)
+            if (std::strcmp(kNames[i], name) == 0) return i;
+        return -1;
+    }
+    const Entry* GetLayer(std::int32_t index) override { return index >= 0 && index < 4 ? &entries_[index] : nullptr; }
+    std::int32_t GetLayerCount() override { return 4; }
+    const Group* GetLayerGroup(std::int32_t index) override { return index >= 0 && index < 4 ? &group_ : nullptr; }
+    void SetLayerEnabled(std::int32_t, bool) override {}
+    bool IsLayerEnabled(std::int32_t) override { return true; }
+
+private:
+    static constexpr const char* kNames[4] = {"BG", "EFF", "HUD", "3DMENU"};
+    Entry entries_[4] = {};
+    Group group_ = {0, 31, 2};
+};
+
+TEST(EffectData, AScreenSpaceLayerGivesTheTwoDimensionalCameraAndNoCulling) {
+    ManagerScope scope;
+    ScreenLayers framework;
+    scope.context->GetDrawLayerManager()->Initialize(&framework);
+    Finder finder;
+    VeffDescription d = Rich();
+    d.length = 0x7FFFFFFF;
+    d.culling = 3;
+    Loaded world(VeffWriter(d).Build(), &finder);
+    world.resource->Build();
+    ASSERT_TRUE(world.resource->GetEffectData()->IsConformable());
+    EXPECT_EQ(world.resource->GetEffectData()->GetCullingMode(), 3);
+    EXPECT_FALSE(world.resource->GetEffectData()->Has2DCamera());
+    for (std::uint8_t layer : {std::uint8_t(2), std::uint8_t(0xFF)}) {  // "HUD", and -1: the "EFF" alias
+        d.instances[1].layer = layer;
+        Loaded l(VeffWriter(d).Build(), &finder);
+        l.resource->Build();
+        const D::Effect* data = l.resource->GetEffectData();
+        ASSERT_TRUE(data->IsConformable()) << int(layer);
+        EXPECT_EQ(data->Has2DCamera(), layer == 2);
+        EXPECT_EQ(data->GetCullingMode(), layer == 2 ? 0 : 3);
+    }
+    // A layer the context does not have is refused, as a damaged block is.
+    d.instances[1].layer = 9;
+    vfxtest::LogCapture log;
+    Loaded far(VeffWriter(d).Build(), &finder);
+    const std::vector<std::uint8_t> before = far.binary;
+    far.resource->Build();
+    EXPECT_TRUE(log.Contains("unit instance 1 on draw layer 9 the context does not have"));
+    EXPECT_FALSE(far.resource->GetEffectData()->IsConformable());
+    EXPECT_EQ(far.binary, before);
 }
 
 TEST(EffectData, FiniteEffectsAndScreenModeHaveNoCulling) {
