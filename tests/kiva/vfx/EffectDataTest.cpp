@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Pool/UnitInstancePool.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
@@ -218,6 +219,10 @@ TEST(EffectData, RecordsBecomeTheUnitsOfAnEffect) {
     EXPECT_EQ(data->GetDuration(), 5000);
     ASSERT_EQ(data->GetShaderParameterCount(), 1u);
     EXPECT_GE(data->GetShaderParameterSlots()[0], 0);
+    // Its key in the unit-instance pool goes back with the data.
+    const auto* pool = scope.context->GetExResourceManager()->GetUnitInstancePool();
+    EXPECT_NE(data->GetPoolKey(), 0u);
+    const std::uint32_t roots = pool->GetRootCount();
 
     DataEffect effect(data, scope.context);
     Kax::Unit::UnitNode* unit = Kax::Unit::UnitNode::CreateUnitNode_Static(&effect, nullptr, data->GetUnitInstance(0), 0);
@@ -233,6 +238,8 @@ TEST(EffectData, RecordsBecomeTheUnitsOfAnEffect) {
     EXPECT_EQ(unit->GetGraphSet(0, 0)->KeyCount(0), 2);
     unit->Clear_(true);
     Kax::Unit::UnitNode::FreeUnitNode_Static(unit);
+    l.resource.reset();
+    EXPECT_EQ(pool->GetRootCount(), roots - 1);
 }
 
 TEST(EffectData, AMoveReachesTheUnitsOfEveryLiveEffectOfTheData) {

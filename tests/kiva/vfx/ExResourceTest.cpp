@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Pool/UnitInstancePool.h>
 
 #include <writers/ResourceBinaryWriter.h>
 
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -354,8 +356,8 @@ TEST(ExResourceManager, StatisticsListingPrintsItsLinesSixteenPixelsApart) {
     cursor.startX = 8, cursor.startY = 100;
     cursor.Reset();
     const float end = X::DrawResourceStatistics(scope.manager, cursor, &Collect, &lines);
-    ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(end, 100 + 7 * 16.0f);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(end, 100 + 8 * 16.0f);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].y, 100 + 16.0f * float(i));
         EXPECT_EQ(lines[i].x, 8);
@@ -371,11 +373,18 @@ TEST(ExResourceManager, StatisticsListingPrintsItsLinesSixteenPixelsApart) {
                   int(pool->GetCellCapacity()));
     EXPECT_EQ(lines[1].text.rfind("reference pool(x", 0), 0u);
     EXPECT_NE(lines[1].text.find(want), std::string::npos) << lines[1].text;
-    std::snprintf(want, sizeof want, "veff           count(%4d), size(%8d), bin(%8d)", 1, 0, int(tb.size()));
+    const auto* instances = scope.manager.GetUnitInstancePool();
+    ASSERT_NE(instances, nullptr);
+    std::snprintf(want, sizeof want, "UnitInstance pool(x%08" PRIxPTR ")           key/linkkey(%6d/%6d), count/max/cap(%6d/%6d/%6d)",
+                  reinterpret_cast<std::uintptr_t>(instances), int(instances->GetRootCount()),
+                  int(instances->GetLinkCount()), int(instances->GetLinkCount() + 2 * instances->GetRootCount()),
+                  int(instances->GetPeakCells()), int(instances->GetCellCapacity()));
     EXPECT_EQ(lines[2].text, want);
+    std::snprintf(want, sizeof want, "veff           count(%4d), size(%8d), bin(%8d)", 1, 0, int(tb.size()));
+    EXPECT_EQ(lines[3].text, want);
     std::snprintf(want, sizeof want, "texture        count(%4d), size(%8d), bin(%8d)", 1, 0, int(ta.size()));
-    EXPECT_EQ(lines[4].text, want);
-    EXPECT_EQ(lines[6].text, "leafins        count(   0), size(       0), bin(       0)");
+    EXPECT_EQ(lines[5].text, want);
+    EXPECT_EQ(lines[7].text, "leafins        count(   0), size(       0), bin(       0)");
     texture.Detach(), effect.Detach();
 }
 

@@ -7,7 +7,9 @@
 #include <Kiva/Engine/Vfx/Kax/Data/ShaderParameterMap.h>
 #include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
+#include <Kiva/Engine/Vfx/Kax/Pool/UnitInstancePool.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cstdarg>
@@ -573,6 +575,10 @@ Effect* Effect::Create_Static(ExResource::ExEffectResource* resource, std::uint3
     data->camera2D_ = screenSpace;
     if (screenSpace || data->screen_ == 1 || !data->IsEndless()) data->culling_ = 0;
     data->BindReferences_();
+    ExResource::ExResourceManager* manager =
+        context && context->GetExResourceManager() ? context->GetExResourceManager() : ExResource::ExResourceManager::GetDefault();
+    data->pool_ = manager ? manager->GetUnitInstancePool() : nullptr;
+    if (data->pool_) data->poolKey_ = data->pool_->CreateRootKey();
     return data;
 }
 
@@ -598,6 +604,10 @@ Effect* Effect::CreateUnconformableData(ExResource::ExEffectResource* resource, 
 
 void Effect::Release() {
     if (useCount_ != 0) StopProgram("[Data::Effect] released while in use.");
+    if (pool_) {
+        pool_->FreeLinkKeysTolerant(poolKey_);
+        pool_->FreeRootKeyTolerant(poolKey_);
+    }
     this->~Effect();
     Common::Memory::Free(this);
 }

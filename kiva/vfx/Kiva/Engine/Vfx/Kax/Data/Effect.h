@@ -26,6 +26,9 @@ class Context;
 namespace Varn::Kiva::Engine::Vfx::Kax::Graph {
 class GraphSetLayout;
 }
+namespace Varn::Kiva::Engine::Vfx::Kax::Pool {
+class UnitInstancePool;
+}
 namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
 class ExEffectResource;
 }
@@ -109,6 +112,9 @@ public:
     // The material-table slots of the shader parameters (null when there are none).
     const std::int16_t* GetShaderParameterSlots() const;
     std::uint32_t GetShaderParameterCount() const { return parameterCount_; }
+    // The root key under which the data's shared unit instances hang (0: no pool), in the
+    // unit-instance pool of the context's resource manager (or the default manager's).
+    std::uint32_t GetPoolKey() const { return poolKey_; }
     void AddUse() { ++useCount_; }
     void RemoveUse();  // below 1 stops
     // The block moved: the view and every record follow, and each live effect of the data
@@ -179,6 +185,8 @@ private:
     std::uint32_t slotCounts_[2] = {};
     void* parameterTable_ = nullptr;
     std::uint32_t parameterCount_ = 0;
+    Pool::UnitInstancePool* pool_ = nullptr;
+    std::uint32_t poolKey_ = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Data

@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceListing.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/Pool/UnitInstancePool.h>
 
 #include <cinttypes>
 #include <cstdarg>
@@ -58,6 +59,12 @@ float DrawResourceStatistics(const ExResourceManager& manager, DebugCursor& curs
     if (const Common::Pool::UsIntPool* pool = manager.GetReferencePool()) {
         const int roots = int(pool->GetRootCount()), links = int(pool->GetLinkCount());
         line("reference pool(x%08" PRIxPTR ")              key/linkkey(%6d/%6d), count/max/cap(%6d/%6d/%6d)",
+             reinterpret_cast<std::uintptr_t>(pool), roots, links, links + 2 * roots, int(pool->GetPeakCells()),
+             int(pool->GetCellCapacity()));
+    }
+    if (const Common::Pool::BasePool* pool = manager.GetUnitInstancePool()) {
+        const int roots = int(pool->GetRootCount()), links = int(pool->GetLinkCount());
+        line("UnitInstance pool(x%08" PRIxPTR ")           key/linkkey(%6d/%6d), count/max/cap(%6d/%6d/%6d)",
              reinterpret_cast<std::uintptr_t>(pool), roots, links, links + 2 * roots, int(pool->GetPeakCells()),
              int(pool->GetCellCapacity()));
     }

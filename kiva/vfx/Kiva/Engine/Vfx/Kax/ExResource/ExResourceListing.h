@@ -1,7 +1,7 @@
 // Debug listings of the runtime resources: the resource statistics page (totals, the two
 // pools, one line per type) drawn line by line through a sink at a cursor, 16 pixels apart,
 // and the pager that splits a listing into pages of 16 lines. Lines are formatted into a
-// 4,096-byte buffer. The effect, unit and control-node listings belong with those objects.
+// 4,096-byte buffer.
 #pragma once
 #include <cstdint>
 

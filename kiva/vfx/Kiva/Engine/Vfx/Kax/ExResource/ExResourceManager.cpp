@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Vfx/Common/Pool/UsIntPool.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/Pool/UnitInstancePool.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <plat/os/Clock.h>
@@ -37,6 +38,15 @@ ExResourceManager::ExResourceManager(Context* context, std::uint32_t budget) : c
                                          __LINE__);
     if (!block) Common::Io::StopProgram("[ExResourceManager] no memory for the reference pool.");
     referencePool_ = new (block) Common::Pool::UsIntPool(std::uint32_t(blockSize));
+    const std::uint64_t instanceBlockSize =
+        Common::Pool::BasePool::kHeaderSize +
+        std::uint64_t(GetUnitInstancePoolEntries()) * (4 + sizeof(Pool::UnitInstancePool::Item));
+    if (instanceBlockSize > 0xFFFFFFF0u) Common::Io::StopProgram("[ExResourceManager] memory budget too large.");
+    void* instanceBlock = Common::Memory::Malloc(std::size_t(instanceBlockSize), Common::Memory::kCategoryMustFix, 16,
+                                                 "Varn::Kiva::Engine::Vfx::Kax::ExResource::ExResourceManager",
+                                                 __FILE__, __LINE__);
+    if (!instanceBlock) Common::Io::StopProgram("[ExResourceManager] no memory for the unit-instance pool.");
+    unitInstancePool_ = new (instanceBlock) Pool::UnitInstancePool(std::uint32_t(instanceBlockSize));
 }
 
 ExResourceManager::~ExResourceManager() {
@@ -46,6 +56,10 @@ ExResourceManager::~ExResourceManager() {
     if (referencePool_) {
         referencePool_->~UsIntPool();
         Common::Memory::Free(referencePool_);
+    }
+    if (unitInstancePool_) {
+        unitInstancePool_->~UnitInstancePool();
+        Common::Memory::Free(unitInstancePool_);
     }
 }
 

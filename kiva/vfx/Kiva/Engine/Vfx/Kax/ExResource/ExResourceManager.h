@@ -15,6 +15,9 @@
 namespace Varn::Kiva::Engine::Vfx::Common::Pool {
 class UsIntPool;
 }
+namespace Varn::Kiva::Engine::Vfx::Kax::Pool {
+class UnitInstancePool;
+}
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 class Context;
@@ -74,6 +77,8 @@ public:
     Common::Pool::UsIntPool* GetReferencePool() const { return referencePool_; }
     std::uint32_t GetReferencePoolEntries() const { return kReferenceEntriesPerN * entries_; }
     std::uint32_t GetUnitInstancePoolEntries() const { return kUnitInstanceEntriesPerN * entries_; }
+    // Where effect data keeps the unit instances its leaves share.
+    Pool::UnitInstancePool* GetUnitInstancePool() const { return unitInstancePool_; }
     std::uint8_t GetMode() const { return mode_; }
     std::uint16_t GetTypeCount(std::uint32_t index) const { return typeCounts_[index]; }
     std::uint16_t GetQueueCount() const { return queueCount_; }
@@ -89,6 +94,7 @@ private:
     ResourceList queue_;
     bool (*checker_)(IVfxObject::IResourceManager*) = nullptr;
     Common::Pool::UsIntPool* referencePool_ = nullptr;
+    Pool::UnitInstancePool* unitInstancePool_ = nullptr;
     std::uint32_t entries_ = 0;
     std::uint32_t movedTypes_ = 0;
     std::uint16_t typeCounts_[kTypeListCount] = {};
