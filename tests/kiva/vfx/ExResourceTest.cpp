@@ -3,6 +3,7 @@
 // manager's lists, budgets and update modes on the manual clock.
 #include "LogCapture.h"
 
+#include <Kiva/Engine/Vfx/Common/EffectRandom.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Common/Pool/UsIntPool.h>
@@ -12,6 +13,7 @@
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Pool/UnitInstancePool.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
 #include <writers/ResourceBinaryWriter.h>
 
@@ -21,6 +23,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <random>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -483,6 +486,50 @@ void DequeueDuringAPass() {
 
 TEST(ExResourceManagerDeathTest, DequeueDuringAPassStops) {
     EXPECT_DEATH(DequeueDuringAPass(), "\\[ExResourceManager\\] access error\\.");
+}
+
+TEST(EngineOperations, RandomScaleDrawsFromTheEngineGenerator) {
+    {
+        vfxtest::LogCapture log;
+        EXPECT_EQ(X::RandomScale(5.0f), 0.0f);
+        EXPECT_TRUE(log.Contains("[RandomScale] no random generator: no default context."));
+    }
+    Varn::Kiva::Engine::Vfx::Kax::Manager effects(nullptr);
+    effects.CreateDefaultContext();
+    Varn::Kiva::Engine::Vfx::Kax::GetEffectRandom()->Seed(77);
+    std::mt19937 reference(77);
+    reference();  // the engine's stream starts after the first word
+    for (int i = 0; i < 200; ++i) {
+        const float r = float(reference() >> 8) / 16777216.0f;
+        const float scaled = X::RandomScale(3.0f);
+        ASSERT_EQ(scaled, 3.0f * r) << i;
+        ASSERT_GE(scaled, 0.0f);
+        ASSERT_LT(scaled, 3.0f);
+    }
+}
+
+TEST(EngineOperations, TheGlobalShaderVectorGoesToItsSlotOnceTheSlotIsFixed) {
+    namespace Material = Varn::Kiva::Engine::Vfx::VfxResourceModel::Material;
+    namespace Math = Varn::Kiva::Engine::Math;
+    Material::CreateMaterialParameterTable();
+    Material::DataTableMap* table = Material::GetMaterialParameterTable();
+    Material::SlotDescriptor* slot = nullptr;
+    ASSERT_EQ(table->AddParameterAnySlot("GlobalVector", 0, 34, 16, &slot), Material::kAddOk);
+    const std::uint8_t index = std::uint8_t(table->SlotOf(slot));
+    float* value = table->GetValue(index);
+    const Math::Vector v(1, 2, 3, 4);
+    ASSERT_EQ(X::GetGlobalShaderVectorSlot(), 255);
+    X::SetGlobalShaderVector(&v);  // no slot yet: nothing written
+    EXPECT_EQ(value[0], 0.0f);
+    X::SetGlobalShaderVectorSlot(index);
+    X::SetGlobalShaderVector(&v);
+    EXPECT_EQ(value[0], 1.0f);
+    EXPECT_EQ(value[3], 4.0f);
+    X::SetGlobalShaderVector(nullptr);
+    EXPECT_EQ(value[1], 0.0f);
+    EXPECT_EQ(value[3], 0.0f);
+    X::SetGlobalShaderVectorSlot(255);
+    Material::DestroyMaterialParameterTable();
 }
 
 }  // namespace

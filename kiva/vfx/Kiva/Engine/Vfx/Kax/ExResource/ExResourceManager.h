@@ -6,6 +6,7 @@
 // that creates the manager installs it as the default one (SetDefault), which resources use.
 // Misuse and counter overflows stop the program. One thread: the resource pass's.
 #pragma once
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Vfx/Common/Object.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IResource.h>
 #include <Kiva/Engine/Vfx/Kax/List/ListTTT.h>
@@ -101,5 +102,15 @@ private:
     std::uint16_t queueCount_ = 0;
     std::uint8_t mode_ = 0;
 };
+
+// value x r, r uniform in [0, 1) from the engine's generator; 0, with one line, while the
+// default context (which owns the generator) does not exist.
+float RandomScale(float value);
+// The material-table slot of the one engine-wide vector, fixed by the shader manager's
+// start-up; 255 (the start) leaves SetGlobalShaderVector writing nothing.
+void SetGlobalShaderVectorSlot(std::uint8_t slot);
+std::uint8_t GetGlobalShaderVectorSlot();
+// Writes the vector (zero for null) into that slot's value.
+void SetGlobalShaderVector(const Math::Vector* vector);
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::ExResource
