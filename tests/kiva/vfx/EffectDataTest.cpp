@@ -479,6 +479,59 @@ TEST(EffectData, AfterTheBlockMovesTheDataFollows) {
     l.handle->Move(std::int32_t(l.binary.data() - (moved.data() + 64)));
 }
 
+// A resource that refers to another and counts its refreshes; it may leave on one.
+class Referrer : public X::ExBaseResource {
+public:
+    Referrer() : ExBaseResource(M::kCategoryIntermediateResource) {}
+    ~Referrer() override { UnlinkReferrers(); }
+    void OnReferenceReplaced(IV::IResource* replaced) override {
+        ++refreshed;
+        if (leaveOnRefresh) X::ExBaseResource::FromResource(replaced)->RemoveReferrer(this);
+    }
+    int refreshed = 0;
+    bool leaveOnRefresh = false;
+};
+
+TEST(EffectResource, AReplacementRebuildsTheDataAndRefreshesEveryReferrerInBatches) {
+    ManagerScope scope;
+    X::ExResourceManager big(nullptr, 1000000);  // room for more than one batch of referrers
+    X::ExResourceManager::SetDefault(&big);
+    Finder finder;
+    std::vector<std::unique_ptr<Referrer>> referrers(X::ExBaseResource::kRefreshBatch + 1);
+    Loaded l(VeffWriter(Rich()).Build(), &finder);
+    l.resource->Build();
+    ASSERT_TRUE(l.resource->GetEffectData()->IsConformable());
+    for (auto& r : referrers) {
+        r = std::make_unique<Referrer>();
+        l.resource->AddReferrer(r.get());
+    }
+    // One in the first batch and the last, alone in the second, leave while refreshed.
+    referrers[1]->leaveOnRefresh = referrers.back()->leaveOnRefresh = true;
+    VeffDescription d = Rich();
+    d.length = 1234;
+    d.textures = {"tex-new"};
+    const std::vector<std::uint8_t> replacement = VeffWriter(d).Build();
+    vfxtest::LogCapture log;
+    l.resource->ReplaceData(replacement.data());
+    EXPECT_TRUE(log.Contains("[ExEffectResource(rid(effect))] replace."));
+    const D::Effect* data = l.resource->GetEffectData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->IsConformable());
+    EXPECT_EQ(data->GetLength(), 1234);
+    EXPECT_FALSE(l.resource->HasNoReferences());
+    EXPECT_EQ(l.resource->GetReferenceCount(), 1);
+    for (const auto& r : referrers) ASSERT_EQ(r->refreshed, 1);
+    EXPECT_EQ(l.resource->ReferrerCount(), std::uint32_t(referrers.size() - 2));
+    for (std::uint32_t n = 0; n < l.resource->ReferrerCount(); n += 1024) {
+        EXPECT_NE(l.resource->ReferrerAt(n), referrers[1].get());
+        EXPECT_NE(l.resource->ReferrerAt(n), referrers.back().get());
+    }
+    EXPECT_EQ(l.resource->ReferrerAt(1), referrers[2].get());
+    l.resource.reset();
+    referrers.clear();
+    X::ExResourceManager::SetDefault(&scope.manager);
+}
+
 struct VeffDefect {
     const char* name;
     std::function<void(VeffDescription&)> describe;

@@ -576,6 +576,30 @@ void ExBaseResource::UnlinkReferrers() {
     pool->FreeLinkKeysTolerant(pendingKey_);
 }
 
+void ExBaseResource::RefreshReferrers() {
+    if (!manager_) return;
+    UsIntPool* pool = manager_->GetReferencePool();
+    std::uint32_t link = pool->GetLinkKeyHead(referrersKey_);
+    if (!link) return;
+    auto** batch = static_cast<ExBaseResource**>(Common::Memory::Malloc(
+        kRefreshBatch * sizeof(ExBaseResource*), Common::Memory::kCategoryMustTemporary, 16,
+        "ExBaseResource::RefreshReferrers"));
+    if (!batch) StopProgram("[ExBaseResource] RefreshReferrers alloc error.");
+    const bool unlinking = flags_ & kFlagUnlinking;
+    flags_ |= kFlagUnlinking;
+    while (link) {
+        std::uint32_t n = 0;
+        for (; link && n < kRefreshBatch; link = pool->GetNextLinkKey(link)) batch[n++] = AsResource(pool->GetLinkValue(link));
+        for (std::uint32_t i = 0; i < n; ++i) batch[i]->OnReferenceReplaced(this);
+    }
+    Common::Memory::Free(batch);
+    if (unlinking) return;
+    flags_ &= std::uint16_t(~kFlagUnlinking);
+    for (std::uint32_t pending = pool->GetLinkKeyHead(pendingKey_); pending; pending = pool->GetNextLinkKey(pending))
+        RemoveReferrer(AsResource(pool->GetLinkValue(pending)));
+    pool->FreeLinkKeysTolerant(pendingKey_);
+}
+
 std::int32_t ExBaseResource::GetPosterityResourceReferenceList_(std::int32_t depth, ExBaseResource** out,
                                                                 std::uint32_t capacity, std::uint32_t first) {
     if (depth <= 0) return 0;

@@ -83,6 +83,7 @@ bool ExEffectResource::SetupReferenceTable() {
     if (models && !block.image.Array(modelTable, models, 24)) models = 0;
     if (textures && !block.image.Array(textureTable, textures, 24)) textures = 0;
     const std::uint32_t n = models + textures;
+    flags2_ &= std::uint16_t(~kFlag2NoReferences);
     if (n == 0 || n > 0xFFFF) {
         flags2_ |= kFlag2NoReferences;
         return true;
@@ -135,13 +136,36 @@ bool ExEffectResource::AsynchronousUpdate(IVfxObject::IResourceManager*) {
     return true;
 }
 
+void ExEffectResource::ReleaseEffectData_() {
+    if (!effect_) return;
+    effect_->Release();
+    effect_ = nullptr;
+    flags_ &= std::uint16_t(~kFlagBuilt);
+}
+
 void ExEffectResource::ReleaseResourceData() {
-    if (effect_) {
-        effect_->Release();
-        effect_ = nullptr;
-        flags_ &= std::uint16_t(~kFlagBuilt);
-    }
+    ReleaseEffectData_();
     ExBaseResource::ReleaseResourceData();
+}
+
+void ExEffectResource::Rebuild_() {
+    if (handle_ && CreateEffectData_()) flags_ |= kFlagBuilt;
+    RefreshReferrers();
+}
+
+// Only the effect data goes first: the finder stays for the new data's references.
+void ExEffectResource::ReplaceHandle(ILinkHandle* handle) {
+    Out()->Print(4, "[ExEffectResource(%s)] replace.", IdText(id_));
+    ReleaseEffectData_();
+    ExBaseResource::ReplaceHandle(handle);
+    Rebuild_();
+}
+
+void ExEffectResource::ReplaceData(const void* binary) {
+    Out()->Print(4, "[ExEffectResource(%s)] replace.", IdText(id_));
+    ReleaseEffectData_();
+    ExBaseResource::ReplaceData(binary);
+    Rebuild_();
 }
 
 void ExEffectResource::OnLinkHandleMoved(ILinkHandle* handle, std::int32_t displacement) {

@@ -30,6 +30,10 @@ public:
     void AsynchronousBuild() override;
     bool AsynchronousUpdate(IVfxObject::IResourceManager* manager) override;
     bool SetupReferenceTable() override;
+    // The effect data and leaf go, the base attaches the new binary, they are built again and
+    // every referrer refreshes (RefreshReferrers).
+    void ReplaceHandle(ILinkHandle* handle) override;
+    void ReplaceData(const void* binary) override;
     void ReleaseResourceData() override;
     void OnLinkHandleMoved(ILinkHandle* handle, std::int32_t displacement) override;
 
@@ -42,6 +46,8 @@ protected:
 
 private:
     bool CreateEffectData_();
+    void ReleaseEffectData_();
+    void Rebuild_();
 
     Context* context_ = nullptr;
     Data::Effect* effect_ = nullptr;
