@@ -532,6 +532,33 @@ TEST(EffectResource, AReplacementRebuildsTheDataAndRefreshesEveryReferrerInBatch
     X::ExResourceManager::SetDefault(&scope.manager);
 }
 
+TEST(EffectResource, WithoutAFinderTheDefaultContextsReferenceFindsTheReferences) {
+    ManagerScope scope;
+    Finder finder;
+    VeffDescription texture;
+    texture.rid = "tex-a";
+    Loaded other(VeffWriter(texture).Build(), &finder);
+    finder.table["tex-a"] = other.resource.get();
+    scope.context->SetResourceReference(&finder);
+    VeffDescription d;
+    d.textures = {"tex-a"};
+    Loaded l(VeffWriter(d).Build(), nullptr);
+    l.resource->Build();
+    const std::uint8_t id[16] = {'t', 'e', 'x', '-', 'a'};
+    EXPECT_EQ(l.resource->GetEffectData()->FindTexture(id), other.resource.get());
+    l.resource.reset();
+    scope.context->SetResourceReference(nullptr);
+}
+
+TEST(EffectResourceDeathTest, WithoutAFinderOrADefaultReferenceTheProgramStops) {
+    EXPECT_DEATH(
+        {
+            ManagerScope scope;
+            Loaded l(VeffWriter(VeffDescription{}).Build(), nullptr);
+        },
+        "ResourceReference がおかしい");
+}
+
 struct VeffDefect {
     const char* name;
     std::function<void(VeffDescription&)> describe;

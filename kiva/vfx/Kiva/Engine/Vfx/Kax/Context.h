@@ -28,6 +28,9 @@ class EffectRandom;
 namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
 class ExResourceManager;
 }
+namespace Varn::Kiva::Engine::Vfx::IVfxObject {
+class IResourceReference;
+}
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
@@ -135,6 +138,10 @@ public:
     Manager* GetManager() const { return manager_; }
     // The registry of this context's runtime resources (the first context's is the default).
     ExResource::ExResourceManager* GetExResourceManager() const { return exResourceManager_; }
+    // The finder resources take when they are given none (the bridge installs its own once
+    // the engine world exists); borrowed. Null until then.
+    void SetResourceReference(IVfxObject::IResourceReference* reference) { resourceReference_ = reference; }
+    IVfxObject::IResourceReference* GetResourceReference() const { return resourceReference_; }
     std::uint32_t GetFlags() const { return flags_; }
     void SetFlags(std::uint32_t flags) { flags_ = flags; }
     std::uint8_t GetModeByte() const { return modeByte_; }
@@ -183,6 +190,7 @@ private:
     Graph::GenesisManager* genesis_ = nullptr;
     DrawLayer::DrawLayerManager* drawLayers_ = nullptr;
     std::uint8_t frameParity_ = 0;
+    IVfxObject::IResourceReference* resourceReference_ = nullptr;
 };
 
 // The manager's default context, with the process-wide random generator.

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Common/Pool/UsIntPool.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
@@ -235,7 +236,12 @@ bool ExBaseResource::SetResourceData(ILinkHandle* handle, std::uint32_t blockSiz
     binary_ = ResourceBinary();
     imageChecked_ = false;
     flags_ &= std::uint16_t(~kFlagOwnsData);
-    if (!finder) StopProgram("[ExBaseResource] ResourceReference がおかしい");  // no default context reference yet
+    if (!finder) {
+        Manager* effects = Manager::GetInstance();
+        const Context* context = effects ? effects->GetDefaultContext() : nullptr;
+        finder = context ? context->GetResourceReference() : nullptr;
+    }
+    if (!finder) StopProgram("[ExBaseResource] ResourceReference がおかしい");
     Res::ChunkRefusal why;
     ResourceBinary binary;
     if (!handle || !CheckBinary(static_cast<const std::uint8_t*>(handle->GetAddress()), blockSize, &binary, &why)) {
