@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceListing.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Pool/UnitInstancePool.h>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cinttypes>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -236,6 +238,37 @@ TEST(EffectData, RecordsBecomeTheUnitsOfAnEffect) {
     unit->CalcGraphs(5000, true, 5000);
     ASSERT_NE(unit->GetGraphSet(0, 0), nullptr);
     EXPECT_EQ(unit->GetGraphSet(0, 0)->KeyCount(0), 2);
+
+    // The debug listings of the unit and its control, 16 pixels apart.
+    unit->SetTime(5000);
+    std::vector<std::string> lines;
+    X::DebugCursor cursor;
+    cursor.startY = 40;
+    cursor.Reset();
+    const auto collect = [](void* out, float, float, const char* text) {
+        static_cast<std::vector<std::string>*>(out)->push_back(text);
+    };
+    EXPECT_EQ(X::DrawUnitNode(*unit, cursor, collect, &lines), 40 + 3 * 16.0f);
+    EXPECT_EQ(X::DrawControlNode(*node, cursor, collect, &lines), 40 + 6 * 16.0f);
+    ASSERT_EQ(lines.size(), 6u);
+    char want[512];
+    const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    std::snprintf(want, sizeof want, "UnitNode(x%08" PRIxPTR "), size(%7d), root", at(unit),
+                  int(data->GetUnitData(0)->GetBlockSize()));
+    EXPECT_EQ(lines[0], want);
+    std::snprintf(want, sizeof want, "Data::UnitData(x%08" PRIxPTR "), Data::UnitInstance(x%08" PRIxPTR "), memo(...)",
+                  at(data->GetUnitData(0)), at(data->GetUnitInstance(0)));
+    EXPECT_EQ(lines[1], want);
+    std::snprintf(want, sizeof want, "process(All), flag(x%02x), layer(0), ZSort(0) stime(1.0)", unsigned(unit->GetFlags()));
+    EXPECT_EQ(lines[2], want);
+    std::snprintf(want, sizeof want,
+                  "ControlNode(x%08" PRIxPTR "), flag(x%04x), WorkBuffer(x%08" PRIxPTR "), StaticWork(x00000000), "
+                  "size(%7d), total(    0,    0), draw(    0,    0), gpu(    0,    0)",
+                  at(node), unsigned(node->GetFlags()), at(node->GetWork()), int(D::kWorkHeaderSize + 16));
+    EXPECT_EQ(lines[3], want);
+    std::snprintf(want, sizeof want, "module(x%08" PRIxPTR ", Matrix)", at(&scope.modules[0]));
+    EXPECT_EQ(lines[5], want);
+
     unit->Clear_(true);
     Kax::Unit::UnitNode::FreeUnitNode_Static(unit);
     l.resource.reset();
