@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
             t.actorIndices = {2, 1, 0};
             t.secondaryNames = {"bone"};
             t.secondaryIndices = {0};
+            t.controlNames = {"Varn/Kiva/Engine/Vfx/KaxControl/Controls/LeafLife", "test/Glow"};
+            t.controls = {{-3, 0, std::vector<std::uint8_t>(12, 1)}, {4, 1, {1, 2, 3, 4}}};
             fixtures::RelocationTableWriter w;
             const auto tables = fixtures::WriteLeafTables(w, t);
             w.Root(tables.first);
