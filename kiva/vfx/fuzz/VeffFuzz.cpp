@@ -1,8 +1,10 @@
 // Fuzz entry: an arbitrary block taken as a "veff" resource binary: checked, then the
 // effect data built from it (or the unconformable data) against a context with one control
-// module ("LeafLife", with a sub-work), its lookups run and released.
+// module ("LeafLife", with a sub-work), its leaf built from the header's tables and merged,
+// its lookups run, and all released.
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
@@ -54,6 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint32_t i = 0; i < effect->GetUnitInstanceCount(); ++i)
             sink = sink + std::int32_t(effect->GetUnitInstance(i)->GetUnitData()->GetBlockSize());
         effect->Relocate(0);
+        const std::uint32_t leafData = effect->IsConformable() ? veff.image.Pointer(veff.header + 0xCC) : 0;
+        {
+            D::Leaf leaf(14, context, effect, veff.image, leafData ? veff.header + 0x94 : 0, leafData);
+            if (!D::LeafConstructError) leaf.MergeLeafControls();
+        }
         (void)sink;
         effect->Release();
     }

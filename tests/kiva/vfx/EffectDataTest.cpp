@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
@@ -590,6 +591,63 @@ TEST(EffectResourceDeathTest, WithoutAFinderOrADefaultReferenceTheProgramStops) 
             Loaded l(VeffWriter(VeffDescription{}).Build(), nullptr);
         },
         "ResourceReference がおかしい");
+}
+
+TEST(EffectResource, TheLeafComesFromTheHeadersTablesAndTakesTheRootInstance) {
+    ManagerScope scope;
+    Finder finder;
+    VeffDescription d = Rich();
+    d.hasLeaf = true;
+    d.leaf.controlNames = {"LeafLife", "Matrix"};
+    d.leaf.controls = {{4, 1, {}}, {-3, 0, {}}, {-1, 1, {}}, {-2, 0, {}}};
+    d.leaf.actorNames = {"Hero"};
+    d.leaf.actorIndices = {0};
+    Loaded l(VeffWriter(d).Build(1), &finder);
+    l.resource->Build();
+    const D::Effect* data = l.resource->GetEffectData();
+    const D::Leaf* leaf = l.resource->GetLeaf();
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_TRUE(data->IsConformable());
+    ASSERT_EQ(leaf->GetControlCount(), 4);
+    EXPECT_EQ(leaf->GetControlModule(0), &scope.modules[0]);
+    EXPECT_EQ(leaf->GetControlId(1), -3);
+    EXPECT_EQ(leaf->GetEffectData(), data);
+    EXPECT_EQ(leaf->GetUnitInstance(), data->GetUnitInstance(0));
+    // Filed in the pool under the leaf's control list.
+    const auto* pool = scope.context->GetExResourceManager()->GetUnitInstancePool();
+    EXPECT_NE(pool->FindInstanceByData(data->GetPoolKey(), data->GetUnitInstance(0)), 0u);
+    EXPECT_EQ(l.resource->GetMemorySize(), data->GetMemorySize() + leaf->GetMemorySize());
+    const Control::LeafControlTable* table = leaf->MergeLeafControls();
+    ASSERT_EQ(table->count, 4u);
+    EXPECT_EQ(table->Entries()[0].controlId, -3);
+    EXPECT_EQ(table->Entries()[3].controlId, 4);
+
+    // The leaf's names in the block follow its moves.
+    const char* hero = leaf->GetActorIdName(0);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(std::string(hero, 4), "Hero");
+    std::vector<std::uint8_t> moved(l.binary.size() + 64);
+    std::memcpy(moved.data() + 64, l.binary.data(), l.binary.size());
+    const std::int32_t delta = std::int32_t(moved.data() + 64 - l.binary.data());
+    l.handle->Move(delta);
+    EXPECT_EQ(leaf->GetActorIdName(0), hero + delta);
+    l.handle->Move(-delta);
+}
+
+TEST(EffectResource, ALeafThatCannotBeBuiltLeavesStatusFour) {
+    ManagerScope scope;
+    Finder finder;
+    VeffDescription d = Rich();
+    d.hasLeaf = true;
+    d.leaf.controlNames = {"Gone"};
+    d.leaf.controls = {{4, 0, {}}};
+    vfxtest::LogCapture log;
+    Loaded l(VeffWriter(d).Build(), &finder);
+    l.resource->Build();
+    EXPECT_TRUE(log.Contains("[ExEffectResource] malloc error."));
+    EXPECT_EQ(l.resource->GetLeaf(), nullptr);
+    EXPECT_EQ(l.resource->GetStatus(), X::ExEffectResource::kStatusNoLeafMemory);
+    EXPECT_FALSE(l.resource->GetFlags() & X::ExBaseResource::kFlagBuilt);
 }
 
 struct VeffDefect {

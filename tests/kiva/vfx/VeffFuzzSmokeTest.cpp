@@ -23,6 +23,11 @@ TEST(VeffFuzzSmoke, DamagedVeffBinariesAreHandled) {
     d.controls = {{{0x10000000u, 3}, 0}};
     d.units = {{{0}, {{0, 0}}, {{0, 1}}, 0}};
     d.graphSets = {{0x01, {{{0, 5000}, {1, 3}}}}};
+    d.hasLeaf = true;
+    d.leaf.controlNames = {"LeafLife"};
+    d.leaf.controls = {{-3, 0, {}}, {2, 0, {}}};
+    d.leaf.actorNames = {"Hero"};
+    d.leaf.actorIndices = {0};
     d.textures = {"tex"};
     d.names = {{"spark", 1}};
     d.shaderParameters = {"Color"};
@@ -34,6 +39,7 @@ TEST(VeffFuzzSmoke, DamagedVeffBinariesAreHandled) {
             vfxtest::LogCapture log;
             EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), seed.size()), 0);
             EXPECT_FALSE(log.Contains("veff binary error")) << int(form);
+            EXPECT_FALSE(log.Contains("construct error")) << int(form);
         }
         for (int round = 0; round < 1500; ++round) {
             std::vector<std::uint8_t> input = seed;

@@ -26,8 +26,11 @@ struct LeafTables {
     std::vector<Control> controls, secondControls;
 };
 
-// Writes both records into the image; returns {control tables, leaf data} offsets.
-inline std::pair<std::uint32_t, std::uint32_t> WriteLeafTables(RelocationTableWriter& m, const LeafTables& t) {
+// Writes both records at the offsets given; the control-tables record lies inside the element
+// at tablesElement of tablesElementSize bytes (itself when it stands alone), so its pointers
+// are listed as that element's fields.
+inline void WriteLeafTablesAt(RelocationTableWriter& m, const LeafTables& t, std::uint32_t tables, std::uint32_t data,
+                              std::uint32_t tablesElement, std::uint32_t tablesElementSize) {
     auto names = [&](const std::vector<std::string>& list) -> std::uint32_t {
         if (list.empty()) return 0;
         const auto n = std::uint32_t(list.size());
@@ -58,22 +61,28 @@ inline std::pair<std::uint32_t, std::uint32_t> WriteLeafTables(RelocationTableWr
         }
         return at;
     };
-    const std::uint32_t tables = m.Alloc(20), data = m.Alloc(32);
-    m.Element(tables, 20);
+    const std::uint32_t inElement = tables - tablesElement;
+    if (tablesElement == tables) m.Element(tables, 20);
     m.Element(data, 32);
-    if (std::uint32_t a = names(t.actorNames)) m.Pointer(tables, 20, 4, a);
+    if (std::uint32_t a = names(t.actorNames)) m.Pointer(tablesElement, tablesElementSize, inElement + 4, a);
     m.U16(tables + 8, std::uint16_t(t.actorNames.size()));
-    if (std::uint32_t s = names(t.secondaryNames)) m.Pointer(tables, 20, 12, s);
+    if (std::uint32_t s = names(t.secondaryNames)) m.Pointer(tablesElement, tablesElementSize, inElement + 12, s);
     m.U16(tables + 16, std::uint16_t(t.secondaryNames.size()));
     if (std::uint32_t a = indices(t.actorIndices)) m.Pointer(data, 32, 16, a);
     m.U16(data + 20, std::uint16_t(t.actorIndices.size()));
     if (std::uint32_t s = indices(t.secondaryIndices)) m.Pointer(data, 32, 24, s);
     m.U16(data + 28, std::uint16_t(t.secondaryIndices.size()));
-    if (std::uint32_t c = names(t.controlNames)) m.Pointer(tables, 20, 0, c);
+    if (std::uint32_t c = names(t.controlNames)) m.Pointer(tablesElement, tablesElementSize, inElement, c);
     if (std::uint32_t c = controls(t.controls)) m.Pointer(data, 32, 0, c);
     m.U16(data + 4, std::uint16_t(t.controls.size()));
     if (std::uint32_t c = controls(t.secondControls)) m.Pointer(data, 32, 8, c);
     m.U16(data + 12, std::uint16_t(t.secondControls.size()));
+}
+
+// Writes both records into the image; returns {control tables, leaf data} offsets.
+inline std::pair<std::uint32_t, std::uint32_t> WriteLeafTables(RelocationTableWriter& m, const LeafTables& t) {
+    const std::uint32_t tables = m.Alloc(20), data = m.Alloc(32);
+    WriteLeafTablesAt(m, t, tables, data, tables, 20);
     return {tables, data};
 }
 

@@ -2,6 +2,7 @@
 // resource binary (ResourceBinaryWriter) whose main record is the veff header, with the
 // tables a short description names. Every pointer is listed for relocation.
 #pragma once
+#include <writers/LeafTableWriter.h>
 #include <writers/ResourceBinaryWriter.h>
 
 #include <cstdint>
@@ -57,6 +58,10 @@ struct VeffDescription {
         std::vector<Graph> graphs;
     };
     std::vector<GraphSet> graphSets;
+    // The leaf's tables: the control-tables record at 0x94 of the header, the leaf data
+    // record at the pointer in 0xCC (none when absent).
+    bool hasLeaf = false;
+    LeafTables leaf;
     std::vector<Instance> instances{Instance{}};
     std::vector<std::pair<std::string, std::uint32_t>> names;
     std::vector<std::string> shaderParameters;
@@ -163,6 +168,11 @@ public:
             m.Pointer(at, 8, 0, m.Text(d.names[i].first.c_str()));
             m.U32(at + 4, d.names[i].second);
         });
+        if (d.hasLeaf) {
+            const std::uint32_t data = m.Alloc(32);
+            WriteLeafTablesAt(m, d.leaf, h + 0x94, data, h, kHeaderSize);
+            HeaderPointer(0xCC, data);
+        }
         if (!d.shaderParameters.empty()) {
             const auto n = std::uint32_t(d.shaderParameters.size());
             const std::uint32_t list = m.Alloc(8 * n);

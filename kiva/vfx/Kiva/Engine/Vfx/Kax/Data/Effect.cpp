@@ -3,7 +3,9 @@
 #include <Kiva/Engine/Vfx/Common/Map/ResourceMap.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Data/ShaderParameterMap.h>
 #include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
@@ -636,6 +638,40 @@ void Effect::Relocate(std::int64_t delta) {
         root->BroadcastEvent(kEventDataMoved, &record, true);
     }
 }
+
+const UnitInstance* Effect::CreateUnitInstance(const BaseLeaf& leaf) {
+    if (!instanceCount_) return nullptr;
+    const UnitInstance* instance = &instances_[0];
+    if (!pool_ || !poolKey_ || !context_) return instance;
+    // The leaf's controls in table order: built-ins first, then the rest as listed.
+    Pool::ControlListEntry list[Pool::UnitInstancePool::kKeyCount];
+    const std::int32_t count = leaf.GetControlCount();
+    if (count < 0 || std::uint32_t(count) > Pool::UnitInstancePool::kKeyCount) return instance;
+    std::uint32_t next = 3, used = 0;
+    bool fixed[3] = {};
+    for (std::int32_t i = 0; i < count; ++i) {
+        const Control::ControlModule* module = leaf.GetControlModule(std::uint32_t(i));
+        const std::int16_t id = leaf.GetControlId(std::uint32_t(i));
+        const std::int32_t position = id == Control::kLifeControlId     ? 0
+                                      : id == Control::kMatrixControlId ? 1
+                                      : id == Control::kColorControlId  ? 2
+                                                                        : -1;
+        const std::uint32_t at = position >= 0 ? std::uint32_t(position) : next++;
+        if (at >= Pool::UnitInstancePool::kKeyCount || !module || !module->name) return instance;
+        if (position >= 0) fixed[position] = true;
+        list[at] = {module ? module->name : nullptr, id};
+        used = at + 1 > used ? at + 1 : used;
+    }
+    // A list with a gap (a built-in missing) is not filed: its keys would not be the list's.
+    for (std::uint32_t p = 0; p < 3 && p < used; ++p)
+        if (!fixed[p]) return instance;
+    if (!pool_->FindInstance(poolKey_, context_, list, used))
+        pool_->CreateInstance(poolKey_, context_, list, used, const_cast<UnitInstance*>(instance));
+    return instance;
+}
+
+// The instances are the data's own: they go with the data (Release).
+void Effect::FreeUnitInstance(const UnitInstance*) {}
 
 const ControlData* Effect::FindControlDataById(std::int16_t id) const {
     for (std::uint32_t i = 0; i < controlCount_; ++i)

@@ -35,6 +35,8 @@ class ExEffectResource;
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Data {
 
+class BaseLeaf;
+
 // The veff block of one effect resource: the image and the header's offset in it.
 struct VeffBlock {
     KivaVfx::Resource::ChunkView image;
@@ -109,6 +111,11 @@ public:
     std::uint32_t GetUnitInstanceCount() const { return instanceCount_; }
     const Graph::GraphSetLayout* GetGraphSet(std::uint32_t index) const;
     std::uint32_t GetGraphSetCount() const { return graphSetCount_; }
+    // The unit instance a leaf's effects start their root unit from: the root instance, filed
+    // in the unit-instance pool under the leaf's control list (at most eight controls are
+    // filed; longer lists share it unfiled). Null when the data has no units.
+    const UnitInstance* CreateUnitInstance(const BaseLeaf& leaf);
+    void FreeUnitInstance(const UnitInstance* instance);
     // The material-table slots of the shader parameters (null when there are none).
     const std::int16_t* GetShaderParameterSlots() const;
     std::uint32_t GetShaderParameterCount() const { return parameterCount_; }

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 
 #include <cinttypes>
@@ -162,6 +163,14 @@ bool BaseLeaf::ReadControlList_(std::uint32_t list, std::int16_t count, const Co
             return Out()->Print(1, "[BaseLeaf] construct error. control %d parameter past the data.", i), false;
     }
     return true;
+}
+
+std::int16_t BaseLeaf::GetControlId(std::uint32_t i) const {
+    if (i >= std::uint32_t(controlCount_)) return 0;
+    if (controlTables_) return S16(image_, image_.Pointer(leafData_) + kLeafControlEntrySize * i + 4);
+    const Control::DefaultLeafControl* defaults = context_ ? context_->GetDefaultLeafControl() : nullptr;
+    const Control::LeafControlTable* table = defaults ? defaults->GetTable() : nullptr;
+    return table && i < table->count ? table->Entries()[i].controlId : 0;
 }
 
 std::int32_t BaseLeaf::FixedPosition(std::int16_t controlId) {
@@ -396,6 +405,31 @@ void BaseLeaf::Relocate(std::ptrdiff_t delta) {
     for (IdInfoHeader* t : {actors_, secondaries_})
         for (std::uint32_t i = 0; t && i < t->count; ++i)
             if (t->Entries()[i].flags & IdInfo::kFlagInData) t->Entries()[i].name += delta;
+}
+
+Leaf::Leaf(std::uint8_t category, Context* context, Effect* data)
+    : BaseLeaf(category, context, KivaVfx::Resource::ChunkView(), 0, 0), data_(data) {
+    if (!LeafConstructError) SecondStage_();
+}
+
+Leaf::Leaf(std::uint8_t category, Context* context, Effect* data, const KivaVfx::Resource::ChunkView& image,
+           std::uint32_t controlTables, std::uint32_t leafData)
+    : BaseLeaf(category, context, image, controlTables, leafData), data_(data) {
+    if (!LeafConstructError) SecondStage_();
+}
+
+void Leaf::SecondStage_() {
+    unitInstance_ = data_ ? data_->CreateUnitInstance(*this) : nullptr;
+    // The stand-in data of a refused block has no units yet (the context's built-in default
+    // data is not built): its leaf goes without a unit instance.
+    if (!unitInstance_ && !(data_ && !data_->IsConformable())) {
+        Out()->Print(1, "[Data::Leaf] construct error. the effect data gives no unit instance.");
+        LeafConstructError = true;
+    }
+}
+
+Leaf::~Leaf() {
+    if (data_ && unitInstance_) data_->FreeUnitInstance(unitInstance_);
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Data

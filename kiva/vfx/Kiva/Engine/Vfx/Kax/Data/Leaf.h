@@ -100,6 +100,8 @@ public:
     const Control::ControlModule* GetControlModule(std::uint32_t i) const {
         return i < std::uint32_t(controlCount_ + secondCount_) ? modules_[i] : nullptr;
     }
+    // The control id of first-list control i (0 past the list).
+    std::int16_t GetControlId(std::uint32_t i) const;
     std::uint32_t GetControlTables() const { return controlTables_; }
     std::uint32_t GetLeafData() const { return leafData_; }
     // The merged control table of this leaf and its parents: built-in ids at positions 0-2,
@@ -145,6 +147,31 @@ private:
     std::uint32_t controlTables_ = 0;
     std::uint32_t leafData_ = 0;
     std::uint8_t category_ = 0;
+};
+
+class Effect;
+class UnitInstance;
+
+// The leaf of an effect resource: its effect data and the unit instance the data gives it
+// (Effect::CreateUnitInstance), which effects of the leaf start their root unit from. A leaf
+// whose conformable data gives none fails (LeafConstructError); the stand-in data of a
+// refused block has no units, and its leaf no unit instance.
+class Leaf : public BaseLeaf {
+public:
+    // Without tables: the built-in controls only.
+    Leaf(std::uint8_t category, Context* context, Effect* data);
+    Leaf(std::uint8_t category, Context* context, Effect* data, const KivaVfx::Resource::ChunkView& image,
+         std::uint32_t controlTables, std::uint32_t leafData);
+    ~Leaf() override;
+
+    Effect* GetEffectData() const { return data_; }
+    const UnitInstance* GetUnitInstance() const { return unitInstance_; }
+
+private:
+    void SecondStage_();
+
+    Effect* data_ = nullptr;
+    const UnitInstance* unitInstance_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Data

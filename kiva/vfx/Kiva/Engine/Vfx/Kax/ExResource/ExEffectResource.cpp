@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 
 #include <cstdio>
@@ -109,8 +110,23 @@ bool ExEffectResource::CreateEffectData_() {
         SetStatus(kStatusNoEffectMemory);
         return false;
     }
-    Out()->Print(4, "[ExEffectResource(x%016llx)(%s)] leaf: absent in this build.", Address(this), IdText(id_));
-    extraMemorySize_ = effect_->GetMemorySize();
+    // A refused block's tables are not read: the stand-in data's leaf has the built-ins only.
+    const std::uint32_t leafData = effect_->IsConformable() ? block.image.Pointer(block.header + 0xCC) : 0;
+    if (leafData)
+        leaf_ = Common::NewObject<Data::Leaf>(category_, "Varn::Kiva::Engine::Vfx::Kax::ExResource::ExEffectResource",
+                                              __FILE__, __LINE__, category_, context_, effect_, block.image,
+                                              block.header + 0x94, leafData);
+    else
+        leaf_ = Common::NewObject<Data::Leaf>(category_, "Varn::Kiva::Engine::Vfx::Kax::ExResource::ExEffectResource",
+                                              __FILE__, __LINE__, category_, context_, effect_);
+    if (Data::LeafConstructError) {
+        Out()->Print(2, "[ExEffectResource] malloc error.");
+        SetStatus(kStatusNoLeafMemory);
+        Common::DeleteObject(leaf_);
+        leaf_ = nullptr;
+        return false;
+    }
+    extraMemorySize_ = effect_->GetMemorySize() + leaf_->GetMemorySize();
     return true;
 }
 
@@ -137,6 +153,8 @@ bool ExEffectResource::AsynchronousUpdate(IVfxObject::IResourceManager*) {
 }
 
 void ExEffectResource::ReleaseEffectData_() {
+    Common::DeleteObject(leaf_);
+    leaf_ = nullptr;
     if (!effect_) return;
     effect_->Release();
     effect_ = nullptr;
@@ -175,6 +193,7 @@ void ExEffectResource::OnLinkHandleMoved(ILinkHandle* handle, std::int32_t displ
     // The image keeps its offsets: the views take the new base.
     binary_.image = KivaVfx::Resource::ChunkView(now + binary_.imageOffset, binary_.image.Length());
     if (effect_) effect_->Relocate(displacement);
+    if (leaf_ && effect_ && effect_->IsRelocatable()) leaf_->Relocate(displacement);
     MarkMoved();
 }
 
