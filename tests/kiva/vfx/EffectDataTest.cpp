@@ -323,6 +323,56 @@ TEST(EffectData, AMoveReachesTheUnitsOfEveryLiveEffectOfTheData) {
     }
 }
 
+// An effect that holds a use of its data while it lives.
+class UsingEffect : public Kax::BaseUpdatableEffect {
+public:
+    UsingEffect(D::Effect* data, Kax::Context* context, bool givesBack)
+        : BaseUpdatableEffect(context), data_(data), givesBack_(givesBack) {
+        data_->AddUse();
+        context->InsertIntoList(Kax::kListAll, this);
+    }
+    ~UsingEffect() override {
+        ++destroyed;
+        if (givesBack_) data_->RemoveUse();
+    }
+    const D::Effect* GetEffectData() const override { return data_; }
+    static inline int destroyed = 0;
+
+private:
+    D::Effect* data_;
+    bool givesBack_;
+};
+
+TEST(EffectData, ReleasingTheDataDestroysTheEffectsStillMadeFromIt) {
+    ManagerScope scope;
+    Finder finder;
+    Loaded l(VeffWriter(Rich()).Build(), &finder), other(VeffWriter(Rich()).Build(), &finder);
+    l.resource->Build();
+    other.resource->Build();
+    UsingEffect::destroyed = 0;
+    new UsingEffect(l.resource->GetEffectData(), scope.context, true);
+    new UsingEffect(l.resource->GetEffectData(), scope.context, true);
+    UsingEffect* stranger = new UsingEffect(other.resource->GetEffectData(), scope.context, true);
+    EXPECT_EQ(l.resource->GetEffectData()->GetUseCount(), 2u);
+    l.resource.reset();
+    EXPECT_EQ(UsingEffect::destroyed, 2);
+    EXPECT_TRUE(scope.context->IsInList(Kax::kListAll, stranger));
+    delete stranger;
+}
+
+TEST(EffectDataDeathTest, AUseThatOutlivesItsEffectsStops) {
+    EXPECT_DEATH(
+        {
+            ManagerScope scope;
+            Finder finder;
+            Loaded l(VeffWriter(Rich()).Build(), &finder);
+            l.resource->Build();
+            new UsingEffect(l.resource->GetEffectData(), scope.context, false);
+            l.resource.reset();
+        },
+        "released while in use");
+}
+
 TEST(EffectData, AnEndlesslyRepeatingInstanceMakesTheDataEndless) {
     ManagerScope scope;
     Finder finder;

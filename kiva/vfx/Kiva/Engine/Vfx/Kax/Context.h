@@ -47,6 +47,9 @@ class GenesisManager;
 namespace DrawLayer {
 class DrawLayerManager;
 }
+namespace Data {
+class Effect;
+}
 
 class Context : public Common::Object, public Thread::PassOwner {
 public:
@@ -127,6 +130,8 @@ public:
 
     // Destroys every effect hanging from the root (those without a parent).
     void DestroyAllEffects();
+    // The same for the effects made from one effect data (BaseUpdatableEffect::GetEffectData).
+    void DestroyEffectsOfData(const Data::Effect* data);
 
     const EffectQueue& GetList(std::uint32_t list) const { return lists_[list]; }
     Thread::ThreadManager* GetThreadManager() const { return threadManager_; }

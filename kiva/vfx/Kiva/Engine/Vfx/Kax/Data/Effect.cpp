@@ -605,6 +605,8 @@ Effect* Effect::CreateUnconformableData(ExResource::ExEffectResource* resource, 
 }
 
 void Effect::Release() {
+    // Effects still made from this data go first; each gives its use back as it goes.
+    if (useCount_ != 0 && context_) context_->DestroyEffectsOfData(this);
     if (useCount_ != 0) StopProgram("[Data::Effect] released while in use.");
     if (pool_) {
         pool_->FreeLinkKeysTolerant(poolKey_);

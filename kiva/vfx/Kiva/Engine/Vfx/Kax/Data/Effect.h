@@ -83,7 +83,8 @@ public:
     // a header of version 28 or 29 lends its box and length, any other gets 3,000,000 ticks.
     static Effect* CreateUnconformableData(ExResource::ExEffectResource* resource, std::uint32_t category,
                                            Context* context, const VeffBlock& block);
-    // Frees the data; a use count above 0 stops the program.
+    // Frees the data after the context has destroyed the effects still made from it; a use
+    // count still above 0 then stops the program.
     void Release();
 
     // The bound model or texture of a resource id; null (one log line) when unbound: the
