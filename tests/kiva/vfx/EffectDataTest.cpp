@@ -809,6 +809,20 @@ const VeffDefect kVeffDefects[] = {
     {"unknown typed shader parameter", None,
      [](auto& b, const VeffWriter& w) { b[VeffWriter::kImageOffset + w.TableAt(0x104) + 7] = 1; },
      "unknown type. (Color)"},
+    {"root instance of another unit", None, [](auto& b, const VeffWriter& w) { Put16(b, w.TableAt(0x48), 1); },
+     "root unit instance of unit 1"},
+    {"reference of a type without a map", [](VeffDescription& d) { d.textures = {"t"}; },
+     [](auto& b, const VeffWriter& w) { Put32(b, w.TableAt(0x28) + 0x10, 0x6C656166u); },  // 'leaf'
+     "non map. texture reference 0 type x6c656166"},
+    {"sort class 2 with layer 0xCC", None,
+     [](auto& b, const VeffWriter& w) { b[VeffWriter::kImageOffset + w.TableAt(0x48) + 32 + 8] = 0xCC; },
+     "unit instance 1 sort class 2 with layer 0xCC"},
+    {"sort class 3 with order 0xCCCC", None,
+     [](auto& b, const VeffWriter& w) {
+         b[VeffWriter::kImageOffset + w.TableAt(0x48) + 32 + 9] = 3;
+         Put16(b, w.TableAt(0x48) + 32 + 0x0C, 0xCCCC);
+     },
+     "unit instance 1 sort class 3 with order 0xCCCC"},
     {"name table entry without a name", None, [](auto& b, const VeffWriter& w) { Put32(b, w.TableAt(0xDC), 0); },
      "name 0 not inside"},
 };

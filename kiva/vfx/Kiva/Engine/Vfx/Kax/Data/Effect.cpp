@@ -71,6 +71,14 @@ public:
         for (std::int32_t i = 0; i < units_.count; ++i)
             if (!CheckUnit(units_.at + 56 * std::uint32_t(i), i)) return false;
         if (instances_.count < 1) return Refuse(why_, "no root unit instance");
+        // The root unit is made from unit record 0 only.
+        std::uint16_t rootUnit = 0;
+        v_.U16(instances_.at, &rootUnit);
+        if (rootUnit != 0) return Refuse(why_, "root unit instance of unit %u", rootUnit);
+        for (std::int32_t i = 0; i < models_.count; ++i)
+            if (!CheckReferenceType(models_.at + 24 * std::uint32_t(i), "model", i)) return false;
+        for (std::int32_t i = 0; i < textures_.count; ++i)
+            if (!CheckReferenceType(textures_.at + 24 * std::uint32_t(i), "texture", i)) return false;
         for (std::int32_t i = 0; i < instances_.count; ++i)
             if (!CheckInstance(instances_.at + 32 * std::uint32_t(i), i)) return false;
         for (std::int32_t i = 0; i < names_.count; ++i)
@@ -99,6 +107,14 @@ private:
         if (out->count == 0) return true;
         out->at = v_.Pointer(h_ + field);
         if (!v_.Array(out->at, count, size)) return Refuse(why_, "%s past the block", what);
+        return true;
+    }
+    // Only models and textures have a lookup map ("non map." otherwise).
+    bool CheckReferenceType(std::uint32_t at, const char* what, std::int32_t i) {
+        std::uint32_t type = 0;
+        v_.U32(at + 0x10, &type);
+        if (type != IVfxObject::kResourceTypeVmdl && type != IVfxObject::kResourceTypeVtex)
+            return Refuse(why_, "non map. %s reference %d type x%08x", what, i, type);
         return true;
     }
     // A control-module name: record index of the name table (no count: it must lie inside).
@@ -206,6 +222,14 @@ private:
         v_.U8(at + 0x10, &life);
         if (unit >= std::uint32_t(units_.count)) return Refuse(why_, "unit instance %d unit %u", i, unit);
         if (ordering > 3) return Refuse(why_, "unknown ot type.(type=%d)", ordering);
+        // The drawables' sort key: the ordering type is its class, the layer and order its
+        // other parts, and 0xCC marks the classes that have no layer.
+        std::uint8_t layer = 0;
+        std::uint16_t order = 0;
+        v_.U8(at + 8, &layer);
+        v_.U16(at + 0x0C, &order);
+        if (ordering >= 2 && layer == 0xCC) return Refuse(why_, "unit instance %d sort class %u with layer 0xCC", i, ordering);
+        if (ordering == 3 && order == 0xCCCC) return Refuse(why_, "unit instance %d sort class 3 with order 0xCCCC", i);
         if (life > 2) return Refuse(why_, "unknown random life type.(type=%d)", life);
         return true;
     }
@@ -507,24 +531,24 @@ void Effect::ReadBounds_(const VeffBlock& block) {
 
 void Effect::BindReferences_() {
     const VeffBlock& b = block_;
+    std::uint32_t counts[2] = {};
+    b.image.U32(b.header + 0x24, &counts[0]);
+    b.image.U32(b.header + 0x2C, &counts[1]);
     for (int kind = 0; kind < 2; ++kind) {
-        std::uint32_t count = 0;
-        b.image.U32(b.header + (kind ? 0x2C : 0x24), &count);
-        if (!count) continue;
         const std::uint32_t records = b.image.Pointer(b.header + (kind ? 0x28 : 0x20));
-        auto* map = new Common::Map::ResourceIdMap(count, false);
-        (kind ? textures_ : models_) = map;
-        for (std::uint32_t i = 0; i < count; ++i) {
+        for (std::uint32_t i = 0; i < counts[kind]; ++i) {
             const std::uint8_t* name = b.image.At(records + 24 * i, 24);
             std::uint32_t type = 0;
             b.image.U32(records + 24 * i + 0x10, &type);
-            IVfxObject::IResource* found =
-                resource_ ? resource_->FindResource(type, name) : nullptr;
+            IVfxObject::IResource* found = resource_ ? resource_->FindResource(type, name) : nullptr;
             if (!found) {
                 Out()->Print(2, "[Data::Effect]  missing resource. %s",
                              ExResource::ExBaseResource::DescribeText(nullptr, name, type));
                 continue;
             }
+            // The type code picks the map, whichever table listed the reference.
+            Common::Map::ResourceIdMap*& map = type == IVfxObject::kResourceTypeVtex ? textures_ : models_;
+            if (!map) map = new Common::Map::ResourceIdMap(counts[0] + counts[1], false);
             map->Insert(name, found);
         }
     }
