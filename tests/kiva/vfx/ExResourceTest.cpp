@@ -3,6 +3,7 @@
 // manager's lists, budgets and update modes on the manual clock.
 #include "LogCapture.h"
 
+#include <Kiva/Engine/Vfx/Common/EffectRandom.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Common/Pool/UsIntPool.h>
@@ -11,6 +12,8 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Pool/UnitInstancePool.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
 #include <writers/ResourceBinaryWriter.h>
 
@@ -18,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdio>
+#include <random>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -354,8 +359,8 @@ TEST(ExResourceManager, StatisticsListingPrintsItsLinesSixteenPixelsApart) {
     cursor.startX = 8, cursor.startY = 100;
     cursor.Reset();
     const float end = X::DrawResourceStatistics(scope.manager, cursor, &Collect, &lines);
-    ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(end, 100 + 7 * 16.0f);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(end, 100 + 8 * 16.0f);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].y, 100 + 16.0f * float(i));
         EXPECT_EQ(lines[i].x, 8);
@@ -371,11 +376,18 @@ TEST(ExResourceManager, StatisticsListingPrintsItsLinesSixteenPixelsApart) {
                   int(pool->GetCellCapacity()));
     EXPECT_EQ(lines[1].text.rfind("reference pool(x", 0), 0u);
     EXPECT_NE(lines[1].text.find(want), std::string::npos) << lines[1].text;
-    std::snprintf(want, sizeof want, "veff           count(%4d), size(%8d), bin(%8d)", 1, 0, int(tb.size()));
+    const auto* instances = scope.manager.GetUnitInstancePool();
+    ASSERT_NE(instances, nullptr);
+    std::snprintf(want, sizeof want, "UnitInstance pool(x%08" PRIxPTR ")           key/linkkey(%6d/%6d), count/max/cap(%6d/%6d/%6d)",
+                  reinterpret_cast<std::uintptr_t>(instances), int(instances->GetRootCount()),
+                  int(instances->GetLinkCount()), int(instances->GetLinkCount() + 2 * instances->GetRootCount()),
+                  int(instances->GetPeakCells()), int(instances->GetCellCapacity()));
     EXPECT_EQ(lines[2].text, want);
+    std::snprintf(want, sizeof want, "veff           count(%4d), size(%8d), bin(%8d)", 1, 0, int(tb.size()));
+    EXPECT_EQ(lines[3].text, want);
     std::snprintf(want, sizeof want, "texture        count(%4d), size(%8d), bin(%8d)", 1, 0, int(ta.size()));
-    EXPECT_EQ(lines[4].text, want);
-    EXPECT_EQ(lines[6].text, "leafins        count(   0), size(       0), bin(       0)");
+    EXPECT_EQ(lines[5].text, want);
+    EXPECT_EQ(lines[7].text, "leafins        count(   0), size(       0), bin(       0)");
     texture.Detach(), effect.Detach();
 }
 
@@ -474,6 +486,50 @@ void DequeueDuringAPass() {
 
 TEST(ExResourceManagerDeathTest, DequeueDuringAPassStops) {
     EXPECT_DEATH(DequeueDuringAPass(), "\\[ExResourceManager\\] access error\\.");
+}
+
+TEST(EngineOperations, RandomScaleDrawsFromTheEngineGenerator) {
+    {
+        vfxtest::LogCapture log;
+        EXPECT_EQ(X::RandomScale(5.0f), 0.0f);
+        EXPECT_TRUE(log.Contains("[RandomScale] no random generator: no default context."));
+    }
+    Varn::Kiva::Engine::Vfx::Kax::Manager effects(nullptr);
+    effects.CreateDefaultContext();
+    Varn::Kiva::Engine::Vfx::Kax::GetEffectRandom()->Seed(77);
+    std::mt19937 reference(77);
+    reference();  // the engine's stream starts after the first word
+    for (int i = 0; i < 200; ++i) {
+        const float r = float(reference() >> 8) / 16777216.0f;
+        const float scaled = X::RandomScale(3.0f);
+        ASSERT_EQ(scaled, 3.0f * r) << i;
+        ASSERT_GE(scaled, 0.0f);
+        ASSERT_LT(scaled, 3.0f);
+    }
+}
+
+TEST(EngineOperations, TheGlobalShaderVectorGoesToItsSlotOnceTheSlotIsFixed) {
+    namespace Material = Varn::Kiva::Engine::Vfx::VfxResourceModel::Material;
+    namespace Math = Varn::Kiva::Engine::Math;
+    Material::CreateMaterialParameterTable();
+    Material::DataTableMap* table = Material::GetMaterialParameterTable();
+    Material::SlotDescriptor* slot = nullptr;
+    ASSERT_EQ(table->AddParameterAnySlot("GlobalVector", 0, 34, 16, &slot), Material::kAddOk);
+    const std::uint8_t index = std::uint8_t(table->SlotOf(slot));
+    float* value = table->GetValue(index);
+    const Math::Vector v(1, 2, 3, 4);
+    ASSERT_EQ(X::GetGlobalShaderVectorSlot(), 255);
+    X::SetGlobalShaderVector(&v);  // no slot yet: nothing written
+    EXPECT_EQ(value[0], 0.0f);
+    X::SetGlobalShaderVectorSlot(index);
+    X::SetGlobalShaderVector(&v);
+    EXPECT_EQ(value[0], 1.0f);
+    EXPECT_EQ(value[3], 4.0f);
+    X::SetGlobalShaderVector(nullptr);
+    EXPECT_EQ(value[1], 0.0f);
+    EXPECT_EQ(value[3], 0.0f);
+    X::SetGlobalShaderVectorSlot(255);
+    Material::DestroyMaterialParameterTable();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Runs the leaf-table fuzz entry in every build over writer-built leaf tables with random
 // bytes changed, cut short or grown: it must answer without a fault.
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+
 #include <writers/LeafTableWriter.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,9 @@ TEST(LeafTablesFuzzSmoke, DamagedLeafTablesAreHandled) {
     t.actorIndices = {2, 1, 0, 1};
     t.secondaryNames = {"bone", "tip"};
     t.secondaryIndices = {1, 0};
+    t.controlNames = {"Varn/Kiva/Engine/Vfx/KaxControl/Controls/LeafLife", "test/Glow"};
+    t.controls = {{-3, 0, std::vector<std::uint8_t>(12, 1)}, {4, 1, {1, 2, 3, 4}}, {5, 1, {}}};
+    t.secondControls = {{6, 1, {9, 9, 9, 9}}};
     std::mt19937 random(121);
     for (std::uint8_t form = 0; form < 3; ++form) {
         fixtures::RelocationTableWriter w;
@@ -27,6 +32,8 @@ TEST(LeafTablesFuzzSmoke, DamagedLeafTablesAreHandled) {
         w.Finish(form);
         const std::vector<std::uint8_t> seed = w.Image();
         EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), seed.size()), 0);
+        // The seed's leaves build whole, its child merging: mutations start from there.
+        EXPECT_FALSE(Varn::Kiva::Engine::Vfx::Kax::Data::LeafConstructError) << int(form);
         for (int round = 0; round < 2000; ++round) {
             std::vector<std::uint8_t> input = seed;
             const int changes = 1 + int(random() % 4);

@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
             t.actorIndices = {2, 1, 0};
             t.secondaryNames = {"bone"};
             t.secondaryIndices = {0};
+            t.controlNames = {"Varn/Kiva/Engine/Vfx/KaxControl/Controls/LeafLife", "test/Glow"};
+            t.controls = {{-3, 0, std::vector<std::uint8_t>(12, 1)}, {4, 1, {1, 2, 3, 4}}};
             fixtures::RelocationTableWriter w;
             const auto tables = fixtures::WriteLeafTables(w, t);
             w.Root(tables.first);
@@ -43,7 +45,8 @@ int main(int argc, char** argv) {
             d.moduleNames = {"LeafLife"};
             d.modules = {{0, {0}}};
             d.controls = {{{0x10000000u}, 0}};
-            d.units = {{{0}, {{0, 0}}, 1, 0}};
+            d.units = {{{0}, {{0, 0}}, {{0, 1}}, 0}};
+            d.graphSets = {{0x01, {{{0, 5000}, {1, 3}}}}};
             d.names = {{"spark", 1}};
             seed = fixtures::VeffWriter(d).Build(form);
         }

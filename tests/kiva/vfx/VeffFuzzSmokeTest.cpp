@@ -2,6 +2,8 @@
 // changed, cut short or grown: it must answer without a fault.
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include "LogCapture.h"
+
 #include <writers/VeffWriter.h>
 
 #include <gtest/gtest.h>
@@ -19,14 +21,26 @@ TEST(VeffFuzzSmoke, DamagedVeffBinariesAreHandled) {
     d.moduleNames = {"LeafLife"};
     d.modules = {{0, {0, 0xFFFF}}};
     d.controls = {{{0x10000000u, 3}, 0}};
-    d.units = {{{0}, {{0, 0}}, 1, 0}};
+    d.units = {{{0}, {{0, 0}}, {{0, 1}}, 0}};
+    d.graphSets = {{0x01, {{{0, 5000}, {1, 3}}}}};
+    d.hasLeaf = true;
+    d.leaf.controlNames = {"LeafLife"};
+    d.leaf.controls = {{-3, 0, {}}, {2, 0, {}}};
+    d.leaf.actorNames = {"Hero"};
+    d.leaf.actorIndices = {0};
     d.textures = {"tex"};
     d.names = {{"spark", 1}};
     d.shaderParameters = {"Color"};
     std::mt19937 random(110);
     for (std::uint8_t form = 0; form < 3; ++form) {
         const std::vector<std::uint8_t> seed = fixtures::VeffWriter(d).Build(form);
-        EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), seed.size()), 0);
+        {
+            // The seed itself builds its units: mutations start from the whole road.
+            vfxtest::LogCapture log;
+            EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), seed.size()), 0);
+            EXPECT_FALSE(log.Contains("veff binary error")) << int(form);
+            EXPECT_FALSE(log.Contains("construct error")) << int(form);
+        }
         for (int round = 0; round < 1500; ++round) {
             std::vector<std::uint8_t> input = seed;
             const int changes = 1 + int(random() % 4);

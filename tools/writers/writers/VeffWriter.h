@@ -2,6 +2,7 @@
 // resource binary (ResourceBinaryWriter) whose main record is the veff header, with the
 // tables a short description names. Every pointer is listed for relocation.
 #pragma once
+#include <writers/LeafTableWriter.h>
 #include <writers/ResourceBinaryWriter.h>
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct VeffDescription {
     struct Control {
         std::vector<std::uint32_t> values;
         std::uint16_t module = 0;
+        std::int16_t id = 0;
     };
     std::vector<Control> controls;
     struct Key {
@@ -35,14 +37,31 @@ struct VeffDescription {
     struct Unit {
         std::vector<std::uint16_t> controls;
         std::vector<Key> keys;
-        std::uint32_t graphs = 0;  // graph references of the first kind
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> graphs;  // first kind: graph set, graph count
         std::int32_t repeatLength = 0;
+        std::int32_t repeatStart = 0;
+        std::uint8_t repeatCount = 0;  // 255 endless
     };
     std::vector<Unit> units{Unit{}};
     struct Instance {
         std::uint16_t unit = 0;
         std::uint8_t layer = 0, ordering = 0, life = 0;
+        std::uint8_t flags = 0;  // bit 1 repeats
     };
+    // Graph sets (header 0xE4): a type code and per graph its key times and Float32 values.
+    struct Graph {
+        std::vector<std::int32_t> times;
+        std::vector<float> values;
+    };
+    struct GraphSet {
+        std::uint8_t code = 0x01;
+        std::vector<Graph> graphs;
+    };
+    std::vector<GraphSet> graphSets;
+    // The leaf's tables: the control-tables record at 0x94 of the header, the leaf data
+    // record at the pointer in 0xCC (none when absent).
+    bool hasLeaf = false;
+    LeafTables leaf;
     std::vector<Instance> instances{Instance{}};
     std::vector<std::pair<std::string, std::uint32_t>> names;
     std::vector<std::string> shaderParameters;
@@ -81,6 +100,7 @@ public:
         });
         Table(0x38, 28, std::uint32_t(d.controls.size()), [&](std::uint32_t at, std::uint32_t i) {
             m.U16(at + 0x14, d.controls[i].module);
+            m.U16(at + 0x18, std::uint16_t(d.controls[i].id));
             const auto n = std::uint32_t(d.controls[i].values.size());
             m.U32(at + 4, n);
             if (!n) return;
@@ -104,22 +124,55 @@ public:
                 m.Pointer(at, 56, 0x10, list);
                 m.U32(at + 0x14, n);
             }
-            if (u.graphs) {
-                m.Pointer(at, 56, 0x18, m.Alloc(12 * u.graphs));
-                m.U32(at + 0x1C, u.graphs);
+            if (!u.graphs.empty()) {
+                const auto n = std::uint32_t(u.graphs.size());
+                const std::uint32_t list = m.Alloc(12 * n);
+                for (std::uint32_t k = 0; k < n; ++k) m.U16(list + 12 * k, u.graphs[k].first), m.U16(list + 12 * k + 8, u.graphs[k].second);
+                m.Pointer(at, 56, 0x18, list);
+                m.U32(at + 0x1C, n);
             }
+            m.U32(at + 0x2C, std::uint32_t(u.repeatStart));
             m.U32(at + 0x30, std::uint32_t(u.repeatLength));
+            m.U8(at + 0x34, u.repeatCount);
         });
         Table(0x48, 32, std::uint32_t(d.instances.size()), [&](std::uint32_t at, std::uint32_t i) {
             m.U16(at, d.instances[i].unit);
             m.U8(at + 8, d.instances[i].layer);
             m.U8(at + 9, d.instances[i].ordering);
             m.U8(at + 0x10, d.instances[i].life);
+            m.U8(at + 0x0F, d.instances[i].flags);
+        });
+        Table(0xE4, 12, std::uint32_t(d.graphSets.size()), [&](std::uint32_t at, std::uint32_t i) {
+            const VeffDescription::GraphSet& set = d.graphSets[i];
+            m.U8(at, set.code);
+            m.U16(at + 8, std::uint16_t(set.graphs.size()));
+            if (set.graphs.empty()) return;
+            const auto n = std::uint32_t(set.graphs.size());
+            const std::uint32_t records = m.Alloc(16 * n);
+            for (std::uint32_t g = 0; g < n; ++g) {
+                const VeffDescription::Graph& graph = set.graphs[g];
+                const std::uint32_t record = records + 16 * g;
+                m.Element(record, 16);
+                m.U16(record + 12, std::uint16_t(graph.times.size()));
+                if (graph.times.empty()) continue;
+                const std::uint32_t values = m.Alloc(4 * std::uint32_t(graph.values.size()));
+                for (std::uint32_t k = 0; k < graph.values.size(); ++k) m.F32(values + 4 * k, graph.values[k]);
+                const std::uint32_t times = m.Alloc(4 * std::uint32_t(graph.times.size()));
+                for (std::uint32_t k = 0; k < graph.times.size(); ++k) m.U32(times + 4 * k, std::uint32_t(graph.times[k]));
+                m.Pointer(record, 16, 0, values);
+                m.Pointer(record, 16, 4, times);
+            }
+            m.Pointer(at, 12, 4, records);
         });
         Table(0xDC, 8, std::uint32_t(d.names.size()), [&](std::uint32_t at, std::uint32_t i) {
             m.Pointer(at, 8, 0, m.Text(d.names[i].first.c_str()));
             m.U32(at + 4, d.names[i].second);
         });
+        if (d.hasLeaf) {
+            const std::uint32_t data = m.Alloc(32);
+            WriteLeafTablesAt(m, d.leaf, h + 0x94, data, h, kHeaderSize);
+            HeaderPointer(0xCC, data);
+        }
         if (!d.shaderParameters.empty()) {
             const auto n = std::uint32_t(d.shaderParameters.size());
             const std::uint32_t list = m.Alloc(8 * n);

@@ -310,6 +310,17 @@ void Context::DestroyAllEffects() {
     }
 }
 
+void Context::DestroyEffectsOfData(const Data::Effect* data) {
+    Tag* node = lists_[kListAll].Head();
+    while (node) {
+        BaseUpdatableEffect* effect = node->owner;
+        node = node->next;
+        if (effect->GetParent() || effect == rootEffect_ || effect->GetEffectData() != data) continue;
+        while (node && node->owner->GetParent()) node = node->next;
+        delete effect;
+    }
+}
+
 bool Context::IsPassListEmpty(std::uint32_t type) const {
     switch (type) {
     case Thread::kPassRoot: return lists_[kListRoot].IsEmpty();

@@ -28,6 +28,9 @@ class EffectRandom;
 namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
 class ExResourceManager;
 }
+namespace Varn::Kiva::Engine::Vfx::IVfxObject {
+class IResourceReference;
+}
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
@@ -43,6 +46,9 @@ class GenesisManager;
 }
 namespace DrawLayer {
 class DrawLayerManager;
+}
+namespace Data {
+class Effect;
 }
 
 class Context : public Common::Object, public Thread::PassOwner {
@@ -124,6 +130,8 @@ public:
 
     // Destroys every effect hanging from the root (those without a parent).
     void DestroyAllEffects();
+    // The same for the effects made from one effect data (BaseUpdatableEffect::GetEffectData).
+    void DestroyEffectsOfData(const Data::Effect* data);
 
     const EffectQueue& GetList(std::uint32_t list) const { return lists_[list]; }
     Thread::ThreadManager* GetThreadManager() const { return threadManager_; }
@@ -135,6 +143,10 @@ public:
     Manager* GetManager() const { return manager_; }
     // The registry of this context's runtime resources (the first context's is the default).
     ExResource::ExResourceManager* GetExResourceManager() const { return exResourceManager_; }
+    // The finder resources take when they are given none (the bridge installs its own once
+    // the engine world exists); borrowed. Null until then.
+    void SetResourceReference(IVfxObject::IResourceReference* reference) { resourceReference_ = reference; }
+    IVfxObject::IResourceReference* GetResourceReference() const { return resourceReference_; }
     std::uint32_t GetFlags() const { return flags_; }
     void SetFlags(std::uint32_t flags) { flags_ = flags; }
     std::uint8_t GetModeByte() const { return modeByte_; }
@@ -183,6 +195,7 @@ private:
     Graph::GenesisManager* genesis_ = nullptr;
     DrawLayer::DrawLayerManager* drawLayers_ = nullptr;
     std::uint8_t frameParity_ = 0;
+    IVfxObject::IResourceReference* resourceReference_ = nullptr;
 };
 
 // The manager's default context, with the process-wide random generator.

@@ -13,7 +13,28 @@ namespace Varn::Kiva::Engine::Vfx::Common::Io {
 class Printer;
 }
 
+namespace Varn::Kiva::Engine::Vfx::Kax::Data {
+class BaseLeaf;
+}
+
 namespace Varn::Kiva::Engine::Vfx::Kax::Control {
+
+struct ControlModule;
+
+// What a leaf merge function gets: both leaves and descriptors, where to write the merged
+// work and how much room it may take (size: in, the declared size; out, what it used).
+struct LeafMergeContext {
+    const Data::BaseLeaf* parentLeaf = nullptr;
+    const ControlModule* parentModule = nullptr;
+    const Data::BaseLeaf* leaf = nullptr;
+    const ControlModule* module = nullptr;
+    void* cursor = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t limit = 2048;  // the merge functions' own
+    bool sameModule = false;
+};
+using LeafMergeFunction = bool (*)(LeafMergeContext* context, const char* parentName, const void* parentValue,
+                                   const char* ownName, const void* ownValue);
 
 struct ControlVersion {
     std::uint8_t bytes[4] = {};
@@ -104,6 +125,10 @@ struct ControlModule {
     std::uint16_t subWorkOffsets[kMaxSubWorks] = {};
     const ControlModule* base = nullptr;  // resolved from baseName when registered
     std::int32_t index = -1;              // in the context's module array, set when registered
+    // Combines a parent leaf's parameter with a child's (null: the child keeps its own);
+    // leafMergeSize: the work it declares it needs.
+    LeafMergeFunction leafMerge = nullptr;
+    std::uint32_t leafMergeSize = 0;
 };
 
 struct FamilyControlInfo {

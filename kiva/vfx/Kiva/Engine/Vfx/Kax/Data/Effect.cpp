@@ -2,8 +2,17 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Map/ResourceMap.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Data/ShaderParameterMap.h>
+#include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
+#include <Kiva/Engine/Vfx/Kax/Pool/UnitInstancePool.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +20,7 @@
 #include <climits>
 #include <initializer_list>
 #include <new>
+#include <vector>
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Data {
 
@@ -47,7 +57,8 @@ public:
         if (!ReadTable(0x20, 24, "model references", &models_) || !ReadTable(0x28, 24, "texture references", &textures_) ||
             !ReadTable(0x30, 36, "control-module references", &modules_) ||
             !ReadTable(0x38, 28, "control records", &controls_) || !ReadTable(0x40, 56, "unit records", &units_) ||
-            !ReadTable(0x48, 32, "unit-instance records", &instances_) || !ReadTable(0xDC, 8, "name table", &names_))
+            !ReadTable(0x48, 32, "unit-instance records", &instances_) || !ReadTable(0xDC, 8, "name table", &names_) ||
+            !ReadTable(kGraphSetTableField, 12, "graph sets", &sets_))
             return false;
         moduleNames_ = v_.Pointer(h_ + 0x58);
         std::uint16_t slots2 = 0;
@@ -60,6 +71,14 @@ public:
         for (std::int32_t i = 0; i < units_.count; ++i)
             if (!CheckUnit(units_.at + 56 * std::uint32_t(i), i)) return false;
         if (instances_.count < 1) return Refuse(why_, "no root unit instance");
+        // The root unit is made from unit record 0 only.
+        std::uint16_t rootUnit = 0;
+        v_.U16(instances_.at, &rootUnit);
+        if (rootUnit != 0) return Refuse(why_, "root unit instance of unit %u", rootUnit);
+        for (std::int32_t i = 0; i < models_.count; ++i)
+            if (!CheckReferenceType(models_.at + 24 * std::uint32_t(i), "model", i)) return false;
+        for (std::int32_t i = 0; i < textures_.count; ++i)
+            if (!CheckReferenceType(textures_.at + 24 * std::uint32_t(i), "texture", i)) return false;
         for (std::int32_t i = 0; i < instances_.count; ++i)
             if (!CheckInstance(instances_.at + 32 * std::uint32_t(i), i)) return false;
         for (std::int32_t i = 0; i < names_.count; ++i)
@@ -88,6 +107,14 @@ private:
         if (out->count == 0) return true;
         out->at = v_.Pointer(h_ + field);
         if (!v_.Array(out->at, count, size)) return Refuse(why_, "%s past the block", what);
+        return true;
+    }
+    // Only models and textures have a lookup map ("non map." otherwise).
+    bool CheckReferenceType(std::uint32_t at, const char* what, std::int32_t i) {
+        std::uint32_t type = 0;
+        v_.U32(at + 0x10, &type);
+        if (type != IVfxObject::kResourceTypeVmdl && type != IVfxObject::kResourceTypeVtex)
+            return Refuse(why_, "non map. %s reference %d type x%08x", what, i, type);
         return true;
     }
     // A control-module name: record index of the name table (no count: it must lie inside).
@@ -173,8 +200,14 @@ private:
             std::uint32_t count = 0;
             v_.U32(at + field + 4, &count);
             if (std::int32_t(count) < 0) return Refuse(why_, "unit %d graph reference count", i);
-            if (count && !v_.Array(v_.Pointer(at + field), count, 12))
-                return Refuse(why_, "unit %d graph references past the block", i);
+            if (!count) continue;
+            const std::uint32_t list = v_.Pointer(at + field);
+            if (!v_.Array(list, count, 12)) return Refuse(why_, "unit %d graph references past the block", i);
+            for (std::uint32_t k = 0; k < count; ++k) {
+                std::uint16_t set = 0;
+                v_.U16(list + 12 * k, &set);
+                if (set >= std::uint32_t(sets_.count)) return Refuse(why_, "unit %d graph reference to set %u", i, set);
+            }
         }
         std::uint32_t repeatLength = 0;
         v_.U32(at + 0x30, &repeatLength);
@@ -189,6 +222,14 @@ private:
         v_.U8(at + 0x10, &life);
         if (unit >= std::uint32_t(units_.count)) return Refuse(why_, "unit instance %d unit %u", i, unit);
         if (ordering > 3) return Refuse(why_, "unknown ot type.(type=%d)", ordering);
+        // The drawables' sort key: the ordering type is its class, the layer and order its
+        // other parts, and 0xCC marks the classes that have no layer.
+        std::uint8_t layer = 0;
+        std::uint16_t order = 0;
+        v_.U8(at + 8, &layer);
+        v_.U16(at + 0x0C, &order);
+        if (ordering >= 2 && layer == 0xCC) return Refuse(why_, "unit instance %d sort class %u with layer 0xCC", i, ordering);
+        if (ordering == 3 && order == 0xCCCC) return Refuse(why_, "unit instance %d sort class 3 with order 0xCCCC", i);
         if (life > 2) return Refuse(why_, "unknown random life type.(type=%d)", life);
         return true;
     }
@@ -196,7 +237,7 @@ private:
     const Res::ChunkView& v_;
     std::uint32_t h_;
     Res::ChunkRefusal* why_;
-    Table models_, textures_, modules_, controls_, units_, instances_, names_;
+    Table models_, textures_, modules_, controls_, units_, instances_, names_, sets_;
     std::uint32_t moduleNames_ = 0;
     std::uint32_t slots2_ = 0;
 };
@@ -220,16 +261,251 @@ std::uint16_t VeffVersion(const VeffBlock& block) {
     return version == 26 ? 27 : version;
 }
 
-Effect* Effect::Allocate_(std::uint32_t category) {
-    void* at = Common::Memory::Malloc(sizeof(Effect), category, 16, "Varn::Kiva::Engine::Vfx::Kax::Data::Effect",
+// Where each run-time array sits in the one allocation, from the block's counts.
+struct Effect::Layout {
+    std::uint32_t header = 0;
+    std::uint32_t slots[2] = {};
+    std::uint32_t entries = 0, controls = 0, units = 0, instances = 0, sets = 0, parameters = 0;
+    std::uint64_t values = 0, unitControls = 0;
+    std::uint64_t at[9] = {};  // slots 0, slots 1, entries, controls, value starts, values, units, unit controls,
+                               // instances; then sets and the parameter table below
+    std::uint64_t setsAt = 0, parameterAt = 0, size = 0;
+
+    static std::uint64_t Align(std::uint64_t value, std::uint64_t alignment) {
+        return (value + alignment - 1) & ~(alignment - 1);
+    }
+    // The block has passed CheckVeff: every count and list read here lies inside.
+    explicit Layout(const VeffBlock& block) {
+        const Res::ChunkView& v = block.image;
+        header = block.header;
+        std::uint16_t word = 0;
+        v.U16(header + 0x1C, &word), slots[0] = word;
+        v.U16(header + 0x1E, &word), slots[1] = word;
+        v.U16(header + 0x100, &word), parameters = word;
+        v.U32(header + 0x34, &entries);
+        v.U32(header + 0x3C, &controls);
+        v.U32(header + 0x44, &units);
+        v.U32(header + 0x4C, &instances);
+        v.U32(header + kGraphSetTableField + 4, &sets);
+        for (std::uint32_t i = 0; i < controls; ++i) {
+            std::uint32_t count = 0;
+            v.U32(ControlAt(v, i) + 4, &count);
+            values += count;
+        }
+        for (std::uint32_t i = 0; i < units; ++i) {
+            std::uint32_t count = 0;
+            v.U32(UnitAt(v, i) + 4, &count);
+            unitControls += count;
+        }
+        const std::uint64_t sizes[9] = {sizeof(void*) * std::uint64_t(slots[0]),
+                                        sizeof(void*) * std::uint64_t(slots[1]),
+                                        sizeof(ControlEntry) * std::uint64_t(entries),
+                                        sizeof(ControlData) * std::uint64_t(controls),
+                                        4ull * controls,
+                                        4ull * values,
+                                        sizeof(UnitData) * std::uint64_t(units),
+                                        sizeof(ControlData*) * unitControls,
+                                        sizeof(UnitInstance) * std::uint64_t(instances)};
+        std::uint64_t cursor = sizeof(Effect);
+        for (int i = 0; i < 9; ++i) {
+            cursor = Align(cursor, 16);
+            at[i] = cursor;
+            cursor += sizes[i];
+        }
+        setsAt = Align(cursor, 16);
+        cursor = setsAt + sizeof(Graph::GraphSetLayout) * std::uint64_t(sets);
+        parameterAt = Align(cursor, 16);
+        size = Align(parameterAt + (parameters ? 2ull * parameters + 6 : 0), 16);
+    }
+    std::uint32_t ControlAt(const Res::ChunkView& v, std::uint32_t i) const { return v.Pointer(header + 0x38) + 28 * i; }
+    std::uint32_t UnitAt(const Res::ChunkView& v, std::uint32_t i) const { return v.Pointer(header + 0x40) + 56 * i; }
+    std::uint32_t InstanceAt(const Res::ChunkView& v, std::uint32_t i) const {
+        return v.Pointer(header + 0x48) + 32 * i;
+    }
+    std::uint32_t ModuleAt(const Res::ChunkView& v, std::uint32_t i) const { return v.Pointer(header + 0x30) + 36 * i; }
+    std::uint32_t SetAt(const Res::ChunkView& v, std::uint32_t i) const {
+        return v.Pointer(header + kGraphSetTableField) + 12 * i;
+    }
+};
+
+namespace {
+
+// One object at a time: array placement-new may want room for a count.
+template <class T>
+T* ConstructArray(char* at, std::uint32_t count) {
+    T* first = reinterpret_cast<T*>(at);
+    for (std::uint32_t i = 0; i < count; ++i) new (first + i) T();
+    return first;
+}
+
+// The control module a name-table index names, or null.
+const Control::ControlModule* ModuleOfName(const VeffBlock& block, const Context* context, std::uint32_t index,
+                                           const char** name) {
+    const std::uint32_t table = block.image.Pointer(block.header + 0x58);
+    *name = block.image.Text(block.image.Pointer(table + 24 * index + 0x10));
+    return context && *name ? context->FindControlModule(*name) : nullptr;
+}
+
+// A unit instance on a draw layer the context does not have, or on a screen-space layer.
+bool CheckLayers(const VeffBlock& block, const Context* context, Res::ChunkRefusal* why, bool* screenSpace) {
+    *screenSpace = false;
+    const DrawLayer::DrawLayerManager* layers = context ? context->GetDrawLayerManager() : nullptr;
+    // Without the framework's layers nothing is known of them: every number is taken as given.
+    if (!layers || layers->GetLayerCount() == 0) return true;
+    std::uint32_t count = 0;
+    block.image.U32(block.header + 0x4C, &count);
+    const std::uint32_t records = block.image.Pointer(block.header + 0x48);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t number = 0;
+        block.image.U8(records + 32 * i + 8, &number);
+        const DrawLayer::DrawLayerRecord* layer = layers->GetLayer(std::int8_t(number));
+        if (!layer) return Refuse(why, "unit instance %u on draw layer %d the context does not have", i, std::int8_t(number));
+        if (layer->options[0]) *screenSpace = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+Effect* Effect::Allocate_(std::uint32_t category, std::uint64_t size) {
+    if (size > 0x7FFFFFFF) return nullptr;
+    void* at = Common::Memory::Malloc(std::size_t(size), category, 16, "Varn::Kiva::Engine::Vfx::Kax::Data::Effect",
                                       __FILE__, __LINE__);
     if (!at) return nullptr;
+    std::memset(at, 0, std::size_t(size));
     Effect* data = new (at) Effect();
-    data->memorySize_ = sizeof(Effect);
+    data->memorySize_ = std::uint32_t(size);
     return data;
 }
 
+bool Effect::BuildRecords_(const Layout& l) {
+    const Res::ChunkView& v = block_.image;
+    char* base = reinterpret_cast<char*>(this);
+    slots_[0] = reinterpret_cast<void**>(base + l.at[0]), slotCounts_[0] = l.slots[0];
+    slots_[1] = reinterpret_cast<void**>(base + l.at[1]), slotCounts_[1] = l.slots[1];
+    entries_ = ConstructArray<ControlEntry>(base + l.at[2], l.entries);
+    entryCount_ = l.entries;
+    // Module references: bound by name; the block keeps its name indices (a second build of
+    // the same block resolves them again).
+    for (std::uint32_t i = 0; i < l.entries; ++i) {
+        ControlEntry& entry = entries_[i];
+        entry.record = l.ModuleAt(v, i);
+        std::uint16_t index = 0;
+        v.U16(entry.record + 0x1C, &index);
+        const char* name = nullptr;
+        entry.module = ModuleOfName(block_, context_, index, &name);
+        if (!entry.module) return Out()->Print(1, "[Data::Effect] control module not found. %s", name), false;
+        const std::uint32_t list = v.Pointer(entry.record + 0x18);
+        if (!list || !entry.module->subWorkCount) continue;
+        std::uint8_t count = 0;
+        v.U8(list, &count);
+        for (std::uint32_t d = 0; d < count && d < entry.module->subWorkCount && d < Control::kMaxSubWorks; ++d) {
+            std::uint16_t dependency = 0;
+            v.U16(list + 2 + 2 * d, &dependency);
+            if (dependency == 0xFFFF) continue;
+            entry.subWorks[d] = ModuleOfName(block_, context_, dependency, &name);
+            if (!entry.subWorks[d]) return Out()->Print(1, "[vfx] ControlModule が見つからない (%s)", name), false;
+        }
+    }
+    // Control records: values naming a module get the module's index, in the data's copy.
+    controls_ = ConstructArray<ControlData>(base + l.at[3], l.controls);
+    controlCount_ = l.controls;
+    valueStarts_ = reinterpret_cast<std::uint32_t*>(base + l.at[4]);
+    values_ = reinterpret_cast<std::uint32_t*>(base + l.at[5]);
+    const RecordBlock records{v.Base(), v.Length()};
+    std::uint32_t next = 0;
+    for (std::uint32_t i = 0; i < l.controls; ++i) {
+        const std::uint32_t at = l.ControlAt(v, i);
+        std::uint32_t count = 0;
+        std::uint16_t reference = 0, id = 0;
+        v.U32(at + 4, &count);
+        v.U16(at + 0x14, &reference);
+        v.U16(at + kControlIdField, &id);
+        valueStarts_[i] = next;
+        const std::uint32_t list = v.Pointer(at);
+        for (std::uint32_t k = 0; k < count; ++k, ++next) {
+            std::uint32_t value = 0;
+            v.U32(list + 4 * k, &value);
+            const std::uint32_t kind = value >> 28;
+            if (kind == 1 || kind == 2) {
+                const char* name = nullptr;
+                const Control::ControlModule* module = ModuleOfName(block_, context_, (value >> 16) & 0xFFF, &name);
+                if (!module) return Out()->Print(1, "[vfx] ControlModule が見つからない (%s)", name), false;
+                if (module->index < 0 || module->index > 0xFFF)
+                    return Out()->Print(1, "[Data::Effect] module index %d does not fit a value.", module->index), false;
+                value = (value & 0xF000FFFFu) | std::uint32_t(module->index) << 16;
+            }
+            values_[next] = value;
+        }
+        if (!controls_[i].Build(records, at, entries_[reference].module, std::int16_t(id))) return false;
+        controls_[i].SetLinks(count ? values_ + valueStarts_[i] : nullptr, count, nullptr, 0);
+    }
+    graphSets_ = ConstructArray<Graph::GraphSetLayout>(base + l.setsAt, l.sets);
+    graphSetCount_ = l.sets;
+    for (std::uint32_t i = 0; i < l.sets; ++i)
+        if (!graphSets_[i].Build(records, l.SetAt(v, i), false)) return false;
+    units_ = ConstructArray<UnitData>(base + l.at[6], l.units);
+    unitCount_ = l.units;
+    auto** unitControls = reinterpret_cast<ControlData**>(base + l.at[7]);
+    const UnitDataSource source{records, controls_, controlCount_, graphSets_, graphSetCount_};
+    for (std::uint32_t i = 0; i < l.units; ++i) {
+        const std::uint32_t at = l.UnitAt(v, i);
+        std::uint32_t count = 0;
+        v.U32(at + 4, &count);
+        if (!units_[i].Build(source, at, unitControls, count)) return false;
+        unitControls += count;
+    }
+    instances_ = ConstructArray<UnitInstance>(base + l.at[8], l.instances);
+    instanceCount_ = l.instances;
+    for (std::uint32_t i = 0; i < l.instances; ++i)
+        if (!instances_[i].Build(records, l.InstanceAt(v, i), units_, unitCount_))
+            return Out()->Print(1, "create Data::UnitInstance malloc error."), false;
+    // Last, since it registers names with the process-wide parameter table.
+    if (l.parameters) {
+        const std::uint32_t list = v.Pointer(l.header + 0x104);
+        std::vector<EffectParameterDescriptor> parameters(l.parameters);
+        for (std::uint32_t i = 0; i < l.parameters; ++i) {
+            parameters[i].name = v.Text(v.Pointer(list + 8 * i));
+            v.U16(list + 8 * i + 4, &parameters[i].size);
+            v.U8(list + 8 * i + 7, &parameters[i].typeFlag);
+        }
+        parameterTable_ = base + l.parameterAt;
+        parameterCount_ = l.parameters;
+        if (!BuildShaderParameterMap(parameterTable_, parameters.data(), l.parameters)) return false;
+    }
+    return true;
+}
+
+void Effect::DestroyRecords_() {
+    for (std::uint32_t i = 0; i < instanceCount_; ++i) instances_[i].~UnitInstance();
+    for (std::uint32_t i = 0; i < unitCount_; ++i) units_[i].~UnitData();
+    for (std::uint32_t i = 0; i < graphSetCount_; ++i) graphSets_[i].~GraphSetLayout();
+    for (std::uint32_t i = 0; i < controlCount_; ++i) controls_[i].~ControlData();
+    for (std::uint32_t i = 0; i < entryCount_; ++i) entries_[i].~ControlEntry();
+    instanceCount_ = unitCount_ = graphSetCount_ = controlCount_ = entryCount_ = 0;
+}
+
+// Endless also when a repeating instance's unit repeats for ever; the duration is the root
+// unit's last key plus the latest repeat start among those instances.
+void Effect::ReadDurationAndCulling_() {
+    std::int32_t lastKey = 0, repeatStart = 0;
+    if (const UnitInstance* root = GetUnitInstance(0)) {
+        const UnitRecord& unit = root->GetUnitData()->Record();
+        for (std::uint32_t k = 0; k < unit.keyCount; ++k)
+            if (unit.Key(k).time > lastKey) lastKey = unit.Key(k).time;
+    }
+    for (std::uint32_t i = 0; i < instanceCount_; ++i) {
+        const UnitRecord& unit = instances_[i].GetUnitData()->Record();
+        if (!instances_[i].Repeats() || unit.repeatCount != kEndlessRepeat) continue;
+        flags_ |= kFlagEndless;
+        if (unit.repeatStart > repeatStart) repeatStart = unit.repeatStart;
+    }
+    const std::int64_t duration = std::int64_t(lastKey) + repeatStart;
+    duration_ = duration > INT32_MAX ? INT32_MAX : std::int32_t(duration);
+}
+
 Effect::~Effect() {
+    DestroyRecords_();
     delete textures_;
     delete models_;
 }
@@ -255,24 +531,24 @@ void Effect::ReadBounds_(const VeffBlock& block) {
 
 void Effect::BindReferences_() {
     const VeffBlock& b = block_;
+    std::uint32_t counts[2] = {};
+    b.image.U32(b.header + 0x24, &counts[0]);
+    b.image.U32(b.header + 0x2C, &counts[1]);
     for (int kind = 0; kind < 2; ++kind) {
-        std::uint32_t count = 0;
-        b.image.U32(b.header + (kind ? 0x2C : 0x24), &count);
-        if (!count) continue;
         const std::uint32_t records = b.image.Pointer(b.header + (kind ? 0x28 : 0x20));
-        auto* map = new Common::Map::ResourceIdMap(count, false);
-        (kind ? textures_ : models_) = map;
-        for (std::uint32_t i = 0; i < count; ++i) {
+        for (std::uint32_t i = 0; i < counts[kind]; ++i) {
             const std::uint8_t* name = b.image.At(records + 24 * i, 24);
             std::uint32_t type = 0;
             b.image.U32(records + 24 * i + 0x10, &type);
-            IVfxObject::IResource* found =
-                resource_ ? resource_->FindResource(type, name) : nullptr;
+            IVfxObject::IResource* found = resource_ ? resource_->FindResource(type, name) : nullptr;
             if (!found) {
                 Out()->Print(2, "[Data::Effect]  missing resource. %s",
                              ExResource::ExBaseResource::DescribeText(nullptr, name, type));
                 continue;
             }
+            // The type code picks the map, whichever table listed the reference.
+            Common::Map::ResourceIdMap*& map = type == IVfxObject::kResourceTypeVtex ? textures_ : models_;
+            if (!map) map = new Common::Map::ResourceIdMap(counts[0] + counts[1], false);
             map->Insert(name, found);
         }
     }
@@ -292,7 +568,14 @@ Effect* Effect::Create_Static(ExResource::ExEffectResource* resource, std::uint3
         Out()->Print(1, "    | veff binary error. rid(%s)", RidOf(block));
         return nullptr;
     }
-    Effect* data = Allocate_(category);
+    bool screenSpace = false;
+    if (!CheckLayers(block, context, &why, &screenSpace)) {
+        Out()->Print(1, "[Data::Effect] veff refused: %s.", why.text);
+        Out()->Print(1, "    | veff binary error. rid(%s)", RidOf(block));
+        return nullptr;
+    }
+    const Layout layout(block);
+    Effect* data = Allocate_(category, layout.size);
     if (!data) {
         Out()->Print(1, "Data::Effect::Create_Static() malloc error.");
         return nullptr;
@@ -301,16 +584,27 @@ Effect* Effect::Create_Static(ExResource::ExEffectResource* resource, std::uint3
     data->relocatable_ = true;
     data->context_ = context;
     data->resource_ = resource;
+    if (!data->BuildRecords_(layout)) {
+        Out()->Print(1, "    | veff binary error. rid(%s)", RidOf(block));
+        data->~Effect();
+        Common::Memory::Free(data);
+        return nullptr;
+    }
     data->ReadBounds_(block);
+    data->ReadDurationAndCulling_();
     std::uint8_t flags = 0, culling = 0;
     block.image.U8(block.header + 0x64, &flags);
     block.image.U8(block.header + 0x65, &data->screen_);
     block.image.U8(block.header + 0x90, &culling);
     data->boundsDisplay_ = flags & 1;
     data->culling_ = culling & kCullingMask;
-    // Draw layers come with their own part: no instance is known to be screen-space yet.
-    if (data->screen_ == 1 || !data->IsEndless()) data->culling_ = 0;
+    data->camera2D_ = screenSpace;
+    if (screenSpace || data->screen_ == 1 || !data->IsEndless()) data->culling_ = 0;
     data->BindReferences_();
+    ExResource::ExResourceManager* manager =
+        context && context->GetExResourceManager() ? context->GetExResourceManager() : ExResource::ExResourceManager::GetDefault();
+    data->pool_ = manager ? manager->GetUnitInstancePool() : nullptr;
+    if (data->pool_) data->poolKey_ = data->pool_->CreateRootKey();
     return data;
 }
 
@@ -335,7 +629,13 @@ Effect* Effect::CreateUnconformableData(ExResource::ExEffectResource* resource, 
 }
 
 void Effect::Release() {
+    // Effects still made from this data go first; each gives its use back as it goes.
+    if (useCount_ != 0 && context_) context_->DestroyEffectsOfData(this);
     if (useCount_ != 0) StopProgram("[Data::Effect] released while in use.");
+    if (pool_) {
+        pool_->FreeLinkKeysTolerant(poolKey_);
+        pool_->FreeRootKeyTolerant(poolKey_);
+    }
     this->~Effect();
     Common::Memory::Free(this);
 }
@@ -348,6 +648,73 @@ void Effect::RemoveUse() {
 void Effect::Relocate(std::int64_t delta) {
     if (!relocatable_) return;
     block_.image = Res::ChunkView(block_.image.Base() + delta, block_.image.Length());
+    const auto d = static_cast<std::intptr_t>(delta);
+    for (std::uint32_t i = 0; i < controlCount_; ++i) controls_[i].Relocate(d);
+    for (std::uint32_t i = 0; i < graphSetCount_; ++i) graphSets_[i].Relocate(d);
+    for (std::uint32_t i = 0; i < unitCount_; ++i) units_[i].Relocate(d);
+    for (std::uint32_t i = 0; i < instanceCount_; ++i) instances_[i].Relocate(d);
+    // Live effects of this data: their units keep graph keys in the block.
+    if (!context_) return;
+    const std::intptr_t record = d;
+    for (auto* tag = context_->GetList(kListAll).Head(); tag; tag = tag->next) {
+        BaseUpdatableEffect* effect = tag->owner;
+        Unit::UnitNode* root = effect->GetEffectData() == this ? effect->GetRootUnit() : nullptr;
+        if (!root) continue;
+        root->Relocate(d, true);
+        root->BroadcastEvent(kEventDataMoved, &record, true);
+    }
+}
+
+const UnitInstance* Effect::CreateUnitInstance(const BaseLeaf& leaf) {
+    if (!instanceCount_) return nullptr;
+    const UnitInstance* instance = &instances_[0];
+    if (!pool_ || !poolKey_ || !context_) return instance;
+    // The leaf's controls in table order: built-ins first, then the rest as listed.
+    Pool::ControlListEntry list[Pool::UnitInstancePool::kKeyCount];
+    const std::int32_t count = leaf.GetControlCount();
+    if (count < 0 || std::uint32_t(count) > Pool::UnitInstancePool::kKeyCount) return instance;
+    std::uint32_t next = 3, used = 0;
+    bool fixed[3] = {};
+    for (std::int32_t i = 0; i < count; ++i) {
+        const Control::ControlModule* module = leaf.GetControlModule(std::uint32_t(i));
+        const std::int16_t id = leaf.GetControlId(std::uint32_t(i));
+        const std::int32_t position = id == Control::kLifeControlId     ? 0
+                                      : id == Control::kMatrixControlId ? 1
+                                      : id == Control::kColorControlId  ? 2
+                                                                        : -1;
+        const std::uint32_t at = position >= 0 ? std::uint32_t(position) : next++;
+        if (at >= Pool::UnitInstancePool::kKeyCount || !module || !module->name) return instance;
+        if (position >= 0) fixed[position] = true;
+        list[at] = {module ? module->name : nullptr, id};
+        used = at + 1 > used ? at + 1 : used;
+    }
+    // A list with a gap (a built-in missing) is not filed: its keys would not be the list's.
+    for (std::uint32_t p = 0; p < 3 && p < used; ++p)
+        if (!fixed[p]) return instance;
+    if (!pool_->FindInstance(poolKey_, context_, list, used))
+        pool_->CreateInstance(poolKey_, context_, list, used, const_cast<UnitInstance*>(instance));
+    return instance;
+}
+
+// The instances are the data's own: they go with the data (Release).
+void Effect::FreeUnitInstance(const UnitInstance*) {}
+
+const ControlData* Effect::FindControlDataById(std::int16_t id) const {
+    for (std::uint32_t i = 0; i < controlCount_; ++i)
+        if (controls_[i].GetControlId() == id) return &controls_[i];
+    return nullptr;
+}
+
+const std::uint32_t* Effect::GetControlValues(std::uint32_t index) const {
+    return index < controlCount_ ? values_ + valueStarts_[index] : nullptr;
+}
+
+const Graph::GraphSetLayout* Effect::GetGraphSet(std::uint32_t index) const {
+    return index < graphSetCount_ ? &graphSets_[index] : nullptr;
+}
+
+const std::int16_t* Effect::GetShaderParameterSlots() const {
+    return parameterTable_ ? ShaderParameterIndices(parameterTable_) : nullptr;
 }
 
 IVfxObject::IResource* Effect::FindModel(const void* id) const {

@@ -1,10 +1,11 @@
 // Leaves: the run-time form of one effect definition. This holds the part of a leaf that
 // stands alone: the actor and secondary id tables read from the leaf's records (checked
 // against their image), their lookups, the run-time ids that leaf instances merge in, and
-// the re-basing of names that point into moved data. The control lists and the leaf merge
-// need the control modules and come with them. Construction failures set the process-wide
-// LeafConstructError (cleared by every constructor) with a level-1 message. One thread at a
-// time (the flag is process-wide).
+// the re-basing of names that point into moved data, the leaf's control modules (named in
+// its control lists, found in the context's module map; without tables the default leaf
+// control's three) and the leaf merge with its parents. Construction failures set the
+// process-wide LeafConstructError (cleared by every constructor) with a level-1 message. One
+// thread at a time (the flag, the merge table and its work buffer are process-wide).
 #pragma once
 #include <Kiva/Engine/KivaVfx/Resource/ChunkRelocation.h>
 #include <Kiva/Engine/Vfx/Common/Object.h>
@@ -14,6 +15,10 @@
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 class Context;
+}
+namespace Varn::Kiva::Engine::Vfx::Kax::Control {
+struct ControlModule;
+struct LeafControlTable;
 }
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Data {
@@ -40,6 +45,12 @@ struct alignas(8) IdInfoHeader {
 inline constexpr std::uint32_t kMaxIdEntries = 255;  // the count is 8 bits
 inline constexpr std::uint32_t kLeafDataSize = 32;
 inline constexpr std::uint32_t kControlTablesSize = 20;
+inline constexpr std::uint32_t kLeafControlEntrySize = 8;  // {u32 parameter, s16 control id, s16 name index}
+inline constexpr std::uint32_t kMaxLeafControls = 64;      // entries of a merged table
+inline constexpr std::uint32_t kMaxLeafChain = 3;
+inline constexpr std::uint32_t kLeafMergeBufferSize = 4096;
+// A fixed position of the merged table that the leaf has no built-in control for.
+inline constexpr std::int16_t kNoLeafControl = -32768;
 
 extern bool LeafConstructError;
 
@@ -83,6 +94,21 @@ public:
     std::uint8_t MergeSecondaryId(const BaseLeaf* other, std::uint32_t otherIndex, std::uint32_t ownIndex) {
         return MergeId_(&secondaries_, other ? other->secondaries_ : nullptr, otherIndex, ownIndex);
     }
+    // The first control list's modules, then the second list's (null without a context).
+    std::int32_t GetControlCount() const { return controlCount_; }
+    std::int32_t GetSecondControlCount() const { return secondCount_; }
+    const Control::ControlModule* GetControlModule(std::uint32_t i) const {
+        return i < std::uint32_t(controlCount_ + secondCount_) ? modules_[i] : nullptr;
+    }
+    // The control id of first-list control i (0 past the list).
+    std::int16_t GetControlId(std::uint32_t i) const;
+    std::uint32_t GetControlTables() const { return controlTables_; }
+    std::uint32_t GetLeafData() const { return leafData_; }
+    // The merged control table of this leaf and its parents: built-in ids at positions 0-2,
+    // the others from 3 on; an entry whose parent has the same id and whose module merges
+    // gets the merged work. Valid until the next merge. Null without tables and without a
+    // default leaf control.
+    const Control::LeafControlTable* MergeLeafControls() const;
     // The data block moved by delta: names that point into it follow.
     void Relocate(std::ptrdiff_t delta);
     std::uint32_t GetMemorySize() const { return std::uint32_t(allocated_) + 4; }
@@ -97,6 +123,14 @@ private:
     bool BuildTable_(const KivaVfx::Resource::ChunkView& image, std::uint32_t names, std::uint32_t nameCount,
                      std::uint32_t indexList, std::uint32_t indexCount, IdInfoHeader** out);
     std::uint8_t MergeId_(IdInfoHeader** own, const IdInfoHeader* other, std::uint32_t a, std::uint32_t b);
+    bool BuildIdTables_();
+    bool BuildControls_();
+    void Release_();
+    const Control::ControlModule** AllocateModules_(std::uint32_t count);
+    static std::int32_t FixedPosition(std::int16_t controlId);
+    bool ReadControlList_(std::uint32_t list, std::int16_t count, const Control::ControlModule** out);
+    void FillTable_(const Control::LeafControlTable* parent, Control::LeafControlTable* out, std::uint8_t* work,
+                    std::uint32_t* used) const;
     IdInfoHeader* AllocateTable_(std::uint32_t count);
     void FreeTable_(IdInfoHeader* table);
 
@@ -106,7 +140,38 @@ private:
     std::int32_t allocated_ = 0;
     IdInfoHeader* actors_ = nullptr;
     IdInfoHeader* secondaries_ = nullptr;
+    const Control::ControlModule** modules_ = nullptr;
+    std::int16_t controlCount_ = 0;
+    std::int16_t secondCount_ = 0;
+    KivaVfx::Resource::ChunkView image_;
+    std::uint32_t controlTables_ = 0;
+    std::uint32_t leafData_ = 0;
     std::uint8_t category_ = 0;
+};
+
+class Effect;
+class UnitInstance;
+
+// The leaf of an effect resource: its effect data and the unit instance the data gives it
+// (Effect::CreateUnitInstance), which effects of the leaf start their root unit from. A leaf
+// whose conformable data gives none fails (LeafConstructError); the stand-in data of a
+// refused block has no units, and its leaf no unit instance.
+class Leaf : public BaseLeaf {
+public:
+    // Without tables: the built-in controls only.
+    Leaf(std::uint8_t category, Context* context, Effect* data);
+    Leaf(std::uint8_t category, Context* context, Effect* data, const KivaVfx::Resource::ChunkView& image,
+         std::uint32_t controlTables, std::uint32_t leafData);
+    ~Leaf() override;
+
+    Effect* GetEffectData() const { return data_; }
+    const UnitInstance* GetUnitInstance() const { return unitInstance_; }
+
+private:
+    void SecondStage_();
+
+    Effect* data_ = nullptr;
+    const UnitInstance* unitInstance_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Data

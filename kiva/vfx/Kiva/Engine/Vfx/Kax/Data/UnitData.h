@@ -61,6 +61,8 @@ public:
     void SetStaticWorkOffset(std::uint32_t offset);
     std::uint32_t GetStaticWorkOffset() const;
     bool IsRootOnly() const { return record_.rootOnly > 0; }
+    // The data block moved by delta bytes (the links are the owner's and stay).
+    void Relocate(std::intptr_t delta) { record_.Relocate(delta); }
 
 private:
     ControlRecord record_;
@@ -112,6 +114,7 @@ public:
     std::uint32_t GetControlCount() const { return record_.controlCount; }
     ControlData* GetControl(std::uint32_t i) const { return i < record_.controlCount ? controls_[i] : nullptr; }
     bool IsRepeatable() const { return record_.repeatLength > 0; }
+    void Relocate(std::intptr_t delta) { record_.Relocate(delta); }
 
 private:
     UnitRecord record_;
@@ -137,6 +140,7 @@ public:
     std::uint16_t GetDrawOrder() const { return drawOrder_; }
     bool IsFixedOrder() const { return record_.orderingType == 3; }
     bool Repeats() const { return record_.Repeats(); }
+    void Relocate(std::intptr_t delta) { record_.Relocate(delta); }
 
 private:
     UnitInstanceRecord record_;

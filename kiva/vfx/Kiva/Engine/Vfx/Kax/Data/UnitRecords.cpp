@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Vfx/Kax/Data/UnitRecords.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Data {
 
@@ -94,6 +95,25 @@ bool ControlRecord::Read(const RecordBlock& block, std::uint32_t offset) {
     moduleReference = ReadU16(record + 0x14);
     rootOnly = ReadS16(record + 0x16);
     return ok;
+}
+
+namespace {
+
+void Shift(const std::uint8_t** at, std::intptr_t delta) {
+    if (*at) *at += delta;
+}
+
+}  // namespace
+
+void UnitRecord::Relocate(std::intptr_t delta) {
+    for (const std::uint8_t** at : {&record, &controls, &slots, &keys, &graphs[0], &graphs[1]}) Shift(at, delta);
+}
+
+void UnitInstanceRecord::Relocate(std::intptr_t delta) { Shift(&record, delta); }
+
+void ControlRecord::Relocate(std::intptr_t delta) {
+    Shift(&record, delta);
+    Shift(&values, delta);
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Data

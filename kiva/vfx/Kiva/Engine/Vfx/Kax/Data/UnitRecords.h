@@ -71,6 +71,8 @@ struct UnitRecord {
     std::uint8_t flags = 0;
 
     bool Read(const RecordBlock& block, std::uint32_t offset);
+    // The block moved by delta bytes: every view follows.
+    void Relocate(std::intptr_t delta);
     std::uint16_t Control(std::uint32_t i) const { return ReadU16(controls + 2 * i); }
     GenerationKey Key(std::uint32_t i) const;
     GraphReference Graph(std::uint32_t kind, std::uint32_t i) const;
@@ -91,6 +93,7 @@ struct UnitInstanceRecord {
     std::uint8_t levelsUp = 0;
 
     bool Read(const RecordBlock& block, std::uint32_t offset);
+    void Relocate(std::intptr_t delta);
     bool Repeats() const { return (flags & 2) != 0; }
     bool DebugDrawsAll() const { return (flags & 4) != 0; }
 };
@@ -103,6 +106,7 @@ struct ControlRecord {
     std::int16_t rootOnly = 0;
 
     bool Read(const RecordBlock& block, std::uint32_t offset);
+    void Relocate(std::intptr_t delta);
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Data

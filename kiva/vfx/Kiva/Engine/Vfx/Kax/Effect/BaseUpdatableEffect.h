@@ -15,6 +15,7 @@ namespace Varn::Kiva::Engine::Vfx::Kax {
 
 class Context;
 namespace Data {
+class Effect;
 class UnitData;
 class UnitInstance;
 }
@@ -119,6 +120,8 @@ public:
     // The unit data numbered as in the effect data (null past the end), and the root unit.
     virtual const Data::UnitData* GetUnitData(std::uint32_t) const { return nullptr; }
     virtual Unit::UnitNode* GetRootUnit() const { return nullptr; }
+    // The effect data the effect was made from (null: none); its moves reach the unit tree.
+    virtual const Data::Effect* GetEffectData() const { return nullptr; }
     // The data's file name for log lines.
     virtual const char* GetDataName() const { return ""; }
     // Update flags: bit 0 finish requested (endless repeats stop wrapping).

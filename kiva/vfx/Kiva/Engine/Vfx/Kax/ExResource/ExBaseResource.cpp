@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Common/Pool/UsIntPool.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
@@ -235,7 +236,12 @@ bool ExBaseResource::SetResourceData(ILinkHandle* handle, std::uint32_t blockSiz
     binary_ = ResourceBinary();
     imageChecked_ = false;
     flags_ &= std::uint16_t(~kFlagOwnsData);
-    if (!finder) StopProgram("[ExBaseResource] ResourceReference がおかしい");  // no default context reference yet
+    if (!finder) {
+        Manager* effects = Manager::GetInstance();
+        const Context* context = effects ? effects->GetDefaultContext() : nullptr;
+        finder = context ? context->GetResourceReference() : nullptr;
+    }
+    if (!finder) StopProgram("[ExBaseResource] ResourceReference がおかしい");
     Res::ChunkRefusal why;
     ResourceBinary binary;
     if (!handle || !CheckBinary(static_cast<const std::uint8_t*>(handle->GetAddress()), blockSize, &binary, &why)) {
@@ -573,6 +579,30 @@ void ExBaseResource::UnlinkReferrers() {
     flags_ &= std::uint16_t(~kFlagUnlinking);
     for (std::uint32_t link = pool->GetLinkKeyHead(pendingKey_); link; link = pool->GetNextLinkKey(link))
         RemoveReferrer(AsResource(pool->GetLinkValue(link)));
+    pool->FreeLinkKeysTolerant(pendingKey_);
+}
+
+void ExBaseResource::RefreshReferrers() {
+    if (!manager_) return;
+    UsIntPool* pool = manager_->GetReferencePool();
+    std::uint32_t link = pool->GetLinkKeyHead(referrersKey_);
+    if (!link) return;
+    auto** batch = static_cast<ExBaseResource**>(Common::Memory::Malloc(
+        kRefreshBatch * sizeof(ExBaseResource*), Common::Memory::kCategoryMustTemporary, 16,
+        "ExBaseResource::RefreshReferrers"));
+    if (!batch) StopProgram("[ExBaseResource] RefreshReferrers alloc error.");
+    const bool unlinking = flags_ & kFlagUnlinking;
+    flags_ |= kFlagUnlinking;
+    while (link) {
+        std::uint32_t n = 0;
+        for (; link && n < kRefreshBatch; link = pool->GetNextLinkKey(link)) batch[n++] = AsResource(pool->GetLinkValue(link));
+        for (std::uint32_t i = 0; i < n; ++i) batch[i]->OnReferenceReplaced(this);
+    }
+    Common::Memory::Free(batch);
+    if (unlinking) return;
+    flags_ &= std::uint16_t(~kFlagUnlinking);
+    for (std::uint32_t pending = pool->GetLinkKeyHead(pendingKey_); pending; pending = pool->GetNextLinkKey(pending))
+        RemoveReferrer(AsResource(pool->GetLinkValue(pending)));
     pool->FreeLinkKeysTolerant(pendingKey_);
 }
 

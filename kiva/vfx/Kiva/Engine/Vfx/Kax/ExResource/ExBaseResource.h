@@ -157,6 +157,10 @@ public:
     void AddReferrer(ExBaseResource* referrer);
     void RemoveReferrer(ExBaseResource* referrer);
     void UnlinkReferrers();
+    // Every referrer's OnReferenceReplaced, kRefreshBatch at a time; removals asked for
+    // meanwhile wait until the walk is over.
+    void RefreshReferrers();
+    static constexpr std::uint32_t kRefreshBatch = 4096;
     std::int32_t GetPosterityResourceReferenceList_(std::int32_t depth, ExBaseResource** out, std::uint32_t capacity,
                                                     std::uint32_t first);
 

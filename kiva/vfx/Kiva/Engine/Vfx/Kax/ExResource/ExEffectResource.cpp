@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 
 #include <cstdio>
@@ -83,6 +84,7 @@ bool ExEffectResource::SetupReferenceTable() {
     if (models && !block.image.Array(modelTable, models, 24)) models = 0;
     if (textures && !block.image.Array(textureTable, textures, 24)) textures = 0;
     const std::uint32_t n = models + textures;
+    flags2_ &= std::uint16_t(~kFlag2NoReferences);
     if (n == 0 || n > 0xFFFF) {
         flags2_ |= kFlag2NoReferences;
         return true;
@@ -108,8 +110,23 @@ bool ExEffectResource::CreateEffectData_() {
         SetStatus(kStatusNoEffectMemory);
         return false;
     }
-    Out()->Print(4, "[ExEffectResource(x%016llx)(%s)] leaf: absent in this build.", Address(this), IdText(id_));
-    extraMemorySize_ = effect_->GetMemorySize();
+    // A refused block's tables are not read: the stand-in data's leaf has the built-ins only.
+    const std::uint32_t leafData = effect_->IsConformable() ? block.image.Pointer(block.header + 0xCC) : 0;
+    if (leafData)
+        leaf_ = Common::NewObject<Data::Leaf>(category_, "Varn::Kiva::Engine::Vfx::Kax::ExResource::ExEffectResource",
+                                              __FILE__, __LINE__, category_, context_, effect_, block.image,
+                                              block.header + 0x94, leafData);
+    else
+        leaf_ = Common::NewObject<Data::Leaf>(category_, "Varn::Kiva::Engine::Vfx::Kax::ExResource::ExEffectResource",
+                                              __FILE__, __LINE__, category_, context_, effect_);
+    if (Data::LeafConstructError) {
+        Out()->Print(2, "[ExEffectResource] malloc error.");
+        SetStatus(kStatusNoLeafMemory);
+        Common::DeleteObject(leaf_);
+        leaf_ = nullptr;
+        return false;
+    }
+    extraMemorySize_ = effect_->GetMemorySize() + leaf_->GetMemorySize();
     return true;
 }
 
@@ -135,13 +152,38 @@ bool ExEffectResource::AsynchronousUpdate(IVfxObject::IResourceManager*) {
     return true;
 }
 
+void ExEffectResource::ReleaseEffectData_() {
+    Common::DeleteObject(leaf_);
+    leaf_ = nullptr;
+    if (!effect_) return;
+    effect_->Release();
+    effect_ = nullptr;
+    flags_ &= std::uint16_t(~kFlagBuilt);
+}
+
 void ExEffectResource::ReleaseResourceData() {
-    if (effect_) {
-        effect_->Release();
-        effect_ = nullptr;
-        flags_ &= std::uint16_t(~kFlagBuilt);
-    }
+    ReleaseEffectData_();
     ExBaseResource::ReleaseResourceData();
+}
+
+void ExEffectResource::Rebuild_() {
+    if (handle_ && CreateEffectData_()) flags_ |= kFlagBuilt;
+    RefreshReferrers();
+}
+
+// Only the effect data goes first: the finder stays for the new data's references.
+void ExEffectResource::ReplaceHandle(ILinkHandle* handle) {
+    Out()->Print(4, "[ExEffectResource(%s)] replace.", IdText(id_));
+    ReleaseEffectData_();
+    ExBaseResource::ReplaceHandle(handle);
+    Rebuild_();
+}
+
+void ExEffectResource::ReplaceData(const void* binary) {
+    Out()->Print(4, "[ExEffectResource(%s)] replace.", IdText(id_));
+    ReleaseEffectData_();
+    ExBaseResource::ReplaceData(binary);
+    Rebuild_();
 }
 
 void ExEffectResource::OnLinkHandleMoved(ILinkHandle* handle, std::int32_t displacement) {
@@ -151,6 +193,7 @@ void ExEffectResource::OnLinkHandleMoved(ILinkHandle* handle, std::int32_t displ
     // The image keeps its offsets: the views take the new base.
     binary_.image = KivaVfx::Resource::ChunkView(now + binary_.imageOffset, binary_.image.Length());
     if (effect_) effect_->Relocate(displacement);
+    if (leaf_ && effect_ && effect_->IsRelocatable()) leaf_->Relocate(displacement);
     MarkMoved();
 }
 

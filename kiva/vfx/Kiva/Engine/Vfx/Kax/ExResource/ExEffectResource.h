@@ -1,9 +1,11 @@
 // The runtime resource of a "veff" block: its reference table lists the block's model and
 // texture references; Build makes the effect data (Data::Effect), falling back to the
-// unconformable data when the block is refused. The leaf comes with its own part of the
-// engine and is absent here (one log line at build). Status codes 1-5 as listed below.
+// unconformable data when the block is refused, and the leaf effects are made from (from
+// the header's leaf tables; the unconformable data's leaf has the built-in controls only).
+// Status codes 1-5 as listed below.
 #pragma once
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 
 namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
@@ -30,10 +32,15 @@ public:
     void AsynchronousBuild() override;
     bool AsynchronousUpdate(IVfxObject::IResourceManager* manager) override;
     bool SetupReferenceTable() override;
+    // The effect data and leaf go, the base attaches the new binary, they are built again and
+    // every referrer refreshes (RefreshReferrers).
+    void ReplaceHandle(ILinkHandle* handle) override;
+    void ReplaceData(const void* binary) override;
     void ReleaseResourceData() override;
     void OnLinkHandleMoved(ILinkHandle* handle, std::int32_t displacement) override;
 
     Data::Effect* GetEffectData() const { return effect_; }
+    Data::Leaf* GetLeaf() const { return leaf_; }
     Data::VeffBlock GetVeffBlock() const;
     bool HasNoReferences() const { return flags2_ & kFlag2NoReferences; }
 
@@ -42,9 +49,12 @@ protected:
 
 private:
     bool CreateEffectData_();
+    void ReleaseEffectData_();
+    void Rebuild_();
 
     Context* context_ = nullptr;
     Data::Effect* effect_ = nullptr;
+    Data::Leaf* leaf_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::ExResource

@@ -1,7 +1,12 @@
 #include <Kiva/Engine/Vfx/Common/Pool/UsIntPool.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceListing.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/Pool/UnitInstancePool.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cinttypes>
 #include <cstdarg>
@@ -61,6 +66,12 @@ float DrawResourceStatistics(const ExResourceManager& manager, DebugCursor& curs
              reinterpret_cast<std::uintptr_t>(pool), roots, links, links + 2 * roots, int(pool->GetPeakCells()),
              int(pool->GetCellCapacity()));
     }
+    if (const Common::Pool::BasePool* pool = manager.GetUnitInstancePool()) {
+        const int roots = int(pool->GetRootCount()), links = int(pool->GetLinkCount());
+        line("UnitInstance pool(x%08" PRIxPTR ")           key/linkkey(%6d/%6d), count/max/cap(%6d/%6d/%6d)",
+             reinterpret_cast<std::uintptr_t>(pool), roots, links, links + 2 * roots, int(pool->GetPeakCells()),
+             int(pool->GetCellCapacity()));
+    }
     static const struct {
         const char* format;
         std::uint32_t index;
@@ -78,6 +89,45 @@ float DrawResourceStatistics(const ExResourceManager& manager, DebugCursor& curs
         line(type.format, t.count, t.size, t.bin);
 #pragma GCC diagnostic pop
     }
+    return cursor.y;
+}
+
+namespace {
+
+std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+}  // namespace
+
+float DrawUnitNode(const Unit::UnitNode& unit, DebugCursor& cursor, DebugLineSink sink, void* context) {
+    Lines line(cursor, sink, context);
+    const Data::UnitData* data = unit.GetUnitData();
+    const int size = data ? int(data->GetBlockSize()) : 0;
+    if (!unit.GetParent())
+        line("UnitNode(x%08" PRIxPTR "), size(%7d), root", Address(&unit), size);
+    else
+        line("UnitNode(x%08" PRIxPTR "), size(%7d), total(%5d,%5d), draw(%5d,%5d), gpu(%5d,%5d)", Address(&unit), size,
+             0, 0, 0, 0, 0, 0);
+    line("Data::UnitData(x%08" PRIxPTR "), Data::UnitInstance(x%08" PRIxPTR "), memo(%s)", Address(data),
+         Address(unit.GetInstance()), "...");
+    const Data::UnitInstance* instance = unit.GetInstance();
+    line("process(%s), flag(x%02x), layer(%d), ZSort(%d) stime(%03.1f)", "All", unsigned(unit.GetFlags()),
+         instance ? int(instance->Record().drawLayer) : 0, instance ? int(instance->GetDrawOrder()) : 0,
+         double(unit.GetTime()) / 5000.0);
+    return cursor.y;
+}
+
+float DrawControlNode(const Control::ControlNode& node, DebugCursor& cursor, DebugLineSink sink, void* context) {
+    Lines line(cursor, sink, context);
+    const Control::ControlModule* module = node.GetModule();
+    const int size = int(module ? module->workSize : 0) + node.GetAllocatedBytes();
+    const void* staticWork = nullptr;  // static works come with the updatable effect
+    line("ControlNode(x%08" PRIxPTR "), flag(x%04x), WorkBuffer(x%08" PRIxPTR "), StaticWork(x%08" PRIXPTR
+         "), size(%7d), total(%5d,%5d), draw(%5d,%5d), gpu(%5d,%5d)",
+         Address(&node), unsigned(node.GetFlags()), Address(node.GetWork()), Address(staticWork), size, 0, 0, 0, 0, 0,
+         0);
+    line("Data::ControlData(x%08" PRIxPTR "), Data::ControlInstance(x%08" PRIxPTR ")", Address(node.GetControlData()),
+         Address(nullptr));
+    line("module(x%08" PRIxPTR ", %s)", Address(module), module && module->name ? module->name : "");
     return cursor.y;
 }
 

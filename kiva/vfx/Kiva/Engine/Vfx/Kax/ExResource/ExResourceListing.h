@@ -1,9 +1,16 @@
 // Debug listings of the runtime resources: the resource statistics page (totals, the two
 // pools, one line per type) drawn line by line through a sink at a cursor, 16 pixels apart,
 // and the pager that splits a listing into pages of 16 lines. Lines are formatted into a
-// 4,096-byte buffer. The effect, unit and control-node listings belong with those objects.
+// 4,096-byte buffer.
 #pragma once
 #include <cstdint>
+
+namespace Varn::Kiva::Engine::Vfx::Kax::Unit {
+class UnitNode;
+}
+namespace Varn::Kiva::Engine::Vfx::Kax::Control {
+class ControlNode;
+}
 
 namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
 
@@ -24,6 +31,13 @@ inline constexpr float kDebugLineHeight = 16.0f;
 
 // Draws the statistics page of manager; returns the y after the last line.
 float DrawResourceStatistics(const ExResourceManager& manager, DebugCursor& cursor, DebugLineSink sink, void* context);
+
+// The three lines of a unit and of a control node. The per-phase timings belong to the
+// debug state manager and the unit process lists to the updatable effect: until they exist
+// the timings read 0 and every unit is in "All"; a control shows no static work and no
+// control instance (0) yet.
+float DrawUnitNode(const Unit::UnitNode& unit, DebugCursor& cursor, DebugLineSink sink, void* context);
+float DrawControlNode(const Control::ControlNode& node, DebugCursor& cursor, DebugLineSink sink, void* context);
 
 // Pages over a listing of lineCount lines, 16 lines a page.
 class DebugPager {

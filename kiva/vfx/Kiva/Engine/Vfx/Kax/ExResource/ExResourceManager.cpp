@@ -1,9 +1,13 @@
+#include <Kiva/Engine/Vfx/Common/EffectRandom.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Pool/UsIntPool.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Pool/UnitInstancePool.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
 #include <plat/os/Clock.h>
 
@@ -37,6 +41,15 @@ ExResourceManager::ExResourceManager(Context* context, std::uint32_t budget) : c
                                          __LINE__);
     if (!block) Common::Io::StopProgram("[ExResourceManager] no memory for the reference pool.");
     referencePool_ = new (block) Common::Pool::UsIntPool(std::uint32_t(blockSize));
+    const std::uint64_t instanceBlockSize =
+        Common::Pool::BasePool::kHeaderSize +
+        std::uint64_t(GetUnitInstancePoolEntries()) * (4 + sizeof(Pool::UnitInstancePool::Item));
+    if (instanceBlockSize > 0xFFFFFFF0u) Common::Io::StopProgram("[ExResourceManager] memory budget too large.");
+    void* instanceBlock = Common::Memory::Malloc(std::size_t(instanceBlockSize), Common::Memory::kCategoryMustFix, 16,
+                                                 "Varn::Kiva::Engine::Vfx::Kax::ExResource::ExResourceManager",
+                                                 __FILE__, __LINE__);
+    if (!instanceBlock) Common::Io::StopProgram("[ExResourceManager] no memory for the unit-instance pool.");
+    unitInstancePool_ = new (instanceBlock) Pool::UnitInstancePool(std::uint32_t(instanceBlockSize));
 }
 
 ExResourceManager::~ExResourceManager() {
@@ -46,6 +59,10 @@ ExResourceManager::~ExResourceManager() {
     if (referencePool_) {
         referencePool_->~UsIntPool();
         Common::Memory::Free(referencePool_);
+    }
+    if (unitInstancePool_) {
+        unitInstancePool_->~UnitInstancePool();
+        Common::Memory::Free(unitInstancePool_);
     }
 }
 
@@ -197,6 +214,36 @@ bool ExResourceManager::IsAllIdle() const {
         for (const ResourceTag* t = list.Head(); t; t = t->next)
             if (!t->owner->IsIdle()) return false;
     return true;
+}
+
+namespace {
+
+std::uint8_t gGlobalVectorSlot = VfxResourceModel::Material::DataTableMap::kNoSlot;
+
+}  // namespace
+
+float RandomScale(float value) {
+    Common::EffectRandom* random = GetEffectRandom();
+    if (!random) {
+        Common::Io::Printer::GetInstance()->Print(2, "[RandomScale] no random generator: no default context.");
+        return 0.0f;
+    }
+    // 24 bits: every r is a float below 1.
+    const float r = float(random->Next() >> 8) * (1.0f / 16777216.0f);
+    return value * r;
+}
+
+void SetGlobalShaderVectorSlot(std::uint8_t slot) { gGlobalVectorSlot = slot; }
+
+std::uint8_t GetGlobalShaderVectorSlot() { return gGlobalVectorSlot; }
+
+void SetGlobalShaderVector(const Math::Vector* vector) {
+    namespace Material = VfxResourceModel::Material;
+    Material::DataTableMap* table = Material::GetMaterialParameterTable();
+    if (gGlobalVectorSlot == Material::DataTableMap::kNoSlot || !table) return;
+    float* value = table->GetValue(gGlobalVectorSlot);
+    const Math::Vector v = vector ? *vector : Math::Vector(0, 0, 0, 0);
+    value[0] = v.x, value[1] = v.y, value[2] = v.z, value[3] = v.w;
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::ExResource

@@ -6,6 +6,7 @@
 // that creates the manager installs it as the default one (SetDefault), which resources use.
 // Misuse and counter overflows stop the program. One thread: the resource pass's.
 #pragma once
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Vfx/Common/Object.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IResource.h>
 #include <Kiva/Engine/Vfx/Kax/List/ListTTT.h>
@@ -14,6 +15,9 @@
 
 namespace Varn::Kiva::Engine::Vfx::Common::Pool {
 class UsIntPool;
+}
+namespace Varn::Kiva::Engine::Vfx::Kax::Pool {
+class UnitInstancePool;
 }
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
@@ -74,6 +78,8 @@ public:
     Common::Pool::UsIntPool* GetReferencePool() const { return referencePool_; }
     std::uint32_t GetReferencePoolEntries() const { return kReferenceEntriesPerN * entries_; }
     std::uint32_t GetUnitInstancePoolEntries() const { return kUnitInstanceEntriesPerN * entries_; }
+    // Where effect data keeps the unit instances its leaves share.
+    Pool::UnitInstancePool* GetUnitInstancePool() const { return unitInstancePool_; }
     std::uint8_t GetMode() const { return mode_; }
     std::uint16_t GetTypeCount(std::uint32_t index) const { return typeCounts_[index]; }
     std::uint16_t GetQueueCount() const { return queueCount_; }
@@ -89,11 +95,22 @@ private:
     ResourceList queue_;
     bool (*checker_)(IVfxObject::IResourceManager*) = nullptr;
     Common::Pool::UsIntPool* referencePool_ = nullptr;
+    Pool::UnitInstancePool* unitInstancePool_ = nullptr;
     std::uint32_t entries_ = 0;
     std::uint32_t movedTypes_ = 0;
     std::uint16_t typeCounts_[kTypeListCount] = {};
     std::uint16_t queueCount_ = 0;
     std::uint8_t mode_ = 0;
 };
+
+// value x r, r uniform in [0, 1) from the engine's generator; 0, with one line, while the
+// default context (which owns the generator) does not exist.
+float RandomScale(float value);
+// The material-table slot of the one engine-wide vector, fixed by the shader manager's
+// start-up; 255 (the start) leaves SetGlobalShaderVector writing nothing.
+void SetGlobalShaderVectorSlot(std::uint8_t slot);
+std::uint8_t GetGlobalShaderVectorSlot();
+// Writes the vector (zero for null) into that slot's value.
+void SetGlobalShaderVector(const Math::Vector* vector);
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::ExResource

@@ -26,6 +26,13 @@ std::uint32_t GraphSetLayout::GetWorkSize(std::uint32_t graph) const {
     return static_cast<std::uint32_t>(stateSizes_[graph]) - header;
 }
 
+void GraphSetLayout::Relocate(std::intptr_t delta) {
+    for (std::uint32_t g = 0; g < graphCount_; ++g) {
+        if (times_[g]) times_[g] += delta;
+        if (values_[g]) values_[g] += delta;
+    }
+}
+
 bool GraphSetLayout::Build(const Data::RecordBlock& block, std::uint32_t setOffset, bool random) {
     const std::uint8_t* set = block.Range(setOffset, 1, kGraphSetRecordSize);
     if (!set) return Out()->Print(1, "[GraphSet] set outside the data (offset %u)", setOffset), false;

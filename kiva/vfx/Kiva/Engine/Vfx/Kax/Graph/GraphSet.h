@@ -68,6 +68,8 @@ public:
     const std::uint8_t* GraphValues(std::uint32_t graph) const { return values_[graph]; }
     std::uint16_t GraphKeyCount(std::uint32_t graph) const { return keyCounts_[graph]; }
     std::uint32_t GetWorkSize(std::uint32_t graph) const;
+    // The key data moved by delta bytes.
+    void Relocate(std::intptr_t delta);
 
 private:
     const GraphType* type_ = nullptr;
