@@ -6,10 +6,14 @@ namespace Varn::Kiva::Engine::Math {
 
 float wrapToTurn(float x) {
     if (!std::isfinite(x)) return x;
-    const float b = x >= 0.0f ? (x + kPi) / kTwoPi : (x - kPi) / kTwoPi;
-    // Floor and ceiling stay in floating point: a large angle never overflows an integer.
-    const float n = b >= 0.0f ? std::floor(b) : std::ceil(b);
-    return x - n * kTwoPi;
+    // x - n 2pi with n = floor((x + pi) / 2pi) for x >= 0 and ceil((x - pi) / 2pi) below 0,
+    // taken as the remainder of x +- pi, which is exact: no integer conversion, and a very
+    // large angle still lands within one turn.
+    const double pi = static_cast<double>(kPi);
+    const double twoPi = static_cast<double>(kTwoPi);
+    const double v = static_cast<double>(x);
+    const double r = v >= 0.0 ? std::fmod(v + pi, twoPi) - pi : std::fmod(v - pi, twoPi) + pi;
+    return static_cast<float>(r);
 }
 
 }  // namespace Varn::Kiva::Engine::Math
