@@ -1,6 +1,7 @@
 // The scene actor: construction and destruction, the slots it fills of the scene object,
 // the rider chain and the player-state record of its last update.
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorControlUpdateModel.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneObjectHandle.h>
 #include <app/common/scene/SceneObjects.h>
@@ -49,6 +50,15 @@ SceneActor::~SceneActor() {
 
 void SceneActor::onSceneEnter() {
     embeddedController.ownerHandle = handle();
+    if (Scene* scene = Scene::getInstance()) {
+        // Group 0 runs the frame update, group 9 applies the model matrix and updates the model.
+        for (std::int32_t group : {0, 9}) {
+            const std::int32_t id = createUpdateModelControl(*scene);
+            if (id == -1) continue;
+            scene->setControlOwner(id, handle(), true);
+            scene->registerControl(id, group, -1, true);
+        }
+    }
     createFsmContext();
 }
 

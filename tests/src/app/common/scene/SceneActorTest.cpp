@@ -260,6 +260,21 @@ TEST_F(SceneActorTest, ControlSkipsARiderAndADeletedRiderNoLongerFreezesItsCarri
     EXPECT_NE(scene_->findControlSlot(id)->flags & SceneObjectControlBase::kFlagOwnedByScene, 0u);
 }
 
+TEST_F(SceneActorTest, RegistrationAddsTheTwoControlsInGroupsZeroAndNine) {
+    const std::int32_t g0 = scene_->controlGroupCount(0), g9 = scene_->controlGroupCount(9);
+    SceneActor* a = make();
+    EXPECT_EQ(a->controls().size(), 2u);
+    EXPECT_EQ(scene_->controlGroupCount(0), g0 + 1);
+    EXPECT_EQ(scene_->controlGroupCount(9), g9 + 1);
+    scene_->runControlGroup(0, 0);
+    scene_->runControlGroup(9, 0);
+    scene_->runControlGroup(9, 1);
+    scene_->runControlGroup(0, 1);
+    EXPECT_EQ(a->frameUpdateRuns, 1);
+    EXPECT_EQ(a->modelMatrixRuns, 1);
+    EXPECT_EQ(a->modelUpdateRuns, 1);
+}
+
 // ---- The state-machine context ----
 
 struct ScriptCall {
