@@ -5,6 +5,7 @@
 // operations of the actor layer answer "absent" until it lands.
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <app/common/scene/SceneActorLipSync.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneObject.h>
 
@@ -98,6 +99,17 @@ public:
     std::int32_t costumeNumber = 0;
     Varn::Kiva::Engine::Math::Vector objectSize{0.5f, 0.9f, 0.5f, 1.0f};
     Varn::Kiva::Engine::Math::Vector lowPosturePosition{0.0f, 0.0f, 0.0f, 1.0f};
+    // The voice's state sound from the sound module's pool, given back when the actor goes
+    // (after the dispatcher, which is destroyed first).
+    struct StateSoundHolder {
+        sound::StateSound* sound = sound::SoundModule::takeStateSound();
+        StateSoundHolder() = default;
+        StateSoundHolder(const StateSoundHolder&) = delete;
+        StateSoundHolder& operator=(const StateSoundHolder&) = delete;
+        ~StateSoundHolder() { sound::SoundModule::returnStateSound(sound); }
+    } stateSound;
+    using LipSyncDispatcher = SceneActorLipSyncDispatcher;
+    LipSyncDispatcher lipSyncDispatcher{this, stateSound.sound};
     EdgeAnimationManager edgeAnimations;
 
     // The field's 8-bit actor counter: read and advanced by every construction.
