@@ -11,6 +11,7 @@
 #include <app/common/loader/BgInterface.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 
@@ -39,9 +40,23 @@ std::int32_t callSceneScript(const char* className, const char* methodName) {
 
 }  // namespace
 
+// The actors' state machines call static script methods with integer arguments; the script
+// machine gives one 32-bit result.
+void invokeFsmScript(const char* className, const char* methodName, const scene::FsmScriptValue* args,
+                     int count, scene::FsmScriptValue* result) {
+    lang::java::VmHostArg hostArgs[lang::java::kMaxCallArgs] = {};
+    const std::int32_t n = count < lang::java::kMaxCallArgs ? count : lang::java::kMaxCallArgs;
+    for (std::int32_t i = 0; i < n; ++i)
+        hostArgs[i] = {lang::java::kHostInt, static_cast<std::uint32_t>(args[i].value), nullptr};
+    lang::java::VmSlot slot{};
+    lang::java::JavaVm::callClassMethod(className, methodName, hostArgs, n, &slot, lang::java::kHostInt);
+    *result = {0, static_cast<std::int32_t>(slot.value)};
+}
+
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
     scene::setSceneScriptCaller(&callSceneScript);
+    scene::setFsmScriptInvoker(&invokeFsmScript);
     scene::setPlayerHandleSource(&field::PlayerController::currentPlayerHandle);
     scene::setSceneFactory(&scene::makeGameScene);
     scene::setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);
