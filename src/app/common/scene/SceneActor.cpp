@@ -73,6 +73,11 @@ void SceneActor::deleteFsmContext() {
 
 void SceneActor::postUpdate() {
     if (!fsmContext) return;
+    Scene* scene = Scene::getInstance();
+    if (scene && scene->findObject(-2) == this) {
+        // State 49 becomes 50 by the main part's "z_auto8_0" value: no part answers it yet.
+        scene->storeSavedStateIfEmpty(getRootState(), getWorldPosition());
+    }
     deleteFsmContext();
 }
 

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Common/Math/Angle.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneGeometry.h>
 
 #include <cmath>
@@ -28,6 +29,29 @@ std::int32_t directionHalf(float theta) {
 
 std::int32_t directionOctant(float theta) {
     return sectorOf(theta, kPi / 8.0f, kPi / 4.0f, 8);
+}
+
+}  // namespace vireo::scene
+
+namespace vireo::scene {
+
+std::int32_t Scene::savedStateAt(float x, float y, float z) const {
+    const float dx = savedPosition_[0] - x, dy = savedPosition_[1] - y, dz = savedPosition_[2] - z;
+    return dx * dx + dy * dy + dz * dz > 0.2f ? 0 : savedState_;
+}
+
+void Scene::clearSavedState() {
+    savedState_ = 0;
+    savedPosition_[0] = savedPosition_[1] = savedPosition_[2] = 0.0f;
+}
+
+bool Scene::storeSavedStateIfEmpty(std::int32_t state, const Varn::Kiva::Engine::Math::Vector& position) {
+    if (savedState_ != 0) return false;
+    savedState_ = state;
+    savedPosition_[0] = position.x;
+    savedPosition_[1] = position.y;
+    savedPosition_[2] = position.z;
+    return true;
 }
 
 }  // namespace vireo::scene

@@ -481,5 +481,49 @@ TEST(SceneGeometry, SectorsAndTurnWrap) {
     EXPECT_EQ(wrapToTurn(inf), inf);
 }
 
+std::int32_t gPlayer = -1;
+
+// The player handle source for one test, put back to none afterwards.
+struct PlayerSourceGuard {
+    explicit PlayerSourceGuard(PlayerHandleSource source) { setPlayerHandleSource(source); }
+    ~PlayerSourceGuard() { setPlayerHandleSource(nullptr); }
+};
+
+TEST_F(SceneActorTest, ThePlayersLastUpdateFillsAnEmptySavedStateOnce) {
+    SceneActor* a = make();
+    SceneActor* other = make();
+    gPlayer = a->handle();
+    PlayerSourceGuard guard([] { return gPlayer; });
+    a->position = {1.0f, 2.0f, 3.0f, 1.0f};
+    a->fsmContext->changeState(34, 0, false);
+    other->fsmContext->changeState(50, 0, false);
+    other->postUpdate();  // not the player
+    EXPECT_EQ(scene_->savedStateAt(0.0f, 0.0f, 0.0f), 0);
+    a->postUpdate();
+    EXPECT_EQ(a->fsmContext, nullptr);
+    EXPECT_EQ(scene_->savedStateAt(1.0f, 2.0f, 3.0f), 34);
+    EXPECT_EQ(scene_->savedStateAt(1.0f, 2.4f, 3.0f), 34);  // 0.16 is within
+    EXPECT_EQ(scene_->savedStateAt(1.0f, 2.5f, 3.0f), 0);   // 0.25 is not
+    a->createFsmContext();
+    a->fsmContext->changeState(50, 0, false);
+    a->postUpdate();  // the record is not empty: kept
+    EXPECT_EQ(scene_->savedStateAt(1.0f, 2.0f, 3.0f), 34);
+    scene_->clearSavedState();
+    EXPECT_EQ(scene_->savedStateAt(1.0f, 2.0f, 3.0f), 0);
+}
+
+TEST_F(SceneActorTest, ASavedStateAtASquaredDistanceOfExactlyPointTwoIsStillAnswered) {
+    ASSERT_TRUE(scene_->storeSavedStateIfEmpty(35, {0.0f, 0.0f, 0.0f, 1.0f}));
+    // Offsets whose squares add up to exactly 0.2 in single precision.
+    const float dx = 0.1f;
+    float dy = std::sqrt(0.2f - dx * dx);
+    for (int i = 0; i < 2000 && dx * dx + dy * dy != 0.2f; ++i)
+        dy = std::nextafter(dy, dx * dx + dy * dy < 0.2f ? 1.0f : 0.0f);
+    ASSERT_EQ(dx * dx + dy * dy + 0.0f, 0.2f);
+    EXPECT_EQ(scene_->savedStateAt(-dx, -dy, 0.0f), 35);
+    EXPECT_EQ(scene_->savedStateAt(-dx, -std::nextafter(dy, 1.0f), 0.0f), 0);
+    scene_->clearSavedState();
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
