@@ -3,6 +3,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorControlUpdateModel.h>
 #include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjectHandle.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
@@ -134,6 +135,42 @@ bool SceneActor::hasBody() const {
 
 void SceneActor::setBodyNotExpected(bool flag) {
     stateFlags = flag ? stateFlags | (1u << 30) : stateFlags & ~(1u << 30);
+}
+
+Varn::Kiva::Engine::Math::Matrix44 SceneActor::getModelOffset() const {
+    const SceneActorActionController* c = actionController;
+    const bool on = c && (c->offsetFlags & SceneActorActionController::kOffsetBits) == SceneActorActionController::kOffsetBits;
+    return on ? c->modelOffset : SceneActorActionController::identity();
+}
+
+Varn::Kiva::Engine::Math::Matrix44 SceneActor::getModelOffsetInverse() const {
+    const SceneActorActionController* c = actionController;
+    const bool on = c && (c->offsetFlags & SceneActorActionController::kOffsetBits) == SceneActorActionController::kOffsetBits;
+    return on ? c->modelOffsetInverse : SceneActorActionController::identity();
+}
+
+void SceneActor::sendEvent10005(std::int32_t value) {
+    if (fsmContext) fsmContext->sendEvent(0x10005, value);
+}
+
+void SceneActor::forwardToEngineActor(std::int32_t, std::int32_t) {
+    // No part has an engine actor yet.
+    if ((stateFlags & (1u << 30)) == 0)
+        reportDebugError(nullptr, "src/app/common/scene/SceneActor", __LINE__, 21, "Actorが実体化されていません <%s>",
+                         name().c_str());
+}
+
+void SceneActor::syncTransform(std::int32_t flag) {
+    SceneObject::syncTransform(flag);
+    // Steps 2 to 7 hand the position, matrix, probes, size and layer to the controller,
+    // which has no parts to take them; step 7 also ends the context's frame bit 2.
+    if (fsmContext) fsmContext->clearFrameBit2();
+    if ((objectFlagWord1 & (1u << 22)) != 0) {
+        const bool m740 = (objectFlagWord1 & (1u << 30)) != 0 && resourceName == FixedName::fromText("m740");
+        if (!m740) api::PostCommand145(handle(), 0x90020, 0);
+        fieldWindWord |= 1u << 31;
+    }
+    objectFlagWord2 &= ~0x60u;
 }
 
 }  // namespace vireo::scene

@@ -117,6 +117,25 @@ public:
 
     // Slots.
     SceneActor* getCarrierActor() const;
+    void syncTransform(std::int32_t flag) override;
+    // 27, 28: the controller's model offset and its inverse while both offset bits are set,
+    // else identity.
+    Varn::Kiva::Engine::Math::Matrix44 getModelOffset() const;
+    Varn::Kiva::Engine::Math::Matrix44 getModelOffsetInverse() const;
+    const Varn::Kiva::Engine::Math::Vector& getAuxVector0() const { return auxVector0; }
+    const Varn::Kiva::Engine::Math::Vector& getAuxVector1() const { return auxVector1; }
+    void setAuxVector1(const Varn::Kiva::Engine::Math::Vector& v) { auxVector1 = v; }
+    const Varn::Kiva::Engine::Math::Vector& getAuxVector2() const { return auxVector2; }
+    void setAuxVector2(const Varn::Kiva::Engine::Math::Vector& v) { auxVector2 = v; }
+    // 36, 42: the main part's overlap controller and node index; no part: null, -1.
+    void* getOverlapController() const { return nullptr; }
+    std::int32_t findNodeIndex(const FixedName&) const { return -1; }
+    const Varn::Kiva::Engine::Math::Vector& getOffsetVector() const { return offsetVector; }
+    // 89: event 0x10005 with the value to the state machine.
+    void sendEvent10005(std::int32_t value);
+    // 93: two values for the main part's engine actor; without one, reported unless bit 30
+    // of stateFlags is set.
+    void forwardToEngineActor(std::int32_t first, std::int32_t second);
     void setPaused(bool on) override;
     void setSpeedFactor(float value, float seconds);
     float getSpeedFactor() const { return speedScale * speedFactor; }

@@ -108,6 +108,57 @@ TEST_F(SceneActorTest, SlotsOfAFreshActor) {
     EXPECT_EQ(a->updateDisableMask, 0x40);
 }
 
+TEST_F(SceneActorTest, SyncTransformPostsTheDetachEventExceptForM740AndClearsTheFrameBits) {
+    struct Case {
+        const char* resource;
+        std::uint32_t word1;
+        bool posts;
+        bool windJump;
+    } cases[] = {
+        {"c001", 1u << 22, true, true},
+        {"m740", (1u << 22) | (1u << 30), false, true},
+        {"m740", 1u << 22, true, true},
+        {"c001", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SceneActor* a = make();
+        a->resourceName = name(c.resource);
+        a->objectFlagWord1 = c.word1;
+        a->objectFlagWord2 = 0x61;
+        const std::int32_t before = scene_->commandListCount(0);
+        a->syncTransform(0);
+        EXPECT_EQ(scene_->commandListCount(0) - before, c.posts ? 1 : 0) << c.resource << " " << c.word1;
+        EXPECT_EQ((a->fieldWindWord >> 31) != 0, c.windJump);
+        EXPECT_EQ(a->fieldWindWord & 0x7FFFFFFFu, 0x00032064u);
+        EXPECT_EQ(a->objectFlagWord2, 0x01u);
+    }
+}
+
+TEST_F(SceneActorTest, PartSlotsAnswerTheirNeutralValues) {
+    SceneActor* a = make();
+    Varn::Kiva::Engine::Math::Matrix44 offset = SceneActorActionController::identity();
+    offset[3].x = 5.0f;
+    a->embeddedController.modelOffset = offset;
+    a->embeddedController.offsetFlags = 0x1;
+    EXPECT_FLOAT_EQ(a->getModelOffset()[3].x, 0.0f);
+    a->embeddedController.offsetFlags = 0x3;
+    EXPECT_FLOAT_EQ(a->getModelOffset()[3].x, 5.0f);
+    EXPECT_FLOAT_EQ(a->getModelOffsetInverse()[3].x, 0.0f);
+    EXPECT_EQ(a->getOverlapController(), nullptr);
+    EXPECT_EQ(a->findNodeIndex(name("body_hip")), -1);
+    EXPECT_EQ(a->asActor(), a);
+    EXPECT_EQ(a->asTriggerSource(), static_cast<SceneTriggerSource*>(a));
+    EXPECT_EQ(a->asCamera(), nullptr);
+    EXPECT_EQ(a->asObstacle(), nullptr);
+
+    a->rename(name("hero"));
+    a->forwardToEngineActor(1, 2);
+    EXPECT_EQ(count(printed(), "Actorが実体化されていません <hero>"), 1u);
+    a->setBodyNotExpected(true);
+    a->forwardToEngineActor(1, 2);
+    EXPECT_EQ(count(printed(), "Actorが実体化されていません"), 0u);
+}
+
 TEST_F(SceneActorTest, TheRequestQueueKeepsFourPlacesAndRefusesAFifth) {
     SceneActor* a = make();
     EXPECT_EQ(a->popActionRequest(), 0);
