@@ -52,6 +52,20 @@ TEST_F(SceneActorTest, ThePoolHolds144ActorsAndAFreedBlockServesTheNext) {
     EXPECT_NE(text.find(" < - >\n"), std::string::npos) << text;  // never set up: empty names
 }
 
+TEST_F(SceneActorTest, TearingTheSceneDownDestroysEveryActorAndItsPool) {
+    for (int i = 0; i < 3; ++i) ASSERT_NE(make(), nullptr);
+    printed();
+    const std::int32_t freeSounds = sound::SoundModule::freeStateSounds();
+    delete scene_;
+    scene_ = nullptr;
+    EXPECT_EQ(count(printed(), "delete SceneActor["), 3u);
+    EXPECT_EQ(sound::SoundModule::freeStateSounds(), freeSounds + 3);
+    scene_ = new Scene;
+    // A fresh pool: all 144 blocks again.
+    for (int i = 0; i < 144; ++i) ASSERT_NE(make(), nullptr) << i;
+    EXPECT_EQ(scene_->createObject(kSceneObjectActor), -1);
+}
+
 TEST_F(SceneActorTest, ConstructionSetsTheDefaultsOfTheMemberTable) {
     const std::uint8_t serial = SceneActor::peekSerialCounter();
     SceneActor* a = make();
