@@ -157,6 +157,13 @@ void SceneActor::setUpdateDisableBit(std::int32_t bit, bool enable) {
         enable ? static_cast<std::uint16_t>(updateDisableMask & ~b) : static_cast<std::uint16_t>(updateDisableMask | b);
 }
 
+void SceneActor::setObjectBit(std::int32_t bit, bool value) {
+    if (bit < 0 || bit > 63) return;
+    std::uint32_t& word = bit < 32 ? objectFlagWord1 : objectFlagWord2;
+    const std::uint32_t b = 1u << (bit & 31);
+    word = value ? word | b : word & ~b;
+}
+
 // ---- Rigid bodies ----
 
 bool SceneActor::addRigidBody(void* body) {

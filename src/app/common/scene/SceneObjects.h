@@ -193,6 +193,17 @@ public:
     void clearGroundOffsetOverride();
     void setBodyNotExpected(bool flag);
     void markEnhanceRequest() { stateFlags |= 1u << 24; }
+    void clearActivationBit0() { setActivationBit(0, true); }
+    void setActivationBit0() { setActivationBit(0, false); }
+    // Bit 10 of stateFlags, then the controller's collision update (no parts: nothing more).
+    void setControllerSwitch(bool flag) { stateFlags = flag ? stateFlags | (1u << 10) : stateFlags & ~(1u << 10); }
+    // One bit of the object's flag words counted from the first (0-63); others do nothing.
+    void setObjectBit(std::int32_t bit, bool value);
+    std::int32_t setObjectBit2() {
+        objectFlagWord1 |= 0x4u;
+        return 4;
+    }
+    void setDrawSwitch(bool flag) { drawSwitch = flag ? 1 : 0; }
     bool hasBody() const;
     void setLowPosture(bool on, const Varn::Kiva::Engine::Math::Vector& position);
     void resetPosture();

@@ -256,6 +256,21 @@ TEST_F(SceneActorTest, MasksRigidBodiesLockAndPosture) {
     EXPECT_FALSE(a->hasBody());
     a->setBodyNotExpected(true);
     EXPECT_TRUE(a->hasBody());
+
+    a->setObjectBit(33, true);
+    a->setObjectBit(3, true);
+    a->setObjectBit(64, true);
+    a->setObjectBit(-1, true);
+    EXPECT_EQ(a->objectFlagWord1, 0x8u);
+    EXPECT_EQ(a->objectFlagWord2, 0x2u);
+    a->setObjectBit(33, false);
+    EXPECT_EQ(a->objectFlagWord2, 0u);
+    EXPECT_EQ(a->setObjectBit2(), 4);
+    EXPECT_EQ(a->objectFlagWord1, 0xCu);
+    a->setControllerSwitch(true);
+    EXPECT_NE(a->stateFlags & (1u << 10), 0u);
+    a->setControllerSwitch(false);
+    EXPECT_EQ(a->stateFlags & (1u << 10), 0u);
 }
 
 TEST(SceneActorEdgeFades, FadesTakeOverBitsAndPlaceEntries) {
