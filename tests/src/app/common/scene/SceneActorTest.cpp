@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Common/Math/Angle.h>
 #include <app/common/scene/SceneActorControlUpdateModel.h>
 #include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneGeometry.h>
 #include <app/common/scene/SceneSingletons.h>
 
@@ -425,6 +426,27 @@ TEST_F(ActorFsmTest, BindScriptChoosesTheClassAndTheMachine) {
     EXPECT_EQ(missing.actorHandle(), 3);
     EXPECT_EQ(missing.sendEvent(0x10000, 0), 0);
     EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(ActorFsmTest, PostedEventAndStateChangeCommandsReachTheContext) {
+    gClassText = "fsm_xx_plain";
+    scene_->enableApi();
+    const std::int32_t handle = scene_->createObject(kSceneObjectActor);
+    SceneActor* a = scene_->findActor(handle);
+    a->fsmContext->bindScript(name("c"), handle);
+    api::PlayActorMotionSimple(handle, 300, 2);
+    api::PostCommand145(handle, 0x10501, 8);
+    scene_->runMainCommandLists();
+    EXPECT_EQ(a->fsmContext->currentState(), 300);
+    EXPECT_EQ(a->fsmContext->stateArgument(), 2);
+    ASSERT_FALSE(calls_.empty());
+    EXPECT_EQ(calls_.back().args, (std::vector<std::int32_t>{-1, 300, 0x10501, 8}));
+    a->deleteFsmContext();
+    api::PostCommand145(handle, 0x10501, 9);  // no context: nothing
+    scene_->runMainCommandLists();
+    EXPECT_EQ(calls_.back().args[3], 8);
+    scene_->disableApi();
+    ::vireo::scene::testing::takeCommands();
 }
 
 TEST_F(ActorFsmTest, HistoryKeepsTheLast32NewestFirst) {
