@@ -59,9 +59,11 @@ void StateSound::reportState(const SoundHandle& handle) {
 
 namespace {
 std::mutex gPoolLock;
+// The pool lasts as long as the process: actors may give their sounds back as late as the
+// last scene's teardown, so the list is never destroyed.
 std::vector<StateSound*>& freeList() {
-    static std::vector<StateSound*> list;
-    return list;
+    static std::vector<StateSound*>* list = new std::vector<StateSound*>;
+    return *list;
 }
 }  // namespace
 
