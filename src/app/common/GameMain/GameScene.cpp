@@ -14,9 +14,14 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneActorLipSync.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/sound/PrismaResourceTranslator.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include <cstring>
 
 namespace vireo {
 namespace {
@@ -61,9 +66,28 @@ public:
 
 }  // namespace
 
+// The actors' state machines call static script methods with integer arguments; the script
+// machine gives one 32-bit result.
+void invokeFsmScript(const char* className, const char* methodName, const scene::FsmScriptValue* args,
+                     int count, scene::FsmScriptValue* result) {
+    lang::java::VmHostArg hostArgs[lang::java::kMaxCallArgs] = {};
+    const std::int32_t n = count < lang::java::kMaxCallArgs ? count : lang::java::kMaxCallArgs;
+    for (std::int32_t i = 0; i < n; ++i)
+        hostArgs[i] = {lang::java::kHostInt, static_cast<std::uint32_t>(args[i].value), nullptr};
+    lang::java::VmSlot slot{};
+    lang::java::JavaVm::callClassMethod(className, methodName, hostArgs, n, &slot, lang::java::kHostInt);
+    *result = {0, static_cast<std::int32_t>(slot.value)};
+}
+
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
     scene::setSceneScriptCaller(&callSceneScript);
+    scene::setFsmScriptInvoker(&invokeFsmScript);
+    scene::setPrismaTranslateHook([](const char name[16], char out[16]) {
+        const FixedName translated = sound::PrismaResourceTranslator::getInstance()->translate(
+            FixedName::fromText(name, strnlen(name, FixedName::kMaxLength)));
+        std::memcpy(out, translated.chars, FixedName::kSize);
+    });
     scene::setPlayerHandleSource(&field::PlayerController::currentPlayerHandle);
     scene::setSceneFactory(&scene::makeGameScene);
     scene::setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);

@@ -7,9 +7,17 @@ namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IWorld;
 }
 
+namespace vireo::scene {
+struct FsmScriptValue;
+}
+
 namespace vireo {
 
 void installGameScene();
+// The actors' state-machine calls of static script methods with integer arguments, over the
+// script machine (installGameScene installs it).
+void invokeFsmScript(const char* className, const char* methodName, const scene::FsmScriptValue* args, int count,
+                     scene::FsmScriptValue* result);
 // The application world's physics world becomes the scene's (call before the actor
 // interface initialises the scene, whose resident set-up makes bodies in it); null or a
 // world without physics leaves the scene without one.

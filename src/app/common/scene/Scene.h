@@ -319,6 +319,12 @@ public:
     std::uint32_t frameStartTime() const { return frameStartTime_; }
     void setDebugDelayFrames(std::int32_t frames) { debugDelayFrames_ = frames; }
     float gravity() const { return gravity_; }
+    // The player's saved state and position (kept by the player's last update while the
+    // record is empty, state 0): the state when (x, y, z) lies within a squared distance of
+    // 0.2 of the position, else 0. Clearing sets state and position to zero.
+    std::int32_t savedStateAt(float x, float y, float z) const;
+    void clearSavedState();
+    bool storeSavedStateIfEmpty(std::int32_t state, const Varn::Kiva::Engine::Math::Vector& position);
     std::int32_t noteTouchedObject(std::int32_t handle);
     void tickTouchedObjects();
     std::int32_t touchedObject(std::int32_t index) const { return touched_[index]; }
@@ -701,6 +707,8 @@ private:
     std::int32_t requestCount_ = 0;
 
     float gravity_ = -9.8f;
+    std::int32_t savedState_ = 0;
+    float savedPosition_[3] = {0.0f, 0.0f, 0.0f};
     std::int32_t touched_[kTouchedObjects] = {-1, -1, -1};
     float touchedTimers_[kTouchedObjects] = {0.0f, 0.0f, 0.0f};
     std::uint32_t frameCounter_ = 0;

@@ -3,6 +3,7 @@
 // not landed (action controller, parts, motion driver, engine actor) answer "absent" with
 // one log line.
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorSwitchSetters.h>
 #include <app/common/scene/SceneCommandHandlers.h>
 #include <app/common/scene/SceneLocal.h>
@@ -177,6 +178,16 @@ void motionDriver(Scene& scene, SceneCommand& r) {
     if (actorOf(scene, r)) logAbsentOnce("the actor's motion driver");
 }
 
+// 140 (state, argument, forget-previous) and 145 (event, value) reach the actor's state
+// machine; nothing without a context.
+void fsmStateChange(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r); a && a->fsmContext)
+        a->fsmContext->changeState(r.arg(1), r.arg(2), r.arg(3) != 0);
+}
+void fsmEvent(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r); a && a->fsmContext) a->fsmContext->sendEvent(r.arg(1), r.arg(2));
+}
+
 // ---- Parts: numbers from slots index the 30-entry part table ----
 
 constexpr std::int32_t kParts = SceneActor::kActionParts;
@@ -314,9 +325,9 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[167] = detachProp;
     h[249] = poolCommand;
     h[251] = poolCommand;
-    h[140] = motionDriver;
+    h[140] = fsmStateChange;
     h[142] = motionDriver;
-    h[145] = motionDriver;
+    h[145] = fsmEvent;
     h[179] = motionDriver;
     h[184] = nothing;
     h[185] = nothing;

@@ -5,6 +5,8 @@
 // operations of the actor layer answer "absent" until it lands.
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <app/common/scene/SceneActorLipSync.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneObject.h>
 
 namespace vireo::scene {
@@ -32,8 +34,198 @@ struct SceneActorModel {
     std::vector<Varn::Kiva::Engine::Math::Matrix44> jointMatrices;
 };
 
+class ActorFsmContext;
+
 class SceneActor : public SceneObject, public SceneTriggerSource {
 public:
+    // ---- The actor layer: construction, slots, requests, masks and fades (SceneActor*.cpp) ----
+    SceneActor();
+    ~SceneActor() override;
+    static constexpr std::uint32_t kLiveMark = 0x01234567u;
+    static constexpr std::uint32_t kDeadMark = 0x89ABCDEFu;
+    static constexpr std::int32_t kActionRequestPlaces = 4;
+    static constexpr std::int32_t kRigidBodyPlaces = 3;
+    using EdgeAnimationManager = SceneActorEdgeAnimationManager;
+
+    std::uint32_t liveMark = kLiveMark;
+    std::int32_t guiIconIds[3] = {-1, -1, -1};
+    Varn::Kiva::Engine::Math::Vector auxVector0{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector auxVector1{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector auxVector2{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector auxVector3{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector auxVector4{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Matrix44 offsetMatrix = SceneActorActionController::identity();
+    Varn::Kiva::Engine::Math::Vector offsetVector{0.0f, 0.0f, 0.0f, 0.0f};
+    FixedName resourceName{};
+    FixedName skeletonResourceName{};
+    FixedName charaSpecName{};
+    FixedName extraName{};
+    PendingActionRequest actionRequests[kActionRequestPlaces];
+    float speedFactor = 1.0f, speedFactorTarget = 1.0f, speedFactorRate = 0.0f;
+    float familySpeedClass = 1.0f, familySize = 0.0f;
+    float speedScale = 1.0f;
+    SceneActorTimedValue timedValueA, timedValueB, timedId;
+    float fieldWindDirection[3] = {1.0f, 0.0f, 0.0f};
+    std::uint32_t fieldWindWord = 0x00032064u;
+    ActorFsmContext* fsmContext = nullptr;
+    SceneActorActionController* actionController = nullptr;
+    SceneActorActionController embeddedController;
+    const void* charaSpecRow = nullptr;
+    const void* charaFamilyRow = nullptr;
+    const void* sdMastsRow = nullptr;
+    std::int32_t charaAuxId = -1, charaSpecId = -1;
+    float groundOffset = 50.0f, groundOffsetOverride = 0.0f;
+    std::int32_t commandId = -1;
+    void* rigidBodies[kRigidBodyPlaces] = {};
+    std::uint32_t stateFlags = 0, requestFlags = 0, modelFlags = 0, actorFlags = 0, layoutFlags = 0;
+    // The scene object's two flag words as the actor layer reads them until placement keeps them.
+    std::uint32_t objectFlagWord1 = 0, objectFlagWord2 = 0;
+    float postureHeight = 1.0f;
+    float tuning[4] = {1.0f, 1.0f, 1.4f, 0.5f};
+    std::int32_t roleCode = -1;
+    std::int32_t partyAiGroupBits[2] = {0, 0};
+    std::uint16_t pathNodeAttributes = 0;
+    std::uint16_t activationMask = 0;
+    std::uint16_t updateDisableMask = 0;
+    std::uint8_t showHoldCount = 0;
+    std::uint8_t distanceFlags = 0, previousDistanceFlags = 0;
+    std::uint8_t serialNumber = 0;
+    std::uint8_t carryMode = 0;
+    std::uint8_t ladderEnabled = 1;
+    std::uint8_t drawSwitch = 1;
+    float ledgeGrabTimer = 0.0f, ladderRetryTimer = 0.0f;
+    float walkSpeedScale = 1.0f, runSpeedScale = 1.0f;
+    char costumeId[5] = {};
+    std::int32_t costumeNumber = 0;
+    Varn::Kiva::Engine::Math::Vector objectSize{0.5f, 0.9f, 0.5f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector lowPosturePosition{0.0f, 0.0f, 0.0f, 1.0f};
+    // The voice's state sound from the sound module's pool, given back when the actor goes
+    // (after the dispatcher, which is destroyed first).
+    struct StateSoundHolder {
+        sound::StateSound* sound = sound::SoundModule::takeStateSound();
+        StateSoundHolder() = default;
+        StateSoundHolder(const StateSoundHolder&) = delete;
+        StateSoundHolder& operator=(const StateSoundHolder&) = delete;
+        ~StateSoundHolder() { sound::SoundModule::returnStateSound(sound); }
+    } stateSound;
+    using LipSyncDispatcher = SceneActorLipSyncDispatcher;
+    LipSyncDispatcher lipSyncDispatcher{this, stateSound.sound};
+    EdgeAnimationManager edgeAnimations;
+
+    // The field's 8-bit actor counter: read and advanced by every construction.
+    static std::uint8_t peekSerialCounter();
+
+    // Slots.
+    SceneActor* getCarrierActor() const;
+    void syncTransform(std::int32_t flag) override;
+    // 27, 28: the controller's model offset and its inverse while both offset bits are set,
+    // else identity.
+    Varn::Kiva::Engine::Math::Matrix44 getModelOffset() const;
+    Varn::Kiva::Engine::Math::Matrix44 getModelOffsetInverse() const;
+    const Varn::Kiva::Engine::Math::Vector& getAuxVector0() const { return auxVector0; }
+    const Varn::Kiva::Engine::Math::Vector& getAuxVector1() const { return auxVector1; }
+    void setAuxVector1(const Varn::Kiva::Engine::Math::Vector& v) { auxVector1 = v; }
+    const Varn::Kiva::Engine::Math::Vector& getAuxVector2() const { return auxVector2; }
+    void setAuxVector2(const Varn::Kiva::Engine::Math::Vector& v) { auxVector2 = v; }
+    // 36, 42: the main part's overlap controller and node index; no part: null, -1.
+    void* getOverlapController() const { return nullptr; }
+    std::int32_t findNodeIndex(const FixedName&) const { return -1; }
+    const Varn::Kiva::Engine::Math::Vector& getOffsetVector() const { return offsetVector; }
+    // 89: event 0x10005 with the value to the state machine.
+    void sendEvent10005(std::int32_t value);
+    // 93: two values for the main part's engine actor; without one, reported unless bit 30
+    // of stateFlags is set.
+    void forwardToEngineActor(std::int32_t first, std::int32_t second);
+    void setPaused(bool on) override;
+    void setSpeedFactor(float value, float seconds);
+    float getSpeedFactor() const { return speedScale * speedFactor; }
+    void setGroundOffset(float value) { groundOffset = value; }
+    float getGroundOffset() const;
+    std::int32_t getRootState() const;
+    std::int32_t getPreviousState() const;
+    const Varn::Kiva::Engine::Math::Matrix44& getOffsetMatrix() const { return offsetMatrix; }
+    std::int32_t requestAction(const FixedName& actionId, std::uint32_t flags, void* listener);
+    std::int32_t requestActionWithParameters(const FixedName& actionId, const ActionRequest& parameters,
+                                             void* listener);
+    std::int32_t requestActionWithParametersQueued(const FixedName& actionId, const ActionRequest& parameters,
+                                                   void* listener);
+    std::int32_t setRequestListener(void* listener);
+    std::int32_t playActionDirect(const FixedName& actionId, std::uint32_t flags, std::int32_t target);
+    // The rider as a live actor: null for -1 or a handle that no longer resolves to one.
+    SceneActor* liveRider() const;
+
+    // The queue of pending action requests; its count is bits 2-7 of requestFlags.
+    std::int32_t actionRequestCount() const { return static_cast<std::int32_t>((requestFlags >> 2) & 0x3F); }
+    std::int32_t pushActionRequest(const FixedName& actionId, std::int32_t targetHandle, std::uint32_t value,
+                                   const ActionRequest* parameters, void* listener);
+    PendingActionRequest* frontActionRequest();
+    PendingActionRequest* actionRequestAt(std::int32_t i);
+    std::int32_t popActionRequest();
+    void clearActionRequests();
+    std::int32_t runFrontActionRequest();
+
+    // Masks: enable clears the bit, otherwise sets it.
+    void setActivationBit(std::int32_t bit, bool enable);
+    bool isActivationBitClear(std::int32_t bit) const;
+    void setActive(bool on) { setActivationBit(0, on); }
+    bool isFullyActive() const { return activationMask == 0; }
+    // Bit 0 is ignored.
+    void setUpdateDisableBit(std::int32_t bit, bool enable);
+
+    // Rigid bodies (count in bits 0-2 of stateFlags); a fourth is refused with a report.
+    std::int32_t rigidBodyCount() const { return static_cast<std::int32_t>(stateFlags & 0x7); }
+    bool addRigidBody(void* body);
+
+    // The action lock and party-AI group bits.
+    void lockActions(bool withTarget);
+    void setPartyAiGroupBits0(std::int32_t bits);
+    void setPartyAiGroupBits1(std::int32_t bits);
+    std::int32_t getPartyAiGroupBits0() const;
+    std::int32_t getPartyAiGroupBits1() const;
+
+    void setTimedValueA(std::int32_t id, float value);
+    void clearTimedValueA();
+    void setTimedValueB(std::int32_t id, float value);
+    void clearTimedValueB();
+    void setTimedId(std::int32_t id);
+    void clearTimedId();
+    void setGroundOffsetOverride(float value);
+    void clearGroundOffsetOverride();
+    void setBodyNotExpected(bool flag);
+    void markEnhanceRequest() { stateFlags |= 1u << 24; }
+    void clearActivationBit0() { setActivationBit(0, true); }
+    void setActivationBit0() { setActivationBit(0, false); }
+    // Bit 10 of stateFlags, then the controller's collision update (no parts: nothing more).
+    void setControllerSwitch(bool flag) { stateFlags = flag ? stateFlags | (1u << 10) : stateFlags & ~(1u << 10); }
+    // One bit of the object's flag words counted from the first (0-63); others do nothing.
+    void setObjectBit(std::int32_t bit, bool value);
+    std::int32_t setObjectBit2() {
+        objectFlagWord1 |= 0x4u;
+        return 4;
+    }
+    void setDrawSwitch(bool flag) { drawSwitch = flag ? 1 : 0; }
+    bool hasBody() const;
+    void setLowPosture(bool on, const Varn::Kiva::Engine::Math::Vector& position);
+    void resetPosture();
+
+    // Edge fades through the scene API.
+    std::int32_t fadeEdgeIn(std::uint32_t partMask, std::int32_t group, std::int32_t milliseconds);
+    std::int32_t fadeEdgeOut(std::int32_t group, std::int32_t milliseconds);
+    std::int32_t fadeEdgeKindIn(std::uint8_t kind, std::uint32_t partMask, std::int32_t group,
+                                std::int32_t milliseconds);
+
+    // Slot 2 (the scene calls it once after registering the object) and slot 3.
+    void onSceneEnter() override;
+    void postUpdate();
+    void createFsmContext();
+    void deleteFsmContext();
+    // What the two model-update controls run; the frame update, the model matrix and the
+    // model update need the parts, so they only count their runs until the parts exist.
+    void updateActorFrame() { ++frameUpdateRuns; }
+    void applyModelMatrix() { ++modelMatrixRuns; }
+    void updateModel() { ++modelUpdateRuns; }
+    std::int32_t frameUpdateRuns = 0, modelMatrixRuns = 0, modelUpdateRuns = 0;
+
     SceneActor* asActor() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;

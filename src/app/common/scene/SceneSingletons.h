@@ -14,6 +14,10 @@
 
 namespace vireo::scene {
 
+class ActorFsmContext;
+class INativeFsm;
+struct FsmScriptValue;
+
 class WindCoordinator : public Gf::GfThreadSafeSingleton<WindCoordinator, ThreadUtil::MutexEx> {
 public:
     // The state word scene command 228 resets; its other values come with the wind layer.
@@ -45,6 +49,16 @@ public:
                                                       "EmFlyNativeFsm", "TreasureDefaultNativeFsm"};
         return index >= 0 && index < kMachines ? kNames[index] : nullptr;
     }
+    // The machine of a class text: a machine's name, else (texts longer than 6 characters)
+    // characters 5 and 6 "pc" 0, "em" 1, "tr" 3; -1 otherwise.
+    static std::int32_t findIndex(const char* text);
+    // Whether the native machine rather than the script handles the pair; event 2 also
+    // advances float register B7 of the context (capped at 128).
+    static bool handlesEvent(ActorFsmContext& context, std::int32_t state, std::int32_t event);
+    // Index -1: result {0, 0}.
+    static void invoke(ActorFsmContext& context, std::int32_t index, const FsmScriptValue* args,
+                       std::int32_t count, FsmScriptValue* result);
+    static INativeFsm* machine(std::int32_t index);
 };
 
 }  // namespace vireo::scene

@@ -1,0 +1,14 @@
+// Angle wrapping shared by the animation controllers and the scene actors (radians, with
+// the single-precision pi 3.1415927410125732).
+#pragma once
+
+namespace Varn::Kiva::Engine::Math {
+
+constexpr float kPi = 3.1415927410125732f;
+constexpr float kTwoPi = 2.0f * kPi;
+
+// x - n 2pi, n the whole turns of (x +- pi) / 2pi rounded toward zero, so the result lies in
+// one turn around 0. A non-finite x is returned unchanged.
+float wrapToTurn(float x);
+
+}  // namespace Varn::Kiva::Engine::Math

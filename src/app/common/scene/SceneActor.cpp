@@ -1,0 +1,176 @@
+// The scene actor: construction and destruction, the slots it fills of the scene object,
+// the rider chain and the player-state record of its last update.
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorControlUpdateModel.h>
+#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/SceneObjects.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+
+namespace vireo::scene {
+
+namespace {
+std::atomic<std::uint8_t> gSerialCounter{0};
+}  // namespace
+
+std::uint8_t SceneActor::peekSerialCounter() {
+    return gSerialCounter.load();
+}
+
+SceneActor::SceneActor() {
+    for (PendingActionRequest& r : actionRequests) r = PendingActionRequest{};
+    requestFlags &= ~0xFCu;
+    setRole(3);
+    setFlagBits(0xC0u, true);
+    objectSize = {0.5f, 0.9f, 0.5f, 1.0f};
+    actionController = &embeddedController;
+    embeddedController.owner = this;
+    embeddedController.callbackListener = this;
+    embeddedController.liveMark = static_cast<std::int32_t>(kLiveMark);
+    stateFlags = 1u << 20;
+    serialNumber = gSerialCounter.fetch_add(1);
+    edgeAnimations.reset();
+    liveMark = kLiveMark;
+}
+
+SceneActor::~SceneActor() {
+    // The address is printed in its low 32 bits, as the line's format has room for.
+    debugPrintf("delete SceneActor[%08x] h=0x%08x <%s - %s>\n",
+                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)), static_cast<unsigned>(handle()),
+                resourceName.c_str(), name().c_str());
+    for (std::int32_t& id : guiIconIds) id = -1;
+    stateFlags &= ~0xFFu;
+    deleteFsmContext();
+    embeddedController.liveMark = static_cast<std::int32_t>(kDeadMark);
+    actionController = nullptr;
+    liveMark = kDeadMark;
+}
+
+void SceneActor::onSceneEnter() {
+    embeddedController.ownerHandle = handle();
+    if (Scene* scene = Scene::getInstance()) {
+        // Group 0 runs the frame update, group 9 applies the model matrix and updates the model.
+        for (std::int32_t group : {0, 9}) {
+            const std::int32_t id = createUpdateModelControl(*scene);
+            if (id == -1) continue;
+            scene->setControlOwner(id, handle(), true);
+            scene->registerControl(id, group, -1, true);
+        }
+    }
+    createFsmContext();
+}
+
+void SceneActor::createFsmContext() {
+    if (!fsmContext) fsmContext = new ActorFsmContext;
+}
+
+void SceneActor::deleteFsmContext() {
+    delete fsmContext;
+    fsmContext = nullptr;
+}
+
+void SceneActor::postUpdate() {
+    if (!fsmContext) return;
+    Scene* scene = Scene::getInstance();
+    if (scene && scene->findObject(-2) == this) {
+        // State 49 becomes 50 by the main part's "z_auto8_0" value: no part answers it yet.
+        scene->storeSavedStateIfEmpty(getRootState(), getWorldPosition());
+    }
+    deleteFsmContext();
+}
+
+SceneActor* SceneActor::getCarrierActor() const {
+    if (ridingTarget == -1) return nullptr;
+    return SceneObjectHandle::resolve(ridingTarget)->asActor();
+}
+
+SceneActor* SceneActor::liveRider() const {
+    if (rider == -1) return nullptr;
+    SceneActor* actor = SceneObjectHandle::resolve(rider)->asActor();
+    return actor && actor != this && actor->liveMark == kLiveMark ? actor : nullptr;
+}
+
+void SceneActor::setPaused(bool on) {
+    SceneObject::setPaused(on);
+    setUpdateDisableBit(2, !on);
+}
+
+void SceneActor::setSpeedFactor(float value, float seconds) {
+    speedFactorTarget = value;
+    if (seconds != 0.0f) {
+        speedFactorRate = (value - speedFactor) / seconds;
+    } else {
+        speedFactor = value;
+        speedFactorRate = 0.0f;
+    }
+}
+
+float SceneActor::getGroundOffset() const {
+    return (objectFlagWord2 & 0x2u) != 0 ? groundOffsetOverride : groundOffset;
+}
+
+std::int32_t SceneActor::getRootState() const {
+    // A rider that no longer resolves to a live actor ends the chain: the actor answers for
+    // itself. The walk is bounded so that a loop of riders cannot hang it.
+    const SceneActor* actor = this;
+    for (std::int32_t steps = 0; steps < Scene::kObjectBudgets[kSceneObjectActor]; ++steps) {
+        const SceneActor* next = actor->liveRider();
+        if (!next) break;
+        actor = next;
+    }
+    return actor->fsmContext ? actor->fsmContext->currentState() : -1;
+}
+
+std::int32_t SceneActor::getPreviousState() const {
+    return fsmContext ? fsmContext->previousState() : -1;
+}
+
+bool SceneActor::hasBody() const {
+    if ((modelFlags & (1u << 14)) != 0) return true;
+    return (stateFlags & (1u << 30)) != 0;
+}
+
+void SceneActor::setBodyNotExpected(bool flag) {
+    stateFlags = flag ? stateFlags | (1u << 30) : stateFlags & ~(1u << 30);
+}
+
+Varn::Kiva::Engine::Math::Matrix44 SceneActor::getModelOffset() const {
+    const SceneActorActionController* c = actionController;
+    const bool on = c && (c->offsetFlags & SceneActorActionController::kOffsetBits) == SceneActorActionController::kOffsetBits;
+    return on ? c->modelOffset : SceneActorActionController::identity();
+}
+
+Varn::Kiva::Engine::Math::Matrix44 SceneActor::getModelOffsetInverse() const {
+    const SceneActorActionController* c = actionController;
+    const bool on = c && (c->offsetFlags & SceneActorActionController::kOffsetBits) == SceneActorActionController::kOffsetBits;
+    return on ? c->modelOffsetInverse : SceneActorActionController::identity();
+}
+
+void SceneActor::sendEvent10005(std::int32_t value) {
+    if (fsmContext) fsmContext->sendEvent(0x10005, value);
+}
+
+void SceneActor::forwardToEngineActor(std::int32_t, std::int32_t) {
+    // No part has an engine actor yet.
+    if ((stateFlags & (1u << 30)) == 0)
+        reportDebugError(nullptr, "src/app/common/scene/SceneActor", __LINE__, 21, "Actorが実体化されていません <%s>",
+                         name().c_str());
+}
+
+void SceneActor::syncTransform(std::int32_t flag) {
+    SceneObject::syncTransform(flag);
+    // Steps 2 to 7 hand the position, matrix, probes, size and layer to the controller,
+    // which has no parts to take them; step 7 also ends the context's frame bit 2.
+    if (fsmContext) fsmContext->clearFrameBit2();
+    if ((objectFlagWord1 & (1u << 22)) != 0) {
+        const bool m740 = (objectFlagWord1 & (1u << 30)) != 0 && resourceName == FixedName::fromText("m740");
+        if (!m740) api::PostCommand145(handle(), 0x90020, 0);
+        fieldWindWord |= 1u << 31;
+    }
+    objectFlagWord2 &= ~0x60u;
+}
+
+}  // namespace vireo::scene

@@ -1,0 +1,100 @@
+#include <app/common/ds/Datasheet.h>
+#include <app/common/scene/SceneActorLipSync.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneObjects.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace vireo::scene {
+
+namespace {
+constexpr const char* kReportFile = "src/app/common/scene/SceneActorLipSync";
+constexpr std::uint32_t kRoleSoundPlanner = 37;
+constexpr std::int32_t kVoiceTable = 23;
+
+std::atomic<PrismaTranslateHook> gTranslate{nullptr};
+std::atomic<VoiceColumnSource> gVoiceSource{nullptr};
+
+bool voiceColumn(const FixedName& voice, std::int32_t column, const char** text) {
+    if (VoiceColumnSource source = gVoiceSource.load()) return source(voice, column, text);
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    ds::Datasheet* table = sheet ? sheet->getTable(kVoiceTable) : nullptr;
+    const std::uint8_t* row = table ? table->findRecord(voice) : nullptr;
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    if (!row || !manager) return false;
+    *text = manager->getString(row, column, 0);
+    return true;
+}
+}  // namespace
+
+void setPrismaTranslateHook(PrismaTranslateHook hook) {
+    gTranslate.store(hook);
+}
+void setVoiceColumnSource(VoiceColumnSource source) {
+    gVoiceSource.store(source);
+}
+
+SceneActorLipSyncDispatcher::SceneActorLipSyncDispatcher(SceneActor* owner, sound::StateSound* stateSound)
+    : owner_(owner), stateSound_(stateSound) {
+    stateSound_->setListener(this);
+}
+
+SceneActorLipSyncDispatcher::~SceneActorLipSyncDispatcher() {
+    stateSound_->removeListener(this);
+}
+
+void SceneActorLipSyncDispatcher::onStateChanged(const sound::SoundHandle& handle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    pending_ = handle;
+}
+
+void SceneActorLipSyncDispatcher::dispatch() {
+    std::lock_guard<std::mutex> guard(lock_);
+    const std::int32_t state = pending_.stateIndex();
+    if (!pending_.isStarted() || state == -1) return;
+
+    char name[sound::SoundHandle::kNameSize];
+    std::memcpy(name, pending_.name(), sizeof name);
+    if (name[0] == 'R' || name[0] == 'M') {
+        if (PrismaTranslateHook translate = gTranslate.load()) {
+            char out[sound::SoundHandle::kNameSize] = {};
+            translate(pending_.name(), out);
+            std::memcpy(name, out, sizeof name);
+        } else {
+            detail::logAbsentOnce("the Prisma resource translation of lip sync (no translator is installed)");
+        }
+    }
+    static const char kZero[sound::SoundHandle::kNameSize] = {};
+    if (std::memcmp(name, kZero, sizeof name) == 0) {
+        // pending_ stays: the report repeats until a new state arrives.
+        char shown[sound::SoundHandle::kNameSize + 1] = {};
+        std::memcpy(shown, pending_.name(), sound::SoundHandle::kNameSize);
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleSoundPlanner,
+                         "サウンド: 対象外の PrismaResource[%s] がリップシンク リクエストされた", shown);
+        return;
+    }
+
+    const FixedName voice = FixedName::fromText(name, strnlen(name, FixedName::kMaxLength));
+    const char* column = nullptr;
+    if (state <= kStates - 1 && voiceColumn(voice, state, &column) && column && column[0] != '\0') {
+        // SceneActor::startLipSync(0, 1) on the main part: no part exists, so nothing plays.
+        lastRequested_ = FixedName::fromText(column);
+        ++requests_;
+    }
+    pending_.reset();
+}
+
+FixedName SceneActorLipSyncDispatcher::lastRequested() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return lastRequested_;
+}
+
+std::int32_t SceneActorLipSyncDispatcher::requestCount() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return requests_;
+}
+
+}  // namespace vireo::scene

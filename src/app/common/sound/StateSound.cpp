@@ -1,0 +1,90 @@
+#include <app/common/sound/StateSound.h>
+
+#include <cstring>
+#include <vector>
+
+namespace vireo::sound {
+
+SoundHandle::SoundHandle(SoundProxy* proxy, bool started, const char* name) : proxy_(proxy), started_(started) {
+    if (proxy_) proxy_->addRef();
+    // The 16 name bytes as they stand; a shorter text is zero padded.
+    if (name) std::memcpy(name_, name, strnlen(name, kNameSize));
+}
+
+SoundHandle::SoundHandle(const SoundHandle& other) : proxy_(other.proxy_), started_(other.started_) {
+    if (proxy_) proxy_->addRef();
+    std::memcpy(name_, other.name_, kNameSize);
+}
+
+SoundHandle& SoundHandle::operator=(const SoundHandle& other) {
+    if (this == &other) return *this;
+    if (other.proxy_) other.proxy_->addRef();
+    if (proxy_) proxy_->release();
+    proxy_ = other.proxy_;
+    started_ = other.started_;
+    std::memcpy(name_, other.name_, kNameSize);
+    return *this;
+}
+
+SoundHandle::~SoundHandle() {
+    if (proxy_) proxy_->release();
+}
+
+void SoundHandle::reset() {
+    if (proxy_) proxy_->release();
+    proxy_ = nullptr;
+    started_ = false;
+    std::memset(name_, 0, kNameSize);
+}
+
+void StateSound::setListener(IListener* listener) {
+    std::lock_guard<std::mutex> guard(lock_);
+    listener_ = listener;
+}
+
+void StateSound::removeListener(IListener* listener) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (listener_ == listener) listener_ = nullptr;
+}
+
+StateSound::IListener* StateSound::listener() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return listener_;
+}
+
+void StateSound::reportState(const SoundHandle& handle) {
+    IListener* l = listener();
+    if (l) l->onStateChanged(handle);
+}
+
+namespace {
+std::mutex gPoolLock;
+// The pool lasts as long as the process: actors may give their sounds back as late as the
+// last scene's teardown, so the list is never destroyed.
+std::vector<StateSound*>& freeList() {
+    static std::vector<StateSound*>* list = new std::vector<StateSound*>;
+    return *list;
+}
+}  // namespace
+
+StateSound* SoundModule::takeStateSound() {
+    std::lock_guard<std::mutex> guard(gPoolLock);
+    if (freeList().empty()) return new StateSound;
+    StateSound* s = freeList().back();
+    freeList().pop_back();
+    return s;
+}
+
+void SoundModule::returnStateSound(StateSound* sound) {
+    if (!sound) return;
+    sound->setListener(nullptr);
+    std::lock_guard<std::mutex> guard(gPoolLock);
+    freeList().push_back(sound);
+}
+
+std::int32_t SoundModule::freeStateSounds() {
+    std::lock_guard<std::mutex> guard(gPoolLock);
+    return static_cast<std::int32_t>(freeList().size());
+}
+
+}  // namespace vireo::sound
