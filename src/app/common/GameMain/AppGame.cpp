@@ -32,6 +32,7 @@
 #include <app/common/loader/AppGameFrame.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/TextureStreamReadListener.h>
 #include <app/common/io/DownloadContent.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
@@ -152,8 +153,8 @@ AppGame::AppGame(const char* startFolder) {
     locksMade_ = true;
     memoryChecker_ = new (std::nothrow) AppGameMemoryStateChecker();
     // What the sound files' loading reaches of the game: the budget, one file read at a time
-    // under the loaders' lock, and the loaders' streamed read; the loaders make room in and
-    // record into the sound memory bank.
+    // under the loaders' lock, the loaders' streamed read and the lip-sync registry; the
+    // loaders make room in and record into the sound memory bank.
     sound::SoundLoaderHost soundHost;
     soundHost.addMainMemory = [](std::int32_t category, std::int32_t bytes) {
         AppGame* game = getAppGame();
@@ -174,6 +175,14 @@ AppGame::AppGame(const char* startFolder) {
         loader::AsyncLoaderManager* manager = game ? game->asyncLoaders_ : nullptr;
         if (!manager && !existing) return nullptr;  // a read needs the loaders' lock
         return loader::LoadSoundResource2VideoMemory(manager, fileId, listener, existing);
+    };
+    soundHost.registerVoiceData = [](const FixedName& name, Varn::Kiva::Engine::Memory::Alternative::IHandle* block) {
+        AppGame* game = getAppGame();
+        if (game && game->lipSyncLoader_) game->lipSyncLoader_->registerVoiceData(name, block);
+    };
+    soundHost.unregisterVoiceData = [](const FixedName& name) {
+        AppGame* game = getAppGame();
+        if (game && game->lipSyncLoader_) game->lipSyncLoader_->unregisterVoiceData(name);
     };
     sound::setSoundLoaderHost(soundHost);
     loader::setSoundMemoryBank(sound::MemoryBank::getInstance());

@@ -27,6 +27,14 @@ void soundAddMainMemory(std::int32_t category, std::int32_t bytes) {
     if (auto hook = current().addMainMemory) hook(category, bytes);
 }
 
+void soundRegisterVoiceData(const FixedName& name, Varn::Kiva::Engine::Memory::Alternative::IHandle* block) {
+    if (auto hook = current().registerVoiceData) hook(name, block);
+}
+
+void soundUnregisterVoiceData(const FixedName& name) {
+    if (auto hook = current().unregisterVoiceData) hook(name);
+}
+
 std::int64_t soundFileSize(std::uint64_t fileId) {
     if (auto hook = current().fileSize) return hook(fileId);
     return io::FileController::sizeById(fileId);
