@@ -365,3 +365,26 @@ TEST_F(ResourceTest, BrokenRulesStopTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ResourceTest, ThePoolSaysSoOncePast80PercentBeforeItGrows) {
+    vireo::SoundObjectPools& pools = vireo::getGameHeapService()->pools();
+    const std::uint32_t capacity = vireo::SoundObjectPools::kShapes[0].firstChunkBlocks;
+    const std::uint32_t inUse = capacity - pools.freeBlockCount(0);
+    std::vector<void*> blocks;
+    plat::os::testing::DebugOutputCapture capture;
+    const std::string line = "[Vireo.Sound.SObj] " + std::to_string(capacity * 4 / 5 + 1) + " of " +
+                             std::to_string(capacity) + " blocks of 32 bytes in use";
+    while (inUse + blocks.size() < capacity * 4 / 5) blocks.push_back(pools.allocate(0));
+    EXPECT_EQ(capture.Text().find("[Vireo.Sound.SObj]"), std::string::npos) << capture.Text();
+    blocks.push_back(pools.allocate(0));
+    EXPECT_NE(capture.Text().find(line), std::string::npos) << capture.Text();
+    while (blocks.size() < capacity + 10) blocks.push_back(pools.allocate(0));
+    EXPECT_EQ(pools.chunkCount(0), 2u) << "the pool grew";
+    const std::string text = capture.Text();
+    EXPECT_EQ(text.find("[Vireo.Sound.SObj]"), text.rfind("[Vireo.Sound.SObj]")) << "once";
+    for (void* block : blocks) pools.free(0, block);
+}
+
+}  // namespace
