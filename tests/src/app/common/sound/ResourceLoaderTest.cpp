@@ -1,3 +1,7 @@
+#include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
+#include <Kiva/Engine/Memory/Alternative/SeparateHeapSpace.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/loader/TextureStreamReadListener.h>
 #include <app/common/sound/ResourceLoader.h>
 #include <plat/os/Process.h>
@@ -290,6 +294,44 @@ TEST_F(ResourceLoaderTest, WithoutAStreamedReadNothingLoads) {
     EXPECT_EQ(loader->loadResourceFileToVRam(N("se_pack"), &items), nullptr);
     EXPECT_EQ(loader->loadResourceFileToVRam(N("se_pack"), nullptr), nullptr);
     EXPECT_EQ(reads, 0);
+}
+
+TEST_F(ResourceLoaderTest, ACachedPackThatMovedIsCutAgainAtItsNewPlace) {
+    // A separate heap whose compaction moves the cached block: nothing in the block may hold
+    // an address.
+    namespace mem = Varn::Kiva::Engine::Memory;
+    namespace alt = mem::Alternative;
+    constexpr std::size_t kRegion = 64 * 1024;
+    mem::Space* parent = mem::CreateSpace(mem::kSystemHeap, 0, nullptr, "SoundTestParent");
+    {
+        alt::FixedAllocatorCompound records(parent, mem::kBlockRecordSize, 65 * mem::kBlockRecordSize);
+        alt::FixedAllocatorCompound listeners(parent, mem::kListenerRecordSize, 33 * mem::kListenerRecordSize);
+        std::vector<std::uint8_t> region(kRegion + 4096);
+        void* memory = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(region.data()) + 4095) & ~std::uintptr_t(4095));
+        alt::ISpace* heap = alt::createSeparateHeapSpace(kRegion, memory, parent, &records, &listeners, "SoundTestHeap");
+        ASSERT_NE(heap, nullptr);
+        MemoryBank::setInstance(new MemoryBank(heap));
+        addFile("se_filler", bytes(3000, 5));
+        addFile("se_pack", pack);
+        SoundBlock* filler = loader->load(N("se_filler"), nullptr);
+        SoundPackItemList items = list(8);
+        SoundBlock* block = loader->load(N("se_pack"), &items);
+        ASSERT_NE(filler, nullptr);
+        ASSERT_NE(block, nullptr);
+        unload(block, items, N("se_pack"));
+        const void* before = block->GetAddress();
+        MemoryBank::getInstance()->release(filler, FixedName{});
+        heap->CompactLow();
+        ASSERT_NE(block->GetAddress(), before) << "the cached block moved";
+        SoundBlock* again = loader->load(N("se_pack"), &items);
+        EXPECT_EQ(again, block);
+        EXPECT_EQ(reads, 2);
+        expectExact(items);
+        unload(again, items, FixedName{});
+        MemoryBank::setInstance(nullptr);
+        alt::destroyAlternativeSpace(heap);
+    }
+    mem::DestroySpace(parent);
 }
 
 }  // namespace
