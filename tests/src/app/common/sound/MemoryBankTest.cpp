@@ -1,6 +1,7 @@
 #include <app/common/sound/MemoryBank.h>
 #include <plat/os/Process.h>
 
+#include <thread>
 #include <vector>
 
 #include "SoundFileFixture.h"
@@ -145,6 +146,29 @@ TEST_F(MemoryBankTest, TheLoaderSideMakesRoomAndRecords) {
     side->makeRoom(MemoryBank::kFlushRequest);
     EXPECT_EQ(bank()->cachedCount(), 0);
     EXPECT_EQ(bank()->usedBytes(), 0);
+}
+
+TEST_F(MemoryBankTest, LoaderThreadsShareTheBank) {
+    // Four threads cache, take, free and trim at once; every count comes back to 0.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < 2000; ++i) {
+                SoundBlock* block = loaded(256 + (i % 5) * 128);
+                const FixedName key = N(("se_" + std::to_string(t) + "_" + std::to_string(i % 7)).c_str());
+                bank()->release(block, key);
+                if (SoundBlock* taken = bank()->take(key)) bank()->release(taken, FixedName{});
+                if (i % 50 == 0) bank()->trim(MemoryBank::kFlushRequest);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    bank()->trim(MemoryBank::kFlushRequest);
+    EXPECT_EQ(bank()->cachedCount(), 0);
+    EXPECT_EQ(bank()->cachedBytes(), 0);
+    EXPECT_EQ(bank()->usedBytes(), 0);
+    EXPECT_EQ(checkerSound, 0);
+    EXPECT_EQ(liveBlocks, 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ protected:
     static inline std::int32_t liveBlocks = 0;
     static inline std::int64_t checkerSound = 0;
     static inline std::int32_t checkerCalls = 0;
+    static inline std::mutex countLock;  // the hooks run on any thread
 
     void SetUp() override {
         SoundHeapsTest::SetUp();
@@ -34,11 +36,20 @@ protected:
         checkerSound = 0;
         checkerCalls = 0;
         space = Varn::Kiva::Engine::Memory::Alternative::createSystemHeapSpace("SoundFilesTest");
-        space->SetHooks([](std::uint32_t, const char*) { ++liveBlocks; }, [](std::uint32_t, const char*) { --liveBlocks; });
+        space->SetHooks(
+            [](std::uint32_t, const char*) {
+                std::lock_guard<std::mutex> g(countLock);
+                ++liveBlocks;
+            },
+            [](std::uint32_t, const char*) {
+                std::lock_guard<std::mutex> g(countLock);
+                --liveBlocks;
+            });
         FileIdProbe::initSoundLookupLock();
         FileIdProbe::setServices(this);
         vireo::sound::SoundLoaderHost host;
         host.addMainMemory = [](std::int32_t category, std::int32_t bytes) {
+            std::lock_guard<std::mutex> g(countLock);
             ++checkerCalls;
             if (category == 10) checkerSound += bytes;
         };
