@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/GameHeapService.h>
 #include <util/lib_sys/GlobalNew.h>
 #include <util/lib_sys/LockedHeap.h>
@@ -72,11 +73,23 @@ int SoundObjectPools::poolFor(std::uint32_t size) {
 void* SoundObjectPools::allocate(int index) {
     checkPool(index);
     Pool& pool = pools_[index];
-    plat::os::ScopedCriticalSection guard(pool.lock);
-    if (!pool.chunks) plat::os::fatal("SoundObjectPools: used before set-up");
-    if (!pool.freeHead) addChunk(pool, kShapes[index].firstChunkBlocks);
-    void* block = pool.freeHead;
-    pool.freeHead = *static_cast<void**>(block);
+    const std::uint32_t capacity = kShapes[index].firstChunkBlocks;
+    void* block = nullptr;
+    std::uint32_t used = 0;
+    bool warn = false;
+    {
+        plat::os::ScopedCriticalSection guard(pool.lock);
+        if (!pool.chunks) plat::os::fatal("SoundObjectPools: used before set-up");
+        used = ++pool.used;
+        // Once past 80 % of the first chunk, so that the log shows it before the pool grows.
+        warn = !pool.warned && std::uint64_t(used) * 5 > std::uint64_t(capacity) * 4;
+        if (warn) pool.warned = true;
+        if (!pool.freeHead) addChunk(pool, capacity);
+        block = pool.freeHead;
+        pool.freeHead = *static_cast<void**>(block);
+    }
+    if (warn)
+        debugPrintf("[Vireo.Sound.SObj] %u of %u blocks of %u bytes in use\n", used, capacity, kShapes[index].blockSize);
     return block;
 }
 
@@ -87,6 +100,7 @@ void SoundObjectPools::free(int index, void* block) {
     plat::os::ScopedCriticalSection guard(pool.lock);
     *static_cast<void**>(block) = pool.freeHead;
     pool.freeHead = block;
+    --pool.used;
 }
 
 std::uint32_t SoundObjectPools::chunkCount(int index) const {

@@ -36,7 +36,8 @@ public:
     // The smallest pool whose blocks hold size bytes, or -1 when size is above 160.
     static int poolFor(std::uint32_t size);
     // A block of pool index; an empty pool grows by one chunk of its first-chunk count.
-    // A full chunk table or a failed chunk allocation stops the program.
+    // A full chunk table or a failed chunk allocation stops the program. The first time more
+    // than 80 % of the first chunk's blocks are in use, one log line gives the count.
     void* allocate(int pool);
     void free(int pool, void* block);
 
@@ -51,6 +52,8 @@ private:
         void** chunksEnd = nullptr;
         std::uint32_t blockSize = 0;
         plat::os::CriticalSection lock;
+        std::uint32_t used = 0;  // blocks given out
+        bool warned = false;     // the 80 % line was written
     };
     void addChunk(Pool& pool, std::uint32_t blocks);
 

@@ -31,6 +31,8 @@
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/AppGameFrame.h>
 #include <app/common/zone/ZoneInterface.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/TextureStreamReadListener.h>
 #include <app/common/io/DownloadContent.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
@@ -38,9 +40,11 @@
 #include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
+#include <app/common/sound/MemoryBank.h>
 #include <app/common/sound/PrismaGameState.h>
 #include <app/common/sound/PrismaResourceDictionary.h>
 #include <app/common/sound/PrismaResourceTranslator.h>
+#include <app/common/sound/SoundLoaderHost.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <plat/fs/Folder.h>
@@ -148,6 +152,40 @@ AppGame::AppGame(const char* startFolder) {
     MutexEx::create(&physicsLock_);
     locksMade_ = true;
     memoryChecker_ = new (std::nothrow) AppGameMemoryStateChecker();
+    // What the sound files' loading reaches of the game: the budget, one file read at a time
+    // under the loaders' lock, the loaders' streamed read and the lip-sync registry; the
+    // loaders make room in and record into the sound memory bank.
+    sound::SoundLoaderHost soundHost;
+    soundHost.addMainMemory = [](std::int32_t category, std::int32_t bytes) {
+        AppGame* game = getAppGame();
+        if (game && game->memoryChecker_) game->memoryChecker_->addMainMemory(category, bytes);
+    };
+    soundHost.lockFileRead = [] {
+        AppGame* game = getAppGame();
+        if (game && game->asyncLoaders_) MutexEx::lock(game->asyncLoaders_->registrationLock());
+    };
+    soundHost.unlockFileRead = [] {
+        AppGame* game = getAppGame();
+        if (game && game->asyncLoaders_) MutexEx::unlock(game->asyncLoaders_->registrationLock());
+    };
+    soundHost.streamedRead = [](std::uint64_t fileId, loader::ILoadVideoMemoryListener* listener,
+                                Varn::Kiva::Engine::Memory::Alternative::IHandle* existing)
+        -> Varn::Kiva::Engine::Memory::Alternative::IHandle* {
+        AppGame* game = getAppGame();
+        loader::AsyncLoaderManager* manager = game ? game->asyncLoaders_ : nullptr;
+        if (!manager && !existing) return nullptr;  // a read needs the loaders' lock
+        return loader::LoadSoundResource2VideoMemory(manager, fileId, listener, existing);
+    };
+    soundHost.registerVoiceData = [](const FixedName& name, Varn::Kiva::Engine::Memory::Alternative::IHandle* block) {
+        AppGame* game = getAppGame();
+        if (game && game->lipSyncLoader_) game->lipSyncLoader_->registerVoiceData(name, block);
+    };
+    soundHost.unregisterVoiceData = [](const FixedName& name) {
+        AppGame* game = getAppGame();
+        if (game && game->lipSyncLoader_) game->lipSyncLoader_->unregisterVoiceData(name);
+    };
+    sound::setSoundLoaderHost(soundHost);
+    loader::setSoundMemoryBank(sound::MemoryBank::getInstance());
     leakChecker_ = new (std::nothrow) debug::MemoryLeakChecker();
     cutWorld_ = new (std::nothrow) CutWorld();
 }
@@ -223,6 +261,10 @@ AppGame::~AppGame() {
     delete saveDataCreator_;
     delete cutWorld_;
     delete leakChecker_;
+    // The sound memory bank gives its cached blocks back while the budget still counts them.
+    loader::setSoundMemoryBank(nullptr);
+    sound::MemoryBank::setInstance(nullptr);
+    sound::setSoundLoaderHost({});
     delete memoryChecker_;
     delete intervalGate_;
     loader::setIntervalWait(nullptr);

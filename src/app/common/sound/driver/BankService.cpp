@@ -1,0 +1,124 @@
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
+#include <Kiva/Engine/Sd/Driver/BankSource.h>
+#include <Kiva/Engine/Sd/Driver/Controller.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
+#include <app/common/sound/Resource.h>
+#include <app/common/sound/driver/BankService.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/GameHeapService.h>
+
+#include <new>
+
+namespace vireo::sound::driver {
+
+namespace SoundSystem = Varn::Kiva::Engine::Sd::SoundSystem;
+using Block = Varn::Kiva::Engine::Memory::Alternative::IHandle;
+
+// The bank's view of a movable block: pinned only between the driver's Lock and Unlock.
+class BankService::BlockSource final : public Varn::Kiva::Engine::Sd::Driver::IBankSource {
+public:
+    explicit BlockSource(Block* block) : block_(block) {}
+    bool Lock() override {
+        address_ = block_->Lock();
+        return address_ != nullptr;
+    }
+    void* GetImage() override { return address_; }
+    void Unlock() override {
+        block_->Unlock();
+        address_ = nullptr;
+    }
+    std::size_t GetImageSize() override { return block_->GetSize(); }
+
+    static void* operator new(std::size_t size) { return allocateSoundPoolObject(size); }
+    static void operator delete(void* block, std::size_t size) { freeSoundPoolObject(block, size); }
+
+    BlockSource* next = nullptr;
+    std::uint32_t bankId = 0;
+
+private:
+    Block* block_;
+    void* address_ = nullptr;
+};
+
+void* BankService::operator new(std::size_t size) {
+    GameHeapService* service = getGameHeapService();
+    void* block = service ? service->soundHeap().allocate(static_cast<std::uint32_t>(size)) : nullptr;
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void BankService::operator delete(void* block, std::size_t size) {
+    if (GameHeapService* service = getGameHeapService()) service->soundHeap().free(block, static_cast<std::uint32_t>(size));
+}
+
+BankService::~BankService() {
+    while (BlockSource* source = sources_) {
+        sources_ = source->next;
+        delete source;
+    }
+}
+
+std::uint32_t BankService::addData(std::uint32_t* outId, Block* data) {
+    std::uint32_t id = 0;
+    if (data) {
+        auto* source = new BlockSource(data);
+        id = SoundSystem::AddBankFromSource(source);
+        if (id != 0) {
+            plat::os::ScopedCriticalSection g(lock_);
+            source->bankId = id;
+            source->next = sources_;
+            sources_ = source;
+        } else {
+            delete source;
+        }
+    }
+    if (outId) *outId = id;
+    return id;
+}
+
+FixedName BankService::removeData(FixedName* outcome, std::uint32_t dataId) {
+    // Without force: the sound layout keeps a bank its placed sounds still use.
+    const bool removed = SoundSystem::RemoveBank(dataId, false);
+    if (removed) {
+        BlockSource* gone = nullptr;
+        {
+            plat::os::ScopedCriticalSection g(lock_);
+            for (BlockSource** at = &sources_; *at; at = &(*at)->next) {
+                if ((*at)->bankId != dataId) continue;
+                gone = *at;
+                *at = gone->next;
+                break;
+            }
+        }
+        delete gone;
+    }
+    const FixedName answer = FixedName::fromText(removed ? "success" : "fail");
+    if (outcome) *outcome = answer;
+    return answer;
+}
+
+std::uint32_t BankService::createStreamBank(std::uint32_t* outId, const FixedName& name, bool) {
+    debugPrintf("[Sound] no stream readers yet: stream [%.16s] not played\n", name.chars);
+    if (outId) *outId = 0;
+    return 0;
+}
+
+bool BankService::isInUse(std::uint32_t dataId) {
+    Varn::Kiva::Engine::Sd::Driver::BankController controller;
+    if (SoundSystem::GetBankController(controller, dataId).IsEmpty()) return false;
+    // Both the driver and the sound layout must have let it go.
+    return !SoundSystem::IsBankRemovable(dataId);
+}
+
+StreamReader* BankService::findReader(std::uint32_t) { return nullptr; }
+
+DummyStreamBankService::DummyStreamBankService() : service_(new BankService) {}
+
+DummyStreamBankService::~DummyStreamBankService() { delete service_; }
+
+std::uint32_t DummyStreamBankService::createStreamBank(std::uint32_t* outId, const FixedName&, bool) {
+    return service_->createStreamBank(outId, FixedName::fromText("music_vireo_e3"), false);
+}
+
+}  // namespace vireo::sound::driver
