@@ -197,7 +197,6 @@ private:
     std::int32_t actorHandle_ = -1;
     RegisterBank bankA_, bankB_;
     FixedName nameSlots_[4] = {};
-    std::uint8_t flagByte0_ = 0;
     std::uint8_t noFrameUpdate_ = 0;
     std::uint8_t gimmick_ = 0;
 };

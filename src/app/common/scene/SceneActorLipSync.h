@@ -43,7 +43,8 @@ public:
 
 private:
     mutable std::mutex lock_;
-    SceneActor* owner_;
+    // The actor whose main part will start the lip sync once actor parts exist.
+    [[maybe_unused]] SceneActor* owner_;
     sound::StateSound* stateSound_;
     sound::SoundHandle pending_;
     FixedName lastRequested_{};
