@@ -3,6 +3,7 @@
 #pragma once
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceBaseAttribute.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -34,25 +35,7 @@ inline void S32n(std::uint8_t* p, std::uint64_t n) {
 inline void S16n(std::uint8_t* p, std::uint64_t n) {
     for (std::uint64_t i = 0; i < n; ++i) S16(p + 2 * i);
 }
-inline std::uint32_t Width(std::uint8_t type) {
-    switch (type) {
-        case 0:
-        case 1:
-        case 2:
-            return 4;
-        case 3:
-        case 4:
-        case 7:
-        case 9:
-            return 2;
-        case 5:
-        case 6:
-        case 8:
-            return 1;
-        default:
-            return 0;
-    }
-}
+inline std::uint32_t Width(std::uint8_t type) { return VfxResourceFormat::GetComponentWidth(type); }
 // count components of the type at p in the other order.
 inline void SwapComponents(std::uint8_t* p, std::uint8_t type, std::uint64_t count) {
     const std::uint32_t w = Width(type);
