@@ -91,11 +91,19 @@ private:
     EdgeFade entries_[kEntries];
 };
 
-// The actor's action controller before its parts exist: it has no parts, so every forward
-// answers its neutral value. It keeps what the actor hands it: owner, listener and the
-// model offset.
+class SceneActorActionPlayer;
+
+// The actor's action controller: its parts are action players (part 0 the main part), made
+// by createPart and deleted with the controller. Without a main part every forward answers
+// its neutral value. It keeps what the actor hands it: owner, listener and the model offset.
 class SceneActorActionController {
 public:
+    static constexpr std::int32_t kParts = 30;
+    SceneActorActionController() = default;
+    ~SceneActorActionController();
+    SceneActorActionController(const SceneActorActionController&) = delete;
+    SceneActorActionController& operator=(const SceneActorActionController&) = delete;
+
     // Both bits set: the model offset applies.
     static constexpr std::uint32_t kOffsetBits = 0x3;
 
@@ -107,17 +115,23 @@ public:
     Varn::Kiva::Engine::Math::Matrix44 modelOffsetInverse = identity();
     std::int32_t liveMark = 0;
 
-    // No part: nothing plays; the controller's result is 0.
-    std::int32_t playAction(const FixedName&, std::int32_t /*cutIn*/, const ActionRequest&, void* /*listener*/) {
-        return 0;
+    // The main part plays the action: 1 when it plays, 0 otherwise (and without a main part).
+    std::int32_t playAction(const FixedName& id, std::int32_t cutIn, const ActionRequest& request, void* listener);
+    std::int32_t partCount() const;
+    // The part at index (0-29), made once; null outside the range.
+    SceneActorActionPlayer* createPart(std::int32_t index);
+    SceneActorActionPlayer* getPart(std::int32_t index) const {
+        return index >= 0 && index < kParts ? parts_[index] : nullptr;
     }
-    std::int32_t partCount() const { return 0; }
 
     static Varn::Kiva::Engine::Math::Matrix44 identity() {
         Varn::Kiva::Engine::Math::Matrix44 m;
         m.setIdentity();
         return m;
     }
+
+private:
+    SceneActorActionPlayer* parts_[kParts] = {};
 };
 
 }  // namespace vireo::scene

@@ -1,0 +1,328 @@
+// One part of a scene actor: the player that owns one engine actor's schedules and plays the
+// game's actions (action and motion schedules of the character spec) on them. Twelve slots
+// per player, never allocated while playing; the main action is the current slot, layer,
+// sub-layer and additive actions play beside it. Start, loop and end of the main action reach
+// the callback listener. Times: clip ticks (300,000 a second), frames at 30 a second, update
+// steps in milliseconds. The thread that updates the scene; the player takes no lock.
+// Without an engine actor every playback operation does nothing and answers false or 0.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
+#include <app/common/scene/SceneActorParts.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Fw::SceneObject {
+class Actor;
+}
+namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
+class ResourceNode;
+}
+
+namespace vireo::scene {
+
+class SceneActorActionPlayer;
+
+// A singly linked queue of nodes whose first member `next` links them; it never allocates.
+template <class Node>
+struct IntrusiveQueue {
+    Node* head = nullptr;
+    Node* tail = nullptr;
+    std::int32_t count = 0;
+
+    void pushFront(Node* node) {
+        if (!node) return;
+        node->next = head;
+        head = node;
+        if (!tail) tail = node;
+        ++count;
+    }
+    void pushBack(Node* node) {
+        if (!node) return;
+        node->next = nullptr;
+        if (tail) tail->next = node; else head = node;
+        tail = node;
+        ++count;
+    }
+    Node* popFront() {
+        Node* node = head;
+        if (node) remove(node);
+        return node;
+    }
+    // A node not in the queue leaves queue and count unchanged.
+    void remove(Node* node) {
+        if (!node || !head) return;
+        if (node == head) {
+            head = node->next;
+            if (tail == node) tail = head;
+        } else {
+            Node* prev = head;
+            while (prev->next && prev->next != node) prev = prev->next;
+            if (prev->next != node) return;
+            prev->next = node->next;
+            if (tail == node) tail = prev;
+        }
+        node->next = nullptr;
+        --count;
+    }
+};
+
+// One playing action.
+struct ActionSlot {
+    using IScheduleController = ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleController;
+    using IScheduleObject = ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObject;
+
+    static constexpr std::uint32_t kAdditive = 1u << 0;
+    static constexpr std::uint32_t kSubLayer = 1u << 1;
+    static constexpr std::uint32_t kEnded = 1u << 2;
+    static constexpr std::uint32_t kLayer0 = 1u << 3;
+    static constexpr std::uint32_t kLayer1 = 1u << 4;
+    static constexpr std::uint32_t kLayer2 = 1u << 5;
+    static constexpr std::uint32_t kSubLayer24 = 1u << 6;
+    static constexpr std::uint32_t kHitRamp = 1u << 7;
+    static constexpr std::uint32_t kLayers = kLayer0 | kLayer1 | kLayer2;
+
+    ActionSlot* next = nullptr;
+    IScheduleController* scheduleController = nullptr;
+    IScheduleObject* clip = nullptr;
+    float speedMultiplier = 1.0f;
+    FixedName actionId{};
+    IScheduleObject* children[2] = {nullptr, nullptr};
+    std::uint8_t ringIndex = 0;
+    std::uint8_t priority = 128;
+    std::uint16_t channelKey = 0;
+    std::uint32_t flags = 0;
+    void* completion = nullptr;
+    std::int16_t motionId = -1;
+    std::int16_t blendFrames = -1;
+    std::uint32_t rampClock = 0;  // 24 bits
+    std::uint8_t actionParameter = 0;
+    float baseSpeed = 1.0f;
+    float extraSpeedFactor = 1.0f;
+
+    // Everything but the link back to its reset state.
+    void reset();
+};
+
+// Twelve slots over a free and an active queue; the active queue is newest first.
+class ActionSlotPool {
+public:
+    static constexpr std::int32_t kSlots = 12;
+    ActionSlotPool();
+    ActionSlotPool(const ActionSlotPool&) = delete;
+    ActionSlotPool& operator=(const ActionSlotPool&) = delete;
+
+    // Null when every slot is active.
+    ActionSlot* take();
+    void release(ActionSlot* slot);
+    void moveToFront(ActionSlot* slot);
+
+    const IntrusiveQueue<ActionSlot>& active() const { return active_; }
+    const IntrusiveQueue<ActionSlot>& free() const { return free_; }
+
+private:
+    ActionSlot slots_[kSlots];
+    IntrusiveQueue<ActionSlot> free_;
+    IntrusiveQueue<ActionSlot> active_;
+};
+
+// What the owner hears of the main action (the action controller).
+class ISceneActorActionPlayerCallbackListener {
+public:
+    virtual void onActionStart(SceneActorActionPlayer* player) = 0;
+    virtual void onActionLoop(SceneActorActionPlayer* player, std::int32_t count) = 0;
+    virtual void onActionEnd(SceneActorActionPlayer* player) = 0;
+    virtual ~ISceneActorActionPlayerCallbackListener() = default;
+};
+
+// The neighbours the player reaches, installed once at start-up. A null hook is an absent
+// neighbour: no schedule is found, nobody is told, clip objects are destroyed at once.
+struct ActionPlayerServices {
+    using ResourceNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
+    using IScheduleController = ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleController;
+    using IScheduleObject = ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObject;
+    // The spec's schedule of kind 2 (action, "acb") or 1 (motion, "mcb") named id, quietly.
+    ResourceNode* (*findSchedule)(std::int32_t kind, const FixedName& id, const FixedName& charaSpec,
+                                  const FixedName& specId, const FixedName& wspecId) = nullptr;
+    // The scene hears that a schedule ended (layout instance handle).
+    void (*scheduleEnded)(std::int32_t layoutHandle, IScheduleController* controller, IScheduleObject* clip) = nullptr;
+    // The scene destroys a released clip object later.
+    void (*destroyLater)(IScheduleController* controller, IScheduleObject* clip) = nullptr;
+    // A script or scene wait record is released.
+    void (*releaseCompletion)(void* record) = nullptr;
+    // The actor with this character spec has faded out.
+    void (*fadedOut)(const FixedName& charaSpec) = nullptr;
+    bool (*inBattle)() = nullptr;
+    bool (*hitRampOption)() = nullptr;
+};
+void setActionPlayerServices(const ActionPlayerServices& services);
+const ActionPlayerServices& actionPlayerServices();
+
+// The two leading characters of a channel name, the first in the high byte.
+std::uint16_t actionChannelKey(const char* channel);
+
+class SceneActorActionPlayer {
+public:
+    using Actor = ::Varn::Kiva::Engine::Fw::SceneObject::Actor;
+    using IScheduleObject = ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObject;
+    using IScheduleController = ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleController;
+
+    static constexpr std::int32_t kFadeChannels = 4;
+    static constexpr std::int32_t kHistoryEntries = 8;
+    static constexpr std::uint32_t kLiveMarker = 0x1234567;
+    static constexpr std::uint32_t kDeadMarker = 0x89ABCDEF;
+    // A full fade from 0 to 1 at the fade rate (0.125 x 29.97 a second).
+    static constexpr float kFadeRate = 3.74625f;
+    static constexpr float kFadeSpan = 0.2669336f;
+    static constexpr std::uint32_t kRampHold = 66;
+    static constexpr std::uint32_t kRampEnd = 332;
+    static constexpr std::int32_t kMaxAdditive = 3;
+
+    struct FadeChannel {
+        float current = 1.0f;
+        float target = 1.0f;
+        float secondDelay = 0.0f;
+        float rate = 0.0f;
+        float firstDelay = 0.0f;
+    };
+    struct HistoryEntry {
+        FixedName actionId{};
+        std::uint32_t code = 0;
+    };
+
+    SceneActorActionPlayer(void* owner, std::int32_t partIndex);
+    ~SceneActorActionPlayer();
+    SceneActorActionPlayer(const SceneActorActionPlayer&) = delete;
+    SceneActorActionPlayer& operator=(const SceneActorActionPlayer&) = delete;
+
+    // Binds the engine actor (borrowed; null unbinds): its schedule controller plays the
+    // actions and tells this player of starts, loops and ends. Every slot is released first.
+    void bindEngineActor(Actor* actor);
+    Actor* getEngineActor() const { return engineActor_; }
+
+    // A second non-null listener while one is set is refused (false).
+    bool setCallbackListener(ISceneActorActionPlayerCallbackListener* listener);
+
+    bool requestAction(const FixedName& id, const ActionRequest& request, void* completion);
+    bool requestActionAtCutIn(const FixedName& id, std::int32_t cutIn, const ActionRequest& request, void* completion);
+    bool playAction_(const FixedName& id, std::int32_t cutIn, const ActionRequest& request, void* completion,
+                     ActionSlot** outSlot);
+    void stopCurrentAction();
+    // Mode bit 0: release in mode 0; bit 1: in mode 1; otherwise the slots stay and the
+    // result is the mode.
+    std::int32_t stopAction(const FixedName& id, std::int32_t mode, bool modelSpecific);
+    void stopLayerAction(std::int32_t layer);
+    void stopAllActions(std::int32_t releaseMode);
+    void releaseAdditiveActions();
+    bool isActionPlaying(const FixedName& id) const;
+    bool hasActions() const { return pool_.active().count > 0; }
+    float getCurrentFrame() const;
+    float getCurrentEndFrame() const;
+    float getFrameOfAction(const FixedName& id) const;
+    void setCurrentFrame(float frame);
+
+    void setActorSpeed(float speed);
+    void setActionSpeedFactor(const FixedName& id, float factor);
+    // The speed a slot plays at now, advancing its hit ramp by ms.
+    float applySlotSpeed(ActionSlot* slot, std::uint32_t ms);
+
+    // Channel outside 0-3: ignored, with one report.
+    void setFade(float target, float duration, float delay, std::int32_t channel);
+    // 0.0 for a channel outside 0-3, with one report.
+    float getFadeWeight(std::int32_t channel) const;
+    float fadeProduct() const;
+    // What the model is handed: 1.0 above 0.95, 0 below 0.05.
+    static float modelAlpha(float product);
+
+    void update(std::uint32_t actorMs, std::uint32_t sceneMs);
+
+    bool enableHistory();
+    // Oldest first; the rest cleared; 0 without a history.
+    std::int32_t readHistory(HistoryEntry (&out)[kHistoryEntries]) const;
+
+    void setCharaSpec(const FixedName& spec) { charaSpec_ = spec; baseCharaSpec_ = spec; }
+    void changeCharaSpec(const FixedName& spec);
+    void setModelName(const FixedName& name) { modelName_ = name; }
+    const FixedName& modelName() const { return modelName_; }
+    void setLayoutInstance(std::int32_t handle) { layoutHandle_ = handle; }
+    void setWspecId(const FixedName& id) { wspecId_ = id; }
+
+    // The formatted not-found line (at most 1,022 characters, then "\n"); its length.
+    static std::int32_t formatNotFound(char (&out)[1024], const char* resolved, const char* actor, const char* model,
+                                       const char* requested, const char* spec, const char* wspec);
+
+    std::int32_t partIndex() const { return partIndex_; }
+    std::uint32_t behaviourFlags() const { return behaviour_; }
+    std::uint32_t stateFlags() const { return state_; }
+    std::int32_t additiveCount() const { return additiveCount_; }
+    std::int32_t loopCount() const { return loopWord_ & 0x3FFF; }
+    ActionSlot* currentSlot() const { return currentSlot_; }
+    const ActionSlotPool& pool() const { return pool_; }
+    const FixedName& layerId(std::int32_t layer) const { return layerIds_[layer]; }
+    const FixedName& lastRequestedId() const { return lastRequested_; }
+    float actorSpeed() const { return actorSpeed_; }
+    std::uint32_t liveMarker() const { return liveMarker_; }
+
+    // The engine's notices (reached through the listener objects).
+    void onScheduleStarted_(IScheduleObject* clip);
+    void onScheduleLooped_(IScheduleObject* clip);
+    void onScheduleEnded_(IScheduleObject* clip);
+
+private:
+    class ScheduleObserver;
+    using ResourceNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
+    void releaseSlot(ActionSlot* slot, std::int32_t mode);
+    ActionSlot* takeSlot();
+    ResourceNode* findSchedule(std::int32_t kind, const FixedName& id) const;
+    void stopActionExcept(const FixedName& id, ActionSlot* keep);
+    bool layerRestart(std::int32_t layer) const;
+    void clearLayerRestart(std::int32_t layer);
+    ActionSlot* slotOf(IScheduleObject* clip);
+    void releaseCompletion(void*& record);
+    void markEnded(ActionSlot* slot);
+    void endOrLoop(IScheduleObject* clip, bool looped);
+    ActionSlot* findSlot(std::uint16_t channelKey, const FixedName& id) const;
+    bool slotFinished(const ActionSlot* slot) const;
+    void writeHistory(const FixedName& id, std::uint32_t code);
+    void recomputeBaseSpeed(ActionSlot* slot);
+    void advanceFades(std::uint32_t ms);
+    void applyAlpha();
+    std::uint32_t requestCode(const ActionRequest& request) const;
+
+    void* owner_;
+    std::int32_t partIndex_;
+    FixedName modelName_{};
+    FixedName lastRequested_{};
+    FixedName layerIds_[3]{};
+    FixedName currentChannel_{};
+    FixedName currentId_{};
+    FixedName charaSpec_{};
+    FixedName baseCharaSpec_{};
+    FixedName wspecId_{};
+    ActionSlotPool pool_;
+    std::uint32_t behaviour_;
+    std::uint32_t state_;
+    ScheduleObserver* observer_;
+    ISceneActorActionPlayerCallbackListener* callback_ = nullptr;
+    Actor* engineActor_ = nullptr;
+    IScheduleController* schedules_ = nullptr;
+    float actorSpeed_ = 1.0f;
+    float actionSpeedFactor_ = 1.0f;
+    ActionSlot* currentSlot_ = nullptr;
+    ActionRequest currentRequest_{};
+    std::uint16_t loopWord_ = 0;
+    std::int16_t previousMotionId_ = -1;
+    std::int16_t currentMotionId_ = -1;
+    std::int16_t previousSubMotionId_ = -1;
+    std::int16_t currentSubMotionId_ = -1;
+    // Counted exactly: a two-bit count would wrap at the fourth additive motion.
+    std::int32_t additiveCount_ = 0;
+    std::int32_t layoutHandle_ = -1;
+    HistoryEntry* history_ = nullptr;
+    std::int32_t historyRead_ = 0;
+    std::int32_t historyWrite_ = 0;
+    FadeChannel fades_[kFadeChannels];
+    std::uint32_t liveMarker_ = kLiveMarker;
+};
+
+}  // namespace vireo::scene
