@@ -279,7 +279,7 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
         if (!additive && !subLayer) {
             behaviour_ &= ~bit(29);
             currentId_ = resolved;
-            state_ = (state_ & ~(7u << 3)) | ((clip->IsMotion() ? 1u : 0u) << 3);
+            stateWord_ = (stateWord_ & ~(7u << 3)) | ((clip->IsMotion() ? 1u : 0u) << 3);
             currentRequest_ = request;
             currentSlot_ = slot;
             for (ActionSlot* s = pool_.active().head; s; s = s->next)
@@ -365,7 +365,7 @@ bool SceneActorActionPlayer::requestActionAtCutIn(const FixedName& id, std::int3
     behaviour_ &= ~bit(20);
     std::uint32_t code = 1;
     if (ok) {
-        const std::uint32_t kind = (state_ >> 3) & 7;
+        const std::uint32_t kind = (stateWord_ >> 3) & 7;
         code = kind == 0 ? 4 : kind == 1 ? 2 : 0;
     }
     writeHistory(id, code | requestCode(request));

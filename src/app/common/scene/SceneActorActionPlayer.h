@@ -254,6 +254,9 @@ public:
     std::int32_t partIndex() const { return partIndex_; }
     std::uint32_t behaviourFlags() const { return behaviour_; }
     std::uint32_t stateFlags() const { return state_; }
+    // Bit 1 prop state, bit 2 ground found, bits 3-5 the main clip's kind (0 action schedule,
+    // 1 motion schedule, 7 none).
+    std::uint32_t stateWord() const { return stateWord_; }
     std::int32_t additiveCount() const { return additiveCount_; }
     std::int32_t loopCount() const { return loopWord_ & 0x3FFF; }
     ActionSlot* currentSlot() const { return currentSlot_; }
@@ -302,6 +305,7 @@ private:
     ActionSlotPool pool_;
     std::uint32_t behaviour_;
     std::uint32_t state_;
+    std::uint32_t stateWord_ = (1u << 1) | (7u << 3);
     ScheduleObserver* observer_;
     ISceneActorActionPlayerCallbackListener* callback_ = nullptr;
     Actor* engineActor_ = nullptr;

@@ -32,7 +32,7 @@ SceneActorActionPlayer::SceneActorActionPlayer(void* owner, std::int32_t partInd
     : owner_(owner),
       partIndex_(partIndex),
       behaviour_(bit(1) | bit(2) | bit(3) | bit(13) | bit(22)),
-      state_(bit(1) | (7u << 3)),
+      state_(0),
       observer_(new ScheduleObserver(this)) {}
 
 SceneActorActionPlayer::~SceneActorActionPlayer() {
@@ -40,6 +40,16 @@ SceneActorActionPlayer::~SceneActorActionPlayer() {
     delete[] history_;
     delete observer_;
     liveMarker_ = kDeadMarker;
+}
+
+bool SceneActorActionPlayer::setCallbackListener(ISceneActorActionPlayerCallbackListener* listener) {
+    if (listener && callback_) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleActor, "action player %d: a second callback listener",
+                         partIndex_);
+        return false;
+    }
+    callback_ = listener;
+    return true;
 }
 
 void SceneActorActionPlayer::bindEngineActor(Actor* actor) {

@@ -1,0 +1,401 @@
+// The action player on a real engine actor and schedule controller, over action and motion
+// schedules made by the schedule writer: slots and requests, loops and ends, layers,
+// additive motions, the history, speeds with the hit ramp and the fade channels.
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <writers/ScheduleWriter.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../../../kiva/memory/MovableTestSupport.h"
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+namespace Eng = ::Varn::Kiva::Engine;
+namespace SG = Eng::Dw::SceneGraph;
+namespace C = Eng::Fw::SceneObject::Controllers;
+using Node = SG::Resource::ResourceNode;
+
+constexpr std::int32_t kFrames = 10;  // every fixture schedule's length
+
+int Quiet(const char*, int) { return 0; }
+
+// The schedules of the fixture spec, by action id.
+std::map<std::string, SG::ReferencePtr<Node>>* gSchedules = nullptr;
+std::vector<std::string>* gEnded = nullptr;
+bool gBattle = false;
+
+Node* FindSchedule(std::int32_t kind, const FixedName& id, const FixedName&, const FixedName&, const FixedName&) {
+    auto it = gSchedules->find(std::string(kind == 2 ? "acb:" : "mcb:") + id.c_str());
+    return it == gSchedules->end() ? nullptr : it->second.Get();
+}
+
+struct Journal final : ISceneActorActionPlayerCallbackListener {
+    void onActionStart(SceneActorActionPlayer*) override { calls.push_back("start"); }
+    void onActionLoop(SceneActorActionPlayer*, std::int32_t count) override {
+        calls.push_back("loop " + std::to_string(count));
+    }
+    void onActionEnd(SceneActorActionPlayer*) override { calls.push_back("end"); }
+    std::vector<std::string> calls;
+};
+
+FixedName N(const char* text) { return FixedName::fromText(text); }
+
+ActionRequest Request(std::uint32_t flags = 0, std::int32_t loopLimit = -1, float speed = 1.0f) {
+    ActionRequest r;
+    r.flags = flags;
+    r.loopLimit = loopLimit;
+    r.speed = speed;
+    return r;
+}
+
+constexpr std::uint32_t kLoop = 1u << 7;
+constexpr std::uint32_t kAdditive = 1u << 13;
+constexpr std::uint32_t kLayer0 = (1u << 14) | (1u << 21);  // a sub-layer on overlay layer 0
+
+class ActionPlayerTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &Quiet;
+        Eng::Memory::Alternative::SetResourceSeparateHeap(heap_.Get());
+        ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
+        gSchedules = &schedules_;
+        gEnded = &ended_;
+        cuttest::LightSpec spec;
+        spec.actors = {cuttest::MotionRecord(0, 0, 1), cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 3}})};
+        spec.blocks[0].length = kFrames * C::kScheduleTicksPerFrame;
+        image_ = cuttest::WriteLightSchedule(spec);
+        for (const char* name : {"mcb:idle1", "mcb:t_blink", "mcb:a_blink", "mcb:l_wave", "acb:atk1"}) Add(name);
+        for (int i = 0; i < 13; ++i) Add(("mcb:walk" + std::to_string(i)).c_str());
+        ActionPlayerServices services;
+        services.findSchedule = &FindSchedule;
+        services.scheduleEnded = [](std::int32_t, ActionPlayerServices::IScheduleController*,
+                                    ActionPlayerServices::IScheduleObject*) { gEnded->push_back("ended"); };
+        services.inBattle = [] { return gBattle; };
+        services.hitRampOption = [] { return true; };
+        setActionPlayerServices(services);
+        actor_ = new Eng::Fw::SceneObject::Actor("hero", 1, nullptr);
+        ASSERT_NE(actor_->CreateScheduleController(), nullptr);
+        player_ = controller_.createPart(0);
+        ASSERT_NE(player_, nullptr);
+        player_->setModelName(N("c001"));
+        player_->setCharaSpec(N("c001_spec"));
+        player_->bindEngineActor(actor_);
+        ASSERT_TRUE(player_->setCallbackListener(&journal_));
+    }
+    void TearDown() override {
+        player_->bindEngineActor(nullptr);
+        delete actor_;
+        schedules_.clear();
+        setActionPlayerServices(ActionPlayerServices{});
+        gSchedules = nullptr;
+        gEnded = nullptr;
+        gBattle = false;
+        C::ReleaseScheduleSingletons();
+        Eng::Memory::Alternative::SetResourceSeparateHeap(nullptr);
+        Eng::engineLogCallback = saved_;
+        SceneTest::TearDown();
+    }
+    void Add(const char* key) {
+        std::uint32_t type = SG::Resource::MakeTypeCode(std::string(key, 3).c_str());
+        SG::ReferencePtr<Node> node;
+        factory_.CreateNodeFromMemory(node, &type, key + 4, image_.data(), std::uint32_t(image_.size()), 0);
+        ASSERT_TRUE(node);
+        schedules_[key] = node;
+    }
+    std::int32_t Now() const {
+        std::int32_t t = 0;
+        player_->currentSlot()->clip->GetCurrentTime(&t);
+        return t;
+    }
+
+    memtest::SeparateHeap heap_{1 << 20};
+    Eng::EngineLogFunction saved_ = nullptr;
+    cuttest::Bytes image_;
+    Eng::Cut::Scheduler::CutSceneResourceNodeFactory factory_;
+    std::map<std::string, SG::ReferencePtr<Node>> schedules_;
+    std::vector<std::string> ended_;
+    Eng::Fw::SceneObject::Actor* actor_ = nullptr;
+    SceneActorActionController controller_;
+    SceneActorActionPlayer* player_ = nullptr;
+    Journal journal_;
+};
+
+TEST(IntrusiveQueueTest, RemoveAndPushFrontKeepHeadTailAndCount) {
+    ActionSlot a, b, c, stranger;
+    IntrusiveQueue<ActionSlot> q;
+    q.remove(&a);  // empty: nothing
+    q.pushFront(nullptr);
+    EXPECT_EQ(q.count, 0);
+    q.pushBack(&a);
+    q.pushBack(&b);
+    q.pushFront(&c);  // c a b
+    EXPECT_EQ(q.head, &c);
+    EXPECT_EQ(q.tail, &b);
+    q.remove(&stranger);
+    EXPECT_EQ(q.count, 3);
+    q.remove(&b);  // the tail: its predecessor becomes the tail
+    EXPECT_EQ(q.tail, &a);
+    EXPECT_EQ(b.next, nullptr);
+    q.remove(&c);  // the head
+    EXPECT_EQ(q.head, &a);
+    EXPECT_EQ(q.tail, &a);
+    q.remove(&a);
+    EXPECT_EQ(q.head, nullptr);
+    EXPECT_EQ(q.tail, nullptr);
+    EXPECT_EQ(q.count, 0);
+}
+
+TEST(ActionSlotPoolTest, TwelveSlotsActiveNewestFirst) {
+    ActionSlotPool pool;
+    EXPECT_EQ(pool.free().count, 12);
+    ActionSlot* first = pool.take();
+    ActionSlot* second = pool.take();
+    EXPECT_EQ(pool.active().head, second);
+    for (int i = 2; i < 12; ++i) ASSERT_NE(pool.take(), nullptr);
+    EXPECT_EQ(pool.take(), nullptr);
+    pool.moveToFront(first);
+    EXPECT_EQ(pool.active().head, first);
+    pool.release(second);
+    EXPECT_EQ(pool.active().count, 11);
+    EXPECT_EQ(pool.free().head, second);
+}
+
+TEST(ActionChannelKeyTest, FirstTwoCharactersHighByteFirst) {
+    EXPECT_EQ(actionChannelKey(""), 0);
+    EXPECT_EQ(actionChannelKey("a"), 0x6100);
+    EXPECT_EQ(actionChannelKey("ab_c"), 0x6162);
+}
+
+TEST_F(ActionPlayerTest, ALoopingMainActionWithLimitThreeLoopsTwiceAndEndsOnTheThird) {
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("idle1"), -1, Request(kLoop, 3), nullptr));
+    ActionSlot* slot = player_->currentSlot();
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->clip->GetUserData(), slot);
+    EXPECT_EQ((player_->stateWord() >> 3) & 7, 1u);  // a motion schedule
+    for (int i = 0; i < 3; ++i) slot->clip->Advance(static_cast<float>(kFrames));
+    EXPECT_EQ(journal_.calls, (std::vector<std::string>{"start", "loop 1", "loop 2", "end"}));
+    EXPECT_EQ(ended_.size(), 1u);
+    EXPECT_NE(player_->stateFlags() & (1u << 2), 0u);
+    player_->update(16, 16);  // the ended slot goes back to the pool
+    EXPECT_FALSE(player_->hasActions());
+    EXPECT_EQ(player_->currentSlot(), nullptr);
+    EXPECT_EQ(actor_->GetScheduleController()->GetScheduleCount(), 0);
+}
+
+TEST_F(ActionPlayerTest, ANonLoopingActionEndsOnceAndIsReleased) {
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("walk0"), -1, Request(), nullptr));
+    player_->currentSlot()->clip->Advance(static_cast<float>(kFrames + 1));
+    EXPECT_EQ(journal_.calls, (std::vector<std::string>{"start", "end"}));
+    player_->update(16, 16);
+    EXPECT_FALSE(player_->isActionPlaying(N("walk0")));
+}
+
+TEST_F(ActionPlayerTest, RequestingTheCurrentActionAgainDoesNotRestartIt) {
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("atk1"), -1, Request(), nullptr));
+    ActionSlot* slot = player_->currentSlot();
+    player_->setCurrentFrame(4.0f);
+    const std::int32_t before = Now();
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("atk1"), -1, Request(), nullptr));
+    EXPECT_EQ(player_->currentSlot(), slot);
+    EXPECT_EQ(Now(), before);
+    EXPECT_EQ(player_->pool().active().count, 1);
+    EXPECT_EQ((player_->stateWord() >> 3) & 7, 0u);  // an action schedule
+    EXPECT_EQ(player_->getFrameOfAction(N("idle1")), 0.0f);
+    EXPECT_FLOAT_EQ(player_->getFrameOfAction(N("atk1")), static_cast<float>(before) / 10000.0f);
+}
+
+TEST_F(ActionPlayerTest, AThirteenthRequestRecyclesTheOldestSlot) {
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(player_->requestActionAtCutIn(N(("walk" + std::to_string(i)).c_str()), -1, Request(), nullptr));
+    EXPECT_EQ(player_->pool().active().count, 12);
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("walk12"), -1, Request(), nullptr));
+    EXPECT_EQ(player_->pool().active().count, 12);
+    EXPECT_FALSE(player_->isActionPlaying(N("walk0")));
+    EXPECT_TRUE(player_->isActionPlaying(N("walk1")));
+    EXPECT_TRUE(player_->isActionPlaying(N("walk12")));
+    EXPECT_EQ(player_->pool().active().head->actionId, N("walk12"));
+    EXPECT_EQ(actor_->GetScheduleController()->GetScheduleCount(), 12);
+}
+
+TEST_F(ActionPlayerTest, AnUnknownIdPrintsTheNotFoundLineAndFails) {
+    printed();
+    EXPECT_FALSE(player_->requestActionAtCutIn(N("nothing"), -1, Request(), nullptr));
+    EXPECT_NE(player_->behaviourFlags() & 1u, 0u);
+    EXPECT_NE(printed().find("'nothing' not found! [actor:hero model:c001 id:nothing spec:c001_spec wspec:]"),
+              std::string::npos);
+    EXPECT_FALSE(player_->hasActions());
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("idle1"), -1, Request(), nullptr));
+    EXPECT_EQ(player_->behaviourFlags() & 1u, 0u);
+
+    char line[1024];
+    const std::string longName(2000, 'x');
+    const std::int32_t n = SceneActorActionPlayer::formatNotFound(line, longName.c_str(), nullptr, "m", "i", "s", "w");
+    EXPECT_EQ(n, 1023);
+    EXPECT_EQ(std::strlen(line), 1023u);
+    EXPECT_EQ(line[1022], '\n');
+    SceneActorActionPlayer::formatNotFound(line, "a", nullptr, "m", "i", "s", "w");
+    EXPECT_STREQ(line, "'a' not found! [actor:(null) model:m id:i spec:s wspec:w]\n");
+}
+
+TEST_F(ActionPlayerTest, AdditiveMotionsAreCountedExactlyAndEveryOneOverThreeReports) {
+    printed();
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(player_->requestActionAtCutIn(N(i % 2 ? "t_blink" : "a_blink"), -1, Request(kAdditive), nullptr));
+        EXPECT_EQ(player_->additiveCount(), i + 1);
+        const bool reported = printed().find("加算モーションの同時リクエスト数がMAXを超えました") != std::string::npos;
+        EXPECT_EQ(reported, i >= 3) << i;
+    }
+    EXPECT_EQ(player_->currentSlot(), nullptr);  // additives play beside the main action
+    // "t_" additives do not advance.
+    for (ActionSlot* s = player_->pool().active().head; s; s = s->next)
+        EXPECT_EQ(s->clip->GetSpeed(), s->actionId == N("t_blink") ? 0.0f : 1.0f);
+    player_->releaseAdditiveActions();
+    EXPECT_EQ(player_->additiveCount(), 0);
+    EXPECT_FALSE(player_->hasActions());
+}
+
+TEST_F(ActionPlayerTest, ALayerRequestForItsOwnIdIsANoOpUntilTheSpecChanges) {
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("idle1"), -1, Request(kLoop), nullptr));
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("l_wave"), -1, Request(kLayer0 | kLoop), nullptr));
+    EXPECT_EQ(player_->layerId(0), N("l_wave"));
+    ActionSlot* layer = player_->pool().active().head;
+    EXPECT_EQ(player_->pool().active().count, 2);
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("l_wave"), -1, Request(kLayer0 | kLoop), nullptr));
+    EXPECT_EQ(player_->pool().active().count, 2);
+    EXPECT_EQ(player_->currentSlot()->actionId, N("idle1"));  // the layer is not the main action
+    player_->changeCharaSpec(N("c001_other"));
+    EXPECT_NE(player_->behaviourFlags() & (1u << 31), 0u);
+    // The same schedule key: the layer goes on in its slot and the restart flag is spent.
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("l_wave"), -1, Request(kLayer0 | kLoop), nullptr));
+    EXPECT_EQ(player_->pool().active().count, 2);
+    EXPECT_TRUE(player_->isActionPlaying(N("l_wave")));
+    EXPECT_EQ(player_->pool().active().head, layer);
+    EXPECT_EQ(player_->behaviourFlags() & (1u << 31), 0u);
+    player_->stopLayerAction(0);
+    EXPECT_FALSE(player_->isActionPlaying(N("l_wave")));
+    EXPECT_TRUE(player_->layerId(0).isEmpty());
+}
+
+TEST_F(ActionPlayerTest, TheHistoryHoldsSevenEntriesOldestFirst) {
+    SceneActorActionPlayer::HistoryEntry out[8];
+    EXPECT_EQ(player_->readHistory(out), 0);
+    ASSERT_TRUE(player_->enableHistory());
+    EXPECT_FALSE(player_->requestActionAtCutIn(N("nothing"), -1, Request(), nullptr));
+    for (int i = 0; i < 7; ++i)
+        player_->requestActionAtCutIn(N(("walk" + std::to_string(i)).c_str()), -1, Request(1u << 8), nullptr);
+    ASSERT_EQ(player_->readHistory(out), 7);
+    EXPECT_EQ(out[0].actionId, N("walk0"));  // the failure was the eighth back: dropped
+    EXPECT_EQ(out[0].code, 2u | 0x10u);      // a motion schedule, with the ground-snap bit
+    EXPECT_EQ(out[6].actionId, N("walk6"));
+    EXPECT_TRUE(out[7].actionId.isEmpty());
+    player_->requestAction(N("nothing"), Request(), nullptr);
+    player_->readHistory(out);
+    EXPECT_EQ(out[6].actionId, N("nothing"));
+    EXPECT_EQ(out[6].code, 1u);
+}
+
+TEST_F(ActionPlayerTest, AHitRampPlaysFullSpeedThenEasesToTheBase) {
+    gBattle = true;
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("walk0"), -1, Request(0, -1, 0.5f), nullptr));
+    EXPECT_EQ(player_->currentSlot()->flags & ActionSlot::kHitRamp, 0u);  // no "dmg" in the id
+    Add("mcb:dmg1");
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("dmg1"), -1, Request(0, -1, 0.5f), nullptr));
+    ActionSlot* slot = player_->currentSlot();
+    ASSERT_NE(slot->flags & ActionSlot::kHitRamp, 0u);
+    struct Step {
+        std::uint32_t ms;
+        float speed;
+    };
+    const Step steps[] = {{66, 1.0f}, {133, 0.75f}, {133, 0.5f}, {100, 0.5f}};
+    for (const Step& s : steps) {
+        EXPECT_FLOAT_EQ(player_->applySlotSpeed(slot, s.ms), s.speed) << s.ms;
+        EXPECT_FLOAT_EQ(slot->clip->GetSpeed(), s.speed);
+    }
+    EXPECT_EQ(slot->flags & ActionSlot::kHitRamp, 0u);
+    player_->setActorSpeed(2.0f);
+    EXPECT_FLOAT_EQ(slot->clip->GetSpeed(), 1.0f);
+}
+
+TEST_F(ActionPlayerTest, FadesHoldThenFallAtTheFadeRateAndBadChannelsChangeNothing) {
+    player_->setFade(0.0f, 1.0f, 0.0f, 0);
+    float t = 0.0f;
+    while (t < 0.72f) {
+        player_->update(1, 1);
+        t += 0.001f;
+    }
+    EXPECT_EQ(player_->getFadeWeight(0), 1.0f);
+    for (int i = 0; i < 30; ++i) player_->update(1, 1);  // 0.75 s
+    EXPECT_LT(player_->getFadeWeight(0), 1.0f);
+    EXPECT_GT(player_->getFadeWeight(0), 0.9f);
+    for (int i = 0; i < 260; ++i) player_->update(1, 1);  // 1.01 s
+    EXPECT_EQ(player_->getFadeWeight(0), 0.0f);
+    ASSERT_NE(actor_->GetModelObject(), nullptr);
+    EXPECT_EQ(actor_->GetModelObject()->GetAlpha(), 0.0f);
+
+    printed();
+    player_->setFade(0.5f, 0.0f, 0.0f, 4);
+    player_->setFade(0.5f, 0.0f, 0.0f, -1);
+    EXPECT_EQ(player_->getFadeWeight(4), 0.0f);
+    EXPECT_EQ(player_->getFadeWeight(-1), 0.0f);
+    EXPECT_EQ(player_->getFadeWeight(1), 1.0f);
+    EXPECT_NE(printed().find("fade channel 4 out of range"), std::string::npos);
+    player_->setFade(0.5f, 0.0f, 0.0f, 1);  // at once
+    EXPECT_EQ(player_->getFadeWeight(1), 0.5f);
+
+    struct Alpha {
+        float product, alpha;
+    };
+    for (const Alpha& a : {Alpha{1.0f, 1.0f}, Alpha{0.96f, 1.0f}, Alpha{0.95f, 0.95f}, Alpha{0.5f, 0.5f},
+                           Alpha{0.05f, 0.05f}, Alpha{0.049f, 0.0f}})
+        EXPECT_EQ(SceneActorActionPlayer::modelAlpha(a.product), a.alpha) << a.product;
+}
+
+TEST_F(ActionPlayerTest, WithoutAnEngineActorNothingPlays) {
+    player_->bindEngineActor(nullptr);
+    EXPECT_FALSE(player_->requestActionAtCutIn(N("idle1"), -1, Request(), nullptr));
+    EXPECT_FALSE(player_->hasActions());
+    EXPECT_EQ(player_->getCurrentFrame(), 0.0f);
+    SceneActorActionPlayer* side = controller_.createPart(10);
+    EXPECT_TRUE(side->requestActionAtCutIn(N("idle1"), -1, Request(), nullptr));  // part 10: at once
+    EXPECT_EQ(controller_.createPart(30), nullptr);
+    EXPECT_EQ(controller_.partCount(), 2);
+}
+
+TEST_F(ActionPlayerTest, TheSceneActorsDirectPlayAndQueueReachTheMainPart) {
+    const std::int32_t h = scene_->createObject(kSceneObjectActor);
+    SceneActor* actor = scene_->findActor(h);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->playActionDirect(N("idle1"), kLoop, -1), 0);  // no main part yet
+    SceneActorActionPlayer* main = actor->actionController->createPart(0);
+    main->bindEngineActor(actor_);
+    EXPECT_EQ(actor->playActionDirect(N("idle1"), kLoop, -1), 1);
+    EXPECT_TRUE(main->isActionPlaying(N("idle1")));
+    actor->pushActionRequest(N("walk3"), -1, 0, nullptr, nullptr);
+    EXPECT_EQ(actor->runFrontActionRequest(), 1);
+    EXPECT_EQ(main->currentSlot()->actionId, N("walk3"));
+    EXPECT_EQ(actor->playActionDirect(N("nothing"), 0, -1), 0);
+    main->bindEngineActor(nullptr);
+    player_->bindEngineActor(actor_);  // the fixture's player takes the actor back for TearDown
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(h);
+    scene_->unlock(Scene::kObjectTableLock);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
