@@ -44,6 +44,7 @@
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/actor/ActorInterface.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include "GameScene.h"
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/ChrLoader.h>
@@ -282,6 +283,16 @@ void addRequiredList(std::int32_t group, void*& list, std::int32_t size, const c
 
 constexpr std::int32_t kFileListLoader = 4;
 constexpr std::int32_t kExtraPackageZone = 160;
+
+// The action players find their schedules in the resident action loader (null: none).
+loader::ActionLoader* gPlayerActionLoader = nullptr;
+
+loader::ResourceNode* findPlayerSchedule(std::int32_t kind, const FixedName& id, const FixedName& charaSpec,
+                                         const FixedName& /*specId*/, const FixedName& wspecId) {
+    if (!gPlayerActionLoader) return nullptr;
+    FixedName name = id;
+    return gPlayerActionLoader->findActionResource(kind, &name, charaSpec, wspecId, false);
+}
 
 }  // namespace
 
@@ -550,6 +561,10 @@ void AppGame::ResidentInitialize() {
         actionLoader_ = new loader::ActionLoader();
         actionLoader_->setLipSyncLoader(lipSyncLoader_);
         chrLoader_->setActionLoader(actionLoader_);
+        gPlayerActionLoader = actionLoader_;
+        scene::ActionPlayerServices playerServices = scene::actionPlayerServices();
+        playerServices.findSchedule = &findPlayerSchedule;
+        scene::setActionPlayerServices(playerServices);
     }
     if (!bgAnimLoader_) bgAnimLoader_ = new loader::BgAnimLoader();
     if (!datasheetLoader_) {
@@ -829,6 +844,7 @@ void AppGame::releaseResidentServices() {
     delete sceneSweep_;
     sceneSweep_ = nullptr;
     if (chrLoader_) chrLoader_->setActionLoader(nullptr);
+    gPlayerActionLoader = nullptr;
     delete actionLoader_;
     actionLoader_ = nullptr;
     delete bgAnimLoader_;
