@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <app/common/scene/CharaVariety.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <writers/ScheduleWriter.h>
 
@@ -395,6 +396,49 @@ TEST_F(ActionPlayerTest, TheSceneActorsDirectPlayAndQueueReachTheMainPart) {
     scene_->lock(Scene::kObjectTableLock);
     scene_->removeObject(h);
     scene_->unlock(Scene::kObjectTableLock);
+}
+
+TEST(CharaVarietyTest, ColumnsReadMasksThenFourNumbersPerVariety) {
+    std::uint8_t row[kCharaVarietyRowSize] = {};
+    for (int i = 0; i < kCharaVarietyRowSize; ++i) row[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    struct Case {
+        int column;
+        const char* name;
+        std::uint32_t value;
+    };
+    auto le16 = [&](int at) { return std::uint32_t(row[at]) | std::uint32_t(row[at + 1]) << 8; };
+    auto le32 = [&](int at) { return le16(at) | le16(at + 2) << 16; };
+    const Case cases[] = {{0, "uVariNode00", le32(0)},
+                          {31, "uVariNode31", le32(124)},
+                          {32, "u16VariMiga00_0", le16(128)},
+                          {37, "u16VariMiga01_1", le16(138)},
+                          {159, "u16VariMiga31_3", le16(382)}};
+    for (const Case& c : cases) {
+        EXPECT_STREQ(charaVarietyColumnName(c.column), c.name);
+        EXPECT_EQ(kCharaVarietyAccessors[c.column](row), c.value) << c.column;
+    }
+    EXPECT_EQ(charaVarietyColumnName(160), nullptr);
+    EXPECT_EQ(charaVarietyColumnName(-1), nullptr);
+    EXPECT_EQ(charaVarietyCount(row), 32);
+    std::memset(row + 12, 0, 4);  // variety 3's mask is zero: the list ends there
+    EXPECT_EQ(charaVarietyCount(row), 3);
+    std::memset(row, 0, 4);
+    EXPECT_EQ(charaVarietyCount(row), 0);
+}
+
+TEST(CharaVarietyTest, ProxySizesAreSigned14BitFieldsInSixteenths) {
+    std::uint8_t spec[72] = {};
+    auto put = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) spec[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put(56, (std::uint32_t{24} << 13) | 0x1FFF);  // 1.5, with the bits below left alone
+    put(60, 0x3FFF | 0xFFFFC000u);                // -1 sixteenth
+    put(64, std::uint32_t{0x2000} << 14);          // the most negative
+    put(68, 0x1FFF);                               // the largest
+    EXPECT_FLOAT_EQ(getVfxProxySizeX(spec), 1.5f);
+    EXPECT_FLOAT_EQ(getVfxProxySizeY(spec), -0.0625f);
+    EXPECT_FLOAT_EQ(getProxySizeBattle(spec), -512.0f);
+    EXPECT_FLOAT_EQ(getProxySizeAdd(spec), 8191.0f * 0.0625f);
 }
 
 }  // namespace
