@@ -161,8 +161,26 @@ const ActionPlayerServices& actionPlayerServices();
 // The two leading characters of a channel name, the first in the high byte.
 std::uint16_t actionChannelKey(const char* channel);
 
+// An element of an engine actor: kind 0 an attach-point number (value), kind 3 an element
+// index (value), kinds 1 and 2 a name; any other kind refers to nothing.
+struct ElementReference {
+    std::int32_t kind = 0;
+    std::int32_t value = 0;
+    const char* name = nullptr;
+};
+
 class SceneActorActionPlayer {
 public:
+    static constexpr std::int32_t kAttachPoints = 207;
+    // Null for entry 0 and for an index outside 0-206.
+    static const char* getAttachPointName(std::int32_t index);
+    static const char* getAttachPointBone(std::int32_t index);
+    // The first entry with the name; 0 when none.
+    static std::int32_t findAttachPoint(const char* name);
+    // The element index on the engine actor, -1 when none (and without an engine actor).
+    // Strict: element ids and joint names only.
+    std::int32_t findElement(const ElementReference& element, bool strict) const;
+
     using Actor = ::Varn::Kiva::Engine::Fw::SceneObject::Actor;
     using IScheduleObject = ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObject;
     using IScheduleController = ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleController;

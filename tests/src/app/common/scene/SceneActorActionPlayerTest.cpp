@@ -441,5 +441,42 @@ TEST(CharaVarietyTest, ProxySizesAreSigned14BitFieldsInSixteenths) {
     EXPECT_FLOAT_EQ(getProxySizeAdd(spec), 8191.0f * 0.0625f);
 }
 
+TEST(AttachPointTest, NamesBonesAndLookupsWithIndexesOutsideTheTableAnsweringNull) {
+    using P = SceneActorActionPlayer;
+    struct Case {
+        int index;
+        const char* name;
+    };
+    const Case cases[] = {{1, "attach_active_shield_left"}, {2, "attach_active_weapon_right"},
+                          {81, "for_vfx_01"},              {110, "for_vfx_30"},
+                          {155, "Zuvela_chit_0_0"},         {174, "Zuvela_chit_4_3"},
+                          {206, "gauntlet_left1"}};
+    for (const Case& c : cases) {
+        EXPECT_STREQ(P::getAttachPointName(c.index), c.name) << c.index;
+        EXPECT_EQ(P::findAttachPoint(c.name), c.index);
+    }
+    EXPECT_EQ(P::getAttachPointName(0), nullptr);
+    EXPECT_EQ(P::getAttachPointName(207), nullptr);
+    EXPECT_EQ(P::getAttachPointName(-1), nullptr);
+    EXPECT_EQ(P::getAttachPointBone(207), nullptr);
+    EXPECT_EQ(P::findAttachPoint("no_such_point"), 0);
+    EXPECT_EQ(P::findAttachPoint(nullptr), 0);
+    EXPECT_STREQ(P::getAttachPointBone(16), "R_hand");
+    EXPECT_STREQ(P::getAttachPointBone(75), "R_brow_chn");
+    EXPECT_STREQ(P::getAttachPointBone(133), "sk");
+    EXPECT_EQ(P::getAttachPointBone(1), nullptr);
+}
+
+TEST_F(ActionPlayerTest, ElementLookupsByKind) {
+    EXPECT_EQ(player_->findElement({3, 12, nullptr}, true), 12);
+    EXPECT_EQ(player_->findElement({0, 207, nullptr}, false), -1);
+    EXPECT_EQ(player_->findElement({0, -1, nullptr}, true), -1);
+    EXPECT_EQ(player_->findElement({1, 0, nullptr}, true), -1);
+    EXPECT_EQ(player_->findElement({7, 0, "sk"}, true), -1);
+    player_->bindEngineActor(nullptr);
+    EXPECT_EQ(player_->findElement({3, 12, nullptr}, true), -1);
+    player_->bindEngineActor(actor_);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
