@@ -263,6 +263,7 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
         }
     } else if (currentSlot_ && clip == currentSlot_->clip) {
         alreadyPlaying = true;
+        if (flags & bit(2)) applyRequestRootMotion(request);
     }
     if (!layer) behaviour_ = (flags & bit(8)) ? behaviour_ | bit(11) : behaviour_ & ~bit(11);
 
@@ -273,6 +274,15 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
             const bool blendOn = (behaviour_ & bit(4)) != 0 && (behaviour_ & bit(11)) != 0;
             if (!blendOn && !inBattle() && currentSlot_ != slot) stopCurrentAction();
             if (flags & bit(0)) behaviour_ = (flags & bit(1)) ? behaviour_ | bit(3) : behaviour_ & ~bit(3);
+            if (flags & bit(2)) {
+                applyRequestRootMotion(request);
+            } else if (engineActor_->GetMotionController()) {
+                const std::uint8_t pending = pendingRootMotion_;
+                if (pending & 1) setRootMotion(false, false, false, false);
+                if (pending & 2) setRootMotion(true, true, true, false);
+                if (pending & 4) setRootMotion(true, false, false, false);
+            }
+            pendingRootMotion_ = 0;
             if (flags & bit(5)) behaviour_ = (flags & bit(6)) ? behaviour_ | bit(2) : behaviour_ & ~bit(2);
         }
         slot->priority = 128;
@@ -294,6 +304,10 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
         } else {
             const std::int32_t frames = end / kTicksPerFrame - start / kTicksPerFrame - 1;
             slot->blendFrames = static_cast<std::int16_t>(frames > 0 ? (frames > 0x7FFF ? 0x7FFF : frames) : 0);
+        }
+        if (!inBattle()) {
+            if (auto* motion = engineActor_->GetMotionController())
+                motion->SetRootTranslationScale(::Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f));
         }
         if (!additive) loopWord_ &= 0xC000;
         clip->SetState(3);
@@ -370,6 +384,35 @@ bool SceneActorActionPlayer::requestActionAtCutIn(const FixedName& id, std::int3
     }
     writeHistory(id, code | requestCode(request));
     return ok;
+}
+
+// ---- Root motion ----
+
+void SceneActorActionPlayer::applyRequestRootMotion(const ActionRequest& request) {
+    const std::uint32_t f = request.flags;
+    setRootMotion((f & bit(3)) != 0, (f & bit(4)) != 0, (f & bit(10)) != 0, (f & bit(9)) != 0);
+}
+
+void SceneActorActionPlayer::setRootMotion(bool on, bool option, bool rotation, bool keepOption) {
+    if (!engineActor_) return;
+    behaviour_ = on ? behaviour_ | bit(7) : behaviour_ & ~bit(7);
+    auto* motion = engineActor_->GetMotionController();
+    if (!motion) return;
+    motion->SetRootMode(on ? (option ? 0 : 1) : 2);
+    behaviour_ = on && option ? behaviour_ | bit(8) : behaviour_ & ~bit(8);
+    const float r = rotation ? 1.0f : 0.0f;
+    motion->SetRootRotationScale(::Varn::Kiva::Engine::Math::Vector(r, r, r, 1.0f));
+    behaviour_ = rotation ? behaviour_ | bit(9) : behaviour_ & ~bit(9);
+    state_ = keepOption ? state_ | bit(8) : state_ & ~bit(8);
+}
+
+void SceneActorActionPlayer::requestRootMotion(std::int32_t kind) {
+    switch (kind) {
+    case 0: pendingRootMotion_ |= 1; break;
+    case 1: pendingRootMotion_ = static_cast<std::uint8_t>((pendingRootMotion_ & ~5u) | 2u); break;
+    case 2: pendingRootMotion_ |= 4; break;
+    default: break;
+    }
 }
 
 // ---- Stopping ----

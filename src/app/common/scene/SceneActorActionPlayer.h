@@ -254,6 +254,14 @@ public:
 
     void update(std::uint32_t actorMs, std::uint32_t sceneMs);
 
+    // Root motion on the model's motion controller: mode 0 (on with the option), 1 (on
+    // without) or 2 (off); rotation scale (1, 1, 1, 1) or (0, 0, 0, 1). Without an engine actor
+    // nothing; without a motion controller only behaviour bit 7.
+    void setRootMotion(bool on, bool option, bool rotation, bool keepOption);
+    // Kind 0 all off, 1 on with option and rotation, 2 on; taken by the next main action that
+    // brings no root-motion settings of its own.
+    void requestRootMotion(std::int32_t kind);
+
     bool enableHistory();
     // Oldest first; the rest cleared; 0 without a history.
     std::int32_t readHistory(HistoryEntry (&out)[kHistoryEntries]) const;
@@ -309,6 +317,7 @@ private:
     void advanceFades(std::uint32_t ms);
     void applyAlpha();
     std::uint32_t requestCode(const ActionRequest& request) const;
+    void applyRequestRootMotion(const ActionRequest& request);
 
     void* owner_;
     std::int32_t partIndex_;
@@ -333,6 +342,7 @@ private:
     ActionSlot* currentSlot_ = nullptr;
     ActionRequest currentRequest_{};
     std::uint16_t loopWord_ = 0;
+    std::uint8_t pendingRootMotion_ = 0;
     std::int16_t previousMotionId_ = -1;
     std::int16_t currentMotionId_ = -1;
     std::int16_t previousSubMotionId_ = -1;

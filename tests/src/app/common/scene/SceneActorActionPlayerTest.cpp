@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <app/common/scene/CharaVariety.h>
@@ -476,6 +477,33 @@ TEST_F(ActionPlayerTest, ElementLookupsByKind) {
     player_->bindEngineActor(nullptr);
     EXPECT_EQ(player_->findElement({3, 12, nullptr}, true), -1);
     player_->bindEngineActor(actor_);
+}
+
+TEST_F(ActionPlayerTest, RootMotionSettingsReachTheMotionControllerEvenWithoutARestart) {
+    auto* motion = actor_->GetModelObject()->CreateMotionController();
+    ASSERT_NE(motion, nullptr);
+    constexpr std::uint32_t kRoot = 1u << 2, kOn = 1u << 3, kOption = 1u << 4, kRotation = 1u << 10;
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("atk1"), -1, Request(kRoot | kOn | kRotation), nullptr));
+    EXPECT_EQ(motion->GetRootMode(), 1);
+    EXPECT_EQ(motion->GetRootRotationScale()->x, 1.0f);
+    EXPECT_NE(player_->behaviourFlags() & (1u << 7), 0u);
+    EXPECT_NE(player_->behaviourFlags() & (1u << 9), 0u);
+    player_->setCurrentFrame(3.0f);
+    // The current action again: not restarted, its settings applied.
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("atk1"), -1, Request(kRoot | kOn | kOption), nullptr));
+    EXPECT_EQ(motion->GetRootMode(), 0);
+    EXPECT_EQ(motion->GetRootRotationScale()->x, 0.0f);
+    EXPECT_FLOAT_EQ(player_->getCurrentFrame(), 3.0f);
+    // A pending request is taken by the next main action without settings of its own.
+    player_->requestRootMotion(0);
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("walk1"), -1, Request(), nullptr));
+    EXPECT_EQ(motion->GetRootMode(), 2);
+    EXPECT_EQ(player_->behaviourFlags() & (1u << 7), 0u);
+    player_->requestRootMotion(1);
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("walk2"), -1, Request(), nullptr));
+    EXPECT_EQ(motion->GetRootMode(), 0);
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("walk3"), -1, Request(), nullptr));
+    EXPECT_EQ(motion->GetRootMode(), 0);  // spent: nothing changes
 }
 
 }  // namespace
