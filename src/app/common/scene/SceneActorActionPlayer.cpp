@@ -283,6 +283,7 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
                 if (pending & 4) setRootMotion(true, false, false, false);
             }
             pendingRootMotion_ = 0;
+            timedMove_.active = (flags & bit(29)) != 0;
             if (flags & bit(5)) behaviour_ = (flags & bit(6)) ? behaviour_ | bit(2) : behaviour_ & ~bit(2);
         }
         slot->priority = 128;

@@ -258,6 +258,16 @@ public:
     // without) or 2 (off); rotation scale (1, 1, 1, 1) or (0, 0, 0, 1). Without an engine actor
     // nothing; without a motion controller only behaviour bit 7.
     void setRootMotion(bool on, bool option, bool rotation, bool keepOption);
+    // A timed move of the current action (started with request bit 29): the first a + b
+    // seconds climb to half its frames, then it follows the actor's height to its end. c is
+    // kept but not used.
+    void setTimedMove(float a, float b, float c);
+    bool timedMoveActive() const { return timedMove_.active; }
+    // The frame a timed move places the action at (d = (a + b) x 30 frames, h half the
+    // action's frames, y and start the current and start height); records the rise while
+    // climbing. A d of 0 or less is past its climb from the first frame.
+    static float timedMoveFrame(float elapsed, float d, float h, float y, float start, float& rise);
+
     // Kind 0 all off, 1 on with option and rotation, 2 on; taken by the next main action that
     // brings no root-motion settings of its own.
     void requestRootMotion(std::int32_t kind);
@@ -318,6 +328,7 @@ private:
     void applyAlpha();
     std::uint32_t requestCode(const ActionRequest& request) const;
     void applyRequestRootMotion(const ActionRequest& request);
+    void updateTimedMove(std::uint32_t actorMs);
 
     void* owner_;
     std::int32_t partIndex_;
@@ -343,6 +354,13 @@ private:
     ActionRequest currentRequest_{};
     std::uint16_t loopWord_ = 0;
     std::uint8_t pendingRootMotion_ = 0;
+    struct TimedMove {
+        bool active = false;
+        float a = 0.0f, b = 0.0f, c = 0.0f;
+        float elapsed = 0.0f;  // frames
+        float startHeight = 0.0f;
+        float rise = 0.0f;
+    } timedMove_;
     std::int16_t previousMotionId_ = -1;
     std::int16_t currentMotionId_ = -1;
     std::int16_t previousSubMotionId_ = -1;

@@ -6,6 +6,9 @@
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vireo::scene {
 
 namespace {
@@ -230,6 +233,48 @@ void SceneActorActionPlayer::applyAlpha() {
     if (auto* model = engineActor_->GetModelObject()) model->SetAlpha(modelAlpha(fadeProduct()));
 }
 
+// ---- Timed move ----
+
+void SceneActorActionPlayer::setTimedMove(float a, float b, float c) {
+    if (!timedMove_.active) {
+        // The ground under the character proxy is the start height; no proxy is bound to a
+        // player yet, so the actor's height stays its start height.
+        timedMove_.startHeight = 0.0f;
+    }
+    timedMove_.a = a;
+    timedMove_.b = b;
+    timedMove_.c = c;
+    timedMove_.elapsed = 0.0f;
+}
+
+float SceneActorActionPlayer::timedMoveFrame(float elapsed, float d, float h, float y, float start, float& rise) {
+    if (d > 0.0f && elapsed < d) {
+        rise = y - start;
+        return elapsed / d * h;
+    }
+    const float r = rise <= 1e-5f ? 1.0f : rise;
+    const float f = 1.0f - (y - start) / r;
+    // Durations of 0 come from scene commands: no climb, the follow phase at its end.
+    const float g = d > 0.0f ? std::min((elapsed - d) / d, 1.0f) : 1.0f;
+    return ((1.0f - f) * g + f * f) * h + h;
+}
+
+void SceneActorActionPlayer::updateTimedMove(std::uint32_t actorMs) {
+    IScheduleObject* clip = currentSlot_ ? currentSlot_->clip : nullptr;
+    if (!timedMove_.active || !clip) return;
+    std::int32_t end = 0;
+    clip->GetLength(&end);
+    const float h = static_cast<float>(end) / 10000.0f * 0.5f;
+    const float d = (timedMove_.a + timedMove_.b) * 30.0f;
+    const float y = timedMove_.startHeight;  // no proxy: the height does not change
+    const float frame = timedMoveFrame(timedMove_.elapsed, d, h, y, timedMove_.startHeight, timedMove_.rise);
+    const double ticks = std::clamp(static_cast<double>(frame) * 10000.0, 0.0, static_cast<double>(end));
+    const std::int32_t at = std::isfinite(ticks) ? static_cast<std::int32_t>(ticks) : 0;
+    clip->SetStartOffset(&at);
+    recomputeBaseSpeed(currentSlot_);
+    timedMove_.elapsed += static_cast<float>(actorMs) * 0.001f * 30.0f;
+}
+
 // ---- The frame ----
 
 bool SceneActorActionPlayer::slotFinished(const ActionSlot* slot) const {
@@ -246,6 +291,7 @@ void SceneActorActionPlayer::update(std::uint32_t actorMs, std::uint32_t sceneMs
     for (ActionSlot* s = pool_.active().head; s; s = s->next)
         if (s->clip) applySlotSpeed(s, actorMs);
     if (currentSlot_) applySlotSpeed(currentSlot_, actorMs);
+    updateTimedMove(actorMs);
     previousMotionId_ = currentMotionId_;
     previousSubMotionId_ = currentSubMotionId_;
     for (ActionSlot* s = pool_.active().head; s;) {

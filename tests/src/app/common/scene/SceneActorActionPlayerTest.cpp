@@ -506,5 +506,38 @@ TEST_F(ActionPlayerTest, RootMotionSettingsReachTheMotionControllerEvenWithoutAR
     EXPECT_EQ(motion->GetRootMode(), 0);  // spent: nothing changes
 }
 
+TEST(TimedMoveTest, ClimbsToHalfThenFollowsTheHeightAndZeroDurationsStayFinite) {
+    struct Case {
+        float elapsed, d, h, y, start, riseIn, frame;
+    };
+    const Case cases[] = {
+        {0.0f, 60.0f, 15.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {30.0f, 60.0f, 15.0f, 0.5f, 0.0f, 0.0f, 7.5f},
+        {60.0f, 60.0f, 15.0f, 1.0f, 0.0f, 2.0f, (0.5f * 0.0f + 0.25f) * 15.0f + 15.0f},  // f 0.5, g 0
+        {90.0f, 60.0f, 15.0f, 1.0f, 0.0f, 2.0f, (0.5f * 0.5f + 0.25f) * 15.0f + 15.0f},  // g 0.5
+        {600.0f, 60.0f, 15.0f, 0.0f, 0.0f, 2.0f, 30.0f},                                  // g at most 1
+        {0.0f, 0.0f, 15.0f, 0.0f, 0.0f, 0.0f, 30.0f},                                     // durations 0 and 0
+        {5.0f, -30.0f, 15.0f, 0.0f, 0.0f, 0.0f, 30.0f},
+    };
+    for (const Case& c : cases) {
+        float rise = c.riseIn;
+        const float frame = SceneActorActionPlayer::timedMoveFrame(c.elapsed, c.d, c.h, c.y, c.start, rise);
+        EXPECT_TRUE(std::isfinite(frame));
+        EXPECT_FLOAT_EQ(frame, c.frame) << c.elapsed << " " << c.d;
+    }
+}
+
+TEST_F(ActionPlayerTest, ATimedMoveWithZeroDurationsPlacesTheActionAtItsEnd) {
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("walk0"), -1, Request(1u << 29), nullptr));
+    EXPECT_TRUE(player_->timedMoveActive());
+    player_->setTimedMove(0.0f, 0.0f, 0.0f);
+    player_->update(16, 16);
+    EXPECT_FLOAT_EQ(player_->getCurrentFrame(), static_cast<float>(kFrames));
+    player_->setTimedMove(1.0f, 1.0f, 0.0f);  // 60 frames to climb to 5
+    player_->update(500, 500);
+    player_->update(0, 0);
+    EXPECT_FLOAT_EQ(player_->getCurrentFrame(), 15.0f / 60.0f * 5.0f);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
