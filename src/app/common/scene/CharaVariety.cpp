@@ -4,6 +4,7 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace vireo::scene {
@@ -80,5 +81,43 @@ float getVfxProxySizeX(const std::uint8_t* row) { return fixed14(row, 56, 13); }
 float getVfxProxySizeY(const std::uint8_t* row) { return fixed14(row, 60, 0); }
 float getProxySizeBattle(const std::uint8_t* row) { return fixed14(row, 64, 14); }
 float getProxySizeAdd(const std::uint8_t* row) { return fixed14(row, 68, 0); }
+
+// ---- Variations on the player ----
+
+namespace {
+std::int32_t gVariationOverride = -1;
+}
+
+void SceneActorActionPlayer::setCharaVariationOverride(std::int32_t index) { gVariationOverride = index; }
+
+FixedName SceneActorActionPlayer::charaVariationId(const FixedName& model, std::uint32_t n) {
+    char text[32] = {};
+    std::size_t length = 0;
+    while (length < 4 && model.chars[length]) ++length;
+    std::memcpy(text, model.chars, length);
+    if (length == 4) std::snprintf(text + 4, sizeof text - 4, "UV%04u", n % 10000);
+    return FixedName::fromText(text);
+}
+
+std::int32_t SceneActorActionPlayer::applyCharaVariation(const FixedName& model, const std::uint8_t* row,
+                                                         std::uint32_t random) {
+    if (!row) return -1;
+    const std::int32_t count = charaVarietyCount(row);
+    if (count == 0) return -1;
+    std::int32_t d = static_cast<std::int32_t>(random % static_cast<std::uint32_t>(count));
+    if (gVariationOverride >= 0) d = gVariationOverride < count ? gVariationOverride : count - 1;
+    const std::uint32_t mask = kCharaVarietyAccessors[d](row);
+    if (mask != 0) meshGroupMaskB_ &= static_cast<std::int32_t>(mask | 0x3F);
+    ActionRequest request;
+    request.flags = (1u << 14) | (1u << 24);
+    request.loopLimit = 1;
+    request.enhanceId = 0;
+    request.enhanceByteA = request.enhanceByteB = 0xFF;
+    for (std::int32_t k = 0; k < 4; ++k) {
+        const std::uint32_t n = kCharaVarietyAccessors[kCharaVarieties + 4 * d + k](row);
+        if (n != 0) requestAction(charaVariationId(model, n), request, nullptr);
+    }
+    return d;
+}
 
 }  // namespace vireo::scene

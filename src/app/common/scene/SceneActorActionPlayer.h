@@ -268,6 +268,18 @@ public:
     // climbing. A d of 0 or less is past its climb from the first frame.
     static float timedMoveFrame(float elapsed, float d, float h, float y, float start, float& rise);
 
+    // The variation action id: the model name's first four characters, "UV" and n as four
+    // digits ("c012UV0007"); a model name shorter than four characters is the whole id.
+    static FixedName charaVariationId(const FixedName& modelResourceName, std::uint32_t n);
+    // Picks variation (random % count) of an `r_charavari` row (null: none; a debug override
+    // of 0 or more replaces the choice), narrows the shown mesh groups to its mask and
+    // requests its up to four "UV" actions as looping sub-layers. The variation chosen, or -1.
+    std::int32_t applyCharaVariation(const FixedName& modelResourceName, const std::uint8_t* variRow,
+                                     std::uint32_t random);
+    static void setCharaVariationOverride(std::int32_t index);
+    std::int32_t meshGroupMaskB() const { return meshGroupMaskB_; }
+    void setMeshGroupMaskB(std::int32_t mask) { meshGroupMaskB_ = mask; }
+
     // Kind 0 all off, 1 on with option and rotation, 2 on; taken by the next main action that
     // brings no root-motion settings of its own.
     void requestRootMotion(std::int32_t kind);
@@ -354,6 +366,8 @@ private:
     ActionRequest currentRequest_{};
     std::uint16_t loopWord_ = 0;
     std::uint8_t pendingRootMotion_ = 0;
+    std::int32_t meshGroupMaskA_ = -1;
+    std::int32_t meshGroupMaskB_ = -1;
     struct TimedMove {
         bool active = false;
         float a = 0.0f, b = 0.0f, c = 0.0f;

@@ -100,6 +100,7 @@ protected:
         ASSERT_TRUE(player_->setCallbackListener(&journal_));
     }
     void TearDown() override {
+        SceneActorActionPlayer::setCharaVariationOverride(-1);
         player_->bindEngineActor(nullptr);
         delete actor_;
         schedules_.clear();
@@ -537,6 +538,30 @@ TEST_F(ActionPlayerTest, ATimedMoveWithZeroDurationsPlacesTheActionAtItsEnd) {
     player_->update(500, 500);
     player_->update(0, 0);
     EXPECT_FLOAT_EQ(player_->getCurrentFrame(), 15.0f / 60.0f * 5.0f);
+}
+
+TEST_F(ActionPlayerTest, AVariationNarrowsTheMeshGroupsAndRequestsItsUvActions) {
+    EXPECT_EQ(SceneActorActionPlayer::charaVariationId(N("c012_body"), 7), N("c012UV0007"));
+    EXPECT_EQ(SceneActorActionPlayer::charaVariationId(N("c01"), 7), N("c01"));
+    EXPECT_EQ(SceneActorActionPlayer::charaVariationId(N(""), 7), N(""));
+    Add("mcb:c012UV0007");
+    Add("mcb:c012UV0012");
+    std::uint8_t row[kCharaVarietyRowSize] = {};
+    EXPECT_EQ(player_->applyCharaVariation(N("c012_body"), row, 0), -1);  // first mask 0: none
+    EXPECT_EQ(player_->applyCharaVariation(N("c012_body"), nullptr, 0), -1);
+    row[0] = 0x01;         // variation 0
+    row[4] = 0xC0;         // variation 1: groups 6 and 7
+    row[128 + 8] = 7;      // variation 1, numbers 0 and 2
+    row[128 + 8 + 4] = 12;
+    player_->setMeshGroupMaskB(0x1FF);
+    EXPECT_EQ(player_->applyCharaVariation(N("c012_body"), row, 3), 1);
+    EXPECT_EQ(player_->meshGroupMaskB(), 0xFF);
+    EXPECT_TRUE(player_->isActionPlaying(N("c012UV0007")));
+    EXPECT_TRUE(player_->isActionPlaying(N("c012UV0012")));
+    EXPECT_EQ(player_->currentSlot(), nullptr);  // sub-layers beside the main action
+    SceneActorActionPlayer::setCharaVariationOverride(5);  // lowered to the last variation
+    EXPECT_EQ(player_->applyCharaVariation(N("c012_body"), row, 0), 1);
+    SceneActorActionPlayer::setCharaVariationOverride(-1);
 }
 
 }  // namespace
