@@ -153,7 +153,7 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
     // A slot that may go on playing.
     ActionSlot* slot = nullptr;
     if ((behaviour_ & bit(30)) != 0 && !layer) {
-        stopAction(resolved, 1, false);
+        stopAction(resolved, 0, false);
         behaviour_ &= ~bit(30);
     } else if (ActionSlot* found = findSlot(key, resolved)) {
         if (partIndex_ == 0 && layer) {
@@ -465,7 +465,7 @@ void SceneActorActionPlayer::stopActionExcept(const FixedName& id, ActionSlot* k
 void SceneActorActionPlayer::stopLayerAction(std::int32_t layer) {
     if (layer < 0 || layer > 2 || layerIds_[layer].isEmpty()) return;
     const FixedName id = layerIds_[layer];
-    stopAction(id, 1, false);
+    stopAction(id, 0, false);
 }
 
 void SceneActorActionPlayer::stopAllActions(std::int32_t releaseMode) {

@@ -154,6 +154,8 @@ struct ActionPlayerServices {
     void (*fadedOut)(const FixedName& charaSpec) = nullptr;
     bool (*inBattle)() = nullptr;
     bool (*hitRampOption)() = nullptr;
+    // The world clock's hour (0-23); -1 without a clock.
+    std::int32_t (*worldHour)() = nullptr;
 };
 void setActionPlayerServices(const ActionPlayerServices& services);
 const ActionPlayerServices& actionPlayerServices();
@@ -208,7 +210,7 @@ public:
         std::uint32_t code = 0;
     };
 
-    SceneActorActionPlayer(void* owner, std::int32_t partIndex);
+    SceneActorActionPlayer(SceneActorActionController* owner, std::int32_t partIndex);
     ~SceneActorActionPlayer();
     SceneActorActionPlayer(const SceneActorActionPlayer&) = delete;
     SceneActorActionPlayer& operator=(const SceneActorActionPlayer&) = delete;
@@ -280,6 +282,16 @@ public:
     std::int32_t meshGroupMaskB() const { return meshGroupMaskB_; }
     void setMeshGroupMaskB(std::int32_t mask) { meshGroupMaskB_ = mask; }
 
+    // The set of bind-effect names (0-2; above 2 counts as 2).
+    void setBindEffectSet(std::int32_t set);
+    std::int32_t bindEffectSet() const { return loopWord_ >> 14; }
+    // The bind effects of a state (-1: the owner's; no owner state is read yet, so 0); flag 1
+    // plays on the second layer. Whether the last request played.
+    bool playBindEffects(std::int32_t state, std::int32_t flag);
+    // Entries 6 and 7 only.
+    void stopBindEffect(std::int32_t entry);
+    void stopBindEffects();
+
     // Kind 0 all off, 1 on with option and rotation, 2 on; taken by the next main action that
     // brings no root-motion settings of its own.
     void requestRootMotion(std::int32_t kind);
@@ -341,8 +353,10 @@ private:
     std::uint32_t requestCode(const ActionRequest& request) const;
     void applyRequestRootMotion(const ActionRequest& request);
     void updateTimedMove(std::uint32_t actorMs);
+    bool playBindEffect(std::int32_t entry, std::int32_t flag, bool setZero);
+    bool ownerFlag31() const;
 
-    void* owner_;
+    SceneActorActionController* owner_;
     std::int32_t partIndex_;
     FixedName modelName_{};
     FixedName lastRequested_{};

@@ -31,7 +31,7 @@ private:
     SceneActorActionPlayer* player_;
 };
 
-SceneActorActionPlayer::SceneActorActionPlayer(void* owner, std::int32_t partIndex)
+SceneActorActionPlayer::SceneActorActionPlayer(SceneActorActionController* owner, std::int32_t partIndex)
     : owner_(owner),
       partIndex_(partIndex),
       behaviour_(bit(1) | bit(2) | bit(3) | bit(13) | bit(22)),

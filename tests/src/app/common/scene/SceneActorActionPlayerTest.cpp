@@ -38,6 +38,7 @@ int Quiet(const char*, int) { return 0; }
 std::map<std::string, SG::ReferencePtr<Node>>* gSchedules = nullptr;
 std::vector<std::string>* gEnded = nullptr;
 bool gBattle = false;
+std::int32_t gHour = -1;
 
 Node* FindSchedule(std::int32_t kind, const FixedName& id, const FixedName&, const FixedName&, const FixedName&) {
     auto it = gSchedules->find(std::string(kind == 2 ? "acb:" : "mcb:") + id.c_str());
@@ -89,6 +90,7 @@ protected:
                                     ActionPlayerServices::IScheduleObject*) { gEnded->push_back("ended"); };
         services.inBattle = [] { return gBattle; };
         services.hitRampOption = [] { return true; };
+        services.worldHour = [] { return gHour; };
         setActionPlayerServices(services);
         actor_ = new Eng::Fw::SceneObject::Actor("hero", 1, nullptr);
         ASSERT_NE(actor_->CreateScheduleController(), nullptr);
@@ -108,6 +110,7 @@ protected:
         gSchedules = nullptr;
         gEnded = nullptr;
         gBattle = false;
+        gHour = -1;
         C::ReleaseScheduleSingletons();
         Eng::Memory::Alternative::SetResourceSeparateHeap(nullptr);
         Eng::engineLogCallback = saved_;
@@ -290,7 +293,9 @@ TEST_F(ActionPlayerTest, ALayerRequestForItsOwnIdIsANoOpUntilTheSpecChanges) {
     EXPECT_TRUE(player_->isActionPlaying(N("l_wave")));
     EXPECT_EQ(player_->pool().active().head, layer);
     EXPECT_EQ(player_->behaviourFlags() & (1u << 31), 0u);
-    player_->stopLayerAction(0);
+    player_->stopLayerAction(0);  // stopped now, back in the pool at the next update
+    EXPECT_EQ(layer->clip->GetState(), 3u);
+    player_->update(16, 16);
     EXPECT_FALSE(player_->isActionPlaying(N("l_wave")));
     EXPECT_TRUE(player_->layerId(0).isEmpty());
 }
@@ -562,6 +567,29 @@ TEST_F(ActionPlayerTest, AVariationNarrowsTheMeshGroupsAndRequestsItsUvActions) 
     SceneActorActionPlayer::setCharaVariationOverride(5);  // lowered to the last variation
     EXPECT_EQ(player_->applyCharaVariation(N("c012_body"), row, 0), 1);
     SceneActorActionPlayer::setCharaVariationOverride(-1);
+}
+
+TEST_F(ActionPlayerTest, BindEffectsFollowTheStateAndTheHour) {
+    player_->setBindEffectSet(3);
+    EXPECT_EQ(player_->bindEffectSet(), 2);
+    player_->setBindEffectSet(0);
+    Add("mcb:c001_bind_ef6");
+    Add("mcb:c001_bind_ef7");
+    gHour = 19;
+    EXPECT_FALSE(player_->playBindEffects(30, 0));
+    EXPECT_FALSE(player_->hasActions());
+    gHour = 20;
+    EXPECT_TRUE(player_->playBindEffects(30, 0));
+    EXPECT_TRUE(player_->isActionPlaying(N("c001_bind_ef7")));
+    EXPECT_EQ(player_->layerId(2), N("c001_bind_ef7"));
+    player_->stopBindEffect(5);  // only entries 6 and 7 stop alone
+    EXPECT_EQ(player_->pool().active().head->clip->GetState(), 1u);
+    player_->stopBindEffect(7);
+    player_->update(16, 16);
+    EXPECT_FALSE(player_->hasActions());
+    gHour = 8;
+    EXPECT_TRUE(player_->playBindEffects(30, 0));
+    EXPECT_TRUE(player_->isActionPlaying(N("c001_bind_ef6")));
 }
 
 }  // namespace
