@@ -2,6 +2,8 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneObjects.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <util/lib_sys/DebugLog.h>
@@ -563,6 +565,18 @@ std::int32_t SceneActorActionController::playAction(const FixedName& id, std::in
     SceneActorActionPlayer* main = parts_[0];
     if (!main) return 0;
     return main->requestActionAtCutIn(id, cutIn, request, listener) ? 1 : 0;
+}
+
+void SceneActorActionController::updateParts(std::uint32_t actorMs, std::uint32_t sceneMs) {
+    for (SceneActorActionPlayer* part : parts_)
+        if (part) part->update(actorMs, sceneMs);
+}
+
+void SceneActor::updateActorFrame() {
+    ++frameUpdateRuns;
+    const Scene* scene = Scene::getInstance();
+    const auto ms = static_cast<std::uint32_t>(scene && scene->frameMs() > 0 ? scene->frameMs() : 0);
+    if (actionController) actionController->updateParts(ms, ms);
 }
 
 }  // namespace vireo::scene

@@ -120,6 +120,8 @@ public:
     std::int32_t partCount() const;
     // The part at index (0-29), made once; null outside the range.
     SceneActorActionPlayer* createPart(std::int32_t index);
+    // Every part's per-frame update (actor and scene milliseconds).
+    void updateParts(std::uint32_t actorMs, std::uint32_t sceneMs);
     SceneActorActionPlayer* getPart(std::int32_t index) const {
         return index >= 0 && index < kParts ? parts_[index] : nullptr;
     }

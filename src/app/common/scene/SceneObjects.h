@@ -221,7 +221,9 @@ public:
     void deleteFsmContext();
     // What the two model-update controls run; the frame update, the model matrix and the
     // model update need the parts, so they only count their runs until the parts exist.
-    void updateActorFrame() { ++frameUpdateRuns; }
+    // The parts' per-frame update with the scene's frame step (the other steps of the
+    // actor's frame are not built yet).
+    void updateActorFrame();
     void applyModelMatrix() { ++modelMatrixRuns; }
     void updateModel() { ++modelUpdateRuns; }
     std::int32_t frameUpdateRuns = 0, modelMatrixRuns = 0, modelUpdateRuns = 0;

@@ -398,6 +398,10 @@ TEST_F(ActionPlayerTest, TheSceneActorsDirectPlayAndQueueReachTheMainPart) {
     EXPECT_EQ(actor->runFrontActionRequest(), 1);
     EXPECT_EQ(main->currentSlot()->actionId, N("walk3"));
     EXPECT_EQ(actor->playActionDirect(N("nothing"), 0, -1), 0);
+    // The actor's frame runs its parts: an ended action goes back to the pool.
+    main->currentSlot()->clip->Advance(static_cast<float>(kFrames + 1));
+    actor->updateActorFrame();
+    EXPECT_FALSE(main->hasActions());
     main->bindEngineActor(nullptr);
     player_->bindEngineActor(actor_);  // the fixture's player takes the actor back for TearDown
     scene_->lock(Scene::kObjectTableLock);
