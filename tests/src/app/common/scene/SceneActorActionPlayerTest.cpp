@@ -29,6 +29,7 @@ namespace Eng = ::Varn::Kiva::Engine;
 namespace SG = Eng::Dw::SceneGraph;
 namespace C = Eng::Fw::SceneObject::Controllers;
 using Node = SG::Resource::ResourceNode;
+using IScheduleObjectPtr = Eng::Common::ISceneObject::IScheduleObject*;
 
 constexpr std::int32_t kFrames = 10;  // every fixture schedule's length
 
@@ -594,6 +595,61 @@ TEST_F(ActionPlayerTest, BindEffectsFollowTheStateAndTheHour) {
     gHour = 8;
     EXPECT_TRUE(player_->playBindEffects(30, 0));
     EXPECT_TRUE(player_->isActionPlaying(N("c001_bind_ef6")));
+}
+
+TEST_F(ActionPlayerTest, StopModesReleaseAtOnceOrLeaveTheSlotToTheUpdate) {
+    struct Case {
+        std::int32_t mode;
+        std::int32_t result;
+        bool releasedAtOnce;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 0, true}, {2, 0, true}, {3, 0, true}, {4, 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(player_->requestActionAtCutIn(N("walk1"), -1, Request(), nullptr));
+        ActionSlot* slot = player_->currentSlot();
+        IScheduleObjectPtr clip = slot->clip;
+        EXPECT_EQ(player_->stopAction(N("walk1"), c.mode, false), c.result);
+        EXPECT_EQ(player_->currentSlot(), nullptr);
+        EXPECT_EQ(player_->isActionPlaying(N("walk1")), !c.releasedAtOnce);
+        if (!c.releasedAtOnce) {
+            EXPECT_EQ(clip->GetState(), 3u);  // released clips are destroyed: only a kept one is read
+        }
+        player_->update(16, 16);
+        EXPECT_FALSE(player_->hasActions());
+    }
+    // Model-specific ids are looked up as "<model>_<id>".
+    Add("mcb:c001_walk1");
+    ActionRequest own = Request(1u << 15);
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("walk1"), -1, own, nullptr));
+    EXPECT_TRUE(player_->isActionPlaying(N("c001_walk1")));
+    player_->stopAction(N("walk1"), 1, true);
+    EXPECT_FALSE(player_->hasActions());
+}
+
+TEST_F(ActionPlayerTest, SpeedFactorsMultiplyIntoTheClipSpeed) {
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("walk1"), -1, Request(0, -1, 0.5f), nullptr));
+    IScheduleObjectPtr clip = player_->currentSlot()->clip;
+    EXPECT_FLOAT_EQ(clip->GetSpeed(), 0.5f);
+    player_->setActorSpeed(2.0f);
+    EXPECT_FLOAT_EQ(clip->GetSpeed(), 1.0f);
+    player_->setActionSpeedFactor(N("walk1"), 3.0f);
+    EXPECT_FLOAT_EQ(clip->GetSpeed(), 3.0f);
+    player_->update(16, 16);  // re-applied each frame, unchanged
+    EXPECT_FLOAT_EQ(clip->GetSpeed(), 3.0f);
+}
+
+TEST_F(ActionPlayerTest, ASpecChangeRestartsThePlainActionOfTheSameId) {
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("atk1"), -1, Request(), nullptr));
+    ActionSlot* first = player_->currentSlot();
+    IScheduleObjectPtr before = first->clip;
+    player_->changeCharaSpec(N("c001_other"));
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("atk1"), -1, Request(), nullptr));
+    EXPECT_NE(player_->currentSlot()->clip, before);  // a new clip object, the old one stopped
+    EXPECT_EQ(before->GetState(), 3u);
+    EXPECT_EQ(player_->behaviourFlags() & (1u << 30), 0u);
+    player_->update(16, 16);
+    EXPECT_EQ(player_->pool().active().count, 1);
 }
 
 }  // namespace
