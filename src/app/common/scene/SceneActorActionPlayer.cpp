@@ -5,11 +5,14 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneObjects.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace vireo::scene {
 
@@ -519,8 +522,20 @@ void SceneActorActionPlayer::changeCharaSpec(const FixedName& spec) {
 // ---- History ----
 
 bool SceneActorActionPlayer::enableHistory() {
-    if (!history_) history_ = new HistoryEntry[kHistoryEntries];
-    return history_ != nullptr;
+    if (history_) return true;
+    auto* space = ::Varn::Kiva::Engine::Memory::GetDebugSpace();
+    void* memory = space ? space->Allocate(sizeof(HistoryEntry) * kHistoryEntries, "Vireo.Debug") : nullptr;
+    if (!memory) return false;
+    history_ = static_cast<HistoryEntry*>(memory);
+    for (std::int32_t i = 0; i < kHistoryEntries; ++i) new (&history_[i]) HistoryEntry{};
+    historyRead_ = historyWrite_ = 0;
+    return true;
+}
+
+void SceneActorActionPlayer::freeHistory() {
+    if (!history_) return;
+    if (auto* space = ::Varn::Kiva::Engine::Memory::GetDebugSpace()) space->Free(history_);
+    history_ = nullptr;
 }
 
 void SceneActorActionPlayer::writeHistory(const FixedName& id, std::uint32_t code) {

@@ -296,6 +296,7 @@ public:
     // brings no root-motion settings of its own.
     void requestRootMotion(std::int32_t kind);
 
+    // From the debug heap ("Vireo.Debug"), once; false when it cannot be had.
     bool enableHistory();
     // Oldest first; the rest cleared; 0 without a history.
     std::int32_t readHistory(HistoryEntry (&out)[kHistoryEntries]) const;
@@ -347,6 +348,7 @@ private:
     ActionSlot* findSlot(std::uint16_t channelKey, const FixedName& id) const;
     bool slotFinished(const ActionSlot* slot) const;
     void writeHistory(const FixedName& id, std::uint32_t code);
+    void freeHistory();
     void recomputeBaseSpeed(ActionSlot* slot);
     void advanceFades(std::uint32_t ms);
     void applyAlpha();

@@ -40,7 +40,7 @@ SceneActorActionPlayer::SceneActorActionPlayer(SceneActorActionController* owner
 
 SceneActorActionPlayer::~SceneActorActionPlayer() {
     bindEngineActor(nullptr);
-    delete[] history_;
+    freeHistory();
     delete observer_;
     liveMarker_ = kDeadMarker;
 }

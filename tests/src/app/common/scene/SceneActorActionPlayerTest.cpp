@@ -9,6 +9,8 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/scene/CharaVariety.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <writers/ScheduleWriter.h>
@@ -34,6 +36,30 @@ using IScheduleObjectPtr = Eng::Common::ISceneObject::IScheduleObject*;
 constexpr std::int32_t kFrames = 10;  // every fixture schedule's length
 
 int Quiet(const char*, int) { return 0; }
+
+// The program's memory spaces, as the game makes them: the history comes from the debug space.
+class ProgramSetUp : public ::testing::Environment {
+public:
+    static constexpr std::size_t kRegion = 1 << 20;
+    static constexpr std::size_t kDefaultRegion = 32 << 20;  // global new lands here
+
+    void SetUp() override {
+        namespace Mem = Eng::Memory;
+        if (Mem::GetDefaultSpace()) return;
+        Mem::SetDefaultSpaceRegion(kDefaultRegion, defaultMemory_);
+        Mem::SetDebugSpaceRegion(kRegion, debugMemory_);
+        Mem::SetManagedSpaceRegion(kRegion, managedMemory_);
+        Mem::SetFixedPoolSizes(Mem::kBlockRecordSize * 64, Mem::kListenerRecordSize * 64);
+        Mem::InitializeSpaces();
+    }
+
+private:
+    // Static: blocks of the program's statics may be freed at exit, after the spaces are gone.
+    alignas(16) static inline unsigned char defaultMemory_[kDefaultRegion];
+    alignas(16) static inline unsigned char debugMemory_[kRegion];
+    alignas(16) static inline unsigned char managedMemory_[kRegion];
+};
+::testing::Environment* const gProgramSetUp = ::testing::AddGlobalTestEnvironment(new ProgramSetUp);
 
 // The schedules of the fixture spec, by action id.
 std::map<std::string, SG::ReferencePtr<Node>>* gSchedules = nullptr;
