@@ -487,6 +487,48 @@ void SceneActorActionPlayer::releaseAdditiveActions() {
     }
 }
 
+void SceneActorActionPlayer::stopPlainActions() {
+    constexpr std::uint32_t kNotPlain = ActionSlot::kLayers | ActionSlot::kSubLayer24;
+    for (ActionSlot* s = pool_.active().head; s;) {
+        ActionSlot* next = s->next;
+        if ((s->flags & kNotPlain) == 0) {
+            if (s == currentSlot_) stopCurrentAction();
+            releaseSlot(s, 0);
+        }
+        s = next;
+    }
+}
+
+void SceneActorActionPlayer::finishAction(const FixedName& id) {
+    for (ActionSlot* s = pool_.active().head; s; s = s->next) {
+        if (s->channelKey != 0 || s->actionId != id || !s->clip) continue;
+        IScheduleObject* clip = s->clip;
+        clip->SetLoop(false);
+        clip->SetSpeed(1.0f);
+        std::int32_t end = 0;
+        clip->GetLength(&end);
+        // Bounded by the length: a schedule whose time stands still cannot hold the loop.
+        for (std::int32_t steps = end / (4 * kTicksPerFrame) + 2; steps > 0 && clip->GetState() != 3; --steps) {
+            std::int32_t now = 0;
+            clip->GetCurrentTime(&now);
+            if (now >= end) break;
+            clip->Advance(4.0f);
+        }
+    }
+}
+
+bool SceneActorActionPlayer::hasPlainAction() const {
+    for (ActionSlot* s = pool_.active().head; s; s = s->next)
+        if ((s->flags & ActionSlot::kLayers) == 0) return true;
+    return false;
+}
+
+void SceneActorActionPlayer::setCurrentTime(float seconds) {
+    if (!currentSlot_ || !currentSlot_->clip) return;
+    const std::int32_t ticks = static_cast<std::int32_t>(seconds * 300000.0f);
+    currentSlot_->clip->SetStartOffset(&ticks);
+}
+
 bool SceneActorActionPlayer::isActionPlaying(const FixedName& id) const {
     for (ActionSlot* s = pool_.active().head; s; s = s->next)
         if (s->actionId == id) return true;

@@ -234,6 +234,13 @@ public:
     void stopLayerAction(std::int32_t layer);
     void stopAllActions(std::int32_t releaseMode);
     void releaseAdditiveActions();
+    // Every slot neither layer nor sub-layer is stopped and released.
+    void stopPlainActions();
+    // Every slot with the id (empty channel key) runs to its end now: loop off, speed 1.0,
+    // advanced in steps of 4 frames until stopped or at its end.
+    void finishAction(const FixedName& id);
+    bool hasPlainAction() const;
+    void setCurrentTime(float seconds);
     bool isActionPlaying(const FixedName& id) const;
     bool hasActions() const { return pool_.active().count > 0; }
     float getCurrentFrame() const;

@@ -678,5 +678,23 @@ TEST_F(ActionPlayerTest, ASpecChangeRestartsThePlainActionOfTheSameId) {
     EXPECT_EQ(player_->pool().active().count, 1);
 }
 
+TEST_F(ActionPlayerTest, FinishingRunsALoopingActionToItsEndAndPlainStopsKeepLayers) {
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("idle1"), -1, Request(kLoop, -1, 0.25f), nullptr));
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("l_wave"), -1, Request(kLayer0 | kLoop), nullptr));
+    EXPECT_TRUE(player_->hasPlainAction());
+    player_->finishAction(N("idle1"));
+    EXPECT_EQ(journal_.calls, (std::vector<std::string>{"start", "end"}));
+    player_->setCurrentTime(0.1f);  // the ended main action is still current until the update
+    player_->update(16, 16);
+    EXPECT_FALSE(player_->isActionPlaying(N("idle1")));
+    EXPECT_FALSE(player_->hasPlainAction());
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("walk1"), -1, Request(), nullptr));
+    player_->setCurrentTime(0.1f);
+    EXPECT_FLOAT_EQ(player_->getCurrentFrame(), 3.0f);
+    player_->stopPlainActions();
+    EXPECT_FALSE(player_->isActionPlaying(N("walk1")));
+    EXPECT_TRUE(player_->isActionPlaying(N("l_wave")));
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
