@@ -215,8 +215,9 @@ public:
     SceneActorActionPlayer(const SceneActorActionPlayer&) = delete;
     SceneActorActionPlayer& operator=(const SceneActorActionPlayer&) = delete;
 
-    // Binds the engine actor (borrowed; null unbinds): its schedule controller plays the
-    // actions and tells this player of starts, loops and ends. Every slot is released first.
+    // Binds the engine actor (borrowed: unbind it before it goes; null unbinds): its schedule
+    // controller plays the actions and tells this player of starts, loops and ends (motion
+    // schedules announce their start, action schedules do not). Every slot is released first.
     void bindEngineActor(Actor* actor);
     Actor* getEngineActor() const { return engineActor_; }
 
