@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DriverBanksDouble.h"
 #include "SoundFileFixture.h"
 
 using namespace vireo::sound;
@@ -16,31 +17,6 @@ namespace {
 
 FixedName N(const char* text) { return FixedName::fromText(text); }
 FixedName N(const std::string& text) { return FixedName::fromText(text.c_str()); }
-
-// The driver as the storage sees it: ids still playing, ids it refuses to add.
-class DriverBanks final : public driver::IBankService {
-public:
-    std::uint32_t addData(std::uint32_t* outId, SoundBlock* data) override {
-        ++adds;
-        if (refuseNext > 0) {
-            --refuseNext;
-            return *outId = 0;
-        }
-        live.insert(nextId);
-        return *outId = nextId++;
-    }
-    FixedName removeData(FixedName* outcome, std::uint32_t id) override {
-        live.erase(id);
-        return *outcome = N("success");
-    }
-    std::uint32_t createStreamBank(std::uint32_t* outId, const FixedName&, bool) override { return *outId = 0; }
-    bool isInUse(std::uint32_t id) override { return playing.count(id) != 0; }
-    StreamReader* findReader(std::uint32_t) override { return nullptr; }
-
-    std::uint32_t nextId = 1;
-    std::int32_t refuseNext = 0, adds = 0;
-    std::set<std::uint32_t> live, playing;
-};
 
 class StorageTest : public SoundFiles {
 protected:
