@@ -271,3 +271,71 @@ TEST_F(RegistrantTest, TheRecordsWarnFromTheTwoHundredAndFifthAndRefuseWhenFull)
 }
 
 }  // namespace
+
+namespace {
+
+// Four game threads request and cancel the same names while a loader thread runs commands
+// and the frame thread updates; everything ends cancelled or released, in bounded time.
+TEST_F(RegistrantTest, ThreadsRequestAndCancelTheSameNames) {
+    std::atomic<bool> stop{false};
+    std::thread loaderThread([&] {
+        while (!stop) {
+            std::uint32_t id = 0;
+            {
+                std::lock_guard<std::mutex> g(queue.lock);
+                for (auto& [key, c] : queue.commands)
+                    if (c.state == QueueDouble::State::Queued) {
+                        c.state = QueueDouble::State::Running;
+                        id = key;
+                        break;
+                    }
+            }
+            if (id) {
+                const QueueDouble::Command c = queue.command(id);
+                if (!c.first.isEmpty() && !storage->acquireResource(c.group, c.first)) load(c.group.chars, c.first.chars);
+                queue.set(id, QueueDouble::State::Finished);
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    });
+    std::thread frame([&] {
+        while (!stop) {
+            registrant->update();
+            std::this_thread::yield();
+        }
+    });
+    std::vector<std::thread> games;
+    for (int t = 0; t < 4; ++t) {
+        games.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                const std::string name = "se_" + std::to_string((round + t) % 3);
+                LoadTicket* ticket = registrant->request(N("g"), N(name), 20);
+                if (!ticket) continue;
+                if (round % 2 == 0 && !registrant->cancelRequest(ticket)) registrant->release(N("g"), N(name));
+                if (round % 2 == 1) {
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (!ticket->isDone() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+                    EXPECT_TRUE(ticket->isDone());
+                    if (ticket->isValid()) registrant->release(N("g"), N(name));
+                }
+                ticket->release();
+            }
+        });
+    }
+    for (auto& g : games) g.join();
+    // The last cancels of running loads end once their commands have run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((registrant->requestCount() != 0 || registrant->pendingCancelCount() != 0) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    stop = true;
+    loaderThread.join();
+    frame.join();
+    EXPECT_EQ(registrant->requestCount(), 0);
+    EXPECT_EQ(registrant->pendingCancelCount(), 0);
+    for (const char* name : {"se_0", "se_1", "se_2"})
+        EXPECT_EQ(storage->getDataId(N("g"), N(name)), 0u) << name << ": every reference was given back";
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 #include <app/common/sound/driver/IBankService.h>
 #include <plat/os/Process.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -282,6 +284,58 @@ TEST_F(StorageTest, ReleaseAllExceptResidentKeepsTheResidentGroup) {
     EXPECT_STREQ(text, "") << "a text that does not fit is skipped";
     tiny.append("abc");
     EXPECT_STREQ(text, "abc");
+}
+
+}  // namespace
+
+namespace {
+
+// Loader threads add and release while game threads look names up; time-bounded by counts.
+TEST_F(StorageTest, LoaderAndGameThreadsShareTheStorage) {
+    constexpr int kRounds = 300;
+    std::atomic<bool> stop{false};
+    std::atomic<int> found{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            const char* group = t == 0 ? "a" : "b";
+            for (int round = 0; round < kRounds; ++round) {
+                const std::string name = "se_" + std::to_string(round % 8);
+                File f = file();
+                if (!storage->addSingleResource(N(group), N(name), f.block, f.child)) {
+                    ADD_FAILURE() << "add refused";
+                    free(f);
+                    continue;
+                }
+                // A second load of a file already there only linked: its copy goes.
+                const auto node = storage->getResourceNode(N("general"), N(name));
+                if (!node.Get() || node->getSoundData() != f.child) free(f);
+                storage->releaseResource(N(group), N(name));
+            }
+        });
+    }
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            while (!stop) {
+                for (int i = 0; i < 8; ++i) {
+                    const FixedName name = N("se_" + std::to_string(i));
+                    const std::uint32_t id = storage->getDataId(N("general"), name);
+                    if (id != 0) ++found;
+                    storage->getResourceNode(N("a"), name);
+                    storage->findNameByDataId(id);
+                    FixedName names[4];
+                    storage->getResourceNames(N("b"), names, 4);
+                }
+            }
+        });
+    }
+    threads[0].join();
+    threads[1].join();
+    stop = true;
+    threads[2].join();
+    threads[3].join();
+    EXPECT_TRUE(storage->collectReleased()) << "every add was released";
+    EXPECT_TRUE(banks.live.empty());
 }
 
 }  // namespace
