@@ -7,6 +7,10 @@
 
 namespace vireo::sound {
 constexpr std::uint32_t kRoleSoundProgrammer = 16;
+constexpr std::uint32_t kRolePlanner = 21;
 constexpr std::uint32_t kRoleSoundEditor = 35;
+constexpr std::uint32_t kRoleSoundSide = 36;
 constexpr std::uint32_t kRoleSoundPlanner = 37;
+// Bit 15 picks the report's second colour.
+constexpr std::uint32_t kRoleSecondColour = 0x8000;
 }  // namespace vireo::sound

@@ -5,36 +5,10 @@
 
 namespace vireo::sound {
 
-SoundHandle::SoundHandle(SoundProxy* proxy, bool started, const char* name) : proxy_(proxy), started_(started) {
-    if (proxy_) proxy_->addRef();
-    // The 16 name bytes as they stand; a shorter text is zero padded.
-    if (name) std::memcpy(name_, name, strnlen(name, kNameSize));
-}
-
-SoundHandle::SoundHandle(const SoundHandle& other) : proxy_(other.proxy_), started_(other.started_) {
-    if (proxy_) proxy_->addRef();
-    std::memcpy(name_, other.name_, kNameSize);
-}
-
-SoundHandle& SoundHandle::operator=(const SoundHandle& other) {
-    if (this == &other) return *this;
-    if (other.proxy_) other.proxy_->addRef();
-    if (proxy_) proxy_->release();
-    proxy_ = other.proxy_;
-    started_ = other.started_;
-    std::memcpy(name_, other.name_, kNameSize);
-    return *this;
-}
-
-SoundHandle::~SoundHandle() {
-    if (proxy_) proxy_->release();
-}
-
-void SoundHandle::reset() {
-    if (proxy_) proxy_->release();
-    proxy_ = nullptr;
-    started_ = false;
-    std::memset(name_, 0, kNameSize);
+std::int32_t SoundHandle::stateIndex() const {
+    if (!started_) return -1;
+    const auto* proxy = dynamic_cast<const SoundProxy*>(proxy_);
+    return proxy ? proxy->state() : -1;
 }
 
 void StateSound::setListener(IListener* listener) {

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Common/Timer/TimerCallback.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Sd/Absent.h>
+#include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/DriverServices.h>
@@ -405,6 +406,23 @@ std::int32_t GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity) {
     GlobalGuard guard;
     SoundDriver* driver = TheDriver();
     return driver ? driver->GetPlayingSoundBanks(out, capacity) : 0;
+}
+
+std::int32_t GetBankIds(std::uint32_t* out, std::int32_t capacity) {
+    GlobalGuard guard;
+    SoundDriver* driver = TheDriver();
+    if (!driver || !out) return 0;
+    Driver::BankIterator iterator;
+    driver->BeginBankIteration(&iterator);
+    // The iteration steps through every sound of each bank: one id per bank.
+    std::int32_t count = 0;
+    const Driver::Bank* last = nullptr;
+    while (count < capacity && driver->NextBank(&iterator)) {
+        if (!iterator.bank || iterator.bank == last) continue;
+        last = iterator.bank;
+        out[count++] = iterator.bank->GetId();
+    }
+    return count;
 }
 
 void SetGorsegearSendVolume(const float* volume) {

@@ -113,6 +113,8 @@ std::int32_t GetBankCountInUse();  // 0
 void SetVolumeCurveType(std::int32_t type);
 std::int32_t GetVolumeCurveType();                                             // 1
 std::int32_t GetPlayingSoundBanks(std::uint32_t* out, std::int32_t capacity);  // 0
+// The ids of the loaded banks, at most capacity of them written; the count written.
+std::int32_t GetBankIds(std::uint32_t* out, std::int32_t capacity);  // 0
 void SetGorsegearSendVolume(const float* volume);
 std::int32_t GetDeviceChannelCount();  // 2 until the engine finds the device
 void StopEverything();

@@ -25,5 +25,5 @@ protected:
 
 private:
     alignas(16) unsigned char debugBuffer_[0x4000];
-    alignas(16) unsigned char soundBuffer_[0x8000];
+    alignas(16) unsigned char soundBuffer_[0x50000];
 };

@@ -1,0 +1,85 @@
+#include <app/common/loader/SoundStorageBridge.h>
+#include <app/common/sound/ResourceStorage.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <map>
+#include <string>
+#include <thread>
+
+#include "../sound/DriverBanksDouble.h"
+#include "../sound/SoundFileFixture.h"
+
+using namespace vireo;
+
+namespace {
+
+FixedName N(const char* text) { return FixedName::fromText(text); }
+
+// Named files of a given size; no file for any other name.
+class FileLoader final : public sound::IResourceLoader {
+public:
+    sound::SoundBlock* load(const FixedName& name, sound::SoundPackItemList*) override {
+        ++reads;
+        if (!sizes.count(name.chars)) return nullptr;
+        sound::SoundBlock* block = sound::MemoryBank::getInstance()->allocate(sizes[name.chars]);
+        sound::MemoryBank::getInstance()->account(block, true);
+        return block;
+    }
+    sound::SoundBlock* loadResourceFileToVRam(const FixedName& name, sound::SoundPackItemList* items) override {
+        return load(name, items);
+    }
+    std::map<std::string, std::int32_t> sizes;
+    int reads = 0;
+};
+
+class SoundStorageBridgeTest : public SoundFiles {
+protected:
+    void SetUp() override {
+        SoundFiles::SetUp();
+        ThreadUtil::initialize();
+        storage = std::make_unique<sound::ResourceStorage>(&banks);
+        bridge = std::make_unique<loader::SoundResourceStorageBridge>(storage.get());
+        soundLoader.setStorage(bridge.get(), &files);
+    }
+    void TearDown() override {
+        storage->releaseAll();
+        EXPECT_TRUE(storage->collectReleased());
+        bridge.reset();
+        storage.reset();
+        SoundFiles::TearDown();
+    }
+    template <class F>
+    void onLoaderThread(F f) {
+        std::thread([&] {
+            const std::uint64_t id = ThreadUtil::getCurrentThreadId();
+            ThreadUtil::registerThread(id);
+            f();
+            ThreadUtil::unregisterThread(id);
+        }).join();
+    }
+    DriverBanks banks;
+    FileLoader files;
+    loader::SoundLoader soundLoader;
+    std::unique_ptr<sound::ResourceStorage> storage;
+    std::unique_ptr<loader::SoundResourceStorageBridge> bridge;
+};
+
+TEST_F(SoundStorageBridgeTest, TheSoundLoadersBanksGoThroughTheLoadCommandIntoTheStorage) {
+    files.sizes["se_door"] = 256;
+    bool loaded = false, missing = true;
+    onLoaderThread([&] {
+        loaded = soundLoader.loadBank(N("field"), N("se_door"), false);
+        soundLoader.loadBank(N("town"), N("se_door"), false);
+        missing = soundLoader.loadBank(N("field"), N("se_none"), false);
+    });
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(files.reads, 2) << "the second group only linked";
+    EXPECT_NE(storage->getDataId(N("field"), N("se_door")), 0u);
+    soundLoader.releaseBank(N("field"), N("se_door"));
+    EXPECT_NE(storage->getDataId(N("town"), N("se_door")), 0u);
+    soundLoader.releaseGroup(N("town"));
+    EXPECT_EQ(storage->getDataId(N("general"), N("se_door")), 0u);
+}
+
+}  // namespace
