@@ -2,8 +2,25 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+
+#include <cinttypes>
+#include <cstring>
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
+
+namespace {
+
+Common::Io::Printer* Out() { return Common::Io::Printer::GetInstance(); }
+
+std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+// Bits Reset_ keeps of the interface state. The queued bit is not among them: an ended effect
+// is queued, and a restart must let the waiting pass start it again.
+constexpr std::uint32_t kResetKeep = 0xC581EF01u & ~kStateQueuedForRemoval;
+constexpr std::uint32_t kResetSet = kStateWaitingFirstStart | kStateRestarted;
+
+}  // namespace
 
 BaseUpdatableEffect::BaseUpdatableEffect(Context* context) : context_(context) {
     for (Tag& node : nodes_) node.owner = this;
@@ -11,9 +28,256 @@ BaseUpdatableEffect::BaseUpdatableEffect(Context* context) : context_(context) {
 }
 
 BaseUpdatableEffect::~BaseUpdatableEffect() {
-    if (!context_) return;
-    context_->RemoveFromAllLists(this);
-    if (groupNode_.IsListed()) context_->RemoveGroup(this);
+    SetBoth(kStateDestructing);
+    for (std::uint32_t i = 0; i < actorCount_; ++i)
+        if (actors_[i]) actors_[i]->RemoveListener(this);
+    Common::Memory::Free(actors_);
+    actors_ = nullptr;
+    actorCount_ = 0;
+    if (context_) {
+        context_->RemoveFromAllLists(this);
+        if (groupNode_.IsListed()) context_->RemoveGroup(this);
+    }
+    OnReleased_();
+    Common::Memory::Free(listeners_);
+}
+
+void BaseUpdatableEffect::AddListener(IEffectListener* listener) {
+    for (std::uint32_t i = 0; i < listenerCount_; ++i)
+        if (listeners_[i] == listener) return;
+    if (listenerCount_ == listenerCapacity_ && !GrowListeners_()) {
+        Out()->Print(1, "[BaseUpdatableEffect(x%08" PRIxPTR ")] no memory for a listener", Address(this));
+        return;
+    }
+    listeners_[listenerCount_++] = listener;
+}
+
+void BaseUpdatableEffect::RemoveListener(IEffectListener* listener) {
+    for (std::uint32_t i = 0; i < listenerCount_; ++i) {
+        if (listeners_[i] != listener) continue;
+        std::memmove(listeners_ + i, listeners_ + i + 1, (listenerCount_ - i - 1) * sizeof *listeners_);
+        --listenerCount_;
+        return;
+    }
+}
+
+bool BaseUpdatableEffect::GrowListeners_() {
+    const std::uint32_t capacity = listenerCapacity_ ? listenerCapacity_ * 2 : 4;
+    auto* grown = static_cast<IEffectListener**>(Common::Memory::Malloc(
+        capacity * sizeof(IEffectListener*), Common::Memory::kCategoryStl, 16,
+        "Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect::AddListener", __FILE__, __LINE__));
+    if (!grown) return false;
+    if (listenerCount_) std::memcpy(grown, listeners_, listenerCount_ * sizeof *listeners_);
+    Common::Memory::Free(listeners_);
+    listeners_ = grown;
+    listenerCapacity_ = capacity;
+    return true;
+}
+
+void BaseUpdatableEffect::Release(bool immediate) {
+    if (immediate)
+        Out()->Print(2, "[BaseUpdatableEffect(x%08" PRIxPTR ")] queue delete immediate free mode.", Address(this));
+    else
+        Out()->Print(4, "[BaseUpdatableEffect(x%08" PRIxPTR ")] queue delete.", Address(this));
+    if (HasState(kStateReleased)) return;
+    SetBoth(kStateReleased);
+    if (context_) context_->QueueRemoval(this);
+    ClearBoth(kStateAlive);
+    if (immediate) Empty_();
+}
+
+void BaseUpdatableEffect::Play() {
+    if (!IsAlive() || IsEnded() || IsPlaying()) return;
+    SetBoth(kStatePlaying);
+}
+
+void BaseUpdatableEffect::Stop() {
+    if (!IsAlive() || HasState(kStateQueuedForRemoval)) return;
+    if (IsPlaying()) ClearBoth(kStatePlaying);
+}
+
+void BaseUpdatableEffect::Restart() {
+    if (IsAlive()) Rewind_(0);
+}
+
+void BaseUpdatableEffect::Suspend() {
+    if (!IsAlive()) return;
+    if (HasState(kStateSuspendRefused)) {
+        Out()->Print(2, "[suspend spu] invalidate Suspend() method.");
+        return;
+    }
+    if (HasState(kStateSuspended)) return;
+    SetBoth(kStateSuspended);
+    if (context_ && context_->IsInList(kListRoot, this)) context_->MoveToException(this);
+}
+
+void BaseUpdatableEffect::Resume() {
+    if (IsAlive() && HasState(kStateSuspended)) ClearBoth(kStateSuspended);
+}
+
+void BaseUpdatableEffect::SetVisible(bool visible) {
+    if (!IsAlive()) return;
+    if (visible)
+        invisibility[1] = static_cast<std::uint16_t>(invisibility[1] & ~kInvisibleHidden);
+    else
+        invisibility[1] = static_cast<std::uint16_t>(invisibility[1] | kInvisibleHidden);
+}
+
+void BaseUpdatableEffect::AddUpdateFlags(std::uint32_t bits) {
+    if (!IsAlive()) return;
+    const bool finishing = (bits & 1u) && !(updateFlags & 1u);
+    updateFlags |= bits;
+    if (!finishing) return;
+    SetBoth(kStateFinishing);
+    elapsedTime = 0;
+}
+
+bool BaseUpdatableEffect::SetActorByIndex(std::uint32_t index, IActor* actor) {
+    if (!IsAlive()) return false;
+    // The count is 8 bits: a table of 256 would read as empty.
+    if (index >= 255) return false;
+    if (index >= actorCount_ && !GrowActors_(index + 1)) return false;
+    return SetActorAt(index, actor, true);
+}
+
+bool BaseUpdatableEffect::GrowActors_(std::uint32_t count) {
+    auto* grown = static_cast<IActor**>(Common::Memory::Malloc(
+        count * sizeof(IActor*), memoryCategory, 16, "Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect::SetActorByIndex",
+        __FILE__, __LINE__));
+    if (!grown) {
+        Out()->Print(1, "[BaseUpdatableEffect(x%08" PRIxPTR ")] no memory for the actor table", Address(this));
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) grown[i] = i < actorCount_ ? actors_[i] : nullptr;
+    Common::Memory::Free(actors_);
+    actors_ = grown;
+    actorCount_ = static_cast<std::uint8_t>(count);
+    return true;
+}
+
+bool BaseUpdatableEffect::SetActorAt(std::uint32_t index, IActor* actor, bool) {
+    if (index >= actorCount_) return false;
+    if (actors_[index]) actors_[index]->RemoveListener(this);
+    actors_[index] = actor;
+    if (actor) actor->AddListener(this);
+    // Event 0 reaches the units once effect events are sent through the unit tree.
+    if (index == 0 && actor) {
+        capabilities_ = 0;
+        for (std::uint32_t kind = 0; kind < 3; ++kind)
+            if (actor->QueryFlag(kind, nullptr)) capabilities_ = static_cast<std::uint16_t>(capabilities_ | (1u << kind));
+    }
+    return true;
+}
+
+BaseUpdatableEffect::IActor* BaseUpdatableEffect::GetActor(std::uint32_t index) const {
+    if (index < actorCount_ && actors_[index]) return actors_[index];
+    // The manager's default actor comes with the effect actors: absent until then.
+    return nullptr;
+}
+
+void BaseUpdatableEffect::OnActorReleased(IActor* actor) {
+    for (std::uint32_t i = 0; i < actorCount_; ++i)
+        if (actors_[i] == actor) actors_[i] = nullptr;
+}
+
+void BaseUpdatableEffect::AddFrameTime(std::int32_t ticks) {
+    if (IsAlive()) frameTimeOffset += ticks;
+}
+
+void BaseUpdatableEffect::AddStartDelay(std::int32_t ticks) {
+    if (!IsAlive()) return;
+    startDelay += ticks;
+    if (startDelay <= 0 || !context_ || !context_->IsInList(kListRoot, this)) return;
+    context_->MoveToException(this);
+    invisibility[1] = static_cast<std::uint16_t>(invisibility[1] | kInvisibleWaiting);
+}
+
+void BaseUpdatableEffect::SetTimeControlFromNow(std::int32_t) {
+    if (!IsAlive()) return;
+    SetBoth(kStateFinishing);
+    elapsedTime = 0;
+    // The life commands go to the root unit's life control once effects carry unit trees.
+}
+
+void BaseUpdatableEffect::SetSpeedScale(float scale) {
+    if (!IsAlive()) return;
+    speedScale = scale;
+    if (scale == 1.0f)
+        ClearBoth(kStateSpeedScaled);
+    else
+        SetBoth(kStateSpeedScaled);
+}
+
+void BaseUpdatableEffect::SetCullingMode(std::uint32_t mode) {
+    if (!IsAlive()) return;
+    if (mode & 4u) Common::Io::StopProgram("unknow type.");
+    // The culling object comes with effect drawing: absent until then, the mode alone is kept.
+    cullingMode = static_cast<std::uint8_t>(mode & 7u);
+    if (cullingMode == 0) ClearBoth(kStateCullingRegistered);
+}
+
+void BaseUpdatableEffect::BeginFrame_() {
+    previousState = state;
+    const std::uint32_t interfaceState = state2;
+    state2 &= ~kStateRestarted;
+    state = interfaceState & kStateFrameMask;
+    frameScratch = 0;
+    invisibility[2] = invisibility[0];
+    invisibility[0] = invisibility[1];
+    drawState[2] = drawState[0];
+    drawState[0] = drawState[1];
+    accumulatedAlpha = 0;
+}
+
+void BaseUpdatableEffect::RestartRootUnit_(std::int32_t start) {
+    elapsedTime = start;
+    invisibility[0] = static_cast<std::uint16_t>(invisibility[0] & ~kInvisibleWaiting);
+    invisibility[1] = static_cast<std::uint16_t>(invisibility[1] & ~kInvisibleWaiting);
+}
+
+void BaseUpdatableEffect::Rewind_(std::int32_t loop) {
+    if (Reset_(loop != 0) && !loop) Play();
+}
+
+bool BaseUpdatableEffect::Reset_(bool loop) {
+    if (Unit::UnitNode* root = GetRootUnit()) root->FreeChildren(true);
+    updateFlags = 0;
+    const std::uint32_t reset = (state2 & kResetKeep) | kResetSet | (loop ? kStatePlaying : 0u);
+    state = state2 = reset;
+    const std::uint16_t shown = static_cast<std::uint16_t>((invisibility[0] & kInvisibleHidden) | (loop ? 0 : 1));
+    invisibility[0] = invisibility[1] = shown;
+    drawState[0] = drawState[1] = 0;
+    elapsedTime = 0;
+    if (!loop) {
+        if (context_) context_->MoveToException(this);
+        return true;
+    }
+    OnStarted_();
+    UpdateTime_(0);
+    return true;
+}
+
+void BaseUpdatableEffect::OnStarted_() {
+    for (std::uint32_t i = 0; i < listenerCount_; ++i) listeners_[i]->OnEffectStarted(this);
+}
+
+void BaseUpdatableEffect::OnEnded_() {
+    IEffectListener* copy[kMaxNotifiedListeners + 1];
+    if (listenerCount_ > kMaxNotifiedListeners) Common::Io::StopProgram("[BaseUpdatableEffect::OnEnded_] tmp buffer over.");
+    const std::uint32_t count = listenerCount_;
+    if (count) std::memcpy(copy, listeners_, count * sizeof *copy);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        bool present = false;
+        for (std::uint32_t j = 0; j < listenerCount_ && !present; ++j) present = listeners_[j] == copy[i];
+        if (!present) continue;
+        copy[i]->OnEffectEnded(this);
+        if (HasState(kStateReleased)) return;
+    }
+}
+
+void BaseUpdatableEffect::OnReleased_() {
+    const std::uint32_t code = killReason ? 0x10000u + killReason : 0u;
+    for (std::uint32_t i = 0; i < listenerCount_; ++i) listeners_[i]->OnEffectReleased(this, code);
 }
 
 void* BaseUpdatableEffect::operator new(std::size_t size) {
