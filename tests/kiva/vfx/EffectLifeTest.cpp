@@ -245,6 +245,7 @@ TEST_F(EffectLifeTest, AllListenersUpTo255AreToldTheEnd) {
     effect->OnEnded_();
     for (const CountingListener& l : many) EXPECT_EQ(l.ended, 1);
     EXPECT_EQ(listener.ended, 1);
+    for (CountingListener& l : many) effect->RemoveListener(&l);
 }
 
 TEST_F(EffectLifeTest, AListenerThatReleasesTheEffectEndsTheRound) {
@@ -254,6 +255,7 @@ TEST_F(EffectLifeTest, AListenerThatReleasesTheEffectEndsTheRound) {
     effect->OnEnded_();
     EXPECT_EQ(listener.ended, 1);
     EXPECT_EQ(second.ended, 0);
+    effect->RemoveListener(&second);
 }
 
 TEST_F(EffectLifeTest, AListenerRemovedByAnEarlierOneIsSkipped) {
@@ -268,6 +270,8 @@ TEST_F(EffectLifeTest, AListenerRemovedByAnEarlierOneIsSkipped) {
     effect->OnEnded_();
     EXPECT_EQ(listener.ended, 1);
     EXPECT_EQ(third.ended, 2);
+    effect->RemoveListener(&third);
+    effect->AddListener(&listener);
 }
 
 TEST(EffectLifeDeathTest, The256thListenerStopsTheEndRound) {
@@ -297,7 +301,8 @@ TEST_F(EffectLifeTest, Settings) {
         std::function<void(LifeEffect*)> act;
         std::function<void(LifeEffect*)> check;
     };
-    static TestActor a, b;
+    static TestActor a, b, gone;
+    a.listeners = b.listeners = gone.listeners = 0;
     const std::vector<Case> cases = {
         {"speed 1.0 clears bit 11", [](LifeEffect* e) { e->SetSpeedScale(0.5f), e->SetSpeedScale(1.0f); },
          [](LifeEffect* e) { EXPECT_FALSE(e->HasState(Kax::kStateSpeedScaled)); }},
@@ -326,7 +331,9 @@ TEST_F(EffectLifeTest, Settings) {
         {"actor 0 gives the capability bits", [](LifeEffect* e) { e->SetActorByIndex(0, &a); },
          [](LifeEffect* e) { EXPECT_EQ(e->GetActorCapabilities(), 0b101); }},
         {"a released actor leaves the table",
-         [](LifeEffect* e) { e->SetActorByIndex(2, &a), e->SetActorByIndex(0, &a), e->OnActorReleased(&a); },
+         [](LifeEffect* e) {
+             e->SetActorByIndex(2, &gone), e->SetActorByIndex(0, &gone), e->OnActorReleased(&gone);
+         },
          [](LifeEffect* e) { EXPECT_EQ(e->GetActor(0), nullptr); EXPECT_EQ(e->GetActor(2), nullptr); }},
         {"finish request restarts the elapsed time",
          [](LifeEffect* e) { e->elapsedTime = 9000, e->AddUpdateFlags(1); },
