@@ -20,7 +20,18 @@ std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(
 constexpr std::uint32_t kResetKeep = 0xC581EF01u & ~kStateQueuedForRemoval;
 constexpr std::uint32_t kResetSet = kStateWaitingFirstStart | kStateRestarted;
 
+thread_local bool gConstructionError = false;
+
 }  // namespace
+
+bool BaseUpdatableEffect::HasConstructionError() { return gConstructionError; }
+void BaseUpdatableEffect::SetConstructionError(bool on) { gConstructionError = on; }
+
+void BaseUpdatableEffect::ClearUnitFlags_(Unit::UnitNode* unit, std::uint16_t bits) {
+    unit->flags_ = static_cast<std::uint16_t>(unit->flags_ & ~bits);
+}
+
+void BaseUpdatableEffect::SetUnitTime_(Unit::UnitNode* unit, std::int32_t time) { unit->time_ = time; }
 
 BaseUpdatableEffect::BaseUpdatableEffect(Context* context) : context_(context) {
     for (Tag& node : nodes_) node.owner = this;
@@ -231,6 +242,10 @@ void BaseUpdatableEffect::BeginFrame_() {
 
 void BaseUpdatableEffect::RestartRootUnit_(std::int32_t start) {
     elapsedTime = start;
+    if (Unit::UnitNode* root = GetRootUnit()) {
+        SetUnitTime_(root, start);
+        ClearUnitFlags_(root, Unit::UnitNode::kNew);
+    }
     invisibility[0] = static_cast<std::uint16_t>(invisibility[0] & ~kInvisibleWaiting);
     invisibility[1] = static_cast<std::uint16_t>(invisibility[1] & ~kInvisibleWaiting);
 }
@@ -240,7 +255,11 @@ void BaseUpdatableEffect::Rewind_(std::int32_t loop) {
 }
 
 bool BaseUpdatableEffect::Reset_(bool loop) {
-    if (Unit::UnitNode* root = GetRootUnit()) root->FreeChildren(true);
+    Unit::UnitNode* root = GetRootUnit();
+    if (root) {
+        root->FreeChildren(true);
+        SetUnitTime_(root, 0);
+    }
     updateFlags = 0;
     const std::uint32_t reset = (state2 & kResetKeep) | kResetSet | (loop ? kStatePlaying : 0u);
     state = state2 = reset;
@@ -250,11 +269,18 @@ bool BaseUpdatableEffect::Reset_(bool loop) {
     elapsedTime = 0;
     if (!loop) {
         if (context_) context_->MoveToException(this);
-        return true;
+        return GenerateInitialUnits_();
     }
     OnStarted_();
     UpdateTime_(0);
-    return true;
+    return GenerateInitialUnits_();
+}
+
+bool BaseUpdatableEffect::GenerateInitialUnits_() {
+    Unit::UnitNode* root = GetRootUnit();
+    if (!root || root->GenerateKeys(true) == 0) return true;
+    Out()->Print(2, "[BaseUpdatableEffect(x%08" PRIxPTR ")] fault Reset_() method.", Address(this));
+    return false;
 }
 
 void BaseUpdatableEffect::OnStarted_() {
@@ -287,6 +313,13 @@ void* BaseUpdatableEffect::operator new(std::size_t size) {
     if (!block) Common::Io::StopProgram("[BaseUpdatableEffect] no memory for an effect");
     return block;
 }
+
+void* BaseUpdatableEffect::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Common::Memory::Malloc(size, Common::Memory::kCategoryMustFix, 16,
+                                  "Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect::operator new", __FILE__, __LINE__);
+}
+
+void BaseUpdatableEffect::operator delete(void* block, const std::nothrow_t&) noexcept { Common::Memory::Free(block); }
 
 void BaseUpdatableEffect::AddUnitCount() {
     if (unitCount_ == 0xFFFF) Common::Io::StopProgram("unit count limit over.");

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
@@ -99,6 +100,9 @@ public:
 
     static void* operator new(std::size_t size);
     static void operator delete(void* block);
+    // Null when the effects memory has no room; the creator reports it.
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
     // The effect's own operations (owners and the context). "Alive" operations do nothing
     // (or answer false) once the effect is released.
@@ -282,9 +286,18 @@ public:
     void Set(std::uint32_t bits) { state |= bits; }
     void Clear(std::uint32_t bits) { state &= ~bits; }
 
+    // Set by any failure of the construction running on this thread; creators test it.
+    static bool HasConstructionError();
+    static void SetConstructionError(bool on);
+
+protected:
+    bool GrowActors_(std::uint32_t count);
+    static void ClearUnitFlags_(Unit::UnitNode* unit, std::uint16_t bits);
+    static void SetUnitTime_(Unit::UnitNode* unit, std::int32_t time);
+
 private:
     bool GrowListeners_();
-    bool GrowActors_(std::uint32_t count);
+    bool GenerateInitialUnits_();
 
     Context* context_;
     IEffectListener** listeners_ = nullptr;

@@ -1,0 +1,276 @@
+// Effects made from the leaf of a writer-built "veff" block: the unit tree they start, the
+// life their life control decides, the finish kill rule, speed, and failed constructions.
+#include "LogCapture.h"
+
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
+
+#include <writers/VeffWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
+namespace Control = Varn::Kiva::Engine::Vfx::Kax::Control;
+namespace Material = Varn::Kiva::Engine::Vfx::VfxResourceModel::Material;
+namespace X = Varn::Kiva::Engine::Vfx::Kax::ExResource;
+namespace D = Varn::Kiva::Engine::Vfx::Kax::Data;
+namespace M = Varn::Kiva::Engine::Vfx::Common::Memory;
+using fixtures::VeffDescription;
+using fixtures::VeffWriter;
+
+// What the stand-in root controls answer, and how often they were built and torn down.
+struct RootControls {
+    bool lifeRunning = true;
+    bool childConstructs = true;
+    int constructed = 0, destructed = 0;
+};
+RootControls root;
+
+// Stand-ins under the three built-in names that answer the life, colour and matrix commands:
+// the life runs while root.lifeRunning; colour and matrix answer null (their defaults).
+struct Scope {
+    X::ExResourceManager resources{nullptr, 16000};
+    Kax::Manager effects{nullptr};
+    Control::ControlModule modules[4];
+    Kax::Context* context = nullptr;
+    Scope() {
+        root = RootControls{};
+        X::ExResourceManager::SetDefault(&resources);
+        effects.CreateDefaultContext();
+        context = effects.GetDefaultContext();
+        for (int i = 0; i < 3; ++i) {
+            Control::ControlModule& m = modules[i];
+            m.name = Kax::Context::kRootControlNames[i];
+            m.workSize = D::kWorkHeaderSize + 16;
+            m.handlers.leafConstruct = [](void*, const void*) { return ++root.constructed, true; };
+            m.handlers.destruct = [](void*) { ++root.destructed; };
+            m.handlers.byKax = [](void*, Control::ControlCommand* c) { c->words[0] = 0; };
+        }
+        modules[0].handlers.byKax = [](void*, Control::ControlCommand* c) {
+            c->words[0] = c->command == 0 ? root.lifeRunning : 0;
+        };
+        // A child unit's control that may refuse its construction.
+        modules[3].name = "test/Child";
+        modules[3].workSize = D::kWorkHeaderSize + 16;
+        modules[3].handlers.construct = [](void*) { return root.childConstructs; };
+        context->SetControlModules_(modules, 4);
+        Material::CreateMaterialParameterTable();
+    }
+    ~Scope() {
+        Material::DestroyMaterialParameterTable();
+        X::ExResourceManager::SetDefault(nullptr);
+    }
+};
+
+// One root unit whose leaf lists the three built-in controls.
+VeffDescription Plain() {
+    VeffDescription d;
+    for (const char* name : Kax::Context::kRootControlNames) d.moduleNames.push_back(name);
+    d.modules = {{0, {}}, {1, {}}, {2, {}}};
+    d.controls = {{{}, 0, -3}, {{}, 1, -1}, {{}, 2, -2}};
+    d.units[0].controls = {0, 1, 2};
+    d.hasLeaf = true;
+    d.leaf.controlNames = d.moduleNames;
+    d.leaf.controls = {{-3, 0, {}}, {-1, 1, {}}, {-2, 2, {}}};
+    return d;
+}
+
+// Plain, with a child unit born at time 0 whose control is "test/Child".
+VeffDescription WithChild() {
+    VeffDescription d = Plain();
+    d.moduleNames.push_back("test/Child");
+    d.modules.push_back({3, {}});
+    d.controls.push_back({{}, 3, 0});
+    d.units[0].keys = {{0, 1}};
+    d.units.push_back({});
+    d.units[1].controls = {3};
+    d.units[1].flags = 1;
+    d.instances.push_back({1, 0, 0, 0, 0});
+    return d;
+}
+
+struct Loaded {
+    std::vector<std::uint8_t> binary;
+    std::unique_ptr<M::Handle> handle;
+    std::unique_ptr<X::ExEffectResource> resource;
+    Loaded(std::vector<std::uint8_t> bytes, Kax::Context* context) : binary(std::move(bytes)) {
+        handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
+        resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
+                                                         std::uint32_t(binary.size()), nullptr, context);
+        resource->Build();
+    }
+};
+
+struct Listener : Varn::Kiva::Engine::Vfx::IVfxObject::IEffectListener {
+    void OnEffectReleased(Kax::BaseUpdatableEffect*, std::uint32_t c) override { ++released, code = c; }
+    void OnEffectStarted(Kax::BaseUpdatableEffect*) override { ++started; }
+    void OnEffectEnded(Kax::BaseUpdatableEffect*) override { ++ended; }
+    int released = 0, started = 0, ended = 0;
+    std::uint32_t code = 0xFFFFFFFF;
+};
+
+class EffectInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scope = std::make_unique<Scope>();
+        finder = std::make_unique<NullFinder>();
+        scope->context->SetResourceReference(finder.get());
+        loaded = std::make_unique<Loaded>(VeffWriter(Plain()).Build(1), scope->context);
+        leaf = loaded->resource->GetLeaf();
+        ASSERT_NE(leaf, nullptr);
+    }
+    void TearDown() override {
+        scope->context->DestroyAllEffects();
+        loaded.reset();
+        scope->context->SetResourceReference(nullptr);
+        scope.reset();
+    }
+    void Frame(std::int32_t step = 5000) {
+        scope->context->UpdateRoot(step);
+        scope->context->UpdateCalc(step);
+        scope->context->UpdateDrawConstruct();
+        scope->context->Settle();
+    }
+    struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
+        void AddReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
+        void RemoveReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
+        Varn::Kiva::Engine::Vfx::IVfxObject::IResource* FindResource(std::uint32_t, const void*) override {
+            return nullptr;
+        }
+        void ReservedOperation4(void*, void*, void*, void*) override {}
+        void ReservedOperation5(void*) override {}
+        void ReservedOperation6(void*) override {}
+        void* ReservedOperation7(void*) override { return nullptr; }
+        void ReservedOperation8(void*, void*) override {}
+    };
+    std::unique_ptr<Scope> scope;
+    std::unique_ptr<NullFinder> finder;
+    std::unique_ptr<Loaded> loaded;
+    const D::Leaf* leaf = nullptr;
+};
+
+TEST_F(EffectInstanceTest, AnEffectFromALeafPlaysUntilItsLifeControlEndsItAndIsReleased) {
+    const std::uint32_t uses = leaf->GetEffectData()->GetUseCount();
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 7, leaf);
+    ASSERT_NE(effect, nullptr);
+    Listener listener;
+    effect->AddListener(&listener);
+    EXPECT_EQ(effect->GetEffectKind(), 1);
+    EXPECT_EQ(leaf->GetEffectData()->GetUseCount(), uses + 1);
+    ASSERT_NE(effect->GetRootUnit(), nullptr);
+    EXPECT_EQ(effect->GetUnitCount(), 1);
+    EXPECT_EQ(effect->GetControlCount(), 3);
+    EXPECT_EQ(root.constructed, 3);
+    EXPECT_TRUE(scope->context->IsInList(Kax::kListException, effect));
+    const Varn::Kiva::Engine::Math::Vector start = effect->Get2DPosition();
+    EXPECT_EQ(start.z, 1.0f);
+    EXPECT_EQ(effect->GetGenesisInfo()[0], -1);
+
+    effect->Play();
+    Frame();
+    EXPECT_TRUE(scope->context->IsInList(Kax::kListRoot, effect));
+    EXPECT_EQ(listener.started, 1);
+    Frame();
+    EXPECT_EQ(effect->elapsedTime, 5000);
+    EXPECT_EQ(effect->lastStep, 5000);
+    root.lifeRunning = false;
+    Frame();
+    EXPECT_TRUE(effect->IsEnded());
+    EXPECT_FALSE(effect->IsPlaying());
+    EXPECT_EQ(listener.ended, 1);
+    effect->Release(false);
+    Frame();
+    EXPECT_EQ(listener.released, 1);
+    EXPECT_EQ(listener.code, 0u);
+    EXPECT_EQ(root.destructed, 3);
+    EXPECT_EQ(leaf->GetEffectData()->GetUseCount(), uses);
+    EXPECT_TRUE(scope->context->GetList(Kax::kListAll).IsEmpty());
+}
+
+TEST_F(EffectInstanceTest, AFinishedEffectThatStillLivesIsKilledPast180Seconds) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->Play();
+    Frame();
+    effect->elapsedTime = 60000000;
+    EXPECT_EQ(effect->UpdateTime_(5000), Kax::kStepFine) << "without a finish request it runs for ever";
+    effect->AddUpdateFlags(1);
+    EXPECT_EQ(effect->elapsedTime, 0);
+    effect->elapsedTime = Kax::Effect::kFinishKillTime - 5000;
+    EXPECT_EQ(effect->UpdateTime_(5000), Kax::kStepFine) << "exactly 54,000,000 still runs";
+    vfxtest::LogCapture log;
+    EXPECT_EQ(effect->UpdateTime_(1), Kax::kStepLifeOver);
+    EXPECT_TRUE(log.Contains("] kax engine killed this effect."));
+    EXPECT_TRUE(effect->Has(Kax::kStateLifeEnded));
+}
+
+TEST_F(EffectInstanceTest, HalfSpeedAdvancesByHalfTheStepTruncated) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->SetSpeedScale(0.5f);
+    effect->BeginFrame_();
+    effect->elapsedTime = 0;
+    effect->UpdateTime_(5001);
+    EXPECT_EQ(effect->elapsedTime, 2500);
+    EXPECT_EQ(effect->lastStep, 2500);
+}
+
+TEST_F(EffectInstanceTest, Set2DPositionOnlyStoresItWithoutACamera) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->Set2DPosition({3, 4, 5, 6});
+    EXPECT_TRUE(effect->HasState(Kax::kStatePositioned2D));
+    EXPECT_EQ(effect->Get2DPosition().y, 4.0f);
+}
+
+TEST_F(EffectInstanceTest, AChildUnitBornAtTheStartCatchesUpOnTheFirstFrame) {
+    Loaded child(VeffWriter(WithChild()).Build(1), scope->context);
+    ASSERT_NE(child.resource->GetLeaf(), nullptr);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, child.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetUnitCount(), 2);
+    EXPECT_EQ(effect->GetControlCount(), 4);
+    const auto* tag = effect->GetRootUnit()->GetChildren().Head();
+    ASSERT_NE(tag, nullptr);
+    const Kax::Unit::UnitNode* unit = tag->owner;
+    EXPECT_TRUE(unit->GetFlags() & Kax::Unit::UnitNode::kNew);
+    effect->Play();
+    Frame();
+    // Its data gives it no time to live: it caught up, ended at once and waits in the list of
+    // new and ended units.
+    EXPECT_FALSE(unit->GetFlags() & Kax::Unit::UnitNode::kNew);
+    EXPECT_TRUE(unit->GetFlags() & Kax::Unit::UnitNode::kEnded);
+    EXPECT_TRUE(unit->processTags[1].IsListed());
+    EXPECT_FALSE(unit->processTags[3].IsListed());
+    delete effect;
+}
+
+TEST_F(EffectInstanceTest, AFailedConstructionAnswersNullAndLeavesNothing) {
+    Loaded child(VeffWriter(WithChild()).Build(1), scope->context);
+    ASSERT_NE(child.resource->GetLeaf(), nullptr);
+    root.childConstructs = false;
+    const std::uint32_t uses = child.resource->GetLeaf()->GetEffectData()->GetUseCount();
+    vfxtest::LogCapture log;
+    EXPECT_EQ(Kax::Effect::CreateEffect_Static_(nullptr, 0, child.resource->GetLeaf()), nullptr);
+    EXPECT_TRUE(log.Contains("[CreateEffect_Static_] construct error."));
+    EXPECT_TRUE(scope->context->GetList(Kax::kListAll).IsEmpty());
+    EXPECT_EQ(root.destructed, 3) << "the root's controls were torn down again";
+    EXPECT_EQ(child.resource->GetLeaf()->GetEffectData()->GetUseCount(), uses);
+}
+
+}  // namespace
