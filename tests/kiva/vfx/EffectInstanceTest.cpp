@@ -9,6 +9,8 @@
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/UnconformableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/EffectFactory.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -41,6 +43,19 @@ struct RootControls {
 };
 RootControls root;
 
+struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
+    void AddReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
+    void RemoveReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
+    Varn::Kiva::Engine::Vfx::IVfxObject::IResource* FindResource(std::uint32_t, const void*) override {
+        return nullptr;
+    }
+    void ReservedOperation4(void*, void*, void*, void*) override {}
+    void ReservedOperation5(void*) override {}
+    void ReservedOperation6(void*) override {}
+    void* ReservedOperation7(void*) override { return nullptr; }
+    void ReservedOperation8(void*, void*) override {}
+};
+
 // Stand-ins under the three built-in names that answer the life, colour and matrix commands:
 // the life runs while root.lifeRunning; colour and matrix answer null (their defaults).
 struct Scope {
@@ -48,11 +63,13 @@ struct Scope {
     Kax::Manager effects{nullptr};
     Control::ControlModule modules[4];
     Kax::Context* context = nullptr;
+    NullFinder finder;
     Scope() {
         root = RootControls{};
         X::ExResourceManager::SetDefault(&resources);
         effects.CreateDefaultContext();
         context = effects.GetDefaultContext();
+        context->SetResourceReference(&finder);
         for (int i = 0; i < 3; ++i) {
             Control::ControlModule& m = modules[i];
             m.name = Kax::Context::kRootControlNames[i];
@@ -72,6 +89,7 @@ struct Scope {
         Material::CreateMaterialParameterTable();
     }
     ~Scope() {
+        context->SetResourceReference(nullptr);
         Material::DestroyMaterialParameterTable();
         X::ExResourceManager::SetDefault(nullptr);
     }
@@ -128,8 +146,6 @@ class EffectInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scope = std::make_unique<Scope>();
-        finder = std::make_unique<NullFinder>();
-        scope->context->SetResourceReference(finder.get());
         loaded = std::make_unique<Loaded>(VeffWriter(Plain()).Build(1), scope->context);
         leaf = loaded->resource->GetLeaf();
         ASSERT_NE(leaf, nullptr);
@@ -137,7 +153,6 @@ protected:
     void TearDown() override {
         scope->context->DestroyAllEffects();
         loaded.reset();
-        scope->context->SetResourceReference(nullptr);
         scope.reset();
     }
     void Frame(std::int32_t step = 5000) {
@@ -146,20 +161,7 @@ protected:
         scope->context->UpdateDrawConstruct();
         scope->context->Settle();
     }
-    struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
-        void AddReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
-        void RemoveReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
-        Varn::Kiva::Engine::Vfx::IVfxObject::IResource* FindResource(std::uint32_t, const void*) override {
-            return nullptr;
-        }
-        void ReservedOperation4(void*, void*, void*, void*) override {}
-        void ReservedOperation5(void*) override {}
-        void ReservedOperation6(void*) override {}
-        void* ReservedOperation7(void*) override { return nullptr; }
-        void ReservedOperation8(void*, void*) override {}
-    };
     std::unique_ptr<Scope> scope;
-    std::unique_ptr<NullFinder> finder;
     std::unique_ptr<Loaded> loaded;
     const D::Leaf* leaf = nullptr;
 };
@@ -271,6 +273,78 @@ TEST_F(EffectInstanceTest, AFailedConstructionAnswersNullAndLeavesNothing) {
     EXPECT_TRUE(scope->context->GetList(Kax::kListAll).IsEmpty());
     EXPECT_EQ(root.destructed, 3) << "the root's controls were torn down again";
     EXPECT_EQ(child.resource->GetLeaf()->GetEffectData()->GetUseCount(), uses);
+}
+
+// Counts what it is asked for and hands on to the engine's own factory.
+struct CountingFactory : Kax::EffectFactory {
+    Kax::BaseUpdatableEffect* Create(std::uint32_t kind, const D::Leaf* leaf, void* resolver,
+                                     std::uint32_t word) override {
+        kinds.push_back(kind);
+        return EffectFactory::Create(kind, leaf, resolver, word);
+    }
+    std::vector<std::uint32_t> kinds;
+};
+
+TEST_F(EffectInstanceTest, ALeafCreatesThroughItsContextsFactoryUnlessItWasInvalidated) {
+    CountingFactory factory;
+    scope->context->SetEffectFactory(&factory);
+    Kax::BaseUpdatableEffect* effect = leaf->CreateEffect(3, nullptr);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetEffectKind(), 1);
+    EXPECT_EQ(effect->GetCallerWord(), 3u);
+    EXPECT_EQ(factory.kinds, std::vector<std::uint32_t>{Kax::EffectFactory::kKindEffect});
+    delete effect;
+
+    loaded->resource->GetLeaf()->Invalidate();
+    vfxtest::LogCapture log;
+    EXPECT_EQ(leaf->CreateEffect(3, nullptr), nullptr);
+    EXPECT_TRUE(log.Contains("] invalid"));
+    EXPECT_EQ(factory.kinds.size(), 1u) << "the factory is not asked";
+    scope->context->SetEffectFactory(nullptr);
+}
+
+TEST_F(EffectInstanceTest, AnUnconformableEffectLivesByItsLifeControlOnlyWhilePlaying) {
+    Kax::BaseUpdatableEffect* made =
+        Kax::EffectFactory::GetBase()->Create(Kax::EffectFactory::kKindUnconformable, leaf, nullptr, 0);
+    ASSERT_NE(made, nullptr);
+    auto* effect = static_cast<Kax::UnconformableEffect*>(made);
+    EXPECT_EQ(effect->GetEffectKind(), 0);
+    effect->Set2DPosition({5, 6, 7, 8});
+    EXPECT_EQ(effect->Get2DPosition().x, 0.0f);
+    EXPECT_EQ(effect->Get2DPosition().w, 1.0f);
+    effect->AddStartDelay(5000);
+    EXPECT_FALSE(effect->HasStartDelay());
+    effect->AddStartDelay(-5000);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(effect->UpdateTime_(5000), Kax::kStepFine);
+    EXPECT_EQ(effect->elapsedTime, 0) << "not played: time stands still";
+    root.lifeRunning = false;
+    EXPECT_EQ(effect->UpdateTime_(5000), Kax::kStepFine) << "its life is asked only while it plays";
+    effect->Play();
+    Frame();
+    EXPECT_TRUE(effect->IsEnded());
+    EXPECT_EQ(effect->elapsedTime, 0) << "-5,000 at the start, then the step that ended it";
+    EXPECT_FALSE(effect->IsPlaying());
+    delete effect;
+}
+
+TEST(EffectInstanceDeathTest, TreesStayWithinOneContextAndUnconformableEffectsHaveNoDrawPreparation) {
+    EXPECT_DEATH(
+        {
+            Scope scope;
+            Kax::Context other(&scope.effects);
+            Kax::BaseUpdatableEffect parent(&other);
+            VeffDescription d = Plain();
+            Loaded l(VeffWriter(d).Build(1), scope.context);
+            Kax::Effect::CreateEffect_Static_(&parent, 0, l.resource->GetLeaf());
+        },
+        "エフェクトは同じコンテキスト内でのみツリー可");
+    EXPECT_DEATH(
+        {
+            Scope scope;
+            Loaded l(VeffWriter(Plain()).Build(1), scope.context);
+            Kax::UnconformableEffect::CreateEffect_Static_(nullptr, 0, l.resource->GetLeaf())->PreDraw_();
+        },
+        "\\?\\?\\?");
 }
 
 }  // namespace

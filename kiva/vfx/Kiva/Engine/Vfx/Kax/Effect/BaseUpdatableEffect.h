@@ -19,6 +19,7 @@ namespace Varn::Kiva::Engine::Vfx::Kax {
 class Context;
 namespace Data {
 class Effect;
+class Leaf;
 class UnitData;
 class UnitInstance;
 }
@@ -94,6 +95,11 @@ public:
     static constexpr std::uint32_t kMaxNotifiedListeners = 255;
 
     explicit BaseUpdatableEffect(Context* context);
+    // From a leaf, under the context lock: the effect holds a use of the leaf's data, starts its
+    // root unit from the leaf's unit instance and, below a parent (the context's root effect
+    // when none is given), waits in "Exception". Failures set the construction-error flag.
+    BaseUpdatableEffect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
+                        std::uint32_t callerWord);
     ~BaseUpdatableEffect() override;  // leaves every list of its context
     BaseUpdatableEffect(const BaseUpdatableEffect&) = delete;
     BaseUpdatableEffect& operator=(const BaseUpdatableEffect&) = delete;
@@ -207,13 +213,15 @@ public:
     virtual std::int32_t IsModelReady_(const std::uint32_t*) const { return -1; }
 
     // The unit instances of the effect's data (null past the end; none without data).
-    virtual const Data::UnitInstance* GetUnitInstance(std::uint32_t) const { return nullptr; }
-    virtual std::uint32_t GetUnitInstanceCount() const { return 0; }
+    virtual const Data::UnitInstance* GetUnitInstance(std::uint32_t i) const;
+    virtual std::uint32_t GetUnitInstanceCount() const;
     // The unit data numbered as in the effect data (null past the end), and the root unit.
-    virtual const Data::UnitData* GetUnitData(std::uint32_t) const { return nullptr; }
-    virtual Unit::UnitNode* GetRootUnit() const { return nullptr; }
+    virtual const Data::UnitData* GetUnitData(std::uint32_t i) const;
+    virtual Unit::UnitNode* GetRootUnit() const { return root_; }
     // The effect data the effect was made from (null: none); its moves reach the unit tree.
-    virtual const Data::Effect* GetEffectData() const { return nullptr; }
+    virtual const Data::Effect* GetEffectData() const { return data_; }
+    const Data::Leaf* GetLeaf() const { return leaf_; }
+    std::uint32_t GetCallerWord() const { return callerWord_; }
     // The data's file name for log lines.
     virtual const char* GetDataName() const { return ""; }
     // Update flags: bit 0 finish requested (endless repeats stop wrapping).
@@ -292,6 +300,13 @@ public:
 
 protected:
     bool GrowActors_(std::uint32_t count);
+    // Frees the unit tree of a leaf-made effect and checks that nothing of it is left.
+    void DestructUnits_();
+
+    const Data::Leaf* leaf_ = nullptr;
+    Data::Effect* data_ = nullptr;  // one use held while the effect exists
+    Unit::UnitNode* root_ = nullptr;
+    std::uint32_t callerWord_ = 0;
     static void ClearUnitFlags_(Unit::UnitNode* unit, std::uint16_t bits);
     static void SetUnitTime_(Unit::UnitNode* unit, std::int32_t time);
 

@@ -40,71 +40,9 @@ Effect* Effect::CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t 
 }
 
 Effect::Effect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category, std::uint32_t callerWord)
-    : BaseUpdatableEffect(leaf->GetContext()), leaf_(leaf), data_(leaf->GetEffectData()), callerWord_(callerWord) {
-    Context* context = GetContext();
-    if (!parent && context) parent = context->GetRootEffect();
-    if (parent && parent->GetContext() != context)
-        Common::Io::StopProgram("エフェクトは同じコンテキスト内でのみツリー可 ");
-    SetConstructionError(false);
-    Out()->Print(3, "BaseUpdatableEffect(x%08" PRIxPTR ")(file=%s) construct start", Address(this), GetDataName());
-    memoryCategory = category;
-    data_->AddUse();
-    cullingMode = data_->GetCullingMode() & Data::Effect::kCullingMask;
-    if (context) context->Lock();
-    if (context) context->InsertIntoList(kListAll, this, false);
+    : BaseUpdatableEffect(leaf, parent, category, callerWord) {}
 
-    // Without an actor resolver every actor slot starts empty.
-    if (leaf->GetActorIdCount() && !GrowActors_(leaf->GetActorIdCount())) SetConstructionError(true);
-
-    if (data_->Has2DCamera()) {
-        SetBoth(kStateHas2DCamera);
-        Out()->Print(1, "[BaseUpdatableEffect(x%08" PRIxPTR ")] 2-D camera: absent", Address(this));
-        SetConstructionError(true);
-    }
-    // The culling object comes with effect drawing; the mode is kept for it.
-
-    root_ = Unit::UnitNode::CreateUnitNode_Static(this, nullptr, leaf->GetUnitInstance(), 0);
-    if (!root_) {
-        Out()->Print(3, "[BaseUpdatableEffect] not create root unit.");
-        SetConstructionError(true);
-    } else {
-        root_->LinkRootControls(context);
-        root_->BindLeafParameters(leaf->MergeLeafControls());
-        if (root_->GenerateKeys(true) != 0) SetConstructionError(true);
-    }
-
-    SetParent(parent);
-    // A root effect hangs from nothing; every other waits in "Exception" for its start.
-    if (context && (parent || !context->GetRootEffect())) context->InsertIntoList(kListException, this, false);
-    if (context) {
-        context->CountListedEffects();
-        context->Unlock();
-    }
-    Out()->Print(4, "BaseUpdatableEffect(x%08" PRIxPTR ") construct end", Address(this));
-}
-
-Effect::~Effect() {
-    Context* context = GetContext();
-    if (context) context->Lock();
-    Out()->Print(3, "BaseUpdatableEffect(x%08" PRIxPTR ")(file=%s) destruct start", Address(this), GetDataName());
-    if (root_) {
-        root_->Clear_(true);
-        Unit::UnitNode::FreeUnitNode_Static(root_);
-        root_ = nullptr;
-    }
-    char message[96];
-    if (GetUnitCount() != 0) {
-        std::snprintf(message, sizeof message, "[~BaseUpdatableEffect] unit node count(%d) error.", GetUnitCount());
-        Common::Io::StopProgram(message);
-    }
-    if (GetControlCount() != 0) {
-        std::snprintf(message, sizeof message, "[~BaseUpdatableEffect] control node count(%d) error.", GetControlCount());
-        Common::Io::StopProgram(message);
-    }
-    data_->RemoveUse();
-    if (context) context->Unlock();
-    Out()->Print(4, "BaseUpdatableEffect(x%08" PRIxPTR ") destruct end", Address(this));
-}
+Effect::~Effect() = default;
 
 void Effect::Set2DPosition(const Math::Vector& position) {
     SetBoth(kStatePositioned2D);
@@ -208,9 +146,5 @@ void Effect::ResetGenesisInfo_() {
     for (std::int16_t& v : genesis_) v = -1;
 }
 
-const Data::UnitInstance* Effect::GetUnitInstance(std::uint32_t i) const { return data_->GetUnitInstance(i); }
-std::uint32_t Effect::GetUnitInstanceCount() const { return data_->GetUnitInstanceCount(); }
-const Data::UnitData* Effect::GetUnitData(std::uint32_t i) const { return data_->GetUnitData(i); }
-const char* Effect::GetDataName() const { return ""; }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

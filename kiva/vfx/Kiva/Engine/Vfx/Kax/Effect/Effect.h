@@ -10,10 +10,6 @@
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
-namespace Data {
-class Leaf;
-}
-
 class Effect : public BaseUpdatableEffect {
 public:
     // Beyond this elapsed time after a finish request an effect that still lives is killed.
@@ -40,21 +36,9 @@ public:
     // The unit step of the context: new units catch up; 0 or 3 (memory drain).
     std::int32_t UpdateStep();
 
-    Unit::UnitNode* GetRootUnit() const override { return root_; }
-    const Data::Effect* GetEffectData() const override { return data_; }
-    const Data::UnitInstance* GetUnitInstance(std::uint32_t i) const override;
-    std::uint32_t GetUnitInstanceCount() const override;
-    const Data::UnitData* GetUnitData(std::uint32_t i) const override;
-    const char* GetDataName() const override;
-    const Data::Leaf* GetLeaf() const { return leaf_; }
-    std::uint32_t GetCallerWord() const { return callerWord_; }
     const std::int16_t* GetGenesisInfo() const { return genesis_; }
 
 private:
-    const Data::Leaf* leaf_;
-    Data::Effect* data_;
-    Unit::UnitNode* root_ = nullptr;
-    std::uint32_t callerWord_;
     Math::Vector position2D_{0, 0, 1, 1};
     Math::Vector offset2D_{0, 0, 1, 1};
     std::int16_t genesis_[4] = {-1, -1, -1, -1};
