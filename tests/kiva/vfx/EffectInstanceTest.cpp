@@ -40,6 +40,7 @@ struct RootControls {
     bool lifeRunning = true;
     bool childConstructs = true;
     int constructed = 0, destructed = 0;
+    std::vector<std::pair<std::uint32_t, std::uintptr_t>> lifeCommands;  // past command 0
 };
 RootControls root;
 
@@ -79,6 +80,7 @@ struct Scope {
             m.handlers.byKax = [](void*, Control::ControlCommand* c) { c->words[0] = 0; };
         }
         modules[0].handlers.byKax = [](void*, Control::ControlCommand* c) {
+            if (c->command != 0) root.lifeCommands.push_back({c->command, c->words[0]});
             c->words[0] = c->command == 0 ? root.lifeRunning : 0;
         };
         // A child unit's control that may refuse its construction.
@@ -219,6 +221,23 @@ TEST_F(EffectInstanceTest, AFinishedEffectThatStillLivesIsKilledPast180Seconds) 
     EXPECT_EQ(effect->UpdateTime_(1), Kax::kStepLifeOver);
     EXPECT_TRUE(log.Contains("] kax engine killed this effect."));
     EXPECT_TRUE(effect->Has(Kax::kStateLifeEnded));
+}
+
+TEST_F(EffectInstanceTest, ColourMatrixAndTimeControlGoToTheRootControls) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    const Varn::Kiva::Engine::Math::Vector colour = effect->GetColor();
+    EXPECT_EQ(colour.x, 1.0f);
+    EXPECT_EQ(colour.w, 1.0f) << "a colour control answering null gives (1, 1, 1, 1)";
+    const Varn::Kiva::Engine::Math::Matrix44 m = effect->GetResultMatrix();
+    EXPECT_EQ(m[0].x, 1.0f);
+    EXPECT_EQ(m[3].x, 0.0f);
+    EXPECT_EQ(m[3].w, 1.0f) << "a matrix control answering null gives the identity";
+    effect->elapsedTime = 777;
+    effect->SetTimeControlFromNow(9000);
+    using Command = std::pair<std::uint32_t, std::uintptr_t>;
+    EXPECT_EQ(root.lifeCommands, (std::vector<Command>{{2, 0}, {3, 9000}, {1, 2}}));
+    EXPECT_FALSE(effect->TestUpdateFlags(1));
 }
 
 TEST_F(EffectInstanceTest, HalfSpeedAdvancesByHalfTheStepTruncated) {

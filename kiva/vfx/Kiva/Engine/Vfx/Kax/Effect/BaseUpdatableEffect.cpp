@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
@@ -243,12 +244,12 @@ bool BaseUpdatableEffect::GrowActors_(std::uint32_t count) {
     return true;
 }
 
-bool BaseUpdatableEffect::SetActorAt(std::uint32_t index, IActor* actor, bool) {
+bool BaseUpdatableEffect::SetActorAt(std::uint32_t index, IActor* actor, bool notify) {
     if (index >= actorCount_) return false;
     if (actors_[index]) actors_[index]->RemoveListener(this);
     actors_[index] = actor;
     if (actor) actor->AddListener(this);
-    // Event 0 reaches the units once effect events are sent through the unit tree.
+    if (notify && root_) Control::BroadcastEffectEvent(root_, Control::kEventActorBound);
     if (index == 0 && actor) {
         capabilities_ = 0;
         for (std::uint32_t kind = 0; kind < 3; ++kind)
@@ -280,12 +281,60 @@ void BaseUpdatableEffect::AddStartDelay(std::int32_t ticks) {
     invisibility[1] = static_cast<std::uint16_t>(invisibility[1] | kInvisibleWaiting);
 }
 
-void BaseUpdatableEffect::SetTimeControlFromNow(std::int32_t) {
+void BaseUpdatableEffect::SetTimeControlFromNow(std::int32_t end) {
     if (!IsAlive()) return;
     SetBoth(kStateFinishing);
     elapsedTime = 0;
-    // The life commands go to the root unit's life control once effects carry unit trees.
+    Control::SetTimeControlStart(root_, elapsedTime);
+    Control::SetTimeControlEnd(root_, end);
+    Control::SetTimeControlMode(root_, 2);
 }
+
+void BaseUpdatableEffect::SetColor(const Math::Vector& colour) {
+    if (IsAlive()) Control::SetColor(root_, colour);
+}
+Math::Vector BaseUpdatableEffect::GetColor() const { return Control::GetColor(root_); }
+Math::Vector BaseUpdatableEffect::GetResultColor() const { return Control::GetResultColor(root_); }
+
+// Culling bounds follow matrix changes once the culling object exists.
+void BaseUpdatableEffect::SetMatrix(const Math::Matrix44& matrix) {
+    if (IsAlive()) Control::SetMatrix(root_, matrix, false);
+}
+void BaseUpdatableEffect::SetPosition(const Math::Matrix44& matrix) {
+    if (IsAlive()) Control::SetPosition(root_, matrix, false);
+}
+void BaseUpdatableEffect::MoveMatrix(const Math::Matrix44& matrix) {
+    if (!IsAlive()) return;
+    const Math::Matrix44 old = GetMatrix();
+    Control::SetMatrix(root_, matrix, true);
+    if (root_) Control::BroadcastMoveEvent(root_, old, matrix);
+}
+Math::Matrix44 BaseUpdatableEffect::GetMatrix() const {
+    Math::Matrix44 m;
+    Control::GetMatrix(root_, m);
+    return m;
+}
+Math::Matrix44 BaseUpdatableEffect::GetLocalMatrix() const {
+    Math::Matrix44 m;
+    Control::GetLocalMatrix(root_, m);
+    return m;
+}
+Math::Matrix44 BaseUpdatableEffect::GetResultMatrix() const {
+    Math::Matrix44 m;
+    Control::GetResultMatrix(root_, m);
+    return m;
+}
+
+void BaseUpdatableEffect::SetTimeControlMode(std::uint32_t mode) {
+    if (IsAlive()) Control::SetTimeControlMode(root_, mode);
+}
+void BaseUpdatableEffect::SetTimeControlStart(std::int32_t ticks) {
+    if (IsAlive()) Control::SetTimeControlStart(root_, ticks);
+}
+void BaseUpdatableEffect::SetTimeControlEnd(std::int32_t ticks) {
+    if (IsAlive()) Control::SetTimeControlEnd(root_, ticks);
+}
+std::uint8_t BaseUpdatableEffect::GetTimeControlMode() const { return Control::GetTimeControlMode(root_); }
 
 void BaseUpdatableEffect::SetSpeedScale(float scale) {
     if (!IsAlive()) return;

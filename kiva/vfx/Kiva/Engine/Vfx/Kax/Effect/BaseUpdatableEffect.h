@@ -4,6 +4,8 @@
 // override. Allocated through the effects memory (category 1); `delete` removes the effect
 // from every list of its context first.
 #pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Vfx/Common/Object.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IActor.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IEffectListener.h>
@@ -132,6 +134,23 @@ public:
     virtual bool IsVisible() const { return (invisibility[1] & kInvisibleHidden) == 0; }
     // Bit 0 (finish) newly set marks the effect finishing and restarts its elapsed time.
     virtual void AddUpdateFlags(std::uint32_t bits);
+    // Commands to the root unit's colour control; (1, 1, 1, 1) when it answers null.
+    virtual void SetColor(const Math::Vector& colour);
+    virtual Math::Vector GetColor() const;
+    virtual Math::Vector GetResultColor() const;
+    // Commands to the root unit's matrix control; the identity when it answers null.
+    virtual void SetMatrix(const Math::Matrix44& matrix);
+    virtual void SetPosition(const Math::Matrix44& matrix);
+    // Sets the matrix at once and tells the units how it moved (event 3).
+    virtual void MoveMatrix(const Math::Matrix44& matrix);
+    virtual Math::Matrix44 GetMatrix() const;
+    virtual Math::Matrix44 GetLocalMatrix() const;
+    virtual Math::Matrix44 GetResultMatrix() const;
+    // Commands to the root unit's life control (mode 0 without one).
+    virtual void SetTimeControlMode(std::uint32_t mode);
+    virtual void SetTimeControlStart(std::int32_t ticks);
+    virtual void SetTimeControlEnd(std::int32_t ticks);
+    virtual std::uint8_t GetTimeControlMode() const;
     // Grows the actor table to index + 1 when needed and binds the actor (event 0).
     virtual bool SetActorByIndex(std::uint32_t index, IActor* actor);
     // The bound actor, else the manager's default actor.
