@@ -17,10 +17,15 @@
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
+#include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
+#include <Kiva/Engine/Vfx/Kax/Thread/ThreadManager.h>
+
 #include <writers/VeffWriter.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -61,11 +66,11 @@ struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
 // the life runs while root.lifeRunning; colour and matrix answer null (their defaults).
 struct Scope {
     X::ExResourceManager resources{nullptr, 16000};
-    Kax::Manager effects{nullptr};
+    Kax::Manager effects;
     Control::ControlModule modules[4];
     Kax::Context* context = nullptr;
     NullFinder finder;
-    Scope() {
+    explicit Scope(const Kax::ManagerSettings* settings = nullptr) : effects(settings) {
         root = RootControls{};
         X::ExResourceManager::SetDefault(&resources);
         effects.CreateDefaultContext();
@@ -365,5 +370,79 @@ TEST(EffectInstanceDeathTest, TreesStayWithinOneContextAndUnconformableEffectsHa
         },
         "\\?\\?\\?");
 }
+
+// Counts releases from any thread.
+struct ReleaseCounter : Varn::Kiva::Engine::Vfx::IVfxObject::IEffectListener {
+    void OnEffectReleased(Kax::BaseUpdatableEffect*, std::uint32_t) override { released.fetch_add(1); }
+    void OnEffectStarted(Kax::BaseUpdatableEffect*) override { started.fetch_add(1); }
+    void OnEffectEnded(Kax::BaseUpdatableEffect*) override {}
+    std::atomic<int> released{0}, started{0};
+};
+
+void PlayThreeHundredEffects(bool threads) {
+    namespace CT = Varn::Kiva::Engine::Vfx::Common::Thread;
+    Kax::ManagerSettings settings;
+    if (threads) {
+        CT::SetProcessorCountForTesting(4);
+        settings.mask = Kax::ManagerSettings::kThreadsGiven;
+        settings.threads.mask = 3;
+    }
+    {
+        Scope scope(&settings);
+        Kax::Context* context = scope.context;
+        if (threads) {
+            context->GetThreadManager()->SetThreadModeByIndex(1);
+            ASSERT_EQ(context->GetThreadManager()->GetThreadCount(), 2u);
+        }
+        Loaded loaded(VeffWriter(Plain()).Build(1), context);
+        ASSERT_NE(loaded.resource->GetLeaf(), nullptr);
+        ReleaseCounter counter;
+        std::vector<Kax::BaseUpdatableEffect*> effects;
+        for (int i = 0; i < 300; ++i) {
+            Kax::BaseUpdatableEffect* effect = loaded.resource->GetLeaf()->CreateEffect(0, nullptr);
+            ASSERT_NE(effect, nullptr);
+            effect->AddListener(&counter);
+            effect->Play();
+            effects.push_back(effect);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto frame = [&] {
+            context->UpdateRoot(5000);
+            context->UpdateGraph(5000);
+            context->UpdateCalc(5000);
+            context->UpdateCalcAfter();
+            context->UpdateDrawConstruct();
+            context->Settle();
+        };
+        for (int f = 0; f < 12 && std::chrono::steady_clock::now() < deadline; ++f) {
+            frame();
+            for (std::size_t i = f; i < effects.size(); i += 12) {
+                Kax::BaseUpdatableEffect* effect = effects[i];
+                if (!effect) continue;
+                switch (f % 4) {
+                case 0: effect->Suspend(); break;
+                case 1: effect->Resume(); break;
+                case 2: effect->AddStartDelay(2500); break;
+                default: effect->Release(i % 2 == 0); effects[i] = nullptr; break;
+                }
+            }
+        }
+        EXPECT_EQ(counter.started.load(), 300);
+        for (Kax::BaseUpdatableEffect*& effect : effects)
+            if (effect) effect->Release(false), effect = nullptr;
+        frame();
+        EXPECT_EQ(counter.released.load(), 300) << "every effect deleted exactly once";
+        for (std::uint32_t list = 0; list < Kax::kListCount; ++list)
+            EXPECT_TRUE(context->GetList(list).IsEmpty()) << "list " << list;
+        EXPECT_EQ(root.constructed, root.destructed);
+    }
+    CT::SetProcessorCountForTesting(0);
+}
+
+TEST(EffectThreadsTest, ThreeHundredEffectsPlaySuspendResumeAndAreReleasedOnTheMainThread) {
+    PlayThreeHundredEffects(false);
+}
+
+TEST(EffectThreadsTest, ThreeHundredEffectsPlayWhileTwoEffectThreadsRunThePasses) { PlayThreeHundredEffects(true); }
 
 }  // namespace
