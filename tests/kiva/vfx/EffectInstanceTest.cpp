@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -369,6 +370,45 @@ TEST(EffectInstanceDeathTest, TreesStayWithinOneContextAndUnconformableEffectsHa
             Kax::UnconformableEffect::CreateEffect_Static_(nullptr, 0, l.resource->GetLeaf())->PreDraw_();
         },
         "\\?\\?\\?");
+}
+
+TEST(EffectInstanceDeathTest, DestructionChecksItsUnitCountsAndThatDrawingIsOver) {
+    struct Case {
+        const char* message;
+        std::function<void(Kax::Effect*, Kax::Context*)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"\\[~BaseUpdatableEffect\\] unit node count\\(1\\) error\\.",
+         [](Kax::Effect* e, Kax::Context*) { e->AddUnitCount(); }},
+        {"\\[~BaseUpdatableEffect\\] control node count\\(2\\) error\\.",
+         [](Kax::Effect* e, Kax::Context*) { e->AddControlCount(2); }},
+        {"\\] destruct error\\. now duration of drawing\\.",
+         [](Kax::Effect* e, Kax::Context* c) {
+             e->SetBoth(Kax::kStateDrawing);
+             c->SetFlags(c->GetFlags() | Kax::Context::kFlagDrawing);
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                Scope scope;
+                Loaded l(VeffWriter(Plain()).Build(1), scope.context);
+                Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, l.resource->GetLeaf());
+                c.spoil(effect, scope.context);
+                delete effect;
+            },
+            c.message);
+    }
+}
+
+TEST_F(EffectInstanceTest, ADrawingEffectMayGoOnceTheDrawingIsOver) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->SetBoth(Kax::kStateDrawing);
+    Listener listener;
+    effect->AddListener(&listener);
+    delete effect;
+    EXPECT_EQ(listener.released, 1);
 }
 
 // Counts releases from any thread.

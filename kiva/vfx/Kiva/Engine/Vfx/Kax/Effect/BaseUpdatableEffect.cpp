@@ -116,6 +116,13 @@ void BaseUpdatableEffect::DestructUnits_() {
 }
 
 BaseUpdatableEffect::~BaseUpdatableEffect() {
+    // The renderer may still be reading what the effect's drawing prepared.
+    if (Has(kStateDrawing) && context_ && (context_->GetFlags() & Context::kFlagDrawing)) {
+        char message[96];
+        std::snprintf(message, sizeof message,
+                      "[BaseUpdatableEffect(x%08" PRIxPTR ")] destruct error. now duration of drawing.", Address(this));
+        Common::Io::StopProgram(message);
+    }
     if (data_) DestructUnits_();
     SetBoth(kStateDestructing);
     for (std::uint32_t i = 0; i < actorCount_; ++i)

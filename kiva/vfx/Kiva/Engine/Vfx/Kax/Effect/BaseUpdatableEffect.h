@@ -48,6 +48,7 @@ enum EffectState : std::uint32_t {
     kStateSuspended = 1u << 1,
     kStateStarted = 1u << 2,
     kStatePlaying = 1u << 3,
+    kStateDrawing = 1u << 4,
     kStateLifeEnded = 1u << 6,
     kStateEnded = 1u << 7,
     kStatePositioned2D = 1u << 8,

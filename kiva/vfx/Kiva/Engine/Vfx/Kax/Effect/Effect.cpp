@@ -134,7 +134,7 @@ std::int32_t Effect::UpdateNewUnits_() {
 
 bool Effect::PreDraw_() {
     if (GetUnitProcessList(7).IsEmpty()) return true;
-    SetBoth(1u << 4);
+    SetBoth(kStateDrawing);
     bool ready = true;
     for (const UnitTag* tag = GetUnitProcessList(7).Head(); tag; tag = tag->next)
         ready = tag->owner->DrawConstructControls() && ready;
