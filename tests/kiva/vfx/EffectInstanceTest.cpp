@@ -212,6 +212,36 @@ TEST_F(EffectInstanceTest, AnEffectFromALeafPlaysUntilItsLifeControlEndsItAndIsR
     EXPECT_TRUE(scope->context->GetList(Kax::kListAll).IsEmpty());
 }
 
+TEST_F(EffectInstanceTest, ChildEffectsFollowTheirParentAndGoWithIt) {
+    Kax::Effect* parent = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(parent, nullptr);
+    Kax::Effect* child = Kax::Effect::CreateEffect_Static_(parent, 0, leaf);
+    Kax::Effect* second = Kax::Effect::CreateEffect_Static_(parent, 0, leaf);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(second, nullptr);
+    Listener listener;
+    for (Kax::Effect* e : {parent, child, second}) e->AddListener(&listener);
+    EXPECT_EQ(child->GetParent(), parent);
+    parent->Play();
+    EXPECT_TRUE(child->IsPlaying());
+    EXPECT_TRUE(second->IsPlaying());
+    Frame();
+    EXPECT_EQ(listener.started, 3);
+    parent->Suspend();
+    EXPECT_TRUE(child->HasState(Kax::kStateSuspended));
+    EXPECT_TRUE(scope->context->IsInList(Kax::kListException, second));
+    parent->Resume();
+    EXPECT_FALSE(second->HasState(Kax::kStateSuspended));
+    delete second;  // leaves its parent's children
+    ASSERT_EQ(parent->GetChildren().Head()->owner, child);
+    EXPECT_EQ(parent->GetChildren().Head()->next, nullptr);
+    parent->Release(false);
+    Frame();
+    EXPECT_EQ(listener.released, 3);
+    EXPECT_TRUE(scope->context->GetList(Kax::kListAll).IsEmpty());
+    EXPECT_EQ(root.constructed, root.destructed);
+}
+
 TEST_F(EffectInstanceTest, AFinishedEffectThatStillLivesIsKilledPast180Seconds) {
     Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
     ASSERT_NE(effect, nullptr);

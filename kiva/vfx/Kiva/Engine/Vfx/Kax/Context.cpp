@@ -612,10 +612,14 @@ void Context::Settle() {
         node = manager ? static_cast<Tag*>(manager->GetWalkCursor()) : next;
     }
     if (manager) manager->SetWalkCursor(nullptr);
+    // An effect takes its children with it, and they may follow it in the list: after a
+    // deletion the walk starts again.
     for (Tag* n = lists_[kListException].Head(); n;) {
         BaseUpdatableEffect* effect = n->owner;
         n = n->next;
-        if (effect->Has(kStateReleased)) delete effect;
+        if (!effect->Has(kStateReleased)) continue;
+        delete effect;
+        n = lists_[kListException].Head();
     }
     for (Tag* n = groups_.Head(); n;) {
         BaseUpdatableEffect* group = n->owner;

@@ -83,6 +83,7 @@ BaseUpdatableEffect::BaseUpdatableEffect(const Data::Leaf* leaf, BaseUpdatableEf
     }
 
     SetParent(parent);
+    if (parent) parent->children_.PushBack(&nodes_[kListUnused]);
     // A root effect hangs from nothing; every other waits in "Exception" for its start.
     if (context && (parent || !context->GetRootEffect())) context->InsertIntoList(kListException, this, false);
     if (context) {
@@ -125,6 +126,8 @@ BaseUpdatableEffect::~BaseUpdatableEffect() {
     }
     if (data_) DestructUnits_();
     SetBoth(kStateDestructing);
+    while (Tag* child = children_.Head()) delete child->owner;
+    if (parent_ && nodes_[kListUnused].IsListed()) parent_->children_.Remove(&nodes_[kListUnused]);
     for (std::uint32_t i = 0; i < actorCount_; ++i)
         if (actors_[i]) actors_[i]->RemoveListener(this);
     Common::Memory::Free(actors_);
@@ -185,11 +188,14 @@ void BaseUpdatableEffect::Release(bool immediate) {
 void BaseUpdatableEffect::Play() {
     if (!IsAlive() || IsEnded() || IsPlaying()) return;
     SetBoth(kStatePlaying);
+    for (Tag* child = children_.Head(); child; child = child->next) child->owner->Play();
 }
 
 void BaseUpdatableEffect::Stop() {
     if (!IsAlive() || HasState(kStateQueuedForRemoval)) return;
-    if (IsPlaying()) ClearBoth(kStatePlaying);
+    if (!IsPlaying()) return;
+    ClearBoth(kStatePlaying);
+    for (Tag* child = children_.Head(); child; child = child->next) child->owner->Stop();
 }
 
 void BaseUpdatableEffect::Restart() {
@@ -205,10 +211,13 @@ void BaseUpdatableEffect::Suspend() {
     if (HasState(kStateSuspended)) return;
     SetBoth(kStateSuspended);
     if (context_ && context_->IsInList(kListRoot, this)) context_->MoveToException(this);
+    for (Tag* child = children_.Head(); child; child = child->next) child->owner->Suspend();
 }
 
 void BaseUpdatableEffect::Resume() {
-    if (IsAlive() && HasState(kStateSuspended)) ClearBoth(kStateSuspended);
+    if (!IsAlive() || !HasState(kStateSuspended)) return;
+    ClearBoth(kStateSuspended);
+    for (Tag* child = children_.Head(); child; child = child->next) child->owner->Resume();
 }
 
 void BaseUpdatableEffect::SetVisible(bool visible) {

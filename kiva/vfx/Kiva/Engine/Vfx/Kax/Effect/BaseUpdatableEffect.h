@@ -36,7 +36,7 @@ enum EffectList : std::uint32_t {
     kListRoot = 2,
     kListCalc = 3,
     kListPreDraw = 4,
-    kListUnused = 5,
+    kListUnused = 5,  // the context keeps no list 5: the node links the effect to its parent's children
     kListAnimation = 6,
     kListPreDrawRequest = 7,
     kListCount = 8,
@@ -247,6 +247,10 @@ public:
     // Update flags: bit 0 finish requested (endless repeats stop wrapping).
     bool TestUpdateFlags(std::uint32_t bits) const { return (updateFlags & bits) != 0; }
 
+    // Effects made under this one: they play, stop, suspend and resume with it and go with it.
+    using ChildList = List::QueueListTTT<Tag>;
+    const ChildList& GetChildren() const { return children_; }
+
     Context* GetContext() const { return context_; }
     BaseUpdatableEffect* GetParent() const { return parent_; }
     void SetParent(BaseUpdatableEffect* parent) { parent_ = parent; }
@@ -335,6 +339,7 @@ private:
     bool GenerateInitialUnits_();
 
     Context* context_;
+    ChildList children_;
     IEffectListener** listeners_ = nullptr;
     std::uint32_t listenerCount_ = 0;
     std::uint32_t listenerCapacity_ = 0;
