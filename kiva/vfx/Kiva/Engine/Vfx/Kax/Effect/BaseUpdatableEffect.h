@@ -285,6 +285,7 @@ public:
     bool preDrawHold = false;
     bool lastPreDrawHold = false;
     bool removalPending = false;  // asked for by the root walk, done once the walk is over
+    std::uint16_t groupCount = 0;  // the group effects this effect belongs to
 
     // Unit, control and calc-unit counts of the unit tree; going above 65,535 or below 0 stops
     // ("unit count limit over." and so on).
