@@ -47,6 +47,7 @@ struct RootControls {
     bool childConstructs = true;
     int constructed = 0, destructed = 0;
     std::vector<std::pair<std::uint32_t, std::uintptr_t>> lifeCommands;  // past command 0
+    std::vector<std::uintptr_t> parameters;                             // to the life control
 };
 RootControls root;
 
@@ -85,6 +86,9 @@ struct Scope {
             m.handlers.destruct = [](void*) { ++root.destructed; };
             m.handlers.byKax = [](void*, Control::ControlCommand* c) { c->words[0] = 0; };
         }
+        modules[0].handlers.parameter = [](void*, std::uintptr_t a, std::uintptr_t b) {
+            root.parameters.push_back(a), root.parameters.push_back(b);
+        };
         modules[0].handlers.byKax = [](void*, Control::ControlCommand* c) {
             if (c->command != 0) root.lifeCommands.push_back({c->command, c->words[0]});
             c->words[0] = c->command == 0 ? root.lifeRunning : 0;
@@ -113,6 +117,9 @@ VeffDescription Plain() {
     d.hasLeaf = true;
     d.leaf.controlNames = d.moduleNames;
     d.leaf.controls = {{-3, 0, {}}, {-1, 1, {}}, {-2, 2, {}}};
+    // Names of the life control by its id and by its control entry, and of the matrix control
+    // (whose module takes no parameters).
+    d.names = {{"life", 0x1000FFFDu}, {"life entry", 0}, {"matrix", 0x1000FFFFu}, {"odd", 0x20000000u}};
     return d;
 }
 
@@ -274,6 +281,17 @@ TEST_F(EffectInstanceTest, ColourMatrixAndTimeControlGoToTheRootControls) {
     using Command = std::pair<std::uint32_t, std::uintptr_t>;
     EXPECT_EQ(root.lifeCommands, (std::vector<Command>{{2, 0}, {3, 9000}, {1, 2}}));
     EXPECT_FALSE(effect->TestUpdateFlags(1));
+}
+
+TEST_F(EffectInstanceTest, UnitParametersByNameReachTheNamedControl) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->SetUnitParameterByName("life", 4, 5));
+    EXPECT_TRUE(effect->SetUnitParameterByName("life entry", 6, 7));
+    EXPECT_EQ(root.parameters, (std::vector<std::uintptr_t>{4, 5, 6, 7}));
+    for (const char* name : {"matrix", "odd", "nobody"}) EXPECT_FALSE(effect->SetUnitParameterByName(name, 1, 1)) << name;
+    effect->Release(false);
+    EXPECT_FALSE(effect->SetUnitParameterByName("life", 1, 1)) << "released";
 }
 
 TEST_F(EffectInstanceTest, HalfSpeedAdvancesByHalfTheStepTruncated) {

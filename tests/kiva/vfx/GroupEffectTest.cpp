@@ -30,7 +30,13 @@ public:
         SetBoth(Kax::kStateLifeEnded);
         return Kax::kStepLifeOver;
     }
+    bool SetUnitParameterByName(const char*, std::uintptr_t, std::uintptr_t) override {
+        ++parameters;
+        return parameterAnswer;
+    }
     std::int32_t lifeLength = 10000;
+    bool parameterAnswer = true;
+    int parameters = 0;
 };
 
 struct Counting : IVfx::IEffectListener {
@@ -142,6 +148,17 @@ TEST_F(GroupEffectTest, SingleEffectQueriesAreRefusedWithTheirOwnLines) {
                 line.text.find("[GroupEffect::GetLocalMatrix]") == std::string::npos;
     EXPECT_TRUE(bare) << "printed without the opening bracket";
     EXPECT_TRUE(log.Contains("GroupEffect::GetResultMatrix] unhandled."));
+}
+
+TEST_F(GroupEffectTest, AUnitParameterIsTrueOnlyWhenEveryChildAppliedIt) {
+    Member* a = Add();
+    Member* b = Add();
+    Member* c = Add();
+    EXPECT_TRUE(group->SetUnitParameterByName("x", 1, 2));
+    b->parameterAnswer = false;
+    EXPECT_FALSE(group->SetUnitParameterByName("x", 1, 2));
+    EXPECT_EQ(a->parameters, 2);
+    EXPECT_EQ(c->parameters, 2) << "the children after the failing one still get it";
 }
 
 TEST_F(GroupEffectTest, SetTagReachesTheChildrenOnlyWhileTheGroupIsAlive) {

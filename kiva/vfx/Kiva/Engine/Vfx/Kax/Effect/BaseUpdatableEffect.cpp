@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
@@ -304,6 +305,22 @@ void BaseUpdatableEffect::SetTimeControlFromNow(std::int32_t end) {
     Control::SetTimeControlStart(root_, elapsedTime);
     Control::SetTimeControlEnd(root_, end);
     Control::SetTimeControlMode(root_, 2);
+}
+
+bool BaseUpdatableEffect::SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b) {
+    if (!IsAlive() || !data_ || !root_ || !name) return false;
+    const std::int32_t id = data_->FindNameId(name);
+    if (id < 0) return false;
+    Control::ControlNode* node = nullptr;
+    if (id < 0x10000000) {
+        const Data::ControlData* control = data_->GetControlDataByIndex(static_cast<std::uint32_t>(id));
+        if (control) node = root_->FindControl(control, true);
+    } else if (id < 0x20000000) {
+        node = root_->FindControlById(static_cast<std::int16_t>(id & 0xFFFF), true);
+    }
+    if (!node || !node->GetModule()->handlers.parameter) return false;
+    node->GetModule()->handlers.parameter(node->GetWork(), a, b);
+    return true;
 }
 
 void BaseUpdatableEffect::SetColor(const Math::Vector& colour) {

@@ -170,6 +170,9 @@ public:
     virtual void SetTag(std::uint32_t word) { tag = word; }
     virtual std::uint32_t GetTag() const { return tag; }
     virtual bool Query49() const { return false; }
+    // The control the effect data's name table names gets (a, b) through its module's
+    // parameter handler; false when no such control or handler.
+    virtual bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b);
 
     // Binds without the table growing; false for an index past the table.
     bool SetActorAt(std::uint32_t index, IActor* actor, bool notify);

@@ -172,6 +172,13 @@ void GroupEffect::SetTimeControlFromNow(std::int32_t end) {
 void GroupEffect::SetSpeedScale(float scale) {
     ForChildren_([scale](BaseUpdatableEffect* c) { c->SetSpeedScale(scale); });
 }
+bool GroupEffect::SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b) {
+    if (!IsAlive()) return false;
+    bool all = true;
+    for (std::uint16_t i = 0; i < count_; ++i) all = children_[i]->SetUnitParameterByName(name, a, b) && all;
+    return all;
+}
+
 void GroupEffect::SetTag(std::uint32_t word) {
     if (!IsAlive()) return;
     tag = word;

@@ -55,6 +55,8 @@ public:
     void SetCullingMode(std::uint32_t) override {}
     void SetTag(std::uint32_t word) override;
     bool Query49() const override { return true; }
+    // True only when every child applied it (each is asked).
+    bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b) override;
 
     // The children's news.
     void OnEffectReleased(BaseUpdatableEffect* child, std::uint32_t code) override;
