@@ -1,8 +1,9 @@
-// What the effects context needs of an effect: one list node per context list, the parent,
-// the thread index of the current pass, the state words and the per-frame operations the
-// passes call. The operations answer as an effect without units does; effects derive and
-// override. Allocated through the effects memory (category 1); `delete` removes the effect
-// from every list of its context first.
+// One playing effect: its state words (the frame's view in `state`, the operations' in
+// `state2`), listeners, actor table, child effects, timers and, when made from a leaf, its
+// unit tree; one list node per context list and the per-frame operations the context's passes
+// call. Without a leaf the operations answer as an effect without units does. Allocated
+// through the effects memory (category 1); `delete` frees the unit tree and the children,
+// leaves every list of the context and tells the listeners the effect was released.
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
