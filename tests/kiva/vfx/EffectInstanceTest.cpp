@@ -294,6 +294,17 @@ TEST_F(EffectInstanceTest, UnitParametersByNameReachTheNamedControl) {
     EXPECT_FALSE(effect->SetUnitParameterByName("life", 1, 1)) << "released";
 }
 
+TEST_F(EffectInstanceTest, APendingRootOncePassWaitsForATimeStep) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->SetBoth(Kax::kStateRootOncePending);
+    effect->UpdateTime_(0);
+    EXPECT_TRUE(effect->HasState(Kax::kStateRootOncePending));
+    effect->UpdateTime_(5000);
+    EXPECT_FALSE(effect->HasState(Kax::kStateRootOncePending));
+    EXPECT_FALSE(effect->Has(Kax::kStateRootOncePending));
+}
+
 TEST_F(EffectInstanceTest, HalfSpeedAdvancesByHalfTheStepTruncated) {
     Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
     ASSERT_NE(effect, nullptr);
