@@ -41,6 +41,7 @@ struct VeffDescription {
         std::int32_t repeatLength = 0;
         std::int32_t repeatStart = 0;
         std::uint8_t repeatCount = 0;  // 255 endless
+        std::uint8_t flags = 0;        // bit 0 born by generation keys, bit 1 has a drawable
     };
     std::vector<Unit> units{Unit{}};
     struct Instance {
@@ -134,6 +135,7 @@ public:
             m.U32(at + 0x2C, std::uint32_t(u.repeatStart));
             m.U32(at + 0x30, std::uint32_t(u.repeatLength));
             m.U8(at + 0x34, u.repeatCount);
+            m.U8(at + 0x35, u.flags);
         });
         Table(0x48, 32, std::uint32_t(d.instances.size()), [&](std::uint32_t at, std::uint32_t i) {
             m.U16(at, d.instances[i].unit);

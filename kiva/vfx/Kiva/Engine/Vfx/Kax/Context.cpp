@@ -483,22 +483,25 @@ void Context::WaitingPass_(std::int32_t step) {
             }
             effect->startDelay = 0;
             effect->startOffset = -(step + remaining);
+            effect->elapsedTime = effect->startOffset;
+            // A delay added while running hid the effect until the delay was spent.
+            effect->invisibility[1] = static_cast<std::uint16_t>(effect->invisibility[1] & ~kInvisibleWaiting);
             delayConsumed = true;
         }
         if (effect->Has(kStateWaitingFirstStart)) {
-            effect->Clear(kStateWaitingFirstStart);
-            effect->Set(kStateRestarted);
+            effect->ClearBoth(kStateWaitingFirstStart);
+            effect->SetBoth(kStateRestarted);
             if (!delayConsumed) effect->startOffset = -step;
             effect->RestartRootUnit_(delayConsumed ? effect->startOffset : -step);
         }
         if (!effect->Has(kStateStarted)) {
             effect->OnStarted_();
-            effect->Set(kStateStarted);
+            effect->SetBoth(kStateStarted);
         }
         RemoveFromList(kListException, effect, false);
         InsertIntoList(kListRoot, effect, false);
         // The draw-tag collector has no registry of culling objects yet; the bit records it.
-        if (!effect->Has(kStateCullingRegistered)) effect->Set(kStateCullingRegistered);
+        if (!effect->Has(kStateCullingRegistered)) effect->SetBoth(kStateCullingRegistered);
     }
 }
 
@@ -609,10 +612,14 @@ void Context::Settle() {
         node = manager ? static_cast<Tag*>(manager->GetWalkCursor()) : next;
     }
     if (manager) manager->SetWalkCursor(nullptr);
+    // An effect takes its children with it, and they may follow it in the list: after a
+    // deletion the walk starts again.
     for (Tag* n = lists_[kListException].Head(); n;) {
         BaseUpdatableEffect* effect = n->owner;
         n = n->next;
-        if (effect->Has(kStateReleased)) delete effect;
+        if (!effect->Has(kStateReleased)) continue;
+        delete effect;
+        n = lists_[kListException].Head();
     }
     for (Tag* n = groups_.Head(); n;) {
         BaseUpdatableEffect* group = n->owner;

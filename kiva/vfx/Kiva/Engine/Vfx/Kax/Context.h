@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Vfx/Common/Object.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/EffectFactory.h>
 #include <Kiva/Engine/Vfx/Kax/Thread/ThreadManager.h>
 
 #include <cstdint>
@@ -107,6 +108,10 @@ public:
     void SetFrameHook(Unit::FrameTimeAccumulator* hook) { frameHook_ = hook; }
     Unit::FrameTimeAccumulator* GetFrameHook() const { return frameHook_; }
 
+    // Borrowed; null restores the engine's own.
+    void SetEffectFactory(EffectFactory* factory) { factory_ = factory; }
+    EffectFactory* GetEffectFactory() const { return factory_ ? factory_ : EffectFactory::GetBase(); }
+
     void CreateRootEffect_();
     void RecreateRootEffect();
     BaseUpdatableEffect* GetRootEffect() const { return rootEffect_; }
@@ -196,6 +201,7 @@ private:
     DrawLayer::DrawLayerManager* drawLayers_ = nullptr;
     std::uint8_t frameParity_ = 0;
     IVfxObject::IResourceReference* resourceReference_ = nullptr;
+    EffectFactory* factory_ = nullptr;
 };
 
 // The manager's default context, with the process-wide random generator.

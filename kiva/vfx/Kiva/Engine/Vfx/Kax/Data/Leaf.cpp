@@ -432,4 +432,22 @@ Leaf::~Leaf() {
     if (data_ && unitInstance_) data_->FreeUnitInstance(unitInstance_);
 }
 
+BaseUpdatableEffect* Leaf::CreateEffect(std::uint32_t callerWord, void* resolver) const {
+    Common::Io::Printer* out = Common::Io::Printer::GetInstance();
+    const std::uintptr_t self = reinterpret_cast<std::uintptr_t>(this);
+    out->Print(4, "[Data::Leaf(x%08" PRIxPTR ")] CreateEffect", self);
+    if (!IsValidChain()) {
+        out->Print(3, "[Data::Leaf(x%08" PRIxPTR ")] invalid", self);
+        return nullptr;
+    }
+    Context* context = GetContext();
+    if (!context || !data_) return nullptr;
+    std::uint32_t kind = EffectFactory::kKindEffect;
+    if (!data_->IsConformable()) {
+        out->Print(4, "[Data::Leaf(x%08" PRIxPTR ")] ... created UnconformableEffect", self);
+        kind = EffectFactory::kKindUnconformable;
+    }
+    return context->GetEffectFactory()->Create(kind, this, resolver, callerWord);
+}
+
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Data

@@ -152,6 +152,12 @@ private:
 class Effect;
 class UnitInstance;
 
+}  // namespace Varn::Kiva::Engine::Vfx::Kax::Data
+namespace Varn::Kiva::Engine::Vfx::Kax {
+class BaseUpdatableEffect;
+}
+namespace Varn::Kiva::Engine::Vfx::Kax::Data {
+
 // The leaf of an effect resource: its effect data and the unit instance the data gives it
 // (Effect::CreateUnitInstance), which effects of the leaf start their root unit from. A leaf
 // whose conformable data gives none fails (LeafConstructError); the stand-in data of a
@@ -166,6 +172,9 @@ public:
 
     Effect* GetEffectData() const { return data_; }
     const UnitInstance* GetUnitInstance() const { return unitInstance_; }
+    // Through the context's effect factory: an effect when the data is conformable, else an
+    // unconformable one. Null when the leaf chain was invalidated (the factory is not asked).
+    BaseUpdatableEffect* CreateEffect(std::uint32_t callerWord, void* resolver) const;
 
 private:
     void SecondStage_();

@@ -1,21 +1,28 @@
-// What the effects context needs of an effect: one list node per context list, the parent,
-// the thread index of the current pass, the state words and the per-frame operations the
-// passes call. The operations answer as an effect without units does; effects derive and
-// override. Allocated through the effects memory (category 1); `delete` removes the effect
-// from every list of its context first.
+// One playing effect: its state words (the frame's view in `state`, the operations' in
+// `state2`), listeners, actor table, child effects, timers and, when made from a leaf, its
+// unit tree; one list node per context list and the per-frame operations the context's passes
+// call. Without a leaf the operations answer as an effect without units does. Allocated
+// through the effects memory (category 1); `delete` frees the unit tree and the children,
+// leaves every list of the context and tells the listeners the effect was released.
 #pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Vfx/Common/Object.h>
+#include <Kiva/Engine/Vfx/IVfxObject/IActor.h>
+#include <Kiva/Engine/Vfx/IVfxObject/IEffectListener.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
 #include <Kiva/Engine/Vfx/Kax/List/ListTTT.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
 class Context;
 namespace Data {
 class Effect;
+class Leaf;
 class UnitData;
 class UnitInstance;
 }
@@ -30,7 +37,7 @@ enum EffectList : std::uint32_t {
     kListRoot = 2,
     kListCalc = 3,
     kListPreDraw = 4,
-    kListUnused = 5,
+    kListUnused = 5,  // the context keeps no list 5: the node links the effect to its parent's children
     kListAnimation = 6,
     kListPreDrawRequest = 7,
     kListCount = 8,
@@ -38,12 +45,17 @@ enum EffectList : std::uint32_t {
 
 // State bits (both state words use them).
 enum EffectState : std::uint32_t {
+    kStateAlive = 1u << 0,
     kStateSuspended = 1u << 1,
     kStateStarted = 1u << 2,
     kStatePlaying = 1u << 3,
+    kStateDrawing = 1u << 4,
     kStateLifeEnded = 1u << 6,
     kStateEnded = 1u << 7,
+    kStatePositioned2D = 1u << 8,
+    kStateDrawRegistered = 1u << 9,
     kStateQueuedForRemoval = 1u << 10,
+    kStateSpeedScaled = 1u << 11,
     kStateRestarted = 1u << 12,
     kStateFinishing = 1u << 13,
     kStateHidden = 1u << 14,
@@ -54,31 +66,139 @@ enum EffectState : std::uint32_t {
     kStateEmptiedPending = 1u << 19,
     kStateCulled = 1u << 21,
     kStateOutsideDuration = 1u << 22,
+    kStateDestructing = 1u << 20,
+    kStateHas2DCamera = 1u << 23,
+    kStateReserved24 = 1u << 24,
+    kStateSuspendRefused = 1u << 26,
     kStateRootOncePending = 1u << 27,
+    kStateLoop = 1u << 30,
+    // Both words of a new effect: alive, registered for drawing, waiting for its first start.
+    kStateInitial = 0x1020201u,
+    // Kept from the interface state at each frame start.
+    kStateFrameMask = 0xCF9EFFFFu,
+    // An effect the waiting pass leaves alone.
+    kStateHeldBack = 0x404C2u,
+};
+
+// Invisibility word bits.
+enum EffectInvisibility : std::uint16_t {
+    kInvisibleWaiting = 1u << 0,
+    kInvisibleCulled = 1u << 1,
+    kInvisibleApplyNow = 1u << 7,
+    kInvisibleHidden = 1u << 8,
 };
 
 // Results of the time and unit steps.
 enum EffectStepResult : std::int32_t { kStepFine = 0, kStepLifeOver = 1, kStepMemoryDrain = 3 };
 
-class BaseUpdatableEffect : public Common::Object {
+class BaseUpdatableEffect : public Common::Object, public IVfxObject::IActorListener {
 public:
     using Tag = List::Tag<BaseUpdatableEffect>;
+    using IEffectListener = IVfxObject::IEffectListener;
+    using IActor = IVfxObject::IActor;
+    static constexpr std::uint32_t kMaxNotifiedListeners = 255;
 
     explicit BaseUpdatableEffect(Context* context);
+    // From a leaf, under the context lock: the effect holds a use of the leaf's data, starts its
+    // root unit from the leaf's unit instance and, below a parent (the context's root effect
+    // when none is given), waits in "Exception". Failures set the construction-error flag.
+    BaseUpdatableEffect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
+                        std::uint32_t callerWord);
     ~BaseUpdatableEffect() override;  // leaves every list of its context
     BaseUpdatableEffect(const BaseUpdatableEffect&) = delete;
     BaseUpdatableEffect& operator=(const BaseUpdatableEffect&) = delete;
 
     static void* operator new(std::size_t size);
     static void operator delete(void* block);
+    // Null when the effects memory has no room; the creator reports it.
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
+
+    // The effect's own operations (owners and the context). "Alive" operations do nothing
+    // (or answer false) once the effect is released.
+    virtual void AddListener(IEffectListener* listener);
+    virtual void RemoveListener(IEffectListener* listener);
+    virtual std::int32_t GetEffectKind() const { return 1; }
+    // Queues the effect for deletion by the context's end-of-frame pass; immediate also drops
+    // its units at once.
+    virtual void Release(bool immediate);
+    virtual void Play();
+    virtual void Stop();
+    virtual void Restart();
+    virtual bool IsPlaying() const { return ((state | state2) & kStatePlaying) != 0; }
+    virtual void Suspend();
+    virtual void Resume();
+    virtual bool IsPlayingNow() const { return Has(kStatePlaying); }
+    virtual bool HasStartDelay() const { return startDelay != 0; }
+    virtual bool IsEnded() const { return Has(kStateEnded); }
+    // Applied at the next frame start.
+    virtual void SetVisible(bool visible);
+    virtual bool IsVisible() const { return (invisibility[1] & kInvisibleHidden) == 0; }
+    // Bit 0 (finish) newly set marks the effect finishing and restarts its elapsed time.
+    virtual void AddUpdateFlags(std::uint32_t bits);
+    // Commands to the root unit's colour control; (1, 1, 1, 1) when it answers null.
+    virtual void SetColor(const Math::Vector& colour);
+    virtual Math::Vector GetColor() const;
+    virtual Math::Vector GetResultColor() const;
+    // Commands to the root unit's matrix control; the identity when it answers null.
+    virtual void SetMatrix(const Math::Matrix44& matrix);
+    virtual void SetPosition(const Math::Matrix44& matrix);
+    // Sets the matrix at once and tells the units how it moved (event 3).
+    virtual void MoveMatrix(const Math::Matrix44& matrix);
+    virtual Math::Matrix44 GetMatrix() const;
+    virtual Math::Matrix44 GetLocalMatrix() const;
+    virtual Math::Matrix44 GetResultMatrix() const;
+    // Commands to the root unit's life control (mode 0 without one).
+    virtual void SetTimeControlMode(std::uint32_t mode);
+    virtual void SetTimeControlStart(std::int32_t ticks);
+    virtual void SetTimeControlEnd(std::int32_t ticks);
+    virtual std::uint8_t GetTimeControlMode() const;
+    // Grows the actor table to index + 1 when needed and binds the actor (event 0).
+    virtual bool SetActorByIndex(std::uint32_t index, IActor* actor);
+    // The bound actor, else the manager's default actor.
+    virtual IActor* GetActor(std::uint32_t index) const;
+    virtual void AddFrameTime(std::int32_t ticks);
+    virtual void AddStartDelay(std::int32_t ticks);
+    // Marks the effect finishing and restarts its elapsed time, leaving the update flags.
+    virtual void SetTimeControlFromNow(std::int32_t end);
+    virtual void SetSpeedScale(float scale);
+    float GetSpeedScale() const { return speedScale; }
+    // Modes 0-3 (bits above 2 ignored); 4-7 stop the program.
+    virtual void SetCullingMode(std::uint32_t mode);
+    std::uint8_t GetCullingMode() const { return cullingMode; }
+    virtual void SetUserData(std::uint32_t word) { userData = word; }
+    virtual std::uint32_t GetUserData() const { return userData; }
+    virtual void SetTag(std::uint32_t word) { tag = word; }
+    virtual std::uint32_t GetTag() const { return tag; }
+    virtual bool Query49() const { return false; }
+    // The control the effect data's name table names gets (a, b) through its module's
+    // parameter handler; false when no such control or handler.
+    virtual bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b);
+
+    // Binds without the table growing; false for an index past the table.
+    bool SetActorAt(std::uint32_t index, IActor* actor, bool notify);
+    std::uint32_t GetActorCount() const { return actorCount_; }
+    std::uint16_t GetActorCapabilities() const { return capabilities_; }
+    void OnActorReleased(IActor* actor) override;
+    std::uint32_t GetListenerCount() const { return listenerCount_; }
+    bool IsAlive() const { return (state2 & kStateAlive) != 0; }
+    // The interface state (state holds the frame's view).
+    bool HasState(std::uint32_t bits) const { return (state2 & bits) != 0; }
+    void SetBoth(std::uint32_t bits) { state |= bits, state2 |= bits; }
+    void ClearBoth(std::uint32_t bits) { state &= ~bits, state2 &= ~bits; }
 
     // Frame operations of the passes.
-    virtual void BeginFrame_() {}
+    virtual void BeginFrame_();
     virtual std::int32_t UpdateTime_(std::int32_t) { return kStepFine; }
-    virtual void Rewind_(std::int32_t) {}
-    virtual bool IsLooping() const { return false; }
+    // Reset_, then Play unless looping; the Reset_ answer.
+    virtual void Rewind_(std::int32_t loop);
+    virtual bool IsLooping() const { return Has(kStateLoop); }
     virtual void Empty_() {}
-    virtual void OnStarted_() {}
+    virtual void OnStarted_();
+    virtual void OnReleased_();
+    // Back to the state of a new effect (playing again when looping); false when its units
+    // could not be rebuilt.
+    bool Reset_(bool loop);
     virtual void UndoLastStep_() {}
     virtual void CalcAfterRoot_(std::int32_t) {}
     virtual std::int32_t UpdateUnits_() { return kStepFine; }
@@ -88,11 +208,13 @@ public:
     virtual void FreeEndedUnits_() {}
     virtual void PrepareUnits_() {}
     virtual bool AreUnitsHeld() const { return false; }
-    virtual void RestartRootUnit_(std::int32_t) {}
+    // The first start: the elapsed time begins at start (zero or less); the effect shows.
+    virtual void RestartRootUnit_(std::int32_t start);
     virtual void UpdateUnitTime_(std::int32_t) {}
     virtual void NotifyRootUnitEnded_() {}
-    // End handling after the life ended; may delete the effect.
-    virtual void OnEnded_() {}
+    // Tells each listener the effect ended (at most 255 at once); a listener may release the
+    // effect, which ends the round.
+    virtual void OnEnded_();
     virtual void AttachDrawables_(bool) {}
     virtual bool HasCulling() const { return false; }
     virtual bool IsSeen() const { return true; }
@@ -115,17 +237,23 @@ public:
     virtual std::int32_t IsModelReady_(const std::uint32_t*) const { return -1; }
 
     // The unit instances of the effect's data (null past the end; none without data).
-    virtual const Data::UnitInstance* GetUnitInstance(std::uint32_t) const { return nullptr; }
-    virtual std::uint32_t GetUnitInstanceCount() const { return 0; }
+    virtual const Data::UnitInstance* GetUnitInstance(std::uint32_t i) const;
+    virtual std::uint32_t GetUnitInstanceCount() const;
     // The unit data numbered as in the effect data (null past the end), and the root unit.
-    virtual const Data::UnitData* GetUnitData(std::uint32_t) const { return nullptr; }
-    virtual Unit::UnitNode* GetRootUnit() const { return nullptr; }
+    virtual const Data::UnitData* GetUnitData(std::uint32_t i) const;
+    virtual Unit::UnitNode* GetRootUnit() const { return root_; }
     // The effect data the effect was made from (null: none); its moves reach the unit tree.
-    virtual const Data::Effect* GetEffectData() const { return nullptr; }
+    virtual const Data::Effect* GetEffectData() const { return data_; }
+    const Data::Leaf* GetLeaf() const { return leaf_; }
+    std::uint32_t GetCallerWord() const { return callerWord_; }
     // The data's file name for log lines.
     virtual const char* GetDataName() const { return ""; }
     // Update flags: bit 0 finish requested (endless repeats stop wrapping).
     bool TestUpdateFlags(std::uint32_t bits) const { return (updateFlags & bits) != 0; }
+
+    // Effects made under this one: they play, stop, suspend and resume with it and go with it.
+    using ChildList = List::QueueListTTT<Tag>;
+    const ChildList& GetChildren() const { return children_; }
 
     Context* GetContext() const { return context_; }
     BaseUpdatableEffect* GetParent() const { return parent_; }
@@ -134,8 +262,8 @@ public:
     static BaseUpdatableEffect* FromNode(Tag* tag) { return tag ? tag->owner : nullptr; }
     Tag* GroupNode() { return &groupNode_; }
 
-    std::uint32_t state = 0;
-    std::uint32_t state2 = 0;
+    std::uint32_t state = kStateInitial;   // as seen during the current frame
+    std::uint32_t state2 = kStateInitial;  // as set through the operations
     std::uint32_t updateFlags = 0;
     Graph::GenesisTag genesisTag;  // the effect's birth chains in the context's genesis buffers
     std::uint32_t memoryCategory = 8;  // units and their control allocations
@@ -143,10 +271,25 @@ public:
     std::int32_t startDelay = 0;
     std::int32_t startOffset = 0;
     std::int32_t lag = 0;
+    std::uint32_t previousState = 0;
+    std::uint32_t frameScratch = 0;
+    std::int32_t elapsedTime = 0;
+    std::int32_t frameTimeOffset = 0;
+    std::int32_t lastStep = 0;
+    float speedScale = 1.0f;
+    std::uint32_t userData = 0;
+    std::uint32_t tag = 0;
+    std::uint8_t cullingMode = 0;
+    // Current, requested and previous.
+    std::uint16_t invisibility[3] = {kInvisibleWaiting, kInvisibleWaiting, kInvisibleWaiting};
+    // Current, requested, previous and the debug hide byte; bit 0 drawing switched off.
+    std::uint8_t drawState[4] = {1, 1, 0, 0};
+    float accumulatedAlpha = 0;
     std::uint8_t killReason = 0;
     bool preDrawHold = false;
     bool lastPreDrawHold = false;
     bool removalPending = false;  // asked for by the root walk, done once the walk is over
+    std::uint16_t groupCount = 0;  // the group effects this effect belongs to
 
     // Unit, control and calc-unit counts of the unit tree; going above 65,535 or below 0 stops
     // ("unit count limit over." and so on).
@@ -180,8 +323,34 @@ public:
     void Set(std::uint32_t bits) { state |= bits; }
     void Clear(std::uint32_t bits) { state &= ~bits; }
 
+    // Set by any failure of the construction running on this thread; creators test it.
+    static bool HasConstructionError();
+    static void SetConstructionError(bool on);
+
+protected:
+    bool GrowActors_(std::uint32_t count);
+    // Frees the unit tree of a leaf-made effect and checks that nothing of it is left.
+    void DestructUnits_();
+
+    const Data::Leaf* leaf_ = nullptr;
+    Data::Effect* data_ = nullptr;  // one use held while the effect exists
+    Unit::UnitNode* root_ = nullptr;
+    std::uint32_t callerWord_ = 0;
+    static void ClearUnitFlags_(Unit::UnitNode* unit, std::uint16_t bits);
+    static void SetUnitTime_(Unit::UnitNode* unit, std::int32_t time);
+
 private:
+    bool GrowListeners_();
+    bool GenerateInitialUnits_();
+
     Context* context_;
+    ChildList children_;
+    IEffectListener** listeners_ = nullptr;
+    std::uint32_t listenerCount_ = 0;
+    std::uint32_t listenerCapacity_ = 0;
+    IActor** actors_ = nullptr;
+    std::uint8_t actorCount_ = 0;
+    std::uint16_t capabilities_ = 0;
     BaseUpdatableEffect* parent_ = nullptr;
     Tag nodes_[kListCount];
     Tag groupNode_;

@@ -1,0 +1,47 @@
+// The ordinary effect: a unit tree started from a leaf's unit instance and advanced by the
+// context's passes, with a 2-D position for screen-space effects. The 2-D camera, the culling
+// object and the effect drawables come with effect drawing; until then an effect whose data
+// asks for a 2-D camera fails its construction.
+#pragma once
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Vfx::Kax {
+
+class Effect : public BaseUpdatableEffect {
+public:
+    // Beyond this elapsed time after a finish request an effect that still lives is killed.
+    static constexpr std::int32_t kFinishKillTime = 54000000;
+
+    // Null when the effect cannot be allocated or its construction failed (every unit and
+    // control it made is gone again). Without a parent the effect hangs from the context's
+    // root effect.
+    static Effect* CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord, const Data::Leaf* leaf);
+
+    Effect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category, std::uint32_t callerWord);
+    ~Effect() override;
+
+    const Math::Vector& Get2DPosition() const { return position2D_; }
+    void Set2DPosition(const Math::Vector& position);
+    void Set2DOffset(const Math::Vector& offset) { offset2D_ = offset; }
+    const Math::Vector& Get2DOffset() const { return offset2D_; }
+
+    std::int32_t UpdateTime_(std::int32_t step) override;
+    std::int32_t UpdateUnits_() override;
+    virtual std::int32_t UpdateNewUnits_();
+    bool PreDraw_() override;
+    virtual void ResetGenesisInfo_();
+    // The unit step of the context: new units catch up; 0 or 3 (memory drain).
+    std::int32_t UpdateStep();
+
+    const std::int16_t* GetGenesisInfo() const { return genesis_; }
+
+private:
+    Math::Vector position2D_{0, 0, 1, 1};
+    Math::Vector offset2D_{0, 0, 1, 1};
+    std::int16_t genesis_[4] = {-1, -1, -1, -1};
+};
+
+}  // namespace Varn::Kiva::Engine::Vfx::Kax

@@ -1,0 +1,48 @@
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/UnconformableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+
+#include <new>
+
+namespace Varn::Kiva::Engine::Vfx::Kax {
+
+namespace {
+constexpr std::int16_t kLifeControlId = -3;
+}
+
+UnconformableEffect* UnconformableEffect::CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord,
+                                                               const Data::Leaf* leaf) {
+    auto* effect = new (std::nothrow) UnconformableEffect(leaf, parent, Common::Memory::kCategoryKax, callerWord);
+    if (!effect) {
+        Common::Io::Printer::GetInstance()->Print(1, "[CreateEffect_Static_] can't allocate memory error");
+        return nullptr;
+    }
+    if (HasConstructionError()) {
+        delete effect;
+        Common::Io::Printer::GetInstance()->Print(1, "[CreateEffect_Static_] construct error.");
+        return nullptr;
+    }
+    return effect;
+}
+
+std::int32_t UnconformableEffect::UpdateTime_(std::int32_t step) {
+    if (!Has(kStatePlaying)) return kStepFine;
+    elapsedTime += step;
+    if (!root_) return kStepFine;
+    root_->UpdateTime(step, false, false);
+    root_->RunCalcHandlers(step, false);
+    if (!root_->FindControlById(kLifeControlId, false)) Common::Io::StopProgram("Id_Life が見つからない");
+    if (Control::IsLifeRunning(root_)) {
+        accumulatedAlpha = Control::GetResultColor(root_).w;
+        return kStepFine;
+    }
+    Stop();
+    SetBoth(kStateLifeEnded);
+    return kStepLifeOver;
+}
+
+bool UnconformableEffect::PreDraw_() { Common::Io::StopProgram("???"); }
+
+}  // namespace Varn::Kiva::Engine::Vfx::Kax

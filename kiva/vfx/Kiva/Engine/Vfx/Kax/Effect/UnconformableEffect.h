@@ -1,0 +1,37 @@
+// The effect of a leaf whose data is not conformable: the whole state machinery of the base
+// with a reduced frame, living by its life control while it plays and showing no units. Its
+// bounds box comes with the debug shapes of effect drawing.
+#pragma once
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Vfx::Kax {
+
+class UnconformableEffect : public BaseUpdatableEffect {
+public:
+    // Null when the effect cannot be allocated or its construction failed.
+    static UnconformableEffect* CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord,
+                                                     const Data::Leaf* leaf);
+
+    UnconformableEffect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
+                        std::uint32_t callerWord)
+        : BaseUpdatableEffect(leaf, parent, category, callerWord) {}
+
+    std::int32_t GetEffectKind() const override { return 0; }
+    bool IsPlaying() const override { return Has(kStatePlaying); }
+    bool HasStartDelay() const override { return false; }
+    const Math::Vector& Get2DPosition() const { return position2D_; }
+    void Set2DPosition(const Math::Vector&) {}
+
+    std::int32_t UpdateTime_(std::int32_t step) override;
+    std::int32_t UpdateUnits_() override { return kStepFine; }
+    // Never reached: the effect has no draw preparation.
+    bool PreDraw_() override;
+
+private:
+    const Math::Vector position2D_{0, 0, 0, 1};
+};
+
+}  // namespace Varn::Kiva::Engine::Vfx::Kax

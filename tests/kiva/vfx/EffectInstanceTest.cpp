@@ -1,0 +1,547 @@
+// Effects made from the leaf of a writer-built "veff" block: the unit tree they start, the
+// life their life control decides, the finish kill rule, speed, and failed constructions.
+#include "LogCapture.h"
+
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/UnconformableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/EffectFactory.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
+
+#include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
+#include <Kiva/Engine/Vfx/Kax/Thread/ThreadManager.h>
+
+#include <writers/VeffWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
+namespace Control = Varn::Kiva::Engine::Vfx::Kax::Control;
+namespace Material = Varn::Kiva::Engine::Vfx::VfxResourceModel::Material;
+namespace X = Varn::Kiva::Engine::Vfx::Kax::ExResource;
+namespace D = Varn::Kiva::Engine::Vfx::Kax::Data;
+namespace M = Varn::Kiva::Engine::Vfx::Common::Memory;
+using fixtures::VeffDescription;
+using fixtures::VeffWriter;
+
+// What the stand-in root controls answer, and how often they were built and torn down.
+struct RootControls {
+    bool lifeRunning = true;
+    bool childConstructs = true;
+    int constructed = 0, destructed = 0;
+    std::vector<std::pair<std::uint32_t, std::uintptr_t>> lifeCommands;  // past command 0
+    std::vector<std::uintptr_t> parameters;                             // to the life control
+};
+RootControls root;
+
+struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
+    void AddReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
+    void RemoveReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
+    Varn::Kiva::Engine::Vfx::IVfxObject::IResource* FindResource(std::uint32_t, const void*) override {
+        return nullptr;
+    }
+    void ReservedOperation4(void*, void*, void*, void*) override {}
+    void ReservedOperation5(void*) override {}
+    void ReservedOperation6(void*) override {}
+    void* ReservedOperation7(void*) override { return nullptr; }
+    void ReservedOperation8(void*, void*) override {}
+};
+
+// Stand-ins under the three built-in names that answer the life, colour and matrix commands:
+// the life runs while root.lifeRunning; colour and matrix answer null (their defaults).
+struct Scope {
+    X::ExResourceManager resources{nullptr, 16000};
+    Kax::Manager effects;
+    Control::ControlModule modules[4];
+    Kax::Context* context = nullptr;
+    NullFinder finder;
+    explicit Scope(const Kax::ManagerSettings* settings = nullptr) : effects(settings) {
+        root = RootControls{};
+        X::ExResourceManager::SetDefault(&resources);
+        effects.CreateDefaultContext();
+        context = effects.GetDefaultContext();
+        context->SetResourceReference(&finder);
+        for (int i = 0; i < 3; ++i) {
+            Control::ControlModule& m = modules[i];
+            m.name = Kax::Context::kRootControlNames[i];
+            m.workSize = D::kWorkHeaderSize + 16;
+            m.handlers.leafConstruct = [](void*, const void*) { return ++root.constructed, true; };
+            m.handlers.destruct = [](void*) { ++root.destructed; };
+            m.handlers.byKax = [](void*, Control::ControlCommand* c) { c->words[0] = 0; };
+        }
+        modules[0].handlers.parameter = [](void*, std::uintptr_t a, std::uintptr_t b) {
+            root.parameters.push_back(a), root.parameters.push_back(b);
+        };
+        modules[0].handlers.byKax = [](void*, Control::ControlCommand* c) {
+            if (c->command != 0) root.lifeCommands.push_back({c->command, c->words[0]});
+            c->words[0] = c->command == 0 ? root.lifeRunning : 0;
+        };
+        // A child unit's control that may refuse its construction.
+        modules[3].name = "test/Child";
+        modules[3].workSize = D::kWorkHeaderSize + 16;
+        modules[3].handlers.construct = [](void*) { return root.childConstructs; };
+        context->SetControlModules_(modules, 4);
+        Material::CreateMaterialParameterTable();
+    }
+    ~Scope() {
+        context->SetResourceReference(nullptr);
+        Material::DestroyMaterialParameterTable();
+        X::ExResourceManager::SetDefault(nullptr);
+    }
+};
+
+// One root unit whose leaf lists the three built-in controls.
+VeffDescription Plain() {
+    VeffDescription d;
+    for (const char* name : Kax::Context::kRootControlNames) d.moduleNames.push_back(name);
+    d.modules = {{0, {}}, {1, {}}, {2, {}}};
+    d.controls = {{{}, 0, -3}, {{}, 1, -1}, {{}, 2, -2}};
+    d.units[0].controls = {0, 1, 2};
+    d.hasLeaf = true;
+    d.leaf.controlNames = d.moduleNames;
+    d.leaf.controls = {{-3, 0, {}}, {-1, 1, {}}, {-2, 2, {}}};
+    // Names of the life control by its id and by its control entry, and of the matrix control
+    // (whose module takes no parameters).
+    d.names = {{"life", 0x1000FFFDu}, {"life entry", 0}, {"matrix", 0x1000FFFFu}, {"odd", 0x20000000u}};
+    return d;
+}
+
+// Plain, with a child unit born at time 0 whose control is "test/Child".
+VeffDescription WithChild() {
+    VeffDescription d = Plain();
+    d.moduleNames.push_back("test/Child");
+    d.modules.push_back({3, {}});
+    d.controls.push_back({{}, 3, 0});
+    d.units[0].keys = {{0, 1}};
+    d.units.push_back({});
+    d.units[1].controls = {3};
+    d.units[1].flags = 1;
+    d.instances.push_back({1, 0, 0, 0, 0});
+    return d;
+}
+
+struct Loaded {
+    std::vector<std::uint8_t> binary;
+    std::unique_ptr<M::Handle> handle;
+    std::unique_ptr<X::ExEffectResource> resource;
+    Loaded(std::vector<std::uint8_t> bytes, Kax::Context* context) : binary(std::move(bytes)) {
+        handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
+        resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
+                                                         std::uint32_t(binary.size()), nullptr, context);
+        resource->Build();
+    }
+};
+
+struct Listener : Varn::Kiva::Engine::Vfx::IVfxObject::IEffectListener {
+    void OnEffectReleased(Kax::BaseUpdatableEffect*, std::uint32_t c) override { ++released, code = c; }
+    void OnEffectStarted(Kax::BaseUpdatableEffect*) override { ++started; }
+    void OnEffectEnded(Kax::BaseUpdatableEffect*) override { ++ended; }
+    int released = 0, started = 0, ended = 0;
+    std::uint32_t code = 0xFFFFFFFF;
+};
+
+class EffectInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scope = std::make_unique<Scope>();
+        loaded = std::make_unique<Loaded>(VeffWriter(Plain()).Build(1), scope->context);
+        leaf = loaded->resource->GetLeaf();
+        ASSERT_NE(leaf, nullptr);
+    }
+    void TearDown() override {
+        scope->context->DestroyAllEffects();
+        loaded.reset();
+        scope.reset();
+    }
+    void Frame(std::int32_t step = 5000) {
+        scope->context->UpdateRoot(step);
+        scope->context->UpdateCalc(step);
+        scope->context->UpdateDrawConstruct();
+        scope->context->Settle();
+    }
+    std::unique_ptr<Scope> scope;
+    std::unique_ptr<Loaded> loaded;
+    const D::Leaf* leaf = nullptr;
+};
+
+TEST_F(EffectInstanceTest, AnEffectFromALeafPlaysUntilItsLifeControlEndsItAndIsReleased) {
+    const std::uint32_t uses = leaf->GetEffectData()->GetUseCount();
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 7, leaf);
+    ASSERT_NE(effect, nullptr);
+    Listener listener;
+    effect->AddListener(&listener);
+    EXPECT_EQ(effect->GetEffectKind(), 1);
+    EXPECT_EQ(leaf->GetEffectData()->GetUseCount(), uses + 1);
+    ASSERT_NE(effect->GetRootUnit(), nullptr);
+    EXPECT_EQ(effect->GetUnitCount(), 1);
+    EXPECT_EQ(effect->GetControlCount(), 3);
+    EXPECT_EQ(root.constructed, 3);
+    EXPECT_TRUE(scope->context->IsInList(Kax::kListException, effect));
+    const Varn::Kiva::Engine::Math::Vector start = effect->Get2DPosition();
+    EXPECT_EQ(start.z, 1.0f);
+    EXPECT_EQ(effect->GetGenesisInfo()[0], -1);
+
+    effect->Play();
+    Frame();
+    EXPECT_TRUE(scope->context->IsInList(Kax::kListRoot, effect));
+    EXPECT_EQ(listener.started, 1);
+    Frame();
+    EXPECT_EQ(effect->elapsedTime, 5000);
+    EXPECT_EQ(effect->lastStep, 5000);
+    root.lifeRunning = false;
+    Frame();
+    EXPECT_TRUE(effect->IsEnded());
+    EXPECT_FALSE(effect->IsPlaying());
+    EXPECT_EQ(listener.ended, 1);
+    effect->Release(false);
+    Frame();
+    EXPECT_EQ(listener.released, 1);
+    EXPECT_EQ(listener.code, 0u);
+    EXPECT_EQ(root.destructed, 3);
+    EXPECT_EQ(leaf->GetEffectData()->GetUseCount(), uses);
+    EXPECT_TRUE(scope->context->GetList(Kax::kListAll).IsEmpty());
+}
+
+TEST_F(EffectInstanceTest, ChildEffectsFollowTheirParentAndGoWithIt) {
+    Kax::Effect* parent = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(parent, nullptr);
+    Kax::Effect* child = Kax::Effect::CreateEffect_Static_(parent, 0, leaf);
+    Kax::Effect* second = Kax::Effect::CreateEffect_Static_(parent, 0, leaf);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(second, nullptr);
+    Listener listener;
+    for (Kax::Effect* e : {parent, child, second}) e->AddListener(&listener);
+    EXPECT_EQ(child->GetParent(), parent);
+    parent->Play();
+    EXPECT_TRUE(child->IsPlaying());
+    EXPECT_TRUE(second->IsPlaying());
+    Frame();
+    EXPECT_EQ(listener.started, 3);
+    parent->Suspend();
+    EXPECT_TRUE(child->HasState(Kax::kStateSuspended));
+    EXPECT_TRUE(scope->context->IsInList(Kax::kListException, second));
+    parent->Resume();
+    EXPECT_FALSE(second->HasState(Kax::kStateSuspended));
+    delete second;  // leaves its parent's children
+    ASSERT_EQ(parent->GetChildren().Head()->owner, child);
+    EXPECT_EQ(parent->GetChildren().Head()->next, nullptr);
+    parent->Release(false);
+    Frame();
+    EXPECT_EQ(listener.released, 3);
+    EXPECT_TRUE(scope->context->GetList(Kax::kListAll).IsEmpty());
+    EXPECT_EQ(root.constructed, root.destructed);
+}
+
+TEST_F(EffectInstanceTest, AFinishedEffectThatStillLivesIsKilledPast180Seconds) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->Play();
+    Frame();
+    effect->elapsedTime = 60000000;
+    EXPECT_EQ(effect->UpdateTime_(5000), Kax::kStepFine) << "without a finish request it runs for ever";
+    effect->AddUpdateFlags(1);
+    EXPECT_EQ(effect->elapsedTime, 0);
+    effect->elapsedTime = Kax::Effect::kFinishKillTime - 5000;
+    EXPECT_EQ(effect->UpdateTime_(5000), Kax::kStepFine) << "exactly 54,000,000 still runs";
+    vfxtest::LogCapture log;
+    EXPECT_EQ(effect->UpdateTime_(1), Kax::kStepLifeOver);
+    EXPECT_TRUE(log.Contains("] kax engine killed this effect."));
+    EXPECT_TRUE(effect->Has(Kax::kStateLifeEnded));
+}
+
+TEST_F(EffectInstanceTest, ColourMatrixAndTimeControlGoToTheRootControls) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    const Varn::Kiva::Engine::Math::Vector colour = effect->GetColor();
+    EXPECT_EQ(colour.x, 1.0f);
+    EXPECT_EQ(colour.w, 1.0f) << "a colour control answering null gives (1, 1, 1, 1)";
+    const Varn::Kiva::Engine::Math::Matrix44 m = effect->GetResultMatrix();
+    EXPECT_EQ(m[0].x, 1.0f);
+    EXPECT_EQ(m[3].x, 0.0f);
+    EXPECT_EQ(m[3].w, 1.0f) << "a matrix control answering null gives the identity";
+    effect->elapsedTime = 777;
+    effect->SetTimeControlFromNow(9000);
+    using Command = std::pair<std::uint32_t, std::uintptr_t>;
+    EXPECT_EQ(root.lifeCommands, (std::vector<Command>{{2, 0}, {3, 9000}, {1, 2}}));
+    EXPECT_FALSE(effect->TestUpdateFlags(1));
+}
+
+TEST_F(EffectInstanceTest, UnitParametersByNameReachTheNamedControl) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->SetUnitParameterByName("life", 4, 5));
+    EXPECT_TRUE(effect->SetUnitParameterByName("life entry", 6, 7));
+    EXPECT_EQ(root.parameters, (std::vector<std::uintptr_t>{4, 5, 6, 7}));
+    for (const char* name : {"matrix", "odd", "nobody"}) EXPECT_FALSE(effect->SetUnitParameterByName(name, 1, 1)) << name;
+    effect->Release(false);
+    EXPECT_FALSE(effect->SetUnitParameterByName("life", 1, 1)) << "released";
+}
+
+TEST_F(EffectInstanceTest, APendingRootOncePassWaitsForATimeStep) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->SetBoth(Kax::kStateRootOncePending);
+    effect->UpdateTime_(0);
+    EXPECT_TRUE(effect->HasState(Kax::kStateRootOncePending));
+    effect->UpdateTime_(5000);
+    EXPECT_FALSE(effect->HasState(Kax::kStateRootOncePending));
+    EXPECT_FALSE(effect->Has(Kax::kStateRootOncePending));
+}
+
+TEST_F(EffectInstanceTest, HalfSpeedAdvancesByHalfTheStepTruncated) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->SetSpeedScale(0.5f);
+    effect->BeginFrame_();
+    effect->elapsedTime = 0;
+    effect->UpdateTime_(5001);
+    EXPECT_EQ(effect->elapsedTime, 2500);
+    EXPECT_EQ(effect->lastStep, 2500);
+}
+
+TEST_F(EffectInstanceTest, Set2DPositionOnlyStoresItWithoutACamera) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->Set2DPosition({3, 4, 5, 6});
+    EXPECT_TRUE(effect->HasState(Kax::kStatePositioned2D));
+    EXPECT_EQ(effect->Get2DPosition().y, 4.0f);
+}
+
+TEST_F(EffectInstanceTest, AChildUnitBornAtTheStartCatchesUpOnTheFirstFrame) {
+    Loaded child(VeffWriter(WithChild()).Build(1), scope->context);
+    ASSERT_NE(child.resource->GetLeaf(), nullptr);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, child.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetUnitCount(), 2);
+    EXPECT_EQ(effect->GetControlCount(), 4);
+    const auto* tag = effect->GetRootUnit()->GetChildren().Head();
+    ASSERT_NE(tag, nullptr);
+    const Kax::Unit::UnitNode* unit = tag->owner;
+    EXPECT_TRUE(unit->GetFlags() & Kax::Unit::UnitNode::kNew);
+    effect->Play();
+    Frame();
+    // Its data gives it no time to live: it caught up, ended at once and waits in the list of
+    // new and ended units.
+    EXPECT_FALSE(unit->GetFlags() & Kax::Unit::UnitNode::kNew);
+    EXPECT_TRUE(unit->GetFlags() & Kax::Unit::UnitNode::kEnded);
+    EXPECT_TRUE(unit->processTags[1].IsListed());
+    EXPECT_FALSE(unit->processTags[3].IsListed());
+    delete effect;
+}
+
+TEST_F(EffectInstanceTest, AFailedConstructionAnswersNullAndLeavesNothing) {
+    Loaded child(VeffWriter(WithChild()).Build(1), scope->context);
+    ASSERT_NE(child.resource->GetLeaf(), nullptr);
+    root.childConstructs = false;
+    const std::uint32_t uses = child.resource->GetLeaf()->GetEffectData()->GetUseCount();
+    vfxtest::LogCapture log;
+    EXPECT_EQ(Kax::Effect::CreateEffect_Static_(nullptr, 0, child.resource->GetLeaf()), nullptr);
+    EXPECT_TRUE(log.Contains("[CreateEffect_Static_] construct error."));
+    EXPECT_TRUE(scope->context->GetList(Kax::kListAll).IsEmpty());
+    EXPECT_EQ(root.destructed, 3) << "the root's controls were torn down again";
+    EXPECT_EQ(child.resource->GetLeaf()->GetEffectData()->GetUseCount(), uses);
+}
+
+// Counts what it is asked for and hands on to the engine's own factory.
+struct CountingFactory : Kax::EffectFactory {
+    Kax::BaseUpdatableEffect* Create(std::uint32_t kind, const D::Leaf* leaf, void* resolver,
+                                     std::uint32_t word) override {
+        kinds.push_back(kind);
+        return EffectFactory::Create(kind, leaf, resolver, word);
+    }
+    std::vector<std::uint32_t> kinds;
+};
+
+TEST_F(EffectInstanceTest, ALeafCreatesThroughItsContextsFactoryUnlessItWasInvalidated) {
+    CountingFactory factory;
+    scope->context->SetEffectFactory(&factory);
+    Kax::BaseUpdatableEffect* effect = leaf->CreateEffect(3, nullptr);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetEffectKind(), 1);
+    EXPECT_EQ(effect->GetCallerWord(), 3u);
+    EXPECT_EQ(factory.kinds, std::vector<std::uint32_t>{Kax::EffectFactory::kKindEffect});
+    delete effect;
+
+    loaded->resource->GetLeaf()->Invalidate();
+    vfxtest::LogCapture log;
+    EXPECT_EQ(leaf->CreateEffect(3, nullptr), nullptr);
+    EXPECT_TRUE(log.Contains("] invalid"));
+    EXPECT_EQ(factory.kinds.size(), 1u) << "the factory is not asked";
+    scope->context->SetEffectFactory(nullptr);
+}
+
+TEST_F(EffectInstanceTest, AnUnconformableEffectLivesByItsLifeControlOnlyWhilePlaying) {
+    Kax::BaseUpdatableEffect* made =
+        Kax::EffectFactory::GetBase()->Create(Kax::EffectFactory::kKindUnconformable, leaf, nullptr, 0);
+    ASSERT_NE(made, nullptr);
+    auto* effect = static_cast<Kax::UnconformableEffect*>(made);
+    EXPECT_EQ(effect->GetEffectKind(), 0);
+    effect->Set2DPosition({5, 6, 7, 8});
+    EXPECT_EQ(effect->Get2DPosition().x, 0.0f);
+    EXPECT_EQ(effect->Get2DPosition().w, 1.0f);
+    effect->AddStartDelay(5000);
+    EXPECT_FALSE(effect->HasStartDelay());
+    effect->AddStartDelay(-5000);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(effect->UpdateTime_(5000), Kax::kStepFine);
+    EXPECT_EQ(effect->elapsedTime, 0) << "not played: time stands still";
+    root.lifeRunning = false;
+    EXPECT_EQ(effect->UpdateTime_(5000), Kax::kStepFine) << "its life is asked only while it plays";
+    effect->Play();
+    Frame();
+    EXPECT_TRUE(effect->IsEnded());
+    EXPECT_EQ(effect->elapsedTime, 0) << "-5,000 at the start, then the step that ended it";
+    EXPECT_FALSE(effect->IsPlaying());
+    delete effect;
+}
+
+TEST(EffectInstanceDeathTest, TreesStayWithinOneContextAndUnconformableEffectsHaveNoDrawPreparation) {
+    EXPECT_DEATH(
+        {
+            Scope scope;
+            Kax::Context other(&scope.effects);
+            Kax::BaseUpdatableEffect parent(&other);
+            VeffDescription d = Plain();
+            Loaded l(VeffWriter(d).Build(1), scope.context);
+            Kax::Effect::CreateEffect_Static_(&parent, 0, l.resource->GetLeaf());
+        },
+        "エフェクトは同じコンテキスト内でのみツリー可");
+    EXPECT_DEATH(
+        {
+            Scope scope;
+            Loaded l(VeffWriter(Plain()).Build(1), scope.context);
+            Kax::UnconformableEffect::CreateEffect_Static_(nullptr, 0, l.resource->GetLeaf())->PreDraw_();
+        },
+        "\\?\\?\\?");
+}
+
+TEST(EffectInstanceDeathTest, DestructionChecksItsUnitCountsAndThatDrawingIsOver) {
+    struct Case {
+        const char* message;
+        std::function<void(Kax::Effect*, Kax::Context*)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"\\[~BaseUpdatableEffect\\] unit node count\\(1\\) error\\.",
+         [](Kax::Effect* e, Kax::Context*) { e->AddUnitCount(); }},
+        {"\\[~BaseUpdatableEffect\\] control node count\\(2\\) error\\.",
+         [](Kax::Effect* e, Kax::Context*) { e->AddControlCount(2); }},
+        {"\\] destruct error\\. now duration of drawing\\.",
+         [](Kax::Effect* e, Kax::Context* c) {
+             e->SetBoth(Kax::kStateDrawing);
+             c->SetFlags(c->GetFlags() | Kax::Context::kFlagDrawing);
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                Scope scope;
+                Loaded l(VeffWriter(Plain()).Build(1), scope.context);
+                Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, l.resource->GetLeaf());
+                c.spoil(effect, scope.context);
+                delete effect;
+            },
+            c.message);
+    }
+}
+
+TEST_F(EffectInstanceTest, ADrawingEffectMayGoOnceTheDrawingIsOver) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->SetBoth(Kax::kStateDrawing);
+    Listener listener;
+    effect->AddListener(&listener);
+    delete effect;
+    EXPECT_EQ(listener.released, 1);
+}
+
+// Counts releases from any thread.
+struct ReleaseCounter : Varn::Kiva::Engine::Vfx::IVfxObject::IEffectListener {
+    void OnEffectReleased(Kax::BaseUpdatableEffect*, std::uint32_t) override { released.fetch_add(1); }
+    void OnEffectStarted(Kax::BaseUpdatableEffect*) override { started.fetch_add(1); }
+    void OnEffectEnded(Kax::BaseUpdatableEffect*) override {}
+    std::atomic<int> released{0}, started{0};
+};
+
+void PlayThreeHundredEffects(bool threads) {
+    namespace CT = Varn::Kiva::Engine::Vfx::Common::Thread;
+    Kax::ManagerSettings settings;
+    if (threads) {
+        CT::SetProcessorCountForTesting(4);
+        settings.mask = Kax::ManagerSettings::kThreadsGiven;
+        settings.threads.mask = 3;
+    }
+    {
+        Scope scope(&settings);
+        Kax::Context* context = scope.context;
+        if (threads) {
+            context->GetThreadManager()->SetThreadModeByIndex(1);
+            ASSERT_EQ(context->GetThreadManager()->GetThreadCount(), 2u);
+        }
+        Loaded loaded(VeffWriter(Plain()).Build(1), context);
+        ASSERT_NE(loaded.resource->GetLeaf(), nullptr);
+        ReleaseCounter counter;
+        std::vector<Kax::BaseUpdatableEffect*> effects;
+        for (int i = 0; i < 300; ++i) {
+            Kax::BaseUpdatableEffect* effect = loaded.resource->GetLeaf()->CreateEffect(0, nullptr);
+            ASSERT_NE(effect, nullptr);
+            effect->AddListener(&counter);
+            effect->Play();
+            effects.push_back(effect);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto frame = [&] {
+            context->UpdateRoot(5000);
+            context->UpdateGraph(5000);
+            context->UpdateCalc(5000);
+            context->UpdateCalcAfter();
+            context->UpdateDrawConstruct();
+            context->Settle();
+        };
+        for (int f = 0; f < 12 && std::chrono::steady_clock::now() < deadline; ++f) {
+            frame();
+            for (std::size_t i = f; i < effects.size(); i += 12) {
+                Kax::BaseUpdatableEffect* effect = effects[i];
+                if (!effect) continue;
+                switch (f % 4) {
+                case 0: effect->Suspend(); break;
+                case 1: effect->Resume(); break;
+                case 2: effect->AddStartDelay(2500); break;
+                default: effect->Release(i % 2 == 0); effects[i] = nullptr; break;
+                }
+            }
+        }
+        EXPECT_EQ(counter.started.load(), 300);
+        for (Kax::BaseUpdatableEffect*& effect : effects)
+            if (effect) effect->Release(false), effect = nullptr;
+        frame();
+        EXPECT_EQ(counter.released.load(), 300) << "every effect deleted exactly once";
+        for (std::uint32_t list = 0; list < Kax::kListCount; ++list)
+            EXPECT_TRUE(context->GetList(list).IsEmpty()) << "list " << list;
+        EXPECT_EQ(root.constructed, root.destructed);
+    }
+    CT::SetProcessorCountForTesting(0);
+}
+
+TEST(EffectThreadsTest, ThreeHundredEffectsPlaySuspendResumeAndAreReleasedOnTheMainThread) {
+    PlayThreeHundredEffects(false);
+}
+
+TEST(EffectThreadsTest, ThreeHundredEffectsPlayWhileTwoEffectThreadsRunThePasses) { PlayThreeHundredEffects(true); }
+
+}  // namespace
