@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+extern "C" int GuiResourceFuzzEntry(const std::uint8_t* data, std::size_t size);
+
 namespace vireo::gui::test {
 namespace {
 
@@ -265,6 +267,16 @@ TEST_F(GuiResourceProviderTest, PartsSetsAndPrimitivesOfEveryType) {
     EXPECT_EQ(provider.createComponent(5), nullptr);
     EXPECT_EQ(guiFontLabelFontIndex(5), 22);
     EXPECT_EQ(guiFontLabelFontIndex(7), 8);
+}
+
+TEST_F(GuiResourceProviderTest, FuzzEntryTakesEveryPrefixAndFlippedWordOfAScreen) {
+    const gr::Written w = gr::writeResource(screen());
+    for (std::size_t n = 0; n <= w.bytes.size(); n += 4) GuiResourceFuzzEntry(w.bytes.data(), n);
+    for (std::size_t at = 0; at + 4 <= w.bytes.size(); at += 4) {
+        std::vector<std::uint8_t> damaged = w.bytes;
+        put32(damaged, at, 0xFFFFFFF0u);
+        GuiResourceFuzzEntry(damaged.data(), damaged.size());
+    }
 }
 
 }  // namespace
