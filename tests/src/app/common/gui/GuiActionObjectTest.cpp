@@ -218,6 +218,43 @@ TEST_F(GuiActionTest, TracksMoveTheObjectAndPausedParentsDoNotRebuildTheirChildr
     EXPECT_NEAR(child->worldMatrix[3].x, 30.0f, 1e-3);
 }
 
+TEST_F(GuiActionTest, BoundsTakeChildrenAndTheBaseTranslationAndScale) {
+    struct Sized : GuiActionObject {
+        int w, h;
+        Sized(int w, int h) : w(w), h(h) {}
+        int getWidth() override { return w; }
+        int getHeight() override { return h; }
+    };
+    Sized parent(10, 10);
+    auto* child = new Sized(4, 4);
+    child->setPosition2D(-2.0f, 20.0f);
+    parent.appendChild(child);
+    parent.scaleX = 2.0f;
+    parent.setPosition2D(100.0f, 0.0f);
+    Vector lo, hi;
+    parent.getBounds(&lo, &hi);
+    EXPECT_FLOAT_EQ(lo.x, 100.0f - 4.0f);
+    EXPECT_FLOAT_EQ(hi.x, 120.0f);
+    EXPECT_FLOAT_EQ(lo.y, 0.0f);
+    EXPECT_FLOAT_EQ(hi.y, 24.0f);
+}
+
+TEST_F(GuiActionTest, ReplayOpeningStopsLoopAndClosingAndPlaysTheOpening) {
+    GuiActionObject root;
+    auto* child = new GuiActionObject();
+    root.appendChild(child);
+    for (std::uint32_t id = 1; id <= 3; ++id) add(*child, id, {ramp(0, 0, 10)});
+    child->playAction(2);
+    GuiActionObject::replayOpening(&root);  // the first child loops: nothing
+    EXPECT_TRUE(child->isActionPlaying(2));
+    child->stopAction(2);
+    child->playAction(3);
+    GuiActionObject::replayOpening(&root);
+    EXPECT_FALSE(child->isActionPlaying(3));
+    EXPECT_TRUE(child->isActionPlaying(1));
+    GuiActionObject::replayOpening(nullptr);
+}
+
 TEST(GuiKeyTest, InterpolationKinds) {
     struct Case {
         GuiKey k0, k1;
