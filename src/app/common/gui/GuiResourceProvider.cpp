@@ -173,6 +173,12 @@ GuiResourceProvider::GuiResourceProvider(std::uint8_t* block, std::size_t size, 
         return;
     }
     mapPointer();
+    // The in-place changes land inside the block, but in a damaged block whose records overlap
+    // they may change a count or an offset checked before: check again.
+    if (!validate(name)) {
+        block_ = nullptr;
+        return;
+    }
     buildIndexes();
 }
 
@@ -259,6 +265,10 @@ void GuiResourceProvider::mapPointer() {
     if (u32(0x0C) == 1) return;
     block_[0x0C] = 1;
     block_[0x0D] = block_[0x0E] = block_[0x0F] = 0;
+    // Every place is found before anything is written: in a damaged block a write could
+    // otherwise change a count or an offset that the walk still has to read.
+    std::vector<std::uint32_t> rotationKeys;
+    std::vector<std::uint32_t> scrollWords;
     for (std::uint32_t i = 0; i < componentCount_; ++i) {
         std::uint32_t record = u32(componentTable_ + 16 + 4 * std::size_t(i));
         std::uint32_t actions = u32(record + 0x60);
@@ -270,24 +280,24 @@ void GuiResourceProvider::mapPointer() {
                 std::uint32_t type = u32(track);
                 if (type < 6 || type > 8) continue;
                 std::uint32_t keys = u32(track + 8);
-                for (std::uint32_t k = 0; k < keys; ++k) {
-                    std::uint32_t key = u32(track + kTrackHead + 4 * std::size_t(k));
-                    float degrees = float(double(f32(key + 4)) * kRadiansToDegrees);
-                    std::uint32_t bits;
-                    std::memcpy(&bits, &degrees, sizeof bits);
-                    for (int b = 0; b < 4; ++b) block_[key + 4 + b] = std::uint8_t(bits >> (8 * b));
-                }
+                for (std::uint32_t k = 0; k < keys; ++k) rotationKeys.push_back(u32(track + kTrackHead + 4 * std::size_t(k)));
             }
         }
     }
     // Each scrolling image is rewritten at its own table offset, whatever the parts before it.
     for (std::uint32_t i = 0; i < partCount_; ++i) {
         std::uint32_t part = u32(partTable_ + 16 + 4 * std::size_t(i));
-        if (u32(part) != kScroll) continue;
-        std::size_t words = part + kPartHead + 0x20;
-        if (u32(words) == 0) continue;
+        if (u32(part) == kScroll && u32(part + kPartHead + 0x20) != 0) scrollWords.push_back(part + kPartHead + 0x20);
+    }
+    for (std::uint32_t key : rotationKeys) {
+        float degrees = float(double(f32(key + 4)) * kRadiansToDegrees);
+        std::uint32_t bits;
+        std::memcpy(&bits, &degrees, sizeof bits);
+        for (int b = 0; b < 4; ++b) block_[key + 4 + b] = std::uint8_t(bits >> (8 * b));
+    }
+    for (std::uint32_t words : scrollWords) {
         std::uint32_t w[6];
-        for (int k = 0; k < 6; ++k) w[k] = u32(words + 4 * k);
+        for (int k = 0; k < 6; ++k) w[k] = u32(words + 4 * std::size_t(k));
         const std::uint32_t rewritten[8] = {w[0], w[1], w[0], w[1], w[2], w[3], w[4], w[5]};
         for (int k = 0; k < 8; ++k)
             for (int b = 0; b < 4; ++b) block_[words + 4 * k + b] = std::uint8_t(rewritten[k] >> (8 * b));

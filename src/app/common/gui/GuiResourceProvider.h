@@ -3,6 +3,7 @@
 // outside it is refused whole (one report naming the block and the field; no indexes, every
 // build answers null). A good block is mapped once in place: its mapped flag is set, rotation
 // keys become degrees and scrolling-image parts get their rewrite; stored offsets stay offsets.
+// A damaged block whose records overlap may be changed that way and then refused.
 // The block stays the caller's and must outlive the provider and every tree built from it.
 // Trees built belong to the caller. No lock: one thread uses a provider at a time.
 #pragma once

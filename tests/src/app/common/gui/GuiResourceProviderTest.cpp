@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 
 extern "C" int GuiResourceFuzzEntry(const std::uint8_t* data, std::size_t size);
 
@@ -275,6 +276,13 @@ TEST_F(GuiResourceProviderTest, FuzzEntryTakesEveryPrefixAndFlippedWordOfAScreen
     for (std::size_t at = 0; at + 4 <= w.bytes.size(); at += 4) {
         std::vector<std::uint8_t> damaged = w.bytes;
         put32(damaged, at, 0xFFFFFFF0u);
+        GuiResourceFuzzEntry(damaged.data(), damaged.size());
+    }
+    // Random bytes changed, from a fixed seed.
+    std::mt19937 random(181);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> damaged = w.bytes;
+        for (int k = 0; k < 1 + round % 4; ++k) damaged[random() % damaged.size()] = std::uint8_t(random());
         GuiResourceFuzzEntry(damaged.data(), damaged.size());
     }
 }
