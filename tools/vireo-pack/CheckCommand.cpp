@@ -26,6 +26,7 @@
 
 #include "CharacterCommands.h"
 #include "EffectCommands.h"
+#include "GuiCommand.h"
 #include "MapCommands.h"
 #include "PackWriter.h"
 #include "ScheduleCommand.h"
@@ -184,6 +185,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         return r;
     }
     if (ext == "phb") return Result{"physics", checkPhb(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "gui") return Result{"gui-resource", checkGuiResource(bytes.data(), bytes.size())};
     if (ext == "lyb") return Result{"layout", checkLayout(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "scb") return Result{"schedule", checkSchedule(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "vfxm") return Result{"effect-model", checkVfxModel(bytes.data(), std::uint32_t(bytes.size()))};

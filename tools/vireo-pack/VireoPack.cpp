@@ -23,6 +23,7 @@
 #include "CharacterCommands.h"
 #include "CheckCommand.h"
 #include "EffectCommands.h"
+#include "GuiCommand.h"
 #include "ClassPackWriter.h"
 #include "KvqWriter.h"
 #include "MapCommands.h"
@@ -64,6 +65,7 @@ int usage() {
                  "       vireo-pack phb TEXT OUT\n"
                  "       vireo-pack layout TEXT OUT\n"
                  "       vireo-pack schedule TEXT OUT\n"
+                 "       vireo-pack gui TEXT OUT\n"
                  "       vireo-pack vfxmodel TEXT OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
@@ -532,6 +534,7 @@ int main(int argc, char** argv) {
     if (command == "depb" && argc == 4) return vireo::pack::depbCommand(argv[2], argv[3]);
     if (command == "txb" && argc == 4) return vireo::pack::txbCommand(argv[2], argv[3]);
     if (command == "check" && argc == 3) return vireo::pack::checkCommand(argv[2]);
+    if (command == "gui" && argc == 4) return vireo::pack::guiCommand(argv[2], argv[3]);
     if (command == "skeleton" && argc == 4) return vireo::pack::skeletonCommand(argv[2], argv[3]);
     if (command == "model" && argc == 5) return vireo::pack::modelCommand(argv[2], argv[3], argv[4]);
     if (command == "material" && argc >= 4)

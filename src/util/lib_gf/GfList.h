@@ -39,8 +39,9 @@ struct GfList {
         head = node;
         ++count;
     }
-    // The node must be in this list.
-    void remove(GfListNode* node) {
+    // The node must be in this list (not checked). Returns the node; null does nothing.
+    GfListNode* remove(GfListNode* node) {
+        if (node == nullptr) return nullptr;
         if (node->prev != nullptr)
             node->prev->next = node->next;
         else
@@ -51,6 +52,7 @@ struct GfList {
             tail = node->prev;
         node->next = node->prev = nullptr;
         --count;
+        return node;
     }
 };
 

@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$PACK" check "$DEMO_DATA" > "$WORK/out.txt" 2> "$WORK/err.txt" || fail "demo data: $(cat "$WORK/err.txt")"
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
-    texture motion motion-schedule ik physics layout sound-bank sound-stream schedule text plain; do
+    texture motion motion-schedule ik physics layout gui-resource sound-bank sound-stream schedule text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
@@ -84,6 +84,7 @@ cases=(
   'sound/stream/st_demo.qzb|sound-stream|audio count'
   'chr/c001/c001.trb:c001/c001.fbib|ik|resource 6 +12'
   'cut/c001_intro.scb|schedule|revision'
+  'gui/demo_screen.gui|gui-resource|table count'
   'chr/c001/c001.trb:c001/c001_walk|motion-schedule|inner+12 VIREOMCB'
   'map/loc001/b000.trb:b000/b000.phb|physics|inner+9 VRKTPHB'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner+4 VRKTlyb'
@@ -100,6 +101,7 @@ for entry in "${cases[@]}"; do
     'first sheet') put_byte "$source" "$(first_block "$source")" 132 ;;
     'first class') put_byte "$source" $(($(first_block "$source") + 8)) 377 ;;  # constant count past the file
     count) put_byte "$source" 3 177 ;;                                 # a count of about 2^31
+    'table count') put_byte "$source" 131 177 ;;                       # the GUI block's component count
     header) put_byte "$source" 0 377 ;;
     revision) put_byte "$source" 8 001 ;;  # a format revision below 2
     'audio count') put_byte "$source" 52 002 ;;  # a stream file holds one audio entry (its count at 52)

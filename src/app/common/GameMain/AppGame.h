@@ -165,7 +165,6 @@ public:
     static constexpr std::int32_t kInitializerStackSize = 0x8000;
     static constexpr std::int32_t kUpdateStackSize = 0x8000;
     static constexpr std::int32_t kTrophyStackSize = 0x4000;
-    static constexpr std::size_t kGuiSpaceSize = 0x260000;
 
     // Application flags.
     enum Flags : std::uint32_t {
@@ -339,7 +338,7 @@ public:
     io::FileController* GetFileController() const { return fileController_; }
     LockedHeap* GetDebugHeap() const { return debugHeap_; }
     LockedHeap* GetSoundHeap() const { return soundHeap_; }
-    // "Vireo.Space.GUI", or null when DefaultSpace could not give it.
+    // The GUI object heap "Vireo.Space.GUI", or null when DefaultSpace could not give it.
     Varn::Kiva::Engine::Memory::Space* GetGuiSpace() const { return guiSpace_; }
     IntervalGate* GetIntervalGate() const { return intervalGate_; }
     AppGameMemoryStateChecker* GetMemoryStateChecker() const { return memoryChecker_; }

@@ -26,6 +26,7 @@
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/db/DatabaseMenu.h>
+#include <app/common/gui/GuiMemoryAllocator.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/io/ExeConfig.h>
 #include <app/common/io/FileController.h>
@@ -166,8 +167,8 @@ void AppGame::OnInitialize() {
     if (!gScriptTaskIdsMade.exchange(true)) main::initScriptTaskIds(std::int32_t(plat::os::unixTimeSeconds()));
     ThreadUtil::initialize();
     timerEvents_ = new (std::nothrow) time::TimerEventGenerator();
-    // The GUI objects' own space inside DefaultSpace; the spaces' teardown releases it.
-    if (!guiSpace_) guiSpace_ = Mem::CreateNamedSpace(kGuiSpaceSize, "Vireo.Space.GUI");
+    // The GUI objects' own space inside DefaultSpace, destroyed again by OnFinalize.
+    if (!guiSpace_) guiSpace_ = gui::GuiMemoryAllocator::createHeap();
     if (!guiSpace_) Varn::Kiva::Engine::EngineLog("[appGame] no memory for the GUI object space\n", 2);
 
     mainQueue_ = new DelegateQueue(nullptr, kMainQueueHeapSize);
@@ -379,6 +380,8 @@ void AppGame::OnFinalize() {
     }
     Framework::OnFinalize();
     Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::SetFontTextureMaker(nullptr);
+    gui::GuiMemoryAllocator::destroyHeap();
+    guiSpace_ = nullptr;
     // The physics manager and its blocks are gone: physics memory no longer names a space
     // that the spaces' teardown may release.
     if (Varn::Kiva::Engine::Kinet::GetMemoryAllocator() == &Varn::Kiva::Engine::Kinet::Base::Memory::GetKivaMemoryAllocator()) {

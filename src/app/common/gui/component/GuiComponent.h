@@ -1,0 +1,118 @@
+// The widgets and drawing primitives that the resource provider builds, in their least form:
+// they keep what the provider gives them and draw nothing yet. Data pointers point into the
+// resource block, which outlives the tree.
+#pragma once
+#include <app/common/gui/GuiActionObject.h>
+
+#include <cstdint>
+
+namespace vireo::gui {
+
+// ARGB (alpha in the top byte) into R, G, B, A.
+void argbToRgba(std::uint32_t argb, std::uint8_t out[4]);
+
+class GuiComponent : public GuiActionObject {
+public:
+    GuiComponent* asComponent() override { return this; }
+};
+
+class GuiFrame : public GuiComponent {};
+
+class GuiButton : public GuiComponent {
+public:
+    explicit GuiButton(int kind) : kind(kind) {}
+    int kind;
+};
+
+class GuiCursor : public GuiComponent {};
+
+class GuiPartsSet : public GuiComponent {
+public:
+    struct Entry {
+        const std::uint8_t* image = nullptr;  // image part data, or null
+        std::int32_t values[3] = {0, 0, 0};
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::uint32_t flags = 0;
+    };
+    ~GuiPartsSet() override;
+    // Keeps the low 16 bits of both; false when the entries cannot be allocated.
+    bool setEntryCount(std::uint32_t count, std::uint32_t second);
+    // Width and height come from the image when the values are 0; image flag bits 2 and 3
+    // become the entry's flags 1 and 2.
+    void setEntry(std::uint32_t index, const std::uint8_t* image, const std::int32_t values[3]);
+
+    std::uint16_t entryCount = 0;
+    std::uint16_t secondValue = 0;
+    Entry* entries = nullptr;
+};
+
+class GuiLabel : public GuiComponent {
+public:
+    std::uint32_t textOptions = 0;
+    std::uint32_t labelOptions = 0;
+    std::uint32_t alignmentCode = 0;
+    std::uint32_t alignmentKind = 0;
+    std::int32_t boxWidth = 0;
+    std::int32_t boxHeight = 0;
+    std::uint8_t colors[3][4] = {};
+};
+
+class GuiTextLabel : public GuiLabel {
+public:
+    // The GUI manager's first, second or third font (0, 1, 2).
+    std::int32_t fontSlot = 0;
+};
+
+class GuiFontLabel : public GuiLabel {
+public:
+    // Index into the GUI manager's font table.
+    std::int32_t fontIndex = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t thirdColorWord = 0;
+    std::uint32_t textColorWord = 0;
+    std::uint32_t secondColorWord = 0;
+    const std::uint8_t* scalePair = nullptr;  // the record's two scale floats
+};
+
+class GuiPrimitive : public GuiActionObject {
+public:
+    GuiPrimitive* asPrimitive() override { return this; }
+    const std::uint8_t* data = nullptr;    // the part's data
+    const std::uint8_t* record = nullptr;  // the component record it was placed by
+    const std::uint8_t* tail = nullptr;    // that record's 16-byte tail
+};
+
+class GuiPrimitiveRectangle : public GuiPrimitive {
+public:
+    int getWidth() override { return width; }
+    int getHeight() override { return height; }
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint8_t corners[4][4] = {};
+};
+class GuiPrimitive3D : public GuiPrimitive {};
+class GuiPrimitiveText : public GuiPrimitive {
+public:
+    std::int32_t fontSlot = 0;
+    bool empty = false;  // text mode 1: no text
+};
+class GuiPrimitiveScroll : public GuiPrimitive {};
+class GuiPrimitiveNineGrid : public GuiPrimitive {
+public:
+    int getWidth() override { return width; }
+    int getHeight() override { return height; }
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+class GuiPrimitiveArc : public GuiPrimitive {
+public:
+    int getWidth() override { return width; }
+    int getHeight() override { return height; }
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    float colors[2][4] = {};
+    float angle = 0.0f;  // radians
+};
+
+}  // namespace vireo::gui

@@ -1,0 +1,32 @@
+// libFuzzer entry over the GUI resource provider: the input is one resource block. Every root
+// is built by position and by id, updated with its opening action and freed; every part is
+// made as a primitive.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/GuiResourceProvider.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The provider maps the block in place: give it a copy.
+    std::vector<std::uint8_t> block(data, data + size);
+    vireo::gui::GuiResourceProvider provider(block.data(), block.size(), 0);
+    for (std::uint32_t root = 0; root <= provider.rootCount() && root < 64; ++root) {
+        vireo::gui::GuiActionObject* tree = provider.createPartsFrom(std::int32_t(root), 0);
+        if (tree == nullptr) continue;
+        tree->playAction(1);
+        tree->playAction(2);
+        tree->update(16.0f);
+        tree->update(1000.0f);
+        delete tree;
+    }
+    delete provider.createParts(1);
+    for (std::int32_t id = -1; id < 16; ++id) {
+        delete provider.createComponent(id);
+        provider.findImagePart(id);
+        provider.findNineGridPart(id);
+    }
+    return 0;
+}

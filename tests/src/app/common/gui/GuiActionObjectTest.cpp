@@ -1,0 +1,285 @@
+#include "GuiFixture.h"
+
+#include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/component/GuiAction.h>
+#include <writers/GuiResourceWriter.h>
+
+#include <Kiva/Engine/Memory/Space.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vireo::gui::test {
+namespace {
+
+namespace Mem = Varn::Kiva::Engine::Memory;
+using Vector = GuiActionObject::Vector;
+
+TEST_F(GuiHeapTest, AllocationsAreCountedAndGoBackToTheirOwnSpace) {
+    std::int32_t before = GuiMemoryAllocator::bytesInUse();
+    void* small = GuiMemoryAllocator::allocate(100);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(Mem::OwnerOf(small), GuiMemoryAllocator::getHeap());
+    EXPECT_GE(GuiMemoryAllocator::bytesInUse(), before + 100);
+    // Larger than the GUI space: the application space answers, the excess is reported.
+    void* big = GuiMemoryAllocator::allocate(std::size_t(kGuiHeapBytes) + 4096);
+    ASSERT_NE(big, nullptr);
+    EXPECT_NE(Mem::OwnerOf(big), GuiMemoryAllocator::getHeap());
+    EXPECT_GT(GuiMemoryAllocator::bytesInUse(), kGuiHeapBytes);
+    EXPECT_EQ(count(reports(), "GUIメモリOver"), 1);
+    GuiMemoryAllocator::free(big);
+    GuiMemoryAllocator::free(small);
+    GuiMemoryAllocator::free(nullptr);
+    EXPECT_EQ(GuiMemoryAllocator::bytesInUse(), before);
+}
+
+// One object with actions made over a written block: each action has one track per spec.
+class GuiActionTest : public GuiHeapTest {
+protected:
+    // Adds an action of id over tracks; its end time is set when endMs is positive.
+    GuiAction* add(GuiActionObject& object, std::uint32_t id, std::vector<guiresource::Track> tracks,
+                   std::uint32_t playFlags = 0, float endMs = 0.0f) {
+        guiresource::Resource resource;
+        guiresource::Component component;
+        guiresource::Action action;
+        action.name = "in";
+        action.tracks = std::move(tracks);
+        component.actions.push_back(action);
+        resource.components.push_back(component);
+        blocks_.push_back(guiresource::writeResource(resource));
+        const guiresource::Written& w = blocks_.back();
+        std::vector<GuiKeyTrack> views;
+        for (std::size_t t : w.tracks) views.emplace_back(w.bytes.data(), std::uint32_t(t));
+        GuiAction* made = GuiAction::create(id, views.data(), std::uint32_t(views.size()), playFlags);
+        if (endMs > 0.0f) made->endTime = endMs;
+        object.addAction(made);
+        return made;
+    }
+    static guiresource::Track ramp(std::uint32_t type, float from, float to, std::int32_t frames = 6) {
+        guiresource::Track track;
+        track.keyType = type;
+        track.keys = {{0, from}, {frames, to}};
+        return track;
+    }
+    std::vector<guiresource::Written> blocks_;
+};
+
+TEST_F(GuiActionTest, PlayingRestartsInItsSlotAndANinthActionDoesNotStart) {
+    GuiActionObject object;
+    for (std::uint32_t id = 1; id <= 9; ++id) add(object, id, {ramp(0, 0, 10)});
+    object.playAction(1);
+    object.advanceActions(40.0f);
+    EXPECT_FLOAT_EQ(object.getActionTime(1), 40.0f);
+    object.playAction(1);
+    EXPECT_EQ(object.playingCount, 1);
+    EXPECT_FLOAT_EQ(object.getActionTime(1), 0.0f);
+    for (std::uint32_t id = 2; id <= 9; ++id) object.playAction(id);
+    EXPECT_EQ(object.playingCount, 8);
+    EXPECT_TRUE(object.isActionPlaying(8));
+    EXPECT_FALSE(object.isActionPlaying(9));
+}
+
+TEST_F(GuiActionTest, AdvanceFollowsThePlayFlags) {
+    struct Case {
+        std::uint32_t flags;
+        float step;
+        int steps;
+        float time;
+        bool ended;
+        bool backward;
+    };
+    const Case cases[] = {
+        {kPlayLoop, 250.0f, 1, 150.0f, false, false},             // wraps once per frame
+        {kPlayLoop | kPlayPingPong, 60.0f, 2, 20.0f, false, true},  // one wrap: backward
+        {kPlayLoop | kPlayPingPong, 60.0f, 4, 40.0f, false, false}, // two wraps: forward again
+        {kPlayHold, 30.0f, 1, 0.0f, true, false},
+        {kPlayFinish, 1.0f, 1, 100.0f, true, false},
+        {0, 60.0f, 2, 100.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        GuiActionObject object;
+        add(object, 1, {ramp(0, 0, 10)}, 0, 100.0f);
+        object.playAction(1);
+        object.setActionPlayFlags(1, c.flags, true);
+        for (int i = 0; i < c.steps; ++i) object.advanceActions(c.step);
+        const GuiActionSlot& slot = object.slots[0];
+        EXPECT_NEAR(slot.time, c.time, 1e-3) << c.flags;
+        EXPECT_EQ((slot.state & kSlotEnded) != 0, c.ended) << c.flags;
+        EXPECT_EQ((slot.state & kSlotBackward) != 0, c.backward) << c.flags;
+    }
+}
+
+TEST_F(GuiActionTest, WaitingForActionsEndsWhenOneShotsSettle) {
+    GuiActionObject parent;
+    add(parent, 1, {ramp(0, 0, 10)}, 0, 100.0f);
+    add(parent, 2, {ramp(0, 0, 10)}, kPlayLoop, 100.0f);
+    parent.playAction(2);
+    EXPECT_FALSE(parent.isAnyActionPlaying(0));  // a loop never counts
+    parent.playAction(1);
+    EXPECT_TRUE(parent.isAnyActionPlaying(0));
+    parent.finishAction(1);
+    parent.update(0.0f);  // reaches the end without passing it: not ended
+    EXPECT_TRUE(parent.isAnyActionPlaying(1));
+    parent.update(16.0f);
+    EXPECT_FALSE(parent.isAnyActionPlaying(0));
+
+    // Held: ended at once, but counts until the first update applied it.
+    GuiActionObject held;
+    add(held, 1, {ramp(0, 0, 10)}, 0, 100.0f);
+    held.playAction(1);
+    held.setActionPlayFlags(1, kPlayHold, true);
+    EXPECT_TRUE(held.isAnyActionPlaying(0));
+    held.update(16.0f);
+    EXPECT_FALSE(held.isAnyActionPlaying(0));
+
+    // Bit 4 leaves the object and its subtree out.
+    auto* child = new GuiActionObject();
+    add(*child, 1, {ramp(0, 0, 10)}, 0, 100.0f);
+    held.appendChild(child);
+    held.playAction(1);
+    EXPECT_TRUE(held.isAnyActionPlaying(1));
+    held.flags |= kObjectExcluded;
+    EXPECT_FALSE(held.isAnyActionPlaying(1));
+}
+
+TEST_F(GuiActionTest, ColoursMultiplyAbsoluteColourWinsAndAlphaZeroHides) {
+    GuiActionObject object;
+    add(object, 1, {ramp(9, 0.5f, 0.5f)});
+    add(object, 2, {ramp(9, 0.5f, 0.5f)});
+    object.playAction(1);
+    object.playAction(2);
+    object.update(1.0f);
+    EXPECT_EQ(object.computedColor[0], 63);  // 0.25 * 255
+    object.setActionPlayFlags(1, kPlayAbsoluteColor, true);
+    object.setColor(255, 255, 255, 255);
+    object.update(1.0f);
+    EXPECT_EQ(object.computedColor[0], 127);  // the second action's colour is ignored
+
+    // A track with one key gives its type's default: alpha 0.
+    GuiActionObject hidden;
+    guiresource::Track alpha;
+    alpha.keyType = 12;
+    alpha.keys = {{0, 1.0f}};
+    add(hidden, 1, {alpha});
+    auto* child = new GuiActionObject();
+    hidden.appendChild(child);
+    hidden.playAction(1);
+    hidden.update(1.0f);
+    EXPECT_EQ(hidden.computedColor[3], 0);
+    EXPECT_EQ(child->computedColor[3], 0);
+
+    // A parent of alpha 128 halves its child's.
+    GuiActionObject parent;
+    parent.setColor(255, 255, 255, 128);
+    auto* tinted = new GuiActionObject();
+    tinted->setColor(255, 128, 0, 255);
+    parent.appendChild(tinted);
+    parent.update(1.0f);
+    EXPECT_EQ(tinted->computedColor[0], 255);
+    EXPECT_EQ(tinted->computedColor[1], 128);
+    EXPECT_EQ(tinted->computedColor[2], 0);
+    EXPECT_EQ(tinted->computedColor[3], 128);
+}
+
+TEST_F(GuiActionTest, WorldMatrixComposesPivotsScaleRotationAndParent) {
+    GuiActionObject parent;
+    parent.setPosition2D(100.0f, 50.0f);
+    auto* object = new GuiActionObject();
+    parent.appendChild(object);
+    object->scaleX = object->scaleY = 2.0f;
+    object->scalePivotX = 10.0f;
+    object->scalePivotY = 20.0f;
+    object->rotation = Vector(0.0f, 0.0f, float(M_PI / 2), 1.0f);
+    object->rotationPivotX = 5.0f;
+    object->rotationPivotY = 5.0f;
+    object->setPosition2D(3.0f, 4.0f);
+    parent.update(0.0f);
+    // (12, 21): scaled about (10, 20) to (14, 22); minus (5, 5) is (9, 17); turned 90 degrees
+    // it is (-17, 9); plus (5, 5), plus (3, 4), plus the parent's (100, 50).
+    Vector out;
+    object->worldMatrix.transformPoint(out, Vector(12.0f, 21.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(out.x, -17.0f + 5.0f + 3.0f + 100.0f, 1e-3);
+    EXPECT_NEAR(out.y, 9.0f + 5.0f + 4.0f + 50.0f, 1e-3);
+    EXPECT_EQ(object->flags & kObjectRebuilt, 0u);
+}
+
+TEST_F(GuiActionTest, TracksMoveTheObjectAndPausedParentsDoNotRebuildTheirChildren) {
+    GuiActionObject parent;
+    add(parent, 1, {ramp(0, 0.0f, 60.0f)}, 0, 100.0f);
+    auto* child = new GuiActionObject();
+    parent.appendChild(child);
+    parent.playAction(1);
+    parent.update(50.0f);
+    EXPECT_NEAR(parent.worldMatrix[3].x, 30.0f, 1e-3);
+    EXPECT_NEAR(child->worldMatrix[3].x, 30.0f, 1e-3);
+    parent.setPaused(true);
+    parent.update(25.0f);
+    EXPECT_NEAR(parent.getActionTime(1), 50.0f, 1e-3);
+    EXPECT_NEAR(child->worldMatrix[3].x, 30.0f, 1e-3);
+}
+
+TEST_F(GuiActionTest, BoundsTakeChildrenAndTheBaseTranslationAndScale) {
+    struct Sized : GuiActionObject {
+        int w, h;
+        Sized(int w, int h) : w(w), h(h) {}
+        int getWidth() override { return w; }
+        int getHeight() override { return h; }
+    };
+    Sized parent(10, 10);
+    auto* child = new Sized(4, 4);
+    child->setPosition2D(-2.0f, 20.0f);
+    parent.appendChild(child);
+    parent.scaleX = 2.0f;
+    parent.setPosition2D(100.0f, 0.0f);
+    Vector lo, hi;
+    parent.getBounds(&lo, &hi);
+    EXPECT_FLOAT_EQ(lo.x, 100.0f - 4.0f);
+    EXPECT_FLOAT_EQ(hi.x, 120.0f);
+    EXPECT_FLOAT_EQ(lo.y, 0.0f);
+    EXPECT_FLOAT_EQ(hi.y, 24.0f);
+}
+
+TEST_F(GuiActionTest, ReplayOpeningStopsLoopAndClosingAndPlaysTheOpening) {
+    GuiActionObject root;
+    auto* child = new GuiActionObject();
+    root.appendChild(child);
+    for (std::uint32_t id = 1; id <= 3; ++id) add(*child, id, {ramp(0, 0, 10)});
+    child->playAction(2);
+    GuiActionObject::replayOpening(&root);  // the first child loops: nothing
+    EXPECT_TRUE(child->isActionPlaying(2));
+    child->stopAction(2);
+    child->playAction(3);
+    GuiActionObject::replayOpening(&root);
+    EXPECT_FALSE(child->isActionPlaying(3));
+    EXPECT_TRUE(child->isActionPlaying(1));
+    GuiActionObject::replayOpening(nullptr);
+}
+
+TEST(GuiKeyTest, InterpolationKinds) {
+    struct Case {
+        GuiKey k0, k1;
+        float ms;
+        float expected;
+    };
+    const float f = kGuiFrameMs;
+    const Case cases[] = {
+        {{0, 0.0f, 0}, {10, 10.0f, 0}, 5 * f, 5.0f},                      // linear
+        {{0, 0.0f, 1}, {10, 10.0f, 0}, 5 * f, 0.0f},                      // step
+        {{0, 2.0f, 3, 1.0f, 0.5f}, {10, 10.0f, 0}, 2 * f, 2.0f + 2 + 1},  // accelerated
+        {{0, 0.0f, 2}, {10, 10.0f, 0}, 5 * f, 5.0f},                      // Hermite, flat slopes
+        {{4, 3.0f, 0}, {10, 10.0f, 0}, 1 * f, 3.0f},                      // before the first key
+        {{0, 3.0f, 0}, {10, 10.0f, 0}, 11 * f, 10.0f},                    // after the last key
+    };
+    for (const Case& c : cases) {
+        const GuiKey keys[] = {c.k0, c.k1};
+        EXPECT_NEAR(interpolateKeys(keys, 2, c.ms, -1.0f), c.expected, 1e-3);
+    }
+    EXPECT_EQ(interpolateKeys(&cases[0].k0, 1, 0.0f, -1.0f), -1.0f);
+    EXPECT_EQ(evaluateKeyTrack(nullptr, 1.0f), 0.0f);
+    EXPECT_EQ(keyTypeDefault(3), 1.0f);
+    EXPECT_EQ(keyTypeDefault(12), 0.0f);
+    EXPECT_EQ(keyTypeDefault(14), 1.0f);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test

@@ -1,0 +1,53 @@
+#include <util/lib_gf/GfList.h>
+#include <util/lib_gf/GfTreeNode.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GfListTest, RemoveUnlinksHeadMiddleAndTailAndIgnoresNull) {
+    Gf::GfListNode a, b, c;
+    Gf::GfList list;
+    list.pushBack(&a);
+    list.pushBack(&b);
+    list.pushBack(&c);
+    EXPECT_EQ(list.remove(nullptr), nullptr);
+    EXPECT_EQ(list.count, 3u);
+    EXPECT_EQ(list.remove(&b), &b);
+    EXPECT_EQ(a.next, &c);
+    EXPECT_EQ(c.prev, &a);
+    EXPECT_EQ(b.next, nullptr);
+    EXPECT_EQ(b.prev, nullptr);
+    list.remove(&a);
+    EXPECT_EQ(list.head, &c);
+    list.remove(&c);
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(list.tail, nullptr);
+    EXPECT_EQ(list.count, 0u);
+}
+
+struct Node : Gf::GfTreeNode<Node> {
+    int id = 0;
+};
+
+TEST(GfTreeNodeTest, AppendKeepsOrderAndDetachRelinksSiblings) {
+    Node root, a, b, c;
+    root.appendChild(&a);
+    root.appendChild(&b);
+    root.appendChild(&c);
+    EXPECT_EQ(root.getFirstChild(), &a);
+    EXPECT_EQ(a.getNextSibling(), &b);
+    EXPECT_EQ(root.getLastChild(), &c);
+    b.detach();
+    EXPECT_EQ(a.getNextSibling(), &c);
+    EXPECT_EQ(c.getPrevSibling(), &a);
+    EXPECT_EQ(b.getParent(), nullptr);
+    // Appending a node that hangs elsewhere moves it.
+    a.appendChild(&c);
+    EXPECT_EQ(root.getLastChild(), &a);
+    EXPECT_EQ(c.getParent(), &a);
+    a.detach();
+    EXPECT_EQ(root.getFirstChild(), nullptr);
+}
+
+}  // namespace

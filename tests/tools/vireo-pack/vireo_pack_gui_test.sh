@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# usage: vireo_pack_gui_test.sh VIREO_PACK
+# "vireo-pack gui": a screen text becomes a GUI resource block that the data-folder check
+# reads; bad texts are refused with the file and line and leave no output file.
+set -euo pipefail
+PACK="$1"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cat > "$WORK/screen.txt" <<'TEXT'
+resource 1005 0
+component 1 1 -1 10 20   # the root frame
+action nor_in 0 0
+track 12 0 0=0 12=1
+component 0 2 1 0 0
+primitive 7
+image 7 tex_a 32 16 ffffffff
+TEXT
+"$PACK" gui "$WORK/screen.txt" "$WORK/s.gui" 2> /dev/null || fail "gui"
+# Version 1005 at 0x10 (little-endian), its component table after the 144-byte header.
+[ "$(od -An -tu4 -j16 -N4 "$WORK/s.gui" | tr -d ' ')" = 1005 ] || fail "version"
+[ "$(od -An -tu4 -j144 -N4 "$WORK/s.gui" | tr -d ' ')" = 2 ] || fail "component count"
+grep -qa 'nor_in' "$WORK/s.gui" || fail "no action name"
+printf '0x8000000F00 %s plain gui/s.gui\n' "$WORK/s.gui" > "$WORK/manifest.txt"
+"$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
+"$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
+grep -qx 'gui/s.gui gui-resource ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
+
+# name | text | message
+cases=(
+  "no resource line|component 1 1 -1 0 0|line 1"
+  "a component type out of range|resource 1003 0\ncomponent 7 1 -1 0 0|line 2"
+  "a missing column|resource 1003 0\ncomponent 1 1 -1 0|line 2"
+  "an action without a component|resource 1003 0\naction in 0 0|line 2"
+  "a name too long|resource 1003 0\ncomponent 1 1 -1 0 0\naction abcdefghijklmnopq 0 0|line 3"
+  "a track without an action|resource 1003 0\ncomponent 1 1 -1 0 0\ntrack 0 0 0=1|line 3"
+  "a key type out of range|resource 1003 0\ncomponent 1 1 -1 0 0\naction in 0 0\ntrack 15 0 0=1|line 4"
+  "a key without its value|resource 1003 0\ncomponent 1 1 -1 0 0\naction in 0 0\ntrack 0 0 5|line 4"
+  "a colour that is no number|resource 1003 0\nimage 1 t 1 1 zz|line 2"
+  "an unknown item|resource 1003 0\nlight 1|line 2"
+  "an empty text|# nothing|no resource line"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name text message <<< "$entry"
+  printf '%b\n' "$text" > "$WORK/bad.txt"
+  rm -f "$WORK/bad.gui"
+  set +e
+  "$PACK" gui "$WORK/bad.txt" "$WORK/bad.gui" 2> "$WORK/err.txt"; status=$?
+  set -e
+  [ $status -eq 1 ] || fail "$name: status $status"
+  grep -qF "$WORK/bad.txt: $message" "$WORK/err.txt" || fail "$name: message $(cat "$WORK/err.txt")"
+  [ ! -e "$WORK/bad.gui" ] || fail "$name: an output file was written"
+done
+echo ok

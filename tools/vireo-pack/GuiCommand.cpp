@@ -1,0 +1,153 @@
+#include "GuiCommand.h"
+
+#include "TextSource.h"
+
+#include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <writers/GuiResourceWriter.h>
+
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace vireo::pack {
+namespace {
+
+namespace gr = guiresource;
+
+bool whole(const std::string& word, long long low, long long high, std::int64_t* out) {
+    long long v = 0;
+    if (!parseWholeWord(word, low, high, &v)) return false;
+    *out = v;
+    return true;
+}
+bool colour(const std::string& word, std::uint32_t* out) {
+    long long v = 0;
+    if (!parseWholeWord(word, 0, 0xFFFFFFFFll, &v, 16)) return false;
+    *out = std::uint32_t(v);
+    return true;
+}
+
+}  // namespace
+
+std::string checkGuiResource(const std::uint8_t* data, std::size_t size) {
+    // The provider prepares the block in place: check a copy. Its notice lines would reach
+    // standard error, which carries only the tool's own messages.
+    std::vector<std::uint8_t> block(data, data + size);
+    auto* printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance();
+    const bool printing = printer->IsEnabled();
+    printer->SetEnabled(false);
+    gui::GuiResourceProvider provider(block.data(), block.size(), 0, "check");
+    printer->SetEnabled(printing);
+    if (!provider.isValid()) return "the GUI resource provider refuses it";
+    for (std::uint32_t root = 0; root < provider.rootCount(); ++root) {
+        std::unique_ptr<gui::GuiActionObject> tree(provider.createPartsFrom(std::int32_t(root), 0));
+        if (!tree) return "root " + std::to_string(root) + " builds nothing";
+    }
+    return "";
+}
+
+int guiCommand(const char* textPath, const char* outPath) {
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    gr::Resource resource;
+    bool haveResource = false;
+    for (const TextLine& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        std::int64_t a = 0, b = 0, c = 0, d = 0;
+        std::uint32_t argb = 0;
+        float x = 0, y = 0;
+        if (w[0] == "resource") {
+            if (w.size() != 3 || !whole(w[1], 0, 0xFFFFFFFFll, &a) || !whole(w[2], 0, 1, &b))
+                return refuseText(textPath, &line, "resource takes a version and a text mode 0 or 1");
+            resource.version = std::uint32_t(a);
+            resource.textMode = std::uint32_t(b);
+            haveResource = true;
+            continue;
+        }
+        if (!haveResource) return refuseText(textPath, &line, "the resource line comes first");
+        if (w[0] == "component") {
+            if (w.size() != 6 || !whole(w[1], 0, 6, &a) || !whole(w[2], -1, 0x7FFFFFFF, &b) ||
+                !whole(w[3], -1, 0x7FFFFFFF, &c) || !parseFloatWord(w[4], &x) || !parseFloatWord(w[5], &y))
+                return refuseText(textPath, &line, "component takes a type 0-6, an id, a parent id and x y");
+            gr::Component comp;
+            comp.type = std::uint32_t(a);
+            comp.id = std::int32_t(b);
+            comp.parentId = std::int32_t(c);
+            comp.position[0] = x;
+            comp.position[1] = y;
+            resource.components.push_back(comp);
+        } else if (w[0] == "action") {
+            if (resource.components.empty()) return refuseText(textPath, &line, "an action needs a component");
+            if (w.size() != 4 || w[1].size() > 16 || !whole(w[2], 0, 7, &a) || !whole(w[3], 0, 1000000, &b))
+                return refuseText(textPath, &line, "action takes a name of 16 bytes at most, flags 0-7, an end frame");
+            gr::Action act;
+            act.name = w[1];
+            act.flags = std::uint32_t(a);
+            act.endFrame = std::uint32_t(b);
+            resource.components.back().actions.push_back(act);
+        } else if (w[0] == "track") {
+            if (resource.components.empty() || resource.components.back().actions.empty())
+                return refuseText(textPath, &line, "a track needs an action");
+            if (w.size() < 3 || !whole(w[1], 0, 14, &a) || !whole(w[2], 0, 1, &b))
+                return refuseText(textPath, &line, "track takes a key type 0-14, flags 0-1 and frame=value keys");
+            gr::Track track;
+            track.keyType = std::uint32_t(a);
+            track.flags = std::uint32_t(b);
+            for (std::size_t i = 3; i < w.size(); ++i) {
+                std::size_t eq = w[i].find('=');
+                gr::Key key;
+                if (eq == std::string::npos || !whole(w[i].substr(0, eq), 0, 1000000, &c) ||
+                    !parseFloatWord(w[i].substr(eq + 1), &key.value))
+                    return refuseText(textPath, &line, "a key is frame=value");
+                key.frame = std::int32_t(c);
+                track.keys.push_back(key);
+            }
+            resource.components.back().actions.back().tracks.push_back(track);
+        } else if (w[0] == "primitive") {
+            if (resource.components.empty()) return refuseText(textPath, &line, "a tail needs a component");
+            if (w.size() != 2 || !whole(w[1], -1, 0x7FFFFFFF, &a)) return refuseText(textPath, &line, "primitive takes a part id");
+            resource.components.back().tail = gr::primitiveTail(std::int32_t(a));
+        } else if (w[0] == "label" || w[0] == "text") {
+            const std::size_t first = w[0] == "text" ? 2 : 1;
+            if (w[0] == "label" && resource.components.empty()) return refuseText(textPath, &line, "a tail needs a component");
+            if (w.size() != first + 5 || (first == 2 && !whole(w[1], -1, 0x7FFFFFFF, &d)) ||
+                !whole(w[first], 0, 100000, &a) || !whole(w[first + 1], 0, 100000, &b) ||
+                !whole(w[first + 2], 0, 100, &c) || !colour(w[first + 3], &argb) || w[first + 4].size() > 16)
+                return refuseText(textPath, &line, w[0] + " takes a box width and height, a font, an ARGB colour and a text");
+            gr::TextStyle style;
+            style.boxWidth = std::int32_t(a);
+            style.boxHeight = std::int32_t(b);
+            style.fontSelector = std::int32_t(c);
+            style.textColor = argb;
+            style.text = w[first + 4];
+            if (first == 1)
+                resource.components.back().tail = gr::textStyle(style);
+            else
+                resource.parts.push_back({2, std::int32_t(d), gr::textStyle(style)});
+        } else if (w[0] == "image") {
+            if (w.size() != 6 || !whole(w[1], -1, 0x7FFFFFFF, &a) || w[2].size() > 16 || !whole(w[3], 0, 100000, &b) ||
+                !whole(w[4], 0, 100000, &c) || !colour(w[5], &argb))
+                return refuseText(textPath, &line, "image takes an id, a texture, a width, a height and an ARGB colour");
+            gr::Image image;
+            image.texture = w[2];
+            image.width = std::int32_t(b);
+            image.height = std::int32_t(c);
+            image.source[2] = image.width;
+            image.source[3] = image.height;
+            for (std::uint32_t& corner : image.corners) corner = argb;
+            resource.parts.push_back({0, std::int32_t(a), gr::imagePart(image)});
+        } else {
+            return refuseText(textPath, &line, "unknown item " + w[0]);
+        }
+    }
+    if (!haveResource) return refuseText(textPath, std::string("no resource line"));
+    const gr::Written written = gr::writeResource(resource);
+    const std::string why = checkGuiResource(written.bytes.data(), written.bytes.size());
+    if (!why.empty()) return refuseText(textPath, why);
+    return writeOutputFile(outPath, written.bytes);
+}
+
+}  // namespace vireo::pack

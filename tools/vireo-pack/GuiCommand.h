@@ -1,0 +1,24 @@
+// vireo-pack gui TEXT OUT: one GUI resource block ("gui") from a text description, one item a
+// line ('#' starts a comment). Items attach to the component or action above them:
+//   resource <version> <text mode>            first; version 1004-1007 give the long header
+//   component <type> <id> <parent id> <x> <y> a record (type 0-6, parent -1 for a root)
+//   action <name> <flags> <end frame>         an action of the last component
+//   track <key type> <flags> <frame>=<value>...  a track of the last action (linear keys)
+//   primitive <part id>                       the tail of the last component (type 0)
+//   label <box w> <box h> <font> <ARGB hex> <text>  the text style tail (types 5, 6)
+//   image <id> <texture> <width> <height> <ARGB hex>  an image part
+//   text <id> <box w> <box h> <font> <ARGB hex> <text>  a text part
+// The block is read back through the game's resource provider before it is written. Refused,
+// with the file and line and no output: an unknown item, a wrong number of values, a number
+// out of range, an item before what it attaches to, a block the provider refuses.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vireo::pack {
+
+int guiCommand(const char* textPath, const char* outPath);
+// Null when the provider takes the block, else why not.
+std::string checkGuiResource(const std::uint8_t* data, std::size_t size);
+
+}  // namespace vireo::pack

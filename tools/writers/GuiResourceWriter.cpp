@@ -1,0 +1,180 @@
+#include <writers/GuiResourceWriter.h>
+
+#include <cstring>
+
+namespace guiresource {
+namespace {
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+void putF(std::vector<std::uint8_t>& out, float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    put32(out, bits);
+}
+void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(v >> (8 * i));
+}
+void pad16(std::vector<std::uint8_t>& out) {
+    while (out.size() % 16 != 0) out.push_back(0);
+}
+void zeros(std::vector<std::uint8_t>& out, std::size_t n) { out.insert(out.end(), n, 0); }
+
+// A table: count, 12 bytes, count entries to fill, padding. Returns where the entries start.
+std::size_t table(std::vector<std::uint8_t>& out, std::size_t count) {
+    put32(out, std::uint32_t(count));
+    zeros(out, 12);
+    std::size_t entries = out.size();
+    zeros(out, 4 * count);
+    pad16(out);
+    return entries;
+}
+
+void writeAction(std::vector<std::uint8_t>& out, const Action& action, Written& w) {
+    w.actions.push_back(out.size());
+    putName(out, action.name);
+    put32(out, std::uint32_t(action.tracks.size()));
+    put32(out, action.flags);
+    put32(out, action.endFrame);
+    zeros(out, 4);
+    std::size_t trackEntries = out.size();
+    zeros(out, 4 * action.tracks.size());
+    pad16(out);
+    for (std::size_t t = 0; t < action.tracks.size(); ++t) {
+        const Track& track = action.tracks[t];
+        set32(out, trackEntries + 4 * t, std::uint32_t(out.size()));
+        w.tracks.push_back(out.size());
+        put32(out, track.keyType);
+        put32(out, track.flags);
+        put32(out, std::uint32_t(track.keys.size()));
+        zeros(out, 4);
+        std::size_t keyEntries = out.size();
+        zeros(out, 4 * track.keys.size());
+        pad16(out);
+        for (std::size_t k = 0; k < track.keys.size(); ++k) {
+            const Key& key = track.keys[k];
+            set32(out, keyEntries + 4 * k, std::uint32_t(out.size()));
+            w.keys.push_back(out.size());
+            put32(out, std::uint32_t(key.frame));
+            putF(out, key.value);
+            put32(out, key.interpolation);
+            zeros(out, 4);
+            putF(out, key.inSlope);
+            putF(out, key.outSlope);
+            putF(out, key.inScale);
+            putF(out, key.outScale);
+        }
+    }
+}
+
+}  // namespace
+
+void putName(std::vector<std::uint8_t>& out, const std::string& name) {
+    for (std::size_t i = 0; i < 16; ++i) out.push_back(i < name.size() ? std::uint8_t(name[i]) : 0);
+}
+
+Written writeResource(const Resource& resource) {
+    Written w;
+    std::vector<std::uint8_t>& out = w.bytes;
+    std::size_t header = resource.version >= 1004 && resource.version <= 1007 ? 144 : 128;
+    put32(out, 0);
+    put32(out, resource.textMode);
+    put32(out, std::uint32_t(resource.stamp));
+    put32(out, 0);
+    put32(out, resource.version);
+    zeros(out, header - out.size());
+    w.componentTable = out.size();
+    std::size_t entries = table(out, resource.components.size());
+    for (std::size_t c = 0; c < resource.components.size(); ++c) {
+        const Component& comp = resource.components[c];
+        set32(out, entries + 4 * c, std::uint32_t(out.size()));
+        w.components.push_back(out.size());
+        put32(out, comp.type);
+        put32(out, std::uint32_t(comp.id));
+        put32(out, std::uint32_t(comp.parentId));
+        zeros(out, 4);
+        putF(out, comp.scale[0]);
+        putF(out, comp.scale[1]);
+        zeros(out, 8);
+        for (float f : comp.rotation) putF(out, f);
+        for (float f : comp.position) putF(out, f);
+        putF(out, comp.scalePivot[0]);
+        putF(out, comp.scalePivot[1]);
+        zeros(out, 8);
+        putF(out, comp.rotationPivot[0]);
+        putF(out, comp.rotationPivot[1]);
+        zeros(out, 8);
+        put32(out, std::uint32_t(comp.actions.size()));
+        zeros(out, 12);
+        std::size_t actionEntries = out.size();
+        zeros(out, 4 * comp.actions.size());
+        pad16(out);
+        for (std::size_t a = 0; a < comp.actions.size(); ++a) {
+            set32(out, actionEntries + 4 * a, std::uint32_t(out.size()));
+            writeAction(out, comp.actions[a], w);
+        }
+        out.insert(out.end(), comp.tail.begin(), comp.tail.end());
+        pad16(out);
+    }
+    w.partTable = out.size();
+    entries = table(out, resource.parts.size());
+    for (std::size_t p = 0; p < resource.parts.size(); ++p) {
+        const Part& part = resource.parts[p];
+        set32(out, entries + 4 * p, std::uint32_t(out.size()));
+        w.parts.push_back(out.size());
+        put32(out, part.type);
+        put32(out, std::uint32_t(part.id));
+        zeros(out, 8);
+        out.insert(out.end(), part.data.begin(), part.data.end());
+        pad16(out);
+    }
+    return w;
+}
+
+std::vector<std::uint8_t> primitiveTail(std::int32_t partId) {
+    std::vector<std::uint8_t> out;
+    put32(out, std::uint32_t(partId));
+    zeros(out, 12);
+    return out;
+}
+
+std::vector<std::uint8_t> partsSetTail(std::uint32_t second, const std::vector<PartsSetEntry>& entries) {
+    std::vector<std::uint8_t> out;
+    put32(out, std::uint32_t(entries.size()));
+    put32(out, second);
+    zeros(out, 8);
+    for (const PartsSetEntry& e : entries) {
+        put32(out, std::uint32_t(e.partId));
+        for (std::int32_t v : e.values) put32(out, std::uint32_t(v));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> textStyle(const TextStyle& style) {
+    std::vector<std::uint8_t> out;
+    putName(out, style.text);
+    put32(out, std::uint32_t(style.boxWidth));
+    put32(out, std::uint32_t(style.boxHeight));
+    put32(out, std::uint32_t(style.fontSelector));
+    put32(out, style.alignment);
+    put32(out, style.textColor);
+    put32(out, style.secondColor);
+    put32(out, style.thirdColor);
+    put32(out, style.flags);
+    return out;
+}
+
+std::vector<std::uint8_t> imagePart(const Image& image) {
+    std::vector<std::uint8_t> out;
+    putName(out, image.texture);
+    for (std::int32_t v : image.source) put32(out, std::uint32_t(v));
+    put32(out, std::uint32_t(image.width));
+    put32(out, std::uint32_t(image.height));
+    put32(out, image.flags);
+    zeros(out, 4);
+    for (std::uint32_t c : image.corners) put32(out, c);
+    return out;
+}
+
+}  // namespace guiresource

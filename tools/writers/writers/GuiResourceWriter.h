@@ -1,0 +1,98 @@
+// Writer of GUI resource blocks, following src/app/common/gui/GuiResourceFormat.txt: the
+// tests build their blocks with it and vireo-pack the demo screens. Written tells where each
+// record landed so that tests can damage a block.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace guiresource {
+
+struct Key {
+    std::int32_t frame = 0;
+    float value = 0.0f;  // rotation tracks (types 6-8): radians, as stored
+    std::uint32_t interpolation = 0;
+    float inSlope = 0.0f, outSlope = 0.0f, inScale = 0.0f, outScale = 0.0f;
+};
+
+struct Track {
+    std::uint32_t keyType = 0;
+    std::uint32_t flags = 0;
+    std::vector<Key> keys;
+};
+
+struct Action {
+    std::string name;  // up to 16 bytes; exactly 16 leaves no NUL
+    std::uint32_t flags = 0;
+    std::uint32_t endFrame = 0;
+    std::vector<Track> tracks;
+};
+
+struct Component {
+    std::uint32_t type = 1;
+    std::int32_t id = 0;
+    std::int32_t parentId = -1;
+    float scale[2] = {1.0f, 1.0f};
+    float rotation[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float scalePivot[2] = {0.0f, 0.0f};
+    float rotationPivot[2] = {0.0f, 0.0f};
+    std::vector<Action> actions;
+    std::vector<std::uint8_t> tail;  // the type's tail, as built by the helpers below
+};
+
+struct Part {
+    std::uint32_t type = 0;
+    std::int32_t id = 0;
+    std::vector<std::uint8_t> data;
+};
+
+struct Resource {
+    std::uint32_t textMode = 0;
+    std::int32_t stamp = 0;
+    std::uint32_t version = 1003;  // 1004-1007: 144-byte header, else 128
+    std::vector<Component> components;
+    std::vector<Part> parts;
+};
+
+struct Written {
+    std::vector<std::uint8_t> bytes;
+    std::size_t componentTable = 0;
+    std::vector<std::size_t> components;  // record offsets
+    std::vector<std::size_t> actions;     // every action record, in writing order
+    std::vector<std::size_t> tracks;      // every track record
+    std::vector<std::size_t> keys;        // every key record
+    std::size_t partTable = 0;
+    std::vector<std::size_t> parts;
+};
+
+Written writeResource(const Resource& resource);
+
+// Tails and part data.
+std::vector<std::uint8_t> primitiveTail(std::int32_t partId);
+struct PartsSetEntry {
+    std::int32_t partId = -1;
+    std::int32_t values[3] = {0, 0, 0};
+};
+std::vector<std::uint8_t> partsSetTail(std::uint32_t second, const std::vector<PartsSetEntry>& entries);
+struct TextStyle {
+    std::string text;
+    std::int32_t boxWidth = 0, boxHeight = 0, fontSelector = 0;
+    std::uint32_t alignment = 0;
+    std::uint32_t textColor = 0xFFFFFFFF, secondColor = 0, thirdColor = 0;  // ARGB
+    std::uint32_t flags = 0;
+};
+std::vector<std::uint8_t> textStyle(const TextStyle& style);
+struct Image {
+    std::string texture;
+    std::int32_t source[4] = {0, 0, 0, 0};
+    std::int32_t width = 0, height = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t corners[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};  // ARGB
+};
+// 64 bytes: the data of image, scrolling-image (words from 0x20 as given) and arc parts.
+std::vector<std::uint8_t> imagePart(const Image& image);
+// A name field of 16 bytes (names of 16 bytes keep no NUL).
+void putName(std::vector<std::uint8_t>& out, const std::string& name);
+
+}  // namespace guiresource
