@@ -179,7 +179,8 @@ void GuiActionObject::updateActions(float ms) {
         for (int a = 0; a < 4; ++a) {
             float c = color[a] * (float(baseColor[a]) / 255.0f);
             if (parent != nullptr) c *= float(parent->computedColor[a]) / 255.0f;
-            c = std::clamp(c, 0.0f, 1.0f);
+            // A key of a damaged block can be NaN: it reads as no colour.
+            c = c > 0.0f ? std::min(c, 1.0f) : 0.0f;
             computedColor[a] = std::uint8_t(c * 255.0f);
         }
         Matrix44 scale;

@@ -181,6 +181,16 @@ TEST_F(GuiActionTest, ColoursMultiplyAbsoluteColourWinsAndAlphaZeroHides) {
     EXPECT_EQ(tinted->computedColor[3], 128);
 }
 
+// A damaged block's colour key may be NaN (found by the fuzz target): no colour, no undefined
+// conversion.
+TEST_F(GuiActionTest, ANanColourKeyGivesNoColour) {
+    GuiActionObject object;
+    add(object, 1, {ramp(9, std::nanf(""), std::nanf(""))});
+    object.playAction(1);
+    object.update(1.0f);
+    EXPECT_EQ(object.computedColor[0], 0);
+}
+
 TEST_F(GuiActionTest, WorldMatrixComposesPivotsScaleRotationAndParent) {
     GuiActionObject parent;
     parent.setPosition2D(100.0f, 50.0f);
