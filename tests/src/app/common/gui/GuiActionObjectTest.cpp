@@ -33,7 +33,7 @@ TEST_F(GuiHeapTest, AllocationsAreCountedAndGoBackToTheirOwnSpace) {
     EXPECT_EQ(GuiMemoryAllocator::bytesInUse(), before);
 }
 
-// One object with actions made over a written block: each action has one track per spec.
+// One object with actions made over a written block: each action has the tracks it is given.
 class GuiActionTest : public GuiHeapTest {
 protected:
     // Adds an action of id over tracks; its end time is set when endMs is positive.
