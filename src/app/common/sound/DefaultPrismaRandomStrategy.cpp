@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/sound/DefaultPrismaRandomStrategy.h>
+#include <app/common/sound/SoundName.h>
 #include <app/common/sound/SoundReport.h>
 #include <util/lib_sys/GameHeapService.h>
 
@@ -28,14 +29,13 @@ void DefaultPrismaRandomStrategy::operator delete(void* block, std::size_t size)
 
 std::int16_t DefaultPrismaRandomStrategy::pick(const FixedName& name) {
     char text[FixedName::kSize];
-    std::memcpy(text, name.chars, sizeof text);
-    text[FixedName::kMaxLength] = 0;
+    terminatedName(name, text);
     const char* underscore = std::strchr(text, '_');
     std::int32_t n = 0;
     if (underscore && underscore[1] >= '0' && underscore[1] <= '9')
         n = underscore[1] - '0';
     else
-        VIREO_SOUND_REPORT(kRoleSoundEditor, "サウンド: バトルランダム/モードサウンドの命名規則が違う [%s]", text);
+        VIREO_SOUND_REPORT(kRoleSoundEditor, kPrismaNameRuleReport, text);
     return std::int16_t(Varn::Kiva::Engine::Common::RandomRangeShort(0, n + 1));
 }
 

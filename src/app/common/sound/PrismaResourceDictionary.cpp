@@ -1,4 +1,5 @@
 #include <app/common/sound/PrismaResourceDictionary.h>
+#include <app/common/sound/SoundName.h>
 #include <app/common/sound/SoundReport.h>
 #include <util/lib_sys/GameHeapService.h>
 
@@ -17,8 +18,7 @@ std::mutex gInstanceLock;
 // The name up to and including its first '_'; false without one.
 bool splitKey(const FixedName& name, FixedName* key, FixedName* suffix) {
     char text[FixedName::kSize];
-    std::memcpy(text, name.chars, sizeof text);
-    text[FixedName::kMaxLength] = 0;
+    terminatedName(name, text);
     const char* underscore = std::strchr(text, '_');
     if (!underscore) return false;
     *key = FixedName::fromText(text, std::size_t(underscore + 1 - text));

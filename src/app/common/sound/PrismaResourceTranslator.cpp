@@ -2,6 +2,7 @@
 #include <app/common/sound/DefaultPrismaRandomStrategy.h>
 #include <app/common/sound/PrismaGameState.h>
 #include <app/common/sound/PrismaResourceTranslator.h>
+#include <app/common/sound/SoundName.h>
 #include <app/common/sound/SoundReport.h>
 
 #include <atomic>
@@ -12,18 +13,11 @@
 namespace vireo::sound {
 namespace {
 
-constexpr const char* kBadNameRule = "サウンド: バトルランダム/モードサウンドの命名規則が違う [%s]";
 constexpr const char* kTooLong = "サウンド: モード/ランダムサウンド[%s]の文字数が長すぎる";
 constexpr char kEmotionCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 std::atomic<PrismaResourceTranslator*> gInstance{nullptr};
 std::mutex gInstanceLock;
-
-// The name as a terminated string (a name of 16 characters is cut to 15).
-void terminated(const FixedName& name, char (&out)[FixedName::kSize]) {
-    std::memcpy(out, name.chars, FixedName::kSize);
-    out[FixedName::kMaxLength] = 0;
-}
 
 struct LeaderRow {
     const char* code;
@@ -87,10 +81,10 @@ bool PrismaResourceTranslator::isMbvName(const FixedName& name) { return std::st
 
 FixedName PrismaResourceTranslator::getModeCode(const FixedName& name) {
     char text[FixedName::kSize];
-    terminated(name, text);
+    terminatedName(name, text);
     const char* underscore = std::strchr(text, '_');
     if (!underscore) {
-        VIREO_SOUND_REPORT(kRoleSoundEditor, kBadNameRule, text);
+        VIREO_SOUND_REPORT(kRoleSoundEditor, kPrismaNameRuleReport, text);
         return FixedName::fromText(text);
     }
     const char* start = text[0] ? text + 1 : text;
@@ -99,7 +93,7 @@ FixedName PrismaResourceTranslator::getModeCode(const FixedName& name) {
 
 FixedName PrismaResourceTranslator::composeName(const FixedName& name, const char* insert) {
     char text[FixedName::kSize];
-    terminated(name, text);
+    terminatedName(name, text);
     const std::size_t length = std::strlen(text), insertLength = std::strlen(insert);
     if (length + insertLength >= FixedName::kSize) {
         VIREO_SOUND_REPORT(kRoleSoundEditor, kTooLong, text);
@@ -107,7 +101,7 @@ FixedName PrismaResourceTranslator::composeName(const FixedName& name, const cha
     }
     char* underscore = std::strchr(text, '_');
     if (!underscore) {
-        VIREO_SOUND_REPORT(kRoleSoundEditor, kBadNameRule, text);
+        VIREO_SOUND_REPORT(kRoleSoundEditor, kPrismaNameRuleReport, text);
         return name;
     }
     *underscore = 0;
@@ -127,7 +121,7 @@ FixedName PrismaResourceTranslator::composeName(const FixedName& name, const cha
     // The separate '_' of the last form adds one character beyond the length check above:
     // a result that would be cut is as long as the check would have refused.
     if (written < 0 || std::size_t(written) > FixedName::kMaxLength) {
-        terminated(name, text);
+        terminatedName(name, text);
         VIREO_SOUND_REPORT(kRoleSoundEditor, kTooLong, text);
         return name;
     }
@@ -148,7 +142,7 @@ FixedName PrismaResourceTranslator::translate(const FixedName& name) {
         insert[1] = kEmotionCharacters[emotion];
     } else {
         char text[FixedName::kSize];
-        terminated(name, text);
+        terminatedName(name, text);
         VIREO_SOUND_REPORT(kRoleSoundProgrammer, "%s():  emotion %d of [%s] has no character", __func__, emotion, text);
     }
     insert[2] = char('0' + random_->pickVoice(name, code, leader, emotion));

@@ -11,6 +11,9 @@ constexpr std::uint32_t kRolePlanner = 21;
 constexpr std::uint32_t kRoleSoundEditor = 35;
 constexpr std::uint32_t kRoleSoundSide = 36;
 constexpr std::uint32_t kRoleSoundPlanner = 37;
+
+// A Prisma name that breaks the naming rule (the translator and its default strategy).
+constexpr const char* kPrismaNameRuleReport = "サウンド: バトルランダム/モードサウンドの命名規則が違う [%s]";
 // Bit 15 picks the report's second colour.
 constexpr std::uint32_t kRoleSecondColour = 0x8000;
 }  // namespace vireo::sound

@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <app/common/sound/PrismaResourceTranslator.h>
 #include <app/common/sound/SoundReport.h>
+#include <app/common/sound/SoundName.h>
 #include <app/common/sound/SoundUtil.h>
 #include <util/lib_gf/FileIdProbe.h>
 
@@ -21,8 +22,7 @@ FixedName resourceNameOf(const FixedName& name) {
 
 bool isMusicName(const FixedName& name) {
     char text[FixedName::kSize];
-    std::memcpy(text, name.chars, sizeof text);
-    text[FixedName::kMaxLength] = 0;
+    terminatedName(name, text);
     const char* fanfa = std::strstr(text, "_fanfa");
     if (fanfa && std::strcmp(fanfa, "_fanfa") == 0) return true;
     text[6] = 0;
