@@ -263,10 +263,8 @@ bool GuiResourceProvider::validate(const char* name) {
 
 void GuiResourceProvider::mapPointer() {
     if (u32(0x0C) == 1) return;
-    block_[0x0C] = 1;
-    block_[0x0D] = block_[0x0E] = block_[0x0F] = 0;
-    // Every place is found before anything is written: in a damaged block a write could
-    // otherwise change a count or an offset that the walk still has to read.
+    // Every place is found before anything is written, the mark too: in a damaged block a
+    // record may overlap the header, and a write could change a count the walk still reads.
     std::vector<std::uint32_t> rotationKeys;
     std::vector<std::uint32_t> scrollWords;
     for (std::uint32_t i = 0; i < componentCount_; ++i) {
@@ -289,6 +287,8 @@ void GuiResourceProvider::mapPointer() {
         std::uint32_t part = u32(partTable_ + 16 + 4 * std::size_t(i));
         if (u32(part) == kScroll && u32(part + kPartHead + 0x20) != 0) scrollWords.push_back(part + kPartHead + 0x20);
     }
+    block_[0x0C] = 1;
+    block_[0x0D] = block_[0x0E] = block_[0x0F] = 0;
     for (std::uint32_t key : rotationKeys) {
         float degrees = float(double(f32(key + 4)) * kRadiansToDegrees);
         std::uint32_t bits;

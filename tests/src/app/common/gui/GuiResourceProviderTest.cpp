@@ -219,6 +219,22 @@ TEST_F(GuiResourceProviderTest, DamagedBlocksAreRefusedWhole) {
     EXPECT_EQ(provider.createParts(1), nullptr);
 }
 
+// A track laid over the header has its key count in the word that marks a mapped block:
+// marking the block first gave the track a key at a wild offset and the walk read it.
+TEST_F(GuiResourceProviderTest, ATrackOverTheHeaderIsRefusedNotFollowed) {
+    gr::Resource r = screen();
+    r.textMode = 8;  // read as the overlaid track's type: a rotation track
+    gr::Written w = gr::writeResource(r);
+    put32(w.bytes, w.actions[0] + 0x20, 4);        // the first action's first track sits at 4
+    put32(w.bytes, 0x14, 0x7FFFFFF0);              // its first key, once it has one
+    reports();
+    GuiResourceProvider provider(w.bytes.data(), w.bytes.size(), 0, "overlaid");
+    std::string text = reports();
+    EXPECT_NE(text.find("bad key offset"), std::string::npos) << text;
+    EXPECT_FALSE(provider.isValid());
+    EXPECT_EQ(provider.createParts(10), nullptr);
+}
+
 TEST_F(GuiResourceProviderTest, NamesAreReadWithinTheirSixteenBytes) {
     gr::Resource r = screen();
     r.components[0].actions.insert(r.components[0].actions.begin(),
