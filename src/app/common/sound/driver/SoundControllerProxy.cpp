@@ -2,7 +2,6 @@
 #include <app/common/sound/Resource.h>
 #include <app/common/sound/driver/SoundControllerProxy.h>
 #include <plat/os/Process.h>
-#include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
 
@@ -19,12 +18,6 @@ Sd::Driver::SoundController controllerOf(std::int32_t id) {
     Sd::SoundSystem::GetSoundController(controller, id);
     return controller;
 }
-
-// The driver offers no such operation: say so once per kind and answer the default.
-void absent(std::atomic<bool>& said, const char* what) {
-    if (!said.exchange(true)) vireo::debugPrintf("vireo::sound: the driver has no %s; the default answers\n", what);
-}
-std::atomic<bool> gNoIndex{false}, gNoControlValue{false}, gNoLayoutFlags{false};
 
 }  // namespace
 
@@ -70,28 +63,21 @@ void SoundControllerProxy::stop(float fadeSeconds) {
     const std::uint32_t ticks = secondsToTicks(fadeSeconds);
     controllerOf(soundId_).StopTicks(&ticks);
 }
-void SoundControllerProxy::setControlValue(float) { absent(gNoControlValue, "sound control value"); }
+// The driver's send moves an unplaced sound's control value (a placed object's send level).
+void SoundControllerProxy::setControlValue(float value) { controllerOf(soundId_).SetSend(value, 0); }
 void SoundControllerProxy::setPitch(float pitch, float fadeSeconds) {
     const std::uint32_t ticks = secondsToTicks(fadeSeconds);
     controllerOf(soundId_).SetPitchTicks(pitch, &ticks);
 }
-float SoundControllerProxy::getPlayTime() {
-    const std::int32_t ms = controllerOf(soundId_).GetPlayPosition();
-    return ms < 0 ? 0.0f : float(ms) / 1000.0f;
-}
+float SoundControllerProxy::getPlayTime() { return controllerOf(soundId_).GetSoundLength(); }
 void SoundControllerProxy::getBankId(std::uint32_t* out) { *out = controllerOf(soundId_).GetBankId(); }
-std::int32_t SoundControllerProxy::getSoundIndex() {
-    absent(gNoIndex, "sound index query");
-    return -1;
-}
+// The driver answers the sound's chosen track-list entry there, -1 before a choice.
+std::int32_t SoundControllerProxy::getSoundIndex() { return controllerOf(soundId_).GetPlayPosition(); }
 bool SoundControllerProxy::isPlaying() { return controllerOf(soundId_).IsPlaying(); }
 bool SoundControllerProxy::isValid() { return controllerOf(soundId_).IsValid(); }
-void SoundControllerProxy::setLayoutFlagA(bool) {
-    if (soundId_ < 0) absent(gNoLayoutFlags, "placed-sound flags");
-}
-void SoundControllerProxy::setLayoutFlagB(bool) {
-    if (soundId_ < 0) absent(gNoLayoutFlags, "placed-sound flags");
-}
+// The placed object's forced (0x800) and every-frame (0x4000) bits; driver sounds have neither.
+void SoundControllerProxy::setLayoutFlagA(bool on) { controllerOf(soundId_).SetFreeze(on); }
+void SoundControllerProxy::setLayoutFlagB(bool on) { controllerOf(soundId_).SetEveryFrame(on); }
 
 }  // namespace vireo::sound::driver
 

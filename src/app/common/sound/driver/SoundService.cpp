@@ -7,6 +7,7 @@
 #include <plat/os/Process.h>
 #include <util/lib_sys/GameHeapService.h>
 
+#include <cstring>
 #include <new>
 
 namespace vireo::sound::driver {
@@ -26,6 +27,14 @@ Sd::Driver::BankController bankController(std::uint32_t bankId) {
     Sd::Driver::BankController controller;
     Sd::SoundSystem::GetBankController(controller, bankId);
     return controller;
+}
+
+// The driver's messages (the Ogg decoder's) without their "[sd]" head.
+void reportDriverMessage(const Sd::Driver::ErrorRecord* record) {
+    if (!record) return;
+    const std::size_t length = strnlen(record->text, sizeof record->text);
+    const std::size_t skip = length < 4 ? length : 4;
+    VIREO_SOUND_REPORT(kRoleSoundEditor, "%.*s", int(length - skip), record->text + skip);
 }
 
 }  // namespace
@@ -49,6 +58,7 @@ SoundService::SoundService(ResourceStorage* storage, bool silentMissing)
     void* block = service ? service->soundHeap().allocate(sizeof(KeyEntry) * kKeyCapacity) : nullptr;
     if (!block) plat::os::fatal("vireo::sound::driver::SoundService: no sound heap room for the key table");
     keys_ = static_cast<KeyEntry*>(block);
+    Sd::SoundSystem::SetErrorCallback(&reportDriverMessage);
 }
 
 SoundService::~SoundService() {
@@ -90,6 +100,8 @@ void SoundService::play(SoundHandle* out, const PlayRequest& request) {
     Sd::Driver::SoundController controller;
     Sd::SoundSystem::PlaySound(controller, bankId, 0, 0, request.createFlag);
     if (controller.IsEmpty()) return;
+    // A 2-D sound keeps its full volume wherever it is (the driver marks placed objects only).
+    if (request.twoD) controller.SetFullVolume(true);
     if (request.range > 0.0f) controller.SetRange(0.0f, request.range);
     controller.SetPosition(request.position);
     std::int32_t code;

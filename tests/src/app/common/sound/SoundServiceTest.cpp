@@ -5,10 +5,12 @@
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>
 #include <plat/os/Process.h>
+#include <plat/os/Thread.h>
 
 #include <writers/QzbWriter.h>
 #include <writers/TrackAssembler.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,14 +68,16 @@ protected:
         SoundSystem::UpdateVSYNC(10);
     }
     // Loads one bank as (group, name); its bank id.
-    std::uint32_t load(const char* group, const char* name) {
+    std::uint32_t load(const char* group, const char* name,
+                       qzbtest::AudioSpec audio = qzbtest::PcmAudio(std::vector<std::int16_t>(480, 1000), 1, 48000)) {
         qzbtest::BankSpec spec;
         qzbtest::SoundSpec sound;
         sound.bus = 1;
         sound.tracks = {0};
+        sound.lengthMs = 2500;
         spec.sounds = {sound};
         spec.tracks = {tracktest::Assemble("SelectAudio bank=1 index=0\nNoteOn\nWait ms=60000\nKeyOff\nEnd")};
-        spec.audio = {qzbtest::PcmAudio(std::vector<std::int16_t>(480, 1000), 1, 48000)};
+        spec.audio = {std::move(audio)};
         const qzbtest::Bytes image = qzbtest::Build(spec);
         SoundBlock* block = MemoryBank::getInstance()->allocate(std::int32_t(image.size()));
         std::memcpy(block->Lock(), image.data(), image.size());
@@ -281,6 +285,58 @@ TEST_F(SoundServiceTest, BankOperationsReportWhatIsNotLoaded) {
     EXPECT_TRUE(has(text, "pause解除しようとした 音素材 [se_none]")) << text;
     EXPECT_TRUE(has(text, "読み込まれていないSound素材 [se_none] (グループ[a])を停止しようとした")) << text;
     EXPECT_FALSE(has(text, "music_none")) << "music names are not reported";
+}
+
+TEST_F(SoundServiceTest, TheProxyAsksTheDriverItself) {
+    load("a", "se_tone");
+    SoundHandle handle;
+    plat::os::testing::DebugOutputCapture capture;
+    service->play2d(&handle, N("a"), N("se_tone"), 0.0f, 1);
+    settle();
+    ASSERT_TRUE(handle.isPlaying());
+    EXPECT_FLOAT_EQ(handle.proxy()->getPlayTime(), 2.5f);
+    EXPECT_EQ(handle.getSoundIndex(), 0) << "the one track-list entry, chosen at the start";
+    handle.setControlValue(0.5f);
+    handle.setLayoutFlagA(true);  // placed objects only: a driver sound ignores both
+    handle.proxy()->setLayoutFlagB(true);
+    EXPECT_TRUE(handle.isPlaying());
+    EXPECT_EQ(capture.Text(), "");
+}
+
+// Bytes that are no Ogg stream: the voice cannot open a decoder and the driver says so through
+// the callback the service installed, which reports the text without its "[sd]".
+TEST_F(SoundServiceTest, DriverMessagesAreReportedWithoutTheirHead) {
+    qzbtest::AudioSpec broken = qzbtest::PcmAudio(std::vector<std::int16_t>(480, 0), 1, 48000);
+    broken.format = 6;
+    broken.formatHeader.assign(28, 0);
+    broken.formatHeader[0] = 2;
+    broken.formatHeader[1] = 28;
+    broken.formatHeader[2] = 0x5A;
+    broken.data.assign(4096, 'x');
+    load("a", "se_broken", broken);
+    plat::os::testing::DebugOutputCapture capture;
+    SoundHandle handle;
+    service->play2d(&handle, N("a"), N("se_broken"), 0.0f, 1);
+    for (int i = 0; i < 200 && !has(capture.Text(), "[ogg]"); ++i) {
+        settle();
+        plat::os::sleepMilliseconds(5);
+    }
+    const std::string text = capture.Text();
+    EXPECT_TRUE(has(text, "[driver][ogg] ")) << text;
+    EXPECT_FALSE(has(text, "[sd][driver][ogg]")) << text;
+    EXPECT_TRUE(has(text, role(35))) << text;
+
+    // Texts shorter than the head, and one that fills its record without an end.
+    const auto callback = SoundSystem::GetErrorCallback();
+    ASSERT_NE(callback, nullptr);
+    plat::os::testing::DebugOutputCapture edges;
+    Varn::Kiva::Engine::Sd::Driver::ErrorRecord record{3, "ab"};
+    callback(&record);
+    std::memset(record.text, 'z', sizeof record.text);
+    callback(&record);
+    EXPECT_EQ(count(edges.Text(), role(35)), 2) << edges.Text();
+    EXPECT_TRUE(has(edges.Text(), std::string(252, 'z'))) << edges.Text();
+    EXPECT_FALSE(has(edges.Text(), std::string(253, 'z'))) << edges.Text();
 }
 
 // Records what the handle asks of its proxy.
