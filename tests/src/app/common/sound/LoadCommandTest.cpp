@@ -1,3 +1,4 @@
+#include <app/common/sound/PrismaResourceTranslator.h>
 #include <app/common/sound/ResourceStorage.h>
 #include <app/common/sound/thread/LoadCommand.h>
 #include <plat/os/Process.h>
@@ -159,6 +160,29 @@ TEST_F(LoadCommandTest, SingleFilesRegisterAndMissingOnesAreReported) {
     EXPECT_TRUE(has(capture.Text(), "リンースの登録が出来ない [se_bad]")) << capture.Text();
     EXPECT_EQ(storage->getDataId(N("general"), N("se_bad")), 0u);
     EXPECT_TRUE(run("", "")) << "nothing to do";
+}
+
+// A fixed pick and emotion: "R_3abc" becomes "R_23abc".
+class PickTwo final : public IPrismaRandomStrategy {
+public:
+    std::int16_t pick(const FixedName&) override { return 2; }
+    std::int16_t pickVoice(const FixedName&, const FixedName&, bool, std::int32_t) override { return 0; }
+};
+class NoEmotion final : public IPrismaEmotionStrategy {
+public:
+    std::int32_t getEmotion(const FixedName&) override { return 0; }
+};
+
+TEST_F(LoadCommandTest, APrismaNameLoadsItsTranslatedFile) {
+    PrismaResourceTranslator::setInstance(new PrismaResourceTranslator(new PickTwo, new NoEmotion));
+    loader.files["R_23abc"] = {512, {}};
+    const bool loaded = run("field", "R_3abc");
+    PrismaResourceTranslator::setInstance(nullptr);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loader.asked, (std::vector<std::string>{"R_23abc"}));
+    EXPECT_NE(storage->getDataId(N("field"), N("R_23abc")), 0u) << "registered under the file's name";
+    EXPECT_TRUE(run("field", "R_23abc"));
+    EXPECT_EQ(loader.reads, 1) << "a second request only adds a reference";
 }
 
 TEST_F(LoadCommandTest, TheMainThreadMustNotLoad) {
