@@ -198,6 +198,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         const char* why = checkSoundBank(bytes.data(), bytes.size());
         return Result{"sound-bank", why ? std::string("the bank check refuses it: ") + why : std::string()};
     }
+    if (ext == "cap") return Result{"caption", checkCaption(bytes.data(), bytes.size())};
     if (ext == "txb") {
         Result r{"text-table", ""};
         gui::GuiTxtResManager tables;

@@ -16,6 +16,8 @@
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 #include <Kiva/Engine/Sd/Driver/StreamBankEx.h>
 #include <Kiva/Engine/Sd/Driver/StreamReader.h>
+#include <app/common/sound/caption/CaptionStorage.h>
+#include <writers/CaptionWriter.h>
 #include <writers/QzbWriter.h>
 #include <writers/TrackAssembler.h>
 
@@ -206,6 +208,37 @@ int soundBankCommand(const char* textPath, const char* audioDir, const char* out
     const qzbtest::Bytes bytes = qzbtest::Build(bank);
     if (const char* why = checkSoundBank(bytes.data(), bytes.size()))
         return refuseText(textPath, 0, std::string("the bank check refuses the result: ") + why);
+    return writeBytes(outPath, bytes);
+}
+
+std::string checkCaption(const unsigned char* data, unsigned long size) {
+    if (const char* why = sound::caption::checkCaptionFile(data, size)) return std::string("the caption check refuses it: ") + why;
+    const std::uint32_t count = std::uint32_t(data[12]) << 24 | std::uint32_t(data[13]) << 16 |
+                                std::uint32_t(data[14]) << 8 | data[15];
+    for (std::uint32_t i = 1; i < count; ++i) {
+        const unsigned char* previous = data + sound::caption::kCaptionHeadSize + sound::caption::kCaptionEntrySize * (i - 1);
+        if (std::memcmp(previous, previous + sound::caption::kCaptionEntrySize, 16) >= 0)
+            return "entry " + std::to_string(i) + " is out of key order";
+    }
+    return "";
+}
+
+int captionCommand(const char* textPath, const char* outPath) {
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines)) return refuseText(textPath, 0, "cannot be read");
+    std::vector<captionfile::Entry> entries;
+    for (const TextLine& line : lines) {
+        long long value = 0;
+        if (line.words.size() != 2 || line.words[0].size() > 16 ||
+            !parseWholeWord(line.words[1], -2147483648ll, 2147483647ll, &value))
+            return refuseText(textPath, &line, "a line is a key of at most 16 bytes and a 32-bit value");
+        entries.push_back({line.words[0], std::int32_t(value)});
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!captionfile::writeCaption(entries, &bytes, &why)) return refuseText(textPath, 0, why);
+    why = checkCaption(bytes.data(), bytes.size());
+    if (!why.empty()) return refuseText(textPath, 0, why);
     return writeBytes(outPath, bytes);
 }
 

@@ -19,7 +19,14 @@
 //   audio <file>                           the Ogg Vorbis file (oggenc), once
 // The file is read back through the bank check and a stream bank's head steps before it is
 // written; refused as above, and for a second audio line or a file that is no Ogg Vorbis.
+//
+// vireo-pack caption TEXT OUT: a caption file ("cap") of keys and values, one pair a line:
+//   <key> <value>                          a key of at most 16 bytes and a 32-bit value
+// The file is read back through the game's caption check before it is written. Refused, with
+// the file and line and no output file: a missing or extra column, a key over 16 bytes or
+// given twice, a value out of range.
 #pragma once
+#include <string>
 
 namespace vireo::pack {
 
@@ -31,5 +38,10 @@ const char* checkSoundBank(const unsigned char* data, unsigned long size);
 // The bank check, then a stream bank over the file through its head steps: null when it
 // streams, else why not.
 const char* checkSoundStream(const unsigned char* data, unsigned long size);
+
+int captionCommand(const char* textPath, const char* outPath);
+// The game's caption check, then the key order its lookups need: empty when it reads, else
+// why not.
+std::string checkCaption(const unsigned char* data, unsigned long size);
 
 }  // namespace vireo::pack

@@ -19,6 +19,10 @@ class AppThread;
 class LockedHeap;
 }  // namespace vireo
 
+namespace vireo::sound::caption {
+class CaptionStorage;
+}
+
 namespace vireo::loader {
 
 class AsyncLoaderManager;
@@ -212,6 +216,7 @@ struct AsyncLoadServices {
     LipSyncResourceLoader* lipSyncLoader = nullptr;  // 57
     SceneDataLoader* sceneDataLoader = nullptr;      // 3, 4, 20
     ActionLoader* actionLoader = nullptr;            // 61
+    sound::caption::CaptionStorage* captionStorage = nullptr;  // 15
 };
 
 class AsyncLoaderManager : public AppGameFrameInterface<AsyncLoaderManager> {

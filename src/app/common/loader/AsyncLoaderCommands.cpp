@@ -16,6 +16,7 @@
 #include <app/common/loader/GuiResourceLoader.h>
 #include <app/common/loader/SoundLoader.h>
 #include <app/common/loader/TextResourceLoader.h>
+#include <app/common/sound/caption/CaptionStorage.h>
 #include <plat/os/Clock.h>
 #include <cstring>
 #include <plat/os/Process.h>
@@ -319,6 +320,10 @@ bool AsyncLoader::execute(const AsyncLoadCommand& command) {
         }
         return true;
     }
+    case 15:
+        if (!services.captionStorage) break;
+        services.captionStorage->loadCaptionFile(command.name(kCommandOffsetName));
+        return true;
     case 57:
         if (!services.lipSyncLoader) break;
         if (command.word(40) != 0)

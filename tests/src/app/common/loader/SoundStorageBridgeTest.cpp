@@ -1,5 +1,10 @@
 #include <app/common/loader/SoundStorageBridge.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/sound/ResourceLoader.h>
 #include <app/common/sound/ResourceStorage.h>
+#include <app/common/sound/caption/CaptionStorage.h>
+#include <writers/CaptionWriter.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <map>
@@ -80,6 +85,26 @@ TEST_F(SoundStorageBridgeTest, TheSoundLoadersBanksGoThroughTheLoadCommandIntoTh
     EXPECT_NE(storage->getDataId(N("town"), N("se_door")), 0u);
     soundLoader.releaseGroup(N("town"));
     EXPECT_EQ(storage->getDataId(N("general"), N("se_door")), 0u);
+}
+
+// Command 15 on a loader thread brings a caption file into the storage the services name.
+TEST_F(SoundStorageBridgeTest, TheCaptionCommandLoadsIntoTheCaptionStorage) {
+    std::vector<std::uint8_t> file;
+    std::string why;
+    ASSERT_TRUE(captionfile::writeCaption({{"line_a", 7}}, &file, &why)) << why;
+    addFile("@ev01", file);
+    main::initScriptTaskIds(0);
+    sound::ResourceLoader resourceLoader;
+    sound::caption::CaptionStorage captions(&resourceLoader);
+    auto* manager = new loader::AsyncLoaderManager;
+    loader::AsyncLoadServices services;
+    services.captionStorage = &captions;
+    manager->setServices(services);
+    manager->loader(2)->requestCaptionLoad(N("ev01"));
+    manager->loader(2)->waitIdle(0);
+    EXPECT_EQ(captions.findCaptionValue(N("ev01"), N("line_a")), 7);
+    delete manager;
+    main::testing::resetScriptTaskIds();
 }
 
 }  // namespace
