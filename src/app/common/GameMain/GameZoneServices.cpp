@@ -28,6 +28,7 @@
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneObjects.h>
+#include <app/common/sound/BusManager.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -429,6 +430,10 @@ void GameZoneServices::storeZoneChangePosition(const std::int32_t (&position)[4]
                                                const std::int32_t (&rotation)[4], const char* name0,
                                                const char* name1) {
     db::storeZoneChange(position, rotation, name0, name1);
+}
+
+void GameZoneServices::setBusVolume(std::int32_t layer, std::int32_t bus, float volume, float seconds) {
+    sound::setBusVolume(layer, bus, volume, seconds);
 }
 
 FixedName GameZoneServices::partyPositionName() { return db::getPartyPositionName(); }

@@ -134,6 +134,7 @@ public:
                                  const char* name0, const char* name1) override;
     FixedName partyPositionName() override;
     void setPartyPositionName(const FixedName& name) override;
+    void setBusVolume(std::int32_t layer, std::int32_t bus, float volume, float seconds) override;
     std::int32_t saveKind() override;
     void setSaveKind(std::int32_t kind) override;
     loader::AsyncLoaderManager* loaderManager() override;

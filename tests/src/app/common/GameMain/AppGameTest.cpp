@@ -61,6 +61,7 @@
 #include "app/common/loader/AppGameFrame.h"
 #include "app/common/main/GameFlags.h"
 #include "GameZoneServices.h"
+#include "app/common/sound/BusManager.h"
 #include "app/common/zone/ZoneInterface.h"
 #include "app/common/zone/ZoneServices.h"
 #include "app/common/main/MainStateMachine.h"
@@ -1104,6 +1105,17 @@ TEST_F(AppGameTest, ZoneServicesAnswerAbsentLoadersAsIdleAndEmpty) {
     services.requestCharasetLoad("chset_a");
     EXPECT_FALSE(services.cutsceneSchedulesHeld());
     EXPECT_FALSE(services.taskIdValid(0));
+}
+
+// The zone's bus fades reach the bus manager, which goes with the game.
+TEST_F(AppGameTest, TheZonesBusVolumesReachTheBusManager) {
+    if (elsewhere) return;
+    Start();
+    vireo::GameZoneServices services(game);
+    services.setBusVolume(6, 6, 0.25f, 0.0f);
+    services.setBusVolume(3, 2, 0.5f, 0.0f);
+    EXPECT_FLOAT_EQ(vireo::sound::getBusEffectiveVolume(6), 0.25f);
+    EXPECT_FLOAT_EQ(vireo::sound::getBusEffectiveVolume(9), 0.5f) << "a child of bus 2";
 }
 
 TEST_F(AppGameTest, TheElapsedTimeCountsOnlyReadyFrames) {
