@@ -40,6 +40,7 @@
 #include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
+#include <app/common/sound/BgmManager.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/sound/MemoryBank.h>
 #include <app/common/sound/PrismaGameState.h>
@@ -263,6 +264,7 @@ AppGame::~AppGame() {
     delete cutWorld_;
     delete leakChecker_;
     // The sound memory bank gives its cached blocks back while the budget still counts them.
+    sound::BgmManager::setInstance(nullptr);
     sound::BusManager::setInstance(nullptr);
     loader::setSoundMemoryBank(nullptr);
     sound::MemoryBank::setInstance(nullptr);
