@@ -1,7 +1,9 @@
 #include <app/common/sound/BgmManager.h>
 #include <app/common/sound/driver/SoundService.h>
+#include <app/common/sound/java/SessionRecord.h>
 #include <plat/os/Process.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,96 @@ TEST_F(BgmManagerTest, TheDebugTextListsTheStackAndIsCutToItsBuffer) {
     char one[1] = {'x'};
     bgm->writeDebugText(one, sizeof one);
     EXPECT_EQ(one[0], '\0');
+}
+
+// Stops and releases of a session's sounds, as lines.
+class RecordingSoundProxy final : public java::ISoundProxy {
+public:
+    explicit RecordingSoundProxy(Lines* lines) : lines_(lines) {}
+    void stop(const FixedName& group, const FixedName& name, float) override {
+        lines_->push_back(std::string("stop ") + group.c_str() + "/" + name.c_str());
+    }
+    void release(const FixedName& group, const FixedName& name) override {
+        lines_->push_back(std::string("release ") + group.c_str() + "/" + name.c_str());
+    }
+
+private:
+    Lines* lines_;
+};
+
+// The music manager is the process-wide one here: the session asks it for the current music.
+class SessionRecordTest : public BgmManagerTest {
+protected:
+    void SetUp() override {
+        BgmManagerTest::SetUp();
+        BgmManager::setInstance(bgm);
+        sessions = new java::SessionRecord;
+    }
+    void TearDown() override {
+        delete sessions;
+        BgmManager::setInstance(nullptr);
+        bgm = nullptr;
+        BgmManagerTest::TearDown();
+    }
+    java::ISoundProxy* proxy() { return new RecordingSoundProxy(&lines); }
+    Lines take() {
+        Lines out;
+        out.swap(lines);
+        return out;
+    }
+    Lines lines;
+    java::SessionRecord* sessions = nullptr;
+};
+
+TEST_F(SessionRecordTest, DestroyingASessionStopsThenReleasesEveryNameTheCurrentMusicReported) {
+    bgm->play(N("music_ev"), 0, 0, 1);
+    ASSERT_TRUE(sessions->createSession(N("ev01"), 4, proxy()));
+    EXPECT_TRUE(sessions->hasSession(N("ev01")));
+    EXPECT_TRUE(sessions->addResourceName(N("ev01"), N("se_a")));
+    EXPECT_TRUE(sessions->addResourceName(N("ev01"), N("music_ev")));
+    EXPECT_TRUE(sessions->addResourceName(N("ev01"), N("se_a")));
+    plat::os::testing::DebugOutputCapture capture;
+    sessions->destroySession(N("ev01"), 0.5f);
+    EXPECT_TRUE(has(capture.Text(), "サウンド: SoundSessionで現在再生されているBGMリンース[music_ev]を捨てました。"))
+        << capture.Text();
+    EXPECT_EQ(take(), (Lines{"stop ev01/se_a", "stop ev01/music_ev", "stop ev01/se_a", "release ev01/se_a",
+                             "release ev01/music_ev", "release ev01/se_a"}));
+    EXPECT_FALSE(sessions->hasSession(N("ev01")));
+    sessions->destroySession(N("ev01"), 0.0f);
+    EXPECT_TRUE(has(capture.Text(), "SoundSession[ev01] is not exist(or not loaded.)"));
+}
+
+TEST_F(SessionRecordTest, ScriptMisuseIsReportedAndRefused) {
+    plat::os::testing::DebugOutputCapture capture;
+    EXPECT_FALSE(sessions->addResourceName(N("none"), N("se_a"))) << "no such session";
+    ASSERT_TRUE(sessions->createSession(N("empty"), 0, proxy()));
+    EXPECT_FALSE(sessions->addResourceName(N("empty"), N("se_a"))) << "capacity 0";
+    EXPECT_TRUE(has(capture.Text(), "サウンド: SoundSessionのキャパシティが足りません。capacity=0")) << capture.Text();
+    EXPECT_FALSE(sessions->createSession(N("empty"), 2, proxy())) << "a duplicate";
+    FixedName sixteen{};
+    std::memcpy(sixteen.chars, "abcdefghijklmnop", 16);  // as a damaged script name may be
+    EXPECT_FALSE(sessions->createSession(sixteen, 2, proxy())) << "16 characters";
+    EXPECT_FALSE(sessions->addResourceName(N("empty"), sixteen));
+    EXPECT_TRUE(has(capture.Text(), "is longer than 15 characters")) << capture.Text();
+    EXPECT_TRUE(sessions->createSession(N("big"), 1000, proxy()));
+    EXPECT_TRUE(has(capture.Text(), "SoundSessionのキャパシティが大きすぎやしませんか?")) << capture.Text();
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(sessions->addResourceName(N("big"), N("se_" + std::to_string(i))));
+    EXPECT_FALSE(sessions->addResourceName(N("big"), N("se_x"))) << "clamped to 256";
+    EXPECT_EQ(sessions->count(), 2);
+    take();
+}
+
+TEST_F(SessionRecordTest, TheThirteenthWarnsSixteenFitAndStopAllEndsThemAll) {
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(sessions->createSession(N("s" + std::to_string(i)), 1, proxy()));
+    plat::os::testing::DebugOutputCapture capture;
+    ASSERT_TRUE(sessions->createSession(N("s12"), 1, proxy()));
+    EXPECT_TRUE(has(capture.Text(), "The remainder of the container's capacity is a little. (13/16)")) << capture.Text();
+    for (int i = 13; i < 16; ++i) ASSERT_TRUE(sessions->createSession(N("s" + std::to_string(i)), 1, proxy()));
+    EXPECT_FALSE(sessions->createSession(N("s16"), 1, proxy()));
+    sessions->addResourceName(N("s3"), N("se_a"));
+    sessions->stopAll(0.0f);
+    EXPECT_EQ(sessions->count(), 0);
+    EXPECT_EQ(take(), (Lines{"stop s3/se_a", "release s3/se_a"}));
 }
 
 }  // namespace
