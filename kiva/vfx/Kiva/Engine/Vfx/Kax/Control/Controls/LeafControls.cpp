@@ -105,7 +105,8 @@ bool CalcLife(void* work, std::int32_t) {
         if (now >= w->start && (!root || !root->GetChildren().Head())) w->life = 0;
         break;
     }
-    case 2: w->life = now < w->start ? 1.0f : 0.0f; break;
+    // Still alive at exactly the start time, as the fading modes are.
+    case 2: w->life = now <= w->start ? 1.0f : 0.0f; break;
     case 3:
     case 4: {
         if (now <= w->start) {
