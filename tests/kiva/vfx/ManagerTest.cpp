@@ -217,6 +217,8 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     ASSERT_NE(life->base, nullptr);
     EXPECT_STREQ(life->base->name, "Varn/Kiva/Engine/Vfx/KaxControl/Controls/AbstractLeafLife");
     EXPECT_NE(context->GetDefaultLeafControl(), nullptr);
+    ASSERT_NE(context->GetRootEffect(), nullptr) << "the root controls exist: so does the root effect";
+    EXPECT_TRUE(context->GetRootEffect()->IsPlaying());
 }
 
 TEST(KivaManager, GetAllEffectsListsTopLevelEffectsAfterTheSkip) {
