@@ -6,7 +6,9 @@
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IActor.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ControlWorks.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/MatrixComposition.h>
@@ -603,6 +605,151 @@ TEST_F(UnitControls, MatrixRootPlacesUnderTheEffectAndTypeTenStartsWithoutMotion
     m->handlers.calc(work, 0);
     EXPECT_NEAR(w->result.row[1].x, 1, 1e-6f) << "Y along the motion";
     UnitTree::Free(root);
+}
+
+// An effect whose result matrix and colour the test sets.
+class PlacedEffect : public Kax::BaseUpdatableEffect {
+public:
+    PlacedEffect() : BaseUpdatableEffect(nullptr) { result.setIdentity(); }
+    Matrix44 GetResultMatrix() const override { return result; }
+    Vector GetResultColor() const override { return colour; }
+    Matrix44 result;
+    Vector colour{1, 1, 1, 1};
+};
+
+class WorldControls : public UnitControls {
+protected:
+    // The root unit of the tree's first instance, under the placed effect.
+    Unit::UnitNode* Under(Control::ControlModule* m) {
+        tree = std::make_unique<UnitTree>();
+        const std::uint32_t c = tree->AddControl(m);
+        tree->AddUnit({.controls = {static_cast<std::uint16_t>(c)}, .end = 100000});
+        tree->AddInstance({});
+        EXPECT_TRUE(tree->Build());
+        return Unit::UnitNode::CreateUnitNode_Static(&placed, nullptr, &tree->effect.instances[0], 0);
+    }
+    PlacedEffect placed;
+};
+
+TEST_F(WorldControls, PositionWorldCapturesAtItsFirstCalcAndFollowsMoves) {
+    Control::ControlModule* m = ModuleNamed("Position3DWorld:CoordWorld");
+    Unit::UnitNode* unit = Under(m);
+    auto* w = static_cast<C::WorldValueWork*>(unit->GetControlNode(0)->GetWork());
+    m->handlers.construct(w);
+    const Vector input(1, 0, 0, 0);
+    w->input = &input;
+    placed.result.row[3] = Vector(5, 0, 0, 1);  // set after construction, before the first calc
+    m->handlers.calc(w, 0);
+    EXPECT_FLOAT_EQ(w->value.x, 6);
+    Matrix44 moved = placed.result;
+    moved.row[3] = Vector(5, 7, 0, 1);
+    Kax::Control::BroadcastMoveEvent(unit, placed.result, moved);
+    m->handlers.calc(w, 0);
+    EXPECT_FLOAT_EQ(w->value.x, 6);
+    EXPECT_FLOAT_EQ(w->value.y, 7) << "the root followed event 3";
+    UnitTree::Free(unit);
+}
+
+TEST_F(WorldControls, AngleWorldRootAfterATurnIsTheAnglesOfTheChangeTimesItsRotation) {
+    Control::ControlModule* m = ModuleNamed("Angle3DWorld:CoordWorld");
+    Unit::UnitNode* unit = Under(m);
+    auto* w = static_cast<C::WorldValueWork*>(unit->GetControlNode(0)->GetWork());
+    m->handlers.construct(w);
+    placed.result.makeRotationX(0.3f);
+    m->handlers.calc(w, 0);
+    EXPECT_NEAR(w->root.x, 0.3f, 1e-6f);
+    // A 90-degree turn about y: the root becomes the angles of D x R, D = old^-1 x new.
+    Matrix44 turned, turn, d, inverse;
+    turn.makeRotationY(1.5707964f);
+    turn.multiply(turned, placed.result);
+    placed.result.inverseRigid(inverse);
+    turned.multiply(d, inverse);
+    Kax::Control::BroadcastMoveEvent(unit, placed.result, turned);
+    Matrix44 r, expected;
+    C::MakeRotation(r, 0, Vector(0.3f, 0, 0, 0));
+    r.multiply(expected, d);
+    Matrix44 rebuilt;
+    C::MakeRotation(rebuilt, 0, w->root);
+    ExpectNear(rebuilt, expected, 1e-4f);
+    UnitTree::Free(unit);
+}
+
+TEST_F(WorldControls, ScaleWorldAndColourRootMultiplyWhatTheEffectGives) {
+    Control::ControlModule* scale = ModuleNamed("Scale3DWorld:CoordWorld");
+    Unit::UnitNode* unit = Under(scale);
+    auto* w = static_cast<C::WorldValueWork*>(unit->GetControlNode(0)->GetWork());
+    scale->handlers.construct(w);
+    placed.result.makeScaling(Vector(2, 3, 4, 1));
+    const Vector input(0.5f, 2, 1, 1);
+    w->input = &input;
+    scale->handlers.calc(w, 0);
+    EXPECT_FLOAT_EQ(w->value.x, 1);
+    EXPECT_FLOAT_EQ(w->value.y, 6);
+    EXPECT_FLOAT_EQ(w->value.z, 4);
+    UnitTree::Free(unit);
+    Control::ControlModule* colour = ModuleNamed("ColorRGBARoot:CoordRoot");
+    unit = Under(colour);
+    auto* c = static_cast<C::ValueWork*>(unit->GetControlNode(0)->GetWork());
+    placed.colour = Vector(0.5f, 0.5f, 1, 0.25f);
+    const Vector rgba(1, 0.5f, 1, 1);
+    c->input = &rgba;
+    colour->handlers.calc(c, 0);
+    EXPECT_FLOAT_EQ(c->value.x, 0.5f);
+    EXPECT_FLOAT_EQ(c->value.y, 0.25f);
+    EXPECT_FLOAT_EQ(c->value.w, 0.25f);
+    UnitTree::Free(unit);
+}
+
+TEST_F(WorldControls, ActorBindAxisBasesAreOrthonormal) {
+    Control::ControlModule* m = ModuleNamed("ActorBind");
+    Unit::UnitNode* unit = Under(m);
+    FadingActor actor;
+    actor.world.makeRotationY(0.7f);
+    Matrix44::scaleAxes(actor.world, actor.world, Vector(2, 2, 2, 1));
+    actor.world.row[3] = Vector(3, 0, 1, 1);
+    actor.element.makeRotationEuler(0.2f, 0.4f, -0.9f);
+    actor.element.row[3] = Vector(4, 5, 6, 1);
+    ASSERT_TRUE(placed.SetActorByIndex(0, &actor));
+    auto* w = static_cast<C::ActorBindWork*>(unit->GetControlNode(0)->GetWork());
+    for (std::uint8_t mode = 0; mode < 16; ++mode) {
+        C::ActorBindSetup setup{};
+        setup.scale[0] = setup.scale[1] = setup.scale[2] = 1;
+        setup.limitTime = -1;
+        setup.rotationMode = mode;
+        setup.translationMode = 17;
+        m->handlers.leafConstruct(w, &setup);
+        // The rotation frame is B x W: divide out W's uniform scale of 2.
+        SCOPED_TRACE(int(mode));
+        for (int i = 0; i < 3; ++i) {
+            const Vector& r = w->result.row[i];
+            EXPECT_NEAR(r.x * r.x + r.y * r.y + r.z * r.z, 4, 1e-3f);
+            for (int k = i + 1; k < 3; ++k) {
+                const Vector& q = w->result.row[k];
+                EXPECT_NEAR(r.x * q.x + r.y * q.y + r.z * q.z, 0, 1e-3f);
+            }
+        }
+    }
+    placed.SetActorByIndex(0, nullptr);
+    UnitTree::Free(unit);
+}
+
+TEST(EngineControlTable, AHostTableInstalledAfterItResolvesItsBasesAndTheRootIsRebuilt) {
+    Kax::Manager effects(nullptr);
+    effects.CreateDefaultContext();
+    Kax::Context* context = effects.GetDefaultContext();
+    context->SetControlModuleTable(C::GetEngineControlModuleTable());
+    Control::ControlModule game[1];
+    game[0].name = "vireo/effect/KaxControl/Controls/Glow";
+    game[0].baseName = "Varn/Kiva/Engine/Vfx/KaxControl/Controls/ColorRGBA";
+    game[0].workSize = Data::kWorkHeaderSize + 16;
+    Control::ControlModuleTable host;
+    host.modules = game;
+    host.moduleCount = 1;
+    context->SetControlModuleTable(host);
+    context->RecreateRootEffect();
+    EXPECT_EQ(context->GetControlModuleCount(), 59u);
+    EXPECT_EQ(game[0].base, ModuleNamed("ColorRGBA"));
+    EXPECT_NE(context->GetRootEffect(), nullptr);
 }
 
 // ---- services ----
