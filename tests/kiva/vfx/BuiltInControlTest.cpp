@@ -442,6 +442,52 @@ TEST_F(UnitControls, LeafLifeWaitingModesFireOnceAndCommandsSetTheMode) {
     UnitTree::Free(root);
 }
 
+TEST_F(UnitControls, LeafLifeModeFiveStartsTheFinishAtItsStartAndLivesOn) {
+    Control::ControlModule* m = ModuleNamed("LeafLife");
+    Unit::UnitNode* root = RootWith(m);
+    auto* w = static_cast<C::LeafLifeWork*>(root->GetControlNode(0)->GetWork());
+    C::LeafLifeSetup setup{1000, 0, 5};
+    m->handlers.leafConstruct(w, &setup);
+    tree->effect.elapsedTime = 999;
+    m->handlers.calc(w, 0);
+    EXPECT_FALSE(tree->effect.TestUpdateFlags(1));
+    EXPECT_EQ(w->life, 1.0f);
+    tree->effect.elapsedTime = 1000;
+    m->handlers.calc(w, 0);
+    EXPECT_TRUE(tree->effect.TestUpdateFlags(1)) << "the effect's finish started";
+    EXPECT_EQ(w->mode, 1);
+    EXPECT_EQ(w->latched & 1, 1);
+    UnitTree::Free(root);
+}
+
+TEST_F(UnitControls, MergeSrtPrintsEachVectorWithItsInputsCoordinate) {
+    tree = std::make_unique<UnitTree>();
+    const std::uint32_t a = tree->AddControl(ModuleNamed("Position3D:CoordLocal"));
+    const std::uint32_t b = tree->AddControl(ModuleNamed("MergeSrt"));
+    tree->AddUnit({.controls = {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)}, .end = 1000});
+    tree->AddInstance({});
+    ASSERT_TRUE(tree->Build());
+    Unit::UnitNode* root = tree->Root();
+    auto* position = static_cast<C::ValueWork*>(root->GetControlNode(0)->GetWork());
+    auto* merge = static_cast<C::MergeSrtWork*>(root->GetControlNode(1)->GetWork());
+    position->value = Vector(4, 5, 6, 1);
+    merge->inputs[0] = &position->value;
+    Control::ControlModule* m = ModuleNamed("MergeSrt");
+    m->handlers.construct(merge);
+    m->handlers.calc(merge, 0);
+    EXPECT_EQ(merge->translation.z, 6);
+    EXPECT_EQ(merge->translation.w, 1) << "w kept";
+    LogCapture capture;
+    m->handlers.debugPrint(merge, Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance());
+    EXPECT_TRUE(capture.Contains("trans[local](x"));
+    EXPECT_TRUE(capture.Contains("rot[unknown](x")) << "no input";
+    C::Components components{};
+    m->handlers.components(merge, &components);
+    ASSERT_NE(components.position, nullptr);
+    EXPECT_EQ(components.position->x, 4);
+    UnitTree::Free(root);
+}
+
 TEST_F(UnitControls, LeafLifeTypeEightWarnsAndEnds) {
     Control::ControlModule* m = ModuleNamed("LeafLife");
     Unit::UnitNode* root = RootWith(m);
