@@ -7,7 +7,9 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
@@ -165,6 +167,28 @@ TEST_F(BuiltInControlEffect, AnEffectFadesColoursAndPlacesItselfThroughItsContro
     EXPECT_NEAR(effect->GetResultColor().w, 0.5f, 1e-6f);
     for (int i = 0; i < 4 && !effect->IsEnded(); ++i) Frame();
     EXPECT_TRUE(effect->IsEnded());
+}
+
+TEST_F(BuiltInControlEffect, ServicesReachTheEffectOfTheCallingControl) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    void* work = effect->GetRootUnit()->GetControlNode(0)->GetWork();
+    EXPECT_EQ(S::GetEffect_Static(work), effect);
+    EXPECT_EQ(S::GetContext_Static(work), context);
+    EXPECT_STREQ(S::GetModuleName_Static(work), Kax::Context::kRootControlNames[0]);
+    effect->SetUserData(42);
+    std::uint32_t word = 0;
+    S::GetUserWord_Static(work, &word);
+    EXPECT_EQ(word, 42u);
+    std::uintptr_t second = 7;
+    EXPECT_EQ(S::QueryRootControl_Static(work, &second), 0u) << "the colour control clears its answer";
+    EXPECT_EQ(S::GetControlDataWord_Static(work), 0u);
+    EXPECT_FLOAT_EQ(S::GetResultMatrix_Static(work).row[3].y, 2);
+    S::CheckUnit_Static(work);  // leaf-constructed: no stop
+    void* block = S::AllocateMemory_Static(work, 20, 0, "test", __FILE__, __LINE__);
+    ASSERT_NE(block, nullptr);
+    S::FreeMemory_Static(work, block);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <Kiva/Engine/Vfx/Common/EffectRandom.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
+#include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
@@ -297,6 +299,34 @@ void CallModuleHandler11_Static(const void* member, void* argument) {
 
 void CallComponentsOfSlot_Static(const void* slot, void* argument) {
     if (GetSlotOwner_Static(slot)) CallModuleHandler11_Static(slot, argument);
+}
+
+void GetUserWord_Static(const void* work, std::uint32_t* out) {
+    if (!out) return;
+    BaseUpdatableEffect* effect = GetEffect_Static(work);
+    *out = effect ? effect->GetUserData() : 0;
+}
+
+std::uintptr_t QueryRootControl_Static(const void* work, std::uintptr_t* out) {
+    BaseUpdatableEffect* effect = GetEffect_Static(work);
+    Control::ControlCommand command;
+    command.command = 5;
+    if (!effect || !Control::SendControlCommand(effect->GetRootUnit(), Control::kColorControlId, &command)) return 0;
+    if (out) *out = command.words[1];
+    return command.words[0];
+}
+
+std::uint32_t GetControlDataWord_Static(const void* work) {
+    Control::ControlNode* node = GetControlNode_Static(work);
+    const Data::ControlData* data = node ? node->GetControlData() : nullptr;
+    if (!data || !data->Record().values || data->Record().valueCount == 0) return 0;
+    return Data::ReadU32(data->Record().values);
+}
+
+Unit::UnitNode* CreateChildUnit_Static(const void* work, const Data::UnitData* unitData) {
+    Unit::UnitNode* unit = GetUnit_Static(work);
+    if (!unit || !unitData) Common::Io::StopProgram("[CreateChildUnit_Static] no unit data");
+    return Unit::UnitNode::CreateChildUnit(unit->GetEffect(), unit, unitData, 0);
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::ControlService

@@ -24,6 +24,9 @@ class Context;
 namespace Control {
 class ControlNode;
 }
+namespace Data {
+class UnitData;
+}
 namespace Unit {
 class UnitNode;
 }
@@ -117,5 +120,15 @@ void* GetControlContainer_Static(const void* member);
 void CallModuleHandler11_Static(const void* member, void* argument);
 // The components handler of the control owning a value slot (null slot or owner: nothing).
 void CallComponentsOfSlot_Static(const void* slot, void* argument);
+// The effect's user word into out (0 without an effect).
+void GetUserWord_Static(const void* work, std::uint32_t* out);
+// Query 5 to the colour control (id 0xFFFE) of the effect's root unit: its first answer word,
+// the second into out (when given); 0 without one.
+std::uintptr_t QueryRootControl_Static(const void* work, std::uintptr_t* out);
+// The first data word of the control (0 when it has none).
+std::uint32_t GetControlDataWord_Static(const void* work);
+// A unit of unitData under the control's unit (null, with the unit error set, on failure);
+// unit data the effect's instances do not hold stops the program.
+Unit::UnitNode* CreateChildUnit_Static(const void* work, const Data::UnitData* unitData);
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::ControlService
