@@ -798,6 +798,28 @@ TEST(EngineControlTable, AHostTableInstalledAfterItResolvesItsBasesAndTheRootIsR
     EXPECT_NE(context->GetRootEffect(), nullptr);
 }
 
+TEST_F(UnitControls, OnlyCameraDependentTypesAreRecomputedByTheSecondPass) {
+    Control::ControlModule* m = ModuleNamed("MatrixSolo:MatrixSolo");
+    const struct {
+        std::uint32_t type;
+        bool recomputed;
+    } cases[] = {{1, true}, {5, true}, {11, true}, {0, false}, {6, false}, {9, false}};
+    for (const auto& c : cases) {
+        Unit::UnitNode* root = RootWith(m, c.type);
+        void* work = root->GetControlNode(0)->GetWork();
+        auto* w = static_cast<C::MatrixSoloWork*>(work);
+        Vector position(0, 0, -5, 1);
+        w->sources[0] = &position;
+        m->handlers.calc(work, 0);
+        const float before = w->result.row[3].x;
+        position.x = 3;
+        m->handlers.secondPass(work);
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(w->result.row[3].x != before, c.recomputed);
+        UnitTree::Free(root);
+    }
+}
+
 // ---- services ----
 
 TEST(ControlServices, DecideHintsNamesAndChance) {
