@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -355,6 +356,40 @@ TEST(ValueControls, DebugPrintsNameTheCoordinateAndShowDegrees) {
     // A work of no control has no coordinate: the last form.
     ModuleNamed("Position3D:CoordRoot")->handlers.debugPrint(w, Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance());
     EXPECT_TRUE(capture.Contains("position3d coordinate id = ..."));
+}
+
+TEST(ValueControls, EveryDebugPrintWritesItsLines) {
+    const struct {
+        const char* module;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"Position3DWorld:CoordWorld", {"trans(x", "root (x"}},
+        {"Position3DGenerated:GendNormal:CoordRoot", {"position(x"}},
+        {"Angle3DWorld:CoordWorld", {"angle-deg(x", "root-deg (x"}},
+        {"Angle3DGenerated:GendNormal:CoordLocal", {"angle(x", "gened angle(x", "gened speed(x", "gened accel(x"}},
+        {"Scale3D:CoordLocal", {"scale(x"}},
+        {"Scale3DWorld:CoordWorld", {"scale(x", "root (x"}},
+        {"Scale3DGenerated:GendNormal:CoordRoot", {"Scale(x", "gened Scale(x", "gened speed(x", "gened accel(x"}},
+        {"ColorRGBARoot:CoordRoot", {"color(x"}},
+        {"ColorRGBAWorld:CoordWorld", {"color(x", "root (x"}},
+        {"ColorRGBALeaf", {"color(x", "world(x", "leaf (x"}},
+        {"MatrixLeaf", {"mat(x", "               0.000, 0.000, 0.000, 0.000"}},
+        {"ActorBind", {"mat(x", "\t\t\t   0.000, 0.000, 0.000, 0.000"}},
+        {"MatrixRoot:MatrixRoot", {"pos(x", "), root(x", "mat(x"}},
+        {"MatrixLink:MatrixLink", {"), link(x"}},
+        {"MatrixSolo:MatrixSolo", {"), scl(x00000000) "}},
+    };
+    alignas(16) unsigned char storage[512] = {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        Control::ControlModule* m = ModuleNamed(c.module);
+        ASSERT_NE(m, nullptr);
+        ASSERT_NE(m->handlers.debugPrint, nullptr);
+        std::memset(storage, 0, sizeof storage);
+        LogCapture capture;
+        m->handlers.debugPrint(storage, Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance());
+        for (const char* line : c.lines) EXPECT_TRUE(capture.Contains(line)) << line;
+    }
 }
 
 // ---- controls in units ----

@@ -65,7 +65,6 @@ void PrintMergeSrt(void* work, Printer* printer);
 bool LeafConstructLife(void* work, const void* parameter);
 bool CalcLife(void* work, std::int32_t step);
 void CommandLife(void* work, ControlCommand* command);
-void BlendNone(void* work, void* argument);
 bool LeafConstructColor(void* work, const void* parameter);
 bool CalcColorLeaf(void* work, std::int32_t step);
 void CommandColor(void* work, ControlCommand* command);
