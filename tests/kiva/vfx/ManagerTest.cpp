@@ -207,9 +207,18 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     EXPECT_EQ(manager.GetDefaultContext()->GetWorld(), commonWorld);
     EXPECT_EQ(manager.GetCommonWorld(), commonWorld);
     for (const char* absent : {"render-interface singletons: absent", "effect factory: absent",
-                               "bridge world: absent", "dummy model and texture resources: absent",
-                               "engine control-module table: absent"})
+                               "bridge world: absent", "dummy model and texture resources: absent"})
         EXPECT_TRUE(capture.Contains(absent)) << absent;
+    // The engine's control modules are installed, bases resolved.
+    Kax::Context* context = manager.GetDefaultContext();
+    EXPECT_EQ(context->GetControlModuleCount(), 58u);
+    const auto* life = context->FindControlModule("Varn/Kiva/Engine/Vfx/KaxControl/Controls/LeafLife");
+    ASSERT_NE(life, nullptr);
+    ASSERT_NE(life->base, nullptr);
+    EXPECT_STREQ(life->base->name, "Varn/Kiva/Engine/Vfx/KaxControl/Controls/AbstractLeafLife");
+    EXPECT_NE(context->GetDefaultLeafControl(), nullptr);
+    ASSERT_NE(context->GetRootEffect(), nullptr) << "the root controls exist: so does the root effect";
+    EXPECT_TRUE(context->GetRootEffect()->IsPlaying());
 }
 
 TEST(KivaManager, GetAllEffectsListsTopLevelEffectsAfterTheSkip) {

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
 
@@ -39,7 +40,9 @@ void KivaManager::InitializeAfterWorld(IWorld* commonWorld) {
     CreateDefaultContext();
     if (Vfx::Kax::Context* context = GetDefaultContext()) {
         if (commonWorld) context->SetWorld(commonWorld);
-        Out()->Print(4, "[KivaManager] engine control-module table: absent");
+        // The engine's modules first: the game's table names them as bases.
+        context->SetControlModuleTable(Vfx::Kax::Control::Controls::GetEngineControlModuleTable());
+        context->CreateRootEffect_();
     }
 }
 

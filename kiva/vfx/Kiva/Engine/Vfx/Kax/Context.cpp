@@ -6,7 +6,11 @@
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Data/RootEffectBlock.h>
 #include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/FrameTimeAccumulator.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -61,6 +65,7 @@ Context::Context(Manager* manager) : manager_(manager) {
 }
 
 Context::~Context() {
+    DestroyRootEffect_();
     // Effects still alive go first: their destructors leave the lists.
     while (Tag* node = lists_[kListAll].Head()) delete BaseUpdatableEffect::FromNode(node);
     for (EffectQueue& list : lists_) list.Clear();
@@ -187,21 +192,32 @@ bool Context::ResolveControl(const Control::ControlReference& reference, std::in
 }
 
 void Context::CreateRootEffect_() {
-    if (rootEffect_) return;
+    if (rootData_) return;
     for (const char* name : kRootControlNames)
         if (!FindControlModule(name)) return;
-    // The root leaf control, effect data and leaf come with the effect instances, which this
-    // build does not have yet.
-    static bool said = false;
-    if (!said) {
-        said = true;
-        Out()->Print(4, "[Context] root effect: absent (no effect instances in this build)");
-    }
+    const char* const here = "Varn::Kiva::Engine::Vfx::Kax::Context::CreateRootEffect_";
+    rootData_ = Data::Effect::Create_Static(nullptr, Memory::kCategoryKax, this, Data::GetRootEffectBlock());
+    if (!rootData_) Common::Io::StopProgram("Context::CreateRootEffect() error");
+    rootLeaf_ = Common::NewObject<Data::Leaf>(Memory::kCategoryKax, here, __FILE__, __LINE__,
+                                              static_cast<std::uint8_t>(Memory::kCategoryKax), this, rootData_);
+    if (!rootLeaf_ || Data::LeafConstructError) Common::Io::StopProgram("Context::CreateRootEffect() error");
+    rootEffect_ = Effect::CreateEffect_Static_(nullptr, 0, rootLeaf_);
+    if (!rootEffect_) Common::Io::StopProgram("Context::CreateRootEffect() error");
+    rootEffect_->Play();
+}
+
+void Context::DestroyRootEffect_() {
+    // The effects below the root go with it.
+    delete rootEffect_;
+    rootEffect_ = nullptr;
+    Common::DeleteObject(rootLeaf_);
+    rootLeaf_ = nullptr;
+    if (rootData_) rootData_->Release();
+    rootData_ = nullptr;
 }
 
 void Context::RecreateRootEffect() {
-    delete rootEffect_;
-    rootEffect_ = nullptr;
+    DestroyRootEffect_();
     CreateRootEffect_();
 }
 
@@ -212,13 +228,15 @@ bool Context::IsInList(std::uint32_t list, BaseUpdatableEffect* effect) const {
 void Context::InsertIntoList(std::uint32_t list, BaseUpdatableEffect* effect, bool lock) {
     ListLock guard(this, lock);
     EffectQueue& queue = lists_[list];
-    for (BaseUpdatableEffect* ancestor = effect->GetParent(); ancestor; ancestor = ancestor->GetParent()) {
+    // Effects below the root effect keep their arrival order, as those without a parent do.
+    for (BaseUpdatableEffect* ancestor = effect->GetParent(); ancestor && ancestor != rootEffect_;
+         ancestor = ancestor->GetParent()) {
         if (ancestor->Node(list)->IsListed()) {
             queue.InsertAfter(ancestor->Node(list), effect->Node(list));
             return;
         }
     }
-    if (effect->GetParent())
+    if (effect->GetParent() && effect->GetParent() != rootEffect_)
         queue.PushFront(effect->Node(list));
     else
         queue.PushBack(effect->Node(list));
@@ -278,7 +296,7 @@ std::int32_t Context::CountListedEffects() {
     std::int32_t count = 0;
     for (Tag* node = lists_[kListAll].Head(); node; node = node->next) {
         const BaseUpdatableEffect* effect = node->owner;
-        if (!effect->Has(kStateHidden) && !effect->GetParent()) ++count;
+        if (!effect->Has(kStateHidden) && IsTopLevel_(effect)) ++count;
     }
     listedCount_ = count + groupCount_;
     return listedCount_;
@@ -292,7 +310,7 @@ std::int32_t Context::GetEffects(BaseUpdatableEffect** out, std::int32_t max, st
     };
     for (Tag* node = lists_[kListAll].Head(); node && written < max; node = node->next) {
         BaseUpdatableEffect* effect = node->owner;
-        if (!effect->Has(kStateHidden) && !effect->GetParent()) offer(effect);
+        if (!effect->Has(kStateHidden) && IsTopLevel_(effect)) offer(effect);
     }
     for (Tag* node = groups_.Head(); node && written < max; node = node->next) offer(node->owner);
     return written;
@@ -303,9 +321,9 @@ void Context::DestroyAllEffects() {
     while (node) {
         BaseUpdatableEffect* effect = node->owner;
         node = node->next;
-        if (effect->GetParent() || effect == rootEffect_) continue;
+        if (!IsTopLevel_(effect)) continue;
         // Children of this effect may follow it in "All"; skip past them before they go.
-        while (node && node->owner->GetParent()) node = node->next;
+        while (node && node->owner != rootEffect_ && !IsTopLevel_(node->owner)) node = node->next;
         delete effect;
     }
 }
@@ -315,8 +333,8 @@ void Context::DestroyEffectsOfData(const Data::Effect* data) {
     while (node) {
         BaseUpdatableEffect* effect = node->owner;
         node = node->next;
-        if (effect->GetParent() || effect == rootEffect_ || effect->GetEffectData() != data) continue;
-        while (node && node->owner->GetParent()) node = node->next;
+        if (!IsTopLevel_(effect) || effect->GetEffectData() != data) continue;
+        while (node && node->owner != rootEffect_ && !IsTopLevel_(node->owner)) node = node->next;
         delete effect;
     }
 }

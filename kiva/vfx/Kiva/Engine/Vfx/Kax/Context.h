@@ -50,6 +50,7 @@ class DrawLayerManager;
 }
 namespace Data {
 class Effect;
+class Leaf;
 }
 
 class Context : public Common::Object, public Thread::PassOwner {
@@ -112,6 +113,10 @@ public:
     void SetEffectFactory(EffectFactory* factory) { factory_ = factory; }
     EffectFactory* GetEffectFactory() const { return factory_ ? factory_ : EffectFactory::GetBase(); }
 
+    // The root effect every other effect hangs from, made from the built-in root block once
+    // the three built-in root controls are registered (silently nothing before); a failure
+    // stops with "Context::CreateRootEffect() error". It is never listed, counted or
+    // destroyed with the effects below it; Recreate rebuilds it (after the host's modules).
     void CreateRootEffect_();
     void RecreateRootEffect();
     BaseUpdatableEffect* GetRootEffect() const { return rootEffect_; }
@@ -174,12 +179,19 @@ private:
     void BuildFrameLists_(std::int32_t step);
     void WaitingPass_(std::int32_t step);
     void EmptyList_(std::uint32_t list);
+    void DestroyRootEffect_();
+    // Hangs from nothing or from the root effect, and is not the root effect itself.
+    bool IsTopLevel_(const BaseUpdatableEffect* effect) const {
+        return effect != rootEffect_ && (!effect->GetParent() || effect->GetParent() == rootEffect_);
+    }
 
     Control::ControlModule** modules_ = nullptr;
     std::uint32_t moduleCount_ = 0;
     Control::FamilyControlInfo* family_ = nullptr;
     std::uint32_t familyCount_ = 0;
     BaseUpdatableEffect* rootEffect_ = nullptr;
+    Data::Effect* rootData_ = nullptr;
+    Data::Leaf* rootLeaf_ = nullptr;
     EffectQueue lists_[kListCount];
     EffectQueue groups_;
     std::int32_t groupCount_ = 0;
