@@ -2,6 +2,8 @@
 // effects from loaded effect resources. The effects engine places every leaf itself, so a
 // leaf exists only where that engine is present.
 #pragma once
+#include <Kiva/Engine/Vfx/Kax/Leaf.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,17 +14,6 @@ class ResourceNode;
 namespace Varn::Kiva::Engine::Vfx::IVfxObject {
 class IEffect;
 }
-
-namespace Varn::Kiva::Engine::Vfx::Kax {
-
-// The creator's side the effects engine talks to: it tells what kind of leaf it is.
-class Leaf {
-public:
-    virtual ~Leaf() = default;
-    virtual std::uint32_t GetKind() const = 0;
-};
-
-}  // namespace Varn::Kiva::Engine::Vfx::Kax
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
 

@@ -321,6 +321,17 @@ void Context::DestroyEffectsOfData(const Data::Effect* data) {
     }
 }
 
+void Context::DestroyEffectsOfLeaf(const Data::BaseLeaf* leaf) {
+    Tag* node = lists_[kListAll].Head();
+    while (node) {
+        BaseUpdatableEffect* effect = node->owner;
+        node = node->next;
+        if (effect->GetParent() || effect == rootEffect_ || effect->GetLeaf() != leaf) continue;
+        while (node && node->owner->GetParent()) node = node->next;
+        delete effect;
+    }
+}
+
 bool Context::IsPassListEmpty(std::uint32_t type) const {
     switch (type) {
     case Thread::kPassRoot: return lists_[kListRoot].IsEmpty();

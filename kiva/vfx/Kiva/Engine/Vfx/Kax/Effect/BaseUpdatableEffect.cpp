@@ -7,6 +7,9 @@
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cstdio>
@@ -45,8 +48,8 @@ BaseUpdatableEffect::BaseUpdatableEffect(Context* context) : context_(context) {
     groupNode_.owner = this;
 }
 
-BaseUpdatableEffect::BaseUpdatableEffect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
-                                         std::uint32_t callerWord)
+BaseUpdatableEffect::BaseUpdatableEffect(const Data::BaseLeaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
+                                         std::uint32_t callerWord, Leaf* resolver)
     : BaseUpdatableEffect(leaf->GetContext()) {
     leaf_ = leaf;
     data_ = leaf->GetEffectData();
@@ -64,7 +67,10 @@ BaseUpdatableEffect::BaseUpdatableEffect(const Data::Leaf* leaf, BaseUpdatableEf
     if (context) context->InsertIntoList(kListAll, this, false);
 
     // Without an actor resolver every actor slot starts empty.
-    if (leaf->GetActorIdCount() && !GrowActors_(leaf->GetActorIdCount())) SetConstructionError(true);
+    if (leaf->GetActorIdCount() && !GrowActors_(leaf->GetActorIdCount()))
+        SetConstructionError(true);
+    else if (resolver)
+        ResolveActors_(*leaf, resolver);
 
     if (data_->Has2DCamera()) {
         SetBoth(kStateHas2DCamera);
@@ -92,6 +98,33 @@ BaseUpdatableEffect::BaseUpdatableEffect(const Data::Leaf* leaf, BaseUpdatableEf
         context->Unlock();
     }
     Out()->Print(4, "BaseUpdatableEffect(x%08" PRIxPTR ") construct end", Address(this));
+}
+
+void BaseUpdatableEffect::ResolveActors_(const Data::BaseLeaf& leaf, Leaf* resolver) {
+    for (std::uint32_t i = 0; i < actorCount_; ++i) {
+        const Data::IdInfo* info = leaf.GetActorIdInfo(i);
+        char name[256] = {};
+        if (info && info->name) std::memcpy(name, info->name, info->length);
+        IActor* actor = resolver->GetActor(name, info ? info->length : 0);
+        if (!actor) {
+            Out()->PrintResult(this, 0x10003,
+                               "unespied VfxActor(%s), info(x%08" PRIxPTR "), info.flag(x%02x), info.pid(x%08x), "
+                               "veff(%s) bind error!",
+                               name, Address(info), info ? info->flags : 0u,
+                               info ? std::uint32_t(std::uint16_t(info->id)) : 0u, GetDataName());
+            if (name[0]) {
+                // One line of at most 1,022 characters, the line feed included.
+                char text[1023];
+                const int n = std::snprintf(text, sizeof text - 1, "[VFX] unespied VfxActor(%s), veff(%s) bind error!",
+                                            name, GetDataName());
+                const std::size_t end = n < 0 ? 0 : std::size_t(n) < sizeof text - 2 ? std::size_t(n) : sizeof text - 2;
+                text[end] = '\n';
+                text[end + 1] = 0;
+                ::Varn::Kiva::Engine::EngineLog(text, 1);
+            }
+        }
+        SetActorAt(i, actor, false);
+    }
 }
 
 void BaseUpdatableEffect::DestructUnits_() {
@@ -277,8 +310,8 @@ bool BaseUpdatableEffect::SetActorAt(std::uint32_t index, IActor* actor, bool no
 
 BaseUpdatableEffect::IActor* BaseUpdatableEffect::GetActor(std::uint32_t index) const {
     if (index < actorCount_ && actors_[index]) return actors_[index];
-    // The manager's default actor comes with the effect actors: absent until then.
-    return nullptr;
+    Manager* manager = Manager::GetInstance();
+    return manager ? manager->GetDefaultActor() : nullptr;
 }
 
 void BaseUpdatableEffect::OnActorReleased(IActor* actor) {

@@ -20,9 +20,10 @@
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
 class Context;
-namespace Data {
-class Effect;
 class Leaf;
+namespace Data {
+class BaseLeaf;
+class Effect;
 class UnitData;
 class UnitInstance;
 }
@@ -99,11 +100,12 @@ public:
     static constexpr std::uint32_t kMaxNotifiedListeners = 255;
 
     explicit BaseUpdatableEffect(Context* context);
-    // From a leaf, under the context lock: the effect holds a use of the leaf's data, starts its
-    // root unit from the leaf's unit instance and, below a parent (the context's root effect
-    // when none is given), waits in "Exception". Failures set the construction-error flag.
-    BaseUpdatableEffect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
-                        std::uint32_t callerWord);
+    // From a leaf (or leaf instance), under the context lock: the effect holds a use of the
+    // leaf's data, binds the actors the resolver names (none without one), starts its root unit
+    // from the leaf's unit instance and, below a parent (the context's root effect when none is
+    // given), waits in "Exception". Failures set the construction-error flag.
+    BaseUpdatableEffect(const Data::BaseLeaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
+                        std::uint32_t callerWord, Leaf* resolver = nullptr);
     ~BaseUpdatableEffect() override;  // leaves every list of its context
     BaseUpdatableEffect(const BaseUpdatableEffect&) = delete;
     BaseUpdatableEffect& operator=(const BaseUpdatableEffect&) = delete;
@@ -155,7 +157,7 @@ public:
     virtual std::uint8_t GetTimeControlMode() const;
     // Grows the actor table to index + 1 when needed and binds the actor (event 0).
     virtual bool SetActorByIndex(std::uint32_t index, IActor* actor);
-    // The bound actor, else the manager's default actor.
+    // The bound actor, else the manager's default actor (null without a manager).
     virtual IActor* GetActor(std::uint32_t index) const;
     virtual void AddFrameTime(std::int32_t ticks);
     virtual void AddStartDelay(std::int32_t ticks);
@@ -244,7 +246,7 @@ public:
     virtual Unit::UnitNode* GetRootUnit() const { return root_; }
     // The effect data the effect was made from (null: none); its moves reach the unit tree.
     virtual const Data::Effect* GetEffectData() const { return data_; }
-    const Data::Leaf* GetLeaf() const { return leaf_; }
+    const Data::BaseLeaf* GetLeaf() const { return leaf_; }
     std::uint32_t GetCallerWord() const { return callerWord_; }
     // The data's file name for log lines.
     virtual const char* GetDataName() const { return ""; }
@@ -329,10 +331,12 @@ public:
 
 protected:
     bool GrowActors_(std::uint32_t count);
+    // Binds each actor the leaf names to what the resolver answers (logging the missing ones).
+    void ResolveActors_(const Data::BaseLeaf& leaf, Leaf* resolver);
     // Frees the unit tree of a leaf-made effect and checks that nothing of it is left.
     void DestructUnits_();
 
-    const Data::Leaf* leaf_ = nullptr;
+    const Data::BaseLeaf* leaf_ = nullptr;
     Data::Effect* data_ = nullptr;  // one use held while the effect exists
     Unit::UnitNode* root_ = nullptr;
     std::uint32_t callerWord_ = 0;

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cinttypes>
@@ -23,10 +24,10 @@ using UnitTag = List::Tag<Unit::UnitNode>;
 
 }  // namespace
 
-Effect* Effect::CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord, const Data::Leaf* leaf) {
-    // The actor resolver reports the category once it exists; without one it is this.
-    const std::uint32_t category = Common::Memory::kCategoryKax;
-    Effect* effect = new (std::nothrow) Effect(leaf, parent, category, callerWord);
+Effect* Effect::CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord, const Data::BaseLeaf* leaf,
+                                     Leaf* resolver) {
+    const std::uint32_t category = resolver ? resolver->GetMemoryCategory() : Common::Memory::kCategoryKax;
+    Effect* effect = new (std::nothrow) Effect(leaf, parent, category, callerWord, resolver);
     if (!effect) {
         Out()->Print(1, "[CreateEffect_Static_] can't allocate memory error");
         return nullptr;
@@ -39,8 +40,9 @@ Effect* Effect::CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t 
     return effect;
 }
 
-Effect::Effect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category, std::uint32_t callerWord)
-    : BaseUpdatableEffect(leaf, parent, category, callerWord) {}
+Effect::Effect(const Data::BaseLeaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category, std::uint32_t callerWord,
+               Leaf* resolver)
+    : BaseUpdatableEffect(leaf, parent, category, callerWord, resolver) {}
 
 Effect::~Effect() = default;
 

@@ -18,9 +18,12 @@ public:
     // Null when the effect cannot be allocated or its construction failed (every unit and
     // control it made is gone again). Without a parent the effect hangs from the context's
     // root effect.
-    static Effect* CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord, const Data::Leaf* leaf);
+    // Units in the resolver's memory category (11 without one).
+    static Effect* CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord, const Data::BaseLeaf* leaf,
+                                        Leaf* resolver = nullptr);
 
-    Effect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category, std::uint32_t callerWord);
+    Effect(const Data::BaseLeaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category, std::uint32_t callerWord,
+           Leaf* resolver = nullptr);
     ~Effect() override;
 
     const Math::Vector& Get2DPosition() const { return position2D_; }

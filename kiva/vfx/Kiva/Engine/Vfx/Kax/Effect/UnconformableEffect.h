@@ -12,12 +12,13 @@ namespace Varn::Kiva::Engine::Vfx::Kax {
 class UnconformableEffect : public BaseUpdatableEffect {
 public:
     // Null when the effect cannot be allocated or its construction failed.
+    // Always in category 11, whatever the resolver reports.
     static UnconformableEffect* CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord,
-                                                     const Data::Leaf* leaf);
+                                                     const Data::BaseLeaf* leaf, Leaf* resolver = nullptr);
 
-    UnconformableEffect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
-                        std::uint32_t callerWord)
-        : BaseUpdatableEffect(leaf, parent, category, callerWord) {}
+    UnconformableEffect(const Data::BaseLeaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
+                        std::uint32_t callerWord, Leaf* resolver = nullptr)
+        : BaseUpdatableEffect(leaf, parent, category, callerWord, resolver) {}
 
     std::int32_t GetEffectKind() const override { return 0; }
     bool IsPlaying() const override { return Has(kStatePlaying); }

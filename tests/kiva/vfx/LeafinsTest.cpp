@@ -1,0 +1,295 @@
+// Leaf instances and their groups under the leaf of a writer-built "veff" block, and effects
+// whose actors a resolver names.
+#include "EffectScope.h"
+#include "LogCapture.h"
+
+#include <Kiva/Engine/Vfx/Kax/BaseActor.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leafins.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/GroupEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Leaf.h>
+
+#include <writers/LeafTableWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using namespace vfxtest::scope;
+namespace IVfx = Varn::Kiva::Engine::Vfx::IVfxObject;
+namespace Res = Varn::Kiva::Engine::KivaVfx::Resource;
+using fixtures::LeafTables;
+
+// The leaf tables of an instance, in a block of their own.
+struct InstanceImage {
+    fixtures::RelocationTableWriter w;
+    std::uint32_t tables = 0, data = 0;
+    explicit InstanceImage(const LeafTables& t) {
+        std::tie(tables, data) = fixtures::WriteLeafTables(w, t);
+        w.Finish(0);
+    }
+    Res::ChunkView View() { return Res::ChunkView(w.Image().data(), w.Size()); }
+};
+
+// The parent's own controls: the three built-ins.
+LeafTables SameAsParent() { return Plain().leaf; }
+
+// A counting actor (the engine's default actor counts its listeners).
+struct Actor : Kax::BaseActor {};
+
+// A creator that knows some actors by name.
+struct Resolver : Kax::Leaf {
+    std::map<std::string, IVfx::IActor*> actors;
+    std::vector<std::string> asked;
+    IVfx::IActor* GetActor(const char* name, std::int32_t length) override {
+        asked.push_back(name);
+        EXPECT_EQ(std::int32_t(std::string(name).size()), length);
+        auto it = actors.find(name);
+        return it == actors.end() ? nullptr : it->second;
+    }
+    std::uint32_t GetMemoryCategory() const override { return 44; }
+    std::uint32_t GetKind() const override { return 5; }
+};
+// Every answer the base gives.
+struct PlainResolver : Kax::Leaf {
+    std::uint32_t GetKind() const override { return 6; }
+};
+
+class LeafinsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scope = std::make_unique<Scope>();
+        loaded = std::make_unique<Loaded>(VeffWriter(Plain()).Build(1), scope->context);
+        leaf = loaded->resource->GetLeaf();
+        ASSERT_NE(leaf, nullptr);
+    }
+    void TearDown() override {
+        scope->context->DestroyAllEffects();
+        loaded.reset();
+        scope.reset();
+    }
+    void Frame(std::int32_t step = 5000) {
+        scope->context->UpdateRoot(step);
+        scope->context->UpdateCalc(step);
+        scope->context->UpdateDrawConstruct();
+        scope->context->Settle();
+    }
+    std::unique_ptr<Scope> scope;
+    std::unique_ptr<Loaded> loaded;
+    D::Leaf* leaf = nullptr;
+};
+
+TEST_F(LeafinsTest, AnInstanceWithItsParentsModulesSharesItsUnitInstance) {
+    InstanceImage image(SameAsParent());
+    D::Leafins instance(14, leaf, image.View(), image.tables, image.data);
+    ASSERT_FALSE(D::LeafConstructError);
+    EXPECT_FALSE(instance.HasOwnUnitInstance());
+    EXPECT_EQ(instance.GetUnitInstance(), leaf->GetUnitInstance());
+    EXPECT_EQ(instance.GetEffectData(), leaf->GetEffectData());
+    EXPECT_EQ(instance.GetContext(), scope->context);
+    EXPECT_EQ(instance.GetFrameTime(), leaf->GetFrameTime());
+    EXPECT_EQ(instance.GetFrameTime(), std::uint32_t(leaf->GetEffectData()->GetLength()));
+}
+
+TEST_F(LeafinsTest, AnInstanceDifferingOnlyInTheSecondListMakesItsOwnUnitInstance) {
+    LeafTables t = SameAsParent();
+    t.controlNames.push_back("test/Child");
+    t.secondControls = {{7, 3, {}}};
+    InstanceImage image(t);
+    D::Leafins own(14, leaf, image.View(), image.tables, image.data);
+    ASSERT_FALSE(D::LeafConstructError);
+    EXPECT_TRUE(own.HasOwnUnitInstance());
+    EXPECT_NE(own.GetUnitInstance(), nullptr);
+
+    InstanceImage sameImage(SameAsParent());
+    D::Leafins shared(14, leaf, sameImage.View(), sameImage.tables, sameImage.data);
+    EXPECT_GT(own.GetMemorySize(), shared.GetMemorySize()) << "the own unit instance is counted";
+}
+
+TEST_F(LeafinsTest, AnInstanceCreatesThroughItsContextsFactoryAndTakesItsEffectsWithIt) {
+    InstanceImage image(SameAsParent());
+    auto* instance = new D::Leafins(14, leaf, image.View(), image.tables, image.data);
+    vfxtest::LogCapture log;
+    Kax::BaseUpdatableEffect* effect = instance->CreateEffect(9, nullptr);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetEffectKind(), 1);
+    EXPECT_EQ(effect->GetLeaf(), instance);
+    EXPECT_EQ(effect->GetCallerWord(), 9u);
+    EXPECT_TRUE(log.Contains("[Data::Leafins(x"));
+    Listener listener;
+    effect->AddListener(&listener);
+    effect->Play();
+    Frame();
+    EXPECT_EQ(listener.started, 1);
+    EXPECT_TRUE(scope->context->IsInList(Kax::kListRoot, effect));
+
+    // The leaf's own effects stay.
+    Kax::BaseUpdatableEffect* other = leaf->CreateEffect(0, nullptr);
+    ASSERT_NE(other, nullptr);
+    delete instance;
+    EXPECT_EQ(listener.released, 1);
+    EXPECT_FALSE(scope->context->IsInList(Kax::kListAll, effect));
+    EXPECT_TRUE(scope->context->IsInList(Kax::kListAll, other));
+}
+
+TEST_F(LeafinsTest, AnInvalidatedParentMakesEveryInstanceAnswerNull) {
+    InstanceImage a(SameAsParent()), b(SameAsParent());
+    D::Leafins first(14, leaf, a.View(), a.tables, a.data), second(14, leaf, b.View(), b.tables, b.data);
+    leaf->Invalidate();
+    for (const D::Leafins* instance : {&first, &second}) {
+        vfxtest::LogCapture log;
+        EXPECT_EQ(instance->CreateEffect(0, nullptr), nullptr);
+        EXPECT_TRUE(log.Contains("[Data::Leafins(x"));
+        EXPECT_TRUE(log.Contains(")] invalid"));
+    }
+}
+
+TEST_F(LeafinsTest, AGroupTakesMembersUpToItsCapacity) {
+    InstanceImage a(SameAsParent()), b(SameAsParent()), c(SameAsParent());
+    D::Leafins first(14, leaf, a.View(), a.tables, a.data), second(14, leaf, b.View(), b.tables, b.data),
+        third(14, leaf, c.View(), c.tables, c.data);
+    D::LeafinsGroup group(14, scope->context, 2);
+    EXPECT_TRUE(group.IsEnabled());
+    EXPECT_EQ(group.GetMemberBytes(), std::int32_t(2 * sizeof(void*)));
+    EXPECT_TRUE(group.AddDataLeafins(&first));
+    EXPECT_TRUE(group.AddDataLeafins(&second));
+    vfxtest::LogCapture log;
+    EXPECT_FALSE(group.AddDataLeafins(&third));
+    EXPECT_TRUE(log.Contains("[vfx][Data::LeafinsGroup::AddDataLeafins] 確保数を超える登録"));
+    EXPECT_EQ(group.GetCount(), 2);
+    EXPECT_TRUE(group.IsMember(&second));
+    EXPECT_FALSE(group.IsMember(&third));
+    EXPECT_EQ(group.GetMember(1), &second);
+    EXPECT_EQ(group.GetMember(2), nullptr);
+}
+
+TEST_F(LeafinsTest, AGroupPlaysOneChildPerValidMemberAndNothingWhileDisabled) {
+    InstanceImage a(SameAsParent()), b(SameAsParent()), c(SameAsParent());
+    D::Leafins first(14, leaf, a.View(), a.tables, a.data), second(14, leaf, b.View(), b.tables, b.data),
+        third(14, leaf, c.View(), c.tables, c.data);
+    D::LeafinsGroup group(14, scope->context, 3);
+    for (D::Leafins* member : {&first, &second, &third}) group.AddDataLeafins(member);
+
+    group.Disable();
+    {
+        vfxtest::LogCapture log;
+        EXPECT_EQ(group.CreateEffect(0, nullptr), nullptr);
+        EXPECT_TRUE(log.Contains("[vfx][Data::LeafinsGroup(x"));
+        EXPECT_TRUE(log.Contains(")] invalid"));
+        EXPECT_EQ(scope->context->GetGroupCount(), 0);
+    }
+    group.Enable();
+    second.Invalidate();
+    vfxtest::LogCapture log;
+    Resolver resolver;
+    Kax::BaseUpdatableEffect* made = group.CreateEffect(0, &resolver);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetEffectKind(), 2);
+    auto* effect = static_cast<Kax::GroupEffect*>(made);
+    EXPECT_TRUE(log.Contains("] CreateEffect_Static_ invalid")) << "the invalidated member is skipped";
+    ASSERT_EQ(effect->GetChildCount(), 2);
+    EXPECT_EQ(effect->GetChild(0)->GetLeaf(), &first);
+    EXPECT_EQ(effect->GetChild(1)->GetLeaf(), &third);
+    EXPECT_EQ(effect->memoryCategory, 44u) << "the resolver's category";
+    EXPECT_EQ(effect->GetChild(0)->memoryCategory, 44u);
+    EXPECT_EQ(scope->context->GetGroupCount(), 1);
+
+    Listener listener;
+    effect->AddListener(&listener);
+    effect->Play();
+    Frame();
+    EXPECT_EQ(listener.started, 1);
+    root.lifeRunning = false;
+    Frame();
+    Frame();
+    EXPECT_TRUE(effect->IsEnded());
+    EXPECT_EQ(listener.ended, 1);
+    effect->Release(false);
+    Frame();
+    EXPECT_EQ(scope->context->GetGroupCount(), 0);
+    EXPECT_EQ(listener.released, 1);
+}
+
+TEST(LeafinsDeathTest, AGroupOfNoMembersStops) {
+    EXPECT_DEATH(D::LeafinsGroup(14, nullptr, 0), "zero で初期化しようとした");
+}
+
+// Plain, whose leaf names three actors: "hand", an empty name and "foot".
+VeffDescription WithActors() {
+    VeffDescription d = Plain();
+    d.leaf.actorNames = {"hand", "", "foot"};
+    d.leaf.actorIndices = {0, 1, 2};
+    return d;
+}
+
+TEST_F(LeafinsTest, AResolverNamesTheEffectsActorsAndMissingOnesAreReported) {
+    Loaded actors(VeffWriter(WithActors()).Build(1), scope->context);
+    ASSERT_NE(actors.resource->GetLeaf(), nullptr);
+    Actor hand;
+    Resolver resolver;
+    resolver.actors["hand"] = &hand;
+    vfxtest::LogCapture log;
+    Kax::BaseUpdatableEffect* effect = actors.resource->GetLeaf()->CreateEffect(0, &resolver);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(resolver.asked, (std::vector<std::string>{"hand", "", "foot"}));
+    EXPECT_EQ(effect->memoryCategory, 44u);
+    ASSERT_EQ(effect->GetActorCount(), 3u);
+    EXPECT_EQ(effect->GetActor(0), &hand);
+    EXPECT_EQ(hand.GetListenerCount(), 1u);
+    EXPECT_EQ(effect->GetActor(2), scope->effects.GetDefaultActor()) << "unbound: the default actor";
+    EXPECT_TRUE(log.Contains("unespied VfxActor(foot), info(x"));
+    EXPECT_TRUE(log.Contains("unespied VfxActor(), info(x"));
+    // The host hears only of named actors, one line each.
+    std::vector<std::string> host;
+    for (const vfxtest::LoggedLine& line : vfxtest::LogCapture::Lines())
+        if (line.kind == 1) host.push_back(line.text);
+    EXPECT_EQ(host, (std::vector<std::string>{"[VFX] unespied VfxActor(foot), veff() bind error!\n"}));
+    delete effect;
+    EXPECT_EQ(hand.GetListenerCount(), 0u);
+}
+
+TEST_F(LeafinsTest, WithoutAResolverOrWithThePlainOneNoActorIsBound) {
+    Loaded actors(VeffWriter(WithActors()).Build(1), scope->context);
+    PlainResolver plain;
+    EXPECT_EQ(plain.GetMemoryCategory(), 97u);
+    EXPECT_EQ(plain.GetActor("hand", 4), nullptr);
+    EXPECT_EQ(plain.GetQuery4(), 128u);
+    EXPECT_FALSE(plain.GetQuery5() || plain.GetQuery7() || plain.GetQuery8());
+    for (Kax::Leaf* resolver : {static_cast<Kax::Leaf*>(nullptr), static_cast<Kax::Leaf*>(&plain)}) {
+        Kax::BaseUpdatableEffect* effect = actors.resource->GetLeaf()->CreateEffect(0, resolver);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->GetActorCount(), 3u);
+        EXPECT_EQ(effect->memoryCategory, resolver ? 97u : 11u);
+        for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(effect->GetActor(i), scope->effects.GetDefaultActor());
+        delete effect;
+    }
+}
+
+TEST(BaseActor, KeepsEachListenerOnceAndTellsThemWhenItGoes) {
+    struct Counting : IVfx::IActorListener {
+        int released = 0;
+        IVfx::IActor* last = nullptr;
+        void OnActorReleased(IVfx::IActor* actor) override { ++released, last = actor; }
+    } a, b;
+    auto* actor = new Kax::BaseActor;
+    EXPECT_TRUE(actor->AddListener(&a));
+    EXPECT_TRUE(actor->AddListener(&a));
+    EXPECT_TRUE(actor->AddListener(&b));
+    EXPECT_EQ(actor->GetListenerCount(), 2u);
+    EXPECT_TRUE(actor->RemoveListener(&b));
+    EXPECT_TRUE(actor->RemoveListener(&b)) << "absent: still true";
+    EXPECT_FALSE(actor->QueryFlag(2, nullptr));
+    actor->AddListener(&b);
+    IVfx::IActor* self = actor;
+    delete actor;
+    EXPECT_EQ(a.released, 1);
+    EXPECT_EQ(b.released, 1);
+    EXPECT_EQ(a.last, self);
+}
+
+}  // namespace
