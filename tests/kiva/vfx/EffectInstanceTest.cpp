@@ -432,3 +432,53 @@ TEST(EffectThreadsTest, ThreeHundredEffectsPlaySuspendResumeAndAreReleasedOnTheM
 TEST(EffectThreadsTest, ThreeHundredEffectsPlayWhileTwoEffectThreadsRunThePasses) { PlayThreeHundredEffects(true); }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EffectInstanceTest, EmptyingDropsTheChildUnitsAndStopsGenerationOnceUnlessKept) {
+    Loaded child(VeffWriter(WithChild()).Build(1), scope->context);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, child.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->GetUnitCount(), 2) << "the child unit is born at time 0";
+    effect->Empty_(true);
+    EXPECT_EQ(effect->GetUnitCount(), 1);
+    EXPECT_EQ(effect->GetControlCount(), 3);
+    EXPECT_EQ(effect->GetRootUnit()->GetNextKey(), -1) << "the root generates no more";
+    EXPECT_FALSE(effect->HasState(Kax::kStateEmptiedPending)) << "a kept emptying may come again";
+
+    Kax::Effect* other = Kax::Effect::CreateEffect_Static_(nullptr, 0, child.resource->GetLeaf());
+    ASSERT_NE(other, nullptr);
+    other->Empty_(false);
+    EXPECT_TRUE(other->HasState(Kax::kStateEmptiedPending));
+    const std::uint16_t units = other->GetUnitCount();
+    other->Empty_(false);
+    EXPECT_EQ(other->GetUnitCount(), units) << "once only";
+    Listener listener;
+    for (Kax::Effect* e : {effect, other}) e->AddListener(&listener), e->Release(false);
+    Frame();
+    EXPECT_EQ(listener.released, 2);
+    EXPECT_EQ(root.constructed, root.destructed) << "every control of the emptied trees was torn down";
+}
+
+// A child that counts its debug drawing.
+struct DrawnChild : Kax::BaseUpdatableEffect {
+    using BaseUpdatableEffect::BaseUpdatableEffect;
+    void DrawConstruct_() override { ++draws; }
+    int draws = 0;
+};
+
+TEST_F(EffectInstanceTest, DebugDrawingReachesEveryChildOncePerStepOfItsParent) {
+    auto* parent = Kax::UnconformableEffect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(parent, nullptr);
+    auto* a = new DrawnChild(leaf, parent, 11, 0);
+    auto* b = new DrawnChild(leaf, parent, 11, 0);
+    vfxtest::LogCapture log;
+    scope->context->DebugDrawRoot();
+    scope->context->DebugDrawRoot();
+    EXPECT_EQ(a->draws, 2);
+    EXPECT_EQ(b->draws, 2);
+    EXPECT_TRUE(log.Contains("[UnconformableEffect] bounds box: effect debug shapes absent"));
+    delete parent;  // and its children
+}
+
+}  // namespace

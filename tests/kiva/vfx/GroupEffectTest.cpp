@@ -2,6 +2,7 @@
 // together, refused single-effect queries, and their release.
 #include "LogCapture.h"
 
+#include <Kiva/Engine/Vfx/Kax/BaseActor.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/GroupEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -206,6 +207,26 @@ TEST(GroupEffectDeathTest, AChildJoinsNoHundredAndTwentySeventhGroup) {
             for (int i = 0; i < 127; ++i) (new Kax::GroupEffect(context, 10))->AddChild(&child);
         },
         "too many groups");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GroupEffectTest, TheActorListenerTellsEveryChildThatAnActorWent) {
+    Member* a = Add();
+    Member* b = Add();
+    Kax::BaseActor actor, other;
+    for (Member* m : {a, b}) {
+        m->SetActorByIndex(0, &actor);
+        m->SetActorByIndex(1, &other);
+    }
+    ASSERT_NE(group->GetActorListener(), nullptr);
+    group->GetActorListener()->OnActorReleased(&actor);
+    for (Member* m : {a, b}) {
+        EXPECT_EQ(m->GetActor(0), manager->GetDefaultActor()) << "the slot was cleared";
+        EXPECT_EQ(m->GetActor(1), &other);
+    }
 }
 
 }  // namespace

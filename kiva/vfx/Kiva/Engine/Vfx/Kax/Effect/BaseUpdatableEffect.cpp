@@ -127,6 +127,28 @@ void BaseUpdatableEffect::ResolveActors_(const Data::BaseLeaf& leaf, Leaf* resol
     }
 }
 
+void BaseUpdatableEffect::DrawConstruct_() {
+    for (Tag* child = children_.Head(); child; child = child->next) child->owner->DrawConstruct_();
+}
+
+void BaseUpdatableEffect::Empty_(bool keep) {
+    if (!keep && HasState(kStateEmptiedPending)) return;
+    SetBoth(kStateEmptiedPending);
+    Context* context = context_;
+    if (context) context->Lock();
+    // The draw data of the units would move to a temporal block (keep false) or the old copy
+    // be dropped (keep true); both come with effect drawing, and without drawables nothing of
+    // the units is read after this.
+    Out()->Print(4, "[BaseUpdatableEffect(x%08" PRIxPTR ")::Empty_] draw destructor: absent", Address(this));
+    if (root_) {
+        root_->FreeChildren(keep);
+        root_->nextKey_ = -1;
+        root_->flags_ = static_cast<std::uint16_t>(root_->flags_ & ~Unit::UnitNode::kGenerationPending);
+    }
+    if (keep) ClearBoth(kStateEmptiedPending);
+    if (context) context->Unlock();
+}
+
 void BaseUpdatableEffect::DestructUnits_() {
     Context* context = context_;
     if (context) context->Lock();
@@ -216,7 +238,7 @@ void BaseUpdatableEffect::Release(bool immediate) {
     SetBoth(kStateReleased);
     if (context_) context_->QueueRemoval(this);
     ClearBoth(kStateAlive);
-    if (immediate) Empty_();
+    if (immediate) Empty_(false);
 }
 
 void BaseUpdatableEffect::Play() {

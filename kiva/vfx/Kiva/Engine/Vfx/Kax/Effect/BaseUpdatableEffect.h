@@ -64,7 +64,7 @@ enum EffectState : std::uint32_t {
     kStateUnitEnded = 1u << 16,
     kStateWaitingFirstStart = 1u << 17,
     kStateReleased = 1u << 18,
-    kStateEmptiedPending = 1u << 19,
+    kStateEmptiedPending = 1u << 19,  // emptied
     kStateCulled = 1u << 21,
     kStateOutsideDuration = 1u << 22,
     kStateDestructing = 1u << 20,
@@ -195,7 +195,11 @@ public:
     // Reset_, then Play unless looping; the Reset_ answer.
     virtual void Rewind_(std::int32_t loop);
     virtual bool IsLooping() const { return Has(kStateLoop); }
-    virtual void Empty_() {}
+    // Drops the unit tree's contents under the context lock: the root's children (all when
+    // keep, else those ready to be dropped) and its generation. Once only unless keep. The draw
+    // data that drawing may still read would be kept in the draw destructor, which comes with
+    // effect drawing: absent until then (one line).
+    virtual void Empty_(bool keep);
     virtual void OnStarted_();
     virtual void OnReleased_();
     // Back to the state of a new effect (playing again when looping); false when its units
@@ -207,6 +211,8 @@ public:
     virtual void CalcAfterUnits_() {}
     virtual void CalcUnits_(std::int32_t) {}
     virtual bool PreDraw_() { return true; }
+    // The effect's debug drawing (the context's debug phase); then its children's.
+    virtual void DrawConstruct_();
     virtual void FreeEndedUnits_() {}
     virtual void PrepareUnits_() {}
     virtual bool AreUnitsHeld() const { return false; }

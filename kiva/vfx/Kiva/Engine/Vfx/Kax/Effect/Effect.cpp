@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -45,6 +46,18 @@ Effect::Effect(const Data::BaseLeaf* leaf, BaseUpdatableEffect* parent, std::uin
     : BaseUpdatableEffect(leaf, parent, category, callerWord, resolver) {}
 
 Effect::~Effect() = default;
+
+void Effect::DrawConstruct_() {
+    if (data_ && data_->HasBoundsDisplay()) {
+        if (Dw::RenderInterface::Util::Utility* utility = Dw::RenderInterface::Util::Utility::Get()) {
+            const float white[4] = {1, 1, 1, 1};
+            const Math::Matrix44 world = GetResultMatrix();
+            utility->DrawBox(data_->GetBoundsMin(), data_->GetBoundsMax(), &world, white, false);
+        }
+    }
+    if (root_) root_->DebugDrawControls();
+    BaseUpdatableEffect::DrawConstruct_();
+}
 
 void Effect::Set2DPosition(const Math::Vector& position) {
     SetBoth(kStatePositioned2D);

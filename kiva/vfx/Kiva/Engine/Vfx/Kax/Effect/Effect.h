@@ -35,6 +35,9 @@ public:
     std::int32_t UpdateUnits_() override;
     virtual std::int32_t UpdateNewUnits_();
     bool PreDraw_() override;
+    // The data's bounds box in white when it asks for it (through the render interface's
+    // debug drawing, nothing without it), the controls' debug drawing, then the children.
+    void DrawConstruct_() override;
     virtual void ResetGenesisInfo_();
     // The unit step of the context: new units catch up; 0 or 3 (memory drain).
     std::int32_t UpdateStep();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
@@ -32,6 +33,18 @@ GroupEffect::GroupEffect(Context* context, std::uint32_t category) : BaseUpdatab
         context->AddGroup(this);
         context->CountListedEffects();
     }
+    // Without it the group only misses actor news; that is not worth a stop.
+    if (void* block = Common::Memory::Malloc(sizeof(GroupVfxActorListener), category, 16,
+                                             "Varn::Kiva::Engine::Vfx::Kax::GroupEffect::GroupVfxActorListener",
+                                             __FILE__, __LINE__))
+        actorListener_ = new (block) GroupVfxActorListener(this);
+}
+
+void GroupEffect::GroupVfxActorListener::OnActorReleased(IVfxObject::IActor* actor) {
+    for (std::uint16_t i = 0; i < group_->count_; ++i) {
+        IVfxObject::IActorListener* part = group_->children_[i];
+        part->OnActorReleased(actor);
+    }
 }
 
 GroupEffect::~GroupEffect() {
@@ -48,6 +61,11 @@ void GroupEffect::ReleaseChildren_() {
         child->RemoveListener(this);
         DropChild_(child);
         child->Release(false);
+    }
+    if (actorListener_) {
+        actorListener_->~GroupVfxActorListener();
+        Common::Memory::Free(actorListener_);
+        actorListener_ = nullptr;
     }
 }
 

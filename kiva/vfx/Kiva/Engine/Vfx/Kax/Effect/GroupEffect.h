@@ -14,6 +14,16 @@ class GroupEffect : public BaseUpdatableEffect, public IVfxObject::IEffectListen
 public:
     static constexpr std::uint16_t kMaxGroupsPerChild = 126;
 
+    // Hands an actor's going away to every child of its group (their actor-listener part).
+    class GroupVfxActorListener : public IVfxObject::IActorListener, public Common::Object {
+    public:
+        explicit GroupVfxActorListener(GroupEffect* group) : group_(group) {}
+        void OnActorReleased(IVfxObject::IActor* actor) override;
+
+    private:
+        GroupEffect* group_;
+    };
+
     GroupEffect(Context* context, std::uint32_t category);
     ~GroupEffect() override;  // releases the children
 
@@ -22,6 +32,8 @@ public:
     std::uint16_t GetChildCount() const { return count_; }
     std::uint16_t GetChildCapacity() const { return capacity_; }
     BaseUpdatableEffect* GetChild(std::uint16_t i) const { return i < count_ ? children_[i] : nullptr; }
+    // Null when it could not be allocated, and once the children were released.
+    GroupVfxActorListener* GetActorListener() const { return actorListener_; }
 
     std::int32_t GetEffectKind() const override { return 2; }
     void Release(bool immediate) override;
@@ -79,6 +91,7 @@ private:
     void ReleaseChildren_();
 
     BaseUpdatableEffect** children_ = nullptr;
+    GroupVfxActorListener* actorListener_ = nullptr;
     std::uint16_t count_ = 0;
     std::uint16_t endedCount_ = 0;
     std::uint16_t capacity_ = 4;

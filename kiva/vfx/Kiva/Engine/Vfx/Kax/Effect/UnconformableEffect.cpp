@@ -28,6 +28,12 @@ UnconformableEffect* UnconformableEffect::CreateEffect_Static_(BaseUpdatableEffe
     return effect;
 }
 
+void UnconformableEffect::DrawConstruct_() {
+    // No debug state manager yet, so nothing suppresses the box.
+    Common::Io::Printer::GetInstance()->Print(4, "[UnconformableEffect] bounds box: effect debug shapes absent");
+    BaseUpdatableEffect::DrawConstruct_();
+}
+
 std::int32_t UnconformableEffect::UpdateTime_(std::int32_t step) {
     if (!Has(kStatePlaying)) return kStepFine;
     elapsedTime += step;

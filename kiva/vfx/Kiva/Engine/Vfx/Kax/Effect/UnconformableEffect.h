@@ -30,6 +30,10 @@ public:
     std::int32_t UpdateUnits_() override { return kStepFine; }
     // Never reached: the effect has no draw preparation.
     bool PreDraw_() override;
+    // The data's bounds as a red box, which the effects' debug shapes draw: absent until they
+    // exist (one line), and suppressed once the debug state manager's flag bit 0 is set; then
+    // the children.
+    void DrawConstruct_() override;
 
 private:
     const Math::Vector position2D_{0, 0, 0, 1};
