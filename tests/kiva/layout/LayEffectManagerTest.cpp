@@ -16,7 +16,7 @@
 #include <Kiva/Engine/Lay/Default/External/Vfx/LayEffectManager.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
-#include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
+#include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 
 #include "../memory/LogCapture.h"
 #include "EffectDoubles.h"
@@ -36,8 +36,8 @@ namespace Mem = Varn::Kiva::Engine::Memory;
 using Varn::Kiva::Engine::Lay::Default::External::Vfx::LayEffectManager;
 using Varn::Kiva::Engine::Lay::Default::External::Vfx::LayEffectManipulator;
 using Leaf = LayEffectManipulator::LayEffectManipulatorLeaf;
-using IEffect = Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
-using EffectVector = Varn::Kiva::Engine::Vfx::IVfxObject::EffectVector;
+using IEffect = Varn::Kiva::Engine::Common::ISceneObject::IEffect;
+using EffectVector = Varn::Kiva::Engine::Common::ISceneObject::EffectVector;
 using IEffectListener = Varn::Kiva::Engine::Common::ISceneObject::IEffectListener;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 

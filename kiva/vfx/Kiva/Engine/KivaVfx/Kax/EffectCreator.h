@@ -11,14 +11,14 @@ namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
 
-namespace Varn::Kiva::Engine::Vfx::IVfxObject {
+namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IEffect;
 }
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
 
 class EffectCreator;
-using IEffect = ::Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
+using IEffect = ::Varn::Kiva::Engine::Common::ISceneObject::IEffect;
 
 // The effects engine's side of every creator: it makes effects from resources. The engine
 // registers one when it starts; without it creators make nothing.

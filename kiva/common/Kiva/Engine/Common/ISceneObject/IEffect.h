@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace Varn::Kiva::Engine::Vfx::IVfxObject {
+namespace Varn::Kiva::Engine::Common::ISceneObject {
 
 struct EffectVector {
     float v[4];
@@ -68,4 +68,4 @@ public:
     virtual bool IsBusy() { return false; }
 };
 
-}  // namespace Varn::Kiva::Engine::Vfx::IVfxObject
+}  // namespace Varn::Kiva::Engine::Common::ISceneObject
