@@ -142,6 +142,16 @@ TEST_F(GroupEffectTest, SingleEffectQueriesAreRefusedWithTheirOwnLines) {
     EXPECT_EQ(group->GetResultMatrix()[3].w, 1.0f);
     EXPECT_FALSE(group->SetActorByIndex(0, nullptr));
     EXPECT_EQ(group->GetActor(0), nullptr);
+    IVfx::IEffect* effect = group;  // as owners hold it
+    EXPECT_FALSE(effect->SetActor("hand", 4, nullptr));
+    EXPECT_FALSE(effect->SetActor(0x646E6168u, nullptr));
+    EXPECT_EQ(effect->GetFrameTime(), 0u);
+    effect->Set2DPosition({1, 2, 3, 4});
+    EXPECT_EQ(effect->Get2DPosition().x, 0.0f) << "the placeholder stays";
+    EXPECT_EQ(effect->Get2DPosition().w, 0.0f);
+    for (const char* line : {"[GroupEffect::SetActor] unhandled.", "[GroupEffect::GetFrameTime] unhandled.",
+                             "[GroupEffect::Set2DPosition] unhandled.", "[GroupEffect::Get2DPosition] unhandled."})
+        EXPECT_TRUE(log.Contains(line)) << line;
     EXPECT_TRUE(log.Contains("[GroupEffect::GetColor] unhandled."));
     bool bare = false;
     for (const auto& line : log.Lines())
@@ -227,6 +237,21 @@ TEST_F(GroupEffectTest, TheActorListenerTellsEveryChildThatAnActorWent) {
         EXPECT_EQ(m->GetActor(0), manager->GetDefaultActor()) << "the slot was cleared";
         EXPECT_EQ(m->GetActor(1), &other);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GroupEffectTest, UpdateFlagsAndTimeControlModeAreTrueWhenAnyChildsAre) {
+    Member* a = Add();
+    Add();
+    EXPECT_FALSE(group->TestUpdateFlags(1));
+    a->AddUpdateFlags(1);
+    EXPECT_TRUE(group->TestUpdateFlags(1));
+    EXPECT_EQ(group->GetTimeControlMode(), 0) << "children without a life control answer mode 0";
+    group->ResetFrameTime();  // reaches children without data: nothing to reset
+    EXPECT_EQ(a->frameTimeOffset, 0);
 }
 
 }  // namespace

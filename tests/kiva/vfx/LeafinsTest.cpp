@@ -270,6 +270,38 @@ TEST_F(LeafinsTest, WithoutAResolverOrWithThePlainOneNoActorIsBound) {
     }
 }
 
+TEST_F(LeafinsTest, ActorsAreBoundByTheirNameOrCodeThroughTheEffectInterface) {
+    Loaded actors(VeffWriter(WithActors()).Build(1), scope->context);
+    Kax::BaseUpdatableEffect* made = actors.resource->GetLeaf()->CreateEffect(0, nullptr);
+    ASSERT_NE(made, nullptr);
+    IVfx::IEffect* effect = made;
+    Actor foot, hand;
+    EXPECT_TRUE(effect->SetActor("foot", 4, &foot));
+    EXPECT_EQ(effect->GetActor(2), &foot);
+    EXPECT_FALSE(effect->SetActor("foo", 3, &foot)) << "names compare whole";
+    EXPECT_FALSE(effect->SetActor("knee", 4, &foot));
+    EXPECT_TRUE(effect->SetActor(std::uint32_t('h' | 'a' << 8 | 'n' << 16 | 'd' << 24), &hand));
+    EXPECT_EQ(effect->GetActor(0), &hand);
+    EXPECT_FALSE(effect->SetActor(0x656E6F6Eu, &hand));
+    EXPECT_EQ(effect->GetFrameTime(), std::uint32_t(actors.resource->GetLeaf()->GetEffectData()->GetLength()));
+
+    // What is left of the data's length, and nothing once past it.
+    const std::int32_t length = actors.resource->GetLeaf()->GetEffectData()->GetLength();
+    made->elapsedTime = 1000;
+    made->startDelay = 300;
+    effect->ResetFrameTime();
+    EXPECT_EQ(made->startDelay, 0);
+    EXPECT_EQ(made->frameTimeOffset, length - 1000);
+    made->elapsedTime = length;
+    made->frameTimeOffset = 5;
+    effect->ResetFrameTime();
+    EXPECT_EQ(made->frameTimeOffset, 0);
+    made->Release(false);
+    EXPECT_FALSE(effect->SetActor("foot", 4, &foot)) << "released";
+    Frame();
+    EXPECT_EQ(foot.GetListenerCount(), 0u);
+}
+
 TEST(BaseActor, KeepsEachListenerOnceAndTellsThemWhenItGoes) {
     struct Counting : IVfx::IActorListener {
         int released = 0;

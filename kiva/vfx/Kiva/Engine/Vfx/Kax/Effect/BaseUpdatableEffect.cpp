@@ -330,6 +330,32 @@ bool BaseUpdatableEffect::SetActorAt(std::uint32_t index, IActor* actor, bool no
     return true;
 }
 
+bool BaseUpdatableEffect::SetActor(const char* name, std::uint32_t length, IActor* actor) {
+    if (!IsAlive() || !leaf_ || !name) return false;
+    const std::int32_t index = leaf_->FindActorIdByName(name, length);
+    return index >= 0 && SetActorAt(std::uint32_t(index), actor, true);
+}
+
+bool BaseUpdatableEffect::SetActor(std::uint32_t code, IActor* actor) {
+    if (!IsAlive() || !leaf_) return false;
+    const std::int32_t index = leaf_->FindActorIdByCode(code);
+    return index >= 0 && SetActorAt(std::uint32_t(index), actor, true);
+}
+
+const Math::Vector& BaseUpdatableEffect::Get2DPosition() const {
+    static const Math::Vector kNoPosition{0, 0, 0, 1};
+    return kNoPosition;
+}
+
+std::uint32_t BaseUpdatableEffect::GetFrameTime() const { return leaf_ ? leaf_->GetFrameTime() : 0; }
+
+void BaseUpdatableEffect::ResetFrameTime() {
+    if (!IsAlive()) return;
+    startDelay = 0;
+    const std::int32_t duration = data_ ? data_->GetLength() : 0;
+    frameTimeOffset = duration == 0 || duration < elapsedTime ? 0 : duration - elapsedTime;
+}
+
 BaseUpdatableEffect::IActor* BaseUpdatableEffect::GetActor(std::uint32_t index) const {
     if (index < actorCount_ && actors_[index]) return actors_[index];
     Manager* manager = Manager::GetInstance();

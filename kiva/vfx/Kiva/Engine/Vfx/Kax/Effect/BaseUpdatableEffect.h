@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Vfx/Common/Object.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IActor.h>
+#include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IEffectListener.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
 #include <Kiva/Engine/Vfx/Kax/List/ListTTT.h>
@@ -92,7 +93,7 @@ enum EffectInvisibility : std::uint16_t {
 // Results of the time and unit steps.
 enum EffectStepResult : std::int32_t { kStepFine = 0, kStepLifeOver = 1, kStepMemoryDrain = 3 };
 
-class BaseUpdatableEffect : public Common::Object, public IVfxObject::IActorListener {
+class BaseUpdatableEffect : public IVfxObject::IEffect, public Common::Object, public IVfxObject::IActorListener {
 public:
     using Tag = List::Tag<BaseUpdatableEffect>;
     using IEffectListener = IVfxObject::IEffectListener;
@@ -118,64 +119,75 @@ public:
 
     // The effect's own operations (owners and the context). "Alive" operations do nothing
     // (or answer false) once the effect is released.
-    virtual void AddListener(IEffectListener* listener);
-    virtual void RemoveListener(IEffectListener* listener);
-    virtual std::int32_t GetEffectKind() const { return 1; }
+    void AddListener(IEffectListener* listener) override;
+    void RemoveListener(IEffectListener* listener) override;
+    std::int32_t GetEffectKind() const override { return 1; }
     // Queues the effect for deletion by the context's end-of-frame pass; immediate also drops
     // its units at once.
-    virtual void Release(bool immediate);
-    virtual void Play();
-    virtual void Stop();
-    virtual void Restart();
-    virtual bool IsPlaying() const { return ((state | state2) & kStatePlaying) != 0; }
-    virtual void Suspend();
-    virtual void Resume();
-    virtual bool IsPlayingNow() const { return Has(kStatePlaying); }
-    virtual bool HasStartDelay() const { return startDelay != 0; }
-    virtual bool IsEnded() const { return Has(kStateEnded); }
+    void Release(bool immediate) override;
+    void Play() override;
+    void Stop() override;
+    void Restart() override;
+    bool IsPlaying() const override { return ((state | state2) & kStatePlaying) != 0; }
+    void Suspend() override;
+    void Resume() override;
+    bool IsPlayingNow() const override { return Has(kStatePlaying); }
+    bool HasStartDelay() const override { return startDelay != 0; }
+    bool IsEnded() const override { return Has(kStateEnded); }
     // Applied at the next frame start.
-    virtual void SetVisible(bool visible);
-    virtual bool IsVisible() const { return (invisibility[1] & kInvisibleHidden) == 0; }
+    void SetVisible(bool visible) override;
+    bool IsVisible() const override { return (invisibility[1] & kInvisibleHidden) == 0; }
     // Bit 0 (finish) newly set marks the effect finishing and restarts its elapsed time.
-    virtual void AddUpdateFlags(std::uint32_t bits);
+    void AddUpdateFlags(std::uint32_t bits) override;
+    bool TestUpdateFlags(std::uint32_t bits) const override { return (updateFlags & bits) != 0; }
     // Commands to the root unit's colour control; (1, 1, 1, 1) when it answers null.
-    virtual void SetColor(const Math::Vector& colour);
-    virtual Math::Vector GetColor() const;
-    virtual Math::Vector GetResultColor() const;
+    void SetColor(const Math::Vector& colour) override;
+    Math::Vector GetColor() const override;
+    Math::Vector GetResultColor() const override;
     // Commands to the root unit's matrix control; the identity when it answers null.
-    virtual void SetMatrix(const Math::Matrix44& matrix);
-    virtual void SetPosition(const Math::Matrix44& matrix);
+    void SetMatrix(const Math::Matrix44& matrix) override;
+    void SetPosition(const Math::Matrix44& matrix) override;
     // Sets the matrix at once and tells the units how it moved (event 3).
-    virtual void MoveMatrix(const Math::Matrix44& matrix);
-    virtual Math::Matrix44 GetMatrix() const;
-    virtual Math::Matrix44 GetLocalMatrix() const;
-    virtual Math::Matrix44 GetResultMatrix() const;
+    void MoveMatrix(const Math::Matrix44& matrix) override;
+    Math::Matrix44 GetMatrix() const override;
+    Math::Matrix44 GetLocalMatrix() const override;
+    Math::Matrix44 GetResultMatrix() const override;
+    // Effects that place themselves on the screen override these; here (0, 0, 0, 1), kept.
+    const Math::Vector& Get2DPosition() const override;
+    void Set2DPosition(const Math::Vector&) override {}
     // Commands to the root unit's life control (mode 0 without one).
-    virtual void SetTimeControlMode(std::uint32_t mode);
-    virtual void SetTimeControlStart(std::int32_t ticks);
-    virtual void SetTimeControlEnd(std::int32_t ticks);
-    virtual std::uint8_t GetTimeControlMode() const;
+    void SetTimeControlMode(std::uint32_t mode) override;
+    void SetTimeControlStart(std::int32_t ticks) override;
+    void SetTimeControlEnd(std::int32_t ticks) override;
+    std::uint8_t GetTimeControlMode() const override;
+    // Through the leaf's actor names (or codes, four bytes low first): binds and sends event 0.
+    bool SetActor(const char* name, std::uint32_t length, IActor* actor) override;
+    bool SetActor(std::uint32_t code, IActor* actor) override;
     // Grows the actor table to index + 1 when needed and binds the actor (event 0).
-    virtual bool SetActorByIndex(std::uint32_t index, IActor* actor);
+    bool SetActorByIndex(std::uint32_t index, IActor* actor) override;
     // The bound actor, else the manager's default actor (null without a manager).
-    virtual IActor* GetActor(std::uint32_t index) const;
-    virtual void AddFrameTime(std::int32_t ticks);
-    virtual void AddStartDelay(std::int32_t ticks);
+    IActor* GetActor(std::uint32_t index) const override;
+    // The leaf's frame time (0 without a leaf).
+    std::uint32_t GetFrameTime() const override;
+    void AddFrameTime(std::int32_t ticks) override;
+    // No start delay; the frame-time offset becomes what is left of the data's length.
+    void ResetFrameTime() override;
+    void AddStartDelay(std::int32_t ticks) override;
     // Marks the effect finishing and restarts its elapsed time, leaving the update flags.
-    virtual void SetTimeControlFromNow(std::int32_t end);
-    virtual void SetSpeedScale(float scale);
+    void SetTimeControlFromNow(std::int32_t end) override;
+    void SetSpeedScale(float scale) override;
     float GetSpeedScale() const { return speedScale; }
     // Modes 0-3 (bits above 2 ignored); 4-7 stop the program.
-    virtual void SetCullingMode(std::uint32_t mode);
+    void SetCullingMode(std::uint32_t mode) override;
     std::uint8_t GetCullingMode() const { return cullingMode; }
-    virtual void SetUserData(std::uint32_t word) { userData = word; }
-    virtual std::uint32_t GetUserData() const { return userData; }
-    virtual void SetTag(std::uint32_t word) { tag = word; }
-    virtual std::uint32_t GetTag() const { return tag; }
+    void SetUserData(std::uint32_t word) override { userData = word; }
+    std::uint32_t GetUserData() const override { return userData; }
+    void SetTag(std::uint32_t word) override { tag = word; }
+    std::uint32_t GetTag() const override { return tag; }
     virtual bool Query49() const { return false; }
     // The control the effect data's name table names gets (a, b) through its module's
     // parameter handler; false when no such control or handler.
-    virtual bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b);
+    bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b) override;
 
     // Binds without the table growing; false for an index past the table.
     bool SetActorAt(std::uint32_t index, IActor* actor, bool notify);
@@ -256,8 +268,6 @@ public:
     std::uint32_t GetCallerWord() const { return callerWord_; }
     // The data's file name for log lines.
     virtual const char* GetDataName() const { return ""; }
-    // Update flags: bit 0 finish requested (endless repeats stop wrapping).
-    bool TestUpdateFlags(std::uint32_t bits) const { return (updateFlags & bits) != 0; }
 
     // Effects made under this one: they play, stop, suspend and resume with it and go with it.
     using ChildList = List::QueueListTTT<Tag>;

@@ -26,8 +26,8 @@ public:
            Leaf* resolver = nullptr);
     ~Effect() override;
 
-    const Math::Vector& Get2DPosition() const { return position2D_; }
-    void Set2DPosition(const Math::Vector& position);
+    const Math::Vector& Get2DPosition() const override { return position2D_; }
+    void Set2DPosition(const Math::Vector& position) override;
     void Set2DOffset(const Math::Vector& offset) { offset2D_ = offset; }
     const Math::Vector& Get2DOffset() const { return offset2D_; }
 

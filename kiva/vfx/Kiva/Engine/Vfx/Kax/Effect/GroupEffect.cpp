@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/GroupEffect.h>
 
 #include <cstdio>
@@ -169,6 +170,41 @@ Math::Matrix44 GroupEffect::GetLocalMatrix() const {
 Math::Matrix44 GroupEffect::GetResultMatrix() const {
     Unhandled("GroupEffect::GetResultMatrix] unhandled.");
     return placeholderMatrix_;
+}
+const Math::Vector& GroupEffect::Get2DPosition() const {
+    Unhandled("[GroupEffect::Get2DPosition] unhandled.");
+    return placeholderPosition_;
+}
+void GroupEffect::Set2DPosition(const Math::Vector&) { Unhandled("[GroupEffect::Set2DPosition] unhandled."); }
+bool GroupEffect::SetActor(const char*, std::uint32_t, IActor*) {
+    Unhandled("[GroupEffect::SetActor] unhandled.");
+    return false;
+}
+bool GroupEffect::SetActor(std::uint32_t, IActor*) {
+    Unhandled("[GroupEffect::SetActor] unhandled.");
+    return false;
+}
+std::uint32_t GroupEffect::GetFrameTime() const {
+    Unhandled("[GroupEffect::GetFrameTime] unhandled.");
+    return 0;
+}
+void GroupEffect::ResetFrameTime() {
+    ForChildren_([](BaseUpdatableEffect* c) { c->ResetFrameTime(); });
+}
+bool GroupEffect::TestUpdateFlags(std::uint32_t bits) const {
+    return AnyChild_([bits](const BaseUpdatableEffect* c) { return c->TestUpdateFlags(bits); });
+}
+void GroupEffect::SetTimeControlMode(std::uint32_t mode) {
+    ForChildren_([mode](BaseUpdatableEffect* c) { Control::SetTimeControlMode(c->GetRootUnit(), mode); });
+}
+void GroupEffect::SetTimeControlStart(std::int32_t ticks) {
+    ForChildren_([ticks](BaseUpdatableEffect* c) { Control::SetTimeControlStart(c->GetRootUnit(), ticks); });
+}
+void GroupEffect::SetTimeControlEnd(std::int32_t ticks) {
+    ForChildren_([ticks](BaseUpdatableEffect* c) { Control::SetTimeControlEnd(c->GetRootUnit(), ticks); });
+}
+std::uint8_t GroupEffect::GetTimeControlMode() const {
+    return AnyChild_([](const BaseUpdatableEffect* c) { return c->GetTimeControlMode() != 0; }) ? 1 : 0;
 }
 bool GroupEffect::SetActorByIndex(std::uint32_t, IActor*) {
     Unhandled("[GroupEffect::SetActorByIndex] unhandled.");

@@ -49,6 +49,7 @@ public:
     void SetVisible(bool visible) override;
     bool IsVisible() const override { return visible_; }
     void AddUpdateFlags(std::uint32_t bits) override;
+    bool TestUpdateFlags(std::uint32_t bits) const override;
     void SetColor(const Math::Vector& colour) override;
     Math::Vector GetColor() const override;
     Math::Vector GetResultColor() const override;
@@ -58,6 +59,18 @@ public:
     Math::Matrix44 GetMatrix() const override;
     Math::Matrix44 GetLocalMatrix() const override;
     Math::Matrix44 GetResultMatrix() const override;
+    const Math::Vector& Get2DPosition() const override;
+    void Set2DPosition(const Math::Vector&) override;
+    bool SetActor(const char*, std::uint32_t, IActor*) override;
+    bool SetActor(std::uint32_t, IActor*) override;
+    std::uint32_t GetFrameTime() const override;
+    void ResetFrameTime() override;
+    // Straight to each child's life control, whatever the child's own state.
+    void SetTimeControlMode(std::uint32_t mode) override;
+    void SetTimeControlStart(std::int32_t ticks) override;
+    void SetTimeControlEnd(std::int32_t ticks) override;
+    // 1 when any child has a mode (its low byte), else 0.
+    std::uint8_t GetTimeControlMode() const override;
     bool SetActorByIndex(std::uint32_t index, IActor* actor) override;
     IActor* GetActor(std::uint32_t index) const override;
     void AddFrameTime(std::int32_t ticks) override;
@@ -100,6 +113,7 @@ private:
     bool childrenReleased_ = false;
     // What the refused single-effect queries answer.
     Math::Vector placeholderColour_{0, 0, 0, 0};
+    Math::Vector placeholderPosition_{0, 0, 0, 0};
     Math::Matrix44 placeholderMatrix_;  // the identity
 };
 

@@ -23,8 +23,8 @@ public:
     std::int32_t GetEffectKind() const override { return 0; }
     bool IsPlaying() const override { return Has(kStatePlaying); }
     bool HasStartDelay() const override { return false; }
-    const Math::Vector& Get2DPosition() const { return position2D_; }
-    void Set2DPosition(const Math::Vector&) {}
+    const Math::Vector& Get2DPosition() const override { return position2D_; }
+    void Set2DPosition(const Math::Vector&) override {}
 
     std::int32_t UpdateTime_(std::int32_t step) override;
     std::int32_t UpdateUnits_() override { return kStepFine; }
