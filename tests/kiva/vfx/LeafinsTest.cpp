@@ -8,12 +8,16 @@
 #include <Kiva/Engine/Vfx/Kax/Data/Leafins.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/GroupEffect.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceListing.h>
 #include <Kiva/Engine/Vfx/Kax/Leaf.h>
 
 #include <writers/LeafTableWriter.h>
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -300,6 +304,70 @@ TEST_F(LeafinsTest, ActorsAreBoundByTheirNameOrCodeThroughTheEffectInterface) {
     EXPECT_FALSE(effect->SetActor("foot", 4, &foot)) << "released";
     Frame();
     EXPECT_EQ(foot.GetListenerCount(), 0u);
+}
+
+struct Collected {
+    std::vector<std::string> lines;
+    std::vector<float> xs, ys;
+};
+void Collect(void* out, float x, float y, const char* text) {
+    auto* c = static_cast<Collected*>(out);
+    c->lines.push_back(text), c->xs.push_back(x), c->ys.push_back(y);
+}
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+std::uintptr_t At(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+TEST_F(LeafinsTest, TheEffectAndGroupListingsPrintTheirLinesSixteenPixelsApart) {
+    Kax::BaseUpdatableEffect* effect = leaf->CreateEffect(0, nullptr);
+    ASSERT_NE(effect, nullptr);
+    effect->Play();
+    Frame();
+    Frame();
+    X::DebugCursor cursor;
+    cursor.startX = 8, cursor.startY = 40;
+    cursor.Reset();
+    Collected out;
+    EXPECT_EQ(X::DrawEffect(*effect, cursor, Collect, &out), 40 + 4 * 16.0f);
+    ASSERT_EQ(out.lines.size(), 4u);
+    EXPECT_EQ(out.lines[0], Format("Effect(x%08" PRIxPTR "), LeafId(xffffffff), size(%7d), memo(unknown), filename()",
+                                   At(effect), int(X::GetEffectMemorySize(*effect))));
+    EXPECT_GT(X::GetEffectMemorySize(*effect), sizeof(Kax::BaseUpdatableEffect)) << "the root unit's block counts";
+    const X::ExEffectResource* resource = loaded->resource.get();
+    EXPECT_EQ(out.lines[1], Format("data(x%08" PRIxPTR "), exres(x%08" PRIxPTR "), %s", At(effect->GetEffectData()),
+                                   At(resource), X::ExBaseResource::IdText(resource->GetResourceId())));
+    EXPECT_EQ(out.lines[2], Format("process(Root), flag(x%08x), invisible(x0000), debug(x00), signal(x00), play(1), "
+                                   "cull(0), alpha(1.000), draw(1), wait(   0)",
+                                   effect->state));
+    EXPECT_EQ(out.lines[3], "stime(1.0)") << "5,000 ticks after the start";
+    EXPECT_EQ(out.ys, (std::vector<float>{40, 56, 72, 88}));
+
+    InstanceImage a(SameAsParent()), b(SameAsParent());
+    D::Leafins first(14, leaf, a.View(), a.tables, a.data), second(14, leaf, b.View(), b.tables, b.data);
+    D::LeafinsGroup members(14, scope->context, 2);
+    members.AddDataLeafins(&first);
+    members.AddDataLeafins(&second);
+    auto* group = static_cast<Kax::GroupEffect*>(members.CreateEffect(0, nullptr));
+    ASSERT_NE(group, nullptr);
+    cursor.Reset();
+    Collected listed;
+    EXPECT_EQ(X::DrawGroupEffect(*group, cursor, Collect, &listed), 40 + 9 * 16.0f);
+    ASSERT_EQ(listed.lines.size(), 9u);
+    EXPECT_EQ(listed.lines[0], Format("GroupEffect(x%08" PRIxPTR "), count(2)", At(group)));
+    EXPECT_EQ(listed.xs[0], 8.0f);
+    EXPECT_EQ(listed.lines[1].rfind(Format("Effect(x%08" PRIxPTR ")", At(group->GetChild(0))), 0), 0u);
+    EXPECT_EQ(listed.lines[5].rfind(Format("Effect(x%08" PRIxPTR ")", At(group->GetChild(1))), 0), 0u);
+    EXPECT_EQ(listed.lines[3].rfind("process(Exception)", 0), 0u) << "not started yet";
+    for (std::size_t i = 1; i < 9; ++i) EXPECT_EQ(listed.xs[i], 24.0f) << i;
+    EXPECT_EQ(cursor.x, 8.0f);
+    delete group;
 }
 
 TEST(BaseActor, KeepsEachListenerOnceAndTellsThemWhenItGoes) {
