@@ -1,3 +1,5 @@
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Common/MemoryMap.h>
 #include <Kiva/Engine/Vfx/Common/Pool/UsIntPool.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
@@ -133,6 +135,23 @@ float DrawControlNode(const Control::ControlNode& node, DebugCursor& cursor, Deb
     line("Data::ControlData(x%08" PRIxPTR "), Data::ControlInstance(x%08" PRIxPTR ")", Address(node.GetControlData()),
          Address(nullptr));
     line("module(x%08" PRIxPTR ", %s)", Address(module), module && module->name ? module->name : "");
+    return cursor.y;
+}
+
+float DrawMemoryInfo(DebugCursor& cursor, DebugLineSink sink, void* context) {
+    Lines line(cursor, sink, context);
+    line("memory info         type,        size,     alloc,   totalAlloc");
+    const Common::Memory::MemoryMap* map = Common::Memory::GetMemoryMap();
+    std::uint32_t size = 0, allocations = 0, total = 0;
+    for (std::uint32_t c = 0; map && c < Common::Memory::MemoryMap::kCategoryCount; ++c) {
+        const Common::Memory::MemoryMap::CategoryRecord& r = map->GetCategory(c);
+        size += r.size, allocations += r.allocations, total += r.totalAllocations;
+    }
+    line("total   %8d   %8d   %8d", int(size), int(allocations), int(total));
+    for (std::uint32_t c = 0; map && c < Common::Memory::MemoryMap::kCategoryCount; ++c) {
+        const Common::Memory::MemoryMap::CategoryRecord& r = map->GetCategory(c);
+        if (r.allocations) line("%3d     %8d   %8d   %8d", int(c), int(r.size), int(r.allocations), int(r.totalAllocations));
+    }
     return cursor.y;
 }
 

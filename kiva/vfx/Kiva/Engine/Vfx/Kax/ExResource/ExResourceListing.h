@@ -37,6 +37,10 @@ inline constexpr float kDebugLineHeight = 16.0f;
 // Draws the statistics page of manager; returns the y after the last line.
 float DrawResourceStatistics(const ExResourceManager& manager, DebugCursor& cursor, DebugLineSink sink, void* context);
 
+// The memory page: a heading, the totals and one line per category that has allocations,
+// from the process-wide memory map (only the heading and zero totals without one).
+float DrawMemoryInfo(DebugCursor& cursor, DebugLineSink sink, void* context);
+
 // The four lines of an effect: its address, leaf id (-1: leaves carry no id yet), memory
 // size and data name; its data and resource; its state; its elapsed time in 1/60 s. The
 // start delay reads through the effects world's clock factor, which comes with the bridge
