@@ -2,6 +2,7 @@
 // together, refused single-effect queries, and their release.
 #include "LogCapture.h"
 
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Vfx/Kax/BaseActor.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/GroupEffect.h>
@@ -252,6 +253,30 @@ TEST_F(GroupEffectTest, UpdateFlagsAndTimeControlModeAreTrueWhenAnyChildsAre) {
     EXPECT_EQ(group->GetTimeControlMode(), 0) << "children without a life control answer mode 0";
     group->ResetFrameTime();  // reaches children without data: nothing to reset
     EXPECT_EQ(a->frameTimeOffset, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GroupEffectTag, EffectsAndGroupsStartWithTheRenderersAlternativeLightSet) {
+    Kax::Manager manager(nullptr);
+    manager.CreateDefaultContext();
+    Kax::Context* context = manager.GetDefaultContext();
+    {
+        Kax::GroupEffect group(context, 10);
+        EXPECT_EQ(group.GetTag(), 0u) << "no renderer, no light set";
+        group.Release(false);
+    }
+    Varn::Kiva::Engine::Dw::Renderer::DrawManager draw;
+    const auto alternative = reinterpret_cast<std::uintptr_t>(draw.lightManager.AlternativeSet());
+    ASSERT_NE(alternative, 0u);
+    ASSERT_NE(alternative, reinterpret_cast<std::uintptr_t>(draw.lightManager.DefaultSet()));
+    Kax::GroupEffect group(context, 10);
+    Member member(context);
+    EXPECT_EQ(group.GetTag(), alternative);
+    EXPECT_EQ(member.GetTag(), alternative);
+    group.Release(false);
 }
 
 }  // namespace

@@ -70,8 +70,9 @@ public:
     virtual void SetUserData(std::uint32_t word) = 0;
     virtual std::uint32_t GetUserData() const = 0;
     virtual bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b) = 0;
-    virtual void SetTag(std::uint32_t word) = 0;
-    virtual std::uint32_t GetTag() const = 0;
+    // The drawing's light set (pointer-sized): at first the renderer's "Alternative" set.
+    virtual void SetTag(std::uintptr_t word) = 0;
+    virtual std::uintptr_t GetTag() const = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::IVfxObject

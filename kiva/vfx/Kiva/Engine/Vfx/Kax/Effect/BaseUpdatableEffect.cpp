@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -46,6 +47,8 @@ void BaseUpdatableEffect::SetUnitTime_(Unit::UnitNode* unit, std::int32_t time) 
 BaseUpdatableEffect::BaseUpdatableEffect(Context* context) : context_(context) {
     for (Tag& node : nodes_) node.owner = this;
     groupNode_.owner = this;
+    if (const Dw::Renderer::DrawManager* draw = Dw::Renderer::GetDrawManager())
+        tag = reinterpret_cast<std::uintptr_t>(draw->lightManager.AlternativeSet());
 }
 
 BaseUpdatableEffect::BaseUpdatableEffect(const Data::BaseLeaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,

@@ -182,8 +182,8 @@ public:
     std::uint8_t GetCullingMode() const { return cullingMode; }
     void SetUserData(std::uint32_t word) override { userData = word; }
     std::uint32_t GetUserData() const override { return userData; }
-    void SetTag(std::uint32_t word) override { tag = word; }
-    std::uint32_t GetTag() const override { return tag; }
+    void SetTag(std::uintptr_t word) override { tag = word; }
+    std::uintptr_t GetTag() const override { return tag; }
     virtual bool Query49() const { return false; }
     // The control the effect data's name table names gets (a, b) through its module's
     // parameter handler; false when no such control or handler.
@@ -296,7 +296,7 @@ public:
     std::int32_t lastStep = 0;
     float speedScale = 1.0f;
     std::uint32_t userData = 0;
-    std::uint32_t tag = 0;
+    std::uintptr_t tag = 0;  // the renderer's "Alternative" light set at construction (0 without one)
     std::uint8_t cullingMode = 0;
     // Current, requested and previous.
     std::uint16_t invisibility[3] = {kInvisibleWaiting, kInvisibleWaiting, kInvisibleWaiting};

@@ -233,7 +233,7 @@ bool GroupEffect::SetUnitParameterByName(const char* name, std::uintptr_t a, std
     return all;
 }
 
-void GroupEffect::SetTag(std::uint32_t word) {
+void GroupEffect::SetTag(std::uintptr_t word) {
     if (!IsAlive()) return;
     tag = word;
     ForChildren_([word](BaseUpdatableEffect* c) { c->SetTag(word); });

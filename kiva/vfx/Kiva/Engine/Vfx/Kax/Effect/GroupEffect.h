@@ -78,7 +78,7 @@ public:
     void SetTimeControlFromNow(std::int32_t end) override;
     void SetSpeedScale(float scale) override;
     void SetCullingMode(std::uint32_t) override {}
-    void SetTag(std::uint32_t word) override;
+    void SetTag(std::uintptr_t word) override;
     bool Query49() const override { return true; }
     // True only when every child applied it (each is asked).
     bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b) override;
