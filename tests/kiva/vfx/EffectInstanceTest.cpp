@@ -333,6 +333,17 @@ TEST(EffectInstanceDeathTest, DestructionChecksItsUnitCountsAndThatDrawingIsOver
              e->SetBoth(Kax::kStateDrawing);
              c->SetFlags(c->GetFlags() | Kax::Context::kFlagDrawing);
          }},
+        // A listener that deletes the effect it is told of, while it is being deleted.
+        {"multi delete",
+         [](Kax::Effect* e, Kax::Context*) {
+             struct Deleting : Varn::Kiva::Engine::Vfx::IVfxObject::IEffectListener {
+                 void OnEffectReleased(Kax::BaseUpdatableEffect* effect, std::uint32_t) override { delete effect; }
+                 void OnEffectStarted(Kax::BaseUpdatableEffect*) override {}
+                 void OnEffectEnded(Kax::BaseUpdatableEffect*) override {}
+             };
+             static Deleting deleting;
+             e->AddListener(&deleting);
+         }},
     };
     for (const Case& c : cases) {
         EXPECT_DEATH(

@@ -183,6 +183,10 @@ BaseUpdatableEffect::~BaseUpdatableEffect() {
                       "[BaseUpdatableEffect(x%08" PRIxPTR ")] destruct error. now duration of drawing.", Address(this));
         Common::Io::StopProgram(message);
     }
+    // The manager keeps the effect as being deleted until its listeners were told, so a
+    // second delete from one of them stops instead of freeing it twice.
+    Manager* manager = Manager::GetInstance();
+    if (manager) manager->QueueDelete(this);
     if (data_) DestructUnits_();
     SetBoth(kStateDestructing);
     while (Tag* child = children_.Head()) delete child->owner;
@@ -197,6 +201,7 @@ BaseUpdatableEffect::~BaseUpdatableEffect() {
         if (groupNode_.IsListed()) context_->RemoveGroup(this);
     }
     OnReleased_();
+    if (manager) manager->OnDeletedEffect_(this);
     Common::Memory::Free(listeners_);
 }
 
