@@ -185,6 +185,15 @@ public:
     void SetTag(std::uintptr_t word) override { tag = word; }
     std::uintptr_t GetTag() const override { return tag; }
     virtual bool Query49() const { return false; }
+    // Leaves (or rejoins) the renderer's own drawing: an owner that draws the effect itself
+    // detaches it. The unit drawables are unregistered (registered); the effect drawables come
+    // with effect drawing.
+    virtual void DetachDraw_();
+    virtual void AttachDraw_();
+    // While detached: the units' own drawables in draw-tag order (or from the end backwards),
+    // the first skip left out, at most capacity; the number written. 0 while registered.
+    virtual std::int32_t GetDrawObjects_(void** out, std::int32_t capacity, std::int32_t skip) const;
+    virtual std::int32_t GetDrawObjectsUnitsFirst_(void** out, std::int32_t capacity, std::int32_t skip) const;
     // The control the effect data's name table names gets (a, b) through its module's
     // parameter handler; false when no such control or handler.
     bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b) override;

@@ -99,4 +99,49 @@ void BaseUpdatableEffect::RemoveDrawTagUnit(Unit::UnitNode* unit) {
     if (unit->drawTag.IsListed()) drawTagUnits_.Remove(&unit->drawTag);
 }
 
+void BaseUpdatableEffect::DetachDraw_() {
+    if (!HasState(kStateDrawRegistered)) return;
+    ClearBoth(kStateDrawRegistered);
+    if (root_) root_->SetDrawRegistered(false, true);
+}
+
+void BaseUpdatableEffect::AttachDraw_() {
+    if (HasState(kStateDrawRegistered)) return;
+    SetBoth(kStateDrawRegistered);
+    if (root_) root_->SetDrawRegistered(true, true);
+}
+
+namespace {
+
+template <class Next>
+std::int32_t ListDrawObjects(const List::BothTag<Unit::UnitNode>* tag, Next next, void** out, std::int32_t capacity,
+                             std::int32_t skip) {
+    std::int32_t written = 0;
+    for (; tag && written < capacity; tag = next(tag)) {
+        if (!tag->owner->drawable) continue;
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        out[written++] = tag->owner->drawable;
+    }
+    return written;
+}
+
+}  // namespace
+
+std::int32_t BaseUpdatableEffect::GetDrawObjects_(void** out, std::int32_t capacity, std::int32_t skip) const {
+    if (HasState(kStateDrawRegistered) || !out || capacity <= 0) return 0;
+    return ListDrawObjects(
+        drawTagUnits_.Head(), [](const List::BothTag<Unit::UnitNode>* t) { return t->next; }, out, capacity, skip);
+}
+
+std::int32_t BaseUpdatableEffect::GetDrawObjectsUnitsFirst_(void** out, std::int32_t capacity,
+                                                           std::int32_t skip) const {
+    if (HasState(kStateDrawRegistered) || !out || capacity <= 0) return 0;
+    return ListDrawObjects(
+        drawTagUnits_.Last(), [](const List::BothTag<Unit::UnitNode>* t) { return t->previous; }, out, capacity,
+        skip);
+}
+
 }  // namespace Varn::Kiva::Engine::Vfx::Kax
