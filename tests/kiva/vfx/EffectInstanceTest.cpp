@@ -493,3 +493,42 @@ TEST_F(EffectInstanceTest, DebugDrawingReachesEveryChildOncePerStepOfItsParent) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EffectInstanceTest, TheDebugViewOfTheUnitTreeAndTheSmallOperations) {
+    VeffDescription d = WithChild();
+    d.leaf.secondaryNames = {"spark"};
+    d.leaf.secondaryIndices = {0};
+    Loaded child(VeffWriter(d).Build(1), scope->context);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, child.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    Varn::Kiva::Engine::Vfx::Kax::Unit::UnitNode* root = effect->GetRootUnit();
+    ASSERT_EQ(effect->CountUnits(), 2u);
+    EXPECT_EQ(effect->GetUnitAt(0), root);
+    ASSERT_NE(effect->GetUnitAt(1), nullptr);
+    EXPECT_EQ(effect->GetUnitAt(1)->GetParent(), root);
+    EXPECT_EQ(effect->GetUnitAt(2), nullptr);
+    EXPECT_EQ(effect->GetUnitIndex(effect->GetUnitAt(1)), 1);
+    EXPECT_EQ(effect->GetUnitIndex(nullptr), -1);
+    EXPECT_EQ(effect->GetMemorySize(), sizeof(Kax::BaseUpdatableEffect) + root->GetUnitData()->GetBlockSize() +
+                                           effect->GetUnitAt(1)->GetUnitData()->GetBlockSize());
+    ASSERT_NE(effect->GetSecondaryName(0), nullptr);
+    EXPECT_EQ(std::string(effect->GetSecondaryName(0), 5), "spark");
+    EXPECT_EQ(effect->GetSecondaryName(1), nullptr);
+
+    effect->SetDrawEnabled(false);
+    EXPECT_EQ(effect->drawState[0] & 1, 1);
+    EXPECT_EQ(effect->drawState[1] & 1, 1);
+    effect->SetDrawEnabled(true);
+    EXPECT_EQ(effect->drawState[0] & 1, 0);
+    effect->Set(Kax::kStateOutsideDuration);
+    effect->MarkSeen();
+    EXPECT_FALSE(effect->Has(Kax::kStateOutsideDuration));
+    effect->Release(false);
+    effect->SetDrawEnabled(false);
+    EXPECT_EQ(effect->drawState[1] & 1, 0) << "released: nothing";
+    Frame();
+}
+
+}  // namespace

@@ -198,6 +198,23 @@ public:
     // parameter handler; false when no such control or handler.
     bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b) override;
 
+    // A screen saw the effect this frame (clears frame-state bit 22).
+    void MarkSeen() { Clear(kStateOutsideDuration); }
+    // Drawing switched on or off (bit 0 of the current and requested draw-state bytes); alive only.
+    void SetDrawEnabled(bool on);
+    // Effect event type (value 0) to every control of the unit tree that asks for it.
+    void BroadcastEvent(std::uint32_t type);
+    // The leaf's secondary id name (not terminated: GetLeaf()->GetSecondaryIdInfo gives its
+    // length); null past the table or without a leaf.
+    const char* GetSecondaryName(std::uint32_t index) const;
+    // The debug state manager's view of the unit tree: its size, the unit at a depth-first
+    // index (null past the end), a unit's index (-1 when not in the tree) and the bytes of the
+    // effect object and its unit data blocks.
+    std::uint32_t CountUnits() const;
+    Unit::UnitNode* GetUnitAt(std::uint32_t index) const;
+    std::int32_t GetUnitIndex(const Unit::UnitNode* unit) const;
+    std::uint32_t GetMemorySize() const;
+
     // Binds without the table growing; false for an index past the table.
     bool SetActorAt(std::uint32_t index, IActor* actor, bool notify);
     std::uint32_t GetActorCount() const { return actorCount_; }

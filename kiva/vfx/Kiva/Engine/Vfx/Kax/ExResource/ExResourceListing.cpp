@@ -155,22 +155,7 @@ float DrawMemoryInfo(DebugCursor& cursor, DebugLineSink sink, void* context) {
     return cursor.y;
 }
 
-namespace {
-
-std::uint32_t UnitTreeSize(const Unit::UnitNode* unit) {
-    if (!unit) return 0;
-    const Data::UnitData* data = unit->GetUnitData();
-    std::uint32_t size = data ? data->GetBlockSize() : 0;
-    for (const Unit::UnitNode::Tag* child = unit->GetChildren().Head(); child; child = child->next)
-        size += UnitTreeSize(child->owner);
-    return size;
-}
-
-}  // namespace
-
-std::uint32_t GetEffectMemorySize(const BaseUpdatableEffect& effect) {
-    return std::uint32_t(sizeof(BaseUpdatableEffect)) + UnitTreeSize(effect.GetRootUnit());
-}
+std::uint32_t GetEffectMemorySize(const BaseUpdatableEffect& effect) { return effect.GetMemorySize(); }
 
 float DrawEffect(const BaseUpdatableEffect& effect, DebugCursor& cursor, DebugLineSink sink, void* context) {
     Lines line(cursor, sink, context);
