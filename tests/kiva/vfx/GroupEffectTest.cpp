@@ -194,8 +194,7 @@ TEST_F(GroupEffectTest, AReleasedGroupIsDeletedWithItsChildren) {
     Frame();
     EXPECT_EQ(context->GetGroupCount(), 0);
     EXPECT_EQ(listener.released, 1);
-    Frame();
-    EXPECT_EQ(children.released, 3);
+    EXPECT_EQ(children.released, 3) << "the group owns its children: they go with it";
     EXPECT_TRUE(context->GetList(Kax::kListAll).IsEmpty());
 }
 

@@ -56,12 +56,21 @@ GroupEffect::~GroupEffect() {
 void GroupEffect::ReleaseChildren_() {
     if (childrenReleased_) return;
     childrenReleased_ = true;
-    // Each child's release tells this group, which drops it from the array.
+    // The group owns its children: they go with it, under the context lock.
+    Context* context = GetContext();
+    if (context) {
+        context->Lock();
+        if (GroupNode()->IsListed()) context->RemoveGroup(this);
+    }
     while (count_) {
         BaseUpdatableEffect* child = children_[count_ - 1];
         child->RemoveListener(this);
         DropChild_(child);
-        child->Release(false);
+        delete child;
+    }
+    if (context) {
+        context->CountListedEffects();
+        context->Unlock();
     }
     if (actorListener_) {
         actorListener_->~GroupVfxActorListener();

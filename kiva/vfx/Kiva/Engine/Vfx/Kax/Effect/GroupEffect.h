@@ -25,7 +25,7 @@ public:
     };
 
     GroupEffect(Context* context, std::uint32_t category);
-    ~GroupEffect() override;  // releases the children
+    ~GroupEffect() override;  // deletes the children
 
     // A child in 126 groups already stops the program.
     void AddChild(BaseUpdatableEffect* child);
