@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Vfx/Kax/Data/Leafins.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/GroupEffect.h>
+#include <Kiva/Engine/Vfx/Kax/EffectFactory.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceListing.h>
 #include <Kiva/Engine/Vfx/Kax/Leaf.h>
 
@@ -113,6 +114,46 @@ TEST_F(LeafinsTest, AnInstanceDifferingOnlyInTheSecondListMakesItsOwnUnitInstanc
     InstanceImage sameImage(SameAsParent());
     D::Leafins shared(14, leaf, sameImage.View(), sameImage.tables, sameImage.data);
     EXPECT_GT(own.GetMemorySize(), shared.GetMemorySize()) << "the own unit instance is counted";
+}
+
+TEST_F(LeafinsTest, AnInstanceOfItsOwnWhoseDataMakesNoUnitInstanceFailsItsConstruction) {
+    // Data of an older version is refused: its stand-in has no units to make instances from.
+    VeffDescription old = Plain();
+    old.version = 27;
+    Loaded refused(VeffWriter(old).Build(1), scope->context);
+    D::Leaf* parent = refused.resource->GetLeaf();
+    ASSERT_NE(parent, nullptr);
+    ASSERT_FALSE(parent->GetEffectData()->IsConformable());
+    LeafTables t = SameAsParent();
+    t.controlNames.push_back("test/Child");
+    t.secondControls = {{7, 3, {}}};
+    InstanceImage image(t);
+    vfxtest::LogCapture log;
+    D::Leafins own(14, parent, image.View(), image.tables, image.data);
+    EXPECT_TRUE(D::LeafConstructError);
+    EXPECT_TRUE(log.Contains("[Data::Leafins] construct error."));
+    EXPECT_FALSE(own.HasOwnUnitInstance());
+
+    // Sharing the parent's modules needs no unit instance of its own; its effects are asked
+    // of the factory as unconformable ones.
+    InstanceImage same(SameAsParent());
+    D::Leafins shared(14, parent, same.View(), same.tables, same.data);
+    EXPECT_FALSE(D::LeafConstructError);
+    struct Kinds : Kax::EffectFactory {
+        Kax::BaseUpdatableEffect* Create(std::uint32_t kind, const D::BaseLeaf* leaf, Kax::Leaf*,
+                                         std::uint32_t) override {
+            asked.push_back({kind, leaf});
+            return nullptr;
+        }
+        std::vector<std::pair<std::uint32_t, const D::BaseLeaf*>> asked;
+    } factory;
+    scope->context->SetEffectFactory(&factory);
+    EXPECT_EQ(shared.CreateEffect(0, nullptr), nullptr);
+    scope->context->SetEffectFactory(nullptr);
+    ASSERT_EQ(factory.asked.size(), 1u);
+    EXPECT_EQ(factory.asked[0].first, Kax::EffectFactory::kKindUnconformable);
+    EXPECT_EQ(factory.asked[0].second, &shared);
+    EXPECT_TRUE(log.Contains("] ... created UnconformableEffect"));
 }
 
 TEST_F(LeafinsTest, AnInstanceCreatesThroughItsContextsFactoryAndTakesItsEffectsWithIt) {
