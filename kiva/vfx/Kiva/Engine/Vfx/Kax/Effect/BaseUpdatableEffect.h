@@ -1,7 +1,7 @@
-// One playing effect: its state words (the frame's view in `state`, the operations' in
-// `state2`), listeners, actor table, child effects, timers and, when made from a leaf, its
-// unit tree; one list node per context list and the per-frame operations the context's passes
-// call. Without a leaf the operations answer as an effect without units does. Allocated
+// One playing effect, the engine's implementation of IVfxObject::IEffect: its state words
+// (the frame's view in `state`, the operations' in `state2`), listeners, actor table, child
+// effects, timers and, when made from a leaf, its unit tree; one list node per context list
+// and the per-frame operations the context's passes call. Without a leaf the operations answer as an effect without units does. Allocated
 // through the effects memory (category 1); `delete` frees the unit tree and the children,
 // leaves every list of the context and tells the listeners the effect was released.
 #pragma once
