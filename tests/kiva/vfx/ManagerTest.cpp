@@ -150,6 +150,8 @@ TEST(Manager, QueuesRefuseDoublesAndFollowRemovals) {
     manager.NotifyEnd(b);
     manager.OnNotifiedEnd_(b);
     EXPECT_EQ(manager.GetWalkCursor(), nullptr);
+    // The effects' own destructors record them again when the context deletes them.
+    manager.OnDeletedEffect_(b);
     for (int i = 0; i < 40; ++i) manager.NotifyEnd(TestEffect::Playing(context));
     EXPECT_GE(manager.GetEndedQueue().Capacity(), 40u) << "grows past its first 16";
 }

@@ -339,6 +339,17 @@ void Context::DestroyEffectsOfData(const Data::Effect* data) {
     }
 }
 
+void Context::DestroyEffectsOfLeaf(const Data::BaseLeaf* leaf) {
+    Tag* node = lists_[kListAll].Head();
+    while (node) {
+        BaseUpdatableEffect* effect = node->owner;
+        node = node->next;
+        if (effect->GetParent() || effect == rootEffect_ || effect->GetLeaf() != leaf) continue;
+        while (node && node->owner->GetParent()) node = node->next;
+        delete effect;
+    }
+}
+
 bool Context::IsPassListEmpty(std::uint32_t type) const {
     switch (type) {
     case Thread::kPassRoot: return lists_[kListRoot].IsEmpty();
@@ -381,7 +392,7 @@ std::int32_t Context::ListShare_(std::uint32_t type, std::uint32_t list, std::in
                              "[Context::UpdateCalcAfter] effect(x%08" PRIxPTR
                              ") memory drain error. clear IEffect contents",
                              reinterpret_cast<std::uintptr_t>(effect));
-                effect->Empty_();
+                effect->Empty_(false);
                 break;
             }
             Common::Io::StopProgram("[Context::UpdateCalcAfter] error");
@@ -410,7 +421,7 @@ void Context::RootTimeStep_(BaseUpdatableEffect* effect, std::int32_t step, bool
         Out()->Print(1, "[Context::UpdateRoot] effect(x%08" PRIxPTR ") memory drain error. clear IEffect contents",
                      reinterpret_cast<std::uintptr_t>(effect));
         effect->killReason = 2;
-        effect->Empty_();
+        effect->Empty_(false);
         if (deferRemoval)
             effect->removalPending = true;
         else
@@ -569,7 +580,7 @@ void Context::UpdateDrawConstruct() {
     for (Tag* node = requests.Head(); node; node = node->next) {
         BaseUpdatableEffect* effect = node->owner;
         if (!effect->PreDraw_()) {
-            effect->Empty_();
+            effect->Empty_(true);
             Out()->Print(1,
                          "[Context::UpdateDrawConstruct] effect(x%08" PRIxPTR
                          ") memory drain error. clear IEffect contents",
@@ -595,7 +606,7 @@ void Context::UpdateDrawConstruct() {
         }
         if (effect->Has(kStateEmptiedPending)) {
             effect->Clear(kStateEmptiedPending);
-            effect->Empty_();
+            effect->Empty_(false);
         }
         if (effect->Has(kStateUnitEnded)) {
             effect->Clear(kStateUnitEnded);
@@ -622,7 +633,7 @@ void Context::Settle() {
             effect->OnEnded_();
         } else if (effect->Has(kStateEmptiedPending)) {
             effect->Clear(kStateEmptiedPending);
-            effect->Empty_();
+            effect->Empty_(false);
         } else if (effect->Has(kStateUnitEnded)) {
             effect->Clear(kStateUnitEnded);
             effect->FreeEndedUnits_();
@@ -652,7 +663,12 @@ void Context::UpdateExResource() {
 
 void Context::CollectEnded() {}
 
-void Context::DebugDrawRoot() {}
+void Context::DebugDrawRoot() {
+    if (rootEffect_) return rootEffect_->DrawConstruct_();
+    // Without a root effect the effects it would hold are those without a parent.
+    for (Tag* node = lists_[kListAll].Head(); node; node = node->next)
+        if (!node->owner->GetParent()) node->owner->DrawConstruct_();
+}
 
 void Context::ResetThreadResults() { threadManager_->ResetThreadResults(); }
 

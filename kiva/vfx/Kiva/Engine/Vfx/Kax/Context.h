@@ -49,6 +49,7 @@ namespace DrawLayer {
 class DrawLayerManager;
 }
 namespace Data {
+class BaseLeaf;
 class Effect;
 class Leaf;
 }
@@ -142,6 +143,8 @@ public:
     void DestroyAllEffects();
     // The same for the effects made from one effect data (BaseUpdatableEffect::GetEffectData).
     void DestroyEffectsOfData(const Data::Effect* data);
+    // The same for the effects made from one leaf or leaf instance (BaseUpdatableEffect::GetLeaf).
+    void DestroyEffectsOfLeaf(const Data::BaseLeaf* leaf);
 
     const EffectQueue& GetList(std::uint32_t list) const { return lists_[list]; }
     Thread::ThreadManager* GetThreadManager() const { return threadManager_; }
