@@ -182,6 +182,20 @@ TEST_F(LeafinsTest, AnInstanceCreatesThroughItsContextsFactoryAndTakesItsEffects
     EXPECT_TRUE(scope->context->IsInList(Kax::kListAll, other));
 }
 
+// Under the context's root effect the instance's effects hang from the root, and they still
+// go with the instance.
+TEST_F(LeafinsTest, UnderTheRootEffectAnInstanceStillTakesItsEffectsWithIt) {
+    scope->context->RecreateRootEffect();
+    ASSERT_NE(scope->context->GetRootEffect(), nullptr);
+    InstanceImage image(SameAsParent());
+    auto* instance = new D::Leafins(14, leaf, image.View(), image.tables, image.data);
+    Kax::BaseUpdatableEffect* effect = instance->CreateEffect(9, nullptr);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetParent(), scope->context->GetRootEffect());
+    delete instance;
+    EXPECT_FALSE(scope->context->IsInList(Kax::kListAll, effect));
+}
+
 TEST_F(LeafinsTest, AnInvalidatedParentMakesEveryInstanceAnswerNull) {
     InstanceImage a(SameAsParent()), b(SameAsParent());
     D::Leafins first(14, leaf, a.View(), a.tables, a.data), second(14, leaf, b.View(), b.tables, b.data);

@@ -344,8 +344,8 @@ void Context::DestroyEffectsOfLeaf(const Data::BaseLeaf* leaf) {
     while (node) {
         BaseUpdatableEffect* effect = node->owner;
         node = node->next;
-        if (effect->GetParent() || effect == rootEffect_ || effect->GetLeaf() != leaf) continue;
-        while (node && node->owner->GetParent()) node = node->next;
+        if (!IsTopLevel_(effect) || effect->GetLeaf() != leaf) continue;
+        while (node && node->owner != rootEffect_ && !IsTopLevel_(node->owner)) node = node->next;
         delete effect;
     }
 }

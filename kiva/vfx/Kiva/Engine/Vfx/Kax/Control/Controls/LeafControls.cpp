@@ -334,7 +334,7 @@ std::uint8_t CheckedMode(ActorBindWork* w, std::uint8_t mode) {
 
 void LookUpElement(ActorBindWork* w) {
     BaseUpdatableEffect* effect = S::GetEffect_Static(w);
-    const Data::Leaf* leaf = effect ? effect->GetLeaf() : nullptr;
+    const Data::BaseLeaf* leaf = effect ? effect->GetLeaf() : nullptr;
     const Data::IdInfo* info = leaf ? leaf->GetSecondaryIdInfo(w->elementNameIndex) : nullptr;
     char name[256] = {};
     if (info && info->name) std::memcpy(name, info->name, info->length);
