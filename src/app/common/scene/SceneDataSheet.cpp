@@ -229,6 +229,8 @@ void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
                                       hooks.mainState != nullptr ? hooks.mainState() : -1);
     }
     boxBlendElapsed += float(dt) / 300000.0f;
+    cubeMapEnv.update(dt);
+    cubeMapChr.update(dt);
 }
 
 std::int32_t SceneDataSheet::getSaveSizeEstimate() const {

@@ -39,7 +39,8 @@ namespace vireo::scene {
 
 namespace Layout {
 class VireoLayoutInstanceObject;
-}
+class VireoLayoutManager;
+}  // namespace Layout
 class ScreenEnvCollisionController;
 class CubeMapBoxCollisionController;
 class ScreenEnvSchedule;
@@ -385,6 +386,116 @@ public:
 
     // Follows "r_environ" by the world clock; initialised by the map load.
     std::unique_ptr<SceneEnvironmentManager> environmentManager;
+
+    // ---- Home and instance positions (SceneDataSheetPosition.cpp; game update thread) ----
+    using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
+    static constexpr std::int32_t kHomePositionType = 5;
+    // The row {x, y, z, yaw in degrees} of the zone's first (second) home-position sheet; null
+    // when the sheet or the row is absent.
+    static const float* findHomePositionRow(const FixedName& key);
+    static const float* findHomePositionRow2(const FixedName& key);
+    // Identity for null; else the rotation about y by the yaw (wrapped into -180..180) with
+    // the row's translation.
+    static void homeRowToMatrix(const float* row, Matrix44* out);
+    // First sheet, else second; false with the identity when neither has the key.
+    static bool getHomePositionMatrix(const FixedName& key, Matrix44* out);
+    // point (x, y, z, 1) and rotation (0, yaw, 0, 1) with the yaw as stored; false with both
+    // unchanged when neither sheet has the key.
+    static bool getHomePosition(const FixedName& key, float point[4], float rotation[4]);
+    // The instance of the loaded layout with that whole name; null when absent. The pointer
+    // lives as long as the map's layout.
+    Layout::VireoLayoutInstanceObject* findLayoutInstance(const char* name) const;
+    // The home-position instance (base type 5) of that name: out = its world matrix. Null,
+    // reported, when it is missing or of another type (out unchanged).
+    Layout::VireoLayoutInstanceObject* getHomePositionInstance(const char* name, Matrix44* out) const;
+    // The home position linked to instance by its id: 1 with point (and yaw when non-null)
+    // written; 0 for an instance of a parameter kind other than 1 and 3 or without home
+    // instance. A home of another kind than the instance's or 6 answers 1, outputs untouched.
+    std::int32_t getLinkedHomePosition(const Layout::VireoLayoutInstanceObject* instance, float point[4],
+                                       float* yaw) const;
+    // The position marker's position (x, y, z, 1); false with out unchanged when absent.
+    bool getPositionMarkerPosition(const char* name, float out[4]) const;
+    // The marker's linked home position; (0, 0, 0, 1) and false without marker; the linked
+    // lookup's answer otherwise.
+    bool getPositionMarkerHome(const char* name, float point[4]) const;
+    // Any thread: under instanceLock; (0, 0, 0, 0) when absent.
+    void getInstancePositionLocked(std::int32_t category, const char* name, float out[4]);
+    // The loaded layout's instances by name: position ((0, 0, 0, 1) when absent), world matrix
+    // (identity and false when absent), rotation vector ((0, 0, 0, 1) when absent).
+    void getLayoutInstancePosition(const char* name, float out[4]) const;
+    bool getLayoutInstanceMatrix(const char* name, Matrix44* out) const;
+    void getLayoutInstanceRotation(const char* name, float out[4]) const;
+
+    // ---- Cube-map boxes (SceneDataSheetCubeMap.cpp; game update thread) ----
+    // The box a point lies in and its fade: the camera's (environment, world texture slots
+    // 0..3) and the player's (characters, slots 4..7).
+    class CubeMapBoxParam {
+    public:
+        CubeMapBoxParam() { reset(); }
+        virtual ~CubeMapBoxParam() = default;
+        // Hands the box's textures to the world's table; prev is the previous box (may be null).
+        virtual void apply(Layout::VireoLayoutInstanceObject* box, Layout::VireoLayoutInstanceObject* prev) = 0;
+        // Progress is computed but not used.
+        virtual void setProgress(float /*progress*/) {}
+        void reset();
+        // dt in ticks of 1/300,000 s; advances a running fade, else ends it.
+        void update(std::int32_t dt);
+        void setBoxFromPosition(const float position[4], const CubeMapBoxCollisionController& controller);
+        void refresh(const CubeMapBoxCollisionController& controller);
+        float getProgress() const { return fadeTime <= 0.0f ? 1.0f : fadeElapsed / fadeTime; }
+
+        FixedName cubeMapName{};
+        std::int32_t boxIndex = 0;
+        std::int32_t prevBoxIndex = 0;
+        float fadeTime = 0.0f;
+        float fadeElapsed = 0.0f;
+    };
+    class CubeMapBoxParamEnv : public CubeMapBoxParam {
+    public:
+        void apply(Layout::VireoLayoutInstanceObject* box, Layout::VireoLayoutInstanceObject* prev) override;
+    };
+    class CubeMapBoxParamChr : public CubeMapBoxParam {
+    public:
+        void apply(Layout::VireoLayoutInstanceObject* box, Layout::VireoLayoutInstanceObject* prev) override;
+    };
+    // Clears the world's eight slots, then refreshes both parameters.
+    void applyCubeMaps();
+    // The per-frame positions: the camera's for the environment; the player's "sk" node, or
+    // the camera in scene flags 5 and 6, or zero in BG number 930, for characters.
+    void updateCubeMaps(const float cameraPosition[4]);
+    CubeMapBoxParamEnv cubeMapEnv;
+    CubeMapBoxParamChr cubeMapChr;
+
+    // ---- Weather and scene attributes (SceneDataSheetWeather.cpp; game update thread) ----
+    enum WeatherStep : std::int32_t {
+        kWeatherStop = 0, kWeatherInit = 1, kWeatherInitSuspend = 2, kWeatherEffectInsDel = 11,
+        kWeatherSoundInsDel = 12, kWeatherEffectInsDelSync = 13, kWeatherSoundInsDelSync = 18,
+        kWeatherEffectInsAdd = 25, kWeatherSoundInsAdd = 26, kWeatherChrTexResAdd = 27,
+        kWeatherChrTexResAddSync = 28, kWeatherEnd = 33,
+    };
+    // Refused while the exit runs or for the attribute already requested; a running switch
+    // refuses with a report. With no layout the duration is 0.
+    void requestSceneAttribute(std::int32_t attributeId, std::int32_t value, float durationSeconds);
+    // value 0 resumes; refused while the exit runs, for the value already set, or (reported)
+    // while a switch runs.
+    void suspendSceneAttribute(std::int32_t value);
+    bool isWeatherChanging() const { return weatherStep != 0; }
+    // Starts the exit sequence when a weather or an attribute was requested or suspended.
+    void startWeatherExit();
+    bool isWeatherExitRunning() const { return weatherExitStep != 0; }
+    // Once a frame each, stepWeather first: true when idle.
+    bool stepWeather();
+    bool stepWeatherExit();
+    std::int32_t suspendValue = 0;
+    std::int32_t requestedAttributeId = -1;
+    std::int32_t requestedValue = 1;
+    std::int32_t weatherStep = 0;
+    std::int32_t weatherExitStep = 0;
+    std::int32_t attributeEffectsSuspended = 0;
+    std::uint32_t loaderTask = 0;
+    std::int32_t suspendPending = 0;
+    // The game's view of the loaded map's layout manager; null without a layout (borrowed).
+    Layout::VireoLayoutManager* vireoLayout = nullptr;
 
 private:
     void readConstants();

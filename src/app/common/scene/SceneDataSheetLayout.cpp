@@ -81,6 +81,7 @@ Layout::VireoLayoutInstanceObject::VireoLayoutInstanceObject(EngineInstance* ins
     Math::Matrix44 local;
     instance->GetLocalMatrix(&local);
     if (!local.inverseGeneral(box_)) box_.setIdentity();
+    worldMatrix = local;
     if (type_ == L::kScreenEnvBaseType) {
         L::ILayoutBaseObject* base = instance->GetBaseObject();
         envObject = static_cast<EnvObject*>(base);
@@ -392,10 +393,13 @@ void SceneDataSheet::releaseMapLayout() {
     jumpBoxCount = 0;
     if (screenEnvController) screenEnvController->resetAll();
     if (cubeMapController) cubeMapController->resetAll();
+    cubeMapEnv.reset();
+    cubeMapChr.reset();
     if (screenEnvSchedules)
         for (std::int32_t i = 0; i < kScheduleCount; ++i) screenEnvSchedules[i].reset();
     layoutInstances.clear();
     layoutManager = nullptr;
+    vireoLayout = nullptr;
 }
 
 }  // namespace vireo::scene
