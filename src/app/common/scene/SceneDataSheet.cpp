@@ -10,6 +10,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutManager.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -495,8 +495,10 @@ public:
     std::int32_t attributeEffectsSuspended = 0;
     std::uint32_t loaderTask = 0;
     std::int32_t suspendPending = 0;
-    // The game's view of the loaded map's layout manager; null without a layout (borrowed).
+    // The game's view of the loaded map's layout manager; null without a layout. The map's
+    // layout creation makes its own (owned below); tests may point it at theirs.
     Layout::VireoLayoutManager* vireoLayout = nullptr;
+    std::unique_ptr<Layout::VireoLayoutManager> ownedVireoLayout;
 
     // ---- BG animations and layout-instance requests (SceneDataSheetBgAnim.cpp) ----
     // Play flags: bit 0 play (clear: stop), bit 1 option byte 1 of a plain play, bit 2 play

@@ -16,6 +16,7 @@
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -136,6 +137,10 @@ void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* don
                 break;
             }
             layoutManager = made;
+            // The game's view of the manager; its tables stay empty until the game's layout
+            // parameters are read.
+            ownedVireoLayout = std::make_unique<Layout::VireoLayoutManager>();
+            vireoLayout = ownedVireoLayout.get();
             layoutInstances.clear();
             L::LayoutInstanceList all;
             made->CollectInstances(&all);
@@ -400,6 +405,7 @@ void SceneDataSheet::releaseMapLayout() {
     layoutInstances.clear();
     layoutManager = nullptr;
     vireoLayout = nullptr;
+    ownedVireoLayout.reset();
 }
 
 }  // namespace vireo::scene
