@@ -93,6 +93,11 @@ bool SceneDataSheet::postMainWork(DelegateQueue::Function fn, DelegateQueue::Wor
     return true;
 }
 
+DelegateQueue* SceneDataSheet::getMainQueue() {
+    MainQueueSource source = gMainQueue.load();
+    return source != nullptr ? source() : nullptr;
+}
+
 DelegateQueue::Word SceneDataSheet::callMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1,
                                                  DelegateQueue::Word a2, DelegateQueue::Word a3) {
     MainQueueSource source = gMainQueue.load();

@@ -530,6 +530,16 @@ public:
     // when it differs). Nothing for an absent instance.
     void setInstanceVisible(const char* instance, const char* node, bool visible);
     void setInstanceMaskBit(const char* instance, std::int32_t bit);
+    // Queues (not waited for) the blend of the instance's motion controller from motion A to
+    // B; the request travels in the main queue's work heap. Nothing without a main queue.
+    void postMotionBlend(const FixedName& instance, const FixedName& motionA, const FixedName& motionB,
+                         std::int32_t value, float weight);
+    // Main thread: nothing without a layout, the instance or its motion controller; motion
+    // ids from the map's motion set, 0 when absent.
+    void blendInstanceMotions(const char* instance, const char* motionA, const char* motionB, std::int32_t value,
+                              float weight);
+    // The application's main queue; null while there is none.
+    static DelegateQueue* getMainQueue();
     // The map's motion id of name; 0 without a loaded map, motion set or motion.
     std::int32_t getMotionId(const char* motion) const;
     // Posted to the main thread (not waited for) while a map is loaded.

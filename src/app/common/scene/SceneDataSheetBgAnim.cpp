@@ -9,6 +9,8 @@
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <new>
+
 namespace vireo::scene {
 namespace Fw = ::Varn::Kiva::Engine::Fw;
 using Layout::VireoLayoutInstanceObject;
@@ -50,6 +52,22 @@ Word maskOnMain(Word instance, Word bit, Word) {
 Word touchPlanOnMain(Word sheet, Word instance, Word enabled) {
     reinterpret_cast<SceneDataSheet*>(sheet)->applyTouchPlan(reinterpret_cast<VireoLayoutInstanceObject*>(instance),
                                                              enabled != 0);
+    return 0;
+}
+
+// A queued motion blend; it lives in the main queue's work heap until its call frees it.
+struct MotionBlendRequest {
+    SceneDataSheet* sheet;
+    FixedName instance, motionA, motionB;
+    std::int32_t value;
+    float weight;
+};
+constexpr std::uintptr_t kBlendTag = 0x424C4E44;  // 'BLND'
+
+Word blendOnMain(Word request, Word queue, Word) {
+    auto* r = reinterpret_cast<MotionBlendRequest*>(request);
+    r->sheet->blendInstanceMotions(r->instance.c_str(), r->motionA.c_str(), r->motionB.c_str(), r->value, r->weight);
+    reinterpret_cast<DelegateQueue*>(queue)->freeWork(r, kBlendTag);
     return 0;
 }
 
@@ -157,6 +175,31 @@ void SceneDataSheet::setInstanceMaskBit(const char* instance, std::int32_t bit) 
     VireoLayoutInstanceObject* target = findLayoutInstance(instance);
     if (target == nullptr) return;
     callMainWork(maskOnMain, Word(target), Word(bit));
+}
+
+void SceneDataSheet::postMotionBlend(const FixedName& instance, const FixedName& motionA, const FixedName& motionB,
+                                     std::int32_t value, float weight) {
+    DelegateQueue* queue = getMainQueue();
+    if (queue == nullptr) {
+        debugPrintf("[SceneDataSheet] no main queue: the motion blend of <%s> is dropped\n", instance.c_str());
+        return;
+    }
+    void* block = queue->allocWork(sizeof(MotionBlendRequest), kBlendTag);
+    if (block == nullptr) return;
+    auto* request = new (block) MotionBlendRequest{this, instance, motionA, motionB, value, weight};
+    queue->postQueued(blendOnMain, nullptr, Word(request), Word(queue));
+}
+
+void SceneDataSheet::blendInstanceMotions(const char* instance, const char* motionA, const char* motionB,
+                                          std::int32_t value, float weight) {
+    if (vireoLayout == nullptr) return;
+    VireoLayoutInstanceObject* target = findLayoutInstance(instance);
+    if (target == nullptr) return;
+    auto idOf = [&](const char* motion) {
+        auto it = vireoLayout->motionIds.find(motion != nullptr ? motion : "");
+        return vireoLayout->hasMotionSet && it != vireoLayout->motionIds.end() ? it->second : 0;
+    };
+    target->blendMotions(idOf(motionA), idOf(motionB), value, weight);
 }
 
 std::int32_t SceneDataSheet::getMotionId(const char* motion) const {

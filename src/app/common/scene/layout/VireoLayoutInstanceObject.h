@@ -114,6 +114,11 @@ public:
     virtual void stopMotion(std::int32_t /*index*/, const void* /*record*/) {}
     virtual bool isMotionPlaying(std::int32_t /*index*/) const { return false; }
     virtual bool isMotionRecordPlaying(const void* /*record*/) const { return false; }
+    // The motion controller's blend from motion id a to b; false when the instance has no
+    // motion controller (the base has none).
+    virtual bool blendMotions(std::int32_t /*a*/, std::int32_t /*b*/, std::int32_t /*value*/, float /*weight*/) {
+        return false;
+    }
     // Visibility of one node of the instance's model (nothing in the base) and of the whole
     // instance.
     virtual void setNodeVisible(const char* /*node*/, bool /*visible*/) {}

@@ -39,6 +39,11 @@ public:
         journal.push_back(std::string("node ") + node + (visible ? " on" : " off"));
     }
     bool isBgResourceLoaded() const override { return loaded; }
+    bool blendMotions(std::int32_t a, std::int32_t b, std::int32_t value, float weight) override {
+        journal.push_back("blend " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(value) + " " +
+                          std::to_string(weight));
+        return true;
+    }
     std::vector<std::string> journal;
     std::int32_t playing = -1;
     bool loaded = true;
@@ -194,6 +199,18 @@ TEST_F(LayoutRequestTest, LayoutEventsReachTheirEntryAndUnknownNamesPostNothing)
     EXPECT_EQ((std::vector<void*>{&context}), received);
     sheet_->deliverLayoutEvent(5, &context);
     EXPECT_EQ(1u, received.size());
+}
+
+TEST_F(LayoutRequestTest, AMotionBlendWaitsInTheQueueUntilTheMainThreadRunsIt) {
+    withLayout();
+    layout_.hasMotionSet = true;
+    layout_.motionIds = {{"mo_a", 21}, {"mo_b", 22}};
+    sheet_->postMotionBlend(name("gate"), name("mo_a"), name("mo_b"), 3, 0.5f);
+    sheet_->postMotionBlend(name("gate"), name("mo_a"), name("mo_x"), 4, 1.0f);
+    sheet_->postMotionBlend(name("nowhere"), name("mo_a"), name("mo_b"), 5, 1.0f);
+    EXPECT_TRUE(gate_->journal.empty()) << "queued, not run";
+    queue_->run();
+    EXPECT_EQ((std::vector<std::string>{"blend 21 22 3 0.500000", "blend 21 0 4 1.000000"}), gate_->journal);
 }
 
 TEST_F(LayoutRequestTest, LabelsVersionIndexAndMotionIdsAnswerTheirDefaultsWithoutALayout) {
