@@ -22,7 +22,11 @@ void FieldAttributeEffects::endLoops(const FixedName& attribute) {
     ++endCount_;
 }
 
-FieldAttributeEffects* getFieldAttributeEffects() { return gEffects.load(); }
-void setFieldAttributeEffects(FieldAttributeEffects* effects) { gEffects.store(effects); }
+FieldAttributeEffects* getFieldAttributeEffects() {
+    return gEffects.load();
+}
+void setFieldAttributeEffects(FieldAttributeEffects* effects) {
+    gEffects.store(effects);
+}
 
 }  // namespace vireo::effect

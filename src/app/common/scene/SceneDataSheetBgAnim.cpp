@@ -1,10 +1,9 @@
 // BG animations of placed instances and the other requests on layout instances: plays and
 // stops, visibility, touch plans and layout events run on the main thread through the main
 // queue; reads (is-playing, motion ids, labels, the layout's index) run on the caller's thread.
-#include <app/common/scene/SceneDataSheet.h>
-
 #include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <util/lib_sys/DebugLog.h>
@@ -50,8 +49,8 @@ Word maskOnMain(Word instance, Word bit, Word) {
 }
 
 Word touchPlanOnMain(Word sheet, Word instance, Word enabled) {
-    reinterpret_cast<SceneDataSheet*>(sheet)->applyTouchPlan(reinterpret_cast<VireoLayoutInstanceObject*>(instance),
-                                                             enabled != 0);
+    reinterpret_cast<SceneDataSheet*>(sheet)->applyTouchPlan(
+        reinterpret_cast<VireoLayoutInstanceObject*>(instance), enabled != 0);
     return 0;
 }
 
@@ -66,7 +65,8 @@ constexpr std::uintptr_t kBlendTag = 0x424C4E44;  // 'BLND'
 
 Word blendOnMain(Word request, Word queue, Word) {
     auto* r = reinterpret_cast<MotionBlendRequest*>(request);
-    r->sheet->blendInstanceMotions(r->instance.c_str(), r->motionA.c_str(), r->motionB.c_str(), r->value, r->weight);
+    r->sheet->blendInstanceMotions(r->instance.c_str(), r->motionA.c_str(), r->motionB.c_str(), r->value,
+                                   r->weight);
     reinterpret_cast<DelegateQueue*>(queue)->freeWork(r, kBlendTag);
     return 0;
 }
@@ -78,22 +78,24 @@ Word eventOnMain(Word sheet, Word entry, Word context) {
 }
 }  // namespace
 
-bool SceneDataSheet::playBgAnim(const char* instance, const char* motion, std::uint32_t flags, std::int32_t start) {
+bool SceneDataSheet::playBgAnim(const char* instance, const char* motion, std::uint32_t flags,
+                                std::int32_t start) {
     VireoLayoutInstanceObject* target = findLayoutInstance(instance);
     if (target == nullptr) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBgAnim, "[ERROR][PlayBgAnim] \"%s\" が見つかりません",
-                         instance != nullptr ? instance : "");
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBgAnim,
+                         "[ERROR][PlayBgAnim] \"%s\" が見つかりません", instance != nullptr ? instance : "");
         return false;
     }
     if (motion == nullptr || motion[0] == '\0') {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBgAnim, "[ERROR][PlayBgAnim] \"%s\"(%s) が存在しません", "",
-                         lookupResourceLabel(""));
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBgAnim,
+                         "[ERROR][PlayBgAnim] \"%s\"(%s) が存在しません", "", lookupResourceLabel(""));
         return false;
     }
     const std::int32_t index = target->findBgMotion(motion);
     if (index < 0) {
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleBgAnim,
-                         "[ERROR][PlayBgAnim]インスタンス[%s]のアニメーション[%s]が見つかりません", instance, motion);
+                         "[ERROR][PlayBgAnim]インスタンス[%s]のアニメーション[%s]が見つかりません", instance,
+                         motion);
         return false;
     }
     BgAnimRequest request{target, flags, {}};
@@ -104,10 +106,12 @@ bool SceneDataSheet::playBgAnim(const char* instance, const char* motion, std::u
     return true;
 }
 
-bool SceneDataSheet::playBgAnimByIndex(const char* instance, const BgAnimArgument& motion, std::uint32_t flags) {
+bool SceneDataSheet::playBgAnimByIndex(const char* instance, const BgAnimArgument& motion,
+                                       std::uint32_t flags) {
     VireoLayoutInstanceObject* target = findLayoutInstance(instance);
     if (target == nullptr) {
-        Fw::frameworkLogf(kLogLevel, "[ERROR][PlayBgAnim] \"%s\" が見つかりません\n", instance != nullptr ? instance : "");
+        Fw::frameworkLogf(kLogLevel, "[ERROR][PlayBgAnim] \"%s\" が見つかりません\n",
+                          instance != nullptr ? instance : "");
         return false;
     }
     BgAnimRequest request{target, flags, motion};
@@ -118,11 +122,13 @@ bool SceneDataSheet::playBgAnimByIndex(const char* instance, const BgAnimArgumen
 bool SceneDataSheet::isBgAnimPlaying(const char* instance, const char* motion) const {
     const VireoLayoutInstanceObject* target = findLayoutInstance(instance);
     if (target == nullptr) {
-        Fw::frameworkLogf(kLogLevel, "[ERROR][PlayBgAnim] \"%s\" が見つかりません", instance != nullptr ? instance : "");
+        Fw::frameworkLogf(kLogLevel, "[ERROR][PlayBgAnim] \"%s\" が見つかりません",
+                          instance != nullptr ? instance : "");
         return false;
     }
     if (motion == nullptr || motion[0] == '\0') {
-        Fw::frameworkLogf(kLogLevel, "[ERROR][PlayBgAnim] \"%s\"(%s) が存在しません", "", lookupResourceLabel(""));
+        Fw::frameworkLogf(kLogLevel, "[ERROR][PlayBgAnim] \"%s\"(%s) が存在しません", "",
+                          lookupResourceLabel(""));
         return false;
     }
     const std::int32_t index = target->findBgMotion(motion);
@@ -136,7 +142,8 @@ bool SceneDataSheet::isBgAnimPlaying(const char* instance, const char* motion) c
 bool SceneDataSheet::isBgAnimRecordPlaying(const char* instance, const void* record) const {
     const VireoLayoutInstanceObject* target = findLayoutInstance(instance);
     if (target == nullptr) {
-        Fw::frameworkLogf(kLogLevel, "[ERROR][PlayBgAnim] \"%s\" が見つかりません", instance != nullptr ? instance : "");
+        Fw::frameworkLogf(kLogLevel, "[ERROR][PlayBgAnim] \"%s\" が見つかりません",
+                          instance != nullptr ? instance : "");
         return false;
     }
     return target->isMotionRecordPlaying(record);
@@ -146,7 +153,8 @@ std::int32_t SceneDataSheet::runBgAnimRequest(VireoLayoutInstanceObject* instanc
                                               const BgAnimArgument& motion) {
     if (!instance->isBgResourceLoaded())
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleBgLoad,
-                         "PlayBgAnimの対象BGの読み込みが間に合っていません。<%s>\n", instance->getInstanceName());
+                         "PlayBgAnimの対象BGの読み込みが間に合っていません。<%s>\n",
+                         instance->getInstanceName());
     ::Varn::Kiva::Engine::Lay::Calyra::EnterLayoutCriticalSection();
     const void* record = (flags & kBgAnimByRecord) != 0 ? motion.record : nullptr;
     if ((flags & kBgAnimPlay) != 0) {
@@ -177,11 +185,12 @@ void SceneDataSheet::setInstanceMaskBit(const char* instance, std::int32_t bit) 
     callMainWork(maskOnMain, Word(target), Word(bit));
 }
 
-void SceneDataSheet::postMotionBlend(const FixedName& instance, const FixedName& motionA, const FixedName& motionB,
-                                     std::int32_t value, float weight) {
+void SceneDataSheet::postMotionBlend(const FixedName& instance, const FixedName& motionA,
+                                     const FixedName& motionB, std::int32_t value, float weight) {
     DelegateQueue* queue = getMainQueue();
     if (queue == nullptr) {
-        debugPrintf("[SceneDataSheet] no main queue: the motion blend of <%s> is dropped\n", instance.c_str());
+        debugPrintf("[SceneDataSheet] no main queue: the motion blend of <%s> is dropped\n",
+                    instance.c_str());
         return;
     }
     void* block = queue->allocWork(sizeof(MotionBlendRequest), kBlendTag);
@@ -215,7 +224,8 @@ void SceneDataSheet::setTouchPlanEnabled(VireoLayoutInstanceObject* instance, bo
 
 void SceneDataSheet::setInstanceTouchPlan(const char* instance, bool enabled) {
     if (!isMapLoaded()) return;
-    if (VireoLayoutInstanceObject* target = findLayoutInstance(instance)) setTouchPlanEnabled(target, enabled);
+    if (VireoLayoutInstanceObject* target = findLayoutInstance(instance))
+        setTouchPlanEnabled(target, enabled);
 }
 
 void SceneDataSheet::applyTouchPlan(VireoLayoutInstanceObject* instance, bool enabled) {
@@ -233,13 +243,15 @@ void SceneDataSheet::notifyLayoutEvent(const char* name, void* context) {
 
 void SceneDataSheet::deliverLayoutEvent(std::int32_t entry, void* context) {
     // The map may have gone between the post and its run.
-    if (!isMapLoaded() || vireoLayout == nullptr || entry < 0 || entry >= std::int32_t(vireoLayout->events.size()))
+    if (!isMapLoaded() || vireoLayout == nullptr || entry < 0 ||
+        entry >= std::int32_t(vireoLayout->events.size()))
         return;
     const auto& receive = vireoLayout->events[std::size_t(entry)].receive;
     if (receive) receive(context);
 }
 
-void SceneDataSheet::forEachLayoutInstance(void (*visitor)(VireoLayoutInstanceObject*, void*), void* user) const {
+void SceneDataSheet::forEachLayoutInstance(void (*visitor)(VireoLayoutInstanceObject*, void*),
+                                           void* user) const {
     if (vireoLayout == nullptr || visitor == nullptr) return;
     for (const auto& instance : layoutInstances) visitor(instance.get(), user);
 }
@@ -261,7 +273,8 @@ std::uint32_t SceneDataSheet::getLayoutDataHeaderWord() const {
 }
 
 std::int32_t SceneDataSheet::getLayoutIndexCount() const {
-    return vireoLayout != nullptr && vireoLayout->indexReady ? std::int32_t(vireoLayout->indexValues.size()) : 0;
+    return vireoLayout != nullptr && vireoLayout->indexReady ? std::int32_t(vireoLayout->indexValues.size())
+                                                             : 0;
 }
 
 std::int32_t SceneDataSheet::getLayoutIndexValue(std::int32_t id) const {

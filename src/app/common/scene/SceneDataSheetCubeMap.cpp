@@ -1,8 +1,7 @@
 // The cube-map box parameters: which cube-map box holds the camera and the player, the fade
 // from the previous box, and the textures handed to the world's cube-map table.
-#include <app/common/scene/SceneDataSheet.h>
-
 #include <app/common/scene/SceneCollisionControler.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DebugLog.h>
@@ -26,7 +25,8 @@ void setWorldSlot(std::int32_t slot, const void* texture) {
         return;
     }
     static std::atomic<bool> said{false};
-    if (!said.exchange(true)) debugPrintf("[SceneDataSheet] no world cube-map table: cube maps are not handed on\n");
+    if (!said.exchange(true))
+        debugPrintf("[SceneDataSheet] no world cube-map table: cube maps are not handed on\n");
 }
 
 VireoLayoutInstanceObject* boxInstance(const CubeMapBoxCollisionController& controller, std::int32_t index) {
@@ -115,7 +115,8 @@ void SceneDataSheet::updateCubeMaps(const float cameraPosition[4]) {
         have = true;
     }
     const std::int32_t bgNumber = hooks.currentBgNumber != nullptr ? hooks.currentBgNumber() : -1;
-    if (have || bgNumber == kZeroPositionBgNumber) cubeMapChr.setBoxFromPosition(position, *cubeMapController);
+    if (have || bgNumber == kZeroPositionBgNumber)
+        cubeMapChr.setBoxFromPosition(position, *cubeMapController);
 }
 
 }  // namespace vireo::scene

@@ -1,7 +1,6 @@
 // What characters stand on: the attributes of the layout collision face under a point, read
 // by a downward segment cast, and plain ray casts against the BG's physics world.
 #include <app/common/scene/SceneDataSheet.h>
-
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -19,13 +18,15 @@ bool castSegment(const float from[4], const float to[4], LayoutCollisionHit* hit
     const MapServiceHooks& hooks = mapServiceHooks();
     if (hooks.castLayoutSegment == nullptr) {
         static std::atomic<bool> said{false};
-        if (!said.exchange(true)) debugPrintf("[SceneDataSheet] no layout collision: the ground is never hit\n");
+        if (!said.exchange(true))
+            debugPrintf("[SceneDataSheet] no layout collision: the ground is never hit\n");
         return false;
     }
     return hooks.castLayoutSegment(from, to, kProbeOptions, hit);
 }
 
-bool castRay(const float origin[4], const float direction[4], float length, std::uint32_t mask, PhysicsRayHit* hit) {
+bool castRay(const float origin[4], const float direction[4], float length, std::uint32_t mask,
+             PhysicsRayHit* hit) {
     const MapServiceHooks& hooks = mapServiceHooks();
     if (hooks.castPhysicsRay == nullptr) {
         static std::atomic<bool> said{false};
@@ -45,7 +46,8 @@ void probeSegment(const float position[4], float up, float from[4], float to[4])
 }  // namespace
 
 bool SceneDataSheet::probeGround(const float position[4], const FixedName& charaSpec, FixedName* firstEffect,
-                                 FixedName* secondEffect, GroundResult* out, GroundHitBlock* hit, bool longReach) {
+                                 FixedName* secondEffect, GroundResult* out, GroundHitBlock* hit,
+                                 bool longReach) {
     if (!isMapLoaded()) return false;
     *out = GroundResult{};
     out->groundFlags = kGroundIk;

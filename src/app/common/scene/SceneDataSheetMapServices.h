@@ -59,7 +59,8 @@ struct MapServiceHooks {
     void (*setBgAttributeBlend)(float value) = nullptr;
     // The data sheet's asynchronous loader: commands 36, 28 and 41 answering task ids (0:
     // not queued), and whether a task id is still valid (absent: no id is).
-    std::uint32_t (*loaderCommand36)(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) = nullptr;
+    std::uint32_t (*loaderCommand36)(std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                                     std::uint32_t d) = nullptr;
     std::uint32_t (*loaderCommand28)(std::int32_t a, std::int32_t b) = nullptr;
     std::uint32_t (*loaderCommand41)(const FixedName& name) = nullptr;
     bool (*isValidTaskId)(std::uint32_t id) = nullptr;

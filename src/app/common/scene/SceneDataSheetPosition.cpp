@@ -1,7 +1,6 @@
 // Home positions from the zone's two position sheets and the layout's home-position
 // instances, and the positions and matrices of placed instances by name.
 #include <app/common/scene/SceneDataSheet.h>
-
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DebugLog.h>
@@ -25,7 +24,9 @@ void setMapServiceHooks(const MapServiceHooks& hooks) {
 }
 
 // Installed once before the map services run; read without the lock afterwards.
-const MapServiceHooks& mapServiceHooks() { return gHooks; }
+const MapServiceHooks& mapServiceHooks() {
+    return gHooks;
+}
 
 namespace {
 constexpr std::uint32_t kRoleHomePosition = 18;
@@ -49,8 +50,12 @@ void translationOf(const VireoLayoutInstanceObject& instance, float out[4]) {
 }
 }  // namespace
 
-const float* SceneDataSheet::findHomePositionRow(const FixedName& key) { return homeRow(0, key); }
-const float* SceneDataSheet::findHomePositionRow2(const FixedName& key) { return homeRow(1, key); }
+const float* SceneDataSheet::findHomePositionRow(const FixedName& key) {
+    return homeRow(0, key);
+}
+const float* SceneDataSheet::findHomePositionRow2(const FixedName& key) {
+    return homeRow(1, key);
+}
 
 void SceneDataSheet::homeRowToMatrix(const float* row, Matrix44* out) {
     out->setIdentity();

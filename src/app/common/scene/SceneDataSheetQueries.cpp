@@ -1,8 +1,7 @@
 // Queries and small updates the data sheet offers over the map's interest definitions,
 // shared folders and the field objects' scene interfaces.
-#include <app/common/scene/SceneDataSheet.h>
-
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -19,7 +18,8 @@ DatasheetElementNpcInterestDef* SceneDataSheet::acquireInterest(std::int32_t i) 
     DatasheetElementNpcInterestDef* entry = &npcTables->interests[i];
     if (interestUse[i] == 0xFF) {
         // The byte would wrap to 0 while the entry is still listed.
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleInterest, "[SceneDataSheet] interest %d used 255 times", i);
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleInterest,
+                         "[SceneDataSheet] interest %d used 255 times", i);
         return entry;
     }
     if (interestUse[i]++ == 0) interestList[interestListCount++] = entry;
@@ -30,7 +30,8 @@ void SceneDataSheet::releaseInterest(std::int32_t i) {
     if (i < 0 || i >= SceneNpcTables::kInterestCount) return;
     if (interestUse[i] == 0) {
         // Without this the byte wraps to 255 and the entry can never leave the list again.
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleInterest, "[SceneDataSheet] interest %d released unused", i);
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleInterest,
+                         "[SceneDataSheet] interest %d released unused", i);
         return;
     }
     if (--interestUse[i] != 0) return;
@@ -48,15 +49,17 @@ SceneDataSheet::SharedFolder* SceneDataSheet::getSharedFolderAt(std::int32_t i) 
 
 SceneDataSheet::SharedFolder* SceneDataSheet::getSharedFolderAtUnchecked(std::int32_t i) const {
     if (sharedFolders.empty()) return nullptr;
-    assert(i >= 0 && i < getSharedFolderCount() && "shared folder index past the count: the caller's loop bound");
+    assert(i >= 0 && i < getSharedFolderCount() &&
+           "shared folder index past the count: the caller's loop bound");
     return sharedFolders[std::size_t(i)];
 }
 
 SceneDataSheet::SharedFolder* SceneDataSheet::findSharedFolder(const char* name) const {
     if (name == nullptr) return nullptr;
     auto nameOf = [](SharedFolder* folder) { return folder->GetName() != nullptr ? folder->GetName() : ""; };
-    auto at = std::lower_bound(sharedFolders.begin(), sharedFolders.end(), name,
-                               [&](SharedFolder* folder, const char* key) { return std::strcmp(nameOf(folder), key) < 0; });
+    auto at = std::lower_bound(
+        sharedFolders.begin(), sharedFolders.end(), name,
+        [&](SharedFolder* folder, const char* key) { return std::strcmp(nameOf(folder), key) < 0; });
     return at != sharedFolders.end() && std::strcmp(nameOf(*at), name) == 0 ? *at : nullptr;
 }
 

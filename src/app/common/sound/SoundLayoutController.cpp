@@ -13,7 +13,11 @@ void SoundLayoutController::applyLayout(const char* sceneKey) {
     idle_ = false;
 }
 
-SoundLayoutController* getSoundLayoutController() { return gController.load(); }
-void setSoundLayoutController(SoundLayoutController* controller) { gController.store(controller); }
+SoundLayoutController* getSoundLayoutController() {
+    return gController.load();
+}
+void setSoundLayoutController(SoundLayoutController* controller) {
+    gController.store(controller);
+}
 
 }  // namespace vireo::sound

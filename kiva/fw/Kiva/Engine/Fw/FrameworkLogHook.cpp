@@ -9,7 +9,9 @@ namespace {
 std::atomic<FrameworkLogHandler> gHandler{nullptr};
 }
 
-void setFrameworkLogHandler(FrameworkLogHandler handler) { gHandler.store(handler); }
+void setFrameworkLogHandler(FrameworkLogHandler handler) {
+    gHandler.store(handler);
+}
 
 void frameworkLog(const char* text, std::int32_t level) {
     if (FrameworkLogHandler handler = gHandler.load()) handler(text != nullptr ? text : "", level);

@@ -83,7 +83,9 @@ inline MapServiceHooks doubleHooks() {
     h.loaderCommand28 = [](std::int32_t a, std::int32_t b) {
         return issueTask("28(" + std::to_string(a) + "," + std::to_string(b) + ")");
     };
-    h.loaderCommand41 = [](const FixedName& name) { return issueTask("41(" + std::string(name.c_str()) + ")"); };
+    h.loaderCommand41 = [](const FixedName& name) {
+        return issueTask("41(" + std::string(name.c_str()) + ")");
+    };
     h.isValidTaskId = [](std::uint32_t id) {
         auto it = gDoubles->liveTasks.find(id);
         if (it == gDoubles->liveTasks.end()) return false;
@@ -92,7 +94,8 @@ inline MapServiceHooks doubleHooks() {
         return true;
     };
     h.streamBankOperation4 = [](const char* name) { gDoubles->streamBanks.push_back(name); };
-    h.castLayoutSegment = [](const float from[4], const float to[4], std::uint32_t options, LayoutCollisionHit* out) {
+    h.castLayoutSegment = [](const float from[4], const float to[4], std::uint32_t options,
+                             LayoutCollisionHit* out) {
         gDoubles->castLog.push_back("segment " + std::to_string(from[1]) + " " + std::to_string(to[1]) + " " +
                                     std::to_string(options));
         if (!gDoubles->layoutHit) return false;
@@ -109,8 +112,8 @@ inline MapServiceHooks doubleHooks() {
     };
     h.castPhysicsRay = [](const float origin[4], const float direction[4], float length, std::uint32_t mask,
                           PhysicsRayHit* out) {
-        gDoubles->castLog.push_back("ray " + std::to_string(origin[1]) + " " + std::to_string(direction[1]) + " " +
-                                    std::to_string(length) + " " + std::to_string(mask));
+        gDoubles->castLog.push_back("ray " + std::to_string(origin[1]) + " " + std::to_string(direction[1]) +
+                                    " " + std::to_string(length) + " " + std::to_string(mask));
         if (!gDoubles->bodyBelow || gDoubles->below.distance > length) return false;
         *out = gDoubles->below;
         return true;

@@ -40,8 +40,8 @@ public:
     }
     bool isBgResourceLoaded() const override { return loaded; }
     bool blendMotions(std::int32_t a, std::int32_t b, std::int32_t value, float weight) override {
-        journal.push_back("blend " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(value) + " " +
-                          std::to_string(weight));
+        journal.push_back("blend " + std::to_string(a) + " " + std::to_string(b) + " " +
+                          std::to_string(value) + " " + std::to_string(weight));
         return true;
     }
     std::vector<std::string> journal;
@@ -59,8 +59,9 @@ protected:
         gQueue = queue_.get();
         setMainQueueSource([] { return gQueue; });
         gFrameworkLog = &frameworkLog_;
-        ::Varn::Kiva::Engine::Fw::setFrameworkLogHandler(
-            [](const char* text, std::int32_t level) { gFrameworkLog->push_back(std::to_string(level) + text); });
+        ::Varn::Kiva::Engine::Fw::setFrameworkLogHandler([](const char* text, std::int32_t level) {
+            gFrameworkLog->push_back(std::to_string(level) + text);
+        });
         gate_ = add<AnimInstance>("gate", 2);
     }
     void TearDown() override {
@@ -86,7 +87,8 @@ TEST_F(LayoutRequestTest, PlayBgAnimReportsWhatIsMissingAndNeverReachesTheMainTh
     } cases[] = {
         {"nowhere", "open", false, "[ERROR][PlayBgAnim] \"nowhere\" が見つかりません"},
         {"gate", "", false, "[ERROR][PlayBgAnim] \"\"(unknown) が存在しません"},
-        {"gate", "dance", false, "[ERROR][PlayBgAnim]インスタンス[gate]のアニメーション[dance]が見つかりません"},
+        {"gate", "dance", false,
+         "[ERROR][PlayBgAnim]インスタンス[gate]のアニメーション[dance]が見つかりません"},
         {"gate", "open", true, nullptr},
     };
     for (const Case& c : cases) {
@@ -135,7 +137,8 @@ TEST_F(LayoutRequestTest, PlayFlagsChooseTheOptionsAndTheMotionForm) {
         EXPECT_EQ((std::vector<std::string>{c.expected}), gate_->journal);
     }
     EXPECT_FALSE(sheet_->playBgAnimByIndex("nowhere", pair, S::kBgAnimPlay));
-    EXPECT_EQ((std::vector<std::string>{"3[ERROR][PlayBgAnim] \"nowhere\" が見つかりません\n"}), frameworkLog_);
+    EXPECT_EQ((std::vector<std::string>{"3[ERROR][PlayBgAnim] \"nowhere\" が見つかりません\n"}),
+              frameworkLog_);
 }
 
 TEST_F(LayoutRequestTest, IsPlayingTellsTheFrameworkLogWhatIsMissing) {
@@ -143,9 +146,10 @@ TEST_F(LayoutRequestTest, IsPlayingTellsTheFrameworkLogWhatIsMissing) {
     EXPECT_FALSE(sheet_->isBgAnimPlaying("gate", ""));
     EXPECT_FALSE(sheet_->isBgAnimPlaying("gate", "dance"));
     EXPECT_FALSE(sheet_->isBgAnimRecordPlaying("nowhere", nullptr));
-    const std::vector<std::string> expected = {
-        "3[ERROR][PlayBgAnim] \"nowhere\" が見つかりません", "3[ERROR][PlayBgAnim] \"\"(unknown) が存在しません",
-        "3[ERROR][PlayBgAnim] \"dance\" が見つかりません。", "3[ERROR][PlayBgAnim] \"nowhere\" が見つかりません"};
+    const std::vector<std::string> expected = {"3[ERROR][PlayBgAnim] \"nowhere\" が見つかりません",
+                                               "3[ERROR][PlayBgAnim] \"\"(unknown) が存在しません",
+                                               "3[ERROR][PlayBgAnim] \"dance\" が見つかりません。",
+                                               "3[ERROR][PlayBgAnim] \"nowhere\" が見つかりません"};
     EXPECT_EQ(expected, frameworkLog_);
     EXPECT_TRUE(sheet_->isBgAnimRecordPlaying("gate", &gate_->playing));
 }
@@ -316,8 +320,9 @@ TEST_F(GroundTest, EachAttributeSetsItsBitsInOrder) {
 TEST_F(GroundTest, TheProbeCastsFromOneOrTenAboveToAThousandBelow) {
     probe();
     probe(true);
-    EXPECT_EQ((std::vector<std::string>{"segment 3.000000 -998.000000 257", "segment 12.000000 -998.000000 257"}),
-              doubles_.castLog);
+    EXPECT_EQ(
+        (std::vector<std::string>{"segment 3.000000 -998.000000 257", "segment 12.000000 -998.000000 257"}),
+        doubles_.castLog);
 }
 
 TEST_F(GroundTest, MaterialEighteenLooksForABodyWithinAHundredBelow) {

@@ -70,8 +70,8 @@ TEST_F(MapServicesTest, TheLinkedHomeTakesTheYawOfItsKindOrOfKindSix) {
         float yaw;
         bool reported;
     } cases[] = {
-        {"same kind", 1, 5, 1, 1, true, 11, false},    {"kind 3 to 3", 3, 5, 3, 1, true, 11, false},
-        {"home kind 6", 1, 5, 6, 1, true, 66, false},  {"home of kind 2", 1, 5, 2, 1, false, 0, false},
+        {"same kind", 1, 5, 1, 1, true, 11, false},       {"kind 3 to 3", 3, 5, 3, 1, true, 11, false},
+        {"home kind 6", 1, 5, 6, 1, true, 66, false},     {"home of kind 2", 1, 5, 2, 1, false, 0, false},
         {"instance kind 2", 2, 5, 2, 0, false, 0, false}, {"home not type 5", 1, 4, 1, 0, false, 0, true},
     };
     for (const Case& c : cases) {
@@ -237,8 +237,8 @@ TEST_F(CubeMapTest, TheCharacterPositionIsTheSkNodeTheCameraInFlagsFiveAndSixOrZ
         std::int32_t bg;
         std::int32_t chrBox;
     } cases[] = {
-        {"nothing", false, 0, 7, 0},      {"bg 930", false, 0, 930, 1}, {"sk node", true, 0, 7, 3},
-        {"flag 5", true, 5, 7, 2},        {"flag 6", false, 6, 7, 2},
+        {"nothing", false, 0, 7, 0}, {"bg 930", false, 0, 930, 1}, {"sk node", true, 0, 7, 3},
+        {"flag 5", true, 5, 7, 2},   {"flag 6", false, 6, 7, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -399,9 +399,9 @@ TEST_F(WeatherTest, TheExitPostsItsLoaderCommandsInOrderWaitingOnEachTask) {
         EXPECT_FALSE(sheet_->stepWeatherExit());
         ++frames;
     }
-    const std::vector<std::string> expected = {"36(0,0,0,0)", "36(0,1,0,0)", "wait", "wait", "36(0,0,1,0)",
-                                               "wait",        "wait",        "28(-1,0)", "wait", "wait",
-                                               "41()",        "wait",        "wait"};
+    const std::vector<std::string> expected = {
+        "36(0,0,0,0)", "36(0,1,0,0)", "wait", "wait", "36(0,0,1,0)", "wait", "wait",
+        "28(-1,0)",    "wait",        "wait", "41()", "wait",        "wait"};
     EXPECT_EQ(expected, doubles_.loaderCalls);
     EXPECT_TRUE(doubles_.streamBanks.empty()) << "no \"r_weather\" row: no bank";
     EXPECT_TRUE(sheet_->stepWeatherExit());
