@@ -1,6 +1,7 @@
 #include "GameScene.h"
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
@@ -136,6 +137,8 @@ void installMapServices() {
         return true;
     };
     scene::setMapServiceHooks(hooks);
+    // The framework's log hook prints through the debug print, silent while its switch is off.
+    Varn::Kiva::Engine::Fw::setFrameworkLogHandler([](const char* text, std::int32_t) { debugPrintf("%s", text); });
 }
 }  // namespace
 

@@ -547,6 +547,11 @@ public:
     void setInstanceTouchPlan(const char* instance, bool enabled);
     // Main thread: switches and logs only when the state differs.
     void applyTouchPlan(Layout::VireoLayoutInstanceObject* instance, bool enabled);
+    // While a map is loaded and a marking is pending: every instance of the touch kind gets
+    // its touchable bit set (mode 0) or cleared (mode 1) when enabled, cleared when disabled;
+    // then the pending flag is cleared. Other modes leave enabled instances as they are.
+    void markTouchableInstances(std::int32_t mode);
+    bool touchMarkPending = false;
     // Posts the delivery of context to the layout's event entry of that name (none: nothing).
     void notifyLayoutEvent(const char* name, void* context);
     // Main thread, map loaded: the entry receives the context.

@@ -234,6 +234,20 @@ void SceneDataSheet::applyTouchPlan(VireoLayoutInstanceObject* instance, bool en
     debugPrintf("[LAYOUTENABLE_TOUCH_PLAN] <%s / %s>\n", instance->getInstanceName(), enabled ? "ON" : "OFF");
 }
 
+void SceneDataSheet::markTouchableInstances(std::int32_t mode) {
+    if (!isMapLoaded() || !touchMarkPending) return;
+    for (const auto& instance : layoutInstances) {
+        if (!instance->isTouchKind()) continue;
+        if (!instance->isEnabled())
+            instance->touchWord &= ~VireoLayoutInstanceObject::kTouchable;
+        else if (mode == 0)
+            instance->touchWord |= VireoLayoutInstanceObject::kTouchable;
+        else if (mode == 1)
+            instance->touchWord &= ~VireoLayoutInstanceObject::kTouchable;
+    }
+    touchMarkPending = false;
+}
+
 void SceneDataSheet::notifyLayoutEvent(const char* name, void* context) {
     if (!isMapLoaded() || vireoLayout == nullptr) return;
     const std::int32_t entry = vireoLayout->findEvent(name);

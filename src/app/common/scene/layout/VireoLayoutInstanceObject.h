@@ -132,6 +132,10 @@ public:
     std::uint32_t modelMask = 0;
     // The touch plan's enabled bit, switched by the data sheet on the main thread.
     bool touchPlanEnabled = false;
+    // The touch word (bit 2: touchable) and the kind test of the touch marking (no in the base).
+    static constexpr std::uint32_t kTouchable = 1u << 2;
+    std::uint32_t touchWord = 0;
+    virtual bool isTouchKind() const { return false; }
 
 private:
     std::string name_;

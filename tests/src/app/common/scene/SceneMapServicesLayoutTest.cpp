@@ -189,6 +189,40 @@ TEST_F(LayoutRequestTest, TouchPlansSwitchOnlyWhileAMapIsLoadedAndOnlyWhenTheyDi
     sheet_->setTouchPlanEnabled(nullptr, true);
 }
 
+class TouchInstance : public VireoLayoutInstanceObject {
+public:
+    using VireoLayoutInstanceObject::VireoLayoutInstanceObject;
+    bool isTouchKind() const override { return true; }
+};
+
+TEST_F(LayoutRequestTest, TouchMarkingFollowsTheModeForEnabledInstancesAndClearsDisabledOnes) {
+    TouchInstance* on = add<TouchInstance>("touch_on", 2);
+    TouchInstance* off = add<TouchInstance>("touch_off", 2);
+    off->setEnabled(false);
+    off->touchWord = VireoLayoutInstanceObject::kTouchable;
+    gate_->touchWord = 0;
+    sheet_->setMapLoaded(7, 0);
+    sheet_->markTouchableInstances(0);
+    EXPECT_EQ(0u, on->touchWord) << "nothing pending";
+    struct Case {
+        std::int32_t mode;
+        std::uint32_t before, after;
+    } cases[] = {{0, 0, VireoLayoutInstanceObject::kTouchable},
+                 {1, VireoLayoutInstanceObject::kTouchable, 0},
+                 {2, VireoLayoutInstanceObject::kTouchable, VireoLayoutInstanceObject::kTouchable}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        on->touchWord = c.before;
+        off->touchWord = VireoLayoutInstanceObject::kTouchable;
+        sheet_->touchMarkPending = true;
+        sheet_->markTouchableInstances(c.mode);
+        EXPECT_EQ(c.after, on->touchWord);
+        EXPECT_EQ(0u, off->touchWord);
+        EXPECT_EQ(0u, gate_->touchWord) << "not of the touch kind";
+        EXPECT_FALSE(sheet_->touchMarkPending);
+    }
+}
+
 TEST_F(LayoutRequestTest, LayoutEventsReachTheirEntryAndUnknownNamesPostNothing) {
     withLayout();
     std::vector<void*> received;
