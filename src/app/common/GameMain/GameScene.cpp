@@ -1,6 +1,7 @@
 #include "GameScene.h"
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
@@ -17,6 +18,8 @@
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorLipSync.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/loader/AsyncLoader.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 #include <app/common/sound/PrismaResourceTranslator.h>
 #include <util/lib_sys/DebugLog.h>
@@ -79,6 +82,66 @@ void invokeFsmScript(const char* className, const char* methodName, const scene:
     *result = {0, static_cast<std::int32_t>(slot.value)};
 }
 
+namespace {
+constexpr std::int32_t kDefaultLoader = 0;
+
+loader::AsyncLoader* defaultLoader() {
+    AppGame* game = getAppGame();
+    loader::AsyncLoaderManager* loaders = game != nullptr ? game->GetAsyncLoaderManager() : nullptr;
+    return loaders != nullptr ? loaders->loader(kDefaultLoader) : nullptr;
+}
+
+// The data sheet's map services: the loader's commands and task ids, the background's map
+// number and the physics world's rays. The others (home sheets, cube-map table, player node,
+// scene flags, frame time, stream banks, layout collision) are not built yet and answer absent.
+void installMapServices() {
+    scene::MapServiceHooks hooks;
+    hooks.isValidTaskId = [](std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); };
+    hooks.loaderCommand36 = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) -> std::uint32_t {
+        loader::AsyncLoader* l = defaultLoader();
+        return l != nullptr ? l->requestCommand36(a, b, c, d) : 0;
+    };
+    hooks.loaderCommand28 = [](std::int32_t a, std::int32_t b) -> std::uint32_t {
+        loader::AsyncLoader* l = defaultLoader();
+        return l != nullptr ? l->requestCommand28(std::uint32_t(a), std::uint32_t(b)) : 0;
+    };
+    hooks.loaderCommand41 = [](const FixedName& name) -> std::uint32_t {
+        loader::AsyncLoader* l = defaultLoader();
+        return l != nullptr ? l->requestChrSpareSlot(name, 0) : 0;
+    };
+    hooks.currentBgNumber = []() -> std::int32_t {
+        loader::BgLoader* bg = loader::getBgLoader();
+        return bg != nullptr ? bg->getCurrentLocation() : -1;
+    };
+    hooks.castPhysicsRay = [](const float origin[4], const float direction[4], float length, std::uint32_t mask,
+                              scene::PhysicsRayHit* out) {
+        namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+        RD::World* world = scene::Scene::physicsWorld();
+        if (world == nullptr || !world->IsInitialized()) return false;
+        const bg::Vector from(origin[0], origin[1], origin[2], 1.0f);
+        const bg::Vector along(direction[0], direction[1], direction[2], 0.0f);
+        RD::RaycastHit hit;
+        const RD::RaycastHit* r = world->RaycastDirection(&hit, &from, &along, mask, length, nullptr, 0, nullptr);
+        if (r == nullptr || r->body == nullptr) return false;
+        const float* p = &r->point.x;
+        const float* n = &r->normal.x;
+        for (int i = 0; i < 4; ++i) {
+            out->position[i] = p[i];
+            out->normal[i] = n[i];
+        }
+        out->distance = r->distance;
+        out->ids[0] = r->owner;
+        out->ids[1] = r->shape;
+        out->body = r->body;
+        out->shape = r->shapeObject;
+        return true;
+    };
+    scene::setMapServiceHooks(hooks);
+    // The framework's log hook prints through the debug print, silent while its switch is off.
+    Varn::Kiva::Engine::Fw::setFrameworkLogHandler([](const char* text, std::int32_t) { debugPrintf("%s", text); });
+}
+}  // namespace
+
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
     scene::setSceneScriptCaller(&callSceneScript);
@@ -119,6 +182,7 @@ void installGameScene() {
         return machine != nullptr ? machine->getStateValue() : -1;
     };
     scene::setMapLoadHooks(mapLoad);
+    installMapServices();
 }
 
 namespace {

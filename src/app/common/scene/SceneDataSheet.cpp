@@ -10,6 +10,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutManager.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -90,6 +91,11 @@ bool SceneDataSheet::postMainWork(DelegateQueue::Function fn, DelegateQueue::Wor
     }
     queue->post(fn, nullptr, a1, a2, a3);
     return true;
+}
+
+DelegateQueue* SceneDataSheet::getMainQueue() {
+    MainQueueSource source = gMainQueue.load();
+    return source != nullptr ? source() : nullptr;
 }
 
 DelegateQueue::Word SceneDataSheet::callMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1,
@@ -229,6 +235,8 @@ void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
                                       hooks.mainState != nullptr ? hooks.mainState() : -1);
     }
     boxBlendElapsed += float(dt) / 300000.0f;
+    cubeMapEnv.update(dt);
+    cubeMapChr.update(dt);
 }
 
 std::int32_t SceneDataSheet::getSaveSizeEstimate() const {
