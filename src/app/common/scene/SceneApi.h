@@ -132,11 +132,15 @@ void SetActionPartDisplayBits(std::int32_t object, std::uint32_t set, std::uint3
 void SetActionPartHold(std::int32_t object, bool on);
 
 // Getters: outputs stay as given (callers pass their "none" values), results false or -1.
-void GetObjectPosition(std::int32_t object, Vector* out);
-void GetObjectMatrix(std::int32_t object, Matrix44* out);
-void GetObjectGlobalMatrix(std::int32_t object, Matrix44* out);
-void GetObjectSize(std::int32_t object, Vector* out);
-bool TestObjectFlag(std::int32_t object, std::uint32_t bit);
+// 1 with the current position; (0, 0, 0, 1) and 0 when stale.
+std::int32_t GetObjectPosition(std::int32_t object, Vector* out);
+// 1 with the matrix; the identity and 0 when stale.
+std::int32_t GetObjectMatrix(std::int32_t object, Matrix44* out);
+std::int32_t GetObjectGlobalMatrix(std::int32_t object, Matrix44* out);
+// 1 with the size vector; out untouched and 0 when stale.
+std::int32_t GetObjectSize(std::int32_t object, Vector* out);
+// Any bit number: one outside the object's flag words reads false (with a report).
+bool TestObjectFlag(std::int32_t object, std::int64_t bit);
 bool IsObjectHiddenFlagClear(std::int32_t object);
 bool IsActorBusy(std::int32_t object);
 FixedName GetActorActionValue(std::int32_t object, std::int32_t entry);
@@ -145,16 +149,19 @@ std::int32_t GetActorMotionId(std::int32_t object);
 void GetActorActionNames(std::int32_t object, FixedName* first, FixedName* second);
 
 // Setters that act on the object itself: nothing while no object exists.
-void SetObjectPosition(std::int32_t object, const Vector& position, std::int32_t flag);
-void SetObjectMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t flag);
+// Direct sets under the object's lock (pending while the scene calculates); 0.
+std::int32_t SetObjectPosition(std::int32_t object, const Vector& position, std::int32_t resetFlag);
+std::int32_t SetObjectMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t mode);
 void SetObjectMatrixRelative(std::int32_t object, const Matrix44& matrix, std::int32_t flag);
 void SetObjectSceneVector(std::int32_t object, const Vector& vector);
 void SetObjectRole(std::int32_t object, std::int32_t role);
 void SetObjectValues(std::int32_t object, std::int32_t value, std::int32_t flag);
 void AttachObject(std::int32_t object, std::int32_t other, std::int32_t a, std::int32_t b);
 void DetachObject(std::int32_t object);
-void SetObjectFlag(std::int32_t object, std::uint32_t bit);
-void ClearObjectFlag(std::int32_t object, std::uint32_t bit);
+// One atomic OR or AND of the bit's word, no lock; a bit outside the words writes nothing
+// (with a report).
+void SetObjectFlag(std::int32_t object, std::int64_t bit);
+void ClearObjectFlag(std::int32_t object, std::int64_t bit);
 void SetObjectActive(std::int32_t object, bool active);
 void SetObjectVisible(std::int32_t object, bool visible);
 void SetObjectState(std::int32_t object, std::int32_t state);
@@ -165,16 +172,17 @@ void AttachActorProp(std::int32_t object, std::int32_t part, const FixedName& na
 void PostCommand(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0 = 0,
                  std::int32_t v1 = 0, std::int32_t v2 = 0, std::int32_t v3 = 0);
 void PostCommand(const SceneApiCall& command);
-void ResumeObject(std::int32_t object, std::uint32_t mask);                                    // 40
-void PauseObject(std::int32_t object, std::uint32_t mask);                                     // 41
-void PostCommand49(std::int32_t object, std::int32_t value);                                   // 49
-void StopObjectMove(std::int32_t object);                                                      // 57
-void SetObjectMoveDirection(std::int32_t object, const Vector& direction);                     // 62
-void StopObjectTurn(std::int32_t object);                                                      // 82
-void TurnObjectToDirection(std::int32_t object, const Vector& direction, std::int32_t value);  // 83
+// 40 and 41 on list 2: slot 1 the children flag byte.
+std::uint32_t ResumeObject(std::int32_t object, std::uint32_t childrenFlag);
+std::uint32_t PauseObject(std::int32_t object, std::uint32_t childrenFlag);
+std::uint32_t PostCommand49(std::int32_t object, std::int32_t value);
+std::uint32_t StopObjectMove(std::int32_t object);                                   // 57
+std::uint32_t SetObjectMoveDirection(std::int32_t object, const Vector& direction);  // 62
+std::uint32_t StopObjectTurn(std::int32_t object);                                   // 82
+std::uint32_t TurnObjectToDirection(std::int32_t object, const Vector& direction, float speed);  // 83
 void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
                         std::int32_t v1);                                            // 87
-void TurnObjectMode7(std::int32_t object, std::int32_t value);                       // 89
+std::uint32_t TurnObjectMode7(std::int32_t object, float value);                     // 89
 void PostCommand93(std::int32_t object, const FixedName& name, std::int32_t value);  // 93
 void PostCommand132(std::int32_t object, std::int32_t value);                        // switch B
 void PostCommand133(std::int32_t object, std::int32_t value);
@@ -182,6 +190,153 @@ void PlayActorMotionSimple(std::int32_t object, std::int32_t a, std::int32_t b);
 void PostCommand145(std::int32_t object, std::int32_t a, std::int32_t b);
 void PostCommand171(std::int32_t object, std::int32_t value, std::int32_t byte);  // switch A
 void PostCommand217(std::int32_t object, std::int32_t value);                     // the control switch
+
+// ---- Transforms, placement and controls ----
+// Warps are posted in the matrix form (checked): 59 with the reset flag, else 58; 61 for the
+// move control alone. The post result.
+std::uint32_t WarpObject(std::int32_t object, const Matrix44& matrix, std::int32_t resetFlag);
+std::uint32_t WarpObjectMoveControl(std::int32_t object, const Matrix44& matrix);
+// Direct sets under the object's lock; a reset flag sets object flag bit 21 and clears 55.
+void SetObjectRotation(std::int32_t object, const Vector rows[3], std::int32_t resetFlag);
+std::int32_t SetObjectYaw(std::int32_t object, float yaw, std::int32_t resetFlag);
+std::int32_t SetObjectAuxVector(std::int32_t object, const Vector& vector);
+// Stores the matrix times the inverse of the parent's global matrix as the local one; 0.
+std::int32_t SetObjectGlobalMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t mode);
+// The pending block's matrix while a set waits there, else the current one (1; identity, 0).
+std::int32_t GetObjectRequestedMatrix(std::int32_t object, Matrix44* out);
+std::int32_t GetObjectPendingGlobalMatrix(std::int32_t object, Matrix44* out);
+// The object's node matrices: 1 with the matrix (identity until the model layer answers);
+// identity and 0 when stale.
+std::int32_t GetObjectJointMatrix(std::int32_t object, Matrix44* out, std::int32_t node);
+std::int32_t GetObjectNodeMatrix(std::int32_t object, Matrix44* out, std::int32_t node);
+std::int32_t GetObjectNodeMatrixByName(std::int32_t object, Matrix44* out, const FixedName& node);
+float GetObjectYaw(std::int32_t object);                       // 0.0 when stale
+void GetObjectYawVector(std::int32_t object, Vector* out);     // out untouched when stale
+void GetMoveControlScaledVector(std::int32_t object, Vector* out);  // (0, 0, 0, 1) first
+float GetObjectGroundOffset(std::int32_t object);              // 0.0 when stale
+std::int32_t SetObjectGroundOffset(std::int32_t object, float value);  // 1, 0 when stale
+float GetActorScale(std::int32_t object);                      // 1.0 for non-actors
+void GetObjectExtraVector(std::int32_t object, Vector* out);   // out untouched when stale
+// Puts the child first under the parent; a parent that is the child or one of its
+// descendants is refused with a report and nothing changes.
+void LinkObjectToParent(std::int32_t child, std::int32_t parent, std::int32_t mode, std::int32_t data);
+// Back under the scene root, keeping its place in the world.
+void UnlinkObjectFromParent(std::int32_t object);
+std::int32_t GetObjectParent(std::int32_t object);  // -1 under the root or when stale
+// The main control slot (under the object's lock): the same index again does nothing;
+// otherwise the old control is detached (released, or kept by the KeepOld form) and the new
+// one attached and registered in the group.
+void SetObjectMainControl(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t order);
+void SetObjectMainControlKeepOld(std::int32_t object, std::int32_t control, std::int32_t group,
+                                 std::int32_t order);
+void AttachObjectControl(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t order);
+// Index 0..19 (outside: the program stops); zeros without a move control.
+std::int32_t GetObjectMovePoint(std::int32_t object, std::int32_t index, std::int32_t value, Vector* out);
+std::int32_t GetMoveControlValue(std::int32_t object, float* out);  // 1; 0 without a control
+std::int32_t SetMoveControlValue(std::int32_t object, float value);
+std::int32_t IsPlayerOutsideJumpMode();
+// The clockwise angle of (x, z) from +x in [0, 2 pi); a zero vector gives NaN.
+float DirectionToClockwiseAngle(float x, float z);
+// 0 when the target lies inside the viewer's cone, 1 outside (also at the same x and z).
+std::int32_t IsObjectOutsideViewCone(std::int32_t viewer, std::int32_t target, float yaw, float factor);
+
+// ---- Object state, flags and camera objects ----
+void SetObjectActionStartFlag(std::int32_t object, std::int32_t flag);
+void SetObjectMainPartPair(std::int32_t object, std::int32_t a, std::int32_t b);
+std::int32_t GetObjectRole(std::int32_t object);      // sign-extended nibble, 0 when stale
+void SetObjectCategory(std::int32_t object, std::int32_t value);
+std::int32_t GetObjectCategory(std::int32_t object);  // sign-extended nibble, 0 when stale
+// The record stays the caller's; the object keeps the pointer only.
+void SetObjectUserRecord(std::int32_t object, void* record);
+// 40 for a non-zero flag, 41 for zero, on list 2 with the children flag 0.
+std::uint32_t SetObjectRunning(std::int32_t object, std::int32_t run);
+std::uint32_t PostObjectEvent(std::int32_t object, std::int32_t value);  // 31
+std::uint32_t PostCommand43(std::int32_t object, std::int32_t flag, std::int32_t value);
+std::uint32_t PostCommand44(std::int32_t object, std::int32_t flag);
+std::uint32_t PostCommand45(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand46(std::int32_t object, std::int32_t a, std::int32_t b);
+std::uint32_t SetActorNamePlateA(std::int32_t object, std::int32_t flag);  // 195
+std::uint32_t SetActorNamePlateB(std::int32_t object, std::int32_t flag);  // 196
+std::uint32_t SetActorNamePlateC(std::int32_t object, std::int32_t flag);  // 261
+// 192 on list 2; the bit form sends the bit number with bit 28 set.
+std::uint32_t SetActorDrawMask(std::int32_t object, std::uint32_t mask, std::int32_t flag);
+std::uint32_t SetActorDrawMaskBit(std::int32_t object, std::int32_t bit, std::int32_t flag);
+// Camera objects: under the object's lock; nothing for a stale handle or another kind.
+void SetCameraFlag0(std::int32_t camera, std::int32_t value);
+void SetCameraLive(std::int32_t camera, std::int32_t value);
+void SetCameraFlag2(std::int32_t camera, std::int32_t value);
+void SetCameraSoundAim(std::int32_t camera, std::int32_t value);
+void SetCameraFlag5(std::int32_t camera, std::int32_t value);
+std::int32_t IsCameraLive(std::int32_t camera);  // 0 when stale
+void SetDefaultCameraLive(std::int32_t value);
+// Index 0 (field of view) or 1 (sub field of view); any other index stops the program.
+void SetCameraFov(std::int32_t camera, float value, std::int32_t index);
+float GetCameraFov(std::int32_t camera, std::int32_t index);  // 60.0 when stale
+// Near at least 0.1, far at most the background manager's far limit.
+void SetCameraNearFar(std::int32_t camera, float nearPlane, float farPlane);
+void SetCameraEffectBlock(std::int32_t camera, std::int32_t enable, const float values[5], std::int32_t second);
+void SetCameraVector(std::int32_t camera, const Vector& vector);
+
+// ---- Move control, turning and object control commands (checked posts unless noted) ----
+std::uint32_t SetObjectMoveOptionBit(std::int32_t object, std::int32_t bit);    // 50
+std::uint32_t ClearObjectMoveOptionBit(std::int32_t object, std::int32_t bit);  // 53
+std::uint32_t PostCommand52(std::int32_t object, std::int32_t value);
+std::uint32_t SetObjectMoveSpeed(std::int32_t object, float speed);  // 71
+std::uint32_t PostCommand72(std::int32_t object, float value);
+std::uint32_t PostCommand74(std::int32_t object, float a, float b);
+std::uint32_t SetObjectTurnSpeed(std::int32_t object, float speed);  // 79
+std::uint32_t PostCommand80(std::int32_t object, float value);
+std::uint32_t PostCommand81(std::int32_t object, float a, float b);
+std::uint32_t PostCommand69(std::int32_t object, float a, float b);
+std::uint32_t MoveObjectTowardPosition(std::int32_t object, const Vector& move, const Vector& position);  // 64
+std::uint32_t MoveObjectTowardPositionAtAngle(std::int32_t object, float angle, const Vector& position,
+                                              float speed);  // 65
+std::uint32_t MoveObjectTowardTarget(std::int32_t object, const Vector& move, std::int32_t target,
+                                     std::int32_t node);  // 66
+std::uint32_t MoveObjectByDirection(std::int32_t object, const Vector& move, std::int32_t target,
+                                    std::int32_t value);  // 67
+std::uint32_t MoveObjectTowardTargetAtAngle(std::int32_t object, float angle, std::int32_t target,
+                                            std::int32_t node, float speed);  // 68
+// 70: the scene task id, held by the move control until it leaves the point move.
+std::uint32_t MoveObjectToPoint(std::int32_t object, const Vector& position, std::int32_t value);
+std::uint32_t TurnObjectToLocalDirection(std::int32_t object, const Vector& direction, float speed);  // 84
+std::uint32_t TurnObjectToPosition(std::int32_t object, const Vector& position, float speed);         // 85
+std::uint32_t TurnObjectToLocalPosition(std::int32_t object, const Vector& position, float speed);    // 86
+std::uint32_t TurnObjectToTargetEx(std::int32_t object, std::int32_t target, float a, std::int32_t node,
+                                   float speed, float angle);  // 87
+std::uint32_t TurnObjectToObject(std::int32_t object, std::int32_t target, std::int32_t node, float speed);  // 88
+std::uint32_t TurnObjectMode8(std::int32_t object, float value);   // 90
+std::uint32_t TurnObjectMode9(std::int32_t object, float value);   // 91
+std::uint32_t TurnObjectMode10(std::int32_t object, float value);  // 92
+std::uint32_t PostCommand98(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand99(std::int32_t object, std::int32_t value, std::int32_t frames);
+std::uint32_t SetObjectRequestedPosition(std::int32_t object, const Vector& position);  // 100
+std::uint32_t SetActorLookValue(std::int32_t object, std::int32_t a, std::int32_t b);   // 101
+std::uint32_t PostCommand102(std::int32_t object, const Vector& vector, std::int32_t value);
+std::uint32_t PostCommand104(std::int32_t object);
+std::uint32_t PostCommand106(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand107(std::int32_t object, const Vector& vector, std::int32_t value);
+std::uint32_t PostCommand109(std::int32_t object);
+std::uint32_t PostCommand111(std::int32_t object, float a, float b, float c, float d, float e);
+std::uint32_t PostCommand112(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand113(std::int32_t object);
+// Slot 1 {w1, w2, w3, w4} as they are; slot 2 {w0, w5, w6}, the last two truncated to integers.
+std::uint32_t PostCommand114(std::int32_t object, const float record[7]);
+std::uint32_t PostCommand115(std::int32_t object);
+std::uint32_t PostCommand119(std::int32_t object);
+std::uint32_t PostCommand121(std::int32_t object);
+std::uint32_t PostCommand122(std::int32_t object);
+std::uint32_t MoveObjectTimed(std::int32_t object, const Vector& vector, std::int32_t value);  // 127
+std::uint32_t PostCommand130(std::int32_t object, std::int32_t value);
+std::uint32_t MoveObjectAlongCurve(std::int32_t object, const Vector& a, const Vector& b);  // 258
+// List 4, no API-switch check.
+void ResetActorMove(std::int32_t object);     // 262
+void SnapActorToGround(std::int32_t object);  // 238
+// Direct on an actor's move control (no command, no lock); nothing for other kinds.
+void SetObjectMoveSpeedCap(std::int32_t object, float cap);
+void ReleaseObjectMoveSpeedCap(std::int32_t object, std::int32_t flag);
+void SetObjectTurnSpeedOverride(std::int32_t object, float speed);
+void ClearObjectTurnSpeedOverride(std::int32_t object);
 
 }  // namespace api
 

@@ -360,6 +360,11 @@ struct SceneCameraComponent {
     bool hasFocusTarget = false;
     Varn::Kiva::Engine::Math::Vector focusPoint{0.0f, 0.0f, 0.0f, 1.0f};
     Varn::Kiva::Engine::Math::Vector soundAim{0.0f, 0.0f, 0.0f, 1.0f};
+    // Written by the scene API for the camera layer: the effect block and a 4-float value.
+    bool effectEnable = false;
+    float effectValues[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    bool effectSecond = false;
+    Varn::Kiva::Engine::Math::Vector value{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 class SceneCamera : public SceneObject {
