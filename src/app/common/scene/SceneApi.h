@@ -338,6 +338,41 @@ void ReleaseObjectMoveSpeedCap(std::int32_t object, std::int32_t flag);
 void SetObjectTurnSpeedOverride(std::int32_t object, float speed);
 void ClearObjectTurnSpeedOverride(std::int32_t object);
 
+// ---- High-level movement requests ----
+// 54 (any mode, 127 included), 55 and 56; early forms post to list 4. A parameter or start
+// with a mode outside 0..19 posts nothing and answers 0, with a report.
+std::uint32_t SetObjectHiMoveMode(std::int32_t object, std::int32_t mode);
+void SetObjectHiMoveModeEarly(std::int32_t object, std::int32_t mode);
+std::uint32_t SetObjectHiMoveParam(std::int32_t object, std::int32_t mode, std::int32_t key, const SceneValue16& value);
+void PostCommand55(std::int32_t object, std::int32_t mode, std::int32_t key, const SceneValue16& value);
+// The scene task id of the start (0 when refused).
+std::uint32_t StartObjectHiMove(std::int32_t object, std::int32_t mode, std::int32_t key, const SceneValue16& value);
+// 54 with mode 0: list 4 when early, else checked.
+void ReleaseObjectHiMoveControl(std::int32_t object, std::int32_t early);
+// 54 with 127, then 57 with 1; the second post's result.
+std::uint32_t StopObjectHiMove(std::int32_t object);
+// The builders: the mode, the parameters in their fixed key order, then (Start forms) the
+// start through the checked post. A start that gets no task id reports and answers 0; the
+// Setup forms answer 0.
+std::uint32_t StartObjectHiMoveMotionSet(std::int32_t object, std::int32_t a, std::int32_t b, float c, float d,
+                                         const FixedName& e, const FixedName& f, std::int32_t g, std::int32_t h,
+                                         std::int32_t early);
+std::uint32_t SetupObjectHiMoveToPosition(std::int32_t object, const Vector& position, float a, float b,
+                                          std::int32_t c, std::int32_t d, std::int32_t e, std::int32_t early);
+std::uint32_t StartObjectHiMoveToTarget(std::int32_t object, const FixedName& target, std::int32_t a,
+                                        std::int32_t early);
+// Mode and parameters always on list 4.
+std::uint32_t StartObjectPathFindToPosition(std::int32_t object, const Vector& position, std::int32_t a, float b,
+                                            std::int32_t c);
+// Heading atan2 (m[2][0], m[2][2]) as key 47, key 49 = 0.1.
+std::uint32_t SetupObjectPathFindToMatrix(std::int32_t object, const Matrix44& matrix, float a, std::int32_t b,
+                                          std::int32_t early);
+void SetObjectPathFindGoal(std::int32_t object, const Vector& vector, std::int32_t a, std::int32_t early);
+std::uint32_t SetupObjectPathFindToPosition(std::int32_t object, const Vector& position, float a, float b,
+                                            std::int32_t c, std::int32_t d, std::int32_t early);
+std::uint32_t SetupObjectPathFindToTarget(std::int32_t object, const FixedName& a, const FixedName& b,
+                                          const FixedName& c, std::uint8_t d, std::int32_t e, std::int32_t early);
+
 }  // namespace api
 
 namespace testing {
