@@ -1,5 +1,6 @@
 #include "SceneApi.h"
 
+#include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneApiLocal.h>
 
 #include <app/common/scene/Scene.h>
@@ -237,8 +238,10 @@ bool IsActorBusy(std::int32_t) {
 FixedName GetActorActionValue(std::int32_t, std::int32_t) {
     return FixedName{};
 }
-std::int32_t GetActorMotionId(std::int32_t) {
-    return -1;
+std::int32_t GetActorMotionId(std::int32_t object) {
+    Scene* scene = Scene::getInstance();
+    SceneActor* actor = scene ? scene->findActor(object) : nullptr;
+    return actor && actor->motionComponent ? actor->motionComponent->record[0] : -1;
 }
 void GetActorActionNames(std::int32_t, FixedName*, FixedName*) {}
 

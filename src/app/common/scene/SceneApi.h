@@ -22,6 +22,8 @@ namespace vireo::scene {
 
 class SceneActor;
 class SceneKivaActor;
+struct ActorFsmEntry;
+struct ActorFsmQuery;
 
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
@@ -372,6 +374,89 @@ std::uint32_t SetupObjectPathFindToPosition(std::int32_t object, const Vector& p
                                             std::int32_t c, std::int32_t d, std::int32_t early);
 std::uint32_t SetupObjectPathFindToTarget(std::int32_t object, const FixedName& a, const FixedName& b,
                                           const FixedName& c, std::uint8_t d, std::int32_t e, std::int32_t early);
+
+// ---- The actor's motion component and state-machine entry list ----
+// Registers: an index outside 0..7 (0..3 for bank 1's 16-byte registers) stops the program.
+// Bank 2's name registers outside 0..3 read an empty name and write nothing (reported).
+void SetActorMotionSlot(std::int32_t object, std::int32_t index, std::int32_t value);
+void AddActorMotionSlot(std::int32_t object, std::int32_t index, std::int32_t delta);
+std::int32_t GetActorMotionSlot(std::int32_t object, std::int32_t index);  // -1
+void SetActorMotionFloat(std::int32_t object, std::int32_t index, float value);
+float GetActorMotionFloat(std::int32_t object, std::int32_t index);  // -1.0
+void SetActorMotionName(std::int32_t object, std::int32_t index, const FixedName& name);
+// At most 15 characters into a zeroed name (empty when stale).
+void GetActorMotionName(std::int32_t object, FixedName* out, std::int32_t index);
+void ClearActorMotionRegisters(std::int32_t object);
+void SetActorMotionSlot2(std::int32_t object, std::int32_t index, std::int32_t value);
+std::int32_t GetActorMotionSlot2(std::int32_t object, std::int32_t index);  // -1
+void SetActorMotionFloat2(std::int32_t object, std::int32_t index, std::uint32_t bits);
+float GetActorMotionFloat2(std::int32_t object, std::int32_t index);  // -1.0
+void SetActorMotionName2(std::int32_t object, std::int32_t index, const FixedName& name);
+void GetActorMotionName2(std::int32_t object, FixedName* out, std::int32_t index);
+void ClearActorMotionRegisters2(std::int32_t object);
+// A bit outside the motion flag words reads 0 and writes nothing (reported).
+std::int32_t TestActorMotionFlag(std::int32_t object, std::int64_t bit);
+void SetActorMotionFlag(std::int32_t object, std::int64_t bit, std::int32_t value);
+void SetActorMotionWord(std::int32_t object, std::int32_t value);
+std::int32_t GetActorMotionWord(std::int32_t object);
+std::int32_t SetActorMotionRecordWord0(std::int32_t object, std::int32_t value);
+std::int32_t SetActorMotionRecordWord1(std::int32_t object, std::int32_t value);
+std::int32_t SetActorMotionRecordWord2(std::int32_t object, std::int32_t value);
+std::int32_t SetActorMotionRecordWord3(std::int32_t object, std::int32_t value);
+std::int32_t GetActorMotionRecordWord0(std::int32_t object);
+std::int32_t GetActorMotionRecordWord1(std::int32_t object);
+std::int32_t GetActorMotionRecordWord2(std::int32_t object);
+std::int32_t GetActorMotionRecordWord3(std::int32_t object);
+std::int32_t QueryActorMotion(std::int32_t object, std::int32_t a, std::int32_t b);
+// Status values and motion-record words; times in frames are ms x 30 / 1000, truncated.
+std::int32_t GetActorMotionCount(std::int32_t object);
+std::int32_t GetActorMotionValueA(std::int32_t object);
+std::int32_t GetActorMotionValueB(std::int32_t object);  // -1
+std::int32_t GetActorMotionValueC(std::int32_t object);
+std::int32_t GetActorMotionValueD(std::int32_t object);
+std::uint32_t GetActorMotionValueE(std::int32_t object);
+std::int32_t GetActorMotionValueG(std::int32_t object);
+std::int32_t GetActorMotionValueH(std::int32_t object);
+std::int32_t GetActorMotionValueI(std::int32_t object);  // -1
+std::int32_t GetActorMotionValueJ(std::int32_t object);
+std::int32_t GetActorMotionValueK(std::int32_t object);
+std::int32_t GetActorMotionValueL(std::int32_t object);
+std::int32_t GetActorMotionValueM(std::int32_t object);
+std::int32_t GetActorMotionTime1Frames(std::int32_t object);
+std::int32_t GetActorMotionTime2Frames(std::int32_t object);
+std::int32_t GetActorMotionTime3Frames(std::int32_t object);
+std::int32_t GetActorMotionTime4Frames(std::int32_t object);
+void GetActorMotionFloat1Value(std::int32_t object, float* out);  // 0.0 written first
+float GetActorMotionFloat2Value(std::int32_t object);
+void GetActorMotionFloat3Value(std::int32_t object, float* out);
+float GetActorMotionFloat4Value(std::int32_t object);
+void GetActorMotionFloat5Value(std::int32_t object, float* out);
+void GetActorMotionStub(std::int32_t object, float* out);  // always 0.0
+void* GetActorMotionRecordPointer(std::int32_t object);   // borrowed; null when stale
+std::int32_t GetActorMotionInfo1(std::int32_t object);
+std::int32_t GetActorMotionInfo2(std::int32_t object);
+std::int32_t GetActorMotionInfo4(std::int32_t object);  // -1
+std::int32_t GetActorMotionInfo7(std::int32_t object);
+std::int32_t GetActorMotionInfo9(std::int32_t object);
+std::int32_t GetActorMotionInfo14(std::int32_t object);
+std::int32_t GetActorMotionInfo16(std::int32_t object);
+std::int32_t GetActorMotionInfo18(std::int32_t object);
+std::int32_t GetActorMotionInfo19(std::int32_t object);  // -1
+std::int32_t GetActorMotionInfo24(std::int32_t object);
+std::int32_t GetActorMotionInfo3Frames(std::int32_t object);
+std::int32_t GetActorMotionInfo8Frames(std::int32_t object);
+std::int32_t GetActorMotionInfo15Frames(std::int32_t object);
+std::int32_t GetActorMotionInfo17Frames(std::int32_t object);
+std::int32_t GetActorMotionElapsedFrames(std::int32_t object);
+// The entry list: under the actor's lock, then the state-machine lock. -1 / null when stale.
+std::int32_t GetActorFsmValue(std::int32_t* out, std::int32_t object, const ActorFsmQuery& query);
+void RemoveActorFsmEntry(std::int32_t object, ActorFsmEntry* entry);
+// Kind 1..32; outside, nothing changes (reported).
+void RemoveActorFsmEntriesOfKind(std::int32_t object, std::int32_t kind);
+ActorFsmEntry* FindActorFsmEntry(std::int32_t object, const ActorFsmEntry* entry);
+// Seconds x 300,000 scene time units.
+void SetActorFsmEntryTime(std::int32_t object, ActorFsmEntry* entry, float seconds);
+void RemoveFsmEntriesOfWorldActors(std::int32_t kind);
 
 }  // namespace api
 

@@ -35,6 +35,8 @@ struct SceneActorModel {
 };
 
 class ActorFsmContext;
+class ActorMotionComponent;
+class ActorStateMachineEntryList;
 
 class SceneActor : public SceneObject, public SceneTriggerSource {
 public:
@@ -252,6 +254,10 @@ public:
     std::uint32_t stateWords[kStateWords] = {};
     std::uint32_t flagWords[kFlagWords] = {};
     std::uint32_t motionFlagWords[kMotionFlagWords] = {};
+    // The motion component and the main part's state-machine entry list, borrowed from the
+    // actor layer (null: none yet; the scene API then answers its defaults).
+    ActorMotionComponent* motionComponent = nullptr;
+    ActorStateMachineEntryList* fsmEntryList = nullptr;
     // Part switch 6 is on while its reference byte is non-zero or state word 5 bit 1 is set.
     std::uint8_t partSwitch6Refs = 0;
     bool partSwitch6On() const { return partSwitch6Refs != 0 || (stateWords[5] & 0x2) != 0; }
