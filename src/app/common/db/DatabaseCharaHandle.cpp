@@ -502,7 +502,8 @@ constexpr std::int32_t kStylePart = 5;
 // Swaps a part's prop when forced or when the new name differs and is not empty.
 void dressPart(std::int32_t model, std::int32_t part, const FixedName& name, std::int32_t version,
                bool force) {
-    const FixedName current = sapi::GetActorActionValue(model, part);
+    FixedName current;
+    sapi::GetActorActionValue(model, &current, part, 0);
     if (force || (name != current && !name.isEmpty())) {
         sapi::DetachActorProp(model, part);
         sapi::AttachActorProp(model, part, name, version);

@@ -232,12 +232,6 @@ void SetActionPartHold(std::int32_t object, bool on) {
 }
 
 
-bool IsActorBusy(std::int32_t) {
-    return false;
-}
-FixedName GetActorActionValue(std::int32_t, std::int32_t) {
-    return FixedName{};
-}
 std::int32_t GetActorMotionId(std::int32_t object) {
     Scene* scene = Scene::getInstance();
     SceneActor* actor = scene ? scene->findActor(object) : nullptr;

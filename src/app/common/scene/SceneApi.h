@@ -144,8 +144,10 @@ std::int32_t GetObjectSize(std::int32_t object, Vector* out);
 // Any bit number: one outside the object's flag words reads false (with a report).
 bool TestObjectFlag(std::int32_t object, std::int64_t bit);
 bool IsObjectHiddenFlagClear(std::int32_t object);
+// True while the main part holds an engine actor, state word 3 bit 14 or collision bit 30.
 bool IsActorBusy(std::int32_t object);
-FixedName GetActorActionValue(std::int32_t object, std::int32_t entry);
+// The first (flag 0) or second spec name of the part (empty when absent); true when not empty.
+bool GetActorActionValue(std::int32_t object, FixedName* out, std::int32_t part, std::int32_t nameFlag);
 std::int32_t GetActorMotionId(std::int32_t object);
 // The actor's two current action names; both stay as given while no object exists.
 void GetActorActionNames(std::int32_t object, FixedName* first, FixedName* second);
@@ -457,6 +459,64 @@ ActorFsmEntry* FindActorFsmEntry(std::int32_t object, const ActorFsmEntry* entry
 // Seconds x 300,000 scene time units.
 void SetActorFsmEntryTime(std::int32_t object, ActorFsmEntry* entry, float seconds);
 void RemoveFsmEntriesOfWorldActors(std::int32_t kind);
+
+// ---- Actor queries and operations ----
+std::int32_t GetActorCharaKind(std::int32_t object);  // through the riding chain; -1
+bool IsActorKind5Or32769(std::int32_t object);
+std::int32_t GetActorCharaSpecId(std::int32_t object, std::int32_t* out);  // -1 when stale
+std::int32_t GetActorCharaSpecName(std::int32_t object, FixedName* out);  // 1; 0, out untouched
+std::int32_t GetActorBaseSpecName(std::int32_t object, FixedName* out);
+// The actor's display-name buffer, valid while the actor lives; null when stale.
+const char* GetActorNameText(std::int32_t object);
+bool IsActorRiding(std::int32_t object);
+bool IsActorCarrying(std::int32_t object);
+// Under the object's lock, by the switch number of command 188; codes 1-3 stop the program.
+std::int32_t GetActorParam(std::int32_t object, std::int32_t code);
+std::int32_t GetActorNamePlateField(std::int32_t object);
+std::int32_t GetActorNamePlateFieldAlt(std::int32_t object);
+std::int32_t IsActorState3Bit18(std::int32_t object);  // 0 when stale
+std::int32_t IsActorState3Bit15(std::int32_t object);  // 1 when stale
+std::int32_t IsActorState3Bit16(std::int32_t object);  // 1 when stale
+std::int32_t IsActorState5Bit3(std::int32_t object);   // 1 when stale
+std::int32_t IsActorState5Bit4(std::int32_t object);   // 1 when stale
+std::uint32_t SetActorNamePlateField(std::int32_t object, std::int32_t value);  // 188, switch 39
+// Part indexes outside 0..29 (factors outside 0..3) give the stale default with a report.
+std::int32_t GetActorPartValue(std::int32_t object, std::int32_t part);  // -1
+SceneKivaActor* GetActorPartKivaActor(std::int32_t object, std::int32_t part);
+float GetActorFirstPartFactor(std::int32_t object);
+float GetActorFirstPartFactorAt(std::int32_t object, std::int32_t index);
+// Index above 0: that part; otherwise every part 1..29.
+void SetActorPartsState(std::int32_t object, std::int32_t index, std::int32_t value);
+// 1 with the attach-point index of the part's name (0: not in the table); 0 and 0 when stale.
+std::int32_t GetActorPartAttachPoint(std::int32_t object, std::int32_t* out, std::int32_t part);
+std::int32_t CountActorPartsWithSpec(std::int32_t object, const FixedName& spec);
+// Reports "<name>武器を持っていません" when the source has no such part.
+void BorrowActorWeapon(std::int32_t object, std::int32_t source, std::int32_t part);
+float GetActorControllerFloat(std::int32_t object);   // 1.0
+float GetActorControllerFloat2(std::int32_t object);  // 1.0
+// Under the scene's actor call lock; 0 when stale.
+std::int32_t SetActorStateValue(std::int32_t object, std::int32_t a, std::int32_t code, void* record);
+std::int32_t GetActorClipLevel(std::int32_t object);  // 1 when stale
+float GetActorClipScale1(std::int32_t object);        // 1.0 when stale
+float GetActorClipScale2(std::int32_t object);        // 0.0 when stale
+float GetActorClipScale3(std::int32_t object);
+std::uint32_t PostCommand212(std::int32_t object, std::int32_t value, float a, float b);
+std::uint32_t SetActorPartFade(std::int32_t object, std::int32_t part, float time, std::int32_t valueNumber);  // 213
+std::uint32_t SetActorPartBit44(std::int32_t object, std::int32_t part);                                     // 214
+// Frames x 1000 / 30 milliseconds to the actor's timed operation (a negative count: 6
+// frames); 1, 0 when stale.
+std::int32_t SetActorDelayFrames(std::int32_t object, std::int32_t frames);
+std::int32_t GetActorCurrentMotionId(std::int32_t object);  // -1
+// The nearest qualifying actors, nearest first: how many handles were written.
+struct NearestActorQuery {
+    std::int32_t centre = -1;  // compared unchanged: -2 does not exclude the player
+    float extraRadius = 0.0f;
+    float halfHeight = 0.0f;
+    std::int32_t kindList = kSceneObjectActor;
+    std::uint8_t roleMask = 0;
+    std::int32_t charaKind = -1;  // -1 any
+};
+std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const NearestActorQuery& query);
 
 }  // namespace api
 

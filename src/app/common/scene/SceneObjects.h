@@ -258,6 +258,11 @@ public:
     // actor layer (null: none yet; the scene API then answers its defaults).
     ActorMotionComponent* motionComponent = nullptr;
     ActorStateMachineEntryList* fsmEntryList = nullptr;
+    // The clip word (level in bits 0-3) and the three clip scales, and the time of the
+    // actor's timed operation in milliseconds; the actor layer reads them.
+    std::uint32_t clipWord = 1;
+    float clipScales[3] = {1.0f, 0.0f, 0.0f};
+    std::int32_t delayMilliseconds = 0;
     // Part switch 6 is on while its reference byte is non-zero or state word 5 bit 1 is set.
     std::uint8_t partSwitch6Refs = 0;
     bool partSwitch6On() const { return partSwitch6Refs != 0 || (stateWords[5] & 0x2) != 0; }
