@@ -246,10 +246,6 @@ bool IsObjectHiddenFlagClear(std::int32_t object) {
 }
 
 void SetObjectMatrixRelative(std::int32_t, const Matrix44&, std::int32_t) {}
-void SetObjectSceneVector(std::int32_t, const Vector&) {}
-void SetObjectValues(std::int32_t, std::int32_t, std::int32_t) {}
-void AttachObject(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
-void DetachObject(std::int32_t) {}
 void SetObjectState(std::int32_t, std::int32_t) {}
 void DetachActorProp(std::int32_t object, std::int32_t part) {
     postDirect(object, "DetachActorProp", part);

@@ -157,11 +157,7 @@ void GetActorActionNames(std::int32_t object, FixedName* first, FixedName* secon
 std::int32_t SetObjectPosition(std::int32_t object, const Vector& position, std::int32_t resetFlag);
 std::int32_t SetObjectMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t mode);
 void SetObjectMatrixRelative(std::int32_t object, const Matrix44& matrix, std::int32_t flag);
-void SetObjectSceneVector(std::int32_t object, const Vector& vector);
 void SetObjectRole(std::int32_t object, std::int32_t role);
-void SetObjectValues(std::int32_t object, std::int32_t value, std::int32_t flag);
-void AttachObject(std::int32_t object, std::int32_t other, std::int32_t a, std::int32_t b);
-void DetachObject(std::int32_t object);
 // One atomic OR or AND of the bit's word, no lock; a bit outside the words writes nothing
 // (with a report).
 void SetObjectFlag(std::int32_t object, std::int64_t bit);

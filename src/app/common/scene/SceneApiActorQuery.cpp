@@ -177,7 +177,7 @@ std::uint32_t SetActorNamePlateField(std::int32_t object, std::int32_t value) {
 // ---- Action controller and parts ----
 bool GetActorActionValue(std::int32_t object, FixedName* out, std::int32_t part, std::int32_t nameFlag) {
     *out = FixedName{};
-    SceneActor* a = Scene::getInstance() ? detail::actor(object) : nullptr;
+    SceneActor* a = detail::actor(object);
     if (!a || !partInside(part, "GetActorActionValue")) return false;
     if (!partOf(a, part)) return false;
     *out = a->partSpecs[part][nameFlag != 0 ? 1 : 0];

@@ -42,11 +42,14 @@ std::uint32_t postDirect(std::int32_t list, std::int32_t id, std::int32_t object
 // The matrix form (58, 59, 61), checked.
 std::uint32_t postMatrix(std::int32_t id, std::int32_t object, const Matrix44& matrix);
 
+// Null without a scene too: the database's handles call in before the scene exists.
 inline SceneObject* object(std::int32_t handle) {
-    return Scene::getInstance()->findObject(handle);
+    Scene* scene = Scene::getInstance();
+    return scene ? scene->findObject(handle) : nullptr;
 }
 inline SceneActor* actor(std::int32_t handle) {
-    return Scene::getInstance()->findActor(handle);
+    Scene* scene = Scene::getInstance();
+    return scene ? scene->findActor(handle) : nullptr;
 }
 inline SceneCamera* camera(std::int32_t handle) {
     SceneObject* o = object(handle);

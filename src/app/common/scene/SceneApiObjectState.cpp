@@ -35,7 +35,7 @@ bool flagBitInside(std::int64_t bit, const char* call) {
 }  // namespace
 
 void SetObjectVisible(std::int32_t object, bool visible) {
-    SceneObject* o = Scene::getInstance() ? detail::object(object) : nullptr;
+    SceneObject* o = detail::object(object);
     if (!o) return;
     Locked guard(o);
     o->setFlagBit(SceneObject::kFlagBitHidden, !visible);
@@ -43,7 +43,7 @@ void SetObjectVisible(std::int32_t object, bool visible) {
 }
 
 void SetObjectActive(std::int32_t object, bool active) {
-    SceneObject* o = Scene::getInstance() ? detail::object(object) : nullptr;
+    SceneObject* o = detail::object(object);
     if (!o) return;
     Locked guard(o);
     o->setFlagBits(SceneObject::kFlagActive, active);
@@ -65,7 +65,7 @@ void SetObjectMainPartPair(std::int32_t object, std::int32_t a, std::int32_t b) 
 }
 
 void SetObjectRole(std::int32_t object, std::int32_t role) {
-    SceneObject* o = Scene::getInstance() ? detail::object(object) : nullptr;
+    SceneObject* o = detail::object(object);
     if (!o) return;
     Locked guard(o);
     o->setRole(role);
@@ -96,18 +96,18 @@ void SetObjectUserRecord(std::int32_t object, void* record) {
 }
 
 bool TestObjectFlag(std::int32_t object, std::int64_t bit) {
-    SceneObject* o = Scene::getInstance() ? detail::object(object) : nullptr;
+    SceneObject* o = detail::object(object);
     if (!o || !flagBitInside(bit, "TestObjectFlag")) return false;
     return o->testFlagBit(bit);
 }
 
 void SetObjectFlag(std::int32_t object, std::int64_t bit) {
-    SceneObject* o = Scene::getInstance() ? detail::object(object) : nullptr;
+    SceneObject* o = detail::object(object);
     if (o && flagBitInside(bit, "SetObjectFlag")) o->setFlagBit(bit, true);
 }
 
 void ClearObjectFlag(std::int32_t object, std::int64_t bit) {
-    SceneObject* o = Scene::getInstance() ? detail::object(object) : nullptr;
+    SceneObject* o = detail::object(object);
     if (o && flagBitInside(bit, "ClearObjectFlag")) o->setFlagBit(bit, false);
 }
 

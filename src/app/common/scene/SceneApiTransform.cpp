@@ -29,7 +29,7 @@ std::uint32_t WarpObjectMoveControl(std::int32_t object, const Matrix44& matrix)
 }
 
 std::int32_t SetObjectMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t mode) {
-    if (SceneObject* o = Scene::getInstance() ? detail::object(object) : nullptr) o->setMatrix(matrix, mode, 1);
+    if (SceneObject* o = detail::object(object)) o->setMatrix(matrix, mode, 1);
     return 0;
 }
 
@@ -38,7 +38,7 @@ void SetObjectRotation(std::int32_t object, const Vector rows[3], std::int32_t r
 }
 
 std::int32_t SetObjectPosition(std::int32_t object, const Vector& position, std::int32_t resetFlag) {
-    if (SceneObject* o = Scene::getInstance() ? detail::object(object) : nullptr)
+    if (SceneObject* o = detail::object(object))
         o->setPosition(position, resetFlag != 0);
     return 0;
 }
@@ -59,7 +59,7 @@ std::int32_t SetObjectGlobalMatrix(std::int32_t object, const Matrix44& matrix, 
 }
 
 std::int32_t GetObjectMatrix(std::int32_t object, Matrix44* out) {
-    SceneObject* o = Scene::getInstance() ? detail::object(object) : nullptr;
+    SceneObject* o = detail::object(object);
     if (!o) {
         *out = identity();
         return 0;
@@ -82,7 +82,7 @@ std::int32_t GetObjectRequestedMatrix(std::int32_t object, Matrix44* out) {
 }
 
 std::int32_t GetObjectPosition(std::int32_t object, Vector* out) {
-    SceneObject* o = Scene::getInstance() ? detail::object(object) : nullptr;
+    SceneObject* o = detail::object(object);
     if (!o) {
         *out = {0.0f, 0.0f, 0.0f, 1.0f};
         return 0;
@@ -94,7 +94,7 @@ std::int32_t GetObjectPosition(std::int32_t object, Vector* out) {
 }
 
 std::int32_t GetObjectSize(std::int32_t object, Vector* out) {
-    SceneObject* o = Scene::getInstance() ? detail::object(object) : nullptr;
+    SceneObject* o = detail::object(object);
     if (!o) return 0;
     const SceneActor* a = o->asActor();
     *out = a ? a->objectSize : o->sizeVector;
@@ -102,7 +102,7 @@ std::int32_t GetObjectSize(std::int32_t object, Vector* out) {
 }
 
 std::int32_t GetObjectGlobalMatrix(std::int32_t object, Matrix44* out) {
-    SceneObject* o = Scene::getInstance() ? detail::object(object) : nullptr;
+    SceneObject* o = detail::object(object);
     if (!o) {
         *out = identity();
         return 0;
@@ -193,19 +193,19 @@ void GetObjectExtraVector(std::int32_t object, Vector* out) {
 
 void LinkObjectToParent(std::int32_t child, std::int32_t parent, std::int32_t, std::int32_t data) {
     // The link's mode belongs to the object's link set-up, which only takes the data so far.
-    Scene::getInstance()->linkObject(child, parent, data);
+    if (Scene* scene = Scene::getInstance()) scene->linkObject(child, parent, data);
 }
 
 void UnlinkObjectFromParent(std::int32_t object) {
     Scene* scene = Scene::getInstance();
-    SceneObject* o = scene->findObject(object);
+    SceneObject* o = detail::object(object);
     if (!o || !o->parent() || o->parent() == scene->rootObject()) return;
     scene->unlinkObject(object);
 }
 
 std::int32_t GetObjectParent(std::int32_t object) {
     Scene* scene = Scene::getInstance();
-    SceneObject* o = scene->findObject(object);
+    SceneObject* o = detail::object(object);
     SceneObject* p = o ? o->parent() : nullptr;
     return p && p != scene->rootObject() ? p->handle() : -1;
 }
