@@ -1,13 +1,13 @@
-// The flat scene API: functions over scene-object handles (generation << 16 | slot, -1 none).
-// The lifecycle family (creation, lookup, naming, deletion, the API switch, the command
-// queue state and the scene task ids) works on the one Scene and posts real scene commands.
-// The other families are the database's least view: creation of characters answers -1,
-// getters leave their outputs at the "none" values given below, and command-posting
-// functions record one SceneApiCall in the call queue, which nothing drains. Calls the scene
-// would carry out at once on an object (refreshing an actor's action, setting an
-// action-part value, attaching props) are recorded the same way with command number 0 and
-// their name, so their order stays visible; so are naming and deletion while no scene
-// exists. Any thread.
+// The flat scene API: functions over scene-object handles (generation << 16 | slot, -1 none,
+// -2 the current player). Readers resolve the handle at once and read the object directly
+// (under its lock where noted); a stale handle or an object of the wrong kind gives each
+// getter's fixed default. Setters that the frame must see in order post scene commands
+// (checked posts onto list 0 unless noted; lists 2 and 4 where noted) and return the post's
+// result; the executor ignores a command whose handle went stale. Direct sets write under
+// the object's lock. Any thread.
+// The database's least view keeps a few more: creation of characters answers -1, and calls
+// made while no scene exists are recorded in the call queue, which nothing drains, so their
+// order stays visible (command number 0 with their name for direct calls).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -464,6 +464,9 @@ std::int32_t GetActorCharaSpecName(std::int32_t object, FixedName* out);  // 1; 
 std::int32_t GetActorBaseSpecName(std::int32_t object, FixedName* out);
 // The actor's display-name buffer, valid while the actor lives; null when stale.
 const char* GetActorNameText(std::int32_t object);
+// Without a spec record the code itself; -1 when stale.
+std::int32_t GetActorSpecRecordValue(std::int32_t object, std::int32_t code);
+float GetActorSizeValue(std::int32_t object);  // 0.5 when stale
 bool IsActorRiding(std::int32_t object);
 bool IsActorCarrying(std::int32_t object);
 // Under the object's lock, by the switch number of command 188; codes 1-3 stop the program.

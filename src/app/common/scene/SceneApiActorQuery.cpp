@@ -102,6 +102,25 @@ bool IsActorCarrying(std::int32_t object) {
     return a && a->rider != -1;
 }
 
+std::int32_t GetActorSpecRecordValue(std::int32_t object, std::int32_t code) {
+    const SceneActor* a = detail::actor(object);
+    if (!a) return -1;
+    if (a->charaSpecRow) {
+        // The spec sheet's value selection is the actor layer's.
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            debugPrintf("[Scene] the chara spec record's value selection is not built yet\n");
+        }
+    }
+    return code;
+}
+
+float GetActorSizeValue(std::int32_t object) {
+    const SceneActor* a = detail::actor(object);
+    return a ? a->objectSize.x : 0.5f;
+}
+
 // ---- Parameters and state words ----
 std::int32_t GetActorParam(std::int32_t object, std::int32_t code) {
     SceneActor* a = detail::actor(object);

@@ -54,7 +54,10 @@ TEST_F(SceneApiActorQueryTest, StaleHandlesAndOtherKindsGiveTheDefaults) {
         EXPECT_EQ(point, 0);
         EXPECT_FALSE(api::GetActorActionValue(h, &n, 0, 0));
         EXPECT_EQ(n, FixedName{});
+        EXPECT_EQ(api::GetActorSpecRecordValue(h, 12), -1);
+        EXPECT_EQ(api::GetActorSizeValue(h), 0.5f);
     }
+    EXPECT_EQ(api::GetActorSpecRecordValue(actor_, 12), 12);  // no spec record: the code
 }
 
 TEST_F(SceneApiActorQueryTest, ParamsReadTheBitsOfTheirSwitchNumbers) {
