@@ -4,6 +4,10 @@
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneApi.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "SceneFixture.h"
 
 namespace vireo::scene::test {
@@ -233,6 +237,32 @@ TEST_F(SceneApiActorQueryTest, KindFollowsTheRidingChain) {
     EXPECT_TRUE(api::IsActorCarrying(actor_));
     EXPECT_TRUE(api::IsActorRiding(carried));
     EXPECT_FALSE(api::IsActorRiding(actor_));
+}
+
+TEST_F(SceneApiActorQueryTest, LockedReadsWaitForTheObjectLockAndStateChangesForTheActorCallLock) {
+    using namespace std::chrono_literals;
+    // Another thread holds the lock; the read must wait for its release.
+    auto heldWhile = [&](auto lockIt, auto unlockIt, auto read) {
+        std::promise<void> locked, release;
+        std::thread holder([&] {
+            lockIt();
+            locked.set_value();
+            release.get_future().wait();
+            unlockIt();
+        });
+        locked.get_future().wait();
+        auto reader = std::async(std::launch::async, read);
+        const bool waited = reader.wait_for(50ms) == std::future_status::timeout;
+        release.set_value();
+        const bool finished = reader.wait_for(5s) == std::future_status::ready;
+        holder.join();
+        return waited && finished;
+    };
+    SceneActor* a = actor();
+    EXPECT_TRUE(heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] { return api::GetActorParam(actor_, 0); }));
+    EXPECT_TRUE(heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] { return api::GetActorClipLevel(actor_); }));
+    EXPECT_TRUE(heldWhile([&] { scene_->lock(Scene::kActorCallLock); }, [&] { scene_->unlock(Scene::kActorCallLock); },
+                          [&] { return api::SetActorStateValue(actor_, 0, 0, nullptr); }));
 }
 
 }  // namespace
