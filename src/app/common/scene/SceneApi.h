@@ -479,6 +479,16 @@ std::int32_t IsActorState3Bit16(std::int32_t object);  // 1 when stale
 std::int32_t IsActorState5Bit3(std::int32_t object);   // 1 when stale
 std::int32_t IsActorState5Bit4(std::int32_t object);   // 1 when stale
 std::uint32_t SetActorNamePlateField(std::int32_t object, std::int32_t value);  // 188, switch 39
+// 188 with switch 35 (37: the text form) and the text id as a name.
+std::uint32_t SetActorDisplayName(std::int32_t object, const FixedName& textId);
+std::uint32_t SetActorDisplayNameText(std::int32_t object, const FixedName& textId);
+// Type 0: GetActorMotionElapsedFrames; the actor's other queries answer 0 until they exist.
+std::int32_t QueryActorValue(std::int32_t object, std::int32_t type, std::int32_t a, std::int32_t b,
+                             std::int32_t c, std::int32_t d);
+// (0, 0, 0, 1) first; 1 with the move control's boundary entry (none is kept yet: 0).
+std::int32_t GetActorBoundary(std::int32_t object, Vector* out);
+// Sets bit 2 of the motion component's flag word.
+void ResetActorMachineValue(std::int32_t object, std::int32_t value);
 // Part indexes outside 0..29 (factors outside 0..3) give the stale default with a report.
 std::int32_t GetActorPartValue(std::int32_t object, std::int32_t part);  // -1
 SceneKivaActor* GetActorPartKivaActor(std::int32_t object, std::int32_t part);

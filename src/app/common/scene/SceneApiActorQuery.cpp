@@ -193,6 +193,14 @@ std::uint32_t SetActorNamePlateField(std::int32_t object, std::int32_t value) {
     return postChecked(188, object, i32(39), i32(value));
 }
 
+// The text id travels as a name in the record's last slot, where command 188 reads names.
+std::uint32_t SetActorDisplayName(std::int32_t object, const FixedName& textId) {
+    return postChecked(188, object, i32(35), i32(0), SceneValue16::ofName(textId));
+}
+std::uint32_t SetActorDisplayNameText(std::int32_t object, const FixedName& textId) {
+    return postChecked(188, object, i32(37), i32(0), SceneValue16::ofName(textId));
+}
+
 // ---- Action controller and parts ----
 bool GetActorActionValue(std::int32_t object, FixedName* out, std::int32_t part, std::int32_t nameFlag) {
     *out = FixedName{};
@@ -353,6 +361,28 @@ std::int32_t SetActorDelayFrames(std::int32_t object, std::int32_t frames) {
     const std::int32_t f = frames < 0 ? kDefaultDelayFrames : frames;
     a->delayMilliseconds = f * 1000 / 30;
     return 1;
+}
+
+std::int32_t QueryActorValue(std::int32_t object, std::int32_t type, std::int32_t, std::int32_t, std::int32_t,
+                             std::int32_t) {
+    if (!detail::actor(object)) return 0;
+    if (type == 0) return GetActorMotionElapsedFrames(object);
+    // The actor's other value queries are the actor layer's.
+    return 0;
+}
+
+std::int32_t GetActorBoundary(std::int32_t object, Vector* out) {
+    *out = {0.0f, 0.0f, 0.0f, 1.0f};
+    // The move control keeps no boundary entry yet, so no actor has one to give.
+    return 0;
+}
+
+void ResetActorMachineValue(std::int32_t object, std::int32_t) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return;
+    // The controller's second value and the motion driver's value are the actor layer's; the
+    // component's flag bit 2 is kept here.
+    if (a->motionComponent) a->motionComponent->flags[0] |= 1u << 2;
 }
 
 std::int32_t GetActorCurrentMotionId(std::int32_t object) {

@@ -14,6 +14,7 @@ namespace vireo::scene::test {
 namespace {
 
 namespace api = ::vireo::scene::api;
+using Varn::Kiva::Engine::Math::Vector;
 
 class SceneApiActorQueryTest : public SceneTest {
 protected:
@@ -224,6 +225,35 @@ TEST_F(SceneApiActorQueryTest, ActorCommandsAreCheckedPostsWithTheirSlots) {
     EXPECT_EQ(posted[3].arg(2), 5);
     scene_->runMainCommandLists();
     EXPECT_EQ(api::GetActorNamePlateField(actor_), 5);
+
+    // The display name's text id reaches command 188's name slot.
+    static std::vector<std::pair<std::int32_t, FixedName>> seen;
+    seen.clear();
+    testing::setCommandObserver([](Scene&, SceneCommand& r) {
+        if (r.id == 188) seen.emplace_back(r.arg(1), r.slots[3].asName());
+    });
+    api::SetActorDisplayName(actor_, name("txt_hero"));
+    api::SetActorDisplayNameText(actor_, name("txt_b"));
+    scene_->runMainCommandLists();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, 35);
+    EXPECT_EQ(seen[0].second, name("txt_hero"));
+    EXPECT_EQ(seen[1].first, 37);
+}
+
+TEST_F(SceneApiActorQueryTest, ValueQueryTypeZeroIsTheMotionsElapsedFrames) {
+    ActorMotionComponent motion;
+    actor()->motionComponent = &motion;
+    motion.stamp = scene_->frameCounter();
+    EXPECT_EQ(api::QueryActorValue(actor_, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(api::QueryActorValue(-1, 0, 0, 0, 0, 0), 0);
+    api::ResetActorMachineValue(actor_, 3);
+    EXPECT_NE(motion.flags[0] & 0x4u, 0u);
+    Vector v{5, 5, 5, 5};
+    EXPECT_EQ(api::GetActorBoundary(actor_, &v), 0);
+    EXPECT_EQ(v.w, 1.0f);
+    EXPECT_EQ(v.x, 0.0f);
+    actor()->motionComponent = nullptr;
 }
 
 TEST_F(SceneApiActorQueryTest, KindFollowsTheRidingChain) {
