@@ -478,6 +478,20 @@ std::int32_t IsActorState3Bit15(std::int32_t object);  // 1 when stale
 std::int32_t IsActorState3Bit16(std::int32_t object);  // 1 when stale
 std::int32_t IsActorState5Bit3(std::int32_t object);   // 1 when stale
 std::int32_t IsActorState5Bit4(std::int32_t object);   // 1 when stale
+std::int32_t GetActorLevelByte(std::int32_t object);    // 0 when stale, as the ones below
+std::int32_t GetActorStateField6(std::int32_t object);  // bits 2-7 of the attribute word, signed
+std::int32_t GetActorValueU16(std::int32_t object);
+std::int32_t GetActorValueS8(std::int32_t object);
+std::int32_t GetActorValue32(std::int32_t object);
+float GetActorFloatA(std::int32_t object);
+float GetActorFloatB(std::int32_t object);
+float GetActorFloatC(std::int32_t object);
+void SetActorLinkValue(std::int32_t object, std::int32_t value);
+std::int32_t GetActorLinkValue(std::int32_t object);
+void SetActorByteValue(std::int32_t object, std::int32_t value);
+void SetActorBindValue(std::int32_t object, std::int32_t value);
+// The pointer stays the caller's; the actor keeps it whole (pointer-sized).
+void SetActorBindPointer(std::int32_t object, void* pointer);
 std::uint32_t SetActorNamePlateField(std::int32_t object, std::int32_t value);  // 188, switch 39
 // 188 with switch 35 (37: the text form) and the text id as a name.
 std::uint32_t SetActorDisplayName(std::int32_t object, const FixedName& textId);

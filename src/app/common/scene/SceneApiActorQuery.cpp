@@ -149,8 +149,9 @@ std::int32_t GetActorParam(std::int32_t object, std::int32_t code) {
             return GetActorCharaKind(object) == 42 && motion && motion->bank1.ints[2] == 0 ? 1 : 0;
         case 40:
             return bitOf(a->collisionWord, 25);
+        case 34:
+            return static_cast<std::int32_t>(a->optionWord);
         default:
-            // 34, the option word, is not kept by the actor yet.
             return 0;
     }
 }
@@ -187,6 +188,41 @@ std::int32_t IsActorState5Bit3(std::int32_t object) {
 }
 std::int32_t IsActorState5Bit4(std::int32_t object) {
     return stateBit(object, 5, 4, 1);
+}
+
+std::int32_t GetActorLevelByte(std::int32_t object) {
+    const SceneActor* a = detail::actor(object);
+    return a ? a->levelByte : 0;
+}
+std::int32_t GetActorStateField6(std::int32_t object) {
+    const SceneActor* a = detail::actor(object);
+    if (!a) return 0;
+    const std::int32_t field = static_cast<std::int32_t>((a->attributeWord >> 2) & 0x3F);
+    return (field ^ 0x20) - 0x20;
+}
+std::int32_t GetActorValueU16(std::int32_t object) {
+    const SceneActor* a = detail::actor(object);
+    return a ? a->valueU16 : 0;
+}
+std::int32_t GetActorValueS8(std::int32_t object) {
+    const SceneActor* a = detail::actor(object);
+    return a ? a->valueS8 : 0;
+}
+std::int32_t GetActorValue32(std::int32_t object) {
+    const SceneActor* a = detail::actor(object);
+    return a ? a->value32 : 0;
+}
+float GetActorFloatA(std::int32_t object) {
+    const SceneActor* a = detail::actor(object);
+    return a ? a->floatValues[0] : 0.0f;
+}
+float GetActorFloatB(std::int32_t object) {
+    const SceneActor* a = detail::actor(object);
+    return a ? a->floatValues[1] : 0.0f;
+}
+float GetActorFloatC(std::int32_t object) {
+    const SceneActor* a = detail::actor(object);
+    return a ? a->floatValues[2] : 0.0f;
 }
 
 std::uint32_t SetActorNamePlateField(std::int32_t object, std::int32_t value) {
@@ -383,6 +419,25 @@ void ResetActorMachineValue(std::int32_t object, std::int32_t) {
     // The controller's second value and the motion driver's value are the actor layer's; the
     // component's flag bit 2 is kept here.
     if (a->motionComponent) a->motionComponent->flags[0] |= 1u << 2;
+}
+
+void SetActorLinkValue(std::int32_t object, std::int32_t value) {
+    if (SceneActor* a = detail::actor(object)) a->linkValue = value;
+}
+std::int32_t GetActorLinkValue(std::int32_t object) {
+    const SceneActor* a = detail::actor(object);
+    return a ? a->linkValue : 0;
+}
+void SetActorByteValue(std::int32_t object, std::int32_t value) {
+    if (SceneActor* a = detail::actor(object)) a->byteValue = static_cast<std::uint8_t>(value);
+}
+// The action controller takes the bind value and pointer when the actor layer gives it a
+// place for them; the actor keeps both.
+void SetActorBindValue(std::int32_t object, std::int32_t value) {
+    if (SceneActor* a = detail::actor(object)) a->bindValue = value;
+}
+void SetActorBindPointer(std::int32_t object, void* pointer) {
+    if (SceneActor* a = detail::actor(object)) a->bindPointer = pointer;
 }
 
 std::int32_t GetActorCurrentMotionId(std::int32_t object) {

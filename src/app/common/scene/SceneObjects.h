@@ -263,6 +263,20 @@ public:
     std::uint32_t clipWord = 1;
     float clipScales[3] = {1.0f, 0.0f, 0.0f};
     std::int32_t delayMilliseconds = 0;
+    // The actor's plain values the scene API reads and writes: the option word (switch 34),
+    // the level byte, three sized values, three floats, the attribute word (bits 2-7 a
+    // signed field), the link, byte and bind values and the bind pointer (borrowed).
+    std::uint32_t optionWord = 0;
+    std::uint8_t levelByte = 0;
+    std::uint16_t valueU16 = 0;
+    std::int8_t valueS8 = 0;
+    std::int32_t value32 = 0;
+    float floatValues[3] = {0.0f, 0.0f, 0.0f};
+    std::uint32_t attributeWord = 0;
+    std::int32_t linkValue = 0;
+    std::uint8_t byteValue = 0;
+    std::int32_t bindValue = 0;
+    void* bindPointer = nullptr;
     // Part switch 6 is on while its reference byte is non-zero or state word 5 bit 1 is set.
     std::uint8_t partSwitch6Refs = 0;
     bool partSwitch6On() const { return partSwitch6Refs != 0 || (stateWords[5] & 0x2) != 0; }

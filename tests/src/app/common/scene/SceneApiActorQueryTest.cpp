@@ -295,5 +295,41 @@ TEST_F(SceneApiActorQueryTest, LockedReadsWaitForTheObjectLockAndStateChangesFor
                           [&] { return api::SetActorStateValue(actor_, 0, 0, nullptr); }));
 }
 
+TEST_F(SceneApiActorQueryTest, PlainValuesReadBackWithTheirWidthsAndSigns) {
+    SceneActor* a = actor();
+    a->optionWord = 0x1234;
+    a->levelByte = 200;
+    a->valueU16 = 0xFFFF;
+    a->valueS8 = -3;
+    a->value32 = -70000;
+    a->floatValues[2] = 2.5f;
+    a->attributeWord = 0x3Fu << 2;  // all six bits: -1
+    EXPECT_EQ(api::GetActorParam(actor_, 34), 0x1234);
+    EXPECT_EQ(api::GetActorLevelByte(actor_), 200);
+    EXPECT_EQ(api::GetActorValueU16(actor_), 0xFFFF);
+    EXPECT_EQ(api::GetActorValueS8(actor_), -3);
+    EXPECT_EQ(api::GetActorValue32(actor_), -70000);
+    EXPECT_EQ(api::GetActorFloatC(actor_), 2.5f);
+    EXPECT_EQ(api::GetActorStateField6(actor_), -1);
+    a->attributeWord = 0x1Fu << 2;
+    EXPECT_EQ(api::GetActorStateField6(actor_), 31);
+    api::SetActorLinkValue(actor_, 8);
+    EXPECT_EQ(api::GetActorLinkValue(actor_), 8);
+    int record = 0;
+    api::SetActorBindPointer(actor_, &record);
+    EXPECT_EQ(a->bindPointer, &record);
+    api::SetActorBindValue(actor_, 4);
+    api::SetActorByteValue(actor_, 0x1FF);
+    EXPECT_EQ(a->bindValue, 4);
+    EXPECT_EQ(a->byteValue, 0xFF);
+    for (std::int32_t h : {camera_, -1}) {
+        EXPECT_EQ(api::GetActorLevelByte(h), 0);
+        EXPECT_EQ(api::GetActorStateField6(h), 0);
+        EXPECT_EQ(api::GetActorFloatA(h), 0.0f);
+        EXPECT_EQ(api::GetActorLinkValue(h), 0);
+        api::SetActorBindPointer(h, &record);  // nothing
+    }
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
