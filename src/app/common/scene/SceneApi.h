@@ -232,6 +232,8 @@ void SetObjectMainControlKeepOld(std::int32_t object, std::int32_t control, std:
 void AttachObjectControl(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t order);
 // Index 0..19 (outside: the program stops); zeros without a move control.
 std::int32_t GetObjectMovePoint(std::int32_t object, std::int32_t index, std::int32_t value, Vector* out);
+// 0: the move control keeps no target block yet, so no result is given.
+std::int32_t GetMoveControlTarget(std::int32_t object, void* out, const void* in);
 std::int32_t GetMoveControlValue(std::int32_t object, float* out);  // 1; 0 without a control
 std::int32_t SetMoveControlValue(std::int32_t object, float value);
 std::int32_t IsPlayerOutsideJumpMode();
@@ -512,6 +514,9 @@ float GetActorFirstPartFactorAt(std::int32_t object, std::int32_t index);
 void SetActorPartsState(std::int32_t object, std::int32_t index, std::int32_t value);
 // 1 with the attach-point index of the part's name (0: not in the table); 0 and 0 when stale.
 std::int32_t GetActorPartAttachPoint(std::int32_t object, std::int32_t* out, std::int32_t part);
+// A part outside 0..29 (a point outside 0..206) stops the program: the caller's error.
+void SetActorPartAttach(std::int32_t object, std::int32_t part, std::int32_t point);
+bool IsActorPartAttachedAt(std::int32_t object, std::int32_t part, std::int32_t point);
 std::int32_t CountActorPartsWithSpec(std::int32_t object, const FixedName& spec);
 // Reports "<name>武器を持っていません" when the source has no such part.
 void BorrowActorWeapon(std::int32_t object, std::int32_t source, std::int32_t part);

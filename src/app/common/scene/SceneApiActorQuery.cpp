@@ -298,6 +298,27 @@ std::int32_t GetActorPartAttachPoint(std::int32_t object, std::int32_t* out, std
     return 1;
 }
 
+void SetActorPartAttach(std::int32_t object, std::int32_t part, std::int32_t point) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return;
+    if (part < 0 || part > 29) plat::os::fatal("[Scene] SetActorPartAttach: part %d (0..29)", part);
+    (void)point;
+    // The controller's attach operation is the actor layer's.
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        debugPrintf("[Scene] attaching an action part to a point is not built yet\n");
+    }
+}
+
+bool IsActorPartAttachedAt(std::int32_t object, std::int32_t part, std::int32_t point) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return false;
+    if (part < 0 || part > 29 || point < 0 || point > 206)
+        plat::os::fatal("[Scene] IsActorPartAttachedAt: part %d (0..29) at point %d (0..206)", part, point);
+    return false;  // no part is attached while the controller keeps no attachments
+}
+
 std::int32_t CountActorPartsWithSpec(std::int32_t object, const FixedName& spec) {
     const SceneActor* a = detail::actor(object);
     if (!a) return 0;

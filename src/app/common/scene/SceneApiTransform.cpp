@@ -264,6 +264,10 @@ std::int32_t GetObjectMovePoint(std::int32_t object, std::int32_t index, std::in
     return m ? m->getPoint(index, value, out) : 0;
 }
 
+std::int32_t GetMoveControlTarget(std::int32_t, void*, const void*) {
+    return 0;
+}
+
 std::int32_t GetMoveControlValue(std::int32_t object, float* out) {
     SceneObjectMoveControl* m = moveControl(detail::object(object));
     if (!m) {

@@ -128,6 +128,11 @@ TEST_F(SceneApiActorQueryTest, PartIndexesOutsideTheControllerGiveTheDefaultWith
     EXPECT_EQ(api::GetActorFirstPartFactorAt(actor_, 4), 0.0f);
     EXPECT_EQ(count(printed(), "factor 4 (0..3)"), 1u);
     EXPECT_EQ(api::CountActorPartsWithSpec(actor_, FixedName{}), 1);  // part 2's first name
+
+    // The attach forms keep their stops: a caller's programming error.
+    EXPECT_FALSE(api::IsActorPartAttachedAt(actor_, 29, 206));
+    EXPECT_DEATH(api::SetActorPartAttach(actor_, 30, 0), "part 30");
+    EXPECT_DEATH(api::IsActorPartAttachedAt(actor_, 0, 207), "point 207");
 }
 
 TEST_F(SceneApiActorQueryTest, AttachPointOfAPartNameOutsideTheTableIsZero) {
