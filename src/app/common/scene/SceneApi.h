@@ -464,6 +464,13 @@ bool IsActorKind5Or32769(std::int32_t object);
 std::int32_t GetActorCharaSpecId(std::int32_t object, std::int32_t* out);  // -1 when stale
 std::int32_t GetActorCharaSpecName(std::int32_t object, FixedName* out);  // 1; 0, out untouched
 std::int32_t GetActorBaseSpecName(std::int32_t object, FixedName* out);
+void SetActorThirdName(std::int32_t object, const FixedName& name);
+void GetActorFourthName(std::int32_t object, FixedName* out);  // empty when stale
+// The alternative name when any byte is set, else the spec record's name (empty without one).
+void GetActorAltName(std::int32_t object, FixedName* out);
+void SetActorAltName(std::int32_t object, const std::uint32_t words[4]);
+void SetActorNameAndValues(std::int32_t object, const FixedName& name, float value, std::int32_t a, std::int32_t b);
+void ClearActorNameAndValues(std::int32_t object);
 // The actor's display-name buffer, valid while the actor lives; null when stale.
 const char* GetActorNameText(std::int32_t object);
 // Without a spec record the code itself; -1 when stale.

@@ -80,6 +80,53 @@ std::int32_t GetActorBaseSpecName(std::int32_t object, FixedName* out) {
     return 1;
 }
 
+void SetActorThirdName(std::int32_t object, const FixedName& name) {
+    if (SceneActor* a = detail::actor(object)) a->thirdName = name;
+}
+
+void GetActorFourthName(std::int32_t object, FixedName* out) {
+    const SceneActor* a = detail::actor(object);
+    *out = a ? a->fourthName : FixedName{};
+}
+
+void GetActorAltName(std::int32_t object, FixedName* out) {
+    *out = FixedName{};
+    const SceneActor* a = detail::actor(object);
+    if (!a) return;
+    if (!a->altName.isEmpty()) {
+        *out = a->altName;
+        return;
+    }
+    // Otherwise the data sheet's text for the spec record's name index, which needs the
+    // record: without one the name stays empty.
+    if (a->charaSpecRow) {
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            debugPrintf("[Scene] the spec record's name text is not built yet\n");
+        }
+    }
+}
+
+void SetActorAltName(std::int32_t object, const std::uint32_t words[4]) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return;
+    std::memcpy(a->altName.chars, words, FixedName::kSize);
+}
+
+void SetActorNameAndValues(std::int32_t object, const FixedName& name, float value, std::int32_t x, std::int32_t y) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return;
+    a->nameAndValues.name = name;
+    a->nameAndValues.value = value;
+    a->nameAndValues.a = x;
+    a->nameAndValues.b = y;
+}
+
+void ClearActorNameAndValues(std::int32_t object) {
+    if (SceneActor* a = detail::actor(object)) a->nameAndValues.name = FixedName{};
+}
+
 const char* GetActorNameText(std::int32_t object) {
     const SceneActor* a = detail::actor(object);
     return a ? a->displayName : nullptr;

@@ -277,6 +277,16 @@ public:
     std::uint8_t byteValue = 0;
     std::int32_t bindValue = 0;
     void* bindPointer = nullptr;
+    // The third and fourth 16-byte names, the alternative name (empty: the spec record's
+    // name is used) and the name-and-values block.
+    FixedName thirdName{};
+    FixedName fourthName{};
+    FixedName altName{};
+    struct NameAndValues {
+        FixedName name{};
+        float value = 0.0f;
+        std::int32_t a = 0, b = 0;
+    } nameAndValues;
     // Part switch 6 is on while its reference byte is non-zero or state word 5 bit 1 is set.
     std::uint8_t partSwitch6Refs = 0;
     bool partSwitch6On() const { return partSwitch6Refs != 0 || (stateWords[5] & 0x2) != 0; }

@@ -5,6 +5,7 @@
 #include <app/common/scene/SceneApi.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -334,6 +335,32 @@ TEST_F(SceneApiActorQueryTest, PlainValuesReadBackWithTheirWidthsAndSigns) {
         EXPECT_EQ(api::GetActorLinkValue(h), 0);
         api::SetActorBindPointer(h, &record);  // nothing
     }
+}
+
+TEST_F(SceneApiActorQueryTest, NamesAndTheAlternativeName) {
+    SceneActor* a = actor();
+    api::SetActorThirdName(actor_, name("third"));
+    EXPECT_EQ(a->thirdName, name("third"));
+    a->fourthName = name("fourth");
+    FixedName out;
+    api::GetActorFourthName(actor_, &out);
+    EXPECT_EQ(out, name("fourth"));
+    api::GetActorAltName(actor_, &out);
+    EXPECT_EQ(out, FixedName{});  // no alternative name and no spec record
+    const FixedName alt = name("alt_hero");
+    std::uint32_t words[4];
+    std::memcpy(words, alt.chars, sizeof words);
+    api::SetActorAltName(actor_, words);
+    api::GetActorAltName(actor_, &out);
+    EXPECT_EQ(out, alt);
+    api::SetActorNameAndValues(actor_, name("nv"), 1.5f, 2, 3);
+    EXPECT_EQ(a->nameAndValues.name, name("nv"));
+    EXPECT_EQ(a->nameAndValues.b, 3);
+    api::ClearActorNameAndValues(actor_);
+    EXPECT_EQ(a->nameAndValues.name, FixedName{});
+    out = name("x");
+    api::GetActorFourthName(camera_, &out);
+    EXPECT_EQ(out, FixedName{});
 }
 
 }  // namespace
