@@ -12,12 +12,14 @@ ActorMotionComponent::ActorMotionComponent() {
 }
 
 std::int32_t& ActorMotionComponent::intRegister(Bank& bank, std::int32_t index) {
-    if (index < 0 || index >= kRegisters) plat::os::fatal("[ActorMotionComponent] integer register %d (0..7)", index);
+    if (index < 0 || index >= kRegisters)
+        plat::os::fatal("[ActorMotionComponent] integer register %d (0..7)", index);
     return bank.ints[index];
 }
 
 float& ActorMotionComponent::floatRegister(Bank& bank, std::int32_t index) {
-    if (index < 0 || index >= kRegisters) plat::os::fatal("[ActorMotionComponent] float register %d (0..7)", index);
+    if (index < 0 || index >= kRegisters)
+        plat::os::fatal("[ActorMotionComponent] float register %d (0..7)", index);
     return bank.floats[index];
 }
 

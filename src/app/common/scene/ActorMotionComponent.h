@@ -72,10 +72,10 @@ public:
 
 struct ActorFsmEntry {
     ActorFsmEntry* next = nullptr;
-    std::uint32_t kinds = 0;  // bit k - 1: kind k
+    std::uint32_t kinds = 0;   // bit k - 1: kind k
     std::int32_t object = -1;  // the handle the entry is about
     std::int32_t value = 0;
-    std::int32_t time = 0;     // scene time units (300,000 a second)
+    std::int32_t time = 0;  // scene time units (300,000 a second)
 };
 
 // A query of the entry list: the first entry about the object whose kind bits meet the

@@ -27,7 +27,8 @@ std::string nameText(const FixedName& name) {
 
 // Part indexes come from scripts: one outside the controller's 30 parts is reported and
 // answered with the function's default instead of reaching the part table.
-bool partInside(std::int32_t part, const char* call, std::int32_t last = SceneActorActionController::kParts - 1) {
+bool partInside(std::int32_t part, const char* call,
+                std::int32_t last = SceneActorActionController::kParts - 1) {
     if (part >= 0 && part <= last) return true;
     debugPrintf("[Scene] %s: part %d (0..%d)\n", call, part, last);
     return false;
@@ -114,7 +115,8 @@ void SetActorAltName(std::int32_t object, const std::uint32_t words[4]) {
     std::memcpy(a->altName.chars, words, FixedName::kSize);
 }
 
-void SetActorNameAndValues(std::int32_t object, const FixedName& name, float value, std::int32_t x, std::int32_t y) {
+void SetActorNameAndValues(std::int32_t object, const FixedName& name, float value, std::int32_t x,
+                           std::int32_t y) {
     SceneActor* a = detail::actor(object);
     if (!a) return;
     a->nameAndValues.name = name;
@@ -384,7 +386,8 @@ void BorrowActorWeapon(std::int32_t object, std::int32_t source, std::int32_t pa
     Locked guard(receiver);
     if (!giver->actionController) return;
     if (!partOf(giver, part)) {
-        reportDebugError(nullptr, kReportFile, __LINE__, 9, "<%s>武器を持っていません", nameText(receiver->name()).c_str());
+        reportDebugError(nullptr, kReportFile, __LINE__, 9, "<%s>武器を持っていません",
+                         nameText(receiver->name()).c_str());
         return;
     }
     // Handing a part between controllers is the actor layer's.

@@ -51,7 +51,8 @@ void SetObjectHiMoveModeEarly(std::int32_t object, std::int32_t mode) {
     postDirect(4, 54, object, i32(mode));
 }
 
-std::uint32_t SetObjectHiMoveParam(std::int32_t object, std::int32_t mode, std::int32_t key, const SceneValue16& value) {
+std::uint32_t SetObjectHiMoveParam(std::int32_t object, std::int32_t mode, std::int32_t key,
+                                   const SceneValue16& value) {
     if (!hiMoveModeInside(mode, "SetObjectHiMoveParam")) return 0;
     return postChecked(55, object, i32(mode), i32(key), value);
 }
@@ -61,7 +62,8 @@ void PostCommand55(std::int32_t object, std::int32_t mode, std::int32_t key, con
     postDirect(4, 55, object, i32(mode), i32(key), value);
 }
 
-std::uint32_t StartObjectHiMove(std::int32_t object, std::int32_t mode, std::int32_t key, const SceneValue16& value) {
+std::uint32_t StartObjectHiMove(std::int32_t object, std::int32_t mode, std::int32_t key,
+                                const SceneValue16& value) {
     if (!hiMoveModeInside(mode, "StartObjectHiMove")) return 0;
     return postChecked(56, object, i32(mode), i32(key), value);
 }
@@ -75,9 +77,9 @@ std::uint32_t StopObjectHiMove(std::int32_t object) {
     return postChecked(57, object, i32(1));
 }
 
-std::uint32_t StartObjectHiMoveMotionSet(std::int32_t object, std::int32_t a, std::int32_t b, float c, float d,
-                                         const FixedName& e, const FixedName& f, std::int32_t g, std::int32_t h,
-                                         std::int32_t early) {
+std::uint32_t StartObjectHiMoveMotionSet(std::int32_t object, std::int32_t a, std::int32_t b, float c,
+                                         float d, const FixedName& e, const FixedName& f, std::int32_t g,
+                                         std::int32_t h, std::int32_t early) {
     constexpr std::int32_t kMode = 17;
     const bool toList4 = early != 0;
     postMode(object, kMode, toList4);
@@ -96,7 +98,8 @@ std::uint32_t StartObjectHiMoveMotionSet(std::int32_t object, std::int32_t a, st
 }
 
 std::uint32_t SetupObjectHiMoveToPosition(std::int32_t object, const Vector& position, float a, float b,
-                                          std::int32_t c, std::int32_t d, std::int32_t e, std::int32_t early) {
+                                          std::int32_t c, std::int32_t d, std::int32_t e,
+                                          std::int32_t early) {
     constexpr std::int32_t kMode = 5;
     const bool toList4 = early != 0;
     postMode(object, kMode, toList4);
@@ -119,8 +122,8 @@ std::uint32_t StartObjectHiMoveToTarget(std::int32_t object, const FixedName& ta
     return start(object, kMode);
 }
 
-std::uint32_t StartObjectPathFindToPosition(std::int32_t object, const Vector& position, std::int32_t a, float b,
-                                            std::int32_t c) {
+std::uint32_t StartObjectPathFindToPosition(std::int32_t object, const Vector& position, std::int32_t a,
+                                            float b, std::int32_t c) {
     constexpr std::int32_t kMode = 2;
     postMode(object, kMode, true);
     postParam(object, kMode, 44, i32(c), true);
@@ -163,7 +166,8 @@ std::uint32_t SetupObjectPathFindToPosition(std::int32_t object, const Vector& p
 }
 
 std::uint32_t SetupObjectPathFindToTarget(std::int32_t object, const FixedName& a, const FixedName& b,
-                                          const FixedName& c, std::uint8_t d, std::int32_t e, std::int32_t early) {
+                                          const FixedName& c, std::uint8_t d, std::int32_t e,
+                                          std::int32_t early) {
     constexpr std::int32_t kMode = 3;
     const bool toList4 = early != 0;
     postMode(object, kMode, toList4);

@@ -71,7 +71,8 @@ void GetActorMotionName(std::int32_t object, FixedName* out, std::int32_t index)
     if (!c) return;
     const FixedName stored = loadName(c->wideRegister(c->bank1, index));
     // At most 15 characters: the 16th byte stays the terminating zero.
-    for (std::size_t i = 0; i + 1 < FixedName::kSize && stored.chars[i] != 0; ++i) out->chars[i] = stored.chars[i];
+    for (std::size_t i = 0; i + 1 < FixedName::kSize && stored.chars[i] != 0; ++i)
+        out->chars[i] = stored.chars[i];
 }
 void ClearActorMotionRegisters(std::int32_t object) {
     if (ActorMotionComponent* c = component(object)) c->clearBank1();

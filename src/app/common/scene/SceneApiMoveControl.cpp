@@ -51,17 +51,20 @@ std::uint32_t SetObjectMoveDirection(std::int32_t object, const Vector& directio
 std::uint32_t MoveObjectTowardPosition(std::int32_t object, const Vector& move, const Vector& position) {
     return postChecked(64, object, vec(move), vec(position));
 }
-std::uint32_t MoveObjectTowardPositionAtAngle(std::int32_t object, float angle, const Vector& position, float speed) {
+std::uint32_t MoveObjectTowardPositionAtAngle(std::int32_t object, float angle, const Vector& position,
+                                              float speed) {
     return postChecked(65, object, words(bitsOf(angle), bitsOf(speed)), vec(position));
 }
-std::uint32_t MoveObjectTowardTarget(std::int32_t object, const Vector& move, std::int32_t target, std::int32_t node) {
+std::uint32_t MoveObjectTowardTarget(std::int32_t object, const Vector& move, std::int32_t target,
+                                     std::int32_t node) {
     return postChecked(66, object, i32(target), vec(move), i32(node));
 }
-std::uint32_t MoveObjectByDirection(std::int32_t object, const Vector& move, std::int32_t target, std::int32_t value) {
+std::uint32_t MoveObjectByDirection(std::int32_t object, const Vector& move, std::int32_t target,
+                                    std::int32_t value) {
     return postChecked(67, object, i32(target), vec(move), i32(value));
 }
-std::uint32_t MoveObjectTowardTargetAtAngle(std::int32_t object, float angle, std::int32_t target, std::int32_t node,
-                                            float speed) {
+std::uint32_t MoveObjectTowardTargetAtAngle(std::int32_t object, float angle, std::int32_t target,
+                                            std::int32_t node, float speed) {
     return postChecked(68, object, i32(target), words(bitsOf(angle), bitsOf(speed)), i32(node));
 }
 std::uint32_t MoveObjectToPoint(std::int32_t object, const Vector& position, std::int32_t value) {
@@ -83,8 +86,8 @@ std::uint32_t TurnObjectToPosition(std::int32_t object, const Vector& position, 
 std::uint32_t TurnObjectToLocalPosition(std::int32_t object, const Vector& position, float speed) {
     return postChecked(86, object, vec(position), f32(speed));
 }
-std::uint32_t TurnObjectToTargetEx(std::int32_t object, std::int32_t target, float a, std::int32_t node, float speed,
-                                   float angle) {
+std::uint32_t TurnObjectToTargetEx(std::int32_t object, std::int32_t target, float a, std::int32_t node,
+                                   float speed, float angle) {
     return postChecked(87, object, i32(target), words(bitsOf(a), bitsOf(speed), bitsOf(angle)), i32(node));
 }
 std::uint32_t TurnObjectToObject(std::int32_t object, std::int32_t target, std::int32_t node, float speed) {
@@ -140,9 +143,10 @@ std::uint32_t PostCommand113(std::int32_t object) {
     return postChecked(113, object);
 }
 std::uint32_t PostCommand114(std::int32_t object, const float record[7]) {
-    return postChecked(114, object, vec({record[1], record[2], record[3], record[4]}),
-                       words(bitsOf(record[0]), static_cast<std::uint32_t>(static_cast<std::int32_t>(record[5])),
-                             static_cast<std::uint32_t>(static_cast<std::int32_t>(record[6]))));
+    return postChecked(
+        114, object, vec({record[1], record[2], record[3], record[4]}),
+        words(bitsOf(record[0]), static_cast<std::uint32_t>(static_cast<std::int32_t>(record[5])),
+              static_cast<std::uint32_t>(static_cast<std::int32_t>(record[6]))));
 }
 std::uint32_t PostCommand115(std::int32_t object) {
     return postChecked(115, object);

@@ -29,7 +29,8 @@ std::int32_t signExtend4(std::int32_t nibble) {
 // A bit outside the flag words is the caller's mistake: reported, never reached.
 bool flagBitInside(std::int64_t bit, const char* call) {
     if (bit >= 0 && bit < SceneObject::kFlagBitCount) return true;
-    debugPrintf("[Scene] %s: bit %lld lies outside the object's flag words\n", call, static_cast<long long>(bit));
+    debugPrintf("[Scene] %s: bit %lld lies outside the object's flag words\n", call,
+                static_cast<long long>(bit));
     return false;
 }
 }  // namespace
@@ -152,7 +153,8 @@ std::uint32_t SetActorDrawMask(std::int32_t object, std::uint32_t mask, std::int
     return postDirect(2, 192, object, i32(static_cast<std::int32_t>(mask)), i32(flag & 0xFF));
 }
 std::uint32_t SetActorDrawMaskBit(std::int32_t object, std::int32_t bit, std::int32_t flag) {
-    return postDirect(2, 192, object, i32(static_cast<std::int32_t>(static_cast<std::uint32_t>(bit) | (1u << 28))),
+    return postDirect(2, 192, object,
+                      i32(static_cast<std::int32_t>(static_cast<std::uint32_t>(bit) | (1u << 28))),
                       i32(flag & 0xFF));
 }
 
@@ -217,7 +219,8 @@ void SetCameraNearFar(std::int32_t handle, float nearPlane, float farPlane) {
     const CameraFarLimitSource source = gFarLimitSource.load();
     if (!source) {
         static std::atomic<bool> logged{false};
-        if (!logged.exchange(true)) debugPrintf("[Scene] no camera far limit is installed: far planes pass as given\n");
+        if (!logged.exchange(true))
+            debugPrintf("[Scene] no camera far limit is installed: far planes pass as given\n");
     }
     Locked guard(c);
     c->component.nearPlane = nearPlane < 0.1f ? 0.1f : nearPlane;
@@ -229,7 +232,8 @@ void SetCameraNearFar(std::int32_t handle, float nearPlane, float farPlane) {
     }
 }
 
-void SetCameraEffectBlock(std::int32_t handle, std::int32_t enable, const float values[5], std::int32_t second) {
+void SetCameraEffectBlock(std::int32_t handle, std::int32_t enable, const float values[5],
+                          std::int32_t second) {
     SceneCamera* c = camera(handle);
     if (!c) return;
     Locked guard(c);

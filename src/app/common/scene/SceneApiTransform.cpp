@@ -38,8 +38,7 @@ void SetObjectRotation(std::int32_t object, const Vector rows[3], std::int32_t r
 }
 
 std::int32_t SetObjectPosition(std::int32_t object, const Vector& position, std::int32_t resetFlag) {
-    if (SceneObject* o = detail::object(object))
-        o->setPosition(position, resetFlag != 0);
+    if (SceneObject* o = detail::object(object)) o->setPosition(position, resetFlag != 0);
     return 0;
 }
 
@@ -241,7 +240,8 @@ void SetObjectMainControl(std::int32_t object, std::int32_t control, std::int32_
     setMainControl(object, control, group, true);
 }
 
-void SetObjectMainControlKeepOld(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t) {
+void SetObjectMainControlKeepOld(std::int32_t object, std::int32_t control, std::int32_t group,
+                                 std::int32_t) {
     setMainControl(object, control, group, false);
 }
 

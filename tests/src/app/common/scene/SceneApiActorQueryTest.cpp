@@ -74,7 +74,8 @@ TEST_F(SceneApiActorQueryTest, ParamsReadTheBitsOfTheirSwitchNumbers) {
     a->stateWords[5] = 1u;
     struct Case {
         std::int32_t code, value;
-    } cases[] = {{0, 1}, {7, 0}, {8, 1}, {28, 0}, {30, 1}, {31, 0}, {32, 1}, {40, 1}, {35, 0}, {36, 0}, {99, 0}};
+    } cases[] = {{0, 1},  {7, 0},  {8, 1},  {28, 0}, {30, 1}, {31, 0},
+                 {32, 1}, {40, 1}, {35, 0}, {36, 0}, {99, 0}};
     for (const Case& c : cases) EXPECT_EQ(api::GetActorParam(actor_, c.code), c.value) << c.code;
     EXPECT_DEATH(api::GetActorParam(actor_, 1), "code 1 cannot be read");
 
@@ -295,9 +296,12 @@ TEST_F(SceneApiActorQueryTest, LockedReadsWaitForTheObjectLockAndStateChangesFor
         return waited && finished;
     };
     SceneActor* a = actor();
-    EXPECT_TRUE(heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] { return api::GetActorParam(actor_, 0); }));
-    EXPECT_TRUE(heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] { return api::GetActorClipLevel(actor_); }));
-    EXPECT_TRUE(heldWhile([&] { scene_->lock(Scene::kActorCallLock); }, [&] { scene_->unlock(Scene::kActorCallLock); },
+    EXPECT_TRUE(
+        heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] { return api::GetActorParam(actor_, 0); }));
+    EXPECT_TRUE(
+        heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] { return api::GetActorClipLevel(actor_); }));
+    EXPECT_TRUE(heldWhile([&] { scene_->lock(Scene::kActorCallLock); },
+                          [&] { scene_->unlock(Scene::kActorCallLock); },
                           [&] { return api::SetActorStateValue(actor_, 0, 0, nullptr); }));
 }
 

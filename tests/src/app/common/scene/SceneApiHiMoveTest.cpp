@@ -19,7 +19,8 @@ using Varn::Kiva::Engine::Math::Vector;
 // {id, mode, key} of each record of a list (the mode of 54 in the second place, key -1).
 std::vector<std::array<std::int32_t, 3>> shape(const std::vector<SceneCommand>& records) {
     std::vector<std::array<std::int32_t, 3>> out;
-    for (const SceneCommand& r : records) out.push_back({r.id, r.arg(1), r.id == 54 || r.id == 57 ? -1 : r.arg(2)});
+    for (const SceneCommand& r : records)
+        out.push_back({r.id, r.arg(1), r.id == 54 || r.id == 57 ? -1 : r.arg(2)});
     return out;
 }
 using Shape = std::vector<std::array<std::int32_t, 3>>;
@@ -34,10 +35,12 @@ protected:
 };
 
 TEST_F(SceneApiHiMoveTest, MotionSetSplitsItsParametersBetweenTheListsWhenEarly) {
-    const std::uint32_t id = api::StartObjectHiMoveMotionSet(object_, 1, 2, 0.5f, 0.25f, name("e"), name("f"), 1, 1, 1);
+    const std::uint32_t id =
+        api::StartObjectHiMoveMotionSet(object_, 1, 2, 0.5f, 0.25f, name("e"), name("f"), 1, 1, 1);
     EXPECT_NE(id, 0u);
-    EXPECT_EQ(shape(scene_->listedCommands(4)),
-              (Shape{{54, 17, -1}, {55, 17, 0}, {55, 17, 1}, {55, 17, 2}, {55, 17, 3}, {55, 17, 8}, {55, 17, 9}}));
+    EXPECT_EQ(
+        shape(scene_->listedCommands(4)),
+        (Shape{{54, 17, -1}, {55, 17, 0}, {55, 17, 1}, {55, 17, 2}, {55, 17, 3}, {55, 17, 8}, {55, 17, 9}}));
     const std::vector<SceneCommand> checked = scene_->listedCommands(0);
     EXPECT_EQ(shape(checked), (Shape{{55, 17, 5}, {55, 17, 7}, {56, 17, 0}}));
     EXPECT_EQ(checked[0].slots[3].asFloat(), 0.5f);
@@ -50,13 +53,13 @@ TEST_F(SceneApiHiMoveTest, MotionSetSplitsItsParametersBetweenTheListsWhenEarly)
     api::StartObjectHiMoveMotionSet(object_, 1, 2, 0.5f, 0.25f, name("e"), name("f"), 1, 1, 0);
     EXPECT_TRUE(scene_->listedCommands(4).empty());
     EXPECT_EQ(shape(scene_->listedCommands(0)), (Shape{{54, 17, -1},
-                                                        {55, 17, 0},
-                                                        {55, 17, 1},
-                                                        {55, 17, 2},
-                                                        {55, 17, 3},
-                                                        {55, 17, 5},
-                                                        {55, 17, 7},
-                                                        {56, 17, 0}}));
+                                                       {55, 17, 0},
+                                                       {55, 17, 1},
+                                                       {55, 17, 2},
+                                                       {55, 17, 3},
+                                                       {55, 17, 5},
+                                                       {55, 17, 7},
+                                                       {56, 17, 0}}));
 }
 
 TEST_F(SceneApiHiMoveTest, BuildersPostTheirKeysInTableOrder) {
@@ -64,14 +67,23 @@ TEST_F(SceneApiHiMoveTest, BuildersPostTheirKeysInTableOrder) {
         std::function<void()> call;
         Shape expected;
     } cases[] = {
-        {[&] { api::SetupObjectHiMoveToPosition(object_, {1, 2, 3, 1}, 0.5f, 0.6f, 7, 1, 1, 0); },
+        {[&] {
+             api::SetupObjectHiMoveToPosition(object_, {1, 2, 3, 1}, 0.5f, 0.6f, 7, 1, 1, 0);
+         },
          {{54, 5, -1}, {55, 5, 44}, {55, 5, 47}, {55, 5, 49}, {55, 5, 0}, {55, 5, 56}, {55, 5, 57}}},
-        {[&] { api::SetupObjectHiMoveToPosition(object_, {1, 2, 3, 1}, 0.5f, 0.6f, 7, 0, 0, 0); },
+        {[&] {
+             api::SetupObjectHiMoveToPosition(object_, {1, 2, 3, 1}, 0.5f, 0.6f, 7, 0, 0, 0);
+         },
          {{54, 5, -1}, {55, 5, 44}, {55, 5, 47}, {55, 5, 49}, {55, 5, 0}}},
         {[&] { api::StartObjectHiMoveToTarget(object_, name("goal"), 3, 0); },
          {{54, 6, -1}, {55, 6, 44}, {55, 6, 0}, {56, 6, 0}}},
-        {[&] { api::SetObjectPathFindGoal(object_, {1, 2, 3, 1}, 4, 0); }, {{55, 2, 148}, {55, 2, 147}}},
-        {[&] { api::SetupObjectPathFindToPosition(object_, {1, 2, 3, 1}, 0.5f, 0.6f, 7, 1, 0); },
+        {[&] {
+             api::SetObjectPathFindGoal(object_, {1, 2, 3, 1}, 4, 0);
+         },
+         {{55, 2, 148}, {55, 2, 147}}},
+        {[&] {
+             api::SetupObjectPathFindToPosition(object_, {1, 2, 3, 1}, 0.5f, 0.6f, 7, 1, 0);
+         },
          {{54, 2, -1}, {55, 2, 44}, {55, 2, 47}, {55, 2, 49}, {55, 2, 100}, {55, 2, 57}}},
         {[&] { api::SetupObjectPathFindToTarget(object_, name("a"), name("b"), name("c"), 1, 9, 0); },
          {{54, 3, -1}, {55, 3, 44}, {55, 3, 0}, {55, 3, 4}, {55, 3, 5}, {55, 3, 60}}},
@@ -94,7 +106,8 @@ TEST_F(SceneApiHiMoveTest, MatrixFormPostsTheHeadingAndTheAxisWithItsFloat) {
     m.row[3] = {4.0f, 5.0f, 6.0f, 1.0f};
     api::SetupObjectPathFindToMatrix(object_, m, 2.5f, 8, 1);
     const std::vector<SceneCommand> posted = scene_->listedCommands(4);
-    ASSERT_EQ(shape(posted), (Shape{{54, 2, -1}, {55, 2, 44}, {55, 2, 47}, {55, 2, 49}, {55, 2, 100}, {55, 2, 105}}));
+    ASSERT_EQ(shape(posted),
+              (Shape{{54, 2, -1}, {55, 2, 44}, {55, 2, 47}, {55, 2, 49}, {55, 2, 100}, {55, 2, 105}}));
     EXPECT_EQ(posted[1].slots[3].asInt(), 8);
     EXPECT_EQ(posted[2].slots[3].asFloat(), 0.0f);
     EXPECT_EQ(posted[3].slots[3].asFloat(), 0.1f);
@@ -108,7 +121,8 @@ TEST_F(SceneApiHiMoveTest, MatrixFormPostsTheHeadingAndTheAxisWithItsFloat) {
     turned.makeRotationY(1.5707964f);
     scene_->runCommandList(4);
     api::SetupObjectPathFindToMatrix(object_, turned, 0.0f, 0, 1);
-    EXPECT_NEAR(scene_->listedCommands(4)[2].slots[3].asFloat(), std::atan2(turned.row[2].x, turned.row[2].z), 1e-6f);
+    EXPECT_NEAR(scene_->listedCommands(4)[2].slots[3].asFloat(), std::atan2(turned.row[2].x, turned.row[2].z),
+                1e-6f);
 }
 
 TEST_F(SceneApiHiMoveTest, AStartOnAStaleHandleGivesAnIdThatTheDrainReleases) {

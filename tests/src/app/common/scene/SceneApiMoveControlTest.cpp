@@ -25,7 +25,8 @@ std::uint32_t bits(float f) {
 // Records the turn modes the commands enter with their speed slot.
 class TurnRecorder : public SceneObjectMoveControl {
 public:
-    void setTurnMode(std::int32_t mode, const SceneValue16& a, const SceneValue16& b, const SceneValue16& c) override {
+    void setTurnMode(std::int32_t mode, const SceneValue16& a, const SceneValue16& b,
+                     const SceneValue16& c) override {
         SceneObjectMoveControl::setTurnMode(mode, a, b, c);
         lastMode = mode;
         lastA = a.asFloat();
@@ -83,17 +84,21 @@ TEST_F(SceneApiMoveControlTest, EveryPostingOperationFillsItsCommandsSlots) {
         {[&] { api::StopObjectMove(o); }, 57, none, none, none},
         {[&] { api::SetObjectMoveDirection(o, v); }, 62, vw(v), none, none},
         {[&] { api::MoveObjectTowardPosition(o, v, p); }, 64, vw(v), vw(p), none},
-        {[&] { api::MoveObjectTowardPositionAtAngle(o, 0.5f, p, 2.0f); }, 65, W{bits(0.5f), bits(2.0f), 0, 0}, vw(p), none},
+        {[&] { api::MoveObjectTowardPositionAtAngle(o, 0.5f, p, 2.0f); }, 65, W{bits(0.5f), bits(2.0f), 0, 0},
+         vw(p), none},
         {[&] { api::MoveObjectTowardTarget(o, v, 77, 3); }, 66, i(77), vw(v), i(3)},
         {[&] { api::MoveObjectByDirection(o, v, 78, 4); }, 67, i(78), vw(v), i(4)},
-        {[&] { api::MoveObjectTowardTargetAtAngle(o, 0.25f, 79, 5, 3.0f); }, 68, i(79), W{bits(0.25f), bits(3.0f), 0, 0}, i(5)},
+        {[&] { api::MoveObjectTowardTargetAtAngle(o, 0.25f, 79, 5, 3.0f); }, 68, i(79),
+         W{bits(0.25f), bits(3.0f), 0, 0}, i(5)},
         {[&] { api::StopObjectTurn(o); }, 82, none, none, none},
         {[&] { api::TurnObjectToDirection(o, v, 2.0f); }, 83, vw(v), f(2.0f), none},
         {[&] { api::TurnObjectToLocalDirection(o, v, 2.0f); }, 84, vw(v), f(2.0f), none},
         {[&] { api::TurnObjectToPosition(o, p, 2.0f); }, 85, vw(p), f(2.0f), none},
         {[&] { api::TurnObjectToLocalPosition(o, p, 2.0f); }, 86, vw(p), f(2.0f), none},
-        {[&] { api::TurnObjectToTargetEx(o, 80, 0.0f, 6, 1.5f, 0.3f); }, 87, i(80), W{0, bits(1.5f), bits(0.3f), 0}, i(6)},
-        {[&] { api::TurnObjectToTargetEx(o, 80, 9.0f, 6, 1.5f, 0.3f); }, 87, i(80), W{bits(9.0f), bits(1.5f), bits(0.3f), 0}, i(6)},
+        {[&] { api::TurnObjectToTargetEx(o, 80, 0.0f, 6, 1.5f, 0.3f); }, 87, i(80),
+         W{0, bits(1.5f), bits(0.3f), 0}, i(6)},
+        {[&] { api::TurnObjectToTargetEx(o, 80, 9.0f, 6, 1.5f, 0.3f); }, 87, i(80),
+         W{bits(9.0f), bits(1.5f), bits(0.3f), 0}, i(6)},
         {[&] { api::TurnObjectToObject(o, -1, 0, 1.5f); }, 88, i(-1), W{0, bits(1.5f), 0, 0}, i(0)},
         {[&] { api::TurnObjectMode7(o, 0.75f); }, 89, f(0.75f), none, none},
         {[&] { api::TurnObjectMode8(o, 0.5f); }, 90, f(0.5f), none, none},
@@ -112,7 +117,8 @@ TEST_F(SceneApiMoveControlTest, EveryPostingOperationFillsItsCommandsSlots) {
          W{bits(4), bits(5), 0, bits(1.0f)}, none},
         {[&] { api::PostCommand112(o, 2); }, 112, i(2), none, none},
         {[&] { api::PostCommand113(o); }, 113, none, none, none},
-        {[&] { api::PostCommand114(o, rec); }, 114, W{bits(1), bits(2), bits(3), bits(4)}, W{bits(0), 5, 6, 0}, none},
+        {[&] { api::PostCommand114(o, rec); }, 114, W{bits(1), bits(2), bits(3), bits(4)},
+         W{bits(0), 5, 6, 0}, none},
         {[&] { api::PostCommand115(o); }, 115, none, none, none},
         {[&] { api::PostCommand119(o); }, 119, none, none, none},
         {[&] { api::PostCommand121(o); }, 121, none, none, none},
@@ -131,7 +137,8 @@ TEST_F(SceneApiMoveControlTest, EveryPostingOperationFillsItsCommandsSlots) {
         EXPECT_EQ(r.arg(0), o) << c.id;
         const W* want[] = {&c.s1, &c.s2, &c.s3};
         for (int s = 0; s < 3; ++s)
-            for (int w = 0; w < 4; ++w) EXPECT_EQ(r.slots[s + 1].words[w], (*want[s])[w]) << c.id << " slot " << s + 1;
+            for (int w = 0; w < 4; ++w)
+                EXPECT_EQ(r.slots[s + 1].words[w], (*want[s])[w]) << c.id << " slot " << s + 1;
     }
 }
 

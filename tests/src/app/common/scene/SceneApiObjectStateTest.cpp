@@ -81,7 +81,8 @@ TEST_F(SceneApiObjectStateTest, ABitOutsideTheFlagWordsReadsZeroAndWritesNothing
         api::ClearObjectFlag(object_, bit);
         EXPECT_EQ(count(printed(), "lies outside the object's flag words"), 3u) << bit;
     }
-    for (std::int64_t bit = 0; bit < SceneObject::kFlagBitCount; ++bit) EXPECT_FALSE(o->testFlagBit(bit)) << bit;
+    for (std::int64_t bit = 0; bit < SceneObject::kFlagBitCount; ++bit)
+        EXPECT_FALSE(o->testFlagBit(bit)) << bit;
     api::SetObjectFlag(object_, 95);  // the last bit inside
     EXPECT_TRUE(api::TestObjectFlag(object_, 95));
 }
@@ -147,7 +148,8 @@ TEST_F(SceneApiObjectStateTest, ObjectCommandsArePostedCheckedWithTheirSlots) {
     const std::vector<SceneCommand> posted = scene_->listedCommands(0);
     struct Expected {
         std::int32_t id, slot1, slot2;
-    } expected[] = {{31, 9, 0}, {43, 1, 2}, {44, 3, 0}, {45, 4, 0}, {46, 5, 6}, {195, 1, 0}, {196, 0, 0}, {261, 1, 0}};
+    } expected[] = {{31, 9, 0}, {43, 1, 2},  {44, 3, 0},  {45, 4, 0},
+                    {46, 5, 6}, {195, 1, 0}, {196, 0, 0}, {261, 1, 0}};
     ASSERT_EQ(posted.size(), std::size(expected));
     for (std::size_t i = 0; i < posted.size(); ++i) {
         EXPECT_EQ(posted[i].id, expected[i].id) << i;

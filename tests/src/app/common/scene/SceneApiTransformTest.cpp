@@ -249,7 +249,8 @@ TEST_F(SceneApiTransformTest, ClockwiseAngleOfTheFourAxes) {
         {0.0f, -1.0f, 1.5707964f},
         {1.0f, 1.0f, 2.0f * 3.1415927f - 0.7853982f},
     };
-    for (const Case& c : cases) EXPECT_NEAR(api::DirectionToClockwiseAngle(c.x, c.z), c.angle, 1e-6f) << c.x << "," << c.z;
+    for (const Case& c : cases)
+        EXPECT_NEAR(api::DirectionToClockwiseAngle(c.x, c.z), c.angle, 1e-6f) << c.x << "," << c.z;
     EXPECT_TRUE(std::isnan(api::DirectionToClockwiseAngle(0.0f, 0.0f)));
 }
 
