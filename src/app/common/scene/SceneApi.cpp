@@ -1,9 +1,8 @@
 #include "SceneApi.h"
 
 #include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneApiLocal.h>
-
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApiLocal.h>
 #include <app/common/scene/SceneObjects.h>
 #include <plat/os/Process.h>
 #include <plat/os/Sync.h>
@@ -231,7 +230,6 @@ void SetActionPartHold(std::int32_t object, bool on) {
     postDirect(object, "SetActionPartHold", on ? 1 : 0);
 }
 
-
 std::int32_t GetActorMotionId(std::int32_t object) {
     Scene* scene = Scene::getInstance();
     SceneActor* actor = scene ? scene->findActor(object) : nullptr;
@@ -277,8 +275,8 @@ void PostCommand(std::int32_t object, std::int32_t number, const char* call, std
         post(command);
         return;
     }
-    scene->post(0, true, number, SceneValue16::ofInt(object), SceneValue16::ofInt(v0), SceneValue16::ofInt(v1),
-                SceneValue16::ofInt(v2));
+    scene->post(0, true, number, SceneValue16::ofInt(object), SceneValue16::ofInt(v0),
+                SceneValue16::ofInt(v1), SceneValue16::ofInt(v2));
 }
 
 void PostCommand(const SceneApiCall& command) {
@@ -348,8 +346,8 @@ std::uint32_t postChecked(std::int32_t id, std::int32_t object, const Slot& b, c
     return scene->post(0, true, id, i32(object), b, c, d);
 }
 
-std::uint32_t postDirect(std::int32_t list, std::int32_t id, std::int32_t object, const Slot& b, const Slot& c,
-                         const Slot& d) {
+std::uint32_t postDirect(std::int32_t list, std::int32_t id, std::int32_t object, const Slot& b,
+                         const Slot& c, const Slot& d) {
     Scene* scene = Scene::getInstance();
     if (!scene) return journal(id, object, b, c, d);
     return scene->post(list, false, id, i32(object), b, c, d);

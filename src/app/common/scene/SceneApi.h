@@ -176,9 +176,9 @@ void PostCommand(const SceneApiCall& command);
 std::uint32_t ResumeObject(std::int32_t object, std::uint32_t childrenFlag);
 std::uint32_t PauseObject(std::int32_t object, std::uint32_t childrenFlag);
 std::uint32_t PostCommand49(std::int32_t object, std::int32_t value);
-std::uint32_t StopObjectMove(std::int32_t object);                                   // 57
-std::uint32_t SetObjectMoveDirection(std::int32_t object, const Vector& direction);  // 62
-std::uint32_t StopObjectTurn(std::int32_t object);                                   // 82
+std::uint32_t StopObjectMove(std::int32_t object);                                               // 57
+std::uint32_t SetObjectMoveDirection(std::int32_t object, const Vector& direction);              // 62
+std::uint32_t StopObjectTurn(std::int32_t object);                                               // 82
 std::uint32_t TurnObjectToDirection(std::int32_t object, const Vector& direction, float speed);  // 83
 void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
                         std::int32_t v1);                                            // 87
@@ -210,13 +210,13 @@ std::int32_t GetObjectPendingGlobalMatrix(std::int32_t object, Matrix44* out);
 std::int32_t GetObjectJointMatrix(std::int32_t object, Matrix44* out, std::int32_t node);
 std::int32_t GetObjectNodeMatrix(std::int32_t object, Matrix44* out, std::int32_t node);
 std::int32_t GetObjectNodeMatrixByName(std::int32_t object, Matrix44* out, const FixedName& node);
-float GetObjectYaw(std::int32_t object);                       // 0.0 when stale
-void GetObjectYawVector(std::int32_t object, Vector* out);     // out untouched when stale
-void GetMoveControlScaledVector(std::int32_t object, Vector* out);  // (0, 0, 0, 1) first
-float GetObjectGroundOffset(std::int32_t object);              // 0.0 when stale
+float GetObjectYaw(std::int32_t object);                               // 0.0 when stale
+void GetObjectYawVector(std::int32_t object, Vector* out);             // out untouched when stale
+void GetMoveControlScaledVector(std::int32_t object, Vector* out);     // (0, 0, 0, 1) first
+float GetObjectGroundOffset(std::int32_t object);                      // 0.0 when stale
 std::int32_t SetObjectGroundOffset(std::int32_t object, float value);  // 1, 0 when stale
-float GetActorScale(std::int32_t object);                      // 1.0 for non-actors
-void GetObjectExtraVector(std::int32_t object, Vector* out);   // out untouched when stale
+float GetActorScale(std::int32_t object);                              // 1.0 for non-actors
+void GetObjectExtraVector(std::int32_t object, Vector* out);           // out untouched when stale
 // Puts the child first under the parent; a parent that is the child or one of its
 // descendants is refused with a report and nothing changes.
 void LinkObjectToParent(std::int32_t child, std::int32_t parent, std::int32_t mode, std::int32_t data);
@@ -245,7 +245,7 @@ std::int32_t IsObjectOutsideViewCone(std::int32_t viewer, std::int32_t target, f
 // ---- Object state, flags and camera objects ----
 void SetObjectActionStartFlag(std::int32_t object, std::int32_t flag);
 void SetObjectMainPartPair(std::int32_t object, std::int32_t a, std::int32_t b);
-std::int32_t GetObjectRole(std::int32_t object);      // sign-extended nibble, 0 when stale
+std::int32_t GetObjectRole(std::int32_t object);  // sign-extended nibble, 0 when stale
 void SetObjectCategory(std::int32_t object, std::int32_t value);
 std::int32_t GetObjectCategory(std::int32_t object);  // sign-extended nibble, 0 when stale
 // The record stays the caller's; the object keeps the pointer only.
@@ -276,7 +276,8 @@ void SetCameraFov(std::int32_t camera, float value, std::int32_t index);
 float GetCameraFov(std::int32_t camera, std::int32_t index);  // 60.0 when stale
 // Near at least 0.1, far at most the background manager's far limit.
 void SetCameraNearFar(std::int32_t camera, float nearPlane, float farPlane);
-void SetCameraEffectBlock(std::int32_t camera, std::int32_t enable, const float values[5], std::int32_t second);
+void SetCameraEffectBlock(std::int32_t camera, std::int32_t enable, const float values[5],
+                          std::int32_t second);
 void SetCameraVector(std::int32_t camera, const Vector& vector);
 
 // ---- Move control, turning and object control commands (checked posts unless noted) ----
@@ -290,7 +291,8 @@ std::uint32_t SetObjectTurnSpeed(std::int32_t object, float speed);  // 79
 std::uint32_t PostCommand80(std::int32_t object, float value);
 std::uint32_t PostCommand81(std::int32_t object, float a, float b);
 std::uint32_t PostCommand69(std::int32_t object, float a, float b);
-std::uint32_t MoveObjectTowardPosition(std::int32_t object, const Vector& move, const Vector& position);  // 64
+std::uint32_t MoveObjectTowardPosition(std::int32_t object, const Vector& move,
+                                       const Vector& position);  // 64
 std::uint32_t MoveObjectTowardPositionAtAngle(std::int32_t object, float angle, const Vector& position,
                                               float speed);  // 65
 std::uint32_t MoveObjectTowardTarget(std::int32_t object, const Vector& move, std::int32_t target,
@@ -306,7 +308,8 @@ std::uint32_t TurnObjectToPosition(std::int32_t object, const Vector& position, 
 std::uint32_t TurnObjectToLocalPosition(std::int32_t object, const Vector& position, float speed);    // 86
 std::uint32_t TurnObjectToTargetEx(std::int32_t object, std::int32_t target, float a, std::int32_t node,
                                    float speed, float angle);  // 87
-std::uint32_t TurnObjectToObject(std::int32_t object, std::int32_t target, std::int32_t node, float speed);  // 88
+std::uint32_t TurnObjectToObject(std::int32_t object, std::int32_t target, std::int32_t node,
+                                 float speed);                     // 88
 std::uint32_t TurnObjectMode8(std::int32_t object, float value);   // 90
 std::uint32_t TurnObjectMode9(std::int32_t object, float value);   // 91
 std::uint32_t TurnObjectMode10(std::int32_t object, float value);  // 92
@@ -345,10 +348,12 @@ void ClearObjectTurnSpeedOverride(std::int32_t object);
 // with a mode outside 0..19 posts nothing and answers 0, with a report.
 std::uint32_t SetObjectHiMoveMode(std::int32_t object, std::int32_t mode);
 void SetObjectHiMoveModeEarly(std::int32_t object, std::int32_t mode);
-std::uint32_t SetObjectHiMoveParam(std::int32_t object, std::int32_t mode, std::int32_t key, const SceneValue16& value);
+std::uint32_t SetObjectHiMoveParam(std::int32_t object, std::int32_t mode, std::int32_t key,
+                                   const SceneValue16& value);
 void PostCommand55(std::int32_t object, std::int32_t mode, std::int32_t key, const SceneValue16& value);
 // The scene task id of the start (0 when refused).
-std::uint32_t StartObjectHiMove(std::int32_t object, std::int32_t mode, std::int32_t key, const SceneValue16& value);
+std::uint32_t StartObjectHiMove(std::int32_t object, std::int32_t mode, std::int32_t key,
+                                const SceneValue16& value);
 // 54 with mode 0: list 4 when early, else checked.
 void ReleaseObjectHiMoveControl(std::int32_t object, std::int32_t early);
 // 54 with 127, then 57 with 1; the second post's result.
@@ -356,24 +361,25 @@ std::uint32_t StopObjectHiMove(std::int32_t object);
 // The builders: the mode, the parameters in their fixed key order, then (Start forms) the
 // start through the checked post. A start that gets no task id reports and answers 0; the
 // Setup forms answer 0.
-std::uint32_t StartObjectHiMoveMotionSet(std::int32_t object, std::int32_t a, std::int32_t b, float c, float d,
-                                         const FixedName& e, const FixedName& f, std::int32_t g, std::int32_t h,
-                                         std::int32_t early);
+std::uint32_t StartObjectHiMoveMotionSet(std::int32_t object, std::int32_t a, std::int32_t b, float c,
+                                         float d, const FixedName& e, const FixedName& f, std::int32_t g,
+                                         std::int32_t h, std::int32_t early);
 std::uint32_t SetupObjectHiMoveToPosition(std::int32_t object, const Vector& position, float a, float b,
                                           std::int32_t c, std::int32_t d, std::int32_t e, std::int32_t early);
 std::uint32_t StartObjectHiMoveToTarget(std::int32_t object, const FixedName& target, std::int32_t a,
                                         std::int32_t early);
 // Mode and parameters always on list 4.
-std::uint32_t StartObjectPathFindToPosition(std::int32_t object, const Vector& position, std::int32_t a, float b,
-                                            std::int32_t c);
+std::uint32_t StartObjectPathFindToPosition(std::int32_t object, const Vector& position, std::int32_t a,
+                                            float b, std::int32_t c);
 // Heading atan2 (m[2][0], m[2][2]) as key 47, key 49 = 0.1.
-std::uint32_t SetupObjectPathFindToMatrix(std::int32_t object, const Matrix44& matrix, float a, std::int32_t b,
-                                          std::int32_t early);
+std::uint32_t SetupObjectPathFindToMatrix(std::int32_t object, const Matrix44& matrix, float a,
+                                          std::int32_t b, std::int32_t early);
 void SetObjectPathFindGoal(std::int32_t object, const Vector& vector, std::int32_t a, std::int32_t early);
 std::uint32_t SetupObjectPathFindToPosition(std::int32_t object, const Vector& position, float a, float b,
                                             std::int32_t c, std::int32_t d, std::int32_t early);
 std::uint32_t SetupObjectPathFindToTarget(std::int32_t object, const FixedName& a, const FixedName& b,
-                                          const FixedName& c, std::uint8_t d, std::int32_t e, std::int32_t early);
+                                          const FixedName& c, std::uint8_t d, std::int32_t e,
+                                          std::int32_t early);
 
 // ---- The actor's motion component and state-machine entry list ----
 // Registers: an index outside 0..7 (0..3 for bank 1's 16-byte registers) stops the program.
@@ -432,7 +438,7 @@ void GetActorMotionFloat3Value(std::int32_t object, float* out);
 float GetActorMotionFloat4Value(std::int32_t object);
 void GetActorMotionFloat5Value(std::int32_t object, float* out);
 void GetActorMotionStub(std::int32_t object, float* out);  // always 0.0
-void* GetActorMotionRecordPointer(std::int32_t object);   // borrowed; null when stale
+void* GetActorMotionRecordPointer(std::int32_t object);    // borrowed; null when stale
 std::int32_t GetActorMotionInfo1(std::int32_t object);
 std::int32_t GetActorMotionInfo2(std::int32_t object);
 std::int32_t GetActorMotionInfo4(std::int32_t object);  // -1
@@ -462,14 +468,15 @@ void RemoveFsmEntriesOfWorldActors(std::int32_t kind);
 std::int32_t GetActorCharaKind(std::int32_t object);  // through the riding chain; -1
 bool IsActorKind5Or32769(std::int32_t object);
 std::int32_t GetActorCharaSpecId(std::int32_t object, std::int32_t* out);  // -1 when stale
-std::int32_t GetActorCharaSpecName(std::int32_t object, FixedName* out);  // 1; 0, out untouched
+std::int32_t GetActorCharaSpecName(std::int32_t object, FixedName* out);   // 1; 0, out untouched
 std::int32_t GetActorBaseSpecName(std::int32_t object, FixedName* out);
 void SetActorThirdName(std::int32_t object, const FixedName& name);
 void GetActorFourthName(std::int32_t object, FixedName* out);  // empty when stale
 // The alternative name when any byte is set, else the spec record's name (empty without one).
 void GetActorAltName(std::int32_t object, FixedName* out);
 void SetActorAltName(std::int32_t object, const std::uint32_t words[4]);
-void SetActorNameAndValues(std::int32_t object, const FixedName& name, float value, std::int32_t a, std::int32_t b);
+void SetActorNameAndValues(std::int32_t object, const FixedName& name, float value, std::int32_t a,
+                           std::int32_t b);
 void ClearActorNameAndValues(std::int32_t object);
 // The actor's display-name buffer, valid while the actor lives; null when stale.
 const char* GetActorNameText(std::int32_t object);
@@ -482,11 +489,11 @@ bool IsActorCarrying(std::int32_t object);
 std::int32_t GetActorParam(std::int32_t object, std::int32_t code);
 std::int32_t GetActorNamePlateField(std::int32_t object);
 std::int32_t GetActorNamePlateFieldAlt(std::int32_t object);
-std::int32_t IsActorState3Bit18(std::int32_t object);  // 0 when stale
-std::int32_t IsActorState3Bit15(std::int32_t object);  // 1 when stale
-std::int32_t IsActorState3Bit16(std::int32_t object);  // 1 when stale
-std::int32_t IsActorState5Bit3(std::int32_t object);   // 1 when stale
-std::int32_t IsActorState5Bit4(std::int32_t object);   // 1 when stale
+std::int32_t IsActorState3Bit18(std::int32_t object);   // 0 when stale
+std::int32_t IsActorState3Bit15(std::int32_t object);   // 1 when stale
+std::int32_t IsActorState3Bit16(std::int32_t object);   // 1 when stale
+std::int32_t IsActorState5Bit3(std::int32_t object);    // 1 when stale
+std::int32_t IsActorState5Bit4(std::int32_t object);    // 1 when stale
 std::int32_t GetActorLevelByte(std::int32_t object);    // 0 when stale, as the ones below
 std::int32_t GetActorStateField6(std::int32_t object);  // bits 2-7 of the attribute word, signed
 std::int32_t GetActorValueU16(std::int32_t object);
@@ -536,8 +543,9 @@ float GetActorClipScale1(std::int32_t object);        // 1.0 when stale
 float GetActorClipScale2(std::int32_t object);        // 0.0 when stale
 float GetActorClipScale3(std::int32_t object);
 std::uint32_t PostCommand212(std::int32_t object, std::int32_t value, float a, float b);
-std::uint32_t SetActorPartFade(std::int32_t object, std::int32_t part, float time, std::int32_t valueNumber);  // 213
-std::uint32_t SetActorPartBit44(std::int32_t object, std::int32_t part);                                     // 214
+std::uint32_t SetActorPartFade(std::int32_t object, std::int32_t part, float time,
+                               std::int32_t valueNumber);                 // 213
+std::uint32_t SetActorPartBit44(std::int32_t object, std::int32_t part);  // 214
 // Frames x 1000 / 30 milliseconds to the actor's timed operation (a negative count: 6
 // frames); 1, 0 when stale.
 std::int32_t SetActorDelayFrames(std::int32_t object, std::int32_t frames);

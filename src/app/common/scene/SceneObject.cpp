@@ -212,7 +212,8 @@ void applyParents(const SceneObject* object, Varn::Kiva::Engine::Math::Matrix44*
     Scene* scene = Scene::getInstance();
     const SceneObject* root = scene ? scene->rootObject() : nullptr;
     std::int32_t steps = 0;
-    for (const SceneObject* p = object->parent(); p && p != root && steps < Scene::kObjectSlots; p = p->parent(), ++steps) {
+    for (const SceneObject* p = object->parent(); p && p != root && steps < Scene::kObjectSlots;
+         p = p->parent(), ++steps) {
         Varn::Kiva::Engine::Math::Matrix44 parentMatrix;
         read(p, &parentMatrix);
         Varn::Kiva::Engine::Math::Matrix44 combined;
@@ -224,7 +225,8 @@ void applyParents(const SceneObject* object, Varn::Kiva::Engine::Math::Matrix44*
 
 void SceneObject::getGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const {
     getMatrix(out);
-    applyParents(this, out, [](const SceneObject* p, Varn::Kiva::Engine::Math::Matrix44* m) { p->getMatrix(m); });
+    applyParents(this, out,
+                 [](const SceneObject* p, Varn::Kiva::Engine::Math::Matrix44* m) { p->getMatrix(m); });
 }
 
 void SceneObject::getPendingGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out) {

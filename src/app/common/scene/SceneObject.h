@@ -263,7 +263,8 @@ private:
     void setKindNibble(std::int32_t shift, std::int32_t value) {
         const std::uint32_t mask = 0xFu << shift;
         std::uint32_t old = kind_.load();
-        while (!kind_.compare_exchange_weak(old, (old & ~mask) | ((static_cast<std::uint32_t>(value) & 0xF) << shift))) {
+        while (!kind_.compare_exchange_weak(
+            old, (old & ~mask) | ((static_cast<std::uint32_t>(value) & 0xF) << shift))) {
         }
     }
     void markTransform(std::uint32_t parts, bool reset);
