@@ -236,7 +236,12 @@ TEST_F(SceneApiTransformTest, MainControlSlotReplacesItsControlReleasingOrKeepin
     EXPECT_NE(scene_->findControlSlot(ca), nullptr);  // kept for its owner
     scene_->runControlGroup(3, 0);
     EXPECT_EQ(journal, (std::vector<std::string>{"second@3"}));
-    scene_->removeControlSlot(ca);
+    // One more control, registered without the main slot.
+    api::AttachObjectControl(null_, ca, 4, 0);
+    EXPECT_EQ(scene_->findObject(null_)->mainControl, cb);
+    EXPECT_EQ(scene_->controlGroupCount(4), 1);
+    scene_->runControlGroup(4, 0);
+    EXPECT_EQ(journal.back(), "first@4");
 }
 
 TEST_F(SceneApiTransformTest, ClockwiseAngleOfTheFourAxes) {
