@@ -152,6 +152,10 @@ void installGameScene() {
         std::memcpy(out, translated.chars, FixedName::kSize);
     });
     scene::setPlayerHandleSource(&field::PlayerController::currentPlayerHandle);
+    scene::setCameraFarLimitSource([]() -> float {
+        const bg::BgManager* manager = bg::getBgManager();
+        return manager != nullptr ? manager->getFarLimit() : bg::BgManager::kDefaultFarLimit;
+    });
     scene::setSceneFactory(&scene::makeGameScene);
     scene::setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);
     static GameSceneSaveServices saveServices;

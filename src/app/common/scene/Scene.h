@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 class World;
@@ -285,6 +286,9 @@ public:
     std::int32_t commandListCount(std::int32_t list);
     std::int32_t lastRunCount(std::int32_t list) const { return runCounts_[list]; }
     static std::uint32_t freeCommandCount();
+    // Copies of the records waiting on a list (0-4, 5 the deferred list), in run order, read
+    // under the command lock; for tests and dumps.
+    std::vector<SceneCommand> listedCommands(std::int32_t list);
     static std::int32_t countedCommandsInFlight();
 
     // Drain test: lists 0, 1 and 2 hold what the frame update saved for them.
@@ -798,6 +802,10 @@ Scene* makeGameScene();
 // owner, since the field sits above the scene (null, or a source answering -1: no player).
 using PlayerHandleSource = std::int32_t (*)();
 void setPlayerHandleSource(PlayerHandleSource source);
+// The largest far plane a camera may take (the background manager's far limit), asked on
+// every near-far set; null: none is known, the far plane is stored as given.
+using CameraFarLimitSource = float (*)();
+void setCameraFarLimitSource(CameraFarLimitSource source);
 
 // A field of a character spec of the database's spec sheet, as a signed integer; false when
 // the spec or the field is missing. Installed by the database's owner, which sits above the
