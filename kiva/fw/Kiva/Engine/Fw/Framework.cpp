@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Fw/Framework.h>
+#include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
 #include <cstdio>
 #include <optional>
@@ -500,8 +501,8 @@ void Framework::Frame() {
     graphicsManager->UpdateOutputSize();
     frameTime = pacer.Measure();
 
-    // The effects render core's deferred device commands are flushed here once the render core
-    // exists; the manager alone defers none.
+    // The effects render core's deferred device commands, once the bridge has published it.
+    if (auto* core = ::Varn::Kiva::Engine::Vfx::RenderInterface::GetCore()) core->FlushDeferredCommands();
 
     // A lost device draws nothing until the pacer's Present has recovered it.
     if (!skipDrawOnce && !::Varn::Kiva::Engine::Dw::RenderInterface::IsDeviceLost()) {
