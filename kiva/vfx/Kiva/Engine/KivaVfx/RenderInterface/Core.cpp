@@ -176,9 +176,10 @@ public:
         Sampler(stage, kMaxMip, maxMip);
         Sampler(stage, kMaxAnisotropy, maxAniso);
     }
-    void SetVertexMaxMipLevel(std::uint32_t stage, std::uint32_t level) override {
+    void SetVertexMaxMipLevel(std::uint32_t stage, std::uint32_t level, std::uint32_t third) override {
         if (stage >= 4) return;
-        cache().vertexMaxMip[stage] = level;
+        cache().vertexMaxMip[stage][0] = level;
+        cache().vertexMaxMip[stage][1] = third;
         Sampler(VertexSampler(stage), kMaxMip, level);
     }
     void SetStencilEnable(bool on) override {
@@ -191,8 +192,9 @@ public:
         cache().cullMode = mode;
         State(kCull, v);
     }
-    void SetSamplerAddress(std::uint32_t stage, std::uint32_t u, std::uint32_t v, std::uint32_t w) override {
-        Dw::setSamplerAddress(stage, u, v, w, 0);
+    void SetSamplerAddress(std::uint32_t stage, std::uint32_t u, std::uint32_t v, std::uint32_t w,
+                           std::uint32_t extra) override {
+        if (stage < 16) Dw::setSamplerAddress(stage, u, v, w, extra);
     }
     void SetStreamSource(std::uint32_t stream, EngineObject buffer, std::uint32_t offset,
                          std::uint32_t stride) override {

@@ -32,7 +32,7 @@ struct CoreCache {
     VRI::EngineObject vertexTextures[4] = {};
     std::uint32_t borderColors[16] = {}, vertexBorderColors[4] = {};
     std::uint32_t samplerLimits[16][3] = {};
-    std::uint32_t vertexMaxMip[4] = {};
+    std::uint32_t vertexMaxMip[4][2] = {};
     std::uint32_t vertexAddress[4][2] = {};
     std::int8_t vertexLodBias[4] = {};
     VRI::EngineObject vertexShader = nullptr, pixelShader = nullptr;

@@ -54,12 +54,15 @@ public:
     virtual void SetDepthBias(float slopeScale, float constantBias) = 0;
     virtual void SetAlphaToCoverage(bool on) = 0;
     virtual void SetBorderColor(std::uint32_t stage, std::uint32_t color) = 0;
+    // The third value is recorded beside the limits, not applied.
     virtual void SetSamplerLimits(std::uint32_t stage, std::uint32_t maxMipLevel, std::uint32_t maxAnisotropy,
                                   std::uint32_t third) = 0;
-    virtual void SetVertexMaxMipLevel(std::uint32_t stage, std::uint32_t level) = 0;
+    virtual void SetVertexMaxMipLevel(std::uint32_t stage, std::uint32_t level, std::uint32_t third) = 0;
     virtual void SetStencilEnable(bool on) = 0;
     virtual void SetCullMode(std::uint32_t mode) = 0;
-    virtual void SetSamplerAddress(std::uint32_t stage, std::uint32_t u, std::uint32_t v, std::uint32_t w) = 0;
+    // The extra value is recorded beside the modes, not applied.
+    virtual void SetSamplerAddress(std::uint32_t stage, std::uint32_t u, std::uint32_t v, std::uint32_t w,
+                                   std::uint32_t extra) = 0;
     // Recorded only; the streams reach the device with SetVertexDeclaration. Null clears.
     virtual void SetStreamSource(std::uint32_t stream, EngineObject buffer, std::uint32_t offset,
                                  std::uint32_t stride) = 0;
