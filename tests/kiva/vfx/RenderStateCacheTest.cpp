@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/Resources.h>
 #include <Kiva/Engine/Dw/RenderInterface/ShaderCompiler.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+#include <Kiva/Engine/Vfx/Common/Camera/DrawCamera.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/RenderState/RenderStateCache.h>
 
 namespace {
@@ -147,7 +148,10 @@ TEST_F(RenderStateCacheTest, InvalidateWritesTheMarkers) {
     cache().SetTexture(0, nullptr);
     cache().SetBlendMode(1);
     cache().SetStencilFunc(1, 2, 3, 0xFF);
+    ::Varn::Kiva::Engine::Vfx::Common::Camera::CurrentDrawCamera().dirty = 0;
     cache().Invalidate(false);
+    EXPECT_EQ(::Varn::Kiva::Engine::Vfx::Common::Camera::CurrentDrawCamera().dirty, 0xFFFFFFFFu)
+        << "the draw camera uploads everything again";
     const Cache::Fields& f = cache().Current();
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f.textures[0]), 1u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f.vertexShader), 1u);

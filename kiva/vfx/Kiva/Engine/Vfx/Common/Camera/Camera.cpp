@@ -83,6 +83,8 @@ void BaseCamera::FreeModifiers_() {
 }
 
 std::int32_t BaseCamera::Update() {
+    // Shared modifiers may have changed through their owner.
+    RefreshActive_();
     if (!(dirty_ & Dirty::kViewSet) && (dirty_ & (Dirty::kUp | Dirty::kEye | Dirty::kTarget)))
         Math::makeLookAtRH(view_, eye_, target_, up_);
     if (!(dirty_ & Dirty::kProjectionSet) &&
@@ -340,4 +342,13 @@ void D2Camera::SetScreenOffset(float x, float y) {
     dirty_ |= Dirty::kScreenOffset;
 }
 
+}  // namespace Varn::Kiva::Engine::Vfx::Common::Camera
+
+#include <Kiva/Engine/Vfx/Common/Camera/DrawCamera.h>
+
+namespace Varn::Kiva::Engine::Vfx::Common::Camera {
+DrawCamera& CurrentDrawCamera() {
+    static DrawCamera record;
+    return record;
+}
 }  // namespace Varn::Kiva::Engine::Vfx::Common::Camera

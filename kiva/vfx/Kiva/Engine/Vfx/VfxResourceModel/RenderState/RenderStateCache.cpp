@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Vfx/VfxResourceModel/RenderState/RenderStateCache.h>
 
+#include <Kiva/Engine/Vfx/Common/Camera/DrawCamera.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
 #include <cstring>
@@ -218,6 +219,7 @@ void RenderStateCache::Invalidate(bool applyDefaults) {
     }
     f.blendMode = f.cullMode = f.alphaTest = f.alphaBlend = f.depthWrite = f.depthTest = f.alphaToCoverage =
         f.depthFunc = f.alphaFunc = f.stencilTest = f.colorWriteMask = f.stencilWrite = kByteNotSet;
+    Common::Camera::CurrentDrawCamera().dirty = 0xFFFFFFFFu;
     if (applyDefaults) ApplyDefaultStates();
 }
 
