@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Fw/Framework.h>
+#include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
 #include <cstdio>
@@ -279,6 +280,7 @@ void Framework::OnAttachWorldDraw() { drawManager->AttachWorld(GetWorld()); }
 
 void Framework::OnInitializeAfterWorld() {
     if (vfxManager) vfxManager->InitializeAfterWorld(GetWorld());
+    if (auto* set = Graphics::GetRenderTaskSet()) set->AttachScreens();
 }
 
 void Framework::OnInitializeLayout(IInquiryPackResource* inquiry) { SetupLayoutSystem(inquiry); }
@@ -364,8 +366,7 @@ void Framework::DestroyCutScenePlayer() {
 }
 
 void Framework::OnFinalizeAfterWorld() {
-    // The render-task set's screens belong to the graphics manager's sub-objects, which do
-    // not exist yet.
+    if (auto* set = Graphics::GetRenderTaskSet()) set->DetachScreens();
 }
 
 void Framework::OnGraphicsUpdate() { graphicsManager->BeginDrawing(); }
