@@ -3,6 +3,7 @@
 // the static sphere, and the arrow head's angle and constant screen size.
 #include "RenderDeviceFixture.h"
 
+#include <Kiva/Engine/Common/Math/ScreenTransform.h>
 #include <Kiva/Engine/Vfx/Common/Debug/DebugShapes.h>
 
 #include <cmath>

@@ -84,11 +84,6 @@ void shortestArcRotation(Matrix44& out, const Vector& from, const Vector& to);
 // times the depth remap (identity with [2][2] = [3][2] = 0.5): view depth runs from 0 at
 // near to 1 at far.
 void makePerspectiveDepth01(Matrix44& out, float fovY, float aspect, float nearZ, float farZ);
-// The screen transform of the GUI and the effects cameras: the same perspective with the
-// same depth remap.
-inline void makeScreenTransform(Matrix44& out, float fov, float aspect, float nearZ, float farZ) {
-    makePerspectiveDepth01(out, fov, aspect, nearZ, farZ);
-}
 
 // The right-handed look-at: f = normalize(target - eye), x = normalize(f x up), y = x x f; a
 // point p maps to (x.(p - eye), y.(p - eye), -f.(p - eye), 1).

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Vfx/Common/Camera/Camera.h>
 
+#include <Kiva/Engine/Common/Math/ScreenTransform.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 
