@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <gtest/gtest.h>
+#include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
 #include <memory>
 #include <string>
@@ -208,8 +209,8 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     EXPECT_EQ(manager.GetCurrentContext(), manager.GetDefaultContext());
     EXPECT_EQ(manager.GetDefaultContext()->GetWorld(), commonWorld);
     EXPECT_EQ(manager.GetCommonWorld(), commonWorld);
-    for (const char* absent : {"render-interface singletons: absent", "effect factory: absent",
-                               "bridge world: absent", "dummy model and texture resources: absent"})
+    for (const char* absent : {"effect factory: absent", "bridge world: absent",
+                               "dummy model and texture resources: absent"})
         EXPECT_TRUE(capture.Contains(absent)) << absent;
     // The engine's control modules are installed, bases resolved.
     Kax::Context* context = manager.GetDefaultContext();
@@ -221,6 +222,13 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     EXPECT_NE(context->GetDefaultLeafControl(), nullptr);
     ASSERT_NE(context->GetRootEffect(), nullptr) << "the root controls exist: so does the root effect";
     EXPECT_TRUE(context->GetRootEffect()->IsPlaying());
+    namespace VRI = ::Varn::Kiva::Engine::Vfx::RenderInterface;
+    const VRI::Interfaces& published = VRI::GetInterfaces();
+    EXPECT_NE(published.core, nullptr);
+    EXPECT_NE(published.texture, nullptr);
+    EXPECT_NE(published.shaderPatch, nullptr);
+    manager.Terminate();
+    EXPECT_EQ(VRI::GetCore(), nullptr) << "Terminate withdraws the singletons";
 }
 
 TEST(KivaManager, GetAllEffectsListsTopLevelEffectsAfterTheSkip) {

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
@@ -70,6 +71,7 @@ Context::~Context() {
     while (Tag* node = lists_[kListAll].Head()) delete BaseUpdatableEffect::FromNode(node);
     for (EffectQueue& list : lists_) list.Clear();
     groups_.Clear();
+    Common::DeleteObject(screens_);
     Common::DeleteObject(drawTags_);
     Common::DeleteObject(threadManager_);
     Common::DeleteObject(genesis_);
@@ -86,6 +88,9 @@ Context::~Context() {
 void Context::SetWorld(void* world) {
     if (world_) Common::Io::StopProgram("[Context] multiple initialization SetWorld()");
     world_ = world;
+    screens_ = Common::NewObject<Draw::ScreenManager>(Memory::kCategoryMustFix,
+                                                      "Varn::Kiva::Engine::Vfx::Kax::Context::SetWorld", __FILE__,
+                                                      __LINE__, this);
 }
 
 void Context::SetControlModules_(Control::ControlModule* modules, std::uint32_t count) {
@@ -538,6 +543,7 @@ void Context::UpdateRoot(std::int32_t step) {
     frameParity_ ^= 1;
     EmptyList_(kListCalc);
     EmptyList_(kListPreDraw);
+    if (screens_) screens_->BeginFrame();
     WaitingPass_(step);
     if (step == 0) {
         for (Tag* node = lists_[kListRoot].Head(); node;) {
@@ -551,10 +557,35 @@ void Context::UpdateRoot(std::int32_t step) {
         }
     }
     threadManager_->RunPass(Thread::kPassRoot, step);
+    ScreenRootSteps_();
+}
+
+// After the effects' own root steps: each active screen, last to first, is selected and its
+// camera published, and the root effects run their calc-after-root step for it (screen 0 only
+// when forced); an inactive screen 0 leaves no screen selected.
+void Context::ScreenRootSteps_() {
+    if (!screens_) return;
+    for (std::int32_t i = screens_->GetScreenCount() - 1; i >= 0; --i) {
+        Draw::ScreenItem* item = screens_->GetScreenItemAt(i);
+        if (!item->IsActive()) {
+            if (item->GetScreenId() == 0) screens_->SelectDummy(false);
+            continue;
+        }
+        screens_->SelectScreenItem(item, false);
+        if (item->GetScreenId() == 0 && screenForce_ != 1) continue;
+        for (Tag* node = lists_[kListRoot].Head(); node; node = node->next) node->owner->CalcAfterRoot_(1);
+    }
 }
 
 void Context::UpdateCalc(std::int32_t step) {
     threadManager_->RunPass(Thread::kPassCalc, step);
+    if (screens_)
+        for (std::int32_t i = 0; i < screens_->GetScreenCount(); ++i) {
+            Draw::ScreenItem* item = screens_->GetScreenItemAt(i);
+            if (!item->IsActive()) continue;
+            item->UpdateFromEngine();
+            item->PushToEngine();
+        }
     if (frameHook_) frameHook_->AddFrameStep(step);
 }
 

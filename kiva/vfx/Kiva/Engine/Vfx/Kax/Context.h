@@ -26,6 +26,10 @@ namespace Varn::Kiva::Engine::Vfx::Common {
 class EffectRandom;
 }
 
+namespace Varn::Kiva::Engine::Vfx::Kax::Draw {
+class ScreenManager;
+}
+
 namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
 class ExResourceManager;
 }
@@ -165,6 +169,12 @@ public:
     std::uint8_t GetModeByte() const { return modeByte_; }
     void SetModeByte(std::uint8_t mode) { modeByte_ = mode; }
     std::uint8_t GetFrameParity() const { return frameParity_; }
+    // Made by SetWorld; null before.
+    Draw::ScreenManager* GetScreenManager() const { return screens_; }
+    // 1 runs the per-screen steps (and the calc-after pass of a full selection) for screen 0
+    // too; 0 skips screen 0; any other value stops a full selection.
+    std::uint8_t GetScreenForce() const { return screenForce_; }
+    void SetScreenForce(std::uint8_t force) { screenForce_ = force; }
 
     // The passes' shares (PassOwner).
     bool IsPassListEmpty(std::uint32_t type) const override;
@@ -217,6 +227,9 @@ private:
     std::uint8_t frameParity_ = 0;
     IVfxObject::IResourceReference* resourceReference_ = nullptr;
     EffectFactory* factory_ = nullptr;
+    Draw::ScreenManager* screens_ = nullptr;
+    std::uint8_t screenForce_ = 0;
+    void ScreenRootSteps_();
 };
 
 // The manager's default context, with the process-wide random generator.
