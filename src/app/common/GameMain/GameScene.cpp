@@ -5,6 +5,12 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/GameMain/AppGame.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -64,6 +70,42 @@ public:
     }
 };
 
+// The encounter code's view of the database: the monster book, the battle scenes' enemy
+// lists, the breakable parts of the battle specs and the party's work values.
+class GameSceneEncountDatabase final : public scene::ISceneEncountDatabase {
+public:
+    std::int32_t monsterBookState(const FixedName& spec) override {
+        return db::getExtinctState(&spec, nullptr, nullptr);
+    }
+    bool isNeededByScenario(const FixedName& spec) override { return db::isStoryMonster(&spec) == 1; }
+    bool lastOneBattleScene(const FixedName& spec, std::int32_t* id) override {
+        const std::uint8_t* row = db::resolveMonsterBookRow(&spec);
+        if (row == nullptr) return false;
+        *id = std::int32_t(ds::readRecordWord(row, 7));
+        return true;
+    }
+    bool isBreakablePart(const FixedName& spec) override {
+        const ds::Datasheet* sheet = db::getResidentDatasheet(4);
+        const std::uint8_t* row = sheet != nullptr ? sheet->findRecord(spec) : nullptr;
+        return row != nullptr && (ds::readRecordWord(row, 212 / 4) & 0xFFFFFFu) == 1;
+    }
+    std::int32_t battleSceneEnemies(std::int32_t id, FixedName* specs, std::int32_t capacity) override {
+        db::BattleSceneInfo scene;
+        if (id < 0 || scene.load(id, 0) != 0) return -1;
+        std::int32_t n = 0;
+        for (std::int32_t i = 0; i < db::kBattleSceneEnemySpecs && n < capacity; ++i) {
+            const FixedName spec = scene.getEnemySpec(i);
+            if (!spec.isEmpty()) specs[n++] = spec;
+        }
+        return n;
+    }
+    std::int32_t workValue(std::int32_t index) override { return db::getPartyTableValue(index); }
+    void setWorkValue(std::int32_t index, std::int32_t value) override {
+        if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
+            party->setPartyTableValue(index, value);
+    }
+};
+
 }  // namespace
 
 // The actors' state machines call static script methods with integer arguments; the script
@@ -93,6 +135,8 @@ void installGameScene() {
     scene::setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);
     static GameSceneSaveServices saveServices;
     scene::setSceneSaveServices(&saveServices);
+    static GameSceneEncountDatabase encountDatabase;
+    scene::setSceneEncountDatabase(&encountDatabase);
     scene::setMainQueueSource([]() -> DelegateQueue* {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetMainQueue() : nullptr;

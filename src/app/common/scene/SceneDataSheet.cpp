@@ -134,6 +134,7 @@ SceneDataSheet::SceneDataSheet()
     ThreadUtil::MutexEx::prepare(&instanceLock);
     ThreadUtil::MutexEx::create(&instanceLock);
     resolveTables();
+    loadEncounterTiming();
     workBuffer.resize(kWorkBufferSize);
     inCharaFieldId = -1;
     FixedName::clear(currentBgSet);

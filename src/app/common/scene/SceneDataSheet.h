@@ -12,6 +12,7 @@
 #include <app/common/scene/SceneDataSheet2.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
 #include <app/common/scene/SceneDataSheetLight.h>
+#include <app/common/scene/SceneDataSheetEncount.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/ScreenEnvCache.h>
 #include <util/lib_gf/SaveData.h>
@@ -385,6 +386,45 @@ public:
 
     // Follows "r_environ" by the world clock; initialised by the map load.
     std::unique_ptr<SceneEnvironmentManager> environmentManager;
+
+    // ---- Encounter timing, rare encounters and battle-scene tables (SceneDataSheetEncount.cpp) ----
+    // Reads the twelve "aa_" constants of "r_vireo" (a missing row gives the default) and sets
+    // the fixed values; the random ranges get 1.0 added, an exclusive bound of the draw.
+    void loadEncounterTiming();
+    // Seconds: the fixed first-pop wait (clearing the pending flag) when tableFlag is set,
+    // else the base plus a draw below the random range (a range below 1 draws 0).
+    std::int32_t drawPopWait(std::int32_t tableFlag);
+    float getDisappearDistance() const { return disappearDistance; }
+    static constexpr std::int32_t kLongWait = 10000000;
+    static std::int32_t getLongWait() { return kLongWait; }
+    // Areas outside 0..49 are reported and change nothing; an unlisted name is reported.
+    void setRareEncounterEnabled(std::int32_t area, const FixedName& name, std::int32_t enabled);
+    void removeRareEncounter(std::int32_t area, const FixedName& name);
+    // Follows the "r_btstab" chain of key by the encounter group (work value 100) and the
+    // requested scene attribute; counts the call in work value 102. The name to use (key
+    // itself when nothing matches, reported). A chain longer than the sheet is cut, reported.
+    FixedName resolveBattleSceneTable(const FixedName& key);
+    // One battle scene of table by weight, extinct scenes excluded, last-one replacements
+    // made; -1 when none (reported). out receives the slot's outputs.
+    std::int32_t chooseBattleScene(const FixedName& table, BattleSceneChoice* out);
+    // 1 usable, 2 usable with *id replaced by a last-one scene (or unusable: a needed last-one
+    // species), 3 extinct; *weight is set to 0 when unusable.
+    std::int32_t checkBattleScene(std::int32_t* id, std::int32_t* weight);
+    std::int32_t isBattleSceneUsable(std::int32_t id);
+    float popBase = 5.0f, popRandom = 6.0f, popWalkBase = 10.0f, popWalkRandom = 6.0f;
+    float stayBase = 10.0f, stayRandom = 6.0f, outOfTimeBase = 2.0f, outOfTimeRandom = 3.0f;
+    float popUp = 0.2f, popDown = 2.0f;
+    std::int32_t rareAdd = 30, rareJudge = 5;
+    float encounterRateFactor = 1.0f;
+    float firstPopWait = 1.0f;
+    bool firstPopPending = false;
+    float popLimit = 10.0f;
+    float disappearDistance = 30.0f;
+    // The scene attribute last asked for; -1 none.
+    std::int32_t requestedAttributeId = -1;
+    // Debug forcing of the battle-scene choice: an id (-1 off) or a slot (negative off).
+    std::int32_t forcedBattleSceneId = -1;
+    std::int32_t forcedBattleSceneSlot = -1;
 
 private:
     void readConstants();
