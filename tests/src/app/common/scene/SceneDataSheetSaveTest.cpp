@@ -321,5 +321,49 @@ TEST_F(SceneDataSheetSaveTest, NamesFromDamagedBytesKeepFifteenCharacters) {
     EXPECT_EQ(15u, std::strlen(loaded->npcs().rare[2].first->name.c_str()));
 }
 
+// An older or damaged save that ends inside an item: the items before it load, the cut item
+// and everything after keep the map's state, one report, and no read leaves the stored bytes.
+TEST_F(SceneDataSheetSaveTest, ASectionCutInAnItemLoadsTheEarlierItemsAndReportsOnce) {
+    SceneDataSheet sheet;
+    sheet.npcs().mobs[1].name = N("saved_mob");
+    sheet.npcs().npcs[0].name = N("saved_npc");
+    sheet.npcs().interests[2].name = N("saved_look");
+    std::vector<std::uint8_t> image;
+    roundTrip(sheet, &image);
+    constexpr std::size_t kHeader = 32;
+    constexpr std::size_t kItem6 = 250 * 14 + 1936 * 26 + 250 * 14 + 400 * 14 + 50 * 4;
+    struct Case {
+        std::size_t stored;
+        bool mobs, npcs;
+        const char* item;
+    } cases[] = {
+        {kItem6 + 104 * 3, true, false, "item 6"},
+        {kItem6, true, false, "item 6"},
+        {100, false, false, "item 1"},
+        {0, false, false, "item 1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> cut(((kHeader + c.stored + 15) & ~std::size_t(15)) + 32, 0);
+        std::copy(image.begin(), image.begin() + std::ptrdiff_t(kHeader + c.stored), cut.begin());
+        for (int k = 0; k < 4; ++k) cut[28 + k] = std::uint8_t(c.stored >> (24 - 8 * k));
+        SceneDataSheet target;
+        target.npcs().mobs[1].name = N("map_mob");
+        target.npcs().npcs[0].name = N("map_npc");
+        target.npcs().interests[2].name = N("map_look");
+        MemoryCreator reader;
+        reader.disk = cut;
+        ASSERT_TRUE(reader.registerSerializer(&target));
+        ::vireo::testing::clearScreenMessages();
+        EXPECT_EQ(1, reader.load()) << c.stored;
+        reader.unregisterSerializer(&target);
+        EXPECT_EQ(N(c.mobs ? "saved_mob" : "map_mob"), target.npcs().mobs[1].name) << c.stored;
+        EXPECT_EQ(N(c.npcs ? "saved_npc" : "map_npc"), target.npcs().npcs[0].name) << c.stored;
+        EXPECT_EQ(N("map_look"), target.npcs().interests[2].name) << c.stored;
+        EXPECT_EQ(1u, count(screenText(), std::string("the saved section ends in ") + c.item)) << c.stored;
+        EXPECT_EQ(0u, count(screenText(), "QSAVE")) << c.stored;
+        EXPECT_EQ(0, field_.resets) << c.stored;
+    }
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
