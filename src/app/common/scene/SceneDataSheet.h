@@ -19,6 +19,7 @@
 #include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -124,6 +125,11 @@ public:
     std::uint32_t getRevision() override { return 1; }
     std::int32_t getSizeEstimate() override { return getSaveSizeEstimate(); }
     void getName(FixedName* out) override { getSaveName(out); }
+    // A stored section on its own (its area's bytes, the suspend part being whatever lies
+    // between the fixed items): null when the reader takes it as written, else why not (too
+    // short, a name of 16 characters, bits set outside the saved fields, more rare flags than
+    // names, a reserve word not zero).
+    static const char* checkSaveSection(const std::uint8_t* bytes, std::size_t size);
     // The suspend container's estimate plus the section's fixed 204,908 bytes.
     std::int32_t getSaveSizeEstimate() const;
     static void getSaveName(FixedName* out);

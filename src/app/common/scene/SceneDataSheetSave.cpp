@@ -269,4 +269,44 @@ void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
     if (damaged) reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "QSAVEのリザーブ領域が壊れている");
 }
 
+const char* SceneDataSheet::checkSaveSection(const std::uint8_t* bytes, std::size_t size) {
+    if (bytes == nullptr || size < std::size_t(kSaveFixedSize)) return "shorter than the fixed items";
+    auto be32 = [&](std::size_t at) {
+        return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
+               bytes[at + 3];
+    };
+    auto nameOk = [&](std::size_t at) { return FixedName::decodeForSave(bytes + at).chars[FixedName::kMaxLength] == 0; };
+    auto empty = [&](std::size_t at) { return FixedName::decodeForSave(bytes + at).isEmpty(); };
+    const std::size_t name = std::size_t(kNameBytes);
+    std::size_t at = 0;
+    for (std::int32_t i = 0; i < SceneNpcTables::kMobCount; ++i, at += name)
+        if (!nameOk(at)) return "a mob name of 16 characters";
+    for (std::int32_t i = 0; i < SceneNpcTables::kFaObjCount; ++i, at += name + 12) {
+        if (!nameOk(at)) return "a field-object name of 16 characters";
+        if ((be32(at + name) & ~0x3Fu) != 0) return "a field-object word with bits above bit 5";
+    }
+    for (std::int32_t i = 0; i < SceneNpcTables::kBtSceneCount; ++i, at += name)
+        if (!nameOk(at)) return "a battle-scene-table name of 16 characters";
+    std::int32_t rareNames[SceneNpcTables::kEncountAreaCount] = {};
+    for (std::int32_t a = 0; a < SceneNpcTables::kEncountAreaCount; ++a)
+        for (std::int32_t k = 0; k < SceneNpcTables::kRarePerArea; ++k, at += name) {
+            if (!nameOk(at)) return "a rare-encounter name of 16 characters";
+            if (!empty(at)) ++rareNames[a];
+        }
+    for (std::int32_t a = 0; a < SceneNpcTables::kEncountAreaCount; ++a, at += 4)
+        if ((be32(at) >> rareNames[a]) != 0) return "rare-encounter flags beyond the area's names";
+    for (std::int32_t i = 0; i < SceneNpcTables::kNpcCount; ++i, at += kNpcRecordBytes) {
+        if (!nameOk(at) || !nameOk(at + name)) return "an NPC definition name of 16 characters";
+        if ((be32(at + 2 * name) & 0xFF00F0F0u) != 0) return "an NPC state word with bits outside the saved fields";
+        if ((be32(at + 2 * name + 4) >> 20) != 0) return "an NPC counter word with bits above bit 19";
+    }
+    for (std::int32_t i = 0; i < SceneNpcTables::kInterestCount; ++i, at += name)
+        if (!nameOk(at)) return "an interest name of 16 characters";
+    for (std::int32_t i = 0; i < kPlacementSlots; ++i, at += kPlacementBytes)
+        if (!nameOk(at) || !nameOk(at + name)) return "a placement name of 16 characters";
+    for (std::size_t r = size - std::size_t(kReserveWords) * 4; r < size; r += 4)
+        if (be32(r) != 0) return "a reserve word that is not zero";
+    return nullptr;
+}
+
 }  // namespace vireo::scene

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "KvqWriter.h"
+#include "SceneSaveWriter.h"
 #include "SceneFixture.h"
 
 namespace vireo::scene::test {
@@ -363,6 +364,81 @@ TEST_F(SceneDataSheetSaveTest, ASectionCutInAnItemLoadsTheEarlierItemsAndReports
         EXPECT_EQ(0u, count(screenText(), "QSAVE")) << c.stored;
         EXPECT_EQ(0, field_.resets) << c.stored;
     }
+}
+
+// The demo section from the writer loads into a sheet whose own save gives the same bytes.
+TEST_F(SceneDataSheetSaveTest, TheWrittenDemoSectionRoundTripsByteExact) {
+    std::vector<std::uint8_t> section;
+    std::string error;
+    ASSERT_TRUE(pack::buildSceneSaveSection(readDemoSheet("../save/scenedatasheet"), &section, &error)) << error;
+    ASSERT_EQ(std::size_t(SceneDataSheet::kSaveFixedSize + 8), section.size());
+    EXPECT_EQ(nullptr, SceneDataSheet::checkSaveSection(section.data(), section.size()));
+    // The field double's placements are those of the text: slots 0 and 4.
+    field_.slots[2].name = nullptr;
+    std::vector<std::uint8_t> image(((32 + section.size() + 15) & ~std::size_t(15)) + 32, 0);
+    FixedName sectionName{};
+    SceneDataSheet::getSaveName(&sectionName);
+    std::memcpy(image.data(), sectionName.chars, 16);
+    for (int k = 0; k < 4; ++k) {
+        image[16 + k] = k == 3 ? 1 : 0;
+        image[20 + k] = k == 3 ? 1 : 0;
+        image[28 + k] = std::uint8_t(section.size() >> (24 - 8 * k));
+    }
+    std::copy(section.begin(), section.end(), image.begin() + 32);
+    auto loaded = load(image);
+    const SceneNpcTables& t = loaded->npcs();
+    EXPECT_EQ(N("chest_demo"), t.faObjs[3].name);
+    EXPECT_EQ(17u << 2, t.faObjs[3].runBits);
+    ASSERT_EQ(3, t.rare[2].count);
+    EXPECT_EQ(1, t.rare[2].first->enabled);
+    EXPECT_EQ(0, t.rare[2].first->next->enabled);
+    EXPECT_EQ(std::vector<std::uint8_t>(kSuspend, kSuspend + 8), field_.suspendRead);
+    ASSERT_EQ(2u, field_.restored.size());
+    std::vector<std::uint8_t> again;
+    roundTrip(*loaded, &again);
+    ASSERT_GE(again.size(), 32 + section.size());
+    EXPECT_TRUE(std::equal(section.begin(), section.end(), again.begin() + 32));
+}
+
+// The check the tools run: what the writer makes passes; each kind of damage is named.
+TEST_F(SceneDataSheetSaveTest, TheSectionCheckNamesEachDamage) {
+    std::vector<std::uint8_t> section;
+    std::string error;
+    ASSERT_TRUE(pack::buildSceneSaveSection("suspend 4\n", &section, &error)) << error;
+    ASSERT_EQ(nullptr, SceneDataSheet::checkSaveSection(section.data(), section.size()));
+    constexpr std::size_t kFao = 250 * 14, kRareFlags = kFao + 1936 * 26 + 250 * 14 + 400 * 14,
+                          kNpc = kRareFlags + 200;
+    struct Case {
+        std::size_t at;
+        std::uint8_t value;
+        const char* why;
+    } cases[] = {
+        {kFao + 14, 0x80, "field-object word"},
+        {kRareFlags + 3, 1, "rare-encounter flags"},
+        {kNpc + 28, 1, "NPC state word"},
+        {kNpc + 32, 0x10, "NPC counter word"},
+        {section.size() - 1, 1, "reserve word"},
+        {0, 0xE1, "mob name"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bad = section;
+        if (c.at == 0)
+            std::fill(bad.begin(), bad.begin() + 14, c.value);
+        else
+            bad[c.at] = c.value;
+        const char* why = SceneDataSheet::checkSaveSection(bad.data(), bad.size());
+        ASSERT_NE(nullptr, why) << c.why;
+        EXPECT_NE(std::string::npos, std::string(why).find(c.why)) << why;
+    }
+    EXPECT_NE(nullptr, SceneDataSheet::checkSaveSection(section.data(), 204907));
+    EXPECT_FALSE(pack::buildSceneSaveSection("rare 2 a 1\nrare 2 b 1\nrare 2 c 1\nrare 2 d 1\nrare 2 e 1\n"
+                                             "rare 2 f 1\nrare 2 g 1\nrare 2 h 1\nrare 2 i 1\n",
+                                             &section, &error));
+    EXPECT_NE(std::string::npos, error.find("line 9")) << error;
+    EXPECT_FALSE(pack::buildSceneSaveSection("mob 1 a\nmob 1 b\n", &section, &error));
+    EXPECT_FALSE(pack::buildSceneSaveSection("npc 1 a b 0x01000000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", &section,
+                                             &error));
+    EXPECT_NE(std::string::npos, error.find("column 5")) << error;
 }
 
 }  // namespace
