@@ -147,6 +147,7 @@ SceneDataSheet::~SceneDataSheet() {
     destroyLock(&instanceLock, "the instance lock");
     for (ds::Datasheet*& table : tables) table = nullptr;
     destroyPathSearches();
+    clearAutoActivations();
     releaseMapLayout();
     clearMapInstances();
     scene::clearNpcTables(*npcTables);

@@ -13,6 +13,7 @@
 #include <app/common/scene/SceneIndexPathSearch.h>
 #include <app/common/scene/SceneDataSheetLight.h>
 #include <app/common/scene/SceneDataSheetEncount.h>
+#include <app/common/scene/SceneDataSheetActivation.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/ScreenEnvCache.h>
 #include <util/lib_gf/SaveData.h>
@@ -431,6 +432,77 @@ public:
     // Debug forcing of the battle-scene choice: an id (-1 off) or a slot (negative off).
     std::int32_t forcedBattleSceneId = -1;
     std::int32_t forcedBattleSceneSlot = -1;
+
+    // ---- Activation groups (SceneDataSheetActivation.cpp) ----
+    static constexpr std::int32_t kGroupCount = 48;
+    static constexpr std::int32_t kPendingNames = 48;
+    static constexpr std::int32_t kFlagAlphaMode = 1 << 3;
+    // Queues the creations of name's members (or, in alpha mode, their alpha requests) under
+    // an activation group. Before a map is loaded the name is kept (48 at most) for
+    // flushPendingActivations. The last request id, 0 when nothing was queued.
+    std::int32_t activate(const FixedName& name, std::int32_t flags);
+    std::int32_t activateName(const FixedName& name, std::int32_t flags) { return activate(name, flags); }
+    std::int32_t activateAlpha(const FixedName& name, std::int32_t flag);
+    void flushPendingActivations();
+    // Queues the removals of name's members and frees its group (when it has one).
+    std::int32_t deactivate(const FixedName& name, bool translate);
+    std::int32_t deactivateName(const FixedName& name, bool translate) { return deactivate(name, translate); }
+    void deactivateAll();
+    ActivationGroup* findGroupForField(const FixedName& name) { return findGroup(name); }
+    // The slot the value went to; the group count when no group has the name; -1 (logged)
+    // when the group is full.
+    std::int32_t addGroupObject(const FixedName& name, std::int32_t value);
+    std::int32_t runActivateScript(const FixedName& name);
+    std::int32_t runDeactivateScript(const FixedName& name);
+    std::int32_t setGroupActorMode(const FixedName& name, std::int32_t mode);
+    // -1 without a map; else the instances handed a value (at most 3).
+    std::int32_t applyActivateValues(std::int32_t key, std::int32_t a, std::int32_t b, std::int32_t c);
+    // The folder named by the parameter record of the area instance of that name; null when none.
+    Layout::VireoLayoutInstanceSharedFolder* findAreaFolder(std::int32_t category, std::int32_t subtype,
+                                                           const FixedName& name);
+    // Position markers of subtypes 1, 3 and 2: the folder, with its request name copied out.
+    Layout::VireoLayoutInstanceSharedFolder* findAreaFolderName1(const FixedName& name, FixedName* out);
+    Layout::VireoLayoutInstanceSharedFolder* findAreaFolderName3(const FixedName& name, FixedName* out);
+    Layout::VireoLayoutInstanceSharedFolder* findAreaFolderName2(const FixedName& name, FixedName* out);
+    // The nearest subtype-4 trigger box of the folder's key to point: its value, -1 (name
+    // cleared) when none.
+    std::int32_t findNearestAreaBox(const FixedName& folderName, const float point[3], FixedName* out);
+    // The folder an activation name names: a shared folder, else an automatic activation's.
+    Layout::VireoLayoutInstanceSharedFolder* resolveActivationFolder(const FixedName& name);
+    // Borrowed game folders, kept sorted by name (the map load registers them).
+    void registerActivationFolder(Layout::VireoLayoutInstanceSharedFolder* folder);
+    void clearActivationFolders() { activationFolders.clear(); }
+    using ActivationNameTranslator = FixedName (*)(const FixedName& name);
+    ActivationNameTranslator nameTranslator = nullptr;
+    ActivationGroup groups[kGroupCount];
+    std::uint64_t groupMask = 0;
+    std::int32_t groupCount = 0;
+    FixedName pendingNames[kPendingNames] = {};
+    std::int32_t pendingCount = 0;
+    std::vector<Layout::VireoLayoutInstanceSharedFolder*> activationFolders;
+
+    // ---- Queries of activations (SceneDataSheetQueries.cpp) ----
+    // The used group of that name; null when none.
+    ActivationGroup* findGroup(const FixedName& name);
+    // The first automatic activation of that name (the first of all for the empty name).
+    AutoActivateInfo* findAutoActivation(const FixedName& name) const;
+    // The 64-byte spawn record of a placed instance (its world matrix); false when the
+    // instance has no character to place.
+    bool findSpawnRecord(const Layout::VireoLayoutInstanceObject* instance, std::uint8_t out[kSpawnRecordSize]) const;
+    struct DeactivateRequest {
+        bool immediate = false;
+        bool script = false;
+    };
+    // Asks the automatic activation of name to leave with value (reported when none).
+    void requestDeactivate(const FixedName& name, std::int32_t value, const DeactivateRequest* request);
+    // The distance from the player to the record's nearest enemy, less its size; 0 for null,
+    // 100,000 when no enemy is nearer.
+    float getNearestMemberDistance(const AutoActivateInfo* record) const;
+    // Deletes every automatic activation (map deletion, destruction).
+    void clearAutoActivations();
+    AutoActivateInfo* autoFirst = nullptr;
+    AutoActivateInfo* autoLast = nullptr;
+    std::int32_t autoCount = 0;
 
 private:
     void readConstants();

@@ -395,4 +395,20 @@ std::int32_t SceneDataSheet::chooseBattleScene(const FixedName& table, BattleSce
     return -1;
 }
 
+AutoActivateInfo::AutoActivateInfo() {
+    for (std::int32_t& id : effectIds) id = -1;
+}
+
+AutoActivateInfo::~AutoActivateInfo() = default;
+
+void SceneDataSheet::clearAutoActivations() {
+    for (AutoActivateInfo* r = autoFirst; r != nullptr;) {
+        AutoActivateInfo* next = r->next;
+        delete r;
+        r = next;
+    }
+    autoFirst = autoLast = nullptr;
+    autoCount = 0;
+}
+
 }  // namespace vireo::scene
