@@ -27,6 +27,7 @@
 #include <app/common/sound/PrismaResourceTranslator.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace vireo {
@@ -98,6 +99,27 @@ public:
             if (!spec.isEmpty()) specs[n++] = spec;
         }
         return n;
+    }
+    std::int32_t fillEnemyList(std::int32_t id, scene::AutoActivateEntry* entries, std::int32_t capacity,
+                               std::int32_t* count) override {
+        FixedName specs[db::kBattleSceneEnemySpecs];
+        const std::int32_t n = battleSceneEnemies(id, specs, db::kBattleSceneEnemySpecs);
+        *count = n > 0 ? n : 0;
+        for (std::int32_t i = 0; i < *count && i < capacity; ++i) {
+            // One scene object per entry: the spec with the entry's number.
+            char name[FixedName::kSize];
+            std::snprintf(name, sizeof name, "auto_%.7s_%02d", specs[i].c_str(), int(i));
+            entries[i].name = FixedName::fromText(name);
+            entries[i].spec = specs[i];
+        }
+        return n;
+    }
+    void recordEncounter(std::int32_t id) override {
+        static bool said = false;
+        if (!said) {
+            said = true;
+            debugPrintf("[Zone] the encounter record keeps no popped battle scene yet (btsc%05d)\n", int(id));
+        }
     }
     std::int32_t workValue(std::int32_t index) override { return db::getPartyTableValue(index); }
     void setWorkValue(std::int32_t index, std::int32_t value) override {

@@ -223,6 +223,7 @@ float SceneDataSheet::routeMarkerConstant(std::int32_t which) {
 
 void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
     if (isMapLoaded()) commandRing.runCommands();
+    updateAutoActivations(dt);
     stepLightSwitches();
     {
         const MapLoadHooks& hooks = mapLoadHooks();

@@ -504,6 +504,28 @@ public:
     AutoActivateInfo* autoLast = nullptr;
     std::int32_t autoCount = 0;
 
+    // ---- Automatic encounters (SceneDataSheetEncount.cpp) ----
+    static constexpr std::uint32_t kBlockMaskEncountEnd = 1u << 10;
+    static constexpr std::uint32_t kPlayerEncountBit = 1u << 25;
+    // Creates an automatic activation for the request's area (reported and dropped for a
+    // name in use, no battle scene or no enemies). 0.
+    std::int32_t requestAutoActivate(const FixedName& name, const AutoActivateRequest& request);
+    // The per-frame state machine of the first automatic activation; dt in ticks.
+    void updateAutoActivations(std::int32_t dt);
+    // Ends the first automatic activation at once: path-search items, group, character sets.
+    void removeHeadAutoActivate();
+    // The state's debug name ("idle", "loadRes", ... "unloadResourceWait"); "" outside 0..20.
+    static const char* autoActivateStateName(std::int32_t state);
+    std::int32_t enableSwitch1 = 1, enableSwitch2 = 1;
+    std::int32_t forceSwitch = 0;
+    std::uint32_t blockMask = 0;
+    std::uint32_t sharedStateMask = 0;  // player state bits that do not count
+    std::int64_t accumulatedTime = 0;
+    float deathZoneWait = 0.0f;
+    float lastPopPosition[4] = {0, 0, 0, 1};
+    ISceneEncountControl* encounterControl = nullptr;  // borrowed from the field; null: none
+    FixedName forcedTableName{};
+
 private:
     void readConstants();
     const char* desDropRandom_ = "";

@@ -91,6 +91,27 @@ public:
     std::uint8_t deactivateValue = 0;
     std::uint32_t battleFlags = 0;  // a flag word the deactivation clears in battle
     Layout::VireoLayoutInstanceDummySharedFolder dummyFolder;
+    // The encounter's run: area vectors A-D, timer (ticks; 64 bits, since a group without a
+    // time limit may stay for hours), wait (seconds), remaining ticks, the pending request.
+    float areaVectors[4][4] = {};
+    std::int64_t timer = 0;
+    std::int32_t wait = 0;
+    std::int64_t remaining = 0;
+    std::int32_t areaId = 0;
+    std::int32_t pendingId = 0;
+    std::int32_t folderCounter = 0;
+    // The battle-scene choice's outputs.
+    std::int32_t zeroWord = 0;
+    float popDistance = 20.0f;
+    std::int32_t oneBitValue = 0, tableFlag = 0, slotFlag = 0, fourBitValue = 0;
+    std::uint8_t poppedBefore = 0;
+    std::uint8_t createdFlag = 1;  // cleared when the table flag is set
+    std::int32_t abortWord = 0;
+    std::int32_t sourceInteger = 0;
+    std::uint8_t zoneRequired = 0;
+    bool battleStarted = false;  // the first frame of state 12 has run
+    bool searchStarted = false;  // the near search of states 8 and 9 has been asked for
+
 };
 
 // What activation needs of the field and the scene's actors, installed by the game. Without

@@ -2,12 +2,17 @@
 // through the "r_btstab" chain and the weighted battle-scene choice.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace vireo::scene {
 namespace {
@@ -32,6 +37,11 @@ public:
     bool lastOneBattleScene(const FixedName&, std::int32_t*) override { return absent(false); }
     bool isBreakablePart(const FixedName&) override { return absent(false); }
     std::int32_t battleSceneEnemies(std::int32_t, FixedName*, std::int32_t) override { return absent(-1); }
+    std::int32_t fillEnemyList(std::int32_t, AutoActivateEntry*, std::int32_t, std::int32_t* count) override {
+        *count = 0;
+        return absent(-1);
+    }
+    void recordEncounter(std::int32_t) override { absent(0); }
     std::int32_t workValue(std::int32_t) override { return absent(0); }
     void setWorkValue(std::int32_t, std::int32_t) override { absent(0); }
 
@@ -409,6 +419,410 @@ void SceneDataSheet::clearAutoActivations() {
     }
     autoFirst = autoLast = nullptr;
     autoCount = 0;
+}
+
+}  // namespace vireo::scene
+
+// ---- Automatic encounters ----
+
+namespace vireo::scene {
+namespace {
+
+constexpr std::uint32_t kRoleAuto = 21;
+constexpr std::uint32_t kWarningAutoExtinct = 32789;
+constexpr std::int64_t kTicksPerSecond = 300000;
+constexpr std::int64_t kDepopTicks = 600000;
+constexpr std::uint32_t kEligibleSearchFlag = 0x2000000;
+constexpr std::uint32_t kScenePauseBits = 0x70;  // scene flag bits 4-6
+constexpr std::int32_t kFloatDeathZoneDistance = 84, kFloatDeathZoneWaitBase = 107, kFloatDeathZoneWaitRange = 108;
+
+std::atomic<ISceneEncountField*> gField{nullptr};
+
+class AbsentField final : public ISceneEncountField {
+public:
+    bool isCharaSetResident(const FixedName&) override { return absent(true); }
+    void requestCharaSet(const FixedName&) override { absent(0); }
+    bool areCharaSetRequestsLoaded() override { return absent(true); }
+    void releaseCharaSetRequests() override { absent(0); }
+    std::uint32_t playerStateFlags() override { return absent(0u); }
+    void playerPosition(float out[3]) override {
+        out[0] = out[1] = out[2] = 0.0f;
+        absent(0);
+    }
+    bool isInDeathZone() override { return absent(false); }
+    float deathZoneDepth(const float*) override { return absent(0.0f); }
+    bool currentDeathZone(float*, float*) override { return absent(false); }
+    bool isMessageWindowOpen() override { return absent(false); }
+    void requestPoint(const FixedName&, const float*, float, std::uint32_t) override { absent(0); }
+    std::int32_t pollPoint(const FixedName&, float*) override { return absent(-1); }
+    void releasePathSearchEntry(const FixedName&) override { absent(0); }
+    void resetEncounterValues() override { absent(0); }
+    void postPopCommand(const FixedName&, std::int32_t) override { absent(0); }
+    void destroyEffect(std::int32_t) override { absent(0); }
+    void depopCharacter(const FixedName&) override { absent(0); }
+
+private:
+    template <typename T>
+    T absent(T value) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("[AutoEncount] no field services: nothing pops\n");
+        return value;
+    }
+};
+
+const char* const kStateNames[21] = {"idle",         "loadRes",           "loadResWait",    "popWait",
+                                     "meterWait",    "intoDeathZone",     "searchPos",      "searchPosWait",
+                                     "searchPosNear", "searchPosNearWait", "createChara",    "createCharaWait",
+                                     "battle",       "restartChara",      "restartCharaWait", "deleteEffectChara",
+                                     "deleteEffectCharaWait", "deleteChara", "deleteCharaWait", "unloadResource",
+                                     "unloadResourceWait"};
+
+bool requestFinished(std::int32_t id) {
+    Scene* scene = Scene::getInstance();
+    return id == 0 || scene == nullptr || !scene->isKnownTaskId(std::uint32_t(id));
+}
+
+}  // namespace
+
+void setSceneEncountField(ISceneEncountField* field) {
+    gField.store(field);
+}
+
+ISceneEncountField& sceneEncountField() {
+    static AbsentField absent;
+    ISceneEncountField* installed = gField.load();
+    return installed != nullptr ? *installed : absent;
+}
+
+const char* SceneDataSheet::autoActivateStateName(std::int32_t state) {
+    return state >= 0 && state <= 20 ? kStateNames[state] : "";
+}
+
+std::int32_t SceneDataSheet::requestAutoActivate(const FixedName& requested, const AutoActivateRequest& request) {
+    ISceneEncountAreaSource* source = request.source;
+    FixedName name = !request.name.isEmpty() ? request.name : requested;
+    if (name.isEmpty() && source != nullptr) name = source->name();
+    if (findAutoActivation(name) != nullptr && !name.isEmpty()) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleAuto, "すでにアクティベートされている名前を指定しました<%s>\n",
+                         name.c_str());
+        return 0;
+    }
+    FixedName table = resolveBattleSceneTable(name);
+    if (!forcedTableName.isEmpty()) table = forcedTableName;
+
+    auto record = std::make_unique<AutoActivateInfo>();
+    record->folderName = name;
+    record->linkName = table;
+    record->state = 1;
+    record->groupId = request.areaKey;
+    record->dummyFolder.name = record->dummyFolder.generatorName = record->dummyFolder.requestName = name;
+    if (source != nullptr) {
+        record->areaId = source->areaId();
+        source->shape(record->dummyFolder.shape);
+        record->sourceInteger = source->integer();
+    }
+    BattleSceneChoice choice;
+    const std::int32_t id = chooseBattleScene(table, &choice);
+    if (id == -1) {
+        if (choice.extinct != 0)
+            reportDebugError(nullptr, __FILE__, __LINE__, kWarningAutoExtinct,
+                             "絶滅により、指定されたバトルシーンテーブルで選ばれたバトルシーンがありません<%s>\n",
+                             table.c_str());
+        else
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleAuto,
+                             "指定されたバトルシーンテーブルで選ばれたバトルシーンがありません<%s>\n", table.c_str());
+        return 0;
+    }
+    record->tableFlag = choice.tableFlag;
+    record->slotFlag = choice.slotFlag;
+    record->zoneRequired = choice.zeroByte;
+    record->popDistance = choice.slotValue;
+    record->oneBitValue = choice.oneBitValue;
+    record->zeroWord = choice.zeroWord;
+    record->fourBitValue = choice.fourBitValue;
+    record->folderId = id;
+    std::int32_t listed = 0;
+    record->countValue =
+        database().fillEnemyList(id, record->entries, AutoActivateInfo::kMaxEntries, &listed);
+    record->memberCount = listed;
+    if (record->tableFlag != 0) record->createdFlag = 0;
+    if (record->memberCount <= 0) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleAuto, "アクティベートする数が０です <%s>\n", name.c_str());
+        return 0;
+    }
+    if (record->memberCount > AutoActivateInfo::kMaxEntries) {
+        debugPrintf("[SceneDataSheet] enemyEntryOver MAX=%d <%s>\n", AutoActivateInfo::kMaxEntries, name.c_str());
+        // The record holds 32: the group is made of the first 32 and every loop stays inside.
+        record->memberCount = AutoActivateInfo::kMaxEntries;
+    }
+    if (encounterControl != nullptr) {
+        popLimit = encounterControl->popLimit();
+        disappearDistance = encounterControl->disappearDistance();
+    }
+    if (source != nullptr) {
+        for (std::int32_t v = 0; v < 4; ++v) source->vector(v, record->areaVectors[v]);
+        encounterRateFactor = source->multiplier();
+    }
+    AutoActivateInfo* r = record.release();
+    r->prev = autoLast;
+    (autoLast != nullptr ? autoLast->next : autoFirst) = r;
+    autoLast = r;
+    ++autoCount;
+    return 0;
+}
+
+void SceneDataSheet::removeHeadAutoActivate() {
+    AutoActivateInfo* r = autoFirst;
+    if (r == nullptr) return;
+    ISceneEncountField& field = sceneEncountField();
+    for (std::int32_t i = 0; i < r->memberCount && i < AutoActivateInfo::kMaxEntries; ++i)
+        field.releasePathSearchEntry(r->entries[i].name);
+    deactivate(r->folderName, false);
+    field.releaseCharaSetRequests();
+    autoFirst = r->next;
+    (autoFirst != nullptr ? autoFirst->prev : autoLast) = nullptr;
+    --autoCount;
+    delete r;
+}
+
+void SceneDataSheet::updateAutoActivations(std::int32_t dt) {
+    AutoActivateInfo* r = autoFirst;
+    if (r == nullptr) return;
+    Scene* scene = Scene::getInstance();
+    if (r->state <= 12 && r->deactivateValue == 0 && scene != nullptr && (scene->flags() & kScenePauseBits) != 0)
+        return;
+    if (blockMask != 0 && r->deactivateRequested == 0) requestDeactivate(r->folderName, 0, nullptr);
+
+    ISceneEncountField& field = sceneEncountField();
+    const bool eligible = (field.playerStateFlags() & ~sharedStateMask & kPlayerEncountBit) != 0;
+    // 64 bits: a large factor or wait would not fit the tick count, clamped to what it holds.
+    const double limitTicks = double(encounterRateFactor) * double(r->wait) * double(kTicksPerSecond);
+    const std::int64_t limit = limitTicks >= double(INT32_MAX)   ? INT32_MAX
+                               : limitTicks <= double(INT32_MIN) ? INT32_MIN
+                                                                 : std::int64_t(limitTicks);
+    const std::int32_t n = std::min(r->memberCount, AutoActivateInfo::kMaxEntries);
+    float player[3];
+    field.playerPosition(player);
+
+    switch (r->state) {
+    case 1: {
+        FixedName sets[AutoActivateInfo::kMaxEntries + 1];
+        std::int32_t count = 0;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const FixedName& set = r->entries[i].spec;
+            if (set.isEmpty() || std::find(sets, sets + count, set) != sets + count) continue;
+            sets[count++] = set;
+        }
+        sets[count++] = FixedName::fromText("m399");
+        for (std::int32_t i = 0; i < count; ++i)
+            if (!field.isCharaSetResident(sets[i])) field.requestCharaSet(sets[i]);
+        r->timer = 0;
+        r->wait = drawPopWait(r->tableFlag) - std::int32_t(accumulatedTime / kTicksPerSecond);
+        r->state = 2;
+        break;
+    }
+    case 2:
+        if (enableSwitch1 != 0 && enableSwitch2 != 0) {
+            r->timer += dt;
+            accumulatedTime += dt;
+            r->remaining = limit - r->timer;
+            deathZoneWait = activationServices().fieldFloat(kFloatDeathZoneWaitBase) +
+                            Gf::randomFloat() * activationServices().fieldFloat(kFloatDeathZoneWaitRange);
+        }
+        if (field.areCharaSetRequestsLoaded()) {
+            r->pendingId = 0;
+            r->remaining = 100;
+            r->state = 3;
+        }
+        break;
+    case 3: {
+        if (r->deactivateRequested != 0) {
+            r->state = 17;
+            break;
+        }
+        const std::int64_t zoneTicks = std::int64_t(double(deathZoneWait) * double(kTicksPerSecond));
+        if (field.isInDeathZone() && zoneTicks < limit - r->timer) r->timer = limit - zoneTicks;
+        if (enableSwitch1 == 0 || (enableSwitch2 == 0 && r->tableFlag == 0)) break;
+        r->timer += dt;
+        accumulatedTime += dt;
+        r->remaining = limit - r->timer;
+        if (!eligible) break;
+        if (r->remaining >= 0 && forceSwitch == 0) break;
+        if (field.isMessageWindowOpen()) break;
+        r->remaining = 0;
+        accumulatedTime = 0;
+        deathZoneWait = 0.0f;
+        r->state = 4;
+        break;
+    }
+    case 4:
+        if (r->deactivateRequested != 0 || r->abortWord != 0) {
+            r->state = 17;
+            break;
+        }
+        if (encounterControl != nullptr) {
+            if (!eligible && r->poppedBefore == 0) break;
+            if (!encounterControl->isAreaReady(r->groupId)) break;
+        }
+        r->state = 5;
+        break;
+    case 5:
+        if (blockMask != 0 || r->deactivateValue != 0) {
+            r->state = 17;
+            break;
+        }
+        if (r->zoneRequired != 0 && !field.isInDeathZone()) break;
+        r->state = 6;
+        break;
+    case 6: {
+        float centre[3] = {player[0], player[1], player[2]};
+        float distance = std::max(r->popDistance, 0.1f);
+        const bool inZone = field.isInDeathZone();
+        float zoneCentre[3], extent = 0.0f;
+        if (inZone && field.deathZoneDepth(player) > 0.0f) {
+            distance = activationServices().fieldFloat(kFloatDeathZoneDistance);
+        } else if (!inZone && r->zoneRequired != 0 && field.currentDeathZone(zoneCentre, &extent)) {
+            std::copy(zoneCentre, zoneCentre + 3, centre);
+            distance = 0.8f * extent;
+        }
+        field.requestPoint(r->entries[0].name, centre, distance, eligible ? kEligibleSearchFlag : 0u);
+        r->state = 7;
+        break;
+    }
+    case 7: {
+        float at[3];
+        const std::int32_t result = field.pollPoint(r->entries[0].name, at);
+        if (result > 0) {
+            std::copy(at, at + 3, r->entries[0].popPosition);
+            std::copy(at, at + 3, lastPopPosition);
+            r->state = 8;
+        } else if (result < 0) {
+            r->state = 6;  // nothing found: searched again next frame
+        } else if (r->deactivateRequested != 0) {
+            r->state = 17;
+        }
+        break;
+    }
+    case 8:
+        if (n >= 2) {
+            // Around entry 0, evenly by angle, at a random radius of 1 to 3.
+            const float* base = r->entries[0].popPosition;
+            for (std::int32_t k = 1; k < n; ++k) {
+                const float angle = float(k - 1) * 2.0f * 3.14159265f / float(n - 1);
+                const float radius = Gf::randomFloat() * 2.0f + 1.0f;
+                const float centre[3] = {base[0] + radius * std::sin(angle), base[1], base[2] + radius * std::cos(angle)};
+                field.requestPoint(r->entries[k].name, centre, radius, eligible ? kEligibleSearchFlag : 0u);
+            }
+        }
+        r->state = 9;
+        break;
+    case 9: {
+        if (n < 2) {
+            r->state = 10;
+            break;
+        }
+        bool lastDone = false;
+        for (std::int32_t k = 1; k < n; ++k) {
+            float at[3];
+            const std::int32_t result = field.pollPoint(r->entries[k].name, at);
+            if (result > 0) std::copy(at, at + 3, r->entries[k].popPosition);
+            if (k == n - 1) lastDone = result != 0;
+        }
+        if (lastDone) r->state = r->deactivateRequested != 0 ? 17 : 10;
+        break;
+    }
+    case 10: {
+        field.resetEncounterValues();
+        const std::int32_t id = activate(r->folderName, 0);
+        if (id == 0) {
+            removeHeadAutoActivate();
+            return;
+        }
+        r->folderCounter = r->areaId + 1;
+        r->pendingId = id;
+        r->state = 11;
+        break;
+    }
+    case 11:
+        if (!requestFinished(r->pendingId)) break;
+        r->pendingId = 0;
+        r->timer = 0;
+        std::copy(player, player + 3, lastPopPosition);
+        database().recordEncounter(r->folderId);
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (r->slotFlag != 0 && r->sourceInteger != 0) {
+                field.postPopCommand(r->entries[i].name, 1);
+                r->effectIds[i] = -1;
+            }
+        }
+        r->wait = r->deactivateRequested != 0 ? 0 : kLongWait;
+        r->battleStarted = false;
+        r->state = 12;
+        break;
+    case 12: {
+        const float d = getNearestMemberDistance(r);
+        if (!r->battleStarted) {
+            r->battleStarted = true;
+            if (d + 10.0f >= disappearDistance) disappearDistance = d + 10.0f;
+        }
+        r->timer += dt;
+        const bool inside = d < disappearDistance;
+        // The long wait means no time limit; any other wait ends the group after it.
+        const bool timedOut = r->wait != kLongWait && r->timer > std::int64_t(r->wait) * kTicksPerSecond;
+        if (inside && !timedOut && blockMask == 0 && r->deactivateValue == 0) break;
+        if (!inside) debugPrintf("[AutoEncount] Enemey disappear by distance\n");
+        if (blockMask != 0) debugPrintf("[AutoEncount] Enemey disappear by mask\n");
+        if (r->deactivateRequested != 0) debugPrintf("[AutoEncount] Enemey deactivate reques\n");
+        r->state = 15;
+        break;
+    }
+    case 13:
+        r->poppedBefore = 1;
+        r->pendingId = deactivate(r->folderName, false);
+        r->state = 14;
+        break;
+    case 14:
+        if (!requestFinished(r->pendingId)) break;
+        r->pendingId = 0;
+        accumulatedTime = 0;
+        r->state = 4;
+        break;
+    case 15:
+        for (std::int32_t i = 0; i < AutoActivateInfo::kMaxEntries; ++i) {
+            if (r->effectIds[i] == -1) continue;
+            field.destroyEffect(r->effectIds[i]);
+            r->effectIds[i] = -1;
+        }
+        for (std::int32_t i = 0; i < n; ++i) field.depopCharacter(r->entries[i].name);
+        r->timer = 0;
+        r->state = 16;
+        break;
+    case 16:
+        r->timer += dt;
+        if (r->timer > kDepopTicks) r->state = 17;
+        break;
+    case 17:
+        r->pendingId = deactivate(r->folderName, false);
+        r->state = 18;
+        break;
+    case 18:
+        if (!requestFinished(r->pendingId)) break;
+        r->pendingId = 0;
+        r->state = 19;
+        break;
+    case 19:
+        field.releaseCharaSetRequests();
+        blockMask &= ~kBlockMaskEncountEnd;
+        r->state = 20;
+        break;
+    case 20:
+        autoFirst = r->next;
+        (autoFirst != nullptr ? autoFirst->prev : autoLast) = nullptr;
+        --autoCount;
+        delete r;
+        break;
+    default: break;
+    }
 }
 
 }  // namespace vireo::scene

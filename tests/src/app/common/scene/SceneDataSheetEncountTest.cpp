@@ -117,6 +117,22 @@ public:
             if (n < capacity) specs[n++] = FixedName::fromText(s.c_str());
         return n;
     }
+    std::int32_t fillEnemyList(std::int32_t id, AutoActivateEntry* entries, std::int32_t capacity,
+                               std::int32_t* count) override {
+        auto it = scenes.find(id);
+        *count = 0;
+        if (it == scenes.end()) return -1;
+        *count = std::int32_t(it->second.size());
+        for (std::int32_t i = 0; i < *count && i < capacity; ++i) {
+            char name[24];
+            std::snprintf(name, sizeof name, "auto_e%02d", int(i % 100));
+            entries[i].name = FixedName::fromText(name);
+            entries[i].spec = FixedName::fromText(it->second[std::size_t(i)].c_str());
+        }
+        return 100 + id;
+    }
+    void recordEncounter(std::int32_t id) override { recorded.push_back(id); }
+    std::vector<std::int32_t> recorded;
     std::int32_t workValue(std::int32_t index) override { return work[index]; }
     void setWorkValue(std::int32_t index, std::int32_t value) override { work[index] = value; }
 };
