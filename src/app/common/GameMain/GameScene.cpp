@@ -11,6 +11,10 @@
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/field/FieldCharaSetManager.h>
+#include <app/common/field/FieldConstants.h>
+#include <app/common/field/FieldDeathZoneManager.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -29,6 +33,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <set>
+#include <mutex>
 
 namespace vireo {
 namespace {
@@ -128,6 +135,61 @@ public:
     }
 };
 
+// The field's side of activation and automatic encounters: the character-set manager, the
+// player, the death zones and the field floats as the field keeps them; what the field does
+// not build yet (path search, field objects and their AI, effects, the battle flow's
+// encounter values) answers absent with one log line each.
+class GameSceneEncountField final : public scene::ISceneEncountField, public scene::ISceneActivationServices {
+public:
+    bool isCharaSetResident(const FixedName& set) override {
+        return field::FieldCharaSetManager::instance().isResident(set);
+    }
+    void requestCharaSet(const FixedName& set) override { field::FieldCharaSetManager::instance().request(set); }
+    bool areCharaSetRequestsLoaded() override { return field::FieldCharaSetManager::instance().areRequestsLoaded(); }
+    void releaseCharaSetRequests() override { field::FieldCharaSetManager::instance().releaseRequests(); }
+    std::uint32_t playerStateFlags() override { return field::PlayerController::currentStateFlags(); }
+    void playerPosition(float out[3]) override {
+        float m[16];
+        field::PlayerController::currentMatrix(m);
+        out[0] = m[12], out[1] = m[13], out[2] = m[14];
+    }
+    bool isInDeathZone() override { return field::FieldDeathZoneManager::isInZone(); }
+    float deathZoneDepth(const float point[3]) override { return field::FieldDeathZoneManager::depthAt(point); }
+    bool currentDeathZone(float centre[3], float* extent) override {
+        return field::FieldDeathZoneManager::currentZone(centre, extent);
+    }
+    bool isMessageWindowOpen() override { return field::api::IsMessageWindowOpen(); }
+    void requestPoint(const FixedName&, const float*, float, std::uint32_t) override { absent("the path search"); }
+    std::int32_t pollPoint(const FixedName&, float*) override { return absent("the path search"), -1; }
+    void releasePathSearchEntry(const FixedName&) override {}
+    void resetEncounterValues() override { absent("the battle flow's encounter values"); }
+    void postPopCommand(const FixedName&, std::int32_t) override { absent("the pop command of field enemies"); }
+    void destroyEffect(std::int32_t) override { absent("the effect handles"); }
+    void depopCharacter(const FixedName&) override { absent("the disappearance of field enemies"); }
+
+    bool isCharaSetLoaded(const FixedName&) override { return field::FieldCharaSetManager::instance().areRequestsLoaded(); }
+    bool getPlayerMatrix(float out[16]) override {
+        field::PlayerController::currentMatrix(out);
+        return field::PlayerController::getInstance() != nullptr;
+    }
+    float fieldFloat(std::int32_t index) override { return field::getFloatConstant(index); }
+    bool isFieldObjectActivated(const FixedName&) override { return absent("the field object manager"), false; }
+    FixedName fieldAiName(const FixedName&) override { return absent("the field AI"), FixedName{}; }
+    bool isKnownCharacter(const FixedName& id) override { return db::DatabaseCharaHandle(id).getId() != -1; }
+    void setActorMode(const FixedName&, std::int32_t, bool) override { absent("actor parameter 10"); }
+    bool getCharacterPlacement(const FixedName&, float*, float*) override {
+        return absent("the scene objects of field enemies"), false;
+    }
+
+private:
+    void absent(const char* what) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (said_.insert(what).second) debugPrintf("[Field] %s: not built yet\n", what);
+    }
+    std::mutex mutex_;
+    std::set<std::string> said_;
+};
+
 }  // namespace
 
 // The actors' state machines call static script methods with integer arguments; the script
@@ -159,6 +221,9 @@ void installGameScene() {
     scene::setSceneSaveServices(&saveServices);
     static GameSceneEncountDatabase encountDatabase;
     scene::setSceneEncountDatabase(&encountDatabase);
+    static GameSceneEncountField encountField;
+    scene::setSceneEncountField(&encountField);
+    scene::setSceneActivationServices(&encountField);
     scene::setMainQueueSource([]() -> DelegateQueue* {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetMainQueue() : nullptr;
