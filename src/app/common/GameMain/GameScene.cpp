@@ -114,8 +114,8 @@ public:
         *count = n > 0 ? n : 0;
         for (std::int32_t i = 0; i < *count && i < capacity; ++i) {
             // One scene object per entry: the spec with the entry's number.
-            char name[FixedName::kSize];
-            std::snprintf(name, sizeof name, "auto_%.7s_%02d", specs[i].c_str(), int(i));
+            char name[32];
+            std::snprintf(name, sizeof name, "auto_%.7s_%02d", specs[i].c_str(), int(i % 100));
             entries[i].name = FixedName::fromText(name);
             entries[i].spec = specs[i];
         }

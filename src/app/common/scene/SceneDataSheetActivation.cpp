@@ -185,11 +185,12 @@ std::int32_t SceneDataSheet::activate(const FixedName& requested, std::int32_t f
 }
 
 std::int32_t SceneDataSheet::activateAlpha(const FixedName& requested, std::int32_t flag) {
+    // activate translates the name itself: it is handed the name as asked for.
     const FixedName name = nameTranslator != nullptr ? nameTranslator(requested) : requested;
-    if (findGroup(name) != nullptr) return activate(name, flag != 0 ? 8 : 10);
+    if (findGroup(name) != nullptr) return activate(requested, flag != 0 ? 8 : 10);
     reportDebugError(nullptr, __FILE__, __LINE__, kWarningAlpha,
                      "Activate されていないのに、ActivateAlphaが呼ばれました");
-    return flag != 0 ? activate(name, 1) : 0;
+    return flag != 0 ? activate(requested, 1) : 0;
 }
 
 void SceneDataSheet::flushPendingActivations() {

@@ -171,8 +171,8 @@ protected:
         r->groupId = 21;
         r->memberCount = n;
         for (std::int32_t i = 0; i < n; ++i) {
-            char entry[16];
-            std::snprintf(entry, sizeof entry, "auto_en%02d", i);
+            char entry[32];
+            std::snprintf(entry, sizeof entry, "auto_en%02d", int(i % 100));
             r->entries[i].name = FixedName::fromText(entry);
             r->entries[i].spec = FixedName::fromText("m_wolf");
             r->entries[i].popPosition[0] = float(i);
@@ -228,8 +228,8 @@ TEST_F(SceneDataSheetActivationTest, AFolderActivatesOnceUnderItsGroupAndAlphaMo
 TEST_F(SceneDataSheetActivationTest, NamesBeforeTheMapAreKeptFortyEightAndFlushedInOrder) {
     sheet_->clearMapLoaded();
     for (int i = 0; i < 49; ++i) {
-        char text[16];
-        std::snprintf(text, sizeof text, "early%02d", i);
+        char text[32];
+        std::snprintf(text, sizeof text, "early%02d", i % 100);
         EXPECT_EQ(0, sheet_->activate(name(text), 1));
     }
     EXPECT_EQ(48, sheet_->pendingCount);
@@ -240,8 +240,8 @@ TEST_F(SceneDataSheetActivationTest, NamesBeforeTheMapAreKeptFortyEightAndFlushe
     EXPECT_EQ(0, sheet_->pendingCount);
     EXPECT_EQ(48, sheet_->groupCount);
     for (int i = 0; i < 48; ++i) {
-        char text[16];
-        std::snprintf(text, sizeof text, "early%02d", i);
+        char text[32];
+        std::snprintf(text, sizeof text, "early%02d", i % 100);
         EXPECT_EQ(name(text), sheet_->groups[i].groupName) << i;
     }
     EXPECT_EQ(nullptr, sheet_->findGroup(name("early48")));
