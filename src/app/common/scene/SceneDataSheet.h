@@ -108,8 +108,9 @@ public:
     ds::Datasheet* getTable(std::int32_t index) const;
 
     // ---- Frame service (game update thread) ----
-    // dt in ticks of 1/300,000 s. Runs the queued sheet commands while a map is loaded, then
-    // advances the box blend; the other steps belong to groups not built in this build.
+    // dt in ticks of 1/300,000 s. Runs the queued sheet commands while a map is loaded, the
+    // automatic encounters, then advances the box blend; the other steps belong to groups
+    // not built in this build.
     void onFrameUpdate(std::int32_t dt);
     void onDebugDraw() {}
 

@@ -409,7 +409,11 @@ AutoActivateInfo::AutoActivateInfo() {
     for (std::int32_t& id : effectIds) id = -1;
 }
 
-AutoActivateInfo::~AutoActivateInfo() = default;
+AutoActivateInfo::~AutoActivateInfo() {
+    // Each entry's path-search item goes with the record, whatever state it ends in.
+    ISceneEncountField& field = sceneEncountField();
+    for (std::int32_t i = 0; i < memberCount && i < kMaxEntries; ++i) field.releasePathSearchEntry(entries[i].name);
+}
 
 void SceneDataSheet::clearAutoActivations() {
     for (AutoActivateInfo* r = autoFirst; r != nullptr;) {
@@ -574,11 +578,9 @@ std::int32_t SceneDataSheet::requestAutoActivate(const FixedName& requested, con
 void SceneDataSheet::removeHeadAutoActivate() {
     AutoActivateInfo* r = autoFirst;
     if (r == nullptr) return;
-    ISceneEncountField& field = sceneEncountField();
-    for (std::int32_t i = 0; i < r->memberCount && i < AutoActivateInfo::kMaxEntries; ++i)
-        field.releasePathSearchEntry(r->entries[i].name);
+    // The entries' path-search items are released by the record's destruction.
     deactivate(r->folderName, false);
-    field.releaseCharaSetRequests();
+    sceneEncountField().releaseCharaSetRequests();
     autoFirst = r->next;
     (autoFirst != nullptr ? autoFirst->prev : autoLast) = nullptr;
     --autoCount;
