@@ -346,5 +346,24 @@ TEST_F(SceneDataSheetAutoEncountTest, TheScenePauseHoldsAndTheBlockMaskEndsTheWa
     EXPECT_EQ(17, r->state);
 }
 
+// The limit is computed in 64 bits: a huge factor clamps to the longest wait a tick count
+// holds (no pop), and a wait used up by earlier areas goes negative and pops at once.
+TEST_F(SceneDataSheetAutoEncountTest, TheLimitClampsAndAWaitUsedUpPopsAtOnce) {
+    AutoActivateInfo* r = request("aa_one");
+    sheet_->encounterRateFactor = 1e30f;
+    ASSERT_TRUE(runTo(3));
+    for (int i = 0; i < 100; ++i) sheet_->onFrameUpdate(kSecond);
+    EXPECT_EQ(3, r->state);
+    EXPECT_GT(r->remaining, 0);
+    sheet_->removeHeadAutoActivate();
+    sheet_->encounterRateFactor = 1.0f;
+    sheet_->accumulatedTime = std::int64_t(100) * kSecond;
+    AutoActivateInfo* again = request("aa_two");
+    ASSERT_TRUE(runTo(3, 1, 10));
+    EXPECT_EQ(5 - 100, again->wait);
+    sheet_->onFrameUpdate(1);
+    EXPECT_EQ(4, again->state);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
