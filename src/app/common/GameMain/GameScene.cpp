@@ -6,6 +6,16 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/GameMain/AppGame.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/field/FieldCharaSetManager.h>
+#include <app/common/field/FieldConstants.h>
+#include <app/common/field/FieldDeathZoneManager.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -24,7 +34,11 @@
 #include <app/common/sound/PrismaResourceTranslator.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <set>
+#include <mutex>
 
 namespace vireo {
 namespace {
@@ -65,6 +79,118 @@ public:
     void readSuspendData(Gf::SaveDataSerializer& reader) override {
         field::FieldSuspendSaveContainer::readSuspendData(reader);
     }
+};
+
+// The encounter code's view of the database: the monster book, the battle scenes' enemy
+// lists, the breakable parts of the battle specs and the party's work values.
+class GameSceneEncountDatabase final : public scene::ISceneEncountDatabase {
+public:
+    std::int32_t monsterBookState(const FixedName& spec) override {
+        return db::getExtinctState(&spec, nullptr, nullptr);
+    }
+    bool isNeededByScenario(const FixedName& spec) override { return db::isStoryMonster(&spec) == 1; }
+    bool lastOneBattleScene(const FixedName& spec, std::int32_t* id) override {
+        const std::uint8_t* row = db::resolveMonsterBookRow(&spec);
+        if (row == nullptr) return false;
+        *id = std::int32_t(ds::readRecordWord(row, 7));
+        return true;
+    }
+    bool isBreakablePart(const FixedName& spec) override {
+        const ds::Datasheet* sheet = db::getResidentDatasheet(4);
+        const std::uint8_t* row = sheet != nullptr ? sheet->findRecord(spec) : nullptr;
+        return row != nullptr && (ds::readRecordWord(row, 212 / 4) & 0xFFFFFFu) == 1;
+    }
+    std::int32_t battleSceneEnemies(std::int32_t id, FixedName* specs, std::int32_t capacity) override {
+        db::BattleSceneInfo scene;
+        if (id < 0 || scene.load(id, 0) != 0) return -1;
+        std::int32_t n = 0;
+        for (std::int32_t i = 0; i < db::kBattleSceneEnemySpecs && n < capacity; ++i) {
+            const FixedName spec = scene.getEnemySpec(i);
+            if (!spec.isEmpty()) specs[n++] = spec;
+        }
+        return n;
+    }
+    std::int32_t fillEnemyList(std::int32_t id, scene::AutoActivateEntry* entries, std::int32_t capacity,
+                               std::int32_t* count) override {
+        FixedName specs[db::kBattleSceneEnemySpecs];
+        const std::int32_t n = battleSceneEnemies(id, specs, db::kBattleSceneEnemySpecs);
+        *count = n > 0 ? n : 0;
+        for (std::int32_t i = 0; i < *count && i < capacity; ++i) {
+            // One scene object per entry: the spec with the entry's number.
+            char name[32];
+            std::snprintf(name, sizeof name, "auto_%.7s_%02d", specs[i].c_str(), int(i % 100));
+            entries[i].name = FixedName::fromText(name);
+            entries[i].spec = specs[i];
+        }
+        return n;
+    }
+    void recordEncounter(std::int32_t id) override {
+        static bool said = false;
+        if (!said) {
+            said = true;
+            debugPrintf("[Zone] the encounter record keeps no popped battle scene yet (btsc%05d)\n", int(id));
+        }
+    }
+    std::int32_t workValue(std::int32_t index) override { return db::getPartyTableValue(index); }
+    void setWorkValue(std::int32_t index, std::int32_t value) override {
+        if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
+            party->setPartyTableValue(index, value);
+    }
+};
+
+// The field's side of activation and automatic encounters: the character-set manager, the
+// player, the death zones and the field floats as the field keeps them; what the field does
+// not build yet (path search, field objects and their AI, effects, the battle flow's
+// encounter values) answers absent with one log line each.
+class GameSceneEncountField final : public scene::ISceneEncountField, public scene::ISceneActivationServices {
+public:
+    bool isCharaSetResident(const FixedName& set) override {
+        return field::FieldCharaSetManager::instance().isResident(set);
+    }
+    void requestCharaSet(const FixedName& set) override { field::FieldCharaSetManager::instance().request(set); }
+    bool areCharaSetRequestsLoaded() override { return field::FieldCharaSetManager::instance().areRequestsLoaded(); }
+    void releaseCharaSetRequests() override { field::FieldCharaSetManager::instance().releaseRequests(); }
+    std::uint32_t playerStateFlags() override { return field::PlayerController::currentStateFlags(); }
+    void playerPosition(float out[3]) override {
+        float m[16];
+        field::PlayerController::currentMatrix(m);
+        out[0] = m[12], out[1] = m[13], out[2] = m[14];
+    }
+    bool isInDeathZone() override { return field::FieldDeathZoneManager::isInZone(); }
+    float deathZoneDepth(const float point[3]) override { return field::FieldDeathZoneManager::depthAt(point); }
+    bool currentDeathZone(float centre[3], float* extent) override {
+        return field::FieldDeathZoneManager::currentZone(centre, extent);
+    }
+    bool isMessageWindowOpen() override { return field::api::IsMessageWindowOpen(); }
+    void requestPoint(const FixedName&, const float*, float, std::uint32_t) override { absent("the path search"); }
+    std::int32_t pollPoint(const FixedName&, float*) override { return absent("the path search"), -1; }
+    void releasePathSearchEntry(const FixedName&) override {}
+    void resetEncounterValues() override { absent("the battle flow's encounter values"); }
+    void postPopCommand(const FixedName&, std::int32_t) override { absent("the pop command of field enemies"); }
+    void destroyEffect(std::int32_t) override { absent("the effect handles"); }
+    void depopCharacter(const FixedName&) override { absent("the disappearance of field enemies"); }
+
+    bool isCharaSetLoaded(const FixedName&) override { return field::FieldCharaSetManager::instance().areRequestsLoaded(); }
+    bool getPlayerMatrix(float out[16]) override {
+        field::PlayerController::currentMatrix(out);
+        return field::PlayerController::getInstance() != nullptr;
+    }
+    float fieldFloat(std::int32_t index) override { return field::getFloatConstant(index); }
+    bool isFieldObjectActivated(const FixedName&) override { return absent("the field object manager"), false; }
+    FixedName fieldAiName(const FixedName&) override { return absent("the field AI"), FixedName{}; }
+    bool isKnownCharacter(const FixedName& id) override { return db::DatabaseCharaHandle(id).getId() != -1; }
+    void setActorMode(const FixedName&, std::int32_t, bool) override { absent("actor parameter 10"); }
+    bool getCharacterPlacement(const FixedName&, float*, float*) override {
+        return absent("the scene objects of field enemies"), false;
+    }
+
+private:
+    void absent(const char* what) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (said_.insert(what).second) debugPrintf("[Field] %s: not built yet\n", what);
+    }
+    std::mutex mutex_;
+    std::set<std::string> said_;
 };
 
 }  // namespace
@@ -160,6 +286,11 @@ void installGameScene() {
     scene::setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);
     static GameSceneSaveServices saveServices;
     scene::setSceneSaveServices(&saveServices);
+    static GameSceneEncountDatabase encountDatabase;
+    scene::setSceneEncountDatabase(&encountDatabase);
+    static GameSceneEncountField encountField;
+    scene::setSceneEncountField(&encountField);
+    scene::setSceneActivationServices(&encountField);
     scene::setMainQueueSource([]() -> DelegateQueue* {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetMainQueue() : nullptr;

@@ -365,6 +365,8 @@ public:
     void linkObject(std::int32_t child, std::int32_t parent, std::int32_t linkData);
     void unlinkObject(std::int32_t child);
     std::int32_t callScript(const char* className, const char* methodName);
+    // The data sheet's activation events 3 to 6 on the world object (no values).
+    void raiseActivationEvent(std::int32_t event) { raiseWorldEvent(event, 0); }
     void refreshAfterSheetReload();
     void onResidentReady();
     void onPathSearchMain(std::int32_t step);

@@ -140,6 +140,7 @@ SceneDataSheet::SceneDataSheet()
     ThreadUtil::MutexEx::prepare(&instanceLock);
     ThreadUtil::MutexEx::create(&instanceLock);
     resolveTables();
+    loadEncounterTiming();
     workBuffer.resize(kWorkBufferSize);
     inCharaFieldId = -1;
     FixedName::clear(currentBgSet);
@@ -152,6 +153,7 @@ SceneDataSheet::~SceneDataSheet() {
     destroyLock(&instanceLock, "the instance lock");
     for (ds::Datasheet*& table : tables) table = nullptr;
     destroyPathSearches();
+    clearAutoActivations();
     releaseMapLayout();
     clearMapInstances();
     scene::clearNpcTables(*npcTables);
@@ -227,6 +229,7 @@ float SceneDataSheet::routeMarkerConstant(std::int32_t which) {
 
 void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
     if (isMapLoaded()) commandRing.runCommands();
+    updateAutoActivations(dt);
     stepLightSwitches();
     {
         const MapLoadHooks& hooks = mapLoadHooks();

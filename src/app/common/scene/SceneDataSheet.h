@@ -12,12 +12,15 @@
 #include <app/common/scene/SceneDataSheet2.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
 #include <app/common/scene/SceneDataSheetLight.h>
+#include <app/common/scene/SceneDataSheetEncount.h>
+#include <app/common/scene/SceneDataSheetActivation.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/ScreenEnvCache.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -107,8 +110,9 @@ public:
     ds::Datasheet* getTable(std::int32_t index) const;
 
     // ---- Frame service (game update thread) ----
-    // dt in ticks of 1/300,000 s. Runs the queued sheet commands while a map is loaded, then
-    // advances the box blend; the other steps belong to groups not built in this build.
+    // dt in ticks of 1/300,000 s. Runs the queued sheet commands while a map is loaded, the
+    // automatic encounters, then advances the box blend; the other steps belong to groups
+    // not built in this build.
     void onFrameUpdate(std::int32_t dt);
     void onDebugDraw() {}
 
@@ -125,6 +129,11 @@ public:
     std::uint32_t getRevision() override { return 1; }
     std::int32_t getSizeEstimate() override { return getSaveSizeEstimate(); }
     void getName(FixedName* out) override { getSaveName(out); }
+    // A stored section on its own (its area's bytes, the suspend part being whatever lies
+    // between the fixed items): null when the reader takes it as written, else why not (too
+    // short, a name of 16 characters, bits set outside the saved fields, more rare flags than
+    // names, a reserve word not zero).
+    static const char* checkSaveSection(const std::uint8_t* bytes, std::size_t size);
     // The suspend container's estimate plus the section's fixed 204,908 bytes.
     std::int32_t getSaveSizeEstimate() const;
     static void getSaveName(FixedName* out);
@@ -647,6 +656,135 @@ public:
     ObjectSceneInterface* firstObjectInterface = nullptr;
     ObjectSceneInterface* lastObjectInterface = nullptr;
     std::int32_t objectInterfaceCount = 0;
+    // ---- Encounter timing, rare encounters and battle-scene tables (SceneDataSheetEncount.cpp) ----
+    // Reads the twelve "aa_" constants of "r_vireo" (a missing row gives the default) and sets
+    // the fixed values; the random ranges get 1.0 added, an exclusive bound of the draw.
+    void loadEncounterTiming();
+    // Seconds: the fixed first-pop wait (clearing the pending flag) when tableFlag is set,
+    // else the base plus a draw below the random range (a range below 1 draws 0).
+    std::int32_t drawPopWait(std::int32_t tableFlag);
+    float getDisappearDistance() const { return disappearDistance; }
+    static constexpr std::int32_t kLongWait = 10000000;
+    static std::int32_t getLongWait() { return kLongWait; }
+    // Areas outside 0..49 are reported and change nothing; an unlisted name is reported.
+    void setRareEncounterEnabled(std::int32_t area, const FixedName& name, std::int32_t enabled);
+    void removeRareEncounter(std::int32_t area, const FixedName& name);
+    // Follows the "r_btstab" chain of key by the encounter group (work value 100) and the
+    // requested scene attribute; counts the call in work value 102. The name to use (key
+    // itself when nothing matches, reported). A chain longer than the sheet is cut, reported.
+    FixedName resolveBattleSceneTable(const FixedName& key);
+    // One battle scene of table by weight, extinct scenes excluded, last-one replacements
+    // made; -1 when none (reported). out receives the slot's outputs.
+    std::int32_t chooseBattleScene(const FixedName& table, BattleSceneChoice* out);
+    // 1 usable, 2 usable with *id replaced by a last-one scene (or unusable: a needed last-one
+    // species), 3 extinct; *weight is set to 0 when unusable.
+    std::int32_t checkBattleScene(std::int32_t* id, std::int32_t* weight);
+    std::int32_t isBattleSceneUsable(std::int32_t id);
+    float popBase = 5.0f, popRandom = 6.0f, popWalkBase = 10.0f, popWalkRandom = 6.0f;
+    float stayBase = 10.0f, stayRandom = 6.0f, outOfTimeBase = 2.0f, outOfTimeRandom = 3.0f;
+    float popUp = 0.2f, popDown = 2.0f;
+    std::int32_t rareAdd = 30, rareJudge = 5;
+    float encounterRateFactor = 1.0f;
+    float firstPopWait = 1.0f;
+    bool firstPopPending = false;
+    float popLimit = 10.0f;
+    float disappearDistance = 30.0f;
+    // Debug forcing of the battle-scene choice: an id (-1 off) or a slot (negative off).
+    std::int32_t forcedBattleSceneId = -1;
+    std::int32_t forcedBattleSceneSlot = -1;
+
+    // ---- Activation groups (SceneDataSheetActivation.cpp) ----
+    static constexpr std::int32_t kGroupCount = 48;
+    static constexpr std::int32_t kPendingNames = 48;
+    static constexpr std::int32_t kFlagAlphaMode = 1 << 3;
+    // Queues the creations of name's members (or, in alpha mode, their alpha requests) under
+    // an activation group. Before a map is loaded the name is kept (48 at most) for
+    // flushPendingActivations. The last request id, 0 when nothing was queued.
+    std::int32_t activate(const FixedName& name, std::int32_t flags);
+    std::int32_t activateName(const FixedName& name, std::int32_t flags) { return activate(name, flags); }
+    std::int32_t activateAlpha(const FixedName& name, std::int32_t flag);
+    void flushPendingActivations();
+    // Queues the removals of name's members and frees its group (when it has one).
+    std::int32_t deactivate(const FixedName& name, bool translate);
+    std::int32_t deactivateName(const FixedName& name, bool translate) { return deactivate(name, translate); }
+    void deactivateAll();
+    ActivationGroup* findGroupForField(const FixedName& name) { return findGroup(name); }
+    // The slot the value went to; the group count when no group has the name; -1 (logged)
+    // when the group is full.
+    std::int32_t addGroupObject(const FixedName& name, std::int32_t value);
+    std::int32_t runActivateScript(const FixedName& name);
+    std::int32_t runDeactivateScript(const FixedName& name);
+    std::int32_t setGroupActorMode(const FixedName& name, std::int32_t mode);
+    // -1 without a map; else the instances handed a value (at most 3).
+    std::int32_t applyActivateValues(std::int32_t key, std::int32_t a, std::int32_t b, std::int32_t c);
+    // The folder named by the parameter record of the area instance of that name; null when none.
+    Layout::VireoLayoutInstanceSharedFolder* findAreaFolder(std::int32_t category, std::int32_t subtype,
+                                                           const FixedName& name);
+    // Position markers of subtypes 1, 3 and 2: the folder, with its request name copied out.
+    Layout::VireoLayoutInstanceSharedFolder* findAreaFolderName1(const FixedName& name, FixedName* out);
+    Layout::VireoLayoutInstanceSharedFolder* findAreaFolderName3(const FixedName& name, FixedName* out);
+    Layout::VireoLayoutInstanceSharedFolder* findAreaFolderName2(const FixedName& name, FixedName* out);
+    // The nearest subtype-4 trigger box of the folder's key to point: its value, -1 (name
+    // cleared) when none.
+    std::int32_t findNearestAreaBox(const FixedName& folderName, const float point[3], FixedName* out);
+    // The folder an activation name names: a shared folder, else an automatic activation's.
+    Layout::VireoLayoutInstanceSharedFolder* resolveActivationFolder(const FixedName& name);
+    // Borrowed game folders, kept sorted by name (the map load registers them).
+    void registerActivationFolder(Layout::VireoLayoutInstanceSharedFolder* folder);
+    void clearActivationFolders() { activationFolders.clear(); }
+    using ActivationNameTranslator = FixedName (*)(const FixedName& name);
+    ActivationNameTranslator nameTranslator = nullptr;
+    ActivationGroup groups[kGroupCount];
+    std::uint64_t groupMask = 0;
+    std::int32_t groupCount = 0;
+    FixedName pendingNames[kPendingNames] = {};
+    std::int32_t pendingCount = 0;
+    std::vector<Layout::VireoLayoutInstanceSharedFolder*> activationFolders;
+
+    // ---- Queries of activations (SceneDataSheetQueries.cpp) ----
+    // The used group of that name; null when none.
+    ActivationGroup* findGroup(const FixedName& name);
+    // The first automatic activation of that name (the first of all for the empty name).
+    AutoActivateInfo* findAutoActivation(const FixedName& name) const;
+    // The 64-byte spawn record of a placed instance (its world matrix); false when the
+    // instance has no character to place.
+    bool findSpawnRecord(const Layout::VireoLayoutInstanceObject* instance, std::uint8_t out[kSpawnRecordSize]) const;
+    struct DeactivateRequest {
+        bool immediate = false;
+        bool script = false;
+    };
+    // Asks the automatic activation of name to leave with value (reported when none).
+    void requestDeactivate(const FixedName& name, std::int32_t value, const DeactivateRequest* request);
+    // The distance from the player to the record's nearest enemy, less its size; 0 for null,
+    // 100,000 when no enemy is nearer.
+    float getNearestMemberDistance(const AutoActivateInfo* record) const;
+    // Deletes every automatic activation (map deletion, destruction).
+    void clearAutoActivations();
+    AutoActivateInfo* autoFirst = nullptr;
+    AutoActivateInfo* autoLast = nullptr;
+    std::int32_t autoCount = 0;
+
+    // ---- Automatic encounters (SceneDataSheetEncount.cpp) ----
+    static constexpr std::uint32_t kBlockMaskEncountEnd = 1u << 10;
+    static constexpr std::uint32_t kPlayerEncountBit = 1u << 25;
+    // Creates an automatic activation for the request's area (reported and dropped for a
+    // name in use, no battle scene or no enemies). 0.
+    std::int32_t requestAutoActivate(const FixedName& name, const AutoActivateRequest& request);
+    // The per-frame state machine of the first automatic activation; dt in ticks.
+    void updateAutoActivations(std::int32_t dt);
+    // Ends the first automatic activation at once: path-search items, group, character sets.
+    void removeHeadAutoActivate();
+    // The state's debug name ("idle", "loadRes", ... "unloadResourceWait"); "" outside 0..20.
+    static const char* autoActivateStateName(std::int32_t state);
+    std::int32_t enableSwitch1 = 1, enableSwitch2 = 1;
+    std::int32_t forceSwitch = 0;
+    std::uint32_t blockMask = 0;
+    std::uint32_t sharedStateMask = 0;  // player state bits that do not count
+    std::int64_t accumulatedTime = 0;
+    float deathZoneWait = 0.0f;
+    float lastPopPosition[4] = {0, 0, 0, 1};
+    ISceneEncountControl* encounterControl = nullptr;  // borrowed from the field; null: none
+    FixedName forcedTableName{};
 
 private:
     void readConstants();

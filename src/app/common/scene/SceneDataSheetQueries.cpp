@@ -1,11 +1,15 @@
 // Queries and small updates the data sheet offers over the map's interest definitions,
-// shared folders and the field objects' scene interfaces.
+// shared folders and the field objects' scene interfaces, and over the activation records:
+// groups by name, automatic activations by name, the spawn record of a placed instance, the
+// deactivation request of an automatic activation and the distance to its nearest enemy.
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 namespace vireo::scene {
@@ -88,6 +92,77 @@ void SceneDataSheet::unlinkObjectSceneInterface(ObjectSceneInterface* object) {
         lastObjectInterface = object->prevInterface;
     object->prevInterface = object->nextInterface = nullptr;
     --objectInterfaceCount;
+}
+
+namespace {
+constexpr std::uint32_t kRoleActivation = 21;
+constexpr std::int32_t kStateBattle = 12;
+constexpr std::int32_t kStateDeleteChara = 17;
+constexpr std::int32_t kLastLiveState = 16;
+}  // namespace
+
+ActivationGroup* SceneDataSheet::findGroup(const FixedName& name) {
+    for (std::int32_t i = 0; i < kGroupCount; ++i)
+        if ((groupMask >> i & 1u) != 0 && groups[i].groupName == name) return &groups[i];
+    return nullptr;
+}
+
+AutoActivateInfo* SceneDataSheet::findAutoActivation(const FixedName& name) const {
+    if (name.isEmpty()) return autoFirst;
+    for (AutoActivateInfo* r = autoFirst; r != nullptr; r = r->next)
+        if (r->folderName == name) return r;
+    return nullptr;
+}
+
+bool SceneDataSheet::findSpawnRecord(const Layout::VireoLayoutInstanceObject* instance,
+                                     std::uint8_t out[kSpawnRecordSize]) const {
+    // Only an enabled instance that names a character has one to place.
+    if (instance == nullptr || !instance->isEnabled() || instance->charaSpec.isEmpty()) return false;
+    static_assert(sizeof instance->worldMatrix == kSpawnRecordSize, "a spawn record is the world matrix");
+    std::memcpy(out, &instance->worldMatrix, kSpawnRecordSize);
+    return true;
+}
+
+void SceneDataSheet::requestDeactivate(const FixedName& name, std::int32_t value, const DeactivateRequest* request) {
+    AutoActivateInfo* record = findAutoActivation(name);
+    if (record == nullptr) {
+        if (!name.isEmpty())
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleActivation,
+                             "アクティベートされていない名前を破棄しようとしました<%s>\n", name.c_str());
+        return;
+    }
+    record->deactivateValue = std::uint8_t(value);
+    record->deactivateRequested = 1;
+    firstPopPending = false;
+    if (request != nullptr && request->immediate) {
+        firstPopPending = true;
+        if (request->script && !record->linkName.isEmpty())
+            debugPrintf("[SceneDataSheet] the leave script of <%s> is not read: r_bt_sct_sch names no method yet\n",
+                        record->linkName.c_str());
+        // A live record leaves through the group's deletion, as a normal deactivation does.
+        if (record->state <= kLastLiveState) record->state = kStateDeleteChara;
+    } else if (record->state == kStateBattle) {
+        record->battleFlags = 0;
+    }
+}
+
+float SceneDataSheet::getNearestMemberDistance(const AutoActivateInfo* record) const {
+    if (record == nullptr) return 0.0f;
+    ISceneActivationServices& field = activationServices();
+    float player[16];
+    field.getPlayerMatrix(player);
+    float nearest = 100000.0f;
+    const std::int32_t n = record->memberCount < AutoActivateInfo::kMaxEntries ? record->memberCount
+                                                                                : AutoActivateInfo::kMaxEntries;
+    for (std::int32_t i = 0; i < n; ++i) {
+        float at[3], size = 0.0f;
+        if (!field.getCharacterPlacement(record->entries[i].name, at, &size)) continue;
+        const float dx = at[0] - player[12], dy = at[1] - player[13], dz = at[2] - player[14];
+        float d = std::sqrt(dx * dx + dy * dy + dz * dz) - size;
+        if (d < 0.0f) d = 0.0f;
+        if (d < nearest) nearest = d;
+    }
+    return nearest;
 }
 
 }  // namespace vireo::scene

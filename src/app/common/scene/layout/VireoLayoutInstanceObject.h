@@ -75,6 +75,20 @@ public:
     // name of its parameter record (empty: no record); the game's parameters fill them.
     FixedName charaSpec{};
     FixedName paramName{};
+    // Activation of placed characters: the name handed with the character, the instance's
+    // own activation flags and activate name, and its world matrix (the spawn record). A
+    // position marker's parameter type (0: none) and its three method names.
+    FixedName linkedName{};
+    std::int32_t activationFlags = 0;
+    FixedName activateName{};
+    std::int32_t markerParamType = 0;
+    FixedName markerNames[3] = {};
+    // Area trigger boxes: the key of the folder they belong to and the value they give.
+    std::int32_t areaKey = -1;
+    std::int32_t areaValue = -1;
+    // The second word of the instance's parameter, and the value the activation hands it.
+    std::uint32_t paramSecondWord = 0;
+    std::int32_t activateValue = 0;
 
     // Route markers (isRouteMarker): active, position, kind (0..2), display flag and the
     // effect shown (-1: none); showing makes the kind's effect, hiding ends it.
