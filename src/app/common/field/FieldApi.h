@@ -12,5 +12,9 @@ std::uint64_t GetWorldTime();
 void SetWorldTime(std::uint64_t time);
 // The field's tally read by the menu records (the bridge count); 0 until the field keeps it.
 std::int32_t GetRecordTally();
+// The play-through cycle number (1 on the first play-through): the one the game stores at
+// start and on loading a save, 1 before; any thread.
+std::int32_t GetGameCycle();
+void SetGameCycle(std::int32_t cycle);
 
 }  // namespace vireo::field::api

@@ -27,9 +27,8 @@ SceneActor::SceneActor() {
     setFlagBits(0xC0u, true);
     objectSize = {0.5f, 0.9f, 0.5f, 1.0f};
     actionController = &embeddedController;
-    embeddedController.owner = this;
-    embeddedController.callbackListener = this;
-    embeddedController.liveMark = static_cast<std::int32_t>(kLiveMark);
+    embeddedController.setOwner(this);
+    embeddedController.setListener(this);
     stateFlags = 1u << 20;
     serialNumber = gSerialCounter.fetch_add(1);
     edgeAnimations.reset();
@@ -44,7 +43,7 @@ SceneActor::~SceneActor() {
     for (std::int32_t& id : guiIconIds) id = -1;
     stateFlags &= ~0xFFu;
     deleteFsmContext();
-    embeddedController.liveMark = static_cast<std::int32_t>(kDeadMark);
+    embeddedController.releaseParts();
     actionController = nullptr;
     liveMark = kDeadMark;
 }
@@ -158,6 +157,16 @@ void SceneActor::forwardToEngineActor(std::int32_t, std::int32_t) {
     if ((stateFlags & (1u << 30)) == 0)
         reportDebugError(nullptr, "src/app/common/scene/SceneActor", __LINE__, 21, "Actorが実体化されていません <%s>",
                          name().c_str());
+}
+
+void SceneActor::onActionStart(SceneActorActionController*) {}
+
+void SceneActor::onActionEnd(SceneActorActionController*) {
+    if (fsmContext) api::PostCommand145(handle(), 0x10000, 0);
+}
+
+void SceneActor::onActionLoop(SceneActorActionController*, std::int32_t count) {
+    if (fsmContext && !fsmContext->isGimmick()) api::PostCommand145(handle(), 0x10003, count);
 }
 
 void SceneActor::syncTransform(std::int32_t flag) {

@@ -36,7 +36,7 @@ struct SceneActorModel {
 
 class ActorFsmContext;
 
-class SceneActor : public SceneObject, public SceneTriggerSource {
+class SceneActor : public SceneObject, public SceneTriggerSource, public ISceneActorActionControllerCallbackListener {
 public:
     // ---- The actor layer: construction, slots, requests, masks and fades (SceneActor*.cpp) ----
     SceneActor();
@@ -270,6 +270,16 @@ public:
     FixedName charaSpec{};
     FixedName baseCharaSpec{};
     FixedName partSpecs[kActionParts][2] = {};
+    // The spec's motion prefix (up to four characters) and the switch that tries "d" names
+    // first; the spec binding fills them. The spec name of weapon slot 0.
+    char motionPrefix[5] = {};
+    bool motionPrefixFlag = false;
+    FixedName weaponName{};
+
+    // The main part's action notifications (the action controller's listener).
+    void onActionStart(SceneActorActionController* controller) override;
+    void onActionEnd(SceneActorActionController* controller) override;
+    void onActionLoop(SceneActorActionController* controller, std::int32_t count) override;
 
     // Blob shadow: the attach joint ("shadow_attach" or "body_hip", -1 when the model has
     // neither), the size pair, the scale and the drawable model (null: none).

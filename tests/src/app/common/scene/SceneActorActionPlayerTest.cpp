@@ -121,11 +121,14 @@ protected:
         setActionPlayerServices(services);
         actor_ = new Eng::Fw::SceneObject::Actor("hero", 1, nullptr);
         ASSERT_NE(actor_->CreateScheduleController(), nullptr);
-        player_ = controller_.createPart(0);
+        player_ = controller_.getPart(0);  // the controller makes its main part
         ASSERT_NE(player_, nullptr);
         player_->setModelName(N("c001"));
         player_->setCharaSpec(N("c001_spec"));
         player_->bindEngineActor(actor_);
+        // The journal hears the part itself in place of the controller.
+        ASSERT_FALSE(player_->setCallbackListener(&journal_));
+        player_->setCallbackListener(nullptr);
         ASSERT_TRUE(player_->setCallbackListener(&journal_));
     }
     void TearDown() override {
@@ -406,9 +409,10 @@ TEST_F(ActionPlayerTest, WithoutAnEngineActorNothingPlays) {
     EXPECT_FALSE(player_->requestActionAtCutIn(N("idle1"), -1, Request(), nullptr));
     EXPECT_FALSE(player_->hasActions());
     EXPECT_EQ(player_->getCurrentFrame(), 0.0f);
-    SceneActorActionPlayer* side = controller_.createPart(10);
+    ASSERT_TRUE(controller_.createPart(10));
+    SceneActorActionPlayer* side = controller_.getPart(10);
     EXPECT_TRUE(side->requestActionAtCutIn(N("idle1"), -1, Request(), nullptr));  // part 10: at once
-    EXPECT_EQ(controller_.createPart(30), nullptr);
+    EXPECT_FALSE(controller_.createPart(30));
     EXPECT_EQ(controller_.partCount(), 2);
 }
 
@@ -416,8 +420,8 @@ TEST_F(ActionPlayerTest, TheSceneActorsDirectPlayAndQueueReachTheMainPart) {
     const std::int32_t h = scene_->createObject(kSceneObjectActor);
     SceneActor* actor = scene_->findActor(h);
     ASSERT_NE(actor, nullptr);
-    EXPECT_EQ(actor->playActionDirect(N("idle1"), kLoop, -1), 0);  // no main part yet
-    SceneActorActionPlayer* main = actor->actionController->createPart(0);
+    SceneActorActionPlayer* main = actor->actionController->getPart(0);
+    EXPECT_EQ(actor->playActionDirect(N("idle1"), kLoop, -1), 0);  // no engine actor yet
     main->bindEngineActor(actor_);
     EXPECT_EQ(actor->playActionDirect(N("idle1"), kLoop, -1), 1);
     EXPECT_TRUE(main->isActionPlaying(N("idle1")));
