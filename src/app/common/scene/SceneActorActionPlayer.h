@@ -351,6 +351,12 @@ public:
     std::uint32_t currentRequestFlags() const { return currentSlot_ ? currentRequest_.flags : 0; }
     // Stops every action and lets the engine actor go (the player only borrows it).
     void releaseActor();
+    // Behaviour bits 1 (collision mode A), 2 (collision mode B) and 6 (proxy switch 6); a
+    // change of the first two marks the collisions dirty for the proxy to pick up.
+    void setCollisionModeA(bool on) { setBehaviourBit(1, on, true); }
+    void setCollisionModeB(bool on) { setBehaviourBit(2, on, true); }
+    void setProxySwitch6(bool on) { setBehaviourBit(6, on, false); }
+    bool collisionDirty() const { return collisionDirty_; }
 
     // The formatted not-found line (at most 1,022 characters, then "\n"); its length.
     static std::int32_t formatNotFound(char (&out)[1024], const char* resolved, const char* actor, const char* model,
@@ -377,6 +383,11 @@ public:
     void onScheduleEnded_(IScheduleObject* clip);
 
 private:
+    void setBehaviourBit(int n, bool on, bool markDirty) {
+        const std::uint32_t before = behaviour_;
+        behaviour_ = on ? behaviour_ | (1u << n) : behaviour_ & ~(1u << n);
+        if (markDirty && before != behaviour_) collisionDirty_ = true;
+    }
     class ScheduleObserver;
     using ResourceNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
     void releaseSlot(ActionSlot* slot, std::int32_t mode);
@@ -448,6 +459,7 @@ private:
     FadeChannel fades_[kFadeChannels];
     std::uint32_t liveMarker_ = kLiveMarker;
     std::int32_t adopterHandle_ = -1;
+    bool collisionDirty_ = false;
     Varn::Kiva::Engine::Math::Vector actorScale_{1.0f, 1.0f, 1.0f, 1.0f};
     float modelScale_ = 1.0f;
     bool active_ = true;

@@ -6,6 +6,7 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/scene/SceneActorLipSync.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneObject.h>
 
@@ -280,6 +281,36 @@ public:
     void onActionStart(SceneActorActionController* controller) override;
     void onActionEnd(SceneActorActionController* controller) override;
     void onActionLoop(SceneActorActionController* controller, std::int32_t count) override;
+
+    // ---- Prop clips and holds (SceneActorActionProperty.cpp) ----
+    // Flag word 1 bit 30.
+    bool isBattleActor() const;
+    // One prop clip of the action part partIndex is playing; 0 unless a handler answers.
+    std::int32_t onActionProperty(std::int32_t partIndex, std::int32_t category, const ActionPropOperands& clip);
+    // The actor stands still for frames of 30 a second; a negative count is 6.
+    void holdForFrames(std::int32_t frames);
+    void onActiveChanged(bool active);
+    void setProxyActive(bool active);
+    void setCollisionModeB(bool on);
+
+    // ---- Character spec (SceneActorCharaSpec.cpp) ----
+    // Rows are borrowed from the loaded sheets and cleared at every binding.
+    void resolveCharaRows();
+    void setInitialCharaSpec(const FixedName& name);
+    void applyCharaSpec();
+    // Nothing for the current name unless forced.
+    void rebindCharaSpec(const FixedName& name, bool force);
+    // The element text of weapon part 1-4 (kind 0 its element, 1 its other element); null
+    // for other parts and kinds. Valid until the next call on the thread.
+    const char* getWeaponElementName(std::int32_t partIndex, std::int32_t kind);
+    // An attach point computed from data that names nothing is reported; nothing attaches.
+    void attachWeaponPart(std::int32_t partIndex, std::int32_t kind);
+    void attachStyleDecoration();
+    // Bit 0-31 of the part's second mesh mask; another bit number is reported and ignored.
+    void setMeshMaskBit(std::int32_t partIndex, std::int32_t bit, bool set);
+    // The movement speeds of the rows; filled by the movement layer, until then it says so
+    // once in the log.
+    void updateMoveSpeed();
 
     // Blob shadow: the attach joint ("shadow_attach" or "body_hip", -1 when the model has
     // neither), the size pair, the scale and the drawable model (null: none).

@@ -1,0 +1,20 @@
+// What the scene actor asks of the game database, which sits above the scene: the game
+// installs the hooks at start-up; a null hook or a false answer is "none" (no party leader,
+// no current style). Main thread.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::scene {
+
+struct SceneActorDatabaseHooks {
+    // The party leader's weapon element value; false without a leader.
+    bool (*leaderWeaponElement)(std::int32_t* value) = nullptr;
+    // The current style's name and attach byte; false without a style.
+    bool (*currentStyle)(FixedName* name, std::int32_t* attachByte) = nullptr;
+};
+void setSceneActorDatabaseHooks(const SceneActorDatabaseHooks& hooks);
+const SceneActorDatabaseHooks& sceneActorDatabaseHooks();
+
+}  // namespace vireo::scene
