@@ -43,6 +43,7 @@ SceneActor::~SceneActor() {
     for (std::int32_t& id : guiIconIds) id = -1;
     stateFlags &= ~0xFFu;
     deleteFsmContext();
+    releaseModel();
     embeddedController.releaseParts();
     actionController = nullptr;
     liveMark = kDeadMark;

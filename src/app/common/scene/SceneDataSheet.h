@@ -53,6 +53,8 @@ void setSuspendSizeSource(SuspendSizeSource source);
 // The application's main queue, installed by the game (null: no main queue yet).
 using MainQueueSource = DelegateQueue* (*)();
 void setMainQueueSource(MainQueueSource source);
+// The installed main queue; null without one.
+DelegateQueue* mainDelegateQueue();
 
 // What the save section keeps of the field, which sits above the scene: the field AI's five
 // NPC placement slots and the field's suspend-save container. Installed by the game; without

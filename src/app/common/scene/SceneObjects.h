@@ -36,6 +36,17 @@ struct SceneActorModel {
 };
 
 class ActorFsmContext;
+class SceneActor;
+
+// Told before and after an actor's model is built; the set-up asks it for the actor's scale
+// (0 or less: keep the spec's).
+class ISceneActorModelListener {
+public:
+    virtual void beforeCreate(SceneActor* actor) = 0;
+    virtual void afterCreate(SceneActor* actor) = 0;
+    virtual float actorScale(SceneActor* actor) = 0;
+    virtual ~ISceneActorModelListener() = default;
+};
 
 class SceneActor : public SceneObject, public SceneTriggerSource, public ISceneActorActionControllerCallbackListener {
 public:
@@ -311,6 +322,22 @@ public:
     // The movement speeds of the rows; filled by the movement layer, until then it says so
     // once in the log.
     void updateMoveSpeed();
+
+    // ---- Model (SceneActorModel.cpp) ----
+    // Releases the model and builds it again from charaSpecName's row, at once or (deferred)
+    // through the main queue; 0 without the row (printed, nothing set up).
+    std::int32_t setUpFromCharaSpec(const FixedName& resource, std::uint32_t flags,
+                                    ISceneActorModelListener* scaleSource, bool deferred, bool lockObject);
+    void createModel(std::uint32_t flags, ISceneActorModelListener* listener);
+    // The deferred build: nothing for a handle that is no longer an actor or whose spec row is
+    // gone by the time it runs; scene command 39 is posted once per actor.
+    static std::int32_t onDeferredCreateModel(std::int32_t handle, std::uint32_t flags,
+                                              ISceneActorModelListener* listener);
+    static void createModelDeferred(std::int32_t handle, std::uint32_t flags, ISceneActorModelListener* listener);
+    // Takes back a queued plain build (flags 0, no listener) and lets the engine actors go.
+    void releaseModel();
+    // The body-type weight of the main model in fifteenths (0-15).
+    std::int32_t bodyTypeStep = 0;
 
     // Blob shadow: the attach joint ("shadow_attach" or "body_hip", -1 when the model has
     // neither), the size pair, the scale and the drawable model (null: none).

@@ -5,8 +5,10 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -69,7 +71,9 @@ protected:
                      " s12FamilyResName=fam_a\n"
                      "keyed armed s10WeaponSpec0=w_sword s6WeaponElemId0=grip s6NgWeaponElemId3=back\n"
                      "keyed w_sword s12FamilyResName=fam_a\n"
-                     "keyed w_slot u3WeaponSlotNum=4\n");
+                     "keyed w_slot u3WeaponSlotNum=4\n"
+                     "keyed lost s10WeaponSpec1=w_none s6WeaponElemId1=hand\n"
+                     "keyed heavy u5BodyTypeScale=12 u5BodyTypeScaleRand=8 u1IsWeapon_Ex=1\n");
         addSheet("r_charafamily", readDemoSheetText("r_charafamily") +
                                       "keyed fam_a iWord5=0x00200000\n"
                                       "keyed fam_zero iWord4=0\n"
@@ -236,6 +240,121 @@ TEST_F(CharaSpecTest, MeshMaskBitsOutsideTheWordAreReportedAndIgnored) {
     actor_->setMeshMaskBit(0, 3, false);
     EXPECT_EQ(static_cast<std::uint32_t>(main->meshGroupMaskB()), 0x80000000u);
     actor_->setMeshMaskBit(9, 3, true);  // no part 9: nothing
+}
+
+class ModelTest : public CharaSpecTest {
+protected:
+    void SetUp() override {
+        CharaSpecTest::SetUp();
+        gQueue = &queue_;
+        setMainQueueSource([] { return gQueue; });
+        ::vireo::scene::testing::takeCommands();
+    }
+    void TearDown() override {
+        setMainQueueSource(nullptr);
+        gQueue = nullptr;
+        ::vireo::scene::testing::takeCommands();
+        CharaSpecTest::TearDown();
+    }
+    static std::size_t commands39() {
+        std::size_t n = 0;
+        for (const SceneApiCall& call : ::vireo::scene::testing::takeCommands()) n += call.number == 39 ? 1 : 0;
+        return n;
+    }
+    static inline DelegateQueue* gQueue = nullptr;
+    DelegateQueue queue_{nullptr, 4096};
+};
+
+TEST_F(ModelTest, ASetUpWithoutASpecRowPrintsAndBuildsNothing) {
+    actor_->charaSpecName = N("nobody");
+    printed();
+    EXPECT_EQ(actor_->setUpFromCharaSpec(N("res"), 0, nullptr, false, true), 0);
+    EXPECT_NE(printed().find("can't find charaspec <nobody> at <"), std::string::npos);
+    EXPECT_EQ(actor_->resourceName, FixedName{});
+}
+
+TEST_F(ModelTest, ReleasingTakesBackOnlyAPlainQueuedBuild) {
+    actor_->charaSpecName = N("armed");
+    ASSERT_EQ(actor_->setUpFromCharaSpec(N("res"), 0, nullptr, true, true), 1);
+    EXPECT_EQ(actor_->resourceName, N("res"));
+    EXPECT_EQ(queue_.getPendingCount(), 1);
+    actor_->releaseModel();
+    EXPECT_EQ(queue_.getPendingCount(), 0);  // it never runs
+
+    actor_->setUpFromCharaSpec(N("res"), bit(3), nullptr, true, true);
+    actor_->releaseModel();
+    EXPECT_EQ(queue_.getPendingCount(), 1);  // with flags it stays
+    queue_.run();
+    EXPECT_NE(actor_->modelFlags & bit(8), 0u);  // creation flag 3 was applied
+    EXPECT_EQ(commands39(), 1u);
+    actor_->setUpFromCharaSpec(N("res"), bit(3), nullptr, true, true);
+    queue_.run();
+    EXPECT_EQ(commands39(), 0u);  // once per actor
+}
+
+TEST_F(ModelTest, ADeferredBuildWhoseSpecRowWentAwayReportsAndBuildsNothing) {
+    actor_->charaSpecName = N("armed");
+    actor_->setUpFromCharaSpec(N("res"), bit(3) | bit(13), nullptr, true, true);
+    actor_->charaSpecName = N("nobody");  // rebound before the queue ran
+    printed();
+    queue_.run();
+    EXPECT_NE(printed().find("can't find charaspec <nobody>"), std::string::npos);
+    EXPECT_EQ(actor_->modelFlags & (bit(8) | bit(14)), 0u);
+    EXPECT_EQ(commands39(), 0u);
+}
+
+TEST_F(ModelTest, WeaponsAreReattachedNotRebuiltAndMissingWeaponRowsReported) {
+    SceneActorActionController* c = actor_->actionController;
+    actor_->charaSpecName = N("armed");
+    ASSERT_TRUE(c->createPart(1));
+    c->getPart(1)->setCharaSpec(N("old"));
+    actor_->createModel(bit(13), nullptr);
+    EXPECT_NE(actor_->modelFlags & bit(14), 0u);  // flag 13: no main model now
+    EXPECT_EQ(c->mainPart->getEngineActor(), nullptr);
+    EXPECT_EQ(c->getPart(1)->charaSpec(), N("old"));
+    EXPECT_EQ(c->getPart(1)->constraintElement(), N("grip"));
+    EXPECT_EQ(c->getPart(1)->constraintTarget(), c->mainPart);
+    c->removePart(1);
+    actor_->createModel(0, nullptr);
+    ASSERT_NE(c->getPart(1), nullptr);
+    EXPECT_EQ(c->getPart(1)->charaSpec(), N("w_sword"));
+
+    actor_->charaSpecName = N("lost");
+    printed();
+    actor_->createModel(0, nullptr);
+    const std::string text = printed();
+    EXPECT_NE(text.find("SceneActor/2126"), std::string::npos) << text;
+    EXPECT_NE(text.find("<w_none>"), std::string::npos);
+    EXPECT_EQ(c->getPart(2), nullptr);
+}
+
+TEST_F(ModelTest, BodyTypeStepsLieBetweenTheBaseAndFifteenAndWeaponExIsReported) {
+    actor_->charaSpecName = N("heavy");
+    std::int32_t low = 99, high = -1;
+    printed();
+    for (int i = 0; i < 64; ++i) {
+        actor_->createModel(bit(19), nullptr);  // flag 19: no weapon-spec warning
+        low = std::min(low, actor_->bodyTypeStep);
+        high = std::max(high, actor_->bodyTypeStep);
+    }
+    EXPECT_EQ(low, 12);
+    EXPECT_EQ(high, 15);
+    EXPECT_EQ(printed().find("SceneActor/2025"), std::string::npos);
+    actor_->createModel(0, nullptr);
+    EXPECT_NE(printed().find("SceneActor/2025"), std::string::npos);
+}
+
+TEST_F(ModelTest, ANonPlayerWithoutLadderActionsLogsEachAndTurnsItsLadderOff) {
+    actor_->charaSpecName = N("armed");
+    printed();
+    actor_->createModel(0, nullptr);
+    const std::string text = printed();
+    EXPECT_EQ(actor_->ladderEnabled, 0);
+    EXPECT_NE(text.find("'z_ladder2_4l'"), std::string::npos);
+    EXPECT_EQ(count(text, "はしご用モーション"), 10u);
+    actor_->objectFlagWord1 |= bit(27);  // a background object: off without a word
+    actor_->createModel(0, nullptr);
+    EXPECT_EQ(count(printed(), "はしご用モーション"), 0u);
 }
 
 }  // namespace
