@@ -626,11 +626,4 @@ std::int32_t SceneActorActionPlayer::readHistory(HistoryEntry (&out)[kHistoryEnt
     return n;
 }
 
-void SceneActor::updateActorFrame() {
-    ++frameUpdateRuns;
-    const Scene* scene = Scene::getInstance();
-    const auto ms = static_cast<std::uint32_t>(scene && scene->frameMs() > 0 ? scene->frameMs() : 0);
-    if (actionController) actionController->updateParts(ms, ms);
-}
-
 }  // namespace vireo::scene

@@ -340,6 +340,9 @@ public:
     // a constrained part is released first. Behaviour bit 16 and the element name record it.
     void constrainTo(SceneActorActionPlayer* other, const char* elementName, bool useTrans);
     void releaseConstraint();
+    // The point offset of the constraint (w 1).
+    void setConstraintOffset(const Varn::Kiva::Engine::Math::Vector& offset) { constraintOffset_ = offset; }
+    const Varn::Kiva::Engine::Math::Vector& constraintOffset() const { return constraintOffset_; }
     SceneActorActionPlayer* constraintTarget() const { return constraintTarget_; }
     const FixedName& constraintElement() const { return constraintElement_; }
     void setDrawGroup(std::int32_t value) { drawGroup_ = value; }
@@ -466,6 +469,7 @@ private:
     std::int32_t drawGroup_ = 0;
     SceneActorActionPlayer* constraintTarget_ = nullptr;
     FixedName constraintElement_{};
+    Varn::Kiva::Engine::Math::Vector constraintOffset_{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 }  // namespace vireo::scene

@@ -236,6 +236,20 @@ public:
     // The parts' per-frame update with the scene's frame step (the other steps of the
     // actor's frame are not built yet).
     void updateActorFrame();
+    // The frame with the given frame times in seconds (updateActorFrame passes the scene's:
+    // the actor's is the scene's times the object's time step).
+    void runFrame(float actorSeconds, float sceneSeconds);
+    // The database character's state (0-4 act; absent here: -1) and the role it gives.
+    std::int32_t syncDatabaseState();
+    void updateRole();
+    // Filled by the ladder and ledge layer; until then it says so once in the log.
+    void runClimbChecks();
+    // The pending matrix and the main engine model's hover height as the frame reads and
+    // writes them until placement and the engine actor binding keep them; mainModelIdle
+    // stands for the main motion controller's idle query.
+    Varn::Kiva::Engine::Math::Matrix44 pendingMatrix = SceneActorActionController::identity();
+    float hoverOffset = 0.0f;
+    bool mainModelIdle = false;
     void applyModelMatrix() { ++modelMatrixRuns; }
     void updateModel() { ++modelUpdateRuns; }
     std::int32_t frameUpdateRuns = 0, modelMatrixRuns = 0, modelUpdateRuns = 0;

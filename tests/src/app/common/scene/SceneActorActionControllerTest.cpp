@@ -502,6 +502,35 @@ TEST_F(ActionControllerTest, OnlyTheMainPartsEndReleasesTheWaitingTaskAndReaches
     player_->bindEngineActor(actor_);
 }
 
+TEST_F(ActionControllerTest, IdleWeaponPartsRestartTheirIdleWhileTheBodyIsIdle) {
+    SceneActor* actor = newActor();
+    SceneActorActionController& c = actor->embeddedController;
+    player_->bindEngineActor(nullptr);
+    c.mainPart->bindEngineActor(actor_);
+    for (std::int32_t i : {1, 2, 5}) {
+        ASSERT_TRUE(c.createPart(i));
+        bindNewEngineActor(c, i);
+    }
+    ASSERT_TRUE(c.getPart(2)->requestActionAtCutIn(N("walk1"), -1, Request(kLoop), nullptr));
+    actor->runFrame(0.016f, 0.016f);
+    EXPECT_FALSE(c.getPart(1)->hasActions());  // the body is not idle
+    actor->mainModelIdle = true;
+    actor->movementMode = 1;
+    actor->runFrame(0.016f, 0.016f);
+    ASSERT_NE(c.getPart(1)->currentSlot(), nullptr);
+    EXPECT_EQ(c.getPart(1)->currentSlot()->actionId, N("idle1"));
+    EXPECT_TRUE(c.getPart(1)->currentSlot()->clip->IsLoop());
+    EXPECT_EQ(c.getPart(2)->currentSlot()->actionId, N("walk1"));  // it has a plain action
+    EXPECT_FALSE(c.getPart(5)->hasActions());                      // parts 1 to 4 only
+    c.getPart(1)->stopAllActions(0);
+    actor->movementMode = 0;
+    actor->runFrame(0.016f, 0.016f);
+    EXPECT_EQ(c.getPart(1)->currentSlot()->actionId, N("z_idle1"));
+    c.mainPart->bindEngineActor(nullptr);
+    player_->bindEngineActor(actor_);
+    removeActors();
+}
+
 TEST_F(ActionControllerTest, ModelOffsetAppliesOnlyWithBothBits) {
     using Eng::Math::Matrix44;
     SceneActorActionController& c = controller_;

@@ -1,0 +1,137 @@
+// The scene actor's frame on actors of the scene: the seat on a carrier, the disable mask,
+// the speed factor's easing, holds, hover and the movement direction.
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneApi.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+constexpr std::uint32_t bit(int n) { return 1u << n; }
+
+class ActorFrameTest : public SceneTest {
+protected:
+    SceneActor* make() {
+        SceneActor* a = scene_->findActor(scene_->createObject(kSceneObjectActor));
+        actors_.push_back(a->handle());
+        return a;
+    }
+    void TearDown() override {
+        scene_->lock(Scene::kObjectTableLock);
+        for (std::int32_t h : actors_) scene_->removeObject(h);
+        scene_->unlock(Scene::kObjectTableLock);
+        ::vireo::scene::testing::takeCommands();
+        SceneTest::TearDown();
+    }
+    std::vector<std::int32_t> actors_;
+};
+
+TEST_F(ActorFrameTest, ARiderSitsOnTheCarriersPcNodeTwentyAboveInModeZ) {
+    SceneActor* carrier = make();
+    SceneActor* rider = make();
+    rider->ridingTarget = carrier->handle();
+    struct Case {
+        char mode;
+        float height;
+    };
+    for (const Case& k : {Case{'z', 20.0f}, Case{'c', 0.0f}}) {
+        rider->carryMode = static_cast<std::uint8_t>(k.mode);
+        rider->runFrame(0.016f, 0.016f);
+        SceneActorActionPlayer* seat = rider->actionController->mainPart;
+        EXPECT_EQ(seat->constraintTarget(), carrier->actionController->mainPart) << k.mode;
+        EXPECT_EQ(seat->constraintElement(), FixedName::fromText("pc"));
+        EXPECT_EQ(seat->constraintOffset().y, k.height) << k.mode;
+    }
+}
+
+TEST_F(ActorFrameTest, ADisableMaskStopsTheFrameAfterTheDatabaseStepUnlessFlags21Or22) {
+    SceneActor* a = make();
+    a->setSpeedFactor(0.5f, 1.0f);
+    a->updateDisableMask = 0x4;
+    a->runFrame(0.1f, 0.1f);
+    EXPECT_EQ(a->speedFactor, 1.0f);  // no easing
+    a->objectFlagWord1 |= bit(22);
+    a->runFrame(0.1f, 0.1f);
+    EXPECT_EQ(a->objectFlagWord1 & bit(22), 0u);  // step 2 cleared it
+    EXPECT_EQ(a->speedFactor, 1.0f);
+    a->objectFlagWord1 |= bit(21);
+    a->runFrame(0.1f, 0.1f);
+    EXPECT_LT(a->speedFactor, 1.0f);
+}
+
+TEST_F(ActorFrameTest, TheSpeedFactorEasesToItsTargetAndStops) {
+    SceneActor* a = make();
+    a->setSpeedFactor(0.5f, 0.5f);  // rate -1.0 a second
+    EXPECT_FLOAT_EQ(a->speedFactorRate, -1.0f);
+    for (int i = 0; i < 6; ++i) a->runFrame(0.1f, 0.1f);
+    EXPECT_EQ(a->speedFactor, 0.5f);
+    EXPECT_EQ(a->speedFactorRate, 0.0f);
+    EXPECT_FLOAT_EQ(a->actionController->partSpeed, 0.5f * a->speedScale);
+    a->setSpeedFactor(2.0f, 0.25f);  // upward
+    for (int i = 0; i < 3; ++i) a->runFrame(0.1f, 0.1f);
+    EXPECT_EQ(a->speedFactor, 2.0f);
+    EXPECT_EQ(a->speedFactorRate, 0.0f);
+}
+
+TEST_F(ActorFrameTest, AHoldGivesThePartsSpeedZero) {
+    SceneActor* a = make();
+    a->holdForFrames(6);
+    a->runFrame(0.016f, 0.016f);
+    EXPECT_EQ(a->actionController->partSpeed, 0.0f);
+    a->clearTimedId();
+    a->runFrame(0.016f, 0.016f);
+    EXPECT_GT(a->actionController->partSpeed, 0.0f);
+    a->stateFlags |= bit(23);  // detached: the actor's own scale and factor
+    a->holdForFrames(6);
+    a->speedScale = 3.0f;
+    a->runFrame(0.016f, 0.016f);
+    EXPECT_EQ(a->actionController->partSpeed, 3.0f);
+}
+
+TEST_F(ActorFrameTest, HoverTargetsAreClampedAndEachStepIsBounded) {
+    SceneActor* a = make();
+    a->modelFlags |= bit(12) | bit(10);
+    a->tuning[0] = 1.0f;
+    a->tuning[1] = 0.1f;  // below the minimum 0.5
+    std::srand(7);
+    const float dt = 0.05f;
+    float last = a->tuning[0];
+    for (int i = 0; i < 600; ++i) {
+        a->runFrame(dt, dt);
+        EXPECT_GE(a->tuning[1], 0.5f) << i;
+        EXPECT_LE(a->tuning[1], 1.4f) << i;
+        EXPECT_LE(std::fabs(a->tuning[0] - last), 0.2f * dt + 1e-6f) << i;
+        EXPECT_EQ(a->hoverOffset, a->tuning[0]);
+        last = a->tuning[0];
+    }
+    // Without bobbing the height is the target at once.
+    a->modelFlags &= ~bit(10);
+    a->tuning[1] = 0.9f;
+    a->runFrame(dt, dt);
+    EXPECT_EQ(a->tuning[0], 0.9f);
+    a->modelFlags |= bit(11);  // hover off
+    a->runFrame(dt, dt);
+    EXPECT_EQ(a->hoverOffset, 0.0f);
+}
+
+TEST_F(ActorFrameTest, RequestFlags26PostTheLockEventWithTheSignedValue) {
+    SceneActor* a = make();
+    ::vireo::scene::testing::takeCommands();
+    a->requestFlags |= bit(26) | (3u << 28);  // -1 in two bits
+    a->runFrame(0.016f, 0.016f);
+    EXPECT_EQ(a->requestFlags & (bit(26) | bit(27)), 0u);
+    bool found = false;
+    for (const SceneApiCall& call : ::vireo::scene::testing::takeCommands())
+        if (call.number == 145 && call.values[0] == 0x90008) {
+            found = true;
+            EXPECT_EQ(call.values[1], -1);
+        }
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
