@@ -337,6 +337,56 @@ public:
     // once in the log.
     void updateMoveSpeed();
 
+    // ---- Forwarding (SceneActorForwarding.cpp); neutral values without the component ----
+    bool isState0x8001() const;
+    bool isState5() const;
+    bool isState6Or0x8002() const;
+    bool isMoving() const;
+    bool isState32() const;
+    bool isRootStateLadder() const;
+    bool isLadderState33Or35Or36() const;
+    bool isState40() const;
+    bool isState44To47() const;
+    bool isState44To46() const;
+    bool isLedgeState49To51() const;
+    bool isLedgeState49Or51() const;
+    bool isState52() const;
+    bool isFreeState() const;
+    bool isState0x30000() const;
+    bool isState0x30000WithInt0() const;
+    bool isJumping() const;
+    std::int32_t sendFsmEvent(std::int32_t event, std::int32_t value);
+    std::int32_t getFsmInt(std::int32_t i) const;  // -1 without a context
+    std::int32_t getFsmIntOrZero(std::int32_t i) const;
+    // -1.0 without a context and for an index outside 0-7.
+    float getFsmFloat(std::int32_t i) const;
+    void setFsmInt(std::int32_t i, std::int32_t v);
+    void setFsmFloat(std::int32_t i, float v);
+    std::int32_t getTimeInState() const;
+    void advanceActions(std::uint32_t actorMs, std::uint32_t sceneMs);
+    float getModelScale() const;
+    // Identity, then the controller's matrix.
+    void getActorMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const;
+    float getPartSpeed() const;
+    // Tuning B value 1-3 back to its A value.
+    void restoreOwnerTuningB(std::int32_t which);
+    bool hasMotion(const FixedName& name, bool modelSpecific);
+    void clearPartsDrawGroup();
+    FixedName getPartModelName(std::int32_t index) const;
+    // For the scene API: a part outside 0-29 or an element outside 0-206 is reported and
+    // ignored.
+    void setPartActivationAllowedAt(std::int32_t partIndex, bool flag);
+    void attachPartToMainAt(std::int32_t partIndex, std::int32_t elementId);
+    float getCurrentFrame() const;
+    float getCurrentEndFrame() const;
+    void setCurrentFrame(float frame);
+    // All: the linked part and every part; else the main part. The waiting task goes.
+    void stopPlainActions(bool all);
+    bool isActionPlaying(const FixedName& name) const;
+    // Bit 28 of the second flag word on this actor and each carrier up the chain; the last
+    // actor reached, null for a stale handle or a loop.
+    SceneActor* markCarrierChain();
+
     // ---- Model (SceneActorModel.cpp) ----
     // Releases the model and builds it again from charaSpecName's row, at once or (deferred)
     // through the main queue; 0 without the row (printed, nothing set up).

@@ -140,3 +140,87 @@ TEST_F(ActionPropertyTest, PartClipsWithAPartOutsideTheRangeAreReportedAndDoNoth
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+class ForwardingTest : public ActionPropertyTest {};
+
+TEST_F(ForwardingTest, StateTestsFollowTheRootState) {
+    struct Case {
+        std::int32_t state;
+        bool moving, ladder, free, jumping, ledge;
+    };
+    for (const Case& k : {Case{2, true, false, true, false, false}, Case{34, false, true, false, false, false},
+                          Case{48, false, false, false, false, false}, Case{5, false, false, true, true, false},
+                          Case{50, false, false, false, false, true}, Case{0x30000, false, false, true, false, false}}) {
+        actor_->fsmContext->changeState(k.state, 0, true);
+        EXPECT_EQ(actor_->isMoving(), k.moving) << k.state;
+        EXPECT_EQ(actor_->isRootStateLadder(), k.ladder) << k.state;
+        EXPECT_EQ(actor_->isFreeState(), k.free) << k.state;
+        EXPECT_EQ(actor_->isJumping(), k.jumping) << k.state;
+        EXPECT_EQ(actor_->isLedgeState49To51(), k.ledge) << k.state;
+        EXPECT_EQ(actor_->isState0x30000(), k.state == 0x30000) << k.state;
+    }
+    actor_->deleteFsmContext();  // no context: state -1
+    EXPECT_FALSE(actor_->isMoving());
+    EXPECT_TRUE(actor_->isFreeState());
+    EXPECT_FALSE(actor_->isJumping());
+    EXPECT_EQ(actor_->getFsmInt(0), -1);
+    EXPECT_EQ(actor_->getFsmIntOrZero(0), 0);
+    EXPECT_EQ(actor_->getFsmFloat(0), -1.0f);
+    EXPECT_EQ(actor_->getTimeInState(), 0);
+    actor_->createFsmContext();
+}
+
+TEST_F(ForwardingTest, FsmFloatsOutsideTheBankAnswerMinusOne) {
+    actor_->setFsmFloat(7, 2.5f);
+    EXPECT_EQ(actor_->getFsmFloat(7), 2.5f);
+    for (std::int32_t i : {8, -1, 100}) EXPECT_EQ(actor_->getFsmFloat(i), -1.0f) << i;
+}
+
+TEST_F(ForwardingTest, SceneApiPartIndexesOutsideTheirRangesAreReportedAndIgnored) {
+    SceneActorActionController* c = actor_->actionController;
+    ASSERT_TRUE(c->createPart(4));
+    struct Case {
+        std::int32_t part, element;
+        bool attached;
+    };
+    for (const Case& k : {Case{4, 207, false}, Case{30, 2, false}, Case{-1, 2, false}, Case{4, -1, false},
+                          Case{4, 185, true}}) {
+        c->getPart(4)->releaseConstraint();
+        printed();
+        actor_->attachPartToMainAt(k.part, k.element);
+        EXPECT_EQ(c->getPart(4)->constraintTarget() != nullptr, k.attached) << k.part << " " << k.element;
+        if (!k.attached) {
+            EXPECT_NE(printed().find("attachPartToMainAt: part"), std::string::npos);
+        }
+    }
+    printed();
+    actor_->setPartActivationAllowedAt(30, false);
+    EXPECT_NE(printed().find("setPartActivationAllowedAt: part 30"), std::string::npos);
+    actor_->setPartActivationAllowedAt(4, false);
+    EXPECT_EQ(c->getPart(4)->behaviourFlags() & (1u << 13), 0u);
+}
+
+TEST_F(ForwardingTest, TheCarrierChainIsMarkedToItsEnd) {
+    SceneActor* mount = scene_->findActor(scene_->createObject(kSceneObjectActor));
+    SceneActor* base = scene_->findActor(scene_->createObject(kSceneObjectActor));
+    actor_->ridingTarget = mount->handle();
+    mount->ridingTarget = base->handle();
+    EXPECT_EQ(actor_->markCarrierChain(), base);
+    for (SceneActor* a : {actor_, mount, base}) EXPECT_NE(a->objectFlagWord2 & (1u << 28), 0u);
+    EXPECT_EQ(base->markCarrierChain(), base);
+    mount->ridingTarget = 0x7FFF0000;  // stale
+    EXPECT_EQ(actor_->markCarrierChain(), nullptr);
+    mount->ridingTarget = actor_->handle();  // a loop
+    EXPECT_EQ(actor_->markCarrierChain(), nullptr);
+    actor_->ridingTarget = -1;
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(mount->handle());
+    scene_->removeObject(base->handle());
+    scene_->unlock(Scene::kObjectTableLock);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
