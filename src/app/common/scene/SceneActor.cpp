@@ -49,20 +49,6 @@ SceneActor::~SceneActor() {
     liveMark = kDeadMark;
 }
 
-void SceneActor::onSceneEnter() {
-    embeddedController.ownerHandle = handle();
-    if (Scene* scene = Scene::getInstance()) {
-        // Group 0 runs the frame update, group 9 applies the model matrix and updates the model.
-        for (std::int32_t group : {0, 9}) {
-            const std::int32_t id = createUpdateModelControl(*scene);
-            if (id == -1) continue;
-            scene->setControlOwner(id, handle(), true);
-            scene->registerControl(id, group, -1, true);
-        }
-    }
-    createFsmContext();
-}
-
 void SceneActor::createFsmContext() {
     if (!fsmContext) fsmContext = new ActorFsmContext;
 }
@@ -158,16 +144,6 @@ void SceneActor::forwardToEngineActor(std::int32_t, std::int32_t) {
     if ((stateFlags & (1u << 30)) == 0)
         reportDebugError(nullptr, "src/app/common/scene/SceneActor", __LINE__, 21, "Actorが実体化されていません <%s>",
                          name().c_str());
-}
-
-void SceneActor::onActionStart(SceneActorActionController*) {}
-
-void SceneActor::onActionEnd(SceneActorActionController*) {
-    if (fsmContext) api::PostCommand145(handle(), 0x10000, 0);
-}
-
-void SceneActor::onActionLoop(SceneActorActionController*, std::int32_t count) {
-    if (fsmContext && !fsmContext->isGimmick()) api::PostCommand145(handle(), 0x10003, count);
 }
 
 void SceneActor::syncTransform(std::int32_t flag) {

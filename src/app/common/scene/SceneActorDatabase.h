@@ -13,6 +13,8 @@ struct SceneActorDatabaseHooks {
     bool (*leaderWeaponElement)(std::int32_t* value) = nullptr;
     // The current style's name and attach byte; false without a style.
     bool (*currentStyle)(FixedName* name, std::int32_t* attachByte) = nullptr;
+    // The state value of the database character with the spec id; false without one (0).
+    bool (*charaState)(std::int32_t charaSpecId, std::int32_t* state) = nullptr;
 };
 void setSceneActorDatabaseHooks(const SceneActorDatabaseHooks& hooks);
 const SceneActorDatabaseHooks& sceneActorDatabaseHooks();

@@ -173,13 +173,12 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     unlock();
 }
 
-std::int32_t SceneActor::syncDatabaseState() {
-    // The database character's state is read once the database reaches the actor; without it
-    // no state acts.
-    return -1;
-}
-
 void SceneActor::updateRole() {
+    if (objectFlagWord1 & bit(27)) {
+        setRole(5);
+        return;
+    }
+    // The role by the field's character type comes with the field's character table.
     static bool said = false;
     if (!said) {
         said = true;

@@ -250,8 +250,26 @@ public:
     Varn::Kiva::Engine::Math::Matrix44 pendingMatrix = SceneActorActionController::identity();
     float hoverOffset = 0.0f;
     bool mainModelIdle = false;
-    void applyModelMatrix() { ++modelMatrixRuns; }
-    void updateModel() { ++modelUpdateRuns; }
+    // Runs only while requestFlags bit 25 asks for it; no rotation source and no move hands
+    // nothing to the controller. Scene-wide, the rotation-override lock skips the rotation.
+    void applyModelMatrix();
+    // The same with the object's step in milliseconds (applyModelMatrix passes the scene's
+    // scaled frame times the object's time step).
+    void applyModelMatrixStep(float stepMs);
+    void updateModel();
+    static void setRotationOverrideLock(bool on);
+    static bool rotationOverrideLock();
+    // State flag bit 10 of every part cleared (and flag word 2 bit 1).
+    void refreshParts();
+    // The fade counter (frames), the opacity it gives the model, the ballistic velocity, the
+    // transform-state word, the stored matrix and flag word 3 bit 6 as the hooks read them
+    // until the engine actor binding and placement keep them.
+    std::int32_t fadeCounter = 0;
+    float modelOpacity = 1.0f;
+    Varn::Kiva::Engine::Math::Vector ballisticVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    std::uint32_t transformStateWord = 0;
+    Varn::Kiva::Engine::Math::Matrix44 storedMatrix = SceneActorActionController::identity();
+    bool objectFlagWord3Bit6 = false;
     std::int32_t frameUpdateRuns = 0, modelMatrixRuns = 0, modelUpdateRuns = 0;
 
     SceneActor* asActor() override { return this; }

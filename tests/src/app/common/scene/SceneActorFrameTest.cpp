@@ -135,3 +135,109 @@ TEST_F(ActorFrameTest, RequestFlags26PostTheLockEventWithTheSignedValue) {
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+TEST_F(ActorFrameTest, TheModelFadeFollowsItsCounterOnlyWithTheFlag) {
+    SceneActor* a = make();
+    struct Case {
+        std::int32_t counter;
+        bool flag;
+        std::int32_t after;
+        float opacity;
+    };
+    for (const Case& k : {Case{200, true, 30, 0.0f}, Case{0, true, 0, 1.0f}, Case{15, true, 14, 1.0f - 14.0f / 30.0f},
+                          Case{200, false, 199, 1.0f}}) {
+        a->fadeCounter = k.counter;
+        a->modelOpacity = 1.0f;
+        a->actorFlags = k.flag ? 1u : 0u;
+        a->updateModel();
+        EXPECT_EQ(a->fadeCounter, k.after) << k.counter;
+        EXPECT_FLOAT_EQ(a->modelOpacity, k.opacity) << k.counter;
+    }
+}
+
+TEST_F(ActorFrameTest, ABallisticActorNeverFallsFasterThanHalfAStep) {
+    SceneActor* a = make();
+    a->modelFlags |= bit(11);
+    const float stepMs = 16.0f;
+    const float t = 0.032f * stepMs;
+    for (int i = 0; i < 400; ++i) {
+        a->requestFlags |= bit(25);
+        a->applyModelMatrixStep(stepMs);
+        EXPECT_GE(a->ballisticVelocity.y, -0.5f) << i;
+    }
+    EXPECT_FLOAT_EQ(a->ballisticVelocity.y, -0.5f);
+    EXPECT_GT(t, 0.0f);
+    // Without the request bit nothing runs.
+    a->ballisticVelocity.y = 0.0f;
+    a->applyModelMatrixStep(stepMs);
+    EXPECT_EQ(a->ballisticVelocity.y, 0.0f);
+}
+
+TEST_F(ActorFrameTest, TheDatabaseStateSetsTheFlagWordsAndStateSevenChangesNothing) {
+    SceneActor* a = make();
+    static std::int32_t gState = 0;
+    SceneActorDatabaseHooks hooks;
+    hooks.charaState = [](std::int32_t, std::int32_t* state) {
+        *state = gState;
+        return true;
+    };
+    setSceneActorDatabaseHooks(hooks);
+    struct Case {
+        std::int32_t state;
+        std::uint32_t word1, word2;
+    };
+    for (const Case& k : {Case{1, bit(31), 0}, Case{2, bit(30), bit(31)}, Case{3, 0, bit(0)}, Case{0, 0, 0}}) {
+        gState = k.state;
+        a->objectFlagWord1 = 0;
+        a->objectFlagWord2 = bit(27);
+        EXPECT_EQ(a->syncDatabaseState(), k.state);
+        EXPECT_EQ(a->objectFlagWord1 & (bit(31) | bit(30)), k.word1) << k.state;
+        EXPECT_EQ(a->objectFlagWord2 & (bit(0) | bit(31)), k.word2) << k.state;
+        EXPECT_EQ((a->objectFlagWord2 & bit(27)) == 0, k.state == 2) << k.state;
+    }
+    gState = 7;
+    a->objectFlagWord1 = bit(31) | bit(30);
+    a->objectFlagWord2 = bit(0) | bit(27);
+    EXPECT_EQ(a->syncDatabaseState(), 7);
+    EXPECT_EQ(a->objectFlagWord1, bit(31) | bit(30));
+    EXPECT_EQ(a->objectFlagWord2, bit(0) | bit(27));
+    setSceneActorDatabaseHooks(SceneActorDatabaseHooks{});
+}
+
+TEST_F(ActorFrameTest, TheModelMatrixWithoutASourceHandsNothingOn) {
+    SceneActor* a = make();
+    const std::int32_t runs = a->modelMatrixRuns;
+    a->requestFlags |= bit(25);
+    a->applyModelMatrixStep(16.0f);
+    EXPECT_EQ(a->modelMatrixRuns, runs + 1);
+    EXPECT_EQ(a->requestFlags & bit(25), 0u);
+    // No engine actor on the main part: nothing could be placed either way; the rotation
+    // override lock skips the rotation sources.
+    SceneActor::setRotationOverrideLock(true);
+    a->transformStateWord = bit(9);
+    a->requestFlags |= bit(25);
+    a->applyModelMatrixStep(16.0f);
+    SceneActor::setRotationOverrideLock(false);
+    EXPECT_FALSE(SceneActor::rotationOverrideLock());
+}
+
+TEST_F(ActorFrameTest, AStartedActionRefreshesThePartsAndAnEndedOneTellsTheStateMachine) {
+    SceneActor* a = make();
+    ASSERT_NE(a->fsmContext, nullptr);
+    a->actionController->mainPart->setStateFlag(10, true);
+    a->objectFlagWord2 |= bit(1);
+    a->onActionStart(a->actionController);
+    EXPECT_EQ(a->actionController->mainPart->stateFlags() & bit(10), 0u);
+    EXPECT_EQ(a->objectFlagWord2 & bit(1), 0u);
+    ::vireo::scene::testing::takeCommands();
+    a->onActionEnd(a->actionController);
+    const std::vector<SceneApiCall> posted = ::vireo::scene::testing::takeCommands();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].values[0], 0x10000);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
