@@ -19,4 +19,14 @@ struct SceneActorDatabaseHooks {
 void setSceneActorDatabaseHooks(const SceneActorDatabaseHooks& hooks);
 const SceneActorDatabaseHooks& sceneActorDatabaseHooks();
 
+// What the actor's debug view reads of the field (also above the scene); null hooks read 0.
+struct SceneActorFieldHooks {
+    // The ten area values the player controller keeps for the player's position.
+    void (*playerAreas)(std::int32_t (&areas)[10]) = nullptr;
+    // The field population's factor count.
+    std::int32_t (*populationFactorCount)() = nullptr;
+};
+void setSceneActorFieldHooks(const SceneActorFieldHooks& hooks);
+const SceneActorFieldHooks& sceneActorFieldHooks();
+
 }  // namespace vireo::scene

@@ -10,6 +10,8 @@
 #include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneObject.h>
 
+#include <string>
+
 namespace vireo::scene {
 
 class SceneObjectNull : public SceneObject {
@@ -404,6 +406,15 @@ public:
     // Bit 28 of the second flag word on this actor and each carrier up the chain; the last
     // actor reached, null for a stale handle or a loop.
     SceneActor* markCarrierChain();
+
+    // ---- Debug view (SceneActorDebugView.cpp) ----
+    // The actor's part of the scene's debug overlay, under each section's switch.
+    void printDebugInfo();
+    // An action history entry: its name and, in parentheses, its letters R B P F E A.
+    static std::string formatActionHistoryEntry(const FixedName& id, std::uint32_t code);
+    // The last five states oldest first ("<IDLE>→...", "<0x%08x>" above 15); empty without
+    // a state machine or with an unused history.
+    std::string formatStateHistory() const;
 
     // ---- Model (SceneActorModel.cpp) ----
     // Releases the model and builds it again from charaSpecName's row, at once or (deferred)

@@ -241,3 +241,91 @@ TEST_F(ActorFrameTest, AStartedActionRefreshesThePartsAndAnEndedOneTellsTheState
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+#include <app/common/debug/DebugDraw.h>
+#include <app/common/scene/SceneActorFsm.h>
+#include <util/lib_sys/DebugOptions.h>
+
+namespace vireo::scene::test {
+namespace {
+
+std::int32_t gPlayer = -1;
+
+class DebugViewTest : public ActorFrameTest {
+protected:
+    void SetUp() override {
+        ActorFrameTest::SetUp();
+        debug::testing::takeDrawnTexts();
+        savedWord0_ = debugOptionWord(0);
+    }
+    void TearDown() override {
+        setPlayerHandleSource(nullptr);
+        setSceneActorFieldHooks(SceneActorFieldHooks{});
+        setDebugOptionBits(0, 0xFFFFFFFFu, false);
+        setDebugOptionBits(0, savedWord0_, true);
+        debug::testing::takeDrawnTexts();
+        ActorFrameTest::TearDown();
+    }
+    std::uint32_t savedWord0_ = 0;
+};
+
+TEST_F(DebugViewTest, StateHistoryNamesTheFirstSixteenAndPrintsLargerNumbersInHex) {
+    SceneActor* a = make();
+    EXPECT_EQ(a->formatStateHistory(), "");  // unused history
+    for (std::int32_t s : {0, 2, 15, 16, 0x8001}) a->fsmContext->changeState(s, 0, false);
+    EXPECT_EQ(a->formatStateHistory(), "<IDLE>→<MOVE>→<0f>→<0x00000010>→<0x00008001>");
+    a->fsmContext->changeState(5, 0, false);
+    EXPECT_EQ(a->formatStateHistory(), "<MOVE>→<0f>→<0x00000010>→<0x00008001>→<JUMP>");
+    a->deleteFsmContext();
+    EXPECT_EQ(a->formatStateHistory(), "");
+    a->objectFlagWord1 |= bit(23);
+    a->printDebugInfo();
+    for (const std::string& text : debug::testing::takeDrawnTexts()) EXPECT_EQ(text.find("<"), std::string::npos);
+    a->createFsmContext();
+}
+
+TEST_F(DebugViewTest, ActionHistoryEntriesCarryTheirFlagLetters) {
+    struct Case {
+        std::uint32_t code;
+        const char* text;
+    };
+    for (const Case& k : {Case{0x1, "walk"}, Case{0x20 | 0x10, "walk(RB)"}, Case{0x40 | 0x200 | 0x800, "walk(PFE)"},
+                          Case{0x400 | 0x20, "walk(RA)"}, Case{0xE70, "walk(RBPFEA)"}})
+        EXPECT_EQ(SceneActor::formatActionHistoryEntry(FixedName::fromText("walk"), k.code), k.text) << k.code;
+}
+
+TEST_F(DebugViewTest, ThePlayerInformationLinesFollowTheirFormats) {
+    SceneActor* a = make();
+    gPlayer = a->handle();
+    setPlayerHandleSource([] { return gPlayer; });
+    SceneActorFieldHooks hooks;
+    hooks.playerAreas = [](std::int32_t (&areas)[10]) {
+        for (std::int32_t i = 0; i < 10; ++i) areas[i] = i + 1;
+    };
+    static std::int32_t gFactors = 448;
+    hooks.populationFactorCount = [] { return gFactors; };
+    setSceneActorFieldHooks(hooks);
+    setDebugOptionBits(0, bit(21), true);
+    a->fsmContext->changeState(2, 0, false);
+    printed();
+    a->printDebugInfo();
+    const std::vector<std::string> texts = debug::testing::takeDrawnTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0],
+              "Player :   0.00,  0.00,  0.00 <BattArea=1 MonPop=2 RareMon=3 MobNpc=4 BGM=5 mapBlo=6 mainArea=7 "
+              "levelArea=8 death=9 effect=10 state=00000002 mot=> ");
+    EXPECT_EQ(texts[1], "MAPINFO <||-1> NPC<0|0|0|0.0> AI<0|0|0(0)>");
+    EXPECT_EQ(texts[2], "Scale = 1.00");
+    EXPECT_EQ(printed().find("Factor"), std::string::npos);  // 448 + 64 is not above 512
+    gFactors = 449;
+    a->printDebugInfo();
+    EXPECT_NE(printed().find("Factorもう少しで尽きます 449 / 512"), std::string::npos);
+    debug::testing::takeDrawnTexts();
+    // Not the player: no information lines.
+    gPlayer = -1;
+    a->printDebugInfo();
+    EXPECT_EQ(debug::testing::takeDrawnTexts().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
