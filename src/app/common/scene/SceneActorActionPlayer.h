@@ -203,6 +203,8 @@ public:
 
     SceneActorActionPlayer(SceneActorActionController* owner, std::int32_t partIndex);
     ~SceneActorActionPlayer();
+    // Players alive now, for the leak checks.
+    static std::int32_t liveCount();
     SceneActorActionPlayer(const SceneActorActionPlayer&) = delete;
     SceneActorActionPlayer& operator=(const SceneActorActionPlayer&) = delete;
 

@@ -281,6 +281,28 @@ public:
     void setPartActivationAllowed(std::int32_t index, bool flag);
     void setPartsActive(bool flag);
 
+    // ---- Forwarding (SceneActorActionControllerForward.cpp) ----
+    void setMainPartSpecNames(const FixedName& name);
+    // Nothing when the name is unchanged.
+    void setMainPartSpecName(const FixedName& name);
+    void setPartSpecName(std::int32_t index, const FixedName& name);
+    void setPartsLayoutInstance(std::int32_t instance);
+    // The empty name without a main part (or without a current action).
+    void getMainPartCurrentActionId(FixedName& out) const;
+    void getMainPartLastActionId(FixedName& out) const;
+    void setPartsDrawGroup(std::int32_t value);
+    void setPartsCurrentTime(float seconds);
+    // The linked part takes channel 0 only.
+    void setPartsFade(float target, float duration, float delay, std::int32_t channel);
+    // Bind-effect entries 6 and 7 only.
+    void stopPartsGroupAction(std::int32_t index);
+    void stopPartsGroupActions();
+    void stopPartsLayerAction(std::int32_t layer);
+    // Bit n of the main part's behaviour (0-31) and state (32-63) words; false otherwise.
+    bool testMainPartFlag(std::int32_t bit) const;
+    void setMainCollisionModeA(bool flag, bool proxyOption);
+    void setMainProxySwitch6(bool flag);
+
     static Varn::Kiva::Engine::Math::Matrix44 identity() {
         Varn::Kiva::Engine::Math::Matrix44 m;
         m.setIdentity();

@@ -92,6 +92,7 @@ TEST_F(ActionControllerTest, APartIsMadeOnceAndRemovedPartsCloseUpTheActiveList)
 }
 
 TEST_F(ActionControllerTest, RemovingAnAdoptedPartMakesTheAdopterGiveItBack) {
+    const std::int32_t live = SceneActorActionPlayer::liveCount();
     SceneActor* owner = newActor();
     SceneActor* adopter = newActor();
     SceneActorActionController& a = owner->embeddedController;
@@ -115,7 +116,62 @@ TEST_F(ActionControllerTest, RemovingAnAdoptedPartMakesTheAdopterGiveItBack) {
     EXPECT_EQ(b.activeCount(), 1);
     EXPECT_EQ(a.activeCount(), 1);
     EXPECT_EQ(a.getPart(4), nullptr);
+    EXPECT_EQ(SceneActorActionPlayer::liveCount(), live + 2);  // one main part each
     removeActors();
+    EXPECT_EQ(SceneActorActionPlayer::liveCount(), live);
+}
+
+TEST_F(ActionControllerTest, DestroyingAnOwnerWhosePartIsAdoptedLeavesTheAdopterWhole) {
+    const std::int32_t live = SceneActorActionPlayer::liveCount();
+    {
+        SceneActor* adopter = newActor();
+        {
+            SceneActorActionController lender;
+            ASSERT_TRUE(lender.createPart(3));
+            ASSERT_TRUE(adopter->embeddedController.adoptPart(lender.getPart(3)));
+        }  // the lender goes: the adopter gives the part back first
+        EXPECT_EQ(adopter->embeddedController.stateFlags & SceneActorActionController::kStateAdopted, 0u);
+        ASSERT_NE(adopter->embeddedController.mainPart, nullptr);
+        EXPECT_EQ(adopter->embeddedController.activeCount(), 1);
+        removeActors();
+    }
+    EXPECT_EQ(SceneActorActionPlayer::liveCount(), live);
+}
+
+TEST_F(ActionControllerTest, ForwardsReachTheirPartsAndTheLinkedPart) {
+    SceneActorActionController c;
+    ASSERT_TRUE(c.createPart(2));
+    SceneActorActionController carrier;
+    c.linkedPart = carrier.mainPart;
+    c.setPartsFade(0.0f, 0.0f, 0.0f, 0);
+    EXPECT_EQ(c.getPart(2)->getFadeWeight(0), 0.0f);
+    EXPECT_EQ(carrier.mainPart->getFadeWeight(0), 0.0f);
+    c.setPartsFade(0.0f, 0.0f, 0.0f, 1);  // the linked part takes channel 0 only
+    EXPECT_EQ(carrier.mainPart->getFadeWeight(1), 1.0f);
+    EXPECT_EQ(c.mainPart->getFadeWeight(1), 0.0f);
+    c.setPartsActorSpeed(1.5f);
+    EXPECT_EQ(carrier.mainPart->actorSpeed(), 1.5f);
+    EXPECT_EQ(c.getPart(2)->actorSpeed(), 1.5f);
+    EXPECT_EQ(c.partSpeed, 1.5f);
+    c.setPartsDrawGroup(7);
+    EXPECT_EQ(c.getPart(2)->getDrawGroup(), 7);
+    c.setMainPartSpecNames(N("spec_a"));
+    c.setMainPartSpecName(N("spec_b"));
+    EXPECT_EQ(c.mainPart->charaSpec(), N("spec_b"));
+    EXPECT_EQ(c.mainPart->baseCharaSpec(), N("spec_a"));
+    c.setPartSpecName(9, N("x"));  // free: nothing
+    EXPECT_TRUE(c.testMainPartFlag(13));   // behaviour bit 13 from construction
+    EXPECT_FALSE(c.testMainPartFlag(64));
+    c.setMainCollisionModeA(false, false);
+    EXPECT_FALSE(c.testMainPartFlag(1));
+    FixedName id = N("junk");
+    c.getMainPartCurrentActionId(id);
+    EXPECT_EQ(id, FixedName{});
+    c.linkedPart = nullptr;
+    c.setOwnerTuningA(2.0f, 1.0f, 3.0f);  // second, first, third
+    EXPECT_EQ(c.ownerTuningA[0], 1.0f);
+    EXPECT_EQ(c.ownerTuningA[1], 2.0f);
+    EXPECT_EQ(c.ownerTuningA[2], 3.0f);
 }
 
 TEST_F(ActionControllerTest, AdoptingWhileWeaponPartsExistIsRefusedWithAReport) {
