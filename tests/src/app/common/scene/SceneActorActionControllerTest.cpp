@@ -587,6 +587,28 @@ TEST_F(ActionControllerTest, IdleWeaponPartsRestartTheirIdleWhileTheBodyIsIdle) 
     removeActors();
 }
 
+TEST_F(ActionControllerTest, WeaponClipsFollowTheBodyDuringATimedMove) {
+    SceneActorActionController& c = controller_;
+    ASSERT_TRUE(c.createPart(1));
+    bindNewEngineActor(c, 1);
+    ASSERT_TRUE(c.getPart(1)->requestActionAtCutIn(N("walk1"), -1, Request(kLoop), nullptr));
+    auto clipTime = [](SceneActorActionPlayer* part) {
+        std::int32_t t = -1;
+        part->currentSlot()->clip->GetCurrentTime(&t);
+        return t;
+    };
+    // Without bit 29 each part keeps its own time.
+    ASSERT_EQ(c.playAction(N("idle1"), -1, Request(kLoop), nullptr), 1);
+    c.mainPart->setCurrentFrame(4.0f);
+    c.updateParts(0, 0);
+    EXPECT_NE(clipTime(c.getPart(1)), clipTime(c.mainPart));
+    ASSERT_EQ(c.playAction(N("walk3"), -1, Request(kLoop | (1u << 29)), nullptr), 1);
+    c.mainPart->setCurrentFrame(3.0f);
+    c.updateParts(0, 0);
+    EXPECT_EQ(clipTime(c.getPart(1)), clipTime(c.mainPart));
+    EXPECT_GT(clipTime(c.mainPart), 0);
+}
+
 TEST_F(ActionControllerTest, ModelOffsetAppliesOnlyWithBothBits) {
     using Eng::Math::Matrix44;
     SceneActorActionController& c = controller_;
