@@ -10,7 +10,8 @@ namespace vireo::scene {
 using namespace action_controller;
 
 SceneActorActionController::SceneActorActionController() {
-    if (!createPart(0) || !partsByIndex_[0]) VIREO_ACTION_CONTROLLER_STOP("SceneActorActionController: no main part");
+    if (!createPart(0) || !partsByIndex_[0])
+        VIREO_ACTION_CONTROLLER_STOP("SceneActorActionController: no main part");
     mainPart = partsByIndex_[0];
     offsetFlags &= ~0x1u;
     rebuildElementOverrides(true);
@@ -37,7 +38,8 @@ SceneActorActionController::~SceneActorActionController() {
 }
 
 void SceneActorActionController::setListener(ISceneActorActionControllerCallbackListener* newListener) {
-    if (newListener && listener) VIREO_ACTION_CONTROLLER_STOP("SceneActorActionController: a second listener");
+    if (newListener && listener)
+        VIREO_ACTION_CONTROLLER_STOP("SceneActorActionController: a second listener");
     listener = newListener;
 }
 
@@ -130,8 +132,10 @@ void SceneActorActionController::createWeaponActor(std::int32_t slot, const Fixe
     // spec row and default state come with the spec sheets; neither is here yet.
     if (index == 1 && owner) owner->weaponName = specName;
     if (!mainPart || !mainPart->getEngineActor() || !part->getEngineActor()) return;
-    if (attachName) attachPartByName(index, attachName, targetIndex);
-    else attachPartToMain(index, 2);
+    if (attachName)
+        attachPartByName(index, attachName, targetIndex);
+    else
+        attachPartToMain(index, 2);
     part->setDrawGroup(mainPart->getDrawGroup());
 }
 

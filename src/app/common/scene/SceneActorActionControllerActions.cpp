@@ -1,5 +1,6 @@
 // The action controller's actions: the main entry playAction, stops and part plays, the
 // motion names a request is turned into, and the parts' per-frame step.
+#include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
 #include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/scene/Scene.h>
@@ -7,8 +8,6 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_gf/FormatString.h>
-
-#include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
 
 #include <cstring>
 
@@ -18,14 +17,16 @@ using namespace action_controller;
 
 namespace {
 
-constexpr std::uint32_t bit(int n) { return 1u << n; }
+constexpr std::uint32_t bit(int n) {
+    return 1u << n;
+}
 
 // Formed in a 32-byte buffer, then cut to the 15 characters a name holds.
 FixedName formatName(const char* format, const char* a, const char* b) {
     char text[32];
     formatString(text, sizeof text, format, a, b);
-    return FixedName::fromText(text, std::strlen(text) > FixedName::kMaxLength ? FixedName::kMaxLength
-                                                                                : std::strlen(text));
+    return FixedName::fromText(
+        text, std::strlen(text) > FixedName::kMaxLength ? FixedName::kMaxLength : std::strlen(text));
 }
 
 FixedName idleName(const SceneActor* owner) {
@@ -113,7 +114,8 @@ std::int32_t SceneActorActionController::playPartAction(std::int32_t index, cons
     }
     std::int32_t result = 0;
     for (std::int32_t i = 1; i < kParts; ++i)
-        if (partsByIndex_[i]) result |= partsByIndex_[i]->requestActionAtCutIn(name, -1, request, nullptr) ? 1 : 0;
+        if (partsByIndex_[i])
+            result |= partsByIndex_[i]->requestActionAtCutIn(name, -1, request, nullptr) ? 1 : 0;
     return result;
 }
 

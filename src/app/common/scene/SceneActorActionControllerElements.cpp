@@ -21,7 +21,8 @@ bool splitElementId(std::int32_t id, std::int32_t& part, std::int32_t& element) 
 }
 
 bool isProxyPointId(std::int32_t id) {
-    return id >= SceneActorActionController::kElements && (id & SceneActorActionController::kProxyPointBit) != 0;
+    return id >= SceneActorActionController::kElements &&
+           (id & SceneActorActionController::kProxyPointBit) != 0;
 }
 
 ElementReference attachPoint(std::int32_t element) {
@@ -43,7 +44,8 @@ bool SceneActorActionController::decodeElementId(std::int32_t id, std::int32_t& 
     if (!splitElementId(id, p, e)) {
         // Element ids come from clips and scripts: a bad one is a data error, not a stop.
         reportDebugError(nullptr, kReportFile, __LINE__, kRolePlanner,
-                         "element id %d names part %d element %d: outside 30 parts or 207 elements", id, p, e);
+                         "element id %d names part %d element %d: outside 30 parts or 207 elements", id, p,
+                         e);
         return false;
     }
     part = p;
@@ -51,7 +53,8 @@ bool SceneActorActionController::decodeElementId(std::int32_t id, std::int32_t& 
     return true;
 }
 
-bool SceneActorActionController::getPartElementMatrix(Matrix44& out, std::int32_t index, std::int32_t element) {
+bool SceneActorActionController::getPartElementMatrix(Matrix44& out, std::int32_t index,
+                                                      std::int32_t element) {
     SceneActorActionPlayer* part = getPart(index);
     if (!part) {
         if (!mainPart) return false;
@@ -60,7 +63,8 @@ bool SceneActorActionController::getPartElementMatrix(Matrix44& out, std::int32_
     return part->getElementMatrix(out, attachPoint(element), false);
 }
 
-bool SceneActorActionController::getPartElementMatrixLocal(Matrix44& out, std::int32_t index, std::int32_t element) {
+bool SceneActorActionController::getPartElementMatrixLocal(Matrix44& out, std::int32_t index,
+                                                           std::int32_t element) {
     SceneActorActionPlayer* part = getPart(index);
     if (!part) {
         part = mainPart;
@@ -139,7 +143,8 @@ void SceneActorActionController::setModelOffset(const Matrix44& matrix) {
 void SceneActorActionController::attachPartToMain(std::int32_t index, std::int32_t elementId) {
     SceneActorActionPlayer* part = index > 0 ? getPart(index) : nullptr;
     if (!mainPart || !part) return;
-    part->constrainTo(mainPart, SceneActorActionPlayer::getAttachPointName(elementId == 0 ? 2 : elementId), false);
+    part->constrainTo(mainPart, SceneActorActionPlayer::getAttachPointName(elementId == 0 ? 2 : elementId),
+                      false);
 }
 
 void SceneActorActionController::attachPartByName(std::int32_t index, const char* elementName,
@@ -149,8 +154,8 @@ void SceneActorActionController::attachPartByName(std::int32_t index, const char
     part->constrainTo(getPart(targetIndex), elementName, false);
 }
 
-void SceneActorActionController::attachMainToPartOf(SceneActorActionController* other, std::int32_t combinedId,
-                                                    std::int32_t) {
+void SceneActorActionController::attachMainToPartOf(SceneActorActionController* other,
+                                                    std::int32_t combinedId, std::int32_t) {
     if (!other || !mainPart) return;
     std::int32_t part = 0, element = 0;
     if (!decodeElementId(combinedId, part, element)) return;
@@ -166,7 +171,8 @@ bool SceneActorActionController::addElementOverride(std::int32_t from, std::int3
         matched = true;
         if (from == to) {
             // The keep bits stay where they are.
-            for (std::int32_t j = i; j + 1 < overrideCount; ++j) elementOverrides[j] = elementOverrides[j + 1];
+            for (std::int32_t j = i; j + 1 < overrideCount; ++j)
+                elementOverrides[j] = elementOverrides[j + 1];
             elementOverrides[overrideCount - 1] = ElementOverride{};
             --overrideCount;
             --i;
@@ -178,7 +184,8 @@ bool SceneActorActionController::addElementOverride(std::int32_t from, std::int3
     if (matched) return false;
     if (from == to || from == 0 || to == 0) return false;
     if (overrideCount >= kOverrides) {
-        reportDebugError(nullptr, kReportFile, 2860, kRolePlanner, "上書きするエレメントＩＤが最大数を超えています");
+        reportDebugError(nullptr, kReportFile, 2860, kRolePlanner,
+                         "上書きするエレメントＩＤが最大数を超えています");
         return false;
     }
     const std::int32_t i = overrideCount++;
@@ -223,72 +230,75 @@ std::int32_t SceneActorActionController::handleActionProperty(std::int32_t partI
     auto partInRange = [&](std::int32_t low) {
         if (clip.number >= low && clip.number < kParts) return true;
         reportDebugError(nullptr, kReportFile, __LINE__, kRolePlanner,
-                         "prop clip category %d: part index %d outside %d to 29 <%s>", category, clip.number, low,
-                         clip.name.c_str());
+                         "prop clip category %d: part index %d outside %d to 29 <%s>", category, clip.number,
+                         low, clip.name.c_str());
         return false;
     };
-    const bool mainOnly = category == 12 || category == 13 || category == 14 || category == 15 || category == 33 ||
-                          category == 54;
+    const bool mainOnly = category == 12 || category == 13 || category == 14 || category == 15 ||
+                          category == 33 || category == 54;
     if (mainOnly && partIndex != 0) return 0;
     switch (category) {
-    case 12:
-        if (partInRange(0)) attachPartByName(clip.number, clip.name.c_str(), 0);
-        return 0;
-    case 13:
-        if (partInRange(-1)) {
+        case 12:
+            if (partInRange(0)) attachPartByName(clip.number, clip.name.c_str(), 0);
+            return 0;
+        case 13:
+            if (partInRange(-1)) {
+                ActionRequest request;
+                request.flags = clip.value;
+                playPartAction(clip.number, clip.name, request);
+            }
+            return 0;
+        case 14:
+        case 15:
+            if (partInRange(0)) setPartActivationAllowed(clip.number, category == 14);
+            return 0;
+        case 16: {
             ActionRequest request;
-            request.flags = clip.value;
-            playPartAction(clip.number, clip.name, request);
+            request.flags = 1u << 14;
+            if (partIndex == 0)
+                playAction(clip.name, -1, request, nullptr);
+            else if (SceneActorActionPlayer* part = getPart(partIndex))
+                part->requestAction(clip.name, request, nullptr);
+            return 0;
         }
-        return 0;
-    case 14:
-    case 15:
-        if (partInRange(0)) setPartActivationAllowed(clip.number, category == 14);
-        return 0;
-    case 16: {
-        ActionRequest request;
-        request.flags = 1u << 14;
-        if (partIndex == 0) playAction(clip.name, -1, request, nullptr);
-        else if (SceneActorActionPlayer* part = getPart(partIndex)) part->requestAction(clip.name, request, nullptr);
-        return 0;
-    }
-    case 33: {
-        const std::int32_t from = clip.number;
-        const auto to = static_cast<std::int32_t>(clip.value);
-        std::int32_t p = 0, e = 0;
-        const bool fromValid = splitElementId(from, p, e);
-        const bool toValid = splitElementId(to, p, e);
-        if (!fromValid)
-            reportDebugError(nullptr, kReportFile, 2665, kRolePlanner,
-                             "上書き元のエレメントＩＤインデックスが不正です(%d)", from);
-        if (!toValid)
-            reportDebugError(nullptr, kReportFile, 2670, kRolePlanner,
-                             "上書き先のエレメントＩＤインデックスが不正です(%d)", to);
-        if (fromValid && toValid) addElementOverride(from, to, false);
-        return 0;
-    }
-    case 54:
-        if (partInRange(-1)) {
-            ActionRequest request;
-            request.flags = clip.value;
-            api::PostCommand95(owner ? owner->handle() : ownerHandle, clip.number, clip.name, request);
+        case 33: {
+            const std::int32_t from = clip.number;
+            const auto to = static_cast<std::int32_t>(clip.value);
+            std::int32_t p = 0, e = 0;
+            const bool fromValid = splitElementId(from, p, e);
+            const bool toValid = splitElementId(to, p, e);
+            if (!fromValid)
+                reportDebugError(nullptr, kReportFile, 2665, kRolePlanner,
+                                 "上書き元のエレメントＩＤインデックスが不正です(%d)", from);
+            if (!toValid)
+                reportDebugError(nullptr, kReportFile, 2670, kRolePlanner,
+                                 "上書き先のエレメントＩＤインデックスが不正です(%d)", to);
+            if (fromValid && toValid) addElementOverride(from, to, false);
+            return 0;
         }
-        return 0;
-    case 59:
-    case 60:
-        if (mainPart) mainPart->setStateFlag(10, category == 60);
-        return 0;
-    default: {
-        if (!getPart(partIndex)) return 0;
-        // The part's own prop clips come with the clip reading of the action player.
-        static bool said = false;
-        if (!said) {
-            said = true;
-            debugPrintf("[SceneActorActionController] prop clip category %d: the part reads no prop clips yet\n",
-                        category);
+        case 54:
+            if (partInRange(-1)) {
+                ActionRequest request;
+                request.flags = clip.value;
+                api::PostCommand95(owner ? owner->handle() : ownerHandle, clip.number, clip.name, request);
+            }
+            return 0;
+        case 59:
+        case 60:
+            if (mainPart) mainPart->setStateFlag(10, category == 60);
+            return 0;
+        default: {
+            if (!getPart(partIndex)) return 0;
+            // The part's own prop clips come with the clip reading of the action player.
+            static bool said = false;
+            if (!said) {
+                said = true;
+                debugPrintf(
+                    "[SceneActorActionController] prop clip category %d: the part reads no prop clips yet\n",
+                    category);
+            }
+            return 0;
         }
-        return 0;
-    }
     }
 }
 

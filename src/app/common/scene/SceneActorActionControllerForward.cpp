@@ -39,9 +39,11 @@ void SceneActorActionController::setPartsCurrentTime(float seconds) {
     for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->setCurrentTime(seconds);
 }
 
-void SceneActorActionController::setPartsFade(float target, float duration, float delay, std::int32_t channel) {
+void SceneActorActionController::setPartsFade(float target, float duration, float delay,
+                                              std::int32_t channel) {
     if (linkedPart && channel == 0) linkedPart->setFade(target, duration, delay, channel);
-    for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->setFade(target, duration, delay, channel);
+    for (std::int32_t i = 0; i < activeCount_; ++i)
+        activeParts_[i]->setFade(target, duration, delay, channel);
 }
 
 void SceneActorActionController::stopPartsGroupAction(std::int32_t index) {

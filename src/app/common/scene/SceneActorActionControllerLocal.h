@@ -13,7 +13,7 @@ constexpr std::uint32_t kRolePlanner = 21;
 
 // Our own invariants only (a null part 0, a second listener): data errors are reported and
 // skipped instead.
-#define VIREO_ACTION_CONTROLLER_STOP(...)                                                             \
+#define VIREO_ACTION_CONTROLLER_STOP(...)                                                            \
     do {                                                                                             \
         ::vireo::reportDebugError(nullptr, ::vireo::scene::action_controller::kReportFile, __LINE__, \
                                   ::vireo::scene::action_controller::kRolePlanner, __VA_ARGS__);     \

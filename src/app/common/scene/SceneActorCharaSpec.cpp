@@ -14,7 +14,9 @@ namespace vireo::scene {
 
 namespace {
 
-constexpr std::uint32_t bit(int n) { return 1u << n; }
+constexpr std::uint32_t bit(int n) {
+    return 1u << n;
+}
 constexpr const char* kReportFile = "SceneActorCharaSpec";
 constexpr std::uint32_t kRolePlanner = 21;
 constexpr std::int32_t kLeaderlessElement = 181;
@@ -37,14 +39,16 @@ float wordFloat(const void* row, std::uint32_t n) {
 // A signed field of width bits at shift.
 std::int32_t signedField(std::uint32_t w, int shift, int width) {
     const std::uint32_t v = (w >> shift) & ((1u << width) - 1);
-    return (v & (1u << (width - 1))) ? static_cast<std::int32_t>(v) - (1 << width) : static_cast<std::int32_t>(v);
+    return (v & (1u << (width - 1))) ? static_cast<std::int32_t>(v) - (1 << width)
+                                     : static_cast<std::int32_t>(v);
 }
 
 void setBit(std::uint32_t& flags, int n, bool on) {
     flags = on ? flags | bit(n) : flags & ~bit(n);
 }
 
-const char* const kWeaponElemFields[4] = {"s6WeaponElemId0", "s6WeaponElemId1", "s6WeaponElemId2", "s6WeaponElemId3"};
+const char* const kWeaponElemFields[4] = {"s6WeaponElemId0", "s6WeaponElemId1", "s6WeaponElemId2",
+                                          "s6WeaponElemId3"};
 const char* const kNgWeaponElemFields[4] = {"s6NgWeaponElemId0", "s6NgWeaponElemId1", "s6NgWeaponElemId2",
                                             "s6NgWeaponElemId3"};
 
@@ -74,7 +78,8 @@ void SceneActor::resolveCharaRows() {
     const std::uint8_t* spec = SceneDataSheet::findCharaSpecRow(charaSpecName);
     if (!spec) return;
     charaSpecRow = spec;
-    charaFamilyRow = SceneDataSheet::findCharaFamilyRow(SceneDataSheet::getCharaSpecRowText(spec, "s12FamilyResName"));
+    charaFamilyRow =
+        SceneDataSheet::findCharaFamilyRow(SceneDataSheet::getCharaSpecRowText(spec, "s12FamilyResName"));
     // The family sheet's sound-parameter key is not a named field of the family layout in
     // this build, so the r_sdmasts row stays unresolved.
 }
@@ -102,7 +107,8 @@ void SceneActor::applyCharaSpec() {
             if (word(spec, 8) & bit(31)) modelFlags |= bit(2);
             if (word(spec, 9) & bit(31)) stateFlags |= bit(21);
             if (charaSpecName == FixedName::fromText("n_hqshop2")) stateFlags |= bit(21);
-            if (SceneDataSheet::getCharaSpecRowText(static_cast<const std::uint8_t*>(spec), "s4ActionStateMachineResourceName") ==
+            if (SceneDataSheet::getCharaSpecRowText(static_cast<const std::uint8_t*>(spec),
+                                                    "s4ActionStateMachineResourceName") ==
                 FixedName::fromText("fsm_gimmic"))
                 stateFlags |= bit(26);
             if (word(spec, 12) & bit(31)) modelFlags |= bit(3);
@@ -256,8 +262,8 @@ void SceneActor::setMeshMaskBit(std::int32_t partIndex, std::int32_t bitNumber, 
     if (!part) return;
     if (bitNumber < 0 || bitNumber >= 32) {
         // The bit number comes through the scene API: a shift of 32 or more means nothing.
-        reportDebugError(nullptr, kReportFile, __LINE__, kRolePlanner, "setMeshMaskBit: bit %d of part %d ignored",
-                         bitNumber, partIndex);
+        reportDebugError(nullptr, kReportFile, __LINE__, kRolePlanner,
+                         "setMeshMaskBit: bit %d of part %d ignored", bitNumber, partIndex);
         return;
     }
     std::uint32_t mask = static_cast<std::uint32_t>(part->meshGroupMaskB());

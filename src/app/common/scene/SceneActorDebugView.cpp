@@ -17,7 +17,9 @@ namespace vireo::scene {
 
 namespace {
 
-constexpr std::uint32_t bit(int n) { return 1u << n; }
+constexpr std::uint32_t bit(int n) {
+    return 1u << n;
+}
 constexpr std::int32_t kFactorLimit = 512;
 constexpr std::int32_t kHistoryColumns = 5;
 // The overlay's layout floats.
@@ -27,9 +29,9 @@ constexpr float kBelowStep = 40.0f;
 SceneActorFieldHooks gFieldHooks;
 
 const char* stateName(std::int32_t state, char (&buffer)[16]) {
-    static const char* const kNames[] = {"IDLE",        "MOVE_START", "MOVE", "MOVE_END", "JUMP_START", "JUMP",
-                                         "JUMP_END",    "JUMP2_START", "JUMP2", "FALL_START", "TURN", "MOVE_TURN",
-                                         "0c",          "0d",          "0e",    "0f"};
+    static const char* const kNames[] = {
+        "IDLE",  "MOVE_START", "MOVE", "MOVE_END",  "JUMP_START", "JUMP", "JUMP_END", "JUMP2_START",
+        "JUMP2", "FALL_START", "TURN", "MOVE_TURN", "0c",         "0d",   "0e",       "0f"};
     if (state == -1) return "NA";
     if (state >= 0 && state <= 15) return kNames[state];
     std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(state));
@@ -69,7 +71,8 @@ std::string SceneActor::formatActionHistoryEntry(const FixedName& id, std::uint3
 
 std::string SceneActor::formatStateHistory() const {
     if (!fsmContext) return std::string();
-    const bool used = fsmContext->historyAt(0) != -1 || fsmContext->historyWriteIndex() != ActorFsmContext::kHistory - 1;
+    const bool used =
+        fsmContext->historyAt(0) != -1 || fsmContext->historyWriteIndex() != ActorFsmContext::kHistory - 1;
     if (!used) return std::string();
     std::string line;
     for (std::int32_t i = kHistoryColumns - 1; i >= 0; --i) {
@@ -94,19 +97,21 @@ void SceneActor::printDebugInfo() {
         const SceneActorActionPlayer* main = c ? c->mainPart : nullptr;
         const char* motion = main && main->currentSlot() ? main->currentSlot()->actionId.c_str() : "";
         char line[512];
-        std::snprintf(line, sizeof line,
-                      "Player : %6.2f,%6.2f,%6.2f <BattArea=%d MonPop=%d RareMon=%d MobNpc=%d BGM=%d mapBlo=%d "
-                      "mainArea=%d levelArea=%d death=%d effect=%d state=%08x mot=%s> ",
-                      static_cast<double>(m[3].x), static_cast<double>(m[3].y), static_cast<double>(m[3].z),
-                      areas[0], areas[1], areas[2], areas[3], areas[4], areas[5], areas[6], areas[7], areas[8],
-                      areas[9], static_cast<unsigned>(getRootState()), motion);
+        std::snprintf(
+            line, sizeof line,
+            "Player : %6.2f,%6.2f,%6.2f <BattArea=%d MonPop=%d RareMon=%d MobNpc=%d BGM=%d mapBlo=%d "
+            "mainArea=%d levelArea=%d death=%d effect=%d state=%08x mot=%s> ",
+            static_cast<double>(m[3].x), static_cast<double>(m[3].y), static_cast<double>(m[3].z), areas[0],
+            areas[1], areas[2], areas[3], areas[4], areas[5], areas[6], areas[7], areas[8], areas[9],
+            static_cast<unsigned>(getRootState()), motion);
         debug::DebugDraw::printLine(line, -1);
         // The layout instance at the player's position and the population counters come with
         // the field; until then the line names none.
-        std::snprintf(line, sizeof line, "MAPINFO <%s|%s|%d> NPC<%d|%d|%d|%3.1f> AI<%d|%d|%d(%d)>", "", "", -1, 0, 0,
-                      0, 0.0, 0, 0, 0, 0);
+        std::snprintf(line, sizeof line, "MAPINFO <%s|%s|%d> NPC<%d|%d|%d|%3.1f> AI<%d|%d|%d(%d)>", "", "",
+                      -1, 0, 0, 0, 0.0, 0, 0, 0, 0);
         debug::DebugDraw::printLine(line, static_cast<std::int32_t>(0xFF80CCFFu));
-        const std::int32_t factors = gFieldHooks.populationFactorCount ? gFieldHooks.populationFactorCount() : 0;
+        const std::int32_t factors =
+            gFieldHooks.populationFactorCount ? gFieldHooks.populationFactorCount() : 0;
         if (factors + 64 > kFactorLimit)
             reportDebugError(nullptr, "SceneActor", __LINE__, 19, "Factorもう少しで尽きます %d / %d", factors,
                              kFactorLimit);
@@ -129,8 +134,8 @@ void SceneActor::printDebugInfo() {
                 const std::string text = formatActionHistoryEntry(entries[i].actionId, code);
                 if (code & 0xC00) {
                     below += kBelowStep;
-                    debug::DebugDraw::drawText(x - (kColumnWidth + kColumnGap), kHistoryRow + below, outcomeColour(code),
-                                               text.c_str());
+                    debug::DebugDraw::drawText(x - (kColumnWidth + kColumnGap), kHistoryRow + below,
+                                               outcomeColour(code), text.c_str());
                     continue;
                 }
                 below = 0.0f;
@@ -141,7 +146,8 @@ void SceneActor::printDebugInfo() {
             }
         }
         const std::string states = formatStateHistory();
-        if (!states.empty()) debug::DebugDraw::drawText(640.0f - kColumnWidth * 2.5f, kStateRow, 0xFFFFFFFFu, states.c_str());
+        if (!states.empty())
+            debug::DebugDraw::drawText(640.0f - kColumnWidth * 2.5f, kStateRow, 0xFFFFFFFFu, states.c_str());
     }
     if (c) {
         char scale[32];

@@ -17,8 +17,12 @@ constexpr std::uint32_t kRolePlanner = 21;
 
 // ---- State tests ----
 
-bool SceneActor::isState0x8001() const { return getRootState() == 0x8001; }
-bool SceneActor::isState5() const { return getRootState() == 5; }
+bool SceneActor::isState0x8001() const {
+    return getRootState() == 0x8001;
+}
+bool SceneActor::isState5() const {
+    return getRootState() == 5;
+}
 bool SceneActor::isState6Or0x8002() const {
     const std::int32_t s = getRootState();
     return s == 6 || s == 0x8002;
@@ -27,7 +31,9 @@ bool SceneActor::isMoving() const {
     const std::int32_t s = getRootState();
     return s >= 1 && s <= 3;
 }
-bool SceneActor::isState32() const { return getRootState() == 32; }
+bool SceneActor::isState32() const {
+    return getRootState() == 32;
+}
 bool SceneActor::isRootStateLadder() const {
     const std::int32_t s = getRootState();
     return s >= 33 && s <= 36;
@@ -36,7 +42,9 @@ bool SceneActor::isLadderState33Or35Or36() const {
     const std::int32_t s = getRootState();
     return s == 33 || s == 35 || s == 36;
 }
-bool SceneActor::isState40() const { return getRootState() == 40; }
+bool SceneActor::isState40() const {
+    return getRootState() == 40;
+}
 bool SceneActor::isState44To47() const {
     const std::int32_t s = getRootState();
     return s >= 44 && s <= 47;
@@ -53,12 +61,16 @@ bool SceneActor::isLedgeState49Or51() const {
     const std::int32_t s = getRootState();
     return s == 49 || s == 51;
 }
-bool SceneActor::isState52() const { return getRootState() == 52; }
+bool SceneActor::isState52() const {
+    return getRootState() == 52;
+}
 bool SceneActor::isFreeState() const {
     const std::int32_t s = getRootState();
     return !(s >= 33 && s <= 36) && s != 40 && !(s >= 49 && s <= 51) && s != 48;
 }
-bool SceneActor::isState0x30000() const { return getRootState() == 0x30000; }
+bool SceneActor::isState0x30000() const {
+    return getRootState() == 0x30000;
+}
 bool SceneActor::isState0x30000WithInt0() const {
     return getRootState() == 0x30000 && fsmContext && fsmContext->getIntA(0) == 1;
 }
@@ -73,8 +85,12 @@ bool SceneActor::isJumping() const {
 std::int32_t SceneActor::sendFsmEvent(std::int32_t event, std::int32_t value) {
     return fsmContext ? fsmContext->sendEvent(event, value) : 0;
 }
-std::int32_t SceneActor::getFsmInt(std::int32_t i) const { return fsmContext ? fsmContext->getIntA(i) : -1; }
-std::int32_t SceneActor::getFsmIntOrZero(std::int32_t i) const { return fsmContext ? fsmContext->getIntA(i) : 0; }
+std::int32_t SceneActor::getFsmInt(std::int32_t i) const {
+    return fsmContext ? fsmContext->getIntA(i) : -1;
+}
+std::int32_t SceneActor::getFsmIntOrZero(std::int32_t i) const {
+    return fsmContext ? fsmContext->getIntA(i) : 0;
+}
 float SceneActor::getFsmFloat(std::int32_t i) const {
     // Eight floats in bank A; another index answers like a missing context.
     if (!fsmContext || i < 0 || i >= 8) return -1.0f;
@@ -100,14 +116,18 @@ void SceneActor::advanceActions(std::uint32_t actorMs, std::uint32_t sceneMs) {
     actionController->updateParts(actorMs, sceneMs);
 }
 
-float SceneActor::getModelScale() const { return actionController ? actionController->getModelScale() : 0.0f; }
+float SceneActor::getModelScale() const {
+    return actionController ? actionController->getModelScale() : 0.0f;
+}
 
 void SceneActor::getActorMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const {
     out.setIdentity();
     if (actionController) actionController->getMatrix(out);
 }
 
-float SceneActor::getPartSpeed() const { return actionController ? actionController->partSpeed : 0.0f; }
+float SceneActor::getPartSpeed() const {
+    return actionController ? actionController->partSpeed : 0.0f;
+}
 
 void SceneActor::restoreOwnerTuningB(std::int32_t which) {
     if (!actionController || which < 1 || which > 3) return;
@@ -120,7 +140,8 @@ bool SceneActor::hasMotion(const FixedName& name, bool modelSpecific) {
 
 void SceneActor::clearPartsDrawGroup() {
     if (!actionController) return;
-    for (std::int32_t i = 0; i < actionController->activeCount(); ++i) actionController->activePart(i)->setDrawGroup(0);
+    for (std::int32_t i = 0; i < actionController->activeCount(); ++i)
+        actionController->activePart(i)->setDrawGroup(0);
 }
 
 FixedName SceneActor::getPartModelName(std::int32_t index) const {
@@ -132,7 +153,8 @@ void SceneActor::setPartActivationAllowedAt(std::int32_t partIndex, bool flag) {
     if (!actionController) return;
     if (partIndex < 0 || partIndex >= SceneActorActionController::kParts) {
         reportDebugError(nullptr, kReportFile, __LINE__, kRolePlanner,
-                         "setPartActivationAllowedAt: part %d outside 0 to 29 <%s>", partIndex, name().c_str());
+                         "setPartActivationAllowedAt: part %d outside 0 to 29 <%s>", partIndex,
+                         name().c_str());
         return;
     }
     actionController->setPartActivationAllowed(partIndex, flag);
@@ -143,8 +165,8 @@ void SceneActor::attachPartToMainAt(std::int32_t partIndex, std::int32_t element
     if (partIndex < 0 || partIndex >= SceneActorActionController::kParts || elementId < 0 ||
         elementId >= SceneActorActionPlayer::kAttachPoints) {
         reportDebugError(nullptr, kReportFile, __LINE__, kRolePlanner,
-                         "attachPartToMainAt: part %d element %d outside 0 to 29 and 0 to 206 <%s>", partIndex,
-                         elementId, name().c_str());
+                         "attachPartToMainAt: part %d element %d outside 0 to 29 and 0 to 206 <%s>",
+                         partIndex, elementId, name().c_str());
         return;
     }
     actionController->attachPartToMain(partIndex, elementId);

@@ -1,5 +1,6 @@
 // The scene actor's frame: the seat on its carrier, the parts' step, the matrix fed back,
 // timed values, hover, the speed factor and the actor speed, and idle weapon parts.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
@@ -8,8 +9,6 @@
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <Kiva/Engine/Fw/SceneObject/Actor.h>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -17,7 +16,9 @@ namespace vireo::scene {
 
 namespace {
 
-constexpr std::uint32_t bit(int n) { return 1u << n; }
+constexpr std::uint32_t bit(int n) {
+    return 1u << n;
+}
 
 bool objectBit(const SceneActor& a, int n) {
     return n < 32 ? (a.objectFlagWord1 & bit(n)) != 0 : (a.objectFlagWord2 & bit(n - 32)) != 0;
@@ -54,7 +55,8 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     // The seat on the carrier, renewed every frame.
     if (ridingTarget != -1 && c && c->mainPart) {
         SceneActor* carrier = SceneObjectHandle::resolve(ridingTarget)->asActor();
-        SceneActorActionPlayer* seat = carrier && carrier->actionController ? carrier->actionController->mainPart : nullptr;
+        SceneActorActionPlayer* seat =
+            carrier && carrier->actionController ? carrier->actionController->mainPart : nullptr;
         if (seat && seat != c->mainPart) {
             c->mainPart->constrainTo(seat, "pc", false);
             c->mainPart->setConstraintOffset(
@@ -72,12 +74,16 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     const float speedValue = scene ? scene->getTimeScale() : 1.0f;
     // Timed values: a set one-frame delay bit holds the expiry back one frame.
     if (objectFlagWord2 & kTimedId) {
-        if (objectFlagWord2 & kTimedIdDelay) objectFlagWord2 &= ~kTimedIdDelay;
-        else if (sceneClock() - timedId.time >= timedId.id) clearTimedId();
+        if (objectFlagWord2 & kTimedIdDelay)
+            objectFlagWord2 &= ~kTimedIdDelay;
+        else if (sceneClock() - timedId.time >= timedId.id)
+            clearTimedId();
     }
     if (objectFlagWord2 & kTimedA) {
-        if (objectFlagWord2 & kTimedADelay) objectFlagWord2 &= ~kTimedADelay;
-        else if (sceneClock() - timedValueA.time >= timedValueA.id) clearTimedValueA();
+        if (objectFlagWord2 & kTimedADelay)
+            objectFlagWord2 &= ~kTimedADelay;
+        else if (sceneClock() - timedValueA.time >= timedValueA.id)
+            clearTimedValueA();
     }
     const auto actorMs = static_cast<std::uint32_t>(actorSeconds > 0.0f ? actorSeconds * 1000.0f : 0.0f);
     const auto sceneMs = static_cast<std::uint32_t>(sceneSeconds > 0.0f ? sceneSeconds * 1000.0f : 0.0f);
@@ -102,8 +108,10 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
         unlock();
         return;
     }
-    if (databaseState == 2) requestFlags &= ~(bit(26) | bit(27));
-    else if (databaseState >= 0 && databaseState <= 4) updateRole();
+    if (databaseState == 2)
+        requestFlags &= ~(bit(26) | bit(27));
+    else if (databaseState >= 0 && databaseState <= 4)
+        updateRole();
     if ((requestFlags & bit(26)) && !(requestFlags & bit(27))) {
         const std::int32_t value = static_cast<std::int32_t>(requestFlags << 2) >> 30;  // bits 28-29, signed
         requestFlags &= ~(bit(26) | bit(27));
@@ -118,7 +126,8 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
             hoverOffset = 0.0f;
         } else if (!objectBit(*this, 32)) {
             if (modelFlags & bit(10)) {
-                if (std::rand() % 60 == 0) target = current + static_cast<float>(std::rand() % 60) * 0.01f - 0.3f;
+                if (std::rand() % 60 == 0)
+                    target = current + static_cast<float>(std::rand() % 60) * 0.01f - 0.3f;
                 if (target > tuning[2]) target = tuning[2];
                 if (target < tuning[3]) target = tuning[3];
                 float step = (target - current) * 0.2f;
@@ -140,7 +149,8 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     lock();
     if (speedFactor != speedFactorTarget) {
         speedFactor += speedFactorRate * sceneSeconds;
-        const bool reached = speedFactorRate > 0.0f ? speedFactor >= speedFactorTarget : speedFactor <= speedFactorTarget;
+        const bool reached =
+            speedFactorRate > 0.0f ? speedFactor >= speedFactorTarget : speedFactor <= speedFactorTarget;
         if (reached) {
             speedFactor = speedFactorTarget;
             speedFactorRate = 0.0f;

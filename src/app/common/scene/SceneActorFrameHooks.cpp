@@ -12,7 +12,9 @@
 namespace vireo::scene {
 
 namespace {
-constexpr std::uint32_t bit(int n) { return 1u << n; }
+constexpr std::uint32_t bit(int n) {
+    return 1u << n;
+}
 std::atomic<bool> gRotationOverrideLock{false};
 }  // namespace
 
@@ -89,7 +91,8 @@ void SceneActor::applyModelMatrixStep(float stepMs) {
     }
     if (!rotationOverrideLock()) {
         const SceneActorActionPlayer* main = c ? c->mainPart : nullptr;
-        const bool followStored = main && (!(main->behaviourFlags() & bit(9)) || (main->stateFlags() & bit(8)));
+        const bool followStored =
+            main && (!(main->behaviourFlags() & bit(9)) || (main->stateFlags() & bit(8)));
         if ((transformStateWord & bit(5)) && followStored) {
             m = storedMatrix;
             rotated = true;

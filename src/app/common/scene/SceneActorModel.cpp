@@ -17,12 +17,15 @@ namespace vireo::scene {
 
 namespace {
 
-constexpr std::uint32_t bit(int n) { return 1u << n; }
+constexpr std::uint32_t bit(int n) {
+    return 1u << n;
+}
 constexpr const char* kReportFile = "SceneActor";
 constexpr std::uint32_t kRolePlanner = 21;
 
-const char* const kLadderActions[10] = {"z_ladder1_0",  "z_ladder2_0",  "z_ladder1_1r", "z_ladder1_1l", "z_ladder2_1r",
-                                        "z_ladder2_1l", "z_ladder1_4r", "z_ladder1_4l", "z_ladder2_4r", "z_ladder2_4l"};
+const char* const kLadderActions[10] = {"z_ladder1_0",  "z_ladder2_0",  "z_ladder1_1r", "z_ladder1_1l",
+                                        "z_ladder2_1r", "z_ladder2_1l", "z_ladder1_4r", "z_ladder1_4l",
+                                        "z_ladder2_4r", "z_ladder2_4l"};
 
 FixedName specText(const std::uint8_t* row, const char* field) {
     return SceneDataSheet::getCharaSpecRowText(row, field);
@@ -47,7 +50,8 @@ DelegateQueue::Word deferredCreateModel(DelegateQueue::Word handle, DelegateQueu
 }  // namespace
 
 std::int32_t SceneActor::setUpFromCharaSpec(const FixedName& resource, std::uint32_t flags,
-                                            ISceneActorModelListener* scaleSource, bool deferred, bool lockObject) {
+                                            ISceneActorModelListener* scaleSource, bool deferred,
+                                            bool lockObject) {
     releaseModel();
     const std::uint8_t* row = SceneDataSheet::findCharaSpecRow(charaSpecName);
     if (!row) {
@@ -78,8 +82,8 @@ std::int32_t SceneActor::setUpFromCharaSpec(const FixedName& resource, std::uint
             }
             createModel(flags, scaleSource);
         } else {
-            queue->postQueued(&deferredCreateModel, nullptr, static_cast<DelegateQueue::Word>(handle()), flags,
-                              reinterpret_cast<DelegateQueue::Word>(scaleSource));
+            queue->postQueued(&deferredCreateModel, nullptr, static_cast<DelegateQueue::Word>(handle()),
+                              flags, reinterpret_cast<DelegateQueue::Word>(scaleSource));
         }
     } else {
         createModel(flags, nullptr);
@@ -93,7 +97,8 @@ std::int32_t SceneActor::onDeferredCreateModel(std::int32_t handle, std::uint32_
     return 0;
 }
 
-void SceneActor::createModelDeferred(std::int32_t handle, std::uint32_t flags, ISceneActorModelListener* listener) {
+void SceneActor::createModelDeferred(std::int32_t handle, std::uint32_t flags,
+                                     ISceneActorModelListener* listener) {
     Scene* scene = Scene::getInstance();
     SceneObject* object = scene ? scene->findObject(handle) : nullptr;
     SceneActor* actor = object ? object->asActor() : nullptr;
@@ -101,7 +106,8 @@ void SceneActor::createModelDeferred(std::int32_t handle, std::uint32_t flags, I
     // The build runs later than its set-up: the spec may have been rebound or its sheet
     // dropped in between, so the row is looked up again and its absence stops the build.
     if (!SceneDataSheet::findCharaSpecRow(actor->charaSpecName)) {
-        debugPrintf("can't find charaspec <%s> at <%s>\n", actor->charaSpecName.c_str(), actor->name().c_str());
+        debugPrintf("can't find charaspec <%s> at <%s>\n", actor->charaSpecName.c_str(),
+                    actor->name().c_str());
         return;
     }
     actor->createModel(flags, listener);
@@ -137,8 +143,8 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     if (specValue(row, "u1IsMovableFloor") != 0) setObjectBit(28, true);
     if (!(flags & bit(19)) && !(stateFlags & bit(23)) && specValue(row, "u1IsWeapon_Ex") != 0)
         reportDebugError(nullptr, kReportFile, 2025, kRolePlanner,
-                         "<%s - %s>SpecでWeaponExがついているのに単体で呼び出している！！！絶賛危険です。", name().c_str(),
-                         charaSpecName.c_str());
+                         "<%s - %s>SpecでWeaponExがついているのに単体で呼び出している！！！絶賛危険です。",
+                         name().c_str(), charaSpecName.c_str());
     if (flags & bit(21)) setBodyNotExpected(true);
     char loadName[64];
     char label[16];
@@ -176,7 +182,8 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
         if (spec.isEmpty() || (element.isEmpty() && specText(row, kNgElem[slot]).isEmpty())) continue;
         const std::uint8_t* weaponRow = SceneDataSheet::findCharaSpecRow(spec);
         if (!weaponRow) {
-            reportDebugError(nullptr, kReportFile, 2126, kRolePlanner, "<%s>がcharaspecにありません", spec.c_str());
+            reportDebugError(nullptr, kReportFile, 2126, kRolePlanner, "<%s>がcharaspecにありません",
+                             spec.c_str());
             continue;
         }
         if (c->getPart(slot + 1)) {
@@ -244,8 +251,9 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     setObjectBit(62, true);
     unlock();
     if (listener) listener->afterCreate(this);
-    debugPrintf("createModel took %d[us] %s %s\n", static_cast<std::int32_t>(plat::os::microseconds() - start),
-                name().c_str(), charaSpecName.c_str());
+    debugPrintf("createModel took %d[us] %s %s\n",
+                static_cast<std::int32_t>(plat::os::microseconds() - start), name().c_str(),
+                charaSpecName.c_str());
 }
 
 void SceneActor::releaseModel() {

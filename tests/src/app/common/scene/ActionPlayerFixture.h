@@ -29,8 +29,9 @@ using IScheduleObjectPtr = Eng::Common::ISceneObject::IScheduleObject*;
 
 inline constexpr std::int32_t kFrames = 10;  // every fixture schedule's length
 
-inline int Quiet(const char*, int) { return 0; }
-
+inline int Quiet(const char*, int) {
+    return 0;
+}
 
 // The schedules of the fixture spec, by action id.
 inline std::map<std::string, SG::ReferencePtr<Node>>* gSchedules = nullptr;
@@ -38,7 +39,8 @@ inline std::vector<std::string>* gEnded = nullptr;
 inline bool gBattle = false;
 inline std::int32_t gHour = -1;
 
-inline Node* FindSchedule(std::int32_t kind, const FixedName& id, const FixedName&, const FixedName&, const FixedName&) {
+inline Node* FindSchedule(std::int32_t kind, const FixedName& id, const FixedName&, const FixedName&,
+                          const FixedName&) {
     auto it = gSchedules->find(std::string(kind == 2 ? "acb:" : "mcb:") + id.c_str());
     return it == gSchedules->end() ? nullptr : it->second.Get();
 }
@@ -52,7 +54,9 @@ struct Journal final : ISceneActorActionPlayerCallbackListener {
     std::vector<std::string> calls;
 };
 
-inline FixedName N(const char* text) { return FixedName::fromText(text); }
+inline FixedName N(const char* text) {
+    return FixedName::fromText(text);
+}
 
 inline ActionRequest Request(std::uint32_t flags = 0, std::int32_t loopLimit = -1, float speed = 1.0f) {
     ActionRequest r;
@@ -80,7 +84,8 @@ protected:
         spec.actors = {cuttest::MotionRecord(0, 0, 1), cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 3}})};
         spec.blocks[0].length = kFrames * C::kScheduleTicksPerFrame;
         image_ = cuttest::WriteLightSchedule(spec);
-        for (const char* name : {"mcb:idle1", "mcb:t_blink", "mcb:a_blink", "mcb:l_wave", "acb:atk1"}) Add(name);
+        for (const char* name : {"mcb:idle1", "mcb:t_blink", "mcb:a_blink", "mcb:l_wave", "acb:atk1"})
+            Add(name);
         for (int i = 0; i < 13; ++i) Add(("mcb:walk" + std::to_string(i)).c_str());
         ActionPlayerServices services;
         services.findSchedule = &FindSchedule;

@@ -20,8 +20,8 @@ class ActionControllerTest : public ActionPlayerTest {
 protected:
     void SetUp() override {
         ActionPlayerTest::SetUp();
-        for (const char* key : {"mcb:c_idle1", "mcb:d_walk_fast", "mcb:d_run", "mcb:ca_run", "mcb:z_idle1",
-                                "acb:swing"})
+        for (const char* key :
+             {"mcb:c_idle1", "mcb:d_walk_fast", "mcb:d_run", "mcb:ca_run", "mcb:z_idle1", "acb:swing"})
             Add(key);
         ActionPlayerServices services = actionPlayerServices();
         services.releaseCompletion = [](void* record) { gReleased->push_back(record); };
@@ -33,7 +33,8 @@ protected:
         for (Eng::Fw::SceneObject::Actor* a : extraActors_) {
             for (SceneActorActionController* c : bound_)
                 for (std::int32_t i = 0; i < SceneActorActionController::kParts; ++i)
-                    if (c->getPart(i) && c->getPart(i)->getEngineActor() == a) c->getPart(i)->bindEngineActor(nullptr);
+                    if (c->getPart(i) && c->getPart(i)->getEngineActor() == a)
+                        c->getPart(i)->bindEngineActor(nullptr);
             delete a;
         }
         field::api::SetGameCycle(1);
@@ -159,8 +160,8 @@ TEST_F(ActionControllerTest, ForwardsReachTheirPartsAndTheLinkedPart) {
     c.setMainPartSpecName(N("spec_b"));
     EXPECT_EQ(c.mainPart->charaSpec(), N("spec_b"));
     EXPECT_EQ(c.mainPart->baseCharaSpec(), N("spec_a"));
-    c.setPartSpecName(9, N("x"));  // free: nothing
-    EXPECT_TRUE(c.testMainPartFlag(13));   // behaviour bit 13 from construction
+    c.setPartSpecName(9, N("x"));         // free: nothing
+    EXPECT_TRUE(c.testMainPartFlag(13));  // behaviour bit 13 from construction
     EXPECT_FALSE(c.testMainPartFlag(64));
     c.setMainCollisionModeA(false, false);
     EXPECT_FALSE(c.testMainPartFlag(1));
@@ -246,9 +247,9 @@ TEST_F(ActionControllerTest, CombinedElementIdsDecodeAndBadOnesAreReportedNotFat
         bool valid;
         std::int32_t part, element;
     };
-    for (const Case& k : {Case{5, true, 0, 5}, Case{0, true, 0, 0}, Case{206, true, 0, 206}, Case{2005, true, 2, 5},
-                          Case{29206, true, 29, 206}, Case{207, false, 0, 0}, Case{1207, false, 0, 0},
-                          Case{33000, false, 0, 0}, Case{-3, false, 0, 0}}) {
+    for (const Case& k : {Case{5, true, 0, 5}, Case{0, true, 0, 0}, Case{206, true, 0, 206},
+                          Case{2005, true, 2, 5}, Case{29206, true, 29, 206}, Case{207, false, 0, 0},
+                          Case{1207, false, 0, 0}, Case{33000, false, 0, 0}, Case{-3, false, 0, 0}}) {
         std::int32_t part = -7, element = -7;
         printed();
         EXPECT_EQ(SceneActorActionController::decodeElementId(k.id, part, element), k.valid) << k.id;
@@ -272,7 +273,8 @@ TEST_F(ActionControllerTest, ElementMatricesByIdWithTheProxyPointAndOutOfRangeId
     };
     // With the engine actor every element id of a part answers; 5005 and 31000 have bit
     // 0x1000 and ask the proxy point, which no part has yet; 33000 names nothing.
-    for (const Case& k : {Case{5, true}, Case{2005, true}, Case{5005, false}, Case{31000, false}, Case{33000, false}}) {
+    for (const Case& k :
+         {Case{5, true}, Case{2005, true}, Case{5005, false}, Case{31000, false}, Case{33000, false}}) {
         Matrix44 out;
         out[0] = Eng::Math::Vector(9.0f, 9.0f, 9.0f, 9.0f);
         EXPECT_EQ(c.getElementMatrix(out, k.id), k.answer) << k.id;
@@ -399,10 +401,11 @@ TEST(ComposeMotionNameTest, APrefixReplacesAShortLeadOrIsPutInFront) {
         const char* prefix;
         const char* expected;
     };
-    for (const Case& k : {Case{"z_idle1", "c", "c_idle1"}, Case{"idle1", "c", "c_idle1"},
-                          Case{"walk_fast", "d", "d_walk_fast"}, Case{"ab_run", "ca", "ca_run"},
-                          Case{"abc_run", "d", "d_abc_run"}, Case{"a_very_long_name1", "dd", "dd_very_long_na"},
-                          Case{"abcdefghijklmno", "d", "d_abcdefghijklm"}})
+    for (const Case& k :
+         {Case{"z_idle1", "c", "c_idle1"}, Case{"idle1", "c", "c_idle1"},
+          Case{"walk_fast", "d", "d_walk_fast"}, Case{"ab_run", "ca", "ca_run"},
+          Case{"abc_run", "d", "d_abc_run"}, Case{"a_very_long_name1", "dd", "dd_very_long_na"},
+          Case{"abcdefghijklmno", "d", "d_abcdefghijklm"}})
         EXPECT_EQ(SceneActorActionController::composeMotionName(FixedName::fromText(k.name), k.prefix),
                   FixedName::fromText(k.expected))
             << k.name;
@@ -441,10 +444,11 @@ TEST_F(ActionControllerTest, MotionNamesTakeThePrefixTheMainPartHolds) {
         const char* name;
         const char* expected;
     };
-    for (const Case& k : {Case{"c", false, -1, 0, "z_idle1", "c_idle1"}, Case{"q", false, -1, 0, "z_idle1", "z_idle1"},
-                          Case{"c", false, -1, 0, "idle1", "idle1"}, Case{"", true, -1, 0, "walk_fast", "d_walk_fast"},
-                          Case{"", true, -1, 0, "run2", "run2"}, Case{"xa", false, 5, 'c', "run", "ca_run"},
-                          Case{"xb", false, 5, 'c', "run", "c_run"}, Case{"", false, 5, 'z', "z_idle1", "z_idle1"}}) {
+    for (const Case& k :
+         {Case{"c", false, -1, 0, "z_idle1", "c_idle1"}, Case{"q", false, -1, 0, "z_idle1", "z_idle1"},
+          Case{"c", false, -1, 0, "idle1", "idle1"}, Case{"", true, -1, 0, "walk_fast", "d_walk_fast"},
+          Case{"", true, -1, 0, "run2", "run2"}, Case{"xa", false, 5, 'c', "run", "ca_run"},
+          Case{"xb", false, 5, 'c', "run", "c_run"}, Case{"", false, 5, 'z', "z_idle1", "z_idle1"}}) {
         std::strcpy(actor->motionPrefix, k.prefix);
         actor->motionPrefixFlag = k.dFlag;
         actor->ridingTarget = k.carrier;
@@ -490,8 +494,8 @@ TEST_F(ActionControllerTest, PlayActionRefusesForARiderAndMirrorsBitElevenOntoWe
     for (std::int32_t i : {1, 2}) EXPECT_TRUE(c.getPart(i)->isActionPlaying(N("walk1"))) << i;
     // A name the weapons lack: one without a plain action of its own idles, looped.
     ActionPlayerServices services = actionPlayerServices();
-    services.findSchedule = [](std::int32_t kind, const FixedName& id, const FixedName& spec, const FixedName& a,
-                               const FixedName& b) -> Node* {
+    services.findSchedule = [](std::int32_t kind, const FixedName& id, const FixedName& spec,
+                               const FixedName& a, const FixedName& b) -> Node* {
         if (spec == N("weapon") && id == N("walk2")) return nullptr;
         return FindSchedule(kind, id, spec, a, b);
     };
@@ -640,6 +644,43 @@ TEST_F(ActionControllerTest, ModelOffsetAppliesOnlyWithBothBits) {
     EXPECT_FALSE(c.modelOffsetApplies());
     c.setModelOffsetInUse(true);
     EXPECT_TRUE(c.modelOffsetApplies());
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+struct NullListener final : ISceneActorActionControllerCallbackListener {
+    void onActionStart(SceneActorActionController*) override {}
+    void onActionEnd(SceneActorActionController*) override {}
+    void onActionLoop(SceneActorActionController*, std::int32_t) override {}
+};
+
+// Our own invariants stop the program; data errors never do (the tests above).
+TEST(ActionControllerDeathTest, ASecondListenerOrASlotPastTheLastPartStops) {
+    EXPECT_DEATH(
+        {
+            NullListener first;
+            NullListener second;
+            SceneActorActionController c;
+            c.setListener(&first);
+            c.setListener(&second);
+        },
+        "");
+    EXPECT_DEATH(
+        {
+            SceneActorActionController c;
+            c.createWeaponActor(29, FixedName::fromText("w"), nullptr, nullptr, 0);
+        },
+        "");
+    NullListener only;
+    SceneActorActionController c;
+    c.setListener(&only);
+    c.setListener(nullptr);  // clearing first lets a listener be set again
+    c.setListener(&only);
+    EXPECT_EQ(c.listener, &only);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 namespace vireo::scene::test {
 namespace {
 
-constexpr std::uint32_t bit(int n) { return 1u << n; }
+constexpr std::uint32_t bit(int n) {
+    return 1u << n;
+}
 
 class ActionPropertyTest : public SceneTest {
 protected:
@@ -25,8 +27,8 @@ protected:
         ::vireo::scene::testing::takeCommands();
         SceneTest::TearDown();
     }
-    std::int32_t clip(std::int32_t partIndex, std::int32_t category, std::int32_t number = 0, const char* text = "",
-                      std::uint32_t value = 0) {
+    std::int32_t clip(std::int32_t partIndex, std::int32_t category, std::int32_t number = 0,
+                      const char* text = "", std::uint32_t value = 0) {
         ActionPropOperands operands;
         operands.number = number;
         operands.name = FixedName::fromText(text);
@@ -60,7 +62,8 @@ TEST_F(ActionPropertyTest, PhysicsNamesPostCommand133AndOtherSpellingsDoNothing)
         const char* name;
         std::int32_t value;  // 0: nothing posted
     };
-    for (const Case& k : {Case{"cinema", 6}, Case{"field", 1}, Case{"battle", 3}, Case{"Field", 0}, Case{"", 0}}) {
+    for (const Case& k :
+         {Case{"cinema", 6}, Case{"field", 1}, Case{"battle", 3}, Case{"Field", 0}, Case{"", 0}}) {
         clip(0, 53, 0, k.name);
         const std::vector<SceneApiCall> posted = ::vireo::scene::testing::takeCommands();
         if (k.value == 0) {
@@ -151,9 +154,10 @@ TEST_F(ForwardingTest, StateTestsFollowTheRootState) {
         std::int32_t state;
         bool moving, ladder, free, jumping, ledge;
     };
-    for (const Case& k : {Case{2, true, false, true, false, false}, Case{34, false, true, false, false, false},
-                          Case{48, false, false, false, false, false}, Case{5, false, false, true, true, false},
-                          Case{50, false, false, false, false, true}, Case{0x30000, false, false, true, false, false}}) {
+    for (const Case& k :
+         {Case{2, true, false, true, false, false}, Case{34, false, true, false, false, false},
+          Case{48, false, false, false, false, false}, Case{5, false, false, true, true, false},
+          Case{50, false, false, false, false, true}, Case{0x30000, false, false, true, false, false}}) {
         actor_->fsmContext->changeState(k.state, 0, true);
         EXPECT_EQ(actor_->isMoving(), k.moving) << k.state;
         EXPECT_EQ(actor_->isRootStateLadder(), k.ladder) << k.state;

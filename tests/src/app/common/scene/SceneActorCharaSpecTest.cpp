@@ -19,7 +19,9 @@
 namespace vireo::scene::test {
 namespace {
 
-constexpr std::uint32_t bit(int n) { return 1u << n; }
+constexpr std::uint32_t bit(int n) {
+    return 1u << n;
+}
 
 void addSheet(const std::string& name, const std::string& text) {
     pack::KvqSheet sheet;
@@ -34,10 +36,11 @@ void addSheet(const std::string& name, const std::string& text) {
     ds::DatasheetManager* manager = ds::DatasheetManager::instance();
     const FixedName sheetName = FixedName::fromText(name.c_str());
     if (manager->find(sheetName) != nullptr)
-        ASSERT_EQ(0, manager->replaceSheet(sheetName, package, std::uint32_t(bytes.size()), schema->schema(), false));
+        ASSERT_EQ(0, manager->replaceSheet(sheetName, package, std::uint32_t(bytes.size()), schema->schema(),
+                                           false));
     else
-        ASSERT_EQ(0, manager->addSheet(sheetName, FixedName{}, package, std::uint32_t(bytes.size()), schema->schema(),
-                                       false));
+        ASSERT_EQ(0, manager->addSheet(sheetName, FixedName{}, package, std::uint32_t(bytes.size()),
+                                       schema->schema(), false));
 }
 
 // "field=value" of the r_charaspec field holding bits [low, low + width) of a row word.
@@ -64,10 +67,15 @@ protected:
         addSheet("r_charaspec",
                  readDemoSheetText("r_charaspec") +
                      "keyed n_hqshop2 s12FamilyResName=fam_a\n"
-                     "keyed sized " + specBits(15, 14, 14, 20) + " s12FamilyResName=fam_zero\n"
-                     "keyed big " + specBits(15, 14, 14, 16) + " s12FamilyResName=fam_big\n"
+                     "keyed sized " +
+                     specBits(15, 14, 14, 20) +
+                     " s12FamilyResName=fam_zero\n"
+                     "keyed big " +
+                     specBits(15, 14, 14, 16) +
+                     " s12FamilyResName=fam_big\n"
                      "keyed gimmick s12FamilyResName=fam_five s4ActionStateMachineResourceName=fsm_gimmic\n"
-                     "keyed mount " + specBits(14, 27, 5, 9) + " " + specBits(9, 31, 1, 1) +
+                     "keyed mount " +
+                     specBits(14, 27, 5, 9) + " " + specBits(9, 31, 1, 1) +
                      " s12FamilyResName=fam_a\n"
                      "keyed armed s10WeaponSpec0=w_sword s6WeaponElemId0=grip s6NgWeaponElemId3=back\n"
                      "keyed w_sword s12FamilyResName=fam_a\n"
@@ -94,7 +102,9 @@ protected:
     SceneActor* actor_ = nullptr;
 };
 
-FixedName N(const char* text) { return FixedName::fromText(text); }
+FixedName N(const char* text) {
+    return FixedName::fromText(text);
+}
 
 TEST_F(CharaSpecTest, RowsSetFlagsSizesAndTheStateMachine) {
     struct Case {
@@ -104,8 +114,8 @@ TEST_F(CharaSpecTest, RowsSetFlagsSizesAndTheStateMachine) {
         bool hasContext;
     };
     for (const Case& k : {Case{"n_hqshop2", bit(21), bit(9) | bit(17), 0.0f, true},
-                          Case{"sized", 0, bit(21), 2.5f, true},      // family word 4 = 0.0 keeps the spec's
-                          Case{"big", 0, 0, 2.5f, true},  // 2.0 replaced by the family's 2.5
+                          Case{"sized", 0, bit(21), 2.5f, true},  // family word 4 = 0.0 keeps the spec's
+                          Case{"big", 0, 0, 2.5f, true},          // 2.0 replaced by the family's 2.5
                           Case{"gimmick", bit(9) | bit(26), 0, 0.0f, false},
                           Case{"mount", bit(17) | bit(21), 0, 0.0f, true}}) {
         if (!actor_->fsmContext) actor_->createFsmContext();
@@ -258,7 +268,8 @@ protected:
     }
     static std::size_t commands39() {
         std::size_t n = 0;
-        for (const SceneApiCall& call : ::vireo::scene::testing::takeCommands()) n += call.number == 39 ? 1 : 0;
+        for (const SceneApiCall& call : ::vireo::scene::testing::takeCommands())
+            n += call.number == 39 ? 1 : 0;
         return n;
     }
     static inline DelegateQueue* gQueue = nullptr;

@@ -11,7 +11,9 @@
 namespace vireo::scene::test {
 namespace {
 
-constexpr std::uint32_t bit(int n) { return 1u << n; }
+constexpr std::uint32_t bit(int n) {
+    return 1u << n;
+}
 
 class ActorFrameTest : public SceneTest {
 protected:
@@ -147,8 +149,8 @@ TEST_F(ActorFrameTest, TheModelFadeFollowsItsCounterOnlyWithTheFlag) {
         std::int32_t after;
         float opacity;
     };
-    for (const Case& k : {Case{200, true, 30, 0.0f}, Case{0, true, 0, 1.0f}, Case{15, true, 14, 1.0f - 14.0f / 30.0f},
-                          Case{200, false, 199, 1.0f}}) {
+    for (const Case& k : {Case{200, true, 30, 0.0f}, Case{0, true, 0, 1.0f},
+                          Case{15, true, 14, 1.0f - 14.0f / 30.0f}, Case{200, false, 199, 1.0f}}) {
         a->fadeCounter = k.counter;
         a->modelOpacity = 1.0f;
         a->actorFlags = k.flag ? 1u : 0u;
@@ -189,7 +191,8 @@ TEST_F(ActorFrameTest, TheDatabaseStateSetsTheFlagWordsAndStateSevenChangesNothi
         std::int32_t state;
         std::uint32_t word1, word2;
     };
-    for (const Case& k : {Case{1, bit(31), 0}, Case{2, bit(30), bit(31)}, Case{3, 0, bit(0)}, Case{0, 0, 0}}) {
+    for (const Case& k :
+         {Case{1, bit(31), 0}, Case{2, bit(30), bit(31)}, Case{3, 0, bit(0)}, Case{0, 0, 0}}) {
         gState = k.state;
         a->objectFlagWord1 = 0;
         a->objectFlagWord2 = bit(27);
@@ -280,7 +283,8 @@ TEST_F(DebugViewTest, StateHistoryNamesTheFirstSixteenAndPrintsLargerNumbersInHe
     EXPECT_EQ(a->formatStateHistory(), "");
     a->objectFlagWord1 |= bit(23);
     a->printDebugInfo();
-    for (const std::string& text : debug::testing::takeDrawnTexts()) EXPECT_EQ(text.find("<"), std::string::npos);
+    for (const std::string& text : debug::testing::takeDrawnTexts())
+        EXPECT_EQ(text.find("<"), std::string::npos);
     a->createFsmContext();
 }
 
@@ -289,9 +293,11 @@ TEST_F(DebugViewTest, ActionHistoryEntriesCarryTheirFlagLetters) {
         std::uint32_t code;
         const char* text;
     };
-    for (const Case& k : {Case{0x1, "walk"}, Case{0x20 | 0x10, "walk(RB)"}, Case{0x40 | 0x200 | 0x800, "walk(PFE)"},
-                          Case{0x400 | 0x20, "walk(RA)"}, Case{0xE70, "walk(RBPFEA)"}})
-        EXPECT_EQ(SceneActor::formatActionHistoryEntry(FixedName::fromText("walk"), k.code), k.text) << k.code;
+    for (const Case& k :
+         {Case{0x1, "walk"}, Case{0x20 | 0x10, "walk(RB)"}, Case{0x40 | 0x200 | 0x800, "walk(PFE)"},
+          Case{0x400 | 0x20, "walk(RA)"}, Case{0xE70, "walk(RBPFEA)"}})
+        EXPECT_EQ(SceneActor::formatActionHistoryEntry(FixedName::fromText("walk"), k.code), k.text)
+            << k.code;
 }
 
 TEST_F(DebugViewTest, ThePlayerInformationLinesFollowTheirFormats) {
@@ -299,7 +305,7 @@ TEST_F(DebugViewTest, ThePlayerInformationLinesFollowTheirFormats) {
     gPlayer = a->handle();
     setPlayerHandleSource([] { return gPlayer; });
     SceneActorFieldHooks hooks;
-    hooks.playerAreas = [](std::int32_t (&areas)[10]) {
+    hooks.playerAreas = [](std::int32_t(&areas)[10]) {
         for (std::int32_t i = 0; i < 10; ++i) areas[i] = i + 1;
     };
     static std::int32_t gFactors = 448;
@@ -311,9 +317,10 @@ TEST_F(DebugViewTest, ThePlayerInformationLinesFollowTheirFormats) {
     a->printDebugInfo();
     const std::vector<std::string> texts = debug::testing::takeDrawnTexts();
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0],
-              "Player :   0.00,  0.00,  0.00 <BattArea=1 MonPop=2 RareMon=3 MobNpc=4 BGM=5 mapBlo=6 mainArea=7 "
-              "levelArea=8 death=9 effect=10 state=00000002 mot=> ");
+    EXPECT_EQ(
+        texts[0],
+        "Player :   0.00,  0.00,  0.00 <BattArea=1 MonPop=2 RareMon=3 MobNpc=4 BGM=5 mapBlo=6 mainArea=7 "
+        "levelArea=8 death=9 effect=10 state=00000002 mot=> ");
     EXPECT_EQ(texts[1], "MAPINFO <||-1> NPC<0|0|0|0.0> AI<0|0|0(0)>");
     EXPECT_EQ(texts[2], "Scale = 1.00");
     EXPECT_EQ(printed().find("Factor"), std::string::npos);  // 448 + 64 is not above 512
