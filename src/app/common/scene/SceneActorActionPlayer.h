@@ -361,6 +361,14 @@ public:
     void setCollisionModeA(bool on) { setBehaviourBit(1, on, true); }
     void setCollisionModeB(bool on) { setBehaviourBit(2, on, true); }
     void setProxySwitch6(bool on) { setBehaviourBit(6, on, false); }
+    // Behaviour bit 3.
+    void setPhysicsDriven(bool on) { setBehaviourBit(3, on, false); }
+    // The collision group the part's proxy and bodies take (0-31).
+    void setCollisionGroup(std::int32_t group) {
+        if (group != collisionGroup_) collisionDirty_ = true;
+        collisionGroup_ = group;
+    }
+    std::int32_t collisionGroup() const { return collisionGroup_; }
     bool collisionDirty() const { return collisionDirty_; }
 
     // The formatted not-found line (at most 1,022 characters, then "\n"); its length.
@@ -465,6 +473,7 @@ private:
     std::uint32_t liveMarker_ = kLiveMarker;
     std::int32_t adopterHandle_ = -1;
     bool collisionDirty_ = false;
+    std::int32_t collisionGroup_ = 6;
     Varn::Kiva::Engine::Math::Vector actorScale_{1.0f, 1.0f, 1.0f, 1.0f};
     float modelScale_ = 1.0f;
     bool active_ = true;

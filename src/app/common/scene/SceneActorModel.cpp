@@ -233,6 +233,7 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     if (c && (c->hasMotion(FixedName::fromText("z_jump1_1"), false) ||
               c->hasMotion(FixedName::fromText("ag_jump1_1"), false)))
         layoutFlags |= bit(28);
+    applyRoleCollision();
     setObjectBit(21, true);
     // Ladders.
     if ((objectFlagWord1 & bit(27)) || (stateFlags & bit(23)) || (objectFlagWord1 & bit(30))) {
@@ -254,6 +255,42 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     debugPrintf("createModel took %d[us] %s %s\n",
                 static_cast<std::int32_t>(plat::os::microseconds() - start), name().c_str(),
                 charaSpecName.c_str());
+}
+
+void SceneActor::applyRoleCollision() {
+    SceneActorActionController* c = actionController;
+    setProxyActive((objectFlagWord1 & bit(7)) != 0);
+    if (c && c->mainPart) c->mainPart->setPhysicsDriven(false);
+    updateRole();
+    setObjectBit(2, true);
+    auto fadeOut = [c] {
+        if (c) c->setPartsFade(0.0f, 0.0f, 0.0f, 1);
+    };
+    // The main state machine sits above the scene: its state 13 is not seen here, so a hidden
+    // non-player fades out whenever flag bit 31 asks for it.
+    const bool hiddenFade = !(stateFlags & bit(19)) && (objectFlagWord1 & bit(31)) != 0;
+    std::int32_t group = 6;
+    switch (role()) {
+        case 5:
+            fadeOut();
+            if (c) c->setPartsFade(1.0f, SceneActorActionPlayer::kFadeSpan, 0.0f, 1);
+            [[fallthrough]];
+        case 2:
+            if (hiddenFade) fadeOut();
+            [[fallthrough]];
+        case 4:
+            group = (modelFlags & bit(17)) ? 2 : (stateFlags & bit(9)) ? 19 : 7;
+            break;
+        case 3:
+            group = (stateFlags & bit(9)) ? 19 : 8;
+            if (roleCode >= 0) setObjectBit(2, false);
+            if (hiddenFade) fadeOut();
+            break;
+        default:
+            break;
+    }
+    if (c && c->mainPart) c->mainPart->setCollisionGroup(group);
+    // With no state machine the parts' state 0 comes with the parts' state selection.
 }
 
 void SceneActor::releaseModel() {

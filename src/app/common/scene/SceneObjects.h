@@ -427,6 +427,8 @@ public:
     static std::int32_t onDeferredCreateModel(std::int32_t handle, std::uint32_t flags,
                                               ISceneActorModelListener* listener);
     static void createModelDeferred(std::int32_t handle, std::uint32_t flags, ISceneActorModelListener* listener);
+    // The role's collision group for the main part and its fades (channel 1 of every part).
+    void applyRoleCollision();
     // Takes back a queued plain build (flags 0, no listener) and lets the engine actors go.
     void releaseModel();
     // The body-type weight of the main model in fifteenths (0-15).

@@ -336,3 +336,38 @@ TEST_F(DebugViewTest, ThePlayerInformationLinesFollowTheirFormats) {
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+TEST_F(ActorFrameTest, RolesPickTheMainPartsCollisionGroupAndFades) {
+    SceneActor* a = make();
+    struct Case {
+        std::int32_t role;
+        std::uint32_t modelFlags, stateFlags, flagWord1;
+        std::int32_t roleCode;
+        std::int32_t group;
+        float fade;  // channel 1 of the main part afterwards
+        bool bit2;
+    };
+    for (const Case& k :
+         {Case{4, bit(17), 0, 0, -1, 2, 1.0f, true}, Case{4, 0, bit(9), 0, -1, 19, 1.0f, true},
+          Case{4, 0, 0, 0, -1, 7, 1.0f, true}, Case{2, 0, 0, bit(31), -1, 7, 0.0f, true},
+          Case{2, 0, bit(19), bit(31), -1, 7, 1.0f, true}, Case{3, 0, 0, 0, 4, 8, 1.0f, false},
+          Case{3, 0, bit(9), bit(31), -1, 19, 0.0f, true}, Case{5, 0, 0, 0, -1, 7, 0.0f, true},
+          Case{1, 0, 0, 0, -1, 6, 1.0f, true}}) {
+        a->setRole(k.role);
+        a->modelFlags = k.modelFlags;
+        a->stateFlags = k.stateFlags;
+        a->objectFlagWord1 = k.flagWord1;
+        a->roleCode = k.roleCode;
+        a->actionController->mainPart->setFade(1.0f, 0.0f, 0.0f, 1);
+        a->applyRoleCollision();
+        EXPECT_EQ(a->actionController->mainPart->collisionGroup(), k.group) << k.role;
+        EXPECT_EQ(a->actionController->mainPart->getFadeWeight(1), k.fade) << k.role;
+        EXPECT_EQ((a->objectFlagWord1 & bit(2)) != 0, k.bit2) << k.role;
+    }
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
