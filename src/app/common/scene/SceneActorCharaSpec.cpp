@@ -1,5 +1,6 @@
 // The scene actor's character spec: its rows, what they set on the actor, rebinding to
 // another spec, and the weapon and style attachments the rows and the database name.
+#include <Kiva/Engine/Common/ThreadRandom.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
@@ -255,6 +256,78 @@ void SceneActor::attachStyleDecoration() {
         mask = hide ? (mask | bit(5)) & ~bit(4) : (mask & ~bit(5)) | bit(4);
         main->setMeshGroupMaskB(static_cast<std::int32_t>(mask));
     }
+}
+
+namespace {
+
+float rowFloat(const void* row, std::uint32_t byteOffset) {
+    return wordFloat(row, byteOffset / 4);
+}
+
+}  // namespace
+
+float SceneActor::getGroundThreshold() const {
+    return sdMastsRow ? rowFloat(sdMastsRow, 0) : 0.01f;
+}
+
+std::int32_t SceneActor::getAssumedJumpFrames() const {
+    return sdMastsRow ? static_cast<std::int32_t>(word(sdMastsRow, 1)) : 10;
+}
+
+float SceneActor::getCheckStepOffset(std::int32_t n) const {
+    if (!sdMastsRow || n < 0 || n > 5) return 0.03f;
+    return rowFloat(sdMastsRow, 8 + 4 * static_cast<std::uint32_t>(n));
+}
+
+float SceneActor::getCheckStepOffsetByName(const char* name) const {
+    if (!name) return 0.03f;
+    for (std::uint32_t n = 0; n <= 5; ++n) {
+        char expected[16];
+        formatString(expected, sizeof expected, "check_step_%d", static_cast<std::int32_t>(n));
+        if (std::strcmp(name, expected) == 0) return getCheckStepOffset(static_cast<std::int32_t>(n));
+    }
+    return 0.03f;
+}
+
+float SceneActor::getVolumeCoefficient() const {
+    return sdMastsRow ? rowFloat(sdMastsRow, 32) : 1.0f;
+}
+
+float SceneActor::getHighJumpOffset() const {
+    if (!charaFamilyRow) return 0.0f;
+    const auto offset = static_cast<float>((word(charaFamilyRow, 17) >> 25) & 0x1F);
+    const float product = offset * 0.1f * 1.2f;
+    return product;
+}
+
+std::int32_t SceneActor::getSoundRangeType() const {
+    return charaFamilyRow ? static_cast<std::int32_t>(word(charaFamilyRow, 11) >> 29) : 1;
+}
+
+std::int32_t SceneActor::getIdleLoopCount(std::int32_t aggressive, std::int32_t idleIndex) const {
+    if (idleIndex < 0) idleIndex = 0;
+    // Outside the callers' ranges (aggressive 0-1, idle 0-2) there is no count: 0.
+    if (aggressive < 0 || aggressive > 1 || idleIndex > 2) return 0;
+    std::int32_t n = 3;
+    if (charaFamilyRow) {
+        static const std::uint32_t kBytes[2][3] = {{75, 88, 89}, {90, 91, 92}};
+        n = static_cast<const std::uint8_t*>(charaFamilyRow)[kBytes[aggressive][idleIndex]];
+        if (idleIndex == 0) n += 4;
+    }
+    if (n <= 0) return 0;
+    std::int32_t r = static_cast<std::int32_t>(Varn::Kiva::Engine::Common::RandomUint32() %
+                                               static_cast<std::uint32_t>(2 * n));
+    if (r < n / 2) r = n / 2;
+    return r < n ? r : n;
+}
+
+std::int32_t SceneActor::remapGimmickState(std::int32_t id) const {
+    if (id < 37380 || id > 37383 || !charaSpecRow) return id;
+    const std::uint8_t* row = SceneDataSheet::findGimmickStateRow(
+        SceneDataSheet::getCharaSpecRowText(static_cast<const std::uint8_t*>(charaSpecRow), "s8gimmicstate"));
+    if (!row) return id;
+    const std::uint32_t digit = (ds::readRecordWord(row, 16) >> (4 * (id - 37380))) & 0xF;
+    return digit >= 1 && digit <= 4 ? 37379 + static_cast<std::int32_t>(digit) : id;
 }
 
 void SceneActor::setMeshMaskBit(std::int32_t partIndex, std::int32_t bitNumber, bool set) {

@@ -1,5 +1,6 @@
 // The scene actor's frame: the seat on its carrier, the parts' step, the matrix fed back,
 // timed values, hover, the speed factor and the actor speed, and idle weapon parts.
+#include <Kiva/Engine/Common/ThreadRandom.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
@@ -126,8 +127,12 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
             hoverOffset = 0.0f;
         } else if (!objectBit(*this, 32)) {
             if (modelFlags & bit(10)) {
-                if (std::rand() % 60 == 0)
-                    target = current + static_cast<float>(std::rand() % 60) * 0.01f - 0.3f;
+                if (static_cast<std::int32_t>(Varn::Kiva::Engine::Common::RandomUint32() % 60) == 0)
+                    target = current +
+                             static_cast<float>(
+                                 static_cast<std::int32_t>(Varn::Kiva::Engine::Common::RandomUint32() % 60)) *
+                                 0.01f -
+                             0.3f;
                 if (target > tuning[2]) target = tuning[2];
                 if (target < tuning[3]) target = tuning[3];
                 float step = (target - current) * 0.2f;

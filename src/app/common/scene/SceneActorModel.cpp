@@ -1,5 +1,6 @@
 // The scene actor's model: set-up from its character spec, the build of its parts from the
 // spec row (at once or through the main deferred-call queue), and its release.
+#include <Kiva/Engine/Common/ThreadRandom.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
@@ -210,7 +211,8 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     if (isPlayerActor(this)) attachStyleDecoration();
     bodyTypeStep = static_cast<std::int32_t>(specValue(row, "u5BodyTypeScale"));
     if (const std::int64_t range = specValue(row, "u5BodyTypeScaleRand"); range > 0)
-        bodyTypeStep += static_cast<std::int32_t>(std::rand() % range);
+        bodyTypeStep += static_cast<std::int32_t>(Varn::Kiva::Engine::Common::RandomUint32() %
+                                                  static_cast<std::uint64_t>(range));
     if (bodyTypeStep > 15) bodyTypeStep = 15;
     if (flags & bit(4) && c)
         for (std::int32_t i = 0; i < c->activeCount(); ++i) c->activePart(i)->setFade(0.0f, 0.0f, 0.0f, 3);

@@ -351,6 +351,21 @@ public:
     // An attach point computed from data that names nothing is reported; nothing attaches.
     void attachWeaponPart(std::int32_t partIndex, std::int32_t kind);
     void attachStyleDecoration();
+    // Row values, with their defaults without the row.
+    float getGroundThreshold() const;          // 0.01
+    std::int32_t getAssumedJumpFrames() const;  // 10
+    float getCheckStepOffset(std::int32_t n) const;  // 0.03, also for n outside 0-5
+    // "check_step_0" ... "check_step_5"; 0.03 for any other name and for null.
+    float getCheckStepOffsetByName(const char* name) const;
+    float getVolumeCoefficient() const;  // 1.0
+    // The family's offset x 0.1 x 1.2 in single precision; 0 without a family row.
+    float getHighJumpOffset() const;
+    std::int32_t getSoundRangeType() const;  // 1
+    // A random loop count for the idle (aggressive 0-1, idle 0-2): between n / 2 and n, n from
+    // the family (plus 4 for the first idle) or 3 without one. 0 outside the ranges.
+    std::int32_t getIdleLoopCount(std::int32_t aggressive, std::int32_t idleIndex) const;
+    // Gimmick states 37380-37383 through the spec's r_gimmicstate digits; others unchanged.
+    std::int32_t remapGimmickState(std::int32_t id) const;
     // Bit 0-31 of the part's second mesh mask; another bit number is reported and ignored.
     void setMeshMaskBit(std::int32_t partIndex, std::int32_t bit, bool set);
     // The movement speeds of the rows; filled by the movement layer, until then it says so

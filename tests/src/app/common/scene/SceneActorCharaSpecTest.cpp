@@ -1,6 +1,7 @@
 // The scene actor's character spec over fixture sheets written with the sheet writer: what
 // the spec and family rows set, rebinding, the weapon element names, and attachments whose
 // attach points, computed from data, name nothing.
+#include <Kiva/Engine/Common/ThreadRandom.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
@@ -77,17 +78,25 @@ protected:
                      "keyed mount " +
                      specBits(14, 27, 5, 9) + " " + specBits(9, 31, 1, 1) +
                      " s12FamilyResName=fam_a\n"
+                     "keyed gimmicky s8gimmicstate=gm_a\n"
                      "keyed armed s10WeaponSpec0=w_sword s6WeaponElemId0=grip s6NgWeaponElemId3=back\n"
                      "keyed w_sword s12FamilyResName=fam_a\n"
                      "keyed w_slot u3WeaponSlotNum=4\n"
                      "keyed lost s10WeaponSpec1=w_none s6WeaponElemId1=hand\n"
                      "keyed heavy u5BodyTypeScale=12 u5BodyTypeScaleRand=8 u1IsWeapon_Ex=1\n");
         addSheet("r_charafamily", readDemoSheetText("r_charafamily") +
-                                      "keyed fam_a iWord5=0x00200000\n"
+                                      "keyed fam_a iWord5=0x00200000 iWord17=0x14000000 iWord11=0x60000000 "
+                                      "iWord18=0x02000000\n"
                                       "keyed fam_zero iWord4=0\n"
                                       "keyed fam_big iWord4=0x40200000\n"
                                       "keyed fam_five iWord8=0x05000000 iWord14=0x00640032\n");
         addSheet("r_decoration", readDemoSheetText("r_decoration"));
+        // Words 2 and 7: check step offsets 0 and 5 (0.25 and 0.5); word 8 the volume 2.0.
+        addSheet("r_sdmasts",
+                 readDemoSheetText("r_sdmasts") +
+                     "keyed sd_a iWord0=0x3F000000 iWord1=12 iWord2=0x3E800000 iWord7=0x3F000000 "
+                     "iWord8=0x40000000\n");
+        addSheet("r_gimmicstate", readDemoSheetText("r_gimmicstate") + "keyed gm_a iWord16=0x00000030\n");
         actor_ = scene_->findActor(scene_->createObject(kSceneObjectActor));
         ASSERT_NE(actor_, nullptr);
     }
@@ -143,6 +152,69 @@ TEST_F(CharaSpecTest, RowsSetFlagsSizesAndTheStateMachine) {
     actor_->setInitialCharaSpec(N("nobody"));
     EXPECT_EQ(actor_->charaSpecRow, nullptr);
     EXPECT_EQ(actor_->charaFamilyRow, nullptr);
+}
+
+TEST_F(CharaSpecTest, RowGettersAnswerTheirRowsOrTheirDefaults) {
+    // No rows at all.
+    actor_->setInitialCharaSpec(N("nobody"));
+    EXPECT_EQ(actor_->getGroundThreshold(), 0.01f);
+    EXPECT_EQ(actor_->getAssumedJumpFrames(), 10);
+    EXPECT_EQ(actor_->getVolumeCoefficient(), 1.0f);
+    EXPECT_EQ(actor_->getHighJumpOffset(), 0.0f);
+    EXPECT_EQ(actor_->getSoundRangeType(), 1);
+    for (const char* name : {"check_step_0", "check_step_5", "check_step_6", "check_step", "", "x"})
+        EXPECT_EQ(actor_->getCheckStepOffsetByName(name), 0.03f) << name;
+    EXPECT_EQ(actor_->getCheckStepOffsetByName(nullptr), 0.03f);
+
+    actor_->sdMastsRow = SceneDataSheet::findSdMastsRow(N("sd_a"));
+    ASSERT_NE(actor_->sdMastsRow, nullptr);
+    EXPECT_EQ(actor_->getGroundThreshold(), 0.5f);
+    EXPECT_EQ(actor_->getAssumedJumpFrames(), 12);
+    EXPECT_EQ(actor_->getCheckStepOffsetByName("check_step_0"), 0.25f);
+    EXPECT_EQ(actor_->getCheckStepOffsetByName("check_step_5"), 0.5f);
+    EXPECT_EQ(actor_->getCheckStepOffsetByName("check_step_6"), 0.03f);
+    EXPECT_EQ(actor_->getCheckStepOffset(9), 0.03f);
+    EXPECT_EQ(actor_->getVolumeCoefficient(), 2.0f);
+
+    // fam_a: high-jump offset 10 (x 0.1 x 1.2 in single precision), sound range 3.
+    actor_->setInitialCharaSpec(N("n_hqshop2"));
+    ASSERT_NE(actor_->charaFamilyRow, nullptr);
+    EXPECT_EQ(actor_->getHighJumpOffset(), 10.0f * 0.1f * 1.2f);
+    EXPECT_EQ(actor_->getSoundRangeType(), 3);
+}
+
+TEST_F(CharaSpecTest, IdleLoopCountsWithoutAFamilyLieBetweenOneAndThree) {
+    actor_->setInitialCharaSpec(N("nobody"));
+    Varn::Kiva::Engine::Common::SeedThreadRandom();
+    std::int32_t seen[4] = {};
+    for (int i = 0; i < 600; ++i) {
+        const std::int32_t n = actor_->getIdleLoopCount(i % 2, i % 3);
+        ASSERT_GE(n, 1);
+        ASSERT_LE(n, 3);
+        ++seen[n];
+    }
+    // Draws 0-5: 0 and 1 give 1, 2 gives 2, 3 to 5 give 3 (a half, a third, a sixth).
+    EXPECT_GT(seen[2], 0);
+    EXPECT_GT(seen[1], seen[2]);
+    EXPECT_GT(seen[3], seen[1]);
+    EXPECT_EQ(actor_->getIdleLoopCount(2, 0), 0);
+    EXPECT_EQ(actor_->getIdleLoopCount(0, 3), 0);
+    // With fam_a: the first calm idle counts 2 + 4.
+    actor_->setInitialCharaSpec(N("n_hqshop2"));
+    for (int i = 0; i < 50; ++i) {
+        const std::int32_t n = actor_->getIdleLoopCount(0, 0);
+        EXPECT_GE(n, 3);
+        EXPECT_LE(n, 6);
+    }
+}
+
+TEST_F(CharaSpecTest, GimmickStatesRemapThroughTheirDigits) {
+    actor_->setInitialCharaSpec(N("gimmicky"));
+    EXPECT_EQ(actor_->remapGimmickState(37381), 37382);  // digit 3 of 0x0030
+    EXPECT_EQ(actor_->remapGimmickState(37380), 37380);  // digit 0: unchanged
+    EXPECT_EQ(actor_->remapGimmickState(37384), 37384);
+    actor_->setInitialCharaSpec(N("n_hqshop2"));  // no gimmick row
+    EXPECT_EQ(actor_->remapGimmickState(37381), 37381);
 }
 
 TEST_F(CharaSpecTest, RebindingTheCurrentNameNeedsForceAndReattachesTheWeapons) {

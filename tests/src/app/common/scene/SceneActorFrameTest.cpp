@@ -1,5 +1,6 @@
 // The scene actor's frame on actors of the scene: the seat on a carrier, the disable mask,
 // the speed factor's easing, holds, hover and the movement direction.
+#include <Kiva/Engine/Common/ThreadRandom.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 
@@ -99,7 +100,7 @@ TEST_F(ActorFrameTest, HoverTargetsAreClampedAndEachStepIsBounded) {
     a->modelFlags |= bit(12) | bit(10);
     a->tuning[0] = 1.0f;
     a->tuning[1] = 0.1f;  // below the minimum 0.5
-    std::srand(7);
+    Varn::Kiva::Engine::Common::SeedThreadRandom();
     const float dt = 0.05f;
     float last = a->tuning[0];
     for (int i = 0; i < 600; ++i) {
