@@ -634,8 +634,16 @@ TEST_F(ActionControllerTest, ModelOffsetAppliesOnlyWithBothBits) {
     c.getMatrix(back);
     EXPECT_EQ(back[3].x, 1.0f);
     EXPECT_EQ(back[3].y, 0.0f);
+    // A local element matrix is taken into the actor's frame: out x offset.
+    Matrix44 local;
+    ASSERT_TRUE(c.getElementMatrixLocal(local, 7));
+    EXPECT_EQ(local[3].y, 2.0f);
+    ASSERT_TRUE(c.getPartElementMatrixLocal(local, 3, 7));  // part 3 is free: the main part
+    EXPECT_EQ(local[3].y, 2.0f);
     c.disableModelOffset();
     EXPECT_FALSE(c.modelOffsetApplies());
+    ASSERT_TRUE(c.getElementMatrixLocal(local, 7));
+    EXPECT_EQ(local[3].y, 0.0f);
     c.setMatrix(placed, 0);
     actor_->GetModelMatrix(model);
     EXPECT_EQ(model[3].y, 0.0f);
