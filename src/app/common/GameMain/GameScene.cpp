@@ -16,6 +16,7 @@
 #include <app/common/field/FieldCharaSetManager.h>
 #include <app/common/field/FieldConstants.h>
 #include <app/common/field/FieldDeathZoneManager.h>
+#include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -25,6 +26,7 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorLipSync.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -291,6 +293,10 @@ void installGameScene() {
     static GameSceneEncountField encountField;
     scene::setSceneEncountField(&encountField);
     scene::setSceneActivationServices(&encountField);
+    scene::SceneActorFieldHooks actorField;
+    actorField.playerRiding = [] { return field::FieldInterface::isRiding(); };
+    actorField.gameCycle = [] { return field::api::GetGameCycle(); };
+    scene::setSceneActorFieldHooks(actorField);
     scene::setMainQueueSource([]() -> DelegateQueue* {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetMainQueue() : nullptr;

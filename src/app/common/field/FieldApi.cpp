@@ -5,6 +5,7 @@
 namespace vireo::field::api {
 namespace {
 std::atomic<std::uint64_t> gWorldTime{0};
+std::atomic<std::int32_t> gGameCycle{1};
 }
 
 std::uint64_t GetWorldTime() {
@@ -21,6 +22,14 @@ std::int32_t GetRecordTally() {
 
 bool IsMessageWindowOpen() {
     return false;
+}
+
+std::int32_t GetGameCycle() {
+    return gGameCycle.load();
+}
+
+void SetGameCycle(std::int32_t cycle) {
+    gGameCycle.store(cycle);
 }
 
 }  // namespace vireo::field::api

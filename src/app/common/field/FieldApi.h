@@ -14,5 +14,9 @@ void SetWorldTime(std::uint64_t time);
 std::int32_t GetRecordTally();
 // Whether a field message window is open; no message window exists yet: false.
 bool IsMessageWindowOpen();
+// The play-through cycle number (1 on the first play-through): the one the game stores at
+// start and on loading a save, 1 before; any thread.
+std::int32_t GetGameCycle();
+void SetGameCycle(std::int32_t cycle);
 
 }  // namespace vireo::field::api

@@ -29,6 +29,9 @@ public:
     // The count of map-set changes under way (+1 or -1), kept within 0..1024; any thread.
     static void changeMapChangeCounter(std::int32_t delta);
     static std::int32_t getMapChangeCounter();
+    // The field root's riding flag (the player rides the mount); no field root rides in this
+    // build, so false.
+    static bool isRiding() { return false; }
 };
 
 // The field object manager's appearance record: it releases the object it held and keeps

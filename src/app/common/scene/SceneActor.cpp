@@ -27,9 +27,8 @@ SceneActor::SceneActor() {
     setFlagBits(0xC0u, true);
     objectSize = {0.5f, 0.9f, 0.5f, 1.0f};
     actionController = &embeddedController;
-    embeddedController.owner = this;
-    embeddedController.callbackListener = this;
-    embeddedController.liveMark = static_cast<std::int32_t>(kLiveMark);
+    embeddedController.setOwner(this);
+    embeddedController.setListener(this);
     stateFlags = 1u << 20;
     serialNumber = gSerialCounter.fetch_add(1);
     edgeAnimations.reset();
@@ -44,23 +43,10 @@ SceneActor::~SceneActor() {
     for (std::int32_t& id : guiIconIds) id = -1;
     stateFlags &= ~0xFFu;
     deleteFsmContext();
-    embeddedController.liveMark = static_cast<std::int32_t>(kDeadMark);
+    releaseModel();
+    embeddedController.releaseParts();
     actionController = nullptr;
     liveMark = kDeadMark;
-}
-
-void SceneActor::onSceneEnter() {
-    embeddedController.ownerHandle = handle();
-    if (Scene* scene = Scene::getInstance()) {
-        // Group 0 runs the frame update, group 9 applies the model matrix and updates the model.
-        for (std::int32_t group : {0, 9}) {
-            const std::int32_t id = createUpdateModelControl(*scene);
-            if (id == -1) continue;
-            scene->setControlOwner(id, handle(), true);
-            scene->registerControl(id, group, -1, true);
-        }
-    }
-    createFsmContext();
 }
 
 void SceneActor::createFsmContext() {

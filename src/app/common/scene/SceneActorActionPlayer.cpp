@@ -561,6 +561,36 @@ void SceneActorActionPlayer::changeCharaSpec(const FixedName& spec) {
     state_ |= bit(0) | bit(11);
 }
 
+// ---- What the action controller reaches ----
+
+bool SceneActorActionPlayer::isActionAvailable(const FixedName& id, bool modelSpecific) const {
+    FixedName key = id;
+    if (modelSpecific) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s_%s", modelName_.c_str(), id.c_str());
+        key = FixedName::fromText(text);
+    }
+    return findSchedule(2, key) != nullptr || findSchedule(1, key) != nullptr;
+}
+
+float SceneActorActionPlayer::applySpecScale(const FixedName&) {
+    static bool said = false;
+    if (!said) {
+        said = true;
+        debugPrintf("[SceneActorActionPlayer] no spec rows reach the parts yet: the model scale stays\n");
+    }
+    return modelScale_;
+}
+
+void SceneActorActionPlayer::setActivationAllowed(bool on) {
+    behaviour_ = on ? behaviour_ | bit(13) : behaviour_ & ~bit(13);
+}
+
+void SceneActorActionPlayer::releaseActor() {
+    stopAllActions(0);
+    bindEngineActor(nullptr);
+}
+
 // ---- History ----
 
 bool SceneActorActionPlayer::enableHistory() {
@@ -594,46 +624,6 @@ std::int32_t SceneActorActionPlayer::readHistory(HistoryEntry (&out)[kHistoryEnt
     std::int32_t n = 0;
     for (std::int32_t i = historyRead_; i != historyWrite_; i = (i + 1) % kHistoryEntries) out[n++] = history_[i];
     return n;
-}
-
-// ---- The controller's parts ----
-
-SceneActorActionController::~SceneActorActionController() {
-    for (SceneActorActionPlayer*& part : parts_) {
-        delete part;
-        part = nullptr;
-    }
-}
-
-SceneActorActionPlayer* SceneActorActionController::createPart(std::int32_t index) {
-    if (index < 0 || index >= kParts) return nullptr;
-    if (!parts_[index]) parts_[index] = new SceneActorActionPlayer(this, index);
-    return parts_[index];
-}
-
-std::int32_t SceneActorActionController::partCount() const {
-    std::int32_t n = 0;
-    for (const SceneActorActionPlayer* part : parts_) n += part ? 1 : 0;
-    return n;
-}
-
-std::int32_t SceneActorActionController::playAction(const FixedName& id, std::int32_t cutIn,
-                                                    const ActionRequest& request, void* listener) {
-    SceneActorActionPlayer* main = parts_[0];
-    if (!main) return 0;
-    return main->requestActionAtCutIn(id, cutIn, request, listener) ? 1 : 0;
-}
-
-void SceneActorActionController::updateParts(std::uint32_t actorMs, std::uint32_t sceneMs) {
-    for (SceneActorActionPlayer* part : parts_)
-        if (part) part->update(actorMs, sceneMs);
-}
-
-void SceneActor::updateActorFrame() {
-    ++frameUpdateRuns;
-    const Scene* scene = Scene::getInstance();
-    const auto ms = static_cast<std::uint32_t>(scene && scene->frameMs() > 0 ? scene->frameMs() : 0);
-    if (actionController) actionController->updateParts(ms, ms);
 }
 
 }  // namespace vireo::scene

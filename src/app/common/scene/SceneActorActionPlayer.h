@@ -126,15 +126,6 @@ private:
     IntrusiveQueue<ActionSlot> active_;
 };
 
-// What the owner hears of the main action (the action controller).
-class ISceneActorActionPlayerCallbackListener {
-public:
-    virtual void onActionStart(SceneActorActionPlayer* player) = 0;
-    virtual void onActionLoop(SceneActorActionPlayer* player, std::int32_t count) = 0;
-    virtual void onActionEnd(SceneActorActionPlayer* player) = 0;
-    virtual ~ISceneActorActionPlayerCallbackListener() = default;
-};
-
 // The neighbours the player reaches, installed once at start-up. A null hook is an absent
 // neighbour: no schedule is found, nobody is told, clip objects are destroyed at once.
 struct ActionPlayerServices {
@@ -212,6 +203,8 @@ public:
 
     SceneActorActionPlayer(SceneActorActionController* owner, std::int32_t partIndex);
     ~SceneActorActionPlayer();
+    // Players alive now, for the leak checks.
+    static std::int32_t liveCount();
     SceneActorActionPlayer(const SceneActorActionPlayer&) = delete;
     SceneActorActionPlayer& operator=(const SceneActorActionPlayer&) = delete;
 
@@ -315,6 +308,68 @@ public:
     const FixedName& modelName() const { return modelName_; }
     void setLayoutInstance(std::int32_t handle) { layoutHandle_ = handle; }
     void setWspecId(const FixedName& id) { wspecId_ = id; }
+    const FixedName& charaSpec() const { return charaSpec_; }
+    const FixedName& baseCharaSpec() const { return baseCharaSpec_; }
+
+    // ---- What the action controller reaches of its parts ----
+    // -1, or the scene handle of the actor that adopted this part as its main part.
+    std::int32_t adopterHandle() const { return adopterHandle_; }
+    void setAdopterHandle(std::int32_t handle) { adopterHandle_ = handle; }
+    // Whether the id names an action or a motion schedule of this spec ("%s_%s" of the model
+    // name and the id when model-specific).
+    bool isActionAvailable(const FixedName& id, bool modelSpecific) const;
+    void setActorScale(const Varn::Kiva::Engine::Math::Vector& v) { actorScale_ = v; }
+    const Varn::Kiva::Engine::Math::Vector& actorScale() const { return actorScale_; }
+    void setModelScale(float s) { modelScale_ = s; }
+    float modelScale() const { return modelScale_; }
+    // The model scale the spec's row gives; no spec row reaches the player yet, so the scale
+    // stays as it is (said once in the log). The scale after the call.
+    float applySpecScale(const FixedName& spec);
+    // Behaviour bit 13: the part's engine actor may be active.
+    void setActivationAllowed(bool on);
+    // The part is active only while activation is allowed.
+    void setActive(bool on) { active_ = on && (behaviour_ & (1u << 13)) != 0; }
+    bool isActive() const { return active_; }
+    // Without a character proxy (none is bound yet) the model's world matrix, answering false;
+    // identity without an engine actor.
+    bool getWorldMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const;
+    // Without a proxy the matrix goes into the model's transform; 0 without an engine actor.
+    std::int32_t setWorldMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t arg);
+    // With an element index its local (relative to the part) or world matrix; without one the
+    // identity (local) or the model's world matrix. False only without an engine actor.
+    bool getElementMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const ElementReference& element, bool local) const;
+    // Constrains this part to an element of another part: reported and refused for itself;
+    // a constrained part is released first. Behaviour bit 16 and the element name record it.
+    void constrainTo(SceneActorActionPlayer* other, const char* elementName, bool useTrans);
+    void releaseConstraint();
+    // The point offset of the constraint (w 1).
+    void setConstraintOffset(const Varn::Kiva::Engine::Math::Vector& offset) { constraintOffset_ = offset; }
+    const Varn::Kiva::Engine::Math::Vector& constraintOffset() const { return constraintOffset_; }
+    SceneActorActionPlayer* constraintTarget() const { return constraintTarget_; }
+    const FixedName& constraintElement() const { return constraintElement_; }
+    void setDrawGroup(std::int32_t value) { drawGroup_ = value; }
+    std::int32_t getDrawGroup() const { return drawGroup_; }
+    void setStateFlag(std::int32_t bit, bool on) {
+        state_ = on ? state_ | (1u << bit) : state_ & ~(1u << bit);
+    }
+    // The request flags of the current main action; 0 without one.
+    std::uint32_t currentRequestFlags() const { return currentSlot_ ? currentRequest_.flags : 0; }
+    // Stops every action and lets the engine actor go (the player only borrows it).
+    void releaseActor();
+    // Behaviour bits 1 (collision mode A), 2 (collision mode B) and 6 (proxy switch 6); a
+    // change of the first two marks the collisions dirty for the proxy to pick up.
+    void setCollisionModeA(bool on) { setBehaviourBit(1, on, true); }
+    void setCollisionModeB(bool on) { setBehaviourBit(2, on, true); }
+    void setProxySwitch6(bool on) { setBehaviourBit(6, on, false); }
+    // Behaviour bit 3.
+    void setPhysicsDriven(bool on) { setBehaviourBit(3, on, false); }
+    // The collision group the part's proxy and bodies take (0-31).
+    void setCollisionGroup(std::int32_t group) {
+        if (group != collisionGroup_) collisionDirty_ = true;
+        collisionGroup_ = group;
+    }
+    std::int32_t collisionGroup() const { return collisionGroup_; }
+    bool collisionDirty() const { return collisionDirty_; }
 
     // The formatted not-found line (at most 1,022 characters, then "\n"); its length.
     static std::int32_t formatNotFound(char (&out)[1024], const char* resolved, const char* actor, const char* model,
@@ -341,6 +396,11 @@ public:
     void onScheduleEnded_(IScheduleObject* clip);
 
 private:
+    void setBehaviourBit(int n, bool on, bool markDirty) {
+        const std::uint32_t before = behaviour_;
+        behaviour_ = on ? behaviour_ | (1u << n) : behaviour_ & ~(1u << n);
+        if (markDirty && before != behaviour_) collisionDirty_ = true;
+    }
     class ScheduleObserver;
     using ResourceNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
     void releaseSlot(ActionSlot* slot, std::int32_t mode);
@@ -411,6 +471,16 @@ private:
     std::int32_t historyWrite_ = 0;
     FadeChannel fades_[kFadeChannels];
     std::uint32_t liveMarker_ = kLiveMarker;
+    std::int32_t adopterHandle_ = -1;
+    bool collisionDirty_ = false;
+    std::int32_t collisionGroup_ = 6;
+    Varn::Kiva::Engine::Math::Vector actorScale_{1.0f, 1.0f, 1.0f, 1.0f};
+    float modelScale_ = 1.0f;
+    bool active_ = true;
+    std::int32_t drawGroup_ = 0;
+    SceneActorActionPlayer* constraintTarget_ = nullptr;
+    FixedName constraintElement_{};
+    Varn::Kiva::Engine::Math::Vector constraintOffset_{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 }  // namespace vireo::scene

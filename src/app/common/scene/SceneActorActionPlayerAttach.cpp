@@ -1,8 +1,11 @@
-// The action player's attach points and element lookup on its engine actor.
+// The action player's attach points, element lookup and element matrices on its engine
+// actor, and its constraint to another part.
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneAttachPointTables.h>
 
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
 
@@ -43,6 +46,58 @@ std::int32_t SceneActorActionPlayer::findElement(const ElementReference& element
     default:
         return -1;
     }
+}
+
+bool SceneActorActionPlayer::getWorldMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const {
+    if (!engineActor_) {
+        out.setIdentity();
+        return false;
+    }
+    engineActor_->GetModelMatrix(out);
+    return false;
+}
+
+std::int32_t SceneActorActionPlayer::setWorldMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t) {
+    auto* model = engineActor_ ? engineActor_->GetModelObject() : nullptr;
+    if (!model) return 0;
+    model->SetMatrix(matrix);
+    return 1;
+}
+
+bool SceneActorActionPlayer::getElementMatrix(Varn::Kiva::Engine::Math::Matrix44& out,
+                                              const ElementReference& element, bool local) const {
+    if (!engineActor_) return false;
+    const std::int32_t index = findElement(element, false);
+    if (index >= 0) {
+        if (local) engineActor_->GetJointMatrix(out, index);
+        else engineActor_->GetJointWorldMatrix(out, index);
+    } else if (local) {
+        out.setIdentity();
+    } else {
+        engineActor_->GetModelMatrix(out);
+    }
+    return true;
+}
+
+void SceneActorActionPlayer::constrainTo(SceneActorActionPlayer* other, const char* elementName, bool useTrans) {
+    if (other == this) {
+        reportDebugError(nullptr, "src/app/common/scene/SceneActorActionPlayerAttach", __LINE__, 21,
+                         "自分自身にコンストレイントは禁止");
+        return;
+    }
+    if (behaviour_ & (1u << 16)) releaseConstraint();
+    if (!other) return;
+    constraintElement_ = FixedName::fromText(useTrans ? "trans" : (elementName ? elementName : ""));
+    constraintTarget_ = other;
+    behaviour_ |= 1u << 16;
+    // The engine actor's own constraint comes with the engine actor binding; until then the
+    // part only records what it is constrained to.
+}
+
+void SceneActorActionPlayer::releaseConstraint() {
+    if (!(behaviour_ & (1u << 16))) return;
+    behaviour_ &= ~(1u << 16);
+    constraintTarget_ = nullptr;
 }
 
 }  // namespace vireo::scene

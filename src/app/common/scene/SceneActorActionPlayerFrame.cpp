@@ -7,6 +7,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vireo::scene {
@@ -31,14 +32,25 @@ private:
     SceneActorActionPlayer* player_;
 };
 
+namespace {
+std::atomic<std::int32_t> gLivePlayers{0};
+}  // namespace
+
+std::int32_t SceneActorActionPlayer::liveCount() {
+    return gLivePlayers.load();
+}
+
 SceneActorActionPlayer::SceneActorActionPlayer(SceneActorActionController* owner, std::int32_t partIndex)
     : owner_(owner),
       partIndex_(partIndex),
       behaviour_(bit(1) | bit(2) | bit(3) | bit(13) | bit(22)),
       state_(0),
-      observer_(new ScheduleObserver(this)) {}
+      observer_(new ScheduleObserver(this)) {
+    gLivePlayers.fetch_add(1);
+}
 
 SceneActorActionPlayer::~SceneActorActionPlayer() {
+    gLivePlayers.fetch_sub(1);
     bindEngineActor(nullptr);
     freeHistory();
     delete observer_;

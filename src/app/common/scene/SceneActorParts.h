@@ -92,39 +92,216 @@ private:
 };
 
 class SceneActorActionPlayer;
+class SceneActorActionController;
 
-// The actor's action controller: its parts are action players (part 0 the main part), made
-// by createPart and deleted with the controller. Without a main part every forward answers
-// its neutral value. It keeps what the actor hands it: owner, listener and the model offset.
-class SceneActorActionController {
+// What a part's owner hears of its main action (the action controller).
+class ISceneActorActionPlayerCallbackListener {
+public:
+    virtual void onActionStart(SceneActorActionPlayer* player) = 0;
+    virtual void onActionLoop(SceneActorActionPlayer* player, std::int32_t count) = 0;
+    virtual void onActionEnd(SceneActorActionPlayer* player) = 0;
+    virtual ~ISceneActorActionPlayerCallbackListener() = default;
+};
+
+// What the owning actor hears of its main part's action, through the controller.
+class ISceneActorActionControllerCallbackListener {
+public:
+    virtual void onActionStart(SceneActorActionController* controller) = 0;
+    virtual void onActionEnd(SceneActorActionController* controller) = 0;
+    virtual void onActionLoop(SceneActorActionController* controller, std::int32_t count) = 0;
+    virtual ~ISceneActorActionControllerCallbackListener() = default;
+};
+
+// A prop clip's operands as the controller reads them: a number, a name of up to 15
+// characters and a 32-bit value.
+struct ActionPropOperands {
+    std::int32_t number = 0;
+    FixedName name{};
+    std::uint32_t value = 0;
+};
+
+// The actor's action controller: up to 30 parts, each an action player; part 0, the main
+// part, plays the actor's own model and exists from construction on (except while a borrowed
+// part stands in for it); parts 1-29 are weapon parts (weapon slot s is part s + 1). It turns
+// requested names into the names the model holds, hands plays and stops to the parts, answers
+// element matrices by combined element id (below 207: the main part's element; 207 or more
+// with bit 0x1000: the main part's proxy point; else part x 1000 + element), keeps four
+// element-id overrides and passes the main part's notifications to its listener. While the
+// actor rides a carrier the carrier's main part (the linked part) mirrors the main part.
+// No lock: the owning actor serialises calls. Data errors are reported (role 21) and skipped.
+class SceneActorActionController : public ISceneActorActionPlayerCallbackListener {
 public:
     static constexpr std::int32_t kParts = 30;
-    SceneActorActionController() = default;
-    ~SceneActorActionController();
+    static constexpr std::int32_t kElements = 207;
+    static constexpr std::int32_t kProxyPointBit = 0x1000;
+    static constexpr std::int32_t kOverrides = 4;
+    static constexpr std::uint32_t kLiveMark = 0x01234567u;
+    static constexpr std::uint32_t kDeadMark = 0x89ABCDEFu;
+    // Both bits set: the model offset applies (bit 0 enabled, bit 1 in use).
+    static constexpr std::uint32_t kOffsetBits = 0x3;
+    // stateFlags bit 0: the main part is a part adopted from another actor.
+    static constexpr std::uint32_t kStateAdopted = 0x1;
+    // One override: the element id from is answered as to.
+    struct ElementOverride {
+        std::int32_t from = 0;
+        std::int32_t to = 0;
+    };
+
+    SceneActorActionController();
+    ~SceneActorActionController() override;
     SceneActorActionController(const SceneActorActionController&) = delete;
     SceneActorActionController& operator=(const SceneActorActionController&) = delete;
 
-    // Both bits set: the model offset applies.
-    static constexpr std::uint32_t kOffsetBits = 0x3;
-
-    SceneActor* owner = nullptr;
-    void* callbackListener = nullptr;
-    std::int32_t ownerHandle = -1;
-    std::uint32_t offsetFlags = 0;
     Varn::Kiva::Engine::Math::Matrix44 modelOffset = identity();
     Varn::Kiva::Engine::Math::Matrix44 modelOffsetInverse = identity();
-    std::int32_t liveMark = 0;
+    Varn::Kiva::Engine::Math::Vector actorScale{1.0f, 1.0f, 1.0f, 1.0f};
+    SceneActorActionPlayer* mainPart = nullptr;
+    // The carrier's main part while this actor rides it; borrowed, set and cleared by the
+    // actor's carrier link.
+    SceneActorActionPlayer* linkedPart = nullptr;
+    SceneActor* owner = nullptr;
+    ISceneActorActionControllerCallbackListener* listener = nullptr;
+    // The owner's scene handle, handed over when the actor enters the scene.
+    std::int32_t ownerHandle = -1;
+    std::uint32_t offsetFlags = kOffsetBits;
+    float ownerTuningA[3] = {1.5f, 5.0f, 1.8f};
+    float ownerTuningB[3] = {1.5f, 5.0f, 1.8f};
+    float partSpeed = 1.0f;
+    float modelScale = 1.0f;
+    // The completion record of the current main action; released when it ends or is replaced.
+    void* waitingTask = nullptr;
+    ElementOverride elementOverrides[kOverrides] = {};
+    std::int8_t overrideCount = 0;
+    std::uint8_t overrideKeep = 0;
+    std::uint32_t stateFlags = 0;
+    std::uint32_t liveMark = kLiveMark;
 
-    // The main part plays the action: 1 when it plays, 0 otherwise (and without a main part).
-    std::int32_t playAction(const FixedName& id, std::int32_t cutIn, const ActionRequest& request, void* listener);
-    std::int32_t partCount() const;
-    // The part at index (0-29), made once; null outside the range.
-    SceneActorActionPlayer* createPart(std::int32_t index);
-    // Every part's per-frame update (actor and scene milliseconds).
-    void updateParts(std::uint32_t actorMs, std::uint32_t sceneMs);
+    // ---- Owner and parts (SceneActorActionController.cpp) ----
+    void setOwner(SceneActor* actor) { owner = actor; }
+    // A second non-null listener while one is set stops the program; null clears it.
+    void setListener(ISceneActorActionControllerCallbackListener* newListener);
+    // False, nothing changed, for a used index or with 30 parts; an index outside 0-29 too.
+    bool createPart(std::int32_t index);
+    // Null for a free index and outside 0-29.
     SceneActorActionPlayer* getPart(std::int32_t index) const {
-        return index >= 0 && index < kParts ? parts_[index] : nullptr;
+        return index >= 0 && index < kParts ? partsByIndex_[index] : nullptr;
     }
+    std::int32_t partCount() const { return activeCount_; }
+    std::int32_t activeCount() const { return activeCount_; }
+    // The live parts in creation order; null past activeCount.
+    SceneActorActionPlayer* activePart(std::int32_t i) const {
+        return i >= 0 && i < activeCount_ ? activeParts_[i] : nullptr;
+    }
+    // False for a free index. A part adopted by another actor is handed back to it first; a
+    // part this controller adopted is only let go (its owner frees it).
+    bool removePart(std::int32_t index);
+    // Another actor's part becomes this actor's main part. Refused (false, reported) while
+    // weapon parts exist: the active list would lose an entry.
+    bool adoptPart(SceneActorActionPlayer* part);
+    // Lets an adopted main part go and makes a fresh part 0; nothing when none is adopted.
+    void returnAdoptedPart();
+    // Builds weapon part slot + 1 from specName; a used slot is reported. Without engine
+    // actors on both the main part and the new part the part stays unattached.
+    void createWeaponActor(std::int32_t slot, const FixedName& specName, const void* data, const char* attachName,
+                           std::int32_t targetIndex);
+    // Only while the main part has an engine actor.
+    void deleteWeaponActor(std::int32_t slot);
+    std::int32_t countPartsBySpecName(const FixedName& name) const;
+    std::int32_t deletePartsBySpecName(const FixedName& name);
+    // The empty name for a free index.
+    const FixedName& getPartSpecName(std::int32_t index) const;
+    const FixedName& getPartBaseSpecName(std::int32_t index) const;
+    void releaseEngineActors();
+    // The actor's teardown: every part lets its engine actor go, then the listener is cleared.
+    void releaseParts();
+
+    // Scale and owner values.
+    void setActorScale(const Varn::Kiva::Engine::Math::Vector& v);
+    void setModelScale(float s);
+    float getModelScale() const { return modelScale; }
+    void applySpecSize(const FixedName& specName, std::uint32_t flags);
+    void setOwnerTuningA(float second, float first, float third);
+    void setOwnerTuningB1(float x) { ownerTuningB[0] = x; }
+    void setOwnerTuningB2(float x) { ownerTuningB[1] = x; }
+    void setOwnerTuningB3(float x) { ownerTuningB[2] = x; }
+    float getOwnerTuningB3() const { return ownerTuningB[2]; }
+    void setPartsActorSpeed(float x);
+
+    // The players' notifications: only the main part's reach the listener.
+    void onActionStart(SceneActorActionPlayer* part) override;
+    void onActionEnd(SceneActorActionPlayer* part) override;
+    void onActionLoop(SceneActorActionPlayer* part, std::int32_t loopCount) override;
+
+    // ---- Actions and motion names (SceneActorActionControllerActions.cpp) ----
+    // Non-zero when the main part plays it; 0 for an actor that carries a rider.
+    std::int32_t playAction(const FixedName& name, std::int32_t cutInId, const ActionRequest& request,
+                            void* completion);
+    bool hasMotion(const FixedName& name, bool modelSpecific);
+    void stopAllActions();
+    // Index above 0: that part; 0 or less: every weapon part.
+    void stopPartAction(std::int32_t index);
+    void stopPartActionByName(std::int32_t index, const FixedName& name);
+    std::int32_t playPartAction(std::int32_t index, const FixedName& name, const ActionRequest& request);
+    // Always 0; name is rewritten in place to the form the main part holds.
+    std::int32_t resolveMotionName(FixedName& name);
+    // prefix + the name from its first '_' when the part before it has at most 2 characters,
+    // else prefix + '_' + name; cut to 15 characters.
+    static FixedName composeMotionName(const FixedName& name, const char* prefix);
+    void convertNameForLinkedPart(FixedName& name);
+    void updateParts(std::uint32_t actorMs, std::uint32_t sceneMs);
+
+    // ---- Elements, matrices and overrides (SceneActorActionControllerElements.cpp) ----
+    // Part and element of a combined id; false (reported, outs untouched) outside 30 parts
+    // or 207 elements: ids come from clips and scripts.
+    static bool decodeElementId(std::int32_t id, std::int32_t& part, std::int32_t& element);
+    // False, out untouched, for an id that names nothing.
+    bool getElementMatrix(Varn::Kiva::Engine::Math::Matrix44& out, std::int32_t id);
+    bool getElementMatrixLocal(Varn::Kiva::Engine::Math::Matrix44& out, std::int32_t id);
+    bool getPartElementMatrix(Varn::Kiva::Engine::Math::Matrix44& out, std::int32_t index, std::int32_t element);
+    bool getPartElementMatrixLocal(Varn::Kiva::Engine::Math::Matrix44& out, std::int32_t index,
+                                   std::int32_t element);
+    std::int32_t setMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t arg);
+    std::int32_t getMatrix(Varn::Kiva::Engine::Math::Matrix44& out);
+    void setModelOffset(const Varn::Kiva::Engine::Math::Matrix44& matrix);
+    void enableModelOffset() { offsetFlags |= 0x1u; }
+    void disableModelOffset() { offsetFlags &= ~0x1u; }
+    void setModelOffsetInUse(bool flag) { offsetFlags = flag ? offsetFlags | 0x2u : offsetFlags & ~0x2u; }
+    bool modelOffsetApplies() const { return (offsetFlags & kOffsetBits) == kOffsetBits; }
+    // Element 0 means element 2 ("attach_active_weapon_right").
+    void attachPartToMain(std::int32_t index, std::int32_t elementId);
+    void attachPartByName(std::int32_t index, const char* elementName, std::int32_t targetIndex);
+    void attachMainToPartOf(SceneActorActionController* other, std::int32_t combinedId, std::int32_t mode);
+    bool addElementOverride(std::int32_t from, std::int32_t to, bool keep);
+    std::int32_t findElementOverride(std::int32_t id) const;
+    void rebuildElementOverrides(bool reset);
+    // One prop clip of a playing action; a part index from the clip outside its range is
+    // reported and the clip does nothing.
+    std::int32_t handleActionProperty(std::int32_t partIndex, std::int32_t category, const ActionPropOperands& clip,
+                                      bool active);
+    void setPartActivationAllowed(std::int32_t index, bool flag);
+    void setPartsActive(bool flag);
+
+    // ---- Forwarding (SceneActorActionControllerForward.cpp) ----
+    void setMainPartSpecNames(const FixedName& name);
+    // Nothing when the name is unchanged.
+    void setMainPartSpecName(const FixedName& name);
+    void setPartSpecName(std::int32_t index, const FixedName& name);
+    void setPartsLayoutInstance(std::int32_t instance);
+    // The empty name without a main part (or without a current action).
+    void getMainPartCurrentActionId(FixedName& out) const;
+    void getMainPartLastActionId(FixedName& out) const;
+    void setPartsDrawGroup(std::int32_t value);
+    void setPartsCurrentTime(float seconds);
+    // The linked part takes channel 0 only.
+    void setPartsFade(float target, float duration, float delay, std::int32_t channel);
+    // Bind-effect entries 6 and 7 only.
+    void stopPartsGroupAction(std::int32_t index);
+    void stopPartsGroupActions();
+    void stopPartsLayerAction(std::int32_t layer);
+    // Bit n of the main part's behaviour (0-31) and state (32-63) words; false otherwise.
+    bool testMainPartFlag(std::int32_t bit) const;
+    void setMainCollisionModeA(bool flag, bool proxyOption);
+    void setMainProxySwitch6(bool flag);
 
     static Varn::Kiva::Engine::Math::Matrix44 identity() {
         Varn::Kiva::Engine::Math::Matrix44 m;
@@ -133,7 +310,12 @@ public:
     }
 
 private:
-    SceneActorActionPlayer* parts_[kParts] = {};
+    void endPart(SceneActorActionPlayer* part);
+    void releaseWaitingTask();
+
+    SceneActorActionPlayer* activeParts_[kParts] = {};
+    std::int32_t activeCount_ = 0;
+    SceneActorActionPlayer* partsByIndex_[kParts] = {};
 };
 
 }  // namespace vireo::scene

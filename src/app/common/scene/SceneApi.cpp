@@ -322,6 +322,16 @@ void PostCommand171(std::int32_t object, std::int32_t value, std::int32_t byte) 
 void PostCommand217(std::int32_t object, std::int32_t value) {
     PostCommand(object, 217, "PostCommand217", value);
 }
+void PostCommand95(std::int32_t object, std::int32_t partIndex, const FixedName& name, const ActionRequest& request) {
+    SceneApiCall command;
+    command.object = object;
+    command.number = 95;
+    command.call = "PostCommand95";
+    command.name = name;
+    command.values[0] = partIndex;
+    command.values[1] = static_cast<std::int32_t>(request.flags);
+    post(command);
+}
 
 namespace detail {
 

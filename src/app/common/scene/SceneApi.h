@@ -38,6 +38,8 @@ struct SceneApiCall {
     FixedName name{};
 };
 
+struct ActionRequest;
+
 namespace api {
 
 // ---- Lifecycle family (needs the Scene) ----
@@ -190,6 +192,9 @@ void PlayActorMotionSimple(std::int32_t object, std::int32_t a, std::int32_t b);
 void PostCommand145(std::int32_t object, std::int32_t a, std::int32_t b);
 void PostCommand171(std::int32_t object, std::int32_t value, std::int32_t byte);  // switch A
 void PostCommand217(std::int32_t object, std::int32_t value);                     // the control switch
+// 95: the actor's action controller plays the action on the part (index -1 to 29) later;
+// the record keeps the part index and the request's flags.
+void PostCommand95(std::int32_t object, std::int32_t partIndex, const FixedName& name, const ActionRequest& request);
 
 // ---- Transforms, placement and controls ----
 // Warps are posted in the matrix form (checked): 59 with the reset flag, else 58; 61 for the

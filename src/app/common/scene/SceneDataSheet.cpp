@@ -80,6 +80,11 @@ void setMainQueueSource(MainQueueSource source) {
     gMainQueue.store(source);
 }
 
+DelegateQueue* mainDelegateQueue() {
+    MainQueueSource source = gMainQueue.load();
+    return source != nullptr ? source() : nullptr;
+}
+
 bool SceneDataSheet::postMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1, DelegateQueue::Word a2,
                                   DelegateQueue::Word a3) {
     MainQueueSource source = gMainQueue.load();

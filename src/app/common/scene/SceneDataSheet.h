@@ -58,6 +58,8 @@ void setSuspendSizeSource(SuspendSizeSource source);
 // The application's main queue, installed by the game (null: no main queue yet).
 using MainQueueSource = DelegateQueue* (*)();
 void setMainQueueSource(MainQueueSource source);
+// The installed main queue; null without one.
+DelegateQueue* mainDelegateQueue();
 
 // What the save section keeps of the field, which sits above the scene: the field AI's five
 // NPC placement slots and the field's suspend-save container. Installed by the game; without
@@ -244,6 +246,20 @@ public:
     // The flag word of name's "r_decoration" row (type in bits 0..3, bit 4 hide, bit 5 fixed
     // expression); false with *flags 0 when there is no such row.
     static bool findDecorationFlags(const FixedName& name, std::uint32_t* flags);
+    // True when both "r_charaspec" and "r_charafamily" are loaded.
+    static bool hasCharaSheets();
+    // The rows named name of "r_charaspec" (holding the registered layout's words),
+    // "r_charafamily", "r_sdmasts" and "r_gimmicstate"; null when the sheet or the row is
+    // missing. Borrowed: valid while the sheet stays loaded.
+    static const std::uint8_t* findCharaSpecRow(const FixedName& name);
+    static const std::uint8_t* findCharaFamilyRow(const FixedName& name);
+    static const std::uint8_t* findSdMastsRow(const FixedName& name);
+    static const std::uint8_t* findGimmickStateRow(const FixedName& name);
+    // The text of a sized string field ("s6WeaponElemId0") of an "r_charaspec" row, cut to 15
+    // characters; empty for a null row, an unknown field or no text.
+    static FixedName getCharaSpecRowText(const std::uint8_t* row, const char* field);
+    // A field's value ("u3WeaponSlotNum") of an "r_charaspec" row; 0 when absent.
+    static std::int64_t getCharaSpecRowValue(const std::uint8_t* row, const char* field);
 
     // Members, in the order they are built.
     FixedName mapLayoutName{};

@@ -10,6 +10,8 @@ namespace vireo::scene {
 namespace {
 
 constexpr std::int32_t kTableCharaSpec = 1;
+constexpr std::int32_t kTableSdMasts = 2;
+constexpr std::int32_t kTableGimmickState = 16;
 constexpr std::int32_t kTableCharaFamily = 7;
 constexpr std::int32_t kTableAttrEffect = 3;
 constexpr std::int32_t kTableDecoration = 54;
@@ -70,15 +72,16 @@ const CharaSpecLayout& charaSpecLayout() {
 
 // The text of a sized string field of the spec's row; empty when the row, the field or the
 // text is missing.
-FixedName specText(const FixedName& charaSpec, const char* fieldName) {
-    const CharaSpecLayout& layout = charaSpecLayout();
-    const ds::FieldLayout* field = layout.find(fieldName);
+FixedName rowText(const std::uint8_t* row, const char* fieldName) {
+    const ds::FieldLayout* field = charaSpecLayout().find(fieldName);
     ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    if (field == nullptr || field->column < 0 || manager == nullptr) return FixedName{};
-    const std::uint8_t* row = findRow(kTableCharaSpec, charaSpec, layout.words());
-    if (row == nullptr) return FixedName{};
+    if (row == nullptr || field == nullptr || field->column < 0 || manager == nullptr) return FixedName{};
     const std::int32_t index = std::int32_t(ds::readFieldRaw(row, *field));
     return FixedName::fromText(manager->getString(row, field->column, index));
+}
+
+FixedName specText(const FixedName& charaSpec, const char* fieldName) {
+    return rowText(findRow(kTableCharaSpec, charaSpec, charaSpecLayout().words()), fieldName);
 }
 
 }  // namespace
@@ -122,6 +125,37 @@ void SceneDataSheet::getMaterialEffectNames(const FixedName& charaSpec, std::int
     };
     if (first != nullptr) *first = text(material);
     if (second != nullptr) *second = text(material + kMaterialCount);
+}
+
+bool SceneDataSheet::hasCharaSheets() {
+    ds::Datasheet* spec = table(kTableCharaSpec);
+    ds::Datasheet* family = table(kTableCharaFamily);
+    return spec != nullptr && spec->hasBody() && family != nullptr && family->hasBody();
+}
+
+const std::uint8_t* SceneDataSheet::findCharaSpecRow(const FixedName& name) {
+    return findRow(kTableCharaSpec, name, charaSpecLayout().words());
+}
+
+const std::uint8_t* SceneDataSheet::findCharaFamilyRow(const FixedName& name) {
+    return findRow(kTableCharaFamily, name, kFamilyKindWord + 1);
+}
+
+const std::uint8_t* SceneDataSheet::findSdMastsRow(const FixedName& name) {
+    return findRow(kTableSdMasts, name, 1);
+}
+
+const std::uint8_t* SceneDataSheet::findGimmickStateRow(const FixedName& name) {
+    return findRow(kTableGimmickState, name, 17);
+}
+
+FixedName SceneDataSheet::getCharaSpecRowText(const std::uint8_t* row, const char* field) {
+    return rowText(row, field);
+}
+
+std::int64_t SceneDataSheet::getCharaSpecRowValue(const std::uint8_t* row, const char* fieldName) {
+    const ds::FieldLayout* field = charaSpecLayout().find(fieldName);
+    return row != nullptr && field != nullptr ? ds::readFieldRaw(row, *field) : 0;
 }
 
 }  // namespace vireo::scene

@@ -6,8 +6,11 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/scene/SceneActorLipSync.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneObject.h>
+
+#include <string>
 
 namespace vireo::scene {
 
@@ -37,8 +40,19 @@ struct SceneActorModel {
 class ActorFsmContext;
 class ActorMotionComponent;
 class ActorStateMachineEntryList;
+class SceneActor;
 
-class SceneActor : public SceneObject, public SceneTriggerSource {
+// Told before and after an actor's model is built; the set-up asks it for the actor's scale
+// (0 or less: keep the spec's).
+class ISceneActorModelListener {
+public:
+    virtual void beforeCreate(SceneActor* actor) = 0;
+    virtual void afterCreate(SceneActor* actor) = 0;
+    virtual float actorScale(SceneActor* actor) = 0;
+    virtual ~ISceneActorModelListener() = default;
+};
+
+class SceneActor : public SceneObject, public SceneTriggerSource, public ISceneActorActionControllerCallbackListener {
 public:
     // ---- The actor layer: construction, slots, requests, masks and fades (SceneActor*.cpp) ----
     SceneActor();
@@ -226,8 +240,40 @@ public:
     // The parts' per-frame update with the scene's frame step (the other steps of the
     // actor's frame are not built yet).
     void updateActorFrame();
-    void applyModelMatrix() { ++modelMatrixRuns; }
-    void updateModel() { ++modelUpdateRuns; }
+    // The frame with the given frame times in seconds (updateActorFrame passes the scene's:
+    // the actor's is the scene's times the object's time step).
+    void runFrame(float actorSeconds, float sceneSeconds);
+    // The database character's state (0-4 act; absent here: -1) and the role it gives.
+    std::int32_t syncDatabaseState();
+    void updateRole();
+    // Filled by the ladder and ledge layer; until then it says so once in the log.
+    void runClimbChecks();
+    // The pending matrix and the main engine model's hover height as the frame reads and
+    // writes them until placement and the engine actor binding keep them; mainModelIdle
+    // stands for the main motion controller's idle query.
+    Varn::Kiva::Engine::Math::Matrix44 pendingMatrix = SceneActorActionController::identity();
+    float hoverOffset = 0.0f;
+    bool mainModelIdle = false;
+    // Runs only while requestFlags bit 25 asks for it; no rotation source and no move hands
+    // nothing to the controller. Scene-wide, the rotation-override lock skips the rotation.
+    void applyModelMatrix();
+    // The same with the object's step in milliseconds (applyModelMatrix passes the scene's
+    // scaled frame times the object's time step).
+    void applyModelMatrixStep(float stepMs);
+    void updateModel();
+    static void setRotationOverrideLock(bool on);
+    static bool rotationOverrideLock();
+    // State flag bit 10 of every part cleared (and flag word 2 bit 1).
+    void refreshParts();
+    // The fade counter (frames), the opacity it gives the model, the ballistic velocity, the
+    // transform-state word, the stored matrix and flag word 3 bit 6 as the hooks read them
+    // until the engine actor binding and placement keep them.
+    std::int32_t fadeCounter = 0;
+    float modelOpacity = 1.0f;
+    Varn::Kiva::Engine::Math::Vector ballisticVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    std::uint32_t transformStateWord = 0;
+    Varn::Kiva::Engine::Math::Matrix44 storedMatrix = SceneActorActionController::identity();
+    bool objectFlagWord3Bit6 = false;
     std::int32_t frameUpdateRuns = 0, modelMatrixRuns = 0, modelUpdateRuns = 0;
 
     SceneActor* asActor() override { return this; }
@@ -305,6 +351,138 @@ public:
     FixedName charaSpec{};
     FixedName baseCharaSpec{};
     FixedName partSpecs[kActionParts][2] = {};
+    // The spec's motion prefix (up to four characters) and the switch that tries "d" names
+    // first; the spec binding fills them. The spec name of weapon slot 0.
+    char motionPrefix[5] = {};
+    bool motionPrefixFlag = false;
+    FixedName weaponName{};
+
+    // The main part's action notifications (the action controller's listener).
+    void onActionStart(SceneActorActionController* controller) override;
+    void onActionEnd(SceneActorActionController* controller) override;
+    void onActionLoop(SceneActorActionController* controller, std::int32_t count) override;
+
+    // ---- Prop clips and holds (SceneActorActionProperty.cpp) ----
+    // Flag word 1 bit 30.
+    bool isBattleActor() const;
+    // One prop clip of the action part partIndex is playing; 0 unless a handler answers.
+    std::int32_t onActionProperty(std::int32_t partIndex, std::int32_t category, const ActionPropOperands& clip);
+    // The actor stands still for frames of 30 a second; a negative count is 6.
+    void holdForFrames(std::int32_t frames);
+    void onActiveChanged(bool active);
+    void setProxyActive(bool active);
+    void setCollisionModeB(bool on);
+
+    // ---- Character spec (SceneActorCharaSpec.cpp) ----
+    // Rows are borrowed from the loaded sheets and cleared at every binding.
+    void resolveCharaRows();
+    void setInitialCharaSpec(const FixedName& name);
+    void applyCharaSpec();
+    // Nothing for the current name unless forced.
+    void rebindCharaSpec(const FixedName& name, bool force);
+    // The element text of weapon part 1-4 (kind 0 its element, 1 its other element); null
+    // for other parts and kinds. Valid until the next call on the thread.
+    const char* getWeaponElementName(std::int32_t partIndex, std::int32_t kind);
+    // An attach point computed from data that names nothing is reported; nothing attaches.
+    void attachWeaponPart(std::int32_t partIndex, std::int32_t kind);
+    void attachStyleDecoration();
+    // Row values, with their defaults without the row.
+    float getGroundThreshold() const;          // 0.01
+    std::int32_t getAssumedJumpFrames() const;  // 10
+    float getCheckStepOffset(std::int32_t n) const;  // 0.03, also for n outside 0-5
+    // "check_step_0" ... "check_step_5"; 0.03 for any other name and for null.
+    float getCheckStepOffsetByName(const char* name) const;
+    float getVolumeCoefficient() const;  // 1.0
+    // The family's offset x 0.1 x 1.2 in single precision; 0 without a family row.
+    float getHighJumpOffset() const;
+    std::int32_t getSoundRangeType() const;  // 1
+    // A random loop count for the idle (aggressive 0-1, idle 0-2): between n / 2 and n, n from
+    // the family (plus 4 for the first idle) or 3 without one. 0 outside the ranges.
+    std::int32_t getIdleLoopCount(std::int32_t aggressive, std::int32_t idleIndex) const;
+    // Gimmick states 37380-37383 through the spec's r_gimmicstate digits; others unchanged.
+    std::int32_t remapGimmickState(std::int32_t id) const;
+    // Bit 0-31 of the part's second mesh mask; another bit number is reported and ignored.
+    void setMeshMaskBit(std::int32_t partIndex, std::int32_t bit, bool set);
+    // The movement speeds of the rows; filled by the movement layer, until then it says so
+    // once in the log.
+    void updateMoveSpeed();
+
+    // ---- Forwarding (SceneActorForwarding.cpp); neutral values without the component ----
+    bool isState0x8001() const;
+    bool isState5() const;
+    bool isState6Or0x8002() const;
+    bool isMoving() const;
+    bool isState32() const;
+    bool isRootStateLadder() const;
+    bool isLadderState33Or35Or36() const;
+    bool isState40() const;
+    bool isState44To47() const;
+    bool isState44To46() const;
+    bool isLedgeState49To51() const;
+    bool isLedgeState49Or51() const;
+    bool isState52() const;
+    bool isFreeState() const;
+    bool isState0x30000() const;
+    bool isState0x30000WithInt0() const;
+    bool isJumping() const;
+    std::int32_t sendFsmEvent(std::int32_t event, std::int32_t value);
+    std::int32_t getFsmInt(std::int32_t i) const;  // -1 without a context
+    std::int32_t getFsmIntOrZero(std::int32_t i) const;
+    // -1.0 without a context and for an index outside 0-7.
+    float getFsmFloat(std::int32_t i) const;
+    void setFsmInt(std::int32_t i, std::int32_t v);
+    void setFsmFloat(std::int32_t i, float v);
+    std::int32_t getTimeInState() const;
+    void advanceActions(std::uint32_t actorMs, std::uint32_t sceneMs);
+    float getModelScale() const;
+    // Identity, then the controller's matrix.
+    void getActorMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const;
+    float getPartSpeed() const;
+    // Tuning B value 1-3 back to its A value.
+    void restoreOwnerTuningB(std::int32_t which);
+    bool hasMotion(const FixedName& name, bool modelSpecific);
+    void clearPartsDrawGroup();
+    FixedName getPartModelName(std::int32_t index) const;
+    // For the scene API: a part outside 0-29 or an element outside 0-206 is reported and
+    // ignored.
+    void setPartActivationAllowedAt(std::int32_t partIndex, bool flag);
+    void attachPartToMainAt(std::int32_t partIndex, std::int32_t elementId);
+    float getCurrentFrame() const;
+    float getCurrentEndFrame() const;
+    void setCurrentFrame(float frame);
+    // All: the linked part and every part; else the main part. The waiting task goes.
+    void stopPlainActions(bool all);
+    bool isActionPlaying(const FixedName& name) const;
+    // Bit 28 of the second flag word on this actor and each carrier up the chain; the last
+    // actor reached, null for a stale handle or a loop.
+    SceneActor* markCarrierChain();
+
+    // ---- Debug view (SceneActorDebugView.cpp) ----
+    // The actor's part of the scene's debug overlay, under each section's switch.
+    void printDebugInfo();
+    // An action history entry: its name and, in parentheses, its letters R B P F E A.
+    static std::string formatActionHistoryEntry(const FixedName& id, std::uint32_t code);
+    // The last five states oldest first ("<IDLE>→...", "<0x%08x>" above 15); empty without
+    // a state machine or with an unused history.
+    std::string formatStateHistory() const;
+
+    // ---- Model (SceneActorModel.cpp) ----
+    // Releases the model and builds it again from charaSpecName's row, at once or (deferred)
+    // through the main queue; 0 without the row (printed, nothing set up).
+    std::int32_t setUpFromCharaSpec(const FixedName& resource, std::uint32_t flags,
+                                    ISceneActorModelListener* scaleSource, bool deferred, bool lockObject);
+    void createModel(std::uint32_t flags, ISceneActorModelListener* listener);
+    // The deferred build: nothing for a handle that is no longer an actor or whose spec row is
+    // gone by the time it runs; scene command 39 is posted once per actor.
+    static std::int32_t onDeferredCreateModel(std::int32_t handle, std::uint32_t flags,
+                                              ISceneActorModelListener* listener);
+    static void createModelDeferred(std::int32_t handle, std::uint32_t flags, ISceneActorModelListener* listener);
+    // The role's collision group for the main part and its fades (channel 1 of every part).
+    void applyRoleCollision();
+    // Takes back a queued plain build (flags 0, no listener) and lets the engine actors go.
+    void releaseModel();
+    // The body-type weight of the main model in fifteenths (0-15).
+    std::int32_t bodyTypeStep = 0;
 
     // Blob shadow: the attach joint ("shadow_attach" or "body_hip", -1 when the model has
     // neither), the size pair, the scale and the drawable model (null: none).

@@ -22,20 +22,11 @@
 #include <vector>
 
 #include "../../../../kiva/memory/MovableTestSupport.h"
+#include "ActionPlayerFixture.h"
 #include "SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {
-
-namespace Eng = ::Varn::Kiva::Engine;
-namespace SG = Eng::Dw::SceneGraph;
-namespace C = Eng::Fw::SceneObject::Controllers;
-using Node = SG::Resource::ResourceNode;
-using IScheduleObjectPtr = Eng::Common::ISceneObject::IScheduleObject*;
-
-constexpr std::int32_t kFrames = 10;  // every fixture schedule's length
-
-int Quiet(const char*, int) { return 0; }
 
 // The program's memory spaces, as the game makes them: the history comes from the debug space.
 class ProgramSetUp : public ::testing::Environment {
@@ -60,113 +51,6 @@ private:
     alignas(16) static inline unsigned char managedMemory_[kRegion];
 };
 ::testing::Environment* const gProgramSetUp = ::testing::AddGlobalTestEnvironment(new ProgramSetUp);
-
-// The schedules of the fixture spec, by action id.
-std::map<std::string, SG::ReferencePtr<Node>>* gSchedules = nullptr;
-std::vector<std::string>* gEnded = nullptr;
-bool gBattle = false;
-std::int32_t gHour = -1;
-
-Node* FindSchedule(std::int32_t kind, const FixedName& id, const FixedName&, const FixedName&, const FixedName&) {
-    auto it = gSchedules->find(std::string(kind == 2 ? "acb:" : "mcb:") + id.c_str());
-    return it == gSchedules->end() ? nullptr : it->second.Get();
-}
-
-struct Journal final : ISceneActorActionPlayerCallbackListener {
-    void onActionStart(SceneActorActionPlayer*) override { calls.push_back("start"); }
-    void onActionLoop(SceneActorActionPlayer*, std::int32_t count) override {
-        calls.push_back("loop " + std::to_string(count));
-    }
-    void onActionEnd(SceneActorActionPlayer*) override { calls.push_back("end"); }
-    std::vector<std::string> calls;
-};
-
-FixedName N(const char* text) { return FixedName::fromText(text); }
-
-ActionRequest Request(std::uint32_t flags = 0, std::int32_t loopLimit = -1, float speed = 1.0f) {
-    ActionRequest r;
-    r.flags = flags;
-    r.loopLimit = loopLimit;
-    r.speed = speed;
-    return r;
-}
-
-constexpr std::uint32_t kLoop = 1u << 7;
-constexpr std::uint32_t kAdditive = 1u << 13;
-constexpr std::uint32_t kLayer0 = (1u << 14) | (1u << 21);  // a sub-layer on overlay layer 0
-
-class ActionPlayerTest : public SceneTest {
-protected:
-    void SetUp() override {
-        SceneTest::SetUp();
-        saved_ = Eng::engineLogCallback;
-        Eng::engineLogCallback = &Quiet;
-        Eng::Memory::Alternative::SetResourceSeparateHeap(heap_.Get());
-        ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
-        gSchedules = &schedules_;
-        gEnded = &ended_;
-        cuttest::LightSpec spec;
-        spec.actors = {cuttest::MotionRecord(0, 0, 1), cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 3}})};
-        spec.blocks[0].length = kFrames * C::kScheduleTicksPerFrame;
-        image_ = cuttest::WriteLightSchedule(spec);
-        for (const char* name : {"mcb:idle1", "mcb:t_blink", "mcb:a_blink", "mcb:l_wave", "acb:atk1"}) Add(name);
-        for (int i = 0; i < 13; ++i) Add(("mcb:walk" + std::to_string(i)).c_str());
-        ActionPlayerServices services;
-        services.findSchedule = &FindSchedule;
-        services.scheduleEnded = [](std::int32_t, ActionPlayerServices::IScheduleController*,
-                                    ActionPlayerServices::IScheduleObject*) { gEnded->push_back("ended"); };
-        services.inBattle = [] { return gBattle; };
-        services.hitRampOption = [] { return true; };
-        services.worldHour = [] { return gHour; };
-        setActionPlayerServices(services);
-        actor_ = new Eng::Fw::SceneObject::Actor("hero", 1, nullptr);
-        ASSERT_NE(actor_->CreateScheduleController(), nullptr);
-        player_ = controller_.createPart(0);
-        ASSERT_NE(player_, nullptr);
-        player_->setModelName(N("c001"));
-        player_->setCharaSpec(N("c001_spec"));
-        player_->bindEngineActor(actor_);
-        ASSERT_TRUE(player_->setCallbackListener(&journal_));
-    }
-    void TearDown() override {
-        SceneActorActionPlayer::setCharaVariationOverride(-1);
-        player_->bindEngineActor(nullptr);
-        delete actor_;
-        schedules_.clear();
-        setActionPlayerServices(ActionPlayerServices{});
-        gSchedules = nullptr;
-        gEnded = nullptr;
-        gBattle = false;
-        gHour = -1;
-        C::ReleaseScheduleSingletons();
-        Eng::Memory::Alternative::SetResourceSeparateHeap(nullptr);
-        Eng::engineLogCallback = saved_;
-        SceneTest::TearDown();
-    }
-    void Add(const char* key) {
-        std::uint32_t type = SG::Resource::MakeTypeCode(std::string(key, 3).c_str());
-        SG::ReferencePtr<Node> node;
-        factory_.CreateNodeFromMemory(node, &type, key + 4, image_.data(), std::uint32_t(image_.size()), 0);
-        ASSERT_TRUE(node);
-        schedules_[key] = node;
-    }
-    std::int32_t Now() const {
-        std::int32_t t = 0;
-        player_->currentSlot()->clip->GetCurrentTime(&t);
-        return t;
-    }
-
-    memtest::SeparateHeap heap_{1 << 20};
-    Eng::EngineLogFunction saved_ = nullptr;
-    cuttest::Bytes image_;
-    Eng::Cut::Scheduler::CutSceneResourceNodeFactory factory_;
-    std::map<std::string, SG::ReferencePtr<Node>> schedules_;
-    std::vector<std::string> ended_;
-    Eng::Fw::SceneObject::Actor* actor_ = nullptr;
-    SceneActorActionController controller_;
-    SceneActorActionPlayer* player_ = nullptr;
-    Journal journal_;
-};
 
 TEST(IntrusiveQueueTest, RemoveAndPushFrontKeepHeadTailAndCount) {
     ActionSlot a, b, c, stranger;
@@ -406,9 +290,10 @@ TEST_F(ActionPlayerTest, WithoutAnEngineActorNothingPlays) {
     EXPECT_FALSE(player_->requestActionAtCutIn(N("idle1"), -1, Request(), nullptr));
     EXPECT_FALSE(player_->hasActions());
     EXPECT_EQ(player_->getCurrentFrame(), 0.0f);
-    SceneActorActionPlayer* side = controller_.createPart(10);
+    ASSERT_TRUE(controller_.createPart(10));
+    SceneActorActionPlayer* side = controller_.getPart(10);
     EXPECT_TRUE(side->requestActionAtCutIn(N("idle1"), -1, Request(), nullptr));  // part 10: at once
-    EXPECT_EQ(controller_.createPart(30), nullptr);
+    EXPECT_FALSE(controller_.createPart(30));
     EXPECT_EQ(controller_.partCount(), 2);
 }
 
@@ -416,8 +301,8 @@ TEST_F(ActionPlayerTest, TheSceneActorsDirectPlayAndQueueReachTheMainPart) {
     const std::int32_t h = scene_->createObject(kSceneObjectActor);
     SceneActor* actor = scene_->findActor(h);
     ASSERT_NE(actor, nullptr);
-    EXPECT_EQ(actor->playActionDirect(N("idle1"), kLoop, -1), 0);  // no main part yet
-    SceneActorActionPlayer* main = actor->actionController->createPart(0);
+    SceneActorActionPlayer* main = actor->actionController->getPart(0);
+    EXPECT_EQ(actor->playActionDirect(N("idle1"), kLoop, -1), 0);  // no engine actor yet
     main->bindEngineActor(actor_);
     EXPECT_EQ(actor->playActionDirect(N("idle1"), kLoop, -1), 1);
     EXPECT_TRUE(main->isActionPlaying(N("idle1")));

@@ -2,6 +2,7 @@
 // captured, and the on-screen report list cleared; everything is given back afterwards.
 #pragma once
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneObjectControl.h>
@@ -112,6 +113,21 @@ protected:
         ::vireo::testing::clearScreenMessages();
         setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);
     }
+    // What was posted since the last call: the journal (posts without a scene or with command
+    // 0) and the records of the scene's list 0 as calls (object, then three values).
+    std::vector<SceneApiCall> takePosted() {
+        std::vector<SceneApiCall> out = ::vireo::scene::testing::takeCommands();
+        const std::vector<SceneCommand> listed = scene_->listedCommands(0);
+        for (std::size_t i = seenListed_; i < listed.size(); ++i) {
+            SceneApiCall call;
+            call.number = listed[i].id;
+            call.object = listed[i].arg(0);
+            for (int k = 0; k < 3; ++k) call.values[k] = listed[i].arg(k + 1);
+            out.push_back(call);
+        }
+        seenListed_ = listed.size();
+        return out;
+    }
     // Printed text since the last call.
     std::string printed() {
         std::string text = capture_.Text();
@@ -138,6 +154,7 @@ protected:
         return handle;
     }
     Scene* scene_ = nullptr;
+    std::size_t seenListed_ = 0;
     plat::os::testing::DebugOutputCapture capture_;
     bool logWasOn_ = false;
 };

@@ -1,0 +1,76 @@
+// The action controller's forwarding operations: one call handed to the main part, to one
+// part, or to every part (the linked part first where it mirrors the main part). Nothing
+// happens for a part that does not exist.
+#include <app/common/scene/SceneActorActionPlayer.h>
+
+namespace vireo::scene {
+
+void SceneActorActionController::setMainPartSpecNames(const FixedName& name) {
+    if (mainPart) mainPart->setCharaSpec(name);
+}
+
+void SceneActorActionController::setMainPartSpecName(const FixedName& name) {
+    setPartSpecName(0, name);
+}
+
+void SceneActorActionController::setPartSpecName(std::int32_t index, const FixedName& name) {
+    SceneActorActionPlayer* part = getPart(index);
+    if (part && part->charaSpec() != name) part->changeCharaSpec(name);
+}
+
+void SceneActorActionController::setPartsLayoutInstance(std::int32_t instance) {
+    for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->setLayoutInstance(instance);
+}
+
+void SceneActorActionController::getMainPartCurrentActionId(FixedName& out) const {
+    out = mainPart && mainPart->currentSlot() ? mainPart->currentSlot()->actionId : FixedName{};
+}
+
+void SceneActorActionController::getMainPartLastActionId(FixedName& out) const {
+    out = mainPart ? mainPart->lastRequestedId() : FixedName{};
+}
+
+void SceneActorActionController::setPartsDrawGroup(std::int32_t value) {
+    for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->setDrawGroup(value);
+}
+
+void SceneActorActionController::setPartsCurrentTime(float seconds) {
+    if (linkedPart) linkedPart->setCurrentTime(seconds);
+    for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->setCurrentTime(seconds);
+}
+
+void SceneActorActionController::setPartsFade(float target, float duration, float delay,
+                                              std::int32_t channel) {
+    if (linkedPart && channel == 0) linkedPart->setFade(target, duration, delay, channel);
+    for (std::int32_t i = 0; i < activeCount_; ++i)
+        activeParts_[i]->setFade(target, duration, delay, channel);
+}
+
+void SceneActorActionController::stopPartsGroupAction(std::int32_t index) {
+    if (index != 6 && index != 7) return;
+    for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->stopBindEffect(index);
+}
+
+void SceneActorActionController::stopPartsGroupActions() {
+    for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->stopBindEffects();
+}
+
+void SceneActorActionController::stopPartsLayerAction(std::int32_t layer) {
+    for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->stopLayerAction(layer);
+}
+
+bool SceneActorActionController::testMainPartFlag(std::int32_t bit) const {
+    if (!mainPart || bit < 0 || bit >= 64) return false;
+    const std::uint32_t word = bit < 32 ? mainPart->behaviourFlags() : mainPart->stateFlags();
+    return (word & (1u << (bit % 32))) != 0;
+}
+
+void SceneActorActionController::setMainCollisionModeA(bool flag, bool) {
+    if (mainPart) mainPart->setCollisionModeA(flag);
+}
+
+void SceneActorActionController::setMainProxySwitch6(bool flag) {
+    if (mainPart) mainPart->setProxySwitch6(flag);
+}
+
+}  // namespace vireo::scene

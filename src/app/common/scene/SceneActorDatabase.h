@@ -1,0 +1,37 @@
+// What the scene actor asks of the game database, which sits above the scene: the game
+// installs the hooks at start-up; a null hook or a false answer is "none" (no party leader,
+// no current style). Main thread.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::scene {
+
+struct SceneActorDatabaseHooks {
+    // The party leader's weapon element value; false without a leader.
+    bool (*leaderWeaponElement)(std::int32_t* value) = nullptr;
+    // The current style's name and attach byte; false without a style.
+    bool (*currentStyle)(FixedName* name, std::int32_t* attachByte) = nullptr;
+    // The state value of the database character with the spec id; false without one (0).
+    bool (*charaState)(std::int32_t charaSpecId, std::int32_t* state) = nullptr;
+};
+void setSceneActorDatabaseHooks(const SceneActorDatabaseHooks& hooks);
+const SceneActorDatabaseHooks& sceneActorDatabaseHooks();
+
+// What the actor reads of the field (also above the scene); null hooks read 0 (the
+// play-through cycle 1, no riding).
+struct SceneActorFieldHooks {
+    // The ten area values the player controller keeps for the player's position.
+    void (*playerAreas)(std::int32_t (&areas)[10]) = nullptr;
+    // The field population's factor count.
+    std::int32_t (*populationFactorCount)() = nullptr;
+    // Whether the field root says the player rides the mount.
+    bool (*playerRiding)() = nullptr;
+    // The play-through cycle number, 1 on the first play-through.
+    std::int32_t (*gameCycle)() = nullptr;
+};
+void setSceneActorFieldHooks(const SceneActorFieldHooks& hooks);
+const SceneActorFieldHooks& sceneActorFieldHooks();
+
+}  // namespace vireo::scene

@@ -1,0 +1,153 @@
+// The scene actor's frame hooks: entering the scene, the model update and the model matrix,
+// the action notifications of its main part, and the database state it mirrors.
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorControlUpdateModel.h>
+#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjects.h>
+
+#include <atomic>
+
+namespace vireo::scene {
+
+namespace {
+constexpr std::uint32_t bit(int n) {
+    return 1u << n;
+}
+std::atomic<bool> gRotationOverrideLock{false};
+}  // namespace
+
+void SceneActor::setRotationOverrideLock(bool on) {
+    gRotationOverrideLock.store(on);
+}
+
+bool SceneActor::rotationOverrideLock() {
+    return gRotationOverrideLock.load();
+}
+
+void SceneActor::onSceneEnter() {
+    embeddedController.ownerHandle = handle();
+    for (std::int32_t i = 0; i < embeddedController.activeCount(); ++i)
+        embeddedController.activePart(i)->setLayoutInstance(handle());
+    if (Scene* scene = Scene::getInstance()) {
+        // Group 0 runs the frame update, group 9 applies the model matrix and updates the model.
+        lock();
+        for (std::int32_t group : {0, 9}) {
+            const std::int32_t id = createUpdateModelControl(*scene);
+            if (id == -1) continue;
+            scene->setControlOwner(id, handle(), true);
+            scene->registerControl(id, group, -1, true);
+        }
+        unlock();
+    }
+    if (!fsmContext) {
+        createFsmContext();
+        updateMoveSpeed();
+    }
+}
+
+void SceneActor::updateModel() {
+    ++modelUpdateRuns;
+    if (updateDisableMask != 0 && !(objectFlagWord1 & (bit(21) | bit(22)))) return;
+    if (fadeCounter > 0) --fadeCounter;
+    if (actorFlags & bit(0)) {
+        if (fadeCounter > 30) fadeCounter = 30;
+        modelOpacity = 1.0f - static_cast<float>(fadeCounter) / 30.0f;
+    }
+    lock();
+    stateFlags = (stateFlags & bit(25)) ? stateFlags | bit(24) : stateFlags & ~bit(24);
+    actorFlags = (actorFlags & bit(5)) ? actorFlags | bit(6) : actorFlags & ~bit(6);
+    actorFlags &= ~bit(5);
+    unlock();
+    objectFlagWord2 &= ~bit(23);
+}
+
+void SceneActor::applyModelMatrix() {
+    const Scene* scene = Scene::getInstance();
+    applyModelMatrixStep((scene ? static_cast<float>(scene->frameMsScaled()) : 0.0f) * timeStep);
+}
+
+void SceneActor::applyModelMatrixStep(float stepMs) {
+    ++modelMatrixRuns;
+    if (!(requestFlags & bit(25))) return;
+    requestFlags &= ~bit(25);
+    stateFlags &= ~bit(22);
+    SceneActorActionController* c = actionController;
+    Varn::Kiva::Engine::Math::Matrix44 m = SceneActorActionController::identity();
+    if (c) c->getMatrix(m);
+    bool moved = false;
+    bool rotated = false;
+    if (modelFlags & bit(11)) {
+        // The ballistic step: the fall speed is held at 0.5 a step.
+        const float t = 0.032f * stepMs;
+        ballisticVelocity.y -= 0.01f * t;
+        if (ballisticVelocity.y < -0.5f) ballisticVelocity.y = -0.5f;
+        m[3].x += ballisticVelocity.x * t;
+        m[3].y += ballisticVelocity.y * t;
+        m[3].z += ballisticVelocity.z * t;
+        m[3].w = 1.0f;
+        moved = true;
+    }
+    if (!rotationOverrideLock()) {
+        const SceneActorActionPlayer* main = c ? c->mainPart : nullptr;
+        const bool followStored =
+            main && (!(main->behaviourFlags() & bit(9)) || (main->stateFlags() & bit(8)));
+        if ((transformStateWord & bit(5)) && followStored) {
+            m = storedMatrix;
+            rotated = true;
+        } else if (!(transformStateWord & bit(5)) && (transformStateWord & bit(9))) {
+            for (int r = 0; r < 3; ++r) m[r] = storedMatrix[r];
+            rotated = true;
+        } else if (objectFlagWord3Bit6) {
+            for (int r = 0; r < 3; ++r) m[r] = pendingMatrix[r];
+            rotated = true;
+        }
+    }
+    m.clearLastColumn();
+    if (c && rotated) {
+        c->setMatrix(m, 0);
+    } else if (c && moved) {
+        Varn::Kiva::Engine::Math::Matrix44 current;
+        c->getMatrix(current);
+        current[3] = m[3];
+        c->setMatrix(current, 0);
+    }
+    if (objectFlagWord2 & bit(4)) updateMoveSpeed();
+}
+
+void SceneActor::refreshParts() {
+    objectFlagWord2 &= ~bit(1);
+    if (!actionController) return;
+    for (std::int32_t i = 0; i < actionController->activeCount(); ++i)
+        actionController->activePart(i)->setStateFlag(10, false);
+}
+
+void SceneActor::onActionStart(SceneActorActionController*) {
+    refreshParts();
+}
+
+void SceneActor::onActionEnd(SceneActorActionController*) {
+    if (fsmContext) api::PostCommand145(handle(), 0x10000, 0);
+}
+
+void SceneActor::onActionLoop(SceneActorActionController*, std::int32_t count) {
+    if (fsmContext && !fsmContext->isGimmick()) api::PostCommand145(handle(), 0x10003, count);
+}
+
+std::int32_t SceneActor::syncDatabaseState() {
+    std::int32_t state = 0;
+    const SceneActorDatabaseHooks& hooks = sceneActorDatabaseHooks();
+    if (hooks.charaState && !hooks.charaState(charaSpecId, &state)) state = 0;
+    if (state < 0 || state > 4) return state;
+    objectFlagWord1 = state == 1 ? objectFlagWord1 | bit(31) : objectFlagWord1 & ~bit(31);
+    objectFlagWord1 = state == 2 ? objectFlagWord1 | bit(30) : objectFlagWord1 & ~bit(30);
+    objectFlagWord2 = state == 3 ? objectFlagWord2 | bit(0) : objectFlagWord2 & ~bit(0);
+    if (state == 2) {
+        objectFlagWord2 |= bit(31);
+        objectFlagWord2 &= ~bit(27);
+    }
+    return state;
+}
+
+}  // namespace vireo::scene
