@@ -227,13 +227,13 @@ void resetWindStateCommand(Scene&, SceneCommand&) {
     WindCoordinator::ensureInstance()->setStateWord(WindCoordinator::kStateReset);
 }
 
-// Without the data sheet or its first path search there are no nodes; an id whose table or
-// index does not exist changes nothing.
+// Opens (non-zero) or closes an edge of the shared path data, for all three slots. Without
+// the data sheet or its first path search there are no edges; an unknown edge changes nothing.
 void setPathNodeStateCommand(Scene&, SceneCommand& r) {
     SceneDataSheet* sheet = getCurrentDataSheet();
     SceneIndexPathSearch* search = sheet != nullptr ? sheet->getPathSearch(0) : nullptr;
     if (search == nullptr) return logAbsentOnce("the data sheet's path search (scene command 208)");
-    search->setNodeState(r.arg(0), r.arg(1));
+    search->setEdgeEnabled(std::uint32_t(r.arg(0)), r.arg(1) != 0);
 }
 
 void planPlayerJumpCommand(Scene& scene, SceneCommand&) {
