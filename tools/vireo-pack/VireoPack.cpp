@@ -27,6 +27,7 @@
 #include "ClassPackWriter.h"
 #include "KvqWriter.h"
 #include "MapCommands.h"
+#include "PathCommand.h"
 #include "PackWriter.h"
 #include "ResourceCommands.h"
 #include "ScheduleCommand.h"
@@ -63,6 +64,7 @@ int usage() {
                  "       vireo-pack soundbank TEXT AUDIODIR OUT\n"
                  "       vireo-pack stream TEXT AUDIODIR OUT\n"
                  "       vireo-pack phb TEXT OUT\n"
+                 "       vireo-pack path TEXT BAP AIBN\n"
                  "       vireo-pack layout TEXT OUT\n"
                  "       vireo-pack schedule TEXT OUT\n"
                  "       vireo-pack gui TEXT OUT\n"
@@ -545,6 +547,7 @@ int main(int argc, char** argv) {
     if (command == "soundbank" && argc == 5) return vireo::pack::soundBankCommand(argv[2], argv[3], argv[4]);
     if (command == "stream" && argc == 5) return vireo::pack::streamCommand(argv[2], argv[3], argv[4]);
     if (command == "phb" && argc == 4) return vireo::pack::phbCommand(argv[2], argv[3]);
+    if (command == "path" && argc == 5) return vireo::pack::pathCommand(argv[2], argv[3], argv[4]);
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
     if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);
     if (command == "vfxmodel" && argc == 4) return vireo::pack::vfxModelCommand(argv[2], argv[3]);

@@ -245,7 +245,7 @@ void SceneIndexPathSearch::loadPathFiles(std::int32_t count) {
         logAbsentOnce(gSaidOffer, "the package loader's loaded path blocks");
 }
 
-bool SceneIndexPathSearch::blockFits(const AttributeInfoToNodeId& b) const {
+bool SceneIndexPathSearch::blockFits(const AttributeInfoToNodeId& b) {
     const std::uint64_t size = b.pathSize;
     const std::int64_t nameOffset = std::int32_t(b.values456[0]);
     const std::int64_t nodeOffset = std::int32_t(b.values456[1]);

@@ -116,6 +116,9 @@ public:
     bool registerBlock(std::int32_t number, AttributeInfoToNodeId* block);
     void releaseBlocks();
     void unloadPathData();
+    // Whether a block's tables (name record and mesh map, nodes, edges, every node's edge
+    // list) lie inside its resource of pathSize bytes; registerBlock refuses it otherwise.
+    static bool blockFits(const AttributeInfoToNodeId& block);
     // Clears (enabled) or sets the closed bit of an edge; slot 0's data, seen by all slots.
     bool setEdgeEnabled(std::uint32_t edge, bool enabled);
 
@@ -199,7 +202,6 @@ private:
     struct Registry;
     Registry* reg() const;
     AttributeInfoToNodeId* blockOf(std::uint32_t id) const;
-    bool blockFits(const AttributeInfoToNodeId& b) const;
     bool visibleFrom(const Varn::Kiva::Engine::Math::Vector& origin, std::uint32_t node, bool checkHeights);
     std::uint32_t findNodeFromMeshUnlocked(std::int32_t meshIndex, std::int32_t block,
                                            const Varn::Kiva::Engine::Math::Vector& position);
