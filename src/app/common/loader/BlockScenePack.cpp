@@ -65,7 +65,6 @@ AttributeInfoToNodeId* offerPathEntry(IScenePathSearch* search, const PathSource
     return info;
 }
 
-
 bool startsWith(const FixedName& name, const char* prefix) {
     return std::strncmp(name.chars, prefix, std::strlen(prefix)) == 0;
 }
@@ -152,9 +151,25 @@ std::int32_t offerLoadedPathBlocks(IScenePathSearch* search) {
         auto source = gPathSources.find(pab);
         if (entries == gPathEntries.end() || source == gPathSources.end()) continue;
         for (std::size_t k = 0; k < entries->second.size(); ++k) {
-            if (entries->second[k]) continue;
+            AttributeInfoToNodeId*& held = entries->second[k];
+            if (held) {
+                // Still in the search's list: held. Forgotten by a search that was unloaded:
+                // the same record is offered again (and deleted by the search if refused).
+                if (held->previous || held->next || search->head == held) continue;
+                AttributeInfoToNodeId* info = held;
+                held = nullptr;
+                if (!search->checkBlockVersion(info->index, info)) continue;
+                info->next = search->head;
+                if (search->head) search->head->previous = info;
+                search->head = info;
+                if (!search->tail) search->tail = info;
+                ++search->count;
+                held = info;
+                ++kept;
+                continue;
+            }
             if (AttributeInfoToNodeId* info = offerPathEntry(search, source->second, std::int32_t(k))) {
-                entries->second[k] = info;
+                held = info;
                 ++kept;
             }
         }

@@ -55,8 +55,9 @@ void setBlockScenePackServices(const BlockScenePackServices& services);
 // clears it with null when the search goes).
 void setBlockScenePathSearch(IScenePathSearch* (*pathSearch)());
 // Offers again every entry of the "path%03d" records (1 to 999, the first record of a name)
-// of the installed scene loader that has no accepted block yet, as buildScenePack does.
-// Returns the number of entries the search kept. Main thread.
+// of the installed scene loader that is not in the search's list (refused earlier, or
+// forgotten by a search that was unloaded), as buildScenePack does. Returns the number of
+// entries the search kept. Main thread.
 std::int32_t offerLoadedPathBlocks(IScenePathSearch* search);
 
 // What the background loader hands the main-thread calls.

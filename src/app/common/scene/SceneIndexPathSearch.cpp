@@ -189,7 +189,9 @@ std::int32_t SceneIndexPathSearch::parseMeshNodeBinary(std::uint8_t* data, std::
         putLe32(data + 16, n);
     }
     const std::int32_t count = std::int32_t(n);
-    loadPathFiles(count);
+    // The names and versions go in before the blocks already loaded are offered: those
+    // blocks are checked against them.
+    sizeRegistry(count);
     Registry* r = reg();
     if (!r) return 0;
     const std::uint8_t* names = data + kHeaderSize;
@@ -219,10 +221,23 @@ std::int32_t SceneIndexPathSearch::parseMeshNodeBinary(std::uint8_t* data, std::
             r->entryPoints[std::size_t(i)] = record;
         }
     }
+    if (index_ == 0) offerLoadedBlocks();
     return 1;
 }
 
 void SceneIndexPathSearch::loadPathFiles(std::int32_t count) {
+    sizeRegistry(count);
+    if (index_ == 0) offerLoadedBlocks();
+}
+
+void SceneIndexPathSearch::offerLoadedBlocks() {
+    if (LoadedPathBlocksFn offer = gOfferLoaded.load())
+        offer(this);
+    else
+        logAbsentOnce(gSaidOffer, "the package loader's loaded path blocks");
+}
+
+void SceneIndexPathSearch::sizeRegistry(std::int32_t count) {
     if (index_ != 0) {
         borrowing_ = slot0_ != nullptr && slot0_->own_ != nullptr;
         return;
@@ -236,13 +251,9 @@ void SceneIndexPathSearch::loadPathFiles(std::int32_t count) {
         r->entryPoints.assign(std::size_t(count), nullptr);
         r->mapBlockTable.assign(kMapBlocks, 0);
         r->switchSet.reset();
-        // Set before the blocks below register: they are checked against it.
+        // Set before any block registers: they are checked against it.
         r->blockCount = count;
     }
-    if (LoadedPathBlocksFn offer = gOfferLoaded.load())
-        offer(this);
-    else
-        logAbsentOnce(gSaidOffer, "the package loader's loaded path blocks");
 }
 
 bool SceneIndexPathSearch::blockFits(const AttributeInfoToNodeId& b) {

@@ -201,6 +201,8 @@ public:
 private:
     struct Registry;
     Registry* reg() const;
+    void sizeRegistry(std::int32_t count);  // slot 0 allocates, slots 1 and 2 borrow
+    void offerLoadedBlocks();
     AttributeInfoToNodeId* blockOf(std::uint32_t id) const;
     bool visibleFrom(const Varn::Kiva::Engine::Math::Vector& origin, std::uint32_t node, bool checkHeights);
     std::uint32_t findNodeFromMeshUnlocked(std::int32_t meshIndex, std::int32_t block,

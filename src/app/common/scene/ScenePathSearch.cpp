@@ -304,6 +304,9 @@ void PathSearchRequestList::processSlot(std::int32_t slot) {
     ThreadUtil::MutexExLock hold(&lock_);
     item->busy_ = false;
     if (item->orphaned_) {
+        // Removed while its task worked: the key may have taken the slot after the removal
+        // released it, so it is released again here.
+        search->release(item->key);
         delete item;
         return;
     }

@@ -6,6 +6,7 @@
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <array>
+#include <type_traits>
 
 namespace vireo::scene::test {
 namespace {
@@ -63,6 +64,29 @@ TEST_F(ScenePathDataTest, SlotsLoadedInOrderConvertTheFileOnceAndBorrowSlotZero)
     EXPECT_FLOAT_EQ(at.x, 8.0f);
     EXPECT_FALSE(slots_[2]->entryPoint(0, 1, &node, &at));  // the list ends at node id 0
     EXPECT_FALSE(slots_[2]->entryPoint(1, 0, &node, &at));
+}
+
+// Loading the file asks the package loader for the blocks it already holds; they register
+// against the new tables (their numbers are checked against the file's count).
+TEST_F(ScenePathDataTest, LoadingTheFileRegistersTheBlocksAlreadyLoaded) {
+    std::string error;
+    ASSERT_TRUE(fixtures::parsePathText(kTwoBlocks, &graph_, &error)) << error;
+    file_ = fixtures::writeMeshNodeFile(graph_);
+    resource_ = fixtures::writePathResource(graph_.blocks);
+    static std::remove_pointer_t<decltype(this)>* self = nullptr;
+    self = this;
+    setLoadedPathBlocksOffer([](IScenePathSearch* search) -> std::int32_t {
+        EXPECT_EQ(search, self->slots_[0].get());
+        return std::int32_t(self->offer(self->resource_, 0, 5)) + std::int32_t(self->offer(self->resource_, 1, 6));
+    });
+    EXPECT_TRUE(slots_[0]->loadMeshNodeBinary(file_.data(), std::uint32_t(file_.size()), true));
+    setLoadedPathBlocksOffer(nullptr);
+    EXPECT_TRUE(slots_[0]->isValidNode(id(0, 2)));
+    EXPECT_TRUE(slots_[0]->isValidNode(id(1, 1)));
+    EXPECT_EQ(slots_[0]->count, 2u);
+    slots_[0]->unloadPathData();
+    EXPECT_EQ(slots_[0]->count, 0u);
+    EXPECT_FALSE(slots_[0]->isValidNode(id(0, 2)));
 }
 
 TEST_F(ScenePathDataTest, SlotOneLoadedFirstReadsTheStoredOrderAndFails) {
