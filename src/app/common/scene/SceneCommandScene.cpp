@@ -223,6 +223,28 @@ void setProbeCapsuleActiveCommand(Scene& scene, SceneCommand& r) {
     if (auto* body = scene.residentBody(2)) body->SetActive(r.arg(0) != 0);
 }
 
+// 189 (name, flag): a wind object of the map on or off.
+void switchWindObjectCommand(Scene&, SceneCommand& r) {
+    const FixedName name = r.slots[0].asName();
+    if (r.arg(1) != 0)
+        WindCoordinator::ensureInstance()->switchOn(name.c_str());
+    else
+        WindCoordinator::ensureInstance()->switchOff(name.c_str());
+}
+
+// 190 (flag): 0 empties the map's wind; 1 reloads it, which needs the data sheet's wind
+// loader (not built: the objects already given are switched on by their initial switch).
+void reloadWindCommand(Scene&, SceneCommand& r) {
+    WindCoordinator* wind = WindCoordinator::ensureInstance();
+    if (r.arg(0) == 0) {
+        wind->switchOffAll();
+        wind->clearObjects();
+        return;
+    }
+    logAbsentOnce("the data sheet's wind loader (scene command 190)");
+    wind->buildTree();
+}
+
 void resetWindStateCommand(Scene&, SceneCommand&) {
     WindCoordinator::ensureInstance()->setStateWord(WindCoordinator::kStateReset);
 }
@@ -295,8 +317,8 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     h[229] = sceneNameHook;
     h[230] = emptyHook;
     // Services.
-    h[189] = absent<kWind>;
-    h[190] = absent<kWind>;
+    h[189] = switchWindObjectCommand;
+    h[190] = reloadWindCommand;
     h[228] = resetWindStateCommand;
     h[231] = absent<kLayoutEffects>;
     h[207] = absent<kDataSheetLayout>;
