@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+extern "C" int AcdbFuzzEntry(const std::uint8_t* data, std::size_t size);
+
 namespace vireo::scene::test {
 namespace {
 
@@ -144,6 +146,17 @@ TEST_F(AdditionalCollisionDataTest, AnAdoptedBlockStaysPinnedWhileTheNodeLives) 
     delete node;
     EXPECT_EQ(handle.pins, 0);
     EXPECT_EQ(handle.listener, nullptr);
+}
+
+// The fuzz entry over fixed inputs: the two-entry payload, every prefix and byte flips.
+TEST_F(AdditionalCollisionDataTest, FuzzEntryReadsPrefixesAndCorruptions) {
+    const std::vector<std::uint8_t> bytes = payload(two_, 2);
+    for (std::size_t n = 0; n <= bytes.size(); ++n) EXPECT_EQ(AcdbFuzzEntry(bytes.data(), n), 0) << n;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        std::vector<std::uint8_t> bad = bytes;
+        bad[at] ^= 0xFF;
+        EXPECT_EQ(AcdbFuzzEntry(bad.data(), bad.size()), 0) << at;
+    }
 }
 
 }  // namespace
