@@ -2,6 +2,8 @@
 
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/SceneEnvironmentManager.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/ScenePathDebugView.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 
 #include <Kiva/Engine/Lay/Default/Misc/SeamlessMap/LayToolSeamlessMapController.h>
@@ -315,6 +317,15 @@ void SceneDataSheet::destroyPathSearches() {
     // The requests name the searches: they go first.
     pathRequests.reset();
     for (std::int32_t i = kPathSearchCount - 1; i >= 0; --i) pathSearches[i].reset();
+}
+
+void SceneDataSheet::onDebugDraw() {
+    if (getPathDebugDrawMode() == 0) return;
+    Scene* scene = Scene::getInstance();
+    if (scene == nullptr) return;
+    Varn::Kiva::Engine::Math::Matrix44 camera;
+    scene->getCameraMatrix(camera);
+    drawPathGraph(getPathSearch(0), camera.row[3], nullptr);
 }
 
 bool SceneDataSheet::loadPathData(std::uint8_t* data, std::uint32_t size) {

@@ -109,7 +109,9 @@ public:
     // dt in ticks of 1/300,000 s. Runs the queued sheet commands while a map is loaded, then
     // advances the box blend; the other steps belong to groups not built in this build.
     void onFrameUpdate(std::int32_t dt);
-    void onDebugDraw() {}
+    // The path graph view while its draw mode is not 0 (the field's mode-5 marker is not
+    // built: mode 5 draws nothing).
+    void onDebugDraw();
 
     // ---- Save section "scenedatasheet" ----
     std::int32_t isWorldState() override { return 1; }

@@ -359,6 +359,14 @@ void SceneIndexPathSearch::setSwitch(std::int32_t k, bool set) {
     r->switchSet.set(std::size_t(k), set);
 }
 
+bool SceneIndexPathSearch::isEdgeOpen(std::uint32_t edge) {
+    const AppComPathSearchEdge e = getEdgeRecord(edge);
+    if (!e || (e.flags() & kEdgeClosed) != 0) return false;
+    const std::uint32_t sw = (e.flags() >> 12) & 0xFFFu;
+    Registry* r = reg();
+    return !(sw != 0 && r && sw < std::uint32_t(kSwitches) && r->switchSet.test(sw));
+}
+
 void SceneIndexPathSearch::lockShared() {
     if (Registry* r = slot0_ ? slot0_->own_.get() : nullptr) r->lock.lock_shared();
 }

@@ -169,6 +169,8 @@ public:
     void markTouched(std::uint32_t node) override;
     // Switch k (0..1023) closes the edges naming it while set.
     void setSwitch(std::int32_t k, bool set);
+    // A valid edge whose closed bit is clear and whose switch (if any) is not set.
+    bool isEdgeOpen(std::uint32_t edge);
 
     // The registry lock, held shared by the slot tasks around begin and step.
     void lockShared();
