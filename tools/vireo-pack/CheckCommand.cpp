@@ -29,6 +29,7 @@
 #include "EffectCommands.h"
 #include "GuiCommand.h"
 #include "MapCommands.h"
+#include "PathCommand.h"
 #include "PackWriter.h"
 #include "ScheduleCommand.h"
 #include "SoundBankCommand.h"
@@ -186,6 +187,8 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         return r;
     }
     if (ext == "phb") return Result{"physics", checkPhb(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "bap") return Result{"path", checkPathResource(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "aibn") return Result{"mesh-to-node", checkMeshNodeFile(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "gui") return Result{"gui-resource", checkGuiResource(bytes.data(), bytes.size())};
     if (ext == "lyb") return Result{"layout", checkLayout(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "scb") return Result{"schedule", checkSchedule(bytes.data(), std::uint32_t(bytes.size()))};

@@ -27,6 +27,7 @@
 #include "ClassPackWriter.h"
 #include "KvqWriter.h"
 #include "MapCommands.h"
+#include "PathCommand.h"
 #include "PackWriter.h"
 #include "ResourceCommands.h"
 #include "ScheduleCommand.h"
@@ -65,6 +66,7 @@ int usage() {
                  "       vireo-pack stream TEXT AUDIODIR OUT\n"
                  "       vireo-pack caption TEXT OUT\n"
                  "       vireo-pack phb TEXT OUT\n"
+                 "       vireo-pack path TEXT BAP AIBN\n"
                  "       vireo-pack layout TEXT OUT\n"
                  "       vireo-pack schedule TEXT OUT\n"
                  "       vireo-pack scenesave TEXT OUT\n"
@@ -549,6 +551,7 @@ int main(int argc, char** argv) {
     if (command == "stream" && argc == 5) return vireo::pack::streamCommand(argv[2], argv[3], argv[4]);
     if (command == "caption" && argc == 4) return vireo::pack::captionCommand(argv[2], argv[3]);
     if (command == "phb" && argc == 4) return vireo::pack::phbCommand(argv[2], argv[3]);
+    if (command == "path" && argc == 5) return vireo::pack::pathCommand(argv[2], argv[3], argv[4]);
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
     if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);
     if (command == "scenesave" && argc == 4) return vireo::pack::sceneSaveCommand(argv[2], argv[3]);

@@ -45,6 +45,8 @@
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneIndexPathSearch.h>
 #include "GameScene.h"
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/ChrLoader.h>
@@ -624,6 +626,12 @@ void AppGame::ResidentInitialize() {
     // tables; its blocks' animation packs to the BG animation loader.
     loader::setBlockPackSceneLoader(sceneDataLoader_);
     loader::setBgPackCalls(loader::blockPackCalls());
+    // Path blocks go to slot 0 of the current scene data sheet's path searches.
+    loader::setBlockScenePathSearch([]() -> loader::IScenePathSearch* {
+        scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+        return sheet != nullptr ? sheet->getPathSearch(0) : nullptr;
+    });
+    scene::setLoadedPathBlocksOffer(loader::offerLoadedPathBlocks);
     bgLoader_->setAnimLoader(bgAnimLoader_);
     services.sceneDataLoader = sceneDataLoader_;
     asyncLoaders_->setServices(services);
@@ -838,6 +846,8 @@ void AppGame::releaseResidentServices() {
     delete bgLoader_;
     bgLoader_ = nullptr;
     loader::setBgPackCalls(loader::BgPackCalls{});
+    loader::setBlockScenePathSearch(nullptr);
+    scene::setLoadedPathBlocksOffer(nullptr);
     loader::setBlockPackSceneLoader(nullptr);
     delete sceneDataLoader_;
     sceneDataLoader_ = nullptr;

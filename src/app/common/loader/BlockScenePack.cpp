@@ -32,9 +32,37 @@ BlockScenePackServices gServices;
 std::atomic<SceneDataLoader*> gSceneLoader{nullptr};
 // The path entries of each "pab" record; main thread only.
 std::map<const PackedResourceData*, std::vector<AttributeInfoToNodeId*>> gPathEntries;
-
 std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// Where each "pab" record's entries came from, for offering them again; main thread only.
+struct PathSource {
+    std::uint8_t* data;
+    std::uint32_t size;
+    std::uint32_t version;
+    std::int32_t block;
+};
+std::map<const PackedResourceData*, PathSource> gPathSources;
+
+// Entry k of a path resource offered to search; linked at the list's head when kept.
+AttributeInfoToNodeId* offerPathEntry(IScenePathSearch* search, const PathSource& source, std::int32_t k) {
+    std::uint32_t words[7];
+    for (int w = 0; w < 7; ++w) words[w] = le32(source.data + kPathBlockEntriesAt + k * kPathEntrySize + 4 * w);
+    auto* info = new AttributeInfoToNodeId(source.data, words, source.version, source.block);
+    info->pathSize = source.size;
+    if (!info->complete()) {
+        delete info;  // as if the path search had refused it
+        return nullptr;
+    }
+    if (!search->checkBlockVersion(info->index, info)) return nullptr;
+    info->previous = nullptr;
+    info->next = search->head;
+    if (search->head) search->head->previous = info;
+    search->head = info;
+    if (!search->tail) search->tail = info;
+    ++search->count;
+    return info;
 }
 
 bool startsWith(const FixedName& name, const char* prefix) {
@@ -108,6 +136,47 @@ void walkBlockAttributes(SceneDataLoader* loader, std::int32_t block, F visit) {
 
 void setBlockScenePackServices(const BlockScenePackServices& services) { gServices = services; }
 
+void setBlockScenePathSearch(IScenePathSearch* (*pathSearch)()) { gServices.pathSearch = pathSearch; }
+
+std::int32_t offerLoadedPathBlocks(IScenePathSearch* search) {
+    SceneDataLoader* loader = gSceneLoader.load();
+    if (!search || !loader) return 0;
+    std::int32_t kept = 0;
+    for (std::int32_t i = 1; i <= 999; ++i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "path%03d", i);
+        PackedResourceData* pab = loader->findRecord(3, kKindPab, FixedName::fromText(text));
+        if (!pab) continue;
+        auto entries = gPathEntries.find(pab);
+        auto source = gPathSources.find(pab);
+        if (entries == gPathEntries.end() || source == gPathSources.end()) continue;
+        for (std::size_t k = 0; k < entries->second.size(); ++k) {
+            AttributeInfoToNodeId*& held = entries->second[k];
+            if (held) {
+                // Still in the search's list: held. Forgotten by a search that was unloaded:
+                // the same record is offered again (and deleted by the search if refused).
+                if (held->previous || held->next || search->head == held) continue;
+                AttributeInfoToNodeId* info = held;
+                held = nullptr;
+                if (!search->checkBlockVersion(info->index, info)) continue;
+                info->next = search->head;
+                if (search->head) search->head->previous = info;
+                search->head = info;
+                if (!search->tail) search->tail = info;
+                ++search->count;
+                held = info;
+                ++kept;
+                continue;
+            }
+            if (AttributeInfoToNodeId* info = offerPathEntry(search, source->second, std::int32_t(k))) {
+                held = info;
+                ++kept;
+            }
+        }
+    }
+    return kept;
+}
+
 void setBlockPackSceneLoader(SceneDataLoader* loader) { gSceneLoader.store(loader); }
 
 SceneDataLoader* blockPackSceneLoader() { return gSceneLoader.load(); }
@@ -141,28 +210,6 @@ void switchBlockCollisionBoxes(std::int32_t block, bool disable) {
 
 ResourceNode* findSceneBlockAttributeNode(const char* name) {
     return findBlockAttributeNode(gSceneLoader.load(), name);
-}
-
-AttributeInfoToNodeId::AttributeInfoToNodeId(const std::uint8_t* data, const std::uint32_t words[7],
-                                             std::uint32_t collisionVersion, std::int32_t blockNumber)
-    : index(std::int16_t(words[0] & 0xffff)),
-      pathData(data),
-      values456{words[4], words[5], words[6]},
-      values123{words[1], words[2], words[3]},
-      version(collisionVersion),
-      block(blockNumber) {
-    // The arrays' sizes come from data: a size the target's 32-bit sizes cannot hold, or
-    // memory that cannot be had, leaves the entry incomplete.
-    const std::uint64_t bytes = std::uint64_t(words[2]) * 16;
-    if (bytes > 0x7fffffffu) return;
-    for (std::uint8_t*& array : arrays) {
-        array = new (std::nothrow) std::uint8_t[bytes ? bytes : 1]();
-        if (!array) return;
-    }
-}
-
-AttributeInfoToNodeId::~AttributeInfoToNodeId() {
-    for (std::uint8_t* array : arrays) delete[] array;
 }
 
 std::int32_t pathBlockCount(const std::uint8_t* data, std::uint32_t size) {
@@ -228,24 +275,10 @@ void buildScenePack(const BlockPackRecord& record) {
             bucketOf(loader, 3, pab->name()).pushBack(pab);
             std::vector<AttributeInfoToNodeId*>& list = gPathEntries[pab];
             list.assign(std::size_t(entries), nullptr);
+            const PathSource source{e.data, e.size, version, record.block};
+            gPathSources[pab] = source;
             if (!search) continue;
-            for (std::int32_t k = 0; k < entries; ++k) {
-                std::uint32_t words[7];
-                for (int w = 0; w < 7; ++w) words[w] = le32(e.data + kPathBlockEntriesAt + k * kPathEntrySize + 4 * w);
-                auto* info = new AttributeInfoToNodeId(e.data, words, version, record.block);
-                if (!info->complete()) {
-                    delete info;  // as if the path search had refused it
-                    continue;
-                }
-                if (!search->checkBlockVersion(info->index, info)) continue;
-                info->previous = nullptr;
-                info->next = search->head;
-                if (search->head) search->head->previous = info;
-                search->head = info;
-                if (!search->tail) search->tail = info;
-                ++search->count;
-                list[std::size_t(k)] = info;
-            }
+            for (std::int32_t k = 0; k < entries; ++k) list[std::size_t(k)] = offerPathEntry(search, source, k);
         } else if (startsWith(e.name, "a_loc")) {
             if (PackedResourceData* fab = build(e, "fab", record.pair)) {
                 ThreadUtil::MutexEx::lock(loader->tablesLock());
@@ -298,6 +331,7 @@ void releaseScenePack(const BlockPackRecord& record) {
                 }
                 gPathEntries.erase(it);
             }
+            gPathSources.erase(pab);
             dropRecord(loader, 3, pab);
         } else if (startsWith(e.name, "a_loc") || startsWith(e.name, "b_loc")) {
             ThreadUtil::MutexEx::lock(loader->tablesLock());

@@ -17,6 +17,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/LoaderBase.h>
+#include <app/common/scene/ScenePathBlock.h>
 
 namespace vireo::ds {
 class Datasheet;
@@ -32,43 +33,10 @@ constexpr std::uint32_t kPathBlockEntriesAt = 20;
 constexpr std::uint32_t kPathEntrySize = 28;
 constexpr std::uint32_t kFloorVersionAt = 32;
 
-// One path entry as the path search keeps it; its three arrays of (word 2) x 16 bytes are
-// allocated zeroed, and freed with it.
-class AttributeInfoToNodeId {
-public:
-    AttributeInfoToNodeId(const std::uint8_t* pathData, const std::uint32_t words[7], std::uint32_t version,
-                          std::int32_t block);
-    virtual ~AttributeInfoToNodeId();
-    AttributeInfoToNodeId(const AttributeInfoToNodeId&) = delete;
-    AttributeInfoToNodeId& operator=(const AttributeInfoToNodeId&) = delete;
-    // False when the arrays could not be had.
-    bool complete() const { return arrays[0] && arrays[1] && arrays[2]; }
-
-    AttributeInfoToNodeId* previous = nullptr;
-    AttributeInfoToNodeId* next = nullptr;
-    std::int32_t index;
-    const std::uint8_t* pathData;
-    std::uint32_t values456[3];
-    std::uint32_t values123[3];
-    std::uint32_t version;
-    std::int32_t block;
-    std::uint8_t* arrays[3] = {};
-};
-
-// The scene's path search (the scene data sheet's).
-class IScenePathSearch {
-public:
-    // Offers info at index: true when kept; false when refused (info is destroyed by then).
-    // A null info clears the entry at index.
-    virtual bool checkBlockVersion(std::int32_t index, AttributeInfoToNodeId* info) = 0;
-    virtual AttributeInfoToNodeId* entryAt(std::int32_t index) = 0;
-    virtual ~IScenePathSearch() = default;
-
-    // The attribute list: accepted entries, newest first.
-    AttributeInfoToNodeId* head = nullptr;
-    AttributeInfoToNodeId* tail = nullptr;
-    std::uint32_t count = 0;
-};
+// The path entry record and the path search's interface belong to the scene, which
+// implements the search (app/common/scene/ScenePathBlock.h).
+using scene::AttributeInfoToNodeId;
+using scene::IScenePathSearch;
 
 struct BlockScenePackServices {
     IScenePathSearch* (*pathSearch)() = nullptr;  // null: no path search
@@ -83,6 +51,14 @@ struct BlockScenePackServices {
     void (*notifyItemDrop)(const char* instanceName) = nullptr;
 };
 void setBlockScenePackServices(const BlockScenePackServices& services);
+// Replaces only the path-search service (the scene installs its search at start-up and
+// clears it with null when the search goes).
+void setBlockScenePathSearch(IScenePathSearch* (*pathSearch)());
+// Offers again every entry of the "path%03d" records (1 to 999, the first record of a name)
+// of the installed scene loader that is not in the search's list (refused earlier, or
+// forgotten by a search that was unloaded), as buildScenePack does. Returns the number of
+// entries the search kept. Main thread.
+std::int32_t offerLoadedPathBlocks(IScenePathSearch* search);
 
 // What the background loader hands the main-thread calls.
 struct BlockPackRecord {

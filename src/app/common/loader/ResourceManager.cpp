@@ -1,5 +1,7 @@
 #include <app/common/loader/ResourceManager.h>
 
+#include <app/common/scene/AdditionalCollisionDataResourceNode.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -314,6 +316,8 @@ void ResourceManager::registerGameFactories() {
     R::ResourceFactorySet* set = R::GetResourceFactorySet();
     if (!set) return;
     set->RegisterFactory(kTypeXwd, new (Mem::GetGlobalSpace(), kLoaderTag) VireoResourceNodeFactory());
+    set->RegisterFactory(scene::AdditionalCollisionDataResourceNode::kTypeCode,
+                         new (Mem::GetGlobalSpace(), kLoaderTag) scene::AdditionalCollisionDataResourceNodeFactory());
 }
 
 // --- Lookups ---

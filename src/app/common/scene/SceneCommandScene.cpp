@@ -223,17 +223,39 @@ void setProbeCapsuleActiveCommand(Scene& scene, SceneCommand& r) {
     if (auto* body = scene.residentBody(2)) body->SetActive(r.arg(0) != 0);
 }
 
+// 189 (name, flag): a wind object of the map on or off.
+void switchWindObjectCommand(Scene&, SceneCommand& r) {
+    const FixedName name = r.slots[0].asName();
+    if (r.arg(1) != 0)
+        WindCoordinator::ensureInstance()->switchOn(name.c_str());
+    else
+        WindCoordinator::ensureInstance()->switchOff(name.c_str());
+}
+
+// 190 (flag): 0 empties the map's wind; 1 reloads it, which needs the data sheet's wind
+// loader (not built: the objects already given are switched on by their initial switch).
+void reloadWindCommand(Scene&, SceneCommand& r) {
+    WindCoordinator* wind = WindCoordinator::ensureInstance();
+    if (r.arg(0) == 0) {
+        wind->switchOffAll();
+        wind->clearObjects();
+        return;
+    }
+    logAbsentOnce("the data sheet's wind loader (scene command 190)");
+    wind->buildTree();
+}
+
 void resetWindStateCommand(Scene&, SceneCommand&) {
     WindCoordinator::ensureInstance()->setStateWord(WindCoordinator::kStateReset);
 }
 
-// Without the data sheet or its first path search there are no nodes; an id whose table or
-// index does not exist changes nothing.
+// Opens (non-zero) or closes an edge of the shared path data, for all three slots. Without
+// the data sheet or its first path search there are no edges; an unknown edge changes nothing.
 void setPathNodeStateCommand(Scene&, SceneCommand& r) {
     SceneDataSheet* sheet = getCurrentDataSheet();
     SceneIndexPathSearch* search = sheet != nullptr ? sheet->getPathSearch(0) : nullptr;
     if (search == nullptr) return logAbsentOnce("the data sheet's path search (scene command 208)");
-    search->setNodeState(r.arg(0), r.arg(1));
+    search->setEdgeEnabled(std::uint32_t(r.arg(0)), r.arg(1) != 0);
 }
 
 void planPlayerJumpCommand(Scene& scene, SceneCommand&) {
@@ -295,8 +317,8 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     h[229] = sceneNameHook;
     h[230] = emptyHook;
     // Services.
-    h[189] = absent<kWind>;
-    h[190] = absent<kWind>;
+    h[189] = switchWindObjectCommand;
+    h[190] = reloadWindCommand;
     h[228] = resetWindStateCommand;
     h[231] = absent<kLayoutEffects>;
     h[207] = absent<kDataSheetLayout>;

@@ -2,6 +2,8 @@
 
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/SceneEnvironmentManager.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/ScenePathDebugView.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 
 #include <Kiva/Engine/Lay/Default/Misc/SeamlessMap/LayToolSeamlessMapController.h>
@@ -320,11 +322,41 @@ VireoLayoutInstanceObject* SceneDataSheet::findInstance(std::int32_t category, c
 
 void SceneDataSheet::createPathSearches() {
     destroyPathSearches();
-    for (std::int32_t i = 0; i < kPathSearchCount; ++i) pathSearches[i] = std::make_unique<SceneIndexPathSearch>(i);
+    for (std::int32_t i = 0; i < kPathSearchCount; ++i)
+        pathSearches[i] = std::make_unique<SceneIndexPathSearch>(i, i == 0 ? nullptr : pathSearches[0].get());
+    SceneIndexPathSearch* slots[kPathSearchCount] = {pathSearches[0].get(), pathSearches[1].get(),
+                                                     pathSearches[2].get()};
+    pathRequests = std::make_unique<PathSearchRequestList>(slots);
 }
 
 void SceneDataSheet::destroyPathSearches() {
-    for (auto& search : pathSearches) search.reset();
+    // The requests name the searches: they go first.
+    pathRequests.reset();
+    for (std::int32_t i = kPathSearchCount - 1; i >= 0; --i) pathSearches[i].reset();
+}
+
+void SceneDataSheet::onDebugDraw() {
+    if (getPathDebugDrawMode() == 0) return;
+    Scene* scene = Scene::getInstance();
+    if (scene == nullptr) return;
+    Varn::Kiva::Engine::Math::Matrix44 camera;
+    scene->getCameraMatrix(camera);
+    drawPathGraph(getPathSearch(0), camera.row[3], nullptr);
+}
+
+bool SceneDataSheet::loadPathData(std::uint8_t* data, std::uint32_t size) {
+    for (std::int32_t i = 0; i < kPathSearchCount; ++i) {
+        SceneIndexPathSearch* search = pathSearches[i].get();
+        if (search == nullptr || search->loadState() != 0) continue;
+        if (!search->loadMeshNodeBinary(data, size, i == 0)) search->unloadPathData();
+    }
+    return pathSearches[0] && pathSearches[0]->loadState() == 2;
+}
+
+void SceneDataSheet::unloadPathData() {
+    if (pathRequests) pathRequests->clearAll();
+    for (std::int32_t i = kPathSearchCount - 1; i >= 0; --i)
+        if (pathSearches[i]) pathSearches[i]->unloadPathData();
 }
 
 VireoLayoutInstanceObject* SceneDataSheet::findPositionMarker(const char* name) const {

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/ScenePathSearch.h>
 #include <app/common/scene/SceneDataSheetLight.h>
 #include <app/common/scene/SceneDataSheetEncount.h>
 #include <app/common/scene/SceneDataSheetActivation.h>
@@ -116,7 +117,9 @@ public:
     // automatic encounters, then advances the box blend; the other steps belong to groups
     // not built in this build.
     void onFrameUpdate(std::int32_t dt);
-    void onDebugDraw() {}
+    // The path graph view while its draw mode is not 0 (the field's mode-5 marker is not
+    // built: mode 5 draws nothing).
+    void onDebugDraw();
 
     // ---- Save section "scenedatasheet" ----
     std::int32_t isWorldState() override { return 1; }
@@ -227,6 +230,14 @@ public:
     SceneIndexPathSearch* getPathSearch(std::int32_t i) const {
         return i >= 0 && i < kPathSearchCount ? pathSearches[i].get() : nullptr;
     }
+    // The request list over the three searches; null before createPathSearches.
+    PathSearchRequestList* getPathRequests() const { return pathRequests.get(); }
+    // The map's mesh-to-node file for every slot not loaded yet (slot 0 converts it in place;
+    // the bytes must outlive unloadPathData); a slot that refuses it is unloaded again.
+    // Returns whether slot 0 is loaded.
+    bool loadPathData(std::uint8_t* data, std::uint32_t size);
+    // The map's end: every slot unloaded and every request deleted.
+    void unloadPathData();
 
     // The per-map load flags and numbers, set by the map load.
     void setMapLoaded(std::int32_t id, std::int32_t subId);
@@ -291,6 +302,7 @@ public:
     float attributeBlendDuration = 0.0f;
     FixedName currentBgSet{};
     std::unique_ptr<SceneIndexPathSearch> pathSearches[kPathSearchCount];
+    std::unique_ptr<PathSearchRequestList> pathRequests;
     // Heap-held: the arrays are larger than a thread's stack should carry.
     std::unique_ptr<SceneNpcTables> npcTables;
 

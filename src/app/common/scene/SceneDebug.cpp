@@ -3,6 +3,7 @@
 // path-search hooks, and two maths helpers of the camera code.
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
@@ -264,12 +265,25 @@ void Scene::onResidentReady() {
     loadFieldCameraParams();
 }
 
+// The path rows: the request list's slot assignment and the three slot tasks; the actor
+// interface calls them only while the frame has time.
 void Scene::onPathSearchMain(std::int32_t step) {
-    if (step > 0) logAbsentOnce("path search");
+    if (step <= 0) return;
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    PathSearchRequestList* requests = sheet != nullptr ? sheet->getPathRequests() : nullptr;
+    if (requests == nullptr) return logAbsentOnce("the data sheet's path requests");
+    requests->assignSlots();
 }
 
-std::int32_t Scene::onPathSearchWorker(std::int32_t step, std::int32_t) {
-    if (step > 0) logAbsentOnce("path search");
+std::int32_t Scene::onPathSearchWorker(std::int32_t step, std::int32_t worker) {
+    if (step <= 0) return 0;
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    PathSearchRequestList* requests = sheet != nullptr ? sheet->getPathRequests() : nullptr;
+    if (requests == nullptr) {
+        logAbsentOnce("the data sheet's path requests");
+        return 0;
+    }
+    requests->processSlot(worker);
     return 0;
 }
 

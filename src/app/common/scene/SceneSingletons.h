@@ -6,6 +6,7 @@
 // - NativeFsmRegistry (the actors' four native state machines) is destroyed with the scene.
 #pragma once
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <app/common/scene/WindCoordinator.h>
 #include <util/lib_gf/GfThreadSafeSingleton.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -17,17 +18,6 @@ namespace vireo::scene {
 class ActorFsmContext;
 class INativeFsm;
 struct FsmScriptValue;
-
-class WindCoordinator : public Gf::GfThreadSafeSingleton<WindCoordinator, ThreadUtil::MutexEx> {
-public:
-    // The state word scene command 228 resets; its other values come with the wind layer.
-    static constexpr std::int32_t kStateReset = 7;
-    void setStateWord(std::int32_t state) { stateWord_.store(state); }
-    std::int32_t stateWord() const { return stateWord_.load(); }
-
-private:
-    std::atomic<std::int32_t> stateWord_{0};
-};
 
 class JumpTargetInfo : public Gf::GfThreadSafeSingleton<JumpTargetInfo, ThreadUtil::MutexEx> {
 public:

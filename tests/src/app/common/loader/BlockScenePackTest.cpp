@@ -206,6 +206,35 @@ protected:
     plat::os::testing::DebugOutputCapture capture_;
 };
 
+// Entries carry their resource's length, and a search loaded after the package gets the
+// entries it does not hold yet offered again (the refused one too).
+TEST_F(BlockScenePacks, LoadedPathEntriesAreOfferedAgainWithTheirLength) {
+    ASSERT_EQ(0, scenes_->loadScene(5));
+    search_.refuse = 7;
+    const std::vector<std::uint8_t> path = pathBlock({{5, 1, 2, 3}, {7, 0, 1}});
+    BlockPackRecord r = record(xkq({{"path012", "pab", path, ""}}), 12);
+    buildScenePack(r);
+    vireo::ThreadUtil::MutexEx::lock(scenes_->tablesLock());
+    PackedResourceData* pab = scenes_->findRecord(3, 16, N("path012"));
+    vireo::ThreadUtil::MutexEx::unlock(scenes_->tablesLock());
+    ASSERT_NE(nullptr, pab);
+    const std::vector<AttributeInfoToNodeId*>* entries = pathEntriesOf(pab);
+    ASSERT_NE(nullptr, entries);
+    ASSERT_NE(nullptr, (*entries)[0]);
+    EXPECT_EQ(std::uint32_t(path.size()), (*entries)[0]->pathSize);
+    EXPECT_EQ(0, offerLoadedPathBlocks(&search_));  // no installed scene loader: nothing
+    setBlockPackSceneLoader(scenes_);
+    search_.refuse = -1;
+    search_.offered.clear();
+    EXPECT_EQ(1, offerLoadedPathBlocks(&search_));
+    EXPECT_EQ((std::vector<std::int32_t>{7}), search_.offered);  // entry 5 is still held
+    ASSERT_NE(nullptr, (*entries)[1]);
+    EXPECT_EQ(2u, search_.count);
+    setBlockPackSceneLoader(nullptr);
+    releaseScenePack(r);
+    EXPECT_EQ(nullptr, search_.head);
+}
+
 TEST_F(BlockScenePacks, AScenePackFillsTheTablesOffersItsPathsAndLeavesCleanly) {
     ASSERT_EQ(0, scenes_->loadScene(5));
     search_.refuse = 7;

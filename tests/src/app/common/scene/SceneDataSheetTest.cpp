@@ -14,6 +14,7 @@
 
 #include "KvqWriter.h"
 #include "SceneFixture.h"
+#include <writers/PathDataWriter.h>
 
 namespace vireo::scene::test {
 namespace {
@@ -538,37 +539,50 @@ TEST_F(SceneDataSheetTest, CharacterLookupsAnswerNoneWithoutSheets) {
 namespace vireo::scene::test {
 namespace {
 
-// 208 reaches the first path search's node flags: table = id >> 20, index = id & 0xffff.
-TEST_F(SceneDataSheetTest, PathNodeStateCommandClearsOrSetsTheNodeBits) {
+// 208 opens (non-zero) or closes an edge of the first path search's graph, for every slot.
+TEST_F(SceneDataSheetTest, PathEdgeCommandClosesAndOpensAnEdge) {
     auto post208 = [&](std::int32_t id, std::int32_t flag) {
         scene_->post(0, false, 208, SceneValue16::ofInt(id), SceneValue16::ofInt(flag));
         scene_->runMainCommandLists();
     };
-    post208(1 << 20 | 3, 1);  // no data sheet: nothing to change
+    post208(0, 0);  // no data sheet: nothing to change
     loadDemoTables();
     SceneDataSheet sheet;
     setCurrentDataSheet(&sheet);
-    post208(1 << 20 | 3, 1);  // no path searches yet
+    post208(0, 0);  // no path searches yet
     EXPECT_EQ(nullptr, sheet.getPathSearch(0));
     sheet.createPathSearches();
     ASSERT_NE(nullptr, sheet.getPathSearch(2));
     EXPECT_EQ(nullptr, sheet.getPathSearch(3));
-    SceneIndexPathSearch* search = sheet.getPathSearch(0);
-    ASSERT_TRUE(search->resizeNodeTable(1, 4));
-    std::uint32_t* word = search->nodeFlags(1 << 20 | 3);
-    ASSERT_NE(nullptr, word);
-    *word = 0x7;
-    post208(1 << 20 | 3, 1);
-    EXPECT_EQ(0x3u, *word);
-    *word = 0;
-    post208(1 << 20 | 3, 0);
-    EXPECT_EQ(0x2u, *word);
+    ASSERT_NE(nullptr, sheet.getPathRequests());
+    fixtures::PathGraphDesc graph;
+    std::string error;
+    ASSERT_TRUE(fixtures::parsePathText("block 0 edge208\nnode 0 0 0\nnode 2 0 0\nedge 0 1\n", &graph, &error)) << error;
+    fixtures::Bytes file = fixtures::writeMeshNodeFile(graph);
+    fixtures::Bytes resource = fixtures::writePathResource(graph.blocks);
+    ASSERT_TRUE(sheet.loadPathData(file.data(), std::uint32_t(file.size())));
+    std::uint32_t words[7];
+    for (int w = 0; w < 7; ++w)
+        words[w] = std::uint32_t(resource[20 + 4 * w]) | std::uint32_t(resource[21 + 4 * w]) << 8 |
+                   std::uint32_t(resource[22 + 4 * w]) << 16 | std::uint32_t(resource[23 + 4 * w]) << 24;
+    auto* block = new AttributeInfoToNodeId(resource.data(), words, 1, 0);
+    block->pathSize = std::uint32_t(resource.size());
+    ASSERT_TRUE(sheet.getPathSearch(0)->checkBlockVersion(0, block));
+    auto found = [&](std::int32_t slot) {
+        SceneIndexPathSearch* search = sheet.getPathSearch(slot);
+        search->startBetween(0, 1, 0, 0, 0, 1);
+        return search->step(100) == 4;
+    };
+    post208(0, 0);
+    for (std::int32_t i = 0; i < 3; ++i) EXPECT_FALSE(found(i)) << i;
     // Ids past the tables, past a table's entries, and negative ids change nothing.
-    for (std::int32_t id : {2 << 20 | 0, 1 << 20 | 4, 1 << 20 | 0xffff, -1}) post208(id, 0);
-    EXPECT_EQ(0x2u, *word);
-    for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(0u, search->nodeFlags(1 << 20 | i)[0]) << i;
-    EXPECT_FALSE(search->resizeNodeTable(-1, 1));
-    EXPECT_FALSE(search->resizeNodeTable(0, 0x10001));
+    for (std::int32_t id : {2 << 20 | 0, 1, 0xffff, -1}) post208(id, 1);
+    EXPECT_FALSE(found(1));
+    post208(0, 1);
+    for (std::int32_t i = 0; i < 3; ++i) EXPECT_TRUE(found(i)) << i;
+    sheet.unloadPathData();
+    EXPECT_EQ(0, sheet.getPathSearch(0)->loadState());
+    delete block;
     setCurrentDataSheet(nullptr);
 }
 
