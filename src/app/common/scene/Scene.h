@@ -201,7 +201,12 @@ public:
     // Command 2's work: camera and focus reset, then the removal under the table lock.
     void destroyObjectFinal(std::int32_t handle);
     void releaseElement(std::int32_t elementHandle);
+    // Once per callback, which must be out of use (else stop): marks it and posts command 5.
     void requestCallbackRemove(std::int32_t callbackHandle);
+    // Command 6 without its flag: every object registered for the callback drops it (force:
+    // the last drop requests the removal); with none left, force requests it at once. 1 when
+    // no object held the callback.
+    std::int32_t detachCallbackObjects(std::int32_t callbackHandle, bool force);
     void requestAttachProp(std::int32_t actor, std::int32_t part, const FixedName& name,
                            std::int32_t version);
     void requestDetachProps(std::int32_t actor, std::int32_t part);
@@ -247,6 +252,7 @@ public:
     std::int32_t controlCount() const;
 
     // ---- Callbacks ----
+    // A callback registers itself when made; adding one already registered gives its id.
     std::int32_t addCallback(SceneCallback* callback);
     SceneCallback* findCallback(std::int32_t handle) const;
     bool removeCallback(std::int32_t handle);

@@ -231,6 +231,10 @@ public:
     bool findRegistration(std::int32_t event, std::int32_t* callback, std::int32_t* value) const;
     void raise(std::int32_t objectHandle, std::int32_t event, const SceneValue16& first,
                const SceneValue16& second) const;
+    // The second raise form: only registrations of that event whose sub-id matches.
+    void raise(std::int32_t objectHandle, std::int32_t event, std::int32_t subId, const SceneValue16& first,
+               const SceneValue16& second) const;
+    const std::vector<Registration>& registrations() const { return registrations_; }
 
 private:
     std::vector<Registration> registrations_;
