@@ -31,6 +31,7 @@
 #include "PackWriter.h"
 #include "ScheduleCommand.h"
 #include "SoundBankCommand.h"
+#include "SceneSectionWriter.h"
 
 namespace vireo::pack {
 namespace {
@@ -336,6 +337,14 @@ int checkCommand(const char* dataDir) {
     }
     for (const std::string& file : files) {
         if (checker.covered.count(file)) continue;
+        // The demo's saved "scene" section sits beside the archives as a file of its own.
+        if (extensionOf(file) == "ssc") {
+            Bytes section;
+            const bool readable = readFileBytes(checker.dataDir + "/" + file, &section);
+            checker.print(file, Result{"scene-section", readable ? checkSceneSection(section.data(), section.size())
+                                                                 : std::string("cannot be read")});
+            continue;
+        }
         Bytes bytes;
         checker.print(file, readFileBytes(checker.dataDir + "/" + file, &bytes) ? Result{"plain", ""}
                                                                              : Result{"plain", "cannot be read"});

@@ -399,6 +399,7 @@ std::int32_t SaveDataCreator::updateLoad() {
         logf("%.16s", name.chars);
         s->loadedVersion = getU32(header + 16);
         s->loadedRevision = getU32(header + 20);
+        s->loadedSize = std::int32_t(getU32(header + 28));
         bool world = s->isWorldState() != 0;
         bool wanted = worldStateOnly ? world : !(skipWorldState && world);
         if (wanted) s->deserialize();

@@ -46,6 +46,9 @@ public:
     std::int32_t getCapacity() const { return capacity; }
     std::uint32_t getLoadedVersion() const { return loadedVersion; }
     std::uint32_t getLoadedRevision() const { return loadedRevision; }
+    // The bytes the image stored for the section being read; the area past them (up to the
+    // capacity) reads as zeros. Sections that tell an older, shorter layout apart use it.
+    std::int32_t getLoadedSize() const { return loadedSize; }
 
 private:
     friend class SaveDataCreator;
@@ -55,6 +58,7 @@ private:
     std::int32_t capacity = 0;
     std::uint32_t loadedVersion = 0;
     std::uint32_t loadedRevision = 0;
+    std::int32_t loadedSize = 0;
 };
 
 class SaveDataCreator {

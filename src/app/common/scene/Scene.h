@@ -23,9 +23,11 @@
 #include <app/common/scene/SceneValue.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <util/lib_gf/GfThreadSafeSingleton.h>
+#include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -73,7 +75,15 @@ struct SceneDebugDrawRequest {
     std::uint32_t oneShot = 0;
 };
 
-class Scene : public Gf::GfThreadSafeSingleton<Scene, ThreadUtil::MutexEx> {
+// The player as the scene last saw it: kind 0 means empty.
+struct SceneEndRecord {
+    std::int32_t kind = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+
+class Scene : public Gf::GfThreadSafeSingleton<Scene, ThreadUtil::MutexEx>, public Gf::SaveDataSerializer {
 public:
     // Capacities and budgets.
     static constexpr std::int32_t kObjectSlots = 256;
@@ -332,6 +342,29 @@ public:
     void clearSavedState();
     bool storeSavedStateIfEmpty(std::int32_t state, const Varn::Kiva::Engine::Math::Vector& position);
     std::int32_t noteTouchedObject(std::int32_t handle);
+
+    // ---- The "scene" save section (SceneSaveFormat.txt) ----
+    static constexpr std::int32_t kSaveSize = 256;
+    static void getSaveName(FixedName* out);
+    std::int32_t isWorldState() override { return 1; }
+    void serialize() override;
+    void deserialize() override;
+    std::uint32_t getVersion() override { return 2; }
+    std::uint32_t getRevision() override { return 1; }
+    std::int32_t getSizeEstimate() override { return kSaveSize; }
+    void getName(FixedName* out) override { getSaveName(out); }
+    const SceneEndRecord& sceneEndRecord() const { return sceneEnd_; }
+    void setSceneEndRecord(const SceneEndRecord& record) { sceneEnd_ = record; }
+    // Only while the record is empty: the player's kind and position (the player's scene-exit
+    // hook with its own handle, the save with the current player, -2). True when it filled it.
+    bool fillSceneEndRecord(std::int32_t playerHandle);
+    // The section's stored bytes (stored of them; the rest of the 256 reads as absent): the
+    // record (empty when not whole), and whether the record was short or the reserve is
+    // damaged (not zero or cut short).
+    enum SaveAreaResult : std::int32_t { kSaveAreaGood, kSaveAreaShort, kSaveAreaDamaged };
+    static std::int32_t readSaveArea(const std::uint8_t* area, std::int32_t stored, SceneEndRecord* out);
+    // For "vireo-pack check": null when the section reads clean, else why not.
+    static const char* checkSaveSection(const std::uint8_t* area, std::size_t size);
     void tickTouchedObjects();
     std::int32_t touchedObject(std::int32_t index) const { return touched_[index]; }
     float touchedTimer(std::int32_t index) const { return touchedTimers_[index]; }
@@ -714,6 +747,7 @@ private:
 
     float gravity_ = -9.8f;
     std::int32_t savedState_ = 0;
+    SceneEndRecord sceneEnd_{};
     float savedPosition_[3] = {0.0f, 0.0f, 0.0f};
     std::int32_t touched_[kTouchedObjects] = {-1, -1, -1};
     float touchedTimers_[kTouchedObjects] = {0.0f, 0.0f, 0.0f};

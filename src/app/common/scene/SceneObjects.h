@@ -216,6 +216,8 @@ public:
 
     // Slot 2 (the scene calls it once after registering the object) and slot 3.
     void onSceneEnter() override;
+    // The player leaving fills the scene-end record of the save section.
+    void onSceneExit() override;
     void postUpdate();
     void createFsmContext();
     void deleteFsmContext();
@@ -307,6 +309,14 @@ public:
     bool groundFollowing = false;
     std::uint8_t stateBits = 0;
     std::int32_t characterKind = 0;
+    // Values the actor's action data keeps under 16-byte names, until the actor layer keeps
+    // them; 0 for a name it does not hold.
+    std::vector<std::pair<FixedName, float>> namedValues;
+    float namedValue(const FixedName& name) const {
+        for (const auto& v : namedValues)
+            if (v.first == name) return v.second;
+        return 0.0f;
+    }
     std::int32_t movementMode = 0;
     float timeStep = 1.0f;
 
