@@ -343,6 +343,35 @@ public:
     bool storeSavedStateIfEmpty(std::int32_t state, const Varn::Kiva::Engine::Math::Vector& position);
     std::int32_t noteTouchedObject(std::int32_t handle);
 
+    // ---- Push-out by collision forms and the character services (ScenePushOut.cpp) ----
+    // Tests a's form (its form code) placed by a's matrix and size against b's; non-zero when
+    // they touch, with the contact point of a.
+    std::int32_t testForms(Varn::Kiva::Engine::Math::Vector* contact, SceneObject* a, SceneObject* b);
+    static std::int32_t testFormByCode(std::int32_t code, Varn::Kiva::Engine::Math::Vector* contact,
+                                       const Varn::Kiva::Engine::Math::Matrix44& matrixA,
+                                       const Varn::Kiva::Engine::Math::Vector& sizeA, std::int32_t formB,
+                                       const Varn::Kiva::Engine::Math::Matrix44& matrixB,
+                                       const Varn::Kiva::Engine::Math::Vector& sizeB);
+    // While the freeze bit is set: the pairs of collidable actors push each other apart.
+    void pushOutByForms();
+    static void deflectPush(Varn::Kiva::Engine::Math::Vector* push, const SceneActor& object,
+                            const Varn::Kiva::Engine::Math::Vector& contact,
+                            const Varn::Kiva::Engine::Math::Vector& plane);
+    // How close the other is ahead of the actor: a smaller gap becomes the nearest.
+    static void measureProximity(SceneActor& actor, const SceneObject& other, float* nearest);
+    // The scene API's touch request, consumed by the next check.
+    void requestPlayerTouch(std::int32_t target) {
+        touchTarget_ = target;
+        touchPending_ = true;
+    }
+    bool playerTouchPending() const { return touchPending_; }
+    void checkPendingPlayerTouch();
+    void warpFarPartyMembers(const FixedName& marker0, const FixedName& marker1, float distance);
+    // A ray from 2.0 above the point down to (y + 2.0 - depth): 1 with the hit and its normal,
+    // else 0 with the point and (0, 1, 0, 1).
+    std::int32_t probeGround(Varn::Kiva::Engine::Math::Vector* hit, Varn::Kiva::Engine::Math::Vector* normal,
+                             const Varn::Kiva::Engine::Math::Vector& point, float depth);
+
     // ---- The "scene" save section (SceneSaveFormat.txt) ----
     static constexpr std::int32_t kSaveSize = 256;
     static void getSaveName(FixedName* out);
@@ -748,6 +777,8 @@ private:
     float gravity_ = -9.8f;
     std::int32_t savedState_ = 0;
     SceneEndRecord sceneEnd_{};
+    bool touchPending_ = false;
+    std::int32_t touchTarget_ = -1;
     float savedPosition_[3] = {0.0f, 0.0f, 0.0f};
     std::int32_t touched_[kTouchedObjects] = {-1, -1, -1};
     float touchedTimers_[kTouchedObjects] = {0.0f, 0.0f, 0.0f};
@@ -837,6 +868,19 @@ Scene* makeGameScene();
 // The handle of the player's object, which stands for handle -2; installed by the field's
 // owner, since the field sits above the scene (null, or a source answering -1: no player).
 using PlayerHandleSource = std::int32_t (*)();
+// The current layout's collision ray cast (from, to): true with the hit and its normal.
+// Installed by the layout's owner (null: nothing is hit, reported once).
+using LayoutRaySource = bool (*)(const Varn::Kiva::Engine::Math::Vector& from,
+                                 const Varn::Kiva::Engine::Math::Vector& to, Varn::Kiva::Engine::Math::Vector* hit,
+                                 Varn::Kiva::Engine::Math::Vector* normal);
+void setLayoutRaySource(LayoutRaySource source);
+// The current layout's instance of that name when it exists and is ready: its world matrix.
+// Installed by the layout's owner (null: no instance is found, reported once).
+using LayoutInstanceSource = bool (*)(const FixedName& name, Varn::Kiva::Engine::Math::Matrix44* world);
+void setLayoutInstanceSource(LayoutInstanceSource source);
+// The field interface's interaction target (the field sits above the scene; null: nothing).
+using InteractionTargetSink = void (*)(std::int32_t target);
+void setInteractionTargetSink(InteractionTargetSink sink);
 void setPlayerHandleSource(PlayerHandleSource source);
 
 // A field of a character spec of the database's spec sheet, as a signed integer; false when

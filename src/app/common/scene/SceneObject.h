@@ -157,6 +157,9 @@ public:
     // The type code as the dumps print it: a signed 4-bit value.
     std::int32_t signedTypeCode() const { return static_cast<std::int32_t>((kind_ & 0xF) ^ 0x8) - 0x8; }
     std::uint16_t typeIndex() const { return typeIndex_; }
+    // The collision form (bits 4-7 of the kind word): 0 point, 1 sphere, 2 box, 3 cylinder, 4 ray.
+    std::int32_t formCode() const { return static_cast<std::int32_t>((kind_ >> 4) & 0xF); }
+    void setFormCode(std::int32_t code) { kind_ = (kind_ & ~0xF0u) | ((static_cast<std::uint32_t>(code) & 0xF) << 4); }
     const FixedName& name() const { return name_; }
     std::uint32_t flags() const { return flags_; }
     void setFlagBits(std::uint32_t bits, bool on) { flags_ = on ? flags_ | bits : flags_ & ~bits; }

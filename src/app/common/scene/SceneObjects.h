@@ -317,6 +317,30 @@ public:
             if (v.first == name) return v.second;
         return 0.0f;
     }
+
+    // The push-outs' values until the actor layer keeps them (ScenePushOut.cpp): the weight
+    // (negative: immovable; doubled under kFlagHeavy), the accumulated push and its count, the
+    // stored forward direction, standing on ground and the ground's normal, the two collision
+    // values (radius, height offset), the nearest object ahead, touch readiness, and what the
+    // services asked of the actor (touches, movement, fade and behaviour resets).
+    static constexpr std::uint32_t kFlagHeavy = 0x100000;        // in actorFlags
+    static constexpr std::uint32_t kFlagPushOut = 0x40000000;    // in actorFlags
+    static constexpr std::uint32_t kFlagTouchReady = 0x40000;    // in objectFlagWord2
+    float pushWeight = 1.0f;
+    Varn::Kiva::Engine::Math::Vector pushAccumulator{0.0f, 0.0f, 0.0f, 1.0f};
+    std::uint16_t pushCount = 0;
+    Varn::Kiva::Engine::Math::Vector forward{0.0f, 0.0f, 1.0f, 0.0f};
+    bool onGround = true;
+    Varn::Kiva::Engine::Math::Vector groundNormal{0.0f, 0.0f, 0.0f, 0.0f};
+    float collisionRadius = 0.5f;
+    float collisionHeight = 0.0f;
+    float nearestDistance = 1.0e30f;
+    std::int32_t nearestHandle = -1;
+    bool touchReady = false;
+    std::vector<std::int32_t> touchedBy;
+    std::int32_t movementResets = 0;
+    std::int32_t behaviourResets = 0;
+    void onTouchedBy(std::int32_t other) { touchedBy.push_back(other); }
     std::int32_t movementMode = 0;
     float timeStep = 1.0f;
 
