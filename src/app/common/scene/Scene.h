@@ -372,6 +372,13 @@ public:
     std::int32_t probeGround(Varn::Kiva::Engine::Math::Vector* hit, Varn::Kiva::Engine::Math::Vector* normal,
                              const Varn::Kiva::Engine::Math::Vector& point, float depth);
 
+    // ---- Actor overlap resolution (SceneOverlap.cpp) ----
+    // Skipped while kFlagMovePause (bit 6) is set; bit 19 stills the player.
+    static constexpr std::uint32_t kFlagPlayerStill = 0x80000;
+    static constexpr std::int32_t kOverlapRecords = 64;
+    // Bends the movements of the frame so that characters keep out of each other.
+    void resolveActorOverlaps();
+
     // ---- The "scene" save section (SceneSaveFormat.txt) ----
     static constexpr std::int32_t kSaveSize = 256;
     static void getSaveName(FixedName* out);
@@ -881,6 +888,10 @@ void setLayoutInstanceSource(LayoutInstanceSource source);
 // The field interface's interaction target (the field sits above the scene; null: nothing).
 using InteractionTargetSink = void (*)(std::int32_t target);
 void setInteractionTargetSink(InteractionTargetSink sink);
+// The field shutter manager's push of the player with the field's scale (global float 127):
+// true with the push. Installed by the field's owner (null: no push).
+using ShutterPushSource = bool (*)(std::int32_t player, Varn::Kiva::Engine::Math::Vector* push, float* scale);
+void setShutterPushSource(ShutterPushSource source);
 void setPlayerHandleSource(PlayerHandleSource source);
 
 // A field of a character spec of the database's spec sheet, as a signed integer; false when

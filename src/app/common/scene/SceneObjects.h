@@ -341,6 +341,56 @@ public:
     std::int32_t movementResets = 0;
     std::int32_t behaviourResets = 0;
     void onTouchedBy(std::int32_t other) { touchedBy.push_back(other); }
+
+    // The overlap resolution's values until the actor layer keeps them (SceneOverlap.cpp):
+    // four flag words, the status byte, the collision group, the collision spheres (count in
+    // bits 0-2 of the sphere-set word, the contact counter in bits 3-7), the push counter, the
+    // frame's movement and the one requested by the move control, the moving direction, the
+    // override movement, the posture and move-control type, the state machine's name slot 1,
+    // the physics proxy and the "hip" node, the contact-reaction target and reaction resets.
+    static constexpr std::uint32_t kMainCollision = 0x80000000u;
+    static constexpr std::uint32_t kMainMovable = 0x80u;
+    static constexpr std::uint32_t kMainPushed = 0x800u;
+    static constexpr std::uint32_t kSecondExcluded = 1u << 17;
+    static constexpr std::uint32_t kSecondFixed = 1u << 19;
+    static constexpr std::uint32_t kThirdStay = 0x2u;
+    static constexpr std::uint32_t kThirdCleared = 0x42u;
+    static constexpr std::uint32_t kFourthExcluded = 1u << 22;
+    static constexpr std::uint8_t kStatusLeftAlone = 0x10;
+    static constexpr std::uint32_t kMoveOverride = 0x800u;
+    static constexpr std::int32_t kMaxSpheres = 7;
+    std::uint32_t mainFlags = 0, secondFlags = 0, thirdFlags = 0, fourthFlags = 0;
+    std::uint8_t statusByte = 0;
+    std::int32_t collisionGroup = -1;
+    std::uint32_t sphereSet = 0;
+    Varn::Kiva::Engine::Math::Vector spherePositions[kMaxSpheres] = {};
+    float sphereRadii[kMaxSpheres] = {};
+    std::uint8_t pushCounter = 0;
+    std::int32_t contactHandle = -1;
+    Varn::Kiva::Engine::Math::Vector frameMovement{0.0f, 0.0f, 0.0f, 0.0f};
+    bool hasMoveControl = false;
+    Varn::Kiva::Engine::Math::Vector requestedMovement{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector moveDirection{0.0f, 0.0f, 0.0f, 0.0f};
+    std::uint32_t movementFlags = 0;
+    Varn::Kiva::Engine::Math::Vector overrideMovement{0.0f, 0.0f, 0.0f, 0.0f};
+    std::uint32_t postureBits = 0;
+    std::int32_t moveControlType = 0;
+    FixedName stateName1{};
+    bool proxyActive = false;
+    Varn::Kiva::Engine::Math::Vector proxyBodyPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector proxyOffset{0.0f, 0.0f, 0.0f, 0.0f};
+    bool hasHipNode = false;
+    std::int32_t hipIndex = -1;
+    Varn::Kiva::Engine::Math::Vector hipPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    bool hasContactReaction = false;
+    std::int32_t contactReactionTarget = -1;
+    std::int32_t reactionResets = 0;
+    Varn::Kiva::Engine::Math::Vector getFrameMovement() const { return frameMovement; }
+    void setFrameMovement(const Varn::Kiva::Engine::Math::Vector& m) { frameMovement = m; }
+    std::int32_t sphereCount() const { return static_cast<std::int32_t>(sphereSet & 7u); }
+    std::int32_t contactCounter() const { return static_cast<std::int32_t>((sphereSet >> 3) & 0x1Fu); }
+    void setContactCounter(std::int32_t c) { sphereSet = (sphereSet & ~0xF8u) | ((static_cast<std::uint32_t>(c) & 0x1Fu) << 3); }
+    bool isCharaKind33To36() const { return characterKind >= 33 && characterKind <= 36; }
     std::int32_t movementMode = 0;
     float timeStep = 1.0f;
 
