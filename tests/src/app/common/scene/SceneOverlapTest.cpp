@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include <app/common/scene/SceneApi.h>
+
 #include "SceneFixture.h"
 
 #include <dlfcn.h>
@@ -167,6 +169,74 @@ TEST_F(SceneOverlapTest, AStayRequestMakesAnActorImmovableAndTheShutterPushesThe
     EXPECT_FLOAT_EQ(player->getFrameMovement().w, 1.0f);
     EXPECT_NE(player->mainFlags & SceneActor::kMainPushed, 0u);
     EXPECT_EQ(player->contactCounter(), 3);  // not gathered this frame
+}
+
+TEST_F(SceneOverlapTest, HipAttachedActorsPlaceTheirProxyAndASeatedOneNearThePlayerPosts145) {
+    struct Case {
+        std::int32_t kind;
+        const char* state;
+        bool movable;    // clear: fixed, never seated
+        float playerX;   // the hip is at x 0.2
+        bool hipNode;
+        bool posts;
+        bool placed;
+    };
+    const Case cases[] = {
+        {32784, "", true, 0.0f, true, true, true},
+        {32816, "z_phone1", true, 0.0f, true, true, true},
+        {32816, "z_door1", true, 0.0f, true, false, true},   // hip-attached, not seated
+        {32784, "", true, 0.8f, true, false, true},          // 0.6 away: too far
+        {32784, "", false, 0.0f, true, false, true},         // fixed: never seated
+        {32784, "", true, 0.0f, false, false, false},        // no hip node: left as it was
+    };
+    for (const Case& c : cases) {
+        (void)testing::takeCommands();
+        SceneActor* player = makePlayer(c.playerX, 0.0f);
+        player->position.y = 0.5f;
+        SceneActor* a = npc(20.0f, 0.0f);
+        a->characterKind = c.kind;
+        a->stateName1 = FixedName::fromText(c.state);
+        if (!c.movable) a->mainFlags &= ~SceneActor::kMainMovable;
+        a->proxyActive = true;
+        a->hasHipNode = c.hipNode;
+        a->hipPosition = {0.2f, 1.0f, 0.1f, 1.0f};
+        a->proxyBodyPosition = {0.0f, 0.5f, 0.0f, 1.0f};
+        a->proxyOffset = {9.0f, 9.0f, 9.0f, 0.0f};
+        scene_->resolveActorOverlaps();
+        EXPECT_EQ(a->hipIndex != -1, c.hipNode) << c.kind << c.state;
+        EXPECT_FLOAT_EQ(a->proxyOffset.x, c.placed ? 0.2f : 9.0f) << c.kind << c.state;
+        EXPECT_FLOAT_EQ(a->proxyOffset.y, c.placed ? 0.0f : 9.0f);
+        std::int32_t posts = 0;
+        for (const SceneApiCall& call : testing::takeCommands())
+            if (call.number == 145 && call.object == a->handle() && call.values[0] == 589857 && call.values[1] == 0)
+                ++posts;
+        EXPECT_EQ(posts, c.posts ? 1 : 0) << c.kind << c.state << " " << c.playerX;
+        // Once no longer hip-attached, the cached index and the offset go.
+        if (c.hipNode) {
+            a->characterKind = 1;
+            scene_->resolveActorOverlaps();
+            EXPECT_EQ(a->hipIndex, -1);
+            EXPECT_FLOAT_EQ(a->proxyOffset.x, 0.0f);
+        }
+        scene_->removeObject(player->handle());
+        scene_->removeObject(a->handle());
+        scene_->runMainCommandLists();
+    }
+}
+
+TEST_F(SceneOverlapTest, TheSpecialContactGoesToTheNonPlayerOnEitherSide) {
+    SceneActor* other = npc(0.0f, 0.0f);  // first in the list: the player is B
+    SceneActor* player = makePlayer(0.3f, -0.03f);
+    other->characterKind = 33;
+    player->characterKind = 36;
+    scene_->resolveActorOverlaps();
+    EXPECT_EQ(other->reactionResets, 1);
+    EXPECT_EQ(player->reactionResets, 0);
+    EXPECT_EQ(scene_->commandListCount(0), 2);
+    other->characterKind = 37;  // out of the range: an ordinary push
+    scene_->resolveActorOverlaps();
+    EXPECT_EQ(other->reactionResets, 1);
+    EXPECT_NE(other->mainFlags & SceneActor::kMainPushed, 0u);
 }
 
 TEST_F(SceneOverlapTest, PlayerStillBitZeroesThePlayersMovement) {
