@@ -28,7 +28,6 @@ constexpr float kShortDirection = 0.0001f;
 constexpr float kReachBase = 1.0f;
 constexpr float kProbeLift = 2.0f;
 constexpr float kWarpFadeSeconds = 0.2669f;
-constexpr std::int32_t kRolePlayer = 1;
 constexpr std::int32_t kRolePartyMember = 3;
 
 Vector sub(const Vector& a, const Vector& b) {
