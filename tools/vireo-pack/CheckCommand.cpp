@@ -19,6 +19,7 @@
 #include <app/common/io/FileList.h>
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/lang/java/vm/ClassTable.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
 #include <util/lib_sys/DebugLog.h>
@@ -190,6 +191,10 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     if (ext == "lyb") return Result{"layout", checkLayout(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "scb") return Result{"schedule", checkSchedule(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "vfxm") return Result{"effect-model", checkVfxModel(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "sds") {
+        const char* why = scene::SceneDataSheet::checkSaveSection(bytes.data(), bytes.size());
+        return Result{"scene-save", why ? std::string("the section check refuses it: ") + why : std::string()};
+    }
     // One-sound stream files are QZB files too; they live in a "stream" folder.
     if (ext == "qzb" && (path.rfind("stream/", 0) == 0 || path.find("/stream/") != std::string::npos)) {
         const char* why = checkSoundStream(bytes.data(), bytes.size());
@@ -346,8 +351,13 @@ int checkCommand(const char* dataDir) {
             continue;
         }
         Bytes bytes;
-        checker.print(file, readFileBytes(checker.dataDir + "/" + file, &bytes) ? Result{"plain", ""}
-                                                                             : Result{"plain", "cannot be read"});
+        const bool read = readFileBytes(checker.dataDir + "/" + file, &bytes);
+        // Saved sections of the demo sit beside the archives as files of their own.
+        if (read && extensionOf(file) == "sds") {
+            checker.print(file, checkEntry(checker, file, std::move(bytes)));
+            continue;
+        }
+        checker.print(file, read ? Result{"plain", ""} : Result{"plain", "cannot be read"});
     }
     if (checker.failed.empty()) return 0;
     std::fprintf(stderr, "vireo-pack: %zu file(s) of %s fail:", checker.failed.size(), dataDir);

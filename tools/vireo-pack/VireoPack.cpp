@@ -31,6 +31,7 @@
 #include "ResourceCommands.h"
 #include "SceneSectionWriter.h"
 #include "ScheduleCommand.h"
+#include "SceneSaveWriter.h"
 #include "SkeletonCommand.h"
 #include "SoundBankCommand.h"
 
@@ -68,6 +69,7 @@ int usage() {
                  "       vireo-pack phb TEXT OUT\n"
                  "       vireo-pack layout TEXT OUT\n"
                  "       vireo-pack schedule TEXT OUT\n"
+                 "       vireo-pack scenesave TEXT OUT\n"
                  "       vireo-pack gui TEXT OUT\n"
                  "       vireo-pack vfxmodel TEXT OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
@@ -552,6 +554,7 @@ int main(int argc, char** argv) {
     if (command == "phb" && argc == 4) return vireo::pack::phbCommand(argv[2], argv[3]);
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
     if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);
+    if (command == "scenesave" && argc == 4) return vireo::pack::sceneSaveCommand(argv[2], argv[3]);
     if (command == "vfxmodel" && argc == 4) return vireo::pack::vfxModelCommand(argv[2], argv[3]);
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);

@@ -251,7 +251,7 @@ TEST_F(EffectClipTest, NotificationsReleaseThenForgetTheEffect) {
     auto* clip = dynamic_cast<Pl::EffectClip*>(scheduler_->GetClip(0));
     ASSERT_NE(clip, nullptr);
     ASSERT_NE(listener_.added, nullptr);
-    Eng::Vfx::IVfxObject::IEffect* effect = clip->GetEffect();
+    Eng::Common::ISceneObject::IEffect* effect = clip->GetEffect();
     listener_.added->OnEffectEvent(effect, 1);  // ignored
     EXPECT_EQ(clip->GetEffect(), effect);
     listener_.ops.clear();

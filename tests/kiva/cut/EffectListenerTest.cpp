@@ -4,7 +4,7 @@
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
+#include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,7 +28,7 @@ int Record(const char* text, int level) {
     return 0;
 }
 
-struct JournalEffect : Eng::Vfx::IVfxObject::IEffect {
+struct JournalEffect : Eng::Common::ISceneObject::IEffect {
     void Release(std::int32_t mode) override { journal.push_back("release " + std::to_string(mode)); }
     void Start() override { journal.push_back("start"); }
     void Stop() override { journal.push_back("stop"); }

@@ -9,7 +9,7 @@
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
-#include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
+#include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,7 +34,7 @@ namespace ISO = ::Varn::Kiva::Engine::Common::ISceneObject;
 namespace VfxMemory = ::Varn::Kiva::Engine::Vfx::Common::Memory;
 using ::Varn::Kiva::Engine::Math::Matrix44;
 using ::Varn::Kiva::Engine::Math::Vector;
-using IEffect = ::Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
+using IEffect = ::Varn::Kiva::Engine::Common::ISceneObject::IEffect;
 
 Matrix44 Translation(float x, float y, float z) {
     Matrix44 m;

@@ -12,7 +12,11 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
+#include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
 #include "FrameworkTestApp.h"
 
@@ -160,6 +164,65 @@ TEST_F(KaxManagerTest, TheThreadModeOptionMapsOntoTheDefaultContext) {
         EXPECT_EQ(threads->IsRunning(), c.running) << (c.option ? c.option : "absent");
     }
     EXPECT_EQ(FwKax::ApplyEffectThreadMode(nullptr, "ultimate"), -1);
+}
+
+// The framework alone has no world: the effects context gets no screens (the game's world
+// brings them), while the render core is published and flushed every frame.
+TEST_F(KaxManagerTest, TheRenderCoreIsPublishedAndScreensWaitForAWorld) {
+    ASSERT_NE(::Varn::Kiva::Engine::Vfx::RenderInterface::GetCore(), nullptr);
+    VfxKax::Context* context = VfxKax::Manager::GetInstance()->GetDefaultContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->GetWorld(), nullptr);
+    EXPECT_EQ(context->GetScreenManager(), nullptr);
+    Frame(10010);  // the screen update and the flush find nothing to do
+}
+
+// A world with two cameras: screens 0 and 1 have an engine camera.
+class TwoCameraWorld final : public ::Varn::Kiva::Engine::Common::ISceneObject::IWorld,
+                             public ::Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer {
+public:
+    using ICamera = ::Varn::Kiva::Engine::Common::ISceneObject::ICamera;
+    using Scene = ::Varn::Kiva::Engine::Common::ISceneObject::IWorld;
+    ::Varn::Kiva::Engine::Common::ISceneObject::IActorContainer* GetActorContainer() override { return nullptr; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* GetCameraContainer() override { return this; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IDrawManager* GetDrawManager() override { return nullptr; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
+    std::int32_t Unused() override { return 0; }
+    ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
+    ICamera* CreateCamera(const char*) override { return nullptr; }
+    void DestroyCamera(ICamera*) override {}
+    ICamera* CreateSlaveCamera() override { return nullptr; }
+    void DestroySlaveCamera() override {}
+    ICamera* FindCamera(const char*) override { return nullptr; }
+    std::int32_t GetActiveCameraCount() override { return 2; }
+    std::int32_t GetCameraIndex(const ICamera*) override { return -1; }
+    ICamera* GetActiveCamera(std::int32_t) override { return nullptr; }  // screens keep their matrices
+    void SelectActiveCamera() override {}
+    ICamera* GetMainCamera() override { return nullptr; }
+    ICamera* GetSlaveCamera() override { return nullptr; }
+};
+
+TEST(RenderTaskSetScreens, AttachUpdateAndDetachTheEffectsScreens) {
+    namespace G = Varn::Kiva::Engine::Fw::Framework::Graphics;
+    VfxKax::ManagerSettings settings;
+    VfxKax::Manager manager(&settings);
+    manager.CreateDefaultContext();
+    TwoCameraWorld world;
+    manager.GetDefaultContext()->SetWorld(static_cast<::Varn::Kiva::Engine::Common::ISceneObject::IWorld*>(&world));
+    VfxKax::Draw::ScreenManager* screens = manager.GetDefaultContext()->GetScreenManager();
+    ASSERT_NE(screens, nullptr);
+    G::RenderTaskSet set;
+    set.AttachScreens();
+    set.AttachScreens();  // present already: nothing more
+    ASSERT_EQ(screens->GetScreenCount(), 4);
+    set.UpdateScreens();
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(screens->GetScreenItem(i)->IsActive(), i < 2) << i;
+    set.DetachScreens();
+    EXPECT_EQ(screens->GetScreenCount(), 0);
 }
 
 TEST(KaxManagerDeathTest, ASecondManagerStops) {

@@ -2,7 +2,7 @@
 // the test's, and an inner creator that makes them (or, when told, nothing).
 #pragma once
 #include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
-#include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
+#include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 
 #include <algorithm>
 #include <memory>
@@ -12,8 +12,8 @@
 namespace efxtest {
 
 namespace Kax = Varn::Kiva::Engine::KivaVfx::Kax;
-using IEffect = Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
-using EffectVector = Varn::Kiva::Engine::Vfx::IVfxObject::EffectVector;
+using IEffect = Varn::Kiva::Engine::Common::ISceneObject::IEffect;
+using EffectVector = Varn::Kiva::Engine::Common::ISceneObject::EffectVector;
 using IEffectListener = Varn::Kiva::Engine::Common::ISceneObject::IEffectListener;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 

@@ -16,7 +16,7 @@
 #include <Kiva/Engine/Lay/Default/External/Vfx/LayEffectManager.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
-#include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
+#include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 
 #include "../memory/LogCapture.h"
 #include "EffectDoubles.h"
@@ -36,8 +36,8 @@ namespace Mem = Varn::Kiva::Engine::Memory;
 using Varn::Kiva::Engine::Lay::Default::External::Vfx::LayEffectManager;
 using Varn::Kiva::Engine::Lay::Default::External::Vfx::LayEffectManipulator;
 using Leaf = LayEffectManipulator::LayEffectManipulatorLeaf;
-using IEffect = Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
-using EffectVector = Varn::Kiva::Engine::Vfx::IVfxObject::EffectVector;
+using IEffect = Varn::Kiva::Engine::Common::ISceneObject::IEffect;
+using EffectVector = Varn::Kiva::Engine::Common::ISceneObject::EffectVector;
 using IEffectListener = Varn::Kiva::Engine::Common::ISceneObject::IEffectListener;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 
@@ -128,7 +128,7 @@ TEST_F(LayEffectManagerTest, SetupBindsALeafOfTheEffectsMemory) {
     EXPECT_EQ(leaf->GetBindInstance(), &boundInstance);
     EXPECT_EQ(leaf->GetBindCompanion(), 7u);
     EXPECT_EQ(leaf->GetOwner(), &boundInstance) << "the creator is initialised with the bound instance";
-    EXPECT_EQ(leaf->GetQuery2(), 100u);
+    EXPECT_EQ(leaf->GetMemoryCategory(), 100u);
     EXPECT_EQ(leaf->GetQuery3(), 5u);
     EXPECT_EQ(leaf->GetQuery4(), 128u);
     EXPECT_FALSE(leaf->GetQuery5() || leaf->GetQuery7() || leaf->GetQuery8());
@@ -387,7 +387,7 @@ TEST_F(LayEffectManagerTest, BindTargetsResolveToTheFirstDrawablesActorOrLogOneL
     };
     for (const Case& c : cases) {
         memtest::LogCapture log;
-        EXPECT_EQ(leaf->GetActor(c.id, 0), c.actor) << (c.id ? c.id : "null");
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(leaf->GetActor(c.id, 0)), c.actor) << (c.id ? c.id : "null");
         if (c.line) {
             ASSERT_EQ(log.Lines().size(), 1u) << log.Text();
             EXPECT_EQ(log.Lines()[0].first, 1);
@@ -401,7 +401,7 @@ TEST_F(LayEffectManagerTest, BindTargetsResolveToTheFirstDrawablesActorOrLogOneL
     // A name too long for one line is cut at 1022 characters and still ends the line.
     memtest::LogCapture log;
     const std::string longName(2000, 'x');
-    EXPECT_EQ(leaf->GetActor(longName.c_str(), 0), 0u);
+    EXPECT_EQ(leaf->GetActor(longName.c_str(), 0), nullptr);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0].second.size(), 1023u);
     EXPECT_EQ(log.Lines()[0].second.back(), '\n');

@@ -1,5 +1,6 @@
 // Effects made from the leaf of a writer-built "veff" block: the unit tree they start, the
 // life their life control decides, the finish kill rule, speed, and failed constructions.
+#include "EffectScope.h"
 #include "LogCapture.h"
 
 #include <Kiva/Engine/Vfx/Common/Memory.h>
@@ -41,121 +42,7 @@ namespace M = Varn::Kiva::Engine::Vfx::Common::Memory;
 using fixtures::VeffDescription;
 using fixtures::VeffWriter;
 
-// What the stand-in root controls answer, and how often they were built and torn down.
-struct RootControls {
-    bool lifeRunning = true;
-    bool childConstructs = true;
-    int constructed = 0, destructed = 0;
-    std::vector<std::pair<std::uint32_t, std::uintptr_t>> lifeCommands;  // past command 0
-    std::vector<std::uintptr_t> parameters;                             // to the life control
-};
-RootControls root;
-
-struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
-    void AddReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
-    void RemoveReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
-    Varn::Kiva::Engine::Vfx::IVfxObject::IResource* FindResource(std::uint32_t, const void*) override {
-        return nullptr;
-    }
-    void ReservedOperation4(void*, void*, void*, void*) override {}
-    void ReservedOperation5(void*) override {}
-    void ReservedOperation6(void*) override {}
-    void* ReservedOperation7(void*) override { return nullptr; }
-    void ReservedOperation8(void*, void*) override {}
-};
-
-// Stand-ins under the three built-in names that answer the life, colour and matrix commands:
-// the life runs while root.lifeRunning; colour and matrix answer null (their defaults).
-struct Scope {
-    X::ExResourceManager resources{nullptr, 16000};
-    Kax::Manager effects;
-    Control::ControlModule modules[4];
-    Kax::Context* context = nullptr;
-    NullFinder finder;
-    explicit Scope(const Kax::ManagerSettings* settings = nullptr) : effects(settings) {
-        root = RootControls{};
-        X::ExResourceManager::SetDefault(&resources);
-        effects.CreateDefaultContext();
-        context = effects.GetDefaultContext();
-        context->SetResourceReference(&finder);
-        for (int i = 0; i < 3; ++i) {
-            Control::ControlModule& m = modules[i];
-            m.name = Kax::Context::kRootControlNames[i];
-            m.workSize = D::kWorkHeaderSize + 16;
-            m.handlers.leafConstruct = [](void*, const void*) { return ++root.constructed, true; };
-            m.handlers.destruct = [](void*) { ++root.destructed; };
-            m.handlers.byKax = [](void*, Control::ControlCommand* c) { c->words[0] = 0; };
-        }
-        modules[0].handlers.parameter = [](void*, std::uintptr_t a, std::uintptr_t b) {
-            root.parameters.push_back(a), root.parameters.push_back(b);
-        };
-        modules[0].handlers.byKax = [](void*, Control::ControlCommand* c) {
-            if (c->command != 0) root.lifeCommands.push_back({c->command, c->words[0]});
-            c->words[0] = c->command == 0 ? root.lifeRunning : 0;
-        };
-        // A child unit's control that may refuse its construction.
-        modules[3].name = "test/Child";
-        modules[3].workSize = D::kWorkHeaderSize + 16;
-        modules[3].handlers.construct = [](void*) { return root.childConstructs; };
-        context->SetControlModules_(modules, 4);
-        Material::CreateMaterialParameterTable();
-    }
-    ~Scope() {
-        context->SetResourceReference(nullptr);
-        Material::DestroyMaterialParameterTable();
-        X::ExResourceManager::SetDefault(nullptr);
-    }
-};
-
-// One root unit whose leaf lists the three built-in controls.
-VeffDescription Plain() {
-    VeffDescription d;
-    for (const char* name : Kax::Context::kRootControlNames) d.moduleNames.push_back(name);
-    d.modules = {{0, {}}, {1, {}}, {2, {}}};
-    d.controls = {{{}, 0, -3}, {{}, 1, -1}, {{}, 2, -2}};
-    d.units[0].controls = {0, 1, 2};
-    d.hasLeaf = true;
-    d.leaf.controlNames = d.moduleNames;
-    d.leaf.controls = {{-3, 0, {}}, {-1, 1, {}}, {-2, 2, {}}};
-    // Names of the life control by its id and by its control entry, and of the matrix control
-    // (whose module takes no parameters).
-    d.names = {{"life", 0x1000FFFDu}, {"life entry", 0}, {"matrix", 0x1000FFFFu}, {"odd", 0x20000000u}};
-    return d;
-}
-
-// Plain, with a child unit born at time 0 whose control is "test/Child".
-VeffDescription WithChild() {
-    VeffDescription d = Plain();
-    d.moduleNames.push_back("test/Child");
-    d.modules.push_back({3, {}});
-    d.controls.push_back({{}, 3, 0});
-    d.units[0].keys = {{0, 1}};
-    d.units.push_back({});
-    d.units[1].controls = {3};
-    d.units[1].flags = 1;
-    d.instances.push_back({1, 0, 0, 0, 0});
-    return d;
-}
-
-struct Loaded {
-    std::vector<std::uint8_t> binary;
-    std::unique_ptr<M::Handle> handle;
-    std::unique_ptr<X::ExEffectResource> resource;
-    Loaded(std::vector<std::uint8_t> bytes, Kax::Context* context) : binary(std::move(bytes)) {
-        handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
-        resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
-                                                         std::uint32_t(binary.size()), nullptr, context);
-        resource->Build();
-    }
-};
-
-struct Listener : Varn::Kiva::Engine::Vfx::IVfxObject::IEffectListener {
-    void OnEffectReleased(Kax::BaseUpdatableEffect*, std::uint32_t c) override { ++released, code = c; }
-    void OnEffectStarted(Kax::BaseUpdatableEffect*) override { ++started; }
-    void OnEffectEnded(Kax::BaseUpdatableEffect*) override { ++ended; }
-    int released = 0, started = 0, ended = 0;
-    std::uint32_t code = 0xFFFFFFFF;
-};
+using namespace vfxtest::scope;
 
 class EffectInstanceTest : public ::testing::Test {
 protected:
@@ -361,7 +248,7 @@ TEST_F(EffectInstanceTest, AFailedConstructionAnswersNullAndLeavesNothing) {
 
 // Counts what it is asked for and hands on to the engine's own factory.
 struct CountingFactory : Kax::EffectFactory {
-    Kax::BaseUpdatableEffect* Create(std::uint32_t kind, const D::Leaf* leaf, void* resolver,
+    Kax::BaseUpdatableEffect* Create(std::uint32_t kind, const D::BaseLeaf* leaf, Kax::Leaf* resolver,
                                      std::uint32_t word) override {
         kinds.push_back(kind);
         return EffectFactory::Create(kind, leaf, resolver, word);
@@ -445,6 +332,17 @@ TEST(EffectInstanceDeathTest, DestructionChecksItsUnitCountsAndThatDrawingIsOver
          [](Kax::Effect* e, Kax::Context* c) {
              e->SetBoth(Kax::kStateDrawing);
              c->SetFlags(c->GetFlags() | Kax::Context::kFlagDrawing);
+         }},
+        // A listener that deletes the effect it is told of, while it is being deleted.
+        {"multi delete",
+         [](Kax::Effect* e, Kax::Context*) {
+             struct Deleting : Varn::Kiva::Engine::Vfx::IVfxObject::IEffectListener {
+                 void OnEffectReleased(Kax::BaseUpdatableEffect* effect, std::uint32_t) override { delete effect; }
+                 void OnEffectStarted(Kax::BaseUpdatableEffect*) override {}
+                 void OnEffectEnded(Kax::BaseUpdatableEffect*) override {}
+             };
+             static Deleting deleting;
+             e->AddListener(&deleting);
          }},
     };
     for (const Case& c : cases) {
@@ -543,5 +441,94 @@ TEST(EffectThreadsTest, ThreeHundredEffectsPlaySuspendResumeAndAreReleasedOnTheM
 }
 
 TEST(EffectThreadsTest, ThreeHundredEffectsPlayWhileTwoEffectThreadsRunThePasses) { PlayThreeHundredEffects(true); }
+
+}  // namespace
+
+namespace {
+
+TEST_F(EffectInstanceTest, EmptyingDropsTheChildUnitsAndStopsGenerationOnceUnlessKept) {
+    Loaded child(VeffWriter(WithChild()).Build(1), scope->context);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, child.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->GetUnitCount(), 2) << "the child unit is born at time 0";
+    effect->Empty_(true);
+    EXPECT_EQ(effect->GetUnitCount(), 1);
+    EXPECT_EQ(effect->GetControlCount(), 3);
+    EXPECT_EQ(effect->GetRootUnit()->GetNextKey(), -1) << "the root generates no more";
+    EXPECT_FALSE(effect->HasState(Kax::kStateEmptiedPending)) << "a kept emptying may come again";
+
+    Kax::Effect* other = Kax::Effect::CreateEffect_Static_(nullptr, 0, child.resource->GetLeaf());
+    ASSERT_NE(other, nullptr);
+    other->Empty_(false);
+    EXPECT_TRUE(other->HasState(Kax::kStateEmptiedPending));
+    const std::uint16_t units = other->GetUnitCount();
+    other->Empty_(false);
+    EXPECT_EQ(other->GetUnitCount(), units) << "once only";
+    Listener listener;
+    for (Kax::Effect* e : {effect, other}) e->AddListener(&listener), e->Release(false);
+    Frame();
+    EXPECT_EQ(listener.released, 2);
+    EXPECT_EQ(root.constructed, root.destructed) << "every control of the emptied trees was torn down";
+}
+
+// A child that counts its debug drawing.
+struct DrawnChild : Kax::BaseUpdatableEffect {
+    using BaseUpdatableEffect::BaseUpdatableEffect;
+    void DrawConstruct_() override { ++draws; }
+    int draws = 0;
+};
+
+TEST_F(EffectInstanceTest, DebugDrawingReachesEveryChildOncePerStepOfItsParent) {
+    auto* parent = Kax::UnconformableEffect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(parent, nullptr);
+    auto* a = new DrawnChild(leaf, parent, 11, 0);
+    auto* b = new DrawnChild(leaf, parent, 11, 0);
+    vfxtest::LogCapture log;
+    scope->context->DebugDrawRoot();
+    scope->context->DebugDrawRoot();
+    EXPECT_EQ(a->draws, 2);
+    EXPECT_EQ(b->draws, 2);
+    EXPECT_TRUE(log.Contains("[UnconformableEffect] bounds box: effect debug shapes absent"));
+    delete parent;  // and its children
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EffectInstanceTest, TheDebugViewOfTheUnitTreeAndTheSmallOperations) {
+    VeffDescription d = WithChild();
+    d.leaf.secondaryNames = {"spark"};
+    d.leaf.secondaryIndices = {0};
+    Loaded child(VeffWriter(d).Build(1), scope->context);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, child.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    Varn::Kiva::Engine::Vfx::Kax::Unit::UnitNode* root = effect->GetRootUnit();
+    ASSERT_EQ(effect->CountUnits(), 2u);
+    EXPECT_EQ(effect->GetUnitAt(0), root);
+    ASSERT_NE(effect->GetUnitAt(1), nullptr);
+    EXPECT_EQ(effect->GetUnitAt(1)->GetParent(), root);
+    EXPECT_EQ(effect->GetUnitAt(2), nullptr);
+    EXPECT_EQ(effect->GetUnitIndex(effect->GetUnitAt(1)), 1);
+    EXPECT_EQ(effect->GetUnitIndex(nullptr), -1);
+    EXPECT_EQ(effect->GetMemorySize(), sizeof(Kax::BaseUpdatableEffect) + root->GetUnitData()->GetBlockSize() +
+                                           effect->GetUnitAt(1)->GetUnitData()->GetBlockSize());
+    ASSERT_NE(effect->GetSecondaryName(0), nullptr);
+    EXPECT_EQ(std::string(effect->GetSecondaryName(0), 5), "spark");
+    EXPECT_EQ(effect->GetSecondaryName(1), nullptr);
+
+    effect->SetDrawEnabled(false);
+    EXPECT_EQ(effect->drawState[0] & 1, 1);
+    EXPECT_EQ(effect->drawState[1] & 1, 1);
+    effect->SetDrawEnabled(true);
+    EXPECT_EQ(effect->drawState[0] & 1, 0);
+    effect->Set(Kax::kStateOutsideDuration);
+    effect->MarkSeen();
+    EXPECT_FALSE(effect->Has(Kax::kStateOutsideDuration));
+    effect->Release(false);
+    effect->SetDrawEnabled(false);
+    EXPECT_EQ(effect->drawState[1] & 1, 0) << "released: nothing";
+    Frame();
+}
 
 }  // namespace

@@ -318,7 +318,8 @@ TEST_F(EffectLifeTest, Settings) {
          [](LifeEffect* e) {
              EXPECT_EQ(e->GetActorCount(), 6u);
              EXPECT_EQ(e->GetActor(1), &b);
-             for (std::uint32_t i : {0u, 2u, 3u, 4u}) EXPECT_EQ(e->GetActor(i), nullptr);
+             // Empty slots answer the manager's default actor.
+             for (std::uint32_t i : {0u, 2u, 3u, 4u}) EXPECT_EQ(e->GetActor(i), Kax::Manager::GetInstance()->GetDefaultActor());
              EXPECT_EQ(e->GetActor(5), &a);
          }},
         {"actor 255 is refused", [](LifeEffect* e) { EXPECT_FALSE(e->SetActorByIndex(255, &a)); },
@@ -334,7 +335,13 @@ TEST_F(EffectLifeTest, Settings) {
          [](LifeEffect* e) {
              e->SetActorByIndex(2, &gone), e->SetActorByIndex(0, &gone), e->OnActorReleased(&gone);
          },
-         [](LifeEffect* e) { EXPECT_EQ(e->GetActor(0), nullptr); EXPECT_EQ(e->GetActor(2), nullptr); }},
+         [](LifeEffect* e) {
+             IVfx::IActor* fallback = Kax::Manager::GetInstance()->GetDefaultActor();
+             ASSERT_NE(fallback, nullptr);
+             EXPECT_EQ(e->GetActor(0), fallback);
+             EXPECT_EQ(e->GetActor(2), fallback);
+             EXPECT_EQ(e->GetActor(200), fallback) << "past the table";
+         }},
         {"finish request restarts the elapsed time",
          [](LifeEffect* e) { e->elapsedTime = 9000, e->AddUpdateFlags(1); },
          [](LifeEffect* e) {

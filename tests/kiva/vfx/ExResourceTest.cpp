@@ -346,6 +346,21 @@ void Collect(void* context, float x, float y, const char* text) {
     static_cast<std::vector<DrawnLine>*>(context)->push_back({x, y, text});
 }
 
+TEST(ExResourceManager, MemoryListingHasItsHeadingAndTotals) {
+    ManagerScope scope;
+    std::vector<DrawnLine> lines;
+    X::DebugCursor cursor;
+    cursor.startY = 20;
+    cursor.Reset();
+    // No operation of the engine fills the per-category records: the totals read 0 and no
+    // category has a line.
+    EXPECT_EQ(X::DrawMemoryInfo(cursor, &Collect, &lines), 20 + 2 * 16.0f);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "memory info         type,        size,     alloc,   totalAlloc");
+    EXPECT_EQ(lines[1].text, "total          0          0          0");
+    EXPECT_EQ(lines[1].y, 36.0f);
+}
+
 TEST(ExResourceManager, StatisticsListingPrintsItsLinesSixteenPixelsApart) {
     ManagerScope scope;
     Finder finder;

@@ -2,6 +2,8 @@
 // together, refused single-effect queries, and their release.
 #include "LogCapture.h"
 
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Vfx/Kax/BaseActor.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/GroupEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -141,6 +143,16 @@ TEST_F(GroupEffectTest, SingleEffectQueriesAreRefusedWithTheirOwnLines) {
     EXPECT_EQ(group->GetResultMatrix()[3].w, 1.0f);
     EXPECT_FALSE(group->SetActorByIndex(0, nullptr));
     EXPECT_EQ(group->GetActor(0), nullptr);
+    IVfx::IEffect* effect = group;  // as owners hold it
+    EXPECT_FALSE(effect->SetActor("hand", 4, nullptr));
+    EXPECT_FALSE(effect->SetActor(0x646E6168u, nullptr));
+    EXPECT_EQ(effect->GetFrameTime(), 0u);
+    effect->Set2DPosition({1, 2, 3, 4});
+    EXPECT_EQ(effect->Get2DPosition().x, 0.0f) << "the placeholder stays";
+    EXPECT_EQ(effect->Get2DPosition().w, 0.0f);
+    for (const char* line : {"[GroupEffect::SetActor] unhandled.", "[GroupEffect::GetFrameTime] unhandled.",
+                             "[GroupEffect::Set2DPosition] unhandled.", "[GroupEffect::Get2DPosition] unhandled."})
+        EXPECT_TRUE(log.Contains(line)) << line;
     EXPECT_TRUE(log.Contains("[GroupEffect::GetColor] unhandled."));
     bool bare = false;
     for (const auto& line : log.Lines())
@@ -182,8 +194,7 @@ TEST_F(GroupEffectTest, AReleasedGroupIsDeletedWithItsChildren) {
     Frame();
     EXPECT_EQ(context->GetGroupCount(), 0);
     EXPECT_EQ(listener.released, 1);
-    Frame();
-    EXPECT_EQ(children.released, 3);
+    EXPECT_EQ(children.released, 3) << "the group owns its children: they go with it";
     EXPECT_TRUE(context->GetList(Kax::kListAll).IsEmpty());
 }
 
@@ -206,6 +217,65 @@ TEST(GroupEffectDeathTest, AChildJoinsNoHundredAndTwentySeventhGroup) {
             for (int i = 0; i < 127; ++i) (new Kax::GroupEffect(context, 10))->AddChild(&child);
         },
         "too many groups");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GroupEffectTest, TheActorListenerTellsEveryChildThatAnActorWent) {
+    Member* a = Add();
+    Member* b = Add();
+    Kax::BaseActor actor, other;
+    for (Member* m : {a, b}) {
+        m->SetActorByIndex(0, &actor);
+        m->SetActorByIndex(1, &other);
+    }
+    ASSERT_NE(group->GetActorListener(), nullptr);
+    group->GetActorListener()->OnActorReleased(&actor);
+    for (Member* m : {a, b}) {
+        EXPECT_EQ(m->GetActor(0), manager->GetDefaultActor()) << "the slot was cleared";
+        EXPECT_EQ(m->GetActor(1), &other);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GroupEffectTest, UpdateFlagsAndTimeControlModeAreTrueWhenAnyChildsAre) {
+    Member* a = Add();
+    Add();
+    EXPECT_FALSE(group->TestUpdateFlags(1));
+    a->AddUpdateFlags(1);
+    EXPECT_TRUE(group->TestUpdateFlags(1));
+    EXPECT_EQ(group->GetTimeControlMode(), 0) << "children without a life control answer mode 0";
+    group->ResetFrameTime();  // reaches children without data: nothing to reset
+    EXPECT_EQ(a->frameTimeOffset, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GroupEffectTag, EffectsAndGroupsStartWithTheRenderersAlternativeLightSet) {
+    Kax::Manager manager(nullptr);
+    manager.CreateDefaultContext();
+    Kax::Context* context = manager.GetDefaultContext();
+    {
+        Kax::GroupEffect group(context, 10);
+        EXPECT_EQ(group.GetTag(), 0u) << "no renderer, no light set";
+        group.Release(false);
+    }
+    Varn::Kiva::Engine::Dw::Renderer::DrawManager draw;
+    const auto alternative = reinterpret_cast<std::uintptr_t>(draw.lightManager.AlternativeSet());
+    ASSERT_NE(alternative, 0u);
+    ASSERT_NE(alternative, reinterpret_cast<std::uintptr_t>(draw.lightManager.DefaultSet()));
+    Kax::GroupEffect group(context, 10);
+    Member member(context);
+    EXPECT_EQ(group.GetTag(), alternative);
+    EXPECT_EQ(member.GetTag(), alternative);
+    group.Release(false);
 }
 
 }  // namespace

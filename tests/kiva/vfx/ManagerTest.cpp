@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <gtest/gtest.h>
+#include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
 #include <memory>
 #include <string>
@@ -150,6 +151,8 @@ TEST(Manager, QueuesRefuseDoublesAndFollowRemovals) {
     manager.NotifyEnd(b);
     manager.OnNotifiedEnd_(b);
     EXPECT_EQ(manager.GetWalkCursor(), nullptr);
+    // The effects' own destructors record them again when the context deletes them.
+    manager.OnDeletedEffect_(b);
     for (int i = 0; i < 40; ++i) manager.NotifyEnd(TestEffect::Playing(context));
     EXPECT_GE(manager.GetEndedQueue().Capacity(), 40u) << "grows past its first 16";
 }
@@ -206,10 +209,26 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     EXPECT_EQ(manager.GetCurrentContext(), manager.GetDefaultContext());
     EXPECT_EQ(manager.GetDefaultContext()->GetWorld(), commonWorld);
     EXPECT_EQ(manager.GetCommonWorld(), commonWorld);
-    for (const char* absent : {"render-interface singletons: absent", "effect factory: absent",
-                               "bridge world: absent", "dummy model and texture resources: absent",
-                               "engine control-module table: absent"})
+    for (const char* absent : {"effect factory: absent", "bridge world: absent",
+                               "dummy model and texture resources: absent"})
         EXPECT_TRUE(capture.Contains(absent)) << absent;
+    // The engine's control modules are installed, bases resolved.
+    Kax::Context* context = manager.GetDefaultContext();
+    EXPECT_EQ(context->GetControlModuleCount(), 58u);
+    const auto* life = context->FindControlModule("Varn/Kiva/Engine/Vfx/KaxControl/Controls/LeafLife");
+    ASSERT_NE(life, nullptr);
+    ASSERT_NE(life->base, nullptr);
+    EXPECT_STREQ(life->base->name, "Varn/Kiva/Engine/Vfx/KaxControl/Controls/AbstractLeafLife");
+    EXPECT_NE(context->GetDefaultLeafControl(), nullptr);
+    ASSERT_NE(context->GetRootEffect(), nullptr) << "the root controls exist: so does the root effect";
+    EXPECT_TRUE(context->GetRootEffect()->IsPlaying());
+    namespace VRI = ::Varn::Kiva::Engine::Vfx::RenderInterface;
+    const VRI::Interfaces& published = VRI::GetInterfaces();
+    EXPECT_NE(published.core, nullptr);
+    EXPECT_NE(published.texture, nullptr);
+    EXPECT_NE(published.shaderPatch, nullptr);
+    manager.Terminate();
+    EXPECT_EQ(VRI::GetCore(), nullptr) << "Terminate withdraws the singletons";
 }
 
 TEST(KivaManager, GetAllEffectsListsTopLevelEffectsAfterTheSkip) {

@@ -36,7 +36,7 @@ public:
     }
     void Rewind_(std::int32_t) override { ++rewinds; }
     bool IsLooping() const override { return looping; }
-    void Empty_() override { ++empties; }
+    void Empty_(bool) override { ++empties; }
     void OnStarted_() override { ++starts; }
     void UndoLastStep_() override { ++undos; }
     void CalcAfterRoot_(std::int32_t) override { ++calcAfterRoots; }

@@ -176,6 +176,52 @@ TEST(UnitDrawableTest, OwnDrawablesJoinTheDrawTagListByDrawOrderAndAreReleased) 
     EXPECT_TRUE(effect.GetDrawTagUnits().IsEmpty());
 }
 
+// Drawables told apart: unit n made gets marks[n].
+class ListingEffect : public DrawingEffect {
+public:
+    std::int32_t CreateUnitDrawable_(Unit::UnitNode* unit) override {
+        unit->drawable = &marks[++created];
+        return 1;
+    }
+    void SetRoot(Unit::UnitNode* root) { root_ = root; }
+    int marks[8] = {};
+};
+
+TEST(UnitDrawableTest, ADetachedEffectListsItsUnitDrawablesInDrawOrderEitherWay) {
+    DrawnUnits units;
+    ASSERT_TRUE(units.built);
+    ListingEffect effect;
+    Unit::UnitNode* root = units.Make(&effect, nullptr, 0);
+    for (std::uint32_t i = 1; i <= 4; ++i) units.Make(&effect, root, i);  // orders 3, 1, 2, 1
+    effect.SetRoot(root);
+    void* out[8] = {};
+    const auto marks = [&](std::vector<int> n) {
+        std::vector<void*> want;
+        for (int i : n) want.push_back(&effect.marks[i]);
+        return want;
+    };
+    EXPECT_TRUE(effect.HasState(Kax::kStateDrawRegistered));
+    EXPECT_EQ(effect.GetDrawObjects_(out, 8, 0), 0) << "the renderer draws it";
+    effect.DetachDraw_();
+    EXPECT_FALSE(effect.HasState(Kax::kStateDrawRegistered));
+    EXPECT_EQ(effect.registrations, 4) << "every unit drawable left the renderer";
+    ASSERT_EQ(effect.GetDrawObjects_(out, 8, 0), 4);
+    EXPECT_EQ(std::vector<void*>(out, out + 4), marks({2, 4, 3, 1}));
+    ASSERT_EQ(effect.GetDrawObjects_(out, 2, 1), 2);
+    EXPECT_EQ(std::vector<void*>(out, out + 2), marks({4, 3}));
+    ASSERT_EQ(effect.GetDrawObjectsUnitsFirst_(out, 8, 1), 3);
+    EXPECT_EQ(std::vector<void*>(out, out + 3), marks({3, 4, 2}));
+    EXPECT_EQ(effect.GetDrawObjects_(out, 0, 0), 0);
+    effect.DetachDraw_();
+    EXPECT_EQ(effect.registrations, 4) << "once";
+    effect.AttachDraw_();
+    EXPECT_TRUE(effect.HasState(Kax::kStateDrawRegistered));
+    EXPECT_EQ(effect.registrations, 8);
+    EXPECT_EQ(effect.GetDrawObjectsUnitsFirst_(out, 8, 0), 0);
+    effect.SetRoot(nullptr);
+    UnitTree::Free(root);
+}
+
 TEST(UnitDrawableTest, SharedDrawablesAttachAndAFailedDrawableFailsTheUnit) {
     DrawnUnits units;
     ASSERT_TRUE(units.built);

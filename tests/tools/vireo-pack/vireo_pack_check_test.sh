@@ -12,10 +12,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$PACK" check "$DEMO_DATA" > "$WORK/out.txt" 2> "$WORK/err.txt" || fail "demo data: $(cat "$WORK/err.txt")"
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
-    texture motion motion-schedule ik physics layout gui-resource sound-bank sound-stream schedule text plain; do
+    texture motion motion-schedule ik physics layout gui-resource sound-bank sound-stream schedule scene-save text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
+grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archive's entries are not read"
 grep -q '^save/scene.ssc scene-section ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 for resource in b000.wrb:model b000_ground:material b000_grass.txb:texture b000.skl:skeleton b000.phb:physics \
@@ -123,6 +124,20 @@ for entry in "${cases[@]}"; do
   grep -q "^$path $kind FAILED: " "$WORK/out.txt" || fail "$path: no failing $kind line: $(cat "$WORK/out.txt")"
   [ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "$path: other files fail: $(grep FAILED "$WORK/out.txt")"
   grep -q ": $path\$" "$WORK/err.txt" || fail "$path: not named on standard error: $(cat "$WORK/err.txt")"
+done
+
+# The saved scene section beside the archives: a reserve word that is not zero, then a cut.
+for damage in reserve cut; do
+  rm -rf "$WORK/save" && cp -r "$WORK/good" "$WORK/save" && mkdir -p "$WORK/save/save"
+  cp "$DEMO_DATA/save/scenedatasheet.sds" "$WORK/save/save/"
+  section="$WORK/save/save/scenedatasheet.sds"
+  if [ "$damage" = reserve ]; then put_byte "$section" $(($(stat -c %s "$section") - 1)) 001; else truncate -s 204000 "$section"; fi
+  set +e
+  "$PACK" check "$WORK/save" > "$WORK/out.txt" 2> "$WORK/err.txt"; status=$?
+  set -e
+  [ $status -eq 1 ] || fail "scene section ($damage): status $status"
+  grep -q "^save/scenedatasheet.sds scene-save FAILED: " "$WORK/out.txt" || fail "scene section ($damage): $(cat "$WORK/out.txt")"
+  [ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "scene section ($damage): other files fail"
 done
 
 # A cut archive: the entries past the cut fail, the folder fails.

@@ -40,6 +40,7 @@
 #include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/sound/BgmManager.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/sound/MemoryBank.h>
@@ -185,6 +186,10 @@ AppGame::AppGame(const char* startFolder) {
     soundHost.unregisterVoiceData = [](const FixedName& name) {
         AppGame* game = getAppGame();
         if (game && game->lipSyncLoader_) game->lipSyncLoader_->unregisterVoiceData(name);
+    };
+    soundHost.sceneFlagWord = [] {
+        scene::Scene* scene = scene::Scene::getInstance();
+        return scene ? scene->flagWord() : 0u;
     };
     sound::setSoundLoaderHost(soundHost);
     loader::setSoundMemoryBank(sound::MemoryBank::getInstance());

@@ -1,10 +1,21 @@
 #include "GameScene.h"
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/GameMain/AppGame.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/field/FieldCharaSetManager.h>
+#include <app/common/field/FieldConstants.h>
+#include <app/common/field/FieldDeathZoneManager.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -17,11 +28,17 @@
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorLipSync.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/loader/AsyncLoader.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 #include <app/common/sound/PrismaResourceTranslator.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <set>
+#include <mutex>
 
 namespace vireo {
 namespace {
@@ -64,6 +81,118 @@ public:
     }
 };
 
+// The encounter code's view of the database: the monster book, the battle scenes' enemy
+// lists, the breakable parts of the battle specs and the party's work values.
+class GameSceneEncountDatabase final : public scene::ISceneEncountDatabase {
+public:
+    std::int32_t monsterBookState(const FixedName& spec) override {
+        return db::getExtinctState(&spec, nullptr, nullptr);
+    }
+    bool isNeededByScenario(const FixedName& spec) override { return db::isStoryMonster(&spec) == 1; }
+    bool lastOneBattleScene(const FixedName& spec, std::int32_t* id) override {
+        const std::uint8_t* row = db::resolveMonsterBookRow(&spec);
+        if (row == nullptr) return false;
+        *id = std::int32_t(ds::readRecordWord(row, 7));
+        return true;
+    }
+    bool isBreakablePart(const FixedName& spec) override {
+        const ds::Datasheet* sheet = db::getResidentDatasheet(4);
+        const std::uint8_t* row = sheet != nullptr ? sheet->findRecord(spec) : nullptr;
+        return row != nullptr && (ds::readRecordWord(row, 212 / 4) & 0xFFFFFFu) == 1;
+    }
+    std::int32_t battleSceneEnemies(std::int32_t id, FixedName* specs, std::int32_t capacity) override {
+        db::BattleSceneInfo scene;
+        if (id < 0 || scene.load(id, 0) != 0) return -1;
+        std::int32_t n = 0;
+        for (std::int32_t i = 0; i < db::kBattleSceneEnemySpecs && n < capacity; ++i) {
+            const FixedName spec = scene.getEnemySpec(i);
+            if (!spec.isEmpty()) specs[n++] = spec;
+        }
+        return n;
+    }
+    std::int32_t fillEnemyList(std::int32_t id, scene::AutoActivateEntry* entries, std::int32_t capacity,
+                               std::int32_t* count) override {
+        FixedName specs[db::kBattleSceneEnemySpecs];
+        const std::int32_t n = battleSceneEnemies(id, specs, db::kBattleSceneEnemySpecs);
+        *count = n > 0 ? n : 0;
+        for (std::int32_t i = 0; i < *count && i < capacity; ++i) {
+            // One scene object per entry: the spec with the entry's number.
+            char name[32];
+            std::snprintf(name, sizeof name, "auto_%.7s_%02d", specs[i].c_str(), int(i % 100));
+            entries[i].name = FixedName::fromText(name);
+            entries[i].spec = specs[i];
+        }
+        return n;
+    }
+    void recordEncounter(std::int32_t id) override {
+        static bool said = false;
+        if (!said) {
+            said = true;
+            debugPrintf("[Zone] the encounter record keeps no popped battle scene yet (btsc%05d)\n", int(id));
+        }
+    }
+    std::int32_t workValue(std::int32_t index) override { return db::getPartyTableValue(index); }
+    void setWorkValue(std::int32_t index, std::int32_t value) override {
+        if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
+            party->setPartyTableValue(index, value);
+    }
+};
+
+// The field's side of activation and automatic encounters: the character-set manager, the
+// player, the death zones and the field floats as the field keeps them; what the field does
+// not build yet (path search, field objects and their AI, effects, the battle flow's
+// encounter values) answers absent with one log line each.
+class GameSceneEncountField final : public scene::ISceneEncountField, public scene::ISceneActivationServices {
+public:
+    bool isCharaSetResident(const FixedName& set) override {
+        return field::FieldCharaSetManager::instance().isResident(set);
+    }
+    void requestCharaSet(const FixedName& set) override { field::FieldCharaSetManager::instance().request(set); }
+    bool areCharaSetRequestsLoaded() override { return field::FieldCharaSetManager::instance().areRequestsLoaded(); }
+    void releaseCharaSetRequests() override { field::FieldCharaSetManager::instance().releaseRequests(); }
+    std::uint32_t playerStateFlags() override { return field::PlayerController::currentStateFlags(); }
+    void playerPosition(float out[3]) override {
+        float m[16];
+        field::PlayerController::currentMatrix(m);
+        out[0] = m[12], out[1] = m[13], out[2] = m[14];
+    }
+    bool isInDeathZone() override { return field::FieldDeathZoneManager::isInZone(); }
+    float deathZoneDepth(const float point[3]) override { return field::FieldDeathZoneManager::depthAt(point); }
+    bool currentDeathZone(float centre[3], float* extent) override {
+        return field::FieldDeathZoneManager::currentZone(centre, extent);
+    }
+    bool isMessageWindowOpen() override { return field::api::IsMessageWindowOpen(); }
+    void requestPoint(const FixedName&, const float*, float, std::uint32_t) override { absent("the path search"); }
+    std::int32_t pollPoint(const FixedName&, float*) override { return absent("the path search"), -1; }
+    void releasePathSearchEntry(const FixedName&) override {}
+    void resetEncounterValues() override { absent("the battle flow's encounter values"); }
+    void postPopCommand(const FixedName&, std::int32_t) override { absent("the pop command of field enemies"); }
+    void destroyEffect(std::int32_t) override { absent("the effect handles"); }
+    void depopCharacter(const FixedName&) override { absent("the disappearance of field enemies"); }
+
+    bool isCharaSetLoaded(const FixedName&) override { return field::FieldCharaSetManager::instance().areRequestsLoaded(); }
+    bool getPlayerMatrix(float out[16]) override {
+        field::PlayerController::currentMatrix(out);
+        return field::PlayerController::getInstance() != nullptr;
+    }
+    float fieldFloat(std::int32_t index) override { return field::getFloatConstant(index); }
+    bool isFieldObjectActivated(const FixedName&) override { return absent("the field object manager"), false; }
+    FixedName fieldAiName(const FixedName&) override { return absent("the field AI"), FixedName{}; }
+    bool isKnownCharacter(const FixedName& id) override { return db::DatabaseCharaHandle(id).getId() != -1; }
+    void setActorMode(const FixedName&, std::int32_t, bool) override { absent("actor parameter 10"); }
+    bool getCharacterPlacement(const FixedName&, float*, float*) override {
+        return absent("the scene objects of field enemies"), false;
+    }
+
+private:
+    void absent(const char* what) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (said_.insert(what).second) debugPrintf("[Field] %s: not built yet\n", what);
+    }
+    std::mutex mutex_;
+    std::set<std::string> said_;
+};
+
 }  // namespace
 
 // The actors' state machines call static script methods with integer arguments; the script
@@ -79,6 +208,66 @@ void invokeFsmScript(const char* className, const char* methodName, const scene:
     *result = {0, static_cast<std::int32_t>(slot.value)};
 }
 
+namespace {
+constexpr std::int32_t kDefaultLoader = 0;
+
+loader::AsyncLoader* defaultLoader() {
+    AppGame* game = getAppGame();
+    loader::AsyncLoaderManager* loaders = game != nullptr ? game->GetAsyncLoaderManager() : nullptr;
+    return loaders != nullptr ? loaders->loader(kDefaultLoader) : nullptr;
+}
+
+// The data sheet's map services: the loader's commands and task ids, the background's map
+// number and the physics world's rays. The others (home sheets, cube-map table, player node,
+// scene flags, frame time, stream banks, layout collision) are not built yet and answer absent.
+void installMapServices() {
+    scene::MapServiceHooks hooks;
+    hooks.isValidTaskId = [](std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); };
+    hooks.loaderCommand36 = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) -> std::uint32_t {
+        loader::AsyncLoader* l = defaultLoader();
+        return l != nullptr ? l->requestCommand36(a, b, c, d) : 0;
+    };
+    hooks.loaderCommand28 = [](std::int32_t a, std::int32_t b) -> std::uint32_t {
+        loader::AsyncLoader* l = defaultLoader();
+        return l != nullptr ? l->requestCommand28(std::uint32_t(a), std::uint32_t(b)) : 0;
+    };
+    hooks.loaderCommand41 = [](const FixedName& name) -> std::uint32_t {
+        loader::AsyncLoader* l = defaultLoader();
+        return l != nullptr ? l->requestChrSpareSlot(name, 0) : 0;
+    };
+    hooks.currentBgNumber = []() -> std::int32_t {
+        loader::BgLoader* bg = loader::getBgLoader();
+        return bg != nullptr ? bg->getCurrentLocation() : -1;
+    };
+    hooks.castPhysicsRay = [](const float origin[4], const float direction[4], float length, std::uint32_t mask,
+                              scene::PhysicsRayHit* out) {
+        namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+        RD::World* world = scene::Scene::physicsWorld();
+        if (world == nullptr || !world->IsInitialized()) return false;
+        const bg::Vector from(origin[0], origin[1], origin[2], 1.0f);
+        const bg::Vector along(direction[0], direction[1], direction[2], 0.0f);
+        RD::RaycastHit hit;
+        const RD::RaycastHit* r = world->RaycastDirection(&hit, &from, &along, mask, length, nullptr, 0, nullptr);
+        if (r == nullptr || r->body == nullptr) return false;
+        const float* p = &r->point.x;
+        const float* n = &r->normal.x;
+        for (int i = 0; i < 4; ++i) {
+            out->position[i] = p[i];
+            out->normal[i] = n[i];
+        }
+        out->distance = r->distance;
+        out->ids[0] = r->owner;
+        out->ids[1] = r->shape;
+        out->body = r->body;
+        out->shape = r->shapeObject;
+        return true;
+    };
+    scene::setMapServiceHooks(hooks);
+    // The framework's log hook prints through the debug print, silent while its switch is off.
+    Varn::Kiva::Engine::Fw::setFrameworkLogHandler([](const char* text, std::int32_t) { debugPrintf("%s", text); });
+}
+}  // namespace
+
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
     scene::setSceneScriptCaller(&callSceneScript);
@@ -89,10 +278,19 @@ void installGameScene() {
         std::memcpy(out, translated.chars, FixedName::kSize);
     });
     scene::setPlayerHandleSource(&field::PlayerController::currentPlayerHandle);
+    scene::setCameraFarLimitSource([]() -> float {
+        const bg::BgManager* manager = bg::getBgManager();
+        return manager != nullptr ? manager->getFarLimit() : bg::BgManager::kDefaultFarLimit;
+    });
     scene::setSceneFactory(&scene::makeGameScene);
     scene::setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);
     static GameSceneSaveServices saveServices;
     scene::setSceneSaveServices(&saveServices);
+    static GameSceneEncountDatabase encountDatabase;
+    scene::setSceneEncountDatabase(&encountDatabase);
+    static GameSceneEncountField encountField;
+    scene::setSceneEncountField(&encountField);
+    scene::setSceneActivationServices(&encountField);
     scene::setMainQueueSource([]() -> DelegateQueue* {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetMainQueue() : nullptr;
@@ -119,6 +317,7 @@ void installGameScene() {
         return machine != nullptr ? machine->getStateValue() : -1;
     };
     scene::setMapLoadHooks(mapLoad);
+    installMapServices();
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/sound/BusManager.h>
 #include <plat/os/Process.h>
@@ -277,12 +278,16 @@ std::int32_t GameZoneStateServices::battleSceneForEncounter() {
     if (!readFieldBattleRecord(&record)) return -1;
     if ((record.flags & ((1u << 0) | (1u << 7))) != 0) return record.scene;
     if (record.enemyName[0] == '\0') plat::os::fatal("[Zone] the encounter record names no enemy");
-    static bool said = false;
-    if (!said) {
-        said = true;
-        debugPrintf("[Zone] battle scenes by enemy name are not kept yet: no scene\n");
+    // The enemy name names its battle-scene table: resolved through the chain, then chosen.
+    scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    if (sheet == nullptr) {
+        debugPrintf("[Zone] no scene data sheet: no battle scene for <%.16s>\n", record.enemyName);
+        return -1;
     }
-    return -1;
+    const FixedName table =
+        sheet->resolveBattleSceneTable(FixedName::fromText(record.enemyName, strnlen(record.enemyName, 15)));
+    scene::BattleSceneChoice choice;
+    return sheet->chooseBattleScene(table, &choice);
 }
 
 const void* GameZoneStateServices::findSuccession(const char* name16) {

@@ -158,7 +158,7 @@ void DatabaseCharaHandle::getSize(Vector* out) {
     sapi::GetObjectSize(getSceneObjectHandle(), out);
 }
 void DatabaseCharaHandle::setSceneVector(const Vector& vector) {
-    sapi::SetObjectSceneVector(getSceneObjectHandle(), vector);
+    sapi::SetObjectAuxVector(getSceneObjectHandle(), vector);
 }
 void DatabaseCharaHandle::setRole(std::int32_t role) {
     sapi::SetObjectRole(getSceneObjectHandle(), role);
@@ -171,13 +171,13 @@ void DatabaseCharaHandle::getYaw(float* out) {
     if (out != nullptr) *out = std::atan2(matrix.row[2].x, matrix.row[2].z);
 }
 void DatabaseCharaHandle::setSceneValues(std::int32_t value, std::int32_t flag) {
-    sapi::SetObjectValues(getSceneObjectHandle(), value, flag);
+    sapi::SetObjectMainPartPair(getSceneObjectHandle(), value, flag);
 }
 void DatabaseCharaHandle::attachTo(std::int32_t other, std::int32_t a, std::int32_t b) {
-    sapi::AttachObject(getSceneObjectHandle(), other, a, b);
+    sapi::LinkObjectToParent(getSceneObjectHandle(), other, a, b);
 }
 void DatabaseCharaHandle::detach() {
-    sapi::DetachObject(getSceneObjectHandle());
+    sapi::UnlinkObjectFromParent(getSceneObjectHandle());
 }
 bool DatabaseCharaHandle::testObjectFlag(std::uint32_t bit) {
     return sapi::TestObjectFlag(getSceneObjectHandle(), bit);
@@ -502,7 +502,8 @@ constexpr std::int32_t kStylePart = 5;
 // Swaps a part's prop when forced or when the new name differs and is not empty.
 void dressPart(std::int32_t model, std::int32_t part, const FixedName& name, std::int32_t version,
                bool force) {
-    const FixedName current = sapi::GetActorActionValue(model, part);
+    FixedName current;
+    sapi::GetActorActionValue(model, &current, part, 0);
     if (force || (name != current && !name.isEmpty())) {
         sapi::DetachActorProp(model, part);
         sapi::AttachActorProp(model, part, name, version);

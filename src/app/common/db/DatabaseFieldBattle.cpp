@@ -870,7 +870,7 @@ void FieldBattleApi::endFieldBattle() {
             if (chara != nullptr) chara->setBattleEntryName(FixedName{});
             charas->unlockManager();
             if (chara == nullptr) continue;
-            scene::api::DetachObject(object);
+            scene::api::UnlinkObjectFromParent(object);
             if (battle_[i].kind == 0 && gServices.returnToField != nullptr) gServices.returnToField(battle_[i].charaId);
         }
     }

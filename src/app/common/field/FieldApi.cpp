@@ -19,4 +19,8 @@ std::int32_t GetRecordTally() {
     return 0;
 }
 
+bool IsMessageWindowOpen() {
+    return false;
+}
+
 }  // namespace vireo::field::api

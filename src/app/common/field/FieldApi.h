@@ -12,5 +12,7 @@ std::uint64_t GetWorldTime();
 void SetWorldTime(std::uint64_t time);
 // The field's tally read by the menu records (the bridge count); 0 until the field keeps it.
 std::int32_t GetRecordTally();
+// Whether a field message window is open; no message window exists yet: false.
+bool IsMessageWindowOpen();
 
 }  // namespace vireo::field::api

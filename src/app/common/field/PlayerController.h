@@ -12,6 +12,13 @@ public:
     static PlayerController* getInstance();
     // The player's handle through the controller, -1 without one.
     static std::int32_t currentPlayerHandle();
+    // The player's state flags (bit 25: field encounters may pop) and matrix (row-major,
+    // translation in the last row). Without a controller: the flags tests set (0 at start)
+    // and the identity.
+    static constexpr std::uint32_t kStateEncountable = 1u << 25;
+    static std::uint32_t currentStateFlags();
+    static void setStateFlagsWithoutController(std::uint32_t flags);
+    static void currentMatrix(float out[16]);
 
     std::int32_t playerHandle() const { return playerHandle_; }
 

@@ -99,6 +99,11 @@ public:
     BgManager(const BgManager&) = delete;
     BgManager& operator=(const BgManager&) = delete;
 
+    // The largest far plane a camera may use. A loaded background's own far distance is not
+    // kept yet, so this is the fixed limit.
+    static constexpr float kDefaultFarLimit = 2000.0f;
+    float getFarLimit() const { return kDefaultFarLimit; }
+
     // One step of a loaded block's registration; true once its record is complete.
     bool registerBlock(std::int32_t location, std::int32_t block);
     void unregisterBlock(std::int32_t location, std::int32_t block);

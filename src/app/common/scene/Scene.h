@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 class World;
@@ -301,6 +302,9 @@ public:
     std::int32_t commandListCount(std::int32_t list);
     std::int32_t lastRunCount(std::int32_t list) const { return runCounts_[list]; }
     static std::uint32_t freeCommandCount();
+    // Copies of the records waiting on a list (0-4, 5 the deferred list), in run order, read
+    // under the command lock; for tests and dumps.
+    std::vector<SceneCommand> listedCommands(std::int32_t list);
     static std::int32_t countedCommandsInFlight();
 
     // Drain test: lists 0, 1 and 2 hold what the frame update saved for them.
@@ -436,6 +440,8 @@ public:
     void linkObject(std::int32_t child, std::int32_t parent, std::int32_t linkData);
     void unlinkObject(std::int32_t child);
     std::int32_t callScript(const char* className, const char* methodName);
+    // The data sheet's activation events 3 to 6 on the world object (no values).
+    void raiseActivationEvent(std::int32_t event) { raiseWorldEvent(event, 0); }
     void refreshAfterSheetReload();
     void onResidentReady();
     void onPathSearchMain(std::int32_t step);
@@ -893,6 +899,10 @@ void setInteractionTargetSink(InteractionTargetSink sink);
 using ShutterPushSource = bool (*)(std::int32_t player, Varn::Kiva::Engine::Math::Vector* push, float* scale);
 void setShutterPushSource(ShutterPushSource source);
 void setPlayerHandleSource(PlayerHandleSource source);
+// The largest far plane a camera may take (the background manager's far limit), asked on
+// every near-far set; null: none is known, the far plane is stored as given.
+using CameraFarLimitSource = float (*)();
+void setCameraFarLimitSource(CameraFarLimitSource source);
 
 // A field of a character spec of the database's spec sheet, as a signed integer; false when
 // the spec or the field is missing. Installed by the database's owner, which sits above the

@@ -1,6 +1,8 @@
 #include "SceneApi.h"
 
+#include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApiLocal.h>
 #include <app/common/scene/SceneObjects.h>
 #include <plat/os/Process.h>
 #include <plat/os/Sync.h>
@@ -228,39 +230,20 @@ void SetActionPartHold(std::int32_t object, bool on) {
     postDirect(object, "SetActionPartHold", on ? 1 : 0);
 }
 
-void GetObjectPosition(std::int32_t, Vector*) {}
-void GetObjectMatrix(std::int32_t, Matrix44*) {}
-void GetObjectGlobalMatrix(std::int32_t, Matrix44*) {}
-void GetObjectSize(std::int32_t, Vector*) {}
-bool TestObjectFlag(std::int32_t, std::uint32_t) {
-    return false;
-}
-bool IsObjectHiddenFlagClear(std::int32_t) {
-    return false;
-}
-bool IsActorBusy(std::int32_t) {
-    return false;
-}
-FixedName GetActorActionValue(std::int32_t, std::int32_t) {
-    return FixedName{};
-}
-std::int32_t GetActorMotionId(std::int32_t) {
-    return -1;
+std::int32_t GetActorMotionId(std::int32_t object) {
+    Scene* scene = Scene::getInstance();
+    SceneActor* actor = scene ? scene->findActor(object) : nullptr;
+    return actor && actor->motionComponent ? actor->motionComponent->record[0] : -1;
 }
 void GetActorActionNames(std::int32_t, FixedName*, FixedName*) {}
 
-void SetObjectPosition(std::int32_t, const Vector&, std::int32_t) {}
-void SetObjectMatrix(std::int32_t, const Matrix44&, std::int32_t) {}
+bool IsObjectHiddenFlagClear(std::int32_t object) {
+    Scene* scene = Scene::getInstance();
+    SceneObject* o = scene ? scene->findObject(object) : nullptr;
+    return o && !o->testFlagBit(SceneObject::kFlagBitHidden);
+}
+
 void SetObjectMatrixRelative(std::int32_t, const Matrix44&, std::int32_t) {}
-void SetObjectSceneVector(std::int32_t, const Vector&) {}
-void SetObjectRole(std::int32_t, std::int32_t) {}
-void SetObjectValues(std::int32_t, std::int32_t, std::int32_t) {}
-void AttachObject(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
-void DetachObject(std::int32_t) {}
-void SetObjectFlag(std::int32_t, std::uint32_t) {}
-void ClearObjectFlag(std::int32_t, std::uint32_t) {}
-void SetObjectActive(std::int32_t, bool) {}
-void SetObjectVisible(std::int32_t, bool) {}
 void SetObjectState(std::int32_t, std::int32_t) {}
 void DetachActorProp(std::int32_t object, std::int32_t part) {
     postDirect(object, "DetachActorProp", part);
@@ -285,50 +268,21 @@ void PostCommand(std::int32_t object, std::int32_t number, const char* call, std
     command.values[1] = v1;
     command.values[2] = v2;
     command.values[3] = v3;
-    post(command);
-    // With a scene, the command itself goes to list 0: the object in slot 0, the values after it.
-    if (number != 0)
-        if (Scene* scene = Scene::getInstance())
-            scene->post(0, true, number, SceneValue16::ofInt(object), SceneValue16::ofInt(v0), SceneValue16::ofInt(v1),
-                        SceneValue16::ofInt(v2));
+    // With a scene the command itself goes to list 0 (the object in slot 0, the values after
+    // it); the journal keeps what was asked while no scene exists.
+    Scene* scene = Scene::getInstance();
+    if (number == 0 || !scene) {
+        post(command);
+        return;
+    }
+    scene->post(0, true, number, SceneValue16::ofInt(object), SceneValue16::ofInt(v0),
+                SceneValue16::ofInt(v1), SceneValue16::ofInt(v2));
 }
 
 void PostCommand(const SceneApiCall& command) {
     post(command);
 }
 
-void ResumeObject(std::int32_t object, std::uint32_t mask) {
-    PostCommand(object, 40, "ResumeObject", static_cast<std::int32_t>(mask));
-}
-void PauseObject(std::int32_t object, std::uint32_t mask) {
-    PostCommand(object, 41, "PauseObject", static_cast<std::int32_t>(mask));
-}
-void PostCommand49(std::int32_t object, std::int32_t value) {
-    PostCommand(object, 49, "PostCommand49", value);
-}
-void StopObjectMove(std::int32_t object) {
-    PostCommand(object, 57, "StopObjectMove");
-}
-void SetObjectMoveDirection(std::int32_t object, const Vector& direction) {
-    SceneApiCall command;
-    command.object = object;
-    command.number = 62;
-    command.call = "SetObjectMoveDirection";
-    command.vectors[0] = direction;
-    post(command);
-}
-void StopObjectTurn(std::int32_t object) {
-    PostCommand(object, 82, "StopObjectTurn");
-}
-void TurnObjectToDirection(std::int32_t object, const Vector& direction, std::int32_t value) {
-    SceneApiCall command;
-    command.object = object;
-    command.number = 83;
-    command.call = "TurnObjectToDirection";
-    command.vectors[0] = direction;
-    command.values[0] = value;
-    post(command);
-}
 void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
                         std::int32_t v1) {
     SceneApiCall command;
@@ -340,9 +294,6 @@ void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, s
     command.values[0] = v0;
     command.values[1] = v1;
     post(command);
-}
-void TurnObjectMode7(std::int32_t object, std::int32_t value) {
-    PostCommand(object, 89, "TurnObjectMode7", value);
 }
 void PostCommand93(std::int32_t object, const FixedName& name, std::int32_t value) {
     SceneApiCall command;
@@ -371,6 +322,56 @@ void PostCommand171(std::int32_t object, std::int32_t value, std::int32_t byte) 
 void PostCommand217(std::int32_t object, std::int32_t value) {
     PostCommand(object, 217, "PostCommand217", value);
 }
+
+namespace detail {
+
+namespace {
+// Without a scene the call goes to the journal (the database's view before the scene runs).
+std::uint32_t journal(std::int32_t id, std::int32_t object, const Slot& b, const Slot& c, const Slot& d) {
+    SceneApiCall command;
+    command.object = object;
+    command.number = id;
+    command.call = "";
+    command.values[0] = b.asInt();
+    command.values[1] = c.asInt();
+    command.values[2] = d.asInt();
+    post(command);
+    return 0;
+}
+}  // namespace
+
+std::uint32_t postChecked(std::int32_t id, std::int32_t object, const Slot& b, const Slot& c, const Slot& d) {
+    Scene* scene = Scene::getInstance();
+    if (!scene) return journal(id, object, b, c, d);
+    return scene->post(0, true, id, i32(object), b, c, d);
+}
+
+std::uint32_t postDirect(std::int32_t list, std::int32_t id, std::int32_t object, const Slot& b,
+                         const Slot& c, const Slot& d) {
+    Scene* scene = Scene::getInstance();
+    if (!scene) return journal(id, object, b, c, d);
+    return scene->post(list, false, id, i32(object), b, c, d);
+}
+
+std::uint32_t postMatrix(std::int32_t id, std::int32_t object, const Matrix44& matrix) {
+    Scene* scene = Scene::getInstance();
+    if (!scene) return journal(id, object, {}, {}, {});
+    SceneCommand* record = scene->allocCommand();
+    if (!record) {
+        debugPrintf("[Scene] command %d dropped: no command record\n", id);
+        return 0;
+    }
+    record->constructWithMatrix(id, object, matrix);
+    return scene->postChecked(record, true);
+}
+
+SceneObjectMoveControl* moveControl(SceneObject* object) {
+    if (!object) return nullptr;
+    SceneObjectControlBase* record = Scene::getInstance()->findControlSlot(object->moveControlHandle());
+    return record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
+}
+
+}  // namespace detail
 
 }  // namespace api
 

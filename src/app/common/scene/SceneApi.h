@@ -1,13 +1,13 @@
-// The flat scene API: functions over scene-object handles (generation << 16 | slot, -1 none).
-// The lifecycle family (creation, lookup, naming, deletion, the API switch, the command
-// queue state and the scene task ids) works on the one Scene and posts real scene commands.
-// The other families are the database's least view: creation of characters answers -1,
-// getters leave their outputs at the "none" values given below, and command-posting
-// functions record one SceneApiCall in the call queue, which nothing drains. Calls the scene
-// would carry out at once on an object (refreshing an actor's action, setting an
-// action-part value, attaching props) are recorded the same way with command number 0 and
-// their name, so their order stays visible; so are naming and deletion while no scene
-// exists. Any thread.
+// The flat scene API: functions over scene-object handles (generation << 16 | slot, -1 none,
+// -2 the current player). Readers resolve the handle at once and read the object directly
+// (under its lock where noted); a stale handle or an object of the wrong kind gives each
+// getter's fixed default. Setters that the frame must see in order post scene commands
+// (checked posts onto list 0 unless noted; lists 2 and 4 where noted) and return the post's
+// result; the executor ignores a command whose handle went stale. Direct sets write under
+// the object's lock. Any thread.
+// The database's least view keeps a few more: creation of characters answers -1, and calls
+// made while no scene exists are recorded in the call queue, which nothing drains, so their
+// order stays visible (command number 0 with their name for direct calls).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -22,6 +22,8 @@ namespace vireo::scene {
 
 class SceneActor;
 class SceneKivaActor;
+struct ActorFsmEntry;
+struct ActorFsmQuery;
 
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
@@ -132,29 +134,34 @@ void SetActionPartDisplayBits(std::int32_t object, std::uint32_t set, std::uint3
 void SetActionPartHold(std::int32_t object, bool on);
 
 // Getters: outputs stay as given (callers pass their "none" values), results false or -1.
-void GetObjectPosition(std::int32_t object, Vector* out);
-void GetObjectMatrix(std::int32_t object, Matrix44* out);
-void GetObjectGlobalMatrix(std::int32_t object, Matrix44* out);
-void GetObjectSize(std::int32_t object, Vector* out);
-bool TestObjectFlag(std::int32_t object, std::uint32_t bit);
+// 1 with the current position; (0, 0, 0, 1) and 0 when stale.
+std::int32_t GetObjectPosition(std::int32_t object, Vector* out);
+// 1 with the matrix; the identity and 0 when stale.
+std::int32_t GetObjectMatrix(std::int32_t object, Matrix44* out);
+std::int32_t GetObjectGlobalMatrix(std::int32_t object, Matrix44* out);
+// 1 with the size vector; out untouched and 0 when stale.
+std::int32_t GetObjectSize(std::int32_t object, Vector* out);
+// Any bit number: one outside the object's flag words reads false (with a report).
+bool TestObjectFlag(std::int32_t object, std::int64_t bit);
 bool IsObjectHiddenFlagClear(std::int32_t object);
+// True while the main part holds an engine actor, state word 3 bit 14 or collision bit 30.
 bool IsActorBusy(std::int32_t object);
-FixedName GetActorActionValue(std::int32_t object, std::int32_t entry);
+// The first (flag 0) or second spec name of the part (empty when absent); true when not empty.
+bool GetActorActionValue(std::int32_t object, FixedName* out, std::int32_t part, std::int32_t nameFlag);
 std::int32_t GetActorMotionId(std::int32_t object);
 // The actor's two current action names; both stay as given while no object exists.
 void GetActorActionNames(std::int32_t object, FixedName* first, FixedName* second);
 
 // Setters that act on the object itself: nothing while no object exists.
-void SetObjectPosition(std::int32_t object, const Vector& position, std::int32_t flag);
-void SetObjectMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t flag);
+// Direct sets under the object's lock (pending while the scene calculates); 0.
+std::int32_t SetObjectPosition(std::int32_t object, const Vector& position, std::int32_t resetFlag);
+std::int32_t SetObjectMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t mode);
 void SetObjectMatrixRelative(std::int32_t object, const Matrix44& matrix, std::int32_t flag);
-void SetObjectSceneVector(std::int32_t object, const Vector& vector);
 void SetObjectRole(std::int32_t object, std::int32_t role);
-void SetObjectValues(std::int32_t object, std::int32_t value, std::int32_t flag);
-void AttachObject(std::int32_t object, std::int32_t other, std::int32_t a, std::int32_t b);
-void DetachObject(std::int32_t object);
-void SetObjectFlag(std::int32_t object, std::uint32_t bit);
-void ClearObjectFlag(std::int32_t object, std::uint32_t bit);
+// One atomic OR or AND of the bit's word, no lock; a bit outside the words writes nothing
+// (with a report).
+void SetObjectFlag(std::int32_t object, std::int64_t bit);
+void ClearObjectFlag(std::int32_t object, std::int64_t bit);
 void SetObjectActive(std::int32_t object, bool active);
 void SetObjectVisible(std::int32_t object, bool visible);
 void SetObjectState(std::int32_t object, std::int32_t state);
@@ -165,16 +172,17 @@ void AttachActorProp(std::int32_t object, std::int32_t part, const FixedName& na
 void PostCommand(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0 = 0,
                  std::int32_t v1 = 0, std::int32_t v2 = 0, std::int32_t v3 = 0);
 void PostCommand(const SceneApiCall& command);
-void ResumeObject(std::int32_t object, std::uint32_t mask);                                    // 40
-void PauseObject(std::int32_t object, std::uint32_t mask);                                     // 41
-void PostCommand49(std::int32_t object, std::int32_t value);                                   // 49
-void StopObjectMove(std::int32_t object);                                                      // 57
-void SetObjectMoveDirection(std::int32_t object, const Vector& direction);                     // 62
-void StopObjectTurn(std::int32_t object);                                                      // 82
-void TurnObjectToDirection(std::int32_t object, const Vector& direction, std::int32_t value);  // 83
+// 40 and 41 on list 2: slot 1 the children flag byte.
+std::uint32_t ResumeObject(std::int32_t object, std::uint32_t childrenFlag);
+std::uint32_t PauseObject(std::int32_t object, std::uint32_t childrenFlag);
+std::uint32_t PostCommand49(std::int32_t object, std::int32_t value);
+std::uint32_t StopObjectMove(std::int32_t object);                                               // 57
+std::uint32_t SetObjectMoveDirection(std::int32_t object, const Vector& direction);              // 62
+std::uint32_t StopObjectTurn(std::int32_t object);                                               // 82
+std::uint32_t TurnObjectToDirection(std::int32_t object, const Vector& direction, float speed);  // 83
 void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
                         std::int32_t v1);                                            // 87
-void TurnObjectMode7(std::int32_t object, std::int32_t value);                       // 89
+std::uint32_t TurnObjectMode7(std::int32_t object, float value);                     // 89
 void PostCommand93(std::int32_t object, const FixedName& name, std::int32_t value);  // 93
 void PostCommand132(std::int32_t object, std::int32_t value);                        // switch B
 void PostCommand133(std::int32_t object, std::int32_t value);
@@ -182,6 +190,376 @@ void PlayActorMotionSimple(std::int32_t object, std::int32_t a, std::int32_t b);
 void PostCommand145(std::int32_t object, std::int32_t a, std::int32_t b);
 void PostCommand171(std::int32_t object, std::int32_t value, std::int32_t byte);  // switch A
 void PostCommand217(std::int32_t object, std::int32_t value);                     // the control switch
+
+// ---- Transforms, placement and controls ----
+// Warps are posted in the matrix form (checked): 59 with the reset flag, else 58; 61 for the
+// move control alone. The post result.
+std::uint32_t WarpObject(std::int32_t object, const Matrix44& matrix, std::int32_t resetFlag);
+std::uint32_t WarpObjectMoveControl(std::int32_t object, const Matrix44& matrix);
+// Direct sets under the object's lock; a reset flag sets object flag bit 21 and clears 55.
+void SetObjectRotation(std::int32_t object, const Vector rows[3], std::int32_t resetFlag);
+std::int32_t SetObjectYaw(std::int32_t object, float yaw, std::int32_t resetFlag);
+std::int32_t SetObjectAuxVector(std::int32_t object, const Vector& vector);
+// Stores the matrix times the inverse of the parent's global matrix as the local one; 0.
+std::int32_t SetObjectGlobalMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t mode);
+// The pending block's matrix while a set waits there, else the current one (1; identity, 0).
+std::int32_t GetObjectRequestedMatrix(std::int32_t object, Matrix44* out);
+std::int32_t GetObjectPendingGlobalMatrix(std::int32_t object, Matrix44* out);
+// The object's node matrices: 1 with the matrix (identity until the model layer answers);
+// identity and 0 when stale.
+std::int32_t GetObjectJointMatrix(std::int32_t object, Matrix44* out, std::int32_t node);
+std::int32_t GetObjectNodeMatrix(std::int32_t object, Matrix44* out, std::int32_t node);
+std::int32_t GetObjectNodeMatrixByName(std::int32_t object, Matrix44* out, const FixedName& node);
+float GetObjectYaw(std::int32_t object);                               // 0.0 when stale
+void GetObjectYawVector(std::int32_t object, Vector* out);             // out untouched when stale
+void GetMoveControlScaledVector(std::int32_t object, Vector* out);     // (0, 0, 0, 1) first
+float GetObjectGroundOffset(std::int32_t object);                      // 0.0 when stale
+std::int32_t SetObjectGroundOffset(std::int32_t object, float value);  // 1, 0 when stale
+float GetActorScale(std::int32_t object);                              // 1.0 for non-actors
+void GetObjectExtraVector(std::int32_t object, Vector* out);           // out untouched when stale
+// Puts the child first under the parent; a parent that is the child or one of its
+// descendants is refused with a report and nothing changes.
+void LinkObjectToParent(std::int32_t child, std::int32_t parent, std::int32_t mode, std::int32_t data);
+// Back under the scene root, keeping its place in the world.
+void UnlinkObjectFromParent(std::int32_t object);
+std::int32_t GetObjectParent(std::int32_t object);  // -1 under the root or when stale
+// The main control slot (under the object's lock): the same index again does nothing;
+// otherwise the old control is detached (released, or kept by the KeepOld form) and the new
+// one attached and registered in the group.
+void SetObjectMainControl(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t order);
+void SetObjectMainControlKeepOld(std::int32_t object, std::int32_t control, std::int32_t group,
+                                 std::int32_t order);
+void AttachObjectControl(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t order);
+// Index 0..19 (outside: the program stops); zeros without a move control.
+std::int32_t GetObjectMovePoint(std::int32_t object, std::int32_t index, std::int32_t value, Vector* out);
+// 0: the move control keeps no target block yet, so no result is given.
+std::int32_t GetMoveControlTarget(std::int32_t object, void* out, const void* in);
+std::int32_t GetMoveControlValue(std::int32_t object, float* out);  // 1; 0 without a control
+std::int32_t SetMoveControlValue(std::int32_t object, float value);
+std::int32_t IsPlayerOutsideJumpMode();
+// The clockwise angle of (x, z) from +x in [0, 2 pi); a zero vector gives NaN.
+float DirectionToClockwiseAngle(float x, float z);
+// 0 when the target lies inside the viewer's cone, 1 outside (also at the same x and z).
+std::int32_t IsObjectOutsideViewCone(std::int32_t viewer, std::int32_t target, float yaw, float factor);
+
+// ---- Object state, flags and camera objects ----
+void SetObjectActionStartFlag(std::int32_t object, std::int32_t flag);
+void SetObjectMainPartPair(std::int32_t object, std::int32_t a, std::int32_t b);
+std::int32_t GetObjectRole(std::int32_t object);  // sign-extended nibble, 0 when stale
+void SetObjectCategory(std::int32_t object, std::int32_t value);
+std::int32_t GetObjectCategory(std::int32_t object);  // sign-extended nibble, 0 when stale
+// The record stays the caller's; the object keeps the pointer only.
+void SetObjectUserRecord(std::int32_t object, void* record);
+// 40 for a non-zero flag, 41 for zero, on list 2 with the children flag 0.
+std::uint32_t SetObjectRunning(std::int32_t object, std::int32_t run);
+std::uint32_t PostObjectEvent(std::int32_t object, std::int32_t value);  // 31
+std::uint32_t PostCommand43(std::int32_t object, std::int32_t flag, std::int32_t value);
+std::uint32_t PostCommand44(std::int32_t object, std::int32_t flag);
+std::uint32_t PostCommand45(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand46(std::int32_t object, std::int32_t a, std::int32_t b);
+std::uint32_t SetActorNamePlateA(std::int32_t object, std::int32_t flag);  // 195
+std::uint32_t SetActorNamePlateB(std::int32_t object, std::int32_t flag);  // 196
+std::uint32_t SetActorNamePlateC(std::int32_t object, std::int32_t flag);  // 261
+// 192 on list 2; the bit form sends the bit number with bit 28 set.
+std::uint32_t SetActorDrawMask(std::int32_t object, std::uint32_t mask, std::int32_t flag);
+std::uint32_t SetActorDrawMaskBit(std::int32_t object, std::int32_t bit, std::int32_t flag);
+// Camera objects: under the object's lock; nothing for a stale handle or another kind.
+void SetCameraFlag0(std::int32_t camera, std::int32_t value);
+void SetCameraLive(std::int32_t camera, std::int32_t value);
+void SetCameraFlag2(std::int32_t camera, std::int32_t value);
+void SetCameraSoundAim(std::int32_t camera, std::int32_t value);
+void SetCameraFlag5(std::int32_t camera, std::int32_t value);
+std::int32_t IsCameraLive(std::int32_t camera);  // 0 when stale
+void SetDefaultCameraLive(std::int32_t value);
+// Index 0 (field of view) or 1 (sub field of view); any other index stops the program.
+void SetCameraFov(std::int32_t camera, float value, std::int32_t index);
+float GetCameraFov(std::int32_t camera, std::int32_t index);  // 60.0 when stale
+// Near at least 0.1, far at most the background manager's far limit.
+void SetCameraNearFar(std::int32_t camera, float nearPlane, float farPlane);
+void SetCameraEffectBlock(std::int32_t camera, std::int32_t enable, const float values[5],
+                          std::int32_t second);
+void SetCameraVector(std::int32_t camera, const Vector& vector);
+
+// ---- Move control, turning and object control commands (checked posts unless noted) ----
+std::uint32_t SetObjectMoveOptionBit(std::int32_t object, std::int32_t bit);    // 50
+std::uint32_t ClearObjectMoveOptionBit(std::int32_t object, std::int32_t bit);  // 53
+std::uint32_t PostCommand52(std::int32_t object, std::int32_t value);
+std::uint32_t SetObjectMoveSpeed(std::int32_t object, float speed);  // 71
+std::uint32_t PostCommand72(std::int32_t object, float value);
+std::uint32_t PostCommand74(std::int32_t object, float a, float b);
+std::uint32_t SetObjectTurnSpeed(std::int32_t object, float speed);  // 79
+std::uint32_t PostCommand80(std::int32_t object, float value);
+std::uint32_t PostCommand81(std::int32_t object, float a, float b);
+std::uint32_t PostCommand69(std::int32_t object, float a, float b);
+std::uint32_t MoveObjectTowardPosition(std::int32_t object, const Vector& move,
+                                       const Vector& position);  // 64
+std::uint32_t MoveObjectTowardPositionAtAngle(std::int32_t object, float angle, const Vector& position,
+                                              float speed);  // 65
+std::uint32_t MoveObjectTowardTarget(std::int32_t object, const Vector& move, std::int32_t target,
+                                     std::int32_t node);  // 66
+std::uint32_t MoveObjectByDirection(std::int32_t object, const Vector& move, std::int32_t target,
+                                    std::int32_t value);  // 67
+std::uint32_t MoveObjectTowardTargetAtAngle(std::int32_t object, float angle, std::int32_t target,
+                                            std::int32_t node, float speed);  // 68
+// 70: the scene task id, held by the move control until it leaves the point move.
+std::uint32_t MoveObjectToPoint(std::int32_t object, const Vector& position, std::int32_t value);
+std::uint32_t TurnObjectToLocalDirection(std::int32_t object, const Vector& direction, float speed);  // 84
+std::uint32_t TurnObjectToPosition(std::int32_t object, const Vector& position, float speed);         // 85
+std::uint32_t TurnObjectToLocalPosition(std::int32_t object, const Vector& position, float speed);    // 86
+std::uint32_t TurnObjectToTargetEx(std::int32_t object, std::int32_t target, float a, std::int32_t node,
+                                   float speed, float angle);  // 87
+std::uint32_t TurnObjectToObject(std::int32_t object, std::int32_t target, std::int32_t node,
+                                 float speed);                     // 88
+std::uint32_t TurnObjectMode8(std::int32_t object, float value);   // 90
+std::uint32_t TurnObjectMode9(std::int32_t object, float value);   // 91
+std::uint32_t TurnObjectMode10(std::int32_t object, float value);  // 92
+std::uint32_t PostCommand98(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand99(std::int32_t object, std::int32_t value, std::int32_t frames);
+std::uint32_t SetObjectRequestedPosition(std::int32_t object, const Vector& position);  // 100
+std::uint32_t SetActorLookValue(std::int32_t object, std::int32_t a, std::int32_t b);   // 101
+std::uint32_t PostCommand102(std::int32_t object, const Vector& vector, std::int32_t value);
+std::uint32_t PostCommand104(std::int32_t object);
+std::uint32_t PostCommand106(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand107(std::int32_t object, const Vector& vector, std::int32_t value);
+std::uint32_t PostCommand109(std::int32_t object);
+std::uint32_t PostCommand111(std::int32_t object, float a, float b, float c, float d, float e);
+std::uint32_t PostCommand112(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand113(std::int32_t object);
+// Slot 1 {w1, w2, w3, w4} as they are; slot 2 {w0, w5, w6}, the last two truncated to integers.
+std::uint32_t PostCommand114(std::int32_t object, const float record[7]);
+std::uint32_t PostCommand115(std::int32_t object);
+std::uint32_t PostCommand119(std::int32_t object);
+std::uint32_t PostCommand121(std::int32_t object);
+std::uint32_t PostCommand122(std::int32_t object);
+std::uint32_t MoveObjectTimed(std::int32_t object, const Vector& vector, std::int32_t value);  // 127
+std::uint32_t PostCommand130(std::int32_t object, std::int32_t value);
+std::uint32_t MoveObjectAlongCurve(std::int32_t object, const Vector& a, const Vector& b);  // 258
+// List 4, no API-switch check.
+void ResetActorMove(std::int32_t object);     // 262
+void SnapActorToGround(std::int32_t object);  // 238
+// Direct on an actor's move control (no command, no lock); nothing for other kinds.
+void SetObjectMoveSpeedCap(std::int32_t object, float cap);
+void ReleaseObjectMoveSpeedCap(std::int32_t object, std::int32_t flag);
+void SetObjectTurnSpeedOverride(std::int32_t object, float speed);
+void ClearObjectTurnSpeedOverride(std::int32_t object);
+
+// ---- High-level movement requests ----
+// 54 (any mode, 127 included), 55 and 56; early forms post to list 4. A parameter or start
+// with a mode outside 0..19 posts nothing and answers 0, with a report.
+std::uint32_t SetObjectHiMoveMode(std::int32_t object, std::int32_t mode);
+void SetObjectHiMoveModeEarly(std::int32_t object, std::int32_t mode);
+std::uint32_t SetObjectHiMoveParam(std::int32_t object, std::int32_t mode, std::int32_t key,
+                                   const SceneValue16& value);
+void PostCommand55(std::int32_t object, std::int32_t mode, std::int32_t key, const SceneValue16& value);
+// The scene task id of the start (0 when refused).
+std::uint32_t StartObjectHiMove(std::int32_t object, std::int32_t mode, std::int32_t key,
+                                const SceneValue16& value);
+// 54 with mode 0: list 4 when early, else checked.
+void ReleaseObjectHiMoveControl(std::int32_t object, std::int32_t early);
+// 54 with 127, then 57 with 1; the second post's result.
+std::uint32_t StopObjectHiMove(std::int32_t object);
+// The builders: the mode, the parameters in their fixed key order, then (Start forms) the
+// start through the checked post. A start that gets no task id reports and answers 0; the
+// Setup forms answer 0.
+std::uint32_t StartObjectHiMoveMotionSet(std::int32_t object, std::int32_t a, std::int32_t b, float c,
+                                         float d, const FixedName& e, const FixedName& f, std::int32_t g,
+                                         std::int32_t h, std::int32_t early);
+std::uint32_t SetupObjectHiMoveToPosition(std::int32_t object, const Vector& position, float a, float b,
+                                          std::int32_t c, std::int32_t d, std::int32_t e, std::int32_t early);
+std::uint32_t StartObjectHiMoveToTarget(std::int32_t object, const FixedName& target, std::int32_t a,
+                                        std::int32_t early);
+// Mode and parameters always on list 4.
+std::uint32_t StartObjectPathFindToPosition(std::int32_t object, const Vector& position, std::int32_t a,
+                                            float b, std::int32_t c);
+// Heading atan2 (m[2][0], m[2][2]) as key 47, key 49 = 0.1.
+std::uint32_t SetupObjectPathFindToMatrix(std::int32_t object, const Matrix44& matrix, float a,
+                                          std::int32_t b, std::int32_t early);
+void SetObjectPathFindGoal(std::int32_t object, const Vector& vector, std::int32_t a, std::int32_t early);
+std::uint32_t SetupObjectPathFindToPosition(std::int32_t object, const Vector& position, float a, float b,
+                                            std::int32_t c, std::int32_t d, std::int32_t early);
+std::uint32_t SetupObjectPathFindToTarget(std::int32_t object, const FixedName& a, const FixedName& b,
+                                          const FixedName& c, std::uint8_t d, std::int32_t e,
+                                          std::int32_t early);
+
+// ---- The actor's motion component and state-machine entry list ----
+// Registers: an index outside 0..7 (0..3 for bank 1's 16-byte registers) stops the program.
+// Bank 2's name registers outside 0..3 read an empty name and write nothing (reported).
+void SetActorMotionSlot(std::int32_t object, std::int32_t index, std::int32_t value);
+void AddActorMotionSlot(std::int32_t object, std::int32_t index, std::int32_t delta);
+std::int32_t GetActorMotionSlot(std::int32_t object, std::int32_t index);  // -1
+void SetActorMotionFloat(std::int32_t object, std::int32_t index, float value);
+float GetActorMotionFloat(std::int32_t object, std::int32_t index);  // -1.0
+void SetActorMotionName(std::int32_t object, std::int32_t index, const FixedName& name);
+// At most 15 characters into a zeroed name (empty when stale).
+void GetActorMotionName(std::int32_t object, FixedName* out, std::int32_t index);
+void ClearActorMotionRegisters(std::int32_t object);
+void SetActorMotionSlot2(std::int32_t object, std::int32_t index, std::int32_t value);
+std::int32_t GetActorMotionSlot2(std::int32_t object, std::int32_t index);  // -1
+void SetActorMotionFloat2(std::int32_t object, std::int32_t index, std::uint32_t bits);
+float GetActorMotionFloat2(std::int32_t object, std::int32_t index);  // -1.0
+void SetActorMotionName2(std::int32_t object, std::int32_t index, const FixedName& name);
+void GetActorMotionName2(std::int32_t object, FixedName* out, std::int32_t index);
+void ClearActorMotionRegisters2(std::int32_t object);
+// A bit outside the motion flag words reads 0 and writes nothing (reported).
+std::int32_t TestActorMotionFlag(std::int32_t object, std::int64_t bit);
+void SetActorMotionFlag(std::int32_t object, std::int64_t bit, std::int32_t value);
+void SetActorMotionWord(std::int32_t object, std::int32_t value);
+std::int32_t GetActorMotionWord(std::int32_t object);
+std::int32_t SetActorMotionRecordWord0(std::int32_t object, std::int32_t value);
+std::int32_t SetActorMotionRecordWord1(std::int32_t object, std::int32_t value);
+std::int32_t SetActorMotionRecordWord2(std::int32_t object, std::int32_t value);
+std::int32_t SetActorMotionRecordWord3(std::int32_t object, std::int32_t value);
+std::int32_t GetActorMotionRecordWord0(std::int32_t object);
+std::int32_t GetActorMotionRecordWord1(std::int32_t object);
+std::int32_t GetActorMotionRecordWord2(std::int32_t object);
+std::int32_t GetActorMotionRecordWord3(std::int32_t object);
+std::int32_t QueryActorMotion(std::int32_t object, std::int32_t a, std::int32_t b);
+// Status values and motion-record words; times in frames are ms x 30 / 1000, truncated.
+std::int32_t GetActorMotionCount(std::int32_t object);
+std::int32_t GetActorMotionValueA(std::int32_t object);
+std::int32_t GetActorMotionValueB(std::int32_t object);  // -1
+std::int32_t GetActorMotionValueC(std::int32_t object);
+std::int32_t GetActorMotionValueD(std::int32_t object);
+std::uint32_t GetActorMotionValueE(std::int32_t object);
+std::int32_t GetActorMotionValueG(std::int32_t object);
+std::int32_t GetActorMotionValueH(std::int32_t object);
+std::int32_t GetActorMotionValueI(std::int32_t object);  // -1
+std::int32_t GetActorMotionValueJ(std::int32_t object);
+std::int32_t GetActorMotionValueK(std::int32_t object);
+std::int32_t GetActorMotionValueL(std::int32_t object);
+std::int32_t GetActorMotionValueM(std::int32_t object);
+std::int32_t GetActorMotionTime1Frames(std::int32_t object);
+std::int32_t GetActorMotionTime2Frames(std::int32_t object);
+std::int32_t GetActorMotionTime3Frames(std::int32_t object);
+std::int32_t GetActorMotionTime4Frames(std::int32_t object);
+void GetActorMotionFloat1Value(std::int32_t object, float* out);  // 0.0 written first
+float GetActorMotionFloat2Value(std::int32_t object);
+void GetActorMotionFloat3Value(std::int32_t object, float* out);
+float GetActorMotionFloat4Value(std::int32_t object);
+void GetActorMotionFloat5Value(std::int32_t object, float* out);
+void GetActorMotionStub(std::int32_t object, float* out);  // always 0.0
+void* GetActorMotionRecordPointer(std::int32_t object);    // borrowed; null when stale
+std::int32_t GetActorMotionInfo1(std::int32_t object);
+std::int32_t GetActorMotionInfo2(std::int32_t object);
+std::int32_t GetActorMotionInfo4(std::int32_t object);  // -1
+std::int32_t GetActorMotionInfo7(std::int32_t object);
+std::int32_t GetActorMotionInfo9(std::int32_t object);
+std::int32_t GetActorMotionInfo14(std::int32_t object);
+std::int32_t GetActorMotionInfo16(std::int32_t object);
+std::int32_t GetActorMotionInfo18(std::int32_t object);
+std::int32_t GetActorMotionInfo19(std::int32_t object);  // -1
+std::int32_t GetActorMotionInfo24(std::int32_t object);
+std::int32_t GetActorMotionInfo3Frames(std::int32_t object);
+std::int32_t GetActorMotionInfo8Frames(std::int32_t object);
+std::int32_t GetActorMotionInfo15Frames(std::int32_t object);
+std::int32_t GetActorMotionInfo17Frames(std::int32_t object);
+std::int32_t GetActorMotionElapsedFrames(std::int32_t object);
+// The entry list: under the actor's lock, then the state-machine lock. -1 / null when stale.
+std::int32_t GetActorFsmValue(std::int32_t* out, std::int32_t object, const ActorFsmQuery& query);
+void RemoveActorFsmEntry(std::int32_t object, ActorFsmEntry* entry);
+// Kind 1..32; outside, nothing changes (reported).
+void RemoveActorFsmEntriesOfKind(std::int32_t object, std::int32_t kind);
+ActorFsmEntry* FindActorFsmEntry(std::int32_t object, const ActorFsmEntry* entry);
+// Seconds x 300,000 scene time units.
+void SetActorFsmEntryTime(std::int32_t object, ActorFsmEntry* entry, float seconds);
+void RemoveFsmEntriesOfWorldActors(std::int32_t kind);
+
+// ---- Actor queries and operations ----
+std::int32_t GetActorCharaKind(std::int32_t object);  // through the riding chain; -1
+bool IsActorKind5Or32769(std::int32_t object);
+std::int32_t GetActorCharaSpecId(std::int32_t object, std::int32_t* out);  // -1 when stale
+std::int32_t GetActorCharaSpecName(std::int32_t object, FixedName* out);   // 1; 0, out untouched
+std::int32_t GetActorBaseSpecName(std::int32_t object, FixedName* out);
+void SetActorThirdName(std::int32_t object, const FixedName& name);
+void GetActorFourthName(std::int32_t object, FixedName* out);  // empty when stale
+// The alternative name when any byte is set, else the spec record's name (empty without one).
+void GetActorAltName(std::int32_t object, FixedName* out);
+void SetActorAltName(std::int32_t object, const std::uint32_t words[4]);
+void SetActorNameAndValues(std::int32_t object, const FixedName& name, float value, std::int32_t a,
+                           std::int32_t b);
+void ClearActorNameAndValues(std::int32_t object);
+// The actor's display-name buffer, valid while the actor lives; null when stale.
+const char* GetActorNameText(std::int32_t object);
+// Without a spec record the code itself; -1 when stale.
+std::int32_t GetActorSpecRecordValue(std::int32_t object, std::int32_t code);
+float GetActorSizeValue(std::int32_t object);  // 0.5 when stale
+bool IsActorRiding(std::int32_t object);
+bool IsActorCarrying(std::int32_t object);
+// Under the object's lock, by the switch number of command 188; codes 1-3 stop the program.
+std::int32_t GetActorParam(std::int32_t object, std::int32_t code);
+std::int32_t GetActorNamePlateField(std::int32_t object);
+std::int32_t GetActorNamePlateFieldAlt(std::int32_t object);
+std::int32_t IsActorState3Bit18(std::int32_t object);   // 0 when stale
+std::int32_t IsActorState3Bit15(std::int32_t object);   // 1 when stale
+std::int32_t IsActorState3Bit16(std::int32_t object);   // 1 when stale
+std::int32_t IsActorState5Bit3(std::int32_t object);    // 1 when stale
+std::int32_t IsActorState5Bit4(std::int32_t object);    // 1 when stale
+std::int32_t GetActorLevelByte(std::int32_t object);    // 0 when stale, as the ones below
+std::int32_t GetActorStateField6(std::int32_t object);  // bits 2-7 of the attribute word, signed
+std::int32_t GetActorValueU16(std::int32_t object);
+std::int32_t GetActorValueS8(std::int32_t object);
+std::int32_t GetActorValue32(std::int32_t object);
+float GetActorFloatA(std::int32_t object);
+float GetActorFloatB(std::int32_t object);
+float GetActorFloatC(std::int32_t object);
+void SetActorLinkValue(std::int32_t object, std::int32_t value);
+std::int32_t GetActorLinkValue(std::int32_t object);
+void SetActorByteValue(std::int32_t object, std::int32_t value);
+void SetActorBindValue(std::int32_t object, std::int32_t value);
+// The pointer stays the caller's; the actor keeps it whole (pointer-sized).
+void SetActorBindPointer(std::int32_t object, void* pointer);
+std::uint32_t SetActorNamePlateField(std::int32_t object, std::int32_t value);  // 188, switch 39
+// 188 with switch 35 (37: the text form) and the text id as a name.
+std::uint32_t SetActorDisplayName(std::int32_t object, const FixedName& textId);
+std::uint32_t SetActorDisplayNameText(std::int32_t object, const FixedName& textId);
+// Type 0: GetActorMotionElapsedFrames; the actor's other queries answer 0 until they exist.
+std::int32_t QueryActorValue(std::int32_t object, std::int32_t type, std::int32_t a, std::int32_t b,
+                             std::int32_t c, std::int32_t d);
+// (0, 0, 0, 1) first; 1 with the move control's boundary entry (none is kept yet: 0).
+std::int32_t GetActorBoundary(std::int32_t object, Vector* out);
+// Sets bit 2 of the motion component's flag word.
+void ResetActorMachineValue(std::int32_t object, std::int32_t value);
+// Part indexes outside 0..29 (factors outside 0..3) give the stale default with a report.
+std::int32_t GetActorPartValue(std::int32_t object, std::int32_t part);  // -1
+SceneKivaActor* GetActorPartKivaActor(std::int32_t object, std::int32_t part);
+float GetActorFirstPartFactor(std::int32_t object);
+float GetActorFirstPartFactorAt(std::int32_t object, std::int32_t index);
+// Index above 0: that part; otherwise every part 1..29.
+void SetActorPartsState(std::int32_t object, std::int32_t index, std::int32_t value);
+// 1 with the attach-point index of the part's name (0: not in the table); 0 and 0 when stale.
+std::int32_t GetActorPartAttachPoint(std::int32_t object, std::int32_t* out, std::int32_t part);
+// A part outside 0..29 (a point outside 0..206) stops the program: the caller's error.
+void SetActorPartAttach(std::int32_t object, std::int32_t part, std::int32_t point);
+bool IsActorPartAttachedAt(std::int32_t object, std::int32_t part, std::int32_t point);
+std::int32_t CountActorPartsWithSpec(std::int32_t object, const FixedName& spec);
+// Reports "<name>武器を持っていません" when the source has no such part.
+void BorrowActorWeapon(std::int32_t object, std::int32_t source, std::int32_t part);
+float GetActorControllerFloat(std::int32_t object);   // 1.0
+float GetActorControllerFloat2(std::int32_t object);  // 1.0
+// Under the scene's actor call lock; 0 when stale.
+std::int32_t SetActorStateValue(std::int32_t object, std::int32_t a, std::int32_t code, void* record);
+std::int32_t GetActorClipLevel(std::int32_t object);  // 1 when stale
+float GetActorClipScale1(std::int32_t object);        // 1.0 when stale
+float GetActorClipScale2(std::int32_t object);        // 0.0 when stale
+float GetActorClipScale3(std::int32_t object);
+std::uint32_t PostCommand212(std::int32_t object, std::int32_t value, float a, float b);
+std::uint32_t SetActorPartFade(std::int32_t object, std::int32_t part, float time,
+                               std::int32_t valueNumber);                 // 213
+std::uint32_t SetActorPartBit44(std::int32_t object, std::int32_t part);  // 214
+// Frames x 1000 / 30 milliseconds to the actor's timed operation (a negative count: 6
+// frames); 1, 0 when stale.
+std::int32_t SetActorDelayFrames(std::int32_t object, std::int32_t frames);
+std::int32_t GetActorCurrentMotionId(std::int32_t object);  // -1
+// The nearest qualifying actors, nearest first: how many handles were written.
+struct NearestActorQuery {
+    std::int32_t centre = -1;  // compared unchanged: -2 does not exclude the player
+    float extraRadius = 0.0f;
+    float halfHeight = 0.0f;
+    std::int32_t kindList = kSceneObjectActor;
+    std::uint8_t roleMask = 0;
+    std::int32_t charaKind = -1;  // -1 any
+};
+std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const NearestActorQuery& query);
 
 }  // namespace api
 

@@ -372,4 +372,16 @@ void Scene::executeCommand(SceneCommand* record) {
         debugPrintf("[Scene] scene command %d has no handler yet\n", id);
 }
 
+std::vector<SceneCommand> Scene::listedCommands(std::int32_t list) {
+    std::vector<SceneCommand> copies;
+    if (list < 0 || list > kDeferredList) return copies;
+    lock(kCommandLock);
+    for (const SceneCommand* r = commandLists_[list].head; r; r = r->next) {
+        copies.push_back(*r);
+        copies.back().next = nullptr;
+    }
+    unlock(kCommandLock);
+    return copies;
+}
+
 }  // namespace vireo::scene

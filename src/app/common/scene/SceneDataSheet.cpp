@@ -10,6 +10,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutManager.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -92,6 +93,11 @@ bool SceneDataSheet::postMainWork(DelegateQueue::Function fn, DelegateQueue::Wor
     return true;
 }
 
+DelegateQueue* SceneDataSheet::getMainQueue() {
+    MainQueueSource source = gMainQueue.load();
+    return source != nullptr ? source() : nullptr;
+}
+
 DelegateQueue::Word SceneDataSheet::callMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1,
                                                  DelegateQueue::Word a2, DelegateQueue::Word a3) {
     MainQueueSource source = gMainQueue.load();
@@ -134,6 +140,7 @@ SceneDataSheet::SceneDataSheet()
     ThreadUtil::MutexEx::prepare(&instanceLock);
     ThreadUtil::MutexEx::create(&instanceLock);
     resolveTables();
+    loadEncounterTiming();
     workBuffer.resize(kWorkBufferSize);
     inCharaFieldId = -1;
     FixedName::clear(currentBgSet);
@@ -146,6 +153,7 @@ SceneDataSheet::~SceneDataSheet() {
     destroyLock(&instanceLock, "the instance lock");
     for (ds::Datasheet*& table : tables) table = nullptr;
     destroyPathSearches();
+    clearAutoActivations();
     releaseMapLayout();
     clearMapInstances();
     scene::clearNpcTables(*npcTables);
@@ -221,6 +229,7 @@ float SceneDataSheet::routeMarkerConstant(std::int32_t which) {
 
 void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
     if (isMapLoaded()) commandRing.runCommands();
+    updateAutoActivations(dt);
     stepLightSwitches();
     {
         const MapLoadHooks& hooks = mapLoadHooks();
@@ -229,6 +238,8 @@ void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
                                       hooks.mainState != nullptr ? hooks.mainState() : -1);
     }
     boxBlendElapsed += float(dt) / 300000.0f;
+    cubeMapEnv.update(dt);
+    cubeMapChr.update(dt);
 }
 
 std::int32_t SceneDataSheet::getSaveSizeEstimate() const {

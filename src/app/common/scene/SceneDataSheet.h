@@ -12,12 +12,15 @@
 #include <app/common/scene/SceneDataSheet2.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
 #include <app/common/scene/SceneDataSheetLight.h>
+#include <app/common/scene/SceneDataSheetEncount.h>
+#include <app/common/scene/SceneDataSheetActivation.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/ScreenEnvCache.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,11 +42,13 @@ namespace vireo::scene {
 
 namespace Layout {
 class VireoLayoutInstanceObject;
-}
+class VireoLayoutManager;
+}  // namespace Layout
 class ScreenEnvCollisionController;
 class CubeMapBoxCollisionController;
 class ScreenEnvSchedule;
 class SceneEnvironmentManager;
+struct PhysicsRayHit;
 
 // The suspend-save container's size estimate, installed by the game over the field's
 // container (the field sits above the scene). Null: the estimate counts 0 for it.
@@ -105,8 +110,9 @@ public:
     ds::Datasheet* getTable(std::int32_t index) const;
 
     // ---- Frame service (game update thread) ----
-    // dt in ticks of 1/300,000 s. Runs the queued sheet commands while a map is loaded, then
-    // advances the box blend; the other steps belong to groups not built in this build.
+    // dt in ticks of 1/300,000 s. Runs the queued sheet commands while a map is loaded, the
+    // automatic encounters, then advances the box blend; the other steps belong to groups
+    // not built in this build.
     void onFrameUpdate(std::int32_t dt);
     void onDebugDraw() {}
 
@@ -123,6 +129,11 @@ public:
     std::uint32_t getRevision() override { return 1; }
     std::int32_t getSizeEstimate() override { return getSaveSizeEstimate(); }
     void getName(FixedName* out) override { getSaveName(out); }
+    // A stored section on its own (its area's bytes, the suspend part being whatever lies
+    // between the fixed items): null when the reader takes it as written, else why not (too
+    // short, a name of 16 characters, bits set outside the saved fields, more rare flags than
+    // names, a reserve word not zero).
+    static const char* checkSaveSection(const std::uint8_t* bytes, std::size_t size);
     // The suspend container's estimate plus the section's fixed 204,908 bytes.
     std::int32_t getSaveSizeEstimate() const;
     static void getSaveName(FixedName* out);
@@ -385,6 +396,395 @@ public:
 
     // Follows "r_environ" by the world clock; initialised by the map load.
     std::unique_ptr<SceneEnvironmentManager> environmentManager;
+
+    // ---- Home and instance positions (SceneDataSheetPosition.cpp; game update thread) ----
+    using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
+    static constexpr std::int32_t kHomePositionType = 5;
+    // The row {x, y, z, yaw in degrees} of the zone's first (second) home-position sheet; null
+    // when the sheet or the row is absent.
+    static const float* findHomePositionRow(const FixedName& key);
+    static const float* findHomePositionRow2(const FixedName& key);
+    // Identity for null; else the rotation about y by the yaw (wrapped into -180..180) with
+    // the row's translation.
+    static void homeRowToMatrix(const float* row, Matrix44* out);
+    // First sheet, else second; false with the identity when neither has the key.
+    static bool getHomePositionMatrix(const FixedName& key, Matrix44* out);
+    // point (x, y, z, 1) and rotation (0, yaw, 0, 1) with the yaw as stored; false with both
+    // unchanged when neither sheet has the key.
+    static bool getHomePosition(const FixedName& key, float point[4], float rotation[4]);
+    // The instance of the loaded layout with that whole name; null when absent. The pointer
+    // lives as long as the map's layout.
+    Layout::VireoLayoutInstanceObject* findLayoutInstance(const char* name) const;
+    // The home-position instance (base type 5) of that name: out = its world matrix. Null,
+    // reported, when it is missing or of another type (out unchanged).
+    Layout::VireoLayoutInstanceObject* getHomePositionInstance(const char* name, Matrix44* out) const;
+    // The home position linked to instance by its id: 1 with point (and yaw when non-null)
+    // written; 0 for an instance of a parameter kind other than 1 and 3 or without home
+    // instance. A home of another kind than the instance's or 6 answers 1, outputs untouched.
+    std::int32_t getLinkedHomePosition(const Layout::VireoLayoutInstanceObject* instance, float point[4],
+                                       float* yaw) const;
+    // The position marker's position (x, y, z, 1); false with out unchanged when absent.
+    bool getPositionMarkerPosition(const char* name, float out[4]) const;
+    // The marker's linked home position; (0, 0, 0, 1) and false without marker; the linked
+    // lookup's answer otherwise.
+    bool getPositionMarkerHome(const char* name, float point[4]) const;
+    // Any thread: under instanceLock; (0, 0, 0, 0) when absent.
+    void getInstancePositionLocked(std::int32_t category, const char* name, float out[4]);
+    // The loaded layout's instances by name: position ((0, 0, 0, 1) when absent), world matrix
+    // (identity and false when absent), rotation vector ((0, 0, 0, 1) when absent).
+    void getLayoutInstancePosition(const char* name, float out[4]) const;
+    bool getLayoutInstanceMatrix(const char* name, Matrix44* out) const;
+    void getLayoutInstanceRotation(const char* name, float out[4]) const;
+
+    // ---- Cube-map boxes (SceneDataSheetCubeMap.cpp; game update thread) ----
+    // The box a point lies in and its fade: the camera's (environment, world texture slots
+    // 0..3) and the player's (characters, slots 4..7).
+    class CubeMapBoxParam {
+    public:
+        CubeMapBoxParam() { reset(); }
+        virtual ~CubeMapBoxParam() = default;
+        // Hands the box's textures to the world's table; prev is the previous box (may be null).
+        virtual void apply(Layout::VireoLayoutInstanceObject* box, Layout::VireoLayoutInstanceObject* prev) = 0;
+        // Progress is computed but not used.
+        virtual void setProgress(float /*progress*/) {}
+        void reset();
+        // dt in ticks of 1/300,000 s; advances a running fade, else ends it.
+        void update(std::int32_t dt);
+        void setBoxFromPosition(const float position[4], const CubeMapBoxCollisionController& controller);
+        void refresh(const CubeMapBoxCollisionController& controller);
+        float getProgress() const { return fadeTime <= 0.0f ? 1.0f : fadeElapsed / fadeTime; }
+
+        FixedName cubeMapName{};
+        std::int32_t boxIndex = 0;
+        std::int32_t prevBoxIndex = 0;
+        float fadeTime = 0.0f;
+        float fadeElapsed = 0.0f;
+    };
+    class CubeMapBoxParamEnv : public CubeMapBoxParam {
+    public:
+        void apply(Layout::VireoLayoutInstanceObject* box, Layout::VireoLayoutInstanceObject* prev) override;
+    };
+    class CubeMapBoxParamChr : public CubeMapBoxParam {
+    public:
+        void apply(Layout::VireoLayoutInstanceObject* box, Layout::VireoLayoutInstanceObject* prev) override;
+    };
+    // Clears the world's eight slots, then refreshes both parameters.
+    void applyCubeMaps();
+    // The per-frame positions: the camera's for the environment; the player's "sk" node, or
+    // the camera in scene flags 5 and 6, or zero in BG number 930, for characters.
+    void updateCubeMaps(const float cameraPosition[4]);
+    CubeMapBoxParamEnv cubeMapEnv;
+    CubeMapBoxParamChr cubeMapChr;
+
+    // ---- Weather and scene attributes (SceneDataSheetWeather.cpp; game update thread) ----
+    enum WeatherStep : std::int32_t {
+        kWeatherStop = 0, kWeatherInit = 1, kWeatherInitSuspend = 2, kWeatherEffectInsDel = 11,
+        kWeatherSoundInsDel = 12, kWeatherEffectInsDelSync = 13, kWeatherSoundInsDelSync = 18,
+        kWeatherEffectInsAdd = 25, kWeatherSoundInsAdd = 26, kWeatherChrTexResAdd = 27,
+        kWeatherChrTexResAddSync = 28, kWeatherEnd = 33,
+    };
+    // Refused while the exit runs or for the attribute already requested; a running switch
+    // refuses with a report. With no layout the duration is 0.
+    void requestSceneAttribute(std::int32_t attributeId, std::int32_t value, float durationSeconds);
+    // value 0 resumes; refused while the exit runs, for the value already set, or (reported)
+    // while a switch runs.
+    void suspendSceneAttribute(std::int32_t value);
+    bool isWeatherChanging() const { return weatherStep != 0; }
+    // Starts the exit sequence when a weather or an attribute was requested or suspended.
+    void startWeatherExit();
+    bool isWeatherExitRunning() const { return weatherExitStep != 0; }
+    // Once a frame each, stepWeather first: true when idle.
+    bool stepWeather();
+    bool stepWeatherExit();
+    std::int32_t suspendValue = 0;
+    std::int32_t requestedAttributeId = -1;
+    std::int32_t requestedValue = 1;
+    std::int32_t weatherStep = 0;
+    std::int32_t weatherExitStep = 0;
+    std::int32_t attributeEffectsSuspended = 0;
+    std::uint32_t loaderTask = 0;
+    std::int32_t suspendPending = 0;
+    // The game's view of the loaded map's layout manager; null without a layout. The map's
+    // layout creation makes its own (owned below); tests may point it at theirs.
+    Layout::VireoLayoutManager* vireoLayout = nullptr;
+    std::unique_ptr<Layout::VireoLayoutManager> ownedVireoLayout;
+
+    // ---- BG animations and layout-instance requests (SceneDataSheetBgAnim.cpp) ----
+    // Play flags: bit 0 play (clear: stop), bit 1 option byte 1 of a plain play, bit 2 play
+    // with the caller's option bytes, bit 3 play with options 1, 1, 1, bit 4 by motion record.
+    static constexpr std::uint32_t kBgAnimPlay = 1u << 0, kBgAnimOptionByte1 = 1u << 1,
+                                   kBgAnimCallerOptions = 1u << 2, kBgAnimAllOptions = 1u << 3,
+                                   kBgAnimByRecord = 1u << 4;
+    // The motion of a request: {index, start value}, or a motion record (flag bit 4); the
+    // caller's option bytes 0 and 1 for flag bit 2.
+    struct BgAnimArgument {
+        std::int32_t index = 0;
+        std::int32_t start = 0;
+        const void* record = nullptr;
+        std::uint8_t options[2] = {};
+    };
+    // Reported (and false) for an absent instance, an empty or unknown motion; else the
+    // request runs on the main thread, waited for.
+    bool playBgAnim(const char* instance, const char* motion, std::uint32_t flags, std::int32_t start);
+    // An absent instance goes to the framework log hook (level 3) and answers false.
+    bool playBgAnimByIndex(const char* instance, const BgAnimArgument& motion, std::uint32_t flags);
+    // Read at once on the caller's thread; false (framework log hook) when the instance or
+    // the motion is absent.
+    bool isBgAnimPlaying(const char* instance, const char* motion) const;
+    bool isBgAnimRecordPlaying(const char* instance, const void* record) const;
+    // Main thread, under the layout critical section; 0.
+    static std::int32_t runBgAnimRequest(Layout::VireoLayoutInstanceObject* instance, std::uint32_t flags,
+                                         const BgAnimArgument& motion);
+    // On the main thread, waited for: an empty node name is the whole instance (changed only
+    // when it differs). Nothing for an absent instance.
+    void setInstanceVisible(const char* instance, const char* node, bool visible);
+    void setInstanceMaskBit(const char* instance, std::int32_t bit);
+    // Queues (not waited for) the blend of the instance's motion controller from motion A to
+    // B; the request travels in the main queue's work heap. Nothing without a main queue.
+    void postMotionBlend(const FixedName& instance, const FixedName& motionA, const FixedName& motionB,
+                         std::int32_t value, float weight);
+    // Main thread: nothing without a layout, the instance or its motion controller; motion
+    // ids from the map's motion set, 0 when absent.
+    void blendInstanceMotions(const char* instance, const char* motionA, const char* motionB, std::int32_t value,
+                              float weight);
+    // The application's main queue; null while there is none.
+    static DelegateQueue* getMainQueue();
+    // The map's motion id of name; 0 without a loaded map, motion set or motion.
+    std::int32_t getMotionId(const char* motion) const;
+    // Posted to the main thread (not waited for) while a map is loaded.
+    void setTouchPlanEnabled(Layout::VireoLayoutInstanceObject* instance, bool enabled);
+    void setInstanceTouchPlan(const char* instance, bool enabled);
+    // Main thread: switches and logs only when the state differs.
+    void applyTouchPlan(Layout::VireoLayoutInstanceObject* instance, bool enabled);
+    // While a map is loaded and a marking is pending: every instance of the touch kind gets
+    // its touchable bit set (mode 0) or cleared (mode 1) when enabled, cleared when disabled;
+    // then the pending flag is cleared. Other modes leave enabled instances as they are.
+    void markTouchableInstances(std::int32_t mode);
+    bool touchMarkPending = false;
+    // Posts the delivery of context to the layout's event entry of that name (none: nothing).
+    void notifyLayoutEvent(const char* name, void* context);
+    // Main thread, map loaded: the entry receives the context.
+    void deliverLayoutEvent(std::int32_t entry, void* context);
+    // Every instance of the loaded layout, in order.
+    void forEachLayoutInstance(void (*visitor)(Layout::VireoLayoutInstanceObject*, void*), void* user) const;
+    // "unknown" without a label table, with version 0 or for a key it does not hold.
+    const char* lookupResourceLabel(const char* text) const;
+    std::int32_t getLayoutDataVersion() const;
+    std::uint32_t getLayoutDataHeaderWord() const;
+    // The layout's auxiliary index: its count (0 when not ready) and the value of id (-1
+    // when absent or not ready).
+    std::int32_t getLayoutIndexCount() const;
+    std::int32_t getLayoutIndexValue(std::int32_t id) const;
+
+    // ---- Ground attributes and ray casts (SceneDataSheetGround.cpp; game update thread) ----
+    static constexpr std::uint32_t kGroundHitFlag = 1u << 0, kGroundSolidBelow = 1u << 1,
+                                   kGroundRaindrop = 1u << 2, kGroundDead = 1u << 3, kGroundIk = 1u << 8;
+    static constexpr std::int32_t kMaterialCount = 34;
+    static constexpr std::int32_t kMaterialSolidBelow = 18;
+    // What the ground under a point is: the hit shape, the point, the flags (bit 0 the hit's
+    // flag, 1 a physics body below material 18, 2 rain drops, 3 dead zone, 4..7 battle area,
+    // 8 foot IK allowed, 9..15 main area, 16..25 level area), the slope class, the shape's byte
+    // and value (0 and 0.5 for layout data before version 2) and the distance to the body below.
+    struct GroundResult {
+        std::int32_t shapeId = 0;
+        float hitPoint[4] = {0, 0, 0, 0};
+        std::uint32_t groundFlags = 0;
+        std::uint8_t slopeClass = 0;
+        std::uint8_t shapeByte = 0;
+        float shapeValue = 0.0f;
+        float belowDistance = 0.0f;
+    };
+    // The caller's hit block: zero when nothing is hit. Pointers in memory only.
+    struct GroundHitBlock {
+        std::int32_t active = 0;
+        std::int32_t faceIndex = 0;
+        void* rigidBody = nullptr;
+        void* shape = nullptr;
+    };
+    // A downward probe from 1.0 (10.0 with longReach) above the point to 1,000 below it; false
+    // without a loaded map, without a hit or without attributes on the hit face.
+    bool probeGround(const float position[4], const FixedName& charaSpec, FixedName* firstEffect,
+                     FixedName* secondEffect, GroundResult* out, GroundHitBlock* hit, bool longReach);
+    // The two effect names of material 0..33 in the spec's attribute-effect set of "r_attreff";
+    // outputs unchanged otherwise.
+    static void getMaterialEffectNames(const FixedName& charaSpec, std::int32_t material, FixedName* first,
+                                       FixedName* second);
+    // The family index of the spec (the model family's kind); -1 when absent.
+    static std::int32_t getCharaFamilyIndex(const FixedName& charaSpec) { return getCharaModelKind(charaSpec); }
+    // The layout collision below the point (reach 1.0): its rigid body and face; null and 0
+    // when not hit or without a loaded map.
+    bool raycastGroundBody(const float position[4], void** body, std::int32_t* face);
+    // The BG's physics world along a direction; true when the hit has a shape.
+    bool raycastDirection(const float origin[4], const float direction[4], float length, PhysicsRayHit* out,
+                          std::uint32_t filter);
+    bool raycastBetween(const float from[4], const float to[4], PhysicsRayHit* out, std::uint32_t filter);
+
+    // ---- Interests, shared folders and field-object interfaces (SceneDataSheetQueries.cpp) ----
+    // Interest definition i (0..63): acquiring counts a use, the first use puts the entry at
+    // the end of the interest list; releasing drops one, the last takes it off. An index
+    // outside 0..63 does nothing (null); releasing an unused entry does nothing and acquiring
+    // one at 255 uses stays at 255, each reported.
+    DatasheetElementNpcInterestDef* acquireInterest(std::int32_t i);
+    void releaseInterest(std::int32_t i);
+    std::int32_t getInterestUseCount(std::int32_t i) const {
+        return i >= 0 && i < SceneNpcTables::kInterestCount ? interestUse[i] : 0;
+    }
+    std::uint8_t interestUse[SceneNpcTables::kInterestCount] = {};
+    DatasheetElementNpcInterestDef* interestList[SceneNpcTables::kInterestCount] = {};
+    std::int32_t interestListCount = 0;
+
+    std::int32_t getSharedFolderCount() const { return std::int32_t(sharedFolders.size()); }
+    // Null when i is out of range.
+    SharedFolder* getSharedFolderAt(std::int32_t i) const;
+    // Unchecked for the product's callers, which keep i below the count (asserted in debug
+    // builds); null for an empty array.
+    SharedFolder* getSharedFolderAtUnchecked(std::int32_t i) const;
+    // Binary search by folder name; null when absent.
+    SharedFolder* findSharedFolder(const char* name) const;
+
+    // A field object's scene interface, linked into the data sheet's list by the field's
+    // object manager (the field sits above the scene and derives from it).
+    class ObjectSceneInterface {
+    public:
+        virtual ~ObjectSceneInterface() = default;
+        ObjectSceneInterface* prevInterface = nullptr;
+        ObjectSceneInterface* nextInterface = nullptr;
+    };
+    // Append to / remove from the list; null is ignored, as is unlinking one not listed.
+    void linkObjectSceneInterface(ObjectSceneInterface* object);
+    void unlinkObjectSceneInterface(ObjectSceneInterface* object);
+    ObjectSceneInterface* firstObjectInterface = nullptr;
+    ObjectSceneInterface* lastObjectInterface = nullptr;
+    std::int32_t objectInterfaceCount = 0;
+    // ---- Encounter timing, rare encounters and battle-scene tables (SceneDataSheetEncount.cpp) ----
+    // Reads the twelve "aa_" constants of "r_vireo" (a missing row gives the default) and sets
+    // the fixed values; the random ranges get 1.0 added, an exclusive bound of the draw.
+    void loadEncounterTiming();
+    // Seconds: the fixed first-pop wait (clearing the pending flag) when tableFlag is set,
+    // else the base plus a draw below the random range (a range below 1 draws 0).
+    std::int32_t drawPopWait(std::int32_t tableFlag);
+    float getDisappearDistance() const { return disappearDistance; }
+    static constexpr std::int32_t kLongWait = 10000000;
+    static std::int32_t getLongWait() { return kLongWait; }
+    // Areas outside 0..49 are reported and change nothing; an unlisted name is reported.
+    void setRareEncounterEnabled(std::int32_t area, const FixedName& name, std::int32_t enabled);
+    void removeRareEncounter(std::int32_t area, const FixedName& name);
+    // Follows the "r_btstab" chain of key by the encounter group (work value 100) and the
+    // requested scene attribute; counts the call in work value 102. The name to use (key
+    // itself when nothing matches, reported). A chain longer than the sheet is cut, reported.
+    FixedName resolveBattleSceneTable(const FixedName& key);
+    // One battle scene of table by weight, extinct scenes excluded, last-one replacements
+    // made; -1 when none (reported). out receives the slot's outputs.
+    std::int32_t chooseBattleScene(const FixedName& table, BattleSceneChoice* out);
+    // 1 usable, 2 usable with *id replaced by a last-one scene (or unusable: a needed last-one
+    // species), 3 extinct; *weight is set to 0 when unusable.
+    std::int32_t checkBattleScene(std::int32_t* id, std::int32_t* weight);
+    std::int32_t isBattleSceneUsable(std::int32_t id);
+    float popBase = 5.0f, popRandom = 6.0f, popWalkBase = 10.0f, popWalkRandom = 6.0f;
+    float stayBase = 10.0f, stayRandom = 6.0f, outOfTimeBase = 2.0f, outOfTimeRandom = 3.0f;
+    float popUp = 0.2f, popDown = 2.0f;
+    std::int32_t rareAdd = 30, rareJudge = 5;
+    float encounterRateFactor = 1.0f;
+    float firstPopWait = 1.0f;
+    bool firstPopPending = false;
+    float popLimit = 10.0f;
+    float disappearDistance = 30.0f;
+    // Debug forcing of the battle-scene choice: an id (-1 off) or a slot (negative off).
+    std::int32_t forcedBattleSceneId = -1;
+    std::int32_t forcedBattleSceneSlot = -1;
+
+    // ---- Activation groups (SceneDataSheetActivation.cpp) ----
+    static constexpr std::int32_t kGroupCount = 48;
+    static constexpr std::int32_t kPendingNames = 48;
+    static constexpr std::int32_t kFlagAlphaMode = 1 << 3;
+    // Queues the creations of name's members (or, in alpha mode, their alpha requests) under
+    // an activation group. Before a map is loaded the name is kept (48 at most) for
+    // flushPendingActivations. The last request id, 0 when nothing was queued.
+    std::int32_t activate(const FixedName& name, std::int32_t flags);
+    std::int32_t activateName(const FixedName& name, std::int32_t flags) { return activate(name, flags); }
+    std::int32_t activateAlpha(const FixedName& name, std::int32_t flag);
+    void flushPendingActivations();
+    // Queues the removals of name's members and frees its group (when it has one).
+    std::int32_t deactivate(const FixedName& name, bool translate);
+    std::int32_t deactivateName(const FixedName& name, bool translate) { return deactivate(name, translate); }
+    void deactivateAll();
+    ActivationGroup* findGroupForField(const FixedName& name) { return findGroup(name); }
+    // The slot the value went to; the group count when no group has the name; -1 (logged)
+    // when the group is full.
+    std::int32_t addGroupObject(const FixedName& name, std::int32_t value);
+    std::int32_t runActivateScript(const FixedName& name);
+    std::int32_t runDeactivateScript(const FixedName& name);
+    std::int32_t setGroupActorMode(const FixedName& name, std::int32_t mode);
+    // -1 without a map; else the instances handed a value (at most 3).
+    std::int32_t applyActivateValues(std::int32_t key, std::int32_t a, std::int32_t b, std::int32_t c);
+    // The folder named by the parameter record of the area instance of that name; null when none.
+    Layout::VireoLayoutInstanceSharedFolder* findAreaFolder(std::int32_t category, std::int32_t subtype,
+                                                           const FixedName& name);
+    // Position markers of subtypes 1, 3 and 2: the folder, with its request name copied out.
+    Layout::VireoLayoutInstanceSharedFolder* findAreaFolderName1(const FixedName& name, FixedName* out);
+    Layout::VireoLayoutInstanceSharedFolder* findAreaFolderName3(const FixedName& name, FixedName* out);
+    Layout::VireoLayoutInstanceSharedFolder* findAreaFolderName2(const FixedName& name, FixedName* out);
+    // The nearest subtype-4 trigger box of the folder's key to point: its value, -1 (name
+    // cleared) when none.
+    std::int32_t findNearestAreaBox(const FixedName& folderName, const float point[3], FixedName* out);
+    // The folder an activation name names: a shared folder, else an automatic activation's.
+    Layout::VireoLayoutInstanceSharedFolder* resolveActivationFolder(const FixedName& name);
+    // Borrowed game folders, kept sorted by name (the map load registers them).
+    void registerActivationFolder(Layout::VireoLayoutInstanceSharedFolder* folder);
+    void clearActivationFolders() { activationFolders.clear(); }
+    using ActivationNameTranslator = FixedName (*)(const FixedName& name);
+    ActivationNameTranslator nameTranslator = nullptr;
+    ActivationGroup groups[kGroupCount];
+    std::uint64_t groupMask = 0;
+    std::int32_t groupCount = 0;
+    FixedName pendingNames[kPendingNames] = {};
+    std::int32_t pendingCount = 0;
+    std::vector<Layout::VireoLayoutInstanceSharedFolder*> activationFolders;
+
+    // ---- Queries of activations (SceneDataSheetQueries.cpp) ----
+    // The used group of that name; null when none.
+    ActivationGroup* findGroup(const FixedName& name);
+    // The first automatic activation of that name (the first of all for the empty name).
+    AutoActivateInfo* findAutoActivation(const FixedName& name) const;
+    // The 64-byte spawn record of a placed instance (its world matrix); false when the
+    // instance has no character to place.
+    bool findSpawnRecord(const Layout::VireoLayoutInstanceObject* instance, std::uint8_t out[kSpawnRecordSize]) const;
+    struct DeactivateRequest {
+        bool immediate = false;
+        bool script = false;
+    };
+    // Asks the automatic activation of name to leave with value (reported when none).
+    void requestDeactivate(const FixedName& name, std::int32_t value, const DeactivateRequest* request);
+    // The distance from the player to the record's nearest enemy, less its size; 0 for null,
+    // 100,000 when no enemy is nearer.
+    float getNearestMemberDistance(const AutoActivateInfo* record) const;
+    // Deletes every automatic activation (map deletion, destruction).
+    void clearAutoActivations();
+    AutoActivateInfo* autoFirst = nullptr;
+    AutoActivateInfo* autoLast = nullptr;
+    std::int32_t autoCount = 0;
+
+    // ---- Automatic encounters (SceneDataSheetEncount.cpp) ----
+    static constexpr std::uint32_t kBlockMaskEncountEnd = 1u << 10;
+    static constexpr std::uint32_t kPlayerEncountBit = 1u << 25;
+    // Creates an automatic activation for the request's area (reported and dropped for a
+    // name in use, no battle scene or no enemies). 0.
+    std::int32_t requestAutoActivate(const FixedName& name, const AutoActivateRequest& request);
+    // The per-frame state machine of the first automatic activation; dt in ticks.
+    void updateAutoActivations(std::int32_t dt);
+    // Ends the first automatic activation at once: path-search items, group, character sets.
+    void removeHeadAutoActivate();
+    // The state's debug name ("idle", "loadRes", ... "unloadResourceWait"); "" outside 0..20.
+    static const char* autoActivateStateName(std::int32_t state);
+    std::int32_t enableSwitch1 = 1, enableSwitch2 = 1;
+    std::int32_t forceSwitch = 0;
+    std::uint32_t blockMask = 0;
+    std::uint32_t sharedStateMask = 0;  // player state bits that do not count
+    std::int64_t accumulatedTime = 0;
+    float deathZoneWait = 0.0f;
+    float lastPopPosition[4] = {0, 0, 0, 1};
+    ISceneEncountControl* encounterControl = nullptr;  // borrowed from the field; null: none
+    FixedName forcedTableName{};
 
 private:
     void readConstants();

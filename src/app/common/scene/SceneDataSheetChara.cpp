@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::int32_t kTableCharaSpec = 1;
 constexpr std::int32_t kTableCharaFamily = 7;
+constexpr std::int32_t kTableAttrEffect = 3;
 constexpr std::int32_t kTableDecoration = 54;
 // The family kind is byte 35 of a family record (the top byte of word 8).
 constexpr std::uint32_t kFamilyKindWord = 8, kFamilyKindShift = 24, kFamilyKindMask = 0x1f;
@@ -106,6 +107,21 @@ bool SceneDataSheet::findDecorationFlags(const FixedName& name, std::uint32_t* f
     if (row == nullptr) return false;
     if (flags != nullptr) *flags = ds::readRecordWord(row, kDecorationFlagWord);
     return true;
+}
+
+void SceneDataSheet::getMaterialEffectNames(const FixedName& charaSpec, std::int32_t material, FixedName* first,
+                                            FixedName* second) {
+    if (material < 0 || material >= kMaterialCount) return;
+    const FixedName set = specText(charaSpec, "s10sFootAttr");
+    const std::uint8_t* row = findRow(kTableAttrEffect, set, 2 * kMaterialCount);
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    if (row == nullptr || manager == nullptr) return;
+    auto text = [&](std::int32_t column) {
+        const std::int32_t index = std::int32_t(ds::readRecordWord(row, std::uint32_t(column)));
+        return FixedName::fromText(manager->getString(row, column, index));
+    };
+    if (first != nullptr) *first = text(material);
+    if (second != nullptr) *second = text(material + kMaterialCount);
 }
 
 }  // namespace vireo::scene

@@ -16,6 +16,7 @@
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -81,6 +82,7 @@ Layout::VireoLayoutInstanceObject::VireoLayoutInstanceObject(EngineInstance* ins
     Math::Matrix44 local;
     instance->GetLocalMatrix(&local);
     if (!local.inverseGeneral(box_)) box_.setIdentity();
+    worldMatrix = local;
     if (type_ == L::kScreenEnvBaseType) {
         L::ILayoutBaseObject* base = instance->GetBaseObject();
         envObject = static_cast<EnvObject*>(base);
@@ -135,6 +137,10 @@ void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* don
                 break;
             }
             layoutManager = made;
+            // The game's view of the manager; its tables stay empty until the game's layout
+            // parameters are read.
+            ownedVireoLayout = std::make_unique<Layout::VireoLayoutManager>();
+            vireoLayout = ownedVireoLayout.get();
             layoutInstances.clear();
             L::LayoutInstanceList all;
             made->CollectInstances(&all);
@@ -392,10 +398,14 @@ void SceneDataSheet::releaseMapLayout() {
     jumpBoxCount = 0;
     if (screenEnvController) screenEnvController->resetAll();
     if (cubeMapController) cubeMapController->resetAll();
+    cubeMapEnv.reset();
+    cubeMapChr.reset();
     if (screenEnvSchedules)
         for (std::int32_t i = 0; i < kScheduleCount; ++i) screenEnvSchedules[i].reset();
     layoutInstances.clear();
     layoutManager = nullptr;
+    vireoLayout = nullptr;
+    ownedVireoLayout.reset();
 }
 
 }  // namespace vireo::scene

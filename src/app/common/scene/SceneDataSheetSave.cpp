@@ -4,6 +4,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -13,6 +14,9 @@ namespace {
 constexpr std::int32_t kPlacementSlots = 5;
 constexpr std::int32_t kReserveWords = 64;
 constexpr std::int32_t kRoleData = 9;
+constexpr std::int32_t kNameBytes = std::int32_t(FixedName::kSaveSize);
+constexpr std::int32_t kNpcRecordBytes = 104;
+constexpr std::int32_t kPlacementBytes = 44;
 
 std::atomic<SceneSaveServices*> gServices{nullptr};
 
@@ -163,10 +167,23 @@ void SceneDataSheet::serialize() {
 void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
     SectionIo io(reader);
     SceneNpcTables& t = *npcTables;
+    // An older or damaged save may end early: an item is read only when all of it was stored,
+    // and everything after keeps what the map's tables loaded.
+    const std::int32_t stored = std::min(reader.getLoadedSize(), reader.getCapacity());
+    auto fits = [&](std::int32_t item, std::int32_t bytes) {
+        if (reader.getReadPos() + bytes <= stored) return true;
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleData,
+                         "[SceneDataSheet] the saved section ends in item %d (%d bytes stored): the rest keeps the "
+                         "map's state",
+                         item, stored);
+        return false;
+    };
+    if (!fits(1, SceneNpcTables::kMobCount * kNameBytes)) return;
     for (auto& e : t.mobs) {
         e.name = io.readName();
         e.scheduleRow = rowOf(tables[kTableMobSchedule], e.name);
     }
+    if (!fits(2, SceneNpcTables::kFaObjCount * (kNameBytes + 12))) return;
     for (auto& e : t.faObjs) {
         e.name = io.readName();
         e.scheduleRow = rowOf(tables[kTableFaoSchedule], e.name);
@@ -175,6 +192,7 @@ void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
         e.runBits = (e.runBits & ~0x7Cu) | ((word >> 1) & 0x1Fu) << 2;
         e.runValue = io.readU64();
     }
+    if (!fits(3, SceneNpcTables::kBtSceneCount * kNameBytes)) return;
     const ds::Datasheet* btSchedule = tables[kTableBtSceneSchedule];
     for (auto& e : t.btScenes) {
         e.name = io.readName();
@@ -182,17 +200,20 @@ void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
         e.scheduleId =
             btSchedule != nullptr && !e.name.isEmpty() ? btSchedule->findIdByName(e.name, true) : 0;
     }
+    if (!fits(4, SceneNpcTables::kEncountAreaCount * SceneNpcTables::kRarePerArea * kNameBytes)) return;
     for (std::int32_t area = 0; area < SceneNpcTables::kEncountAreaCount; ++area)
         for (std::int32_t k = 0; k < SceneNpcTables::kRarePerArea; ++k) {
             const FixedName name = io.readName();
             if (!name.isEmpty()) registerRareEncounter(area, name);
         }
+    if (!fits(5, SceneNpcTables::kEncountAreaCount * 4)) return;
     for (auto& area : t.rare) {
         const std::uint32_t bits = io.readU32();
         std::int32_t k = 0;
         for (BtRareEncountNode* n = area.first; n != nullptr && k < 32; n = n->next, ++k)
             n->enabled = std::uint16_t((bits >> k) & 1u);
     }
+    if (!fits(6, SceneNpcTables::kNpcCount * kNpcRecordBytes)) return;
     for (auto& e : t.npcs) {
         e.name = io.readName();
         e.aiName = io.readName();
@@ -214,10 +235,12 @@ void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
         io.readVector(e.position);
         io.readVector(e.rotation);
     }
+    if (!fits(7, SceneNpcTables::kInterestCount * kNameBytes)) return;
     for (auto& e : t.interests) {
         e.name = io.readName();
         e.scheduleRow = rowOf(tables[kTableInterestSchedule], e.name);
     }
+    if (!fits(8, kPlacementSlots * kPlacementBytes)) return;
     SceneSaveServices* services = gServices.load();
     if (services != nullptr) services->resetNpcPlacements();
     for (std::int32_t i = 0; i < kPlacementSlots; ++i) {
@@ -235,13 +258,55 @@ void SceneDataSheet::readSaveSection(Gf::SaveDataSerializer& reader) {
         position[3] = 1.0f;
         services->restoreNpcPlacement(position, name, second, !(w > 0.0f), w > 1.0f);
     }
+    if (!fits(9, getSaveSizeEstimate() - kSaveFixedSize)) return;
     const std::int32_t suspendEnd = reader.getReadPos() + getSaveSizeEstimate() - kSaveFixedSize;
     if (services != nullptr) services->readSuspendData(reader);
     std::uint8_t skip;
     while (reader.getReadPos() < suspendEnd) reader.read(&skip, 1);
+    if (!fits(10, kReserveWords * 4)) return;
     bool damaged = false;
     for (std::int32_t i = 0; i < kReserveWords; ++i) damaged |= io.readU32() != 0;
     if (damaged) reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "QSAVEのリザーブ領域が壊れている");
+}
+
+const char* SceneDataSheet::checkSaveSection(const std::uint8_t* bytes, std::size_t size) {
+    if (bytes == nullptr || size < std::size_t(kSaveFixedSize)) return "shorter than the fixed items";
+    auto be32 = [&](std::size_t at) {
+        return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
+               bytes[at + 3];
+    };
+    auto nameOk = [&](std::size_t at) { return FixedName::decodeForSave(bytes + at).chars[FixedName::kMaxLength] == 0; };
+    auto empty = [&](std::size_t at) { return FixedName::decodeForSave(bytes + at).isEmpty(); };
+    const std::size_t name = std::size_t(kNameBytes);
+    std::size_t at = 0;
+    for (std::int32_t i = 0; i < SceneNpcTables::kMobCount; ++i, at += name)
+        if (!nameOk(at)) return "a mob name of 16 characters";
+    for (std::int32_t i = 0; i < SceneNpcTables::kFaObjCount; ++i, at += name + 12) {
+        if (!nameOk(at)) return "a field-object name of 16 characters";
+        if ((be32(at + name) & ~0x3Fu) != 0) return "a field-object word with bits above bit 5";
+    }
+    for (std::int32_t i = 0; i < SceneNpcTables::kBtSceneCount; ++i, at += name)
+        if (!nameOk(at)) return "a battle-scene-table name of 16 characters";
+    std::int32_t rareNames[SceneNpcTables::kEncountAreaCount] = {};
+    for (std::int32_t a = 0; a < SceneNpcTables::kEncountAreaCount; ++a)
+        for (std::int32_t k = 0; k < SceneNpcTables::kRarePerArea; ++k, at += name) {
+            if (!nameOk(at)) return "a rare-encounter name of 16 characters";
+            if (!empty(at)) ++rareNames[a];
+        }
+    for (std::int32_t a = 0; a < SceneNpcTables::kEncountAreaCount; ++a, at += 4)
+        if ((be32(at) >> rareNames[a]) != 0) return "rare-encounter flags beyond the area's names";
+    for (std::int32_t i = 0; i < SceneNpcTables::kNpcCount; ++i, at += kNpcRecordBytes) {
+        if (!nameOk(at) || !nameOk(at + name)) return "an NPC definition name of 16 characters";
+        if ((be32(at + 2 * name) & 0xFF00F0F0u) != 0) return "an NPC state word with bits outside the saved fields";
+        if ((be32(at + 2 * name + 4) >> 20) != 0) return "an NPC counter word with bits above bit 19";
+    }
+    for (std::int32_t i = 0; i < SceneNpcTables::kInterestCount; ++i, at += name)
+        if (!nameOk(at)) return "an interest name of 16 characters";
+    for (std::int32_t i = 0; i < kPlacementSlots; ++i, at += kPlacementBytes)
+        if (!nameOk(at) || !nameOk(at + name)) return "a placement name of 16 characters";
+    for (std::size_t r = size - std::size_t(kReserveWords) * 4; r < size; r += 4)
+        if (be32(r) != 0) return "a reserve word that is not zero";
+    return nullptr;
 }
 
 }  // namespace vireo::scene

@@ -49,9 +49,13 @@ KeyHours keyHoursOf(const ScreenEnvSchedule& schedule, std::int64_t t) {
 void SceneDataSheet::updateScreenEnvironment(const ::Varn::Kiva::Engine::Math::Matrix44& camera) {
     if (!isMapLoaded()) return;
     const ::Varn::Kiva::Engine::Math::Vector position = camera.row[3];
+    const float cameraPosition[4] = {position.x, position.y, position.z, position.w};
     const std::int32_t box = screenEnvController->findBox(lastBoxHint, position);
     lastBoxHint = box;
-    if (box <= 0) return;  // the last box stays shown; the cube maps belong to their own pass
+    if (box <= 0) {  // the last box stays shown
+        updateCubeMaps(cameraPosition);
+        return;
+    }
     if (box != currentBox || (sheetFlags & kFlagNewBoxBlend) != 0) {
         const ScreenEnvSchedule* next = screenEnvController->getSchedule(box);
         const float nextDuration = next != nullptr ? next->duration : 1.0f;
@@ -76,7 +80,10 @@ void SceneDataSheet::updateScreenEnvironment(const ::Varn::Kiva::Engine::Math::M
     ScreenEnvSchedule* cur = screenEnvController->getSchedule(currentBox);
     ScreenEnvSchedule* prev = screenEnvController->getSchedule(previousBox);
     if (prev == nullptr) prev = cur;
-    if (cur == nullptr) return;
+    if (cur == nullptr) {
+        updateCubeMaps(cameraPosition);
+        return;
+    }
     const MapLoadHooks& hooks = mapLoadHooks();
     const auto t = std::int64_t(hooks.worldTime != nullptr ? hooks.worldTime() : 0);
     const KeyHours keys[2] = {keyHoursOf(*prev, t), keyHoursOf(*cur, t)};
@@ -104,6 +111,7 @@ void SceneDataSheet::updateScreenEnvironment(const ::Varn::Kiva::Engine::Math::M
             debugPrintf("[SceneDataSheet] the effect pool's screen-environment blend is not built yet\n");
     }
     screenEnvName = cur->ownerName != nullptr ? FixedName::fromText(cur->ownerName) : FixedName{};
+    updateCubeMaps(cameraPosition);
 }
 
 }  // namespace vireo::scene

@@ -211,8 +211,17 @@ void Scene::setActorDisableBitAll(std::int32_t bit, std::int32_t value) {
 void Scene::linkObject(std::int32_t child, std::int32_t parent, std::int32_t linkData) {
     SceneObject* c = findObject(child);
     SceneObject* p = findObject(parent);
-    if (!c || !p || c == p) return;
+    if (!c || !p) return;
     lock(kObjectTableLock);
+    // A parent that is the child or lies below it would close the parent chain into a loop
+    // that every global-matrix walk would follow for ever.
+    for (const SceneObject* q = p; q; q = q->parent()) {
+        if (q != c) continue;
+        unlock(kObjectTableLock);
+        debugPrintf("[Scene] link refused: object %08x cannot go under %08x, its own descendant\n",
+                    static_cast<std::uint32_t>(child), static_cast<std::uint32_t>(parent));
+        return;
+    }
     if (SceneObject* old = c->parent()) {
         unlinkFromTree(c);
         old->onUnlinked(old);
@@ -225,6 +234,8 @@ void Scene::linkObject(std::int32_t child, std::int32_t parent, std::int32_t lin
 void Scene::unlinkObject(std::int32_t child) {
     SceneObject* c = findObject(child);
     if (!c || !root_ || c == root_) return;
+    Varn::Kiva::Engine::Math::Matrix44 world;
+    c->getGlobalMatrix(&world);
     lock(kObjectTableLock);
     if (SceneObject* old = c->parent()) {
         unlinkFromTree(c);
@@ -232,6 +243,8 @@ void Scene::unlinkObject(std::int32_t child) {
     }
     prependChild(root_, c);
     unlock(kObjectTableLock);
+    // Under the root the local matrix is the world one: the object keeps its place.
+    c->setMatrix(world, 0, 1);
 }
 
 std::int32_t Scene::callScript(const char* className, const char* methodName) {

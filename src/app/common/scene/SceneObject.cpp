@@ -61,6 +61,16 @@ void SceneObject::dropControl(std::int32_t controlHandle) {
         if (Scene* scene = Scene::getInstance()) scene->unregisterControl(controlHandle, true);
 }
 
+void SceneObject::detachControlKeep(std::int32_t controlHandle) {
+    lock();
+    auto it = std::find(controls_.begin(), controls_.end(), controlHandle);
+    const bool had = it != controls_.end();
+    if (had) controls_.erase(it);
+    unlock();
+    if (had)
+        if (Scene* scene = Scene::getInstance()) scene->unregisterControl(controlHandle, false);
+}
+
 void SceneObject::attachElement(SceneElement* element) {
     element->owner_ = this;
     element->ownerNext_ = nullptr;
@@ -152,7 +162,143 @@ void SceneObstacle::fireTriggerEvent(std::int32_t event, const SceneValue16& fir
 }
 
 void SceneObject::syncTransform(std::int32_t) {
-    detail::logAbsentOnce("the object's transform blocks (placement layer)");
+    lock();
+    if (pending_.dirty & kDirtyRotation)
+        for (int r = 0; r < 3; ++r) current_.matrix.row[r] = pending_.matrix.row[r];
+    if (pending_.dirty & kDirtyPosition) current_.matrix.row[3] = pending_.matrix.row[3];
+    if (pending_.dirty & kDirtyAux) current_.aux = pending_.aux;
+    const bool changed = pending_.dirty != 0;
+    pending_.dirty = 0;
+    unlock();
+    if (changed) onTransformChanged();
+}
+
+bool SceneObject::testFlagBit(std::int64_t bit) const {
+    if (bit < 0 || bit >= kFlagBitCount) return false;
+    return ((flagWords_[bit / 32].load() >> (bit % 32)) & 1u) != 0;
+}
+
+bool SceneObject::setFlagBit(std::int64_t bit, bool on) {
+    if (bit < 0 || bit >= kFlagBitCount) return false;
+    const std::uint32_t mask = 1u << (bit % 32);
+    if (on)
+        flagWords_[bit / 32].fetch_or(mask);
+    else
+        flagWords_[bit / 32].fetch_and(~mask);
+    return true;
+}
+
+SceneObject::TransformBlock& SceneObject::writeBlock() {
+    // While the scene calculates, the frame reads the current block: writes wait in the
+    // pending one, which starts as a copy of the current block.
+    if (sceneCalculating.load() == 0) return current_;
+    if (pending_.dirty == 0) {
+        pending_.matrix = current_.matrix;
+        pending_.aux = current_.aux;
+    }
+    return pending_;
+}
+
+void SceneObject::markTransform(std::uint32_t parts, bool reset) {
+    if (sceneCalculating.load() != 0) pending_.dirty |= parts;
+    if (reset) {
+        setFlagBit(kFlagBitPlacementReset, true);
+        setFlagBit(kFlagBitPlacementKept, false);
+    }
+}
+
+void SceneObject::getPendingMatrix(Varn::Kiva::Engine::Math::Matrix44* out) {
+    lock();
+    *out = pending_.dirty ? pending_.matrix : current_.matrix;
+    unlock();
+    out->row[3].w = 1.0f;
+}
+
+namespace {
+// The parent chain up to the scene root (whose matrix is not applied); bounded, since a link
+// refused too late must not hang a reader.
+template <class Read>
+void applyParents(const SceneObject* object, Varn::Kiva::Engine::Math::Matrix44* out, Read read) {
+    Scene* scene = Scene::getInstance();
+    const SceneObject* root = scene ? scene->rootObject() : nullptr;
+    std::int32_t steps = 0;
+    for (const SceneObject* p = object->parent(); p && p != root && steps < Scene::kObjectSlots;
+         p = p->parent(), ++steps) {
+        Varn::Kiva::Engine::Math::Matrix44 parentMatrix;
+        read(p, &parentMatrix);
+        Varn::Kiva::Engine::Math::Matrix44 combined;
+        parentMatrix.multiply(combined, *out);
+        *out = combined;
+    }
+}
+}  // namespace
+
+void SceneObject::getGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const {
+    getMatrix(out);
+    applyParents(this, out,
+                 [](const SceneObject* p, Varn::Kiva::Engine::Math::Matrix44* m) { p->getMatrix(m); });
+}
+
+void SceneObject::getPendingGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out) {
+    getPendingMatrix(out);
+    applyParents(this, out, [](const SceneObject* p, Varn::Kiva::Engine::Math::Matrix44* m) {
+        const_cast<SceneObject*>(p)->getPendingMatrix(m);
+    });
+}
+
+void SceneObject::setRotationRows(const Varn::Kiva::Engine::Math::Vector rows[3], bool reset) {
+    lock();
+    TransformBlock& block = writeBlock();
+    for (int r = 0; r < 3; ++r) block.matrix.row[r] = rows[r];
+    markTransform(kDirtyRotation, reset);
+    unlock();
+    onTransformChanged();
+}
+
+void SceneObject::setPosition(const Varn::Kiva::Engine::Math::Vector& position, bool reset) {
+    lock();
+    TransformBlock& block = writeBlock();
+    block.matrix.row[3] = {position.x, position.y, position.z, 1.0f};
+    markTransform(kDirtyPosition, reset);
+    unlock();
+    onTransformChanged();
+}
+
+void SceneObject::setYaw(float yaw, bool reset) {
+    lock();
+    yaw_ = yaw;
+    TransformBlock& block = writeBlock();
+    Varn::Kiva::Engine::Math::Matrix44 rotation;
+    rotation.makeRotationY(yaw);
+    for (int r = 0; r < 3; ++r) block.matrix.row[r] = rotation.row[r];
+    markTransform(kDirtyRotation, reset);
+    unlock();
+    onTransformChanged();
+}
+
+void SceneObject::setAuxVector(const Varn::Kiva::Engine::Math::Vector& vector) {
+    lock();
+    writeBlock().aux = vector;
+    markTransform(kDirtyAux, false);
+    unlock();
+}
+
+void SceneObject::setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t mode) {
+    Varn::Kiva::Engine::Math::Matrix44 local = matrix;
+    Scene* scene = Scene::getInstance();
+    if (parent_ && (!scene || parent_ != scene->rootObject())) {
+        Varn::Kiva::Engine::Math::Matrix44 parentGlobal, inverse;
+        parent_->getGlobalMatrix(&parentGlobal);
+        parentGlobal.inverseAffine(inverse);
+        inverse.multiply(local, matrix);
+    }
+    setMatrix(local, mode, 1);
+}
+
+float SceneObject::eulerY() const {
+    Varn::Kiva::Engine::Math::Vector angles;
+    current_.matrix.toEuler(angles);
+    return angles.y;
 }
 
 void SceneObject::requestPositionRotation(std::int32_t, std::int32_t) {
@@ -171,8 +317,14 @@ void SceneObject::moveToPoint(const Varn::Kiva::Engine::Math::Vector& position, 
     if (!move && taskId) scene->releaseTaskId(taskId);
 }
 
-void SceneObject::setMatrix(const Varn::Kiva::Engine::Math::Matrix44&, std::int32_t, std::int32_t) {
-    detail::logAbsentOnce("the object's matrix (placement layer)");
+void SceneObject::setMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t reset,
+                            std::int32_t lockFlag) {
+    if (lockFlag) lock();
+    TransformBlock& block = writeBlock();
+    block.matrix = matrix;
+    markTransform(kDirtyRotation | kDirtyPosition, reset != 0);
+    if (lockFlag) unlock();
+    onTransformChanged();
 }
 
 void SceneObject::setHiMoveMode(std::int32_t mode) {

@@ -12,6 +12,7 @@
 #include <app/common/scene/SceneValue.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -52,8 +53,8 @@ public:
 
     // True for the shared null object and any object not (yet) in the table.
     virtual bool isNull() const { return handle_ == -1; }
-    // Placement is not built yet: every object stands at the origin.
-    virtual Varn::Kiva::Engine::Math::Vector getWorldPosition() const { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+    // The current block's position (the actor and the camera keep their own).
+    virtual Varn::Kiva::Engine::Math::Vector getWorldPosition() const { return current_.matrix.row[3]; }
     // For a battle-area object: whether the point lies inside it.
     virtual bool containsPoint(const Varn::Kiva::Engine::Math::Vector&) const { return false; }
 
@@ -143,6 +144,10 @@ public:
     void attachControl(std::int32_t controlHandle);
     void dropControl(std::int32_t controlHandle);
     const std::vector<std::int32_t>& controls() const { return controls_; }
+    // Takes a control off and unregisters it without a delete request: its owner keeps it.
+    void detachControlKeep(std::int32_t controlHandle);
+    // The main control slot: one more control the object runs (-1 none).
+    std::int32_t mainControl = -1;
 
     // Elements attached to this object, in attach order; the scene keeps the element tables.
     void attachElement(SceneElement* element);
@@ -161,14 +166,85 @@ public:
     std::int32_t formCode() const { return static_cast<std::int32_t>((kind_ >> 4) & 0xF); }
     void setFormCode(std::int32_t code) { kind_ = (kind_ & ~0xF0u) | ((static_cast<std::uint32_t>(code) & 0xF) << 4); }
     const FixedName& name() const { return name_; }
-    std::uint32_t flags() const { return flags_; }
-    void setFlagBits(std::uint32_t bits, bool on) { flags_ = on ? flags_ | bits : flags_ & ~bits; }
-    bool isBeingDeleted() const { return (flags_ & kFlagBeingDeleted) != 0; }
-    // The role nibble (bits 8-11 of the flag word): 1 player, 2 NPC, 3 another actor role.
-    std::int32_t role() const { return static_cast<std::int32_t>((flags_ >> 8) & 0xF); }
-    void setRole(std::int32_t role) {
-        flags_ = (flags_ & ~0xF00u) | ((static_cast<std::uint32_t>(role) & 0xF) << 8);
+    // The first flag word. Every change is one atomic OR or AND of the word, so writers of
+    // different bits never lose each other's bits.
+    std::uint32_t flags() const { return flagWords_[0].load(std::memory_order_relaxed); }
+    void setFlagBits(std::uint32_t bits, bool on) {
+        if (on)
+            flagWords_[0].fetch_or(bits);
+        else
+            flagWords_[0].fetch_and(~bits);
     }
+    bool isBeingDeleted() const { return (flags() & kFlagBeingDeleted) != 0; }
+    // The flag words addressed by bit number (word bit / 32): any thread, no lock. A bit
+    // outside the words reads false and is not written (setFlagBit answers false).
+    static constexpr std::int32_t kFlagWordCount = 3;
+    static constexpr std::int64_t kFlagBitCount = 32 * kFlagWordCount;
+    static constexpr std::int32_t kFlagBitHidden = 15;
+    static constexpr std::int32_t kFlagBitActionStart = 26;
+    static constexpr std::int32_t kFlagBitPlacementReset = 21;
+    static constexpr std::int32_t kFlagBitPlacementKept = 55;  // cleared by a placement reset
+    bool testFlagBit(std::int64_t bit) const;
+    bool setFlagBit(std::int64_t bit, bool on);
+    // The role nibble (bits 8-11 of the kind word): 1 player, 2 NPC, 3 another actor role,
+    // 4 party member.
+    std::int32_t role() const { return static_cast<std::int32_t>((kind_.load() >> 8) & 0xF); }
+    void setRole(std::int32_t role) { setKindNibble(8, role); }
+    // The category nibble (bits 4-7 of the kind word): the debug-draw colour.
+    std::int32_t category() const { return static_cast<std::int32_t>((kind_.load() >> 4) & 0xF); }
+    void setCategory(std::int32_t value) { setKindNibble(4, value); }
+    // A caller-owned record; the object only keeps the pointer.
+    void setUserRecord(void* record) { userRecord_ = record; }
+    void* userRecord() const { return userRecord_; }
+
+    // ---- Placement: a current and a pending transform block ----
+    // Direct sets take the object's lock and write the current block, or the pending block
+    // (marked dirty) while the scene is calculating; syncTransform (0) moves the dirty parts
+    // of the pending block into the current one at the frame's own step.
+    struct TransformBlock {
+        Varn::Kiva::Engine::Math::Matrix44 matrix = identityMatrix();  // rotation rows 0-2, position row 3
+        Varn::Kiva::Engine::Math::Vector aux{0.0f, 0.0f, 0.0f, 0.0f};
+        std::uint32_t dirty = 0;
+    };
+    static constexpr std::uint32_t kDirtyRotation = 0x1;
+    static constexpr std::uint32_t kDirtyPosition = 0x2;
+    static constexpr std::uint32_t kDirtyAux = 0x4;
+    static Varn::Kiva::Engine::Math::Matrix44 identityMatrix() {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        return m;
+    }
+    // The current matrix, read without the lock.
+    void getMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const { *out = current_.matrix; }
+    // True while a set waits in the pending block.
+    bool hasPendingTransform() const { return pending_.dirty != 0; }
+    // Under the lock: the pending block's matrix (parts not pending from the current one),
+    // its last element forced to 1.0.
+    void getPendingMatrix(Varn::Kiva::Engine::Math::Matrix44* out);
+    // The own matrix, then each parent's (up to the scene root, which is not applied).
+    void getGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
+    void getPendingGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out);
+    // Each locked; reset sets flag bit 21 and clears bit 55. The position's w becomes 1.0.
+    void setRotationRows(const Varn::Kiva::Engine::Math::Vector rows[3], bool reset);
+    void setPosition(const Varn::Kiva::Engine::Math::Vector& position, bool reset);
+    void setYaw(float yaw, bool reset);
+    void setAuxVector(const Varn::Kiva::Engine::Math::Vector& vector);
+    // Stores matrix x inverse (parent's global matrix) as the local matrix.
+    void setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t mode);
+    // The Y angle of the current rotation rows.
+    float eulerY() const;
+    const Varn::Kiva::Engine::Math::Vector& auxVector() const { return current_.aux; }
+    const Varn::Kiva::Engine::Math::Vector& extraVector() const { return extraVector_; }
+    float yawAngle() const { return yaw_; }
+    // The size vector and ground offset of objects that are not actors (actors keep theirs).
+    Varn::Kiva::Engine::Math::Vector sizeVector{0.0f, 0.0f, 0.0f, 0.0f};
+    float groundOffsetValue = 0.0f;
+    // Told after a change of the transform, the visibility or the activity; empty here.
+    virtual void onTransformChanged() {}
+    virtual void onVisibilityChanged(bool) {}
+    virtual void onActivityChanged(bool) {}
+    // The pair operation of the main action part: nothing for a plain object.
+    virtual void setMainPartPair(std::int32_t, std::int32_t) {}
 
     SceneObject* parent() const { return parent_; }
     SceneObject* firstChild() const { return firstChild_; }
@@ -187,9 +263,24 @@ private:
     SceneObject* nextSibling_ = nullptr;
     std::int32_t handle_ = -1;
     std::uint16_t typeIndex_ = 0;
-    std::uint32_t kind_ = 0;  // type code bits 0-3, form code bits 4-7
+    void setKindNibble(std::int32_t shift, std::int32_t value) {
+        const std::uint32_t mask = 0xFu << shift;
+        std::uint32_t old = kind_.load();
+        while (!kind_.compare_exchange_weak(
+            old, (old & ~mask) | ((static_cast<std::uint32_t>(value) & 0xF) << shift))) {
+        }
+    }
+    void markTransform(std::uint32_t parts, bool reset);
+    TransformBlock& writeBlock();
+
+    std::atomic<std::uint32_t> kind_{0};  // type code bits 0-3, category bits 4-7, role bits 8-11
     ThreadUtil::MutexEx mutex_;
-    std::uint32_t flags_ = 0;
+    std::atomic<std::uint32_t> flagWords_[kFlagWordCount] = {};
+    TransformBlock current_;
+    TransformBlock pending_;
+    Varn::Kiva::Engine::Math::Vector extraVector_{0.0f, 0.0f, 0.0f, 0.0f};
+    float yaw_ = 0.0f;
+    void* userRecord_ = nullptr;
     FixedName name_{};
     SceneElement* firstElement_ = nullptr;
     SceneElement* lastElement_ = nullptr;

@@ -55,6 +55,11 @@ void SceneObjectMoveControl::moveToPoint(const Vector&, std::int32_t, std::uint3
     taskId_ = taskId;
 }
 
+std::int32_t SceneObjectMoveControl::getPoint(std::int32_t, std::int32_t, Vector* out) {
+    *out = {0.0f, 0.0f, 0.0f, 0.0f};
+    return 0;
+}
+
 void SceneObjectMoveControl::setBase(const Matrix44&, bool) {
     detail::logAbsentOnce("the move control's base matrix (movement layer)");
 }

@@ -68,6 +68,18 @@ public:
     // The task id, which the control no longer holds.
     std::uint32_t takeTaskId();
 
+    // ---- What the scene API reads and writes directly (no command, no lock) ----
+    static constexpr std::uint32_t kFlagSpeedCap = 1u << 18;
+    static constexpr std::uint32_t kFlagTurnOverride = 1u << 19;
+    static constexpr std::uint32_t kFlagSpeedCapReleased = 1u << 24;
+    Vector storedVector{0.0f, 0.0f, 0.0f, 1.0f};
+    float storedValue = 0.0f;
+    float speedCap = 0.0f;
+    float turnSpeedOverride = 0.0f;
+    // The point of the index (0..19) for the value: 0 with zeros until the movement layer
+    // keeps its points.
+    virtual std::int32_t getPoint(std::int32_t index, std::int32_t value, Vector* out);
+
 private:
     std::int32_t moveMode_ = kMoveStopped;
     std::int32_t turnMode_ = 0;

@@ -35,6 +35,8 @@ struct SceneActorModel {
 };
 
 class ActorFsmContext;
+class ActorMotionComponent;
+class ActorStateMachineEntryList;
 
 class SceneActor : public SceneObject, public SceneTriggerSource {
 public:
@@ -254,6 +256,39 @@ public:
     std::uint32_t stateWords[kStateWords] = {};
     std::uint32_t flagWords[kFlagWords] = {};
     std::uint32_t motionFlagWords[kMotionFlagWords] = {};
+    // The motion component and the main part's state-machine entry list, borrowed from the
+    // actor layer (null: none yet; the scene API then answers its defaults).
+    ActorMotionComponent* motionComponent = nullptr;
+    ActorStateMachineEntryList* fsmEntryList = nullptr;
+    // The clip word (level in bits 0-3) and the three clip scales, and the time of the
+    // actor's timed operation in milliseconds; the actor layer reads them.
+    std::uint32_t clipWord = 1;
+    float clipScales[3] = {1.0f, 0.0f, 0.0f};
+    std::int32_t delayMilliseconds = 0;
+    // The actor's plain values the scene API reads and writes: the option word (switch 34),
+    // the level byte, three sized values, three floats, the attribute word (bits 2-7 a
+    // signed field), the link, byte and bind values and the bind pointer (borrowed).
+    std::uint32_t optionWord = 0;
+    std::uint8_t levelByte = 0;
+    std::uint16_t valueU16 = 0;
+    std::int8_t valueS8 = 0;
+    std::int32_t value32 = 0;
+    float floatValues[3] = {0.0f, 0.0f, 0.0f};
+    std::uint32_t attributeWord = 0;
+    std::int32_t linkValue = 0;
+    std::uint8_t byteValue = 0;
+    std::int32_t bindValue = 0;
+    void* bindPointer = nullptr;
+    // The third and fourth 16-byte names, the alternative name (empty: the spec record's
+    // name is used) and the name-and-values block.
+    FixedName thirdName{};
+    FixedName fourthName{};
+    FixedName altName{};
+    struct NameAndValues {
+        FixedName name{};
+        float value = 0.0f;
+        std::int32_t a = 0, b = 0;
+    } nameAndValues;
     // Part switch 6 is on while its reference byte is non-zero or state word 5 bit 1 is set.
     std::uint8_t partSwitch6Refs = 0;
     bool partSwitch6On() const { return partSwitch6Refs != 0 || (stateWords[5] & 0x2) != 0; }
@@ -444,6 +479,11 @@ struct SceneCameraComponent {
     bool hasFocusTarget = false;
     Varn::Kiva::Engine::Math::Vector focusPoint{0.0f, 0.0f, 0.0f, 1.0f};
     Varn::Kiva::Engine::Math::Vector soundAim{0.0f, 0.0f, 0.0f, 1.0f};
+    // Written by the scene API for the camera layer: the effect block and a 4-float value.
+    bool effectEnable = false;
+    float effectValues[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    bool effectSecond = false;
+    Varn::Kiva::Engine::Math::Vector value{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 class SceneCamera : public SceneObject {

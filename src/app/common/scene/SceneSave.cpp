@@ -1,5 +1,6 @@
 // The "scene" save section: the scene-end player record and a zero reserve kept for quick
 // saves, every word big-endian. The layout is in SceneSaveFormat.txt.
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneLocal.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -39,12 +40,12 @@ void Scene::getSaveName(FixedName* out) {
 bool Scene::fillSceneEndRecord(std::int32_t playerHandle) {
     if (sceneEnd_.kind != 0) return false;
     SceneEndRecord record;
-    // As the object API answers them: no player object leaves the position at zero, and one
-    // that is no actor has kind -1.
+    // As the object API answers them: no player object gives the origin, and one that is no
+    // actor kind -1.
     Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
-    if (const SceneObject* object = findObject(playerHandle)) position = object->getWorldPosition();
+    api::GetObjectPosition(playerHandle, &position);
     const SceneActor* player = findActor(playerHandle);
-    record.kind = player ? player->characterKind : -1;
+    record.kind = api::GetActorCharaKind(playerHandle);
     if (player && record.kind == kKindWithAutoValue &&
         player->namedValue(FixedName::fromText("z_auto8_0")) > kAutoValueLimit)
         record.kind = kKindAutoRaised;

@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <app/common/sound/ResourceGroup.h>
 #include <app/common/sound/SingleResource.h>
+#include <app/common/sound/StreamResource.h>
 #include <app/common/sound/SoundReport.h>
 #include <app/common/sound/SoundResourceNode.h>
 #include <app/common/sound/driver/IBankService.h>
@@ -190,16 +191,19 @@ bool ResourceGroup::appendPackedResource(const FixedName& packName, const Packed
 bool ResourceGroup::addStreamResource(const FixedName& name, driver::IBankService* bankService, bool streamFlag) {
     static constexpr char kFunction[] = "vireo::sound::ResourceGroup::addStreamResource";
     if (findAndAddRef(name)) return true;
+    if (count_ >= kCapacity) {
+        reportFull(kFunction, name);
+        return false;
+    }
     std::uint32_t dataId = 0;
     if (bankService->createStreamBank(&dataId, name, streamFlag) == 0 || dataId == 0) {
         VIREO_SOUND_REPORT(kRoleSoundSide, "addStreamData(): ストリーム音[%.16s]が登録出来ない。読み込みが出来ているかチェック",
                            name.chars);
         return false;
     }
-    // The stream resource kind is not in this layer yet: the bank goes again.
-    VIREO_SOUND_REPORT(kRoleSoundProgrammer, "%s():  new StreamResource() is failed.", kFunction);
-    removeData(bankService, dataId);
-    return false;
+    ReferencePtr<SoundResourceNode> node = createNode(name, dataId, nullptr);
+    append(new StreamResource(name, dataId, node.Get(), bankService), kFunction);
+    return true;
 }
 
 bool ResourceGroup::addLinkResource(ResourceGroup* source, const FixedName& name) {

@@ -45,6 +45,11 @@ void* soundReadFile(std::uint64_t fileId, std::int32_t* outSize, io::IFileMemory
     return io::FileController::loadById(fileId, outSize, allocator, 0, -1);
 }
 
+std::uint32_t soundSceneFlagWord() {
+    auto hook = current().sceneFlagWord;
+    return hook ? hook() : 0;
+}
+
 SoundFileReadLock::SoundFileReadLock() {
     if (auto hook = current().lockFileRead) hook();
 }

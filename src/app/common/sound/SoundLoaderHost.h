@@ -41,6 +41,8 @@ struct SoundLoaderHost {
     // Whole-file reads; null: the file controller's.
     std::int64_t (*fileSize)(std::uint64_t fileId) = nullptr;
     void* (*readFile)(std::uint64_t fileId, std::int32_t* outSize, io::IFileMemoryAllocator* allocator) = nullptr;
+    // The scene's flag word (bit 5 makes big stream buffers refill at every request).
+    std::uint32_t (*sceneFlagWord)() = nullptr;
 };
 
 // Replaces every hook at once (a default-made host removes them all).
@@ -53,6 +55,7 @@ void soundRegisterVoiceData(const FixedName& name, Varn::Kiva::Engine::Memory::A
 void soundUnregisterVoiceData(const FixedName& name);
 std::int64_t soundFileSize(std::uint64_t fileId);
 void* soundReadFile(std::uint64_t fileId, std::int32_t* outSize, io::IFileMemoryAllocator* allocator);
+std::uint32_t soundSceneFlagWord();
 
 // Holds the file-read lock for its scope.
 class SoundFileReadLock {

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Dw/Renderer/LinkTag.h>
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -211,6 +212,40 @@ TEST_F(Queue, EachGroupChangePublishesItsLightsColourAndSelection) {
 }  // namespace
 
 namespace {
+
+TEST_F(Queue, AddTagFilesPassesOneToThreeAndIgnoresTheRest) {
+    queue_.AddBucketSet(1, 1, 1);
+    queue_.currentSet = queue_.sets[0];
+    auto list1 = Make("list1", R::DrawTag::kList1);
+    auto translucent = Make("translucent", R::DrawTag::kTranslucent, 5.0f);
+    auto opaque = Make("opaque", R::DrawTag::kOpaque);
+    auto past = Make("past", 4);
+    auto disabled = Make("disabled", R::DrawTag::kList2);
+    disabled->enabled = 0;
+    for (R::DrawTag* t : {static_cast<R::DrawTag*>(list1.get()), static_cast<R::DrawTag*>(translucent.get()),
+                          static_cast<R::DrawTag*>(opaque.get()), static_cast<R::DrawTag*>(past.get()),
+                          static_cast<R::DrawTag*>(disabled.get())})
+        R::DrawContext::AddTag(&queue_, t);
+    R::DrawContext::AddTag(nullptr, list1.get());
+    R::DrawContext::AddTag(&queue_, nullptr);
+    queue_.Render();
+    std::vector<std::string> drawn = gJournal;
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"list1", "translucent"}));
+}
+
+TEST(TransformAabb, BoxOfTheTransformedCorners) {
+    Math::Aabb box, out;
+    box.set(Math::Vector(-1, -2, -3, 1), Math::Vector(1, 2, 3, 1));
+    Math::Matrix44 m;
+    m.makeRotationZ(1.5707964f);
+    m[3] = Math::Vector(10, 0, 0, 1);
+    R::TransformAabb(box, out, m);
+    EXPECT_NEAR(out.min.x, 8.0f, 1e-5f);
+    EXPECT_NEAR(out.max.x, 12.0f, 1e-5f);
+    EXPECT_NEAR(out.min.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(out.max.z, 3.0f, 1e-5f);
+}
 
 TEST(LinkTagRing, NodesStartAloneAndLeaveTheRingWhenDestroyed) {
     R::LinkTag head;

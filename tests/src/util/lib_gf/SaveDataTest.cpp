@@ -30,6 +30,7 @@ public:
         read(got.data(), size_);
         version = getLoadedVersion();
         revision = getLoadedRevision();
+        loadedSize = getLoadedSize();
     }
     std::uint32_t getVersion() override { return 11; }
     std::uint32_t getRevision() override { return 9; }
@@ -45,6 +46,7 @@ public:
     int serialized = 0;
     int deserialized = 0;
     std::uint32_t version = 0, revision = 0;
+    std::int32_t loadedSize = -1;
     std::vector<std::uint8_t> got;
 };
 
@@ -228,6 +230,9 @@ TEST(SaveData, SectionThatGrewOrShrankLoadsItsCommonBytes) {
         const std::int32_t common = std::min(c.saved, c.loaded);
         for (std::int32_t i = 4; i < common; ++i) EXPECT_EQ(changing.got[std::size_t(i)], 0x22) << i;
         for (std::int32_t i = common; i < c.loaded; ++i) EXPECT_EQ(changing.got[std::size_t(i)], 0) << i;
+        // The section learns what the image stored, whatever its area is now.
+        EXPECT_EQ(changing.loadedSize, c.saved);
+        EXPECT_EQ(first.loadedSize, 8);
     }
 }
 

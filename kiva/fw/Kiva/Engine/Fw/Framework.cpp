@@ -1,4 +1,6 @@
 #include <Kiva/Engine/Fw/Framework.h>
+#include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
+#include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
 #include <cstdio>
 #include <optional>
@@ -278,6 +280,7 @@ void Framework::OnAttachWorldDraw() { drawManager->AttachWorld(GetWorld()); }
 
 void Framework::OnInitializeAfterWorld() {
     if (vfxManager) vfxManager->InitializeAfterWorld(GetWorld());
+    if (auto* set = Graphics::GetRenderTaskSet()) set->AttachScreens();
 }
 
 void Framework::OnInitializeLayout(IInquiryPackResource* inquiry) { SetupLayoutSystem(inquiry); }
@@ -363,8 +366,7 @@ void Framework::DestroyCutScenePlayer() {
 }
 
 void Framework::OnFinalizeAfterWorld() {
-    // The render-task set's screens belong to the graphics manager's sub-objects, which do
-    // not exist yet.
+    if (auto* set = Graphics::GetRenderTaskSet()) set->DetachScreens();
 }
 
 void Framework::OnGraphicsUpdate() { graphicsManager->BeginDrawing(); }
@@ -500,8 +502,8 @@ void Framework::Frame() {
     graphicsManager->UpdateOutputSize();
     frameTime = pacer.Measure();
 
-    // The effects render core's deferred device commands are flushed here once the render core
-    // exists; the manager alone defers none.
+    // The effects render core's deferred device commands, once the bridge has published it.
+    if (auto* core = ::Varn::Kiva::Engine::Vfx::RenderInterface::GetCore()) core->FlushDeferredCommands();
 
     // A lost device draws nothing until the pacer's Present has recovered it.
     if (!skipDrawOnce && !::Varn::Kiva::Engine::Dw::RenderInterface::IsDeviceLost()) {

@@ -75,6 +75,20 @@ public:
     // name of its parameter record (empty: no record); the game's parameters fill them.
     FixedName charaSpec{};
     FixedName paramName{};
+    // Activation of placed characters: the name handed with the character, the instance's
+    // own activation flags and activate name, and its world matrix (the spawn record). A
+    // position marker's parameter type (0: none) and its three method names.
+    FixedName linkedName{};
+    std::int32_t activationFlags = 0;
+    FixedName activateName{};
+    std::int32_t markerParamType = 0;
+    FixedName markerNames[3] = {};
+    // Area trigger boxes: the key of the folder they belong to and the value they give.
+    std::int32_t areaKey = -1;
+    std::int32_t areaValue = -1;
+    // The second word of the instance's parameter, and the value the activation hands it.
+    std::uint32_t paramSecondWord = 0;
+    std::int32_t activateValue = 0;
 
     // Route markers (isRouteMarker): active, position, kind (0..2), display flag and the
     // effect shown (-1: none); showing makes the kind's effect, hiding ends it.
@@ -86,6 +100,57 @@ public:
     virtual void showEffect() {}
     virtual void hideEffect() {}
 
+    // ---- Map services of the data sheet ----
+    // The world matrix (row vectors, translation in row 3) and the rotation vector.
+    Matrix44 worldMatrix = identityMatrix();
+    float rotation[4] = {0, 0, 0, 1};
+    // Home positions (base type 5): the yaw of the parameter kinds 1 and 3, and of kind 6.
+    float homeYaw = 0.0f;
+    float homeYawKind6 = 0.0f;
+    // Cube-map boxes (base type 17): the cube map's name, the fade in seconds and the
+    // box's textures 0..3 (null: the box has none at that entry).
+    FixedName cubeMapName{};
+    float cubeMapFade = 0.0f;
+    const void* cubeMapTextures[4] = {};
+
+    // BG animations. The options handed to a motion play: four bytes and the start value.
+    struct MotionPlayOptions {
+        std::uint8_t bytes[4];
+        std::int32_t start;
+    };
+    // Whether the instance's BG resource has loaded (yes in the base).
+    virtual bool isBgResourceLoaded() const { return true; }
+    // The BG animation loader's index of the instance's motion; -1 when unknown (the base
+    // knows none: the engine's motions are not wired to the game's view yet).
+    virtual std::int32_t findBgMotion(const char* /*motion*/) const { return -1; }
+    // Play or stop by index, or by a motion record when record is non-null.
+    virtual void playMotion(std::int32_t /*index*/, const void* /*record*/, const MotionPlayOptions& /*options*/) {}
+    virtual void stopMotion(std::int32_t /*index*/, const void* /*record*/) {}
+    virtual bool isMotionPlaying(std::int32_t /*index*/) const { return false; }
+    virtual bool isMotionRecordPlaying(const void* /*record*/) const { return false; }
+    // The motion controller's blend from motion id a to b; false when the instance has no
+    // motion controller (the base has none).
+    virtual bool blendMotions(std::int32_t /*a*/, std::int32_t /*b*/, std::int32_t /*value*/, float /*weight*/) {
+        return false;
+    }
+    // Visibility of one node of the instance's model (nothing in the base) and of the whole
+    // instance.
+    virtual void setNodeVisible(const char* /*node*/, bool /*visible*/) {}
+    bool isVisible() const { return visible_; }
+    void setVisible(bool on) {
+        visible_ = on;
+        ++visibilityChanges;
+    }
+    std::int32_t visibilityChanges = 0;
+    // The model's mask bits.
+    std::uint32_t modelMask = 0;
+    // The touch plan's enabled bit, switched by the data sheet on the main thread.
+    bool touchPlanEnabled = false;
+    // The touch word (bit 2: touchable) and the kind test of the touch marking (no in the base).
+    static constexpr std::uint32_t kTouchable = 1u << 2;
+    std::uint32_t touchWord = 0;
+    virtual bool isTouchKind() const { return false; }
+
 private:
     std::string name_;
     FixedName id_;
@@ -94,7 +159,14 @@ private:
     EngineInstance* engine_ = nullptr;
     bool enabled_ = true;
     bool userData_ = false;
+    bool visible_ = true;
     Matrix44 box_;
+
+    static Matrix44 identityMatrix() {
+        Matrix44 m;
+        m.setIdentity();
+        return m;
+    }
 };
 
 }  // namespace vireo::scene::Layout

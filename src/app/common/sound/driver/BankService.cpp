@@ -3,9 +3,10 @@
 #include <Kiva/Engine/Sd/Driver/Controller.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <app/common/sound/Resource.h>
+#include <app/common/sound/SoundReport.h>
+#include <app/common/sound/SoundUtil.h>
 #include <app/common/sound/driver/BankService.h>
 #include <plat/os/Process.h>
-#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/GameHeapService.h>
 
 #include <new>
@@ -52,7 +53,13 @@ void BankService::operator delete(void* block, std::size_t size) {
     if (GameHeapService* service = getGameHeapService()) service->soundHeap().free(block, static_cast<std::uint32_t>(size));
 }
 
+BankService::BankService() {
+    for (std::int32_t i = 0; i < kReaderCount; ++i) readers_[i].createBuffer(i < 2 ? 2 : 1);
+}
+
 BankService::~BankService() {
+    for (StreamReader& reader : readers_)
+        if (reader.isActive()) reader.deactivate();
     while (BlockSource* source = sources_) {
         sources_ = source->next;
         delete source;
@@ -92,16 +99,47 @@ FixedName BankService::removeData(FixedName* outcome, std::uint32_t dataId) {
             }
         }
         delete gone;
+        if (StreamReader* reader = findReader(dataId)) reader->deactivate();
     }
     const FixedName answer = FixedName::fromText(removed ? "success" : "fail");
     if (outcome) *outcome = answer;
     return answer;
 }
 
-std::uint32_t BankService::createStreamBank(std::uint32_t* outId, const FixedName& name, bool) {
-    debugPrintf("[Sound] no stream readers yet: stream [%.16s] not played\n", name.chars);
+std::uint32_t BankService::createStreamBank(std::uint32_t* outId, const FixedName& name, bool bigBuffer) {
     if (outId) *outId = 0;
-    return 0;
+    StreamReader* reader = nullptr;
+    std::int32_t index = bigBuffer ? 0 : 2;
+    for (; index < kReaderCount && !reader; ++index)
+        if (!readers_[index].isActive()) reader = &readers_[index];
+    if (!reader) {
+        VIREO_SOUND_REPORT(kRoleSoundPlanner | kRoleSecondColour,
+                           "サウンド: ストリームを最大本数(%d)以上再生しようとしたため[%.16s]は再生されません。"
+                           "ストリームを減らして下さい",
+                           int(kReaderCount), name.chars);
+        return 0;
+    }
+    if (bigBuffer && index - 1 >= 2)
+        VIREO_SOUND_REPORT(kRoleSoundProgrammer | kRoleSecondColour,
+                           "サウンド: ビッグストリームバッファーを確保できませんでした[%.16s]", name.chars);
+    const std::uint32_t id = SoundSystem::AddStreamBank(reader, reader->bufferAddress(), reader->bufferSize());
+    if (id == 0) {
+        VIREO_SOUND_REPORT(kRoleSoundProgrammer, "%s():  AddStreamData was failed. id = [%.16s] ",
+                           "vireo::sound::driver::BankService::createStreamBank", name.chars);
+        return 0;
+    }
+    if (!reader->activate(name, id)) {
+        if (!SoundSystem::RemoveBank(id, true))
+            plat::os::fatal("vireo::sound::driver::BankService: stream bank %u of [%.16s] cannot be removed", id,
+                            name.chars);
+        return 0;
+    }
+    Varn::Kiva::Engine::Sd::Driver::BankController bank;
+    SoundSystem::GetBankController(bank, id);
+    if (isMusicName(name)) bank.SetMusicOption(1);
+    bank.StartStream();
+    if (outId) *outId = id;
+    return id;
 }
 
 bool BankService::isInUse(std::uint32_t dataId) {
@@ -111,7 +149,11 @@ bool BankService::isInUse(std::uint32_t dataId) {
     return !SoundSystem::IsBankRemovable(dataId);
 }
 
-StreamReader* BankService::findReader(std::uint32_t) { return nullptr; }
+StreamReader* BankService::findReader(std::uint32_t dataId) {
+    for (StreamReader& reader : readers_)
+        if (reader.isActive() && reader.getBank() == dataId) return &reader;
+    return nullptr;
+}
 
 DummyStreamBankService::DummyStreamBankService() : service_(new BankService) {}
 

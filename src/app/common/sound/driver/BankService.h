@@ -1,8 +1,9 @@
 // The real bank service over the sound system: loaded sound data becomes a driver bank that
 // reads the data through its movable block (locked only while the driver uses it), and a bank
-// is removed only when the sound layout lets it go. The stream readers and their stream banks
-// are not here yet: createStreamBank answers 0 with one log line and findReader null.
+// is removed only when the sound layout lets it go. A stream becomes a driver stream bank
+// bound to one of six stream readers: 0 and 1 hold the big buffers, 2 to 5 the small ones.
 #pragma once
+#include <app/common/sound/StreamReader.h>
 #include <app/common/sound/driver/IBankService.h>
 #include <plat/os/Sync.h>
 
@@ -12,8 +13,11 @@ namespace vireo::sound::driver {
 
 class BankService final : public IBankService {
 public:
-    BankService() = default;
-    // Frees the block sources of the banks still registered.
+    static constexpr std::int32_t kReaderCount = 6;
+
+    // Makes the six readers with their buffers.
+    BankService();
+    // Frees the block sources of the banks still registered and lets every reader go.
     ~BankService() override;
     BankService(const BankService&) = delete;
     BankService& operator=(const BankService&) = delete;
@@ -23,6 +27,7 @@ public:
     std::uint32_t createStreamBank(std::uint32_t* outId, const FixedName& name, bool bigBuffer) override;
     bool isInUse(std::uint32_t dataId) override;
     StreamReader* findReader(std::uint32_t dataId) override;
+    StreamReader& reader(std::int32_t index) { return readers_[index]; }
 
     // From the sound heap.
     static void* operator new(std::size_t size);
@@ -32,6 +37,7 @@ private:
     class BlockSource;
     plat::os::CriticalSection lock_;
     BlockSource* sources_ = nullptr;  // one per bank added
+    StreamReader readers_[kReaderCount];
 };
 
 // Every stream plays "music_vireo_e3" from a normal reader: the single-stream mode.

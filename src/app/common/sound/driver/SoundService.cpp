@@ -269,9 +269,16 @@ bool SoundService::resume(const FixedName&, const FixedName& name, float fadeSec
     return true;
 }
 
-bool SoundService::getStreamProgress(const FixedName&, const FixedName&, std::uint32_t*, std::uint32_t*) {
-    // Stream banks are not made by this layer yet: no stream plays.
-    return false;
+// The stream's ring: bytes buffered and its size, while it streams.
+bool SoundService::getStreamProgress(const FixedName& group, const FixedName& name, std::uint32_t* position,
+                                     std::uint32_t* total) {
+    const std::uint32_t bankId = storage_->getDataId(group, name);
+    if (bankId == 0) return false;
+    std::int32_t buffered = 0, ring = 0;
+    if (!bankController(bankId).GetStreamBufferState(&buffered, &ring)) return false;
+    if (position) *position = std::uint32_t(buffered);
+    if (total) *total = std::uint32_t(ring);
+    return true;
 }
 
 void SoundService::stopAllExceptKept(float fadeSeconds) {

@@ -169,7 +169,12 @@ TEST_F(ProgramOnXvfb, TheWindowSystemGoingAwayEndsItInOrder) {
         << "the program's window did not show: " << output();
     server.stop();
     EXPECT_EQ(waitForExit(), 0) << output();
-    EXPECT_EQ(output(), "[window] the display went away: its windows close\n");
+    // A frame presented while the server goes may find the surface gone first and fall back
+    // to the copy; nothing else is printed.
+    std::string text = output();
+    const std::string fallback = "[Gpu] the window is shown through a copy of each frame: the window's surface has gone\n";
+    if (text.rfind(fallback, 0) == 0) text.erase(0, fallback.size());
+    EXPECT_EQ(text, "[window] the display went away: its windows close\n") << output();
 }
 
 }  // namespace

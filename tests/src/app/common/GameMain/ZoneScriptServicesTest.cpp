@@ -19,6 +19,7 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -256,7 +257,7 @@ TEST(ZoneDatabaseServices, TheFieldBattleRecordIsTheDatabasesEncounter) {
     EXPECT_EQ(record.winEvent[0], '\0');
     EXPECT_EQ(record.restartName[0], '\0');
     // The scene for battle preparation: the record's when bit 0 or 7 is set; by the enemy's
-    // name otherwise, which nothing keeps yet; an empty name there is a fault.
+    // name otherwise, through the data sheet (none here); an empty name there is a fault.
     struct Case {
         std::uint32_t bits;
         std::int32_t scene;
@@ -274,6 +275,61 @@ TEST(ZoneDatabaseServices, TheFieldBattleRecordIsTheDatabasesEncounter) {
     db::FieldBattleApi::instance()->releaseEncounter();
     EXPECT_EQ(services.battleSceneForEncounter(), -1);
     db::FieldBattleApi::destroyInstance();
+}
+
+// An encounter record without its scene: the enemy's name is resolved as a battle-scene
+// table of the data sheet and the scene chosen from it; without a data sheet there is none.
+TEST(ZoneDatabaseServices, TheSceneOfAnUnnamedEncounterComesFromTheDataSheetsTable) {
+    ds::DatasheetManager::createInstance();
+    // One row of each table the data sheet resolves, then the enemy's table.
+    auto oneRow = [](const char* name, const std::string& rowName, const std::vector<std::string>& words) {
+        const ds::ResidentSchema* schema = ds::findResidentSchema(name);
+        ASSERT_NE(schema, nullptr) << name;
+        std::string text = std::string("sheet ") + name + "\nversion " + std::to_string(schema->version) + "\n";
+        std::string row = "row " + rowName;
+        if (schema->descriptorCount > 0) {
+            for (std::uint32_t i = 0; i < schema->descriptorCount; ++i) {
+                text += std::string("field ") + schema->descriptors[i] + "\n";
+                row += schema->descriptors[i][0] == 's' ? " a" : " 0";
+            }
+        } else {
+            for (std::uint32_t k = 0; k < schema->recordSize / 4; ++k) {
+                text += "field iW" + std::to_string(k) + "\n";
+                row += " " + (k < words.size() ? words[k] : std::string("0"));
+            }
+        }
+        db::test::addSheetText(text + row + "\n", name, name);
+    };
+    oneRow("r_vireo", "only", {});
+    for (std::int32_t i = 0; i < scene::SceneDataSheet::kTableCount; ++i) {
+        const std::string table = scene::SceneDataSheet::tableName(i);
+        if (table != "r_btstab") oneRow(table.c_str(), "only", {});
+    }
+    // Slot 0: scene 777, weight 1; control word: any attribute of group 0.
+    std::vector<std::string> words(33, "0");
+    words[0] = "777";
+    words[26] = "1";
+    words[32] = "31";
+    oneRow("r_btstab", "en_wolf_0123456", words);
+
+    GameZoneStateServices services{nullptr};
+    db::FieldBattleApi::createInstance();
+    db::FieldEncounterInfo encounter;
+    encounter.flags |= db::FieldEncounterInfo::kValid | db::FieldEncounterInfo::kRecorded;
+    std::memcpy(encounter.objectName.chars, "en_wolf_0123456x", 16);
+    db::FieldBattleApi::instance()->setEncounter(encounter);
+    EXPECT_EQ(services.battleSceneForEncounter(), -1);
+    auto* sheet = new scene::SceneDataSheet;
+    scene::setCurrentDataSheet(sheet);
+    EXPECT_EQ(services.battleSceneForEncounter(), 777);
+    // A name that names no table: the chain's report and no scene.
+    std::memcpy(encounter.objectName.chars, "en_bat\0\0\0\0\0\0\0\0\0", 16);
+    db::FieldBattleApi::instance()->setEncounter(encounter);
+    EXPECT_EQ(services.battleSceneForEncounter(), -1);
+    scene::setCurrentDataSheet(nullptr);
+    delete sheet;
+    db::FieldBattleApi::destroyInstance();
+    ds::DatasheetManager::destroyInstance();
 }
 
 // The cutscene loader waits for the effect loader's node-build queue and hands it the vleaf

@@ -1,7 +1,6 @@
-// The battle, field and effect callback kinds: registered like every callback, delivered
+// The battle and field callback kinds: registered like every callback, delivered
 // through the ring, each event consumed.
 #include <app/common/battle/BattleCharaSceneCallback.h>
-#include <app/common/effect/EffectSceneCallBackObject.h>
 #include <app/common/field/FieldInterfaceCallbackEvent.h>
 #include <app/common/field/FieldObjectCallbackEvent.h>
 
@@ -15,8 +14,7 @@ namespace {
 TEST_F(SceneTest, TheOtherLayersCallbackKindsConsumeTheirEventsUntilTheyAreBuilt) {
     std::unique_ptr<SceneCallback> kinds[] = {std::make_unique<battle::BattleCharaSceneCallback>(),
                                               std::make_unique<field::FieldInterfaceCallbackEvent>(),
-                                              std::make_unique<field::FieldObjectCallbackEvent>(),
-                                              std::make_unique<effect::EffectSceneCallBackObject>()};
+                                              std::make_unique<field::FieldObjectCallbackEvent>()};
     for (const auto& kind : kinds) {
         ASSERT_NE(kind->id(), -1);
         EXPECT_EQ(scene_->findCallback(kind->id()), kind.get());
@@ -25,8 +23,7 @@ TEST_F(SceneTest, TheOtherLayersCallbackKindsConsumeTheirEventsUntilTheyAreBuilt
     scene_->processCallbackRequests();
     EXPECT_EQ(scene_->pendingCallbackRequests(), 0);  // none sent back
     const std::string text = printed();
-    for (const char* name : {"[BattleCharaSceneCallback]", "[FieldInterfaceCallbackEvent]",
-                             "[FieldObjectCallbackEvent]", "[EffectSceneCallBackObject]"})
+    for (const char* name : {"[BattleCharaSceneCallback]", "[FieldInterfaceCallbackEvent]", "[FieldObjectCallbackEvent]"})
         EXPECT_EQ(count(text, name), 1u) << name;  // reported once, not per event
 }
 

@@ -263,11 +263,12 @@ TEST_F(SceneTest, TheDatabasesPausePostsReachTheirHandlersEndToEnd) {
     scene_->enableApi();
     const std::int32_t actor = scene_->createObject(kSceneObjectActor);
     api::PauseObject(actor, 0xFFFFFFFFu);
-    scene_->runMainCommandLists();
+    scene_->runCommandList(2);  // pause and resume wait on list 2
     EXPECT_TRUE(scene_->findObject(actor)->flags() & SceneObject::kFlagPaused);
     api::PostCommand145(actor, 0x80000, 0);
     api::ResumeObject(actor, 0xFFFFFFFFu);
     scene_->runMainCommandLists();
+    scene_->runCommandList(2);
     EXPECT_FALSE(scene_->findObject(actor)->flags() & SceneObject::kFlagPaused);
     EXPECT_EQ(gApiRan, (std::vector<std::int32_t>{41, 145, 40}));
     scene_->disableApi();

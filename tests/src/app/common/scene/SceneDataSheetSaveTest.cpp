@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "KvqWriter.h"
+#include "SceneSaveWriter.h"
 #include "SceneFixture.h"
 
 namespace vireo::scene::test {
@@ -319,6 +320,125 @@ TEST_F(SceneDataSheetSaveTest, NamesFromDamagedBytesKeepFifteenCharacters) {
     EXPECT_EQ(15u, std::strlen(loaded->npcs().mobs[0].name.c_str()));
     ASSERT_EQ(1, loaded->npcs().rare[2].count);  // the second is the same name: refused
     EXPECT_EQ(15u, std::strlen(loaded->npcs().rare[2].first->name.c_str()));
+}
+
+// An older or damaged save that ends inside an item: the items before it load, the cut item
+// and everything after keep the map's state, one report, and no read leaves the stored bytes.
+TEST_F(SceneDataSheetSaveTest, ASectionCutInAnItemLoadsTheEarlierItemsAndReportsOnce) {
+    SceneDataSheet sheet;
+    sheet.npcs().mobs[1].name = N("saved_mob");
+    sheet.npcs().npcs[0].name = N("saved_npc");
+    sheet.npcs().interests[2].name = N("saved_look");
+    std::vector<std::uint8_t> image;
+    roundTrip(sheet, &image);
+    constexpr std::size_t kHeader = 32;
+    constexpr std::size_t kItem6 = 250 * 14 + 1936 * 26 + 250 * 14 + 400 * 14 + 50 * 4;
+    struct Case {
+        std::size_t stored;
+        bool mobs, npcs;
+        const char* item;
+    } cases[] = {
+        {kItem6 + 104 * 3, true, false, "item 6"},
+        {kItem6, true, false, "item 6"},
+        {100, false, false, "item 1"},
+        {0, false, false, "item 1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> cut(((kHeader + c.stored + 15) & ~std::size_t(15)) + 32, 0);
+        std::copy(image.begin(), image.begin() + std::ptrdiff_t(kHeader + c.stored), cut.begin());
+        for (int k = 0; k < 4; ++k) cut[28 + k] = std::uint8_t(c.stored >> (24 - 8 * k));
+        SceneDataSheet target;
+        target.npcs().mobs[1].name = N("map_mob");
+        target.npcs().npcs[0].name = N("map_npc");
+        target.npcs().interests[2].name = N("map_look");
+        MemoryCreator reader;
+        reader.disk = cut;
+        ASSERT_TRUE(reader.registerSerializer(&target));
+        ::vireo::testing::clearScreenMessages();
+        EXPECT_EQ(1, reader.load()) << c.stored;
+        reader.unregisterSerializer(&target);
+        EXPECT_EQ(N(c.mobs ? "saved_mob" : "map_mob"), target.npcs().mobs[1].name) << c.stored;
+        EXPECT_EQ(N(c.npcs ? "saved_npc" : "map_npc"), target.npcs().npcs[0].name) << c.stored;
+        EXPECT_EQ(N("map_look"), target.npcs().interests[2].name) << c.stored;
+        EXPECT_EQ(1u, count(screenText(), std::string("the saved section ends in ") + c.item)) << c.stored;
+        EXPECT_EQ(0u, count(screenText(), "QSAVE")) << c.stored;
+        EXPECT_EQ(0, field_.resets) << c.stored;
+    }
+}
+
+// The demo section from the writer loads into a sheet whose own save gives the same bytes.
+TEST_F(SceneDataSheetSaveTest, TheWrittenDemoSectionRoundTripsByteExact) {
+    std::vector<std::uint8_t> section;
+    std::string error;
+    ASSERT_TRUE(pack::buildSceneSaveSection(readDemoSheet("../save/scenedatasheet"), &section, &error)) << error;
+    ASSERT_EQ(std::size_t(SceneDataSheet::kSaveFixedSize + 8), section.size());
+    EXPECT_EQ(nullptr, SceneDataSheet::checkSaveSection(section.data(), section.size()));
+    // The field double's placements are those of the text: slots 0 and 4.
+    field_.slots[2].name = nullptr;
+    std::vector<std::uint8_t> image(((32 + section.size() + 15) & ~std::size_t(15)) + 32, 0);
+    FixedName sectionName{};
+    SceneDataSheet::getSaveName(&sectionName);
+    std::memcpy(image.data(), sectionName.chars, 16);
+    for (int k = 0; k < 4; ++k) {
+        image[16 + k] = k == 3 ? 1 : 0;
+        image[20 + k] = k == 3 ? 1 : 0;
+        image[28 + k] = std::uint8_t(section.size() >> (24 - 8 * k));
+    }
+    std::copy(section.begin(), section.end(), image.begin() + 32);
+    auto loaded = load(image);
+    const SceneNpcTables& t = loaded->npcs();
+    EXPECT_EQ(N("chest_demo"), t.faObjs[3].name);
+    EXPECT_EQ(17u << 2, t.faObjs[3].runBits);
+    ASSERT_EQ(3, t.rare[2].count);
+    EXPECT_EQ(1, t.rare[2].first->enabled);
+    EXPECT_EQ(0, t.rare[2].first->next->enabled);
+    EXPECT_EQ(std::vector<std::uint8_t>(kSuspend, kSuspend + 8), field_.suspendRead);
+    ASSERT_EQ(2u, field_.restored.size());
+    std::vector<std::uint8_t> again;
+    roundTrip(*loaded, &again);
+    ASSERT_GE(again.size(), 32 + section.size());
+    EXPECT_TRUE(std::equal(section.begin(), section.end(), again.begin() + 32));
+}
+
+// The check the tools run: what the writer makes passes; each kind of damage is named.
+TEST_F(SceneDataSheetSaveTest, TheSectionCheckNamesEachDamage) {
+    std::vector<std::uint8_t> section;
+    std::string error;
+    ASSERT_TRUE(pack::buildSceneSaveSection("suspend 4\n", &section, &error)) << error;
+    ASSERT_EQ(nullptr, SceneDataSheet::checkSaveSection(section.data(), section.size()));
+    constexpr std::size_t kFao = 250 * 14, kRareFlags = kFao + 1936 * 26 + 250 * 14 + 400 * 14,
+                          kNpc = kRareFlags + 200;
+    struct Case {
+        std::size_t at;
+        std::uint8_t value;
+        const char* why;
+    } cases[] = {
+        {kFao + 14, 0x80, "field-object word"},
+        {kRareFlags + 3, 1, "rare-encounter flags"},
+        {kNpc + 28, 1, "NPC state word"},
+        {kNpc + 32, 0x10, "NPC counter word"},
+        {section.size() - 1, 1, "reserve word"},
+        {0, 0xE1, "mob name"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bad = section;
+        if (c.at == 0)
+            std::fill(bad.begin(), bad.begin() + 14, c.value);
+        else
+            bad[c.at] = c.value;
+        const char* why = SceneDataSheet::checkSaveSection(bad.data(), bad.size());
+        ASSERT_NE(nullptr, why) << c.why;
+        EXPECT_NE(std::string::npos, std::string(why).find(c.why)) << why;
+    }
+    EXPECT_NE(nullptr, SceneDataSheet::checkSaveSection(section.data(), 204907));
+    EXPECT_FALSE(pack::buildSceneSaveSection("rare 2 a 1\nrare 2 b 1\nrare 2 c 1\nrare 2 d 1\nrare 2 e 1\n"
+                                             "rare 2 f 1\nrare 2 g 1\nrare 2 h 1\nrare 2 i 1\n",
+                                             &section, &error));
+    EXPECT_NE(std::string::npos, error.find("line 9")) << error;
+    EXPECT_FALSE(pack::buildSceneSaveSection("mob 1 a\nmob 1 b\n", &section, &error));
+    EXPECT_FALSE(pack::buildSceneSaveSection("npc 1 a b 0x01000000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", &section,
+                                             &error));
+    EXPECT_NE(std::string::npos, error.find("column 5")) << error;
 }
 
 }  // namespace

@@ -155,5 +155,22 @@ TEST_F(SceneDemoLayoutTest, EditedScreenEnvironmentsAskForANewBlendWhileTheMapIs
     setCurrentDataSheet(nullptr);
 }
 
+TEST_F(SceneDemoLayoutTest, TheLoadedLayoutGivesItsHomePositionAndALayoutViewThatTheUnloadDrops) {
+    EXPECT_EQ(nullptr, sheet_->vireoLayout);
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    ASSERT_NE(nullptr, sheet_->vireoLayout);
+    // "start_point" is the demo's home-position marker at (0, 0, 6).
+    ::Varn::Kiva::Engine::Math::Matrix44 m;
+    ASSERT_NE(nullptr, sheet_->getHomePositionInstance("start_point", &m));
+    EXPECT_NEAR(0.0f, m.row[3].x, 1e-5f);
+    EXPECT_NEAR(6.0f, m.row[3].z, 1e-5f);
+    // With the layout a timed scene-attribute switch keeps its duration.
+    sheet_->requestSceneAttribute(2, 1, 3.0f);
+    EXPECT_EQ(3.0f, sheet_->attributeBlendDuration);
+    Lay::GetLayoutSystem()->DestroyLayout(sheet_->layoutManager);
+    sheet_->releaseMapLayout();
+    EXPECT_EQ(nullptr, sheet_->vireoLayout);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test

@@ -1,10 +1,9 @@
 // The actor overlap resolution: which actors are gathered and which pairs interact, the push
 // between two overlapping spheres (slide, contact weights, corrections), the special contact
 // of kinds 33-36, the seated NPC, the 64-record table and the pass allocating nothing.
+#include <array>
 #include <atomic>
 #include <cmath>
-
-#include <app/common/scene/SceneApi.h>
 
 #include "SceneFixture.h"
 
@@ -31,6 +30,11 @@ using Varn::Kiva::Engine::Math::Vector;
 
 std::int32_t gPlayer = -1;
 std::int32_t playerHandle() { return gPlayer; }
+// Commands 145 run: (object, first value, second value).
+std::vector<std::array<std::int32_t, 3>> gRan145;
+void observe145(Scene&, SceneCommand& record) {
+    if (record.id == 145) gRan145.push_back({record.arg(0), record.arg(1), record.arg(2)});
+}
 
 class SceneOverlapTest : public SceneTest {
 protected:
@@ -189,8 +193,9 @@ TEST_F(SceneOverlapTest, HipAttachedActorsPlaceTheirProxyAndASeatedOneNearThePla
         {32784, "", false, 0.0f, true, false, true},         // fixed: never seated
         {32784, "", true, 0.0f, false, false, false},        // no hip node: left as it was
     };
+    testing::setCommandObserver(&observe145);
     for (const Case& c : cases) {
-        (void)testing::takeCommands();
+        gRan145.clear();
         SceneActor* player = makePlayer(c.playerX, 0.0f);
         player->position.y = 0.5f;
         SceneActor* a = npc(20.0f, 0.0f);
@@ -206,10 +211,10 @@ TEST_F(SceneOverlapTest, HipAttachedActorsPlaceTheirProxyAndASeatedOneNearThePla
         EXPECT_EQ(a->hipIndex != -1, c.hipNode) << c.kind << c.state;
         EXPECT_FLOAT_EQ(a->proxyOffset.x, c.placed ? 0.2f : 9.0f) << c.kind << c.state;
         EXPECT_FLOAT_EQ(a->proxyOffset.y, c.placed ? 0.0f : 9.0f);
+        scene_->runMainCommandLists();
         std::int32_t posts = 0;
-        for (const SceneApiCall& call : testing::takeCommands())
-            if (call.number == 145 && call.object == a->handle() && call.values[0] == 589857 && call.values[1] == 0)
-                ++posts;
+        for (const auto& ran : gRan145)
+            if (ran[0] == a->handle() && ran[1] == 589857 && ran[2] == 0) ++posts;
         EXPECT_EQ(posts, c.posts ? 1 : 0) << c.kind << c.state << " " << c.playerX;
         // Once no longer hip-attached, the cached index and the offset go.
         if (c.hipNode) {

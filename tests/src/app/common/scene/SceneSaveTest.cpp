@@ -74,7 +74,7 @@ protected:
         gPlayer = scene_->createObject(kSceneObjectActor);
         setPlayerHandleSource(&playerHandle);
         player()->characterKind = 3;
-        player()->position = {1.0f, 2.0f, 3.0f, 1.0f};
+        place(1.0f, 2.0f, 3.0f);
         creator_.registerSerializer(scene_);
     }
     void TearDown() override {
@@ -84,6 +84,12 @@ protected:
         SceneTest::TearDown();
     }
     SceneActor* player() { return scene_->findActor(gPlayer); }
+    void place(float x, float y, float z) {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        m.row[3] = {x, y, z, 1.0f};
+        player()->setMatrix(m, 1, 1);
+    }
     std::vector<std::uint8_t> saved() {
         EXPECT_EQ(creator_.save(), 1);
         return creator_.area();
@@ -122,7 +128,7 @@ TEST_F(SceneSaveTest, APlayerOfKindThreeAtOneTwoThreeWritesItsBigEndianRecordAnd
 
 TEST_F(SceneSaveTest, ASecondSaveKeepsTheFirstRecordAndTheExitHookFillsOnlyAnEmptyOne) {
     const std::vector<std::uint8_t> first = saved();
-    player()->position = {7.0f, 8.0f, 9.0f, 1.0f};
+    place(7.0f, 8.0f, 9.0f);
     player()->characterKind = 5;
     EXPECT_EQ(saved(), first);
 

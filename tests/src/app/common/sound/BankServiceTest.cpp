@@ -107,15 +107,16 @@ TEST_F(BankServiceTest, NoDataOrBadDataAddsNoBank) {
     EXPECT_EQ(SoundSystem::GetBankCountInUse(), 0);
 }
 
-TEST_F(BankServiceTest, StreamsAreNotPlayedYet) {
+// A stream needs its name in the sound dictionary: otherwise its bank goes again at once.
+TEST_F(BankServiceTest, AStreamTheDictionaryLacksMakesNoBank) {
     plat::os::testing::DebugOutputCapture capture;
     std::uint32_t id = 9;
     EXPECT_EQ(service->createStreamBank(&id, FixedName::fromText("music_field"), true), 0u);
     EXPECT_EQ(id, 0u);
     EXPECT_EQ(service->findReader(1), nullptr);
+    EXPECT_EQ(SoundSystem::GetBankCountInUse(), 0);
     const std::string text = capture.Text();
-    EXPECT_NE(text.find("[music_field]"), std::string::npos) << text;
-    EXPECT_EQ(text.find("[Sound]"), text.rfind("[Sound]")) << "one line";
+    EXPECT_NE(text.find("辞書に存在しないストリームファイル[music_field]"), std::string::npos) << text;
 
     capture.Clear();
     DummyStreamBankService dummy;

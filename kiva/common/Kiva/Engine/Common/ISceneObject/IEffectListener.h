@@ -3,13 +3,9 @@
 #pragma once
 #include <cstdint>
 
-namespace Varn::Kiva::Engine::Vfx::IVfxObject {
-class IEffect;
-}
-
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 
-using IEffect = ::Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
+class IEffect;
 
 class IEffectListener {
 public:

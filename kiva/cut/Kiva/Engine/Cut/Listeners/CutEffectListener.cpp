@@ -5,7 +5,7 @@
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
+#include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 
 namespace Varn::Kiva::Engine::Cut::Listeners {
 

@@ -16,7 +16,7 @@ namespace Varn::Kiva::Engine::Cut::Scheduler {
 template <class T>
 class RegistClassFactory;
 }
-namespace Varn::Kiva::Engine::Vfx::IVfxObject {
+namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IEffect;
 }
 
@@ -39,7 +39,7 @@ struct EffectRecord {
 class EffectClip : public Sched::BaseClipImpl<EffectRecord>,
                    private ::Varn::Kiva::Engine::Common::ISceneObject::IEffectListener {
 public:
-    using IEffect = ::Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
+    using IEffect = ::Varn::Kiva::Engine::Common::ISceneObject::IEffect;
     using Sched::BaseClipImpl<EffectRecord>::BaseClipImpl;
     ~EffectClip() override = default;
 

@@ -9,10 +9,8 @@
 
 #include <cstdint>
 
-namespace Varn::Kiva::Engine::Vfx::IVfxObject {
-class IEffect;
-}
 namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IEffect;
 class IEffectListener;
 class IVfxActor;
 }  // namespace Varn::Kiva::Engine::Common::ISceneObject
@@ -29,7 +27,7 @@ public:
     using IClip = ::Varn::Kiva::Engine::Cut::Scheduler::IClip;
     using IScheduleActor = ::Varn::Kiva::Engine::Cut::Scheduler::IScheduleActor;
     using Scheduler = ::Varn::Kiva::Engine::Cut::Scheduler::Scheduler;
-    using IEffect = ::Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
+    using IEffect = ::Varn::Kiva::Engine::Common::ISceneObject::IEffect;
     using IEffectListener = ::Varn::Kiva::Engine::Common::ISceneObject::IEffectListener;
     using IVfxActor = ::Varn::Kiva::Engine::Common::ISceneObject::IVfxActor;
     using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;

@@ -95,6 +95,14 @@ void SetStreamRecord(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t o
     core().streams[stream] = StreamRecord{buffer != nullptr, buffer, buffer ? offset : 0, buffer ? stride : 0};
 }
 
+void ResetStreamSources() {
+    Detail::Core& c = core();
+    for (std::uint32_t i = 0; i < ::plat::gpu::kStreamCount; ++i) {
+        c.streams[i] = StreamRecord{};
+        if (c.device) c.device->SetStreamSource(i, nullptr, 0, 0);
+    }
+}
+
 void renderSetTexture(std::uint32_t stage, Texture* texture) {
     Detail::Core& c = core();
     if (stage >= kSamplerStages) return;

@@ -44,6 +44,8 @@ StreamRecord* StreamCache();
 // Records stream i (0..15; others are ignored) for SetInstanceStreams; a null buffer makes
 // the record inactive.
 void SetStreamRecord(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t offset, std::uint32_t stride);
+// Unbinds all 16 device streams and clears their records.
+void ResetStreamSources();
 
 // Caches the texture of a pixel stage and binds it (null: the default texture).
 void renderSetTexture(std::uint32_t stage, Texture* texture);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <Kiva/Engine/Dw/RenderInterface/DeferredCommands.h>
 #include <Kiva/Engine/Dw/RenderInterface/PixelFormat.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterfaceLocal.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -442,6 +443,7 @@ void Finalize() {
     Core& c = core();
     CoreState* s = c.state;
     if (!s) return;
+    ResetDeferredCommands();
     if (c.device) {
         if (c.inScene) c.device->EndScene();
         Detail::ReleaseDrawingObjects();
@@ -552,19 +554,21 @@ void IssueFence() {
     s->fencePending = true;
 }
 
-void WaitFence() {
+gpu::Result WaitFence() {
     CoreState* s = state();
-    if (!s || !s->fencePending) return;
+    if (!s || !s->fencePending) return gpu::Result::Ok;
     std::lock_guard<std::mutex> fence(s->fenceLock);
-    if (s->fenceQuery && s->fencePending) PollQuery(s->fenceQuery, nullptr, 0);
+    gpu::Result r = gpu::Result::Ok;
+    if (s->fenceQuery && s->fencePending) r = PollQuery(s->fenceQuery, nullptr, 0);
     s->fencePending = false;
+    return r;
 }
 
-void FlushGpu() {
+gpu::Result FlushGpu() {
     CoreState* s = state();
-    if (!s || !s->flushQuery) return;
+    if (!s || !s->flushQuery) return gpu::Result::Ok;
     s->flushQuery->Issue();
-    PollQuery(s->flushQuery, nullptr, 0);
+    return PollQuery(s->flushQuery, nullptr, 0);
 }
 
 gpu::Result WaitForVBlank() {

@@ -222,11 +222,13 @@ std::uint32_t GetFrameParity();  // 0 or 1, flips at every Present
 // Lets the queued commands reach the GPU; never waits.
 void KickCommandBuffer();
 // Marks the command stream; WaitFence returns once the GPU has passed the mark. Every
-// resource waits on the fence before it releases its device object.
+// resource waits on the fence before it releases its device object. The answer that ended
+// the wait: Ok (also when no mark is pending), DeviceLost or InvalidCall.
 void IssueFence();
-void WaitFence();
-// Waits until the GPU has finished everything queued.
-void FlushGpu();
+::plat::gpu::Result WaitFence();
+// Waits until the GPU has finished everything queued; the answer that ended the wait as for
+// WaitFence (Ok when there is no device).
+::plat::gpu::Result FlushGpu();
 // Records when the GPU reaches this point, in CPU microseconds. *result is 0 at once and
 // gets the time when its slot is resolved: at the next BeginFrame, or earlier when 128 more
 // marks come round to the slot. result must stay valid until then (see DropGpuTimes).

@@ -14,7 +14,7 @@ using Detail::core;
 // Device state numbers.
 constexpr std::uint32_t kZEnable = 7, kFillMode = 8, kZWriteEnable = 14, kAlphaTestEnable = 15, kCullMode = 22,
                         kZFunc = 23, kAlphaBlendEnable = 27, kStencilEnable = 52, kColorWriteEnable = 168,
-                        kScissorTestEnable = 174, kSeparateAlphaBlend = 206;
+                        kScissorTestEnable = 174, kSeparateAlphaBlend = 206, kAlphaRef = 24, kAlphaFunc = 25;
 constexpr std::uint32_t kSrcBlend = 19, kDestBlend = 20, kStencilFail = 53, kStencilZFail = 54, kStencilPass = 55,
                         kStencilFunc = 56, kStencilRef = 57, kStencilMask = 58, kBlendOp = 171,
                         kCcwStencilFail = 186, kCcwStencilZFail = 187, kCcwStencilPass = 188, kCcwStencilFunc = 189,
@@ -85,6 +85,17 @@ std::uint32_t StencilOpOf(std::uint32_t index) { return Lookup(kStencilOpTable, 
 void SetAlphaTestEnable(bool on) {
     core().renderStates.alphaTest = on;
     SendState(kAlphaTestEnable, on);
+}
+
+void SetAlphaFunction(std::uint32_t comparison, float reference) {
+    const std::uint32_t value = ComparisonOf(comparison);
+    if (Refused(value)) return;
+    core().renderStates.alphaFunc = comparison;
+    core().renderStates.alphaReference = reference;
+    SendState(kAlphaFunc, value);
+    // Clamped so that a reference outside 0..1 (or NaN) cannot wrap the byte.
+    const float clamped = reference > 0.0f ? (reference < 1.0f ? reference : 1.0f) : 0.0f;
+    SendState(kAlphaRef, std::uint32_t(clamped * 255.0f));
 }
 
 void SetAlphaBlendEnable(bool on) {

@@ -45,6 +45,8 @@ struct RenderStateRecord {
     std::uint32_t blendFactor = 0xFFFFFFFFu;  // red in the low byte
     std::uint32_t blendOp = 0, blendOpAlpha = 0;
     StencilFaceRecord stencilFaces[2];
+    std::uint32_t alphaFunc = 7;  // comparison index: always
+    float alphaReference = 0.0f;  // 0..1
 };
 RenderStateRecord& RenderStateCache();
 
@@ -84,6 +86,8 @@ std::uint32_t BlendOpOf(std::uint32_t index);
 std::uint32_t StencilOpOf(std::uint32_t index);
 
 void SetAlphaTestEnable(bool on);
+// The alpha-test comparison and its reference (0..1, sent as reference x 255).
+void SetAlphaFunction(std::uint32_t comparison, float reference);
 void SetAlphaBlendEnable(bool on);
 void SetCullMode(std::uint32_t mode);
 void SetDepthEnable(bool on);

@@ -1,4 +1,6 @@
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawTag.h>
+#include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
@@ -151,5 +153,11 @@ bool IsBoxInvalid(const Math::Aabb& box) {
 }
 
 std::uint32_t CurrentBufferIndex() { return RI::GetFrameParity() & 1u; }
+
+void DrawContext::AddTag(DrawTagQueue* list, DrawTag* tag) {
+    if (!list || !tag || !tag->enabled) return;
+    if (tag->kind < DrawTag::kList1 || tag->kind > DrawTag::kTranslucent) return;
+    list->Insert(tag);
+}
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

@@ -20,6 +20,7 @@ class PixelShader;
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
 class DrawTag;
+class DrawTagQueue;
 class VertexShader;
 class PixelShader;
 class LightSet;
@@ -44,6 +45,10 @@ public:
     ~DrawContext();
     DrawContext(const DrawContext&) = delete;
     DrawContext& operator=(const DrawContext&) = delete;
+
+    // Files a tag of pass (kind) 1, 2 or 3 in the list (DrawTagQueue::Insert); a tag that is
+    // not enabled, of another pass, or a null list or tag is ignored.
+    static void AddTag(DrawTagQueue* list, DrawTag* tag);
 
     // The view, its rigid inverse and that inverse's transpose.
     void SetView(const Math::Matrix44& view);
@@ -273,5 +278,8 @@ template <class T>
 T GetBufferedEntry(T const (&entries)[2]) {
     return entries[CurrentBufferIndex()];
 }
+
+// The box around the eight corners of box transformed by m (Aabb::transform).
+inline void TransformAabb(const Math::Aabb& box, Math::Aabb& out, const Math::Matrix44& m) { box.transform(out, m); }
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

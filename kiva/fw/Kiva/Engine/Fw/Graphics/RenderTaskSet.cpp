@@ -11,6 +11,10 @@
 #include <Kiva/Engine/Fw/TaskRows.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <plat/os/Process.h>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
@@ -26,11 +30,23 @@ ShadowTaskSet* gShadowTaskSet = nullptr;
 ::Varn::Kiva::Engine::SaidOnce gRendererNoted;
 
 void NoteNoEffects() {
-    gScreensNoted.Log("[RenderTaskSet] no effects engine in this build: screens and scene textures skipped\n", 5);
+    gScreensNoted.Log("[RenderTaskSet] effects engine: scene texture slots, the screen pass and screen rectangles absent\n", 5);
 }
 void NoteNoRenderer() {
     gRendererNoted.Log("[RenderTaskSet] no renderer in this build: cameras and shadow settings stay here\n", 5);
 }
+
+// The default effects context's screens; null (with the one line) before the effects engine
+// has a world.
+::Varn::Kiva::Engine::Vfx::Kax::Draw::ScreenManager* EffectScreens() {
+    auto* manager = ::Varn::Kiva::Engine::Vfx::Kax::Manager::GetInstance();
+    auto* context = manager ? manager->GetDefaultContext() : nullptr;
+    auto* screens = context ? context->GetScreenManager() : nullptr;
+    if (!screens) NoteNoEffects();
+    return screens;
+}
+
+constexpr std::int32_t kEffectScreens = 4;
 
 bool SceneDrawing() {
     const GraphicsManager* g = GetGraphicsManager();
@@ -184,8 +200,16 @@ void RenderTaskSet::ReleaseShadowSet() {
     for (Target*& t : shadow) Release(t);
 }
 
-void RenderTaskSet::AttachScreens() { NoteNoEffects(); }
-void RenderTaskSet::DetachScreens() { NoteNoEffects(); }
+void RenderTaskSet::AttachScreens() {
+    if (auto* screens = EffectScreens())
+        for (std::int32_t i = 0; i < kEffectScreens; ++i)
+            if (!screens->GetScreenItem(i)) screens->AddScreen(i);
+}
+
+void RenderTaskSet::DetachScreens() {
+    if (auto* screens = EffectScreens())
+        for (std::int32_t i = 0; i < kEffectScreens; ++i) screens->RemoveScreen(i);
+}
 
 void RenderTaskSet::BeginMultiSample() {
     if (!SceneDrawing()) return;
@@ -209,7 +233,18 @@ void RenderTaskSet::EndMultiSample() {
     RI::BeginScene();
 }
 
-void RenderTaskSet::UpdateScreens() { NoteNoEffects(); }
+// A screen is on while the world has a camera of its number (the screen id is the camera's
+// index). The screens' rectangles and the screen pass have no counterpart in the effects
+// screens yet.
+void RenderTaskSet::UpdateScreens() {
+    auto* screens = EffectScreens();
+    if (!screens) return;
+    auto* world = static_cast<Common::ISceneObject::IWorld*>(screens->GetContext()->GetWorld());
+    Common::ISceneObject::ICameraContainer* cameras = world ? world->GetCameraContainer() : nullptr;
+    const std::int32_t count = cameras ? cameras->GetActiveCameraCount() : 0;
+    for (std::int32_t i = 0; i < kEffectScreens; ++i)
+        if (auto* item = screens->GetScreenItem(i)) item->SetActive(i < count);
+}
 
 // ---- ShadowTaskSet ----
 

@@ -1,5 +1,5 @@
 #include <Kiva/Engine/Fw/SceneObject/VfxContainer.h>
-#include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
+#include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 
 #include <algorithm>
 

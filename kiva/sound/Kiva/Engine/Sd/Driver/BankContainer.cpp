@@ -440,6 +440,18 @@ void BankContainer::StartStreamBank(std::uint32_t bankId) {
     if (Bank* bank = Resolve(bankId)) bank->StartService();
 }
 
+void BankContainer::SetStreamMusicOption(std::uint32_t bankId, std::int32_t value) {
+    Guard guard(bankLock_);
+    Bank* bank = Resolve(bankId);
+    if (bank && bank->GetKind() == Bank::kKindStream) static_cast<StreamBankEx*>(bank)->SetMusicOption(value);
+}
+
+std::int32_t BankContainer::GetStreamMusicOption(std::uint32_t bankId) {
+    Guard guard(bankLock_);
+    Bank* bank = Resolve(bankId);
+    return bank && bank->GetKind() == Bank::kKindStream ? static_cast<StreamBankEx*>(bank)->GetMusicOption() : 0;
+}
+
 bool BankContainer::GetStreamBufferState(std::uint32_t bankId, std::int32_t* buffered, std::int32_t* ringSize) {
     Guard guard(bankLock_);
     Bank* bank = Resolve(bankId);

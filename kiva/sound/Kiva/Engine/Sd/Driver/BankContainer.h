@@ -104,6 +104,8 @@ public:
     void SetBankHold(std::uint32_t bankId, bool hold);
     void SetStreamBanksHold(bool hold);
     void StartStreamBank(std::uint32_t bankId);
+    void SetStreamMusicOption(std::uint32_t bankId, std::int32_t value);
+    std::int32_t GetStreamMusicOption(std::uint32_t bankId);
     bool GetStreamBufferState(std::uint32_t bankId, std::int32_t* buffered, std::int32_t* ringSize);
 
     // Label numbers of sound 0 of each non-stream bank (of that bus when bus is not 0) until

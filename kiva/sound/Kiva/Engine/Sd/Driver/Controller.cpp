@@ -545,6 +545,12 @@ void BankController::SetHold(bool hold) const {
 void BankController::StartStream() const {
     OnBanks(0, [&](BankContainer* b) { return b->StartStreamBank(bankId), 0; });
 }
+void BankController::SetMusicOption(std::int32_t value) const {
+    OnBanks(0, [&](BankContainer* b) { return b->SetStreamMusicOption(bankId, value), 0; });
+}
+std::int32_t BankController::GetMusicOption() const {
+    return OnBanks(0, [&](BankContainer* b) { return b->GetStreamMusicOption(bankId); });
+}
 bool BankController::IsStreamBank() const {
     return OnBanks(false, [&](BankContainer* b) { return b->IsStreamBank(bankId); });
 }

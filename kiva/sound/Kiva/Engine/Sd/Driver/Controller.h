@@ -106,6 +106,9 @@ struct BankController {
     void ClearReady() const;
     void SetHold(bool hold) const;
     void StartStream() const;
+    // A stream bank keeps the game's music option (1 for music); other banks ignore it.
+    void SetMusicOption(std::int32_t value) const;
+    std::int32_t GetMusicOption() const;  // 0
     bool IsStreamBank() const;  // false
     bool GetSoundMinRange(std::int32_t index, float* out) const;
     bool GetSoundPriority(std::int32_t index, std::uint8_t* out) const;

@@ -110,6 +110,9 @@ public:
     std::uint32_t GetEndOffset() const { return endOffset_; }
     // GetStreamBufferState: buffered bytes and ring size while streaming (state 4).
     bool GetBufferState(std::int32_t* buffered, std::int32_t* ringSize);
+    // The game's music option, kept for the bank's life.
+    void SetMusicOption(std::int32_t value) { musicOption_ = value; }
+    std::int32_t GetMusicOption() const { return musicOption_; }
 
 private:
     enum StreamFlag : std::uint8_t { kLooping = 1, kRunning = 2 };
@@ -134,6 +137,7 @@ private:
     const std::uint8_t* HeadRecord(std::uint32_t table, std::uint32_t size) const;
 
     StreamReaderAdapter adapter_{nullptr};
+    std::int32_t musicOption_ = 0;
     IStreamReaderEx* reader_;
     std::uint8_t* initialStart_;
     std::uint8_t* start_;

@@ -2,6 +2,8 @@
 // effects from loaded effect resources. The effects engine places every leaf itself, so a
 // leaf exists only where that engine is present.
 #pragma once
+#include <Kiva/Engine/Vfx/Kax/Leaf.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -9,25 +11,14 @@ namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
 
-namespace Varn::Kiva::Engine::Vfx::IVfxObject {
+namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IEffect;
 }
-
-namespace Varn::Kiva::Engine::Vfx::Kax {
-
-// The creator's side the effects engine talks to: it tells what kind of leaf it is.
-class Leaf {
-public:
-    virtual ~Leaf() = default;
-    virtual std::uint32_t GetKind() const = 0;
-};
-
-}  // namespace Varn::Kiva::Engine::Vfx::Kax
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
 
 class EffectCreator;
-using IEffect = ::Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
+using IEffect = ::Varn::Kiva::Engine::Common::ISceneObject::IEffect;
 
 // The effects engine's side of every creator: it makes effects from resources. The engine
 // registers one when it starts; without it creators make nothing.

@@ -1,8 +1,10 @@
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaMemory.h>
+#include <Kiva/Engine/KivaVfx/RenderInterface/Core.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
 
@@ -26,26 +28,33 @@ KivaManager::KivaManager(const ManagerSettings* settings) : Manager(settings) {
 KivaManager::~KivaManager() {
     // The effect factory goes first; it does not exist yet.
     effectFactory_ = nullptr;
+    // The base destructor's Terminate is the base's own: the singletons go here.
+    KivaVfx::RenderInterface::DestroySingletons();
 }
 
 void KivaManager::InitializeAfterWorld(IWorld* commonWorld) {
     if (initialized_) Vfx::Common::Io::StopProgram("multiple initialization");
     initialized_ = true;
     commonWorld_ = commonWorld;
-    Out()->Print(4, "[KivaManager] render-interface singletons: absent");
+    KivaVfx::RenderInterface::CreateSingletons();
     Out()->Print(4, "[KivaManager] effect factory: absent");
     Out()->Print(4, "[KivaManager] bridge world: absent, the context is bound to the host's world");
     Out()->Print(4, "[KivaManager] dummy model and texture resources: absent");
     CreateDefaultContext();
     if (Vfx::Kax::Context* context = GetDefaultContext()) {
         if (commonWorld) context->SetWorld(commonWorld);
-        Out()->Print(4, "[KivaManager] engine control-module table: absent");
+        // The engine's modules first: the game's table names them as bases.
+        context->SetControlModuleTable(Vfx::Kax::Control::Controls::GetEngineControlModuleTable());
+        context->CreateRootEffect_();
     }
 }
 
 void KivaManager::CreateDefaultContext() { Manager::CreateDefaultContext(); }
 
-void KivaManager::Terminate() { Manager::Terminate(); }
+void KivaManager::Terminate() {
+    Manager::Terminate();
+    KivaVfx::RenderInterface::DestroySingletons();
+}
 
 std::int32_t KivaManager::GetAllEffects(Effect** out, std::int32_t max, std::int32_t skip) {
     if (max >= kMaxListedEffects) Vfx::Common::Io::StopProgram("GetAllEffects buffer error.");

@@ -4,9 +4,14 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Data/RootEffectBlock.h>
 #include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/FrameTimeAccumulator.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -61,10 +66,12 @@ Context::Context(Manager* manager) : manager_(manager) {
 }
 
 Context::~Context() {
+    DestroyRootEffect_();
     // Effects still alive go first: their destructors leave the lists.
     while (Tag* node = lists_[kListAll].Head()) delete BaseUpdatableEffect::FromNode(node);
     for (EffectQueue& list : lists_) list.Clear();
     groups_.Clear();
+    Common::DeleteObject(screens_);
     Common::DeleteObject(drawTags_);
     Common::DeleteObject(threadManager_);
     Common::DeleteObject(genesis_);
@@ -81,6 +88,9 @@ Context::~Context() {
 void Context::SetWorld(void* world) {
     if (world_) Common::Io::StopProgram("[Context] multiple initialization SetWorld()");
     world_ = world;
+    screens_ = Common::NewObject<Draw::ScreenManager>(Memory::kCategoryMustFix,
+                                                      "Varn::Kiva::Engine::Vfx::Kax::Context::SetWorld", __FILE__,
+                                                      __LINE__, this);
 }
 
 void Context::SetControlModules_(Control::ControlModule* modules, std::uint32_t count) {
@@ -187,21 +197,32 @@ bool Context::ResolveControl(const Control::ControlReference& reference, std::in
 }
 
 void Context::CreateRootEffect_() {
-    if (rootEffect_) return;
+    if (rootData_) return;
     for (const char* name : kRootControlNames)
         if (!FindControlModule(name)) return;
-    // The root leaf control, effect data and leaf come with the effect instances, which this
-    // build does not have yet.
-    static bool said = false;
-    if (!said) {
-        said = true;
-        Out()->Print(4, "[Context] root effect: absent (no effect instances in this build)");
-    }
+    const char* const here = "Varn::Kiva::Engine::Vfx::Kax::Context::CreateRootEffect_";
+    rootData_ = Data::Effect::Create_Static(nullptr, Memory::kCategoryKax, this, Data::GetRootEffectBlock());
+    if (!rootData_) Common::Io::StopProgram("Context::CreateRootEffect() error");
+    rootLeaf_ = Common::NewObject<Data::Leaf>(Memory::kCategoryKax, here, __FILE__, __LINE__,
+                                              static_cast<std::uint8_t>(Memory::kCategoryKax), this, rootData_);
+    if (!rootLeaf_ || Data::LeafConstructError) Common::Io::StopProgram("Context::CreateRootEffect() error");
+    rootEffect_ = Effect::CreateEffect_Static_(nullptr, 0, rootLeaf_);
+    if (!rootEffect_) Common::Io::StopProgram("Context::CreateRootEffect() error");
+    rootEffect_->Play();
+}
+
+void Context::DestroyRootEffect_() {
+    // The effects below the root go with it.
+    delete rootEffect_;
+    rootEffect_ = nullptr;
+    Common::DeleteObject(rootLeaf_);
+    rootLeaf_ = nullptr;
+    if (rootData_) rootData_->Release();
+    rootData_ = nullptr;
 }
 
 void Context::RecreateRootEffect() {
-    delete rootEffect_;
-    rootEffect_ = nullptr;
+    DestroyRootEffect_();
     CreateRootEffect_();
 }
 
@@ -212,13 +233,15 @@ bool Context::IsInList(std::uint32_t list, BaseUpdatableEffect* effect) const {
 void Context::InsertIntoList(std::uint32_t list, BaseUpdatableEffect* effect, bool lock) {
     ListLock guard(this, lock);
     EffectQueue& queue = lists_[list];
-    for (BaseUpdatableEffect* ancestor = effect->GetParent(); ancestor; ancestor = ancestor->GetParent()) {
+    // Effects below the root effect keep their arrival order, as those without a parent do.
+    for (BaseUpdatableEffect* ancestor = effect->GetParent(); ancestor && ancestor != rootEffect_;
+         ancestor = ancestor->GetParent()) {
         if (ancestor->Node(list)->IsListed()) {
             queue.InsertAfter(ancestor->Node(list), effect->Node(list));
             return;
         }
     }
-    if (effect->GetParent())
+    if (effect->GetParent() && effect->GetParent() != rootEffect_)
         queue.PushFront(effect->Node(list));
     else
         queue.PushBack(effect->Node(list));
@@ -278,7 +301,7 @@ std::int32_t Context::CountListedEffects() {
     std::int32_t count = 0;
     for (Tag* node = lists_[kListAll].Head(); node; node = node->next) {
         const BaseUpdatableEffect* effect = node->owner;
-        if (!effect->Has(kStateHidden) && !effect->GetParent()) ++count;
+        if (!effect->Has(kStateHidden) && IsTopLevel_(effect)) ++count;
     }
     listedCount_ = count + groupCount_;
     return listedCount_;
@@ -292,7 +315,7 @@ std::int32_t Context::GetEffects(BaseUpdatableEffect** out, std::int32_t max, st
     };
     for (Tag* node = lists_[kListAll].Head(); node && written < max; node = node->next) {
         BaseUpdatableEffect* effect = node->owner;
-        if (!effect->Has(kStateHidden) && !effect->GetParent()) offer(effect);
+        if (!effect->Has(kStateHidden) && IsTopLevel_(effect)) offer(effect);
     }
     for (Tag* node = groups_.Head(); node && written < max; node = node->next) offer(node->owner);
     return written;
@@ -303,9 +326,9 @@ void Context::DestroyAllEffects() {
     while (node) {
         BaseUpdatableEffect* effect = node->owner;
         node = node->next;
-        if (effect->GetParent() || effect == rootEffect_) continue;
+        if (!IsTopLevel_(effect)) continue;
         // Children of this effect may follow it in "All"; skip past them before they go.
-        while (node && node->owner->GetParent()) node = node->next;
+        while (node && node->owner != rootEffect_ && !IsTopLevel_(node->owner)) node = node->next;
         delete effect;
     }
 }
@@ -315,8 +338,19 @@ void Context::DestroyEffectsOfData(const Data::Effect* data) {
     while (node) {
         BaseUpdatableEffect* effect = node->owner;
         node = node->next;
-        if (effect->GetParent() || effect == rootEffect_ || effect->GetEffectData() != data) continue;
-        while (node && node->owner->GetParent()) node = node->next;
+        if (!IsTopLevel_(effect) || effect->GetEffectData() != data) continue;
+        while (node && node->owner != rootEffect_ && !IsTopLevel_(node->owner)) node = node->next;
+        delete effect;
+    }
+}
+
+void Context::DestroyEffectsOfLeaf(const Data::BaseLeaf* leaf) {
+    Tag* node = lists_[kListAll].Head();
+    while (node) {
+        BaseUpdatableEffect* effect = node->owner;
+        node = node->next;
+        if (!IsTopLevel_(effect) || effect->GetLeaf() != leaf) continue;
+        while (node && node->owner != rootEffect_ && !IsTopLevel_(node->owner)) node = node->next;
         delete effect;
     }
 }
@@ -363,7 +397,7 @@ std::int32_t Context::ListShare_(std::uint32_t type, std::uint32_t list, std::in
                              "[Context::UpdateCalcAfter] effect(x%08" PRIxPTR
                              ") memory drain error. clear IEffect contents",
                              reinterpret_cast<std::uintptr_t>(effect));
-                effect->Empty_();
+                effect->Empty_(false);
                 break;
             }
             Common::Io::StopProgram("[Context::UpdateCalcAfter] error");
@@ -392,7 +426,7 @@ void Context::RootTimeStep_(BaseUpdatableEffect* effect, std::int32_t step, bool
         Out()->Print(1, "[Context::UpdateRoot] effect(x%08" PRIxPTR ") memory drain error. clear IEffect contents",
                      reinterpret_cast<std::uintptr_t>(effect));
         effect->killReason = 2;
-        effect->Empty_();
+        effect->Empty_(false);
         if (deferRemoval)
             effect->removalPending = true;
         else
@@ -509,6 +543,7 @@ void Context::UpdateRoot(std::int32_t step) {
     frameParity_ ^= 1;
     EmptyList_(kListCalc);
     EmptyList_(kListPreDraw);
+    if (screens_) screens_->BeginFrame();
     WaitingPass_(step);
     if (step == 0) {
         for (Tag* node = lists_[kListRoot].Head(); node;) {
@@ -522,10 +557,35 @@ void Context::UpdateRoot(std::int32_t step) {
         }
     }
     threadManager_->RunPass(Thread::kPassRoot, step);
+    ScreenRootSteps_();
+}
+
+// After the effects' own root steps: each active screen, last to first, is selected and its
+// camera published, and the root effects run their calc-after-root step for it (screen 0 only
+// when forced); an inactive screen 0 leaves no screen selected.
+void Context::ScreenRootSteps_() {
+    if (!screens_) return;
+    for (std::int32_t i = screens_->GetScreenCount() - 1; i >= 0; --i) {
+        Draw::ScreenItem* item = screens_->GetScreenItemAt(i);
+        if (!item->IsActive()) {
+            if (item->GetScreenId() == 0) screens_->SelectDummy(false);
+            continue;
+        }
+        screens_->SelectScreenItem(item, false);
+        if (item->GetScreenId() == 0 && screenForce_ != 1) continue;
+        for (Tag* node = lists_[kListRoot].Head(); node; node = node->next) node->owner->CalcAfterRoot_(1);
+    }
 }
 
 void Context::UpdateCalc(std::int32_t step) {
     threadManager_->RunPass(Thread::kPassCalc, step);
+    if (screens_)
+        for (std::int32_t i = 0; i < screens_->GetScreenCount(); ++i) {
+            Draw::ScreenItem* item = screens_->GetScreenItemAt(i);
+            if (!item->IsActive()) continue;
+            item->UpdateFromEngine();
+            item->PushToEngine();
+        }
     if (frameHook_) frameHook_->AddFrameStep(step);
 }
 
@@ -551,7 +611,7 @@ void Context::UpdateDrawConstruct() {
     for (Tag* node = requests.Head(); node; node = node->next) {
         BaseUpdatableEffect* effect = node->owner;
         if (!effect->PreDraw_()) {
-            effect->Empty_();
+            effect->Empty_(true);
             Out()->Print(1,
                          "[Context::UpdateDrawConstruct] effect(x%08" PRIxPTR
                          ") memory drain error. clear IEffect contents",
@@ -577,7 +637,7 @@ void Context::UpdateDrawConstruct() {
         }
         if (effect->Has(kStateEmptiedPending)) {
             effect->Clear(kStateEmptiedPending);
-            effect->Empty_();
+            effect->Empty_(false);
         }
         if (effect->Has(kStateUnitEnded)) {
             effect->Clear(kStateUnitEnded);
@@ -604,7 +664,7 @@ void Context::Settle() {
             effect->OnEnded_();
         } else if (effect->Has(kStateEmptiedPending)) {
             effect->Clear(kStateEmptiedPending);
-            effect->Empty_();
+            effect->Empty_(false);
         } else if (effect->Has(kStateUnitEnded)) {
             effect->Clear(kStateUnitEnded);
             effect->FreeEndedUnits_();
@@ -634,7 +694,12 @@ void Context::UpdateExResource() {
 
 void Context::CollectEnded() {}
 
-void Context::DebugDrawRoot() {}
+void Context::DebugDrawRoot() {
+    if (rootEffect_) return rootEffect_->DrawConstruct_();
+    // Without a root effect the effects it would hold are those without a parent.
+    for (Tag* node = lists_[kListAll].Head(); node; node = node->next)
+        if (!node->owner->GetParent()) node->owner->DrawConstruct_();
+}
 
 void Context::ResetThreadResults() { threadManager_->ResetThreadResults(); }
 

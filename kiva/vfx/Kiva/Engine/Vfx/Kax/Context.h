@@ -26,6 +26,10 @@ namespace Varn::Kiva::Engine::Vfx::Common {
 class EffectRandom;
 }
 
+namespace Varn::Kiva::Engine::Vfx::Kax::Draw {
+class ScreenManager;
+}
+
 namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
 class ExResourceManager;
 }
@@ -49,7 +53,9 @@ namespace DrawLayer {
 class DrawLayerManager;
 }
 namespace Data {
+class BaseLeaf;
 class Effect;
+class Leaf;
 }
 
 class Context : public Common::Object, public Thread::PassOwner {
@@ -112,6 +118,10 @@ public:
     void SetEffectFactory(EffectFactory* factory) { factory_ = factory; }
     EffectFactory* GetEffectFactory() const { return factory_ ? factory_ : EffectFactory::GetBase(); }
 
+    // The root effect every other effect hangs from, made from the built-in root block once
+    // the three built-in root controls are registered (silently nothing before); a failure
+    // stops with "Context::CreateRootEffect() error". It is never listed, counted or
+    // destroyed with the effects below it; Recreate rebuilds it (after the host's modules).
     void CreateRootEffect_();
     void RecreateRootEffect();
     BaseUpdatableEffect* GetRootEffect() const { return rootEffect_; }
@@ -137,6 +147,8 @@ public:
     void DestroyAllEffects();
     // The same for the effects made from one effect data (BaseUpdatableEffect::GetEffectData).
     void DestroyEffectsOfData(const Data::Effect* data);
+    // The same for the effects made from one leaf or leaf instance (BaseUpdatableEffect::GetLeaf).
+    void DestroyEffectsOfLeaf(const Data::BaseLeaf* leaf);
 
     const EffectQueue& GetList(std::uint32_t list) const { return lists_[list]; }
     Thread::ThreadManager* GetThreadManager() const { return threadManager_; }
@@ -157,6 +169,12 @@ public:
     std::uint8_t GetModeByte() const { return modeByte_; }
     void SetModeByte(std::uint8_t mode) { modeByte_ = mode; }
     std::uint8_t GetFrameParity() const { return frameParity_; }
+    // Made by SetWorld; null before.
+    Draw::ScreenManager* GetScreenManager() const { return screens_; }
+    // 1 runs the per-screen steps (and the calc-after pass of a full selection) for screen 0
+    // too; 0 skips screen 0; any other value stops a full selection.
+    std::uint8_t GetScreenForce() const { return screenForce_; }
+    void SetScreenForce(std::uint8_t force) { screenForce_ = force; }
 
     // The passes' shares (PassOwner).
     bool IsPassListEmpty(std::uint32_t type) const override;
@@ -174,12 +192,19 @@ private:
     void BuildFrameLists_(std::int32_t step);
     void WaitingPass_(std::int32_t step);
     void EmptyList_(std::uint32_t list);
+    void DestroyRootEffect_();
+    // Hangs from nothing or from the root effect, and is not the root effect itself.
+    bool IsTopLevel_(const BaseUpdatableEffect* effect) const {
+        return effect != rootEffect_ && (!effect->GetParent() || effect->GetParent() == rootEffect_);
+    }
 
     Control::ControlModule** modules_ = nullptr;
     std::uint32_t moduleCount_ = 0;
     Control::FamilyControlInfo* family_ = nullptr;
     std::uint32_t familyCount_ = 0;
     BaseUpdatableEffect* rootEffect_ = nullptr;
+    Data::Effect* rootData_ = nullptr;
+    Data::Leaf* rootLeaf_ = nullptr;
     EffectQueue lists_[kListCount];
     EffectQueue groups_;
     std::int32_t groupCount_ = 0;
@@ -202,6 +227,9 @@ private:
     std::uint8_t frameParity_ = 0;
     IVfxObject::IResourceReference* resourceReference_ = nullptr;
     EffectFactory* factory_ = nullptr;
+    Draw::ScreenManager* screens_ = nullptr;
+    std::uint8_t screenForce_ = 0;
+    void ScreenRootSteps_();
 };
 
 // The manager's default context, with the process-wide random generator.

@@ -1,13 +1,16 @@
 // How a context turns a leaf into an effect: kind 0 an unconformable effect, 1 an effect, 2 a
-// group. The engine's own creators serve until the bridge installs its factory.
+// group of leaf instances. The engine's own creators serve until the bridge installs its
+// factory.
 #pragma once
 #include <cstdint>
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
 class BaseUpdatableEffect;
-namespace Data {
 class Leaf;
+namespace Data {
+class BaseLeaf;
+class Leafins;
 }
 
 class EffectFactory {
@@ -16,8 +19,12 @@ public:
 
     virtual ~EffectFactory() = default;
     // Null when the effect could not be made. resolver: the caller's actor resolver, or null.
-    virtual BaseUpdatableEffect* Create(std::uint32_t kind, const Data::Leaf* leaf, void* resolver,
+    virtual BaseUpdatableEffect* Create(std::uint32_t kind, const Data::BaseLeaf* leaf, Leaf* resolver,
                                         std::uint32_t callerWord);
+    // Kind 2: a group effect in the context of the first member with one child per valid
+    // member (each made through Create), even when none could be made; null for no members.
+    virtual BaseUpdatableEffect* CreateGroup(std::uint32_t kind, Data::Leafins* const* members, std::int32_t count,
+                                             Leaf* resolver, std::uint32_t callerWord);
 
     // The engine's own factory, which every context starts with.
     static EffectFactory* GetBase();

@@ -80,9 +80,9 @@ void Manager::Initialize_(const ManagerSettings* settings) {
     cleared_ = nullptr;
     current_ = default_ = nullptr;
     movableData_ = 1;
-    // The default actor, the debug pad records, the debug state manager and the performance
-    // log come with the debug tools and the bridge actors.
-    Out()->Print(4, "[Manager] debug state manager, pad records and default actor: absent");
+    // The debug pad records, the debug state manager and the performance log come with the
+    // debug tools.
+    Out()->Print(4, "[Manager] debug state manager and pad records: absent");
     deleteQueue_.Reserve(kQueueReserve);
     endedQueue_.Reserve(kQueueReserve);
     walkCursor_ = nullptr;

@@ -5,6 +5,7 @@
 // (504), runtime resources (506, only with flag 8) and ended collection (516). Every phase
 // does nothing without a current context. One per process; main thread only.
 #pragma once
+#include <Kiva/Engine/Vfx/Kax/BaseActor.h>
 #include <Kiva/Engine/Vfx/Common/Object.h>
 #include <Kiva/Engine/Vfx/Kax/ManagerSettings.h>
 
@@ -102,6 +103,8 @@ public:
     std::uint8_t GetMovableData() const { return movableData_; }
     void SetMovableData(std::uint8_t on) { movableData_ = on; }
     std::int32_t GetResourceUpdateLimit() const { return resourceUpdateLimit_; }
+    // What an effect's empty actor slot answers; lives as long as the manager.
+    IVfxObject::IActor* GetDefaultActor() { return &defaultActor_; }
 
 protected:
     void SetDefaultContext_(Context* context) { default_ = context; }
@@ -124,6 +127,7 @@ private:
     std::uint32_t temporalSize_ = 0;
     ManagerSettings settings_;
     std::uint32_t phaseWord_ = 0;
+    BaseActor defaultActor_;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

@@ -26,6 +26,7 @@ constexpr std::uint32_t kMapFlagWords = kLayoutMapFlagCount / 32;
 std::uint32_t gMapFlags[kMapFlagWords] = {};
 std::uint32_t gLockedMapFlags[kMapFlagWords] = {};
 plat::os::CriticalSection gMapFlagLock;
+plat::os::CriticalSection gLayoutLock;
 
 bool MapInRange(std::uint32_t map, const char* operation) {
     if (map < kLayoutMapFlagCount) return true;
@@ -167,5 +168,8 @@ void ResetLayoutMapFlags() {
     for (auto& w : gLockedMapFlags) w = 0;
 }
 }  // namespace testing
+
+void EnterLayoutCriticalSection() { gLayoutLock.Enter(); }
+void LeaveLayoutCriticalSection() { gLayoutLock.Leave(); }
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra

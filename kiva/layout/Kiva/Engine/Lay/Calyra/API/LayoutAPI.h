@@ -70,6 +70,11 @@ void SetLayoutMapFlagLocked(std::uint32_t map);
 void ClearLayoutMapFlagLocked(std::uint32_t map);
 bool TestLayoutMapFlagLocked(std::uint32_t map);
 
+// The process-wide layout critical section (recursive), taken around requests that play or
+// stop instance motions from outside the layout's own update.
+void EnterLayoutCriticalSection();
+void LeaveLayoutCriticalSection();
+
 namespace testing {
 // Clears both map-flag sets.
 void ResetLayoutMapFlags();

@@ -20,7 +20,7 @@ namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 class ISEBaseObject;
 class ILayoutManager;
 }
-namespace Varn::Kiva::Engine::Vfx::IVfxObject {
+namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IEffect;
 struct EffectVector;
 }
@@ -135,8 +135,8 @@ struct EffectBindRequest {
 // (or true where noted).
 class ILayEffectManipulator {
 public:
-    using IEffect = ::Varn::Kiva::Engine::Vfx::IVfxObject::IEffect;
-    using EffectVector = ::Varn::Kiva::Engine::Vfx::IVfxObject::EffectVector;
+    using IEffect = ::Varn::Kiva::Engine::Common::ISceneObject::IEffect;
+    using EffectVector = ::Varn::Kiva::Engine::Common::ISceneObject::EffectVector;
 
     virtual ~ILayEffectManipulator() = default;
     // Binds to the request's instance (dropping any earlier binding and effect).

@@ -432,7 +432,9 @@ Leaf::~Leaf() {
     if (data_ && unitInstance_) data_->FreeUnitInstance(unitInstance_);
 }
 
-BaseUpdatableEffect* Leaf::CreateEffect(std::uint32_t callerWord, void* resolver) const {
+std::uint32_t Leaf::GetFrameTime() const { return data_ ? std::uint32_t(data_->GetLength()) : 0; }
+
+BaseUpdatableEffect* Leaf::CreateEffect(std::uint32_t callerWord, Kax::Leaf* resolver) const {
     Common::Io::Printer* out = Common::Io::Printer::GetInstance();
     const std::uintptr_t self = reinterpret_cast<std::uintptr_t>(this);
     out->Print(4, "[Data::Leaf(x%08" PRIxPTR ")] CreateEffect", self);

@@ -14,7 +14,9 @@
 #include <cstdint>
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
+class BaseUpdatableEffect;
 class Context;
+class Leaf;
 }
 namespace Varn::Kiva::Engine::Vfx::Kax::Control {
 struct ControlModule;
@@ -54,6 +56,9 @@ inline constexpr std::int16_t kNoLeafControl = -32768;
 
 extern bool LeafConstructError;
 
+class Effect;
+class UnitInstance;
+
 class BaseLeaf : public Common::Object {
 public:
     // Reads the id tables of leafData (image offset, 0: none) from the name arrays of
@@ -65,6 +70,12 @@ public:
     ~BaseLeaf() override;
     BaseLeaf(const BaseLeaf&) = delete;
     BaseLeaf& operator=(const BaseLeaf&) = delete;
+
+    // What effects made from this leaf start from: the effect data (null: none), the unit
+    // instance of their root unit (null: none) and the data's length in ticks.
+    virtual Effect* GetEffectData() const { return nullptr; }
+    virtual const UnitInstance* GetUnitInstance() const { return nullptr; }
+    virtual std::uint32_t GetFrameTime() const { return 0; }
 
     bool IsValid() const { return state_ & 1; }
     bool IsValidChain() const;
@@ -113,6 +124,9 @@ public:
     void Relocate(std::ptrdiff_t delta);
     std::uint32_t GetMemorySize() const { return std::uint32_t(allocated_) + 4; }
 
+protected:
+    void AddAllocated_(std::int32_t bytes) { allocated_ += bytes; }
+
 private:
     static std::uint32_t Count(const IdInfoHeader* t) { return t ? t->count : 0; }
     static const IdInfo* Info(const IdInfoHeader* t, std::uint32_t index) {
@@ -149,15 +163,6 @@ private:
     std::uint8_t category_ = 0;
 };
 
-class Effect;
-class UnitInstance;
-
-}  // namespace Varn::Kiva::Engine::Vfx::Kax::Data
-namespace Varn::Kiva::Engine::Vfx::Kax {
-class BaseUpdatableEffect;
-}
-namespace Varn::Kiva::Engine::Vfx::Kax::Data {
-
 // The leaf of an effect resource: its effect data and the unit instance the data gives it
 // (Effect::CreateUnitInstance), which effects of the leaf start their root unit from. A leaf
 // whose conformable data gives none fails (LeafConstructError); the stand-in data of a
@@ -170,11 +175,12 @@ public:
          std::uint32_t controlTables, std::uint32_t leafData);
     ~Leaf() override;
 
-    Effect* GetEffectData() const { return data_; }
-    const UnitInstance* GetUnitInstance() const { return unitInstance_; }
+    Effect* GetEffectData() const override { return data_; }
+    const UnitInstance* GetUnitInstance() const override { return unitInstance_; }
+    std::uint32_t GetFrameTime() const override;
     // Through the context's effect factory: an effect when the data is conformable, else an
     // unconformable one. Null when the leaf chain was invalidated (the factory is not asked).
-    BaseUpdatableEffect* CreateEffect(std::uint32_t callerWord, void* resolver) const;
+    BaseUpdatableEffect* CreateEffect(std::uint32_t callerWord, Kax::Leaf* resolver) const;
 
 private:
     void SecondStage_();

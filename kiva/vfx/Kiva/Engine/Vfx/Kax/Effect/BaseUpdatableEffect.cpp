@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -7,6 +8,9 @@
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cstdio>
@@ -43,10 +47,12 @@ void BaseUpdatableEffect::SetUnitTime_(Unit::UnitNode* unit, std::int32_t time) 
 BaseUpdatableEffect::BaseUpdatableEffect(Context* context) : context_(context) {
     for (Tag& node : nodes_) node.owner = this;
     groupNode_.owner = this;
+    if (const Dw::Renderer::DrawManager* draw = Dw::Renderer::GetDrawManager())
+        tag = reinterpret_cast<std::uintptr_t>(draw->lightManager.AlternativeSet());
 }
 
-BaseUpdatableEffect::BaseUpdatableEffect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
-                                         std::uint32_t callerWord)
+BaseUpdatableEffect::BaseUpdatableEffect(const Data::BaseLeaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
+                                         std::uint32_t callerWord, Leaf* resolver)
     : BaseUpdatableEffect(leaf->GetContext()) {
     leaf_ = leaf;
     data_ = leaf->GetEffectData();
@@ -64,7 +70,10 @@ BaseUpdatableEffect::BaseUpdatableEffect(const Data::Leaf* leaf, BaseUpdatableEf
     if (context) context->InsertIntoList(kListAll, this, false);
 
     // Without an actor resolver every actor slot starts empty.
-    if (leaf->GetActorIdCount() && !GrowActors_(leaf->GetActorIdCount())) SetConstructionError(true);
+    if (leaf->GetActorIdCount() && !GrowActors_(leaf->GetActorIdCount()))
+        SetConstructionError(true);
+    else if (resolver)
+        ResolveActors_(*leaf, resolver);
 
     if (data_->Has2DCamera()) {
         SetBoth(kStateHas2DCamera);
@@ -92,6 +101,55 @@ BaseUpdatableEffect::BaseUpdatableEffect(const Data::Leaf* leaf, BaseUpdatableEf
         context->Unlock();
     }
     Out()->Print(4, "BaseUpdatableEffect(x%08" PRIxPTR ") construct end", Address(this));
+}
+
+void BaseUpdatableEffect::ResolveActors_(const Data::BaseLeaf& leaf, Leaf* resolver) {
+    for (std::uint32_t i = 0; i < actorCount_; ++i) {
+        const Data::IdInfo* info = leaf.GetActorIdInfo(i);
+        char name[256] = {};
+        if (info && info->name) std::memcpy(name, info->name, info->length);
+        IActor* actor = resolver->GetActor(name, info ? info->length : 0);
+        if (!actor) {
+            Out()->PrintResult(this, 0x10003,
+                               "unespied VfxActor(%s), info(x%08" PRIxPTR "), info.flag(x%02x), info.pid(x%08x), "
+                               "veff(%s) bind error!",
+                               name, Address(info), info ? info->flags : 0u,
+                               info ? std::uint32_t(std::uint16_t(info->id)) : 0u, GetDataName());
+            if (name[0]) {
+                // One line of at most 1,022 characters, the line feed included.
+                char text[1023];
+                const int n = std::snprintf(text, sizeof text - 1, "[VFX] unespied VfxActor(%s), veff(%s) bind error!",
+                                            name, GetDataName());
+                const std::size_t end = n < 0 ? 0 : std::size_t(n) < sizeof text - 2 ? std::size_t(n) : sizeof text - 2;
+                text[end] = '\n';
+                text[end + 1] = 0;
+                ::Varn::Kiva::Engine::EngineLog(text, 1);
+            }
+        }
+        SetActorAt(i, actor, false);
+    }
+}
+
+void BaseUpdatableEffect::DrawConstruct_() {
+    for (Tag* child = children_.Head(); child; child = child->next) child->owner->DrawConstruct_();
+}
+
+void BaseUpdatableEffect::Empty_(bool keep) {
+    if (!keep && HasState(kStateEmptiedPending)) return;
+    SetBoth(kStateEmptiedPending);
+    Context* context = context_;
+    if (context) context->Lock();
+    // The draw data of the units would move to a temporal block (keep false) or the old copy
+    // be dropped (keep true); both come with effect drawing, and without drawables nothing of
+    // the units is read after this.
+    Out()->Print(4, "[BaseUpdatableEffect(x%08" PRIxPTR ")::Empty_] draw destructor: absent", Address(this));
+    if (root_) {
+        root_->FreeChildren(keep);
+        root_->nextKey_ = -1;
+        root_->flags_ = static_cast<std::uint16_t>(root_->flags_ & ~Unit::UnitNode::kGenerationPending);
+    }
+    if (keep) ClearBoth(kStateEmptiedPending);
+    if (context) context->Unlock();
 }
 
 void BaseUpdatableEffect::DestructUnits_() {
@@ -125,6 +183,10 @@ BaseUpdatableEffect::~BaseUpdatableEffect() {
                       "[BaseUpdatableEffect(x%08" PRIxPTR ")] destruct error. now duration of drawing.", Address(this));
         Common::Io::StopProgram(message);
     }
+    // The manager keeps the effect as being deleted until its listeners were told, so a
+    // second delete from one of them stops instead of freeing it twice.
+    Manager* manager = Manager::GetInstance();
+    if (manager) manager->QueueDelete(this);
     if (data_) DestructUnits_();
     SetBoth(kStateDestructing);
     while (Tag* child = children_.Head()) delete child->owner;
@@ -139,6 +201,7 @@ BaseUpdatableEffect::~BaseUpdatableEffect() {
         if (groupNode_.IsListed()) context_->RemoveGroup(this);
     }
     OnReleased_();
+    if (manager) manager->OnDeletedEffect_(this);
     Common::Memory::Free(listeners_);
 }
 
@@ -183,7 +246,7 @@ void BaseUpdatableEffect::Release(bool immediate) {
     SetBoth(kStateReleased);
     if (context_) context_->QueueRemoval(this);
     ClearBoth(kStateAlive);
-    if (immediate) Empty_();
+    if (immediate) Empty_(false);
 }
 
 void BaseUpdatableEffect::Play() {
@@ -275,10 +338,36 @@ bool BaseUpdatableEffect::SetActorAt(std::uint32_t index, IActor* actor, bool no
     return true;
 }
 
+bool BaseUpdatableEffect::SetActor(const char* name, std::uint32_t length, IActor* actor) {
+    if (!IsAlive() || !leaf_ || !name) return false;
+    const std::int32_t index = leaf_->FindActorIdByName(name, length);
+    return index >= 0 && SetActorAt(std::uint32_t(index), actor, true);
+}
+
+bool BaseUpdatableEffect::SetActor(std::uint32_t code, IActor* actor) {
+    if (!IsAlive() || !leaf_) return false;
+    const std::int32_t index = leaf_->FindActorIdByCode(code);
+    return index >= 0 && SetActorAt(std::uint32_t(index), actor, true);
+}
+
+const Math::Vector& BaseUpdatableEffect::Get2DPosition() const {
+    static const Math::Vector kNoPosition{0, 0, 0, 1};
+    return kNoPosition;
+}
+
+std::uint32_t BaseUpdatableEffect::GetFrameTime() const { return leaf_ ? leaf_->GetFrameTime() : 0; }
+
+void BaseUpdatableEffect::ResetFrameTime() {
+    if (!IsAlive()) return;
+    startDelay = 0;
+    const std::int32_t duration = data_ ? data_->GetLength() : 0;
+    frameTimeOffset = duration == 0 || duration < elapsedTime ? 0 : duration - elapsedTime;
+}
+
 BaseUpdatableEffect::IActor* BaseUpdatableEffect::GetActor(std::uint32_t index) const {
     if (index < actorCount_ && actors_[index]) return actors_[index];
-    // The manager's default actor comes with the effect actors: absent until then.
-    return nullptr;
+    Manager* manager = Manager::GetInstance();
+    return manager ? manager->GetDefaultActor() : nullptr;
 }
 
 void BaseUpdatableEffect::OnActorReleased(IActor* actor) {

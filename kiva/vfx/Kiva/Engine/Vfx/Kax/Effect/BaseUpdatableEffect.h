@@ -1,7 +1,7 @@
-// One playing effect: its state words (the frame's view in `state`, the operations' in
-// `state2`), listeners, actor table, child effects, timers and, when made from a leaf, its
-// unit tree; one list node per context list and the per-frame operations the context's passes
-// call. Without a leaf the operations answer as an effect without units does. Allocated
+// One playing effect, the engine's implementation of IVfxObject::IEffect: its state words
+// (the frame's view in `state`, the operations' in `state2`), listeners, actor table, child
+// effects, timers and, when made from a leaf, its unit tree; one list node per context list
+// and the per-frame operations the context's passes call. Without a leaf the operations answer as an effect without units does. Allocated
 // through the effects memory (category 1); `delete` frees the unit tree and the children,
 // leaves every list of the context and tells the listeners the effect was released.
 #pragma once
@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Vfx/Common/Object.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IActor.h>
+#include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IEffectListener.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
 #include <Kiva/Engine/Vfx/Kax/List/ListTTT.h>
@@ -20,9 +21,10 @@
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
 class Context;
-namespace Data {
-class Effect;
 class Leaf;
+namespace Data {
+class BaseLeaf;
+class Effect;
 class UnitData;
 class UnitInstance;
 }
@@ -63,7 +65,7 @@ enum EffectState : std::uint32_t {
     kStateUnitEnded = 1u << 16,
     kStateWaitingFirstStart = 1u << 17,
     kStateReleased = 1u << 18,
-    kStateEmptiedPending = 1u << 19,
+    kStateEmptiedPending = 1u << 19,  // emptied
     kStateCulled = 1u << 21,
     kStateOutsideDuration = 1u << 22,
     kStateDestructing = 1u << 20,
@@ -91,7 +93,7 @@ enum EffectInvisibility : std::uint16_t {
 // Results of the time and unit steps.
 enum EffectStepResult : std::int32_t { kStepFine = 0, kStepLifeOver = 1, kStepMemoryDrain = 3 };
 
-class BaseUpdatableEffect : public Common::Object, public IVfxObject::IActorListener {
+class BaseUpdatableEffect : public IVfxObject::IEffect, public Common::Object, public IVfxObject::IActorListener {
 public:
     using Tag = List::Tag<BaseUpdatableEffect>;
     using IEffectListener = IVfxObject::IEffectListener;
@@ -99,11 +101,12 @@ public:
     static constexpr std::uint32_t kMaxNotifiedListeners = 255;
 
     explicit BaseUpdatableEffect(Context* context);
-    // From a leaf, under the context lock: the effect holds a use of the leaf's data, starts its
-    // root unit from the leaf's unit instance and, below a parent (the context's root effect
-    // when none is given), waits in "Exception". Failures set the construction-error flag.
-    BaseUpdatableEffect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
-                        std::uint32_t callerWord);
+    // From a leaf (or leaf instance), under the context lock: the effect holds a use of the
+    // leaf's data, binds the actors the resolver names (none without one), starts its root unit
+    // from the leaf's unit instance and, below a parent (the context's root effect when none is
+    // given), waits in "Exception". Failures set the construction-error flag.
+    BaseUpdatableEffect(const Data::BaseLeaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
+                        std::uint32_t callerWord, Leaf* resolver = nullptr);
     ~BaseUpdatableEffect() override;  // leaves every list of its context
     BaseUpdatableEffect(const BaseUpdatableEffect&) = delete;
     BaseUpdatableEffect& operator=(const BaseUpdatableEffect&) = delete;
@@ -116,64 +119,101 @@ public:
 
     // The effect's own operations (owners and the context). "Alive" operations do nothing
     // (or answer false) once the effect is released.
-    virtual void AddListener(IEffectListener* listener);
-    virtual void RemoveListener(IEffectListener* listener);
-    virtual std::int32_t GetEffectKind() const { return 1; }
+    void AddListener(IEffectListener* listener) override;
+    void RemoveListener(IEffectListener* listener) override;
+    std::int32_t GetEffectKind() const override { return 1; }
     // Queues the effect for deletion by the context's end-of-frame pass; immediate also drops
     // its units at once.
-    virtual void Release(bool immediate);
-    virtual void Play();
-    virtual void Stop();
-    virtual void Restart();
-    virtual bool IsPlaying() const { return ((state | state2) & kStatePlaying) != 0; }
-    virtual void Suspend();
-    virtual void Resume();
-    virtual bool IsPlayingNow() const { return Has(kStatePlaying); }
-    virtual bool HasStartDelay() const { return startDelay != 0; }
-    virtual bool IsEnded() const { return Has(kStateEnded); }
+    void Release(bool immediate) override;
+    void Play() override;
+    void Stop() override;
+    void Restart() override;
+    bool IsPlaying() const override { return ((state | state2) & kStatePlaying) != 0; }
+    void Suspend() override;
+    void Resume() override;
+    bool IsPlayingNow() const override { return Has(kStatePlaying); }
+    bool HasStartDelay() const override { return startDelay != 0; }
+    bool IsEnded() const override { return Has(kStateEnded); }
     // Applied at the next frame start.
-    virtual void SetVisible(bool visible);
-    virtual bool IsVisible() const { return (invisibility[1] & kInvisibleHidden) == 0; }
+    void SetVisible(bool visible) override;
+    bool IsVisible() const override { return (invisibility[1] & kInvisibleHidden) == 0; }
     // Bit 0 (finish) newly set marks the effect finishing and restarts its elapsed time.
-    virtual void AddUpdateFlags(std::uint32_t bits);
+    void AddUpdateFlags(std::uint32_t bits) override;
+    bool TestUpdateFlags(std::uint32_t bits) const override { return (updateFlags & bits) != 0; }
     // Commands to the root unit's colour control; (1, 1, 1, 1) when it answers null.
-    virtual void SetColor(const Math::Vector& colour);
-    virtual Math::Vector GetColor() const;
-    virtual Math::Vector GetResultColor() const;
+    void SetColor(const Math::Vector& colour) override;
+    Math::Vector GetColor() const override;
+    Math::Vector GetResultColor() const override;
     // Commands to the root unit's matrix control; the identity when it answers null.
-    virtual void SetMatrix(const Math::Matrix44& matrix);
-    virtual void SetPosition(const Math::Matrix44& matrix);
+    void SetMatrix(const Math::Matrix44& matrix) override;
+    void SetPosition(const Math::Matrix44& matrix) override;
     // Sets the matrix at once and tells the units how it moved (event 3).
-    virtual void MoveMatrix(const Math::Matrix44& matrix);
-    virtual Math::Matrix44 GetMatrix() const;
-    virtual Math::Matrix44 GetLocalMatrix() const;
-    virtual Math::Matrix44 GetResultMatrix() const;
+    void MoveMatrix(const Math::Matrix44& matrix) override;
+    Math::Matrix44 GetMatrix() const override;
+    Math::Matrix44 GetLocalMatrix() const override;
+    Math::Matrix44 GetResultMatrix() const override;
+    // Effects that place themselves on the screen override these; here (0, 0, 0, 1), kept.
+    const Math::Vector& Get2DPosition() const override;
+    void Set2DPosition(const Math::Vector&) override {}
     // Commands to the root unit's life control (mode 0 without one).
-    virtual void SetTimeControlMode(std::uint32_t mode);
-    virtual void SetTimeControlStart(std::int32_t ticks);
-    virtual void SetTimeControlEnd(std::int32_t ticks);
-    virtual std::uint8_t GetTimeControlMode() const;
+    void SetTimeControlMode(std::uint32_t mode) override;
+    void SetTimeControlStart(std::int32_t ticks) override;
+    void SetTimeControlEnd(std::int32_t ticks) override;
+    std::uint8_t GetTimeControlMode() const override;
+    // Through the leaf's actor names (or codes, four bytes low first): binds and sends event 0.
+    bool SetActor(const char* name, std::uint32_t length, IActor* actor) override;
+    bool SetActor(std::uint32_t code, IActor* actor) override;
     // Grows the actor table to index + 1 when needed and binds the actor (event 0).
-    virtual bool SetActorByIndex(std::uint32_t index, IActor* actor);
-    // The bound actor, else the manager's default actor.
-    virtual IActor* GetActor(std::uint32_t index) const;
-    virtual void AddFrameTime(std::int32_t ticks);
-    virtual void AddStartDelay(std::int32_t ticks);
+    bool SetActorByIndex(std::uint32_t index, IActor* actor) override;
+    // The bound actor, else the manager's default actor (null without a manager).
+    IActor* GetActor(std::uint32_t index) const override;
+    // The leaf's frame time (0 without a leaf).
+    std::uint32_t GetFrameTime() const override;
+    void AddFrameTime(std::int32_t ticks) override;
+    // No start delay; the frame-time offset becomes what is left of the data's length.
+    void ResetFrameTime() override;
+    void AddStartDelay(std::int32_t ticks) override;
     // Marks the effect finishing and restarts its elapsed time, leaving the update flags.
-    virtual void SetTimeControlFromNow(std::int32_t end);
-    virtual void SetSpeedScale(float scale);
+    void SetTimeControlFromNow(std::int32_t end) override;
+    void SetSpeedScale(float scale) override;
     float GetSpeedScale() const { return speedScale; }
     // Modes 0-3 (bits above 2 ignored); 4-7 stop the program.
-    virtual void SetCullingMode(std::uint32_t mode);
+    void SetCullingMode(std::uint32_t mode) override;
     std::uint8_t GetCullingMode() const { return cullingMode; }
-    virtual void SetUserData(std::uint32_t word) { userData = word; }
-    virtual std::uint32_t GetUserData() const { return userData; }
-    virtual void SetTag(std::uint32_t word) { tag = word; }
-    virtual std::uint32_t GetTag() const { return tag; }
+    void SetUserData(std::uint32_t word) override { userData = word; }
+    std::uint32_t GetUserData() const override { return userData; }
+    void SetTag(std::uintptr_t word) override { tag = word; }
+    std::uintptr_t GetTag() const override { return tag; }
     virtual bool Query49() const { return false; }
+    // Leaves (or rejoins) the renderer's own drawing: an owner that draws the effect itself
+    // detaches it. The unit drawables are unregistered (registered); the effect drawables come
+    // with effect drawing.
+    virtual void DetachDraw_();
+    virtual void AttachDraw_();
+    // While detached: the units' own drawables in draw-tag order (or from the end backwards),
+    // the first skip left out, at most capacity; the number written. 0 while registered.
+    virtual std::int32_t GetDrawObjects_(void** out, std::int32_t capacity, std::int32_t skip) const;
+    virtual std::int32_t GetDrawObjectsUnitsFirst_(void** out, std::int32_t capacity, std::int32_t skip) const;
     // The control the effect data's name table names gets (a, b) through its module's
     // parameter handler; false when no such control or handler.
-    virtual bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b);
+    bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b) override;
+
+    // A screen saw the effect this frame (clears frame-state bit 22).
+    void MarkSeen() { Clear(kStateOutsideDuration); }
+    // Drawing switched on or off (bit 0 of the current and requested draw-state bytes); alive only.
+    void SetDrawEnabled(bool on);
+    // Effect event type (value 0) to every control of the unit tree that asks for it.
+    void BroadcastEvent(std::uint32_t type);
+    // The leaf's secondary id name (not terminated: GetLeaf()->GetSecondaryIdInfo gives its
+    // length); null past the table or without a leaf.
+    const char* GetSecondaryName(std::uint32_t index) const;
+    // The debug state manager's view of the unit tree: its size, the unit at a depth-first
+    // index (null past the end), a unit's index (-1 when not in the tree) and the bytes of the
+    // effect object and its unit data blocks.
+    std::uint32_t CountUnits() const;
+    Unit::UnitNode* GetUnitAt(std::uint32_t index) const;
+    std::int32_t GetUnitIndex(const Unit::UnitNode* unit) const;
+    std::uint32_t GetMemorySize() const;
 
     // Binds without the table growing; false for an index past the table.
     bool SetActorAt(std::uint32_t index, IActor* actor, bool notify);
@@ -193,7 +233,11 @@ public:
     // Reset_, then Play unless looping; the Reset_ answer.
     virtual void Rewind_(std::int32_t loop);
     virtual bool IsLooping() const { return Has(kStateLoop); }
-    virtual void Empty_() {}
+    // Drops the unit tree's contents under the context lock: the root's children (all when
+    // keep, else those ready to be dropped) and its generation. Once only unless keep. The draw
+    // data that drawing may still read would be kept in the draw destructor, which comes with
+    // effect drawing: absent until then (one line).
+    virtual void Empty_(bool keep);
     virtual void OnStarted_();
     virtual void OnReleased_();
     // Back to the state of a new effect (playing again when looping); false when its units
@@ -205,6 +249,8 @@ public:
     virtual void CalcAfterUnits_() {}
     virtual void CalcUnits_(std::int32_t) {}
     virtual bool PreDraw_() { return true; }
+    // The effect's debug drawing (the context's debug phase); then its children's.
+    virtual void DrawConstruct_();
     virtual void FreeEndedUnits_() {}
     virtual void PrepareUnits_() {}
     virtual bool AreUnitsHeld() const { return false; }
@@ -244,12 +290,10 @@ public:
     virtual Unit::UnitNode* GetRootUnit() const { return root_; }
     // The effect data the effect was made from (null: none); its moves reach the unit tree.
     virtual const Data::Effect* GetEffectData() const { return data_; }
-    const Data::Leaf* GetLeaf() const { return leaf_; }
+    const Data::BaseLeaf* GetLeaf() const { return leaf_; }
     std::uint32_t GetCallerWord() const { return callerWord_; }
     // The data's file name for log lines.
     virtual const char* GetDataName() const { return ""; }
-    // Update flags: bit 0 finish requested (endless repeats stop wrapping).
-    bool TestUpdateFlags(std::uint32_t bits) const { return (updateFlags & bits) != 0; }
 
     // Effects made under this one: they play, stop, suspend and resume with it and go with it.
     using ChildList = List::QueueListTTT<Tag>;
@@ -278,7 +322,7 @@ public:
     std::int32_t lastStep = 0;
     float speedScale = 1.0f;
     std::uint32_t userData = 0;
-    std::uint32_t tag = 0;
+    std::uintptr_t tag = 0;  // the renderer's "Alternative" light set at construction (0 without one)
     std::uint8_t cullingMode = 0;
     // Current, requested and previous.
     std::uint16_t invisibility[3] = {kInvisibleWaiting, kInvisibleWaiting, kInvisibleWaiting};
@@ -329,10 +373,12 @@ public:
 
 protected:
     bool GrowActors_(std::uint32_t count);
+    // Binds each actor the leaf names to what the resolver answers (logging the missing ones).
+    void ResolveActors_(const Data::BaseLeaf& leaf, Leaf* resolver);
     // Frees the unit tree of a leaf-made effect and checks that nothing of it is left.
     void DestructUnits_();
 
-    const Data::Leaf* leaf_ = nullptr;
+    const Data::BaseLeaf* leaf_ = nullptr;
     Data::Effect* data_ = nullptr;  // one use held while the effect exists
     Unit::UnitNode* root_ = nullptr;
     std::uint32_t callerWord_ = 0;

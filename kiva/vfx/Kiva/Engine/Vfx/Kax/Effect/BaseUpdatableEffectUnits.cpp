@@ -1,7 +1,9 @@
 // The effect's unit process lists and the calc dependencies between its units.
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
@@ -97,6 +99,111 @@ void BaseUpdatableEffect::InsertDrawTagUnit(Unit::UnitNode* unit) {
 
 void BaseUpdatableEffect::RemoveDrawTagUnit(Unit::UnitNode* unit) {
     if (unit->drawTag.IsListed()) drawTagUnits_.Remove(&unit->drawTag);
+}
+
+void BaseUpdatableEffect::SetDrawEnabled(bool on) {
+    if (!IsAlive()) return;
+    for (std::uint32_t i = 0; i < 2; ++i)
+        drawState[i] = static_cast<std::uint8_t>(on ? drawState[i] & ~1u : drawState[i] | 1u);
+}
+
+void BaseUpdatableEffect::BroadcastEvent(std::uint32_t type) {
+    if (root_) Control::BroadcastEffectEvent(root_, type);
+}
+
+const char* BaseUpdatableEffect::GetSecondaryName(std::uint32_t index) const {
+    const Data::IdInfo* info = leaf_ ? leaf_->GetSecondaryIdInfo(index) : nullptr;
+    return info ? info->name : nullptr;
+}
+
+namespace {
+
+// Depth first from unit: calls visit(unit) until it answers true; true when one did.
+template <class Visit>
+bool WalkUnits(const Unit::UnitNode* unit, Visit& visit) {
+    if (!unit) return false;
+    if (visit(unit)) return true;
+    for (const Unit::UnitNode::Tag* child = unit->GetChildren().Head(); child; child = child->next)
+        if (WalkUnits(child->owner, visit)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::uint32_t BaseUpdatableEffect::CountUnits() const {
+    std::uint32_t count = 0;
+    auto visit = [&count](const Unit::UnitNode*) { return ++count, false; };
+    WalkUnits(root_, visit);
+    return count;
+}
+
+Unit::UnitNode* BaseUpdatableEffect::GetUnitAt(std::uint32_t index) const {
+    const Unit::UnitNode* found = nullptr;
+    std::uint32_t n = 0;
+    auto visit = [&](const Unit::UnitNode* unit) { return n++ == index ? (found = unit, true) : false; };
+    WalkUnits(root_, visit);
+    return const_cast<Unit::UnitNode*>(found);
+}
+
+std::int32_t BaseUpdatableEffect::GetUnitIndex(const Unit::UnitNode* unit) const {
+    std::int32_t n = 0;
+    auto visit = [&](const Unit::UnitNode* u) { return u == unit ? true : (++n, false); };
+    return unit && WalkUnits(root_, visit) ? n : -1;
+}
+
+std::uint32_t BaseUpdatableEffect::GetMemorySize() const {
+    std::uint32_t size = sizeof(BaseUpdatableEffect);
+    auto visit = [&size](const Unit::UnitNode* unit) {
+        if (const Data::UnitData* data = unit->GetUnitData()) size += data->GetBlockSize();
+        return false;
+    };
+    WalkUnits(root_, visit);
+    return size;
+}
+
+void BaseUpdatableEffect::DetachDraw_() {
+    if (!HasState(kStateDrawRegistered)) return;
+    ClearBoth(kStateDrawRegistered);
+    if (root_) root_->SetDrawRegistered(false, true);
+}
+
+void BaseUpdatableEffect::AttachDraw_() {
+    if (HasState(kStateDrawRegistered)) return;
+    SetBoth(kStateDrawRegistered);
+    if (root_) root_->SetDrawRegistered(true, true);
+}
+
+namespace {
+
+template <class Next>
+std::int32_t ListDrawObjects(const List::BothTag<Unit::UnitNode>* tag, Next next, void** out, std::int32_t capacity,
+                             std::int32_t skip) {
+    std::int32_t written = 0;
+    for (; tag && written < capacity; tag = next(tag)) {
+        if (!tag->owner->drawable) continue;
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        out[written++] = tag->owner->drawable;
+    }
+    return written;
+}
+
+}  // namespace
+
+std::int32_t BaseUpdatableEffect::GetDrawObjects_(void** out, std::int32_t capacity, std::int32_t skip) const {
+    if (HasState(kStateDrawRegistered) || !out || capacity <= 0) return 0;
+    return ListDrawObjects(
+        drawTagUnits_.Head(), [](const List::BothTag<Unit::UnitNode>* t) { return t->next; }, out, capacity, skip);
+}
+
+std::int32_t BaseUpdatableEffect::GetDrawObjectsUnitsFirst_(void** out, std::int32_t capacity,
+                                                           std::int32_t skip) const {
+    if (HasState(kStateDrawRegistered) || !out || capacity <= 0) return 0;
+    return ListDrawObjects(
+        drawTagUnits_.Last(), [](const List::BothTag<Unit::UnitNode>* t) { return t->previous; }, out, capacity,
+        skip);
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

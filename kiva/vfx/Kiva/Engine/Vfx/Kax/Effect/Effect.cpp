@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -6,6 +7,7 @@
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cinttypes>
@@ -23,10 +25,10 @@ using UnitTag = List::Tag<Unit::UnitNode>;
 
 }  // namespace
 
-Effect* Effect::CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord, const Data::Leaf* leaf) {
-    // The actor resolver reports the category once it exists; without one it is this.
-    const std::uint32_t category = Common::Memory::kCategoryKax;
-    Effect* effect = new (std::nothrow) Effect(leaf, parent, category, callerWord);
+Effect* Effect::CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord, const Data::BaseLeaf* leaf,
+                                     Leaf* resolver) {
+    const std::uint32_t category = resolver ? resolver->GetMemoryCategory() : Common::Memory::kCategoryKax;
+    Effect* effect = new (std::nothrow) Effect(leaf, parent, category, callerWord, resolver);
     if (!effect) {
         Out()->Print(1, "[CreateEffect_Static_] can't allocate memory error");
         return nullptr;
@@ -39,10 +41,23 @@ Effect* Effect::CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t 
     return effect;
 }
 
-Effect::Effect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category, std::uint32_t callerWord)
-    : BaseUpdatableEffect(leaf, parent, category, callerWord) {}
+Effect::Effect(const Data::BaseLeaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category, std::uint32_t callerWord,
+               Leaf* resolver)
+    : BaseUpdatableEffect(leaf, parent, category, callerWord, resolver) {}
 
 Effect::~Effect() = default;
+
+void Effect::DrawConstruct_() {
+    if (data_ && data_->HasBoundsDisplay()) {
+        if (Dw::RenderInterface::Util::Utility* utility = Dw::RenderInterface::Util::Utility::Get()) {
+            const float white[4] = {1, 1, 1, 1};
+            const Math::Matrix44 world = GetResultMatrix();
+            utility->DrawBox(data_->GetBoundsMin(), data_->GetBoundsMax(), &world, white, false);
+        }
+    }
+    if (root_) root_->DebugDrawControls();
+    BaseUpdatableEffect::DrawConstruct_();
+}
 
 void Effect::Set2DPosition(const Math::Vector& position) {
     SetBoth(kStatePositioned2D);

@@ -18,13 +18,16 @@ public:
     // Null when the effect cannot be allocated or its construction failed (every unit and
     // control it made is gone again). Without a parent the effect hangs from the context's
     // root effect.
-    static Effect* CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord, const Data::Leaf* leaf);
+    // Units in the resolver's memory category (11 without one).
+    static Effect* CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord, const Data::BaseLeaf* leaf,
+                                        Leaf* resolver = nullptr);
 
-    Effect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category, std::uint32_t callerWord);
+    Effect(const Data::BaseLeaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category, std::uint32_t callerWord,
+           Leaf* resolver = nullptr);
     ~Effect() override;
 
-    const Math::Vector& Get2DPosition() const { return position2D_; }
-    void Set2DPosition(const Math::Vector& position);
+    const Math::Vector& Get2DPosition() const override { return position2D_; }
+    void Set2DPosition(const Math::Vector& position) override;
     void Set2DOffset(const Math::Vector& offset) { offset2D_ = offset; }
     const Math::Vector& Get2DOffset() const { return offset2D_; }
 
@@ -32,6 +35,9 @@ public:
     std::int32_t UpdateUnits_() override;
     virtual std::int32_t UpdateNewUnits_();
     bool PreDraw_() override;
+    // The data's bounds box in white when it asks for it (through the render interface's
+    // debug drawing, nothing without it), the controls' debug drawing, then the children.
+    void DrawConstruct_() override;
     virtual void ResetGenesisInfo_();
     // The unit step of the context: new units catch up; 0 or 3 (memory drain).
     std::int32_t UpdateStep();

@@ -1,10 +1,12 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/GroupEffect.h>
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
@@ -32,6 +34,18 @@ GroupEffect::GroupEffect(Context* context, std::uint32_t category) : BaseUpdatab
         context->AddGroup(this);
         context->CountListedEffects();
     }
+    // Without it the group only misses actor news; that is not worth a stop.
+    if (void* block = Common::Memory::Malloc(sizeof(GroupVfxActorListener), category, 16,
+                                             "Varn::Kiva::Engine::Vfx::Kax::GroupEffect::GroupVfxActorListener",
+                                             __FILE__, __LINE__))
+        actorListener_ = new (block) GroupVfxActorListener(this);
+}
+
+void GroupEffect::GroupVfxActorListener::OnActorReleased(IVfxObject::IActor* actor) {
+    for (std::uint16_t i = 0; i < group_->count_; ++i) {
+        IVfxObject::IActorListener* part = group_->children_[i];
+        part->OnActorReleased(actor);
+    }
 }
 
 GroupEffect::~GroupEffect() {
@@ -42,12 +56,26 @@ GroupEffect::~GroupEffect() {
 void GroupEffect::ReleaseChildren_() {
     if (childrenReleased_) return;
     childrenReleased_ = true;
-    // Each child's release tells this group, which drops it from the array.
+    // The group owns its children: they go with it, under the context lock.
+    Context* context = GetContext();
+    if (context) {
+        context->Lock();
+        if (GroupNode()->IsListed()) context->RemoveGroup(this);
+    }
     while (count_) {
         BaseUpdatableEffect* child = children_[count_ - 1];
         child->RemoveListener(this);
         DropChild_(child);
-        child->Release(false);
+        delete child;
+    }
+    if (context) {
+        context->CountListedEffects();
+        context->Unlock();
+    }
+    if (actorListener_) {
+        actorListener_->~GroupVfxActorListener();
+        Common::Memory::Free(actorListener_);
+        actorListener_ = nullptr;
     }
 }
 
@@ -152,6 +180,41 @@ Math::Matrix44 GroupEffect::GetResultMatrix() const {
     Unhandled("GroupEffect::GetResultMatrix] unhandled.");
     return placeholderMatrix_;
 }
+const Math::Vector& GroupEffect::Get2DPosition() const {
+    Unhandled("[GroupEffect::Get2DPosition] unhandled.");
+    return placeholderPosition_;
+}
+void GroupEffect::Set2DPosition(const Math::Vector&) { Unhandled("[GroupEffect::Set2DPosition] unhandled."); }
+bool GroupEffect::SetActor(const char*, std::uint32_t, IActor*) {
+    Unhandled("[GroupEffect::SetActor] unhandled.");
+    return false;
+}
+bool GroupEffect::SetActor(std::uint32_t, IActor*) {
+    Unhandled("[GroupEffect::SetActor] unhandled.");
+    return false;
+}
+std::uint32_t GroupEffect::GetFrameTime() const {
+    Unhandled("[GroupEffect::GetFrameTime] unhandled.");
+    return 0;
+}
+void GroupEffect::ResetFrameTime() {
+    ForChildren_([](BaseUpdatableEffect* c) { c->ResetFrameTime(); });
+}
+bool GroupEffect::TestUpdateFlags(std::uint32_t bits) const {
+    return AnyChild_([bits](const BaseUpdatableEffect* c) { return c->TestUpdateFlags(bits); });
+}
+void GroupEffect::SetTimeControlMode(std::uint32_t mode) {
+    ForChildren_([mode](BaseUpdatableEffect* c) { Control::SetTimeControlMode(c->GetRootUnit(), mode); });
+}
+void GroupEffect::SetTimeControlStart(std::int32_t ticks) {
+    ForChildren_([ticks](BaseUpdatableEffect* c) { Control::SetTimeControlStart(c->GetRootUnit(), ticks); });
+}
+void GroupEffect::SetTimeControlEnd(std::int32_t ticks) {
+    ForChildren_([ticks](BaseUpdatableEffect* c) { Control::SetTimeControlEnd(c->GetRootUnit(), ticks); });
+}
+std::uint8_t GroupEffect::GetTimeControlMode() const {
+    return AnyChild_([](const BaseUpdatableEffect* c) { return c->GetTimeControlMode() != 0; }) ? 1 : 0;
+}
 bool GroupEffect::SetActorByIndex(std::uint32_t, IActor*) {
     Unhandled("[GroupEffect::SetActorByIndex] unhandled.");
     return false;
@@ -179,7 +242,7 @@ bool GroupEffect::SetUnitParameterByName(const char* name, std::uintptr_t a, std
     return all;
 }
 
-void GroupEffect::SetTag(std::uint32_t word) {
+void GroupEffect::SetTag(std::uintptr_t word) {
     if (!IsAlive()) return;
     tag = word;
     ForChildren_([word](BaseUpdatableEffect* c) { c->SetTag(word); });

@@ -14,14 +14,26 @@ class GroupEffect : public BaseUpdatableEffect, public IVfxObject::IEffectListen
 public:
     static constexpr std::uint16_t kMaxGroupsPerChild = 126;
 
+    // Hands an actor's going away to every child of its group (their actor-listener part).
+    class GroupVfxActorListener : public IVfxObject::IActorListener, public Common::Object {
+    public:
+        explicit GroupVfxActorListener(GroupEffect* group) : group_(group) {}
+        void OnActorReleased(IVfxObject::IActor* actor) override;
+
+    private:
+        GroupEffect* group_;
+    };
+
     GroupEffect(Context* context, std::uint32_t category);
-    ~GroupEffect() override;  // releases the children
+    ~GroupEffect() override;  // deletes the children
 
     // A child in 126 groups already stops the program.
     void AddChild(BaseUpdatableEffect* child);
     std::uint16_t GetChildCount() const { return count_; }
     std::uint16_t GetChildCapacity() const { return capacity_; }
     BaseUpdatableEffect* GetChild(std::uint16_t i) const { return i < count_ ? children_[i] : nullptr; }
+    // Null when it could not be allocated, and once the children were released.
+    GroupVfxActorListener* GetActorListener() const { return actorListener_; }
 
     std::int32_t GetEffectKind() const override { return 2; }
     void Release(bool immediate) override;
@@ -37,6 +49,7 @@ public:
     void SetVisible(bool visible) override;
     bool IsVisible() const override { return visible_; }
     void AddUpdateFlags(std::uint32_t bits) override;
+    bool TestUpdateFlags(std::uint32_t bits) const override;
     void SetColor(const Math::Vector& colour) override;
     Math::Vector GetColor() const override;
     Math::Vector GetResultColor() const override;
@@ -46,6 +59,18 @@ public:
     Math::Matrix44 GetMatrix() const override;
     Math::Matrix44 GetLocalMatrix() const override;
     Math::Matrix44 GetResultMatrix() const override;
+    const Math::Vector& Get2DPosition() const override;
+    void Set2DPosition(const Math::Vector&) override;
+    bool SetActor(const char*, std::uint32_t, IActor*) override;
+    bool SetActor(std::uint32_t, IActor*) override;
+    std::uint32_t GetFrameTime() const override;
+    void ResetFrameTime() override;
+    // Straight to each child's life control, whatever the child's own state.
+    void SetTimeControlMode(std::uint32_t mode) override;
+    void SetTimeControlStart(std::int32_t ticks) override;
+    void SetTimeControlEnd(std::int32_t ticks) override;
+    // 1 when any child has a mode (its low byte), else 0.
+    std::uint8_t GetTimeControlMode() const override;
     bool SetActorByIndex(std::uint32_t index, IActor* actor) override;
     IActor* GetActor(std::uint32_t index) const override;
     void AddFrameTime(std::int32_t ticks) override;
@@ -53,7 +78,7 @@ public:
     void SetTimeControlFromNow(std::int32_t end) override;
     void SetSpeedScale(float scale) override;
     void SetCullingMode(std::uint32_t) override {}
-    void SetTag(std::uint32_t word) override;
+    void SetTag(std::uintptr_t word) override;
     bool Query49() const override { return true; }
     // True only when every child applied it (each is asked).
     bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b) override;
@@ -79,6 +104,7 @@ private:
     void ReleaseChildren_();
 
     BaseUpdatableEffect** children_ = nullptr;
+    GroupVfxActorListener* actorListener_ = nullptr;
     std::uint16_t count_ = 0;
     std::uint16_t endedCount_ = 0;
     std::uint16_t capacity_ = 4;
@@ -87,6 +113,7 @@ private:
     bool childrenReleased_ = false;
     // What the refused single-effect queries answer.
     Math::Vector placeholderColour_{0, 0, 0, 0};
+    Math::Vector placeholderPosition_{0, 0, 0, 0};
     Math::Matrix44 placeholderMatrix_;  // the identity
 };
 

@@ -13,8 +13,9 @@ constexpr std::int16_t kLifeControlId = -3;
 }
 
 UnconformableEffect* UnconformableEffect::CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord,
-                                                               const Data::Leaf* leaf) {
-    auto* effect = new (std::nothrow) UnconformableEffect(leaf, parent, Common::Memory::kCategoryKax, callerWord);
+                                                               const Data::BaseLeaf* leaf, Leaf* resolver) {
+    auto* effect =
+        new (std::nothrow) UnconformableEffect(leaf, parent, Common::Memory::kCategoryKax, callerWord, resolver);
     if (!effect) {
         Common::Io::Printer::GetInstance()->Print(1, "[CreateEffect_Static_] can't allocate memory error");
         return nullptr;
@@ -25,6 +26,12 @@ UnconformableEffect* UnconformableEffect::CreateEffect_Static_(BaseUpdatableEffe
         return nullptr;
     }
     return effect;
+}
+
+void UnconformableEffect::DrawConstruct_() {
+    // No debug state manager yet, so nothing suppresses the box.
+    Common::Io::Printer::GetInstance()->Print(4, "[UnconformableEffect] bounds box: effect debug shapes absent");
+    BaseUpdatableEffect::DrawConstruct_();
 }
 
 std::int32_t UnconformableEffect::UpdateTime_(std::int32_t step) {

@@ -12,23 +12,28 @@ namespace Varn::Kiva::Engine::Vfx::Kax {
 class UnconformableEffect : public BaseUpdatableEffect {
 public:
     // Null when the effect cannot be allocated or its construction failed.
+    // Always in category 11, whatever the resolver reports.
     static UnconformableEffect* CreateEffect_Static_(BaseUpdatableEffect* parent, std::uint32_t callerWord,
-                                                     const Data::Leaf* leaf);
+                                                     const Data::BaseLeaf* leaf, Leaf* resolver = nullptr);
 
-    UnconformableEffect(const Data::Leaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
-                        std::uint32_t callerWord)
-        : BaseUpdatableEffect(leaf, parent, category, callerWord) {}
+    UnconformableEffect(const Data::BaseLeaf* leaf, BaseUpdatableEffect* parent, std::uint32_t category,
+                        std::uint32_t callerWord, Leaf* resolver = nullptr)
+        : BaseUpdatableEffect(leaf, parent, category, callerWord, resolver) {}
 
     std::int32_t GetEffectKind() const override { return 0; }
     bool IsPlaying() const override { return Has(kStatePlaying); }
     bool HasStartDelay() const override { return false; }
-    const Math::Vector& Get2DPosition() const { return position2D_; }
-    void Set2DPosition(const Math::Vector&) {}
+    const Math::Vector& Get2DPosition() const override { return position2D_; }
+    void Set2DPosition(const Math::Vector&) override {}
 
     std::int32_t UpdateTime_(std::int32_t step) override;
     std::int32_t UpdateUnits_() override { return kStepFine; }
     // Never reached: the effect has no draw preparation.
     bool PreDraw_() override;
+    // The data's bounds as a red box, which the effects' debug shapes draw: absent until they
+    // exist (one line), and suppressed once the debug state manager's flag bit 0 is set; then
+    // the children.
+    void DrawConstruct_() override;
 
 private:
     const Math::Vector position2D_{0, 0, 0, 1};

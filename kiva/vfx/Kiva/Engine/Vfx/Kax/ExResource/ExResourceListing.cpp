@@ -1,7 +1,13 @@
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Common/MemoryMap.h>
 #include <Kiva/Engine/Vfx/Common/Pool/UsIntPool.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/GroupEffect.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceListing.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
@@ -110,7 +116,8 @@ float DrawUnitNode(const Unit::UnitNode& unit, DebugCursor& cursor, DebugLineSin
     line("Data::UnitData(x%08" PRIxPTR "), Data::UnitInstance(x%08" PRIxPTR "), memo(%s)", Address(data),
          Address(unit.GetInstance()), "...");
     const Data::UnitInstance* instance = unit.GetInstance();
-    line("process(%s), flag(x%02x), layer(%d), ZSort(%d) stime(%03.1f)", "All", unsigned(unit.GetFlags()),
+    const char* process = unit.processTags[1].IsListed() ? "Exception" : unit.processTags[3].IsListed() ? "Calc" : "All";
+    line("process(%s), flag(x%02x), layer(%d), ZSort(%d) stime(%03.1f)", process, unsigned(unit.GetFlags()),
          instance ? int(instance->Record().drawLayer) : 0, instance ? int(instance->GetDrawOrder()) : 0,
          double(unit.GetTime()) / 5000.0);
     return cursor.y;
@@ -128,6 +135,62 @@ float DrawControlNode(const Control::ControlNode& node, DebugCursor& cursor, Deb
     line("Data::ControlData(x%08" PRIxPTR "), Data::ControlInstance(x%08" PRIxPTR ")", Address(node.GetControlData()),
          Address(nullptr));
     line("module(x%08" PRIxPTR ", %s)", Address(module), module && module->name ? module->name : "");
+    return cursor.y;
+}
+
+float DrawMemoryInfo(DebugCursor& cursor, DebugLineSink sink, void* context) {
+    Lines line(cursor, sink, context);
+    line("memory info         type,        size,     alloc,   totalAlloc");
+    const Common::Memory::MemoryMap* map = Common::Memory::GetMemoryMap();
+    std::uint32_t size = 0, allocations = 0, total = 0;
+    for (std::uint32_t c = 0; map && c < Common::Memory::MemoryMap::kCategoryCount; ++c) {
+        const Common::Memory::MemoryMap::CategoryRecord& r = map->GetCategory(c);
+        size += r.size, allocations += r.allocations, total += r.totalAllocations;
+    }
+    line("total   %8d   %8d   %8d", int(size), int(allocations), int(total));
+    for (std::uint32_t c = 0; map && c < Common::Memory::MemoryMap::kCategoryCount; ++c) {
+        const Common::Memory::MemoryMap::CategoryRecord& r = map->GetCategory(c);
+        if (r.allocations) line("%3d     %8d   %8d   %8d", int(c), int(r.size), int(r.allocations), int(r.totalAllocations));
+    }
+    return cursor.y;
+}
+
+std::uint32_t GetEffectMemorySize(const BaseUpdatableEffect& effect) { return effect.GetMemorySize(); }
+
+float DrawEffect(const BaseUpdatableEffect& effect, DebugCursor& cursor, DebugLineSink sink, void* context) {
+    Lines line(cursor, sink, context);
+    const Data::Effect* data = effect.GetEffectData();
+    const char* name = effect.GetDataName();
+    line("Effect(x%08" PRIxPTR "), LeafId(x%08x), size(%7d), memo(%s), filename(%s)", Address(&effect), 0xFFFFFFFFu,
+         int(GetEffectMemorySize(effect)), "unknown", name ? name : "");
+    const ExEffectResource* resource = data ? data->GetResource() : nullptr;
+    if (resource)
+        line("data(x%08" PRIxPTR "), exres(x%08" PRIxPTR "), %s", Address(data), Address(resource),
+             ExBaseResource::IdText(resource->GetResourceId()));
+    else
+        line("data(x%08" PRIxPTR "), node(x........), rid(...)", Address(data));
+    const Context* owner = effect.GetContext();
+    BaseUpdatableEffect* self = const_cast<BaseUpdatableEffect*>(&effect);
+    const char* process = owner && owner->IsInList(kListException, self) ? "Exception"
+                          : owner && owner->IsInList(kListRoot, self)    ? "Root"
+                                                                         : "All";
+    // The effects world's clock factor comes with the bridge world.
+    const std::int32_t wait = 0;
+    line("process(%s), flag(x%08x), invisible(x%04x), debug(x%02x), signal(x%02x), play(%1d), cull(%1d), "
+         "alpha(%.3f), draw(%1d), wait(%4d)",
+         process, effect.state, unsigned(effect.invisibility[0]), unsigned(effect.drawState[3]),
+         unsigned(effect.updateFlags & 0xFF), effect.IsPlaying() ? 1 : 0, effect.Has(kStateCulled) ? 1 : 0,
+         double(effect.GetResultColor().w), effect.IsVisible() ? 1 : 0, int(wait));
+    line("stime(%03.1f)", double(effect.elapsedTime) / 5000.0);
+    return cursor.y;
+}
+
+float DrawGroupEffect(const GroupEffect& group, DebugCursor& cursor, DebugLineSink sink, void* context) {
+    Lines line(cursor, sink, context);
+    line("GroupEffect(x%08" PRIxPTR "), count(%d)", Address(&group), int(group.GetChildCount()));
+    cursor.x += kDebugLineHeight;
+    for (std::uint16_t i = 0; i < group.GetChildCount(); ++i) DrawEffect(*group.GetChild(i), cursor, sink, context);
+    cursor.x -= kDebugLineHeight;
     return cursor.y;
 }
 

@@ -12,6 +12,11 @@ namespace Varn::Kiva::Engine::Vfx::Kax::Control {
 class ControlNode;
 }
 
+namespace Varn::Kiva::Engine::Vfx::Kax {
+class BaseUpdatableEffect;
+class GroupEffect;
+}
+
 namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
 
 class ExResourceManager;
@@ -32,10 +37,24 @@ inline constexpr float kDebugLineHeight = 16.0f;
 // Draws the statistics page of manager; returns the y after the last line.
 float DrawResourceStatistics(const ExResourceManager& manager, DebugCursor& cursor, DebugLineSink sink, void* context);
 
-// The three lines of a unit and of a control node. The per-phase timings belong to the
-// debug state manager and the unit process lists to the updatable effect: until they exist
-// the timings read 0 and every unit is in "All"; a control shows no static work and no
-// control instance (0) yet.
+// The memory page: a heading, the totals and one line per category that has allocations,
+// from the process-wide memory map (only the heading and zero totals without one).
+float DrawMemoryInfo(DebugCursor& cursor, DebugLineSink sink, void* context);
+
+// The four lines of an effect: its address, leaf id (-1: leaves carry no id yet), memory
+// size and data name; its data and resource; its state; its elapsed time in 1/60 s. The
+// start delay reads through the effects world's clock factor, which comes with the bridge
+// world: "wait" reads 0 until then.
+float DrawEffect(const BaseUpdatableEffect& effect, DebugCursor& cursor, DebugLineSink sink, void* context);
+// "GroupEffect(x...), count(n)", then each child's lines 16 pixels further right.
+float DrawGroupEffect(const GroupEffect& group, DebugCursor& cursor, DebugLineSink sink, void* context);
+// The effect object and the unit data blocks of its unit tree, in bytes.
+std::uint32_t GetEffectMemorySize(const BaseUpdatableEffect& effect);
+
+// The three lines of a unit and of a control node. A unit's process is "Exception" while in
+// its effect's list of new and ended units, "Calc" while in the calc list, else "All". The
+// per-phase timings belong to the debug state manager: until it exists they read 0; a
+// control shows no static work and no control instance (0) yet.
 float DrawUnitNode(const Unit::UnitNode& unit, DebugCursor& cursor, DebugLineSink sink, void* context);
 float DrawControlNode(const Control::ControlNode& node, DebugCursor& cursor, DebugLineSink sink, void* context);
 

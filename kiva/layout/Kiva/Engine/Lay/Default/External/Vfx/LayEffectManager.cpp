@@ -6,7 +6,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
-#include <Kiva/Engine/Vfx/IVfxObject/IEffect.h>
+#include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 
 #include <cstdio>
 #include <new>
@@ -71,32 +71,32 @@ void ManipLeaf::Delete(ManipLeaf* leaf) {
     VfxMemory::Free(leaf);
 }
 
-std::uintptr_t ManipLeaf::GetActor(const char* targetId, std::int32_t) {
+::Varn::Kiva::Engine::Vfx::IVfxObject::IActor* ManipLeaf::GetActor(const char* targetId, std::int32_t) {
     if (!targetId) {
         BindLine("%s", "lay:vfx bind target id == NULL");
-        return 0;
+        return nullptr;
     }
     Calyra::Layout::ILayoutInstanceObject* instance =
         targetFolder_ ? targetFolder_->FindInstanceObjectByName(targetId) : nullptr;
     if (!instance) {
         BindLine("lay:vfx bind target not found [%s]", targetId);
-        return 0;
+        return nullptr;
     }
     Calyra::Layout::ILayoutInstanceObjectProperty* property = instance->GetProperty();
     if (!property) {
         BindLine("lay:vfx bind target no have property [%s]", targetId);
-        return 0;
+        return nullptr;
     }
     if (property->GetShapeCount() == 0) {
         BindLine("lay:vfx bind target no have drawable [%s]", targetId);
-        return 0;
+        return nullptr;
     }
     Calyra::Display::ILayoutDrawable* drawable = property->GetShape(0);
     if (!drawable) {
         BindLine("lay:vfx bind target drawable == NULL [%s]", targetId);
-        return 0;
+        return nullptr;
     }
-    return drawable->GetActorValue();
+    return reinterpret_cast<::Varn::Kiva::Engine::Vfx::IVfxObject::IActor*>(drawable->GetActorValue());
 }
 
 // ---- manipulator ----

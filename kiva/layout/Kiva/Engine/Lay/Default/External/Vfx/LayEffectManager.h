@@ -54,16 +54,16 @@ public:
         static void Delete(LayEffectManipulatorLeaf* leaf);  // null does nothing
 
         std::uint32_t GetKind() const override { return 100; }
-        // The actor of the named instance's first drawable; 0 (with a level-1 line) when there
-        // is none.
-        std::uintptr_t GetActor(const char* targetId, std::int32_t ignored);
-        std::uint32_t GetQuery2() const { return 100; }
-        std::uint32_t GetQuery3() const { return 5; }
-        std::uint32_t GetQuery4() const { return 128; }
-        bool GetQuery5() const { return false; }
-        void* Get6(std::uintptr_t, std::uintptr_t) const { return nullptr; }
-        bool GetQuery7() const { return false; }
-        bool GetQuery8() const { return false; }
+        // The actor of the named instance's first drawable (its actor value); null (with a
+        // level-1 line) when there is none.
+        ::Varn::Kiva::Engine::Vfx::IVfxObject::IActor* GetActor(const char* targetId, std::int32_t ignored) override;
+        std::uint32_t GetMemoryCategory() const override { return kCategory; }
+        std::uint32_t GetQuery3() const override { return 5; }
+        std::uint32_t GetQuery4() const override { return 128; }
+        bool GetQuery5() const override { return false; }
+        void* Get6(std::uintptr_t, std::uintptr_t) const override { return nullptr; }
+        bool GetQuery7() const override { return false; }
+        bool GetQuery8() const override { return false; }
         void* GetBindInstance(std::uintptr_t ignored = 0) const { return bindInstance_; }
         std::uintptr_t GetBindCompanion() const { return bindCompanion_; }
         Calyra::Layout::ILayoutManager* GetTargetFolder() const { return targetFolder_; }

@@ -1,0 +1,144 @@
+// The records of activation: the game's shared folders of activatable instances, the
+// activation groups (one per active name, at most 48, each holding up to 127 object ids),
+// the automatic activations whose enemies a dummy folder generates, and what activation
+// needs of the field, which sits above the scene. Game update thread only.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/scene/SceneDataSheet2.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vireo::scene {
+
+namespace Layout {
+class VireoLayoutInstanceObject;
+
+// A folder of activatable instances (borrowed, valid while its map is loaded). A plain
+// folder has no generator name; the dummy folder of an automatic activation names the
+// activation whose enemies it generates (generator and request name).
+class VireoLayoutInstanceSharedFolder {
+public:
+    virtual ~VireoLayoutInstanceSharedFolder() = default;
+    const FixedName& getName() const { return name; }
+    std::int32_t getKey() const { return key; }
+    std::int32_t getInstanceCount() const { return std::int32_t(instances.size()); }
+    VireoLayoutInstanceObject* getInstanceAt(std::int32_t i) const {
+        return i >= 0 && i < getInstanceCount() ? instances[std::size_t(i)] : nullptr;
+    }
+    const FixedName& getGeneratorName() const { return generatorName; }
+    const FixedName& getRequestName() const { return requestName; }
+
+    FixedName name{};
+    std::int32_t key = -1;
+    FixedName generatorName{};
+    FixedName requestName{};
+    std::int32_t kindA = 0, kindB = 0;  // the parameter's kind pair
+    std::int32_t parameterKey = -1;     // the parameter's key (folders of kind pair (4, 7))
+    std::vector<VireoLayoutInstanceObject*> instances;
+};
+
+// The dummy folder an automatic activation carries: the area's shape and its generator.
+class VireoLayoutInstanceDummySharedFolder : public VireoLayoutInstanceSharedFolder {
+public:
+    float shape[4] = {};
+};
+}  // namespace Layout
+
+// One activation group: the objects of one active name, and the counter of its creations.
+struct ActivationGroup {
+    static constexpr std::int32_t kSlots = 127;
+    FixedName groupName{};
+    std::int32_t slots[kSlots] = {};
+    std::uint64_t slotMask[2] = {};
+    std::int32_t memberTotal = 0;
+    SheetCommandCounterOwner counter;  // groupValue: one per activate-chara command queued
+    std::int32_t groupNo = -1;         // the folder's key or the automatic activation's groupId
+    std::int32_t zeroWord = 0;
+    std::int32_t generated = 0;  // members generated from an automatic activation
+    std::int32_t groupValue() const { return counter.groupValue; }
+};
+
+// One enemy of an automatic activation.
+struct AutoActivateEntry {
+    FixedName name{};
+    FixedName spec{};
+    float popPosition[4] = {0, 0, 0, 1};
+};
+
+// An automatic activation: a group of up to 32 enemies that pops near the player. Owned by
+// the data sheet's list from its request to its removal.
+class AutoActivateInfo {
+public:
+    static constexpr std::int32_t kMaxEntries = 32;
+    AutoActivateInfo();
+    virtual ~AutoActivateInfo();
+    AutoActivateInfo(const AutoActivateInfo&) = delete;
+    AutoActivateInfo& operator=(const AutoActivateInfo&) = delete;
+
+    AutoActivateInfo* next = nullptr;
+    AutoActivateInfo* prev = nullptr;
+    FixedName folderName{};
+    FixedName linkName{};
+    AutoActivateEntry entries[kMaxEntries];
+    std::int32_t effectIds[kMaxEntries];
+    std::int32_t folderId = -1;
+    std::int32_t memberCount = 0;
+    std::int32_t countValue = 0;
+    std::int32_t groupId = -1;
+    std::int32_t state = 0;
+    std::uint8_t deactivateRequested = 0;
+    std::uint8_t deactivateValue = 0;
+    std::uint32_t battleFlags = 0;  // a flag word the deactivation clears in battle
+    Layout::VireoLayoutInstanceDummySharedFolder dummyFolder;
+    // The encounter's run: area vectors A-D, timer (ticks; 64 bits, since a group without a
+    // time limit may stay for hours), wait (seconds), remaining ticks, the pending request.
+    float areaVectors[4][4] = {};
+    std::int64_t timer = 0;
+    std::int32_t wait = 0;
+    std::int64_t remaining = 0;
+    std::int32_t areaId = 0;
+    std::int32_t pendingId = 0;
+    std::int32_t folderCounter = 0;
+    // The battle-scene choice's outputs.
+    std::int32_t zeroWord = 0;
+    float popDistance = 20.0f;
+    std::int32_t oneBitValue = 0, tableFlag = 0, slotFlag = 0, fourBitValue = 0;
+    std::uint8_t poppedBefore = 0;
+    std::uint8_t createdFlag = 1;  // cleared when the table flag is set
+    std::int32_t abortWord = 0;
+    std::int32_t sourceInteger = 0;
+    std::uint8_t zoneRequired = 0;
+    bool battleStarted = false;  // the first frame of state 12 has run
+    bool searchStarted = false;  // the near search of states 8 and 9 has been asked for
+
+};
+
+// What activation needs of the field and the scene's actors, installed by the game. Without
+// it (one log line): every character set is loaded, the player stands at the origin, field
+// floats are 0, no field object is activated, no instance has a field AI name, no character
+// is known and actor modes go nowhere.
+class ISceneActivationServices {
+public:
+    virtual ~ISceneActivationServices() = default;
+    // The character-set manager holds the spec's character set.
+    virtual bool isCharaSetLoaded(const FixedName& spec) = 0;
+    // Row-major, translation in the last row; false (identity) without a player.
+    virtual bool getPlayerMatrix(float out[16]) = 0;
+    virtual float fieldFloat(std::int32_t index) = 0;
+    // The field object manager has activated the name.
+    virtual bool isFieldObjectActivated(const FixedName& name) = 0;
+    // The field AI name of an instance (empty: none).
+    virtual FixedName fieldAiName(const FixedName& instanceId) = 0;
+    // The database knows a character of that id.
+    virtual bool isKnownCharacter(const FixedName& id) = 0;
+    // Actor parameter 10 of the instance's scene object; fade also posts the fade command.
+    virtual void setActorMode(const FixedName& instanceId, std::int32_t mode, bool fade) = 0;
+    // The position of a character's scene object and its size; false when it has none.
+    virtual bool getCharacterPlacement(const FixedName& name, float position[3], float* size) = 0;
+};
+void setSceneActivationServices(ISceneActivationServices* services);  // null: none
+// The installed services, or the absent form.
+ISceneActivationServices& activationServices();
+
+}  // namespace vireo::scene

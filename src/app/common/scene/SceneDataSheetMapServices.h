@@ -1,0 +1,81 @@
+// What the data sheet's map services (home positions, cube maps, weather, BG animations,
+// ground probes) ask of the subsystems above the scene: the zone's home-position sheets, the
+// world's cube-map texture table, the field player, the scene flags, the background loader and
+// manager, the application's frame time, the asynchronous loader's commands with their task
+// ids, the sound driver's stream banks and the layout's collision and physics ray casts.
+// Installed once by the game; an absent hook answers "absent" (no row, no texture table, no
+// player, flag clear, no task, no hit) and the first use says so in one log line.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::scene {
+
+// One layout collision hit of a segment cast: the hit face with its attribute set, the hit
+// instance's rigid body and the hit shape (pointers in memory only).
+struct LayoutCollisionHit {
+    float position[4] = {0, 0, 0, 0};
+    std::int32_t faceIndex = 0;
+    std::uint32_t flag = 0;  // the hit record's flag bit
+    // The face's attribute set: false without one. Attribute values by name: false when the
+    // face has no attribute of that name.
+    bool hasAttributes = false;
+    bool (*attribute)(const void* face, const char* name, std::int32_t* value) = nullptr;
+    const void* face = nullptr;
+    void* rigidBody = nullptr;
+    void* shape = nullptr;
+    // The hit shape's id, byte and raw value (the value is read / 1,000).
+    std::int32_t shapeId = 0;
+    std::uint8_t shapeByte = 0;
+    float shapeValue = 0.0f;
+};
+
+// One physics ray hit of the BG's world.
+struct PhysicsRayHit {
+    float position[4] = {0, 0, 0, 0};
+    float normal[4] = {0, 0, 0, 0};
+    float distance = 0.0f;
+    std::int32_t ids[2] = {0, 0};
+    void* body = nullptr;
+    void* shape = nullptr;
+};
+
+struct MapServiceHooks {
+    // The zone's home-position sheet 0 (first) or 1 (second): the row of key as four floats
+    // {x, y, z, yaw in degrees}; null when the sheet or the row is absent.
+    const float* (*homePositionRow)(std::int32_t sheet, const FixedName& key) = nullptr;
+    // The world's cube-map texture table: slots 0..7 (null texture clears a slot).
+    void (*setCubeMapTexture)(std::int32_t slot, const void* texture) = nullptr;
+    // The field player's actor's "sk" node translation; false without player, actor or node.
+    bool (*playerSkNode)(float out[4]) = nullptr;
+    // Scene flag n (clear when absent).
+    bool (*testSceneFlag)(std::int32_t flag) = nullptr;
+    // The background loader's current BG number (-1 when absent).
+    std::int32_t (*currentBgNumber)() = nullptr;
+    // The application's frame time in whole milliseconds (absent: 0).
+    std::int32_t (*frameTimeMs)() = nullptr;
+    // The BG manager's scene-attribute blend value.
+    void (*setBgAttributeBlend)(float value) = nullptr;
+    // The data sheet's asynchronous loader: commands 36, 28 and 41 answering task ids (0:
+    // not queued), and whether a task id is still valid (absent: no id is).
+    std::uint32_t (*loaderCommand36)(std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                                     std::uint32_t d) = nullptr;
+    std::uint32_t (*loaderCommand28)(std::int32_t a, std::int32_t b) = nullptr;
+    std::uint32_t (*loaderCommand41)(const FixedName& name) = nullptr;
+    bool (*isValidTaskId)(std::uint32_t id) = nullptr;
+    // The sound driver's stream-bank service, operation 4, with the default bank key.
+    void (*streamBankOperation4)(const char* bankName) = nullptr;
+    // The layout collision: one hit of the segment from..to under the layout manager's
+    // filter and the hit options; false when nothing is hit.
+    bool (*castLayoutSegment)(const float from[4], const float to[4], std::uint32_t options,
+                              LayoutCollisionHit* out) = nullptr;
+    // The BG's physics world: a ray from origin along a unit direction over length under the
+    // collision mask; false when no body is hit.
+    bool (*castPhysicsRay)(const float origin[4], const float direction[4], float length, std::uint32_t mask,
+                           PhysicsRayHit* out) = nullptr;
+};
+void setMapServiceHooks(const MapServiceHooks& hooks);
+const MapServiceHooks& mapServiceHooks();
+
+}  // namespace vireo::scene

@@ -1,0 +1,194 @@
+// Effects from writer-built "veff" blocks over the engine's real control modules: the root
+// effect the context makes from them, and effects that fade, colour and place themselves
+// through their life, colour and matrix controls.
+#include "LogCapture.h"
+
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
+#include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
+
+#include <writers/VeffWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
+namespace Controls = Varn::Kiva::Engine::Vfx::Kax::Control::Controls;
+namespace Material = Varn::Kiva::Engine::Vfx::VfxResourceModel::Material;
+namespace X = Varn::Kiva::Engine::Vfx::Kax::ExResource;
+namespace M = Varn::Kiva::Engine::Vfx::Common::Memory;
+using fixtures::VeffDescription;
+using fixtures::VeffWriter;
+using Varn::Kiva::Engine::Math::Matrix44;
+using Varn::Kiva::Engine::Math::Vector;
+
+template <class T>
+std::vector<std::uint8_t> Bytes(const T& value) {
+    std::vector<std::uint8_t> out(sizeof value);
+    std::memcpy(out.data(), &value, sizeof value);
+    return out;
+}
+
+// One root unit with the three built-in controls and their leaf parameters: life type 3
+// from 10,000 ticks over 10,000, colour (1, 0.5, 0.25, 1), position (1, 2, 3).
+VeffDescription Described() {
+    VeffDescription d;
+    for (const char* name : Kax::Context::kRootControlNames) d.moduleNames.push_back(name);
+    d.modules = {{0, {}}, {1, {}}, {2, {}}};
+    d.controls = {{{}, 0, -3}, {{}, 1, -1}, {{}, 2, -2}};
+    d.units[0].controls = {0, 1, 2};
+    d.hasLeaf = true;
+    d.leaf.controlNames = d.moduleNames;
+    struct {
+        std::int32_t first = 10000, second = 10000;
+        std::uint8_t type = 3, pad[3] = {};
+    } life;
+    const float colour[4] = {1, 0.5f, 0.25f, 1};
+    const float matrix[12] = {1, 2, 3, 0, 0, 0, 0, 0, 1, 1, 1, 0};
+    d.leaf.controls = {{-3, 0, Bytes(life)}, {-1, 1, Bytes(matrix)}, {-2, 2, Bytes(colour)}};
+    return d;
+}
+
+struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
+    void AddReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
+    void RemoveReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
+    Varn::Kiva::Engine::Vfx::IVfxObject::IResource* FindResource(std::uint32_t, const void*) override {
+        return nullptr;
+    }
+    void ReservedOperation4(void*, void*, void*, void*) override {}
+    void ReservedOperation5(void*) override {}
+    void ReservedOperation6(void*) override {}
+    void* ReservedOperation7(void*) override { return nullptr; }
+    void ReservedOperation8(void*, void*) override {}
+};
+
+class BuiltInControlEffect : public ::testing::Test {
+protected:
+    void SetUp() override {
+        X::ExResourceManager::SetDefault(&resources);
+        effects.CreateDefaultContext();
+        context = effects.GetDefaultContext();
+        context->SetResourceReference(&finder);
+        context->SetControlModuleTable(Controls::GetEngineControlModuleTable());
+        context->CreateRootEffect_();
+        Material::CreateMaterialParameterTable();
+        binary = VeffWriter(Described()).Build(1);
+        handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
+        resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
+                                                         std::uint32_t(binary.size()), nullptr, context);
+        resource->Build();
+        leaf = resource->GetLeaf();
+        ASSERT_NE(leaf, nullptr);
+    }
+    void TearDown() override {
+        context->DestroyAllEffects();
+        resource.reset();
+        handle.reset();
+        Material::DestroyMaterialParameterTable();
+        context->SetResourceReference(nullptr);
+        X::ExResourceManager::SetDefault(nullptr);
+    }
+    void Frame(std::int32_t step = 5000) {
+        context->UpdateRoot(step);
+        context->UpdateCalc(step);
+        context->UpdateDrawConstruct();
+        context->Settle();
+    }
+
+    X::ExResourceManager resources{nullptr, 16000};
+    Kax::Manager effects{nullptr};
+    Kax::Context* context = nullptr;
+    NullFinder finder;
+    std::vector<std::uint8_t> binary;
+    std::unique_ptr<M::Handle> handle;
+    std::unique_ptr<X::ExEffectResource> resource;
+    const Kax::Data::Leaf* leaf = nullptr;
+};
+
+TEST_F(BuiltInControlEffect, TheContextMakesAPlayingRootEffectThatIsNeverListed) {
+    Kax::BaseUpdatableEffect* rootEffect = context->GetRootEffect();
+    ASSERT_NE(rootEffect, nullptr);
+    EXPECT_TRUE(rootEffect->IsPlaying());
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetParent(), rootEffect);
+    Kax::BaseUpdatableEffect* listed[4] = {};
+    EXPECT_EQ(context->GetEffects(listed, 4, 0), 1);
+    EXPECT_EQ(listed[0], effect);
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_TRUE(rootEffect->IsPlaying()) << "the root's life is endless";
+    context->DestroyAllEffects();
+    EXPECT_EQ(context->GetRootEffect(), rootEffect) << "the root stays";
+    // Recreating (after a host table) builds a new root.
+    context->RecreateRootEffect();
+    EXPECT_NE(context->GetRootEffect(), nullptr);
+}
+
+TEST_F(BuiltInControlEffect, AnEffectFadesColoursAndPlacesItselfThroughItsControls) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    Matrix44 m = effect->GetResultMatrix();
+    EXPECT_FLOAT_EQ(m.row[3].x, 1);
+    EXPECT_FLOAT_EQ(m.row[3].z, 3);
+    Vector c = effect->GetResultColor();
+    EXPECT_FLOAT_EQ(c.y, 0.5f);
+    EXPECT_FLOAT_EQ(c.w, 1);
+    // The game's colour multiplies the leaf's.
+    effect->SetColor(Vector(0.5f, 1, 1, 1));
+    EXPECT_FLOAT_EQ(effect->GetResultColor().x, 0.5f);
+    // A parent matrix applies at the root-once pass.
+    Matrix44 parent;
+    parent.setIdentity();
+    parent.row[3] = Vector(10, 0, 0, 1);
+    effect->SetMatrix(parent);
+    effect->Play();
+    Frame();
+    Frame();
+    EXPECT_FLOAT_EQ(effect->GetResultMatrix().row[3].x, 11);
+    // Alive until 10,000 ticks, then fading over 10,000: the colour's alpha follows.
+    while (effect->elapsedTime < 15000 && !effect->IsEnded()) Frame();
+    EXPECT_EQ(effect->elapsedTime, 15000);
+    EXPECT_EQ(effect->GetTimeControlMode(), 1) << "fading";
+    EXPECT_NEAR(effect->GetResultColor().w, 0.5f, 1e-6f);
+    for (int i = 0; i < 4 && !effect->IsEnded(); ++i) Frame();
+    EXPECT_TRUE(effect->IsEnded());
+}
+
+TEST_F(BuiltInControlEffect, ServicesReachTheEffectOfTheCallingControl) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    void* work = effect->GetRootUnit()->GetControlNode(0)->GetWork();
+    EXPECT_EQ(S::GetEffect_Static(work), effect);
+    EXPECT_EQ(S::GetContext_Static(work), context);
+    EXPECT_STREQ(S::GetModuleName_Static(work), Kax::Context::kRootControlNames[0]);
+    effect->SetUserData(42);
+    std::uint32_t word = 0;
+    S::GetUserWord_Static(work, &word);
+    EXPECT_EQ(word, 42u);
+    std::uintptr_t second = 7;
+    EXPECT_EQ(S::QueryRootControl_Static(work, &second), 0u) << "the colour control clears its answer";
+    EXPECT_EQ(S::GetControlDataWord_Static(work), 0u);
+    EXPECT_FLOAT_EQ(S::GetResultMatrix_Static(work).row[3].y, 2);
+    S::CheckUnit_Static(work);  // leaf-constructed: no stop
+    void* block = S::AllocateMemory_Static(work, 20, 0, "test", __FILE__, __LINE__);
+    ASSERT_NE(block, nullptr);
+    S::FreeMemory_Static(work, block);
+}
+
+}  // namespace

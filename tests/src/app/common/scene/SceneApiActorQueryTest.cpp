@@ -1,0 +1,371 @@
+// The scene API's actor queries over live actors: stale defaults, parameters by switch
+// number, part indexes outside the controller, the nearest-actor search, delays, weapon
+// hand-over reports and the actor commands as posted records.
+#include <app/common/scene/ActorMotionComponent.h>
+#include <app/common/scene/SceneApi.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+namespace api = ::vireo::scene::api;
+using Varn::Kiva::Engine::Math::Vector;
+
+class SceneApiActorQueryTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        actor_ = api::CreateObject(kSceneObjectActor);
+        camera_ = api::CreateCamera();
+    }
+    SceneActor* actor() { return scene_->findActor(actor_); }
+    std::int32_t actor_ = -1, camera_ = -1;
+};
+
+TEST_F(SceneApiActorQueryTest, StaleHandlesAndOtherKindsGiveTheDefaults) {
+    for (std::int32_t h : {camera_, -1, 0x7FFF0077}) {
+        EXPECT_EQ(api::GetActorCharaKind(h), -1);
+        EXPECT_FALSE(api::IsActorKind5Or32769(h));
+        std::int32_t id = 5;
+        EXPECT_EQ(api::GetActorCharaSpecId(h, &id), -1);
+        EXPECT_EQ(id, -1);
+        FixedName n = name("keep");
+        EXPECT_EQ(api::GetActorCharaSpecName(h, &n), 0);
+        EXPECT_EQ(n, name("keep"));
+        EXPECT_EQ(api::GetActorNameText(h), nullptr);
+        EXPECT_FALSE(api::IsActorBusy(h));
+        EXPECT_EQ(api::GetActorParam(h, 0), 0);
+        EXPECT_EQ(api::IsActorState3Bit18(h), 0);
+        EXPECT_EQ(api::IsActorState3Bit15(h), 1);
+        EXPECT_EQ(api::IsActorState3Bit16(h), 1);
+        EXPECT_EQ(api::IsActorState5Bit3(h), 1);
+        EXPECT_EQ(api::IsActorState5Bit4(h), 1);
+        EXPECT_EQ(api::GetActorControllerFloat(h), 1.0f);
+        EXPECT_EQ(api::GetActorClipLevel(h), 1);
+        EXPECT_EQ(api::GetActorClipScale1(h), 1.0f);
+        EXPECT_EQ(api::GetActorClipScale2(h), 0.0f);
+        EXPECT_EQ(api::GetActorCurrentMotionId(h), -1);
+        EXPECT_EQ(api::GetActorPartValue(h, 0), -1);
+        EXPECT_EQ(api::GetActorPartKivaActor(h, 0), nullptr);
+        EXPECT_EQ(api::SetActorDelayFrames(h, 3), 0);
+        EXPECT_EQ(api::SetActorStateValue(h, 0, 0, nullptr), 0);
+        std::int32_t point = 9;
+        EXPECT_EQ(api::GetActorPartAttachPoint(h, &point, 0), 0);
+        EXPECT_EQ(point, 0);
+        EXPECT_FALSE(api::GetActorActionValue(h, &n, 0, 0));
+        EXPECT_EQ(n, FixedName{});
+        EXPECT_EQ(api::GetActorSpecRecordValue(h, 12), -1);
+        EXPECT_EQ(api::GetActorSizeValue(h), 0.5f);
+    }
+    EXPECT_EQ(api::GetActorSpecRecordValue(actor_, 12), 12);  // no spec record: the code
+}
+
+TEST_F(SceneApiActorQueryTest, ParamsReadTheBitsOfTheirSwitchNumbers) {
+    SceneActor* a = actor();
+    a->collisionWord = (1u << 27) | (1u << 25);
+    a->stateWords[3] = 1u << 9;
+    a->stateWords[4] = 1u << 30;
+    a->stateWords[5] = 1u;
+    struct Case {
+        std::int32_t code, value;
+    } cases[] = {{0, 1},  {7, 0},  {8, 1},  {28, 0}, {30, 1}, {31, 0},
+                 {32, 1}, {40, 1}, {35, 0}, {36, 0}, {99, 0}};
+    for (const Case& c : cases) EXPECT_EQ(api::GetActorParam(actor_, c.code), c.value) << c.code;
+    EXPECT_DEATH(api::GetActorParam(actor_, 1), "code 1 cannot be read");
+
+    // 36 and 38 read the motion component's bank 1 for two character kinds.
+    ActorMotionComponent motion;
+    a->motionComponent = &motion;
+    a->characterKind = 42;
+    EXPECT_EQ(api::GetActorParam(actor_, 38), 1);
+    motion.bank1.ints[2] = 1;
+    EXPECT_EQ(api::GetActorParam(actor_, 38), 0);
+    a->characterKind = 32815;
+    motion.bank1.floats[0] = 31.0f;
+    EXPECT_EQ(api::GetActorParam(actor_, 36), 1);
+    a->motionComponent = nullptr;
+}
+
+TEST_F(SceneApiActorQueryTest, StateWordsNamePlateFieldAndBusy) {
+    SceneActor* a = actor();
+    a->stateWords[3] = 5u << 19;
+    EXPECT_EQ(api::GetActorNamePlateField(actor_), 5);
+    EXPECT_EQ(api::GetActorNamePlateFieldAlt(actor_), 0);
+    a->stateWords[5] = 1u << 3;
+    EXPECT_EQ(api::GetActorNamePlateField(actor_), 0);
+    EXPECT_EQ(api::GetActorNamePlateFieldAlt(actor_), 5);
+    EXPECT_EQ(api::IsActorState3Bit15(actor_), 0);
+    EXPECT_FALSE(api::IsActorBusy(actor_));
+    a->stateWords[3] |= 1u << 14;
+    EXPECT_TRUE(api::IsActorBusy(actor_));
+    a->stateWords[3] = 0;
+    a->collisionWord = 1u << 30;
+    EXPECT_TRUE(api::IsActorBusy(actor_));
+}
+
+TEST_F(SceneApiActorQueryTest, PartIndexesOutsideTheControllerGiveTheDefaultWithAReport) {
+    SceneActor* a = actor();
+    a->actionController->createPart(2);
+    a->partSpecs[2][1] = name("w_sword");
+    FixedName n;
+    EXPECT_TRUE(api::GetActorActionValue(actor_, &n, 2, 1));
+    EXPECT_EQ(n, name("w_sword"));
+    EXPECT_FALSE(api::GetActorActionValue(actor_, &n, 2, 0));
+    EXPECT_FALSE(api::GetActorActionValue(actor_, &n, 3, 1));  // no such part
+    printed();
+    EXPECT_FALSE(api::GetActorActionValue(actor_, &n, 30, 0));
+    EXPECT_EQ(api::GetActorPartValue(actor_, 30), -1);
+    EXPECT_EQ(api::GetActorPartKivaActor(actor_, -1), nullptr);
+    api::SetActorPartsState(actor_, 31, 1);
+    std::int32_t point = 4;
+    EXPECT_EQ(api::GetActorPartAttachPoint(actor_, &point, 30), 0);
+    EXPECT_EQ(point, 0);
+    EXPECT_EQ(count(printed(), "part "), 5u);
+    EXPECT_EQ(api::GetActorFirstPartFactorAt(actor_, 4), 0.0f);
+    EXPECT_EQ(count(printed(), "factor 4 (0..3)"), 1u);
+    EXPECT_EQ(api::CountActorPartsWithSpec(actor_, FixedName{}), 1);  // part 2's first name
+
+    // The attach forms keep their stops: a caller's programming error.
+    EXPECT_FALSE(api::IsActorPartAttachedAt(actor_, 29, 206));
+    EXPECT_DEATH(api::SetActorPartAttach(actor_, 30, 0), "part 30");
+    EXPECT_DEATH(api::IsActorPartAttachedAt(actor_, 0, 207), "point 207");
+}
+
+TEST_F(SceneApiActorQueryTest, AttachPointOfAPartNameOutsideTheTableIsZero) {
+    SceneActor* a = actor();
+    a->actionController->createPart(1);
+    a->partSpecs[1][0] = name("no_such_point");
+    std::int32_t point = 9;
+    EXPECT_EQ(api::GetActorPartAttachPoint(actor_, &point, 1), 1);
+    EXPECT_EQ(point, 0);
+}
+
+TEST_F(SceneApiActorQueryTest, BorrowingAWeaponFromAnActorWithoutThePartReports) {
+    const std::int32_t source = api::CreateObject(kSceneObjectActor);
+    actor()->rename(name("hero"));
+    printed();
+    api::BorrowActorWeapon(actor_, source, 5);
+    const std::string text = printed() + screenText();
+    EXPECT_GE(count(text, "<hero>武器を持っていません"), 1u);
+    api::BorrowActorWeapon(actor_, source, 30);  // outside the parts: reported, nothing else
+    EXPECT_EQ(count(printed(), "BorrowActorWeapon: part 30"), 1u);
+    api::BorrowActorWeapon(-1, source, 5);
+}
+
+TEST_F(SceneApiActorQueryTest, DelayFramesBecomeMilliseconds) {
+    struct Case {
+        std::int32_t frames, ms;
+    } cases[] = {{-1, 200}, {0, 0}, {3, 100}, {30, 1000}, {1, 33}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(api::SetActorDelayFrames(actor_, c.frames), 1);
+        EXPECT_EQ(actor()->delayMilliseconds, c.ms) << c.frames;
+    }
+}
+
+TEST_F(SceneApiActorQueryTest, NearestActorsComeNearestFirstAndStopAtTheFirstEmptyEntry) {
+    const std::int32_t centre = api::CreateObject(kSceneObjectNull);
+    std::int32_t near[3];
+    const float distances[3] = {1.0f, 3.0f, 2.0f};
+    for (int i = 0; i < 3; ++i) {
+        near[i] = api::CreateObject(kSceneObjectActor);
+        SceneActor* a = scene_->findActor(near[i]);
+        a->position = {distances[i], 0.0f, 0.0f, 1.0f};
+        a->stateFlags |= 1u << 30;  // materialised with its body
+    }
+    // The fixture's own actor has no body and never qualifies.
+    api::NearestActorQuery q;
+    q.centre = centre;
+    q.extraRadius = 10.0f;
+    q.halfHeight = 1.0f;
+    q.roleMask = 1u << 2;  // role 3
+    std::int32_t out[4] = {7, 7, 7, 7};
+    EXPECT_EQ(api::FindNearestActors(out, 4, q), 3);
+    EXPECT_EQ(out[0], near[0]);
+    EXPECT_EQ(out[1], near[2]);
+    EXPECT_EQ(out[2], near[1]);
+    EXPECT_EQ(out[3], -1);
+
+    std::int32_t none[1] = {7};
+    EXPECT_EQ(api::FindNearestActors(none, 0, q), 0);
+    EXPECT_EQ(none[0], 7);
+
+    scene_->findActor(near[0])->setRole(1);  // needs bit 1
+    EXPECT_EQ(api::FindNearestActors(out, 3, q), 2);
+    EXPECT_EQ(out[0], near[2]);
+    // Out of reach, out of the height band, or the centre itself.
+    q.extraRadius = 1.6f;  // 0.5 + 1.6 reaches 2.1
+    EXPECT_EQ(api::FindNearestActors(out, 3, q), 1);
+    EXPECT_EQ(out[0], near[2]);
+    q.centre = near[2];
+    q.extraRadius = 10.0f;
+    EXPECT_EQ(api::FindNearestActors(out, 3, q), 1);  // near[1] from near[2]'s place
+    EXPECT_EQ(out[0], near[1]);
+    scene_->findActor(near[1])->position.y = 5.0f;
+    EXPECT_EQ(api::FindNearestActors(out, 3, q), 0);
+}
+
+TEST_F(SceneApiActorQueryTest, ActorCommandsAreCheckedPostsWithTheirSlots) {
+    api::PostCommand212(actor_, 3, 0.5f, 0.25f);
+    api::SetActorPartFade(actor_, 4, 1.5f, 2);
+    api::SetActorPartBit44(actor_, 6);
+    api::SetActorNamePlateField(actor_, 5);
+    const std::vector<SceneCommand> posted = scene_->listedCommands(0);
+    ASSERT_EQ(posted.size(), 4u);
+    EXPECT_EQ(posted[0].id, 212);
+    EXPECT_EQ(posted[0].slots[1].asFloat(), 0.5f);
+    EXPECT_EQ(posted[0].slots[2].asFloat(), 0.25f);
+    EXPECT_EQ(posted[0].arg(3), 3);
+    EXPECT_EQ(posted[1].id, 213);
+    EXPECT_EQ(posted[1].arg(1), 4);
+    EXPECT_EQ(posted[1].slots[2].asFloat(), 1.5f);
+    EXPECT_EQ(posted[1].arg(3), 2);
+    EXPECT_EQ(posted[2].id, 214);
+    EXPECT_EQ(posted[2].arg(1), 6);
+    EXPECT_EQ(posted[3].id, 188);
+    EXPECT_EQ(posted[3].arg(1), 39);
+    EXPECT_EQ(posted[3].arg(2), 5);
+    scene_->runMainCommandLists();
+    EXPECT_EQ(api::GetActorNamePlateField(actor_), 5);
+
+    // The display name's text id reaches command 188's name slot.
+    static std::vector<std::pair<std::int32_t, FixedName>> seen;
+    seen.clear();
+    testing::setCommandObserver([](Scene&, SceneCommand& r) {
+        if (r.id == 188) seen.emplace_back(r.arg(1), r.slots[3].asName());
+    });
+    api::SetActorDisplayName(actor_, name("txt_hero"));
+    api::SetActorDisplayNameText(actor_, name("txt_b"));
+    scene_->runMainCommandLists();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, 35);
+    EXPECT_EQ(seen[0].second, name("txt_hero"));
+    EXPECT_EQ(seen[1].first, 37);
+}
+
+TEST_F(SceneApiActorQueryTest, ValueQueryTypeZeroIsTheMotionsElapsedFrames) {
+    ActorMotionComponent motion;
+    actor()->motionComponent = &motion;
+    motion.stamp = scene_->frameCounter();
+    EXPECT_EQ(api::QueryActorValue(actor_, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(api::QueryActorValue(-1, 0, 0, 0, 0, 0), 0);
+    api::ResetActorMachineValue(actor_, 3);
+    EXPECT_NE(motion.flags[0] & 0x4u, 0u);
+    Vector v{5, 5, 5, 5};
+    EXPECT_EQ(api::GetActorBoundary(actor_, &v), 0);
+    EXPECT_EQ(v.w, 1.0f);
+    EXPECT_EQ(v.x, 0.0f);
+    actor()->motionComponent = nullptr;
+}
+
+TEST_F(SceneApiActorQueryTest, KindFollowsTheRidingChain) {
+    const std::int32_t carried = api::CreateObject(kSceneObjectActor);
+    actor()->characterKind = 5;
+    scene_->findActor(carried)->characterKind = 9;
+    EXPECT_TRUE(api::IsActorKind5Or32769(actor_));
+    actor()->rider = carried;
+    scene_->findActor(carried)->ridingTarget = actor_;
+    EXPECT_EQ(api::GetActorCharaKind(actor_), 9);
+    EXPECT_TRUE(api::IsActorCarrying(actor_));
+    EXPECT_TRUE(api::IsActorRiding(carried));
+    EXPECT_FALSE(api::IsActorRiding(actor_));
+}
+
+TEST_F(SceneApiActorQueryTest, LockedReadsWaitForTheObjectLockAndStateChangesForTheActorCallLock) {
+    using namespace std::chrono_literals;
+    // Another thread holds the lock; the read must wait for its release.
+    auto heldWhile = [&](auto lockIt, auto unlockIt, auto read) {
+        std::promise<void> locked, release;
+        std::thread holder([&] {
+            lockIt();
+            locked.set_value();
+            release.get_future().wait();
+            unlockIt();
+        });
+        locked.get_future().wait();
+        auto reader = std::async(std::launch::async, read);
+        const bool waited = reader.wait_for(50ms) == std::future_status::timeout;
+        release.set_value();
+        const bool finished = reader.wait_for(5s) == std::future_status::ready;
+        holder.join();
+        return waited && finished;
+    };
+    SceneActor* a = actor();
+    EXPECT_TRUE(
+        heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] { return api::GetActorParam(actor_, 0); }));
+    EXPECT_TRUE(
+        heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] { return api::GetActorClipLevel(actor_); }));
+    EXPECT_TRUE(heldWhile([&] { scene_->lock(Scene::kActorCallLock); },
+                          [&] { scene_->unlock(Scene::kActorCallLock); },
+                          [&] { return api::SetActorStateValue(actor_, 0, 0, nullptr); }));
+}
+
+TEST_F(SceneApiActorQueryTest, PlainValuesReadBackWithTheirWidthsAndSigns) {
+    SceneActor* a = actor();
+    a->optionWord = 0x1234;
+    a->levelByte = 200;
+    a->valueU16 = 0xFFFF;
+    a->valueS8 = -3;
+    a->value32 = -70000;
+    a->floatValues[2] = 2.5f;
+    a->attributeWord = 0x3Fu << 2;  // all six bits: -1
+    EXPECT_EQ(api::GetActorParam(actor_, 34), 0x1234);
+    EXPECT_EQ(api::GetActorLevelByte(actor_), 200);
+    EXPECT_EQ(api::GetActorValueU16(actor_), 0xFFFF);
+    EXPECT_EQ(api::GetActorValueS8(actor_), -3);
+    EXPECT_EQ(api::GetActorValue32(actor_), -70000);
+    EXPECT_EQ(api::GetActorFloatC(actor_), 2.5f);
+    EXPECT_EQ(api::GetActorStateField6(actor_), -1);
+    a->attributeWord = 0x1Fu << 2;
+    EXPECT_EQ(api::GetActorStateField6(actor_), 31);
+    api::SetActorLinkValue(actor_, 8);
+    EXPECT_EQ(api::GetActorLinkValue(actor_), 8);
+    int record = 0;
+    api::SetActorBindPointer(actor_, &record);
+    EXPECT_EQ(a->bindPointer, &record);
+    api::SetActorBindValue(actor_, 4);
+    api::SetActorByteValue(actor_, 0x1FF);
+    EXPECT_EQ(a->bindValue, 4);
+    EXPECT_EQ(a->byteValue, 0xFF);
+    for (std::int32_t h : {camera_, -1}) {
+        EXPECT_EQ(api::GetActorLevelByte(h), 0);
+        EXPECT_EQ(api::GetActorStateField6(h), 0);
+        EXPECT_EQ(api::GetActorFloatA(h), 0.0f);
+        EXPECT_EQ(api::GetActorLinkValue(h), 0);
+        api::SetActorBindPointer(h, &record);  // nothing
+    }
+}
+
+TEST_F(SceneApiActorQueryTest, NamesAndTheAlternativeName) {
+    SceneActor* a = actor();
+    api::SetActorThirdName(actor_, name("third"));
+    EXPECT_EQ(a->thirdName, name("third"));
+    a->fourthName = name("fourth");
+    FixedName out;
+    api::GetActorFourthName(actor_, &out);
+    EXPECT_EQ(out, name("fourth"));
+    api::GetActorAltName(actor_, &out);
+    EXPECT_EQ(out, FixedName{});  // no alternative name and no spec record
+    const FixedName alt = name("alt_hero");
+    std::uint32_t words[4];
+    std::memcpy(words, alt.chars, sizeof words);
+    api::SetActorAltName(actor_, words);
+    api::GetActorAltName(actor_, &out);
+    EXPECT_EQ(out, alt);
+    api::SetActorNameAndValues(actor_, name("nv"), 1.5f, 2, 3);
+    EXPECT_EQ(a->nameAndValues.name, name("nv"));
+    EXPECT_EQ(a->nameAndValues.b, 3);
+    api::ClearActorNameAndValues(actor_);
+    EXPECT_EQ(a->nameAndValues.name, FixedName{});
+    out = name("x");
+    api::GetActorFourthName(camera_, &out);
+    EXPECT_EQ(out, FixedName{});
+}
+
+}  // namespace
+}  // namespace vireo::scene::test

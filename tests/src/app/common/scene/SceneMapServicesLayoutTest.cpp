@@ -1,0 +1,484 @@
+// The data sheet's BG animations and layout-instance requests, the ground probe with its
+// attributes and ray casts, and the queries on interests, shared folders and field-object
+// interfaces, over fixture instances and doubles of the layout collision and physics casts.
+#include <Kiva/Engine/Fw/FrameworkLogHook.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
+#include <util/lib_sys/DelegateQueue.h>
+
+#include <cstring>
+
+#include "SceneMapServicesFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+using Layout::VireoLayoutInstanceObject;
+
+// An instance with two motions that records what the main thread did to it.
+class AnimInstance : public VireoLayoutInstanceObject {
+public:
+    using VireoLayoutInstanceObject::VireoLayoutInstanceObject;
+    std::int32_t findBgMotion(const char* motion) const override {
+        if (std::strcmp(motion, "open") == 0) return 3;
+        if (std::strcmp(motion, "close") == 0) return 4;
+        return -1;
+    }
+    void playMotion(std::int32_t index, const void* record, const MotionPlayOptions& options) override {
+        journal.push_back("play " + std::to_string(index) + (record != nullptr ? " record" : "") + " " +
+                          std::to_string(options.bytes[0]) + std::to_string(options.bytes[1]) +
+                          std::to_string(options.bytes[2]) + std::to_string(options.bytes[3]) + " " +
+                          std::to_string(options.start));
+        playing = index;
+    }
+    void stopMotion(std::int32_t index, const void* record) override {
+        journal.push_back("stop " + std::to_string(index) + (record != nullptr ? " record" : ""));
+        playing = -1;
+    }
+    bool isMotionPlaying(std::int32_t index) const override { return playing == index; }
+    bool isMotionRecordPlaying(const void* record) const override { return record == &playing; }
+    void setNodeVisible(const char* node, bool visible) override {
+        journal.push_back(std::string("node ") + node + (visible ? " on" : " off"));
+    }
+    bool isBgResourceLoaded() const override { return loaded; }
+    bool blendMotions(std::int32_t a, std::int32_t b, std::int32_t value, float weight) override {
+        journal.push_back("blend " + std::to_string(a) + " " + std::to_string(b) + " " +
+                          std::to_string(value) + " " + std::to_string(weight));
+        return true;
+    }
+    std::vector<std::string> journal;
+    std::int32_t playing = -1;
+    bool loaded = true;
+};
+
+std::vector<std::string>* gFrameworkLog = nullptr;
+
+class LayoutRequestTest : public MapServicesTest {
+protected:
+    void SetUp() override {
+        MapServicesTest::SetUp();
+        queue_ = std::make_unique<DelegateQueue>(nullptr, 4096);
+        gQueue = queue_.get();
+        setMainQueueSource([] { return gQueue; });
+        gFrameworkLog = &frameworkLog_;
+        ::Varn::Kiva::Engine::Fw::setFrameworkLogHandler([](const char* text, std::int32_t level) {
+            gFrameworkLog->push_back(std::to_string(level) + text);
+        });
+        gate_ = add<AnimInstance>("gate", 2);
+    }
+    void TearDown() override {
+        ::Varn::Kiva::Engine::Fw::setFrameworkLogHandler(nullptr);
+        gFrameworkLog = nullptr;
+        setMainQueueSource(nullptr);
+        gQueue = nullptr;
+        queue_.reset();
+        MapServicesTest::TearDown();
+    }
+    static inline DelegateQueue* gQueue = nullptr;
+    std::unique_ptr<DelegateQueue> queue_;
+    std::vector<std::string> frameworkLog_;
+    AnimInstance* gate_ = nullptr;
+};
+
+TEST_F(LayoutRequestTest, PlayBgAnimReportsWhatIsMissingAndNeverReachesTheMainThreadThen) {
+    struct Case {
+        const char* instance;
+        const char* motion;
+        bool result;
+        const char* report;
+    } cases[] = {
+        {"nowhere", "open", false, "[ERROR][PlayBgAnim] \"nowhere\" が見つかりません"},
+        {"gate", "", false, "[ERROR][PlayBgAnim] \"\"(unknown) が存在しません"},
+        {"gate", "dance", false,
+         "[ERROR][PlayBgAnim]インスタンス[gate]のアニメーション[dance]が見つかりません"},
+        {"gate", "open", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.motion);
+        gate_->journal.clear();
+        printed();
+        EXPECT_EQ(c.result, sheet_->playBgAnim(c.instance, c.motion, SceneDataSheet::kBgAnimPlay, 12));
+        const std::string text = printed();
+        if (c.report != nullptr) {
+            EXPECT_EQ(1u, count(text, c.report)) << text;
+            EXPECT_TRUE(gate_->journal.empty());
+        } else {
+            EXPECT_EQ((std::vector<std::string>{"play 3 1000 12"}), gate_->journal);
+        }
+    }
+    EXPECT_TRUE(sheet_->isBgAnimPlaying("gate", "open"));
+    EXPECT_FALSE(sheet_->isBgAnimPlaying("gate", "close"));
+}
+
+TEST_F(LayoutRequestTest, PlayFlagsChooseTheOptionsAndTheMotionForm) {
+    SceneDataSheet::BgAnimArgument pair;
+    pair.index = 4;
+    pair.start = 9;
+    pair.options[0] = 7;
+    pair.options[1] = 8;
+    SceneDataSheet::BgAnimArgument record = pair;
+    record.record = &gate_->playing;
+    using S = SceneDataSheet;
+    struct Case {
+        std::uint32_t flags;
+        const SceneDataSheet::BgAnimArgument* motion;
+        const char* expected;
+    } cases[] = {
+        {S::kBgAnimPlay, &pair, "play 4 1000 9"},
+        {S::kBgAnimPlay | S::kBgAnimOptionByte1, &pair, "play 4 1100 9"},
+        {S::kBgAnimPlay | S::kBgAnimCallerOptions, &pair, "play 4 7801 0"},
+        {S::kBgAnimPlay | S::kBgAnimAllOptions, &pair, "play 4 1110 0"},
+        {S::kBgAnimPlay | S::kBgAnimByRecord, &record, "play 4 record 1000 9"},
+        {0, &pair, "stop 4"},
+        {S::kBgAnimByRecord, &record, "stop 4 record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        gate_->journal.clear();
+        EXPECT_TRUE(sheet_->playBgAnimByIndex("gate", *c.motion, c.flags));
+        EXPECT_EQ((std::vector<std::string>{c.expected}), gate_->journal);
+    }
+    EXPECT_FALSE(sheet_->playBgAnimByIndex("nowhere", pair, S::kBgAnimPlay));
+    EXPECT_EQ((std::vector<std::string>{"3[ERROR][PlayBgAnim] \"nowhere\" が見つかりません\n"}),
+              frameworkLog_);
+}
+
+TEST_F(LayoutRequestTest, IsPlayingTellsTheFrameworkLogWhatIsMissing) {
+    EXPECT_FALSE(sheet_->isBgAnimPlaying("nowhere", "open"));
+    EXPECT_FALSE(sheet_->isBgAnimPlaying("gate", ""));
+    EXPECT_FALSE(sheet_->isBgAnimPlaying("gate", "dance"));
+    EXPECT_FALSE(sheet_->isBgAnimRecordPlaying("nowhere", nullptr));
+    const std::vector<std::string> expected = {"3[ERROR][PlayBgAnim] \"nowhere\" が見つかりません",
+                                               "3[ERROR][PlayBgAnim] \"\"(unknown) が存在しません",
+                                               "3[ERROR][PlayBgAnim] \"dance\" が見つかりません。",
+                                               "3[ERROR][PlayBgAnim] \"nowhere\" が見つかりません"};
+    EXPECT_EQ(expected, frameworkLog_);
+    EXPECT_TRUE(sheet_->isBgAnimRecordPlaying("gate", &gate_->playing));
+}
+
+TEST_F(LayoutRequestTest, AResourceNotLoadedYetIsReportedAndStillPlays) {
+    gate_->loaded = false;
+    EXPECT_TRUE(sheet_->playBgAnim("gate", "close", SceneDataSheet::kBgAnimPlay, 0));
+    EXPECT_EQ(1u, count(printed(), "PlayBgAnimの対象BGの読み込みが間に合っていません。<gate>"));
+    EXPECT_EQ((std::vector<std::string>{"play 4 1000 0"}), gate_->journal);
+}
+
+TEST_F(LayoutRequestTest, VisibilityByNodeOrWholeInstanceAndTheMaskBit) {
+    sheet_->setInstanceVisible("gate", "door", false);
+    EXPECT_EQ((std::vector<std::string>{"node door off"}), gate_->journal);
+    EXPECT_TRUE(gate_->isVisible());
+    sheet_->setInstanceVisible("gate", "", false);
+    EXPECT_FALSE(gate_->isVisible());
+    EXPECT_EQ(1, gate_->visibilityChanges);
+    sheet_->setInstanceVisible("gate", "", false);
+    EXPECT_EQ(1, gate_->visibilityChanges) << "the same state changes nothing";
+    sheet_->setInstanceVisible("nowhere", "", true);
+    sheet_->setInstanceMaskBit("gate", 5);
+    EXPECT_EQ(1u << 5, gate_->modelMask);
+}
+
+TEST_F(LayoutRequestTest, TouchPlansSwitchOnlyWhileAMapIsLoadedAndOnlyWhenTheyDiffer) {
+    sheet_->setInstanceTouchPlan("gate", true);
+    EXPECT_FALSE(gate_->touchPlanEnabled) << "no map loaded";
+    sheet_->setMapLoaded(7, 0);
+    sheet_->setInstanceTouchPlan("gate", true);
+    EXPECT_TRUE(gate_->touchPlanEnabled);
+    EXPECT_EQ(1u, count(printed(), "[LAYOUTENABLE_TOUCH_PLAN] <gate / ON>\n"));
+    sheet_->setTouchPlanEnabled(gate_, true);
+    EXPECT_EQ(0u, count(printed(), "LAYOUTENABLE_TOUCH_PLAN"));
+    sheet_->setTouchPlanEnabled(gate_, false);
+    EXPECT_EQ(1u, count(printed(), "[LAYOUTENABLE_TOUCH_PLAN] <gate / OFF>\n"));
+    sheet_->setTouchPlanEnabled(nullptr, true);
+}
+
+class TouchInstance : public VireoLayoutInstanceObject {
+public:
+    using VireoLayoutInstanceObject::VireoLayoutInstanceObject;
+    bool isTouchKind() const override { return true; }
+};
+
+TEST_F(LayoutRequestTest, TouchMarkingFollowsTheModeForEnabledInstancesAndClearsDisabledOnes) {
+    TouchInstance* on = add<TouchInstance>("touch_on", 2);
+    TouchInstance* off = add<TouchInstance>("touch_off", 2);
+    off->setEnabled(false);
+    off->touchWord = VireoLayoutInstanceObject::kTouchable;
+    gate_->touchWord = 0;
+    sheet_->setMapLoaded(7, 0);
+    sheet_->markTouchableInstances(0);
+    EXPECT_EQ(0u, on->touchWord) << "nothing pending";
+    struct Case {
+        std::int32_t mode;
+        std::uint32_t before, after;
+    } cases[] = {{0, 0, VireoLayoutInstanceObject::kTouchable},
+                 {1, VireoLayoutInstanceObject::kTouchable, 0},
+                 {2, VireoLayoutInstanceObject::kTouchable, VireoLayoutInstanceObject::kTouchable}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        on->touchWord = c.before;
+        off->touchWord = VireoLayoutInstanceObject::kTouchable;
+        sheet_->touchMarkPending = true;
+        sheet_->markTouchableInstances(c.mode);
+        EXPECT_EQ(c.after, on->touchWord);
+        EXPECT_EQ(0u, off->touchWord);
+        EXPECT_EQ(0u, gate_->touchWord) << "not of the touch kind";
+        EXPECT_FALSE(sheet_->touchMarkPending);
+    }
+}
+
+TEST_F(LayoutRequestTest, LayoutEventsReachTheirEntryAndUnknownNamesPostNothing) {
+    withLayout();
+    std::vector<void*> received;
+    layout_.events.push_back({"ev_open", [&](void* context) { received.push_back(context); }});
+    int context = 0;
+    sheet_->notifyLayoutEvent("ev_open", &context);
+    EXPECT_TRUE(received.empty()) << "no map loaded";
+    sheet_->setMapLoaded(7, 0);
+    sheet_->notifyLayoutEvent("ev_none", &context);
+    EXPECT_TRUE(received.empty());
+    sheet_->notifyLayoutEvent("ev_open", &context);
+    EXPECT_EQ((std::vector<void*>{&context}), received);
+    sheet_->deliverLayoutEvent(5, &context);
+    EXPECT_EQ(1u, received.size());
+}
+
+TEST_F(LayoutRequestTest, AMotionBlendWaitsInTheQueueUntilTheMainThreadRunsIt) {
+    withLayout();
+    layout_.hasMotionSet = true;
+    layout_.motionIds = {{"mo_a", 21}, {"mo_b", 22}};
+    sheet_->postMotionBlend(name("gate"), name("mo_a"), name("mo_b"), 3, 0.5f);
+    sheet_->postMotionBlend(name("gate"), name("mo_a"), name("mo_x"), 4, 1.0f);
+    sheet_->postMotionBlend(name("nowhere"), name("mo_a"), name("mo_b"), 5, 1.0f);
+    EXPECT_TRUE(gate_->journal.empty()) << "queued, not run";
+    queue_->run();
+    EXPECT_EQ((std::vector<std::string>{"blend 21 22 3 0.500000", "blend 21 0 4 1.000000"}), gate_->journal);
+}
+
+TEST_F(LayoutRequestTest, LabelsVersionIndexAndMotionIdsAnswerTheirDefaultsWithoutALayout) {
+    EXPECT_STREQ("unknown", sheet_->lookupResourceLabel("res_a"));
+    EXPECT_EQ(0, sheet_->getLayoutDataVersion());
+    EXPECT_EQ(0u, sheet_->getLayoutDataHeaderWord());
+    EXPECT_EQ(0, sheet_->getLayoutIndexCount());
+    EXPECT_EQ(-1, sheet_->getLayoutIndexValue(1));
+    EXPECT_EQ(0, sheet_->getMotionId("mo_a"));
+    withLayout();
+    layout_.resourceLabels["res_a"] = "label a";
+    EXPECT_STREQ("unknown", sheet_->lookupResourceLabel("res_a")) << "version 0";
+    layout_.dataVersion = 2;
+    layout_.headerWord = 0xAB;
+    EXPECT_STREQ("label a", sheet_->lookupResourceLabel("res_a"));
+    EXPECT_STREQ("unknown", sheet_->lookupResourceLabel("res_b"));
+    EXPECT_EQ(2, sheet_->getLayoutDataVersion());
+    EXPECT_EQ(0xABu, sheet_->getLayoutDataHeaderWord());
+    layout_.indexValues = {{1, 10}, {4, 40}};
+    EXPECT_EQ(0, sheet_->getLayoutIndexCount()) << "not ready";
+    layout_.indexReady = true;
+    EXPECT_EQ(2, sheet_->getLayoutIndexCount());
+    EXPECT_EQ(40, sheet_->getLayoutIndexValue(4));
+    EXPECT_EQ(-1, sheet_->getLayoutIndexValue(2));
+    layout_.hasMotionSet = true;
+    layout_.motionIds["mo_a"] = 17;
+    EXPECT_EQ(0, sheet_->getMotionId("mo_a")) << "no map loaded";
+    sheet_->setMapLoaded(7, 0);
+    EXPECT_EQ(17, sheet_->getMotionId("mo_a"));
+    EXPECT_EQ(0, sheet_->getMotionId("mo_b"));
+}
+
+// ---- Ground attributes and ray casts ----
+
+class GroundTest : public MapServicesTest {
+protected:
+    void SetUp() override {
+        MapServicesTest::SetUp();
+        withLayout();
+        layout_.dataVersion = 2;
+        sheet_->setMapLoaded(7, 0);
+        doubles_.layoutHit = true;
+        doubles_.hit.hasAttributes = true;
+        doubles_.hit.position[1] = -0.25f;
+        doubles_.hit.faceIndex = 12;
+        doubles_.hit.rigidBody = &body_;
+        doubles_.hit.shape = &shape_;
+        doubles_.hit.shapeId = 77;
+        doubles_.hit.shapeByte = 9;
+        doubles_.hit.shapeValue = 250.0f;
+    }
+    bool probe(bool longReach = false) {
+        const float at[4] = {1, 2, 3, 1};
+        return sheet_->probeGround(at, name("spec_a"), &first_, &second_, &result_, &block_, longReach);
+    }
+    int body_ = 0, shape_ = 0;
+    FixedName first_ = name("old"), second_ = name("old");
+    SceneDataSheet::GroundResult result_;
+    SceneDataSheet::GroundHitBlock block_;
+};
+
+TEST_F(GroundTest, EachAttributeSetsItsBitsInOrder) {
+    struct Case {
+        const char* label;
+        std::map<std::string, std::int32_t> attributes;
+        std::uint32_t hitFlag;
+        std::uint32_t flags;
+        std::uint8_t slope;
+    } cases[] = {
+        {"no attributes", {}, 1, 0x101, 0},
+        {"raindrop", {{"Raindrop", 5}}, 0, 0x104, 0},
+        {"slope", {{"Slope", 3}}, 0, 0x100, 3},
+        {"ik 0", {{"Ik", 0}}, 0, 0x100, 0},
+        {"ik 1", {{"Ik", 1}}, 0, 0x000, 0},
+        {"dead 3", {{"Dead", 3}}, 0, 0x108, 0},
+        {"dead 2", {{"Dead", 2}}, 0, 0x100, 0},
+        {"battle 17", {{"BattleArea", 17}}, 0, 0x110, 0},
+        {"main 127", {{"MainArea", 127}}, 0, 0xFF00, 0},
+        {"level 1023", {{"LevelArea", 1023}}, 0, 0x3FF0100, 0},
+        {"material 34", {{"Material", 34}}, 0, 0x100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        doubles_.faceAttributes = c.attributes;
+        doubles_.hit.flag = c.hitFlag;
+        first_ = second_ = name("old");
+        ASSERT_TRUE(probe());
+        EXPECT_EQ(c.flags, result_.groundFlags);
+        EXPECT_EQ(c.slope, result_.slopeClass);
+        EXPECT_TRUE(first_.isEmpty()) << "cleared on a hit; material 34 and above give no names";
+        EXPECT_TRUE(second_.isEmpty());
+    }
+    EXPECT_EQ(77, result_.shapeId);
+    EXPECT_EQ(-0.25f, result_.hitPoint[1]);
+    EXPECT_FLOAT_EQ(0.25f, result_.shapeValue);
+    EXPECT_EQ(9, result_.shapeByte);
+    EXPECT_EQ(1, block_.active);
+    EXPECT_EQ(12, block_.faceIndex);
+    EXPECT_EQ(&body_, block_.rigidBody);
+    EXPECT_EQ(&shape_, block_.shape);
+}
+
+TEST_F(GroundTest, TheProbeCastsFromOneOrTenAboveToAThousandBelow) {
+    probe();
+    probe(true);
+    EXPECT_EQ(
+        (std::vector<std::string>{"segment 3.000000 -998.000000 257", "segment 12.000000 -998.000000 257"}),
+        doubles_.castLog);
+}
+
+TEST_F(GroundTest, MaterialEighteenLooksForABodyWithinAHundredBelow) {
+    doubles_.faceAttributes = {{"Material", 18}};
+    ASSERT_TRUE(probe());
+    EXPECT_EQ(0u, result_.groundFlags & SceneDataSheet::kGroundSolidBelow);
+    EXPECT_EQ("ray 2.000000 -1.000000 100.000000 67108864", doubles_.castLog.back());
+    doubles_.bodyBelow = true;
+    doubles_.below.distance = 5.0f;
+    ASSERT_TRUE(probe());
+    EXPECT_NE(0u, result_.groundFlags & SceneDataSheet::kGroundSolidBelow);
+    EXPECT_EQ(5.0f, result_.belowDistance);
+}
+
+TEST_F(GroundTest, OldLayoutDataGivesHalfAndNoByteAndNoHitGivesFalseAndAZeroBlock) {
+    layout_.dataVersion = 1;
+    ASSERT_TRUE(probe());
+    EXPECT_EQ(0.5f, result_.shapeValue);
+    EXPECT_EQ(0, result_.shapeByte);
+    doubles_.layoutHit = false;
+    EXPECT_FALSE(probe());
+    EXPECT_EQ(0, block_.active);
+    EXPECT_EQ(nullptr, block_.rigidBody);
+    EXPECT_EQ(nullptr, block_.shape);
+    EXPECT_EQ(0x100u, result_.groundFlags);
+    doubles_.layoutHit = true;
+    doubles_.hit.hasAttributes = false;
+    EXPECT_FALSE(probe()) << "a face without attribute set";
+    sheet_->clearMapLoaded();
+    doubles_.castLog.clear();
+    EXPECT_FALSE(probe());
+    EXPECT_TRUE(doubles_.castLog.empty());
+}
+
+TEST_F(GroundTest, RaysBetweenTwoPointsAreNormalisedAndNeedAShape) {
+    doubles_.bodyBelow = true;
+    doubles_.below.distance = 1.0f;
+    doubles_.below.shape = &shape_;
+    const float from[4] = {0, 4, 0, 1}, to[4] = {0, 0, 0, 1};
+    PhysicsRayHit hit;
+    EXPECT_TRUE(sheet_->raycastBetween(from, to, &hit, 3));
+    EXPECT_EQ("ray 4.000000 -1.000000 4.000000 3", doubles_.castLog.back());
+    doubles_.below.shape = nullptr;
+    EXPECT_FALSE(sheet_->raycastBetween(from, to, &hit, 3));
+    EXPECT_FALSE(sheet_->raycastBetween(from, from, &hit, 3)) << "no direction";
+    void* body = &shape_;
+    std::int32_t face = 5;
+    EXPECT_TRUE(sheet_->raycastGroundBody(from, &body, &face));
+    EXPECT_EQ(&body_, body);
+    EXPECT_EQ(12, face);
+}
+
+// ---- Interests, shared folders and field-object interfaces ----
+
+TEST_F(MapServicesTest, AnInterestStaysListedUntilItsLastRelease) {
+    DatasheetElementNpcInterestDef* entry = sheet_->acquireInterest(5);
+    ASSERT_EQ(&sheet_->npcs().interests[5], entry);
+    EXPECT_EQ(entry, sheet_->acquireInterest(5));
+    sheet_->acquireInterest(9);
+    EXPECT_EQ(2, sheet_->interestListCount);
+    sheet_->releaseInterest(5);
+    EXPECT_EQ(2, sheet_->interestListCount);
+    sheet_->releaseInterest(5);
+    ASSERT_EQ(1, sheet_->interestListCount);
+    EXPECT_EQ(&sheet_->npcs().interests[9], sheet_->interestList[0]);
+    EXPECT_EQ(nullptr, sheet_->acquireInterest(64));
+}
+
+TEST_F(MapServicesTest, InterestIndexesOutsideTheTableAndReleasesOfUnusedEntriesChangeNothing) {
+    printed();
+    EXPECT_EQ(nullptr, sheet_->acquireInterest(-1));
+    sheet_->releaseInterest(-1);
+    sheet_->releaseInterest(64);
+    sheet_->releaseInterest(3);
+    EXPECT_EQ(1u, count(printed(), "interest 3 released unused"));
+    EXPECT_EQ(0, sheet_->getInterestUseCount(3));
+    EXPECT_EQ(0, sheet_->interestListCount);
+    for (int i = 0; i < 256; ++i) sheet_->acquireInterest(7);
+    EXPECT_EQ(255, sheet_->getInterestUseCount(7));
+    EXPECT_EQ(1u, count(printed(), "interest 7 used 255 times"));
+    EXPECT_EQ(1, sheet_->interestListCount);
+    for (int i = 0; i < 255; ++i) sheet_->releaseInterest(7);
+    EXPECT_EQ(0, sheet_->interestListCount) << "the entry can leave the list again";
+}
+
+TEST_F(MapServicesTest, SharedFoldersAreFoundByNameAndIndex) {
+    namespace L = ::Varn::Kiva::Engine::Lay::Calyra::Layout;
+    EXPECT_EQ(nullptr, sheet_->getSharedFolderAtUnchecked(0));
+    L::LayoutInstanceSharedFolder a, b;
+    a.SetName("fold_a");
+    b.SetName("fold_b");
+    sheet_->sharedFolders = {&a, &b};
+    EXPECT_EQ(2, sheet_->getSharedFolderCount());
+    EXPECT_EQ(&b, sheet_->getSharedFolderAt(1));
+    EXPECT_EQ(nullptr, sheet_->getSharedFolderAt(2));
+    EXPECT_EQ(nullptr, sheet_->getSharedFolderAt(-1));
+    EXPECT_EQ(&a, sheet_->getSharedFolderAtUnchecked(0));
+    EXPECT_EQ(&b, sheet_->findSharedFolder("fold_b"));
+    EXPECT_EQ(nullptr, sheet_->findSharedFolder("fold_c"));
+    EXPECT_EQ(nullptr, sheet_->findSharedFolder(""));
+    sheet_->sharedFolders.clear();
+}
+
+TEST_F(MapServicesTest, SceneInterfacesLinkInOrderAndNullIsIgnored) {
+    SceneDataSheet::ObjectSceneInterface a, b, c;
+    sheet_->linkObjectSceneInterface(nullptr);
+    sheet_->linkObjectSceneInterface(&a);
+    sheet_->linkObjectSceneInterface(&b);
+    sheet_->linkObjectSceneInterface(&c);
+    EXPECT_EQ(3, sheet_->objectInterfaceCount);
+    sheet_->unlinkObjectSceneInterface(&b);
+    sheet_->unlinkObjectSceneInterface(&b);
+    sheet_->unlinkObjectSceneInterface(nullptr);
+    EXPECT_EQ(2, sheet_->objectInterfaceCount);
+    EXPECT_EQ(&c, a.nextInterface);
+    EXPECT_EQ(&a, c.prevInterface);
+    sheet_->unlinkObjectSceneInterface(&a);
+    sheet_->unlinkObjectSceneInterface(&c);
+    EXPECT_EQ(nullptr, sheet_->firstObjectInterface);
+    EXPECT_EQ(nullptr, sheet_->lastObjectInterface);
+    EXPECT_EQ(0, sheet_->objectInterfaceCount);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
