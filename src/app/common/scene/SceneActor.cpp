@@ -49,11 +49,6 @@ SceneActor::~SceneActor() {
     liveMark = kDeadMark;
 }
 
-void SceneActor::onSceneExit() {
-    if (role() != 1) return;
-    if (Scene* scene = Scene::getInstance()) scene->fillSceneEndRecord(handle());
-}
-
 void SceneActor::onSceneEnter() {
     embeddedController.ownerHandle = handle();
     if (Scene* scene = Scene::getInstance()) {

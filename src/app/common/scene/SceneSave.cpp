@@ -56,6 +56,12 @@ bool Scene::fillSceneEndRecord(std::int32_t playerHandle) {
     return true;
 }
 
+// The player leaving the scene fills the record while it is empty.
+void SceneActor::onSceneExit() {
+    if (role() != 1) return;
+    if (Scene* scene = Scene::getInstance()) scene->fillSceneEndRecord(handle());
+}
+
 void Scene::serialize() {
     // A record already filled (the player left the scene) is written as it stands.
     fillSceneEndRecord(-2);
