@@ -378,8 +378,8 @@ public:
     void onTouchedBy(std::int32_t other) { touchedBy.push_back(other); }
 
     // The overlap resolution's values until the actor layer keeps them (SceneOverlap.cpp):
-    // four flag words, the status byte, the collision group, the collision spheres (count in
-    // bits 0-2 of the sphere-set word, the contact counter in bits 3-7), the push counter, the
+    // four flag words, the status byte, the collision group, the collision spheres (their count
+    // in bits 0-2 of the collision word, the contact counter in bits 3-7), the push counter, the
     // frame's movement and the one requested by the move control, the moving direction, the
     // override movement, the posture and move-control type, the state machine's name slot 1,
     // the physics proxy and the "hip" node, the contact-reaction target and reaction resets.
@@ -397,7 +397,6 @@ public:
     std::uint32_t mainFlags = 0, secondFlags = 0, thirdFlags = 0, fourthFlags = 0;
     std::uint8_t statusByte = 0;
     std::int32_t collisionGroup = -1;
-    std::uint32_t sphereSet = 0;
     Varn::Kiva::Engine::Math::Vector spherePositions[kMaxSpheres] = {};
     float sphereRadii[kMaxSpheres] = {};
     std::uint8_t pushCounter = 0;
@@ -422,9 +421,11 @@ public:
     std::int32_t reactionResets = 0;
     Varn::Kiva::Engine::Math::Vector getFrameMovement() const { return frameMovement; }
     void setFrameMovement(const Varn::Kiva::Engine::Math::Vector& m) { frameMovement = m; }
-    std::int32_t sphereCount() const { return static_cast<std::int32_t>(sphereSet & 7u); }
-    std::int32_t contactCounter() const { return static_cast<std::int32_t>((sphereSet >> 3) & 0x1Fu); }
-    void setContactCounter(std::int32_t c) { sphereSet = (sphereSet & ~0xF8u) | ((static_cast<std::uint32_t>(c) & 0x1Fu) << 3); }
+    std::int32_t sphereCount() const { return static_cast<std::int32_t>(collisionWord & 7u); }
+    std::int32_t contactCounter() const { return static_cast<std::int32_t>((collisionWord >> 3) & 0x1Fu); }
+    void setContactCounter(std::int32_t c) {
+        collisionWord = (collisionWord & ~0xF8u) | ((static_cast<std::uint32_t>(c) & 0x1Fu) << 3);
+    }
     bool isCharaKind33To36() const { return characterKind >= 33 && characterKind <= 36; }
     std::int32_t movementMode = 0;
     float timeStep = 1.0f;

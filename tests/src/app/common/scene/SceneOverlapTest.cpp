@@ -49,7 +49,7 @@ protected:
         SceneActor* a = scene_->findActor(scene_->createObject(kSceneObjectActor));
         a->setRole(2);
         a->mainFlags = SceneActor::kMainCollision | SceneActor::kMainMovable;
-        a->sphereSet = 1;
+        a->collisionWord = 1;  // one sphere
         a->position = {x, y, 0.0f, 1.0f};
         a->spherePositions[0] = a->position;
         a->sphereRadii[0] = 0.1f;
