@@ -33,6 +33,7 @@
 #include "PackWriter.h"
 #include "ScheduleCommand.h"
 #include "SoundBankCommand.h"
+#include "SceneSectionWriter.h"
 
 namespace vireo::pack {
 namespace {
@@ -344,6 +345,14 @@ int checkCommand(const char* dataDir) {
     }
     for (const std::string& file : files) {
         if (checker.covered.count(file)) continue;
+        // The demo's saved "scene" section sits beside the archives as a file of its own.
+        if (extensionOf(file) == "ssc") {
+            Bytes section;
+            const bool readable = readFileBytes(checker.dataDir + "/" + file, &section);
+            checker.print(file, Result{"scene-section", readable ? checkSceneSection(section.data(), section.size())
+                                                                 : std::string("cannot be read")});
+            continue;
+        }
         Bytes bytes;
         const bool read = readFileBytes(checker.dataDir + "/" + file, &bytes);
         // Saved sections of the demo sit beside the archives as files of their own.

@@ -30,6 +30,7 @@
 #include "PathCommand.h"
 #include "PackWriter.h"
 #include "ResourceCommands.h"
+#include "SceneSectionWriter.h"
 #include "ScheduleCommand.h"
 #include "SceneSaveWriter.h"
 #include "SkeletonCommand.h"
@@ -65,6 +66,7 @@ int usage() {
                  "       vireo-pack soundbank TEXT AUDIODIR OUT\n"
                  "       vireo-pack stream TEXT AUDIODIR OUT\n"
                  "       vireo-pack caption TEXT OUT\n"
+                 "       vireo-pack scenesection TEXT OUT\n"
                  "       vireo-pack phb TEXT OUT\n"
                  "       vireo-pack path TEXT BAP AIBN\n"
                  "       vireo-pack layout TEXT OUT\n"
@@ -550,6 +552,7 @@ int main(int argc, char** argv) {
     if (command == "soundbank" && argc == 5) return vireo::pack::soundBankCommand(argv[2], argv[3], argv[4]);
     if (command == "stream" && argc == 5) return vireo::pack::streamCommand(argv[2], argv[3], argv[4]);
     if (command == "caption" && argc == 4) return vireo::pack::captionCommand(argv[2], argv[3]);
+    if (command == "scenesection" && argc == 4) return vireo::pack::sceneSectionCommand(argv[2], argv[3]);
     if (command == "phb" && argc == 4) return vireo::pack::phbCommand(argv[2], argv[3]);
     if (command == "path" && argc == 5) return vireo::pack::pathCommand(argv[2], argv[3], argv[4]);
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);

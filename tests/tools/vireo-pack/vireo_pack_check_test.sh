@@ -18,6 +18,7 @@ done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archive's entries are not read"
+grep -q '^save/scene.ssc scene-section ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 for resource in b000.wrb:model b000_ground:material b000_grass.txb:texture b000.skl:skeleton b000.phb:physics \
     b000.lyb:layout; do
   grep -q "^map/loc001/b000.trb:b000/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
@@ -147,6 +148,20 @@ set +e
 set -e
 [ $status -eq 1 ] || fail "cut archive: status $status"
 grep -q "cannot be read back" "$WORK/out.txt" || fail "cut archive: $(cat "$WORK/out.txt")"
+# The saved "scene" section: a reserve word that is not zero, then a cut into the record.
+for damage in reserve cut; do
+  rm -rf "$WORK/scene" && cp -r "$WORK/good" "$WORK/scene" && mkdir -p "$WORK/scene/save"
+  cp "$DEMO_DATA/save/scene.ssc" "$WORK/scene/save/"
+  section="$WORK/scene/save/scene.ssc"
+  if [ "$damage" = reserve ]; then put_byte "$section" 255 001; else truncate -s 10 "$section"; fi
+  set +e
+  "$PACK" check "$WORK/scene" > "$WORK/out.txt" 2> "$WORK/err.txt"; status=$?
+  set -e
+  [ $status -eq 1 ] || fail "scene section ($damage): status $status"
+  grep -q "^save/scene.ssc scene-section FAILED: " "$WORK/out.txt" || fail "scene section ($damage): $(cat "$WORK/out.txt")"
+  [ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "scene section ($damage): other files fail"
+done
+
 # No folder, no main list.
 set +e
 "$PACK" check "$WORK/nothing" > /dev/null 2>&1; [ $? -eq 1 ] || fail "missing folder"

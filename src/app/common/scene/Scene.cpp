@@ -734,6 +734,10 @@ void Scene::setControlOwner(std::int32_t controlHandle, std::int32_t objectHandl
 
 std::int32_t Scene::addCallback(SceneCallback* callback) {
     lock(kCallbackTableLock);
+    if (callback->handle != -1 && findCallback(callback->handle) == callback) {
+        unlock(kCallbackTableLock);
+        return callback->handle;
+    }
     Gf::GfIdNodeList::Node* node = callbackIds_.allocate();
     if (!node) plat::os::fatal("[Scene] the callback table is full");
     const std::int32_t handle = makeHandle(node);

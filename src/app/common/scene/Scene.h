@@ -23,9 +23,11 @@
 #include <app/common/scene/SceneValue.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <util/lib_gf/GfThreadSafeSingleton.h>
+#include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -74,7 +76,15 @@ struct SceneDebugDrawRequest {
     std::uint32_t oneShot = 0;
 };
 
-class Scene : public Gf::GfThreadSafeSingleton<Scene, ThreadUtil::MutexEx> {
+// The player as the scene last saw it: kind 0 means empty.
+struct SceneEndRecord {
+    std::int32_t kind = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+
+class Scene : public Gf::GfThreadSafeSingleton<Scene, ThreadUtil::MutexEx>, public Gf::SaveDataSerializer {
 public:
     // Capacities and budgets.
     static constexpr std::int32_t kObjectSlots = 256;
@@ -202,7 +212,12 @@ public:
     // Command 2's work: camera and focus reset, then the removal under the table lock.
     void destroyObjectFinal(std::int32_t handle);
     void releaseElement(std::int32_t elementHandle);
+    // Once per callback, which must be out of use (else stop): marks it and posts command 5.
     void requestCallbackRemove(std::int32_t callbackHandle);
+    // Command 6 without its flag: every object registered for the callback drops it (force:
+    // the last drop requests the removal); with none left, force requests it at once. 1 when
+    // no object held the callback.
+    std::int32_t detachCallbackObjects(std::int32_t callbackHandle, bool force);
     void requestAttachProp(std::int32_t actor, std::int32_t part, const FixedName& name,
                            std::int32_t version);
     void requestDetachProps(std::int32_t actor, std::int32_t part);
@@ -248,6 +263,7 @@ public:
     std::int32_t controlCount() const;
 
     // ---- Callbacks ----
+    // A callback registers itself when made; adding one already registered gives its id.
     std::int32_t addCallback(SceneCallback* callback);
     SceneCallback* findCallback(std::int32_t handle) const;
     bool removeCallback(std::int32_t handle);
@@ -330,6 +346,65 @@ public:
     void clearSavedState();
     bool storeSavedStateIfEmpty(std::int32_t state, const Varn::Kiva::Engine::Math::Vector& position);
     std::int32_t noteTouchedObject(std::int32_t handle);
+
+    // ---- Push-out by collision forms and the character services (ScenePushOut.cpp) ----
+    // Tests a's form (its form code) placed by a's matrix and size against b's; non-zero when
+    // they touch, with the contact point of a.
+    std::int32_t testForms(Varn::Kiva::Engine::Math::Vector* contact, SceneObject* a, SceneObject* b);
+    static std::int32_t testFormByCode(std::int32_t code, Varn::Kiva::Engine::Math::Vector* contact,
+                                       const Varn::Kiva::Engine::Math::Matrix44& matrixA,
+                                       const Varn::Kiva::Engine::Math::Vector& sizeA, std::int32_t formB,
+                                       const Varn::Kiva::Engine::Math::Matrix44& matrixB,
+                                       const Varn::Kiva::Engine::Math::Vector& sizeB);
+    // While the freeze bit is set: the pairs of collidable actors push each other apart.
+    void pushOutByForms();
+    static void deflectPush(Varn::Kiva::Engine::Math::Vector* push, const SceneActor& object,
+                            const Varn::Kiva::Engine::Math::Vector& contact,
+                            const Varn::Kiva::Engine::Math::Vector& plane);
+    // How close the other is ahead of the actor: a smaller gap becomes the nearest.
+    static void measureProximity(SceneActor& actor, const SceneObject& other, float* nearest);
+    // The scene API's touch request, consumed by the next check.
+    void requestPlayerTouch(std::int32_t target) {
+        touchTarget_ = target;
+        touchPending_ = true;
+    }
+    bool playerTouchPending() const { return touchPending_; }
+    void checkPendingPlayerTouch();
+    void warpFarPartyMembers(const FixedName& marker0, const FixedName& marker1, float distance);
+    // A ray from 2.0 above the point down to (y + 2.0 - depth): 1 with the hit and its normal,
+    // else 0 with the point and (0, 1, 0, 1).
+    std::int32_t probeGround(Varn::Kiva::Engine::Math::Vector* hit, Varn::Kiva::Engine::Math::Vector* normal,
+                             const Varn::Kiva::Engine::Math::Vector& point, float depth);
+
+    // ---- Actor overlap resolution (SceneOverlap.cpp) ----
+    // Skipped while kFlagMovePause (bit 6) is set; bit 19 stills the player.
+    static constexpr std::uint32_t kFlagPlayerStill = 0x80000;
+    static constexpr std::int32_t kOverlapRecords = 64;
+    // Bends the movements of the frame so that characters keep out of each other.
+    void resolveActorOverlaps();
+
+    // ---- The "scene" save section (SceneSaveFormat.txt) ----
+    static constexpr std::int32_t kSaveSize = 256;
+    static void getSaveName(FixedName* out);
+    std::int32_t isWorldState() override { return 1; }
+    void serialize() override;
+    void deserialize() override;
+    std::uint32_t getVersion() override { return 2; }
+    std::uint32_t getRevision() override { return 1; }
+    std::int32_t getSizeEstimate() override { return kSaveSize; }
+    void getName(FixedName* out) override { getSaveName(out); }
+    const SceneEndRecord& sceneEndRecord() const { return sceneEnd_; }
+    void setSceneEndRecord(const SceneEndRecord& record) { sceneEnd_ = record; }
+    // Only while the record is empty: the player's kind and position (the player's scene-exit
+    // hook with its own handle, the save with the current player, -2). True when it filled it.
+    bool fillSceneEndRecord(std::int32_t playerHandle);
+    // The section's stored bytes (stored of them; the rest of the 256 reads as absent): the
+    // record (empty when not whole), and whether the record was short or the reserve is
+    // damaged (not zero or cut short).
+    enum SaveAreaResult : std::int32_t { kSaveAreaGood, kSaveAreaShort, kSaveAreaDamaged };
+    static std::int32_t readSaveArea(const std::uint8_t* area, std::int32_t stored, SceneEndRecord* out);
+    // For "vireo-pack check": null when the section reads clean, else why not.
+    static const char* checkSaveSection(const std::uint8_t* area, std::size_t size);
     void tickTouchedObjects();
     std::int32_t touchedObject(std::int32_t index) const { return touched_[index]; }
     float touchedTimer(std::int32_t index) const { return touchedTimers_[index]; }
@@ -714,6 +789,9 @@ private:
 
     float gravity_ = -9.8f;
     std::int32_t savedState_ = 0;
+    SceneEndRecord sceneEnd_{};
+    bool touchPending_ = false;
+    std::int32_t touchTarget_ = -1;
     float savedPosition_[3] = {0.0f, 0.0f, 0.0f};
     std::int32_t touched_[kTouchedObjects] = {-1, -1, -1};
     float touchedTimers_[kTouchedObjects] = {0.0f, 0.0f, 0.0f};
@@ -803,6 +881,23 @@ Scene* makeGameScene();
 // The handle of the player's object, which stands for handle -2; installed by the field's
 // owner, since the field sits above the scene (null, or a source answering -1: no player).
 using PlayerHandleSource = std::int32_t (*)();
+// The current layout's collision ray cast (from, to): true with the hit and its normal.
+// Installed by the layout's owner (null: nothing is hit, reported once).
+using LayoutRaySource = bool (*)(const Varn::Kiva::Engine::Math::Vector& from,
+                                 const Varn::Kiva::Engine::Math::Vector& to, Varn::Kiva::Engine::Math::Vector* hit,
+                                 Varn::Kiva::Engine::Math::Vector* normal);
+void setLayoutRaySource(LayoutRaySource source);
+// The current layout's instance of that name when it exists and is ready: its world matrix.
+// Installed by the layout's owner (null: no instance is found, reported once).
+using LayoutInstanceSource = bool (*)(const FixedName& name, Varn::Kiva::Engine::Math::Matrix44* world);
+void setLayoutInstanceSource(LayoutInstanceSource source);
+// The field interface's interaction target (the field sits above the scene; null: nothing).
+using InteractionTargetSink = void (*)(std::int32_t target);
+void setInteractionTargetSink(InteractionTargetSink sink);
+// The field shutter manager's push of the player with the field's scale (global float 127):
+// true with the push. Installed by the field's owner (null: no push).
+using ShutterPushSource = bool (*)(std::int32_t player, Varn::Kiva::Engine::Math::Vector* push, float* scale);
+void setShutterPushSource(ShutterPushSource source);
 void setPlayerHandleSource(PlayerHandleSource source);
 // The largest far plane a camera may take (the background manager's far limit), asked on
 // every near-far set; null: none is known, the far plane is stored as given.

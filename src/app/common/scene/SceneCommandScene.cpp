@@ -28,16 +28,11 @@ constexpr std::int32_t kSceneFlagBits = 32;
 
 void releaseCallback(Scene& scene, SceneCommand& r) {
     const std::int32_t handle = r.arg(0);
-    // A callback that no longer exists is left alone: its deletion (command 5) would stop
-    // the program on the stale handle.
-    SceneCallback* callback = scene.findCallback(handle);
-    if (!callback) return;
-    // Without the flag, with force: a callback that no object holds any more goes at once.
-    if (r.arg(1) != 0 || callback->useCount == 0) {
+    // With the flag the callback goes; without it every object holding it lets go first.
+    if (r.arg(1) != 0)
         scene.requestCallbackRemove(handle);
-        return;
-    }
-    logAbsentOnce("objects dropping the registrations of a callback in use");
+    else
+        scene.detachCallbackObjects(handle, true);
 }
 
 void unregisterControlGroup(Scene& scene, SceneCommand& r) {

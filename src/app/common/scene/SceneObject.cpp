@@ -1,3 +1,4 @@
+#include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
@@ -128,6 +129,15 @@ void SceneTriggerSource::raise(std::int32_t objectHandle, std::int32_t event, co
     if (!scene) return;
     for (const Registration& r : registrations_)
         if (r.event == event)
+            scene->postCallbackRequest(r.callback, objectHandle, event, r.value, first, second);
+}
+
+void SceneTriggerSource::raise(std::int32_t objectHandle, std::int32_t event, std::int32_t subId,
+                               const SceneValue16& first, const SceneValue16& second) const {
+    Scene* scene = Scene::getInstance();
+    if (!scene) return;
+    for (const Registration& r : registrations_)
+        if (r.event == event && r.subId == subId)
             scene->postCallbackRequest(r.callback, objectHandle, event, r.value, first, second);
 }
 
@@ -344,20 +354,45 @@ bool SceneObjectHiMoveControl::start(std::uint32_t, std::int32_t, std::int32_t, 
     return false;
 }
 
+// A registration holds one use of its callback and, for events 0..30, a scene binding, so
+// that the scene can find every object holding a callback.
 void SceneObject::addTrigger(std::int32_t callback, std::int32_t event, std::int32_t value, std::int32_t flag) {
     SceneTriggerSource* source = asTriggerSource();
     if (!source) return;
     lock();
     source->addTrigger(callback, value, event, flag);
+    if (Scene* scene = Scene::getInstance()) {
+        if (SceneCallback* c = scene->findCallback(callback)) c->addUse();
+        if (event >= 0 && event < Scene::kLinkLists) scene->linkCallback(callback, handle(), event, value);
+    }
     unlock();
 }
 
-void SceneObject::removeTrigger(std::int32_t callback, std::int32_t value, std::int32_t lockFlag, std::int32_t) {
+void SceneObject::removeTrigger(std::int32_t callback, std::int32_t value, std::int32_t lockFlag,
+                                std::int32_t force) {
     SceneTriggerSource* source = asTriggerSource();
     if (!source) return;
+    Scene* scene = Scene::getInstance();
     if (lockFlag) lock();
+    std::uint32_t events = 0;  // the binding lists to leave
+    std::int32_t removed = 0;
+    for (const SceneTriggerSource::Registration& r : source->registrations())
+        if (r.callback == callback && r.value == value) {
+            ++removed;
+            if (r.event >= 0 && r.event < Scene::kLinkLists) events |= 1u << r.event;
+        }
     source->removeTrigger(callback, value);
+    bool removal = false;
+    if (scene && removed > 0) {
+        SceneCallback* c = scene->findCallback(callback);
+        std::int32_t left = 0;
+        for (std::int32_t i = 0; i < removed && c; ++i) left = c->releaseUse();
+        for (std::int32_t e = 0; e < Scene::kLinkLists; ++e)
+            if (events & (1u << e)) scene->unlinkCallback(callback, handle(), e);
+        removal = c && left <= 0 && (force != 0 || c->deletable());
+    }
     if (lockFlag) unlock();
+    if (removal) scene->requestCallbackRemove(callback);
 }
 
 void SceneActor::setDisableBit(std::int32_t bit, bool on) {

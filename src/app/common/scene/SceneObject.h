@@ -162,6 +162,9 @@ public:
     // The type code as the dumps print it: a signed 4-bit value.
     std::int32_t signedTypeCode() const { return static_cast<std::int32_t>((kind_ & 0xF) ^ 0x8) - 0x8; }
     std::uint16_t typeIndex() const { return typeIndex_; }
+    // The collision form (bits 4-7 of the kind word): 0 point, 1 sphere, 2 box, 3 cylinder, 4 ray.
+    std::int32_t formCode() const { return static_cast<std::int32_t>((kind_ >> 4) & 0xF); }
+    void setFormCode(std::int32_t code) { kind_ = (kind_ & ~0xF0u) | ((static_cast<std::uint32_t>(code) & 0xF) << 4); }
     const FixedName& name() const { return name_; }
     // The first flag word. Every change is one atomic OR or AND of the word, so writers of
     // different bits never lose each other's bits.
@@ -322,6 +325,10 @@ public:
     bool findRegistration(std::int32_t event, std::int32_t* callback, std::int32_t* value) const;
     void raise(std::int32_t objectHandle, std::int32_t event, const SceneValue16& first,
                const SceneValue16& second) const;
+    // The second raise form: only registrations of that event whose sub-id matches.
+    void raise(std::int32_t objectHandle, std::int32_t event, std::int32_t subId, const SceneValue16& first,
+               const SceneValue16& second) const;
+    const std::vector<Registration>& registrations() const { return registrations_; }
 
 private:
     std::vector<Registration> registrations_;

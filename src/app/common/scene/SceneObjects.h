@@ -232,6 +232,8 @@ public:
 
     // Slot 2 (the scene calls it once after registering the object) and slot 3.
     void onSceneEnter() override;
+    // The player leaving fills the scene-end record of the save section.
+    void onSceneExit() override;
     void postUpdate();
     void createFsmContext();
     void deleteFsmContext();
@@ -520,6 +522,89 @@ public:
     bool groundFollowing = false;
     std::uint8_t stateBits = 0;
     std::int32_t characterKind = 0;
+    // Values the actor's action data keeps under 16-byte names, until the actor layer keeps
+    // them; 0 for a name it does not hold.
+    std::vector<std::pair<FixedName, float>> namedValues;
+    float namedValue(const FixedName& name) const {
+        for (const auto& v : namedValues)
+            if (v.first == name) return v.second;
+        return 0.0f;
+    }
+
+    // The push-outs' values until the actor layer keeps them (ScenePushOut.cpp): the weight
+    // (negative: immovable; doubled under kFlagHeavy), the accumulated push and its count, the
+    // stored forward direction, standing on ground and the ground's normal, the two collision
+    // values (radius, height offset), the nearest object ahead, touch readiness, and what the
+    // services asked of the actor (touches, movement, fade and behaviour resets).
+    static constexpr std::uint32_t kFlagHeavy = 0x100000;        // in actorFlags
+    static constexpr std::uint32_t kFlagPushOut = 0x40000000;    // in actorFlags
+    static constexpr std::uint32_t kFlagTouchReady = 0x40000;    // in objectFlagWord2
+    float pushWeight = 1.0f;
+    Varn::Kiva::Engine::Math::Vector pushAccumulator{0.0f, 0.0f, 0.0f, 1.0f};
+    std::uint16_t pushCount = 0;
+    Varn::Kiva::Engine::Math::Vector forward{0.0f, 0.0f, 1.0f, 0.0f};
+    bool onGround = true;
+    Varn::Kiva::Engine::Math::Vector groundNormal{0.0f, 0.0f, 0.0f, 0.0f};
+    float collisionRadius = 0.5f;
+    float collisionHeight = 0.0f;
+    float nearestDistance = 1.0e30f;
+    std::int32_t nearestHandle = -1;
+    bool touchReady = false;
+    std::vector<std::int32_t> touchedBy;
+    std::int32_t movementResets = 0;
+    std::int32_t behaviourResets = 0;
+    void onTouchedBy(std::int32_t other) { touchedBy.push_back(other); }
+
+    // The overlap resolution's values until the actor layer keeps them (SceneOverlap.cpp):
+    // four flag words, the status byte, the collision group, the collision spheres (their count
+    // in bits 0-2 of the collision word, the contact counter in bits 3-7), the push counter, the
+    // frame's movement and the one requested by the move control, the moving direction, the
+    // override movement, the posture and move-control type, the state machine's name slot 1,
+    // the physics proxy and the "hip" node, the contact-reaction target and reaction resets.
+    static constexpr std::uint32_t kMainCollision = 0x80000000u;
+    static constexpr std::uint32_t kMainMovable = 0x80u;
+    static constexpr std::uint32_t kMainPushed = 0x800u;
+    static constexpr std::uint32_t kSecondExcluded = 1u << 17;
+    static constexpr std::uint32_t kSecondFixed = 1u << 19;
+    static constexpr std::uint32_t kThirdStay = 0x2u;
+    static constexpr std::uint32_t kThirdCleared = 0x42u;
+    static constexpr std::uint32_t kFourthExcluded = 1u << 22;
+    static constexpr std::uint8_t kStatusLeftAlone = 0x10;
+    static constexpr std::uint32_t kMoveOverride = 0x800u;
+    static constexpr std::int32_t kMaxSpheres = 7;
+    std::uint32_t mainFlags = 0, secondFlags = 0, thirdFlags = 0, fourthFlags = 0;
+    std::uint8_t statusByte = 0;
+    std::int32_t collisionGroup = -1;
+    Varn::Kiva::Engine::Math::Vector spherePositions[kMaxSpheres] = {};
+    float sphereRadii[kMaxSpheres] = {};
+    std::uint8_t pushCounter = 0;
+    std::int32_t contactHandle = -1;
+    Varn::Kiva::Engine::Math::Vector frameMovement{0.0f, 0.0f, 0.0f, 0.0f};
+    bool hasMoveControl = false;
+    Varn::Kiva::Engine::Math::Vector requestedMovement{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector moveDirection{0.0f, 0.0f, 0.0f, 0.0f};
+    std::uint32_t movementFlags = 0;
+    Varn::Kiva::Engine::Math::Vector overrideMovement{0.0f, 0.0f, 0.0f, 0.0f};
+    std::uint32_t postureBits = 0;
+    std::int32_t moveControlType = 0;
+    FixedName stateName1{};
+    bool proxyActive = false;
+    Varn::Kiva::Engine::Math::Vector proxyBodyPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector proxyOffset{0.0f, 0.0f, 0.0f, 0.0f};
+    bool hasHipNode = false;
+    std::int32_t hipIndex = -1;
+    Varn::Kiva::Engine::Math::Vector hipPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    bool hasContactReaction = false;
+    std::int32_t contactReactionTarget = -1;
+    std::int32_t reactionResets = 0;
+    Varn::Kiva::Engine::Math::Vector getFrameMovement() const { return frameMovement; }
+    void setFrameMovement(const Varn::Kiva::Engine::Math::Vector& m) { frameMovement = m; }
+    std::int32_t sphereCount() const { return static_cast<std::int32_t>(collisionWord & 7u); }
+    std::int32_t contactCounter() const { return static_cast<std::int32_t>((collisionWord >> 3) & 0x1Fu); }
+    void setContactCounter(std::int32_t c) {
+        collisionWord = (collisionWord & ~0xF8u) | ((static_cast<std::uint32_t>(c) & 0x1Fu) << 3);
+    }
+    bool isCharaKind33To36() const { return characterKind >= 33 && characterKind <= 36; }
     std::int32_t movementMode = 0;
     float timeStep = 1.0f;
 

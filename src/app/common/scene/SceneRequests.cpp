@@ -409,10 +409,6 @@ void Scene::releaseElement(std::int32_t elementHandle) {
     post(0, false, SCOM_RELEASE_ELEMENT, SceneValue16::ofInt(elementHandle));
 }
 
-void Scene::requestCallbackRemove(std::int32_t callbackHandle) {
-    post(0, false, SCOM_DELETE_CALLBACK, SceneValue16::ofInt(callbackHandle));
-}
-
 void Scene::requestAttachProp(std::int32_t actor, std::int32_t part, const FixedName& name,
                               std::int32_t version) {
     post(0, false, 160, SceneValue16::ofInt(actor), SceneValue16::ofInt(part), SceneValue16::ofName(name),

@@ -62,6 +62,7 @@ public:
     std::int32_t GetCount() const { return count_; }
     Leafins* GetMember(std::int32_t i) const { return i >= 0 && i < count_ ? members_[i] : nullptr; }
     std::int32_t GetMemberBytes() const { return memberBytes_; }
+    std::uint32_t GetCategory() const { return category_; }
 
 private:
     Context* context_;

@@ -1,0 +1,14 @@
+// Battle character events: a scene callback whose events this layer does not handle yet; each is consumed
+// (result 0), and the first is reported once.
+#pragma once
+#include <app/common/scene/SceneCallback.h>
+
+namespace vireo::battle {
+
+class BattleCharaSceneCallback : public scene::SceneCallbackObject<BattleCharaSceneCallback> {
+public:
+    std::int32_t onEvent(std::int32_t object, std::int32_t code, std::int32_t value, const scene::SceneValue16& first,
+                         const scene::SceneValue16& second);
+};
+
+}  // namespace vireo::battle

@@ -1,0 +1,15 @@
+#include <app/common/field/FieldObjectCallbackEvent.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+
+namespace vireo::field {
+
+std::int32_t FieldObjectCallbackEvent::onEvent(std::int32_t, std::int32_t code, std::int32_t, const scene::SceneValue16&,
+                         const scene::SceneValue16&) {
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true)) debugPrintf("[FieldObjectCallbackEvent] field object trigger events are not built yet: event %d consumed\n", code);
+    return 0;
+}
+
+}  // namespace vireo::field
