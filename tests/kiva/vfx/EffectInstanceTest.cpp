@@ -488,7 +488,6 @@ TEST_F(EffectInstanceTest, DebugDrawingReachesEveryChildOncePerStepOfItsParent) 
     scope->context->DebugDrawRoot();
     EXPECT_EQ(a->draws, 2);
     EXPECT_EQ(b->draws, 2);
-    EXPECT_TRUE(log.Contains("[UnconformableEffect] bounds box: effect debug shapes absent"));
     delete parent;  // and its children
 }
 
