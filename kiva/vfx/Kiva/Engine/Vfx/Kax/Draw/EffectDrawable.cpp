@@ -55,6 +55,7 @@ EffectDrawableObject::EffectDrawableObject(BaseUpdatableEffect* effect, const IV
       order_(order),
       sortClass_(sortClass) {
     if (sortClass == 3) state_ |= kFixedOrder;
+    if (effect && effect->HasSortClassFlag()) drawableFlags |= kSortClassSet;
     rendererFlags = RendererFlag::kBoundsValid;
     matrix.setIdentity();
     if (effect) camera = effect->GetTag();
@@ -101,6 +102,12 @@ Unit::UnitNode* EffectDrawableObject::GetUnit(std::int32_t index) const {
     return index >= 0 && link ? link->unit : nullptr;
 }
 
+bool EffectDrawableObject::HasUnit(const Unit::UnitNode* unit) const {
+    for (const UnitLink* l = units_; l; l = l->next)
+        if (l->unit == unit) return true;
+    return false;
+}
+
 void EffectDrawableObject::RefreshTranslucent() {
     bool translucent = false;
     for (const UnitLink* l = units_; l; l = l->next) translucent = translucent || (l->unit->GetFlags() & kUnitTranslucent);
@@ -111,7 +118,7 @@ void EffectDrawableObject::RefreshTranslucent() {
 }
 
 void EffectDrawableObject::RefreshSortClass() {
-    bool sorted = false;
+    bool sorted = effect_ && effect_->HasSortClassFlag();
     for (const UnitLink* l = units_; l; l = l->next) sorted = sorted || (l->unit->GetFlags() & kUnitSortClass);
     if (sorted) {
         drawableFlags |= kSortClassSet;

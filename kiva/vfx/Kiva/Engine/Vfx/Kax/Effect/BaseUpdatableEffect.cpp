@@ -188,6 +188,7 @@ BaseUpdatableEffect::~BaseUpdatableEffect() {
     Manager* manager = Manager::GetInstance();
     if (manager) manager->QueueDelete(this);
     if (data_) DestructUnits_();
+    ReleaseEffectDrawables_();
     SetBoth(kStateDestructing);
     while (Tag* child = children_.Head()) delete child->owner;
     if (parent_ && nodes_[kListUnused].IsListed()) parent_->children_.Remove(&nodes_[kListUnused]);

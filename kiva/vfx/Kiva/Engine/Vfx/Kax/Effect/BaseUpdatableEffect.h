@@ -31,6 +31,9 @@ class UnitInstance;
 namespace Unit {
 class UnitNode;
 }
+namespace Draw {
+class EffectDrawableObject;
+}
 
 // The context lists an effect can be in.
 enum EffectList : std::uint32_t {
@@ -267,10 +270,17 @@ public:
 
     // Unit drawables (effect drawing). Each answers 1 done, 0 failed (the unit's creation then
     // fails with unit-error 1) or -1 absent: this effect draws nothing and the unit runs
-    // without a drawable. The base answers absent and is not served by effect drawables.
-    virtual bool IsServedByEffectDrawable_(const Unit::UnitNode*) const { return false; }
-    virtual std::int32_t AttachToEffectDrawable_(Unit::UnitNode*) { return -1; }
-    virtual void DetachFromEffectDrawable_(Unit::UnitNode*) {}
+    // without a drawable. A unit whose instance shares an effect drawable joins the one of its
+    // draw settings and sort key (made, listed and registered for culling when there is none)
+    // by its draw priority; the last unit to leave releases it.
+    virtual bool IsServedByEffectDrawable_(const Unit::UnitNode* unit) const;
+    virtual std::int32_t AttachToEffectDrawable_(Unit::UnitNode* unit);
+    virtual void DetachFromEffectDrawable_(Unit::UnitNode* unit);
+    // The effect's drawables in the order they were made (null-ended list through their link).
+    Draw::EffectDrawableObject* GetEffectDrawables() const { return drawables_; }
+    std::uint32_t CountEffectDrawables() const;
+    // The effect data's sort-class flag (the drawables' sort-class term besides the units').
+    bool HasSortClassFlag() const;
     // Makes the unit's own drawable (UnitNode::drawable) and registers it when the effect is
     // registered for drawing (unit flag 4).
     virtual std::int32_t CreateUnitDrawable_(Unit::UnitNode*) { return -1; }
@@ -405,6 +415,8 @@ private:
     std::uint16_t calcUnitCount_ = 0;
     UnitProcessList unitProcess_[kUnitProcessLists];
     DrawTagList drawTagUnits_;
+    Draw::EffectDrawableObject* drawables_ = nullptr;
+    void ReleaseEffectDrawables_();
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

@@ -4,9 +4,13 @@
 #include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+
+#include <cstring>
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
@@ -159,6 +163,67 @@ std::uint32_t BaseUpdatableEffect::GetMemorySize() const {
     };
     WalkUnits(root_, visit);
     return size;
+}
+
+bool BaseUpdatableEffect::HasSortClassFlag() const { return data_ && data_->HasSortClassFlag(); }
+
+bool BaseUpdatableEffect::IsServedByEffectDrawable_(const Unit::UnitNode* unit) const {
+    const Data::UnitInstance* instance = unit ? unit->GetInstance() : nullptr;
+    return instance && instance->Record().SharesEffectDrawable();
+}
+
+std::int32_t BaseUpdatableEffect::AttachToEffectDrawable_(Unit::UnitNode* unit) {
+    const Data::UnitInstance* instance = unit->GetInstance();
+    const Data::UnitInstanceRecord& record = instance->Record();
+    const IVfxObject::DrawSettings& settings = instance->GetDrawSettings();
+    const Draw::EffectSortKey key =
+        Draw::MakeEffectSortKey(record.orderingType, record.drawLayer, instance->GetDrawOrder(), settings.bytes[0]);
+    Draw::EffectDrawableObject* drawable = drawables_;
+    for (; drawable; drawable = drawable->nextInEffect) {
+        const Draw::EffectSortKey& k = drawable->GetSortKey();
+        if (k.words[0] == key.words[0] && k.words[1] == key.words[1] &&
+            std::memcmp(drawable->GetDrawSettings()->bytes, settings.bytes, sizeof settings.bytes) == 0)
+            break;
+    }
+    if (!drawable) {
+        drawable = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Vfx.Kax.EffectDrawable"))
+            Draw::EffectDrawableObject(this, &settings, record.orderingType, record.drawLayer, instance->GetDrawOrder());
+        if (!drawable) return 0;
+        Draw::EffectDrawableObject** at = &drawables_;
+        while (*at) at = &(*at)->nextInEffect;
+        *at = drawable;
+        drawable->RegisterCulling();
+    }
+    drawable->AddUnit(unit, record.drawPriority);
+    return 1;
+}
+
+void BaseUpdatableEffect::DetachFromEffectDrawable_(Unit::UnitNode* unit) {
+    for (Draw::EffectDrawableObject** at = &drawables_; *at; at = &(*at)->nextInEffect) {
+        Draw::EffectDrawableObject* drawable = *at;
+        if (!drawable->HasUnit(unit)) continue;
+        drawable->RemoveUnit(unit);
+        if (drawable->GetUnitCount() == 0) {
+            *at = drawable->nextInEffect;
+            drawable->nextInEffect = nullptr;
+            drawable->ReleaseDrawable();
+        }
+        return;
+    }
+}
+
+std::uint32_t BaseUpdatableEffect::CountEffectDrawables() const {
+    std::uint32_t n = 0;
+    for (const Draw::EffectDrawableObject* d = drawables_; d; d = d->nextInEffect) ++n;
+    return n;
+}
+
+void BaseUpdatableEffect::ReleaseEffectDrawables_() {
+    while (Draw::EffectDrawableObject* drawable = drawables_) {
+        drawables_ = drawable->nextInEffect;
+        drawable->nextInEffect = nullptr;
+        drawable->ReleaseDrawable();
+    }
 }
 
 void BaseUpdatableEffect::DetachDraw_() {
