@@ -1,5 +1,6 @@
 // Effect drawables and their draw tag: the unit list by priority, the sort key, visibility and
 // bounds, the queue and finish protocol, culling registration and the tag's sort and draw.
+#include "LogCapture.h"
 #include "UnitRecordBuilder.h"
 #include "UnitTreeFixture.h"
 
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -40,6 +43,7 @@ protected:
         }
     }
     void TearDown() override {
+        KaxNode::GetEffectDrawState() = {};
         for (UnitNode* u : units) UnitTree::Free(u);
     }
     Draw::EffectDrawableObject* Make(std::uint8_t sortClass = 0, std::uint16_t order = 7) {
@@ -193,6 +197,78 @@ TEST_F(Drawables, ASecondCullingRegistrationStops) {
             d->RegisterCulling();
         },
         "culling registered twice");
+}
+
+std::size_t CountLines(const std::string& part) {
+    return std::size_t(std::count_if(vfxtest::LogCapture::Lines().begin(), vfxtest::LogCapture::Lines().end(),
+                                      [&](const vfxtest::LoggedLine& l) { return l.text.find(part) != std::string::npos; }));
+}
+
+// Draw-settings byte 2 picks the render-state entry; byte 5 the shared render flag.
+TEST_F(Drawables, DrawUnitTakesTheRenderStateEntryAndTheRenderFlag) {
+    std::uint8_t table[3 * 28] = {};
+    for (int i = 0; i < 3; ++i) table[i * 28] = std::uint8_t(0xA0 + i);
+    tree.effect.SetRenderStateTable(table, 3);
+    KaxNode::EffectDrawState& state = KaxNode::GetEffectDrawState();
+    const struct {
+        std::uint8_t entry, renderFlag;
+        std::uint8_t first;
+        bool flag;
+    } cases[] = {{2, 0, 0xA2, true}, {0, 1, 0xA0, false}, {1, 0, 0xA1, true}};
+    for (const auto& c : cases) {
+        IVfx::DrawSettings s{{0, 0, c.entry, 0, 1, c.renderFlag, 0}};
+        std::uint8_t reported = 0;
+        KaxNode::DrawUnit(nullptr, units[0], &s, nullptr, &reported);
+        ASSERT_NE(state.renderState, nullptr);
+        EXPECT_EQ(state.renderState[0], c.first) << int(c.entry);
+        EXPECT_EQ((state.renderFlags & KaxNode::EffectDrawState::kRenderFlag) != 0, c.flag) << int(c.entry);
+        EXPECT_EQ(reported, 0);
+    }
+    EXPECT_EQ(gDraws, 3);
+    tree.effect.SetRenderStateTable(nullptr, 0);
+}
+
+// An entry past the table (a value of the effect data) keeps the previous state and draws
+// the controls, with one report per drawable.
+TEST_F(Drawables, ARenderStateEntryPastTheTableKeepsThePreviousStateAndReportsOnce) {
+    std::uint8_t table[2 * 28] = {};
+    table[28] = 0xB1;
+    tree.effect.SetRenderStateTable(table, 2);
+    IVfx::DrawSettings good{{0, 0, 1, 0, 1, 0, 0}};
+    KaxNode::DrawUnit(nullptr, units[0], &good, nullptr, nullptr);
+    settings.bytes[2] = 2;  // one past the end
+    Draw::EffectDrawableObject* d = Make();
+    d->AddUnit(units[0], 0);
+    tree.effect.invisibility[1] = 0;
+    vfxtest::LogCapture log;
+    d->GetDrawTag().DrawTagged();
+    d->GetDrawTag().DrawTagged();
+    EXPECT_EQ(gDraws, 3) << "the unit's controls still draw";
+    EXPECT_EQ(KaxNode::GetEffectDrawState().renderState, table + 28) << "the previous entry stays current";
+    EXPECT_EQ(CountLines("render-state entry 2 outside the table of 2"), 1u);
+    Draw::EffectDrawableObject* other = Make();
+    other->AddUnit(units[1], 0);
+    other->GetDrawTag().DrawTagged();
+    EXPECT_EQ(CountLines("render-state entry 2 outside the table of 2"), 2u) << "once per drawable";
+    d->RemoveUnit(units[0]);
+    other->RemoveUnit(units[1]);
+    d->ReleaseDrawable();
+    other->ReleaseDrawable();
+    tree.effect.SetRenderStateTable(nullptr, 0);
+}
+
+TEST_F(Drawables, AScreenSpaceUnitWithoutA2DCameraIsSkippedWithOneReport) {
+    settings.bytes[3] = 1;
+    Draw::EffectDrawableObject* d = Make();
+    d->AddUnit(units[0], 0);
+    tree.effect.invisibility[1] = 0;
+    vfxtest::LogCapture log;
+    d->GetDrawTag().DrawTagged();
+    d->GetDrawTag().DrawTagged();
+    EXPECT_EQ(gDraws, 0);
+    EXPECT_EQ(CountLines("screen-space unit without a 2-D camera"), 1u);
+    d->RemoveUnit(units[0]);
+    d->ReleaseDrawable();
 }
 
 }  // namespace

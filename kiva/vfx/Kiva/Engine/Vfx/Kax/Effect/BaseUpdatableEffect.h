@@ -279,6 +279,17 @@ public:
     // The effect's drawables in the order they were made (null-ended list through their link).
     Draw::EffectDrawableObject* GetEffectDrawables() const { return drawables_; }
     std::uint32_t CountEffectDrawables() const;
+    // The render-state table the effect's units draw with (draw-settings byte 2 picks an
+    // entry; the first 16 bytes of each 28 are the state): filled by the effect's materials,
+    // none until then.
+    static constexpr std::uint32_t kRenderStateEntrySize = 28;
+    void SetRenderStateTable(const std::uint8_t* entries, std::uint32_t count) {
+        renderStates_ = entries, renderStateCount_ = entries ? count : 0;
+    }
+    const std::uint8_t* GetRenderStateTable(std::uint32_t* count) const {
+        *count = renderStateCount_;
+        return renderStates_;
+    }
     // The effect data's sort-class flag (the drawables' sort-class term besides the units').
     bool HasSortClassFlag() const;
     // Makes the unit's own drawable (UnitNode::drawable) and registers it when the effect is
@@ -416,6 +427,8 @@ private:
     UnitProcessList unitProcess_[kUnitProcessLists];
     DrawTagList drawTagUnits_;
     Draw::EffectDrawableObject* drawables_ = nullptr;
+    const std::uint8_t* renderStates_ = nullptr;
+    std::uint32_t renderStateCount_ = 0;
     void ReleaseEffectDrawables_();
 };
 
