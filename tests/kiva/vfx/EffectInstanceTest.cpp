@@ -15,6 +15,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitDrawDestructor.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
@@ -457,11 +458,14 @@ TEST_F(EffectInstanceTest, EmptyingDropsTheChildUnitsAndStopsGenerationOnceUnles
     EXPECT_EQ(effect->GetControlCount(), 3);
     EXPECT_EQ(effect->GetRootUnit()->GetNextKey(), -1) << "the root generates no more";
     EXPECT_FALSE(effect->HasState(Kax::kStateEmptiedPending)) << "a kept emptying may come again";
+    EXPECT_EQ(effect->GetDrawDestructor(), nullptr);
 
     Kax::Effect* other = Kax::Effect::CreateEffect_Static_(nullptr, 0, child.resource->GetLeaf());
     ASSERT_NE(other, nullptr);
     other->Empty_(false);
     EXPECT_TRUE(other->HasState(Kax::kStateEmptiedPending));
+    ASSERT_NE(other->GetDrawDestructor(), nullptr) << "kept from the temporal buffer";
+    EXPECT_EQ(other->GetDrawDestructor()->count, 0u) << "no unit of this data keeps draw data";
     const std::uint16_t units = other->GetUnitCount();
     other->Empty_(false);
     EXPECT_EQ(other->GetUnitCount(), units) << "once only";

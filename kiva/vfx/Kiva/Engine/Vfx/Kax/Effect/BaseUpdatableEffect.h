@@ -34,6 +34,9 @@ class UnitNode;
 namespace Draw {
 class EffectDrawableObject;
 }
+namespace Control {
+struct EffectDrawDestructor;
+}
 
 // The context lists an effect can be in.
 enum EffectList : std::uint32_t {
@@ -237,10 +240,11 @@ public:
     virtual void Rewind_(std::int32_t loop);
     virtual bool IsLooping() const { return Has(kStateLoop); }
     // Drops the unit tree's contents under the context lock: the root's children (all when
-    // keep, else those ready to be dropped) and its generation. Once only unless keep. The draw
-    // data that drawing may still read would be kept in the draw destructor, which comes with
-    // effect drawing: absent until then (one line).
+    // keep, else those ready to be dropped) and its generation. Once only unless keep. Without
+    // keep, the draw data that drawing may still read is first built in the manager's temporal
+    // buffer (when it fits) and kept as the effect's draw destructor; keep drops the one kept.
     virtual void Empty_(bool keep);
+    const Control::EffectDrawDestructor* GetDrawDestructor() const { return drawDestructor_; }
     virtual void OnStarted_();
     virtual void OnReleased_();
     // Back to the state of a new effect (playing again when looping); false when its units
@@ -427,6 +431,8 @@ private:
     UnitProcessList unitProcess_[kUnitProcessLists];
     DrawTagList drawTagUnits_;
     Draw::EffectDrawableObject* drawables_ = nullptr;
+    Control::EffectDrawDestructor* drawDestructor_ = nullptr;
+    void DeleteDrawDestructor_();
     const std::uint8_t* renderStates_ = nullptr;
     std::uint32_t renderStateCount_ = 0;
     void ReleaseEffectDrawables_();
