@@ -8,11 +8,14 @@
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
 #include <Kiva/Engine/Vfx/Kax/Node/EffectDrawTag.h>
+#include <Kiva/Engine/Vfx/Kax/Node/KaxDrawableObject.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -269,6 +272,112 @@ TEST_F(Drawables, AScreenSpaceUnitWithoutA2DCameraIsSkippedWithOneReport) {
     EXPECT_EQ(CountLines("screen-space unit without a 2-D camera"), 1u);
     d->RemoveUnit(units[0]);
     d->ReleaseDrawable();
+}
+
+// One unit drawn by a drawable of its own, from an instance of the case's ordering and draw
+// settings.
+struct KaxCase {
+    std::uint8_t ordering;
+    std::uint8_t settings[7];
+};
+
+class KaxDrawables : public ::testing::Test {
+protected:
+    void Build(const KaxCase& c) {
+        gDraws = 0;
+        tree = std::make_unique<UnitTree>();
+        tree->module.handlers.draw = [](void*, void*) { ++gDraws; };
+        const auto control = static_cast<std::uint16_t>(tree->AddControl(&tree->module));
+        tree->AddUnit({.controls = {control}});
+        vfxtest::InstanceFields f{.orderingType = c.ordering, .order = 7, .layer = 6};
+        std::memcpy(f.drawSettings, c.settings, 7);
+        tree->AddInstance(f);
+        ASSERT_TRUE(tree->Build());
+        unit = tree->Root();
+        ASSERT_NE(unit, nullptr);
+        drawable = new (::Varn::Kiva::Engine::Memory::MakeTag("Test")) KaxNode::KaxDrawableObject(unit);
+    }
+    void TearDown() override {
+        delete drawable;
+        if (unit) UnitTree::Free(unit);
+        KaxNode::GetEffectDrawState() = {};
+    }
+    std::unique_ptr<UnitTree> tree;
+    UnitNode* unit = nullptr;
+    KaxNode::KaxDrawableObject* drawable = nullptr;
+};
+
+TEST_F(KaxDrawables, TheSortKeyFollowsTheFirstRuleThatHolds) {
+    const struct {
+        KaxCase in;
+        std::int32_t order;
+        float depth;
+    } cases[] = {
+        {{3, {0, 0, 0, 0, 1, 0, 1}}, 7, 3.4028235e38f},   // fixed order first
+        {{2, {0, 0, 0, 0, 0, 0, 1}}, -1, -6.0f},          // byte 6: under the view
+        {{2, {0, 0, 0, 0, 0, 0, 0}}, 7, 3.4028235e38f},   // byte 4 clear: fixed order
+        {{2, {0, 0, 0, 1, 1, 0, 0}}, -1, -4.0f},          // screen space: z plus the 2-D position
+        {{2, {0, 0, 0, 0, 1, 0, 0}}, -1, -6.0f},          // otherwise under the view
+    };
+    Math::Matrix44 view;
+    view.setIdentity();
+    view[3] = Math::Vector(0, 0, -2, 1);
+    for (const auto& c : cases) {
+        Build(c.in);
+        drawable->sortPosition = Math::Vector(0, 0, -4, 1);
+        drawable->GetDrawTag().UpdateSortKey(view);
+        EXPECT_EQ(drawable->GetDrawTag().sortKey, c.order) << int(c.in.ordering);
+        EXPECT_EQ(drawable->GetDrawTag().depth, c.depth) << int(c.in.ordering);
+        EXPECT_EQ(drawable->GetDrawTag().layer, 6);
+        TearDown();
+        drawable = nullptr, unit = nullptr;
+    }
+}
+
+TEST_F(KaxDrawables, TheUnitsBoundsVisibilityAndTheDrawOfItsTag) {
+    Build({2, {0, 0, 0, 0, 1, 0, 0}});
+    tree->effect.invisibility[1] = vfxtest::Kax::kInvisibleHidden;
+    drawable->UpdateDrawable();
+    EXPECT_FALSE(drawable->IsVisible()) << "a hidden effect";
+    EXPECT_FALSE(drawable->rendererFlags & Draw::RendererFlag::kVisible);
+    tree->effect.invisibility[1] = 0;
+    ASSERT_TRUE(unit->GetFlags() & 0x800) << "a new unit is to be drawn";
+    unit->bounds.box.set(Math::Vector(0, 0, 0, 1), Math::Vector(2, 2, 2, 1));
+    unit->bounds.matrix.setIdentity();
+    unit->bounds.matrix[3] = Math::Vector(1, 0, 0, 1);
+    drawable->UpdateDrawable();
+    EXPECT_TRUE(drawable->IsVisible());
+    EXPECT_EQ(drawable->bounds.min.x, 1.0f);
+    EXPECT_EQ(drawable->bounds.max.x, 3.0f);
+    EXPECT_EQ(drawable->sortPosition.x, 2.0f) << "the box's centre (byte 4 without byte 3)";
+    EXPECT_EQ(drawable->GetSortPosition().x, 1.0f) << "the unit's matrix translation";
+
+    R::DrawTagQueue queue;
+    queue.AddBucketSet(1, 1, 2);
+    queue.currentSet = queue.sets[0];
+    Math::Matrix44 view;
+    view.setIdentity();
+    drawable->QueueDraw(&queue, view);
+    auto* header = static_cast<vfxtest::Control::WorkHeader*>(unit->GetControlNode(0)->GetWork());
+    header->flags |= 0x2;
+    EXPECT_FALSE(drawable->FinishFrame());
+    queue.Render();
+    EXPECT_EQ(gDraws, 1);
+    EXPECT_TRUE(drawable->FinishFrame());
+    EXPECT_TRUE(unit->GetFlags() & 0x8) << "drawn";
+}
+
+TEST_F(KaxDrawables, TranslucentAndSortClassBitsComeFromTheUnitsFlags) {
+    Build({2, {0, 0, 0, 0, 1, 0, 0}});
+    EXPECT_FALSE(drawable->rendererFlags & Draw::RendererFlag::kTranslucent);
+    EXPECT_FALSE(drawable->rendererFlags & Draw::RendererFlag::kSortClass);
+    drawable->RefreshTranslucent(true);
+    drawable->RefreshSortClass(true);
+    EXPECT_TRUE(drawable->rendererFlags & Draw::RendererFlag::kTranslucentPass);
+    EXPECT_TRUE(drawable->rendererFlags & Draw::RendererFlag::kSortClass);
+    EXPECT_TRUE(drawable->drawableFlags & Draw::BaseDrawableObject::kSortClassSet);
+    drawable->RefreshSortClass(false);
+    EXPECT_FALSE(drawable->rendererFlags & Draw::RendererFlag::kSortClass);
 }
 
 }  // namespace

@@ -296,12 +296,13 @@ public:
     }
     // The effect data's sort-class flag (the drawables' sort-class term besides the units').
     bool HasSortClassFlag() const;
-    // Makes the unit's own drawable (UnitNode::drawable) and registers it when the effect is
-    // registered for drawing (unit flag 4).
-    virtual std::int32_t CreateUnitDrawable_(Unit::UnitNode*) { return -1; }
-    virtual void ReleaseUnitDrawable_(Unit::UnitNode*) {}
-    // Whether the unit's own drawable is now registered with the renderer as asked.
-    virtual bool RegisterUnitDrawable_(Unit::UnitNode*, bool) { return false; }
+    // Makes the unit's own drawable (UnitNode::drawable, a Node::KaxDrawableObject) and
+    // registers it when the effect is registered for drawing (unit flag 4).
+    virtual std::int32_t CreateUnitDrawable_(Unit::UnitNode* unit);
+    virtual void ReleaseUnitDrawable_(Unit::UnitNode* unit);
+    // Whether the unit's own drawable is now registered with the renderer as asked (the
+    // renderer keeps no list of effect nodes yet: the unit's flag is the registration).
+    virtual bool RegisterUnitDrawable_(Unit::UnitNode* unit, bool on);
 
     // Whether the model a resource message names (four words) is ready: 1 ready, 0 not yet,
     // -1 absent (the effect data finds no models here).

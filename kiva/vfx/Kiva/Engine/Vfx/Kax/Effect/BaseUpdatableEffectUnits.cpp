@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Node/KaxDrawableObject.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cstring>
@@ -211,6 +212,21 @@ void BaseUpdatableEffect::DetachFromEffectDrawable_(Unit::UnitNode* unit) {
         return;
     }
 }
+
+std::int32_t BaseUpdatableEffect::CreateUnitDrawable_(Unit::UnitNode* unit) {
+    auto* drawable = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Vfx.Kax.KaxDrawable")) Node::KaxDrawableObject(unit);
+    if (!drawable) return 0;
+    unit->drawable = drawable;
+    if (HasState(kStateDrawRegistered)) unit->SetFlags(Unit::UnitNode::kDrawRegistered);
+    return 1;
+}
+
+void BaseUpdatableEffect::ReleaseUnitDrawable_(Unit::UnitNode* unit) {
+    delete static_cast<Node::KaxDrawableObject*>(unit->drawable);
+    unit->drawable = nullptr;
+}
+
+bool BaseUpdatableEffect::RegisterUnitDrawable_(Unit::UnitNode* unit, bool) { return unit && unit->drawable; }
 
 std::uint32_t BaseUpdatableEffect::CountEffectDrawables() const {
     std::uint32_t n = 0;
