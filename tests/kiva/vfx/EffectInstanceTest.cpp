@@ -578,6 +578,14 @@ TEST_F(EffectInstanceTest, UnitsOfOneDrawSettingAndSortKeyShareAnEffectDrawableU
     EXPECT_TRUE(drawable->GetState() & Draw::EffectDrawableObject::kCullingListed);
     EXPECT_FALSE(drawable->rendererFlags & Draw::RendererFlag::kSortClass);
     EXPECT_TRUE(effect->GetRootUnit()->GetFlags() & Kax::Unit::UnitNode::kEffectDrawable);
+    void* listed[4] = {};
+    EXPECT_EQ(effect->GetDrawObjects_(listed, 4, 0), 0) << "the renderer draws it";
+    effect->DetachDraw_();
+    ASSERT_EQ(effect->GetDrawObjects_(listed, 4, 0), 1);
+    EXPECT_EQ(listed[0], drawable);
+    EXPECT_EQ(effect->GetDrawObjects_(listed, 4, 1), 0) << "skipped";
+    EXPECT_EQ(effect->GetDrawObjectsUnitsFirst_(listed, 4, 0), 1);
+    effect->AttachDraw_();
     effect->Empty_(true);  // the child leaves; the root keeps the drawable
     ASSERT_EQ(effect->CountEffectDrawables(), 1u);
     EXPECT_EQ(effect->GetEffectDrawables()->GetUnitCount(), 1);

@@ -196,8 +196,9 @@ public:
     // with effect drawing.
     virtual void DetachDraw_();
     virtual void AttachDraw_();
-    // While detached: the units' own drawables in draw-tag order (or from the end backwards),
-    // the first skip left out, at most capacity; the number written. 0 while registered.
+    // While detached: the effect drawables, then the units' own drawables in draw-tag order
+    // (or the units' from the end backwards, then the effect drawables), the first skip left
+    // out, at most capacity; the number written. 0 while registered.
     virtual std::int32_t GetDrawObjects_(void** out, std::int32_t capacity, std::int32_t skip) const;
     virtual std::int32_t GetDrawObjectsUnitsFirst_(void** out, std::int32_t capacity, std::int32_t skip) const;
     // The control the effect data's name table names gets (a, b) through its module's

@@ -256,9 +256,22 @@ void BaseUpdatableEffect::AttachDraw_() {
 
 namespace {
 
+// The effect drawables, counted against skip like the units' drawables.
+std::int32_t ListEffectDrawables(Draw::EffectDrawableObject* d, void** out, std::int32_t capacity, std::int32_t& skip) {
+    std::int32_t written = 0;
+    for (; d && written < capacity; d = d->nextInEffect) {
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        out[written++] = d;
+    }
+    return written;
+}
+
 template <class Next>
 std::int32_t ListDrawObjects(const List::BothTag<Unit::UnitNode>* tag, Next next, void** out, std::int32_t capacity,
-                             std::int32_t skip) {
+                             std::int32_t& skip) {
     std::int32_t written = 0;
     for (; tag && written < capacity; tag = next(tag)) {
         if (!tag->owner->drawable) continue;
@@ -275,16 +288,19 @@ std::int32_t ListDrawObjects(const List::BothTag<Unit::UnitNode>* tag, Next next
 
 std::int32_t BaseUpdatableEffect::GetDrawObjects_(void** out, std::int32_t capacity, std::int32_t skip) const {
     if (HasState(kStateDrawRegistered) || !out || capacity <= 0) return 0;
-    return ListDrawObjects(
-        drawTagUnits_.Head(), [](const List::BothTag<Unit::UnitNode>* t) { return t->next; }, out, capacity, skip);
+    const std::int32_t first = ListEffectDrawables(drawables_, out, capacity, skip);
+    return first + ListDrawObjects(
+                       drawTagUnits_.Head(), [](const List::BothTag<Unit::UnitNode>* t) { return t->next; },
+                       out + first, capacity - first, skip);
 }
 
 std::int32_t BaseUpdatableEffect::GetDrawObjectsUnitsFirst_(void** out, std::int32_t capacity,
                                                            std::int32_t skip) const {
     if (HasState(kStateDrawRegistered) || !out || capacity <= 0) return 0;
-    return ListDrawObjects(
+    const std::int32_t first = ListDrawObjects(
         drawTagUnits_.Last(), [](const List::BothTag<Unit::UnitNode>* t) { return t->previous; }, out, capacity,
         skip);
+    return first + ListEffectDrawables(drawables_, out + first, capacity - first, skip);
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax
