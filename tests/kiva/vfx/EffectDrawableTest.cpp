@@ -4,6 +4,7 @@
 #include "UnitRecordBuilder.h"
 #include "UnitTreeFixture.h"
 
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
@@ -190,6 +191,32 @@ TEST_F(Drawables, CullingRegistrationHoldsTheNodeUntilRelease) {
     d->SetCullingListed(false);
     EXPECT_FALSE(d->GetState() & Draw::EffectDrawableObject::kCullingListed);
     d->ReleaseDrawable();  // drops the last reference
+}
+
+// With the world's draw manager the registered drawable sits in the draw layer of its culling
+// index; the renderer's gather enqueues its tag and the queue's render draws the units.
+TEST_F(Drawables, ARegisteredDrawableJoinsTheRenderersLayerAndIsDrawnByItsPass) {
+    R::DrawManager manager;
+    const std::int32_t set = manager.AddBucketSet(1, 1, 2);
+    for (const char* name : {"a", "b", "effects"}) manager.AddDrawLayer(name, set);
+    Draw::EffectDrawableObject* d = Make();
+    d->AddUnit(units[0], 0);
+    d->RegisterCulling();
+    ASSERT_EQ(manager.Layer(2)->objects.size(), 1u) << "draw-settings byte 1 picks the layer";
+    EXPECT_EQ(manager.Layer(2)->objects[0].Get(), d);
+    tree.effect.invisibility[1] = 0;
+    d->ClipHook();
+    EXPECT_TRUE(d->IsVisible());
+    R::DrawTagQueue queue;
+    queue.AddBucketSet(1, 1, 2);
+    std::vector<R::CullingObject*> listed = {d};
+    queue.GatherAndEnqueue(listed, 0);
+    EXPECT_TRUE(d->drawableFlags & Draw::BaseDrawableObject::kQueued);
+    queue.Render();
+    EXPECT_EQ(gDraws, 1);
+    d->RemoveUnit(units[0]);
+    d->ReleaseDrawable();
+    EXPECT_TRUE(manager.Layer(2)->objects.empty()) << "released: out of the layer";
 }
 
 TEST_F(Drawables, ASecondCullingRegistrationStops) {

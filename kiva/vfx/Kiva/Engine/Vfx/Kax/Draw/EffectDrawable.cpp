@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
 
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
@@ -202,13 +203,16 @@ void EffectDrawableObject::RegisterCulling() {
     SetCullingListed(true);
 }
 
-// The world's culling list is the renderer's; it has no list of effect nodes yet, so the
-// listed state is kept here.
+// The world's culling list is the renderer's draw layers (none without a draw manager).
 void EffectDrawableObject::SetCullingListed(bool on) {
-    if (on)
+    Dw::Renderer::DrawManager* manager = Dw::Renderer::GetDrawManager();
+    if (on && !(state_ & kCullingListed)) {
         state_ |= kCullingListed;
-    else
+        if (manager) manager->AddCullingObject(this);
+    } else if (!on && (state_ & kCullingListed)) {
         state_ &= std::uint8_t(~kCullingListed);
+        if (manager) manager->RemoveCullingObject(this);
+    }
 }
 
 void EffectDrawableObject::ReleaseDrawable() {

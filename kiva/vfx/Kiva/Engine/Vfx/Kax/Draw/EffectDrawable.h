@@ -59,6 +59,9 @@ public:
     virtual Math::Vector GetSortPosition() const { return matrix[3]; }
     virtual bool FinishFrame() { return true; }
     virtual bool IsDrawPending() { return false; }
+    // The renderer's pass enqueues the node and its clip step updates it.
+    void Enqueue(Dw::Renderer::DrawTagQueue* queue) override { QueueDraw(queue); }
+    void ClipHook() override { UpdateDrawable(); }
 
     std::uint8_t drawableFlags = 0;
     std::uint32_t rendererFlags = RendererFlag::kBoundsValid;
