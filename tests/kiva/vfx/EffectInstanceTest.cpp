@@ -15,6 +15,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitDrawDestructor.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
@@ -27,6 +28,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -456,11 +458,14 @@ TEST_F(EffectInstanceTest, EmptyingDropsTheChildUnitsAndStopsGenerationOnceUnles
     EXPECT_EQ(effect->GetControlCount(), 3);
     EXPECT_EQ(effect->GetRootUnit()->GetNextKey(), -1) << "the root generates no more";
     EXPECT_FALSE(effect->HasState(Kax::kStateEmptiedPending)) << "a kept emptying may come again";
+    EXPECT_EQ(effect->GetDrawDestructor(), nullptr);
 
     Kax::Effect* other = Kax::Effect::CreateEffect_Static_(nullptr, 0, child.resource->GetLeaf());
     ASSERT_NE(other, nullptr);
     other->Empty_(false);
     EXPECT_TRUE(other->HasState(Kax::kStateEmptiedPending));
+    ASSERT_NE(other->GetDrawDestructor(), nullptr) << "kept from the temporal buffer";
+    EXPECT_EQ(other->GetDrawDestructor()->count, 0u) << "no unit of this data keeps draw data";
     const std::uint16_t units = other->GetUnitCount();
     other->Empty_(false);
     EXPECT_EQ(other->GetUnitCount(), units) << "once only";
@@ -488,7 +493,6 @@ TEST_F(EffectInstanceTest, DebugDrawingReachesEveryChildOncePerStepOfItsParent) 
     scope->context->DebugDrawRoot();
     EXPECT_EQ(a->draws, 2);
     EXPECT_EQ(b->draws, 2);
-    EXPECT_TRUE(log.Contains("[UnconformableEffect] bounds box: effect debug shapes absent"));
     delete parent;  // and its children
 }
 
@@ -529,6 +533,78 @@ TEST_F(EffectInstanceTest, TheDebugViewOfTheUnitTreeAndTheSmallOperations) {
     effect->SetDrawEnabled(false);
     EXPECT_EQ(effect->drawState[1] & 1, 0) << "released: nothing";
     Frame();
+}
+
+}  // namespace
+
+#include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
+
+namespace {
+
+namespace Draw = Varn::Kiva::Engine::Vfx::Kax::Draw;
+
+// The root and its child both drawn through a shared effect drawable.
+VeffDescription SharedDrawables(std::uint8_t childRenderState, std::uint8_t headerFlags = 0) {
+    VeffDescription d = WithChild();
+    d.flags = headerFlags;
+    d.units[0].flags |= 2;
+    d.units[1].flags |= 2;
+    for (auto& instance : d.instances) {
+        instance.flags |= 8;
+        instance.layer = 4;
+        instance.ordering = 2;
+        instance.order = 9;
+        const std::uint8_t settings[7] = {3, 1, 0, 0, 1, 0, 0};
+        std::memcpy(instance.drawSettings, settings, 7);
+    }
+    d.instances[0].priority = 5;
+    d.instances[1].priority = 1;
+    d.instances[1].drawSettings[2] = childRenderState;
+    return d;
+}
+
+TEST_F(EffectInstanceTest, UnitsOfOneDrawSettingAndSortKeyShareAnEffectDrawableUntilTheLastLeaves) {
+    Loaded shared(VeffWriter(SharedDrawables(0)).Build(1), scope->context);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, shared.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->GetUnitCount(), 2);
+    ASSERT_EQ(effect->CountEffectDrawables(), 1u);
+    Draw::EffectDrawableObject* drawable = effect->GetEffectDrawables();
+    ASSERT_EQ(drawable->GetUnitCount(), 2);
+    EXPECT_NE(drawable->GetUnit(0), effect->GetRootUnit()) << "the child's priority 1 comes first";
+    EXPECT_EQ(drawable->GetUnit(1), effect->GetRootUnit());
+    EXPECT_EQ(drawable->GetSortKey().words[0], 0x02040009u);
+    EXPECT_EQ(drawable->GetSortKey().words[1], 3u);
+    EXPECT_TRUE(drawable->GetState() & Draw::EffectDrawableObject::kCullingListed);
+    EXPECT_FALSE(drawable->rendererFlags & Draw::RendererFlag::kSortClass);
+    EXPECT_TRUE(effect->GetRootUnit()->GetFlags() & Kax::Unit::UnitNode::kEffectDrawable);
+    void* listed[4] = {};
+    EXPECT_EQ(effect->GetDrawObjects_(listed, 4, 0), 0) << "the renderer draws it";
+    effect->DetachDraw_();
+    ASSERT_EQ(effect->GetDrawObjects_(listed, 4, 0), 1);
+    EXPECT_EQ(listed[0], drawable);
+    EXPECT_EQ(effect->GetDrawObjects_(listed, 4, 1), 0) << "skipped";
+    EXPECT_EQ(effect->GetDrawObjectsUnitsFirst_(listed, 4, 0), 1);
+    effect->AttachDraw_();
+    effect->Empty_(true);  // the child leaves; the root keeps the drawable
+    ASSERT_EQ(effect->CountEffectDrawables(), 1u);
+    EXPECT_EQ(effect->GetEffectDrawables()->GetUnitCount(), 1);
+    delete effect;  // the root leaves last and releases it
+}
+
+TEST_F(EffectInstanceTest, OtherDrawSettingsMakeASecondDrawableAndTheHeaderFlagSetsTheSortClass) {
+    Loaded split(VeffWriter(SharedDrawables(1, 8)).Build(1), scope->context);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, split.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->CountEffectDrawables(), 2u);
+    for (Draw::EffectDrawableObject* d = effect->GetEffectDrawables(); d; d = d->nextInEffect) {
+        EXPECT_EQ(d->GetUnitCount(), 1);
+        EXPECT_TRUE(d->rendererFlags & Draw::RendererFlag::kSortClass) << "the effect's flag alone sets it";
+        EXPECT_TRUE(d->drawableFlags & Draw::BaseDrawableObject::kSortClassSet);
+    }
+    effect->Empty_(true);
+    EXPECT_EQ(effect->CountEffectDrawables(), 1u) << "the child's drawable left with it";
+    delete effect;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Node/KaxDrawableObject.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <gtest/gtest.h>
@@ -242,11 +243,13 @@ TEST(UnitDrawableTest, SharedDrawablesAttachAndAFailedDrawableFailsTheUnit) {
     EXPECT_TRUE(capture.Contains("unit malloc error."));
     EXPECT_TRUE(effect.GetDrawTagUnits().IsEmpty());
     EXPECT_EQ(effect.GetUnitCount(), 1);
-    // An effect that draws nothing runs its units without drawables.
+    // The engine's own effect gives such a unit a drawable of its own.
     Unit::UnitNode* plain = units.Make(&units.tree.effect, nullptr, 0);
-    Unit::UnitNode* undrawn = units.Make(&units.tree.effect, plain, 3);
-    ASSERT_NE(undrawn, nullptr);
-    EXPECT_EQ(undrawn->drawable, nullptr);
+    Unit::UnitNode* drawn = units.Make(&units.tree.effect, plain, 3);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(drawn->drawable, nullptr);
+    EXPECT_EQ(static_cast<::Varn::Kiva::Engine::Vfx::Kax::Node::KaxDrawableObject*>(drawn->drawable)->GetUnit(), drawn);
+    EXPECT_TRUE(drawn->GetFlags() & Unit::UnitNode::kDrawRegistered) << "the effect is registered for drawing";
     UnitTree::Free(plain);
     UnitTree::Free(root);
 }

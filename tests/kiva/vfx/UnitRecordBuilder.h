@@ -28,6 +28,8 @@ struct InstanceFields {
     std::uint8_t randomLifeType = 0;
     std::int32_t stretchRange = 0;
     std::uint8_t levelsUp = 0;
+    std::uint8_t layer = 0;
+    std::uint8_t drawSettings[7] = {};
 };
 
 class UnitRecordBuilder {
@@ -91,6 +93,8 @@ public:
         bytes_[at + 0x10] = f.randomLifeType;
         Put<std::int32_t>(at + 0x14, f.stretchRange);
         bytes_[at + 0x18] = f.levelsUp;
+        bytes_[at + 0x08] = f.layer;
+        for (int i = 0; i < 7; ++i) bytes_[at + 0x19 + i] = f.drawSettings[i];
         return at;
     }
     std::uint32_t Control(std::uint16_t moduleReference, std::int16_t rootOnly = 0) {

@@ -55,6 +55,8 @@ public:
         return i < instances.size() ? &instances[i] : nullptr;
     }
     std::uint32_t GetUnitInstanceCount() const override { return static_cast<std::uint32_t>(instances.size()); }
+    Unit::UnitNode* GetRootUnit() const override { return root ? root : BaseUpdatableEffect::GetRootUnit(); }
+    Unit::UnitNode* root = nullptr;  // a test's tree, when it wants the effect to see one
     const Data::UnitData* GetUnitData(std::uint32_t i) const override { return i < unitCount ? units + i : nullptr; }
     std::deque<Data::UnitInstance> instances;
     const Data::UnitData* units = nullptr;

@@ -47,7 +47,10 @@ struct VeffDescription {
     struct Instance {
         std::uint16_t unit = 0;
         std::uint8_t layer = 0, ordering = 0, life = 0;
-        std::uint8_t flags = 0;  // bit 1 repeats
+        std::uint8_t flags = 0;  // bit 1 repeats, bit 3 drawn through a shared effect drawable
+        std::uint16_t order = 0;  // ordering types 2 and 3
+        std::uint8_t priority = 0;
+        std::uint8_t drawSettings[7] = {};
     };
     // Graph sets (header 0xE4): a type code and per graph its key times and Float32 values.
     struct Graph {
@@ -143,6 +146,9 @@ public:
             m.U8(at + 9, d.instances[i].ordering);
             m.U8(at + 0x10, d.instances[i].life);
             m.U8(at + 0x0F, d.instances[i].flags);
+            m.U16(at + 0x0C, d.instances[i].order);
+            m.U8(at + 0x0E, d.instances[i].priority);
+            for (std::uint32_t b = 0; b < 7; ++b) m.U8(at + 0x19 + b, d.instances[i].drawSettings[b]);
         });
         Table(0xE4, 12, std::uint32_t(d.graphSets.size()), [&](std::uint32_t at, std::uint32_t i) {
             const VeffDescription::GraphSet& set = d.graphSets[i];

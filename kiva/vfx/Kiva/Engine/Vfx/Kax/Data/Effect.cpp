@@ -597,6 +597,7 @@ Effect* Effect::Create_Static(ExResource::ExEffectResource* resource, std::uint3
     block.image.U8(block.header + 0x65, &data->screen_);
     block.image.U8(block.header + 0x90, &culling);
     data->boundsDisplay_ = flags & 1;
+    data->sortClassFlag_ = (flags & 8) != 0;
     data->culling_ = culling & kCullingMask;
     data->camera2D_ = screenSpace;
     if (screenSpace || data->screen_ == 1 || !data->IsEndless()) data->culling_ = 0;

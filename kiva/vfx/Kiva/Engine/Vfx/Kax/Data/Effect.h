@@ -139,6 +139,8 @@ public:
     bool IsConformable() const { return conformable_; }
     bool IsRelocatable() const { return relocatable_; }
     bool HasBoundsDisplay() const { return boundsDisplay_; }
+    // Header flag byte bit 3: the effect's drawables sort with the sort-class renderer flag.
+    bool HasSortClassFlag() const { return sortClassFlag_; }
     bool Has2DCamera() const { return camera2D_; }
     std::uint8_t GetScreenByte() const { return screen_; }
     const Math::Vector& GetBoundsMin() const { return min_; }
@@ -174,6 +176,7 @@ private:
     bool conformable_ = true;
     bool camera2D_ = false;
     bool boundsDisplay_ = false;
+    bool sortClassFlag_ = false;
     Math::Vector min_;
     Math::Vector max_;
     std::uint32_t memorySize_ = 0;

@@ -131,6 +131,7 @@ bool UnitInstance::Build(const RecordBlock& block, std::uint32_t recordOffset, U
     if (record_.unitRecord >= unitDataCount)
         return Out()->Print(1, "[Data::UnitInstance] unit record %u out of range", record_.unitRecord), false;
     unitData_ = &unitData[record_.unitRecord];
+    for (int i = 0; i < 7; ++i) drawSettings_.bytes[i] = record_.drawSettings[i];
     switch (record_.orderingType) {
     case 0: drawOrder_ = 0; break;  // the layer's default order: layers own it
     case 1: drawOrder_ = 0; break;

@@ -7,6 +7,7 @@
 // ordering or random life types); the effect data then refuses the whole block. The owner
 // keeps the objects (and the arrays handed to Build) alive as long as units use them.
 #pragma once
+#include <Kiva/Engine/Vfx/IVfxObject/IDrawableObject.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitRecords.h>
 
 #include <cstdint>
@@ -139,6 +140,8 @@ public:
     UnitData* GetUnitData() const { return unitData_; }
     std::uint16_t GetDrawOrder() const { return drawOrder_; }
     bool IsFixedOrder() const { return record_.orderingType == 3; }
+    // The record's draw settings, kept here so drawables can hold them.
+    const IVfxObject::DrawSettings& GetDrawSettings() const { return drawSettings_; }
     bool Repeats() const { return record_.Repeats(); }
     void Relocate(std::intptr_t delta) { record_.Relocate(delta); }
 
@@ -146,6 +149,7 @@ private:
     UnitInstanceRecord record_;
     UnitData* unitData_ = nullptr;
     std::uint16_t drawOrder_ = 0;
+    IVfxObject::DrawSettings drawSettings_{};
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Data

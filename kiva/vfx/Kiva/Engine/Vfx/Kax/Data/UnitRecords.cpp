@@ -84,6 +84,8 @@ bool UnitInstanceRecord::Read(const RecordBlock& block, std::uint32_t offset) {
     randomLifeType = record[0x10];
     stretchRange = ReadS32(record + 0x14);
     levelsUp = record[0x18];
+    drawPriority = record[0x0E];
+    for (int i = 0; i < 7; ++i) drawSettings[i] = record[0x19 + i];
     return true;
 }
 

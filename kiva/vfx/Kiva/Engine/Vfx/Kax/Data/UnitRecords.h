@@ -91,10 +91,14 @@ struct UnitInstanceRecord {
     std::uint8_t randomLifeType = 0;
     std::int32_t stretchRange = 0;
     std::uint8_t levelsUp = 0;
+    std::uint8_t drawPriority = 0;     // 0x0E: order of the units inside a shared drawable
+    std::uint8_t drawSettings[7] = {};  // 0x19-0x1F: the drawables' draw settings
 
     bool Read(const RecordBlock& block, std::uint32_t offset);
     void Relocate(std::intptr_t delta);
     bool Repeats() const { return (flags & 2) != 0; }
+    // Bit 3: drawn through the effect drawable its draw settings and sort key share.
+    bool SharesEffectDrawable() const { return (flags & 8) != 0; }
     bool DebugDrawsAll() const { return (flags & 4) != 0; }
 };
 

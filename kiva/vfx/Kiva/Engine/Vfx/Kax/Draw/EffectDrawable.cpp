@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
 
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
@@ -55,6 +56,7 @@ EffectDrawableObject::EffectDrawableObject(BaseUpdatableEffect* effect, const IV
       order_(order),
       sortClass_(sortClass) {
     if (sortClass == 3) state_ |= kFixedOrder;
+    if (effect && effect->HasSortClassFlag()) drawableFlags |= kSortClassSet;
     rendererFlags = RendererFlag::kBoundsValid;
     matrix.setIdentity();
     if (effect) camera = effect->GetTag();
@@ -101,6 +103,12 @@ Unit::UnitNode* EffectDrawableObject::GetUnit(std::int32_t index) const {
     return index >= 0 && link ? link->unit : nullptr;
 }
 
+bool EffectDrawableObject::HasUnit(const Unit::UnitNode* unit) const {
+    for (const UnitLink* l = units_; l; l = l->next)
+        if (l->unit == unit) return true;
+    return false;
+}
+
 void EffectDrawableObject::RefreshTranslucent() {
     bool translucent = false;
     for (const UnitLink* l = units_; l; l = l->next) translucent = translucent || (l->unit->GetFlags() & kUnitTranslucent);
@@ -111,7 +119,7 @@ void EffectDrawableObject::RefreshTranslucent() {
 }
 
 void EffectDrawableObject::RefreshSortClass() {
-    bool sorted = false;
+    bool sorted = effect_ && effect_->HasSortClassFlag();
     for (const UnitLink* l = units_; l; l = l->next) sorted = sorted || (l->unit->GetFlags() & kUnitSortClass);
     if (sorted) {
         drawableFlags |= kSortClassSet;
@@ -195,13 +203,16 @@ void EffectDrawableObject::RegisterCulling() {
     SetCullingListed(true);
 }
 
-// The world's culling list is the renderer's; it has no list of effect nodes yet, so the
-// listed state is kept here.
+// The world's culling list is the renderer's draw layers (none without a draw manager).
 void EffectDrawableObject::SetCullingListed(bool on) {
-    if (on)
+    Dw::Renderer::DrawManager* manager = Dw::Renderer::GetDrawManager();
+    if (on && !(state_ & kCullingListed)) {
         state_ |= kCullingListed;
-    else
+        if (manager) manager->AddCullingObject(this);
+    } else if (!on && (state_ & kCullingListed)) {
         state_ &= std::uint8_t(~kCullingListed);
+        if (manager) manager->RemoveCullingObject(this);
+    }
 }
 
 void EffectDrawableObject::ReleaseDrawable() {

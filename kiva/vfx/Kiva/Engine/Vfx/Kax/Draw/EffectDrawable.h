@@ -59,6 +59,9 @@ public:
     virtual Math::Vector GetSortPosition() const { return matrix[3]; }
     virtual bool FinishFrame() { return true; }
     virtual bool IsDrawPending() { return false; }
+    // The renderer's pass enqueues the node and its clip step updates it.
+    void Enqueue(Dw::Renderer::DrawTagQueue* queue) override { QueueDraw(queue); }
+    void ClipHook() override { UpdateDrawable(); }
 
     std::uint8_t drawableFlags = 0;
     std::uint32_t rendererFlags = RendererFlag::kBoundsValid;
@@ -86,6 +89,7 @@ public:
     void RemoveUnit(Unit::UnitNode* unit);
     std::int32_t GetUnitCount() const { return unitCount_; }
     Unit::UnitNode* GetUnit(std::int32_t index) const;  // in list order; null past the end
+    bool HasUnit(const Unit::UnitNode* unit) const;
 
     // Visibility from the effect; bounds as the union of the units' boxes under their
     // matrices; the sort position from the effect's result matrix.
@@ -118,6 +122,7 @@ public:
     std::uint16_t GetOrder() const { return order_; }
     bool IsVisible() const { return visible_ != 0; }
     ::Varn::Kiva::Engine::Vfx::Kax::Node::EffectDrawTag& GetDrawTag() { return tag_; }
+    EffectDrawableObject* nextInEffect = nullptr;  // the effect's drawable list
 
 private:
     struct UnitLink {

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Vfx/Kax/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitDrawDestructor.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cstdio>
@@ -139,17 +140,39 @@ void BaseUpdatableEffect::Empty_(bool keep) {
     SetBoth(kStateEmptiedPending);
     Context* context = context_;
     if (context) context->Lock();
-    // The draw data of the units would move to a temporal block (keep false) or the old copy
-    // be dropped (keep true); both come with effect drawing, and without drawables nothing of
-    // the units is read after this.
-    Out()->Print(4, "[BaseUpdatableEffect(x%08" PRIxPTR ")::Empty_] draw destructor: absent", Address(this));
+    Unit::UnitDrawDestructor* built = nullptr;
+    if (!keep) {
+        Manager* manager = Manager::GetInstance();
+        void* temporal = manager ? manager->GetTemporalBuffer() : nullptr;
+        const std::uint32_t free = manager ? manager->GetTemporalBufferSize() : 0;
+        if (temporal && Unit::MeasureUnitDrawData(this) < free) {
+            built = Unit::BuildUnitDrawDestructor(temporal, this, free);
+            if (!built || !(built->flags & Unit::UnitDrawDestructor::kValid))
+                Common::Io::StopProgram("[BaseUpdatableEffect::Empty_] not supplied temporal memory.");
+        }
+    } else {
+        DeleteDrawDestructor_();
+    }
     if (root_) {
         root_->FreeChildren(keep);
         root_->nextKey_ = -1;
         root_->flags_ = static_cast<std::uint16_t>(root_->flags_ & ~Unit::UnitNode::kGenerationPending);
     }
+    if (built) {
+        if (drawDestructor_) Common::Io::StopProgram("[BaseUpdatableEffect::Empty_] double construct EffectDrawDestructor.");
+        drawDestructor_ = Control::CopyDrawDestructor(memoryCategory, built);
+        if (!drawDestructor_) Common::Io::StopProgram("[BaseUpdatableEffect::Empty_] not supplied memory.");
+        if (!(drawDestructor_->flags & 0x1)) Common::Io::StopProgram("[BaseUpdatableEffect::Empty_] not supplied memory 2.");
+    }
     if (keep) ClearBoth(kStateEmptiedPending);
     if (context) context->Unlock();
+}
+
+void BaseUpdatableEffect::DeleteDrawDestructor_() {
+    if (!drawDestructor_) return;
+    Control::ExecuteDrawDestructor(drawDestructor_);
+    Control::DestroyDrawDestructor(drawDestructor_);
+    drawDestructor_ = nullptr;
 }
 
 void BaseUpdatableEffect::DestructUnits_() {
@@ -187,7 +210,9 @@ BaseUpdatableEffect::~BaseUpdatableEffect() {
     // second delete from one of them stops instead of freeing it twice.
     Manager* manager = Manager::GetInstance();
     if (manager) manager->QueueDelete(this);
+    DeleteDrawDestructor_();
     if (data_) DestructUnits_();
+    ReleaseEffectDrawables_();
     SetBoth(kStateDestructing);
     while (Tag* child = children_.Head()) delete child->owner;
     if (parent_ && nodes_[kListUnused].IsListed()) parent_->children_.Remove(&nodes_[kListUnused]);

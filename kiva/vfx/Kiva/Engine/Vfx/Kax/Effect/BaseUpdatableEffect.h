@@ -31,6 +31,12 @@ class UnitInstance;
 namespace Unit {
 class UnitNode;
 }
+namespace Draw {
+class EffectDrawableObject;
+}
+namespace Control {
+struct EffectDrawDestructor;
+}
 
 // The context lists an effect can be in.
 enum EffectList : std::uint32_t {
@@ -190,8 +196,9 @@ public:
     // with effect drawing.
     virtual void DetachDraw_();
     virtual void AttachDraw_();
-    // While detached: the units' own drawables in draw-tag order (or from the end backwards),
-    // the first skip left out, at most capacity; the number written. 0 while registered.
+    // While detached: the effect drawables, then the units' own drawables in draw-tag order
+    // (or the units' from the end backwards, then the effect drawables), the first skip left
+    // out, at most capacity; the number written. 0 while registered.
     virtual std::int32_t GetDrawObjects_(void** out, std::int32_t capacity, std::int32_t skip) const;
     virtual std::int32_t GetDrawObjectsUnitsFirst_(void** out, std::int32_t capacity, std::int32_t skip) const;
     // The control the effect data's name table names gets (a, b) through its module's
@@ -234,10 +241,11 @@ public:
     virtual void Rewind_(std::int32_t loop);
     virtual bool IsLooping() const { return Has(kStateLoop); }
     // Drops the unit tree's contents under the context lock: the root's children (all when
-    // keep, else those ready to be dropped) and its generation. Once only unless keep. The draw
-    // data that drawing may still read would be kept in the draw destructor, which comes with
-    // effect drawing: absent until then (one line).
+    // keep, else those ready to be dropped) and its generation. Once only unless keep. Without
+    // keep, the draw data that drawing may still read is first built in the manager's temporal
+    // buffer (when it fits) and kept as the effect's draw destructor; keep drops the one kept.
     virtual void Empty_(bool keep);
+    const Control::EffectDrawDestructor* GetDrawDestructor() const { return drawDestructor_; }
     virtual void OnStarted_();
     virtual void OnReleased_();
     // Back to the state of a new effect (playing again when looping); false when its units
@@ -267,16 +275,35 @@ public:
 
     // Unit drawables (effect drawing). Each answers 1 done, 0 failed (the unit's creation then
     // fails with unit-error 1) or -1 absent: this effect draws nothing and the unit runs
-    // without a drawable. The base answers absent and is not served by effect drawables.
-    virtual bool IsServedByEffectDrawable_(const Unit::UnitNode*) const { return false; }
-    virtual std::int32_t AttachToEffectDrawable_(Unit::UnitNode*) { return -1; }
-    virtual void DetachFromEffectDrawable_(Unit::UnitNode*) {}
-    // Makes the unit's own drawable (UnitNode::drawable) and registers it when the effect is
-    // registered for drawing (unit flag 4).
-    virtual std::int32_t CreateUnitDrawable_(Unit::UnitNode*) { return -1; }
-    virtual void ReleaseUnitDrawable_(Unit::UnitNode*) {}
-    // Whether the unit's own drawable is now registered with the renderer as asked.
-    virtual bool RegisterUnitDrawable_(Unit::UnitNode*, bool) { return false; }
+    // without a drawable. A unit whose instance shares an effect drawable joins the one of its
+    // draw settings and sort key (made, listed and registered for culling when there is none)
+    // by its draw priority; the last unit to leave releases it.
+    virtual bool IsServedByEffectDrawable_(const Unit::UnitNode* unit) const;
+    virtual std::int32_t AttachToEffectDrawable_(Unit::UnitNode* unit);
+    virtual void DetachFromEffectDrawable_(Unit::UnitNode* unit);
+    // The effect's drawables in the order they were made (null-ended list through their link).
+    Draw::EffectDrawableObject* GetEffectDrawables() const { return drawables_; }
+    std::uint32_t CountEffectDrawables() const;
+    // The render-state table the effect's units draw with (draw-settings byte 2 picks an
+    // entry; the first 16 bytes of each 28 are the state): filled by the effect's materials,
+    // none until then.
+    static constexpr std::uint32_t kRenderStateEntrySize = 28;
+    void SetRenderStateTable(const std::uint8_t* entries, std::uint32_t count) {
+        renderStates_ = entries, renderStateCount_ = entries ? count : 0;
+    }
+    const std::uint8_t* GetRenderStateTable(std::uint32_t* count) const {
+        *count = renderStateCount_;
+        return renderStates_;
+    }
+    // The effect data's sort-class flag (the drawables' sort-class term besides the units').
+    bool HasSortClassFlag() const;
+    // Makes the unit's own drawable (UnitNode::drawable, a Node::KaxDrawableObject) and
+    // registers it when the effect is registered for drawing (unit flag 4).
+    virtual std::int32_t CreateUnitDrawable_(Unit::UnitNode* unit);
+    virtual void ReleaseUnitDrawable_(Unit::UnitNode* unit);
+    // Whether the unit's own drawable is now registered with the renderer as asked (the
+    // renderer keeps no list of effect nodes yet: the unit's flag is the registration).
+    virtual bool RegisterUnitDrawable_(Unit::UnitNode* unit, bool on);
 
     // Whether the model a resource message names (four words) is ready: 1 ready, 0 not yet,
     // -1 absent (the effect data finds no models here).
@@ -405,6 +432,12 @@ private:
     std::uint16_t calcUnitCount_ = 0;
     UnitProcessList unitProcess_[kUnitProcessLists];
     DrawTagList drawTagUnits_;
+    Draw::EffectDrawableObject* drawables_ = nullptr;
+    Control::EffectDrawDestructor* drawDestructor_ = nullptr;
+    void DeleteDrawDestructor_();
+    const std::uint8_t* renderStates_ = nullptr;
+    std::uint32_t renderStateCount_ = 0;
+    void ReleaseEffectDrawables_();
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

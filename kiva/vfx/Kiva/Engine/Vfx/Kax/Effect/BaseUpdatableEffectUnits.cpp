@@ -4,9 +4,14 @@
 #include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Node/KaxDrawableObject.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+
+#include <cstring>
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
@@ -161,6 +166,82 @@ std::uint32_t BaseUpdatableEffect::GetMemorySize() const {
     return size;
 }
 
+bool BaseUpdatableEffect::HasSortClassFlag() const { return data_ && data_->HasSortClassFlag(); }
+
+bool BaseUpdatableEffect::IsServedByEffectDrawable_(const Unit::UnitNode* unit) const {
+    const Data::UnitInstance* instance = unit ? unit->GetInstance() : nullptr;
+    return instance && instance->Record().SharesEffectDrawable();
+}
+
+std::int32_t BaseUpdatableEffect::AttachToEffectDrawable_(Unit::UnitNode* unit) {
+    const Data::UnitInstance* instance = unit->GetInstance();
+    const Data::UnitInstanceRecord& record = instance->Record();
+    const IVfxObject::DrawSettings& settings = instance->GetDrawSettings();
+    const Draw::EffectSortKey key =
+        Draw::MakeEffectSortKey(record.orderingType, record.drawLayer, instance->GetDrawOrder(), settings.bytes[0]);
+    Draw::EffectDrawableObject* drawable = drawables_;
+    for (; drawable; drawable = drawable->nextInEffect) {
+        const Draw::EffectSortKey& k = drawable->GetSortKey();
+        if (k.words[0] == key.words[0] && k.words[1] == key.words[1] &&
+            std::memcmp(drawable->GetDrawSettings()->bytes, settings.bytes, sizeof settings.bytes) == 0)
+            break;
+    }
+    if (!drawable) {
+        drawable = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Vfx.Kax.EffectDrawable"))
+            Draw::EffectDrawableObject(this, &settings, record.orderingType, record.drawLayer, instance->GetDrawOrder());
+        if (!drawable) return 0;
+        Draw::EffectDrawableObject** at = &drawables_;
+        while (*at) at = &(*at)->nextInEffect;
+        *at = drawable;
+        drawable->RegisterCulling();
+    }
+    drawable->AddUnit(unit, record.drawPriority);
+    return 1;
+}
+
+void BaseUpdatableEffect::DetachFromEffectDrawable_(Unit::UnitNode* unit) {
+    for (Draw::EffectDrawableObject** at = &drawables_; *at; at = &(*at)->nextInEffect) {
+        Draw::EffectDrawableObject* drawable = *at;
+        if (!drawable->HasUnit(unit)) continue;
+        drawable->RemoveUnit(unit);
+        if (drawable->GetUnitCount() == 0) {
+            *at = drawable->nextInEffect;
+            drawable->nextInEffect = nullptr;
+            drawable->ReleaseDrawable();
+        }
+        return;
+    }
+}
+
+std::int32_t BaseUpdatableEffect::CreateUnitDrawable_(Unit::UnitNode* unit) {
+    auto* drawable = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Vfx.Kax.KaxDrawable")) Node::KaxDrawableObject(unit);
+    if (!drawable) return 0;
+    unit->drawable = drawable;
+    if (HasState(kStateDrawRegistered)) unit->SetFlags(Unit::UnitNode::kDrawRegistered);
+    return 1;
+}
+
+void BaseUpdatableEffect::ReleaseUnitDrawable_(Unit::UnitNode* unit) {
+    delete static_cast<Node::KaxDrawableObject*>(unit->drawable);
+    unit->drawable = nullptr;
+}
+
+bool BaseUpdatableEffect::RegisterUnitDrawable_(Unit::UnitNode* unit, bool) { return unit && unit->drawable; }
+
+std::uint32_t BaseUpdatableEffect::CountEffectDrawables() const {
+    std::uint32_t n = 0;
+    for (const Draw::EffectDrawableObject* d = drawables_; d; d = d->nextInEffect) ++n;
+    return n;
+}
+
+void BaseUpdatableEffect::ReleaseEffectDrawables_() {
+    while (Draw::EffectDrawableObject* drawable = drawables_) {
+        drawables_ = drawable->nextInEffect;
+        drawable->nextInEffect = nullptr;
+        drawable->ReleaseDrawable();
+    }
+}
+
 void BaseUpdatableEffect::DetachDraw_() {
     if (!HasState(kStateDrawRegistered)) return;
     ClearBoth(kStateDrawRegistered);
@@ -175,9 +256,22 @@ void BaseUpdatableEffect::AttachDraw_() {
 
 namespace {
 
+// The effect drawables, counted against skip like the units' drawables.
+std::int32_t ListEffectDrawables(Draw::EffectDrawableObject* d, void** out, std::int32_t capacity, std::int32_t& skip) {
+    std::int32_t written = 0;
+    for (; d && written < capacity; d = d->nextInEffect) {
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        out[written++] = d;
+    }
+    return written;
+}
+
 template <class Next>
 std::int32_t ListDrawObjects(const List::BothTag<Unit::UnitNode>* tag, Next next, void** out, std::int32_t capacity,
-                             std::int32_t skip) {
+                             std::int32_t& skip) {
     std::int32_t written = 0;
     for (; tag && written < capacity; tag = next(tag)) {
         if (!tag->owner->drawable) continue;
@@ -194,16 +288,19 @@ std::int32_t ListDrawObjects(const List::BothTag<Unit::UnitNode>* tag, Next next
 
 std::int32_t BaseUpdatableEffect::GetDrawObjects_(void** out, std::int32_t capacity, std::int32_t skip) const {
     if (HasState(kStateDrawRegistered) || !out || capacity <= 0) return 0;
-    return ListDrawObjects(
-        drawTagUnits_.Head(), [](const List::BothTag<Unit::UnitNode>* t) { return t->next; }, out, capacity, skip);
+    const std::int32_t first = ListEffectDrawables(drawables_, out, capacity, skip);
+    return first + ListDrawObjects(
+                       drawTagUnits_.Head(), [](const List::BothTag<Unit::UnitNode>* t) { return t->next; },
+                       out + first, capacity - first, skip);
 }
 
 std::int32_t BaseUpdatableEffect::GetDrawObjectsUnitsFirst_(void** out, std::int32_t capacity,
                                                            std::int32_t skip) const {
     if (HasState(kStateDrawRegistered) || !out || capacity <= 0) return 0;
-    return ListDrawObjects(
+    const std::int32_t first = ListDrawObjects(
         drawTagUnits_.Last(), [](const List::BothTag<Unit::UnitNode>* t) { return t->previous; }, out, capacity,
         skip);
+    return first + ListEffectDrawables(drawables_, out + first, capacity - first, skip);
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

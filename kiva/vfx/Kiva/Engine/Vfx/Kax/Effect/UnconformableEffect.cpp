@@ -1,8 +1,11 @@
+#include <Kiva/Engine/Vfx/Common/Debug/DebugShapes.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/UnconformableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+#include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
 #include <new>
 
@@ -30,7 +33,15 @@ UnconformableEffect* UnconformableEffect::CreateEffect_Static_(BaseUpdatableEffe
 
 void UnconformableEffect::DrawConstruct_() {
     // No debug state manager yet, so nothing suppresses the box.
-    Common::Io::Printer::GetInstance()->Print(4, "[UnconformableEffect] bounds box: effect debug shapes absent");
+    if (RenderInterface::ICore* core = RenderInterface::GetCore()) {
+        core->SetVertexShader(nullptr);
+        core->SetPixelShader(nullptr);
+        core->SetTexture(0, nullptr);
+        if (const Data::Effect* data = GetEffectData()) {
+            static const float kRed[4] = {1, 0, 0, 1};
+            Common::Debug::DrawBox(data->GetBoundsMin(), data->GetBoundsMax(), GetResultMatrix(), kRed, false);
+        }
+    }
     BaseUpdatableEffect::DrawConstruct_();
 }
 

@@ -30,9 +30,9 @@ public:
     std::int32_t UpdateUnits_() override { return kStepFine; }
     // Never reached: the effect has no draw preparation.
     bool PreDraw_() override;
-    // The data's bounds as a red box, which the effects' debug shapes draw: absent until they
-    // exist (one line), and suppressed once the debug state manager's flag bit 0 is set; then
-    // the children.
+    // With the engine's shader and texture defaults, the data's bounds as an unlit red box
+    // under the result matrix (nothing without a published core); then the children. The
+    // debug state manager's flag bit 0 will suppress the box once that manager exists.
     void DrawConstruct_() override;
 
 private:

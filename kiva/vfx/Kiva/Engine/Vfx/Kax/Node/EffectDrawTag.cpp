@@ -1,11 +1,14 @@
 #include <Kiva/Engine/Vfx/Kax/Node/EffectDrawTag.h>
 
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Node {
@@ -40,17 +43,56 @@ void EffectDrawTag::DrawTagged() {
     for (std::int32_t i = 0; i < drawable_->GetUnitCount(); ++i) {
         Unit::UnitNode* unit = drawable_->GetUnit(i);
         if (!(unit->GetFlags() & 0x800)) continue;
-        DrawUnit(unit, drawable_->GetDrawSettings(), this);
+        DrawUnit(Dw::Renderer::GetDrawContext(), unit, drawable_->GetDrawSettings(), this, &reported);
         ++lastDrawnUnits;
     }
 }
 
 Math::Vector EffectDrawTag::GetCenter() const { return drawable_->GetSortPosition(); }
 
-void DrawUnit(Unit::UnitNode* unit, const void*, Dw::Renderer::DrawTag* tag) {
-    for (std::uint32_t i = 0; i < unit->GetControlCount(); ++i) {
-        Control::ControlNode* node = unit->GetControlNode(i);
-        if (!node || !node->GetModule() || !node->GetWork()) continue;
+EffectDrawState& GetEffectDrawState() {
+    static EffectDrawState state;
+    return state;
+}
+
+void DrawUnit(Dw::Renderer::DrawContext* context, Unit::UnitNode* unit, const IVfxObject::DrawSettings* settings,
+              Dw::Renderer::DrawTag* tag, std::uint8_t* reported) {
+    static const IVfxObject::DrawSettings kNone{};
+    const std::uint8_t* bytes = (settings ? settings : &kNone)->bytes;
+    BaseUpdatableEffect* effect = unit->GetEffect();
+    EffectDrawState& state = GetEffectDrawState();
+    state.currentTag = tag;
+    if (context) context->currentTag = tag;
+    auto reportOnce = [&](std::uint8_t bit, auto&&... args) {
+        if (reported && (*reported & bit)) return;
+        if (reported) *reported |= bit;
+        Common::Io::Printer::GetInstance()->Print(args...);
+    };
+    if (bytes[3]) {
+        // The 2-D camera that screen space draws with is not made by the effects yet.
+        reportOnce(kReportedNoCamera, 2, "[DrawUnit] screen-space unit without a 2-D camera: not drawn (%s)",
+                   effect ? effect->GetDataName() : "");
+        return;
+    }
+    std::uint32_t count = 0;
+    const std::uint8_t* table = effect ? effect->GetRenderStateTable(&count) : nullptr;
+    static std::atomic<bool> toldAbsent{false};
+    if (!table) {
+        // Filled by the effects' materials, which are not built yet.
+        if (!toldAbsent.exchange(true))
+            Common::Io::Printer::GetInstance()->Print(4, "[DrawUnit] effect render-state tables: absent");
+    } else if (bytes[2] < count)
+        state.renderState = table + std::size_t(bytes[2]) * BaseUpdatableEffect::kRenderStateEntrySize;
+    else
+        reportOnce(kReportedRenderState, 2, "[DrawUnit] render-state entry %u outside the table of %u (%s)",
+                   unsigned(bytes[2]), unsigned(count), effect ? effect->GetDataName() : "");
+    if (bytes[5] == 0)
+        state.renderFlags |= EffectDrawState::kRenderFlag;
+    else
+        state.renderFlags &= ~EffectDrawState::kRenderFlag;
+    for (auto* entry = unit->GetControlList(2).Head(); entry; entry = entry->next) {
+        Control::ControlNode* node = entry->owner;
+        if (!node->GetModule() || !node->GetWork()) continue;
         if (auto draw = node->GetModule()->handlers.draw) draw(node->GetWork(), tag);
         static_cast<Control::WorkHeader*>(node->GetWork())->flags &= std::uint8_t(~0x2);
     }

@@ -4,8 +4,13 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTag.h>
+#include <Kiva/Engine/Vfx/IVfxObject/IDrawableObject.h>
 
 #include <cstdint>
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class DrawContext;
+}
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
 namespace Draw {
@@ -31,13 +36,33 @@ public:
     Math::Vector GetCenter() const override;
     // How many units the last DrawTagged drew (for the frame's accounting and tests).
     std::int32_t lastDrawnUnits = 0;
+    std::uint8_t reported = 0;  // DrawUnit's once-only reports for this drawable
 
 private:
     Draw::EffectDrawableObject* drawable_;
 };
 
-// Draws one unit: each control whose module has a draw function is called with its work and
-// the tag, and the work's in-use bit (flag bit 1) is cleared.
-void DrawUnit(Unit::UnitNode* unit, const void* drawSettings, Dw::Renderer::DrawTag* tag);
+// What the controls' draw functions read while a unit draws: its tag, the 16 bytes of its
+// render-state entry (null before any) and the shared render flags. The renderer's thread.
+struct EffectDrawState {
+    static constexpr std::uint32_t kRenderFlag = 0x40;  // a unit of render flag 0 is drawing
+    Dw::Renderer::DrawTag* currentTag = nullptr;
+    const std::uint8_t* renderState = nullptr;
+    std::uint32_t renderFlags = 0;
+};
+EffectDrawState& GetEffectDrawState();
+
+// Once-per-drawable reports of DrawUnit (the caller keeps the byte).
+constexpr std::uint8_t kReportedRenderState = 0x1, kReportedNoCamera = 0x2;
+
+// Draws one unit: the context's current tag; with draw-settings byte 3 an identity view (a
+// screen-space unit needs the effect's 2-D camera, which the effects have not yet: it is
+// skipped, reported once); the render-state entry of byte 2 from the effect's table (an entry
+// outside it keeps the previous state, reported once; an effect without a table keeps it too)
+// and the render flag of byte 5; then
+// every control of the unit's draw list is drawn and its work's in-use bit (flag bit 1)
+// cleared. Without a draw context the tag and views are left alone.
+void DrawUnit(Dw::Renderer::DrawContext* context, Unit::UnitNode* unit, const IVfxObject::DrawSettings* settings,
+              Dw::Renderer::DrawTag* tag, std::uint8_t* reported);
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Node
