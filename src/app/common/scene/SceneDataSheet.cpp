@@ -161,6 +161,9 @@ SceneDataSheet::~SceneDataSheet() {
     destroyPathSearches();
     clearAutoActivations();
     releaseMapLayout();
+    // A deletion left between its layout step and its wait still holds "lay-delete".
+    Mem::FreeBlock(layDeleteHeap);
+    layDeleteHeap = nullptr;
     clearMapInstances();
     scene::clearNpcTables(*npcTables);
     if (sceneMemory != nullptr) {

@@ -899,7 +899,9 @@ public:
     std::int32_t deleteMapStep(bool keep, std::int32_t* step);
     void deleteMap();
     bool layoutDeleteRefusedSaid = false;
-    void* layDeleteHeap = nullptr;
+    void* layDeleteHeap = nullptr;  // "lay-delete", held from step 1 to step 2
+    // Unregisters the screen-environment authoring listener from the layout world (main thread).
+    void stopScreenEnvListening();
 
 private:
     void readConstants();
