@@ -132,6 +132,27 @@ TEST_F(BlockBgSetTest, TheFrameRequestsOnlyWhileAMapIsLoadedAndThePlayerMayAct) 
     sheet_->clearMapLoaded();
 }
 
+TEST_F(BlockBgSetTest, TheEndOfAMapLoadFillsTheBlocksAndRestoresTheMasks) {
+    putSheet("r_mapblock", "r_mapblock", mapBlockText("r_mapblock", {{"mset_load", 9}}));
+    std::int32_t columns[1] = {0};
+    FullMapLayerData::Row row{0, 1, columns};
+    FullMapLayerData layer{2, 1, &row, 4, 2, 0.0f, 0.0f, 1, -1};
+    blocks_.fullMap = {1, &layer};
+    blocks_.recordIndex[{7, 2}] = 0;  // without a zone slot the second map number is the map's
+    blocks_.masks[0].assign(128, 0x11);
+    MapLoadHooks load;
+    load.currentMapSet = [](FixedName* name) {
+        *name = FixedName::fromText("b000");
+        return true;
+    };
+    setMapLoadHooks(load);
+    ASSERT_EQ(1, sheet_->runMapLoad(7));
+    setMapLoadHooks({});
+    EXPECT_EQ("mset_load", at(9));
+    ASSERT_EQ(1u, sheet_->layerInfos.size());
+    EXPECT_EQ(0x11, sheet_->layerInfos[0]->visited[127]);
+}
+
 // ---- Search items ----
 
 // The slot words of a row: {reference, weight, limit} per slot.
