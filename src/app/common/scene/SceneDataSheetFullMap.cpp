@@ -28,14 +28,25 @@ const FullMapLayerData* findLayerData(const FullMapData* data, std::int32_t laye
     return nullptr;
 }
 
-bool testBit(const std::uint8_t* mask, std::int32_t bit) { return (mask[bit >> 3] >> (bit & 7) & 1u) != 0; }
-void setBit(std::uint8_t* mask, std::int32_t bit) { mask[bit >> 3] |= std::uint8_t(1u << (bit & 7)); }
+bool testBit(const std::uint8_t* mask, std::int32_t bit) {
+    return (mask[bit >> 3] >> (bit & 7) & 1u) != 0;
+}
+void setBit(std::uint8_t* mask, std::int32_t bit) {
+    mask[bit >> 3] |= std::uint8_t(1u << (bit & 7));
+}
 
 // L = (256 << exponent) / 1024 x cell size, truncated; 0 when it does not fit.
 std::int32_t layerPitch(const FullMapLayerData& layer) {
     if (layer.scaleExponent < 0 || layer.scaleExponent > 30) return 0;
     const double pitch = std::ldexp(256.0, layer.scaleExponent) / 1024.0 * double(layer.cellSize);
     return pitch >= 0.0 && pitch < 2147483647.0 ? std::int32_t(pitch) : 0;
+}
+// A truncated bound of the rectangle; positions far off the map (or not numbers) clamp
+// instead of overflowing the conversion.
+std::int32_t truncated(float value) {
+    if (!(value > -2.0e9f)) return value != value ? 0 : -2000000000;
+    if (value > 2.0e9f) return 2000000000;
+    return std::int32_t(value);
 }
 }  // namespace
 
@@ -85,8 +96,8 @@ void SceneDataSheet::queryMapCells(std::int32_t layerId, float x, float z, float
         // The rectangle's bounds divide by both pitches: a layer that truncates to 0 lists nothing.
         if (!info->zeroPitchSaid)
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleLayout,
-                             "[SceneDataSheet] full-map layer %d: pitch %d, sub-pitch %d: no cells listed", layerId,
-                             pitch, sub);
+                             "[SceneDataSheet] full-map layer %d: pitch %d, sub-pitch %d: no cells listed",
+                             layerId, pitch, sub);
         info->zeroPitchSaid = true;
         return;
     }
@@ -97,19 +108,19 @@ void SceneDataSheet::queryMapCells(std::int32_t layerId, float x, float z, float
         const FullMapLayerData::Row& row = layer->rows[r];
         const std::int32_t index = row.firstIndex + c;
         if (index < 0 || std::size_t(index) >= info->cells.size()) return;
-        found.push_back({layer->originX + float(row.columns[c]) * float(sub), layer->originZ + float(r) * float(pitch),
-                         index, &info->cells[std::size_t(index)]});
+        found.push_back({layer->originX + float(row.columns[c]) * float(sub),
+                         layer->originZ + float(r) * float(pitch), index, &info->cells[std::size_t(index)]});
     };
     if (all || width < FLT_MIN) {
         for (std::int32_t r = 0; r < layer->rowCount && std::int32_t(found.size()) < limit; ++r)
             for (std::int32_t c = 0; c < layer->rows[r].cellCount && std::int32_t(found.size()) < limit; ++c)
                 if (layer->rows[r].columns != nullptr) take(r, c);
     } else {
-        const std::int32_t first = std::max(0, std::int32_t((z - height / 2 - layer->originZ) / float(pitch)));
+        const std::int32_t first = std::max(0, truncated((z - height / 2 - layer->originZ) / float(pitch)));
         const std::int32_t end =
-            std::min(layer->rowCount, std::int32_t((z + height / 2 - layer->originZ) / float(pitch)) + 1);
-        const std::int32_t left = std::int32_t(x - width / 2 - layer->originX) / sub;
-        const std::int32_t right = std::int32_t(x + width / 2 - layer->originX) / sub;
+            std::min(layer->rowCount, truncated((z + height / 2 - layer->originZ) / float(pitch)) + 1);
+        const std::int32_t left = truncated(x - width / 2 - layer->originX) / sub;
+        const std::int32_t right = truncated(x + width / 2 - layer->originX) / sub;
         for (std::int32_t r = first; r < end && std::int32_t(found.size()) < limit; ++r) {
             const FullMapLayerData::Row& row = layer->rows[r];
             if (row.columns == nullptr) continue;
@@ -157,9 +168,11 @@ std::int32_t SceneDataSheet::unmaskAt(std::int32_t layerId, const float position
         if (hooks.refreshMapScreen != nullptr) hooks.refreshMapScreen();
         if (hooks.linkedMapInfoBoxes == nullptr) continue;
         MapInfoBoxHit linked[kMaxBoxes];
-        const std::int32_t links = std::min(kMaxBoxes, hooks.linkedMapInfoBoxes(box.index, linked, kMaxBoxes));
+        const std::int32_t links =
+            std::min(kMaxBoxes, hooks.linkedMapInfoBoxes(box.index, linked, kMaxBoxes));
         for (std::int32_t k = 0; k < links; ++k) {
-            if (linked[k].index < 0 || !inMask(linked[k]) || testBit(info->visited, linked[k].index)) continue;
+            if (linked[k].index < 0 || !inMask(linked[k]) || testBit(info->visited, linked[k].index))
+                continue;
             debugPrintf("map unmask! linked mapInfoBoxIndex:%d (%s)\n", linked[k].index,
                         linked[k].instanceName.c_str());
             setBit(info->visited, linked[k].index);
@@ -177,7 +190,8 @@ void SceneDataSheet::restoreMapMasks() {
     clearLayerInfos();
     const FullMapData* data = fullMap();
     const MapServiceHooks& hooks = mapServiceHooks();
-    if (data == nullptr || data->layers == nullptr || hooks.findMapRecord == nullptr || hooks.readMapMask == nullptr)
+    if (data == nullptr || data->layers == nullptr || hooks.findMapRecord == nullptr ||
+        hooks.readMapMask == nullptr)
         return;
     for (std::int32_t i = 0; i < data->layerCount; ++i) {
         const std::int32_t layerId = data->layers[i].layerId;
@@ -198,6 +212,8 @@ void SceneDataSheet::setLayerMask(std::int32_t layerId, bool all) {
     if (record >= 0) hooks.writeMapMask(record, info->visited);
 }
 
-void SceneDataSheet::clearLayerInfos() { layerInfos.clear(); }
+void SceneDataSheet::clearLayerInfos() {
+    layerInfos.clear();
+}
 
 }  // namespace vireo::scene

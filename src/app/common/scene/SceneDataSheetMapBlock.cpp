@@ -10,7 +10,8 @@
 namespace vireo::scene {
 namespace {
 std::uint32_t readWord(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 // The story modes' replacement sets: {from, to} for mode 6, then two for the second mode word.

@@ -28,23 +28,39 @@ constexpr std::uint32_t kLayDeleteAlignment = 128;
 std::mutex gHooksLock;
 MapDeleteHooks gHooks;
 
-enum Absent { kAbsentMapInfo, kAbsentEffectObject, kAbsentEffectResets, kAbsentSchedule, kAbsentEvents,
-              kAbsentWorldWords, kAbsentHeap, kAbsentIdle, kAbsentScene, kAbsentCount };
+enum Absent {
+    kAbsentMapInfo,
+    kAbsentEffectObject,
+    kAbsentEffectResets,
+    kAbsentSchedule,
+    kAbsentEvents,
+    kAbsentWorldWords,
+    kAbsentHeap,
+    kAbsentIdle,
+    kAbsentScene,
+    kAbsentCount
+};
 std::atomic<bool> gSaid[kAbsentCount];
 void absent(Absent which, const char* text) {
     if (!gSaid[which].exchange(true)) debugPrintf("[SceneDataSheet] map deletion: %s\n", text);
 }
 void call(void (*hook)(), Absent which, const char* text) {
-    if (hook != nullptr) hook();
-    else absent(which, text);
+    if (hook != nullptr)
+        hook();
+    else
+        absent(which, text);
 }
 
 void post(std::int32_t list, std::int32_t id, std::int32_t value) {
-    if (Scene* scene = Scene::getInstance()) scene->post(list, false, id, SceneValue16::ofInt(value));
-    else absent(kAbsentScene, "no scene: commands 236, 190 and 231 are not posted");
+    if (Scene* scene = Scene::getInstance())
+        scene->post(list, false, id, SceneValue16::ofInt(value));
+    else
+        absent(kAbsentScene, "no scene: commands 236, 190 and 231 are not posted");
 }
 
-PathSearchStorageManager* pathStorage() { return PathSearchStorageManager::getInstance(); }
+PathSearchStorageManager* pathStorage() {
+    return PathSearchStorageManager::getInstance();
+}
 }  // namespace
 
 void setMapDeleteHooks(const MapDeleteHooks& hooks) {
@@ -52,7 +68,9 @@ void setMapDeleteHooks(const MapDeleteHooks& hooks) {
     gHooks = hooks;
     for (std::atomic<bool>& said : gSaid) said = false;
 }
-const MapDeleteHooks& mapDeleteHooks() { return gHooks; }
+const MapDeleteHooks& mapDeleteHooks() {
+    return gHooks;
+}
 
 std::int32_t SceneDataSheet::deleteMapStep(bool keep, std::int32_t* step) {
     const MapDeleteHooks& hooks = mapDeleteHooks();
@@ -60,7 +78,8 @@ std::int32_t SceneDataSheet::deleteMapStep(bool keep, std::int32_t* step) {
         case 0: {
             call(hooks.resetMapInfoTables, kAbsentMapInfo, "no BG manager: no map-info tables to reset");
             clearNpcTables();
-            for (std::int32_t i = 0; i < kMaxAutoRemovals && autoFirst != nullptr; ++i) removeHeadAutoActivate();
+            for (std::int32_t i = 0; i < kMaxAutoRemovals && autoFirst != nullptr; ++i)
+                removeHeadAutoActivate();
             clearLayerInfos();
             post(4, kMapDeletedCommand, 0);
             if (PathSearchStorageManager* storage = pathStorage()) storage->clearState();
@@ -72,17 +91,22 @@ std::int32_t SceneDataSheet::deleteMapStep(bool keep, std::int32_t* step) {
             deactivateAll();
             for (const FixedName& id : placedCharacters) commandRing.pushRemove(id);
             placedCharacters.clear();
-            call(hooks.dropResourceErrorEvents, kAbsentEvents, "no resource manager: no error events to drop");
+            call(hooks.dropResourceErrorEvents, kAbsentEvents,
+                 "no resource manager: no error events to drop");
             call(hooks.clearWorldObjectLayoutWords, kAbsentWorldWords, "no world objects");
             *step = 1;
             return 1;
         }
         case 1: {
             if (layDeleteHeap == nullptr) {
-                Mem::Space* space = Mem::GetDefaultSpace() != nullptr ? Mem::GetDefaultSpace() : Mem::GetGlobalSpace();
-                layDeleteHeap = space->Allocate(kLayDeleteHeapSize, Mem::MakeTag("lay-delete", kLayDeleteAlignment));
-                if (hooks.setLayoutTemporaryHeap != nullptr) hooks.setLayoutTemporaryHeap(layDeleteHeap, kLayDeleteHeapSize);
-                else absent(kAbsentHeap, "no layout memory: the lay-delete heap is not its temporary heap");
+                Mem::Space* space =
+                    Mem::GetDefaultSpace() != nullptr ? Mem::GetDefaultSpace() : Mem::GetGlobalSpace();
+                layDeleteHeap =
+                    space->Allocate(kLayDeleteHeapSize, Mem::MakeTag("lay-delete", kLayDeleteAlignment));
+                if (hooks.setLayoutTemporaryHeap != nullptr)
+                    hooks.setLayoutTemporaryHeap(layDeleteHeap, kLayDeleteHeapSize);
+                else
+                    absent(kAbsentHeap, "no layout memory: the lay-delete heap is not its temporary heap");
             }
             if (layoutManager != nullptr) {
                 clearMapInstances();
@@ -90,7 +114,8 @@ std::int32_t SceneDataSheet::deleteMapStep(bool keep, std::int32_t* step) {
                 enemyPathBase = nullptr;
                 stopScreenEnvListening();
                 bool accepted;
-                if (hooks.deleteLayoutManager != nullptr) accepted = hooks.deleteLayoutManager(layoutManager);
+                if (hooks.deleteLayoutManager != nullptr)
+                    accepted = hooks.deleteLayoutManager(layoutManager);
                 else if (Lay::API::Interfaces::ILayoutSystem* system = Lay::GetLayoutSystem())
                     accepted = system->DestroyLayout(layoutManager);
                 else
@@ -98,9 +123,10 @@ std::int32_t SceneDataSheet::deleteMapStep(bool keep, std::int32_t* step) {
                 if (!accepted) {
                     // Kept until the layout system takes it: asked again at the next call.
                     if (!layoutDeleteRefusedSaid)
-                        reportDebugError(nullptr, __FILE__, __LINE__, kRoleLayout,
-                                         "[SceneDataSheet] the layout system refused to delete the map's layout; "
-                                         "asking again");
+                        reportDebugError(
+                            nullptr, __FILE__, __LINE__, kRoleLayout,
+                            "[SceneDataSheet] the layout system refused to delete the map's layout; "
+                            "asking again");
                     layoutDeleteRefusedSaid = true;
                     return 1;
                 }

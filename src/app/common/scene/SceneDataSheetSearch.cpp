@@ -15,7 +15,8 @@ constexpr std::uint32_t kRoleData = 23;
 constexpr std::uint32_t kRowBytes = 36;
 
 std::uint32_t readWord(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 const char* managerString(const void* row, std::int32_t column, std::int32_t index) {
@@ -35,7 +36,8 @@ std::int32_t takeCount(const FixedName& name, std::int32_t slot) {
     const MapServiceHooks& hooks = mapServiceHooks();
     if (hooks.searchItemCounter == nullptr) {
         static std::atomic<bool> said{false};
-        if (!said.exchange(true)) debugPrintf("[SceneDataSheet] no game database: search-item counters read 0\n");
+        if (!said.exchange(true))
+            debugPrintf("[SceneDataSheet] no game database: search-item counters read 0\n");
         return 0;
     }
     return hooks.searchItemCounter(name, slot);
@@ -48,15 +50,17 @@ const std::uint8_t* findRow(const ds::Datasheet* table, const FixedName& name) {
 }
 }  // namespace
 
-void SceneDataSheet::setSearchItemResolver(SearchItemResolver resolver) { gResolver.store(resolver); }
+void SceneDataSheet::setSearchItemResolver(SearchItemResolver resolver) {
+    gResolver.store(resolver);
+}
 
 bool SceneDataSheet::drawSearchItem(const FixedName& name, FixedName* item, std::int32_t* slot) {
     const ds::Datasheet* table = getTable(kSearchItemTable);
     if (table == nullptr) return false;
     const std::uint8_t* row = findRow(table, name);
     if (row == nullptr)
-        return reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "存在しない検索アイテムが呼ばれた(%s)",
-                                name.c_str()),
+        return reportDebugError(nullptr, __FILE__, __LINE__, kRoleData,
+                                "存在しない検索アイテムが呼ばれた(%s)", name.c_str()),
                false;
     struct Candidate {
         FixedName item;
@@ -98,7 +102,8 @@ bool SceneDataSheet::takeSearchItem(const FixedName& name, FixedName* item) {
     if (!drawSearchItem(name, item, &slot)) return false;
     const std::int32_t taken = takeCount(name, slot);
     const MapServiceHooks& hooks = mapServiceHooks();
-    if (hooks.setSearchItemCounter != nullptr) hooks.setSearchItemCounter(name, slot, taken < 255 ? taken + 1 : 255);
+    if (hooks.setSearchItemCounter != nullptr)
+        hooks.setSearchItemCounter(name, slot, taken < 255 ? taken + 1 : 255);
     return true;
 }
 

@@ -93,6 +93,9 @@ TEST_F(FullMapTest, ARectangleListsItsCellsWithTheLeftBoundExclusive) {
     EXPECT_TRUE(query(3, 5, 1, 1, 1, 100).empty());
     // 3 x 1 around (1.5, 5.2): row 2, columns 0 < c <= 1.
     EXPECT_EQ((std::vector<std::int32_t>{7}), query(3, 1.5f, 5.2f, 3, 1, 100));
+    // Points far off the map list nothing (the bounds clamp rather than overflow).
+    EXPECT_TRUE(query(3, 1e30f, 3, 3, 3, 100).empty());
+    EXPECT_TRUE(query(3, 3, -1e30f, 3, 3, 100).empty());
 }
 
 TEST_F(FullMapTest, AZeroPitchLayerAnswersEmptyWithOneReport) {

@@ -23,14 +23,16 @@ void putSheet(const std::string& name, const std::string& schemaName, const std:
     ds::DatasheetManager* manager = ds::DatasheetManager::instance();
     const FixedName sheetName = FixedName::fromText(name.c_str());
     if (manager->find(sheetName) != nullptr)
-        ASSERT_EQ(0, manager->replaceSheet(sheetName, package, std::uint32_t(bytes.size()), schema->schema(), false));
+        ASSERT_EQ(0, manager->replaceSheet(sheetName, package, std::uint32_t(bytes.size()), schema->schema(),
+                                           false));
     else
-        ASSERT_EQ(0, manager->addSheet(sheetName, FixedName{}, package, std::uint32_t(bytes.size()), schema->schema(),
-                                       false));
+        ASSERT_EQ(0, manager->addSheet(sheetName, FixedName{}, package, std::uint32_t(bytes.size()),
+                                       schema->schema(), false));
 }
 
 // A map-block sheet of {set name, block} rows.
-std::string mapBlockText(const char* sheetName, const std::vector<std::pair<std::string, std::uint32_t>>& rows) {
+std::string mapBlockText(const char* sheetName,
+                         const std::vector<std::pair<std::string, std::uint32_t>>& rows) {
     std::ostringstream text;
     text << "sheet " << sheetName << "\nfield sSetName\nfield uBlock\n";
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -105,9 +107,9 @@ TEST_F(BlockBgSetTest, OnlyAChangeToANonEmptySetIsRequested) {
         std::int32_t block;
         bool mode6;
         const char* current;
-    } walk[] = {{10, false, "mset_a"}, {11, false, "mset_a"}, {12, false, "mset_a"}, {14, false, "mset_a"},
-                {-1, false, "mset_a"}, {13, true, "mset_wdld_qz009"}, {13, true, "mset_wdld_qz009"},
-                {10, false, "mset_a"}};
+    } walk[] = {{10, false, "mset_a"},         {11, false, "mset_a"}, {12, false, "mset_a"},
+                {14, false, "mset_a"},         {-1, false, "mset_a"}, {13, true, "mset_wdld_qz009"},
+                {13, true, "mset_wdld_qz009"}, {10, false, "mset_a"}};
     for (const auto& step : walk) {
         blocks_.block = step.block;
         blocks_.mode6 = step.mode6;

@@ -83,7 +83,9 @@ protected:
         return std::int32_t(std::count(run_.begin(), run_.end(), number));
     }
     // A layout manager is there: its deletion goes to the double, never dereferenced.
-    void withLayoutManager() { sheet_->layoutManager = reinterpret_cast<SceneDataSheet::LayoutManager*>(&doubles_); }
+    void withLayoutManager() {
+        sheet_->layoutManager = reinterpret_cast<SceneDataSheet::LayoutManager*>(&doubles_);
+    }
     DeleteDoubles doubles_;
     std::vector<std::int32_t> run_;
 };
@@ -105,8 +107,8 @@ TEST_F(MapDeleteTest, AFreshDataSheetIsDeletedInFourSteps) {
     EXPECT_EQ(1, posted(236));
     EXPECT_EQ(1, posted(231));
     EXPECT_EQ(1, posted(190));
-    EXPECT_EQ((std::vector<std::string>{"mapInfo", "envObject", "effectResets", "schedule", "events", "worldWords",
-                                        "heap", "noHeap"}),
+    EXPECT_EQ((std::vector<std::string>{"mapInfo", "envObject", "effectResets", "schedule", "events",
+                                        "worldWords", "heap", "noHeap"}),
               doubles_.calls);
     EXPECT_EQ(1, sheet_->deleteMapStep(false, &step));
     EXPECT_EQ(SceneDataSheet::kDeleteDone, step);

@@ -25,7 +25,7 @@ struct MapBlockDoubles {
     std::int32_t maskWrites = 0;
     bool hasFullMap = true;
     FullMapData fullMap;
-    std::vector<MapInfoBoxHit> boxes;                         // what every position is in
+    std::vector<MapInfoBoxHit> boxes;                          // what every position is in
     std::map<std::int32_t, std::vector<MapInfoBoxHit>> links;  // by box index
     std::int32_t refreshes = 0;
 };
