@@ -55,7 +55,8 @@ TEST_F(BlockBgSetTest, RowsFillTheirBlocksAndEveryFillStartsCleared) {
     EXPECT_EQ("mset_b", at(767));
     EXPECT_EQ("mset_c", at(5));
     EXPECT_EQ("", at(4));
-    fill({{"mset_d", 4}});
+    fill({{"mset_d", 4}, {"mset_long_name_of_20", 6}});
+    EXPECT_EQ("mset_long_name_", at(6));  // names keep 15 characters
     EXPECT_EQ("", at(3));
     EXPECT_EQ("mset_d", at(4));
     sheet_->fillBlockBgSets(nullptr);
