@@ -103,6 +103,10 @@ std::int32_t SceneDataSheet::deleteMapStep(bool keep, std::int32_t* step) {
                     Mem::GetDefaultSpace() != nullptr ? Mem::GetDefaultSpace() : Mem::GetGlobalSpace();
                 layDeleteHeap =
                     space->Allocate(kLayDeleteHeapSize, Mem::MakeTag("lay-delete", kLayDeleteAlignment));
+                if (layDeleteHeap == nullptr)
+                    reportDebugError(nullptr, __FILE__, __LINE__, kRoleLayout,
+                                     "[SceneDataSheet] no memory for the lay-delete heap: the layout is deleted "
+                                     "in the layout memory");
                 if (hooks.setLayoutTemporaryHeap != nullptr)
                     hooks.setLayoutTemporaryHeap(layDeleteHeap, kLayDeleteHeapSize);
                 else
