@@ -21,6 +21,7 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/field/FieldApi.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/main/MainStateMachine.h>
@@ -264,6 +265,35 @@ void installMapServices() {
         out->shape = r->shapeObject;
         return true;
     };
+    hooks.requestBgSet = [](const FixedName& name) -> std::uint32_t {
+        loader::AsyncLoader* l = defaultLoader();
+        return l != nullptr ? l->requestBgSet(name, nullptr) : 0;
+    };
+    hooks.isScriptMode6 = [] { return db::isScriptMode6(); };
+    hooks.searchItemCounter = [](const FixedName& name, std::int32_t slot) {
+        return db::getSearchItemValue(&name, slot);
+    };
+    hooks.setSearchItemCounter = [](const FixedName& name, std::int32_t slot, std::int32_t value) {
+        db::setSearchItemValue(&name, slot, value);
+    };
+    // The party's navigation-map entries are the saved map records: keyed by (map, layer).
+    hooks.findMapRecord = [](std::int32_t map, std::int32_t layer) {
+        db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+        return party != nullptr ? party->findNaviMapEntry(map, layer) : -1;
+    };
+    hooks.findOrCreateMapRecord = [](std::int32_t map, std::int32_t layer) {
+        db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+        return party != nullptr ? party->getOrAddNaviMapEntry(map, layer) : -1;
+    };
+    hooks.writeMapMask = [](std::int32_t record, const std::uint8_t mask[128]) {
+        if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
+            party->setNaviMapPending(record, mask);
+    };
+    hooks.readMapMask = [](std::int32_t record, std::uint8_t out[128]) {
+        db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+        return party != nullptr && party->getNaviMapPending(record, out);
+    };
+    hooks.refreshMapScreen = [] { gui::getGuiManager()->refreshMapScreen(); };
     scene::setMapServiceHooks(hooks);
     // The framework's log hook prints through the debug print, silent while its switch is off.
     Varn::Kiva::Engine::Fw::setFrameworkLogHandler([](const char* text, std::int32_t) { debugPrintf("%s", text); });

@@ -55,6 +55,10 @@ bool GuiManager::hasTexture(const char*) {
 void GuiManager::onButtonLayoutChanged() { noteAbsent(); }
 void GuiManager::onKeyGlyphsChanged() { noteAbsent(); }
 void GuiManager::handleInput() { noteAbsent(); }
+void GuiManager::refreshMapScreen() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    ++mapScreenRefreshes_;
+}
 
 const TextEntry* GuiManager::findTextEntry(const char* id) {
     std::lock_guard<std::recursive_mutex> hold(lock_);

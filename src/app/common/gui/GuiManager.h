@@ -84,6 +84,10 @@ public:
     // The input hub's GUI client calls it in frames with pad input; the manager reads the
     // pad records itself.
     virtual void handleInput();
+    // The field's map-screen refresh: under the lock, tells the current map screen to update.
+    // No map screen exists yet, so the call is only counted.
+    virtual void refreshMapScreen();
+    std::int32_t mapScreenRefreshCount() const { return mapScreenRefreshes_; }
 
     // The manager's lock, recursive for its holder.
     void lock() { lock_.lock(); }
@@ -107,6 +111,7 @@ public:
 
 private:
     std::uint8_t inputState_ = 0;
+    std::int32_t mapScreenRefreshes_ = 0;
     std::recursive_mutex lock_;
     GuiTxtResManager textTable_;
 };

@@ -1,4 +1,5 @@
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
 
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/SceneEnvironmentManager.h>
@@ -162,6 +163,9 @@ SceneDataSheet::~SceneDataSheet() {
     destroyPathSearches();
     clearAutoActivations();
     releaseMapLayout();
+    // A deletion left between its layout step and its wait still holds "lay-delete".
+    Mem::FreeBlock(layDeleteHeap);
+    layDeleteHeap = nullptr;
     clearMapInstances();
     scene::clearNpcTables(*npcTables);
     if (sceneMemory != nullptr) {
@@ -238,6 +242,10 @@ void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
     if (isMapLoaded()) commandRing.runCommands();
     updateAutoActivations(dt);
     stepLightSwitches();
+    {
+        const MapServiceHooks& services = mapServiceHooks();
+        if (isMapLoaded() && services.playerMayAct != nullptr && services.playerMayAct()) requestBlockBgSet();
+    }
     {
         const MapLoadHooks& hooks = mapLoadHooks();
         environmentManager->updateSky(dt, hooks.worldTime != nullptr ? hooks.worldTime() : 0,

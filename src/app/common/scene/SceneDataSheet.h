@@ -814,6 +814,107 @@ public:
     ISceneEncountControl* encounterControl = nullptr;  // borrowed from the field; null: none
     FixedName forcedTableName{};
 
+    // ---- Map-block BG sets (SceneDataSheetMapBlock.cpp; game update thread) ----
+    static constexpr std::int32_t kBlockBgSetCount = 768;
+    // Clears every entry, then takes rows 0..n-1 of sheet (null: none): entry[bits 0..9 of
+    // word 1] = the row's set name. A block index of 768 or more stops the program.
+    void fillBlockBgSets(const ds::Datasheet* sheet);
+    // The zone's own map-block sheet when it has one, else "r_mapblock" (null when neither).
+    static const ds::Datasheet* selectMapBlockSheet();
+    // The block's set name with the script-mode substitutions; empty for a block outside
+    // 0..767 or without a set.
+    FixedName getBlockBgSet(std::int32_t block) const;
+    // Asks the BG loader for the player's block's set when it changed to a non-empty name.
+    void requestBlockBgSet();
+    // Texts of the loaded sheet (in memory only); null: no set.
+    const char* blockBgSets[kBlockBgSetCount] = {};
+
+    // ---- Search items (SceneDataSheetSearch.cpp; game update thread) ----
+    static constexpr std::int32_t kSearchItemSlots = 8;
+    static constexpr std::int32_t kSearchItemTable = 11;
+    // One item of the row by weight among the slots still under their limits; false without
+    // the table, for an absent row (reported) or when no slot can be drawn.
+    bool drawSearchItem(const FixedName& name, FixedName* item, std::int32_t* slot);
+    // The same with *item preset to "suka"; a drawn slot's take counter goes up by one (at
+    // most 255).
+    bool takeSearchItem(const FixedName& name, FixedName* item);
+    // The item name of slot 0..7 of the row; empty when the row or the slot's record is absent.
+    static FixedName searchItemName(const FixedName& name, std::int32_t slot);
+    static FixedName searchItemName0(const FixedName& n) { return searchItemName(n, 0); }
+    static FixedName searchItemName1(const FixedName& n) { return searchItemName(n, 1); }
+    static FixedName searchItemName2(const FixedName& n) { return searchItemName(n, 2); }
+    static FixedName searchItemName3(const FixedName& n) { return searchItemName(n, 3); }
+    static FixedName searchItemName4(const FixedName& n) { return searchItemName(n, 4); }
+    static FixedName searchItemName5(const FixedName& n) { return searchItemName(n, 5); }
+    static FixedName searchItemName6(const FixedName& n) { return searchItemName(n, 6); }
+    static FixedName searchItemName7(const FixedName& n) { return searchItemName(n, 7); }
+    // The getter of slot 0..7 from the table they are registered in on first use; null outside.
+    using SearchItemNameGetter = FixedName (*)(const FixedName& name);
+    static SearchItemNameGetter searchItemNameGetter(std::int32_t slot);
+    // What a slot's reference (row, column, index) names: the referenced record's text, ""
+    // when it resolves to none. The data-sheet manager's string look-up unless replaced.
+    using SearchItemResolver = const char* (*)(const void* row, std::int32_t column, std::int32_t index);
+    static void setSearchItemResolver(SearchItemResolver resolver);  // null: the manager's
+
+    // ---- Full-map layers and unmasking (SceneDataSheetFullMap.cpp; game update thread) ----
+    struct FullMapCell {
+        std::uint32_t words[3] = {};
+        std::uint32_t index = 0;  // the cell's index in its layer
+    };
+    struct FullMapLayerInfo {
+        static constexpr std::int32_t kMaskBytes = 128;
+        std::uint8_t visited[kMaskBytes] = {};
+        std::vector<FullMapCell> cells;
+        std::uint16_t layerId = 0;
+        std::uint16_t cellCount = 0;
+        FullMapLayerInfo* linked = nullptr;
+        bool zeroPitchSaid = false;  // a query of a layer with a 0 pitch is reported once
+    };
+    // One entry of a cell query: the cell's position and index, and its record in the info.
+    struct MapCellEntry {
+        float x = 0.0f, z = 0.0f;
+        std::int32_t index = 0;
+        FullMapCell* cell = nullptr;
+    };
+    struct MapCellList {
+        static constexpr std::int32_t kMaxEntries = 1024;
+        std::int32_t rows = 0;
+        std::int32_t cellSize = 0;
+        std::int32_t pitch = 0;
+        std::int32_t count = 0;
+        MapCellEntry entries[kMaxEntries];
+    };
+    // The layer's info, created when missing; null when the layout has no such layer. With
+    // link, the linked layer's info is created too and the two are linked.
+    FullMapLayerInfo* getLayerInfo(std::int32_t layerId, bool link);
+    // The layer's cells around (x, z) nearest first, at most maxCount (and the list's size):
+    // the whole layer for all or a width below the smallest normal float, else the
+    // width x height rectangle centred on the point. A layer whose pitch or sub-pitch is 0
+    // answers none (reported).
+    void queryMapCells(std::int32_t layerId, float x, float z, float width, float height, MapCellList* out,
+                       std::int32_t maxCount, bool all);
+    // Unmasks the map-info boxes holding the position and the boxes linked to them. 0.
+    std::int32_t unmaskAt(std::int32_t layerId, const float position[4]);
+    // At the end of a map load: the saved masks of the second map number's layers.
+    void restoreMapMasks();
+    // Every bit of the layer's mask set (all) or cleared; the current layer's is saved.
+    void setLayerMask(std::int32_t layerId, bool all);
+    void clearLayerInfos();
+    std::vector<std::unique_ptr<FullMapLayerInfo>> layerInfos;
+    std::int32_t currentLayerId = -1;
+
+    // ---- Map deletion (SceneDataSheetMapDelete.cpp; the zone sequence's thread) ----
+    static constexpr std::int32_t kDeleteDone = 4;
+    static constexpr std::size_t kLayDeleteHeapSize = 100000;
+    // One step of the deletion (0..3); *step advances, reaching 4 when done. 0 while step 2
+    // waits for the layout memory, else 1.
+    std::int32_t deleteMapStep(bool keep, std::int32_t* step);
+    void deleteMap();
+    bool layoutDeleteRefusedSaid = false;
+    void* layDeleteHeap = nullptr;  // "lay-delete", held from step 1 to step 2
+    // Unregisters the screen-environment authoring listener from the layout world (main thread).
+    void stopScreenEnvListening();
+
 private:
     void readConstants();
     const char* desDropRandom_ = "";

@@ -380,11 +380,15 @@ void SceneDataSheet::checkEnemyPath() {
                          "エネミーパスベースオブジェクトが複数見つかりました。現仕様上１つしか対応致しません。");
 }
 
-void SceneDataSheet::releaseMapLayout() {
-    clearLightSwitches();
+void SceneDataSheet::stopScreenEnvListening() {
     if (gScreenEnvListening && Lay::GetLayoutWorld() != nullptr)
         Lay::GetLayoutWorld()->RemoveScreenEnvAuthoringListener(&gScreenEnvListener);
     gScreenEnvListening = false;
+}
+
+void SceneDataSheet::releaseMapLayout() {
+    clearLightSwitches();
+    stopScreenEnvListening();
     for (auto*& shown : shownRouteMarkers) shown = nullptr;
     shownRouteMarkerCount = 0;
     clearMapInstances();

@@ -234,7 +234,8 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
             postCommand(4, kMapNumberCommand, mapId);
             postCommand(0, kWindRebuildCommand, 1);
             environmentManager->initialise(tables[kTableEnviron], hooks.worldTime != nullptr ? hooks.worldTime() : 0);
-            absent(kAbsentBlockSets, "the map-block background sets are not built yet");
+            fillBlockBgSets(selectMapBlockSheet());
+            restoreMapMasks();
             return finish();
         default:
             return 0;

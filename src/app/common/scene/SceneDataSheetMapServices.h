@@ -10,7 +10,41 @@
 
 #include <cstdint>
 
+namespace vireo::ds {
+class Datasheet;
+}
+
 namespace vireo::scene {
+
+// One layer of the layout's full-map data: rows of cells, each row's cells in increasing
+// column order; cell sizes and origins in world units. Borrowed from the layout.
+struct FullMapLayerData {
+    struct Row {
+        std::int32_t firstIndex = 0;            // the layer's index of the row's first cell
+        std::int32_t cellCount = 0;
+        const std::int32_t* columns = nullptr;  // cellCount columns, increasing
+    };
+    std::int32_t layerId = 0;
+    std::int32_t rowCount = 0;
+    const Row* rows = nullptr;
+    std::int32_t cellSize = 0;
+    std::int32_t scaleExponent = 0;
+    float originX = 0.0f, originZ = 0.0f;
+    std::int32_t cellDivisor = 1;  // the full map's global cell divisor
+    std::int32_t linkedLayer = -1;  // -1: none
+};
+struct FullMapData {
+    std::int32_t layerCount = 0;
+    const FullMapLayerData* layers = nullptr;
+};
+
+// One map-info box holding a position: its index, its instance's name and whether the
+// position lies inside the instance's own shape.
+struct MapInfoBoxHit {
+    std::int32_t index = -1;
+    FixedName instanceName{};
+    bool inside = false;
+};
 
 // One layout collision hit of a segment cast: the hit face with its attribute set, the hit
 // instance's rigid body and the hit shape (pointers in memory only).
@@ -74,6 +108,36 @@ struct MapServiceHooks {
     // collision mask; false when no body is hit.
     bool (*castPhysicsRay)(const float origin[4], const float direction[4], float length, std::uint32_t mask,
                            PhysicsRayHit* out) = nullptr;
+
+    // ---- Map blocks, search items, full map (appended) ----
+    // The field player's current map block index (-1 when absent) and whether the player may act.
+    std::int32_t (*playerBlockIndex)() = nullptr;
+    bool (*playerMayAct)() = nullptr;
+    // The zone's own map-block sheet (null: the resident "r_mapblock").
+    const ds::Datasheet* (*zoneMapBlockSheet)() = nullptr;
+    // The database's script-set party mode 6 and the second script-set mode word.
+    bool (*isScriptMode6)() = nullptr;
+    bool (*isSecondScriptSetMode)() = nullptr;
+    // The BG loader's asynchronous BG-set request with no listener: the task id, 0 when absent.
+    std::uint32_t (*requestBgSet)(const FixedName& name) = nullptr;
+    // The database's search-item take counter of (name, slot 0..7), 0..255 (absent: 0).
+    std::int32_t (*searchItemCounter)(const FixedName& name, std::int32_t slot) = nullptr;
+    void (*setSearchItemCounter)(const FixedName& name, std::int32_t slot, std::int32_t value) = nullptr;
+    // The party's saved map records: find (map, layer) and find-or-create answer the record
+    // (-1 when none); masks are 128 bytes.
+    std::int32_t (*findMapRecord)(std::int32_t map, std::int32_t layer) = nullptr;
+    std::int32_t (*findOrCreateMapRecord)(std::int32_t map, std::int32_t layer) = nullptr;
+    void (*writeMapMask)(std::int32_t record, const std::uint8_t mask[128]) = nullptr;
+    bool (*readMapMask)(std::int32_t record, std::uint8_t out[128]) = nullptr;
+    // The loaded layout's full-map data; null when it has none.
+    const FullMapData* (*fullMapData)() = nullptr;
+    // The map-info boxes whose bounds hold the position: at most max, the count.
+    std::int32_t (*collectMapInfoBoxes)(const float position[4], MapInfoBoxHit* out, std::int32_t max) = nullptr;
+    // The map-info boxes of the kind-24 instances of the box instance's shared folder
+    // (index -1 for an instance without a box): at most max, the count.
+    std::int32_t (*linkedMapInfoBoxes)(std::int32_t box, MapInfoBoxHit* out, std::int32_t max) = nullptr;
+    // The GUI's map-screen refresh.
+    void (*refreshMapScreen)() = nullptr;
 };
 void setMapServiceHooks(const MapServiceHooks& hooks);
 const MapServiceHooks& mapServiceHooks();

@@ -28,7 +28,25 @@ public:
 };
 
 class PathSearchStorageManager
-    : public Gf::GfThreadSafeSingleton<PathSearchStorageManager, ThreadUtil::MutexEx> {};
+    : public Gf::GfThreadSafeSingleton<PathSearchStorageManager, ThreadUtil::MutexEx> {
+public:
+    static constexpr std::int32_t kStateBytes = 20;
+    // The map deletion's two clears: the state bytes, then the whole storage. The stored
+    // movement records come with the movement layer; until then there is nothing else to drop.
+    void clearState() {
+        for (std::uint8_t& b : state_) b = 0;
+    }
+    void reset() {
+        clearState();
+        ++resets_;
+    }
+    std::int32_t resetCount() const { return resets_; }
+    std::uint8_t* state() { return state_; }
+
+private:
+    std::uint8_t state_[kStateBytes] = {};
+    std::int32_t resets_ = 0;
+};
 
 class NativeFsmRegistry : public Gf::GfThreadSafeSingleton<NativeFsmRegistry, ThreadUtil::MutexEx> {
 public:

@@ -120,4 +120,23 @@ TEST(ManagerTextsAbsent, WithNoManagerPublishedTheAbsentOneKeepsTheTable) {
     EXPECT_EQ(0, api::copyText("$early", buffer, sizeof buffer));
 }
 
+TEST_F(ManagerTexts, TheMapScreenRefreshIsCountedUnderTheLock) {
+    EXPECT_EQ(0, manager.mapScreenRefreshCount());
+    manager.refreshMapScreen();
+    manager.refreshMapScreen();
+    EXPECT_EQ(2, manager.mapScreenRefreshCount());
+    manager.lock();
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        manager.refreshMapScreen();
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done.load());
+    EXPECT_EQ(2, manager.mapScreenRefreshCount());
+    manager.unlock();
+    other.join();
+    EXPECT_EQ(3, manager.mapScreenRefreshCount());
+}
+
 }  // namespace
