@@ -39,6 +39,11 @@ struct SceneApiCall {
 };
 
 struct ActionRequest;
+}  // namespace vireo::scene
+namespace vireo::animation {
+struct MotionPlayParam;
+}  // namespace vireo::animation
+namespace vireo::scene {
 
 namespace api {
 
@@ -185,12 +190,7 @@ std::uint32_t TurnObjectToDirection(std::int32_t object, const Vector& direction
 void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
                         std::int32_t v1);                                            // 87
 std::uint32_t TurnObjectMode7(std::int32_t object, float value);                     // 89
-void PostCommand93(std::int32_t object, const FixedName& name, std::int32_t value);  // 93
 void PostCommand132(std::int32_t object, std::int32_t value);                        // switch B
-void PostCommand133(std::int32_t object, std::int32_t value);
-void PlayActorMotionSimple(std::int32_t object, std::int32_t a, std::int32_t b);  // 140
-void PostCommand145(std::int32_t object, std::int32_t a, std::int32_t b);
-void PostCommand171(std::int32_t object, std::int32_t value, std::int32_t byte);  // switch A
 void PostCommand217(std::int32_t object, std::int32_t value);                     // the control switch
 // 95: the actor's action controller plays the action on the part (index -1 to 29) later;
 // the record keeps the part index and the request's flags.
@@ -565,6 +565,147 @@ struct NearestActorQuery {
     std::int32_t charaKind = -1;  // -1 any
 };
 std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const NearestActorQuery& query);
+
+
+// ---- Actor motions and actions ----
+// Lists: checked (list 0 while the API is on, else reported and 0), list 0 direct, list 1
+// (run with list 0, ahead of it), lists 3 and 4. Results are the post's (the task id for 93
+// and 94) unless a 0 is noted.
+// The actor's action controller asked for the motion at once (the flag: with the part's
+// motion prefix); 1 when it holds the motion, 0 otherwise and when stale.
+std::int32_t RequestActorMotionByName(std::int32_t object, const FixedName& name, std::int32_t flag);
+std::uint32_t PlayActorMotion(std::int32_t object, std::int32_t motion, std::int32_t a, std::int32_t b);  // 140
+std::int32_t PlayActorMotionSimple(std::int32_t object, std::int32_t motion, std::int32_t a);    // 140 direct, 0
+std::int32_t PlayActorMotionPriority(std::int32_t object, std::int32_t motion, std::int32_t a);  // 140 list 1, 0
+std::uint32_t PostCommand141(std::int32_t object, std::int32_t value);
+std::int32_t PostCommand141Direct(std::int32_t object, std::int32_t value);                        // 0
+std::uint32_t SetActorMode(std::int32_t object, std::int32_t code, std::int32_t value);           // 142 direct
+std::int32_t SetActorModePriority(std::int32_t object, std::int32_t code, std::int32_t value);    // 142 list 1, 0
+std::uint32_t PostCommand143(std::int32_t object, std::int32_t value, std::int32_t flag);
+std::int32_t PostCommand143Direct(std::int32_t object, std::int32_t value);                        // 0
+std::int32_t SetActorSpeedParams(std::int32_t object, std::int32_t a, std::int32_t b, const Vector& vector);  // 144
+void PostCommand145(std::int32_t object, std::int32_t a, std::int32_t b);  // list 0 direct
+// 145 for every actor of the pool: the handles are read under the object-table lock, posted
+// after it is released; 0.
+std::int32_t PostCommand145ToAll(std::int32_t a, std::int32_t b);
+std::int32_t PostCommand146(std::int32_t object, std::int32_t a, std::int32_t b);  // 0
+// Asks the actor at once, then posts 147 on list 1 (flags with bit 11) whatever it answered;
+// 1 when the actor holds the motion.
+std::int32_t PlayActorMotionByName(std::int32_t object, const FixedName& name, std::uint32_t flags,
+                                   std::int32_t value);
+// 148 and 149 have no handler: posted, logged once when run. 0.
+std::int32_t PostCommand148(std::int32_t object, const FixedName& name, std::uint32_t value);
+std::int32_t PostCommand149(std::int32_t object, const FixedName& name, std::uint32_t value);
+std::int32_t ReapplyActorMotion(std::int32_t object);  // 150, 0
+void PostCommand151(std::int32_t object, std::int32_t value);
+void PostCommand152(std::int32_t object, std::int32_t value);
+void SetActorExpression(std::int32_t object, std::int32_t value, std::int32_t flag);  // 203
+// Shortcuts to PlayActorMotionByName with value -1: at most 15 characters of the name; 0.
+std::int32_t PlayActorMotionNamed(std::int32_t object, const char* name, std::int32_t flagA, std::int32_t flagB);
+std::int32_t PlayActorMotionNamedEx(std::int32_t object, const char* name, std::int32_t flagA, std::int32_t flagB,
+                                    std::int32_t flagC);
+std::int32_t PlayActorMotionNamedSimple(std::int32_t object, const char* name, std::int32_t flagA);
+std::int32_t PlayActorMotionNamedDefault(std::int32_t object, const char* name);
+std::uint32_t PostCommand93(std::int32_t object, const FixedName& name, std::int32_t flags);  // task id
+// The play parameter is copied field by field into the slots; the caller keeps the record.
+std::uint32_t PostCommand94(std::int32_t object, const FixedName& name,
+                            const animation::MotionPlayParam& param);  // task id
+std::uint32_t PostCommand95(std::int32_t object, std::int32_t part, const FixedName& name,
+                            const animation::MotionPlayParam& param);
+std::uint32_t PostCommand96(std::int32_t object, const FixedName& name, std::int32_t flags);
+std::uint32_t PostCommand96NoName(std::int32_t object);
+std::uint32_t SetActorPartMotion(std::int32_t object, std::int32_t part, const FixedName& name);  // 97
+void PostCommand133(std::int32_t object, std::int32_t value);                                     // list 4
+std::uint32_t SetActorPartsFlags(std::int32_t object, std::int32_t mask, std::int32_t flag);      // 134
+// 163 on list 3 with the pointer whole in slot 0 (no handle): the frame destroys it.
+std::uint32_t PostEngineActorRelease(const void* engineActor);
+void ReleaseActorEffect(std::int32_t object, const void* effectObject, std::int32_t value);   // 164, list 3
+std::uint32_t AttachActorPartToPoint(std::int32_t object, std::int32_t part, const FixedName& node);  // 166
+void StopActorEffect(std::int32_t object, const void* effectObject, const void* effect);      // 168, list 3
+std::uint32_t SetActorUpdateStopBit(std::int32_t object, std::int32_t bit, std::int32_t flag);      // 169
+void SetActorDisableBit(std::int32_t object, std::int32_t bit, std::int32_t flag);                  // 170
+std::uint32_t SetActorStopAndDisableBit(std::int32_t object, std::int32_t bit, std::int32_t flag);  // 171
+std::uint32_t SetActorFlag18(std::int32_t object, std::int32_t value);  // 172
+std::uint32_t SetActorFlag31(std::int32_t object, std::int32_t value);  // 182
+void PostCommand186(std::int32_t object);                               // list 4, does nothing
+std::uint32_t SetActorShadow(std::int32_t object, std::int32_t flag);   // 187
+std::uint32_t PlayActorMotionWithParam(std::int32_t object, const FixedName& name,
+                                       const animation::MotionPlayParam& param, std::int32_t value);  // 200
+std::uint32_t StopActorMotionWithParam(std::int32_t object);                                         // 200
+std::uint32_t PostCommand253(std::int32_t object, const FixedName& name, const animation::MotionPlayParam& param);
+// Releases the high-level move (list 4), stops move and turn, 141 with 0 and motion 0; the
+// last post's result.
+std::uint32_t StopObjectMoveAndMotion(std::int32_t object);
+// A data-sheet number as its two-character code: 'a' + n / 9, '1' + n % 9; empty for 0.
+void FormatPartCode(std::int32_t n, char out[3]);
+
+// ---- Actor parameters, state and parts (checked posts; the post result) ----
+// 188 with the code and the value.
+std::uint32_t SetActorParam(std::int32_t object, std::int32_t code, std::int32_t value);
+std::uint32_t SetActorParam10(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam27(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam3(std::int32_t object);  // changes nothing
+std::uint32_t SetActorParam9(std::int32_t object);
+std::uint32_t SetActorParam17(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam18(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam19(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam20(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam23(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam24(std::int32_t object, std::int32_t value);
+void SetActorParam38Or25(std::int32_t object, std::int32_t kind);  // 38 for kind 77, else 25; value 0
+// Code 11 with bit | set flag << 16.
+std::uint32_t SetActorStateBit(std::int32_t object, std::int32_t setFlag, std::int32_t bit);
+// (13, B), (20, A), (26, 0) in that order; the last post's result.
+std::uint32_t StartActorSpecialMode(std::int32_t object, std::int32_t a, std::int32_t b);
+// Code 22, slot 2 {A & 0xff | (B & 0xff) << 8 | (C & 0xffff) << 16, D, E}.
+std::uint32_t SetActorParam22(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c,
+                              std::int32_t d, std::int32_t e);
+void SetActorParam29Early(std::int32_t object);  // list 4
+std::uint32_t SetActorPartValue(std::int32_t object, std::int32_t part, std::int32_t value);  // 20
+std::uint32_t SetActorAllPartsValue(std::int32_t object, std::int32_t value);                 // 20 with -1
+std::uint32_t SetActorPartValue2(std::int32_t object, std::int32_t part, std::int32_t value); // 239
+std::uint32_t SetActorMainMeshGroup(std::int32_t object, std::int32_t bit, std::int32_t flag);  // 21
+std::uint32_t SetActorPartMeshGroup(std::int32_t object, std::int32_t part, std::int32_t bit,
+                                    std::int32_t flag);                                          // 22
+std::uint32_t SetActorMainPartBit(std::int32_t object, std::int32_t bit, std::int32_t flag);     // 23
+std::uint32_t SetActorResource(std::int32_t object, const FixedName& name, std::int32_t flag);   // 123
+std::uint32_t SetActorModelName(std::int32_t object, const FixedName& name, std::int32_t value); // 124
+std::uint32_t SetActorMainPartOptions(std::int32_t object, const FixedName& name, std::int32_t options);  // 250
+// 251; handle -1 reaches every pooled actor.
+std::uint32_t SetActorNodeName(std::int32_t object, const FixedName& name);
+std::uint32_t PostCommand249(std::int32_t object, std::int32_t flag);
+std::uint32_t SetActorPartModelName(std::int32_t object, std::int32_t part, const FixedName& name);  // 268
+std::uint32_t ApplyActorMainPartMaterial(std::int32_t object, std::int32_t value);                  // 269
+std::uint32_t ResetActorMainPartColor(std::int32_t object);                                         // 270
+std::uint32_t RefreshActorMainPart(std::int32_t object);                                            // 273
+std::uint32_t SetActorMainPartNodeValue(std::int32_t object, const FixedName& name, float value);   // 274
+std::uint32_t SetActorPartsValue(std::int32_t object, std::int32_t value);                          // 191
+std::uint32_t RefreshActorParts(std::int32_t object, std::int32_t flag);                            // 237
+std::uint32_t SetActorMainPartTarget(std::int32_t object, std::int32_t value, const Vector& vector);  // 137
+std::uint32_t PostCommand138(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand139(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand131(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand201(std::int32_t object);
+std::uint32_t PostCommand202(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand202Default(std::int32_t object);  // 202 with -1
+std::uint32_t ResetActorAction(std::int32_t object);       // 215
+std::uint32_t ClearActorEngineFlag(std::int32_t object);   // 216
+std::uint32_t LockActorPosture(std::int32_t object);       // 232
+std::uint32_t MarkActorCarrierChain(std::int32_t object);  // 233
+std::uint32_t SetActorPhysicsValue(std::int32_t object, std::int32_t value);   // 240
+std::uint32_t SetActorResourceState(std::int32_t object, std::int32_t value);  // 243
+std::uint32_t SetActorBaseFloat(std::int32_t object, float value);             // 246 (value, 0)
+std::uint32_t ResetActorCurrentFloat(std::int32_t object);                     // 246 (0, 1)
+std::uint32_t SetActorSecondFloat(std::int32_t object, float value);           // 246 (value, 2)
+std::uint32_t SetActorThirdFloat(std::int32_t object, float value);            // 246 (value, 3)
+std::uint32_t PostCommand247(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+// 257: target -1 ends riding; the value cut to 8 bits.
+std::uint32_t SetActorRide(std::int32_t object, std::int32_t target, std::int32_t flag, std::int32_t value);
+std::uint32_t SetActorScaleValue(std::int32_t object, float value);                               // 264
+std::uint32_t SetActorPairValue(std::int32_t object, std::int32_t selector, std::int32_t value);  // 265
+std::uint32_t SetEngineActorParams(std::int32_t object, std::int32_t value, const Vector& a, const Vector& b);  // 266
+std::uint32_t SetEngineActorParams2(std::int32_t object, float value, const Vector& a, const Vector& b);       // 267
+std::uint32_t SetEngineActorValue(std::int32_t object, std::int32_t value);                                      // 272
 
 }  // namespace api
 
