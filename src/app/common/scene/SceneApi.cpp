@@ -178,6 +178,7 @@ void EnableSceneApi() {
 }
 void DisableSceneApi() {
     Scene::getInstance()->disableApi();
+    detail::clearMovementPauseBytes();
 }
 bool IsSceneCommandQueueEmpty() {
     return Scene::getInstance()->isCommandDrainComplete();

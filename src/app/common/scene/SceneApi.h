@@ -707,6 +707,54 @@ std::uint32_t SetEngineActorParams(std::int32_t object, std::int32_t value, cons
 std::uint32_t SetEngineActorParams2(std::int32_t object, float value, const Vector& a, const Vector& b);       // 267
 std::uint32_t SetEngineActorValue(std::int32_t object, std::int32_t value);                                      // 272
 
+
+// ---- Scene-level switches, cameras and requests ----
+// Scene commands carry their values from slot 0 on (checked posts; the post result).
+float GetSceneTimeScale();  // 0.0 while scene time is stopped
+std::int32_t GetWorldObjectHandle(std::int32_t* out);
+std::int32_t GetCurrentCameraHandle(std::int32_t* out);
+void GetCameraMatrix(Matrix44* out);  // under the camera lock
+float GetFieldOfView();
+std::int32_t ProjectToScreen(float out[2], const Vector& position);  // 0 behind the camera
+std::uint32_t SetCamera(std::int32_t camera, std::int32_t blendFrames);                              // 10
+std::uint32_t SetCameraWithParam(std::int32_t camera, std::int32_t blendFrames, std::int32_t value);  // 12
+std::uint32_t RestoreCamera(std::int32_t camera, std::int32_t value);                                 // 13
+// Command 1; with the immediate byte 1 the pause is set here on the calling thread, nothing
+// is posted, and the answer is 1 when the state changed, 0 when it already was so.
+std::uint32_t SetSceneStopped(std::int32_t flag, std::int32_t immediate);
+std::uint32_t SetCameraBlockVector(const Vector& vector);              // 14: x, y, z
+std::uint32_t SetDriverCameraDebug(std::int32_t flag);                 // 17
+std::uint32_t SetAllActorsEnableBit(std::int32_t flag, std::int32_t bit);  // 173
+std::uint32_t PostCommand174(std::int32_t flag, std::int32_t mask);
+std::uint32_t ResetCameraSway();                                       // 174 with 0, -1
+std::uint32_t SetSceneFlagBit(std::int32_t bit, std::int32_t value);   // 209
+std::uint32_t PostCommand226(std::int32_t a, std::int32_t b);          // no effect
+std::uint32_t ResetWindState();                                        // 228
+std::uint32_t ResetLayoutEffects();                                    // 231
+std::uint32_t PlanPlayerJump();                                        // 219
+std::uint32_t LaunchThrow();                                           // 221
+std::uint32_t ClearProbeCapsule();                                     // 236, list 4
+// Under the camera lock (re-entry from the holding thread stops the program). A bit outside
+// the scene flag words reads false with a report.
+bool TestSceneFlag(std::int64_t bit);
+bool IsScreenEnvAllClear();
+bool IsOnlyScreenEnvSwitch(std::int32_t bit);  // no bit of switch word 0 but this one
+// Bit & 31 in each word the mask selects (switch words 0-1, suspend words 0-8): cleared for a
+// non-zero clear flag, else set.
+void SetScreenEnvSwitch(std::int32_t clear, std::int32_t bit, std::uint32_t wordMask);
+void SetScreenEnvSuspend(std::int32_t clear, std::int32_t bit, std::uint32_t wordMask);
+// Process-wide bytes, no lock; DisableSceneApi clears both.
+void SetMovementPauseByte(std::int32_t value);
+std::int32_t GetMovementPauseByte();
+void SetSceneByteFlagB(std::int32_t value);
+std::int32_t GetSceneByteFlagB();
+void RequestPlayerTouch(std::int32_t value, std::int32_t target);
+void CancelPlayerTouch();
+void PauseObjectControls(std::int32_t object);
+void ResumeObjectControls(std::int32_t object);
+std::int32_t RegisterControl(std::int32_t control, std::int32_t group, std::int32_t parent);
+void PauseControl(std::int32_t control);
+
 }  // namespace api
 
 namespace testing {

@@ -45,6 +45,8 @@ std::uint32_t postSlots(std::int32_t list, bool checked, std::int32_t id, const 
 inline Slot nameSlot(const FixedName& name) {
     return SceneValue16::ofName(name);
 }
+// DisableSceneApi clears both movement-pause bytes.
+void clearMovementPauseBytes();
 // The matrix form (58, 59, 61), checked.
 std::uint32_t postMatrix(std::int32_t id, std::int32_t object, const Matrix44& matrix);
 
