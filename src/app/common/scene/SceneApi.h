@@ -755,6 +755,51 @@ void ResumeObjectControls(std::int32_t object);
 std::int32_t RegisterControl(std::int32_t control, std::int32_t group, std::int32_t parent);
 void PauseControl(std::int32_t control);
 
+
+// ---- Direct object and actor operations (no command; the calling thread) ----
+// Stale defaults in brackets. The rows over the main part's controller block and engine
+// actor answer as an actor without them until the actor layer attaches them.
+std::int32_t IsObjectRunning(std::int32_t object);      // paused bit clear (0)
+std::int32_t IsObjectActive(std::int32_t object);       // flag bit 7 (0)
+std::int32_t IsObjectFlag21Clear(std::int32_t object);  // second flag word bit 21 clear (0)
+// Nothing while both hold bits (second word bit 30, third word bit 0) are set.
+void SetObjectMatrixUnlessHeld(std::int32_t object, const Matrix44& matrix);
+// Second flag word bit 3; setting it on an actor clears its disable bit 6.
+void SetObjectStateBit3(std::int32_t object);
+SceneObject* ClearObjectStateBit3(std::int32_t object);  // the object (null)
+std::int32_t IsSceneFlag14Clear();
+std::int32_t IsActorReady(std::int32_t object);            // (0)
+std::int32_t IsActorMotionFlag0(std::int32_t object);      // (1, also without a motion component)
+std::int32_t GetActorAttributeField(std::int32_t object);  // bits 2-7 signed (0)
+std::int32_t GetActorMainPartKind(std::int32_t object);    // (1)
+std::int32_t IsActorKindSpecialA(std::int32_t object);
+std::int32_t IsActorKind33Or35Or36(std::int32_t object);
+std::int32_t IsActorKind49Or51(std::int32_t object);
+std::int32_t IsActorKind40(std::int32_t object);
+std::int32_t IsActorKind52(std::int32_t object);
+std::int32_t IsActorKindInRange8010(std::int32_t object);  // 0x8010..0x8033 (0)
+std::int32_t IsActorKind30000(std::int32_t object);
+std::int32_t IsActorKind30000Slot0(std::int32_t object);
+std::int32_t HasActorMotion(std::int32_t object, const FixedName& motion);
+// -1 for a null name or one the model lacks (0 when stale).
+std::int32_t GetActorNodeIndex(std::int32_t object, const char* node);
+// 1 with the node's matrix; 0 without filling for -1 or an index outside the model's nodes.
+std::int32_t GetActorNodeMatrix(std::int32_t object, std::int32_t node, Matrix44* out);
+void SetActorCollisionGroup(std::int32_t object, std::int32_t value);
+// Bits 0-1 of the value into attribute bits 28-29, and bit 26 set; 0.
+std::int32_t SetActorAttributeBits(std::int32_t object, std::int32_t value);
+std::uint32_t PlayActorMotionMode3(std::int32_t object, std::int32_t value);  // PlayActorMotion (0x30000, value, 1)
+void SetActorMotionValueMode(std::int32_t object);                            // PostCommand145 (0xc0000, 0)
+std::int32_t CallActorNoop(std::int32_t object);  // locked; 0 always
+float GetActorPhysicsWeight(std::int32_t object);  // locked (1.0)
+std::int32_t GetActorMotionCountAlias(std::int32_t object);
+std::int32_t GetActorCharaKindAlias(std::int32_t object);
+std::int32_t GetActorMotionSlotAlias(std::int32_t object, std::int32_t index);
+void SetActorMotionSlot2Alias(std::int32_t object, std::int32_t index, std::int32_t value);
+float GetActorControllerFloatAlias(std::int32_t object);
+float GetActorControllerFloat2Alias(std::int32_t object);
+std::int32_t GetActorMotionSlotForKind770(std::int32_t object);  // -1 unless kind 770
+
 }  // namespace api
 
 namespace testing {

@@ -356,6 +356,8 @@ public:
     char motionPrefix[5] = {};
     bool motionPrefixFlag = false;
     FixedName weaponName{};
+    // The collision group the scene's contact tests read (-1: none yet).
+    std::int32_t actorCollisionGroup = -1;
 
     // The main part's action notifications (the action controller's listener).
     void onActionStart(SceneActorActionController* controller) override;
