@@ -246,19 +246,6 @@ bool IsObjectHiddenFlagClear(std::int32_t object) {
 
 void SetObjectMatrixRelative(std::int32_t, const Matrix44&, std::int32_t) {}
 void SetObjectState(std::int32_t, std::int32_t) {}
-void DetachActorProp(std::int32_t object, std::int32_t part) {
-    postDirect(object, "DetachActorProp", part);
-}
-void AttachActorProp(std::int32_t object, std::int32_t part, const FixedName& name, std::int32_t version) {
-    SceneApiCall command;
-    command.object = object;
-    command.call = "AttachActorProp";
-    command.values[0] = part;
-    command.values[1] = version;
-    command.name = name;
-    post(command);
-}
-
 void PostCommand(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0, std::int32_t v1,
                  std::int32_t v2, std::int32_t v3) {
     SceneApiCall command;

@@ -800,6 +800,72 @@ float GetActorControllerFloatAlias(std::int32_t object);
 float GetActorControllerFloat2Alias(std::int32_t object);
 std::int32_t GetActorMotionSlotForKind770(std::int32_t object);  // -1 unless kind 770
 
+
+// ---- Elements, props, layout requests and NPC model codes ----
+// Made by the scene under its object-table lock: the handle also to out, -1 on failure.
+std::int32_t CreateSceneElement(std::int32_t* out, std::int32_t type, std::int32_t owner);
+// The first release marks, detaches and posts 3; a repeated one posts nothing. 0.
+std::uint32_t ReleaseSceneElement(std::int32_t element);
+void DetachActorPropByName(std::int32_t object, const FixedName& name);  // 167 with -1
+void SetupActorWeaponParts(std::int32_t object, std::int32_t index);     // 271
+// 205 on list 4: slot 3 {high << 16 | low & 0xffff, the time as an integer}.
+std::uint32_t PlayLayoutMotion(std::int32_t object, const FixedName& name, std::int32_t value, std::int32_t high,
+                               std::int32_t low, float time);
+std::uint32_t StopLayoutMotion(std::int32_t object, std::int32_t release);  // 205: "all", -1
+std::uint32_t PlayLayoutMotionDefault(std::int32_t object, std::int32_t value, float time);
+std::uint32_t StopLayoutMotionRelease(std::int32_t object);
+void StartActorLayoutMotion(std::int32_t object, const FixedName& name, std::int32_t value);  // 206: 1
+void StopActorLayoutMotion(std::int32_t object);                                            // 206: 0
+void SetInstanceTouchPlan(const FixedName& instance, std::int32_t enabled);                 // 254
+void SetLayoutInstanceValue(const FixedName& instance, std::int32_t value);                 // 255
+std::uint32_t PostCommand252(const FixedName& a, const FixedName& b);                       // ignored
+std::uint32_t CreateVfxActor(const FixedName& name, std::int32_t a, std::int32_t b, float c);  // 256
+void PostCommand263(std::int32_t object, std::int32_t value, const FixedName& a, const FixedName& b);  // list 0
+// Index 0..58: that code into the name, and the index. Negative: the index of the code whose
+// first three characters and last twelve bytes equal the name's (-1 none). 59 or more: -1 with
+// a report. The table is built once, safely from any thread.
+constexpr std::int32_t kNpcModelCodes = 59;
+std::int32_t NpcModelCode(FixedName* name, std::int32_t index);
+
+// ---- Object events, constraints and scene-level commands ----
+std::uint32_t PostCommand18(std::int32_t object, std::int32_t value, std::int32_t flag);  // list 2
+std::uint32_t SetObjectPartStates(std::int32_t object, std::int32_t flag);  // 18 with 1..6; the last result
+std::uint32_t PostCommand19(std::int32_t object, std::int32_t a, std::int32_t b);  // list 2
+std::uint32_t NotifyObject(std::int32_t object, std::int32_t event, const SceneValue16& a, const SceneValue16& b);  // 38
+std::uint32_t TriggerObjectEvent(std::int32_t object, std::int32_t target, std::int32_t a, std::int32_t b);  // 25
+std::uint32_t TriggerObjectEventMask(std::int32_t object, std::int32_t target, std::uint32_t mask,
+                                     std::uint32_t extra);  // 26
+std::uint32_t TriggerObjectEventB(std::int32_t object, std::int32_t a, std::int32_t b);  // 28
+void TriggerObjectEventBTriple(std::int32_t object, std::int32_t value);  // 28 with 21, 22, 26
+std::uint32_t TriggerWorldEvent(std::int32_t target, std::int32_t a, std::int32_t b);  // 29
+// A callback element on the object, then 27 {object, A, element (-1 none), D}; a found element
+// has its record set up here with (A, B, C).
+void AttachObjectCallbackElement(std::int32_t object, std::int32_t a, std::int32_t b, float c, std::int32_t d);
+std::uint32_t BuildBgRuntimeRigidBody(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c);  // 175
+std::uint32_t SetBgRuntimeCollisionGroup(std::int32_t object, std::int32_t group);  // 176
+void UpdateElementOwner(std::int32_t element);  // 180, list 2
+void PostObjectUpdate(std::int32_t object);     // 181, list 2
+// 125; to itself reported and nothing posted. List 2 carries no link flag.
+void SetObjectConstraint(std::int32_t object, std::int32_t target, std::int32_t value, std::int32_t list2Flag,
+                         std::int32_t linkFlag);
+void ClearObjectConstraint(std::int32_t object, std::int32_t list2Flag);                       // 126
+void SetObjectConstraintOffset(std::int32_t object, Vector a, Vector b, std::int32_t list2Flag);  // 198
+std::uint32_t PostCommand6(std::int32_t callback, std::int32_t flag);
+std::uint32_t PostCommand8(std::int32_t control);
+std::uint32_t PostCommand24(std::int32_t control, std::int32_t event, const SceneValue16& a, const SceneValue16& b);
+std::uint32_t GatherFollowers(const FixedName& a, const FixedName& b, float distance);  // 204
+// 227: the task id, known until every list-0 command posted before it has run (0 refused).
+std::uint32_t PostTaskIdFence();
+std::uint32_t PostCommand218(std::int32_t object);  // does nothing
+void PostCommand235(std::int32_t value);            // list 4, does nothing
+std::uint32_t SetSceneWind(const FixedName& name, std::int32_t flag);  // 189
+std::uint32_t RebuildSceneWind();                                      // 190: 1
+std::uint32_t ClearSceneWind();                                        // 190: 0
+std::uint32_t PlanThrow(Vector start, Vector target);                  // 220
+std::uint32_t ApplyPhysicsOnOffClip(const void* clip, const void* parameter);  // 183
+std::uint32_t ApplyFacialEmoteClip(const void* clip, const void* parameter);   // 193
+std::uint32_t ApplyCameraClip(const void* owner, const void* parameter, const void* data);  // 199, list 2
+
 }  // namespace api
 
 namespace testing {
