@@ -638,6 +638,20 @@ std::uint32_t PostCommand253(std::int32_t object, const FixedName& name, const a
 std::uint32_t StopObjectMoveAndMotion(std::int32_t object);
 // A data-sheet number as its two-character code: 'a' + n / 9, '1' + n % 9; empty for 0.
 void FormatPartCode(std::int32_t n, char out[3]);
+// What CheckActorPartCode reads and tells above the scene, installed by the database's owner:
+// the row of resident data sheet 18 of a name (borrowed while the sheet stays loaded; null
+// when absent), and the field services' request list. Null sources: no row, nothing told.
+struct PartCodeServices {
+    using RowOf18 = const std::uint8_t* (*)(const FixedName& name);
+    using PushRequestCode = bool (*)(std::int32_t code);
+    RowOf18 rowOf18 = nullptr;
+    PushRequestCode pushRequestCode = nullptr;
+};
+void setPartCodeServices(const PartCodeServices& services);
+// 1 when the code is accepted for the actor's part of that name: one of the five codes of its
+// character's row, or for the protagonist "y1" or the code of the fourth name's row (which also
+// plays motion 0 and asks the field for request 15). 0 when stale or without a match.
+std::int32_t CheckActorPartCode(std::int32_t object, const FixedName& partName, const char* code);
 
 // ---- Actor parameters, state and parts (checked posts; the post result) ----
 // 188 with the code and the value.

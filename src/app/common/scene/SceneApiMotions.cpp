@@ -2,10 +2,14 @@
 // handle unless noted) and posts it on its list; the named-motion forms first ask the actor at
 // once, then post whatever it answered.
 #include <app/common/animation/MotionPlayParam.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneApiLocal.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +36,20 @@ std::uint32_t postFirstForm(std::int32_t id, std::int32_t object, const FixedNam
                             const MotionPlayParam& p) {
     return postSlots(0, true, id, words(u(object), u(p.a1), p.b2), nameSlot(name), paramWords(p),
                      words(bitsOf(p.a4), u(p.a6), p.b0, p.b1));
+}
+
+std::atomic<PartCodeServices::RowOf18> gRowOf18{nullptr};
+std::atomic<PartCodeServices::PushRequestCode> gPushRequestCode{nullptr};
+
+const std::uint8_t* rowOf18(const FixedName& name) {
+    const PartCodeServices::RowOf18 source = gRowOf18.load();
+    return source ? source(name) : nullptr;
+}
+
+bool codeEquals(std::int32_t n, const char* code) {
+    char text[3];
+    FormatPartCode(n, text);
+    return std::strcmp(text, code) == 0;
 }
 
 // A C string of which at most 15 characters make the name.
@@ -281,6 +299,45 @@ void FormatPartCode(std::int32_t n, char out[3]) {
     if (n <= 0) return;
     out[0] = static_cast<char>('a' + n / 9);
     out[1] = static_cast<char>('1' + n % 9);
+}
+
+void setPartCodeServices(const PartCodeServices& services) {
+    gRowOf18.store(services.rowOf18);
+    gPushRequestCode.store(services.pushRequestCode);
+}
+
+std::int32_t CheckActorPartCode(std::int32_t object, const FixedName& partName, const char* code) {
+    SceneActor* a = detail::actor(object);
+    if (!a || !a->actionController || !code) return 0;
+    static const FixedName kHero = FixedName::fromText("p_hy");
+    for (std::int32_t i = 0; i < SceneActor::kActionParts; ++i) {
+        const SceneActorActionPlayer* part = a->actionController->getPart(i);
+        if (!part || !(part->modelName() == partName)) continue;
+        const FixedName& own = part->charaSpec();
+        const bool hero = own == kHero;
+        // The protagonist stands in for another character while object flag bit 31 is set.
+        const FixedName& chara = hero && (a->flags() & 0x80000000u) && !(a->replacementCharaName == FixedName{})
+                                     ? a->replacementCharaName
+                                     : own;
+        const std::uint8_t* row = rowOf18(chara);
+        if (!row) continue;
+        for (std::uint32_t offset : {71u, 80u, 81u, 82u, 83u})
+            if (codeEquals(row[offset], code)) return 1;
+        if (!hero) continue;
+        if (std::strcmp(code, "y1") == 0) return 1;
+        FixedName fourth{};
+        GetActorFourthName(object, &fourth);
+        const std::uint8_t* fourthRow = fourth == FixedName{} ? nullptr : rowOf18(fourth);
+        if (!fourthRow) continue;
+        if (!codeEquals(static_cast<std::int32_t>((ds::readRecordWord(fourthRow, 84 / 4) >> 6) & 0xFF), code))
+            continue;
+        PlayActorMotion(object, 0, 0, 1);
+        // The action controller keeps no second value yet (GetActorControllerFloat2 answers
+        // 1.0), so there is nothing to set to 0.0.
+        if (const PartCodeServices::PushRequestCode push = gPushRequestCode.load()) push(15);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace vireo::scene::api

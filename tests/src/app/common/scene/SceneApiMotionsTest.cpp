@@ -2,6 +2,8 @@
 // slots, the named-motion flags and names, the play parameter's copy into the slots, the stop
 // sequence and the pointer-carrying records.
 #include <app/common/animation/MotionPlayParam.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <cstring>
@@ -338,6 +340,99 @@ TEST_F(SceneApiMotionsTest, PartAndStateSettersPostTheirSlots) {
         EXPECT_EQ(r.arg(2), c.s2) << c.id;
         EXPECT_EQ(r.arg(3), c.s3) << c.id;
     }
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+// Rows of sheet 18 made here: the five code bytes at 71 and 80-83, the word at 84.
+struct PartCodeRows {
+    std::uint8_t hero[88] = {};
+    std::uint8_t other[88] = {};
+    std::uint8_t fourth[88] = {};
+};
+PartCodeRows gRows;
+std::vector<std::int32_t> gPushed;
+
+const std::uint8_t* rowOf18(const FixedName& n) {
+    if (n == name("p_hy")) return gRows.hero;
+    if (n == name("c_ot")) return gRows.other;
+    if (n == name("c_4th")) return gRows.fourth;
+    return nullptr;
+}
+
+class CheckActorPartCodeTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        gRows = PartCodeRows{};
+        gPushed.clear();
+        api::setPartCodeServices({rowOf18, [](std::int32_t code) {
+                                      gPushed.push_back(code);
+                                      return true;
+                                  }});
+        actor_ = api::CreateObject(kSceneObjectActor);
+        a_ = scene_->findActor(actor_);
+        ASSERT_NE(a_->actionController, nullptr);
+        part_ = a_->actionController->getPart(0);
+        ASSERT_NE(part_, nullptr);
+        part_->setModelName(name("body"));
+        part_->setCharaSpec(name("c_ot"));
+    }
+    void TearDown() override {
+        api::setPartCodeServices({});
+        SceneTest::TearDown();
+    }
+    std::int32_t actor_ = -1;
+    SceneActor* a_ = nullptr;
+    SceneActorActionPlayer* part_ = nullptr;
+};
+
+TEST_F(CheckActorPartCodeTest, RowCodesAreAcceptedAndAZeroCodeAcceptsTheEmptyOne) {
+    gRows.other[71] = 9;    // "b1"
+    gRows.other[83] = 216;  // "y1"
+    EXPECT_EQ(api::CheckActorPartCode(actor_, name("body"), "b1"), 1);
+    EXPECT_EQ(api::CheckActorPartCode(actor_, name("body"), "y1"), 1);
+    EXPECT_EQ(api::CheckActorPartCode(actor_, name("body"), ""), 1);  // bytes 80-82 hold 0
+    gRows.other[80] = gRows.other[81] = gRows.other[82] = 1;
+    EXPECT_EQ(api::CheckActorPartCode(actor_, name("body"), ""), 0);
+    EXPECT_EQ(api::CheckActorPartCode(actor_, name("arm"), "b1"), 0);  // no part of that name
+    EXPECT_EQ(api::CheckActorPartCode(-1, name("body"), "b1"), 0);
+    EXPECT_TRUE(gPushed.empty());
+    EXPECT_TRUE(scene_->listedCommands(0).empty());
+}
+
+TEST_F(CheckActorPartCodeTest, TheProtagonistAcceptsY1AndTheFourthNamesCode) {
+    part_->setCharaSpec(name("p_hy"));
+    for (std::uint32_t o : {71u, 80u, 81u, 82u, 83u}) gRows.hero[o] = 2;  // "a3" everywhere
+    EXPECT_EQ(api::CheckActorPartCode(actor_, name("body"), "y1"), 1);     // no side effect
+    EXPECT_TRUE(gPushed.empty());
+    EXPECT_TRUE(scene_->listedCommands(0).empty());
+    // Without a fourth name nothing else matches.
+    EXPECT_EQ(api::CheckActorPartCode(actor_, name("body"), "c5"), 0);
+    // The fourth name's row: bits 6-13 of its word at 84 give the code (22 = "c5").
+    a_->fourthName = name("c_4th");
+    const std::uint32_t word = 22u << 6;
+    std::memcpy(&gRows.fourth[84], &word, 4);
+    EXPECT_EQ(api::CheckActorPartCode(actor_, name("body"), "c5"), 1);
+    EXPECT_EQ(gPushed, (std::vector<std::int32_t>{15}));
+    const std::vector<SceneCommand> posted = scene_->listedCommands(0);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].id, 140);
+    EXPECT_EQ(posted[0].arg(3), 1);
+}
+
+TEST_F(CheckActorPartCodeTest, TheStandInCharactersRowIsReadWhileFlagBit31IsSet) {
+    part_->setCharaSpec(name("p_hy"));
+    gRows.other[71] = 9;
+    a_->replacementCharaName = name("c_ot");
+    EXPECT_EQ(api::CheckActorPartCode(actor_, name("body"), "b1"), 0);
+    a_->setFlagBits(0x80000000u, true);
+    EXPECT_EQ(api::CheckActorPartCode(actor_, name("body"), "b1"), 1);
+    a_->setFlagBits(0x80000000u, false);
 }
 
 }  // namespace
