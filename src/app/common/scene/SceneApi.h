@@ -815,6 +815,24 @@ float GetActorControllerFloat2Alias(std::int32_t object);
 std::int32_t GetActorMotionSlotForKind770(std::int32_t object);  // -1 unless kind 770
 
 
+// ---- Effects and sounds ----
+struct EffectSoundRequest {
+    FixedName effect{};
+    std::uint32_t word = 0;
+    std::uint32_t data = 0;  // below 207 an attach point of part 0, else part * 1000 + point
+    FixedName sound{};
+};
+// The battle's player handle, installed by the battle (null or -1: no battle player).
+using BattlePlayerHandleSource = std::int32_t (*)();
+void setBattlePlayerHandleSource(BattlePlayerHandleSource source);
+// -1 to out first; the effect (kind 4, byte 64) when named, its handle to out; then the sound
+// at the matrix's translation when named. A data word naming a part of 30 or more or a point
+// above 206 plays the effect at the owner's origin with a report. The sound is positional (1)
+// unless the flag gives the byte, or the owner is the battle's player (0).
+void PlayObjectEffectAndSound(std::int32_t* out, std::int32_t owner, const EffectSoundRequest& request,
+                              const Matrix44& matrix, std::int32_t value, std::int32_t value2, std::int32_t flag,
+                              std::int32_t byte);
+
 // ---- Elements, props, layout requests and NPC model codes ----
 // Made by the scene under its object-table lock: the handle also to out, -1 on failure.
 std::int32_t CreateSceneElement(std::int32_t* out, std::int32_t type, std::int32_t owner);

@@ -1,11 +1,14 @@
 // The scene API's element, prop and layout requests, and the NPC model codes. Elements are made
 // under the object-table lock by the scene; props go directly onto list 0, layout motions and
 // the layout instance requests onto list 4.
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneApiLocal.h>
 #include <app/common/scene/SceneElement.h>
+#include <app/common/sound/GeneralSe.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -32,11 +35,66 @@ void buildNpcModelCodes() {
     }
 }
 
+std::atomic<BattlePlayerHandleSource> gBattlePlayer{nullptr};
+
+constexpr std::int32_t kLastAttachPoint = 206;
+constexpr std::int32_t kAttachParts = 30;
+
 // Words of a name as stored (byte order of the characters kept).
 void nameWords(const FixedName& name, std::uint32_t out[4]) {
     std::memcpy(out, name.chars, 16);
 }
 }  // namespace
+
+void setBattlePlayerHandleSource(BattlePlayerHandleSource source) {
+    gBattlePlayer.store(source);
+}
+
+void PlayObjectEffectAndSound(std::int32_t* out, std::int32_t owner, const EffectSoundRequest& request,
+                              const Matrix44& matrix, std::int32_t value, std::int32_t value2, std::int32_t flag,
+                              std::int32_t byte) {
+    *out = -1;
+    if (!(request.effect == FixedName{})) {
+        // Below 207 the word is an attach point of part 0; above, part * 1000 + point.
+        std::int32_t part = 0;
+        if (request.data > static_cast<std::uint32_t>(kLastAttachPoint)) {
+            const std::uint32_t p = request.data / 1000, point = request.data % 1000;
+            if (p >= static_cast<std::uint32_t>(kAttachParts) || point > static_cast<std::uint32_t>(kLastAttachPoint)) {
+                debugPrintf("[Scene] PlayObjectEffectAndSound: data word %u names no attach point; at the origin\n",
+                            request.data);
+                part = -1;
+            } else {
+                part = static_cast<std::int32_t>(p);
+            }
+        }
+        effect::EffectCreateInfo info;
+        info.reset();
+        info.name = request.effect;
+        info.word = request.word;
+        info.matrix = matrix;
+        info.owner = owner;
+        info.value = value;
+        info.kind = 4;
+        info.part = part;
+        info.byte = 64;
+        info.value2 = value2;
+        *out = effect::playEffect(info);
+    }
+    if (request.sound == FixedName{}) return;
+    std::int32_t positional = 1;
+    if (flag != 0) {
+        positional = static_cast<std::uint8_t>(byte);
+    } else {
+        // The battle's player hears its own sounds without position.
+        const BattlePlayerHandleSource source = gBattlePlayer.load();
+        const std::int32_t player = source ? source() : -1;
+        std::int32_t specId = -1;
+        if (player != -1 && detail::actor(owner) && GetActorCharaSpecId(owner, &specId) == player) positional = 0;
+    }
+    const Vector& at = matrix.row[3];
+    const float position[4] = {at.x, at.y, at.z, at.w};
+    sound::playGeneralSe3d(request.sound, position, 0.0f, 0.0f, 0.0f, positional);
+}
 
 std::int32_t CreateSceneElement(std::int32_t* out, std::int32_t type, std::int32_t owner) {
     const std::int32_t handle = Scene::getInstance()->createElement(type, owner);

@@ -1,8 +1,10 @@
 // The scene API's object events, constraints, scene-level commands, element, prop and layout
 // requests, and the NPC model codes: the posted records, the refused constraint, the callback
 // element's set-up, the task-id fence and the first-use table shared by threads.
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneElement.h>
+#include <app/common/sound/GeneralSe.h>
 
 #include <chrono>
 #include <future>
@@ -14,6 +16,7 @@ namespace vireo::scene::test {
 namespace {
 
 namespace api = ::vireo::scene::api;
+using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
 
 class SceneApiEventsTest : public SceneTest {
@@ -220,6 +223,86 @@ TEST_F(SceneApiEventsTest, NpcModelCodesMatchOnThreeCharactersAndRefuseAnIndexPa
     EXPECT_EQ(api::NpcModelCode(&untouched, api::kNpcModelCodes), -1);
     EXPECT_EQ(untouched, name("keep"));
     EXPECT_EQ(count(printed(), "NpcModelCode: index"), 2u);
+}
+
+class SceneApiEffectSoundTest : public SceneApiEventsTest {
+protected:
+    void SetUp() override {
+        SceneApiEventsTest::SetUp();
+        effect::testing::takePlayedEffects();
+        sound::testing::takeGeneralSe3dCalls();
+        matrix_.row[3] = Vector{1.0f, 2.0f, 3.0f, 1.0f};
+    }
+    void TearDown() override {
+        api::setBattlePlayerHandleSource(nullptr);
+        SceneApiEventsTest::TearDown();
+    }
+    Matrix44 matrix_;
+};
+
+TEST_F(SceneApiEffectSoundTest, EmptyNamesPlayNothingOfTheirKind) {
+    std::int32_t out = 5;
+    api::EffectSoundRequest request;
+    request.sound = name("se_hit");
+    api::PlayObjectEffectAndSound(&out, object_, request, matrix_, 0, 0, 0, 0);
+    EXPECT_EQ(out, -1);
+    EXPECT_TRUE(effect::testing::takePlayedEffects().empty());
+    const auto sounds = sound::testing::takeGeneralSe3dCalls();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].key, name("se_hit"));
+    EXPECT_EQ(sounds[0].position[1], 2.0f);
+    EXPECT_EQ(sounds[0].positional, 1);
+
+    out = 5;
+    api::PlayObjectEffectAndSound(&out, object_, api::EffectSoundRequest{}, matrix_, 0, 0, 0, 0);
+    EXPECT_EQ(out, -1);
+    EXPECT_TRUE(effect::testing::takePlayedEffects().empty());
+    EXPECT_TRUE(sound::testing::takeGeneralSe3dCalls().empty());
+}
+
+TEST_F(SceneApiEffectSoundTest, TheEffectCarriesItsDecodedPartAndTheFixedKindAndByte) {
+    struct Case {
+        std::uint32_t data;
+        std::int32_t part;
+        bool reported;
+    } cases[] = {{206, 0, false}, {5012, 5, false}, {29206, 29, false}, {31000, -1, true}, {3207, -1, true}};
+    for (const Case& c : cases) {
+        api::EffectSoundRequest request;
+        request.effect = name("ef_spark");
+        request.word = 77;
+        request.data = c.data;
+        std::int32_t out = 5;
+        printed();
+        api::PlayObjectEffectAndSound(&out, object_, request, matrix_, 8, 9, 0, 0);
+        EXPECT_EQ(out, -1);  // absent effects
+        const auto effects = effect::testing::takePlayedEffects();
+        ASSERT_EQ(effects.size(), 1u) << c.data;
+        EXPECT_EQ(effects[0].part, c.part) << c.data;
+        EXPECT_EQ(effects[0].kind, 4);
+        EXPECT_EQ(effects[0].byte, 64);
+        EXPECT_EQ(effects[0].word, 77u);
+        EXPECT_EQ(effects[0].owner, object_);
+        EXPECT_EQ(effects[0].value, 8);
+        EXPECT_EQ(effects[0].value2, 9);
+        EXPECT_EQ(printed().find("names no attach point") != std::string::npos, c.reported) << c.data;
+    }
+}
+
+TEST_F(SceneApiEffectSoundTest, TheBattlePlayerHearsItsSoundsWithoutPosition) {
+    const std::int32_t actor = api::CreateObject(kSceneObjectActor);
+    scene_->findActor(actor)->charaSpecId = 12;
+    api::setBattlePlayerHandleSource([] { return 12; });
+    api::EffectSoundRequest request;
+    request.sound = name("se_step");
+    std::int32_t out = 0;
+    api::PlayObjectEffectAndSound(&out, actor, request, matrix_, 0, 0, 0, 0);
+    api::PlayObjectEffectAndSound(&out, object_, request, matrix_, 0, 0, 0, 0);  // not an actor
+    api::PlayObjectEffectAndSound(&out, actor, request, matrix_, 0, 0, 1, 0x102);  // the flag's byte
+    const auto sounds = sound::testing::takeGeneralSe3dCalls();
+    ASSERT_EQ(sounds.size(), 3u);
+    EXPECT_EQ(sounds[0].positional, 0);
+    EXPECT_EQ(sounds[1].positional, 1);
+    EXPECT_EQ(sounds[2].positional, 2);
 }
 
 TEST(SceneApiNpcModelCodeThreads, FirstCallersSeeOneFullTable) {
