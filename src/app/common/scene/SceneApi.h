@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace vireo::animation {
+struct MotionPlayParam;
+}  // namespace vireo::animation
+
 namespace vireo::scene {
 
 class SceneActor;
@@ -39,11 +43,6 @@ struct SceneApiCall {
 };
 
 struct ActionRequest;
-}  // namespace vireo::scene
-namespace vireo::animation {
-struct MotionPlayParam;
-}  // namespace vireo::animation
-namespace vireo::scene {
 
 namespace api {
 
