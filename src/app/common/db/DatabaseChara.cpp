@@ -222,7 +222,7 @@ void DatabaseChara::applyOwner(std::int32_t previous, std::uint32_t flags) {
             break;
         }
         case kOwnerBattle:
-            scene::api::PostCommand171(sceneObject_, 1, 1);
+            scene::api::SetActorStopAndDisableBit(sceneObject_, 1, 1);
             scene::api::PostCommand133(sceneObject_, 3);
             scene::api::PostCommand145(sceneObject_, 0x80000, 0);
             scene::api::PostCommand132(sceneObject_, 0);
@@ -230,8 +230,8 @@ void DatabaseChara::applyOwner(std::int32_t previous, std::uint32_t flags) {
             break;
         case kOwnerCinema:
         case kOwnerCinemaAlt:
-            scene::api::PostCommand171(sceneObject_, 1, 1);
-            scene::api::PostCommand171(sceneObject_, 3, 1);
+            scene::api::SetActorStopAndDisableBit(sceneObject_, 1, 1);
+            scene::api::SetActorStopAndDisableBit(sceneObject_, 3, 1);
             scene::api::ResumeObject(sceneObject_, 0xFFFFFFFFu);
             scene::api::PostCommand133(sceneObject_, 6);
             scene::api::PostCommand217(sceneObject_, 1);

@@ -3,6 +3,7 @@
 #include <util/lib_sys/DelegateQueue.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace vireo::field {
 namespace {
@@ -73,6 +74,27 @@ void FieldObjectManager::rebindAppearanceObject(std::int32_t sceneObject) {
 
 std::int32_t FieldObjectManager::getAppearanceObject() {
     return gAppearanceObject.load();
+}
+
+namespace {
+std::mutex gRequestCodeLock;
+std::int32_t gRequestCodes[FieldInterface::kRequestCodes];
+std::int32_t gRequestCodeCount = 0;
+}  // namespace
+
+bool FieldInterface::pushFieldRequestCode(std::int32_t code) {
+    std::lock_guard<std::mutex> guard(gRequestCodeLock);
+    if (gRequestCodeCount >= kRequestCodes) return false;
+    gRequestCodes[gRequestCodeCount++] = code;
+    return true;
+}
+
+std::int32_t FieldInterface::takeFieldRequestCodes(std::int32_t* out) {
+    std::lock_guard<std::mutex> guard(gRequestCodeLock);
+    const std::int32_t n = gRequestCodeCount;
+    for (std::int32_t i = 0; i < n; ++i) out[i] = gRequestCodes[i];
+    gRequestCodeCount = 0;
+    return n;
 }
 
 namespace api {

@@ -32,6 +32,13 @@ public:
     // The field root's riding flag (the player rides the mount); no field root rides in this
     // build, so false.
     static bool isRiding() { return false; }
+    // The field services' small request codes: at most kRequestCodes are kept, a later code is
+    // ignored (false) until the owner takes the list. Any thread.
+    static constexpr std::int32_t kRequestCodes = 8;
+    static bool pushFieldRequestCode(std::int32_t code);
+    // Copies the kept codes in order into out (room for kRequestCodes), empties the list and
+    // answers how many there were.
+    static std::int32_t takeFieldRequestCodes(std::int32_t* out);
 };
 
 // The field object manager's appearance record: it releases the object it held and keeps

@@ -408,6 +408,13 @@ public:
     void tickTouchedObjects();
     std::int32_t touchedObject(std::int32_t index) const { return touched_[index]; }
     float touchedTimer(std::int32_t index) const { return touchedTimers_[index]; }
+    // The player's pending touch request: single stores, no lock; the frame takes it once.
+    struct PlayerTouchRequest {
+        std::atomic<bool> pending{false};
+        std::atomic<std::int32_t> value{0};
+        std::atomic<std::int32_t> target{-1};
+    };
+    PlayerTouchRequest& playerTouchRequest() { return touchRequest_; }
     std::uint32_t switchWord(std::int32_t index) const { return switchWords_[index]; }
     void setSwitchWord(std::int32_t index, std::uint32_t value) { switchWords_[index] = value; }
 
@@ -795,6 +802,7 @@ private:
     float savedPosition_[3] = {0.0f, 0.0f, 0.0f};
     std::int32_t touched_[kTouchedObjects] = {-1, -1, -1};
     float touchedTimers_[kTouchedObjects] = {0.0f, 0.0f, 0.0f};
+    PlayerTouchRequest touchRequest_;
     std::uint32_t frameCounter_ = 0;
     std::uint32_t switchWords_[11] = {};
     SceneDebugDrawRequest debugDraws_[kDebugDrawRequests];

@@ -178,6 +178,7 @@ void EnableSceneApi() {
 }
 void DisableSceneApi() {
     Scene::getInstance()->disableApi();
+    detail::clearMovementPauseBytes();
 }
 bool IsSceneCommandQueueEmpty() {
     return Scene::getInstance()->isCommandDrainComplete();
@@ -245,19 +246,6 @@ bool IsObjectHiddenFlagClear(std::int32_t object) {
 
 void SetObjectMatrixRelative(std::int32_t, const Matrix44&, std::int32_t) {}
 void SetObjectState(std::int32_t, std::int32_t) {}
-void DetachActorProp(std::int32_t object, std::int32_t part) {
-    postDirect(object, "DetachActorProp", part);
-}
-void AttachActorProp(std::int32_t object, std::int32_t part, const FixedName& name, std::int32_t version) {
-    SceneApiCall command;
-    command.object = object;
-    command.call = "AttachActorProp";
-    command.values[0] = part;
-    command.values[1] = version;
-    command.name = name;
-    post(command);
-}
-
 void PostCommand(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0, std::int32_t v1,
                  std::int32_t v2, std::int32_t v3) {
     SceneApiCall command;
@@ -295,29 +283,8 @@ void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, s
     command.values[1] = v1;
     post(command);
 }
-void PostCommand93(std::int32_t object, const FixedName& name, std::int32_t value) {
-    SceneApiCall command;
-    command.object = object;
-    command.number = 93;
-    command.call = "PostCommand93";
-    command.name = name;
-    command.values[0] = value;
-    post(command);
-}
 void PostCommand132(std::int32_t object, std::int32_t value) {
     PostCommand(object, 132, "PostCommand132", value);
-}
-void PostCommand133(std::int32_t object, std::int32_t value) {
-    PostCommand(object, 133, "PostCommand133", value);
-}
-void PlayActorMotionSimple(std::int32_t object, std::int32_t a, std::int32_t b) {
-    PostCommand(object, 140, "PlayActorMotionSimple", a, b);
-}
-void PostCommand145(std::int32_t object, std::int32_t a, std::int32_t b) {
-    PostCommand(object, 145, "PostCommand145", a, b);
-}
-void PostCommand171(std::int32_t object, std::int32_t value, std::int32_t byte) {
-    PostCommand(object, 171, "PostCommand171", value, byte);
 }
 void PostCommand217(std::int32_t object, std::int32_t value) {
     PostCommand(object, 217, "PostCommand217", value);
@@ -361,6 +328,13 @@ std::uint32_t postDirect(std::int32_t list, std::int32_t id, std::int32_t object
     Scene* scene = Scene::getInstance();
     if (!scene) return journal(id, object, b, c, d);
     return scene->post(list, false, id, i32(object), b, c, d);
+}
+
+std::uint32_t postSlots(std::int32_t list, bool checked, std::int32_t id, const Slot& a, const Slot& b,
+                        const Slot& c, const Slot& d) {
+    Scene* scene = Scene::getInstance();
+    if (!scene) return journal(id, a.asInt(), b, c, d);
+    return scene->post(list, checked, id, a, b, c, d);
 }
 
 std::uint32_t postMatrix(std::int32_t id, std::int32_t object, const Matrix44& matrix) {

@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace vireo::animation {
+struct MotionPlayParam;
+}  // namespace vireo::animation
+
 namespace vireo::scene {
 
 class SceneActor;
@@ -185,12 +189,7 @@ std::uint32_t TurnObjectToDirection(std::int32_t object, const Vector& direction
 void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
                         std::int32_t v1);                                            // 87
 std::uint32_t TurnObjectMode7(std::int32_t object, float value);                     // 89
-void PostCommand93(std::int32_t object, const FixedName& name, std::int32_t value);  // 93
 void PostCommand132(std::int32_t object, std::int32_t value);                        // switch B
-void PostCommand133(std::int32_t object, std::int32_t value);
-void PlayActorMotionSimple(std::int32_t object, std::int32_t a, std::int32_t b);  // 140
-void PostCommand145(std::int32_t object, std::int32_t a, std::int32_t b);
-void PostCommand171(std::int32_t object, std::int32_t value, std::int32_t byte);  // switch A
 void PostCommand217(std::int32_t object, std::int32_t value);                     // the control switch
 // 95: the actor's action controller plays the action on the part (index -1 to 29) later;
 // the record keeps the part index and the request's flags.
@@ -565,6 +564,338 @@ struct NearestActorQuery {
     std::int32_t charaKind = -1;  // -1 any
 };
 std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const NearestActorQuery& query);
+
+
+// ---- Actor motions and actions ----
+// Lists: checked (list 0 while the API is on, else reported and 0), list 0 direct, list 1
+// (run with list 0, ahead of it), lists 3 and 4. Results are the post's (the task id for 93
+// and 94) unless a 0 is noted.
+// The actor's action controller asked for the motion at once (the flag: with the part's
+// motion prefix); 1 when it holds the motion, 0 otherwise and when stale.
+std::int32_t RequestActorMotionByName(std::int32_t object, const FixedName& name, std::int32_t flag);
+std::uint32_t PlayActorMotion(std::int32_t object, std::int32_t motion, std::int32_t a, std::int32_t b);  // 140
+std::int32_t PlayActorMotionSimple(std::int32_t object, std::int32_t motion, std::int32_t a);    // 140 direct, 0
+std::int32_t PlayActorMotionPriority(std::int32_t object, std::int32_t motion, std::int32_t a);  // 140 list 1, 0
+std::uint32_t PostCommand141(std::int32_t object, std::int32_t value);
+std::int32_t PostCommand141Direct(std::int32_t object, std::int32_t value);                        // 0
+std::uint32_t SetActorMode(std::int32_t object, std::int32_t code, std::int32_t value);           // 142 direct
+std::int32_t SetActorModePriority(std::int32_t object, std::int32_t code, std::int32_t value);    // 142 list 1, 0
+std::uint32_t PostCommand143(std::int32_t object, std::int32_t value, std::int32_t flag);
+std::int32_t PostCommand143Direct(std::int32_t object, std::int32_t value);                        // 0
+std::int32_t SetActorSpeedParams(std::int32_t object, std::int32_t a, std::int32_t b, const Vector& vector);  // 144
+void PostCommand145(std::int32_t object, std::int32_t a, std::int32_t b);  // list 0 direct
+// 145 for every actor of the pool: the handles are read under the object-table lock, posted
+// after it is released; 0.
+std::int32_t PostCommand145ToAll(std::int32_t a, std::int32_t b);
+std::int32_t PostCommand146(std::int32_t object, std::int32_t a, std::int32_t b);  // 0
+// Asks the actor at once, then posts 147 on list 1 (flags with bit 11) whatever it answered;
+// 1 when the actor holds the motion.
+std::int32_t PlayActorMotionByName(std::int32_t object, const FixedName& name, std::uint32_t flags,
+                                   std::int32_t value);
+// 148 and 149 have no handler: posted, logged once when run. 0.
+std::int32_t PostCommand148(std::int32_t object, const FixedName& name, std::uint32_t value);
+std::int32_t PostCommand149(std::int32_t object, const FixedName& name, std::uint32_t value);
+std::int32_t ReapplyActorMotion(std::int32_t object);  // 150, 0
+void PostCommand151(std::int32_t object, std::int32_t value);
+void PostCommand152(std::int32_t object, std::int32_t value);
+void SetActorExpression(std::int32_t object, std::int32_t value, std::int32_t flag);  // 203
+// Shortcuts to PlayActorMotionByName with value -1: at most 15 characters of the name; 0.
+std::int32_t PlayActorMotionNamed(std::int32_t object, const char* name, std::int32_t flagA, std::int32_t flagB);
+std::int32_t PlayActorMotionNamedEx(std::int32_t object, const char* name, std::int32_t flagA, std::int32_t flagB,
+                                    std::int32_t flagC);
+std::int32_t PlayActorMotionNamedSimple(std::int32_t object, const char* name, std::int32_t flagA);
+std::int32_t PlayActorMotionNamedDefault(std::int32_t object, const char* name);
+std::uint32_t PostCommand93(std::int32_t object, const FixedName& name, std::int32_t flags);  // task id
+// The play parameter is copied field by field into the slots; the caller keeps the record.
+std::uint32_t PostCommand94(std::int32_t object, const FixedName& name,
+                            const animation::MotionPlayParam& param);  // task id
+std::uint32_t PostCommand95(std::int32_t object, std::int32_t part, const FixedName& name,
+                            const animation::MotionPlayParam& param);
+std::uint32_t PostCommand96(std::int32_t object, const FixedName& name, std::int32_t flags);
+std::uint32_t PostCommand96NoName(std::int32_t object);
+std::uint32_t SetActorPartMotion(std::int32_t object, std::int32_t part, const FixedName& name);  // 97
+void PostCommand133(std::int32_t object, std::int32_t value);                                     // list 4
+std::uint32_t SetActorPartsFlags(std::int32_t object, std::int32_t mask, std::int32_t flag);      // 134
+// 163 on list 3 with the pointer whole in slot 0 (no handle): the frame destroys it.
+std::uint32_t PostEngineActorRelease(const void* engineActor);
+void ReleaseActorEffect(std::int32_t object, const void* effectObject, std::int32_t value);   // 164, list 3
+std::uint32_t AttachActorPartToPoint(std::int32_t object, std::int32_t part, const FixedName& node);  // 166
+void StopActorEffect(std::int32_t object, const void* effectObject, const void* effect);      // 168, list 3
+std::uint32_t SetActorUpdateStopBit(std::int32_t object, std::int32_t bit, std::int32_t flag);      // 169
+void SetActorDisableBit(std::int32_t object, std::int32_t bit, std::int32_t flag);                  // 170
+std::uint32_t SetActorStopAndDisableBit(std::int32_t object, std::int32_t bit, std::int32_t flag);  // 171
+std::uint32_t SetActorFlag18(std::int32_t object, std::int32_t value);  // 172
+std::uint32_t SetActorFlag31(std::int32_t object, std::int32_t value);  // 182
+void PostCommand186(std::int32_t object);                               // list 4, does nothing
+std::uint32_t SetActorShadow(std::int32_t object, std::int32_t flag);   // 187
+std::uint32_t PlayActorMotionWithParam(std::int32_t object, const FixedName& name,
+                                       const animation::MotionPlayParam& param, std::int32_t value);  // 200
+std::uint32_t StopActorMotionWithParam(std::int32_t object);                                         // 200
+std::uint32_t PostCommand253(std::int32_t object, const FixedName& name, const animation::MotionPlayParam& param);
+// Releases the high-level move (list 4), stops move and turn, 141 with 0 and motion 0; the
+// last post's result.
+std::uint32_t StopObjectMoveAndMotion(std::int32_t object);
+// A data-sheet number as its two-character code: 'a' + n / 9, '1' + n % 9; empty for 0.
+void FormatPartCode(std::int32_t n, char out[3]);
+// What CheckActorPartCode reads and tells above the scene, installed by the database's owner:
+// the row of resident data sheet 18 of a name (borrowed while the sheet stays loaded; null
+// when absent), and the field services' request list. Null sources: no row, nothing told.
+struct PartCodeServices {
+    using RowOf18 = const std::uint8_t* (*)(const FixedName& name);
+    using PushRequestCode = bool (*)(std::int32_t code);
+    RowOf18 rowOf18 = nullptr;
+    PushRequestCode pushRequestCode = nullptr;
+};
+void setPartCodeServices(const PartCodeServices& services);
+// 1 when the code is accepted for the actor's part of that name: one of the five codes of its
+// character's row, or for the protagonist "y1" or the code of the fourth name's row (which also
+// plays motion 0 and asks the field for request 15). 0 when stale or without a match.
+std::int32_t CheckActorPartCode(std::int32_t object, const FixedName& partName, const char* code);
+
+// ---- Actor parameters, state and parts (checked posts; the post result) ----
+// 188 with the code and the value.
+std::uint32_t SetActorParam(std::int32_t object, std::int32_t code, std::int32_t value);
+std::uint32_t SetActorParam10(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam27(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam3(std::int32_t object);  // changes nothing
+std::uint32_t SetActorParam9(std::int32_t object);
+std::uint32_t SetActorParam17(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam18(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam19(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam20(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam23(std::int32_t object, std::int32_t value);
+std::uint32_t SetActorParam24(std::int32_t object, std::int32_t value);
+void SetActorParam38Or25(std::int32_t object, std::int32_t kind);  // 38 for kind 77, else 25; value 0
+// Code 11 with bit | set flag << 16.
+std::uint32_t SetActorStateBit(std::int32_t object, std::int32_t setFlag, std::int32_t bit);
+// (13, B), (20, A), (26, 0) in that order; the last post's result.
+std::uint32_t StartActorSpecialMode(std::int32_t object, std::int32_t a, std::int32_t b);
+// Code 22, slot 2 {A & 0xff | (B & 0xff) << 8 | (C & 0xffff) << 16, D, E}.
+std::uint32_t SetActorParam22(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c,
+                              std::int32_t d, std::int32_t e);
+void SetActorParam29Early(std::int32_t object);  // list 4
+std::uint32_t SetActorPartValue(std::int32_t object, std::int32_t part, std::int32_t value);  // 20
+std::uint32_t SetActorAllPartsValue(std::int32_t object, std::int32_t value);                 // 20 with -1
+std::uint32_t SetActorPartValue2(std::int32_t object, std::int32_t part, std::int32_t value); // 239
+std::uint32_t SetActorMainMeshGroup(std::int32_t object, std::int32_t bit, std::int32_t flag);  // 21
+std::uint32_t SetActorPartMeshGroup(std::int32_t object, std::int32_t part, std::int32_t bit,
+                                    std::int32_t flag);                                          // 22
+std::uint32_t SetActorMainPartBit(std::int32_t object, std::int32_t bit, std::int32_t flag);     // 23
+std::uint32_t SetActorResource(std::int32_t object, const FixedName& name, std::int32_t flag);   // 123
+std::uint32_t SetActorModelName(std::int32_t object, const FixedName& name, std::int32_t value); // 124
+std::uint32_t SetActorMainPartOptions(std::int32_t object, const FixedName& name, std::int32_t options);  // 250
+// 251; handle -1 reaches every pooled actor.
+std::uint32_t SetActorNodeName(std::int32_t object, const FixedName& name);
+std::uint32_t PostCommand249(std::int32_t object, std::int32_t flag);
+std::uint32_t SetActorPartModelName(std::int32_t object, std::int32_t part, const FixedName& name);  // 268
+std::uint32_t ApplyActorMainPartMaterial(std::int32_t object, std::int32_t value);                  // 269
+std::uint32_t ResetActorMainPartColor(std::int32_t object);                                         // 270
+std::uint32_t RefreshActorMainPart(std::int32_t object);                                            // 273
+std::uint32_t SetActorMainPartNodeValue(std::int32_t object, const FixedName& name, float value);   // 274
+std::uint32_t SetActorPartsValue(std::int32_t object, std::int32_t value);                          // 191
+std::uint32_t RefreshActorParts(std::int32_t object, std::int32_t flag);                            // 237
+std::uint32_t SetActorMainPartTarget(std::int32_t object, std::int32_t value, const Vector& vector);  // 137
+std::uint32_t PostCommand138(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand139(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand131(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand201(std::int32_t object);
+std::uint32_t PostCommand202(std::int32_t object, std::int32_t value);
+std::uint32_t PostCommand202Default(std::int32_t object);  // 202 with -1
+std::uint32_t ResetActorAction(std::int32_t object);       // 215
+std::uint32_t ClearActorEngineFlag(std::int32_t object);   // 216
+std::uint32_t LockActorPosture(std::int32_t object);       // 232
+std::uint32_t MarkActorCarrierChain(std::int32_t object);  // 233
+std::uint32_t SetActorPhysicsValue(std::int32_t object, std::int32_t value);   // 240
+std::uint32_t SetActorResourceState(std::int32_t object, std::int32_t value);  // 243
+std::uint32_t SetActorBaseFloat(std::int32_t object, float value);             // 246 (value, 0)
+std::uint32_t ResetActorCurrentFloat(std::int32_t object);                     // 246 (0, 1)
+std::uint32_t SetActorSecondFloat(std::int32_t object, float value);           // 246 (value, 2)
+std::uint32_t SetActorThirdFloat(std::int32_t object, float value);            // 246 (value, 3)
+std::uint32_t PostCommand247(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+// 257: target -1 ends riding; the value cut to 8 bits.
+std::uint32_t SetActorRide(std::int32_t object, std::int32_t target, std::int32_t flag, std::int32_t value);
+std::uint32_t SetActorScaleValue(std::int32_t object, float value);                               // 264
+std::uint32_t SetActorPairValue(std::int32_t object, std::int32_t selector, std::int32_t value);  // 265
+std::uint32_t SetEngineActorParams(std::int32_t object, std::int32_t value, const Vector& a, const Vector& b);  // 266
+std::uint32_t SetEngineActorParams2(std::int32_t object, float value, const Vector& a, const Vector& b);       // 267
+std::uint32_t SetEngineActorValue(std::int32_t object, std::int32_t value);                                      // 272
+
+
+// ---- Scene-level switches, cameras and requests ----
+// Scene commands carry their values from slot 0 on (checked posts; the post result).
+float GetSceneTimeScale();  // 0.0 while scene time is stopped
+std::int32_t GetWorldObjectHandle(std::int32_t* out);
+std::int32_t GetCurrentCameraHandle(std::int32_t* out);
+void GetCameraMatrix(Matrix44* out);  // under the camera lock
+float GetFieldOfView();
+std::int32_t ProjectToScreen(float out[2], const Vector& position);  // 0 behind the camera
+std::uint32_t SetCamera(std::int32_t camera, std::int32_t blendFrames);                              // 10
+std::uint32_t SetCameraWithParam(std::int32_t camera, std::int32_t blendFrames, std::int32_t value);  // 12
+std::uint32_t RestoreCamera(std::int32_t camera, std::int32_t value);                                 // 13
+// Command 1; with the immediate byte 1 the pause is set here on the calling thread, nothing
+// is posted, and the answer is 1 when the state changed, 0 when it already was so.
+std::uint32_t SetSceneStopped(std::int32_t flag, std::int32_t immediate);
+std::uint32_t SetCameraBlockVector(const Vector& vector);              // 14: x, y, z
+std::uint32_t SetDriverCameraDebug(std::int32_t flag);                 // 17
+std::uint32_t SetAllActorsEnableBit(std::int32_t flag, std::int32_t bit);  // 173
+std::uint32_t PostCommand174(std::int32_t flag, std::int32_t mask);
+std::uint32_t ResetCameraSway();                                       // 174 with 0, -1
+std::uint32_t SetSceneFlagBit(std::int32_t bit, std::int32_t value);   // 209
+std::uint32_t PostCommand226(std::int32_t a, std::int32_t b);          // no effect
+std::uint32_t ResetWindState();                                        // 228
+std::uint32_t ResetLayoutEffects();                                    // 231
+std::uint32_t PlanPlayerJump();                                        // 219
+std::uint32_t LaunchThrow();                                           // 221
+std::uint32_t ClearProbeCapsule();                                     // 236, list 4
+// Under the camera lock (re-entry from the holding thread stops the program). A bit outside
+// the scene flag words reads false with a report.
+bool TestSceneFlag(std::int64_t bit);
+bool IsScreenEnvAllClear();
+bool IsOnlyScreenEnvSwitch(std::int32_t bit);  // no bit of switch word 0 but this one
+// Bit & 31 in each word the mask selects (switch words 0-1, suspend words 0-8): cleared for a
+// non-zero clear flag, else set.
+void SetScreenEnvSwitch(std::int32_t clear, std::int32_t bit, std::uint32_t wordMask);
+void SetScreenEnvSuspend(std::int32_t clear, std::int32_t bit, std::uint32_t wordMask);
+// Process-wide bytes, no lock; DisableSceneApi clears both.
+void SetMovementPauseByte(std::int32_t value);
+std::int32_t GetMovementPauseByte();
+void SetSceneByteFlagB(std::int32_t value);
+std::int32_t GetSceneByteFlagB();
+void RequestPlayerTouch(std::int32_t value, std::int32_t target);
+void CancelPlayerTouch();
+void PauseObjectControls(std::int32_t object);
+void ResumeObjectControls(std::int32_t object);
+std::int32_t RegisterControl(std::int32_t control, std::int32_t group, std::int32_t parent);
+void PauseControl(std::int32_t control);
+
+
+// ---- Direct object and actor operations (no command; the calling thread) ----
+// Stale defaults in brackets. The rows over the main part's controller block and engine
+// actor answer as an actor without them until the actor layer attaches them.
+std::int32_t IsObjectRunning(std::int32_t object);      // paused bit clear (0)
+std::int32_t IsObjectActive(std::int32_t object);       // flag bit 7 (0)
+std::int32_t IsObjectFlag21Clear(std::int32_t object);  // second flag word bit 21 clear (0)
+// Nothing while both hold bits (second word bit 30, third word bit 0) are set.
+void SetObjectMatrixUnlessHeld(std::int32_t object, const Matrix44& matrix);
+// Second flag word bit 3; setting it on an actor clears its disable bit 6.
+void SetObjectStateBit3(std::int32_t object);
+SceneObject* ClearObjectStateBit3(std::int32_t object);  // the object (null)
+std::int32_t IsSceneFlag14Clear();
+std::int32_t IsActorReady(std::int32_t object);            // (0)
+std::int32_t IsActorMotionFlag0(std::int32_t object);      // (1, also without a motion component)
+std::int32_t GetActorAttributeField(std::int32_t object);  // bits 2-7 signed (0)
+std::int32_t GetActorMainPartKind(std::int32_t object);    // (1)
+std::int32_t IsActorKindSpecialA(std::int32_t object);
+std::int32_t IsActorKind33Or35Or36(std::int32_t object);
+std::int32_t IsActorKind49Or51(std::int32_t object);
+std::int32_t IsActorKind40(std::int32_t object);
+std::int32_t IsActorKind52(std::int32_t object);
+std::int32_t IsActorKindInRange8010(std::int32_t object);  // 0x8010..0x8033 (0)
+std::int32_t IsActorKind30000(std::int32_t object);
+std::int32_t IsActorKind30000Slot0(std::int32_t object);
+std::int32_t HasActorMotion(std::int32_t object, const FixedName& motion);
+// -1 for a null name or one the model lacks (0 when stale).
+std::int32_t GetActorNodeIndex(std::int32_t object, const char* node);
+// 1 with the node's matrix; 0 without filling for -1 or an index outside the model's nodes.
+std::int32_t GetActorNodeMatrix(std::int32_t object, std::int32_t node, Matrix44* out);
+void SetActorCollisionGroup(std::int32_t object, std::int32_t value);
+// Bits 0-1 of the value into attribute bits 28-29, and bit 26 set; 0.
+std::int32_t SetActorAttributeBits(std::int32_t object, std::int32_t value);
+std::uint32_t PlayActorMotionMode3(std::int32_t object, std::int32_t value);  // PlayActorMotion (0x30000, value, 1)
+void SetActorMotionValueMode(std::int32_t object);                            // PostCommand145 (0xc0000, 0)
+std::int32_t CallActorNoop(std::int32_t object);  // locked; 0 always
+float GetActorPhysicsWeight(std::int32_t object);  // locked (1.0)
+std::int32_t GetActorMotionCountAlias(std::int32_t object);
+std::int32_t GetActorCharaKindAlias(std::int32_t object);
+std::int32_t GetActorMotionSlotAlias(std::int32_t object, std::int32_t index);
+void SetActorMotionSlot2Alias(std::int32_t object, std::int32_t index, std::int32_t value);
+float GetActorControllerFloatAlias(std::int32_t object);
+float GetActorControllerFloat2Alias(std::int32_t object);
+std::int32_t GetActorMotionSlotForKind770(std::int32_t object);  // -1 unless kind 770
+
+
+// ---- Effects and sounds ----
+struct EffectSoundRequest {
+    FixedName effect{};
+    std::uint32_t word = 0;
+    std::uint32_t data = 0;  // below 207 an attach point of part 0, else part * 1000 + point
+    FixedName sound{};
+};
+// The battle's player handle, installed by the battle (null or -1: no battle player).
+using BattlePlayerHandleSource = std::int32_t (*)();
+void setBattlePlayerHandleSource(BattlePlayerHandleSource source);
+// -1 to out first; the effect (kind 4, byte 64) when named, its handle to out; then the sound
+// at the matrix's translation when named. A data word naming a part of 30 or more or a point
+// above 206 plays the effect at the owner's origin with a report. The sound is positional (1)
+// unless the flag gives the byte, or the owner is the battle's player (0).
+void PlayObjectEffectAndSound(std::int32_t* out, std::int32_t owner, const EffectSoundRequest& request,
+                              const Matrix44& matrix, std::int32_t value, std::int32_t value2, std::int32_t flag,
+                              std::int32_t byte);
+
+// ---- Elements, props, layout requests and NPC model codes ----
+// Made by the scene under its object-table lock: the handle also to out, -1 on failure.
+std::int32_t CreateSceneElement(std::int32_t* out, std::int32_t type, std::int32_t owner);
+// The first release marks, detaches and posts 3; a repeated one posts nothing. 0.
+std::uint32_t ReleaseSceneElement(std::int32_t element);
+void DetachActorPropByName(std::int32_t object, const FixedName& name);  // 167 with -1
+void SetupActorWeaponParts(std::int32_t object, std::int32_t index);     // 271
+// 205 on list 4: slot 3 {high << 16 | low & 0xffff, the time as an integer}.
+std::uint32_t PlayLayoutMotion(std::int32_t object, const FixedName& name, std::int32_t value, std::int32_t high,
+                               std::int32_t low, float time);
+std::uint32_t StopLayoutMotion(std::int32_t object, std::int32_t release);  // 205: "all", -1
+std::uint32_t PlayLayoutMotionDefault(std::int32_t object, std::int32_t value, float time);
+std::uint32_t StopLayoutMotionRelease(std::int32_t object);
+void StartActorLayoutMotion(std::int32_t object, const FixedName& name, std::int32_t value);  // 206: 1
+void StopActorLayoutMotion(std::int32_t object);                                            // 206: 0
+void SetInstanceTouchPlan(const FixedName& instance, std::int32_t enabled);                 // 254
+void SetLayoutInstanceValue(const FixedName& instance, std::int32_t value);                 // 255
+std::uint32_t PostCommand252(const FixedName& a, const FixedName& b);                       // ignored
+std::uint32_t CreateVfxActor(const FixedName& name, std::int32_t a, std::int32_t b, float c);  // 256
+void PostCommand263(std::int32_t object, std::int32_t value, const FixedName& a, const FixedName& b);  // list 0
+// Index 0..58: that code into the name, and the index. Negative: the index of the code whose
+// first three characters and last twelve bytes equal the name's (-1 none). 59 or more: -1 with
+// a report. The table is built once, safely from any thread.
+constexpr std::int32_t kNpcModelCodes = 59;
+std::int32_t NpcModelCode(FixedName* name, std::int32_t index);
+
+// ---- Object events, constraints and scene-level commands ----
+std::uint32_t PostCommand18(std::int32_t object, std::int32_t value, std::int32_t flag);  // list 2
+std::uint32_t SetObjectPartStates(std::int32_t object, std::int32_t flag);  // 18 with 1..6; the last result
+std::uint32_t PostCommand19(std::int32_t object, std::int32_t a, std::int32_t b);  // list 2
+std::uint32_t NotifyObject(std::int32_t object, std::int32_t event, const SceneValue16& a, const SceneValue16& b);  // 38
+std::uint32_t TriggerObjectEvent(std::int32_t object, std::int32_t target, std::int32_t a, std::int32_t b);  // 25
+std::uint32_t TriggerObjectEventMask(std::int32_t object, std::int32_t target, std::uint32_t mask,
+                                     std::uint32_t extra);  // 26
+std::uint32_t TriggerObjectEventB(std::int32_t object, std::int32_t a, std::int32_t b);  // 28
+void TriggerObjectEventBTriple(std::int32_t object, std::int32_t value);  // 28 with 21, 22, 26
+std::uint32_t TriggerWorldEvent(std::int32_t target, std::int32_t a, std::int32_t b);  // 29
+// A callback element on the object, then 27 {object, A, element (-1 none), D}; a found element
+// has its record set up here with (A, B, C).
+void AttachObjectCallbackElement(std::int32_t object, std::int32_t a, std::int32_t b, float c, std::int32_t d);
+std::uint32_t BuildBgRuntimeRigidBody(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c);  // 175
+std::uint32_t SetBgRuntimeCollisionGroup(std::int32_t object, std::int32_t group);  // 176
+void UpdateElementOwner(std::int32_t element);  // 180, list 2
+void PostObjectUpdate(std::int32_t object);     // 181, list 2
+// 125; to itself reported and nothing posted. List 2 carries no link flag.
+void SetObjectConstraint(std::int32_t object, std::int32_t target, std::int32_t value, std::int32_t list2Flag,
+                         std::int32_t linkFlag);
+void ClearObjectConstraint(std::int32_t object, std::int32_t list2Flag);                       // 126
+void SetObjectConstraintOffset(std::int32_t object, Vector a, Vector b, std::int32_t list2Flag);  // 198
+std::uint32_t PostCommand6(std::int32_t callback, std::int32_t flag);
+std::uint32_t PostCommand8(std::int32_t control);
+std::uint32_t PostCommand24(std::int32_t control, std::int32_t event, const SceneValue16& a, const SceneValue16& b);
+std::uint32_t GatherFollowers(const FixedName& a, const FixedName& b, float distance);  // 204
+// 227: the task id, known until every list-0 command posted before it has run (0 refused).
+std::uint32_t PostTaskIdFence();
+std::uint32_t PostCommand218(std::int32_t object);  // does nothing
+void PostCommand235(std::int32_t value);            // list 4, does nothing
+std::uint32_t SetSceneWind(const FixedName& name, std::int32_t flag);  // 189
+std::uint32_t RebuildSceneWind();                                      // 190: 1
+std::uint32_t ClearSceneWind();                                        // 190: 0
+std::uint32_t PlanThrow(Vector start, Vector target);                  // 220
+std::uint32_t ApplyPhysicsOnOffClip(const void* clip, const void* parameter);  // 183
+std::uint32_t ApplyFacialEmoteClip(const void* clip, const void* parameter);   // 193
+std::uint32_t ApplyCameraClip(const void* owner, const void* parameter, const void* data);  // 199, list 2
 
 }  // namespace api
 

@@ -39,6 +39,14 @@ std::uint32_t postChecked(std::int32_t id, std::int32_t object, const Slot& b = 
 // The direct post onto list 0, 2 or 4 without the API switch; the append's result.
 std::uint32_t postDirect(std::int32_t list, std::int32_t id, std::int32_t object, const Slot& b = {},
                          const Slot& c = {}, const Slot& d = {});
+// Every slot given by the caller (slot 0 is not the handle alone): list 0-4, checked or direct.
+std::uint32_t postSlots(std::int32_t list, bool checked, std::int32_t id, const Slot& a, const Slot& b = {},
+                        const Slot& c = {}, const Slot& d = {});
+inline Slot nameSlot(const FixedName& name) {
+    return SceneValue16::ofName(name);
+}
+// DisableSceneApi clears both movement-pause bytes.
+void clearMovementPauseBytes();
 // The matrix form (58, 59, 61), checked.
 std::uint32_t postMatrix(std::int32_t id, std::int32_t object, const Matrix44& matrix);
 

@@ -86,6 +86,19 @@ public:
 class SceneElementCallback : public SceneElement {
 public:
     SceneElementCallback() : SceneElement(kSceneElementCallback) {}
+    // The record its updates work from: the value, the target, the float, its state and two
+    // counters. setup fills the three values, makes the state 1 and clears the counters.
+    struct Record {
+        std::int32_t value = 0;
+        std::int32_t target = -1;
+        float level = 0.0f;
+        std::int32_t state = 0;
+        std::int32_t counters[2] = {0, 0};
+    };
+    void setup(std::int32_t value, std::int32_t target, float level) {
+        record = Record{value, target, level, 1, {0, 0}};
+    }
+    Record record;
 };
 class SceneElementActor : public SceneElement {
 public:

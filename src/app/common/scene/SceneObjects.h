@@ -358,6 +358,10 @@ public:
     char motionPrefix[5] = {};
     bool motionPrefixFlag = false;
     FixedName weaponName{};
+    // The collision group the scene's contact tests read (-1: none yet).
+    std::int32_t actorCollisionGroup = -1;
+    // The character the protagonist stands in for while object flag bit 31 is set (empty: none).
+    FixedName replacementCharaName{};
 
     // The main part's action notifications (the action controller's listener).
     void onActionStart(SceneActorActionController* controller) override;

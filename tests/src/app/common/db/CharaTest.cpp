@@ -398,8 +398,9 @@ TEST_F(CharaTest, OwnerChangesUndoTheOldOwnerAndApplyTheNew) {
         const char* call;
         std::int32_t v0, v1;
     } expected[] = {
-        {0, "SetActionPartValue", 0, 0}, {145, "PostCommand145", 0x90001, 0}, {171, "PostCommand171", 1, 1},
-        {133, "PostCommand133", 3, 0},   {145, "PostCommand145", 0x80000, 0}, {132, "PostCommand132", 0, 0},
+        // The scene API's command families journal their records without a call name.
+        {0, "SetActionPartValue", 0, 0}, {145, "", 0x90001, 0}, {171, "", 1, 1},
+        {133, "", 3, 0},   {145, "", 0x80000, 0}, {132, "PostCommand132", 0, 0},
         {217, "PostCommand217", 0, 0},   {0, "RefreshActorAction", 0, 0},
     };
     ASSERT_EQ(posted.size(), std::size(expected));

@@ -26,3 +26,18 @@ TEST(FieldMapChangeCounter, StaysWithinItsRangeUnderConcurrentChanges) {
     for (int i = 0; i < 800; ++i) FieldInterface::changeMapChangeCounter(-1);
     EXPECT_EQ(0, FieldInterface::getMapChangeCounter());
 }
+
+// The request list keeps eight codes and ignores the ninth until its owner takes them.
+TEST(FieldRequestCodes, KeepsEightAndIgnoresLaterOnesUntilTaken) {
+    std::int32_t out[FieldInterface::kRequestCodes] = {};
+    FieldInterface::takeFieldRequestCodes(out);
+    for (std::int32_t i = 0; i < 8; ++i) EXPECT_TRUE(FieldInterface::pushFieldRequestCode(i + 10));
+    EXPECT_FALSE(FieldInterface::pushFieldRequestCode(15));
+    ASSERT_EQ(FieldInterface::takeFieldRequestCodes(out), 8);
+    EXPECT_EQ(out[0], 10);
+    EXPECT_EQ(out[7], 17);
+    EXPECT_TRUE(FieldInterface::pushFieldRequestCode(15));
+    EXPECT_EQ(FieldInterface::takeFieldRequestCodes(out), 1);
+    EXPECT_EQ(out[0], 15);
+    EXPECT_EQ(FieldInterface::takeFieldRequestCodes(out), 0);
+}

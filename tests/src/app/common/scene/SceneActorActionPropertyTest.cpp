@@ -65,15 +65,18 @@ TEST_F(ActionPropertyTest, PhysicsNamesPostCommand133AndOtherSpellingsDoNothing)
     for (const Case& k :
          {Case{"cinema", 6}, Case{"field", 1}, Case{"battle", 3}, Case{"Field", 0}, Case{"", 0}}) {
         clip(0, 53, 0, k.name);
-        const std::vector<SceneApiCall> posted = takePosted();
+        // 133 goes to list 4, ahead of the frame's other commands.
+        EXPECT_TRUE(takePosted().empty()) << k.name;
+        const std::vector<SceneCommand> posted = scene_->listedCommands(4);
+        scene_->runCommandList(4);
         if (k.value == 0) {
             EXPECT_TRUE(posted.empty()) << k.name;
             continue;
         }
         ASSERT_EQ(posted.size(), 1u) << k.name;
-        EXPECT_EQ(posted[0].number, 133);
-        EXPECT_EQ(posted[0].object, actor_->handle());
-        EXPECT_EQ(posted[0].values[0], k.value);
+        EXPECT_EQ(posted[0].id, 133);
+        EXPECT_EQ(posted[0].arg(0), actor_->handle());
+        EXPECT_EQ(posted[0].arg(1), k.value);
     }
 }
 

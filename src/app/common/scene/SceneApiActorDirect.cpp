@@ -1,0 +1,223 @@
+// The scene API's direct object and actor operations: one resolution and one call on the
+// calling thread, without a command. Rows marked locked hold the actor's own (re-entrant)
+// lock around the member call; the others take no lock. A stale handle gives each row's
+// fixed default. The actor's engine model, its main part's controller block and part 0's
+// controllers are not there yet: the rows over them answer as an actor without them.
+#include <app/common/scene/ActorMotionComponent.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneApiLocal.h>
+
+#include <vector>
+
+namespace vireo::scene::api {
+
+using namespace detail;
+
+namespace {
+constexpr std::int64_t kSecondWord = 32;
+constexpr std::int64_t kThirdWord = 64;
+
+std::int32_t charaKind(std::int32_t object) {
+    return GetActorCharaKind(object);
+}
+
+// Runs the member under the actor's own lock; the default when the handle gives no actor.
+template <class R, class F>
+R lockedCall(std::int32_t object, R defaultResult, F member) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return defaultResult;
+    a->lock();
+    const R result = member(*a);
+    a->unlock();
+    return result;
+}
+}  // namespace
+
+// ---- Objects ----
+
+std::int32_t IsObjectRunning(std::int32_t object) {
+    SceneObject* o = detail::object(object);
+    return o && (o->flags() & SceneObject::kFlagPaused) == 0 ? 1 : 0;
+}
+
+std::int32_t IsObjectActive(std::int32_t object) {
+    SceneObject* o = detail::object(object);
+    return o && (o->flags() & SceneObject::kFlagActive) != 0 ? 1 : 0;
+}
+
+std::int32_t IsObjectFlag21Clear(std::int32_t object) {
+    SceneObject* o = detail::object(object);
+    return o && !o->testFlagBit(kSecondWord + 21) ? 1 : 0;
+}
+
+void SetObjectMatrixUnlessHeld(std::int32_t object, const Matrix44& matrix) {
+    SceneObject* o = detail::object(object);
+    if (!o) return;
+    // Held: both hold bits set (second word bit 30, third word bit 0).
+    if (o->testFlagBit(kSecondWord + 30) && o->testFlagBit(kThirdWord + 0)) return;
+    o->setMatrix(matrix, 0, 1);
+}
+
+void SetObjectStateBit3(std::int32_t object) {
+    SceneObject* o = detail::object(object);
+    if (!o) return;
+    o->setFlagBit(kSecondWord + 3, true);
+    if (SceneActor* a = o->asActor()) a->setDisableBit(6, false);
+}
+
+SceneObject* ClearObjectStateBit3(std::int32_t object) {
+    SceneObject* o = detail::object(object);
+    if (o) o->setFlagBit(kSecondWord + 3, false);
+    return o;
+}
+
+std::int32_t IsSceneFlag14Clear() {
+    return TestSceneFlag(14) ? 0 : 1;
+}
+
+// ---- Actor queries ----
+
+std::int32_t IsActorReady(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    return a && a->isReady() ? 1 : 0;
+}
+
+std::int32_t IsActorMotionFlag0(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    if (!a || !a->motionComponent) return 1;
+    return (a->motionComponent->flags[0] & 1u) != 0 ? 1 : 0;
+}
+
+std::int32_t GetActorAttributeField(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return 0;
+    const std::int32_t field = static_cast<std::int32_t>((a->attributeWord >> 2) & 0x3F);
+    return (field ^ 0x20) - 0x20;
+}
+
+std::int32_t GetActorMainPartKind(std::int32_t object) {
+    // The main part's controller block is the actor layer's: without it the kind is the
+    // default, as for a stale handle.
+    (void)object;
+    return 1;
+}
+
+std::int32_t IsActorKindSpecialA(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return 0;
+    const std::int32_t kind = charaKind(object);
+    if ((kind >= 4 && kind <= 6) || (kind >= 0x8000 && kind <= 0x8002)) return 1;
+    return a->motionComponent && (a->motionComponent->flags[0] & 0x4u) != 0 ? 1 : 0;
+}
+
+std::int32_t IsActorKind33Or35Or36(std::int32_t object) {
+    const std::int32_t kind = charaKind(object);
+    return kind == 33 || kind == 35 || kind == 36 ? 1 : 0;
+}
+
+std::int32_t IsActorKind49Or51(std::int32_t object) {
+    const std::int32_t kind = charaKind(object);
+    return kind == 49 || kind == 51 ? 1 : 0;
+}
+
+std::int32_t IsActorKind40(std::int32_t object) {
+    return charaKind(object) == 40 ? 1 : 0;
+}
+
+std::int32_t IsActorKind52(std::int32_t object) {
+    return charaKind(object) == 52 ? 1 : 0;
+}
+
+std::int32_t IsActorKindInRange8010(std::int32_t object) {
+    const std::int32_t kind = charaKind(object);
+    return kind >= 0x8010 && kind <= 0x8033 ? 1 : 0;
+}
+
+std::int32_t IsActorKind30000(std::int32_t object) {
+    return charaKind(object) == 0x30000 ? 1 : 0;
+}
+
+std::int32_t IsActorKind30000Slot0(std::int32_t object) {
+    return IsActorKind30000(object) && GetActorMotionSlot(object, 0) == 1 ? 1 : 0;
+}
+
+std::int32_t HasActorMotion(std::int32_t object, const FixedName& motion) {
+    SceneActor* a = detail::actor(object);
+    return a && a->hasMotion(motion, false) ? 1 : 0;
+}
+
+std::int32_t GetActorNodeIndex(std::int32_t object, const char* node) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return 0;
+    if (!node) return -1;
+    // The node table is the main part's engine actor's; none is attached yet.
+    return a->findNodeIndex(FixedName::fromText(node));
+}
+
+std::int32_t GetActorNodeMatrix(std::int32_t object, std::int32_t node, Matrix44* out) {
+    SceneActor* a = detail::actor(object);
+    if (!a || node == -1) return 0;
+    // Without the engine actor there are no nodes: every index lies outside them, and an index
+    // outside the model's nodes answers 0 without filling, as -1 does.
+    (void)out;
+    return 0;
+}
+
+// ---- Actor setters without a lock ----
+
+void SetActorCollisionGroup(std::int32_t object, std::int32_t value) {
+    if (SceneActor* a = detail::actor(object)) a->actorCollisionGroup = value;
+}
+
+std::int32_t SetActorAttributeBits(std::int32_t object, std::int32_t value) {
+    if (SceneActor* a = detail::actor(object))
+        a->attributeWord = (a->attributeWord & ~(0x3u << 28)) | ((static_cast<std::uint32_t>(value) & 0x3u) << 28) |
+                           (1u << 26);
+    return 0;
+}
+
+std::uint32_t PlayActorMotionMode3(std::int32_t object, std::int32_t value) {
+    if (!detail::actor(object)) return 0;
+    return PlayActorMotion(object, 0x30000, value, 1);
+}
+
+void SetActorMotionValueMode(std::int32_t object) {
+    if (detail::actor(object)) PostCommand145(object, 0xc0000, 0);
+}
+
+// ---- Locked calls ----
+
+std::int32_t CallActorNoop(std::int32_t object) {
+    return lockedCall(object, 0, [](SceneActor&) { return 0; });
+}
+
+// The main part's physics weight: an actor without the physics block weighs in fully.
+float GetActorPhysicsWeight(std::int32_t object) {
+    return lockedCall(object, 1.0f, [](SceneActor&) { return 1.0f; });
+}
+
+// ---- Forwarding ----
+
+std::int32_t GetActorMotionCountAlias(std::int32_t object) {
+    return GetActorMotionCount(object);
+}
+std::int32_t GetActorCharaKindAlias(std::int32_t object) {
+    return GetActorCharaKind(object);
+}
+std::int32_t GetActorMotionSlotAlias(std::int32_t object, std::int32_t index) {
+    return GetActorMotionSlot(object, index);
+}
+void SetActorMotionSlot2Alias(std::int32_t object, std::int32_t index, std::int32_t value) {
+    SetActorMotionSlot2(object, index, value);
+}
+float GetActorControllerFloatAlias(std::int32_t object) {
+    return GetActorControllerFloat(object);
+}
+float GetActorControllerFloat2Alias(std::int32_t object) {
+    return GetActorControllerFloat2(object);
+}
+std::int32_t GetActorMotionSlotForKind770(std::int32_t object) {
+    return GetActorCharaKindAlias(object) == 770 ? GetActorMotionSlotAlias(object, 0) : -1;
+}
+
+}  // namespace vireo::scene::api

@@ -1,0 +1,41 @@
+#include "GeneralSe.h"
+
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace vireo::sound {
+namespace {
+std::mutex gLock;
+std::vector<GeneralSe3dCall> gCalls;
+std::atomic<bool> gLogged{false};
+}  // namespace
+
+std::int32_t playGeneralSe3d(const FixedName& key, const float position[4], float a, float b, float c,
+                             std::int32_t positional) {
+    GeneralSe3dCall call;
+    call.key = key;
+    for (int i = 0; i < 4; ++i) call.position[i] = position[i];
+    call.values[0] = a;
+    call.values[1] = b;
+    call.values[2] = c;
+    call.positional = positional;
+    {
+        std::lock_guard<std::mutex> guard(gLock);
+        gCalls.push_back(call);
+    }
+    if (!gLogged.exchange(true)) debugPrintf("[Sound] general 3-D sounds are not played yet\n");
+    return -1;
+}
+
+namespace testing {
+std::vector<GeneralSe3dCall> takeGeneralSe3dCalls() {
+    std::lock_guard<std::mutex> guard(gLock);
+    std::vector<GeneralSe3dCall> taken;
+    taken.swap(gCalls);
+    return taken;
+}
+}  // namespace testing
+
+}  // namespace vireo::sound
