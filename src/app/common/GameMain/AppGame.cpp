@@ -42,6 +42,7 @@
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/sound/BgmManager.h>
+#include <app/common/sound/layout/LayoutController.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/sound/MemoryBank.h>
 #include <app/common/sound/PrismaGameState.h>
@@ -192,6 +193,8 @@ AppGame::AppGame(const char* startFolder) {
         return scene ? scene->flagWord() : 0u;
     };
     sound::setSoundLoaderHost(soundHost);
+    // The map sets' loads hold placed sounds back on whichever layout controller is installed.
+    loader::setSoundLayoutLoadFlag(&sound::layout::LayoutController::loadFlagHook);
     loader::setSoundMemoryBank(sound::MemoryBank::getInstance());
     leakChecker_ = new (std::nothrow) debug::MemoryLeakChecker();
     cutWorld_ = new (std::nothrow) CutWorld();
@@ -274,6 +277,7 @@ AppGame::~AppGame() {
     loader::setSoundMemoryBank(nullptr);
     sound::MemoryBank::setInstance(nullptr);
     sound::setSoundLoaderHost({});
+    loader::setSoundLayoutLoadFlag(nullptr);
     delete memoryChecker_;
     delete intervalGate_;
     loader::setIntervalWait(nullptr);
