@@ -318,6 +318,37 @@ TEST_F(StateSoundTest, WrongWordCountsLongLinesAndUnknownCommandsAreReportedAndP
     EXPECT_EQ(sound->tokenize("s a b c d e f g", words), 8);
 }
 
+TEST_F(StateSoundTest, LazyAndLongVoiceLinesGoToTheirPlayersWithTheActor) {
+    static std::vector<std::string> lazy;
+    lazy.clear();
+    StateSoundGameState state;
+    state.setBattleLongVoice = [](const FixedName& voice, const FixedName& actor, bool notPlayer) {
+        Game::longVoices.push_back(S(voice) + " " + S(actor) + " " + (notPlayer ? "1" : "0"));
+    };
+    state.lazyPlayBound = [](const FixedName& name, const FixedName& actor, const FixedName& element, float fade,
+                             std::int32_t value) {
+        lazy.push_back(S(name) + " " + S(actor) + " " + S(element) + " " + std::to_string(fade).substr(0, 3) + " " +
+                       std::to_string(value));
+        return true;
+    };
+    setStateSoundGameState(state);
+    line("lazy se_l");
+    line("lazy se_m 0.5 Head");
+    EXPECT_EQ(lazy, (std::vector<std::string>{"se_l actor1 KivaDefault 0.0 1", "se_m actor1 Head 0.5 1"}));
+    FixedName words[StateSound::kMaxWords];
+    const std::int32_t n = sound->tokenize("lazy se_n", words);
+    {
+        plat::os::testing::DebugOutputCapture capture;
+        sound->dispatch(words, n, FixedName{}, &bind, 1, false);
+        EXPECT_NE(capture.Text().find("対象Actorの名前が取得出来ない [se_n]"), std::string::npos) << capture.Text();
+    }
+    EXPECT_EQ(lazy.size(), 2u);
+    const std::int32_t z = sound->tokenize("z bt010hyaa1", words);
+    sound->dispatch(words, z, N("actor2"), &bind, 1, true);
+    EXPECT_EQ(Game::longVoices, std::vector<std::string>{"bt010hyaa1 actor2 1"});
+    EXPECT_TRUE(service.log.empty());
+}
+
 TEST_F(StateSoundTest, TheRidingProtagonistPlaysTheRidingLinesAndBattleZonesSilenceItsJump) {
     sound->playBattleState(N("p_hy"), N("hy"), 40, &bind, false, -1);
     EXPECT_EQ(service.log.back(), "play general/se_plain 0.0 0");
