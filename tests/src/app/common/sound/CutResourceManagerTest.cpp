@@ -123,6 +123,30 @@ TEST(CutPlan, VersionDigitsAndLanguageCodes) {
     for (std::int32_t area : {-5, 0, 2, 5, 7}) EXPECT_EQ(ResourceScheduler::languageOf(area), 2) << area;
 }
 
+TEST(CutPlan, EveryTruncationOfAPlanIsRefusedAndVersion3RecordsAreShorter) {
+    cutplan::Plan plan;
+    plan.blocks = {{"b0", 0, 0, kSecond, {{1, "se_a", 5}, {3, "se_b", 7, true}}, {1}},
+                   {"b1", 1, kSecond + 1, 2 * kSecond, {{1, "se_c", kSecond + 1, false, true}}, {0, 1}}};
+    for (char v : {'3', '4'}) {
+        plan.version[0] = v;
+        const std::vector<std::uint8_t> bytes = cutplan::write(plan);
+        Plan read;
+        std::string why;
+        ASSERT_EQ(readPlan(bytes.data(), std::uint32_t(bytes.size()), &read, &why), PlanResult::kOk) << why;
+        EXPECT_EQ(read.version, v - '0');
+        ASSERT_EQ(read.blocks.size(), 2u);
+        EXPECT_EQ(S(read.blocks[0].resources[1].name), "se_b");
+        EXPECT_TRUE(read.blocks[0].resources[1].resident);
+        EXPECT_EQ(read.blocks[0].resources[1].language, 3);
+        EXPECT_EQ(read.blocks[1].resources[0].preload, v == '4') << "version 3 has no preload flag";
+        EXPECT_EQ(read.blocks[1].links, (std::vector<std::int32_t>{0, 1}));
+        for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+            std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
+            EXPECT_NE(readPlan(part.data(), std::uint32_t(part.size()), &read, nullptr), PlanResult::kOk) << cut;
+        }
+    }
+}
+
 TEST_F(CutSoundTest, StartRequestsResidentAndPreloadThenTheWindowAheadAndNotTheEntryAtItsEnd) {
     cutplan::Plan plan;
     plan.blocks = {{"b0", 0, 0, 3 * kSecond,
