@@ -32,6 +32,7 @@
 #include <app/common/loader/AppGameFrame.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/TextureStreamReadListener.h>
 #include <app/common/io/DownloadContent.h>
@@ -42,6 +43,8 @@
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/sound/BgmManager.h>
+#include <app/common/sound/cut/CutResourceManager.h>
+#include <app/common/sound/layout/LayoutController.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/sound/MemoryBank.h>
 #include <app/common/sound/PrismaGameState.h>
@@ -192,6 +195,19 @@ AppGame::AppGame(const char* startFolder) {
         return scene ? scene->flagWord() : 0u;
     };
     sound::setSoundLoaderHost(soundHost);
+    // The map sets' loads hold placed sounds back on whichever layout controller is installed.
+    loader::setSoundLayoutLoadFlag(&sound::layout::LayoutController::loadFlagHook);
+    // Each cut's sound plan goes to the cut sound manager installed by the sound root.
+    loader::CutSceneServices cutSound = loader::CutSceneDataLoader::services();
+    cutSound.loadSoundResources = [](const FixedName& name, const std::uint8_t* info, std::uint32_t size) {
+        if (sound::cut::CutResourceManager* manager = sound::cut::getCutResourceManager())
+            manager->addCutData(name, info, size, false);
+    };
+    cutSound.unloadSoundResources = [](const FixedName& name) {
+        if (sound::cut::CutResourceManager* manager = sound::cut::getCutResourceManager())
+            manager->removeCutData(name);
+    };
+    loader::CutSceneDataLoader::setServices(cutSound);
     loader::setSoundMemoryBank(sound::MemoryBank::getInstance());
     leakChecker_ = new (std::nothrow) debug::MemoryLeakChecker();
     cutWorld_ = new (std::nothrow) CutWorld();
@@ -274,6 +290,7 @@ AppGame::~AppGame() {
     loader::setSoundMemoryBank(nullptr);
     sound::MemoryBank::setInstance(nullptr);
     sound::setSoundLoaderHost({});
+    loader::setSoundLayoutLoadFlag(nullptr);
     delete memoryChecker_;
     delete intervalGate_;
     loader::setIntervalWait(nullptr);

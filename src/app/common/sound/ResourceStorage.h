@@ -46,7 +46,7 @@ public:
                            PackedResource::PackItem* items, std::int32_t count);
     bool appendPackedItem(const FixedName& packName, const PackedResource::PackItem& item);
 
-    std::uint32_t getDataId(const FixedName& group, const FixedName& name);
+    virtual std::uint32_t getDataId(const FixedName& group, const FixedName& name);
     std::int32_t getResourceNames(const FixedName& group, FixedName* out, std::int32_t capacity);
     FixedName findNameByDataId(std::uint32_t dataId);
     void collectDebugInfo(IDebugInfoCollector* collector);
