@@ -102,7 +102,6 @@ template <const char* What>
 void absent(Scene&, SceneCommand&) {
     logAbsentOnce(What);
 }
-constexpr char kWind[] = "the wind coordinator";
 constexpr char kLayoutEffects[] = "the layout engine's effect state";
 constexpr char kDataSheetLayout[] = "the data sheet's layout instances";
 constexpr char kTouchPlan[] = "the data sheet's instance touch plans (scene command 254)";

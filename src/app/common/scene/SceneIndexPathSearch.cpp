@@ -26,7 +26,6 @@ constexpr std::uint32_t kNodeSize = 32;
 constexpr std::uint32_t kEdgeSize = 16;
 constexpr std::uint32_t kNameRecordSize = 28;  // the name and 12 bytes nobody reads
 constexpr std::uint32_t kTablesFrom = 16;       // block offsets count from here
-constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr std::uint32_t kEdgeClosed = 2;
 constexpr std::uint32_t kRayMask = 0x80060000u;
 constexpr std::uint32_t kGroundMask = 2;

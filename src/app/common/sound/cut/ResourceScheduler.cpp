@@ -18,6 +18,7 @@ void Block::addLink(Block* block) {
 }
 
 PassagePoint::~PassagePoint() {
+    if (live_) --*live_;
     // Siblings are destroyed in a loop, children by recursion: the depth is the route's.
     delete child;
     PassagePoint* next = sibling;
@@ -88,7 +89,7 @@ void ResourceScheduler::start() {
         for (const ResourceEntry& e : b->entries)
             if (e.resident || e.preload) request_(e.name, 20);
     delete route_.root;
-    route_.root = new PassagePoint(first_);
+    route_.root = new PassagePoint(first_, &livePoints_);
     advance_(route_.root, window_, false);
 }
 
@@ -105,13 +106,17 @@ void ResourceScheduler::advance(std::int64_t ticks, bool skipping) {
 }
 
 void ResourceScheduler::advance_(PassagePoint* point, std::int64_t length, bool skipping) {
-    for (PassagePoint* p = point; p != nullptr; p = p->sibling) advanceOne_(p, length, skipping);
+    advance_(point, length, skipping, blocks_.size());
 }
 
-void ResourceScheduler::advanceOne_(PassagePoint* point, std::int64_t length, bool skipping) {
+void ResourceScheduler::advance_(PassagePoint* point, std::int64_t length, bool skipping, std::size_t depth) {
+    for (PassagePoint* p = point; p != nullptr; p = p->sibling) advanceOne_(p, length, skipping, depth);
+}
+
+void ResourceScheduler::advanceOne_(PassagePoint* point, std::int64_t length, bool skipping, std::size_t depth) {
     // Only a point without children moves.
     if (point->child != nullptr) {
-        advance_(point->child, length, skipping);
+        advance_(point->child, length, skipping, depth);
         return;
     }
     Block* block = point->block;
@@ -127,16 +132,26 @@ void ResourceScheduler::advanceOne_(PassagePoint* point, std::int64_t length, bo
         return;
     }
     point->position = block->end + 1;
+    if (livePoints_ + std::int32_t(block->links.size()) > kMaxPoints) {
+        if (!reportedFull_)
+            VIREO_SOUND_REPORT(kRoleSoundPlanner, "cut [%.16s]: its route holds %d points; blocks further on are not read",
+                               cut_.chars, int(kMaxPoints));
+        reportedFull_ = true;
+        return;
+    }
     PassagePoint** tail = &point->child;
     for (Block* link : block->links) {
-        *tail = new PassagePoint(link);
+        *tail = new PassagePoint(link, &livePoints_);
         tail = &(*tail)->sibling;
     }
     // Only a remainder that shortens the step goes on, so a block linked back to itself (or
-    // a cycle) that does not use up the length stops instead of recursing for ever.
+    // a cycle) that does not use up the length stops instead of recursing for ever; and one
+    // step enters at most as many blocks as the plan has, so a cycle of short blocks cannot
+    // grow the route without bound within one step either.
     const std::int64_t rest = length - (block->end - from);
     // The first branch alone takes the rest of the step; the others start at the next one.
-    if (point->child != nullptr && rest > 0 && rest < length) advanceOne_(point->child, rest, skipping);
+    if (point->child != nullptr && rest > 0 && rest < length && depth > 0)
+        advanceOne_(point->child, rest, skipping, depth - 1);
 }
 
 void ResourceScheduler::releaseBefore_(PassagePoint* point) {

@@ -40,12 +40,18 @@ struct Block {
 };
 
 struct PassagePoint {
-    explicit PassagePoint(Block* b) : block(b) {}
+    // live: the route's count of points, kept as points come and go (may be null).
+    explicit PassagePoint(Block* b, std::int32_t* live = nullptr) : block(b), live_(live) {
+        if (live_) ++*live_;
+    }
     virtual ~PassagePoint();
     PassagePoint* child = nullptr;
     PassagePoint* sibling = nullptr;
     Block* block;
     std::int64_t position = 0;  // 0: not yet entered
+
+private:
+    std::int32_t* live_;
 };
 
 class Route {
@@ -82,10 +88,17 @@ public:
     const std::vector<std::unique_ptr<Block>>& blocks() const { return blocks_; }
     const Route& route() const { return route_; }
 
+    // A route holds at most this many points: links of a damaged plan that branch in a cycle
+    // would otherwise multiply them without bound.
+    static constexpr std::int32_t kMaxPoints = 1024;
+    std::int32_t livePoints() const { return livePoints_; }
+
 private:
     Block* findBlock(std::int32_t id);
     void advance_(PassagePoint* point, std::int64_t length, bool skipping);
-    void advanceOne_(PassagePoint* point, std::int64_t length, bool skipping);
+    // depth: how many more blocks one step may enter (the plan's block count to begin with).
+    void advance_(PassagePoint* point, std::int64_t length, bool skipping, std::size_t depth);
+    void advanceOne_(PassagePoint* point, std::int64_t length, bool skipping, std::size_t depth);
     void releaseBefore_(PassagePoint* point);
     void request_(const FixedName& name, std::int32_t value);
 
@@ -95,6 +108,8 @@ private:
     std::int64_t last_ = 0;
     std::int32_t version_;
     std::vector<std::unique_ptr<Block>> blocks_;
+    std::int32_t livePoints_ = 0;
+    bool reportedFull_ = false;
     Block* first_ = nullptr;
     Route route_;
     bool holdAll_;

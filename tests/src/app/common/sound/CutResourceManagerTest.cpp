@@ -329,6 +329,28 @@ TEST_F(CutSoundTest, ASelfLinkedZeroLengthBlockAdvancesAndStops) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
 }
 
+// Short blocks that each link to every block: each step would multiply the route's points.
+// The route stops at its limit with one report (the plan is damaged, not the program).
+TEST_F(CutSoundTest, ABranchingCycleOfShortBlocksStopsAtTheRoutesLimit) {
+    cutplan::Plan plan;
+    for (std::int32_t b = 0; b < 8; ++b)
+        plan.blocks.push_back({"b" + std::to_string(b), b, std::uint32_t(b * 2), std::uint32_t(b * 2 + 1), {},
+                               {0, 1, 2, 3, 4, 5, 6, 7}});
+    const auto begin = std::chrono::steady_clock::now();
+    plat::os::testing::DebugOutputCapture capture;
+    ASSERT_TRUE(add(plan));
+    for (int f = 1; f <= 5; ++f) manager->onFrame(N("ev001"), std::int64_t(f) * 700000, false);
+    manager->withScheduler(N("ev001"), [&](ResourceScheduler& s) {
+        EXPECT_LE(s.livePoints(), ResourceScheduler::kMaxPoints);
+        EXPECT_GT(s.livePoints(), 64);
+    });
+    const std::string text = capture.Text();
+    const std::string report = "cut [ev001]: its route holds 1024 points; blocks further on are not read";
+    EXPECT_NE(text.find(report), std::string::npos) << text;
+    EXPECT_EQ(text.find(report), text.rfind(report)) << "once";
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+}
+
 TEST_F(CutSoundTest, TwoRootChildrenOnTheEnteredBlockKeepTheFirst) {
     cutplan::Plan plan;
     plan.blocks = {{"b0", 0, 0, kSecond, {}, {1, 1}},

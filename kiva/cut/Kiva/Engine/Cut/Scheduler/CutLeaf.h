@@ -20,6 +20,8 @@ public:
     explicit CutLeaf(Scheduler* scheduler) : scheduler_(scheduler) {}
     std::uint32_t GetKind() const override { return kKind; }
     Scheduler* GetScheduler() const { return scheduler_; }
+    // The resolver's own look-up by name stays reachable beside the by-bytes form below.
+    using ::Varn::Kiva::Engine::KivaVfx::Kax::EffectCreator::GetActor;
     // The actor an effect follows, named by its four bytes (little-endian): the schedule's
     // actor is resolved here, its engine side by the effect listener of the "Leaf" holder.
     // Null when that holder or listener is missing (logged) or the listener finds none.

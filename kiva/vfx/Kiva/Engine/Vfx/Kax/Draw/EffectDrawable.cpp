@@ -13,7 +13,7 @@
 namespace Varn::Kiva::Engine::Vfx::Kax::Draw {
 namespace {
 
-constexpr std::uint16_t kUnitDrawn = 0x8, kUnitToDraw = 0x800, kUnitTranslucent = 0x1000, kUnitSortClass = 0x2000;
+constexpr std::uint16_t kUnitDrawn = 0x8, kUnitTranslucent = 0x1000, kUnitSortClass = 0x2000;
 constexpr std::uint32_t kStateHiddenDraw = 1u << 28;
 constexpr std::uint32_t kLinkCategory = 98;
 
