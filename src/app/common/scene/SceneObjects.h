@@ -403,9 +403,6 @@ public:
     std::int32_t remapGimmickState(std::int32_t id) const;
     // Bit 0-31 of the part's second mesh mask; another bit number is reported and ignored.
     void setMeshMaskBit(std::int32_t partIndex, std::int32_t bit, bool set);
-    // The movement speeds of the rows; filled by the movement layer, until then it says so
-    // once in the log.
-    void updateMoveSpeed();
 
     // ---- Forwarding (SceneActorForwarding.cpp); neutral values without the component ----
     bool isState0x8001() const;
@@ -456,6 +453,22 @@ public:
     // Bit 28 of the second flag word on this actor and each carrier up the chain; the last
     // actor reached, null for a stale handle or a loop.
     SceneActor* markCarrierChain();
+
+    // ---- Movement speed, stance and jumps (SceneActorMove.cpp) ----
+    // Move and turn speed from the family row by stance and movement kind; false while a
+    // speed ramp (flag word 2 bit 4) still runs.
+    bool updateMoveSpeed();
+    void setMoveKind(std::int32_t kind);
+    // Values of 1000 and above are stored as they are; quiet sends no refresh.
+    void setStance(std::int32_t stance, bool quiet);
+    void fixStance1();
+    void setForcedStance1(bool on);
+    // Kind 1 walk, 2 run; other kinds store nothing.
+    void setSpeedScale(std::int32_t kind, float value);
+    // Kinds 1-3 start a jump from the move control's jump record; any other kind sets up a
+    // jump from the jump height.
+    void jump(std::int32_t kind);
+    void setJumpHeight(float height);
 
     // ---- Debug view (SceneActorDebugView.cpp) ----
     // The actor's part of the scene's debug overlay, under each section's switch.
