@@ -171,6 +171,7 @@ public:
     std::int32_t scriptId = -1;
     std::uint32_t conditionWord = 0;
     std::uint32_t scriptFlagWord = 0;
+    std::uint32_t scriptFlagWordHigh = 0;  // script bits 32-63
     std::int32_t idleStance = -1;
     std::int32_t appliedMoveKind = 0;
     std::int32_t moveValue = -1;

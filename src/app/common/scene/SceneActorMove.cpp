@@ -6,6 +6,7 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
@@ -265,6 +266,251 @@ void SceneActor::jump(std::int32_t kind) {
 void SceneActor::setJumpHeight(float height) {
     if (actionController) actionController->setOwnerTuningB3(height);
     jump(0);
+}
+
+// ---- State requests, steps and queries ----
+
+namespace {
+
+using Vector = Varn::Kiva::Engine::Math::Vector;
+
+constexpr float kMoveCosine = 0.6f;
+
+void setBitOf(std::uint32_t& word, std::int32_t n, bool on) {
+    word = on ? word | (1u << n) : word & ~(1u << n);
+}
+
+// The horizontal part of v normalised (w 1); false for a zero length.
+bool flatNormal(const Vector& v, Vector& out) {
+    const float length = std::sqrt(v.x * v.x + v.z * v.z);
+    if (!(length > 0.0f)) return false;
+    out = Vector(v.x / length, 0.0f, v.z / length, 1.0f);
+    return true;
+}
+
+std::int32_t wrappedDegrees(float angle) {
+    float a = std::fmod(angle, 2.0f * kPi);
+    if (a > kPi) a -= 2.0f * kPi;
+    if (a < -kPi) a += 2.0f * kPi;
+    const float degrees = a * 180.0f / kPi;
+    return std::isfinite(degrees) ? static_cast<std::int32_t>(degrees) : 0;
+}
+
+}  // namespace
+
+void SceneActor::requestState(std::int32_t state, std::int32_t argument, bool forgetPrevious, bool keepStance) {
+    if (!fsmContext) return;
+    if ((stateFlags & (1u << 26)) != 0 && (state == 0 || state == -1 || forgetPrevious)) return;
+    if (state == 0) {
+        if (!keepStance && getRootState() == 0 && fsmContext->current().stance == fsmContext->idleStance) return;
+        fsmContext->idleStance = fsmContext->current().stance;
+    } else {
+        fsmContext->idleStance = -1;
+    }
+    if (SceneObjectMoveControl* move = moveControlOf(*this)) move->notifyStateRequest();
+    fsmContext->changeState(state, argument, forgetPrevious);
+    logAbsentOnce("the actor's state sounds");
+}
+
+void SceneActor::setCondition(std::int32_t n, bool on) {
+    if (!fsmContext || n < 0 || n > 31) return;
+    std::uint32_t& word = fsmContext->conditionWord;
+    if (n == 3 || n == 10) {
+        setBitOf(word, n == 3 ? 9 : 10, on);
+        setBitOf(word, 3, (word & ((1u << 9) | (1u << 10))) != 0);
+        return;
+    }
+    setBitOf(word, n, on);
+}
+
+bool SceneActor::testCondition(std::int32_t n) const {
+    switch (n) {
+        case 4:
+            return (requestFlags & (1u << 31)) != 0;
+        case 5:
+            return role() == 4 && (modelFlags & (1u << 7)) == 0 && actionController &&
+                   actionController->hasMotion(FixedName::fromText("z_idle5_0"), false);
+        case 6:
+            return charaFamilyRow && (familyWord(charaFamilyRow, 8) & (1u << 29)) != 0;
+        case 8:
+            return (stateFlags & (1u << 24)) != 0;
+        case 11:
+            return true;
+        case 12:
+            return role() == 1;
+        default:
+            return fsmContext && n >= 0 && n <= 31 && (fsmContext->conditionWord & (1u << n)) != 0;
+    }
+}
+
+bool SceneActor::testScriptBit(std::int32_t n) const {
+    if (!fsmContext || n < 0 || n > 63) return false;
+    const std::uint32_t word = n < 32 ? fsmContext->scriptFlagWord : fsmContext->scriptFlagWordHigh;
+    return (word & (1u << (n % 32))) != 0;
+}
+
+void SceneActor::setScriptBit(std::int32_t n, bool value) {
+    if (!fsmContext || n < 0 || n > 63) return;
+    setBitOf(n < 32 ? fsmContext->scriptFlagWord : fsmContext->scriptFlagWordHigh, n % 32, value);
+}
+
+void SceneActor::performStateStep(std::int32_t step) {
+    const std::int32_t self = handle();
+    const auto goTo = [self](std::int32_t state) { api::PlayActorMotionSimple(self, state, 0); };
+    SceneObjectMoveControl* move = moveControlOf(*this);
+    SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    const auto playRequestOr = [&](std::int32_t index) {
+        PendingActionRequest* request = actionRequestAt(index);
+        if (request && actionController) {
+            actionController->playAction(request->actionId, 0, request->parameters, request->listener);
+            return;
+        }
+        goTo(fsmContext && (fsmContext->flags() & 0x8u) != 0 ? 2 : 0);
+    };
+    switch (step) {
+        case 0: {
+            if (!fsmContext) return;
+            Varn::Kiva::Engine::Math::Matrix44 m = SceneActorActionController::identity();
+            if (actionController) actionController->getMatrix(m);
+            Vector forward(0.0f, 0.0f, 1.0f, 1.0f);
+            flatNormal(m[2], forward);
+            Vector wanted(0.0f, 0.0f, 0.0f, 0.0f);
+            if (fsmContext->current().turnSector == -1)
+                wanted = fsmContext->getVectorB(3);
+            else if (move)
+                wanted = move->steerVector;
+            Vector d = forward;
+            flatNormal(wanted, d);
+            // The height of d x forward.
+            const float side = d.z * forward.x - d.x * forward.z;
+            fsmContext->setIntA(3, side > 0.0f ? 0 : 1);
+            fsmContext->setVectorA(0, d);
+            return;
+        }
+        case 1:
+            if (fsmContext && fsmContext->getIntA(2) == 1) return goTo(0);
+            if (fsmContext) fsmContext->setDirectionQuadrant(0, false);
+            if (fsmContext && fsmContext->current().moveKind != 0) return goTo(2);
+            if (role() == 1) logAbsentOnce("the field player controller's mode");
+            return goTo(3);
+        case 2:
+            if (main) main->setBehaviourFlag(9, true);
+            return;
+        case 3: {
+            const Vector t = fsmContext ? fsmContext->getVectorA(0) : Vector(0.0f, 0.0f, 0.0f, 1.0f);
+            Vector p = t;
+            if (move) {
+                Vector flat(move->steerVector.x, 0.0f, move->steerVector.z, 1.0f);
+                if (!flatNormal(flat, p)) p = t;
+            }
+            if (t.x * p.x + t.y * p.y + t.z * p.z > kMoveCosine) return goTo(2);
+            logAbsentOnce("the native handlers' stumble check");
+            return goTo(10);
+        }
+        case 4:
+            if (main) {
+                main->setBehaviourFlag(9, false);
+                main->setBehaviourFlag(8, false);
+                main->setBehaviourFlag(7, false);
+            }
+            return;
+        case 5: {
+            if (!fsmContext) return goTo(3);
+            if (fsmContext->walkStyle == fsmContext->current().directionQuadrant) return goTo(2);
+            fsmContext->setDirectionQuadrant(fsmContext->walkStyle, false);
+            return goTo(3);
+        }
+        case 6:
+            if (fsmContext) {
+                fsmContext->setIntA(0, 0);
+                fsmContext->setIntA(1, -1);
+                fsmContext->setIntA(2, 0);
+            }
+            return playRequestOr(0);
+        case 7: {
+            if (!fsmContext) return playRequestOr(-1);
+            std::int32_t i = fsmContext->getIntA(1);
+            if (i != -1)
+                fsmContext->setIntA(1, -1);
+            else
+                i = fsmContext->getIntA(0) + 1;
+            fsmContext->setIntA(0, i);
+            fsmContext->setIntA(2, 0);
+            return playRequestOr(i);
+        }
+        case 8: {
+            const std::int32_t i = fsmContext ? fsmContext->getIntA(0) : -1;
+            PendingActionRequest* request = actionRequestAt(i);
+            if (!request) return playRequestOr(-1);
+            if ((request->parameters.flags & (1u << 28)) != 0) {
+                if (fsmContext) fsmContext->setIntA(2, 1);
+                return;
+            }
+            return performStateStep(7);
+        }
+        case 9:
+            if (move) {
+                lock();
+                move->setMoveMode(SceneObjectMoveControl::kMoveStopped);
+                unlock();
+            }
+            return;
+        case 11:
+            logAbsentOnce("the scene API's actor motion requests (the idle motion)");
+            return;
+        default:
+            return;
+    }
+}
+
+std::int32_t SceneActor::queryActor(std::int32_t query, std::int32_t argument) {
+    const auto blockOf = [this](bool current) -> const ActorFsmContext::StateBlock* {
+        if (!fsmContext) return nullptr;
+        return current ? &fsmContext->current() : &fsmContext->previous();
+    };
+    switch (query) {
+        case 0:
+            return getTimeInState();
+        case 1:
+        case 2:
+            logAbsentOnce("the actor's random counts");
+            return 0;
+        case 3:
+            logAbsentOnce("the actor's voices");
+            return 0;
+        case 4:
+        case 5: {
+            const ActorFsmContext::StateBlock* b = blockOf(query == 4);
+            return b ? wrappedDegrees(b->turnAngle) : 0;
+        }
+        case 6:
+        case 7: {
+            const ActorFsmContext::StateBlock* b = blockOf(query == 6);
+            return b && b->floats22[0] < 0.0f ? 1 : 0;
+        }
+        case 8:
+        case 9: {
+            const ActorFsmContext::StateBlock* b = blockOf(query == 8);
+            return b && b->floats21[0] < 0.0f ? 1 : 0;
+        }
+        case 10:
+            if (modelFlags & (1u << 9)) logAbsentOnce("the action controller's part states");
+            return 0;
+        case 11:
+            return isBattleActor() ? 1 : 0;
+        case 12:
+            logAbsentOnce("the gimmick motions");
+            return 0;
+        case 14:
+            return fsmContext ? fsmContext->current().directionHalf : 0;
+        default:
+            return 0;
+    }
+}
+
+void SceneActor::attachWeaponParts(std::int32_t n, std::int32_t code) {
+    if (n > 0) return attachWeaponPart(n, code);
+    for (std::int32_t part = 1; part < kActionParts; ++part) attachWeaponPart(part, code);
 }
 
 }  // namespace vireo::scene

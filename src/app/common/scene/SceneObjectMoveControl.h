@@ -119,6 +119,9 @@ public:
     virtual void startJumpInPlace();
     virtual void setUpJump(const Vector& down, const Vector& up, float speed);
     const JumpStart& lastJump() const { return lastJump_; }
+    // Told of every state request of its actor.
+    virtual void notifyStateRequest() { ++stateRequestNotices; }
+    std::int32_t stateRequestNotices = 0;
 
 private:
     float moveSpeed_ = 0.0f;

@@ -470,6 +470,20 @@ public:
     void jump(std::int32_t kind);
     void setJumpHeight(float height);
 
+    // ---- State requests, steps and queries (SceneActorMove.cpp) ----
+    void requestState(std::int32_t state, std::int32_t argument, bool forgetPrevious, bool keepStance);
+    // Conditions 0-31 (others ignored; false); 3 is bit 9 or bit 10.
+    void setCondition(std::int32_t n, bool on);
+    bool testCondition(std::int32_t n) const;
+    // Bits 0-63 (others ignored; false).
+    bool testScriptBit(std::int32_t n) const;
+    void setScriptBit(std::int32_t n, bool value);
+    // Steps 0-11; others do nothing.
+    void performStateStep(std::int32_t step);
+    std::int32_t queryActor(std::int32_t query, std::int32_t argument);
+    // Part n by code; 0 or less: parts 1-29.
+    void attachWeaponParts(std::int32_t n, std::int32_t code);
+
     // ---- Debug view (SceneActorDebugView.cpp) ----
     // The actor's part of the scene's debug overlay, under each section's switch.
     void printDebugInfo();

@@ -282,5 +282,172 @@ TEST_F(ActorMoveTest, TheJumpSetUpClimbsTheHeightAndGivesZeroWithoutGravity) {
     EXPECT_EQ(move_.lastJump().speed, 0.0f);
 }
 
+// ---- State requests, conditions, steps and queries ----
+
+std::vector<std::int32_t> statesPosted(const std::vector<SceneApiCall>& calls, std::int32_t actor) {
+    std::vector<std::int32_t> states;
+    for (const SceneApiCall& c : calls)
+        if (c.number == 140 && c.object == actor) states.push_back(c.values[0]);
+    return states;
+}
+
+TEST_F(ActorMoveTest, LinkedConditionsAndComputedOnes) {
+    SceneActor* a = make();
+    a->setCondition(10, true);
+    a->setCondition(3, false);
+    EXPECT_TRUE(a->testCondition(3));  // bit 10 still holds it
+    a->setCondition(10, false);
+    EXPECT_FALSE(a->testCondition(3));
+    a->setCondition(3, true);
+    EXPECT_TRUE(a->testCondition(9));
+    EXPECT_TRUE(a->testCondition(3));
+    a->setCondition(7, true);
+    EXPECT_TRUE(a->testCondition(7));
+    a->setCondition(32, true);
+    a->setCondition(-1, true);
+    EXPECT_FALSE(a->testCondition(32));
+    EXPECT_FALSE(a->testCondition(-1));
+
+    EXPECT_TRUE(a->testCondition(11));
+    EXPECT_FALSE(a->testCondition(8));
+    a->stateFlags |= bit(24);
+    EXPECT_TRUE(a->testCondition(8));
+    EXPECT_FALSE(a->testCondition(4));
+    a->requestFlags |= bit(31);
+    EXPECT_TRUE(a->testCondition(4));
+    EXPECT_FALSE(a->testCondition(6));
+    row_.set(8, bit(29));
+    EXPECT_TRUE(a->testCondition(6));
+    EXPECT_FALSE(a->testCondition(12));
+    a->setRole(1);
+    EXPECT_TRUE(a->testCondition(12));
+
+    a->setScriptBit(40, true);
+    a->setScriptBit(3, true);
+    EXPECT_TRUE(a->testScriptBit(40));
+    EXPECT_TRUE(a->testScriptBit(3));
+    EXPECT_FALSE(a->testScriptBit(8));
+    EXPECT_EQ(a->fsmContext->scriptFlagWordHigh, bit(8));
+    a->setScriptBit(64, true);
+    a->setScriptBit(-1, true);
+    EXPECT_FALSE(a->testScriptBit(64));
+}
+
+TEST_F(ActorMoveTest, AnIdleRequestWithTheSavedStanceIsDroppedUnlessTheStanceIsKept) {
+    SceneActor* a = make();
+    a->fsmContext->setStance(0, false, 0);
+    a->requestState(0, 0, false, false);
+    ASSERT_EQ(a->fsmContext->currentState(), 0);
+    EXPECT_EQ(a->fsmContext->idleStance, 0);
+    EXPECT_EQ(move_.stateRequestNotices, 1);
+    const std::int64_t entered = a->fsmContext->current().entryTime();
+    const std::int32_t history = a->fsmContext->historyWriteIndex();
+    a->requestState(0, 0, false, false);
+    EXPECT_EQ(a->fsmContext->historyWriteIndex(), history);  // not re-entered
+    EXPECT_EQ(move_.stateRequestNotices, 1);
+    a->requestState(0, 0, false, true);
+    EXPECT_NE(a->fsmContext->historyWriteIndex(), history);
+    EXPECT_EQ(a->fsmContext->current().entryTime() >= entered, true);
+    // A stance changed since idle began re-enters; another state forgets the saved stance.
+    a->fsmContext->setStance(1, false, 0);
+    a->requestState(0, 0, false, false);
+    EXPECT_EQ(a->fsmContext->idleStance, 1);
+    a->requestState(2, 0, false, false);
+    EXPECT_EQ(a->fsmContext->idleStance, -1);
+    EXPECT_EQ(a->fsmContext->currentState(), 2);
+
+    // Bit 26 ignores idle, -1 and forgetting requests.
+    a->stateFlags |= bit(26);
+    a->requestState(0, 0, false, true);
+    a->requestState(3, 0, true, false);
+    EXPECT_EQ(a->fsmContext->currentState(), 2);
+    a->requestState(3, 0, false, false);
+    EXPECT_EQ(a->fsmContext->currentState(), 3);
+}
+
+TEST_F(ActorMoveTest, StepThreeMovesOnlyAboveTheCosineAndStepOneChoosesByKind) {
+    SceneActor* a = make();
+    takePosted();
+    move_.steerVector = Varn::Kiva::Engine::Math::Vector(2.0f, 5.0f, 0.0f, 2.0f);
+    struct Case {
+        float tx, tz;
+        std::int32_t state;
+    };
+    for (const Case& k : {Case{0.6f, 0.8f, 10}, Case{0.61f, 0.79f, 2}, Case{-1.0f, 0.0f, 10}}) {
+        a->fsmContext->setVectorA(0, Varn::Kiva::Engine::Math::Vector(k.tx, 0.0f, k.tz, 1.0f));
+        a->performStateStep(3);
+        EXPECT_EQ(statesPosted(takePosted(), a->handle()), std::vector<std::int32_t>{k.state}) << k.tx;
+    }
+
+    a->fsmContext->setIntA(2, 1);
+    a->performStateStep(1);
+    EXPECT_EQ(statesPosted(takePosted(), a->handle()), std::vector<std::int32_t>{0});
+    a->fsmContext->setIntA(2, 0);
+    a->fsmContext->setDirectionQuadrant(3, false);
+    a->performStateStep(1);
+    EXPECT_EQ(a->fsmContext->current().directionQuadrant, 0);
+    EXPECT_EQ(statesPosted(takePosted(), a->handle()), std::vector<std::int32_t>{3});
+    a->fsmContext->setMoveKind(1);
+    a->performStateStep(1);
+    EXPECT_EQ(statesPosted(takePosted(), a->handle()), std::vector<std::int32_t>{2});
+
+    // Step 5: the walk style against the four-way sector.
+    a->fsmContext->walkStyle = 2;
+    a->performStateStep(5);
+    EXPECT_EQ(a->fsmContext->current().directionQuadrant, 2);
+    a->performStateStep(5);
+    EXPECT_EQ(statesPosted(takePosted(), a->handle()), (std::vector<std::int32_t>{3, 2}));
+    a->performStateStep(12);
+    EXPECT_TRUE(takePosted().empty());
+}
+
+TEST_F(ActorMoveTest, StepZeroPicksTheSideOfTheWantedDirection) {
+    SceneActor* a = make();
+    // Facing +z (identity); the move control's steer vector is used while the turn sector is set.
+    a->fsmContext->setTurnSector(2, false);
+    move_.steerVector = Varn::Kiva::Engine::Math::Vector(3.0f, 1.0f, 0.0f, 3.0f);
+    a->performStateStep(0);
+    const Varn::Kiva::Engine::Math::Vector d = a->fsmContext->getVectorA(0);
+    EXPECT_FLOAT_EQ(d.x, 1.0f);
+    EXPECT_EQ(d.y, 0.0f);
+    EXPECT_EQ(a->fsmContext->getIntA(3), 1);
+    move_.steerVector = Varn::Kiva::Engine::Math::Vector(-3.0f, 1.0f, 0.0f, 3.0f);
+    a->performStateStep(0);
+    EXPECT_EQ(a->fsmContext->getIntA(3), 0);
+    // Without a turn sector vector B3 is read; a zero vector keeps the forward direction.
+    a->fsmContext->setTurnSector(-1, false);
+    a->fsmContext->setVectorB(3, Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 0.0f));
+    a->performStateStep(0);
+    EXPECT_FLOAT_EQ(a->fsmContext->getVectorA(0).z, 1.0f);
+}
+
+TEST_F(ActorMoveTest, QueriesReadTheStateBlocks) {
+    SceneActor* a = make();
+    EXPECT_EQ(a->queryActor(14, 0), a->fsmContext->current().directionHalf);
+    EXPECT_EQ(a->queryActor(11, 0), 0);
+    a->objectFlagWord1 |= bit(30);
+    EXPECT_EQ(a->queryActor(11, 0), 1);
+    EXPECT_EQ(a->queryActor(13, 0), 0);
+    EXPECT_EQ(a->queryActor(99, 0), 0);
+    EXPECT_EQ(a->queryActor(6, 0), 0);
+    EXPECT_EQ(a->queryActor(8, 0), 0);
+}
+
+TEST_F(ActorMoveTest, ConditionAndMovementCommandsReachTheActor) {
+    SceneActor* a = make();
+    a->fsmContext->setStance(0, false, 0);
+    scene_->post(0, false, 142, SceneValue16::ofInt(a->handle()), SceneValue16::ofInt(10), SceneValue16::ofInt(1));
+    scene_->post(0, false, 141, SceneValue16::ofInt(a->handle()), SceneValue16::ofInt(1));
+    scene_->post(0, false, 265, SceneValue16::ofInt(a->handle()), SceneValue16::ofInt(1),
+                 SceneValue16::ofFloat(2.0f));
+    scene_->post(0, false, 140, SceneValue16::ofInt(a->handle()), SceneValue16::ofInt(2), SceneValue16::ofInt(0));
+    scene_->runMainCommandLists();
+    EXPECT_TRUE(a->testCondition(3));
+    EXPECT_EQ(a->fsmContext->current().moveKind, 1);
+    EXPECT_FLOAT_EQ(a->walkSpeedScale, 2.0f);
+    EXPECT_EQ(a->fsmContext->currentState(), 2);
+    EXPECT_EQ(move_.stateRequestNotices, 1);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
