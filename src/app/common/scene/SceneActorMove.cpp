@@ -404,7 +404,7 @@ void SceneActor::performStateStep(std::int32_t step) {
                 if (!flatNormal(flat, p)) p = t;
             }
             if (t.x * p.x + t.y * p.y + t.z * p.z > kMoveCosine) return goTo(2);
-            logAbsentOnce("the native handlers' stumble check");
+            if (fsmContext && nativeStumbleCheck(*fsmContext)) return;
             return goTo(10);
         }
         case 4:

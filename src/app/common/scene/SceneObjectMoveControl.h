@@ -122,6 +122,9 @@ public:
     // Told of every state request of its actor.
     virtual void notifyStateRequest() { ++stateRequestNotices; }
     std::int32_t stateRequestNotices = 0;
+    // The reset of its move state (the MOVE handler's direction change).
+    virtual void resetMoveState() { ++moveStateResets; }
+    std::int32_t moveStateResets = 0;
 
 private:
     float moveSpeed_ = 0.0f;

@@ -1,0 +1,691 @@
+// The native machines' state tables and their locomotion handlers. A handler never changes
+// state itself: it reads and writes the actor's context and posts scene commands (state
+// requests, events, motions), which run later in the scene's command executor.
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/SceneSingletons.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cmath>
+
+namespace vireo::scene {
+
+using namespace detail;
+
+namespace {
+
+using Vector = Varn::Kiva::Engine::Math::Vector;
+using Handler = INativeFsm::Handler;
+
+constexpr char kReportFile[] = "SceneActorNativeFsm";
+constexpr std::uint32_t kRolePlanner = 21;
+constexpr float kPi = 3.1415927410125732f;
+constexpr std::uint32_t kMotionFlags = 0x41C;
+constexpr std::uint32_t kPlainMotionFlags = 0x1C;
+constexpr std::int32_t kStateIdleSpecial = 576;
+
+// What every handler reaches: the context, its actor (null when the handle is stale) and the
+// posting operations.
+struct Ops {
+    ActorFsmContext& c;
+    SceneActor* a;
+    std::int32_t h;
+
+    explicit Ops(ActorFsmContext& context)
+        : c(context), a(Scene::getInstance() ? Scene::getInstance()->findActor(context.actorHandle()) : nullptr),
+          h(context.actorHandle()) {}
+
+    std::int32_t K() const { return c.current().moveKind; }
+    std::int32_t& M() { return c.appliedMoveKind; }
+    std::int32_t stance() const { return c.current().stance; }
+    float turnDegrees() const { return c.current().turnAngle * 180.0f / kPi; }
+    float directionDegrees() const { return c.current().directionAngle * 180.0f / kPi; }
+    bool cond(std::int32_t n) const {
+        if (a) return a->testCondition(n);
+        return n >= 0 && n < 32 && (c.conditionWord & (1u << n)) != 0;
+    }
+    bool player() const { return a && a->role() == 1; }
+    bool partyMember() const { return a && a->role() == 4; }
+    bool battle() const { return a && a->isBattleActor(); }
+    bool flag31() const { return a && (a->objectFlagWord1 & (1u << 31)) != 0; }
+    bool waiting() const { return a && (a->objectFlagWord2 & (1u << 12)) != 0 && (c.flags() & 0x3u) == 0; }
+    bool riding() const { return a && a->ridingTarget != -1; }
+    std::int32_t timeInState() const { return a ? a->getTimeInState() : 0; }
+    float step() const {
+        const Scene* scene = Scene::getInstance();
+        return 0.032f * (scene ? static_cast<float>(scene->frameMsScaled()) : 0.0f);
+    }
+    SceneObjectMoveControl* move() const {
+        Scene* scene = Scene::getInstance();
+        if (!scene || !a || a->moveControlHandle() < 0) return nullptr;
+        SceneObjectControlBase* record = scene->findControlSlot(a->moveControlHandle());
+        return record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
+    }
+
+    void request(std::int32_t state, std::int32_t argument = 0) const {
+        api::PlayActorMotionSimple(h, state, argument);
+    }
+    void event(std::int32_t e, std::int32_t v) const { api::PostCommand145(h, e, v); }
+    bool available(const char* name) const { return a && a->hasMotion(FixedName::fromText(name), false); }
+    bool held(const char* name) const { return a && a->isActionPlaying(FixedName::fromText(name)); }
+    bool postMotion(const char* name, std::uint32_t flags) const {
+        if (Scene* scene = Scene::getInstance())
+            scene->post(0, false, 147, SceneValue16::ofInt(h), SceneValue16::ofName(FixedName::fromText(name)),
+                        SceneValue16::ofInt(static_cast<std::int32_t>(flags + 0x800)), SceneValue16::ofInt(0));
+        return available(name);
+    }
+    bool playMotion(const char* name, bool loop, bool hold, bool extra) const {
+        return postMotion(name, kMotionFlags + (loop ? 0x100 : 0) + (hold ? 0x1080 : 0) + (extra ? 0x80000 : 0));
+    }
+    bool playPlain(const char* name, bool loop) const { return postMotion(name, kPlainMotionFlags + (loop ? 0x100 : 0)); }
+    void release(const char* name) const {
+        if (Scene* scene = Scene::getInstance())
+            scene->post(0, false, 96, SceneValue16::ofInt(h), SceneValue16::ofName(FixedName::fromText(name)),
+                        SceneValue16::ofInt(0));
+    }
+    void expression(std::int32_t id, std::int32_t channel) const {
+        if (Scene* scene = Scene::getInstance())
+            scene->post(0, false, 203, SceneValue16::ofInt(h), SceneValue16::ofInt(id), SceneValue16::ofInt(channel));
+    }
+    void actorStep(std::int32_t n) const {
+        if (a) a->performStateStep(n);
+    }
+    // The actor's forward direction flattened and normalised; +z without an actor.
+    Vector forward() const {
+        Varn::Kiva::Engine::Math::Matrix44 m = SceneActorActionController::identity();
+        if (a && a->actionController) a->actionController->getMatrix(m);
+        const Vector& f = m[2];
+        const float length = std::sqrt(f.x * f.x + f.z * f.z);
+        if (!(length > 0.0f)) return Vector(0.0f, 0.0f, 1.0f, 1.0f);
+        return Vector(f.x / length, 0.0f, f.z / length, 1.0f);
+    }
+};
+
+std::int32_t frames30(std::int32_t ms) {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(ms) * 30 / 1000);
+}
+
+std::int32_t empty(ActorFsmContext&, std::int32_t, std::int32_t) {
+    return 0;
+}
+
+// ---- Turn checks ----
+
+bool quickTurnCheck(Ops& o) {
+    if (!o.player()) return false;
+    // The stick magnitude is the field player controller's.
+    logAbsentOnce("the field player controller's stick (quick turns)");
+    return false;
+}
+
+bool turnCheck(Ops& o) {
+    if (o.waiting()) return false;
+    float limit = o.a && (o.a->objectFlagWord2 & (1u << 10)) != 0 ? 30.0f : 90.0f;
+    if (o.battle() && o.M() == 2) limit = 360.0f;
+    if (std::fabs(o.turnDegrees()) <= limit) return false;
+    o.request(3);
+    o.actorStep(2);
+    return true;
+}
+
+bool turnIfOffCourse(Ops& o, bool withRequest) {
+    if (!(std::fabs(o.turnDegrees()) > 30.0f)) return false;
+    if (withRequest) o.request(10);
+    return true;
+}
+
+}  // namespace
+
+// The native handlers' stumble check (also state step 3's).
+bool nativeStumbleCheck(ActorFsmContext& context) {
+    Ops o(context);
+    if (!o.flag31()) return false;
+    const std::int32_t n = std::abs(o.c.getIntB(4));
+    if (n >= 32 && (o.player() || o.partyMember())) {
+        o.c.setIntB(4, 0);
+        o.request(52);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// ---- IDLE ----
+
+bool turnIsRecent(const Ops& o, std::int32_t limitMs) {
+    return o.battle() && o.c.previousState() == 10 && o.timeInState() < limitMs;
+}
+
+std::int32_t idle(ActorFsmContext& context, std::int32_t event, std::int32_t) {
+    Ops o(context);
+    ActorFsmContext& c = o.c;
+    switch (event) {
+        case 2: {
+            if (o.cond(1)) {
+                o.request(kStateIdleSpecial);
+                return 0;
+            }
+            if (o.stance() == 1) {
+                const bool weak = o.cond(2);
+                if (o.a && weak != o.a->testScriptBit(2)) {
+                    o.playPlain(weak ? "weak1_0" : "weak1_2", false);
+                    o.a->setScriptBit(2, weak);
+                }
+            }
+            if (o.flag31() && (o.player() || o.partyMember()) && o.stance() != 1 && !o.cond(3)) {
+                const std::int32_t e = c.getIntA(1);
+                SceneObjectMoveControl* move = o.move();
+                const bool flag21 = move && (move->flagWord() & (1u << 21)) != 0;
+                if ((e == 2 || e == 5) && !flag21) o.expression(20, 0);
+            }
+            return 0;
+        }
+        case 0x10200: {
+            c.addIntA(2, 1);
+            c.setFloatA(2, c.getFloatA(2) + 1.0f);
+            const std::int32_t e = c.getIntA(1);
+            if (e >= 4 && e <= 6 && o.cond(5) && o.K() != 0) {
+                if (e == 5) {
+                    o.playPlain("z_idle5_2", true);
+                    c.setIntA(1, 6);
+                }
+                return 0;
+            }
+            if (c.getFloatA(2) < 2.0f) return 0;
+            if (o.stance() == 1) {
+                o.M() = o.K();
+                c.setIntB(7, 1);
+                if (!o.flag31() && !o.player()) {
+                    o.request(1);
+                    return 0;
+                }
+                o.request(2);
+                return 0;
+            }
+            const bool allowed = (e >= 0 && e <= 5) || e == 7 || e == 8 || e == 12 || (e == 6 && !o.cond(5)) ||
+                                 (e == 10 && o.riding());
+            if ((o.K() == 1 && c.getFloatA(2) < 3.0f) || !allowed) return 0;
+            o.M() = o.K();
+            c.setIntB(7, 1);
+            o.request(o.player() ? 2 : 1);
+            return 0;
+        }
+        case 0x10201:
+        case 0x10202: {
+            const float t = o.turnDegrees();
+            const bool recent = turnIsRecent(o, 500);
+            if (event == 0x10201) {
+                const float f = c.getFloatA(2);
+                if (f > 0.0f && f <= 1.0f) {
+                    if (std::fabs(t) > 5.0f && !recent) o.request(10);
+                } else {
+                    c.setFloatA(2, 0.0f);
+                }
+                return 0;
+            }
+            if (o.flag31() && o.held("z_wep_in")) return 0;
+            const std::int32_t e = c.getIntA(1);
+            if (e >= 4 && e <= 6 && o.cond(5) && std::fabs(t) > 5.0f) {
+                if (e == 5) {
+                    o.playPlain("z_idle5_2", true);
+                    c.setIntA(1, 6);
+                }
+                return 0;
+            }
+            if (c.current().directionQuadrant == -1) {
+                if (!(std::fabs(t) > 5.0f && !recent)) return 0;
+            } else {
+                const float limit = o.battle() && o.M() == 2 ? 360.0f : 30.0f;
+                if (std::fabs(t) <= limit || recent) {
+                    if (c.getFloatA(2) < 2.0f) c.setFloatA(2, 2.0f);
+                    return 0;
+                }
+                if (!(c.getFloatA(2) >= 1.0f)) return 0;
+                c.setIntB(7, 2);
+            }
+            o.M() = o.K();
+            o.request(10);
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+std::int32_t enemyIdle(ActorFsmContext& context, std::int32_t event, std::int32_t) {
+    Ops o(context);
+    ActorFsmContext& c = o.c;
+    switch (event) {
+        case 2:
+            if (o.cond(1)) o.request(kStateIdleSpecial);
+            return 0;
+        case 0x10200:
+            c.addIntA(2, 1);
+            c.setFloatA(2, c.getFloatA(2) + 1.0f);
+            if (c.getFloatA(2) < 2.0f) return 0;
+            if (o.stance() != 1 && o.K() == 1 && c.getFloatA(2) < 3.0f) return 0;
+            o.M() = o.K();
+            c.setIntB(7, 1);
+            o.request(1);
+            return 0;
+        case 0x10201:
+        case 0x10202: {
+            const float t = o.turnDegrees();
+            const bool recent = turnIsRecent(o, 500);
+            if (event == 0x10201) {
+                const float f = c.getFloatA(2);
+                if (f > 0.0f && f <= 1.0f) {
+                    if (std::fabs(t) > 5.0f && !recent) o.request(10);
+                } else {
+                    c.setFloatA(2, 0.0f);
+                }
+                return 0;
+            }
+            if (c.current().directionQuadrant == -1) {
+                if (!(std::fabs(t) > 5.0f && !recent)) return 0;
+            } else {
+                if (std::fabs(t) <= 30.0f || recent) {
+                    if (c.getFloatA(2) < 2.0f) c.setFloatA(2, 2.0f);
+                    return 0;
+                }
+                if (!(c.getFloatA(2) >= 1.0f)) return 0;
+                c.setIntB(7, 2);
+            }
+            o.M() = o.K();
+            o.request(10);
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+// ---- MOVE_START, MOVE, MOVE_END ----
+
+std::int32_t moveStart(ActorFsmContext& context, std::int32_t event, std::int32_t) {
+    if (event != 2) return 0;
+    Ops o(context);
+    if (o.M() == o.K() || frames30(o.c.current().moveKindTime) <= 1 || o.K() == 0) return 0;
+    std::int32_t target = 3;
+    if (o.c.current().directionQuadrant != -1) {
+        o.M() = o.K();
+        target = 2;
+    }
+    o.request(target);
+    return 0;
+}
+
+const char* pick(std::int32_t n, const char* one, const char* two, const char* three, const char* other) {
+    return n == 1 ? one : n == 2 ? two : n == 3 ? three : other;
+}
+
+void moveDirectionChanged(Ops& o) {
+    ActorFsmContext& c = o.c;
+    if (SceneObjectMoveControl* move = o.move()) move->resetMoveState();
+    c.setIntA(2, 0);
+    if (!(o.M() == 1 && (!o.player() || o.battle()))) return;
+    const std::int32_t quadrant = c.current().directionQuadrant;
+    const std::int32_t octant = c.current().directionOctant;
+    if ((c.getIntA(1) == quadrant || quadrant == -1) && (c.getIntA(6) == octant || octant == -1)) return;
+    const std::int32_t style = c.walkStyle;
+    const char* stop = nullptr;
+    if (o.stance() == 0) stop = pick(style, "z_walk2_2l", "z_walk4_2l", "z_walk3_2l", "z_walk1_2l");
+    if (o.stance() == 1 && !o.battle()) stop = pick(style, "walk2_2l", "walk4_2l", "walk3_2l", "walk1_2l");
+    if (stop && o.available(stop)) {
+        o.request(3);
+        c.setIntA(2, 2);
+        return;
+    }
+    const char* start = nullptr;
+    if (o.stance() == 0) {
+        start = pick(quadrant, "z_walk2_1", "z_walk4_1", "z_walk3_1", "z_walk1_1");
+    } else if (o.stance() == 1 && o.player()) {
+        static const char* const kByOctant[] = {"walk1_1", "walk8_1", "walk2_1", "walk7_1", "walk4_1",
+                                                "walk6_1", "walk3_1", "walk5_1"};
+        start = octant >= 1 && octant <= 7 ? kByOctant[octant] : "walk1_1";
+    } else if (o.stance() == 1) {
+        if (quadrant == 1 || quadrant == 3) {
+            start = quadrant == 1 ? "walk2_1" : "walk3_1";
+            if (!o.available(start)) start = c.current().directionHalf == 1 ? "walk4_1" : "walk1_1";
+        } else {
+            start = quadrant == 2 ? "walk4_1" : "walk1_1";
+        }
+    }
+    if (start && o.available(start)) {
+        o.M() = o.K();
+        o.request(o.a ? o.a->getRootState() : -1);
+    }
+}
+
+std::int32_t moveHandler(ActorFsmContext& context, std::int32_t event, std::int32_t) {
+    Ops o(context);
+    ActorFsmContext& c = o.c;
+    const bool waiting = o.waiting();
+    switch (event) {
+        case 2: {
+            if (o.M() == 2 || o.M() == 3) {
+                c.setFloatB(6, c.getFloatB(6) + o.step());
+                if (c.getFloatB(6) >= 15.0f) c.setIntB(6, 1);
+            } else {
+                c.setFloatB(6, 0.0f);
+                c.setIntB(6, 0);
+            }
+            const std::int32_t limit = o.flag31() && o.player() && o.K() == 1 ? 3 : 1;
+            bool pending = o.K() != o.M() && o.K() != 0 && frames30(c.current().moveKindTime) > limit;
+            if (!o.flag31() || (o.a && (o.a->actorFlags & (1u << 27)) != 0)) {
+                if (c.getIntB(5) > 0) pending = true;
+                c.setIntA(5, 0);
+                c.setIntB(5, 0);
+            } else if (!waiting && (o.M() == 2 || o.M() == 3)) {
+                const float threshold = o.step() / 30.0f * (o.a ? o.a->getPartSpeed() : 1.0f);
+                if (c.getIntB(5) == 0) {
+                    c.setIntA(5, c.getFloatB(5) < threshold ? c.getIntA(5) + 1 : 0);
+                    if (c.getIntA(5) > 4) {
+                        c.setIntA(5, 0);
+                        c.setIntB(5, 1);
+                        pending = true;
+                    }
+                } else if (c.getIntB(5) == 1 && c.getFloatB(5) >= threshold) {
+                    c.setIntA(5, 0);
+                    c.setIntB(5, 0);
+                    pending = true;
+                }
+            }
+            if (c.getIntA(2) == 1) o.event(0x10400, 0);
+            if (!waiting && pending) {
+                o.M() = o.K();
+                o.request(o.a ? o.a->getRootState() : c.currentState());
+                c.setIntA(2, 3);
+            }
+            return 0;
+        }
+        case 3:
+            if (o.player()) {
+                for (const char* name : {"w_run4_0", "w_run4_2"})
+                    if (o.held(name)) o.release(name);
+            }
+            return 0;
+        case 0x10201:
+            if (waiting || c.getIntA(2) == 2) return 0;
+            c.setIntA(2, 3);
+            o.request(3);
+            return 0;
+        case 0x10202:
+            if (waiting || o.battle()) return 0;
+            if (((o.M() == 2 || o.M() == 3) && c.getIntB(6) == 1 && quickTurnCheck(o)) || turnCheck(o)) o.M() = o.K();
+            return 0;
+        case 0x10400:
+            if (c.getIntA(2) == 3) return 0;
+            if (waiting) {
+                if (c.getIntA(2) == 0)
+                    if (SceneObjectMoveControl* move = o.move()) move->setFlagBit(23, true);
+                c.setIntA(2, 1);
+                return 0;
+            }
+            moveDirectionChanged(o);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+bool isFastKind(std::int32_t k) {
+    return k == 2 || k == 3 || k == 4;
+}
+
+std::int32_t moveEnd(ActorFsmContext& context, std::int32_t event, std::int32_t) {
+    Ops o(context);
+    ActorFsmContext& c = o.c;
+    if (event == 2) {
+        c.setFloatA(0, c.getFloatA(0) + o.step());
+        if (o.M() == 1 && (o.K() == 2 || o.K() == 3)) {
+            o.M() = o.K();
+            c.setFloatA(0, 15.0f);
+        }
+        return 0;
+    }
+    if (event != 0x10200 && event != 0x10202) return 0;
+    // The main part's movement check is the action player's; until it answers, it passes.
+    const bool ignored = (!o.a || o.battle()) && !o.player();
+    if (ignored) return 0;
+    const float f0 = c.getFloatA(0);
+    const float b6 = c.getFloatB(6);
+    if (event == 0x10200) {
+        if (isFastKind(o.K())) {
+            const bool proceed = (b6 >= 90.0f && f0 > 15.0f) || (b6 < 90.0f && f0 > 6.0f);
+            if (!proceed || turnIfOffCourse(o, false)) return 0;
+            o.M() = o.K();
+            o.request(2);
+            return 0;
+        }
+        if (o.battle()) {
+            o.M() = o.K();
+            o.request(2);
+            return 0;
+        }
+    } else {
+        if (f0 < 7.0f && c.getIntB(6) == 1 && (o.M() == 2 || o.M() == 3 || o.K() == 4) && quickTurnCheck(o)) {
+            o.M() = o.K();
+            return 0;
+        }
+        if (isFastKind(o.K())) {
+            if (b6 >= 90.0f && f0 > 15.0f) {
+                if (turnIfOffCourse(o, true)) o.M() = o.K();
+                return 0;
+            }
+            if (b6 >= 90.0f) return 0;
+        } else if (o.battle()) {
+            return 0;
+        }
+    }
+    if (f0 > 6.0f && turnIfOffCourse(o, true)) o.M() = o.K();
+    return 0;
+}
+
+// ---- Jumps, TURN and the small states ----
+
+std::int32_t jumpStart(ActorFsmContext& context, std::int32_t event, std::int32_t) {
+    Ops o(context);
+    if (event == 2) o.c.setFloatA(0, o.c.getFloatA(0) + o.step());
+    if (event == 0x10200 && o.c.getFloatA(0) > 2.0f) o.actorStep(4);
+    return 0;
+}
+
+std::int32_t jumpEnd(ActorFsmContext& context, std::int32_t event, std::int32_t) {
+    Ops o(context);
+    ActorFsmContext& c = o.c;
+    std::int32_t target = -1;
+    switch (event) {
+        case 2:
+            c.setFloatA(0, c.getFloatA(0) + 1.01f);
+            c.setFloatB(7, 0.0f);
+            return 0;
+        case 0x10200:
+            if (c.getIntA(0) != 0 && c.getIntA(7) == 0) return 0;
+            if (std::fabs(o.directionDegrees()) <= 50.0f) target = 2;
+            break;
+        case 0x10202:
+            if (!(c.getFloatA(0) > 3.0f)) return 0;
+            if (c.getIntA(0) != 0 && c.getIntA(7) == 0) return 0;
+            if (std::fabs(o.turnDegrees()) > 50.0f) target = 10;
+            break;
+        default:
+            return 0;
+    }
+    if (target < 0) return 0;
+    o.M() = o.K();
+    o.request(target);
+    c.setFloatA(0, 1.0f);
+    return 0;
+}
+
+float dot3(const Vector& a, const Vector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+std::int32_t turn(ActorFsmContext& context, std::int32_t event, std::int32_t) {
+    Ops o(context);
+    ActorFsmContext& c = o.c;
+    switch (event) {
+        case 2: {
+            c.setFloatA(0, c.getFloatA(0) + o.step());
+            if (!(o.a && o.a->actionController && o.a->actionController->testMainPartFlag(29))) return 0;
+            const Vector f = o.forward();
+            const Vector d = c.getVectorA(0);
+            const float side = d.z * f.x - d.x * f.z;
+            const bool passed = (side > 0.0f ? 0 : 1) != c.getIntA(3);
+            if (dot3(f, d) >= 0.999f || passed) {
+                if (c.getIntA(2) == 1)
+                    o.request(0);
+                else
+                    c.setIntA(4, 1);
+            }
+            return 0;
+        }
+        case 0x10200:
+            if (o.battle()) {
+                o.M() = o.K();
+                o.request(2);
+                return 0;
+            }
+            [[fallthrough]];
+        case 0x10201:
+            if (c.getIntA(4) == 1) o.actorStep(1);
+            return 0;
+        case 0x10202: {
+            if (o.a && (o.a->objectFlagWord2 & (1u << 11)) != 0) return 0;
+            if (o.M() == 1 && isFastKind(o.K())) {
+                o.M() = o.K();
+                o.request(10);
+                return 0;
+            }
+            if ((!o.player() || o.battle()) && c.getFloatA(0) <= 10.0f) return 0;
+            const float cosine = dot3(c.getVectorA(0), o.forward());
+            // The field player's turn test is the field's; until it answers it holds no turn.
+            if (cosine > 0.6f || nativeStumbleCheck(c)) return 0;
+            if (o.K() == 2 || o.K() == 3) o.M() = o.K();
+            o.request(10);
+            return 0;
+        }
+        case 0x10203: {
+            if (!o.player() || c.getIntA(4) == 1 || o.battle() || c.getIntA(5) != 0) return 0;
+            const Vector f = o.forward();
+            const Vector d = c.getVectorA(0);
+            float cosine = dot3(f, d);
+            cosine = cosine < -1.0f ? -1.0f : cosine > 1.0f ? 1.0f : cosine;
+            float angle = std::acos(cosine);
+            // A0 comes from scripts through the scene API: a direction that is not a number
+            // ends the event without a turn instead of stopping the program.
+            if (std::isnan(angle)) {
+                reportDebugError(nullptr, kReportFile, __LINE__, kRolePlanner,
+                                 "TURN: the direction of register A0 is not a number; no turn (actor %d)", o.h);
+                return 0;
+            }
+            if (d.z * f.x - d.x * f.z >= 0.0f) angle = -angle;
+            c.setTurnAngle(angle);
+            logAbsentOnce("the turn sector and the action controller's turn angle");
+            o.request(10);
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+std::int32_t timedIdle(ActorFsmContext& context, std::int32_t event, std::int32_t) {
+    Ops o(context);
+    if (event == 0x10200 && o.c.getFloatB(7) > 35.0f) o.request(0);
+    return 0;
+}
+
+std::int32_t returnToIdle(ActorFsmContext& context, std::int32_t event, std::int32_t) {
+    Ops o(context);
+    if (event == 0x10200 && o.c.getIntA(1) != 0) o.request(0);
+    return 0;
+}
+
+std::int32_t guardedIdle(ActorFsmContext& context, std::int32_t event, std::int32_t value) {
+    Ops o(context);
+    if (event == 2 && o.c.getIntA(1) != 0 && o.stance() != 1) o.request(0);
+    if (event == 0x10200 && o.c.getIntA(1) != 0) return idle(context, event, value);
+    return 0;
+}
+
+template <std::int32_t Next>
+std::int32_t landing(ActorFsmContext& context, std::int32_t event, std::int32_t) {
+    if (event == 0x10200) Ops(context).request(Next);
+    return 0;
+}
+
+std::int32_t timer(ActorFsmContext& context, std::int32_t event, std::int32_t) {
+    Ops o(context);
+    if (event == 2) o.c.setFloatA(0, o.c.getFloatA(0) + o.step());
+    return 0;
+}
+
+// The locomotion rows the enemy machines share with the player-like one.
+Handler locomotion(std::int32_t state) {
+    switch (state) {
+        case 0: return idle;
+        case 1: return moveStart;
+        case 2: return moveHandler;
+        case 3: return moveEnd;
+        case 4: case 0x8000: return jumpStart;
+        case 6: case 0x8002: return jumpEnd;
+        case 10: return turn;
+        case 11: return empty;
+        case 0x8011: return landing<0x8012>;
+        case 0x8014: return landing<0x8015>;
+        case 0x8017: return landing<0x8018>;
+        case 0x801A: return landing<0x801B>;
+        case 0x801D: return landing<0x801E>;
+        case 0x8023: return landing<0x8024>;
+        case 0x8026: return landing<0x8027>;
+        case 0x802F: return timer;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+Handler nativeClimbHandler(std::int32_t state);
+
+Handler PcDefaultNativeFsm::handlerFor(std::int32_t state) const {
+    switch (state) {
+        case 13: return timedIdle;
+        case 42: case 0x301: return returnToIdle;
+        case 0x303: return guardedIdle;
+        case 0x8025: case 0x8027: return empty;
+        default: break;
+    }
+    if (Handler h = locomotion(state)) return h;
+    return nativeClimbHandler(state);
+}
+
+Handler EmDefaultNativeFsm::handlerFor(std::int32_t state) const {
+    if (state == 0) return enemyIdle;
+    if (state == 13 || state == 0x301) return empty;
+    // The player-like machine's handler for the same state.
+    if (Handler h = locomotion(state)) {
+        INativeFsm* pc = NativeFsmRegistry::machine(0);
+        return pc ? pc->handlerFor(state) : h;
+    }
+    return nullptr;
+}
+
+Handler TreasureDefaultNativeFsm::handlerFor(std::int32_t state) const {
+    return state == 0 ? empty : nullptr;
+}
+
+// The ladder, ledge and equipment rows come with their own handlers; none yet.
+Handler nativeClimbHandler(std::int32_t) {
+    return nullptr;
+}
+
+}  // namespace vireo::scene
