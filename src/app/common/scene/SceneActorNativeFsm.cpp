@@ -587,7 +587,8 @@ std::int32_t turn(ActorFsmContext& context, std::int32_t event, std::int32_t) {
                                  "TURN: the direction of register A0 is not a number; no turn (actor %d)", o.h);
                 return 0;
             }
-            if (d.z * f.x - d.x * f.z >= 0.0f) angle = -angle;
+            // The vertical component of forward x A0.
+            if (f.z * d.x - f.x * d.z >= 0.0f) angle = -angle;
             c.setTurnAngle(angle);
             logAbsentOnce("the turn sector and the action controller's turn angle");
             o.request(10);
