@@ -108,6 +108,8 @@ public:
     std::uint8_t serialNumber = 0;
     std::uint8_t carryMode = 0;
     std::uint8_t ladderEnabled = 1;
+    // The hand the ladder motions start with (set: the "l" forms); the ladder handlers flip it.
+    std::uint8_t ladderSide = 0;
     std::uint8_t drawSwitch = 1;
     float ledgeGrabTimer = 0.0f, ladderRetryTimer = 0.0f;
     float walkSpeedScale = 1.0f, runSpeedScale = 1.0f;
