@@ -78,6 +78,22 @@ protected:
             if (c.number == 140 && c.object == a->handle()) states.push_back(c.values[0]);
         return states;
     }
+    // The motions posted since the last call (command 147): name and flag word, in order.
+    std::vector<std::pair<std::string, std::int32_t>> motions(const SceneActor* a) {
+        std::vector<std::pair<std::string, std::int32_t>> out;
+        const std::vector<SceneCommand> listed = scene_->listedCommands(0);
+        for (std::size_t i = seenMotions_; i < listed.size(); ++i)
+            if (listed[i].id == 147 && listed[i].arg(0) == a->handle())
+                out.emplace_back(listed[i].slots[1].asName().c_str(), listed[i].arg(2));
+        seenMotions_ = listed.size();
+        return out;
+    }
+    // Enters state with the argument and returns what the entry posted (state requests dropped).
+    std::vector<std::pair<std::string, std::int32_t>> enter(SceneActor* a, std::int32_t state, std::int32_t argument) {
+        a->fsmContext->changeState(state, argument, false);
+        return motions(a);
+    }
+    std::size_t seenMotions_ = 0;
     SceneObjectMoveControl move_;
     std::int32_t moveHandle_ = -1;
     std::vector<std::int32_t> actors_;
@@ -233,6 +249,121 @@ TEST_F(NativeFsmTest, LandingsJumpsAndTimersStepTheirRegisters) {
     j->fsmContext->sendEvent(0x10200, 0);  // direction 0: within 50 degrees
     EXPECT_EQ(requested(j), States{2});
     EXPECT_FLOAT_EQ(j->fsmContext->getFloatA(0), 1.0f);
+}
+
+// ---- Ladders, ledges, equipment ----
+
+using Motions = std::vector<std::pair<std::string, std::int32_t>>;
+
+TEST_F(NativeFsmTest, LadderEnterWithArgumentTwoPlaysTheThirdEntryAndLeavesWithTwo) {
+    SceneActor* a = make("fsm_pc_default", 0);
+    a->ladderSide = 1;
+    EXPECT_EQ(enter(a, 33, 2), (Motions{{"z_ladder3_0", 0x41C + 0x100 + 0x800}}));
+    EXPECT_EQ(a->ladderSide, 0);
+    takePosted();
+    a->fsmContext->sendEvent(0x10000, 0);
+    const std::vector<SceneApiCall> posted = takePosted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].number, 140);
+    EXPECT_EQ(posted[0].values[0], 34);
+    EXPECT_EQ(posted[0].values[1], 2);
+    for (std::int32_t argument : {0, 1}) {
+        const Motions m = enter(a, 33, argument);
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].first, argument == 1 ? "z_ladder2_0" : "z_ladder1_0");
+    }
+}
+
+TEST_F(NativeFsmTest, TheClimbFlipsItsHandOnAMotionEndAndStopsAtTheTopOnlyWhenAskedTo) {
+    SceneActor* a = make("fsm_pc_default", 0);
+    EXPECT_EQ(enter(a, 35, 0), (Motions{{"z_ladder1_1r", 0x41C + 0x100 + 0x800}}));
+    a->fsmContext->sendEvent(0x10503, 0);  // more ladder: A.int[1] = 1
+    takePosted();
+    a->fsmContext->sendEvent(0x10000, 0);
+    EXPECT_EQ(a->ladderSide, 1);
+    EXPECT_EQ(motions(a), (Motions{{"z_ladder1_2l", 0x41C + 0x100 + 0x800}}));
+    EXPECT_EQ(a->fsmContext->getIntA(0), 1);
+    a->fsmContext->sendEvent(0x10000, 0);
+    EXPECT_EQ(requested(a), States{34});
+
+    // At the top (0x10501 clears A.int[1] climbing up): the hand flips, nothing more plays.
+    enter(a, 35, 0);
+    a->fsmContext->sendEvent(0x10503, 0);
+    a->fsmContext->sendEvent(0x10501, 0);
+    EXPECT_EQ(a->fsmContext->getIntA(1), 0);
+    takePosted();
+    const std::uint8_t sideBefore = a->ladderSide;
+    a->fsmContext->sendEvent(0x10000, 0);
+    EXPECT_NE(a->ladderSide, sideBefore);
+    EXPECT_TRUE(motions(a).empty());
+    EXPECT_TRUE(requested(a).empty());
+
+    // Climbing down needs the next motion: without it the actor leaves the ladder.
+    enter(a, 35, 1);
+    a->fsmContext->sendEvent(0x10501, 0);  // down: A.int[1] = 1
+    takePosted();
+    a->fsmContext->sendEvent(0x10000, 0);
+    EXPECT_TRUE(motions(a).empty());
+    EXPECT_EQ(requested(a), States{34});
+}
+
+TEST_F(NativeFsmTest, TheLadderExitKeepsItsPlainFormWithoutTheAForm) {
+    SceneActor* a = make("fsm_pc_default", 0);
+    for (int i = 0; i < 8; ++i) {
+        a->ladderSide = static_cast<std::uint8_t>(i % 2);
+        const Motions m = enter(a, 36, 0);
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].first, i % 2 ? "z_ladder1_4l" : "z_ladder1_4r");
+    }
+    a->costumeNumber = 1;
+    a->ladderSide = 1;
+    EXPECT_EQ(enter(a, 36, 0)[0].first, "z_ladder1_4la");
+    EXPECT_EQ(enter(a, 36, 1)[0].first, "z_ladder2_4l");
+}
+
+TEST_F(NativeFsmTest, EquipmentByArgument) {
+    SceneActor* a = make("fsm_pc_default", 0);
+    takePosted();
+    a->fsmContext->changeState(0x30000, 5, false);
+    EXPECT_EQ(requested(a), States{0});
+    EXPECT_TRUE(motions(a).empty());
+    EXPECT_EQ(enter(a, 0x30000, 0), (Motions{{"sc_wep1_0", 0x41C + 0x100 + 0x800}}));
+    a->fsmContext->sendEvent(0x10000, 0);
+    EXPECT_EQ(motions(a), (Motions{{"sc_wep1_1", 0x41C + 0x100 + 0x1080 + 0x800}}));
+    a->fsmContext->sendEvent(0xC0000, 0);
+    EXPECT_EQ(motions(a), (Motions{{"sc_wep1_2", 0x41C + 0x100 + 0x800}}));
+    takePosted();
+    a->fsmContext->sendEvent(0x10000, 0);
+    EXPECT_EQ(requested(a), States{0});
+    EXPECT_EQ(enter(a, 0x30000, 1), (Motions{{"z_idle3_1", 0x41C + 0x1080 + 0x80000 + 0x800}}));
+    takePosted();
+    a->fsmContext->sendEvent(0x10000, 0);  // A.int[0] is 1: stays
+    EXPECT_TRUE(requested(a).empty());
+    EXPECT_EQ(enter(a, 0x30000, 2)[0].first, "sc_shield1_0");
+}
+
+TEST_F(NativeFsmTest, TheSynchronisedBackgroundAnimationBuildsItsName) {
+    SceneActor* a = make("fsm_pc_default", 0x8032);
+    a->fsmContext->sendEvent(2, 0);  // no object named: nothing
+    std::size_t posted = 0;
+    for (const SceneCommand& c : scene_->listedCommands(0)) posted += c.id == 263;
+    EXPECT_EQ(posted, 0u);
+    a->fsmContext->setNameSlot(3, name("bg_door"));
+    a->fsmContext->setNameSlot(1, name("open"));
+    a->fsmContext->sendEvent(2, 0);
+    const std::vector<SceneCommand> listed = scene_->listedCommands(0);
+    ASSERT_FALSE(listed.empty());
+    const SceneCommand& last = listed.back();
+    EXPECT_EQ(last.id, 263);
+    EXPECT_EQ(last.arg(1), 0x8032);
+    EXPECT_EQ(last.slots[2].asName(), name("bg_door"));
+    EXPECT_EQ(last.slots[3].asName(), name("open_2"));
+    takePosted();
+    a->fsmContext->sendEvent(0x10200, 0);
+    EXPECT_TRUE(requested(a).empty());
+    a->fsmContext->setIntA(1, 1);
+    a->fsmContext->sendEvent(0x10200, 0);
+    EXPECT_EQ(requested(a), States{0});
 }
 
 }  // namespace
