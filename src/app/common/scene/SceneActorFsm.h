@@ -175,6 +175,7 @@ public:
     std::uint32_t flags() const { return flags_; }
     void setSuspended(bool on) { flags_ = on ? flags_ | kFlagSuspended : flags_ & ~kFlagSuspended; }
     void clearFrameBit2() { flags_ &= ~0x4u; }
+    void setFrameBit2() { flags_ |= 0x4u; }
     bool noFrameUpdate() const { return noFrameUpdate_ != 0; }
     bool isGimmick() const { return gimmick_ != 0; }
     std::int32_t actorHandle() const { return actorHandle_; }

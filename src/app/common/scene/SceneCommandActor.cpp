@@ -179,6 +179,10 @@ void motionWithTask(Scene& scene, SceneCommand& r) {
 void fsmStateChange(Scene& scene, SceneCommand& r) {
     if (SceneActor* a = actorOf(scene, r)) a->requestState(r.arg(1), r.arg(2), r.arg(3) != 0, false);
 }
+// 257: (carrier, snap to ground, mode character).
+void carrier(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->setCarrier(r.arg(1), r.arg(2) != 0, static_cast<char>(r.arg(3)));
+}
 // 142 and its alias 179: (condition, on).
 void condition(Scene& scene, SceneCommand& r) {
     if (SceneActor* a = actorOf(scene, r)) a->setCondition(r.arg(1), r.arg(2) != 0);
@@ -343,6 +347,7 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[186] = nothing;
     h[197] = nothing;
     for (std::int32_t id : {141, 143, 232, 265, 129}) h[id] = movement;
+    h[257] = carrier;
 }
 
 }  // namespace detail

@@ -486,6 +486,12 @@ public:
     // Part n by code; 0 or less: parts 1-29.
     void attachWeaponParts(std::int32_t n, std::int32_t code);
 
+    // ---- Riding a carrier (SceneActorRide.cpp) ----
+    // Gets off the current carrier, then on the new one (-1: only off). A carrier that is not
+    // a live actor, is this actor or already rides it (through its own carriers) is refused:
+    // ridingTarget stays -1.
+    void setCarrier(std::int32_t carrier, bool snapToGround, char mode);
+
     // ---- Debug view (SceneActorDebugView.cpp) ----
     // The actor's part of the scene's debug overlay, under each section's switch.
     void printDebugInfo();
