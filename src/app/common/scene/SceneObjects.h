@@ -486,6 +486,11 @@ public:
     // Part n by code; 0 or less: parts 1-29.
     void attachWeaponParts(std::int32_t n, std::int32_t code);
 
+    // ---- Distance levels (SceneActorDistanceControl.cpp) ----
+    // Bit 1 of actorFlags; bit 6 of updateDisableMask is clear while that bit is set or
+    // showHoldCount is not 0.
+    void setDistanceVisible(bool visible);
+
     // ---- Riding a carrier (SceneActorRide.cpp) ----
     // Gets off the current carrier, then on the new one (-1: only off). A carrier that is not
     // a live actor, is this actor or already rides it (through its own carriers) is refused:
