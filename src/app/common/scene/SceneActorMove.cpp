@@ -309,7 +309,7 @@ void SceneActor::requestState(std::int32_t state, std::int32_t argument, bool fo
     }
     if (SceneObjectMoveControl* move = moveControlOf(*this)) move->notifyStateRequest();
     fsmContext->changeState(state, argument, forgetPrevious);
-    logAbsentOnce("the actor's state sounds");
+    playStateSound(-1);
 }
 
 void SceneActor::setCondition(std::int32_t n, bool on) {
@@ -476,7 +476,7 @@ std::int32_t SceneActor::queryActor(std::int32_t query, std::int32_t argument) {
             logAbsentOnce("the actor's random counts");
             return 0;
         case 3:
-            logAbsentOnce("the actor's voices");
+            playVoice(argument);
             return 0;
         case 4:
         case 5: {

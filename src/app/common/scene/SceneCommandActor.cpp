@@ -179,6 +179,13 @@ void motionWithTask(Scene& scene, SceneCommand& r) {
 void fsmStateChange(Scene& scene, SceneCommand& r) {
     if (SceneActor* a = actorOf(scene, r)) a->requestState(r.arg(1), r.arg(2), r.arg(3) != 0, false);
 }
+// 243 (state sound of a kind) and 146 (voice of a kind).
+void sounds(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    if (r.id == 243) a->playStateSound(r.arg(1));
+    if (r.id == 146) a->playVoice(r.arg(1));
+}
 // 257: (carrier, snap to ground, mode character).
 void carrier(Scene& scene, SceneCommand& r) {
     if (SceneActor* a = actorOf(scene, r)) a->setCarrier(r.arg(1), r.arg(2) != 0, static_cast<char>(r.arg(3)));
@@ -348,6 +355,8 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[197] = nothing;
     for (std::int32_t id : {141, 143, 232, 265, 129}) h[id] = movement;
     h[257] = carrier;
+    h[243] = sounds;
+    h[146] = sounds;
 }
 
 }  // namespace detail

@@ -486,6 +486,14 @@ public:
     // Part n by code; 0 or less: parts 1-29.
     void attachWeaponParts(std::int32_t n, std::int32_t code);
 
+    // ---- State sounds and voices (SceneActorSound.cpp) ----
+    // Kind -1: the current root state's. Muted by condition 1; once per frame while the state
+    // stays; a carrier plays first.
+    void playStateSound(std::int32_t kind);
+    void playVoice(std::int32_t kind);
+    // The scene frame counter at the last state sound.
+    std::uint32_t stateSoundFrame = 0;
+
     // ---- Distance levels (SceneActorDistanceControl.cpp) ----
     // Bit 1 of actorFlags; bit 6 of updateDisableMask is clear while that bit is set or
     // showHoldCount is not 0.

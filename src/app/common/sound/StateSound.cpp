@@ -31,6 +31,30 @@ void StateSound::reportState(const SoundHandle& handle) {
     if (l) l->onStateChanged(handle);
 }
 
+void StateSound::playState(const char* soundSet, const char*, std::int32_t kind, bool) {
+    if (!soundSet || soundSet[0] == '\0') return;
+    std::lock_guard<std::mutex> guard(lock_);
+    ++requests_.states;
+    requests_.lastState = kind;
+}
+
+void StateSound::playVoice(const char* soundSet, const char*, std::int32_t kind, bool, std::int32_t) {
+    if (!soundSet || soundSet[0] == '\0') return;
+    std::lock_guard<std::mutex> guard(lock_);
+    ++requests_.voices;
+    requests_.lastVoice = kind;
+}
+
+StateSound::Requests StateSound::requests() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return requests_;
+}
+
+void StateSound::clearRequests() {
+    std::lock_guard<std::mutex> guard(lock_);
+    requests_ = {};
+}
+
 namespace {
 std::mutex gPoolLock;
 // The pool lasts as long as the process: actors may give their sounds back as late as the
@@ -52,6 +76,7 @@ StateSound* SoundModule::takeStateSound() {
 void SoundModule::returnStateSound(StateSound* sound) {
     if (!sound) return;
     sound->setListener(nullptr);
+    sound->clearRequests();
     std::lock_guard<std::mutex> guard(gPoolLock);
     freeList().push_back(sound);
 }

@@ -37,9 +37,24 @@ public:
     // Tells the listener (if any) of a state change.
     void reportState(const SoundHandle& handle);
 
+    // A state sound or voice of a kind from the set named soundSet for the object. The sound
+    // sets are not loaded yet: nothing plays (an empty set name never plays); the request is
+    // counted with its kind, which the actor layer's checks read.
+    void playState(const char* soundSet, const char* objectName, std::int32_t kind, bool notPlayer);
+    void playVoice(const char* soundSet, const char* objectName, std::int32_t kind, bool notPlayer,
+                   std::int32_t voiceValue);
+    struct Requests {
+        std::int32_t states = 0, lastState = -1;
+        std::int32_t voices = 0, lastVoice = -1;
+    };
+    Requests requests() const;
+    // A sound given back to the pool forgets its requests.
+    void clearRequests();
+
 private:
     mutable std::mutex lock_;
     IListener* listener_ = nullptr;
+    Requests requests_;
 };
 
 class SoundModule {
