@@ -110,6 +110,12 @@ void actorSwitch(Scene& scene, SceneCommand& r) {
         case 1:
             setShadow(*a, on);
             return;
+        case 23:
+            a->requestTransformStep(value);
+            return;
+        case 24:
+            a->setTransformKind(value);
+            return;
         case 10:
             setBit(a->collisionWord, 10, on);
             return;

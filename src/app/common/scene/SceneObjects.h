@@ -486,6 +486,21 @@ public:
     // Part n by code; 0 or less: parts 1-29.
     void attachWeaponParts(std::int32_t n, std::int32_t code);
 
+    // ---- Transformation sequence (SceneActorTransform.cpp) ----
+    // Steps 0-5 (0, 5 reset; 1, 4 start; 2 end; 3 cancel) of the kind in layoutFlags bits
+    // 15-19; the phase is bits 20-21 (0 idle, 1 running, 2 ending).
+    void transformStep(std::int32_t step);
+    // Step 6 finishes an ending; other steps do nothing while ending.
+    void requestTransformStep(std::int32_t step);
+    // Kinds 0-12; another kind is reported and the kind stays.
+    void setTransformKind(std::int32_t kind);
+    std::int32_t transformKind() const { return static_cast<std::int32_t>((layoutFlags >> 15) & 0x1F); }
+    std::int32_t transformPhase() const { return static_cast<std::int32_t>((layoutFlags >> 20) & 0x3); }
+    // The model update's part: an ending show finishes once all its effects are gone.
+    void updateTransformEnding();
+    std::int32_t transformEffectHandles[3] = {-1, -1, -1};
+    FixedName transformSoundName{};
+
     // ---- State sounds and voices (SceneActorSound.cpp) ----
     // Kind -1: the current root state's. Muted by condition 1; once per frame while the state
     // stays; a carrier plays first.
