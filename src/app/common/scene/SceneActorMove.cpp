@@ -455,9 +455,16 @@ void SceneActor::performStateStep(std::int32_t step) {
                 unlock();
             }
             return;
-        case 11:
-            logAbsentOnce("the scene API's actor motion requests (the idle motion)");
+        case 11: {
+            // The motion request posts command 147 with the flag word plus 0x800.
+            const bool plain = fsmContext && fsmContext->previousState() == -1 && role() != 4 && role() != 1 &&
+                               !isBattleActor();
+            const std::uint32_t flags = plain ? 0x80159Cu : 0x1Cu + 0x100u + 0x1080u;
+            if (Scene* scene = Scene::getInstance())
+                scene->post(0, false, 147, SceneValue16::ofInt(self), SceneValue16::ofName(FixedName::fromText("z_idle1")),
+                            SceneValue16::ofInt(static_cast<std::int32_t>(flags + 0x800u)), SceneValue16::ofInt(0));
             return;
+        }
         default:
             return;
     }

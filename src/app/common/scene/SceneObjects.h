@@ -486,6 +486,15 @@ public:
     // Part n by code; 0 or less: parts 1-29.
     void attachWeaponParts(std::int32_t n, std::int32_t code);
 
+    // ---- World queries (SceneActorClimb.cpp) ----
+    // The slope under the actor along direction (radians); 0 when nothing qualifies.
+    float getSlopeAngle(const Varn::Kiva::Engine::Math::Vector& direction);
+    // What getSlopeAngle makes of a slope hit: acos of the normalised (normal.y, d) pair's
+    // second component minus a right angle, with d = direction . normal; the cosine is kept in
+    // [-1, 1].
+    static float slopeAngleFromNormal(const Varn::Kiva::Engine::Math::Vector& direction,
+                                      const Varn::Kiva::Engine::Math::Vector& normal);
+
     // ---- Transformation sequence (SceneActorTransform.cpp) ----
     // Steps 0-5 (0, 5 reset; 1, 4 start; 2 end; 3 cancel) of the kind in layoutFlags bits
     // 15-19; the phase is bits 20-21 (0 idle, 1 running, 2 ending).

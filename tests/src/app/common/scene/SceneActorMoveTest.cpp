@@ -421,6 +421,22 @@ TEST_F(ActorMoveTest, StepZeroPicksTheSideOfTheWantedDirection) {
     EXPECT_FLOAT_EQ(a->fsmContext->getVectorA(0).z, 1.0f);
 }
 
+TEST_F(ActorMoveTest, StepElevenPlaysTheIdleMotionByItsFirstOrLaterForm) {
+    SceneActor* a = make();
+    takePosted();
+    const auto idleFlags = [this] {
+        std::vector<std::int32_t> flags;
+        for (const SceneCommand& c : scene_->listedCommands(0))
+            if (c.id == 147 && c.slots[1].asName() == name("z_idle1")) flags.push_back(c.arg(2));
+        return flags;
+    };
+    a->fsmContext->changeState(0, 0, true);  // no previous state
+    a->performStateStep(11);
+    a->setRole(1);
+    a->performStateStep(11);
+    EXPECT_EQ(idleFlags(), (std::vector<std::int32_t>{0x80159C + 0x800, 0x1C + 0x100 + 0x1080 + 0x800}));
+}
+
 TEST_F(ActorMoveTest, QueriesReadTheStateBlocks) {
     SceneActor* a = make();
     EXPECT_EQ(a->queryActor(14, 0), a->fsmContext->current().directionHalf);
@@ -431,6 +447,14 @@ TEST_F(ActorMoveTest, QueriesReadTheStateBlocks) {
     EXPECT_EQ(a->queryActor(99, 0), 0);
     EXPECT_EQ(a->queryActor(6, 0), 0);
     EXPECT_EQ(a->queryActor(8, 0), 0);
+    struct Case {
+        float radians;
+        std::int32_t degrees;
+    };
+    for (const Case& k : {Case{-0.5f, -28}, Case{0.5f, 28}, Case{3.5f, -159}, Case{-7.0f, -41}}) {
+        a->fsmContext->setTurnAngle(k.radians);
+        EXPECT_EQ(a->queryActor(4, 0), k.degrees) << k.radians;
+    }
 }
 
 TEST_F(ActorMoveTest, ConditionAndMovementCommandsReachTheActor) {
@@ -447,6 +471,31 @@ TEST_F(ActorMoveTest, ConditionAndMovementCommandsReachTheActor) {
     EXPECT_FLOAT_EQ(a->walkSpeedScale, 2.0f);
     EXPECT_EQ(a->fsmContext->currentState(), 2);
     EXPECT_EQ(move_.stateRequestNotices, 1);
+}
+
+// ---- Slope angles ----
+
+TEST(SlopeAngleTest, TheAngleOfASlopeHitStaysFinite) {
+    using V = Varn::Kiva::Engine::Math::Vector;
+    const V along(1.0f, 0.0f, 0.0f, 0.0f);
+    struct Case {
+        V normal;
+        float angle;
+    };
+    const float s = std::sqrt(0.5f);
+    for (const Case& k : {Case{V(0.0f, 1.0f, 0.0f, 0.0f), 0.0f}, Case{V(s, s, 0.0f, 0.0f), -3.1415927f / 4.0f},
+                          Case{V(-s, s, 0.0f, 0.0f), 3.1415927f / 4.0f}, Case{V(1.0f, 0.0f, 0.0f, 0.0f), -3.1415927f / 2.0f},
+                          Case{V(-1.0f, 0.0f, 0.0f, 0.0f), 3.1415927f / 2.0f}, Case{V(0.0f, 0.0f, 1.0f, 0.0f), 0.0f}}) {
+        const float angle = SceneActor::slopeAngleFromNormal(along, k.normal);
+        EXPECT_TRUE(std::isfinite(angle));
+        EXPECT_NEAR(angle, k.angle, 1e-6f) << k.normal.x << " " << k.normal.y;
+    }
+    // Any magnitude of the same direction gives the same angle, within [-pi/2, pi/2].
+    for (float m = 1e-3f; m < 1e3f; m *= 1.7f) {
+        const float angle = SceneActor::slopeAngleFromNormal(along, V(m, 0.0f, 0.0f, 0.0f));
+        EXPECT_TRUE(std::isfinite(angle)) << m;
+        EXPECT_GE(angle, -3.1415927f / 2.0f - 1e-6f) << m;
+    }
 }
 
 }  // namespace
