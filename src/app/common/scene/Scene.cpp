@@ -2,6 +2,7 @@
 // registries, locks, time values and the API switch.
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
+#include <app/common/scene/SceneActorDistanceControl.h>
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
@@ -106,6 +107,7 @@ Scene::Scene() {
     JumpTargetInfo::ensureInstance();
     WindCoordinator::ensureInstance();
     PathSearchStorageManager::ensureInstance();
+    SceneActorDistanceControl::ensureInstance();
 
     for (std::int32_t t = 0; t < kSceneObjectTypeCount; ++t) {
         const auto budget = static_cast<std::uint16_t>(kObjectBudgets[t]);

@@ -172,6 +172,8 @@ public:
     virtual std::uint32_t layerWord(std::int32_t index) const;
     virtual std::uint32_t rendererWord(std::int32_t index) const;
     std::uint32_t drawCounter = 0;
+    // The walk and run speeds of an actor carried in mode 'c'; the field sets them (0 until then).
+    float carriedWalkSpeed = 0.0f, carriedRunSpeed = 0.0f;
 
     // ---- Object registry ----
     // Handle, or -1 when the type's pool is exhausted. Any thread.

@@ -363,6 +363,10 @@ public:
     void setProxySwitch6(bool on) { setBehaviourBit(6, on, false); }
     // Behaviour bit 3.
     void setPhysicsDriven(bool on) { setBehaviourBit(3, on, false); }
+    // A behaviour bit the state steps name (0-31).
+    void setBehaviourFlag(int n, bool on) {
+        if (n >= 0 && n < 32) setBehaviourBit(n, on, false);
+    }
     // The collision group the part's proxy and bodies take (0-31).
     void setCollisionGroup(std::int32_t group) {
         if (group != collisionGroup_) collisionDirty_ = true;

@@ -63,14 +63,6 @@ const SceneActorDatabaseHooks& sceneActorDatabaseHooks() {
     return gDatabaseHooks;
 }
 
-void SceneActor::updateMoveSpeed() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        debugPrintf("[SceneActor] updateMoveSpeed: the movement speeds are not computed yet\n");
-    }
-}
-
 void SceneActor::resolveCharaRows() {
     charaSpecRow = nullptr;
     charaFamilyRow = nullptr;

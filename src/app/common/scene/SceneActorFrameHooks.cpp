@@ -60,6 +60,7 @@ void SceneActor::updateModel() {
     actorFlags = (actorFlags & bit(5)) ? actorFlags | bit(6) : actorFlags & ~bit(6);
     actorFlags &= ~bit(5);
     unlock();
+    updateTransformEnding();
     objectFlagWord2 &= ~bit(23);
 }
 

@@ -51,14 +51,17 @@ public:
     virtual Handler handlerFor(std::int32_t /*state*/) const { return nullptr; }
 };
 
+// The machines' tables and handlers: SceneActorNativeFsm.cpp.
 class PcDefaultNativeFsm : public INativeFsm {
 public:
     const char* name() const override { return "fsm_pc_default"; }
+    Handler handlerFor(std::int32_t state) const override;
 };
 class EmDefaultNativeFsm : public INativeFsm {
 public:
     std::int32_t queryActor(const ActorFsmContext& context) const override;
     const char* name() const override { return "fsm_em_default"; }
+    Handler handlerFor(std::int32_t state) const override;
 };
 class EmFlyNativeFsm : public EmDefaultNativeFsm {
 public:
@@ -67,7 +70,12 @@ public:
 class TreasureDefaultNativeFsm : public INativeFsm {
 public:
     const char* name() const override { return "fsm_treasure_box"; }
+    Handler handlerFor(std::int32_t state) const override;
 };
+
+// The native handlers' stumble check: with flag 31 set, a player or party member whose B.int[4]
+// reached 32 in size requests state 52 (B.int[4] cleared).
+bool nativeStumbleCheck(ActorFsmContext& context);
 
 class ActorFsmContext {
 public:
@@ -128,6 +136,8 @@ public:
     void setDirectionOctant(std::int32_t sector, bool notify);
     void setTurnSector(std::int32_t sector, bool notify);
     void setMarker(std::int32_t value);
+    // The turn angle (radians) as the native TURN handler stores it: no event.
+    void setTurnAngle(float angle) { current_.turnAngle = angle; }
 
     // Registers. An index outside its bank is ignored with one report; getters then answer 0
     // (a vector (0, 0, 0, 1), an empty name).
@@ -165,12 +175,14 @@ public:
     std::uint32_t flags() const { return flags_; }
     void setSuspended(bool on) { flags_ = on ? flags_ | kFlagSuspended : flags_ & ~kFlagSuspended; }
     void clearFrameBit2() { flags_ &= ~0x4u; }
+    void setFrameBit2() { flags_ |= 0x4u; }
     bool noFrameUpdate() const { return noFrameUpdate_ != 0; }
     bool isGimmick() const { return gimmick_ != 0; }
     std::int32_t actorHandle() const { return actorHandle_; }
     std::int32_t scriptId = -1;
     std::uint32_t conditionWord = 0;
     std::uint32_t scriptFlagWord = 0;
+    std::uint32_t scriptFlagWordHigh = 0;  // script bits 32-63
     std::int32_t idleStance = -1;
     std::int32_t appliedMoveKind = 0;
     std::int32_t moveValue = -1;

@@ -110,6 +110,12 @@ void actorSwitch(Scene& scene, SceneCommand& r) {
         case 1:
             setShadow(*a, on);
             return;
+        case 23:
+            a->requestTransformStep(value);
+            return;
+        case 24:
+            a->setTransformKind(value);
+            return;
         case 10:
             setBit(a->collisionWord, 10, on);
             return;
@@ -174,15 +180,35 @@ void motionWithTask(Scene& scene, SceneCommand& r) {
     if (actorOf(scene, r)) logAbsentOnce("the motion driver's task motions");
 }
 
-void motionDriver(Scene& scene, SceneCommand& r) {
-    if (actorOf(scene, r)) logAbsentOnce("the actor's motion driver");
-}
-
 // 140 (state, argument, forget-previous) and 145 (event, value) reach the actor's state
 // machine; nothing without a context.
 void fsmStateChange(Scene& scene, SceneCommand& r) {
-    if (SceneActor* a = actorOf(scene, r); a && a->fsmContext)
-        a->fsmContext->changeState(r.arg(1), r.arg(2), r.arg(3) != 0);
+    if (SceneActor* a = actorOf(scene, r)) a->requestState(r.arg(1), r.arg(2), r.arg(3) != 0, false);
+}
+// 243 (state sound of a kind) and 146 (voice of a kind).
+void sounds(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    if (r.id == 243) a->playStateSound(r.arg(1));
+    if (r.id == 146) a->playVoice(r.arg(1));
+}
+// 257: (carrier, snap to ground, mode character).
+void carrier(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->setCarrier(r.arg(1), r.arg(2) != 0, static_cast<char>(r.arg(3)));
+}
+// 142 and its alias 179: (condition, on).
+void condition(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->setCondition(r.arg(1), r.arg(2) != 0);
+}
+// The movement commands: 141 (kind), 143 (stance, quiet), 232, 265 (kind, value), 129 (height).
+void movement(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    if (r.id == 141) a->setMoveKind(r.arg(1));
+    if (r.id == 143) a->setStance(r.arg(1), r.arg(2) != 0);
+    if (r.id == 232) a->fixStance1();
+    if (r.id == 265) a->setSpeedScale(r.arg(1), r.slots[2].asFloat());
+    if (r.id == 129) a->setJumpHeight(r.slots[1].asFloat());
 }
 void fsmEvent(Scene& scene, SceneCommand& r) {
     if (SceneActor* a = actorOf(scene, r); a && a->fsmContext) a->fsmContext->sendEvent(r.arg(1), r.arg(2));
@@ -326,13 +352,17 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[249] = poolCommand;
     h[251] = poolCommand;
     h[140] = fsmStateChange;
-    h[142] = motionDriver;
+    h[142] = condition;
     h[145] = fsmEvent;
-    h[179] = motionDriver;
+    h[179] = condition;
     h[184] = nothing;
     h[185] = nothing;
     h[186] = nothing;
     h[197] = nothing;
+    for (std::int32_t id : {141, 143, 232, 265, 129}) h[id] = movement;
+    h[257] = carrier;
+    h[243] = sounds;
+    h[146] = sounds;
 }
 
 }  // namespace detail

@@ -4,6 +4,7 @@
 // carry the paused frame's work of rows 113, 409 and 512, in that order.
 #include <Kiva/Engine/Dw/Renderer/BlobShadow.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorDistanceControl.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
 #include <plat/os/Clock.h>
@@ -43,6 +44,12 @@ void Scene::updateActors(std::int32_t ticks) {
     frameStartTime_ = plat::os::milliseconds();
     ++frameCounter_;
     onPathSearchMain(0);
+    // The distance levels' frame hooks: the near pass, then the far pass.
+    if (frameMsScaled_ > 0)
+        if (SceneActorDistanceControl* distance = SceneActorDistanceControl::instance()) {
+            distance->restoreNearActors();
+            distance->cullFarActors();
+        }
     runCommandList(4);
 }
 

@@ -110,4 +110,26 @@ void SceneObjectMoveControl::subControl(std::int32_t command, const SceneValue16
     }
 }
 
+void SceneObjectMoveControl::startArcJump(float dxPerFrame, float dzPerFrame, float frames, std::int32_t target) {
+    lastJump_.kind = JumpStart::kArc;
+    lastJump_.dxPerFrame = dxPerFrame;
+    lastJump_.dzPerFrame = dzPerFrame;
+    lastJump_.frames = frames;
+    lastJump_.target = target;
+    ++lastJump_.count;
+}
+
+void SceneObjectMoveControl::startJumpInPlace() {
+    lastJump_.kind = JumpStart::kInPlace;
+    ++lastJump_.count;
+}
+
+void SceneObjectMoveControl::setUpJump(const Vector& down, const Vector& up, float speed) {
+    lastJump_.kind = JumpStart::kSetUp;
+    lastJump_.down = down;
+    lastJump_.up = up;
+    lastJump_.speed = speed;
+    ++lastJump_.count;
+}
+
 }  // namespace vireo::scene

@@ -80,7 +80,56 @@ public:
     // keeps its points.
     virtual std::int32_t getPoint(std::int32_t index, std::int32_t value, Vector* out);
 
+    // ---- Locomotion values the actor's movement layer reads and writes ----
+    // The jump record: a status word (not 0: no arc), the height, the flat time, the rising
+    // and falling gravity and the horizontal offsets.
+    struct JumpRecord {
+        std::int32_t status = 0;
+        float height = 0.0f;
+        float flatTime = 0.0f;
+        float riseGravity = 9.8f;
+        float fallGravity = 9.8f;
+        float dx = 0.0f;
+        float dz = 0.0f;
+    };
+    // The last jump started: an arc (horizontal speeds per frame, duration in frames and the
+    // target handle), one in place, or the set-up vectors with their start speed.
+    struct JumpStart {
+        enum Kind : std::int32_t { kNone = 0, kArc = 1, kInPlace = 2, kSetUp = 3 };
+        std::int32_t kind = kNone;
+        float dxPerFrame = 0.0f;
+        float dzPerFrame = 0.0f;
+        float frames = 0.0f;
+        std::int32_t target = -1;
+        Vector down{0.0f, 0.0f, 0.0f, 1.0f};
+        Vector up{0.0f, 0.0f, 0.0f, 1.0f};
+        float speed = 0.0f;
+        std::int32_t count = 0;
+    };
+    virtual float getMoveSpeed() const { return moveSpeed_; }
+    virtual void setMoveSpeed(float speed) { moveSpeed_ = speed; }
+    // Radians per time unit.
+    virtual void setTurnSpeed(float speed) { turnSpeed_ = speed; }
+    float turnSpeed() const { return turnSpeed_; }
+    // The wanted movement: x, y, z and its magnitude in w.
+    Vector steerVector{0.0f, 0.0f, 0.0f, 0.0f};
+    JumpRecord jumpRecord;
+    float gravity[2] = {9.8f, 9.8f};
+    virtual void startArcJump(float dxPerFrame, float dzPerFrame, float frames, std::int32_t target);
+    virtual void startJumpInPlace();
+    virtual void setUpJump(const Vector& down, const Vector& up, float speed);
+    const JumpStart& lastJump() const { return lastJump_; }
+    // Told of every state request of its actor.
+    virtual void notifyStateRequest() { ++stateRequestNotices; }
+    std::int32_t stateRequestNotices = 0;
+    // The reset of its move state (the MOVE handler's direction change).
+    virtual void resetMoveState() { ++moveStateResets; }
+    std::int32_t moveStateResets = 0;
+
 private:
+    float moveSpeed_ = 0.0f;
+    float turnSpeed_ = 0.0f;
+    JumpStart lastJump_;
     std::int32_t moveMode_ = kMoveStopped;
     std::int32_t turnMode_ = 0;
     std::uint32_t flags_ = 0;

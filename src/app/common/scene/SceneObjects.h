@@ -108,6 +108,8 @@ public:
     std::uint8_t serialNumber = 0;
     std::uint8_t carryMode = 0;
     std::uint8_t ladderEnabled = 1;
+    // The hand the ladder motions start with (set: the "l" forms); the ladder handlers flip it.
+    std::uint8_t ladderSide = 0;
     std::uint8_t drawSwitch = 1;
     float ledgeGrabTimer = 0.0f, ladderRetryTimer = 0.0f;
     float walkSpeedScale = 1.0f, runSpeedScale = 1.0f;
@@ -409,9 +411,6 @@ public:
     std::int32_t remapGimmickState(std::int32_t id) const;
     // Bit 0-31 of the part's second mesh mask; another bit number is reported and ignored.
     void setMeshMaskBit(std::int32_t partIndex, std::int32_t bit, bool set);
-    // The movement speeds of the rows; filled by the movement layer, until then it says so
-    // once in the log.
-    void updateMoveSpeed();
 
     // ---- Forwarding (SceneActorForwarding.cpp); neutral values without the component ----
     bool isState0x8001() const;
@@ -462,6 +461,79 @@ public:
     // Bit 28 of the second flag word on this actor and each carrier up the chain; the last
     // actor reached, null for a stale handle or a loop.
     SceneActor* markCarrierChain();
+
+    // ---- Movement speed, stance and jumps (SceneActorMove.cpp) ----
+    // Move and turn speed from the family row by stance and movement kind; false while a
+    // speed ramp (flag word 2 bit 4) still runs.
+    bool updateMoveSpeed();
+    void setMoveKind(std::int32_t kind);
+    // Values of 1000 and above are stored as they are; quiet sends no refresh.
+    void setStance(std::int32_t stance, bool quiet);
+    void fixStance1();
+    void setForcedStance1(bool on);
+    // Kind 1 walk, 2 run; other kinds store nothing.
+    void setSpeedScale(std::int32_t kind, float value);
+    // Kinds 1-3 start a jump from the move control's jump record; any other kind sets up a
+    // jump from the jump height.
+    void jump(std::int32_t kind);
+    void setJumpHeight(float height);
+
+    // ---- State requests, steps and queries (SceneActorMove.cpp) ----
+    void requestState(std::int32_t state, std::int32_t argument, bool forgetPrevious, bool keepStance);
+    // Conditions 0-31 (others ignored; false); 3 is bit 9 or bit 10.
+    void setCondition(std::int32_t n, bool on);
+    bool testCondition(std::int32_t n) const;
+    // Bits 0-63 (others ignored; false).
+    bool testScriptBit(std::int32_t n) const;
+    void setScriptBit(std::int32_t n, bool value);
+    // Steps 0-11; others do nothing.
+    void performStateStep(std::int32_t step);
+    std::int32_t queryActor(std::int32_t query, std::int32_t argument);
+    // Part n by code; 0 or less: parts 1-29.
+    void attachWeaponParts(std::int32_t n, std::int32_t code);
+
+    // ---- World queries (SceneActorClimb.cpp) ----
+    // The slope under the actor along direction (radians); 0 when nothing qualifies.
+    float getSlopeAngle(const Varn::Kiva::Engine::Math::Vector& direction);
+    // What getSlopeAngle makes of a slope hit: acos of the normalised (normal.y, d) pair's
+    // second component minus a right angle, with d = direction . normal; the cosine is kept in
+    // [-1, 1].
+    static float slopeAngleFromNormal(const Varn::Kiva::Engine::Math::Vector& direction,
+                                      const Varn::Kiva::Engine::Math::Vector& normal);
+
+    // ---- Transformation sequence (SceneActorTransform.cpp) ----
+    // Steps 0-5 (0, 5 reset; 1, 4 start; 2 end; 3 cancel) of the kind in layoutFlags bits
+    // 15-19; the phase is bits 20-21 (0 idle, 1 running, 2 ending).
+    void transformStep(std::int32_t step);
+    // Step 6 finishes an ending; other steps do nothing while ending.
+    void requestTransformStep(std::int32_t step);
+    // Kinds 0-12; another kind is reported and the kind stays.
+    void setTransformKind(std::int32_t kind);
+    std::int32_t transformKind() const { return static_cast<std::int32_t>((layoutFlags >> 15) & 0x1F); }
+    std::int32_t transformPhase() const { return static_cast<std::int32_t>((layoutFlags >> 20) & 0x3); }
+    // The model update's part: an ending show finishes once all its effects are gone.
+    void updateTransformEnding();
+    std::int32_t transformEffectHandles[3] = {-1, -1, -1};
+    FixedName transformSoundName{};
+
+    // ---- State sounds and voices (SceneActorSound.cpp) ----
+    // Kind -1: the current root state's. Muted by condition 1; once per frame while the state
+    // stays; a carrier plays first.
+    void playStateSound(std::int32_t kind);
+    void playVoice(std::int32_t kind);
+    // The scene frame counter at the last state sound.
+    std::uint32_t stateSoundFrame = 0;
+
+    // ---- Distance levels (SceneActorDistanceControl.cpp) ----
+    // Bit 1 of actorFlags; bit 6 of updateDisableMask is clear while that bit is set or
+    // showHoldCount is not 0.
+    void setDistanceVisible(bool visible);
+
+    // ---- Riding a carrier (SceneActorRide.cpp) ----
+    // Gets off the current carrier, then on the new one (-1: only off). A carrier that is not
+    // a live actor, is this actor or already rides it (through its own carriers) is refused:
+    // ridingTarget stays -1.
+    void setCarrier(std::int32_t carrier, bool snapToGround, char mode);
 
     // ---- Debug view (SceneActorDebugView.cpp) ----
     // The actor's part of the scene's debug overlay, under each section's switch.

@@ -451,6 +451,28 @@ std::int32_t StateSound::playBattleState(const FixedName& spec, const FixedName&
     pickValue_ = pickValue;
     run(spec, actor, stateCode, bind, notPlayer);
     return 0;
+void StateSound::playState(const char* soundSet, const char*, std::int32_t kind, bool) {
+    if (!soundSet || soundSet[0] == '\0') return;
+    std::lock_guard<std::mutex> guard(lock_);
+    ++requests_.states;
+    requests_.lastState = kind;
+}
+
+void StateSound::playVoice(const char* soundSet, const char*, std::int32_t kind, bool, std::int32_t) {
+    if (!soundSet || soundSet[0] == '\0') return;
+    std::lock_guard<std::mutex> guard(lock_);
+    ++requests_.voices;
+    requests_.lastVoice = kind;
+}
+
+StateSound::Requests StateSound::requests() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return requests_;
+}
+
+void StateSound::clearRequests() {
+    std::lock_guard<std::mutex> guard(lock_);
+    requests_ = {};
 }
 
 namespace {
@@ -474,6 +496,7 @@ StateSound* SoundModule::takeStateSound() {
 void SoundModule::returnStateSound(StateSound* sound) {
     if (!sound) return;
     sound->setListener(nullptr);
+    sound->clearRequests();
     std::lock_guard<std::mutex> guard(gPoolLock);
     freeList().push_back(sound);
 }

@@ -113,6 +113,19 @@ public:
 
     const SoundHandle& handle() const { return handle_; }
     std::int32_t lastLongVoice() const { return lastLongVoice_; }
+    // A state sound or voice of a kind from the set named soundSet for the object. The sound
+    // sets are not loaded yet: nothing plays (an empty set name never plays); the request is
+    // counted with its kind, which the actor layer's checks read.
+    void playState(const char* soundSet, const char* objectName, std::int32_t kind, bool notPlayer);
+    void playVoice(const char* soundSet, const char* objectName, std::int32_t kind, bool notPlayer,
+                   std::int32_t voiceValue);
+    struct Requests {
+        std::int32_t states = 0, lastState = -1;
+        std::int32_t voices = 0, lastVoice = -1;
+    };
+    Requests requests() const;
+    // A sound given back to the pool forgets its requests.
+    void clearRequests();
 
 private:
     void run(const FixedName& spec, const FixedName& actor, std::int32_t code, IBind* bind, bool notPlayer);
@@ -131,6 +144,7 @@ private:
     SoundHandle handle_;
     std::int32_t pickValue_ = -1;
     std::int32_t lastLongVoice_ = -1;
+    Requests requests_;
 };
 
 class SoundModule {

@@ -1,0 +1,76 @@
+// The actor's state sounds and voices: one state sound per frame while the state stays, the
+// muting condition, riders whose carrier speaks first, and the battle rules.
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneObjects.h>
+
+#include <cstring>
+
+namespace vireo::scene {
+
+using namespace detail;
+
+namespace {
+
+constexpr std::int32_t kStateSwim = 512;
+constexpr std::int32_t kStateSwimKind = 528;
+constexpr std::int32_t kFadingKind = 13;
+constexpr float kFadingWeight = 0.8f;
+
+// A 16-byte name as text.
+struct NameText {
+    char text[sizeof(FixedName::chars) + 1] = {};
+    explicit NameText(const FixedName& name) { std::memcpy(text, name.chars, sizeof name.chars); }
+};
+
+// The battle's player handle is the battle's; without a battle there is none (-1).
+bool isNotPlayer(const SceneActor& a) {
+    return a.charaSpecId != -1;
+}
+
+}  // namespace
+
+void SceneActor::playStateSound(std::int32_t kind) {
+    if (testCondition(1)) return;
+    Scene* scene = Scene::getInstance();
+    const std::uint32_t frame = scene ? scene->frameCounter() : 0;
+    const std::int32_t root = getRootState();
+    if (root == getPreviousState() && stateSoundFrame == frame) return;
+    stateSoundFrame = frame;
+    std::int32_t k = kind;
+    if (kind == -1) {
+        k = root;
+        if (k == kStateSwim && fsmContext && fsmContext->current().value19 == 2) k = kStateSwimKind;
+    }
+    if (!isBattleActor()) {
+        if (k == kFadingKind) {
+            const SceneActorActionPlayer* main = actionController ? actionController->getPart(0) : nullptr;
+            const float weight = main ? main->getFadeWeight(1) : 0.0f;
+            const bool stance1 = fsmContext && fsmContext->current().stance == 1;
+            if (!(weight >= kFadingWeight) || (!(modelFlags & (1u << 2)) && !stance1)) return;
+        }
+        // The carrier chain is loop-free: setCarrier refuses carriers that would close it.
+        if (SceneActor* carrier = getCarrierActor(); carrier && carrier != this) carrier->playStateSound(k);
+    }
+    if (stateSound.sound)
+        stateSound.sound->playState(NameText(extraName).text, NameText(name()).text, k, isNotPlayer(*this));
+}
+
+void SceneActor::playVoice(std::int32_t kind) {
+    if (testCondition(1) && kind != 5 && kind != 36) return;
+    if (stateFlags & (1u << 23)) return;
+    std::int32_t k = kind;
+    if (!isBattleActor()) {
+        if (k == 1) k = 40;
+        if (k == 26) k = 38;
+        if (SceneActor* carrier = getCarrierActor(); carrier && carrier != this) carrier->playVoice(k);
+    } else {
+        logAbsentOnce("the battle's flag word and phase (battle voices)");
+    }
+    if (stateSound.sound)
+        stateSound.sound->playVoice(NameText(extraName).text, NameText(name()).text, k, isNotPlayer(*this), -1);
+}
+
+}  // namespace vireo::scene

@@ -1,0 +1,95 @@
+// Riding a carrier on actors of a test scene: getting on and off, the carried-layout commands
+// of mode 'c' and the refusal of carriers that would close the rider chain.
+#include <app/common/scene/SceneActorFsm.h>
+
+#include <chrono>
+#include <future>
+
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+class ActorRideTest : public SceneTest {
+protected:
+    SceneActor* make() {
+        SceneActor* a = scene_->findActor(scene_->createObject(kSceneObjectActor));
+        actors_.push_back(a->handle());
+        if (!a->fsmContext) a->createFsmContext();
+        return a;
+    }
+    void TearDown() override {
+        scene_->lock(Scene::kObjectTableLock);
+        for (std::int32_t h : actors_) scene_->removeObject(h);
+        scene_->unlock(Scene::kObjectTableLock);
+        takePosted();
+        SceneTest::TearDown();
+    }
+    // The carried-layout commands (205) posted: (object, v, w).
+    std::vector<std::vector<std::int32_t>> layoutCommands() {
+        std::vector<std::vector<std::int32_t>> out;
+        const std::vector<SceneCommand> listed = scene_->listedCommands(0);
+        for (std::size_t i = seen205_; i < listed.size(); ++i)
+            if (listed[i].id == 205) out.push_back({listed[i].arg(0), listed[i].arg(2), listed[i].arg(3)});
+        seen205_ = listed.size();
+        return out;
+    }
+    std::size_t seen205_ = 0;
+    std::vector<std::int32_t> actors_;
+};
+
+TEST_F(ActorRideTest, GettingOnSuspendsTheCarrierAndGettingOffReleasesItUpright) {
+    SceneActor* carrier = make();
+    SceneActor* rider = make();
+    rider->position = Varn::Kiva::Engine::Math::Vector(3.0f, 1.0f, 4.0f, 1.0f);
+    rider->setCarrier(carrier->handle(), false, 'c');
+    EXPECT_EQ(rider->ridingTarget, carrier->handle());
+    EXPECT_EQ(carrier->rider, rider->handle());
+    EXPECT_NE(carrier->fsmContext->flags() & ActorFsmContext::kFlagSuspended, 0u);
+    EXPECT_EQ(rider->actionController->linkedPart, carrier->actionController->getPart(0));
+    EXPECT_EQ(carrier->position.x, 3.0f);  // the carrier takes the rider's place
+    EXPECT_EQ(layoutCommands(), (std::vector<std::vector<std::int32_t>>{{carrier->handle(), -1, 1}}));
+
+    rider->requestFlags |= 1u << 31;
+    rider->setCarrier(-1, false, 0);
+    EXPECT_EQ(rider->ridingTarget, -1);
+    EXPECT_EQ(carrier->rider, -1);
+    EXPECT_EQ(carrier->fsmContext->flags() & ActorFsmContext::kFlagSuspended, 0u);
+    EXPECT_EQ(rider->actionController->linkedPart, nullptr);
+    EXPECT_EQ(rider->requestFlags & (1u << 31), 0u);
+    EXPECT_EQ(rider->pendingMatrix[1].y, 1.0f);
+    EXPECT_EQ(rider->pendingMatrix[1].x, 0.0f);
+    EXPECT_EQ(rider->actionController->getOwnerTuningB3(), 0.0f);  // the fall starts at height 0
+    EXPECT_EQ(layoutCommands(), (std::vector<std::vector<std::int32_t>>{{carrier->handle(), 0, 0x10001}}));
+    // Other modes post no layout commands.
+    rider->setCarrier(carrier->handle(), false, 'z');
+    rider->setCarrier(-1, false, 0);
+    EXPECT_TRUE(layoutCommands().empty());
+}
+
+TEST_F(ActorRideTest, ADeadOrLoopingCarrierIsRefusedAndTheChainStaysWalkable) {
+    SceneActor* a = make();
+    SceneActor* b = make();
+    SceneActor* c = make();
+    a->setCarrier(12345, false, 'z');
+    EXPECT_EQ(a->ridingTarget, -1);
+
+    a->setCarrier(a->handle(), false, 'z');  // itself
+    EXPECT_EQ(a->ridingTarget, -1);
+    EXPECT_EQ(a->rider, -1);
+    b->setCarrier(a->handle(), false, 'z');  // b rides a
+    c->setCarrier(b->handle(), false, 'z');  // c rides b
+    a->setCarrier(c->handle(), false, 'z');  // a on c would close the chain
+    EXPECT_EQ(a->ridingTarget, -1);
+    EXPECT_EQ(c->rider, -1);
+    EXPECT_EQ(count(screenText(), "cannot ride"), 2u);
+
+    auto walked = std::async(std::launch::async, [a, b, c] {
+        return a->getRootState() + b->getRootState() + c->getRootState() + (a->markCarrierChain() != nullptr);
+    });
+    EXPECT_EQ(walked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    walked.get();
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
