@@ -451,6 +451,8 @@ std::int32_t StateSound::playBattleState(const FixedName& spec, const FixedName&
     pickValue_ = pickValue;
     run(spec, actor, stateCode, bind, notPlayer);
     return 0;
+}
+
 void StateSound::playState(const char* soundSet, const char*, std::int32_t kind, bool) {
     if (!soundSet || soundSet[0] == '\0') return;
     std::lock_guard<std::mutex> guard(lock_);
