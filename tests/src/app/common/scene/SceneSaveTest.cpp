@@ -7,25 +7,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "../db/MemorySaveCreator.h"
 #include "SceneFixture.h"
 #include "SceneSectionWriter.h"
 
 namespace vireo::scene::test {
 namespace {
 
-class MemoryCreator : public Gf::SaveDataCreator {
+// The memory image of the database's tests, with the one section's stored area at hand.
+class MemoryCreator : public vireo::db::test::MemoryCreator {
 public:
-    std::vector<std::uint8_t> disk;
-    std::int32_t save() {
-        std::int32_t result = 0;
-        for (int i = 0; i < 100 && result == 0; ++i) result = updateSave();
-        return result;
-    }
-    std::int32_t load() {
-        std::int32_t result = 0;
-        for (int i = 0; i < 100 && result == 0; ++i) result = updateLoad();
-        return result;
-    }
     // The section's stored area (one section: after its 32-byte header).
     std::vector<std::uint8_t> area() const {
         const std::uint32_t size = std::uint32_t(disk[28]) << 24 | std::uint32_t(disk[29]) << 16 |
@@ -43,17 +34,6 @@ public:
         for (int w = 0; w < 4; ++w)
             for (int b = 0; b < 4; ++b) disk[16 + 4 * w + b] = std::uint8_t(words[w] >> (24 - 8 * b));
         std::copy(area.begin(), area.end(), disk.begin() + 32);
-    }
-
-protected:
-    std::int32_t waitWrite(std::uint8_t* buffer, std::int32_t size) override {
-        disk.assign(buffer, buffer + size);
-        return 1;
-    }
-    std::int32_t readData(std::uint8_t* buffer, std::int32_t size) override {
-        if (std::int32_t(disk.size()) > size) return -2;
-        std::memcpy(buffer, disk.data(), disk.size());
-        return std::int32_t(disk.size());
     }
 };
 
