@@ -1,10 +1,10 @@
 #include <app/common/sound/BgmManager.h>
 #include <app/common/sound/ResourceStorage.h>
+#include <app/common/sound/Resource.h>
 #include <app/common/sound/SoundReport.h>
 #include <app/common/sound/SoundUtil.h>
 #include <app/common/sound/driver/SoundService.h>
 #include <plat/os/Process.h>
-#include <util/lib_sys/GameHeapService.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +19,6 @@ BgmManager* gInstance = nullptr;
 
 constexpr std::uint32_t kRoleQuiet = kRoleSoundPlanner | kRoleSecondColour;
 
-bool same(const FixedName& a, const FixedName& b) { return FixedName::compare(a, b) == 0; }
 
 // Appends text to the buffer, cut at size - 1 characters; false once it is full.
 bool append(char* buffer, std::size_t size, std::size_t* used, const char* text) {
@@ -47,34 +46,27 @@ void BgmManager::setInstance(BgmManager* manager) {
     gInstance = manager;
 }
 
-void* BgmManager::operator new(std::size_t size) {
-    GameHeapService* service = getGameHeapService();
-    void* block = service ? service->soundHeap().allocate(std::uint32_t(size)) : nullptr;
-    if (!block) plat::os::fatal("vireo::sound::BgmManager: no sound heap room");
-    return block;
-}
-void BgmManager::operator delete(void* block, std::size_t size) {
-    if (GameHeapService* service = getGameHeapService()) service->soundHeap().free(block, std::uint32_t(size));
-}
+void* BgmManager::operator new(std::size_t size) { return allocateSoundHeapBlock(size, "vireo::sound::BgmManager"); }
+void BgmManager::operator delete(void* block, std::size_t size) { freeSoundHeapBlock(block, size); }
 
 BgmManager::BgmManager() = default;
 BgmManager::~BgmManager() = default;
 
 bool BgmManager::onStack(const FixedName& name) const {
     for (std::int32_t i = 0; i < stackCount_; ++i)
-        if (same(stack_[i], name)) return true;
+        if (stack_[i] == name) return true;
     return false;
 }
 
 bool BgmManager::isPausedName(const FixedName& name) const {
     for (std::int32_t i = 0; i < pausedCount_; ++i)
-        if (same(paused_[i], name)) return true;
+        if (paused_[i] == name) return true;
     return false;
 }
 
 bool BgmManager::isCurrent(const FixedName& name) {
     thread::SharedLock g(lock_);
-    return stackCount_ > 0 && same(stack_[stackCount_ - 1], name);
+    return stackCount_ > 0 && stack_[stackCount_ - 1] == name;
 }
 
 void BgmManager::levelOf(const FixedName& name, float level) {
@@ -153,7 +145,7 @@ void BgmManager::forget(const FixedName& name) {
     auto removeName = [&](FixedName* names, std::int32_t* count) {
         std::int32_t kept = 0;
         for (std::int32_t i = 0; i < *count; ++i)
-            if (!same(names[i], name)) names[kept++] = names[i];
+            if (names[i] != name) names[kept++] = names[i];
         for (std::int32_t i = kept; i < *count; ++i) names[i] = FixedName{};
         *count = kept;
     };
@@ -161,11 +153,11 @@ void BgmManager::forget(const FixedName& name) {
     removeName(paused_, &pausedCount_);
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < volumeCount_; ++i)
-        if (!same(volumes_[i].name, name)) volumes_[kept++] = volumes_[i];
+        if (volumes_[i].name != name) volumes_[kept++] = volumes_[i];
     volumeCount_ = kept;
     kept = 0;
     for (std::int32_t i = 0; i < handleCount_; ++i)
-        if (!same(handles_[i].name, name)) handles_[kept++] = handles_[i];
+        if (handles_[i].name != name) handles_[kept++] = handles_[i];
     for (std::int32_t i = kept; i < handleCount_; ++i) handles_[i] = Handle{};
     handleCount_ = kept;
 }
@@ -219,7 +211,7 @@ void BgmManager::resume(const FixedName& name, float fade) {
     thread::ExclusiveLock g(lock_);
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < pausedCount_; ++i)
-        if (!same(paused_[i], name)) paused_[kept++] = paused_[i];
+        if (paused_[i] != name) paused_[kept++] = paused_[i];
     pausedCount_ = kept;
 }
 
@@ -235,14 +227,14 @@ void BgmManager::setVolume(float volume, float fade) {
     if (service_) service_->setVolume(kGeneralGroup, current, volume, fade);
     thread::ExclusiveLock g(lock_);
     for (std::int32_t i = 0; i < volumeCount_; ++i)
-        if (same(volumes_[i].name, current)) volumes_[i].volume = volume;
+        if (volumes_[i].name == current) volumes_[i].volume = volume;
 }
 
 float BgmManager::getVolume() {
     thread::SharedLock g(lock_);
     if (stackCount_ == 0) return 0.0f;
     for (std::int32_t i = 0; i < volumeCount_; ++i)
-        if (same(volumes_[i].name, stack_[stackCount_ - 1])) return volumes_[i].volume;
+        if (volumes_[i].name == stack_[stackCount_ - 1]) return volumes_[i].volume;
     return 0.0f;
 }
 
@@ -254,7 +246,7 @@ FixedName BgmManager::getCurrentBgm() {
 SoundHandle BgmManager::getHandle(const FixedName& name) {
     thread::SharedLock g(lock_);
     for (std::int32_t i = 0; i < handleCount_; ++i)
-        if (same(handles_[i].name, name)) return handles_[i].handle;
+        if (handles_[i].name == name) return handles_[i].handle;
     return SoundHandle();
 }
 
@@ -294,7 +286,7 @@ void BgmManager::onLazyStarted(const SoundHandle& handle, const FixedName& name)
     }
     if (isPausedName(name)) handle.pause(0.0f);
     for (std::int32_t i = 0; i < handleCount_; ++i)
-        if (same(handles_[i].name, name)) handles_[i].handle = handle;
+        if (handles_[i].name == name) handles_[i].handle = handle;
 }
 
 void BgmManager::writeDebugText(char* buffer, std::size_t size) {
@@ -309,7 +301,7 @@ void BgmManager::writeDebugText(char* buffer, std::size_t size) {
         room = append(buffer, size, &used, name);
         if (room && isPausedName(stack_[i])) room = append(buffer, size, &used, "↓");
         for (std::int32_t v = 0; room && v < volumeCount_; ++v) {
-            if (!same(volumes_[v].name, stack_[i])) continue;
+            if (volumes_[v].name != stack_[i]) continue;
             char text[16];
             std::snprintf(text, sizeof text, "(%f)", double(volumes_[v].volume));
             room = append(buffer, size, &used, text);

@@ -1,8 +1,8 @@
 #include <app/common/sound/BusManager.h>
+#include <app/common/sound/Resource.h>
 #include <app/common/sound/SoundReport.h>
 #include <app/common/sound/driver/BusProxy.h>
 #include <plat/os/Process.h>
-#include <util/lib_sys/GameHeapService.h>
 
 #include <mutex>
 #include <new>
@@ -45,15 +45,8 @@ void BusManager::setInstance(BusManager* manager) {
     gInstance = manager;
 }
 
-void* BusManager::operator new(std::size_t size) {
-    GameHeapService* service = getGameHeapService();
-    void* block = service ? service->soundHeap().allocate(std::uint32_t(size)) : nullptr;
-    if (!block) plat::os::fatal("vireo::sound::BusManager: no sound heap room");
-    return block;
-}
-void BusManager::operator delete(void* block, std::size_t size) {
-    if (GameHeapService* service = getGameHeapService()) service->soundHeap().free(block, std::uint32_t(size));
-}
+void* BusManager::operator new(std::size_t size) { return allocateSoundHeapBlock(size, "vireo::sound::BusManager"); }
+void BusManager::operator delete(void* block, std::size_t size) { freeSoundHeapBlock(block, size); }
 
 BusManager::BusManager(driver::IBusProxy* proxy) : proxy_(proxy) {
     for (auto& bus : volumes_)

@@ -18,6 +18,23 @@ void freeSoundPoolObject(void* block, std::size_t size) {
     if (GameHeapService* service = getGameHeapService()) service->freeSoundObject(block, static_cast<std::uint32_t>(size));
 }
 
+void* allocateSoundHeapBlock(std::size_t size, const char* owner) {
+    GameHeapService* service = getGameHeapService();
+    void* block = service ? service->soundHeap().allocate(static_cast<std::uint32_t>(size)) : nullptr;
+    if (!block) plat::os::fatal("%s: no sound heap room for %zu bytes", owner, size);
+    return block;
+}
+
+void freeSoundHeapBlock(void* block, std::size_t size) {
+    if (GameHeapService* service = getGameHeapService()) service->soundHeap().free(block, static_cast<std::uint32_t>(size));
+}
+
+SyncHeap* soundWorkHeap(const char* owner) {
+    SyncHeap* heap = getDebugSyncHeap();
+    if (!heap) plat::os::fatal("%s: no shared work heap", owner);
+    return heap;
+}
+
 void* Resource::operator new(std::size_t size) { return allocateSoundPoolObject(size); }
 
 void Resource::operator delete(void* block, std::size_t size) { freeSoundPoolObject(block, size); }

@@ -13,6 +13,10 @@ namespace Varn::Kiva::Engine::Memory::Alternative {
 class IHandle;
 }
 
+namespace vireo {
+class SyncHeap;
+}
+
 namespace vireo::sound {
 
 class SoundResourceNode;
@@ -75,5 +79,10 @@ protected:
 // The sound object pool's blocks, for the resources' parts.
 void* allocateSoundPoolObject(std::size_t size);
 void freeSoundPoolObject(void* block, std::size_t size);
+// Blocks of the sound heap; no room stops the program, naming the owner.
+void* allocateSoundHeapBlock(std::size_t size, const char* owner);
+void freeSoundHeapBlock(void* block, std::size_t size);
+// The shared work heap the sound layer's arrays and lists come from; none stops the program.
+SyncHeap* soundWorkHeap(const char* owner);
 
 }  // namespace vireo::sound

@@ -5,7 +5,7 @@
 #include <app/common/sound/SoundReport.h>
 #include <app/common/sound/caption/CaptionStorage.h>
 #include <plat/os/Process.h>
-#include <util/lib_sys/GameHeapService.h>
+#include <util/lib_sys/SyncHeap.h>
 
 #include <cstring>
 
@@ -36,11 +36,7 @@ bool less(const std::uint32_t* entry, const Key& key) {
     return false;
 }
 
-SyncHeap* workHeap() {
-    SyncHeap* heap = getDebugSyncHeap();
-    if (!heap) plat::os::fatal("vireo::sound::caption: no shared work heap for the caption array");
-    return heap;
-}
+SyncHeap* workHeap() { return soundWorkHeap("vireo::sound::caption"); }
 
 }  // namespace
 
@@ -86,15 +82,8 @@ struct CaptionStorage::Caption {
     static void operator delete(void* block, std::size_t size) { freeSoundPoolObject(block, size); }
 };
 
-void* CaptionStorage::operator new(std::size_t size) {
-    GameHeapService* service = getGameHeapService();
-    void* block = service ? service->soundHeap().allocate(std::uint32_t(size)) : nullptr;
-    if (!block) plat::os::fatal("vireo::sound::caption::CaptionStorage: no sound heap room");
-    return block;
-}
-void CaptionStorage::operator delete(void* block, std::size_t size) {
-    if (GameHeapService* service = getGameHeapService()) service->soundHeap().free(block, std::uint32_t(size));
-}
+void* CaptionStorage::operator new(std::size_t size) { return allocateSoundHeapBlock(size, "vireo::sound::caption::CaptionStorage"); }
+void CaptionStorage::operator delete(void* block, std::size_t size) { freeSoundHeapBlock(block, size); }
 
 CaptionStorage::CaptionStorage(IResourceLoader* loader) : loader_(loader) {
     captions_ = static_cast<Caption**>(workHeap()->allocate(sizeof(Caption*) * kCapacity));

@@ -4,7 +4,7 @@
 #include <app/common/sound/SoundUtil.h>
 #include <app/common/sound/java/SessionRecord.h>
 #include <plat/os/Process.h>
-#include <util/lib_sys/GameHeapService.h>
+#include <util/lib_sys/SyncHeap.h>
 
 #include <cstring>
 
@@ -14,11 +14,7 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 15;
 
-SyncHeap* workHeap() {
-    SyncHeap* heap = getDebugSyncHeap();
-    if (!heap) plat::os::fatal("vireo::sound::java: no shared work heap for the sessions");
-    return heap;
-}
+SyncHeap* workHeap() { return soundWorkHeap("vireo::sound::java"); }
 
 bool tooLong(const FixedName& name, const char* function) {
     if (strnlen(name.chars, sizeof name.chars) <= kMaxNameLength) return false;
@@ -27,7 +23,6 @@ bool tooLong(const FixedName& name, const char* function) {
     return true;
 }
 
-bool same(const FixedName& a, const FixedName& b) { return FixedName::compare(a, b) == 0; }
 
 }  // namespace
 
@@ -71,7 +66,7 @@ void Session::stopAndRelease(float fadeSeconds) {
     if (count_ == 0) return;
     const FixedName current = BgmManager::getInstance()->getCurrentBgm();
     for (std::int32_t i = 0; i < count_; ++i) {
-        if (isMusicName(names_[i]) && same(names_[i], current))
+        if (isMusicName(names_[i]) && names_[i] == current)
             VIREO_SOUND_REPORT(kRoleSoundPlanner, "サウンド: SoundSessionで現在再生されているBGMリンース[%.16s]を捨てました。",
                                names_[i].chars);
         proxy_->stop(group_, names_[i], fadeSeconds);
@@ -80,15 +75,8 @@ void Session::stopAndRelease(float fadeSeconds) {
     count_ = 0;
 }
 
-void* SessionRecord::operator new(std::size_t size) {
-    GameHeapService* service = getGameHeapService();
-    void* block = service ? service->soundHeap().allocate(std::uint32_t(size)) : nullptr;
-    if (!block) plat::os::fatal("vireo::sound::java::SessionRecord: no sound heap room");
-    return block;
-}
-void SessionRecord::operator delete(void* block, std::size_t size) {
-    if (GameHeapService* service = getGameHeapService()) service->soundHeap().free(block, std::uint32_t(size));
-}
+void* SessionRecord::operator new(std::size_t size) { return allocateSoundHeapBlock(size, "vireo::sound::java::SessionRecord"); }
+void SessionRecord::operator delete(void* block, std::size_t size) { freeSoundHeapBlock(block, size); }
 
 SessionRecord::SessionRecord() {
     sessions_ = static_cast<Session**>(workHeap()->allocate(sizeof(Session*) * kCapacity));
@@ -102,7 +90,7 @@ SessionRecord::~SessionRecord() {
 
 std::int32_t SessionRecord::find(const FixedName& name) const {
     for (std::int32_t i = 0; i < count_; ++i)
-        if (same(sessions_[i]->name(), name)) return i;
+        if (sessions_[i]->name() == name) return i;
     return -1;
 }
 

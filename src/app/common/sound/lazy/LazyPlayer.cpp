@@ -5,7 +5,6 @@
 #include <app/common/sound/driver/SoundService.h>
 #include <app/common/sound/lazy/LazyPlayer.h>
 #include <plat/os/Process.h>
-#include <util/lib_sys/GameHeapService.h>
 
 namespace vireo::sound::lazy {
 
@@ -85,28 +84,17 @@ void Play3dCommand::play(SoundHandle* out, const FixedName& group, const FixedNa
     service_->play3d(out, group, name, position_, fadeIn_, createFlag, 0.0f, 0.0f);
 }
 
-void* LazyPlayer::operator new(std::size_t size) {
-    GameHeapService* service = getGameHeapService();
-    void* block = service ? service->soundHeap().allocate(std::uint32_t(size)) : nullptr;
-    if (!block) plat::os::fatal("vireo::sound::lazy::LazyPlayer: no sound heap room");
-    return block;
-}
-
-void LazyPlayer::operator delete(void* block, std::size_t size) {
-    if (GameHeapService* service = getGameHeapService()) service->soundHeap().free(block, std::uint32_t(size));
-}
+void* LazyPlayer::operator new(std::size_t size) { return allocateSoundHeapBlock(size, "vireo::sound::lazy::LazyPlayer"); }
+void LazyPlayer::operator delete(void* block, std::size_t size) { freeSoundHeapBlock(block, size); }
 
 LazyPlayer::LazyPlayer(driver::ISoundService* service, IAsyncRegistrant* registrant)
     : service_(service), registrant_(registrant) {
-    GameHeapService* heaps = getGameHeapService();
-    void* block = heaps ? heaps->soundHeap().allocate(kQueueBytes) : nullptr;
-    if (!block) plat::os::fatal("vireo::sound::lazy::LazyPlayer: no sound heap room for the queue");
-    queue_ = static_cast<PlayCommand**>(block);
+    queue_ = static_cast<PlayCommand**>(allocateSoundHeapBlock(kQueueBytes, "vireo::sound::lazy::LazyPlayer queue"));
 }
 
 LazyPlayer::~LazyPlayer() {
     clear();
-    if (GameHeapService* heaps = getGameHeapService()) heaps->soundHeap().free(queue_, kQueueBytes);
+    freeSoundHeapBlock(queue_, kQueueBytes);
 }
 
 bool LazyPlayer::requestPlay2d(const FixedName& name, IListener* listener, float fadeIn, bool limit,

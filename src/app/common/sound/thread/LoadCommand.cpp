@@ -1,11 +1,12 @@
 #include <app/common/sound/MemoryBank.h>
 #include <app/common/sound/PrismaResourceTranslator.h>
+#include <app/common/sound/Resource.h>
 #include <app/common/sound/ResourceStorage.h>
 #include <app/common/sound/SoundReport.h>
 #include <app/common/sound/SoundUtil.h>
 #include <app/common/sound/thread/LoadCommand.h>
 #include <plat/os/Process.h>
-#include <util/lib_sys/GameHeapService.h>
+#include <util/lib_sys/SyncHeap.h>
 #include <util/lib_sys/SyncHeap.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -35,11 +36,7 @@ void reportNoRoom(const FixedName& name) {
                        name.chars);
 }
 
-SyncHeap* workHeap() {
-    SyncHeap* heap = getDebugSyncHeap();
-    if (!heap) plat::os::fatal("vireo::sound::thread: no shared work heap for a load command");
-    return heap;
-}
+SyncHeap* workHeap() { return soundWorkHeap("vireo::sound::thread"); }
 
 void registerBatch(const FixedName& fileName, ResourceStorage* storage, BatchRecord* batch, std::int32_t count,
                    SoundBlock* block) {
