@@ -1,13 +1,208 @@
-#include "BattleMain.h"
+#include <app/common/battle/BattleCharaSceneCallback.h>
+#include <app/common/battle/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleMainLocal.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
+#include <util/lib_gf/GfIdNodeList.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <plat/os/Process.h>
 
 namespace vireo::battle {
 
-BattleObject* BattleMain::getBattleObject(std::int32_t) {
-    return nullptr;
+namespace {
+
+BattleServices gAbsentServices;
+BattleServices* gServices = &gAbsentServices;
+
+// The history of steps: each setStep writes the old step and clears the next slot.
+std::int32_t gStepHistory[kStepHistorySize] = {};
+std::int32_t gStepHistoryPosition = 0;
+
+void checkBit(std::int32_t bit) {
+    if (bit < 0 || bit >= kBattleFlagBits) plat::os::fatal("BattleMain: flag bit %d outside 0..95", bit);
+}
+
+}  // namespace
+
+BattleMain*& facadeBattle() {
+    static BattleMain* battle = nullptr;
+    return battle;
+}
+
+BattleMain*& ownBattle() {
+    static BattleMain* battle = nullptr;
+    return battle;
+}
+
+void setBattleServices(BattleServices* services) { gServices = services != nullptr ? services : &gAbsentServices; }
+BattleServices& battleServices() { return *gServices; }
+
+BattleMain* BattleMain::instance() { return ownBattle(); }
+
+bool BattleMain::flag(std::int32_t bit) const {
+    checkBit(bit);
+    return (flags[bit / 32].load(std::memory_order_relaxed) >> (bit % 32) & 1u) != 0;
+}
+
+void BattleMain::setFlag(std::int32_t bit, bool on) {
+    checkBit(bit);
+    const std::uint32_t mask = 1u << (bit % 32);
+    if (on)
+        flags[bit / 32].fetch_or(mask, std::memory_order_relaxed);
+    else
+        flags[bit / 32].fetch_and(~mask, std::memory_order_relaxed);
+}
+
+BattleObject* BattleMain::getBattleObject(std::int32_t battleHandle) {
+    BattleMain* battle = ownBattle();
+    if (battle == nullptr || battleHandle == -1) return nullptr;
+    const std::uint32_t slot = std::uint32_t(battleHandle) & 0xffffu;
+    if (slot >= std::uint32_t(kBattleObjectCount))
+        plat::os::fatal("BattleMain::getBattleObject: handle 0x%08x names slot %u of %d (a handle of another table?)",
+                        unsigned(battleHandle), unsigned(slot), kBattleObjectCount);
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    BattleObject* object = battle->objects[slot];
+    // The slot may hold a newer object than the handle's: only its own handle reaches it.
+    return object != nullptr && object->handle() == battleHandle ? object : nullptr;
 }
 
 bool BattleMain::isIdle() {
-    return true;
+    BattleMain* battle = ownBattle();
+    if (battle == nullptr) return true;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    return battle->currentStep() == 0;
 }
+
+bool BattleMain::testFlag(std::int32_t bit) {
+    BattleMain* battle = ownBattle();
+    if (battle == nullptr) return false;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    return battle->flag(bit);
+}
+
+BattleMain::BattleMain() {
+    // 1: the locks, flags, limit timer, queues and stopwatches.
+    for (ThreadUtil::MutexEx* m : {&lock, &timedCommandLock, &immediateCommandLock, &deferredCommandLock}) {
+        ThreadUtil::MutexEx::prepare(m);
+        ThreadUtil::MutexEx::create(m);
+    }
+    for (auto& word : flags) word.store(0, std::memory_order_relaxed);
+    timeLimit = BattleLimitTimer{};
+    // 2: every handle starts as none (the member initialisers); the camera handles too.
+    for (std::int32_t& h : cameraHandles) h = -1;
+    // 4: the tables and their id lists, each zero-filled.
+    objectHandleIds = std::make_unique<Gf::GfIdNodeList>(kBattleObjectHandleCount);
+    objectIds = std::make_unique<Gf::GfIdNodeList>(kBattleObjectCount);
+    damageSourceIds = std::make_unique<Gf::GfIdNodeList>(kBattleDamageSourceCount);
+    cameraIds = std::make_unique<Gf::GfIdNodeList>(kBattleCameraCount);
+    aggressiveActionIds = std::make_unique<Gf::GfIdNodeList>(kBattleAggressiveActionCount);
+    // 5: the battle's own pointer, so the clocks read this object from here on.
+    ownBattle() = this;
+    stepWatch.reset();
+    subStepWatch.reset();
+    // 6: the cinematic battle mode control, once.
+    if (cinematicControl != nullptr) plat::os::fatal("BattleMain: the cinematic battle mode control already exists");
+    cinematicControl = new BattleCinematicBattleModeControl();
+    cinematicControl->start();
+    // 7: the sizes of the battle's records. Characters, damage sources, status items,
+    // parameters and the AI come with their own subsystems: 0 until then.
+    debugPrintf("--------------- battle class size dump ---------------\n");
+    debugPrintf("BattleChara = %d\n", 0);
+    debugPrintf("BattleDamageSource = %d\n", 0);
+    debugPrintf("BattleCharaStatusModifyInfoItem = %d\n", 0);
+    debugPrintf("BattleCharaParam = %d\n", 0);
+    debugPrintf("BattleAi = %d\n", 0);
+    // 8: the battle characters' scene callback.
+    if ((battleServices().applicationFlags() & 0x200u) == 0) sceneCallback = std::make_unique<BattleCharaSceneCallback>();
+    highlightHandle = -1;
+    partCharaCount = 0;
+}
+
+void BattleMain::destroy() {
+    ThreadUtil::MutexExLock guard(&lock);
+    for (BattleObject*& object : objects) object = nullptr;
+    firstChara = lastChara = nullptr;
+    charaCount = 0;
+    for (void*& p : damageSources) p = nullptr;
+    for (void*& p : cameras) p = nullptr;
+    for (void*& p : aggressiveActions) p = nullptr;
+    objectHandleIds.reset();
+    objectIds.reset();
+    damageSourceIds.reset();
+    cameraIds.reset();
+    aggressiveActionIds.reset();
+    sceneCallback.reset();
+    delete cinematicControl;
+    cinematicControl = nullptr;
+    ownBattle() = nullptr;
+}
+
+BattleMain::~BattleMain() {
+    destroy();
+    // A lock still held here means a thread is inside the battle while it goes away.
+    if (lock.lockCount != 0) plat::os::fatal("destroyBattleMain: the battle lock is still held (a facade call in progress?)");
+    if (timedCommandLock.lockCount != 0)
+        plat::os::fatal("destroyBattleMain: timedCommandLock is still held (a timed command post in progress?)");
+    for (ThreadUtil::MutexEx* m : {&deferredCommandLock, &immediateCommandLock, &timedCommandLock, &lock})
+        ThreadUtil::MutexEx::destroy(m);
+}
+
+BattleMain* createBattleMain() {
+    if (facadeBattle() != nullptr || ownBattle() != nullptr)
+        plat::os::fatal("createBattleMain: the battle main object already exists");
+    BattleMain* battle = new BattleMain();
+    facadeBattle() = battle;
+    battle->uiManager = new BattleUiManager();
+    return battle;
+}
+
+void destroyBattleMain() {
+    BattleMain* battle = facadeBattle();
+    if (battle == nullptr) plat::os::fatal("destroyBattleMain: there is no battle main object");
+    delete battle->uiManager;
+    battle->uiManager = nullptr;
+    facadeBattle() = nullptr;
+    delete battle;
+}
+
+void BattleMain::setStep(std::int32_t newStep, bool lockIt) {
+    if (lockIt) ThreadUtil::MutexEx::lock(&lock);
+    gStepHistory[gStepHistoryPosition] = currentStep();
+    gStepHistoryPosition = (gStepHistoryPosition + 1) % kStepHistorySize;
+    gStepHistory[gStepHistoryPosition] = 0;
+    step.store(newStep, std::memory_order_relaxed);
+    stepWatch.restart();
+    subStep = 0;
+    subStepWatch.restart();
+    if (lockIt) ThreadUtil::MutexEx::unlock(&lock);
+}
+
+void BattleMain::setSubStep(std::int32_t newSubStep, bool lockIt) {
+    if (lockIt) ThreadUtil::MutexEx::lock(&lock);
+    subStep = newSubStep;
+    subStepWatch.restart();
+    if (lockIt) ThreadUtil::MutexEx::unlock(&lock);
+}
+
+std::int32_t BattleMain::shownResultTimeMs() const {
+    std::int32_t shown = resultTimeMs - pausedTotalMs;
+    if (flag(25)) shown -= battleTimeMs - pauseMarkMs;
+    return shown;
+}
+
+void BattleMain::addResultTime(std::int32_t scaledMs) {
+    constexpr std::int64_t kCap = 359999000;  // 99:59:59.000 shown
+    const std::int64_t cap = std::int64_t(pausedTotalMs) + kCap;
+    std::int64_t next = std::int64_t(resultTimeMs) + scaledMs;
+    if (next > cap) next = cap;
+    resultTimeMs = std::int32_t(next);
+}
+
+namespace testing {
+std::int32_t stepHistory(std::int32_t slot) { return gStepHistory[slot & (kStepHistorySize - 1)]; }
+std::int32_t stepHistoryPosition() { return gStepHistoryPosition; }
+}  // namespace testing
 
 }  // namespace vireo::battle

@@ -1,11 +1,44 @@
-// The battle main object's queries. No battle exists in this build: every battle handle
-// names no battle object and the battle is idle. Battle objects answer 0 to the character
-// queries until battle characters exist.
+// The resident battle main object: the whole state of a battle (locks, flag bits, step, clocks,
+// object tables, handles) from start-up to exit, reused by every battle. createBattleMain makes
+// the one object (the battle interface does), destroyBattleMain ends it; a battle only moves it
+// from idle (step 0) through its steps and back. Flag bits are numbered 0..95 across three
+// words. The step machine runs on the update thread; the zone and the scripts call the set-up,
+// finish and suspend operations from their own threads, which take `lock`. Neighbours are
+// reached through BattleServices (absent answers until the game installs its own).
 #pragma once
+#include <app/common/battle/BattleCinemaPlayer.h>
+#include <app/common/battle/BattleTime.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <atomic>
 #include <cstdint>
+#include <memory>
+
+namespace Gf {
+class GfIdNodeList;
+}
 
 namespace vireo::battle {
 
+class BattleServices;
+class BattleUiManager;
+class BattleCinematicBattleModeControl;
+class BattleCharaSceneCallback;
+
+constexpr std::int32_t kBattleObjectCount = 19;
+constexpr std::int32_t kBattleObjectHandleCount = 76;
+constexpr std::int32_t kBattleDamageSourceCount = 48;
+constexpr std::int32_t kBattleCameraCount = 5;
+constexpr std::int32_t kBattleAggressiveActionCount = 4;
+constexpr std::int32_t kBattleStatusItemCount = 1045;
+constexpr std::int32_t kBattleCameraHandleCount = 15;
+constexpr std::int32_t kBattleFlagBits = 96;
+constexpr std::int32_t kStepHistorySize = 32;
+constexpr std::int32_t kWaitReportMs = 5000;
+
+// The base of every battle table entry. Its handle is the one the table handed out for it, so a
+// kept handle whose slot now holds another object no longer matches. Battle objects answer 0 to
+// the character queries until battle characters exist.
 class BattleObject {
 public:
     virtual ~BattleObject() = default;
@@ -13,14 +46,204 @@ public:
     virtual std::int32_t getParameterA() const { return 0; }
     virtual std::int32_t getStyleValue() const { return 0; }
     virtual std::int32_t getParameterB() const { return 0; }
+    std::int32_t handle() const { return handle_; }
+    void setHandle(std::int32_t handle) { handle_ = handle; }
+
+private:
+    std::int32_t handle_ = -1;
+};
+
+// The argument of set-up: the "btsc%05d" record and its sub-number.
+struct BattleSceneRequest {
+    std::int32_t scene = -1;
+    std::uint8_t subNumber = 0;
 };
 
 class BattleMain {
 public:
-    // The battle object of a battle handle (low 16 bits index the battle's table of 19), or
-    // null when there is no battle or no such object. Takes the battle main object's lock.
+    // The battle object of a handle: null for -1, for a free slot and for a handle whose
+    // generation no longer matches the slot's object. A slot index of 19 or more stops the
+    // program. Takes `lock`; null without a battle main object.
     static BattleObject* getBattleObject(std::int32_t battleHandle);
+    // Whether no battle runs (step 0); true without a battle main object. Takes `lock`.
     static bool isIdle();
+    // Flag bit 0..95 of the resident object under `lock`; false without one. A bit outside
+    // 0..95 stops the program.
+    static bool testFlag(std::int32_t bit);
+    // The resident object, null before createBattleMain and after destroyBattleMain.
+    static BattleMain* instance();
+
+    // ---- Flag bits (the caller holds `lock` where the Part says so). ----
+    bool flag(std::int32_t bit) const;
+    void setFlag(std::int32_t bit, bool on);
+    // Bits 35, 71 and 79: the battle is held and its steps do not run (except step 25).
+    bool held() const { return flag(35) || flag(71) || flag(79); }
+
+    // ---- Steps (BattleMainSteps.cpp). ----
+    // Records the old step in the program-wide ring of 32, sets `step`, sub-step 0, and
+    // restarts both stopwatches. lockIt: take `lock` for the change.
+    void setStep(std::int32_t step, bool lockIt);
+    void setSubStep(std::int32_t subStep, bool lockIt);
+    std::int32_t currentStep() const { return step.load(std::memory_order_relaxed); }
+    // One frame of the step machine; then, when advance, the clock advance. Returns 0.
+    std::int32_t runStep(bool advance, std::int32_t frameMs);
+    void advanceTime(std::int32_t frameMs);
+
+    // ---- Set-up, finish and suspension (BattleMainSetup.cpp); any thread but the update one. ----
+    // 0 while set-up is in progress (call again), 1 when done; later calls answer 1 until
+    // finishBattle. Only the low byte of flags counts (1 entries, 2 motion viewer, 0x40 no database).
+    std::int32_t setupBattle(const BattleSceneRequest& request, std::int32_t flags, bool noEntry);
+    void finishBattle();
+    void suspendBattle();
+    // The closing operation of the zone's result, once (bit 52).
+    void closeBattle(bool fromSuspension);
+
+    // ---- Operations the steps call whose full work comes with later subsystems
+    // (BattleMainOperations.cpp): each has the least effect the steps rely on. ----
+    // Per-battle reset at the start of step 3: handles, clocks, counters, the result.
+    void prepareBattle();
+    // Whether the battle has an outcome (battleResult set by a battle operation).
+    bool isBattleDecided() const { return battleResult != 0; }
+    // The outcome becomes battleResult; none is an orderly stop.
+    void settleBattle();
+    // Closes the fight once (bit 46).
+    void closeFight();
+    // Accepts a camera-arts request: its name and the character it aims at (-1 none).
+    void requestCamArts(const char* name, std::int32_t target);
+    char cameraArtsName[16] = {};
+
+    // ---- Clocks. ----
+    // The shown result time in ms (capped at 99:59:59.000).
+    std::int32_t shownResultTimeMs() const;
+    void addResultTime(std::int32_t scaledMs);
+
+    // ---- Fields. Integers are 32-bit; handles -1 none. ----
+    ThreadUtil::MutexEx lock;
+    ThreadUtil::MutexEx timedCommandLock;
+    ThreadUtil::MutexEx immediateCommandLock;
+    ThreadUtil::MutexEx deferredCommandLock;
+    std::atomic<std::uint32_t> flags[3];
+    std::atomic<std::int32_t> step{0};
+    std::int32_t subStep = 0;
+    std::int32_t battleTimeMs = 0;
+    std::int32_t battleTimeDeltaMs = 0;
+    std::int32_t clockMs = 0;
+    std::int32_t fightStartTimeMs = 0;
+    std::int32_t pauseMarkMs = 0;
+    std::int32_t pausedTotalMs = 0;
+    std::int32_t heldSceneTimeMs = 0;
+    std::int32_t menuMarkMs = 0;
+    std::int32_t resultTimeMs = 0;
+    BattleLimitTimer timeLimit;
+    float timeScale = 1.0f;
+    BattleStopwatch stepWatch;
+    BattleStopwatch subStepWatch;
+    std::int32_t constantsRecord = 0;
+    std::int32_t battleResult = 0;
+    std::int32_t battleResultDetail = 0;
+    std::int32_t resultMark = -1;
+
+    std::unique_ptr<Gf::GfIdNodeList> objectHandleIds;
+    std::int32_t objectHandles[kBattleObjectHandleCount] = {};
+    std::unique_ptr<Gf::GfIdNodeList> objectIds;
+    BattleObject* objects[kBattleObjectCount] = {};
+    BattleObject* firstChara = nullptr;
+    BattleObject* lastChara = nullptr;
+    std::int32_t charaCount = 0;
+    std::int32_t leaderHandle = -1;
+    std::int32_t reserveHandle = -1;
+    std::int32_t playerHandle = -1;
+    std::int32_t winnerHandle = -1;
+    std::int32_t lastHitHandle = -1;
+    std::int32_t spareHandle = -1;
+    std::int32_t partyHandles[3] = {-1, -1, -1};
+    std::int32_t memberSlots[6] = {-1, -1, -1, -1, -1, -1};
+    std::int32_t targetHandle = -1;
+    std::int32_t previousTargetHandle = -1;
+    std::int32_t focusHandle = -1;
+    std::int32_t lockedTargetHandle = -1;
+    std::int32_t spareTargetHandle = -1;
+    std::int32_t protectedHandle = -1;
+    std::int32_t targetSwitchKind = 0;
+    std::uint8_t stateBytes[8] = {};
+    float cameraZoom = 0.15f;
+    std::unique_ptr<Gf::GfIdNodeList> damageSourceIds;
+    void* damageSources[kBattleDamageSourceCount] = {};
+    std::int32_t damageSourceCount = 0;
+    std::int32_t debugHandle = -1;
+    std::int32_t debugWord = 0;
+    BattleCinematicBattleModeControl* cinematicControl = nullptr;
+    std::int32_t cinematicWords[2] = {};
+    BattleCinemaPlayer cinemaPlayer;
+    std::unique_ptr<Gf::GfIdNodeList> cameraIds;
+    void* cameras[kBattleCameraCount] = {};
+    std::int32_t cameraMode = -1;
+    std::int32_t cameraArtsOwner = -1;
+    std::int32_t cameraHandles[kBattleCameraHandleCount] = {};
+    std::unique_ptr<Gf::GfIdNodeList> aggressiveActionIds;
+    void* aggressiveActions[kBattleAggressiveActionCount] = {};
+    std::int32_t highlightHandle = -1;
+    std::int32_t sceneId = -1;
+    std::int32_t stageObjects[3] = {-1, -1, -1};
+    float stageScales[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float stageWeights[2] = {1.0f, 1.0f};
+    float stageAngle = 1.2217f;
+    std::int32_t debugWatchHandle = -1;
+    char cameraSequenceName[16] = {};
+    char scriptRequestName[16] = {};
+    std::int32_t cameraArtsPriority = -1;
+    std::uint8_t cameraArtsState = 255;
+    float lightScale[2] = {1.0f, 1.0f};
+    std::int32_t durationDefaults[4] = {1000, 1000, 1000, 1000};
+    std::int32_t partCharaCount = 0;
+    BattleUiManager* uiManager = nullptr;
+    std::unique_ptr<BattleCharaSceneCallback> sceneCallback;
+
+    // Set-up progress 0..9: the stage setupBattle has reached; finishBattle resets it.
+    std::atomic<std::int32_t> setupStage{0};
+    // The thread that runs the step machine (0 before its first frame).
+    std::atomic<std::uint64_t> updateThread{0};
+
+    BattleMain();
+    ~BattleMain();
+    BattleMain(const BattleMain&) = delete;
+    BattleMain& operator=(const BattleMain&) = delete;
+
+private:
+    void destroy();
+    void stepStart();
+    void stepRetry();
+    void stepPrepare();
+    void stepFight(std::int32_t frameMs);
+    void stepHold();
+    void stepDecided(std::int32_t frameMs);
+    void stepResult(std::int32_t frameMs);
+    void stepReturnToField();
+    void stepFinishing();
+    void decideAndClose();
+    void sendOpeningSignal();
+    void returnToField(bool retry);
+    bool waitReport(BattleStopwatch& watch, const char* message);
+    void chooseOpeningCamera();
+
+    std::int32_t waitMark_ = 0;
 };
+
+// Creates the resident object and its helpers (the battle UI manager); a second call stops the
+// program. Destroy with destroyBattleMain, which stops the program without an object or when
+// `lock` or `timedCommandLock` is still held.
+BattleMain* createBattleMain();
+void destroyBattleMain();
+
+// The neighbours the battle calls; null restores the absent answers. Not owned; stays valid
+// until replaced.
+void setBattleServices(BattleServices* services);
+BattleServices& battleServices();
+
+namespace testing {
+// The program-wide step history ring and its write position.
+std::int32_t stepHistory(std::int32_t slot);
+std::int32_t stepHistoryPosition();
+}  // namespace testing
 
 }  // namespace vireo::battle

@@ -1,0 +1,25 @@
+// The cinematic battle mode control as far as the battle spine reaches it: made and started
+// with the battle main object, updated every frame, asked whether its clip has finished. The
+// cinematic battle mode itself is not built yet: the control never plays a clip.
+#pragma once
+#include <cstdint>
+
+namespace vireo::battle {
+
+class BattleCinematicBattleModeControl {
+public:
+    void start() { started_ = true; }
+    bool started() const { return started_; }
+    // The frame's update; true when a clip finished in it (never, until clips exist).
+    bool update(std::int32_t frameMs);
+    bool finished() const { return finished_; }
+    void reset() { finished_ = false; }
+    // Tells the control that the step machine changed step.
+    void stepChanged() {}
+
+private:
+    bool started_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace vireo::battle

@@ -1,0 +1,159 @@
+#include <app/common/battle/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/BattleFacade.h>
+#include <app/common/battle/BattleMainLocal.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
+
+#include <plat/os/Process.h>
+
+namespace vireo::battle {
+
+namespace {
+
+// The update thread would wait for itself: the battle never becomes idle while it waits.
+void refuseOnUpdateThread(const BattleMain& battle, const char* what) {
+    if (battle.updateThread != 0 && ThreadUtil::getCurrentThreadId() == battle.updateThread)
+        plat::os::fatal("%s: called on the battle's update thread, which would wait for itself", what);
+}
+
+}  // namespace
+
+std::int32_t SetupBattle(const BattleSceneRequest& request, std::int32_t flags) {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return -1;
+    return b->setupBattle(request, flags, false);
+}
+
+std::int32_t FinishBattle() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return 0;
+    b->finishBattle();
+    return 1;
+}
+
+std::int32_t FinishBattleAndWait() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return 0;
+    refuseOnUpdateThread(*b, "FinishBattleAndWait");
+    b->finishBattle();
+    // The system's end stops the update that would make the battle idle.
+    while (!BattleMain::isIdle() && !battleServices().systemEnding()) ThreadUtil::sleep(1);
+    battleServices().releaseBattleResources();
+    return 0;
+}
+
+std::int32_t IsBattleFinished() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return 1;
+    return BattleMain::isIdle() || battleServices().systemEnding() ? 1 : 0;
+}
+
+std::int32_t SuspendBattle() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return 0;
+    b->suspendBattle();
+    return 1;
+}
+
+std::int32_t IsBattleEndReached() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return 1;
+    ThreadUtil::MutexExLock guard(&b->lock);
+    return b->flag(48) || b->currentStep() == 0 ? 1 : 0;
+}
+
+std::int32_t IsBattleOver() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return 1;
+    ThreadUtil::MutexExLock guard(&b->lock);
+    return b->currentStep() >= (b->flag(3) ? 29 : 23) ? 1 : 0;
+}
+
+std::int32_t IsBattlePreparing() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return 0;
+    ThreadUtil::MutexExLock guard(&b->lock);
+    return b->currentStep() == 3 ? 1 : 0;
+}
+
+std::int32_t IsBattleFighting() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return 0;
+    // Unlocked on purpose: flag words and step are relaxed atomic loads.
+    return b->currentStep() == 4 && !b->held() && !b->flag(28) ? 1 : 0;
+}
+
+std::int32_t GetBattleResult() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return 1;
+    ThreadUtil::MutexExLock guard(&b->lock);
+    return b->battleResult;
+}
+
+std::int32_t GetBattleResultDetail() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return 0;
+    ThreadUtil::MutexExLock guard(&b->lock);
+    return b->battleResultDetail;
+}
+
+std::int32_t LoadBattleSceneEntry(const BattleSceneRequest& request, std::int32_t a, std::int32_t b) {
+    if (facadeBattle() == nullptr) return -1;
+    return battleServices().prepareSceneEntry(request, a, b);
+}
+
+std::int32_t PlaceBattleStage(const BattleSceneRequest& request, std::int32_t) {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return -1;
+    // The stage, its initial camera and the scene's script class come with their subsystems.
+    b->sceneId = request.scene;
+    ReloadBattleConstants();
+    return 1;
+}
+
+void SetBattleAppPaused(std::int32_t on) {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return;
+    ThreadUtil::MutexExLock guard(&b->lock);
+    b->setFlag(28, on != 0);
+}
+
+void ReloadBattleConstants() {
+    // The constants record is read by name each time the steps ask (BattleServices).
+}
+
+void CloseBattle() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return;
+    ThreadUtil::MutexExLock guard(&b->lock);
+    b->closeBattle(b->flag(48));
+}
+
+std::int32_t CanInterruptBattle() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return 1;
+    ThreadUtil::MutexExLock guard(&b->lock);
+    if (b->flag(25)) return 0;
+    const std::int32_t step = b->currentStep();
+    if (step == 0 || step == 4 || step == 27) return !b->flag(26) && !b->held() ? 1 : 0;
+    if (step == 20) return b->cinematicControl != nullptr && !b->cinematicControl->finished() ? 1 : 0;
+    return 0;
+}
+
+void SendBattleUiEvent12() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr || b->uiManager == nullptr) return;
+    b->uiManager->sendEvent(12, true);
+    b->uiManager->refresh();
+}
+
+std::int32_t PingBattle() { return facadeBattle() == nullptr ? -1 : 0; }
+
+std::int32_t IsBattleGameOver() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return 0;
+    ThreadUtil::MutexExLock guard(&b->lock);
+    return b->battleResult == 2 && battleServices().sceneEndingKind() == 5 ? 1 : 0;
+}
+
+}  // namespace vireo::battle

@@ -1,0 +1,11 @@
+// Inside the battle library only: the facade's pointer to the battle main object (cleared first
+// at shutdown) beside the battle's own pointer (BattleMain::instance).
+#pragma once
+
+namespace vireo::battle {
+
+class BattleMain;
+BattleMain*& facadeBattle();
+BattleMain*& ownBattle();
+
+}  // namespace vireo::battle

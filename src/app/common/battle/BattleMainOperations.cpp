@@ -1,0 +1,49 @@
+// The operations the steps call by role. Characters, cameras, scripts and the score come with
+// their own subsystems; until then each keeps only the state the steps read.
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+
+#include <plat/os/Process.h>
+
+#include <cstring>
+
+namespace vireo::battle {
+
+void BattleMain::prepareBattle() {
+    leaderHandle = reserveHandle = playerHandle = winnerHandle = lastHitHandle = spareHandle = -1;
+    targetHandle = previousTargetHandle = focusHandle = lockedTargetHandle = spareTargetHandle = -1;
+    targetSwitchKind = 0;
+    battleTimeMs = 0;
+    battleTimeDeltaMs = 0;
+    fightStartTimeMs = 0;
+    pauseMarkMs = pausedTotalMs = heldSceneTimeMs = menuMarkMs = resultTimeMs = 0;
+    battleResult = 0;
+    battleResultDetail = 0;
+    std::memset(cameraArtsName, 0, sizeof cameraArtsName);
+    cameraArtsOwner = -1;
+}
+
+void BattleMain::settleBattle() {
+    if (battleResult < 1 || battleResult > 3)
+        plat::os::fatal("BattleMain::settleBattle: the battle has no outcome (result %d)", battleResult);
+}
+
+void BattleMain::closeFight() {
+    if (flag(46)) return;
+    setFlag(46, true);
+}
+
+void BattleMain::requestCamArts(const char* name, std::int32_t target) {
+    std::memset(cameraArtsName, 0, sizeof cameraArtsName);
+    std::strncpy(cameraArtsName, name, sizeof cameraArtsName - 1);
+    cameraArtsOwner = target;
+}
+
+void BattleMain::returnToField(bool) {
+    BattleServices& s = battleServices();
+    s.setSceneTimeRate(1000);
+    s.setSchedulerRate(1.0f);
+    s.setEffectTimeRate(1.0f);
+}
+
+}  // namespace vireo::battle

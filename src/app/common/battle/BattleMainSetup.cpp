@@ -1,0 +1,141 @@
+// Set-up, finish and suspension: the operations through which the zone enters and leaves the
+// steps. They run on the zone's threads and take `lock` for their changes.
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <plat/os/Process.h>
+
+#include <cstdio>
+
+namespace vireo::battle {
+
+namespace {
+constexpr std::uint32_t kRoleBattle = 14;
+}
+
+std::int32_t BattleMain::setupBattle(const BattleSceneRequest& request, std::int32_t flagsIn, bool noEntry) {
+    BattleServices& s = battleServices();
+    const std::uint32_t callerFlags = std::uint32_t(flagsIn) & 0xffu;
+    std::int32_t newStep = 1;
+    for (;;) {
+        switch (setupStage) {
+        case 0:
+            // Waiting for idle on the update thread would wait for itself.
+            if (updateThread != 0 && ThreadUtil::getCurrentThreadId() == updateThread && currentStep() != 0)
+                plat::os::fatal("BattleMain::setupBattle: called on the battle's update thread while step %d runs",
+                                currentStep());
+            while (!isIdle()) ThreadUtil::sleep(1);
+            setupStage = 1;
+            break;
+        case 1: {
+            ThreadUtil::MutexExLock guard(&lock);
+            const bool overField = flag(0);
+            for (auto& word : flags) word.store(0, std::memory_order_relaxed);
+            setFlag(0, overField);
+            setFlag(41, true);
+            setFlag(37, true);
+            if (overField) s.setBattleOverlay(true);
+            sceneId = request.scene;
+            setupStage = (callerFlags & 1u) != 0 && (callerFlags & 0x40u) == 0 ? 2 : 4;
+            break;
+        }
+        case 2:
+            if (!s.databaseReady()) return 0;
+            if (!noEntry) s.clearEntryState();
+            s.resetBattleEntry();
+            s.setApplicationOptions2Bits(0x80000u);
+            setupStage = 3;
+            break;
+        case 3:
+            if (!s.loaderIdle()) return 0;
+            setupStage = 4;
+            break;
+        case 4:
+            setFlag(3, (callerFlags & 2u) != 0);
+            if (flag(3)) {
+                newStep = 26;
+                setupStage = 9;
+                break;
+            }
+            if (s.battleSceneExists(request.scene)) {
+                if ((callerFlags & 1u) != 0) s.resetPartyBattleRecords(request.scene);
+                setupStage = 5;
+            } else {
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
+                                 "バトルシーンデータ<btsc%05d>がロードされていません", int(request.scene));
+                newStep = 23;
+                setupStage = 9;
+            }
+            break;
+        case 5:
+            if (!s.loaderIdle()) return 0;
+            setupStage = 6;
+            break;
+        case 6:
+            if (s.prepareSceneEntry(request, 0, 0) == 0) return 0;
+            setupStage = 7;
+            break;
+        case 7:
+            // Placing the stage and the initial camera comes with the battle stage.
+            setupStage = 8;
+            break;
+        case 8:
+            s.guiBattleStarts();
+            setFlag(5, false);
+            newStep = 1;
+            setupStage = 9;
+            break;
+        case 9:
+            return 1;
+        default:
+            plat::os::fatal("BattleMain::setupBattle: set-up stage %d outside 0..9", int(setupStage.load()));
+        }
+        if (setupStage == 9) {
+            setStep(newStep, true);
+            return 1;
+        }
+    }
+}
+
+void BattleMain::finishBattle() {
+    BattleServices& s = battleServices();
+    bool overField = false;
+    bool finished = false;
+    {
+        ThreadUtil::MutexExLock guard(&lock);
+        overField = flag(0);
+        if (!flag(39) && flag(41)) {
+            setFlag(39, true);
+            if (uiManager != nullptr) uiManager->sendEvent(13);
+            // Characters are held, aggressive actions and damage sources released, and long
+            // voices stopped by their own subsystems; none exists yet.
+            setStep(25, false);
+            finished = true;
+        }
+    }
+    // Only the finishing call ends the database's field battle.
+    if (finished && overField) s.endFieldBattle();
+    s.clearGuiBattleObject();
+    setupStage = 0;
+}
+
+void BattleMain::suspendBattle() {
+    BattleServices& s = battleServices();
+    ThreadUtil::MutexExLock guard(&lock);
+    if (flag(47)) return;
+    setFlag(47, true);
+    setFlag(17, true);
+    s.setSceneTimeRate(0);
+    s.setSchedulerRate(0.0f);
+    s.setEffectTimeRate(0.0f);
+}
+
+void BattleMain::closeBattle(bool) {
+    ThreadUtil::MutexExLock guard(&lock);
+    if (flag(52)) return;
+    setFlag(52, true);
+}
+
+}  // namespace vireo::battle

@@ -1,0 +1,95 @@
+// What the battle needs of its neighbours (application, loader, database, zone, scene, GUI,
+// cinema, effects, motion viewer): one interface whose defaults answer "absent" (nothing
+// loaded is ever missing, no zone, no scene record). The game installs its own with
+// setBattleServices; tests install doubles. Called from the battle's update thread and from the
+// facade's callers, under the battle's `lock` where the battle holds it.
+#pragma once
+#include <cstdint>
+
+namespace vireo::battle {
+
+struct BattleSceneRequest;
+
+class BattleServices {
+public:
+    virtual ~BattleServices() = default;
+
+    // Application: its flag word (0x200 the no-debug start), its second option word (bit 29
+    // debug input, bit 0x4000000 the kill shortcut), whether it is paused and whether the main
+    // state machine is in its system-end state.
+    virtual std::uint32_t applicationFlags() { return 0; }
+    virtual std::uint32_t applicationOptions2() { return 0; }
+    virtual void setApplicationOptions2Bits(std::uint32_t /*bits*/) {}
+    virtual bool applicationPaused() { return false; }
+    virtual bool systemEnding() { return false; }
+    virtual void raiseDenyCounter() {}
+
+    // Loader: whether the asynchronous loader has nothing queued.
+    virtual bool loaderIdle() { return true; }
+
+    // Database: readiness for a battle, the entry state, the scene record "btsc%05d", the
+    // party's battle records, the scene entry, the field battle, the result screen.
+    virtual bool databaseReady() { return true; }
+    virtual void clearEntryState() {}
+    virtual void resetBattleEntry() {}
+    virtual bool battleSceneExists(std::int32_t /*scene*/) { return false; }
+    virtual void resetPartyBattleRecords(std::int32_t /*scene*/) {}
+    // Nonzero once the database has prepared the battle's entries for the scene.
+    virtual std::int32_t prepareSceneEntry(const BattleSceneRequest& /*request*/, std::int32_t /*a*/,
+                                           std::int32_t /*b*/) { return 1; }
+    virtual void endFieldBattle() {}
+    virtual void recordBattleStart() {}
+    virtual void recordBattleEnd() {}
+    virtual void openResultScreen() {}
+    // A battle constant by name ("iEndWait", "iEndWaitShort", "iWinVoiceProb"); fallback when absent.
+    virtual std::int32_t battleConstant(const char* /*name*/, std::int32_t fallback) { return fallback; }
+    // The battle scene's options: quick result, has an ending, wants an opening camera.
+    virtual bool sceneQuickResult() { return false; }
+    virtual bool sceneHasEnding() { return false; }
+    virtual bool sceneWantsOpeningCamera() { return false; }
+    virtual std::int32_t sceneEndingKind() { return 0; }
+
+    // Zone: its triggers (6 battle started, 7 battle returned), its battle state, whether it
+    // lets the battle camera start, its battle flag and the results it is told.
+    virtual void sendZoneTrigger(std::int32_t /*trigger*/) {}
+    virtual std::int32_t zoneBattleState() { return 0; }
+    virtual bool zoneAllowsBattleCamera() { return false; }
+    virtual void clearZoneBattleFlag() {}
+    virtual void tellZoneReady() {}
+    virtual void tellZoneResult(std::int32_t /*result*/) {}
+
+    // Scene: its time factor and rate, the battle overlay flag, battle flags, the battle's
+    // scene resources, camera sequences, the update request.
+    virtual float sceneTimeFactor() { return 1.0f; }
+    virtual std::int32_t sceneFrameTimeMs() { return 0; }
+    virtual void setSceneTimeRate(std::int32_t /*rate*/) {}
+    virtual void setBattleOverlay(bool /*on*/) {}
+    virtual void raiseSceneBattleFlags(std::uint32_t /*flags*/) {}
+    virtual void releaseBattleResources() {}
+    virtual bool cameraSequenceExists(const char* /*name*/) { return false; }
+    virtual bool takeSceneUpdateRequest() { return false; }
+    virtual void updateSceneOnce() {}
+
+    // Cinema and effects: the cutscene scheduler's and the effect manager's speeds.
+    virtual void setSchedulerRate(float /*rate*/) {}
+    virtual void setEffectTimeRate(float /*rate*/) {}
+
+    // GUI: the battle's start, its battle-object reference, open screens.
+    virtual void guiBattleStarts() {}
+    virtual void clearGuiBattleObject() {}
+    virtual bool guiScreenOpen(std::int32_t /*screen*/) { return false; }
+    virtual bool showAfterBattleMessage() { return false; }
+
+    // Motion viewer: created in mode 2, asked for readiness (request 33 until ready), destroyed.
+    virtual void createMotionViewer(std::int32_t /*mode*/) {}
+    virtual bool motionViewerReady() { return true; }
+    virtual void requestMotionViewer(std::int32_t /*request*/) {}
+    virtual void destroyMotionViewer() {}
+
+    // The program random index 0..count-1.
+    virtual std::int32_t randomIndex(std::int32_t /*count*/) { return 0; }
+    // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.
+    virtual void showDebugText(const char* /*text*/, std::uint32_t /*colour*/, std::int32_t /*ms*/) {}
+};
+
+}  // namespace vireo::battle

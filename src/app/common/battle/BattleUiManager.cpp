@@ -1,0 +1,31 @@
+#include <app/common/battle/BattleUiManager.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::battle {
+
+void BattleUiManager::sendEvent(std::int32_t event, bool) {
+    if (!reported_) {
+        reported_ = true;
+        debugPrintf("[BattleUiManager] the battle HUD is not built yet: UI events are recorded only (first %d)\n", event);
+    }
+    events_[sent_ % kRecorded] = event;
+    ++sent_;
+}
+
+void BattleUiManager::refresh() {}
+void BattleUiManager::refreshLayer(std::int32_t) {}
+void BattleUiManager::runPendingRequest() {}
+void BattleUiManager::update(std::int32_t) {}
+
+std::int32_t BattleUiManager::recentEvent(std::int32_t back) const {
+    if (back < 0 || back >= sent_ || back >= kRecorded) return -1;
+    return events_[(sent_ - 1 - back) % kRecorded];
+}
+
+bool BattleUiManager::sawEvent(std::int32_t event) const {
+    for (std::int32_t i = 0; i < sent_ && i < kRecorded; ++i)
+        if (events_[i] == event) return true;
+    return false;
+}
+
+}  // namespace vireo::battle

@@ -1,0 +1,358 @@
+// The step machine frame by frame with doubles of the neighbours: set-up over several calls,
+// the normal road, the missing scene, the motion viewer, retry, suspension, the held battle,
+// the waits that report every 5,000 ms and the choice of the opening camera.
+#include <app/common/battle/BattleFacade.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleUiManager.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "BattleFixture.h"
+
+namespace vireo::battle::test {
+namespace {
+
+std::int32_t count(const std::vector<std::int32_t>& v, std::int32_t x) {
+    return std::int32_t(std::count(v.begin(), v.end(), x));
+}
+
+std::int32_t countText(const std::string& text, const std::string& what) {
+    std::int32_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(BattleTest, SetupRunsItsStagesOverSeveralCalls) {
+    services_.scenes.insert(42);
+    services_.loaderIdleValue = false;
+    battle_->setFlag(5, true);
+    const BattleSceneRequest request{42, 0};
+    EXPECT_EQ(SetupBattle(request, 1), 0);  // the loader is busy
+    EXPECT_EQ(SetupBattle(request, 1), 0);
+    EXPECT_EQ(step(), 0);
+    services_.loaderIdleValue = true;
+    EXPECT_EQ(SetupBattle(request, 1), 1);
+    EXPECT_EQ(step(), 1);
+    EXPECT_TRUE(battle_->flag(41));
+    EXPECT_TRUE(battle_->flag(37));
+    EXPECT_FALSE(battle_->flag(5));
+    EXPECT_EQ(battle_->sceneId, 42);
+    // Later calls answer 1 and change nothing until the battle is finished.
+    battle_->setStep(4, true);
+    EXPECT_EQ(SetupBattle(request, 1), 1);
+    EXPECT_EQ(step(), 4);
+    FinishBattle();
+    EXPECT_EQ(battle_->setupStage.load(), 0);
+}
+
+TEST_F(BattleTest, SetupWaitsForTheDatabaseAndTheSceneEntry) {
+    services_.scenes.insert(42);
+    services_.databaseReadyValue = false;
+    services_.entryReady = false;
+    const BattleSceneRequest request{42, 0};
+    EXPECT_EQ(SetupBattle(request, 1), 0);
+    services_.databaseReadyValue = true;
+    EXPECT_EQ(SetupBattle(request, 1), 0);  // now at the scene entry
+    services_.entryReady = true;
+    EXPECT_EQ(SetupBattle(request, 1), 1);
+    EXPECT_EQ(step(), 1);
+}
+
+TEST_F(BattleTest, SetupKeepsOnlyBit0) {
+    services_.scenes.insert(42);
+    battle_->setFlag(0, true);
+    battle_->setFlag(64, true);
+    ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 0x41), 1);  // 0x40: no database stage
+    EXPECT_TRUE(battle_->flag(0));
+    EXPECT_FALSE(battle_->flag(64));
+}
+
+TEST_F(BattleTest, MotionViewerBattleRunsItsOwnSteps) {
+    ASSERT_EQ(SetupBattle(BattleSceneRequest{0, 0}, 2), 1);
+    EXPECT_EQ(step(), 26);
+    EXPECT_TRUE(battle_->flag(3));
+    frame();
+    EXPECT_EQ(step(), 27);
+    EXPECT_EQ(services_.viewerMode, 2);
+    frames(3);
+    EXPECT_EQ(step(), 27);
+    EXPECT_EQ(count(services_.viewerRequests, 33), 3);
+    EXPECT_EQ(IsBattleOver(), 0);
+    services_.viewerReady = true;
+    frame();
+    EXPECT_EQ(step(), 28);
+    frame();
+    EXPECT_EQ(step(), 29);
+    EXPECT_EQ(services_.viewerDestroyed, 1);
+    EXPECT_EQ(IsBattleOver(), 1);
+}
+
+TEST_F(BattleTest, MissingSceneReportsAndReturnsToTheField) {
+    reports();
+    ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 1), 1);
+    EXPECT_NE(reports().find("バトルシーンデータ<btsc00042>がロードされていません"), std::string::npos);
+    EXPECT_EQ(step(), 23);
+    EXPECT_EQ(IsBattleOver(), 1);
+    frame();
+    EXPECT_EQ(step(), 23);  // until the zone is in its battle state 7
+    services_.zoneState = 7;
+    frame();
+    EXPECT_EQ(step(), 24);
+    EXPECT_EQ(count(services_.triggers, 7), 1);
+    EXPECT_EQ(FinishBattle(), 1);
+    EXPECT_EQ(step(), 25);
+    battle_->setFlag(19, true);  // the result screen is closed
+    frames(10);
+    EXPECT_EQ(step(), 0);
+    EXPECT_EQ(IsBattleFinished(), 1);
+}
+
+TEST_F(BattleTest, NormalRoadFrameByFrame) {
+    services_.scenes.insert(42);
+    services_.hasEnding = true;
+    services_.endWait = 6;  // 200 ms
+    ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 1), 1);
+    frame();
+    EXPECT_EQ(step(), 3);
+    std::int32_t frameCount = 0;
+    while (step() == 3 && frameCount < 200) {
+        EXPECT_EQ(count(services_.triggers, 6), 0);
+        frame();
+        ++frameCount;
+    }
+    ASSERT_EQ(step(), 4);
+    EXPECT_EQ(count(services_.triggers, 6), 1);
+    EXPECT_TRUE(battle_->flag(27));  // the opening signal, once
+    EXPECT_TRUE(battle_->flag(5));
+    EXPECT_FALSE(battle_->flag(37));
+    frames(5);
+    EXPECT_EQ(step(), 4);
+    EXPECT_GT(battle_->battleTimeMs, 0);
+
+    battle_->battleResult = 1;  // the battle's outcome
+    battle_->winnerHandle = 0x10002;
+    frame();
+    EXPECT_EQ(step(), 15);
+    EXPECT_TRUE(battle_->flag(26));
+    EXPECT_TRUE(battle_->flag(46));
+    EXPECT_TRUE(battle_->uiManager->sawEvent(9));
+    frame();
+    EXPECT_EQ(step(), 15);  // "iEndWait" frames
+    frames(7);
+    EXPECT_EQ(step(), 16);
+    frames(40);
+    EXPECT_EQ(count(services_.results, 1), 1);
+    EXPECT_TRUE(battle_->flag(43));
+    EXPECT_TRUE(battle_->flag(57));
+    EXPECT_STREQ(battle_->cameraArtsName, "default_ed_win");
+    EXPECT_EQ(battle_->cameraArtsOwner, 0x10002);
+    battle_->setFlag(15, true);
+    frames(20);
+    EXPECT_EQ(services_.resultScreens, 1);
+    EXPECT_EQ(step(), 16);
+    battle_->setFlag(19, true);
+    frame();
+    EXPECT_EQ(step(), 23);
+    EXPECT_EQ(IsBattleOver(), 1);
+    frame();
+    EXPECT_EQ(step(), 23);
+    services_.zoneState = 7;
+    frames(3);
+    EXPECT_EQ(step(), 24);
+    EXPECT_EQ(count(services_.triggers, 7), 1);
+    EXPECT_EQ(count(services_.results, 1), 1);
+    FinishBattle();
+    EXPECT_EQ(step(), 25);
+    EXPECT_EQ(IsBattleFinished(), 0);
+    frames(10);
+    EXPECT_EQ(step(), 0);
+    EXPECT_EQ(IsBattleFinished(), 1);
+    EXPECT_EQ(services_.guiResets, 1);
+}
+
+TEST_F(BattleTest, ShortResultWaitMovesOnInTheSameFrame) {
+    startFight();
+    battle_->battleResult = 1;
+    battle_->setFlag(56, true);
+    services_.endWait = 30;
+    frame();
+    ASSERT_EQ(step(), 15);
+    frame();
+    EXPECT_EQ(step(), 16);
+    EXPECT_EQ(battle_->subStep, 1);  // the result ran in that frame
+}
+
+TEST_F(BattleTest, FinishOnlyActsOnceAndOnlyAfterSetup) {
+    FinishBattle();  // before set-up: nothing but the stage reset
+    EXPECT_EQ(step(), 0);
+    EXPECT_FALSE(battle_->flag(39));
+    startFight();
+    battle_->setFlag(0, true);
+    FinishBattle();
+    EXPECT_EQ(step(), 25);
+    EXPECT_EQ(services_.fieldBattleEnds, 1);
+    battle_->setStep(24, true);
+    FinishBattle();
+    EXPECT_EQ(step(), 24);
+    EXPECT_EQ(services_.fieldBattleEnds, 1);  // only the finishing call ends the field battle
+    EXPECT_EQ(services_.guiResets, 3);        // the GUI's reference is always reset
+}
+
+TEST_F(BattleTest, RetryGoesThroughStep2BackToStep1) {
+    startFight();
+    battle_->setFlag(16, true);
+    frame();
+    ASSERT_EQ(step(), 2);
+    for (std::int32_t sub = 0; sub < 4; ++sub) {
+        EXPECT_EQ(battle_->subStep, sub);
+        frame();
+    }
+    EXPECT_EQ(battle_->subStep, 4);
+    frame();
+    EXPECT_EQ(step(), 1);
+    frame();
+    EXPECT_EQ(step(), 3);
+}
+
+TEST_F(BattleTest, SuspensionHoldsAndJumpsToTheResult) {
+    startFight();
+    EXPECT_EQ(SuspendBattle(), 1);
+    EXPECT_TRUE(battle_->flag(47));
+    EXPECT_TRUE(battle_->flag(17));
+    EXPECT_EQ(services_.sceneRate, 0);
+    EXPECT_FLOAT_EQ(services_.schedulerRate, 0.0f);
+    EXPECT_FLOAT_EQ(services_.effectRate, 0.0f);
+    EXPECT_EQ(IsBattleEndReached(), 0);
+    frame();
+    EXPECT_EQ(step(), 16);
+    EXPECT_EQ(battle_->subStep, 6);  // the result ran at once and skipped its waits
+    services_.sceneRate = 5;
+    EXPECT_EQ(SuspendBattle(), 1);  // a second call changes nothing
+    EXPECT_EQ(services_.sceneRate, 5);
+    frame();
+    battle_->setFlag(19, true);
+    frames(2);
+    EXPECT_EQ(step(), 24);
+    EXPECT_TRUE(battle_->flag(48));
+    EXPECT_EQ(IsBattleEndReached(), 1);
+    EXPECT_EQ(count(services_.triggers, 7), 0);
+}
+
+TEST_F(BattleTest, HeldBattleRunsNoStepButItsClock) {
+    startFight();
+    battle_->setFlag(71, true);
+    battle_->battleResult = 1;
+    const std::int32_t clock = battle_->clockMs;
+    const std::int32_t time = battle_->battleTimeMs;
+    frames(10);
+    EXPECT_EQ(step(), 4);
+    EXPECT_EQ(battle_->clockMs, clock + 330);
+    EXPECT_EQ(battle_->battleTimeMs, time);
+    EXPECT_EQ(battle_->heldSceneTimeMs, 330);
+    // Step 25 runs while held.
+    battle_->setStep(25, true);
+    battle_->setFlag(19, true);
+    frames(10);
+    EXPECT_EQ(step(), 0);
+}
+
+TEST_F(BattleTest, WaitForTheZoneReportsEvery5000Ms) {
+    services_.scenes.insert(42);
+    services_.zoneCamera = false;
+    ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 1), 1);
+    frames(2);
+    ASSERT_EQ(battle_->subStep, 1);
+    reports();
+    frames(102, 100);  // a little over 10 s of frames
+    const std::string text = reports();
+    EXPECT_EQ(countText(text, "ロードが終わらなくてバトルが開始できない"), 2);
+    EXPECT_EQ(step(), 3);
+    services_.zoneCamera = true;
+    frame();
+    EXPECT_EQ(battle_->subStep, 2);
+}
+
+TEST_F(BattleTest, StuckCinemaSkipIsReportedAndForced) {
+    startFight();
+    battle_->cinemaPlayer.setStateForTesting(7);
+    battle_->setFlag(19, true);
+    FinishBattle();
+    reports();
+    frames(40, 100);
+    EXPECT_EQ(step(), 25);
+    frames(20, 100);
+    EXPECT_NE(reports().find("シネマのスキップが終わらないので強制終了"), std::string::npos);
+    frames(10);
+    EXPECT_EQ(step(), 0);
+}
+
+struct CameraCase {
+    std::vector<std::string> sequences;
+    std::int32_t pick;
+    const char* expected;
+    std::int32_t randomCount;  // -1: no random draw
+};
+
+TEST_F(BattleTest, OpeningCameraChoice) {
+    const CameraCase cases[] = {
+        {{}, 0, "default_op", -1},
+        {{"default_op00", "default_op01", "default_op02"}, 2, "default_op02", 3},
+        {{"default_op00", "default_op01", "default_op02"}, 1, "default_op01", 3},
+        {{"default_op00", "default_op02"}, 0, "default_op00", 1},  // counted to the first gap
+    };
+    for (const CameraCase& c : cases) {
+        services_.sequences = std::set<std::string>(c.sequences.begin(), c.sequences.end());
+        services_.randomPick = c.pick;
+        services_.randomCounts.clear();
+        services_.openingCamera = true;
+        services_.scenes.insert(42);
+        battle_->setupStage = 0;
+        battle_->setStep(0, true);
+        ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 0), 1);
+        frames(4);
+        EXPECT_STREQ(battle_->cameraArtsName, c.expected);
+        if (c.randomCount < 0) EXPECT_TRUE(services_.randomCounts.empty());
+        else EXPECT_EQ(services_.randomCounts, std::vector<std::int32_t>{c.randomCount});
+    }
+    // A named sequence that does not exist is reported and the default is taken.
+    reports();
+    std::snprintf(battle_->cameraSequenceName, sizeof battle_->cameraSequenceName, "cam_missing");
+    services_.sequences.clear();
+    battle_->setupStage = 0;
+    battle_->setStep(0, true);
+    ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 0), 1);
+    frames(4);
+    EXPECT_NE(reports().find("カメラシーケンス<cam_missing>がありません"), std::string::npos);
+    EXPECT_STREQ(battle_->cameraArtsName, "default_op");
+}
+
+TEST_F(BattleTest, SetupFromAnotherThreadWaitsForIdle) {
+    startFight();
+    FinishBattle();
+    battle_->setFlag(19, true);
+    std::atomic<std::int32_t> answer{-2};
+    std::thread zone([&] { answer = SetupBattle(BattleSceneRequest{42, 0}, 1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(answer.load(), -2);  // waiting in its first stage
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (answer.load() == -2 && std::chrono::steady_clock::now() < until) {
+        if (step() != 0) frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    zone.join();
+    EXPECT_EQ(answer.load(), 1);
+    EXPECT_EQ(step(), 1);
+}
+
+using BattleStepsDeathTest = BattleTest;
+TEST_F(BattleStepsDeathTest, SetupOnTheUpdateThreadWhileABattleRunsStops) {
+    startFight();
+    FinishBattle();
+    EXPECT_DEATH(SetupBattle(BattleSceneRequest{42, 0}, 1), "update thread");
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
