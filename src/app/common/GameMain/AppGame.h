@@ -94,6 +94,10 @@ class DatasheetZoneSheetLoader;
 class ExtraPackageJob;
 class GameZoneServices;
 class GameZoneStateServices;
+class GameBattleServices;
+namespace battle {
+class BattleInterface;
+}
 namespace main {
 class MainStateMachine;
 class SaveDataCreator;
@@ -560,6 +564,8 @@ private:
     ExtraPackageJob* extraPackageJob_ = nullptr;
     GameZoneServices* zoneServices_ = nullptr;
     GameZoneStateServices* zoneStateServices_ = nullptr;
+    GameBattleServices* battleServices_ = nullptr;
+    battle::BattleInterface* battleInterface_ = nullptr;
     main::MainStateMachine* mainStateMachine_ = nullptr;
     trophy::TrophyCore* trophyCore_ = nullptr;
     void* patchLists_[2] = {};

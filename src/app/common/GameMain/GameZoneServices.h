@@ -94,6 +94,16 @@ public:
     // The application's frame-rate stack (main thread).
     void pushFrameRateMode(std::int32_t mode) override;
     void popFrameRateMode() override;
+    // The battle operations, through the battle facade (GameZoneBattle.cpp).
+    std::int32_t setupBattle(std::int32_t scene, std::int32_t flags) override;
+    std::int32_t battleResult() override;
+    bool battleGameOver() override;
+    bool battleFinished() override;
+    void finishBattle() override;
+    void suspendBattle() override;
+    bool battleSuspendDone() override;
+    void startBattleResult() override;
+    bool battleAllowsPause() override;
 
 private:
     AppGame* game_;

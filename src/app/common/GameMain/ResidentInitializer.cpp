@@ -48,6 +48,8 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
 #include "GameScene.h"
+#include "GameBattleServices.h"
+#include <app/common/battle/BattleInterface.h>
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/SceneDataLoader.h>
@@ -734,6 +736,14 @@ void AppGame::ResidentInitialize() {
     // The game database, where the battle interface will initialise, then its sections.
     db::createDatabase();
     db::registerSaveData();
+    // The battle interface with its resident battle main object, over the game's neighbours.
+    if (!battleInterface_) {
+        battleServices_ = new GameBattleServices(this);
+        battle::setBattleServices(battleServices_);
+        battleInterface_ = new battle::BattleInterface();
+        battleInterface_->onInitialize();
+        services_.battle = battleInterface_;
+    }
     // The background's zone walk: the map sets of every zone's location.
     bgInterface_->buildMapSetTable(zoneLocations(*zoneInterface_), datasheetLoader_);
     checkpoints.mark(2981);
@@ -804,6 +814,15 @@ void AppGame::residentFrameStep() {
 }
 
 void AppGame::releaseResidentServices() {
+    // The battle goes before the zone that calls it.
+    if (battleInterface_) {
+        services_.battle = nullptr;
+        delete battleInterface_;
+        battleInterface_ = nullptr;
+    }
+    battle::setBattleServices(nullptr);
+    delete battleServices_;
+    battleServices_ = nullptr;
     if (zoneInterface_) {
         services_.zone = nullptr;
         UnregisterSerializer(zoneInterface_);

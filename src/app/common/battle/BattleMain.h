@@ -235,11 +235,6 @@ private:
 BattleMain* createBattleMain();
 void destroyBattleMain();
 
-// The neighbours the battle calls; null restores the absent answers. Not owned; stays valid
-// until replaced.
-void setBattleServices(BattleServices* services);
-BattleServices& battleServices();
-
 namespace testing {
 // The program-wide step history ring and its write position.
 std::int32_t stepHistory(std::int32_t slot);

@@ -92,4 +92,9 @@ public:
     virtual void showDebugText(const char* /*text*/, std::uint32_t /*colour*/, std::int32_t /*ms*/) {}
 };
 
+// The neighbours the battle calls; null restores the absent answers. Not owned; stays valid
+// until replaced. Set before the battle main object is created and cleared after it is gone.
+void setBattleServices(BattleServices* services);
+BattleServices& battleServices();
+
 }  // namespace vireo::battle

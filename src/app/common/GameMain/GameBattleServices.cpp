@@ -1,0 +1,46 @@
+#include "GameBattleServices.h"
+
+#include "AppGame.h"
+
+#include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/main/MainStateMachine.h>
+#include <app/common/zone/ZoneInterface.h>
+
+#include <cstdio>
+
+namespace vireo {
+
+std::uint32_t GameBattleServices::applicationFlags() { return game_->GetFlags(); }
+
+bool GameBattleServices::applicationPaused() { return game_->IsPaused(); }
+
+bool GameBattleServices::systemEnding() {
+    main::MainStateMachine* machine = game_->GetMainStateMachine();
+    return machine != nullptr && machine->getStateValue() == main::STATE_SYSTEM_END;
+}
+
+bool GameBattleServices::loaderIdle() {
+    loader::AsyncLoaderManager* loaders = game_->GetAsyncLoaderManager();
+    return loaders == nullptr || loaders->isIdle(~std::uint64_t{0});
+}
+
+bool GameBattleServices::battleSceneExists(std::int32_t scene) {
+    if (scene < 0) return false;
+    char row[16];
+    std::snprintf(row, sizeof row, "btsc%05d", int(scene));
+    return db::findResidentRow(db::kSheetBattleScene, FixedName::fromText(row)) != nullptr;
+}
+
+void GameBattleServices::sendZoneTrigger(std::int32_t trigger) {
+    if (zone::ZoneInterface* zone = game_->GetZoneInterface())
+        zone->stateMachine().sendTrigger(zone::ZoneTrigger(trigger));
+}
+
+std::int32_t GameBattleServices::zoneBattleState() {
+    zone::ZoneInterface* zone = game_->GetZoneInterface();
+    return zone != nullptr ? zone->stateMachine().getStateLocked() : 0;
+}
+
+}  // namespace vireo

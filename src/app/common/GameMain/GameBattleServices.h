@@ -1,0 +1,28 @@
+// The battle's neighbours as the game has them: the application's flags, pause and main state,
+// the asynchronous loaders, the battle scene sheet and the zone's state machine. Everything
+// else keeps the battle's own absent answers until its subsystem exists.
+#pragma once
+#include <app/common/battle/BattleServices.h>
+
+namespace vireo {
+
+class AppGame;
+
+class GameBattleServices final : public battle::BattleServices {
+public:
+    explicit GameBattleServices(AppGame* game) : game_(game) {}
+    std::uint32_t applicationFlags() override;
+    bool applicationPaused() override;
+    bool systemEnding() override;
+    bool loaderIdle() override;
+    // Whether the battle scene table holds the scene's row "btsc%05d".
+    bool battleSceneExists(std::int32_t scene) override;
+    // Triggers 6 (battle started) and 7 (battle returned) go to the zone's state machine.
+    void sendZoneTrigger(std::int32_t trigger) override;
+    std::int32_t zoneBattleState() override;
+
+private:
+    AppGame* game_;
+};
+
+}  // namespace vireo

@@ -1,0 +1,31 @@
+// The zone's battle operations, answered by the battle facade.
+#include "GameZoneServices.h"
+
+#include <app/common/battle/BattleFacade.h>
+
+namespace vireo {
+
+std::int32_t GameZoneStateServices::setupBattle(std::int32_t scene, std::int32_t flags) {
+    battle::BattleSceneRequest request;
+    request.scene = scene;
+    // The zone takes -1 as "not yet": it asks again every frame until the set-up is done.
+    return battle::SetupBattle(request, flags) == 1 ? 1 : -1;
+}
+
+std::int32_t GameZoneStateServices::battleResult() { return battle::GetBattleResult(); }
+
+bool GameZoneStateServices::battleGameOver() { return battle::IsBattleGameOver() != 0; }
+
+bool GameZoneStateServices::battleFinished() { return battle::IsBattleFinished() != 0; }
+
+void GameZoneStateServices::finishBattle() { battle::FinishBattle(); }
+
+void GameZoneStateServices::suspendBattle() { battle::SuspendBattle(); }
+
+bool GameZoneStateServices::battleSuspendDone() { return battle::IsBattleEndReached() != 0; }
+
+void GameZoneStateServices::startBattleResult() { battle::CloseBattle(); }
+
+bool GameZoneStateServices::battleAllowsPause() { return battle::CanInterruptBattle() != 0; }
+
+}  // namespace vireo

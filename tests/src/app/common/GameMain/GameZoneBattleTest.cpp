@@ -1,0 +1,60 @@
+// The zone's battle operations as the game answers them: each reaches the battle facade.
+#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <set>
+
+namespace vireo {
+namespace {
+
+class SceneDouble : public battle::BattleServices {
+public:
+    bool battleSceneExists(std::int32_t scene) override { return scene == 42; }
+    std::int32_t sceneEndingKind() override { return 5; }
+};
+
+TEST(GameZoneBattleTest, TheZonesBattleCallsReachTheFacade) {
+    initDebugLog();
+    GameZoneStateServices zone(nullptr);
+    // Without a battle main object: the facade's own answers.
+    EXPECT_EQ(zone.setupBattle(42, 1), -1);
+    EXPECT_EQ(zone.battleResult(), 1);
+    EXPECT_TRUE(zone.battleFinished());
+    EXPECT_TRUE(zone.battleSuspendDone());
+    EXPECT_TRUE(zone.battleAllowsPause());
+    EXPECT_FALSE(zone.battleGameOver());
+
+    SceneDouble services;
+    battle::setBattleServices(&services);
+    battle::BattleMain* b = battle::createBattleMain();
+    EXPECT_EQ(zone.setupBattle(42, 1), 1);
+    EXPECT_EQ(b->currentStep(), 1);
+    EXPECT_EQ(b->sceneId, 42);
+    EXPECT_FALSE(zone.battleFinished());
+    b->setStep(4, true);
+    EXPECT_TRUE(zone.battleAllowsPause());
+    b->battleResult = 2;
+    EXPECT_EQ(zone.battleResult(), 2);
+    EXPECT_TRUE(zone.battleGameOver());
+    EXPECT_FALSE(zone.battleSuspendDone());
+    zone.suspendBattle();
+    EXPECT_TRUE(b->flag(47));
+    EXPECT_TRUE(b->flag(17));
+    b->setFlag(26, true);  // decided: no pause any more
+    EXPECT_FALSE(zone.battleAllowsPause());
+    zone.startBattleResult();
+    EXPECT_TRUE(b->flag(52));
+    zone.finishBattle();
+    EXPECT_EQ(b->currentStep(), 25);
+    EXPECT_TRUE(b->flag(39));
+    b->setStep(0, true);
+    EXPECT_TRUE(zone.battleFinished());
+    battle::destroyBattleMain();
+    battle::setBattleServices(nullptr);
+}
+
+}  // namespace
+}  // namespace vireo
