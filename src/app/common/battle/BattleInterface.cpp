@@ -43,8 +43,7 @@ void BattleInterface::updateScene(std::int32_t*) {
     BattleMain* b = facadeBattle();
     if (b == nullptr) return;
     if (b->flag(28) || b->flag(35) || b->flag(71)) return;
-    // The deferred command queue runs here under deferredCommandLock once battle commands exist.
-    ThreadUtil::MutexExLock guard(&b->deferredCommandLock);
+    b->runDeferredCommands();
 }
 
 void BattleInterface::onPause(std::uint32_t) { SetBattleAppPaused(1); }

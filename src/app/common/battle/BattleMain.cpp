@@ -122,6 +122,7 @@ BattleMain::BattleMain() {
 
 void BattleMain::destroy() {
     ThreadUtil::MutexExLock guard(&lock);
+    clearCommandQueues(false);
     for (BattleObject*& object : objects) object = nullptr;
     firstChara = lastChara = nullptr;
     charaCount = 0;
@@ -154,6 +155,7 @@ BattleMain* createBattleMain() {
         plat::os::fatal("createBattleMain: the battle main object already exists");
     BattleMain* battle = new BattleMain();
     facadeBattle() = battle;
+    createBattleCommandPool();
     battle->uiManager = new BattleUiManager();
     return battle;
 }
@@ -165,6 +167,7 @@ void destroyBattleMain() {
     battle->uiManager = nullptr;
     facadeBattle() = nullptr;
     delete battle;
+    destroyBattleCommandPool();
 }
 
 void BattleMain::setStep(std::int32_t newStep, bool lockIt) {

@@ -7,6 +7,7 @@
 // reached through BattleServices (absent answers until the game installs its own).
 #pragma once
 #include <app/common/battle/BattleCinemaPlayer.h>
+#include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleTime.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -111,6 +112,38 @@ public:
     // Accepts a camera-arts request: its name and the character it aims at (-1 none).
     void requestCamArts(const char* name, std::int32_t target);
     char cameraArtsName[16] = {};
+
+    // ---- Command queues (BattleMainCommands.cpp); any thread posts. ----
+    // Into the inbox, moved into the timed queue once a frame (dropped unless the fight runs).
+    std::int32_t postImmediateCommand(std::int32_t kind, std::int32_t delayMs, const BattleCommandOperands& ops);
+    // Into the timed queue, due at battleTimeMs + delay; 0 and nothing queued unless bit 5.
+    // delayed: the delay counts down only while the battle is not held.
+    std::int32_t postTimedCommand(std::int32_t kind, std::int32_t delayMs, const BattleCommandOperands& ops,
+                                  bool delayed);
+    std::int32_t postDeferredCommand(std::int32_t kind, const BattleCommandOperands& ops);
+    std::int32_t postCommand(std::int32_t kind, const BattleCommandOperands& ops) {
+        return postImmediateCommand(kind, 0, ops);
+    }
+    std::int32_t postTimedCommandNow(std::int32_t kind, const BattleCommandOperands& ops) {
+        return postTimedCommand(kind, 0, ops, false);
+    }
+    std::int32_t postCommand20() { return postCommand(20, BattleCommandOperands{}); }
+    std::int32_t postCommand21() { return postCommand(21, BattleCommandOperands{}); }
+    bool moveImmediateCommands();
+    void runTimedCommands();
+    void runDeferredCommands();
+    // Frees every command of that kind (with firstOperand other than -1, only those whose
+    // first operand is that integer; a non-integer first operand stops the program).
+    void removeCommandsOfKind(BattleCommandList& queue, ThreadUtil::MutexEx& queueLock, std::int32_t kind,
+                              std::int32_t firstOperand);
+    // The caller holds the queue's lock.
+    static void freeCommandList(BattleCommandList& queue);
+    void clearCommandQueues(bool lockIt);
+    // Runs every due command of one queue (BattleMainExecutor.cpp).
+    void executeCommands(BattleCommandList& queue, ThreadUtil::MutexEx& queueLock);
+    BattleCommandList timedCommands;
+    BattleCommandList immediateCommands;
+    BattleCommandList deferredCommands;
 
     // ---- Clocks. ----
     // The shown result time in ms (capped at 99:59:59.000).
@@ -224,6 +257,8 @@ private:
     void sendOpeningSignal();
     void returnToField(bool retry);
     bool waitReport(BattleStopwatch& watch, const char* message);
+    void executeCommand(BattleCommand& command);
+    void absentOperation(std::int32_t kind, const char* what);
     void chooseOpeningCamera();
 
     std::int32_t waitMark_ = 0;

@@ -568,6 +568,9 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
         }
     }
     if (currentStep() < 16 && uiManager != nullptr) uiManager->update(scaled);
+    ThreadUtil::MutexExLock guard(&lock);
+    runTimedCommands();
+    moveImmediateCommands();
 }
 
 }  // namespace vireo::battle

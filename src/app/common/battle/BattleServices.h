@@ -4,6 +4,8 @@
 // setBattleServices; tests install doubles. Called from the battle's update thread and from the
 // facade's callers, under the battle's `lock` where the battle holds it.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
 #include <cstdint>
 
 namespace vireo::battle {
@@ -23,6 +25,7 @@ public:
     virtual bool applicationPaused() { return false; }
     virtual bool systemEnding() { return false; }
     virtual void raiseDenyCounter() {}
+    virtual void lowerDenyCounter() {}
 
     // Loader: whether the asynchronous loader has nothing queued.
     virtual bool loaderIdle() { return true; }
@@ -43,6 +46,11 @@ public:
     virtual void openResultScreen() {}
     // A battle constant by name ("iEndWait", "iEndWaitShort", "iWinVoiceProb"); fallback when absent.
     virtual std::int32_t battleConstant(const char* /*name*/, std::int32_t fallback) { return fallback; }
+    // The damage-source label's start delay in frames at 60 per second; -1 for a missing label.
+    virtual std::int32_t damageSourceStartDelay(const FixedName& /*label*/) { return -1; }
+    virtual bool abilityExists(const FixedName& /*label*/) { return false; }
+    // The factor by which delayed commands count while time is slowed (flag bit 78).
+    virtual float slowedEffectFactor() { return 1.0f; }
     // The battle scene's options: quick result, has an ending, wants an opening camera.
     virtual bool sceneQuickResult() { return false; }
     virtual bool sceneHasEnding() { return false; }

@@ -1,0 +1,256 @@
+// The command executor: selects the due commands of a queue under its lock, then runs them by
+// kind without it, so a running command may post more (they run in a later pass). Kinds whose
+// operations come with later subsystems (characters, damage sources, cameras, the GUI) answer
+// with one log line per kind.
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+
+namespace vireo::battle {
+
+namespace {
+
+constexpr std::uint32_t kRoleBattle = 14;
+constexpr std::uint32_t kRoleData = 19;
+std::atomic<std::int32_t> gCommandHighWater{0};
+std::atomic<std::uint32_t> gAbsentReported[3] = {};
+
+BattleCommandOperands operandsOf(const BattleCommand& c) {
+    BattleCommandOperands ops;
+    for (int i = 0; i < 4; ++i) ops.op[i] = c.operands[i];
+    return ops;
+}
+
+}  // namespace
+
+void BattleMain::absentOperation(std::int32_t kind, const char* what) {
+    const std::uint32_t bit = 1u << (kind % 32);
+    if ((gAbsentReported[kind / 32].fetch_or(bit) & bit) == 0)
+        debugPrintf("[BattleMain] command %d: %s is not built yet; the command does nothing\n", kind, what);
+}
+
+void BattleMain::executeCommands(BattleCommandList& queue, ThreadUtil::MutexEx& queueLock) {
+    BattleCommandList run;
+    {
+        ThreadUtil::MutexExLock guard(&queueLock);
+        std::int32_t high = gCommandHighWater.load();
+        while (queue.count > high && !gCommandHighWater.compare_exchange_weak(high, queue.count)) {
+        }
+        for (BattleCommand* c = queue.first; c != nullptr; c = c->next) {
+            if (c->isDelayed != 0) {
+                if (held()) continue;
+                if (c->delayStarted == 0) {
+                    c->delayStarted = 1;
+                } else {
+                    const float factor = flag(78) ? battleServices().slowedEffectFactor() : 1.0f;
+                    c->delayMs -= std::int32_t(float(battleTimeDeltaMs) * factor);
+                }
+                if (c->delayMs <= 0) c->ready = 1;
+            } else if (c->dueTimeMs - battleTimeMs <= 0) {
+                c->ready = 1;
+            }
+        }
+        BattleCommand* c = queue.first;
+        while (c != nullptr) {
+            BattleCommand* next = c->next;
+            if (c->ready != 0) {
+                queue.unlink(c);
+                run.append(c);
+            }
+            c = next;
+        }
+    }
+    while (BattleCommand* c = run.first) {
+        run.unlink(c);
+        executeCommand(*c);
+        freeBattleCommand(c);
+    }
+}
+
+void BattleMain::executeCommand(BattleCommand& c) {
+    BattleServices& s = battleServices();
+    const BattleCommandValue* op = c.operands;
+    // A handle operand that went stale makes the command do nothing.
+    auto character = [&]() { return getBattleObject(op[0].asInt()); };
+    switch (c.kind) {
+    case 1:
+    case 2:
+        if (character() != nullptr) absentOperation(c.kind, "the character's scene object");
+        break;
+    case 5: {
+        const FixedName label = op[1].asName();
+        const std::int32_t frames = s.damageSourceStartDelay(label);
+        if (frames < 0) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "ダメージそーすラベル<%s>が見つかりません",
+                             label.c_str());
+        } else if (frames > 0) {
+            postTimedCommand(6, frames * 1000 / 60, operandsOf(c), false);
+        } else {
+            absentOperation(6, "creating a damage source");
+        }
+        break;
+    }
+    case 6:
+        absentOperation(6, "creating a damage source");
+        break;
+    case 7:
+        // No damage source exists yet, so the parent is never available.
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
+                         "サブダメージそース生成時に親ダメージそースが参照できませんでした<%s>", op[1].asName().c_str());
+        absentOperation(7, "creating a damage source");
+        break;
+    case 8:
+    case 9:
+    case 14:
+        absentOperation(c.kind, "the damage source");
+        break;
+    case 10:
+        setFlag(17, true);
+        break;
+    case 11:
+        setFlag(18, true);
+        break;
+    case 12:
+        lightScale[0] = op[0].asFloat();
+        break;
+    case 13:
+    case 20:
+    case 21:
+    case 22:
+    case 75:
+        // These act on every live character: none exists until battle characters do.
+        break;
+    case 15:
+        if (!flag(26) && character() != nullptr) absentOperation(c.kind, "the character");
+        break;
+    case 16:
+    case 17:
+    case 23:
+    case 26:
+    case 27:
+    case 28:
+    case 46:
+    case 72:
+    case 73:
+    case 74:
+    case 78:
+    case 79:
+    case 81:
+    case 82:
+    case 84:
+    case 85:
+        if (character() != nullptr) absentOperation(c.kind, "the character");
+        break;
+    case 71:
+        if (character() != nullptr) absentOperation(c.kind, "the character's death");
+        break;
+    case 18:
+        if (flag(58)) {
+            setFlag(58, false);
+            absentOperation(c.kind, "the GUI's after-battle message");
+        }
+        break;
+    case 19:
+        absentOperation(c.kind, "the aggressive action");
+        break;
+    case 24:
+        if (flag(0)) setFlag(16, true);
+        break;
+    case 25:
+        setFlag(20, op[0].asInt() != 0);
+        break;
+    case 29:
+        setFlag(20, false);
+        break;
+    case 30:
+    case 31:
+        if (flag(20) && uiManager != nullptr) uiManager->sendEvent(c.kind == 30 ? 5 : 6);
+        break;
+    case 32: {
+        const FixedName label = op[0].asName();
+        if (!s.abilityExists(label))
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "アビリティラベル<%s>がみつかりません", label.c_str());
+        else absentOperation(c.kind, "the leader's abilities");
+        break;
+    }
+    case 40:
+    case 41:
+        absentOperation(c.kind, "target selection");
+        if (flag(20) && uiManager != nullptr) uiManager->sendEvent(6);
+        break;
+    case 47:
+        setFlag(4, op[0].asInt() != 0);
+        break;
+    case 52:
+        setFlag(77, false);
+        // The cinematic battle is refused until it exists; while held it is asked for again.
+        absentOperation(c.kind, "the cinematic battle");
+        if (flag(35)) {
+            setFlag(77, true);
+            postTimedCommand(52, 1, operandsOf(c), false);
+        }
+        break;
+    case 56:
+    case 57:
+        break;
+    case 58:
+        if (op[0].asInt() >= 1) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
+                             "[battle]（エラーじゃないけど要報告)CINEMA_END_REQUESTのリトライ回数がMAXを超えたため強制終了");
+            cinemaPlayer.stop();
+        } else if (cinemaPlayer.state() != 0) {
+            BattleCommandOperands ops = operandsOf(c);
+            ops.op[0] = BattleCommandValue::integer(op[0].asInt() + 1);
+            postTimedCommand(58, 0, ops, false);
+        }
+        break;
+    case 59:
+        if (cinemaPlayer.state() == 0) {
+            setFlag(6, false);
+            setFlag(7, false);
+        } else {
+            postTimedCommand(59, 0, operandsOf(c), false);
+        }
+        break;
+    case 60:
+        setFlag(19, true);
+        break;
+    case 61:
+        setFlag(8, true);
+        break;
+    case 62:
+        setFlag(10, true);
+        break;
+    case 66:
+        absentOperation(c.kind, "the battle camera's scene commands");
+        setFlag(15, true);
+        break;
+    case 69:
+        if (!flag(25)) {
+            setFlag(25, true);
+            pauseMarkMs = battleTimeMs;
+            s.raiseDenyCounter();
+        }
+        break;
+    case 70:
+        if (flag(25)) {
+            const std::int32_t span = battleTimeMs - pauseMarkMs;
+            if (span >= 0) pausedTotalMs += span;
+            setFlag(25, false);
+            s.lowerDenyCounter();
+        }
+        break;
+    case 76:
+        if (uiManager != nullptr) uiManager->sendEvent(10);
+        break;
+    default:
+        // Kinds 3 and 4 and everything outside 1..85 do nothing; the rest wait for their owners.
+        if (c.kind >= 1 && c.kind <= 85 && c.kind != 3 && c.kind != 4) absentOperation(c.kind, "its operation");
+        break;
+    }
+}
+
+}  // namespace vireo::battle

@@ -1,0 +1,347 @@
+// Battle commands: operand values, the three queues, the executor's due rules (delays, holds,
+// slowed time) and the kinds that act on the battle spine, the block pool, and queues filled
+// from other threads while the battle runs.
+#include <app/common/battle/BattleCommand.h>
+#include <app/common/battle/BattleFacade.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleUiManager.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "BattleFixture.h"
+
+namespace vireo::battle::test {
+namespace {
+
+class LabelServices : public RecordingServices {
+public:
+    std::int32_t damageSourceStartDelay(const FixedName& label) override {
+        if (std::strcmp(label.c_str(), "ds_slow") == 0) return 30;
+        if (std::strcmp(label.c_str(), "ds_now") == 0) return 0;
+        return -1;
+    }
+    float slowedEffectFactor() override { return factor; }
+    float factor = 1.0f;
+};
+
+class BattleCommandsTest : public BattleTest {
+protected:
+    void SetUp() override {
+        BattleTest::SetUp();
+        setBattleServices(&labels_);
+        battle_->setStep(4, true);
+        battle_->setFlag(5, true);
+    }
+    static BattleCommandOperands ints(std::int32_t a, std::int32_t b = 0) {
+        BattleCommandOperands ops;
+        ops.op[0] = BattleCommandValue::integer(a);
+        ops.op[1] = BattleCommandValue::integer(b);
+        return ops;
+    }
+    std::vector<std::int32_t> timedFirstOperands() {
+        std::vector<std::int32_t> v;
+        for (BattleCommand* c = battle_->timedCommands.first; c != nullptr; c = c->next) v.push_back(c->operands[0].asInt());
+        return v;
+    }
+    std::int32_t framesUntilFlag(std::int32_t bit, std::int32_t limit) {
+        for (std::int32_t n = 1; n <= limit; ++n) {
+            frame();
+            if (battle_->flag(bit)) return n;
+        }
+        return -1;
+    }
+    LabelServices labels_;
+};
+
+TEST(BattleCommandValueTest, CopiesConvertsAndRestoresNames) {
+    const FixedName name = FixedName::fromText("default_ed_win");
+    const BattleCommandValue posted = BattleCommandValue::name(name);
+    const BattleCommandValue copy = posted;
+    EXPECT_EQ(copy.asName(), name);
+    EXPECT_FLOAT_EQ(BattleCommandValue::integer(7).asFloat(), 7.0f);
+    EXPECT_EQ(BattleCommandValue::floating(2.9f).asInt(), 2);
+    EXPECT_EQ(BattleCommandValue::floating(-2.9f).asInt(), -2);
+    BattleCommandValue text = BattleCommandValue::text("きのこ");
+    BattleCommandValue other = text;
+    ASSERT_NE(other.asText(), nullptr);
+    EXPECT_NE(other.asText(), text.asText());  // duplicated, each freed once
+    EXPECT_STREQ(other.asText(), "きのこ");
+    EXPECT_EQ(other.asInt(), 0);  // a text's pointer is never read as a number
+    EXPECT_EQ(other.word(0), 0);
+    other = BattleCommandValue::integer(3);
+    EXPECT_EQ(other.asText(), nullptr);
+    EXPECT_EQ(BattleCommandValue::text(nullptr).asText(), nullptr);
+    const BattleCommandValue w = BattleCommandValue::words(1, 2, 3, 4);
+    EXPECT_EQ(w.word(1), 2);
+    EXPECT_EQ(w.word(3), 4);
+    unsigned char bytes[16];
+    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<unsigned char>(i);
+    unsigned char swapped[16];
+    byteSwapTwoQwords(bytes, swapped);
+    EXPECT_EQ(swapped[0], 7);
+    EXPECT_EQ(swapped[7], 0);
+    EXPECT_EQ(swapped[8], 15);
+    EXPECT_EQ(swapped[15], 8);
+}
+
+TEST_F(BattleCommandsTest, TimedCommandsKeepDueOrderAndPostingOrder) {
+    ASSERT_EQ(battle_->postTimedCommand(56, 100, ints(1), false), 1);
+    ASSERT_EQ(battle_->postTimedCommand(56, 50, ints(2), false), 1);
+    ASSERT_EQ(battle_->postTimedCommand(56, 100, ints(3), false), 1);
+    EXPECT_EQ(timedFirstOperands(), (std::vector<std::int32_t>{2, 1, 3}));
+    battle_->setFlag(5, false);
+    EXPECT_EQ(battle_->postTimedCommand(56, 0, ints(4), false), 0);
+    EXPECT_EQ(battle_->timedCommands.count, 3);
+    battle_->clearCommandQueues(true);
+    EXPECT_EQ(battleCommandPoolFree(), kBattleCommandPoolSize);
+}
+
+TEST_F(BattleCommandsTest, InboxCommandsPostedBeforeTheFightAreDropped) {
+    EXPECT_FALSE(battle_->moveImmediateCommands());  // an empty inbox
+    battle_->setFlag(5, false);
+    battle_->postCommand(10, BattleCommandOperands{});
+    EXPECT_TRUE(battle_->moveImmediateCommands());
+    EXPECT_EQ(battle_->timedCommands.count, 0);
+    EXPECT_EQ(battleCommandPoolFree(), kBattleCommandPoolSize);
+    battle_->setFlag(5, true);
+    frames(3);
+    EXPECT_FALSE(battle_->flag(17));
+}
+
+TEST_F(BattleCommandsTest, InboxCommandsRunAfterTheirDelay) {
+    battle_->postImmediateCommand(10, 100, BattleCommandOperands{});
+    frame();  // moved into the timed queue
+    EXPECT_EQ(battle_->timedCommands.count, 1);
+    EXPECT_FALSE(battle_->flag(17));
+    // Due at 33 + 100 ms of battle time: the frames at 66, 99 and 132 ms are early.
+    EXPECT_EQ(framesUntilFlag(17, 10), 4);
+}
+
+TEST_F(BattleCommandsTest, RemovingByKindMatchesTheFirstOperand) {
+    battle_->postTimedCommand(65, 1000, ints(2), false);
+    battle_->postTimedCommand(65, 1000, ints(3), false);
+    battle_->postTimedCommand(64, 1000, ints(2), false);
+    battle_->removeCommandsOfKind(battle_->timedCommands, battle_->timedCommandLock, 65, 2);
+    ASSERT_EQ(battle_->timedCommands.count, 2);
+    EXPECT_EQ(battle_->timedCommands.first->kind, 65);
+    EXPECT_EQ(battle_->timedCommands.first->operands[0].asInt(), 3);
+    battle_->removeCommandsOfKind(battle_->timedCommands, battle_->timedCommandLock, 65, -1);
+    EXPECT_EQ(battle_->timedCommands.count, 1);
+    EXPECT_EQ(battleCommandPoolFree(), kBattleCommandPoolSize - 1);
+}
+
+using BattleCommandsDeathTest = BattleCommandsTest;
+TEST_F(BattleCommandsDeathTest, MisuseStops) {
+    BattleCommandOperands ops;
+    ops.op[0] = BattleCommandValue::floating(2.0f);
+    battle_->postTimedCommand(65, 1000, ops, false);
+    EXPECT_DEATH(battle_->removeCommandsOfKind(battle_->timedCommands, battle_->timedCommandLock, 65, 2),
+                 "not an integer");
+    BattleCommand foreign;
+    EXPECT_DEATH(freeBattleCommand(&foreign), "not from the command pool");
+    testing::lockCommandPool();
+    EXPECT_DEATH(allocateBattleCommand(), "taken again");
+    testing::unlockCommandPool();
+    std::vector<BattleCommand*> all;
+    for (int i = 1; i < kBattleCommandPoolSize; ++i) all.push_back(allocateBattleCommand());
+    EXPECT_DEATH(allocateBattleCommand(), "pool of 64 commands is empty");
+    for (BattleCommand* c : all) freeBattleCommand(c);
+}
+
+TEST_F(BattleCommandsTest, DueNowRunsThisPassAndRepostsRunInALaterOne) {
+    battle_->postTimedCommand(60, 0, BattleCommandOperands{}, false);
+    battle_->runTimedCommands();
+    EXPECT_TRUE(battle_->flag(19));
+    // Kind 59 asks again while the cinema player is busy: its repost is not run in the same pass.
+    battle_->setFlag(6, true);
+    battle_->cinemaPlayer.setStateForTesting(3);
+    battle_->postTimedCommand(59, 0, BattleCommandOperands{}, false);
+    battle_->runTimedCommands();
+    EXPECT_EQ(battle_->timedCommands.count, 1);
+    EXPECT_TRUE(battle_->flag(6));
+    battle_->runTimedCommands();
+    EXPECT_EQ(battle_->timedCommands.count, 1);
+    battle_->cinemaPlayer.setStateForTesting(0);
+    battle_->runTimedCommands();
+    EXPECT_EQ(battle_->timedCommands.count, 0);
+    EXPECT_FALSE(battle_->flag(6));
+    EXPECT_EQ(battleCommandPoolFree(), kBattleCommandPoolSize);
+}
+
+TEST_F(BattleCommandsTest, DelayedCommandsCountOnlyWhileNotHeld) {
+    battle_->setFlag(71, true);
+    battle_->postTimedCommand(10, 100, BattleCommandOperands{}, true);
+    frames(20);
+    ASSERT_EQ(battle_->timedCommands.count, 1);
+    EXPECT_EQ(battle_->timedCommands.first->delayStarted, 0);
+    EXPECT_EQ(battle_->timedCommands.first->delayMs, 100);
+    battle_->setFlag(71, false);
+    // The first pass only marks it; then 33 ms a frame: 67, 34, 1, -32.
+    EXPECT_EQ(framesUntilFlag(17, 20), 5);
+}
+
+TEST_F(BattleCommandsTest, SlowedTimeStretchesDelays) {
+    labels_.factor = 0.5f;
+    battle_->setFlag(78, true);
+    battle_->postTimedCommand(10, 100, BattleCommandOperands{}, true);
+    // 16 ms a frame: marked, then 84, 68, 52, 36, 20, 4, -12.
+    EXPECT_EQ(framesUntilFlag(17, 20), 8);
+}
+
+TEST_F(BattleCommandsTest, DamageSourceLabelsDelayOrReport) {
+    BattleCommandOperands ops;
+    ops.op[0] = BattleCommandValue::words(-1, -1, 0);
+    ops.op[1] = BattleCommandValue::name(FixedName::fromText("ds_slow"));
+    battle_->battleTimeMs = 1000;
+    battle_->postTimedCommand(5, 0, ops, false);
+    battle_->runTimedCommands();
+    ASSERT_EQ(battle_->timedCommands.count, 1);
+    EXPECT_EQ(battle_->timedCommands.first->kind, 6);
+    EXPECT_EQ(battle_->timedCommands.first->dueTimeMs, 1500);  // 30 frames at 60 a second
+    EXPECT_EQ(battle_->timedCommands.first->operands[1].asName(), FixedName::fromText("ds_slow"));
+    reports();
+    ops.op[1] = BattleCommandValue::name(FixedName::fromText("ds_gone"));
+    battle_->postTimedCommand(5, 0, ops, false);
+    battle_->runTimedCommands();
+    EXPECT_NE(reports().find("ダメージそーすラベル<ds_gone>が見つかりません"), std::string::npos);
+    EXPECT_EQ(battle_->timedCommands.count, 1);
+}
+
+TEST_F(BattleCommandsTest, CinemaEndRetriesOnceThenForcesTheEnd) {
+    battle_->cinemaPlayer.setStateForTesting(7);
+    battle_->postTimedCommand(58, 0, ints(0), false);
+    battle_->runTimedCommands();
+    ASSERT_EQ(battle_->timedCommands.count, 1);
+    EXPECT_EQ(battle_->timedCommands.first->operands[0].asInt(), 1);
+    reports();
+    battle_->runTimedCommands();
+    EXPECT_NE(reports().find("CINEMA_END_REQUESTのリトライ回数がMAXを超えたため強制終了"), std::string::npos);
+    EXPECT_EQ(battle_->cinemaPlayer.state(), 0);
+    EXPECT_EQ(battle_->timedCommands.count, 0);
+}
+
+TEST_F(BattleCommandsTest, CinematicRequestWhileHeldIsAskedAgain) {
+    battle_->setFlag(35, true);
+    BattleCommandOperands ops;
+    ops.op[0] = BattleCommandValue::name(FixedName::fromText("cbt_01"));
+    battle_->battleTimeMs = 200;
+    battle_->postTimedCommand(52, 0, ops, false);
+    battle_->runTimedCommands();
+    EXPECT_TRUE(battle_->flag(77));
+    ASSERT_EQ(battle_->timedCommands.count, 1);
+    EXPECT_EQ(battle_->timedCommands.first->kind, 52);
+    EXPECT_EQ(battle_->timedCommands.first->dueTimeMs, 201);
+}
+
+TEST_F(BattleCommandsTest, SpineKindsSetTheirFlags) {
+    struct Case {
+        std::int32_t kind;
+        std::int32_t bit;
+    };
+    for (const Case& c : {Case{10, 17}, Case{11, 18}, Case{60, 19}, Case{61, 8}, Case{62, 10}}) {
+        battle_->postTimedCommand(c.kind, 0, BattleCommandOperands{}, false);
+        battle_->runTimedCommands();
+        EXPECT_TRUE(battle_->flag(c.bit)) << c.kind;
+    }
+    battle_->postTimedCommand(24, 0, BattleCommandOperands{}, false);  // retry only over the field
+    battle_->runTimedCommands();
+    EXPECT_FALSE(battle_->flag(16));
+    battle_->setFlag(0, true);
+    battle_->postTimedCommand(24, 0, BattleCommandOperands{}, false);
+    battle_->runTimedCommands();
+    EXPECT_TRUE(battle_->flag(16));
+    battle_->postTimedCommand(25, 0, ints(1), false);
+    battle_->postTimedCommand(30, 0, BattleCommandOperands{}, false);
+    battle_->runTimedCommands();
+    EXPECT_TRUE(battle_->flag(20));
+    EXPECT_EQ(battle_->uiManager->recentEvent(0), 5);
+    battle_->postTimedCommand(29, 0, BattleCommandOperands{}, false);
+    battle_->runTimedCommands();
+    EXPECT_FALSE(battle_->flag(20));
+    BattleCommandOperands rate;
+    rate.op[0] = BattleCommandValue::integer(2);  // converted on read
+    battle_->postTimedCommand(12, 0, rate, false);
+    battle_->runTimedCommands();
+    EXPECT_FLOAT_EQ(battle_->lightScale[0], 2.0f);
+    // The pause mark: begun once, its span added when it ends.
+    battle_->battleTimeMs = 1000;
+    battle_->postTimedCommand(69, 0, BattleCommandOperands{}, false);
+    battle_->runTimedCommands();
+    EXPECT_TRUE(battle_->flag(25));
+    battle_->battleTimeMs = 1400;
+    battle_->postTimedCommand(70, 0, BattleCommandOperands{}, false);
+    battle_->runTimedCommands();
+    EXPECT_FALSE(battle_->flag(25));
+    EXPECT_EQ(battle_->pausedTotalMs, 400);
+}
+
+TEST_F(BattleCommandsTest, EmptyAndUnknownKindsDoNothing) {
+    const std::uint32_t before[3] = {battle_->flags[0].load(), battle_->flags[1].load(), battle_->flags[2].load()};
+    for (std::int32_t kind : {0, 3, 4, 86}) battle_->postTimedCommand(kind, 0, ints(1), false);
+    battle_->runTimedCommands();
+    EXPECT_EQ(battle_->timedCommands.count, 0);
+    for (int w = 0; w < 3; ++w) EXPECT_EQ(battle_->flags[w].load(), before[w]);
+    EXPECT_EQ(battleCommandPoolFree(), kBattleCommandPoolSize);
+}
+
+TEST_F(BattleCommandsTest, DeferredCommandsRunInTheCommandPhase) {
+    battle_->setFlag(5, false);  // deferred commands do not need the fight
+    battle_->postDeferredCommand(60, BattleCommandOperands{});
+    battle_->runDeferredCommands();
+    EXPECT_TRUE(battle_->flag(19));
+    EXPECT_EQ(battleCommandPoolFree(), kBattleCommandPoolSize);
+}
+
+TEST_F(BattleCommandsTest, QueuesFilledFromOtherThreadsRunEachCommandOnce) {
+    std::atomic<std::int32_t> frameNumber{0};
+    std::atomic<bool> stop{false};
+    std::atomic<std::int32_t> posted{0};
+    auto script = [&](bool deferred) {
+        std::int32_t seen = -1;
+        while (!stop.load()) {
+            const std::int32_t now = frameNumber.load();
+            if (now == seen) {
+                std::this_thread::yield();
+                continue;
+            }
+            seen = now;
+            // Kind 76 sends UI event 10: the count of events is the count of runs.
+            if (deferred) battle_->postDeferredCommand(76, BattleCommandOperands{});
+            else battle_->postImmediateCommand(76, 0, BattleCommandOperands{});
+            posted.fetch_add(1);
+        }
+    };
+    std::atomic<std::int32_t> overAnswers{0};
+    std::thread a(script, false);
+    std::thread b(script, true);
+    std::thread zone([&] {
+        while (!stop.load()) {
+            if (IsBattleOver() != 0) overAnswers.fetch_add(1);
+            std::this_thread::yield();
+        }
+    });
+    const std::int32_t eventsBefore = battle_->uiManager->eventCount();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (std::int32_t i = 0; i < 1000 && std::chrono::steady_clock::now() < until; ++i) {
+        frame();
+        battle_->runDeferredCommands();
+        frameNumber.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    stop = true;
+    a.join();
+    b.join();
+    zone.join();
+    frames(2);
+    battle_->runDeferredCommands();
+    EXPECT_EQ(battle_->uiManager->eventCount() - eventsBefore, posted.load());
+    EXPECT_EQ(overAnswers.load(), 0);
+    EXPECT_EQ(battleCommandPoolFree(), kBattleCommandPoolSize);
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
