@@ -258,6 +258,7 @@ private:
     void returnToField(bool retry);
     bool waitReport(BattleStopwatch& watch, const char* message);
     void executeCommand(BattleCommand& command);
+    void runDebugPadShortcuts();
     void absentOperation(std::int32_t kind, const char* what);
     void chooseOpeningCamera();
 

@@ -559,6 +559,7 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
     if (held()) {
         if (flag(71)) heldSceneTimeMs += s.sceneFrameTimeMs();
     } else {
+        if (flag(5)) runDebugPadShortcuts();
         ThreadUtil::MutexExLock guard(&lock);
         battleTimeDeltaMs = 0;
         if (currentStep() > 3) {
@@ -571,6 +572,53 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
     ThreadUtil::MutexExLock guard(&lock);
     runTimedCommands();
     moveImmediateCommands();
+}
+
+// Each shortcut queues its command as the battle API would; only while the debug-input switch
+// (bit 29 of the second option word) is on.
+void BattleMain::runDebugPadShortcuts() {
+    BattleServices& s = battleServices();
+    const std::uint32_t options = s.applicationOptions2();
+    if ((options & (1u << 29)) == 0) return;
+    std::uint32_t w1 = 0;
+    std::uint32_t w2 = 0;
+    s.debugPadWords(&w1, &w2);
+    const std::uint32_t mask1 = s.debugButtonMask(0);
+    const std::uint32_t mask2 = s.debugButtonMask(1);
+    // 0x4000 in one word and the button in the other.
+    auto with = [&](std::uint32_t button) {
+        return button != 0 && (((w1 & 0x4000u) != 0 && (w2 & button) != 0) || ((w2 & 0x4000u) != 0 && (w1 & button) != 0));
+    };
+    auto post = [&](std::int32_t kind, std::int32_t value, bool withValue) {
+        BattleCommandOperands ops;
+        if (withValue) ops.op[0] = BattleCommandValue::integer(value);
+        postCommand(kind, ops);
+    };
+    const std::int32_t now = currentStep();
+    if (now < 4) {
+        if ((w2 & 0x4000u) != 0) post(10, 0, false);
+        return;
+    }
+    if ((options & 0x4000000u) != 0) {
+        setFlag(65, true);
+        post(20, 0, true);
+    }
+    if (with(0x10u)) {
+        setFlag(65, true);
+        post(20, 0, true);
+    } else if (with(mask1)) {
+        setFlag(65, true);
+        post(21, 0, true);
+    } else if (with(0x800u)) {
+        post(24, 0, false);
+    } else if (with(mask2)) {
+        post(25, flag(20) ? 0 : 1, true);
+    } else if (with(0x40u)) {
+        post(11, 0, false);
+    } else if ((w2 & 0x4000u) != 0) {
+        post(10, 0, false);
+    }
+    if (now == 16 && (w2 & mask1) != 0) post(10, 0, false);
 }
 
 }  // namespace vireo::battle

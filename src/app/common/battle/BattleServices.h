@@ -27,6 +27,11 @@ public:
     virtual void raiseDenyCounter() {}
     virtual void lowerDenyCounter() {}
 
+    // The debug pad: the two button words pressed this frame and the two configured button
+    // masks of the battle shortcuts (0 when unset).
+    virtual void debugPadWords(std::uint32_t* w1, std::uint32_t* w2) { *w1 = *w2 = 0; }
+    virtual std::uint32_t debugButtonMask(std::int32_t /*which*/) { return 0; }
+
     // Loader: whether the asynchronous loader has nothing queued.
     virtual bool loaderIdle() { return true; }
 

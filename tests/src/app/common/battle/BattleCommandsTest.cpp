@@ -25,7 +25,16 @@ public:
         return -1;
     }
     float slowedEffectFactor() override { return factor; }
+    std::uint32_t applicationOptions2() override { return options; }
+    void debugPadWords(std::uint32_t* a, std::uint32_t* b) override {
+        *a = w1;
+        *b = w2;
+    }
+    std::uint32_t debugButtonMask(std::int32_t which) override { return which == 0 ? 0x100u : 0x200u; }
     float factor = 1.0f;
+    std::uint32_t options = 0;
+    std::uint32_t w1 = 0;
+    std::uint32_t w2 = 0;
 };
 
 class BattleCommandsTest : public BattleTest {
@@ -341,6 +350,57 @@ TEST_F(BattleCommandsTest, QueuesFilledFromOtherThreadsRunEachCommandOnce) {
     EXPECT_EQ(battle_->uiManager->eventCount() - eventsBefore, posted.load());
     EXPECT_EQ(overAnswers.load(), 0);
     EXPECT_EQ(battleCommandPoolFree(), kBattleCommandPoolSize);
+}
+
+TEST_F(BattleCommandsTest, DebugPadShortcutsQueueTheirCommands) {
+    struct Case {
+        std::int32_t step;
+        std::uint32_t options;
+        std::uint32_t w1;
+        std::uint32_t w2;
+        std::int32_t kind;  // -1: nothing queued
+        std::int32_t operand;
+        bool defeat;  // bit 65
+    };
+    constexpr std::uint32_t kInput = 1u << 29;
+    const Case cases[] = {
+        {4, 0, 0x4000, 0x10, -1, -1, false},  // the debug-input switch is off
+        {4, kInput, 0x4000, 0x10, 20, 0, true},
+        {4, kInput, 0x10, 0x4000, 20, 0, true},  // either word may hold 0x4000
+        {4, kInput, 0x4000, 0x100, 21, 0, true},
+        {4, kInput, 0x4000, 0x800, 24, -1, false},
+        {4, kInput, 0x4000, 0x200, 25, 1, false},
+        {4, kInput, 0x4000, 0x40, 11, -1, false},
+        {4, kInput, 0, 0x4000, 10, -1, false},
+        {4, kInput, 0x4000, 0, -1, -1, false},
+        {3, kInput, 0, 0x4000, 10, -1, false},
+        {3, kInput, 0x4000, 0x10, -1, -1, false},
+        {4, kInput | 0x4000000u, 0, 0, 20, 0, true},
+        {16, kInput, 0, 0x100, 10, -1, false},
+    };
+    for (const Case& c : cases) {
+        battle_->clearCommandQueues(true);
+        battle_->setFlag(65, false);
+        battle_->setStep(c.step, true);
+        labels_.options = c.options;
+        labels_.w1 = c.w1;
+        labels_.w2 = c.w2;
+        battle_->advanceTime(33);
+        battle_->moveImmediateCommands();
+        const BattleCommand* queued = battle_->timedCommands.first;
+        if (c.kind < 0) {
+            EXPECT_EQ(queued, nullptr) << c.step << " " << c.w1 << " " << c.w2;
+            continue;
+        }
+        ASSERT_NE(queued, nullptr) << c.step << " " << c.w1 << " " << c.w2;
+        EXPECT_EQ(queued->kind, c.kind) << c.w1 << " " << c.w2;
+        if (c.operand >= 0) {
+            EXPECT_EQ(queued->operands[0].asInt(), c.operand);
+        }
+        EXPECT_EQ(battle_->flag(65), c.defeat) << c.w1 << " " << c.w2;
+    }
+    labels_.w1 = labels_.w2 = 0;
+    battle_->clearCommandQueues(true);
 }
 
 }  // namespace
