@@ -186,7 +186,12 @@ void BattlePoolLock::lock(BattlePoolLock* lock) {
 void BattlePoolLock::unlock(BattlePoolLock* lock) { ThreadUtil::MutexEx::unlock(&lock->record); }
 
 bool createBattleCommandPool() { return CommandPool::createPool(kBattleCommandPoolSize); }
-void destroyBattleCommandPool() { CommandPool::destroyPool(); }
+void destroyBattleCommandPool() {
+    if (CommandPool::poolExists() && CommandPool::freeCount() != std::uint32_t(kBattleCommandPoolSize))
+        plat::os::fatal("battle commands: %u of %d still live when their pool goes",
+                        unsigned(kBattleCommandPoolSize - CommandPool::freeCount()), kBattleCommandPoolSize);
+    CommandPool::destroyPool();
+}
 std::int32_t battleCommandPoolFree() { return std::int32_t(CommandPool::freeCount()); }
 
 BattleCommand* allocateBattleCommand() {

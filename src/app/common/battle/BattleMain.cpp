@@ -1,3 +1,4 @@
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaSceneCallback.h>
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleMain.h>
@@ -98,6 +99,8 @@ BattleMain::BattleMain() {
     damageSourceIds = std::make_unique<Gf::GfIdNodeList>(kBattleDamageSourceCount);
     cameraIds = std::make_unique<Gf::GfIdNodeList>(kBattleCameraCount);
     aggressiveActionIds = std::make_unique<Gf::GfIdNodeList>(kBattleAggressiveActionCount);
+    // The character pool is made once and kept for the run.
+    createBattleCharaPool();
     // 5: the battle's own pointer, so the clocks read this object from here on.
     ownBattle() = this;
     stepWatch.reset();
@@ -123,12 +126,15 @@ BattleMain::BattleMain() {
 void BattleMain::destroy() {
     ThreadUtil::MutexExLock guard(&lock);
     clearCommandQueues(false);
+    // Every character goes back to its pool; the other kinds come with their subsystems.
+    for (const BattleObject* object : objects)
+        if (object != nullptr) releaseBattleChara(object->handle());
     for (BattleObject*& object : objects) object = nullptr;
-    firstChara = lastChara = nullptr;
-    charaCount = 0;
-    for (void*& p : damageSources) p = nullptr;
-    for (void*& p : cameras) p = nullptr;
-    for (void*& p : aggressiveActions) p = nullptr;
+    charas = BattleObjectList{};
+    destroyBattleCharaPool();
+    for (BattleObject*& p : damageSources) p = nullptr;
+    for (BattleObject*& p : cameras) p = nullptr;
+    for (BattleObject*& p : aggressiveActions) p = nullptr;
     objectHandleIds.reset();
     objectIds.reset();
     damageSourceIds.reset();

@@ -50,8 +50,27 @@ public:
     std::int32_t handle() const { return handle_; }
     void setHandle(std::int32_t handle) { handle_ = handle; }
 
+    // The object's own handle in the object-handle table (-1 none), and its links while it
+    // sits in a chain of live objects of its kind.
+    std::int32_t objectHandle = -1;
+    BattleObject* chainNext = nullptr;
+    BattleObject* chainPrev = nullptr;
+
 private:
     std::int32_t handle_ = -1;
+};
+
+// A chain of live battle objects of one kind, in order of creation. No locking: the battle's
+// `lock` guards it.
+struct BattleObjectList {
+    BattleObject* first = nullptr;
+    BattleObject* last = nullptr;
+    std::int32_t count = 0;
+    // Appends the object and whatever is chained behind it; null is ignored.
+    void append(BattleObject* object);
+    void remove(BattleObject* object);
+    // Inserts the chain that begins at object between anchor and its follower.
+    void insertChainAfter(BattleObject* anchor, BattleObject* object);
 };
 
 // The argument of set-up: the "btsc%05d" record and its sub-number.
@@ -112,6 +131,23 @@ public:
     // Accepts a camera-arts request: its name and the character it aims at (-1 none).
     void requestCamArts(const char* name, std::int32_t target);
     char cameraArtsName[16] = {};
+
+    // ---- Tables and handles (BattleMainTables.cpp); the caller holds `lock`. ----
+    // Each answers null for -1, for a free slot and for a handle whose slot now holds another
+    // object; a slot outside the table stops the program.
+    BattleObject* getDamageSource(std::int32_t handle) const;
+    BattleObject* getAggressiveAction(std::int32_t handle) const;
+    BattleObject* getCamera(std::int32_t handle) const;
+    std::int32_t isBattleObjectAlive(std::int32_t handle) const { return getBattleObject(handle) != nullptr ? 1 : 0; }
+    // A second handle for controls and scripts; -1 with a report when all 76 are taken.
+    std::int32_t createObjectHandle(BattleObject* object);
+    void releaseObjectHandle(BattleObject* object);
+    // A new battle character from the pool of 19 in the object table; -1 with a report when
+    // the pool is empty, when 16 characters besides the party exist, or when no slot is free.
+    std::int32_t createBattleChara();
+    // Releases the character of a handle (nothing for a stale one): out of its chain, tables
+    // and handles, its block back to the pool.
+    void releaseBattleChara(std::int32_t handle);
 
     // ---- Command queues (BattleMainCommands.cpp); any thread posts. ----
     // Into the inbox, moved into the timed queue once a frame (dropped unless the fight runs).
@@ -177,12 +213,10 @@ public:
     std::int32_t resultMark = -1;
 
     std::unique_ptr<Gf::GfIdNodeList> objectHandleIds;
-    std::int32_t objectHandles[kBattleObjectHandleCount] = {};
+    BattleObject* objectHandles[kBattleObjectHandleCount] = {};
     std::unique_ptr<Gf::GfIdNodeList> objectIds;
     BattleObject* objects[kBattleObjectCount] = {};
-    BattleObject* firstChara = nullptr;
-    BattleObject* lastChara = nullptr;
-    std::int32_t charaCount = 0;
+    BattleObjectList charas;  // firstChara, lastChara, charaCount
     std::int32_t leaderHandle = -1;
     std::int32_t reserveHandle = -1;
     std::int32_t playerHandle = -1;
@@ -201,7 +235,7 @@ public:
     std::uint8_t stateBytes[8] = {};
     float cameraZoom = 0.15f;
     std::unique_ptr<Gf::GfIdNodeList> damageSourceIds;
-    void* damageSources[kBattleDamageSourceCount] = {};
+    BattleObject* damageSources[kBattleDamageSourceCount] = {};
     std::int32_t damageSourceCount = 0;
     std::int32_t debugHandle = -1;
     std::int32_t debugWord = 0;
@@ -209,12 +243,12 @@ public:
     std::int32_t cinematicWords[2] = {};
     BattleCinemaPlayer cinemaPlayer;
     std::unique_ptr<Gf::GfIdNodeList> cameraIds;
-    void* cameras[kBattleCameraCount] = {};
+    BattleObject* cameras[kBattleCameraCount] = {};
     std::int32_t cameraMode = -1;
     std::int32_t cameraArtsOwner = -1;
     std::int32_t cameraHandles[kBattleCameraHandleCount] = {};
     std::unique_ptr<Gf::GfIdNodeList> aggressiveActionIds;
-    void* aggressiveActions[kBattleAggressiveActionCount] = {};
+    BattleObject* aggressiveActions[kBattleAggressiveActionCount] = {};
     std::int32_t highlightHandle = -1;
     std::int32_t sceneId = -1;
     std::int32_t stageObjects[3] = {-1, -1, -1};

@@ -1,0 +1,160 @@
+// The battle's tables: lookups by handle, object handles, character creation and the chains of
+// live objects. Every operation runs under the battle's `lock`, which the caller holds; the
+// pools take their own lock for one operation each.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCommand.h>
+#include <app/common/battle/BattleMain.h>
+#include <util/lib_gf/GfIdNodeList.h>
+#include <util/lib_gf/GfMemBlockClassWithMutex.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <plat/os/Process.h>
+
+#include <new>
+
+namespace vireo::battle {
+
+namespace {
+
+constexpr std::uint32_t kRoleBattle = 14;
+using CharaPool = Gf::GfMemBlockClassWithMutex<BattleChara, BattlePoolLock>;
+
+BattleObject* lookup(BattleObject* const* table, std::int32_t count, std::int32_t handle, const char* what) {
+    if (handle == -1) return nullptr;
+    const std::int32_t slot = std::int16_t(std::uint32_t(handle) & 0xffffu);
+    if (slot < 0 || slot >= count)
+        plat::os::fatal("BattleMain::%s: handle 0x%08x names slot %d of %d (a handle of another table?)", what,
+                        unsigned(handle), int(slot), int(count));
+    BattleObject* object = table[slot];
+    // Only the handle the slot's object was given reaches it: a kept handle goes stale.
+    return object != nullptr && object->handle() == handle ? object : nullptr;
+}
+
+std::int32_t makeHandle(const Gf::GfIdNodeList::Slot& slot) {
+    return std::int32_t((std::uint32_t(slot.generation) & 0xffffu) << 16 | std::uint32_t(slot.slot));
+}
+
+}  // namespace
+
+bool createBattleCharaPool() { return CharaPool::createPool(kBattleObjectCount); }
+void destroyBattleCharaPool() {
+    if (CharaPool::poolExists() && CharaPool::freeCount() != std::uint32_t(kBattleObjectCount))
+        plat::os::fatal("battle characters: %u of %d still live when their pool goes",
+                        unsigned(kBattleObjectCount - CharaPool::freeCount()), kBattleObjectCount);
+    CharaPool::destroyPool();
+}
+std::int32_t battleCharaPoolFree() { return std::int32_t(CharaPool::freeCount()); }
+
+void BattleObjectList::append(BattleObject* object) {
+    if (object == nullptr) return;
+    if (first == nullptr) {
+        object->chainNext = object->chainPrev = nullptr;
+        first = last = object;
+        ++count;
+        return;
+    }
+    object->chainPrev = last;
+    last->chainNext = object;
+    // Whatever is already chained behind the object comes with it.
+    BattleObject* tail = object;
+    while (tail->chainNext != nullptr) tail = tail->chainNext;
+    last = tail;
+    ++count;
+}
+
+void BattleObjectList::remove(BattleObject* object) {
+    if (object == nullptr) return;
+    if (object->chainPrev != nullptr) object->chainPrev->chainNext = object->chainNext;
+    else if (first == object) first = object->chainNext;
+    if (object->chainNext != nullptr) object->chainNext->chainPrev = object->chainPrev;
+    else if (last == object) last = object->chainPrev;
+    object->chainNext = object->chainPrev = nullptr;
+    --count;
+}
+
+void BattleObjectList::insertChainAfter(BattleObject* anchor, BattleObject* object) {
+    if (anchor == nullptr || object == nullptr) return;
+    BattleObject* tail = object;
+    while (tail->chainNext != nullptr) tail = tail->chainNext;
+    BattleObject* follower = anchor->chainNext;
+    anchor->chainNext = object;
+    object->chainPrev = anchor;
+    tail->chainNext = follower;
+    if (follower != nullptr) follower->chainPrev = tail;
+    else last = tail;
+}
+
+BattleObject* BattleMain::getDamageSource(std::int32_t handle) const {
+    return lookup(damageSources, kBattleDamageSourceCount, handle, "getDamageSource");
+}
+
+BattleObject* BattleMain::getAggressiveAction(std::int32_t handle) const {
+    return lookup(aggressiveActions, kBattleAggressiveActionCount, handle, "getAggressiveAction");
+}
+
+BattleObject* BattleMain::getCamera(std::int32_t handle) const {
+    return lookup(cameras, kBattleCameraCount, handle, "getCamera");
+}
+
+std::int32_t BattleMain::createObjectHandle(BattleObject* object) {
+    const Gf::GfIdNodeList::Slot slot = objectHandleIds->add();
+    if (slot.slot < 0) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "バトルオブジェクトハンドルの生成に失敗しました。");
+        return -1;
+    }
+    const std::int32_t handle = makeHandle(slot);
+    object->objectHandle = handle;
+    objectHandles[slot.slot] = object;
+    return handle;
+}
+
+void BattleMain::releaseObjectHandle(BattleObject* object) {
+    if (object == nullptr || object->objectHandle == -1) return;
+    const std::int32_t slot = object->objectHandle & 0xffff;
+    if (slot < kBattleObjectHandleCount && objectHandles[slot] == object) {
+        objectHandles[slot] = nullptr;
+        objectHandleIds->removeAt(std::uint32_t(slot));
+    }
+    object->objectHandle = -1;
+}
+
+std::int32_t BattleMain::createBattleChara() {
+    if (CharaPool::freeCount() == 0) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "バトルキャラの生成に失敗しました。");
+        return -1;
+    }
+    // Party members never count against the 16 other objects.
+    if (std::int32_t(objectIds->usedCount()) - std::int32_t(stateBytes[0]) >= 16) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "バトルキャラの生成に失敗しました。NPC多すぎ");
+        return -1;
+    }
+    const Gf::GfIdNodeList::Slot slot = objectIds->add();
+    if (slot.slot < 0) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "バトルキャラハンドルの生成に失敗しました。");
+        return -1;
+    }
+    void* block = CharaPool::allocate();
+    if (block == nullptr) plat::os::fatal("BattleMain::createBattleChara: the character pool emptied while a slot was free");
+    BattleChara* chara = new (block) BattleChara();
+    const std::int32_t handle = makeHandle(slot);
+    objects[slot.slot] = chara;
+    charas.append(chara);
+    chara->setHandle(handle);
+    createObjectHandle(chara);
+    return handle;
+}
+
+void BattleMain::releaseBattleChara(std::int32_t handle) {
+    BattleObject* object = getBattleObject(handle);
+    if (object == nullptr) return;
+    auto* chara = static_cast<BattleChara*>(object);
+    const std::int32_t slot = handle & 0xffff;
+    charas.remove(chara);
+    releaseObjectHandle(chara);
+    objects[slot] = nullptr;
+    objectIds->removeAt(std::uint32_t(slot));
+    chara->~BattleChara();
+    if (!CharaPool::free(chara)) plat::os::fatal("BattleMain::releaseBattleChara: a character outside the character pool");
+}
+
+}  // namespace vireo::battle
