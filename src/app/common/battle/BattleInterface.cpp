@@ -15,6 +15,13 @@ void BattleInterface::onInitialize() {
     // bookkeeping; nothing else is prepared here.
 }
 
+void BattleInterface::onDebugDraw() {
+    BattleMain* b = facadeBattle();
+    if (b == nullptr || b->flag(28)) return;
+    // The battle's own debug drawing (markers, battle texts) comes with the battle's debug view.
+    b->drawEventLog(battleServices().eventLogShown());
+}
+
 void BattleInterface::onDrawEnd() {
     BattleMain* b = facadeBattle();
     if (b == nullptr) return;

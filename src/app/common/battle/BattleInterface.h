@@ -16,6 +16,8 @@ public:
     BattleInterface& operator=(const BattleInterface&) = delete;
 
     void onInitialize() override;
+    // The battle's debug view; its last stage moves the event log on and draws it.
+    void onDebugDraw() override;
     // The battle's frame synchronisation: the UI manager's pending request, then, unless the
     // battle is paused or held (bits 28, 35, 71), one take and release of `lock` as a barrier.
     void onDrawEnd() override;

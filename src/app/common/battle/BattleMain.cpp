@@ -125,6 +125,7 @@ BattleMain::BattleMain() {
 
 void BattleMain::destroy() {
     ThreadUtil::MutexExLock guard(&lock);
+    eventLog.clear();
     clearCommandQueues(false);
     // Every character goes back to its pool; the other kinds come with their subsystems.
     for (const BattleObject* object : objects)
@@ -207,6 +208,17 @@ void BattleMain::addResultTime(std::int32_t scaledMs) {
     std::int64_t next = std::int64_t(resultTimeMs) + scaledMs;
     if (next > cap) next = cap;
     resultTimeMs = std::int32_t(next);
+}
+
+bool BattleMain::logEvent(const BattleEventEntry& entry) {
+    ThreadUtil::MutexExLock guard(&lock);
+    return eventLog.add(entry);
+}
+
+void BattleMain::drawEventLog(bool shown) {
+    ThreadUtil::MutexExLock guard(&lock);
+    eventLog.advance();
+    if (shown && currentStep() == 4) eventLog.draw();
 }
 
 namespace testing {

@@ -8,6 +8,7 @@
 #pragma once
 #include <app/common/battle/BattleCinemaPlayer.h>
 #include <app/common/battle/BattleCommand.h>
+#include <app/common/battle/BattleEventLog.h>
 #include <app/common/battle/BattleTime.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -264,6 +265,11 @@ public:
     std::int32_t durationDefaults[4] = {1000, 1000, 1000, 1000};
     std::int32_t partCharaCount = 0;
     BattleUiManager* uiManager = nullptr;
+    BattleEventLog eventLog;
+    // Adds an entry to the debug event log under `lock`; dropped when 64 wait.
+    bool logEvent(const BattleEventEntry& entry);
+    // The debug view's last stage: one entry moves on; the log is drawn in step 4 when shown.
+    void drawEventLog(bool shown);
     std::unique_ptr<BattleCharaSceneCallback> sceneCallback;
 
     // Set-up progress 0..9: the stage setupBattle has reached; finishBattle resets it.

@@ -99,6 +99,9 @@ public:
     virtual void requestMotionViewer(std::int32_t /*request*/) {}
     virtual void destroyMotionViewer() {}
 
+    // The debug switch that shows the battle's event log.
+    virtual bool eventLogShown() { return false; }
+
     // The program random index 0..count-1.
     virtual std::int32_t randomIndex(std::int32_t /*count*/) { return 0; }
     // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.
