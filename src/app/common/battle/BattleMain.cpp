@@ -56,17 +56,22 @@ void BattleMain::setFlag(std::int32_t bit, bool on) {
         flags[bit / 32].fetch_and(~mask, std::memory_order_relaxed);
 }
 
-BattleObject* BattleMain::getBattleObject(std::int32_t battleHandle) {
-    BattleMain* battle = ownBattle();
-    if (battle == nullptr || battleHandle == -1) return nullptr;
+BattleObject* BattleMain::objectOf(std::int32_t battleHandle) const {
+    if (battleHandle == -1) return nullptr;
     const std::uint32_t slot = std::uint32_t(battleHandle) & 0xffffu;
     if (slot >= std::uint32_t(kBattleObjectCount))
         plat::os::fatal("BattleMain::getBattleObject: handle 0x%08x names slot %u of %d (a handle of another table?)",
                         unsigned(battleHandle), unsigned(slot), kBattleObjectCount);
-    ThreadUtil::MutexExLock guard(&battle->lock);
-    BattleObject* object = battle->objects[slot];
+    BattleObject* object = objects[slot];
     // The slot may hold a newer object than the handle's: only its own handle reaches it.
     return object != nullptr && object->handle() == battleHandle ? object : nullptr;
+}
+
+BattleObject* BattleMain::getBattleObject(std::int32_t battleHandle) {
+    BattleMain* battle = ownBattle();
+    if (battle == nullptr || battleHandle == -1) return nullptr;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    return battle->objectOf(battleHandle);
 }
 
 bool BattleMain::isIdle() {

@@ -84,8 +84,10 @@ class BattleMain {
 public:
     // The battle object of a handle: null for -1, for a free slot and for a handle whose
     // generation no longer matches the slot's object. A slot index of 19 or more stops the
-    // program. Takes `lock`; null without a battle main object.
+    // program. Takes `lock` for callers outside the battle; null without a battle main object.
     static BattleObject* getBattleObject(std::int32_t battleHandle);
+    // The same lookup for battle code, which holds `lock`: one array index.
+    BattleObject* objectOf(std::int32_t battleHandle) const;
     // Whether no battle runs (step 0); true without a battle main object. Takes `lock`.
     static bool isIdle();
     // Flag bit 0..95 of the resident object under `lock`; false without one. A bit outside
@@ -139,7 +141,7 @@ public:
     BattleObject* getDamageSource(std::int32_t handle) const;
     BattleObject* getAggressiveAction(std::int32_t handle) const;
     BattleObject* getCamera(std::int32_t handle) const;
-    std::int32_t isBattleObjectAlive(std::int32_t handle) const { return getBattleObject(handle) != nullptr ? 1 : 0; }
+    std::int32_t isBattleObjectAlive(std::int32_t handle) const { return objectOf(handle) != nullptr ? 1 : 0; }
     // A second handle for controls and scripts; -1 with a report when all 76 are taken.
     std::int32_t createObjectHandle(BattleObject* object);
     void releaseObjectHandle(BattleObject* object);

@@ -74,7 +74,7 @@ void BattleMain::executeCommand(BattleCommand& c) {
     BattleServices& s = battleServices();
     const BattleCommandValue* op = c.operands;
     // A handle operand that went stale makes the command do nothing.
-    auto character = [&]() { return getBattleObject(op[0].asInt()); };
+    auto character = [&]() { return objectOf(op[0].asInt()); };
     switch (c.kind) {
     case 1:
     case 2:

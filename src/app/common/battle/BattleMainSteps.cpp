@@ -413,7 +413,7 @@ void BattleMain::stepResult(std::int32_t) {
     case 2: {
         s.tellZoneResult(battleResult);
         const bool lost = battleResult == 2;
-        const BattleObject* winner = getBattleObject(winnerHandle);
+        const BattleObject* winner = objectOf(winnerHandle);
         if (!s.sceneHasEnding() || flag(55) || flag(56)) {
             setSubStep(lost ? 5 : 6, true);
             return;

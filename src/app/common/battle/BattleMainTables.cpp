@@ -145,7 +145,7 @@ std::int32_t BattleMain::createBattleChara() {
 }
 
 void BattleMain::releaseBattleChara(std::int32_t handle) {
-    BattleObject* object = getBattleObject(handle);
+    BattleObject* object = objectOf(handle);
     if (object == nullptr) return;
     auto* chara = static_cast<BattleChara*>(object);
     const std::int32_t slot = handle & 0xffff;
