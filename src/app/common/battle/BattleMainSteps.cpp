@@ -1,6 +1,8 @@
 // The step machine: one frame of the current step, then the clock advance. Runs on the update
 // thread; the step work runs without `lock` except where it changes shared words.
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/BattleDebugTools.h>
+#include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
@@ -15,6 +17,7 @@ namespace vireo::battle {
 namespace {
 
 constexpr std::uint32_t kRoleBattle = 14;
+constexpr std::uint32_t kRoleData = 19;
 constexpr std::uint32_t kDebugRed = 0xff0000ffu;
 
 void uiEvent(BattleMain& b, std::int32_t event) {
@@ -180,25 +183,47 @@ void BattleMain::stepRetry() {
         returnToField(true);
         setSubStep(1, true);
         return;
-    case 1:
+    case 1: {
         if (!s.loaderIdle()) return;
         while (!s.databaseReady()) ThreadUtil::sleep(1);
+        const std::int32_t choice = getTestMapChoice();
+        if (choice >= 0) s.reloadTestMapSets(choice);
         setSubStep(2, true);
         return;
+    }
     case 2: {
         if (!s.loaderIdle()) return;
         s.resetPartyBattleRecords(sceneId);
         BattleSceneRequest request;
         request.scene = sceneId;
         while (s.prepareSceneEntry(request, 0, 0) == 0) ThreadUtil::sleep(1);
+        s.unloadPacks("chr", false);
+        s.prepareEntry();
+        FixedName specs[kBattleObjectCount] = {};
+        const std::int32_t count = s.entryCharaSpecs(specs, kBattleObjectCount);
+        for (std::int32_t i = 0; i < count && i < kBattleObjectCount; ++i) {
+            if (specs[i].isEmpty()) continue;
+            std::int32_t type = 0;
+            FixedName model{};
+            if (!s.charaSpec(specs[i], &type, &model)) {
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "バトルキャラスペック<%s>が定義されていません。",
+                                 specs[i].c_str());
+                continue;
+            }
+            if (type != 17 && type != 19) s.requestResource(model, 4, 1);
+        }
         setSubStep(3, true);
         return;
     }
-    case 3:
+    case 3: {
         if (!s.loaderIdle()) return;
+        BattleSceneRequest request;
+        request.scene = sceneId;
+        PlaceBattleStage(request, 0);
         setFlag(41, true);
         setSubStep(4, true);
         return;
+    }
     default:
         if (!s.loaderIdle()) return;
         setStep(1, true);

@@ -46,6 +46,15 @@ public:
     virtual std::int32_t prepareSceneEntry(const BattleSceneRequest& /*request*/, std::int32_t /*a*/,
                                            std::int32_t /*b*/) { return 1; }
     virtual void endFieldBattle() {}
+    // The retry's reload: the entry's preparation, its characters' battle chara spec names (up
+    // to capacity; empty names are kept), a spec's type and model (false when the spec is not
+    // defined), and the loader's requests.
+    virtual void prepareEntry() {}
+    virtual std::int32_t entryCharaSpecs(FixedName* /*specs*/, std::int32_t /*capacity*/) { return 0; }
+    virtual bool charaSpec(const FixedName& /*spec*/, std::int32_t* /*type*/, FixedName* /*model*/) { return false; }
+    virtual void requestResource(const FixedName& /*name*/, std::int32_t /*kind*/, std::int32_t /*value*/) {}
+    virtual void unloadPacks(const char* /*group*/, bool /*force*/) {}
+    virtual void reloadTestMapSets(std::int32_t /*choice*/) {}
     virtual void recordBattleStart() {}
     virtual void recordBattleEnd() {}
     virtual void openResultScreen() {}

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "BattleFixture.h"
@@ -215,6 +216,56 @@ TEST_F(BattleTest, RetryGoesThroughStep2BackToStep1) {
     EXPECT_EQ(step(), 1);
     frame();
     EXPECT_EQ(step(), 3);
+}
+
+class EntryServices : public RecordingServices {
+public:
+    std::int32_t entryCharaSpecs(FixedName* specs, std::int32_t capacity) override {
+        const char* names[] = {"c_hero", "", "c_ghost", "c_event"};
+        std::int32_t n = 0;
+        for (const char* name : names)
+            if (n < capacity) specs[n++] = FixedName::fromText(name);
+        return n;
+    }
+    bool charaSpec(const FixedName& spec, std::int32_t* type, FixedName* model) override {
+        if (std::strcmp(spec.c_str(), "c_hero") == 0) {
+            *type = 1;
+            *model = FixedName::fromText("pc001");
+            return true;
+        }
+        if (std::strcmp(spec.c_str(), "c_event") == 0) {
+            *type = 17;  // no model of its own
+            *model = FixedName::fromText("ev001");
+            return true;
+        }
+        return false;
+    }
+    void requestResource(const FixedName& name, std::int32_t kind, std::int32_t value) override {
+        requested.push_back(std::string(name.c_str()) + ":" + std::to_string(kind) + ":" + std::to_string(value));
+    }
+    void unloadPacks(const char* group, bool force) override { unloaded.push_back(std::string(group) + (force ? "!" : "")); }
+    std::vector<std::string> requested;
+    std::vector<std::string> unloaded;
+};
+
+TEST_F(BattleTest, RetryReloadsTheEntrysCharacters) {
+    EntryServices entry;
+    entry.scenes.insert(42);
+    setBattleServices(&entry);
+    ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 1), 1);
+    for (std::int32_t i = 0; i < 200 && step() != 4; ++i) frame();
+    ASSERT_EQ(step(), 4);
+    battle_->setFlag(16, true);
+    reports();
+    frames(5);  // into step 2, then its subs 0 to 4
+    EXPECT_EQ(battle_->subStep, 4);
+    EXPECT_EQ(entry.requested, std::vector<std::string>{"pc001:4:1"});
+    EXPECT_EQ(entry.unloaded, std::vector<std::string>{"chr"});
+    const std::string text = reports();
+    EXPECT_NE(text.find("バトルキャラスペック<c_ghost>が定義されていません。"), std::string::npos);
+    EXPECT_EQ(text.find("バトルキャラスペック<>"), std::string::npos);
+    EXPECT_TRUE(battle_->flag(41));
+    setBattleServices(&services_);
 }
 
 TEST_F(BattleTest, SuspensionHoldsAndJumpsToTheResult) {
