@@ -1,6 +1,7 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaSceneCallback.h>
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
@@ -108,6 +109,7 @@ BattleMain::BattleMain() {
     createBattleCharaPool();
     // 5: the battle's own pointer, so the clocks read this object from here on.
     ownBattle() = this;
+    registerBattleSceneHooks();
     stepWatch.reset();
     subStepWatch.reset();
     // 6: the cinematic battle mode control, once.
@@ -149,7 +151,9 @@ void BattleMain::destroy() {
     sceneCallback.reset();
     delete cinematicControl;
     cinematicControl = nullptr;
+    stopEnemyAi();
     ownBattle() = nullptr;
+    releaseBattleSceneHooks();
 }
 
 BattleMain::~BattleMain() {

@@ -1,6 +1,7 @@
 // The operations the steps call by role. Characters, cameras, scripts and the score come with
 // their own subsystems; until then each keeps only the state the steps read.
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleServices.h>
 
 #include <plat/os/Process.h>
@@ -31,6 +32,7 @@ void BattleMain::settleBattle() {
 void BattleMain::closeFight() {
     if (flag(46)) return;
     setFlag(46, true);
+    stopEnemyAi();
 }
 
 void BattleMain::requestCamArts(const char* name, std::int32_t target) {

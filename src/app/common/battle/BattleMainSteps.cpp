@@ -2,6 +2,7 @@
 // thread; the step work runs without `lock` except where it changes shared words.
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleDebugTools.h>
+#include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
@@ -317,7 +318,9 @@ void BattleMain::stepPrepare() {
     case 8:
         if (!flag(27)) sendOpeningSignal();
         s.sendZoneTrigger(6);
+        // The fight starts: bit 37 goes and the enemy AI runs.
         setFlag(37, false);
+        startEnemyAi();
         fightStartTimeMs = battleTimeMs;
         s.recordBattleStart();
         setStep(4, true);

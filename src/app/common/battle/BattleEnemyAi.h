@@ -1,0 +1,19 @@
+// The battle-wide enemy AI as far as the battle spine reaches it: its start when the fight
+// begins and its stop when the fight closes, and the battle's scene-hook record kept from the
+// battle main object's construction to its destruction. The AI's own work is not built yet:
+// starting records that it runs, with one log line.
+#pragma once
+
+namespace vireo::battle {
+
+// Creates the enemy AI work once and starts it.
+void startEnemyAi();
+// Destroys the enemy AI work when it exists.
+void stopEnemyAi();
+bool enemyAiRunning();
+
+void registerBattleSceneHooks();
+void releaseBattleSceneHooks();
+bool battleSceneHooksRegistered();
+
+}  // namespace vireo::battle
