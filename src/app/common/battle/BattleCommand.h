@@ -97,6 +97,10 @@ std::int32_t battleCommandPoolFree();
 bool createBattleCommandPool();
 void destroyBattleCommandPool();
 
+// The most commands one queue has held when it was executed, and how many have run in all.
+std::int32_t battleCommandHighWater();
+std::int64_t battleCommandsRun();
+
 // The four operands of a post; empty ones are tag 0.
 struct BattleCommandOperands {
     BattleCommandValue op[4];

@@ -4,4 +4,9 @@ namespace vireo::battle {
 
 std::int32_t getTestMapChoice() { return -1; }
 
+BattleDebugSettings& battleDebugSettings() {
+    static BattleDebugSettings settings;
+    return settings;
+}
+
 }  // namespace vireo::battle

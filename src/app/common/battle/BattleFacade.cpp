@@ -1,4 +1,5 @@
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/BattleDebugTools.h>
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
@@ -148,6 +149,27 @@ void SendBattleUiEvent12() {
 }
 
 std::int32_t PingBattle() { return facadeBattle() == nullptr ? -1 : 0; }
+
+std::int32_t GetBattleTestInfo(std::int32_t kind) {
+    if (facadeBattle() == nullptr) return -1;
+    const BattleDebugSettings& d = battleDebugSettings();
+    if (kind == 2) return std::int32_t(d.bytes[2]) << 16 | std::int32_t(d.bytes[1]) << 8 | std::int32_t(d.bytes[0]);
+    return -1;
+}
+
+void StartBattleTest(std::int32_t mode) {
+    if (facadeBattle() == nullptr || mode < 0 || mode > 3) return;
+    battleDebugSettings().testMode = mode;
+}
+
+void FreeBattleDebugWindow(std::int32_t window) {
+    if (facadeBattle() == nullptr || window < 0 || window > 2) return;
+    battleDebugSettings().windows[window] = false;
+}
+
+std::int32_t GetBattleDebugRepeatCount() { return facadeBattle() == nullptr ? 0 : battleDebugSettings().repeatCount; }
+
+std::int32_t GetBattleDebugWord() { return facadeBattle() == nullptr ? 0 : battleDebugSettings().word; }
 
 std::int32_t IsBattleGameOver() {
     BattleMain* b = facadeBattle();

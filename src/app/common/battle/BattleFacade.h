@@ -30,6 +30,17 @@ void CloseBattle();
 std::int32_t CanInterruptBattle();  // [1]
 void SendBattleUiEvent12();
 std::int32_t PingBattle();  // [-1] 0
+
+// The debug facade of the script natives, over the battle debug tools. GetBattleTestInfo: kinds
+// 0 and 1 the test tool's two queries (no test tool yet: -1), kind 2 the three setting bytes
+// as b2 << 16 | b1 << 8 | b0, -1 for other kinds; [-1] without a battle.
+std::int32_t GetBattleTestInfo(std::int32_t kind);
+// Sets the test-mode word to 0..3 and starts that test (the test tool is not built: the word only).
+void StartBattleTest(std::int32_t mode);
+// Frees prototype debug window 0, 1 or 2.
+void FreeBattleDebugWindow(std::int32_t window);
+std::int32_t GetBattleDebugRepeatCount();  // [0]
+std::int32_t GetBattleDebugWord();         // [0]
 // Whether the zone should treat the ended battle as a game over: a lost battle (result 2) of a
 // scene whose ending kind is 5; [0].
 std::int32_t IsBattleGameOver();

@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint32_t kRoleBattle = 14;
 constexpr std::uint32_t kRoleData = 19;
 std::atomic<std::int32_t> gCommandHighWater{0};
+std::atomic<std::int64_t> gCommandsRun{0};
 std::atomic<std::uint32_t> gAbsentReported[3] = {};
 
 BattleCommandOperands operandsOf(const BattleCommand& c) {
@@ -66,6 +67,7 @@ void BattleMain::executeCommands(BattleCommandList& queue, ThreadUtil::MutexEx& 
     while (BattleCommand* c = run.first) {
         run.unlink(c);
         executeCommand(*c);
+        gCommandsRun.fetch_add(1, std::memory_order_relaxed);
         freeBattleCommand(c);
     }
 }
@@ -252,5 +254,8 @@ void BattleMain::executeCommand(BattleCommand& c) {
         break;
     }
 }
+
+std::int32_t battleCommandHighWater() { return gCommandHighWater.load(); }
+std::int64_t battleCommandsRun() { return gCommandsRun.load(); }
 
 }  // namespace vireo::battle

@@ -1,5 +1,6 @@
 // Set-up, finish and suspension: the operations through which the zone enters and leaves the
 // steps. They run on the zone's threads and take `lock` for their changes.
+#include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
@@ -74,11 +75,11 @@ std::int32_t BattleMain::setupBattle(const BattleSceneRequest& request, std::int
             setupStage = 6;
             break;
         case 6:
-            if (s.prepareSceneEntry(request, 0, 0) == 0) return 0;
+            if (LoadBattleSceneEntry(request, 0, 0) == 0) return 0;
             setupStage = 7;
             break;
         case 7:
-            // Placing the stage and the initial camera comes with the battle stage.
+            PlaceBattleStage(request, 0);
             setupStage = 8;
             break;
         case 8:

@@ -3,7 +3,9 @@
 
 namespace vireo::battle {
 
-void BattleUiManager::sendEvent(std::int32_t event, bool) {
+void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
+    // The current event again changes nothing unless forced.
+    if (!forced && sent_ > 0 && recentEvent(0) == event) return;
     if (!reported_) {
         reported_ = true;
         debugPrintf("[BattleUiManager] the battle HUD is not built yet: UI events are recorded only (first %d)\n", event);

@@ -10,6 +10,7 @@ namespace vireo::battle {
 class BattleUiManager {
 public:
     static constexpr std::int32_t kRecorded = 16;
+    // The current event again is ignored unless forced.
     void sendEvent(std::int32_t event, bool forced = false);
     void refresh();
     void refreshLayer(std::int32_t layer);

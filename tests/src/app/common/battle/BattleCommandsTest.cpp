@@ -318,9 +318,8 @@ TEST_F(BattleCommandsTest, QueuesFilledFromOtherThreadsRunEachCommandOnce) {
                 continue;
             }
             seen = now;
-            // Kind 76 sends UI event 10: the count of events is the count of runs.
-            if (deferred) battle_->postDeferredCommand(76, BattleCommandOperands{});
-            else battle_->postImmediateCommand(76, 0, BattleCommandOperands{});
+            if (deferred) battle_->postDeferredCommand(56, BattleCommandOperands{});
+            else battle_->postImmediateCommand(56, 0, BattleCommandOperands{});
             posted.fetch_add(1);
         }
     };
@@ -333,7 +332,7 @@ TEST_F(BattleCommandsTest, QueuesFilledFromOtherThreadsRunEachCommandOnce) {
             std::this_thread::yield();
         }
     });
-    const std::int32_t eventsBefore = battle_->uiManager->eventCount();
+    const std::int64_t runBefore = battleCommandsRun();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (std::int32_t i = 0; i < 1000 && std::chrono::steady_clock::now() < until; ++i) {
         frame();
@@ -347,7 +346,7 @@ TEST_F(BattleCommandsTest, QueuesFilledFromOtherThreadsRunEachCommandOnce) {
     zone.join();
     frames(2);
     battle_->runDeferredCommands();
-    EXPECT_EQ(battle_->uiManager->eventCount() - eventsBefore, posted.load());
+    EXPECT_EQ(battleCommandsRun() - runBefore, posted.load());
     EXPECT_EQ(overAnswers.load(), 0);
     EXPECT_EQ(battleCommandPoolFree(), kBattleCommandPoolSize);
 }

@@ -1,5 +1,6 @@
 // The battle facade: the answers without a battle main object, the queries with one, the
 // interrupt rule over steps and flag bits, and the waits of finishing.
+#include <app/common/battle/BattleDebugTools.h>
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleInterface.h>
 #include <app/common/battle/BattleMain.h>
@@ -39,6 +40,9 @@ TEST_F(BattleTest, EveryFacadeFunctionAnswersItsValueWithoutABattle) {
         {"CanInterruptBattle", [] { return CanInterruptBattle(); }, 1},
         {"PingBattle", [] { return PingBattle(); }, -1},
         {"IsBattleGameOver", [] { return IsBattleGameOver(); }, 0},
+        {"GetBattleTestInfo", [] { return GetBattleTestInfo(2); }, -1},
+        {"GetBattleDebugRepeatCount", [] { return GetBattleDebugRepeatCount(); }, 0},
+        {"GetBattleDebugWord", [] { return GetBattleDebugWord(); }, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.call(), c.expected) << c.name;
     // The ones without an answer do nothing and do not stop.
@@ -136,6 +140,27 @@ using BattleFacadeDeathTest = BattleTest;
 TEST_F(BattleFacadeDeathTest, FinishBattleAndWaitOnTheUpdateThreadStops) {
     frame();  // this thread becomes the update thread
     EXPECT_DEATH(FinishBattleAndWait(), "update thread");
+}
+
+TEST_F(BattleTest, DebugFacadeReadsTheDebugTools) {
+    BattleDebugSettings& d = battleDebugSettings();
+    const BattleDebugSettings saved = d;
+    d.bytes[0] = 1;
+    d.bytes[1] = 2;
+    d.bytes[2] = 3;
+    d.repeatCount = 4;
+    EXPECT_EQ(GetBattleTestInfo(2), 0x030201);
+    EXPECT_EQ(GetBattleTestInfo(0), -1);
+    EXPECT_EQ(GetBattleTestInfo(7), -1);
+    EXPECT_EQ(GetBattleDebugRepeatCount(), 4);
+    StartBattleTest(3);
+    EXPECT_EQ(d.testMode, 3);
+    StartBattleTest(4);
+    EXPECT_EQ(d.testMode, 3);
+    d.windows[2] = true;
+    FreeBattleDebugWindow(2);
+    EXPECT_FALSE(d.windows[2]);
+    d = saved;
 }
 
 TEST_F(BattleTest, CloseBattleRunsOnce) {
