@@ -3,7 +3,9 @@
 #include "AppGame.h"
 
 #include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/battle/BattleMain.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -41,6 +43,17 @@ void GameBattleServices::sendZoneTrigger(std::int32_t trigger) {
 std::int32_t GameBattleServices::zoneBattleState() {
     zone::ZoneInterface* zone = game_->GetZoneInterface();
     return zone != nullptr ? zone->stateMachine().getStateLocked() : 0;
+}
+
+std::int32_t GameBattleServices::prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,
+                                                  std::int32_t skipMap) {
+    db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    if (api == nullptr) return 1;  // no database battle state: nothing to prepare
+    return api->setupFieldBattle(request.scene, useMap != 0, skipMap != 0) ? 1 : 0;
+}
+
+void GameBattleServices::endFieldBattle() {
+    if (db::FieldBattleApi* api = db::FieldBattleApi::instance()) api->endFieldBattle();
 }
 
 }  // namespace vireo

@@ -20,6 +20,10 @@ public:
     // Triggers 6 (battle started) and 7 (battle returned) go to the zone's state machine.
     void sendZoneTrigger(std::int32_t trigger) override;
     std::int32_t zoneBattleState() override;
+    // The database's field battle: its set-up, one step a call (nonzero once finished), and its end.
+    std::int32_t prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,
+                                   std::int32_t skipMap) override;
+    void endFieldBattle() override;
 
 private:
     AppGame* game_;
