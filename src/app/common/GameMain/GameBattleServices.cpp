@@ -4,6 +4,7 @@
 
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/loader/AsyncLoader.h>
@@ -54,6 +55,25 @@ std::int32_t GameBattleServices::prepareSceneEntry(const battle::BattleSceneRequ
 
 void GameBattleServices::endFieldBattle() {
     if (db::FieldBattleApi* api = db::FieldBattleApi::instance()) api->endFieldBattle();
+}
+
+std::int32_t GameBattleServices::battleConstant(const char* name, std::int32_t fallback) {
+    return db::BattleConstants().getInt(FixedName::fromText(name), fallback);
+}
+
+bool GameBattleServices::sceneHasEnding(std::int32_t scene) {
+    db::BattleSceneInfo info;
+    return scene >= 0 && info.load(scene, 0) == 0 && info.hasEnding();
+}
+
+bool GameBattleServices::sceneWantsOpeningCamera(std::int32_t scene) {
+    db::BattleSceneInfo info;
+    return scene >= 0 && info.load(scene, 0) == 0 && info.hasOpening();
+}
+
+std::int32_t GameBattleServices::sceneEndingKind(std::int32_t scene) {
+    db::BattleSceneInfo info;
+    return scene >= 0 && info.load(scene, 0) == 0 ? info.getFinishType() : 0;
 }
 
 }  // namespace vireo

@@ -24,6 +24,12 @@ public:
     std::int32_t prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,
                                    std::int32_t skipMap) override;
     void endFieldBattle() override;
+    // The battle constants sheet by name.
+    std::int32_t battleConstant(const char* name, std::int32_t fallback) override;
+    // The battle scene record's options: its ending, its opening camera, its end kind.
+    bool sceneHasEnding(std::int32_t scene) override;
+    bool sceneWantsOpeningCamera(std::int32_t scene) override;
+    std::int32_t sceneEndingKind(std::int32_t scene) override;
 
 private:
     AppGame* game_;

@@ -175,7 +175,7 @@ std::int32_t IsBattleGameOver() {
     BattleMain* b = facadeBattle();
     if (b == nullptr) return 0;
     ThreadUtil::MutexExLock guard(&b->lock);
-    return b->battleResult == 2 && battleServices().sceneEndingKind() == 5 ? 1 : 0;
+    return b->battleResult == 2 && battleServices().sceneEndingKind(b->sceneId) == 5 ? 1 : 0;
 }
 
 }  // namespace vireo::battle

@@ -283,7 +283,7 @@ void BattleMain::stepPrepare() {
     case 2:
         uiEvent(*this, 0);
         setFlag(5, true);
-        if (s.sceneWantsOpeningCamera()) {
+        if (s.sceneWantsOpeningCamera(sceneId)) {
             chooseOpeningCamera();
             setSubStep(3, true);
         } else {
@@ -402,7 +402,7 @@ void BattleMain::stepDecided(std::int32_t frameMs) {
     if (subStep == 0) {
         std::int32_t frames = 0;
         if (!flag(56) && !flag(61))
-            frames = s.sceneQuickResult() ? s.battleConstant("iEndWaitShort", 0) : s.battleConstant("iEndWait", 0);
+            frames = s.sceneQuickResult(sceneId) ? s.battleConstant("iEndWaitShort", 0) : s.battleConstant("iEndWait", 0);
         if (stepWatch.elapsed() < frames * 1000 / 30) return;
         if (flag(74)) {
             setSubStep(1, true);
@@ -427,22 +427,22 @@ void BattleMain::stepResult(std::int32_t) {
         std::int32_t wait = 0;
         if (flag(56)) wait = 500;
         else if (battleResult == 2) wait = flag(61) ? 0 : 3000;
-        else wait = (s.sceneQuickResult() ? 0 : 300) + (battleResult == 1 && !s.sceneHasEnding() ? 500 : 0);
+        else wait = (s.sceneQuickResult(sceneId) ? 0 : 300) + (battleResult == 1 && !s.sceneHasEnding(sceneId) ? 500 : 0);
         if (!flag(47) && subStepWatch.elapsed() < wait) return;
-        if (s.sceneHasEnding() && !flag(47)) setFlag(43, true);
+        if (s.sceneHasEnding(sceneId) && !flag(47)) setFlag(43, true);
         if (flag(47)) {
             setSubStep(6, true);
             return;
         }
         setSubStep(2, true);
-        if (!s.sceneQuickResult()) return;
+        if (!s.sceneQuickResult(sceneId)) return;
         [[fallthrough]];
     }
     case 2: {
         s.tellZoneResult(battleResult);
         const bool lost = battleResult == 2;
         const BattleObject* winner = objectOf(winnerHandle);
-        if (!s.sceneHasEnding() || flag(55) || flag(56)) {
+        if (!s.sceneHasEnding(sceneId) || flag(55) || flag(56)) {
             setSubStep(lost ? 5 : 6, true);
             return;
         }

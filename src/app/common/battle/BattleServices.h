@@ -66,10 +66,11 @@ public:
     // The factor by which delayed commands count while time is slowed (flag bit 78).
     virtual float slowedEffectFactor() { return 1.0f; }
     // The battle scene's options: quick result, has an ending, wants an opening camera.
-    virtual bool sceneQuickResult() { return false; }
-    virtual bool sceneHasEnding() { return false; }
-    virtual bool sceneWantsOpeningCamera() { return false; }
-    virtual std::int32_t sceneEndingKind() { return 0; }
+    virtual bool sceneQuickResult(std::int32_t /*scene*/) { return false; }
+    virtual bool sceneHasEnding(std::int32_t /*scene*/) { return false; }
+    virtual bool sceneWantsOpeningCamera(std::int32_t /*scene*/) { return false; }
+    // The scene's end kind (2, 4, 5 game over, 10); 0 without the record.
+    virtual std::int32_t sceneEndingKind(std::int32_t /*scene*/) { return 0; }
 
     // Zone: its triggers (6 battle started, 7 battle returned), its battle state, whether it
     // lets the battle camera start, its battle flag and the results it is told.

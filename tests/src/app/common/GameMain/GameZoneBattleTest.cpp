@@ -13,7 +13,7 @@ namespace {
 class SceneDouble : public battle::BattleServices {
 public:
     bool battleSceneExists(std::int32_t scene) override { return scene == 42; }
-    std::int32_t sceneEndingKind() override { return 5; }
+    std::int32_t sceneEndingKind(std::int32_t scene) override { return scene == 42 ? 5 : 0; }
 };
 
 TEST(GameZoneBattleTest, TheZonesBattleCallsReachTheFacade) {

@@ -38,8 +38,8 @@ public:
     std::int32_t battleConstant(const char* name, std::int32_t fallback) override {
         return std::string(name) == "iEndWait" ? endWait : fallback;
     }
-    bool sceneHasEnding() override { return hasEnding; }
-    bool sceneWantsOpeningCamera() override { return openingCamera; }
+    bool sceneHasEnding(std::int32_t) override { return hasEnding; }
+    bool sceneWantsOpeningCamera(std::int32_t) override { return openingCamera; }
     bool cameraSequenceExists(const char* name) override { return sequences.count(name) != 0; }
     std::int32_t randomIndex(std::int32_t count) override {
         randomCounts.push_back(count);
