@@ -1,5 +1,6 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaSceneCallback.h>
+#include <app/common/battle/BattleCharaStatusModifyInfoItem.h>
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleMain.h>
@@ -105,6 +106,7 @@ BattleMain::BattleMain() {
     damageSourceIds = std::make_unique<Gf::GfIdNodeList>(kBattleDamageSourceCount);
     cameraIds = std::make_unique<Gf::GfIdNodeList>(kBattleCameraCount);
     aggressiveActionIds = std::make_unique<Gf::GfIdNodeList>(kBattleAggressiveActionCount);
+    statusItemIds = std::make_unique<Gf::GfIdNodeList>(kBattleStatusItemCount);
     // The character pool is made once and kept for the run.
     createBattleCharaPool();
     // 5: the battle's own pointer, so the clocks read this object from here on.
@@ -116,12 +118,12 @@ BattleMain::BattleMain() {
     if (cinematicControl != nullptr) plat::os::fatal("BattleMain: the cinematic battle mode control already exists");
     cinematicControl = new BattleCinematicBattleModeControl();
     cinematicControl->start();
-    // 7: the sizes of the battle's records. Characters, damage sources, status items,
+    // 7: the sizes of the battle's records as they stand; damage sources, character
     // parameters and the AI come with their own subsystems: 0 until then.
     debugPrintf("--------------- battle class size dump ---------------\n");
-    debugPrintf("BattleChara = %d\n", 0);
+    debugPrintf("BattleChara = %d\n", int(sizeof(BattleChara)));
     debugPrintf("BattleDamageSource = %d\n", 0);
-    debugPrintf("BattleCharaStatusModifyInfoItem = %d\n", 0);
+    debugPrintf("BattleCharaStatusModifyInfoItem = %d\n", int(sizeof(BattleCharaStatusModifyInfoItem)));
     debugPrintf("BattleCharaParam = %d\n", 0);
     debugPrintf("BattleAi = %d\n", 0);
     // 8: the battle characters' scene callback.
@@ -148,6 +150,8 @@ void BattleMain::destroy() {
     damageSourceIds.reset();
     cameraIds.reset();
     aggressiveActionIds.reset();
+    for (BattleCharaStatusModifyInfoItem*& item : statusItems) item = nullptr;
+    statusItemIds.reset();
     sceneCallback.reset();
     delete cinematicControl;
     cinematicControl = nullptr;

@@ -26,6 +26,7 @@ class BattleServices;
 class BattleUiManager;
 class BattleCinematicBattleModeControl;
 class BattleCharaSceneCallback;
+class BattleCharaStatusModifyInfoItem;
 
 constexpr std::int32_t kBattleObjectCount = 19;
 constexpr std::int32_t kBattleObjectHandleCount = 76;
@@ -141,6 +142,9 @@ public:
     BattleObject* getDamageSource(std::int32_t handle) const;
     BattleObject* getAggressiveAction(std::int32_t handle) const;
     BattleObject* getCamera(std::int32_t handle) const;
+    // A status-effect item by handle: null for -1, for a slot outside 0..1,044 and for a handle
+    // that is not the slot's item's own.
+    BattleCharaStatusModifyInfoItem* getStatusItem(std::int32_t handle) const;
     std::int32_t isBattleObjectAlive(std::int32_t handle) const { return objectOf(handle) != nullptr ? 1 : 0; }
     // A second handle for controls and scripts; -1 with a report when all 76 are taken.
     std::int32_t createObjectHandle(BattleObject* object);
@@ -240,6 +244,8 @@ public:
     std::unique_ptr<Gf::GfIdNodeList> damageSourceIds;
     BattleObject* damageSources[kBattleDamageSourceCount] = {};
     std::int32_t damageSourceCount = 0;
+    std::unique_ptr<Gf::GfIdNodeList> statusItemIds;
+    BattleCharaStatusModifyInfoItem* statusItems[kBattleStatusItemCount] = {};
     std::int32_t debugHandle = -1;
     std::int32_t debugWord = 0;
     BattleCinematicBattleModeControl* cinematicControl = nullptr;

@@ -2,6 +2,7 @@
 // live objects. Every operation runs under the battle's `lock`, which the caller holds; the
 // pools take their own lock for one operation each.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaStatusModifyInfoItem.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleMain.h>
 #include <util/lib_gf/GfIdNodeList.h>
@@ -94,6 +95,15 @@ BattleObject* BattleMain::getAggressiveAction(std::int32_t handle) const {
 
 BattleObject* BattleMain::getCamera(std::int32_t handle) const {
     return lookup(cameras, kBattleCameraCount, handle, "getCamera");
+}
+
+BattleCharaStatusModifyInfoItem* BattleMain::getStatusItem(std::int32_t handle) const {
+    if (handle == -1) return nullptr;
+    const std::uint32_t slot = std::uint32_t(handle) & 0xffffu;
+    // No caller passes a slot outside the table; it answers null rather than reading past it.
+    if (slot >= std::uint32_t(kBattleStatusItemCount)) return nullptr;
+    BattleCharaStatusModifyInfoItem* item = statusItems[slot];
+    return item != nullptr && item->handle == handle ? item : nullptr;
 }
 
 std::int32_t BattleMain::createObjectHandle(BattleObject* object) {

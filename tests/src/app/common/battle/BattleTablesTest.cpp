@@ -1,6 +1,7 @@
 // The battle's tables: character creation with its three failures, object handles, lookups of
 // the other tables with stale handles, and the chains of live objects.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaStatusModifyInfoItem.h>
 #include <app/common/battle/BattleMain.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/GfIdNodeList.h>
@@ -84,6 +85,18 @@ TEST_F(BattleTest, OtherTablesAnswerNullForStaleHandles) {
     EXPECT_EQ(battle_->getCamera(0x30004), nullptr);
     battle_->cameras[4] = nullptr;
     EXPECT_EQ(battle_->getAggressiveAction(0x10003), nullptr);
+}
+
+TEST_F(BattleTest, StatusItemsAnswerOnlyTheirOwnHandle) {
+    BattleCharaStatusModifyInfoItem item;
+    item.handle = 0x50400;
+    battle_->statusItems[0x400] = &item;
+    EXPECT_EQ(battle_->getStatusItem(0x50400), &item);
+    EXPECT_EQ(battle_->getStatusItem(0x30400), nullptr);
+    EXPECT_EQ(battle_->getStatusItem(-1), nullptr);
+    EXPECT_EQ(battle_->getStatusItem(0x10415), nullptr);  // slot 1,045: outside the table
+    EXPECT_EQ(battle_->getStatusItem(0x1ffff), nullptr);
+    battle_->statusItems[0x400] = nullptr;
 }
 
 using BattleTablesDeathTest = BattleTest;
