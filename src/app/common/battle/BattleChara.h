@@ -12,6 +12,14 @@ public:
     ~BattleChara() override = default;
     BattleChara(const BattleChara&) = delete;
     BattleChara& operator=(const BattleChara&) = delete;
+
+    // Holds (or releases) the character's scene object: scene command 98 with on, once per
+    // change; nothing without a scene object.
+    void setSceneHold(bool on);
+    bool sceneHeld() const { return sceneHeld_; }
+
+private:
+    bool sceneHeld_ = false;
 };
 
 // The pool of 19 character blocks, made once by the battle main object's construction.

@@ -52,9 +52,10 @@ public:
     std::int32_t handle() const { return handle_; }
     void setHandle(std::int32_t handle) { handle_ = handle; }
 
-    // The object's own handle in the object-handle table (-1 none), and its links while it
-    // sits in a chain of live objects of its kind.
+    // The object's own handle in the object-handle table (-1 none), the scene object that
+    // shows it (-1 none), and its links while it sits in a chain of live objects of its kind.
     std::int32_t objectHandle = -1;
+    std::int32_t sceneObjectHandle = -1;
     BattleObject* chainNext = nullptr;
     BattleObject* chainPrev = nullptr;
 
@@ -121,6 +122,8 @@ public:
     void suspendBattle();
     // The closing operation of the zone's result, once (bit 52).
     void closeBattle(bool fromSuspension);
+    // Puts every live character's scene object on hold (or releases it).
+    void holdCharacterScenes(bool on);
 
     // ---- Operations the steps call whose full work comes with later subsystems
     // (BattleMainOperations.cpp): each has the least effect the steps rely on. ----

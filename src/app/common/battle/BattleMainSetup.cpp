@@ -110,8 +110,9 @@ void BattleMain::finishBattle() {
         if (!flag(39) && flag(41)) {
             setFlag(39, true);
             if (uiManager != nullptr) uiManager->sendEvent(13);
-            // Characters are held, aggressive actions and damage sources released, and long
-            // voices stopped by their own subsystems; none exists yet.
+            holdCharacterScenes(true);
+            // Aggressive actions, damage sources and long voices come with their own
+            // subsystems; none exists yet to release or stop.
             setStep(25, false);
             finished = true;
         }
@@ -128,6 +129,7 @@ void BattleMain::suspendBattle() {
     if (flag(47)) return;
     setFlag(47, true);
     setFlag(17, true);
+    holdCharacterScenes(true);
     s.setSceneTimeRate(0);
     s.setSchedulerRate(0.0f);
     s.setEffectTimeRate(0.0f);

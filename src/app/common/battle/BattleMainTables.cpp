@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleCharaStatusModifyInfoItem.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/scene/SceneApi.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <util/lib_gf/GfMemBlockClassWithMutex.h>
 #include <util/lib_sys/DebugLog.h>
@@ -36,6 +37,16 @@ std::int32_t makeHandle(const Gf::GfIdNodeList::Slot& slot) {
 }
 
 }  // namespace
+
+void BattleChara::setSceneHold(bool on) {
+    if (sceneHeld_ == on) return;
+    sceneHeld_ = on;
+    if (sceneObjectHandle >= 0) scene::api::PostCommand(sceneObjectHandle, 98, "BattleChara::setSceneHold", on ? 1 : 0);
+}
+
+void BattleMain::holdCharacterScenes(bool on) {
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) static_cast<BattleChara*>(o)->setSceneHold(on);
+}
 
 bool createBattleCharaPool() { return CharaPool::createPool(kBattleObjectCount); }
 void destroyBattleCharaPool() {

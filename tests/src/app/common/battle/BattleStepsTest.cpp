@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleUiManager.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -270,7 +271,16 @@ TEST_F(BattleTest, RetryReloadsTheEntrysCharacters) {
 
 TEST_F(BattleTest, SuspensionHoldsAndJumpsToTheResult) {
     startFight();
+    const std::int32_t a = battle_->createBattleChara();
+    const std::int32_t b = battle_->createBattleChara();
+    BattleMain::getBattleObject(a)->sceneObjectHandle = 7;
+    BattleMain::getBattleObject(b)->sceneObjectHandle = 8;
+    scene::testing::takeCommands();
     EXPECT_EQ(SuspendBattle(), 1);
+    std::vector<std::int32_t> held;
+    for (const scene::SceneApiCall& c : scene::testing::takeCommands())
+        if (c.number == 98 && c.values[0] == 1) held.push_back(c.object);
+    EXPECT_EQ(held, (std::vector<std::int32_t>{7, 8}));  // each character once
     EXPECT_TRUE(battle_->flag(47));
     EXPECT_TRUE(battle_->flag(17));
     EXPECT_EQ(services_.sceneRate, 0);
@@ -283,6 +293,7 @@ TEST_F(BattleTest, SuspensionHoldsAndJumpsToTheResult) {
     services_.sceneRate = 5;
     EXPECT_EQ(SuspendBattle(), 1);  // a second call changes nothing
     EXPECT_EQ(services_.sceneRate, 5);
+    EXPECT_TRUE(scene::testing::takeCommands().empty());
     frame();
     battle_->setFlag(19, true);
     frames(2);
@@ -290,6 +301,8 @@ TEST_F(BattleTest, SuspensionHoldsAndJumpsToTheResult) {
     EXPECT_TRUE(battle_->flag(48));
     EXPECT_EQ(IsBattleEndReached(), 1);
     EXPECT_EQ(count(services_.triggers, 7), 0);
+    battle_->releaseBattleChara(a);
+    battle_->releaseBattleChara(b);
 }
 
 TEST_F(BattleTest, HeldBattleRunsNoStepButItsClock) {
