@@ -57,6 +57,8 @@ void GameBattleServices::endFieldBattle() {
     if (db::FieldBattleApi* api = db::FieldBattleApi::instance()) api->endFieldBattle();
 }
 
+std::int32_t GameBattleServices::reloadBattleConstants() { return db::BattleConstants().initialize(); }
+
 std::int32_t GameBattleServices::battleConstant(const char* name, std::int32_t fallback) {
     return db::BattleConstants().getInt(FixedName::fromText(name), fallback);
 }

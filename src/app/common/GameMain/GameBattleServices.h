@@ -24,7 +24,8 @@ public:
     std::int32_t prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,
                                    std::int32_t skipMap) override;
     void endFieldBattle() override;
-    // The battle constants sheet by name.
+    // The battle constants sheet: reloaded into the database's cache, and read by name.
+    std::int32_t reloadBattleConstants() override;
     std::int32_t battleConstant(const char* name, std::int32_t fallback) override;
     // The battle scene record's options: its ending, its opening camera, its end kind.
     bool sceneHasEnding(std::int32_t scene) override;

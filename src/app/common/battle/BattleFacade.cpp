@@ -120,7 +120,9 @@ void SetBattleAppPaused(std::int32_t on) {
 }
 
 void ReloadBattleConstants() {
-    // The constants record is read by name each time the steps ask (BattleServices).
+    BattleMain* b = facadeBattle();
+    if (b == nullptr) return;
+    b->constantsRecord = battleServices().reloadBattleConstants();
 }
 
 void CloseBattle() {

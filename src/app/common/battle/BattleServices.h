@@ -58,6 +58,9 @@ public:
     virtual void recordBattleStart() {}
     virtual void recordBattleEnd() {}
     virtual void openResultScreen() {}
+    // Fetches the battle constants sheet and, when it exists, re-reads every battle constant;
+    // nonzero when the sheet was there.
+    virtual std::int32_t reloadBattleConstants() { return 0; }
     // A battle constant by name ("iEndWait", "iEndWaitShort", "iWinVoiceProb"); fallback when absent.
     virtual std::int32_t battleConstant(const char* /*name*/, std::int32_t fallback) { return fallback; }
     // The damage-source label's start delay in frames at 60 per second; -1 for a missing label.

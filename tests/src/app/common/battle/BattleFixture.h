@@ -52,6 +52,7 @@ public:
     void destroyMotionViewer() override { ++viewerDestroyed; }
     std::int32_t sceneFrameTimeMs() override { return 33; }
     void releaseBattleResources() override { ++resourceReleases; }
+    std::int32_t reloadBattleConstants() override { return ++constantReloads; }
 
     bool loaderIdleValue = true;
     bool databaseReadyValue = true;
@@ -77,6 +78,7 @@ public:
     std::int32_t viewerMode = -1;
     std::int32_t viewerDestroyed = 0;
     std::int32_t resourceReleases = 0;
+    std::int32_t constantReloads = 0;
     std::int32_t sceneRate = -1;
     float schedulerRate = -1.0f;
     float effectRate = -1.0f;

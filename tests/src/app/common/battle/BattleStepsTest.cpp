@@ -42,6 +42,8 @@ TEST_F(BattleTest, SetupRunsItsStagesOverSeveralCalls) {
     EXPECT_TRUE(battle_->flag(37));
     EXPECT_FALSE(battle_->flag(5));
     EXPECT_EQ(battle_->sceneId, 42);
+    EXPECT_EQ(services_.constantReloads, 1);  // placing the stage re-reads the constants
+    EXPECT_EQ(battle_->constantsRecord, 1);
     // Later calls answer 1 and change nothing until the battle is finished.
     battle_->setStep(4, true);
     EXPECT_EQ(SetupBattle(request, 1), 1);
