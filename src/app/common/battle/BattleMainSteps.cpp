@@ -421,13 +421,22 @@ void BattleMain::stepResult(std::int32_t) {
     case 0:
         uiEvent(*this, 10);
         if (flag(58)) setFlag(58, false);
+        if (battleResult == 1) {
+            s.writeBattleResult();
+            if (!flag(53)) s.setBattleMusicState(2);
+        }
         setSubStep(1, true);
         [[fallthrough]];
     case 1: {
         std::int32_t wait = 0;
-        if (flag(56)) wait = 500;
-        else if (battleResult == 2) wait = flag(61) ? 0 : 3000;
-        else wait = (s.sceneQuickResult(sceneId) ? 0 : 300) + (battleResult == 1 && !s.sceneHasEnding(sceneId) ? 500 : 0);
+        if (flag(56)) {
+            wait = 500;
+        } else if (battleResult == 2) {
+            wait = flag(61) ? 0 : 3000;
+            if (wait > 0) s.requestScreenSnapshot(9);
+        } else {
+            wait = (s.sceneQuickResult(sceneId) ? 0 : 300) + (battleResult == 1 && !s.sceneHasEnding(sceneId) ? 500 : 0);
+        }
         if (!flag(47) && subStepWatch.elapsed() < wait) return;
         if (s.sceneHasEnding(sceneId) && !flag(47)) setFlag(43, true);
         if (flag(47)) {

@@ -96,6 +96,12 @@ public:
     virtual bool takeSceneUpdateRequest() { return false; }
     virtual void updateSceneOnce() {}
 
+    // The result: the win written to the file controller, the battle music's state, and the
+    // GUI's screen snapshot (sort id) while a loss is shown.
+    virtual void writeBattleResult() {}
+    virtual void setBattleMusicState(std::int32_t /*state*/) {}
+    virtual void requestScreenSnapshot(std::int32_t /*sortId*/) {}
+
     // Cinema and effects: the cutscene scheduler's and the effect manager's speeds.
     virtual void setSchedulerRate(float /*rate*/) {}
     virtual void setEffectTimeRate(float /*rate*/) {}

@@ -53,6 +53,9 @@ public:
     std::int32_t sceneFrameTimeMs() override { return 33; }
     void releaseBattleResources() override { ++resourceReleases; }
     std::int32_t reloadBattleConstants() override { return ++constantReloads; }
+    void writeBattleResult() override { ++resultWrites; }
+    void setBattleMusicState(std::int32_t state) override { musicStates.push_back(state); }
+    void requestScreenSnapshot(std::int32_t sortId) override { snapshots.push_back(sortId); }
 
     bool loaderIdleValue = true;
     bool databaseReadyValue = true;
@@ -79,6 +82,9 @@ public:
     std::int32_t viewerDestroyed = 0;
     std::int32_t resourceReleases = 0;
     std::int32_t constantReloads = 0;
+    std::int32_t resultWrites = 0;
+    std::vector<std::int32_t> musicStates;
+    std::vector<std::int32_t> snapshots;
     std::int32_t sceneRate = -1;
     float schedulerRate = -1.0f;
     float effectRate = -1.0f;

@@ -148,6 +148,9 @@ TEST_F(BattleTest, NormalRoadFrameByFrame) {
     frames(7);
     EXPECT_EQ(step(), 16);
     frames(40);
+    EXPECT_EQ(services_.resultWrites, 1);
+    EXPECT_EQ(services_.musicStates, std::vector<std::int32_t>{2});
+    EXPECT_TRUE(services_.snapshots.empty());
     EXPECT_EQ(count(services_.results, 1), 1);
     EXPECT_TRUE(battle_->flag(43));
     EXPECT_TRUE(battle_->flag(57));
@@ -187,6 +190,22 @@ TEST_F(BattleTest, ShortResultWaitMovesOnInTheSameFrame) {
     frame();
     EXPECT_EQ(step(), 16);
     EXPECT_EQ(battle_->subStep, 1);  // the result ran in that frame
+}
+
+TEST_F(BattleTest, ALossWaitsThreeSecondsWithSnapshots) {
+    startFight();
+    battle_->battleResult = 2;
+    frame();
+    ASSERT_EQ(step(), 15);
+    frames(2);
+    ASSERT_EQ(step(), 16);
+    frames(80);  // about 2.6 s
+    EXPECT_EQ(battle_->subStep, 1);
+    EXPECT_EQ(services_.resultWrites, 0);
+    EXPECT_GT(count(services_.snapshots, 9), 70);
+    frames(20);
+    EXPECT_EQ(count(services_.results, 2), 1);  // the zone is told of the loss once
+    EXPECT_EQ(battle_->subStep, 5);
 }
 
 TEST_F(BattleTest, FinishOnlyActsOnceAndOnlyAfterSetup) {
