@@ -46,6 +46,10 @@ std::int32_t GameBattleServices::zoneBattleState() {
     return zone != nullptr ? zone->stateMachine().getStateLocked() : 0;
 }
 
+bool GameBattleServices::zoneAllowsBattleCamera() { return !zoneBattleStartRaised(); }
+
+void GameBattleServices::tellZoneReady() { reportBattleReadyToZone(); }
+
 std::int32_t GameBattleServices::prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,
                                                   std::int32_t skipMap) {
     db::FieldBattleApi* api = db::FieldBattleApi::instance();

@@ -8,6 +8,11 @@ namespace vireo {
 
 class AppGame;
 
+// The zone's side of the battle's start (GameZoneBattle.cpp): whether the zone's start flag is
+// still raised, and the battle's report that it is ready.
+bool zoneBattleStartRaised();
+void reportBattleReadyToZone();
+
 class GameBattleServices final : public battle::BattleServices {
 public:
     explicit GameBattleServices(AppGame* game) : game_(game) {}
@@ -20,6 +25,10 @@ public:
     // Triggers 6 (battle started) and 7 (battle returned) go to the zone's state machine.
     void sendZoneTrigger(std::int32_t trigger) override;
     std::int32_t zoneBattleState() override;
+    // The battle camera may start once the zone has lowered its start flag; the battle's ready
+    // report is what the zone's battle begin waits for.
+    bool zoneAllowsBattleCamera() override;
+    void tellZoneReady() override;
     // The database's field battle: its set-up, one step a call (nonzero once finished), and its end.
     std::int32_t prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,
                                    std::int32_t skipMap) override;

@@ -1,9 +1,25 @@
 // The zone's battle operations, answered by the battle facade.
 #include "GameZoneServices.h"
 
+#include "GameBattleServices.h"
+
 #include <app/common/battle/BattleFacade.h>
 
+#include <atomic>
+
 namespace vireo {
+
+namespace {
+std::atomic<bool> gZoneBattleStart{false};
+std::atomic<bool> gBattleReady{false};
+}  // namespace
+
+bool zoneBattleStartRaised() { return gZoneBattleStart.load(); }
+void reportBattleReadyToZone() { gBattleReady = true; }
+
+void GameZoneStateServices::setBattleStartFlag(bool on) { gZoneBattleStart = on; }
+bool GameZoneStateServices::battleReady() { return gBattleReady.load(); }
+void GameZoneStateServices::setBattleReady(bool on) { gBattleReady = on; }
 
 std::int32_t GameZoneStateServices::setupBattle(std::int32_t scene, std::int32_t flags) {
     battle::BattleSceneRequest request;

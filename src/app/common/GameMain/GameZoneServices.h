@@ -104,6 +104,12 @@ public:
     bool battleSuspendDone() override;
     void startBattleResult() override;
     bool battleAllowsPause() override;
+    // The two words the zone and the battle share while a battle begins: the zone's start flag
+    // (raised before the set-up, lowered once its encounter effect is over, which lets the
+    // battle's camera start) and the battle's ready report.
+    void setBattleStartFlag(bool on) override;
+    bool battleReady() override;
+    void setBattleReady(bool on) override;
 
 private:
     AppGame* game_;

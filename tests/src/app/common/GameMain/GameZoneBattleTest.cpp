@@ -1,4 +1,5 @@
 // The zone's battle operations as the game answers them: each reaches the battle facade.
+#include <app/common/GameMain/GameBattleServices.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
@@ -54,6 +55,20 @@ TEST(GameZoneBattleTest, TheZonesBattleCallsReachTheFacade) {
     EXPECT_TRUE(zone.battleFinished());
     battle::destroyBattleMain();
     battle::setBattleServices(nullptr);
+}
+
+TEST(GameZoneBattleTest, TheZoneAndTheBattleShareTheStartWords) {
+    GameZoneStateServices zone(nullptr);
+    GameBattleServices battle(nullptr);
+    zone.setBattleStartFlag(true);
+    EXPECT_FALSE(battle.zoneAllowsBattleCamera());
+    zone.setBattleStartFlag(false);
+    EXPECT_TRUE(battle.zoneAllowsBattleCamera());
+    zone.setBattleReady(false);
+    EXPECT_FALSE(zone.battleReady());
+    battle.tellZoneReady();
+    EXPECT_TRUE(zone.battleReady());
+    zone.setBattleReady(false);
 }
 
 }  // namespace
