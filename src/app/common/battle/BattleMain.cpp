@@ -186,8 +186,10 @@ void destroyBattleMain() {
     delete battle->uiManager;
     battle->uiManager = nullptr;
     facadeBattle() = nullptr;
+    const bool viewer = battle->motionViewerMade;
     delete battle;
     destroyBattleCommandPool();
+    if (viewer) battleServices().destroyMotionViewer();
 }
 
 void BattleMain::setStep(std::int32_t newStep, bool lockIt) {

@@ -285,6 +285,8 @@ public:
 
     // Set-up progress 0..9: the stage setupBattle has reached; finishBattle resets it.
     std::atomic<std::int32_t> setupStage{0};
+    // Whether step 26 made the motion viewer and step 28 has not destroyed it yet.
+    bool motionViewerMade = false;
     // The thread that runs the step machine (0 before its first frame).
     std::atomic<std::uint64_t> updateThread{0};
 

@@ -152,6 +152,7 @@ std::int32_t BattleMain::runStep(bool advance, std::int32_t frameMs) {
             break;
         case 26:
             battleServices().createMotionViewer(2);
+            motionViewerMade = true;
             setStep(27, true);
             break;
         case 27:
@@ -160,6 +161,7 @@ std::int32_t BattleMain::runStep(bool advance, std::int32_t frameMs) {
             break;
         case 28:
             battleServices().destroyMotionViewer();
+            motionViewerMade = false;
             setStep(29, true);
             break;
         default:

@@ -94,6 +94,15 @@ TEST_F(BattleTest, MotionViewerBattleRunsItsOwnSteps) {
     EXPECT_EQ(IsBattleOver(), 1);
 }
 
+TEST_F(BattleTest, DestroyingTheBattleMidViewerDestroysTheViewer) {
+    ASSERT_EQ(SetupBattle(BattleSceneRequest{0, 0}, 2), 1);
+    frames(2);
+    ASSERT_EQ(step(), 27);
+    battle_->setStep(0, true);
+    destroyBattleMain();
+    EXPECT_EQ(services_.viewerDestroyed, 1);
+}
+
 TEST_F(BattleTest, MissingSceneReportsAndReturnsToTheField) {
     reports();
     ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 1), 1);
