@@ -7,7 +7,12 @@
 #include <app/common/battle/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <app/common/scene/SceneApi.h>
+
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+
 #include <atomic>
+#include <cstring>
 
 namespace vireo::battle {
 
@@ -79,8 +84,32 @@ void BattleMain::executeCommand(BattleCommand& c) {
     auto character = [&]() { return objectOf(op[0].asInt()); };
     switch (c.kind) {
     case 1:
+        if (const BattleObject* o = character(); o != nullptr && o->sceneObjectHandle >= 0) {
+            if (op[1].asInt() != 0) scene::api::PauseObject(o->sceneObjectHandle, 0);
+            else scene::api::ResumeObject(o->sceneObjectHandle, 0);
+        }
+        break;
     case 2:
-        if (character() != nullptr) absentOperation(c.kind, "the character's scene object");
+        if (const BattleObject* o = character(); o != nullptr && o->sceneObjectHandle >= 0)
+            scene::api::PostCommand45(o->sceneObjectHandle, op[1].asInt());
+        break;
+    case 82:
+        if (const BattleObject* o = character(); o != nullptr && o->sceneObjectHandle >= 0 && op[1].asInt() == 1)
+            scene::api::ResumeObject(o->sceneObjectHandle, 0);
+        break;
+    case 78:
+        if (const BattleObject* o = character(); o != nullptr && o->sceneObjectHandle >= 0) {
+            // op1 carries the point's four float words.
+            const auto f = [&](int i) {
+                const std::int32_t w = op[1].word(i);
+                float v = 0.0f;
+                std::memcpy(&v, &w, sizeof v);
+                return v;
+            };
+            Varn::Kiva::Engine::Math::Matrix44 m;
+            Varn::Kiva::Engine::Math::Matrix44::makeTranslation(m, Varn::Kiva::Engine::Math::Vector(f(0), f(1), f(2), 1.0f));
+            scene::api::SetObjectMatrix(o->sceneObjectHandle, m, 0);
+        }
         break;
     case 5: {
         const FixedName label = op[1].asName();
@@ -138,10 +167,8 @@ void BattleMain::executeCommand(BattleCommand& c) {
     case 72:
     case 73:
     case 74:
-    case 78:
     case 79:
     case 81:
-    case 82:
     case 84:
     case 85:
         if (character() != nullptr) absentOperation(c.kind, "the character");

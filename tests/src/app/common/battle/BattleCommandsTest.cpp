@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleUiManager.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -286,6 +287,39 @@ TEST_F(BattleCommandsTest, SpineKindsSetTheirFlags) {
     battle_->runTimedCommands();
     EXPECT_FALSE(battle_->flag(25));
     EXPECT_EQ(battle_->pausedTotalMs, 400);
+}
+
+TEST_F(BattleCommandsTest, CharacterKindsReachTheirSceneObjectUnlessStale) {
+    const std::int32_t hero = battle_->createBattleChara();
+    ASSERT_NE(hero, -1);
+    BattleMain::getBattleObject(hero)->sceneObjectHandle = 12;
+    const std::int32_t stale = (hero & 0xffff) | 0x7f0000;
+    scene::testing::takeCommands();
+    struct Case {
+        std::int32_t kind;
+        std::int32_t handle;
+        std::int32_t value;
+        std::int32_t number;  // the scene command expected, -1 none
+    };
+    const Case cases[] = {
+        {1, hero, 1, 41}, {1, hero, 0, 40}, {2, hero, 5, 45}, {82, hero, 1, 40}, {82, hero, 0, -1},
+        {1, stale, 1, -1}, {2, stale, 5, -1}, {82, stale, 1, -1}, {71, stale, 0, -1}, {72, stale, 0, -1},
+        {73, stale, 0, -1}, {74, stale, 0, -1},
+    };
+    for (const Case& c : cases) {
+        battle_->postTimedCommand(c.kind, 0, ints(c.handle, c.value), false);
+        battle_->runTimedCommands();
+        const std::vector<scene::SceneApiCall> posted = scene::testing::takeCommands();
+        if (c.number < 0) {
+            EXPECT_TRUE(posted.empty()) << c.kind;
+            continue;
+        }
+        ASSERT_EQ(posted.size(), 1u) << c.kind;
+        EXPECT_EQ(posted[0].number, c.number) << c.kind;
+        EXPECT_EQ(posted[0].object, 12);
+    }
+    EXPECT_TRUE(BattleMain::getBattleObject(hero) != nullptr);
+    battle_->releaseBattleChara(hero);
 }
 
 TEST_F(BattleCommandsTest, EmptyAndUnknownKindsDoNothing) {
