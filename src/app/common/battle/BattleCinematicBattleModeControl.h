@@ -14,6 +14,8 @@ public:
     bool update(std::int32_t frameMs);
     bool finished() const { return finished_; }
     void reset() { finished_ = false; }
+    // Whether the cinematic battle ended the battle (step 21's check); never, until clips exist.
+    bool endedBattle() const { return false; }
     // Tells the control that the step machine changed step.
     void stepChanged() {}
 

@@ -148,11 +148,13 @@ void BattleMain::executeCommand(BattleCommand& c) {
         lightScale[0] = op[0].asFloat();
         break;
     case 13:
+        holdCharacterScenes(op[0].asInt() != 0);
+        break;
     case 20:
     case 21:
     case 22:
     case 75:
-        // These act on every live character: none exists until battle characters do.
+        // Debug deaths, posts to characters and scene switches need the characters' own state.
         break;
     case 15:
         if (!flag(26) && character() != nullptr) absentOperation(c.kind, "the character");

@@ -128,8 +128,9 @@ std::int32_t BattleMain::runStep(bool advance, std::int32_t frameMs) {
             else if (flag(47)) cinemaPlayer.stop();
             break;
         case 21:
-            if (!flag(47)) {
-                decideAndClose();
+            if (cinematicControl != nullptr && cinematicControl->endedBattle()) {
+                holdCharacterScenes(true);
+                if (!flag(47)) decideAndClose();
                 setStep(15, true);
             } else {
                 setFlag(37, false);

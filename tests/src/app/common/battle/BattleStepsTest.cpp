@@ -217,6 +217,52 @@ TEST_F(BattleTest, ALossWaitsThreeSecondsWithSnapshots) {
     EXPECT_EQ(battle_->subStep, 5);
 }
 
+TEST_F(BattleTest, DriveModeRoadReturnsToTheFight) {
+    startFight();
+    battle_->setFlag(62, true);
+    frame();
+    EXPECT_EQ(step(), 18);
+    frames(3);
+    EXPECT_EQ(step(), 19);  // waiting for the cinema (bit 6)
+    battle_->setFlag(6, true);
+    frame();
+    EXPECT_EQ(step(), 20);
+    EXPECT_TRUE(battle_->flag(37));
+    EXPECT_EQ(CanInterruptBattle(), 1);
+    battle_->setFlag(7, true);
+    frame();
+    EXPECT_EQ(step(), 21);
+    frame();
+    EXPECT_EQ(step(), 4);  // the cinematic control did not end the battle
+    EXPECT_FALSE(battle_->flag(37));
+    EXPECT_FALSE(battle_->flag(62));
+}
+
+TEST_F(BattleTest, BulletTimeInAndOut) {
+    startFight();
+    battle_->setFlag(8, true);
+    frame();
+    EXPECT_EQ(step(), 9);
+    frame();
+    EXPECT_EQ(step(), 10);
+    EXPECT_TRUE(battle_->flag(13));
+    frames(31);  // past 1,000 ms
+    EXPECT_EQ(step(), 11);
+    frame();
+    EXPECT_EQ(step(), 4);
+    EXPECT_TRUE(battle_->flag(12));
+    EXPECT_FALSE(battle_->flag(8));
+    battle_->setFlag(10, true);
+    frame();
+    EXPECT_EQ(step(), 12);
+    frames(32);  // into 13, then past 1,000 ms
+    EXPECT_EQ(step(), 14);
+    frame();
+    EXPECT_EQ(step(), 4);
+    EXPECT_FALSE(battle_->flag(12));
+    EXPECT_FALSE(battle_->flag(13));
+}
+
 TEST_F(BattleTest, FinishOnlyActsOnceAndOnlyAfterSetup) {
     FinishBattle();  // before set-up: nothing but the stage reset
     EXPECT_EQ(step(), 0);
