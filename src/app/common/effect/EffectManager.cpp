@@ -42,6 +42,8 @@ void onHideBgBlock(std::int32_t location, std::int32_t block, const char*) {
     debugPrintf("[VIREO EFFECT] onHideBgBlock loc %d block %d \n", location, block);
 }
 
+std::int32_t getEffectMeshMask(const Varn::Kiva::Engine::Common::ISceneObject::IEffect*) { return -1; }
+
 EffectManager::EffectManager() { ::Varn::Kiva::Engine::KivaVfx::Kax::SetEffectAutoRelease(true); }
 
 }  // namespace vireo::effect

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IEffect;
+}
+
 namespace vireo::effect {
 
 // The manager's commands on a background block's effects.
@@ -27,6 +31,10 @@ void onCreateBgBlock(std::int32_t location, std::int32_t block, const char* name
 void onReleaseBgBlock(std::int32_t location, std::int32_t block, const char* name);
 void onShowBgBlock(std::int32_t location, std::int32_t block, const char* name);
 void onHideBgBlock(std::int32_t location, std::int32_t block, const char* name);
+
+// The mesh-group mask of the simple effect that owns this scene-side effect; -1 when no
+// simple effect owns it (the manager keeps no effects yet, so none does).
+std::int32_t getEffectMeshMask(const Varn::Kiva::Engine::Common::ISceneObject::IEffect* effect);
 
 class EffectManager {
 public:

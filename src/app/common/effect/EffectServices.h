@@ -17,14 +17,15 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
 }
+namespace Varn::Kiva::Engine::KivaVfx::Kax {
+class KivaActor;
+}
 
 namespace vireo::effect {
 
-class IVireoVfxActor;
-
 // One overlap shape of a character's main part, as the scene reports it.
 struct EffectOverlapShape {
-    std::uint8_t kind = 0;
+    std::uint8_t kind = 0;                          // the descriptor's kind byte
     Varn::Kiva::Engine::Math::Matrix44 bodyMatrix;  // the rigid body's world matrix
     float horizontalRadius = 0.0f;
 };
@@ -62,10 +63,10 @@ public:
     // The surface flag (bit 7 of the movement flags) and the stored surface height; false
     // when the handle names no actor or the flag is clear.
     virtual bool getActorSurfaceHeight(std::int32_t, float&) { return false; }
-    // The overlap shapes of part 0 of the actor: writes at most max, returns how many it has
-    // written (0 for no actor).
-    virtual std::int32_t getActorOverlapShapes(std::int32_t, EffectOverlapShape*, std::int32_t) { return 0; }
+    // The overlap shapes of part 0 of the actor, in order: their count (0 for no actor) and
+    // one by index (false outside the list).
     virtual std::int32_t getActorOverlapShapeCount(std::int32_t) { return 0; }
+    virtual bool getActorOverlapShape(std::int32_t, std::int32_t, EffectOverlapShape&) { return false; }
     // The engine actor of part `part` of the object; null when none.
     virtual Actor* getActorPartKivaActor(std::int32_t, std::int32_t) { return nullptr; }
     // The attach-point name of index 0..206 of the actor; null when none.
@@ -83,13 +84,13 @@ public:
     virtual void setWindLevel(std::intptr_t, std::int32_t) {}
     virtual void setWindPower(std::intptr_t, float) {}
 
-    // ---- Placed instances (the scene data sheet, category 5) ----
-    // The game interface of the effect actor of the first external object of the named
-    // instance of that category; null when there is no instance, no external object or no
-    // actor. Looked up afresh on every call.
-    virtual IVireoVfxActor* findInstanceVfxActor(std::int32_t, const FixedName&) { return nullptr; }
-    // Whether the named instance exists and has at least one external object.
-    virtual bool hasInstanceExternalObject(std::int32_t, const FixedName&) { return false; }
+    // ---- Placed instances (the scene data sheet's instance lists) ----
+    // The first layout instance of that category and name; null when none.
+    virtual void* findPlacedInstance(std::int32_t, const FixedName&) { return nullptr; }
+    // The number of external objects of the instance.
+    virtual std::int32_t getInstanceExternalObjectCount(void*) { return 0; }
+    // The engine effect actor of external object 0 of the instance; null when none.
+    virtual Varn::Kiva::Engine::KivaVfx::Kax::KivaActor* getInstanceEffectActor(void*) { return nullptr; }
 
     // ---- Battle ----
     // The type byte of the battle character a character id answers; -1 when none answers.
