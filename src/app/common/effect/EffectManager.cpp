@@ -3,6 +3,7 @@
 #include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace vireo::effect {
@@ -40,6 +41,26 @@ void onShowBgBlock(std::int32_t location, std::int32_t block, const char*) {
 
 void onHideBgBlock(std::int32_t location, std::int32_t block, const char*) {
     debugPrintf("[VIREO EFFECT] onHideBgBlock loc %d block %d \n", location, block);
+}
+
+namespace {
+std::atomic<bool> gPaused{false};
+std::vector<EffectObjectCommand> gObjectCommands;
+}  // namespace
+
+bool isEffectManagerPaused() { return gPaused.load(); }
+void setEffectManagerPaused(bool paused) { gPaused.store(paused); }
+
+void queueEffectObjectCommand(std::int32_t command, std::int32_t uid) {
+    std::lock_guard<std::mutex> hold(gCommandLock);
+    gObjectCommands.push_back(EffectObjectCommand{command, uid});
+}
+
+std::vector<EffectObjectCommand> takeEffectObjectCommands() {
+    std::lock_guard<std::mutex> hold(gCommandLock);
+    std::vector<EffectObjectCommand> out;
+    out.swap(gObjectCommands);
+    return out;
 }
 
 std::int32_t getEffectMeshMask(const Varn::Kiva::Engine::Common::ISceneObject::IEffect*) { return -1; }

@@ -36,6 +36,21 @@ void onHideBgBlock(std::int32_t location, std::int32_t block, const char* name);
 // simple effect owns it (the manager keeps no effects yet, so none does).
 std::int32_t getEffectMeshMask(const Varn::Kiva::Engine::Common::ISceneObject::IEffect* effect);
 
+// The manager's pause flag: while it is set, simple effects give their movements 0 seconds.
+bool isEffectManagerPaused();
+void setEffectManagerPaused(bool paused);
+
+// Commands on one simple effect by uid, queued for the manager's frame (command 7 destroys
+// it). Any thread, under the manager's lock.
+constexpr std::int32_t kEffectCommandDestroy = 7;
+struct EffectObjectCommand {
+    std::int32_t command;
+    std::int32_t uid;
+};
+void queueEffectObjectCommand(std::int32_t command, std::int32_t uid);
+// The commands queued so far, oldest first; empties the queue (the manager's frame runs them).
+std::vector<EffectObjectCommand> takeEffectObjectCommands();
+
 class EffectManager {
 public:
     // Turns the process-wide effect auto-release switch on.

@@ -69,8 +69,13 @@ public:
     virtual bool getActorOverlapShape(std::int32_t, std::int32_t, EffectOverlapShape&) { return false; }
     // The engine actor of part `part` of the object; null when none.
     virtual Actor* getActorPartKivaActor(std::int32_t, std::int32_t) { return nullptr; }
-    // The attach-point name of index 0..206 of the actor; null when none.
-    virtual const char* getAttachPointName(std::int32_t, std::int32_t) { return nullptr; }
+    // The attach-point name of index 0..206 of a scene engine actor; null when none.
+    virtual const char* getAttachPointName(const Actor*, std::int32_t) { return nullptr; }
+    // The handle of the current camera object; -1 when none.
+    virtual std::int32_t getCurrentCameraHandle() { return -1; }
+    // The actor's head height for icons: the 13-bit signed value in units of 1/16; 0 when
+    // the handle names no actor.
+    virtual std::int32_t getActorHeadHeight(std::int32_t) { return 0; }
 
     // ---- Winds (the scene's wind coordinator) ----
     // -1 when the handle names no scene object; the wind object, or null when none is free.

@@ -34,11 +34,29 @@ public:
     void Pause() override {}
     void SetUserData(std::uint32_t word) override { userData = word; }
     std::uint32_t GetUserData() override { return userData; }
+    void SetValue12(std::int32_t visible) override { visibility.push_back(visible != 0); }
+    void Start() override { ++runs; }
+    void Stop() override { ++holds; }
+    void Release(std::int32_t how) override { releases.push_back(how); }
+    void SetEndTime(std::int32_t ticks) override { endTimes.push_back(ticks); }
+    void SetActor(Varn::Kiva::Engine::Common::ISceneObject::IVfxActor* actor, std::int32_t slot) override {
+        boundActor = actor;
+        boundSlot = slot;
+    }
+    void SetSwitch(bool on) override { switches.push_back(on); }
+
+    bool visible() const { return visibility.empty() || visibility.back(); }
 
     Matrix44 world;
     int matrixWrites = 0;
     std::vector<std::int32_t> endRequests;
     std::uint32_t userData = 0;
+    std::vector<bool> visibility;
+    int runs = 0, holds = 0;
+    std::vector<std::int32_t> releases, endTimes;
+    Varn::Kiva::Engine::Common::ISceneObject::IVfxActor* boundActor = nullptr;
+    std::int32_t boundSlot = -1;
+    std::vector<bool> switches;
 };
 
 class SceneServices : public vireo::effect::IEffectServices {
