@@ -51,9 +51,28 @@ std::vector<EffectObjectCommand> gObjectCommands;
 bool isEffectManagerPaused() { return gPaused.load(); }
 void setEffectManagerPaused(bool paused) { gPaused.store(paused); }
 
-void queueEffectObjectCommand(std::int32_t command, std::int32_t uid) {
+void queueEffectObjectCommand(std::int32_t command, std::int32_t uid, std::int32_t value) {
     std::lock_guard<std::mutex> hold(gCommandLock);
-    gObjectCommands.push_back(EffectObjectCommand{command, uid});
+    gObjectCommands.push_back(EffectObjectCommand{command, uid, value});
+}
+
+namespace {
+std::atomic<bool> gFieldPaused{false};
+}  // namespace
+
+
+bool areFieldEffectsPaused() { return gFieldPaused.load(); }
+void setFieldEffectsPaused(bool paused) { gFieldPaused.store(paused); }
+
+std::atomic<EffectResourceNodeFinder> gNodeFinder{nullptr};
+
+void setEffectResourceNodeFinder(EffectResourceNodeFinder finder) { gNodeFinder.store(finder); }
+
+void* findEffectResourceNode(const FixedName& name, std::int32_t kind, std::int32_t block) {
+    if (EffectResourceNodeFinder finder = gNodeFinder.load()) return finder(name, kind, block);
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) debugPrintf("[VIREO EFFECT] no effect resource nodes are kept yet: field effects find none\n");
+    return nullptr;
 }
 
 std::vector<EffectObjectCommand> takeEffectObjectCommands() {

@@ -1,6 +1,8 @@
 // The game's effect manager. Its arrival tells the effects bridges that effects ending on
 // their own are released by their holders at once.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -43,11 +45,24 @@ void setEffectManagerPaused(bool paused);
 // Commands on one simple effect by uid, queued for the manager's frame (command 7 destroys
 // it). Any thread, under the manager's lock.
 constexpr std::int32_t kEffectCommandDestroy = 7;
+// Command 33 links a field effect to its background's tag value.
+constexpr std::int32_t kEffectCommandLinkFieldEffect = 33;
 struct EffectObjectCommand {
     std::int32_t command;
     std::int32_t uid;
+    std::int32_t value;
 };
-void queueEffectObjectCommand(std::int32_t command, std::int32_t uid);
+void queueEffectObjectCommand(std::int32_t command, std::int32_t uid, std::int32_t value = 0);
+
+// The word that pauses field effects: while it is set, blocks do not switch them back on.
+bool areFieldEffectsPaused();
+void setFieldEffectsPaused(bool paused);
+// The effect resource node of that name and resource kind loaded for a map block; null when
+// none is. The manager's resource lists answer through the installed finder; without one
+// nothing is found (said once).
+void* findEffectResourceNode(const FixedName& name, std::int32_t kind, std::int32_t block);
+using EffectResourceNodeFinder = void* (*)(const FixedName& name, std::int32_t kind, std::int32_t block);
+void setEffectResourceNodeFinder(EffectResourceNodeFinder finder);
 // The commands queued so far, oldest first; empties the queue (the manager's frame runs them).
 std::vector<EffectObjectCommand> takeEffectObjectCommands();
 

@@ -23,6 +23,9 @@ class KivaActor;
 
 namespace vireo::effect {
 
+class FieldEffect;
+class IFieldEffectInstance;
+
 // One overlap shape of a character's main part, as the scene reports it.
 struct EffectOverlapShape {
     std::uint8_t kind = 0;                          // the descriptor's kind byte
@@ -96,6 +99,11 @@ public:
     virtual std::int32_t getInstanceExternalObjectCount(void*) { return 0; }
     // The engine effect actor of external object 0 of the instance; null when none.
     virtual Varn::Kiva::Engine::KivaVfx::Kax::KivaActor* getInstanceEffectActor(void*) { return nullptr; }
+
+    // ---- The field's effect schedules ----
+    // Registers a field effect with the placement it was activated for, and removes it.
+    virtual void registerFieldEffectSchedule(FieldEffect*, IFieldEffectInstance*) {}
+    virtual void unregisterFieldEffectSchedule(FieldEffect*, IFieldEffectInstance*) {}
 
     // ---- Battle ----
     // The type byte of the battle character a character id answers; -1 when none answers.
