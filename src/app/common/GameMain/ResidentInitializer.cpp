@@ -612,6 +612,7 @@ void AppGame::ResidentInitialize() {
         effectLoader_ = new loader::EffectLoader();
         effectLoader_->onInitialize();
         installEffectLoader(effectLoader_);
+        installGameEffectServices(true);
     }
     guiLoader_->setEffectLoader(effectLoader_);
     setBgLoaderEffects(effectLoader_);
@@ -881,6 +882,7 @@ void AppGame::releaseResidentServices() {
     if (effectLoader_) {
         effectLoader_->unloadAll();
         installEffectLoader(nullptr);
+        installGameEffectServices(false);
         setBgLoaderEffects(nullptr);
         delete effectLoader_;
         effectLoader_ = nullptr;
