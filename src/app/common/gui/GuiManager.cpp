@@ -59,13 +59,28 @@ GuiManager::~GuiManager() {
     if (initialized_) terminate();
     lock();
     destroyEveryScreen();
-    while (pending_.head) {
-        auto* entry = static_cast<PendingRequest*>(pending_.remove(pending_.head));
-        delete entry;
-    }
+    clearPending();
     unlock();
     renderContext_.destroyBuffers();
     if (gManager == this) gManager = nullptr;
+}
+
+void GuiManager::clearPending() {
+    // Screens still waiting for their add are the manager's too. One at a time: a deletion
+    // takes the screen's attach request out of the queue.
+    for (bool found = true; found;) {
+        found = false;
+        for (Gf::GfListNode* n = pending_.head; n; n = n->next) {
+            auto* entry = static_cast<PendingRequest*>(n);
+            if (entry->kind != kRequestAdd || !entry->product || isLive(entry->product)) continue;
+            GuiProduct* product = entry->product;
+            entry->product = nullptr;
+            delete product;
+            found = true;
+            break;
+        }
+    }
+    while (pending_.head) delete static_cast<PendingRequest*>(pending_.remove(pending_.head));
 }
 
 void GuiManager::initialize() {
@@ -83,7 +98,7 @@ void GuiManager::terminate() {
         delete provider;
         provider = nullptr;
     }
-    while (pending_.head) delete static_cast<PendingRequest*>(pending_.remove(pending_.head));
+    clearPending();
     renderContext_.destroyBuffers();
     resetState();
 }

@@ -98,7 +98,8 @@ public:
 
     // Life cycle. initialize creates the render buffers and switches the update on (the
     // resident resources, fonts and filters come with the GUI's start-up); terminate destroys
-    // every screen, empties the queue and resets the state.
+    // every screen (those still waiting for their add too), empties the queue and resets the
+    // state.
     void initialize();
     void terminate();
     bool isInitialized() const { return initialized_ != 0; }
@@ -273,6 +274,7 @@ private:
     };
 
     void queue(std::int32_t kind, std::int32_t id, GuiProduct* product);
+    void clearPending();
     void processRequests();
     void recomputeFocus();
     bool isLive(const GuiProduct* product) const;
