@@ -282,7 +282,9 @@ TEST_F(TextEntryTest, ThePadConfirmsCancelsAndMovesWhileTheKeyboardStandsInForNo
         EXPECT_EQ(0, pads[1].keyboardEmulation);
         Type("ab");
         if (c.moves == vireo::io::pad::kLeftButtonRight) Key(pw::vk::kLeft);
-        Window()->onInput(gui::GuiInputEvent{c.pressed, c.moves});
+        pads[0].pressed = c.pressed;
+        pads[0].repeated = c.moves;
+        Window()->getHidListener()->onInput(gui::GuiProduct::kFirstPadHidId, Window());
         EXPECT_EQ(c.cursor, Window()->cursor());
         entry.update();
         EXPECT_EQ(c.result >= 0, entry.isDone());
