@@ -8,6 +8,8 @@
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <plat/gpu/Gpu.h>
 
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -72,7 +74,36 @@ plat::gpu::Device* device() { return Ri::GetDevice(); }
 
 bool sameValues(const float* a, const float* b, int n) { return std::memcmp(a, b, sizeof(float) * std::size_t(n)) == 0; }
 
+using Code = Varn::Kiva::Engine::Memory::Alternative::IHandle& (*)();
+
 }  // namespace
+
+// The compiled programs (shaders/GuiShaders.hlsl, built by vireo-shaders).
+namespace GuiShaderCode {
+using Varn::Kiva::Engine::Memory::Alternative::IHandle;
+IHandle& GuiVS1(); IHandle& GuiVS2(); IHandle& GuiVS3(); IHandle& GuiVS4(); IHandle& GuiVS5();
+IHandle& GuiVS6(); IHandle& GuiVS7(); IHandle& GuiVS8(); IHandle& GuiVS9();
+IHandle& GuiPS1(); IHandle& GuiPS2(); IHandle& GuiPS3(); IHandle& GuiPS4(); IHandle& GuiPS5();
+IHandle& GuiPS6(); IHandle& GuiPS7(); IHandle& GuiPS8(); IHandle& GuiPS9();
+}  // namespace GuiShaderCode
+
+namespace {
+
+constexpr Code kVertexCode[kGuiShaderPairCount] = {
+    GuiShaderCode::GuiVS1, GuiShaderCode::GuiVS2, GuiShaderCode::GuiVS3, GuiShaderCode::GuiVS4, GuiShaderCode::GuiVS5,
+    GuiShaderCode::GuiVS6, GuiShaderCode::GuiVS7, GuiShaderCode::GuiVS8, GuiShaderCode::GuiVS9};
+constexpr Code kPixelCode[kGuiShaderPairCount] = {
+    GuiShaderCode::GuiPS1, GuiShaderCode::GuiPS2, GuiShaderCode::GuiPS3, GuiShaderCode::GuiPS4, GuiShaderCode::GuiPS5,
+    GuiShaderCode::GuiPS6, GuiShaderCode::GuiPS7, GuiShaderCode::GuiPS8, GuiShaderCode::GuiPS9};
+
+}  // namespace
+
+const void* guiProgramCode(bool pixel, std::int32_t index, std::uint32_t* size) {
+    if (index < 1 || index > kGuiShaderPairCount) return nullptr;
+    auto& handle = (pixel ? kPixelCode : kVertexCode)[index - 1]();
+    if (size) *size = std::uint32_t(handle.GetSize());
+    return handle.GetAddress();
+}
 
 void makeOrthoProjection(Matrix44* out, float left, float right, float bottom, float top, float nearZ, float farZ) {
     Matrix44& m = *out;
@@ -117,6 +148,13 @@ bool GuiRenderContext::createBuffers() {
             destroyBuffers();
             return false;
         }
+        for (std::int32_t i = 1; i <= kGuiShaderPairCount; ++i) {
+            std::uint32_t size = 0;
+            const void* code = guiProgramCode(false, i, &size);
+            if (d->CreateVertexShader(code, size, &vertexShaders_[i - 1]) != plat::gpu::Result::Ok) vertexShaders_[i - 1] = nullptr;
+            code = guiProgramCode(true, i, &size);
+            if (d->CreatePixelShader(code, size, &pixelShaders_[i - 1]) != plat::gpu::Result::Ok) pixelShaders_[i - 1] = nullptr;
+        }
         return true;
     }
     hostVertices_ = static_cast<GuiVertex*>(GuiMemoryAllocator::allocate(kGuiVertexBufferBytes));
@@ -129,6 +167,11 @@ void GuiRenderContext::destroyBuffers() {
         vertexBuffer_->Release();
     }
     if (declaration_) declaration_->Release();
+    for (std::int32_t i = 0; i < kGuiShaderPairCount; ++i) {
+        if (vertexShaders_[i]) vertexShaders_[i]->Release();
+        if (pixelShaders_[i]) pixelShaders_[i]->Release();
+        vertexShaders_[i] = pixelShaders_[i] = nullptr;
+    }
     vertexBuffer_ = nullptr;
     declaration_ = currentDeclaration_ = nullptr;
     locked_ = nullptr;
@@ -306,12 +349,21 @@ void GuiRenderContext::setScissor(float x, float y, float width, float height) {
 
 void GuiRenderContext::sendPixelConstant(std::int32_t shaderIndex, const char* name, const float* values,
                                          std::int32_t count) {
-    // The constants go to the selected pixel shader's named register; without compiled GUI
-    // shaders there is no register to send to and the value stays remembered.
-    (void)shaderIndex;
-    (void)name;
-    (void)values;
-    (void)count;
+    plat::gpu::Device* d = device();
+    if (!d || !pixelShaders_[shaderIndex - 1]) return;
+    // The register is the program's own, found by name in its constant table.
+    std::uint32_t size = 0;
+    const void* code = guiProgramCode(true, shaderIndex, &size);
+    plat::gpu::ShaderConstant constants[8];
+    const std::int32_t n = plat::gpu::readShaderConstants(code, size, constants, 8);
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (constants[i].registerSet != 2 || constants[i].registerCount == 0 || std::strcmp(constants[i].name, name) != 0)
+            continue;
+        float padded[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        std::memcpy(padded, values, sizeof(float) * std::size_t(std::min(count, 4)));
+        d->SetPixelShaderConstantF(constants[i].registerIndex, padded, 1);
+        return;
+    }
 }
 
 #define GUI_CONSTANT_SETTER(NAME, FIELD, COUNT, BIT, SHADER, CONSTANT)   \

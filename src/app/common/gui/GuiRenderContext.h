@@ -34,6 +34,9 @@ struct GuiVertex {
 };
 static_assert(sizeof(GuiVertex) == kGuiVertexStride, "the GUI vertex is 32 bytes");
 
+// The compiled code of GUI program index 1-9 (vertex or pixel) and its size; null outside.
+const void* guiProgramCode(bool pixel, std::int32_t index, std::uint32_t* size);
+
 // Row-vector orthographic projection (depth -1..1), and the same with depth mapped to 0..1.
 void makeOrthoProjection(Varn::Kiva::Engine::Math::Matrix44* out, float left, float right, float bottom, float top,
                          float nearZ, float farZ);

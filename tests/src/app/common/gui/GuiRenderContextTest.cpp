@@ -253,6 +253,47 @@ TEST_F(GuiRenderContextTest, ScreenEnvironmentModesNestAndAnExtraPopDoesNothing)
     EXPECT_EQ(count(log, "[GUI] popScreenEnvMode()"), 2);
 }
 
+// The register of a pixel program's constant, from the program's own table.
+std::uint32_t pixelRegister(int mode, const char* name) {
+    std::uint32_t size = 0;
+    const void* code = guiProgramCode(true, mode, &size);
+    plat::gpu::ShaderConstant constants[8];
+    const std::int32_t n = plat::gpu::readShaderConstants(code, size, constants, 8);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (std::string(constants[i].name) == name) return constants[i].registerIndex;
+    ADD_FAILURE() << name << " is not a constant of pixel program " << mode;
+    return 0;
+}
+
+TEST_F(GuiRenderContextTest, PixelConstantsGoToTheirNamedRegistersOnceEach) {
+    context().setPixelShaderMode(2);
+    context().setSaturation(0.25f);
+    context().setSaturation(0.25f);  // unchanged: not sent again
+    context().setBrightness(0.75f);
+    std::vector<probe::Entry> sent = entries(probe::Op::SetPixelShaderConstant);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].index, pixelRegister(2, "s_saturation"));
+    EXPECT_FLOAT_EQ(sent[0].floats[0], 0.25f);
+    EXPECT_EQ(sent[1].index, pixelRegister(2, "s_brightness"));
+    // Selecting mode 2 again forgets them: the next values are sent even when equal.
+    context().setPixelShaderMode(3);
+    context().setPixelShaderMode(2);
+    context().setSaturation(0.25f);
+    EXPECT_EQ(entries(probe::Op::SetPixelShaderConstant).size(), 3u);
+    // Mode 6 sends its remembered channel and clip as it is selected.
+    const float channel[3] = {1.0f, 0.0f, 0.5f};
+    context().setMapColorChannel(channel);
+    context().setNaviCircleClip(1.0f);
+    probe::clearJournal();
+    context().setPixelShaderMode(6);
+    sent = entries(probe::Op::SetPixelShaderConstant);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].index, pixelRegister(6, "s_mapColorChannel"));
+    EXPECT_FLOAT_EQ(sent[0].floats[2], 0.5f);
+    EXPECT_EQ(sent[1].index, pixelRegister(6, "s_clipNaviCircle"));
+    EXPECT_EQ(entries(probe::Op::SetPixelShader).size(), 1u);
+}
+
 TEST_F(GuiRenderContextTest, TheResetPutsTheGuiStatesInPlace) {
     context().setBlendMode(8);
     context().setStencilMode(2);
