@@ -220,17 +220,22 @@ void GuiManager::addProduct(GuiProduct* product) {
 void GuiManager::addAugurProduct(GuiProduct* product) {
     if (!product) return;
     if (product->getAccessor(kAccessAugur)) {
-        for (Gf::GfListNode* n = products_.head; n;) {
+        for (Gf::GfListNode* n = products_.head; n; n = n->next) {
             auto* p = static_cast<GuiProduct*>(n);
-            n = n->next;
-            if (p == product || !p->getAccessor(kAccessAugur)) continue;
-            if (!(p->flags() & GuiProduct::kFlagAutoDestroy)) {
+            if (p != product && p->getAccessor(kAccessAugur) && !(p->flags() & GuiProduct::kFlagAutoDestroy))
                 reportDebugError(nullptr, __FILE__, __LINE__, 0, "[GuiManager::addAugurProduct] skip destroy product %s\n",
                                  p->getName().c_str());
-                continue;
+        }
+        // One at a time: a destruction may take other screens (its children) with it.
+        for (bool found = true; found;) {
+            found = false;
+            for (Gf::GfListNode* n = products_.head; n; n = n->next) {
+                auto* p = static_cast<GuiProduct*>(n);
+                if (p == product || !p->getAccessor(kAccessAugur) || !(p->flags() & GuiProduct::kFlagAutoDestroy)) continue;
+                _destroyProduct(p->getId());
+                found = true;
+                break;
             }
-            _destroyProduct(p->getId());
-            n = products_.head;  // the destruction may have taken other screens with it
         }
     }
     queue(kRequestAdd, product->getId(), product);

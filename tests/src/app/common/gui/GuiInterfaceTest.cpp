@@ -2,6 +2,7 @@
 
 #include <app/common/gui/GuiHidInterface.h>
 #include <app/common/gui/GuiInterface.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/io/Hid.h>
 
 #include <atomic>
@@ -144,6 +145,20 @@ TEST_F(GuiInterfaceTest, TheMapButtonTogglesTheMapOnlyWhenUnpausedAndUnheld) {
     manager->setNaviToggleDeny(0);
     press(0x10);  // another button: nothing
     EXPECT_FALSE(manager->isNaviMapHidden());
+    // Zone 110 has no map.
+    const bool made = db::DatabasePartyManager::instance() == nullptr;
+    if (made) db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    ASSERT_NE(party, nullptr);
+    const std::int32_t savedZone = party->getScriptWord(3);
+    party->setScriptWord(3, 110);
+    press(io::pad::kCenterButtonLeft);
+    EXPECT_FALSE(manager->isNaviMapHidden());
+    party->setScriptWord(3, 111);
+    press(io::pad::kCenterButtonLeft);
+    EXPECT_TRUE(manager->isNaviMapHidden());
+    party->setScriptWord(3, savedZone);
+    if (made) db::DatabasePartyManager::destroyInstance();
 }
 
 TEST_F(GuiInterfaceTest, StatisticsKeepTheFramesVerticesAndTheirMaximum) {

@@ -245,6 +245,40 @@ TEST_F(GuiManagerCoreTest, CloseAndDestroyByNameEndsTheScreenOnceItsClosingEnds)
     EXPECT_EQ(manager->productCount(), 0u);
 }
 
+TEST_F(GuiManagerCoreTest, ANewAugurScreenTakesTheOldOnesThatDestroyThemselves) {
+    std::vector<std::int32_t> deleted;
+    TestScreen* old = make("#augur", kAccessAugur);
+    TestScreen* kept = make("#augurKept", kAccessAugur);
+    TestScreen* other = make("#other");
+    old->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    for (TestScreen* s : {old, kept, other}) s->log = &deleted;
+    frame();
+    const std::int32_t idOld = old->getId();
+    auto* fresh = new TestScreen("#augurNew", kAccessAugur);
+    manager->addAugurProduct(fresh);
+    EXPECT_EQ(deleted, std::vector<std::int32_t>{idOld});
+    EXPECT_EQ(count(reports(), "[GuiManager::addAugurProduct] skip destroy product #augurKept"), 1);
+    frame();
+    EXPECT_EQ(live(), (std::vector<GuiProduct*>{kept, other, fresh}));
+    manager->destroyEveryScreen();  // while the log still exists
+}
+
+TEST_F(GuiManagerCoreTest, ClosingTheTitleMenuClosesItsSpecialScreenForGood) {
+    TestScreen* title = make("#TitleMenu", kAccessTitleMenu, 0.0f, 0.0f);
+    TestScreen* special = make("#TitleSp", 0, 0.0f, 0.0f);
+    TestScreen* plain = make("#Plain", 0, 0.0f, 0.0f);
+    frame();
+    manager->closeProduct(title->getId(), true);
+    EXPECT_EQ(title->stateByte(), GuiProduct::kClosing);
+    EXPECT_NE(special->flags() & GuiProduct::kFlagAutoDestroy, 0u);
+    EXPECT_EQ(title->flags() & GuiProduct::kFlagAutoDestroy, 0u);
+    manager->closeProduct(plain->getId(), false);
+    EXPECT_EQ(plain->flags() & GuiProduct::kFlagAutoDestroy, 0u);
+    frame();
+    frame();
+    EXPECT_EQ(live(), (std::vector<GuiProduct*>{title, plain}));
+}
+
 TEST_F(GuiManagerCoreTest, AnUninitialisedManagerDoesNotUpdate) {
     TestScreen* a = make("#a");
     manager->terminate();  // took the pending screen with it
