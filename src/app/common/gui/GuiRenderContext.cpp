@@ -9,6 +9,7 @@
 #include <plat/gpu/Gpu.h>
 
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <algorithm>
 #include <cmath>
@@ -103,6 +104,21 @@ const void* guiProgramCode(bool pixel, std::int32_t index, std::uint32_t* size) 
     auto& handle = (pixel ? kPixelCode : kVertexCode)[index - 1]();
     if (size) *size = std::uint32_t(handle.GetSize());
     return handle.GetAddress();
+}
+
+bool registerGuiTextureFactory() {
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] no effects texture factory: \"vtex\" is not registered\n");
+    return false;
+}
+
+void unregisterGuiTextureFactory() {}
+
+Ri::Texture* getFrameworkRenderTarget(std::int32_t kind) {
+    if (kind < 1 || kind > 4) return nullptr;
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] the framework's draw manager keeps no render targets\n");
+    return nullptr;
 }
 
 void makeOrthoProjection(Matrix44* out, float left, float right, float bottom, float top, float nearZ, float farZ) {

@@ -17,6 +17,10 @@ class Shader;
 class Surface;
 }  // namespace plat::gpu
 
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
+class Texture;
+}
+
 namespace vireo::gui {
 
 constexpr std::uint32_t kGuiVertexBufferBytes = 524288;
@@ -42,6 +46,15 @@ void makeOrthoProjection(Varn::Kiva::Engine::Math::Matrix44* out, float left, fl
                          float nearZ, float farZ);
 void makeOrthoProjectionDepth01(Varn::Kiva::Engine::Math::Matrix44* out, float left, float right, float bottom,
                                 float top, float nearZ, float farZ);
+
+// GUI start-up and shutdown: the effects bridge's texture node factory for "vtex" with the
+// resource manager. Neither the factory nor the manager's registration exists in this build:
+// false (said once), and nothing to remove.
+bool registerGuiTextureFactory();
+void unregisterGuiTextureFactory();
+// Render target kind 1-4 of the framework's draw manager; null for other kinds, and (said
+// once) for all while the draw manager keeps no targets.
+Varn::Kiva::Engine::Dw::RenderInterface::Texture* getFrameworkRenderTarget(std::int32_t kind);
 
 class GuiRenderContext {
 public:

@@ -294,6 +294,12 @@ TEST_F(GuiRenderContextTest, PixelConstantsGoToTheirNamedRegistersOnceEach) {
     EXPECT_EQ(entries(probe::Op::SetPixelShader).size(), 1u);
 }
 
+TEST_F(GuiRenderContextTest, TheTextureFactoryAndFrameworkTargetsAnswerAbsent) {
+    EXPECT_FALSE(registerGuiTextureFactory());
+    unregisterGuiTextureFactory();
+    for (std::int32_t kind : {0, 1, 4, 5}) EXPECT_EQ(getFrameworkRenderTarget(kind), nullptr);
+}
+
 TEST_F(GuiRenderContextTest, TheResetPutsTheGuiStatesInPlace) {
     context().setBlendMode(8);
     context().setStencilMode(2);
