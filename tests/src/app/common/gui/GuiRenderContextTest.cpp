@@ -345,3 +345,29 @@ TEST_F(GuiRenderContextTest, CollectTagsRefusesWhileTheGuiIsOffTheScreenHiddenOr
 
 }  // namespace
 }  // namespace vireo::gui::test
+
+#include <app/common/gui/util/GuiGeometryUtil.h>
+
+namespace vireo::gui::test {
+namespace {
+
+TEST(GuiGeometry, TheGuiViewProjectionPutsGuiPixelsOnScreenPixels) {
+    Matrix44 m;
+    util::makeGuiViewProjection(&m);
+    struct Case {
+        float x, y;
+        float ndcX, ndcY;
+    };
+    const Case cases[] = {{0, 0, -1, 1}, {1280, 720, 1, -1}, {640, 360, 0, 0}, {320, 540, -0.5f, -0.5f}};
+    for (const Case& c : cases) {
+        Vector clip;
+        m.transformPoint(clip, Vector(c.x, c.y, 0.0f, 1.0f));
+        EXPECT_NEAR(clip.x / clip.w, c.ndcX, 1e-4f) << c.x << "," << c.y;
+        EXPECT_NEAR(clip.y / clip.w, c.ndcY, 1e-4f) << c.x << "," << c.y;
+        EXPECT_GT(clip.z / clip.w, 0.0f);
+        EXPECT_LT(clip.z / clip.w, 1.0f);
+    }
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
