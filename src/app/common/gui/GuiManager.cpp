@@ -481,6 +481,7 @@ void GuiManager::clearTextTable() {
 }
 
 GuiManager* getGuiManager() { return gManager ? gManager : absent(); }
+GuiManager* api::getGuiManager() { return gManager; }
 void setGuiManager(GuiManager* manager) { gManager = manager; }
 
 }  // namespace vireo::gui

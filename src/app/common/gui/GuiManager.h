@@ -378,4 +378,10 @@ GuiManager* getGuiManager();
 // manager null puts the "absent" manager back.
 void setGuiManager(GuiManager* manager);
 
+namespace api {
+// The game's GUI manager, or null while only the "absent" one answers (before the GUI
+// interface exists and after shutdown).
+GuiManager* getGuiManager();
+}  // namespace api
+
 }  // namespace vireo::gui

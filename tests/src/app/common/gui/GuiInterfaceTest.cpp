@@ -68,6 +68,7 @@ protected:
 
 TEST_F(GuiInterfaceTest, TheInterfacePublishesItsManagerAndASecondOfTicksIsAThousandMs) {
     EXPECT_EQ(getGuiManager(), manager);
+    EXPECT_EQ(api::getGuiManager(), manager);
     EXPECT_EQ(getGuiInterface(), interface);
     EXPECT_TRUE(manager->isInitialized());
     auto* screen = new TestScreen("#t");
@@ -80,6 +81,13 @@ TEST_F(GuiInterfaceTest, TheInterfacePublishesItsManagerAndASecondOfTicksIsAThou
     ticks = 150000;
     interface->onUpdateEnd(&ticks);
     EXPECT_FLOAT_EQ(screen->lastMs, 500.0f);
+}
+
+TEST(GuiInterfaceLife, WithoutTheInterfaceOnlyTheAbsentManagerAnswers) {
+    EXPECT_EQ(getGuiInterface(), nullptr);
+    EXPECT_EQ(api::getGuiManager(), nullptr);
+    ASSERT_NE(getGuiManager(), nullptr);
+    EXPECT_FALSE(getGuiManager()->isInitialized());
 }
 
 TEST_F(GuiInterfaceTest, InputGoesToTheFocusScreenUnlessThePauseMenuHoldsIt) {
