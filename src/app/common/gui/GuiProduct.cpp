@@ -35,14 +35,13 @@ GuiProduct::GuiProduct() {
     if (drawObject_) {
         drawObject_->AddRef();
         manager->requestAttachDraw(this);
-        auto* item = new DrawGuiControllerItem(this, 0);
-        if (item) {
+        if (auto* item = new DrawGuiControllerItem(this, 0)) {
+            item->layer = std::int32_t(kDefaultDrawLayer);
             drawObject_->AddItem(item);
             if (auto* holder = new DrawControllerItemHolder(item, -1))
                 holders_.pushBack(holder);
             else
-                delete item;
-            item->layer = std::int32_t(kDefaultDrawLayer);
+                delete item;  // leaves the draw object's ring
         }
     }
 }

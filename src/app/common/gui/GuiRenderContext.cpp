@@ -209,10 +209,9 @@ bool GuiRenderContext::resetState() {
     blendMode_ = -1;
     blendEnable_ = sourceFactor_ = destinationFactor_ = blendOp_ = -1;
     stencilMode_ = vertexShaderMode_ = pixelShaderMode_ = 0;
-    for (std::uint32_t stage = 0; stage < 4; ++stage) {
-        Ri::SamplerCache()[stage].texture = nullptr;
-        Ri::setSamplerLimits(stage, 0, Ri::SamplerCache()[stage].second, 1);
-    }
+    // Stages 0-3: the GUI keeps no texture bindings of its own yet (they come with its
+    // textures); their limits are set for the GUI's sampling.
+    for (std::uint32_t stage = 0; stage < 4; ++stage) Ri::setSamplerLimits(stage, 0, Ri::SamplerCache()[stage].second, 1);
     Ri::SetColorWriteMask(15);
     colorWrites_ = 1;
     Ri::setScissorTestEnable(false);
