@@ -42,6 +42,7 @@ public:
     GuiSaveLoadWin32(bool saveMode, std::int32_t slotCount, bool gameEntryFlag, std::int32_t gameEntryIndex);
     ~GuiSaveLoadWin32() override;
 
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessSaveLoadWin32 ? this : nullptr; }
     void update(float elapsed) override;
     // The screen has no opening or closing animation: open makes it active at once, close
     // closed at once.

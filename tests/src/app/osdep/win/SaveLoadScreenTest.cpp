@@ -117,6 +117,15 @@ protected:
     FakeGui fake;
 };
 
+TEST_F(SaveLoadScreenTest, TheScreenAnswersItsOwnAccessorOnly) {
+    FakeSlots slots(1);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 1, false, -1);
+    EXPECT_EQ(s.getAccessor(gui::kAccessSaveLoadWin32), &s);
+    EXPECT_EQ(s.getAccessor(gui::kAccessMessageWindow), nullptr);
+    EXPECT_STREQ(s.getName().c_str(), "#SaveLoadWin32");
+}
+
 TEST_F(SaveLoadScreenTest, LoadModeWithNoSlotsGoesStraightToNoData) {
     FakeSlots slots(0);
     use(slots);
