@@ -15,6 +15,7 @@
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApi.h>
+#include <app/common/gui/GuiInterface.h>
 #include <util/lib_gf/WorldTime.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/db/DatabaseZoneRecord.h>
@@ -425,6 +426,13 @@ void GameZoneServices::setGameStarted(bool on) { db::setGameStarted(on); }
 void GameZoneServices::clearQuickSaveMarker() { db::clearQuickSaveMarker(); }
 bool GameZoneServices::retryFlag() { return db::getPartyRecordFlags().retry; }
 void GameZoneServices::clearRetryCount() { db::clearRetryCount(); }
+
+void GameZoneServices::publishGuiInterfaces(gui::IGuiResultInterface* result, gui::IGuiAnnalisCrossInterface* cross) {
+    gui::GuiInterface* interface = gui::getGuiInterface();
+    if (!interface) return;
+    interface->resultInterface = result;
+    interface->crossInterface = cross;
+}
 
 void GameZoneServices::setZoneBgmNames(const char* name0, const char* name1) {
     db::setZoneBgmName(0, FixedName::fromText(name0, strnlen(name0, FixedName::kSize)));

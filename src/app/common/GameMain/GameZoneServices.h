@@ -130,6 +130,8 @@ public:
     bool retryFlag() override;
     void clearRetryCount() override;
     void setZoneBgmNames(const char* name0, const char* name1) override;
+    // Kept by the GUI interface for the result and Annalis cross screens.
+    void publishGuiInterfaces(gui::IGuiResultInterface* result, gui::IGuiAnnalisCrossInterface* cross) override;
     void storeZoneChangePosition(const std::int32_t (&position)[4], const std::int32_t (&rotation)[4],
                                  const char* name0, const char* name1) override;
     FixedName partyPositionName() override;

@@ -57,6 +57,7 @@
 #include <app/common/db/DatabaseStart.h>
 #include <app/common/db/DatabaseResourceNames.h>
 #include <app/common/loader/TextResourceLoader.h>
+#include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/main/MainStateMachine.h>
@@ -691,12 +692,15 @@ void AppGame::ResidentInitialize() {
     checkpoints.mark(2883);
     // 18: the resident effect packs (a missing pack is no stop).
     loadResidentEffectPacks(effectLoader_, main::getLanguageIndex());
-    // 19: the GUI manager with its lock and text table (the GUI interface and its screens
-    // come with their subsystem), then the resident text packs in its table.
+    // 19: the GUI interface, which makes and publishes the GUI manager with its lock and
+    // text table, initialised under the application lock; then the resident text packs in
+    // its table.
     Lock();
-    if (!guiManager_) {
-        guiManager_ = new gui::GuiManager();
-        gui::setGuiManager(guiManager_);
+    if (!guiInterface_) {
+        guiInterface_ = new gui::GuiInterface();
+        guiInterface_->onInitialize();
+        services_.gui = guiInterface_;
+        services_.guiSteps = guiInterface_;
     }
     Unlock();
     checkpoints.mark(2930);
@@ -894,10 +898,11 @@ void AppGame::releaseResidentServices() {
     }
     gui::api::resetTextTable();
     loader::setTextRegistry(loader::TextRegistry{});
-    if (guiManager_) {
-        gui::setGuiManager(nullptr);
-        delete guiManager_;
-        guiManager_ = nullptr;
+    if (guiInterface_) {
+        services_.gui = nullptr;
+        services_.guiSteps = nullptr;
+        delete guiInterface_;  // terminates a manager still initialised and unpublishes it
+        guiInterface_ = nullptr;
     }
     residentScriptEnabled_.store(0);
     if (residentContext_) {
