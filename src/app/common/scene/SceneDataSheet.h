@@ -34,6 +34,10 @@ namespace vireo::ds {
 class Datasheet;
 }
 
+namespace vireo::loader {
+class AsyncLoader;
+}
+
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 class ILayoutManager;
 class ILayoutInstanceSharedFolder;
@@ -55,6 +59,11 @@ struct PhysicsRayHit;
 // container (the field sits above the scene). Null: the estimate counts 0 for it.
 using SuspendSizeSource = std::int32_t (*)();
 void setSuspendSizeSource(SuspendSizeSource source);
+
+// The default asynchronous loader, installed by the game over the loader (which sits above
+// the scene). Null: no loader.
+using DefaultLoaderSource = loader::AsyncLoader* (*)();
+void setDefaultLoaderSource(DefaultLoaderSource source);
 
 // The application's main queue, installed by the game (null: no main queue yet).
 using MainQueueSource = DelegateQueue* (*)();
@@ -113,9 +122,10 @@ public:
     ds::Datasheet* getTable(std::int32_t index) const;
 
     // ---- Frame service (game update thread) ----
-    // dt in ticks of 1/300,000 s. Runs the queued sheet commands while a map is loaded, the
-    // automatic encounters, then advances the box blend; the other steps belong to groups
-    // not built in this build.
+    // dt in ticks of 1/300,000 s. In order: the queued sheet commands (while a map is
+    // loaded), the automatic encounters, both cube-map fades, the environment manager, the
+    // light switches, the player's block BG set, the box blend (the formation AI's step is
+    // not built: one log line).
     void onFrameUpdate(std::int32_t dt);
     // The path graph view while its draw mode is not 0 (the field's mode-5 marker is not
     // built: mode 5 draws nothing).
@@ -158,7 +168,19 @@ public:
     static DelegateQueue::Word callMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1 = 0,
                                             DelegateQueue::Word a2 = 0, DelegateQueue::Word a3 = 0);
 
+    // The asynchronous loader's command 41 with the empty name; false (one log line) without
+    // the loader's hook or when it queued nothing.
+    static bool requestEmptyLoad();
+    // Posts to the main queue, without waiting, the setting of the layout system's manager
+    // flag to flag != 0; false without a main queue.
+    static bool postLayoutSystemFlag(std::int32_t flag);
+
     // ---- Map state ----
+    // The loader serving the map being entered (asyncLoader), else the default one; null
+    // when neither is there.
+    loader::AsyncLoader* getLoader() const;
+    // The loaded map's layout manager; null while no map is loaded.
+    ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutManager* getLayoutManager() const { return layoutManager; }
     std::int32_t getMapId() const { return (sheetFlags & kFlagMapLoaded) ? mapId : -1; }
     std::int32_t getMapSubId() const { return (sheetFlags & kFlagMapLoaded) ? mapSubId : -1; }
     bool isMapLoaded() const { return (sheetFlags & kFlagMapLoaded) != 0; }
@@ -286,8 +308,16 @@ public:
     std::int32_t sceneNo = -1;
     std::int16_t mapBlockCode = -1;
     std::uint16_t debugInstanceMode = 0;
+    loader::AsyncLoader* asyncLoader = nullptr;  // set while a zone is entered
     std::int32_t loadStage = 0;
     float loadTimeScale = 2.0f;
+    // Read by field code; its lock must be free when the data sheet goes.
+    struct SharedState {
+        std::uint32_t words[3] = {};
+        ThreadUtil::MutexEx lock;
+        std::uint8_t flags[20] = {};
+    };
+    std::unique_ptr<SharedState> sharedState;
     std::vector<std::uint8_t> workBuffer;
     std::uint32_t sheetFlags = kFlagFirstZone;
     SceneDataSheetCommandRing commandRing;

@@ -5,6 +5,7 @@
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
 
 #include <cstring>
 #include <fstream>
@@ -101,6 +102,27 @@ TEST_F(SceneDataSheetTest, ConstructionResolvesTheTablesInOrderAndReadsTheConsta
     EXPECT_FLOAT_EQ(1.0f, sheet.boxBlendDuration);
     EXPECT_EQ(-1, sheet.inCharaFieldId);
     EXPECT_NE(nullptr, sheet.getSceneMemory());
+    for (std::int32_t i = 0; i < SceneDataSheet::kPathSearchCount; ++i) EXPECT_NE(nullptr, sheet.getPathSearch(i)) << i;
+    EXPECT_NE(nullptr, sheet.getPathRequests());
+    ASSERT_NE(nullptr, sheet.sharedState);
+    EXPECT_NE(nullptr, sheet.sharedState->lock.handle);
+    EXPECT_EQ(nullptr, sheet.getLayoutManager());
+    EXPECT_EQ(0, sheet.cubeMapEnv.boxIndex);
+    EXPECT_EQ(0, sheet.cubeMapChr.prevBoxIndex);
+}
+
+TEST_F(SceneDataSheetTest, TheLoaderIsTheZonesWhileOneIsSetElseTheDefault) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    EXPECT_EQ(nullptr, sheet.getLoader());  // neither
+    static int defaultLoader = 0, zoneLoader = 0;
+    setDefaultLoaderSource([]() { return reinterpret_cast<loader::AsyncLoader*>(&defaultLoader); });
+    EXPECT_EQ(reinterpret_cast<loader::AsyncLoader*>(&defaultLoader), sheet.getLoader());
+    sheet.asyncLoader = reinterpret_cast<loader::AsyncLoader*>(&zoneLoader);
+    EXPECT_EQ(reinterpret_cast<loader::AsyncLoader*>(&zoneLoader), sheet.getLoader());
+    sheet.asyncLoader = nullptr;
+    setDefaultLoaderSource(nullptr);
+    EXPECT_EQ(nullptr, sheet.getLoader());
 }
 
 TEST_F(SceneDataSheetTest, AMissingConstantRowKeepsTheValueItHad) {
@@ -136,6 +158,20 @@ TEST_F(SceneDataSheetDeathTest, DestructionWithAHeldLockStops) {
             delete sheet;
         },
         "instance lock is still held");
+    EXPECT_DEATH(
+        {
+            auto* sheet = new SceneDataSheet;
+            ThreadUtil::MutexEx::lock(&sheet->lockA);
+            delete sheet;
+        },
+        "lockA is still held");
+    EXPECT_DEATH(
+        {
+            auto* sheet = new SceneDataSheet;
+            ThreadUtil::MutexEx::lock(&sheet->sharedState->lock);
+            delete sheet;
+        },
+        "shared state's lock is still held");
 }
 
 TEST_F(SceneDataSheetTest, BeforeAMapLoadEveryQueryIsEmpty) {
@@ -457,6 +493,37 @@ TEST_F(SceneDataSheetTest, LayoutWorkGoesToTheMainQueueOrIsRefusedWithoutOne) {
     setMainQueueSource(nullptr);
     gTestMainQueue = nullptr;
 }
+
+std::vector<FixedName> gLoads;
+std::vector<bool> gLayoutFlags;
+
+TEST_F(SceneDataSheetTest, EmptyLoadAndLayoutFlagGoThroughTheLoaderAndTheMainQueue) {
+    gLoads.clear();
+    gLayoutFlags.clear();
+    printed();
+    EXPECT_FALSE(SceneDataSheet::requestEmptyLoad());  // no loader
+    MapServiceHooks hooks;
+    hooks.loaderCommand41 = [](const FixedName& name) -> std::uint32_t {
+        gLoads.push_back(name);
+        return 5;
+    };
+    hooks.setLayoutSystemFlag = [](bool on) { gLayoutFlags.push_back(on); };
+    setMapServiceHooks(hooks);
+    FixedName marked = FixedName::fromText("x");
+    gLoads.push_back(marked);
+    EXPECT_TRUE(SceneDataSheet::requestEmptyLoad());
+    ASSERT_EQ(2u, gLoads.size());
+    EXPECT_EQ(FixedName{}, gLoads[1]);
+    DelegateQueue queue(nullptr, 4096);
+    gTestMainQueue = &queue;
+    setMainQueueSource([]() { return gTestMainQueue; });
+    EXPECT_TRUE(SceneDataSheet::postLayoutSystemFlag(7));
+    EXPECT_TRUE(SceneDataSheet::postLayoutSystemFlag(0));
+    EXPECT_EQ((std::vector<bool>{true, false}), gLayoutFlags);
+    setMainQueueSource(nullptr);
+    gTestMainQueue = nullptr;
+    setMapServiceHooks(MapServiceHooks{});
+}
 }  // namespace
 }  // namespace vireo::scene::test
 
@@ -549,9 +616,9 @@ TEST_F(SceneDataSheetTest, PathEdgeCommandClosesAndOpensAnEdge) {
     loadDemoTables();
     SceneDataSheet sheet;
     setCurrentDataSheet(&sheet);
-    post208(0, 0);  // no path searches yet
-    EXPECT_EQ(nullptr, sheet.getPathSearch(0));
-    sheet.createPathSearches();
+    post208(0, 0);  // the searches hold no graph yet
+    ASSERT_NE(nullptr, sheet.getPathSearch(0));  // made by the construction
+    sheet.createPathSearches();                  // and made again
     ASSERT_NE(nullptr, sheet.getPathSearch(2));
     EXPECT_EQ(nullptr, sheet.getPathSearch(3));
     ASSERT_NE(nullptr, sheet.getPathRequests());

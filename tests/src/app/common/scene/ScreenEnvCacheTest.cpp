@@ -119,6 +119,34 @@ TEST(SceneDataSheetHelpers, VectorsMatricesAndWords) {
     EXPECT_EQ(44u, words[4]);
 }
 
+TEST(SceneDataSheetHelpers, LaneDivisionSignSelectionFloorAndWordBits) {
+    const Math::Vector q = divideComponents(Math::Vector(1, -6, 9, 2), Math::Vector(2, 3, -3, 0.5f));
+    EXPECT_EQ(0.5f, q.x);
+    EXPECT_EQ(-2.0f, q.y);
+    EXPECT_EQ(-3.0f, q.z);
+    EXPECT_EQ(4.0f, q.w);
+    // Zero (and negative zero) counts as not negative.
+    const Math::Vector s = selectBySign(Math::Vector(-1, 0, -0.0f, 5), Math::Vector(10, 11, 12, 13),
+                                        Math::Vector(20, 21, 22, 23));
+    EXPECT_EQ(10.0f, s.x);
+    EXPECT_EQ(21.0f, s.y);
+    EXPECT_EQ(22.0f, s.z);
+    EXPECT_EQ(23.0f, s.w);
+    const struct {
+        float in, out;
+    } floors[] = {{1.5f, 1.0f}, {-1.5f, -2.0f}, {-2.0f, -2.0f}, {0.25f, 0.0f}, {1e20f, 1e20f}};
+    for (const auto& c : floors) EXPECT_EQ(c.out, floorFloat(c.in)) << c.in;
+
+    const std::uint32_t words[4] = {0x1u, 0x80000000u, 0u, 0x10u};
+    const FourWords copy = copyFourWords(words);
+    EXPECT_EQ(0, std::memcmp(copy.words, words, sizeof words));
+    EXPECT_TRUE(testBitInWords(words, 0));
+    EXPECT_FALSE(testBitInWords(words, 1));
+    EXPECT_TRUE(testBitInWords(words, 63));
+    EXPECT_FALSE(testBitInWords(words, 64));
+    EXPECT_TRUE(testBitInWords(words, 100));
+}
+
 TEST(SceneDataSheetHelpers, SearchItemGettersReadTheLowByteAndBitsTwentyToTwentySeven) {
     std::uint32_t row[8];
     for (std::uint32_t k = 0; k < 8; ++k) row[k] = ((0x10u + k) << 20) | (0xA0u + k) | 0x0FF00u | 0xF0000000u;
