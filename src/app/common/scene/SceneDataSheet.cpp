@@ -7,6 +7,7 @@
 #include <app/common/scene/ScenePathDebugView.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 
+#include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Lay/Default/Misc/SeamlessMap/LayToolSeamlessMapController.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -173,7 +174,8 @@ SceneDataSheet::SceneDataSheet()
       screenEnvSchedules(std::make_unique<ScreenEnvSchedule[]>(kScheduleCount)),
       environmentManager(std::make_unique<SceneEnvironmentManager>()) {
     std::memset(static_cast<void*>(npcTables.get()), 0, sizeof(SceneNpcTables));
-    debugPrintf("SceneDataSheet Addr[0x%08x]\n", std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
+    Varn::Kiva::Engine::Fw::frameworkLogf(2, "SceneDataSheet Addr[0x%08x]\n",
+                                          std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
     // The engine's space once the engine memory is up; the global space before (tools, tests).
     Mem::Space* space = Mem::GetDefaultSpace() != nullptr ? Mem::GetDefaultSpace() : Mem::GetGlobalSpace();
     void* block = space->Allocate(sizeof(SeamlessMap), "Vireo.Scene");

@@ -1,5 +1,6 @@
 // The scene data sheet over the demo sheets (written with vireo-pack's sheet writer and
 // loaded with the registry's schemas), its instance table and its command ring.
+#include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldSuspendSave.h>
@@ -77,12 +78,21 @@ protected:
     std::vector<std::unique_ptr<VireoLayoutInstanceObject>> instances_;
 };
 
+std::vector<std::pair<std::string, std::int32_t>> gFrameworkLog;
+
 TEST_F(SceneDataSheetTest, ConstructionResolvesTheTablesInOrderAndReadsTheConstants) {
     loadDemoTables();
     printed();
+    gFrameworkLog.clear();
+    Varn::Kiva::Engine::Fw::setFrameworkLogHandler(
+        [](const char* text, std::int32_t level) { gFrameworkLog.emplace_back(text, level); });
     SceneDataSheet sheet;
+    Varn::Kiva::Engine::Fw::setFrameworkLogHandler(nullptr);
     const std::string log = printed();
-    EXPECT_NE(log.find("SceneDataSheet Addr[0x"), std::string::npos);
+    ASSERT_EQ(1u, gFrameworkLog.size());
+    EXPECT_EQ(0u, gFrameworkLog[0].first.find("SceneDataSheet Addr[0x"));
+    EXPECT_EQ('\n', gFrameworkLog[0].first.back());
+    EXPECT_EQ(2, gFrameworkLog[0].second);
     EXPECT_NE(log.find("ef <"), std::string::npos);
     EXPECT_STREQ("r_script", SceneDataSheet::tableName(0));
     EXPECT_STREQ("r_attreff", SceneDataSheet::tableName(3));
