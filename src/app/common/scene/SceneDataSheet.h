@@ -17,6 +17,7 @@
 #include <app/common/scene/SceneDataSheetActivation.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/ScreenEnvCache.h>
+#include <app/common/scene/SceneDataSheetUtil.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -175,6 +176,20 @@ public:
     // flag to flag != 0; false without a main queue.
     static bool postLayoutSystemFlag(std::int32_t flag);
 
+    // ---- Small operations of scripts and the field (SceneDataSheetApi.cpp) ----
+    // The vector a script stores for the layout's probe.
+    void setProbeVector(const float vector[4]);
+    // While a map is loaded, the layout manager's probe takes the matrix's translation as
+    // vector 1 and the stored vector as vector 0 (one log line without a probe). matrix.
+    const Varn::Kiva::Engine::Math::Matrix44& applyProbeVectors(const Varn::Kiva::Engine::Math::Matrix44& matrix);
+    float probeVector[4] = {0, 0, 0, 0};
+    // The sound layout controller applies scene "s%05d" of number; false without one.
+    static bool setSoundLayoutScene(std::int32_t number);
+    // The layout manager (no debug hook is installed in this build); null without a map.
+    ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutManager* getLayoutManagerChecked() const {
+        return getLayoutManager();
+    }
+
     // ---- Map state ----
     // The loader serving the map being entered (asyncLoader), else the default one; null
     // when neither is there.
@@ -233,13 +248,17 @@ public:
     // ---- NPC and encounter definitions ----
     // The definition sheets among the table handles.
     NpcTableSheets npcTableSheets() const;
-    void loadNpcTables() { scene::loadNpcTables(*npcTables, npcTableSheets()); }
+    // Fills the arrays, then points the mission NPCs at the one mission hook (the field's
+    // object activator is not built: the activation records keep none, one log line).
+    void loadNpcTables();
     void clearNpcTables() { scene::clearNpcTables(*npcTables); }
     // Resolves the tables again, then rebuilds keeping list membership and run-time fields.
     void reloadNpcTables();
     bool registerRareEncounter(std::int32_t area, const FixedName& name) {
         return scene::registerRareEncounter(*npcTables, tables[kTableBtSceneSchedule], area, name);
     }
+    // The mission NPCs' hook, set by loadNpcTables; null before.
+    DespairNpcHook* missionNpcHook = nullptr;
     const SceneNpcTables& npcs() const { return *npcTables; }
     SceneNpcTables& npcs() { return *npcTables; }
 

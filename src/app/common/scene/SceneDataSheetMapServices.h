@@ -142,6 +142,8 @@ struct MapServiceHooks {
     // ---- Layout system (appended) ----
     // Sets the layout system's manager flag (main thread).
     void (*setLayoutSystemFlag)(bool on) = nullptr;
+    // The layout manager's probe object: vector 0 and vector 1.
+    void (*setLayoutProbeVectors)(const float vector0[4], const float vector1[4]) = nullptr;
 };
 void setMapServiceHooks(const MapServiceHooks& hooks);
 const MapServiceHooks& mapServiceHooks();

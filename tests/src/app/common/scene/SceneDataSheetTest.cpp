@@ -504,6 +504,39 @@ TEST_F(SceneDataSheetTest, LayoutWorkGoesToTheMainQueueOrIsRefusedWithoutOne) {
     gTestMainQueue = nullptr;
 }
 
+std::vector<std::vector<float>> gProbe;
+
+TEST_F(SceneDataSheetTest, ProbeVectorsReachTheLayoutOnlyWithALoadedMap) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    gProbe.clear();
+    MapServiceHooks hooks;
+    hooks.setLayoutProbeVectors = [](const float v0[4], const float v1[4]) {
+        gProbe.push_back({v0[0], v0[1], v0[2], v0[3], v1[0], v1[1], v1[2], v1[3]});
+    };
+    setMapServiceHooks(hooks);
+    const float stored[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+    sheet.setProbeVector(stored);
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    m.row[3] = Varn::Kiva::Engine::Math::Vector(4, 5, 6, 1);
+    EXPECT_EQ(&m, &sheet.applyProbeVectors(m));
+    EXPECT_TRUE(gProbe.empty());  // no map
+    sheet.setMapLoaded(1, 0);
+    EXPECT_EQ(&m, &sheet.applyProbeVectors(m));
+    ASSERT_EQ(1u, gProbe.size());
+    EXPECT_EQ((std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f, 4, 5, 6, 1}), gProbe[0]);
+    setMapServiceHooks(MapServiceHooks{});
+    EXPECT_EQ(&m, &sheet.applyProbeVectors(m));  // no probe: said once, nothing set
+    EXPECT_EQ(1u, gProbe.size());
+    // Without a sound layout controller the scene's sounds are not applied.
+    EXPECT_FALSE(SceneDataSheet::setSoundLayoutScene(12));
+    // The definitions point the mission NPCs at the one hook.
+    EXPECT_EQ(nullptr, sheet.missionNpcHook);
+    sheet.loadNpcTables();
+    EXPECT_EQ(&DespairNpcHook::instance(), sheet.missionNpcHook);
+}
+
 std::vector<FixedName> gLoads;
 std::vector<bool> gLayoutFlags;
 
