@@ -17,6 +17,7 @@
 #include <app/common/scene/SceneDataSheetActivation.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/ScreenEnvCache.h>
+#include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/SceneDataSheetUtil.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -345,6 +346,8 @@ public:
     ScreenEnvCacheContainer screenEnvCache;
     float boxBlendDuration = 1.0f;
     float boxBlendElapsed = 0.0f;
+    // Handed to the world clock's time-jump notices by the game.
+    ScreenEnvTimeJumListener timeJumpListener;
     std::int32_t inCharaFieldId = -1;
     // The scene-attribute (weather) blend, in seconds.
     float attributeBlendElapsed = 0.0f;
