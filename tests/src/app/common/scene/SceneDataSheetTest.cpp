@@ -352,6 +352,10 @@ TEST_F(SceneDataSheetTest, TheRingHoldsSixHundredThirtyNineAndRefusesTheNext) {
     // The id pushers answer 0 (refused) and give their id back.
     EXPECT_EQ(0, ring.pushDeactivateChara(n("d"), 0));
     EXPECT_EQ(0, ring.pushActivateChara(n("a"), nullptr, FixedName{}, nullptr, 0));
+    // A refused creation is not counted by its owner, which would wait for it.
+    SheetCommandCounterOwner owner;
+    EXPECT_EQ(0, ring.pushActivateChara(n("a"), nullptr, FixedName{}, &owner, 0));
+    EXPECT_EQ(0, owner.groupValue);
     EXPECT_EQ(639, ring.pendingCount());
 
     RecordingTarget target;
