@@ -184,6 +184,9 @@ public:
     // vector 1 and the stored vector as vector 0 (one log line without a probe). matrix.
     const Varn::Kiva::Engine::Math::Matrix44& applyProbeVectors(const Varn::Kiva::Engine::Math::Matrix44& matrix);
     float probeVector[4] = {0, 0, 0, 0};
+    // Attaches a temporary VFX actor resolved from the current layout and name; the game's
+    // VFX actors are not built: false, with one log line.
+    static bool createVfxActor(const FixedName& name);
     // The sound layout controller applies scene "s%05d" of number; false without one.
     static bool setSoundLayoutScene(std::int32_t number);
     // The layout manager (no debug hook is installed in this build); null without a map.

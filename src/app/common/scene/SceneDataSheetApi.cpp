@@ -40,6 +40,13 @@ const Varn::Kiva::Engine::Math::Matrix44& SceneDataSheet::applyProbeVectors(
     return matrix;
 }
 
+bool SceneDataSheet::createVfxActor(const FixedName& name) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        debugPrintf("[SceneDataSheet] no VFX actors: <%.15s> is not attached\n", name.chars);
+    return false;
+}
+
 bool SceneDataSheet::setSoundLayoutScene(std::int32_t number) {
     sound::SoundLayoutController* controller = sound::getSoundLayoutController();
     if (controller == nullptr) {

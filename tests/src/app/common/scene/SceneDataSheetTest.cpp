@@ -533,8 +533,10 @@ TEST_F(SceneDataSheetTest, ProbeVectorsReachTheLayoutOnlyWithALoadedMap) {
     setMapServiceHooks(MapServiceHooks{});
     EXPECT_EQ(&m, &sheet.applyProbeVectors(m));  // no probe: said once, nothing set
     EXPECT_EQ(1u, gProbe.size());
-    // Without a sound layout controller the scene's sounds are not applied.
+    // Without a sound layout controller the scene's sounds are not applied; without VFX
+    // actors nothing is attached.
     EXPECT_FALSE(SceneDataSheet::setSoundLayoutScene(12));
+    EXPECT_FALSE(SceneDataSheet::createVfxActor(FixedName::fromText("vfx_a")));
     // The definitions point the mission NPCs at the one hook.
     EXPECT_EQ(nullptr, sheet.missionNpcHook);
     sheet.loadNpcTables();
