@@ -8,11 +8,14 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "KvqWriter.h"
 #include "SceneFixture.h"
@@ -119,6 +122,39 @@ TEST_F(SceneDataSheetTest, ConstructionResolvesTheTablesInOrderAndReadsTheConsta
     EXPECT_EQ(nullptr, sheet.getLayoutManager());
     EXPECT_EQ(0, sheet.cubeMapEnv.boxIndex);
     EXPECT_EQ(0, sheet.cubeMapChr.prevBoxIndex);
+}
+
+// Built on one thread (the resident initialiser's), then used and destroyed on another; the
+// locked position read runs from a third while the owner holds the instance lock.
+TEST_F(SceneDataSheetTest, BuiltOnOneThreadUsedOnAnotherWithThePositionReadLocked) {
+    loadDemoTables();
+    std::unique_ptr<SceneDataSheet> sheet;
+    std::thread resident([&] { sheet = std::make_unique<SceneDataSheet>(); });
+    resident.join();
+    ASSERT_NE(nullptr, sheet);
+    VireoLayoutInstanceObject* marker = make("pm_gate", 1);
+    marker->worldMatrix.row[3] = Varn::Kiva::Engine::Math::Vector(7, 8, 9, 1);
+    ASSERT_TRUE(sheet->addMapInstance(3, 1, marker));
+    sheet->setMapLoaded(2, 0);
+    sheet->onFrameUpdate(1);
+
+    ThreadUtil::MutexEx::lock(sheet->getInstanceLock());
+    std::atomic<bool> done{false};
+    float seen[4] = {};
+    std::thread reader([&] {
+        sheet->getInstancePositionLocked(3, "pm_gate", seen);
+        done = true;
+    });
+    // The reader waits while the lock is held (bounded: it must not finish in this window).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());
+    ThreadUtil::MutexEx::unlock(sheet->getInstanceLock());
+    reader.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(7.0f, seen[0]);
+    EXPECT_EQ(9.0f, seen[2]);
+    sheet->clearMapInstances();
+    sheet.reset();
 }
 
 TEST_F(SceneDataSheetTest, TheLoaderIsTheZonesWhileOneIsSetElseTheDefault) {
