@@ -334,13 +334,16 @@ public:
     loader::AsyncLoader* asyncLoader = nullptr;  // set while a zone is entered
     std::int32_t loadStage = 0;
     float loadTimeScale = 2.0f;
-    // Read by field code; its lock must be free when the data sheet goes.
+    // Read by field code; its lock must be free when the data sheet goes. The first word of
+    // its 20 flag bytes is the mask of player state bits the encounters read.
     struct SharedState {
         std::uint32_t words[3] = {};
         ThreadUtil::MutexEx lock;
-        std::uint8_t flags[20] = {};
+        std::uint32_t mask = 0;
+        std::uint8_t flags[16] = {};
     };
     std::unique_ptr<SharedState> sharedState;
+    std::uint32_t sharedStateMask() const { return sharedState ? sharedState->mask : 0; }
     std::vector<std::uint8_t> workBuffer;
     std::uint32_t sheetFlags = kFlagFirstZone;
     SceneDataSheetCommandRing commandRing;
@@ -862,7 +865,6 @@ public:
     std::int32_t enableSwitch1 = 1, enableSwitch2 = 1;
     std::int32_t forceSwitch = 0;
     std::uint32_t blockMask = 0;
-    std::uint32_t sharedStateMask = 0;  // player state bits that do not count
     std::int64_t accumulatedTime = 0;
     float deathZoneWait = 0.0f;
     float lastPopPosition[4] = {0, 0, 0, 1};

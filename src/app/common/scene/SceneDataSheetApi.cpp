@@ -62,7 +62,7 @@ bool SceneDataSheet::setSoundLayoutScene(std::int32_t number) {
 float AutoActivateInfo::getPopSeconds() const {
     constexpr float kNotNow = 100.0f;
     const SceneDataSheet* sheet = getCurrentDataSheet();
-    const std::uint32_t mask = sheet != nullptr ? sheet->sharedStateMask : 0;
+    const std::uint32_t mask = sheet != nullptr ? sheet->sharedStateMask() : 0;
     const std::uint32_t player = sceneEncountField().playerStateFlags();
     if ((player & mask) != 0 || (player & SceneDataSheet::kPlayerEncountBit) == 0 || state > 4) return kNotNow;
     return float(double(timer) / 300000.0);

@@ -393,10 +393,10 @@ TEST_F(SceneDataSheetAutoEncountTest, PopSecondsAreTheTimerOnlyWhileThePlayerMay
     for (const auto& c : cases) {
         field_.eligible = c.eligible;
         r->state = c.state;
-        sheet_->sharedStateMask = c.mask;
+        sheet_->sharedState->mask = c.mask;
         EXPECT_FLOAT_EQ(c.seconds, r->getPopSeconds()) << c.eligible << " " << c.state << " " << c.mask;
     }
-    sheet_->sharedStateMask = 0;
+    sheet_->sharedState->mask = 0;
     r->state = 1;
     setCurrentDataSheet(nullptr);
 }
