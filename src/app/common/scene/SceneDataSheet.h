@@ -177,6 +177,25 @@ public:
     // flag to flag != 0; false without a main queue.
     static bool postLayoutSystemFlag(std::int32_t flag);
 
+    // ---- The normal activation (SceneDataSheetApi.cpp) ----
+    // The activation that is not automatic: its name, a counter, its area (vectors A and C of
+    // the area source) and the shape its dummy folder carries, taken from shapeSource.
+    struct NormalActivateInfo {
+        FixedName names[2] = {};
+        std::int32_t counter = -1;
+        std::int32_t second = -1;
+        std::int32_t zero = 0;
+        Layout::VireoLayoutInstanceDummySharedFolder dummyFolder;
+        float area[2][4] = {};  // vectors A and C
+        ISceneEncountAreaSource* shapeSource = nullptr;  // borrowed; null: the shape stays
+        bool started = false;
+    };
+    // The record takes name, counter 0xfffffff and the shape of its shape source, and starts.
+    void startNormalActivation(const FixedName& name);
+    // Vectors A and C of source (null: nothing) into the record.
+    void captureNormalArea(ISceneEncountAreaSource* source);
+    NormalActivateInfo normalActivation;
+
     // ---- Small operations of scripts and the field (SceneDataSheetApi.cpp) ----
     // The vector a script stores for the layout's probe.
     void setProbeVector(const float vector[4]);

@@ -23,6 +23,19 @@ void SceneDataSheet::loadNpcTables() {
     missionNpcHook = &DespairNpcHook::instance();
 }
 
+void SceneDataSheet::startNormalActivation(const FixedName& name) {
+    normalActivation.names[0] = name;
+    normalActivation.counter = 0xfffffff;
+    if (normalActivation.shapeSource != nullptr) normalActivation.shapeSource->shape(normalActivation.dummyFolder.shape);
+    normalActivation.started = true;
+}
+
+void SceneDataSheet::captureNormalArea(ISceneEncountAreaSource* source) {
+    if (source == nullptr) return;
+    source->vector(0, normalActivation.area[0]);
+    source->vector(2, normalActivation.area[1]);
+}
+
 void SceneDataSheet::setProbeVector(const float vector[4]) {
     std::memcpy(probeVector, vector, sizeof probeVector);
 }

@@ -544,6 +544,46 @@ TEST_F(SceneDataSheetTest, LayoutWorkGoesToTheMainQueueOrIsRefusedWithoutOne) {
     gTestMainQueue = nullptr;
 }
 
+// An area whose vector k is (k, 10k, 100k, 1) and whose shape is (2, 4, 6, 8).
+class AreaSource : public ISceneEncountAreaSource {
+public:
+    FixedName name() override { return FixedName::fromText("area"); }
+    void vector(std::int32_t which, float out[4]) override {
+        const float k = float(which);
+        out[0] = k, out[1] = 10 * k, out[2] = 100 * k, out[3] = 1;
+    }
+    float multiplier() override { return 1.0f; }
+    std::int32_t integer() override { return 0; }
+    std::int32_t areaId() override { return 0; }
+    void shape(float out[4]) override { out[0] = 2, out[1] = 4, out[2] = 6, out[3] = 8; }
+};
+
+TEST_F(SceneDataSheetTest, TheNormalActivationTakesItsNameShapeAndAreaVectorsAAndC) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    SceneDataSheet::NormalActivateInfo& record = sheet.normalActivation;
+    EXPECT_EQ(-1, record.counter);
+    EXPECT_EQ(-1, record.second);
+    EXPECT_TRUE(record.names[0].isEmpty());
+    sheet.startNormalActivation(FixedName::fromText("act_a"));  // no shape source: shape kept
+    EXPECT_TRUE(record.started);
+    EXPECT_EQ(0xfffffff, record.counter);
+    EXPECT_STREQ("act_a", record.names[0].c_str());
+    EXPECT_EQ(0.0f, record.dummyFolder.shape[0]);
+    AreaSource source;
+    record.shapeSource = &source;
+    sheet.startNormalActivation(FixedName::fromText("act_b"));
+    EXPECT_EQ(8.0f, record.dummyFolder.shape[3]);
+    sheet.captureNormalArea(nullptr);
+    EXPECT_EQ(0.0f, record.area[1][0]);
+    sheet.captureNormalArea(&source);
+    EXPECT_EQ(0.0f, record.area[0][0]);    // A
+    EXPECT_EQ(1.0f, record.area[0][3]);
+    EXPECT_EQ(2.0f, record.area[1][0]);    // C, not B
+    EXPECT_EQ(200.0f, record.area[1][2]);
+    record.shapeSource = nullptr;
+}
+
 std::vector<std::vector<float>> gProbe;
 
 TEST_F(SceneDataSheetTest, ProbeVectorsReachTheLayoutOnlyWithALoadedMap) {
