@@ -115,10 +115,8 @@ void ScreenItem::ApplyToEngine(std::uint32_t index) {
 void ScreenItem::ApplyToRenderer(std::uint32_t index) {
     IVfxObject::ICamera* camera = GetCamera(index);
     if (!camera) return;
-    Common::Camera::DrawCamera& record = Common::Camera::CurrentDrawCamera();
-    record.view = *camera->GetViewMatrix();
-    record.projection = *camera->GetProjectionMatrix();
-    record.dirty = 0xFFFFFFFFu;
+    Common::Camera::SetDrawCameraMatrices(Common::Camera::CurrentDrawCamera(), *camera->GetViewMatrix(),
+                                          *camera->GetProjectionMatrix());
 }
 
 // ---- ScreenManager ----
