@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Common/Math/Aabb.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Vfx/RenderInterface/RenderObjects.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/DataReference.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/IVfxModelResourceObject.h>
 
 #include <cstdint>
@@ -14,14 +15,6 @@
 namespace Varn::Kiva::Engine::Vfx::VfxResourceModel {
 
 class VfxMaterialResource;
-
-// A code reference: an object that answers the address and size of the bytes it holds.
-class IDataReference {
-public:
-    virtual ~IDataReference() = default;
-    virtual const void* GetData() const = 0;
-    virtual std::uint32_t GetSize() const = 0;
-};
 
 class VfxShader : public IVfxModelResourceObject {
 public:
