@@ -56,13 +56,6 @@ private:
     std::vector<std::unique_ptr<Ref>> refs_;
 };
 
-class BoxedBuffer : public VRM::VfxPrimitiveBuffer {
-public:
-    const Aabb* GetQuantisationBox() const override { return hasBox ? &box : nullptr; }
-    Aabb box{};
-    bool hasBox = false;
-};
-
 class VfxBufferTest : public VfxModelDevice {
 protected:
     void SetUp() override {
@@ -83,7 +76,8 @@ protected:
         owner_.vertexCount = vertices;
     }
     VfxVertexDeclaration declaration_{};
-    BoxedBuffer owner_;
+    VRM::VfxSinglePrimitiveBuffer owner_;
+    VMath::Aabb box_{};
 };
 
 template <class T>
@@ -116,9 +110,9 @@ TEST_F(VfxBufferTest, QuantisedPositionsReadThroughTheBox) {
         declaration_.Release();
         declaration_.Reset();
         Layout(VRM::kSemanticPosition, c.type, std::uint8_t(c.type == 0 ? 3 : 4), std::uint8_t(c.bytes.size()), 1);
-        owner_.hasBox = c.box;
+        owner_.quantisationBox = c.box ? &box_ : nullptr;
         // The box of the example: (-1, -2, -4) to (1, 2, 4), its scale 1/32767.
-        owner_.box.set(VMath::Vector(-1, -2, -4, 0), VMath::Vector(1, 2, 4, 1.0f / 32767));
+        box_.set(VMath::Vector(-1, -2, -4, 0), VMath::Vector(1, 2, 4, 1.0f / 32767));
         VfxVertexBuffer b;
         b.Reset();
         b.owner = &owner_;
@@ -134,8 +128,8 @@ TEST_F(VfxBufferTest, QuantisedPositionsReadThroughTheBox) {
 TEST_F(VfxBufferTest, ANaNBoxReadsUnscaled) {
     const std::vector<std::uint8_t> bytes = Bytes<std::int16_t>({100, 200, 300, 0});
     Layout(VRM::kSemanticPosition, 3, 3, 8, 1);
-    owner_.hasBox = true;
-    owner_.box.set(VMath::Vector(std::nanf(""), 0, 0, 0), VMath::Vector(1, 1, 1, 1));
+    owner_.quantisationBox = &box_;
+    box_.set(VMath::Vector(std::nanf(""), 0, 0, 0), VMath::Vector(1, 1, 1, 1));
     VfxVertexBuffer b;
     b.Reset();
     b.owner = &owner_;
