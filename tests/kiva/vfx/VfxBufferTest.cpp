@@ -21,41 +21,6 @@ using VRM::VfxVertexBuffer;
 using VRM::VfxVertexDeclaration;
 using VRM::VfxVertexElement;
 
-// A model image in a block that can move: references answer the block's current address.
-class MovingAllocator : public VRM::IBufferAllocator {
-public:
-    explicit MovingAllocator(std::vector<std::uint8_t> bytes) : block_(std::move(bytes)) {}
-    const void* GetBlockBase(std::uint32_t, std::uint32_t, const char* label) override {
-        lastLabel = label;
-        return block_.data();
-    }
-    VRM::IDataReference* MakeReference(std::uintptr_t offset) override {
-        refs_.push_back(std::make_unique<Ref>(this, offset));
-        ++live;
-        return refs_.back().get();
-    }
-    void ReleaseReference(VRM::IDataReference*) override { --live; }
-    void Move() {
-        std::vector<std::uint8_t> moved(block_);
-        std::fill(block_.begin(), block_.end(), 0xEE);
-        block_.swap(moved);
-    }
-    std::uint8_t* Data() { return block_.data(); }
-    int live = 0;
-    const char* lastLabel = nullptr;
-
-private:
-    struct Ref : VRM::IDataReference {
-        Ref(MovingAllocator* a, std::uintptr_t o) : owner(a), offset(o) {}
-        const void* GetData() const override { return owner->block_.data() + offset; }
-        std::uint32_t GetSize() const override { return 0; }
-        MovingAllocator* owner;
-        std::uintptr_t offset;
-    };
-    std::vector<std::uint8_t> block_;
-    std::vector<std::unique_ptr<Ref>> refs_;
-};
-
 class VfxBufferTest : public VfxModelDevice {
 protected:
     void SetUp() override {
