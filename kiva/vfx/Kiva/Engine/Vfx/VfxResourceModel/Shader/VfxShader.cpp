@@ -159,6 +159,11 @@ void VfxShader::CreateDeviceShadersFromReferences(const IDataReference* vertex, 
     if (pixel && pixel->GetData()) pixelShader_ = core->CreatePixelShader(pixel->GetData(), pixel->GetSize());
 }
 
+void VfxShader::SetHeaders(const void* vertexHeader, const void* pixelHeader) {
+    if (vertexHeader) std::memcpy(vertexHeader_, vertexHeader, kHeaderSize);
+    if (pixelHeader) std::memcpy(pixelHeader_, pixelHeader, kHeaderSize);
+}
+
 bool VfxShader::Initialize(const VfxMaterialResource& material, const char* const* samplerNames) {
     if (!vertexShader_ || !pixelShader_) return false;
     Setup_(material, samplerNames);

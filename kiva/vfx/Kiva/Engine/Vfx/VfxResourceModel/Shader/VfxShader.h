@@ -118,6 +118,8 @@ public:
     EngineObject GetPixelShader() const { return pixelShader_; }
     bool HasLightBlocks() const { return vertexLights_ || pixelLights_ || limitedLight_; }
     const std::uint8_t* GetVertexHeader() const { return vertexHeader_; }
+    // The built-in programs come without headers; their owners write them afterwards.
+    void SetHeaders(const void* vertexHeader, const void* pixelHeader);
     const std::uint8_t* GetPixelHeader() const { return pixelHeader_; }
 
     std::uint8_t GetVertexEntryCount() const { return vertexCount_; }

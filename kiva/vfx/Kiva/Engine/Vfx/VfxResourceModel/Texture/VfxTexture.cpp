@@ -37,6 +37,12 @@ bool VfxTexture::AttachDeviceTexture(EngineObject texture) {
     return true;
 }
 
+bool VfxTexture::AdoptDeviceTexture(EngineObject texture) {
+    AttachDeviceTexture(texture);
+    if (texture) flags_ |= kOwned;
+    return true;
+}
+
 void VfxTexture::ReplaceDeviceTexture(EngineObject texture) {
     if (flags_ & kOwned) Common::Io::StopProgram("[VfxTexture] can't change.");
     device_ = texture;

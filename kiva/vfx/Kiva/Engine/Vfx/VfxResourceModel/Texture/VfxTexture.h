@@ -29,6 +29,8 @@ public:
     void CreateDeviceTexture(std::uint32_t imageSize);
     // Borrowed; a second device texture stops the program ("multiple create texture.").
     bool AttachDeviceTexture(EngineObject texture);
+    // A device texture made elsewhere that this one now owns (a second one stops as above).
+    bool AdoptDeviceTexture(EngineObject texture);
     // Swaps a borrowed texture; an owned one stops the program ("can't change.").
     void ReplaceDeviceTexture(EngineObject texture);
     bool HasFormatCode9() const;
