@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         } else {
             namespace L = Varn::Kiva::Engine::Vfx::ResourceLoader::Model;
-            L::LoadedModelImage* loaded = L::ModelLoader::LoadFromMemory(image.data(), std::uint32_t(size), 0);
+            L::LoadedModelImage* loaded =
+                L::ModelLoader::LoadFromMemory(image.data(), std::uint32_t(size), 0);
             if (!loaded) break;
             if (VRM::VfxModelBuilder::BuildFromLoadedImage(model, *loaded, a, base)) {
                 VRM::VfxModelBuilder::LinkFromLoadedImage(model, *loaded);

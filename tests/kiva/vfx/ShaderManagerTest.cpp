@@ -1,9 +1,6 @@
 // The effect shader manager on the stand-in device: built-in layouts, materials and textures,
 // parameter helpers, the radial-blur pass with its state save and restore, and the dummy
 // screen item.
-#include "LogCapture.h"
-#include "VfxModelFixture.h"
-
 #include <Kiva/Engine/Vfx/Kax/Draw/DummyScreenItem.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/Shader/RadialBlurShader.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/Shader/ShaderManager.h>
@@ -13,6 +10,9 @@
 
 #include <cstring>
 #include <memory>
+
+#include "LogCapture.h"
+#include "VfxModelFixture.h"
 
 namespace {
 
@@ -125,9 +125,9 @@ TEST_F(ShaderManagerTest, RadialBlurInitialiseMakesItsPartsAndTheParameterTextur
     EXPECT_EQ(I().indexBuffer->GetSize(Blur().GetMeshIndexBuffer()), 512u);
     auto* fill = static_cast<const float*>(I().vertexBuffer->Lock(Blur().GetFillBuffer(), 0, 144));
     ASSERT_NE(fill, nullptr);
-    EXPECT_EQ(fill[9 * 2 + 0], 1.0f);   // vertex 2 at (1, -1, 0)
+    EXPECT_EQ(fill[9 * 2 + 0], 1.0f);  // vertex 2 at (1, -1, 0)
     EXPECT_EQ(fill[9 * 2 + 1], -1.0f);
-    EXPECT_EQ(fill[9 * 3 + 8], 1.0f);   // vertex 3 at v = 1
+    EXPECT_EQ(fill[9 * 3 + 8], 1.0f);  // vertex 3 at v = 1
     I().vertexBuffer->Unlock(Blur().GetFillBuffer());
     // The parameter texture: 4 x 4 texels of red 255 and 128 elsewhere.
     auto* texture = static_cast<RI::Texture*>(Blur().GetParameterTexture()->GetDeviceTexture());
@@ -170,21 +170,23 @@ TEST_F(ShaderManagerTest, RadialBlurCopiesTargetsDrawsTheFanAndRestoresStates) {
     const auto journal = probe::journal();
     std::vector<probe::Op> order;
     for (const probe::Entry& e : journal)
-        if (e.op == probe::Op::StretchRect || e.op == probe::Op::BeginScene || e.op == probe::Op::DrawIndexed ||
-            e.op == probe::Op::EndScene)
+        if (e.op == probe::Op::StretchRect || e.op == probe::Op::BeginScene ||
+            e.op == probe::Op::DrawIndexed || e.op == probe::Op::EndScene)
             order.push_back(e.op);
     // The engine draws plain primitives through its sequential index buffer.
-    EXPECT_EQ(order, (std::vector<probe::Op>{probe::Op::StretchRect, probe::Op::BeginScene, probe::Op::DrawIndexed,
-                                              probe::Op::EndScene}));
+    EXPECT_EQ(order, (std::vector<probe::Op>{probe::Op::StretchRect, probe::Op::BeginScene,
+                                             probe::Op::DrawIndexed, probe::Op::EndScene}));
     const auto draws = Entries(probe::Op::DrawIndexed);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].value, 2u);  // a fan of four vertices
     bool fillStream = false;
-    for (const probe::Entry& e : Entries(probe::Op::SetStreamSource)) fillStream |= e.index == 0 && e.stride == 36;
+    for (const probe::Entry& e : Entries(probe::Op::SetStreamSource))
+        fillStream |= e.index == 0 && e.stride == 36;
     EXPECT_TRUE(fillStream);
     auto* layout = static_cast<RI::VertexDeclaration*>(manager_->GetLayout(1).declaration);
     bool declared = false;
-    for (const probe::Entry& e : Entries(probe::Op::SetVertexDeclaration)) declared |= e.object == layout->declaration;
+    for (const probe::Entry& e : Entries(probe::Op::SetVertexDeclaration))
+        declared |= e.object == layout->declaration;
     EXPECT_TRUE(declared);
     EXPECT_EQ(Count(probe::Op::SetRenderTarget) > 0, true);
     // Quality 3: the pixel shader of material 3.

@@ -2,9 +2,6 @@
 // through a reference that follows a move, the position and normal readers with their
 // quantisation box, bounds, clones, release against the render-state cache, and the
 // declaration's semantic and usage mappings with their limits.
-#include "LogCapture.h"
-#include "VfxModelFixture.h"
-
 #include <Kiva/Engine/Vfx/VfxResourceModel/DataReference.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/PrimitiveBuffer/VfxPrimitiveBuffer.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/VertexBuffer/VfxVertexBuffer.h>
@@ -12,6 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "LogCapture.h"
+#include "VfxModelFixture.h"
 
 namespace {
 
@@ -66,7 +66,11 @@ TEST_F(VfxBufferTest, QuantisedPositionsReadThroughTheBox) {
         {3, Bytes<std::int16_t>({-32767, 0, 16384, 0}), false, 4, {-32767, 0, 16384, -9}},
         {9, Bytes<std::int16_t>({32767, -32767, 0, 32767}), true, 4, {1.0f / 32767, -2.0f / 32767, 0, 1}},
         {9, Bytes<std::int16_t>({32767, -32767, 0, 32767}), false, 4, {1, -1, 0, 1}},
-        {7, Bytes<std::uint16_t>({0x3C00, 0x0001, 0x7C00, 0xC000}), true, 4, {1.0f, std::ldexp(1.0f, -24), inf, -2}},
+        {7,
+         Bytes<std::uint16_t>({0x3C00, 0x0001, 0x7C00, 0xC000}),
+         true,
+         4,
+         {1.0f, std::ldexp(1.0f, -24), inf, -2}},
         {0, Bytes<float>({1.5f, -2.5f, 3.5f}), true, 3, {1.5f, -2.5f, 3.5f, -9}},
         {6, Bytes<std::uint8_t>({1, 2, 3, 4}), true, 0, {-9, -9, -9, -9}},
     };
@@ -74,14 +78,16 @@ TEST_F(VfxBufferTest, QuantisedPositionsReadThroughTheBox) {
         SCOPED_TRACE(int(c.type));
         declaration_.Release();
         declaration_.Reset();
-        Layout(VRM::kSemanticPosition, c.type, std::uint8_t(c.type == 0 ? 3 : 4), std::uint8_t(c.bytes.size()), 1);
+        Layout(VRM::kSemanticPosition, c.type, std::uint8_t(c.type == 0 ? 3 : 4),
+               std::uint8_t(c.bytes.size()), 1);
         owner_.quantisationBox = c.box ? &box_ : nullptr;
         // The box of the example: (-1, -2, -4) to (1, 2, 4), its scale 1/32767.
         box_.set(VMath::Vector(-1, -2, -4, 0), VMath::Vector(1, 2, 4, 1.0f / 32767));
         VfxVertexBuffer b;
         b.Reset();
         b.owner = &owner_;
-        ASSERT_TRUE(b.Create(1, std::uint32_t(c.bytes.size()), c.bytes.data(), nullptr, VRM::kBufferUsage, 0));
+        ASSERT_TRUE(
+            b.Create(1, std::uint32_t(c.bytes.size()), c.bytes.data(), nullptr, VRM::kBufferUsage, 0));
         float out[4] = {-9, -9, -9, -9};
         ASSERT_EQ(b.ReadPosition(out, 0), c.components);
         for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(out[i], c.expected[i]) << i;
@@ -216,15 +222,16 @@ TEST_F(VfxBufferTest, ReleasingTheCurrentBuffersNullsTheCache) {
 }
 
 TEST_F(VfxBufferTest, CodeMappings) {
-    const std::uint8_t semantics[][2] = {{10, 0}, {11, 12}, {12, 13}, {13, 1}, {14, 2}, {21, 9}, {22, 14},
-                                         {23, 15}, {24, 16}, {25, 10}, {26, 11}, {5, 5}, {40, 40}};
+    const std::uint8_t semantics[][2] = {{10, 0},  {11, 12}, {12, 13}, {13, 1},  {14, 2}, {21, 9}, {22, 14},
+                                         {23, 15}, {24, 16}, {25, 10}, {26, 11}, {5, 5},  {40, 40}};
     for (const auto& s : semantics) EXPECT_EQ(VRM::MapSemanticCode(s[0]), s[1]) << int(s[0]);
-    const std::int32_t usages[][2] = {{0, 0}, {1, 2}, {2, 8}, {9, 15}, {10, 3}, {11, 4},
+    const std::int32_t usages[][2] = {{0, 0},  {1, 2},  {2, 8},   {9, 15},  {10, 3},  {11, 4},
                                       {12, 1}, {13, 7}, {14, 13}, {15, 14}, {16, -1}, {200, -1}};
     for (const auto& u : usages) EXPECT_EQ(VRM::MapSemanticUsage(std::uint8_t(u[0])), u[1]) << u[0];
     const std::int32_t types[][2] = {{0, 1}, {3, 4}, {6, 6}, {7, 2}, {8, 3}, {9, 0}, {1, -1}};
     for (const auto& t : types) EXPECT_EQ(VRM::MapComponentType(std::uint8_t(t[0])), t[1]) << t[0];
-    const std::uint8_t primitives[][2] = {{0, 0}, {1, 3}, {2, 1}, {3, 2}, {4, 4}, {5, 5}, {6, 6}, {7, 9}, {255, 9}};
+    const std::uint8_t primitives[][2] = {{0, 0}, {1, 3}, {2, 1}, {3, 2},  {4, 4},
+                                          {5, 5}, {6, 6}, {7, 9}, {255, 9}};
     for (const auto& p : primitives) EXPECT_EQ(VRM::MapPrimitiveType(p[0]), p[1]) << int(p[0]);
     EXPECT_TRUE(std::isnan(VRM::HalfToFloat(0x7E00)));
     EXPECT_EQ(VRM::HalfToFloat(0x8000), -0.0f);

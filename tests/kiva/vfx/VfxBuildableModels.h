@@ -44,9 +44,9 @@ inline VfxModelDescription::NodeValue Value(std::uint8_t kind, std::int16_t b, s
 // Two nodes each carrying a single buffer, two materials sharing "tintColor".
 inline VfxModelDescription MeshModel() {
     VfxModelDescription d;
-    d.names[1] = {"tex0", "tex1"};                          // texture names (kind 1)
+    d.names[1] = {"tex0", "tex1"};                           // texture names (kind 1)
     d.names[5] = {"tintColor", "lightCount", "warpMatrix"};  // parameter names (kind 6)
-    d.names[6] = {"diffuseMap"};                            // sampler names (kind 7)
+    d.names[6] = {"diffuseMap"};                             // sampler names (kind 7)
     VfxModelDescription::Material m0;
     m0.renderState = {2, 1, 0, 1, 0};
     m0.pairs = {0, 0};

@@ -2,10 +2,6 @@
 // and materials from the same content, parameter registration into the shared table, vertex
 // data in place or copied, sprite buffers and their slots, and a table of damaged models that
 // each build refuses with its cause.
-#include "LogCapture.h"
-#include "VfxBuildableModels.h"
-#include "VfxModelFixture.h"
-
 #include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
@@ -19,6 +15,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+
+#include "LogCapture.h"
+#include "VfxBuildableModels.h"
+#include "VfxModelFixture.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ protected:
         return true;
     }
     void FillTextures() {
-        for (std::uint32_t i = 0; i < model_.GetTextureCount(); ++i) model_.GetTextureTable()[i] = &textures_[i];
+        for (std::uint32_t i = 0; i < model_.GetTextureCount(); ++i)
+            model_.GetTextureTable()[i] = &textures_[i];
     }
     static std::uint8_t Slot(const char* name) { return Mat::FindParameterIndex(name); }
     bool Lists(const VRM::VfxMaterialResource& m, std::uint8_t slot) {
@@ -124,7 +125,8 @@ TEST_F(VfxModelBuilderTest, EveryVersionBuildsTheSameModel) {
         EXPECT_TRUE(Lists(m0, Slot("diffuseMapTexMatrix")));
         EXPECT_EQ(Slot("lightCount"), 255);
         EXPECT_EQ(Mat::GetMaterialParameterTable()->GetDescriptor(Slot("warpMatrix"))->sizeCode, 5);
-        EXPECT_EQ(Mat::GetMaterialParameterTable()->GetValue(Slot("tintColor"))[0], 9.0f);  // the last model wins
+        EXPECT_EQ(Mat::GetMaterialParameterTable()->GetValue(Slot("tintColor"))[0],
+                  9.0f);  // the last model wins
         EXPECT_EQ(m0.textureCount, 1);
         EXPECT_EQ(m0.currentTextures[0], &textures_[0]);
         EXPECT_EQ(m1.baseTextures[0], &textures_[1]);
@@ -231,11 +233,22 @@ TEST_F(VfxModelBuilderTest, DamagedModelsAreRefusedWithTheirCause) {
          },
          "form a cycle"},
         {"a node listing itself", [](VfxModelDescription& d) { d.nodes[1].children = {1}; }, "lists child 1"},
-        {"a node listed twice", [](VfxModelDescription& d) { d.nodes[0].children = {1, 1}; }, "listed twice"},
-        {"a child past the nodes", [](VfxModelDescription& d) { d.nodes[0].children = {7}; }, "lists child 7"},
-        {"a sprite entry past the vertex buffers", [](VfxModelDescription& d) { d.spriteBuffers[0].indices = {0, 5}; },
+        {"a node listed twice",
+         [](VfxModelDescription& d) {
+             d.nodes[0].children = {1, 1};
+         },
+         "listed twice"},
+        {"a child past the nodes", [](VfxModelDescription& d) { d.nodes[0].children = {7}; },
+         "lists child 7"},
+        {"a sprite entry past the vertex buffers",
+         [](VfxModelDescription& d) {
+             d.spriteBuffers[0].indices = {0, 5};
+         },
          "names vertex buffer 5", true},
-        {"index buffer 9 of 2", [](VfxModelDescription& d) { d.modelBuffers[1].pairs = {1, 9}; },
+        {"index buffer 9 of 2",
+         [](VfxModelDescription& d) {
+             d.modelBuffers[1].pairs = {1, 9};
+         },
          "index buffer 9 of 2"},
         {"more singles than vertex buffers",
          [](VfxModelDescription& d) { d.modelBuffers.push_back(d.modelBuffers[0]); }, "3 model buffers"},
@@ -250,24 +263,30 @@ TEST_F(VfxModelBuilderTest, DamagedModelsAreRefusedWithTheirCause) {
              d.materials[0].parameters.clear();
          },
          "more than 96 slots"},
-        {"sprite and model buffers", [](VfxModelDescription& d) { d.spriteBuffers = {{0, {0}}}; },
+        {"sprite and model buffers",
+         [](VfxModelDescription& d) {
+             d.spriteBuffers = {{0, {0}}};
+         },
          "sprite and model buffers together"},
         {"a sixteen-element declaration",
          [](VfxModelDescription& d) {
              d.vertexBuffers[0].elements.clear();
-             for (std::uint16_t i = 0; i < 16; ++i) d.vertexBuffers[0].elements.push_back({6, 4, 10, std::uint16_t(i % 3)});
+             for (std::uint16_t i = 0; i < 16; ++i)
+                 d.vertexBuffers[0].elements.push_back({6, 4, 10, std::uint16_t(i % 3)});
          },
          "16 elements"},
-        {"a node value past the values", [](VfxModelDescription& d) { d.nodes[1].indexB = 4; }, "node value 4"},
+        {"a node value past the values", [](VfxModelDescription& d) { d.nodes[1].indexB = 4; },
+         "node value 4"},
         {"an attachment past the singles", [](VfxModelDescription& d) { d.nodeValues[1].indexB = 2; },
          "single buffer 2 of 2"},
         {"a declaration past the vertex buffers", [](VfxModelDescription& d) { d.declarations = {3}; },
          "vertex buffer 3 of 2"},
-        {"a parameter name past the names", [](VfxModelDescription& d) { d.materials[1].parameters[0].name = 8; },
-         "names 8"},
-        {"a sprite of two vertices",
-         [](VfxModelDescription& d) { d.vertexBuffers[2] = Triangle(0, 2); }, "has 2 vertices", true},
-        {"no index buffers", [](VfxModelDescription& d) { d.indexBuffers.clear(); }, "no vertex or index buffers"},
+        {"a parameter name past the names",
+         [](VfxModelDescription& d) { d.materials[1].parameters[0].name = 8; }, "names 8"},
+        {"a sprite of two vertices", [](VfxModelDescription& d) { d.vertexBuffers[2] = Triangle(0, 2); },
+         "has 2 vertices", true},
+        {"no index buffers", [](VfxModelDescription& d) { d.indexBuffers.clear(); },
+         "no vertex or index buffers"},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);

@@ -2,8 +2,6 @@
 // environment records, plus shaders compiled from HLSL by the engine's compiler and readers
 // of the constants the device received.
 #pragma once
-#include "RenderDeviceFixture.h"
-
 #include <Kiva/Engine/Dw/RenderInterface/ShaderCompiler.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Vfx/Common/Camera/DrawCamera.h>
@@ -15,6 +13,8 @@
 
 #include <memory>
 #include <vector>
+
+#include "RenderDeviceFixture.h"
 
 namespace vfxtest {
 
@@ -102,7 +102,8 @@ protected:
     }
     static std::vector<float> Bools(bool pixel, std::uint32_t reg) {
         std::vector<float> out;
-        const probe::Op op = pixel ? probe::Op::SetPixelShaderConstantBool : probe::Op::SetVertexShaderConstantBool;
+        const probe::Op op =
+            pixel ? probe::Op::SetPixelShaderConstantBool : probe::Op::SetVertexShaderConstantBool;
         for (const probe::Entry& e : probe::journal())
             if (e.op == op && e.index == reg) out = e.floats;
         return out;

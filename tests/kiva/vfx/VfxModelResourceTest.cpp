@@ -1,8 +1,6 @@
 // The effect model resource assembled by hand on the stand-in device: node matrices and the
 // root through an instance transform, bounds accumulation, the centroid, draws of single and
 // multi primitive buffers with their material tests, the animation frame and textures.
-#include "VfxModelFixture.h"
-
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Animation/VfxAnimationResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Instance/VfxModelInstanceResource.h>
@@ -11,6 +9,8 @@
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/VertexBuffer/VfxVertexBuffer.h>
 
 #include <cmath>
+
+#include "VfxModelFixture.h"
 
 namespace {
 
@@ -268,8 +268,9 @@ TEST_F(VfxModelResourceTest, AnimationFrameSplitsIntoFrameAndMergePercent) {
     model_.SetAnimationFrame(2.75f);
     ASSERT_EQ(animation.frames.size(), 1u);
     EXPECT_EQ(animation.frames[0], 2);
-    EXPECT_FLOAT_EQ(Mat::GetMaterialParameterTable()->GetValue(Mat::GetCachedParameterSlots().vfxVanmMergePercent)[0],
-                    0.75f);
+    EXPECT_FLOAT_EQ(
+        Mat::GetMaterialParameterTable()->GetValue(Mat::GetCachedParameterSlots().vfxVanmMergePercent)[0],
+        0.75f);
     ASSERT_TRUE(model_.ResolveAnimationTargets());
     EXPECT_EQ(animation.targets[0].address, model_.GetNode(1));
     EXPECT_EQ(animation.targets[1].address, model_.GetMultPrimitiveBuffer(0));

@@ -2,8 +2,6 @@
 // binding block Setup finds, the transforms, lights, box, shadow and parameter uploads, the
 // samplers and their settings, the draw camera's depth offset, material render states and
 // effect textures.
-#include "VfxModelFixture.h"
-
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Shader/VfxShader.h>
@@ -12,14 +10,16 @@
 #include <cmath>
 #include <limits>
 
+#include "VfxModelFixture.h"
+
 namespace {
 
 using namespace vfxtest;
+using VMath::Matrix44;
+using VMath::Vector;
 using VRM::VfxMaterialResource;
 using VRM::VfxShader;
 using VRM::VfxTexture;
-using VMath::Matrix44;
-using VMath::Vector;
 
 // Registers 0-18, 169 and 170 belong to the engine's transforms and box.
 constexpr const char* kLitVertex =
@@ -43,8 +43,10 @@ constexpr const char* kLitVertex =
     "sampler2D bothMap : register(s1);\n"
     "float4 main(float4 p : POSITION) : POSITION {\n"
     "    float4 l = 0;\n"
-    "    for (int i = 0; i < 4; ++i) l += lightColors[i] + lightDirections[i] + lightParams[i] + lightPositions[i];\n"
-    "    return p * ModelBBoxScale + ModelBBoxOffSet + controlColor + mul(p, textureMatrix0) + l + lightCount\n"
+    "    for (int i = 0; i < 4; ++i) l += lightColors[i] + lightDirections[i] + lightParams[i] + "
+    "lightPositions[i];\n"
+    "    return p * ModelBBoxScale + ModelBBoxOffSet + controlColor + mul(p, textureMatrix0) + l + "
+    "lightCount\n"
     "        + ambientColor + grace0r + grace0g + grace0b + grace1r + grace1g + grace1b + grace2a\n"
     "        + tex2Dlod(bothMap, float4(0, 0, 0, 0));\n"
     "}\n";
@@ -76,14 +78,17 @@ constexpr const char* kLitPixel =
     "sampler2D randomTexture : register(s5);\n"
     "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
     "    float4 l = 0;\n"
-    "    for (int i = 0; i < 4; ++i) l += lightColors[i] + lightDirections[i] + lightParams[i] + lightPositions[i];\n"
+    "    for (int i = 0; i < 4; ++i) l += lightColors[i] + lightDirections[i] + lightParams[i] + "
+    "lightPositions[i];\n"
     "    float4 m = textureMatrix1[0] + textureMatrix1[1] + textureMatrix1[2] + textureMatrix1[3];\n"
     "    float4 v = viewProjMatrix[0] + viewProjMatrix[1] + viewProjMatrix[2] + viewProjMatrix[3];\n"
-    "    float4 s = shadowProjMatrix0[0] + shadowProjMatrix0[1] + shadowProjMatrix1[0] + shadowProjMatrix1[1]\n"
+    "    float4 s = shadowProjMatrix0[0] + shadowProjMatrix0[1] + shadowProjMatrix1[0] + "
+    "shadowProjMatrix1[1]\n"
     "        + shadowProjMatrix2[0] + shadowProjMatrix2[1] + shadowProjMatrix3[0] + shadowProjMatrix3[1]\n"
     "        + shadowOffset[0] + shadowOffset[1] + shadowColor + shadowFadeParam + shadowSplitRange;\n"
     "    return controlColor + m + l + lightCount + limitedLightColor + limitedLightDirection\n"
-    "        + latitudeParameter + v + s + tex2D(diffuseMap, uv) + tex2D(bothMap, uv) + tex2D(screenMap, uv)\n"
+    "        + latitudeParameter + v + s + tex2D(diffuseMap, uv) + tex2D(bothMap, uv) + tex2D(screenMap, "
+    "uv)\n"
     "        + tex2D(shadowMap, uv) + tex2D(randomTexture, uv);\n"
     "}\n";
 
@@ -94,7 +99,8 @@ constexpr const char* kBarePixel =
     "float4 lightParams : register(c7);\n"
     "float4 lightPositions : register(c8);\n"
     "float4 lightCount : register(c9);\n"
-    "float4 main() : COLOR { return lightColors + lightDirections + lightParams + lightPositions + lightCount; }\n";
+    "float4 main() : COLOR { return lightColors + lightDirections + lightParams + lightPositions + "
+    "lightCount; }\n";
 
 constexpr const char* kPlainVertex = "float4 main(float4 p : POSITION) : POSITION { return p; }\n";
 constexpr const char* kPlainPixel = "float4 main() : COLOR { return float4(1, 1, 1, 1); }\n";
@@ -209,7 +215,8 @@ TEST_F(VfxShaderTest, HeadersAreCopiedAndSkippedAndAMissingShaderFailsInitialize
     ps.insert(ps.end(), litPixel_.begin(), litPixel_.end());
     VfxMaterialResource m(17);
     ASSERT_TRUE(m.BuildParameterList(nullptr, 0));
-    EXPECT_TRUE(m.CreateShader(nullptr, vs.data(), std::uint32_t(vs.size()), ps.data(), std::uint32_t(ps.size()), true));
+    EXPECT_TRUE(m.CreateShader(nullptr, vs.data(), std::uint32_t(vs.size()), ps.data(),
+                               std::uint32_t(ps.size()), true));
     EXPECT_EQ(m.GetShader()->GetVertexHeader()[31], 0xA5);
     EXPECT_EQ(m.GetShader()->GetPixelHeader()[0], 0x5A);
     EXPECT_NE(m.GetShader()->GetVertexLights(), nullptr);
@@ -442,7 +449,8 @@ class VfxMaterialTest : public VfxShaderTest {};
 
 TEST_F(VfxMaterialTest, BlendCodesMapAndModeEightLeavesTheFactors) {
     const std::uint8_t expected[9] = {8, 0, 1, 2, 3, 4, 7, 8, 8};
-    for (std::uint8_t code = 0; code < 9; ++code) EXPECT_EQ(VfxMaterialResource::MapBlendCode(code), expected[code]);
+    for (std::uint8_t code = 0; code < 9; ++code)
+        EXPECT_EQ(VfxMaterialResource::MapBlendCode(code), expected[code]);
     VfxMaterialResource& m = Make({});
     const std::uint8_t bytes[5] = {7, 0, 0, 1, 1};
     m.SetRenderStateBytes(bytes);

@@ -1,6 +1,5 @@
-#include <Kiva/Engine/Vfx/Kax/Draw/DummyScreenItem.h>
-
 #include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/DummyScreenItem.h>
 
 #include <new>
 
@@ -8,8 +7,9 @@ namespace Varn::Kiva::Engine::Vfx::Kax::Draw {
 
 DummyScreenItem::DummyScreenItem(ScreenManager* manager) : ScreenItem(manager, -1) {
     setAside_ = FirstCameraEntry_();
-    void* block = Common::Memory::Malloc(sizeof(Common::Camera::BaseCamera), 1, 16,
-                                         "Varn::Kiva::Engine::Vfx::Kax::Draw::DummyScreenItem::DummyScreenItem");
+    void* block =
+        Common::Memory::Malloc(sizeof(Common::Camera::BaseCamera), 1, 16,
+                               "Varn::Kiva::Engine::Vfx::Kax::Draw::DummyScreenItem::DummyScreenItem");
     own_ = block ? new (block) Common::Camera::BaseCamera() : nullptr;
     FirstCameraEntry_() = own_;
 }

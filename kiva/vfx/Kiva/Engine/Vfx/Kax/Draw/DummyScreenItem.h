@@ -19,7 +19,9 @@ public:
     void PushToEngine() override {}
     void ApplyToEngine(std::uint32_t) override {}
     void ApplyToRenderer(std::uint32_t) override {}
-    IVfxObject::ICamera* GetCameraOfBuffer(std::uint32_t index) override { return ScreenItem::GetCamera(index); }
+    IVfxObject::ICamera* GetCameraOfBuffer(std::uint32_t index) override {
+        return ScreenItem::GetCamera(index);
+    }
 
 private:
     Common::Camera::BaseCamera* own_ = nullptr;

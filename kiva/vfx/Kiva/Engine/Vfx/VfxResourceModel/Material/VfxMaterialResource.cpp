@@ -1,8 +1,7 @@
-#include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
-
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/RenderState/RenderStateCache.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Shader/ShaderEnvironment.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Shader/VfxShader.h>
@@ -23,7 +22,8 @@ VfxMaterialResource::~VfxMaterialResource() {
 bool VfxMaterialResource::BuildParameterList(const std::uint32_t* slots, std::uint32_t count) {
     auto* list = static_cast<std::uint8_t*>(Common::Memory::Malloc(
         count + kDefaultParameterCount, category_, 16,
-        "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxMaterialResource::BuildParameterList", __FILE__, __LINE__));
+        "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxMaterialResource::BuildParameterList", __FILE__,
+        __LINE__));
     if (!list) return false;
     std::uint32_t n = 0;
     for (; n < kDefaultParameterCount; ++n) list[n] = std::uint8_t(n);
@@ -43,13 +43,20 @@ bool VfxMaterialResource::BuildParameterList(const std::uint32_t* slots, std::ui
 
 std::uint8_t VfxMaterialResource::MapBlendCode(std::uint8_t code) {
     switch (code) {
-        case 1: return 0;
-        case 2: return 1;
-        case 3: return 2;
-        case 4: return 3;
-        case 5: return 4;
-        case 6: return 7;
-        default: return kBlendOff;
+        case 1:
+            return 0;
+        case 2:
+            return 1;
+        case 3:
+            return 2;
+        case 4:
+            return 3;
+        case 5:
+            return 4;
+        case 6:
+            return 7;
+        default:
+            return kBlendOff;
     }
 }
 
@@ -68,23 +75,26 @@ void VfxMaterialResource::SetRenderStateBytes(const std::uint8_t bytes[5]) {
 }
 
 bool VfxMaterialResource::CreateShader(const char* const* samplerNames, const void* vertexCode,
-                                       std::uint32_t vertexSize, const void* pixelCode, std::uint32_t pixelSize,
-                                       bool withHeaders) {
+                                       std::uint32_t vertexSize, const void* pixelCode,
+                                       std::uint32_t pixelSize, bool withHeaders) {
     Common::DeleteObject(shader);
-    shader = Common::NewObject<VfxShader>(category_, "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxMaterialResource::CreateShader",
-                                          __FILE__, __LINE__);
+    shader = Common::NewObject<VfxShader>(
+        category_, "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxMaterialResource::CreateShader", __FILE__,
+        __LINE__);
     shader->CreateDeviceShaders(vertexCode, vertexSize, pixelCode, pixelSize, withHeaders);
     const bool ok = shader->Initialize(*this, samplerNames);
     UpdateLitFlag();
     return ok;
 }
 
-bool VfxMaterialResource::CreateShaderFromReferences(const char* const* samplerNames, const IDataReference* vertex,
-                                                     const void* vertexHeader, const IDataReference* pixel,
-                                                     const void* pixelHeader, bool withHeaders) {
+bool VfxMaterialResource::CreateShaderFromReferences(const char* const* samplerNames,
+                                                     const IDataReference* vertex, const void* vertexHeader,
+                                                     const IDataReference* pixel, const void* pixelHeader,
+                                                     bool withHeaders) {
     Common::DeleteObject(shader);
     shader = Common::NewObject<VfxShader>(
-        category_, "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxMaterialResource::CreateShaderFromReferences",
+        category_,
+        "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxMaterialResource::CreateShaderFromReferences",
         __FILE__, __LINE__);
     shader->CreateDeviceShadersFromReferences(vertex, vertexHeader, pixel, pixelHeader, withHeaders);
     const bool ok = shader->Initialize(*this, samplerNames);

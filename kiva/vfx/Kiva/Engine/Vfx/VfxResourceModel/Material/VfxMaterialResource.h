@@ -59,13 +59,14 @@ public:
     bool CreateShader(const char* const* samplerNames, const void* vertexCode, std::uint32_t vertexSize,
                       const void* pixelCode, std::uint32_t pixelSize, bool withHeaders);
     bool CreateShaderFromReferences(const char* const* samplerNames, const IDataReference* vertex,
-                                    const void* vertexHeader, const IDataReference* pixel, const void* pixelHeader,
-                                    bool withHeaders);
+                                    const void* vertexHeader, const IDataReference* pixel,
+                                    const void* pixelHeader, bool withHeaders);
     // Flag bit 8 from the shader's light blocks; returns the shader.
     VfxShader* UpdateLitFlag();
     void BindTextures();
     // Nothing without a shader.
-    void Apply(const ::Varn::Kiva::Engine::Math::Matrix44& world, const ::Varn::Kiva::Engine::Math::Aabb* box);
+    void Apply(const ::Varn::Kiva::Engine::Math::Matrix44& world,
+               const ::Varn::Kiva::Engine::Math::Aabb* box);
 
     VfxShader* GetShader() const { return shader; }
     const std::uint8_t* GetParameterList() const { return parameterList; }

@@ -26,6 +26,8 @@ void ResetSamplerSettings() {
     for (SamplerSettings& s : gSamplerSettings) s = SamplerSettings{-1.0f, 0, 0, 2, 1, 2, 2, 2, 7};
 }
 
-std::uint8_t& EffectDrawFlags() { return gDrawFlags; }
+std::uint8_t& EffectDrawFlags() {
+    return gDrawFlags;
+}
 
 }  // namespace Varn::Kiva::Engine::Vfx::VfxResourceModel

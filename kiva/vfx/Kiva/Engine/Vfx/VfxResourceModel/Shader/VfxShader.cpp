@@ -1,5 +1,3 @@
-#include <Kiva/Engine/Vfx/VfxResourceModel/Shader/VfxShader.h>
-
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
@@ -11,6 +9,7 @@
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/RenderState/RenderStateCache.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Shader/ShaderEnvironment.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Shader/VfxShader.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Texture/VfxTexture.h>
 
 #include <cmath>
@@ -34,10 +33,15 @@ const char* const kScreenSamplerNames[3] = {"screenMap", "distortionMap", "vfxDe
 const char* const kLightArrays[4] = {"lightColors", "lightDirections", "lightParams", "lightPositions"};
 const char* const kLightBits[8] = {"light0bit0", "light0bit1", "light1bit0", "light1bit1",
                                    "light2bit0", "light2bit1", "light3bit0", "light3bit1"};
-const char* const kGraceNames[7] = {"grace0r", "grace0g", "grace0b", "grace1r", "grace1g", "grace1b", "grace2a"};
+const char* const kGraceNames[7] = {"grace0r", "grace0g", "grace0b", "grace1r",
+                                    "grace1g", "grace1b", "grace2a"};
 
-VRI::IVertexShader* VertexInterface() { return VRI::GetInterfaces().vertexShader; }
-VRI::IPixelShader* PixelInterface() { return VRI::GetInterfaces().pixelShader; }
+VRI::IVertexShader* VertexInterface() {
+    return VRI::GetInterfaces().vertexShader;
+}
+VRI::IPixelShader* PixelInterface() {
+    return VRI::GetInterfaces().pixelShader;
+}
 
 std::uint32_t FindVertex(VRI::EngineObject shader, const char* name) {
     VRI::IVertexShader* vs = VertexInterface();
@@ -64,7 +68,9 @@ void Upload(bool pixel, VRI::EngineObject shader, std::uint32_t handle, const fl
     pixel ? PixelVector(shader, handle, four) : VertexVector(shader, handle, four);
 }
 
-std::size_t AlignUp(std::size_t n) { return (n + 15u) & ~std::size_t(15u); }
+std::size_t AlignUp(std::size_t n) {
+    return (n + 15u) & ~std::size_t(15u);
+}
 
 void LightBits(std::int32_t out[8]) {
     const EffectLightEnvironment& env = GetEffectLightEnvironment();
@@ -73,10 +79,17 @@ void LightBits(std::int32_t out[8]) {
         std::int32_t a = 0, b = 0;
         if (i < n) {
             switch (env.lights[i].kind) {
-                case 0: a = 1; break;
-                case 1: b = 1; break;
-                case 2: a = b = 1; break;
-                default: break;
+                case 0:
+                    a = 1;
+                    break;
+                case 1:
+                    b = 1;
+                    break;
+                case 2:
+                    a = b = 1;
+                    break;
+                default:
+                    break;
             }
         }
         out[2 * i] = a;
@@ -101,8 +114,8 @@ const Matrix44& GetShadowCascadeProjection(std::uint32_t cascade) {
             b.makeScaling(Vector(1.0f, 0.5f, 1.0f, 1.0f));
             Matrix44::makeTranslation(t, Vector(0.0f, c == 0 ? -0.25f : 0.25f, 0.0f, 1.0f));
             Matrix44::makeTranslation(d, Vector(0.5f, 0.5f, 0.0f, 1.0f));
-            b.multiply(ab, a);          // A x B
-            t.multiply(abt, ab);        // (A x B) x T
+            b.multiply(ab, a);                // A x B
+            t.multiply(abt, ab);              // (A x B) x T
             d.multiply(projections[c], abt);  // ... x D
         }
         made = true;
@@ -155,7 +168,8 @@ void VfxShader::CreateDeviceShadersFromReferences(const IDataReference* vertex, 
         if (vertexHeader) std::memcpy(vertexHeader_, vertexHeader, kHeaderSize);
         if (pixelHeader) std::memcpy(pixelHeader_, pixelHeader, kHeaderSize);
     }
-    if (vertex && vertex->GetData()) vertexShader_ = core->CreateVertexShader(vertex->GetData(), vertex->GetSize());
+    if (vertex && vertex->GetData())
+        vertexShader_ = core->CreateVertexShader(vertex->GetData(), vertex->GetSize());
     if (pixel && pixel->GetData()) pixelShader_ = core->CreatePixelShader(pixel->GetData(), pixel->GetSize());
 }
 
@@ -178,8 +192,8 @@ void VfxShader::Setup_(const VfxMaterialResource& material, const char* const* s
 
     // The lists are gathered in the temporal buffer, one region per list, each with room for
     // as many entries as the parameter table holds.
-    constexpr std::size_t kPerEntry =
-        sizeof(VertexParameterEntry) + sizeof(PixelParameterEntry) + sizeof(PixelMatrixEntry) + sizeof(SamplerEntry);
+    constexpr std::size_t kPerEntry = sizeof(VertexParameterEntry) + sizeof(PixelParameterEntry) +
+                                      sizeof(PixelMatrixEntry) + sizeof(SamplerEntry);
     Material::DataTableMap* table = Material::GetMaterialParameterTable();
     const std::size_t room = Common::Memory::GetTemporalBufferSize() / kPerEntry;
     const std::size_t entries = table ? table->Count() : 0;
@@ -264,7 +278,8 @@ void VfxShader::Setup_(const VfxMaterialResource& material, const char* const* s
     const std::size_t atGrace = part(hasGrace, sizeof(GraceBlock));
 
     if (size > 0) {
-        block_ = Common::Memory::Malloc(size, category_, 16, "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxShader::Setup",
+        block_ = Common::Memory::Malloc(size, category_, 16,
+                                        "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxShader::Setup",
                                         __FILE__, __LINE__);
         if (!block_) Common::Io::StopProgram("[VfxShader] binding block allocation failed");
         std::memset(block_, 0, size);
@@ -284,7 +299,8 @@ void VfxShader::Setup_(const VfxMaterialResource& material, const char* const* s
     samplerCount_ = std::uint8_t(ns);
     if (hasViewProjection) {
         viewProjection_ = reinterpret_cast<ViewProjectionBlock*>(base + atViewProjection);
-        for (int r = 0; r < 4; ++r) viewProjection_->rows[r] = FindIndexed(pixelShader_, true, "viewProjMatrix", r);
+        for (int r = 0; r < 4; ++r)
+            viewProjection_->rows[r] = FindIndexed(pixelShader_, true, "viewProjMatrix", r);
     }
 
     if (hasVertexLights) {
@@ -330,9 +346,11 @@ void VfxShader::Setup_(const VfxMaterialResource& material, const char* const* s
         shadow_->offset = FindPixel(pixelShader_, "shadowOffset[0]");
         shadow_->map = FindPixel(pixelShader_, "shadowMap");
         shadow_->randomTexture = FindPixel(pixelShader_, "randomTexture");
-        shadow_->mapRegister = shadow_->map ? PixelInterface()->GetConstantRegister(pixelShader_, shadow_->map) : -1;
-        shadow_->randomRegister =
-            shadow_->randomTexture ? PixelInterface()->GetConstantRegister(pixelShader_, shadow_->randomTexture) : -1;
+        shadow_->mapRegister =
+            shadow_->map ? PixelInterface()->GetConstantRegister(pixelShader_, shadow_->map) : -1;
+        shadow_->randomRegister = shadow_->randomTexture ? PixelInterface()->GetConstantRegister(
+                                                               pixelShader_, shadow_->randomTexture)
+                                                         : -1;
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 2; ++c) {
                 char name[32];
@@ -482,7 +500,8 @@ void VfxShader::BindParameters(const VfxMaterialResource&) {
             const VertexParameterEntry& e = vertexEntries_[i];
             const float* value = area + 4 * e.firstVector;
             if (e.matrix) {
-                if (VRI::IVertexShader* vs = VertexInterface()) vs->SetVectors(vertexShader_, e.handle, value, 4);
+                if (VRI::IVertexShader* vs = VertexInterface())
+                    vs->SetVectors(vertexShader_, e.handle, value, 4);
             } else {
                 VertexVector(vertexShader_, e.handle, value);
             }
@@ -564,7 +583,8 @@ void VfxShader::BindShadow_() {
     }
     const float level = context->shadowColorLevel;
     const float colour[4] = {level, level, level, level};
-    const float fade[4] = {context->shadowSplitStart, context->shadowSplitLength * context->shadowFadeFactor, 0, 0};
+    const float fade[4] = {context->shadowSplitStart, context->shadowSplitLength * context->shadowFadeFactor,
+                           0, 0};
     const float range[4] = {context->shadowSplitStart, context->shadowSplitLength, 0, 200000.0f};
     float offset[4] = {0, 0, 0, 0};
     if (map && map->width && map->height) {
@@ -590,7 +610,8 @@ void VfxShader::BindSampler_(const VfxMaterialResource& material, const SamplerE
     const VfxTexture* owner = nullptr;
     if (entry.callerBound) {
         texture = entry.texture;
-    } else if (entry.textureSlot >= 0 && entry.textureSlot < material.GetTextureCount() && material.GetTextures()) {
+    } else if (entry.textureSlot >= 0 && entry.textureSlot < material.GetTextureCount() &&
+               material.GetTextures()) {
         owner = material.GetTextures()[entry.textureSlot];
         texture = owner ? owner->GetDeviceTexture() : nullptr;
     }

@@ -98,7 +98,8 @@ public:
                              std::uint32_t pixelSize, bool withHeaders);
     // The same from code references; with headers the two given 32-byte headers are copied.
     void CreateDeviceShadersFromReferences(const IDataReference* vertex, const void* vertexHeader,
-                                           const IDataReference* pixel, const void* pixelHeader, bool withHeaders);
+                                           const IDataReference* pixel, const void* pixelHeader,
+                                           bool withHeaders);
     // False, building nothing, when either device shader is missing. samplerNames holds the
     // material's texture count of names (null names skipped); they must outlive the shader.
     bool Initialize(const VfxMaterialResource& material, const char* const* samplerNames);

@@ -1,7 +1,6 @@
-#include <Kiva/Engine/Vfx/VfxResourceModel/Texture/VfxTexture.h>
-
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Texture/VfxTexture.h>
 
 namespace Varn::Kiva::Engine::Vfx::VfxResourceModel {
 
@@ -27,7 +26,8 @@ void VfxTexture::CreateDeviceTexture(std::uint32_t imageSize) {
     if (!core) return;
     VRI::TextureDesc desc = desc_ ? *desc_ : VRI::TextureDesc{};
     desc.pool = 2;
-    device_ = source_ ? core->CreateTextureFromMemoryEx(source_, imageSize, &desc) : core->CreateTextureOfDesc(&desc);
+    device_ = source_ ? core->CreateTextureFromMemoryEx(source_, imageSize, &desc)
+                      : core->CreateTextureOfDesc(&desc);
     flags_ |= kOwned;
 }
 

@@ -1,11 +1,10 @@
-#include <Kiva/Engine/Vfx/Kax/Resource/Shader/RadialBlurShader.h>
-
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/Shader/BuiltinShaderCode.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/Shader/RadialBlurShader.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/Shader/ShaderManager.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
@@ -33,21 +32,32 @@ constexpr const char* kSamplerName = "radialBlurSampler";
 
 IHandle& PixelCode(std::uint32_t quality) {
     switch (quality) {
-        case 0: return BuiltinCode::RadialBlur2PS();
-        case 1: return BuiltinCode::RadialBlur4PS();
-        case 2: return BuiltinCode::RadialBlur8PS();
-        case 3: return BuiltinCode::RadialBlur16PS();
-        default: return BuiltinCode::RadialBlur32PS();
+        case 0:
+            return BuiltinCode::RadialBlur2PS();
+        case 1:
+            return BuiltinCode::RadialBlur4PS();
+        case 2:
+            return BuiltinCode::RadialBlur8PS();
+        case 3:
+            return BuiltinCode::RadialBlur16PS();
+        default:
+            return BuiltinCode::RadialBlur32PS();
     }
 }
 
-[[noreturn]] void Stop(const char* cause) { Common::Io::StopProgram(cause); }
+[[noreturn]] void Stop(const char* cause) {
+    Common::Io::StopProgram(cause);
+}
 
 }  // namespace
 
-RadialBlurShader::RadialBlurShader() { textureMatrix.setIdentity(); }
+RadialBlurShader::RadialBlurShader() {
+    textureMatrix.setIdentity();
+}
 
-RadialBlurShader::~RadialBlurShader() { Release(); }
+RadialBlurShader::~RadialBlurShader() {
+    Release();
+}
 
 VRM::VfxMaterialResource* RadialBlurShader::GetMaterial(std::uint32_t q) const {
     return materials_ && q < kQualities ? &materials_[q] : nullptr;
@@ -55,12 +65,13 @@ VRM::VfxMaterialResource* RadialBlurShader::GetMaterial(std::uint32_t q) const {
 
 void RadialBlurShader::Initialize() {
     if (materials_) return;
-    void* block = Common::Memory::Malloc(sizeof(VRM::VfxMaterialResource) * kQualities, kMaterialCategory, 16,
-                                         "Varn::Kiva::Engine::Vfx::Kax::Resource::Shader::RadialBlurShader::Initialize",
-                                         __FILE__, __LINE__);
+    void* block = Common::Memory::Malloc(
+        sizeof(VRM::VfxMaterialResource) * kQualities, kMaterialCategory, 16,
+        "Varn::Kiva::Engine::Vfx::Kax::Resource::Shader::RadialBlurShader::Initialize", __FILE__, __LINE__);
     if (!block) Stop("[RadialBlurShader] materials not allocated");
     materials_ = static_cast<VRM::VfxMaterialResource*>(block);
-    for (std::uint32_t q = 0; q < kQualities; ++q) new (materials_ + q) VRM::VfxMaterialResource(kMaterialCategory);
+    for (std::uint32_t q = 0; q < kQualities; ++q)
+        new (materials_ + q) VRM::VfxMaterialResource(kMaterialCategory);
 
     VRM::Material::DataTableMap* table = VRM::Material::GetMaterialParameterTable();
     if (!table) Stop("[RadialBlurShader] no material parameter table");
@@ -76,7 +87,8 @@ void RadialBlurShader::Initialize() {
         const std::uint32_t entries[2] = {slots[0], slots[1]};
         if (!m.BuildParameterList(entries, 2)) Stop("[RadialBlurShader] can't impl");
         IHandle& pixel = PixelCode(q);
-        m.CreateShader(names, vertex.GetAddress(), vertex.GetSize(), pixel.GetAddress(), pixel.GetSize(), false);
+        m.CreateShader(names, vertex.GetAddress(), vertex.GetSize(), pixel.GetAddress(), pixel.GetSize(),
+                       false);
         VRM::VfxShader* shader = m.GetShader();
         const std::uint32_t header[8] = {144, 0, 0, 0, 0, 0, 16 + q, 0};
         shader->SetHeaders(header, header);
@@ -94,14 +106,16 @@ void RadialBlurShader::Initialize() {
         samplerRegisters_[q][0] =
             blur ? std::int8_t(ps->GetConstantRegister(shader->GetPixelShader(), blur)) : std::int8_t(-1);
         samplerRegisters_[q][1] =
-            parameter ? std::int8_t(ps->GetConstantRegister(shader->GetPixelShader(), parameter)) : std::int8_t(-1);
+            parameter ? std::int8_t(ps->GetConstantRegister(shader->GetPixelShader(), parameter))
+                      : std::int8_t(-1);
     }
 
     parameterTexture_ = Common::NewObject<VRM::VfxTexture>(
-        kTextureCategory, "Varn::Kiva::Engine::Vfx::Kax::Resource::Shader::RadialBlurShader::Initialize", __FILE__,
-        __LINE__);
+        kTextureCategory, "Varn::Kiva::Engine::Vfx::Kax::Resource::Shader::RadialBlurShader::Initialize",
+        __FILE__, __LINE__);
     VRI::ICore* core = VRI::GetCore();
-    VRI::EngineObject texture = core ? core->CreateTexture(4, 4, 1, 0, Dw::RenderInterface::kFormatA8R8G8B8, 2) : nullptr;
+    VRI::EngineObject texture =
+        core ? core->CreateTexture(4, 4, 1, 0, Dw::RenderInterface::kFormatA8R8G8B8, 2) : nullptr;
     if (!texture) Stop("[RadialBlurShader] parameter texture not made");
     std::uint32_t texels[16];
     for (std::uint32_t& t : texels) t = kParameterTexel;
@@ -146,8 +160,8 @@ void RadialBlurShader::Draw(const ShaderManager& manager, EngineObject destinati
     // The common buffers hold 128 vertices and 256 indices; a strip needs three.
     if (mesh && (meshIndexCount < 3 || meshIndexCount > kMeshIndices || meshMaxVertex >= kMeshVertices)) {
         Common::Io::Printer::GetInstance()->Print(
-            2, "[RadialBlurShader] mesh of %u indices to vertex %u outside the common buffers", meshIndexCount,
-            meshMaxVertex);
+            2, "[RadialBlurShader] mesh of %u indices to vertex %u outside the common buffers",
+            meshIndexCount, meshMaxVertex);
         enabled = secondFlag = 0;
         return;
     }
@@ -180,8 +194,8 @@ void RadialBlurShader::Draw(const ShaderManager& manager, EngineObject destinati
     const std::int8_t parameterRegister = samplerRegisters_[q][1];
     if (parameterRegister >= 0) {
         const std::uint32_t r = std::uint32_t(parameterRegister);
-        EngineObject texture = parameterOverride ? parameterOverride->GetDeviceTexture()
-                                                 : parameterTexture_->GetDeviceTexture();
+        EngineObject texture =
+            parameterOverride ? parameterOverride->GetDeviceTexture() : parameterTexture_->GetDeviceTexture();
         cache.SetTexture(r, texture);
         cache.SetSamplerAddress(r, 3, 3, 0, 4);
         core->SetSamplerFilter(r, 2, 2, 2, 0.0f);

@@ -46,7 +46,9 @@ public:
     EngineObject GetMeshVertexBuffer() const { return meshVertices_; }
     EngineObject GetMeshIndexBuffer() const { return meshIndices_; }
     std::int8_t GetBlurSamplerRegister(std::uint32_t quality) const { return samplerRegisters_[quality][0]; }
-    std::int8_t GetParameterSamplerRegister(std::uint32_t quality) const { return samplerRegisters_[quality][1]; }
+    std::int8_t GetParameterSamplerRegister(std::uint32_t quality) const {
+        return samplerRegisters_[quality][1];
+    }
 
     ::Varn::Kiva::Engine::Math::Matrix44 textureMatrix;
     float blurParam[4] = {0, 0, 0, 0};

@@ -1,9 +1,8 @@
-#include <Kiva/Engine/Vfx/Kax/Resource/Shader/ShaderManager.h>
-
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/Shader/BuiltinShaderCode.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/Shader/ShaderManager.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
@@ -31,15 +30,19 @@ VRM::VfxTexture* gTextureStateWords[2] = {};
 std::uint32_t ComponentBytes(std::uint8_t type) {
     switch (type) {
         case 1:
-        case 5: return 4;
+        case 5:
+            return 4;
         case 3:
         case 6:
-        case 7: return 1;
+        case 7:
+            return 1;
         case 0:
         case 2:
         case 4:
-        case 8: return 2;
-        default: return 0;
+        case 8:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -51,7 +54,9 @@ const char* const kSamplers[2] = {"_sampler_00", "_sampler_01"};
 
 }  // namespace
 
-void* GetPostPass(std::uint32_t index) { return index < 8 ? gPostPasses[index] : nullptr; }
+void* GetPostPass(std::uint32_t index) {
+    return index < 8 ? gPostPasses[index] : nullptr;
+}
 void SetPostPass(std::uint32_t index, void* pass) {
     if (index < 8) gPostPasses[index] = pass;
 }
@@ -63,8 +68,8 @@ ShaderManager::ShaderManager(Context* context) : context_(context) {
     BuildLayout_(2, kLayout2, 4);
     for (std::uint32_t i = 0; i < kMaterials; ++i)
         materials_[i] = Common::NewObject<VRM::VfxMaterialResource>(
-            1, "Varn::Kiva::Engine::Vfx::Kax::Resource::Shader::ShaderManager::ShaderManager", __FILE__, __LINE__,
-            std::uint8_t(1));
+            1, "Varn::Kiva::Engine::Vfx::Kax::Resource::Shader::ShaderManager::ShaderManager", __FILE__,
+            __LINE__, std::uint8_t(1));
     ResetSamplerSettings();
     VRM::Material::RegisterDefaultMaterialParameters();
     VRM::Material::CacheMaterialParameterIndices();
@@ -89,10 +94,9 @@ ShaderManager::ShaderManager(Context* context) : context_(context) {
         const std::uint32_t header[8] = {0x90, 0, 0, 0, 0, 0, 0, i == 0 ? 1u : 9u};
         if (m.GetShader()) m.GetShader()->SetHeaders(header, header);
     }
-    textures_ = static_cast<VRM::VfxTexture*>(
-        Common::Memory::Malloc(sizeof(VRM::VfxTexture) * kTextures, 1, 16,
-                               "Varn::Kiva::Engine::Vfx::Kax::Resource::Shader::ShaderManager::ShaderManager", __FILE__,
-                               __LINE__));
+    textures_ = static_cast<VRM::VfxTexture*>(Common::Memory::Malloc(
+        sizeof(VRM::VfxTexture) * kTextures, 1, 16,
+        "Varn::Kiva::Engine::Vfx::Kax::Resource::Shader::ShaderManager::ShaderManager", __FILE__, __LINE__));
     if (!textures_) Common::Io::StopProgram("[ShaderManager] textures not allocated");
     for (std::uint32_t i = 0; i < kTextures; ++i) new (textures_ + i) VRM::VfxTexture();
     std::memset(block_, 0, sizeof block_);
@@ -121,7 +125,8 @@ ShaderManager::~ShaderManager() {
     VRM::Material::DestroyMaterialParameterTable();
 }
 
-void ShaderManager::BuildLayout_(std::uint32_t index, const std::uint8_t (*elements)[3], std::uint32_t count) {
+void ShaderManager::BuildLayout_(std::uint32_t index, const std::uint8_t (*elements)[3],
+                                 std::uint32_t count) {
     VertexLayout& layout = layouts_[index];
     std::memset(layout.elements, 0, sizeof layout.elements);
     std::uint8_t offset = 0;
@@ -179,7 +184,9 @@ void ShaderManager::ResetTextureTransforms(std::uint32_t count) {
     }
 }
 
-void ShaderManager::ResetSamplerSettings() { VRM::ResetSamplerSettings(); }
+void ShaderManager::ResetSamplerSettings() {
+    VRM::ResetSamplerSettings();
+}
 
 bool ShaderManager::IsRadialBlurActive() {
     auto* pass = static_cast<RadialBlurShader*>(GetPostPass(kRadialBlurPostPass));

@@ -1,5 +1,3 @@
-#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelBuilder.h>
-
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
@@ -8,6 +6,7 @@
 #include <Kiva/Engine/Vfx/VfxResourceModel/DataReference.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelBuilder.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/PrimitiveBuffer/VfxPrimitiveBuffer.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/VertexBuffer/VfxVertexBuffer.h>
@@ -25,9 +24,9 @@ namespace {
 
 namespace Math = ::Varn::Kiva::Engine::Math;
 namespace Format = VfxResourceFormat;
-using ResourceLoader::Model::LoadedModelImage;
 using Math::Matrix44;
 using Math::Vector;
+using ResourceLoader::Model::LoadedModelImage;
 
 // Record kinds of the model file.
 enum Kind : std::uint32_t {
@@ -54,7 +53,9 @@ std::uint16_t U16(const std::uint8_t* p) {
     std::memcpy(&v, p, 2);
     return v;
 }
-std::int16_t S16(const std::uint8_t* p) { return std::int16_t(U16(p)); }
+std::int16_t S16(const std::uint8_t* p) {
+    return std::int16_t(U16(p));
+}
 float F32(const std::uint8_t* p) {
     float v;
     std::memcpy(&v, p, 4);
@@ -75,31 +76,50 @@ public:
     std::uint32_t Count(std::uint32_t kind) const {
         if (!old_) return view_->GetCount(kind);
         switch (kind) {
-            case kTextureNames: return old_->nameCount[1];
-            case kParameterNames: return old_->nameCount[4];
-            case kSamplerNames: return old_->nameCount[5];
-            case kMaterials: return old_->materialCount;
-            case kVertexBuffers: return old_->vertexBufferCount;
-            case kIndexBuffers: return old_->indexBufferCount;
-            case kSpriteBuffers: return old_->spriteBufferCount;
-            case kModelBuffers: return old_->modelBufferCount;
-            case kNodeValues: return old_->nodeValueCount;
-            case kNodes: return old_->nodeCount;
-            default: return 0;
+            case kTextureNames:
+                return old_->nameCount[1];
+            case kParameterNames:
+                return old_->nameCount[4];
+            case kSamplerNames:
+                return old_->nameCount[5];
+            case kMaterials:
+                return old_->materialCount;
+            case kVertexBuffers:
+                return old_->vertexBufferCount;
+            case kIndexBuffers:
+                return old_->indexBufferCount;
+            case kSpriteBuffers:
+                return old_->spriteBufferCount;
+            case kModelBuffers:
+                return old_->modelBufferCount;
+            case kNodeValues:
+                return old_->nodeValueCount;
+            case kNodes:
+                return old_->nodeCount;
+            default:
+                return 0;
         }
     }
     const std::uint8_t* Record(std::uint32_t kind, std::uint32_t i) const {
         if (i >= Count(kind)) return nullptr;
         if (!old_) return view_->GetRecord(kind, i);
         switch (kind) {
-            case kMaterials: return old_->materials[i];
-            case kVertexBuffers: return old_->vertexBuffers[i];
-            case kIndexBuffers: return old_->indexBuffers[i];
-            case kSpriteBuffers: return old_->spriteBuffers[i];
-            case kModelBuffers: return old_->modelBuffers[i];
-            case kNodeValues: return old_->nodeValues[i];
-            case kNodes: return old_->nodes[i];
-            default: return nullptr;
+            case kMaterials:
+                return old_->materials[i];
+            case kVertexBuffers:
+                return old_->vertexBuffers[i];
+            case kIndexBuffers:
+                return old_->indexBuffers[i];
+            case kSpriteBuffers:
+                return old_->spriteBuffers[i];
+            case kModelBuffers:
+                return old_->modelBuffers[i];
+            case kNodeValues:
+                return old_->nodeValues[i];
+            case kNodes:
+                return old_->nodes[i];
+            default:
+                return nullptr;
         }
     }
     // Null for an index out of range (-1 included).
@@ -139,8 +159,12 @@ public:
         const std::uint8_t* r = Record(kVertexBuffers, i);
         return old_ ? r[6] : U16(r + 6);
     }
-    std::int16_t VertexIndexA(std::uint32_t i) const { return S16(Record(kVertexBuffers, i) + (old_ ? 7 : 8)); }
-    std::int16_t VertexIndexB(std::uint32_t i) const { return old_ ? -1 : S16(Record(kVertexBuffers, i) + 10); }
+    std::int16_t VertexIndexA(std::uint32_t i) const {
+        return S16(Record(kVertexBuffers, i) + (old_ ? 7 : 8));
+    }
+    std::int16_t VertexIndexB(std::uint32_t i) const {
+        return old_ ? -1 : S16(Record(kVertexBuffers, i) + 10);
+    }
     const std::uint8_t* ElementDescriptor(std::uint32_t i, std::uint32_t j) const {
         return old_ ? Record(kVertexBuffers, i) + 9 + 7 * j : view_->GetVertexDescriptors(i) + 8 * j;
     }
@@ -164,7 +188,9 @@ public:
         const std::uint8_t* r = Record(kIndexBuffers, i);
         return old_ ? U32(r + 1) : U32(r);
     }
-    std::int16_t IndexMaterial(std::uint32_t i) const { return S16(Record(kIndexBuffers, i) + (old_ ? 9 : 8)); }
+    std::int16_t IndexMaterial(std::uint32_t i) const {
+        return S16(Record(kIndexBuffers, i) + (old_ ? 9 : 8));
+    }
     std::uint8_t Primitive(std::uint32_t i) const { return Record(kIndexBuffers, i)[old_ ? 0 : 10]; }
     bool PaddedIndices() const { return old_ && old_->version >= 2 && old_->revision != 0; }
     const std::uint8_t* IndexData(std::uint32_t i) const {
@@ -174,12 +200,16 @@ public:
     }
 
     // ---- sprite and model buffers ----
-    std::uint32_t SpriteCount(std::uint32_t i) const { return U32(Record(kSpriteBuffers, i) + (old_ ? 5 : 4)); }
+    std::uint32_t SpriteCount(std::uint32_t i) const {
+        return U32(Record(kSpriteBuffers, i) + (old_ ? 5 : 4));
+    }
     std::int16_t SpriteIndex(std::uint32_t i, std::uint32_t k) const {
         return S16(Record(kSpriteBuffers, i) + (old_ ? 9 : 8) + 2 * k);
     }
     std::uint32_t ModelPairs(std::uint32_t i) const { return U32(Record(kModelBuffers, i) + 4); }
-    float ModelFloat(std::uint32_t i, std::uint32_t k) const { return F32(Record(kModelBuffers, i) + 8 + 4 * k); }
+    float ModelFloat(std::uint32_t i, std::uint32_t k) const {
+        return F32(Record(kModelBuffers, i) + 8 + 4 * k);
+    }
     std::int16_t ModelIndex(std::uint32_t i, std::uint32_t k) const {
         return S16(Record(kModelBuffers, i) + (old_ ? 34 : 36) + 2 * k);
     }
@@ -220,20 +250,28 @@ bool Refuse(VfxModelResource& model, const char* format, ...) {
     return false;
 }
 
-void EngineLine(const char* text) { ::Varn::Kiva::Engine::engineLogCallback(text, 2); }
+void EngineLine(const char* text) {
+    ::Varn::Kiva::Engine::engineLogCallback(text, 2);
+}
 
-bool InRange(std::int32_t index, std::uint32_t count) { return index >= 0 && std::uint32_t(index) < count; }
+bool InRange(std::int32_t index, std::uint32_t count) {
+    return index >= 0 && std::uint32_t(index) < count;
+}
 
 // Bytes one element of a stream takes per vertex (0 for a type without a width).
 std::uint32_t StreamBytes(std::uint8_t type, std::uint8_t count) {
     switch (type) {
-        case 0: return 4u * count;
+        case 0:
+            return 4u * count;
         case 5:
         case 6:
-        case 8: return count;
+        case 8:
+            return count;
         case 7:
-        case 9: return 2u * count;
-        default: return 0;
+        case 9:
+            return 2u * count;
+        default:
+            return 0;
     }
 }
 
@@ -243,9 +281,10 @@ Matrix44 NodeLocal(const Records& r, std::uint32_t value) {
     Matrix44 rotation, scale, translation, rs, out;
     rotation.makeRotationEuler(r.NodeValueFloat(value, 3) * kRadians, r.NodeValueFloat(value, 4) * kRadians,
                                r.NodeValueFloat(value, 5) * kRadians);
-    scale.makeScaling(Vector(r.NodeValueFloat(value, 0), r.NodeValueFloat(value, 1), r.NodeValueFloat(value, 2), 1));
-    Matrix44::makeTranslation(translation,
-                              Vector(r.NodeValueFloat(value, 6), r.NodeValueFloat(value, 7), r.NodeValueFloat(value, 8), 1));
+    scale.makeScaling(
+        Vector(r.NodeValueFloat(value, 0), r.NodeValueFloat(value, 1), r.NodeValueFloat(value, 2), 1));
+    Matrix44::makeTranslation(translation, Vector(r.NodeValueFloat(value, 6), r.NodeValueFloat(value, 7),
+                                                  r.NodeValueFloat(value, 8), 1));
     scale.multiply(rs, rotation);
     translation.multiply(out, rs);
     return out;
@@ -273,13 +312,17 @@ private:
         if (nm_ > VfxModelBuilder::kMaxMaterials)
             return Refuse(m_, "%u materials (at most %u)", nm_, VfxModelBuilder::kMaxMaterials);
         if (ns_ && nb_) {
-            Common::Io::Printer::GetInstance()->Print(2, "[VfxModelBuilder] sprite and model buffers in one model");
+            Common::Io::Printer::GetInstance()->Print(
+                2, "[VfxModelBuilder] sprite and model buffers in one model");
             return Refuse(m_, "sprite and model buffers together");
         }
         if (!nv_ || !ni_) return Refuse(m_, "no vertex or index buffers");
         for (std::uint32_t i = 0; i < ns_; ++i) subBuffers_ += r_.SpriteCount(i);
-        if (subBuffers_ > nv_) return Refuse(m_, "%llu sprite sub-buffers for %u vertex buffers", (unsigned long long)subBuffers_, nv_);
-        if (nb_ > nv_ || nb_ > ni_) return Refuse(m_, "%u model buffers for %u vertex and %u index buffers", nb_, nv_, ni_);
+        if (subBuffers_ > nv_)
+            return Refuse(m_, "%llu sprite sub-buffers for %u vertex buffers",
+                          (unsigned long long)subBuffers_, nv_);
+        if (nb_ > nv_ || nb_ > ni_)
+            return Refuse(m_, "%u model buffers for %u vertex and %u index buffers", nb_, nv_, ni_);
         for (std::uint32_t i = 0; i < nn_; ++i) children_ += r_.ChildCount(i);
         if (children_ > 0xFFFFu * 0xFFFFull) return Refuse(m_, "child lists too long");
         return true;
@@ -294,7 +337,8 @@ private:
         for (std::uint32_t i = 0; i < nm_; ++i) {
             const std::uint32_t t = r_.MaterialPairs(i), p = r_.MaterialParameters(i);
             if (t > VfxModelBuilder::kMaxMaterialSlots / 2)
-                return Refuse(m_, "material %u collects more than %u slots", i, VfxModelBuilder::kMaxMaterialSlots);
+                return Refuse(m_, "material %u collects more than %u slots", i,
+                              VfxModelBuilder::kMaxMaterialSlots);
             std::uint32_t* slots = slots_.data() + i * VfxModelBuilder::kMaxMaterialSlots;
             std::uint32_t& n = slotCounts_[i];
             const std::uint8_t* values = r_.MaterialValues(i);
@@ -323,7 +367,8 @@ private:
                 if (result != Material::kAddOk && result != Material::kAddRegistered)
                     return Refuse(m_, "parameter \"%s\" registration answered %d", name, result);
                 if (n >= VfxModelBuilder::kMaxMaterialSlots)
-                    return Refuse(m_, "material %u collects more than %u slots", i, VfxModelBuilder::kMaxMaterialSlots);
+                    return Refuse(m_, "material %u collects more than %u slots", i,
+                                  VfxModelBuilder::kMaxMaterialSlots);
                 const std::uint32_t slot = table->SlotOf(descriptor);
                 slots[n++] = slot;
                 // The values, as far as the parameter's storage holds them.
@@ -341,10 +386,12 @@ private:
                 if (!samplers[k]) return Refuse(m_, "material %u sampler %u names %d", i, k, index);
             }
             if (n + 2 * t > VfxModelBuilder::kMaxMaterialSlots)
-                return Refuse(m_, "material %u collects more than %u slots", i, VfxModelBuilder::kMaxMaterialSlots);
+                return Refuse(m_, "material %u collects more than %u slots", i,
+                              VfxModelBuilder::kMaxMaterialSlots);
             std::uint8_t texture[2 * VfxModelBuilder::kMaxMaterialSlots];
             bool failed = false;
-            const std::uint32_t written = t ? table->AddTextureParameters(samplers.data(), t, texture, &failed) : 0;
+            const std::uint32_t written =
+                t ? table->AddTextureParameters(samplers.data(), t, texture, &failed) : 0;
             if (failed) return Refuse(m_, "material %u texture parameters not registered", i);
             for (std::uint32_t k = 0; k < written; ++k) slots[n++] = texture[k];
             pairs_ += t;
@@ -356,15 +403,8 @@ private:
         if (!m_.CreateMultPrimitiveBuffers(ns_)) return Refuse(m_, "multi primitive buffers not allocated");
         if (r_.Old() && !Signatures_()) return false;
         if (!r_.Old()) nd_ = r_.Count(kDeclarations);
-        const VfxModelResource::BlockLayout layout{nd_,
-                                                   nn_,
-                                                   nv_,
-                                                   ni_,
-                                                   nm_,
-                                                   nt_,
-                                                   std::uint32_t(children_),
-                                                   std::uint32_t(subBuffers_),
-                                                   pairs_};
+        const VfxModelResource::BlockLayout layout{
+            nd_, nn_, nv_, ni_, nm_, nt_, std::uint32_t(children_), std::uint32_t(subBuffers_), pairs_};
         if (!m_.AllocateBlock(layout)) return Refuse(m_, "block not allocated");
         return true;
     }
@@ -380,7 +420,8 @@ private:
         for (std::uint32_t i = 0; i < nv_; ++i) {
             const std::uint32_t e = r_.Elements(i);
             if (e > kMaxDeclarationElements)
-                return Refuse(m_, "vertex buffer %u has %u elements (at most %u)", i, e, kMaxDeclarationElements);
+                return Refuse(m_, "vertex buffer %u has %u elements (at most %u)", i, e,
+                              kMaxDeclarationElements);
             std::uint8_t signature[kSignature] = {};
             signature[0] = std::uint8_t(e);
             for (std::uint32_t j = 0; j < e; ++j) {
@@ -411,17 +452,21 @@ private:
                 static_cast<const std::uint8_t*>(Common::Memory::GetTemporalBuffer()) + kSignature * nd_);
             for (std::uint32_t j = 0; j < nd_; ++j) {
                 const std::uint8_t* s = signatures.data() + kSignature * j;
-                for (std::uint32_t k = 0; k < s[0]; ++k) elements[k] = {s[1 + 4 * k], s[2 + 4 * k], s[3 + 4 * k], s[4 + 4 * k]};
-                if (!m_.GetDeclaration(j)->Create(s[0], elements)) return Refuse(m_, "declaration %u refused", j);
+                for (std::uint32_t k = 0; k < s[0]; ++k)
+                    elements[k] = {s[1 + 4 * k], s[2 + 4 * k], s[3 + 4 * k], s[4 + 4 * k]};
+                if (!m_.GetDeclaration(j)->Create(s[0], elements))
+                    return Refuse(m_, "declaration %u refused", j);
             }
             return true;
         }
         for (std::uint32_t j = 0; j < nd_; ++j) {
             const std::int16_t vb = r_.Declaration(j);
-            if (!InRange(vb, nv_)) return Refuse(m_, "declaration %u names vertex buffer %d of %u", j, vb, nv_);
+            if (!InRange(vb, nv_))
+                return Refuse(m_, "declaration %u names vertex buffer %d of %u", j, vb, nv_);
             const std::uint32_t e = r_.Elements(std::uint32_t(vb));
             if (e > kMaxDeclarationElements)
-                return Refuse(m_, "declaration %u has %u elements (at most %u)", j, e, kMaxDeclarationElements);
+                return Refuse(m_, "declaration %u has %u elements (at most %u)", j, e,
+                              kMaxDeclarationElements);
             for (std::uint32_t k = 0; k < e; ++k) {
                 const std::uint8_t* d = r_.ElementDescriptor(std::uint32_t(vb), k);
                 const std::uint16_t offset = r_.ElementOffset(std::uint32_t(vb), k);
@@ -458,7 +503,8 @@ private:
             material->baseTextures = m_.GetBaseTextureLists() + at;
             material->currentTextures = m_.GetCurrentTextureLists() + at;
             at += t;
-            if (!material->BuildParameterList(slots_.data() + i * VfxModelBuilder::kMaxMaterialSlots, slotCounts_[i]))
+            if (!material->BuildParameterList(slots_.data() + i * VfxModelBuilder::kMaxMaterialSlots,
+                                              slotCounts_[i]))
                 return Refuse(m_, "can't impl");
             material->SetRenderStateBytes(r_.RenderState(i));
             m_.GetMaterialPointerTable()[i] = material;
@@ -478,15 +524,18 @@ private:
         }
         // One stream per element: each value goes to its element's offset in its vertex.
         std::memset(out, 0, bytes);
-        const std::uint32_t e = r_.Elements(record), count = r_.VertexCount(record), stride = r_.Stride(record);
+        const std::uint32_t e = r_.Elements(record), count = r_.VertexCount(record),
+                            stride = r_.Stride(record);
         for (std::uint32_t j = 0; j < e; ++j) {
             const std::uint8_t* d = r_.ElementDescriptor(record, j);
             const std::uint32_t width = StreamBytes(d[1], d[0]);
             const std::uint32_t offset = r_.ElementOffset(record, j);
-            if (!width || offset + width > stride || std::uint64_t(width) * count > r_.DescriptorSize(d)) continue;
+            if (!width || offset + width > stride || std::uint64_t(width) * count > r_.DescriptorSize(d))
+                continue;
             const std::uint8_t* stream =
                 ResourceLoader::Model::ModelLoader::GetStream(r_.Record(kVertexBuffers, record), j);
-            for (std::uint32_t v = 0; v < count; ++v) std::memcpy(out + v * stride + offset, stream + v * width, width);
+            for (std::uint32_t v = 0; v < count; ++v)
+                std::memcpy(out + v * stride + offset, stream + v * width, width);
         }
         return out;
     }
@@ -501,7 +550,8 @@ private:
         if (vb->device) return Refuse(m_, "vertex buffer slot %u made twice", slot);
         vb->owner = owner;
         const std::uint8_t* data = VertexSource_(record);
-        if (!vb->Create(r_.VertexCount(record), r_.Stride(record), data, copy_ ? nullptr : allocator_, kBufferUsage, 0))
+        if (!vb->Create(r_.VertexCount(record), r_.Stride(record), data, copy_ ? nullptr : allocator_,
+                        kBufferUsage, 0))
             return Refuse(m_, "vertex buffer %u refused", record);
         return true;
     }
@@ -527,7 +577,8 @@ private:
         copy_ = !allocator_ || !base_;
         if (r_.Old() && !copy_) {
             bool misaligned = false;
-            for (std::uint32_t i = 0; i < nv_; ++i) misaligned |= (r_.Loaded()->vertexDataOffsets[i] % 4) != 0;
+            for (std::uint32_t i = 0; i < nv_; ++i)
+                misaligned |= (r_.Loaded()->vertexDataOffsets[i] % 4) != 0;
             if (misaligned) EngineLine("Vertex Copy!!\n");
             if (r_.Streams()) {
                 // Separate streams are never usable in place; they are interleaved into the copy.
@@ -569,11 +620,14 @@ private:
                 for (std::uint32_t k = 0; k < n; ++k) {
                     const std::int16_t record = r_.SpriteIndex(i, k);
                     if (!InRange(record, nv_))
-                        return Refuse(m_, "sprite buffer %u entry %u names vertex buffer %d of %u", i, k, record, nv_);
+                        return Refuse(m_, "sprite buffer %u entry %u names vertex buffer %d of %u", i, k,
+                                      record, nv_);
                     const std::uint32_t v = std::uint32_t(record);
                     // A sprite is drawn and read as four vertices of one stride.
-                    if (r_.VertexCount(v) < 4) return Refuse(m_, "sprite vertex buffer %u has %u vertices", v, r_.VertexCount(v));
-                    if (k > 0 && r_.Stride(v) != b->stride) return Refuse(m_, "sprite buffer %u mixes strides", i);
+                    if (r_.VertexCount(v) < 4)
+                        return Refuse(m_, "sprite vertex buffer %u has %u vertices", v, r_.VertexCount(v));
+                    if (k > 0 && r_.Stride(v) != b->stride)
+                        return Refuse(m_, "sprite buffer %u mixes strides", i);
                     if (r_.Stride(v) > 255) return Refuse(m_, "vertex buffer %u stride %u", v, r_.Stride(v));
                     b->declaration = DeclarationOf_(v);
                     if (!b->declaration) return Refuse(m_, "vertex buffer %u names no declaration", v);
@@ -586,7 +640,8 @@ private:
             }
         }
         if (nb_) {
-            if (!m_.CreateSinglePrimitiveBuffers(nb_)) return Refuse(m_, "single primitive buffers not allocated");
+            if (!m_.CreateSinglePrimitiveBuffers(nb_))
+                return Refuse(m_, "single primitive buffers not allocated");
             Math::Aabb& box = m_.QuantisationBox();
             box.set(Vector(r_.ModelFloat(0, 0), r_.ModelFloat(0, 1), r_.ModelFloat(0, 2), 1),
                     Vector(r_.ModelFloat(0, 3), r_.ModelFloat(0, 4), r_.ModelFloat(0, 5), 1));
@@ -595,11 +650,13 @@ private:
                 if (n == 0) return Refuse(m_, "model buffer %u names no buffers", i);
                 const std::int16_t vIndex = r_.ModelIndex(i, 0), xIndex = r_.ModelIndex(i, 1);
                 if (!InRange(vIndex, nv_) || !InRange(xIndex, ni_))
-                    return Refuse(m_, "model buffer %u names vertex buffer %d of %u and index buffer %d of %u", i,
+                    return Refuse(m_,
+                                  "model buffer %u names vertex buffer %d of %u and index buffer %d of %u", i,
                                   vIndex, nv_, xIndex, ni_);
                 for (std::uint32_t k = 0; k < n; ++k)
                     if (!InRange(r_.ModelIndex(i, n + k), ni_))
-                        return Refuse(m_, "model buffer %u names index buffer %d of %u", i, r_.ModelIndex(i, n + k), ni_);
+                        return Refuse(m_, "model buffer %u names index buffer %d of %u", i,
+                                      r_.ModelIndex(i, n + k), ni_);
                 const std::uint32_t v = std::uint32_t(vIndex);
                 const std::uint32_t checked = r_.Old() ? r_.Elements(v) : (r_.Elements(v) ? 1u : 0u);
                 for (std::uint32_t j = 0; j < checked; ++j) {
@@ -632,7 +689,8 @@ private:
         const std::uint32_t values = r_.Count(kNodeValues);
         for (std::uint32_t i = 0; i < nn_; ++i) {
             const std::int16_t value = r_.NodeIndexB(i);
-            if (!InRange(value, values)) return Refuse(m_, "node %u names node value %d of %u", i, value, values);
+            if (!InRange(value, values))
+                return Refuse(m_, "node %u names node value %d of %u", i, value, values);
             const std::uint8_t* nv = r_.NodeValue(std::uint32_t(value));
             VfxModelNode* node = m_.GetNode(i);
             node->kind = nv[0];
@@ -641,11 +699,13 @@ private:
             if (node->kind == 0 || node->kind == 4) {
                 const std::int16_t b = r_.NodeValueIndex(std::uint32_t(value), 1);
                 if (!InRange(b, m_.GetSinglePrimitiveBufferCount()))
-                    return Refuse(m_, "node %u attaches single buffer %d of %u", i, b, m_.GetSinglePrimitiveBufferCount());
+                    return Refuse(m_, "node %u attaches single buffer %d of %u", i, b,
+                                  m_.GetSinglePrimitiveBufferCount());
             } else if (node->kind == 5) {
                 const std::int16_t c = r_.NodeValueIndex(std::uint32_t(value), 2);
                 if (!InRange(c, m_.GetMultPrimitiveBufferCount()))
-                    return Refuse(m_, "node %u attaches multi buffer %d of %u", i, c, m_.GetMultPrimitiveBufferCount());
+                    return Refuse(m_, "node %u attaches multi buffer %d of %u", i, c,
+                                  m_.GetMultPrimitiveBufferCount());
             }
         }
         // The child lists must form a tree below node 0: every child in range, none listed
@@ -694,7 +754,8 @@ void Link(VfxModelResource& model, const Records& r) {
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::int16_t x = r.ModelIndex(i, n + k);
             if (x >= 0 && std::uint32_t(x) < ni)
-                model.GetIndexBuffer(s->ownIndex)->materialIndex = std::uint8_t(r.IndexMaterial(std::uint32_t(x)) & 0xFF);
+                model.GetIndexBuffer(s->ownIndex)->materialIndex =
+                    std::uint8_t(r.IndexMaterial(std::uint32_t(x)) & 0xFF);
         }
     }
     for (std::uint32_t m = 0; m < model.GetMaterialCount(); ++m) {

@@ -34,11 +34,13 @@ public:
     // view: a fixed image. Without an allocator or an image base the vertex data is copied.
     static bool BuildFromImage(VfxModelResource& model, const VfxResourceFormat::ModelImage& view,
                                IBufferAllocator* allocator, const void* imageBase);
-    static bool BuildFromLoadedImage(VfxModelResource& model, const ResourceLoader::Model::LoadedModelImage& image,
+    static bool BuildFromLoadedImage(VfxModelResource& model,
+                                     const ResourceLoader::Model::LoadedModelImage& image,
                                      IBufferAllocator* allocator, const void* imageBase);
     // Only after a build of the same image succeeded.
     static void LinkFromImage(VfxModelResource& model, const VfxResourceFormat::ModelImage& view);
-    static void LinkFromLoadedImage(VfxModelResource& model, const ResourceLoader::Model::LoadedModelImage& image);
+    static void LinkFromLoadedImage(VfxModelResource& model,
+                                    const ResourceLoader::Model::LoadedModelImage& image);
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::VfxResourceModel

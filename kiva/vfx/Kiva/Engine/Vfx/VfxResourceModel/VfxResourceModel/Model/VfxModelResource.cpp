@@ -1,5 +1,3 @@
-#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelResource.h>
-
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
@@ -10,6 +8,7 @@
 #include <Kiva/Engine/Vfx/VfxResourceModel/Shader/ShaderEnvironment.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Animation/VfxAnimationResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Instance/VfxModelInstanceResource.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/PrimitiveBuffer/VfxPrimitiveBuffer.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/VertexBuffer/VfxVertexBuffer.h>
 
@@ -27,7 +26,6 @@ using Math::Aabb;
 using Math::Matrix44;
 using Math::Vector;
 
-
 const Matrix44& Identity() {
     static const Matrix44 identity = [] {
         Matrix44 m;
@@ -44,7 +42,9 @@ Matrix44 Times(const Matrix44& a, const Matrix44& b) {
     return out;
 }
 
-std::size_t Align(std::size_t n) { return (n + 15u) & ~std::size_t(15u); }
+std::size_t Align(std::size_t n) {
+    return (n + 15u) & ~std::size_t(15u);
+}
 
 template <class T>
 T* MakeArray(std::uint32_t n, std::uint8_t category, const char* function) {
@@ -75,7 +75,8 @@ void DrawWith(VfxModelResource& model, const VfxMaterialResource* filter, const 
     VfxVertexBuffer* vb = model.GetVertexBufferAt(vertexBufferIndex);
     if (!ib || !vb) return;
     VfxMaterialResource* material = model.GetMaterialPointer(ib->materialIndex);
-    if (!material || (filter && material != filter) || !(material->flags & VfxMaterialResource::kEnabled)) return;
+    if (!material || (filter && material != filter) || !(material->flags & VfxMaterialResource::kEnabled))
+        return;
     if (ControlColorHides(*material)) return;
     // Sprites are never culled.
     if (sprite) material->cullMode = 0;
@@ -100,7 +101,8 @@ void VfxSinglePrimitiveBuffer::Draw(VfxModelResource& model, const VfxMaterialRe
     DrawWith(model, filter, world, *this, std::uint32_t(vertexBufferIndex), false);
 }
 
-void VfxMultPrimitiveBuffer::Draw(VfxModelResource& model, const VfxMaterialResource* filter, const Matrix44& world) {
+void VfxMultPrimitiveBuffer::Draw(VfxModelResource& model, const VfxMaterialResource* filter,
+                                  const Matrix44& world) {
     const std::int32_t index = GetVertexBufferIndex(std::uint32_t(current));
     if (current < 0 || index < 0) return;
     DrawWith(model, filter, world, *this, std::uint32_t(index), true);
@@ -125,11 +127,14 @@ bool VfxModelNode::UpdateWorld(VfxModelResource&, const Matrix44& parentMatrix) 
     return true;
 }
 
-void VfxModelNode::DrawAttachment(VfxModelResource& model, const VfxMaterialResource* filter, const Matrix44& matrix) {
+void VfxModelNode::DrawAttachment(VfxModelResource& model, const VfxMaterialResource* filter,
+                                  const Matrix44& matrix) {
     if (visible == 1 && attachment) attachment->Draw(model, filter, matrix);
 }
 
-void VfxModelNode::Draw(VfxModelResource& model) { DrawAttachment(model, nullptr, world); }
+void VfxModelNode::Draw(VfxModelResource& model) {
+    DrawAttachment(model, nullptr, world);
+}
 
 void VfxModelNode::DrawForMaterial(VfxModelResource& model, const VfxMaterialResource* filter) {
     DrawAttachment(model, filter, world);
@@ -144,9 +149,13 @@ Aabb VfxModelNode::GetAttachmentBounds(const VfxModelResource&) const {
 
 // ---- the model ----
 
-VfxModelResource::VfxModelResource(std::uint8_t category) : IVfxModelResourceObject(category) { Reset(); }
+VfxModelResource::VfxModelResource(std::uint8_t category) : IVfxModelResourceObject(category) {
+    Reset();
+}
 
-VfxModelResource::~VfxModelResource() { Destroy(); }
+VfxModelResource::~VfxModelResource() {
+    Destroy();
+}
 
 void VfxModelResource::Reset() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -208,7 +217,9 @@ bool VfxModelResource::AllocateBlock(const BlockLayout& l) {
     const std::size_t atSprites = part(sizeof(std::int32_t) * l.spriteTotal);
     const std::size_t atBase = part(sizeof(VfxTexture*) * l.texturePairTotal);
     const std::size_t atCurrent = part(sizeof(VfxTexture*) * l.texturePairTotal);
-    void* block = Common::Memory::Malloc(size ? size : 16, category_, 16, "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::AllocateBlock", __FILE__, __LINE__);
+    void* block = Common::Memory::Malloc(
+        size ? size : 16, category_, 16,
+        "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::AllocateBlock", __FILE__, __LINE__);
     if (!block) return false;
     std::memset(block, 0, size ? size : 16);
     block_ = block;
@@ -238,21 +249,29 @@ bool VfxModelResource::AllocateBlock(const BlockLayout& l) {
 
 void* VfxModelResource::AllocateVertexCopy(std::uint32_t size) {
     Common::Memory::Free(vertexCopy_);
-    vertexCopy_ = Common::Memory::Malloc(size ? size : 16, category_, 16,
-                                         "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::AllocateVertexCopy",
-                                         __FILE__, __LINE__);
+    vertexCopy_ = Common::Memory::Malloc(
+        size ? size : 16, category_, 16,
+        "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::AllocateVertexCopy", __FILE__,
+        __LINE__);
     return vertexCopy_;
 }
 
-VfxModelNode* VfxModelResource::GetNode(std::uint32_t i) { return i < nodeCount_ ? &nodes_[i] : nullptr; }
-const VfxModelNode* VfxModelResource::GetNode(std::uint32_t i) const { return i < nodeCount_ ? &nodes_[i] : nullptr; }
-
-VfxModelResource* VfxModelResource::CreateEmpty() const {
-    return Common::NewObject<VfxModelResource>(category_, "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::CreateEmpty",
-                                               __FILE__, __LINE__, category_);
+VfxModelNode* VfxModelResource::GetNode(std::uint32_t i) {
+    return i < nodeCount_ ? &nodes_[i] : nullptr;
+}
+const VfxModelNode* VfxModelResource::GetNode(std::uint32_t i) const {
+    return i < nodeCount_ ? &nodes_[i] : nullptr;
 }
 
-void VfxModelResource::DestroyEmpty(VfxModelResource* model) { Common::DeleteObject(model); }
+VfxModelResource* VfxModelResource::CreateEmpty() const {
+    return Common::NewObject<VfxModelResource>(
+        category_, "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::CreateEmpty", __FILE__,
+        __LINE__, category_);
+}
+
+void VfxModelResource::DestroyEmpty(VfxModelResource* model) {
+    Common::DeleteObject(model);
+}
 
 void VfxModelResource::SetInstanceTransform(const VfxModelInstanceNode* record) {
     if (record == instance_) return;
@@ -266,7 +285,9 @@ VfxMaterialResource* VfxModelResource::GetMaterial(std::uint32_t i) const {
 
 bool VfxModelResource::CreateSinglePrimitiveBuffers(std::uint32_t n) {
     if (singles_ || n == 0 || n > 0xFFFF) return false;
-    singles_ = MakeArray<VfxSinglePrimitiveBuffer>(n, category_, "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::CreateSinglePrimitiveBuffers");
+    singles_ = MakeArray<VfxSinglePrimitiveBuffer>(
+        n, category_,
+        "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::CreateSinglePrimitiveBuffers");
     if (!singles_) return false;
     singleCount_ = std::uint16_t(n);
     return true;
@@ -275,7 +296,9 @@ bool VfxModelResource::CreateSinglePrimitiveBuffers(std::uint32_t n) {
 bool VfxModelResource::CreateMultPrimitiveBuffers(std::uint32_t n) {
     if (multis_ || n > 0xFFFF) return false;
     if (n == 0) return true;
-    multis_ = MakeArray<VfxMultPrimitiveBuffer>(n, category_, "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::CreateMultPrimitiveBuffers");
+    multis_ = MakeArray<VfxMultPrimitiveBuffer>(
+        n, category_,
+        "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::CreateMultPrimitiveBuffers");
     if (!multis_) return false;
     multCount_ = std::uint16_t(n);
     return true;
@@ -316,14 +339,17 @@ bool VfxModelResource::ResolveAnimationTargets() {
         if (!target) continue;
         target->address = nullptr;
         switch (target->kind) {
-            case 0: target->address = GetNode(target->index); break;
+            case 0:
+                target->address = GetNode(target->index);
+                break;
             case 2:
                 if (singles_ && target->index < singleCount_) target->address = &singles_[target->index];
                 break;
             case 3:
                 if (multis_ && target->index < multCount_) target->address = &multis_[target->index];
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return true;
@@ -420,9 +446,9 @@ bool VfxModelResource::CreateMaterials(std::uint32_t n) {
     if (materials_) return false;
     if (n == 0) return true;
     // Constructed one by one, each with the model's category.
-    void* block = Common::Memory::Malloc(sizeof(VfxMaterialResource) * n, category_, 16,
-                                         "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::CreateMaterials",
-                                         __FILE__, __LINE__);
+    void* block = Common::Memory::Malloc(
+        sizeof(VfxMaterialResource) * n, category_, 16,
+        "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::CreateMaterials", __FILE__, __LINE__);
     if (!block) return false;
     materials_ = static_cast<VfxMaterialResource*>(block);
     for (std::uint32_t i = 0; i < n; ++i) new (materials_ + i) VfxMaterialResource(category_);
@@ -462,8 +488,9 @@ void VfxModelResource::ResetMaterialTextures(std::uint32_t i) {
 
 VfxModelTextureReplacementInfo* VfxModelResource::CreateTextureReplacementInfo(std::uintptr_t word) const {
     return Common::NewObject<VfxModelTextureReplacementInfo>(
-        category_, "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::CreateTextureReplacementInfo",
-        __FILE__, __LINE__, word);
+        category_,
+        "Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelResource::CreateTextureReplacementInfo", __FILE__,
+        __LINE__, word);
 }
 
 void VfxModelResource::DestroyTextureReplacementInfo(VfxModelTextureReplacementInfo* info) {
@@ -491,7 +518,8 @@ void VfxModelResource::GetCenter(Vector& out) const {
 
 std::uint32_t VfxModelResource::SetMaterialTextureAll(std::uint32_t k, VfxTexture* texture) {
     for (std::uint32_t m = 0; m < materialCount32_; ++m)
-        if (materials_[m].textureCount > k && materials_[m].currentTextures) materials_[m].currentTextures[k] = texture;
+        if (materials_[m].textureCount > k && materials_[m].currentTextures)
+            materials_[m].currentTextures[k] = texture;
     return materialCount32_;
 }
 

@@ -127,7 +127,8 @@ public:
     std::uint32_t GetTextureCount() const { return textureCount_; }
     void ComputeBoundingBox(const Matrix44& root);
     void RecomputeBoundingBox();
-    void AccumulateNodeBounds(Aabb& box, const Matrix44& parent, const VfxModelNode& node, std::uint32_t depth = 0);
+    void AccumulateNodeBounds(Aabb& box, const Matrix44& parent, const VfxModelNode& node,
+                              std::uint32_t depth = 0);
     const Aabb* GetBoundingBoxAddress() const { return &boundingBox_; }
     void ResetMaterialTextures(std::uint32_t i);
     VfxModelTextureReplacementInfo* CreateTextureReplacementInfo(std::uintptr_t word) const;

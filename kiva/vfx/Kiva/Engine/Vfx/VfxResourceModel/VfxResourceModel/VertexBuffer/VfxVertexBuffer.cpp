@@ -1,5 +1,3 @@
-#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/VertexBuffer/VfxVertexBuffer.h>
-
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
@@ -7,6 +5,7 @@
 #include <Kiva/Engine/Vfx/VfxResourceModel/DataReference.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/RenderState/RenderStateCache.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/PrimitiveBuffer/VfxPrimitiveBuffer.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/VertexBuffer/VfxVertexBuffer.h>
 
 #include <cmath>
 #include <cstring>
@@ -25,39 +24,59 @@ std::uint8_t MapSemanticCode(std::uint8_t fileCode) {
 std::int32_t MapSemanticUsage(std::uint8_t semantic) {
     if (semantic >= 2 && semantic <= 9) return semantic + 6;
     switch (semantic) {
-        case 0: return 0;
-        case 1: return 2;
-        case 10: return 3;
-        case 11: return 4;
-        case 12: return 1;
-        case 13: return 7;
-        case 14: return 13;
-        case 15: return 14;
-        default: return -1;
+        case 0:
+            return 0;
+        case 1:
+            return 2;
+        case 10:
+            return 3;
+        case 11:
+            return 4;
+        case 12:
+            return 1;
+        case 13:
+            return 7;
+        case 14:
+            return 13;
+        case 15:
+            return 14;
+        default:
+            return -1;
     }
 }
 
 std::int32_t MapComponentType(std::uint8_t type) {
     switch (type) {
-        case 0: return 1;
-        case 3: return 4;
-        case 6: return 6;
-        case 7: return 2;
-        case 8: return 3;
-        case 9: return 0;
-        default: return -1;
+        case 0:
+            return 1;
+        case 3:
+            return 4;
+        case 6:
+            return 6;
+        case 7:
+            return 2;
+        case 8:
+            return 3;
+        case 9:
+            return 0;
+        default:
+            return -1;
     }
 }
 
 std::uint32_t ComponentSize(std::uint8_t type) {
     switch (type) {
-        case 0: return 4;
+        case 0:
+            return 4;
         case 3:
         case 7:
-        case 9: return 2;
+        case 9:
+            return 2;
         case 6:
-        case 8: return 1;
-        default: return 0;
+        case 8:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -107,7 +126,8 @@ bool VfxVertexDeclaration::Create(std::uint32_t count, const VfxVertexElement* s
         return false;
     }
     constexpr std::size_t kDeviceElement = 8;
-    if (!Common::Memory::GetTemporalBuffer() || count + 1 >= Common::Memory::GetTemporalBufferSize() / kDeviceElement)
+    if (!Common::Memory::GetTemporalBuffer() ||
+        count + 1 >= Common::Memory::GetTemporalBufferSize() / kDeviceElement)
         Common::Io::StopProgram("[VfxVertexDeclaration] give me more temporal buffer.");
     elementCount = std::uint8_t(count);
     std::memset(semanticMap, 255, sizeof semanticMap);
@@ -119,8 +139,8 @@ bool VfxVertexDeclaration::Create(std::uint32_t count, const VfxVertexElement* s
         if (e.semantic < kMappedSemantics) semanticMap[e.semantic] = std::uint8_t(i);
         const std::int32_t usage = MapSemanticUsage(e.semantic);
         if (usage < 0) {
-            Common::Io::Printer::GetInstance()->Print(2, "[VfxVertexDeclaration] element %u: semantic %u has no usage",
-                                                      i, e.semantic);
+            Common::Io::Printer::GetInstance()->Print(
+                2, "[VfxVertexDeclaration] element %u: semantic %u has no usage", i, e.semantic);
             continue;
         }
         std::uint8_t* d = list + kDeviceElement * n++;
@@ -152,7 +172,9 @@ const VfxVertexElement* VfxVertexDeclaration::Find(std::uint8_t semantic) const 
 
 // ---- index buffers ----
 
-void VfxIndexBuffer::Reset() { *this = VfxIndexBuffer{}; }
+void VfxIndexBuffer::Reset() {
+    *this = VfxIndexBuffer{};
+}
 
 bool VfxIndexBuffer::Create(std::uint16_t count, std::uint8_t filePrimitiveType, const void* source,
                             IBufferAllocator* bufferAllocator, std::uint32_t usage, std::uint32_t flags) {
@@ -229,7 +251,9 @@ bool VfxVertexBuffer::Create(std::uint32_t vertexCount, std::uint32_t stride, co
     return true;
 }
 
-const void* VfxVertexBuffer::GetData() const { return reference ? reference->GetData() : data; }
+const void* VfxVertexBuffer::GetData() const {
+    return reference ? reference->GetData() : data;
+}
 
 VfxVertexBuffer* VfxVertexBuffer::CreateClone() const {
     const void* source = GetData();
@@ -286,7 +310,9 @@ std::uint32_t VfxVertexBuffer::ReadPosition(float out[4], std::uint32_t vertex) 
     }
     const std::uint32_t n = e->count;
     switch (e->type) {
-        case 0: std::memcpy(out, p, 4 * n); break;
+        case 0:
+            std::memcpy(out, p, 4 * n);
+            break;
         case 7:
             for (std::uint32_t i = 0; i < n; ++i) {
                 std::uint16_t h;
@@ -309,7 +335,8 @@ std::uint32_t VfxVertexBuffer::ReadPosition(float out[4], std::uint32_t vertex) 
                 if (i < 3) out[i] = out[i] * s[i] + c[i];
             }
             break;
-        default: return 0;
+        default:
+            return 0;
     }
     return n;
 }

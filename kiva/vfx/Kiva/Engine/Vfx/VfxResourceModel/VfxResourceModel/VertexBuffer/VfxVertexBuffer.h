@@ -71,8 +71,8 @@ struct VfxIndexBuffer {
 
     void Reset();
     // False when a device buffer exists, or the device or the allocator refuses.
-    bool Create(std::uint16_t count, std::uint8_t filePrimitiveType, const void* data, IBufferAllocator* bufferAllocator,
-                std::uint32_t usage, std::uint32_t flags);
+    bool Create(std::uint16_t count, std::uint8_t filePrimitiveType, const void* data,
+                IBufferAllocator* bufferAllocator, std::uint32_t usage, std::uint32_t flags);
     void Release();
 };
 
@@ -81,8 +81,8 @@ public:
     void Reset();
     // False when a device buffer or a data address exists already, or the device or the
     // allocator refuses (then nothing is kept).
-    bool Create(std::uint32_t vertexCount, std::uint32_t stride, const void* data, IBufferAllocator* bufferAllocator,
-                std::uint32_t usage, std::uint32_t flags);
+    bool Create(std::uint32_t vertexCount, std::uint32_t stride, const void* data,
+                IBufferAllocator* bufferAllocator, std::uint32_t usage, std::uint32_t flags);
     // The reference's current address, or the plain address.
     const void* GetData() const;
     // A new buffer in category 17 with its own device copy of the vertices and the same owner;
@@ -105,7 +105,8 @@ public:
     RenderInterface::EngineObject device = nullptr;
 
 private:
-    const std::uint8_t* Element_(std::uint8_t semantic, std::uint32_t vertex, const struct VfxVertexElement** out) const;
+    const std::uint8_t* Element_(std::uint8_t semantic, std::uint32_t vertex,
+                                 const struct VfxVertexElement** out) const;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::VfxResourceModel
