@@ -308,6 +308,19 @@ TEST_F(VfxModelResourceTest, CentroidAveragesEveryVertexAndTexturesAreReplaced) 
     model_.GetMaterial(1)->currentTextures = nullptr;
 }
 
+TEST_F(VfxModelResourceTest, TextureAddressingWritesOnlyTheSixteenRecords) {
+    Build();
+    model_.GetMaterial(0)->textureCount = 20;  // slots 16-19 have no record
+    model_.GetMaterial(1)->textureCount = 2;
+    model_.SetTextureAddressing(3, 1);
+    for (std::int32_t s = 0; s < 16; ++s) {
+        EXPECT_EQ(VRM::GetSamplerSettings(s)->addressU, 3) << s;
+        EXPECT_EQ(VRM::GetSamplerSettings(s)->addressV, 1) << s;
+    }
+    EXPECT_EQ(VRM::GetNoSlotSamplerSettings().addressU, 0);
+    model_.GetMaterial(0)->textureCount = 0;
+}
+
 TEST_F(VfxModelResourceTest, DestroyReleasesEveryDeviceObjectAndArraysAreGuarded) {
     const std::uint32_t before = probe::liveResources();
     Build(1);
