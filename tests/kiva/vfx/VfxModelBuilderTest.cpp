@@ -43,17 +43,19 @@ protected:
     }
     // Builds and links the description written at the version; false when the build refuses.
     bool BuildAt(const VfxModelDescription& d, Version v, VRM::IBufferAllocator* allocator = nullptr,
-                 std::uint8_t* inPlace = nullptr) {
+                 std::uint8_t* inPlace = nullptr, bool bigEndian = false) {
         model_.Destroy();
         if (loaded_) VMem::Free(loaded_);
         loaded_ = nullptr;
-        image_ = fixtures::WriteVfxModel(d, v.version, v.revision, false);
+        image_ = fixtures::WriteVfxModel(d, v.version, v.revision, bigEndian);
         std::uint8_t* bytes = image_.data();
         if (inPlace) {
             std::memcpy(inPlace, image_.data(), image_.size());
             bytes = inPlace;
         }
         if (v.version >= 3) {
+            // A fresh view: a view takes an image at an address it fixed before as fixed.
+            view_ = Format::ModelImage();
             if (!view_.Fix(bytes, std::uint32_t(image_.size()))) return false;
             if (!VfxModelBuilder::BuildFromImage(model_, view_, allocator, inPlace)) return false;
             FillTextures();
@@ -91,47 +93,49 @@ protected:
 const Version kVersions[] = {{1, 0}, {2, 0}, {2, 1}, {4, 0}};
 
 TEST_F(VfxModelBuilderTest, EveryVersionBuildsTheSameModel) {
-    for (const Version v : kVersions) {
-        SCOPED_TRACE(std::to_string(v.version) + "." + std::to_string(v.revision));
-        ASSERT_TRUE(BuildAt(MeshModel(), v));
-        EXPECT_EQ(model_.GetNodeCount(), 2u);
-        EXPECT_EQ(model_.GetSinglePrimitiveBufferCount(), 2u);
-        EXPECT_EQ(model_.GetMultPrimitiveBufferCount(), 0u);
-        EXPECT_EQ(model_.GetVertexBufferCount(), 2u);
-        EXPECT_EQ(model_.GetIndexBufferCount(), 2u);
-        EXPECT_EQ(model_.GetMaterialCount(), 2u);
-        EXPECT_EQ(model_.GetDeclarationCount(), 1u);
-        // Node 1 under node 0: translations 3 and 5 add up.
-        EXPECT_EQ(model_.GetNodeWorldMatrix(1)[3].z, 8.0f);
-        EXPECT_EQ(model_.GetNode(1)->parent, 0);
-        EXPECT_EQ(model_.GetNode(0)->attachment, model_.GetSinglePrimitiveBuffer(0));
-        EXPECT_EQ(model_.GetNode(1)->attachmentIndex, 1);
-        // Vertices readable through the owner's layout.
-        float p[4] = {};
-        ASSERT_EQ(model_.GetVertexBuffer(1)->ReadPosition(p, 2), 3u);
-        EXPECT_EQ(p[0], 2.0f);
-        EXPECT_EQ(p[2], 1.0f);
-        EXPECT_EQ(model_.GetIndexBuffer(1)->indexCount, 3);
-        EXPECT_EQ(model_.GetIndexBuffer(1)->materialIndex, 1);
-        // Materials: render states, parameters ("lightCount" takes no slot), textures.
-        const VRM::VfxMaterialResource& m0 = *model_.GetMaterial(0);
-        const VRM::VfxMaterialResource& m1 = *model_.GetMaterial(1);
-        EXPECT_EQ(m0.blendMode, 1);
-        EXPECT_EQ(m0.cullMode, 1);
-        EXPECT_EQ(m1.blendMode, 8);
-        EXPECT_EQ(m0.GetParameterCount(), 23 + 2 + 2);
-        EXPECT_EQ(m1.GetParameterCount(), 23 + 1);
-        EXPECT_TRUE(Lists(m0, Slot("tintColor")));
-        EXPECT_TRUE(Lists(m0, Slot("diffuseMapTexMatrix")));
-        EXPECT_EQ(Slot("lightCount"), 255);
-        EXPECT_EQ(Mat::GetMaterialParameterTable()->GetDescriptor(Slot("warpMatrix"))->sizeCode, 5);
-        EXPECT_EQ(Mat::GetMaterialParameterTable()->GetValue(Slot("tintColor"))[0],
-                  9.0f);  // the last model wins
-        EXPECT_EQ(m0.textureCount, 1);
-        EXPECT_EQ(m0.currentTextures[0], &textures_[0]);
-        EXPECT_EQ(m1.baseTextures[0], &textures_[1]);
-        EXPECT_EQ(model_.GetMaterialPointer(1), model_.GetMaterial(1));
-    }
+    for (const bool big : {false, true})
+        for (const Version v : kVersions) {
+            SCOPED_TRACE(std::to_string(v.version) + "." + std::to_string(v.revision) +
+                         (big ? " big-endian" : ""));
+            ASSERT_TRUE(BuildAt(MeshModel(), v, nullptr, nullptr, big));
+            EXPECT_EQ(model_.GetNodeCount(), 2u);
+            EXPECT_EQ(model_.GetSinglePrimitiveBufferCount(), 2u);
+            EXPECT_EQ(model_.GetMultPrimitiveBufferCount(), 0u);
+            EXPECT_EQ(model_.GetVertexBufferCount(), 2u);
+            EXPECT_EQ(model_.GetIndexBufferCount(), 2u);
+            EXPECT_EQ(model_.GetMaterialCount(), 2u);
+            EXPECT_EQ(model_.GetDeclarationCount(), 1u);
+            // Node 1 under node 0: translations 3 and 5 add up.
+            EXPECT_EQ(model_.GetNodeWorldMatrix(1)[3].z, 8.0f);
+            EXPECT_EQ(model_.GetNode(1)->parent, 0);
+            EXPECT_EQ(model_.GetNode(0)->attachment, model_.GetSinglePrimitiveBuffer(0));
+            EXPECT_EQ(model_.GetNode(1)->attachmentIndex, 1);
+            // Vertices readable through the owner's layout.
+            float p[4] = {};
+            ASSERT_EQ(model_.GetVertexBuffer(1)->ReadPosition(p, 2), 3u);
+            EXPECT_EQ(p[0], 2.0f);
+            EXPECT_EQ(p[2], 1.0f);
+            EXPECT_EQ(model_.GetIndexBuffer(1)->indexCount, 3);
+            EXPECT_EQ(model_.GetIndexBuffer(1)->materialIndex, 1);
+            // Materials: render states, parameters ("lightCount" takes no slot), textures.
+            const VRM::VfxMaterialResource& m0 = *model_.GetMaterial(0);
+            const VRM::VfxMaterialResource& m1 = *model_.GetMaterial(1);
+            EXPECT_EQ(m0.blendMode, 1);
+            EXPECT_EQ(m0.cullMode, 1);
+            EXPECT_EQ(m1.blendMode, 8);
+            EXPECT_EQ(m0.GetParameterCount(), 23 + 2 + 2);
+            EXPECT_EQ(m1.GetParameterCount(), 23 + 1);
+            EXPECT_TRUE(Lists(m0, Slot("tintColor")));
+            EXPECT_TRUE(Lists(m0, Slot("diffuseMapTexMatrix")));
+            EXPECT_EQ(Slot("lightCount"), 255);
+            EXPECT_EQ(Mat::GetMaterialParameterTable()->GetDescriptor(Slot("warpMatrix"))->sizeCode, 5);
+            EXPECT_EQ(Mat::GetMaterialParameterTable()->GetValue(Slot("tintColor"))[0],
+                      9.0f);  // the last model wins
+            EXPECT_EQ(m0.textureCount, 1);
+            EXPECT_EQ(m0.currentTextures[0], &textures_[0]);
+            EXPECT_EQ(m1.baseTextures[0], &textures_[1]);
+            EXPECT_EQ(model_.GetMaterialPointer(1), model_.GetMaterial(1));
+        }
 }
 
 TEST_F(VfxModelBuilderTest, ImageBoxesAndTheQuantisationRule) {
