@@ -135,6 +135,19 @@ TEST_F(ShaderManagerTest, RadialBlurInitialiseMakesItsPartsAndTheParameterTextur
     EXPECT_EQ(texture->width, 4u);
     EXPECT_EQ(texture->format, RI::kFormatA8R8G8B8);
     EXPECT_TRUE(Blur().GetParameterTexture()->IsOwned());
+    // Loaded from A8B8G8R8 words 0x808080FF: in A8R8G8B8 memory order blue, green, red, alpha.
+    ASSERT_NE(texture->texture, nullptr);
+    ::plat::gpu::LockedRect locked{};
+    ASSERT_EQ(texture->texture->LockRect(0, &locked, nullptr, 0), ::plat::gpu::Result::Ok);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const auto* p = static_cast<const std::uint8_t*>(locked.bits) + y * locked.pitch + 4 * x;
+            EXPECT_EQ(p[0], 128);  // blue
+            EXPECT_EQ(p[1], 128);  // green
+            EXPECT_EQ(p[2], 255);  // red
+            EXPECT_EQ(p[3], 128);  // alpha
+        }
+    texture->texture->UnlockRect(0);
 }
 
 TEST_F(ShaderManagerTest, RadialBlurDrawsOnlyWhileEnabledWithStrength) {
