@@ -64,10 +64,10 @@ std::int32_t SoundHandle::stateIndex() const {
     return proxy ? proxy->state() : -1;
 }
 
-StateSound::StateSound(driver::ISoundService* service, LazyPlayer* lazyPlayer, ResourceStorage* storage)
+StateSound::StateSound(driver::ISoundService* service, lazy::LazyPlayer* lazyPlayer, ResourceStorage* storage)
     : service_(service), lazyPlayer_(lazyPlayer), storage_(storage) {}
 
-void StateSound::setServices(driver::ISoundService* service, LazyPlayer* lazyPlayer, ResourceStorage* storage) {
+void StateSound::setServices(driver::ISoundService* service, lazy::LazyPlayer* lazyPlayer, ResourceStorage* storage) {
     service_ = service;
     lazyPlayer_ = lazyPlayer;
     storage_ = storage;
@@ -488,10 +488,18 @@ std::vector<StateSound*>& freeList() {
 }  // namespace
 
 StateSound* SoundModule::takeStateSound() {
-    std::lock_guard<std::mutex> guard(gPoolLock);
-    if (freeList().empty()) return new StateSound;
-    StateSound* s = freeList().back();
-    freeList().pop_back();
+    StateSound* s = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gPoolLock);
+        if (freeList().empty()) {
+            s = new StateSound;
+        } else {
+            s = freeList().back();
+            freeList().pop_back();
+        }
+    }
+    if (SoundModule* root = SoundModule::peekInstance())
+        s->setServices(root->getSoundService(), root->getLazyPlayer(), root->getResourceStorage());
     return s;
 }
 
@@ -499,6 +507,8 @@ void SoundModule::returnStateSound(StateSound* sound) {
     if (!sound) return;
     sound->setListener(nullptr);
     sound->clearRequests();
+    // The root may go before the pool: a free sound keeps no services.
+    sound->setServices(nullptr, nullptr, nullptr);
     std::lock_guard<std::mutex> guard(gPoolLock);
     freeList().push_back(sound);
 }
