@@ -1,6 +1,7 @@
 #include <app/common/sound/SoundInterface.h>
 
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <app/common/sound/GeneralSe.h>
 #include <app/common/sound/Listener.h>
 #include <app/common/sound/StateSound.h>
 #include <plat/os/Thread.h>
@@ -372,4 +373,15 @@ TEST_F(SoundInterfaceTest, ResidentRequestsPlayOnceLoadedAndEndAfterTheirFadeOut
     sound->onUpdate(&frame);
     EXPECT_EQ(sound->residentRequestCount(), 0);
     EXPECT_EQ(gReleasedPacks, std::vector<FixedName>{N("pack_b")});
+}
+
+TEST_F(SoundInterfaceTest, TheScenesGeneralSoundsPlayThroughTheInterface) {
+    const std::uint32_t bank = load("general", "se_scene");
+    float here[4];
+    awayFromListener(1.0f, here);
+    EXPECT_GT(playGeneralSe3d(N("se_scene"), here, 0.0f, 0.0f, 0.0f, 1), 0);
+    settle();
+    EXPECT_TRUE(playing(bank));
+    EXPECT_EQ(playGeneralSe3d(N("se_none"), here, 0.0f, 0.0f, 0.0f, 1), -1);
+    EXPECT_EQ(vireo::sound::testing::takeGeneralSe3dCalls().size(), 2u);
 }

@@ -4,6 +4,7 @@
 #include <app/common/sound/GfSerializerStream.h>
 #include <app/common/sound/driver/BankService.h>
 #include <app/common/sound/driver/SoundService.h>
+#include <app/common/sound/java/SoundProxy.h>
 #include <app/common/sound/layout/LayoutController.h>
 #include <plat/os/Sync.h>
 
@@ -198,4 +199,26 @@ TEST_F(SoundRootTest, WriteSnapshotWritesTheLayoutMaskAsOneWord) {
     WordStream stream;
     EXPECT_TRUE(SoundModule::writeSnapshot(stream));
     EXPECT_EQ(stream.words, std::vector<std::int32_t>{7});
+}
+
+TEST_F(SoundRootTest, ASessionWithTheScriptProxyStopsAndReleasesItsSounds) {
+    SoundModule::getInstance();
+    const std::uint32_t bank = load("sess", "se_s");
+    SoundHandle handle;
+    SoundInterface::getInstance()->play2d(&handle, N("sess"), N("se_s"), 0.0f, 1);
+    ASSERT_TRUE(handle.isPlaying());
+    java::SessionRecord* sessions = SoundModule::getSessionRecord();
+    ASSERT_TRUE(sessions->createSession(N("sess"), 4, new java::SoundProxy));
+    ASSERT_TRUE(sessions->addResourceName(N("sess"), N("se_s")));
+    sessions->destroySession(N("sess"), 0.0f);
+    EXPECT_FALSE(sessions->hasSession(N("sess")));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    ResourceStorage* storage = SoundModule::getResourceStorage();
+    while (storage->getDataId(N("sess"), N("se_s")) != 0 && std::chrono::steady_clock::now() < deadline) {
+        storage->collectReleased();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(storage->getDataId(N("sess"), N("se_s")), 0u) << "released from the session's group";
+    EXPECT_FALSE(handle.isPlaying());
+    (void)bank;
 }
