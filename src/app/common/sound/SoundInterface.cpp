@@ -278,10 +278,11 @@ bool SoundInterface::requestPlay3d(const FixedName& name, const float position[4
     return lazyPlayer_->requestPlay3d(name, position, fadeIn, true, 1);
 }
 
-bool SoundInterface::requestBindPlay(const FixedName& name, const FixedName&, const FixedName&, float) {
-    // The lazy player has no bound play command yet: nothing is queued.
-    debugPrintf("[Sound] requestBindPlay [%.16s]: lazy bound plays are not available\n", name.chars);
-    return false;
+bool SoundInterface::requestBindPlay(const FixedName& name, const FixedName& object, const FixedName& joint,
+                                     float fadeIn) {
+    char jointText[FixedName::kSize + 1] = {};
+    std::memcpy(jointText, joint.chars, FixedName::kSize);
+    return lazyPlayer_->requestBindPlay(name, object, jointText, nullptr, fadeIn, true, 1);
 }
 
 void SoundInterface::requestResidentSe(const FixedName& pack, const FixedName& sound, float fadeIn) {

@@ -4,6 +4,7 @@
 #include <app/common/sound/GeneralSe.h>
 #include <app/common/sound/Listener.h>
 #include <app/common/sound/StateSound.h>
+#include <app/common/sound/lazy/LazyPlayer.h>
 #include <plat/os/Thread.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -384,4 +385,15 @@ TEST_F(SoundInterfaceTest, TheScenesGeneralSoundsPlayThroughTheInterface) {
     EXPECT_TRUE(playing(bank));
     EXPECT_EQ(playGeneralSe3d(N("se_none"), here, 0.0f, 0.0f, 0.0f, 1), -1);
     EXPECT_EQ(vireo::sound::testing::takeGeneralSe3dCalls().size(), 2u);
+}
+
+TEST_F(SoundInterfaceTest, ALazyBoundPlayOfALoadedSoundBindsToTheObjectAtOnce) {
+    load("general", "se_lazy");
+    EXPECT_TRUE(sound->requestBindPlay(N("se_lazy"), N("chest"), N("lid"), 0.0f));
+    EXPECT_EQ(object.boundTo, std::vector<FixedName>{N("lid")});
+    EXPECT_EQ(SoundModule::getLazyPlayer()->queuedCount(), 0);
+    // Not loaded, with no loader to ask: nothing plays or waits.
+    EXPECT_FALSE(sound->requestBindPlay(N("se_absent"), N("chest"), N("lid"), 0.0f));
+    EXPECT_EQ(object.boundTo.size(), 1u);
+    EXPECT_EQ(SoundModule::getLazyPlayer()->queuedCount(), 0);
 }
