@@ -453,18 +453,31 @@ std::int32_t StateSound::playBattleState(const FixedName& spec, const FixedName&
     return 0;
 }
 
-void StateSound::playState(const char* soundSet, const char*, std::int32_t kind, bool) {
+void StateSound::playState(const char* soundSet, const char* objectName, std::int32_t kind, bool notPlayer) {
     if (!soundSet || soundSet[0] == '\0') return;
-    std::lock_guard<std::mutex> guard(lock_);
-    ++requests_.states;
-    requests_.lastState = kind;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++requests_.states;
+        requests_.lastState = kind;
+    }
+    // Without the root's services (a pool sound before the root) only the count remains.
+    if (service_)
+        playFieldState(FixedName::fromText(soundSet), FixedName::fromText(objectName ? objectName : ""), kind, nullptr,
+                       notPlayer);
 }
 
-void StateSound::playVoice(const char* soundSet, const char*, std::int32_t kind, bool, std::int32_t) {
+void StateSound::playVoice(const char* soundSet, const char* objectName, std::int32_t kind, bool notPlayer,
+                           std::int32_t voiceValue) {
     if (!soundSet || soundSet[0] == '\0') return;
-    std::lock_guard<std::mutex> guard(lock_);
-    ++requests_.voices;
-    requests_.lastVoice = kind;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++requests_.voices;
+        requests_.lastVoice = kind;
+    }
+    // Voice kinds are state codes already (the actor maps its own 1 and 26 to 40 and 38).
+    if (service_)
+        playBattleState(FixedName::fromText(soundSet), FixedName::fromText(objectName ? objectName : ""), kind, nullptr,
+                        notPlayer, voiceValue);
 }
 
 StateSound::Requests StateSound::requests() const {

@@ -116,9 +116,11 @@ public:
 
     const SoundHandle& handle() const { return handle_; }
     std::int32_t lastLongVoice() const { return lastLongVoice_; }
-    // A state sound or voice of a kind from the set named soundSet for the object. The sound
-    // sets are not loaded yet: nothing plays (an empty set name never plays); the request is
-    // counted with its kind, which the actor layer's checks read.
+    // A state sound or voice of a kind from the set named soundSet for the object: a state
+    // plays as the field state of that kind, a voice as the state code it is (its value kept
+    // for the line's pick). An
+    // empty set name never plays; every request is counted with its kind, which the actor
+    // layer's checks read, and without the root's services only the count remains.
     void playState(const char* soundSet, const char* objectName, std::int32_t kind, bool notPlayer);
     void playVoice(const char* soundSet, const char* objectName, std::int32_t kind, bool notPlayer,
                    std::int32_t voiceValue);
