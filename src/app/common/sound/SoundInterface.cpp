@@ -498,6 +498,8 @@ bool isAudible(const float position[4], std::uint32_t bankId, float margin, std:
     float distance = 0.0f;
     if (!bank.GetSoundMinRange(soundIndex, &distance)) return true;
     const float r = distance + margin;
+    // No root (before start-up or after shutdown): no listener to measure from, and none made.
+    if (!SoundModule::peekInstance()) return true;
     Varn::Kiva::Engine::Math::Vector listener;
     SoundModule::getListener()->getPosition(listener);
     const float dx = listener.x - position[0], dy = listener.y - position[1], dz = listener.z - position[2];
@@ -505,6 +507,7 @@ bool isAudible(const float position[4], std::uint32_t bankId, float margin, std:
 }
 
 bool isGeneralAudible(const float position[4], const FixedName& name, float margin) {
+    if (!SoundModule::peekInstance()) return true;
     const std::uint32_t bankId = SoundModule::getResourceStorage()->getDataId(kGeneralGroup, name);
     return isAudible(position, bankId, margin, 0);
 }

@@ -8,6 +8,7 @@
 #include <plat/os/Thread.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <chrono>
 #include <thread>
 
 #include "SoundRootFixture.h"
@@ -396,4 +397,31 @@ TEST_F(SoundInterfaceTest, ALazyBoundPlayOfALoadedSoundBindsToTheObjectAtOnce) {
     EXPECT_FALSE(sound->requestBindPlay(N("se_absent"), N("chest"), N("lid"), 0.0f));
     EXPECT_EQ(object.boundTo.size(), 1u);
     EXPECT_EQ(SoundModule::getLazyPlayer()->queuedCount(), 0);
+}
+
+TEST_F(SoundInterfaceTest, TheEffectBusesStopInTheirOrderAndTheKeptBankSurvivesTheStopOfTheRest) {
+    auto stops = [&] {
+        std::vector<std::int32_t> buses;
+        for (const auto& c : calls)
+            if (c.kind == 's') buses.push_back(c.bus);
+        calls.clear();
+        return buses;
+    };
+    sound->stopEffectBuses();
+    const std::vector<std::int32_t> stopped = stops();
+    for (std::int32_t bus : {2, 3, 4, 6}) BusManager::getInstance()->stopBusSounds(bus, 0.0f);
+    EXPECT_EQ(stopped, stops()) << "the effect, voice, system and footstep buses, in that order";
+    EXPECT_FALSE(stopped.empty());
+
+    const std::uint32_t kept = load("general", "se_kept");
+    const std::uint32_t other = load("general", "se_other");
+    SoundHandle a, b;
+    sound->play2d(&a, N("general"), N("se_kept"), 0.0f, 1);
+    sound->play2d(&b, N("general"), N("se_other"), 0.0f, 1);
+    sound->selectKeptBank(N("general"), N("se_kept"));
+    sound->stopAllExceptKept(0.0f);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (playing(other) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_FALSE(playing(other));
+    EXPECT_TRUE(playing(kept));
 }
