@@ -18,6 +18,7 @@
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/GameHeapService.h>
+#include <util/lib_sys/LockedHeap.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <algorithm>
@@ -231,10 +232,15 @@ void SoundInterface::onDebugDraw() {
     draw(line, kColour);
 
     std::uint32_t free[5] = {};
-    if (GameHeapService* heaps = getGameHeapService())
+    char heapText[64] = "no sound heap";
+    if (GameHeapService* heaps = getGameHeapService()) {
         for (int i = 0; i < 5; ++i) free[i] = heaps->pools().freeBlockCount(i);
+        if (LockedHeap* heap = heaps->soundHeap().heap())
+            std::snprintf(heapText, sizeof heapText, "free %u bytes in %u blocks", heap->freeBytes(),
+                          heap->freeBlockCount());
+    }
     std::snprintf(line, sizeof line, "Walla [num %d] PoolHeap[%u/%u/%u/%u/%u] / %s", getWallaCount(), free[0], free[1],
-                  free[2], free[3], free[4], "Vireo.Sound.MemMan");
+                  free[2], free[3], free[4], heapText);
     draw(line, kColour);
 }
 

@@ -350,6 +350,7 @@ TEST_F(SoundInterfaceTest, DebugLinesAppearOnlyUnderTheirFlag) {
     EXPECT_TRUE(has(gLines[1], "[AutoSe:Enable] SE RESOURCE SIZE: ")) << gLines[1];
     EXPECT_EQ(gLines[3].rfind("BGM Resources [", 0), 0u) << gLines[3];
     EXPECT_EQ(gLines[4].rfind("Walla [num 4] PoolHeap[", 0), 0u) << gLines[4];
+    EXPECT_TRUE(has(gLines[4], "] / free ")) << "the sound heap's usage: " << gLines[4];
 }
 
 TEST_F(SoundInterfaceTest, ResidentRequestsPlayOnceLoadedAndEndAfterTheirFadeOut) {
