@@ -318,16 +318,15 @@ void SoundInterface::updateResidentRequests(float seconds) {
     const SoundSceneHost host = sceneHost();
     for (auto it = residentRequests_.begin(); it != residentRequests_.end();) {
         ResidentRequest& request = *it;
-        if (request.taskId != 0) {
-            if (host.isLoadRunning && host.isLoadRunning(request.taskId)) {
+        if (!request.played) {
+            // A refused load (task 0) counts as done: the sound plays if "resident" holds it.
+            if (request.taskId != 0 && host.isLoadRunning && host.isLoadRunning(request.taskId)) {
                 ++it;
                 continue;
             }
             request.taskId = 0;
             playResidentSe2d(&request.handle, request.sound, request.fadeIn, 0);
-        } else if (!request.fading && !request.handle.isStarted()) {
-            // A pack the loader refused: the sound plays if "resident" holds it anyway.
-            playResidentSe2d(&request.handle, request.sound, request.fadeIn, 0);
+            request.played = true;
         }
         if (request.fading) {
             request.fadeRemaining -= seconds;

@@ -147,6 +147,7 @@ private:
         SoundHandle handle;
         float fadeRemaining = 0.0f;
         bool fading = false;
+        bool played = false;
     };
     void updateResidentRequests(float seconds);
 

@@ -426,3 +426,15 @@ TEST_F(SoundInterfaceTest, TheEffectBusesStopInTheirOrderAndTheKeptBankSurvivesT
     EXPECT_FALSE(playing(other));
     EXPECT_TRUE(playing(kept));
 }
+
+TEST_F(SoundInterfaceTest, AResidentRequestTheLoaderRefusedTriesItsSoundOnce) {
+    plat::os::testing::DebugOutputCapture capture;
+    sound->requestResidentSe(N("pack_none"), N("system_none"), 0.0f);
+    std::int32_t frame = 300000 / 30;
+    for (int i = 0; i < 3; ++i) sound->onUpdate(&frame);
+    EXPECT_EQ(count(capture.Text(), "[system_none] がグループ[resident]に読み込まれていない"), 1) << capture.Text();
+    EXPECT_EQ(sound->residentRequestCount(), 1) << "kept until released";
+    sound->releaseResidentSe(N("system_none"), 0.0f);
+    sound->onUpdate(&frame);
+    EXPECT_EQ(sound->residentRequestCount(), 0);
+}
