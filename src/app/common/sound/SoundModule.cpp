@@ -207,7 +207,6 @@ SoundModule::SoundModule() {
 SoundModule::~SoundModule() {
     if (layout::getLayoutController() == layoutController_) layout::setLayoutController(nullptr);
     if (cut::getCutResourceManager() == cutResourceManager_) cut::setCutResourceManager(nullptr);
-    MemoryBank::setInstance(nullptr);
     delete snapshotProcessor_;
     delete captionStorage_;
     delete sessionRecord_;
@@ -220,6 +219,9 @@ SoundModule::~SoundModule() {
     delete resourceStorage_;
     delete bankService_;
     delete resourceLoader_;
+    // Last: the bank service's stream buffers go back to it above; a bank destroyed first
+    // would have them make a second one.
+    MemoryBank::setInstance(nullptr);
 }
 
 void SoundModule::initialize() {

@@ -83,7 +83,7 @@ public:
 
     // Builds the twelve services in order (the host as installed now).
     SoundModule();
-    // Deletes the services in reverse, the memory bank first.
+    // Deletes the services in reverse, then the memory bank.
     ~SoundModule();
     SoundModule(const SoundModule&) = delete;
     SoundModule& operator=(const SoundModule&) = delete;
