@@ -222,3 +222,14 @@ TEST_F(SoundRootTest, ASessionWithTheScriptProxyStopsAndReleasesItsSounds) {
     EXPECT_FALSE(handle.isPlaying());
     (void)bank;
 }
+
+using SoundRootDeathTest = SoundRootTest;
+TEST_F(SoundRootDeathTest, TheInterfaceEndingBeforeTheLoaderFrameStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SoundRootHost host;
+    host.createLoaderFrame = &makeFrame;
+    setSoundRootHost(host);
+    SoundModule::getInstance();
+    ASSERT_NE(getSoundLoaderFrame(), nullptr);
+    EXPECT_DEATH(SoundInterface::getInstance()->onTerminate(), "loader's sound frame still exists");
+}
