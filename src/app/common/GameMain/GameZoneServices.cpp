@@ -31,6 +31,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/sound/BusManager.h>
+#include <app/common/sound/layout/LayoutController.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -447,6 +448,15 @@ void GameZoneServices::storeZoneChangePosition(const std::int32_t (&position)[4]
 
 void GameZoneServices::setBusVolume(std::int32_t layer, std::int32_t bus, float volume, float seconds) {
     sound::setBusVolume(layer, bus, volume, seconds);
+}
+
+void GameZoneServices::setBgmVolumes(bool up) {
+    for (std::int32_t bus : {3, 5, 6}) sound::setBusVolume(3, bus, up ? 1.0f : 0.0f, up ? 1.25f : 0.25f);
+}
+
+bool GameZoneServices::soundLayoutReleased() {
+    sound::layout::LayoutController* controller = sound::layout::getLayoutController();
+    return controller == nullptr || controller->stopEverything();
 }
 
 FixedName GameZoneServices::partyPositionName() { return db::getPartyPositionName(); }

@@ -6,6 +6,7 @@
 #include "GameZoneServices.h"
 #include "GameInitialConfiguration.h"
 #include "ResidentBackground.h"
+#include "ResidentSound.h"
 #include "ResidentCharacters.h"
 #include "BattleScriptBundles.h"
 #include "ResidentEffects.h"
@@ -681,6 +682,11 @@ void AppGame::ResidentInitialize() {
         stopOnFile("the resident data-sheet package", path, "is damaged (its header or entry table does not fit it)");
     }
     checkpoints.mark(2799);
+    // The sound root, with the dictionary in place: its loader frame loads "resident" here.
+    if (!services_.sound) {
+        services_.sound = startResidentSound(asyncLoaders_, chrLoader_);
+        if (Gf::SaveDataSerializer* snapshot = residentSoundSnapshot()) RegisterSerializer(snapshot);
+    }
 
     // 16: the resident GUI packs; "system" and "font" must be in the loader afterwards
     // (missing files still take an entry, so only a full table stops here).
@@ -835,6 +841,12 @@ void AppGame::releaseResidentServices() {
         UnregisterSerializer(loaderNames_);
         delete loaderNames_;
         loaderNames_ = nullptr;
+    }
+    // Sound goes while the loaders its registrant queues with still exist.
+    if (services_.sound) {
+        services_.sound = nullptr;
+        if (Gf::SaveDataSerializer* snapshot = residentSoundSnapshot()) UnregisterSerializer(snapshot);
+        stopResidentSound(asyncLoaders_);
     }
     // The loader threads end before the loaders their commands call.
     delete asyncLoaders_;
