@@ -173,6 +173,21 @@ TEST_F(DataTableMapTest, TextureParametersComeInPairsOfMatrixAndColour) {
     EXPECT_EQ(table->GetValue(slots[2])[0], 1.0f);  // reset also when already there
 }
 
+TEST_F(DataTableMapTest, TextureParametersSkipUnnamedSamplersAndReportAFullTable) {
+    const char* samplers[] = {nullptr, "glow"};
+    std::uint8_t slots[4] = {};
+    bool failed = true;
+    EXPECT_EQ(table->AddTextureParameters(samplers, 2, slots, &failed), 2u);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(slots[0], Material::FindParameterIndex("glowTexMatrix"));
+    EXPECT_EQ(Material::FindParameterIndex("(null)TexMatrix"), 255);
+    for (int i = 0; i < 400; ++i)
+        if (table->AddParameterAnySlot(("filler" + std::to_string(i)).c_str(), 0, 34, 16) != Material::kAddOk) break;
+    const char* more[] = {"late"};
+    EXPECT_EQ(table->AddTextureParameters(more, 1, slots, &failed), 0u);
+    EXPECT_TRUE(failed);
+}
+
 TEST_F(DataTableMapTest, ShaderParameterMapsNameTheirSlots) {
     namespace Data = Varn::Kiva::Engine::Vfx::Kax::Data;
     struct alignas(16) Block {

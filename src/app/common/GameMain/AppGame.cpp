@@ -51,6 +51,7 @@
 #include <app/common/sound/PrismaResourceDictionary.h>
 #include <app/common/sound/PrismaResourceTranslator.h>
 #include <app/common/sound/SoundLoaderHost.h>
+#include <app/common/sound/SoundModule.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <plat/fs/Folder.h>
@@ -644,6 +645,7 @@ void AppGame::OnUpdateResourceAsync(std::int32_t* step) {
     if (mainQueue_) mainQueue_->run();
     if (IsReady()) loader::ActionLoaderBase::runActionRequests();
     if (IsReady() && services_.zone) services_.zone->onInterval(step);
+    sound::SoundModule::updateAsync();
     yieldApplicationLock();
     Framework::OnUpdateResourceAsync(step);
 }

@@ -33,6 +33,7 @@ class IPlayer;
 
 namespace vireo {
 namespace gui {
+class GuiInterface;
 class GuiManager;
 }
 namespace lang::java {
@@ -556,7 +557,7 @@ private:
     actor::ActorInterface* actorInterface_ = nullptr;
     bg::BgInterface* bgInterface_ = nullptr;
     loader::LoaderResourceNameListSaveManager* loaderNames_ = nullptr;
-    gui::GuiManager* guiManager_ = nullptr;
+    gui::GuiInterface* guiInterface_ = nullptr;
     // The native script classes in registration order.
     lang::java::LoadedClass* nativeClasses_[22] = {};
     zone::DatasheetZoneSheetLoader* zoneSheets_ = nullptr;

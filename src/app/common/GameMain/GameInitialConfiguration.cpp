@@ -1,7 +1,8 @@
 #include "GameInitialConfiguration.h"
 
+#include <app/common/effect/object/EffectMemory.h>
+
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectMemory.h>
-#include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -91,6 +92,9 @@ bool InitialConfiguration::SizesAddUp() const {
 
 void assignMemorySpaces() {
     if (gSpaces.vfx.space || gSpaces.vfxResource.space || gSpaces.talk.space) return;
+    // The game's routing is in place before the spaces exist (its places then take the
+    // global space), and again once they do.
+    effect::installVfxMemoryCallbacks();
     if (Mem::Space* defaultSpace = Mem::GetDefaultSpace()) Varn::Kiva::Engine::Fw::SceneObject::MemorySpace(defaultSpace);
     // The effect parts are counted in DefaultSpace, so the spaces fit in it by design.
     const InitialConfiguration* c = gGameConfiguration;
@@ -105,12 +109,13 @@ void assignMemorySpaces() {
     }
     gSpaces.talk = makeSpace(kTalkSpaceSize, "Vireo.Space.Talk");
     // Before anything of the effects engine allocates (the scene's effect actors included).
-    Varn::Kiva::Engine::KivaVfx::Kax::KivaManager::InstallMemoryCallbacks(getVfxSpace(), getVfxResourceSpace());
+    effect::setVfxMemorySpaces(getVfxSpace(), getVfxResourceSpace());
+    effect::installVfxMemoryCallbacks();
 }
 
 void releaseMemorySpaces() {
     // Effects blocks made after this come from "GlobalSpace", not from the spaces dropped here.
-    Varn::Kiva::Engine::KivaVfx::Kax::KivaManager::InstallMemoryCallbacks(nullptr, nullptr);
+    effect::setVfxMemorySpaces(nullptr, nullptr);
     // DefaultSpace goes next: scene objects made after this come from the global space.
     Varn::Kiva::Engine::Fw::SceneObject::MemorySpace(Mem::GetGlobalSpace());
     dropSpace(gSpaces.talk);

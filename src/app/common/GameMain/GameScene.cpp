@@ -331,6 +331,7 @@ void installGameScene() {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetMainQueue() : nullptr;
     });
+    scene::setDefaultLoaderSource(&defaultLoader);
     // The map load reads the background loader's map set and the field's clock.
     scene::MapLoadHooks mapLoad;
     mapLoad.currentMapNumber = []() -> std::int32_t {

@@ -15,6 +15,7 @@
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApi.h>
+#include <app/common/gui/GuiInterface.h>
 #include <util/lib_gf/WorldTime.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/db/DatabaseZoneRecord.h>
@@ -30,6 +31,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/sound/BusManager.h>
+#include <app/common/sound/layout/LayoutController.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -426,6 +428,13 @@ void GameZoneServices::clearQuickSaveMarker() { db::clearQuickSaveMarker(); }
 bool GameZoneServices::retryFlag() { return db::getPartyRecordFlags().retry; }
 void GameZoneServices::clearRetryCount() { db::clearRetryCount(); }
 
+void GameZoneServices::publishGuiInterfaces(gui::IGuiResultInterface* result, gui::IGuiAnnalisCrossInterface* cross) {
+    gui::GuiInterface* interface = gui::getGuiInterface();
+    if (!interface) return;
+    interface->resultInterface = result;
+    interface->crossInterface = cross;
+}
+
 void GameZoneServices::setZoneBgmNames(const char* name0, const char* name1) {
     db::setZoneBgmName(0, FixedName::fromText(name0, strnlen(name0, FixedName::kSize)));
     db::setZoneBgmName(1, FixedName::fromText(name1, strnlen(name1, FixedName::kSize)));
@@ -439,6 +448,15 @@ void GameZoneServices::storeZoneChangePosition(const std::int32_t (&position)[4]
 
 void GameZoneServices::setBusVolume(std::int32_t layer, std::int32_t bus, float volume, float seconds) {
     sound::setBusVolume(layer, bus, volume, seconds);
+}
+
+void GameZoneServices::setBgmVolumes(bool up) {
+    for (std::int32_t bus : {3, 5, 6}) sound::setBusVolume(3, bus, up ? 1.0f : 0.0f, up ? 1.25f : 0.25f);
+}
+
+bool GameZoneServices::soundLayoutReleased() {
+    sound::layout::LayoutController* controller = sound::layout::getLayoutController();
+    return controller == nullptr || controller->stopEverything();
 }
 
 FixedName GameZoneServices::partyPositionName() { return db::getPartyPositionName(); }

@@ -146,11 +146,17 @@ public:
     bool retryFlag() override;
     void clearRetryCount() override;
     void setZoneBgmNames(const char* name0, const char* name1) override;
+    // Kept by the GUI interface for the result and Annalis cross screens.
+    void publishGuiInterfaces(gui::IGuiResultInterface* result, gui::IGuiAnnalisCrossInterface* cross) override;
     void storeZoneChangePosition(const std::int32_t (&position)[4], const std::int32_t (&rotation)[4],
                                  const char* name0, const char* name1) override;
     FixedName partyPositionName() override;
     void setPartyPositionName(const FixedName& name) override;
     void setBusVolume(std::int32_t layer, std::int32_t bus, float volume, float seconds) override;
+    // Buses 3, 5 and 6 of layer 3 up to 1.0 over 1.25 s, or down to 0 over 0.25 s.
+    void setBgmVolumes(bool up) override;
+    // True once the layout sound controller has no load request left (none: true).
+    bool soundLayoutReleased() override;
     std::int32_t saveKind() override;
     void setSaveKind(std::int32_t kind) override;
     loader::AsyncLoaderManager* loaderManager() override;

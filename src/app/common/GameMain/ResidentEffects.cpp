@@ -3,6 +3,9 @@
 #include "AppGame.h"
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/effect/EffectServices.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/loader/PackedResource.h>
@@ -47,7 +50,24 @@ void waitGameFrame() {
 
 constexpr std::uint64_t effectId(std::uint32_t low) { return loader::kEffectFileHigh | low; }
 
+class GameEffectServices final : public effect::IEffectServices {
+public:
+    bool testObjectFlag(std::int32_t handle, std::int32_t flag) override {
+        return handle != -1 && scene::api::TestObjectFlag(handle, flag);
+    }
+    std::int32_t getActorCharaSpecId(std::int32_t handle) override {
+        std::int32_t id = -1;
+        return scene::api::GetActorCharaSpecId(handle, &id);
+    }
+    std::int32_t getCurrentCameraHandle() override {
+        return scene::Scene::getInstance() ? scene::api::GetCurrentCameraHandle(nullptr) : -1;
+    }
+};
+GameEffectServices gGameEffectServices;
+
 }  // namespace
+
+void installGameEffectServices(bool on) { effect::setEffectServices(on ? &gGameEffectServices : nullptr); }
 
 void installEffectLoader(loader::EffectLoader* effects) {
     gEffects = effects;

@@ -14,6 +14,11 @@ namespace vireo {
 // queue instead of building at once.
 void installEffectLoader(loader::EffectLoader* effects);
 
+// Installs (or removes) the effects layer's view of the scene as far as the scene answers
+// today (object flags, character ids, the current camera); every other question keeps the
+// effects layer's absent answer until its owner answers it.
+void installGameEffectServices(bool on);
+
 struct ResidentEffectPack {
     const char* name;
     std::uint64_t pack;  // the image bank is the next id

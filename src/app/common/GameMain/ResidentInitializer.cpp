@@ -6,6 +6,7 @@
 #include "GameZoneServices.h"
 #include "GameInitialConfiguration.h"
 #include "ResidentBackground.h"
+#include "ResidentSound.h"
 #include "ResidentCharacters.h"
 #include "BattleScriptBundles.h"
 #include "ResidentEffects.h"
@@ -59,6 +60,7 @@
 #include <app/common/db/DatabaseStart.h>
 #include <app/common/db/DatabaseResourceNames.h>
 #include <app/common/loader/TextResourceLoader.h>
+#include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/main/MainStateMachine.h>
@@ -614,6 +616,7 @@ void AppGame::ResidentInitialize() {
         effectLoader_ = new loader::EffectLoader();
         effectLoader_->onInitialize();
         installEffectLoader(effectLoader_);
+        installGameEffectServices(true);
     }
     guiLoader_->setEffectLoader(effectLoader_);
     setBgLoaderEffects(effectLoader_);
@@ -681,6 +684,11 @@ void AppGame::ResidentInitialize() {
         stopOnFile("the resident data-sheet package", path, "is damaged (its header or entry table does not fit it)");
     }
     checkpoints.mark(2799);
+    // The sound root, with the dictionary in place: its loader frame loads "resident" here.
+    if (!services_.sound) {
+        services_.sound = startResidentSound(asyncLoaders_, chrLoader_);
+        if (Gf::SaveDataSerializer* snapshot = residentSoundSnapshot()) RegisterSerializer(snapshot);
+    }
 
     // 16: the resident GUI packs; "system" and "font" must be in the loader afterwards
     // (missing files still take an entry, so only a full table stops here).
@@ -692,12 +700,15 @@ void AppGame::ResidentInitialize() {
     checkpoints.mark(2883);
     // 18: the resident effect packs (a missing pack is no stop).
     loadResidentEffectPacks(effectLoader_, main::getLanguageIndex());
-    // 19: the GUI manager with its lock and text table (the GUI interface and its screens
-    // come with their subsystem), then the resident text packs in its table.
+    // 19: the GUI interface, which makes and publishes the GUI manager with its lock and
+    // text table, initialised under the application lock; then the resident text packs in
+    // its table.
     Lock();
-    if (!guiManager_) {
-        guiManager_ = new gui::GuiManager();
-        gui::setGuiManager(guiManager_);
+    if (!guiInterface_) {
+        guiInterface_ = new gui::GuiInterface();
+        guiInterface_->onInitialize();
+        services_.gui = guiInterface_;
+        services_.guiSteps = guiInterface_;
     }
     Unlock();
     checkpoints.mark(2930);
@@ -850,6 +861,12 @@ void AppGame::releaseResidentServices() {
         delete loaderNames_;
         loaderNames_ = nullptr;
     }
+    // Sound goes while the loaders its registrant queues with still exist.
+    if (services_.sound) {
+        services_.sound = nullptr;
+        if (Gf::SaveDataSerializer* snapshot = residentSoundSnapshot()) UnregisterSerializer(snapshot);
+        stopResidentSound(asyncLoaders_);
+    }
     // The loader threads end before the loaders their commands call.
     delete asyncLoaders_;
     asyncLoaders_ = nullptr;
@@ -900,6 +917,7 @@ void AppGame::releaseResidentServices() {
     if (effectLoader_) {
         effectLoader_->unloadAll();
         installEffectLoader(nullptr);
+        installGameEffectServices(false);
         setBgLoaderEffects(nullptr);
         delete effectLoader_;
         effectLoader_ = nullptr;
@@ -911,10 +929,11 @@ void AppGame::releaseResidentServices() {
     }
     gui::api::resetTextTable();
     loader::setTextRegistry(loader::TextRegistry{});
-    if (guiManager_) {
-        gui::setGuiManager(nullptr);
-        delete guiManager_;
-        guiManager_ = nullptr;
+    if (guiInterface_) {
+        services_.gui = nullptr;
+        services_.guiSteps = nullptr;
+        delete guiInterface_;  // terminates a manager still initialised and unpublishes it
+        guiInterface_ = nullptr;
     }
     residentScriptEnabled_.store(0);
     if (residentContext_) {

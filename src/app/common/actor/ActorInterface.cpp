@@ -1,5 +1,6 @@
 #include <app/common/actor/ActorInterface.h>
 
+#include <atomic>
 #include <mutex>
 
 #include <app/common/scene/NativeFsmRecordPool.h>
@@ -69,6 +70,13 @@ ActorInterface::~ActorInterface() {
 }
 
 scene::Scene* ActorInterface::getScene() { return gScene; }
+
+bool ActorInterface::castWorldRay(const Varn::Kiva::Engine::Math::Vector&, const Varn::Kiva::Engine::Math::Vector&,
+                                  bg::GfCollisionResultRaycast*, std::int32_t) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) debugPrintf("[ActorInterface] castWorldRay: no world collision yet, never a hit\n");
+    return false;
+}
 
 void ActorInterface::applyApplicationFlags(std::uint32_t flags) {
     if (flags & 0x2) setDebugBits6(kDebugBits6Cinema | kDebugBits6Second, true);

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <app/common/loader/AppGameFrame.h>
 
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
@@ -14,6 +15,9 @@ class ResourceNode;
 
 namespace vireo::scene {
 class Scene;
+}
+namespace vireo::bg {
+struct GfCollisionResultRaycast;
 }
 
 namespace vireo::actor {
@@ -84,6 +88,13 @@ public:
     ResourceNode* lightSetNode() const { return lightSetNode_; }
 
     static scene::Scene* getScene();
+
+    // A ray through the world's collision from start along direction (mode 2: the nearest
+    // hit), filling out on a hit. No world collision answers here yet: never a hit (said
+    // once), out untouched. Any thread.
+    static bool castWorldRay(const Varn::Kiva::Engine::Math::Vector& start,
+                             const Varn::Kiva::Engine::Math::Vector& direction, bg::GfCollisionResultRaycast* out,
+                             std::int32_t mode);
 
     // Debug settings written by the debug menu pages.
     static constexpr std::uint8_t kDebugBits5Toggle = 0x10;

@@ -12,17 +12,22 @@
 namespace vireo::effect {
 
 // An effect placed by the scene's object operations.
+// reset gives the defaults: no owner, identity matrix, kind (category) 6, leaf index
+// (value) -1, byte (priority) 255.
 struct EffectCreateInfo {
     FixedName name{};
     std::uint32_t word = 0;
     Varn::Kiva::Engine::Math::Matrix44 matrix;
     std::int32_t owner = -1;
-    std::int32_t value = 0;
-    std::int32_t kind = 0;
+    std::int32_t value = -1;
+    std::int32_t kind = 6;
     std::int32_t part = 0;  // -1: the owner's origin
-    std::uint8_t byte = 0;
+    std::uint8_t byte = 255;
     std::int32_t value2 = 0;
-    void reset() { *this = EffectCreateInfo{}; }
+    void reset() {
+        *this = EffectCreateInfo{};
+        matrix.setIdentity();
+    }
 };
 
 // The effect handle, -1 while game effects are absent. Any thread.

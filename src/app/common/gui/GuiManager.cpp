@@ -1,8 +1,16 @@
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiManagerLocal.h>
+
+#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include <cstring>
 #include <new>
 
 namespace vireo::gui {
@@ -22,7 +30,388 @@ GuiManager* absent() {
 }
 GuiManager* gManager = nullptr;
 
+// Holds the manager's lock for a scope.
+class Hold {
+public:
+    explicit Hold(GuiManager* manager, bool take = true) : manager_(take ? manager : nullptr) {
+        if (manager_) manager_->lock();
+    }
+    ~Hold() {
+        if (manager_) manager_->unlock();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    GuiManager* manager_;
+};
+
+using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
+
+unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
+
 }  // namespace
+
+GuiManager::GuiManager() { resetState(); }
+
+GuiManager::~GuiManager() {
+    if (lockDepth_.load() != 0) plat::os::fatal("[GUI] the GUI manager was deleted while its lock was held");
+    if (initialized_) terminate();
+    lock();
+    destroyEveryScreen();
+    clearPending();
+    unlock();
+    renderContext_.destroyBuffers();
+    if (gManager == this) gManager = nullptr;
+}
+
+void GuiManager::clearPending() {
+    // Screens still waiting for their add are the manager's too. One at a time: a deletion
+    // takes the screen's attach request out of the queue.
+    for (bool found = true; found;) {
+        found = false;
+        for (Gf::GfListNode* n = pending_.head; n; n = n->next) {
+            auto* entry = static_cast<PendingRequest*>(n);
+            if (entry->kind != kRequestAdd || !entry->product || isLive(entry->product)) continue;
+            GuiProduct* product = entry->product;
+            entry->product = nullptr;
+            delete product;
+            found = true;
+            break;
+        }
+    }
+    while (pending_.head) delete static_cast<PendingRequest*>(pending_.remove(pending_.head));
+}
+
+void GuiManager::initialize() {
+    Hold hold(this);
+    if (initialized_) return;
+    renderContext_.createBuffers();
+    initialized_ = 1;
+}
+
+void GuiManager::terminate() {
+    Hold hold(this);
+    initialized_ = 0;
+    destroyEveryScreen();
+    for (GuiResourceProvider*& provider : providers_) {
+        delete provider;
+        provider = nullptr;
+    }
+    clearPending();
+    renderContext_.destroyBuffers();
+    resetState();
+}
+
+void GuiManager::resetState() {
+    menuTestState_ = 0;
+    fingerCursorId_ = keyGuideId_ = fakeIconId_ = hpDangerId_ = autoSaveIconId_ = -1;
+    nowLoadingIds_[0] = nowLoadingIds_[1] = -1;
+    helpWindow_ = mainMenu_ = autoTalkLog_ = waitButton_ = nullptr;
+    fadeAmount_ = 1.0f;
+    guiClock_ = 0.0f;
+    debugOverlay_ = nullptr;
+    restartRequested_ = resultState_ = restartState_ = gameOverState_ = 0;
+    largeFont_ = largeFontChanged_ = helpTextOff_ = 0;
+    pauseChoiceState_ = pauseEndRequest_ = 0;
+    lastPauseChoice_ = -1;
+    liveEventSelectorMode_ = 0;
+    fieldMessagesVisible_ = 1;
+    for (MissionIcon& icon : missionIcons_) icon.id = icon.effect = icon.value = -1;
+    hudWindowIds_[0] = hudWindowIds_[1] = hudWindowIds_[2] = -1;
+    hudFlags_ &= ~0x3FFu;
+    captureHide_ = 0;
+    styleMenuMask_ = 0;
+    currentShop_ = nullptr;
+    shopKind_ = 10;
+    worldClockAngle_ = 0.0f;
+    worldClockState_ = 5;
+    mainMenuExitCode_ = -1;
+    mainMenuExitFlag_ = 1;
+    nowLoadingMask_ = 0;
+    nowLoadingMinimum_ = 0;
+    nowLoadingMinimumTime_ = 0.0f;
+    flags_ = 0;
+    dramaticTextLock_ = 0;
+    // Fade in from 1.0 over 5.0, fade out ending at 30.0 over 10.0.
+    const float riseStart = 1.0f, riseLength = 5.0f, fallEnd = 30.0f, fallLength = 10.0f;
+    distanceFade_[0] = 1.0f / riseLength;
+    distanceFade_[1] = -riseStart / riseLength;
+    distanceFade_[2] = -1.0f / fallLength;
+    distanceFade_[3] = fallEnd / fallLength;
+    resetServiceState();
+}
+
+void GuiManager::resetServiceState() {
+    focus_ = nullptr;
+    pause_ = battlePause_ = pauseArg_ = 0;
+    pauseMode_ = -1;
+    controllerPictureId_ = fieldActionSignId_ = fieldTargetCursorId_ = -1;
+    for (std::int32_t& id : serviceIds_) id = -1;
+    mainMenu_ = autoTalkLog_ = waitButton_ = nullptr;
+    naviMapHidden_ = 0;
+    std::memset(naviMapShowMask_, 0xFF, sizeof naviMapShowMask_);
+    screenInput_ = screenInputRequest_ = 1;
+    setInputMask(0);
+    for (std::int32_t& word : fieldMenuWords_) word = 1;
+    inputWait_ = InputWait();
+    hideCount_ = 0;
+    hidden_ = 0;
+    resultState_ = restartState_ = gameOverState_ = 0;
+    timeScale_ = 1.0f;
+    menuBackgroundLayer_ = 12;
+}
+
+bool GuiManager::isLive(const GuiProduct* product) const {
+    for (const Gf::GfListNode* n = products_.head; n; n = n->next)
+        if (n == product) return true;
+    return false;
+}
+
+GuiProduct* GuiManager::findLive(std::int32_t id) const {
+    if (id < 0) return nullptr;
+    for (Gf::GfListNode* n = products_.head; n; n = n->next)
+        if (static_cast<GuiProduct*>(n)->getId() == id) return static_cast<GuiProduct*>(n);
+    return nullptr;
+}
+
+GuiProduct* GuiManager::findProduct(std::int32_t id, bool lock) {
+    if (id == -1) return nullptr;
+    Hold hold(this, lock);
+    if (GuiProduct* live = findLive(id)) return live;
+    for (Gf::GfListNode* n = pending_.head; n; n = n->next) {
+        auto* entry = static_cast<PendingRequest*>(n);
+        if (entry->kind == kRequestAdd && entry->id == id) return entry->product;
+    }
+    return nullptr;
+}
+
+GuiProduct* GuiManager::findProductByName(const char* name, bool lock) {
+    if (!name) return nullptr;
+    const FixedName wanted = FixedName::fromText(name);
+    Hold hold(this, lock);
+    for (Gf::GfListNode* n = products_.head; n; n = n->next)
+        if (static_cast<GuiProduct*>(n)->getName() == wanted) return static_cast<GuiProduct*>(n);
+    for (Gf::GfListNode* n = pending_.head; n; n = n->next) {
+        auto* entry = static_cast<PendingRequest*>(n);
+        if (entry->kind == kRequestAdd && entry->product && entry->product->getName() == wanted) return entry->product;
+    }
+    return nullptr;
+}
+
+bool GuiManager::isProductPresentByName(const char* name) { return findProductByName(name, true) != nullptr; }
+
+void GuiManager::queue(std::int32_t kind, std::int32_t id, GuiProduct* product) {
+    auto* entry = new PendingRequest();
+    if (!entry) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 0, "[GUI] no memory for a request of kind %d (id %d)", kind, id);
+        return;
+    }
+    entry->kind = kind;
+    entry->id = id;
+    entry->product = product;
+    pending_.pushBack(entry);
+}
+
+void GuiManager::addProduct(GuiProduct* product) {
+    if (product) queue(kRequestAdd, product->getId(), product);
+}
+
+void GuiManager::addAugurProduct(GuiProduct* product) {
+    if (!product) return;
+    if (product->getAccessor(kAccessAugur)) {
+        for (Gf::GfListNode* n = products_.head; n; n = n->next) {
+            auto* p = static_cast<GuiProduct*>(n);
+            if (p != product && p->getAccessor(kAccessAugur) && !(p->flags() & GuiProduct::kFlagAutoDestroy))
+                reportDebugError(nullptr, __FILE__, __LINE__, 0, "[GuiManager::addAugurProduct] skip destroy product %s\n",
+                                 p->getName().c_str());
+        }
+        // One at a time: a destruction may take other screens (its children) with it.
+        for (bool found = true; found;) {
+            found = false;
+            for (Gf::GfListNode* n = products_.head; n; n = n->next) {
+                auto* p = static_cast<GuiProduct*>(n);
+                if (p == product || !p->getAccessor(kAccessAugur) || !(p->flags() & GuiProduct::kFlagAutoDestroy)) continue;
+                _destroyProduct(p->getId());
+                found = true;
+                break;
+            }
+        }
+    }
+    queue(kRequestAdd, product->getId(), product);
+}
+
+void GuiManager::requestAttachDraw(GuiProduct* product) {
+    if (product) queue(kRequestAttach, product->getId(), product);
+}
+
+std::int32_t GuiManager::cancelAttachDraw(GuiProduct* product) {
+    for (Gf::GfListNode* n = pending_.head; n; n = n->next) {
+        auto* entry = static_cast<PendingRequest*>(n);
+        if (entry->kind == kRequestAttach && entry->product == product) {
+            delete static_cast<PendingRequest*>(pending_.remove(entry));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void GuiManager::setMenuTextureSet(std::int32_t set) {
+    Hold hold(this);
+    resetServiceState();
+    menuTextureSet_ = set;
+    queue(kRequestMenuTextureSet, -1, nullptr);
+}
+
+void GuiManager::requestTitleResourceReload() { queue(kRequestTitleResources, -1, nullptr); }
+
+void GuiManager::forgetProduct(GuiProduct* product) {
+    for (Gf::GfListNode* n = pending_.head; n;) {
+        auto* entry = static_cast<PendingRequest*>(n);
+        n = n->next;
+        if (entry->product == product) entry->product = nullptr;  // the entry stays, by id
+    }
+    if (isLive(product)) products_.remove(product);
+    if (focus_ == product) focus_ = nullptr;
+    if (mainMenu_ == product) mainMenu_ = nullptr;
+    if (autoTalkLog_ == product) autoTalkLog_ = nullptr;
+    if (waitButton_ == product) waitButton_ = nullptr;
+    if (helpWindow_ == product) helpWindow_ = nullptr;
+}
+
+void GuiManager::destroyProduct(std::int32_t id, bool immediate) {
+    if (id < 0) return;
+    if (!isProductIdLive(id)) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 0, "GuiProductを多重破棄しました(id: %d)", id);
+        return;
+    }
+    if (GuiProduct* product = findProduct(id, false)) {
+        debugPrintf("destroyProduct: %s id: %d 0x%08llx\n", product->getName().c_str(), id, addressOf(product));
+        if (product == debugOverlay_) plat::os::fatal("[GUI] the GUI debug overlay cannot be destroyed");
+    }
+    if (immediate)
+        _destroyProduct(id);
+    else
+        queue(kRequestDestroy, id, nullptr);
+    if (id == controllerPictureId_) controllerPictureId_ = -1;
+}
+
+void GuiManager::cancelDestroyRequests(std::int32_t id) {
+    if (id < 0) return;
+    for (Gf::GfListNode* n = pending_.head; n;) {
+        auto* entry = static_cast<PendingRequest*>(n);
+        n = n->next;
+        if (entry->kind == kRequestDestroy && entry->id == id) delete static_cast<PendingRequest*>(pending_.remove(entry));
+    }
+}
+
+void GuiManager::deleteLive(GuiProduct* product) {
+    products_.remove(product);
+    if (focus_ == product) focus_ = nullptr;
+    delete product;
+}
+
+void GuiManager::_destroyProduct(std::int32_t id) {
+    // The talk log's texts share the id pool; there is no talk log yet to hand the id to.
+    if (id < 0) return;
+    for (std::int32_t i = 0; i < destroyingDepth_; ++i)
+        if (destroying_[i] == id) return;  // a parent cycle comes back to a screen on its way out
+    if (destroyingDepth_ == kWalkDepth) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 0, "[GUI] screens nested deeper than %d: id %d left", kWalkDepth, id);
+        return;
+    }
+    destroying_[destroyingDepth_++] = id;
+    // Children first, one at a time: each destruction changes the list being scanned.
+    for (bool found = true; found;) {
+        found = false;
+        for (Gf::GfListNode* n = products_.head; n; n = n->next) {
+            auto* child = static_cast<GuiProduct*>(n);
+            if (child->getParentId() != id || child->getId() == id) continue;
+            bool busy = false;
+            for (std::int32_t i = 0; i < destroyingDepth_; ++i) busy = busy || destroying_[i] == child->getId();
+            if (busy) continue;
+            _destroyProduct(child->getId());
+            found = true;
+            break;
+        }
+    }
+    --destroyingDepth_;
+    GuiProduct* self = findLive(id);
+    if (!self) return;
+    if (focus_ == self) focus_ = nullptr;
+    Printer::GetInstance()->Print(3, "_destroyProduct: %s id: %d 0x%08llx", self->getName().c_str(), id, addressOf(self));
+    deleteLive(self);
+}
+
+void GuiManager::destroyAllScreens() {
+    Hold hold(this);
+    for (Gf::GfListNode* n = products_.head; n;) {
+        auto* p = static_cast<GuiProduct*>(n);
+        n = n->next;
+        if (p->flags() & GuiProduct::kFlagPersistent) continue;
+        if (p->getAccessor(kAccessFieldActionSign)) fieldActionSignId_ = -1;
+        if (p->getAccessor(kAccessFieldActionTargetCursor)) fieldTargetCursorId_ = -1;
+        deleteLive(p);
+    }
+    autoTalkLog_ = nullptr;
+}
+
+void GuiManager::destroyEveryScreen() {
+    Hold hold(this);
+    while (products_.tail) deleteLive(static_cast<GuiProduct*>(products_.tail));
+}
+
+void GuiManager::closeProduct(std::int32_t id, bool immediate) {
+    Hold hold(this);
+    GuiProduct* product = findProduct(id, false);
+    if (!product) return;
+    if (product->getAccessor(kAccessTitleMenu)) closeAndDestroyProductByName("#TitleSp", false);
+    product->close(immediate);
+}
+
+void GuiManager::closeAndDestroyProduct(std::int32_t id, bool immediate) {
+    Hold hold(this);
+    if (GuiProduct* product = findProduct(id, false)) {
+        product->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        product->close(immediate);
+    }
+}
+
+void GuiManager::closeAndDestroyProductByName(const char* name, bool immediate) {
+    Hold hold(this);
+    if (GuiProduct* product = findProductByName(name, false)) {
+        product->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        product->close(immediate);
+    }
+}
+
+void GuiManager::closeProductById(std::int32_t id, bool destroy) {
+    Hold hold(this);
+    if (destroy) {
+        closeAndDestroyProduct(id, true);
+    } else if (GuiProduct* product = findProduct(id, false)) {
+        product->close(false);
+    }
+}
+
+void GuiManager::closeChildProducts(std::int32_t parentId, bool immediate) {
+    Hold hold(this);
+    if (parentId < 0) return;
+    if (closingDepth_ == kWalkDepth) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 0, "[GUI] screens nested deeper than %d: children of %d stay open",
+                         kWalkDepth, parentId);
+        return;
+    }
+    closing_[closingDepth_++] = parentId;
+    for (Gf::GfListNode* n = products_.head; n; n = n->next) {
+        auto* child = static_cast<GuiProduct*>(n);
+        if (child->getParentId() != parentId) continue;
+        bool busy = false;
+        for (std::int32_t i = 0; i < closingDepth_; ++i) busy = busy || closing_[i] == child->getId();
+        if (!busy) child->close(immediate);
+    }
+    --closingDepth_;
+}
 
 std::int32_t GuiManager::findWindow(const char*) {
     noteAbsent();
@@ -54,44 +443,45 @@ bool GuiManager::hasTexture(const char*) {
 }
 void GuiManager::onButtonLayoutChanged() { noteAbsent(); }
 void GuiManager::onKeyGlyphsChanged() { noteAbsent(); }
-void GuiManager::handleInput() { noteAbsent(); }
+void GuiManager::handleInput() { processInput(); }
 void GuiManager::refreshMapScreen() {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Hold hold(this);
     ++mapScreenRefreshes_;
 }
 
 const TextEntry* GuiManager::findTextEntry(const char* id) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Hold hold(this);
     return textTable_.findEntry(id);
 }
 
 char* GuiManager::getDecodedText(const char* id) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Hold hold(this);
     return textTable_.decodeText(id);
 }
 
 std::int32_t GuiManager::addTextData(const FixedName& name, const std::uint8_t* data, std::size_t size) {
     if (!data || size < kMinTextDataSize) return -1;
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Hold hold(this);
     return textTable_.addTextData(name, data, size) < 0 ? -1 : 0;  // a block of neither form is ignored
 }
 
 void GuiManager::removeTextData(const FixedName& name) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Hold hold(this);
     textTable_.removeTextData(name);
 }
 
 std::int32_t GuiManager::decodeTextInto(const char* id, char* buffer, std::int32_t size) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Hold hold(this);
     return textTable_.decodeTextInto(id, buffer, size);
 }
 
 void GuiManager::clearTextTable() {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Hold hold(this);
     textTable_.clear();
 }
 
 GuiManager* getGuiManager() { return gManager ? gManager : absent(); }
+GuiManager* api::getGuiManager() { return gManager; }
 void setGuiManager(GuiManager* manager) { gManager = manager; }
 
 }  // namespace vireo::gui

@@ -1,60 +1,56 @@
-// The GUI framework's services as screens and settings reach them: the screen base
-// GuiProduct with its input listener, and the GuiManager (windows by name, message windows
-// with answers, sounds, input focus, texture lookup, change notifications, and the text
-// table behind the "$" text ids). The GUI's screens do not exist yet: the base GuiManager
-// answers "absent" (no window, -1, false) with one log line, and a real manager overrides
-// those calls. Its text table works already: its services run under the manager's lock
-// (recursive for its holder) on any thread; the rest is main-thread.
+// The GUI manager: the one owner of the live screens (GuiProduct) with the queue of deferred
+// requests (add, destroy, focus, menu texture set, draw attach, title resources) that its
+// per-frame update carries out in arrival order, the input focus, the input gate and masks,
+// the render context and the text table behind the "$" text ids. Services of screens that
+// do not exist yet (windows by name, message windows, sounds, texture lookup) answer
+// "absent" (no window, -1, false) with one log line. The published manager is never null:
+// an uninitialised one answers until the game's is set, and its update does nothing.
+// Locking: lock/unlock take the manager's lock, recursive for its holder; every public
+// operation that reads or changes the screen list, the queue or the tracked ids takes it,
+// except the queueing operations, which screen constructors and destructors and the update
+// call with the lock already held (a caller on another thread takes it around them).
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 
+#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiTextTables.h>
+#include <util/lib_gf/GfList.h>
+
+namespace Varn::Kiva::Engine::Dw::SceneGraph {
+class DagNode;
+}
 
 namespace vireo::gui {
-
-// One input event of the GUI: pad 0's pressed buttons and its repeated (moving) buttons.
-struct GuiInputEvent {
-    std::uint32_t pressed;
-    std::uint32_t moves;
-};
-
-class GuiProduct {
-public:
-    enum State : std::uint8_t { kClosing = 2, kClosed = 3, kOpening = 4, kActive = 5 };
-
-    class HidListener {
-    public:
-        virtual ~HidListener() = default;
-        virtual void onInput(const GuiInputEvent& event) = 0;
-    };
-
-    explicit GuiProduct(const char* name) : name_(name) {}
-    virtual ~GuiProduct() = default;
-    GuiProduct(const GuiProduct&) = delete;
-    GuiProduct& operator=(const GuiProduct&) = delete;
-
-    const char* getName() const { return name_; }
-    std::uint8_t getState() const { return state_; }
-    bool isActive() const { return state_ == kActive; }
-    virtual void open() { state_ = kActive; }
-    virtual void close() { state_ = kClosed; }
-    // elapsed: GUI time units since the last update.
-    virtual void update(float elapsed) {}
-
-private:
-    const char* name_;
-    std::uint8_t state_ = kOpening;
-};
 
 class GuiManager {
 public:
     enum Answer : std::int32_t { kNoAnswer = -1, kYes = 0, kNo = 1 };
     enum InputState : std::uint8_t { kTextEntryActive = 4 };
 
-    GuiManager() = default;
-    virtual ~GuiManager() = default;
+    // Request kinds of the pending queue.
+    enum RequestKind : std::int32_t {
+        kRequestAdd = 0,
+        kRequestDestroy = 1,
+        kRequestFocus = 2,
+        kRequestMenuTextureSet = 3,
+        kRequestAttach = 4,
+        kRequestTitleResources = 5,
+    };
+    static constexpr std::int32_t kProviderCount = 67;
+    static constexpr std::int32_t kDamagePopKeep = 16;
+    static constexpr std::int32_t kMissionIconCount = 96;
+    static constexpr std::int32_t kPauseMenu = 0;
+    static constexpr std::int32_t kSystemPause = 1;
+
+    GuiManager();
+    // Stops the program while its lock is held; deletes every screen still live or queued.
+    virtual ~GuiManager();
+    GuiManager(const GuiManager&) = delete;
+    GuiManager& operator=(const GuiManager&) = delete;
 
     // The window's id, or -1 when no window of that name is open.
     virtual std::int32_t findWindow(const char* name);
@@ -81,8 +77,7 @@ public:
     // Notifications of the settings files.
     virtual void onButtonLayoutChanged();
     virtual void onKeyGlyphsChanged();
-    // The input hub's GUI client calls it in frames with pad input; the manager reads the
-    // pad records itself.
+    // The input hub's GUI client calls it in frames with pad input: processInput.
     virtual void handleInput();
     // The field's map-screen refresh: under the lock, tells the current map screen to update.
     // No map screen exists yet, so the call is only counted.
@@ -90,8 +85,165 @@ public:
     std::int32_t mapScreenRefreshCount() const { return mapScreenRefreshes_; }
 
     // The manager's lock, recursive for its holder.
-    void lock() { lock_.lock(); }
-    void unlock() { lock_.unlock(); }
+    void lock() {
+        lock_.lock();
+        ++lockDepth_;
+    }
+    void unlock() {
+        --lockDepth_;
+        lock_.unlock();
+    }
+    // Holds taken and not yet released, over all threads.
+    std::int32_t lockDepth() const { return lockDepth_.load(); }
+
+    // Life cycle. initialize creates the render buffers and switches the update on (the
+    // resident resources, fonts and filters come with the GUI's start-up); terminate destroys
+    // every screen (those still waiting for their add too), empties the queue and resets the
+    // state.
+    void initialize();
+    void terminate();
+    bool isInitialized() const { return initialized_ != 0; }
+    void resetState();
+    void resetServiceState();
+
+    // Lookups: a live screen first, then the screen of a pending add request; null for -1.
+    GuiProduct* findProduct(std::int32_t id, bool lock);
+    GuiProduct* findProductByName(const char* name, bool lock);
+    bool isProductPresentByName(const char* name);
+    GuiProduct* getFocusProduct() const { return focus_; }
+    // The live screens, oldest first (null when none), and their number.
+    GuiProduct* firstProduct() const { return static_cast<GuiProduct*>(products_.head); }
+    GuiProduct* lastProduct() const { return static_cast<GuiProduct*>(products_.tail); }
+    std::uint32_t productCount() const { return products_.count; }
+    std::uint32_t pendingCount() const { return pending_.count; }
+
+    // Requests, carried out by the next update (no lock of their own).
+    void addProduct(GuiProduct* product);
+    void addAugurProduct(GuiProduct* product);
+    void requestAttachDraw(GuiProduct* product);
+    // 1 when a pending attach request of product was removed, else 0.
+    std::int32_t cancelAttachDraw(GuiProduct* product);
+    void setMenuTextureSet(std::int32_t set);
+    void requestTitleResourceReload();
+
+    // Destruction. destroyProduct of a negative id does nothing; of an id whose slot is free
+    // it reports the double destruction.
+    void destroyProduct(std::int32_t id, bool immediate);
+    void cancelDestroyRequests(std::int32_t id);
+    // A live screen, its live children first (a screen that is its own parent, or a parent
+    // cycle, is destroyed once); a pending screen is not touched.
+    void _destroyProduct(std::int32_t id);
+    // Every live screen without the persistent flag (0x40), oldest first.
+    void destroyAllScreens();
+    // Every live screen, newest first.
+    void destroyEveryScreen();
+
+    // Closing (under the lock).
+    void closeProduct(std::int32_t id, bool immediate);
+    void closeAndDestroyProduct(std::int32_t id, bool immediate);
+    void closeAndDestroyProductByName(const char* name, bool immediate);
+    void closeAndDestroyProductByNameLocked(const char* name) { closeAndDestroyProductByName(name, false); }
+    void closeProductById(std::int32_t id, bool destroy);
+    // Closes every live screen whose parent id is parentId; a screen already being closed in
+    // the same call (itself, or a parent cycle) is skipped.
+    void closeChildProducts(std::int32_t parentId, bool immediate);
+
+    // Focus.
+    void setFocusProduct(GuiProduct* product, bool force = false);
+    void applyFocus(GuiProduct* product);
+    void raiseFocusProduct();
+    void refreshFocusHelp();
+    void refreshFocusKeyGuide();
+
+    // Input masks and the screens' input gate.
+    std::uint32_t maskInput(std::uint32_t buttons) const { return buttons & enabledInputMask_; }
+    void setInputMask(std::uint32_t disabledButtons) { enabledInputMask_ = ~disabledButtons; }
+    void requestScreenInput(bool on) { screenInputRequest_ = on ? 1 : 0; }
+    bool isScreenInputOn() const { return screenInput_ != 0; }
+
+    // Per frame. update holds the lock for its whole run; updateLate takes none.
+    void update(float seconds);
+    void updateLate(float seconds);
+    float getFadeAmount() const { return fadeAmount_; }
+    float getGuiClock() const { return guiClock_; }
+
+    // The frame task's services.
+    void setPauseMode(bool paused, std::uint32_t pauseFlags);
+    void processInput();
+    void changeNaviMapShowHide();
+    void updateRenderTargets();
+    void drawMenuTextures();
+    void recordGuiStats();
+    void drawDebugOverlay();
+    std::uint32_t getGuiStatVertices() const { return statVertices_; }
+    std::uint32_t getGuiStatMaxVertices() const { return statMaxVertices_; }
+
+    // What screens and the draw bridge read.
+    GuiRenderContext& getRenderContext() { return renderContext_; }
+    std::int32_t getDrawCounter() const { return std::int32_t(renderContext_.getFrameDrawCount()); }
+    bool isInputBlocked() const { return inputBlocked_ != 0; }
+    void setInputBlocked(bool on) { inputBlocked_ = on ? 1 : 0; }
+    std::int32_t getScreenHideMode() const { return screenHideMode_; }
+    void setScreenHideMode(std::int32_t mode) { screenHideMode_ = mode; }
+    std::int32_t getHighestDrawLayer() const { return highestDrawLayer_; }
+    void setHighestDrawLayer(std::int32_t layer) { highestDrawLayer_ = layer; }
+    // The scene node the screens' draw nodes hang under; null leaves them unattached in the
+    // scene (their attach flag still follows the requests).
+    Varn::Kiva::Engine::Dw::SceneGraph::DagNode* getDrawRoot() const { return drawRoot_; }
+    void setDrawRoot(Varn::Kiva::Engine::Dw::SceneGraph::DagNode* root) { drawRoot_ = root; }
+    void updateFingerCursor();
+    void clearHelpText();
+    // A screen being deleted: its pending entries, its place in the live list and the focus
+    // go (screens deleted by their owners leave nothing dangling behind).
+    void forgetProduct(GuiProduct* product);
+
+    // State the frame task and the services read and write.
+    bool isPaused() const { return pause_ != 0; }
+    std::int32_t getPauseMode() const { return pauseMode_; }
+    void setBattlePause(bool on) { battlePause_ = on ? 1 : 0; }
+    void setTimeScale(float scale) { timeScale_ = scale; }
+    void setLargeFont(bool on) {
+        largeFontChanged_ = largeFont_ != std::int32_t(on);
+        largeFont_ = on;
+    }
+    void startMenuTest() { menuTestState_ = 1; }
+    std::int32_t getMenuTestState() const { return menuTestState_; }
+    // The input wait of the wait-for-button prompt: armed waits take only the confirm button.
+    void armInputWait(bool on) {
+        inputWait_.active = on;
+        inputWait_.armed = on;
+        inputWait_.pressed = 0;
+    }
+    bool isInputWaitPressed() const { return inputWait_.pressed != 0; }
+    bool isNaviMapHidden() const { return naviMapHidden_ != 0; }
+    std::int32_t getMenuBackgroundLayer() const { return menuBackgroundLayer_; }
+    std::int32_t getNaviMapHolderId() const { return naviMapHolderId_; }
+    void setNaviMapHolderId(std::int32_t id) { naviMapHolderId_ = id; }
+    // Nonzero: the main state machine denies the navigation-map toggle.
+    void setNaviToggleDeny(std::int32_t count) { naviToggleDeny_ = count; }
+    void setRestartState(std::int32_t state) { restartState_ = state; }
+    std::int32_t getControllerPictureId() const { return controllerPictureId_; }
+    void setControllerPictureId(std::int32_t id) { controllerPictureId_ = id; }
+    std::int32_t getFieldActionSignId() const { return fieldActionSignId_; }
+    void setFieldActionSignId(std::int32_t id) { fieldActionSignId_ = id; }
+    std::int32_t getFieldTargetCursorId() const { return fieldTargetCursorId_; }
+    void setFieldTargetCursorId(std::int32_t id) { fieldTargetCursorId_ = id; }
+    std::int32_t getMenuTextureSet() const { return menuTextureSet_; }
+    GuiResourceProvider* getProvider(std::int32_t index) const {
+        return index >= 0 && index < kProviderCount ? providers_[index] : nullptr;
+    }
+    const float* getDistanceFade() const { return distanceFade_; }
+    std::int32_t getShopKind() const { return shopKind_; }
+    std::int32_t getWorldClockState() const { return worldClockState_; }
+    std::int32_t getMainMenuExitCode() const { return mainMenuExitCode_; }
+    std::int32_t getFieldMessagesVisible() const { return fieldMessagesVisible_; }
+    std::int32_t getMissionIconId(std::int32_t index) const { return missionIcons_[index].id; }
+    float getTimeScale() const { return timeScale_; }
+    std::uint32_t getEnabledInputMask() const { return enabledInputMask_; }
+    std::int32_t getLastPauseChoice() const { return lastPauseChoice_; }
+    std::uint32_t getHudFlags() const { return hudFlags_; }
+    void setHudFlags(std::uint32_t flags) { hudFlags_ = flags; }
+    const std::uint8_t* getNaviMapShowMask() const { return naviMapShowMask_; }
 
     // The text table, each under the lock. The plain-table entry of an id ("$..."), its
     // text staying in the table; null when absent.
@@ -110,15 +262,126 @@ public:
     static constexpr std::size_t kMinTextDataSize = 20;
 
 private:
+    struct PendingRequest;
+    struct InputWait {
+        std::int32_t active = 0, armed = 0, pressed = 0, awaitedId = -1, counters[3] = {};
+    };
+    struct MissionIcon {
+        std::int32_t id = -1;
+        char name[16] = {};
+        std::int32_t effect = -1;
+        std::int32_t value = -1;
+    };
+
+    void queue(std::int32_t kind, std::int32_t id, GuiProduct* product);
+    void clearPending();
+    void processRequests();
+    void recomputeFocus();
+    bool isLive(const GuiProduct* product) const;
+    GuiProduct* findLive(std::int32_t id) const;
+    void stepMenuTest();
+    void bringToFront(GuiProduct* product);
+    void deleteLive(GuiProduct* product);
+
+    float distanceFade_[4] = {};
+    std::int32_t initialized_ = 0;
     std::uint8_t inputState_ = 0;
     std::int32_t mapScreenRefreshes_ = 0;
     std::recursive_mutex lock_;
+    std::atomic<std::int32_t> lockDepth_{0};
     GuiTxtResManager textTable_;
+    GuiRenderContext renderContext_;
+    Gf::GfList products_;
+    GuiProduct* focus_ = nullptr;
+    float fadeAmount_ = 1.0f;
+    float guiClock_ = 0.0f;
+    std::int32_t hideCount_ = 0;
+    std::uint32_t hidden_ = 0;
+    std::int32_t menuBackgroundLayer_ = 12;
+    std::int32_t captureHide_ = 0;
+    GuiResourceProvider* providers_[kProviderCount] = {};
+    Gf::GfList pending_;
+    std::int32_t menuTestState_ = 0;
+    std::int32_t menuTextureSet_ = 0;
+    std::int32_t pause_ = 0;
+    std::int32_t battlePause_ = 0;
+    std::int32_t pauseMode_ = -1;
+    std::int32_t pauseArg_ = 0;
+    std::int32_t controllerPictureId_ = -1;
+    std::int32_t fieldActionSignId_ = -1;
+    std::int32_t fieldTargetCursorId_ = -1;
+    std::int32_t fingerCursorId_ = -1;
+    std::int32_t keyGuideId_ = -1;
+    std::int32_t fakeIconId_ = -1;
+    std::int32_t nowLoadingIds_[2] = {-1, -1};
+    std::int32_t hpDangerId_ = -1;
+    std::int32_t autoSaveIconId_ = -1;
+    std::int32_t serviceIds_[16] = {};  // the other single screens the services track
+    std::int32_t naviMapHolderId_ = -1;
+    std::int32_t naviMapHidden_ = 0;
+    std::uint8_t naviMapShowMask_[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    std::int32_t screenInput_ = 1;
+    std::int32_t screenInputRequest_ = 1;
+    std::uint32_t enabledInputMask_ = 0xFFFFFFFFu;
+    std::int32_t pauseChoiceState_ = 0;
+    std::int32_t pauseEndRequest_ = 0;
+    std::int32_t lastPauseChoice_ = -1;
+    InputWait inputWait_;
+    GuiProduct* mainMenu_ = nullptr;
+    GuiProduct* autoTalkLog_ = nullptr;
+    GuiProduct* waitButton_ = nullptr;
+    GuiProduct* helpWindow_ = nullptr;
+    GuiProduct* debugOverlay_ = nullptr;
+    float timeScale_ = 1.0f;
+    std::int32_t largeFont_ = 0;
+    std::int32_t largeFontChanged_ = 0;
+    std::int32_t restartRequested_ = 0;
+    std::int32_t resultState_ = 0;
+    std::int32_t restartState_ = 0;
+    std::int32_t gameOverState_ = 0;
+    std::int32_t helpTextOff_ = 0;
+    std::int32_t fieldMenuWords_[4] = {1, 1, 1, 1};
+    std::int32_t liveEventSelectorMode_ = 0;
+    std::int32_t fieldMessagesVisible_ = 1;
+    MissionIcon missionIcons_[kMissionIconCount];
+    std::int32_t hudWindowIds_[3] = {-1, -1, -1};
+    std::uint32_t styleMenuMask_ = 0;
+    const void* currentShop_ = nullptr;
+    std::int32_t shopKind_ = 10;
+    std::uint32_t hudFlags_ = 0;
+    float worldClockAngle_ = 0.0f;
+    std::int32_t worldClockState_ = 5;
+    std::int32_t mainMenuExitCode_ = -1;
+    std::uint8_t mainMenuExitFlag_ = 1;
+    std::uint32_t nowLoadingMask_ = 0;
+    std::int32_t nowLoadingMinimum_ = 0;
+    float nowLoadingMinimumTime_ = 0.0f;
+    std::uint32_t flags_ = 0;
+    std::int32_t dramaticTextLock_ = 0;
+    std::int32_t inputBlocked_ = 0;
+    std::int32_t screenHideMode_ = 0;
+    std::int32_t highestDrawLayer_ = 0x7FFFFFFF;
+    std::int32_t naviToggleDeny_ = 0;
+    Varn::Kiva::Engine::Dw::SceneGraph::DagNode* drawRoot_ = nullptr;
+    std::uint32_t statVertices_ = 0;
+    std::uint32_t statMaxVertices_ = 0;
+    // Screens being closed or destroyed by the call under way (parent cycles end there).
+    static constexpr std::int32_t kWalkDepth = 64;
+    std::int32_t closing_[kWalkDepth] = {};
+    std::int32_t closingDepth_ = 0;
+    std::int32_t destroying_[kWalkDepth] = {};
+    std::int32_t destroyingDepth_ = 0;
 };
 
 // The published manager; never null (the "absent" manager until one is set).
 GuiManager* getGuiManager();
 // manager null puts the "absent" manager back.
 void setGuiManager(GuiManager* manager);
+
+namespace api {
+// The game's GUI manager, or null while only the "absent" one answers (before the GUI
+// interface exists and after shutdown).
+GuiManager* getGuiManager();
+}  // namespace api
 
 }  // namespace vireo::gui

@@ -39,6 +39,8 @@ void destroyProductIds() {
     gIds = nullptr;
 }
 
+bool productIdsExist() { return gIds != nullptr; }
+
 bool isProductIdLive(std::int32_t id) {
     if (gIds == nullptr || id < 0) return false;
     std::uint32_t bit = std::uint32_t(id) & (kGuiProductIdBits - 1);

@@ -14,6 +14,7 @@ constexpr std::uint32_t kGuiProductIdEpochWrap = 2097151;
 // False when the bitmap cannot be allocated; a second create keeps the first.
 bool createProductIds();
 void destroyProductIds();
+bool productIdsExist();
 // True for a non-negative id whose bit is set.
 bool isProductIdLive(std::int32_t id);
 // The next free id from the counter on; the program stops when all 1,024 are live or the

@@ -461,14 +461,14 @@ void GuiTxtResManager::freeText(char* text) { Mem::FreeBlock(text); }
 namespace api {
 
 std::int32_t loadTextResource(const FixedName& name, const std::uint8_t* data, std::size_t size) {
-    return getGuiManager()->addTextData(name, data, size);
+    return gui::getGuiManager()->addTextData(name, data, size);
 }
 
-void unloadTextResource(const FixedName& name) { getGuiManager()->removeTextData(name); }
+void unloadTextResource(const FixedName& name) { gui::getGuiManager()->removeTextData(name); }
 
 std::int32_t copyText(const char* id, char* out, std::int32_t size) {
     if (!out || size <= 0) return 0;
-    GuiManager* manager = getGuiManager();
+    GuiManager* manager = gui::getGuiManager();
     manager->lock();
     std::int32_t copied = 0;
     if (const TextEntry* e = manager->findTextEntry(id)) {
@@ -483,7 +483,7 @@ std::int32_t copyText(const char* id, char* out, std::int32_t size) {
     return copied;
 }
 
-void resetTextTable() { getGuiManager()->clearTextTable(); }
+void resetTextTable() { gui::getGuiManager()->clearTextTable(); }
 
 }  // namespace api
 

@@ -7,6 +7,7 @@
 #include <app/common/scene/ScenePathDebugView.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 
+#include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Lay/Default/Misc/SeamlessMap/LayToolSeamlessMapController.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -52,6 +53,7 @@ float gRouteMarker[6] = {};
 std::atomic<SuspendSizeSource> gSuspendSize{nullptr};
 std::atomic<SceneDataSheet*> gCurrent{nullptr};
 std::atomic<MainQueueSource> gMainQueue{nullptr};
+std::atomic<DefaultLoaderSource> gDefaultLoader{nullptr};
 
 bool inTable(std::int32_t category, std::int32_t subtype) {
     return category >= 0 && category < SceneDataSheet::kCategoryCount && subtype >= 0 &&
@@ -77,6 +79,16 @@ void destroyLock(ThreadUtil::MutexEx* record, const char* what) {
 
 void setSuspendSizeSource(SuspendSizeSource source) {
     gSuspendSize.store(source);
+}
+
+void setDefaultLoaderSource(DefaultLoaderSource source) {
+    gDefaultLoader.store(source);
+}
+
+loader::AsyncLoader* SceneDataSheet::getLoader() const {
+    if (asyncLoader != nullptr) return asyncLoader;
+    DefaultLoaderSource source = gDefaultLoader.load();
+    return source != nullptr ? source() : nullptr;
 }
 
 void setMainQueueSource(MainQueueSource source) {
@@ -118,6 +130,31 @@ DelegateQueue::Word SceneDataSheet::callMainWork(DelegateQueue::Function fn, Del
     return queue->call(fn, nullptr, a1, a2, a3);
 }
 
+bool SceneDataSheet::requestEmptyLoad() {
+    const MapServiceHooks& hooks = mapServiceHooks();
+    if (hooks.loaderCommand41 == nullptr) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("[SceneDataSheet] no loader: the empty load is not requested\n");
+        return false;
+    }
+    return hooks.loaderCommand41(FixedName{}) != 0;
+}
+
+bool SceneDataSheet::postLayoutSystemFlag(std::int32_t flag) {
+    return postMainWork(
+        [](DelegateQueue::Word on, DelegateQueue::Word, DelegateQueue::Word) -> DelegateQueue::Word {
+            const MapServiceHooks& hooks = mapServiceHooks();
+            if (hooks.setLayoutSystemFlag != nullptr) {
+                hooks.setLayoutSystemFlag(on != 0);
+            } else {
+                static std::atomic<bool> said{false};
+                if (!said.exchange(true)) debugPrintf("[SceneDataSheet] no layout system: its flag is not set\n");
+            }
+            return 0;
+        },
+        flag != 0 ? 1 : 0);
+}
+
 SceneDataSheet* getCurrentDataSheet() {
     return gCurrent.load();
 }
@@ -137,7 +174,8 @@ SceneDataSheet::SceneDataSheet()
       screenEnvSchedules(std::make_unique<ScreenEnvSchedule[]>(kScheduleCount)),
       environmentManager(std::make_unique<SceneEnvironmentManager>()) {
     std::memset(static_cast<void*>(npcTables.get()), 0, sizeof(SceneNpcTables));
-    debugPrintf("SceneDataSheet Addr[0x%08x]\n", std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
+    Varn::Kiva::Engine::Fw::frameworkLogf(2, "SceneDataSheet Addr[0x%08x]\n",
+                                          std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
     // The engine's space once the engine memory is up; the global space before (tools, tests).
     Mem::Space* space = Mem::GetDefaultSpace() != nullptr ? Mem::GetDefaultSpace() : Mem::GetGlobalSpace();
     void* block = space->Allocate(sizeof(SeamlessMap), "Vireo.Scene");
@@ -149,19 +187,35 @@ SceneDataSheet::SceneDataSheet()
     ThreadUtil::MutexEx::create(&instanceLock);
     resolveTables();
     loadEncounterTiming();
+    createPathSearches();
+    sharedState = std::make_unique<SharedState>();
+    ThreadUtil::MutexEx::prepare(&sharedState->lock);
+    ThreadUtil::MutexEx::create(&sharedState->lock);
+    // Grown, or cut back when it came longer.
     workBuffer.resize(kWorkBufferSize);
     inCharaFieldId = -1;
+    cubeMapEnv.reset();
+    cubeMapChr.reset();
+    clearLightSwitches();
+    for (std::int32_t& layer : oclLayers) layer = 0;
     FixedName::clear(currentBgSet);
 }
 
 SceneDataSheet::~SceneDataSheet() {
+    environmentManager.reset();
+    cubeMapController.reset();
+    screenEnvController.reset();
+    if (sharedState) {
+        destroyLock(&sharedState->lock, "the shared state's lock");
+        sharedState.reset();
+    }
+    destroyPathSearches();
+    clearAutoActivations();
     std::free(scratchBuffer);
     scratchBuffer = nullptr;
     destroyLock(&lockA, "lockA");
     destroyLock(&instanceLock, "the instance lock");
     for (ds::Datasheet*& table : tables) table = nullptr;
-    destroyPathSearches();
-    clearAutoActivations();
     releaseMapLayout();
     // A deletion left between its layout step and its wait still holds "lay-delete".
     Mem::FreeBlock(layDeleteHeap);
@@ -241,20 +295,23 @@ float SceneDataSheet::routeMarkerConstant(std::int32_t which) {
 void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
     if (isMapLoaded()) commandRing.runCommands();
     updateAutoActivations(dt);
-    stepLightSwitches();
-    {
-        const MapServiceHooks& services = mapServiceHooks();
-        if (isMapLoaded() && services.playerMayAct != nullptr && services.playerMayAct()) requestBlockBgSet();
-    }
-    {
+    cubeMapEnv.update(dt);
+    cubeMapChr.update(dt);
+    if (environmentManager) {
         const MapLoadHooks& hooks = mapLoadHooks();
         environmentManager->updateSky(dt, hooks.worldTime != nullptr ? hooks.worldTime() : 0,
                                       hooks.worldClockRuns != nullptr && hooks.worldClockRuns(),
                                       hooks.mainState != nullptr ? hooks.mainState() : -1);
     }
+    stepLightSwitches();
+    {
+        const MapServiceHooks& services = mapServiceHooks();
+        if (isMapLoaded() && services.playerMayAct != nullptr && services.playerMayAct()) requestBlockBgSet();
+    }
     boxBlendElapsed += float(dt) / 300000.0f;
-    cubeMapEnv.update(dt);
-    cubeMapChr.update(dt);
+    // The formation AI's frame belongs to the scene objects' layer, not built yet.
+    static std::atomic<bool> formationSaid{false};
+    if (!formationSaid.exchange(true)) debugPrintf("[SceneDataSheet] no formation AI: its frame update is skipped\n");
 }
 
 std::int32_t SceneDataSheet::getSaveSizeEstimate() const {

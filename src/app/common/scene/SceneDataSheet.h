@@ -17,6 +17,8 @@
 #include <app/common/scene/SceneDataSheetActivation.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/ScreenEnvCache.h>
+#include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/SceneDataSheetUtil.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -32,6 +34,10 @@ class LayToolSeamlessMapController;
 
 namespace vireo::ds {
 class Datasheet;
+}
+
+namespace vireo::loader {
+class AsyncLoader;
 }
 
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
@@ -55,6 +61,11 @@ struct PhysicsRayHit;
 // container (the field sits above the scene). Null: the estimate counts 0 for it.
 using SuspendSizeSource = std::int32_t (*)();
 void setSuspendSizeSource(SuspendSizeSource source);
+
+// The default asynchronous loader, installed by the game over the loader (which sits above
+// the scene). Null: no loader.
+using DefaultLoaderSource = loader::AsyncLoader* (*)();
+void setDefaultLoaderSource(DefaultLoaderSource source);
 
 // The application's main queue, installed by the game (null: no main queue yet).
 using MainQueueSource = DelegateQueue* (*)();
@@ -113,9 +124,10 @@ public:
     ds::Datasheet* getTable(std::int32_t index) const;
 
     // ---- Frame service (game update thread) ----
-    // dt in ticks of 1/300,000 s. Runs the queued sheet commands while a map is loaded, the
-    // automatic encounters, then advances the box blend; the other steps belong to groups
-    // not built in this build.
+    // dt in ticks of 1/300,000 s. In order: the queued sheet commands (while a map is
+    // loaded), the automatic encounters, both cube-map fades, the environment manager, the
+    // light switches, the player's block BG set, the box blend (the formation AI's step is
+    // not built: one log line).
     void onFrameUpdate(std::int32_t dt);
     // The path graph view while its draw mode is not 0 (the field's mode-5 marker is not
     // built: mode 5 draws nothing).
@@ -158,7 +170,55 @@ public:
     static DelegateQueue::Word callMainWork(DelegateQueue::Function fn, DelegateQueue::Word a1 = 0,
                                             DelegateQueue::Word a2 = 0, DelegateQueue::Word a3 = 0);
 
+    // The asynchronous loader's command 41 with the empty name; false (one log line) without
+    // the loader's hook or when it queued nothing.
+    static bool requestEmptyLoad();
+    // Posts to the main queue, without waiting, the setting of the layout system's manager
+    // flag to flag != 0; false without a main queue.
+    static bool postLayoutSystemFlag(std::int32_t flag);
+
+    // ---- The normal activation (SceneDataSheetApi.cpp) ----
+    // The activation that is not automatic: its name, a counter, its area (vectors A and C of
+    // the area source) and the shape its dummy folder carries, taken from shapeSource.
+    struct NormalActivateInfo {
+        FixedName names[2] = {};
+        std::int32_t counter = -1;
+        std::int32_t second = -1;
+        std::int32_t zero = 0;
+        Layout::VireoLayoutInstanceDummySharedFolder dummyFolder;
+        float area[2][4] = {};  // vectors A and C
+        ISceneEncountAreaSource* shapeSource = nullptr;  // borrowed; null: the shape stays
+        bool started = false;
+    };
+    // The record takes name, counter 0xfffffff and the shape of its shape source, and starts.
+    void startNormalActivation(const FixedName& name);
+    // Vectors A and C of source (null: nothing) into the record.
+    void captureNormalArea(ISceneEncountAreaSource* source);
+    NormalActivateInfo normalActivation;
+
+    // ---- Small operations of scripts and the field (SceneDataSheetApi.cpp) ----
+    // The vector a script stores for the layout's probe.
+    void setProbeVector(const float vector[4]);
+    // While a map is loaded, the layout manager's probe takes the matrix's translation as
+    // vector 1 and the stored vector as vector 0 (one log line without a probe). matrix.
+    const Varn::Kiva::Engine::Math::Matrix44& applyProbeVectors(const Varn::Kiva::Engine::Math::Matrix44& matrix);
+    float probeVector[4] = {0, 0, 0, 0};
+    // Attaches a temporary VFX actor resolved from the current layout and name; the game's
+    // VFX actors are not built: false, with one log line.
+    static bool createVfxActor(const FixedName& name);
+    // The sound layout controller applies scene "s%05d" of number; false without one.
+    static bool setSoundLayoutScene(std::int32_t number);
+    // The layout manager (no debug hook is installed in this build); null without a map.
+    ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutManager* getLayoutManagerChecked() const {
+        return getLayoutManager();
+    }
+
     // ---- Map state ----
+    // The loader serving the map being entered (asyncLoader), else the default one; null
+    // when neither is there.
+    loader::AsyncLoader* getLoader() const;
+    // The loaded map's layout manager; null while no map is loaded.
+    ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutManager* getLayoutManager() const { return layoutManager; }
     std::int32_t getMapId() const { return (sheetFlags & kFlagMapLoaded) ? mapId : -1; }
     std::int32_t getMapSubId() const { return (sheetFlags & kFlagMapLoaded) ? mapSubId : -1; }
     bool isMapLoaded() const { return (sheetFlags & kFlagMapLoaded) != 0; }
@@ -211,13 +271,17 @@ public:
     // ---- NPC and encounter definitions ----
     // The definition sheets among the table handles.
     NpcTableSheets npcTableSheets() const;
-    void loadNpcTables() { scene::loadNpcTables(*npcTables, npcTableSheets()); }
+    // Fills the arrays, then points the mission NPCs at the one mission hook (the field's
+    // object activator is not built: the activation records keep none, one log line).
+    void loadNpcTables();
     void clearNpcTables() { scene::clearNpcTables(*npcTables); }
     // Resolves the tables again, then rebuilds keeping list membership and run-time fields.
     void reloadNpcTables();
     bool registerRareEncounter(std::int32_t area, const FixedName& name) {
         return scene::registerRareEncounter(*npcTables, tables[kTableBtSceneSchedule], area, name);
     }
+    // The mission NPCs' hook, set by loadNpcTables; null before.
+    DespairNpcHook* missionNpcHook = nullptr;
     const SceneNpcTables& npcs() const { return *npcTables; }
     SceneNpcTables& npcs() { return *npcTables; }
 
@@ -286,8 +350,19 @@ public:
     std::int32_t sceneNo = -1;
     std::int16_t mapBlockCode = -1;
     std::uint16_t debugInstanceMode = 0;
+    loader::AsyncLoader* asyncLoader = nullptr;  // set while a zone is entered
     std::int32_t loadStage = 0;
     float loadTimeScale = 2.0f;
+    // Read by field code; its lock must be free when the data sheet goes. The first word of
+    // its 20 flag bytes is the mask of player state bits the encounters read.
+    struct SharedState {
+        std::uint32_t words[3] = {};
+        ThreadUtil::MutexEx lock;
+        std::uint32_t mask = 0;
+        std::uint8_t flags[16] = {};
+    };
+    std::unique_ptr<SharedState> sharedState;
+    std::uint32_t sharedStateMask() const { return sharedState ? sharedState->mask : 0; }
     std::vector<std::uint8_t> workBuffer;
     std::uint32_t sheetFlags = kFlagFirstZone;
     SceneDataSheetCommandRing commandRing;
@@ -296,6 +371,8 @@ public:
     ScreenEnvCacheContainer screenEnvCache;
     float boxBlendDuration = 1.0f;
     float boxBlendElapsed = 0.0f;
+    // Handed to the world clock's time-jump notices by the game.
+    ScreenEnvTimeJumListener timeJumpListener;
     std::int32_t inCharaFieldId = -1;
     // The scene-attribute (weather) blend, in seconds.
     float attributeBlendElapsed = 0.0f;
@@ -807,7 +884,6 @@ public:
     std::int32_t enableSwitch1 = 1, enableSwitch2 = 1;
     std::int32_t forceSwitch = 0;
     std::uint32_t blockMask = 0;
-    std::uint32_t sharedStateMask = 0;  // player state bits that do not count
     std::int64_t accumulatedTime = 0;
     float deathZoneWait = 0.0f;
     float lastPopPosition[4] = {0, 0, 0, 1};

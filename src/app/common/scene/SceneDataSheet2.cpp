@@ -81,7 +81,6 @@ bool SceneDataSheetCommandRing::pushRemove(const FixedName& name) {
 std::int32_t SceneDataSheetCommandRing::pushActivateChara(const FixedName& name, const std::uint8_t* spawnRecord,
                                                           const FixedName& instanceName,
                                                           SheetCommandCounterOwner* owner, std::int32_t flags) {
-    if (owner != nullptr) ++owner->groupValue;
     SceneDataSheetCommand c;
     c.kind = kSheetCommandActivateChara;
     c.name = name;
@@ -90,7 +89,11 @@ std::int32_t SceneDataSheetCommandRing::pushActivateChara(const FixedName& name,
     if (spawnRecord != nullptr) std::memcpy(c.payload + 32, spawnRecord, kSpawnRecordSize);
     c.requestId = newRequestId();
     if (c.requestId == 0) return 0;
-    if (pushCommand(c)) return c.requestId;
+    if (pushCommand(c)) {
+        // Counted only once queued: the owner waits for as many creations as it counts.
+        if (owner != nullptr) ++owner->groupValue;
+        return c.requestId;
+    }
     giveBackRequestId(c.requestId);
     return 0;
 }

@@ -58,7 +58,8 @@ public:
 void setSheetCommandTarget(ISheetCommandTarget* target);
 ISheetCommandTarget* sheetCommandTarget();
 
-// A creation counter of an activation record, incremented by pushActivateChara.
+// A creation counter of an activation record, incremented by pushActivateChara for each
+// command it queued.
 struct SheetCommandCounterOwner {
     std::int32_t groupValue = 0;
 };

@@ -76,6 +76,10 @@ public:
     AutoActivateInfo(const AutoActivateInfo&) = delete;
     AutoActivateInfo& operator=(const AutoActivateInfo&) = delete;
 
+    // 100 when the player may not meet it now (a player state bit the data sheet's shared
+    // mask holds, no bit 25, or a state above 4); else the timer in seconds.
+    float getPopSeconds() const;
+
     AutoActivateInfo* next = nullptr;
     AutoActivateInfo* prev = nullptr;
     FixedName folderName{};

@@ -596,7 +596,7 @@ void SceneDataSheet::updateAutoActivations(std::int32_t dt) {
     if (blockMask != 0 && r->deactivateRequested == 0) requestDeactivate(r->folderName, 0, nullptr);
 
     ISceneEncountField& field = sceneEncountField();
-    const bool eligible = (field.playerStateFlags() & ~sharedStateMask & kPlayerEncountBit) != 0;
+    const bool eligible = (field.playerStateFlags() & ~sharedStateMask() & kPlayerEncountBit) != 0;
     // 64 bits: a large factor or wait would not fit the tick count, clamped to what it holds.
     const double limitTicks = double(encounterRateFactor) * double(r->wait) * double(kTicksPerSecond);
     const std::int64_t limit = limitTicks >= double(INT32_MAX)   ? INT32_MAX

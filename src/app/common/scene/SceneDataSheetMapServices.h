@@ -138,6 +138,12 @@ struct MapServiceHooks {
     std::int32_t (*linkedMapInfoBoxes)(std::int32_t box, MapInfoBoxHit* out, std::int32_t max) = nullptr;
     // The GUI's map-screen refresh.
     void (*refreshMapScreen)() = nullptr;
+
+    // ---- Layout system (appended) ----
+    // Sets the layout system's manager flag (main thread).
+    void (*setLayoutSystemFlag)(bool on) = nullptr;
+    // The layout manager's probe object: vector 0 and vector 1.
+    void (*setLayoutProbeVectors)(const float vector0[4], const float vector1[4]) = nullptr;
 };
 void setMapServiceHooks(const MapServiceHooks& hooks);
 const MapServiceHooks& mapServiceHooks();

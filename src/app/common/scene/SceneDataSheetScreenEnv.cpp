@@ -5,6 +5,7 @@
 
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/effect/EffectObjectPool.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -17,7 +18,6 @@ constexpr std::int64_t kTicksPerDay = 1080000000;
 constexpr std::int64_t kDayCount = 65535;  // the clock's day number wraps here
 constexpr float kMinimumBoxBlend = 0.001f;
 
-std::atomic<bool> gSaidEffectBlend{false};
 
 // One schedule's key hours around hour h of world time t: the two hour indexes and the
 // weight between them. A schedule without any key hour (0xFF) gives -1 and weight 0.
@@ -107,8 +107,9 @@ void SceneDataSheet::updateScreenEnvironment(const ::Varn::Kiva::Engine::Math::M
     if (cur->owner != nullptr && prev->owner != nullptr) {
         const ScreenEnvParameters* blocks[4];
         screenEnvCache.acquire(blocks, sources, blend.layers);
-        if (!gSaidEffectBlend.exchange(true))
-            debugPrintf("[SceneDataSheet] the effect pool's screen-environment blend is not built yet\n");
+        const void* handed[4] = {blocks[0], blocks[1], blocks[2], blocks[3]};
+        if (effect::EffectObjectPool* pool = effect::getEffectObjectPool())
+            pool->setScreenEnvBlend(handed, blend.prevWeight, blend.curWeight, blend.boxWeight);
     }
     screenEnvName = cur->ownerName != nullptr ? FixedName::fromText(cur->ownerName) : FixedName{};
     updateCubeMaps(cameraPosition);

@@ -110,11 +110,70 @@ bool getInstanceAiArea(const Layout::VireoLayoutInstanceObject* instance, FixedN
                        std::int32_t* b) {
     if (name != nullptr) FixedName::clear(*name);
     if (a != nullptr) *a = 0;
-    if (instance == nullptr || instance->getBaseObjectParamKind() != 3) return false;
+    if (instance == nullptr) return false;
+    if (instance->getBaseObjectParamKind() == 1) {
+        const auto* enemy = dynamic_cast<const Layout::EnemyEntryMarkerInstanceObject*>(instance);
+        if (enemy == nullptr) return false;
+        if (name != nullptr) *name = enemy->aiAreaName;
+        if (a != nullptr) *a = enemy->aiAreaWords[0];
+        if (b != nullptr) *b = enemy->aiAreaWords[1];
+        return true;
+    }
+    if (instance->getBaseObjectParamKind() != 3) return false;
     if (name != nullptr) *name = FixedName::fromText("AIcomG_AreaRdm");
     if (a != nullptr) *a = 0xfffffff;
     if (b != nullptr) *b = 15;
     return true;
+}
+
+std::int32_t entryMarkerFlagBit(const Layout::VireoLayoutInstanceObject* instance) {
+    if (const auto* enemy = dynamic_cast<const Layout::EnemyEntryMarkerInstanceObject*>(instance))
+        return (enemy->paramFlags & Layout::EnemyEntryMarkerInstanceObject::kEntryFlag) != 0 ? 256 : 0;
+    if (const auto* npc = dynamic_cast<const Layout::NpcEntryMarkerInstanceObject*>(instance))
+        return (npc->paramFlags & Layout::NpcEntryMarkerInstanceObject::kEntryFlag) != 0 ? 256 : 0;
+    return 0;
+}
+
+namespace {
+bool hasParamRecord(const Layout::VireoLayoutInstanceObject* instance) {
+    const std::int32_t kind = instance != nullptr ? instance->getBaseObjectParamKind() : -1;
+    return kind >= 0 && kind <= 3;
+}
+std::atomic<PlayerControllerStateSource> gPlayerState{nullptr};
+}  // namespace
+
+bool getInstanceParamName(const Layout::VireoLayoutInstanceObject* instance, FixedName* out) {
+    if (!hasParamRecord(instance)) return false;
+    if (out != nullptr) *out = instance->paramName;
+    return true;
+}
+
+bool getInstanceNameAndMatrix(const Layout::VireoLayoutInstanceObject* instance, Math::Matrix44* matrix,
+                              FixedName* name) {
+    if (!hasParamRecord(instance)) return false;
+    if (name != nullptr) *name = instance->paramName;
+    if (matrix != nullptr) *matrix = instance->worldMatrix;
+    return true;
+}
+
+bool CountingVisitor::accept(const Layout::VireoLayoutInstanceObject* instance) {
+    if (test == nullptr || !test(instance)) return true;
+    ++count;
+    return count < limit;
+}
+
+void setPlayerControllerStateSource(PlayerControllerStateSource source) {
+    gPlayerState.store(source);
+}
+
+bool DespairNpcHook::isActive() const {
+    PlayerControllerStateSource source = gPlayerState.load();
+    return source != nullptr && source() == kDespairState;
+}
+
+DespairNpcHook& DespairNpcHook::instance() {
+    static DespairNpcHook hook;
+    return hook;
 }
 
 }  // namespace vireo::scene

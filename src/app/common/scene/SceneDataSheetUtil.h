@@ -78,9 +78,42 @@ float gridHalfCell();
 // (halves away from zero); h 0 leaves position as it is.
 Varn::Kiva::Engine::Math::Vector gridSnapRemainder(const Varn::Kiva::Engine::Math::Vector& position);
 
-// The AI area of an instance: kind 3 gives "AIcomG_AreaRdm", 0xfffffff and 15; other kinds
-// need the entry markers' parameter records, which are not built yet: false (name empty, a 0).
+// The AI area of an instance, with name emptied and a = 0 first: an enemy entry marker of
+// kind 1 gives its parameter's area name and two words; kind 3 "AIcomG_AreaRdm", 0xfffffff
+// and 15; anything else false.
 bool getInstanceAiArea(const Layout::VireoLayoutInstanceObject* instance, FixedName* name, std::int32_t* a,
                        std::int32_t* b);
+// 256 when the entry marker's entry flag is set (an enemy marker's bit 4, an NPC marker's
+// bit 1 of its parameter's flag word); 0 for every other instance and for null.
+std::int32_t entryMarkerFlagBit(const Layout::VireoLayoutInstanceObject* instance);
+// The parameter record's name of an instance of kinds 0..3; false (out untouched) otherwise.
+bool getInstanceParamName(const Layout::VireoLayoutInstanceObject* instance, FixedName* out);
+// Kinds 0..3: the parameter record's name and the world matrix; false for null or another kind.
+bool getInstanceNameAndMatrix(const Layout::VireoLayoutInstanceObject* instance,
+                              Varn::Kiva::Engine::Math::Matrix44* matrix, FixedName* name);
+
+// Counts the instances that answer the kind test, up to a limit: accept answers false once
+// the count has reached it (the instance that reached it is counted).
+struct CountingVisitor {
+    using KindTest = bool (*)(const Layout::VireoLayoutInstanceObject* instance);
+    KindTest test = nullptr;
+    std::int32_t limit = 0;
+    std::int32_t count = 0;
+    bool accept(const Layout::VireoLayoutInstanceObject* instance);
+};
+
+// The one mission-NPC hook of the map's mission NPCs: they speed up tenfold while the field
+// player's controller is in state 302. The state comes from the hook the game installs over
+// the field player (absent: no state, so never active).
+class DespairNpcHook {
+public:
+    static constexpr std::int32_t kDespairState = 302;
+    virtual ~DespairNpcHook() = default;
+    float getSpeedScale() const { return isActive() ? 10.0f : 1.0f; }
+    bool isActive() const;
+    static DespairNpcHook& instance();
+};
+using PlayerControllerStateSource = std::int32_t (*)();  // -1: no player
+void setPlayerControllerStateSource(PlayerControllerStateSource source);
 
 }  // namespace vireo::scene

@@ -163,4 +163,31 @@ std::uint32_t returnFourteenthWord(const void* object) {
     return word;
 }
 
+Varn::Kiva::Engine::Math::Vector divideComponents(const Varn::Kiva::Engine::Math::Vector& a,
+                                                  const Varn::Kiva::Engine::Math::Vector& b) {
+    return {a.x / b.x, a.y / b.y, a.z / b.z, a.w / b.w};
+}
+
+Varn::Kiva::Engine::Math::Vector selectBySign(const Varn::Kiva::Engine::Math::Vector& selector,
+                                              const Varn::Kiva::Engine::Math::Vector& ifNegative,
+                                              const Varn::Kiva::Engine::Math::Vector& ifNotNegative) {
+    Varn::Kiva::Engine::Math::Vector out;
+    for (int i = 0; i < 4; ++i) out[i] = selector[i] >= 0.0f ? ifNotNegative[i] : ifNegative[i];
+    return out;
+}
+
+float floorFloat(float x) {
+    return std::floor(x);
+}
+
+FourWords copyFourWords(const void* source) {
+    FourWords out;
+    std::memcpy(out.words, source, sizeof out.words);
+    return out;
+}
+
+bool testBitInWords(const std::uint32_t* words, std::uint32_t bit) {
+    return ((words[bit / 32] >> (bit % 32)) & 1u) != 0;
+}
+
 }  // namespace vireo::scene

@@ -58,6 +58,22 @@ Varn::Kiva::Engine::Math::Vector normalizeVector3(const Varn::Kiva::Engine::Math
 Varn::Kiva::Engine::Math::Matrix44 invertMatrix4(const Varn::Kiva::Engine::Math::Matrix44& m);
 // The fourteenth 32-bit word of object (a shared virtual body of the cut-clip classes).
 std::uint32_t returnFourteenthWord(const void* object);
+// (a.x / b.x, a.y / b.y, a.z / b.z, a.w / b.w).
+Varn::Kiva::Engine::Math::Vector divideComponents(const Varn::Kiva::Engine::Math::Vector& a,
+                                                  const Varn::Kiva::Engine::Math::Vector& b);
+// Per lane: ifNotNegative where selector >= 0, else ifNegative.
+Varn::Kiva::Engine::Math::Vector selectBySign(const Varn::Kiva::Engine::Math::Vector& selector,
+                                              const Varn::Kiva::Engine::Math::Vector& ifNegative,
+                                              const Varn::Kiva::Engine::Math::Vector& ifNotNegative);
+// The largest whole number not above x.
+float floorFloat(float x);
+// A copy of the 16 bytes at source.
+struct FourWords {
+    std::uint32_t words[4];
+};
+FourWords copyFourWords(const void* source);
+// Bit (0 = bit 0 of words[0]) of a word array; the caller keeps bit inside the array.
+bool testBitInWords(const std::uint32_t* words, std::uint32_t bit);
 
 // Row-field getters of the search-item sheet by column: entry 2k reads the low byte of
 // record word k, entry 2k + 1 its bits 20-27 (k = 0..7). Rows hold at least eight words.

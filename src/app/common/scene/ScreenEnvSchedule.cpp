@@ -1,5 +1,6 @@
 #include <app/common/scene/ScreenEnvSchedule.h>
 
+#include <app/common/effect/EffectObjectPool.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
@@ -57,6 +58,10 @@ void ScreenEnvSchedule::fillKeyHours() {
             cur += steps[t];
         }
     }
+}
+
+void ScreenEnvTimeJumListener::onTimeJump() {
+    if (effect::EffectObjectPool* pool = effect::getEffectObjectPool()) pool->resetScreenEnvBlend();
 }
 
 }  // namespace vireo::scene

@@ -47,4 +47,12 @@ public:
     ScreenEnvSchedule* partner = nullptr;
 };
 
+// Told when the world clock jumps (the game forwards the field clock's notice): the effect
+// pool's screen-environment blend starts afresh instead of blending from the old hour.
+class ScreenEnvTimeJumListener {
+public:
+    virtual ~ScreenEnvTimeJumListener() = default;
+    virtual void onTimeJump();
+};
+
 }  // namespace vireo::scene

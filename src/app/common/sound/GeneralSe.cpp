@@ -1,5 +1,7 @@
 #include "GeneralSe.h"
 
+#include <app/common/sound/SoundInterface.h>
+
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -25,8 +27,13 @@ std::int32_t playGeneralSe3d(const FixedName& key, const float position[4], floa
         std::lock_guard<std::mutex> guard(gLock);
         gCalls.push_back(call);
     }
-    if (!gLogged.exchange(true)) debugPrintf("[Sound] general 3-D sounds are not played yet\n");
-    return -1;
+    if (!SoundInterface::getInstance()) {
+        if (!gLogged.exchange(true)) debugPrintf("[Sound] no sound interface: general 3-D sounds are not played\n");
+        return -1;
+    }
+    SoundHandle handle;
+    playGeneralSe3d(&handle, key, position, a, std::uint8_t(positional), b, c);
+    return handle.isStarted() ? handle.getSoundId() : -1;
 }
 
 namespace testing {

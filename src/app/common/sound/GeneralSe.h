@@ -1,5 +1,7 @@
-// The "general" group's 3-D sound plays the scene reaches. Game sound does not play them yet:
-// each answers the absent handle (-1, one log line) and is recorded, in order, for tests.
+// The "general" group's 3-D sound plays the scene reaches, as fire and forget: each is
+// recorded, in order, for tests, and plays through the sound interface (values: fade-in,
+// start offset, range; positional is the create flag). Without an interface nothing plays
+// (-1, one log line).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -15,7 +17,7 @@ struct GeneralSe3dCall {
     std::int32_t positional = 0;
 };
 
-// The sound handle, -1 while game sound is absent. Any thread.
+// The driver sound id of the play, -1 when nothing started. Any thread.
 std::int32_t playGeneralSe3d(const FixedName& key, const float position[4], float a, float b, float c,
                              std::int32_t positional);
 

@@ -64,10 +64,10 @@ std::int32_t SoundHandle::stateIndex() const {
     return proxy ? proxy->state() : -1;
 }
 
-StateSound::StateSound(driver::ISoundService* service, LazyPlayer* lazyPlayer, ResourceStorage* storage)
+StateSound::StateSound(driver::ISoundService* service, lazy::LazyPlayer* lazyPlayer, ResourceStorage* storage)
     : service_(service), lazyPlayer_(lazyPlayer), storage_(storage) {}
 
-void StateSound::setServices(driver::ISoundService* service, LazyPlayer* lazyPlayer, ResourceStorage* storage) {
+void StateSound::setServices(driver::ISoundService* service, lazy::LazyPlayer* lazyPlayer, ResourceStorage* storage) {
     service_ = service;
     lazyPlayer_ = lazyPlayer;
     storage_ = storage;
@@ -453,18 +453,31 @@ std::int32_t StateSound::playBattleState(const FixedName& spec, const FixedName&
     return 0;
 }
 
-void StateSound::playState(const char* soundSet, const char*, std::int32_t kind, bool) {
+void StateSound::playState(const char* soundSet, const char* objectName, std::int32_t kind, bool notPlayer) {
     if (!soundSet || soundSet[0] == '\0') return;
-    std::lock_guard<std::mutex> guard(lock_);
-    ++requests_.states;
-    requests_.lastState = kind;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++requests_.states;
+        requests_.lastState = kind;
+    }
+    // Without the root's services (a pool sound before the root) only the count remains.
+    if (service_)
+        playFieldState(FixedName::fromText(soundSet), FixedName::fromText(objectName ? objectName : ""), kind, nullptr,
+                       notPlayer);
 }
 
-void StateSound::playVoice(const char* soundSet, const char*, std::int32_t kind, bool, std::int32_t) {
+void StateSound::playVoice(const char* soundSet, const char* objectName, std::int32_t kind, bool notPlayer,
+                           std::int32_t voiceValue) {
     if (!soundSet || soundSet[0] == '\0') return;
-    std::lock_guard<std::mutex> guard(lock_);
-    ++requests_.voices;
-    requests_.lastVoice = kind;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++requests_.voices;
+        requests_.lastVoice = kind;
+    }
+    // Voice kinds are state codes already (the actor maps its own 1 and 26 to 40 and 38).
+    if (service_)
+        playBattleState(FixedName::fromText(soundSet), FixedName::fromText(objectName ? objectName : ""), kind, nullptr,
+                        notPlayer, voiceValue);
 }
 
 StateSound::Requests StateSound::requests() const {
@@ -488,10 +501,18 @@ std::vector<StateSound*>& freeList() {
 }  // namespace
 
 StateSound* SoundModule::takeStateSound() {
-    std::lock_guard<std::mutex> guard(gPoolLock);
-    if (freeList().empty()) return new StateSound;
-    StateSound* s = freeList().back();
-    freeList().pop_back();
+    StateSound* s = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gPoolLock);
+        if (freeList().empty()) {
+            s = new StateSound;
+        } else {
+            s = freeList().back();
+            freeList().pop_back();
+        }
+    }
+    if (SoundModule* root = SoundModule::peekInstance())
+        s->setServices(root->getSoundService(), root->getLazyPlayer(), root->getResourceStorage());
     return s;
 }
 
@@ -499,6 +520,8 @@ void SoundModule::returnStateSound(StateSound* sound) {
     if (!sound) return;
     sound->setListener(nullptr);
     sound->clearRequests();
+    // The root may go before the pool: a free sound keeps no services.
+    sound->setServices(nullptr, nullptr, nullptr);
     std::lock_guard<std::mutex> guard(gPoolLock);
     freeList().push_back(sound);
 }

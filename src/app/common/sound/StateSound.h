@@ -3,9 +3,10 @@
 // "r_state_snd". A state sound finds the row, picks the state's column, lets the
 // per-character hooks rewrite the line, splits it into words and runs the command. Its plays
 // are 3-D sounds of "general" bound to the actor; its one listener hears of every start.
-// Pooled: actors take one and give it back (a pooled object plays nothing until the sound
-// root gives it its services).
+// Pooled: actors take one and give it back (SoundModule::takeStateSound); a pooled object
+// plays nothing while no sound root exists.
 #pragma once
+#include <app/common/sound/SoundModule.h>
 #include <app/common/sound/driver/SoundControllerProxy.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -18,7 +19,9 @@
 namespace vireo::sound {
 
 class ResourceStorage;
+namespace lazy {
 class LazyPlayer;
+}
 namespace driver {
 class ISoundService;
 }
@@ -82,8 +85,8 @@ public:
     };
 
     StateSound() = default;
-    StateSound(driver::ISoundService* service, LazyPlayer* lazyPlayer, ResourceStorage* storage);
-    void setServices(driver::ISoundService* service, LazyPlayer* lazyPlayer, ResourceStorage* storage);
+    StateSound(driver::ISoundService* service, lazy::LazyPlayer* lazyPlayer, ResourceStorage* storage);
+    void setServices(driver::ISoundService* service, lazy::LazyPlayer* lazyPlayer, ResourceStorage* storage);
 
     // A state sound has one listener; setting replaces it, removing clears it when it is that
     // listener.
@@ -113,9 +116,11 @@ public:
 
     const SoundHandle& handle() const { return handle_; }
     std::int32_t lastLongVoice() const { return lastLongVoice_; }
-    // A state sound or voice of a kind from the set named soundSet for the object. The sound
-    // sets are not loaded yet: nothing plays (an empty set name never plays); the request is
-    // counted with its kind, which the actor layer's checks read.
+    // A state sound or voice of a kind from the set named soundSet for the object: a state
+    // plays as the field state of that kind, a voice as the state code it is (its value kept
+    // for the line's pick). An
+    // empty set name never plays; every request is counted with its kind, which the actor
+    // layer's checks read, and without the root's services only the count remains.
     void playState(const char* soundSet, const char* objectName, std::int32_t kind, bool notPlayer);
     void playVoice(const char* soundSet, const char* objectName, std::int32_t kind, bool notPlayer,
                    std::int32_t voiceValue);
@@ -139,21 +144,12 @@ private:
     mutable std::mutex lock_;
     IListener* listener_ = nullptr;
     driver::ISoundService* service_ = nullptr;
-    LazyPlayer* lazyPlayer_ = nullptr;
+    lazy::LazyPlayer* lazyPlayer_ = nullptr;
     ResourceStorage* storage_ = nullptr;
     SoundHandle handle_;
     std::int32_t pickValue_ = -1;
     std::int32_t lastLongVoice_ = -1;
     Requests requests_;
-};
-
-class SoundModule {
-public:
-    // A state sound from the pool (made when the free list is empty); never null.
-    static StateSound* takeStateSound();
-    // Back on the free list; null does nothing.
-    static void returnStateSound(StateSound* sound);
-    static std::int32_t freeStateSounds();
 };
 
 }  // namespace vireo::sound

@@ -386,6 +386,20 @@ float GetGlobalPitch() {
     return Driver::GetGlobalPitch();
 }
 
+namespace {
+float gWallaLevel = 0.0f;  // under the global lock
+}
+
+void SetWallaLevel(float level) {
+    GlobalGuard guard;
+    gWallaLevel = level;
+}
+
+float GetWallaLevel() {
+    GlobalGuard guard;
+    return gWallaLevel;
+}
+
 std::int32_t GetBankCountInUse() {
     GlobalGuard guard;
     SoundDriver* driver = TheDriver();
@@ -484,6 +498,10 @@ void Reset() {
     Driver::SetSilentMode(false);
     Driver::SetLowFrequencyMixEnabled(false);
     Driver::SetErrorCallback(nullptr);
+    {
+        GlobalGuard guard;
+        gWallaLevel = 0.0f;
+    }
     XA2::testing::Reset();
 }
 plat::os::CriticalSection& GlobalLock() {

@@ -118,6 +118,9 @@ std::int32_t GetBankIds(std::uint32_t* out, std::int32_t capacity);  // 0
 void SetGorsegearSendVolume(const float* volume);
 std::int32_t GetDeviceChannelCount();  // 2 until the engine finds the device
 void StopEverything();
+// The crowd (walla) level, 0..1, as the game sets it; the mixer does not read it yet.
+void SetWallaLevel(float level);
+float GetWallaLevel();  // 0
 // The driver's status report into a caller's buffer; nothing without a driver.
 void WriteStatusReport(Driver::TextBuilder& text);
 

@@ -56,6 +56,7 @@ public:
     std::int32_t boxWidth = 0;
     std::int32_t boxHeight = 0;
     std::uint8_t colors[3][4] = {};
+    const char* textId = nullptr;  // the text ("$" id) its screen set; not owned
 };
 
 class GuiTextLabel : public GuiLabel {

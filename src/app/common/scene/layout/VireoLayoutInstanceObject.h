@@ -169,4 +169,23 @@ private:
     }
 };
 
+// Entry markers: where enemies (parameter kind 1) and NPCs enter the map. Their parameter
+// records hold a flag word; an enemy's also names its AI area with two words. The game's
+// parameters fill them.
+class EnemyEntryMarkerInstanceObject : public VireoLayoutInstanceObject {
+public:
+    static constexpr std::uint32_t kEntryFlag = 1u << 4;
+    using VireoLayoutInstanceObject::VireoLayoutInstanceObject;
+    std::uint32_t paramFlags = 0;
+    FixedName aiAreaName{};
+    std::int32_t aiAreaWords[2] = {};
+};
+
+class NpcEntryMarkerInstanceObject : public VireoLayoutInstanceObject {
+public:
+    static constexpr std::uint32_t kEntryFlag = 1u << 1;
+    using VireoLayoutInstanceObject::VireoLayoutInstanceObject;
+    std::uint32_t paramFlags = 0;
+};
+
 }  // namespace vireo::scene::Layout

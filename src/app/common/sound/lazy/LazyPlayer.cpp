@@ -1,10 +1,14 @@
 #include <app/common/sound/AsyncRegistrant.h>
 #include <app/common/sound/Resource.h>
 #include <app/common/sound/ResourceStorage.h>
+#include <app/common/sound/SoundInterface.h>
 #include <app/common/sound/SoundReport.h>
 #include <app/common/sound/driver/SoundService.h>
 #include <app/common/sound/lazy/LazyPlayer.h>
+
 #include <plat/os/Process.h>
+
+#include <cstdio>
 
 namespace vireo::sound::lazy {
 
@@ -84,6 +88,22 @@ void Play3dCommand::play(SoundHandle* out, const FixedName& group, const FixedNa
     service_->play3d(out, group, name, position_, fadeIn_, createFlag, 0.0f, 0.0f);
 }
 
+BindPlayCommand::BindPlayCommand(thread::LoadTicket* ticket, driver::ISoundService* service, IListener* listener,
+                                 float timeLimit, float fadeIn, const FixedName& owner, const char* joint)
+    : PlayCommand(ticket, service, listener, timeLimit), fadeIn_(fadeIn), owner_(owner) {
+    std::snprintf(joint_, sizeof joint_, "%s", joint ? joint : "");
+}
+
+void BindPlayCommand::play(SoundHandle* out, const FixedName& group, const FixedName& name, std::uint8_t createFlag) {
+    SoundInterface* sound = SoundInterface::getInstance();
+    if (!sound) {
+        *out = SoundHandle();
+        return;
+    }
+    // The create flag goes on as the bind argument; the bound play itself always creates.
+    sound->playBoundToObject(out, group, name, owner_, FixedName::fromText(joint_), fadeIn_, createFlag, 0, 1);
+}
+
 void* LazyPlayer::operator new(std::size_t size) { return allocateSoundHeapBlock(size, "vireo::sound::lazy::LazyPlayer"); }
 void LazyPlayer::operator delete(void* block, std::size_t size) { freeSoundHeapBlock(block, size); }
 
@@ -112,6 +132,15 @@ bool LazyPlayer::requestPlay3d(const FixedName& name, const float position[4], f
     return playOrRequest_(
         new Play3dCommand(ticket, service_, nullptr, limit ? kRequestLimitSeconds : 0.0f, fadeIn, position),
         createFlag);
+}
+
+bool LazyPlayer::requestBindPlay(const FixedName& name, const FixedName& owner, const char* joint,
+                                 IListener* listener, float fadeIn, bool limit, std::uint8_t createFlag) {
+    thread::LoadTicket* ticket = registrant_->request(kGeneralGroup, name, kRequestValue);
+    if (!ticket) return false;
+    return playOrRequest_(new BindPlayCommand(ticket, service_, listener, limit ? kRequestLimitSeconds : 0.0f, fadeIn,
+                                              owner, joint),
+                          createFlag);
 }
 
 bool LazyPlayer::playOrRequest_(PlayCommand* command, std::uint8_t createFlag) {

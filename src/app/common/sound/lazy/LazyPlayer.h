@@ -103,6 +103,22 @@ private:
     float position_[4];
 };
 
+// Plays bound to a scene object's joint through the sound interface's playBoundToObject
+// (main thread only, as that is).
+class BindPlayCommand final : public PlayCommand {
+public:
+    static constexpr std::size_t kJointCapacity = 64;
+    // A joint name longer than 63 characters is cut there.
+    BindPlayCommand(thread::LoadTicket* ticket, driver::ISoundService* service, IListener* listener, float timeLimit,
+                    float fadeIn, const FixedName& owner, const char* joint);
+    void play(SoundHandle* out, const FixedName& group, const FixedName& name, std::uint8_t createFlag) override;
+
+private:
+    float fadeIn_;
+    FixedName owner_;
+    char joint_[kJointCapacity];
+};
+
 class LazyPlayer {
 public:
     static constexpr std::int32_t kQueueCapacity = 32;
@@ -119,6 +135,9 @@ public:
     bool requestPlay2d(const FixedName& name, IListener* listener, float fadeIn, bool limit, std::uint8_t createFlag);
     bool requestPlay3d(const FixedName& name, const float position[4], float fadeIn, bool limit,
                        std::uint8_t createFlag);
+    // Bound to the owner's joint once loaded (Main thread only when it plays at once).
+    bool requestBindPlay(const FixedName& name, const FixedName& owner, const char* joint, IListener* listener,
+                         float fadeIn, bool limit, std::uint8_t createFlag);
     void update(std::uint32_t frameTicks, std::uint8_t createFlag);
     bool cancel(const FixedName& name);
     void clear();

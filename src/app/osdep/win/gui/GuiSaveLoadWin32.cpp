@@ -207,12 +207,24 @@ void GuiSaveLoadWin32::addNewSaveEntry() {
     layOut();
 }
 
-void GuiSaveLoadWin32::close() {
+void GuiSaveLoadWin32::open(bool immediate, bool withInput) {
+    GuiProduct::open(immediate, withInput);
+    setState(kActive);
+}
+
+void GuiSaveLoadWin32::close(bool immediate) {
     closeNamed(kQuestionWindow);
     closeNamed(kProgressWindow);
     closeNamed(kDescriptionWindow);
     closeNamed("#SaveLoadHelp");
-    GuiProduct::close();
+    GuiProduct::close(immediate);
+    setState(kClosed);
+}
+
+void GuiSaveLoadWin32::Listener::onInput(std::uint32_t hidId, GuiProduct*) {
+    io::Hid* hid = io::getHid();
+    io::PadState* pad = hid && hidId >= 1 && hidId <= 2 ? hid->pads[hidId - 1] : nullptr;
+    if (pad) owner_->onInput({pad->pressed, pad->repeated});
 }
 
 void GuiSaveLoadWin32::onInput(const GuiInputEvent& event) {
@@ -222,7 +234,7 @@ void GuiSaveLoadWin32::onInput(const GuiInputEvent& event) {
         if (entryCount_ >= 0) confirmRequested_ = 1;
     } else if (event.pressed & io::cancelButtonMask) {
         getGuiManager()->playSound(kSoundError);
-        close();
+        close(true);
         state_ = 12;
         return;
     } else if (event.pressed & io::pad::kRightButtonUp) {
@@ -397,7 +409,7 @@ void GuiSaveLoadWin32::stepMachine() {
     }
     case 9:
         if (!windowOpen(kProgressWindow)) {
-            close();
+            close(true);
             state_ = 12;
         }
         break;

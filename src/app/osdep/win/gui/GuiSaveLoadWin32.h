@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiProduct.h>
 
 namespace vireo::main {
 class SaveSlotManager;
@@ -41,8 +42,12 @@ public:
     GuiSaveLoadWin32(bool saveMode, std::int32_t slotCount, bool gameEntryFlag, std::int32_t gameEntryIndex);
     ~GuiSaveLoadWin32() override;
 
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessSaveLoadWin32 ? this : nullptr; }
     void update(float elapsed) override;
-    void close() override;
+    // The screen has no opening or closing animation: open makes it active at once, close
+    // closed at once.
+    void open(bool immediate, bool withInput) override;
+    void close(bool immediate) override;
 
     // True once the operation has finished (state 6); slot gets the focused entry.
     bool getResult(std::int32_t* slot) const;
@@ -54,7 +59,7 @@ public:
     // After a delete: disables the entry, moves the focus and lays the list out again.
     void onSlotChanged(std::int32_t entry);
 
-    // The GUI's input (also reached through getHidListener).
+    // The GUI's input (also reached through getHidListener, which reads the pad of the HID id).
     void onInput(const GuiInputEvent& event);
     bool acceptsInput() const;
     HidListener* getHidListener() { return &listener_; }
@@ -77,7 +82,7 @@ private:
     class Listener : public HidListener {
     public:
         explicit Listener(GuiSaveLoadWin32* owner) : owner_(owner) {}
-        void onInput(const GuiInputEvent& event) override { owner_->onInput(event); }
+        void onInput(std::uint32_t hidId, GuiProduct* product) override;
 
     private:
         GuiSaveLoadWin32* owner_;

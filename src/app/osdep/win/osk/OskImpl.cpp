@@ -55,7 +55,7 @@ OskImpl::~OskImpl() {
 std::int32_t OskImpl::openWindow() {
     destroyWindow();
     window_ = new TextInputWindow;
-    window_->open();
+    window_->open(true, true);
     resultBuffer_[0] = 0;  // the result follows the new window's text, which starts empty
     if (imePresent_ && mainWindow_) {
         pw::setImeOpen(mainWindow_, true);

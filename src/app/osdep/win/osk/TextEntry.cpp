@@ -42,7 +42,7 @@ void TextEntry::open(const char* initialText) {
 void TextEntry::update() {
     if (!impl_ || !impl_->window()) return;
     TextInputWindow* window = impl_->window();
-    if (window->getState() != gui::GuiProduct::kClosed) return;
+    if (window->stateByte() != gui::GuiProduct::kClosed) return;
     impl_->setResult(window->cancelled() ? 1 : 0);
     impl_->destroyWindow();
 }

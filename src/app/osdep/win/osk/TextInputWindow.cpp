@@ -12,10 +12,10 @@ enum Sound : std::int32_t { kSoundCancel = 3, kSoundAccept = 4, kSoundLeft = 5, 
 TextInputWindow::TextInputWindow() : gui::GuiProduct("#TextInputWin"), encoding_(gui::currentTextEncoding()) {}
 
 TextInputWindow::~TextInputWindow() {
-    if (emulationSaved_) close();  // destroyed while open: the pads get their keyboard back
+    if (emulationSaved_) close(true);  // destroyed while open: the pads get their keyboard back
 }
 
-void TextInputWindow::open() {
+void TextInputWindow::open(bool immediate, bool withInput) {
     if (Hid* hid = getHid()) {
         for (int i = 0; i < 2; ++i) {
             if (!hid->pads[i]) continue;
@@ -27,18 +27,26 @@ void TextInputWindow::open() {
     text_.clear();
     cursor_ = 0;
     cancelled_ = 0;
-    GuiProduct::open();
+    GuiProduct::open(immediate, withInput);
+    setState(kActive);
     updateCaret();
 }
 
-void TextInputWindow::close() {
+void TextInputWindow::close(bool immediate) {
     if (emulationSaved_) {
         if (Hid* hid = getHid())
             for (int i = 0; i < 2; ++i)
                 if (hid->pads[i]) hid->pads[i]->keyboardEmulation = savedEmulation_[i];
         emulationSaved_ = false;
     }
-    GuiProduct::close();
+    GuiProduct::close(immediate);
+    setState(kClosed);
+}
+
+void TextInputWindow::Listener::onInput(std::uint32_t hidId, gui::GuiProduct*) {
+    Hid* hid = getHid();
+    PadState* pad = hid && hidId >= 1 && hidId <= 2 ? hid->pads[hidId - 1] : nullptr;
+    if (pad) owner_->onInput({pad->pressed, pad->repeated});
 }
 
 std::int32_t TextInputWindow::length() const { return gui::textToUtf16(text_.c_str(), nullptr, 0, encoding_); }
@@ -88,14 +96,14 @@ void TextInputWindow::moveRight() {
 void TextInputWindow::accept() {
     if (!isActive()) return;
     gui::getGuiManager()->playSound(kSoundAccept);
-    close();
+    close(true);
 }
 
 void TextInputWindow::cancel() {
     if (!isActive()) return;
     cancelled_ = 1;
     gui::getGuiManager()->playSound(kSoundCancel);
-    close();
+    close(true);
 }
 
 void TextInputWindow::updateCaret() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiText.h>
 
 namespace vireo::io::osk {
@@ -18,10 +19,11 @@ public:
     TextInputWindow();
     ~TextInputWindow() override;
 
-    // Opens active with an empty text; the pads' keyboard emulation is saved and cleared.
-    void open() override;
-    // Reaches the closed state; the pads' keyboard emulation is put back.
-    void close() override;
+    // Opens active at once (no animation) with an empty text; the pads' keyboard emulation
+    // is saved and cleared.
+    void open(bool immediate, bool withInput) override;
+    // Reaches the closed state at once; the pads' keyboard emulation is put back.
+    void close(bool immediate) override;
 
     // Inserts the units at the cursor (units the encoding cannot hold are left out) and
     // moves the cursor past them.
@@ -51,7 +53,7 @@ private:
     class Listener : public HidListener {
     public:
         explicit Listener(TextInputWindow* owner) : owner_(owner) {}
-        void onInput(const gui::GuiInputEvent& event) override { owner_->onInput(event); }
+        void onInput(std::uint32_t hidId, gui::GuiProduct* product) override;
 
     private:
         TextInputWindow* owner_;

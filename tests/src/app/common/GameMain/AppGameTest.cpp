@@ -61,6 +61,7 @@
 #include "app/common/loader/AppGameFrame.h"
 #include "app/common/main/GameFlags.h"
 #include "GameZoneServices.h"
+#include <app/common/sound/layout/LayoutController.h>
 #include "app/common/sound/BusManager.h"
 #include "app/common/zone/ZoneInterface.h"
 #include "app/common/zone/ZoneServices.h"
@@ -1116,6 +1117,25 @@ TEST_F(AppGameTest, TheZonesBusVolumesReachTheBusManager) {
     services.setBusVolume(3, 2, 0.5f, 0.0f);
     EXPECT_FLOAT_EQ(vireo::sound::getBusEffectiveVolume(6), 0.25f);
     EXPECT_FLOAT_EQ(vireo::sound::getBusEffectiveVolume(9), 0.5f) << "a child of bus 2";
+}
+
+// The zone's music fades move layer 3 of the voice, environment and footstep buses; with no
+// layout sound controller the layout counts as released.
+TEST_F(AppGameTest, TheZonesMusicFadesAndLayoutReleaseReachTheSoundLayer) {
+    if (elsewhere) return;
+    Start();
+    vireo::GameZoneServices services(game);
+    services.setBgmVolumes(false);
+    for (std::int32_t bus : {3, 5, 6}) EXPECT_FLOAT_EQ(vireo::sound::getBusLayerVolume(3, bus), 0.0f) << bus;
+    EXPECT_FLOAT_EQ(vireo::sound::getBusLayerVolume(3, 2), 1.0f) << "the effect bus stays";
+    services.setBgmVolumes(true);
+    for (std::int32_t bus : {3, 5, 6}) EXPECT_FLOAT_EQ(vireo::sound::getBusLayerVolume(3, bus), 1.0f) << bus;
+    ASSERT_EQ(vireo::sound::layout::getLayoutController(), nullptr);
+    EXPECT_TRUE(services.soundLayoutReleased());
+    vireo::sound::layout::LayoutController controller;
+    vireo::sound::layout::setLayoutController(&controller);
+    EXPECT_TRUE(services.soundLayoutReleased()) << "no request left";
+    vireo::sound::layout::setLayoutController(nullptr);
 }
 
 TEST_F(AppGameTest, TheElapsedTimeCountsOnlyReadyFrames) {

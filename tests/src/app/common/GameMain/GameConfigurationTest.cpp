@@ -118,7 +118,10 @@ TEST_F(GameSpacesTest, TheEffectsMemoryGoesToTheGameSpacesFromTheirSetUp) {
         Mem::Space* space;
         const char* label;
     } cases[] = {{VfxMemory::kCategoryActor, vireo::getVfxSpace(), "Kiva.Vfx.Framework.Kiva.Fw"},
-                 {VfxMemory::kCategoryIntermediateResource, vireo::getVfxResourceSpace(), "Kiva.Vfx.IntermediateResource"}};
+                 {VfxMemory::kCategoryIntermediateResource, vireo::getVfxResourceSpace(), "Kiva.Vfx.IntermediateResource"},
+                 // The game's own types carry the game's labels.
+                 {128, vireo::getVfxSpace(), "vireo.Vfx.Default"},
+                 {5000, vireo::getVfxSpace(), "vireo.Vfx.Unknown"}};
     for (const auto& c : cases) {
         void* block = VfxMemory::Malloc(64, c.category, 16, "test");
         ASSERT_NE(nullptr, block);

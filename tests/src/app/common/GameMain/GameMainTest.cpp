@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -125,7 +126,12 @@ TEST(GameMain, ExitsWithZeroOnTerminationSignals) {
         while (ThreadCount(pid) < 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const bool started = ThreadCount(pid) >= 2;
-        if (started) std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it run some frames
+        // Let it run some frames, and on a loaded machine long enough (bounded) to have said what
+        // the window shows, so the signal never lands before the device is made.
+        if (started) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (started && ReadFile(errPath.c_str()).size() < std::strlen(mode.expectedOutput) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
         int status = 0;
         const bool signalled = started && kill(pid, sig) == 0;

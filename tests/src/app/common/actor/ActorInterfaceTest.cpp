@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <app/common/actor/ActorInterface.h>
+#include <app/common/loader/BgInterface.h>
 #include <app/common/scene/NativeFsmRecordPool.h>
 #include <app/common/scene/Scene.h>
 #include <plat/os/Process.h>
@@ -267,6 +268,14 @@ TEST(ActorInterfaceSceneLock, EnteringItTwiceStops) {
     // Entered and left once, it stays usable.
     actor::enterSceneLock();
     actor::leaveSceneLock();
+}
+
+TEST(ActorInterfaceWorldRay, WithoutWorldCollisionARayHitsNothingAndLeavesTheResult) {
+    bg::GfCollisionResultRaycast result;
+    result.position = Varn::Kiva::Engine::Math::Vector{7, 8, 9, 1};
+    EXPECT_FALSE(actor::ActorInterface::castWorldRay(Varn::Kiva::Engine::Math::Vector{0, 10, 0, 1},
+                                                     Varn::Kiva::Engine::Math::Vector{0, -1, 0, 0}, &result, 2));
+    EXPECT_EQ(result.position.y, 8.0f);
 }
 
 }  // namespace

@@ -367,3 +367,39 @@ TEST_F(SceneDataSheetAutoEncountTest, TheLimitClampsAndAWaitUsedUpPopsAtOnce) {
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+TEST_F(SceneDataSheetAutoEncountTest, PopSecondsAreTheTimerOnlyWhileThePlayerMayMeetTheRecord) {
+    AutoActivateInfo* r = request("aa_one");
+    ASSERT_NE(nullptr, r);
+    setCurrentDataSheet(sheet_.get());
+    r->timer = 600000;
+    r->state = 4;
+    field_.eligible = true;
+    EXPECT_FLOAT_EQ(2.0f, r->getPopSeconds());
+    const struct {
+        bool eligible;
+        std::int32_t state;
+        std::uint32_t mask;
+        float seconds;
+    } cases[] = {
+        {false, 4, 0, 100.0f},                                   // no bit 25
+        {true, 5, 0, 100.0f},                                    // past the pop states
+        {true, 4, SceneDataSheet::kPlayerEncountBit, 100.0f},    // a bit the shared mask holds
+        {true, 0, 1u, 2.0f},                                     // a mask the player lacks
+    };
+    for (const auto& c : cases) {
+        field_.eligible = c.eligible;
+        r->state = c.state;
+        sheet_->sharedState->mask = c.mask;
+        EXPECT_FLOAT_EQ(c.seconds, r->getPopSeconds()) << c.eligible << " " << c.state << " " << c.mask;
+    }
+    sheet_->sharedState->mask = 0;
+    r->state = 1;
+    setCurrentDataSheet(nullptr);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test

@@ -1,16 +1,21 @@
 // The scene data sheet over the demo sheets (written with vireo-pack's sheet writer and
 // loaded with the registry's schemas), its instance table and its command ring.
+#include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "KvqWriter.h"
 #include "SceneFixture.h"
@@ -76,12 +81,21 @@ protected:
     std::vector<std::unique_ptr<VireoLayoutInstanceObject>> instances_;
 };
 
+std::vector<std::pair<std::string, std::int32_t>> gFrameworkLog;
+
 TEST_F(SceneDataSheetTest, ConstructionResolvesTheTablesInOrderAndReadsTheConstants) {
     loadDemoTables();
     printed();
+    gFrameworkLog.clear();
+    Varn::Kiva::Engine::Fw::setFrameworkLogHandler(
+        [](const char* text, std::int32_t level) { gFrameworkLog.emplace_back(text, level); });
     SceneDataSheet sheet;
+    Varn::Kiva::Engine::Fw::setFrameworkLogHandler(nullptr);
     const std::string log = printed();
-    EXPECT_NE(log.find("SceneDataSheet Addr[0x"), std::string::npos);
+    ASSERT_EQ(1u, gFrameworkLog.size());
+    EXPECT_EQ(0u, gFrameworkLog[0].first.find("SceneDataSheet Addr[0x"));
+    EXPECT_EQ('\n', gFrameworkLog[0].first.back());
+    EXPECT_EQ(2, gFrameworkLog[0].second);
     EXPECT_NE(log.find("ef <"), std::string::npos);
     EXPECT_STREQ("r_script", SceneDataSheet::tableName(0));
     EXPECT_STREQ("r_attreff", SceneDataSheet::tableName(3));
@@ -101,6 +115,60 @@ TEST_F(SceneDataSheetTest, ConstructionResolvesTheTablesInOrderAndReadsTheConsta
     EXPECT_FLOAT_EQ(1.0f, sheet.boxBlendDuration);
     EXPECT_EQ(-1, sheet.inCharaFieldId);
     EXPECT_NE(nullptr, sheet.getSceneMemory());
+    for (std::int32_t i = 0; i < SceneDataSheet::kPathSearchCount; ++i) EXPECT_NE(nullptr, sheet.getPathSearch(i)) << i;
+    EXPECT_NE(nullptr, sheet.getPathRequests());
+    ASSERT_NE(nullptr, sheet.sharedState);
+    EXPECT_NE(nullptr, sheet.sharedState->lock.handle);
+    EXPECT_EQ(nullptr, sheet.getLayoutManager());
+    EXPECT_EQ(0, sheet.cubeMapEnv.boxIndex);
+    EXPECT_EQ(0, sheet.cubeMapChr.prevBoxIndex);
+}
+
+// Built on one thread (the resident initialiser's), then used and destroyed on another; the
+// locked position read runs from a third while the owner holds the instance lock.
+TEST_F(SceneDataSheetTest, BuiltOnOneThreadUsedOnAnotherWithThePositionReadLocked) {
+    loadDemoTables();
+    std::unique_ptr<SceneDataSheet> sheet;
+    std::thread resident([&] { sheet = std::make_unique<SceneDataSheet>(); });
+    resident.join();
+    ASSERT_NE(nullptr, sheet);
+    VireoLayoutInstanceObject* marker = make("pm_gate", 1);
+    marker->worldMatrix.row[3] = Varn::Kiva::Engine::Math::Vector(7, 8, 9, 1);
+    ASSERT_TRUE(sheet->addMapInstance(3, 1, marker));
+    sheet->setMapLoaded(2, 0);
+    sheet->onFrameUpdate(1);
+
+    ThreadUtil::MutexEx::lock(sheet->getInstanceLock());
+    std::atomic<bool> done{false};
+    float seen[4] = {};
+    std::thread reader([&] {
+        sheet->getInstancePositionLocked(3, "pm_gate", seen);
+        done = true;
+    });
+    // The reader waits while the lock is held (bounded: it must not finish in this window).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());
+    ThreadUtil::MutexEx::unlock(sheet->getInstanceLock());
+    reader.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(7.0f, seen[0]);
+    EXPECT_EQ(9.0f, seen[2]);
+    sheet->clearMapInstances();
+    sheet.reset();
+}
+
+TEST_F(SceneDataSheetTest, TheLoaderIsTheZonesWhileOneIsSetElseTheDefault) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    EXPECT_EQ(nullptr, sheet.getLoader());  // neither
+    static int defaultLoader = 0, zoneLoader = 0;
+    setDefaultLoaderSource([]() { return reinterpret_cast<loader::AsyncLoader*>(&defaultLoader); });
+    EXPECT_EQ(reinterpret_cast<loader::AsyncLoader*>(&defaultLoader), sheet.getLoader());
+    sheet.asyncLoader = reinterpret_cast<loader::AsyncLoader*>(&zoneLoader);
+    EXPECT_EQ(reinterpret_cast<loader::AsyncLoader*>(&zoneLoader), sheet.getLoader());
+    sheet.asyncLoader = nullptr;
+    setDefaultLoaderSource(nullptr);
+    EXPECT_EQ(nullptr, sheet.getLoader());
 }
 
 TEST_F(SceneDataSheetTest, AMissingConstantRowKeepsTheValueItHad) {
@@ -136,6 +204,20 @@ TEST_F(SceneDataSheetDeathTest, DestructionWithAHeldLockStops) {
             delete sheet;
         },
         "instance lock is still held");
+    EXPECT_DEATH(
+        {
+            auto* sheet = new SceneDataSheet;
+            ThreadUtil::MutexEx::lock(&sheet->lockA);
+            delete sheet;
+        },
+        "lockA is still held");
+    EXPECT_DEATH(
+        {
+            auto* sheet = new SceneDataSheet;
+            ThreadUtil::MutexEx::lock(&sheet->sharedState->lock);
+            delete sheet;
+        },
+        "shared state's lock is still held");
 }
 
 TEST_F(SceneDataSheetTest, BeforeAMapLoadEveryQueryIsEmpty) {
@@ -306,6 +388,10 @@ TEST_F(SceneDataSheetTest, TheRingHoldsSixHundredThirtyNineAndRefusesTheNext) {
     // The id pushers answer 0 (refused) and give their id back.
     EXPECT_EQ(0, ring.pushDeactivateChara(n("d"), 0));
     EXPECT_EQ(0, ring.pushActivateChara(n("a"), nullptr, FixedName{}, nullptr, 0));
+    // A refused creation is not counted by its owner, which would wait for it.
+    SheetCommandCounterOwner owner;
+    EXPECT_EQ(0, ring.pushActivateChara(n("a"), nullptr, FixedName{}, &owner, 0));
+    EXPECT_EQ(0, owner.groupValue);
     EXPECT_EQ(639, ring.pendingCount());
 
     RecordingTarget target;
@@ -457,6 +543,112 @@ TEST_F(SceneDataSheetTest, LayoutWorkGoesToTheMainQueueOrIsRefusedWithoutOne) {
     setMainQueueSource(nullptr);
     gTestMainQueue = nullptr;
 }
+
+// An area whose vector k is (k, 10k, 100k, 1) and whose shape is (2, 4, 6, 8).
+class AreaSource : public ISceneEncountAreaSource {
+public:
+    FixedName name() override { return FixedName::fromText("area"); }
+    void vector(std::int32_t which, float out[4]) override {
+        const float k = float(which);
+        out[0] = k, out[1] = 10 * k, out[2] = 100 * k, out[3] = 1;
+    }
+    float multiplier() override { return 1.0f; }
+    std::int32_t integer() override { return 0; }
+    std::int32_t areaId() override { return 0; }
+    void shape(float out[4]) override { out[0] = 2, out[1] = 4, out[2] = 6, out[3] = 8; }
+};
+
+TEST_F(SceneDataSheetTest, TheNormalActivationTakesItsNameShapeAndAreaVectorsAAndC) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    SceneDataSheet::NormalActivateInfo& record = sheet.normalActivation;
+    EXPECT_EQ(-1, record.counter);
+    EXPECT_EQ(-1, record.second);
+    EXPECT_TRUE(record.names[0].isEmpty());
+    sheet.startNormalActivation(FixedName::fromText("act_a"));  // no shape source: shape kept
+    EXPECT_TRUE(record.started);
+    EXPECT_EQ(0xfffffff, record.counter);
+    EXPECT_STREQ("act_a", record.names[0].c_str());
+    EXPECT_EQ(0.0f, record.dummyFolder.shape[0]);
+    AreaSource source;
+    record.shapeSource = &source;
+    sheet.startNormalActivation(FixedName::fromText("act_b"));
+    EXPECT_EQ(8.0f, record.dummyFolder.shape[3]);
+    sheet.captureNormalArea(nullptr);
+    EXPECT_EQ(0.0f, record.area[1][0]);
+    sheet.captureNormalArea(&source);
+    EXPECT_EQ(0.0f, record.area[0][0]);    // A
+    EXPECT_EQ(1.0f, record.area[0][3]);
+    EXPECT_EQ(2.0f, record.area[1][0]);    // C, not B
+    EXPECT_EQ(200.0f, record.area[1][2]);
+    record.shapeSource = nullptr;
+}
+
+std::vector<std::vector<float>> gProbe;
+
+TEST_F(SceneDataSheetTest, ProbeVectorsReachTheLayoutOnlyWithALoadedMap) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    gProbe.clear();
+    MapServiceHooks hooks;
+    hooks.setLayoutProbeVectors = [](const float v0[4], const float v1[4]) {
+        gProbe.push_back({v0[0], v0[1], v0[2], v0[3], v1[0], v1[1], v1[2], v1[3]});
+    };
+    setMapServiceHooks(hooks);
+    const float stored[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+    sheet.setProbeVector(stored);
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    m.row[3] = Varn::Kiva::Engine::Math::Vector(4, 5, 6, 1);
+    EXPECT_EQ(&m, &sheet.applyProbeVectors(m));
+    EXPECT_TRUE(gProbe.empty());  // no map
+    sheet.setMapLoaded(1, 0);
+    EXPECT_EQ(&m, &sheet.applyProbeVectors(m));
+    ASSERT_EQ(1u, gProbe.size());
+    EXPECT_EQ((std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f, 4, 5, 6, 1}), gProbe[0]);
+    setMapServiceHooks(MapServiceHooks{});
+    EXPECT_EQ(&m, &sheet.applyProbeVectors(m));  // no probe: said once, nothing set
+    EXPECT_EQ(1u, gProbe.size());
+    // Without a sound layout controller the scene's sounds are not applied; without VFX
+    // actors nothing is attached.
+    EXPECT_FALSE(SceneDataSheet::setSoundLayoutScene(12));
+    EXPECT_FALSE(SceneDataSheet::createVfxActor(FixedName::fromText("vfx_a")));
+    // The definitions point the mission NPCs at the one hook.
+    EXPECT_EQ(nullptr, sheet.missionNpcHook);
+    sheet.loadNpcTables();
+    EXPECT_EQ(&DespairNpcHook::instance(), sheet.missionNpcHook);
+}
+
+std::vector<FixedName> gLoads;
+std::vector<bool> gLayoutFlags;
+
+TEST_F(SceneDataSheetTest, EmptyLoadAndLayoutFlagGoThroughTheLoaderAndTheMainQueue) {
+    gLoads.clear();
+    gLayoutFlags.clear();
+    printed();
+    EXPECT_FALSE(SceneDataSheet::requestEmptyLoad());  // no loader
+    MapServiceHooks hooks;
+    hooks.loaderCommand41 = [](const FixedName& name) -> std::uint32_t {
+        gLoads.push_back(name);
+        return 5;
+    };
+    hooks.setLayoutSystemFlag = [](bool on) { gLayoutFlags.push_back(on); };
+    setMapServiceHooks(hooks);
+    FixedName marked = FixedName::fromText("x");
+    gLoads.push_back(marked);
+    EXPECT_TRUE(SceneDataSheet::requestEmptyLoad());
+    ASSERT_EQ(2u, gLoads.size());
+    EXPECT_EQ(FixedName{}, gLoads[1]);
+    DelegateQueue queue(nullptr, 4096);
+    gTestMainQueue = &queue;
+    setMainQueueSource([]() { return gTestMainQueue; });
+    EXPECT_TRUE(SceneDataSheet::postLayoutSystemFlag(7));
+    EXPECT_TRUE(SceneDataSheet::postLayoutSystemFlag(0));
+    EXPECT_EQ((std::vector<bool>{true, false}), gLayoutFlags);
+    setMainQueueSource(nullptr);
+    gTestMainQueue = nullptr;
+    setMapServiceHooks(MapServiceHooks{});
+}
 }  // namespace
 }  // namespace vireo::scene::test
 
@@ -549,9 +741,9 @@ TEST_F(SceneDataSheetTest, PathEdgeCommandClosesAndOpensAnEdge) {
     loadDemoTables();
     SceneDataSheet sheet;
     setCurrentDataSheet(&sheet);
-    post208(0, 0);  // no path searches yet
-    EXPECT_EQ(nullptr, sheet.getPathSearch(0));
-    sheet.createPathSearches();
+    post208(0, 0);  // the searches hold no graph yet
+    ASSERT_NE(nullptr, sheet.getPathSearch(0));  // made by the construction
+    sheet.createPathSearches();                  // and made again
     ASSERT_NE(nullptr, sheet.getPathSearch(2));
     EXPECT_EQ(nullptr, sheet.getPathSearch(3));
     ASSERT_NE(nullptr, sheet.getPathRequests());

@@ -3,6 +3,7 @@
 // screen environment, the hour layers and boxes with their limits, the main-queue steps, and
 // the demo zone's block layout written by vireo-pack.
 #include <app/common/scene/SceneCollisionControler.h>
+#include <app/common/effect/EffectObjectPool.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
@@ -451,6 +452,34 @@ TEST_F(ScreenEnvSelectionTest, ABoxWithoutBlendTimeShowsFullyOneFrameLater) {
     sheet_->updateScreenEnvironment(cameraAt(10));
     EXPECT_FLOAT_EQ(1.0f, w());
     EXPECT_STREQ("scr_env_01", sheet_->screenEnvName.c_str());
+}
+
+std::int32_t gEvaluations = 0;
+
+TEST_F(ScreenEnvSelectionTest, TheFramesBlendGoesToTheEffectPoolAndATimeJumpResetsIt) {
+    box(1, 2000);
+    sheet_->runMapLoad(7);
+    // An owner the evaluator stands in for: the cache's blocks are handed on.
+    static int owner = 0;
+    sheet_->screenEnvSchedules[0].owner = reinterpret_cast<ScreenEnvSchedule::EnvObject*>(&owner);
+    setScreenEnvEvaluator([](ScreenEnvParameters*, ScreenEnvObject*, std::int32_t) { ++gEvaluations; });
+    effect::EffectObjectPool* pool = effect::getEffectObjectPool();
+    const std::uint32_t before = pool->screenEnvBlend().handed;
+    sheet_->updateScreenEnvironment(cameraAt(10));
+    frame(0.5f);
+    sheet_->updateScreenEnvironment(cameraAt(10));
+    setScreenEnvEvaluator(nullptr);
+    EXPECT_EQ(before + 2, pool->screenEnvBlend().handed);
+    for (const void* block : pool->screenEnvBlend().blocks) EXPECT_NE(nullptr, block);
+    EXPECT_FLOAT_EQ(w(), pool->screenEnvBlend().ratio);
+    EXPECT_FLOAT_EQ(0.25f, pool->screenEnvBlend().ratio);
+    EXPECT_EQ(0, pool->screenEnvBlend().flag);
+    sheet_->timeJumpListener.onTimeJump();
+    for (const void* block : pool->screenEnvBlend().blocks) EXPECT_EQ(nullptr, block);
+    EXPECT_EQ(1.0f, pool->screenEnvBlend().weights[0]);
+    EXPECT_EQ(1.0f, pool->screenEnvBlend().weights[1]);
+    EXPECT_EQ(1, pool->screenEnvBlend().flag);
+    sheet_->screenEnvSchedules[0].owner = nullptr;
 }
 
 TEST_F(ScreenEnvSelectionTest, GoingBackHalfwayRestartsWithTheOldBoxDurationAtHalf) {

@@ -119,6 +119,34 @@ TEST(SceneDataSheetHelpers, VectorsMatricesAndWords) {
     EXPECT_EQ(44u, words[4]);
 }
 
+TEST(SceneDataSheetHelpers, LaneDivisionSignSelectionFloorAndWordBits) {
+    const Math::Vector q = divideComponents(Math::Vector(1, -6, 9, 2), Math::Vector(2, 3, -3, 0.5f));
+    EXPECT_EQ(0.5f, q.x);
+    EXPECT_EQ(-2.0f, q.y);
+    EXPECT_EQ(-3.0f, q.z);
+    EXPECT_EQ(4.0f, q.w);
+    // Zero (and negative zero) counts as not negative.
+    const Math::Vector s = selectBySign(Math::Vector(-1, 0, -0.0f, 5), Math::Vector(10, 11, 12, 13),
+                                        Math::Vector(20, 21, 22, 23));
+    EXPECT_EQ(10.0f, s.x);
+    EXPECT_EQ(21.0f, s.y);
+    EXPECT_EQ(22.0f, s.z);
+    EXPECT_EQ(23.0f, s.w);
+    const struct {
+        float in, out;
+    } floors[] = {{1.5f, 1.0f}, {-1.5f, -2.0f}, {-2.0f, -2.0f}, {0.25f, 0.0f}, {1e20f, 1e20f}};
+    for (const auto& c : floors) EXPECT_EQ(c.out, floorFloat(c.in)) << c.in;
+
+    const std::uint32_t words[4] = {0x1u, 0x80000000u, 0u, 0x10u};
+    const FourWords copy = copyFourWords(words);
+    EXPECT_EQ(0, std::memcmp(copy.words, words, sizeof words));
+    EXPECT_TRUE(testBitInWords(words, 0));
+    EXPECT_FALSE(testBitInWords(words, 1));
+    EXPECT_TRUE(testBitInWords(words, 63));
+    EXPECT_FALSE(testBitInWords(words, 64));
+    EXPECT_TRUE(testBitInWords(words, 100));
+}
+
 TEST(SceneDataSheetHelpers, SearchItemGettersReadTheLowByteAndBitsTwentyToTwentySeven) {
     std::uint32_t row[8];
     for (std::uint32_t k = 0; k < 8; ++k) row[k] = ((0x10u + k) << 20) | (0xA0u + k) | 0x0FF00u | 0xF0000000u;
@@ -233,6 +261,82 @@ TEST(SceneDataSheetHelpers, AiAreaOfAKindThreeInstanceIsTheRandomArea) {
     EXPECT_TRUE(name.isEmpty());
     EXPECT_EQ(0, a);
     EXPECT_FALSE(getInstanceAiArea(nullptr, &name, &a, &b));
+
+    // Kind 1: the enemy entry marker's own area; a kind-1 instance of no marker has none.
+    Layout::EnemyEntryMarkerInstanceObject enemy("e1", 5, 1);
+    enemy.aiAreaName = FixedName::fromText("area_north");
+    enemy.aiAreaWords[0] = 7;
+    enemy.aiAreaWords[1] = 3;
+    EXPECT_TRUE(getInstanceAiArea(&enemy, &name, &a, &b));
+    EXPECT_STREQ("area_north", name.c_str());
+    EXPECT_EQ(7, a);
+    EXPECT_EQ(3, b);
+}
+
+TEST(SceneDataSheetHelpers, EntryMarkerFlagsAndParameterNames) {
+    Layout::EnemyEntryMarkerInstanceObject enemy("e", 5, 1);
+    Layout::NpcEntryMarkerInstanceObject npc("n", 5, 2);
+    Layout::VireoLayoutInstanceObject plain("p", 5, 0), kind4("k", 5, 4);
+    // Each marker reads its own bit: bit 4 for enemies, bit 1 for NPCs.
+    const struct {
+        std::uint32_t flags;
+        std::int32_t enemyBit, npcBit;
+    } cases[] = {{0u, 0, 0}, {1u << 4, 256, 0}, {1u << 1, 0, 256}, {0x12u, 256, 256}, {~0x12u, 0, 0}};
+    for (const auto& c : cases) {
+        enemy.paramFlags = npc.paramFlags = c.flags;
+        EXPECT_EQ(c.enemyBit, entryMarkerFlagBit(&enemy)) << c.flags;
+        EXPECT_EQ(c.npcBit, entryMarkerFlagBit(&npc)) << c.flags;
+    }
+    EXPECT_EQ(0, entryMarkerFlagBit(&plain));
+    EXPECT_EQ(0, entryMarkerFlagBit(nullptr));
+
+    plain.paramName = FixedName::fromText("prm_a");
+    plain.worldMatrix.row[3] = Math::Vector(1, 2, 3, 1);
+    kind4.paramName = FixedName::fromText("prm_b");
+    FixedName name = FixedName::fromText("kept");
+    EXPECT_FALSE(getInstanceParamName(&kind4, &name));
+    EXPECT_STREQ("kept", name.c_str());
+    EXPECT_FALSE(getInstanceParamName(nullptr, &name));
+    EXPECT_TRUE(getInstanceParamName(&plain, &name));
+    EXPECT_STREQ("prm_a", name.c_str());
+    Math::Matrix44 m;
+    m.setIdentity();
+    EXPECT_FALSE(getInstanceNameAndMatrix(nullptr, &m, &name));
+    EXPECT_FALSE(getInstanceNameAndMatrix(&kind4, &m, &name));
+    EXPECT_EQ(0.0f, m.row[3].x);
+    EXPECT_TRUE(getInstanceNameAndMatrix(&plain, &m, &name));
+    EXPECT_EQ(3.0f, m.row[3].z);
+}
+
+TEST(SceneDataSheetHelpers, CountingVisitorStopsAtItsLimit) {
+    Layout::VireoLayoutInstanceObject a("a", 0, 1), b("b", 0, 2), c("c", 0, 1), d("d", 0, 1);
+    CountingVisitor visitor;
+    visitor.test = [](const Layout::VireoLayoutInstanceObject* i) { return i->getBaseObjectParamKind() == 1; };
+    visitor.limit = 2;
+    EXPECT_TRUE(visitor.accept(&a));
+    EXPECT_TRUE(visitor.accept(&b));  // another kind: not counted
+    EXPECT_FALSE(visitor.accept(&c));
+    EXPECT_EQ(2, visitor.count);
+}
+
+std::int32_t gPlayerControllerState = -1;
+
+TEST(SceneDataSheetHelpers, TheMissionHookSpeedsUpInStateThreeHundredTwo) {
+    DespairNpcHook& hook = DespairNpcHook::instance();
+    EXPECT_EQ(&hook, &DespairNpcHook::instance());
+    EXPECT_FALSE(hook.isActive());  // no player
+    EXPECT_EQ(1.0f, hook.getSpeedScale());
+    setPlayerControllerStateSource([]() { return gPlayerControllerState; });
+    for (std::int32_t state : {-1, 0, 301, 303}) {
+        gPlayerControllerState = state;
+        EXPECT_FALSE(hook.isActive()) << state;
+        EXPECT_EQ(1.0f, hook.getSpeedScale()) << state;
+    }
+    gPlayerControllerState = 302;
+    EXPECT_TRUE(hook.isActive());
+    EXPECT_EQ(10.0f, hook.getSpeedScale());
+    setPlayerControllerStateSource(nullptr);
+    gPlayerControllerState = -1;
 }
 
 }  // namespace

@@ -258,6 +258,27 @@ TEST_F(StateSoundTest, FieldAndBattleStatesPlayTheirLinesBoundToTheActor) {
     EXPECT_EQ(service.log.back(), "play general/se_dmg 0.5 0");
 }
 
+// The actor layer's state and voice requests are counted and, with services, play the set's
+// line for the kind as a field state.
+TEST_F(StateSoundTest, StateAndVoiceRequestsAreCountedAndPlayTheFieldStatesLine) {
+    sound->playState("p_test", "actor1", 13, false);
+    EXPECT_EQ(service.log, std::vector<std::string>{"play general/se_magic 0.0 0"});
+    sound->playVoice("p_test", "actor1", 40, true, 3);
+    EXPECT_EQ(service.log.back(), "play general/se_dmg 0.5 1");
+    sound->playState("", "actor1", 13, false);
+    EXPECT_EQ(service.log.size(), 2u) << "an empty set name plays nothing";
+    const StateSound::Requests requests = sound->requests();
+    EXPECT_EQ(requests.states, 1);
+    EXPECT_EQ(requests.lastState, 13);
+    EXPECT_EQ(requests.voices, 1);
+    EXPECT_EQ(requests.lastVoice, 40);
+
+    StateSound idle;  // no services: counted only
+    idle.playState("p_test", "actor1", 13, false);
+    EXPECT_EQ(service.log.size(), 2u);
+    EXPECT_EQ(idle.requests().states, 1);
+}
+
 TEST_F(StateSoundTest, CommandsStopCrossAndChangeTheLastSound) {
     line("s se_a");
     line("stop 0.5");

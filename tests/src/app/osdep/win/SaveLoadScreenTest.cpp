@@ -1,4 +1,5 @@
 #include <app/osdep/win/gui/GuiSaveLoadWin32.h>
+#include <app/common/gui/GuiProductIds.h>
 
 #include <cstdio>
 #include <cstring>
@@ -94,6 +95,7 @@ public:
 class SaveLoadScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(gui::createProductIds());
         gui::setGuiManager(&fake);
         vireo::io::confirmButtonMask = 0x20;
         vireo::io::cancelButtonMask = 0x80;
@@ -101,18 +103,28 @@ protected:
     void TearDown() override {
         gui::setGuiManager(nullptr);
         vireo::main::setSaveSlotManager(nullptr);
+        gui::destroyProductIds();
     }
     void use(FakeSlots& slots) { vireo::main::setSaveSlotManager(&slots); }
     static void press(gui::GuiSaveLoadWin32& s, std::uint32_t pressed, std::uint32_t moves = 0) { s.onInput({pressed, moves}); }
     // Opens the screen and runs the first updates as the owner does.
     static void enter(gui::GuiSaveLoadWin32& s) {
-        s.open();
+        s.open(true, true);
         s.update(0);
         s.restart();
         s.update(0);
     }
     FakeGui fake;
 };
+
+TEST_F(SaveLoadScreenTest, TheScreenAnswersItsOwnAccessorOnly) {
+    FakeSlots slots(1);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 1, false, -1);
+    EXPECT_EQ(s.getAccessor(gui::kAccessSaveLoadWin32), &s);
+    EXPECT_EQ(s.getAccessor(gui::kAccessMessageWindow), nullptr);
+    EXPECT_STREQ(s.getName().c_str(), "#SaveLoadWin32");
+}
 
 TEST_F(SaveLoadScreenTest, LoadModeWithNoSlotsGoesStraightToNoData) {
     FakeSlots slots(0);

@@ -1,5 +1,6 @@
 #include <app/osdep/win/osk/OskImpl.h>
 #include <app/osdep/win/osk/TextEntry.h>
+#include <app/common/gui/GuiProductIds.h>
 #include <app/osdep/win/osk/TextInputWindow.h>
 
 #include <gtest/gtest.h>
@@ -54,11 +55,13 @@ protected:
         window = pw::createWindow("Main", "", pw::style::kPopup, 0, 0, 1280, 720, 0);
         configuration.window = reinterpret_cast<void*>(static_cast<std::intptr_t>(window));
         fw::SetInitialConfiguration(&configuration);
+        ASSERT_TRUE(gui::createProductIds());
         gui::setGuiManager(&fakeGui);
     }
     void TearDown() override {
         entry.destroy();
         gui::setGuiManager(nullptr);
+        gui::destroyProductIds();
         fw::SetInitialConfiguration(nullptr);
         vireo::main::testing::resetRegionSettings();
         rig::reset();
@@ -219,7 +222,7 @@ TEST_F(TextEntryTest, EscapeGivesResultOneWithTheTextSoFarAndEnterZero) {
         EXPECT_FALSE(entry.isDone());
         Type("ab");
         Key(c.key);
-        EXPECT_EQ(gui::GuiProduct::kClosed, Window()->getState());
+        EXPECT_EQ(gui::GuiProduct::kClosed, Window()->stateByte());
         Type("cd");  // a closed window takes nothing more
         Key(pw::vk::kReturn);
         EXPECT_FALSE(entry.isDone());
@@ -279,7 +282,9 @@ TEST_F(TextEntryTest, ThePadConfirmsCancelsAndMovesWhileTheKeyboardStandsInForNo
         EXPECT_EQ(0, pads[1].keyboardEmulation);
         Type("ab");
         if (c.moves == vireo::io::pad::kLeftButtonRight) Key(pw::vk::kLeft);
-        Window()->getHidListener()->onInput(gui::GuiInputEvent{c.pressed, c.moves});
+        pads[0].pressed = c.pressed;
+        pads[0].repeated = c.moves;
+        Window()->getHidListener()->onInput(gui::GuiProduct::kFirstPadHidId, Window());
         EXPECT_EQ(c.cursor, Window()->cursor());
         entry.update();
         EXPECT_EQ(c.result >= 0, entry.isDone());

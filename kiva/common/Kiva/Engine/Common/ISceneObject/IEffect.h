@@ -13,6 +13,8 @@
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 
+class IVfxActor;
+
 struct EffectVector {
     float v[4];
 };
@@ -66,6 +68,31 @@ public:
     virtual void Reserved40() {}
     // 41. Still busy with its previous play: a play asked now would not start.
     virtual bool IsBusy() { return false; }
+    virtual void SetSpeedScale(float) {}      // 42
+    virtual void SetCullingMode(bool) {}      // 43
+    // 44, 45. The owner's word: the game keeps its category bits and marks there.
+    virtual void SetUserData(std::uint32_t) {}
+    virtual std::uint32_t GetUserData() { return 0; }
+    // 46. A parameter record of the units that carry a control of that name.
+    virtual void SetUnitParameterByName(const char*, std::int32_t, const void*) {}
+
+    // The operations the game's own effects add to the table. The world matrix is the one
+    // SetMatrix writes; an effect that does nothing answers the identity.
+    virtual ::Varn::Kiva::Engine::Math::Matrix44 GetWorldMatrix() {
+        ::Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        return m;
+    }
+    virtual void SetLocalMatrix(const ::Varn::Kiva::Engine::Math::Matrix44&) {}
+    // Binds the effect to an actor (a VFX actor's IVfxActor view); slot 0 is the whole effect.
+    virtual void SetActor(IVfxActor*, std::int32_t) {}
+    // 1: asks the effect to end (its repeats stop, it plays out).
+    virtual void RequestEnd(std::int32_t) {}
+    // The effect ends over this many ticks (300,000 a second).
+    virtual void SetEndTime(std::int32_t) {}
+    // false switches the effect off without ending it.
+    virtual void SetSwitch(bool) {}
+    virtual void SetTag(std::uintptr_t) {}
 };
 
 }  // namespace Varn::Kiva::Engine::Common::ISceneObject

@@ -18,6 +18,12 @@ public:
     virtual void SetJointMatrix(std::int32_t joint, const Matrix44& matrix) = 0;  // world space
     virtual void SetJointLocalMatrix(std::int32_t joint, const Matrix44& matrix) = 0;
     virtual ~IVfxActor() = default;
+    // Questions by kind number (pointers travel as words); 0 and nothing done by default.
+    virtual std::uintptr_t GetParameter(std::uint32_t, std::uintptr_t) { return 0; }
+    virtual void SetParameter(std::uint32_t, std::uintptr_t) {}
+    virtual std::int32_t GetJointCount() { return 0; }
+    virtual void SetAlpha(float) {}
+    virtual float GetAlpha() { return 1.0f; }
 };
 
 }  // namespace Varn::Kiva::Engine::Common::ISceneObject

@@ -146,6 +146,14 @@ public:
     Float4 shadowRandomizeOffset[4]{};
     Texture* screenShadowTexture = nullptr;
     float shadowDepthValue = 0.0f;
+    // The effect shaders' shadow inputs: the switch (the map they sample is shadowAtlas, the
+    // cascades' matrices shadowMatrices), the colour level, the split start and length and the
+    // fade factor.
+    std::uint8_t shadowsOn = 0;
+    float shadowColorLevel = 0.0f;
+    float shadowSplitStart = 0.0f;
+    float shadowSplitLength = 0.0f;
+    float shadowFadeFactor = 1.0f;
     std::uint8_t filterEnabled = 0;
     float filterParam = 0.5f;
     std::uint8_t multisampleActive = 0;

@@ -340,6 +340,19 @@ std::uint32_t DrawableObject::GetMeshGroupVisibility() const {
     return mask;
 }
 
+namespace {
+void sayMeshValuesAbsent() {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        ::Varn::Kiva::Engine::EngineLog("[Dw] per-mesh material values are not kept yet: mesh value setters do nothing\n", 2);
+}
+}  // namespace
+
+void DrawableObject::SetMeshLayerVector(const float*, std::uint32_t) { sayMeshValuesAbsent(); }
+void DrawableObject::SetMeshGroupVector(const float*, std::uint32_t) { sayMeshValuesAbsent(); }
+void DrawableObject::SetMeshLayerScalar(float, std::uint32_t) { sayMeshValuesAbsent(); }
+void DrawableObject::SetMeshGroupScalar(float, std::uint32_t) { sayMeshValuesAbsent(); }
+
 void DrawableObject::SetGroupColour(const float colour[4], std::uint32_t mask) {
     for (std::int32_t i = 0; i < instanceCount_; ++i) instances_[i].SetColorGroupColor(colour, mask);
 }

@@ -113,6 +113,18 @@ public:
     void SetInstanceGroupColour(const float colour[4], std::uint32_t mask);
     void SetInstanceGroupAlpha(float alpha, std::uint32_t mask);
     void SetInstanceAlpha(float alpha);
+    // The drawable's own colour (1, 1, 1, 1 at first); effects tint red, green and blue and
+    // leave alpha to the model.
+    void SetColour(const float colour[4]) {
+        for (int i = 0; i < 4; ++i) colour_[i] = colour[i];
+    }
+    const float* GetColour() const { return colour_; }
+    // Per-mesh material values for the material layers or mesh groups in the mask. The
+    // material entries do not keep such values yet: each call does nothing (said once).
+    void SetMeshLayerVector(const float value[2], std::uint32_t layerMask);
+    void SetMeshGroupVector(const float value[2], std::uint32_t groupMask);
+    void SetMeshLayerScalar(float value, std::uint32_t layerMask);
+    void SetMeshGroupScalar(float value, std::uint32_t groupMask);
     // The colour-correction record of an instance group: colour, then alpha and luminance.
     struct InstanceValues {
         float colour[4];
@@ -184,6 +196,7 @@ private:
     std::vector<LightAttachment> lightAttachments_;
     std::vector<MaterialPackNode*> materialPacks_;
     std::vector<LightGroup> lightGroups_;
+    float colour_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     MaterialInstanceNode** materialInstances_ = nullptr;
     std::int32_t materialInstanceCount_ = 0;
     ModelInstanceNode* instances_ = nullptr;

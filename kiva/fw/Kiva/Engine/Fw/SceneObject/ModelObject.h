@@ -176,6 +176,9 @@ public:
 
     void SetAlpha(float alpha);
     float GetAlpha() const { return alpha_; }
+    // The model colour effects tint it with; (1, 1, 1, 1) at first.
+    void SetColor(const Vector& colour) { colour_ = colour; }
+    const Vector& GetColor() const { return colour_; }
     void SetMeshAlpha(float alpha);
     float GetMeshAlpha() const { return meshAlpha_; }
     void SetMeshAlphaMultiplied(bool on);
@@ -253,6 +256,7 @@ private:
     float uniformScale_ = 1.0f;
     float alpha_ = 1.0f;
     float meshAlpha_ = 1.0f;
+    Vector colour_{1.0f, 1.0f, 1.0f, 1.0f};
     std::int32_t meshGroupMask_ = -1;
     std::uint32_t suspendMask_ = 0;
     std::uint8_t stateFlags_ = kPhysicsHooks | kTransformChanged;

@@ -9,7 +9,11 @@ namespace VfxMemory = ::Varn::Kiva::Engine::Vfx::Common::Memory;
 
 VfxActor::VfxActor(Actor* target) : KivaActor(target ? target->GetName() : ""), target_(target) {}
 
+VfxActor::VfxActor(const char* name, Actor* target) : KivaActor(name), target_(target) {}
+
 VfxActor::~VfxActor() = default;
+
+std::int32_t VfxActor::GetJointCount() { return target_ ? target_->GetJointCount() : 0; }
 
 void* VfxActor::operator new(std::size_t size) noexcept {
     return VfxMemory::Malloc(size, VfxMemory::kCategoryActor, 16,

@@ -20,6 +20,8 @@ public:
 
     // Named after the target, which it never outlives.
     explicit VfxActor(Actor* target);
+    // Named on its own; target may be null until the owner sets it (SetTarget).
+    VfxActor(const char* name, Actor* target);
     ~VfxActor() override;
 
     // Effects memory, category 101, 16-byte aligned; null when it is exhausted.
@@ -35,7 +37,19 @@ public:
     void SetJointMatrix(std::int32_t joint, const Matrix44& matrix) override;
     void SetJointLocalMatrix(std::int32_t joint, const Matrix44& matrix) override;
 
+    // The two views share these; the effects engine's answers unless a derived actor
+    // gives its own.
+    std::uintptr_t GetParameter(std::uint32_t kind, std::uintptr_t arg) override {
+        return KivaActor::GetParameter(kind, arg);
+    }
+    void SetParameter(std::uint32_t kind, std::uintptr_t value) override { KivaActor::SetParameter(kind, value); }
+    void SetAlpha(float alpha) override { KivaActor::SetAlpha(alpha); }
+    float GetAlpha() override { return KivaActor::GetAlpha(); }
+    // The target's joint count; 0 without a target.
+    std::int32_t GetJointCount() override;
+
     Actor* GetTarget() const { return target_; }
+    void SetTarget(Actor* target) { target_ = target; }
 
 private:
     Actor* target_;

@@ -4,7 +4,12 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
+#include <cstdint>
 #include <string>
+
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IEffect;
+}
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
 
@@ -19,6 +24,18 @@ public:
 
     const char* GetName() const { return name_.c_str(); }
     virtual const Matrix44& GetWorldMatrix();
+
+    // The questions effects and their controls ask of the actor they follow, by kind number;
+    // pointers travel as words. The base keeps nothing: 0, nothing done, never suppressed,
+    // alpha 1.0, joint 0.
+    virtual bool IsEffectSuppressed(std::uint32_t, ::Varn::Kiva::Engine::Common::ISceneObject::IEffect*) {
+        return false;
+    }
+    virtual std::uintptr_t GetParameter(std::uint32_t, std::uintptr_t) { return 0; }
+    virtual void SetParameter(std::uint32_t, std::uintptr_t) {}
+    virtual void SetAlpha(float) {}
+    virtual float GetAlpha() { return 1.0f; }
+    virtual std::int32_t FindJointIndex(const char*) { return 0; }
 
     // The identity every actor without a placement answers.
     static const Matrix44& SharedIdentity();

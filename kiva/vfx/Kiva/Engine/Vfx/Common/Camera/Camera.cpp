@@ -352,4 +352,49 @@ DrawCamera& CurrentDrawCamera() {
     static DrawCamera record;
     return record;
 }
+
+const Matrix44& GetViewProjection(DrawCamera& camera) {
+    if (camera.dirty & DrawCameraBits::kViewProjection) {
+        camera.projection.multiply(camera.viewProjection, camera.view);
+        camera.dirty &= ~DrawCameraBits::kViewProjection;
+    }
+    return camera.viewProjection;
+}
+
+const Matrix44& GetInverseTransposedView(DrawCamera& camera) {
+    if (camera.dirty & DrawCameraBits::kInverseView) {
+        Matrix44 inverse;
+        camera.view.inverseAffine(inverse);
+        inverse.transpose(camera.inverseTransposedView);
+        camera.dirty &= ~DrawCameraBits::kInverseView;
+    }
+    return camera.inverseTransposedView;
+}
+
+void SetDrawCameraMatrices(DrawCamera& camera, const Matrix44& view, const Matrix44& projection) {
+    camera.view = view;
+    camera.projection = projection;
+    camera.baseDepthScale = projection[2].z;
+    camera.depthOffset = 0.0f;
+    camera.dirty = 0xFFFFFFFFu;
+}
+
+void SetDepthOffset(DrawCamera& camera, float offset) {
+    if (offset == camera.depthOffset) return;
+    camera.depthOffset = offset;
+    camera.projection[2].z = (1.0f + offset) * camera.baseDepthScale;
+    camera.dirty |= DrawCameraBits::kProjection | DrawCameraBits::kViewProjection | DrawCameraBits::kDepth;
+}
+
+void SetDepthOffsetForDistance(DrawCamera& camera, const Matrix44& object, const Matrix44& view, float nearZ,
+                               float farZ, float distance) {
+    float offset = 0.0f;
+    if (distance != 0.0f) {
+        Vector p;
+        view.transformPoint(p, object[3]);
+        const float z = -std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        offset = 0.5f * (-2.0f * nearZ * farZ * distance) / ((nearZ + farZ) * z * (z + distance));
+    }
+    SetDepthOffset(camera, offset);
+}
 }  // namespace Varn::Kiva::Engine::Vfx::Common::Camera

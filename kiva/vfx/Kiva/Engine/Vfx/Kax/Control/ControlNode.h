@@ -17,6 +17,9 @@ class UnitData;
 namespace Varn::Kiva::Engine::Vfx::Kax::Unit {
 class UnitNode;
 }
+namespace Varn::Kiva::Engine::Vfx::Kax {
+class BaseUpdatableEffect;
+}
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Control {
 
@@ -64,8 +67,10 @@ public:
     static constexpr std::uint32_t kMaxAllocations = 64;
     static constexpr std::uint8_t kNoSharedSlot = 255;
 
-    // Writes the work headers; work is at least the header size and 16-byte aligned.
-    ControlNode(Unit::UnitNode* unit, Data::ControlData* data, void* work);
+    // Writes the work headers; work is at least the header size and 16-byte aligned. The unit
+    // hands over its effect and memory category, which do not change while the node lives.
+    ControlNode(Unit::UnitNode* unit, BaseUpdatableEffect* effect, std::uint32_t memoryCategory,
+                Data::ControlData* data, void* work);
     ControlNode(const ControlNode&) = delete;
     ControlNode& operator=(const ControlNode&) = delete;
 
@@ -90,6 +95,8 @@ public:
     static void StopBirths();
     // Set by the genesis buffers when they record a birth of this control.
     void SetGenesisWaiting() { flags_ |= kGenesisWaiting; }
+
+    // Linking, graph binding, NotifyResource and RequestRootOnce are defined with the unit.
 
     // Writes the control's static and expression link tables from its control data's codes.
     // False, with a level-2 line naming the code, for a link that does not resolve (the unit
@@ -153,6 +160,8 @@ private:
     Data::ControlData* data_;
     const ControlModule* module_;
     Unit::UnitNode* unit_;
+    BaseUpdatableEffect* effect_;
+    std::uint32_t memoryCategory_;
     std::int32_t allocatedBytes_ = 0;
     std::uint16_t flags_ = 0;
     std::int8_t allocationCount_ = 0;

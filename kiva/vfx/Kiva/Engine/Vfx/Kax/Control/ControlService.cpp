@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+#include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
 #include <atomic>
@@ -146,14 +147,28 @@ std::atomic<bool> saidCore{false};
 constexpr const char* kNoCore = "[ControlService] render core: absent, no vertex or index buffers";
 }  // namespace
 
-void* CreateVertexBuffer_Static(const void*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
-    SayAbsent(saidCore, kNoCore);
-    return nullptr;
+// The fifth word (a pool) is not passed on: the core's fourth argument is the initial data.
+void* CreateVertexBuffer_Static(const void* work, std::uint32_t size, std::uint32_t usage, std::uint32_t,
+                                std::uint32_t) {
+    RenderInterface::ICore* core = RenderInterface::GetCore();
+    if (!core) {
+        SayAbsent(saidCore, kNoCore);
+        return nullptr;
+    }
+    void* buffer = core->CreateVertexBuffer(size, usage | 0x30000u, 1, nullptr);
+    if (work)
+        Out()->Print(4, "[CreateVertexBuffer_Static] ver(x%08" PRIxPTR "), peff(x%08" PRIxPTR ")", Address(buffer),
+                     Address(GetEffect_Static(work)));
+    return buffer;
 }
 
-void* CreateIndexBuffer_Static(const void*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
-    SayAbsent(saidCore, kNoCore);
-    return nullptr;
+void* CreateIndexBuffer_Static(const void*, std::uint32_t size, std::uint32_t usage, std::uint32_t, std::uint32_t) {
+    RenderInterface::ICore* core = RenderInterface::GetCore();
+    if (!core) {
+        SayAbsent(saidCore, kNoCore);
+        return nullptr;
+    }
+    return core->CreateIndexBuffer(size, usage | 0x30000u, 1, 0, nullptr);
 }
 
 void DeleteVertexBuffer_Static(const void* work, void* buffer) {
@@ -161,11 +176,18 @@ void DeleteVertexBuffer_Static(const void* work, void* buffer) {
     if (work)
         Out()->Print(4, "[DeleteVertexBuffer_Static] ver(x%08" PRIxPTR "), peff(x%08" PRIxPTR ")", Address(buffer),
                      Address(GetEffect_Static(work)));
-    SayAbsent(saidCore, kNoCore);
+    if (RenderInterface::IVertexBuffer* b = RenderInterface::GetInterfaces().vertexBuffer)
+        b->Destroy(buffer);
+    else
+        SayAbsent(saidCore, kNoCore);
 }
 
 void DeleteIndexBuffer_Static(const void*, void* buffer) {
-    if (buffer) SayAbsent(saidCore, kNoCore);
+    if (!buffer) return;
+    if (RenderInterface::IIndexBuffer* b = RenderInterface::GetInterfaces().indexBuffer)
+        b->Destroy(buffer);
+    else
+        SayAbsent(saidCore, kNoCore);
 }
 
 void* UpdateVertexBuffer_Static(const void*, void* buffer, std::uint32_t, std::uint32_t) {

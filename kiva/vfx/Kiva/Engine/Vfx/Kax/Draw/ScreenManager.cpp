@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Vfx/Common/Camera/DrawCamera.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/DummyScreenItem.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -115,17 +116,15 @@ void ScreenItem::ApplyToEngine(std::uint32_t index) {
 void ScreenItem::ApplyToRenderer(std::uint32_t index) {
     IVfxObject::ICamera* camera = GetCamera(index);
     if (!camera) return;
-    Common::Camera::DrawCamera& record = Common::Camera::CurrentDrawCamera();
-    record.view = *camera->GetViewMatrix();
-    record.projection = *camera->GetProjectionMatrix();
-    record.dirty = 0xFFFFFFFFu;
+    Common::Camera::SetDrawCameraMatrices(Common::Camera::CurrentDrawCamera(), *camera->GetViewMatrix(),
+                                          *camera->GetProjectionMatrix());
 }
 
 // ---- ScreenManager ----
 
 ScreenManager::ScreenManager(Context* context) : context_(context) {
-    dummy_ = Make<ScreenItem>(kCameraCategory, "Varn::Kiva::Engine::Vfx::Kax::Draw::ScreenManager::ScreenManager", this,
-                              -1);
+    dummy_ = Make<DummyScreenItem>(kCameraCategory, "Varn::Kiva::Engine::Vfx::Kax::Draw::ScreenManager::ScreenManager",
+                                   this);
     if (!dummy_) Common::Io::StopProgram("[ScreenManager] dummy screen item allocation failed");
 }
 

@@ -2,7 +2,7 @@
 // engine screen (camera 0 with the 16 modifier slots, camera 1 sharing them), each entered in
 // both buffer slots; the manager keeps the items ordered by id, selects the current one,
 // takes the cameras from the engine each frame and hands out the 16 camera-modifier slots.
-// A plain item of id -1 outside the list stands in when nothing else is current. Items and
+// The dummy item (id -1, outside the list) stands in when nothing else is current. Items and
 // the manager live in the effects memory. Main thread only.
 #pragma once
 #include <Kiva/Engine/Vfx/Common/Camera/Camera.h>
@@ -50,6 +50,10 @@ public:
     void SetBufferIndex(std::uint32_t index) { bufferIndex_ = index & 1; }
     // An engine camera that overrides the world's camera of this screen (null: the world's).
     void SetCameraSource(::Varn::Kiva::Engine::Common::ISceneObject::ICamera* camera) { source_ = camera; }
+
+protected:
+    // The first camera entry (camera 0 of buffer 0), which the dummy item swaps for its own.
+    Common::Camera::BaseCamera*& FirstCameraEntry_() { return cameras_[0]; }
 
 private:
     ::Varn::Kiva::Engine::Common::ISceneObject::ICamera* EngineCamera_();

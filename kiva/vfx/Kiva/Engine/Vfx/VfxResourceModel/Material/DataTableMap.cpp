@@ -176,16 +176,23 @@ std::int32_t DataTableMap::AddParameter(const char* name, std::int32_t slot, std
     return kAddRegistered;
 }
 
-std::uint32_t DataTableMap::AddTextureParameters(const char* const* samplers, std::uint32_t count, std::uint8_t* out) {
+std::uint32_t DataTableMap::AddTextureParameters(const char* const* samplers, std::uint32_t count, std::uint8_t* out,
+                                                 bool* failed) {
     std::uint32_t written = 0;
     char name[256];
+    if (failed) *failed = false;
     for (int pass = 0; pass < 2; ++pass)
         for (std::uint32_t i = 0; i < count; ++i) {
+            // A texture without a sampler name (index -1 in the file) has no parameters.
+            if (!samplers[i]) continue;
             std::snprintf(name, sizeof name, pass == 0 ? "%sTexMatrix" : "%sTexColor", samplers[i]);
             SlotDescriptor* descriptor = nullptr;
             const std::int32_t result = AddParameterAnySlot(name, 0, 34, pass == 0 ? 64 : 16, &descriptor);
-            if (result != kAddOk && result != kAddRegistered)
-                Common::Io::StopProgram("[DataTableMap] texture parameter error.");
+            if (result != kAddOk && result != kAddRegistered) {
+                if (!failed) Common::Io::StopProgram("[DataTableMap] texture parameter error.");
+                *failed = true;
+                return written;
+            }
             const std::uint32_t slot = SlotOf(descriptor);
             out[written++] = static_cast<std::uint8_t>(slot);
             if (pass == 1) {

@@ -51,8 +51,10 @@ public:
     SlotDescriptor* FindDescriptor(const char* name) const;
     bool RemoveParameter(const char* name);
     // "%sTexMatrix" (64 bytes) for each sampler, then "%sTexColor" (16 bytes, set to 1, 1, 1,
-    // 1); slots written to out (2 x count). A result other than 0 or 2 stops.
-    std::uint32_t AddTextureParameters(const char* const* samplers, std::uint32_t count, std::uint8_t* out);
+    // 1); slots written to out (2 per named sampler; a null name takes none). A result other
+    // than 0 or 2 stops, or, with failed given, sets it and answers the slots written so far.
+    std::uint32_t AddTextureParameters(const char* const* samplers, std::uint32_t count, std::uint8_t* out,
+                                       bool* failed = nullptr);
 
     bool IsSlotUsed(std::uint32_t slot) const;
     void MarkSlotUsed(std::uint32_t slot);

@@ -1,0 +1,59 @@
+// Draw-controller items: what a draw controller object (KivaVfx/Kax/Dwnode) asks for draw
+// tags every frame. An item is on at most one controller's ring; alone it links to itself.
+// DrawEffectControllerItem hands over the tag of one effect drawable while that drawable is
+// visible. Items belong to whoever made them; the controller only links them. Drawing thread.
+#pragma once
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class DrawTag;
+}
+
+namespace Varn::Kiva::Engine::Vfx::Kax::Draw {
+
+class EffectDrawableObject;
+
+constexpr float kDrawItemFarDepth = 3.4028235e38f;
+
+class DrawControllerItem {
+public:
+    DrawControllerItem() : next(this), prev(this) {}
+    // Leaves its ring.
+    virtual ~DrawControllerItem() { Unlink(); }
+    DrawControllerItem(const DrawControllerItem&) = delete;
+    DrawControllerItem& operator=(const DrawControllerItem&) = delete;
+
+    // Writes at most capacity tags to tags; the number written.
+    virtual std::int32_t collectTags(Dw::Renderer::DrawTag** tags, std::int32_t capacity) {
+        (void)tags;
+        (void)capacity;
+        return 0;
+    }
+    virtual void onFrameEnd() {}
+
+    bool IsLinked() const { return next != this; }
+    void Unlink();
+    // Unlinks this first; position is a ring member (or a ring's anchor item).
+    void InsertAfter(DrawControllerItem* position);
+    void InsertBefore(DrawControllerItem* position);
+
+    DrawControllerItem* next;
+    DrawControllerItem* prev;
+    float sortDepth = kDrawItemFarDepth;
+    std::int32_t layer = -1;
+    std::uint32_t word = 0;
+};
+
+class DrawEffectControllerItem : public DrawControllerItem {
+public:
+    // drawable may be null (the item then yields nothing); it must outlive the item.
+    explicit DrawEffectControllerItem(EffectDrawableObject* drawable) : drawable_(drawable) {}
+    // The drawable's tag while the drawable is visible.
+    std::int32_t collectTags(Dw::Renderer::DrawTag** tags, std::int32_t capacity) override;
+    EffectDrawableObject* GetDrawable() const { return drawable_; }
+
+private:
+    EffectDrawableObject* drawable_;
+};
+
+}  // namespace Varn::Kiva::Engine::Vfx::Kax::Draw

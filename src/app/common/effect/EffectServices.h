@@ -1,0 +1,121 @@
+// What the effects layer asks of the layers above it: the scene (objects by handle, their
+// flags, joints and winds; the scene data sheet's placed instances), the battle (battle
+// characters) and the GUI (the head-up-display flag). Those layers link this library, so
+// it cannot call them: each installs an implementation of this interface once it exists.
+// Until then the base answers every question as "absent" (no object, identity matrices,
+// -1, false, null), and the first use says so in one log line.
+//
+// Calls come from the game threads that run the effect manager and from the effects
+// engine's worker threads (the VFX actor's queries); implementations take their own locks.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Fw::SceneObject {
+class Actor;
+}
+namespace Varn::Kiva::Engine::KivaVfx::Kax {
+class KivaActor;
+}
+
+namespace vireo::effect {
+
+class FieldEffect;
+class IFieldEffectInstance;
+
+// One overlap shape of a character's main part, as the scene reports it.
+struct EffectOverlapShape {
+    std::uint8_t kind = 0;                          // the descriptor's kind byte
+    Varn::Kiva::Engine::Math::Matrix44 bodyMatrix;  // the rigid body's world matrix
+    float horizontalRadius = 0.0f;
+};
+
+class IEffectServices {
+public:
+    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+    using Actor = Varn::Kiva::Engine::Fw::SceneObject::Actor;
+
+    virtual ~IEffectServices() = default;
+
+    // ---- Scene objects ----
+    // The handle of the scene object whose engine actor this is; -1 when none.
+    virtual std::int32_t getHandleOfKivaActor(const Actor*) { return -1; }
+    // Whether the object exists and carries the suppression bit (bit 31 of its state word).
+    virtual bool isObjectSuppressed(std::int32_t) { return false; }
+    // Flag n of the object's flag words; false for a stale handle.
+    virtual bool testObjectFlag(std::int32_t, std::int32_t) { return false; }
+    // The world matrix of node `index` (for an actor; the global matrix otherwise). A stale
+    // handle resolves to the shared null object: identity.
+    virtual void getNodeMatrix(std::int32_t, std::int32_t, Matrix44& out) { out.setIdentity(); }
+    // The object's global matrix; identity for a stale handle.
+    virtual void getGlobalMatrix(std::int32_t, Matrix44& out) { out.setIdentity(); }
+    // The character id of a scene actor; -1 when the handle names no actor.
+    virtual std::int32_t getActorCharaSpecId(std::int32_t) { return -1; }
+    // (radius x scale, height x scale, radius x scale, 1) of the actor's main part; false
+    // and out untouched for no actor.
+    virtual bool getActorCollisionSize(std::int32_t, Vector&) { return false; }
+    // Posts the scene command that sets (visible false) or clears hide reason `reason`.
+    virtual void setActorHiddenByReason(std::int32_t, std::int32_t, bool) {}
+    // The part's visible-mesh-group mask; -1 for no actor or part.
+    virtual std::int32_t getActorPartMeshMask(std::int32_t, std::int32_t) { return -1; }
+    virtual std::int32_t getActorSpecialStateFlag(std::int32_t) { return 0; }
+    // The surface flag (bit 7 of the movement flags) and the stored surface height; false
+    // when the handle names no actor or the flag is clear.
+    virtual bool getActorSurfaceHeight(std::int32_t, float&) { return false; }
+    // The overlap shapes of part 0 of the actor, in order: their count (0 for no actor) and
+    // one by index (false outside the list).
+    virtual std::int32_t getActorOverlapShapeCount(std::int32_t) { return 0; }
+    virtual bool getActorOverlapShape(std::int32_t, std::int32_t, EffectOverlapShape&) { return false; }
+    // The engine actor of part `part` of the object; null when none.
+    virtual Actor* getActorPartKivaActor(std::int32_t, std::int32_t) { return nullptr; }
+    // The attach-point name of index 0..206 of a scene engine actor; null when none.
+    virtual const char* getAttachPointName(const Actor*, std::int32_t) { return nullptr; }
+    // The handle of the current camera object; -1 when none.
+    virtual std::int32_t getCurrentCameraHandle() { return -1; }
+    // The actor's head height for icons: the 13-bit signed value in units of 1/16; 0 when
+    // the handle names no actor.
+    virtual std::int32_t getActorHeadHeight(std::int32_t) { return 0; }
+
+    // ---- Winds (the scene's wind coordinator) ----
+    // -1 when the handle names no scene object; the wind object, or null when none is free.
+    virtual std::intptr_t createPointWind(std::int32_t, const Vector&, std::int32_t, float) { return -1; }
+    virtual std::intptr_t createDirectionalWind(std::int32_t, const Vector&, const Vector&, std::int32_t, float) {
+        return -1;
+    }
+    virtual void destroyWind(std::intptr_t) {}
+    virtual void setWindDirection(std::intptr_t, const Vector&) {}
+    virtual void setWindPosition(std::intptr_t, const Vector&) {}
+    virtual void setWindLevel(std::intptr_t, std::int32_t) {}
+    virtual void setWindPower(std::intptr_t, float) {}
+
+    // ---- Placed instances (the scene data sheet's instance lists) ----
+    // The first layout instance of that category and name; null when none.
+    virtual void* findPlacedInstance(std::int32_t, const FixedName&) { return nullptr; }
+    // The number of external objects of the instance.
+    virtual std::int32_t getInstanceExternalObjectCount(void*) { return 0; }
+    // The engine effect actor of external object 0 of the instance; null when none.
+    virtual Varn::Kiva::Engine::KivaVfx::Kax::KivaActor* getInstanceEffectActor(void*) { return nullptr; }
+
+    // ---- The field's effect schedules ----
+    // Registers a field effect with the placement it was activated for, and removes it.
+    virtual void registerFieldEffectSchedule(FieldEffect*, IFieldEffectInstance*) {}
+    virtual void unregisterFieldEffectSchedule(FieldEffect*, IFieldEffectInstance*) {}
+
+    // ---- Battle ----
+    // The type byte of the battle character a character id answers; -1 when none answers.
+    virtual std::int32_t getBattleCharaType(std::int32_t) { return -1; }
+
+    // ---- GUI ----
+    virtual bool isHudShown() { return false; }
+};
+
+// The installed services, or the absent base (one log line on its first use). Borrowed:
+// the installer keeps its object alive until it installs null.
+IEffectServices& effectServices();
+void setEffectServices(IEffectServices* services);
+
+}  // namespace vireo::effect

@@ -1,0 +1,103 @@
+// The manager's frame-task services: pause, input to the focus screen, the navigation-map
+// toggle, render targets, menu textures and the GUI statistics.
+#include <app/common/gui/GuiManager.h>
+
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/io/Hid.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
+namespace vireo::gui {
+namespace {
+
+constexpr std::uint32_t kPauseSkipScreens = 0x40;
+constexpr std::uint32_t kMapButton = io::pad::kCenterButtonLeft;  // 0x4000
+constexpr std::int32_t kNoMapZone = 110;
+
+class Hold {
+public:
+    explicit Hold(GuiManager* manager) : manager_(manager) { manager_->lock(); }
+    ~Hold() { manager_->unlock(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    GuiManager* manager_;
+};
+
+io::PadState* firstPad() {
+    io::Hid* hid = io::getHid();
+    return hid ? hid->pads[0] : nullptr;
+}
+
+}  // namespace
+
+void GuiManager::setPauseMode(bool paused, std::uint32_t pauseFlags) {
+    Hold hold(this);
+    pause_ = paused ? 1 : 0;
+    if (paused) {
+        pauseMode_ = kPauseMenu;
+        // The pause screens and the field's resume come with the HUD services.
+        (void)(pauseFlags & kPauseSkipScreens);
+    } else {
+        pauseMode_ = -1;
+    }
+}
+
+void GuiManager::processInput() {
+    Hold hold(this);
+    if (!initialized_) return;
+    const bool inPauseMenu = pause_ && pauseMode_ == kPauseMenu;
+    const bool open = !battlePause_ && !inPauseMenu;
+    if (!open && !(focus_ && (focus_->flags() & GuiProduct::kFlagKeepsRunning))) return;
+    const bool waitBlocks = inputWait_.active && !inputWait_.armed;
+    const bool toScreens = !waitBlocks && (screenInput_ || restartState_ > 0);
+    if (toScreens) {
+        if (inputWait_.armed) {
+            io::PadState* pad = firstPad();
+            if (pad && (pad->pressed & io::confirmButtonMask)) inputWait_.pressed = 1;
+        } else if (focus_) {
+            focus_->dispatchInput();
+        }
+    }
+    if (naviToggleDeny_ == 0) changeNaviMapShowHide();
+}
+
+void GuiManager::changeNaviMapShowHide() {
+    if (db::getCurrentZoneId() == kNoMapZone) return;
+    Hold hold(this);
+    if (pause_ || naviMapHolderId_ != -1) return;
+    io::PadState* pad = firstPad();
+    if (!pad || !(pad->pressed & kMapButton)) return;
+    // The navigation map screen and its sounds (56 on, 57 off) come with the HUD; the
+    // player's choice is kept for it.
+    naviMapHidden_ = naviMapHidden_ ? 0 : 1;
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
+        3, "changeNaviMapShowHide() visible(%d)", naviMapHidden_ ? 0 : 1);
+}
+
+void GuiManager::updateRenderTargets() {
+    Hold hold(this);
+    // Snapshots, capture streams, the blurred backgrounds and the shine filter come later.
+}
+
+void GuiManager::drawMenuTextures() {
+    Hold hold(this);
+    // The snapshot draw task, the pause filter's pass and the main menu's background come later.
+}
+
+void GuiManager::recordGuiStats() {
+    Hold hold(this);
+    statVertices_ = renderContext_.getFrameVertexCount();
+    if (statVertices_ > statMaxVertices_) statMaxVertices_ = statVertices_;
+    renderContext_.clearFrameCounters();
+}
+
+void GuiManager::drawDebugOverlay() {
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] no GUI debug overlay in this build\n");
+}
+
+}  // namespace vireo::gui

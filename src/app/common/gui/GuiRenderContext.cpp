@@ -1,0 +1,514 @@
+#include <app/common/gui/GuiRenderContext.h>
+
+#include <app/common/gui/GuiMemoryAllocator.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <plat/gpu/Gpu.h>
+
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vireo::gui {
+namespace {
+
+namespace Ri = Varn::Kiva::Engine::Dw::RenderInterface;
+using Varn::Kiva::Engine::Math::Matrix44;
+using Varn::Kiva::Engine::Math::Vector;
+
+// Device render states the helpers do not cover.
+constexpr std::uint32_t kStateStencilWriteMask = 59;
+constexpr std::uint32_t kStateTwoSidedStencil = 185;
+constexpr std::uint32_t kTransformWorld = 256;
+
+// Engine table indices (StateCache.h).
+constexpr std::uint32_t kOne = 1, kSrcAlpha = 6, kInvSrcAlpha = 7, kDestAlpha = 8, kBlendFactor = 11,
+                        kInvBlendFactor = 12;
+constexpr std::uint32_t kOpAdd = 0, kOpRevSubtract = 4;
+constexpr std::uint32_t kCmpEqual = 2, kCmpGreater = 4, kCmpAlways = 7;
+constexpr std::uint32_t kStencilKeep = 0, kStencilReplace = 2;
+
+// Constant groups of the valid mask.
+enum : std::uint32_t {
+    kValidTextureSize = 1u << 0,
+    kValidHem = 1u << 1,
+    kValidSaturation = 1u << 2,
+    kValidBrightness = 1u << 3,
+    kValidGradBegin = 1u << 4,
+    kValidGradEnd = 1u << 5,
+    kValidGradRect = 1u << 6,
+    kValidGradAngle = 1u << 7,
+    kValidGradRadius = 1u << 8,
+    kValidGradTpd = 1u << 9,
+    kValidMapChannel = 1u << 10,
+    kValidNaviClip = 1u << 11,
+    kValidNaviClip2 = 1u << 12,
+    kValidGradient = kValidGradBegin | kValidGradEnd | kValidGradRect | kValidGradAngle | kValidGradRadius |
+                     kValidGradTpd,
+};
+
+struct BlendRow {
+    bool enable;
+    std::uint32_t source, destination, op;
+};
+// Modes 0-9.
+constexpr BlendRow kBlendRows[10] = {
+    {false, 0, 0, 0},
+    {true, kSrcAlpha, kInvSrcAlpha, kOpAdd},
+    {true, kSrcAlpha, kInvSrcAlpha, kOpRevSubtract},
+    {true, kSrcAlpha, kOne, kOpAdd},
+    {true, kSrcAlpha, kOne, kOpRevSubtract},
+    {true, kDestAlpha, kOne, kOpAdd},
+    {true, kDestAlpha, kOne, kOpRevSubtract},
+    {false, 0, 0, 0},
+    {true, kSrcAlpha, kInvSrcAlpha, kOpAdd},
+    {true, kBlendFactor, kInvBlendFactor, kOpAdd},
+};
+
+plat::gpu::Device* device() { return Ri::GetDevice(); }
+
+bool sameValues(const float* a, const float* b, int n) { return std::memcmp(a, b, sizeof(float) * std::size_t(n)) == 0; }
+
+using Code = Varn::Kiva::Engine::Memory::Alternative::IHandle& (*)();
+
+}  // namespace
+
+// The compiled programs (shaders/GuiShaders.hlsl, built by vireo-shaders).
+namespace GuiShaderCode {
+using Varn::Kiva::Engine::Memory::Alternative::IHandle;
+IHandle& GuiVS1(); IHandle& GuiVS2(); IHandle& GuiVS3(); IHandle& GuiVS4(); IHandle& GuiVS5();
+IHandle& GuiVS6(); IHandle& GuiVS7(); IHandle& GuiVS8(); IHandle& GuiVS9();
+IHandle& GuiPS1(); IHandle& GuiPS2(); IHandle& GuiPS3(); IHandle& GuiPS4(); IHandle& GuiPS5();
+IHandle& GuiPS6(); IHandle& GuiPS7(); IHandle& GuiPS8(); IHandle& GuiPS9();
+}  // namespace GuiShaderCode
+
+namespace {
+
+constexpr Code kVertexCode[kGuiShaderPairCount] = {
+    GuiShaderCode::GuiVS1, GuiShaderCode::GuiVS2, GuiShaderCode::GuiVS3, GuiShaderCode::GuiVS4, GuiShaderCode::GuiVS5,
+    GuiShaderCode::GuiVS6, GuiShaderCode::GuiVS7, GuiShaderCode::GuiVS8, GuiShaderCode::GuiVS9};
+constexpr Code kPixelCode[kGuiShaderPairCount] = {
+    GuiShaderCode::GuiPS1, GuiShaderCode::GuiPS2, GuiShaderCode::GuiPS3, GuiShaderCode::GuiPS4, GuiShaderCode::GuiPS5,
+    GuiShaderCode::GuiPS6, GuiShaderCode::GuiPS7, GuiShaderCode::GuiPS8, GuiShaderCode::GuiPS9};
+
+}  // namespace
+
+const void* guiProgramCode(bool pixel, std::int32_t index, std::uint32_t* size) {
+    if (index < 1 || index > kGuiShaderPairCount) return nullptr;
+    auto& handle = (pixel ? kPixelCode : kVertexCode)[index - 1]();
+    if (size) *size = std::uint32_t(handle.GetSize());
+    return handle.GetAddress();
+}
+
+bool registerGuiTextureFactory() {
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] no effects texture factory: \"vtex\" is not registered\n");
+    return false;
+}
+
+void unregisterGuiTextureFactory() {}
+
+Ri::Texture* getFrameworkRenderTarget(std::int32_t kind) {
+    if (kind < 1 || kind > 4) return nullptr;
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] the framework's draw manager keeps no render targets\n");
+    return nullptr;
+}
+
+void makeOrthoProjection(Matrix44* out, float left, float right, float bottom, float top, float nearZ, float farZ) {
+    Matrix44& m = *out;
+    m[0] = Vector(2.0f / (right - left), 0.0f, 0.0f, 0.0f);
+    m[1] = Vector(0.0f, 2.0f / (top - bottom), 0.0f, 0.0f);
+    m[2] = Vector(0.0f, 0.0f, -2.0f / (farZ - nearZ), 0.0f);
+    m[3] = Vector(-(right + left) / (right - left), -(top + bottom) / (top - bottom), -(farZ + nearZ) / (farZ - nearZ),
+                  1.0f);
+}
+
+void makeOrthoProjectionDepth01(Matrix44* out, float left, float right, float bottom, float top, float nearZ,
+                                float farZ) {
+    Matrix44 ortho;
+    makeOrthoProjection(&ortho, left, right, bottom, top, nearZ, farZ);
+    Matrix44 depth;
+    depth.setIdentity();
+    depth[2] = Vector(0.0f, 0.0f, 0.5f, 0.0f);
+    depth[3] = Vector(0.0f, 0.0f, 0.5f, 1.0f);
+    depth.multiply(*out, ortho);  // ortho first, then the depth map
+}
+
+GuiRenderContext::GuiRenderContext() { viewProjection_.setIdentity(); }
+
+GuiRenderContext::~GuiRenderContext() { destroyBuffers(); }
+
+bool GuiRenderContext::createBuffers() {
+    destroyBuffers();
+    primitiveKind_ = 4;
+    clearBatch();
+    if (plat::gpu::Device* d = device()) {
+        namespace decl = plat::gpu::decl;
+        const plat::gpu::VertexElement elements[] = {
+            {0, 0, decl::kFloat4, 0, decl::kPosition, 0},
+            {0, 16, decl::kFloat2, 0, decl::kTexCoord, 1},
+            {0, 24, decl::kColor, 0, decl::kColorUsage, 0},
+            {decl::kEndStream, 0, decl::kUnused, 0, 0, 0},
+        };
+        if (d->CreateVertexDeclaration(elements, &declaration_) != plat::gpu::Result::Ok ||
+            d->CreateVertexBuffer(kGuiVertexBufferBytes, plat::gpu::kUsageDynamic | plat::gpu::kUsageWriteOnly,
+                                  plat::gpu::Pool::Default, &vertexBuffer_) != plat::gpu::Result::Ok) {
+            reportDebugError(nullptr, __FILE__, __LINE__, 0, "[GUI] the GUI vertex buffer could not be made");
+            destroyBuffers();
+            return false;
+        }
+        for (std::int32_t i = 1; i <= kGuiShaderPairCount; ++i) {
+            std::uint32_t size = 0;
+            const void* code = guiProgramCode(false, i, &size);
+            if (d->CreateVertexShader(code, size, &vertexShaders_[i - 1]) != plat::gpu::Result::Ok) vertexShaders_[i - 1] = nullptr;
+            code = guiProgramCode(true, i, &size);
+            if (d->CreatePixelShader(code, size, &pixelShaders_[i - 1]) != plat::gpu::Result::Ok) pixelShaders_[i - 1] = nullptr;
+        }
+        return true;
+    }
+    hostVertices_ = static_cast<GuiVertex*>(GuiMemoryAllocator::allocate(kGuiVertexBufferBytes));
+    return hostVertices_ != nullptr;
+}
+
+void GuiRenderContext::destroyBuffers() {
+    if (vertexBuffer_) {
+        if (locked_) vertexBuffer_->Unlock();
+        vertexBuffer_->Release();
+    }
+    if (declaration_) declaration_->Release();
+    for (std::int32_t i = 0; i < kGuiShaderPairCount; ++i) {
+        if (vertexShaders_[i]) vertexShaders_[i]->Release();
+        if (pixelShaders_[i]) pixelShaders_[i]->Release();
+        vertexShaders_[i] = pixelShaders_[i] = nullptr;
+    }
+    vertexBuffer_ = nullptr;
+    declaration_ = currentDeclaration_ = nullptr;
+    locked_ = nullptr;
+    GuiMemoryAllocator::free(hostVertices_);
+    hostVertices_ = nullptr;
+    clearBatch();
+}
+
+void GuiRenderContext::clearBatch() { batchStart_ = writePosition_ = 0; }
+
+void GuiRenderContext::reportVertexOverflow() {
+    flush();
+    reportDebugError(nullptr, __FILE__, __LINE__, kGuiVertexOverflowCode, "GUI 頂点バッファが溢れました");
+    clearBatch();  // the next lock discards the buffer's contents
+}
+
+bool GuiRenderContext::resetState() {
+    ++resetCount_;
+    blendMode_ = -1;
+    blendEnable_ = sourceFactor_ = destinationFactor_ = blendOp_ = -1;
+    stencilMode_ = vertexShaderMode_ = pixelShaderMode_ = 0;
+    // Stages 0-3: the GUI keeps no texture bindings of its own yet (they come with its
+    // textures); their limits are set for the GUI's sampling.
+    for (std::uint32_t stage = 0; stage < 4; ++stage) Ri::setSamplerLimits(stage, 0, Ri::SamplerCache()[stage].second, 1);
+    Ri::SetColorWriteMask(15);
+    colorWrites_ = 1;
+    Ri::setScissorTestEnable(false);
+    Ri::SetAlphaTestEnable(false);
+    alphaTest_ = 0;
+    Ri::SetAlphaFunction(kCmpGreater, 249.0f / 255.0f);
+    Ri::SetCullMode(0);
+    Ri::SetDepthEnable(false);
+    Ri::setZWriteEnable(false);
+    plat::gpu::Device* d = device();
+    if (d) {
+        Matrix44 identity;
+        identity.setIdentity();
+        d->SetTransform(kTransformWorld, &identity[0].x);
+    }
+    constantValid_ = 0;
+    renderTargetBound_ = d && d->GetRenderTarget(0) != nullptr;
+    if (d) {
+        const plat::gpu::PresentParameters& p = d->GetPresentParameters();
+        backWidth_ = std::int32_t(std::max<std::uint32_t>(p.backBufferWidth, 1));
+        backHeight_ = std::int32_t(std::max<std::uint32_t>(p.backBufferHeight, 1));
+    }
+    return renderTargetBound_;
+}
+
+void GuiRenderContext::bindVertexStream() {
+    plat::gpu::Device* d = device();
+    if (!d || !declaration_) return;
+    if (!currentDeclaration_) currentDeclaration_ = declaration_;
+    d->SetVertexDeclaration(currentDeclaration_);
+    d->SetStreamSource(0, vertexBuffer_, 0, kGuiVertexStride);
+}
+
+void GuiRenderContext::setVertexShaderMode(std::int32_t mode) {
+    if (mode == vertexShaderMode_) return;
+    flush();
+    vertexShaderMode_ = mode;
+    if (mode < 1 || mode > kGuiShaderPairCount) return;
+    if (plat::gpu::Device* d = device()) d->SetVertexShader(vertexShaders_[mode - 1]);
+    bindVertexStream();
+}
+
+void GuiRenderContext::setPixelShaderMode(std::int32_t mode) {
+    if (mode == pixelShaderMode_) return;
+    flush();
+    pixelShaderMode_ = mode;
+    switch (mode) {
+    case 2: constantValid_ &= ~(kValidSaturation | kValidBrightness); break;
+    case 4: constantValid_ &= ~(kValidTextureSize | kValidHem); break;
+    case 6:
+        sendPixelConstant(6, "s_mapColorChannel", mapChannel_, 3);
+        sendPixelConstant(6, "s_clipNaviCircle", &naviClip_, 1);
+        break;
+    case 7: sendPixelConstant(7, "s_clipNaviCircle", &naviClip2_, 1); break;
+    case 8: constantValid_ &= ~kValidGradient; break;
+    default: break;
+    }
+    if (mode < 1 || mode > kGuiShaderPairCount) return;
+    if (plat::gpu::Device* d = device()) d->SetPixelShader(pixelShaders_[mode - 1]);
+}
+
+void GuiRenderContext::setBlendMode(std::int32_t mode) {
+    if (mode == blendMode_ && mode != -1) return;
+    flush();
+    if (mode == -1) {
+        blendMode_ = -1;
+        blendEnable_ = sourceFactor_ = destinationFactor_ = blendOp_ = -1;
+        Ri::SetColorWriteMask(15);
+        colorWrites_ = 1;
+        Ri::SetAlphaTestEnable(false);
+        alphaTest_ = 0;
+        return;
+    }
+    if (mode < 0 || mode > 9) return;  // not a mode of the table: nothing is sent
+    blendMode_ = mode;
+    const BlendRow& row = kBlendRows[mode];
+    if (blendEnable_ != std::int32_t(row.enable)) {
+        Ri::SetAlphaBlendEnable(row.enable);
+        blendEnable_ = row.enable;
+    }
+    if (row.enable) {
+        if (sourceFactor_ != std::int32_t(row.source) || destinationFactor_ != std::int32_t(row.destination)) {
+            Ri::SetBlendFactors(row.source, row.destination, row.source, row.destination);
+            sourceFactor_ = std::int32_t(row.source);
+            destinationFactor_ = std::int32_t(row.destination);
+        }
+        if (blendOp_ != std::int32_t(row.op)) {
+            Ri::SetBlendOp(row.op);
+            blendOp_ = std::int32_t(row.op);
+        }
+    }
+    const std::int32_t writes = mode == 7 ? 0 : 1;
+    if (colorWrites_ != writes) {
+        Ri::SetColorWriteMask(writes ? 15 : 0);
+        colorWrites_ = writes;
+    }
+    const std::int32_t test = mode == 7 || mode == 8 ? 1 : 0;
+    if (alphaTest_ != test) {
+        Ri::SetAlphaTestEnable(test != 0);
+        alphaTest_ = test;
+    }
+}
+
+void GuiRenderContext::setStencilMode(std::int32_t mode) {
+    flush();
+    stencilMode_ = mode;
+    plat::gpu::Device* d = device();
+    auto send = [d](std::uint32_t state, std::uint32_t value) {
+        if (d) d->SetRenderState(state, value);
+    };
+    if (mode == 0) return;
+    if (mode != 2 && mode != 3) {
+        Ri::setStencilEnable(false);
+        send(kStateTwoSidedStencil, 0);
+        return;
+    }
+    Ri::setStencilEnable(true);
+    send(kStateTwoSidedStencil, 1);
+    const bool mark = mode == 2;
+    for (std::uint32_t face = 0; face < 2; ++face) {
+        Ri::SetStencilFunc(face, mark ? kCmpAlways : kCmpEqual, 2, 2);
+        Ri::SetStencilOps(face, kStencilKeep, mark ? kStencilReplace : kStencilKeep,
+                          mark ? kStencilReplace : kStencilKeep);
+    }
+    send(kStateStencilWriteMask, mark ? 2 : 0);
+}
+
+void GuiRenderContext::setScreenSizes(std::int32_t backWidth, std::int32_t backHeight, std::int32_t guiWidth,
+                                      std::int32_t guiHeight) {
+    backWidth_ = std::max(backWidth, 1);
+    backHeight_ = std::max(backHeight, 1);
+    guiWidth_ = std::max(guiWidth, 1);
+    guiHeight_ = std::max(guiHeight, 1);
+}
+
+void GuiRenderContext::setScissor(float x, float y, float width, float height) {
+    flush();
+    const float sx = float(backWidth_) / float(guiWidth_);
+    const float sy = float(backHeight_) / float(guiHeight_);
+    const auto round = [](float v) { return std::int32_t(std::lround(v)); };
+    const std::int32_t left = round(x * sx), top = round(y * sy);
+    const std::int32_t right = left + round(width * sx), bottom = top + round(height * sy);
+    // A corner left of or above the screen is clamped too, not only the far ones.
+    scissor_[0] = std::clamp(left, 0, backWidth_);
+    scissor_[1] = std::clamp(top, 0, backHeight_);
+    scissor_[2] = std::clamp(right, 0, backWidth_);
+    scissor_[3] = std::clamp(bottom, 0, backHeight_);
+    if (plat::gpu::Device* d = device()) d->SetScissorRect({scissor_[0], scissor_[1], scissor_[2], scissor_[3]});
+}
+
+void GuiRenderContext::sendPixelConstant(std::int32_t shaderIndex, const char* name, const float* values,
+                                         std::int32_t count) {
+    plat::gpu::Device* d = device();
+    if (!d || !pixelShaders_[shaderIndex - 1]) return;
+    // The register is the program's own, found by name in its constant table.
+    std::uint32_t size = 0;
+    const void* code = guiProgramCode(true, shaderIndex, &size);
+    plat::gpu::ShaderConstant constants[8];
+    const std::int32_t n = plat::gpu::readShaderConstants(code, size, constants, 8);
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (constants[i].registerSet != 2 || constants[i].registerCount == 0 || std::strcmp(constants[i].name, name) != 0)
+            continue;
+        float padded[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        std::memcpy(padded, values, sizeof(float) * std::size_t(std::min(count, 4)));
+        d->SetPixelShaderConstantF(constants[i].registerIndex, padded, 1);
+        return;
+    }
+}
+
+#define GUI_CONSTANT_SETTER(NAME, FIELD, COUNT, BIT, SHADER, CONSTANT)   \
+    void GuiRenderContext::NAME(const float* values) {                      \
+        if ((constantValid_ & BIT) && sameValues(FIELD, values, COUNT)) return; \
+        flush();                                                             \
+        std::memcpy(FIELD, values, sizeof(float) * COUNT);                   \
+        constantValid_ |= BIT;                                               \
+        sendPixelConstant(SHADER, CONSTANT, FIELD, COUNT);                   \
+    }
+#define GUI_SCALAR_SETTER(NAME, FIELD, BIT, SHADER, CONSTANT)                \
+    void GuiRenderContext::NAME(float value) {                               \
+        if ((constantValid_ & BIT) && sameValues(&FIELD, &value, 1)) return; \
+        flush();                                                             \
+        FIELD = value;                                                       \
+        constantValid_ |= BIT;                                               \
+        sendPixelConstant(SHADER, CONSTANT, &FIELD, 1);                      \
+    }
+
+GUI_CONSTANT_SETTER(setHemColor, hemColor_, 4, kValidHem, 4, "s_hemColor")
+GUI_CONSTANT_SETTER(setGradientBeginColor, gradientBegin_, 4, kValidGradBegin, 8, "s_begColor")
+GUI_CONSTANT_SETTER(setGradientEndColor, gradientEnd_, 4, kValidGradEnd, 8, "s_endColor")
+GUI_CONSTANT_SETTER(setGradientTexRect, gradientRect_, 4, kValidGradRect, 8, "s_texRect")
+GUI_CONSTANT_SETTER(setMapColorChannel, mapChannel_, 3, kValidMapChannel, 6, "s_mapColorChannel")
+GUI_SCALAR_SETTER(setSaturation, saturation_, kValidSaturation, 2, "s_saturation")
+GUI_SCALAR_SETTER(setBrightness, brightness_, kValidBrightness, 2, "s_brightness")
+GUI_SCALAR_SETTER(setGradientAngle, gradientAngle_, kValidGradAngle, 8, "s_angle")
+GUI_SCALAR_SETTER(setGradientRadius, gradientRadius_, kValidGradRadius, 8, "s_radius")
+GUI_SCALAR_SETTER(setGradientTpd, gradientTpd_, kValidGradTpd, 8, "s_tpd")
+GUI_SCALAR_SETTER(setNaviCircleClip, naviClip_, kValidNaviClip, 6, "s_clipNaviCircle")
+GUI_SCALAR_SETTER(setNaviCircleClip2, naviClip2_, kValidNaviClip2, 7, "s_clipNaviCircle")
+#undef GUI_CONSTANT_SETTER
+#undef GUI_SCALAR_SETTER
+
+void GuiRenderContext::setTextureSizeRcp(float u, float v) {
+    const float values[2] = {u, v};
+    if ((constantValid_ & kValidTextureSize) && sameValues(textureSizeRcp_, values, 2)) return;
+    flush();
+    textureSizeRcp_[0] = u;
+    textureSizeRcp_[1] = v;
+    constantValid_ |= kValidTextureSize;
+    sendPixelConstant(4, "s_textureSizeRCP", textureSizeRcp_, 2);
+}
+
+void GuiRenderContext::setViewProjection(const Matrix44& viewProjection) {
+    flush();
+    Matrix44 screen;
+    screen.setIdentity();
+    if (const auto* context = Varn::Kiva::Engine::Dw::Renderer::GetDrawContext()) screen = context->pixelOffset;
+    screen.multiply(viewProjection_, viewProjection);  // the view-projection first, then the screen
+    if (plat::gpu::Device* d = device()) d->SetVertexShaderConstantF(kGuiViewProjectionRegister, &viewProjection_[0].x, 4);
+}
+
+GuiVertex* GuiRenderContext::beginVertices(std::int32_t primitiveKind, std::int32_t count) {
+    if (count <= 0 || std::uint32_t(count) > kGuiVertexCapacity) {
+        // Restarting at 0 would still not make room: the lock would run past the buffer.
+        reportDebugError(nullptr, __FILE__, __LINE__, kGuiVertexOverflowCode,
+                         "[GUI] %d vertices do not fit the GUI vertex buffer", count);
+        return nullptr;
+    }
+    if (primitiveKind != primitiveKind_) {
+        flush();
+        primitiveKind_ = primitiveKind;
+    }
+    const std::uint32_t bytes = std::uint32_t(count) * kGuiVertexStride;
+    bool discard = false;
+    if (writePosition_ + bytes > kGuiVertexBufferBytes) {
+        reportVertexOverflow();
+        discard = true;
+    }
+    GuiVertex* out = nullptr;
+    if (vertexBuffer_) {
+        void* memory = nullptr;
+        if (locked_) vertexBuffer_->Unlock();
+        locked_ = nullptr;
+        const std::uint32_t flags =
+            discard || writePosition_ == 0 ? plat::gpu::kLockDiscard : plat::gpu::kLockNoOverwrite;
+        if (vertexBuffer_->Lock(writePosition_, bytes, &memory, flags) != plat::gpu::Result::Ok) return nullptr;
+        locked_ = static_cast<GuiVertex*>(memory);
+        out = locked_;
+    } else if (hostVertices_) {
+        out = hostVertices_ + writePosition_ / kGuiVertexStride;
+    } else {
+        return nullptr;
+    }
+    writePosition_ += bytes;
+    frameVertices_ += std::uint32_t(count);
+    return out;
+}
+
+void GuiRenderContext::flush() {
+    if (locked_) {
+        vertexBuffer_->Unlock();
+        locked_ = nullptr;
+    }
+    if (writePosition_ <= batchStart_) return;
+    const std::uint32_t vertices = (writePosition_ - batchStart_) / kGuiVertexStride;
+    std::uint32_t primitives = 0;
+    switch (primitiveKind_) {
+    case 1: primitives = vertices; break;                                // points
+    case 2: primitives = vertices / 2; break;                            // lines
+    case 3: primitives = vertices > 1 ? vertices - 1 : 0; break;         // line strip
+    case 4: primitives = vertices / 3; break;                            // triangles
+    default: primitives = vertices > 2 ? vertices - 2 : 0; break;        // strip and fan
+    }
+    if (plat::gpu::Device* d = device(); d && vertexBuffer_ && primitives > 0) {
+        bindVertexStream();
+        d->DrawPrimitive(plat::gpu::PrimitiveType(primitiveKind_), batchStart_ / kGuiVertexStride, primitives);
+    }
+    ++frameDraws_;
+    batchStart_ = writePosition_;
+}
+
+void GuiRenderContext::pushScreenEnvMode(std::int32_t mode) {
+    static const char* const kNames[2] = {"MODE_MENU", "MODE_OBSIDIA"};
+    debugPrintf("[GUI] pushScreenEnvMode(%s)\n", mode == kModeObsidia ? kNames[1] : kNames[0]);
+    if (screenEnvDepth_++ == 0) {
+        // The menu lighting (light from the Euler angles -40, 305, -6 degrees, distances 300,
+        // 300, 800, 800, 20,000, 20,000 and 350,000, levels 0.99, 0.7, 0.8 and 0.2) belongs
+        // to the effects' screen environment, which this build does not have yet.
+        static bool said = false;
+        if (!said) debugPrintf("[GUI] no effects screen environment: the menu lighting is not installed\n");
+        said = true;
+    }
+}
+
+void GuiRenderContext::popScreenEnvMode() {
+    if (screenEnvDepth_ == 0) return;
+    debugPrintf("[GUI] popScreenEnvMode()\n");
+    --screenEnvDepth_;
+}
+
+}  // namespace vireo::gui

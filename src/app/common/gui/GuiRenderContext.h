@@ -1,0 +1,177 @@
+// The GUI's batching layer over the render interface: cached blend, stencil and shader modes,
+// the pixel-shader constants, the scissor, the view-projection in vertex registers 192-195 and
+// one 524,288-byte dynamic vertex buffer of 32-byte vertices {x, y, u, v; u2, v2; colour}.
+// Primitives write through beginVertices and the batch is drawn by flush, which every state
+// change runs first; a value equal to the cached one is not sent again. Without a device the
+// caches still change and nothing is sent. One, owned by the GUI manager; drawing thread,
+// under the manager's lock.
+#pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+
+#include <cstdint>
+
+namespace plat::gpu {
+class Buffer;
+class VertexDeclaration;
+class Shader;
+class Surface;
+}  // namespace plat::gpu
+
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
+class Texture;
+}
+
+namespace vireo::gui {
+
+constexpr std::uint32_t kGuiVertexBufferBytes = 524288;
+constexpr std::uint32_t kGuiVertexStride = 32;
+constexpr std::uint32_t kGuiVertexCapacity = kGuiVertexBufferBytes / kGuiVertexStride;  // 16,384
+constexpr std::uint32_t kGuiVertexOverflowCode = 10;
+constexpr std::uint32_t kGuiViewProjectionRegister = 192;
+constexpr std::int32_t kGuiShaderPairCount = 9;
+
+struct GuiVertex {
+    float x, y, u, v;
+    float u2, v2;
+    std::uint8_t color[4];
+    std::uint8_t unused[4];  // the stride is 32
+};
+static_assert(sizeof(GuiVertex) == kGuiVertexStride, "the GUI vertex is 32 bytes");
+
+// The compiled code of GUI program index 1-9 (vertex or pixel) and its size; null outside.
+const void* guiProgramCode(bool pixel, std::int32_t index, std::uint32_t* size);
+
+// Row-vector orthographic projection (depth -1..1), and the same with depth mapped to 0..1.
+void makeOrthoProjection(Varn::Kiva::Engine::Math::Matrix44* out, float left, float right, float bottom, float top,
+                         float nearZ, float farZ);
+void makeOrthoProjectionDepth01(Varn::Kiva::Engine::Math::Matrix44* out, float left, float right, float bottom,
+                                float top, float nearZ, float farZ);
+
+// GUI start-up and shutdown: the effects bridge's texture node factory for "vtex" with the
+// resource manager. Neither the factory nor the manager's registration exists in this build:
+// false (said once), and nothing to remove.
+bool registerGuiTextureFactory();
+void unregisterGuiTextureFactory();
+// Render target kind 1-4 of the framework's draw manager; null for other kinds, and (said
+// once) for all while the draw manager keeps no targets.
+Varn::Kiva::Engine::Dw::RenderInterface::Texture* getFrameworkRenderTarget(std::int32_t kind);
+
+class GuiRenderContext {
+public:
+    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+
+    enum ScreenEnvMode : std::int32_t { kModeMenu = 0, kModeObsidia = 1 };
+
+    GuiRenderContext();
+    ~GuiRenderContext();
+    GuiRenderContext(const GuiRenderContext&) = delete;
+    GuiRenderContext& operator=(const GuiRenderContext&) = delete;
+
+    // False (one report) when the device refuses the declaration or the buffer; without a
+    // device the batch still counts in memory of its own so that callers can write.
+    bool createBuffers();
+    void destroyBuffers();
+    void clearBatch();
+    void reportVertexOverflow();
+    // True when a render target is bound (remembered).
+    bool resetState();
+    void bindVertexStream();
+
+    void setVertexShaderMode(std::int32_t mode);
+    void setPixelShaderMode(std::int32_t mode);
+    void setBlendMode(std::int32_t mode);
+    void setStencilMode(std::int32_t mode);
+    // GUI screen units, scaled to the back buffer, corners clamped to 0 and to its size.
+    void setScissor(float x, float y, float width, float height);
+
+    void setTextureSizeRcp(float u, float v);
+    void setHemColor(const float rgba[4]);
+    void setSaturation(float value);
+    void setBrightness(float value);
+    void setGradientBeginColor(const float rgba[4]);
+    void setGradientEndColor(const float rgba[4]);
+    void setGradientTexRect(const float rect[4]);
+    void setGradientAngle(float value);
+    void setGradientRadius(float value);
+    void setGradientTpd(float value);
+    void setMapColorChannel(const float channel[3]);
+    void setNaviCircleClip(float value);
+    void setNaviCircleClip2(float value);
+    // The matrix times the renderer's screen matrix, into vertex registers 192-195.
+    void setViewProjection(const Matrix44& viewProjection);
+
+    // A pointer to count vertices at the write position, or null: when they do not fit
+    // behind the batch the overflow is reported and the batch restarts at 0; a count the
+    // whole buffer cannot hold (or 0) is refused with one report, and callers draw nothing.
+    GuiVertex* beginVertices(std::int32_t primitiveKind, std::int32_t count);
+    // Draws what was written since the batch start.
+    void flush();
+
+    void pushScreenEnvMode(std::int32_t mode);
+    void popScreenEnvMode();
+    std::int32_t getScreenEnvDepth() const { return screenEnvDepth_; }
+
+    // Back buffer and GUI screen sizes for the scissor (the device's back buffer when one
+    // exists, else 1280 x 720; the GUI screen is 1280 x 720).
+    void setScreenSizes(std::int32_t backWidth, std::int32_t backHeight, std::int32_t guiWidth, std::int32_t guiHeight);
+
+    // Frame counters (the manager's statistics read and clear them).
+    std::uint32_t getFrameVertexCount() const { return frameVertices_; }
+    std::uint32_t getFrameDrawCount() const { return frameDraws_; }
+    void clearFrameCounters() { frameVertices_ = frameDraws_ = 0; }
+
+    // Readers for the tools and tests.
+    std::int32_t getBlendMode() const { return blendMode_; }
+    std::int32_t getStencilMode() const { return stencilMode_; }
+    std::int32_t getVertexShaderMode() const { return vertexShaderMode_; }
+    std::int32_t getPixelShaderMode() const { return pixelShaderMode_; }
+    std::uint32_t getWritePosition() const { return writePosition_; }
+    std::uint32_t getBatchStart() const { return batchStart_; }
+    std::uint32_t getResetCount() const { return resetCount_; }
+    const std::int32_t* getScissor() const { return scissor_; }  // left, top, right, bottom
+    const Matrix44& getViewProjection() const { return viewProjection_; }
+
+private:
+    void sendPixelConstant(std::int32_t shaderIndex, const char* name, const float* values, std::int32_t count);
+
+    plat::gpu::VertexDeclaration* declaration_ = nullptr;
+    plat::gpu::VertexDeclaration* currentDeclaration_ = nullptr;
+    plat::gpu::Buffer* vertexBuffer_ = nullptr;
+    GuiVertex* hostVertices_ = nullptr;  // the batch without a device
+    GuiVertex* locked_ = nullptr;        // the device buffer's lock of the open batch
+    std::int32_t primitiveKind_ = 4;     // triangle list
+    std::uint32_t batchStart_ = 0;
+    std::uint32_t writePosition_ = 0;
+    plat::gpu::Shader* vertexShaders_[kGuiShaderPairCount] = {};
+    plat::gpu::Shader* pixelShaders_[kGuiShaderPairCount] = {};
+
+    std::int32_t blendMode_ = -1;
+    std::int32_t blendEnable_ = -1;
+    std::int32_t sourceFactor_ = -1;
+    std::int32_t destinationFactor_ = -1;
+    std::int32_t blendOp_ = -1;
+    std::int32_t colorWrites_ = -1;
+    std::int32_t alphaTest_ = -1;
+    std::int32_t stencilMode_ = 0;
+    std::int32_t vertexShaderMode_ = 0;
+    std::int32_t pixelShaderMode_ = 0;
+
+    // Remembered constants; NaN-free "unset" is tracked by the valid flags.
+    float textureSizeRcp_[2] = {};
+    float hemColor_[4] = {};
+    float saturation_ = 0, brightness_ = 0;
+    float gradientBegin_[4] = {}, gradientEnd_[4] = {}, gradientRect_[4] = {};
+    float gradientAngle_ = 0, gradientRadius_ = 0, gradientTpd_ = 0;
+    float mapChannel_[3] = {};
+    float naviClip_ = 0, naviClip2_ = 0;
+    std::uint32_t constantValid_ = 0;  // one bit per constant group
+
+    bool renderTargetBound_ = false;
+    std::int32_t scissor_[4] = {0, 0, 0, 0};
+    std::int32_t backWidth_ = 1280, backHeight_ = 720, guiWidth_ = 1280, guiHeight_ = 720;
+    Matrix44 viewProjection_;
+    std::int32_t screenEnvDepth_ = 0;
+    std::uint32_t frameVertices_ = 0, frameDraws_ = 0, resetCount_ = 0;
+};
+
+}  // namespace vireo::gui

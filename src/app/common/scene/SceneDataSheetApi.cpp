@@ -1,0 +1,84 @@
+// The data sheet's one-line operations for scripts and the field.
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetEncount.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/sound/SoundLayoutController.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace vireo::scene {
+namespace {
+void sayOnce(std::atomic<bool>& said, const char* text) {
+    if (!said.exchange(true)) debugPrintf("[SceneDataSheet] %s\n", text);
+}
+std::atomic<bool> gSaidProbe{false}, gSaidSound{false}, gSaidActivator{false};
+}  // namespace
+
+void SceneDataSheet::loadNpcTables() {
+    scene::loadNpcTables(*npcTables, npcTableSheets());
+    sayOnce(gSaidActivator, "no field object activator: the activation records keep none");
+    missionNpcHook = &DespairNpcHook::instance();
+}
+
+void SceneDataSheet::startNormalActivation(const FixedName& name) {
+    normalActivation.names[0] = name;
+    normalActivation.counter = 0xfffffff;
+    if (normalActivation.shapeSource != nullptr) normalActivation.shapeSource->shape(normalActivation.dummyFolder.shape);
+    normalActivation.started = true;
+}
+
+void SceneDataSheet::captureNormalArea(ISceneEncountAreaSource* source) {
+    if (source == nullptr) return;
+    source->vector(0, normalActivation.area[0]);
+    source->vector(2, normalActivation.area[1]);
+}
+
+void SceneDataSheet::setProbeVector(const float vector[4]) {
+    std::memcpy(probeVector, vector, sizeof probeVector);
+}
+
+const Varn::Kiva::Engine::Math::Matrix44& SceneDataSheet::applyProbeVectors(
+    const Varn::Kiva::Engine::Math::Matrix44& matrix) {
+    if (!isMapLoaded()) return matrix;
+    const MapServiceHooks& hooks = mapServiceHooks();
+    if (hooks.setLayoutProbeVectors == nullptr) {
+        sayOnce(gSaidProbe, "no layout probe: its vectors are not set");
+        return matrix;
+    }
+    const float translation[4] = {matrix.row[3].x, matrix.row[3].y, matrix.row[3].z, matrix.row[3].w};
+    hooks.setLayoutProbeVectors(probeVector, translation);
+    return matrix;
+}
+
+bool SceneDataSheet::createVfxActor(const FixedName& name) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        debugPrintf("[SceneDataSheet] no VFX actors: <%.15s> is not attached\n", name.chars);
+    return false;
+}
+
+bool SceneDataSheet::setSoundLayoutScene(std::int32_t number) {
+    sound::SoundLayoutController* controller = sound::getSoundLayoutController();
+    if (controller == nullptr) {
+        sayOnce(gSaidSound, "no sound layout controller: the scene's sound layout is not applied");
+        return false;
+    }
+    char key[16];
+    std::snprintf(key, sizeof key, "s%05d", number);
+    controller->applyLayout(key);
+    return true;
+}
+
+float AutoActivateInfo::getPopSeconds() const {
+    constexpr float kNotNow = 100.0f;
+    const SceneDataSheet* sheet = getCurrentDataSheet();
+    const std::uint32_t mask = sheet != nullptr ? sheet->sharedStateMask() : 0;
+    const std::uint32_t player = sceneEncountField().playerStateFlags();
+    if ((player & mask) != 0 || (player & SceneDataSheet::kPlayerEncountBit) == 0 || state > 4) return kNotNow;
+    return float(double(timer) / 300000.0);
+}
+
+}  // namespace vireo::scene

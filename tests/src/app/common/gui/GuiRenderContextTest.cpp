@@ -1,0 +1,373 @@
+#include "GuiScreenFixture.h"
+
+#include <app/common/gui/GuiDrawBridge.h>
+#include <app/common/gui/GuiRenderContext.h>
+#include <util/lib_sys/DebugOptions.h>
+
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <plat/gpu/Gpu.h>
+#include <plat/gpu/Testing.h>
+
+#include <cmath>
+
+namespace vireo::gui::test {
+namespace {
+
+namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+namespace probe = plat::gpu::testing;
+using Varn::Kiva::Engine::Math::Matrix44;
+using Varn::Kiva::Engine::Math::Vector;
+
+// Device render states (Direct3D 9 numbering) the GUI's tables set.
+enum : std::uint32_t {
+    kAlphaTest = 15,
+    kSrcBlend = 19,
+    kDestBlend = 20,
+    kAlphaBlend = 27,
+    kStencilEnable = 52,
+    kStencilFail = 53,
+    kStencilZFail = 54,
+    kStencilPass = 55,
+    kStencilFunc = 56,
+    kStencilRef = 57,
+    kStencilMask = 58,
+    kStencilWriteMask = 59,
+    kColorWrite = 168,
+    kBlendOp = 171,
+    kTwoSided = 185,
+    kCcwStencilFail = 186,
+    kCcwStencilZFail = 187,
+    kCcwStencilPass = 188,
+    kCcwStencilFunc = 189,
+    kSrcBlendAlpha = 207,
+    kDestBlendAlpha = 208,
+};
+
+// The stand-in device, and a GUI whose render context draws on it.
+class GuiRenderContextTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        probe::reset();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        RI::BeginFrame();
+        RI::BeginScene();
+        GuiScreenTest::SetUp();  // the manager's buffers go on the device
+        probe::clearJournal();
+    }
+    void TearDown() override {
+        GuiScreenTest::TearDown();
+        if (RI::InScene()) RI::EndScene();
+        RI::Finalize();
+        probe::reset();
+    }
+    GuiRenderContext& context() { return manager->getRenderContext(); }
+    static std::uint32_t state(std::uint32_t number) { return RI::GetDevice()->GetRenderState(number); }
+    static std::vector<probe::Entry> entries(probe::Op op) {
+        std::vector<probe::Entry> out;
+        for (const probe::Entry& e : probe::journal())
+            if (e.op == op) out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(GuiRenderContextTest, BlendModesSetTheTablesFactorsOperationWritesAndAlphaTest) {
+    struct Case {
+        std::int32_t mode;
+        std::uint32_t enable, source, destination, op, colorWrite, alphaTest;
+    };
+    // Device values: one 2, source alpha 5, inverse 6, destination alpha 7, blend factor 14,
+    // inverse 15; add 1, reverse subtract 3.
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 15, 0}, {1, 1, 5, 6, 1, 15, 0}, {2, 1, 5, 6, 3, 15, 0}, {3, 1, 5, 2, 1, 15, 0},
+        {4, 1, 5, 2, 3, 15, 0}, {5, 1, 7, 2, 1, 15, 0}, {6, 1, 7, 2, 3, 15, 0}, {7, 0, 0, 0, 0, 0, 1},
+        {8, 1, 5, 6, 1, 15, 1}, {9, 1, 14, 15, 1, 15, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        context().setBlendMode(-1);  // the cache forgets: every value is sent again
+        EXPECT_EQ(state(kColorWrite), 15u);
+        EXPECT_EQ(state(kAlphaTest), 0u);
+        context().setBlendMode(c.mode);
+        EXPECT_EQ(context().getBlendMode(), c.mode);
+        EXPECT_EQ(state(kAlphaBlend), c.enable);
+        if (c.enable) {
+            EXPECT_EQ(state(kSrcBlend), c.source);
+            EXPECT_EQ(state(kDestBlend), c.destination);
+            EXPECT_EQ(state(kSrcBlendAlpha), c.source);
+            EXPECT_EQ(state(kDestBlendAlpha), c.destination);
+            EXPECT_EQ(state(kBlendOp), c.op);
+        }
+        EXPECT_EQ(state(kColorWrite), c.colorWrite);
+        EXPECT_EQ(state(kAlphaTest), c.alphaTest);
+    }
+    // The same mode again sends nothing.
+    probe::clearJournal();
+    context().setBlendMode(9);
+    EXPECT_TRUE(entries(probe::Op::SetRenderState).empty());
+}
+
+TEST_F(GuiRenderContextTest, StencilModesMarkAndTestBitOneOnBothFaces) {
+    context().setStencilMode(2);
+    EXPECT_EQ(state(kStencilEnable), 1u);
+    EXPECT_EQ(state(kTwoSided), 1u);
+    for (std::uint32_t func : {kStencilFunc, kCcwStencilFunc}) EXPECT_EQ(state(func), 8u);  // always
+    EXPECT_EQ(state(kStencilRef), 2u);
+    EXPECT_EQ(state(kStencilMask), 2u);
+    EXPECT_EQ(state(kStencilWriteMask), 2u);
+    EXPECT_EQ(state(kStencilFail), 1u);  // keep
+    EXPECT_EQ(state(kCcwStencilFail), 1u);
+    for (std::uint32_t op : {kStencilZFail, kStencilPass, kCcwStencilZFail, kCcwStencilPass}) EXPECT_EQ(state(op), 3u);
+    context().setStencilMode(3);
+    for (std::uint32_t func : {kStencilFunc, kCcwStencilFunc}) EXPECT_EQ(state(func), 3u);  // equal
+    EXPECT_EQ(state(kStencilRef), 2u);
+    EXPECT_EQ(state(kStencilMask), 2u);
+    EXPECT_EQ(state(kStencilWriteMask), 0u);
+    for (std::uint32_t op : {kStencilFail, kStencilZFail, kStencilPass, kCcwStencilFail, kCcwStencilZFail, kCcwStencilPass})
+        EXPECT_EQ(state(op), 1u);
+    context().setStencilMode(5);  // any other value: off
+    EXPECT_EQ(state(kStencilEnable), 0u);
+    EXPECT_EQ(state(kTwoSided), 0u);
+    probe::clearJournal();
+    context().setStencilMode(0);
+    EXPECT_TRUE(entries(probe::Op::SetRenderState).empty());
+    EXPECT_EQ(context().getStencilMode(), 0);
+}
+
+// A tag of another kind of drawing.
+class OtherTag : public Varn::Kiva::Engine::Dw::Renderer::DrawTag {
+public:
+    Vector GetCenter() const override { return {0, 0, 0, 1}; }
+};
+
+TEST_F(GuiRenderContextTest, ConsecutiveGuiTagsShareOneResetAndAnotherTagForcesTheNext) {
+    Varn::Kiva::Engine::Dw::Renderer::DrawContext renderer;
+    OtherTag other;
+    other.kind = kGuiTagKind;  // same kind as GUI tags, still not a GUI tag
+    renderer.currentTag = &other;
+    GuiDrawTag first(nullptr, 0), second(nullptr, 0);
+    const std::uint32_t before = context().getResetCount();
+    first.Draw();
+    second.Draw();
+    EXPECT_EQ(context().getResetCount(), before + 1);
+    EXPECT_EQ(renderer.currentTag, &second);
+    renderer.currentTag = &other;
+    first.Draw();
+    EXPECT_EQ(context().getResetCount(), before + 2);
+}
+
+TEST_F(GuiRenderContextTest, TheVertexBufferFillsReportsItsOverflowAndRefusesWhatCannotFit) {
+    ASSERT_NE(context().beginVertices(4, 16383), nullptr);
+    ASSERT_NE(context().beginVertices(4, 1), nullptr);
+    EXPECT_EQ(context().getWritePosition(), kGuiVertexBufferBytes);
+    EXPECT_EQ(count(reports(), "GUI 頂点バッファが溢れました"), 0);
+    GuiVertex* restarted = context().beginVertices(4, 3);
+    ASSERT_NE(restarted, nullptr);
+    EXPECT_EQ(count(reports(), "GUI 頂点バッファが溢れました"), 1);
+    EXPECT_EQ(context().getWritePosition(), 3 * kGuiVertexStride);
+    // The overflow drew what the buffer held before it restarted.
+    std::vector<probe::Entry> draws = entries(probe::Op::Draw);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].value, 16384u / 3);
+    // Twenty thousand at once cannot fit even in an empty buffer.
+    EXPECT_EQ(context().beginVertices(4, 20000), nullptr);
+    EXPECT_EQ(count(reports(), "do not fit the GUI vertex buffer"), 1);
+    EXPECT_EQ(context().beginVertices(4, 0), nullptr);
+    EXPECT_EQ(context().getWritePosition(), 3 * kGuiVertexStride);
+    context().flush();
+    EXPECT_EQ(entries(probe::Op::Draw).size(), 2u);
+    EXPECT_EQ(context().getBatchStart(), context().getWritePosition());
+    EXPECT_EQ(context().getFrameVertexCount(), 16384u + 3u);
+}
+
+TEST_F(GuiRenderContextTest, TheScissorScalesToTheBackBufferAndClampsEveryCorner) {
+    struct Case {
+        std::int32_t back[2];
+        float rect[4];
+        std::int32_t expected[4];  // left, top, right, bottom
+    };
+    const Case cases[] = {
+        {{1280, 720}, {0, 0, 640, 360}, {0, 0, 640, 360}},
+        {{1280, 720}, {1200, 0, 200, 10}, {1200, 0, 1280, 10}},
+        {{1920, 1080}, {0, 0, 640, 360}, {0, 0, 960, 540}},
+        {{1280, 720}, {-10, -5, 20, 20}, {0, 0, 10, 15}},
+        {{1280, 720}, {1300, 800, 10, 10}, {1280, 720, 1280, 720}},
+    };
+    for (const Case& c : cases) {
+        context().setScreenSizes(c.back[0], c.back[1], 1280, 720);
+        context().setScissor(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+        const std::int32_t* r = context().getScissor();
+        EXPECT_EQ((std::vector<std::int32_t>{r[0], r[1], r[2], r[3]}),
+                  (std::vector<std::int32_t>{c.expected[0], c.expected[1], c.expected[2], c.expected[3]}));
+    }
+    std::vector<probe::Entry> set = entries(probe::Op::SetScissorRect);
+    ASSERT_FALSE(set.empty());
+    EXPECT_EQ(set.back().rect, (plat::gpu::Rect{1280, 720, 1280, 720}));
+}
+
+TEST_F(GuiRenderContextTest, TheViewProjectionGoesToVertexRegisters192To195) {
+    Matrix44 m;
+    makeOrthoProjection(&m, 0.0f, 1280.0f, 720.0f, 0.0f, -1.0f, 1.0f);
+    context().setViewProjection(m);
+    std::vector<probe::Entry> constants = entries(probe::Op::SetVertexShaderConstant);
+    ASSERT_EQ(constants.size(), 1u);
+    EXPECT_EQ(constants[0].index, kGuiViewProjectionRegister);
+    ASSERT_EQ(constants[0].floats.size(), 16u);
+    EXPECT_FLOAT_EQ(constants[0].floats[0], 2.0f / 1280.0f);
+    EXPECT_FLOAT_EQ(constants[0].floats[13], 1.0f);
+}
+
+TEST_F(GuiRenderContextTest, OrthographicProjectionsMapTheBoxCorners) {
+    Matrix44 m, m01;
+    makeOrthoProjection(&m, -2.0f, 6.0f, -1.0f, 3.0f, 1.0f, 9.0f);
+    makeOrthoProjectionDepth01(&m01, -2.0f, 6.0f, -1.0f, 3.0f, 1.0f, 9.0f);
+    Vector out;
+    m.transformPoint(out, Vector(-2.0f, -1.0f, -1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(out.x, -1.0f);
+    EXPECT_FLOAT_EQ(out.y, -1.0f);
+    EXPECT_FLOAT_EQ(out.z, -1.0f);
+    m.transformPoint(out, Vector(6.0f, 3.0f, -9.0f, 1.0f));
+    EXPECT_FLOAT_EQ(out.x, 1.0f);
+    EXPECT_FLOAT_EQ(out.y, 1.0f);
+    EXPECT_FLOAT_EQ(out.z, 1.0f);
+    m01.transformPoint(out, Vector(-2.0f, -1.0f, -1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(out.z, 0.0f);
+    m01.transformPoint(out, Vector(6.0f, 3.0f, -9.0f, 1.0f));
+    EXPECT_FLOAT_EQ(out.z, 1.0f);
+    EXPECT_FLOAT_EQ(out.x, 1.0f);
+}
+
+TEST_F(GuiRenderContextTest, ScreenEnvironmentModesNestAndAnExtraPopDoesNothing) {
+    reports();
+    context().pushScreenEnvMode(GuiRenderContext::kModeMenu);
+    context().pushScreenEnvMode(GuiRenderContext::kModeObsidia);
+    EXPECT_EQ(context().getScreenEnvDepth(), 2);
+    context().popScreenEnvMode();
+    context().popScreenEnvMode();
+    context().popScreenEnvMode();
+    EXPECT_EQ(context().getScreenEnvDepth(), 0);
+    const std::string log = reports();
+    EXPECT_EQ(count(log, "[GUI] pushScreenEnvMode(MODE_MENU)"), 1);
+    EXPECT_EQ(count(log, "[GUI] pushScreenEnvMode(MODE_OBSIDIA)"), 1);
+    EXPECT_EQ(count(log, "[GUI] popScreenEnvMode()"), 2);
+}
+
+// The register of a pixel program's constant, from the program's own table.
+std::uint32_t pixelRegister(int mode, const char* name) {
+    std::uint32_t size = 0;
+    const void* code = guiProgramCode(true, mode, &size);
+    plat::gpu::ShaderConstant constants[8];
+    const std::int32_t n = plat::gpu::readShaderConstants(code, size, constants, 8);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (std::string(constants[i].name) == name) return constants[i].registerIndex;
+    ADD_FAILURE() << name << " is not a constant of pixel program " << mode;
+    return 0;
+}
+
+TEST_F(GuiRenderContextTest, PixelConstantsGoToTheirNamedRegistersOnceEach) {
+    context().setPixelShaderMode(2);
+    context().setSaturation(0.25f);
+    context().setSaturation(0.25f);  // unchanged: not sent again
+    context().setBrightness(0.75f);
+    std::vector<probe::Entry> sent = entries(probe::Op::SetPixelShaderConstant);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].index, pixelRegister(2, "s_saturation"));
+    EXPECT_FLOAT_EQ(sent[0].floats[0], 0.25f);
+    EXPECT_EQ(sent[1].index, pixelRegister(2, "s_brightness"));
+    // Selecting mode 2 again forgets them: the next values are sent even when equal.
+    context().setPixelShaderMode(3);
+    context().setPixelShaderMode(2);
+    context().setSaturation(0.25f);
+    EXPECT_EQ(entries(probe::Op::SetPixelShaderConstant).size(), 3u);
+    // Mode 6 sends its remembered channel and clip as it is selected.
+    const float channel[3] = {1.0f, 0.0f, 0.5f};
+    context().setMapColorChannel(channel);
+    context().setNaviCircleClip(1.0f);
+    probe::clearJournal();
+    context().setPixelShaderMode(6);
+    sent = entries(probe::Op::SetPixelShaderConstant);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].index, pixelRegister(6, "s_mapColorChannel"));
+    EXPECT_FLOAT_EQ(sent[0].floats[2], 0.5f);
+    EXPECT_EQ(sent[1].index, pixelRegister(6, "s_clipNaviCircle"));
+    EXPECT_EQ(entries(probe::Op::SetPixelShader).size(), 1u);
+}
+
+TEST_F(GuiRenderContextTest, TheTextureFactoryAndFrameworkTargetsAnswerAbsent) {
+    EXPECT_FALSE(registerGuiTextureFactory());
+    unregisterGuiTextureFactory();
+    for (std::int32_t kind : {0, 1, 4, 5}) EXPECT_EQ(getFrameworkRenderTarget(kind), nullptr);
+}
+
+TEST_F(GuiRenderContextTest, TheResetPutsTheGuiStatesInPlace) {
+    context().setBlendMode(8);
+    context().setStencilMode(2);
+    context().resetState();
+    EXPECT_EQ(context().getBlendMode(), -1);
+    EXPECT_EQ(context().getStencilMode(), 0);
+    EXPECT_EQ(state(kAlphaTest), 0u);
+    EXPECT_EQ(state(kColorWrite), 15u);
+    EXPECT_EQ(state(24), 249u);  // alpha reference
+    EXPECT_EQ(state(25), 5u);    // greater
+    EXPECT_EQ(state(174), 0u);   // scissor test
+    EXPECT_EQ(state(14), 0u);    // depth writes
+}
+
+// The screen's own item hands over its one tag unless something keeps the screen from drawing.
+TEST_F(GuiRenderContextTest, CollectTagsRefusesWhileTheGuiIsOffTheScreenHiddenOrItsLayerTooHigh) {
+    TestScreen* screen = make("#tags");
+    auto* item = dynamic_cast<DrawGuiControllerItem*>(screen->firstHolder()->item);
+    ASSERT_NE(item, nullptr);
+    Varn::Kiva::Engine::Dw::Renderer::DrawTag* tags[4] = {};
+    ASSERT_EQ(item->collectTags(tags, 4), 1);
+    EXPECT_EQ(tags[0], item->firstTag());
+    EXPECT_EQ(tags[0]->sortKey, 10);
+    EXPECT_EQ(item->collectTags(tags, 0), 0);
+    setDebugOptionBits(1, 1u << 18, true);
+    EXPECT_EQ(item->collectTags(tags, 4), 0);
+    setDebugOptionBits(1, 1u << 18, false);
+    manager->setScreenHideMode(1);
+    EXPECT_EQ(item->collectTags(tags, 4), 0);
+    screen->setFlags(GuiProduct::kFlagKeepsRunning, true);
+    EXPECT_EQ(item->collectTags(tags, 4), 1);
+    manager->setScreenHideMode(0);
+    screen->getRoot()->setHidden(true);
+    EXPECT_EQ(item->collectTags(tags, 4), 0);
+    screen->getRoot()->setHidden(false);
+    manager->setHighestDrawLayer(9);
+    EXPECT_EQ(item->collectTags(tags, 4), 0);
+    manager->setHighestDrawLayer(10);
+    EXPECT_EQ(item->collectTags(tags, 4), 1);
+    // Through the draw node: every item's tags in ring order.
+    EXPECT_EQ(screen->getDrawObject()->CollectTags(tags, 4), 1);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+#include <app/common/gui/util/GuiGeometryUtil.h>
+
+namespace vireo::gui::test {
+namespace {
+
+TEST(GuiGeometry, TheGuiViewProjectionPutsGuiPixelsOnScreenPixels) {
+    Matrix44 m;
+    util::makeGuiViewProjection(&m);
+    struct Case {
+        float x, y;
+        float ndcX, ndcY;
+    };
+    const Case cases[] = {{0, 0, -1, 1}, {1280, 720, 1, -1}, {640, 360, 0, 0}, {320, 540, -0.5f, -0.5f}};
+    for (const Case& c : cases) {
+        Vector clip;
+        m.transformPoint(clip, Vector(c.x, c.y, 0.0f, 1.0f));
+        EXPECT_NEAR(clip.x / clip.w, c.ndcX, 1e-4f) << c.x << "," << c.y;
+        EXPECT_NEAR(clip.y / clip.w, c.ndcY, 1e-4f) << c.x << "," << c.y;
+        EXPECT_GT(clip.z / clip.w, 0.0f);
+        EXPECT_LT(clip.z / clip.w, 1.0f);
+    }
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
