@@ -21,6 +21,13 @@ public:
     // null when there is no battle or no such object. Takes the battle main object's lock.
     static BattleObject* getBattleObject(std::int32_t battleHandle);
     static bool isIdle();
+
+    // Bit n of the battle main object's flag array (bit n mod 32 of word n / 32). The array
+    // is all clear while no battle runs; n outside it reads false.
+    static bool testFlag(std::int32_t n);
+    // The battle flow's writer of that array; n outside it changes nothing and answers false.
+    static bool setFlag(std::int32_t n, bool on);
+    static constexpr std::int32_t kFlagWords = 8;
 };
 
 }  // namespace vireo::battle
