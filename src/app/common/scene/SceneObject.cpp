@@ -35,6 +35,19 @@ void SceneObject::setPaused(bool on) {
     }
 }
 
+std::int32_t SceneObject::getRole(bool lockObject) {
+    if (lockObject) lock();
+    const std::int32_t r = (role() ^ 0x8) - 0x8;
+    if (lockObject) unlock();
+    return r;
+}
+
+void SceneObject::setRole(std::int32_t value, bool lockObject) {
+    if (lockObject) lock();
+    setRole(value);
+    if (lockObject) unlock();
+}
+
 void SceneObject::fireTriggerEvent(std::int32_t, const SceneValue16&, const SceneValue16&) {}
 
 std::int32_t SceneObject::rename(const FixedName& name) {

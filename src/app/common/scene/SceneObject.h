@@ -190,6 +190,22 @@ public:
     // 4 party member.
     std::int32_t role() const { return static_cast<std::int32_t>((kind_.load() >> 8) & 0xF); }
     void setRole(std::int32_t role) { setKindNibble(8, role); }
+    // The role as a signed 4-bit value, and the role tests; lock: under the object's lock.
+    static constexpr std::int32_t kRoleNone = 0;
+    static constexpr std::int32_t kRolePlayer = 1;
+    static constexpr std::int32_t kRoleNpc = 2;
+    static constexpr std::int32_t kRoleEnemy = 3;
+    static constexpr std::int32_t kRolePartyMember = 4;
+    std::int32_t getRole(bool lock);
+    void setRole(std::int32_t role, bool lock);
+    bool isPlayer(bool lock) { return getRole(lock) == kRolePlayer; }
+    bool isNpc(bool lock) { return getRole(lock) == kRoleNpc; }
+    bool isEnemy(bool lock) { return getRole(lock) == kRoleEnemy; }
+    bool isPartyMember(bool lock) { return getRole(lock) == kRolePartyMember; }
+    bool isPlayerOrPartyMember(bool lock) {
+        const std::int32_t r = getRole(lock);
+        return r == kRolePlayer || r == kRolePartyMember;
+    }
     // The category nibble (bits 4-7 of the kind word): the debug-draw colour.
     std::int32_t category() const { return static_cast<std::int32_t>((kind_.load() >> 4) & 0xF); }
     void setCategory(std::int32_t value) { setKindNibble(4, value); }
@@ -273,7 +289,9 @@ private:
     void markTransform(std::uint32_t parts, bool reset);
     TransformBlock& writeBlock();
 
-    std::atomic<std::uint32_t> kind_{0};  // type code bits 0-3, category bits 4-7, role bits 8-11
+    // Type code bits 0-3 (15, read as -1, until the scene gives the type), category bits 4-7,
+    // role bits 8-11.
+    std::atomic<std::uint32_t> kind_{0xF};
     ThreadUtil::MutexEx mutex_;
     std::atomic<std::uint32_t> flagWords_[kFlagWordCount] = {};
     TransformBlock current_;
