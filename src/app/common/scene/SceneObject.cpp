@@ -4,8 +4,11 @@
 #include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneObjectHiMoveControl.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vireo::scene {
 
@@ -48,7 +51,18 @@ void SceneObject::setRole(std::int32_t value, bool lockObject) {
     if (lockObject) unlock();
 }
 
-void SceneObject::fireTriggerEvent(std::int32_t, const SceneValue16&, const SceneValue16&) {}
+namespace {
+[[noreturn]] void notATriggerSource(const SceneObject* object, const char* operation) {
+    char label[32];
+    object->getDebugLabel(label, sizeof label);
+    plat::os::fatal("[SceneObject] %s on %s \"%s\", which is no trigger source", operation, label,
+                    object->name().c_str());
+}
+}  // namespace
+
+void SceneObject::fireTriggerEvent(std::int32_t, const SceneValue16&, const SceneValue16&) {
+    notATriggerSource(this, "fireTrigger");
+}
 
 std::int32_t SceneObject::rename(const FixedName& name) {
     lock();
@@ -314,8 +328,59 @@ float SceneObject::eulerY() const {
     return angles.y;
 }
 
-void SceneObject::requestPositionRotation(std::int32_t, std::int32_t) {
-    detail::logAbsentOnce("the object's requested rotation (placement layer)");
+void SceneObject::pause(bool on, bool lockObject) {
+    if (lockObject) lock();
+    const std::int32_t count = pauseCount_ & 0xF;
+    bool edge = false;
+    bool saturated = false;
+    if (on) {
+        // Pauses come from scripts through a command, so their balance is not ours to promise:
+        // a wrap to 0 would wake the object while every caller believes it paused.
+        if (count >= kPauseCountLimit)
+            saturated = true;
+        else
+            pauseCount_ = static_cast<std::uint8_t>((pauseCount_ & 0xF0) | (count + 1));
+        edge = count == 0;
+    } else {
+        if (count > 0) pauseCount_ = static_cast<std::uint8_t>((pauseCount_ & 0xF0) | (count - 1));
+        edge = (pauseCount_ & 0xF) == 0;
+    }
+    if (edge) {
+        setFlagBit(kFlagBitPausedNested, on);
+        setPaused(on);
+    }
+    if (lockObject) unlock();
+    if (saturated) {
+        char label[32];
+        getDebugLabel(label, sizeof label);
+        reportDebugError(nullptr, __FILE__, __LINE__, detail::kRoleMoveControl,
+                         "[SceneObject] %s \"%s\": more than %d nested pauses; this one is not counted",
+                         label, name_.c_str(), kPauseCountLimit);
+    }
+}
+
+void SceneObject::getDebugLabel(char* buffer, std::int32_t size) const {
+    static const char* const kPrefixes[kSceneObjectTypeCount] = {"nul", "act", "cam", "bg", "wld", "obs"};
+    if (!buffer || size <= 0) return;
+    const std::int32_t type = signedTypeCode();
+    const char* prefix = type >= 0 && type < kSceneObjectTypeCount ? kPrefixes[type] : "";
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%s%d", prefix,
+                  static_cast<int>(static_cast<std::int16_t>(handle_ & 0xFFFF)));
+}
+
+void SceneObject::getTimeStep(std::int32_t& outMs) const {
+    const Scene* scene = Scene::getInstance();
+    if (!scene || testFlagBit(kFlagBitFrozen)) {
+        outMs = 0;
+        return;
+    }
+    outMs = static_cast<std::int32_t>(static_cast<float>(scene->frameMsScaled()) * getSpeedFactor());
+}
+
+float SceneObject::getTimeStepSeconds() const {
+    const Scene* scene = Scene::getInstance();
+    if (!scene || testFlagBit(kFlagBitFrozen)) return 0.0f;
+    return static_cast<float>(static_cast<double>(scene->frameMsScaled()) / 1000.0) * getSpeedFactor();
 }
 
 void SceneObject::moveToPoint(const Varn::Kiva::Engine::Math::Vector& position, std::int32_t value,
@@ -371,7 +436,7 @@ bool SceneObjectHiMoveControl::start(std::uint32_t, std::int32_t, std::int32_t, 
 // that the scene can find every object holding a callback.
 void SceneObject::addTrigger(std::int32_t callback, std::int32_t event, std::int32_t value, std::int32_t flag) {
     SceneTriggerSource* source = asTriggerSource();
-    if (!source) return;
+    if (!source) notATriggerSource(this, "addTrigger");
     lock();
     source->addTrigger(callback, value, event, flag);
     if (Scene* scene = Scene::getInstance()) {
@@ -384,7 +449,7 @@ void SceneObject::addTrigger(std::int32_t callback, std::int32_t event, std::int
 void SceneObject::removeTrigger(std::int32_t callback, std::int32_t value, std::int32_t lockFlag,
                                 std::int32_t force) {
     SceneTriggerSource* source = asTriggerSource();
-    if (!source) return;
+    if (!source) notATriggerSource(this, "removeTrigger");
     Scene* scene = Scene::getInstance();
     if (lockFlag) lock();
     std::uint32_t events = 0;  // the binding lists to leave

@@ -73,8 +73,8 @@ public:
     // Sets or clears the paused bit and pauses or resumes the controls attached to this
     // object (through the scene's control slots).
     virtual void setPaused(bool on);
-    // Raises an event on this object's trigger registrations; nothing for objects that are no
-    // trigger source.
+    // Raises an event on this object's trigger registrations; stops the program on an object
+    // that is no trigger source (trigger sources override it).
     virtual void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second);
     // Returns 1; the name may equal another object's.
     virtual std::int32_t rename(const FixedName& name);
@@ -83,7 +83,15 @@ public:
     // Copies between the current and pending transform blocks; stores a requested position
     // and rotation under the object's lock. Both are the placement layer's: absent here.
     virtual void syncTransform(std::int32_t flag);
-    virtual void requestPositionRotation(std::int32_t value, std::int32_t flag);
+    // The nested pause (scene command 98; lock: under the object's lock). A pause counts up
+    // and a resume down (never below 0); the first pause and every resume that leaves the
+    // count at 0 set flag bit 24 to `on` and call setPaused. The count stops at 15: a further
+    // pause is reported (role 22, naming the object) and not counted, so the object stays
+    // paused through as many resumes as were counted.
+    void pause(bool on, bool lock);
+    std::int32_t pauseCount() const { return pauseCount_ & 0xF; }
+    static constexpr std::int32_t kFlagBitPausedNested = 24;
+    static constexpr std::int32_t kPauseCountLimit = 15;
     // Passed to the move control under the object's lock; without one the task id is
     // released at once.
     virtual void moveToPoint(const Varn::Kiva::Engine::Math::Vector& position, std::int32_t value,
@@ -93,7 +101,9 @@ public:
     virtual void setActionValue(std::int32_t) {}
     virtual void rampValue(std::int32_t, std::int32_t) {}
     virtual void notify(std::int32_t, const SceneValue16&, const SceneValue16&) {}
-    // The trigger operations of a trigger source; objects without a trigger list do nothing.
+    // The trigger operations of a trigger source. On an object that is no trigger source
+    // they stop the program: every caller from outside (the trigger commands, the API) tests
+    // asTriggerSource first.
     virtual void addTrigger(std::int32_t callback, std::int32_t event, std::int32_t value, std::int32_t flag);
     virtual void removeTrigger(std::int32_t callback, std::int32_t value, std::int32_t lockFlag,
                                std::int32_t flag);
@@ -209,6 +219,17 @@ public:
     // The category nibble (bits 4-7 of the kind word): the debug-draw colour.
     std::int32_t category() const { return static_cast<std::int32_t>((kind_.load() >> 4) & 0xF); }
     void setCategory(std::int32_t value) { setKindNibble(4, value); }
+    // "%s%d": the type's label prefix ("nul", "act", "cam", "bg", "wld", "obs"; none for
+    // other types) and the slot (the handle's low 16 bits, signed). Truncated to size.
+    void getDebugLabel(char* buffer, std::int32_t size) const;
+    // The object's speed factor (1.0 here; the actor's moves toward a target).
+    virtual float getSpeedFactor() const { return 1.0f; }
+    // The frame's step for this object: 0 while frozen (flag bit 17), else the scene's scaled
+    // step times the speed factor, truncated to whole milliseconds; the seconds form is not
+    // truncated. 0 without a scene.
+    static constexpr std::int32_t kFlagBitFrozen = 17;
+    void getTimeStep(std::int32_t& outMs) const;
+    float getTimeStepSeconds() const;
     // A caller-owned record; the object only keeps the pointer.
     void setUserRecord(void* record) { userRecord_ = record; }
     void* userRecord() const { return userRecord_; }
@@ -294,6 +315,7 @@ private:
     std::atomic<std::uint32_t> kind_{0xF};
     ThreadUtil::MutexEx mutex_;
     std::atomic<std::uint32_t> flagWords_[kFlagWordCount] = {};
+    std::uint8_t pauseCount_ = 0;  // low 4 bits: the pause nesting
     TransformBlock current_;
     TransformBlock pending_;
     Varn::Kiva::Engine::Math::Vector extraVector_{0.0f, 0.0f, 0.0f, 0.0f};

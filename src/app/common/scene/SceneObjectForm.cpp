@@ -14,15 +14,27 @@ namespace {
 
 constexpr float kRayRadius = 0.01f;
 
-Vector sub(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
+Vector sub(const Vector& a, const Vector& b) {
+    return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
+}
 Vector addScaled(const Vector& a, const Vector& d, float k) {
     return Vector(a.x + d.x * k, a.y + d.y * k, a.z + d.z * k, 1.0f);
 }
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(const Vector& v) { return std::sqrt(dot(v, v)); }
-Vector point(const Vector& v) { return Vector(v.x, v.y, v.z, 1.0f); }
-Vector direction(const Vector& v) { return Vector(v.x, v.y, v.z, 1.0f); }
-Vector negated(const Vector& v) { return Vector(-v.x, -v.y, -v.z, 1.0f); }
+float dot(const Vector& a, const Vector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+float length(const Vector& v) {
+    return std::sqrt(dot(v, v));
+}
+Vector point(const Vector& v) {
+    return Vector(v.x, v.y, v.z, 1.0f);
+}
+Vector direction(const Vector& v) {
+    return Vector(v.x, v.y, v.z, 1.0f);
+}
+Vector negated(const Vector& v) {
+    return Vector(-v.x, -v.y, -v.z, 1.0f);
+}
 // d / |d|, or the fallback when |d| is at most the threshold.
 Vector unitOr(const Vector& d, float threshold, const Vector& fallback) {
     const float len = length(d);
@@ -30,7 +42,9 @@ Vector unitOr(const Vector& d, float threshold, const Vector& fallback) {
     return Vector(d.x / len, d.y / len, d.z / len, 1.0f);
 }
 
-Vector centreOf(const Matrix44& m) { return point(m.row[3]); }
+Vector centreOf(const Matrix44& m) {
+    return point(m.row[3]);
+}
 Vector toWorld(const Matrix44& m, const Vector& local) {
     Vector out;
     m.transformPoint(out, local);
@@ -64,10 +78,13 @@ void colourOf(std::uint32_t c, float out[4]) {
     out[3] = static_cast<float>((c >> 24) & 0xFF) / 255.0f;
 }
 
-void withW(Vector& a, Vector& b, Vector& c, Vector& d) { a.w = b.w = c.w = d.w = 1.0f; }
+void withW(Vector& a, Vector& b, Vector& c, Vector& d) {
+    a.w = b.w = c.w = d.w = 1.0f;
+}
 
 // Point A (or any form that answers like it) in B's cylinder of radius r along the axis.
-bool centreInCylinder(Vector& pA, Vector& nA, Vector& pB, Vector& nB, const Vector& cA, const Axis& ax, float r) {
+bool centreInCylinder(Vector& pA, Vector& nA, Vector& pB, Vector& nB, const Vector& cA, const Axis& ax,
+                      float r) {
     if (!Gf::pointInCylinder(cA, ax.a0, ax.a1, r)) return false;
     Gf::nearestOnCylinder(pB, nB, cA, ax.a0, ax.a1, r);
     pA = cA;
@@ -77,7 +94,8 @@ bool centreInCylinder(Vector& pA, Vector& nA, Vector& pB, Vector& nB, const Vect
 
 // Cylinder A's surface nearest the centre of B (point B, or a sphere B whose radius is not
 // used).
-bool cylinderAroundPoint(Vector& pA, Vector& nA, Vector& pB, Vector& nB, const Axis& ax, float r, const Vector& cB) {
+bool cylinderAroundPoint(Vector& pA, Vector& nA, Vector& pB, Vector& nB, const Axis& ax, float r,
+                         const Vector& cB) {
     if (!Gf::pointInCylinder(cB, ax.a0, ax.a1, r)) return false;
     Gf::nearestOnCylinder(pA, nA, cB, ax.a0, ax.a1, r);
     pB = cB;
@@ -159,7 +177,8 @@ bool cylinderCylinder(Vector& pA, Vector& nA, Vector& pB, Vector& nB, const Matr
 
 class SceneObjectFormPoint final : public SceneObjectForm {
 public:
-    bool raycast(Vector&, Vector&, const Vector&, const Vector&, const Matrix44&, const Vector&) const override {
+    bool raycast(Vector&, Vector&, const Vector&, const Vector&, const Matrix44&,
+                 const Vector&) const override {
         return false;
     }
     bool contains(const Vector& p, const Matrix44& m, const Vector&) const override {
@@ -179,47 +198,48 @@ public:
         colourOf(colour, c);
         debug::DebugDraw::drawSphere(m, s.x, c, true);
     }
-    bool overlap(Vector& pA, Vector& nA, Vector& pB, Vector& nB, const Matrix44& ma, const Vector&, std::int32_t kindB,
-                 const Matrix44& mb, const Vector& sb) const override {
+    bool overlap(Vector& pA, Vector& nA, Vector& pB, Vector& nB, const Matrix44& ma, const Vector&,
+                 std::int32_t kindB, const Matrix44& mb, const Vector& sb) const override {
         const Vector cA = centreOf(ma), cB = centreOf(mb);
         bool hit = false;
         switch (kindB) {
-        case kFormPoint:
-            hit = ma.row[3].x == mb.row[3].x && ma.row[3].y == mb.row[3].y && ma.row[3].z == mb.row[3].z &&
-                  ma.row[3].w == mb.row[3].w;
-            if (hit) {
-                pA = pB = cA;
-                nA = nB = Vector(0, 1, 0, 1);
+            case kFormPoint:
+                hit = ma.row[3].x == mb.row[3].x && ma.row[3].y == mb.row[3].y &&
+                      ma.row[3].z == mb.row[3].z && ma.row[3].w == mb.row[3].w;
+                if (hit) {
+                    pA = pB = cA;
+                    nA = nB = Vector(0, 1, 0, 1);
+                }
+                break;
+            case kFormSphere: {
+                const Vector d = sub(cB, cA);
+                hit = length(d) < sb.x;
+                if (hit) {
+                    pA = cA;
+                    const float dist = length(d);
+                    nA =
+                        dist < 0.001f ? Vector(0, 1, 0, 1) : Vector(d.x / dist, d.y / dist, d.z / dist, 1.0f);
+                    nB = negated(nA);
+                    pB = addScaled(cB, nB, sb.x);
+                }
+                break;
             }
-            break;
-        case kFormSphere: {
-            const Vector d = sub(cB, cA);
-            hit = length(d) < sb.x;
-            if (hit) {
-                pA = cA;
-                const float dist = length(d);
-                nA = dist < 0.001f ? Vector(0, 1, 0, 1) : Vector(d.x / dist, d.y / dist, d.z / dist, 1.0f);
-                nB = negated(nA);
-                pB = addScaled(cB, nB, sb.x);
-            }
-            break;
-        }
-        case kFormBox:
-            hit = Gf::pointInBox(cA, sb, mb);
-            if (hit) {
-                Gf::nearestOnBox(pB, nB, cA, mb, sb);
-                pA = cA;
-                nA = negated(nB);
-            }
-            break;
-        case kFormCylinder:
-            hit = centreInCylinder(pA, nA, pB, nB, cA, cylinderAxis(mb, sb), sb.x);
-            break;
-        case kFormRay:
-            hit = centreInCylinder(pA, nA, pB, nB, cA, raySegment(mb, sb), kRayRadius);
-            break;
-        default:
-            break;
+            case kFormBox:
+                hit = Gf::pointInBox(cA, sb, mb);
+                if (hit) {
+                    Gf::nearestOnBox(pB, nB, cA, mb, sb);
+                    pA = cA;
+                    nA = negated(nB);
+                }
+                break;
+            case kFormCylinder:
+                hit = centreInCylinder(pA, nA, pB, nB, cA, cylinderAxis(mb, sb), sb.x);
+                break;
+            case kFormRay:
+                hit = centreInCylinder(pA, nA, pB, nB, cA, raySegment(mb, sb), kRayRadius);
+                break;
+            default:
+                break;
         }
         if (hit) withW(pA, nA, pB, nB);
         return hit;
@@ -235,7 +255,8 @@ public:
     bool contains(const Vector& p, const Matrix44& m, const Vector& s) const override {
         return length(sub(p, centreOf(m))) <= s.x;
     }
-    bool confine(Vector& out, const Vector& p, const Vector& e, const Matrix44& m, const Vector& s) const override {
+    bool confine(Vector& out, const Vector& p, const Vector& e, const Matrix44& m,
+                 const Vector& s) const override {
         const Vector c = centreOf(m);
         const Vector d = sub(p, c);
         const float dist = length(d);
@@ -257,7 +278,8 @@ public:
         const Vector c = centreOf(m);
         const Vector d = sub(p, c);
         const float dist = length(d);
-        const Vector n = dist >= 0.001f ? Vector(d.x / dist, d.y / dist, d.z / dist, 1.0f) : Vector(0, 0, 1, 1);
+        const Vector n =
+            dist >= 0.001f ? Vector(d.x / dist, d.y / dist, d.z / dist, 1.0f) : Vector(0, 0, 1, 1);
         out = addScaled(c, n, s.x);
         return s.x > dist;
     }
@@ -272,47 +294,47 @@ public:
         const float rA = sa.x;
         bool hit = false;
         switch (kindB) {
-        case kFormPoint:
-            hit = length(sub(cA, cB)) < rA;
-            if (hit) {
-                Gf::nearestOnSphere(pA, nA, cB, cA, rA);
-                pB = cB;
-                nB = negated(nA);
+            case kFormPoint:
+                hit = length(sub(cA, cB)) < rA;
+                if (hit) {
+                    Gf::nearestOnSphere(pA, nA, cB, cA, rA);
+                    pB = cB;
+                    nB = negated(nA);
+                }
+                break;
+            case kFormSphere:
+                hit = length(sub(cA, cB)) < rA + sb.x;
+                if (hit) {
+                    Gf::nearestOnSphere(pA, nA, cB, cA, rA);
+                    Gf::nearestOnSphere(pB, nB, cA, cB, sb.x);
+                }
+                break;
+            case kFormBox: {
+                Gf::nearestOnBox(pB, nB, cA, mb, sb);
+                const Vector d = sub(pB, cA);
+                hit = length(d) < rA;
+                if (hit) {
+                    nA = unitOr(d, 0.001f, ma.row[0]);
+                    pA = addScaled(cA, nA, rA);
+                }
+                break;
             }
-            break;
-        case kFormSphere:
-            hit = length(sub(cA, cB)) < rA + sb.x;
-            if (hit) {
-                Gf::nearestOnSphere(pA, nA, cB, cA, rA);
-                Gf::nearestOnSphere(pB, nB, cA, cB, sb.x);
+            case kFormCylinder: {
+                const Axis ax = cylinderAxis(mb, sb);
+                Gf::nearestOnCylinder(pB, nB, cA, ax.a0, ax.a1, sb.x);
+                hit = length(sub(pB, cA)) < rA || Gf::pointInCylinder(cA, ax.a0, ax.a1, sb.x);
+                if (hit) Gf::nearestOnSphere(pA, nA, pB, cA, rA);
+                break;
             }
-            break;
-        case kFormBox: {
-            Gf::nearestOnBox(pB, nB, cA, mb, sb);
-            const Vector d = sub(pB, cA);
-            hit = length(d) < rA;
-            if (hit) {
-                nA = unitOr(d, 0.001f, ma.row[0]);
-                pA = addScaled(cA, nA, rA);
+            case kFormRay: {
+                const Axis ray = raySegment(mb, sb);
+                hit = segmentAgainstA(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
+                    return Gf::intersectSegmentSphere(p, n, ray.a0, ray.a1, cA, rA);
+                });
+                break;
             }
-            break;
-        }
-        case kFormCylinder: {
-            const Axis ax = cylinderAxis(mb, sb);
-            Gf::nearestOnCylinder(pB, nB, cA, ax.a0, ax.a1, sb.x);
-            hit = length(sub(pB, cA)) < rA || Gf::pointInCylinder(cA, ax.a0, ax.a1, sb.x);
-            if (hit) Gf::nearestOnSphere(pA, nA, pB, cA, rA);
-            break;
-        }
-        case kFormRay: {
-            const Axis ray = raySegment(mb, sb);
-            hit = segmentAgainstA(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
-                return Gf::intersectSegmentSphere(p, n, ray.a0, ray.a1, cA, rA);
-            });
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
         if (hit) withW(pA, nA, pB, nB);
         return hit;
@@ -328,7 +350,8 @@ public:
     bool contains(const Vector& p, const Matrix44& m, const Vector& s) const override {
         return Gf::pointInBox(p, s, m);
     }
-    bool confine(Vector& out, const Vector& p, const Vector& e, const Matrix44& m, const Vector& s) const override {
+    bool confine(Vector& out, const Vector& p, const Vector& e, const Matrix44& m,
+                 const Vector& s) const override {
         Vector local = toLocal(m, p);
         bool moved = false;
         for (int i = 0; i < 3; ++i) {
@@ -366,42 +389,43 @@ public:
         const Vector cB = centreOf(mb);
         bool hit = false;
         switch (kindB) {
-        case kFormPoint:
-            hit = Gf::pointInBox(cB, sa, ma);
-            if (hit) {
+            case kFormPoint:
+                hit = Gf::pointInBox(cB, sa, ma);
+                if (hit) {
+                    Gf::nearestOnBox(pA, nA, cB, ma, sa);
+                    pB = cB;
+                    nB = negated(nA);
+                }
+                break;
+            case kFormSphere: {
                 Gf::nearestOnBox(pA, nA, cB, ma, sa);
-                pB = cB;
-                nB = negated(nA);
+                const Vector d = sub(pA, cB);
+                hit = length(d) < sb.x;
+                if (hit) {
+                    nB = unitOr(d, 0.0001f, mb.row[0]);
+                    pB = addScaled(cB, nB, sb.x);
+                }
+                break;
             }
-            break;
-        case kFormSphere: {
-            Gf::nearestOnBox(pA, nA, cB, ma, sa);
-            const Vector d = sub(pA, cB);
-            hit = length(d) < sb.x;
-            if (hit) {
-                nB = unitOr(d, 0.0001f, mb.row[0]);
-                pB = addScaled(cB, nB, sb.x);
+            case kFormBox:
+                hit = segmentAgainstA(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
+                    return Gf::overlapBoxes(p, n, ma, sa, mb, sb);
+                });
+                break;
+            case kFormCylinder:
+                hit = segmentAgainstA(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
+                    return Gf::overlapBoxCylinder(p, n, ma, sa, mb, Vector(sb.x, sb.y, 0.0f, 0.0f));
+                });
+                break;
+            case kFormRay: {
+                const Axis ray = raySegment(mb, sb);
+                hit = segmentAgainstA(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
+                    return Gf::intersectSegmentBox(p, n, ray.a0, ray.a1, sa, ma, false);
+                });
+                break;
             }
-            break;
-        }
-        case kFormBox:
-            hit = segmentAgainstA(pA, nA, pB, nB,
-                                  [&](Vector& p, Vector& n) { return Gf::overlapBoxes(p, n, ma, sa, mb, sb); });
-            break;
-        case kFormCylinder:
-            hit = segmentAgainstA(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
-                return Gf::overlapBoxCylinder(p, n, ma, sa, mb, Vector(sb.x, sb.y, 0.0f, 0.0f));
-            });
-            break;
-        case kFormRay: {
-            const Axis ray = raySegment(mb, sb);
-            hit = segmentAgainstA(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
-                return Gf::intersectSegmentBox(p, n, ray.a0, ray.a1, sa, ma, false);
-            });
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
         if (hit) withW(pA, nA, pB, nB);
         return hit;
@@ -419,7 +443,8 @@ public:
         const Axis ax = cylinderAxis(m, s);
         return Gf::pointInCylinder(p, ax.a0, ax.a1, s.x);
     }
-    bool confine(Vector& out, const Vector& p, const Vector& e, const Matrix44& m, const Vector& s) const override {
+    bool confine(Vector& out, const Vector& p, const Vector& e, const Matrix44& m,
+                 const Vector& s) const override {
         Vector local = toLocal(m, p);
         const Vector before = local;
         if (e.y <= s.y) {
@@ -463,28 +488,28 @@ public:
         const Axis ax = cylinderAxis(ma, sa);
         bool hit = false;
         switch (kindB) {
-        case kFormPoint:
-        case kFormSphere:  // the sphere's radius is not used
-            hit = cylinderAroundPoint(pA, nA, pB, nB, ax, sa.x, centreOf(mb));
-            break;
-        case kFormBox:
-            hit = Gf::overlapBoxCylinder(pB, nB, mb, sb, ma, Vector(sa.x, sa.y, 0.0f, 0.0f));
-            if (hit) {
-                pA = pB;
-                nA = negated(nB);
+            case kFormPoint:
+            case kFormSphere:  // the sphere's radius is not used
+                hit = cylinderAroundPoint(pA, nA, pB, nB, ax, sa.x, centreOf(mb));
+                break;
+            case kFormBox:
+                hit = Gf::overlapBoxCylinder(pB, nB, mb, sb, ma, Vector(sa.x, sa.y, 0.0f, 0.0f));
+                if (hit) {
+                    pA = pB;
+                    nA = negated(nB);
+                }
+                break;
+            case kFormCylinder:
+                return cylinderCylinder(pA, nA, pB, nB, ma, sa, mb, sb);
+            case kFormRay: {
+                const Axis ray = raySegment(mb, sb);
+                hit = segmentAgainstA(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
+                    return Gf::intersectSegmentCylinder(p, n, ray.a0, ray.a1, ax.a0, ax.a1, sa.x);
+                });
+                break;
             }
-            break;
-        case kFormCylinder:
-            return cylinderCylinder(pA, nA, pB, nB, ma, sa, mb, sb);
-        case kFormRay: {
-            const Axis ray = raySegment(mb, sb);
-            hit = segmentAgainstA(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
-                return Gf::intersectSegmentCylinder(p, n, ray.a0, ray.a1, ax.a0, ax.a1, sa.x);
-            });
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
         if (hit) withW(pA, nA, pB, nB);
         return hit;
@@ -493,11 +518,13 @@ public:
 
 class SceneObjectFormRay final : public SceneObjectForm {
 public:
-    bool raycast(Vector&, Vector&, const Vector&, const Vector&, const Matrix44&, const Vector&) const override {
+    bool raycast(Vector&, Vector&, const Vector&, const Vector&, const Matrix44&,
+                 const Vector&) const override {
         return false;
     }
     bool contains(const Vector&, const Matrix44&, const Vector&) const override { return false; }
-    bool confine(Vector& out, const Vector& p, const Vector&, const Matrix44& m, const Vector& s) const override {
+    bool confine(Vector& out, const Vector& p, const Vector&, const Matrix44& m,
+                 const Vector& s) const override {
         closestPoint(out, p, m, s);
         return true;
     }
@@ -519,35 +546,35 @@ public:
         const Axis ray = raySegment(ma, sa);
         bool hit = false;
         switch (kindB) {
-        case kFormPoint:
-            hit = cylinderAroundPoint(pA, nA, pB, nB, ray, kRayRadius, centreOf(mb));
-            break;
-        case kFormSphere:
-            hit = segmentAgainstB(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
-                return Gf::intersectSegmentSphere(p, n, ray.a0, ray.a1, centreOf(mb), sb.x);
-            });
-            break;
-        case kFormBox:
-            hit = segmentAgainstB(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
-                return Gf::intersectSegmentBox(p, n, ray.a0, ray.a1, sb, mb, false);
-            });
-            break;
-        case kFormCylinder: {
-            const Axis ax = cylinderAxis(mb, sb);
-            hit = segmentAgainstB(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
-                return Gf::intersectSegmentCylinder(p, n, ray.a0, ray.a1, ax.a0, ax.a1, sb.x);
-            });
-            break;
-        }
-        case kFormRay: {
-            const Axis other = raySegment(mb, sb);
-            hit = segmentAgainstB(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
-                return Gf::intersectSegmentCylinder(p, n, ray.a0, ray.a1, other.a0, other.a1, kRayRadius);
-            });
-            break;
-        }
-        default:
-            break;
+            case kFormPoint:
+                hit = cylinderAroundPoint(pA, nA, pB, nB, ray, kRayRadius, centreOf(mb));
+                break;
+            case kFormSphere:
+                hit = segmentAgainstB(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
+                    return Gf::intersectSegmentSphere(p, n, ray.a0, ray.a1, centreOf(mb), sb.x);
+                });
+                break;
+            case kFormBox:
+                hit = segmentAgainstB(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
+                    return Gf::intersectSegmentBox(p, n, ray.a0, ray.a1, sb, mb, false);
+                });
+                break;
+            case kFormCylinder: {
+                const Axis ax = cylinderAxis(mb, sb);
+                hit = segmentAgainstB(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
+                    return Gf::intersectSegmentCylinder(p, n, ray.a0, ray.a1, ax.a0, ax.a1, sb.x);
+                });
+                break;
+            }
+            case kFormRay: {
+                const Axis other = raySegment(mb, sb);
+                hit = segmentAgainstB(pA, nA, pB, nB, [&](Vector& p, Vector& n) {
+                    return Gf::intersectSegmentCylinder(p, n, ray.a0, ray.a1, other.a0, other.a1, kRayRadius);
+                });
+                break;
+            }
+            default:
+                break;
         }
         if (hit) withW(pA, nA, pB, nB);
         return hit;

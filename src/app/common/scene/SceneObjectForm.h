@@ -42,7 +42,8 @@ public:
     // normal A toward B, point B and normal B likewise (all w 1). On no contact the outputs are
     // left undefined.
     virtual bool overlap(Vector& pointA, Vector& normalA, Vector& pointB, Vector& normalB, const Matrix44& ma,
-                         const Vector& sa, std::int32_t kindB, const Matrix44& mb, const Vector& sb) const = 0;
+                         const Vector& sa, std::int32_t kindB, const Matrix44& mb,
+                         const Vector& sb) const = 0;
 };
 
 class SceneObjectFormPoint;

@@ -1,5 +1,4 @@
 #include <app/common/battle/BattleMain.h>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,8 +17,7 @@ TEST_F(BattleMainFlagsTest, FlagFiftySevenIsBitTwentyFiveOfTheSecondWordOnly) {
     EXPECT_FALSE(BattleMain::testFlag(57));
     ASSERT_TRUE(BattleMain::setFlag(57, true));
     EXPECT_TRUE(BattleMain::testFlag(57));
-    for (std::int32_t other : {25, 56, 58, 89, 0, 31, 32})
-        EXPECT_FALSE(BattleMain::testFlag(other)) << other;
+    for (std::int32_t other : {25, 56, 58, 89, 0, 31, 32}) EXPECT_FALSE(BattleMain::testFlag(other)) << other;
     BattleMain::setFlag(57, false);
     EXPECT_FALSE(BattleMain::testFlag(57));
 }

@@ -46,10 +46,13 @@ TEST(SceneObjectFormPoint, ContainsOnlyItsExactCentreAndNeverClaimsInside) {
     struct Case {
         Vector p;
         bool in;
-    } cases[] = {{Vector(1, 2, 3, 1), true},         {Vector(1, 2, 3, 0), true},
-                 {Vector(1.0001f, 2, 3, 1), false}, {Vector(1, 2.0001f, 3, 1), false},
+    } cases[] = {{Vector(1, 2, 3, 1), true},
+                 {Vector(1, 2, 3, 0), true},
+                 {Vector(1.0001f, 2, 3, 1), false},
+                 {Vector(1, 2.0001f, 3, 1), false},
                  {Vector(1, 2, 2.9999f, 1), false}};
-    for (const Case& c : cases) EXPECT_EQ(f.contains(c.p, m, s), c.in) << c.p.x << " " << c.p.y << " " << c.p.z;
+    for (const Case& c : cases)
+        EXPECT_EQ(f.contains(c.p, m, s), c.in) << c.p.x << " " << c.p.y << " " << c.p.z;
     Vector out;
     EXPECT_FALSE(f.closestPoint(out, Vector(1, 2, 3, 1), m, s));
     expectVec(out, Vector(1, 2, 3, 1), 0, "closest");
@@ -74,7 +77,8 @@ TEST(SceneObjectFormSphere, ClosestPointAndConfinement) {
         const char* what;
         Vector p, extent, want;
     } cases[] = {
-        {"extent larger than the radius gives the centre", Vector(2, 0, 0, 1), Vector(3, 3, 3, 1), Vector(1, 0, 0, 1)},
+        {"extent larger than the radius gives the centre", Vector(2, 0, 0, 1), Vector(3, 3, 3, 1),
+         Vector(1, 0, 0, 1)},
         {"deep inside stays", Vector(1.5f, 0, 0, 1), Vector(0.5f, 0.5f, 0.5f, 1), Vector(1.5f, 0, 0, 1)},
         {"outside comes to radius less extent", Vector(1, 4, 0, 1), Vector(0.5f, 0.5f, 0.5f, 1),
          Vector(1, 1.5f, 0, 1)},
@@ -99,9 +103,10 @@ TEST(SceneObjectFormBox, ConfinementPerAxisAndClosestPoint) {
     } cases[] = {
         // Local x is world -z here: a local x of 5 becomes 0 (extent wider than the box on x),
         // local y is clamped to 2 - 0.5, local z (world x) to 3 - 0.5.
-        {"wider on one axis centres it, the others are clamped", Vector(20, 9, -5, 1), Vector(4, 0.5f, 0.5f, 1),
-         Vector(12.5f, 1.5f, 0, 1)},
-        {"inside stays", Vector(10.5f, 0.5f, 0.25f, 1), Vector(0.25f, 0.25f, 0.25f, 1), Vector(10.5f, 0.5f, 0.25f, 1)},
+        {"wider on one axis centres it, the others are clamped", Vector(20, 9, -5, 1),
+         Vector(4, 0.5f, 0.5f, 1), Vector(12.5f, 1.5f, 0, 1)},
+        {"inside stays", Vector(10.5f, 0.5f, 0.25f, 1), Vector(0.25f, 0.25f, 0.25f, 1),
+         Vector(10.5f, 0.5f, 0.25f, 1)},
     };
     for (const Case& c : cases) {
         f.confine(out, c.p, c.extent, m, s);
@@ -131,8 +136,10 @@ TEST(SceneObjectFormCylinder, ContainmentAndConfinement) {
          Vector(0.25f, 0.5f, 0.25f, 1), Vector(0.75f, 1.5f, 0, 1)},
         {"taller than the cylinder: the middle height", Vector(0, 1.7f, 0, 1), Vector(0.1f, 3, 0.1f, 1),
          Vector(0, 1, 0, 1)},
-        {"wider than the radius: on the axis", Vector(0.5f, 1, 0, 1), Vector(2, 0.1f, 2, 1), Vector(0, 1, 0, 1)},
-        {"inside stays", Vector(0.2f, 1.2f, 0.1f, 1), Vector(0.1f, 0.1f, 0.1f, 1), Vector(0.2f, 1.2f, 0.1f, 1)},
+        {"wider than the radius: on the axis", Vector(0.5f, 1, 0, 1), Vector(2, 0.1f, 2, 1),
+         Vector(0, 1, 0, 1)},
+        {"inside stays", Vector(0.2f, 1.2f, 0.1f, 1), Vector(0.1f, 0.1f, 0.1f, 1),
+         Vector(0.2f, 1.2f, 0.1f, 1)},
     };
     for (const Case& c : cases) {
         f.confine(out, c.p, c.extent, m, s);

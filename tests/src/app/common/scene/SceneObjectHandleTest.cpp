@@ -30,7 +30,8 @@ protected:
 TEST_F(SceneObjectHandleTest, HandlesThatNameNoLiveObjectResolveToTheSharedNullObject) {
     SceneObject* none = SceneObjectHandle::sharedNullObject();
     const std::int32_t cases[] = {-1, -2, 0x0000FFFF, 0x00000100, 0x00010000, 0x7FFF0002};
-    for (std::int32_t handle : cases) EXPECT_EQ(SceneObjectHandle::resolve(handle), none) << std::hex << handle;
+    for (std::int32_t handle : cases)
+        EXPECT_EQ(SceneObjectHandle::resolve(handle), none) << std::hex << handle;
     EXPECT_EQ(none->handle(), -1);
     EXPECT_EQ(none->signedTypeCode(), -1);
     EXPECT_TRUE(none->isNull());

@@ -1,0 +1,135 @@
+// The scene object base: the nested pause through command 98, the debug label and time step,
+// and the trigger operations, which only trigger sources take.
+#include <app/common/scene/SceneObjectHandle.h>
+
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+class SceneObjectBaseTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        object_ = scene_->createObject(kSceneObjectNull);
+    }
+    void post98(bool on) {
+        scene_->post(0, false, 98, SceneValue16::ofInt(object_), SceneValue16::ofInt(on ? 1 : 0));
+        scene_->runMainCommandLists();
+    }
+    SceneObject* object() { return scene_->findObject(object_); }
+    bool pausedBit() { return object()->testFlagBit(SceneObject::kFlagBitPausedNested); }
+    std::int32_t object_ = -1;
+};
+
+TEST_F(SceneObjectBaseTest, NestedPausesWakeTheObjectOnlyOnTheLastResume) {
+    struct Case {
+        int pauses;
+        int countAfterPauses;
+        int resumesStillPaused;  // resumes after which the object is still paused
+        std::size_t reports;
+    } cases[] = {
+        {1, 1, 0, 0},
+        {15, 15, 14, 0},
+        // Beyond the counter: the count stays at 15 with one report per uncounted pause, and
+        // the object stays paused through 14 resumes instead of waking on the first.
+        {16, 15, 14, 1},
+        {18, 15, 14, 3},
+    };
+    for (const Case& c : cases) {
+        printed();
+        ::vireo::testing::clearScreenMessages();
+        for (int i = 0; i < c.pauses; ++i) post98(true);
+        EXPECT_EQ(object()->pauseCount(), c.countAfterPauses) << c.pauses;
+        EXPECT_TRUE(pausedBit()) << c.pauses;
+        EXPECT_EQ(count(printed(), "nested pauses"), c.reports) << c.pauses;
+        if (c.reports > 0) {
+            EXPECT_NE(screenText().find("nul"), std::string::npos) << screenText();
+        }
+        for (int i = 0; i < c.resumesStillPaused; ++i) {
+            post98(false);
+            EXPECT_TRUE(pausedBit()) << c.pauses << " resume " << i;
+        }
+        post98(false);
+        EXPECT_FALSE(pausedBit()) << c.pauses;
+        EXPECT_EQ(object()->pauseCount(), 0) << c.pauses;
+    }
+}
+
+TEST_F(SceneObjectBaseTest, AResumeAtZeroStillPassesTheEdgeOn) {
+    // setPaused is what the edge calls; its own flag shows that it ran.
+    object()->setFlagBits(SceneObject::kFlagPaused, true);
+    object()->setFlagBit(SceneObject::kFlagBitPausedNested, true);
+    post98(false);
+    EXPECT_EQ(object()->pauseCount(), 0);
+    EXPECT_FALSE(pausedBit());
+    EXPECT_EQ(object()->flags() & SceneObject::kFlagPaused, 0u);
+    // A second pause calls nothing: setPaused's flag, cleared by hand, stays clear.
+    post98(true);
+    object()->setFlagBits(SceneObject::kFlagPaused, false);
+    post98(true);
+    EXPECT_EQ(object()->flags() & SceneObject::kFlagPaused, 0u);
+    EXPECT_EQ(object()->pauseCount(), 2);
+}
+
+TEST_F(SceneObjectBaseTest, DebugLabelIsTheTypePrefixAndTheSlot) {
+    std::int32_t actor = -1;
+    while (actor == -1 || (actor & 0xFFFF) != 12) actor = scene_->createObject(kSceneObjectActor);
+    char label[16];
+    scene_->findObject(actor)->getDebugLabel(label, sizeof label);
+    EXPECT_STREQ(label, "act12");
+    scene_->findObject(scene_->defaultCameraHandle())->getDebugLabel(label, sizeof label);
+    EXPECT_STREQ(label, "cam1");
+    scene_->rootObject()->getDebugLabel(label, sizeof label);
+    EXPECT_STREQ(label, "wld0");
+    char small[3];
+    scene_->findObject(actor)->getDebugLabel(small, sizeof small);
+    EXPECT_STREQ(small, "ac");
+}
+
+TEST_F(SceneObjectBaseTest, TimeStepIsTheScaledFrameUnlessFrozen) {
+    scene_->setTimeScale(500);
+    scene_->updateActors(9900);  // 33 ms, 16 scaled
+    std::int32_t ms = -1;
+    object()->getTimeStep(ms);
+    EXPECT_EQ(ms, scene_->frameMsScaled());
+    EXPECT_FLOAT_EQ(object()->getTimeStepSeconds(), scene_->frameMsScaled() / 1000.0f);
+    object()->setFlagBit(SceneObject::kFlagBitFrozen, true);
+    object()->getTimeStep(ms);
+    EXPECT_EQ(ms, 0);
+    EXPECT_EQ(object()->getTimeStepSeconds(), 0.0f);
+}
+
+TEST_F(SceneObjectBaseTest, TriggerCommandsForAnObjectThatIsNoTriggerSourceDoNothing) {
+    auto* callback = new RecordingCallback;
+    const std::int32_t cb = scene_->addCallback(callback);
+    const std::int32_t camera = scene_->defaultCameraHandle();
+    for (std::int32_t id : {25, 26, 28, 31}) {
+        scene_->post(0, false, id, SceneValue16::ofInt(camera), SceneValue16::ofInt(cb),
+                     SceneValue16::ofInt(1), SceneValue16::ofInt(2));
+        scene_->runMainCommandLists();
+    }
+    EXPECT_EQ(scene_->pendingCallbackRequests(), 0);
+    EXPECT_TRUE(callback->seen.empty());
+    // The same command on an actor is taken.
+    const std::int32_t actor = scene_->createObject(kSceneObjectActor);
+    scene_->post(0, false, 25, SceneValue16::ofInt(actor), SceneValue16::ofInt(cb), SceneValue16::ofInt(7),
+                 SceneValue16::ofInt(0));
+    scene_->runMainCommandLists();
+    std::int32_t found = -1, value = 0;
+    EXPECT_TRUE(scene_->findActor(actor)->findRegistration(7, &found, &value));
+    EXPECT_EQ(found, cb);
+}
+
+using SceneObjectBaseDeathTest = SceneObjectBaseTest;
+
+TEST_F(SceneObjectBaseDeathTest, TriggerOperationsOnAnObjectThatIsNoTriggerSourceStop) {
+    SceneObject* camera = scene_->findObject(scene_->defaultCameraHandle());
+    EXPECT_DEATH(camera->fireTriggerEvent(17, SceneValue16{}, SceneValue16{}), "fireTrigger on cam1");
+    EXPECT_DEATH(object()->addTrigger(-1, 17, 0, 0), "addTrigger on nul");
+    EXPECT_DEATH(object()->removeTrigger(-1, 0, 1, 0), "removeTrigger on nul");
+    EXPECT_DEATH(SceneObjectHandle::sharedNullObject()->fireTriggerEvent(0, {}, {}), "no trigger source");
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
