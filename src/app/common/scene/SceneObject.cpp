@@ -189,13 +189,18 @@ void SceneObstacle::fireTriggerEvent(std::int32_t event, const SceneValue16& fir
 }
 
 void SceneObject::syncTransform(std::int32_t) {
+    // Always under the lock (it is recursive): writers on other threads fill pending meanwhile.
     lock();
-    if (pending_.dirty & kDirtyRotation)
-        for (int r = 0; r < 3; ++r) current_.matrix.row[r] = pending_.matrix.row[r];
-    if (pending_.dirty & kDirtyPosition) current_.matrix.row[3] = pending_.matrix.row[3];
-    if (pending_.dirty & kDirtyAux) current_.aux = pending_.aux;
-    const bool changed = pending_.dirty != 0;
-    pending_.dirty = 0;
+    const Varn::Kiva::Engine::Math::Matrix44 kept = current_.matrix;
+    const bool changed = pending_.changeMask != 0 || (pendingDirty_ & 1u) != 0;
+    current_ = pending_;
+    pendingDirty_ = 0;
+    current_.previousMatrix = kept;
+    setFlagBit(kFlagBitSyncPosted, false);
+    const bool reset = testFlagBit(kFlagBitPlacementReset);
+    setFlagBit(kFlagBitResetDone, reset);
+    setFlagBit(kFlagBitPlacementReset, false);
+    pending_.changeMask = 0;
     unlock();
     if (changed) onTransformChanged();
 }
@@ -215,28 +220,36 @@ bool SceneObject::setFlagBit(std::int64_t bit, bool on) {
     return true;
 }
 
-SceneObject::TransformBlock& SceneObject::writeBlock() {
-    // While the scene calculates, the frame reads the current block: writes wait in the
-    // pending one, which starts as a copy of the current block.
-    if (sceneCalculating.load() == 0) return current_;
-    if (pending_.dirty == 0) {
-        pending_.matrix = current_.matrix;
-        pending_.aux = current_.aux;
-    }
-    return pending_;
+bool SceneObject::writesDirectly() {
+    return sceneCalculating.load() == 0 && ThreadUtil::isMainThread();
 }
 
-void SceneObject::markTransform(std::uint32_t parts, bool reset) {
-    if (sceneCalculating.load() != 0) pending_.dirty |= parts;
-    if (reset) {
-        setFlagBit(kFlagBitPlacementReset, true);
-        setFlagBit(kFlagBitPlacementKept, false);
+void SceneObject::markReset(bool reset) {
+    if (!reset) return;
+    setFlagBit(kFlagBitPlacementReset, true);
+    setFlagBit(kFlagBitPlacementKept, false);
+}
+
+void SceneObject::postSync(bool lockObject) {
+    Scene* scene = Scene::getInstance();
+    if (!scene || handle_ == -1) return;  // the shared null object and unlisted objects
+    SceneCommand* record = scene->allocCommand();
+    if (!record) return;
+    if (lockObject) lock();
+    const bool posted = testFlagBit(kFlagBitSyncPosted);
+    if (!posted) setFlagBit(kFlagBitSyncPosted, true);
+    if (lockObject) unlock();
+    if (posted) {
+        scene->freeCommand(record);
+        return;
     }
+    record->construct(39, SceneValue16::ofInt(handle_));
+    scene->postCommand(record, true);
 }
 
 void SceneObject::getPendingMatrix(Varn::Kiva::Engine::Math::Matrix44* out) {
     lock();
-    *out = pending_.dirty ? pending_.matrix : current_.matrix;
+    *out = pending_.matrix;
     unlock();
     out->row[3].w = 1.0f;
 }
@@ -273,53 +286,125 @@ void SceneObject::getPendingGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out
     });
 }
 
-void SceneObject::setRotationRows(const Varn::Kiva::Engine::Math::Vector rows[3], bool reset) {
+namespace {
+Varn::Kiva::Engine::Math::Matrix44 withLastOne(const Varn::Kiva::Engine::Math::Matrix44& m) {
+    Varn::Kiva::Engine::Math::Matrix44 out = m;
+    out.row[3].w = 1.0f;
+    return out;
+}
+}  // namespace
+
+// The locked matrix writers: pending always, with change bit 0 and the reset bits. On the
+// main thread inside the window current takes the same matrix at once (both blocks agree, so
+// nothing waits and no sync is posted; the change bit goes with the next sync); otherwise the
+// write waits for the sync it posts.
+template <class Write>
+void SceneObject::writeMatrixLocked(bool reset, Write write) {
+    const bool direct = writesDirectly();
     lock();
-    TransformBlock& block = writeBlock();
-    for (int r = 0; r < 3; ++r) block.matrix.row[r] = rows[r];
-    markTransform(kDirtyRotation, reset);
+    write(pending_.matrix);
+    pending_.matrix.row[3].w = 1.0f;
+    pending_.changeMask |= kChangeMatrix;
+    markReset(reset);
+    if (direct)
+        current_.matrix = pending_.matrix;
+    else
+        pendingDirty_ |= 1u;
     unlock();
+    if (!direct) postSync(true);
     onTransformChanged();
+}
+
+void SceneObject::setRotationRows(const Varn::Kiva::Engine::Math::Vector rows[3], bool reset) {
+    writeMatrixLocked(reset, [&](Varn::Kiva::Engine::Math::Matrix44& m) {
+        for (int r = 0; r < 3; ++r) m.row[r] = rows[r];
+    });
 }
 
 void SceneObject::setPosition(const Varn::Kiva::Engine::Math::Vector& position, bool reset) {
-    lock();
-    TransformBlock& block = writeBlock();
-    block.matrix.row[3] = {position.x, position.y, position.z, 1.0f};
-    markTransform(kDirtyPosition, reset);
-    unlock();
-    onTransformChanged();
+    writeMatrixLocked(reset, [&](Varn::Kiva::Engine::Math::Matrix44& m) {
+        m.row[3] = {position.x, position.y, position.z, 1.0f};
+    });
 }
 
 void SceneObject::setYaw(float yaw, bool reset) {
-    lock();
-    yaw_ = yaw;
-    TransformBlock& block = writeBlock();
-    Varn::Kiva::Engine::Math::Matrix44 rotation;
-    rotation.makeRotationY(yaw);
-    for (int r = 0; r < 3; ++r) block.matrix.row[r] = rotation.row[r];
-    markTransform(kDirtyRotation, reset);
-    unlock();
-    onTransformChanged();
+    writeMatrixLocked(reset, [&](Varn::Kiva::Engine::Math::Matrix44& m) {
+        yaw_ = yaw;
+        const Varn::Kiva::Engine::Math::Vector translation = m.row[3];
+        m.makeRotationY(yaw);
+        m.row[3] = translation;
+    });
 }
 
 void SceneObject::setAuxVector(const Varn::Kiva::Engine::Math::Vector& vector) {
+    const bool direct = writesDirectly();
     lock();
-    writeBlock().aux = vector;
-    markTransform(kDirtyAux, false);
+    pending_.aux = vector;
+    if (direct) current_.aux = vector;
+    unlock();
+    if (!direct) postSync(true);
+}
+
+void SceneObject::setSize(const Varn::Kiva::Engine::Math::Vector& size) {
+    lock();
+    pending_.size = size;
+    pending_.changeMask |= kChangeSize;
+    unlock();
+    postSync(true);
+}
+
+void SceneObject::setSize2(const Varn::Kiva::Engine::Math::Vector& size) {
+    lock();
+    pending_.size2 = size;
+    pending_.changeMask |= kChangeSize2;
+    unlock();
+    postSync(true);
+}
+
+void SceneObject::initSize(const Varn::Kiva::Engine::Math::Vector& size) {
+    lock();
+    pending_.size = size;
+    current_.size = size;
     unlock();
 }
 
-void SceneObject::setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t mode) {
-    Varn::Kiva::Engine::Math::Matrix44 local = matrix;
+void SceneObject::requestMove(const Varn::Kiva::Engine::Math::Vector& position,
+                              const Varn::Kiva::Engine::Math::Vector& physicalPosition) {
+    lock();
+    pending_.requestedPosition = position;
+    pending_.requestedPhysicalPosition = physicalPosition;
+    pending_.requestedPhysicalPosition.w = 1.0f;
+    pending_.changeMask |= kChangeRequestMove;
+    unlock();
+    postSync(true);
+}
+
+void SceneObject::requestMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix) {
+    lock();
+    pending_.previousMatrix = matrix;
+    pending_.changeMask |= kChangeRequestMatrix;
+    unlock();
+    postSync(true);
+}
+
+void SceneObject::setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& world, bool reset, bool soft) {
+    if (soft && testFlagBit(kFlagBitPlacementReset)) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 0x8017,
+                         "setGlobalMatrixされたけどResetされているので無効");
+        return;
+    }
+    Varn::Kiva::Engine::Math::Matrix44 local = world;
     Scene* scene = Scene::getInstance();
     if (parent_ && (!scene || parent_ != scene->rootObject())) {
         Varn::Kiva::Engine::Math::Matrix44 parentGlobal, inverse;
         parent_->getGlobalMatrix(&parentGlobal);
         parentGlobal.inverseAffine(inverse);
-        inverse.multiply(local, matrix);
+        inverse.multiply(local, world);
     }
-    setMatrix(local, mode, 1);
+    writeMatrixLocked(reset, [&](Varn::Kiva::Engine::Math::Matrix44& m) {
+        m = local;
+        if (soft) setFlagBit(kFlagBitSoftGlobal, true);
+    });
 }
 
 float SceneObject::eulerY() const {
@@ -397,10 +482,20 @@ void SceneObject::moveToPoint(const Varn::Kiva::Engine::Math::Vector& position, 
 
 void SceneObject::setMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t reset,
                             std::int32_t lockFlag) {
+    // Decided before the lock: the window may close while the lock is awaited.
+    const bool direct = writesDirectly();
     if (lockFlag) lock();
-    TransformBlock& block = writeBlock();
-    block.matrix = matrix;
-    markTransform(kDirtyRotation | kDirtyPosition, reset != 0);
+    if (direct) {
+        // A direct write never overwrites a deferred one that still waits: that one wins at
+        // the sync. No change bit, no sync, no reset.
+        current_.matrix = withLastOne(matrix);
+        if ((pendingDirty_ & 1u) == 0) pending_.matrix = current_.matrix;
+    } else {
+        pending_.matrix = withLastOne(matrix);
+        pendingDirty_ |= 1u;
+        postSync(lockFlag != 0);
+        markReset(reset != 0);
+    }
     if (lockFlag) unlock();
     onTransformChanged();
 }

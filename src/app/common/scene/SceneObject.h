@@ -235,17 +235,39 @@ public:
     void* userRecord() const { return userRecord_; }
 
     // ---- Placement: a current and a pending transform block ----
-    // Direct sets take the object's lock and write the current block, or the pending block
-    // (marked dirty) while the scene is calculating; syncTransform (0) moves the dirty parts
-    // of the pending block into the current one at the frame's own step.
+    // Readers read the current block; writers fill the pending one, and one sync command
+    // (39) per object per frame copies it over the current block. Only a writer on the main
+    // thread while the direct-write window is open (no frame is calculating) also writes the
+    // current block at once: setMatrix then writes current only (and pending too when no
+    // deferred write waits, so a waiting deferred write wins at the sync), the locked writers
+    // write both blocks and still post the sync that hands their change bits over.
     struct TransformBlock {
-        Varn::Kiva::Engine::Math::Matrix44 matrix = identityMatrix();  // rotation rows 0-2, position row 3
+        Varn::Kiva::Engine::Math::Matrix44 matrix = identityMatrix();  // local; last element 1.0
+        // In current: the matrix before the last sync; in pending: the requested matrix.
+        Varn::Kiva::Engine::Math::Matrix44 previousMatrix = identityMatrix();
+        Varn::Kiva::Engine::Math::Vector size{1.0f, 1.0f, 1.0f, 1.0f};  // half extents of the form
+        Varn::Kiva::Engine::Math::Vector size2{1.0f, 1.0f, 1.0f, 1.0f};
+        Varn::Kiva::Engine::Math::Vector requestedPhysicalPosition{0.0f, 0.0f, 0.0f, 1.0f};
+        Varn::Kiva::Engine::Math::Vector actorVector{0.0f, 0.0f, 0.0f, 1.0f};
+        Varn::Kiva::Engine::Math::Vector requestedPosition{0.0f, 0.0f, 0.0f, 1.0f};
+        float actorValue = 1.8f;
+        std::uint16_t changeMask = 0;
+        std::uint16_t contactFlags = 1;  // bit 0: on the ground
         Varn::Kiva::Engine::Math::Vector aux{0.0f, 0.0f, 0.0f, 0.0f};
-        std::uint32_t dirty = 0;
     };
-    static constexpr std::uint32_t kDirtyRotation = 0x1;
-    static constexpr std::uint32_t kDirtyPosition = 0x2;
-    static constexpr std::uint32_t kDirtyAux = 0x4;
+    // Change-mask bits.
+    static constexpr std::uint16_t kChangeMatrix = 0x1;
+    static constexpr std::uint16_t kChangeSize = 0x2;
+    static constexpr std::uint16_t kChangeSize2 = 0x4;
+    static constexpr std::uint16_t kChangeActorVector = 0x8;
+    static constexpr std::uint16_t kChangeRequestMove = 0x10;
+    static constexpr std::uint16_t kChangeRequestMatrix = 0x20;
+    static constexpr std::uint16_t kChangeActorValue = 0x80;
+    // Flag bits of the sync: a sync command waits; a reset write waits; the last sync was a
+    // reset; the matrix was last set by a soft global write.
+    static constexpr std::int32_t kFlagBitSyncPosted = 4;
+    static constexpr std::int32_t kFlagBitResetDone = 22;
+    static constexpr std::int32_t kFlagBitSoftGlobal = 37;
     static Varn::Kiva::Engine::Math::Matrix44 identityMatrix() {
         Varn::Kiva::Engine::Math::Matrix44 m;
         m.setIdentity();
@@ -253,21 +275,39 @@ public:
     }
     // The current matrix, read without the lock.
     void getMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const { *out = current_.matrix; }
-    // True while a set waits in the pending block.
-    bool hasPendingTransform() const { return pending_.dirty != 0; }
-    // Under the lock: the pending block's matrix (parts not pending from the current one),
-    // its last element forced to 1.0.
+    // True while a deferred matrix write waits for its sync.
+    bool hasPendingTransform() const { return (pendingDirty_ & 1u) != 0; }
+    // The blocks as they stand (no lock; callers that need a consistent copy hold it).
+    const TransformBlock& currentBlock() const { return current_; }
+    const TransformBlock& pendingBlock() const { return pending_; }
+    // Under the lock: the pending matrix, its last element forced to 1.0.
     void getPendingMatrix(Varn::Kiva::Engine::Math::Matrix44* out);
     // The own matrix, then each parent's (up to the scene root, which is not applied).
     void getGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
     void getPendingGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out);
-    // Each locked; reset sets flag bit 21 and clears bit 55. The position's w becomes 1.0.
+    // Each locked, change bit 0; reset sets flag bit 21 and clears bit 55. The position's w
+    // becomes 1.0.
     void setRotationRows(const Varn::Kiva::Engine::Math::Vector rows[3], bool reset);
     void setPosition(const Varn::Kiva::Engine::Math::Vector& position, bool reset);
     void setYaw(float yaw, bool reset);
     void setAuxVector(const Varn::Kiva::Engine::Math::Vector& vector);
-    // Stores matrix x inverse (parent's global matrix) as the local matrix.
-    void setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t mode);
+    // Locked; change bits 1 and 2.
+    void setSize(const Varn::Kiva::Engine::Math::Vector& size);
+    void setSize2(const Varn::Kiva::Engine::Math::Vector& size);
+    // Both blocks at once, nothing posted (an actor's constructor).
+    void initSize(const Varn::Kiva::Engine::Math::Vector& size);
+    // Locked: the requested position pair (change bit 4) and matrix (change bit 5).
+    virtual void requestMove(const Varn::Kiva::Engine::Math::Vector& position,
+                             const Varn::Kiva::Engine::Math::Vector& physicalPosition);
+    virtual void requestMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix);
+    // Stores world x inverse (parent's global matrix) as the local matrix, change bit 0. A
+    // soft write while a reset waits is refused with a report and changes nothing.
+    void setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& world, bool reset, bool soft);
+    void setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t mode) {
+        setGlobalMatrix(matrix, mode != 0, false);
+    }
+    // Posts the sync command unless one waits (flag bit 4); lock: under the object's lock.
+    void postSync(bool lock);
     // The Y angle of the current rotation rows.
     float eulerY() const;
     const Varn::Kiva::Engine::Math::Vector& auxVector() const { return current_.aux; }
@@ -307,8 +347,12 @@ private:
             old, (old & ~mask) | ((static_cast<std::uint32_t>(value) & 0xF) << shift))) {
         }
     }
-    void markTransform(std::uint32_t parts, bool reset);
-    TransformBlock& writeBlock();
+    // Under the lock: a reset write sets flag bit 21 and clears bit 55.
+    void markReset(bool reset);
+    template <class Write>
+    void writeMatrixLocked(bool reset, Write write);
+    // The main thread with the direct-write window open.
+    static bool writesDirectly();
 
     // Type code bits 0-3 (15, read as -1, until the scene gives the type), category bits 4-7,
     // role bits 8-11.
@@ -318,6 +362,7 @@ private:
     std::uint8_t pauseCount_ = 0;  // low 4 bits: the pause nesting
     TransformBlock current_;
     TransformBlock pending_;
+    std::uint8_t pendingDirty_ = 0;  // bit 0: a deferred matrix write waits for its sync
     Varn::Kiva::Engine::Math::Vector extraVector_{0.0f, 0.0f, 0.0f, 0.0f};
     float yaw_ = 0.0f;
     void* userRecord_ = nullptr;
