@@ -212,27 +212,7 @@ std::int32_t GetObjectParent(std::int32_t object) {
 namespace {
 void setMainControl(std::int32_t object, std::int32_t control, std::int32_t group, bool releaseOld) {
     Scene* scene = Scene::getInstance();
-    SceneObject* o = scene->findObject(object);
-    if (!o) return;
-    o->lock();
-    const std::int32_t old = o->mainControl;
-    if (old == control) {
-        o->unlock();
-        return;
-    }
-    o->mainControl = control;
-    if (old != -1) {
-        if (releaseOld)
-            o->dropControl(old);
-        else
-            o->detachControlKeep(old);
-    }
-    if (control != -1) {
-        scene->setControlOwner(control, object, true);
-        o->attachControl(control);
-        scene->registerControl(control, group, -1, true);
-    }
-    o->unlock();
+    if (SceneObject* o = scene->findObject(object)) o->setPrimaryControl(control, true, group, releaseOld, -1);
 }
 }  // namespace
 

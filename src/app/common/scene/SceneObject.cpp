@@ -98,6 +98,99 @@ void SceneObject::detachControlKeep(std::int32_t controlHandle) {
         if (Scene* scene = Scene::getInstance()) scene->unregisterControl(controlHandle, false);
 }
 
+namespace {
+// Calls a hook of the control of id under the scene's control lock; false when the record
+// (or its control) is gone.
+template <class Hook>
+bool withControl(Scene* scene, std::int32_t id, Hook hook) {
+    scene->lock(Scene::kControlLock);
+    SceneObjectControlBase* record = scene->findControlSlot(id);
+    const bool live = record && record->control;
+    if (live) hook(record->control);
+    scene->unlock(Scene::kControlLock);
+    return live;
+}
+
+bool recordExists(Scene* scene, std::int32_t id) {
+    scene->lock(Scene::kControlLock);
+    const bool live = scene->findControlSlot(id) != nullptr;
+    scene->unlock(Scene::kControlLock);
+    return live;
+}
+}  // namespace
+
+std::int32_t SceneObject::attachControl(std::int32_t id, bool lockObject, std::int32_t row, std::int32_t afterId,
+                                        bool deferred) {
+    Scene* scene = Scene::getInstance();
+    if (!scene || id == -1) return -1;
+    if (deferred) {
+        withControl(scene, id, [&](ISceneObjectControl* c) { c->onAttachDeferred(this); });
+        return id;
+    }
+    if (!recordExists(scene, id)) return -1;  // a stale id: skipped like every look-up
+    if (lockObject) lock();
+    if (std::find(controls_.begin(), controls_.end(), id) == controls_.end()) controls_.push_back(id);
+    if (lockObject) unlock();
+    scene->setControlOwner(id, handle_, true);
+    if (row != -1) scene->registerControl(id, row, afterId, true);
+    withControl(scene, id, [&](ISceneObjectControl* c) { c->onAttach(this); });
+    return id;
+}
+
+void SceneObject::detachControl(std::int32_t id, bool destroy, bool lockObject, bool deferred) {
+    Scene* scene = Scene::getInstance();
+    if (!scene || id == -1) return;
+    if (deferred) {
+        withControl(scene, id, [&](ISceneObjectControl* c) { c->onDetachDeferred(this); });
+        return;
+    }
+    if (lockObject) lock();
+    auto it = std::find(controls_.begin(), controls_.end(), id);
+    if (it != controls_.end()) controls_.erase(it);
+    if (lockObject) unlock();
+    withControl(scene, id, [&](ISceneObjectControl* c) { c->onDetach(this); });
+    scene->unregisterControl(id, destroy);
+}
+
+std::int32_t SceneObject::setPrimaryControl(std::int32_t id, bool lockObject, std::int32_t row, bool destroyOld,
+                                            std::int32_t afterId) {
+    Scene* scene = Scene::getInstance();
+    if (!scene) return -1;
+    lock();
+    if (id == mainControl) {
+        unlock();
+        return id;
+    }
+    if (id != -1 && !recordExists(scene, id)) {
+        unlock();
+        return -1;
+    }
+    const std::int32_t old = mainControl;
+    mainControl = -1;
+    unlock();
+    if (old != -1) detachControl(old, destroyOld, lockObject, false);
+    if (id != -1) {
+        attachControl(id, lockObject, row, afterId, false);
+        lock();
+        mainControl = id;
+        unlock();
+    }
+    // The first controller starts from the committed transform.
+    if (old == -1) syncTransform(0);
+    return id;
+}
+
+void SceneObject::releaseControlsForDeletion() {
+    Scene* scene = Scene::getInstance();
+    lock();
+    const std::vector<std::int32_t> attached = controls_;
+    controls_.clear();
+    mainControl = -1;
+    unlock();
+    if (!scene) return;
+    for (std::int32_t id : attached) scene->unregisterControl(id, true);
+}
+
 void SceneObject::attachElement(SceneElement* element) {
     element->owner_ = this;
     element->ownerNext_ = nullptr;

@@ -156,8 +156,24 @@ public:
     const std::vector<std::int32_t>& controls() const { return controls_; }
     // Takes a control off and unregisters it without a delete request: its owner keeps it.
     void detachControlKeep(std::int32_t controlHandle);
-    // The main control slot: one more control the object runs (-1 none).
+    // The main control slot: one more control the object runs (-1 none); the primary control
+    // (player, camera or script controller) of setPrimaryControl.
     std::int32_t mainControl = -1;
+    // Attaches a registered control: the link (under this object's lock when lock), the
+    // owner, the row (none for -1; chained after afterId's entry in that row unless -1), then
+    // onAttach. deferred: only onAttachDeferred. Returns id. An id whose record is gone is
+    // skipped (-1).
+    std::int32_t attachControl(std::int32_t id, bool lock, std::int32_t row, std::int32_t afterId, bool deferred);
+    // onDetach (when the record exists), the link goes, the record leaves its rows and its
+    // owner, and with destroy it is deleted. deferred: only onDetachDeferred.
+    void detachControl(std::int32_t id, bool destroy, bool lock, bool deferred);
+    // Replaces the primary control: the same id again changes nothing; the old one is
+    // detached (destroyed with destroyOld); the first primary control of the object starts
+    // from a committed transform (a sync runs at once). An id whose record is gone changes
+    // nothing and gives -1.
+    std::int32_t setPrimaryControl(std::int32_t id, bool lock, std::int32_t row, bool destroyOld, std::int32_t afterId);
+    // The scene's deletion: every attached control is released and deleted, without onDetach.
+    void releaseControlsForDeletion();
 
     // Elements attached to this object, in attach order; the scene keeps the element tables.
     void attachElement(SceneElement* element);

@@ -22,6 +22,15 @@ public:
     // An event sent to the control by command; called under the scene's control lock, so it
     // must not reach back into the control registry. Empty unless the control listens.
     virtual void notify(std::int32_t event, const SceneValue16& first, const SceneValue16& second) {}
+    // Told under the scene's control lock when the control is attached to or detached from
+    // its owner, and the deferred requests of both; they must not attach or detach controls.
+    // An object being deleted releases its controls without onDetach. Empty by default.
+    virtual void onAttach(SceneObject* owner) {}
+    virtual void onDetach(SceneObject* owner) {}
+    virtual void onAttachDeferred(SceneObject* owner) {}
+    virtual void onDetachDeferred(SceneObject* owner) {}
+    // A notification with two words; no scene operation sends it.
+    virtual void onEvent(SceneObject* owner, std::uint32_t a, std::uint32_t b) {}
 };
 
 // One registration of a control in one group: its place in the group's run list and, for
