@@ -188,7 +188,11 @@ void SceneObject::releaseControlsForDeletion() {
     mainControl = -1;
     unlock();
     if (!scene) return;
-    for (std::int32_t id : attached) scene->unregisterControl(id, true);
+    // Released and destroyed at once (a record that owns its control destroys it).
+    for (std::int32_t id : attached) {
+        scene->unregisterControl(id, false);
+        scene->removeControlSlot(id);
+    }
 }
 
 void SceneObject::attachElement(SceneElement* element) {

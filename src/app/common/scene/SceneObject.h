@@ -172,7 +172,8 @@ public:
     // from a committed transform (a sync runs at once). An id whose record is gone changes
     // nothing and gives -1.
     std::int32_t setPrimaryControl(std::int32_t id, bool lock, std::int32_t row, bool destroyOld, std::int32_t afterId);
-    // The scene's deletion: every attached control is released and deleted, without onDetach.
+    // The scene's deletion: every attached control is released and destroyed at once,
+    // without onDetach.
     void releaseControlsForDeletion();
 
     // Elements attached to this object, in attach order; the scene keeps the element tables.

@@ -154,7 +154,6 @@ TEST_F(SceneObjectControlTest, DeletingTheObjectReleasesItsControlsWithoutOnDeta
     scene_->unlock(Scene::kObjectTableLock);
     EXPECT_EQ(c.detaches, 0);
     EXPECT_EQ(scene_->controlGroupCount(2), 0);
-    scene_->runMainCommandLists();
     EXPECT_EQ(scene_->findControlSlot(id), nullptr);
 }
 
