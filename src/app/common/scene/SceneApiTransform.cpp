@@ -190,9 +190,8 @@ void GetObjectExtraVector(std::int32_t object, Vector* out) {
     if (SceneObject* o = detail::object(object)) *out = o->extraVector();
 }
 
-void LinkObjectToParent(std::int32_t child, std::int32_t parent, std::int32_t, std::int32_t data) {
-    // The link's mode belongs to the object's link set-up, which only takes the data so far.
-    if (Scene* scene = Scene::getInstance()) scene->linkObject(child, parent, data);
+void LinkObjectToParent(std::int32_t child, std::int32_t parent, std::int32_t mode, std::int32_t data) {
+    if (Scene* scene = Scene::getInstance()) scene->linkObject(child, parent, data, mode);
 }
 
 void UnlinkObjectFromParent(std::int32_t object) {

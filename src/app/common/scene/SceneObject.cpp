@@ -195,6 +195,26 @@ void SceneObject::releaseControlsForDeletion() {
     }
 }
 
+void SceneObject::setAttachPoint(SceneObject* parent, const AttachPoint& request) {
+    AttachPoint stored = request;
+    if (request.kind == 1 || request.kind == 2) {
+        // Kinds 1 and 2 name a point that only the parent can resolve; the base finds none.
+        const std::int32_t node = parent ? parent->findNodeIndex(request, 0) : -1;
+        stored = node < 0 ? AttachPoint{0, 0} : AttachPoint{kAttachNode, node};
+    }
+    lock();
+    attach_ = stored;
+    unlock();
+    onLinked(parent, stored.value);
+}
+
+void SceneObject::clearAttachPoint(SceneObject* oldParent) {
+    lock();
+    attach_ = AttachPoint{};
+    unlock();
+    onUnlinked(oldParent);
+}
+
 void SceneObject::attachElement(SceneElement* element) {
     element->owner_ = this;
     element->ownerNext_ = nullptr;
@@ -359,13 +379,22 @@ void applyParents(const SceneObject* object, Varn::Kiva::Engine::Math::Matrix44*
     Scene* scene = Scene::getInstance();
     const SceneObject* root = scene ? scene->rootObject() : nullptr;
     std::int32_t steps = 0;
+    SceneObject::AttachPoint at = object->attachPoint();
     for (const SceneObject* p = object->parent(); p && p != root && steps < Scene::kObjectSlots;
          p = p->parent(), ++steps) {
+        Varn::Kiva::Engine::Math::Matrix44 combined;
+        if (at.kind != 0 || at.value != 0) {
+            // The child hangs on a point of the parent (a node of an actor's skeleton).
+            Varn::Kiva::Engine::Math::Matrix44 attach;
+            p->getAttachMatrix(attach, at);
+            attach.multiply(combined, *out);
+            *out = combined;
+        }
         Varn::Kiva::Engine::Math::Matrix44 parentMatrix;
         read(p, &parentMatrix);
-        Varn::Kiva::Engine::Math::Matrix44 combined;
         parentMatrix.multiply(combined, *out);
         *out = combined;
+        at = p->attachPoint();
     }
 }
 }  // namespace

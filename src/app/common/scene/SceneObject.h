@@ -148,6 +148,26 @@ public:
     // Told by the scene when this object is linked under a new parent or taken off one.
     virtual void onLinked(SceneObject* parent, std::int32_t linkData) {}
     virtual void onUnlinked(SceneObject* oldParent) {}
+    // The point of the parent the object hangs on: kind 0 none, 3 a resolved node index,
+    // other kinds stored as given. The scene's parenting calls these after relinking the
+    // tree; setAttachPoint ends with onLinked (parent, value), clearAttachPoint with
+    // onUnlinked (old parent).
+    struct AttachPoint {
+        std::uint32_t kind = 0;
+        std::int32_t value = 0;
+    };
+    static constexpr std::uint32_t kAttachNode = 3;
+    // Kinds 1 and 2 are resolved by the parent (findNodeIndex): kind 3 with the node, or
+    // kind 0, value 0 when it finds none (every parent that is not an actor).
+    void setAttachPoint(SceneObject* parent, const AttachPoint& request);
+    void clearAttachPoint(SceneObject* oldParent);
+    AttachPoint attachPoint() const { return attach_; }
+    // The parent's side: the node of an attach request (-1 none) and the matrix of a point
+    // (identity here; the actor's skeleton answers both).
+    virtual std::int32_t findNodeIndex(const AttachPoint&, std::int32_t) const { return -1; }
+    virtual void getAttachMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const AttachPoint&) const {
+        out = identityMatrix();
+    }
 
     // Controls attached to this object (control-slot handles). dropControl takes one off and
     // unregisters it with a delete request; both under this object's lock.
@@ -380,6 +400,7 @@ private:
     TransformBlock current_;
     TransformBlock pending_;
     std::uint8_t pendingDirty_ = 0;  // bit 0: a deferred matrix write waits for its sync
+    AttachPoint attach_;
     Varn::Kiva::Engine::Math::Vector extraVector_{0.0f, 0.0f, 0.0f, 0.0f};
     float yaw_ = 0.0f;
     void* userRecord_ = nullptr;

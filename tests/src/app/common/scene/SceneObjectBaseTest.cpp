@@ -121,6 +121,34 @@ TEST_F(SceneObjectBaseTest, TriggerCommandsForAnObjectThatIsNoTriggerSourceDoNot
     EXPECT_EQ(found, cb);
 }
 
+TEST_F(SceneObjectBaseTest, AttachKindsOneAndTwoFallBackToNoneUnderAParentThatIsNoActor) {
+    const std::int32_t parent = scene_->createObject(kSceneObjectNull);
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    Varn::Kiva::Engine::Math::Matrix44::makeTranslation(m, {1, 0, 0, 1});
+    scene_->findObject(parent)->setMatrix(m, 0, 1);
+    Varn::Kiva::Engine::Math::Matrix44::makeTranslation(m, {0, 2, 0, 1});
+    object()->setMatrix(m, 0, 1);
+    struct Case {
+        std::int32_t mode, data;
+        std::uint32_t kind;
+        std::int32_t value;
+    } cases[] = {{1, 5, 0, 0}, {2, 9, 0, 0}, {3, 4, 3, 4}, {7, -2, 7, -2}, {0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        scene_->linkObject(object_, parent, c.data, c.mode);
+        EXPECT_EQ(object()->parent(), scene_->findObject(parent));
+        EXPECT_EQ(object()->attachPoint().kind, c.kind) << c.mode;
+        EXPECT_EQ(object()->attachPoint().value, c.value) << c.mode;
+        // The base parent's attach matrix is the identity: global = local x parent.
+        Varn::Kiva::Engine::Math::Matrix44 global;
+        object()->getGlobalMatrix(&global);
+        EXPECT_FLOAT_EQ(global.row[3].x, 1.0f) << c.mode;
+        EXPECT_FLOAT_EQ(global.row[3].y, 2.0f) << c.mode;
+    }
+    scene_->unlinkObject(object_);
+    EXPECT_EQ(object()->attachPoint().kind, 0u);
+    EXPECT_EQ(object()->parent(), scene_->rootObject());
+}
+
 using SceneObjectBaseDeathTest = SceneObjectBaseTest;
 
 TEST_F(SceneObjectBaseDeathTest, TriggerOperationsOnAnObjectThatIsNoTriggerSourceStop) {
