@@ -7,12 +7,12 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <gtest/gtest.h>
 
-#include "MathTestSupport.h"
-
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+
+#include "MathTestSupport.h"
 
 namespace {
 
@@ -543,9 +543,15 @@ TEST(MathAngles, WrapAngleBringsAnglesIntoOneTurn) {
     struct Case {
         float in, out, tolerance;
     } cases[] = {
-        {4.0f, -2.2831855f, 1e-6f},   {10.0f, -2.5663714f, 1e-5f}, {-10.0f, 2.5663714f, 1e-5f},
-        {6.2831855f, 0.0f, 1e-6f},    {kPi, kPi, 0.0f},           {-kPi, -kPi, 0.0f},
-        {0.5f, 0.5f, 0.0f},           {-7.0f, -0.7168145f, 1e-5f}, {1000.0f, 1000.0f - 159 * 6.2831855f, 2e-4f},
+        {4.0f, -2.2831855f, 1e-6f},
+        {10.0f, -2.5663714f, 1e-5f},
+        {-10.0f, 2.5663714f, 1e-5f},
+        {6.2831855f, 0.0f, 1e-6f},
+        {kPi, kPi, 0.0f},
+        {-kPi, -kPi, 0.0f},
+        {0.5f, 0.5f, 0.0f},
+        {-7.0f, -0.7168145f, 1e-5f},
+        {1000.0f, 1000.0f - 159 * 6.2831855f, 2e-4f},
     };
     for (const Case& c : cases) {
         const float w = wrapAngle(c.in);

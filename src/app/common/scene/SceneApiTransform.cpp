@@ -211,7 +211,8 @@ std::int32_t GetObjectParent(std::int32_t object) {
 namespace {
 void setMainControl(std::int32_t object, std::int32_t control, std::int32_t group, bool releaseOld) {
     Scene* scene = Scene::getInstance();
-    if (SceneObject* o = scene->findObject(object)) o->setPrimaryControl(control, true, group, releaseOld, -1);
+    if (SceneObject* o = scene->findObject(object))
+        o->setPrimaryControl(control, true, group, releaseOld, -1);
 }
 }  // namespace
 

@@ -119,8 +119,8 @@ bool recordExists(Scene* scene, std::int32_t id) {
 }
 }  // namespace
 
-std::int32_t SceneObject::attachControl(std::int32_t id, bool lockObject, std::int32_t row, std::int32_t afterId,
-                                        bool deferred) {
+std::int32_t SceneObject::attachControl(std::int32_t id, bool lockObject, std::int32_t row,
+                                        std::int32_t afterId, bool deferred) {
     Scene* scene = Scene::getInstance();
     if (!scene || id == -1) return -1;
     if (deferred) {
@@ -152,8 +152,8 @@ void SceneObject::detachControl(std::int32_t id, bool destroy, bool lockObject, 
     scene->unregisterControl(id, destroy);
 }
 
-std::int32_t SceneObject::setPrimaryControl(std::int32_t id, bool lockObject, std::int32_t row, bool destroyOld,
-                                            std::int32_t afterId) {
+std::int32_t SceneObject::setPrimaryControl(std::int32_t id, bool lockObject, std::int32_t row,
+                                            bool destroyOld, std::int32_t afterId) {
     Scene* scene = Scene::getInstance();
     if (!scene) return -1;
     lock();
@@ -193,6 +193,22 @@ void SceneObject::releaseControlsForDeletion() {
         scene->unregisterControl(id, false);
         scene->removeControlSlot(id);
     }
+}
+
+bool SceneObject::getSurfacePoint(Varn::Kiva::Engine::Math::Vector& out,
+                                  const Varn::Kiva::Engine::Math::Vector& target, std::int32_t, std::int32_t,
+                                  bool horizontal) const {
+    Varn::Kiva::Engine::Math::Matrix44 global;
+    getGlobalMatrix(&global);
+    const Varn::Kiva::Engine::Math::Vector p = global.row[3];
+    const float r = getPendingSizeX();
+    Varn::Kiva::Engine::Math::Vector d(target.x - p.x, horizontal ? 0.0f : target.y - p.y, target.z - p.z,
+                                       0.0f);
+    Varn::Kiva::Engine::Math::Vector n;
+    d.normalize3(n);
+    out = Varn::Kiva::Engine::Math::Vector(p.x + n.x * r, horizontal ? target.y : p.y + n.y * r,
+                                           p.z + n.z * r, 1.0f);
+    return false;
 }
 
 void SceneObject::setAttachPoint(SceneObject* parent, const AttachPoint& request) {

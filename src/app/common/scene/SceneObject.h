@@ -183,7 +183,8 @@ public:
     // owner, the row (none for -1; chained after afterId's entry in that row unless -1), then
     // onAttach. deferred: only onAttachDeferred. Returns id. An id whose record is gone is
     // skipped (-1).
-    std::int32_t attachControl(std::int32_t id, bool lock, std::int32_t row, std::int32_t afterId, bool deferred);
+    std::int32_t attachControl(std::int32_t id, bool lock, std::int32_t row, std::int32_t afterId,
+                               bool deferred);
     // onDetach (when the record exists), the link goes, the record leaves its rows and its
     // owner, and with destroy it is deleted. deferred: only onDetachDeferred.
     void detachControl(std::int32_t id, bool destroy, bool lock, bool deferred);
@@ -191,7 +192,8 @@ public:
     // detached (destroyed with destroyOld); the first primary control of the object starts
     // from a committed transform (a sync runs at once). An id whose record is gone changes
     // nothing and gives -1.
-    std::int32_t setPrimaryControl(std::int32_t id, bool lock, std::int32_t row, bool destroyOld, std::int32_t afterId);
+    std::int32_t setPrimaryControl(std::int32_t id, bool lock, std::int32_t row, bool destroyOld,
+                                   std::int32_t afterId);
     // The scene's deletion: every attached control is released and destroyed at once,
     // without onDetach.
     void releaseControlsForDeletion();
@@ -345,6 +347,19 @@ public:
     }
     // Posts the sync command unless one waits (flag bit 4); lock: under the object's lock.
     void postSync(bool lock);
+    // The x of the pending size, unlocked (the object's radius).
+    float getPendingSizeX() const { return pending_.size.x; }
+    // The point of the object's surface toward target (y levelled to target's with
+    // horizontal): the global position plus the radius along the direction (a zero direction
+    // stays zero), w 1; false, since no actor overlap controller answers it yet. a and b are
+    // the controller's.
+    bool getSurfacePoint(Varn::Kiva::Engine::Math::Vector& out,
+                         const Varn::Kiva::Engine::Math::Vector& target, std::int32_t a, std::int32_t b,
+                         bool horizontal) const;
+    // How far the object reaches toward target: the radius until the overlap controller exists.
+    float getReachTo(const Varn::Kiva::Engine::Math::Vector& target, std::int32_t a, std::int32_t b) const {
+        return getPendingSizeX();
+    }
     // The Y angle of the current rotation rows.
     float eulerY() const;
     const Varn::Kiva::Engine::Math::Vector& auxVector() const { return current_.aux; }

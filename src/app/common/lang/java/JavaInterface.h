@@ -89,7 +89,8 @@ void setClassDigestFlag(const LoadedClass* handle, std::int32_t value);
 // result there. A null method runs the class entry. kCallDone, kCallFailed (no such class,
 // "can't find class %s" printed), kCallNoMethod, or kCallPaused (the next call in the same
 // context continues the run). No lock; the caller's thread and context.
-int runStaticMethod(VmContext* context, const char* className, const char* methodName, std::int32_t switchValue);
+int runStaticMethod(VmContext* context, const char* className, const char* methodName,
+                    std::int32_t switchValue);
 // 1 when a class of exactly that name (case counts) is loaded, else 0. No lock.
 std::int32_t classExists(const char* className);
 

@@ -168,14 +168,22 @@ TEST_F(SceneApiMotionsTest, PlayParametersAreCopiedFieldByFieldIntoTheSlots) {
         std::int32_t id;
         std::uint32_t slot0[4], slot3[4];
     } cases[] = {
-        {[&] { return api::PostCommand94(actor_, name("m"), p); }, 94,
-         {std::uint32_t(actor_), 11, 0x22, 0}, {half, bits(-4.0f), 0x20, 0x21}},
-        {[&] { return api::PostCommand253(actor_, name("m"), p); }, 253,
-         {std::uint32_t(actor_), 11, 0x22, 0}, {half, bits(-4.0f), 0x20, 0x21}},
-        {[&] { return api::PostCommand95(actor_, 7, name("m"), p); }, 95,
-         {std::uint32_t(actor_), 11, 0, 0}, {half, 7, 0, 0}},
-        {[&] { return api::PlayActorMotionWithParam(actor_, name("m"), p, 5); }, 200,
-         {std::uint32_t(actor_), 11, 0x22, 0}, {half, 5, 18, 19}},
+        {[&] { return api::PostCommand94(actor_, name("m"), p); },
+         94,
+         {std::uint32_t(actor_), 11, 0x22, 0},
+         {half, bits(-4.0f), 0x20, 0x21}},
+        {[&] { return api::PostCommand253(actor_, name("m"), p); },
+         253,
+         {std::uint32_t(actor_), 11, 0x22, 0},
+         {half, bits(-4.0f), 0x20, 0x21}},
+        {[&] { return api::PostCommand95(actor_, 7, name("m"), p); },
+         95,
+         {std::uint32_t(actor_), 11, 0, 0},
+         {half, 7, 0, 0}},
+        {[&] { return api::PlayActorMotionWithParam(actor_, name("m"), p, 5); },
+         200,
+         {std::uint32_t(actor_), 11, 0x22, 0},
+         {half, 5, 18, 19}},
     };
     for (const Case& c : cases) {
         c.post();

@@ -149,6 +149,32 @@ TEST_F(SceneObjectBaseTest, AttachKindsOneAndTwoFallBackToNoneUnderAParentThatIs
     EXPECT_EQ(object()->parent(), scene_->rootObject());
 }
 
+TEST_F(SceneObjectBaseTest, SurfacePointLiesAtTheRadiusTowardTheTarget) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    Varn::Kiva::Engine::Math::Matrix44::makeTranslation(m, {1, 0, 0, 1});
+    object()->setMatrix(m, 0, 1);
+    object()->initSize({2, 1, 2, 1});
+    struct Case {
+        Varn::Kiva::Engine::Math::Vector target;
+        bool horizontal;
+        Varn::Kiva::Engine::Math::Vector want;
+    } cases[] = {
+        {{1, 0, 5, 1}, false, {1, 0, 2, 1}},
+        {{1, 4, 0, 1}, false, {1, 2, 0, 1}},
+        {{4, 9, 0, 1}, true, {3, 9, 0, 1}},   // levelled to the target's height
+        {{1, 0, 0, 1}, false, {1, 0, 0, 1}},  // at the position itself: the position
+    };
+    for (const Case& c : cases) {
+        Varn::Kiva::Engine::Math::Vector out;
+        EXPECT_FALSE(object()->getSurfacePoint(out, c.target, 0, 0, c.horizontal));
+        EXPECT_NEAR(out.x, c.want.x, 1e-5f);
+        EXPECT_NEAR(out.y, c.want.y, 1e-5f);
+        EXPECT_NEAR(out.z, c.want.z, 1e-5f);
+        EXPECT_EQ(out.w, 1.0f);
+    }
+    EXPECT_EQ(object()->getReachTo({9, 9, 9, 1}, 0, 0), 2.0f);
+}
+
 using SceneObjectBaseDeathTest = SceneObjectBaseTest;
 
 TEST_F(SceneObjectBaseDeathTest, TriggerOperationsOnAnObjectThatIsNoTriggerSourceStop) {

@@ -32,7 +32,8 @@ float wrapAngle(float x) {
         // would be undefined to convert, so it is clamped first.
         const double scaled = (static_cast<double>(r) + pi) / pi * 16777215.0;
         const double limit = 9.0e18;
-        const double bounded = scaled != scaled ? 0.0 : (scaled > limit ? limit : (scaled < -limit ? -limit : scaled));
+        const double bounded =
+            scaled != scaled ? 0.0 : (scaled > limit ? limit : (scaled < -limit ? -limit : scaled));
         const std::int64_t t = static_cast<std::int64_t>(bounded);
         const std::uint64_t kept = static_cast<std::uint64_t>(t) & 0x1FFFFFFu;
         r = static_cast<float>(static_cast<double>(kept) * pi / 16777215.0 - pi);
