@@ -2,6 +2,7 @@
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/SceneObjectForm.h>
 #include <app/common/scene/SceneObjectHiMoveControl.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
 #include <plat/os/Process.h>
@@ -193,6 +194,52 @@ void SceneObject::releaseControlsForDeletion() {
         scene->unregisterControl(id, false);
         scene->removeControlSlot(id);
     }
+}
+
+namespace {
+void liftBy(Varn::Kiva::Engine::Math::Matrix44& m, float up) {
+    m.row[3].x += m.row[1].x * up;
+    m.row[3].y += m.row[1].y * up;
+    m.row[3].z += m.row[1].z * up;
+}
+
+const SceneObjectForm& formOf(const SceneObject& o) {
+    const std::int32_t kind = o.formCode();
+    if (kind >= kFormKindCount) plat::os::fatal("[SceneObject] form kind %d stored in an object", kind);
+    return formForKind(kind);
+}
+}  // namespace
+
+void SceneObject::getFormMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const {
+    getGlobalMatrix(&out);
+    if (testFlagBit(kFlagBitFormCentred)) liftBy(out, current_.size.y);
+}
+
+void SceneObject::getPendingFormMatrix(Varn::Kiva::Engine::Math::Matrix44& out) {
+    getPendingGlobalMatrix(&out);
+    if (testFlagBit(kFlagBitFormCentred)) liftBy(out, pending_.size.y);
+}
+
+bool SceneObject::formContains(const Varn::Kiva::Engine::Math::Vector& point) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    getPendingFormMatrix(m);
+    return formOf(*this).contains(point, m, pending_.size);
+}
+
+bool SceneObject::formQuery(Varn::Kiva::Engine::Math::Vector& out,
+                            const Varn::Kiva::Engine::Math::Vector& position,
+                            const Varn::Kiva::Engine::Math::Vector& extent) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    getPendingFormMatrix(m);
+    formOf(*this).confine(out, position, extent, m, pending_.size);
+    return true;
+}
+
+bool SceneObject::formClosestPoint(Varn::Kiva::Engine::Math::Vector& out,
+                                   const Varn::Kiva::Engine::Math::Vector& point) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    getPendingFormMatrix(m);
+    return formOf(*this).closestPoint(out, point, m, pending_.size);
 }
 
 bool SceneObject::getSurfacePoint(Varn::Kiva::Engine::Math::Vector& out,

@@ -347,6 +347,19 @@ public:
     }
     // Posts the sync command unless one waits (flag bit 4); lock: under the object's lock.
     void postSync(bool lock);
+    // The form frame: the global (pending global) matrix, raised by the y of the current
+    // (pending) size along the object's up axis while flag bit 6 is set.
+    static constexpr std::int32_t kFlagBitFormCentred = 6;
+    void getFormMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const;
+    void getPendingFormMatrix(Varn::Kiva::Engine::Math::Matrix44& out);
+    // The object's form (kind bits 4-7) over the pending form matrix and pending size: point
+    // containment, the confined position of a body of half extents `extent` (always true),
+    // and the surface point nearest a point (true when the point is inside).
+    bool formContains(const Varn::Kiva::Engine::Math::Vector& point);
+    bool formQuery(Varn::Kiva::Engine::Math::Vector& out, const Varn::Kiva::Engine::Math::Vector& position,
+                   const Varn::Kiva::Engine::Math::Vector& extent);
+    bool formClosestPoint(Varn::Kiva::Engine::Math::Vector& out,
+                          const Varn::Kiva::Engine::Math::Vector& point);
     // The x of the pending size, unlocked (the object's radius).
     float getPendingSizeX() const { return pending_.size.x; }
     // The point of the object's surface toward target (y levelled to target's with

@@ -1,5 +1,6 @@
 // The scene object base: the nested pause through command 98, the debug label and time step,
 // and the trigger operations, which only trigger sources take.
+#include <app/common/scene/SceneObjectForm.h>
 #include <app/common/scene/SceneObjectHandle.h>
 
 #include "SceneFixture.h"
@@ -173,6 +174,31 @@ TEST_F(SceneObjectBaseTest, SurfacePointLiesAtTheRadiusTowardTheTarget) {
         EXPECT_EQ(out.w, 1.0f);
     }
     EXPECT_EQ(object()->getReachTo({9, 9, 9, 1}, 0, 0), 2.0f);
+}
+
+TEST_F(SceneObjectBaseTest, FormQueriesUseThePendingFrameAndSizeOfTheObjectsForm) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    Varn::Kiva::Engine::Math::Matrix44::makeTranslation(m, {0, 1, 0, 1});
+    object()->setMatrix(m, 0, 1);
+    object()->initSize({1, 2, 1, 1});
+    // The default point form: only its own origin.
+    EXPECT_TRUE(object()->formContains({0, 1, 0, 1}));
+    EXPECT_FALSE(object()->formContains({0, 1.5f, 0, 1}));
+    object()->setFormCode(kFormSphere);
+    EXPECT_TRUE(object()->formContains({0, 1.9f, 0, 1}));
+    EXPECT_FALSE(object()->formContains({0, 3.5f, 0, 1}));
+    // Centred: the frame rises by size.y (2) along the up axis.
+    object()->setFlagBit(SceneObject::kFlagBitFormCentred, true);
+    EXPECT_TRUE(object()->formContains({0, 3.5f, 0, 1}));
+    Varn::Kiva::Engine::Math::Vector out;
+    EXPECT_TRUE(object()->formClosestPoint(out, {0, 3.5f, 0, 1}));
+    EXPECT_NEAR(out.y, 4.0f, 1e-5f);  // centre 3, radius 1
+    EXPECT_FALSE(object()->formClosestPoint(out, {0, 5, 0, 1}));
+    EXPECT_TRUE(object()->formQuery(out, {0, 10, 0, 1}, {0.25f, 0.25f, 0.25f, 1}));
+    EXPECT_NEAR(out.y, 3.75f, 1e-5f);  // centre 3, radius 1 less the extent
+    Varn::Kiva::Engine::Math::Matrix44 frame;
+    object()->getFormMatrix(frame);
+    EXPECT_FLOAT_EQ(frame.row[3].y, 3.0f);
 }
 
 using SceneObjectBaseDeathTest = SceneObjectBaseTest;
