@@ -172,6 +172,47 @@ TEST_F(SceneObjectControlTest, CommandTwentyFourReachesALiveControlAndDropsAStal
     EXPECT_EQ(gone.messages, 0);
 }
 
+// Typed controls: one over actors, one over plain objects.
+class ActorControl : public SceneObjectControl<ActorControl, SceneActor> {
+public:
+    void update(SceneActor* owner, std::int32_t row, std::int32_t) override {
+        updated = owner;
+        lastRow = row;
+    }
+    void onAttach(SceneActor* owner) override { attached = owner; }
+    void onDetach(SceneActor* owner) override { detached = owner; }
+    SceneActor *updated = nullptr, *attached = nullptr, *detached = nullptr;
+    std::int32_t lastRow = -1;
+};
+class PlainControl : public SceneObjectControl<PlainControl, SceneObject> {
+public:
+    void update(SceneObject* owner, std::int32_t, std::int32_t) override { updated = owner; }
+    SceneObject* updated = nullptr;
+};
+
+TEST_F(SceneObjectControlTest, TypedControlsReceiveTheirOwnerAsTheirOwnerClass) {
+    const std::int32_t actorHandle = scene_->createObject(kSceneObjectActor);
+    SceneActor* actor = scene_->findActor(actorHandle);
+    ActorControl typed;
+    const std::int32_t id = scene_->addControlSlot(new SceneObjectControlBase(&typed));
+    scene_->findObject(actorHandle)->attachControl(id, true, 4, -1, false);
+    EXPECT_EQ(typed.attached, actor);
+    scene_->runControlGroup(4, 0);
+    EXPECT_EQ(typed.updated, actor);
+    EXPECT_EQ(typed.lastRow, 4);
+    scene_->findObject(actorHandle)->detachControl(id, false, true, false);
+    EXPECT_EQ(typed.detached, actor);
+    scene_->removeControlSlot(id);
+
+    PlainControl plain;
+    const std::int32_t plainId = scene_->addControlSlot(new SceneObjectControlBase(&plain));
+    o_->attachControl(plainId, true, 4, -1, false);
+    scene_->runControlGroup(4, 0);
+    EXPECT_EQ(plain.updated, o_);
+    o_->detachControl(plainId, false, true, false);
+    scene_->removeControlSlot(plainId);
+}
+
 using SceneObjectControlDeathTest = SceneObjectControlTest;
 
 TEST_F(SceneObjectControlDeathTest, SchedulingTwiceInOneRowAndA545thRegistrationStop) {
