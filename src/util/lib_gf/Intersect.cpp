@@ -491,4 +491,30 @@ bool overlapBoxCylinder(Vector& point, Vector& normal, const Matrix44& ma, const
     return true;
 }
 
+Vector closestPointOnLine(const Vector& p, const Vector& a, const Vector& b) {
+    const Vector dir = sub3(b, a);
+    const float len2 = dot3(dir, dir);
+    if (!(len2 > 0.0f)) return point3(a);
+    return point3(add3(a, mul3(dir, dot3(sub3(p, a), dir) / len2)));
+}
+
+float segmentSegmentClosest(Vector& pa, Vector& pb, const Vector& a0, const Vector& a1, const Vector& b0,
+                            const Vector& b1) {
+    const Vector u = sub3(a1, a0);
+    const Vector v = sub3(b1, b0);
+    const Vector w0 = sub3(a0, b0);
+    const float a = dot3(u, u), b = dot3(u, v), c = dot3(v, v), d = dot3(u, w0), e = dot3(v, w0);
+    const float denom = a * c - b * b;
+    if (!(denom > 1e-12f * a * c) || !(a > 0.0f) || !(c > 0.0f)) {
+        pa = point3(a0);
+        pb = closestPointOnLine(a0, b0, b1);
+    } else {
+        const float s = (b * e - c * d) / denom;
+        const float t = (a * e - b * d) / denom;
+        pa = point3(add3(a0, mul3(u, s)));
+        pb = point3(add3(b0, mul3(v, t)));
+    }
+    return pa.distance3(pb);
+}
+
 }  // namespace Gf

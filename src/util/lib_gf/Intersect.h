@@ -71,4 +71,11 @@ bool overlapBoxes(Vector& point, Vector& normal, const Matrix44& ma, const Vecto
 bool overlapBoxCylinder(Vector& point, Vector& normal, const Matrix44& ma, const Vector& ea, const Matrix44& mc,
                         const Vector& dims);
 
+// The point of the whole line through a and b nearest p (w 1); a when a and b coincide.
+Vector closestPointOnLine(const Vector& p, const Vector& a, const Vector& b);
+// The closest points of the whole lines a0-a1 and b0-b1 (w 1) and their distance. For
+// parallel lines pa is a0 and pb the point of the other line nearest it.
+float segmentSegmentClosest(Vector& pa, Vector& pb, const Vector& a0, const Vector& a1, const Vector& b0,
+                            const Vector& b1);
+
 }  // namespace Gf

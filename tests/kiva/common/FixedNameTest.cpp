@@ -117,3 +117,41 @@ TEST(FixedNameHexIdPair, FormatsSevenLowercaseDigitsEachAndParsesBack) {
         EXPECT_EQ(c.backSecond, b);
     }
 }
+
+TEST(FixedNameAssign, CopiesLikeTheConstructorAndAnswersWhereTheCopyStopped) {
+    struct Case {
+        const char* text;
+        const char* expect;
+        std::ptrdiff_t stop;  // -1: null answer
+    } cases[] = {
+        {nullptr, "", -1},
+        {"", "", 0},
+        {"abc", "abc", 3},
+        {"abcdefghijklmno", "abcdefghijklmno", 15},
+        {"abcdefghijklmnopqrst", "abcdefghijklmno", 15},
+    };
+    for (const Case& c : cases) {
+        FixedName name;
+        std::memset(name.chars, 0x5A, sizeof name.chars);  // stale bytes must all go
+        const char* stop = name.assign(c.text);
+        if (c.stop < 0)
+            EXPECT_EQ(nullptr, stop);
+        else
+            EXPECT_EQ(c.text + c.stop, stop) << c.expect;
+        const FixedName built = FixedName::fromText(c.text);
+        EXPECT_EQ(0, std::memcmp(built.chars, name.chars, 16)) << c.expect;
+        EXPECT_STREQ(c.expect, name.c_str());
+        for (std::size_t i = std::strlen(c.expect); i < 16; ++i) EXPECT_EQ(0, name.chars[i]) << i;
+    }
+}
+
+TEST(FixedNameEquality, PaddingAfterTheTerminatorCounts) {
+    FixedName a = FixedName::fromText("idle");
+    FixedName b = a;
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a != b);
+    b.chars[10] = 'x';
+    EXPECT_STREQ(a.c_str(), b.c_str());
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE(a != b);
+}

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Common/Math/Aabb.h>
+#include <Kiva/Engine/Common/Math/Angle.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/NameHash.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
@@ -6,12 +7,12 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <gtest/gtest.h>
 
-#include "MathTestSupport.h"
-
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+
+#include "MathTestSupport.h"
 
 namespace {
 
@@ -142,7 +143,14 @@ TEST(MathTypes, NormalizationFastAndSafe) {
     Vector(3, 4, 0, 7).normalize3Fast(out);
     expectNear(out, Vector(0.6f, 0.8f, 0, 7), 1e-6f);
     Vector(0, 0, 0, 2).normalize3Fast(out);
-    EXPECT_FALSE(std::isfinite(out.x));  // the fast form has no zero check
+    expectNear(out, Vector(0, 0, 0, 2), 0);  // a zero vector passes through
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Vector(nan, 1, 0, 3).normalize3Fast(out);
+    EXPECT_TRUE(std::isnan(out.x));
+    EXPECT_EQ(out.y, 1.0f);
+    EXPECT_EQ(out.w, 3.0f);
+    Vector(3, 0, 4, 7).normalize3Fast(out);
+    expectNear(out, Vector(0.6f, 0, 0.8f, 7), 1e-6f);
     Vector(0, 0, 0, 2).normalize3(out);
     expectNear(out, Vector(0, 0, 0, 2), 0);
     Vector(0, -2, 0, 1).normalize3(out);
@@ -529,3 +537,48 @@ TEST(MathHelpers, TransformRebuildsItsMatrixOnlyWhenNotValid) {
 }
 
 }  // namespace
+
+TEST(MathAngles, WrapAngleBringsAnglesIntoOneTurn) {
+    using Varn::Kiva::Engine::Math::wrapAngle;
+    struct Case {
+        float in, out, tolerance;
+    } cases[] = {
+        {4.0f, -2.2831855f, 1e-6f},
+        {10.0f, -2.5663714f, 1e-5f},
+        {-10.0f, 2.5663714f, 1e-5f},
+        {6.2831855f, 0.0f, 1e-6f},
+        {kPi, kPi, 0.0f},
+        {-kPi, -kPi, 0.0f},
+        {0.5f, 0.5f, 0.0f},
+        {-7.0f, -0.7168145f, 1e-5f},
+        {1000.0f, 1000.0f - 159 * 6.2831855f, 2e-4f},
+    };
+    for (const Case& c : cases) {
+        const float w = wrapAngle(c.in);
+        EXPECT_NEAR(w, c.out, c.tolerance) << c.in;
+        EXPECT_GE(w, -kPi) << c.in;
+        EXPECT_LE(w, kPi) << c.in;
+    }
+    // Not finite: some angle of the turn, never a trap.
+    for (float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        const float w = wrapAngle(bad);
+        EXPECT_TRUE(w >= -kPi && w <= kPi) << bad;
+    }
+}
+
+TEST(MathAngles, WholeTurnWrapSwapsTheEndsOfTheTurn) {
+    using Varn::Kiva::Engine::Math::wrapToTurn;
+    struct Case {
+        float in, out;
+    } cases[] = {{kPi, -kPi}, {-kPi, kPi}, {0.0f, 0.0f}, {2.0f * kPi * 0.25f, kPi * 0.5f}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(wrapToTurn(c.in), c.out) << c.in;
+}
+
+TEST(MathRotationY, QuarterTurnMapsXOntoMinusZ) {
+    Matrix44 m;
+    m.makeRotationY(kPi / 2);
+    const Vector p(1, 0, 0, 1);
+    Vector out;
+    for (int c = 0; c < 4; ++c) out[c] = p.x * m[0][c] + p.y * m[1][c] + p.z * m[2][c] + p.w * m[3][c];
+    expectNear(out, Vector(0, 0, -1, 1), 1e-6f);
+}

@@ -1,24 +1,23 @@
-// The parameters of one motion play request, as callers fill them and the scene commands carry
-// them field by field (the record itself never travels). Their meaning is the actor's motion
-// layer's; the scene API only copies them into its command slots.
+// The parameters of one motion play request: built with its defaults, then callers set the
+// flags and the fields they need. Their meaning is the actor's motion player's; the scene API
+// copies them field by field into its command slots (the record itself never travels).
 #pragma once
 #include <cstdint>
 
 namespace vireo::animation {
 
 struct MotionPlayParam {
-    std::int32_t a0 = 0;
-    std::int32_t a1 = 0;
-    std::int32_t a2 = 0;
-    std::int32_t a3 = 0;
-    float a4 = 0.0f;
-    std::int32_t a5 = 0;
-    std::int32_t a6 = 0;
-    std::int32_t a8 = 0;  // a8 and a9: the second form's two trailing words
-    std::int32_t a9 = 0;
-    std::uint8_t b0 = 0;
-    std::uint8_t b1 = 0;
-    std::uint8_t b2 = 0;
+    std::uint32_t flags = 0;  // play options
+    std::uint32_t word1 = 0;
+    std::int32_t index = -1;  // the repeat count of the activity motions
+    std::uint32_t word3 = 0;  // an end time in ten-thousandths of a second for a single play
+    float speed = 1.0f;
+    float value5 = 0.0f;
+    float value6 = 0.0f;
+    std::int16_t index16 = -1;
+    std::uint8_t byte8 = 0;
+    std::int32_t index9 = -1;
+    std::int32_t index10 = -1;
 };
 
 }  // namespace vireo::animation

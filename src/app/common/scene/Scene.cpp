@@ -475,6 +475,7 @@ std::int32_t Scene::removeObject(std::int32_t handle) {
         if (object->parent_) appendChild(object->parent_, child);
     }
     object->onSceneExit();
+    object->releaseControlsForDeletion();
 
     const std::int32_t slot = slotOf(object->handle_);
     objects_[slot] = nullptr;

@@ -446,7 +446,8 @@ public:
     void applyMovementPause();
     static float speedFactor();
     void setActorDisableBitAll(std::int32_t bit, std::int32_t value);
-    void linkObject(std::int32_t child, std::int32_t parent, std::int32_t linkData);
+    // mode and linkData: the attach point's kind and value on the parent.
+    void linkObject(std::int32_t child, std::int32_t parent, std::int32_t linkData, std::int32_t mode = 0);
     void unlinkObject(std::int32_t child);
     std::int32_t callScript(const char* className, const char* methodName);
     // The data sheet's activation events 3 to 6 on the world object (no values).

@@ -26,16 +26,22 @@ std::uint32_t u(std::int32_t v) {
     return static_cast<std::uint32_t>(v);
 }
 
-// Slot 2 of every play-parameter form: {a0, a2, a3, a5}.
+// Slot 2 of every play-parameter form: {flags, index, word 3, value 5}.
 Slot paramWords(const MotionPlayParam& p) {
-    return words(u(p.a0), u(p.a2), u(p.a3), u(p.a5));
+    return words(p.flags, u(p.index), p.word3, bitsOf(p.value5));
 }
 
-// The first form (94, 253): slot 0 {handle, a1, b2}, slot 3 {a4, a6, b0, b1}.
+// The two bytes of the 16-bit index, low first, as the first form carries them.
+std::uint32_t index16Byte(const MotionPlayParam& p, int which) {
+    return (static_cast<std::uint16_t>(p.index16) >> (8 * which)) & 0xFFu;
+}
+
+// The first form (94, 253): slot 0 {handle, word 1, byte 8}, slot 3 {speed, value 6, the two
+// bytes of the 16-bit index}.
 std::uint32_t postFirstForm(std::int32_t id, std::int32_t object, const FixedName& name,
                             const MotionPlayParam& p) {
-    return postSlots(0, true, id, words(u(object), u(p.a1), p.b2), nameSlot(name), paramWords(p),
-                     words(bitsOf(p.a4), u(p.a6), p.b0, p.b1));
+    return postSlots(0, true, id, words(u(object), p.word1, p.byte8), nameSlot(name), paramWords(p),
+                     words(bitsOf(p.speed), bitsOf(p.value6), index16Byte(p, 0), index16Byte(p, 1)));
 }
 
 std::atomic<PartCodeServices::RowOf18> gRowOf18{nullptr};
@@ -204,8 +210,8 @@ std::uint32_t PostCommand94(std::int32_t object, const FixedName& name, const Mo
 
 std::uint32_t PostCommand95(std::int32_t object, std::int32_t part, const FixedName& name,
                             const MotionPlayParam& p) {
-    return postSlots(0, true, 95, words(u(object), u(p.a1)), nameSlot(name), paramWords(p),
-                     words(bitsOf(p.a4), u(part)));
+    return postSlots(0, true, 95, words(u(object), p.word1), nameSlot(name), paramWords(p),
+                     words(bitsOf(p.speed), u(part)));
 }
 
 std::uint32_t PostCommand96(std::int32_t object, const FixedName& name, std::int32_t flags) {
@@ -274,8 +280,8 @@ std::uint32_t SetActorShadow(std::int32_t object, std::int32_t flag) {
 
 std::uint32_t PlayActorMotionWithParam(std::int32_t object, const FixedName& name, const MotionPlayParam& p,
                                        std::int32_t value) {
-    return postSlots(0, true, 200, words(u(object), u(p.a1), p.b2), nameSlot(name), paramWords(p),
-                     words(bitsOf(p.a4), u(value), u(p.a8), u(p.a9)));
+    return postSlots(0, true, 200, words(u(object), p.word1, p.byte8), nameSlot(name), paramWords(p),
+                     words(bitsOf(p.speed), u(value), u(p.index9), u(p.index10)));
 }
 
 std::uint32_t StopActorMotionWithParam(std::int32_t object) {

@@ -190,9 +190,8 @@ void GetObjectExtraVector(std::int32_t object, Vector* out) {
     if (SceneObject* o = detail::object(object)) *out = o->extraVector();
 }
 
-void LinkObjectToParent(std::int32_t child, std::int32_t parent, std::int32_t, std::int32_t data) {
-    // The link's mode belongs to the object's link set-up, which only takes the data so far.
-    if (Scene* scene = Scene::getInstance()) scene->linkObject(child, parent, data);
+void LinkObjectToParent(std::int32_t child, std::int32_t parent, std::int32_t mode, std::int32_t data) {
+    if (Scene* scene = Scene::getInstance()) scene->linkObject(child, parent, data, mode);
 }
 
 void UnlinkObjectFromParent(std::int32_t object) {
@@ -212,27 +211,8 @@ std::int32_t GetObjectParent(std::int32_t object) {
 namespace {
 void setMainControl(std::int32_t object, std::int32_t control, std::int32_t group, bool releaseOld) {
     Scene* scene = Scene::getInstance();
-    SceneObject* o = scene->findObject(object);
-    if (!o) return;
-    o->lock();
-    const std::int32_t old = o->mainControl;
-    if (old == control) {
-        o->unlock();
-        return;
-    }
-    o->mainControl = control;
-    if (old != -1) {
-        if (releaseOld)
-            o->dropControl(old);
-        else
-            o->detachControlKeep(old);
-    }
-    if (control != -1) {
-        scene->setControlOwner(control, object, true);
-        o->attachControl(control);
-        scene->registerControl(control, group, -1, true);
-    }
-    o->unlock();
+    if (SceneObject* o = scene->findObject(object))
+        o->setPrimaryControl(control, true, group, releaseOld, -1);
 }
 }  // namespace
 

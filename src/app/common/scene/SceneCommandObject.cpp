@@ -55,12 +55,19 @@ void setPartValue(Scene& scene, SceneCommand& r) {
     }
 }
 
+// The trigger commands act only on trigger sources: the object's own operations stop the
+// program on any other object, and a script may name one.
+SceneObject* findTriggerSource(Scene& scene, std::int32_t handle) {
+    SceneObject* o = scene.findObject(handle);
+    return o && o->asTriggerSource() ? o : nullptr;
+}
+
 void triggerObject(Scene& scene, SceneCommand& r) {
-    if (SceneObject* o = scene.findObject(r.arg(0))) o->addTrigger(r.arg(1), r.arg(2), r.arg(3), 0);
+    if (SceneObject* o = findTriggerSource(scene, r.arg(0))) o->addTrigger(r.arg(1), r.arg(2), r.arg(3), 0);
 }
 
 void triggerObjectMask(Scene& scene, SceneCommand& r) {
-    SceneObject* o = scene.findObject(r.arg(0));
+    SceneObject* o = findTriggerSource(scene, r.arg(0));
     if (!o) return;
     const std::uint32_t mask = r.slots[2].words[0];
     // Events 0..30 only: bit 31 names no event.
@@ -69,19 +76,22 @@ void triggerObjectMask(Scene& scene, SceneCommand& r) {
 }
 
 void removeObjectTrigger(Scene& scene, SceneCommand& r) {
-    if (SceneObject* o = scene.findObject(r.arg(0))) o->removeTrigger(r.arg(1), r.arg(2), 1, 0);
+    if (SceneObject* o = findTriggerSource(scene, r.arg(0))) o->removeTrigger(r.arg(1), r.arg(2), 1, 0);
 }
 
 void triggerWorld(Scene& scene, SceneCommand& r) {
-    if (SceneObject* world = scene.rootObject()) world->addTrigger(r.arg(0), r.arg(1), r.arg(2), 0);
+    SceneObject* world = scene.rootObject();
+    if (world && world->asTriggerSource()) world->addTrigger(r.arg(0), r.arg(1), r.arg(2), 0);
 }
 
 void removeWorldTrigger(Scene& scene, SceneCommand& r) {
-    if (SceneObject* world = scene.rootObject()) world->removeTrigger(r.arg(0), r.arg(1), 1, 0);
+    SceneObject* world = scene.rootObject();
+    if (world && world->asTriggerSource()) world->removeTrigger(r.arg(0), r.arg(1), 1, 0);
 }
 
 void objectEvent(Scene& scene, SceneCommand& r) {
-    if (SceneObject* o = scene.findObject(r.arg(0))) o->fireTriggerEvent(r.arg(1), r.slots[2], r.slots[3]);
+    if (SceneObject* o = findTriggerSource(scene, r.arg(0)))
+        o->fireTriggerEvent(r.arg(1), r.slots[2], r.slots[3]);
 }
 
 void notifyObject(Scene& scene, SceneCommand& r) {
@@ -172,8 +182,8 @@ void setMoveControl(Scene& scene, SceneCommand& r) {
     o->setMoveControlFlag(on);
 }
 
-void requestPlacement(Scene& scene, SceneCommand& r) {
-    if (SceneObject* o = scene.findObject(r.arg(0))) o->requestPositionRotation(r.arg(1), 1);
+void pauseObject(Scene& scene, SceneCommand& r) {
+    if (SceneObject* o = scene.findObject(r.arg(0))) o->pause(r.arg(1) != 0, true);
 }
 
 void rampValue(Scene& scene, SceneCommand& r) {
@@ -373,7 +383,7 @@ void fillObjectCommandRows(SceneCommandHandlerTable& t) {
     h[47] = setFlag14;
     h[48] = setVectorPair;
     h[49] = setMoveControl;
-    h[98] = requestPlacement;
+    h[98] = pauseObject;
     h[99] = rampValue;
     h[100] = setRequestedPosition;
     h[132] = setMainPartValue;

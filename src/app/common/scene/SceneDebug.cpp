@@ -209,7 +209,7 @@ void Scene::setActorDisableBitAll(std::int32_t bit, std::int32_t value) {
     }
 }
 
-void Scene::linkObject(std::int32_t child, std::int32_t parent, std::int32_t linkData) {
+void Scene::linkObject(std::int32_t child, std::int32_t parent, std::int32_t linkData, std::int32_t mode) {
     SceneObject* c = findObject(child);
     SceneObject* p = findObject(parent);
     if (!c || !p) return;
@@ -223,13 +223,12 @@ void Scene::linkObject(std::int32_t child, std::int32_t parent, std::int32_t lin
                     static_cast<std::uint32_t>(child), static_cast<std::uint32_t>(parent));
         return;
     }
-    if (SceneObject* old = c->parent()) {
-        unlinkFromTree(c);
-        old->onUnlinked(old);
-    }
+    SceneObject* old = c->parent();
+    if (old) unlinkFromTree(c);
     prependChild(p, c);
     unlock(kObjectTableLock);
-    c->onLinked(p, linkData);
+    if (old) c->clearAttachPoint(old);
+    c->setAttachPoint(p, SceneObject::AttachPoint{static_cast<std::uint32_t>(mode), linkData});
 }
 
 void Scene::unlinkObject(std::int32_t child) {
@@ -238,12 +237,11 @@ void Scene::unlinkObject(std::int32_t child) {
     Varn::Kiva::Engine::Math::Matrix44 world;
     c->getGlobalMatrix(&world);
     lock(kObjectTableLock);
-    if (SceneObject* old = c->parent()) {
-        unlinkFromTree(c);
-        old->onUnlinked(old);
-    }
+    SceneObject* old = c->parent();
+    if (old) unlinkFromTree(c);
     prependChild(root_, c);
     unlock(kObjectTableLock);
+    if (old) c->clearAttachPoint(old);
     // Under the root the local matrix is the world one: the object keeps its place.
     c->setMatrix(world, 0, 1);
 }

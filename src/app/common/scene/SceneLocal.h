@@ -15,6 +15,7 @@ extern const char kQuietReport;
 constexpr std::uint32_t kRoleScene = 8;
 constexpr std::uint32_t kRoleSceneYellow = 0x8008;
 constexpr std::uint32_t kRoleShadow = 29;
+constexpr std::uint32_t kRoleMoveControl = 22;  // scene objects' movement and pauses
 
 using ObjectPoolNull = Gf::GfMemBlockClassWithMutex<SceneObjectNull, ThreadUtil::MutexEx>;
 using ObjectPoolActor = Gf::GfMemBlockClassWithMutex<SceneActor, ThreadUtil::MutexEx>;

@@ -2,10 +2,14 @@
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/SceneObjectForm.h>
 #include <app/common/scene/SceneObjectHiMoveControl.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vireo::scene {
 
@@ -35,7 +39,31 @@ void SceneObject::setPaused(bool on) {
     }
 }
 
-void SceneObject::fireTriggerEvent(std::int32_t, const SceneValue16&, const SceneValue16&) {}
+std::int32_t SceneObject::getRole(bool lockObject) {
+    if (lockObject) lock();
+    const std::int32_t r = (role() ^ 0x8) - 0x8;
+    if (lockObject) unlock();
+    return r;
+}
+
+void SceneObject::setRole(std::int32_t value, bool lockObject) {
+    if (lockObject) lock();
+    setRole(value);
+    if (lockObject) unlock();
+}
+
+namespace {
+[[noreturn]] void notATriggerSource(const SceneObject* object, const char* operation) {
+    char label[32];
+    object->getDebugLabel(label, sizeof label);
+    plat::os::fatal("[SceneObject] %s on %s \"%s\", which is no trigger source", operation, label,
+                    object->name().c_str());
+}
+}  // namespace
+
+void SceneObject::fireTriggerEvent(std::int32_t, const SceneValue16&, const SceneValue16&) {
+    notATriggerSource(this, "fireTrigger");
+}
 
 std::int32_t SceneObject::rename(const FixedName& name) {
     lock();
@@ -69,6 +97,185 @@ void SceneObject::detachControlKeep(std::int32_t controlHandle) {
     unlock();
     if (had)
         if (Scene* scene = Scene::getInstance()) scene->unregisterControl(controlHandle, false);
+}
+
+namespace {
+// Calls a hook of the control of id under the scene's control lock; false when the record
+// (or its control) is gone.
+template <class Hook>
+bool withControl(Scene* scene, std::int32_t id, Hook hook) {
+    scene->lock(Scene::kControlLock);
+    SceneObjectControlBase* record = scene->findControlSlot(id);
+    const bool live = record && record->control;
+    if (live) hook(record->control);
+    scene->unlock(Scene::kControlLock);
+    return live;
+}
+
+bool recordExists(Scene* scene, std::int32_t id) {
+    scene->lock(Scene::kControlLock);
+    const bool live = scene->findControlSlot(id) != nullptr;
+    scene->unlock(Scene::kControlLock);
+    return live;
+}
+}  // namespace
+
+std::int32_t SceneObject::attachControl(std::int32_t id, bool lockObject, std::int32_t row,
+                                        std::int32_t afterId, bool deferred) {
+    Scene* scene = Scene::getInstance();
+    if (!scene || id == -1) return -1;
+    if (deferred) {
+        withControl(scene, id, [&](ISceneObjectControl* c) { c->onAttachDeferred(this); });
+        return id;
+    }
+    if (!recordExists(scene, id)) return -1;  // a stale id: skipped like every look-up
+    if (lockObject) lock();
+    if (std::find(controls_.begin(), controls_.end(), id) == controls_.end()) controls_.push_back(id);
+    if (lockObject) unlock();
+    scene->setControlOwner(id, handle_, true);
+    if (row != -1) scene->registerControl(id, row, afterId, true);
+    withControl(scene, id, [&](ISceneObjectControl* c) { c->onAttach(this); });
+    return id;
+}
+
+void SceneObject::detachControl(std::int32_t id, bool destroy, bool lockObject, bool deferred) {
+    Scene* scene = Scene::getInstance();
+    if (!scene || id == -1) return;
+    if (deferred) {
+        withControl(scene, id, [&](ISceneObjectControl* c) { c->onDetachDeferred(this); });
+        return;
+    }
+    if (lockObject) lock();
+    auto it = std::find(controls_.begin(), controls_.end(), id);
+    if (it != controls_.end()) controls_.erase(it);
+    if (lockObject) unlock();
+    withControl(scene, id, [&](ISceneObjectControl* c) { c->onDetach(this); });
+    scene->unregisterControl(id, destroy);
+}
+
+std::int32_t SceneObject::setPrimaryControl(std::int32_t id, bool lockObject, std::int32_t row,
+                                            bool destroyOld, std::int32_t afterId) {
+    Scene* scene = Scene::getInstance();
+    if (!scene) return -1;
+    lock();
+    if (id == mainControl) {
+        unlock();
+        return id;
+    }
+    if (id != -1 && !recordExists(scene, id)) {
+        unlock();
+        return -1;
+    }
+    const std::int32_t old = mainControl;
+    mainControl = -1;
+    unlock();
+    if (old != -1) detachControl(old, destroyOld, lockObject, false);
+    if (id != -1) {
+        attachControl(id, lockObject, row, afterId, false);
+        lock();
+        mainControl = id;
+        unlock();
+    }
+    // The first controller starts from the committed transform.
+    if (old == -1) syncTransform(0);
+    return id;
+}
+
+void SceneObject::releaseControlsForDeletion() {
+    Scene* scene = Scene::getInstance();
+    lock();
+    const std::vector<std::int32_t> attached = controls_;
+    controls_.clear();
+    mainControl = -1;
+    unlock();
+    if (!scene) return;
+    // Released and destroyed at once (a record that owns its control destroys it).
+    for (std::int32_t id : attached) {
+        scene->unregisterControl(id, false);
+        scene->removeControlSlot(id);
+    }
+}
+
+namespace {
+void liftBy(Varn::Kiva::Engine::Math::Matrix44& m, float up) {
+    m.row[3].x += m.row[1].x * up;
+    m.row[3].y += m.row[1].y * up;
+    m.row[3].z += m.row[1].z * up;
+}
+
+const SceneObjectForm& formOf(const SceneObject& o) {
+    const std::int32_t kind = o.formCode();
+    if (kind >= kFormKindCount) plat::os::fatal("[SceneObject] form kind %d stored in an object", kind);
+    return formForKind(kind);
+}
+}  // namespace
+
+void SceneObject::getFormMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const {
+    getGlobalMatrix(&out);
+    if (testFlagBit(kFlagBitFormCentred)) liftBy(out, current_.size.y);
+}
+
+void SceneObject::getPendingFormMatrix(Varn::Kiva::Engine::Math::Matrix44& out) {
+    getPendingGlobalMatrix(&out);
+    if (testFlagBit(kFlagBitFormCentred)) liftBy(out, pending_.size.y);
+}
+
+bool SceneObject::formContains(const Varn::Kiva::Engine::Math::Vector& point) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    getPendingFormMatrix(m);
+    return formOf(*this).contains(point, m, pending_.size);
+}
+
+bool SceneObject::formQuery(Varn::Kiva::Engine::Math::Vector& out,
+                            const Varn::Kiva::Engine::Math::Vector& position,
+                            const Varn::Kiva::Engine::Math::Vector& extent) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    getPendingFormMatrix(m);
+    formOf(*this).confine(out, position, extent, m, pending_.size);
+    return true;
+}
+
+bool SceneObject::formClosestPoint(Varn::Kiva::Engine::Math::Vector& out,
+                                   const Varn::Kiva::Engine::Math::Vector& point) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    getPendingFormMatrix(m);
+    return formOf(*this).closestPoint(out, point, m, pending_.size);
+}
+
+bool SceneObject::getSurfacePoint(Varn::Kiva::Engine::Math::Vector& out,
+                                  const Varn::Kiva::Engine::Math::Vector& target, std::int32_t, std::int32_t,
+                                  bool horizontal) const {
+    Varn::Kiva::Engine::Math::Matrix44 global;
+    getGlobalMatrix(&global);
+    const Varn::Kiva::Engine::Math::Vector p = global.row[3];
+    const float r = getPendingSizeX();
+    Varn::Kiva::Engine::Math::Vector d(target.x - p.x, horizontal ? 0.0f : target.y - p.y, target.z - p.z,
+                                       0.0f);
+    Varn::Kiva::Engine::Math::Vector n;
+    d.normalize3(n);
+    out = Varn::Kiva::Engine::Math::Vector(p.x + n.x * r, horizontal ? target.y : p.y + n.y * r,
+                                           p.z + n.z * r, 1.0f);
+    return false;
+}
+
+void SceneObject::setAttachPoint(SceneObject* parent, const AttachPoint& request) {
+    AttachPoint stored = request;
+    if (request.kind == 1 || request.kind == 2) {
+        // Kinds 1 and 2 name a point that only the parent can resolve; the base finds none.
+        const std::int32_t node = parent ? parent->findNodeIndex(request, 0) : -1;
+        stored = node < 0 ? AttachPoint{0, 0} : AttachPoint{kAttachNode, node};
+    }
+    lock();
+    attach_ = stored;
+    unlock();
+    onLinked(parent, stored.value);
+}
+
+void SceneObject::clearAttachPoint(SceneObject* oldParent) {
+    lock();
+    attach_ = AttachPoint{};
+    unlock();
+    onUnlinked(oldParent);
 }
 
 void SceneObject::attachElement(SceneElement* element) {
@@ -162,13 +369,18 @@ void SceneObstacle::fireTriggerEvent(std::int32_t event, const SceneValue16& fir
 }
 
 void SceneObject::syncTransform(std::int32_t) {
+    // Always under the lock (it is recursive): writers on other threads fill pending meanwhile.
     lock();
-    if (pending_.dirty & kDirtyRotation)
-        for (int r = 0; r < 3; ++r) current_.matrix.row[r] = pending_.matrix.row[r];
-    if (pending_.dirty & kDirtyPosition) current_.matrix.row[3] = pending_.matrix.row[3];
-    if (pending_.dirty & kDirtyAux) current_.aux = pending_.aux;
-    const bool changed = pending_.dirty != 0;
-    pending_.dirty = 0;
+    const Varn::Kiva::Engine::Math::Matrix44 kept = current_.matrix;
+    const bool changed = pending_.changeMask != 0 || (pendingDirty_ & 1u) != 0;
+    current_ = pending_;
+    pendingDirty_ = 0;
+    current_.previousMatrix = kept;
+    setFlagBit(kFlagBitSyncPosted, false);
+    const bool reset = testFlagBit(kFlagBitPlacementReset);
+    setFlagBit(kFlagBitResetDone, reset);
+    setFlagBit(kFlagBitPlacementReset, false);
+    pending_.changeMask = 0;
     unlock();
     if (changed) onTransformChanged();
 }
@@ -188,28 +400,36 @@ bool SceneObject::setFlagBit(std::int64_t bit, bool on) {
     return true;
 }
 
-SceneObject::TransformBlock& SceneObject::writeBlock() {
-    // While the scene calculates, the frame reads the current block: writes wait in the
-    // pending one, which starts as a copy of the current block.
-    if (sceneCalculating.load() == 0) return current_;
-    if (pending_.dirty == 0) {
-        pending_.matrix = current_.matrix;
-        pending_.aux = current_.aux;
-    }
-    return pending_;
+bool SceneObject::writesDirectly() {
+    return sceneCalculating.load() == 0 && ThreadUtil::isMainThread();
 }
 
-void SceneObject::markTransform(std::uint32_t parts, bool reset) {
-    if (sceneCalculating.load() != 0) pending_.dirty |= parts;
-    if (reset) {
-        setFlagBit(kFlagBitPlacementReset, true);
-        setFlagBit(kFlagBitPlacementKept, false);
+void SceneObject::markReset(bool reset) {
+    if (!reset) return;
+    setFlagBit(kFlagBitPlacementReset, true);
+    setFlagBit(kFlagBitPlacementKept, false);
+}
+
+void SceneObject::postSync(bool lockObject) {
+    Scene* scene = Scene::getInstance();
+    if (!scene || handle_ == -1) return;  // the shared null object and unlisted objects
+    SceneCommand* record = scene->allocCommand();
+    if (!record) return;
+    if (lockObject) lock();
+    const bool posted = testFlagBit(kFlagBitSyncPosted);
+    if (!posted) setFlagBit(kFlagBitSyncPosted, true);
+    if (lockObject) unlock();
+    if (posted) {
+        scene->freeCommand(record);
+        return;
     }
+    record->construct(39, SceneValue16::ofInt(handle_));
+    scene->postCommand(record, true);
 }
 
 void SceneObject::getPendingMatrix(Varn::Kiva::Engine::Math::Matrix44* out) {
     lock();
-    *out = pending_.dirty ? pending_.matrix : current_.matrix;
+    *out = pending_.matrix;
     unlock();
     out->row[3].w = 1.0f;
 }
@@ -222,13 +442,22 @@ void applyParents(const SceneObject* object, Varn::Kiva::Engine::Math::Matrix44*
     Scene* scene = Scene::getInstance();
     const SceneObject* root = scene ? scene->rootObject() : nullptr;
     std::int32_t steps = 0;
+    SceneObject::AttachPoint at = object->attachPoint();
     for (const SceneObject* p = object->parent(); p && p != root && steps < Scene::kObjectSlots;
          p = p->parent(), ++steps) {
+        Varn::Kiva::Engine::Math::Matrix44 combined;
+        if (at.kind != 0 || at.value != 0) {
+            // The child hangs on a point of the parent (a node of an actor's skeleton).
+            Varn::Kiva::Engine::Math::Matrix44 attach;
+            p->getAttachMatrix(attach, at);
+            attach.multiply(combined, *out);
+            *out = combined;
+        }
         Varn::Kiva::Engine::Math::Matrix44 parentMatrix;
         read(p, &parentMatrix);
-        Varn::Kiva::Engine::Math::Matrix44 combined;
         parentMatrix.multiply(combined, *out);
         *out = combined;
+        at = p->attachPoint();
     }
 }
 }  // namespace
@@ -246,53 +475,125 @@ void SceneObject::getPendingGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out
     });
 }
 
-void SceneObject::setRotationRows(const Varn::Kiva::Engine::Math::Vector rows[3], bool reset) {
+namespace {
+Varn::Kiva::Engine::Math::Matrix44 withLastOne(const Varn::Kiva::Engine::Math::Matrix44& m) {
+    Varn::Kiva::Engine::Math::Matrix44 out = m;
+    out.row[3].w = 1.0f;
+    return out;
+}
+}  // namespace
+
+// The locked matrix writers: pending always, with change bit 0 and the reset bits. On the
+// main thread inside the window current takes the same matrix at once (both blocks agree, so
+// nothing waits and no sync is posted; the change bit goes with the next sync); otherwise the
+// write waits for the sync it posts.
+template <class Write>
+void SceneObject::writeMatrixLocked(bool reset, Write write) {
+    const bool direct = writesDirectly();
     lock();
-    TransformBlock& block = writeBlock();
-    for (int r = 0; r < 3; ++r) block.matrix.row[r] = rows[r];
-    markTransform(kDirtyRotation, reset);
+    write(pending_.matrix);
+    pending_.matrix.row[3].w = 1.0f;
+    pending_.changeMask |= kChangeMatrix;
+    markReset(reset);
+    if (direct)
+        current_.matrix = pending_.matrix;
+    else
+        pendingDirty_ |= 1u;
     unlock();
+    if (!direct) postSync(true);
     onTransformChanged();
+}
+
+void SceneObject::setRotationRows(const Varn::Kiva::Engine::Math::Vector rows[3], bool reset) {
+    writeMatrixLocked(reset, [&](Varn::Kiva::Engine::Math::Matrix44& m) {
+        for (int r = 0; r < 3; ++r) m.row[r] = rows[r];
+    });
 }
 
 void SceneObject::setPosition(const Varn::Kiva::Engine::Math::Vector& position, bool reset) {
-    lock();
-    TransformBlock& block = writeBlock();
-    block.matrix.row[3] = {position.x, position.y, position.z, 1.0f};
-    markTransform(kDirtyPosition, reset);
-    unlock();
-    onTransformChanged();
+    writeMatrixLocked(reset, [&](Varn::Kiva::Engine::Math::Matrix44& m) {
+        m.row[3] = {position.x, position.y, position.z, 1.0f};
+    });
 }
 
 void SceneObject::setYaw(float yaw, bool reset) {
-    lock();
-    yaw_ = yaw;
-    TransformBlock& block = writeBlock();
-    Varn::Kiva::Engine::Math::Matrix44 rotation;
-    rotation.makeRotationY(yaw);
-    for (int r = 0; r < 3; ++r) block.matrix.row[r] = rotation.row[r];
-    markTransform(kDirtyRotation, reset);
-    unlock();
-    onTransformChanged();
+    writeMatrixLocked(reset, [&](Varn::Kiva::Engine::Math::Matrix44& m) {
+        yaw_ = yaw;
+        const Varn::Kiva::Engine::Math::Vector translation = m.row[3];
+        m.makeRotationY(yaw);
+        m.row[3] = translation;
+    });
 }
 
 void SceneObject::setAuxVector(const Varn::Kiva::Engine::Math::Vector& vector) {
+    const bool direct = writesDirectly();
     lock();
-    writeBlock().aux = vector;
-    markTransform(kDirtyAux, false);
+    pending_.aux = vector;
+    if (direct) current_.aux = vector;
+    unlock();
+    if (!direct) postSync(true);
+}
+
+void SceneObject::setSize(const Varn::Kiva::Engine::Math::Vector& size) {
+    lock();
+    pending_.size = size;
+    pending_.changeMask |= kChangeSize;
+    unlock();
+    postSync(true);
+}
+
+void SceneObject::setSize2(const Varn::Kiva::Engine::Math::Vector& size) {
+    lock();
+    pending_.size2 = size;
+    pending_.changeMask |= kChangeSize2;
+    unlock();
+    postSync(true);
+}
+
+void SceneObject::initSize(const Varn::Kiva::Engine::Math::Vector& size) {
+    lock();
+    pending_.size = size;
+    current_.size = size;
     unlock();
 }
 
-void SceneObject::setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t mode) {
-    Varn::Kiva::Engine::Math::Matrix44 local = matrix;
+void SceneObject::requestMove(const Varn::Kiva::Engine::Math::Vector& position,
+                              const Varn::Kiva::Engine::Math::Vector& physicalPosition) {
+    lock();
+    pending_.requestedPosition = position;
+    pending_.requestedPhysicalPosition = physicalPosition;
+    pending_.requestedPhysicalPosition.w = 1.0f;
+    pending_.changeMask |= kChangeRequestMove;
+    unlock();
+    postSync(true);
+}
+
+void SceneObject::requestMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix) {
+    lock();
+    pending_.previousMatrix = matrix;
+    pending_.changeMask |= kChangeRequestMatrix;
+    unlock();
+    postSync(true);
+}
+
+void SceneObject::setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& world, bool reset, bool soft) {
+    if (soft && testFlagBit(kFlagBitPlacementReset)) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 0x8017,
+                         "setGlobalMatrixされたけどResetされているので無効");
+        return;
+    }
+    Varn::Kiva::Engine::Math::Matrix44 local = world;
     Scene* scene = Scene::getInstance();
     if (parent_ && (!scene || parent_ != scene->rootObject())) {
         Varn::Kiva::Engine::Math::Matrix44 parentGlobal, inverse;
         parent_->getGlobalMatrix(&parentGlobal);
         parentGlobal.inverseAffine(inverse);
-        inverse.multiply(local, matrix);
+        inverse.multiply(local, world);
     }
-    setMatrix(local, mode, 1);
+    writeMatrixLocked(reset, [&](Varn::Kiva::Engine::Math::Matrix44& m) {
+        m = local;
+        if (soft) setFlagBit(kFlagBitSoftGlobal, true);
+    });
 }
 
 float SceneObject::eulerY() const {
@@ -301,8 +602,59 @@ float SceneObject::eulerY() const {
     return angles.y;
 }
 
-void SceneObject::requestPositionRotation(std::int32_t, std::int32_t) {
-    detail::logAbsentOnce("the object's requested rotation (placement layer)");
+void SceneObject::pause(bool on, bool lockObject) {
+    if (lockObject) lock();
+    const std::int32_t count = pauseCount_ & 0xF;
+    bool edge = false;
+    bool saturated = false;
+    if (on) {
+        // Pauses come from scripts through a command, so their balance is not ours to promise:
+        // a wrap to 0 would wake the object while every caller believes it paused.
+        if (count >= kPauseCountLimit)
+            saturated = true;
+        else
+            pauseCount_ = static_cast<std::uint8_t>((pauseCount_ & 0xF0) | (count + 1));
+        edge = count == 0;
+    } else {
+        if (count > 0) pauseCount_ = static_cast<std::uint8_t>((pauseCount_ & 0xF0) | (count - 1));
+        edge = (pauseCount_ & 0xF) == 0;
+    }
+    if (edge) {
+        setFlagBit(kFlagBitPausedNested, on);
+        setPaused(on);
+    }
+    if (lockObject) unlock();
+    if (saturated) {
+        char label[32];
+        getDebugLabel(label, sizeof label);
+        reportDebugError(nullptr, __FILE__, __LINE__, detail::kRoleMoveControl,
+                         "[SceneObject] %s \"%s\": more than %d nested pauses; this one is not counted",
+                         label, name_.c_str(), kPauseCountLimit);
+    }
+}
+
+void SceneObject::getDebugLabel(char* buffer, std::int32_t size) const {
+    static const char* const kPrefixes[kSceneObjectTypeCount] = {"nul", "act", "cam", "bg", "wld", "obs"};
+    if (!buffer || size <= 0) return;
+    const std::int32_t type = signedTypeCode();
+    const char* prefix = type >= 0 && type < kSceneObjectTypeCount ? kPrefixes[type] : "";
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%s%d", prefix,
+                  static_cast<int>(static_cast<std::int16_t>(handle_ & 0xFFFF)));
+}
+
+void SceneObject::getTimeStep(std::int32_t& outMs) const {
+    const Scene* scene = Scene::getInstance();
+    if (!scene || testFlagBit(kFlagBitFrozen)) {
+        outMs = 0;
+        return;
+    }
+    outMs = static_cast<std::int32_t>(static_cast<float>(scene->frameMsScaled()) * getSpeedFactor());
+}
+
+float SceneObject::getTimeStepSeconds() const {
+    const Scene* scene = Scene::getInstance();
+    if (!scene || testFlagBit(kFlagBitFrozen)) return 0.0f;
+    return static_cast<float>(static_cast<double>(scene->frameMsScaled()) / 1000.0) * getSpeedFactor();
 }
 
 void SceneObject::moveToPoint(const Varn::Kiva::Engine::Math::Vector& position, std::int32_t value,
@@ -319,10 +671,20 @@ void SceneObject::moveToPoint(const Varn::Kiva::Engine::Math::Vector& position, 
 
 void SceneObject::setMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t reset,
                             std::int32_t lockFlag) {
+    // Decided before the lock: the window may close while the lock is awaited.
+    const bool direct = writesDirectly();
     if (lockFlag) lock();
-    TransformBlock& block = writeBlock();
-    block.matrix = matrix;
-    markTransform(kDirtyRotation | kDirtyPosition, reset != 0);
+    if (direct) {
+        // A direct write never overwrites a deferred one that still waits: that one wins at
+        // the sync. No change bit, no sync, no reset.
+        current_.matrix = withLastOne(matrix);
+        if ((pendingDirty_ & 1u) == 0) pending_.matrix = current_.matrix;
+    } else {
+        pending_.matrix = withLastOne(matrix);
+        pendingDirty_ |= 1u;
+        postSync(lockFlag != 0);
+        markReset(reset != 0);
+    }
     if (lockFlag) unlock();
     onTransformChanged();
 }
@@ -358,7 +720,7 @@ bool SceneObjectHiMoveControl::start(std::uint32_t, std::int32_t, std::int32_t, 
 // that the scene can find every object holding a callback.
 void SceneObject::addTrigger(std::int32_t callback, std::int32_t event, std::int32_t value, std::int32_t flag) {
     SceneTriggerSource* source = asTriggerSource();
-    if (!source) return;
+    if (!source) notATriggerSource(this, "addTrigger");
     lock();
     source->addTrigger(callback, value, event, flag);
     if (Scene* scene = Scene::getInstance()) {
@@ -371,7 +733,7 @@ void SceneObject::addTrigger(std::int32_t callback, std::int32_t event, std::int
 void SceneObject::removeTrigger(std::int32_t callback, std::int32_t value, std::int32_t lockFlag,
                                 std::int32_t force) {
     SceneTriggerSource* source = asTriggerSource();
-    if (!source) return;
+    if (!source) notATriggerSource(this, "removeTrigger");
     Scene* scene = Scene::getInstance();
     if (lockFlag) lock();
     std::uint32_t events = 0;  // the binding lists to leave

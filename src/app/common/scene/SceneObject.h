@@ -73,8 +73,8 @@ public:
     // Sets or clears the paused bit and pauses or resumes the controls attached to this
     // object (through the scene's control slots).
     virtual void setPaused(bool on);
-    // Raises an event on this object's trigger registrations; nothing for objects that are no
-    // trigger source.
+    // Raises an event on this object's trigger registrations; stops the program on an object
+    // that is no trigger source (trigger sources override it).
     virtual void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second);
     // Returns 1; the name may equal another object's.
     virtual std::int32_t rename(const FixedName& name);
@@ -83,7 +83,15 @@ public:
     // Copies between the current and pending transform blocks; stores a requested position
     // and rotation under the object's lock. Both are the placement layer's: absent here.
     virtual void syncTransform(std::int32_t flag);
-    virtual void requestPositionRotation(std::int32_t value, std::int32_t flag);
+    // The nested pause (scene command 98; lock: under the object's lock). A pause counts up
+    // and a resume down (never below 0); the first pause and every resume that leaves the
+    // count at 0 set flag bit 24 to `on` and call setPaused. The count stops at 15: a further
+    // pause is reported (role 22, naming the object) and not counted, so the object stays
+    // paused through as many resumes as were counted.
+    void pause(bool on, bool lock);
+    std::int32_t pauseCount() const { return pauseCount_ & 0xF; }
+    static constexpr std::int32_t kFlagBitPausedNested = 24;
+    static constexpr std::int32_t kPauseCountLimit = 15;
     // Passed to the move control under the object's lock; without one the task id is
     // released at once.
     virtual void moveToPoint(const Varn::Kiva::Engine::Math::Vector& position, std::int32_t value,
@@ -93,7 +101,9 @@ public:
     virtual void setActionValue(std::int32_t) {}
     virtual void rampValue(std::int32_t, std::int32_t) {}
     virtual void notify(std::int32_t, const SceneValue16&, const SceneValue16&) {}
-    // The trigger operations of a trigger source; objects without a trigger list do nothing.
+    // The trigger operations of a trigger source. On an object that is no trigger source
+    // they stop the program: every caller from outside (the trigger commands, the API) tests
+    // asTriggerSource first.
     virtual void addTrigger(std::int32_t callback, std::int32_t event, std::int32_t value, std::int32_t flag);
     virtual void removeTrigger(std::int32_t callback, std::int32_t value, std::int32_t lockFlag,
                                std::int32_t flag);
@@ -138,6 +148,26 @@ public:
     // Told by the scene when this object is linked under a new parent or taken off one.
     virtual void onLinked(SceneObject* parent, std::int32_t linkData) {}
     virtual void onUnlinked(SceneObject* oldParent) {}
+    // The point of the parent the object hangs on: kind 0 none, 3 a resolved node index,
+    // other kinds stored as given. The scene's parenting calls these after relinking the
+    // tree; setAttachPoint ends with onLinked (parent, value), clearAttachPoint with
+    // onUnlinked (old parent).
+    struct AttachPoint {
+        std::uint32_t kind = 0;
+        std::int32_t value = 0;
+    };
+    static constexpr std::uint32_t kAttachNode = 3;
+    // Kinds 1 and 2 are resolved by the parent (findNodeIndex): kind 3 with the node, or
+    // kind 0, value 0 when it finds none (every parent that is not an actor).
+    void setAttachPoint(SceneObject* parent, const AttachPoint& request);
+    void clearAttachPoint(SceneObject* oldParent);
+    AttachPoint attachPoint() const { return attach_; }
+    // The parent's side: the node of an attach request (-1 none) and the matrix of a point
+    // (identity here; the actor's skeleton answers both).
+    virtual std::int32_t findNodeIndex(const AttachPoint&, std::int32_t) const { return -1; }
+    virtual void getAttachMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const AttachPoint&) const {
+        out = identityMatrix();
+    }
 
     // Controls attached to this object (control-slot handles). dropControl takes one off and
     // unregisters it with a delete request; both under this object's lock.
@@ -146,8 +176,27 @@ public:
     const std::vector<std::int32_t>& controls() const { return controls_; }
     // Takes a control off and unregisters it without a delete request: its owner keeps it.
     void detachControlKeep(std::int32_t controlHandle);
-    // The main control slot: one more control the object runs (-1 none).
+    // The main control slot: one more control the object runs (-1 none); the primary control
+    // (player, camera or script controller) of setPrimaryControl.
     std::int32_t mainControl = -1;
+    // Attaches a registered control: the link (under this object's lock when lock), the
+    // owner, the row (none for -1; chained after afterId's entry in that row unless -1), then
+    // onAttach. deferred: only onAttachDeferred. Returns id. An id whose record is gone is
+    // skipped (-1).
+    std::int32_t attachControl(std::int32_t id, bool lock, std::int32_t row, std::int32_t afterId,
+                               bool deferred);
+    // onDetach (when the record exists), the link goes, the record leaves its rows and its
+    // owner, and with destroy it is deleted. deferred: only onDetachDeferred.
+    void detachControl(std::int32_t id, bool destroy, bool lock, bool deferred);
+    // Replaces the primary control: the same id again changes nothing; the old one is
+    // detached (destroyed with destroyOld); the first primary control of the object starts
+    // from a committed transform (a sync runs at once). An id whose record is gone changes
+    // nothing and gives -1.
+    std::int32_t setPrimaryControl(std::int32_t id, bool lock, std::int32_t row, bool destroyOld,
+                                   std::int32_t afterId);
+    // The scene's deletion: every attached control is released and destroyed at once,
+    // without onDetach.
+    void releaseControlsForDeletion();
 
     // Elements attached to this object, in attach order; the scene keeps the element tables.
     void attachElement(SceneElement* element);
@@ -190,25 +239,74 @@ public:
     // 4 party member.
     std::int32_t role() const { return static_cast<std::int32_t>((kind_.load() >> 8) & 0xF); }
     void setRole(std::int32_t role) { setKindNibble(8, role); }
+    // The role as a signed 4-bit value, and the role tests; lock: under the object's lock.
+    static constexpr std::int32_t kRoleNone = 0;
+    static constexpr std::int32_t kRolePlayer = 1;
+    static constexpr std::int32_t kRoleNpc = 2;
+    static constexpr std::int32_t kRoleEnemy = 3;
+    static constexpr std::int32_t kRolePartyMember = 4;
+    std::int32_t getRole(bool lock);
+    void setRole(std::int32_t role, bool lock);
+    bool isPlayer(bool lock) { return getRole(lock) == kRolePlayer; }
+    bool isNpc(bool lock) { return getRole(lock) == kRoleNpc; }
+    bool isEnemy(bool lock) { return getRole(lock) == kRoleEnemy; }
+    bool isPartyMember(bool lock) { return getRole(lock) == kRolePartyMember; }
+    bool isPlayerOrPartyMember(bool lock) {
+        const std::int32_t r = getRole(lock);
+        return r == kRolePlayer || r == kRolePartyMember;
+    }
     // The category nibble (bits 4-7 of the kind word): the debug-draw colour.
     std::int32_t category() const { return static_cast<std::int32_t>((kind_.load() >> 4) & 0xF); }
     void setCategory(std::int32_t value) { setKindNibble(4, value); }
+    // "%s%d": the type's label prefix ("nul", "act", "cam", "bg", "wld", "obs"; none for
+    // other types) and the slot (the handle's low 16 bits, signed). Truncated to size.
+    void getDebugLabel(char* buffer, std::int32_t size) const;
+    // The object's speed factor (1.0 here; the actor's moves toward a target).
+    virtual float getSpeedFactor() const { return 1.0f; }
+    // The frame's step for this object: 0 while frozen (flag bit 17), else the scene's scaled
+    // step times the speed factor, truncated to whole milliseconds; the seconds form is not
+    // truncated. 0 without a scene.
+    static constexpr std::int32_t kFlagBitFrozen = 17;
+    void getTimeStep(std::int32_t& outMs) const;
+    float getTimeStepSeconds() const;
     // A caller-owned record; the object only keeps the pointer.
     void setUserRecord(void* record) { userRecord_ = record; }
     void* userRecord() const { return userRecord_; }
 
     // ---- Placement: a current and a pending transform block ----
-    // Direct sets take the object's lock and write the current block, or the pending block
-    // (marked dirty) while the scene is calculating; syncTransform (0) moves the dirty parts
-    // of the pending block into the current one at the frame's own step.
+    // Readers read the current block; writers fill the pending one, and one sync command
+    // (39) per object per frame copies it over the current block. Only a writer on the main
+    // thread while the direct-write window is open (no frame is calculating) also writes the
+    // current block at once: setMatrix then writes current only (and pending too when no
+    // deferred write waits, so a waiting deferred write wins at the sync), the locked writers
+    // write both blocks and still post the sync that hands their change bits over.
     struct TransformBlock {
-        Varn::Kiva::Engine::Math::Matrix44 matrix = identityMatrix();  // rotation rows 0-2, position row 3
+        Varn::Kiva::Engine::Math::Matrix44 matrix = identityMatrix();  // local; last element 1.0
+        // In current: the matrix before the last sync; in pending: the requested matrix.
+        Varn::Kiva::Engine::Math::Matrix44 previousMatrix = identityMatrix();
+        Varn::Kiva::Engine::Math::Vector size{1.0f, 1.0f, 1.0f, 1.0f};  // half extents of the form
+        Varn::Kiva::Engine::Math::Vector size2{1.0f, 1.0f, 1.0f, 1.0f};
+        Varn::Kiva::Engine::Math::Vector requestedPhysicalPosition{0.0f, 0.0f, 0.0f, 1.0f};
+        Varn::Kiva::Engine::Math::Vector actorVector{0.0f, 0.0f, 0.0f, 1.0f};
+        Varn::Kiva::Engine::Math::Vector requestedPosition{0.0f, 0.0f, 0.0f, 1.0f};
+        float actorValue = 1.8f;
+        std::uint16_t changeMask = 0;
+        std::uint16_t contactFlags = 1;  // bit 0: on the ground
         Varn::Kiva::Engine::Math::Vector aux{0.0f, 0.0f, 0.0f, 0.0f};
-        std::uint32_t dirty = 0;
     };
-    static constexpr std::uint32_t kDirtyRotation = 0x1;
-    static constexpr std::uint32_t kDirtyPosition = 0x2;
-    static constexpr std::uint32_t kDirtyAux = 0x4;
+    // Change-mask bits.
+    static constexpr std::uint16_t kChangeMatrix = 0x1;
+    static constexpr std::uint16_t kChangeSize = 0x2;
+    static constexpr std::uint16_t kChangeSize2 = 0x4;
+    static constexpr std::uint16_t kChangeActorVector = 0x8;
+    static constexpr std::uint16_t kChangeRequestMove = 0x10;
+    static constexpr std::uint16_t kChangeRequestMatrix = 0x20;
+    static constexpr std::uint16_t kChangeActorValue = 0x80;
+    // Flag bits of the sync: a sync command waits; a reset write waits; the last sync was a
+    // reset; the matrix was last set by a soft global write.
+    static constexpr std::int32_t kFlagBitSyncPosted = 4;
+    static constexpr std::int32_t kFlagBitResetDone = 22;
+    static constexpr std::int32_t kFlagBitSoftGlobal = 37;
     static Varn::Kiva::Engine::Math::Matrix44 identityMatrix() {
         Varn::Kiva::Engine::Math::Matrix44 m;
         m.setIdentity();
@@ -216,21 +314,65 @@ public:
     }
     // The current matrix, read without the lock.
     void getMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const { *out = current_.matrix; }
-    // True while a set waits in the pending block.
-    bool hasPendingTransform() const { return pending_.dirty != 0; }
-    // Under the lock: the pending block's matrix (parts not pending from the current one),
-    // its last element forced to 1.0.
+    // True while a deferred matrix write waits for its sync.
+    bool hasPendingTransform() const { return (pendingDirty_ & 1u) != 0; }
+    // The blocks as they stand (no lock; callers that need a consistent copy hold it).
+    const TransformBlock& currentBlock() const { return current_; }
+    const TransformBlock& pendingBlock() const { return pending_; }
+    // Under the lock: the pending matrix, its last element forced to 1.0.
     void getPendingMatrix(Varn::Kiva::Engine::Math::Matrix44* out);
     // The own matrix, then each parent's (up to the scene root, which is not applied).
     void getGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
     void getPendingGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out);
-    // Each locked; reset sets flag bit 21 and clears bit 55. The position's w becomes 1.0.
+    // Each locked, change bit 0; reset sets flag bit 21 and clears bit 55. The position's w
+    // becomes 1.0.
     void setRotationRows(const Varn::Kiva::Engine::Math::Vector rows[3], bool reset);
     void setPosition(const Varn::Kiva::Engine::Math::Vector& position, bool reset);
     void setYaw(float yaw, bool reset);
     void setAuxVector(const Varn::Kiva::Engine::Math::Vector& vector);
-    // Stores matrix x inverse (parent's global matrix) as the local matrix.
-    void setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t mode);
+    // Locked; change bits 1 and 2.
+    void setSize(const Varn::Kiva::Engine::Math::Vector& size);
+    void setSize2(const Varn::Kiva::Engine::Math::Vector& size);
+    // Both blocks at once, nothing posted (an actor's constructor).
+    void initSize(const Varn::Kiva::Engine::Math::Vector& size);
+    // Locked: the requested position pair (change bit 4) and matrix (change bit 5).
+    virtual void requestMove(const Varn::Kiva::Engine::Math::Vector& position,
+                             const Varn::Kiva::Engine::Math::Vector& physicalPosition);
+    virtual void requestMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix);
+    // Stores world x inverse (parent's global matrix) as the local matrix, change bit 0. A
+    // soft write while a reset waits is refused with a report and changes nothing.
+    void setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& world, bool reset, bool soft);
+    void setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t mode) {
+        setGlobalMatrix(matrix, mode != 0, false);
+    }
+    // Posts the sync command unless one waits (flag bit 4); lock: under the object's lock.
+    void postSync(bool lock);
+    // The form frame: the global (pending global) matrix, raised by the y of the current
+    // (pending) size along the object's up axis while flag bit 6 is set.
+    static constexpr std::int32_t kFlagBitFormCentred = 6;
+    void getFormMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const;
+    void getPendingFormMatrix(Varn::Kiva::Engine::Math::Matrix44& out);
+    // The object's form (kind bits 4-7) over the pending form matrix and pending size: point
+    // containment, the confined position of a body of half extents `extent` (always true),
+    // and the surface point nearest a point (true when the point is inside).
+    bool formContains(const Varn::Kiva::Engine::Math::Vector& point);
+    bool formQuery(Varn::Kiva::Engine::Math::Vector& out, const Varn::Kiva::Engine::Math::Vector& position,
+                   const Varn::Kiva::Engine::Math::Vector& extent);
+    bool formClosestPoint(Varn::Kiva::Engine::Math::Vector& out,
+                          const Varn::Kiva::Engine::Math::Vector& point);
+    // The x of the pending size, unlocked (the object's radius).
+    float getPendingSizeX() const { return pending_.size.x; }
+    // The point of the object's surface toward target (y levelled to target's with
+    // horizontal): the global position plus the radius along the direction (a zero direction
+    // stays zero), w 1; false, since no actor overlap controller answers it yet. a and b are
+    // the controller's.
+    bool getSurfacePoint(Varn::Kiva::Engine::Math::Vector& out,
+                         const Varn::Kiva::Engine::Math::Vector& target, std::int32_t a, std::int32_t b,
+                         bool horizontal) const;
+    // How far the object reaches toward target: the radius until the overlap controller exists.
+    float getReachTo(const Varn::Kiva::Engine::Math::Vector& target, std::int32_t a, std::int32_t b) const {
+        return getPendingSizeX();
+    }
     // The Y angle of the current rotation rows.
     float eulerY() const;
     const Varn::Kiva::Engine::Math::Vector& auxVector() const { return current_.aux; }
@@ -270,14 +412,23 @@ private:
             old, (old & ~mask) | ((static_cast<std::uint32_t>(value) & 0xF) << shift))) {
         }
     }
-    void markTransform(std::uint32_t parts, bool reset);
-    TransformBlock& writeBlock();
+    // Under the lock: a reset write sets flag bit 21 and clears bit 55.
+    void markReset(bool reset);
+    template <class Write>
+    void writeMatrixLocked(bool reset, Write write);
+    // The main thread with the direct-write window open.
+    static bool writesDirectly();
 
-    std::atomic<std::uint32_t> kind_{0};  // type code bits 0-3, category bits 4-7, role bits 8-11
+    // Type code bits 0-3 (15, read as -1, until the scene gives the type), category bits 4-7,
+    // role bits 8-11.
+    std::atomic<std::uint32_t> kind_{0xF};
     ThreadUtil::MutexEx mutex_;
     std::atomic<std::uint32_t> flagWords_[kFlagWordCount] = {};
+    std::uint8_t pauseCount_ = 0;  // low 4 bits: the pause nesting
     TransformBlock current_;
     TransformBlock pending_;
+    std::uint8_t pendingDirty_ = 0;  // bit 0: a deferred matrix write waits for its sync
+    AttachPoint attach_;
     Varn::Kiva::Engine::Math::Vector extraVector_{0.0f, 0.0f, 0.0f, 0.0f};
     float yaw_ = 0.0f;
     void* userRecord_ = nullptr;

@@ -7,6 +7,7 @@
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>
+#include <type_traits>
 
 namespace vireo::scene {
 
@@ -22,6 +23,49 @@ public:
     // An event sent to the control by command; called under the scene's control lock, so it
     // must not reach back into the control registry. Empty unless the control listens.
     virtual void notify(std::int32_t event, const SceneValue16& first, const SceneValue16& second) {}
+    // Told under the scene's control lock when the control is attached to or detached from
+    // its owner, and the deferred requests of both; they must not attach or detach controls.
+    // An object being deleted releases its controls without onDetach. Empty by default.
+    virtual void onAttach(SceneObject* owner) {}
+    virtual void onDetach(SceneObject* owner) {}
+    virtual void onAttachDeferred(SceneObject* owner) {}
+    virtual void onDetachDeferred(SceneObject* owner) {}
+    // A notification with two words; no scene operation sends it.
+    virtual void onEvent(SceneObject* owner, std::uint32_t a, std::uint32_t b) {}
+};
+
+// The typed base of a concrete control T over owners of class Owner (SceneObject or a class
+// derived from it): each untyped operation forwards, with the owner cast to Owner, to the
+// typed operation of the same name. T writes at least the typed update; the other typed
+// operations are empty. Messages have no typed form (T overrides notify directly). Over
+// SceneObject itself the untyped operations are the typed ones.
+template <class T, class Owner, bool = std::is_same_v<Owner, SceneObject>>
+class SceneObjectControl : public ISceneObjectControl {};
+
+template <class T, class Owner>
+class SceneObjectControl<T, Owner, false> : public ISceneObjectControl {
+public:
+    void update(SceneObject* owner, std::int32_t row, std::int32_t zero) final {
+        update(static_cast<Owner*>(owner), row, zero);
+    }
+    void postUpdate(SceneObject* owner, std::int32_t row, std::int32_t zero) final {
+        postUpdate(static_cast<Owner*>(owner), row, zero);
+    }
+    void onAttach(SceneObject* owner) final { onAttach(static_cast<Owner*>(owner)); }
+    void onDetach(SceneObject* owner) final { onDetach(static_cast<Owner*>(owner)); }
+    void onAttachDeferred(SceneObject* owner) final { onAttachDeferred(static_cast<Owner*>(owner)); }
+    void onDetachDeferred(SceneObject* owner) final { onDetachDeferred(static_cast<Owner*>(owner)); }
+    void onEvent(SceneObject* owner, std::uint32_t a, std::uint32_t b) final {
+        onEvent(static_cast<Owner*>(owner), a, b);
+    }
+
+    virtual void update(Owner* owner, std::int32_t row, std::int32_t zero) = 0;
+    virtual void postUpdate(Owner*, std::int32_t, std::int32_t) {}
+    virtual void onAttach(Owner*) {}
+    virtual void onDetach(Owner*) {}
+    virtual void onAttachDeferred(Owner*) {}
+    virtual void onDetachDeferred(Owner*) {}
+    virtual void onEvent(Owner*, std::uint32_t, std::uint32_t) {}
 };
 
 // One registration of a control in one group: its place in the group's run list and, for

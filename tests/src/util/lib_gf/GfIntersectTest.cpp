@@ -322,4 +322,30 @@ TEST(GfIntersect, BoxCylinderOverlaps) {
     EXPECT_FALSE(Gf::overlapBoxCylinder(point, normal, box, kUnit, cylinder, Vector(0.5f, 3, 0, 0)));
 }
 
+TEST(GfIntersect, ClosestPointsOfWholeLines) {
+    expectNear3(Gf::closestPointOnLine(Vector(3, 5, 0, 1), Vector(0, 0, 0, 1), Vector(1, 0, 0, 1)),
+                Vector(3, 0, 0, 1));  // beyond b: the line goes on
+    expectNear3(Gf::closestPointOnLine(Vector(3, 5, 0, 1), Vector(2, 2, 2, 1), Vector(2, 2, 2, 1)),
+                Vector(2, 2, 2, 1));  // a point for a line: a
+    struct Case {
+        const char* name;
+        Vector a0, a1, b0, b1, pa, pb;
+        float distance;
+    } cases[] = {
+        {"crossing at right angles", Vector(0, -1, 0, 1), Vector(0, 1, 0, 1), Vector(-1, 0, 2, 1),
+         Vector(1, 0, 2, 1), Vector(0, 0, 0, 1), Vector(0, 0, 2, 1), 2.0f},
+        {"past the ends of both segments", Vector(0, 0, 0, 1), Vector(0, 1, 0, 1), Vector(5, 7, 1, 1),
+         Vector(6, 7, 1, 1), Vector(0, 7, 0, 1), Vector(0, 7, 1, 1), 1.0f},
+        {"parallel", Vector(0, 0, 0, 1), Vector(0, 1, 0, 1), Vector(3, 5, 0, 1), Vector(3, 6, 0, 1),
+         Vector(0, 0, 0, 1), Vector(3, 0, 0, 1), 3.0f},
+    };
+    for (const Case& c : cases) {
+        Vector pa, pb;
+        EXPECT_NEAR(Gf::segmentSegmentClosest(pa, pb, c.a0, c.a1, c.b0, c.b1), c.distance, 1e-4f) << c.name;
+        expectNear3(pa, c.pa);
+        expectNear3(pb, c.pb);
+        EXPECT_EQ(pa.w, 1.0f) << c.name;
+    }
+}
+
 }  // namespace

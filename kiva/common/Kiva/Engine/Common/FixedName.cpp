@@ -36,6 +36,14 @@ FixedName FixedName::fromText(const char* text) {
     return fromText(text, text != nullptr ? std::strlen(text) : 0);
 }
 
+const char* FixedName::assign(const char* text) {
+    std::memset(chars, 0, kSize);
+    if (text == nullptr) return nullptr;
+    std::size_t i = 0;
+    for (; i < kMaxLength && text[i] != '\0'; ++i) chars[i] = text[i];
+    return text + i;
+}
+
 FixedName& FixedName::clear(FixedName& name) {
     std::memset(name.chars, 0, kSize);
     return name;

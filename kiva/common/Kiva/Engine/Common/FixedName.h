@@ -22,6 +22,9 @@ struct FixedName {
     static FixedName fromText(const char* text, std::size_t length);
     // Same, taking the length from the terminator.
     static FixedName fromText(const char* text);
+    // The same copy into this name. Returns where the copy stopped in text (its terminator or
+    // its sixteenth character), null for a null text.
+    const char* assign(const char* text);
     static FixedName copy(const FixedName& name) { return name; }
     static FixedName& clear(FixedName& name);
 

@@ -256,6 +256,24 @@ int JavaVm::callClassMethod(const char* className, const char* methodName, const
     return r;
 }
 
+void JavaVm::setClassDigestFlag(const LoadedClass* handle, std::int32_t value) {
+    lockClassTable();
+    // The class index is signed: a negative one must not reach the table.
+    const std::int32_t index = static_cast<std::int32_t>(handle->slot);
+    if (index >= 0 && index < kMaxClasses)
+        if (ClassRecord* c = classAt(index)) c->saved = static_cast<std::uint8_t>(value & 0xFF);
+    unlockClassTable();
+}
+
+int JavaVm::runStaticMethod(VmContext* context, const char* className, const char* methodName,
+                            std::int32_t switchValue) {
+    return runByClassName(context, className, methodName, switchValue != 0);
+}
+
+std::int32_t JavaVm::classExists(const char* className) {
+    return isClassLoaded(className) ? 1 : 0;
+}
+
 void registerScriptId(const FixedName& key, const char* className, const char* methodName,
                       const std::uint32_t argument[2], FixedName* outKey) {
     initScriptMachine();

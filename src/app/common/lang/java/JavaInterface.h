@@ -10,6 +10,10 @@
 
 #include "vm/VmContext.h"
 
+namespace vireo::lang::java {
+struct LoadedClass;
+}
+
 namespace Gf {
 class SaveDataSerializer;
 }
@@ -75,6 +79,20 @@ std::int32_t callDefaultWithValue(const FixedName* scriptId, std::int32_t value)
 // acquireContext(kPoolAny), callByName, releaseContext; returns what callByName returned.
 int callClassMethod(const char* className, const char* methodName, const VmHostArg* args, int count,
                     VmSlot* result, std::int32_t returnType);
+
+// Marks the handle's class as one that makes up the script save version: its flag becomes
+// the low 8 bits of value. Under the class-table lock; a class index outside the table
+// (a negative one included) changes nothing. The handle must come from the class loader.
+void setClassDigestFlag(const LoadedClass* handle, std::int32_t value);
+// runByClassName with the switch: 0 calls the method as "()V" without arguments, non-zero
+// takes descriptor and arguments from the context's current call record and stores the
+// result there. A null method runs the class entry. kCallDone, kCallFailed (no such class,
+// "can't find class %s" printed), kCallNoMethod, or kCallPaused (the next call in the same
+// context continues the run). No lock; the caller's thread and context.
+int runStaticMethod(VmContext* context, const char* className, const char* methodName,
+                    std::int32_t switchValue);
+// 1 when a class of exactly that name (case counts) is loaded, else 0. No lock.
+std::int32_t classExists(const char* className);
 
 }  // namespace JavaVm
 

@@ -144,18 +144,22 @@ TEST_F(SceneApiMotionsTest, StopReleasesTheHighLevelMoveFirstOnListFour) {
 
 TEST_F(SceneApiMotionsTest, PlayParametersAreCopiedFieldByFieldIntoTheSlots) {
     MotionPlayParam p;
-    p.a0 = 10;
-    p.a1 = 11;
-    p.a2 = 12;
-    p.a3 = 13;
-    p.a4 = 1.5f;
-    p.a5 = 15;
-    p.a6 = 16;
-    p.a8 = 18;
-    p.a9 = 19;
-    p.b0 = 0x20;
-    p.b1 = 0x21;
-    p.b2 = 0x22;
+    p.flags = 10;
+    p.word1 = 11;
+    p.index = 12;
+    p.word3 = 13;
+    p.speed = 1.5f;
+    p.value5 = 2.5f;
+    p.value6 = -4.0f;
+    p.index9 = 18;
+    p.index10 = 19;
+    p.index16 = 0x2120;
+    p.byte8 = 0x22;
+    const auto bits = [](float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, 4);
+        return b;
+    };
     std::uint32_t half;
     const float f = 1.5f;
     std::memcpy(&half, &f, 4);
@@ -164,14 +168,22 @@ TEST_F(SceneApiMotionsTest, PlayParametersAreCopiedFieldByFieldIntoTheSlots) {
         std::int32_t id;
         std::uint32_t slot0[4], slot3[4];
     } cases[] = {
-        {[&] { return api::PostCommand94(actor_, name("m"), p); }, 94,
-         {std::uint32_t(actor_), 11, 0x22, 0}, {half, 16, 0x20, 0x21}},
-        {[&] { return api::PostCommand253(actor_, name("m"), p); }, 253,
-         {std::uint32_t(actor_), 11, 0x22, 0}, {half, 16, 0x20, 0x21}},
-        {[&] { return api::PostCommand95(actor_, 7, name("m"), p); }, 95,
-         {std::uint32_t(actor_), 11, 0, 0}, {half, 7, 0, 0}},
-        {[&] { return api::PlayActorMotionWithParam(actor_, name("m"), p, 5); }, 200,
-         {std::uint32_t(actor_), 11, 0x22, 0}, {half, 5, 18, 19}},
+        {[&] { return api::PostCommand94(actor_, name("m"), p); },
+         94,
+         {std::uint32_t(actor_), 11, 0x22, 0},
+         {half, bits(-4.0f), 0x20, 0x21}},
+        {[&] { return api::PostCommand253(actor_, name("m"), p); },
+         253,
+         {std::uint32_t(actor_), 11, 0x22, 0},
+         {half, bits(-4.0f), 0x20, 0x21}},
+        {[&] { return api::PostCommand95(actor_, 7, name("m"), p); },
+         95,
+         {std::uint32_t(actor_), 11, 0, 0},
+         {half, 7, 0, 0}},
+        {[&] { return api::PlayActorMotionWithParam(actor_, name("m"), p, 5); },
+         200,
+         {std::uint32_t(actor_), 11, 0x22, 0},
+         {half, 5, 18, 19}},
     };
     for (const Case& c : cases) {
         c.post();
@@ -185,7 +197,7 @@ TEST_F(SceneApiMotionsTest, PlayParametersAreCopiedFieldByFieldIntoTheSlots) {
         EXPECT_EQ(r.slots[2].words[0], 10u);
         EXPECT_EQ(r.slots[2].words[1], 12u);
         EXPECT_EQ(r.slots[2].words[2], 13u);
-        EXPECT_EQ(r.slots[2].words[3], 15u);
+        EXPECT_EQ(r.slots[2].words[3], bits(2.5f));
     }
 }
 
@@ -437,3 +449,22 @@ TEST_F(CheckActorPartCodeTest, TheStandInCharactersRowIsReadWhileFlagBit31IsSet)
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace {
+
+TEST(MotionPlayParamDefaults, ReadFieldByField) {
+    const vireo::animation::MotionPlayParam p;
+    EXPECT_EQ(p.flags, 0u);
+    EXPECT_EQ(p.word1, 0u);
+    EXPECT_EQ(p.index, -1);
+    EXPECT_EQ(p.word3, 0u);
+    EXPECT_EQ(p.speed, 1.0f);
+    EXPECT_EQ(p.value5, 0.0f);
+    EXPECT_EQ(p.value6, 0.0f);
+    EXPECT_EQ(p.index16, -1);
+    EXPECT_EQ(p.byte8, 0u);
+    EXPECT_EQ(p.index9, -1);
+    EXPECT_EQ(p.index10, -1);
+}
+
+}  // namespace

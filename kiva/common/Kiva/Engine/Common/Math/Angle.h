@@ -11,4 +11,9 @@ constexpr float kTwoPi = 2.0f * kPi;
 // one turn around 0. A non-finite x is returned unchanged.
 float wrapToTurn(float x);
 
+// x brought into [-pi, pi]: one step of 2pi, then, for what still lies outside, a reduction
+// in 25-bit fixed point. pi and -pi stay as they are; a non-finite x gives a value in
+// [-pi, pi] of no meaning, never a trap.
+float wrapAngle(float x);
+
 }  // namespace Varn::Kiva::Engine::Math

@@ -16,7 +16,12 @@ void Vector::lerp(const Vector& from, const Vector& to, float t) {
 }
 
 void Vector::normalize3Fast(Vector& out) const {
-    const float r = detail::refinedRsqrt(x * x + y * y + z * z);
+    const float s = x * x + y * y + z * z;
+    if (!(s > 0.0f)) {
+        out = *this;
+        return;
+    }
+    const float r = detail::refinedRsqrt(s);
     out = Vector(x * r, y * r, z * r, w);
 }
 

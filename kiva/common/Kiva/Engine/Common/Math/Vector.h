@@ -28,7 +28,7 @@ struct alignas(16) Vector {
     void lerp(const Vector& from, const Vector& to, float t);
 
     // out = this with x, y, z times a refined reciprocal square root of their squared
-    // length; w kept. No zero-length check: a zero vector gives non-finite lanes.
+    // length; w kept. A zero (or NaN) squared length passes x, y, z through unchanged.
     void normalize3Fast(Vector& out) const;
 
     // out = (xyz.x, xyz.y, xyz.z, w.w).
@@ -56,7 +56,7 @@ struct alignas(16) Vector {
 std::uint32_t packColour4(const float rgba[4]);
 
 // True when v, normalised by normalize3Fast, has |y| >= 0.1 (a slope too steep to walk
-// along). A zero vector gives NaN lanes and so false.
+// along). A zero vector stays zero and so gives false.
 bool isSteepDirection(const Vector& v);
 
 }  // namespace Varn::Kiva::Engine::Math
