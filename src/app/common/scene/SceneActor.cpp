@@ -1,6 +1,7 @@
 // The scene actor: construction and destruction, the slots it fills of the scene object,
 // the rider chain and the player-state record of its last update.
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorControlUpdateModel.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
@@ -40,10 +41,15 @@ SceneActor::~SceneActor() {
     debugPrintf("delete SceneActor[%08x] h=0x%08x <%s - %s>\n",
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)), static_cast<unsigned>(handle()),
                 resourceName.c_str(), name().c_str());
+    // The main part has no physics-state body record yet whose back pointer would need
+    // clearing; the GUI's icons are released by forgetting their ids.
     for (std::int32_t& id : guiIconIds) id = -1;
     stateFlags &= ~0xFFu;
-    deleteFsmContext();
+    // A main part borrowed from another actor goes back first, so that the teardown below
+    // never lets go of the lender's engine actor.
+    embeddedController.returnAdoptedPart();
     releaseModel();
+    deleteFsmContext();
     embeddedController.releaseParts();
     actionController = nullptr;
     liveMark = kDeadMark;
@@ -62,8 +68,9 @@ void SceneActor::postUpdate() {
     if (!fsmContext) return;
     Scene* scene = Scene::getInstance();
     if (scene && scene->findObject(-2) == this) {
-        // State 49 becomes 50 by the main part's "z_auto8_0" value: no part answers it yet.
-        scene->storeSavedStateIfEmpty(getRootState(), getWorldPosition());
+        std::int32_t state = getRootState();
+        if (state == 49 && namedValue(FixedName::fromText("z_auto8_0")) > 10.0f) state = 50;
+        scene->storeSavedStateIfEmpty(state, getWorldPosition());
     }
     deleteFsmContext();
 }
@@ -146,12 +153,34 @@ void SceneActor::forwardToEngineActor(std::int32_t, std::int32_t) {
                          name().c_str());
 }
 
+std::int32_t SceneActor::findNodeIndex(const FixedName& node) const {
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    if (!main) return -1;
+    ElementReference element;
+    element.kind = 1;
+    element.name = node.c_str();
+    return main->findElement(element, false);
+}
+
 void SceneActor::syncTransform(std::int32_t flag) {
     SceneObject::syncTransform(flag);
-    // Steps 2 to 7 hand the position, matrix, probes, size and layer to the controller,
-    // which has no parts to take them; step 7 also ends the context's frame bit 2.
+    // The object keeps no frame-change word yet (position, size and layer hand-overs of
+    // steps 2 and 6), the parts no character proxy (its switching around step 3) and the
+    // high-level move control no ground probes (step 5): those steps have nothing to pass.
+    const bool detached = (objectFlagWord1 & (1u << 22)) != 0;
+    if (actionController &&
+        (detached || (objectFlagWord2 & (1u << 5)) != 0 || (objectFlagWord1 & (1u << 27)) != 0 ||
+         (stateFlags & (1u << 23)) != 0)) {
+        Varn::Kiva::Engine::Math::Matrix44 matrix;
+        getMatrix(&matrix);
+        actionController->setMatrix(matrix, 0);
+    }
+    // Step 7: the controller's collision update is not built on the parts yet.
     if (fsmContext) fsmContext->clearFrameBit2();
-    if ((objectFlagWord1 & (1u << 22)) != 0) {
+    if (detached) {
+        const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+        if (main && main->currentSlot() && (objectFlagWord2 & ((1u << 13) | (1u << 23))) == 0)
+            actionController->stopAllActions();
         const bool m740 = (objectFlagWord1 & (1u << 30)) != 0 && resourceName == FixedName::fromText("m740");
         if (!m740) api::PostCommand145(handle(), 0x90020, 0);
         fieldWindWord |= 1u << 31;

@@ -145,9 +145,11 @@ public:
     void setAuxVector1(const Varn::Kiva::Engine::Math::Vector& v) { auxVector1 = v; }
     const Varn::Kiva::Engine::Math::Vector& getAuxVector2() const { return auxVector2; }
     void setAuxVector2(const Varn::Kiva::Engine::Math::Vector& v) { auxVector2 = v; }
-    // 36, 42: the main part's overlap controller and node index; no part: null, -1.
+    // 36: the main part's overlap controller; none is built on the parts yet: null.
     void* getOverlapController() const { return nullptr; }
-    std::int32_t findNodeIndex(const FixedName&) const { return -1; }
+    // 42: the index of a node name in the main part's engine actor; -1 when absent, without a
+    // main part or without its engine actor.
+    std::int32_t findNodeIndex(const FixedName& node) const;
     const Varn::Kiva::Engine::Math::Vector& getOffsetVector() const { return offsetVector; }
     // 89: event 0x10005 with the value to the state machine.
     void sendEvent10005(std::int32_t value);

@@ -659,6 +659,73 @@ TEST_F(ActionControllerTest, ModelOffsetAppliesOnlyWithBothBits) {
     EXPECT_TRUE(c.modelOffsetApplies());
 }
 
+// ---- The scene actor over its controller ----
+
+TEST_F(ActionControllerTest, DestroyingAnAdopterLeavesTheLendersPartBoundToItsEngineActor) {
+    SceneActor* owner = newActor();
+    SceneActor* adopter = newActor();
+    SceneActorActionController& a = owner->embeddedController;
+    ASSERT_TRUE(a.createPart(4));
+    bindNewEngineActor(a, 4);
+    Eng::Fw::SceneObject::Actor* lent = a.getPart(4)->getEngineActor();
+    ASSERT_TRUE(adopter->embeddedController.adoptPart(a.getPart(4)));
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(adopter->handle());
+    scene_->unlock(Scene::kObjectTableLock);
+    actors_.erase(std::find(actors_.begin(), actors_.end(), adopter->handle()));
+    ASSERT_NE(a.getPart(4), nullptr);
+    EXPECT_EQ(a.getPart(4)->getEngineActor(), lent);
+    EXPECT_EQ(a.getPart(4)->adopterHandle(), -1);
+    removeActors();
+}
+
+TEST_F(ActionControllerTest, TheEndOfADetachedTransformStopsTheMainActionUnlessHeld) {
+    struct Case {
+        std::uint32_t word1, word2;
+        bool stops;
+    } cases[] = {
+        {1u << 22, 0, true},
+        {1u << 22, 1u << 13, false},
+        {1u << 22, 1u << 23, false},
+        {0, 0, false},
+    };
+    player_->bindEngineActor(nullptr);
+    for (const Case& k : cases) {
+        SceneActor* actor = newActor();
+        SceneActorActionController& c = actor->embeddedController;
+        c.mainPart->bindEngineActor(actor_);
+        ASSERT_EQ(c.playAction(N("idle1"), -1, Request(kLoop), nullptr), 1);
+        actor->objectFlagWord1 = k.word1;
+        actor->objectFlagWord2 = k.word2;
+        actor->syncTransform(0);
+        EXPECT_EQ(c.mainPart->currentSlot() == nullptr, k.stops) << k.word1 << " " << k.word2;
+        c.mainPart->bindEngineActor(nullptr);
+        removeActors();
+    }
+    player_->bindEngineActor(actor_);
+}
+
+TEST_F(ActionControllerTest, PlayingDirectlyUsesTheSixthEnhanceBytesAndASuccessSendsNoChangeEvent) {
+    SceneActor* actor = newActor();
+    SceneActorActionController& c = actor->embeddedController;
+    player_->bindEngineActor(nullptr);
+    c.mainPart->bindEngineActor(actor_);
+    scene_->enableApi();
+    EXPECT_NE(actor->playActionDirect(N("idle1"), kLoop, -1), 0);
+    EXPECT_NE(actor->playActionDirect(N("walk1"), kLoop, -1), 0);
+    EXPECT_EQ(c.mainPart->lastRequestedId(), N("walk1"));
+    const std::int32_t queued = scene_->commandListCount(0);
+    actor->rider = 5;  // a carrier's controller plays nothing: the last id stays, no event
+    EXPECT_EQ(actor->playActionDirect(N("idle1"), kLoop, -1), 0);
+    EXPECT_EQ(scene_->commandListCount(0), queued);
+    actor->rider = -1;
+    scene_->disableApi();
+    ::vireo::scene::testing::takeCommands();
+    c.mainPart->bindEngineActor(nullptr);
+    player_->bindEngineActor(actor_);
+    removeActors();
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
 

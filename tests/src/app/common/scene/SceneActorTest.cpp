@@ -2,7 +2,9 @@
 // masks, rigid bodies, the lock, posture, edge fades, the model-update control and the rider
 // mend, the state-machine context and the direction sectors.
 #include <Kiva/Engine/Common/Math/Angle.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorControlUpdateModel.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneGeometry.h>
@@ -625,6 +627,66 @@ TEST_F(SceneActorTest, ASavedStateAtASquaredDistanceOfExactlyPointTwoIsStillAnsw
     EXPECT_EQ(scene_->savedStateAt(-dx, -dy, 0.0f), 35);
     EXPECT_EQ(scene_->savedStateAt(-dx, -std::nextafter(dy, 1.0f), 0.0f), 0);
     scene_->clearSavedState();
+}
+
+TEST_F(SceneActorTest, TheLedgeState49IsSavedAsFiftyOnlyAboveTheAutoValueTen) {
+    struct Case {
+        std::int32_t state;
+        float autoValue;
+        std::int32_t saved;
+    } cases[] = {{49, 11.0f, 50}, {49, 10.0f, 49}, {33, 20.0f, 33}};
+    for (const Case& c : cases) {
+        SceneActor* a = make();
+        gPlayer = a->handle();
+        PlayerSourceGuard guard([] { return gPlayer; });
+        a->namedValues = {{name("z_auto8_0"), c.autoValue}};
+        a->fsmContext->changeState(c.state, 0, false);
+        a->postUpdate();
+        EXPECT_EQ(scene_->savedStateAt(0.0f, 0.0f, 0.0f), c.saved) << c.state << " " << c.autoValue;
+        scene_->clearSavedState();
+        destroy(a);
+    }
+}
+
+TEST_F(SceneActorTest, TheActivationMaskSwitchesThePartsWhileAnyBitIsSet) {
+    SceneActor* a = make();
+    SceneActorActionPlayer* main = a->embeddedController.mainPart;
+    ASSERT_NE(main, nullptr);
+    a->setActive(false);
+    EXPECT_FALSE(main->isActive());
+    a->setActivationBit(7, false);
+    a->setActive(true);
+    EXPECT_FALSE(main->isActive());  // bit 7 still holds it
+    a->setActivationBit(7, true);
+    EXPECT_TRUE(main->isActive());
+}
+
+float gFadeAmount = 0.0f;
+
+TEST_F(SceneActorTest, TheActionLockFadesTheModelsInOnChannelOneByRoleAndScreenFade) {
+    struct Case {
+        std::int32_t role;
+        bool withTarget;
+        float screenFade;
+        bool atOnce;
+    } cases[] = {
+        {2, true, 0.9f, true},  {2, true, 0.5f, false}, {2, false, 1.0f, false},
+        {1, false, 0.95f, true}, {4, true, 0.0f, false},
+    };
+    SceneActorGuiHooks hooks;
+    hooks.screenFadeAmount = [] { return gFadeAmount; };
+    setSceneActorGuiHooks(hooks);
+    for (const Case& c : cases) {
+        gFadeAmount = c.screenFade;
+        SceneActor* a = make();
+        a->setRole(c.role);
+        SceneActorActionPlayer* main = a->embeddedController.mainPart;
+        main->setFade(0.0f, 0.0f, 0.0f, 1);
+        a->lockActions(c.withTarget);
+        EXPECT_FLOAT_EQ(main->getFadeWeight(1), c.atOnce ? 1.0f : 0.0f) << c.role << " " << c.screenFade;
+        destroy(a);
+    }
+    setSceneActorGuiHooks({});
 }
 
 }  // namespace
