@@ -46,6 +46,7 @@ TEST_F(SceneActorTest, ThePoolHolds144ActorsAndAFreedBlockServesTheNext) {
     SceneActor* gone = actors.back();
     destroy(gone);
     EXPECT_EQ(gone->liveMark, SceneActor::kDeadMark);  // the block is kept by the pool
+    EXPECT_EQ(Scene::actorPoolLiveCount(), 143);
     SceneActor* again = make();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again, gone);
@@ -59,9 +60,12 @@ TEST_F(SceneActorTest, TearingTheSceneDownDestroysEveryActorAndItsPool) {
     for (int i = 0; i < 3; ++i) ASSERT_NE(make(), nullptr);
     printed();
     const std::int32_t freeSounds = sound::SoundModule::freeStateSounds();
+    EXPECT_EQ(Scene::actorPoolLiveCount(), 3);
     delete scene_;
     scene_ = nullptr;
     EXPECT_EQ(count(printed(), "delete SceneActor["), 3u);
+    EXPECT_EQ(screenText().find("actor blocks still live"), std::string::npos);
+    EXPECT_EQ(Scene::actorPoolLiveCount(), 0);
     EXPECT_EQ(sound::SoundModule::freeStateSounds(), freeSounds + 3);
     scene_ = new Scene;
     // A fresh pool: all 144 blocks again.
@@ -167,6 +171,9 @@ TEST_F(SceneActorTest, PartSlotsAnswerTheirNeutralValues) {
     EXPECT_EQ(a->asTriggerSource(), static_cast<SceneTriggerSource*>(a));
     EXPECT_EQ(a->asCamera(), nullptr);
     EXPECT_EQ(a->asObstacle(), nullptr);
+    EXPECT_EQ(a->asNull(), nullptr);
+    EXPECT_EQ(a->asBgRuntimeObject(), nullptr);
+    EXPECT_EQ(a->asWorld(), nullptr);
 
     a->rename(name("hero"));
     a->forwardToEngineActor(1, 2);
