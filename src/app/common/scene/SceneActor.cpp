@@ -5,7 +5,9 @@
 #include <app/common/scene/SceneActorControlUpdateModel.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/SceneObjectHiMoveControl.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -162,18 +164,38 @@ std::int32_t SceneActor::findNodeIndex(const FixedName& node) const {
     return main->findElement(element, false);
 }
 
+void SceneActor::feedMoveProbes() {
+    Scene* scene = Scene::getInstance();
+    SceneObjectControlBase* record = scene ? scene->findControlSlot(hiMoveControlHandle()) : nullptr;
+    auto* control = record ? dynamic_cast<SceneObjectHiMoveControl*>(record->control) : nullptr;
+    if (!control) return;
+    const bool octantNotifies = (objectFlagWord1 & (1u << 30)) != 0;
+    const SceneObjectHiMoveControl::ContactProbe contact = control->contactProbe();
+    fsmContext->setDirectionAngle(contact.angle);
+    fsmContext->setDirectionHalf(contact.half, false);
+    fsmContext->setDirectionQuadrant(contact.quadrant, !octantNotifies);
+    fsmContext->setDirectionOctant(contact.octant, octantNotifies);
+    const SceneObjectHiMoveControl::SideProbe side = control->sideProbe();
+    fsmContext->setTurnAngle(side.angle);
+    fsmContext->setTurnSector(side.sector, true);
+    // The side record's hand-over to the controller waits for the parts' character proxy.
+    requestFlags |= 1u << 25;
+}
+
 void SceneActor::syncTransform(std::int32_t flag) {
     SceneObject::syncTransform(flag);
     // The object keeps no frame-change word yet (position, size and layer hand-overs of
-    // steps 2 and 6), the parts no character proxy (its switching around step 3) and the
-    // high-level move control no ground probes (step 5): those steps have nothing to pass.
+    // steps 2 and 6) and the parts no character proxy (its switching around step 3).
     const bool detached = (objectFlagWord1 & (1u << 22)) != 0;
-    if (actionController &&
-        (detached || (objectFlagWord2 & (1u << 5)) != 0 || (objectFlagWord1 & (1u << 27)) != 0 ||
-         (stateFlags & (1u << 23)) != 0)) {
-        Varn::Kiva::Engine::Math::Matrix44 matrix;
-        getMatrix(&matrix);
-        actionController->setMatrix(matrix, 0);
+    if (detached || (objectFlagWord2 & (1u << 5)) != 0 || (objectFlagWord1 & (1u << 27)) != 0 ||
+        (stateFlags & (1u << 23)) != 0) {
+        if (actionController) {
+            Varn::Kiva::Engine::Math::Matrix44 matrix;
+            getMatrix(&matrix);
+            actionController->setMatrix(matrix, 0);
+        }
+    } else if (fsmContext) {
+        feedMoveProbes();
     }
     // Step 7: the controller's collision update is not built on the parts yet.
     if (fsmContext) fsmContext->clearFrameBit2();

@@ -136,6 +136,10 @@ public:
     // Slots.
     SceneActor* getCarrierActor() const;
     void syncTransform(std::int32_t flag) override;
+    // syncTransform's step for an actor that moves under a high-level move control: the
+    // control's two ground probes become the state machine's direction sectors (-1 where a
+    // probe found nothing); requestFlags bit 25 then asks for the model matrix pass.
+    void feedMoveProbes();
     // 27, 28: the controller's model offset and its inverse while both offset bits are set,
     // else identity.
     Varn::Kiva::Engine::Math::Matrix44 getModelOffset() const;

@@ -8,6 +8,8 @@
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneGeometry.h>
+#include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/SceneObjectHiMoveControl.h>
 #include <app/common/scene/SceneSingletons.h>
 
 #include <cmath>
@@ -694,6 +696,66 @@ TEST_F(SceneActorTest, TheActionLockFadesTheModelsInOnChannelOneByRoleAndScreenF
         destroy(a);
     }
     setSceneActorGuiHooks({});
+}
+
+// A high-level move control whose probes answer what the test sets.
+struct ProbingControl final : SceneObjectHiMoveControl {
+    ContactProbe contact;
+    SideProbe side;
+    ContactProbe contactProbe() const override { return contact; }
+    SideProbe sideProbe() const override { return side; }
+};
+
+TEST_F(ActorFsmTest, SyncTransformTurnsTheMoveControlsProbesIntoDirectionSectors) {
+    gClassText = "fsm_xx_plain";
+    const std::int32_t handle = scene_->createObject(kSceneObjectActor);
+    SceneActor* a = scene_->findActor(handle);
+    a->fsmContext->bindScript(name("c"), handle);
+    a->fsmContext->changeState(200, 0, false);  // a script state: every event reaches procTrg
+    ProbingControl probing;  // the scene's teardown frees the record, never the control
+    ProbingControl* control = &probing;
+    auto* record = new SceneObjectControlBase(control);
+    record->flags |= SceneObjectControlBase::kFlagOwnedByScene;
+    const std::int32_t id = scene_->addControlSlot(record);
+    a->setHiMoveControlHandle(id);
+    auto events = [&] {
+        std::vector<std::int32_t> out;
+        for (const ScriptCall& c : calls_) out.push_back(c.args[2]);
+        calls_.clear();
+        return out;
+    };
+    struct Case {
+        std::uint32_t word1;
+        SceneObjectHiMoveControl::ContactProbe contact;
+        SceneObjectHiMoveControl::SideProbe side;
+        std::vector<std::int32_t> sent;
+    } cases[] = {
+        // Nothing found: the quadrant goes quietly from 0 to -1 but notifies, the side too.
+        {0, {}, {}, {0x10400, 0x10201, 0x10203}},
+        {0, {0.5f, 1, 2, 3}, {0.25f, 4}, {0x10400, 0x10200, 0x10202}},
+        {0, {0.5f, 1, 2, 3}, {0.25f, 4}, {0x10200, 0x10202}},  // unchanged: presence only
+        {1u << 30, {0.5f, 1, 2, 5}, {0.25f, 4}, {0x10400, 0x10200, 0x10202}},  // the octant notifies
+    };
+    calls_.clear();
+    for (const Case& c : cases) {
+        control->contact = c.contact;
+        control->side = c.side;
+        a->objectFlagWord1 = c.word1;
+        a->requestFlags &= ~(1u << 25);
+        a->syncTransform(0);
+        EXPECT_EQ(events(), c.sent) << c.contact.octant;
+        EXPECT_EQ(a->fsmContext->current().directionQuadrant, c.contact.quadrant);
+        EXPECT_EQ(a->fsmContext->current().directionOctant, c.contact.octant);
+        EXPECT_EQ(a->fsmContext->current().turnSector, c.side.sector);
+        EXPECT_FLOAT_EQ(a->fsmContext->current().directionAngle, c.contact.angle);
+        EXPECT_NE(a->requestFlags & (1u << 25), 0u);
+    }
+    // A detached or handed-over matrix takes the place of the probes.
+    a->objectFlagWord1 = 1u << 27;
+    a->requestFlags &= ~(1u << 25);
+    a->syncTransform(0);
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(a->requestFlags & (1u << 25), 0u);
 }
 
 }  // namespace
