@@ -527,6 +527,9 @@ public:
     // stays; a carrier plays first.
     void playStateSound(std::int32_t kind);
     void playVoice(std::int32_t kind);
+    // A voice state handed over directly (the scene API's call): the lip-sync dispatcher takes
+    // its own reference, as a report of the state sound does.
+    void notifyLipSync(const sound::SoundHandle& handle) { lipSyncDispatcher.onStateChanged(handle); }
     // The scene frame counter at the last state sound.
     std::uint32_t stateSoundFrame = 0;
 
