@@ -574,6 +574,24 @@ TEST_F(ActorFsmTest, TwoThreadsSendingEventsNeverOverlapInTheScript) {
     EXPECT_FALSE(overlapped.load());
 }
 
+TEST_F(ActorFsmTest, AnInvokeWithoutAMachineOrWithFewerThanFourArgumentsAnswersZero) {
+    ActorFsmContext ctx;
+    const FsmScriptValue args[4] = {{0, 1}, {0, 0}, {0, 0x10200}, {0, 0}};
+    struct Case {
+        std::int32_t index;
+        std::int32_t count;
+    } cases[] = {{-1, 4}, {4, 4}, {0, 3}, {1, 0}, {3, 2}};
+    for (const Case& c : cases) {
+        FsmScriptValue result{5, 5};
+        NativeFsmRegistry::invoke(ctx, c.index, args, c.count, &result);
+        EXPECT_EQ(result.tag, 0) << c.index << " " << c.count;
+        EXPECT_EQ(result.value, 0) << c.index << " " << c.count;
+    }
+    EXPECT_EQ(NativeFsmRegistry::machine(4), nullptr);
+    EXPECT_STREQ(NativeFsmRegistry::machine(3)->name(), "fsm_treasure_box");
+    EXPECT_TRUE(calls_.empty());
+}
+
 // ---- Geometry ----
 
 TEST(SceneGeometry, SectorsAndTurnWrap) {
