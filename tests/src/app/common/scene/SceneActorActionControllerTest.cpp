@@ -489,9 +489,13 @@ TEST_F(ActionControllerTest, PlayActionRefusesForARiderAndMirrorsBitElevenOntoWe
     bindNewEngineActor(c, 1);
     bindNewEngineActor(c, 2);
 
-    actor->rider = 77;  // carries a rider
+    SceneActor* rider = newActor();
+    actor->rider = rider->handle();  // carries a rider
     EXPECT_EQ(c.playAction(N("idle1"), -1, Request(kLoop), nullptr), 0);
     EXPECT_FALSE(c.mainPart->hasActions());
+    actor->rider = rider->handle() + 0x10000;  // a rider deleted without getting off holds nothing back
+    EXPECT_EQ(c.playAction(N("idle1"), -1, Request(kLoop), nullptr), 1);
+    c.mainPart->stopAllActions(0);
     actor->rider = -1;
 
     constexpr std::uint32_t kWeapons = 1u << 11;
@@ -715,7 +719,7 @@ TEST_F(ActionControllerTest, PlayingDirectlyUsesTheSixthEnhanceBytesAndASuccessS
     EXPECT_NE(actor->playActionDirect(N("walk1"), kLoop, -1), 0);
     EXPECT_EQ(c.mainPart->lastRequestedId(), N("walk1"));
     const std::int32_t queued = scene_->commandListCount(0);
-    actor->rider = 5;  // a carrier's controller plays nothing: the last id stays, no event
+    actor->rider = newActor()->handle();  // a carrier's controller plays nothing: the last id stays, no event
     EXPECT_EQ(actor->playActionDirect(N("idle1"), kLoop, -1), 0);
     EXPECT_EQ(scene_->commandListCount(0), queued);
     actor->rider = -1;
