@@ -90,7 +90,7 @@ SceneActor* SceneActor::liveRider() const {
 
 void SceneActor::setPaused(bool on) {
     SceneObject::setPaused(on);
-    setUpdateDisableBit(2, !on);
+    setDisableBit(2, !on);
 }
 
 void SceneActor::setSpeedFactor(float value, float seconds) {

@@ -65,7 +65,7 @@ void expressionSwitch() {
 
 void SceneActor::setDistanceVisible(bool visible) {
     actorFlags = visible ? actorFlags | bit(1) : actorFlags & ~bit(1);
-    setUpdateDisableBit(6, (actorFlags & bit(1)) != 0 || showHoldCount != 0);
+    setDisableBit(6, (actorFlags & bit(1)) != 0 || showHoldCount != 0);
 }
 
 SceneActorDistanceControl::SceneActorDistanceControl() {

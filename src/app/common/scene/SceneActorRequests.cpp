@@ -168,7 +168,7 @@ bool SceneActor::isActivationBitClear(std::int32_t bit) const {
     return bit < 0 || bit > 15 || (activationMask & (1u << bit)) == 0;
 }
 
-void SceneActor::setUpdateDisableBit(std::int32_t bit, bool enable) {
+void SceneActor::setDisableBit(std::int32_t bit, bool enable) {
     if (bit <= 0 || bit > 15) return;
     const auto b = static_cast<std::uint16_t>(1u << bit);
     updateDisableMask =

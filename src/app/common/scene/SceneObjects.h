@@ -193,8 +193,6 @@ public:
     bool isActivationBitClear(std::int32_t bit) const;
     void setActive(bool on) { setActivationBit(0, on); }
     bool isFullyActive() const { return activationMask == 0; }
-    // Bit 0 is ignored.
-    void setUpdateDisableBit(std::int32_t bit, bool enable);
 
     // Rigid bodies (count in bits 0-2 of stateFlags); a fourth is refused with a report.
     std::int32_t rigidBodyCount() const { return static_cast<std::int32_t>(stateFlags & 0x7); }
@@ -297,7 +295,7 @@ public:
     // Ready: no disable bit set, or either ready bit.
     static constexpr std::uint32_t kStateReadyBits = 0x3;
     std::uint32_t readyBits = 0;
-    bool isReady() const { return disableBits_ == 0 || (readyBits & kStateReadyBits) != 0; }
+    bool isReady() const { return updateDisableMask == 0 || (readyBits & kStateReadyBits) != 0; }
 
     // The flag words the switch setters and actor commands write: the collision word (its
     // low bits also count collision spheres and contacts), state words 2..5 (0 and 1 are the
@@ -578,9 +576,12 @@ public:
     float scale = 1.0f;
     SceneActorModel* model = nullptr;
 
-    // The disable bits and their enable mask (bit set = enabled).
-    void setDisableBit(std::int32_t bit, bool on);
-    std::uint32_t disableBits() const { return disableBits_; }
+    // The disable bits (updateDisableMask, bits 1-15): enable clears the bit, otherwise it is
+    // set; bit 0 and bits outside the mask are ignored. While any bit is set the actor's parts
+    // are hidden and its model update stops early. The enable mask beside it: bit set =
+    // enabled.
+    void setDisableBit(std::int32_t bit, bool enable);
+    std::uint32_t disableBits() const { return updateDisableMask; }
     std::uint32_t enableMask() const { return enableMask_; }
     void setEnableBit(std::int32_t bit, bool on);
     // The update-stop bits: while any is set the actor's update is stopped. A bit outside
@@ -715,7 +716,6 @@ public:
     }
 
 private:
-    std::uint32_t disableBits_ = 0;
     std::uint32_t enableMask_ = 0xFFFFFFFFu;
     std::uint32_t updateStopBits_ = 0;
 };

@@ -230,10 +230,18 @@ TEST_F(SceneActorTest, SlotRequestsQueueWithoutAContextAndListenersNeedOne) {
 
 TEST_F(SceneActorTest, MasksRigidBodiesLockAndPosture) {
     SceneActor* a = make();
-    a->setUpdateDisableBit(0, false);
+    a->setDisableBit(0, false);
+    a->setDisableBit(16, false);
+    a->setDisableBit(-1, false);
     EXPECT_EQ(a->updateDisableMask, 0);
-    a->setUpdateDisableBit(6, false);
+    EXPECT_TRUE(a->isReady());
+    a->setDisableBit(6, false);
     EXPECT_EQ(a->updateDisableMask, 0x40);
+    EXPECT_EQ(a->disableBits(), 0x40u);
+    EXPECT_FALSE(a->isReady());
+    a->setDisableBit(6, true);
+    EXPECT_EQ(a->updateDisableMask, 0);
+    a->setDisableBit(6, false);
     a->setActive(false);
     EXPECT_FALSE(a->isFullyActive());
     EXPECT_FALSE(a->isActivationBitClear(0));
