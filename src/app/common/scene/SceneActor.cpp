@@ -124,7 +124,8 @@ std::int32_t SceneActor::getPreviousState() const {
 }
 
 bool SceneActor::hasBody() const {
-    if ((modelFlags & (1u << 14)) != 0) return true;
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    if ((main && main->getEngineActor()) || (modelFlags & (1u << 14)) != 0) return true;
     return (stateFlags & (1u << 30)) != 0;
 }
 
@@ -149,7 +150,9 @@ void SceneActor::sendEvent10005(std::int32_t value) {
 }
 
 void SceneActor::forwardToEngineActor(std::int32_t, std::int32_t) {
-    // No part has an engine actor yet.
+    // The engine actor's sound binding that takes the two values is not built yet.
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    if (main && main->getEngineActor()) return;
     if ((stateFlags & (1u << 30)) == 0)
         reportDebugError(nullptr, "src/app/common/scene/SceneActor", __LINE__, 21, "Actorが実体化されていません <%s>",
                          name().c_str());

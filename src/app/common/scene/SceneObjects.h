@@ -157,8 +157,8 @@ public:
     const Varn::Kiva::Engine::Math::Vector& getOffsetVector() const { return offsetVector; }
     // 89: event 0x10005 with the value to the state machine.
     void sendEvent10005(std::int32_t value);
-    // 93: two values for the main part's engine actor; without one, reported unless bit 30
-    // of stateFlags is set.
+    // 93: two values for the main part's engine actor (its bound sounds); without one,
+    // reported unless bit 30 of stateFlags is set.
     void forwardToEngineActor(std::int32_t first, std::int32_t second);
     void setPaused(bool on) override;
     void setSpeedFactor(float value, float seconds);
@@ -281,6 +281,7 @@ public:
     Varn::Kiva::Engine::Math::Vector ballisticVelocity{0.0f, 0.0f, 0.0f, 0.0f};
     std::uint32_t transformStateWord = 0;
     Varn::Kiva::Engine::Math::Matrix44 storedMatrix = SceneActorActionController::identity();
+    void getStoredMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const { out = storedMatrix; }
     bool objectFlagWord3Bit6 = false;
     std::int32_t frameUpdateRuns = 0, modelMatrixRuns = 0, modelUpdateRuns = 0;
 

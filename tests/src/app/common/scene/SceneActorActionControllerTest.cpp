@@ -683,6 +683,22 @@ TEST_F(ActionControllerTest, DestroyingAnAdopterLeavesTheLendersPartBoundToItsEn
     removeActors();
 }
 
+TEST_F(ActionControllerTest, AnEngineActorOnTheMainPartIsABodyAndSilencesTheMissingActorReport) {
+    SceneActor* actor = newActor();
+    actor->rename(N("hero"));
+    EXPECT_FALSE(actor->hasBody());
+    actor->forwardToEngineActor(1, 2);
+    EXPECT_EQ(count(printed(), "Actorが実体化されていません <hero>"), 1u);
+    player_->bindEngineActor(nullptr);
+    actor->embeddedController.mainPart->bindEngineActor(actor_);
+    EXPECT_TRUE(actor->hasBody());
+    actor->forwardToEngineActor(1, 2);
+    EXPECT_EQ(count(printed(), "Actorが実体化されていません"), 0u);
+    actor->embeddedController.mainPart->bindEngineActor(nullptr);
+    player_->bindEngineActor(actor_);
+    removeActors();
+}
+
 TEST_F(ActionControllerTest, TheEndOfADetachedTransformStopsTheMainActionUnlessHeld) {
     struct Case {
         std::uint32_t word1, word2;

@@ -120,6 +120,12 @@ TEST_F(SceneActorTest, SlotsOfAFreshActor) {
     a->clearGroundOffsetOverride();
     EXPECT_FLOAT_EQ(a->getGroundOffset(), 3.0f);
 
+    Varn::Kiva::Engine::Math::Matrix44 stored;
+    a->storedMatrix[3].y = 4.0f;
+    a->getStoredMatrix(stored);
+    EXPECT_FLOAT_EQ(stored[3].y, 4.0f);
+    EXPECT_FLOAT_EQ(stored[0].x, 1.0f);
+
     a->deleteFsmContext();
     EXPECT_EQ(a->getRootState(), -1);
     EXPECT_EQ(a->getPreviousState(), -1);
