@@ -47,6 +47,11 @@ SceneActor::~SceneActor() {
     // clearing; the GUI's icons are released by forgetting their ids.
     for (std::int32_t& id : guiIconIds) id = -1;
     stateFlags &= ~0xFFu;
+    // A rider still on this actor mirrors its main part, which goes with it: the rider lets
+    // go of it now rather than play on freed memory.
+    if (SceneActor* r = liveRider())
+        if (r->actionController && r->actionController->linkedPart == embeddedController.getPart(0))
+            r->actionController->linkedPart = nullptr;
     // A main part borrowed from another actor goes back first, so that the teardown below
     // never lets go of the lender's engine actor.
     embeddedController.returnAdoptedPart();

@@ -673,10 +673,11 @@ TEST_F(ActionControllerTest, DestroyingAnAdopterLeavesTheLendersPartBoundToItsEn
     bindNewEngineActor(a, 4);
     Eng::Fw::SceneObject::Actor* lent = a.getPart(4)->getEngineActor();
     ASSERT_TRUE(adopter->embeddedController.adoptPart(a.getPart(4)));
+    const std::int32_t gone = adopter->handle();
     scene_->lock(Scene::kObjectTableLock);
-    scene_->removeObject(adopter->handle());
+    scene_->removeObject(gone);
     scene_->unlock(Scene::kObjectTableLock);
-    actors_.erase(std::find(actors_.begin(), actors_.end(), adopter->handle()));
+    actors_.erase(std::find(actors_.begin(), actors_.end(), gone));
     ASSERT_NE(a.getPart(4), nullptr);
     EXPECT_EQ(a.getPart(4)->getEngineActor(), lent);
     EXPECT_EQ(a.getPart(4)->adopterHandle(), -1);
