@@ -56,6 +56,10 @@ protected:
         return scene_->findActor(h);
     }
     void removeActors() {
+        // The actors' teardown lets their engine actors go; their controllers go with them.
+        for (std::int32_t h : actors_)
+            if (SceneActor* actor = scene_->findActor(h))
+                bound_.erase(std::remove(bound_.begin(), bound_.end(), &actor->embeddedController), bound_.end());
         scene_->lock(Scene::kObjectTableLock);
         for (std::int32_t h : actors_) scene_->removeObject(h);
         scene_->unlock(Scene::kObjectTableLock);
@@ -674,6 +678,7 @@ TEST_F(ActionControllerTest, DestroyingAnAdopterLeavesTheLendersPartBoundToItsEn
     Eng::Fw::SceneObject::Actor* lent = a.getPart(4)->getEngineActor();
     ASSERT_TRUE(adopter->embeddedController.adoptPart(a.getPart(4)));
     const std::int32_t gone = adopter->handle();
+    bound_.erase(std::remove(bound_.begin(), bound_.end(), &adopter->embeddedController), bound_.end());
     scene_->lock(Scene::kObjectTableLock);
     scene_->removeObject(gone);
     scene_->unlock(Scene::kObjectTableLock);
