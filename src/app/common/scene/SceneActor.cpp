@@ -192,8 +192,8 @@ void SceneActor::feedMoveProbes() {
 
 void SceneActor::syncTransform(std::int32_t flag) {
     SceneObject::syncTransform(flag);
-    // The object keeps no frame-change word yet (position, size and layer hand-overs of
-    // steps 2 and 6) and the parts no character proxy (its switching around step 3).
+    // The object keeps no frame-change word yet, so no position, size or draw layer is
+    // handed over; the parts have no character proxy to switch off around the matrix.
     const bool detached = (objectFlagWord1 & (1u << 22)) != 0;
     if (detached || (objectFlagWord2 & (1u << 5)) != 0 || (objectFlagWord1 & (1u << 27)) != 0 ||
         (stateFlags & (1u << 23)) != 0) {
@@ -205,7 +205,7 @@ void SceneActor::syncTransform(std::int32_t flag) {
     } else if (fsmContext) {
         feedMoveProbes();
     }
-    // Step 7: the controller's collision update is not built on the parts yet.
+    // The controller's collision update is not built on the parts yet.
     if (fsmContext) fsmContext->clearFrameBit2();
     if (detached) {
         const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
