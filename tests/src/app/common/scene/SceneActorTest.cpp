@@ -465,7 +465,9 @@ TEST_F(ActorFsmTest, PostedEventAndStateChangeCommandsReachTheContext) {
     EXPECT_EQ(a->fsmContext->currentState(), 300);
     EXPECT_EQ(a->fsmContext->stateArgument(), 2);
     ASSERT_FALSE(calls_.empty());
-    EXPECT_EQ(calls_.back().args, (std::vector<std::int32_t>{-1, 300, 0x10501, 8}));
+    // The script knows the actor by its index among the scene's actors.
+    EXPECT_EQ(a->fsmContext->scriptId, a->typeIndex());
+    EXPECT_EQ(calls_.back().args, (std::vector<std::int32_t>{a->typeIndex(), 300, 0x10501, 8}));
     a->deleteFsmContext();
     api::PostCommand145(handle, 0x10501, 9);  // no context: nothing
     scene_->runMainCommandLists();
