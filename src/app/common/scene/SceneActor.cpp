@@ -3,6 +3,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorControlUpdateModel.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjectControl.h>
@@ -44,7 +45,8 @@ SceneActor::~SceneActor() {
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)), static_cast<unsigned>(handle()),
                 resourceName.c_str(), name().c_str());
     // The main part has no physics-state body record yet whose back pointer would need
-    // clearing; the GUI's icons are released by forgetting their ids.
+    // clearing.
+    if (const auto release = sceneActorGuiHooks().releaseIcons) release(guiIconIds);
     for (std::int32_t& id : guiIconIds) id = -1;
     stateFlags &= ~0xFFu;
     // A rider still on this actor mirrors its main part, which goes with it: the rider lets

@@ -38,6 +38,8 @@ const SceneActorFieldHooks& sceneActorFieldHooks();
 struct SceneActorGuiHooks {
     // The screen's current fade amount, 0 (clear) to 1 (faded out).
     float (*screenFadeAmount)() = nullptr;
+    // Releases the actor's GUI marker icons (ids of -1 are none); the actor forgets them after.
+    void (*releaseIcons)(const std::int32_t (&iconIds)[3]) = nullptr;
 };
 void setSceneActorGuiHooks(const SceneActorGuiHooks& hooks);
 const SceneActorGuiHooks& sceneActorGuiHooks();

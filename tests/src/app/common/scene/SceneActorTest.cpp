@@ -691,6 +691,33 @@ TEST_F(SceneActorTest, TheLedgeState49IsSavedAsFiftyOnlyAboveTheAutoValueTen) {
     }
 }
 
+std::vector<std::int32_t> gReleasedIcons;
+
+TEST_F(SceneActorTest, ADestroyedActorHandsItsIconsToTheGuiOnce) {
+    SceneActorGuiHooks hooks;
+    hooks.releaseIcons = [](const std::int32_t (&ids)[3]) { gReleasedIcons.assign(ids, ids + 3); };
+    setSceneActorGuiHooks(hooks);
+    SceneActor* a = make();
+    a->guiIconIds[1] = 12;
+    destroy(a);
+    setSceneActorGuiHooks({});
+    EXPECT_EQ(gReleasedIcons, (std::vector<std::int32_t>{-1, 12, -1}));
+    gReleasedIcons.clear();
+}
+
+TEST_F(SceneActorTest, APartsAllowanceTakesEffectAtOnceUnderTheActivationMask) {
+    SceneActor* a = make();
+    ASSERT_TRUE(a->embeddedController.createPart(1));
+    SceneActorActionPlayer* part = a->embeddedController.getPart(1);
+    a->setPartActivationAllowedAt(1, false);
+    EXPECT_FALSE(part->isActive());
+    a->setPartActivationAllowedAt(1, true);
+    EXPECT_TRUE(part->isActive());
+    a->setActive(false);
+    a->setPartActivationAllowedAt(1, true);
+    EXPECT_FALSE(part->isActive());  // the mask still holds the parts
+}
+
 TEST_F(SceneActorTest, TheActivationMaskSwitchesThePartsWhileAnyBitIsSet) {
     SceneActor* a = make();
     SceneActorActionPlayer* main = a->embeddedController.mainPart;
