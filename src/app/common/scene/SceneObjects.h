@@ -383,6 +383,10 @@ public:
     // The actor stands still for frames of 30 a second; a negative count is 6.
     void holdForFrames(std::int32_t frames);
     void onActiveChanged(bool active);
+    // The visibility the scene API set: the main part is physics-driven while visible.
+    void onVisibilityChanged(bool visible) override {
+        if (actionController) actionController->setMainPhysicsDriven(visible);
+    }
     void setProxyActive(bool active);
     void setCollisionModeB(bool on);
 

@@ -705,6 +705,16 @@ TEST_F(SceneActorTest, ADestroyedActorHandsItsIconsToTheGuiOnce) {
     gReleasedIcons.clear();
 }
 
+TEST_F(SceneActorTest, VisibilityMakesTheMainPartPhysicsDriven) {
+    SceneActor* a = make();
+    scene_->enableApi();
+    api::SetObjectVisible(a->handle(), false);
+    EXPECT_EQ(a->embeddedController.mainPart->behaviourFlags() & 0x8u, 0u);
+    api::SetObjectVisible(a->handle(), true);
+    EXPECT_NE(a->embeddedController.mainPart->behaviourFlags() & 0x8u, 0u);
+    scene_->disableApi();
+}
+
 TEST_F(SceneActorTest, APartsAllowanceTakesEffectAtOnceUnderTheActivationMask) {
     SceneActor* a = make();
     ASSERT_TRUE(a->embeddedController.createPart(1));
