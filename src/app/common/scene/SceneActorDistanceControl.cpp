@@ -112,7 +112,7 @@ void SceneActorDistanceControl::farAction(SceneActor& a, std::int32_t level) {
         case 0:
             if (isParty(a))
                 setMainCollisionGroup(a, kPartyCollisionFar);
-            else if ((a.objectFlagWord2 & bit(3)) == 0 && a.rider == -1)
+            else if ((a.objectFlagWord2 & bit(3)) == 0 && !a.liveRider())
                 a.setDistanceVisible(false);
             return;
         case 1:
