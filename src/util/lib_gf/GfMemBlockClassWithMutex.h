@@ -48,6 +48,11 @@ public:
         Guard guard;
         return buffer() != nullptr ? buffer()->freeCount() : 0;
     }
+    // Blocks handed out and not yet freed; 0 without a pool.
+    static std::uint32_t liveCount() {
+        Guard guard;
+        return buffer() != nullptr ? buffer()->capacity() - buffer()->freeCount() : 0;
+    }
 
 private:
     using Guard = typename GfStaticLock<GfMemBlockClassWithMutex, M>::Guard;

@@ -19,7 +19,7 @@ public:
         Guard guard;
         if (T* existing = getInstance()) return existing;
         T* made = new T;
-        instance().store(made, std::memory_order_release);
+        publishInstance(made);
         return made;
     }
     static void destroyInstance() {
@@ -30,15 +30,24 @@ public:
 
 protected:
     GfThreadSafeSingleton() = default;
+    // The instance is recognised by its base address: by now the T part of this object has
+    // gone, so this must not be turned back into a T.
     ~GfThreadSafeSingleton() {
-        T* self = static_cast<T*>(this);
-        instance().compare_exchange_strong(self, nullptr);
+        GfThreadSafeSingleton* self = this;
+        if (base().compare_exchange_strong(self, nullptr)) instance().store(nullptr, std::memory_order_release);
     }
-    static void publishInstance(T* self) { instance().store(self, std::memory_order_release); }
+    static void publishInstance(T* self) {
+        base().store(self);
+        instance().store(self, std::memory_order_release);
+    }
 
 private:
     static std::atomic<T*>& instance() {
         static std::atomic<T*> slot{nullptr};
+        return slot;
+    }
+    static std::atomic<GfThreadSafeSingleton*>& base() {
+        static std::atomic<GfThreadSafeSingleton*> slot{nullptr};
         return slot;
     }
     using Guard = typename GfStaticLock<GfThreadSafeSingleton, M>::Guard;

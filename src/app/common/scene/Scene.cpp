@@ -138,6 +138,10 @@ Scene::Scene() {
     apiEnabled_ = 1;
 }
 
+std::int32_t Scene::actorPoolLiveCount() {
+    return static_cast<std::int32_t>(ObjectPoolActor::liveCount());
+}
+
 Scene::~Scene() {
     releaseResidentBodies();
     lock(kCameraLock);
@@ -208,6 +212,10 @@ void Scene::teardown() {
     ObjectPoolObstacle::destroyPool();
     ObjectPoolBg::destroyPool();
     ObjectPoolCamera::destroyPool();
+    // Every actor went with the teardown: a block still out is a leak of the object table.
+    if (const std::int32_t live = actorPoolLiveCount())
+        reportDebugError(nullptr, "src/app/common/scene/Scene", __LINE__, 21,
+                         "[Scene] %d actor blocks still live at teardown", live);
     ObjectPoolActor::destroyPool();
     ObjectPoolNull::destroyPool();
     CommandPool::destroyPool();

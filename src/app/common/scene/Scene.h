@@ -348,6 +348,9 @@ public:
     void clearSavedState();
     bool storeSavedStateIfEmpty(std::int32_t state, const Varn::Kiva::Engine::Math::Vector& position);
     std::int32_t noteTouchedObject(std::int32_t handle);
+    // Actor blocks handed out by the actor pool and not yet given back (0 without a pool);
+    // the teardown reports any that are still out before it frees the pool.
+    static std::int32_t actorPoolLiveCount();
 
     // ---- Push-out by collision forms and the character services (ScenePushOut.cpp) ----
     // Tests a's form (its form code) placed by a's matrix and size against b's; non-zero when

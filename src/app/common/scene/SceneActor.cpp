@@ -1,10 +1,14 @@
 // The scene actor: construction and destruction, the slots it fills of the scene object,
 // the rider chain and the player-state record of its last update.
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorControlUpdateModel.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/SceneObjectHiMoveControl.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -40,10 +44,21 @@ SceneActor::~SceneActor() {
     debugPrintf("delete SceneActor[%08x] h=0x%08x <%s - %s>\n",
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)), static_cast<unsigned>(handle()),
                 resourceName.c_str(), name().c_str());
+    // The main part has no physics-state body record yet whose back pointer would need
+    // clearing.
+    if (const auto release = sceneActorGuiHooks().releaseIcons) release(guiIconIds);
     for (std::int32_t& id : guiIconIds) id = -1;
     stateFlags &= ~0xFFu;
-    deleteFsmContext();
+    // A rider still on this actor mirrors its main part, which goes with it: the rider lets
+    // go of it now rather than play on freed memory.
+    if (SceneActor* r = liveRider())
+        if (r->actionController && r->actionController->linkedPart == embeddedController.getPart(0))
+            r->actionController->linkedPart = nullptr;
+    // A main part borrowed from another actor goes back first, so that the teardown below
+    // never lets go of the lender's engine actor.
+    embeddedController.returnAdoptedPart();
     releaseModel();
+    deleteFsmContext();
     embeddedController.releaseParts();
     actionController = nullptr;
     liveMark = kDeadMark;
@@ -62,8 +77,9 @@ void SceneActor::postUpdate() {
     if (!fsmContext) return;
     Scene* scene = Scene::getInstance();
     if (scene && scene->findObject(-2) == this) {
-        // State 49 becomes 50 by the main part's "z_auto8_0" value: no part answers it yet.
-        scene->storeSavedStateIfEmpty(getRootState(), getWorldPosition());
+        std::int32_t state = getRootState();
+        if (state == 49 && namedValue(FixedName::fromText("z_auto8_0")) > 10.0f) state = 50;
+        scene->storeSavedStateIfEmpty(state, getWorldPosition());
     }
     deleteFsmContext();
 }
@@ -81,7 +97,7 @@ SceneActor* SceneActor::liveRider() const {
 
 void SceneActor::setPaused(bool on) {
     SceneObject::setPaused(on);
-    setUpdateDisableBit(2, !on);
+    setDisableBit(2, !on);
 }
 
 void SceneActor::setSpeedFactor(float value, float seconds) {
@@ -115,7 +131,8 @@ std::int32_t SceneActor::getPreviousState() const {
 }
 
 bool SceneActor::hasBody() const {
-    if ((modelFlags & (1u << 14)) != 0) return true;
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    if ((main && main->getEngineActor()) || (modelFlags & (1u << 14)) != 0) return true;
     return (stateFlags & (1u << 30)) != 0;
 }
 
@@ -140,18 +157,62 @@ void SceneActor::sendEvent10005(std::int32_t value) {
 }
 
 void SceneActor::forwardToEngineActor(std::int32_t, std::int32_t) {
-    // No part has an engine actor yet.
+    // The engine actor's sound binding that takes the two values is not built yet.
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    if (main && main->getEngineActor()) return;
     if ((stateFlags & (1u << 30)) == 0)
         reportDebugError(nullptr, "src/app/common/scene/SceneActor", __LINE__, 21, "Actorが実体化されていません <%s>",
                          name().c_str());
 }
 
+std::int32_t SceneActor::findNodeIndex(const FixedName& node) const {
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    if (!main) return -1;
+    ElementReference element;
+    element.kind = 1;
+    element.name = node.c_str();
+    return main->findElement(element, false);
+}
+
+void SceneActor::feedMoveProbes() {
+    Scene* scene = Scene::getInstance();
+    SceneObjectControlBase* record = scene ? scene->findControlSlot(hiMoveControlHandle()) : nullptr;
+    auto* control = record ? dynamic_cast<SceneObjectHiMoveControl*>(record->control) : nullptr;
+    if (!control) return;
+    const bool octantNotifies = (objectFlagWord1 & (1u << 30)) != 0;
+    const SceneObjectHiMoveControl::ContactProbe contact = control->contactProbe();
+    fsmContext->setDirectionAngle(contact.angle);
+    fsmContext->setDirectionHalf(contact.half, false);
+    fsmContext->setDirectionQuadrant(contact.quadrant, !octantNotifies);
+    fsmContext->setDirectionOctant(contact.octant, octantNotifies);
+    const SceneObjectHiMoveControl::SideProbe side = control->sideProbe();
+    fsmContext->setTurnAngle(side.angle);
+    fsmContext->setTurnSector(side.sector, true);
+    // The side record's hand-over to the controller waits for the parts' character proxy.
+    requestFlags |= 1u << 25;
+}
+
 void SceneActor::syncTransform(std::int32_t flag) {
     SceneObject::syncTransform(flag);
-    // Steps 2 to 7 hand the position, matrix, probes, size and layer to the controller,
-    // which has no parts to take them; step 7 also ends the context's frame bit 2.
+    // The object keeps no frame-change word yet, so no position, size or draw layer is
+    // handed over; the parts have no character proxy to switch off around the matrix.
+    const bool detached = (objectFlagWord1 & (1u << 22)) != 0;
+    if (detached || (objectFlagWord2 & (1u << 5)) != 0 || (objectFlagWord1 & (1u << 27)) != 0 ||
+        (stateFlags & (1u << 23)) != 0) {
+        if (actionController) {
+            Varn::Kiva::Engine::Math::Matrix44 matrix;
+            getMatrix(&matrix);
+            actionController->setMatrix(matrix, 0);
+        }
+    } else if (fsmContext) {
+        feedMoveProbes();
+    }
+    // The controller's collision update is not built on the parts yet.
     if (fsmContext) fsmContext->clearFrameBit2();
-    if ((objectFlagWord1 & (1u << 22)) != 0) {
+    if (detached) {
+        const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+        if (main && main->currentSlot() && (objectFlagWord2 & ((1u << 13) | (1u << 23))) == 0)
+            actionController->stopAllActions();
         const bool m740 = (objectFlagWord1 & (1u << 30)) != 0 && resourceName == FixedName::fromText("m740");
         if (!m740) api::PostCommand145(handle(), 0x90020, 0);
         fieldWindWord |= 1u << 31;

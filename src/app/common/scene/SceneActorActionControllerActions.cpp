@@ -42,7 +42,8 @@ ActionRequest loopRequest() {
 
 std::int32_t SceneActorActionController::playAction(const FixedName& requested, std::int32_t cutInId,
                                                     const ActionRequest& request, void* completion) {
-    if (owner && owner->rider != -1) return 0;
+    // A rider that is gone (deleted without getting off) no longer holds the carrier back.
+    if (owner && owner->liveRider()) return 0;
     FixedName name = requested;
     resolveMotionName(name);
     std::int32_t result = 0;

@@ -73,4 +73,8 @@ void SceneActorActionController::setMainProxySwitch6(bool flag) {
     if (mainPart) mainPart->setProxySwitch6(flag);
 }
 
+void SceneActorActionController::setMainPhysicsDriven(bool flag) {
+    if (mainPart) mainPart->setPhysicsDriven(flag);
+}
+
 }  // namespace vireo::scene

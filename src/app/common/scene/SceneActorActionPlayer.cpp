@@ -100,7 +100,7 @@ void SceneActorActionPlayer::releaseSlot(ActionSlot* slot, std::int32_t mode) {
 }
 
 ActionSlot* SceneActorActionPlayer::findSlot(std::uint16_t channelKey, const FixedName& id) const {
-    for (ActionSlot* s = pool_.active().head; s; s = s->next)
+    for (ActionSlot* s = pool_.active().head(); s; s = s->next)
         if (s->channelKey == channelKey && s->actionId == id) return s;
     return nullptr;
 }
@@ -298,7 +298,7 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
             stateWord_ = (stateWord_ & ~(7u << 3)) | ((clip->IsMotion() ? 1u : 0u) << 3);
             currentRequest_ = request;
             currentSlot_ = slot;
-            for (ActionSlot* s = pool_.active().head; s; s = s->next)
+            for (ActionSlot* s = pool_.active().head(); s; s = s->next)
                 if (s != slot && s->priority > 0) --s->priority;
         }
         std::int32_t start = 0;
@@ -341,11 +341,11 @@ ActionSlot* SceneActorActionPlayer::takeSlot() {
     if (slot) return slot;
     // Full: the oldest slot that is not a looping sub-layer slot makes room.
     ActionSlot* oldest = nullptr;
-    for (ActionSlot* s = pool_.active().head; s; s = s->next) {
+    for (ActionSlot* s = pool_.active().head(); s; s = s->next) {
         const bool loopingSub = (s->flags & ActionSlot::kSubLayer) != 0 && s->clip && s->clip->IsLoop();
         if (!loopingSub) oldest = s;
     }
-    if (!oldest) oldest = pool_.active().tail;  // every slot a looping sub-layer: the oldest of them
+    if (!oldest) oldest = pool_.active().tail();  // every slot a looping sub-layer: the oldest of them
     releaseSlot(oldest, 1);
     return pool_.take();
 }
@@ -437,7 +437,7 @@ std::int32_t SceneActorActionPlayer::stopAction(const FixedName& id, std::int32_
         name = FixedName::fromText(text);
     }
     bool any = false;
-    for (ActionSlot* s = pool_.active().head; s;) {
+    for (ActionSlot* s = pool_.active().head(); s;) {
         ActionSlot* next = s->next;  // releasing unlinks s
         if (s->channelKey == 0 && s->actionId == name) {
             any = true;
@@ -457,7 +457,7 @@ std::int32_t SceneActorActionPlayer::stopAction(const FixedName& id, std::int32_
 }
 
 void SceneActorActionPlayer::stopActionExcept(const FixedName& id, ActionSlot* keep) {
-    for (ActionSlot* s = pool_.active().head; s;) {
+    for (ActionSlot* s = pool_.active().head(); s;) {
         ActionSlot* next = s->next;
         if (s != keep && s->channelKey == 0 && s->actionId == id) {
             if (s == currentSlot_) stopCurrentAction();
@@ -476,11 +476,11 @@ void SceneActorActionPlayer::stopLayerAction(std::int32_t layer) {
 void SceneActorActionPlayer::stopAllActions(std::int32_t releaseMode) {
     stopCurrentAction();
     if (schedules_) schedules_->SetStateAll(3);
-    while (ActionSlot* s = pool_.active().head) releaseSlot(s, releaseMode == 1 ? 1 : 0);
+    while (ActionSlot* s = pool_.active().head()) releaseSlot(s, releaseMode == 1 ? 1 : 0);
 }
 
 void SceneActorActionPlayer::releaseAdditiveActions() {
-    for (ActionSlot* s = pool_.active().head; s;) {
+    for (ActionSlot* s = pool_.active().head(); s;) {
         ActionSlot* next = s->next;
         if (s->flags & ActionSlot::kAdditive) releaseSlot(s, 0);
         s = next;
@@ -489,7 +489,7 @@ void SceneActorActionPlayer::releaseAdditiveActions() {
 
 void SceneActorActionPlayer::stopPlainActions() {
     constexpr std::uint32_t kNotPlain = ActionSlot::kLayers | ActionSlot::kSubLayer24;
-    for (ActionSlot* s = pool_.active().head; s;) {
+    for (ActionSlot* s = pool_.active().head(); s;) {
         ActionSlot* next = s->next;
         if ((s->flags & kNotPlain) == 0) {
             if (s == currentSlot_) stopCurrentAction();
@@ -500,7 +500,7 @@ void SceneActorActionPlayer::stopPlainActions() {
 }
 
 void SceneActorActionPlayer::finishAction(const FixedName& id) {
-    for (ActionSlot* s = pool_.active().head; s; s = s->next) {
+    for (ActionSlot* s = pool_.active().head(); s; s = s->next) {
         if (s->channelKey != 0 || s->actionId != id || !s->clip) continue;
         IScheduleObject* clip = s->clip;
         clip->SetLoop(false);
@@ -518,7 +518,7 @@ void SceneActorActionPlayer::finishAction(const FixedName& id) {
 }
 
 bool SceneActorActionPlayer::hasPlainAction() const {
-    for (ActionSlot* s = pool_.active().head; s; s = s->next)
+    for (ActionSlot* s = pool_.active().head(); s; s = s->next)
         if ((s->flags & ActionSlot::kLayers) == 0) return true;
     return false;
 }
@@ -530,7 +530,7 @@ void SceneActorActionPlayer::setCurrentTime(float seconds) {
 }
 
 bool SceneActorActionPlayer::isActionPlaying(const FixedName& id) const {
-    for (ActionSlot* s = pool_.active().head; s; s = s->next)
+    for (ActionSlot* s = pool_.active().head(); s; s = s->next)
         if (s->actionId == id) return true;
     return false;
 }

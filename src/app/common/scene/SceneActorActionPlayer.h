@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
 #include <app/common/scene/SceneActorParts.h>
+#include <util/lib_gf/IntrusiveQueue.h>
 
 #include <cstdint>
 
@@ -22,50 +23,6 @@ class ResourceNode;
 namespace vireo::scene {
 
 class SceneActorActionPlayer;
-
-// A singly linked queue of nodes whose first member `next` links them; it never allocates.
-template <class Node>
-struct IntrusiveQueue {
-    Node* head = nullptr;
-    Node* tail = nullptr;
-    std::int32_t count = 0;
-
-    void pushFront(Node* node) {
-        if (!node) return;
-        node->next = head;
-        head = node;
-        if (!tail) tail = node;
-        ++count;
-    }
-    void pushBack(Node* node) {
-        if (!node) return;
-        node->next = nullptr;
-        if (tail) tail->next = node; else head = node;
-        tail = node;
-        ++count;
-    }
-    Node* popFront() {
-        Node* node = head;
-        if (node) remove(node);
-        return node;
-    }
-    // A node not in the queue leaves queue and count unchanged.
-    void remove(Node* node) {
-        if (!node || !head) return;
-        if (node == head) {
-            head = node->next;
-            if (tail == node) tail = head;
-        } else {
-            Node* prev = head;
-            while (prev->next && prev->next != node) prev = prev->next;
-            if (prev->next != node) return;
-            prev->next = node->next;
-            if (tail == node) tail = prev;
-        }
-        node->next = nullptr;
-        --count;
-    }
-};
 
 // One playing action.
 struct ActionSlot {
@@ -117,13 +74,13 @@ public:
     void release(ActionSlot* slot);
     void moveToFront(ActionSlot* slot);
 
-    const IntrusiveQueue<ActionSlot>& active() const { return active_; }
-    const IntrusiveQueue<ActionSlot>& free() const { return free_; }
+    const Gf::IntrusiveQueue<ActionSlot>& active() const { return active_; }
+    const Gf::IntrusiveQueue<ActionSlot>& free() const { return free_; }
 
 private:
     ActionSlot slots_[kSlots];
-    IntrusiveQueue<ActionSlot> free_;
-    IntrusiveQueue<ActionSlot> active_;
+    Gf::IntrusiveQueue<ActionSlot> free_;
+    Gf::IntrusiveQueue<ActionSlot> active_;
 };
 
 // The neighbours the player reaches, installed once at start-up. A null hook is an absent
@@ -236,7 +193,7 @@ public:
     bool hasPlainAction() const;
     void setCurrentTime(float seconds);
     bool isActionPlaying(const FixedName& id) const;
-    bool hasActions() const { return pool_.active().count > 0; }
+    bool hasActions() const { return pool_.active().count() > 0; }
     float getCurrentFrame() const;
     float getCurrentEndFrame() const;
     float getFrameOfAction(const FixedName& id) const;

@@ -84,7 +84,7 @@ ActionSlot* SceneActorActionPlayer::slotOf(IScheduleObject* clip) {
     if (!clip) return nullptr;
     // Only user data that is one of this player's slots is trusted.
     auto* data = static_cast<ActionSlot*>(clip->GetUserData());
-    for (ActionSlot* s = pool_.active().head; s; s = s->next)
+    for (ActionSlot* s = pool_.active().head(); s; s = s->next)
         if (s == data) return s;
     return nullptr;
 }
@@ -156,7 +156,7 @@ float SceneActorActionPlayer::applySlotSpeed(ActionSlot* slot, std::uint32_t ms)
 void SceneActorActionPlayer::setActorSpeed(float speed) {
     if ((behaviour_ & bit(12)) != 0 && speed == actorSpeed_) return;
     actorSpeed_ = speed;
-    for (ActionSlot* s = pool_.active().head; s; s = s->next) {
+    for (ActionSlot* s = pool_.active().head(); s; s = s->next) {
         recomputeBaseSpeed(s);
         applySlotSpeed(s, 0);
     }
@@ -300,13 +300,13 @@ bool SceneActorActionPlayer::slotFinished(const ActionSlot* slot) const {
 }
 
 void SceneActorActionPlayer::update(std::uint32_t actorMs, std::uint32_t sceneMs) {
-    for (ActionSlot* s = pool_.active().head; s; s = s->next)
+    for (ActionSlot* s = pool_.active().head(); s; s = s->next)
         if (s->clip) applySlotSpeed(s, actorMs);
     if (currentSlot_) applySlotSpeed(currentSlot_, actorMs);
     updateTimedMove(actorMs);
     previousMotionId_ = currentMotionId_;
     previousSubMotionId_ = currentSubMotionId_;
-    for (ActionSlot* s = pool_.active().head; s;) {
+    for (ActionSlot* s = pool_.active().head(); s;) {
         ActionSlot* next = s->next;  // releasing unlinks s
         if (slotFinished(s)) releaseSlot(s, 0);
         s = next;

@@ -34,4 +34,14 @@ struct SceneActorFieldHooks {
 void setSceneActorFieldHooks(const SceneActorFieldHooks& hooks);
 const SceneActorFieldHooks& sceneActorFieldHooks();
 
+// What the actor reads of the GUI (above the scene); a null hook reads 0.
+struct SceneActorGuiHooks {
+    // The screen's current fade amount, 0 (clear) to 1 (faded out).
+    float (*screenFadeAmount)() = nullptr;
+    // Releases the actor's GUI marker icons (ids of -1 are none); the actor forgets them after.
+    void (*releaseIcons)(const std::int32_t (&iconIds)[3]) = nullptr;
+};
+void setSceneActorGuiHooks(const SceneActorGuiHooks& hooks);
+const SceneActorGuiHooks& sceneActorGuiHooks();
+
 }  // namespace vireo::scene

@@ -65,7 +65,7 @@ void expressionSwitch() {
 
 void SceneActor::setDistanceVisible(bool visible) {
     actorFlags = visible ? actorFlags | bit(1) : actorFlags & ~bit(1);
-    setUpdateDisableBit(6, (actorFlags & bit(1)) != 0 || showHoldCount != 0);
+    setDisableBit(6, (actorFlags & bit(1)) != 0 || showHoldCount != 0);
 }
 
 SceneActorDistanceControl::SceneActorDistanceControl() {
@@ -112,7 +112,7 @@ void SceneActorDistanceControl::farAction(SceneActor& a, std::int32_t level) {
         case 0:
             if (isParty(a))
                 setMainCollisionGroup(a, kPartyCollisionFar);
-            else if ((a.objectFlagWord2 & bit(3)) == 0 && a.rider == -1)
+            else if ((a.objectFlagWord2 & bit(3)) == 0 && !a.liveRider())
                 a.setDistanceVisible(false);
             return;
         case 1:

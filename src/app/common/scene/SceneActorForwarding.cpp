@@ -158,6 +158,8 @@ void SceneActor::setPartActivationAllowedAt(std::int32_t partIndex, bool flag) {
         return;
     }
     actionController->setPartActivationAllowed(partIndex, flag);
+    // The parts take the new allowance at once, as far as the activation mask lets them.
+    actionController->setPartsActive(activationMask == 0);
 }
 
 void SceneActor::attachPartToMainAt(std::int32_t partIndex, std::int32_t elementId) {

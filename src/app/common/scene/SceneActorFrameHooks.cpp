@@ -43,6 +43,8 @@ void SceneActor::onSceneEnter() {
     }
     if (!fsmContext) {
         createFsmContext();
+        // The scripts know the actor by its index among the scene's actors.
+        fsmContext->scriptId = typeIndex();
         updateMoveSpeed();
     }
 }

@@ -138,6 +138,8 @@ public:
     void setMarker(std::int32_t value);
     // The turn angle (radians) as the native TURN handler stores it: no event.
     void setTurnAngle(float angle) { current_.turnAngle = angle; }
+    // The movement direction's angle (radians) relative to the facing: no event.
+    void setDirectionAngle(float angle) { current_.directionAngle = angle; }
 
     // Registers. An index outside its bank is ignored with one report; getters then answer 0
     // (a vector (0, 0, 0, 1), an empty name).

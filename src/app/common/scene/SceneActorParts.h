@@ -302,6 +302,8 @@ public:
     bool testMainPartFlag(std::int32_t bit) const;
     void setMainCollisionModeA(bool flag, bool proxyOption);
     void setMainProxySwitch6(bool flag);
+    // Behaviour bit 3 of the main part.
+    void setMainPhysicsDriven(bool flag);
 
     static Varn::Kiva::Engine::Math::Matrix44 identity() {
         Varn::Kiva::Engine::Math::Matrix44 m;

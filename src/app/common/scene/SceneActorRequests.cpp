@@ -2,6 +2,7 @@
 // values, ground-offset override and low posture.
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -10,6 +11,8 @@ namespace vireo::scene {
 namespace {
 constexpr const char* kReportFile = "src/app/common/scene/SceneActor";
 constexpr std::uint32_t kRolePlanner = 21;
+constexpr std::int32_t kRoleNpc = 2;
+SceneActorGuiHooks gGuiHooks;
 
 void setCount(std::uint32_t& requestFlags, std::int32_t count) {
     requestFlags = (requestFlags & ~0xFCu) | ((static_cast<std::uint32_t>(count) & 0x3F) << 2);
@@ -24,6 +27,14 @@ void sendEvent(ActorFsmContext* context, std::int32_t event, std::int32_t value)
     if (context) context->sendEvent(event, value);
 }
 }  // namespace
+
+void setSceneActorGuiHooks(const SceneActorGuiHooks& hooks) {
+    gGuiHooks = hooks;
+}
+
+const SceneActorGuiHooks& sceneActorGuiHooks() {
+    return gGuiHooks;
+}
 
 // ---- The request queue ----
 
@@ -130,11 +141,18 @@ std::int32_t SceneActor::setRequestListener(void* listener) {
 
 std::int32_t SceneActor::playActionDirect(const FixedName& actionId, std::uint32_t flags, std::int32_t /*target*/) {
     if (!actionController) return 0;
+    FixedName before;
+    actionController->getMainPartLastActionId(before);
     ActionRequest parameters;
     parameters.enhanceByteA = parameters.enhanceByteB = 0xF6;
     parameters.flags = flags;
-    // Without a main part there is no last requested action id to compare: no change event.
-    return actionController->playAction(actionId, 0, parameters, nullptr);
+    const std::int32_t result = actionController->playAction(actionId, 0, parameters, nullptr);
+    if (result != 0) return result;
+    FixedName after;
+    actionController->getMainPartLastActionId(after);
+    if (after != before && !before.isEmpty() && (flags & ActionRequest::kFlagsNoChangeEvent) == 0)
+        api::PostCommand145(handle(), 0x10000, 0);
+    return 0;
 }
 
 // ---- Masks ----
@@ -143,18 +161,19 @@ void SceneActor::setActivationBit(std::int32_t bit, bool enable) {
     if (bit < 0 || bit > 15) return;
     const auto b = static_cast<std::uint16_t>(1u << bit);
     activationMask = enable ? static_cast<std::uint16_t>(activationMask & ~b) : static_cast<std::uint16_t>(activationMask | b);
-    // The controller's setPartsActive: no parts to switch.
+    if (actionController) actionController->setPartsActive(activationMask == 0);
 }
 
 bool SceneActor::isActivationBitClear(std::int32_t bit) const {
     return bit < 0 || bit > 15 || (activationMask & (1u << bit)) == 0;
 }
 
-void SceneActor::setUpdateDisableBit(std::int32_t bit, bool enable) {
+void SceneActor::setDisableBit(std::int32_t bit, bool enable) {
     if (bit <= 0 || bit > 15) return;
     const auto b = static_cast<std::uint16_t>(1u << bit);
     updateDisableMask =
         enable ? static_cast<std::uint16_t>(updateDisableMask & ~b) : static_cast<std::uint16_t>(updateDisableMask | b);
+    // The parts keep no visibility of their own yet: nothing to hand the mask to.
 }
 
 void SceneActor::setObjectBit(std::int32_t bit, bool value) {
@@ -180,12 +199,24 @@ bool SceneActor::addRigidBody(void* body) {
 
 // ---- Action lock and party-AI group ----
 
-void SceneActor::lockActions(bool /*withTarget*/) {
+void SceneActor::lockActions(bool withTarget) {
     if ((stateFlags & (1u << 18)) != 0) return;
     stateFlags |= 1u << 18;
     if ((stateFlags & (1u << 19)) != 0) return;
     if (Scene* scene = Scene::getInstance()) scene->post(0, false, 215, SceneValue16::ofInt(handle()));
-    // The fade of the models on channel 1 needs the controller's parts: none yet.
+    if (!actionController) return;
+    const float fade = gGuiHooks.screenFadeAmount ? gGuiHooks.screenFadeAmount() : 0.0f;
+    const bool faded = fade >= 0.9f;
+    float seconds = 0.0f, delay = 0.0f;
+    if (role() == kRoleNpc && !withTarget) {
+        seconds = 0.1334668f;
+        delay = 0.4f;
+    } else if (role() == kRoleNpc) {
+        seconds = faded ? 0.0f : 0.1334668f;
+    } else {
+        seconds = faded ? 0.0f : 0.2669336f;
+    }
+    actionController->setPartsFade(1.0f, seconds, delay, 1);
 }
 
 void SceneActor::setPartyAiGroupBits0(std::int32_t bits) {

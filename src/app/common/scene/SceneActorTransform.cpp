@@ -134,7 +134,7 @@ void SceneActor::requestTransformStep(std::int32_t step) {
     if (step == 6) {
         layoutFlags = (layoutFlags & ~kPhaseMask) | (2u << kPhaseShift);
         setActivationBit(9, true);
-        setUpdateDisableBit(9, true);
+        setDisableBit(9, true);
         setProxyActive(false);
         logAbsentOnce("the main part's collision group override 16 and the carried layout A");
         return;

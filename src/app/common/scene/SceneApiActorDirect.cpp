@@ -62,7 +62,7 @@ void SetObjectStateBit3(std::int32_t object) {
     SceneObject* o = detail::object(object);
     if (!o) return;
     o->setFlagBit(kSecondWord + 3, true);
-    if (SceneActor* a = o->asActor()) a->setDisableBit(6, false);
+    if (SceneActor* a = o->asActor()) a->setDisableBit(6, true);
 }
 
 SceneObject* ClearObjectStateBit3(std::int32_t object) {

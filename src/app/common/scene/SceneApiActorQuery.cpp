@@ -148,7 +148,8 @@ bool IsActorRiding(std::int32_t object) {
 
 bool IsActorCarrying(std::int32_t object) {
     const SceneActor* a = detail::actor(object);
-    return a && a->rider != -1;
+    // A rider deleted without getting off is no longer carried.
+    return a && a->liveRider() != nullptr;
 }
 
 std::int32_t GetActorSpecRecordValue(std::int32_t object, std::int32_t code) {

@@ -48,7 +48,7 @@ void stopAndDisableBits(Scene& scene, SceneCommand& r) {
     if (bit < 0 || bit > 31) return reportCommandRange(r.id, "bit", bit);
     const bool set = r.arg(2) == 0;
     if (r.id != 170) actor->setUpdateStopBit(bit, set);
-    if (r.id != 169) actor->setDisableBit(bit, set);
+    if (r.id != 169) actor->setDisableBit(bit, !set);
 }
 
 void flag18(Scene& scene, SceneCommand& r) {

@@ -68,7 +68,7 @@ void setAllActorsEnableBit(Scene& scene, SceneCommand& r) {
     it.begin(scene, kSceneObjectActor);
     while (SceneObject* object = it.next()) {
         SceneActor* actor = object->asActor();
-        actor->setDisableBit(bit, set);
+        actor->setDisableBit(bit, !set);
         actor->setUpdateStopBit(bit, set);
     }
 }

@@ -204,7 +204,7 @@ void Scene::setActorDisableBitAll(std::int32_t bit, std::int32_t value) {
     const bool on = value == 1;
     for (SceneObject* object = typeLists_[kSceneObjectActor].first; object; object = object->listNext()) {
         SceneActor* actor = object->asActor();
-        actor->setDisableBit(bit, on);
+        actor->setDisableBit(bit, !on);
         actor->setEnableBit(bit, !on);
     }
 }

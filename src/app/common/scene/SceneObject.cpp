@@ -757,11 +757,6 @@ void SceneObject::removeTrigger(std::int32_t callback, std::int32_t value, std::
     if (removal) scene->requestCallbackRemove(callback);
 }
 
-void SceneActor::setDisableBit(std::int32_t bit, bool on) {
-    if (bit < 0 || bit > 31) return;
-    disableBits_ = on ? disableBits_ | (1u << bit) : disableBits_ & ~(1u << bit);
-}
-
 void SceneActor::setEnableBit(std::int32_t bit, bool on) {
     if (bit < 0 || bit > 31) return;
     enableMask_ = on ? enableMask_ | (1u << bit) : enableMask_ & ~(1u << bit);

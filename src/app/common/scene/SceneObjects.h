@@ -136,6 +136,10 @@ public:
     // Slots.
     SceneActor* getCarrierActor() const;
     void syncTransform(std::int32_t flag) override;
+    // syncTransform's step for an actor that moves under a high-level move control: the
+    // control's two ground probes become the state machine's direction sectors (-1 where a
+    // probe found nothing); requestFlags bit 25 then asks for the model matrix pass.
+    void feedMoveProbes();
     // 27, 28: the controller's model offset and its inverse while both offset bits are set,
     // else identity.
     Varn::Kiva::Engine::Math::Matrix44 getModelOffset() const;
@@ -145,14 +149,16 @@ public:
     void setAuxVector1(const Varn::Kiva::Engine::Math::Vector& v) { auxVector1 = v; }
     const Varn::Kiva::Engine::Math::Vector& getAuxVector2() const { return auxVector2; }
     void setAuxVector2(const Varn::Kiva::Engine::Math::Vector& v) { auxVector2 = v; }
-    // 36, 42: the main part's overlap controller and node index; no part: null, -1.
+    // 36: the main part's overlap controller; none is built on the parts yet: null.
     void* getOverlapController() const { return nullptr; }
-    std::int32_t findNodeIndex(const FixedName&) const { return -1; }
+    // 42: the index of a node name in the main part's engine actor; -1 when absent, without a
+    // main part or without its engine actor.
+    std::int32_t findNodeIndex(const FixedName& node) const;
     const Varn::Kiva::Engine::Math::Vector& getOffsetVector() const { return offsetVector; }
     // 89: event 0x10005 with the value to the state machine.
     void sendEvent10005(std::int32_t value);
-    // 93: two values for the main part's engine actor; without one, reported unless bit 30
-    // of stateFlags is set.
+    // 93: two values for the main part's engine actor (its bound sounds); without one,
+    // reported unless bit 30 of stateFlags is set.
     void forwardToEngineActor(std::int32_t first, std::int32_t second);
     void setPaused(bool on) override;
     void setSpeedFactor(float value, float seconds);
@@ -187,8 +193,6 @@ public:
     bool isActivationBitClear(std::int32_t bit) const;
     void setActive(bool on) { setActivationBit(0, on); }
     bool isFullyActive() const { return activationMask == 0; }
-    // Bit 0 is ignored.
-    void setUpdateDisableBit(std::int32_t bit, bool enable);
 
     // Rigid bodies (count in bits 0-2 of stateFlags); a fourth is refused with a report.
     std::int32_t rigidBodyCount() const { return static_cast<std::int32_t>(stateFlags & 0x7); }
@@ -277,6 +281,7 @@ public:
     Varn::Kiva::Engine::Math::Vector ballisticVelocity{0.0f, 0.0f, 0.0f, 0.0f};
     std::uint32_t transformStateWord = 0;
     Varn::Kiva::Engine::Math::Matrix44 storedMatrix = SceneActorActionController::identity();
+    void getStoredMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const { out = storedMatrix; }
     bool objectFlagWord3Bit6 = false;
     std::int32_t frameUpdateRuns = 0, modelMatrixRuns = 0, modelUpdateRuns = 0;
 
@@ -291,7 +296,7 @@ public:
     // Ready: no disable bit set, or either ready bit.
     static constexpr std::uint32_t kStateReadyBits = 0x3;
     std::uint32_t readyBits = 0;
-    bool isReady() const { return disableBits_ == 0 || (readyBits & kStateReadyBits) != 0; }
+    bool isReady() const { return updateDisableMask == 0 || (readyBits & kStateReadyBits) != 0; }
 
     // The flag words the switch setters and actor commands write: the collision word (its
     // low bits also count collision spheres and contacts), state words 2..5 (0 and 1 are the
@@ -378,6 +383,10 @@ public:
     // The actor stands still for frames of 30 a second; a negative count is 6.
     void holdForFrames(std::int32_t frames);
     void onActiveChanged(bool active);
+    // The visibility the scene API set: the main part is physics-driven while visible.
+    void onVisibilityChanged(bool visible) override {
+        if (actionController) actionController->setMainPhysicsDriven(visible);
+    }
     void setProxyActive(bool active);
     void setCollisionModeB(bool on);
 
@@ -521,6 +530,9 @@ public:
     // stays; a carrier plays first.
     void playStateSound(std::int32_t kind);
     void playVoice(std::int32_t kind);
+    // A voice state handed over directly (the scene API's call): the lip-sync dispatcher takes
+    // its own reference, as a report of the state sound does.
+    void notifyLipSync(const sound::SoundHandle& handle) { lipSyncDispatcher.onStateChanged(handle); }
     // The scene frame counter at the last state sound.
     std::uint32_t stateSoundFrame = 0;
 
@@ -569,9 +581,12 @@ public:
     float scale = 1.0f;
     SceneActorModel* model = nullptr;
 
-    // The disable bits and their enable mask (bit set = enabled).
-    void setDisableBit(std::int32_t bit, bool on);
-    std::uint32_t disableBits() const { return disableBits_; }
+    // The disable bits (updateDisableMask, bits 1-15): enable clears the bit, otherwise it is
+    // set; bit 0 and bits outside the mask are ignored. While any bit is set the actor's parts
+    // are hidden and its model update stops early. The enable mask beside it: bit set =
+    // enabled.
+    void setDisableBit(std::int32_t bit, bool enable);
+    std::uint32_t disableBits() const { return updateDisableMask; }
     std::uint32_t enableMask() const { return enableMask_; }
     void setEnableBit(std::int32_t bit, bool on);
     // The update-stop bits: while any is set the actor's update is stopped. A bit outside
@@ -706,7 +721,6 @@ public:
     }
 
 private:
-    std::uint32_t disableBits_ = 0;
     std::uint32_t enableMask_ = 0xFFFFFFFFu;
     std::uint32_t updateStopBits_ = 0;
 };

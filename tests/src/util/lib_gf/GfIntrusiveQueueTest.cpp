@@ -1,5 +1,5 @@
 // The intrusive queue: pushing at the front and removing the head, the tail, a middle node,
-// a stranger and null.
+// a stranger and null; pushing at the back and popping the head of a node type of one's own.
 #include <gtest/gtest.h>
 #include <util/lib_gf/IntrusiveQueue.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using Gf::IntrusiveQueue;
+using IntrusiveQueue = Gf::IntrusiveQueue<>;
 using Gf::IntrusiveQueueNode;
 
 std::vector<IntrusiveQueueNode*> walk(const IntrusiveQueue& q) {
@@ -47,6 +47,31 @@ TEST(IntrusiveQueue, PushFrontAndRemoveKeepHeadTailAndCount) {
     EXPECT_EQ(q.tail(), nullptr);
     EXPECT_EQ(q.count(), 0);
     EXPECT_EQ(b.next, nullptr);
+}
+
+// A node type of the user's own, linked through its first member.
+struct Slot {
+    Slot* next = nullptr;
+    int value = 0;
+};
+
+TEST(IntrusiveQueue, PushBackAndPopFrontServeOwnNodeTypesInOrder) {
+    Slot a, b, c;
+    Gf::IntrusiveQueue<Slot> q;
+    EXPECT_EQ(q.popFront(), nullptr);
+    q.pushBack(nullptr);
+    q.pushBack(&a);
+    q.pushBack(&b);
+    q.pushFront(&c);  // c a b
+    EXPECT_EQ(q.head(), &c);
+    EXPECT_EQ(q.tail(), &b);
+    EXPECT_EQ(q.count(), 3);
+    EXPECT_EQ(q.popFront(), &c);
+    EXPECT_EQ(c.next, nullptr);
+    EXPECT_EQ(q.popFront(), &a);
+    EXPECT_EQ(q.popFront(), &b);
+    EXPECT_EQ(q.tail(), nullptr);
+    EXPECT_EQ(q.count(), 0);
 }
 
 }  // namespace

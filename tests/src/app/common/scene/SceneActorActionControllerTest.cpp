@@ -56,6 +56,10 @@ protected:
         return scene_->findActor(h);
     }
     void removeActors() {
+        // The actors' teardown lets their engine actors go; their controllers go with them.
+        for (std::int32_t h : actors_)
+            if (SceneActor* actor = scene_->findActor(h))
+                bound_.erase(std::remove(bound_.begin(), bound_.end(), &actor->embeddedController), bound_.end());
         scene_->lock(Scene::kObjectTableLock);
         for (std::int32_t h : actors_) scene_->removeObject(h);
         scene_->unlock(Scene::kObjectTableLock);
@@ -489,9 +493,13 @@ TEST_F(ActionControllerTest, PlayActionRefusesForARiderAndMirrorsBitElevenOntoWe
     bindNewEngineActor(c, 1);
     bindNewEngineActor(c, 2);
 
-    actor->rider = 77;  // carries a rider
+    SceneActor* rider = newActor();
+    actor->rider = rider->handle();  // carries a rider
     EXPECT_EQ(c.playAction(N("idle1"), -1, Request(kLoop), nullptr), 0);
     EXPECT_FALSE(c.mainPart->hasActions());
+    actor->rider = rider->handle() + 0x10000;  // a rider deleted without getting off holds nothing back
+    EXPECT_EQ(c.playAction(N("idle1"), -1, Request(kLoop), nullptr), 1);
+    c.mainPart->stopAllActions(0);
     actor->rider = -1;
 
     constexpr std::uint32_t kWeapons = 1u << 11;
@@ -657,6 +665,91 @@ TEST_F(ActionControllerTest, ModelOffsetAppliesOnlyWithBothBits) {
     EXPECT_FALSE(c.modelOffsetApplies());
     c.setModelOffsetInUse(true);
     EXPECT_TRUE(c.modelOffsetApplies());
+}
+
+// ---- The scene actor over its controller ----
+
+TEST_F(ActionControllerTest, DestroyingAnAdopterLeavesTheLendersPartBoundToItsEngineActor) {
+    SceneActor* owner = newActor();
+    SceneActor* adopter = newActor();
+    SceneActorActionController& a = owner->embeddedController;
+    ASSERT_TRUE(a.createPart(4));
+    bindNewEngineActor(a, 4);
+    Eng::Fw::SceneObject::Actor* lent = a.getPart(4)->getEngineActor();
+    ASSERT_TRUE(adopter->embeddedController.adoptPart(a.getPart(4)));
+    const std::int32_t gone = adopter->handle();
+    bound_.erase(std::remove(bound_.begin(), bound_.end(), &adopter->embeddedController), bound_.end());
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(gone);
+    scene_->unlock(Scene::kObjectTableLock);
+    actors_.erase(std::find(actors_.begin(), actors_.end(), gone));
+    ASSERT_NE(a.getPart(4), nullptr);
+    EXPECT_EQ(a.getPart(4)->getEngineActor(), lent);
+    EXPECT_EQ(a.getPart(4)->adopterHandle(), -1);
+    removeActors();
+}
+
+TEST_F(ActionControllerTest, AnEngineActorOnTheMainPartIsABodyAndSilencesTheMissingActorReport) {
+    SceneActor* actor = newActor();
+    actor->rename(N("hero"));
+    EXPECT_FALSE(actor->hasBody());
+    actor->forwardToEngineActor(1, 2);
+    EXPECT_EQ(count(printed(), "Actorが実体化されていません <hero>"), 1u);
+    player_->bindEngineActor(nullptr);
+    actor->embeddedController.mainPart->bindEngineActor(actor_);
+    EXPECT_TRUE(actor->hasBody());
+    actor->forwardToEngineActor(1, 2);
+    EXPECT_EQ(count(printed(), "Actorが実体化されていません"), 0u);
+    actor->embeddedController.mainPart->bindEngineActor(nullptr);
+    player_->bindEngineActor(actor_);
+    removeActors();
+}
+
+TEST_F(ActionControllerTest, TheEndOfADetachedTransformStopsTheMainActionUnlessHeld) {
+    struct Case {
+        std::uint32_t word1, word2;
+        bool stops;
+    } cases[] = {
+        {1u << 22, 0, true},
+        {1u << 22, 1u << 13, false},
+        {1u << 22, 1u << 23, false},
+        {0, 0, false},
+    };
+    player_->bindEngineActor(nullptr);
+    for (const Case& k : cases) {
+        SceneActor* actor = newActor();
+        SceneActorActionController& c = actor->embeddedController;
+        c.mainPart->bindEngineActor(actor_);
+        ASSERT_EQ(c.playAction(N("idle1"), -1, Request(kLoop), nullptr), 1);
+        actor->objectFlagWord1 = k.word1;
+        actor->objectFlagWord2 = k.word2;
+        actor->syncTransform(0);
+        EXPECT_EQ(c.mainPart->currentSlot() == nullptr, k.stops) << k.word1 << " " << k.word2;
+        c.mainPart->bindEngineActor(nullptr);
+        removeActors();
+    }
+    player_->bindEngineActor(actor_);
+}
+
+TEST_F(ActionControllerTest, PlayingDirectlyUsesTheSixthEnhanceBytesAndASuccessSendsNoChangeEvent) {
+    SceneActor* actor = newActor();
+    SceneActorActionController& c = actor->embeddedController;
+    player_->bindEngineActor(nullptr);
+    c.mainPart->bindEngineActor(actor_);
+    scene_->enableApi();
+    EXPECT_NE(actor->playActionDirect(N("idle1"), kLoop, -1), 0);
+    EXPECT_NE(actor->playActionDirect(N("walk1"), kLoop, -1), 0);
+    EXPECT_EQ(c.mainPart->lastRequestedId(), N("walk1"));
+    const std::int32_t queued = scene_->commandListCount(0);
+    actor->rider = newActor()->handle();  // a carrier's controller plays nothing: the last id stays, no event
+    EXPECT_EQ(actor->playActionDirect(N("idle1"), kLoop, -1), 0);
+    EXPECT_EQ(scene_->commandListCount(0), queued);
+    actor->rider = -1;
+    scene_->disableApi();
+    ::vireo::scene::testing::takeCommands();
+    c.mainPart->bindEngineActor(nullptr);
+    player_->bindEngineActor(actor_);
+    removeActors();
 }
 
 }  // namespace

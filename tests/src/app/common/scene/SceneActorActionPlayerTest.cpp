@@ -52,44 +52,19 @@ private:
 };
 ::testing::Environment* const gProgramSetUp = ::testing::AddGlobalTestEnvironment(new ProgramSetUp);
 
-TEST(IntrusiveQueueTest, RemoveAndPushFrontKeepHeadTailAndCount) {
-    ActionSlot a, b, c, stranger;
-    IntrusiveQueue<ActionSlot> q;
-    q.remove(&a);  // empty: nothing
-    q.pushFront(nullptr);
-    EXPECT_EQ(q.count, 0);
-    q.pushBack(&a);
-    q.pushBack(&b);
-    q.pushFront(&c);  // c a b
-    EXPECT_EQ(q.head, &c);
-    EXPECT_EQ(q.tail, &b);
-    q.remove(&stranger);
-    EXPECT_EQ(q.count, 3);
-    q.remove(&b);  // the tail: its predecessor becomes the tail
-    EXPECT_EQ(q.tail, &a);
-    EXPECT_EQ(b.next, nullptr);
-    q.remove(&c);  // the head
-    EXPECT_EQ(q.head, &a);
-    EXPECT_EQ(q.tail, &a);
-    q.remove(&a);
-    EXPECT_EQ(q.head, nullptr);
-    EXPECT_EQ(q.tail, nullptr);
-    EXPECT_EQ(q.count, 0);
-}
-
 TEST(ActionSlotPoolTest, TwelveSlotsActiveNewestFirst) {
     ActionSlotPool pool;
-    EXPECT_EQ(pool.free().count, 12);
+    EXPECT_EQ(pool.free().count(), 12);
     ActionSlot* first = pool.take();
     ActionSlot* second = pool.take();
-    EXPECT_EQ(pool.active().head, second);
+    EXPECT_EQ(pool.active().head(), second);
     for (int i = 2; i < 12; ++i) ASSERT_NE(pool.take(), nullptr);
     EXPECT_EQ(pool.take(), nullptr);
     pool.moveToFront(first);
-    EXPECT_EQ(pool.active().head, first);
+    EXPECT_EQ(pool.active().head(), first);
     pool.release(second);
-    EXPECT_EQ(pool.active().count, 11);
-    EXPECT_EQ(pool.free().head, second);
+    EXPECT_EQ(pool.active().count(), 11);
+    EXPECT_EQ(pool.free().head(), second);
 }
 
 TEST(ActionChannelKeyTest, FirstTwoCharactersHighByteFirst) {
@@ -131,7 +106,7 @@ TEST_F(ActionPlayerTest, RequestingTheCurrentActionAgainDoesNotRestartIt) {
     ASSERT_TRUE(player_->requestActionAtCutIn(N("atk1"), -1, Request(), nullptr));
     EXPECT_EQ(player_->currentSlot(), slot);
     EXPECT_EQ(Now(), before);
-    EXPECT_EQ(player_->pool().active().count, 1);
+    EXPECT_EQ(player_->pool().active().count(), 1);
     EXPECT_EQ((player_->stateWord() >> 3) & 7, 0u);  // an action schedule
     EXPECT_EQ(player_->getFrameOfAction(N("idle1")), 0.0f);
     EXPECT_FLOAT_EQ(player_->getFrameOfAction(N("atk1")), static_cast<float>(before) / 10000.0f);
@@ -140,13 +115,13 @@ TEST_F(ActionPlayerTest, RequestingTheCurrentActionAgainDoesNotRestartIt) {
 TEST_F(ActionPlayerTest, AThirteenthRequestRecyclesTheOldestSlot) {
     for (int i = 0; i < 12; ++i)
         ASSERT_TRUE(player_->requestActionAtCutIn(N(("walk" + std::to_string(i)).c_str()), -1, Request(), nullptr));
-    EXPECT_EQ(player_->pool().active().count, 12);
+    EXPECT_EQ(player_->pool().active().count(), 12);
     ASSERT_TRUE(player_->requestActionAtCutIn(N("walk12"), -1, Request(), nullptr));
-    EXPECT_EQ(player_->pool().active().count, 12);
+    EXPECT_EQ(player_->pool().active().count(), 12);
     EXPECT_FALSE(player_->isActionPlaying(N("walk0")));
     EXPECT_TRUE(player_->isActionPlaying(N("walk1")));
     EXPECT_TRUE(player_->isActionPlaying(N("walk12")));
-    EXPECT_EQ(player_->pool().active().head->actionId, N("walk12"));
+    EXPECT_EQ(player_->pool().active().head()->actionId, N("walk12"));
     EXPECT_EQ(actor_->GetScheduleController()->GetScheduleCount(), 12);
 }
 
@@ -180,7 +155,7 @@ TEST_F(ActionPlayerTest, AdditiveMotionsAreCountedExactlyAndEveryOneOverThreeRep
     }
     EXPECT_EQ(player_->currentSlot(), nullptr);  // additives play beside the main action
     // "t_" additives do not advance.
-    for (ActionSlot* s = player_->pool().active().head; s; s = s->next)
+    for (ActionSlot* s = player_->pool().active().head(); s; s = s->next)
         EXPECT_EQ(s->clip->GetSpeed(), s->actionId == N("t_blink") ? 0.0f : 1.0f);
     player_->releaseAdditiveActions();
     EXPECT_EQ(player_->additiveCount(), 0);
@@ -191,18 +166,18 @@ TEST_F(ActionPlayerTest, ALayerRequestForItsOwnIdIsANoOpUntilTheSpecChanges) {
     ASSERT_TRUE(player_->requestActionAtCutIn(N("idle1"), -1, Request(kLoop), nullptr));
     ASSERT_TRUE(player_->requestActionAtCutIn(N("l_wave"), -1, Request(kLayer0 | kLoop), nullptr));
     EXPECT_EQ(player_->layerId(0), N("l_wave"));
-    ActionSlot* layer = player_->pool().active().head;
-    EXPECT_EQ(player_->pool().active().count, 2);
+    ActionSlot* layer = player_->pool().active().head();
+    EXPECT_EQ(player_->pool().active().count(), 2);
     ASSERT_TRUE(player_->requestActionAtCutIn(N("l_wave"), -1, Request(kLayer0 | kLoop), nullptr));
-    EXPECT_EQ(player_->pool().active().count, 2);
+    EXPECT_EQ(player_->pool().active().count(), 2);
     EXPECT_EQ(player_->currentSlot()->actionId, N("idle1"));  // the layer is not the main action
     player_->changeCharaSpec(N("c001_other"));
     EXPECT_NE(player_->behaviourFlags() & (1u << 31), 0u);
     // The same schedule key: the layer goes on in its slot and the restart flag is spent.
     ASSERT_TRUE(player_->requestActionAtCutIn(N("l_wave"), -1, Request(kLayer0 | kLoop), nullptr));
-    EXPECT_EQ(player_->pool().active().count, 2);
+    EXPECT_EQ(player_->pool().active().count(), 2);
     EXPECT_TRUE(player_->isActionPlaying(N("l_wave")));
-    EXPECT_EQ(player_->pool().active().head, layer);
+    EXPECT_EQ(player_->pool().active().head(), layer);
     EXPECT_EQ(player_->behaviourFlags() & (1u << 31), 0u);
     player_->stopLayerAction(0);  // stopped now, back in the pool at the next update
     EXPECT_EQ(layer->clip->GetState(), 3u);
@@ -499,7 +474,7 @@ TEST_F(ActionPlayerTest, BindEffectsFollowTheStateAndTheHour) {
     EXPECT_TRUE(player_->isActionPlaying(N("c001_bind_ef7")));
     EXPECT_EQ(player_->layerId(2), N("c001_bind_ef7"));
     player_->stopBindEffect(5);  // only entries 6 and 7 stop alone
-    EXPECT_EQ(player_->pool().active().head->clip->GetState(), 1u);
+    EXPECT_EQ(player_->pool().active().head()->clip->GetState(), 1u);
     player_->stopBindEffect(7);
     player_->update(16, 16);
     EXPECT_FALSE(player_->hasActions());
@@ -560,7 +535,7 @@ TEST_F(ActionPlayerTest, ASpecChangeRestartsThePlainActionOfTheSameId) {
     EXPECT_EQ(before->GetState(), 3u);
     EXPECT_EQ(player_->behaviourFlags() & (1u << 30), 0u);
     player_->update(16, 16);
-    EXPECT_EQ(player_->pool().active().count, 1);
+    EXPECT_EQ(player_->pool().active().count(), 1);
 }
 
 TEST_F(ActionPlayerTest, FinishingRunsALoopingActionToItsEndAndPlainStopsKeepLayers) {

@@ -124,6 +124,11 @@ TEST_F(DistanceTest, LevelZeroHidesOthersAndMovesPartyMembersCollision) {
         EXPECT_NE(kept->distanceFlags & 0x1u, 0u);
         EXPECT_EQ(kept->updateDisableMask & bit(6), 0u) << k;
     }
+    // A rider deleted without getting off no longer keeps its carrier shown.
+    SceneActor* left = make(30.0f);
+    left->rider = player_->handle() + 0x10000;
+    frame();
+    EXPECT_NE(left->updateDisableMask & bit(6), 0u);
     SceneActor* held = make(0.0f);
     held->showHoldCount = 1;
     held->setDistanceVisible(false);

@@ -66,6 +66,19 @@ TEST_F(LipSyncTest, OnlyTheLastReportBeforeADispatchPlaysAndOnlyOnce) {
     EXPECT_EQ(actor_->lipSyncDispatcher.requestCount(), 1);
 }
 
+TEST_F(LipSyncTest, AHandleGivenDirectlyIsDispatchedLikeAReport) {
+    SoundProxy* proxy = new SoundProxy(2);
+    {
+        SoundHandle held(proxy, true, "v_hero");
+        const std::int32_t start = proxy->refCount();
+        actor_->notifyLipSync(held);
+        EXPECT_EQ(proxy->refCount(), start + 1);  // the dispatcher's own reference
+        actor_->lipSyncDispatcher.dispatch();
+        EXPECT_EQ(proxy->refCount(), start);
+    }
+    EXPECT_EQ(actor_->lipSyncDispatcher.lastRequested(), FixedName::fromText("ls2"));
+}
+
 TEST_F(LipSyncTest, StatesWithoutDataCountAsDispatched) {
     struct Case {
         const char* voice;

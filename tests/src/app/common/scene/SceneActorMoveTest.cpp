@@ -50,6 +50,7 @@ protected:
         actors_.push_back(a->handle());
         if (!a->fsmContext) a->createFsmContext();
         auto* record = new SceneObjectControlBase(&move_);
+        record->flags |= SceneObjectControlBase::kFlagOwnedByScene;  // freed by the teardown
         moveHandle_ = scene_->addControlSlot(record);
         a->setMoveControlHandle(moveHandle_);
         a->charaFamilyRow = row_.bytes;

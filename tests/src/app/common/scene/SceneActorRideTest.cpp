@@ -67,6 +67,21 @@ TEST_F(ActorRideTest, GettingOnSuspendsTheCarrierAndGettingOffReleasesItUpright)
     EXPECT_TRUE(layoutCommands().empty());
 }
 
+TEST_F(ActorRideTest, ACarrierDestroyedUnderItsRiderTakesItsMainPartOutOfTheRidersHands) {
+    SceneActor* carrier = make();
+    SceneActor* rider = make();
+    rider->setCarrier(carrier->handle(), false, 'z');
+    ASSERT_NE(rider->actionController->linkedPart, nullptr);
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(carrier->handle());
+    scene_->unlock(Scene::kObjectTableLock);
+    actors_.erase(actors_.begin());
+    EXPECT_EQ(rider->actionController->linkedPart, nullptr);
+    rider->actionController->updateParts(16, 16);  // nothing reaches the freed part
+    rider->actionController->stopAllActions();
+    EXPECT_EQ(rider->getCarrierActor(), nullptr);
+}
+
 TEST_F(ActorRideTest, ADeadOrLoopingCarrierIsRefusedAndTheChainStaysWalkable) {
     SceneActor* a = make();
     SceneActor* b = make();

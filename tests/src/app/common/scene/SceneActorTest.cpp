@@ -2,10 +2,14 @@
 // masks, rigid bodies, the lock, posture, edge fades, the model-update control and the rider
 // mend, the state-machine context and the direction sectors.
 #include <Kiva/Engine/Common/Math/Angle.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorControlUpdateModel.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneGeometry.h>
+#include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/SceneObjectHiMoveControl.h>
 #include <app/common/scene/SceneSingletons.h>
 
 #include <cmath>
@@ -44,6 +48,7 @@ TEST_F(SceneActorTest, ThePoolHolds144ActorsAndAFreedBlockServesTheNext) {
     SceneActor* gone = actors.back();
     destroy(gone);
     EXPECT_EQ(gone->liveMark, SceneActor::kDeadMark);  // the block is kept by the pool
+    EXPECT_EQ(Scene::actorPoolLiveCount(), 143);
     SceneActor* again = make();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again, gone);
@@ -57,9 +62,12 @@ TEST_F(SceneActorTest, TearingTheSceneDownDestroysEveryActorAndItsPool) {
     for (int i = 0; i < 3; ++i) ASSERT_NE(make(), nullptr);
     printed();
     const std::int32_t freeSounds = sound::SoundModule::freeStateSounds();
+    EXPECT_EQ(Scene::actorPoolLiveCount(), 3);
     delete scene_;
     scene_ = nullptr;
     EXPECT_EQ(count(printed(), "delete SceneActor["), 3u);
+    EXPECT_EQ(screenText().find("actor blocks still live"), std::string::npos);
+    EXPECT_EQ(Scene::actorPoolLiveCount(), 0);
     EXPECT_EQ(sound::SoundModule::freeStateSounds(), freeSounds + 3);
     scene_ = new Scene;
     // A fresh pool: all 144 blocks again.
@@ -111,6 +119,12 @@ TEST_F(SceneActorTest, SlotsOfAFreshActor) {
     EXPECT_FLOAT_EQ(a->getGroundOffset(), 7.0f);
     a->clearGroundOffsetOverride();
     EXPECT_FLOAT_EQ(a->getGroundOffset(), 3.0f);
+
+    Varn::Kiva::Engine::Math::Matrix44 stored;
+    a->storedMatrix[3].y = 4.0f;
+    a->getStoredMatrix(stored);
+    EXPECT_FLOAT_EQ(stored[3].y, 4.0f);
+    EXPECT_FLOAT_EQ(stored[0].x, 1.0f);
 
     a->deleteFsmContext();
     EXPECT_EQ(a->getRootState(), -1);
@@ -165,6 +179,9 @@ TEST_F(SceneActorTest, PartSlotsAnswerTheirNeutralValues) {
     EXPECT_EQ(a->asTriggerSource(), static_cast<SceneTriggerSource*>(a));
     EXPECT_EQ(a->asCamera(), nullptr);
     EXPECT_EQ(a->asObstacle(), nullptr);
+    EXPECT_EQ(a->asNull(), nullptr);
+    EXPECT_EQ(a->asBgRuntimeObject(), nullptr);
+    EXPECT_EQ(a->asWorld(), nullptr);
 
     a->rename(name("hero"));
     a->forwardToEngineActor(1, 2);
@@ -219,10 +236,18 @@ TEST_F(SceneActorTest, SlotRequestsQueueWithoutAContextAndListenersNeedOne) {
 
 TEST_F(SceneActorTest, MasksRigidBodiesLockAndPosture) {
     SceneActor* a = make();
-    a->setUpdateDisableBit(0, false);
+    a->setDisableBit(0, false);
+    a->setDisableBit(16, false);
+    a->setDisableBit(-1, false);
     EXPECT_EQ(a->updateDisableMask, 0);
-    a->setUpdateDisableBit(6, false);
+    EXPECT_TRUE(a->isReady());
+    a->setDisableBit(6, false);
     EXPECT_EQ(a->updateDisableMask, 0x40);
+    EXPECT_EQ(a->disableBits(), 0x40u);
+    EXPECT_FALSE(a->isReady());
+    a->setDisableBit(6, true);
+    EXPECT_EQ(a->updateDisableMask, 0);
+    a->setDisableBit(6, false);
     a->setActive(false);
     EXPECT_FALSE(a->isFullyActive());
     EXPECT_FALSE(a->isActivationBitClear(0));
@@ -440,7 +465,9 @@ TEST_F(ActorFsmTest, PostedEventAndStateChangeCommandsReachTheContext) {
     EXPECT_EQ(a->fsmContext->currentState(), 300);
     EXPECT_EQ(a->fsmContext->stateArgument(), 2);
     ASSERT_FALSE(calls_.empty());
-    EXPECT_EQ(calls_.back().args, (std::vector<std::int32_t>{-1, 300, 0x10501, 8}));
+    // The script knows the actor by its index among the scene's actors.
+    EXPECT_EQ(a->fsmContext->scriptId, a->typeIndex());
+    EXPECT_EQ(calls_.back().args, (std::vector<std::int32_t>{a->typeIndex(), 300, 0x10501, 8}));
     a->deleteFsmContext();
     api::PostCommand145(handle, 0x10501, 9);  // no context: nothing
     scene_->runMainCommandLists();
@@ -563,6 +590,24 @@ TEST_F(ActorFsmTest, TwoThreadsSendingEventsNeverOverlapInTheScript) {
     EXPECT_FALSE(overlapped.load());
 }
 
+TEST_F(ActorFsmTest, AnInvokeWithoutAMachineOrWithFewerThanFourArgumentsAnswersZero) {
+    ActorFsmContext ctx;
+    const FsmScriptValue args[4] = {{0, 1}, {0, 0}, {0, 0x10200}, {0, 0}};
+    struct Case {
+        std::int32_t index;
+        std::int32_t count;
+    } cases[] = {{-1, 4}, {4, 4}, {0, 3}, {1, 0}, {3, 2}};
+    for (const Case& c : cases) {
+        FsmScriptValue result{5, 5};
+        NativeFsmRegistry::invoke(ctx, c.index, args, c.count, &result);
+        EXPECT_EQ(result.tag, 0) << c.index << " " << c.count;
+        EXPECT_EQ(result.value, 0) << c.index << " " << c.count;
+    }
+    EXPECT_EQ(NativeFsmRegistry::machine(4), nullptr);
+    EXPECT_STREQ(NativeFsmRegistry::machine(3)->name(), "fsm_treasure_box");
+    EXPECT_TRUE(calls_.empty());
+}
+
 // ---- Geometry ----
 
 TEST(SceneGeometry, SectorsAndTurnWrap) {
@@ -625,6 +670,163 @@ TEST_F(SceneActorTest, ASavedStateAtASquaredDistanceOfExactlyPointTwoIsStillAnsw
     EXPECT_EQ(scene_->savedStateAt(-dx, -dy, 0.0f), 35);
     EXPECT_EQ(scene_->savedStateAt(-dx, -std::nextafter(dy, 1.0f), 0.0f), 0);
     scene_->clearSavedState();
+}
+
+TEST_F(SceneActorTest, TheLedgeState49IsSavedAsFiftyOnlyAboveTheAutoValueTen) {
+    struct Case {
+        std::int32_t state;
+        float autoValue;
+        std::int32_t saved;
+    } cases[] = {{49, 11.0f, 50}, {49, 10.0f, 49}, {33, 20.0f, 33}};
+    for (const Case& c : cases) {
+        SceneActor* a = make();
+        gPlayer = a->handle();
+        PlayerSourceGuard guard([] { return gPlayer; });
+        a->namedValues = {{name("z_auto8_0"), c.autoValue}};
+        a->fsmContext->changeState(c.state, 0, false);
+        a->postUpdate();
+        EXPECT_EQ(scene_->savedStateAt(0.0f, 0.0f, 0.0f), c.saved) << c.state << " " << c.autoValue;
+        scene_->clearSavedState();
+        destroy(a);
+    }
+}
+
+std::vector<std::int32_t> gReleasedIcons;
+
+TEST_F(SceneActorTest, ADestroyedActorHandsItsIconsToTheGuiOnce) {
+    SceneActorGuiHooks hooks;
+    hooks.releaseIcons = [](const std::int32_t (&ids)[3]) { gReleasedIcons.assign(ids, ids + 3); };
+    setSceneActorGuiHooks(hooks);
+    SceneActor* a = make();
+    a->guiIconIds[1] = 12;
+    destroy(a);
+    setSceneActorGuiHooks({});
+    EXPECT_EQ(gReleasedIcons, (std::vector<std::int32_t>{-1, 12, -1}));
+    gReleasedIcons.clear();
+}
+
+TEST_F(SceneActorTest, VisibilityMakesTheMainPartPhysicsDriven) {
+    SceneActor* a = make();
+    scene_->enableApi();
+    api::SetObjectVisible(a->handle(), false);
+    EXPECT_EQ(a->embeddedController.mainPart->behaviourFlags() & 0x8u, 0u);
+    api::SetObjectVisible(a->handle(), true);
+    EXPECT_NE(a->embeddedController.mainPart->behaviourFlags() & 0x8u, 0u);
+    scene_->disableApi();
+}
+
+TEST_F(SceneActorTest, APartsAllowanceTakesEffectAtOnceUnderTheActivationMask) {
+    SceneActor* a = make();
+    ASSERT_TRUE(a->embeddedController.createPart(1));
+    SceneActorActionPlayer* part = a->embeddedController.getPart(1);
+    a->setPartActivationAllowedAt(1, false);
+    EXPECT_FALSE(part->isActive());
+    a->setPartActivationAllowedAt(1, true);
+    EXPECT_TRUE(part->isActive());
+    a->setActive(false);
+    a->setPartActivationAllowedAt(1, true);
+    EXPECT_FALSE(part->isActive());  // the mask still holds the parts
+}
+
+TEST_F(SceneActorTest, TheActivationMaskSwitchesThePartsWhileAnyBitIsSet) {
+    SceneActor* a = make();
+    SceneActorActionPlayer* main = a->embeddedController.mainPart;
+    ASSERT_NE(main, nullptr);
+    a->setActive(false);
+    EXPECT_FALSE(main->isActive());
+    a->setActivationBit(7, false);
+    a->setActive(true);
+    EXPECT_FALSE(main->isActive());  // bit 7 still holds it
+    a->setActivationBit(7, true);
+    EXPECT_TRUE(main->isActive());
+}
+
+float gFadeAmount = 0.0f;
+
+TEST_F(SceneActorTest, TheActionLockFadesTheModelsInOnChannelOneByRoleAndScreenFade) {
+    struct Case {
+        std::int32_t role;
+        bool withTarget;
+        float screenFade;
+        bool atOnce;
+    } cases[] = {
+        {2, true, 0.9f, true},  {2, true, 0.5f, false}, {2, false, 1.0f, false},
+        {1, false, 0.95f, true}, {4, true, 0.0f, false},
+    };
+    SceneActorGuiHooks hooks;
+    hooks.screenFadeAmount = [] { return gFadeAmount; };
+    setSceneActorGuiHooks(hooks);
+    for (const Case& c : cases) {
+        gFadeAmount = c.screenFade;
+        SceneActor* a = make();
+        a->setRole(c.role);
+        SceneActorActionPlayer* main = a->embeddedController.mainPart;
+        main->setFade(0.0f, 0.0f, 0.0f, 1);
+        a->lockActions(c.withTarget);
+        EXPECT_FLOAT_EQ(main->getFadeWeight(1), c.atOnce ? 1.0f : 0.0f) << c.role << " " << c.screenFade;
+        destroy(a);
+    }
+    setSceneActorGuiHooks({});
+}
+
+// A high-level move control whose probes answer what the test sets.
+struct ProbingControl final : SceneObjectHiMoveControl {
+    ContactProbe contact;
+    SideProbe side;
+    ContactProbe contactProbe() const override { return contact; }
+    SideProbe sideProbe() const override { return side; }
+};
+
+TEST_F(ActorFsmTest, SyncTransformTurnsTheMoveControlsProbesIntoDirectionSectors) {
+    gClassText = "fsm_xx_plain";
+    const std::int32_t handle = scene_->createObject(kSceneObjectActor);
+    SceneActor* a = scene_->findActor(handle);
+    a->fsmContext->bindScript(name("c"), handle);
+    a->fsmContext->changeState(200, 0, false);  // a script state: every event reaches procTrg
+    ProbingControl probing;  // the scene's teardown frees the record, never the control
+    ProbingControl* control = &probing;
+    auto* record = new SceneObjectControlBase(control);
+    record->flags |= SceneObjectControlBase::kFlagOwnedByScene;
+    const std::int32_t id = scene_->addControlSlot(record);
+    a->setHiMoveControlHandle(id);
+    auto events = [&] {
+        std::vector<std::int32_t> out;
+        for (const ScriptCall& c : calls_) out.push_back(c.args[2]);
+        calls_.clear();
+        return out;
+    };
+    struct Case {
+        std::uint32_t word1;
+        SceneObjectHiMoveControl::ContactProbe contact;
+        SceneObjectHiMoveControl::SideProbe side;
+        std::vector<std::int32_t> sent;
+    } cases[] = {
+        // Nothing found: the quadrant goes quietly from 0 to -1 but notifies, the side too.
+        {0, {}, {}, {0x10400, 0x10201, 0x10203}},
+        {0, {0.5f, 1, 2, 3}, {0.25f, 4}, {0x10400, 0x10200, 0x10202}},
+        {0, {0.5f, 1, 2, 3}, {0.25f, 4}, {0x10200, 0x10202}},  // unchanged: presence only
+        {1u << 30, {0.5f, 1, 2, 5}, {0.25f, 4}, {0x10400, 0x10200, 0x10202}},  // the octant notifies
+    };
+    calls_.clear();
+    for (const Case& c : cases) {
+        control->contact = c.contact;
+        control->side = c.side;
+        a->objectFlagWord1 = c.word1;
+        a->requestFlags &= ~(1u << 25);
+        a->syncTransform(0);
+        EXPECT_EQ(events(), c.sent) << c.contact.octant;
+        EXPECT_EQ(a->fsmContext->current().directionQuadrant, c.contact.quadrant);
+        EXPECT_EQ(a->fsmContext->current().directionOctant, c.contact.octant);
+        EXPECT_EQ(a->fsmContext->current().turnSector, c.side.sector);
+        EXPECT_FLOAT_EQ(a->fsmContext->current().directionAngle, c.contact.angle);
+        EXPECT_NE(a->requestFlags & (1u << 25), 0u);
+    }
+    // A detached or handed-over matrix takes the place of the probes.
+    a->objectFlagWord1 = 1u << 27;
+    a->requestFlags &= ~(1u << 25);
+    a->syncTransform(0);
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(a->requestFlags & (1u << 25), 0u);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(SceneApiActorDirectTest, HeldObjectsKeepTheirMatrix) {
 
 TEST_F(SceneApiActorDirectTest, StateBitThreeClearsTheActorsDisableBitSix) {
     SceneActor* a = scene_->findActor(actor_);
-    a->setDisableBit(6, true);
+    a->setDisableBit(6, false);
     api::SetObjectStateBit3(actor_);
     EXPECT_TRUE(api::TestObjectFlag(actor_, 35));
     EXPECT_EQ(a->disableBits() & (1u << 6), 0u);

@@ -274,6 +274,9 @@ TEST_F(SceneApiActorQueryTest, KindFollowsTheRidingChain) {
     EXPECT_TRUE(api::IsActorCarrying(actor_));
     EXPECT_TRUE(api::IsActorRiding(carried));
     EXPECT_FALSE(api::IsActorRiding(actor_));
+    actor()->rider = carried + 0x10000;  // a stale rider handle carries nothing
+    EXPECT_FALSE(api::IsActorCarrying(actor_));
+    actor()->rider = -1;
 }
 
 TEST_F(SceneApiActorQueryTest, LockedReadsWaitForTheObjectLockAndStateChangesForTheActorCallLock) {

@@ -115,10 +115,10 @@ TEST_F(SceneTest, ActorMadeBySpecCarriesTheSpecAndLockedCallsReachIt) {
     ASSERT_NE(actor, -1);
     EXPECT_EQ(scene_->findActor(actor)->charaSpec, name("c010"));
     EXPECT_EQ(scene_->findActor(actor)->baseCharaSpec, name("c010"));
-    api::CallActorLockedVoid(actor, &SceneActor::setDisableBit, 4, true);
+    api::CallActorLockedVoid(actor, &SceneActor::setDisableBit, 4, false);
     EXPECT_EQ(api::CallActorLocked(actor, 99u, &SceneActor::disableBits), 0x10u);
     EXPECT_EQ(api::CallActorLocked(1, 99u, &SceneActor::disableBits), 99u);  // a camera: the default
-    api::CallActorLockedVoid(-1, &SceneActor::setDisableBit, 4, false);      // nothing
+    api::CallActorLockedVoid(-1, &SceneActor::setDisableBit, 4, true);       // nothing
 }
 
 TEST_F(SceneTest, ActorsOfAReleasedResourceAreRemovedAtOnce) {

@@ -223,6 +223,8 @@ TEST_F(SceneApiTransformTest, MainControlSlotReplacesItsControlReleasingOrKeepin
     JournalControl first(&journal, "first"), second(&journal, "second");
     auto* a = new SceneObjectControlBase(&first);
     auto* b = new SceneObjectControlBase(&second);
+    a->flags |= SceneObjectControlBase::kFlagOwnedByScene;  // the records go with the scene
+    b->flags |= SceneObjectControlBase::kFlagOwnedByScene;
     const std::int32_t ca = scene_->addControlSlot(a);
     const std::int32_t cb = scene_->addControlSlot(b);
     api::SetObjectMainControl(null_, ca, 3, 0);

@@ -226,7 +226,8 @@ TEST_F(SceneScriptCallbackTest, ScriptCallbackCallsOwnerNameDotHandlerAndItsAnsw
 }
 
 TEST_F(SceneCallbackDeathTest, OrderlyStops) {
-    auto* callback = new RecordingCallback;
+    RecordingCallback owned;
+    RecordingCallback* callback = &owned;
     const std::int32_t id = callback->id();
     callback->addUse();
     EXPECT_DEATH(scene_->requestCallbackRemove(id), "still in use");
@@ -235,6 +236,7 @@ TEST_F(SceneCallbackDeathTest, OrderlyStops) {
     for (std::int32_t i = 0; i < 257; ++i) scene_->linkCallback(id, 1000 + i, i % 31, 0);
     EXPECT_DEATH(scene_->detachCallbackObjects(id, true), "more than 256 bindings");
     callback->releaseUse();
+    scene_->removeCallback(id);
 }
 
 }  // namespace

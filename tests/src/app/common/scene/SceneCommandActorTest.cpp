@@ -113,6 +113,8 @@ TEST_F(SceneCommandActorTest, SwitchFieldsAndActorFlagBits) {
     EXPECT_EQ(actor().motionFlagWords[1], ~(1u << 18));  // bit 50
     run(171, 4, 0);
     EXPECT_EQ(actor().disableBits(), 0x10u);
+    EXPECT_EQ(actor().updateDisableMask, 0x10u);  // the mask the actor's frame reads
+    EXPECT_FALSE(actor().isReady());
     EXPECT_EQ(actor().updateStopBits(), 0x10u);
     run(169, 4, 1);
     EXPECT_EQ(actor().updateStopBits(), 0u);

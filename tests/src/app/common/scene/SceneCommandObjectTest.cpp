@@ -210,7 +210,7 @@ TEST_F(SceneCommandObjectTest, TriggerCommandsRegisterOnTriggerSourcesOnly) {
 }
 
 TEST_F(SceneCommandObjectTest, SyncWaitsForTheActorToBeReadyAndTheRequestedPositionIsStoredAtOnce) {
-    actor()->setDisableBit(3, true);
+    actor()->setDisableBit(3, false);
     run(100, SceneValue16::ofInt(actor_), SceneValue16::ofVector({4.0f, 5.0f, 6.0f, 1.0f}));
     EXPECT_FLOAT_EQ(actor()->requestedPosition().y, 5.0f);
     EXPECT_TRUE(actor()->flags() & SceneObject::kFlagPositionRequest);
