@@ -11,7 +11,6 @@ namespace vireo::scene {
 namespace {
 constexpr const char* kReportFile = "src/app/common/scene/SceneActor";
 constexpr std::uint32_t kRolePlanner = 21;
-constexpr std::int32_t kRoleNpc = 2;
 SceneActorGuiHooks gGuiHooks;
 
 void setCount(std::uint32_t& requestFlags, std::int32_t count) {

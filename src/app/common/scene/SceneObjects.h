@@ -154,6 +154,7 @@ public:
     // 42: the index of a node name in the main part's engine actor; -1 when absent, without a
     // main part or without its engine actor.
     std::int32_t findNodeIndex(const FixedName& node) const;
+    using SceneObject::findNodeIndex;
     const Varn::Kiva::Engine::Math::Vector& getOffsetVector() const { return offsetVector; }
     // 89: event 0x10005 with the value to the state machine.
     void sendEvent10005(std::int32_t value);
@@ -162,7 +163,7 @@ public:
     void forwardToEngineActor(std::int32_t first, std::int32_t second);
     void setPaused(bool on) override;
     void setSpeedFactor(float value, float seconds);
-    float getSpeedFactor() const { return speedScale * speedFactor; }
+    float getSpeedFactor() const override { return speedScale * speedFactor; }
     void setGroundOffset(float value) { groundOffset = value; }
     float getGroundOffset() const;
     std::int32_t getRootState() const;
