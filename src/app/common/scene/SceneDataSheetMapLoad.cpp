@@ -4,6 +4,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
+#include <app/common/effect/EffectObjectPool.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/SceneEnvironmentManager.h>
@@ -37,7 +38,6 @@ enum Absent : std::int32_t {
     kAbsentPathSearch,
     kAbsentSoundLayout,
     kAbsentPartyRecord,
-    kAbsentEffectBlend,
     kAbsentFieldSchedule,
     kAbsentBgMapStep,
     kAbsentBlockSets,
@@ -174,8 +174,17 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
                     named = instance.get();
             }
             baseScreenEnv = named != nullptr && (named->envSettings & kBaseEnvFlag) != 0 ? named : first;
-            if (baseScreenEnv != nullptr)
-                absent(kAbsentEffectBlend, "the effect pool's screen-environment blender is not built yet");
+            // The base environment stands alone until the first frame picks a box: its block
+            // as all four inputs.
+            if (baseScreenEnv != nullptr && baseScreenEnv->envObject != nullptr) {
+                ScreenEnvObject* const sources[4] = {baseScreenEnv->envObject, baseScreenEnv->envObject,
+                                                     baseScreenEnv->envObject, baseScreenEnv->envObject};
+                const std::int32_t layers[4] = {-1, -1, -1, -1};
+                const ScreenEnvParameters* blocks[4];
+                screenEnvCache.acquire(blocks, sources, layers);
+                const void* handed[4] = {blocks[0], blocks[1], blocks[2], blocks[3]};
+                effect::getEffectObjectPool()->setScreenEnvBlend(handed, 1.0f, 1.0f, 1.0f);
+            }
             loadStage = 8;
             return 0;
         }

@@ -269,6 +269,38 @@ TEST_F(SceneMapLoadTest, TheBaseEnvironmentNeedsItsFlagOrTheFirstEnvironmentStan
     EXPECT_EQ(named, sheet_->baseScreenEnv);
 }
 
+ScreenEnvObject* gEvaluated[4] = {};
+std::int32_t gEvaluatedCount = 0;
+
+TEST_F(SceneMapLoadTest, TheBaseEnvironmentAloneIsHandedToTheEffectPoolAsAllFourInputs) {
+    static int base = 0, other = 0;
+    VireoLayoutInstanceObject* first = add("scr_env_0001", 13);
+    first->envObject = reinterpret_cast<VireoLayoutInstanceObject::EnvObject*>(&other);
+    VireoLayoutInstanceObject* named = add("bscr_env_0000", 13);
+    named->envObject = reinterpret_cast<VireoLayoutInstanceObject::EnvObject*>(&base);
+    named->envSettings = 0x10;
+    gEvaluatedCount = 0;
+    setScreenEnvEvaluator([](ScreenEnvParameters*, ScreenEnvObject* source, std::int32_t layer) {
+        EXPECT_EQ(-1, layer);
+        if (gEvaluatedCount < 4) gEvaluated[gEvaluatedCount] = source;
+        ++gEvaluatedCount;
+    });
+    effect::EffectObjectPool* pool = effect::getEffectObjectPool();
+    pool->resetScreenEnvBlend();
+    const std::uint32_t before = pool->screenEnvBlend().handed;
+    sheet_->runMapLoad(7);
+    setScreenEnvEvaluator(nullptr);
+    EXPECT_EQ(before + 1, pool->screenEnvBlend().handed);
+    for (const void* block : pool->screenEnvBlend().blocks) EXPECT_NE(nullptr, block);
+    EXPECT_EQ(1.0f, pool->screenEnvBlend().weights[0]);
+    EXPECT_EQ(1.0f, pool->screenEnvBlend().weights[1]);
+    EXPECT_EQ(1.0f, pool->screenEnvBlend().ratio);
+    ASSERT_GE(gEvaluatedCount, 1);
+    for (std::int32_t i = 0; i < std::min(gEvaluatedCount, 4); ++i)
+        EXPECT_EQ(reinterpret_cast<ScreenEnvObject*>(&base), gEvaluated[i]);
+    pool->resetScreenEnvBlend();
+}
+
 TEST_F(SceneMapLoadTest, FormsForLayersThreeAndSevenFillOnlyTheirHours) {
     gLayers = 24;
     VireoLayoutInstanceObject* box = add("scr_envA", 13);
