@@ -16,6 +16,7 @@
 #include <app/common/field/FieldCharaSetManager.h>
 #include <app/common/field/FieldConstants.h>
 #include <app/common/field/FieldDeathZoneManager.h>
+#include <app/common/field/FieldEffectScheduleManager.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
@@ -31,6 +32,7 @@
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorLipSync.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/scene/SceneTaskIdServer.h>
@@ -354,6 +356,10 @@ void installGameScene() {
         return machine != nullptr ? machine->getStateValue() : -1;
     };
     scene::setMapLoadHooks(mapLoad);
+    // The field's effect schedule, reset by the map load and the map deletion.
+    scene::MapDeleteHooks mapDelete;
+    mapDelete.resetFieldEffectSchedule = &field::resetFieldEffectSchedule;
+    scene::setMapDeleteHooks(mapDelete);
     installMapServices();
 }
 

@@ -7,6 +7,7 @@
 #include <app/common/effect/EffectObjectPool.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCollisionControler.h>
+#include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/SceneEnvironmentManager.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
@@ -216,7 +217,9 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
             loadStage = 13;
             return 0;
         case 13:
-            absent(kAbsentFieldSchedule, "the field's effect schedule is not built yet: nothing is reset");
+            // The same reset the map deletion asks of the field.
+            if (const auto reset = mapDeleteHooks().resetFieldEffectSchedule) reset();
+            else absent(kAbsentFieldSchedule, "no field effect schedule: nothing is reset");
             loadStage = 14;
             return 0;
         case 14:

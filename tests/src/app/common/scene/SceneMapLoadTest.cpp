@@ -5,6 +5,7 @@
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/effect/EffectObjectPool.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -144,6 +145,24 @@ TEST_F(SceneMapLoadTest, WithoutAMapSetTheLoadFinishesAndReportsUnlessTheApplica
         EXPECT_FALSE(sheet_->isMapLoaded());
         EXPECT_EQ(c.reports, countOf(printed(), "has no map set")) << c.flags;
     }
+}
+
+TEST_F(SceneMapLoadTest, StepThirteenResetsTheFieldEffectScheduleOnlyForAMapSet) {
+    static std::int32_t resets = 0;
+    resets = 0;
+    MapDeleteHooks hooks;
+    hooks.resetFieldEffectSchedule = [] { ++resets; };
+    setMapDeleteHooks(hooks);
+    std::int32_t atStep = -1;
+    while (sheet_->stepMapLoad(7) == 0)
+        if (resets == 1 && atStep < 0) atStep = sheet_->loadStage;
+    EXPECT_EQ(1, resets);
+    EXPECT_EQ(14, atStep);  // reset by step 13, which hands on to 14
+    gHasMapSet = false;
+    gAppFlags = 1u << 2;
+    sheet_->runMapLoad(7);
+    EXPECT_EQ(1, resets);
+    setMapDeleteHooks({});
 }
 
 TEST_F(SceneMapLoadTest, TheLastStepPostsTheMapNumberAndTheWindRebuild) {
