@@ -7,6 +7,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/WindCoordinator.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
@@ -163,6 +164,67 @@ TEST_F(SceneMapLoadTest, StepThirteenResetsTheFieldEffectScheduleOnlyForAMapSet)
     sheet_->runMapLoad(7);
     EXPECT_EQ(1, resets);
     setMapDeleteHooks({});
+}
+
+TEST_F(SceneMapLoadTest, WindVolumesAreTheVireoWindObjectsWithTheirPlacement) {
+    // A volume 4 x 2 x 6 at (10, 1, -3), turned a quarter about y.
+    Math44 place;
+    place.setIdentity();
+    place.row[0] = Vec(0, 0, -4, 0);
+    place.row[1] = Vec(0, 2, 0, 0);
+    place.row[2] = Vec(6, 0, 0, 0);
+    place.row[3] = Vec(10, 1, -3, 1);
+    Math44 box;
+    ASSERT_TRUE(place.inverseGeneral(box));
+    VireoLayoutInstanceObject* volume = add("wind_a", 16);
+    volume->setBoxMatrix(box);
+    volume->paramTypeName = "VireoWind";
+    volume->wind.direction[0] = 0.5f;
+    volume->wind.direction[2] = -1.0f;
+    volume->wind.strength = 2.5f;
+    volume->wind.bytes[0] = 3;
+    volume->wind.bytes[1] = 1;
+    volume->setEnabled(false);
+    add("wind_other", 16)->paramTypeName = "VireoSound";  // another parameter of the same base
+    add("wind_wrong_base", 15)->paramTypeName = "VireoWind";
+    WindCoordinator wind;
+    WindObjData stale;
+    wind.addObject(stale);
+    sheet_->collectWindVolumes(&wind);
+    ASSERT_EQ(1, wind.objectCount());
+    WindObjData got;
+    ASSERT_TRUE(wind.getObject(0, &got));
+    EXPECT_STREQ("wind_a", got.name);
+    const float direction[4] = {0.5f, 0, -1.0f, 1.0f};
+    const float centre[3] = {10, 1, -3}, half[3] = {2, 1, 3};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(direction[i], got.direction[i]) << i;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(centre[i], got.centre[i], 1e-5f) << i;
+        EXPECT_NEAR(half[i], got.halfExtents[i], 1e-5f) << i;
+    }
+    EXPECT_NEAR(-1.0f, got.rows[0].z, 1e-5f);
+    EXPECT_NEAR(1.0f, got.rows[1].y, 1e-5f);
+    EXPECT_NEAR(1.0f, got.rows[2].x, 1e-5f);
+    EXPECT_FLOAT_EQ(2.5f, got.strength);
+    EXPECT_EQ(3, got.bytes[0]);
+    EXPECT_EQ(1, got.bytes[1]);
+    EXPECT_FALSE(got.enabled);
+    EXPECT_EQ(1, got.shape);
+}
+
+TEST_F(SceneMapLoadTest, TheWindRebuildCommandTakesTheCurrentSheetsVolumes) {
+    add("wind_a", 16)->paramTypeName = "VireoWind";
+    add("wind_b", 16)->paramTypeName = "VireoWind";
+    WindCoordinator* wind = WindCoordinator::ensureInstance();
+    wind->clearObjects();
+    setCurrentDataSheet(sheet_.get());
+    scene_->post(0, false, 190, SceneValue16::ofInt(1));
+    scene_->runCommandList(0);
+    EXPECT_EQ(2, wind->objectCount());
+    scene_->post(0, false, 190, SceneValue16::ofInt(0));
+    scene_->runCommandList(0);
+    EXPECT_EQ(0, wind->objectCount());
+    setCurrentDataSheet(nullptr);
 }
 
 TEST_F(SceneMapLoadTest, TheLastStepPostsTheMapNumberAndTheWindRebuild) {
