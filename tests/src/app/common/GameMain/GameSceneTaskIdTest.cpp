@@ -6,6 +6,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ struct GameSceneHooks {
         s::setSceneFactory(nullptr);
         s::setSuspendSizeSource(nullptr);
         s::setMainQueueSource(nullptr);
+        s::setMapLoadHooks({});
+        s::setMapDeleteHooks({});
     }
 };
 
