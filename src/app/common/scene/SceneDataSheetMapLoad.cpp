@@ -178,12 +178,11 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
             // The base environment stands alone until the first frame picks a box: its block
             // as all four inputs.
             if (baseScreenEnv != nullptr && baseScreenEnv->envObject != nullptr) {
-                ScreenEnvObject* const sources[4] = {baseScreenEnv->envObject, baseScreenEnv->envObject,
-                                                     baseScreenEnv->envObject, baseScreenEnv->envObject};
-                const std::int32_t layers[4] = {-1, -1, -1, -1};
-                const ScreenEnvParameters* blocks[4];
-                screenEnvCache.acquire(blocks, sources, layers);
-                const void* handed[4] = {blocks[0], blocks[1], blocks[2], blocks[3]};
+                // Flattened once into the cache's first entry (the cache starts afresh).
+                screenEnvCache.clear();
+                ScreenEnvChache& entry = screenEnvCache.entries[0];
+                entry.fill(baseScreenEnv->envObject, -1);
+                const void* handed[4] = {&entry.parameters, &entry.parameters, &entry.parameters, &entry.parameters};
                 effect::getEffectObjectPool()->setScreenEnvBlend(handed, 1.0f, 1.0f, 1.0f);
             }
             loadStage = 8;

@@ -372,13 +372,14 @@ TEST_F(SceneMapLoadTest, TheBaseEnvironmentAloneIsHandedToTheEffectPoolAsAllFour
     sheet_->runMapLoad(7);
     setScreenEnvEvaluator(nullptr);
     EXPECT_EQ(before + 1, pool->screenEnvBlend().handed);
-    for (const void* block : pool->screenEnvBlend().blocks) EXPECT_NE(nullptr, block);
-    EXPECT_EQ(1.0f, pool->screenEnvBlend().weights[0]);
-    EXPECT_EQ(1.0f, pool->screenEnvBlend().weights[1]);
-    EXPECT_EQ(1.0f, pool->screenEnvBlend().ratio);
-    ASSERT_GE(gEvaluatedCount, 1);
-    for (std::int32_t i = 0; i < std::min(gEvaluatedCount, 4); ++i)
-        EXPECT_EQ(reinterpret_cast<ScreenEnvObject*>(&base), gEvaluated[i]);
+    const auto& blend = pool->screenEnvBlend();
+    EXPECT_NE(nullptr, blend.blocks[0]);
+    for (const void* block : blend.blocks) EXPECT_EQ(blend.blocks[0], block);  // one block, four times
+    EXPECT_EQ(1.0f, blend.weights[0]);
+    EXPECT_EQ(1.0f, blend.weights[1]);
+    EXPECT_EQ(1.0f, blend.ratio);
+    ASSERT_EQ(1, gEvaluatedCount);
+    EXPECT_EQ(reinterpret_cast<ScreenEnvObject*>(&base), gEvaluated[0]);
     pool->resetScreenEnvBlend();
 }
 
