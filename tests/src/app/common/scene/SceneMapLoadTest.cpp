@@ -309,6 +309,24 @@ TEST_F(SceneMapLoadTest, TwoEnemyPathBasesAreReportedTwiceAndTheLaterIsKept) {
     EXPECT_EQ(later, sheet_->enemyPathBase);
 }
 
+TEST_F(SceneMapLoadTest, AJumpBoxOfAnotherParameterKindIsReportedAndNotNumbered) {
+    add("jump_a", 8, 9);
+    add("jump_b", 8, 9);
+    MapLoadProgress record;
+    sheet_->classifyStep(&record);  // the cells, filled
+    ASSERT_EQ(1, record.word);
+    auto odd = std::make_unique<VireoLayoutInstanceObject>("jump_odd", 8, 3);
+    sheet_->addToCell(0, 9, odd.get());
+    printed();
+    for (int i = 0; i < 10 && record.word != 5; ++i) sheet_->classifyStep(&record);
+    ASSERT_EQ(5, record.word);
+    const std::string log = printed();
+    EXPECT_EQ(1u, countOf(log, "jump box jump_odd has parameter kind 3, not 9: not numbered"));
+    EXPECT_EQ(2, sheet_->jumpBoxCount);
+    EXPECT_EQ(1u, countOf(log, "initVireoLayoutObject count=0/2"));
+    sheet_->clearMapInstances();
+}
+
 TEST_F(SceneMapLoadTest, SixtyFiveWallsKeepSixtyFourWithOneReport) {
     char name[32];
     for (int i = 0; i < 65; ++i) {
