@@ -8,6 +8,7 @@
 #include <app/common/GameMain/AppGame.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/db/DatabasePartyManager.h>
@@ -36,6 +37,7 @@
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <app/common/sound/PrismaResourceTranslator.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -302,6 +304,14 @@ void installMapServices() {
 }
 }  // namespace
 
+scene::MapLoadZoneSlot mapLoadZoneSlotOf(const zone::ZoneDescription& slot) {
+    scene::MapLoadZoneSlot out;
+    out.sceneNo = slot.zone;
+    const std::int32_t location = std::int32_t(slot.location & 0x7FFu);
+    out.mapBlockCode = std::int16_t((location ^ 0x400) - 0x400);
+    return out;
+}
+
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
     scene::setSceneScriptCaller(&callSceneScript);
@@ -344,6 +354,14 @@ void installGameScene() {
         loader::BgLoader* bg = loader::getBgLoader();
         loader::MapSetRow row{};
         return bg != nullptr && bg->getCurrentMapSetRow(&row, name);
+    };
+    mapLoad.zoneSlot = [](scene::MapLoadZoneSlot* out) {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
+        const zone::ZoneDescription* slot = zones != nullptr ? zones->findSlotById(db::getCurrentZoneId()) : nullptr;
+        if (slot == nullptr) return false;
+        *out = mapLoadZoneSlotOf(*slot);
+        return true;
     };
     mapLoad.worldTime = [] { return field::api::GetWorldTime(); };
     mapLoad.applicationFlags = []() -> std::uint32_t {

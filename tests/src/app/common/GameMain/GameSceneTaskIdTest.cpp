@@ -8,6 +8,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -103,6 +104,26 @@ TEST(GameSceneTaskIds, TheRestartIdLivesUntilTheNextMapLoadFinishes) {
         scene.reset();
     }
     vireo::main::testing::resetScriptTaskIds();
+}
+
+// The zone's slot as the map load reads it: the zone number, and the location as a signed
+// 11-bit block code; the map numbers are left to the loader.
+TEST(GameSceneMapLoad, TheZoneSlotGivesTheSceneNumberAndTheSignedBlockCode) {
+    struct Case {
+        std::int32_t zone;
+        std::uint32_t location;
+        std::int16_t block;
+    } cases[] = {{100, 5, 5}, {110, 0x3FF, 1023}, {120, 0x400, -1024}, {-3, 0x7FF, -1}};
+    for (const Case& c : cases) {
+        vireo::zone::ZoneDescription slot{};
+        slot.zone = c.zone;
+        slot.location = c.location;
+        const vireo::scene::MapLoadZoneSlot got = vireo::mapLoadZoneSlotOf(slot);
+        EXPECT_EQ(c.zone, got.sceneNo);
+        EXPECT_EQ(c.block, got.mapBlockCode) << c.location;
+        EXPECT_EQ(-1, got.mapId);
+        EXPECT_EQ(-1, got.mapSubId);
+    }
 }
 
 }  // namespace
