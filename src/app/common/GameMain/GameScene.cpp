@@ -8,6 +8,7 @@
 #include <app/common/GameMain/AppGame.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/db/DatabasePartyManager.h>
@@ -16,6 +17,7 @@
 #include <app/common/field/FieldCharaSetManager.h>
 #include <app/common/field/FieldConstants.h>
 #include <app/common/field/FieldDeathZoneManager.h>
+#include <app/common/field/FieldEffectScheduleManager.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
@@ -31,9 +33,11 @@
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorLipSync.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <app/common/sound/PrismaResourceTranslator.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -300,6 +304,14 @@ void installMapServices() {
 }
 }  // namespace
 
+scene::MapLoadZoneSlot mapLoadZoneSlotOf(const zone::ZoneDescription& slot) {
+    scene::MapLoadZoneSlot out;
+    out.sceneNo = slot.zone;
+    const std::int32_t location = std::int32_t(slot.location & 0x7FFu);
+    out.mapBlockCode = std::int16_t((location ^ 0x400) - 0x400);
+    return out;
+}
+
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
     scene::setSceneScriptCaller(&callSceneScript);
@@ -343,6 +355,14 @@ void installGameScene() {
         loader::MapSetRow row{};
         return bg != nullptr && bg->getCurrentMapSetRow(&row, name);
     };
+    mapLoad.zoneSlot = [](scene::MapLoadZoneSlot* out) {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
+        const zone::ZoneDescription* slot = zones != nullptr ? zones->findSlotById(db::getCurrentZoneId()) : nullptr;
+        if (slot == nullptr) return false;
+        *out = mapLoadZoneSlotOf(*slot);
+        return true;
+    };
     mapLoad.worldTime = [] { return field::api::GetWorldTime(); };
     mapLoad.applicationFlags = []() -> std::uint32_t {
         AppGame* game = getAppGame();
@@ -354,6 +374,10 @@ void installGameScene() {
         return machine != nullptr ? machine->getStateValue() : -1;
     };
     scene::setMapLoadHooks(mapLoad);
+    // The field's effect schedule, reset by the map load and the map deletion.
+    scene::MapDeleteHooks mapDelete;
+    mapDelete.resetFieldEffectSchedule = &field::resetFieldEffectSchedule;
+    scene::setMapDeleteHooks(mapDelete);
     installMapServices();
 }
 

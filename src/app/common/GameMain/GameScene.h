@@ -9,11 +9,20 @@ class IWorld;
 
 namespace vireo::scene {
 struct FsmScriptValue;
+struct MapLoadZoneSlot;
+}  // namespace vireo::scene
+
+namespace vireo::zone {
+struct ZoneDescription;
 }
 
 namespace vireo {
 
 void installGameScene();
+// What the map load takes from the current zone's slot: the zone number as the scene number
+// and the 11-bit location, sign-extended, as the map-block code. The map numbers stay the
+// loader's (-1).
+scene::MapLoadZoneSlot mapLoadZoneSlotOf(const zone::ZoneDescription& slot);
 // The actors' state-machine calls of static script methods with integer arguments, over the
 // script machine (installGameScene installs it).
 void invokeFsmScript(const char* className, const char* methodName, const scene::FsmScriptValue* args, int count,

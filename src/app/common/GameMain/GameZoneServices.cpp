@@ -2,6 +2,7 @@
 
 #include "AppGame.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -198,6 +199,20 @@ void GameZoneStateServices::requestCharasetLoad(const char* name) {
 }
 
 bool GameZoneStateServices::taskIdValid(std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); }
+
+std::uint32_t GameZoneStateServices::newScriptTaskId() {
+    scene::Scene* s = scene::Scene::getInstance();
+    scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    if (s == nullptr || sheet == nullptr) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true))
+            debugPrintf("[Zone] no scene or data sheet: the restart load's task id is 0\n");
+        return 0;
+    }
+    const std::uint32_t id = s->nextTaskId();
+    sheet->guardMapLoad(id);
+    return id;
+}
 
 bool GameZoneStateServices::cutsceneSchedulesHeld() {
     // The cutscene scheduler comes with the cinema; its loader's schedules are known here.

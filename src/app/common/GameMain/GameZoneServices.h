@@ -29,6 +29,10 @@ public:
     std::uint32_t requestCharasetReload() override;
     void requestCharasetLoad(const char* name) override;
     bool taskIdValid(std::uint32_t id) override;
+    // A scene task id that the data sheet releases when its next map load finishes (the
+    // restart waits on it); 0 without a scene or data sheet, so nothing waits on a load
+    // that cannot come.
+    std::uint32_t newScriptTaskId() override;
     bool cutsceneSchedulesHeld() override;
     // Script callbacks: static methods of the default script class by script id.
     void callScript(const char* name, std::int32_t argument) override;

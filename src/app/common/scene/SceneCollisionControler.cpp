@@ -153,8 +153,11 @@ std::int32_t SceneCollisionControler::findBox(std::int32_t hint, const Vector& p
     Vector p;
     transform.transformPoint(p, Vector(point.x, point.y, point.z, 1.0f));
     p.w = 1.0f;
-    if (hint != 0) {
-        for (CollisionInfo* at = info(hint); at != nullptr; at = at->parent)
+    // A hint from an earlier map may name a slot no longer in use: its reset box would
+    // still hold points around the origin.
+    CollisionInfo* hinted = info(hint);
+    if (hinted != nullptr && hinted->inUse()) {
+        for (CollisionInfo* at = hinted; at != nullptr; at = at->parent)
             if (CollisionInfo* hit = at->findInnermost(p)) return hit->slot + 1;
     }
     for (CollisionInfo* root : infos_) {

@@ -226,8 +226,7 @@ void switchWindObjectCommand(Scene&, SceneCommand& r) {
         WindCoordinator::ensureInstance()->switchOff(name.c_str());
 }
 
-// 190 (flag): 0 empties the map's wind; 1 reloads it, which needs the data sheet's wind
-// loader (not built: the objects already given are switched on by their initial switch).
+// 190 (flag): 0 empties the map's wind; 1 reloads it from the data sheet's layout.
 void reloadWindCommand(Scene&, SceneCommand& r) {
     WindCoordinator* wind = WindCoordinator::ensureInstance();
     if (r.arg(0) == 0) {
@@ -235,7 +234,8 @@ void reloadWindCommand(Scene&, SceneCommand& r) {
         wind->clearObjects();
         return;
     }
-    logAbsentOnce("the data sheet's wind loader (scene command 190)");
+    if (SceneDataSheet* sheet = getCurrentDataSheet()) sheet->collectWindVolumes(wind);
+    else logAbsentOnce("the data sheet (scene command 190): the wind objects stay as they are");
     wind->buildTree();
 }
 

@@ -55,6 +55,7 @@ class ScreenEnvCollisionController;
 class CubeMapBoxCollisionController;
 class ScreenEnvSchedule;
 class SceneEnvironmentManager;
+class WindCoordinator;
 struct PhysicsRayHit;
 
 // The suspend-save container's size estimate, installed by the game over the field's
@@ -404,6 +405,9 @@ public:
     // One step of the classification; the record's word reaches 5 when it is finished.
     void classifyStep(MapLoadProgress* record);
     void checkEnemyPath();
+    // Empties the coordinator's wind objects and gives it one per "VireoWind" volume (base
+    // type 16) of the layout.
+    void collectWindVolumes(WindCoordinator* wind);
     void allocateInstanceCells();
     void addToCell(std::int32_t category, std::int32_t subtype, Layout::VireoLayoutInstanceObject* instance);
     void registerTriggerBox(Layout::VireoLayoutInstanceObject* instance);

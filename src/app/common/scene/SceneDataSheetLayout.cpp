@@ -15,6 +15,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/ScreenEnvBaseObject.h>
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/WindCoordinator.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <util/lib_sys/DebugLog.h>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -36,6 +38,7 @@ constexpr std::uint32_t kRoleLayout = 9;
 constexpr std::uint32_t kRoleField = 18;
 constexpr std::int32_t kTriggerSubtypes = 29, kMarkerSubtypes = 16, kCollisionSubtypes = 4;
 constexpr std::int32_t kJumpBoxSubtype = 9, kJumpBoxParamKind = 9;
+constexpr std::int32_t kWindBaseType = 16;  // wind volumes carry the "VireoWind" parameter
 
 void sayOnce(std::atomic<bool>& said, const char* text) {
     if (!said.exchange(true)) debugPrintf("%s", text);
@@ -378,6 +381,39 @@ void SceneDataSheet::checkEnemyPath() {
     if (count > 1)
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleField,
                          "エネミーパスベースオブジェクトが複数見つかりました。現仕様上１つしか対応致しません。");
+}
+
+void SceneDataSheet::collectWindVolumes(WindCoordinator* wind) {
+    if (wind == nullptr) return;
+    wind->clearObjects();
+    for (const auto& owned : layoutInstances) {
+        const VireoLayoutInstanceObject* instance = owned.get();
+        if (instance->getBaseObjectType() != kWindBaseType || instance->paramTypeName != "VireoWind") continue;
+        // The placement: axes scaled by the volume's size, translation in row 3.
+        Math::Matrix44 place;
+        if (!instance->getBoxMatrix().inverseGeneral(place)) continue;
+        WindObjData volume;
+        std::snprintf(volume.name, sizeof volume.name, "%s", instance->getInstanceName());
+        const auto& p = instance->wind;
+        volume.direction = Math::Vector(p.direction[0], p.direction[1], p.direction[2], 1.0f);
+        volume.strength = p.strength;
+        volume.bytes[0] = p.bytes[0];
+        volume.bytes[1] = p.bytes[1];
+        volume.centre = Math::Vector(place.row[3].x, place.row[3].y, place.row[3].z, 1.0f);
+        float half[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            const Math::Vector& r = place.row[axis];
+            const float length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+            half[axis] = 0.5f * length;
+            volume.rows[axis] = length > 0.0f ? Math::Vector(r.x / length, r.y / length, r.z / length, 0.0f)
+                                              : Math::Vector(0.0f, 0.0f, 0.0f, 0.0f);
+        }
+        volume.halfExtents = Math::Vector(half[0], half[1], half[2], 0.0f);
+        volume.boundingRadius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+        volume.shape = 1;
+        volume.enabled = instance->isEnabled();
+        wind->addObject(volume);
+    }
 }
 
 void SceneDataSheet::stopScreenEnvListening() {

@@ -4,8 +4,10 @@
 #include <app/common/scene/SceneDataSheet.h>
 
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
+#include <app/common/effect/EffectObjectPool.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCollisionControler.h>
+#include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/SceneEnvironmentManager.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
@@ -37,7 +39,6 @@ enum Absent : std::int32_t {
     kAbsentPathSearch,
     kAbsentSoundLayout,
     kAbsentPartyRecord,
-    kAbsentEffectBlend,
     kAbsentFieldSchedule,
     kAbsentBgMapStep,
     kAbsentBlockSets,
@@ -174,8 +175,16 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
                     named = instance.get();
             }
             baseScreenEnv = named != nullptr && (named->envSettings & kBaseEnvFlag) != 0 ? named : first;
-            if (baseScreenEnv != nullptr)
-                absent(kAbsentEffectBlend, "the effect pool's screen-environment blender is not built yet");
+            // The base environment stands alone until the first frame picks a box: its block
+            // as all four inputs.
+            if (baseScreenEnv != nullptr && baseScreenEnv->envObject != nullptr) {
+                // Flattened once into the cache's first entry (the cache starts afresh).
+                screenEnvCache.clear();
+                ScreenEnvChache& entry = screenEnvCache.entries[0];
+                entry.fill(baseScreenEnv->envObject, -1);
+                const void* handed[4] = {&entry.parameters, &entry.parameters, &entry.parameters, &entry.parameters};
+                effect::getEffectObjectPool()->setScreenEnvBlend(handed, 1.0f, 1.0f, 1.0f);
+            }
             loadStage = 8;
             return 0;
         }
@@ -207,7 +216,9 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
             loadStage = 13;
             return 0;
         case 13:
-            absent(kAbsentFieldSchedule, "the field's effect schedule is not built yet: nothing is reset");
+            // The same reset the map deletion asks of the field.
+            if (const auto reset = mapDeleteHooks().resetFieldEffectSchedule) reset();
+            else absent(kAbsentFieldSchedule, "no field effect schedule: nothing is reset");
             loadStage = 14;
             return 0;
         case 14:

@@ -169,6 +169,13 @@ std::int32_t WindCoordinator::objectCount() {
     return std::int32_t(objects_.size());
 }
 
+bool WindCoordinator::getObject(std::int32_t index, WindObjData* out) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    if (index < 0 || index >= std::int32_t(objects_.size())) return false;
+    *out = objects_[std::size_t(index)];
+    return true;
+}
+
 bool WindCoordinator::switchOn(const char* name) {
     ThreadUtil::MutexExLock hold(&lock_);
     for (std::int16_t i = active_.head; i >= 0; i = pool_[std::size_t(i)].next)

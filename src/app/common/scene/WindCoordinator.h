@@ -28,6 +28,10 @@ struct WindObjData {
     std::int16_t initialSwitch = 0;
     float boundingRadius = 0.0f;
     std::int32_t shape = 0;  // 1 oriented box
+    // As the layout volume gives them: its strength, its two bytes and its enabled bit.
+    float strength = 0.0f;
+    std::uint8_t bytes[2] = {};
+    bool enabled = false;
 };
 
 class WindCoordinator : public Gf::GfThreadSafeSingleton<WindCoordinator, ThreadUtil::MutexEx> {
@@ -57,6 +61,8 @@ public:
     // ---- Wind objects ----
     void addObject(const WindObjData& object);
     std::int32_t objectCount();
+    // A copy of object index; false outside the list.
+    bool getObject(std::int32_t index, WindObjData* out);
     // false (with a report) when the name is already on or no object has it, or the pool is full.
     bool switchOn(const char* name);
     void switchOff(const char* name);

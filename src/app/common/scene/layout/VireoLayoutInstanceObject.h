@@ -86,6 +86,14 @@ public:
     // Area trigger boxes: the key of the folder they belong to and the value they give.
     std::int32_t areaKey = -1;
     std::int32_t areaValue = -1;
+    // The name of the parameter's type (empty: no parameter) and, for "VireoWind", its
+    // direction, strength and two bytes.
+    std::string paramTypeName;
+    struct WindParam {
+        float direction[3] = {};
+        float strength = 0.0f;
+        std::uint8_t bytes[2] = {};
+    } wind;
     // The second word of the instance's parameter, and the value the activation hands it.
     std::uint32_t paramSecondWord = 0;
     std::int32_t activateValue = 0;

@@ -1,13 +1,20 @@
 // The scene's task ids over the game's script task ids: kind 6 in the top five bits over the
 // counter all servers share; the server goes from the list with its scene.
 #include <app/common/GameMain/GameScene.h>
+#include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <util/lib_sys/ThreadUtil.h>
+
+#include "DemoSheets.h"
 
 namespace {
 
@@ -29,6 +36,8 @@ struct GameSceneHooks {
         s::setSceneFactory(nullptr);
         s::setSuspendSizeSource(nullptr);
         s::setMainQueueSource(nullptr);
+        s::setMapLoadHooks({});
+        s::setMapDeleteHooks({});
     }
 };
 
@@ -58,6 +67,62 @@ TEST(GameSceneTaskIds, SceneIdsCarryKindSixOverTheSharedCounterAndWrapBelowIt) {
         }
         EXPECT_EQ(vireo::main::ScriptTaskIdServer::getServerCount(), 0);
         vireo::main::testing::resetScriptTaskIds();
+    }
+}
+
+// The zone's restart waits on its id until the data sheet's next map load has finished; with
+// no data sheet there is no load to wait for, so the id is 0 and nothing waits.
+TEST(GameSceneTaskIds, TheRestartIdLivesUntilTheNextMapLoadFinishes) {
+    vireo::ThreadUtil::initialize();
+    vireo::main::initScriptTaskIds(0);
+    {
+        GameSceneHooks hooks;
+        auto scene = std::make_unique<vireo::scene::Scene>();
+        vireo::GameZoneStateServices services(nullptr);
+        EXPECT_EQ(services.newScriptTaskId(), 0u);
+
+        vireo::ds::DatasheetManager::createInstance();
+        vireo::scene::test::addDemoTables();
+
+        auto sheet = std::make_unique<vireo::scene::SceneDataSheet>();
+        vireo::scene::setCurrentDataSheet(sheet.get());
+        const std::uint32_t id = services.newScriptTaskId();
+        EXPECT_EQ(id >> 27, 6u);
+        EXPECT_TRUE(services.taskIdValid(id));
+        EXPECT_EQ(sheet->stepMapLoad(7), 0);  // a load under way still holds it
+        EXPECT_TRUE(services.taskIdValid(id));
+        sheet->runMapLoad(7);
+        EXPECT_FALSE(services.taskIdValid(id));
+        const std::uint32_t later = services.newScriptTaskId();
+        EXPECT_NE(later, id);
+        EXPECT_TRUE(services.taskIdValid(later));  // the next restart waits for the next load
+        sheet->runMapLoad(7);
+        EXPECT_FALSE(services.taskIdValid(later));
+        vireo::scene::setCurrentDataSheet(nullptr);
+        sheet.reset();
+        vireo::ds::DatasheetManager::destroyInstance();
+        scene.reset();
+    }
+    vireo::main::testing::resetScriptTaskIds();
+}
+
+// The zone's slot as the map load reads it: the zone number, and the location as a signed
+// 11-bit block code; the map numbers are left to the loader.
+TEST(GameSceneMapLoad, TheZoneSlotGivesTheSceneNumberAndTheSignedBlockCode) {
+    struct Case {
+        std::int32_t zone;
+        std::uint32_t location;
+        std::int16_t block;
+    } cases[] = {{100, 5, 5}, {110, 0x3FF, 1023}, {120, 0x400, -1024}, {-3, 0x7FF, -1}};
+    for (const Case& c : cases) {
+        vireo::zone::ZoneDescription slot{};
+        slot.zone = c.zone;
+        slot.location = c.location;
+        const vireo::scene::MapLoadZoneSlot got = vireo::mapLoadZoneSlotOf(slot);
+        EXPECT_EQ(c.zone, got.sceneNo);
+        EXPECT_EQ(c.block, got.mapBlockCode) << c.location;
+        EXPECT_EQ(-1, got.mapId);
+        EXPECT_EQ(-1, got.mapSubId);
     }
 }
 

@@ -82,6 +82,18 @@ TEST_F(SceneCollisionControlerTest, The257thBoxIsRefusedAndResetFreesEverySlot) 
     EXPECT_EQ(1, boxes.addBox(boxAt(0, 0, 0, 1, 1, 1), nullptr, 0));
 }
 
+TEST_F(SceneCollisionControlerTest, AHintToASlotNoLongerInUseIsIgnored) {
+    // The last map's answer was box 3; the next map has two boxes, away from the origin.
+    ScreenEnvCollisionController boxes;
+    boxes.addBox(boxAt(10, 0, 0, 2, 2, 2), nullptr, 0);
+    boxes.addBox(boxAt(20, 0, 0, 2, 2, 2), nullptr, 0);
+    boxes.buildHierarchy();
+    EXPECT_EQ(0, boxes.findBox(3, at(0, 0, 0)));
+    EXPECT_EQ(2, boxes.findBox(3, at(20, 0, 0)));
+    EXPECT_EQ(1, boxes.findBox(2, at(10, 0, 0)));  // a hint in use still walks up and over
+    EXPECT_EQ(0, boxes.findBox(300, at(0, 0, 0)));
+}
+
 TEST_F(SceneCollisionControlerTest, TheControllerTransformAppliesToQueries) {
     CubeMapBoxCollisionController boxes;
     boxes.addBox(boxAt(0, 0, 0, 2, 2, 2), nullptr, 0);

@@ -5,7 +5,9 @@
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/effect/EffectObjectPool.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/WindCoordinator.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
@@ -146,6 +148,85 @@ TEST_F(SceneMapLoadTest, WithoutAMapSetTheLoadFinishesAndReportsUnlessTheApplica
     }
 }
 
+TEST_F(SceneMapLoadTest, StepThirteenResetsTheFieldEffectScheduleOnlyForAMapSet) {
+    static std::int32_t resets = 0;
+    resets = 0;
+    MapDeleteHooks hooks;
+    hooks.resetFieldEffectSchedule = [] { ++resets; };
+    setMapDeleteHooks(hooks);
+    std::int32_t atStep = -1;
+    while (sheet_->stepMapLoad(7) == 0)
+        if (resets == 1 && atStep < 0) atStep = sheet_->loadStage;
+    EXPECT_EQ(1, resets);
+    EXPECT_EQ(14, atStep);  // reset by step 13, which hands on to 14
+    gHasMapSet = false;
+    gAppFlags = 1u << 2;
+    sheet_->runMapLoad(7);
+    EXPECT_EQ(1, resets);
+    setMapDeleteHooks({});
+}
+
+TEST_F(SceneMapLoadTest, WindVolumesAreTheVireoWindObjectsWithTheirPlacement) {
+    // A volume 4 x 2 x 6 at (10, 1, -3), turned a quarter about y.
+    Math44 place;
+    place.setIdentity();
+    place.row[0] = Vec(0, 0, -4, 0);
+    place.row[1] = Vec(0, 2, 0, 0);
+    place.row[2] = Vec(6, 0, 0, 0);
+    place.row[3] = Vec(10, 1, -3, 1);
+    Math44 box;
+    ASSERT_TRUE(place.inverseGeneral(box));
+    VireoLayoutInstanceObject* volume = add("wind_a", 16);
+    volume->setBoxMatrix(box);
+    volume->paramTypeName = "VireoWind";
+    volume->wind.direction[0] = 0.5f;
+    volume->wind.direction[2] = -1.0f;
+    volume->wind.strength = 2.5f;
+    volume->wind.bytes[0] = 3;
+    volume->wind.bytes[1] = 1;
+    volume->setEnabled(false);
+    add("wind_other", 16)->paramTypeName = "VireoSound";  // another parameter of the same base
+    add("wind_wrong_base", 15)->paramTypeName = "VireoWind";
+    WindCoordinator wind;
+    WindObjData stale;
+    wind.addObject(stale);
+    sheet_->collectWindVolumes(&wind);
+    ASSERT_EQ(1, wind.objectCount());
+    WindObjData got;
+    ASSERT_TRUE(wind.getObject(0, &got));
+    EXPECT_STREQ("wind_a", got.name);
+    const float direction[4] = {0.5f, 0, -1.0f, 1.0f};
+    const float centre[3] = {10, 1, -3}, half[3] = {2, 1, 3};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(direction[i], got.direction[i]) << i;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(centre[i], got.centre[i], 1e-5f) << i;
+        EXPECT_NEAR(half[i], got.halfExtents[i], 1e-5f) << i;
+    }
+    EXPECT_NEAR(-1.0f, got.rows[0].z, 1e-5f);
+    EXPECT_NEAR(1.0f, got.rows[1].y, 1e-5f);
+    EXPECT_NEAR(1.0f, got.rows[2].x, 1e-5f);
+    EXPECT_FLOAT_EQ(2.5f, got.strength);
+    EXPECT_EQ(3, got.bytes[0]);
+    EXPECT_EQ(1, got.bytes[1]);
+    EXPECT_FALSE(got.enabled);
+    EXPECT_EQ(1, got.shape);
+}
+
+TEST_F(SceneMapLoadTest, TheWindRebuildCommandTakesTheCurrentSheetsVolumes) {
+    add("wind_a", 16)->paramTypeName = "VireoWind";
+    add("wind_b", 16)->paramTypeName = "VireoWind";
+    WindCoordinator* wind = WindCoordinator::ensureInstance();
+    wind->clearObjects();
+    setCurrentDataSheet(sheet_.get());
+    scene_->post(0, false, 190, SceneValue16::ofInt(1));
+    scene_->runCommandList(0);
+    EXPECT_EQ(2, wind->objectCount());
+    scene_->post(0, false, 190, SceneValue16::ofInt(0));
+    scene_->runCommandList(0);
+    EXPECT_EQ(0, wind->objectCount());
+    setCurrentDataSheet(nullptr);
+}
+
 TEST_F(SceneMapLoadTest, TheLastStepPostsTheMapNumberAndTheWindRebuild) {
     static std::vector<std::pair<std::int32_t, std::int32_t>> seen;
     seen.clear();
@@ -228,6 +309,24 @@ TEST_F(SceneMapLoadTest, TwoEnemyPathBasesAreReportedTwiceAndTheLaterIsKept) {
     EXPECT_EQ(later, sheet_->enemyPathBase);
 }
 
+TEST_F(SceneMapLoadTest, AJumpBoxOfAnotherParameterKindIsReportedAndNotNumbered) {
+    add("jump_a", 8, 9);
+    add("jump_b", 8, 9);
+    MapLoadProgress record;
+    sheet_->classifyStep(&record);  // the cells, filled
+    ASSERT_EQ(1, record.word);
+    auto odd = std::make_unique<VireoLayoutInstanceObject>("jump_odd", 8, 3);
+    sheet_->addToCell(0, 9, odd.get());
+    printed();
+    for (int i = 0; i < 10 && record.word != 5; ++i) sheet_->classifyStep(&record);
+    ASSERT_EQ(5, record.word);
+    const std::string log = printed();
+    EXPECT_EQ(1u, countOf(log, "jump box jump_odd has parameter kind 3, not 9: not numbered"));
+    EXPECT_EQ(2, sheet_->jumpBoxCount);
+    EXPECT_EQ(1u, countOf(log, "initVireoLayoutObject count=0/2"));
+    sheet_->clearMapInstances();
+}
+
 TEST_F(SceneMapLoadTest, SixtyFiveWallsKeepSixtyFourWithOneReport) {
     char name[32];
     for (int i = 0; i < 65; ++i) {
@@ -267,6 +366,39 @@ TEST_F(SceneMapLoadTest, TheBaseEnvironmentNeedsItsFlagOrTheFirstEnvironmentStan
     named->envSettings = 0x10;
     sheet_->runMapLoad(7);
     EXPECT_EQ(named, sheet_->baseScreenEnv);
+}
+
+ScreenEnvObject* gEvaluated[4] = {};
+std::int32_t gEvaluatedCount = 0;
+
+TEST_F(SceneMapLoadTest, TheBaseEnvironmentAloneIsHandedToTheEffectPoolAsAllFourInputs) {
+    static int base = 0, other = 0;
+    VireoLayoutInstanceObject* first = add("scr_env_0001", 13);
+    first->envObject = reinterpret_cast<VireoLayoutInstanceObject::EnvObject*>(&other);
+    VireoLayoutInstanceObject* named = add("bscr_env_0000", 13);
+    named->envObject = reinterpret_cast<VireoLayoutInstanceObject::EnvObject*>(&base);
+    named->envSettings = 0x10;
+    gEvaluatedCount = 0;
+    setScreenEnvEvaluator([](ScreenEnvParameters*, ScreenEnvObject* source, std::int32_t layer) {
+        EXPECT_EQ(-1, layer);
+        if (gEvaluatedCount < 4) gEvaluated[gEvaluatedCount] = source;
+        ++gEvaluatedCount;
+    });
+    effect::EffectObjectPool* pool = effect::getEffectObjectPool();
+    pool->resetScreenEnvBlend();
+    const std::uint32_t before = pool->screenEnvBlend().handed;
+    sheet_->runMapLoad(7);
+    setScreenEnvEvaluator(nullptr);
+    EXPECT_EQ(before + 1, pool->screenEnvBlend().handed);
+    const auto& blend = pool->screenEnvBlend();
+    EXPECT_NE(nullptr, blend.blocks[0]);
+    for (const void* block : blend.blocks) EXPECT_EQ(blend.blocks[0], block);  // one block, four times
+    EXPECT_EQ(1.0f, blend.weights[0]);
+    EXPECT_EQ(1.0f, blend.weights[1]);
+    EXPECT_EQ(1.0f, blend.ratio);
+    ASSERT_EQ(1, gEvaluatedCount);
+    EXPECT_EQ(reinterpret_cast<ScreenEnvObject*>(&base), gEvaluated[0]);
+    pool->resetScreenEnvBlend();
 }
 
 TEST_F(SceneMapLoadTest, FormsForLayersThreeAndSevenFillOnlyTheirHours) {

@@ -1,0 +1,20 @@
+// The field world's time-driven effect schedule, as far as the scene data sheet reaches it:
+// the map load and the map deletion reset it when the field has one. The field builds no
+// schedule yet, so there is none (said once); game update thread.
+#pragma once
+
+namespace vireo::field {
+
+class FieldEffectScheduleManager {
+public:
+    // The field's schedule; null while the field has none.
+    static FieldEffectScheduleManager* getInstance();
+    // Back to the first entry of the day.
+    void reset();
+};
+
+// The reset the map load and the map deletion ask for: the schedule's, or nothing (said once)
+// without one.
+void resetFieldEffectSchedule();
+
+}  // namespace vireo::field
