@@ -1,8 +1,14 @@
-// The game's effect manager. Its arrival tells the effects bridges that effects ending on
-// their own are released by their holders at once.
+// The game's effect manager and the calls by which the layers beside it reach it. Its
+// arrival tells the effects bridges that effects ending on their own are released by their
+// holders at once. The free functions below act on the instance and answer "absent" (false,
+// -1, nothing queued) while there is none.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <util/lib_gf/GfList.h>
+#include <util/lib_sys/ThreadUtil.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +28,7 @@ struct BgBlockCommand {
     std::int32_t block;
 };
 
-// Queues a block command under the manager's lock; any thread.
+// Queues a block command under the manager's lock; any thread (dropped, said, without one).
 void queueBgBlockCommand(std::int32_t command, std::int32_t location, std::int32_t block);
 // The commands queued so far, oldest first; empties the queue (the manager's frame runs them).
 std::vector<BgBlockCommand> takeBgBlockCommands();
@@ -35,7 +41,7 @@ void onShowBgBlock(std::int32_t location, std::int32_t block, const char* name);
 void onHideBgBlock(std::int32_t location, std::int32_t block, const char* name);
 
 // The mesh-group mask of the simple effect that owns this scene-side effect; -1 when no
-// simple effect owns it (the manager keeps no effects yet, so none does).
+// simple effect owns it or there is no manager.
 std::int32_t getEffectMeshMask(const Varn::Kiva::Engine::Common::ISceneObject::IEffect* effect);
 
 // The manager's pause flag: while it is set, simple effects give their movements 0 seconds.
@@ -66,12 +72,207 @@ void setEffectResourceNodeFinder(EffectResourceNodeFinder finder);
 // The commands queued so far, oldest first; empties the queue (the manager's frame runs them).
 std::vector<EffectObjectCommand> takeEffectObjectCommands();
 
+class SimpleEffect;
+class FieldEffect;
+class ISimpleEffectListener;
+
+// One pending command: its id and the arguments the command reads (the layout is ours; the
+// queue owns the record from append to the end of the update that runs it).
+struct EffectCommand : Gf::GfListNode {
+    static constexpr std::int32_t kFloatCount = 16;
+    std::uint32_t id = 0;
+    std::int32_t handle = -1;           // the effect, or the location of a block command
+    std::int32_t words[4] = {};         // small integer arguments, in the command's order
+    float values[kFloatCount] = {};     // matrix rows, colour, position, seconds, scale
+    FixedName name{};                   // resource, block or field-effect name
+    ISimpleEffectListener* listener = nullptr;
+    std::uintptr_t word = 0;            // creation word, link value
+};
+
+// How the manager makes engine effects from a resource node. The default goes through the
+// bridge's effect creator; tests and the bridge may install another.
+class IEngineEffectFactory {
+public:
+    using IEffect = Varn::Kiva::Engine::Common::ISceneObject::IEffect;
+    virtual ~IEngineEffectFactory() = default;
+    // Null when nothing was made.
+    virtual IEffect* createFromResource(void* node, std::uint32_t creationWord) = 0;
+    // 0 and *out set on success; otherwise the engine's result (4, 8, 14 and 15 are its
+    // memory failures) and *out null.
+    virtual std::int32_t createFromLeaf(void* node, std::int32_t leafId, IEffect** out) = 0;
+};
+
+// The game's single registry of running effects: simple effects by handle (their uid), the
+// field effects of the map layout and the queue of commands the frame runs. Created once by
+// the effect interface (tests create it themselves) and reached through getInstance; every
+// operation takes the manager's recursive lock, so any thread may call. Engine effects are
+// created and changed only by update, or at once by the few operations that say so when the
+// caller is on the main thread.
 class EffectManager {
 public:
-    // Turns the process-wide effect auto-release switch on.
+    using IEffect = Varn::Kiva::Engine::Common::ISceneObject::IEffect;
+    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+
+    static constexpr std::int32_t kIdCount = 1024;
+    static constexpr std::int32_t kDefaultCategory = 6;
+    // Categories whose effects follow the global time scale (0, 1, 2, 5, 6).
+    static constexpr std::uint32_t kScaledCategories = 0x67;
+    // Categories a game pause holds (0, 1, 2, 5, 6, 7, 11).
+    static constexpr std::uint32_t kPausedCategories = 0x8E7;
+    // Marks of the manager in an engine effect's user data.
+    static constexpr std::uint32_t kMarkSeenByPause = 0x80000000u;
+    static constexpr std::uint32_t kMarkHeldByPause = 0x40000000u;
+    static constexpr std::uint32_t kMarkHiddenByCategory = 0x20000000u;
+    static constexpr std::uint32_t kUserHeldByObject = 0x200;
+    static constexpr std::uint32_t kFlagHasListener = 0x8;
+    static constexpr std::uint32_t kFlagSlowed = 0x8000;
+    // Free bytes "GlobalSpace" must keep for an engine effect to be made, and for a leaf
+    // effect to be tried before an eviction.
+    static constexpr std::uint32_t kMemoryFloor = 1048576;
+    static constexpr std::uint32_t kLeafMemoryFloor = 1572864;
+    static constexpr std::int32_t kLeafAttemptLimit = 2;
+    static constexpr std::int32_t kEvictionsPerUpdate = 6;
+    static constexpr std::int32_t kListBatch = 256;
+
+    // Command ids.
+    enum : std::uint32_t {
+        kCmdActivateBlock = 0, kCmdDeactivateBlock = 1, kCmdBlockOn = 2, kCmdBlockOff = 3,
+        kCmdDestroyAllFieldEffects = 4, kCmdCreate = 5, kCmdCreateFromLeaf = 6, kCmdDestroy = 7,
+        kCmdDestroyAllSimpleEffects = 8, kCmdMatrix = 9, kCmdScreenPosition = 10, kCmdColor = 11,
+        kCmdActive = 12, kCmdBindWithText = 13, kCmdBind = 14, kCmdFadeOut = 15, kCmdFinish = 16,
+        kCmdTimer = 17, kCmdHoldReason = 18, kCmdFieldPlay = 19, kCmdFieldFadeOut = 21,
+        kCmdFieldExitLoop = 23, kCmdFieldReplay = 24, kCmdBlockBattleOn = 26, kCmdBlockBattleOff = 27,
+        kCmdTimeScale = 28, kCmdCulling = 29, kCmdLinkValue = 33,
+    };
+    // Command 12's switch word that hides or shows the category-1 effects.
+    static constexpr std::int32_t kCategorySwitch = 8;
+
+    // Turns the process-wide effect auto-release switch on; becomes the instance when there
+    // is none yet.
     EffectManager();
+    // Frees queued records unrun and deletes every effect still registered.
+    ~EffectManager();
     EffectManager(const EffectManager&) = delete;
     EffectManager& operator=(const EffectManager&) = delete;
+
+    // The manager of the program; null before it is made and after it is deleted.
+    static EffectManager* getInstance();
+
+    // Creates the id registry and reads the configuration keys (absent keys leave defaults).
+    void setupFromConfiguration();
+    // Frees the queued records unrun, destroys every simple and field effect at once and
+    // deletes the id registry.
+    void terminate();
+
+    // ---- Registered simple effects (handles are uids; -1 is none) ----
+    // -1 on failure (no free id: reported; no memory). The engine effect is made by the
+    // queued command on the next update.
+    std::int32_t addSimpleEffect(const FixedName& resource, std::int32_t startWord, std::int32_t category,
+                                 ISimpleEffectListener* listener, std::uintptr_t creationWord);
+    std::int32_t addSimpleEffectFromLeaf(const FixedName& resource, std::int32_t leafId, std::int32_t category,
+                                         ISimpleEffectListener* listener, std::uint8_t priority,
+                                         std::int32_t meshMask, std::uintptr_t creationWord);
+    // Null for -1 and for handles no longer registered. Borrowed under the lock.
+    SimpleEffect* findEffect(std::int32_t handle);
+    SimpleEffect* findEffectByResource(const FixedName& resource);
+    bool hasEngineEffect(std::int32_t handle);
+    // -1 when no registered effect has this engine effect.
+    std::int32_t getMeshMaskOfEngineEffect(const IEffect* engineEffect);
+    std::int32_t countSimpleEffects();
+
+    // ---- Field effects (the map layout's; owned once added) ----
+    void addFieldEffect(FieldEffect* effect);
+    FieldEffect* findFieldEffectByUid(std::int32_t uid);
+    FieldEffect* findFieldEffectByName(const char* name);
+    std::int32_t countFieldEffects();
+
+    // ---- The queue ----
+    // Appends a record (null is ignored); the queue owns it.
+    void queue(EffectCommand* record);
+    // A zeroed record of that id and handle; null when memory is short.
+    static EffectCommand* makeCommand(std::uint32_t id, std::int32_t handle);
+    // Runs every queued record in order and frees them; step is not used.
+    void update(float step = 0.0f);
+    // Every simple effect's own update (step in ticks, 300,000 a second).
+    void postUpdate(std::int32_t step);
+    std::int32_t countQueued();
+    // Takes the queued records whose id passes the filter, oldest first (caller frees them
+    // with freeCommand). For tools and tests that drain the queue themselves.
+    std::vector<EffectCommand*> takeCommands(bool (*filter)(std::uint32_t id));
+    static void freeCommand(EffectCommand* record);
+
+    // ---- Operations applied at once on the main thread, queued from others ----
+    void setEffectMatrix(std::int32_t handle, const Matrix44& matrix, bool local);
+    void setEffectColor(std::int32_t handle, float red, float green, float blue, float alpha);
+    void destroyAllSimpleEffects();
+    void destroyAllFieldEffects();
+
+    // ---- Effect-wide switches (at once, from any thread) ----
+    void setPauseHold(std::int32_t index, std::uint32_t mask);
+    void setCategoryVisible(std::uint32_t mask, bool show);
+    // The application's pause: simple effects move by 0; the hold is re-applied at the end
+    // of the next update.
+    void setPaused(bool paused);
+    bool isPaused() const { return paused_.load(); }
+    bool isCategoryHidden() const { return categoryHidden_.load(); }
+    void setCategoryHidden(bool hidden) { categoryHidden_.store(hidden); }
+    void setTimeScaleOverride(bool on) { timeScaleOverride_ = on; }
+    float getTimeScale() const { return timeScale_; }
+    std::int32_t getFieldEffectMode() const { return fieldEffectMode_; }
+    std::int32_t getRestraintLevel() const { return restraintLevel_; }
+    bool isFieldEffectTest() const { return fieldEffectTest_; }
+    bool isResolverEnabled() const { return resolverEnabled_; }
+
+    // ---- What the manager reaches below it, replaceable for the bridge and tests ----
+    // Null restores the bridge's creator.
+    void setEngineEffectFactory(IEngineEffectFactory* factory);
+    // Free bytes of "GlobalSpace"; null restores the real space.
+    using FreeBytesQuery = std::uint32_t (*)();
+    void setFreeBytesQuery(FreeBytesQuery query);
+    // Lists up to max engine effects after skip; the count. Null lists the engine effects of
+    // the registered simple effects (the bridge installs its own list).
+    using EngineEffectLister = std::int32_t (*)(IEffect** out, std::int32_t max, std::int32_t skip);
+    void setEngineEffectLister(EngineEffectLister lister);
+
+private:
+    struct Lock;
+    void runCommand(EffectCommand& c);
+    void runCreate(EffectCommand& c);
+    void runCreateFromLeaf(EffectCommand& c);
+    void runTimeScale(float scale);
+    void removeEffect(SimpleEffect* effect);
+    // keepListened: effects with a listener stay (the destroy-all rule); teardown takes all.
+    void destroyAllSimpleEffectsNow(bool keepListened);
+    void destroyAllFieldEffectsNow();
+    void freeQueue();
+    std::int32_t registerEffect(SimpleEffect* effect, std::int32_t reportLine);
+    bool evictOne(const SimpleEffect* creating);
+    std::uint32_t freeBytes() const;
+    template <class F>
+    void forEachEngineEffect(F&& visit);
+    void giveCategory(IEffect* engine, std::int32_t category);
+
+    ThreadUtil::MutexEx lock_;
+    Gf::GfList effects_;
+    Gf::GfList fieldEffects_;
+    Gf::GfList commands_;
+    std::int32_t footstepEffect_ = -1;
+    std::int32_t sceneCallbackObject_ = -1;
+    std::int32_t portalEffect_ = -1;
+    std::int32_t evictions_ = 0;
+    std::int32_t fieldEffectMode_ = 0;
+    std::int32_t restraintLevel_ = 0;
+    bool fieldEffectTest_ = false;
+    bool resolverEnabled_ = true;
+    std::atomic<bool> paused_{false};
+    bool pauseChangePending_ = false;
+    std::atomic<bool> categoryHidden_{false};
+    float timeScale_ = 1.0f;
+    bool timeScaleOverride_ = false;
+    std::uint32_t pauseHold_[8] = {};
+    IEngineEffectFactory* factory_ = nullptr;
+    FreeBytesQuery freeBytesQuery_ = nullptr;
+    EngineEffectLister lister_ = nullptr;
 };
 
 }  // namespace vireo::effect

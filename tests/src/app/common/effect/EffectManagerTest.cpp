@@ -1,12 +1,41 @@
-// The game's effect manager switches the bridges' effect auto-release on.
+// The effect manager: its registry of handles with the id limit, the configuration keys, the
+// command queue run in order by the frame, creation under memory pressure with evictions,
+// category hiding, the global time scale and the pause hold.
 #include <gtest/gtest.h>
 
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
 #include <app/common/effect/EffectManager.h>
+#include <app/common/effect/ISimpleEffectListener.h>
+#include <app/common/effect/object/EffectObject.h>
+#include <app/common/effect/object/FieldEffect.h>
+#include <app/common/effect/object/SimpleEffect.h>
+#include <app/common/io/ExeConfig.h>
+#include <util/lib_gf/Config.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ScreenMessages.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include "EffectDoubles.h"
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 namespace Kax = Varn::Kiva::Engine::KivaVfx::Kax;
+namespace Res = Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+namespace fx = vireo::effect;
+using effect_test::RecordingEffect;
+using fx::EffectManager;
+using IEffect = Varn::Kiva::Engine::Common::ISceneObject::IEffect;
+
+constexpr std::uint32_t kMiB = 1048576;
 
 TEST(EffectManagerTest, ConstructionTurnsTheAutoReleaseSwitchOn) {
     Kax::SetEffectAutoRelease(false);
@@ -14,9 +43,523 @@ TEST(EffectManagerTest, ConstructionTurnsTheAutoReleaseSwitchOn) {
     {
         vireo::effect::EffectManager manager;
         EXPECT_TRUE(Kax::IsEffectAutoRelease());
+        EXPECT_EQ(EffectManager::getInstance(), &manager);
     }
     EXPECT_TRUE(Kax::IsEffectAutoRelease()) << "the switch is the process's, not the manager's";
+    EXPECT_EQ(EffectManager::getInstance(), nullptr);
     Kax::SetEffectAutoRelease(false);
+}
+
+// Makes recording engine effects; leaf creations answer the scripted results in turn.
+class Factory final : public fx::IEngineEffectFactory {
+public:
+    IEffect* createFromResource(void*, std::uint32_t) override {
+        ++wholeCalls;
+        return &made.emplace_back();
+    }
+    std::int32_t createFromLeaf(void*, std::int32_t, IEffect** out) override {
+        ++leafCalls;
+        std::int32_t result = 0;
+        if (!leafResults.empty()) {
+            result = leafResults.front();
+            leafResults.pop_front();
+        }
+        *out = result == 0 ? &made.emplace_back() : nullptr;
+        return result;
+    }
+    std::deque<RecordingEffect> made;
+    std::deque<std::int32_t> leafResults;
+    int wholeCalls = 0, leafCalls = 0;
+};
+
+Res::ResourceNode* gNode = nullptr;
+void* findNode(const FixedName&, std::int32_t, std::int32_t) { return gNode; }
+std::uint32_t gFree = 64 * kMiB;
+std::uint32_t freeBytes() { return gFree; }
+
+class EffectManagerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vireo::initDebugLog();
+        vireo::testing::clearScreenMessages();
+        node_.SetResourceType(Res::MakeTypeCode("veff"));
+        gNode = &node_;
+        gFree = 64 * kMiB;
+        fx::setEffectResourceNodeFinder(&findNode);
+        manager_ = std::make_unique<EffectManager>();
+        manager_->setupFromConfiguration();
+        manager_->setEngineEffectFactory(&factory_);
+        manager_->setFreeBytesQuery(&freeBytes);
+    }
+    void TearDown() override {
+        manager_->terminate();
+        manager_.reset();
+        fx::setEffectResourceNodeFinder(nullptr);
+        gNode = nullptr;
+        vireo::testing::clearScreenMessages();
+    }
+
+    std::int32_t add(std::int32_t category = 6) {
+        return manager_->addSimpleEffect(FixedName::fromText("fx_fire"), 1, category, nullptr, 0);
+    }
+    std::int32_t addLeaf(std::uint8_t priority = 255) {
+        return manager_->addSimpleEffectFromLeaf(FixedName::fromText("fx_leaf"), 3, 6, nullptr, priority, -1, 7);
+    }
+    RecordingEffect* engineOf(std::int32_t handle) {
+        fx::SimpleEffect* e = manager_->findEffect(handle);
+        return e ? static_cast<RecordingEffect*>(e->getEffect()) : nullptr;
+    }
+    void queue12(std::int32_t handle, std::int32_t show, std::int32_t sw) {
+        fx::EffectCommand* c = EffectManager::makeCommand(EffectManager::kCmdActive, handle);
+        c->words[0] = show;
+        c->words[2] = sw;
+        manager_->queue(c);
+    }
+    void queueScale(float scale) {
+        fx::EffectCommand* c = EffectManager::makeCommand(EffectManager::kCmdTimeScale, -1);
+        c->values[0] = scale;
+        manager_->queue(c);
+    }
+    static std::vector<std::string> reports() {
+        std::vector<std::string> out;
+        vireo::ScreenMessage m{};
+        for (std::int32_t row = 0; row < vireo::screenMessageRowCount(); ++row)
+            if (vireo::getScreenMessage(row, &m)) out.emplace_back(m.text);
+        return out;
+    }
+    static bool reported(const std::string& text) {
+        for (const std::string& r : reports())
+            if (r.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    Res::ResourceNode node_;
+    Factory factory_;
+    std::unique_ptr<EffectManager> manager_;
+};
+
+TEST_F(EffectManagerFixture, TheIdLimitRefusesWithItsReportUntilADestroyHasRun) {
+    std::vector<std::int32_t> handles;
+    for (int i = 0; i < EffectManager::kIdCount; ++i) handles.push_back(add());
+    for (std::int32_t h : handles) ASSERT_NE(h, -1);
+    EXPECT_EQ(add(), -1);
+    EXPECT_EQ(addLeaf(), -1);
+    EXPECT_TRUE(reported("[EffectManager/1925]アプリ側で制限をかけているエフェクト最大数を超えました"));
+    EXPECT_TRUE(reported("[EffectManager/2017]"));
+    manager_->update();
+    EXPECT_EQ(factory_.wholeCalls, EffectManager::kIdCount);
+
+    fx::queueEffectObjectCommand(EffectManager::kCmdDestroy, handles[5]);
+    EXPECT_EQ(add(), -1) << "the destroy has not run yet";
+    manager_->update();
+    EXPECT_EQ(manager_->findEffect(handles[5]), nullptr);
+    const std::int32_t again = add();
+    EXPECT_NE(again, -1);
+    EXPECT_NE(again, handles[5]) << "the reused index carries a later generation";
+}
+
+TEST_F(EffectManagerFixture, LookupsOfNoHandleOrAStaleOneFindNothingAndChangeNothing) {
+    EXPECT_EQ(manager_->findEffect(-1), nullptr);
+    const std::int32_t h = add();
+    manager_->update();
+    RecordingEffect* engine = engineOf(h);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(manager_->hasEngineEffect(h));
+    fx::queueEffectObjectCommand(EffectManager::kCmdDestroy, h);
+    manager_->update();
+    EXPECT_EQ(manager_->findEffect(h), nullptr);
+    EXPECT_FALSE(manager_->hasEngineEffect(h));
+    EXPECT_EQ(manager_->getMeshMaskOfEngineEffect(engine), -1);
+    // Every later call on the stale handle is a no-op.
+    const int writes = engine->matrixWrites;
+    manager_->setEffectMatrix(h, effect_test::translation(1, 2, 3), false);
+    manager_->setEffectColor(h, 1, 0, 0, 1);
+    fx::queueEffectObjectCommand(EffectManager::kCmdLinkValue, h, 9);
+    EXPECT_EQ(manager_->countQueued(), 1);
+    manager_->update();
+    EXPECT_EQ(engine->matrixWrites, writes);
+    EXPECT_TRUE(engine->colours.empty());
+    EXPECT_TRUE(engine->tags.empty());
+}
+
+TEST_F(EffectManagerFixture, TerminateFreesQueuedRecordsWithoutRunningThem) {
+    add();
+    addLeaf();
+    EXPECT_EQ(manager_->countQueued(), 2);
+    manager_->terminate();
+    EXPECT_EQ(manager_->countQueued(), 0);
+    EXPECT_EQ(manager_->countSimpleEffects(), 0);
+    manager_->update();
+    EXPECT_EQ(factory_.wholeCalls + factory_.leafCalls, 0);
+    EXPECT_EQ(add(), -1) << "no id registry after terminate";
+}
+
+TEST_F(EffectManagerFixture, ADestroyQueuedBeforeTheCreateLeavesTheCreateNothingToFind) {
+    const std::int32_t h = add();
+    std::vector<fx::EffectCommand*> create = manager_->takeCommands(nullptr);
+    ASSERT_EQ(create.size(), 1u);
+    fx::queueEffectObjectCommand(EffectManager::kCmdDestroy, h);
+    manager_->queue(create[0]);
+    manager_->update();
+    EXPECT_EQ(factory_.wholeCalls, 0);
+    EXPECT_TRUE(reported("[EffectManager/1304]ADD_SIMPLE_EFFECT失敗、Simpleエフェクトが見つかりません ID=<" +
+                         std::to_string(h) + ">。"));
+}
+
+TEST_F(EffectManagerFixture, AWholeEffectIsCreatedCategorisedScaledAndStarted) {
+    const std::int32_t h = add(1);
+    manager_->update();
+    RecordingEffect* engine = engineOf(h);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->userData, 1u << 1);
+    EXPECT_EQ(engine->speedScales, std::vector<float>{1.0f});
+    EXPECT_EQ(engine->runs, 1);
+}
+
+TEST_F(EffectManagerFixture, CreationFailuresReportAndDeleteOrKeepTheEffect) {
+    // Memory nearly gone: the effect stays registered without an engine effect.
+    gFree = kMiB - 1;
+    const std::int32_t kept = add();
+    manager_->update();
+    ASSERT_NE(manager_->findEffect(kept), nullptr);
+    EXPECT_FALSE(manager_->hasEngineEffect(kept));
+    EXPECT_TRUE(reported("[EffectManager/1269]エフェクトメモリが付きかけているので"));
+    gFree = 64 * kMiB;
+
+    // A node of another data kind ends the command as a missing node would.
+    node_.SetResourceType(Res::MakeTypeCode("leaf"));
+    const std::int32_t wrongKind = add();
+    manager_->update();
+    EXPECT_EQ(manager_->findEffect(wrongKind), nullptr);
+    EXPECT_EQ(factory_.wholeCalls, 0);
+    EXPECT_TRUE(reported("[EffectManager/1299]ADD_SIMPLE_EFFECT失敗、Resource Nodeが破棄されてるっぽいんですけど。 "
+                         "resName=<fx_fire> ID=<" + std::to_string(wrongKind) + ">。"));
+
+    // No node at all.
+    gNode = nullptr;
+    const std::int32_t noNode = addLeaf();
+    manager_->update();
+    EXPECT_EQ(manager_->findEffect(noNode), nullptr);
+    EXPECT_TRUE(reported("[EffectManager/1471]ADD_SIMPLE_EFFECT_FROM_VLEAF失敗"));
+}
+
+// Memory pressure for leaf creations: attempts, evictions and their reports.
+TEST_F(EffectManagerFixture, UnderPressureALeafEvictsOnTwoAttemptsAndCreatesOnTheThird) {
+    std::vector<std::int32_t> victims;
+    for (std::uint8_t p : {10, 40}) victims.push_back(addLeaf(p));
+    manager_->update();
+    gFree = kMiB + kMiB / 5;  // 1.2 MiB
+    const std::int32_t h = addLeaf();
+    manager_->update();
+    EXPECT_EQ(factory_.leafCalls, 3) << "two earlier creations and one on attempt 2";
+    EXPECT_EQ(manager_->findEffect(victims[0]), nullptr);
+    EXPECT_EQ(manager_->findEffect(victims[1]), nullptr);
+    RecordingEffect* engine = engineOf(h);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->runs, 1);
+    EXPECT_TRUE(reported("[EffectManager/1398]IEffectの生成に失敗したので、別エフェクトを破棄してリトライ Count=<2> ID=<" +
+                         std::to_string(h) + ">。"));
+}
+
+TEST_F(EffectManagerFixture, AFailedThirdAttemptReportsMemoryOverAndDeletesTheEffect) {
+    gFree = kMiB + kMiB / 5;
+    factory_.leafResults = {4};
+    const std::int32_t h = addLeaf();
+    manager_->update();
+    EXPECT_EQ(factory_.leafCalls, 1);
+    EXPECT_EQ(manager_->findEffect(h), nullptr);
+    EXPECT_TRUE(reported("[EffectManager/1447]メモリオーバーによりIEffectの生成失敗 ID=<" + std::to_string(h) + ">。"));
+}
+
+TEST_F(EffectManagerFixture, BelowOneMebibyteTheCancelLineComesBeforeTheOverLine) {
+    gFree = kMiB - 1;
+    const std::int32_t h = addLeaf();
+    manager_->update();
+    EXPECT_EQ(factory_.leafCalls, 0);
+    EXPECT_EQ(manager_->findEffect(h), nullptr);
+    const std::vector<std::string> lines = reports();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("[EffectManager/1330]エフェクトメモリが付きかけている"), std::string::npos);
+    EXPECT_NE(lines[1].find("[EffectManager/1447]メモリオーバー"), std::string::npos);
+}
+
+TEST_F(EffectManagerFixture, OneUpdateEvictsAtMostSixAndNeverThePrioritiesFrom128Up) {
+    std::vector<std::int32_t> low;
+    for (int i = 0; i < 8; ++i) low.push_back(addLeaf(static_cast<std::uint8_t>(10 + i)));
+    const std::int32_t kept255 = addLeaf(255), kept200 = addLeaf(200);
+    manager_->update();
+    // Every creation attempt fails for memory: each of four creations would evict twice.
+    factory_.leafResults = std::deque<std::int32_t>(12, 8);
+    std::vector<std::int32_t> created;
+    for (int i = 0; i < 4; ++i) created.push_back(addLeaf());
+    manager_->update();
+    int gone = 0;
+    for (std::int32_t h : low) gone += manager_->findEffect(h) == nullptr;
+    EXPECT_EQ(gone, 6);
+    // The highest priorities went first: 17 down to 12 are gone, 10 and 11 stay.
+    EXPECT_NE(manager_->findEffect(low[0]), nullptr);
+    EXPECT_NE(manager_->findEffect(low[1]), nullptr);
+    EXPECT_NE(manager_->findEffect(kept255), nullptr);
+    EXPECT_NE(manager_->findEffect(kept200), nullptr);
+    for (std::int32_t h : created) EXPECT_EQ(manager_->findEffect(h), nullptr);
+}
+
+TEST_F(EffectManagerFixture, AmongEqualPrioritiesTheFirstInTheListIsEvicted) {
+    const std::int32_t p10 = addLeaf(10), first40 = addLeaf(40), second40 = addLeaf(40);
+    manager_->update();
+    factory_.leafResults = {14, 0};
+    addLeaf();
+    manager_->update();
+    EXPECT_NE(manager_->findEffect(p10), nullptr);
+    EXPECT_EQ(manager_->findEffect(first40), nullptr);
+    EXPECT_NE(manager_->findEffect(second40), nullptr);
+}
+
+TEST_F(EffectManagerFixture, ANonMemoryFailureIsNotRetried) {
+    const std::int32_t victim = addLeaf(10);
+    manager_->update();
+    factory_.leafResults = {3};
+    const std::int32_t h = addLeaf();
+    manager_->update();
+    EXPECT_EQ(manager_->findEffect(h), nullptr);
+    EXPECT_NE(manager_->findEffect(victim), nullptr);
+}
+
+TEST_F(EffectManagerFixture, CategorySwitchHidesEveryCategoryOneEffectOnceAndShowsThemAgain) {
+    const std::int32_t a = add(1), b = add(1), other = add(6);
+    manager_->update();
+    queue12(12345, 0, EffectManager::kCategorySwitch);  // the handle is not looked at
+    manager_->update();
+    queue12(-1, 0, EffectManager::kCategorySwitch);
+    manager_->update();
+    EXPECT_EQ(engineOf(a)->visibility, std::vector<bool>{false});
+    EXPECT_EQ(engineOf(b)->visibility, std::vector<bool>{false});
+    EXPECT_TRUE(engineOf(other)->visibility.empty());
+    EXPECT_TRUE(manager_->isCategoryHidden());
+    queue12(a, 1, EffectManager::kCategorySwitch);
+    manager_->update();
+    EXPECT_EQ(engineOf(a)->visibility, (std::vector<bool>{false, true}));
+    EXPECT_EQ(engineOf(b)->visibility, (std::vector<bool>{false, true}));
+    EXPECT_EQ(engineOf(a)->userData, 1u << 1) << "the mark is cleared again";
+    EXPECT_FALSE(manager_->isCategoryHidden());
+}
+
+TEST_F(EffectManagerFixture, TheGlobalTimeScaleReachesScaledCategoriesUnlessOverridden) {
+    const std::int32_t scaled = add(6), unscaled = add(3);
+    manager_->update();
+    manager_->setTimeScaleOverride(true);
+    queueScale(0.5f);
+    manager_->update();
+    EXPECT_EQ(manager_->getTimeScale(), 1.0f);
+    EXPECT_EQ(engineOf(scaled)->speedScales, std::vector<float>{1.0f}) << "only the creation's scale";
+    manager_->setTimeScaleOverride(false);
+    queueScale(0.5f);
+    manager_->update();
+    EXPECT_EQ(manager_->getTimeScale(), 0.5f);
+    EXPECT_EQ(engineOf(scaled)->speedScales, (std::vector<float>{1.0f, 0.5f}));
+    EXPECT_TRUE(engineOf(unscaled)->speedScales.empty());
+}
+
+TEST_F(EffectManagerFixture, APauseHoldHoldsRunningEffectsAndResumesOnlyThose) {
+    const std::int32_t stopped = add(6), running = add(6);
+    manager_->update();
+    RecordingEffect* s = engineOf(stopped);
+    RecordingEffect* r = engineOf(running);
+    r->running = true;
+    manager_->setPauseHold(0, 1u << 6);
+    EXPECT_EQ(s->userData, EffectManager::kMarkSeenByPause | 1u << 6) << "bit 31 only";
+    EXPECT_EQ(s->holds, 0);
+    EXPECT_EQ(r->userData, EffectManager::kMarkSeenByPause | EffectManager::kMarkHeldByPause | 1u << 6);
+    EXPECT_EQ(r->holds, 1);
+    manager_->setPauseHold(0, 0);
+    EXPECT_EQ(s->runs, 1) << "the release does not start what was not running";
+    EXPECT_EQ(r->runs, 2);
+    EXPECT_EQ(s->userData & EffectManager::kMarkSeenByPause, 0u);
+}
+
+TEST_F(EffectManagerFixture, TheApplicationPauseIsAppliedAtTheEndOfTheNextUpdate) {
+    const std::int32_t h = add(6);
+    manager_->update();
+    engineOf(h)->running = true;
+    fx::setEffectManagerPaused(true);
+    EXPECT_TRUE(fx::isEffectManagerPaused());
+    EXPECT_EQ(engineOf(h)->holds, 0);
+    manager_->update();
+    EXPECT_EQ(engineOf(h)->holds, 1);
+    fx::setEffectManagerPaused(false);
+    manager_->update();
+    EXPECT_EQ(engineOf(h)->runs, 2);
+}
+
+TEST_F(EffectManagerFixture, DestroyAllSimpleEffectsKeepsThoseWithAListener) {
+    struct Listener : fx::ISimpleEffectListener {
+        void onEffectStarted(IEffect*, std::int32_t) override {}
+        void onEffectEnded(IEffect*, std::int32_t) override {}
+        void onEffectFinished(IEffect*, std::int32_t) override {}
+    } listener;
+    const std::int32_t plain = add();
+    const std::int32_t heard = manager_->addSimpleEffect(FixedName::fromText("fx_x"), 1, 6, &listener, 0);
+    manager_->update();
+    manager_->destroyAllSimpleEffects();  // this thread is the main thread: at once
+    EXPECT_EQ(manager_->findEffect(plain), nullptr);
+    EXPECT_NE(manager_->findEffect(heard), nullptr);
+    manager_->terminate();  // before the listener goes
+}
+
+TEST_F(EffectManagerFixture, OffTheMainThreadTransformsAreQueuedOnItTheyApplyAtOnce) {
+    vireo::ThreadUtil::initialize();
+    const std::int32_t h = add();
+    manager_->update();
+    RecordingEffect* engine = engineOf(h);
+    const auto moved = effect_test::translation(4, 5, 6);
+    std::thread worker([&] {
+        vireo::ThreadUtil::registerThread(vireo::ThreadUtil::getCurrentThreadId());
+        manager_->setEffectMatrix(h, moved, false);
+        manager_->setEffectColor(h, 1, 0, 0, 1);
+        vireo::ThreadUtil::unregisterThread(vireo::ThreadUtil::getCurrentThreadId());
+    });
+    worker.join();
+    EXPECT_EQ(engine->matrixWrites, 0);
+    EXPECT_EQ(manager_->countQueued(), 2);
+    manager_->update();
+    EXPECT_EQ(engine->matrixWrites, 1);
+    EXPECT_EQ(engine->world[3].w, moved[3].w);
+    EXPECT_EQ(engine->world[3].x, 4.0f);
+    ASSERT_EQ(engine->colours.size(), 1u);
+    manager_->setEffectMatrix(h, effect_test::translation(7, 8, 9), false);
+    EXPECT_EQ(engine->matrixWrites, 2);
+    EXPECT_EQ(engine->world[3].x, 7.0f);
+    EXPECT_EQ(manager_->countQueued(), 0);
+}
+
+TEST_F(EffectManagerFixture, CommandsFromFourThreadsRunInTheOrderTheyWereAppended) {
+    constexpr int kPerThread = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kPerThread; ++i)
+                fx::queueEffectObjectCommand(EffectManager::kCmdTimer, 1000 + t, i);
+        });
+    auto done = std::async(std::launch::async, [&] {
+        for (std::thread& th : threads) th.join();
+    });
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const std::vector<fx::EffectObjectCommand> queued = fx::takeEffectObjectCommands();
+    ASSERT_EQ(queued.size(), 4u * kPerThread);
+    int next[4] = {};
+    for (const fx::EffectObjectCommand& c : queued) {
+        const int t = c.uid - 1000;
+        ASSERT_EQ(c.value, next[t]) << "thread " << t;
+        ++next[t];
+    }
+}
+
+TEST_F(EffectManagerFixture, LinkValuesReachSimpleEffects) {
+    const std::int32_t h = add();
+    manager_->update();
+    fx::queueEffectObjectCommand(EffectManager::kCmdLinkValue, h, 0x1234);
+    manager_->update();
+    EXPECT_EQ(engineOf(h)->tags, std::vector<std::uintptr_t>{0x1234});
+}
+
+// A placed instance whose manipulator records the tag it is given.
+class Instance final : public fx::IFieldEffectInstance {
+public:
+    bool hasExternalObject() override { return true; }
+    const char* getResourceNodeName() override { return "fx_field"; }
+    const char* getResourceName() override { return "fx_field"; }
+    const char* getEffectId() override { return "007_fx"; }
+    void setResourceNode(void*) override {}
+    void* takeResourceNode() override { return nullptr; }
+    void attachToInstance() override {}
+    bool hasManipulator() override { return true; }
+    void play() override {}
+    void stop() override {}
+    void replay() override {}
+    bool isPlaying() override { return false; }
+    bool isEnded() override { return false; }
+    void exitLoop() override {}
+    void setEnding(std::int32_t, float, std::int32_t) override {}
+    void fastForwardToLoopStart() override {}
+    void release() override {}
+    void setSpeedScale(float) override {}
+    void setTag(std::uintptr_t value) override { tags.push_back(value); }
+    void setVisible(bool) override {}
+    void setVisibleQuiet(bool) override {}
+    void setVisibleChecked(bool) override {}
+    Vector getPosition() override { return Vector{}; }
+    bool isIdSwitchOn(std::int32_t) override { return true; }
+    bool hasPlacementEntry() override { return false; }
+    std::uint32_t getPlacementFlags() override { return 0; }
+    std::int32_t getPlacementId() override { return 0; }
+    std::uint8_t getPlacementByte() override { return 0; }
+    const char* getPlacementName() override { return nullptr; }
+    std::vector<std::uintptr_t> tags;
+};
+
+TEST_F(EffectManagerFixture, LinkValuesOfFieldEffectsReachTheirEngineEffect) {
+    Instance instance;
+    auto* field = new fx::FieldEffect(&instance, 7, "fire01");
+    manager_->addFieldEffect(field);
+    fx::queueEffectObjectCommand(EffectManager::kCmdLinkValue, field->getUid(), 77);
+    manager_->update();
+    EXPECT_EQ(instance.tags, std::vector<std::uintptr_t>{77});
+    manager_->destroyAllFieldEffects();
+    EXPECT_EQ(manager_->countFieldEffects(), 0);
+}
+
+// The configuration keys, one manager per case.
+class ExeSection {
+public:
+    ExeSection(const char* key, const char* value) {
+        auto* section = new Gf::ConfigElement("tarka.exe");
+        if (key) section->addDetail(new Gf::ConfigDetail(key, value));
+        tree_.addElement(section);
+        vireo::io::getExeConfig().attach(&tree_);
+    }
+    ~ExeSection() { vireo::io::getExeConfig().attach(nullptr); }
+
+private:
+    Gf::ConfigRoot tree_;
+};
+
+TEST(EffectManagerConfigTest, FieldEffectModeAndRestraintLevelFollowTheirKeys) {
+    const struct Case {
+        const char* key;
+        const char* value;
+        std::int32_t mode;
+        std::int32_t level;
+    } cases[] = {
+        {"field_effect_mode", "6ver", 2, 0},       {"field_effect_mode", "on", 0, 0},
+        {"field_effect_mode", "off", 1, 0},        {nullptr, nullptr, 0, 0},
+        {"effect_restraint_level", "250", 0, 100}, {"effect_restraint_level", "40", 0, 40},
+    };
+    for (const Case& c : cases) {
+        ExeSection section(c.key, c.value);
+        EffectManager manager;
+        manager.setupFromConfiguration();
+        EXPECT_EQ(manager.getFieldEffectMode(), c.mode) << (c.value ? c.value : "absent");
+        EXPECT_EQ(manager.getRestraintLevel(), c.level) << (c.value ? c.value : "absent");
+        manager.terminate();
+    }
+}
+
+TEST(EffectManagerConfigTest, ResolverAndTestSwitchesFollowTheirKeys) {
+    {
+        ExeSection section("effect_resolver", "off");
+        EffectManager manager;
+        manager.setupFromConfiguration();
+        EXPECT_FALSE(manager.isResolverEnabled());
+        manager.terminate();
+    }
+    {
+        ExeSection section("field_effect_test", "on");
+        EffectManager manager;
+        manager.setupFromConfiguration();
+        EXPECT_TRUE(manager.isResolverEnabled());
+        EXPECT_TRUE(manager.isFieldEffectTest());
+        manager.terminate();
+    }
 }
 
 }  // namespace
