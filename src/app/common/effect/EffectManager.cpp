@@ -61,7 +61,8 @@ const char* configText(const char* key) {
 void queueBgBlockCommand(std::int32_t command, std::int32_t location, std::int32_t block) {
     EffectManager* m = EffectManager::getInstance();
     if (!m) {
-        debugPrintf("[VIREO EFFECT] no effect manager: block command %d dropped\n", command);
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("[VIREO EFFECT] no effect manager: block commands are dropped\n");
         return;
     }
     EffectCommand* c = EffectManager::makeCommand(static_cast<std::uint32_t>(command), location);
@@ -81,22 +82,6 @@ std::vector<BgBlockCommand> takeBgBlockCommands() {
     return out;
 }
 
-void onCreateBgBlock(std::int32_t location, std::int32_t block, const char*) {
-    debugPrintf("[VIREO EFFECT] onCreateBgBlock loc %d block %d \n", location, block);
-}
-
-void onReleaseBgBlock(std::int32_t location, std::int32_t block, const char*) {
-    debugPrintf("[VIREO EFFECT] onReleaseBgBlock loc %d block %d \n", location, block);
-}
-
-void onShowBgBlock(std::int32_t location, std::int32_t block, const char*) {
-    debugPrintf("[VIREO EFFECT] onShowBgBlock loc %d block %d \n", location, block);
-}
-
-void onHideBgBlock(std::int32_t location, std::int32_t block, const char*) {
-    debugPrintf("[VIREO EFFECT] onHideBgBlock loc %d block %d \n", location, block);
-}
-
 bool isEffectManagerPaused() {
     EffectManager* m = EffectManager::getInstance();
     return m && m->isPaused();
@@ -109,7 +94,8 @@ void setEffectManagerPaused(bool paused) {
 void queueEffectObjectCommand(std::int32_t command, std::int32_t uid, std::int32_t value) {
     EffectManager* m = EffectManager::getInstance();
     if (!m) {
-        debugPrintf("[VIREO EFFECT] no effect manager: command %d for %d dropped\n", command, uid);
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("[VIREO EFFECT] no effect manager: effect commands are dropped\n");
         return;
     }
     EffectCommand* c = EffectManager::makeCommand(static_cast<std::uint32_t>(command), uid);

@@ -33,8 +33,9 @@ void queueBgBlockCommand(std::int32_t command, std::int32_t location, std::int32
 // The commands queued so far, oldest first; empties the queue (the manager's frame runs them).
 std::vector<BgBlockCommand> takeBgBlockCommands();
 
-// The background's block events: each prints its line ("[VIREO EFFECT] onCreateBgBlock loc %d
-// block %d \n" and the like). The blocks' own effects come with the effect packs.
+// The background loader's block events: each prints its line ("[VIREO EFFECT] onCreateBgBlock
+// loc %d block %d \n" and the like) and queues the block's command (0 created, 1 released,
+// 2 shown, 3 hidden) for the manager's update. Any thread.
 void onCreateBgBlock(std::int32_t location, std::int32_t block, const char* name);
 void onReleaseBgBlock(std::int32_t location, std::int32_t block, const char* name);
 void onShowBgBlock(std::int32_t location, std::int32_t block, const char* name);
@@ -142,7 +143,7 @@ public:
         kCmdActive = 12, kCmdBindWithText = 13, kCmdBind = 14, kCmdFadeOut = 15, kCmdFinish = 16,
         kCmdTimer = 17, kCmdHoldReason = 18, kCmdFieldPlay = 19, kCmdFieldFadeOut = 21,
         kCmdFieldExitLoop = 23, kCmdFieldReplay = 24, kCmdBlockBattleOn = 26, kCmdBlockBattleOff = 27,
-        kCmdTimeScale = 28, kCmdCulling = 29, kCmdLinkValue = 33,
+        kCmdTimeScale = 28, kCmdCulling = 29, kCmdLinkValue = 33, kCmdRestoreCinemaHidden = 34,
     };
     // Command 12's switch word that hides or shows the category-1 effects.
     static constexpr std::int32_t kCategorySwitch = 8;
@@ -185,6 +186,36 @@ public:
     FieldEffect* findFieldEffectByUid(std::int32_t uid);
     FieldEffect* findFieldEffectByName(const char* name);
     std::int32_t countFieldEffects();
+
+    // ---- Field effects of map blocks (the block commands run these in the update) ----
+    void activateFieldEffects(std::int32_t location, std::int32_t block);
+    void deactivateFieldEffects(std::int32_t location, std::int32_t block);
+    // Commands 2 and 3: the block's own switch; 26 and 27: the battle hide.
+    void switchBlockFieldEffects(std::int32_t location, std::int32_t block, bool on);
+    void switchBattleHiddenFieldEffects(std::int32_t location, std::int32_t block, bool on);
+    // Whether the field-effect mode keeps activation, deactivation and switching on from
+    // acting at this location.
+    bool blocksFieldCommands(std::int32_t location) const;
+    // By field-effect name (at most 15 characters are kept): queued commands 19, 21, 23, 24.
+    void playFieldEffect(const char* name);
+    void fadeOutFieldEffect(const char* name);
+    void exitLoopFieldEffect(const char* name);
+    void exitLoopFieldEffectIfExists(const char* name);
+    void replayFieldEffect(const char* name);
+    // At once; false when there is no field effect of that name.
+    bool isFieldEffectPlaying(const char* name);
+    void setFieldEffectOffByCinema(const char* name, bool on);
+    void destroyFieldEffectByName(const char* name);
+    // Queued commands 26, 27 and 34.
+    void showFieldEffectsByLayBattleHide(std::int32_t location, std::int32_t block);
+    void hideFieldEffectsByLayBattleHide(std::int32_t location, std::int32_t block);
+    void restoreCinemaHiddenFieldEffects();
+    // At once: force every activated field effect hidden, and apply each one's own visibility.
+    void hideFieldEffects();
+    void restoreFieldEffects();
+    std::int32_t getActivatedFieldEffectCount();
+    // Null past the end.
+    FieldEffect* getActivatedFieldEffect(std::int32_t index);
 
     // ---- The queue ----
     // Appends a record (null is ignored); the queue owns it.
@@ -237,6 +268,9 @@ public:
 private:
     struct Lock;
     void runCommand(EffectCommand& c);
+    bool runFieldBlockCommand(EffectCommand& c);
+    void queueFieldName(std::uint32_t id, const char* name);
+    void deleteFieldEffect(FieldEffect* effect);
     void runCreate(EffectCommand& c);
     void runCreateFromLeaf(EffectCommand& c);
     void runTimeScale(float scale);
@@ -266,6 +300,7 @@ private:
     bool resolverEnabled_ = true;
     std::atomic<bool> paused_{false};
     bool pauseChangePending_ = false;
+    bool fieldEffectsHidden_ = false;
     std::atomic<bool> categoryHidden_{false};
     float timeScale_ = 1.0f;
     bool timeScaleOverride_ = false;

@@ -115,10 +115,8 @@ void EffectManager::postUpdate(std::int32_t step) {
 // ---- One command ----
 
 void EffectManager::runCommand(EffectCommand& c) {
+    if (runFieldBlockCommand(c)) return;
     switch (c.id) {
-    case kCmdDestroyAllFieldEffects:
-        destroyAllFieldEffectsNow();
-        return;
     case kCmdCreate:
         runCreate(c);
         return;
@@ -465,14 +463,6 @@ void EffectManager::destroyAllSimpleEffectsNow(bool keepListened) {
         n = next;
     }
     footstepEffect_ = -1;
-}
-
-void EffectManager::destroyAllFieldEffectsNow() {
-    while (Gf::GfListNode* n = fieldEffects_.head) {
-        auto* f = static_cast<FieldEffect*>(n);
-        fieldEffects_.remove(f);
-        delete f;
-    }
 }
 
 }  // namespace vireo::effect

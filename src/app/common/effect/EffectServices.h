@@ -100,6 +100,17 @@ public:
     // The engine effect actor of external object 0 of the instance; null when none.
     virtual Varn::Kiva::Engine::KivaVfx::Kax::KivaActor* getInstanceEffectActor(void*) { return nullptr; }
 
+    // ---- The map blocks' placed effects (the scene data loader's effect-block sheet) ----
+    // Column `column` of the record "eblk_%03d_%03d" (location, block): the name of the
+    // block's column-th placed effect instance. Null when the sheet or the record is missing
+    // or the column is past the record's end; "" ends the list.
+    virtual const char* getEffectBlockColumn(std::int32_t, std::int32_t, std::int32_t) { return nullptr; }
+    // The placed effect instance of that name in the layout; null when none. Borrowed: it
+    // lives until its block is released.
+    virtual IFieldEffectInstance* findFieldEffectInstance(const char*) { return nullptr; }
+    // The tag value of the block's background object "lbg_%03d_00001"; 0 when none.
+    virtual std::uintptr_t getBlockLinkValue(std::int32_t) { return 0; }
+
     // ---- The field's effect schedules ----
     // Registers a field effect with the placement it was activated for, and removes it.
     virtual void registerFieldEffectSchedule(FieldEffect*, IFieldEffectInstance*) {}

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <future>
 #include <string>
 #include <thread>
@@ -468,7 +469,7 @@ public:
     bool hasExternalObject() override { return true; }
     const char* getResourceNodeName() override { return "fx_field"; }
     const char* getResourceName() override { return "fx_field"; }
-    const char* getEffectId() override { return "007_fx"; }
+    const char* getEffectId() override { return effectId; }
     void setResourceNode(void*) override {}
     void* takeResourceNode() override { return nullptr; }
     void attachToInstance() override {}
@@ -484,17 +485,20 @@ public:
     void release() override {}
     void setSpeedScale(float) override {}
     void setTag(std::uintptr_t value) override { tags.push_back(value); }
-    void setVisible(bool) override {}
+    void setVisible(bool on) override { visible.push_back(on); }
     void setVisibleQuiet(bool) override {}
-    void setVisibleChecked(bool) override {}
+    void setVisibleChecked(bool on) override { checked.push_back(on); }
     Vector getPosition() override { return Vector{}; }
     bool isIdSwitchOn(std::int32_t) override { return true; }
-    bool hasPlacementEntry() override { return false; }
-    std::uint32_t getPlacementFlags() override { return 0; }
+    bool hasPlacementEntry() override { return entry; }
+    std::uint32_t getPlacementFlags() override { return entry ? fx::IFieldEffectInstance::kSwitchable : 0; }
     std::int32_t getPlacementId() override { return 0; }
     std::uint8_t getPlacementByte() override { return 0; }
     const char* getPlacementName() override { return nullptr; }
     std::vector<std::uintptr_t> tags;
+    std::vector<bool> visible, checked;
+    const char* effectId = "007_fx";
+    bool entry = false;
 };
 
 TEST_F(EffectManagerFixture, LinkValuesOfFieldEffectsReachTheirEngineEffect) {
@@ -508,7 +512,6 @@ TEST_F(EffectManagerFixture, LinkValuesOfFieldEffectsReachTheirEngineEffect) {
     EXPECT_EQ(manager_->countFieldEffects(), 0);
 }
 
-// The configuration keys, one manager per case.
 class ExeSection {
 public:
     ExeSection(const char* key, const char* value) {
@@ -523,6 +526,143 @@ private:
     Gf::ConfigRoot tree_;
 };
 
+// The scene side of map blocks: effect-block records by (location, block) and the placed
+// instances by name.
+class BlockScene final : public fx::IEffectServices {
+public:
+    const char* getEffectBlockColumn(std::int32_t location, std::int32_t block, std::int32_t column) override {
+        auto it = records.find({location, block});
+        if (it == records.end() || column >= static_cast<std::int32_t>(it->second.size())) return nullptr;
+        return it->second[column].c_str();
+    }
+    fx::IFieldEffectInstance* findFieldEffectInstance(const char* name) override {
+        auto it = instances.find(name);
+        return it == instances.end() ? nullptr : it->second;
+    }
+    std::uintptr_t getBlockLinkValue(std::int32_t) override { return link; }
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::string>> records;
+    std::map<std::string, fx::IFieldEffectInstance*> instances;
+    std::uintptr_t link = 0;
+};
+
+class FieldBlockTest : public EffectManagerFixture {
+protected:
+    void SetUp() override {
+        EffectManagerFixture::SetUp();
+        fx::setEffectServices(&scene_);
+        for (Instance* i : {&a_, &b_, &c_}) i->entry = true;
+        scene_.instances = {{"ins_a", &a_}, {"ins_b", &b_}, {"ins_c", &c_}};
+        scene_.records[{3, 7}] = {"ins_a", "ins_missing", "ins_b", "", "ins_c"};
+    }
+    void TearDown() override {
+        EffectManagerFixture::TearDown();
+        fx::setEffectServices(nullptr);
+    }
+    void setMode(const char* mode) {
+        ExeSection section("field_effect_mode", mode);
+        manager_->setupFromConfiguration();
+    }
+    std::vector<std::string> fieldNames() {
+        std::vector<std::string> names;
+        for (std::int32_t i = 0; fx::FieldEffect* f = manager_->getActivatedFieldEffect(i); ++i) names.push_back(f->getName());
+        return names;
+    }
+    BlockScene scene_;
+    Instance a_, b_, c_;
+};
+
+TEST_F(FieldBlockTest, ACreatedBlockTurnsItsListedInstancesIntoFieldEffects) {
+    scene_.link = 0x55;
+    fx::onCreateBgBlock(3, 7, "blk");
+    manager_->update();
+    EXPECT_EQ(fieldNames(), (std::vector<std::string>{"ins_a", "ins_b"})) << "the empty column ends the list";
+    // The link commands each activation queues run in the same pass.
+    EXPECT_EQ(manager_->countQueued(), 0);
+    EXPECT_EQ(a_.tags, std::vector<std::uintptr_t>{0x55});
+    EXPECT_EQ(b_.tags, std::vector<std::uintptr_t>{0x55});
+    // Again: no second field effect of a name.
+    fx::onCreateBgBlock(3, 7, "blk");
+    manager_->update();
+    EXPECT_EQ(manager_->countFieldEffects(), 2);
+}
+
+TEST_F(FieldBlockTest, AnEmptyFirstColumnOrAMissingRecordActivatesNothing) {
+    scene_.records[{3, 8}] = {"", "ins_a"};
+    fx::onCreateBgBlock(3, 8, "");
+    fx::onCreateBgBlock(3, 9, "");
+    manager_->update();
+    EXPECT_EQ(manager_->countFieldEffects(), 0);
+}
+
+TEST_F(FieldBlockTest, ReleasingABlockDeletesItsEffectsAndThoseNamedForIt) {
+    c_.effectId = "009_fx";  // placed in block 7, named for block 9
+    scene_.records[{3, 7}] = {"ins_a", "ins_c"};
+    scene_.records[{3, 9}] = {"ins_b"};
+    fx::onCreateBgBlock(3, 7, "");
+    fx::onCreateBgBlock(3, 9, "");
+    manager_->update();
+    ASSERT_EQ(manager_->countFieldEffects(), 3);
+    fx::onReleaseBgBlock(3, 9, "");
+    manager_->update();
+    EXPECT_EQ(fieldNames(), std::vector<std::string>{"ins_a"});
+}
+
+TEST_F(FieldBlockTest, TheSixVerModeLeavesLocationSixteenAloneButStillSwitchesOff) {
+    scene_.records[{16, 7}] = scene_.records[{3, 7}];
+    fx::onCreateBgBlock(16, 7, "");
+    manager_->update();
+    ASSERT_EQ(manager_->countFieldEffects(), 2);
+    setMode("6ver");
+    ASSERT_EQ(manager_->getFieldEffectMode(), 2);
+    fx::onHideBgBlock(16, 7, "");
+    manager_->hideFieldEffectsByLayBattleHide(16, 7);
+    manager_->update();
+    fx::FieldEffect* a = manager_->findFieldEffectByName("ins_a");
+    EXPECT_EQ(a->getOffReasons(), (1u << 1) | (1u << 2)) << "commands 3 and 27 act";
+    fx::onShowBgBlock(16, 7, "");
+    manager_->showFieldEffectsByLayBattleHide(16, 7);
+    fx::onReleaseBgBlock(16, 7, "");
+    manager_->update();
+    EXPECT_EQ(a->getOffReasons(), (1u << 1) | (1u << 2)) << "commands 2 and 26 do not";
+    EXPECT_EQ(manager_->countFieldEffects(), 2) << "nor command 1";
+    fx::onCreateBgBlock(16, 7, "");
+    scene_.records[{16, 8}] = {"ins_c"};
+    fx::onCreateBgBlock(16, 8, "");
+    manager_->update();
+    EXPECT_EQ(manager_->countFieldEffects(), 2) << "nor command 0";
+    // Elsewhere the mode does not hold.
+    scene_.records[{3, 8}] = {"ins_c"};
+    fx::onCreateBgBlock(3, 8, "");
+    manager_->update();
+    EXPECT_EQ(manager_->countFieldEffects(), 3);
+    setMode("on");
+}
+
+TEST_F(FieldBlockTest, TheIdLimitStopsTheBlockAndKeepsWhatWasMade) {
+    std::vector<std::int32_t> handles;
+    for (int i = 0; i < EffectManager::kIdCount - 1; ++i) handles.push_back(add());
+    fx::onCreateBgBlock(3, 7, "");
+    manager_->update();
+    EXPECT_EQ(manager_->countFieldEffects(), 1);
+    EXPECT_TRUE(reported("[EffectManager/750]アプリ側で制限をかけているエフェクト最大数を超えました"));
+}
+
+TEST_F(FieldBlockTest, ByNameCommandsReachTheNamedFieldEffectOnly) {
+    fx::onCreateBgBlock(3, 7, "");
+    manager_->update();
+    EXPECT_FALSE(manager_->isFieldEffectPlaying("ins_none"));
+    manager_->setFieldEffectOffByCinema("ins_b", false);
+    EXPECT_EQ(manager_->findFieldEffectByName("ins_b")->getOffReasons(), 1u);
+    manager_->restoreCinemaHiddenFieldEffects();
+    manager_->update();
+    EXPECT_TRUE(reported("[EffectManager/1780]シネマで消したフィールドエフェクトを復帰し忘れてますよ！（ins_b）"));
+    manager_->destroyFieldEffectByName("ins_a");
+    EXPECT_EQ(fieldNames(), std::vector<std::string>{"ins_b"});
+    manager_->destroyAllFieldEffects();
+    EXPECT_EQ(manager_->countFieldEffects(), 0);
+}
+
+// The configuration keys, one manager per case.
 TEST(EffectManagerConfigTest, FieldEffectModeAndRestraintLevelFollowTheirKeys) {
     const struct Case {
         const char* key;
