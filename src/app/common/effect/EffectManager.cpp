@@ -45,6 +45,32 @@ public:
 
 BridgeEffectFactory gBridgeFactory;
 
+namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
+const int kQuietMark = 1;
+
+// The effects engine's warnings, as reports; kinds not listed are ignored. A warning never
+// stops the program.
+void onEngineWarning(Io::WarningRecord* record) {
+    if (!record) return;
+    const char* text = record->message ? record->message : "";
+    switch (record->code) {
+    case 0x10002:
+        reportDebugError(&kQuietMark, detail::kReportFile, 183, 0x8021, "メモリ確保できず自殺. %s", text);
+        break;
+    case 0x10003:
+        // Reported only while the bridge's debug state manager runs, which this build lacks.
+        break;
+    case 0x10004:
+        reportDebugError(nullptr, detail::kReportFile, 201, 33, "リそース警告 %s", text);
+        break;
+    case 0x10005:
+        reportDebugError(nullptr, detail::kReportFile, 208, 33, "リそースエラー %s", text);
+        break;
+    default:
+        break;
+    }
+}
+
 std::uint32_t globalSpaceFreeBytes() { return Varn::Kiva::Engine::Memory::GetGlobalSpace()->GetFreeBytes(); }
 
 // The text of a configuration key's first value; null when the key is absent.
@@ -152,6 +178,10 @@ EffectManager::EffectManager() {
     ThreadUtil::MutexEx::prepare(&lock_);
     ThreadUtil::MutexEx::create(&lock_);
     ::Varn::Kiva::Engine::KivaVfx::Kax::SetEffectAutoRelease(true);
+    if (Io::Printer* printer = Io::Printer::GetInstance()) {
+        printer->PushWarningCallback();
+        printer->SetWarningCallback(&onEngineWarning);
+    }
     EffectManager* none = nullptr;
     gInstance.compare_exchange_strong(none, this);
 }
@@ -163,6 +193,7 @@ EffectManager::~EffectManager() {
         destroyAllSimpleEffectsNow(false);
         destroyAllFieldEffectsNow();
     }
+    if (Io::Printer* printer = Io::Printer::GetInstance()) printer->PopWarningCallback();
     EffectManager* self = this;
     gInstance.compare_exchange_strong(self, nullptr);
     ThreadUtil::MutexEx::destroy(&lock_);
@@ -183,7 +214,7 @@ void EffectManager::setupFromConfiguration() {
         restraintLevel_ = static_cast<std::int32_t>(std::strtol(level, nullptr, 10));
         if ((restraintLevel_ & 0xFF) > 100) restraintLevel_ = 100;
     }
-    auto* printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance();
+    auto* printer = Io::Printer::GetInstance();
     if (printer) {
         printer->PushLevelLimit();  // a full stack sets the top level instead
         printer->SetLevelLimit(static_cast<std::uint32_t>(restraintLevel_));

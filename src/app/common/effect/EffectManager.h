@@ -86,6 +86,7 @@ struct EffectCommand : Gf::GfListNode {
     std::int32_t words[4] = {};         // small integer arguments, in the command's order
     float values[kFloatCount] = {};     // matrix rows, colour, position, seconds, scale
     FixedName name{};                   // resource, block or field-effect name
+    char text[32] = {};                 // the bind text of command 13
     ISimpleEffectListener* listener = nullptr;
     std::uintptr_t word = 0;            // creation word, link value
 };
@@ -148,8 +149,9 @@ public:
     // Command 12's switch word that hides or shows the category-1 effects.
     static constexpr std::int32_t kCategorySwitch = 8;
 
-    // Turns the process-wide effect auto-release switch on; becomes the instance when there
-    // is none yet.
+    // Turns the process-wide effect auto-release switch on, installs the effects engine's
+    // warning reports (on top of the printer's callback stack, popped by the destructor) and
+    // becomes the instance when there is none yet.
     EffectManager();
     // Frees queued records unrun and deletes every effect still registered.
     ~EffectManager();

@@ -177,6 +177,15 @@ void EffectManager::runCommand(EffectCommand& c) {
     case kCmdActive:
         e->setActive(c.words[0], c.words[1], c.words[2], 1);
         break;
+    case kCmdBindWithText: {
+        const std::int32_t target = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.words[1] & 0xFFFF) |
+                                                              static_cast<std::uint32_t>(c.words[2]) << 16);
+        char text[sizeof c.text + 1];
+        std::memcpy(text, c.text, sizeof c.text);
+        text[sizeof c.text] = '\0';
+        e->bindWithText(target, text);
+        break;
+    }
     case kCmdBind: {
         const std::int32_t target = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.words[1] & 0xFFFF) |
                                                               static_cast<std::uint32_t>(c.words[2]) << 16);

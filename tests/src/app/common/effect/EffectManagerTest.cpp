@@ -11,6 +11,7 @@
 #include <app/common/effect/object/FieldEffect.h>
 #include <app/common/effect/object/SimpleEffect.h>
 #include <app/common/io/ExeConfig.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_gf/Config.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -453,6 +454,50 @@ TEST_F(EffectManagerFixture, CommandsFromFourThreadsRunInTheOrderTheyWereAppende
         ASSERT_EQ(c.value, next[t]) << "thread " << t;
         ++next[t];
     }
+}
+
+TEST_F(EffectManagerFixture, EngineWarningsOfTheListedKindsBecomeReports) {
+    namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
+    Io::Printer* printer = Io::Printer::GetInstance();
+    ASSERT_NE(printer, nullptr);
+    printer->PushLevelLimit();
+    printer->SetLevelLimit(100);
+    const struct Case {
+        std::uint32_t code;
+        const char* report;  // null: not reported
+    } cases[] = {
+        {0x10002, "[EffectManager/183]メモリ確保できず自殺. "},
+        {0x10004, "[EffectManager/201]リそース警告 "},
+        {0x10005, "[EffectManager/208]リそースエラー "},
+        {0x10003, nullptr},
+        {0x10009, nullptr},
+    };
+    for (const Case& c : cases) {
+        vireo::testing::clearScreenMessages();
+        printer->PrintResult(nullptr, c.code, "w%X", c.code & 0xF);
+        if (c.report) {
+            EXPECT_TRUE(reported(c.report)) << std::hex << c.code;
+            EXPECT_TRUE(reported("] w" + std::to_string(c.code & 0xF))) << "the engine's line follows";
+        }
+        else
+            EXPECT_TRUE(reports().empty()) << std::hex << c.code;
+    }
+    printer->SetLevelLimit(0);
+}
+
+TEST_F(EffectManagerFixture, ABindWithTextCommandRebuildsTheTargetFromItsHalves) {
+    const std::int32_t h = add();
+    manager_->update();
+    fx::EffectCommand* c = EffectManager::makeCommand(EffectManager::kCmdBindWithText, h);
+    c->words[0] = 1;
+    c->words[1] = 0x0005;
+    c->words[2] = 0x0003;
+    std::memcpy(c->text, "bone_head", 10);
+    manager_->queue(c);
+    manager_->update();
+    fx::SimpleEffect* e = manager_->findEffect(h);
+    EXPECT_EQ(e->getBoundHandle(), 0x00030005);
+    EXPECT_STREQ(e->getText(), "bone_head");
 }
 
 TEST_F(EffectManagerFixture, LinkValuesReachSimpleEffects) {
