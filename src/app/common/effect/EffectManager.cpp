@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,11 @@ namespace vireo::effect {
 namespace {
 
 std::atomic<EffectManager*> gInstance{nullptr};
+std::atomic<std::int32_t> gResidentManyDrawCount{256};
+
+constexpr std::uint32_t kFootEffectsOff = 0x800;
+constexpr std::uint32_t kFootUseReceiver = 0x2000;
+constexpr std::uint32_t kDesignFoot = 0x1;
 
 // The bridge's creator: the node names the effect resource; a leaf is made from the same
 // node, and an empty result counts as the engine's generic failure.
@@ -209,6 +215,17 @@ void EffectManager::setupFromConfiguration() {
     }
     if (const char* test = configText("field_effect_test")) fieldEffectTest_ = std::strcmp(test, "on") == 0;
     if (const char* resolver = configText("effect_resolver")) resolverEnabled_ = std::strcmp(resolver, "off") != 0;
+    // Footstep switches of the debug flag words (the second and the third).
+    setDebugOptionBits(1, kFootEffectsOff, false);
+    if (const char* foot = configText("effect_disable_foot_effect")) {
+        if (std::strcmp(foot, "yes") == 0) setDebugOptionBits(1, kFootEffectsOff, true);
+    }
+    if (const char* receiver = configText("foot_effect_use_receiver")) {
+        if (std::strcmp(receiver, "yes") == 0) setDebugOptionBits(1, kFootUseReceiver, true);
+    }
+    if (const char* design = configText("effect_design_foot")) {
+        if (std::strcmp(design, "no") == 0) setDebugOptionBits(2, kDesignFoot, false);
+    }
     restraintLevel_ = 0;
     if (const char* level = configText("effect_restraint_level")) {
         restraintLevel_ = static_cast<std::int32_t>(std::strtol(level, nullptr, 10));
@@ -220,8 +237,18 @@ void EffectManager::setupFromConfiguration() {
         printer->SetLevelLimit(static_cast<std::uint32_t>(restraintLevel_));
     }
     sceneCallbackObject_ = -1;
+    setResidentManyDrawCount(512);
     footstepEffect_ = -1;
 }
+
+void setResidentManyDrawCount(std::int32_t count) {
+    if (count < 0)
+        reportDebugError(nullptr, "src/app/common/effect/DoUnknownControlParam", 16, 33,
+                         "大量描画（常駐エフェクト用）種別合計最大発生個数登録 countが想定外");
+    gResidentManyDrawCount.store(count);
+}
+
+std::int32_t getResidentManyDrawCount() { return gResidentManyDrawCount.load(); }
 
 void EffectManager::terminate() {
     Lock hold(*this);

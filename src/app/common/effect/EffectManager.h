@@ -77,6 +77,11 @@ class SimpleEffect;
 class FieldEffect;
 class ISimpleEffectListener;
 
+// The largest total of generations the many-draw controls may emit for resident effects: 256
+// until the manager's setup makes it 512. A negative count is reported and kept all the same.
+void setResidentManyDrawCount(std::int32_t count);
+std::int32_t getResidentManyDrawCount();
+
 // One pending command: its id and the arguments the command reads (the layout is ours; the
 // queue owns the record from append to the end of the update that runs it).
 struct EffectCommand : Gf::GfListNode {
@@ -287,6 +292,7 @@ private:
     template <class F>
     void forEachEngineEffect(F&& visit);
     void giveCategory(IEffect* engine, std::int32_t category);
+    void checkBinds();
 
     ThreadUtil::MutexEx lock_;
     Gf::GfList effects_;

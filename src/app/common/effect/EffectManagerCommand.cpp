@@ -3,6 +3,7 @@
 #include <app/common/effect/EffectManager.h>
 
 #include <app/common/effect/EffectManagerLocal.h>
+#include <app/common/effect/EffectServices.h>
 #include <app/common/effect/object/FieldEffect.h>
 #include <app/common/effect/object/SimpleEffect.h>
 
@@ -379,7 +380,23 @@ void EffectManager::setCategoryVisible(std::uint32_t mask, bool show) {
         }
         engine->SetUserData(u);
     });
+    if (show) checkBinds();
     categoryHidden_.store(!show);
+}
+
+void EffectManager::checkBinds() {
+    ThreadUtil::MutexExLock hold(&lock_);
+    for (Gf::GfListNode* n = effects_.head; n; n = n->next) {
+        auto* e = static_cast<SimpleEffect*>(n);
+        if ((e->getFlags() & SimpleEffect::kFinishedWithText) || e->getBoundHandle() == -1 || !e->getEffect()) continue;
+        // Only a scene actor has a character id.
+        if (effectServices().getActorCharaSpecId(e->getBoundHandle()) == -1) {
+            reportDebugError(kQuiet, detail::kReportFile, 2760, 0x8016, "バインド先のアクター破棄されてませんか？(%s:%d)",
+                             e->getResourceName().c_str(), e->getLeafIndex());
+        } else if (e->getEffect()->GetUserData() & (1u << kDefaultCategory)) {
+            e->setActive(e->isActive(), 1, 0, 1);
+        }
+    }
 }
 
 void EffectManager::setPauseHold(std::int32_t index, std::uint32_t mask) {

@@ -14,6 +14,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_gf/Config.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ScreenMessages.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -500,6 +501,43 @@ TEST_F(EffectManagerFixture, ABindWithTextCommandRebuildsTheTargetFromItsHalves)
     EXPECT_STREQ(e->getText(), "bone_head");
 }
 
+// Scene actors by handle: a character id only for the handles listed.
+class ActorScene final : public fx::IEffectServices {
+public:
+    std::int32_t getActorCharaSpecId(std::int32_t handle) override { return handle == actor ? 12 : -1; }
+    std::int32_t actor = -1;
+};
+
+TEST_F(EffectManagerFixture, ShowingTheCategoryAgainChecksThatBoundActorsStillExist) {
+    ActorScene scene;
+    fx::setEffectServices(&scene);
+    const std::int32_t h = add(1);
+    manager_->update();
+    fx::EffectCommand* c = EffectManager::makeCommand(EffectManager::kCmdBind, h);
+    c->words[1] = 0x0005;
+    c->words[2] = 0x0003;
+    manager_->queue(c);
+    manager_->update();
+    ASSERT_EQ(manager_->findEffect(h)->getBoundHandle(), 0x00030005);
+    scene.actor = 0x00030005;
+    manager_->setCategoryVisible(1u << 1, false);
+    manager_->setCategoryVisible(1u << 1, true);
+    EXPECT_FALSE(reported("[EffectManager/2760]"));
+    scene.actor = -1;
+    manager_->setCategoryVisible(1u << 1, false);
+    manager_->setCategoryVisible(1u << 1, true);
+    EXPECT_TRUE(reported("[EffectManager/2760]バインド先のアクター破棄されてませんか？(fx_fire:-1)"));
+    fx::setEffectServices(nullptr);
+}
+
+TEST_F(EffectManagerFixture, TheResidentManyDrawCountIsSetUpAndANegativeOneReported) {
+    EXPECT_EQ(fx::getResidentManyDrawCount(), 512);
+    fx::setResidentManyDrawCount(-3);
+    EXPECT_EQ(fx::getResidentManyDrawCount(), -3) << "kept all the same";
+    EXPECT_TRUE(reported("[DoUnknownControlParam/16]大量描画（常駐エフェクト用）種別合計最大発生個数登録 countが想定外"));
+    fx::setResidentManyDrawCount(512);
+}
+
 TEST_F(EffectManagerFixture, LinkValuesReachSimpleEffects) {
     const std::int32_t h = add();
     manager_->update();
@@ -727,6 +765,32 @@ TEST(EffectManagerConfigTest, FieldEffectModeAndRestraintLevelFollowTheirKeys) {
         EXPECT_EQ(manager.getRestraintLevel(), c.level) << (c.value ? c.value : "absent");
         manager.terminate();
     }
+}
+
+TEST(EffectManagerConfigTest, FootstepKeysSetTheDebugFlags) {
+    const std::uint32_t word1 = vireo::debugOptionWord(1), word2 = vireo::debugOptionWord(2);
+    const struct Case {
+        const char* key;
+        const char* value;
+        int word;
+        std::uint32_t bit;
+        bool on;
+    } cases[] = {
+        {"effect_disable_foot_effect", "yes", 1, 0x800, true},
+        {"effect_disable_foot_effect", "no", 1, 0x800, false},
+        {"foot_effect_use_receiver", "yes", 1, 0x2000, true},
+        {"effect_design_foot", "no", 2, 0x1, false},
+    };
+    for (const Case& c : cases) {
+        vireo::setDebugOptionBits(c.word, c.bit, !c.on);
+        ExeSection section(c.key, c.value);
+        EffectManager manager;
+        manager.setupFromConfiguration();
+        EXPECT_EQ((vireo::debugOptionWord(c.word) & c.bit) != 0, c.on) << c.key << " " << c.value;
+        manager.terminate();
+    }
+    vireo::DebugOptionFlags[1] = word1;
+    vireo::DebugOptionFlags[2] = word2;
 }
 
 TEST(EffectManagerConfigTest, ResolverAndTestSwitchesFollowTheirKeys) {
