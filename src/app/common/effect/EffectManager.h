@@ -251,6 +251,9 @@ public:
     // The application's pause: simple effects move by 0; the hold is re-applied at the end
     // of the next update.
     void setPaused(bool paused);
+    // The time-slowing ability's scale: slowedOnly gives it to the effects flagged slowed,
+    // otherwise to all the others; every field effect gets it too.
+    void applySpeedScale(float scale, bool slowedOnly);
     bool isPaused() const { return paused_.load(); }
     bool isCategoryHidden() const { return categoryHidden_.load(); }
     void setCategoryHidden(bool hidden) { categoryHidden_.store(hidden); }

@@ -423,6 +423,16 @@ void EffectManager::setPauseHold(std::int32_t index, std::uint32_t mask) {
     });
 }
 
+void EffectManager::applySpeedScale(float scale, bool slowedOnly) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    for (Gf::GfListNode* n = effects_.head; n; n = n->next) {
+        auto* e = static_cast<SimpleEffect*>(n);
+        const bool slowed = (e->getFlags() & kFlagSlowed) != 0;
+        if (e->getEffect() && slowed == slowedOnly) e->getEffect()->SetSpeedScale(scale);
+    }
+    for (Gf::GfListNode* n = fieldEffects_.head; n; n = n->next) static_cast<FieldEffect*>(n)->setSpeedScale(scale);
+}
+
 void EffectManager::setPaused(bool paused) {
     ThreadUtil::MutexExLock hold(&lock_);
     paused_.store(paused);

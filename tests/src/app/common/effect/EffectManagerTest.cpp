@@ -538,6 +538,28 @@ TEST_F(EffectManagerFixture, TheResidentManyDrawCountIsSetUpAndANegativeOneRepor
     fx::setResidentManyDrawCount(512);
 }
 
+TEST_F(EffectManagerFixture, TheAbilityScaleReachesEitherTheSlowedOrTheOtherEffects) {
+    const std::int32_t slowed = add(3), other = add(3);
+    manager_->update();
+    manager_->findEffect(slowed)->setFlags(EffectManager::kFlagSlowed);
+    manager_->applySpeedScale(0.25f, true);
+    manager_->applySpeedScale(0.5f, false);
+    EXPECT_EQ(engineOf(slowed)->speedScales, std::vector<float>{0.25f});
+    EXPECT_EQ(engineOf(other)->speedScales, std::vector<float>{0.5f});
+}
+
+TEST_F(EffectManagerFixture, EffectsAreFoundByResourceAndByTheirEngineEffect) {
+    const std::int32_t whole = add();
+    const std::int32_t leaf = manager_->addSimpleEffectFromLeaf(FixedName::fromText("fx_leaf"), 3, 6, nullptr, 9, 0x0F0, 0);
+    manager_->update();
+    EXPECT_EQ(manager_->findEffectByResource(FixedName::fromText("fx_leaf")), manager_->findEffect(leaf));
+    EXPECT_EQ(manager_->findEffectByResource(FixedName::fromText("fx_none")), nullptr);
+    EXPECT_EQ(fx::getEffectMeshMask(engineOf(leaf)), 0x0F0);
+    EXPECT_EQ(fx::getEffectMeshMask(engineOf(whole)), -1) << "a whole effect keeps no mesh mask";
+    EXPECT_EQ(manager_->findEffect(leaf)->getEvictionPriority(), 9);
+    EXPECT_EQ(manager_->findEffect(leaf)->getLeafIndex(), 3);
+}
+
 TEST_F(EffectManagerFixture, LinkValuesReachSimpleEffects) {
     const std::int32_t h = add();
     manager_->update();
