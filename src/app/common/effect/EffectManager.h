@@ -149,7 +149,7 @@ public:
         kCmdActive = 12, kCmdBindWithText = 13, kCmdBind = 14, kCmdFadeOut = 15, kCmdFinish = 16,
         kCmdTimer = 17, kCmdHoldReason = 18, kCmdFieldPlay = 19, kCmdFieldFadeOut = 21,
         kCmdFieldExitLoop = 23, kCmdFieldReplay = 24, kCmdBlockBattleOn = 26, kCmdBlockBattleOff = 27,
-        kCmdTimeScale = 28, kCmdCulling = 29, kCmdLinkValue = 33, kCmdRestoreCinemaHidden = 34,
+        kCmdTimeScale = 28, kCmdCulling = 29, kCmdFrameTime = 32, kCmdLinkValue = 33, kCmdRestoreCinemaHidden = 34,
     };
     // Command 12's switch word that hides or shows the category-1 effects.
     static constexpr std::int32_t kCategorySwitch = 8;
@@ -242,6 +242,9 @@ public:
     // ---- Operations applied at once on the main thread, queued from others ----
     void setEffectMatrix(std::int32_t handle, const Matrix44& matrix, bool local);
     void setEffectColor(std::int32_t handle, float red, float green, float blue, float alpha);
+    // (x, y) in screen pixels from the top left, y downward.
+    void setEffect2DPosition(std::int32_t handle, float x, float y);
+    void addEffectFrameTime(std::int32_t handle, float seconds);
     void destroyAllSimpleEffects();
     void destroyAllFieldEffects();
 

@@ -34,6 +34,15 @@ constexpr std::int32_t kTicksPerSecond = 300000;
 constexpr const char* kCancelMessage =
     "エフェクトメモリが付きかけているのでエフェクト生成をキャンセルしました。resName=<%s> ID=<%d>";
 
+// The GUI's screen position (origin top left, y down) as the engine takes it: about the
+// screen centre, y up, scaled by half the screen in whole pixels.
+Varn::Kiva::Engine::Common::ISceneObject::EffectVector screenPosition(float x, float y) {
+    const std::int32_t w = effectServices().getScreenWidth(), h = effectServices().getScreenHeight();
+    const double sx = (2.0 * x / w - 1.0) * static_cast<double>(w >> 1);
+    const double sy = (1.0 - 2.0 * y / h) * static_cast<double>(h >> 1);
+    return {{static_cast<float>(sx), static_cast<float>(sy), 0.0f, 1.0f}};
+}
+
 bool traceOn() { return (debugOptionWord(kTraceWord) & kTraceSilenceBit) == 0; }
 
 bool isMemoryFailure(std::int32_t result) { return result == 4 || result == 8 || result == 14 || result == 15; }
@@ -177,6 +186,13 @@ void EffectManager::runCommand(EffectCommand& c) {
         break;
     case kCmdActive:
         e->setActive(c.words[0], c.words[1], c.words[2], 1);
+        break;
+    case kCmdScreenPosition:
+        if (IEffect* engine = e->getEffect()) engine->Set2DPosition(screenPosition(c.values[0], c.values[1]));
+        break;
+    case kCmdFrameTime:
+        if (IEffect* engine = e->getEffect())
+            engine->AddFrameTime(static_cast<std::int32_t>(c.values[0] * static_cast<float>(kTicksPerSecond)));
         break;
     case kCmdBindWithText: {
         const std::int32_t target = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.words[1] & 0xFFFF) |
@@ -470,6 +486,35 @@ void EffectManager::setEffectColor(std::int32_t handle, float red, float green, 
     c->values[1] = green;
     c->values[2] = blue;
     c->values[3] = alpha;
+    queue(c);
+}
+
+void EffectManager::setEffect2DPosition(std::int32_t handle, float x, float y) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    SimpleEffect* e = findEffect(handle);
+    if (!e) return;
+    if (ThreadUtil::isMainThread() && e->getEffect()) {
+        e->getEffect()->Set2DPosition(screenPosition(x, y));
+        return;
+    }
+    EffectCommand* c = makeCommand(kCmdScreenPosition, handle);
+    if (!c) return;
+    c->values[0] = x;
+    c->values[1] = y;
+    queue(c);
+}
+
+void EffectManager::addEffectFrameTime(std::int32_t handle, float seconds) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    SimpleEffect* e = findEffect(handle);
+    if (!e) return;
+    if (ThreadUtil::isMainThread() && e->getEffect()) {
+        e->getEffect()->AddFrameTime(static_cast<std::int32_t>(seconds * static_cast<float>(kTicksPerSecond)));
+        return;
+    }
+    EffectCommand* c = makeCommand(kCmdFrameTime, handle);
+    if (!c) return;
+    c->values[0] = seconds;
     queue(c);
 }
 

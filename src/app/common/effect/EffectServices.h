@@ -122,6 +122,9 @@ public:
 
     // ---- GUI ----
     virtual bool isHudShown() { return false; }
+    // The GUI screen's size in pixels.
+    virtual std::int32_t getScreenWidth() { return 1280; }
+    virtual std::int32_t getScreenHeight() { return 720; }
 };
 
 // The installed services, or the absent base (one log line on its first use). Borrowed:

@@ -52,6 +52,10 @@ public:
         return v;
     }
     void SetTag(std::uintptr_t value) override { tags.push_back(value); }
+    void Set2DPosition(const Varn::Kiva::Engine::Common::ISceneObject::EffectVector& v) override {
+        positions.push_back(v);
+    }
+    void AddFrameTime(std::int32_t ticks) override { frameTimes.push_back(ticks); }
 
     bool visible() const { return visibility.empty() || visibility.back(); }
 
@@ -69,6 +73,8 @@ public:
     std::vector<float> speedScales;
     std::vector<Varn::Kiva::Engine::Common::ISceneObject::EffectVector> colours;
     std::vector<std::uintptr_t> tags;
+    std::vector<Varn::Kiva::Engine::Common::ISceneObject::EffectVector> positions;
+    std::vector<std::int32_t> frameTimes;
 };
 
 class SceneServices : public vireo::effect::IEffectServices {

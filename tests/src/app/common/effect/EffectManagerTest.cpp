@@ -560,6 +560,28 @@ TEST_F(EffectManagerFixture, EffectsAreFoundByResourceAndByTheirEngineEffect) {
     EXPECT_EQ(manager_->findEffect(leaf)->getLeafIndex(), 3);
 }
 
+TEST_F(EffectManagerFixture, ScreenPositionsAreTurnedAboutTheScreenCentreWithYUp) {
+    const std::int32_t h = add();
+    manager_->update();
+    const struct Case {
+        float x, y;
+        float ex, ey;
+    } cases[] = {
+        {640, 360, 0, 0}, {0, 0, -640, 360}, {1280, 720, 640, -360}, {960, 180, 320, 180},
+    };
+    for (const Case& c : cases) manager_->setEffect2DPosition(h, c.x, c.y);  // at once: main thread
+    const auto& got = engineOf(h)->positions;
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_FLOAT_EQ(got[i].v[0], cases[i].ex) << i;
+        EXPECT_FLOAT_EQ(got[i].v[1], cases[i].ey) << i;
+        EXPECT_EQ(got[i].v[2], 0.0f);
+        EXPECT_EQ(got[i].v[3], 1.0f);
+    }
+    manager_->addEffectFrameTime(h, 0.5f);
+    EXPECT_EQ(engineOf(h)->frameTimes, std::vector<std::int32_t>{150000});
+}
+
 TEST_F(EffectManagerFixture, LinkValuesReachSimpleEffects) {
     const std::int32_t h = add();
     manager_->update();
