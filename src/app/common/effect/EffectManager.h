@@ -260,7 +260,8 @@ public:
     bool isPaused() const { return paused_.load(); }
     bool isCategoryHidden() const { return categoryHidden_.load(); }
     void setCategoryHidden(bool hidden) { categoryHidden_.store(hidden); }
-    void setTimeScaleOverride(bool on) { timeScaleOverride_ = on; }
+    // Set and cleared directly by the GUI, from its own thread.
+    void setTimeScaleOverride(bool on) { timeScaleOverride_.store(on); }
     float getTimeScale() const { return timeScale_; }
     std::int32_t getFieldEffectMode() const { return fieldEffectMode_; }
     std::int32_t getRestraintLevel() const { return restraintLevel_; }
@@ -317,7 +318,7 @@ private:
     bool fieldEffectsHidden_ = false;
     std::atomic<bool> categoryHidden_{false};
     float timeScale_ = 1.0f;
-    bool timeScaleOverride_ = false;
+    std::atomic<bool> timeScaleOverride_{false};
     std::uint32_t pauseHold_[8] = {};
     IEngineEffectFactory* factory_ = nullptr;
     FreeBytesQuery freeBytesQuery_ = nullptr;

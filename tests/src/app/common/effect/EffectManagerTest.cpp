@@ -363,6 +363,21 @@ TEST_F(EffectManagerFixture, TheGlobalTimeScaleReachesScaledCategoriesUnlessOver
     EXPECT_TRUE(engineOf(unscaled)->speedScales.empty());
 }
 
+TEST_F(EffectManagerFixture, NewEffectsTakeTheGlobalScaleAndLeavesOneUnderTheOverride) {
+    queueScale(0.5f);
+    manager_->update();
+    const std::int32_t wholeBefore = add(), leafBefore = addLeaf();
+    manager_->update();
+    manager_->setTimeScaleOverride(true);
+    const std::int32_t wholeAfter = add(), leafAfter = addLeaf();
+    manager_->update();
+    EXPECT_EQ(engineOf(wholeBefore)->speedScales, std::vector<float>{0.5f});
+    EXPECT_EQ(engineOf(leafBefore)->speedScales, std::vector<float>{0.5f});
+    EXPECT_EQ(engineOf(wholeAfter)->speedScales, std::vector<float>{0.5f}) << "a whole effect takes the stored scale";
+    EXPECT_EQ(engineOf(leafAfter)->speedScales, std::vector<float>{1.0f});
+    manager_->setTimeScaleOverride(false);
+}
+
 TEST_F(EffectManagerFixture, APauseHoldHoldsRunningEffectsAndResumesOnlyThose) {
     const std::int32_t stopped = add(6), running = add(6);
     manager_->update();
