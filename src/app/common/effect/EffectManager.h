@@ -213,6 +213,14 @@ public:
     bool isFieldEffectPlaying(const char* name);
     void setFieldEffectOffByCinema(const char* name, bool on);
     void destroyFieldEffectByName(const char* name);
+    // Over the placed effect instances of a layout container (group: possibly empty). Exit
+    // loop queues command 23 for each in the group with a placement word; done is false
+    // while one of those still holds an engine effect; exit deletes at once the field effects
+    // of the chosen instances (empty group: those without placement id and word; a group:
+    // those with either that are in the group or have a word).
+    void exitLoopFieldEffectsOfLayout(void* container, const FixedName& group);
+    bool areFieldEffectsOfLayoutDone(void* container, const FixedName& group);
+    void exitFieldEffectsOfLayout(void* container, const FixedName& group);
     // Queued commands 26, 27 and 34.
     void showFieldEffectsByLayBattleHide(std::int32_t location, std::int32_t block);
     void hideFieldEffectsByLayBattleHide(std::int32_t location, std::int32_t block);

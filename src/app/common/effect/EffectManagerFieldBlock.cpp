@@ -230,6 +230,49 @@ void EffectManager::destroyFieldEffectByName(const char* name) {
     if (FieldEffect* f = findFieldEffectByName(name)) deleteFieldEffect(f);
 }
 
+namespace {
+constexpr std::int32_t kLayoutInstanceLimit = 256;
+}  // namespace
+
+void EffectManager::exitLoopFieldEffectsOfLayout(void* container, const FixedName& group) {
+    if (traceOn()) debugPrintf("[VIREO EFFECT] onLoopExitFieldEffect 0x%p\n", container);
+    LayoutEffectInstance found[kLayoutInstanceLimit];
+    const std::int32_t n = effectServices().collectLayoutEffectInstances(container, group, found, kLayoutInstanceLimit);
+    for (std::int32_t i = 0; i < n && i < kLayoutInstanceLimit; ++i) {
+        const LayoutEffectInstance& e = found[i];
+        if (e.placementWord == 0 || !e.inGroup || !e.name) continue;
+        if (traceOn())
+            debugPrintf("[VIREO EFFECT] exitLoopFieldEffect [vleaf] %s [vins] %s\n", e.leafName ? e.leafName : "",
+                        e.name);
+        exitLoopFieldEffect(e.name);
+    }
+}
+
+bool EffectManager::areFieldEffectsOfLayoutDone(void* container, const FixedName& group) {
+    LayoutEffectInstance found[kLayoutInstanceLimit];
+    const std::int32_t n = effectServices().collectLayoutEffectInstances(container, group, found, kLayoutInstanceLimit);
+    for (std::int32_t i = 0; i < n && i < kLayoutInstanceLimit; ++i)
+        if (found[i].placementWord != 0 && found[i].inGroup && found[i].holdsEngineEffect) return false;
+    return true;
+}
+
+void EffectManager::exitFieldEffectsOfLayout(void* container, const FixedName& group) {
+    if (traceOn()) debugPrintf("[VIREO EFFECT] onExitFieldEffect 0x%p\n", container);
+    LayoutEffectInstance found[kLayoutInstanceLimit];
+    const std::int32_t n = effectServices().collectLayoutEffectInstances(container, group, found, kLayoutInstanceLimit);
+    const bool anyGroup = group.c_str()[0] != '\0';
+    for (std::int32_t i = 0; i < n && i < kLayoutInstanceLimit; ++i) {
+        const LayoutEffectInstance& e = found[i];
+        if (!e.name) continue;
+        const bool special = e.hasPlacementId || e.placementWord != 0;
+        const bool chosen = anyGroup ? special && (e.inGroup || e.placementWord != 0) : !special;
+        if (!chosen) continue;
+        if (traceOn())
+            debugPrintf("[VIREO EFFECT] exitFieldEffect [vleaf] %s [vins] %s\n", e.leafName ? e.leafName : "", e.name);
+        destroyFieldEffectByName(e.name);
+    }
+}
+
 void EffectManager::showFieldEffectsByLayBattleHide(std::int32_t location, std::int32_t block) {
     queueBlock(kCmdBlockBattleOn, location, block, "");
 }

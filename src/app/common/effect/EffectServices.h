@@ -33,6 +33,16 @@ struct EffectOverlapShape {
     float horizontalRadius = 0.0f;
 };
 
+// One placed effect instance (kind 15) of a layout container, with its placement answers.
+struct LayoutEffectInstance {
+    const char* name = nullptr;      // the instance name (the field effect's name)
+    const char* leafName = nullptr;  // its resource leaf, for traces
+    bool hasPlacementId = false;     // its placement entry has an id
+    std::uint32_t placementWord = 0; // 0 without an entry
+    bool inGroup = false;            // it belongs to the group asked for
+    bool holdsEngineEffect = false;  // its effect manipulator still holds an engine effect
+};
+
 class IEffectServices {
 public:
     using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
@@ -110,6 +120,12 @@ public:
     virtual IFieldEffectInstance* findFieldEffectInstance(const char*) { return nullptr; }
     // The tag value of the block's background object "lbg_%03d_00001"; 0 when none.
     virtual std::uintptr_t getBlockLinkValue(std::int32_t) { return 0; }
+
+    // The placed effect instances of a layout container, answered for `group` (possibly
+    // empty); at most max are stored, their count returned (0 for no container).
+    virtual std::int32_t collectLayoutEffectInstances(void*, const FixedName&, LayoutEffectInstance*, std::int32_t) {
+        return 0;
+    }
 
     // ---- The field's effect schedules ----
     // Registers a field effect with the placement it was activated for, and removes it.

@@ -682,6 +682,15 @@ public:
         return it == instances.end() ? nullptr : it->second;
     }
     std::uintptr_t getBlockLinkValue(std::int32_t) override { return link; }
+    std::int32_t collectLayoutEffectInstances(void* container, const FixedName&, fx::LayoutEffectInstance* out,
+                                              std::int32_t max) override {
+        if (container != this) return 0;
+        std::int32_t n = 0;
+        for (const fx::LayoutEffectInstance& e : layout)
+            if (n < max) out[n++] = e;
+        return n;
+    }
+    std::vector<fx::LayoutEffectInstance> layout;
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::string>> records;
     std::map<std::string, fx::IFieldEffectInstance*> instances;
     std::uintptr_t link = 0;
@@ -802,6 +811,44 @@ TEST_F(FieldBlockTest, ByNameCommandsReachTheNamedFieldEffectOnly) {
     EXPECT_EQ(fieldNames(), std::vector<std::string>{"ins_b"});
     manager_->destroyAllFieldEffects();
     EXPECT_EQ(manager_->countFieldEffects(), 0);
+}
+
+TEST_F(FieldBlockTest, ExitingALayoutsEffectsChoosesByPlacementAndGroup) {
+    scene_.records[{3, 7}] = {"ins_a", "ins_b", "ins_c"};
+    // a: plain; b: placement id only, in the group; c: a placement word, not in the group.
+    scene_.layout = {{"ins_a", "lf", false, 0, false, false},
+                     {"ins_b", "lf", true, 0, true, true},
+                     {"ins_c", "lf", false, 7, false, true}};
+    const struct Case {
+        const char* group;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"", {"ins_b", "ins_c"}},
+        {"grp", {"ins_a"}},
+    };
+    for (const Case& c : cases) {
+        fx::onCreateBgBlock(3, 7, "");
+        manager_->update();
+        ASSERT_EQ(manager_->countFieldEffects(), 3);
+        manager_->exitFieldEffectsOfLayout(&scene_, FixedName::fromText(c.group));
+        EXPECT_EQ(fieldNames(), c.left) << "group '" << c.group << "'";
+        manager_->destroyAllFieldEffects();
+    }
+    manager_->exitFieldEffectsOfLayout(nullptr, FixedName::fromText(""));
+}
+
+TEST_F(FieldBlockTest, ALayoutsLoopsEndOnlyForWordedInstancesOfTheGroup) {
+    scene_.layout = {{"ins_a", "lf", false, 0, true, true}, {"ins_c", "lf", false, 7, true, true},
+                     {"ins_b", "lf", true, 9, false, true}};
+    manager_->exitLoopFieldEffectsOfLayout(&scene_, FixedName::fromText("grp"));
+    std::vector<fx::EffectCommand*> queued = manager_->takeCommands(nullptr);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0]->id, EffectManager::kCmdFieldExitLoop);
+    EXPECT_STREQ(queued[0]->name.c_str(), "ins_c");
+    EffectManager::freeCommand(queued[0]);
+    EXPECT_FALSE(manager_->areFieldEffectsOfLayoutDone(&scene_, FixedName::fromText("grp")));
+    scene_.layout[1].holdsEngineEffect = false;
+    EXPECT_TRUE(manager_->areFieldEffectsOfLayoutDone(&scene_, FixedName::fromText("grp")));
 }
 
 // The configuration keys, one manager per case.
