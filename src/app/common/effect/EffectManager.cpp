@@ -1,6 +1,7 @@
 #include <app/common/effect/EffectManager.h>
 
 #include <app/common/effect/EffectManagerLocal.h>
+#include <app/common/effect/EffectServices.h>
 #include <app/common/effect/object/EffectObject.h>
 #include <app/common/effect/object/FieldEffect.h>
 #include <app/common/effect/object/SimpleEffect.h>
@@ -337,6 +338,36 @@ std::int32_t EffectManager::addSimpleEffectFromLeaf(const FixedName& resource, s
     c->listener = listener;
     c->word = creationWord;
     queue(c);
+    return handle;
+}
+
+std::int32_t EffectManager::addSimpleEffectForActor(IEffect* engineEffect,
+                                                    Varn::Kiva::Engine::Fw::SceneObject::Actor* actor,
+                                                    const FixedName& resource) {
+    Lock hold(*this);
+    if (!hasFreeEffectObjectId()) {
+        reportDebugError(nullptr, detail::kReportFile, 1973, detail::kRoleEffectProgrammer, "%s",
+                         detail::kLimitMessage);
+        return -1;
+    }
+    auto* effect = new SimpleEffect;
+    const std::int32_t handle = registerEffect(effect, 1973);
+    if (handle == -1) return -1;
+    effect->adoptEffect(engineEffect);
+    effect->setOwnerActor(actor);
+    effect->setLeafIndex(-1);
+    effect->setResourceName(resource);
+    const std::int32_t owner = effectServices().getHandleOfKivaActor(actor);
+    const std::int32_t part = effectServices().getPartIndexOfKivaActor(actor);
+    if (owner != -1 && part >= 0) {
+        if (EffectCommand* c = makeCommand(kCmdBind, handle)) {
+            c->words[0] = 0;  // bound at its next placement, not now
+            c->words[1] = owner & 0xFFFF;
+            c->words[2] = (owner >> 16) & 0xFFFF;
+            c->words[3] = part;
+            queue(c);
+        }
+    }
     return handle;
 }
 

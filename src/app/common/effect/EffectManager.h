@@ -15,6 +15,9 @@
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IEffect;
 }
+namespace Varn::Kiva::Engine::Fw::SceneObject {
+class Actor;
+}
 
 namespace vireo::effect {
 
@@ -180,6 +183,12 @@ public:
     std::int32_t addSimpleEffectFromLeaf(const FixedName& resource, std::int32_t leafId, std::int32_t category,
                                          ISimpleEffectListener* listener, std::uint8_t priority,
                                          std::int32_t meshMask, std::uintptr_t creationWord);
+    // Registers an engine effect another subsystem made for an engine actor (the effect
+    // listens to it from now on) and, when the actor's scene object and part are known,
+    // queues its bind to them. -1 when no id is free (reported); the engine effect is then
+    // left to its maker.
+    std::int32_t addSimpleEffectForActor(IEffect* engineEffect, Varn::Kiva::Engine::Fw::SceneObject::Actor* actor,
+                                         const FixedName& resource);
     // Null for -1 and for handles no longer registered. Borrowed under the lock.
     SimpleEffect* findEffect(std::int32_t handle);
     SimpleEffect* findEffectByResource(const FixedName& resource);

@@ -54,6 +54,8 @@ public:
     // ---- Scene objects ----
     // The handle of the scene object whose engine actor this is; -1 when none.
     virtual std::int32_t getHandleOfKivaActor(const Actor*) { return -1; }
+    // The part of its scene object that this engine actor is; -1 when none.
+    virtual std::int32_t getPartIndexOfKivaActor(const Actor*) { return -1; }
     // Whether the object exists and carries the suppression bit (bit 31 of its state word).
     virtual bool isObjectSuppressed(std::int32_t) { return false; }
     // Flag n of the object's flag words; false for a stale handle.

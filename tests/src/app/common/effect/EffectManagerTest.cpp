@@ -520,8 +520,31 @@ TEST_F(EffectManagerFixture, ABindWithTextCommandRebuildsTheTargetFromItsHalves)
 class ActorScene final : public fx::IEffectServices {
 public:
     std::int32_t getActorCharaSpecId(std::int32_t handle) override { return handle == actor ? 12 : -1; }
-    std::int32_t actor = -1;
+    std::int32_t getHandleOfKivaActor(const Actor*) override { return owner; }
+    std::int32_t getPartIndexOfKivaActor(const Actor*) override { return part; }
+    std::int32_t actor = -1, owner = -1, part = -1;
 };
+
+TEST_F(EffectManagerFixture, AnEffectMadeForAnEngineActorIsAdoptedAndBoundToItsOwner) {
+    ActorScene scene;
+    fx::setEffectServices(&scene);
+    RecordingEffect made, unowned;
+    scene.owner = 0x00020004;
+    scene.part = 1;
+    const std::int32_t h = manager_->addSimpleEffectForActor(&made, nullptr, FixedName::fromText("cut_fx"));
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(manager_->findEffect(h)->getEffect(), &made) << "usable at once";
+    EXPECT_EQ(manager_->countQueued(), 1);
+    manager_->update();
+    EXPECT_EQ(manager_->findEffect(h)->getBoundHandle(), 0x00020004);
+    EXPECT_EQ(manager_->findEffect(h)->getPartIndex(), 1);
+    scene.owner = -1;
+    const std::int32_t loose = manager_->addSimpleEffectForActor(&unowned, nullptr, FixedName::fromText("cut_fx"));
+    EXPECT_NE(loose, -1);
+    EXPECT_EQ(manager_->countQueued(), 0) << "no owner, no bind";
+    manager_->terminate();  // before the engine effects go
+    fx::setEffectServices(nullptr);
+}
 
 TEST_F(EffectManagerFixture, ShowingTheCategoryAgainChecksThatBoundActorsStillExist) {
     ActorScene scene;
