@@ -206,6 +206,21 @@ TEST_F(MixerTest, DirectionsAreNormalisedAfterBlending) {
     EXPECT_NEAR(wordOf(o, 3), 0.0f, 1e-6f);
 }
 
+TEST(ScreenFilterMixerRenderer, ByDefaultRecordsReachTheRenderersSetter) {
+    ScreenFilterMixer mixer;
+    Group g = kindTwo(true, 0.5f, 33);
+    mixer.source(ScreenFilterMixer::kSourceTop).setKind(2, g.kind(2));
+    mixer.update();
+    const auto* kept = static_cast<const std::uint8_t*>(G::GetScreenFilterParams(2));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::memcmp(kept, g.kind(2), 12), 0);
+    EXPECT_NE(G::GetScreenFilterParams(7), nullptr);
+    EXPECT_EQ(G::GetScreenFilterParams(13), nullptr);
+    G::SetScreenFilterParams(-1, g.kind(2));  // ignored
+    G::SetScreenFilterParams(2, nullptr);     // ignored
+    EXPECT_EQ(std::memcmp(G::GetScreenFilterParams(2), g.kind(2), 12), 0);
+}
+
 TEST(ScreenFilterMixerSingleton, CreateAndDestroyPublishTheMixer) {
     EXPECT_EQ(vireo::effect::getScreenFilterMixer(), nullptr);
     ScreenFilterMixer* m = ScreenFilterMixer::create();
