@@ -33,7 +33,8 @@ struct BgBlockCommand {
 
 // Queues a block command under the manager's lock; any thread (dropped, said, without one).
 void queueBgBlockCommand(std::int32_t command, std::int32_t location, std::int32_t block);
-// The commands queued so far, oldest first; empties the queue (the manager's frame runs them).
+// Takes the queued battle-hide block commands (26, 27) out of the manager's queue, oldest
+// first, for callers that run them themselves; the others stay queued.
 std::vector<BgBlockCommand> takeBgBlockCommands();
 
 // The background loader's block events: each prints its line ("[VIREO EFFECT] onCreateBgBlock
@@ -52,8 +53,9 @@ std::int32_t getEffectMeshMask(const Varn::Kiva::Engine::Common::ISceneObject::I
 bool isEffectManagerPaused();
 void setEffectManagerPaused(bool paused);
 
-// Commands on one simple effect by uid, queued for the manager's frame (command 7 destroys
-// it). Any thread, under the manager's lock.
+// Commands on one effect by uid, queued for the manager's frame (command 7 destroys it);
+// value is the first argument word and, for command 33, the link value. Any thread, under
+// the manager's lock; dropped (said once) without a manager.
 constexpr std::int32_t kEffectCommandDestroy = 7;
 // Command 33 links a field effect to its background's tag value.
 constexpr std::int32_t kEffectCommandLinkFieldEffect = 33;
@@ -64,7 +66,8 @@ struct EffectObjectCommand {
 };
 void queueEffectObjectCommand(std::int32_t command, std::int32_t uid, std::int32_t value = 0);
 
-// The word that pauses field effects: while it is set, blocks do not switch them back on.
+// The manager's category-hidden word: while it is set, blocks do not switch field effects
+// back on.
 bool areFieldEffectsPaused();
 void setFieldEffectsPaused(bool paused);
 // The effect resource node of that name and resource kind loaded for a map block; null when
@@ -73,7 +76,8 @@ void setFieldEffectsPaused(bool paused);
 void* findEffectResourceNode(const FixedName& name, std::int32_t kind, std::int32_t block);
 using EffectResourceNodeFinder = void* (*)(const FixedName& name, std::int32_t kind, std::int32_t block);
 void setEffectResourceNodeFinder(EffectResourceNodeFinder finder);
-// The commands queued so far, oldest first; empties the queue (the manager's frame runs them).
+// Takes every queued command but the battle-hide block ones out of the manager's queue, as
+// (id, handle, first word), oldest first.
 std::vector<EffectObjectCommand> takeEffectObjectCommands();
 
 class SimpleEffect;
