@@ -140,6 +140,10 @@ public:
     static constexpr std::uint32_t kUserHeldByObject = 0x200;
     static constexpr std::uint32_t kFlagHasListener = 0x8;
     static constexpr std::uint32_t kFlagSlowed = 0x8000;
+    static constexpr std::uint32_t kFlagOwnScaleRule = 0x10000;  // keeps the global scale
+    static constexpr std::uint32_t kBattleSlowing = 0x4000;
+    static constexpr std::uint32_t kBattleOtherSideSlowed = 0x80000;
+    static constexpr std::int32_t kSceneFlagBattleTime = 5;
     // Free bytes "GlobalSpace" must keep for an engine effect to be made, and for a leaf
     // effect to be tried before an eviction.
     static constexpr std::uint32_t kMemoryFloor = 1048576;
@@ -316,6 +320,7 @@ private:
     void freeQueue();
     std::int32_t registerEffect(SimpleEffect* effect, std::int32_t reportLine);
     bool evictOne(const SimpleEffect* creating);
+    float leafSpeedScale(std::uint32_t effectFlags) const;
     std::uint32_t freeBytes() const;
     template <class F>
     void forEachEngineEffect(F&& visit);

@@ -275,6 +275,20 @@ void EffectManager::runCreate(EffectCommand& c) {
     if (c.words[0] != 0) engine->Start();
 }
 
+float EffectManager::leafSpeedScale(std::uint32_t effectFlags) const {
+    float scale = timeScale_;
+    BattleTimeSlow battle;
+    if (effectServices().getBattleTimeSlow(battle) && (battle.flags & kBattleSlowing)) {
+        const bool slowed = (effectFlags & kFlagSlowed) != 0, ownRule = (effectFlags & kFlagOwnScaleRule) != 0;
+        if (slowed) {
+            scale = battle.slowedScale;
+        } else if ((battle.flags & kBattleOtherSideSlowed) && !ownRule) {
+            scale = battle.otherScale;
+        }
+    }
+    return timeScaleOverride_ ? 1.0f : scale;
+}
+
 bool EffectManager::evictOne(const SimpleEffect* creating) {
     SimpleEffect* victim = nullptr;
     std::int32_t best = -1;
@@ -341,7 +355,7 @@ void EffectManager::runCreateFromLeaf(EffectCommand& c) {
     e->adoptEffect(made);
     printNotice("createSimpleEffectFromVleaf", c.name, e->getLeafIndex());
     giveCategory(made, c.words[1]);
-    if (made->GetUserData() & kScaledCategories) made->SetSpeedScale(timeScaleOverride_ ? 1.0f : timeScale_);
+    if (made->GetUserData() & kScaledCategories) made->SetSpeedScale(leafSpeedScale(e->getFlags()));
     made->Start();
     const std::uint32_t creationWord = static_cast<std::uint32_t>(c.word);
     made->SetUnitParameterByName("GTA", 1, &creationWord);
@@ -377,6 +391,10 @@ void EffectManager::runTimeScale(float scale) {
     forEachEngineEffect([scale](IEffect* engine) {
         if (engine->GetUserData() & kScaledCategories) engine->SetSpeedScale(scale);
     });
+    BattleTimeSlow battle;
+    if (effectServices().testSceneFlag(kSceneFlagBattleTime) && effectServices().getBattleTimeSlow(battle) &&
+        !battle.suspended && (battle.flags & kBattleSlowing))
+        applySpeedScale(battle.slowedScale, true);
 }
 
 void EffectManager::setCategoryVisible(std::uint32_t mask, bool show) {

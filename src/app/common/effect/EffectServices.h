@@ -43,6 +43,14 @@ struct LayoutEffectInstance {
     bool holdsEngineEffect = false;  // its effect manipulator still holds an engine effect
 };
 
+// The battle's time-slowing state as effects see it.
+struct BattleTimeSlow {
+    std::uint32_t flags = 0;   // 0x4000 slowing, 0x80000 the other side slowed too
+    float slowedScale = 1.0f;  // for the effects the ability slows
+    float otherScale = 1.0f;   // for the other side's effects
+    bool suspended = false;
+};
+
 class IEffectServices {
 public:
     using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
@@ -135,6 +143,10 @@ public:
     virtual void unregisterFieldEffectSchedule(FieldEffect*, IFieldEffectInstance*) {}
 
     // ---- Battle ----
+    // False when no battle runs (out untouched).
+    virtual bool getBattleTimeSlow(BattleTimeSlow&) { return false; }
+    // Flag n of the scene's own flag words; false when there is no scene.
+    virtual bool testSceneFlag(std::int32_t) { return false; }
     // The type byte of the battle character a character id answers; -1 when none answers.
     virtual std::int32_t getBattleCharaType(std::int32_t) { return -1; }
 

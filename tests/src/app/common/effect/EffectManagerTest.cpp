@@ -378,6 +378,56 @@ TEST_F(EffectManagerFixture, NewEffectsTakeTheGlobalScaleAndLeavesOneUnderTheOve
     manager_->setTimeScaleOverride(false);
 }
 
+// A battle whose time-slowing state the test sets.
+class BattleScene final : public fx::IEffectServices {
+public:
+    bool getBattleTimeSlow(fx::BattleTimeSlow& out) override {
+        out = state;
+        return inBattle;
+    }
+    bool testSceneFlag(std::int32_t flag) override { return flag == 5 && sceneFlag5; }
+    fx::BattleTimeSlow state;
+    bool inBattle = true, sceneFlag5 = true;
+};
+
+TEST_F(EffectManagerFixture, LeafEffectsInATimeSlowedBattleTakeTheirSidesScale) {
+    BattleScene battle;
+    battle.state.slowedScale = 0.25f;
+    battle.state.otherScale = 0.5f;
+    fx::setEffectServices(&battle);
+    const struct Case {
+        std::uint32_t battleFlags;
+        std::uint32_t effectFlags;
+        float scale;
+    } cases[] = {
+        {0x4000 | 0x80000, 0x8000, 0.25f},  {0x4000 | 0x80000, 0x0, 0.5f},
+        {0x4000 | 0x80000, 0x10000, 1.0f},  {0x4000 | 0x80000, 0x18000, 0.25f},
+        {0x4000, 0x8000, 0.25f},            {0x4000, 0x0, 1.0f},
+        {0x80000, 0x8000, 1.0f},            {0x0, 0x0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        battle.state.flags = c.battleFlags;
+        const std::int32_t h = addLeaf();
+        manager_->findEffect(h)->setFlags(c.effectFlags);
+        manager_->update();
+        EXPECT_EQ(engineOf(h)->speedScales, std::vector<float>{c.scale})
+            << std::hex << c.battleFlags << " " << c.effectFlags;
+    }
+    // The global scale command re-applies the slowed scale to the slowed effects.
+    battle.state.flags = 0x4000;
+    const std::int32_t slowed = addLeaf();
+    manager_->findEffect(slowed)->setFlags(0x8000);
+    manager_->update();
+    queueScale(0.75f);
+    manager_->update();
+    EXPECT_EQ(engineOf(slowed)->speedScales, (std::vector<float>{0.25f, 0.75f, 0.25f}));
+    battle.state.suspended = true;
+    queueScale(0.75f);
+    manager_->update();
+    EXPECT_EQ(engineOf(slowed)->speedScales.back(), 0.75f) << "not while the battle is suspended";
+    fx::setEffectServices(nullptr);
+}
+
 TEST_F(EffectManagerFixture, APauseHoldHoldsRunningEffectsAndResumesOnlyThose) {
     const std::int32_t stopped = add(6), running = add(6);
     manager_->update();
