@@ -33,6 +33,24 @@ struct EffectOverlapShape {
     float horizontalRadius = 0.0f;
 };
 
+// One placed effect instance (kind 15) of a layout container, with its placement answers.
+struct LayoutEffectInstance {
+    const char* name = nullptr;      // the instance name (the field effect's name)
+    const char* leafName = nullptr;  // its resource leaf, for traces
+    bool hasPlacementId = false;     // its placement entry has an id
+    std::uint32_t placementWord = 0; // 0 without an entry
+    bool inGroup = false;            // it belongs to the group asked for
+    bool holdsEngineEffect = false;  // its effect manipulator still holds an engine effect
+};
+
+// The battle's time-slowing state as effects see it.
+struct BattleTimeSlow {
+    std::uint32_t flags = 0;   // 0x4000 slowing, 0x80000 the other side slowed too
+    float slowedScale = 1.0f;  // for the effects the ability slows
+    float otherScale = 1.0f;   // for the other side's effects
+    bool suspended = false;
+};
+
 class IEffectServices {
 public:
     using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
@@ -44,6 +62,8 @@ public:
     // ---- Scene objects ----
     // The handle of the scene object whose engine actor this is; -1 when none.
     virtual std::int32_t getHandleOfKivaActor(const Actor*) { return -1; }
+    // The part of its scene object that this engine actor is; -1 when none.
+    virtual std::int32_t getPartIndexOfKivaActor(const Actor*) { return -1; }
     // Whether the object exists and carries the suppression bit (bit 31 of its state word).
     virtual bool isObjectSuppressed(std::int32_t) { return false; }
     // Flag n of the object's flag words; false for a stale handle.
@@ -100,17 +120,41 @@ public:
     // The engine effect actor of external object 0 of the instance; null when none.
     virtual Varn::Kiva::Engine::KivaVfx::Kax::KivaActor* getInstanceEffectActor(void*) { return nullptr; }
 
+    // ---- The map blocks' placed effects (the scene data loader's effect-block sheet) ----
+    // Column `column` of the record "eblk_%03d_%03d" (location, block): the name of the
+    // block's column-th placed effect instance. Null when the sheet or the record is missing
+    // or the column is past the record's end; "" ends the list.
+    virtual const char* getEffectBlockColumn(std::int32_t, std::int32_t, std::int32_t) { return nullptr; }
+    // The placed effect instance of that name in the layout; null when none. Borrowed: it
+    // lives until its block is released.
+    virtual IFieldEffectInstance* findFieldEffectInstance(const char*) { return nullptr; }
+    // The tag value of the block's background object "lbg_%03d_00001"; 0 when none.
+    virtual std::uintptr_t getBlockLinkValue(std::int32_t) { return 0; }
+
+    // The placed effect instances of a layout container, answered for `group` (possibly
+    // empty); at most max are stored, their count returned (0 for no container).
+    virtual std::int32_t collectLayoutEffectInstances(void*, const FixedName&, LayoutEffectInstance*, std::int32_t) {
+        return 0;
+    }
+
     // ---- The field's effect schedules ----
     // Registers a field effect with the placement it was activated for, and removes it.
     virtual void registerFieldEffectSchedule(FieldEffect*, IFieldEffectInstance*) {}
     virtual void unregisterFieldEffectSchedule(FieldEffect*, IFieldEffectInstance*) {}
 
     // ---- Battle ----
+    // False when no battle runs (out untouched).
+    virtual bool getBattleTimeSlow(BattleTimeSlow&) { return false; }
+    // Flag n of the scene's own flag words; false when there is no scene.
+    virtual bool testSceneFlag(std::int32_t) { return false; }
     // The type byte of the battle character a character id answers; -1 when none answers.
     virtual std::int32_t getBattleCharaType(std::int32_t) { return -1; }
 
     // ---- GUI ----
     virtual bool isHudShown() { return false; }
+    // The GUI screen's size in pixels.
+    virtual std::int32_t getScreenWidth() { return 1280; }
+    virtual std::int32_t getScreenHeight() { return 720; }
 };
 
 // The installed services, or the absent base (one log line on its first use). Borrowed:

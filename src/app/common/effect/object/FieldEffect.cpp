@@ -275,4 +275,8 @@ Varn::Kiva::Engine::Math::Vector FieldEffect::getPosition() {
 
 #undef VIREO_FIELD_TRACE
 
+void FieldEffect::setTag(std::uintptr_t value) {
+    if (manipulator()) instance_->setTag(value);
+}
+
 }  // namespace vireo::effect

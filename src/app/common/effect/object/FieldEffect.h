@@ -53,6 +53,8 @@ public:
     virtual void fastForwardToLoopStart() = 0;
     virtual void release() = 0;
     virtual void setSpeedScale(float scale) = 0;
+    // The engine effect's tag (its block's link value); an object without one ignores it.
+    virtual void setTag(std::uintptr_t) {}
     // ---- The instance ----
     virtual void setVisible(bool visible) = 0;
     // Writes the visible bit without telling the display side.
@@ -97,6 +99,8 @@ public:
     void applyVisibility();
     void forceHidden();
     void setSpeedScale(float scale);
+    // Hands the link value to the engine effect of the manipulator; nothing when not ready.
+    void setTag(std::uintptr_t value);
     void setOffByCinema(bool on);
     void setOffByBlock(bool on);
     void setOffByInstanceSwitch(bool on);

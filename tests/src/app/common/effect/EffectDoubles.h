@@ -44,6 +44,18 @@ public:
         boundSlot = slot;
     }
     void SetSwitch(bool on) override { switches.push_back(on); }
+    bool Query6() override { return running; }
+    void SetSpeedScale(float scale) override { speedScales.push_back(scale); }
+    Varn::Kiva::Engine::Common::ISceneObject::EffectVector Apply17(
+        Varn::Kiva::Engine::Common::ISceneObject::EffectVector v) override {
+        colours.push_back(v);
+        return v;
+    }
+    void SetTag(std::uintptr_t value) override { tags.push_back(value); }
+    void Set2DPosition(const Varn::Kiva::Engine::Common::ISceneObject::EffectVector& v) override {
+        positions.push_back(v);
+    }
+    void AddFrameTime(std::int32_t ticks) override { frameTimes.push_back(ticks); }
 
     bool visible() const { return visibility.empty() || visibility.back(); }
 
@@ -57,6 +69,12 @@ public:
     Varn::Kiva::Engine::Common::ISceneObject::IVfxActor* boundActor = nullptr;
     std::int32_t boundSlot = -1;
     std::vector<bool> switches;
+    bool running = false;  // the running query's answer
+    std::vector<float> speedScales;
+    std::vector<Varn::Kiva::Engine::Common::ISceneObject::EffectVector> colours;
+    std::vector<std::uintptr_t> tags;
+    std::vector<Varn::Kiva::Engine::Common::ISceneObject::EffectVector> positions;
+    std::vector<std::int32_t> frameTimes;
 };
 
 class SceneServices : public vireo::effect::IEffectServices {

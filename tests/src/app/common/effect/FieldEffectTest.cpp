@@ -95,6 +95,7 @@ class FieldEffectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vireo::initDebugLog();
+        manager_ = std::make_unique<fx::EffectManager>();  // holds the queue and the pause word
         fx::createEffectObjectRegistry();
         fx::setEffectServices(&schedules_);
         fx::setEffectResourceNodeFinder(&findNode);
@@ -109,8 +110,10 @@ protected:
         fx::setEffectResourceNodeFinder(nullptr);
         fx::setEffectServices(nullptr);
         fx::takeEffectObjectCommands();
+        manager_.reset();
         fx::destroyEffectObjectRegistry();
     }
+    std::unique_ptr<fx::EffectManager> manager_;
     std::unique_ptr<FieldEffect> activated(std::int32_t link = 0) {
         auto e = std::make_unique<FieldEffect>(&instance_, 7, "fire01");
         e->activate(link);

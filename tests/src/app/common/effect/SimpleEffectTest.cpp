@@ -81,6 +81,7 @@ struct Listener : fx::ISimpleEffectListener {
 class SimpleEffectTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        manager_ = std::make_unique<fx::EffectManager>();  // holds the queue and the pause flag
         fx::createEffectObjectRegistry();
         fx::setEffectServices(&scene_);
         scene_.actors[0] = &hero_;
@@ -95,9 +96,11 @@ protected:
         fx::setEffectServices(nullptr);
         fx::setEffectManagerPaused(false);
         fx::takeEffectObjectCommands();
+        manager_.reset();
         fx::destroyEffectObjectRegistry();
     }
 
+    std::unique_ptr<fx::EffectManager> manager_;
     Scene scene_;
     HeroActor hero_;
     RecordingEffect engine_;

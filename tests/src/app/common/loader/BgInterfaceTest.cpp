@@ -454,6 +454,7 @@ TEST_F(BgManagerTest, InstancesAreCreatedInSlicesThatResume) {
 // Showing a block switches its instances and tells the effects; setBlockEffects queues the
 // effect manager's command per listed block.
 TEST_F(BgManagerTest, VisibilityReachesTheInstancesAndBlockEffectsAreQueued) {
+    vireo::effect::EffectManager effects;  // the queue the block commands go to
     gOps.clear();
     setBgInstanceSource(&boxesOf);
     BgInstanceOps ops;

@@ -93,6 +93,10 @@ public:
     // false switches the effect off without ending it.
     virtual void SetSwitch(bool) {}
     virtual void SetTag(std::uintptr_t) {}
+    // A screen-space effect's position: (x, y) about the screen centre in pixels, y upward.
+    virtual void Set2DPosition(const EffectVector&) {}
+    // Runs the effect this many ticks ahead.
+    virtual void AddFrameTime(std::int32_t) {}
 };
 
 }  // namespace Varn::Kiva::Engine::Common::ISceneObject
