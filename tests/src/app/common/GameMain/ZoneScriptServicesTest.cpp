@@ -157,10 +157,10 @@ TEST(ZoneDatabaseServices, TheZoneReadsTheDatabaseItFinds) {
 TEST(ZoneWorldClockServices, TheClockIsTheFieldsWorldTimeInSeconds) {
     const std::uint64_t before = field::api::GetWorldTime();
     GameZoneStateServices services{nullptr};
-    field::api::SetWorldTime(Gf::WorldTime::fromDayHourMinuteSecond(2, 5, 30, 0) + 7);
+    field::api::SetWorldTime(Gf::WorldTime::fromDayHourMinuteSecond(2, 5, 30, 0).ticks + 7);
     EXPECT_EQ(services.worldClock(), (2 * 24 + 5) * 3600 + 30 * 60);
     services.setWorldClock((2 * 24 + 6) * 3600);
-    EXPECT_EQ(field::api::GetWorldTime(), Gf::WorldTime::fromDayHourMinuteSecond(2, 6, 0, 0));
+    EXPECT_EQ(field::api::GetWorldTime(), std::uint64_t(Gf::WorldTime::fromDayHourMinuteSecond(2, 6, 0, 0).ticks));
     field::api::SetWorldTime(before);
 }
 
