@@ -6,6 +6,7 @@
 // (records are not locked: the field update and the script natives use them).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/field/ai/MissionNpcManager.h>
 
 #include <cstdint>
 
@@ -54,6 +55,7 @@ public:
     // The touch handler's encounter road: a kind-4 symbol throws the encounter switch (on the
     // main thread, waiting for it) and is then recorded as the gauge's touched object.
     void onSymbolTouched(std::int32_t id);
+    ai::MissionNpcManager& missionNpcs() { return missionNpcs_; }
 
     // The appearance object the database rebinds (kept with or without a manager); any thread.
     static void rebindAppearanceObject(std::int32_t sceneObject);
@@ -64,6 +66,7 @@ private:
     bool inUse(std::int32_t i) const { return (used_[i / 32] >> (i % 32)) & 1u; }
     FieldObject records_[kFieldObjectCount];
     std::uint32_t used_[(kFieldObjectCount + 31) / 32] = {};
+    ai::MissionNpcManager missionNpcs_;
 };
 
 }  // namespace vireo::field
