@@ -1,5 +1,6 @@
 #include "FieldInterface.h"
 
+#include <app/common/field/FieldCameraController.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <util/lib_sys/DebugLog.h>
@@ -107,6 +108,7 @@ FieldInterface* FieldInterface::create() {
     auto* root = new FieldInterface();
     FieldObjectManager::create();
     PlayerController::create();
+    FieldCameraController::create();
     gRoot.store(root);
     return root;
 }
@@ -114,6 +116,7 @@ FieldInterface* FieldInterface::create() {
 void FieldInterface::destroy() {
     FieldInterface* root = gRoot.exchange(nullptr);
     if (!root) return;
+    FieldCameraController::destroy();
     PlayerController::destroy();
     FieldObjectManager::destroy();
     delete root;

@@ -22,8 +22,8 @@ class MessageManager;
 
 class FieldInterface {
 public:
-    // ---- The field root's life: one root, made by create (with the field object manager and
-    // the player controller) and freed by destroy. ----
+    // ---- The field root's life: one root, made by create (with the field object manager, the
+    // player controller and the field camera) and freed by destroy. ----
     static FieldInterface* getInstance();  // null while no root exists
     static FieldInterface* create();
     static void destroy();

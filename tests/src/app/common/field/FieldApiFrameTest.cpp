@@ -3,6 +3,8 @@
 // start-up step, and the root's flag words.
 #include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldCameraController.h>
+#include <app/common/field/FieldHidInterface.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/MessageManager.h>
@@ -282,6 +284,24 @@ TEST_F(FieldApiFrameTest, JoinedNamesTakeFourSlotsWithMaskBitsFromTwo) {
     EXPECT_EQ(0x3Cu, notice.mask);
     EXPECT_EQ(name("a"), notice.joined[0]);
     EXPECT_EQ(name("d"), notice.joined[3]);
+}
+
+TEST_F(FieldApiFrameTest, TheInputClientHandsPadZerosRightStickToTheFieldCamera) {
+    io::Hid hid;
+    io::PadState pad;
+    pad.rightStick = Varn::Kiva::Engine::Math::Vector(0.25f, -0.5f, 0.0f, 0.0f);
+    hid.pads[0] = &pad;
+    io::setHid(&hid);
+    io::HidCallback* client = makeFieldHidInterface();
+    client->onUpdate();
+    EXPECT_EQ(0.25f, FieldCameraController::getInstance()->stickInput().x);
+    EXPECT_EQ(-0.5f, FieldCameraController::getInstance()->stickInput().y);
+    FieldInterface::destroy();
+    client->onUpdate();  // no field: nothing to hand over
+    EXPECT_EQ(nullptr, FieldCameraController::getInstance());
+    delete client;
+    io::setHid(nullptr);
+    hid.pads[0] = nullptr;
 }
 
 }  // namespace
