@@ -28,6 +28,7 @@ DelegateQueue::Word applyEncountSwitch(DelegateQueue::Word on, DelegateQueue::Wo
 
 std::atomic<void (*)(bool, std::uint32_t)> gSetPause{nullptr};
 std::atomic<void (*)()> gLowerDenyCounter{nullptr};
+std::atomic<std::int32_t (*)()> gCurrentZone{nullptr};
 
 DelegateQueue::Word resumeApplication(DelegateQueue::Word flags, DelegateQueue::Word, DelegateQueue::Word) {
     if (auto setPause = gSetPause.load()) setPause(false, static_cast<std::uint32_t>(flags));
@@ -48,6 +49,12 @@ public:
 void setFieldHostHooks(const FieldHostHooks& hooks) {
     gSetPause.store(hooks.setPause);
     gLowerDenyCounter.store(hooks.lowerDenyCounter);
+    gCurrentZone.store(hooks.currentZone);
+}
+
+std::int32_t currentZoneId() {
+    auto zone = gCurrentZone.load();
+    return zone ? zone() : -1;
 }
 
 std::int32_t FindObjectIdByName(const FixedName& name) {

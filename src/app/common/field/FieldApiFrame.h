@@ -32,12 +32,15 @@ void EncountFail();
 // load-pending flag. False without a field root or a context.
 bool InitializeField(FieldInterface::StartupContext* context);
 
-// What the field's start-up listener asks of the program above it: the application's pause
-// and the main state machine's deny counter. Null hooks do nothing.
+// What the field asks of the program above it: the application's pause and the main state
+// machine's deny counter (the start-up listener), and the database's current zone id. Null
+// hooks do nothing (the zone then reads -1).
 struct FieldHostHooks {
     void (*setPause)(bool pause, std::uint32_t flags) = nullptr;
     void (*lowerDenyCounter)() = nullptr;
+    std::int32_t (*currentZone)() = nullptr;
 };
+std::int32_t currentZoneId();
 void setFieldHostHooks(const FieldHostHooks& hooks);
 
 }  // namespace vireo::field::api

@@ -25,6 +25,8 @@ struct FieldObject {
     std::uint32_t packed = 0;
     std::int32_t entryRef = -1;  // negative: no mission entry
     std::uint32_t flagsA = 0, flagsB = 0;
+    std::int32_t attachHandle = -1;  // the second scene handle, -1 none
+    std::uint8_t stateValue = 0;     // used by kind-2 objects
 
     static constexpr std::uint32_t kKindShift = 12, kKindMask = 0xFu << kKindShift;
     static constexpr std::uint32_t kTalkMask = 0xFu;

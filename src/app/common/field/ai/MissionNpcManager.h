@@ -6,8 +6,17 @@
 
 namespace vireo::field::ai {
 
+// What an entry answers the field objects that refer to it.
+class IMissionNpcEntryHook {
+public:
+    virtual ~IMissionNpcEntryHook() = default;
+    virtual void notify(std::int32_t value) = 0;
+    virtual bool mayAct() = 0;
+};
+
 struct MissionNpcEntry {
-    std::int32_t type = 0;  // 998, 997 and 282 carry a manual name
+    std::int32_t type = 0;                  // 998, 997 and 282 carry a manual name
+    IMissionNpcEntryHook* hook = nullptr;   // borrowed; null: the entry neither hears nor refuses
 };
 
 class MissionNpcManager {
