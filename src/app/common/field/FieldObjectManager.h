@@ -6,11 +6,16 @@
 // (records are not locked: the field update and the script natives use them).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/field/ai/FieldAiFactorManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 
 #include <cstdint>
 
 namespace vireo::field {
+
+namespace ai {
+class FieldAi;
+}
 
 constexpr std::int32_t kFieldObjectCount = 564;
 
@@ -20,7 +25,7 @@ struct FieldObject {
     FixedName talkNames[3] = {};
     std::int32_t databaseChara = -1;
     std::int32_t sceneHandle = -1;  // generation << 16 | slot, -1 none
-    void* ai = nullptr;             // the object's AI, null without one
+    ai::FieldAi* ai = nullptr;      // the object's AI (borrowed), null without one
     // Bits 0-3 talk counter (0..15), 12-15 kind, 16-26 background index.
     std::uint32_t packed = 0;
     std::int32_t entryRef = -1;  // negative: no mission entry
@@ -58,6 +63,7 @@ public:
     // main thread, waiting for it) and is then recorded as the gauge's touched object.
     void onSymbolTouched(std::int32_t id);
     ai::MissionNpcManager& missionNpcs() { return missionNpcs_; }
+    ai::FieldAiFactorManager& aiFactors() { return aiFactors_; }
 
     // The appearance object the database rebinds (kept with or without a manager); any thread.
     static void rebindAppearanceObject(std::int32_t sceneObject);
@@ -69,6 +75,7 @@ private:
     FieldObject records_[kFieldObjectCount];
     std::uint32_t used_[(kFieldObjectCount + 31) / 32] = {};
     ai::MissionNpcManager missionNpcs_;
+    ai::FieldAiFactorManager aiFactors_;
 };
 
 }  // namespace vireo::field
