@@ -32,6 +32,7 @@ struct FieldObject {
     std::uint32_t flagsA = 0, flagsB = 0;
     std::int32_t attachHandle = -1;  // the second scene handle, -1 none
     std::uint8_t stateValue = 0;     // used by kind-2 objects
+    bool visible = false;
 
     static constexpr std::uint32_t kKindShift = 12, kKindMask = 0xFu << kKindShift;
     static constexpr std::uint32_t kTalkMask = 0xFu;
