@@ -16,7 +16,7 @@ class DelegateQueue;
 
 namespace vireo::field {
 
-constexpr std::int32_t kFieldCharaCount = 564;
+constexpr std::int32_t kFieldCharaCount = kFieldObjectCount;
 
 class MessageManager;
 
