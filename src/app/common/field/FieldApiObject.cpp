@@ -249,4 +249,14 @@ void PostObjectCommand145(std::int32_t id, std::int32_t a, std::int32_t b) {
     if (handle != -1) scene::api::PostCommand145(handle, a, b);
 }
 
+std::int32_t GetObjectCharaKind(std::int32_t id) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    return handle == -1 ? -1 : scene::api::GetActorCharaKindAlias(handle);
+}
+
+bool IsObjectActorBusy(std::int32_t id) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    return handle != -1 && scene::api::IsActorBusy(handle);
+}
+
 }  // namespace vireo::field::api

@@ -78,5 +78,9 @@ std::uint32_t SetObjectParam20(std::int32_t id, std::int32_t value);
 void SetObjectSceneFlag51(std::int32_t id, bool on);
 void SetObjectCommand249(std::int32_t id, std::uint8_t value);
 void PostObjectCommand145(std::int32_t id, std::int32_t a, std::int32_t b);
+// The actor's character kind alias; -1 without a scene object.
+std::int32_t GetObjectCharaKind(std::int32_t id);
+// The object has a scene object whose actor is busy; false for ids outside 0..563.
+bool IsObjectActorBusy(std::int32_t id);
 
 }  // namespace vireo::field::api

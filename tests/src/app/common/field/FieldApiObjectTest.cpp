@@ -69,6 +69,8 @@ TEST_F(FieldApiObjectTest, AnAbsentObjectAnswersDefaultsAndPostsNothing) {
         EXPECT_EQ(0.0f, p.x);
         EXPECT_EQ(1.0f, p.w);
         EXPECT_EQ(-1, api::SetObjectMatrix(id, m, 0));
+        EXPECT_EQ(-1, api::GetObjectCharaKind(id));
+        EXPECT_FALSE(api::IsObjectActorBusy(id));
         // Setters: nothing changes and nothing reaches the scene.
         api::SetObjectTalkCounter(id, 3);
         api::MarkObject(id);
