@@ -1,9 +1,11 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace vireo::field::api {
@@ -247,6 +249,37 @@ void SetObjectCommand249(std::int32_t id, std::uint8_t value) {
 void PostObjectCommand145(std::int32_t id, std::int32_t a, std::int32_t b) {
     const std::int32_t handle = GetObjectLayoutInstance(id, 0);
     if (handle != -1) scene::api::PostCommand145(handle, a, b);
+}
+
+scene::ActionRequest MakeObjectActionRequest(std::int32_t loop, std::uint8_t value) {
+    scene::ActionRequest request;
+    request.flags = loop ? 0x80000080u : 0x80000000u;
+    request.flags2 = 0;
+    request.loopLimit = -1;
+    request.startFrame = 0.0f;
+    request.speed = 1.0f;
+    request.blend = 0.0f;
+    request.enhanceId = 0;
+    request.enhanceByteA = value;
+    request.enhanceByteB = value;
+    request.actionParameter = 0;
+    request.cutInId = -1;
+    request.cutInOffset = -1;
+    return request;
+}
+
+std::int32_t PlayObjectAction(std::int32_t id, const FixedName& name, std::int32_t loop, std::int32_t,
+                              std::uint8_t value) {
+    if (id < 0) return id;
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return -1;
+    const scene::ActionRequest request = MakeObjectActionRequest(loop, value);
+    (void)request;
+    scene::api::PostCommand249(handle, value);
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        debugPrintf("[Field] PlayObjectAction %.15s: the scene has no action post (94) yet\n", name.c_str());
+    return -1;
 }
 
 std::int32_t GetObjectCharaKind(std::int32_t id) {

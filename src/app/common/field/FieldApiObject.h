@@ -14,6 +14,9 @@
 namespace vireo::field {
 struct FieldObject;
 }
+namespace vireo::scene {
+struct ActionRequest;
+}
 
 namespace vireo::field::api {
 
@@ -78,6 +81,14 @@ std::uint32_t SetObjectParam20(std::int32_t id, std::int32_t value);
 void SetObjectSceneFlag51(std::int32_t id, bool on);
 void SetObjectCommand249(std::int32_t id, std::uint8_t value);
 void PostObjectCommand145(std::int32_t id, std::int32_t a, std::int32_t b);
+// The action request PlayObjectAction sends: flags 0x80000000 (0x80000080 with loop), loop
+// limit -1, speed 1.0, the byte in both enhance bytes, no cut-in.
+scene::ActionRequest MakeObjectActionRequest(std::int32_t loop, std::uint8_t value);
+// A negative id is returned unchanged; -1 without a scene object. Posts command 249 with the
+// byte, then asks for the action (command 94 with the name and the request): the scene API
+// has no action post yet, so that step answers -1 (logged once).
+std::int32_t PlayObjectAction(std::int32_t id, const FixedName& name, std::int32_t loop, std::int32_t ignored,
+                              std::uint8_t value);
 // The actor's character kind alias; -1 without a scene object.
 std::int32_t GetObjectCharaKind(std::int32_t id);
 // The object has a scene object whose actor is busy; false for ids outside 0..563.

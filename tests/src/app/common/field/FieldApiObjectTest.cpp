@@ -5,6 +5,7 @@
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/scene/SceneActorParts.h>
 
 #include <cstring>
 
@@ -214,6 +215,31 @@ TEST_F(FieldApiObjectTest, SceneObjectCallsReachTheObjectsHandleInOrder) {
     EXPECT_TRUE(scene::api::TestObjectFlag(handle, 51));
     api::SetObjectSceneFlag51(id, false);
     EXPECT_FALSE(scene::api::TestObjectFlag(handle, 51));
+}
+
+TEST_F(FieldApiObjectTest, ObjectActionsAskWithTheRequestInItsOrder) {
+    const scene::ActionRequest looped = api::MakeObjectActionRequest(1, 7);
+    EXPECT_EQ(0x80000080u, looped.flags);
+    EXPECT_EQ(0x80000000u, api::MakeObjectActionRequest(0, 7).flags);
+    EXPECT_EQ(0u, looped.flags2);
+    EXPECT_EQ(-1, looped.loopLimit);
+    EXPECT_EQ(1.0f, looped.speed);
+    EXPECT_EQ(7, looped.enhanceByteA);
+    EXPECT_EQ(7, looped.enhanceByteB);
+    EXPECT_EQ(-1, looped.cutInId);
+    EXPECT_EQ(-1, looped.cutInOffset);
+    const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
+    const std::int32_t id = make("actor", handle);
+    const std::int32_t bare = make("bare");
+    takePosted();
+    EXPECT_EQ(-5, api::PlayObjectAction(-5, name("act"), 1, 0, 7));
+    EXPECT_EQ(-1, api::PlayObjectAction(bare, name("act"), 1, 0, 7));
+    EXPECT_TRUE(takePosted().empty());
+    api::PlayObjectAction(id, name("act"), 1, 0, 7);
+    const std::vector<scene::SceneApiCall> posted = takePosted();
+    ASSERT_EQ(1u, posted.size());
+    EXPECT_EQ(249, posted[0].number);
+    EXPECT_EQ(7, posted[0].values[0]);
 }
 
 TEST_F(FieldApiObjectTest, CreatingOnAFullTableAnswersMinusOne) {
