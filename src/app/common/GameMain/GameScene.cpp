@@ -23,6 +23,7 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldApiFrame.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
@@ -344,6 +345,17 @@ void installGameScene() {
         return game != nullptr ? game->GetMainQueue() : nullptr;
     });
     scene::setDefaultLoaderSource(&defaultLoader);
+    field::api::FieldHostHooks fieldHost;
+    fieldHost.setPause = [](bool pause, std::uint32_t flags) {
+        if (AppGame* game = getAppGame()) game->SetPause(pause, flags);
+    };
+    fieldHost.lowerDenyCounter = [] {
+        AppGame* game = getAppGame();
+        if (main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr)
+            machine->setDenyCounter(machine->getDenyCounter() - 1);
+    };
+    fieldHost.currentZone = [] { return db::getCurrentZoneId(); };
+    field::api::setFieldHostHooks(fieldHost);
     // The map load reads the background loader's map set and the field's clock.
     scene::MapLoadHooks mapLoad;
     mapLoad.currentMapNumber = []() -> std::int32_t {

@@ -16,6 +16,8 @@
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/MessageManager.h>
 #include <app/common/gui/GuiInterface.h>
 #include <util/lib_gf/WorldTime.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
@@ -347,6 +349,15 @@ std::int64_t GameZoneStateServices::worldClock() {
 
 void GameZoneStateServices::setWorldClock(std::int64_t seconds) {
     field::api::SetWorldTime(std::uint64_t(seconds < 0 ? 0 : seconds) * Gf::WorldTime::kTicksPerSecond);
+}
+
+void GameZoneStateServices::resetEncountGauge() {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->messageManager().encountGauge().reset();
+}
+
+void GameZoneStateServices::setEncountGaugeResult(float value, std::int32_t result) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance())
+        root->messageManager().encountGauge().setResult(value, result);
 }
 
 void GameZoneStateServices::pushFrameRateMode(std::int32_t mode) { game_->PushFrameRateMode(mode); }

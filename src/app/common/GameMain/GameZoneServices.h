@@ -95,6 +95,10 @@ public:
     // The world clock in whole seconds (the field keeps it in world-time ticks).
     std::int64_t worldClock() override;
     void setWorldClock(std::int64_t seconds) override;
+    // The field root's encounter gauge: reset, or given the value and result word; nothing
+    // without a field root.
+    void resetEncountGauge() override;
+    void setEncountGaugeResult(float value, std::int32_t result) override;
     // The application's frame-rate stack (main thread).
     void pushFrameRateMode(std::int32_t mode) override;
     void popFrameRateMode() override;

@@ -1,19 +1,21 @@
 #include "FieldApi.h"
 
+#include <app/common/field/FieldWorldTimerManager.h>
+
 #include <atomic>
 
 namespace vireo::field::api {
 namespace {
-std::atomic<std::uint64_t> gWorldTime{0};
 std::atomic<std::int32_t> gGameCycle{1};
 }
 
 std::uint64_t GetWorldTime() {
-    return gWorldTime.load();
+    return std::uint64_t(FieldWorldTimerManager::instance().currentTime().ticks);
 }
 
-void SetWorldTime(std::uint64_t time) {
-    gWorldTime.store(time);
+void SetWorldTime(Gf::WorldTime time) {
+    FieldWorldTimerManager& clock = FieldWorldTimerManager::instance();
+    clock.advance((time - clock.currentTime()).ticks);
 }
 
 std::int32_t GetRecordTally() {

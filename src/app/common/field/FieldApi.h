@@ -1,15 +1,17 @@
 // The flat field API as far as the database reaches it: the world clock and the field's
-// tallies. No world clock runs in this build: the time is the one the database stores
-// (set by the game at start, 0 before), and every tally answers 0.
+// tallies. The time is the resident world clock's; every tally answers 0.
 #pragma once
+#include <util/lib_gf/WorldTime.h>
+
 #include <cstdint>
 
 namespace vireo::field::api {
 
-// The current in-game time (WorldTime ticks); any thread.
+// The world clock's current time in ticks (never negative); any thread.
 std::uint64_t GetWorldTime();
-// Stores the in-game time the clock answers (a new game, a loaded save, tests).
-void SetWorldTime(std::uint64_t time);
+// Moves the world clock by (time - current time): a time jump unless the two are equal; the
+// clock's state word marks the move either way.
+void SetWorldTime(Gf::WorldTime time);
 // The field's tally read by the menu records (the bridge count); 0 until the field keeps it.
 std::int32_t GetRecordTally();
 // Whether a field message window is open; no message window exists yet: false.

@@ -1,6 +1,5 @@
-// The field's client of the input hub: every frame, once the field and pad 0 exist, it hands
-// pad 0's right stick to the field camera. The field is not part of this build yet, so
-// onUpdate finds no field and does nothing.
+// The field's client of the input hub: every frame, once the field root and pad 0 exist, it
+// hands pad 0's right stick to the field camera.
 #pragma once
 #include <app/common/io/Hid.h>
 

@@ -1,5 +1,9 @@
 #include "FieldInterface.h"
 
+#include <app/common/field/FieldCameraController.h>
+#include <app/common/field/MessageManager.h>
+#include <app/common/field/PlayerController.h>
+#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 #include <atomic>
@@ -10,7 +14,6 @@ namespace {
 
 std::atomic<std::uint32_t> gFrameCounter{0};
 std::atomic<std::int32_t> gAppliedOwners[kFieldCharaCount];
-std::atomic<std::int32_t> gAppearanceObject{-1};
 
 DelegateQueue::Word applyOwnerChange(DelegateQueue::Word index, DelegateQueue::Word newOwner,
                                      DelegateQueue::Word) {
@@ -68,13 +71,6 @@ std::int32_t FieldInterface::getAppliedOwner(std::int32_t fieldIndex) {
     return gAppliedOwners[fieldIndex].load();
 }
 
-void FieldObjectManager::rebindAppearanceObject(std::int32_t sceneObject) {
-    gAppearanceObject.store(sceneObject);
-}
-
-std::int32_t FieldObjectManager::getAppearanceObject() {
-    return gAppearanceObject.load();
-}
 
 namespace {
 std::mutex gRequestCodeLock;
@@ -97,6 +93,84 @@ std::int32_t FieldInterface::takeFieldRequestCodes(std::int32_t* out) {
     return n;
 }
 
+namespace {
+std::atomic<FieldInterface*> gRoot{nullptr};
+}
+
+FieldInterface::FieldInterface() : messages_(new MessageManager()) {}
+
+FieldInterface::~FieldInterface() { delete messages_; }
+
+FieldInterface* FieldInterface::getInstance() { return gRoot.load(); }
+
+FieldInterface* FieldInterface::create() {
+    if (FieldInterface* root = gRoot.load()) return root;
+    auto* root = new FieldInterface();
+    FieldObjectManager::create();
+    PlayerController::create();
+    FieldCameraController::create();
+    gRoot.store(root);
+    return root;
+}
+
+void FieldInterface::destroy() {
+    FieldInterface* root = gRoot.exchange(nullptr);
+    if (!root) return;
+    FieldCameraController::destroy();
+    PlayerController::destroy();
+    FieldObjectManager::destroy();
+    delete root;
+}
+
+DelegateQueue* FieldInterface::getDelegateQueue() { return gRoot.load() ? rootQueue() : nullptr; }
+
+void FieldInterface::lock() const {
+    while (spin_.test_and_set(std::memory_order_acquire)) {
+    }
+}
+
+void FieldInterface::unlock() const { spin_.clear(std::memory_order_release); }
+
+void FieldInterface::setFlag(std::int32_t bit, bool value) {
+    // Bits come from scripts: one past the words would write outside them.
+    if (bit < 0 || bit >= kFlagWords * 32) {
+        debugPrintf("[Field] flag bit %d is past the field's flag words\n", bit);
+        return;
+    }
+    const std::uint32_t mask = 1u << (bit % 32);
+    lock();
+    flags_[bit / 32] = value ? flags_[bit / 32] | mask : flags_[bit / 32] & ~mask;
+    unlock();
+}
+
+bool FieldInterface::getFlag(std::int32_t bit) const {
+    if (bit < 0 || bit >= kFlagWords * 32) return false;
+    lock();
+    const bool on = (flags_[bit / 32] >> (bit % 32)) & 1u;
+    unlock();
+    return on;
+}
+
+void FieldInterface::addRunCounter(std::int32_t delta) {
+    lock();
+    runCounter_ += delta;
+    unlock();
+}
+
+std::int32_t FieldInterface::getRunCounter() const {
+    lock();
+    const std::int32_t value = runCounter_;
+    unlock();
+    return value;
+}
+
+bool FieldInterface::runStartup(StartupContext& context) {
+    if (startup_) return startup_->step(context);
+    // No steps to run: the field is ready at once.
+    if (context.listener) context.listener->onInitialized();
+    return true;
+}
+
 namespace api {
 void ActivateFieldChara(std::int32_t, std::uint32_t) {}
 void SetFieldCharaEnabled(std::int32_t, bool) {}
@@ -110,7 +184,7 @@ void resetFieldRoot() {
     DelegateQueue* queue = FieldInterface::rootQueue();
     queue->run();
     for (auto& owner : gAppliedOwners) owner.store(0);
-    gAppearanceObject.store(-1);
+    FieldObjectManager::rebindAppearanceObject(-1);
 }
 }  // namespace testing
 

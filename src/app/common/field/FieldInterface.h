@@ -1,9 +1,13 @@
-// The field root's services that the database uses: its frame counter, its deferred-call
-// queue for owner changes of field characters, and the field characters' switches. No field
-// exists in this build: the frame counter stays 0, queued owner changes wait until someone
-// runs the queue (running one records the owner against the field index), and the
-// field-character calls do nothing.
+// The field root: its life (made once with the field object manager and the player
+// controller), its flag words and run counter under its spin lock, its deferred-call queue, the
+// start-up step, its message manager, and the services the database uses with or without a
+// root: the frame counter, owner changes of field characters (queued, never run inline;
+// running one records the owner against the field index) and the field characters' switches,
+// which do nothing yet.
 #pragma once
+#include <app/common/field/FieldObjectManager.h>
+
+#include <atomic>
 #include <cstdint>
 
 namespace vireo {
@@ -12,10 +16,51 @@ class DelegateQueue;
 
 namespace vireo::field {
 
-constexpr std::int32_t kFieldCharaCount = 564;
+constexpr std::int32_t kFieldCharaCount = kFieldObjectCount;
+
+class MessageManager;
 
 class FieldInterface {
 public:
+    // ---- The field root's life: one root, made by create (with the field object manager, the
+    // player controller and the field camera) and freed by destroy. ----
+    static FieldInterface* getInstance();  // null while no root exists
+    static FieldInterface* create();
+    static void destroy();
+    // The root's own queue while the root exists, else null.
+    static DelegateQueue* getDelegateQueue();
+
+    // Flag words under the root's spin lock. Bit 3: a field load is pending.
+    static constexpr std::int32_t kFlagWords = 4;
+    static constexpr std::int32_t kFlagLoadPending = 3;
+    // A bit past the flag words is ignored with one log line.
+    void setFlag(std::int32_t bit, bool value);
+    bool getFlag(std::int32_t bit) const;  // false past the words
+    void setLoadPending(bool pending) { setFlag(kFlagLoadPending, pending); }
+    // The run counter (above 0 while the field runs), under the spin lock.
+    void addRunCounter(std::int32_t delta);
+    std::int32_t getRunCounter() const;
+
+    // The field start-up: each runStartup call runs one step of the installed sequence with
+    // the context and answers whether it has finished; without a sequence it finishes at once.
+    class IInitializeListener {
+    public:
+        virtual ~IInitializeListener() = default;
+        virtual void onInitialized() = 0;
+    };
+    struct StartupContext {
+        IInitializeListener* listener = nullptr;  // borrowed; told when the field is ready
+        void* user = nullptr;
+    };
+    class IStartupSequence {
+    public:
+        virtual ~IStartupSequence() = default;
+        virtual bool step(StartupContext& context) = 0;
+    };
+    void setStartupSequence(IStartupSequence* sequence) { startup_ = sequence; }  // borrowed
+    bool runStartup(StartupContext& context);
+    MessageManager& messageManager() { return *messages_; }
+
     // The field root's frame counter; any thread.
     static std::uint32_t getFrameCounter();
     // Queues (never runs inline) the owner change of a field character when the index is not
@@ -39,14 +84,20 @@ public:
     // Copies the kept codes in order into out (room for kRequestCodes), empties the list and
     // answers how many there were.
     static std::int32_t takeFieldRequestCodes(std::int32_t* out);
-};
 
-// The field object manager's appearance record: it releases the object it held and keeps
-// the given scene object. Any thread.
-class FieldObjectManager {
-public:
-    static void rebindAppearanceObject(std::int32_t sceneObject);
-    static std::int32_t getAppearanceObject();  // -1 when none
+    ~FieldInterface();
+    FieldInterface(const FieldInterface&) = delete;
+    FieldInterface& operator=(const FieldInterface&) = delete;
+
+private:
+    FieldInterface();
+    void lock() const;
+    void unlock() const;
+    mutable std::atomic_flag spin_ = ATOMIC_FLAG_INIT;
+    std::uint32_t flags_[kFlagWords] = {};
+    std::int32_t runCounter_ = 0;
+    IStartupSequence* startup_ = nullptr;
+    MessageManager* messages_ = nullptr;
 };
 
 namespace api {

@@ -8,6 +8,8 @@
 #include <plat/os/Sync.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <atomic>
+
 namespace vireo::scene {
 namespace {
 
@@ -357,6 +359,14 @@ SceneObjectMoveControl* moveControl(SceneObject* object) {
 
 }  // namespace detail
 
+}  // namespace api
+
+namespace api {
+namespace {
+std::atomic<std::uint8_t> gEncountSwitch{0};
+}
+void SetEncountSwitch(std::uint8_t value) { gEncountSwitch.store(value); }
+std::uint8_t GetEncountSwitch() { return gEncountSwitch.load(); }
 }  // namespace api
 
 namespace testing {

@@ -897,6 +897,11 @@ std::uint32_t ApplyPhysicsOnOffClip(const void* clip, const void* parameter);  /
 std::uint32_t ApplyFacialEmoteClip(const void* clip, const void* parameter);   // 193
 std::uint32_t ApplyCameraClip(const void* owner, const void* parameter, const void* data);  // 199, list 2
 
+// The one-byte encounter switch the field throws (on the main thread) when the player touches
+// an encounter symbol; works without a scene.
+void SetEncountSwitch(std::uint8_t value);
+std::uint8_t GetEncountSwitch();
+
 }  // namespace api
 
 namespace testing {

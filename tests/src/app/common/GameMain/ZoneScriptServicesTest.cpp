@@ -27,6 +27,8 @@
 #include <app/common/GameMain/ResidentEffects.h>
 #include <app/common/loader/BattleDataLoader.h>
 #include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/MessageManager.h>
 #include <util/lib_gf/WorldTime.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
@@ -157,11 +159,30 @@ TEST(ZoneDatabaseServices, TheZoneReadsTheDatabaseItFinds) {
 TEST(ZoneWorldClockServices, TheClockIsTheFieldsWorldTimeInSeconds) {
     const std::uint64_t before = field::api::GetWorldTime();
     GameZoneStateServices services{nullptr};
-    field::api::SetWorldTime(Gf::WorldTime::fromDayHourMinuteSecond(2, 5, 30, 0) + 7);
+    field::api::SetWorldTime(Gf::WorldTime::fromDayHourMinuteSecond(2, 5, 30, 0).ticks + 7);
     EXPECT_EQ(services.worldClock(), (2 * 24 + 5) * 3600 + 30 * 60);
     services.setWorldClock((2 * 24 + 6) * 3600);
-    EXPECT_EQ(field::api::GetWorldTime(), Gf::WorldTime::fromDayHourMinuteSecond(2, 6, 0, 0));
+    EXPECT_EQ(field::api::GetWorldTime(), std::uint64_t(Gf::WorldTime::fromDayHourMinuteSecond(2, 6, 0, 0).ticks));
     field::api::SetWorldTime(before);
+}
+
+// The encounter's gauge is the field root's; without a root nothing is touched.
+TEST(ZoneEncountGaugeServices, TheGaugeIsTheFieldRootsOwn) {
+    GameZoneStateServices services{nullptr};
+    services.resetEncountGauge();
+    services.setEncountGaugeResult(1.0f, 1);
+    field::FieldInterface* root = field::FieldInterface::create();
+    field::EncountGauge& gauge = root->messageManager().encountGauge();
+    services.setEncountGaugeResult(0.5f, 3);
+    EXPECT_EQ(0.5f, gauge.value);
+    EXPECT_EQ(3, gauge.result);
+    gauge.touchedObject = 12;
+    gauge.idle = false;
+    services.resetEncountGauge();
+    EXPECT_EQ(-1, gauge.touchedObject);
+    EXPECT_EQ(0, gauge.result);
+    EXPECT_TRUE(gauge.idle);
+    field::FieldInterface::destroy();
 }
 
 // Resident table 15 holds the rank titles; its rows name their text in their first field.

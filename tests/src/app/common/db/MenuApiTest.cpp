@@ -152,7 +152,7 @@ TEST_F(MenuApiTest, AFifthExtinctNameIsReported) {
 TEST_F(MenuApiTest, ShopVersionsChangeByDayAtSixInTheMorning) {
     FixedName base = name("shop_a"), out;
     struct Case {
-        std::uint64_t time;
+        Gf::WorldTime time;
         const char* version;
     };
     for (const Case c :
@@ -161,7 +161,7 @@ TEST_F(MenuApiTest, ShopVersionsChangeByDayAtSixInTheMorning) {
           Case{Gf::WorldTime::fromDayHourMinuteSecond(4, 5, 59, 59), "shop_a1"},
           Case{Gf::WorldTime::fromDayHourMinuteSecond(4, 6, 0, 0), "shop_a4"}}) {
         vireo::field::api::SetWorldTime(c.time);
-        EXPECT_STREQ(c.version, getCurrentShopVersion(&out, &base)->c_str()) << c.time;
+        EXPECT_STREQ(c.version, getCurrentShopVersion(&out, &base)->c_str()) << c.time.ticks;
     }
     FixedName a4 = name("shop_a4"), a1 = name("shop_a1"), none = name("none");
     EXPECT_STREQ("shop_a1", getPreviousShopVersion(&out, &a4)->c_str());

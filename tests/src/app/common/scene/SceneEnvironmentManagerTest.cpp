@@ -55,7 +55,7 @@ protected:
         return manager->find(name);
     }
     static std::uint64_t clock(int hour, int minute = 0) {
-        return Gf::WorldTime::fromDayHourMinuteSecond(2, std::uint32_t(hour), std::uint32_t(minute), 0);
+        return std::uint64_t(Gf::WorldTime::fromDayHourMinuteSecond(2, std::uint32_t(hour), std::uint32_t(minute), 0).ticks);
     }
     static std::uint64_t ticksOfDay(int hour) { return std::uint64_t(hour) * 3600 * 12500; }
 };

@@ -1,0 +1,124 @@
+#include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/MessageManager.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace vireo::field::api {
+namespace {
+
+constexpr std::int32_t kSceneFlagEncount = 6;
+constexpr std::uint32_t kResumePauseFlags = 0x100;
+
+bool sameName(const FixedName& a, const FixedName& b) { return std::memcmp(&a, &b, sizeof(FixedName)) == 0; }
+
+DelegateQueue::Word applyEncountSwitch(DelegateQueue::Word on, DelegateQueue::Word, DelegateQueue::Word) {
+    if (scene::Scene* s = scene::Scene::getInstance()) s->setFlag(kSceneFlagEncount, on ? 1 : 0);
+    scene::api::SetEncountSwitch(on ? 1 : 0);
+    return 0;
+}
+
+std::atomic<void (*)(bool, std::uint32_t)> gSetPause{nullptr};
+std::atomic<void (*)()> gLowerDenyCounter{nullptr};
+std::atomic<std::int32_t (*)()> gCurrentZone{nullptr};
+
+DelegateQueue::Word resumeApplication(DelegateQueue::Word flags, DelegateQueue::Word, DelegateQueue::Word) {
+    if (auto setPause = gSetPause.load()) setPause(false, static_cast<std::uint32_t>(flags));
+    return 0;
+}
+
+// Undoes the pause a field load request set, once the field is ready.
+class InitializeListener : public FieldInterface::IInitializeListener {
+public:
+    void onInitialized() override {
+        scene::SceneDataSheet::callMainWork(resumeApplication, kResumePauseFlags, 0, 0);
+        if (auto lower = gLowerDenyCounter.load()) lower();
+    }
+};
+
+}  // namespace
+
+void setFieldHostHooks(const FieldHostHooks& hooks) {
+    gSetPause.store(hooks.setPause);
+    gLowerDenyCounter.store(hooks.lowerDenyCounter);
+    gCurrentZone.store(hooks.currentZone);
+}
+
+std::int32_t currentZoneId() {
+    auto zone = gCurrentZone.load();
+    return zone ? zone() : -1;
+}
+
+std::int32_t FindObjectIdByName(const FixedName& name) {
+    static const FixedName kPlayer = FixedName::fromText("pc1");
+    static const FixedName kMount = FixedName::fromText("gloon");
+    if (sameName(name, kPlayer)) {
+        const PlayerController* player = PlayerController::getInstance();
+        return player ? player->playerObjectId() : -1;
+    }
+    FixedName key = name;
+    if (sameName(name, kMount)) key = FixedName::fromText(GetGameCycle() > 1 ? "en_npc_1999" : "en_npc_1998");
+    const FieldObjectManager* objects = FieldObjectManager::getInstance();
+    return objects ? objects->findObjectId(key) : -1;
+}
+
+std::int32_t FindObjectIdBySceneObject(std::int32_t sceneHandle) {
+    const FixedName name = scene::api::GetObjectName(sceneHandle);
+    // A stale handle gives the zero name, which names no object.
+    if (name.isEmpty()) return -1;
+    return FindObjectIdByName(name);
+}
+
+std::int32_t GetObjectLayoutInstance(std::int32_t id, std::int32_t markPlayer) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    const FieldObject* record = objects ? objects->getObject(id) : nullptr;
+    std::int32_t handle = record ? record->sceneHandle : -1;
+    if (markPlayer && handle != -1) {
+        if (const PlayerController* player = PlayerController::getInstance()) {
+            for (std::int32_t i = 0; i < 3; ++i)
+                if (player->heldHandle(i) == handle) return -2 - i;
+        }
+    }
+    return handle;
+}
+
+void TryEncount() { scene::SceneDataSheet::callMainWork(applyEncountSwitch, 1, 0, 0); }
+
+float* GetEncountPosition() {
+    FieldInterface* root = FieldInterface::getInstance();
+    return root ? root->messageManager().encountGauge().encountRecord : nullptr;
+}
+
+void EncountFail() {
+    debugPrintf("[Encount] field::api::EncountFail\n");
+    scene::SceneDataSheet::callMainWork(applyEncountSwitch, 0, 0, 0);
+    FieldInterface* root = FieldInterface::getInstance();
+    if (!root) return;
+    EncountGauge& gauge = root->messageManager().encountGauge();
+    gauge.flags &= ~EncountGauge::kFlagEncountBusy;
+    gauge.reset();
+}
+
+bool InitializeField(FieldInterface::StartupContext* context) {
+    static InitializeListener listener;
+    FieldInterface* root = FieldInterface::getInstance();
+    if (!root || !context) {
+        static std::atomic<bool> logged{false};
+        if (!logged.exchange(true)) debugPrintf("[Field] InitializeField: no field root or no context\n");
+        return false;
+    }
+    context->listener = &listener;
+    if (!root->runStartup(*context)) return false;
+    root->setLoadPending(false);
+    return true;
+}
+
+}  // namespace vireo::field::api

@@ -1,0 +1,295 @@
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldApiObject.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/scene/SceneActorParts.h>
+#include <app/common/scene/SceneApi.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace vireo::field::api {
+namespace {
+
+constexpr std::uint32_t kFlagA2 = 1u << 2, kFlagA21 = 1u << 21, kFlagA29 = 1u << 29, kFlagA30 = 1u << 30;
+constexpr std::uint32_t kFlagB5 = 1u << 5, kFlagB7 = 1u << 7;
+constexpr std::int32_t kZoneWithoutFreeEntries = 100;
+constexpr std::int32_t kSceneFlagParam51 = 51;
+
+FieldObject* record(std::int32_t id) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    return objects ? objects->getObject(id) : nullptr;
+}
+
+// The direct lookup: the table's own names only.
+FieldObject* recordByName(const FixedName& name) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    return objects ? objects->getObject(objects->findObjectId(name)) : nullptr;
+}
+
+void setBit(std::uint32_t& word, std::uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; }
+
+// The mission entry an object refers to, or null (the two extra tables hold no entries yet).
+ai::MissionNpcEntry* entryOf(const FieldObject& object) {
+    const std::int32_t ref = object.entryRef;
+    if (ref < 0 || (ref & 0x30000)) return nullptr;
+    return FieldObjectManager::getInstance()->missionNpcs().getEntry(ref);
+}
+
+}  // namespace
+
+std::int32_t CreateObject(const FixedName& name, const FixedName& specName, std::uint32_t flags) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    return objects ? objects->createObject(name, specName, flags) : -1;
+}
+
+void DeleteObject(std::int32_t id) {
+    if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->deleteObject(id);
+}
+
+std::int32_t RenameObject(const FixedName& name, const FixedName& newName) {
+    FieldObject* object = recordByName(name);
+    if (!object) return -1;
+    debugPrintf("Exec ChangeName      : %.15s - %.15s\n", name.c_str(), newName.c_str());
+    object->name = newName;
+    return 0;
+}
+
+bool ObjectExists(const FixedName& name) { return recordByName(name) != nullptr; }
+
+FieldObject* GetObjectRecord(std::int32_t id) { return record(id); }
+
+void GetObjectName(std::int32_t id, FixedName* out) {
+    if (const FieldObject* object = record(id)) *out = object->name;
+}
+
+void GetObjectCharaName(std::int32_t id, FixedName* out) {
+    const FieldObject* object = record(id);
+    *out = object ? object->charaName : FixedName{};
+}
+
+void SetObjectTalkNames(std::int32_t id, const FixedName& a, const FixedName& b, const FixedName& c) {
+    if (FieldObject* object = record(id)) {
+        object->talkNames[0] = a;
+        object->talkNames[1] = b;
+        object->talkNames[2] = c;
+    }
+}
+
+void ClearObjectTalkNames(std::int32_t id) { SetObjectTalkNames(id, FixedName{}, FixedName{}, FixedName{}); }
+
+std::int32_t GetObjectKind(std::int32_t id) {
+    const FieldObject* object = record(id);
+    if (!object) return 0;
+    const std::int32_t kind = std::int32_t(object->kindBits());
+    return kind >= 8 ? kind - 16 : kind;
+}
+
+bool IsObjectKind1(std::int32_t id) {
+    const FieldObject* object = record(id);
+    return object && object->kindBits() == 1;
+}
+
+std::int32_t GetObjectFlag2(std::int32_t id) {
+    const FieldObject* object = record(id);
+    return object && (object->flagsA & kFlagA2) ? 1 : 0;
+}
+
+bool IsObjectMarked(std::int32_t id) {
+    const FieldObject* object = record(id);
+    return object && (object->flagsA & kFlagA30);
+}
+
+void MarkObject(std::int32_t id) {
+    if (FieldObject* object = record(id)) object->flagsA |= kFlagA30;
+}
+
+void UnmarkObject(std::int32_t id) {
+    if (FieldObject* object = record(id)) object->flagsA &= ~kFlagA30;
+}
+
+std::int32_t SetObjectFlag21ByName(const FixedName& name, std::int32_t value) {
+    FieldObject* object = recordByName(name);
+    if (!object) return -1;
+    setBit(object->flagsA, kFlagA21, value != 0);
+    return std::int32_t(object->flagsA);
+}
+
+void SetObjectFlag7ByName(const FixedName& name, std::int32_t value) {
+    if (FieldObject* object = recordByName(name)) setBit(object->flagsB, kFlagB7, value != 0);
+}
+
+std::int32_t GetObjectFlag5ByName(const FixedName& name) {
+    const FieldObject* object = recordByName(name);
+    return object && (object->flagsB & kFlagB5) ? 1 : 0;
+}
+
+bool HasObjectAi(std::int32_t id) {
+    const FieldObject* object = record(id);
+    return object && object->ai != nullptr;
+}
+
+std::int32_t GetObjectTalkCounter(std::int32_t id) {
+    const FieldObject* object = record(id);
+    return object ? std::int32_t(object->packed & FieldObject::kTalkMask) : 0;
+}
+
+std::int32_t SetObjectTalkCounter(std::int32_t id, std::int32_t count) {
+    FieldObject* object = record(id);
+    if (!object) return 0;
+    const std::uint32_t stored = count > 14 ? 15u : std::uint32_t(count) & FieldObject::kTalkMask;
+    object->packed = (object->packed & ~FieldObject::kTalkMask) | stored;
+    debugPrintf("<%.15s> set talkcounter %d\n", object->name.c_str(), std::int32_t(stored));
+    return 0;
+}
+
+std::int32_t IncrementObjectTalkCounter(std::int32_t id) {
+    return SetObjectTalkCounter(id, GetObjectTalkCounter(id) + 1);
+}
+
+std::int32_t GetObjectStateValue(std::int32_t id) {
+    const FieldObject* object = record(id);
+    return object ? object->stateValue : 0;
+}
+
+std::int32_t SetObjectStateValue(std::int32_t id, std::int32_t value) {
+    FieldObject* object = record(id);
+    if (!object) return 0;
+    if (object->kindBits() == 2) object->stateValue = std::uint8_t(value);
+    return std::int32_t(object->packed & FieldObject::kKindMask);
+}
+
+std::int32_t ResetObjectStateValue(std::int32_t id) { return SetObjectStateValue(id, 0); }
+
+std::int32_t GetObjectEntryRef(std::int32_t id) {
+    const FieldObject* object = record(id);
+    return object ? object->entryRef : -1;
+}
+
+bool NotifyObjectEntry(std::int32_t id, std::int32_t value) {
+    const FieldObject* object = record(id);
+    ai::MissionNpcEntry* entry = object ? entryOf(*object) : nullptr;
+    if (entry) {
+        if (entry->hook) entry->hook->notify(value);
+        return true;
+    }
+    return currentZoneId() != kZoneWithoutFreeEntries;
+}
+
+bool CanObjectEntryAct(std::int32_t id) {
+    const FieldObject* object = record(id);
+    if (!object) return true;
+    if (ai::MissionNpcEntry* entry = entryOf(*object)) return entry->hook ? entry->hook->mayAct() : true;
+    return currentZoneId() != kZoneWithoutFreeEntries || (object->flagsA & kFlagA29) != 0;
+}
+
+bool GetObjectMatrix(std::int32_t id, Matrix44* out) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) {
+        out->setIdentity();
+        return false;
+    }
+    return scene::api::GetObjectMatrix(handle, out) != 0;
+}
+
+bool GetObjectPosition(std::int32_t id, Vector* out) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) {
+        *out = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+        return false;
+    }
+    return scene::api::GetObjectPosition(handle, out) != 0;
+}
+
+std::int32_t SetObjectMatrix(std::int32_t id, const Matrix44& matrix, std::int32_t flag) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    return handle == -1 ? -1 : scene::api::SetObjectMatrix(handle, matrix, flag);
+}
+
+float GetDistanceToObject(std::int32_t id, const Vector& point) {
+    if (id < 0) return 0.0f;
+    Vector at(0.0f, 0.0f, 0.0f, 1.0f);
+    GetObjectPosition(id, &at);
+    const float dx = at.x - point.x, dy = at.y - point.y, dz = at.z - point.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+namespace {
+std::uint32_t param(std::int32_t id, std::int32_t code, std::int32_t value) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    return handle == -1 ? 0u : scene::api::SetActorParam(handle, code, value);
+}
+}  // namespace
+
+std::uint32_t SetObjectParam6(std::int32_t id, std::int32_t value) { return param(id, 6, value); }
+std::uint32_t SetObjectParam3On(std::int32_t id) { return param(id, 3, 1); }
+std::uint32_t SetObjectParam9On(std::int32_t id) { return param(id, 9, 1); }
+
+std::uint32_t SetObjectParam20(std::int32_t id, std::int32_t value) {
+    if (GetObjectLayoutInstance(id, 0) == -1) return 0;
+    param(id, 13, 0);
+    param(id, 20, value);
+    return param(id, 26, 0);
+}
+
+void SetObjectSceneFlag51(std::int32_t id, bool on) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return;
+    if (on)
+        scene::api::SetObjectFlag(handle, kSceneFlagParam51);
+    else
+        scene::api::ClearObjectFlag(handle, kSceneFlagParam51);
+}
+
+void SetObjectCommand249(std::int32_t id, std::uint8_t value) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle != -1) scene::api::PostCommand249(handle, value);
+}
+
+void PostObjectCommand145(std::int32_t id, std::int32_t a, std::int32_t b) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle != -1) scene::api::PostCommand145(handle, a, b);
+}
+
+scene::ActionRequest MakeObjectActionRequest(std::int32_t loop, std::uint8_t value) {
+    scene::ActionRequest request;
+    request.flags = loop ? 0x80000080u : 0x80000000u;
+    request.flags2 = 0;
+    request.loopLimit = -1;
+    request.startFrame = 0.0f;
+    request.speed = 1.0f;
+    request.blend = 0.0f;
+    request.enhanceId = 0;
+    request.enhanceByteA = value;
+    request.enhanceByteB = value;
+    request.actionParameter = 0;
+    request.cutInId = -1;
+    request.cutInOffset = -1;
+    return request;
+}
+
+std::int32_t PlayObjectAction(std::int32_t id, const FixedName& name, std::int32_t loop, std::int32_t,
+                              std::uint8_t value) {
+    if (id < 0) return id;
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return -1;
+    const scene::ActionRequest request = MakeObjectActionRequest(loop, value);
+    (void)request;
+    scene::api::PostCommand249(handle, value);
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        debugPrintf("[Field] PlayObjectAction %.15s: the scene has no action post (94) yet\n", name.c_str());
+    return -1;
+}
+
+std::int32_t GetObjectCharaKind(std::int32_t id) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    return handle == -1 ? -1 : scene::api::GetActorCharaKindAlias(handle);
+}
+
+bool IsObjectActorBusy(std::int32_t id) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    return handle != -1 && scene::api::IsActorBusy(handle);
+}
+
+}  // namespace vireo::field::api

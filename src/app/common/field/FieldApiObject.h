@@ -1,0 +1,97 @@
+// The field API for field objects: creation, naming and talk names, flag words, kind, talk
+// counter and state value, mission entries, and the object's scene object (matrix, position,
+// distance, actor parameters, flags and commands through the scene API). Every function that
+// takes an id answers its default (0, false, -1, a zero name, the identity, (0, 0, 0, 1)) and
+// changes nothing when the id names no object; names are resolved with FindObjectIdByName
+// unless a line says "direct" (the table's own names, no special names).
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+
+#include <cstdint>
+
+namespace vireo::field {
+struct FieldObject;
+}
+namespace vireo::scene {
+struct ActionRequest;
+}
+
+namespace vireo::field::api {
+
+using Varn::Kiva::Engine::Math::Matrix44;
+using Varn::Kiva::Engine::Math::Vector;
+
+// ---- Creation and naming ----
+// The new object's id; -1 with a report when all 564 records are used.
+std::int32_t CreateObject(const FixedName& name, const FixedName& specName, std::uint32_t flags);
+void DeleteObject(std::int32_t id);
+// Direct: -1 for an unknown name, else 0 (logged "Exec ChangeName      : %s - %s").
+std::int32_t RenameObject(const FixedName& name, const FixedName& newName);
+bool ObjectExists(const FixedName& name);  // direct
+FieldObject* GetObjectRecord(std::int32_t id);
+// out stays as given when the object is absent.
+void GetObjectName(std::int32_t id, FixedName* out);
+// out is zeroed when the object is absent.
+void GetObjectCharaName(std::int32_t id, FixedName* out);
+void SetObjectTalkNames(std::int32_t id, const FixedName& a, const FixedName& b, const FixedName& c);
+void ClearObjectTalkNames(std::int32_t id);
+
+// ---- Flags, kind, talk counter and entry ----
+// The 4-bit kind sign-extended (kind bits 0xF read -1); 0 when absent.
+std::int32_t GetObjectKind(std::int32_t id);
+bool IsObjectKind1(std::int32_t id);
+std::int32_t GetObjectFlag2(std::int32_t id);  // bit 2 of flag word A
+bool IsObjectMarked(std::int32_t id);          // bit 30 of flag word A
+void MarkObject(std::int32_t id);
+void UnmarkObject(std::int32_t id);
+// Direct: bit 21 of flag word A; the new word, -1 for an unknown name.
+std::int32_t SetObjectFlag21ByName(const FixedName& name, std::int32_t value);
+void SetObjectFlag7ByName(const FixedName& name, std::int32_t value);  // direct: bit 7 of word B
+std::int32_t GetObjectFlag5ByName(const FixedName& name);             // direct: bit 5 of word B
+bool HasObjectAi(std::int32_t id);
+std::int32_t GetObjectTalkCounter(std::int32_t id);  // 0..15
+// Counts above 14 are stored as 15 (logged "<name> set talkcounter n"); 0.
+std::int32_t SetObjectTalkCounter(std::int32_t id, std::int32_t count);
+std::int32_t IncrementObjectTalkCounter(std::int32_t id);
+std::int32_t GetObjectStateValue(std::int32_t id);
+// Stores the value for kind-2 objects; the kind bits in place (0x1000 steps), 0 when absent.
+std::int32_t SetObjectStateValue(std::int32_t id, std::int32_t value);
+std::int32_t ResetObjectStateValue(std::int32_t id);
+std::int32_t GetObjectEntryRef(std::int32_t id);  // -1 when absent
+// True when the object's mission entry exists and heard the value; without an entry, false in
+// zone 100, else true.
+bool NotifyObjectEntry(std::int32_t id, std::int32_t value);
+// True for an absent object; the entry's answer; without an entry false in zone 100 unless
+// bit 29 of flag word A is set.
+bool CanObjectEntryAct(std::int32_t id);
+
+// ---- The object's scene object (nothing without one) ----
+bool GetObjectMatrix(std::int32_t id, Matrix44* out);    // the identity when absent
+bool GetObjectPosition(std::int32_t id, Vector* out);    // (0, 0, 0, 1) when absent
+std::int32_t SetObjectMatrix(std::int32_t id, const Matrix44& matrix, std::int32_t flag);  // -1 when absent
+// 0 for a negative id; else the distance between the object's position and the point.
+float GetDistanceToObject(std::int32_t id, const Vector& point);
+std::uint32_t SetObjectParam6(std::int32_t id, std::int32_t value);
+std::uint32_t SetObjectParam3On(std::int32_t id);
+std::uint32_t SetObjectParam9On(std::int32_t id);
+// Actor parameters 13 = 0, 20 = value, 26 = 0, in that order; the last post's result.
+std::uint32_t SetObjectParam20(std::int32_t id, std::int32_t value);
+void SetObjectSceneFlag51(std::int32_t id, bool on);
+void SetObjectCommand249(std::int32_t id, std::uint8_t value);
+void PostObjectCommand145(std::int32_t id, std::int32_t a, std::int32_t b);
+// The action request PlayObjectAction sends: flags 0x80000000 (0x80000080 with loop), loop
+// limit -1, speed 1.0, the byte in both enhance bytes, no cut-in.
+scene::ActionRequest MakeObjectActionRequest(std::int32_t loop, std::uint8_t value);
+// A negative id is returned unchanged; -1 without a scene object. Posts command 249 with the
+// byte, then asks for the action (command 94 with the name and the request): the scene API
+// has no action post yet, so that step answers -1 (logged once).
+std::int32_t PlayObjectAction(std::int32_t id, const FixedName& name, std::int32_t loop, std::int32_t ignored,
+                              std::uint8_t value);
+// The actor's character kind alias; -1 without a scene object.
+std::int32_t GetObjectCharaKind(std::int32_t id);
+// The object has a scene object whose actor is busy; false for ids outside 0..563.
+bool IsObjectActorBusy(std::int32_t id);
+
+}  // namespace vireo::field::api

@@ -1,0 +1,80 @@
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/MessageManager.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace vireo::field {
+namespace {
+std::atomic<FieldObjectManager*> gManager{nullptr};
+std::atomic<std::int32_t> gAppearanceObject{-1};
+}  // namespace
+
+FieldObjectManager* FieldObjectManager::getInstance() {
+    FieldObjectManager* m = gManager.load();
+    static std::atomic<bool> logged{false};
+    if (!m && !logged.exchange(true)) debugPrintf("[Field] no field object manager exists\n");
+    return m;
+}
+
+FieldObjectManager* FieldObjectManager::create() {
+    if (FieldObjectManager* m = gManager.load()) return m;
+    auto* m = new FieldObjectManager();
+    gManager.store(m);
+    return m;
+}
+
+void FieldObjectManager::destroy() { delete gManager.exchange(nullptr); }
+
+FieldObject* FieldObjectManager::getObject(std::int32_t id) {
+    if (std::uint32_t(id) >= std::uint32_t(kFieldObjectCount) || !inUse(id)) return nullptr;
+    return &records_[id];
+}
+
+std::int32_t FieldObjectManager::findObjectId(const FixedName& name) const {
+    for (std::int32_t i = 0; i < kFieldObjectCount; ++i)
+        if (inUse(i) && std::memcmp(&records_[i].name, &name, sizeof(FixedName)) == 0) return i;
+    return -1;
+}
+
+std::int32_t FieldObjectManager::createObject(const FixedName& name, const FixedName& specName, std::uint32_t) {
+    for (std::int32_t i = 0; i < kFieldObjectCount; ++i) {
+        if (inUse(i)) continue;
+        records_[i] = FieldObject{};
+        records_[i].name = name;
+        records_[i].charaName = specName;
+        used_[i / 32] |= 1u << (i % 32);
+        return i;
+    }
+    reportDebugError(nullptr, "FieldObjectManager.cpp", __LINE__, 18, "[Field] all %d field objects are used: %.15s not made",
+                     kFieldObjectCount, name.c_str());
+    return -1;
+}
+
+void FieldObjectManager::deleteObject(std::int32_t id) {
+    if (!getObject(id)) return;
+    records_[id] = FieldObject{};
+    used_[id / 32] &= ~(1u << (id % 32));
+}
+
+std::int32_t FieldObjectManager::objectCount() const {
+    std::int32_t n = 0;
+    for (std::uint32_t w : used_) n += __builtin_popcount(w);
+    return n;
+}
+
+void FieldObjectManager::onSymbolTouched(std::int32_t id) {
+    const FieldObject* record = getObject(id);
+    if (!record || record->kindBits() != kKindSymbol) return;
+    api::TryEncount();
+    if (FieldInterface* root = FieldInterface::getInstance()) root->messageManager().encountGauge().recordTouched(id);
+}
+
+void FieldObjectManager::rebindAppearanceObject(std::int32_t sceneObject) { gAppearanceObject.store(sceneObject); }
+
+std::int32_t FieldObjectManager::getAppearanceObject() { return gAppearanceObject.load(); }
+
+}  // namespace vireo::field

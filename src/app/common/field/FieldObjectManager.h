@@ -1,0 +1,82 @@
+// The field object manager: the table of 564 field object records with its in-use bitmap. A
+// field object id is the index 0..563 of a record, -1 none. This least form keeps the records,
+// their names and lookups, creation into the first free record and deletion, and hands a
+// touched encounter symbol to the field API's encounter switch; the population, AI and managers
+// that fill the records live above it. One manager, made by create and freed by destroy
+// (records are not locked: the field update and the script natives use them).
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/field/ai/FieldAiFactorManager.h>
+#include <app/common/field/ai/MissionNpcManager.h>
+
+#include <cstdint>
+
+namespace vireo::field {
+
+namespace ai {
+class FieldAi;
+}
+
+constexpr std::int32_t kFieldObjectCount = 564;
+
+struct FieldObject {
+    FixedName name{};       // the key of findObjectId
+    FixedName charaName{};  // the character name the talk and scene code read
+    FixedName talkNames[3] = {};
+    std::int32_t databaseChara = -1;
+    std::int32_t sceneHandle = -1;  // generation << 16 | slot, -1 none
+    ai::FieldAi* ai = nullptr;      // the object's AI (borrowed), null without one
+    // Bits 0-3 talk counter (0..15), 12-15 kind, 16-26 background index.
+    std::uint32_t packed = 0;
+    std::int32_t entryRef = -1;  // negative: no mission entry
+    std::uint32_t flagsA = 0, flagsB = 0;
+    std::int32_t attachHandle = -1;  // the second scene handle, -1 none
+    std::uint8_t stateValue = 0;     // used by kind-2 objects
+    bool visible = false;
+
+    static constexpr std::uint32_t kKindShift = 12, kKindMask = 0xFu << kKindShift;
+    static constexpr std::uint32_t kTalkMask = 0xFu;
+    std::uint32_t kindBits() const { return (packed & kKindMask) >> kKindShift; }
+    void setKindBits(std::uint32_t kind) { packed = (packed & ~kKindMask) | ((kind & 0xFu) << kKindShift); }
+};
+
+class FieldObjectManager {
+public:
+    static constexpr std::uint32_t kKindSymbol = 4;  // touching it starts an encounter
+
+    // Null while no manager exists (logged once).
+    static FieldObjectManager* getInstance();
+    static FieldObjectManager* create();
+    static void destroy();
+
+    // The record, or null when the id is not below 564 (unsigned: negative ids fail too) or
+    // its record is not in use.
+    FieldObject* getObject(std::int32_t id);
+    // The index of the in-use record with that whole 16-byte name, or -1 (no special names).
+    std::int32_t findObjectId(const FixedName& name) const;
+    // A fresh record with the name in the first free place: its id, or -1 with a report when
+    // all 564 are used.
+    std::int32_t createObject(const FixedName& name, const FixedName& specName, std::uint32_t flags);
+    // Frees the record; nothing for an id that names no object.
+    void deleteObject(std::int32_t id);
+    std::int32_t objectCount() const;
+    // The touch handler's encounter road: a kind-4 symbol throws the encounter switch (on the
+    // main thread, waiting for it) and is then recorded as the gauge's touched object.
+    void onSymbolTouched(std::int32_t id);
+    ai::MissionNpcManager& missionNpcs() { return missionNpcs_; }
+    ai::FieldAiFactorManager& aiFactors() { return aiFactors_; }
+
+    // The appearance object the database rebinds (kept with or without a manager); any thread.
+    static void rebindAppearanceObject(std::int32_t sceneObject);
+    static std::int32_t getAppearanceObject();  // -1 when none
+
+private:
+    FieldObjectManager() = default;
+    bool inUse(std::int32_t i) const { return (used_[i / 32] >> (i % 32)) & 1u; }
+    FieldObject records_[kFieldObjectCount];
+    std::uint32_t used_[(kFieldObjectCount + 31) / 32] = {};
+    ai::MissionNpcManager missionNpcs_;
+    ai::FieldAiFactorManager aiFactors_;
+};
+
+}  // namespace vireo::field

@@ -1,0 +1,36 @@
+#include <app/common/field/MessageManager.h>
+
+namespace vireo::field {
+
+void EncountGauge::reset() {
+    displayRunning = false;
+    touchedObject = -1;
+    counters[0] = counters[1] = 0;
+    value = 0.0f;
+    result = 0;
+    for (float& f : encountRecord) f = 0.0f;
+    idle = true;
+    armed = true;
+}
+
+void EncountGauge::recordTouched(std::int32_t objectId) {
+    touchedObject = objectId;
+    idle = false;
+}
+
+void EncountGauge::setResult(float v, std::int32_t r) {
+    value = v;
+    result = r;
+}
+
+void PartyChangeNotice::addJoinedName(const FixedName& name) {
+    for (std::int32_t slot = 0; slot < kSlots; ++slot) {
+        const std::uint32_t bit = 1u << (slot + 2);
+        if (mask & bit) continue;
+        joined[slot] = name;
+        mask |= bit;
+        return;
+    }
+}
+
+}  // namespace vireo::field

@@ -1,0 +1,79 @@
+#include <app/common/field/ai/FieldAi.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::field::ai {
+
+std::int32_t FieldAi::queueItem(std::int32_t kind, std::int32_t order, const FieldAiItemParams& params,
+                                std::uint32_t stamp) {
+    if (!active) {
+        reportDebugError(nullptr, "FieldAi.cpp", __LINE__, 18, "ActivateしてないのにAiを発行した <%.15s>",
+                         ownerName_.c_str());
+        return -1;
+    }
+    if (itemCount_ >= kItemCapacity) {
+        reportDebugError(nullptr, "FieldAi.cpp", __LINE__, 18, "[FieldAi] <%.15s> holds %d items already",
+                         ownerName_.c_str(), kItemCapacity);
+        return -1;
+    }
+    // Behind every item of equal or smaller order, so equal orders keep their queueing order.
+    std::int32_t at = itemCount_;
+    while (at > 0 && items_[at - 1].order > order) {
+        items_[at] = items_[at - 1];
+        --at;
+    }
+    FieldAiItem& item = items_[at];
+    item.id = nextItemId_++;
+    item.kind = kind;
+    item.order = order;
+    item.params = params;
+    item.params.owner = this;
+    const bool stamped = ((kind == 0 || kind == 1) && (params.option & 3u)) || kind == 16;
+    item.stamp = stamped ? stamp : 0;
+    ++itemCount_;
+    return item.id;
+}
+
+void FieldAi::reset() {
+    currentFactor = 0;
+    currentTarget = -1;
+    counters[0] = counters[1] = 0;
+    second &= ~(1u << 12);
+}
+
+bool FieldAi::addEntry(std::int32_t keyValue, std::uint32_t factorId) {
+    if (entryCount_ >= kEntryCapacity) return false;
+    entries_[entryCount_++] = {keyValue, factorId};
+    return true;
+}
+
+std::int32_t FieldAi::removeEntriesWithKey(std::int32_t keyValue) {
+    std::int32_t kept = 0, removed = 0;
+    for (std::int32_t i = 0; i < entryCount_; ++i) {
+        if (entries_[i].keyValue == keyValue)
+            ++removed;
+        else
+            entries_[kept++] = entries_[i];
+    }
+    entryCount_ = kept;
+    return removed;
+}
+
+bool FieldAi::removeEntryOfFactor(std::uint32_t factorId) {
+    for (std::int32_t i = 0; i < entryCount_; ++i)
+        if (entries_[i].factorId == factorId) {
+            for (std::int32_t k = i + 1; k < entryCount_; ++k) entries_[k - 1] = entries_[k];
+            --entryCount_;
+            return true;
+        }
+    return false;
+}
+
+bool FieldAi::hasEntry(std::int32_t keyValue) const { return hasEntryIn(keyValue - 1, keyValue + 1); }
+
+bool FieldAi::hasEntryIn(std::int32_t above, std::int32_t below) const {
+    for (std::int32_t i = 0; i < entryCount_; ++i)
+        if (entries_[i].keyValue > above && entries_[i].keyValue < below) return true;
+    return false;
+}
+
+}  // namespace vireo::field::ai
