@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 #include "TestEffects.h"
 
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -20,6 +21,21 @@ namespace VfxMemory = Varn::Kiva::Engine::Vfx::Common::Memory;
 using Varn::Kiva::Engine::KivaVfx::Kax::KivaManager;
 using vfxtest::LogCapture;
 using vfxtest::TestEffect;
+
+// A world that answers nothing (no resource scene graph).
+class EmptyWorld final : public KivaManager::IWorld {
+public:
+    Varn::Kiva::Engine::Common::ISceneObject::IActorContainer* GetActorContainer() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* GetCameraContainer() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IDrawManager* GetDrawManager() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
+    std::int32_t Unused() override { return 0; }
+    Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
+};
 
 TEST(Manager, MissingSettingsGroupsTakeTheDefaults) {
     Kax::ManagerSettings given;
@@ -202,8 +218,8 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     LogCapture capture;
     KivaManager manager(nullptr);
     EXPECT_EQ(manager.GetCurrentContext(), nullptr);
-    int world = 0;
-    auto* commonWorld = reinterpret_cast<KivaManager::IWorld*>(&world);
+    EmptyWorld world;
+    KivaManager::IWorld* commonWorld = &world;
     manager.InitializeAfterWorld(commonWorld);
     ASSERT_NE(manager.GetDefaultContext(), nullptr);
     EXPECT_EQ(manager.GetCurrentContext(), manager.GetDefaultContext());

@@ -1,5 +1,8 @@
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaMemory.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
 #include <Kiva/Engine/KivaVfx/RenderInterface/Core.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
@@ -28,6 +31,7 @@ KivaManager::KivaManager(const ManagerSettings* settings) : Manager(settings) {
 KivaManager::~KivaManager() {
     // The effect factory goes first; it does not exist yet.
     effectFactory_ = nullptr;
+    DestroyReference_();
     // The base destructor's Terminate is the base's own: the singletons go here.
     KivaVfx::RenderInterface::DestroySingletons();
 }
@@ -43,6 +47,14 @@ void KivaManager::InitializeAfterWorld(IWorld* commonWorld) {
     CreateDefaultContext();
     if (Vfx::Kax::Context* context = GetDefaultContext()) {
         if (commonWorld) context->SetWorld(commonWorld);
+        if (commonWorld && commonWorld->GetResourceSceneGraph()) {
+            delete reference_;
+            reference_ = new Resource::KivaResourceReference(true);
+            reference_->SetResourceSceneGraph(commonWorld->GetResourceSceneGraph());
+            reference_->CreateRootNode();
+            context->SetResourceReference(reference_);
+            Sgnode::BaseResourceSgnode::SetDefaultReferenceResource(reference_);
+        }
         // The engine's modules first: the game's table names them as bases.
         context->SetControlModuleTable(Vfx::Kax::Control::Controls::GetEngineControlModuleTable());
         context->CreateRootEffect_();
@@ -51,7 +63,18 @@ void KivaManager::InitializeAfterWorld(IWorld* commonWorld) {
 
 void KivaManager::CreateDefaultContext() { Manager::CreateDefaultContext(); }
 
+void KivaManager::DestroyReference_() {
+    if (!reference_) return;
+    if (Sgnode::BaseResourceSgnode::GetDefaultReferenceResource() == reference_)
+        Sgnode::BaseResourceSgnode::SetDefaultReferenceResource(nullptr);
+    if (Vfx::Kax::Context* context = GetDefaultContext())
+        if (context->GetResourceReference() == reference_) context->SetResourceReference(nullptr);
+    delete reference_;
+    reference_ = nullptr;
+}
+
 void KivaManager::Terminate() {
+    DestroyReference_();
     Manager::Terminate();
     KivaVfx::RenderInterface::DestroySingletons();
 }

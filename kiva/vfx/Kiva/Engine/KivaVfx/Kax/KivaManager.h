@@ -19,6 +19,9 @@ class IWorld;
 }
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
+namespace Resource {
+class KivaResourceReference;
+}
 
 class KivaManager : public ::Varn::Kiva::Engine::Vfx::Kax::Manager {
 public:
@@ -40,6 +43,7 @@ public:
     // borrowed for the manager's life.
     void InitializeAfterWorld(IWorld* commonWorld);
     IWorld* GetCommonWorld() const { return commonWorld_; }
+    Resource::KivaResourceReference* GetResourceReference() const { return reference_; }
 
     void CreateDefaultContext() override;
     void Terminate() override;
@@ -49,6 +53,10 @@ public:
     std::int32_t GetAllEffects(Effect** out, std::int32_t max, std::int32_t skip);
 
 private:
+    // The fixed reference bound to the world's resource scene graph: the context's resource
+    // reference and the one effect resource nodes are given.
+    Resource::KivaResourceReference* reference_ = nullptr;
+    void DestroyReference_();
     IWorld* commonWorld_ = nullptr;
     void* effectFactory_ = nullptr;
     bool initialized_ = false;
