@@ -3,6 +3,7 @@
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaWorld.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -225,8 +226,9 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     EXPECT_EQ(manager.GetCurrentContext(), manager.GetDefaultContext());
     EXPECT_EQ(manager.GetDefaultContext()->GetWorld(), commonWorld);
     EXPECT_EQ(manager.GetCommonWorld(), commonWorld);
-    for (const char* absent : {"effect factory: absent", "bridge world: absent",
-                               "dummy model and texture resources: absent"})
+    ASSERT_NE(manager.GetKivaWorld(), nullptr);
+    EXPECT_EQ(manager.GetKivaWorld()->GetCommonWorld(), commonWorld);
+    for (const char* absent : {"effect factory: absent", "dummy model and texture resources: absent"})
         EXPECT_TRUE(capture.Contains(absent)) << absent;
     // The engine's control modules are installed, bases resolved.
     Kax::Context* context = manager.GetDefaultContext();

@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaMemory.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaWorld.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
 #include <Kiva/Engine/KivaVfx/RenderInterface/Core.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -32,6 +33,8 @@ KivaManager::~KivaManager() {
     // The effect factory goes first; it does not exist yet.
     effectFactory_ = nullptr;
     DestroyReference_();
+    delete kivaWorld_;
+    kivaWorld_ = nullptr;
     // The base destructor's Terminate is the base's own: the singletons go here.
     KivaVfx::RenderInterface::DestroySingletons();
 }
@@ -42,7 +45,7 @@ void KivaManager::InitializeAfterWorld(IWorld* commonWorld) {
     commonWorld_ = commonWorld;
     KivaVfx::RenderInterface::CreateSingletons();
     Out()->Print(4, "[KivaManager] effect factory: absent");
-    Out()->Print(4, "[KivaManager] bridge world: absent, the context is bound to the host's world");
+    kivaWorld_ = new KivaWorld(commonWorld);
     Out()->Print(4, "[KivaManager] dummy model and texture resources: absent");
     CreateDefaultContext();
     if (Vfx::Kax::Context* context = GetDefaultContext()) {

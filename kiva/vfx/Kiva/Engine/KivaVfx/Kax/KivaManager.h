@@ -2,9 +2,11 @@
 // and renderer. The host creates it once (the framework through its KaxManager), installs the
 // memory callbacks before anything of the effects engine allocates, calls InitializeAfterWorld
 // once the application world exists, then drives the frame phases of Vfx::Kax::Manager.
-// The bridge's world, context, effect factory, render-interface singletons and dummy resources
-// come with the bridge's later parts; until then each answers absent with one log line and the
-// default context is bound to the host's world directly.
+// InitializeAfterWorld makes the bridge's world and a fixed resource reference over the world's
+// resource scene graph (the context's reference and the one effect resource nodes get). The
+// bridge context, effect factory and dummy resources come with the bridge's later parts; until
+// then each answers absent with one log line and the default context is bound to the host's
+// world directly.
 #pragma once
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
@@ -22,6 +24,7 @@ namespace Varn::Kiva::Engine::KivaVfx::Kax {
 namespace Resource {
 class KivaResourceReference;
 }
+class KivaWorld;
 
 class KivaManager : public ::Varn::Kiva::Engine::Vfx::Kax::Manager {
 public:
@@ -44,6 +47,8 @@ public:
     void InitializeAfterWorld(IWorld* commonWorld);
     IWorld* GetCommonWorld() const { return commonWorld_; }
     Resource::KivaResourceReference* GetResourceReference() const { return reference_; }
+    // The effects engine's view of the common world; made by InitializeAfterWorld.
+    KivaWorld* GetKivaWorld() const { return kivaWorld_; }
 
     void CreateDefaultContext() override;
     void Terminate() override;
@@ -57,6 +62,7 @@ private:
     // reference and the one effect resource nodes are given.
     Resource::KivaResourceReference* reference_ = nullptr;
     void DestroyReference_();
+    KivaWorld* kivaWorld_ = nullptr;
     IWorld* commonWorld_ = nullptr;
     void* effectFactory_ = nullptr;
     bool initialized_ = false;
