@@ -12,6 +12,7 @@
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/WorldRebuild.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -282,6 +283,55 @@ TEST(EffectResourceNodeBridge, BindingTheWorldGivesContextAndNodesTheFixedRefere
     X::ExResourceManager::SetDefault(nullptr);
     Alt::SetResourceSeparateHeap(nullptr);
     Alt::destroyAlternativeSpace(heap);
+}
+
+// A node of the leaf-instance type over an effect resource: what the passes look for.
+class InstanceNode final : public Sg::EffectResourceSgnode {
+protected:
+    std::uint32_t TypeCode_() const override { return IV::kResourceTypeVins; }
+};
+
+// Hands out its instance nodes a page at a time, -1 while more remain after the page.
+class PagedGraph final : public SO::ResourceSceneGraph {
+public:
+    std::vector<ResourceNode*> instances;
+    std::vector<std::int32_t> starts;
+    std::int32_t GetResources(ResourceNode** out, std::int32_t max, std::uint32_t kind, std::int32_t start) override {
+        starts.push_back(start);
+        if (kind != IV::kResourceTypeVins) return 0;
+        std::int32_t n = 0;
+        for (std::size_t i = std::size_t(start); i < instances.size() && n < max; ++i) out[n++] = instances[i];
+        return std::size_t(start) + std::size_t(n) < instances.size() ? -1 : n;
+    }
+};
+
+TEST_F(EffectResourceNodes, TheWorldPassesVisitEveryInstanceNodePageByPageUntilAllHaveBuilt) {
+    X::ExResourceManager big(nullptr, 1000000);
+    X::ExResourceManager::SetDefault(&big);
+    {
+        PagedGraph graph;
+        GraphWorld world(&graph);
+        EXPECT_TRUE(::Varn::Kiva::Engine::KivaVfx::isWorldRebuilt(&world));  // no nodes
+        std::vector<ReferencePtr<ResourceNode>> held;
+        const std::vector<std::uint8_t> bytes = Veff("fx_vins");
+        for (int i = 0; i < 300; ++i) {
+            auto* node = new (kTag) InstanceNode();
+            node->InitializeFromData(bytes.data(), std::uint32_t(bytes.size()), nullptr);
+            ASSERT_EQ(node->GetResourceType(), IV::kResourceTypeVins);
+            held.emplace_back(node);
+            graph.instances.push_back(node);
+        }
+        graph.starts.clear();
+        ::Varn::Kiva::Engine::KivaVfx::beginWorldRebuild(&world);
+        EXPECT_EQ(graph.starts, (std::vector<std::int32_t>{0, 256}));
+        EXPECT_FALSE(::Varn::Kiva::Engine::KivaVfx::isWorldRebuilt(&world));
+        for (int round = 0; round < 1000 && !big.IsQueueEmpty(); ++round) big.ManualUpdate();
+        EXPECT_TRUE(::Varn::Kiva::Engine::KivaVfx::isWorldRebuilt(&world));
+        for (ResourceNode* n : graph.instances)
+            EXPECT_TRUE(SG::DownCast<Sg::BaseResourceSgnode>(n)->IsResourceActive());
+        EXPECT_TRUE(::Varn::Kiva::Engine::KivaVfx::isWorldRebuilt(nullptr));
+    }
+    X::ExResourceManager::SetDefault(&resources_);
 }
 
 }  // namespace
