@@ -1,6 +1,8 @@
 // Fuzz entry: an arbitrary block fixed in place as a model, an animation and an instance
-// image (each on its own copy), then every record and every part the views answer read whole.
+// image (each on its own copy), then every record and every part the views answer read whole;
+// a fixed instance image also builds the model's instance placements, which are searched.
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Instance/VfxModelInstanceResource.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -135,7 +137,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::vector<std::uint8_t> image(data, data + size);
         F::InstanceImage view;
-        if (view.Fix(image.data(), std::uint32_t(size))) WalkInstance(view);
+        if (view.Fix(image.data(), std::uint32_t(size))) {
+            WalkInstance(view);
+            Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelInstanceResource placements(17);
+            if (placements.BuildFromImage(view)) {
+                sink = sink + (placements.FindNode("Default") ? 1u : 0u);
+                sink = sink + (placements.FindListEntry(0, "00000001") ? 1u : 0u);
+                for (std::uint32_t i = 0; i < placements.GetNodeCount(); ++i)
+                    sink = sink + placements.GetNode(i)->identifier[0];
+            }
+        }
     }
     return 0;
 }
