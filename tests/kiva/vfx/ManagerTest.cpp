@@ -2,7 +2,9 @@
 #include "TestEffects.h"
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaContext.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaWorld.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -19,6 +21,7 @@ namespace {
 
 namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
 namespace VfxMemory = Varn::Kiva::Engine::Vfx::Common::Memory;
+using Varn::Kiva::Engine::KivaVfx::Kax::KivaContext;
 using Varn::Kiva::Engine::KivaVfx::Kax::KivaManager;
 using vfxtest::LogCapture;
 using vfxtest::TestEffect;
@@ -247,6 +250,42 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     EXPECT_NE(published.shaderPatch, nullptr);
     manager.Terminate();
     EXPECT_EQ(VRI::GetCore(), nullptr) << "Terminate withdraws the singletons";
+}
+
+TEST(KivaManager, TheDefaultContextIsTheBridgeContextBoundThroughAFixedReference) {
+    KivaManager manager(nullptr);
+    EmptyWorld world;
+    manager.InitializeAfterWorld(&world);
+    auto* context = dynamic_cast<KivaContext*>(manager.GetDefaultContext());
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->GetCommonWorld(), &world);
+    ASSERT_NE(manager.GetResourceReference(), nullptr);
+    EXPECT_TRUE(manager.GetResourceReference()->IsFixed());
+    EXPECT_EQ(manager.GetResourceReference()->GetRootNode(), nullptr) << "a world without a graph";
+    EXPECT_EQ(context->GetResourceReference(),
+              static_cast<Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference*>(manager.GetResourceReference()));
+    manager.Terminate();
+    EXPECT_EQ(manager.GetResourceReference(), nullptr);
+    EXPECT_EQ(context->GetResourceReference(), nullptr);
+}
+
+TEST(KivaManagerDeathTest, TheCommonWorldIsSetOnceAndOnlyAfterTheWorld) {
+    EXPECT_DEATH(
+        {
+            KivaManager manager(nullptr);
+            EmptyWorld world;
+            manager.InitializeAfterWorld(&world);
+            static_cast<KivaContext*>(manager.GetDefaultContext())->SetCommonWorld(&world);
+        },
+        "\\[KivaContext\\] multiple initialization SetWorld\\(\\)");
+    EXPECT_DEATH(
+        {
+            KivaManager manager(nullptr);
+            manager.CreateDefaultContext();
+            EmptyWorld world;
+            static_cast<KivaContext*>(manager.GetDefaultContext())->SetCommonWorld(&world);
+        },
+        "\\[KivaContext\\] call SetWorld\\(\\) ahead of call this");
 }
 
 TEST(KivaManager, GetAllEffectsListsTopLevelEffectsAfterTheSkip) {

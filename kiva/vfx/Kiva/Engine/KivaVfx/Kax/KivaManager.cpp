@@ -1,5 +1,6 @@
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaContext.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaMemory.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaWorld.h>
@@ -9,6 +10,8 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
+
+#include <new>
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
 
@@ -50,30 +53,31 @@ void KivaManager::InitializeAfterWorld(IWorld* commonWorld) {
     CreateDefaultContext();
     if (Vfx::Kax::Context* context = GetDefaultContext()) {
         if (commonWorld) context->SetWorld(commonWorld);
-        if (commonWorld && commonWorld->GetResourceSceneGraph()) {
-            delete reference_;
-            reference_ = new Resource::KivaResourceReference(true);
-            reference_->SetResourceSceneGraph(commonWorld->GetResourceSceneGraph());
-            reference_->CreateRootNode();
-            context->SetResourceReference(reference_);
-            Sgnode::BaseResourceSgnode::SetDefaultReferenceResource(reference_);
-        }
+        if (commonWorld) static_cast<KivaContext*>(context)->SetCommonWorld(commonWorld);
         // The engine's modules first: the game's table names them as bases.
         context->SetControlModuleTable(Vfx::Kax::Control::Controls::GetEngineControlModuleTable());
         context->CreateRootEffect_();
     }
 }
 
-void KivaManager::CreateDefaultContext() { Manager::CreateDefaultContext(); }
+void KivaManager::CreateDefaultContext() {
+    if (GetDefaultContext()) return;
+    void* block = Vfx::Common::Memory::Malloc(sizeof(KivaContext), Vfx::Common::Memory::kCategoryMustFix, 16,
+                                              "Varn::Kiva::Engine::KivaVfx::Kax::KivaManager::CreateDefaultContext",
+                                              "kiva/vfx/Kiva/Engine/KivaVfx/Kax/KivaManager", __LINE__);
+    if (!block) Vfx::Common::Io::StopProgram("[KivaManager] no memory for the default context");
+    auto* context = new (block) KivaContext(this);
+    SetDefaultContext_(context);
+    SetCurrentContext(context);
+}
 
 void KivaManager::DestroyReference_() {
-    if (!reference_) return;
-    if (Sgnode::BaseResourceSgnode::GetDefaultReferenceResource() == reference_)
-        Sgnode::BaseResourceSgnode::SetDefaultReferenceResource(nullptr);
-    if (Vfx::Kax::Context* context = GetDefaultContext())
-        if (context->GetResourceReference() == reference_) context->SetResourceReference(nullptr);
-    delete reference_;
-    reference_ = nullptr;
+    if (auto* context = static_cast<KivaContext*>(GetDefaultContext())) context->ReleaseResourceReference();
+}
+
+Resource::KivaResourceReference* KivaManager::GetResourceReference() const {
+    auto* context = static_cast<KivaContext*>(GetDefaultContext());
+    return context ? context->GetKivaResourceReference() : nullptr;
 }
 
 void KivaManager::Terminate() {

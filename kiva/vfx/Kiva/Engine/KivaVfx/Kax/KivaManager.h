@@ -2,11 +2,10 @@
 // and renderer. The host creates it once (the framework through its KaxManager), installs the
 // memory callbacks before anything of the effects engine allocates, calls InitializeAfterWorld
 // once the application world exists, then drives the frame phases of Vfx::Kax::Manager.
-// InitializeAfterWorld makes the bridge's world and a fixed resource reference over the world's
-// resource scene graph (the context's reference and the one effect resource nodes get). The
-// bridge context, effect factory and dummy resources come with the bridge's later parts; until
-// then each answers absent with one log line and the default context is bound to the host's
-// world directly.
+// Its default context is the bridge's KivaContext; InitializeAfterWorld makes the bridge's world
+// and binds the context to the host's world (SetWorld, then SetCommonWorld). The effect factory
+// and dummy resources come with the bridge's later parts; until then each answers absent with
+// one log line.
 #pragma once
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
@@ -46,7 +45,8 @@ public:
     // borrowed for the manager's life.
     void InitializeAfterWorld(IWorld* commonWorld);
     IWorld* GetCommonWorld() const { return commonWorld_; }
-    Resource::KivaResourceReference* GetResourceReference() const { return reference_; }
+    // The default context's fixed reference; null before the world is bound.
+    Resource::KivaResourceReference* GetResourceReference() const;
     // The effects engine's view of the common world; made by InitializeAfterWorld.
     KivaWorld* GetKivaWorld() const { return kivaWorld_; }
 

@@ -6,6 +6,7 @@
 #pragma once
 #include <Kiva/Engine/Common/ISceneObject/IReferenceResource.h>
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Vfx/Common/Object.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IResource.h>
 
