@@ -1,5 +1,6 @@
 #include <Kiva/Engine/KivaVfx/Kax/Factory/ResourceNodeFactories.h>
 
+#include <Kiva/Engine/KivaVfx/Kax/KivaMemory.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -22,14 +23,15 @@ bool HasReference(const char* name) {
 
 }  // namespace
 
-EffectResourceNodeFactory::EffectResourceNodeFactory(Mem::Space* space)
-    : space_(space ? space : Mem::GetGlobalSpace()) {}
+EffectResourceNodeFactory::EffectResourceNodeFactory(Mem::Space* space) : space_(space) {}
+
+Mem::Space* EffectResourceNodeFactory::NodeSpace_() const { return space_ ? space_ : GetKivaResourceSpace(); }
 
 void EffectResourceNodeFactory::CreateNodeFromMemory(::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<R::ResourceNode>& out, const std::uint32_t*,
                                                      const char* name, const void* data, std::uint32_t size,
                                                      std::int32_t) {
     if (!HasReference(name)) return;
-    auto* node = new (space_, Mem::MakeTag(kNodeLabel)) EffectResourceSgnode();
+    auto* node = new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) EffectResourceSgnode();
     if (!node) return;
     node->InitializeFromData(data, size, nullptr);
     out = node;
@@ -38,7 +40,7 @@ void EffectResourceNodeFactory::CreateNodeFromMemory(::Varn::Kiva::Engine::Dw::S
 R::ResourceNode* EffectResourceNodeFactory::CreateNode(const std::uint32_t*, const char* name,
                                                        Mem::Alternative::IHandle* handle, std::int32_t) {
     if (!handle || !HasReference(name)) return nullptr;
-    auto* node = new (space_, Mem::MakeTag(kNodeLabel)) EffectResourceSgnode();
+    auto* node = new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) EffectResourceSgnode();
     if (node) node->InitializeFromBlock(handle, nullptr);
     return node;
 }

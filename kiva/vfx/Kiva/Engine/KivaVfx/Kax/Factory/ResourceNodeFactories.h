@@ -1,7 +1,7 @@
 // The node factories of the effect resource kinds, registered in the framework's factory
 // table. Each takes the movable block the packed container hands it (TakesHandle) or copies
-// resource data; nodes come from an engine memory space (the global one unless given) under
-// "Kiva.KivaVfx.Sgnode". Without a reference resource to give the node (no bridge context
+// resource data; nodes come from an engine memory space under "Kiva.KivaVfx.Sgnode": the given
+// one, else the bridge's effects resource space ("GlobalSpace" while the host set none). Without a reference resource to give the node (no bridge context
 // bound to a world yet) a factory makes nothing and says so at level 2.
 #pragma once
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
@@ -29,6 +29,7 @@ public:
                                 std::int32_t extra) override;
 
 private:
+    ::Varn::Kiva::Engine::Memory::Space* NodeSpace_() const;
     ::Varn::Kiva::Engine::Memory::Space* space_;
 };
 
