@@ -139,9 +139,13 @@ TEST_F(ResourceSgnodes, ANodeFromDataCopiesItAndIsNamedAfterTheResource) {
     EXPECT_EQ(node->GetErrorCode(), 0u);
     EXPECT_FALSE(node->HasBuildFailed());
     EXPECT_EQ(nodes.listeners.size(), 1u);
-    node->BuildResource();
+    EXPECT_FALSE(node->IsBuilt());
+    EXPECT_FALSE(node->HasBuildFailed());
+    // The loaders' build step builds the resource at once.
+    EXPECT_TRUE(node->Build());
     EXPECT_NE(static_cast<X::ExEffectResource*>(node->GetRuntimeResource())->GetEffectData(), nullptr);
     EXPECT_TRUE(node->IsResourceActive());
+    EXPECT_TRUE(node->IsBuilt());
 }
 
 TEST_F(ResourceSgnodes, ZeroBytesKeepTheNodeWithErrorThreeUnderANameOfSpaces) {

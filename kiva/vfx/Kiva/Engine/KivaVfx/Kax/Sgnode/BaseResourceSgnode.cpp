@@ -148,6 +148,15 @@ bool BaseResourceSgnode::IsResourceActive() const { return resource_ && (resourc
 
 bool BaseResourceSgnode::IsBuilt() const { return !resource_ || IsResourceActive(); }
 
+bool BaseResourceSgnode::HasBuildFailed() const {
+    return HasError() || (resource_ && !IsResourceActive() && resource_->HasStatus());
+}
+
+bool BaseResourceSgnode::Build() {
+    if (resource_ && !IsResourceActive()) resource_->Build();
+    return true;
+}
+
 std::uint32_t BaseResourceSgnode::GetErrorCode() const {
     if (error_ != kErrorNone) return std::uint32_t(error_) << 16;
     return resource_ ? resource_->GetStatus() : 0;

@@ -82,8 +82,12 @@ public:
     void ReplaceDataFromBinary(const void* data, std::uint32_t size);
     void PrintError() const;
 
+    // The loaders' build step: the runtime resource is built at once, so the step is finished.
+    bool Build() override;
+    // Built once the runtime resource is active (a node without one has nothing to build);
+    // failed with a node error, or when the resource stays inactive with a status.
     bool IsBuilt() const override;
-    bool HasBuildFailed() const override { return HasError(); }
+    bool HasBuildFailed() const override;
 
     Resource* GetRuntimeResource() const { return resource_; }
     Alt::IHandle* GetDataBlock() const { return block_; }
