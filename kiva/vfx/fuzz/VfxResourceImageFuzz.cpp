@@ -1,6 +1,10 @@
 // Fuzz entry: an arbitrary block fixed in place as a model, an animation and an instance
-// image (each on its own copy), then every record and every part the views answer read whole.
+// image (each on its own copy), then every record and every part the views answer read whole;
+// a fixed animation image also builds the animation, which is played over a few frames, and
+// a fixed instance image the model's instance placements, which are searched.
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Animation/VfxAnimationResource.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Instance/VfxModelInstanceResource.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -130,12 +134,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::vector<std::uint8_t> image(data, data + size);
         F::AnimationImage view;
-        if (view.Fix(image.data(), std::uint32_t(size))) WalkAnimation(view);
+        if (view.Fix(image.data(), std::uint32_t(size))) {
+            WalkAnimation(view);
+            Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxAnimationResource animation(17);
+            if (animation.BuildFromImage(view)) {
+                for (std::int32_t frame : {-3, 0, 7, 100, 2147483647}) sink = sink + animation.Update(frame);
+                animation.SetSpeed(-1.0f);
+                animation.SetFrame(1e30f);
+                sink = sink + std::uint32_t(animation.GetEndFrame() > 0);
+            }
+        }
     }
     {
         std::vector<std::uint8_t> image(data, data + size);
         F::InstanceImage view;
-        if (view.Fix(image.data(), std::uint32_t(size))) WalkInstance(view);
+        if (view.Fix(image.data(), std::uint32_t(size))) {
+            WalkInstance(view);
+            Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxModelInstanceResource placements(17);
+            if (placements.BuildFromImage(view)) {
+                sink = sink + (placements.FindNode("Default") ? 1u : 0u);
+                sink = sink + (placements.FindListEntry(0, "00000001") ? 1u : 0u);
+                for (std::uint32_t i = 0; i < placements.GetNodeCount(); ++i)
+                    sink = sink + placements.GetNode(i)->identifier[0];
+            }
+        }
     }
     return 0;
 }

@@ -1,7 +1,11 @@
 #include "LogCapture.h"
 #include "TestEffects.h"
 
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaContext.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaWorld.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -17,9 +21,25 @@ namespace {
 
 namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
 namespace VfxMemory = Varn::Kiva::Engine::Vfx::Common::Memory;
+using Varn::Kiva::Engine::KivaVfx::Kax::KivaContext;
 using Varn::Kiva::Engine::KivaVfx::Kax::KivaManager;
 using vfxtest::LogCapture;
 using vfxtest::TestEffect;
+
+// A world that answers nothing (no resource scene graph).
+class EmptyWorld final : public KivaManager::IWorld {
+public:
+    Varn::Kiva::Engine::Common::ISceneObject::IActorContainer* GetActorContainer() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* GetCameraContainer() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IDrawManager* GetDrawManager() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
+    std::int32_t Unused() override { return 0; }
+    Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
+};
 
 TEST(Manager, MissingSettingsGroupsTakeTheDefaults) {
     Kax::ManagerSettings given;
@@ -202,15 +222,16 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     LogCapture capture;
     KivaManager manager(nullptr);
     EXPECT_EQ(manager.GetCurrentContext(), nullptr);
-    int world = 0;
-    auto* commonWorld = reinterpret_cast<KivaManager::IWorld*>(&world);
+    EmptyWorld world;
+    KivaManager::IWorld* commonWorld = &world;
     manager.InitializeAfterWorld(commonWorld);
     ASSERT_NE(manager.GetDefaultContext(), nullptr);
     EXPECT_EQ(manager.GetCurrentContext(), manager.GetDefaultContext());
     EXPECT_EQ(manager.GetDefaultContext()->GetWorld(), commonWorld);
     EXPECT_EQ(manager.GetCommonWorld(), commonWorld);
-    for (const char* absent : {"effect factory: absent", "bridge world: absent",
-                               "dummy model and texture resources: absent"})
+    ASSERT_NE(manager.GetKivaWorld(), nullptr);
+    EXPECT_EQ(manager.GetKivaWorld()->GetCommonWorld(), commonWorld);
+    for (const char* absent : {"effect factory: absent", "dummy model and texture resources: absent"})
         EXPECT_TRUE(capture.Contains(absent)) << absent;
     // The engine's control modules are installed, bases resolved.
     Kax::Context* context = manager.GetDefaultContext();
@@ -229,6 +250,42 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     EXPECT_NE(published.shaderPatch, nullptr);
     manager.Terminate();
     EXPECT_EQ(VRI::GetCore(), nullptr) << "Terminate withdraws the singletons";
+}
+
+TEST(KivaManager, TheDefaultContextIsTheBridgeContextBoundThroughAFixedReference) {
+    KivaManager manager(nullptr);
+    EmptyWorld world;
+    manager.InitializeAfterWorld(&world);
+    auto* context = dynamic_cast<KivaContext*>(manager.GetDefaultContext());
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->GetCommonWorld(), &world);
+    ASSERT_NE(manager.GetResourceReference(), nullptr);
+    EXPECT_TRUE(manager.GetResourceReference()->IsFixed());
+    EXPECT_EQ(manager.GetResourceReference()->GetRootNode(), nullptr) << "a world without a graph";
+    EXPECT_EQ(context->GetResourceReference(),
+              static_cast<Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference*>(manager.GetResourceReference()));
+    manager.Terminate();
+    EXPECT_EQ(manager.GetResourceReference(), nullptr);
+    EXPECT_EQ(context->GetResourceReference(), nullptr);
+}
+
+TEST(KivaManagerDeathTest, TheCommonWorldIsSetOnceAndOnlyAfterTheWorld) {
+    EXPECT_DEATH(
+        {
+            KivaManager manager(nullptr);
+            EmptyWorld world;
+            manager.InitializeAfterWorld(&world);
+            static_cast<KivaContext*>(manager.GetDefaultContext())->SetCommonWorld(&world);
+        },
+        "\\[KivaContext\\] multiple initialization SetWorld\\(\\)");
+    EXPECT_DEATH(
+        {
+            KivaManager manager(nullptr);
+            manager.CreateDefaultContext();
+            EmptyWorld world;
+            static_cast<KivaContext*>(manager.GetDefaultContext())->SetCommonWorld(&world);
+        },
+        "\\[KivaContext\\] call SetWorld\\(\\) ahead of call this");
 }
 
 TEST(KivaManager, GetAllEffectsListsTopLevelEffectsAfterTheSkip) {

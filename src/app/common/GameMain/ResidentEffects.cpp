@@ -3,6 +3,8 @@
 #include "AppGame.h"
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/WorldRebuild.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
@@ -24,6 +26,14 @@ bool effectsEnabled() {
 bool residentReady() {
     AppGame* game = getAppGame();
     return game && game->IsReady();
+}
+
+// The effect world's rebuild runs over the current world's leaf-instance nodes.
+void beginWorldRebuild() {
+    ::Varn::Kiva::Engine::KivaVfx::beginWorldRebuild(::Varn::Kiva::Engine::Fw::SceneObject::GetCurrentWorld());
+}
+bool isWorldRebuilt() {
+    return ::Varn::Kiva::Engine::KivaVfx::isWorldRebuilt(::Varn::Kiva::Engine::Fw::SceneObject::GetCurrentWorld());
 }
 
 void pushEffectBuild(std::int32_t kind, loader::ResourceNode* node, std::int32_t flag) {
@@ -78,6 +88,10 @@ void installEffectLoader(loader::EffectLoader* effects) {
     build.residentReady = effects ? &residentReady : nullptr;
     build.pushEffectBuild = effects ? &pushEffectBuild : nullptr;
     if (effects) services.effectsEnabled = &effectsEnabled;
+    if (effects) {
+        services.beginWorldRebuild = &beginWorldRebuild;
+        services.isWorldRebuilt = &isWorldRebuilt;
+    }
     loader::setEffectLoaderServices(services);
     loader::setPackBuildServices(build);
     // The cutscene loader waits for the same queue and hands it its vleaf data; its other

@@ -34,6 +34,13 @@ using IDrawManager = ::Varn::Kiva::Engine::Dw::Renderer::DrawManager;
 class IPhysicsSystem;
 class IResourceSceneGraph;
 
+// The world's running clock; time in seconds since the world began.
+class IWorldClock {
+public:
+    virtual ~IWorldClock() = default;
+    virtual double GetTimeInSeconds() const = 0;
+};
+
 // Finds the scene's resource node of a 16-byte name and type code on behalf of an owner
 // (the requesting layout's resource node); null when there is none.
 class IResourceFinder {
@@ -60,6 +67,8 @@ public:
     virtual ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() = 0;
     // Null until the world has a resource finder.
     virtual IResourceFinder* GetResourceFinder() { return nullptr; }
+    // Null for a world without a clock.
+    virtual IWorldClock* GetWorldClock() { return nullptr; }
 };
 
 class ICamera;

@@ -48,6 +48,19 @@ public:
     std::int32_t Unused() override { return 0; }
     // The engine's world has no physics host; the application's world answers its own.
     ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IWorldClock* GetWorldClock() override { return &clock_; }
+
+    // The world's clock: the application sets or advances it; 0 s at creation.
+    class Clock final : public ::Varn::Kiva::Engine::Common::ISceneObject::IWorldClock {
+    public:
+        double GetTimeInSeconds() const override { return seconds_; }
+        void SetTimeInSeconds(double seconds) { seconds_ = seconds; }
+        void Advance(double seconds) { seconds_ += seconds; }
+
+    private:
+        double seconds_ = 0.0;
+    };
+    Clock& GetClock() { return clock_; }
 
 protected:
     IResourceSceneGraph* resourceSceneGraph = nullptr;  // owned; set by the application
@@ -56,6 +69,9 @@ protected:
     BGLayoutController* bgLayoutController = nullptr;   // owned
     IPhysicsSystem* physicsSystem = nullptr;            // owned
     IDrawLayerManager* drawLayerManager = nullptr;      // the derived world frees it
+
+private:
+    Clock clock_;
 };
 
 // The background-layout controller: the world's way to the layout engine.

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/IKResourceNode.h>
+#include <Kiva/Engine/KivaVfx/Kax/Factory/ResourceNodeFactories.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
@@ -61,7 +62,7 @@ constexpr FactoryEntry kFactories[] = {
     {"phb", nullptr}, {"pab", nullptr},
     {"bsb", nullptr}, {"fab", nullptr},
     {"fbib", nullptr}, {"hxqf", nullptr},
-    {"veff", "effect nodes"}, {"leaf", "effect nodes"},
+    {"veff", nullptr}, {"leaf", "effect nodes"},
     {"vins", "effect nodes"}, {"vmdl", "effect nodes"},
     {"vtex", "effect nodes"}, {"ccb", nullptr},
     {"scb", nullptr}, {"mcb", nullptr},
@@ -86,6 +87,8 @@ R::IResourceNodeFactory* MakeFactory(std::size_t index) {
         return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Sd::Driver::SoundResourceNodeFactory();
     if (std::strcmp(kFactories[index].kind, "fbib") == 0)
         return new (Mem::GetGlobalSpace(), kTag) Controllers::IKResourceNodeFactory();
+    if (std::strcmp(kFactories[index].kind, "veff") == 0)
+        return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::KivaVfx::Kax::Factory::EffectResourceNodeFactory();
     if (std::strcmp(kFactories[index].kind, "ccb") == 0)
         return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Cut::Plugins::CameraResourceNodeFactory();
     // "scb", "mcb" and "acb" each get their own object.

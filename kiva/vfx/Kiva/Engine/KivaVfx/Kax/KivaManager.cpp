@@ -1,10 +1,17 @@
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaContext.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaMemory.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaWorld.h>
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
 #include <Kiva/Engine/KivaVfx/RenderInterface/Core.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
+
+#include <new>
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
 
@@ -28,6 +35,9 @@ KivaManager::KivaManager(const ManagerSettings* settings) : Manager(settings) {
 KivaManager::~KivaManager() {
     // The effect factory goes first; it does not exist yet.
     effectFactory_ = nullptr;
+    DestroyReference_();
+    delete kivaWorld_;
+    kivaWorld_ = nullptr;
     // The base destructor's Terminate is the base's own: the singletons go here.
     KivaVfx::RenderInterface::DestroySingletons();
 }
@@ -38,20 +48,40 @@ void KivaManager::InitializeAfterWorld(IWorld* commonWorld) {
     commonWorld_ = commonWorld;
     KivaVfx::RenderInterface::CreateSingletons();
     Out()->Print(4, "[KivaManager] effect factory: absent");
-    Out()->Print(4, "[KivaManager] bridge world: absent, the context is bound to the host's world");
+    kivaWorld_ = new KivaWorld(commonWorld);
     Out()->Print(4, "[KivaManager] dummy model and texture resources: absent");
     CreateDefaultContext();
     if (Vfx::Kax::Context* context = GetDefaultContext()) {
         if (commonWorld) context->SetWorld(commonWorld);
+        if (commonWorld) static_cast<KivaContext*>(context)->SetCommonWorld(commonWorld);
         // The engine's modules first: the game's table names them as bases.
         context->SetControlModuleTable(Vfx::Kax::Control::Controls::GetEngineControlModuleTable());
         context->CreateRootEffect_();
     }
 }
 
-void KivaManager::CreateDefaultContext() { Manager::CreateDefaultContext(); }
+void KivaManager::CreateDefaultContext() {
+    if (GetDefaultContext()) return;
+    void* block = Vfx::Common::Memory::Malloc(sizeof(KivaContext), Vfx::Common::Memory::kCategoryMustFix, 16,
+                                              "Varn::Kiva::Engine::KivaVfx::Kax::KivaManager::CreateDefaultContext",
+                                              "kiva/vfx/Kiva/Engine/KivaVfx/Kax/KivaManager", __LINE__);
+    if (!block) Vfx::Common::Io::StopProgram("[KivaManager] no memory for the default context");
+    auto* context = new (block) KivaContext(this);
+    SetDefaultContext_(context);
+    SetCurrentContext(context);
+}
+
+void KivaManager::DestroyReference_() {
+    if (auto* context = static_cast<KivaContext*>(GetDefaultContext())) context->ReleaseResourceReference();
+}
+
+Resource::KivaResourceReference* KivaManager::GetResourceReference() const {
+    auto* context = static_cast<KivaContext*>(GetDefaultContext());
+    return context ? context->GetKivaResourceReference() : nullptr;
+}
 
 void KivaManager::Terminate() {
+    DestroyReference_();
     Manager::Terminate();
     KivaVfx::RenderInterface::DestroySingletons();
 }

@@ -2,9 +2,10 @@
 // and renderer. The host creates it once (the framework through its KaxManager), installs the
 // memory callbacks before anything of the effects engine allocates, calls InitializeAfterWorld
 // once the application world exists, then drives the frame phases of Vfx::Kax::Manager.
-// The bridge's world, context, effect factory, render-interface singletons and dummy resources
-// come with the bridge's later parts; until then each answers absent with one log line and the
-// default context is bound to the host's world directly.
+// Its default context is the bridge's KivaContext; InitializeAfterWorld makes the bridge's world
+// and binds the context to the host's world (SetWorld, then SetCommonWorld). The effect factory
+// and dummy resources come with the bridge's later parts; until then each answers absent with
+// one log line.
 #pragma once
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
@@ -19,6 +20,10 @@ class IWorld;
 }
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
+namespace Resource {
+class KivaResourceReference;
+}
+class KivaWorld;
 
 class KivaManager : public ::Varn::Kiva::Engine::Vfx::Kax::Manager {
 public:
@@ -40,6 +45,10 @@ public:
     // borrowed for the manager's life.
     void InitializeAfterWorld(IWorld* commonWorld);
     IWorld* GetCommonWorld() const { return commonWorld_; }
+    // The default context's fixed reference; null before the world is bound.
+    Resource::KivaResourceReference* GetResourceReference() const;
+    // The effects engine's view of the common world; made by InitializeAfterWorld.
+    KivaWorld* GetKivaWorld() const { return kivaWorld_; }
 
     void CreateDefaultContext() override;
     void Terminate() override;
@@ -49,6 +58,11 @@ public:
     std::int32_t GetAllEffects(Effect** out, std::int32_t max, std::int32_t skip);
 
 private:
+    // The fixed reference bound to the world's resource scene graph: the context's resource
+    // reference and the one effect resource nodes are given.
+    Resource::KivaResourceReference* reference_ = nullptr;
+    void DestroyReference_();
+    KivaWorld* kivaWorld_ = nullptr;
     IWorld* commonWorld_ = nullptr;
     void* effectFactory_ = nullptr;
     bool initialized_ = false;

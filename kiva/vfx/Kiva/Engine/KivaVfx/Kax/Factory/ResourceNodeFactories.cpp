@@ -1,0 +1,48 @@
+#include <Kiva/Engine/KivaVfx/Kax/Factory/ResourceNodeFactories.h>
+
+#include <Kiva/Engine/KivaVfx/Kax/KivaMemory.h>
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
+namespace Varn::Kiva::Engine::KivaVfx::Kax::Factory {
+
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+namespace Io = ::Varn::Kiva::Engine::Vfx::Common::Io;
+using Sgnode::BaseResourceSgnode;
+using Sgnode::EffectResourceSgnode;
+
+namespace {
+
+bool HasReference(const char* name) {
+    if (BaseResourceSgnode::GetDefaultReferenceResource()) return true;
+    Io::Printer::GetInstance()->Print(2, "[EffectResourceNodeFactory] no reference resource; \"%s\" not made.\n",
+                                      name ? name : "");
+    return false;
+}
+
+}  // namespace
+
+EffectResourceNodeFactory::EffectResourceNodeFactory(Mem::Space* space) : space_(space) {}
+
+Mem::Space* EffectResourceNodeFactory::NodeSpace_() const { return space_ ? space_ : GetKivaResourceSpace(); }
+
+void EffectResourceNodeFactory::CreateNodeFromMemory(::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<R::ResourceNode>& out, const std::uint32_t*,
+                                                     const char* name, const void* data, std::uint32_t size,
+                                                     std::int32_t) {
+    if (!HasReference(name)) return;
+    auto* node = new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) EffectResourceSgnode();
+    if (!node) return;
+    node->InitializeFromData(data, size, nullptr);
+    out = node;
+}
+
+R::ResourceNode* EffectResourceNodeFactory::CreateNode(const std::uint32_t*, const char* name,
+                                                       Mem::Alternative::IHandle* handle, std::int32_t) {
+    if (!handle || !HasReference(name)) return nullptr;
+    auto* node = new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) EffectResourceSgnode();
+    if (node) node->InitializeFromBlock(handle, nullptr);
+    return node;
+}
+
+}  // namespace Varn::Kiva::Engine::KivaVfx::Kax::Factory

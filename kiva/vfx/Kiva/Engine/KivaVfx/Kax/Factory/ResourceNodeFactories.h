@@ -1,0 +1,36 @@
+// The node factories of the effect resource kinds, registered in the framework's factory
+// table. Each takes the movable block the packed container hands it (TakesHandle) or copies
+// resource data; nodes come from an engine memory space under "Kiva.KivaVfx.Sgnode": the given
+// one, else the bridge's effects resource space ("GlobalSpace" while the host set none). Without a reference resource to give the node (no bridge context
+// bound to a world yet) a factory makes nothing and says so at level 2.
+#pragma once
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Vfx/Common/Object.h>
+
+namespace Varn::Kiva::Engine::Memory {
+class Space;
+}
+
+namespace Varn::Kiva::Engine::KivaVfx::Kax::Factory {
+
+namespace R = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+
+class EffectResourceNodeFactory final : public R::IResourceNodeFactory,
+                                        public ::Varn::Kiva::Engine::Vfx::Common::Object {
+public:
+    static constexpr const char* kNodeLabel = "Kiva.KivaVfx.Sgnode";
+    explicit EffectResourceNodeFactory(::Varn::Kiva::Engine::Memory::Space* space = nullptr);
+
+    void CreateNodeFromMemory(::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<R::ResourceNode>& out, const std::uint32_t* type, const char* name,
+                              const void* data, std::uint32_t size, std::int32_t extra) override;
+    bool TakesHandle() const override { return true; }
+    R::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
+                                ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
+                                std::int32_t extra) override;
+
+private:
+    ::Varn::Kiva::Engine::Memory::Space* NodeSpace_() const;
+    ::Varn::Kiva::Engine::Memory::Space* space_;
+};
+
+}  // namespace Varn::Kiva::Engine::KivaVfx::Kax::Factory

@@ -1,0 +1,37 @@
+#include <Kiva/Engine/KivaVfx/Kax/KivaContext.h>
+
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
+namespace Varn::Kiva::Engine::KivaVfx::Kax {
+
+namespace Io = ::Varn::Kiva::Engine::Vfx::Common::Io;
+
+KivaContext::KivaContext(::Varn::Kiva::Engine::Vfx::Kax::Manager* manager) : DefaultContext(manager) {}
+
+KivaContext::~KivaContext() { ReleaseResourceReference(); }
+
+void KivaContext::SetCommonWorld(IWorld* commonWorld) {
+    if (commonWorld_) Io::StopProgram("[KivaContext] multiple initialization SetWorld()");
+    if (!GetWorld()) Io::StopProgram("[KivaContext] call SetWorld() ahead of call this");
+    commonWorld_ = commonWorld;
+    ReleaseResourceReference();
+    reference_ = new Resource::KivaResourceReference(true);
+    SetResourceReference(reference_);
+    Sgnode::BaseResourceSgnode::SetDefaultReferenceResource(reference_);
+    reference_->SetResourceSceneGraph(commonWorld ? commonWorld->GetResourceSceneGraph() : nullptr);
+    reference_->CreateRootNode();
+}
+
+void KivaContext::ReleaseResourceReference() {
+    if (!reference_) return;
+    if (Sgnode::BaseResourceSgnode::GetDefaultReferenceResource() == reference_)
+        Sgnode::BaseResourceSgnode::SetDefaultReferenceResource(nullptr);
+    if (GetResourceReference() == reference_) SetResourceReference(nullptr);
+    delete reference_;
+    reference_ = nullptr;
+}
+
+}  // namespace Varn::Kiva::Engine::KivaVfx::Kax

@@ -1,0 +1,39 @@
+// The bridge's effects context: the default context that, once the engine world exists, is
+// bound to that world's resource scene graph through a fixed resource reference (the
+// context's reference for the effects engine, and the one effect resource nodes are given),
+// with the effects' root node hung under the graph. The bridge's own resource manager and
+// effect factory are not part of this build: the base context's serve.
+#pragma once
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IWorld;
+}
+
+namespace Varn::Kiva::Engine::KivaVfx::Kax {
+
+namespace Resource {
+class KivaResourceReference;
+}
+
+class KivaContext final : public ::Varn::Kiva::Engine::Vfx::Kax::DefaultContext {
+public:
+    using IWorld = ::Varn::Kiva::Engine::Common::ISceneObject::IWorld;
+    explicit KivaContext(::Varn::Kiva::Engine::Vfx::Kax::Manager* manager);
+    ~KivaContext() override;
+
+    // Once, after Context::SetWorld: a second call stops with "[KivaContext] multiple
+    // initialization SetWorld()", a call before SetWorld with "[KivaContext] call SetWorld()
+    // ahead of call this".
+    void SetCommonWorld(IWorld* commonWorld);
+    IWorld* GetCommonWorld() const { return commonWorld_; }
+    Resource::KivaResourceReference* GetKivaResourceReference() const { return reference_; }
+    // The reference goes (its listeners told) and is no longer the nodes' default.
+    void ReleaseResourceReference();
+
+private:
+    IWorld* commonWorld_ = nullptr;
+    Resource::KivaResourceReference* reference_ = nullptr;
+};
+
+}  // namespace Varn::Kiva::Engine::KivaVfx::Kax

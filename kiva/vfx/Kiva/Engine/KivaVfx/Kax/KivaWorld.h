@@ -1,0 +1,34 @@
+// The bridge's world: the effects engine's view of the engine world. Its time is the world
+// clock's seconds in ticks; a world without a clock answers 0. The movable-memory handle
+// adapter is not part of this build: its query answers null and says so once.
+#pragma once
+#include <Kiva/Engine/Vfx/Common/Object.h>
+#include <Kiva/Engine/Vfx/IVfxObject/IWorld.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IWorld;
+}
+
+namespace Varn::Kiva::Engine::KivaVfx::Kax {
+
+class KivaWorld final : public ::Varn::Kiva::Engine::Vfx::IVfxObject::IWorld,
+                        public ::Varn::Kiva::Engine::Vfx::Common::Object {
+public:
+    using CommonWorld = ::Varn::Kiva::Engine::Common::ISceneObject::IWorld;
+    explicit KivaWorld(CommonWorld* commonWorld) : commonWorld_(commonWorld) {}
+
+    void GetTime(std::int32_t* ticks) override;
+    ::Varn::Kiva::Engine::Vfx::IVfxObject::IHandleAdapter* GetHandleAdapter() override;
+    CommonWorld* GetCommonWorld() const { return commonWorld_; }
+
+    // Seconds as the effects engine's 32-bit tick count: through 64 bits, low 32 bits kept, so
+    // it wraps after about 14,316 s like every tick count; not-a-number gives 0.
+    static std::int32_t SecondsToTicks(double seconds);
+
+private:
+    CommonWorld* commonWorld_;
+};
+
+}  // namespace Varn::Kiva::Engine::KivaVfx::Kax

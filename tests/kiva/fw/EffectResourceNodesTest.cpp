@@ -1,0 +1,337 @@
+// Effect resource nodes in the framework's resource scene graph: a packed container of "veff"
+// entries builds effect nodes through the factory table, their resources find each other
+// through the bridge's fixed reference, and that reference's own rules (fixed lists, chained
+// references first, held nodes, the world's graph, the root node hung under the graph).
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
+#include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/WorldRebuild.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+
+#include <writers/VeffWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ResourcePackageWriter.h"
+
+namespace {
+
+namespace SO = ::Varn::Kiva::Engine::Fw::SceneObject;
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+namespace R = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+namespace Sg = ::Varn::Kiva::Engine::KivaVfx::Kax::Sgnode;
+namespace KR = ::Varn::Kiva::Engine::KivaVfx::Kax::Resource;
+namespace X = ::Varn::Kiva::Engine::Vfx::Kax::ExResource;
+namespace Kax = ::Varn::Kiva::Engine::Vfx::Kax;
+namespace IV = ::Varn::Kiva::Engine::Vfx::IVfxObject;
+namespace pack = ::vireo::pack;
+using R::ResourceNode;
+using SG::ReferencePtr;
+
+constexpr Mem::AllocTag kTag = Mem::MakeTag("Test.EffectNodes");
+
+std::vector<std::uint8_t> Veff(const char* rid) {
+    fixtures::VeffDescription d;
+    d.rid = rid;
+    return fixtures::VeffWriter(d).Build();
+}
+
+std::vector<std::string> gLines;
+int Capture(const char* text, int) {
+    gLines.emplace_back(text);
+    return 0;
+}
+bool Logged(const std::string& part) {
+    for (const std::string& line : gLines)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+class EffectResourceNodes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = ::Varn::Kiva::Engine::engineLogCallback;
+        gLines.clear();
+        ::Varn::Kiva::Engine::engineLogCallback = &Capture;
+        X::ExResourceManager::SetDefault(&resources_);
+        effects_.CreateDefaultContext();
+        effects_.SetMovableData(1);
+        heap_ = Alt::createSystemHeapSpace("TestEffectNodeHeap");
+        Alt::SetResourceSeparateHeap(heap_);
+        manager_.reset(new (kTag) SG::ResourceAsyncManager());
+        graph_.reset(new SO::ResourceSceneGraph());
+        reference_ = std::make_unique<KR::KivaResourceReference>(true);
+        reference_->SetResourceSceneGraph(graph_.get());
+        Sg::BaseResourceSgnode::SetDefaultReferenceResource(reference_.get());
+    }
+    void TearDown() override {
+        Sg::BaseResourceSgnode::SetDefaultReferenceResource(nullptr);
+        graph_.reset();
+        reference_.reset();
+        for (Alt::IHandle* block : blocks_) heap_->FreeHandle(block);
+        R::DestroyResourceFactorySet();
+        manager_->Sweep();
+        manager_.reset();
+        Alt::SetResourceSeparateHeap(nullptr);
+        Alt::destroyAlternativeSpace(heap_);
+        X::ExResourceManager::SetDefault(nullptr);
+        ::Varn::Kiva::Engine::engineLogCallback = saved_;
+    }
+    // The container in a block of the resource heap (its entries become sub-handles), or
+    // copied from bytes.
+    ResourceNode* Package(const std::vector<pack::ResourceEntry>& entries, const char* key, bool copied = false) {
+        image_ = pack::buildResourcePackage(entries, {.rootType = pack::makeTypeCode("vfxp")});
+        if (copied)
+            return graph_->CreateNodeFromBytes(FixedName::fromText(key), key, image_.data(),
+                                               std::uint32_t(image_.size()), nullptr);
+        Alt::IHandle* block = heap_->AllocateHandle(image_.size(), 128, "container");
+        std::memcpy(block->GetAddress(), image_.data(), image_.size());
+        blocks_.push_back(block);
+        ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData package(block, 0);
+        return R::BuildResourceTree(graph_->GetRoot(), FixedName::fromText(key), &package);
+    }
+    static pack::ResourceEntry Entry(const char* name) {
+        const pack::ResourceId id = pack::makeResourceIdFromName(name);
+        std::uint64_t high = 0, low = 0;
+        for (int i = 0; i < 8; ++i) {
+            high = high << 8 | id[std::size_t(i)];
+            low = low << 8 | id[std::size_t(8 + i)];
+        }
+        return {name, pack::makeTypeCode("veff"), high, low, Veff(name)};
+    }
+
+    ::Varn::Kiva::Engine::EngineLogFunction saved_ = nullptr;
+    X::ExResourceManager resources_{nullptr, 16000};
+    Kax::Manager effects_{nullptr};
+    Alt::SystemHeapSpace* heap_ = nullptr;
+    std::unique_ptr<SG::ResourceAsyncManager> manager_;
+    std::unique_ptr<SO::ResourceSceneGraph> graph_;
+    std::unique_ptr<KR::KivaResourceReference> reference_;
+    std::vector<std::uint8_t> image_;
+    std::vector<Alt::IHandle*> blocks_;
+};
+
+TEST_F(EffectResourceNodes, APackedContainerBuildsEffectNodesThroughTheFactoryTable) {
+    EXPECT_FALSE(Logged("no node factory for \"veff\""));
+    ResourceNode* tree = Package({Entry("fx_spark"), Entry("fx_smoke")}, "effects");
+    ASSERT_NE(tree, nullptr);
+    std::vector<ResourceNode*> found = tree->FindAllNodes(&IV::kResourceTypeVeff, true);
+    ASSERT_EQ(found.size(), 2u);
+    for (ResourceNode* n : found) {
+        auto* node = SG::DownCast<Sg::EffectResourceSgnode>(n);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetErrorCode(), 0u);
+        EXPECT_FALSE(node->OwnsData());  // the container's block, not a copy
+        EXPECT_NE(node->GetRuntimeResource(), nullptr);
+        EXPECT_EQ(node->GetReferenceResource(), reference_.get());
+    }
+    // Through the fixed reference the resources find each other in the world's graph.
+    const FixedName smoke = FixedName::fromText("fx_smoke");
+    ResourceNode* hit = reference_->FindResource(IV::kResourceTypeVeff, smoke);
+    ASSERT_NE(hit, nullptr);
+    auto* spark = SG::DownCast<Sg::EffectResourceSgnode>(found[0]);
+    EXPECT_EQ(spark->FindResource(IV::kResourceTypeVeff, smoke.chars),
+              SG::DownCast<Sg::EffectResourceSgnode>(hit)->GetRuntimeResource());
+    // Bytes without a block are copied into a block the node owns.
+    ResourceNode* copied = Package({Entry("fx_copy")}, "copied", true);
+    ASSERT_NE(copied, nullptr);
+    auto* copy = SG::DownCast<Sg::EffectResourceSgnode>(copied->FindNode(&IV::kResourceTypeVeff, true));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->OwnsData());
+    EXPECT_EQ(copy->GetErrorCode(), 0u);
+}
+
+TEST_F(EffectResourceNodes, TheFixedReferenceKeepsItsListEmptyAndStillFindsThroughTheGraph) {
+    ResourceNode* tree = Package({Entry("fx_spark")}, "effects");
+    ASSERT_NE(tree, nullptr);
+    reference_->AddReference(tree, 0);
+    EXPECT_EQ(reference_->GetReferenceCount(), 0);
+    reference_->RemoveReference(tree);
+    EXPECT_NE(reference_->FindResource(IV::kResourceTypeVeff, FixedName::fromText("fx_spark")), nullptr);
+    EXPECT_EQ(reference_->FindResource(IV::kResourceTypeVeff, FixedName::fromText("absent")), nullptr);
+    const std::uint8_t id[16] = {'f', 'x', '_', 's', 'p', 'a', 'r', 'k'};
+    IV::IResourceReference* effectsSide = reference_.get();
+    ASSERT_NE(effectsSide->FindResource(IV::kResourceTypeVeff, id), nullptr);
+    EXPECT_EQ(*effectsSide->FindResource(IV::kResourceTypeVeff, id)->GetResourceType(), IV::kResourceTypeVeff);
+}
+
+TEST_F(EffectResourceNodes, AHeldListTakesPositionsDropsEveryOccurrenceAndAnswersNullPastTheEnd) {
+    KR::KivaResourceReference held(false);
+    ReferencePtr<ResourceNode> a(new (kTag) R::ResourceRoot(FixedName::fromText("a")));
+    ReferencePtr<ResourceNode> b(new (kTag) R::ResourceRoot(FixedName::fromText("b")));
+    const std::uint32_t before = a->GetRefCount();
+    held.AddReference(a.Get(), 0);
+    held.AddReference(b.Get(), 0);
+    held.AddReference(a.Get(), 9);  // clamped to the back
+    ASSERT_EQ(held.GetReferenceCount(), 3);
+    EXPECT_EQ(held.GetReference(0), b.Get());
+    EXPECT_EQ(held.GetReference(2), a.Get());
+    EXPECT_EQ(held.GetReference(3), nullptr);
+    EXPECT_EQ(held.GetReference(-1), nullptr);
+    EXPECT_EQ(a->GetRefCount(), before + 2);
+    held.RemoveReference(a.Get());
+    EXPECT_EQ(held.GetReferenceCount(), 1);
+    EXPECT_EQ(a->GetRefCount(), before);
+    // Held nodes are searched with their subtrees, the node itself included.
+    EXPECT_EQ(held.FindResource(0, FixedName::fromText("b")), b.Get());
+}
+
+TEST_F(EffectResourceNodes, ChainedReferencesAnswerFirstAndLeaveWhenReleased) {
+    KR::KivaResourceReference outer(false);
+    ReferencePtr<ResourceNode> mine(new (kTag) R::ResourceRoot(FixedName::fromText("same")));
+    ReferencePtr<ResourceNode> theirs(new (kTag) R::ResourceRoot(FixedName::fromText("same")));
+    outer.AddReference(mine.Get(), 0);
+    {
+        KR::KivaResourceReference inner(false);
+        inner.AddReference(theirs.Get(), 0);
+        outer.AddChainedReference(&inner);
+        EXPECT_EQ(outer.FindResource(0, FixedName::fromText("same")), theirs.Get());
+    }
+    EXPECT_EQ(outer.FindResource(0, FixedName::fromText("same")), mine.Get());
+}
+
+TEST_F(EffectResourceNodes, TheRootNodeHangsUnderTheGraphsRootAndNodesForgetAReleasedReference) {
+    ASSERT_TRUE(reference_->CreateRootNode());
+    ResourceNode* root = reference_->GetRootNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetResourceType(), Sg::kTypeRootResource);
+    EXPECT_EQ(root->GetParent(), graph_->GetRoot());
+    ResourceNode* tree = Package({Entry("fx_spark")}, "effects");
+    auto* node = SG::DownCast<Sg::EffectResourceSgnode>(tree->FindNode(&IV::kResourceTypeVeff, true));
+    ASSERT_NE(node, nullptr);
+    Sg::BaseResourceSgnode::SetDefaultReferenceResource(nullptr);
+    reference_.reset();
+    EXPECT_EQ(node->GetReferenceResource(), nullptr);
+    const std::uint8_t id[16] = {'f', 'x'};
+    EXPECT_EQ(node->FindResource(IV::kResourceTypeVeff, id), nullptr);
+}
+
+// A world whose only answer is its resource scene graph.
+class GraphWorld final : public ::Varn::Kiva::Engine::Common::ISceneObject::IWorld {
+public:
+    explicit GraphWorld(SO::ResourceSceneGraph* graph) : graph_(graph) {}
+    ::Varn::Kiva::Engine::Common::ISceneObject::IActorContainer* GetActorContainer() override { return nullptr; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph* GetResourceSceneGraph() override { return graph_; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* GetCameraContainer() override { return nullptr; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IApplicationConfiguration* GetConfiguration() override {
+        return nullptr;
+    }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IDrawManager* GetDrawManager() override { return nullptr; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
+    ::Varn::Kiva::Engine::Common::ISceneObject::IBGLayoutController* GetBGLayoutController() override {
+        return nullptr;
+    }
+    std::int32_t Unused() override { return 0; }
+    ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
+
+private:
+    SO::ResourceSceneGraph* graph_;
+};
+
+TEST(EffectResourceNodeBridge, BindingTheWorldGivesContextAndNodesTheFixedReferenceUntilTerminate) {
+    Alt::SystemHeapSpace* heap = Alt::createSystemHeapSpace("TestBridgeHeap");
+    Alt::SetResourceSeparateHeap(heap);
+    X::ExResourceManager resources(nullptr, 16000);
+    X::ExResourceManager::SetDefault(&resources);
+    {
+        SO::ResourceSceneGraph graph;
+        GraphWorld world(&graph);
+        ::Varn::Kiva::Engine::KivaVfx::Kax::KivaManager manager(nullptr);
+        manager.InitializeAfterWorld(&world);
+        KR::KivaResourceReference* reference = manager.GetResourceReference();
+        ASSERT_NE(reference, nullptr);
+        EXPECT_TRUE(reference->IsFixed());
+        EXPECT_EQ(manager.GetDefaultContext()->GetResourceReference(), static_cast<IV::IResourceReference*>(reference));
+        EXPECT_EQ(Sg::BaseResourceSgnode::GetDefaultReferenceResource(), reference);
+        ASSERT_NE(reference->GetRootNode(), nullptr);
+        EXPECT_EQ(reference->GetRootNode()->GetParent(), graph.GetRoot());
+        const std::vector<std::uint8_t> image = pack::buildResourcePackage(
+            {{"fx_bound", pack::makeTypeCode("veff"), 0, 0, Veff("fx_bound")}}, {.rootType = pack::makeTypeCode("vfxp")});
+        ResourceNode* tree = graph.CreateNodeFromBytes(FixedName::fromText("bound"), "bound", image.data(),
+                                                       std::uint32_t(image.size()), nullptr);
+        ASSERT_NE(tree, nullptr);
+        auto* effect = SG::DownCast<Sg::EffectResourceSgnode>(tree->FindNode(&IV::kResourceTypeVeff, true));
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->GetReferenceResource(), reference);
+        manager.Terminate();
+        EXPECT_EQ(manager.GetResourceReference(), nullptr);
+        EXPECT_EQ(Sg::BaseResourceSgnode::GetDefaultReferenceResource(), nullptr);
+        EXPECT_EQ(effect->GetReferenceResource(), nullptr);
+    }
+    R::DestroyResourceFactorySet();
+    X::ExResourceManager::SetDefault(nullptr);
+    Alt::SetResourceSeparateHeap(nullptr);
+    Alt::destroyAlternativeSpace(heap);
+}
+
+// A node of the leaf-instance type over an effect resource: what the passes look for.
+class InstanceNode final : public Sg::EffectResourceSgnode {
+protected:
+    std::uint32_t TypeCode_() const override { return IV::kResourceTypeVins; }
+};
+
+// Hands out its instance nodes a page at a time, -1 while more remain after the page.
+class PagedGraph final : public SO::ResourceSceneGraph {
+public:
+    std::vector<ResourceNode*> instances;
+    std::vector<std::int32_t> starts;
+    std::int32_t GetResources(ResourceNode** out, std::int32_t max, std::uint32_t kind, std::int32_t start) override {
+        starts.push_back(start);
+        if (kind != IV::kResourceTypeVins) return 0;
+        std::int32_t n = 0;
+        for (std::size_t i = std::size_t(start); i < instances.size() && n < max; ++i) out[n++] = instances[i];
+        return std::size_t(start) + std::size_t(n) < instances.size() ? -1 : n;
+    }
+};
+
+TEST_F(EffectResourceNodes, TheWorldPassesVisitEveryInstanceNodePageByPageUntilAllHaveBuilt) {
+    X::ExResourceManager big(nullptr, 1000000);
+    X::ExResourceManager::SetDefault(&big);
+    {
+        PagedGraph graph;
+        GraphWorld world(&graph);
+        EXPECT_TRUE(::Varn::Kiva::Engine::KivaVfx::isWorldRebuilt(&world));  // no nodes
+        std::vector<ReferencePtr<ResourceNode>> held;
+        const std::vector<std::uint8_t> bytes = Veff("fx_vins");
+        for (int i = 0; i < 300; ++i) {
+            auto* node = new (kTag) InstanceNode();
+            node->InitializeFromData(bytes.data(), std::uint32_t(bytes.size()), nullptr);
+            ASSERT_EQ(node->GetResourceType(), IV::kResourceTypeVins);
+            held.emplace_back(node);
+            graph.instances.push_back(node);
+        }
+        graph.starts.clear();
+        ::Varn::Kiva::Engine::KivaVfx::beginWorldRebuild(&world);
+        EXPECT_EQ(graph.starts, (std::vector<std::int32_t>{0, 256}));
+        EXPECT_FALSE(::Varn::Kiva::Engine::KivaVfx::isWorldRebuilt(&world));
+        for (int round = 0; round < 1000 && !big.IsQueueEmpty(); ++round) big.ManualUpdate();
+        EXPECT_TRUE(::Varn::Kiva::Engine::KivaVfx::isWorldRebuilt(&world));
+        for (ResourceNode* n : graph.instances)
+            EXPECT_TRUE(SG::DownCast<Sg::BaseResourceSgnode>(n)->IsResourceActive());
+        EXPECT_TRUE(::Varn::Kiva::Engine::KivaVfx::isWorldRebuilt(nullptr));
+    }
+    X::ExResourceManager::SetDefault(&resources_);
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// Runs the effect resource node fuzz entry in every build over writer-built "veff" binaries
+// with random bytes changed, cut short or grown: it must answer without a fault.
+#include "LogCapture.h"
+
+#include <writers/VeffWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+TEST(SgnodeFuzzSmoke, DamagedResourceDataIsHandled) {
+    fixtures::VeffDescription d;
+    d.rid = "spark";
+    d.textures = {"tex"};
+    d.names = {{"spark", 1}};
+    vfxtest::LogCapture log;
+    std::mt19937 random(122);
+    const std::vector<std::uint8_t> seed = fixtures::VeffWriter(d).Build();
+    EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), seed.size()), 0);
+    EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), 0), 0);  // zero bytes: error 3, no stop
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::uint8_t> bytes = seed;
+        const int changes = 1 + int(random() % 8);
+        for (int c = 0; c < changes; ++c) bytes[random() % bytes.size()] = std::uint8_t(random());
+        if (round % 3 == 1) bytes.resize(random() % bytes.size());
+        if (round % 3 == 2) bytes.resize(bytes.size() + random() % 64, std::uint8_t(random()));
+        ASSERT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << round;
+    }
+}
+
+}  // namespace
