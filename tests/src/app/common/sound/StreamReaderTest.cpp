@@ -15,9 +15,12 @@
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <PackWriter.h>
+#include <writers/QzbWriter.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SoundFileFixture.h"
@@ -284,11 +287,16 @@ protected:
         plat::audio::testing::reset();
         StreamFileTest::TearDown();
     }
+    // A real one-sound stream file: the driver's stream thread reads its head while the test
+    // runs, and a head it refuses would take the bank away at a moment of its own choosing.
+    static Bytes StreamFile() {
+        return qzbtest::BuildStream(qzbtest::PcmAudio(std::vector<std::int16_t>(4800, 1000), 1, 48000));
+    }
     std::unique_ptr<vireo::sound::driver::BankService> service_;
 };
 
 TEST_F(BankStreamTest, ReadersAreChosenByBufferAndASeventhStreamIsRefused) {
-    archive("music_a", Bytes(4096, 1));
+    archive("music_a", StreamFile());
     std::vector<std::uint32_t> ids;
     plat::os::testing::DebugOutputCapture capture;
     std::uint32_t id = 0;
@@ -329,7 +337,7 @@ TEST_F(BankStreamTest, ReadersAreChosenByBufferAndASeventhStreamIsRefused) {
 // The stream resource: registered in "general", it goes only once nobody else holds its node,
 // and its unload frees the reader (the service answers "success").
 TEST_F(BankStreamTest, AStreamResourceUnloadsThroughTheServiceAndFreesItsReader) {
-    archive("music_b", Bytes(4096, 2));
+    archive("music_b", StreamFile());
     ResourceGroup general(FixedName::fromText("general"));
     ASSERT_TRUE(general.addStreamResource(N("music_b"), service_.get(), false));
     const std::uint32_t id = general.getDataId(N("music_b"));
@@ -345,7 +353,15 @@ TEST_F(BankStreamTest, AStreamResourceUnloadsThroughTheServiceAndFreesItsReader)
         EXPECT_FALSE(resource->unload()) << "the node is held elsewhere";
         EXPECT_TRUE(reader->isActive());
     }
-    EXPECT_TRUE(resource->unload());
+    // The driver keeps the bank for as long as its stream thread is reading into it, so the
+    // unload is refused then and tried again (bounded).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool unloaded = resource->unload();
+    while (!unloaded && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        unloaded = resource->unload();
+    }
+    EXPECT_TRUE(unloaded);
     EXPECT_FALSE(reader->isActive());
     EXPECT_EQ(resource->getDataId(N("music_b")), 0u);
     EXPECT_TRUE(resource->unload()) << "unloaded already";
