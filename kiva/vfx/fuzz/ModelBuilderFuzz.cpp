@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -51,6 +52,8 @@ void Start() {
     started = true;
     RI::Initialize();
     RI::CreateDevice(0, 0);
+    // Released before the interface's own statics go at exit.
+    std::atexit(&RI::Finalize);
     RI::ResetDeviceState();
     Varn::Kiva::Engine::KivaVfx::RenderInterface::CreateSingletons();
     static std::vector<std::uint8_t> temporal(64 * 1024);

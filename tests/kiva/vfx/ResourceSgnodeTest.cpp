@@ -271,6 +271,13 @@ TEST_F(ResourceSgnodes, ReplacingFromABinaryCopiesOnlyWhatItsSizeWordAndLengthAl
     EXPECT_EQ(node->GetDataBlock(), old);
     node->ReplaceDataFromBinary(next.data(), 10);  // too short for a size word
     EXPECT_EQ(node->GetDataBlock(), old);
+    // A size word too small to cover itself would leave a copy shorter than the word it is read from.
+    std::vector<std::uint8_t> shortWord = next;
+    const std::uint32_t twelve = 12;
+    std::memcpy(shortWord.data() + 16, &twelve, 4);
+    node->ReplaceDataFromBinary(shortWord.data(), std::uint32_t(shortWord.size()));
+    EXPECT_EQ(node->GetErrorCode(), 0x30000u);
+    EXPECT_EQ(node->GetDataBlock(), old);
     // A sound one replaces the block and the handle.
     next.resize(next.size() + 64, 0xEE);  // bytes past the size word are not copied
     node->ReplaceDataFromBinary(next.data(), std::uint32_t(next.size()));

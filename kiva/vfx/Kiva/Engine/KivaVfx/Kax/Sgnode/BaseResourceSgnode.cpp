@@ -255,9 +255,10 @@ void BaseResourceSgnode::ReplaceData(Alt::IHandle* block) {
 
 void BaseResourceSgnode::ReplaceDataFromBinary(const void* data, std::uint32_t size) {
     if (!resource_ || !data) return;
-    // The size word comes from the file: never copy more than the data holds.
+    // The size word comes from the file: never copy more than the data holds, nor a block too
+    // short to hold the size word itself (the resource reads it again from the copy).
     const std::uint32_t word = size >= 20 ? Load32(static_cast<const std::uint8_t*>(data) + 16) : 0;
-    if (word == 0 || word > size) {
+    if (word < 20 || word > size) {
         SetError(kErrorZeroBinary);
         return;
     }

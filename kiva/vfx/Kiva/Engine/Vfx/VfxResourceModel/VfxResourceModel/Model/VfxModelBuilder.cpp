@@ -309,6 +309,10 @@ private:
         nn_ = r_.Count(kNodes);
         ns_ = r_.Count(kSpriteBuffers);
         nb_ = r_.Count(kModelBuffers);
+        // A record the image counts but cannot give (it lies outside the image) is never read.
+        for (std::uint32_t kind = kMaterials; kind <= kDeclarations; ++kind)
+            for (std::uint32_t i = 0; i < r_.Count(kind); ++i)
+                if (!r_.Record(kind, i)) return Refuse(m_, "record %u of kind %u missing", i, kind);
         if (nm_ > VfxModelBuilder::kMaxMaterials)
             return Refuse(m_, "%u materials (at most %u)", nm_, VfxModelBuilder::kMaxMaterials);
         if (ns_ && nb_) {
@@ -516,6 +520,8 @@ private:
     const std::uint8_t* VertexSource_(std::uint32_t record) {
         const std::uint32_t bytes = std::uint32_t(r_.VertexCount(record)) * r_.Stride(record);
         if (!copy_) return InPlaceVertexData_(record);
+        // The copy holds each record once; buffers that name a record again find no room.
+        if (std::uint64_t(copyAt_) + bytes > copySize_) return nullptr;
         std::uint8_t* out = static_cast<std::uint8_t*>(m_.GetVertexCopy()) + copyAt_;
         copyAt_ += bytes;
         if (!r_.Streams()) {
@@ -550,6 +556,7 @@ private:
         if (vb->device) return Refuse(m_, "vertex buffer slot %u made twice", slot);
         vb->owner = owner;
         const std::uint8_t* data = VertexSource_(record);
+        if (!data && copy_) return Refuse(m_, "vertex buffer %u used again past the copy", record);
         if (!vb->Create(r_.VertexCount(record), r_.Stride(record), data, copy_ ? nullptr : allocator_,
                         kBufferUsage, 0))
             return Refuse(m_, "vertex buffer %u refused", record);
@@ -592,8 +599,14 @@ private:
         if (!copy_) return true;
         std::uint64_t total = 0;
         for (std::uint32_t i = 0; i < nv_; ++i) total += std::uint64_t(r_.VertexCount(i)) * r_.Stride(i);
+        // Every byte of a copied vertex comes from the image, at most a stride (255) per image
+        // byte: a larger copy is made of counts no data stands behind.
+        if (r_.Old() && total > 255ull * r_.Loaded()->imageSize)
+            return Refuse(m_, "vertex data copy of %llu bytes from an image of %u", (unsigned long long)total,
+                          r_.Loaded()->imageSize);
         if (total > 0xFFFFFFFFull || !m_.AllocateVertexCopy(std::uint32_t(total)))
             return Refuse(m_, "vertex data copy not allocated");
+        copySize_ = total;
         return true;
     }
 
@@ -738,6 +751,7 @@ private:
     std::vector<std::uint32_t> slots_, slotCounts_, signatureOf_;
     bool copy_ = true;
     std::uint32_t copyAt_ = 0;
+    std::uint64_t copySize_ = 0;
 };
 
 void Link(VfxModelResource& model, const Records& r) {
