@@ -6,6 +6,7 @@
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorSwitchSetters.h>
 #include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
 
@@ -320,6 +321,85 @@ bool propTakesPlayerFlag(std::int32_t kind) {
     return kind == 5 || kind == 6 || kind == 15 || kind == 16 || kind == 25 || kind == 26;
 }
 
+namespace {
+
+// ---- Rows whose operation is the actor layer's and has not landed ----
+
+constexpr char kMainPartState[] = "the action controller's main part state operations";
+constexpr char kActorWords[] = "the actor's stored words and values";
+constexpr char kMotionDriver[] = "the actor's motion driver and motion plays";
+constexpr char kMotionSets[] = "the actor's motion sets";
+constexpr char kActionOps[] = "the action controller's mode, blend, reset and request word";
+constexpr char kPartOps[] = "the operations of the actor's parts (flags, values, colour, material, nodes)";
+constexpr char kPartTarget[] = "the main part's target record and level";
+constexpr char kEffects[] = "the effects of the actor's parts";
+constexpr char kEngineActor[] = "the actor's engine actor (flags, draw bits, parameter blocks, release)";
+constexpr char kResource[] = "the actor's resource reload";
+constexpr char kLayoutMotion[] = "the actor's layout motions";
+constexpr char kLift[] = "the actor's lifted mode";
+constexpr char kPhysics[] = "the main part's physics controller";
+constexpr char kCarriers[] = "the carrier chain mark";
+constexpr char kWeaponSets[] = "the weapon-set table and the parts it shows";
+constexpr char kBgAnim[] = "background animations started for an actor";
+
+struct AbsentRow {
+    std::int32_t id;
+    const char* what;
+};
+constexpr AbsentRow kAbsentRows[] = {
+    {43, kMainPartState},  {44, kMainPartState},  {96, kMotionSets},     {120, kActionOps},
+    {121, kActionOps},     {122, kActionOps},     {123, kResource},      {131, kActorWords},
+    {133, kActionOps},     {134, kPartOps},       {136, kMotionDriver},  {137, kPartTarget},
+    {138, kPartTarget},    {139, kPartTarget},    {144, kMotionDriver},  {147, kMotionDriver},
+    {150, kMotionDriver},  {164, kEffects},       {168, kEffects},       {191, kPartOps},
+    {200, kMotionDriver},  {201, kMotionDriver},  {202, kMotionDriver},  {203, kPartOps},
+    {205, kLayoutMotion},  {206, kLayoutMotion},  {212, kActionOps},     {215, kActionOps},
+    {216, kEngineActor},   {217, kPartOps},       {233, kCarriers},      {234, kEngineActor},
+    {237, kPartOps},       {240, kPhysics},       {241, kEngineActor},   {242, kEngineActor},
+    {246, kActorWords},    {247, kActionOps},     {248, kLift},          {250, kPartOps},
+    {266, kEngineActor},   {267, kEngineActor},   {269, kPartOps},
+    {270, kPartOps},       {271, kWeaponSets},    {272, kEngineActor},   {273, kPartOps},
+    {274, kPartOps},
+};
+
+// The handle still resolves first, so a stale one or a non-actor stays silent; the task id
+// of 136 and 201 goes back with the record, as the operation cannot start.
+void actorLayerAbsent(Scene& scene, SceneCommand& r) {
+    if (!actorOf(scene, r)) return;
+    for (const AbsentRow& row : kAbsentRows)
+        if (row.id == r.id) return logAbsentOnce(row.what);
+}
+
+// 192: mask with bit 28 names one draw bit (mask & 0xffff) of the engine actor's model; a
+// bit outside the 32-bit word does nothing.
+void drawMask(Scene& scene, SceneCommand& r) {
+    if (!actorOf(scene, r)) return;
+    const std::int32_t mask = r.arg(1);
+    if (mask & (1 << 28)) {
+        const std::int32_t bit = mask & 0xffff;
+        if (bit > 31) return reportCommandRange(r.id, "draw bit", bit);
+    }
+    logAbsentOnce(kEngineActor);
+}
+
+// 263 with slot 1 = -1: the data sheet plays background animation slot 2 with slot 3; the
+// actor's own kind needs its frame for the animation, which the actor layer keeps.
+void bgAnimForActor(Scene& scene, SceneCommand& r) {
+    if (!actorOf(scene, r)) return;
+    if (r.arg(1) != -1) return logAbsentOnce(kBgAnim);
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    if (!sheet) return logAbsentOnce("background animations (no data sheet is current)");
+    char instance[sizeof(FixedName::chars) + 1] = {};
+    char motion[sizeof(FixedName::chars) + 1] = {};
+    const FixedName a = r.slots[2].asName();
+    const FixedName b = r.slots[3].asName();
+    std::memcpy(instance, a.chars, sizeof a.chars);
+    std::memcpy(motion, b.chars, sizeof b.chars);
+    sheet->playBgAnim(instance, motion, 0, 0);
+}
+
+}  // namespace
+
 void setMenuConfirmedTextSource(MenuConfirmedTextSource source) {
     gMenuText.store(source);
 }
@@ -363,6 +443,9 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[257] = carrier;
     h[243] = sounds;
     h[146] = sounds;
+    for (const AbsentRow& row : kAbsentRows) h[row.id] = actorLayerAbsent;
+    h[192] = drawMask;
+    h[263] = bgAnimForActor;
 }
 
 }  // namespace detail

@@ -236,6 +236,72 @@ TEST_F(SceneCommandActorTest, PartNumbersOutsideThePartTableAreRefusedWithARepor
     EXPECT_EQ(count(screenText(), "scene command 95: part 30"), 1u);
 }
 
+TEST(SceneCommandTable, EveryCommandOfTheThreeFamiliesHasARow) {
+    std::vector<std::int32_t> ids;
+    auto range = [&ids](std::int32_t from, std::int32_t to) {
+        for (std::int32_t id = from; id <= to; ++id) ids.push_back(id);
+    };
+    // Scene, element, service and clip commands.
+    range(6, 17);
+    range(154, 163);
+    range(219, 222);
+    range(228, 231);
+    for (std::int32_t id : {24, 135, 173, 174, 204, 209, 211, 236, 244, 189, 190, 207, 208, 254, 255, 256, 183,
+                            193, 199})
+        ids.push_back(id);
+    // Object and move-control commands.
+    range(18, 31);
+    range(38, 49);
+    range(50, 92);
+    range(98, 101);
+    range(102, 119);
+    range(125, 132);
+    range(177, 181);
+    for (std::int32_t id : {151, 152, 198, 210, 238, 258, 262}) ids.push_back(id);
+    // Actor commands.
+    for (std::int32_t id : {93,  94,  95,  96,  97,  120, 121, 122, 123, 124, 129, 131, 133, 134, 136, 137, 138,
+                            139, 140, 141, 142, 143, 144, 145, 146, 147, 150, 160, 164, 166, 167, 168, 169, 170,
+                            171, 172, 175, 176, 182, 184, 185, 186, 187, 188, 191, 192, 195, 196, 197, 200, 201,
+                            202, 203, 205, 206, 212, 213, 214, 215, 216, 217, 232, 233, 234, 237, 239, 240, 241,
+                            242, 243, 245, 246, 247, 248, 249, 250, 251, 253, 257, 261, 263, 264, 265, 266, 267,
+                            268, 269, 270, 271, 272, 273, 274})
+        ids.push_back(id);
+    const SceneCommandHandlerTable table = buildSceneCommandHandlerTable();
+    for (std::int32_t id : ids) EXPECT_NE(table.handlers[id], nullptr) << "command " << id;
+}
+
+TEST_F(SceneCommandActorTest, ActorLayerRowsDoNothingOnStaleHandlesAndOtherKinds) {
+    const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
+    const std::int32_t stale = scene_->createObject(kSceneObjectActor);
+    scene_->destroyObjectFinal(stale);
+    for (std::int32_t id : {43, 44, 96, 120, 121, 122, 123, 131, 133, 134, 136, 137, 138, 139, 144, 147, 150, 164,
+                            168, 191, 192, 200, 201, 202, 203, 205, 206, 212, 215, 216, 217, 233, 234, 237, 240,
+                            241, 242, 246, 247, 248, 250, 263, 266, 267, 269, 270, 271, 272, 273, 274}) {
+        for (std::int32_t target : {camera, stale, actor_}) {
+            const std::vector<std::uint32_t> before = words();
+            const std::uint32_t task = run(id, SceneValue16::ofInt(target), SceneValue16::ofInt(1),
+                                           SceneValue16::ofInt(1), SceneValue16::ofInt(1));
+            EXPECT_EQ(words(), before) << id;
+            // 136 and 201 take a task id; the operation does not start, so none stays valid.
+            EXPECT_FALSE(task != 0 && scene_->isKnownTaskId(task)) << id;
+        }
+    }
+}
+
+TEST_F(SceneCommandActorTest, DrawMaskBitOutsideItsWordIsRefusedWithAReport) {
+    struct Case {
+        std::int32_t mask;
+        bool refused;
+    } cases[] = {
+        {(1 << 28) | 31, false}, {(1 << 28) | 32, true}, {(1 << 28) | 0xffff, true}, {32, false}, {1, false},
+    };
+    for (const Case& c : cases) {
+        ::vireo::testing::clearScreenMessages();
+        run(192, c.mask, 1);
+        EXPECT_EQ(count(screenText(), "scene command 192:"), c.refused ? 1u : 0u) << std::hex << c.mask;
+    }
+}
+
 TEST(SceneCommandProps, PropFileAndNodeNamesByAttachKind) {
     struct Case {
         std::int32_t kind;
