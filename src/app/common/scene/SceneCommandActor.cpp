@@ -258,6 +258,24 @@ void partCommand(Scene& scene, SceneCommand& r) {
         if (row.bitSlot >= 0 && !bitInRange(r, r.arg(row.bitSlot))) return;
         break;
     }
+    SceneActorActionController* controller = actorOf(scene, r)->actionController;
+    if (r.id == 95 && controller) {
+        // The part is slot 3 word 1, so slot 3 carries only the speed of the parameter.
+        const animation::MotionPlayParam param = readMotionPlayParam(r);
+        ActionRequest request;
+        request.flags = param.flags;
+        request.speed = param.speed;
+        controller->playPartAction(static_cast<std::int32_t>(r.slots[3].words[1]), r.slots[1].asName(), request);
+        return;
+    }
+    if (r.id == 97 && controller) {
+        const FixedName name = r.slots[2].asName();
+        if (name.chars[0] == '\0')
+            controller->stopPartAction(r.arg(1));
+        else
+            controller->playPartAction(r.arg(1), name, ActionRequest{});
+        return;
+    }
     logAbsentOnce(kActionParts);
 }
 
@@ -286,7 +304,14 @@ void detachProp(Scene& scene, SceneCommand& r) {
     if (!actorOf(scene, r)) return;
     const std::int32_t index = r.arg(1);
     if (index == 0 || index >= kParts) return reportCommandRange(r.id, "attach index", index);
-    logAbsentOnce(kActionParts);
+    SceneActorActionController* controller = actorOf(scene, r)->actionController;
+    if (!controller) return;
+    // Weapon slot s is part s + 1; the controller detaches only while the main part has its
+    // engine actor.
+    if (index > 0)
+        controller->deleteWeaponActor(index - 1);
+    else
+        controller->deletePartsBySpecName(r.slots[2].asName());
 }
 
 // 249 and 251: slot 0 = -1 (251) or slot 2 non-zero (249) reaches every actor of the pool.
@@ -315,6 +340,25 @@ bool formatPropNames(const char* model, std::int32_t kind, const char* name, con
     else
         std::snprintf(node, nodeSize, "%s", "trans");
     return true;
+}
+
+animation::MotionPlayParam readMotionPlayParam(const SceneCommand& r) {
+    auto asFloat = [](std::uint32_t w) {
+        float f;
+        std::memcpy(&f, &w, sizeof f);
+        return f;
+    };
+    animation::MotionPlayParam p;
+    p.word1 = r.slots[0].words[1];
+    p.byte8 = static_cast<std::uint8_t>(r.slots[0].words[2] & 0xFFu);
+    p.flags = r.slots[2].words[0];
+    p.index = static_cast<std::int32_t>(r.slots[2].words[1]);
+    p.word3 = r.slots[2].words[2];
+    p.value5 = asFloat(r.slots[2].words[3]);
+    p.speed = asFloat(r.slots[3].words[0]);
+    p.value6 = asFloat(r.slots[3].words[1]);
+    p.index16 = static_cast<std::int16_t>((r.slots[3].words[2] & 0xFFu) | ((r.slots[3].words[3] & 0xFFu) << 8));
+    return p;
 }
 
 bool propTakesPlayerFlag(std::int32_t kind) {

@@ -1,6 +1,8 @@
 // The actor commands and the switch setters beside the executor: each case posts one record
 // to an actor (or a background runtime object, or a camera) and checks the words changed.
+#include <app/common/animation/MotionPlayParam.h>
 #include <app/common/scene/SceneActorSwitchSetters.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCommandHandlers.h>
 
 #include <cstring>
@@ -300,6 +302,60 @@ TEST_F(SceneCommandActorTest, DrawMaskBitOutsideItsWordIsRefusedWithAReport) {
         run(192, c.mask, 1);
         EXPECT_EQ(count(screenText(), "scene command 192:"), c.refused ? 1u : 0u) << std::hex << c.mask;
     }
+}
+
+TEST_F(SceneCommandActorTest, MotionPlayParamIsRebuiltFromThePostedRecord) {
+    animation::MotionPlayParam p;
+    p.flags = 0x80402001u;
+    p.word1 = 0x11223344u;
+    p.index = -7;
+    p.word3 = 25000;
+    p.speed = 1.75f;
+    p.value5 = -0.5f;
+    p.value6 = 3.25f;
+    p.index16 = -300;  // both bytes matter
+    p.byte8 = 0xA5;
+    FixedName motion{};
+    std::memcpy(motion.chars, "m_walk", 6);
+    for (std::int32_t id : {94, 253}) {
+        if (id == 94)
+            api::PostCommand94(actor_, motion, p);
+        else
+            api::PostCommand253(actor_, motion, p);
+        const std::vector<SceneCommand> listed = scene_->listedCommands(0);
+        ASSERT_FALSE(listed.empty());
+        const animation::MotionPlayParam q = readMotionPlayParam(listed.back());
+        EXPECT_EQ(q.flags, p.flags) << id;
+        EXPECT_EQ(q.word1, p.word1) << id;
+        EXPECT_EQ(q.index, p.index) << id;
+        EXPECT_EQ(q.word3, p.word3) << id;
+        EXPECT_EQ(q.speed, p.speed) << id;
+        EXPECT_EQ(q.value5, p.value5) << id;
+        EXPECT_EQ(q.value6, p.value6) << id;
+        EXPECT_EQ(q.index16, p.index16) << id;
+        EXPECT_EQ(q.byte8, p.byte8) << id;
+        scene_->runMainCommandLists();
+    }
+    // 95 carries its part in slot 3 word 1: only the speed of slot 3 belongs to the parameter.
+    api::PostCommand95(actor_, 7, motion, p);
+    const std::vector<SceneCommand> listed = scene_->listedCommands(0);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(readMotionPlayParam(listed.back()).speed, p.speed);
+    EXPECT_EQ(listed.back().slots[3].words[1], 7u);
+    scene_->runMainCommandLists();
+}
+
+TEST_F(SceneCommandActorTest, DetachByUnknownNameDetachesNothing) {
+    SceneActorActionController& controller = *actor().actionController;
+    ASSERT_TRUE(controller.createPart(3));
+    FixedName unknown{};
+    std::memcpy(unknown.chars, "zz_none", 7);
+    run(167, SceneValue16::ofInt(actor_), SceneValue16::ofInt(-1), SceneValue16::ofName(unknown));
+    EXPECT_NE(controller.getPart(3), nullptr);
+    // Without the main part's engine actor no entry is detached either.
+    run(167, 3);
+    EXPECT_NE(controller.getPart(3), nullptr);
+    controller.removePart(3);
 }
 
 TEST(SceneCommandProps, PropFileAndNodeNamesByAttachKind) {
