@@ -119,6 +119,7 @@ void actorSwitch(Scene& scene, SceneCommand& r) {
             return;
         case 10:
             setBit(a->collisionWord, 10, on);
+            a->refreshParts();
             return;
         case 11: {
             // The 4-bit field at bits 11-14: a bit number outside it does nothing.

@@ -1,6 +1,7 @@
 // The actor commands and the switch setters beside the executor: each case posts one record
 // to an actor (or a background runtime object, or a camera) and checks the words changed.
 #include <app/common/animation/MotionPlayParam.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorSwitchSetters.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCommandHandlers.h>
@@ -356,6 +357,19 @@ TEST_F(SceneCommandActorTest, DetachByUnknownNameDetachesNothing) {
     run(167, 3);
     EXPECT_NE(controller.getPart(3), nullptr);
     controller.removePart(3);
+}
+
+TEST_F(SceneCommandActorTest, SwitchesZeroAndTenRefreshTheParts) {
+    SceneActorActionController& controller = *actor().actionController;
+    ASSERT_NE(controller.getPart(0), nullptr);
+    for (std::int32_t number : {0, 10, 5}) {
+        actor().objectFlagWord2 |= 1u << 1;  // the parts' refresh is pending
+        controller.getPart(0)->setStateFlag(10, true);
+        run(188, number, 1);
+        const bool refreshed = number != 5;
+        EXPECT_EQ((actor().objectFlagWord2 >> 1) & 1u, refreshed ? 0u : 1u) << number;
+        EXPECT_EQ(controller.testMainPartFlag(32 + 10), !refreshed) << number;
+    }
 }
 
 TEST(SceneCommandProps, PropFileAndNodeNamesByAttachKind) {
