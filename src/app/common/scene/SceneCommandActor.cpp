@@ -3,6 +3,7 @@
 // not landed (action controller, parts, motion driver, engine actor) answer "absent" with
 // one log line.
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorSwitchSetters.h>
 #include <app/common/scene/SceneCommandHandlers.h>
@@ -400,7 +401,7 @@ constexpr AbsentRow kAbsentRows[] = {
     {200, kMotionDriver},  {201, kMotionDriver},  {202, kMotionDriver},  {203, kPartOps},
     {205, kLayoutMotion},  {206, kLayoutMotion},  {212, kActionOps},     {215, kActionOps},
     {216, kEngineActor},   {217, kPartOps},       {233, kCarriers},      {234, kEngineActor},
-    {237, kPartOps},       {240, kPhysics},       {241, kEngineActor},   {242, kEngineActor},
+    {237, kPartOps},       {240, kPhysics},       {242, kEngineActor},
     {246, kActorWords},    {247, kActionOps},     {248, kLift},          {250, kPartOps},
     {266, kEngineActor},   {267, kEngineActor},   {269, kPartOps},
     {270, kPartOps},       {271, kWeaponSets},    {272, kEngineActor},   {273, kPartOps},
@@ -425,6 +426,20 @@ void drawMask(Scene& scene, SceneCommand& r) {
         if (bit > 31) return reportCommandRange(r.id, "draw bit", bit);
     }
     logAbsentOnce(kEngineActor);
+}
+
+// 241: the parts let their engine actors go; an actor whose main part has none is reported.
+void releaseEngineActor(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    SceneActorActionController* controller = a->actionController;
+    SceneActorActionPlayer* main = controller ? controller->getPart(0) : nullptr;
+    if (!main || !main->getEngineActor()) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleScene,
+                         "[Scene] scene command %d: the actor has no engine actor", r.id);
+        return;
+    }
+    controller->releaseEngineActors();
 }
 
 // 263 with slot 1 = -1: the data sheet plays background animation slot 2 with slot 3; the
@@ -491,6 +506,7 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     for (const AbsentRow& row : kAbsentRows) h[row.id] = actorLayerAbsent;
     h[192] = drawMask;
     h[263] = bgAnimForActor;
+    h[241] = releaseEngineActor;
 }
 
 }  // namespace detail

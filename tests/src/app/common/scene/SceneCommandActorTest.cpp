@@ -372,6 +372,16 @@ TEST_F(SceneCommandActorTest, SwitchesZeroAndTenRefreshTheParts) {
     }
 }
 
+TEST_F(SceneCommandActorTest, ReleasingAnAbsentEngineActorIsReported) {
+    const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
+    ::vireo::testing::clearScreenMessages();
+    run(241, SceneValue16::ofInt(camera));
+    EXPECT_EQ(count(screenText(), "scene command 241:"), 0u);  // no actor: nothing
+    run(241);
+    EXPECT_EQ(count(screenText(), "scene command 241: the actor has no engine actor"), 1u);
+    EXPECT_NE(actor().actionController->getPart(0), nullptr);  // the main part stays
+}
+
 TEST(SceneCommandProps, PropFileAndNodeNamesByAttachKind) {
     struct Case {
         std::int32_t kind;
