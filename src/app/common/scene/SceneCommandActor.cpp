@@ -401,10 +401,10 @@ constexpr AbsentRow kAbsentRows[] = {
     {200, kMotionDriver},  {201, kMotionDriver},  {202, kMotionDriver},  {203, kPartOps},
     {205, kLayoutMotion},  {206, kLayoutMotion},  {212, kActionOps},     {215, kActionOps},
     {216, kEngineActor},   {217, kPartOps},       {233, kCarriers},      {234, kEngineActor},
-    {237, kPartOps},       {240, kPhysics},       {242, kEngineActor},
+    {240, kPhysics},       {242, kEngineActor},
     {246, kActorWords},    {247, kActionOps},     {248, kLift},          {250, kPartOps},
     {266, kEngineActor},   {267, kEngineActor},   {269, kPartOps},
-    {270, kPartOps},       {271, kWeaponSets},    {272, kEngineActor},   {273, kPartOps},
+    {270, kPartOps},       {271, kWeaponSets},    {272, kEngineActor},
     {274, kPartOps},
 };
 
@@ -426,6 +426,15 @@ void drawMask(Scene& scene, SceneCommand& r) {
         if (bit > 31) return reportCommandRange(r.id, "draw bit", bit);
     }
     logAbsentOnce(kEngineActor);
+}
+
+// 237 with a flag refreshes every part as the actor does; 237 without and 273 the main part.
+void refreshPartsCommand(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    if (r.id == 237 && r.arg(1) != 0) return a->refreshParts();
+    SceneActorActionController* controller = a->actionController;
+    if (SceneActorActionPlayer* main = controller ? controller->getPart(0) : nullptr) main->setStateFlag(10, false);
 }
 
 // 241: the parts let their engine actors go; an actor whose main part has none is reported.
@@ -507,6 +516,8 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[192] = drawMask;
     h[263] = bgAnimForActor;
     h[241] = releaseEngineActor;
+    h[237] = refreshPartsCommand;
+    h[273] = refreshPartsCommand;
 }
 
 }  // namespace detail

@@ -370,6 +370,19 @@ TEST_F(SceneCommandActorTest, SwitchesZeroAndTenRefreshTheParts) {
         EXPECT_EQ((actor().objectFlagWord2 >> 1) & 1u, refreshed ? 0u : 1u) << number;
         EXPECT_EQ(controller.testMainPartFlag(32 + 10), !refreshed) << number;
     }
+    // 237 with a flag refreshes as the actor does; without one, and 273, only the main part.
+    struct Case {
+        std::int32_t id, flag;
+        bool actorRefresh;
+    } cases[] = {{237, 1, true}, {237, 0, false}, {273, 0, false}};
+    for (const Case& c : cases) {
+        actor().objectFlagWord2 |= 1u << 1;
+        controller.getPart(0)->setStateFlag(10, true);
+        run(c.id, c.flag);
+        EXPECT_FALSE(controller.testMainPartFlag(32 + 10)) << c.id << "/" << c.flag;
+        EXPECT_EQ((actor().objectFlagWord2 >> 1) & 1u, c.actorRefresh ? 0u : 1u) << c.id << "/" << c.flag;
+    }
+    actor().objectFlagWord2 &= ~(1u << 1);
 }
 
 TEST_F(SceneCommandActorTest, ReleasingAnAbsentEngineActorIsReported) {
