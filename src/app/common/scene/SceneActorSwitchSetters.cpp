@@ -49,6 +49,7 @@ bool SceneActorSwitchSetters::setBitSwitch(SceneActor& actor, std::int32_t numbe
     for (const BitSwitch& s : kBitSwitches) {
         if (s.number != number) continue;
         setBit(wordOf(actor, s.word), s.bit, number == 28 ? true : on);
+        if (number == 0) actor.refreshParts();
         return true;
     }
     return false;

@@ -12,7 +12,7 @@ struct SceneActorModel;
 class SceneActorSwitchSetters {
 public:
     // The single-bit switches 0, 2, 5, 7, 8, 14, 15, 27, 28 (always set), 30, 31, 32 and 40;
-    // false for a switch that is none of them.
+    // false for a switch that is none of them. Switch 0 then has the parts refreshed.
     static bool setBitSwitch(SceneActor& actor, std::int32_t switchNumber, bool on);
     // Switch 33: the part-switch-6 reference byte, raised or lowered by one; it stays at 0
     // when lowered there and at 255 when raised there.

@@ -3,9 +3,11 @@
 // not landed (action controller, parts, motion driver, engine actor) answer "absent" with
 // one log line.
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorSwitchSetters.h>
 #include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
 
@@ -118,6 +120,7 @@ void actorSwitch(Scene& scene, SceneCommand& r) {
             return;
         case 10:
             setBit(a->collisionWord, 10, on);
+            a->refreshParts();
             return;
         case 11: {
             // The 4-bit field at bits 11-14: a bit number outside it does nothing.
@@ -257,6 +260,24 @@ void partCommand(Scene& scene, SceneCommand& r) {
         if (row.bitSlot >= 0 && !bitInRange(r, r.arg(row.bitSlot))) return;
         break;
     }
+    SceneActorActionController* controller = actorOf(scene, r)->actionController;
+    if (r.id == 95 && controller) {
+        // The part is slot 3 word 1, so slot 3 carries only the speed of the parameter.
+        const animation::MotionPlayParam param = readMotionPlayParam(r);
+        ActionRequest request;
+        request.flags = param.flags;
+        request.speed = param.speed;
+        controller->playPartAction(static_cast<std::int32_t>(r.slots[3].words[1]), r.slots[1].asName(), request);
+        return;
+    }
+    if (r.id == 97 && controller) {
+        const FixedName name = r.slots[2].asName();
+        if (name.chars[0] == '\0')
+            controller->stopPartAction(r.arg(1));
+        else
+            controller->playPartAction(r.arg(1), name, ActionRequest{});
+        return;
+    }
     logAbsentOnce(kActionParts);
 }
 
@@ -285,7 +306,14 @@ void detachProp(Scene& scene, SceneCommand& r) {
     if (!actorOf(scene, r)) return;
     const std::int32_t index = r.arg(1);
     if (index == 0 || index >= kParts) return reportCommandRange(r.id, "attach index", index);
-    logAbsentOnce(kActionParts);
+    SceneActorActionController* controller = actorOf(scene, r)->actionController;
+    if (!controller) return;
+    // Weapon slot s is part s + 1; the controller detaches only while the main part has its
+    // engine actor.
+    if (index > 0)
+        controller->deleteWeaponActor(index - 1);
+    else
+        controller->deletePartsBySpecName(r.slots[2].asName());
 }
 
 // 249 and 251: slot 0 = -1 (251) or slot 2 non-zero (249) reaches every actor of the pool.
@@ -316,9 +344,130 @@ bool formatPropNames(const char* model, std::int32_t kind, const char* name, con
     return true;
 }
 
+animation::MotionPlayParam readMotionPlayParam(const SceneCommand& r) {
+    auto asFloat = [](std::uint32_t w) {
+        float f;
+        std::memcpy(&f, &w, sizeof f);
+        return f;
+    };
+    animation::MotionPlayParam p;
+    p.word1 = r.slots[0].words[1];
+    p.byte8 = static_cast<std::uint8_t>(r.slots[0].words[2] & 0xFFu);
+    p.flags = r.slots[2].words[0];
+    p.index = static_cast<std::int32_t>(r.slots[2].words[1]);
+    p.word3 = r.slots[2].words[2];
+    p.value5 = asFloat(r.slots[2].words[3]);
+    p.speed = asFloat(r.slots[3].words[0]);
+    p.value6 = asFloat(r.slots[3].words[1]);
+    p.index16 = static_cast<std::int16_t>((r.slots[3].words[2] & 0xFFu) | ((r.slots[3].words[3] & 0xFFu) << 8));
+    return p;
+}
+
 bool propTakesPlayerFlag(std::int32_t kind) {
     return kind == 5 || kind == 6 || kind == 15 || kind == 16 || kind == 25 || kind == 26;
 }
+
+namespace {
+
+// ---- Rows whose operation is the actor layer's and has not landed ----
+
+constexpr char kMainPartState[] = "the action controller's main part state operations";
+constexpr char kActorWords[] = "the actor's stored words and values";
+constexpr char kMotionDriver[] = "the actor's motion driver and motion plays";
+constexpr char kMotionSets[] = "the actor's motion sets";
+constexpr char kActionOps[] = "the action controller's mode, blend, reset and request word";
+constexpr char kPartOps[] = "the operations of the actor's parts (flags, values, colour, material, nodes)";
+constexpr char kPartTarget[] = "the main part's target record and level";
+constexpr char kEffects[] = "the effects of the actor's parts";
+constexpr char kEngineActor[] = "the actor's engine actor (flags, draw bits, parameter blocks, release)";
+constexpr char kResource[] = "the actor's resource reload";
+constexpr char kLayoutMotion[] = "the actor's layout motions";
+constexpr char kLift[] = "the actor's lifted mode";
+constexpr char kPhysics[] = "the main part's physics controller";
+constexpr char kCarriers[] = "the carrier chain mark";
+constexpr char kWeaponSets[] = "the weapon-set table and the parts it shows";
+constexpr char kBgAnim[] = "background animations started for an actor";
+
+struct AbsentRow {
+    std::int32_t id;
+    const char* what;
+};
+constexpr AbsentRow kAbsentRows[] = {
+    {43, kMainPartState},  {44, kMainPartState},  {96, kMotionSets},     {120, kActionOps},
+    {121, kActionOps},     {122, kActionOps},     {123, kResource},      {131, kActorWords},
+    {133, kActionOps},     {134, kPartOps},       {136, kMotionDriver},  {137, kPartTarget},
+    {138, kPartTarget},    {139, kPartTarget},    {144, kMotionDriver},  {147, kMotionDriver},
+    {150, kMotionDriver},  {164, kEffects},       {168, kEffects},       {191, kPartOps},
+    {200, kMotionDriver},  {201, kMotionDriver},  {202, kMotionDriver},  {203, kPartOps},
+    {205, kLayoutMotion},  {206, kLayoutMotion},  {212, kActionOps},     {215, kActionOps},
+    {216, kEngineActor},   {217, kPartOps},       {233, kCarriers},      {234, kEngineActor},
+    {240, kPhysics},       {242, kEngineActor},
+    {246, kActorWords},    {247, kActionOps},     {248, kLift},          {250, kPartOps},
+    {266, kEngineActor},   {267, kEngineActor},   {269, kPartOps},
+    {270, kPartOps},       {271, kWeaponSets},    {272, kEngineActor},
+    {274, kPartOps},
+};
+
+// The handle still resolves first, so a stale one or a non-actor stays silent; the task id
+// of 136 and 201 goes back with the record, as the operation cannot start.
+void actorLayerAbsent(Scene& scene, SceneCommand& r) {
+    if (!actorOf(scene, r)) return;
+    for (const AbsentRow& row : kAbsentRows)
+        if (row.id == r.id) return logAbsentOnce(row.what);
+}
+
+// 192: mask with bit 28 names one draw bit (mask & 0xffff) of the engine actor's model; a
+// bit outside the 32-bit word does nothing.
+void drawMask(Scene& scene, SceneCommand& r) {
+    if (!actorOf(scene, r)) return;
+    const std::int32_t mask = r.arg(1);
+    if (mask & (1 << 28)) {
+        const std::int32_t bit = mask & 0xffff;
+        if (bit > 31) return reportCommandRange(r.id, "draw bit", bit);
+    }
+    logAbsentOnce(kEngineActor);
+}
+
+// 237 with a flag refreshes every part as the actor does; 237 without and 273 the main part.
+void refreshPartsCommand(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    if (r.id == 237 && r.arg(1) != 0) return a->refreshParts();
+    SceneActorActionController* controller = a->actionController;
+    if (SceneActorActionPlayer* main = controller ? controller->getPart(0) : nullptr) main->setStateFlag(10, false);
+}
+
+// 241: the parts let their engine actors go; an actor whose main part has none is reported.
+void releaseEngineActor(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    SceneActorActionController* controller = a->actionController;
+    SceneActorActionPlayer* main = controller ? controller->getPart(0) : nullptr;
+    if (!main || !main->getEngineActor()) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleScene,
+                         "[Scene] scene command %d: the actor has no engine actor", r.id);
+        return;
+    }
+    controller->releaseEngineActors();
+}
+
+// 263 with slot 1 = -1: the data sheet plays background animation slot 2 with slot 3; the
+// actor's own kind needs its frame for the animation, which the actor layer keeps.
+void bgAnimForActor(Scene& scene, SceneCommand& r) {
+    if (!actorOf(scene, r)) return;
+    if (r.arg(1) != -1) return logAbsentOnce(kBgAnim);
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    if (!sheet) return logAbsentOnce("background animations (no data sheet is current)");
+    char instance[sizeof(FixedName::chars) + 1] = {};
+    char motion[sizeof(FixedName::chars) + 1] = {};
+    const FixedName a = r.slots[2].asName();
+    const FixedName b = r.slots[3].asName();
+    std::memcpy(instance, a.chars, sizeof a.chars);
+    std::memcpy(motion, b.chars, sizeof b.chars);
+    sheet->playBgAnim(instance, motion, 0, 0);
+}
+
+}  // namespace
 
 void setMenuConfirmedTextSource(MenuConfirmedTextSource source) {
     gMenuText.store(source);
@@ -363,6 +512,12 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[257] = carrier;
     h[243] = sounds;
     h[146] = sounds;
+    for (const AbsentRow& row : kAbsentRows) h[row.id] = actorLayerAbsent;
+    h[192] = drawMask;
+    h[263] = bgAnimForActor;
+    h[241] = releaseEngineActor;
+    h[237] = refreshPartsCommand;
+    h[273] = refreshPartsCommand;
 }
 
 }  // namespace detail

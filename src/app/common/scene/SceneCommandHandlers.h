@@ -3,6 +3,7 @@
 // commands). An id without a row is accepted by the executor and logged once. Also the
 // process-wide state mask that command 135 sets.
 #pragma once
+#include <app/common/animation/MotionPlayParam.h>
 #include <app/common/scene/SceneCommand.h>
 
 #include <cstddef>
@@ -36,6 +37,11 @@ bool formatPropNames(const char* model, std::int32_t kind, const char* name, con
                      char* file, std::size_t fileSize, char* node, std::size_t nodeSize);
 // Whether a prop of the kind takes the player flag when the actor is the player.
 bool propTakesPlayerFlag(std::int32_t kind);
+
+// The motion play parameter of a record in the form the scene API posts it: slot 0 words 1
+// and 2 (its low byte), slot 2 {flags, index, word 3, value 5}, slot 3 {speed, value 6, the
+// 16-bit index low byte first}. Rows that use slot 3 otherwise override what they take.
+animation::MotionPlayParam readMotionPlayParam(const SceneCommand& record);
 
 namespace detail {
 // The families' rows, one function per handler file.

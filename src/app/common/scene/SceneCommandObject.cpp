@@ -428,6 +428,7 @@ void fillObjectCommandRows(SceneCommandHandlerTable& t) {
     for (std::int32_t id = 82; id <= 92; ++id) h[id] = moveCommand<turn>;
     for (std::int32_t id = 102; id <= 119; ++id) h[id] = moveCommand<subControl>;
     h[130] = moveCommand<tuning>;
+    h[69] = moveCommand<tuning>;
 }
 
 }  // namespace detail

@@ -10,6 +10,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/SceneSingletons.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -109,7 +110,6 @@ constexpr char kLayoutEvent[] = "the layout manager's event entries (scene comma
 constexpr char kVfxActor[] = "the effect actors of the data sheet (scene command 256)";
 constexpr char kElementIdList[] = "the event id lists of elements (scene command 27)";
 constexpr char kClips[] = "the cut-scene clips of physics, facial emotes and cameras";
-constexpr char kEngineActor[] = "the engine actor";
 
 // Element commands: slot 0 names the element; another kind makes the command do nothing.
 template <std::int32_t Type, const char* What>
@@ -281,6 +281,19 @@ void reportCommandRange(std::int32_t command, const char* what, std::int32_t val
                      command, what, value);
 }
 
+// 163: the engine actor (slot 0's pointer) is detached from any parent and destroyed by its
+// container; the poster has let it go.
+static void releaseKivaActor(Scene&, SceneCommand& r) {
+    auto* actor = static_cast<Varn::Kiva::Engine::Fw::SceneObject::Actor*>(r.slots[0].asPointer());
+    if (!actor) return;
+    debugPrintf("[SCOM_RELEASE_KIVA_ACTOR] = %s\n", actor->GetName());
+    actor->DetachFromActor();
+    if (Varn::Kiva::Engine::Fw::SceneObject::ActorContainer* container = actor->GetActorContainer())
+        container->DestroyActor(actor);
+    else
+        delete actor;
+}
+
 void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     SceneCommandHandler* h = t.handlers;
     h[14] = setCameraVectorCommand;
@@ -330,7 +343,7 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     h[159] = setElementActorsVisible;
     h[161] = matrixElementCommand;
     h[162] = matrixElementCommand;
-    h[163] = absent<kEngineActor>;
+    h[163] = releaseKivaActor;
     // Clips.
     h[183] = absent<kClips>;
     h[193] = absent<kClips>;

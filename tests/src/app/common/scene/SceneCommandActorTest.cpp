@@ -1,6 +1,9 @@
 // The actor commands and the switch setters beside the executor: each case posts one record
 // to an actor (or a background runtime object, or a camera) and checks the words changed.
+#include <app/common/animation/MotionPlayParam.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorSwitchSetters.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCommandHandlers.h>
 
 #include <cstring>
@@ -234,6 +237,162 @@ TEST_F(SceneCommandActorTest, PartNumbersOutsideThePartTableAreRefusedWithARepor
     ::vireo::testing::clearScreenMessages();
     run(95, SceneValue16::ofInt(actor_), SceneValue16{}, SceneValue16{}, partSlot);
     EXPECT_EQ(count(screenText(), "scene command 95: part 30"), 1u);
+}
+
+TEST(SceneCommandTable, EveryCommandOfTheThreeFamiliesHasARow) {
+    std::vector<std::int32_t> ids;
+    auto range = [&ids](std::int32_t from, std::int32_t to) {
+        for (std::int32_t id = from; id <= to; ++id) ids.push_back(id);
+    };
+    // Scene, element, service and clip commands.
+    range(6, 17);
+    range(154, 163);
+    range(219, 222);
+    range(228, 231);
+    for (std::int32_t id : {24, 135, 173, 174, 204, 209, 211, 236, 244, 189, 190, 207, 208, 254, 255, 256, 183,
+                            193, 199})
+        ids.push_back(id);
+    // Object and move-control commands.
+    range(18, 31);
+    range(38, 49);
+    range(50, 92);
+    range(98, 101);
+    range(102, 119);
+    range(125, 132);
+    range(177, 181);
+    for (std::int32_t id : {151, 152, 198, 210, 238, 258, 262}) ids.push_back(id);
+    // Actor commands.
+    for (std::int32_t id : {93,  94,  95,  96,  97,  120, 121, 122, 123, 124, 129, 131, 133, 134, 136, 137, 138,
+                            139, 140, 141, 142, 143, 144, 145, 146, 147, 150, 160, 164, 166, 167, 168, 169, 170,
+                            171, 172, 175, 176, 182, 184, 185, 186, 187, 188, 191, 192, 195, 196, 197, 200, 201,
+                            202, 203, 205, 206, 212, 213, 214, 215, 216, 217, 232, 233, 234, 237, 239, 240, 241,
+                            242, 243, 245, 246, 247, 248, 249, 250, 251, 253, 257, 261, 263, 264, 265, 266, 267,
+                            268, 269, 270, 271, 272, 273, 274})
+        ids.push_back(id);
+    const SceneCommandHandlerTable table = buildSceneCommandHandlerTable();
+    for (std::int32_t id : ids) EXPECT_NE(table.handlers[id], nullptr) << "command " << id;
+}
+
+TEST_F(SceneCommandActorTest, ActorLayerRowsDoNothingOnStaleHandlesAndOtherKinds) {
+    const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
+    const std::int32_t stale = scene_->createObject(kSceneObjectActor);
+    scene_->destroyObjectFinal(stale);
+    for (std::int32_t id : {43, 44, 96, 120, 121, 122, 123, 131, 133, 134, 136, 137, 138, 139, 144, 147, 150, 164,
+                            168, 191, 192, 200, 201, 202, 203, 205, 206, 212, 215, 216, 217, 233, 234, 237, 240,
+                            241, 242, 246, 247, 248, 250, 263, 266, 267, 269, 270, 271, 272, 273, 274}) {
+        for (std::int32_t target : {camera, stale, actor_}) {
+            const std::vector<std::uint32_t> before = words();
+            const std::uint32_t task = run(id, SceneValue16::ofInt(target), SceneValue16::ofInt(1),
+                                           SceneValue16::ofInt(1), SceneValue16::ofInt(1));
+            EXPECT_EQ(words(), before) << id;
+            // 136 and 201 take a task id; the operation does not start, so none stays valid.
+            EXPECT_FALSE(task != 0 && scene_->isKnownTaskId(task)) << id;
+        }
+    }
+}
+
+TEST_F(SceneCommandActorTest, DrawMaskBitOutsideItsWordIsRefusedWithAReport) {
+    struct Case {
+        std::int32_t mask;
+        bool refused;
+    } cases[] = {
+        {(1 << 28) | 31, false}, {(1 << 28) | 32, true}, {(1 << 28) | 0xffff, true}, {32, false}, {1, false},
+    };
+    for (const Case& c : cases) {
+        ::vireo::testing::clearScreenMessages();
+        run(192, c.mask, 1);
+        EXPECT_EQ(count(screenText(), "scene command 192:"), c.refused ? 1u : 0u) << std::hex << c.mask;
+    }
+}
+
+TEST_F(SceneCommandActorTest, MotionPlayParamIsRebuiltFromThePostedRecord) {
+    animation::MotionPlayParam p;
+    p.flags = 0x80402001u;
+    p.word1 = 0x11223344u;
+    p.index = -7;
+    p.word3 = 25000;
+    p.speed = 1.75f;
+    p.value5 = -0.5f;
+    p.value6 = 3.25f;
+    p.index16 = -300;  // both bytes matter
+    p.byte8 = 0xA5;
+    FixedName motion{};
+    std::memcpy(motion.chars, "m_walk", 6);
+    for (std::int32_t id : {94, 253}) {
+        if (id == 94)
+            api::PostCommand94(actor_, motion, p);
+        else
+            api::PostCommand253(actor_, motion, p);
+        const std::vector<SceneCommand> listed = scene_->listedCommands(0);
+        ASSERT_FALSE(listed.empty());
+        const animation::MotionPlayParam q = readMotionPlayParam(listed.back());
+        EXPECT_EQ(q.flags, p.flags) << id;
+        EXPECT_EQ(q.word1, p.word1) << id;
+        EXPECT_EQ(q.index, p.index) << id;
+        EXPECT_EQ(q.word3, p.word3) << id;
+        EXPECT_EQ(q.speed, p.speed) << id;
+        EXPECT_EQ(q.value5, p.value5) << id;
+        EXPECT_EQ(q.value6, p.value6) << id;
+        EXPECT_EQ(q.index16, p.index16) << id;
+        EXPECT_EQ(q.byte8, p.byte8) << id;
+        scene_->runMainCommandLists();
+    }
+    // 95 carries its part in slot 3 word 1: only the speed of slot 3 belongs to the parameter.
+    api::PostCommand95(actor_, 7, motion, p);
+    const std::vector<SceneCommand> listed = scene_->listedCommands(0);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(readMotionPlayParam(listed.back()).speed, p.speed);
+    EXPECT_EQ(listed.back().slots[3].words[1], 7u);
+    scene_->runMainCommandLists();
+}
+
+TEST_F(SceneCommandActorTest, DetachByUnknownNameDetachesNothing) {
+    SceneActorActionController& controller = *actor().actionController;
+    ASSERT_TRUE(controller.createPart(3));
+    FixedName unknown{};
+    std::memcpy(unknown.chars, "zz_none", 7);
+    run(167, SceneValue16::ofInt(actor_), SceneValue16::ofInt(-1), SceneValue16::ofName(unknown));
+    EXPECT_NE(controller.getPart(3), nullptr);
+    // Without the main part's engine actor no entry is detached either.
+    run(167, 3);
+    EXPECT_NE(controller.getPart(3), nullptr);
+    controller.removePart(3);
+}
+
+TEST_F(SceneCommandActorTest, SwitchesZeroAndTenRefreshTheParts) {
+    SceneActorActionController& controller = *actor().actionController;
+    ASSERT_NE(controller.getPart(0), nullptr);
+    for (std::int32_t number : {0, 10, 5}) {
+        actor().objectFlagWord2 |= 1u << 1;  // the parts' refresh is pending
+        controller.getPart(0)->setStateFlag(10, true);
+        run(188, number, 1);
+        const bool refreshed = number != 5;
+        EXPECT_EQ((actor().objectFlagWord2 >> 1) & 1u, refreshed ? 0u : 1u) << number;
+        EXPECT_EQ(controller.testMainPartFlag(32 + 10), !refreshed) << number;
+    }
+    // 237 with a flag refreshes as the actor does; without one, and 273, only the main part.
+    struct Case {
+        std::int32_t id, flag;
+        bool actorRefresh;
+    } cases[] = {{237, 1, true}, {237, 0, false}, {273, 0, false}};
+    for (const Case& c : cases) {
+        actor().objectFlagWord2 |= 1u << 1;
+        controller.getPart(0)->setStateFlag(10, true);
+        run(c.id, c.flag);
+        EXPECT_FALSE(controller.testMainPartFlag(32 + 10)) << c.id << "/" << c.flag;
+        EXPECT_EQ((actor().objectFlagWord2 >> 1) & 1u, c.actorRefresh ? 0u : 1u) << c.id << "/" << c.flag;
+    }
+    actor().objectFlagWord2 &= ~(1u << 1);
+}
+
+TEST_F(SceneCommandActorTest, ReleasingAnAbsentEngineActorIsReported) {
+    const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
+    ::vireo::testing::clearScreenMessages();
+    run(241, SceneValue16::ofInt(camera));
+    EXPECT_EQ(count(screenText(), "scene command 241:"), 0u);  // no actor: nothing
+    run(241);
+    EXPECT_EQ(count(screenText(), "scene command 241: the actor has no engine actor"), 1u);
+    EXPECT_NE(actor().actionController->getPart(0), nullptr);  // the main part stays
 }
 
 TEST(SceneCommandProps, PropFileAndNodeNamesByAttachKind) {

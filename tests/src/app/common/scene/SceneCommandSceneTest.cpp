@@ -1,5 +1,7 @@
 // The scene, registry and service commands run through the executor: each case posts one
 // record, drains the lists and checks what changed.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCommandHandlers.h>
 #include <app/common/scene/SceneSingletons.h>
 
@@ -317,6 +319,26 @@ TEST_F(SceneCommandSceneTest, UnregisteringARunningGroupEntryWaitsUntilItEnds) {
     poster.join();
     EXPECT_GE(gSleeps.load(), 2);
     EXPECT_EQ(scene_->controlGroupCount(6), 0);
+}
+
+// 163 names its engine actor by pointer: the frame prints its name and destroys it.
+TEST_F(SceneCommandSceneTest, ReleasingAnEngineActorPrintsItsNameAndDestroysIt) {
+    struct Released : ::Varn::Kiva::Engine::Common::ISceneObject::IActorListener {
+        void OnActorReleased(::Varn::Kiva::Engine::Common::ISceneObject::IActor*) override { ++count; }
+        int count = 0;
+    } released;
+    auto* actor = new ::Varn::Kiva::Engine::Fw::SceneObject::Actor("ch_gone", 1, nullptr);
+    ASSERT_NE(actor, nullptr);
+    ASSERT_TRUE(actor->AddListener(&released));
+    printed();
+    api::PostEngineActorRelease(actor);
+    EXPECT_EQ(released.count, 0);  // list 3 runs with the frame's own drains
+    scene_->runCommandList(3);
+    EXPECT_EQ(released.count, 1);
+    EXPECT_EQ(count(printed(), "[SCOM_RELEASE_KIVA_ACTOR] = ch_gone\n"), 1u);
+    api::PostEngineActorRelease(nullptr);  // nothing to release
+    scene_->runCommandList(3);
+    EXPECT_EQ(count(printed(), "SCOM_RELEASE_KIVA_ACTOR"), 0u);
 }
 
 }  // namespace

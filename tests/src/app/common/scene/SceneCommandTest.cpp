@@ -134,12 +134,12 @@ TEST_F(SceneCommandTest, FenceReleasesItsIdOnlyAfterTheCommandsBeforeIt) {
 
 TEST_F(SceneCommandTest, RefusedAndNoOpIdsAreAcceptedQuietlyOrLoggedOnce) {
     for (std::int32_t id : {148, 149, 194, 218, 226, 235, 252, 260, 0}) postTo(0, id);
-    postTo(0, 270);  // an id no other test runs and no handler takes yet: logged once per process
+    postTo(0, 270);  // every id has its row now: none falls through to the placeholder
     postTo(0, 270);
     scene_->runMainCommandLists();
     const std::string text = printed();
     EXPECT_LE(count(text, "scene command 148"), 1u);
-    EXPECT_EQ(count(text, "scene command 270 has no handler yet"), 1u);
+    EXPECT_EQ(count(text, "has no handler yet"), 0u);
     EXPECT_EQ(count(text, "scene command 194"), 0u);
 }
 
