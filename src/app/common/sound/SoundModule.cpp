@@ -312,20 +312,11 @@ void SoundModule::updateAsync() {
     gRootLock.Leave();
 }
 
-void SoundModule::resetSounds() {
-    SoundModule* root = getInstance();
-    root->lazyPlayer_->clear();
-    BgmManager* bgm = BgmManager::getInstance();
-    bgm->stopCurrent(kResetFade);
-    bgm->clear();
-    root->captionStorage_->releaseAll();
-    root->sessionRecord_->stopAll(kResetFade);
-    if (SoundInterface* sound = SoundInterface::getInstance()) sound->stopAll(kResetFade);
-    root->resourceStorage_->releaseAllExceptResident();
-    root->resourceStorage_->releaseGroup(kGeneralGroup);
-}
+void SoundModule::resetSounds() { reset_(false); }
 
-void SoundModule::resetSoundsKeepingGeneral() {
+void SoundModule::resetSoundsKeepingGeneral() { reset_(true); }
+
+void SoundModule::reset_(bool keepGeneral) {
     SoundModule* root = getInstance();
     root->lazyPlayer_->clear();
     BgmManager* bgm = BgmManager::getInstance();
@@ -333,8 +324,14 @@ void SoundModule::resetSoundsKeepingGeneral() {
     bgm->clear();
     root->captionStorage_->releaseAll();
     root->sessionRecord_->stopAll(kResetFade);
-    if (SoundInterface* sound = SoundInterface::getInstance()) sound->stopAllExceptKept(kResetFade);
+    if (SoundInterface* sound = SoundInterface::getInstance()) {
+        if (keepGeneral)
+            sound->stopAllExceptKept(kResetFade);
+        else
+            sound->stopAll(kResetFade);
+    }
     root->resourceStorage_->releaseAllExceptResident();
+    if (!keepGeneral) root->resourceStorage_->releaseGroup(kGeneralGroup);
 }
 
 bool SoundModule::writeSnapshot(IDataStream& stream) {

@@ -122,6 +122,8 @@ public:
 private:
     void initialize();
     void shutdown();
+    // Both resets; the general group is released too unless keepGeneral (its kept sounds play on).
+    static void reset_(bool keepGeneral);
 
     ResourceLoader* resourceLoader_ = nullptr;
     driver::IBankService* bankService_ = nullptr;
