@@ -2,6 +2,8 @@
 // are marked shared: every resource that falls back to the dummy uses them, and only the
 // dummy may delete them (Destroy stops the program for a shared object).
 #pragma once
+#include <Kiva/Engine/Common/Math/Aabb.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IResource.h>
 
 #include <cstdint>
@@ -53,6 +55,29 @@ public:
     virtual std::uint32_t GetTextureKind() const = 0;
     // The image block moved (the texture node's notice).
     virtual void OnImageMoved(void* handle, std::int32_t displacement) = 0;
+};
+
+// What the drawables see of every model. The growable pointer array of the model base is
+// filled by nothing in these classes and is not kept.
+class BaseModel : public BaseResource {
+public:
+    using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
+    using Aabb = ::Varn::Kiva::Engine::Math::Aabb;
+    using Vector = ::Varn::Kiva::Engine::Math::Vector;
+    using BaseResource::BaseResource;
+
+    virtual void Draw() = 0;
+    virtual void SetControlColor(const float* colour) = 0;
+    virtual std::uint32_t GetMeshCount() const = 0;
+    virtual bool HasLitMaterial() const = 0;
+    virtual void PrepareParameters() = 0;
+    virtual void ResetMeshTextures() = 0;
+    virtual void SetWorldMatrix(const Matrix44& matrix) = 0;
+    virtual const Aabb* GetBoundingBox() const = 0;
+    virtual const Matrix44* GetMatrix() const = 0;
+    virtual void GetBoundingSphere(Vector* out) const = 0;
+    virtual std::uint32_t GetModelKind() const = 0;
+    virtual bool HasModelFlag() const = 0;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Resource
