@@ -1,10 +1,11 @@
-// Fuzz entry: an arbitrary block given to an effect resource node, then to a texture resource
-// node, as its resource data: each node copies it, builds its runtime resource (which checks the binary), builds it, reports
+// Fuzz entry: an arbitrary block given to an effect, a texture and a model resource node in
+// turn as its resource data: each node copies it, builds its runtime resource (which checks the binary), builds it, reports
 // and formats its error, is given the block again as replacement data, and is released.
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
 #include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
@@ -47,6 +48,7 @@ struct Setup {
         Sg::BaseResourceSgnode::SetCopySpace(Alt::createSystemHeapSpace("FuzzSgnodeHeap"));
         Sg::BaseResourceSgnode::SetDefaultReferenceResource(&reference);
         X::ExTextureResource::CreateDummyExTextureResource_Static();
+        X::ExModelResource::CreateDummyExModelResource_Static();
     }
 };
 
@@ -58,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)setup;
     Sg::EffectResourceSgnode effect;
     Sg::TextureResourceSgnode texture;
-    Sg::BaseResourceSgnode* const nodes[] = {&effect, &texture};
+    Sg::ModelResourceSgnode model;
+    Sg::BaseResourceSgnode* const nodes[] = {&effect, &texture, &model};
     for (Sg::BaseResourceSgnode* node : nodes) {
         node->InitializeFromData(data, std::uint32_t(size), nullptr);
         node->BuildResource();

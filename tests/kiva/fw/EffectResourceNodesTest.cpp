@@ -18,11 +18,13 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <writers/VeffWriter.h>
+#include <writers/VmdlWriter.h>
 #include <writers/VtexWriter.h>
 
 #include <gtest/gtest.h>
@@ -121,8 +123,13 @@ protected:
         }
         fixtures::VtexDescription texture;
         texture.id = name;
+        fixtures::VmdlDescription model;
+        model.id = name;
+        model.textures = {"tx_stone"};
         return {name, pack::makeTypeCode(type), high, low,
-                std::strcmp(type, "vtex") == 0 ? fixtures::WriteVtex(texture) : Veff(name)};
+                std::strcmp(type, "vtex") == 0   ? fixtures::WriteVtex(texture)
+                : std::strcmp(type, "vmdl") == 0 ? fixtures::WriteVmdl(model)
+                                                 : Veff(name)};
     }
 
     ::Varn::Kiva::Engine::EngineLogFunction saved_ = nullptr;
@@ -182,6 +189,27 @@ TEST_F(EffectResourceNodes, TextureEntriesBuildTextureNodesThroughTheFactoryTabl
     // The effect finds the texture through the fixed reference.
     EXPECT_EQ(reference_->FindResource(IV::kResourceTypeVtex, FixedName::fromText("tx_stone")), node);
     EXPECT_FALSE(Logged("no node factory for \"vtex\""));
+}
+
+TEST_F(EffectResourceNodes, ModelEntriesBuildModelNodesWhoseResourcesFindTheirTextures) {
+    X::ExModelResource::CreateDummyExModelResource_Static();
+    ResourceNode* tree = Package({Entry("tx_stone", "vtex"), Entry("md_rock", "vmdl")}, "models");
+    ASSERT_NE(tree, nullptr);
+    auto* node = SG::DownCast<Sg::ModelResourceSgnode>(tree->FindNode(&IV::kResourceTypeVmdl, true));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetErrorCode(), 0u);
+    auto* model = static_cast<X::ExModelResource*>(node->GetRuntimeResource());
+    ASSERT_EQ(model->GetReferenceCount(), 1u);
+    auto* texture = SG::DownCast<Sg::TextureResourceSgnode>(tree->FindNode(&IV::kResourceTypeVtex, true));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(model->FindResource(IV::kResourceTypeVtex, FixedName::fromText("tx_stone").chars),
+              texture->GetRuntimeResource());
+    model->Build();
+    EXPECT_EQ(model->GetModel(), X::ExModelResource::GetDummy()->GetModel());
+    EXPECT_TRUE(node->IsBuilt());
+    tree = nullptr;
+    graph_.reset();
+    X::ExModelResource::DeleteDummyExModelResource();
 }
 
 TEST_F(EffectResourceNodes, TheFixedReferenceKeepsItsListEmptyAndStillFindsThroughTheGraph) {

@@ -189,6 +189,20 @@ TEST_F(ModelResource, AMovedBinaryIsReBasedAndMarkedMoved) {
     EXPECT_TRUE(r->GetFlags() & X::ExBaseResource::kFlagMoved);
 }
 
+// A resource that fell back never reads the cube again on its way out: the dummy may have
+// gone first at shut-down.
+TEST_F(ModelResource, AResourceThatFellBackOutlivesTheDummy) {
+    VmdlDescription d;
+    d.recordKind = 2;
+    std::vector<std::uint8_t> binary = WriteVmdl(d);
+    auto r = Make(binary);
+    r->Build();
+    ASSERT_EQ(r->GetModel(), Cube());
+    X::ExModelResource::DeleteDummyExModelResource();
+    r.reset();
+    X::ExModelResource::CreateDummyExModelResource_Static();
+}
+
 TEST_F(ModelResource, DestroyingTheDummyDeletesTheCube) {
     LogCapture log;
     X::ExModelResource::DeleteDummyExModelResource();

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaContext.h>
@@ -39,8 +40,9 @@ KivaManager::~KivaManager() {
     DestroyReference_();
     delete kivaWorld_;
     kivaWorld_ = nullptr;
-    // The base destructor's Terminate is the base's own: the dummy and the singletons go here.
+    // The base destructor's Terminate is the base's own: the dummies and the singletons go here.
     Vfx::Kax::ExResource::ExTextureResource::DeleteDummyExTextureResource();
+    Vfx::Kax::ExResource::ExModelResource::DeleteDummyExModelResource();
     KivaVfx::RenderInterface::DestroySingletons();
 }
 
@@ -51,8 +53,8 @@ void KivaManager::InitializeAfterWorld(IWorld* commonWorld) {
     KivaVfx::RenderInterface::CreateSingletons();
     Out()->Print(4, "[KivaManager] effect factory: absent");
     kivaWorld_ = new KivaWorld(commonWorld);
+    Vfx::Kax::ExResource::ExModelResource::CreateDummyExModelResource_Static();
     Vfx::Kax::ExResource::ExTextureResource::CreateDummyExTextureResource_Static();
-    Out()->Print(4, "[KivaManager] dummy model resource: absent");
     CreateDefaultContext();
     if (Vfx::Kax::Context* context = GetDefaultContext()) {
         if (commonWorld) context->SetWorld(commonWorld);
@@ -87,6 +89,7 @@ void KivaManager::Terminate() {
     DestroyReference_();
     Manager::Terminate();
     Vfx::Kax::ExResource::ExTextureResource::DeleteDummyExTextureResource();
+    Vfx::Kax::ExResource::ExModelResource::DeleteDummyExModelResource();
     KivaVfx::RenderInterface::DestroySingletons();
 }
 

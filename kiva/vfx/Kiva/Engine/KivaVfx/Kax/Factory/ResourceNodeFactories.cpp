@@ -12,6 +12,7 @@ namespace Io = ::Varn::Kiva::Engine::Vfx::Common::Io;
 using Sgnode::BaseResourceSgnode;
 using Sgnode::EffectResourceSgnode;
 using Sgnode::TextureResourceSgnode;
+using Sgnode::ModelResourceSgnode;
 
 namespace {
 
@@ -33,6 +34,8 @@ EffectResourceNodeFactory::EffectResourceNodeFactory(Mem::Space* space, std::uin
 R::ResourceNode* EffectResourceNodeFactory::NewNode_() const {
     if (kind_ == ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVtex)
         return new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) TextureResourceSgnode();
+    if (kind_ == ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVmdl)
+        return new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) ModelResourceSgnode();
     return new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) EffectResourceSgnode();
 }
 

@@ -62,7 +62,7 @@ ExModelResource::~ExModelResource() {
     Out()->Print(4, "[ExModelResource(x%016llx)(%s)] destruct ... start.", Address(this), IdText(id_));
     UnlinkReferrers();
     if (dummy_ && model_) model_->SetShared(false);
-    if (model_ && !model_->IsShared()) BaseResource::Destroy(model_);
+    if (model_ && !fellBack_) BaseResource::Destroy(model_);
     model_ = nullptr;
     Out()->Print(4, "[ExModelResource(x%016llx)(%s)] destruct ... succeed. %d-usec", Address(this), IdText(id_), 0);
     ReleaseResourceData();
@@ -128,6 +128,7 @@ bool ExModelResource::SetupReferenceTable() {
 void ExModelResource::UseDummy_() {
     Out()->Print(2, "[ExModelResource] alloc error. use dummy model. %s.", IdText(id_));
     model_ = gDummy ? gDummy->model_ : nullptr;
+    fellBack_ = true;
     if (model_) extraMemorySize_ += model_->GetMemorySize();
 }
 
@@ -187,14 +188,14 @@ void ExModelResource::OnEndedGC() {
 }
 
 void ExModelResource::ReleaseModelData_() {
-    if (!model_ || model_->IsShared()) return;
+    if (!model_ || fellBack_) return;
     if (model_->GetModelKind() > 1) Common::Io::StopProgram("[ExModelResource] unknown type.");
 }
 
 // A model of its own would be built again from the new record; the dummy stays.
 void ExModelResource::Reload_() {
     extraMemorySize_ = 0;
-    if (model_ && model_->IsShared()) extraMemorySize_ = model_->GetMemorySize();
+    if (model_ && fellBack_) extraMemorySize_ = model_->GetMemorySize();
 }
 
 void ExModelResource::ReplaceWithUnknownHandle(ILinkHandle* handle, void* allocator) {
@@ -227,7 +228,7 @@ void ExModelResource::OnLinkHandleMoved(ILinkHandle* handle, std::int32_t displa
                  Address(now - displacement), Address(now));
     // The image keeps its offsets: the view takes the new base.
     binary_.image = KivaVfx::Resource::ChunkView(now + binary_.imageOffset, binary_.image.Length());
-    if (model_ && !model_->IsShared()) model_->OnDataMoved(displacement, true);
+    if (model_ && !fellBack_) model_->OnDataMoved(displacement, true);
     MarkMoved();
 }
 

@@ -56,6 +56,8 @@ private:
     Resource::BaseModel* model_ = nullptr;
     void* allocator_ = nullptr;
     bool dummy_ = false;
+    // The object is the dummy's: never read or deleted here (the dummy may already be gone).
+    bool fellBack_ = false;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::ExResource

@@ -79,7 +79,7 @@ ExTextureResource::~ExTextureResource() {
     Out()->Print(4, "[ExTextureResource(x%016llx)(%s)] destruct ... start.", Address(this), IdText(id_));
     UnlinkReferrers();
     if (dummy_ && texture_) texture_->SetShared(false);
-    if (texture_ && !texture_->IsShared()) BaseResource::Destroy(texture_);
+    if (texture_ && !fellBack_) BaseResource::Destroy(texture_);
     texture_ = nullptr;
     ReleaseResourceData();
     Out()->Print(4, "[ExTextureResource(x%016llx)(%s)] destruct ... succeed. %d-usec", Address(this), IdText(id_), 0);
@@ -103,6 +103,7 @@ ExTextureResource* ExTextureResource::GetDummy() { return gDummy; }
 void ExTextureResource::UseDummy_(const char* message) {
     Out()->Print(2, message, IdText(id_));
     texture_ = gDummy ? gDummy->texture_ : nullptr;
+    fellBack_ = true;
 }
 
 // The record is read only after its whole 40 bytes and its descriptor check.
@@ -123,6 +124,7 @@ void ExTextureResource::CreateTexture_() {
             category_, "Varn::Kiva::Engine::Vfx::Kax::ExResource::ExTextureResource", __FILE__, __LINE__, category_);
         if (texture->SetupFromRecord(image, record, imageSource_ ? imageSource_ : imageAllocator_)) {
             texture_ = texture;
+            fellBack_ = false;
             texture_->SetOwner(this);
             extraMemorySize_ = texture_->GetMemorySize();
             return;
@@ -139,7 +141,7 @@ void ExTextureResource::AsynchronousBuild() { Out()->Print(4, "[ExTextureResourc
 // A texture of its own is set up again from the new record; one that fell back to the dummy
 // keeps it. A new record that cannot be built falls back to the dummy too.
 void ExTextureResource::Reload_() {
-    if (!texture_ || texture_->IsShared()) {
+    if (!texture_ || fellBack_) {
         flags_ |= kFlagBuilt;
         return;
     }
@@ -180,7 +182,7 @@ void ExTextureResource::OnLinkHandleMoved(ILinkHandle* handle, std::int32_t disp
                  Address(now - displacement), Address(now));
     // The image keeps its offsets: the view takes the new base.
     binary_.image = KivaVfx::Resource::ChunkView(now + binary_.imageOffset, binary_.image.Length());
-    if (texture_ && !texture_->IsShared()) texture_->OnDataMoved(displacement, true);
+    if (texture_ && !fellBack_) texture_->OnDataMoved(displacement, true);
 }
 
 void ExTextureResource::OnImageMoved(void* handle, std::int32_t displacement) {
@@ -192,7 +194,7 @@ void ExTextureResource::OnImageMoved(void* handle, std::int32_t displacement) {
 void ExTextureResource::ReplaceEngineTexture(RenderInterface::EngineObject texture) {
     if (!(flags2_ & kFlag2NoBinary)) Common::Io::StopProgram("non type.");
     // The dummy's own device texture is never swapped.
-    if (texture_ && !texture_->IsShared() && texture_->GetEffectTexture())
+    if (texture_ && !fellBack_ && texture_->GetEffectTexture())
         texture_->GetEffectTexture()->ReplaceDeviceTexture(texture);
 }
 

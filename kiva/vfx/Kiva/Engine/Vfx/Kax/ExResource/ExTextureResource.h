@@ -51,6 +51,8 @@ private:
     const void* imageSource_ = nullptr;
     void* imageAllocator_ = nullptr;
     bool dummy_ = false;
+    // The object is the dummy's: never read or deleted here (the dummy may already be gone).
+    bool fellBack_ = false;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::ExResource
