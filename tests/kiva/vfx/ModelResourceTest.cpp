@@ -8,6 +8,10 @@
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/KaxModel.h>
+
+#include <writers/VtexWriter.h>
 
 #include <writers/VmdlWriter.h>
 
@@ -15,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,9 +39,14 @@ constexpr std::uint8_t kCategory = 14;
 
 struct Finder : IV::IResourceReference {
     int lookups = 0;
+    std::map<std::string, IV::IResource*> table;
     void AddReferenceObserver(IV::IResourceReferenceObserver*) override {}
     void RemoveReferenceObserver(IV::IResourceReferenceObserver*) override {}
-    IV::IResource* FindResource(std::uint32_t, const void*) override { return ++lookups, nullptr; }
+    IV::IResource* FindResource(std::uint32_t, const void* id) override {
+        ++lookups;
+        auto it = table.find(std::string(static_cast<const char*>(id), strnlen(static_cast<const char*>(id), 16)));
+        return it == table.end() ? nullptr : it->second;
+    }
     void ReservedOperation4(void*, void*, void*, void*) override {}
     void ReservedOperation5(void*) override {}
     void ReservedOperation6(void*) override {}
@@ -187,6 +197,35 @@ TEST_F(ModelResource, AMovedBinaryIsReBasedAndMarkedMoved) {
     handles.back()->Move(4096);
     EXPECT_EQ(r->GetBinary().image.Base(), space.data() + 4096 + r->GetBinary().imageOffset);
     EXPECT_TRUE(r->GetFlags() & X::ExBaseResource::kFlagMoved);
+}
+
+// Texture-list entries bind the named texture resource's effect texture; a missing one, and
+// one found as a resource without a texture object, bind the dummy texture's, no stop.
+TEST_F(ModelResource, TextureEntriesWithoutATextureObjectBindTheDummyTexture) {
+    X::ExTextureResource::CreateDummyExTextureResource_Static();
+    std::vector<std::uint8_t> textureBinary = fixtures::WriteVtex(fixtures::VtexDescription{});
+    handles.push_back(std::make_unique<M::Handle>(kCategory, textureBinary.data(), 0));
+    X::ExTextureResource texture(kCategory, handles.back().get(), std::uint32_t(textureBinary.size()), &finder);
+    std::vector<std::uint8_t> modelBinary = WriteVmdl(VmdlDescription{});
+    auto model = Make(modelBinary);
+    finder.table["stone"] = &texture;
+    finder.table["not_a_texture"] = model.get();
+    auto* dummy = X::ExTextureResource::GetDummy()->GetTexture()->GetEffectTexture();
+    auto id = [](const char* text) {
+        static std::uint8_t bytes[16];
+        std::memset(bytes, 0, 16);
+        std::memcpy(bytes, text, std::strlen(text));
+        return bytes;
+    };
+    LogCapture log;
+    EXPECT_EQ(R::FindModelTexture(&finder, IV::kResourceTypeVtex, id("stone")), texture.GetTexture()->GetEffectTexture());
+    EXPECT_NE(texture.GetTexture()->GetEffectTexture(), dummy);
+    EXPECT_EQ(R::FindModelTexture(&finder, IV::kResourceTypeVtex, id("absent")), dummy);
+    EXPECT_TRUE(log.Contains("[vfx.w2] [KaxModel] missing texture resource. (rid(absent))"));
+    EXPECT_EQ(R::FindModelTexture(&finder, IV::kResourceTypeVmdl, id("not_a_texture")), dummy);
+    EXPECT_TRUE(log.Contains("[vfx.w2] [KaxModel] missing cache texture. (rid(not_a_texture))"));
+    model.reset();
+    X::ExTextureResource::DeleteDummyExTextureResource();
 }
 
 // A resource that fell back never reads the cube again on its way out: the dummy may have

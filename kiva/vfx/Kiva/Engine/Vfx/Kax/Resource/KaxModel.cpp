@@ -1,3 +1,5 @@
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/KaxModel.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
@@ -52,6 +54,27 @@ void KaxDummyModel::Draw() {
     Matrix44 identity;
     identity.setIdentity();
     core->SetTransform(0, &identity.row[0].x);
+}
+
+VfxResourceModel::VfxTexture* FindModelTexture(IVfxObject::IResourceReference* finder, std::uint32_t type,
+                                               const std::uint8_t* id) {
+    using ExResource::ExBaseResource;
+    using ExResource::ExTextureResource;
+    IVfxObject::IResource* found = finder ? finder->FindResource(type, id) : nullptr;
+    const char* missing = nullptr;
+    KaxTexture* texture = nullptr;
+    if (!found) {
+        missing = "[KaxModel] missing texture resource. (%s)";
+    } else {
+        // The entry's type comes from the file: any resource may answer it.
+        auto* resource = dynamic_cast<ExTextureResource*>(found);
+        texture = resource ? resource->GetTexture() : nullptr;
+        if (!texture || !texture->GetEffectTexture()) missing = "[KaxModel] missing cache texture. (%s)";
+    }
+    if (!missing) return texture->GetEffectTexture();
+    Common::Io::Printer::GetInstance()->Print(2, missing, ExBaseResource::IdText(id));
+    ExTextureResource* dummy = ExTextureResource::GetDummy();
+    return dummy && dummy->GetTexture() ? dummy->GetTexture()->GetEffectTexture() : nullptr;
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Resource

@@ -3,6 +3,7 @@
 // point-size place, two unwritten floats), six quads facing -x, +x, -y, +y, -z, +z.
 #pragma once
 #include <Kiva/Engine/Vfx/Kax/Resource/BaseResource.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Texture/VfxTexture.h>
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Resource {
 
@@ -50,5 +51,12 @@ private:
     Matrix44 matrix_;
     Vertex vertices_[kVertexCount] = {};
 };
+
+// The effect texture a model's texture-list entry {type, id} binds, found through finder: a
+// missing resource, and one without a texture object (another kind of resource, or a texture
+// resource left without one), give the dummy texture's with a level-2 line; null only when
+// there is no dummy either.
+VfxResourceModel::VfxTexture* FindModelTexture(IVfxObject::IResourceReference* finder, std::uint32_t type,
+                                               const std::uint8_t* id);
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Resource
