@@ -150,6 +150,8 @@ std::string resourceKind(std::uint32_t type) {
     if (type == Res::MakeTypeCode("lyb")) return "layout";
     if (type == Res::MakeTypeCode("mtb")) return "motion";
     if (type == Res::MakeTypeCode("mcb")) return "motion-schedule";
+    if (type == Res::MakeTypeCode("vtex")) return "effect-texture";
+    if (type == Res::MakeTypeCode("vmdl")) return "effect-model-resource";
     return "resource";
 }
 

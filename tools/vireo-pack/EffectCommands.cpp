@@ -1,6 +1,9 @@
 #include "EffectCommands.h"
 
 #include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/KaxTexture.h>
 #include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFile.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
@@ -287,6 +290,40 @@ int vfxModelCommand(const char* textPath, const char* outPath) {
     const std::string why = checkVfxModel(bytes.data(), std::uint32_t(bytes.size()));
     if (!why.empty()) return refuseText(textPath, why);
     return writeOutputFile(outPath, bytes);
+}
+
+std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* data, std::uint32_t size) {
+    namespace X = ::Varn::Kiva::Engine::Vfx::Kax::ExResource;
+    namespace KR = ::Varn::Kiva::Engine::Vfx::Kax::Resource;
+    namespace IV = ::Varn::Kiva::Engine::Vfx::IVfxObject;
+    // The check relocates the image: on a copy.
+    std::vector<std::uint8_t> copy(data, data + size);
+    X::ResourceBinary binary;
+    ::Varn::Kiva::Engine::KivaVfx::Resource::ChunkRefusal why;
+    if (!X::ExBaseResource::CheckBinary(copy.data(), size, &binary, &why))
+        return std::string("the resource binary check refuses it: ") + why.text;
+    const auto& image = binary.image;
+    const std::uint32_t record = binary.mainRecord;
+    std::uint32_t kind = 0, word = 0, count = 0;
+    if (type == IV::kResourceTypeVtex) {
+        if (!image.At(record, KR::KaxTexture::kRecordSize)) return "its main record is shorter than 40 bytes (dummy texture)";
+        image.U32(record + 24, &kind);
+        image.U32(record + 36, &word);
+        if (kind != 1) return "its record kind is not 1 (dummy texture)";
+        if (word != 0) return "its word at 36 is not 0 (dummy texture)";
+        if (!image.At(image.Pointer(record + 28), KR::KaxTexture::kDescriptorSize))
+            return "its texture descriptor is missing or past the image (dummy texture)";
+        return "";
+    }
+    if (!image.At(record, X::ExModelResource::kRecordSize)) return "its main record is shorter than 72 bytes (dummy model)";
+    image.U32(record + 40, &kind);
+    image.U32(record + 52, &word);
+    image.U32(record + 36, &count);
+    if (kind != 1) return "its record kind is not 1 (dummy model)";
+    if (word > 1) return "its model kind is above 1 (dummy model)";
+    if (count && !image.Array(image.Pointer(record + 32), count, X::ExModelResource::kTextureEntrySize))
+        return "its texture list is past the image (dummy model)";
+    return "";
 }
 
 }  // namespace vireo::pack

@@ -34,5 +34,8 @@ namespace vireo::pack {
 
 int vfxModelCommand(const char* textPath, const char* outPath);
 std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size);
+// Why the engine refuses a "vtex" or "vmdl" resource binary or draws the dummy texture or
+// model for it ("" when it builds its own).
+std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* data, std::uint32_t size);
 
 }  // namespace vireo::pack

@@ -1,10 +1,12 @@
-// Fuzz entry: an arbitrary block given to an effect resource node as its resource data: the
-// node copies it, builds its runtime resource (which checks the binary), builds it, reports
+// Fuzz entry: an arbitrary block given to an effect, a texture and a model resource node in
+// turn as its resource data: each node copies it, builds its runtime resource (which checks the binary), builds it, reports
 // and formats its error, is given the block again as replacement data, and is released.
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
 #include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
@@ -45,6 +47,8 @@ struct Setup {
         Varn::Kiva::Engine::Vfx::VfxResourceModel::Material::CreateMaterialParameterTable();
         Sg::BaseResourceSgnode::SetCopySpace(Alt::createSystemHeapSpace("FuzzSgnodeHeap"));
         Sg::BaseResourceSgnode::SetDefaultReferenceResource(&reference);
+        X::ExTextureResource::CreateDummyExTextureResource_Static();
+        X::ExModelResource::CreateDummyExModelResource_Static();
     }
 };
 
@@ -54,15 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0xFFFFFF) return 0;
     static Setup* setup = new Setup;
     (void)setup;
-    Sg::EffectResourceSgnode node;
-    node.InitializeFromData(data, std::uint32_t(size), nullptr);
-    node.BuildResource();
-    char text[1024];
-    node.FormatError(node.GetErrorCode(), text, sizeof text);
-    volatile std::uint32_t sink = node.GetErrorLevel(node.GetErrorCode());
-    sink = sink + (node.IsBuilt() ? 1u : 0u);
-    node.ReplaceDataFromBinary(data, std::uint32_t(size));
-    node.BuildResource();
-    node.ReleaseNode();
+    Sg::EffectResourceSgnode effect;
+    Sg::TextureResourceSgnode texture;
+    Sg::ModelResourceSgnode model;
+    Sg::BaseResourceSgnode* const nodes[] = {&effect, &texture, &model};
+    for (Sg::BaseResourceSgnode* node : nodes) {
+        node->InitializeFromData(data, std::uint32_t(size), nullptr);
+        node->BuildResource();
+        char text[1024];
+        node->FormatError(node->GetErrorCode(), text, sizeof text);
+        volatile std::uint32_t sink = node->GetErrorLevel(node->GetErrorCode());
+        sink = sink + (node->IsBuilt() ? 1u : 0u);
+        node->ReplaceDataFromBinary(data, std::uint32_t(size));
+        node->BuildResource();
+        node->ReleaseNode();
+    }
     return 0;
 }

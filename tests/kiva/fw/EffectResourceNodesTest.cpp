@@ -18,10 +18,14 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <writers/VeffWriter.h>
+#include <writers/VmdlWriter.h>
+#include <writers/VtexWriter.h>
 
 #include <gtest/gtest.h>
 
@@ -110,14 +114,22 @@ protected:
         ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData package(block, 0);
         return R::BuildResourceTree(graph_->GetRoot(), FixedName::fromText(key), &package);
     }
-    static pack::ResourceEntry Entry(const char* name) {
+    static pack::ResourceEntry Entry(const char* name, const char* type = "veff") {
         const pack::ResourceId id = pack::makeResourceIdFromName(name);
         std::uint64_t high = 0, low = 0;
         for (int i = 0; i < 8; ++i) {
             high = high << 8 | id[std::size_t(i)];
             low = low << 8 | id[std::size_t(8 + i)];
         }
-        return {name, pack::makeTypeCode("veff"), high, low, Veff(name)};
+        fixtures::VtexDescription texture;
+        texture.id = name;
+        fixtures::VmdlDescription model;
+        model.id = name;
+        model.textures = {"tx_stone"};
+        return {name, pack::makeTypeCode(type), high, low,
+                std::strcmp(type, "vtex") == 0   ? fixtures::WriteVtex(texture)
+                : std::strcmp(type, "vmdl") == 0 ? fixtures::WriteVmdl(model)
+                                                 : Veff(name)};
     }
 
     ::Varn::Kiva::Engine::EngineLogFunction saved_ = nullptr;
@@ -159,6 +171,45 @@ TEST_F(EffectResourceNodes, APackedContainerBuildsEffectNodesThroughTheFactoryTa
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->OwnsData());
     EXPECT_EQ(copy->GetErrorCode(), 0u);
+}
+
+TEST_F(EffectResourceNodes, TextureEntriesBuildTextureNodesThroughTheFactoryTable) {
+    ResourceNode* tree = Package({Entry("tx_stone", "vtex"), Entry("fx_spark")}, "textures");
+    ASSERT_NE(tree, nullptr);
+    std::vector<ResourceNode*> found = tree->FindAllNodes(&IV::kResourceTypeVtex, true);
+    ASSERT_EQ(found.size(), 1u);
+    auto* node = SG::DownCast<Sg::TextureResourceSgnode>(found[0]);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetErrorCode(), 0u);
+    EXPECT_FALSE(node->OwnsData());
+    EXPECT_TRUE(node->IsBuilt());
+    auto* texture = static_cast<X::ExTextureResource*>(node->GetRuntimeResource());
+    ASSERT_NE(texture->GetTexture(), nullptr);
+    EXPECT_EQ(texture->GetTexture()->GetTextureKind(), 0u);
+    // The effect finds the texture through the fixed reference.
+    EXPECT_EQ(reference_->FindResource(IV::kResourceTypeVtex, FixedName::fromText("tx_stone")), node);
+    EXPECT_FALSE(Logged("no node factory for \"vtex\""));
+}
+
+TEST_F(EffectResourceNodes, ModelEntriesBuildModelNodesWhoseResourcesFindTheirTextures) {
+    X::ExModelResource::CreateDummyExModelResource_Static();
+    ResourceNode* tree = Package({Entry("tx_stone", "vtex"), Entry("md_rock", "vmdl")}, "models");
+    ASSERT_NE(tree, nullptr);
+    auto* node = SG::DownCast<Sg::ModelResourceSgnode>(tree->FindNode(&IV::kResourceTypeVmdl, true));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetErrorCode(), 0u);
+    auto* model = static_cast<X::ExModelResource*>(node->GetRuntimeResource());
+    ASSERT_EQ(model->GetReferenceCount(), 1u);
+    auto* texture = SG::DownCast<Sg::TextureResourceSgnode>(tree->FindNode(&IV::kResourceTypeVtex, true));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(model->FindResource(IV::kResourceTypeVtex, FixedName::fromText("tx_stone").chars),
+              texture->GetRuntimeResource());
+    model->Build();
+    EXPECT_EQ(model->GetModel(), X::ExModelResource::GetDummy()->GetModel());
+    EXPECT_TRUE(node->IsBuilt());
+    tree = nullptr;
+    graph_.reset();
+    X::ExModelResource::DeleteDummyExModelResource();
 }
 
 TEST_F(EffectResourceNodes, TheFixedReferenceKeepsItsListEmptyAndStillFindsThroughTheGraph) {

@@ -4,6 +4,8 @@
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaContext.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaWorld.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
@@ -231,8 +233,12 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     EXPECT_EQ(manager.GetCommonWorld(), commonWorld);
     ASSERT_NE(manager.GetKivaWorld(), nullptr);
     EXPECT_EQ(manager.GetKivaWorld()->GetCommonWorld(), commonWorld);
-    for (const char* absent : {"effect factory: absent", "dummy model and texture resources: absent"})
-        EXPECT_TRUE(capture.Contains(absent)) << absent;
+    EXPECT_TRUE(capture.Contains("effect factory: absent"));
+    // The dummies exist from here to the manager's end.
+    ASSERT_NE(Kax::ExResource::ExModelResource::GetDummy(), nullptr);
+    EXPECT_EQ(Kax::ExResource::ExModelResource::GetDummy()->GetModel()->GetModelKind(), 3u);
+    ASSERT_NE(Kax::ExResource::ExTextureResource::GetDummy(), nullptr);
+    EXPECT_EQ(Kax::ExResource::ExTextureResource::GetDummy()->GetTexture()->GetTextureKind(), 1u);
     // The engine's control modules are installed, bases resolved.
     Kax::Context* context = manager.GetDefaultContext();
     EXPECT_EQ(context->GetControlModuleCount(), 58u);

@@ -14,9 +14,11 @@
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <writers/VeffWriter.h>
+#include <writers/VtexWriter.h>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +329,47 @@ TEST_F(ResourceSgnodes, TheFactoryBuildsOnTheContainersBlockOrOnACopy) {
     factory.CreateNodeFromMemory(none, &type, "spark", bytes.data(), std::uint32_t(bytes.size()), 0);
     EXPECT_EQ(none.Get(), nullptr);
     EXPECT_TRUE(log.Contains("[EffectResourceNodeFactory] no reference resource; \"spark\" not made."));
+}
+
+TEST_F(ResourceSgnodes, TextureNodesComeFromTheVtexFactoryAndTheirTextureFollowsAMove) {
+    X::ExTextureResource::CreateDummyExTextureResource_Static();
+    F::EffectResourceNodeFactory factory(nullptr, IV::kResourceTypeVtex);
+    fixtures::VtexDescription d;
+    d.id = "stone";
+    d.word = 77;
+    const std::vector<std::uint8_t> bytes = fixtures::WriteVtex(d);
+    const std::uint32_t type = IV::kResourceTypeVtex;
+    SG::ReferencePtr<R::ResourceNode> made;
+    factory.CreateNodeFromMemory(made, &type, "stone", bytes.data(), std::uint32_t(bytes.size()), 0);
+    auto* node = Varn::Kiva::Engine::Dw::SceneGraph::DownCast<Sg::TextureResourceSgnode>(made.Get());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetErrorCode(), 0u);
+    EXPECT_EQ(node->GetResourceType(), IV::kResourceTypeVtex);
+    EXPECT_EQ(Name(node), std::string("stone\0\0\0\0\0\0\0\0\0\0\0", 16));
+    EXPECT_TRUE(node->IsBuilt());
+    auto* resource = static_cast<X::ExTextureResource*>(node->GetRuntimeResource());
+    ASSERT_NE(resource->GetTexture(), nullptr);
+    EXPECT_EQ(resource->GetTexture()->GetTextureKind(), 0u);
+    EXPECT_EQ(resource->GetTexture()->GetTextureWord(), 77u);
+    auto* before = static_cast<std::uint8_t*>(node->GetDataAddress());
+    heap->FreeHandle(hole);
+    heap->CompactLow();
+    auto* after = static_cast<std::uint8_t*>(node->GetDataAddress());
+    EXPECT_LE(after - before, -4096);
+    EXPECT_EQ(resource->GetBinary().image.Base(), after + resource->GetBinary().imageOffset);
+    EXPECT_EQ(resource->GetTexture()->GetTextureWord(), 77u);
+    // A record with a non-zero word at 36 gives a node over the dummy texture, no stop.
+    d.word36 = 3;
+    const std::vector<std::uint8_t> odd = fixtures::WriteVtex(d);
+    SG::ReferencePtr<R::ResourceNode> second;
+    factory.CreateNodeFromMemory(second, &type, "stone", odd.data(), std::uint32_t(odd.size()), 0);
+    auto* oddNode = Varn::Kiva::Engine::Dw::SceneGraph::DownCast<Sg::TextureResourceSgnode>(second.Get());
+    ASSERT_NE(oddNode, nullptr);
+    EXPECT_EQ(static_cast<X::ExTextureResource*>(oddNode->GetRuntimeResource())->GetTexture(),
+              X::ExTextureResource::GetDummy()->GetTexture());
+    made = nullptr;
+    second = nullptr;
+    X::ExTextureResource::DeleteDummyExTextureResource();
 }
 
 class ResourceSgnodesDeathTest : public ResourceSgnodes {};

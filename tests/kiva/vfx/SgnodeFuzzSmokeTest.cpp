@@ -1,8 +1,10 @@
-// Runs the effect resource node fuzz entry in every build over writer-built "veff" binaries
-// with random bytes changed, cut short or grown: it must answer without a fault.
+// Runs the effect resource node fuzz entry in every build over writer-built "veff", "vtex"
+// and "vmdl" binaries with random bytes changed, cut short or grown: it must answer without a fault.
 #include "LogCapture.h"
 
 #include <writers/VeffWriter.h>
+#include <writers/VmdlWriter.h>
+#include <writers/VtexWriter.h>
 
 #include <gtest/gtest.h>
 
@@ -21,11 +23,15 @@ TEST(SgnodeFuzzSmoke, DamagedResourceDataIsHandled) {
     d.names = {{"spark", 1}};
     vfxtest::LogCapture log;
     std::mt19937 random(122);
-    const std::vector<std::uint8_t> seed = fixtures::VeffWriter(d).Build();
-    EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), seed.size()), 0);
-    EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), 0), 0);  // zero bytes: error 3, no stop
-    for (int round = 0; round < 300; ++round) {
-        std::vector<std::uint8_t> bytes = seed;
+    fixtures::VmdlDescription model;
+    model.textures = {"tex", "other"};
+    const std::vector<std::uint8_t> seeds[] = {fixtures::VeffWriter(d).Build(),
+                                               fixtures::WriteVtex(fixtures::VtexDescription{}),
+                                               fixtures::WriteVmdl(model)};
+    EXPECT_EQ(LLVMFuzzerTestOneInput(seeds[0].data(), 0), 0);  // zero bytes: error 3, no stop
+    for (const std::vector<std::uint8_t>& seed : seeds) EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), seed.size()), 0);
+    for (int round = 0; round < 900; ++round) {
+        std::vector<std::uint8_t> bytes = seeds[(round / 3) % 3];
         const int changes = 1 + int(random() % 8);
         for (int c = 0; c < changes; ++c) bytes[random() % bytes.size()] = std::uint8_t(random());
         if (round % 3 == 1) bytes.resize(random() % bytes.size());

@@ -63,8 +63,8 @@ constexpr FactoryEntry kFactories[] = {
     {"bsb", nullptr}, {"fab", nullptr},
     {"fbib", nullptr}, {"hxqf", nullptr},
     {"veff", nullptr}, {"leaf", "effect nodes"},
-    {"vins", "effect nodes"}, {"vmdl", "effect nodes"},
-    {"vtex", "effect nodes"}, {"ccb", nullptr},
+    {"vins", "effect nodes"}, {"vmdl", nullptr},
+    {"vtex", nullptr}, {"ccb", nullptr},
     {"scb", nullptr}, {"mcb", nullptr},
     {"acb", nullptr}, {"lyb", nullptr},
 };
@@ -89,6 +89,12 @@ R::IResourceNodeFactory* MakeFactory(std::size_t index) {
         return new (Mem::GetGlobalSpace(), kTag) Controllers::IKResourceNodeFactory();
     if (std::strcmp(kFactories[index].kind, "veff") == 0)
         return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::KivaVfx::Kax::Factory::EffectResourceNodeFactory();
+    if (std::strcmp(kFactories[index].kind, "vtex") == 0)
+        return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::KivaVfx::Kax::Factory::EffectResourceNodeFactory(
+            nullptr, ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVtex);
+    if (std::strcmp(kFactories[index].kind, "vmdl") == 0)
+        return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::KivaVfx::Kax::Factory::EffectResourceNodeFactory(
+            nullptr, ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVmdl);
     if (std::strcmp(kFactories[index].kind, "ccb") == 0)
         return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Cut::Plugins::CameraResourceNodeFactory();
     // "scb", "mcb" and "acb" each get their own object.

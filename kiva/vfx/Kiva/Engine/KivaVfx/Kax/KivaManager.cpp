@@ -1,4 +1,6 @@
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaContext.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaMemory.h>
@@ -38,7 +40,9 @@ KivaManager::~KivaManager() {
     DestroyReference_();
     delete kivaWorld_;
     kivaWorld_ = nullptr;
-    // The base destructor's Terminate is the base's own: the singletons go here.
+    // The base destructor's Terminate is the base's own: the dummies and the singletons go here.
+    Vfx::Kax::ExResource::ExTextureResource::DeleteDummyExTextureResource();
+    Vfx::Kax::ExResource::ExModelResource::DeleteDummyExModelResource();
     KivaVfx::RenderInterface::DestroySingletons();
 }
 
@@ -49,7 +53,8 @@ void KivaManager::InitializeAfterWorld(IWorld* commonWorld) {
     KivaVfx::RenderInterface::CreateSingletons();
     Out()->Print(4, "[KivaManager] effect factory: absent");
     kivaWorld_ = new KivaWorld(commonWorld);
-    Out()->Print(4, "[KivaManager] dummy model and texture resources: absent");
+    Vfx::Kax::ExResource::ExModelResource::CreateDummyExModelResource_Static();
+    Vfx::Kax::ExResource::ExTextureResource::CreateDummyExTextureResource_Static();
     CreateDefaultContext();
     if (Vfx::Kax::Context* context = GetDefaultContext()) {
         if (commonWorld) context->SetWorld(commonWorld);
@@ -83,6 +88,8 @@ Resource::KivaResourceReference* KivaManager::GetResourceReference() const {
 void KivaManager::Terminate() {
     DestroyReference_();
     Manager::Terminate();
+    Vfx::Kax::ExResource::ExTextureResource::DeleteDummyExTextureResource();
+    Vfx::Kax::ExResource::ExModelResource::DeleteDummyExModelResource();
     KivaVfx::RenderInterface::DestroySingletons();
 }
 

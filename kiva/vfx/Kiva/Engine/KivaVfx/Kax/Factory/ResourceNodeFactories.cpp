@@ -11,6 +11,8 @@ namespace Mem = ::Varn::Kiva::Engine::Memory;
 namespace Io = ::Varn::Kiva::Engine::Vfx::Common::Io;
 using Sgnode::BaseResourceSgnode;
 using Sgnode::EffectResourceSgnode;
+using Sgnode::TextureResourceSgnode;
+using Sgnode::ModelResourceSgnode;
 
 namespace {
 
@@ -23,7 +25,19 @@ bool HasReference(const char* name) {
 
 }  // namespace
 
-EffectResourceNodeFactory::EffectResourceNodeFactory(Mem::Space* space) : space_(space) {}
+EffectResourceNodeFactory::EffectResourceNodeFactory(Mem::Space* space)
+    : EffectResourceNodeFactory(space, ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVeff) {}
+
+EffectResourceNodeFactory::EffectResourceNodeFactory(Mem::Space* space, std::uint32_t kind)
+    : space_(space), kind_(kind) {}
+
+R::ResourceNode* EffectResourceNodeFactory::NewNode_() const {
+    if (kind_ == ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVtex)
+        return new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) TextureResourceSgnode();
+    if (kind_ == ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVmdl)
+        return new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) ModelResourceSgnode();
+    return new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) EffectResourceSgnode();
+}
 
 Mem::Space* EffectResourceNodeFactory::NodeSpace_() const { return space_ ? space_ : GetKivaResourceSpace(); }
 
@@ -31,7 +45,7 @@ void EffectResourceNodeFactory::CreateNodeFromMemory(::Varn::Kiva::Engine::Dw::S
                                                      const char* name, const void* data, std::uint32_t size,
                                                      std::int32_t) {
     if (!HasReference(name)) return;
-    auto* node = new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) EffectResourceSgnode();
+    auto* node = static_cast<BaseResourceSgnode*>(NewNode_());
     if (!node) return;
     node->InitializeFromData(data, size, nullptr);
     out = node;
@@ -40,7 +54,7 @@ void EffectResourceNodeFactory::CreateNodeFromMemory(::Varn::Kiva::Engine::Dw::S
 R::ResourceNode* EffectResourceNodeFactory::CreateNode(const std::uint32_t*, const char* name,
                                                        Mem::Alternative::IHandle* handle, std::int32_t) {
     if (!handle || !HasReference(name)) return nullptr;
-    auto* node = new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) EffectResourceSgnode();
+    auto* node = static_cast<BaseResourceSgnode*>(NewNode_());
     if (node) node->InitializeFromBlock(handle, nullptr);
     return node;
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Vfx/Common/Object.h>
+#include <Kiva/Engine/Vfx/IVfxObject/IResource.h>
 
 namespace Varn::Kiva::Engine::Memory {
 class Space;
@@ -20,6 +21,9 @@ class EffectResourceNodeFactory final : public R::IResourceNodeFactory,
 public:
     static constexpr const char* kNodeLabel = "Kiva.KivaVfx.Sgnode";
     explicit EffectResourceNodeFactory(::Varn::Kiva::Engine::Memory::Space* space = nullptr);
+    // The factory of one resource kind: "veff" (effect nodes), "vtex" (texture nodes) or
+    // "vmdl" (model nodes).
+    EffectResourceNodeFactory(::Varn::Kiva::Engine::Memory::Space* space, std::uint32_t kind);
 
     void CreateNodeFromMemory(::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<R::ResourceNode>& out, const std::uint32_t* type, const char* name,
                               const void* data, std::uint32_t size, std::int32_t extra) override;
@@ -30,7 +34,9 @@ public:
 
 private:
     ::Varn::Kiva::Engine::Memory::Space* NodeSpace_() const;
+    ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* NewNode_() const;
     ::Varn::Kiva::Engine::Memory::Space* space_;
+    std::uint32_t kind_;
 };
 
 }  // namespace Varn::Kiva::Engine::KivaVfx::Kax::Factory

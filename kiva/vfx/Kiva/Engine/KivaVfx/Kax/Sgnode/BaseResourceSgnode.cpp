@@ -7,6 +7,8 @@
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <cstdio>
@@ -23,6 +25,8 @@ using ::Varn::Kiva::Engine::Vfx::Kax::Manager;
 VIREO_REGISTER_NODE_TYPE(BaseResourceSgnode, &ResourceNode::typeInfo);
 VIREO_REGISTER_NODE_TYPE(EffectResourceSgnode, &BaseResourceSgnode::typeInfo);
 VIREO_REGISTER_NODE_TYPE(RootResourceSgnode, &BaseResourceSgnode::typeInfo);
+VIREO_REGISTER_NODE_TYPE(TextureResourceSgnode, &BaseResourceSgnode::typeInfo);
+VIREO_REGISTER_NODE_TYPE(ModelResourceSgnode, &BaseResourceSgnode::typeInfo);
 
 namespace {
 
@@ -363,6 +367,27 @@ BaseResourceSgnode::Resource* EffectResourceSgnode::CreateResource_(IV::ILinkHan
     const Manager* effects = Manager::GetInstance();
     return new (at) X::ExEffectResource(std::uint8_t(kHandleCategory), handle, blockSize, this,
                                         effects ? effects->GetDefaultContext() : nullptr);
+}
+
+TextureResourceSgnode::~TextureResourceSgnode() = default;
+
+BaseResourceSgnode::Resource* TextureResourceSgnode::CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) {
+    void* at = VM::Malloc(sizeof(X::ExTextureResource), kHandleCategory, 16,
+                          "Varn::Kiva::Engine::KivaVfx::Kax::Sgnode::TextureResourceSgnode::InitializeThis_", kFile,
+                          __LINE__);
+    if (!at) return nullptr;
+    return new (at) X::ExTextureResource(std::uint8_t(kHandleCategory), handle, blockSize, this);
+}
+
+ModelResourceSgnode::~ModelResourceSgnode() = default;
+
+// The model's vertex and index data come from the node's own block: no engine allocator.
+BaseResourceSgnode::Resource* ModelResourceSgnode::CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) {
+    void* at = VM::Malloc(sizeof(X::ExModelResource), kHandleCategory, 16,
+                          "Varn::Kiva::Engine::KivaVfx::Kax::Sgnode::ModelResourceSgnode::InitializeThis_", kFile,
+                          __LINE__);
+    if (!at) return nullptr;
+    return new (at) X::ExModelResource(std::uint8_t(kHandleCategory), handle, blockSize, nullptr, this);
 }
 
 RootResourceSgnode::RootResourceSgnode() { SetResourceType(kTypeRootResource); }

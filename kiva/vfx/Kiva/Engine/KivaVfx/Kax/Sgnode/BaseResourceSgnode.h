@@ -166,6 +166,29 @@ protected:
     std::uint32_t TypeCode_() const override { return IV::kResourceTypeVeff; }
 };
 
+// A "vtex" resource: its runtime resource is a texture resource, built with the node.
+class TextureResourceSgnode : public NodeTrait<TextureResourceSgnode, BaseResourceSgnode> {
+public:
+    static NodeTypeInfo typeInfo;
+    ~TextureResourceSgnode() override;
+
+protected:
+    Resource* CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) override;
+    std::uint32_t TypeCode_() const override { return IV::kResourceTypeVtex; }
+};
+
+// A "vmdl" resource: its runtime resource is a model resource, built later (Build or the
+// resource manager's pass).
+class ModelResourceSgnode : public NodeTrait<ModelResourceSgnode, BaseResourceSgnode> {
+public:
+    static NodeTypeInfo typeInfo;
+    ~ModelResourceSgnode() override;
+
+protected:
+    Resource* CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) override;
+    std::uint32_t TypeCode_() const override { return IV::kResourceTypeVmdl; }
+};
+
 // The root of an effect resource tree ("vfxr"): no data, no runtime resource.
 class RootResourceSgnode : public NodeTrait<RootResourceSgnode, BaseResourceSgnode> {
 public:

@@ -1,0 +1,49 @@
+// Writer of "vmdl" resource binaries (ResourceBinaryWriter): the 72-byte main record {id 16
+// bytes at 0; buffer descriptor address 24; texture list address 32 (entries of 24 bytes: id
+// 16 bytes, type code u32, one more word) and its count u32 at 36; record kind u32 at 40;
+// model file address 44 and size 48; model kind u32 at 52; animation file 56/60; instance file
+// 64/68}. This writer leaves the buffer, model, animation and instance fields 0.
+// Little-endian.
+#pragma once
+#include <writers/ResourceBinaryWriter.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+struct VmdlDescription {
+    const char* id = "model";
+    std::uint32_t recordKind = 1;
+    std::uint32_t modelKind = 0;
+    std::vector<std::string> textures;  // ids of "vtex" resources
+    std::uint32_t recordSize = 72;
+};
+
+inline std::vector<std::uint8_t> WriteVmdl(const VmdlDescription& d) {
+    ResourceBinaryWriter w("vmdl", d.id, d.recordSize);
+    RelocationTableWriter& im = w.Image();
+    const std::uint32_t r = w.MainRecord();
+    if (d.recordSize >= 56) {
+        im.U32(r + 40, d.recordKind);
+        im.U32(r + 52, d.modelKind);
+        im.U32(r + 36, std::uint32_t(d.textures.size()));
+    }
+    if (!d.textures.empty() && d.recordSize >= 40) {
+        const auto n = std::uint32_t(d.textures.size());
+        const std::uint32_t list = im.Alloc(24 * n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            for (std::uint32_t c = 0; c < 16 && c < d.textures[i].size(); ++c)
+                im.U8(list + 24 * i + c, std::uint8_t(d.textures[i][c]));
+            // "vtex", most significant byte first.
+            im.U32(list + 24 * i + 16, std::uint32_t('v') << 24 | std::uint32_t('t') << 16 | std::uint32_t('e') << 8 |
+                                           std::uint32_t('x'));
+        }
+        im.Element(list, 24 * n);
+        im.Pointer(r, d.recordSize, 32, list);
+    }
+    return w.Build();
+}
+
+}  // namespace fixtures
