@@ -113,7 +113,7 @@ bool PlayerController::isWithinMissionDistance(const float point[3]) {
     float m[16];
     copyWorldMatrix(m);
     const float dx = m[12] - point[0], dy = m[13] - point[1], dz = m[14] - point[2];
-    return dx * dx + dy * dy + dz * dz < missionDistance_ * missionDistance_;
+    return dx * dx + dy * dy + dz * dz < tuning_.missionDistance * tuning_.missionDistance;
 }
 
 void PlayerController::leaveTerritory(const char* format) {

@@ -5,6 +5,7 @@
 // field root; getInstance is null without one (logged once) and the player handle is then -1.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/field/PlayerTuning.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>
@@ -113,7 +114,10 @@ public:
 
     // The mission distance ("pc_mission_d", loaded with the player tuning) and its switch:
     // true when enabled and the player is nearer to point than the distance.
-    void setMissionDistance(float d) { missionDistance_ = d; }
+    void setMissionDistance(float d) { tuning_.missionDistance = d; }
+    // Reads the mission distance and the camera-stick dead zones from the player tuning.
+    void readInputDeadZones() { readPlayerTuning(tuning_); }
+    const PlayerTuning& tuning() const { return tuning_; }
     void setMissionCheckEnabled(bool on) { missionCheckEnabled_ = on ? 1 : 0; }
     bool isWithinMissionDistance(const float point[3]);
 
@@ -171,7 +175,7 @@ private:
     std::int32_t motionRequest_ = 0;
     std::int32_t physicsReady_ = 1;
     std::int32_t missionCheckEnabled_ = 0;
-    float missionDistance_ = 0.0f;
+    PlayerTuning tuning_;
     std::int32_t groundFlags_[4] = {1, 0, 1, 0};
     float nearestEnemyDistance_ = 100.0f;
     std::int32_t timerDeadline_ = 0;
