@@ -10,6 +10,8 @@
 #include <util/lib_sys/DebugOptions.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,9 @@ protected:
         std::string text = "sheet r_vireo\nfield fVal\nfield iVal1\nfield sResourceName\nfield fPosX\nfield fPosY\n"
                            "field fPosZ\n";
         for (const auto& r : rows) text += "row " + r.first + " " + r.second + " 0 \"\" 0 0 0\n";
+        addText(text);
+    }
+    static void addText(const std::string& text) {
         pack::KvqSheet sheet;
         std::string error;
         ASSERT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
@@ -76,6 +81,19 @@ TEST_F(PlayerTuningTest, ReadsTheEntriesByName) {
     EXPECT_FLOAT_EQ(0.2f, tuning.deadZoneX);
     EXPECT_FLOAT_EQ(0.25f, tuning.deadZoneY);
     EXPECT_EQ("", printed());
+}
+
+TEST_F(PlayerTuningTest, TheDemoSheetCarriesTheTuning) {
+    std::ifstream file(std::string(DEMO_SHEETS) + "/r_vireo.txt");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    addText(text.str());
+    PlayerTuning tuning;
+    readPlayerTuning(tuning);
+    EXPECT_FLOAT_EQ(30.0f, tuning.missionDistance);
+    EXPECT_FLOAT_EQ(0.2f, tuning.deadZoneX);
+    EXPECT_FLOAT_EQ(0.2f, tuning.deadZoneY);
 }
 
 TEST_F(PlayerTuningTest, AbsentEntriesAndAbsentSheetKeepTheValues) {
