@@ -5,6 +5,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <bit>
+#include <cstdio>
 
 namespace vireo::field {
 namespace {
@@ -162,6 +163,38 @@ void evaluateEncountAttributes(const ds::Datasheet* sheet, const std::uint8_t* r
 void evaluateEncountAttributes(const ds::Datasheet* sheet, const std::uint8_t* record, FixedName* name, float* weight,
                                std::int32_t* window) {
     evaluateEncountAttributes(sheet, record, name, weight, window, currentEncountClock());
+}
+
+EncounterChoice chooseEncounter(const ds::Datasheet* records, const scene::DatasheetElementBtSceneTableAtr* monsterPop,
+                                const scene::BtRareEncountNode* rare, const EncountClock& clock) {
+    EncounterChoice choice;
+    if (rare != nullptr) {
+        choice.entryName = rare->name;
+        choice.code = rare->scheduleId;
+        choice.extra = std::int16_t(rare->enabled);
+        evaluateEncountAttributes(records, rare->scheduleRow, &choice.encounterName, &choice.weight, &choice.window,
+                                  clock);
+    }
+    if (choice.encounterName.isEmpty() && monsterPop != nullptr) {
+        choice.entryName = monsterPop->name;
+        choice.code = monsterPop->scheduleId;
+        choice.extra = 0;
+        evaluateEncountAttributes(records, monsterPop->scheduleRow, &choice.encounterName, &choice.weight,
+                                  &choice.window, clock);
+    }
+    return choice;
+}
+
+std::uint32_t encounterTerritoryKey(std::int32_t code, std::int32_t battleArea, std::int32_t window) {
+    const std::uint32_t area = std::uint32_t(battleArea) & 0xffffffu;
+    const std::uint32_t mixed = ((std::uint32_t(code) & 0xffffffu) | area * 4096u) & 0xffffffu;
+    return mixed << 8 | std::uint32_t(window);
+}
+
+FixedName territoryKeyName(std::uint32_t key) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", key);
+    return FixedName::fromText(text);
 }
 
 }  // namespace vireo::field

@@ -59,4 +59,23 @@ void evaluateEncountAttributes(const ds::Datasheet* sheet, const std::uint8_t* r
 void evaluateEncountAttributes(const ds::Datasheet* sheet, const std::uint8_t* record, FixedName* name, float* weight,
                                std::int32_t* window);
 
+// The encounter a spot offers: from its rare record when that gives an encounter name for the
+// clock, else from its monster-pop entry. entryName and code are those of the source taken.
+struct EncounterChoice {
+    FixedName entryName{};
+    FixedName encounterName{};
+    std::int32_t code = 0;
+    std::int32_t extra = 0;
+    float weight = 1.0f;
+    std::int32_t window = 0;
+};
+// records is the sheet the records are rows of (the battle-scene schedule sheet); either
+// source may be null.
+EncounterChoice chooseEncounter(const ds::Datasheet* records, const scene::DatasheetElementBtSceneTableAtr* monsterPop,
+                                const scene::BtRareEncountNode* rare, const EncountClock& clock);
+// ((code & 0xffffff) | (battleArea & 0xffffff) x 4096) & 0xffffff, shifted left by 8, OR window.
+std::uint32_t encounterTerritoryKey(std::int32_t code, std::int32_t battleArea, std::int32_t window);
+// The key as the descriptor's first name: lowercase hexadecimal.
+FixedName territoryKeyName(std::uint32_t key);
+
 }  // namespace vireo::field

@@ -335,5 +335,51 @@ TEST_F(EncountTablesTest, ARecordNotOfTheSheetOrTooShortIsReportedAndLeavesTheOu
     EXPECT_EQ(0, window);
 }
 
+TEST(EncounterKey, MixesCodeBattleAreaAndWindow) {
+    EXPECT_EQ(((0x1234u | 3u * 4096u) & 0xffffffu) << 8 | 2u, encounterTerritoryKey(0x1234, 3, 2));
+    EXPECT_STREQ("323402", territoryKeyName(encounterTerritoryKey(0x1234, 3, 2)).c_str());
+    // Bits past 24 fall away before the shift.
+    EXPECT_EQ(0xf0000001u, encounterTerritoryKey(0x7ff00000, 0x100, 1));
+    EXPECT_STREQ("0", territoryKeyName(0).c_str());
+}
+
+TEST_F(EncountTablesTest, RareRecordWinsWhenItNamesAnEncounterElseTheMonsterPopEntry) {
+    RecordSpec rareRecord, popRecord;
+    rareRecord.times[0] = {20, 0, 23, 0};
+    rareRecord.pairs[0][0] = {"rare_enc", 0.5f};
+    popRecord.defaults[0] = {"pop_enc", 2.0f};
+    const ds::Datasheet* sheet = writeRecords({rareRecord, popRecord});
+    scene::BtRareEncountNode rare{};
+    rare.name = FixedName::fromText("rare_row");
+    rare.scheduleRow = rowOf(sheet, 0);
+    rare.scheduleId = 0x55;
+    rare.enabled = 0xffff;  // extra value -1
+    scene::DatasheetElementBtSceneTableAtr pop{};
+    pop.name = FixedName::fromText("pop_row");
+    pop.scheduleRow = rowOf(sheet, 1);
+    pop.scheduleId = 0x1234;
+
+    EncounterChoice night = chooseEncounter(sheet, &pop, &rare, at(1, 21, 0));
+    EXPECT_STREQ("rare_row", night.entryName.c_str());
+    EXPECT_STREQ("rare_enc", night.encounterName.c_str());
+    EXPECT_EQ(0x55, night.code);
+    EXPECT_EQ(-1, night.extra);
+    EXPECT_EQ(0.5f, night.weight);
+    EXPECT_EQ(1, night.window);
+
+    EncounterChoice day = chooseEncounter(sheet, &pop, &rare, at(1, 12, 0));
+    EXPECT_STREQ("pop_row", day.entryName.c_str());
+    EXPECT_STREQ("pop_enc", day.encounterName.c_str());
+    EXPECT_EQ(0x1234, day.code);
+    EXPECT_EQ(0, day.extra);
+    EXPECT_EQ(2.0f, day.weight);
+    EXPECT_EQ(0, day.window);
+
+    EncounterChoice none = chooseEncounter(sheet, nullptr, nullptr, at(1, 12, 0));
+    EXPECT_TRUE(none.encounterName.isEmpty());
+    EXPECT_EQ(1.0f, none.weight);
+    EXPECT_EQ(0, none.window);
+}
+
 }  // namespace
 }  // namespace vireo::field::test
