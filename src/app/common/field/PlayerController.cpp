@@ -141,6 +141,17 @@ void PlayerController::exitTerritoryForPartyChange() {
     if (territoryId_ > 0) leaveTerritory("[FieldPlayerController] player exit territoryId for PartyChange<%d>\n");
 }
 
+void PlayerController::updateAreaAttributes(const float ground[3], IAreaAttributeCast& cast) {
+    const float start[3] = {ground[0], ground[1] + 1.0f, ground[2]};
+    const float end[3] = {ground[0], ground[1] - 1000.0f, ground[2]};
+    areaAttributes_[kAreaMapBlock] = 0;
+    if (!cast.castSegment(start, end, kAreaCastMask, kAreaCastFlags)) return;
+    for (std::int32_t i = 0; i < kAreaAttributeCount; ++i) {
+        std::int32_t value = 0;
+        if (cast.hitAttribute(kAreaAttributeNames[i], &value)) areaAttributes_[i] = value;
+    }
+}
+
 void PlayerController::pushPosition(const float v[4]) {
     for (int k = 0; k < 4; ++k) positionRing_[positionRingIndex_][k] = v[k];
     positionRingIndex_ = (positionRingIndex_ + 1) % 4;

@@ -17,6 +17,17 @@ namespace vireo::field {
 // application's input block clear. False without a field root. Takes only the root's spin
 // lock, so it may be called with the player controller's lock held; any thread.
 bool isPlayerOperationEnabled();
+
+// The layout collision as the area-attribute update asks it: one segment cast with a mask and
+// query flags; a hit's attribute record answers integer attributes by name.
+class IAreaAttributeCast {
+public:
+    virtual ~IAreaAttributeCast() = default;
+    // True on a hit that carries attribute data.
+    virtual bool castSegment(const float start[3], const float end[3], std::uint32_t mask, std::uint32_t flags) = 0;
+    // The last hit's value of name; false when its record has no such attribute.
+    virtual bool hitAttribute(const char* name, std::int32_t* value) = 0;
+};
 // The application's global input block, set by the application; any thread.
 void setApplicationInputBlocked(bool blocked);
 
@@ -131,6 +142,14 @@ public:
     void enterTerritory(std::int32_t id, const FixedName& name);
     // A party change leaves a territory above 0 with its own log line (territory 0 stays).
     void exitTerritoryForPartyChange();
+    // Casts from 1 m above ground to 1,000 m below it (mask 0x10000000, flags 257): "MapBlock"
+    // becomes 0, then each attribute the hit holds is stored; absent ones keep their values.
+    static constexpr std::uint32_t kAreaCastMask = 0x10000000u;
+    static constexpr std::uint32_t kAreaCastFlags = 257u;
+    void updateAreaAttributes(const float ground[3], IAreaAttributeCast& cast);
+    void setAreaAttribute(std::int32_t i, std::int32_t value) {
+        if (i >= 0 && i < kAreaAttributeCount) areaAttributes_[i] = value;
+    }
     std::int32_t areaAttribute(std::int32_t i) const {
         return i >= 0 && i < kAreaAttributeCount ? areaAttributes_[i] : 0;
     }

@@ -9,6 +9,7 @@
 #include <util/lib_sys/DebugOptions.h>
 
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -243,6 +244,58 @@ TEST_F(PlayerControllerTest, HistoriesAndMissionDistance) {
     player_->setMissionCheckEnabled(true);
     EXPECT_TRUE(player_->isWithinMissionDistance(near));
     EXPECT_FALSE(player_->isWithinMissionDistance(far));
+}
+
+class CastDouble : public IAreaAttributeCast {
+public:
+    bool hit = false;
+    std::map<std::string, std::int32_t> attributes;
+    float start[3] = {}, end[3] = {};
+    std::uint32_t mask = 0, flags = 0;
+    bool castSegment(const float s[3], const float e[3], std::uint32_t m, std::uint32_t f) override {
+        for (int k = 0; k < 3; ++k) start[k] = s[k], end[k] = e[k];
+        mask = m, flags = f;
+        return hit;
+    }
+    bool hitAttribute(const char* name, std::int32_t* value) override {
+        auto it = attributes.find(name);
+        if (it == attributes.end()) return false;
+        *value = it->second;
+        return true;
+    }
+};
+
+TEST_F(PlayerControllerTest, AreaAttributesFromTheCastKeepAbsentOnes) {
+    using P = PlayerController;
+    CastDouble cast;
+    const float ground[3] = {5, 10, -3};
+    cast.hit = true;
+    cast.attributes = {{"BattleArea", 7}, {"MainArea", 4}};
+    player_->setAreaAttribute(P::kAreaMapBlock, 9);
+    player_->updateAreaAttributes(ground, cast);
+    EXPECT_EQ(7, player_->areaAttribute(P::kAreaBattle));
+    EXPECT_EQ(4, player_->areaAttribute(P::kAreaMain));
+    EXPECT_EQ(0, player_->areaAttribute(P::kAreaMapBlock));
+    EXPECT_EQ(11.0f, cast.start[1]);
+    EXPECT_EQ(-990.0f, cast.end[1]);
+    EXPECT_EQ(5.0f, cast.end[0]);
+    EXPECT_EQ(0x10000000u, cast.mask);
+    EXPECT_EQ(257u, cast.flags);
+
+    cast.attributes = {{"MonsterPop", 12}, {"MapBlock", 3}, {"EffectArea", 2}};
+    player_->updateAreaAttributes(ground, cast);
+    EXPECT_EQ(7, player_->areaAttribute(P::kAreaBattle));  // absent: kept
+    EXPECT_EQ(12, player_->areaAttribute(P::kAreaMonsterPop));
+    EXPECT_EQ(3, player_->areaAttribute(P::kAreaMapBlock));
+    EXPECT_EQ(2, player_->areaAttribute(P::kAreaEffect));
+
+    cast.hit = false;
+    player_->updateAreaAttributes(ground, cast);
+    EXPECT_EQ(0, player_->areaAttribute(P::kAreaMapBlock));
+    EXPECT_EQ(7, player_->areaAttribute(P::kAreaBattle));
+    EXPECT_EQ(12, player_->areaAttribute(P::kAreaMonsterPop));
+    EXPECT_STREQ("BattleArea", P::kAreaAttributeNames[0]);
+    EXPECT_STREQ("EffectArea", P::kAreaAttributeNames[9]);
 }
 
 TEST_F(PlayerControllerTest, StateBitsUnderTheLock) {
