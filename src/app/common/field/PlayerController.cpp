@@ -152,6 +152,34 @@ void PlayerController::updateAreaAttributes(const float ground[3], IAreaAttribut
     }
 }
 
+void PlayerController::updateBlink(float dt, IPlayerMarker& marker) {
+    switch (blinkState_) {
+    case 1:
+        if (blinkTime_ < 3.0f) {
+            blinkState_ = 0;
+        } else if (handles_[0] != -1) {
+            marker.show(handles_[0]);
+            blinkState_ = 2;
+        }
+        break;
+    case 2:
+        blinkTime_ -= dt;
+        if (blinkTime_ < 0.0f) blinkState_ = 3;
+        break;
+    case 3:
+        marker.hide();
+        blinkState_ = 0;
+        break;
+    default: break;
+    }
+}
+
+void PlayerController::endBlink(IPlayerMarker& marker) {
+    if (blinkState_ != 2) return;
+    marker.hide();
+    blinkState_ = 1;
+}
+
 void PlayerController::pushPosition(const float v[4]) {
     for (int k = 0; k < 4; ++k) positionRing_[positionRingIndex_][k] = v[k];
     positionRingIndex_ = (positionRingIndex_ + 1) % 4;

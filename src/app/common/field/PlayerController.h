@@ -18,6 +18,14 @@ namespace vireo::field {
 // lock, so it may be called with the player controller's lock held; any thread.
 bool isPlayerOperationEnabled();
 
+// The GUI's marker over the heroine, as the blink machine shows and hides it.
+class IPlayerMarker {
+public:
+    virtual ~IPlayerMarker() = default;
+    virtual void show(std::int32_t sceneObject) = 0;
+    virtual void hide() = 0;
+};
+
 // The layout collision as the area-attribute update asks it: one segment cast with a mask and
 // query flags; a hit's attribute record answers integer attributes by name.
 class IAreaAttributeCast {
@@ -153,6 +161,17 @@ public:
     std::int32_t areaAttribute(std::int32_t i) const {
         return i >= 0 && i < kAreaAttributeCount ? areaAttributes_[i] : 0;
     }
+
+    // The marker blink: armed with a time (state 1), it shows the marker when the time is at
+    // least 3 s and there is a scene object (state 2), counts the time down by dt and hides
+    // the marker below 0. endBlink while showing hides it and re-arms (state 1).
+    void armBlink(float seconds) {
+        blinkState_ = 1;
+        blinkTime_ = seconds;
+    }
+    void updateBlink(float dt, IPlayerMarker& marker);
+    void endBlink(IPlayerMarker& marker);
+    std::int32_t blinkState() const { return blinkState_; }
 
     // Histories: the position ring (mean with w = 1) and the world-matrix ring under lock.
     void pushPosition(const float v[4]);

@@ -298,6 +298,43 @@ TEST_F(PlayerControllerTest, AreaAttributesFromTheCastKeepAbsentOnes) {
     EXPECT_STREQ("EffectArea", P::kAreaAttributeNames[9]);
 }
 
+class MarkerDouble : public IPlayerMarker {
+public:
+    std::vector<std::string> calls;
+    void show(std::int32_t object) override { calls.push_back("show " + std::to_string(object)); }
+    void hide() override { calls.push_back("hide"); }
+};
+
+TEST_F(PlayerControllerTest, BlinkShowsCountsDownAndHides) {
+    MarkerDouble marker;
+    player_->armBlink(2.5f);  // too short: nothing shows
+    player_->updateBlink(0.1f, marker);
+    EXPECT_EQ(0, player_->blinkState());
+    EXPECT_TRUE(marker.calls.empty());
+
+    player_->armBlink(3.0f);
+    player_->updateBlink(0.1f, marker);  // no scene object yet: stays armed
+    EXPECT_EQ(1, player_->blinkState());
+    player_->setPlayer(4, 0x10004, -1, -1);
+    player_->updateBlink(0.1f, marker);
+    EXPECT_EQ(2, player_->blinkState());
+    for (int i = 0; i < 29; ++i) player_->updateBlink(0.1f, marker);  // about 0.1 s left
+    EXPECT_EQ(2, player_->blinkState());
+    player_->updateBlink(0.2f, marker);
+    EXPECT_EQ(3, player_->blinkState());
+    player_->updateBlink(0.1f, marker);
+    EXPECT_EQ(0, player_->blinkState());
+    EXPECT_EQ((std::vector<std::string>{"show 65540", "hide"}), marker.calls);
+
+    marker.calls.clear();
+    player_->armBlink(4.0f);
+    player_->updateBlink(0.1f, marker);
+    player_->endBlink(marker);
+    EXPECT_EQ(1, player_->blinkState());
+    player_->endBlink(marker);  // not showing: nothing
+    EXPECT_EQ((std::vector<std::string>{"show 65540", "hide"}), marker.calls);
+}
+
 TEST_F(PlayerControllerTest, StateBitsUnderTheLock) {
     player_->setCameraFollow(true);
     player_->setStateBit3(true);
