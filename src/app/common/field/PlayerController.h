@@ -162,6 +162,15 @@ public:
         return i >= 0 && i < kAreaAttributeCount ? areaAttributes_[i] : 0;
     }
 
+    // The one-shot timer on the scene's running time (milliseconds, given by the caller): poll
+    // is true once after the deadline has passed, then the timer is clear (0).
+    void startTimer(std::int32_t milliseconds, std::int32_t sceneNow) { timerDeadline_ = sceneNow + milliseconds; }
+    bool pollTimer(std::int32_t sceneNow) {
+        if (timerDeadline_ == 0 || sceneNow <= timerDeadline_) return false;
+        timerDeadline_ = 0;
+        return true;
+    }
+
     // The marker blink: armed with a time (state 1), it shows the marker when the time is at
     // least 3 s and there is a scene object (state 2), counts the time down by dt and hides
     // the marker below 0. endBlink while showing hides it and re-arms (state 1).

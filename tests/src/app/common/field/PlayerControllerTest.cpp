@@ -335,6 +335,18 @@ TEST_F(PlayerControllerTest, BlinkShowsCountsDownAndHides) {
     EXPECT_EQ((std::vector<std::string>{"show 65540", "hide"}), marker.calls);
 }
 
+TEST_F(PlayerControllerTest, TimerFiresOnceAfterItsDeadline) {
+    EXPECT_FALSE(player_->pollTimer(5000));  // never set
+    player_->startTimer(500, 1000);
+    EXPECT_FALSE(player_->pollTimer(1200));
+    EXPECT_FALSE(player_->pollTimer(1500));
+    EXPECT_TRUE(player_->pollTimer(1501));
+    EXPECT_FALSE(player_->pollTimer(1600));
+    player_->startTimer(500, 1000);
+    player_->reset();
+    EXPECT_FALSE(player_->pollTimer(9000));
+}
+
 TEST_F(PlayerControllerTest, StateBitsUnderTheLock) {
     player_->setCameraFollow(true);
     player_->setStateBit3(true);
