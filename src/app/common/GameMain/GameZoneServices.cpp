@@ -18,6 +18,7 @@
 #include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/MessageManager.h>
+#include <app/common/field/PlayerController.h>
 #include <app/common/gui/GuiInterface.h>
 #include <util/lib_gf/WorldTime.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
@@ -70,6 +71,8 @@ std::int32_t GameZoneStateServices::mainState() {
 }
 
 bool GameZoneStateServices::isApplicationPaused() { return game_->IsPaused(); }
+
+bool GameZoneStateServices::playerCanAct() { return field::isPlayerOperationEnabled(); }
 
 bool GameZoneStateServices::sceneReady() { return scene::Scene::getInstance() != nullptr; }
 

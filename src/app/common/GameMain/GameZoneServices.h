@@ -57,6 +57,8 @@ public:
     // scaled time (the process clock without a scene). An object's motion speed belongs to
     // the actor layer and is logged as absent.
     bool sceneReady() override;
+    // The field's one player-operation test.
+    bool playerCanAct() override;
     std::int32_t findObjectByName(const char* name) override;
     void postSceneCommand(std::int32_t command, std::int32_t object, float a, float b) override;
     void setObjectMotionSpeed(const char* name, float speed) override;

@@ -11,5 +11,7 @@ constexpr std::int32_t kFloatMapLayerIconScale = 123;
 
 // 0.0 for an index outside the table, and for every entry until the field provides them.
 float getFloatConstant(std::int32_t index);
+// The integer entries of the same table: 0 until the field provides them (logged once).
+std::int32_t getIntConstant(std::int32_t index);
 
 }  // namespace vireo::field

@@ -164,6 +164,63 @@ std::int32_t FieldInterface::getRunCounter() const {
     return value;
 }
 
+void FieldInterface::addDisableCounter(std::int32_t delta) {
+    lock();
+    disableCounter_ = disableCounter_ + delta < 0 ? 0 : disableCounter_ + delta;
+    unlock();
+}
+
+std::int32_t FieldInterface::getDisableCounter() const {
+    lock();
+    const std::int32_t value = disableCounter_;
+    unlock();
+    return value;
+}
+
+void FieldInterface::setBlockFlag(std::int32_t which, bool on) {
+    if (which < 0 || which > 1) return;
+    lock();
+    blockFlags_[which] = on;
+    unlock();
+}
+
+void FieldInterface::setModeWord(std::uint32_t word) {
+    lock();
+    modeWord_ = word;
+    unlock();
+}
+
+std::uint32_t FieldInterface::getModeWord() const {
+    lock();
+    const std::uint32_t value = modeWord_;
+    unlock();
+    return value;
+}
+
+void FieldInterface::setStateBit(std::int32_t bit, bool on) {
+    if (bit < 0 || bit >= 64) return;
+    const std::uint32_t mask = 1u << (bit % 32);
+    lock();
+    stateWords_[bit / 32] = on ? stateWords_[bit / 32] | mask : stateWords_[bit / 32] & ~mask;
+    unlock();
+}
+
+bool FieldInterface::getStateBit(std::int32_t bit) const {
+    if (bit < 0 || bit >= 64) return false;
+    lock();
+    const bool on = (stateWords_[bit / 32] >> (bit % 32)) & 1u;
+    unlock();
+    return on;
+}
+
+bool FieldInterface::playerOperationAllowed() const {
+    lock();
+    const bool allowed = runCounter_ > 0 && !blockFlags_[0] && disableCounter_ == 0 && !blockFlags_[1] &&
+                         (modeWord_ & kModePlayerBlocked) == 0;
+    unlock();
+    return allowed;
+}
+
 bool FieldInterface::runStartup(StartupContext& context) {
     if (startup_) return startup_->step(context);
     // No steps to run: the field is ready at once.

@@ -40,6 +40,21 @@ public:
     // The run counter (above 0 while the field runs), under the spin lock.
     void addRunCounter(std::int32_t delta);
     std::int32_t getRunCounter() const;
+    // What lets the player act, each under the spin lock: the run counter above 0 (it is the
+    // enable counter), the disable counter at 0, both block flags clear and mode-word bit 12
+    // clear. The disable counter never goes below 0.
+    static constexpr std::uint32_t kModePlayerBlocked = 1u << 12;
+    void addDisableCounter(std::int32_t delta);
+    std::int32_t getDisableCounter() const;
+    void setBlockFlag(std::int32_t which, bool on);  // which 0 or 1; others ignored
+    void setModeWord(std::uint32_t word);
+    std::uint32_t getModeWord() const;
+    // The state word's bits (two words), under the spin lock. Bit 5: a field event runs.
+    static constexpr std::int32_t kStateEventRunning = 5;
+    void setStateBit(std::int32_t bit, bool on);  // a bit past the words is ignored
+    bool getStateBit(std::int32_t bit) const;
+    // The player-operation test in one read of the spin lock.
+    bool playerOperationAllowed() const;
 
     // The field start-up: each runStartup call runs one step of the installed sequence with
     // the context and answers whether it has finished; without a sequence it finishes at once.
@@ -96,6 +111,10 @@ private:
     mutable std::atomic_flag spin_ = ATOMIC_FLAG_INIT;
     std::uint32_t flags_[kFlagWords] = {};
     std::int32_t runCounter_ = 0;
+    std::int32_t disableCounter_ = 0;
+    bool blockFlags_[2] = {};
+    std::uint32_t modeWord_ = 0;
+    std::uint32_t stateWords_[2] = {};
     IStartupSequence* startup_ = nullptr;
     MessageManager* messages_ = nullptr;
 };

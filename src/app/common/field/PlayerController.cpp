@@ -1,15 +1,223 @@
+#include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
+#include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace vireo::field {
 
 namespace {
 std::atomic<PlayerController*> gController{nullptr};
+std::atomic<bool> gApplicationInputBlocked{false};
+}  // namespace
+
+bool isPlayerOperationEnabled() {
+    const FieldInterface* root = FieldInterface::getInstance();
+    return root != nullptr && root->playerOperationAllowed() && !gApplicationInputBlocked.load();
 }
 
-PlayerController::PlayerController() : lock_(ThreadUtil::createLockRecord("PlayerController")) {}
+void setApplicationInputBlocked(bool blocked) { gApplicationInputBlocked.store(blocked); }
+
+const char* const PlayerController::kAreaAttributeNames[kAreaAttributeCount] = {
+    "BattleArea", "MonsterPop", "RareMonster", "MobNpc", "BGM", "MapBlock", "MainArea", "LevelArea", "deathspace",
+    "EffectArea"};
+
+PlayerController::PlayerController() : lock_(ThreadUtil::createLockRecord("PlayerController")) {
+    spawnTime_ = plat::os::microseconds();
+    reset();
+}
+
+void PlayerController::reset() {
+    ThreadUtil::MutexExLock guard(lock_);
+    timerDeadline_ = 0;
+    headingRequest_ = 0;
+    motionRequest_ = 0;
+    lastMapAreaIndex_ = -1;
+    territoryName_ = FixedName{};
+    for (std::int32_t& id : linkIds_) id = -1;
+    fieldActionState_ = 0;
+    actionState_ = 0;
+    eventCount_ = 0;
+    std::memset(eventQueue_, 0, sizeof eventQueue_);
+    eventFlags_ = 0;
+    // The AI registration is released by the field AI's manager once it exists; the id is
+    // forgotten here either way.
+    aiFactorId_ = 0;
+    std::memset(areaAttributes_, 0, sizeof areaAttributes_);
+    spawnTime_ = plat::os::microseconds();
+}
+
+bool PlayerController::pushEvent(std::int32_t n) {
+    ThreadUtil::MutexExLock guard(lock_);
+    if (eventCount_ >= kEventQueueSize) return false;
+    eventQueue_[eventCount_++] = n;
+    return true;
+}
+
+std::int32_t PlayerController::eventCount() {
+    ThreadUtil::MutexExLock guard(lock_);
+    return eventCount_;
+}
+
+void PlayerController::dropEvents(std::int32_t count) {
+    // Caller holds lock_. Events behind the handled ones move to the front.
+    if (count <= 0) return;
+    if (count > eventCount_) count = eventCount_;
+    for (std::int32_t i = count; i < eventCount_; ++i) eventQueue_[i - count] = eventQueue_[i];
+    eventCount_ -= count;
+}
+
+namespace {
+void setBit(std::uint32_t& word, std::uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; }
+}  // namespace
+
+void PlayerController::setStateBit3(bool on) {
+    ThreadUtil::MutexExLock guard(lock_);
+    setBit(stateFlags_, kStateBit3, on);
+}
+
+void PlayerController::setCameraFollow(bool on) {
+    ThreadUtil::MutexExLock guard(lock_);
+    setBit(stateFlags_, kStateCameraFollow, on);
+}
+
+bool PlayerController::isCameraFollow() { return (stateFlags() & kStateCameraFollow) != 0; }
+bool PlayerController::isGrounded() { return (stateFlags() & kStateGrounded) != 0; }
+bool PlayerController::hadTouchDown() { return (stateFlags() & kStateTouchDown) != 0; }
+bool PlayerController::isOnGround() { return (stateFlags() & kStateOnGround) != 0; }
+
+void PlayerController::setStateFlags(std::uint32_t flags) {
+    ThreadUtil::MutexExLock guard(lock_);
+    stateFlags_ = flags;
+}
+
+std::uint32_t PlayerController::stateFlags() {
+    ThreadUtil::MutexExLock guard(lock_);
+    return stateFlags_;
+}
+
+bool PlayerController::isInActionStateGroup(std::int32_t kind) const {
+    switch (kind) {
+    case 0: return actionState_ == 20;
+    case 1: return actionState_ >= 22 && actionState_ <= 27;
+    case 2: return actionState_ >= 28 && actionState_ <= 31;
+    case 3: return actionState_ == 0 && fieldActionState_ == 0;
+    default: return false;
+    }
+}
+
+bool PlayerController::isWithinMissionDistance(const float point[3]) {
+    if (!missionCheckEnabled_) return false;
+    float m[16];
+    copyWorldMatrix(m);
+    const float dx = m[12] - point[0], dy = m[13] - point[1], dz = m[14] - point[2];
+    return dx * dx + dy * dy + dz * dz < tuning_.missionDistance * tuning_.missionDistance;
+}
+
+void PlayerController::leaveTerritory(const char* format) {
+    // The field root's territory notice comes with the field's territory services; until then
+    // leaving is only logged.
+    debugPrintf(format, territoryId_);
+    territoryId_ = -1;
+    territoryName_ = FixedName{};
+    eventFlags_ &= ~kEventInTerritory;
+}
+
+void PlayerController::exitTerritory() {
+    if (territoryId_ >= 0) leaveTerritory("[FieldPlayerController] player exit territoryId <%d>\n");
+}
+
+void PlayerController::enterTerritory(std::int32_t id, const FixedName& name) {
+    if (territoryId_ >= 0 || id < 0) return;
+    territoryId_ = id;
+    territoryName_ = name;
+    debugPrintf("[FieldPlayerController] player enter territoryId <%d>\n", id);
+    eventFlags_ |= kEventInTerritory;
+}
+
+void PlayerController::exitTerritoryForPartyChange() {
+    if (territoryId_ > 0) leaveTerritory("[FieldPlayerController] player exit territoryId for PartyChange<%d>\n");
+}
+
+void PlayerController::updateAreaAttributes(const float ground[3], IAreaAttributeCast& cast) {
+    const float start[3] = {ground[0], ground[1] + 1.0f, ground[2]};
+    const float end[3] = {ground[0], ground[1] - 1000.0f, ground[2]};
+    areaAttributes_[kAreaMapBlock] = 0;
+    if (!cast.castSegment(start, end, kAreaCastMask, kAreaCastFlags)) return;
+    for (std::int32_t i = 0; i < kAreaAttributeCount; ++i) {
+        std::int32_t value = 0;
+        if (cast.hitAttribute(kAreaAttributeNames[i], &value)) areaAttributes_[i] = value;
+    }
+}
+
+void PlayerController::updateBlink(float dt, IPlayerMarker& marker) {
+    switch (blinkState_) {
+    case 1:
+        if (blinkTime_ < 3.0f) {
+            blinkState_ = 0;
+        } else if (handles_[0] != -1) {
+            marker.show(handles_[0]);
+            blinkState_ = 2;
+        }
+        break;
+    case 2:
+        blinkTime_ -= dt;
+        if (blinkTime_ < 0.0f) blinkState_ = 3;
+        break;
+    case 3:
+        marker.hide();
+        blinkState_ = 0;
+        break;
+    default: break;
+    }
+}
+
+void PlayerController::endBlink(IPlayerMarker& marker) {
+    if (blinkState_ != 2) return;
+    marker.hide();
+    blinkState_ = 1;
+}
+
+void PlayerController::pushPosition(const float v[4]) {
+    for (int k = 0; k < 4; ++k) positionRing_[positionRingIndex_][k] = v[k];
+    positionRingIndex_ = (positionRingIndex_ + 1) % 4;
+    for (int k = 0; k < 3; ++k)
+        positionMean_[k] = (positionRing_[0][k] + positionRing_[1][k] + positionRing_[2][k] + positionRing_[3][k]) / 4.0f;
+    positionMean_[3] = 1.0f;
+}
+
+void PlayerController::positionMean(float out[4]) const {
+    for (int k = 0; k < 4; ++k) out[k] = positionMean_[k];
+}
+
+void PlayerController::rollWorldMatrix() {
+    ThreadUtil::MutexExLock guard(lock_);
+    std::memcpy(previousMatrix_, matrix_, sizeof matrix_);
+}
+
+void PlayerController::previousWorldMatrix(float out[16]) {
+    ThreadUtil::MutexExLock guard(lock_);
+    std::memcpy(out, previousMatrix_, sizeof previousMatrix_);
+}
+
+void PlayerController::pushMatrixLocked(const float m[16]) {
+    ThreadUtil::MutexExLock guard(lock_);
+    std::memcpy(matrixRing_[matrixRingIndex_], m, sizeof matrixRing_[0]);
+    matrixRingIndex_ = (matrixRingIndex_ + 1) % 4;
+}
+
+void PlayerController::resetMatrixHistory(const float m[16]) {
+    ThreadUtil::MutexExLock guard(lock_);
+    for (auto& slot : matrixRing_) std::memcpy(slot, m, sizeof slot);
+    matrixRingIndex_ = 0;
+}
+
+void PlayerController::matrixRingAt(std::int32_t i, float out[16]) {
+    ThreadUtil::MutexExLock guard(lock_);
+    std::memcpy(out, matrixRing_[((i % 4) + 4) % 4], sizeof matrixRing_[0]);
+}
 
 PlayerController::~PlayerController() { ThreadUtil::destroyLockRecord(lock_, "PlayerController"); }
 

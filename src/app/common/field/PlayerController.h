@@ -1,13 +1,43 @@
-// The field's player controller, as far as the scene and the field API reach it: the player's
-// field object id, the three scene handles it holds for the player (its own object first) and
-// the player's world matrix under the controller's lock. One controller, made with the field
-// root; getInstance is null without one (logged once) and the player handle is then -1.
+// The field's player controller: the one object that stands for the heroine while the zone is
+// in the field. It holds her field object id and scene handles, her world matrix and its
+// histories, the area attributes under her, her encounter territory, her state bits and a queue
+// of player events, the shared ones under its recursive lock. One controller, made with the
+// field root; getInstance is null without one (logged once) and the player handle is then -1.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/field/PlayerTuning.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>
 
 namespace vireo::field {
+
+// Whether input or automatic behaviour may move the heroine: the field root's enable counter
+// above 0, its disable counter 0, both block flags and mode-word bit 12 clear, and the
+// application's input block clear. False without a field root. Takes only the root's spin
+// lock, so it may be called with the player controller's lock held; any thread.
+bool isPlayerOperationEnabled();
+
+// The GUI's marker over the heroine, as the blink machine shows and hides it.
+class IPlayerMarker {
+public:
+    virtual ~IPlayerMarker() = default;
+    virtual void show(std::int32_t sceneObject) = 0;
+    virtual void hide() = 0;
+};
+
+// The layout collision as the area-attribute update asks it: one segment cast with a mask and
+// query flags; a hit's attribute record answers integer attributes by name.
+class IAreaAttributeCast {
+public:
+    virtual ~IAreaAttributeCast() = default;
+    // True on a hit that carries attribute data.
+    virtual bool castSegment(const float start[3], const float end[3], std::uint32_t mask, std::uint32_t flags) = 0;
+    // The last hit's value of name; false when its record has no such attribute.
+    virtual bool hitAttribute(const char* name, std::int32_t* value) = 0;
+};
+// The application's global input block, set by the application; any thread.
+void setApplicationInputBlocked(bool blocked);
 
 class PlayerController {
 public:
@@ -36,16 +66,180 @@ public:
     void copyWorldMatrix(float out[16]);
     void setWorldMatrix(const float m[16]);
 
+    // ---- State, events and histories (the shared ones under lock) ----
+    static constexpr std::int32_t kEventQueueSize = 8;
+    static constexpr std::int32_t kAreaAttributeCount = 10;
+    // Indexes of areaAttributes, in the order of kAreaAttributeNames.
+    enum AreaAttribute : std::int32_t {
+        kAreaBattle, kAreaMonsterPop, kAreaRareMonster, kAreaMobNpc, kAreaBgm,
+        kAreaMapBlock, kAreaMain, kAreaLevel, kAreaDeathSpace, kAreaEffect
+    };
+    static const char* const kAreaAttributeNames[kAreaAttributeCount];
+    // stateFlags bits.
+    static constexpr std::uint32_t kStateGrounded = 1u << 0, kStateTouchDown = 1u << 1, kStateBit3 = 1u << 3,
+                                   kStateCameraFollow = 1u << 4, kStateOnGround = 1u << 5,
+                                   kStateLateUpdate = 1u << 7;
+    // eventFlags bits.
+    static constexpr std::uint32_t kEventInTerritory = 1u << 1, kEventNoWeaponDraw = 1u << 3,
+                                   kEventSpawned = 1u << 5;
+
+    // Back to the initial state of a field entry (under lock): timer, requests, names, link ids,
+    // both action states, the event queue, area attributes; spawnTime becomes now.
+    void reset();
+
+    // Queues player event n for the field action machine; a ninth while eight wait is dropped
+    // (false). Takes lock: zone, message and script threads push while the scene thread runs
+    // the queue.
+    bool pushEvent(std::int32_t n);
+    std::int32_t eventCount();
+    // Runs handle(n) on the events queued when it starts, in order, under lock, then removes
+    // only those: an event pushed meanwhile waits for the next run. Returns how many ran.
+    template <class Handle>
+    std::int32_t runEvents(Handle handle) {
+        ThreadUtil::MutexExLock guard(lock_);
+        const std::int32_t ran = eventCount_;
+        for (std::int32_t i = 0; i < ran; ++i) handle(eventQueue_[i]);
+        dropEvents(ran);
+        return ran;
+    }
+
+    void setStateBit3(bool on);
+    void setCameraFollow(bool on);
+    bool isCameraFollow();
+    bool isGrounded();
+    bool hadTouchDown();
+    bool isOnGround();
+    // Written by the heroine's scene control under lock.
+    void setStateFlags(std::uint32_t flags);
+    std::uint32_t stateFlags();
+
+    std::int32_t fieldActionState() const { return fieldActionState_; }
+    void setFieldActionState(std::int32_t s) { fieldActionState_ = s; }
+    std::int32_t actionState() const { return actionState_; }
+    void setActionState(std::int32_t s) { actionState_ = s; }
+    bool isActionStateNot4() const { return fieldActionState_ != 4; }
+    // Kind 0: actionState 20; 1: 22..27; 2: 28..31; 3: actionState and fieldActionState both 0.
+    bool isInActionStateGroup(std::int32_t kind) const;
+    std::uint32_t eventFlags() const { return eventFlags_; }
+    void setEventFlags(std::uint32_t flags) { eventFlags_ = flags; }
+
+    float restTimer() const { return restTimer_; }
+    void setRestTimer(float seconds) { restTimer_ = seconds; }
+    bool isRestTimerOver15() const { return restTimer_ > 15.0f; }
+    float nearestEnemyDistance() const { return nearestEnemyDistance_; }
+    bool physicsReady() const { return physicsReady_ != 0; }
+    std::int32_t objectControlId() const { return objectControlId_; }
+    std::uint64_t spawnTime() const { return spawnTime_; }  // microseconds of the performance counter
+
+    // The mission distance ("pc_mission_d", loaded with the player tuning) and its switch:
+    // true when enabled and the player is nearer to point than the distance.
+    void setMissionDistance(float d) { tuning_.missionDistance = d; }
+    // Reads the mission distance and the camera-stick dead zones from the player tuning.
+    void readInputDeadZones() { readPlayerTuning(tuning_); }
+    const PlayerTuning& tuning() const { return tuning_; }
+    void setMissionCheckEnabled(bool on) { missionCheckEnabled_ = on ? 1 : 0; }
+    bool isWithinMissionDistance(const float point[3]);
+
+    // Territory: -1 none. exitTerritory leaves a current one (logged), clearing the name and
+    // eventFlags bit 1.
+    std::int32_t territoryId() const { return territoryId_; }
+    const FixedName& territoryName() const { return territoryName_; }
+    void exitTerritory();
+    // The encounter step's entry: stores id and name (logged) and sets eventFlags bit 1;
+    // nothing while a territory is current or for a negative id.
+    void enterTerritory(std::int32_t id, const FixedName& name);
+    // A party change leaves a territory above 0 with its own log line (territory 0 stays).
+    void exitTerritoryForPartyChange();
+    // Casts from 1 m above ground to 1,000 m below it (mask 0x10000000, flags 257): "MapBlock"
+    // becomes 0, then each attribute the hit holds is stored; absent ones keep their values.
+    static constexpr std::uint32_t kAreaCastMask = 0x10000000u;
+    static constexpr std::uint32_t kAreaCastFlags = 257u;
+    void updateAreaAttributes(const float ground[3], IAreaAttributeCast& cast);
+    void setAreaAttribute(std::int32_t i, std::int32_t value) {
+        if (i >= 0 && i < kAreaAttributeCount) areaAttributes_[i] = value;
+    }
+    std::int32_t areaAttribute(std::int32_t i) const {
+        return i >= 0 && i < kAreaAttributeCount ? areaAttributes_[i] : 0;
+    }
+
+    // The one-shot timer on the scene's running time (milliseconds, given by the caller): poll
+    // is true once after the deadline has passed, then the timer is clear (0).
+    void startTimer(std::int32_t milliseconds, std::int32_t sceneNow) { timerDeadline_ = sceneNow + milliseconds; }
+    bool pollTimer(std::int32_t sceneNow) {
+        if (timerDeadline_ == 0 || sceneNow <= timerDeadline_) return false;
+        timerDeadline_ = 0;
+        return true;
+    }
+
+    // The marker blink: armed with a time (state 1), it shows the marker when the time is at
+    // least 3 s and there is a scene object (state 2), counts the time down by dt and hides
+    // the marker below 0. endBlink while showing hides it and re-arms (state 1).
+    void armBlink(float seconds) {
+        blinkState_ = 1;
+        blinkTime_ = seconds;
+    }
+    void updateBlink(float dt, IPlayerMarker& marker);
+    void endBlink(IPlayerMarker& marker);
+    std::int32_t blinkState() const { return blinkState_; }
+
+    // Histories: the position ring (mean with w = 1) and the world-matrix ring under lock.
+    void pushPosition(const float v[4]);
+    void positionMean(float out[4]) const;
+    void rollWorldMatrix();
+    void previousWorldMatrix(float out[16]);
+    void pushMatrixLocked(const float m[16]);
+    void resetMatrixHistory(const float m[16]);
+    void matrixRingAt(std::int32_t i, float out[16]);  // i taken modulo 4
+    ThreadUtil::MutexEx* lock() { return lock_; }
+
     ~PlayerController();
     PlayerController(const PlayerController&) = delete;
     PlayerController& operator=(const PlayerController&) = delete;
 
 private:
     PlayerController();
+    void dropEvents(std::int32_t count);
+    void leaveTerritory(const char* why);
+
+    std::int32_t lastMapAreaIndex_ = -1;
+    std::uint32_t positionRingIndex_ = 0;
     std::int32_t objectId_ = -1;
     std::int32_t handles_[3] = {-1, -1, -1};
     ThreadUtil::MutexEx* lock_ = nullptr;
     float matrix_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float previousMatrix_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float matrixRing_[4][16] = {};
+    std::uint32_t matrixRingIndex_ = 0;
+    float positionRing_[4][4] = {};
+    float positionMean_[4] = {0, 0, 0, 1};
+    std::int32_t auxIds_[3] = {-1, -1, -1};
+    std::int32_t linkIds_[4] = {-1, -1, -1, -1};
+    std::int32_t aiFactorId_ = 0;
+    std::int32_t effectHandle_ = -1;
+    std::int32_t effectId_ = -1;
+    float stickMagnitude_ = 0.0f;
+    std::int32_t headingRequest_ = 0;
+    std::int32_t motionRequest_ = 0;
+    std::int32_t physicsReady_ = 1;
+    std::int32_t missionCheckEnabled_ = 0;
+    PlayerTuning tuning_;
+    std::int32_t groundFlags_[4] = {1, 0, 1, 0};
+    float nearestEnemyDistance_ = 100.0f;
+    std::int32_t timerDeadline_ = 0;
+    std::uint64_t spawnTime_ = 0;
+    std::int32_t blinkState_ = 0;
+    float blinkTime_ = 0.0f;
+    float restTimer_ = 0.0f;
+    std::int32_t objectControlId_ = -1;
+    std::int32_t territoryId_ = -1;
+    FixedName territoryName_{};
+    std::int32_t areaAttributes_[kAreaAttributeCount] = {};
+    std::uint32_t stateFlags_ = 0;
+    std::int32_t fieldActionState_ = 0;
+    std::int32_t eventQueue_[kEventQueueSize] = {};
+    std::int32_t eventCount_ = 0;
+    std::int32_t actionState_ = 0;
+    std::uint32_t eventFlags_ = 0;
 };
 
 }  // namespace vireo::field
