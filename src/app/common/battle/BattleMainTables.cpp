@@ -38,12 +38,6 @@ std::int32_t makeHandle(const Gf::GfIdNodeList::Slot& slot) {
 
 }  // namespace
 
-void BattleChara::setSceneHold(bool on) {
-    if (sceneHeld_ == on) return;
-    sceneHeld_ = on;
-    if (sceneObjectHandle >= 0) scene::api::PostCommand(sceneObjectHandle, 98, "BattleChara::setSceneHold", on ? 1 : 0);
-}
-
 void BattleMain::holdCharacterScenes(bool on) {
     for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) static_cast<BattleChara*>(o)->setSceneHold(on);
 }
