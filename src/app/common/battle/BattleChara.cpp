@@ -41,6 +41,11 @@ BattleChara::BattleChara() {
     const std::int32_t longAgo = battleNowMs() - kBattleStampLongAgo;
     stateStamp = longAgo;
     subStepStamp = longAgo;
+    joinStamp = longAgo;
+    setMaxHp(500);
+    setHp(500);
+    maxQvt = 10000;
+    qvt = 0;
 }
 
 void BattleChara::queryInfo(BattleScriptValue& out, std::int32_t kind, const BattleScriptValue& index,

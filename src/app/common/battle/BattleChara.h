@@ -100,6 +100,33 @@ public:
     // characters outside the player's side without flag 9. Always terminated within size.
     void formatDisplayName(char* buffer, std::size_t size) const;
 
+    // ---- Hit points and Qvt (the parameters' own block comes with the parameters). ----
+    std::int32_t getHp() const override { return hp; }
+    std::int32_t getMaxHp() const { return maxHp; }
+    // The maximum stays at least 1; hit points follow it down.
+    void setMaxHp(std::int32_t value);
+    // Clamped to minHp..maxHp.
+    void setHp(std::int32_t value);
+
+    // ---- Lifecycle (BattleCharaLifecycle.cpp). ----
+    // Joins (1) or leaves (0) the battle; nonzero when flag 2 changed.
+    std::int32_t setJoined(std::int32_t joined);
+    // setJoined, then for a body-part parent the same for each of its seven children.
+    std::int32_t setJoinedWithParts(std::int32_t joined);
+    void onBattleStart();
+    // Before the battle destroys the character: every target and tracked handle is given up.
+    void releaseFromBattle();
+
+    // ---- Update entry (BattleCharaUpdate.cpp): once per battle frame, joined characters
+    // only. gaugeMs is 0 while the battle freezes the gauges. ----
+    void update(std::int32_t actionMs, std::int32_t gaugeMs);
+    // The character's time scale: the battle's global scale while flag 22 is set, else its
+    // scene object's speed (1.0 without a scene object).
+    float timeScale() const;
+    // Starts the model scale tween toward target at rate per second; a target below 0.001
+    // becomes 0.001.
+    void startScaleTween(float target, float ratePerSecond);
+
     // Holds (or releases) the character's scene object: scene command 98 with on, once per
     // change; nothing without a scene object.
     void setSceneHold(bool on);
@@ -121,6 +148,34 @@ public:
     std::uint32_t positionWord = 0x000fffffu;
     std::int32_t stateStamp = 0;
     std::int32_t subStepStamp = 0;
+    std::int32_t joinStamp = 0;
+    std::int32_t memberRecord = -1;
+    std::int32_t parentHandle = -1;
+    std::int32_t linkHandles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::int32_t lastDefeated = -1;
+    std::int32_t linkedHandle = -1;
+    std::int32_t hitTrackHandle = -1;
+    std::int32_t entryKind = -1;
+    std::int32_t hp = 0;
+    std::int32_t maxHp = 0;
+    std::int32_t minHp = 0;
+    std::int32_t qvt = 0;
+    std::int32_t maxQvt = 0;
+    std::int32_t channelTime = 0;
+    std::int32_t heldStatus27Time = 0;
+    // The spec's rank, read at set-up; an enemy's first join raises the battle's highest.
+    std::int32_t specRank = 0;
+    std::int32_t bestiaryId = -1;
+    float modelScale = 1.0f;
+    float modelScaleTarget = 1.0f;
+    float modelScaleRate = 0.0f;
+    // The scaled action and gauge milliseconds of the last update (the frame update reads them).
+    std::int32_t lastActMs = 0;
+    std::int32_t lastGaugeMs = 0;
+    // The per-frame request record, cleared at the end of every update.
+    std::uint8_t frameRequest[16] = {};
+    std::uint16_t frameRequestId = 0xffff;
+    std::uint16_t frameRequestWord = 0;
     // The shown name of the spec (or the spec row's name when the row has none).
     char displayName[65] = {};
 

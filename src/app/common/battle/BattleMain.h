@@ -252,6 +252,12 @@ public:
     float lightScale[2] = {1.0f, 1.0f};
     std::int32_t durationDefaults[4] = {1000, 1000, 1000, 1000};
     std::int32_t partCharaCount = 0;
+    // Characters' bookkeeping (BattleMainCharaServices.cpp): the highest spec rank of the
+    // enemies that joined, and how many characters are joined now.
+    std::int32_t highestEnemyRank = 0;
+    std::int32_t joinedCharaCount = 0;
+    void raiseHighestEnemyRank(std::int32_t rank);
+    void notifyJoined(bool joined, std::int32_t handle);
     BattleUiManager* uiManager = nullptr;
     BattleEventLog eventLog;
     // Adds an entry to the debug event log under `lock`; dropped when 64 wait.
