@@ -112,9 +112,9 @@ std::int32_t BattleChara::setActionState(std::int32_t state, bool force) {
     const std::int32_t now = battleNowMs();
     stateStamp = now;
     subStepStamp = now;
-    // The voice timer's trigger reset for state 0 comes with the voice timer; the AI work's
-    // state setter answers 0 in its least form.
-    return 0;
+    const std::int32_t result = ai.setStateFromBattleState(state);
+    // The voice timer's trigger reset for state 0 comes with the voice timer.
+    return state == 0 ? 0 : result;
 }
 
 void BattleChara::setActionSubStep(std::int32_t step) {

@@ -3,6 +3,7 @@
 // identity (kind, group and side, letter, related characters), its action state and its flag
 // block; the parameters, abilities and scene presence come with the Parts that fill them.
 #pragma once
+#include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleMain.h>
 
@@ -39,6 +40,9 @@ public:
     std::int32_t getDisplayLetterIndex() const { return testFlag(9) ? 255 : letterIndex; }
     std::int32_t getLockTarget() const { return lockTarget; }
     std::int32_t getActionTarget() const { return actionTarget; }
+    // The AI work's targets: the fallback when lockTarget is -1 or not hostile, and its second.
+    std::int32_t getTargetHandle() const { return ai.targetHandle(); }
+    std::int32_t getAiSecondTargetHandle() const { return ai.secondTargetHandle(); }
 
     // ---- Position word: signed 4-bit fields read with sign extension. ----
     std::int32_t getStandingPosition() const { return signedField(0); }
@@ -176,6 +180,7 @@ public:
     std::uint8_t frameRequest[16] = {};
     std::uint16_t frameRequestId = 0xffff;
     std::uint16_t frameRequestWord = 0;
+    BattleAi ai;
     // The shown name of the spec (or the spec row's name when the row has none).
     char displayName[65] = {};
 

@@ -155,6 +155,7 @@ std::int32_t BattleMain::createBattleChara() {
     objects[slot.slot] = chara;
     charas.append(chara);
     chara->setHandle(handle);
+    chara->ai.setOwnerHandle(handle);
     createObjectHandle(chara);
     return handle;
 }

@@ -160,3 +160,30 @@ TEST_F(BattleCharaLifecycleTest, ScaleTweenReachesItsTargetAndStays) {
 
 }  // namespace
 }  // namespace vireo::battle::test
+
+namespace vireo::battle::test {
+namespace {
+
+TEST_F(BattleCharaLifecycleTest, TheAiWorkKnowsItsOwnerAndItsTables) {
+    BattleChara* c = make(1);
+    EXPECT_EQ(c->ai.ownerHandle(), c->getHandle());
+    EXPECT_EQ(c->getTargetHandle(), -1);
+    EXPECT_EQ(c->getAiSecondTargetHandle(), -1);
+    EXPECT_FALSE(c->ai.work.isBusy());
+    c->ai.work.firstScriptTable[4].value = 12;
+    c->ai.work.firstScriptTable[4].name[0] = 'x';
+    c->ai.work.secondScriptTable[9].value = 3;
+    c->ai.work.clearFirstScriptTable();
+    EXPECT_EQ(c->ai.work.firstScriptTable[4].value, -1);
+    EXPECT_EQ(c->ai.work.firstScriptTable[4].name[0], 0);
+    EXPECT_EQ(c->ai.work.secondScriptTable[9].value, 3);
+    c->ai.work.clearSecondScriptTable();
+    EXPECT_EQ(c->ai.work.secondScriptTable[9].value, -1);
+    c->ai.work.countWord = 0xfff83fffu;  // neighbouring bits set
+    for (int i = 0; i < 40; ++i) c->ai.incrementAttackedTargetCount();
+    EXPECT_EQ(c->ai.work.attackedTargetCount(), 31);
+    EXPECT_EQ(c->ai.work.countWord, 0xffffffffu);
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
