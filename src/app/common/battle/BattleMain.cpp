@@ -177,12 +177,14 @@ BattleMain* createBattleMain() {
     facadeBattle() = battle;
     createBattleCommandPool();
     battle->uiManager = new BattleUiManager();
+    installDatabaseLink(true);
     return battle;
 }
 
 void destroyBattleMain() {
     BattleMain* battle = facadeBattle();
     if (battle == nullptr) plat::os::fatal("destroyBattleMain: there is no battle main object");
+    installDatabaseLink(false);
     delete battle->uiManager;
     battle->uiManager = nullptr;
     facadeBattle() = nullptr;
