@@ -6,6 +6,7 @@
 #include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/db/DatabaseCharaHandle.h>
 
 #include <cstddef>
 
@@ -18,7 +19,8 @@ constexpr std::int32_t kBattleStampLongAgo = 0x20000000;
 class BattleChara : public BattleObject {
 public:
     BattleChara();
-    ~BattleChara() override = default;
+    // Gives the database character back: its flag bit 2 clears and its battle handle reads -1.
+    ~BattleChara() override;
     BattleChara(const BattleChara&) = delete;
     BattleChara& operator=(const BattleChara&) = delete;
 
@@ -118,6 +120,9 @@ public:
     // setJoined, then for a body-part parent the same for each of its seven children.
     std::int32_t setJoinedWithParts(std::int32_t joined);
     void onBattleStart();
+    // Binds the database character this battle character stands for: its record holds this
+    // character's handle until the destructor. The scene object's creation comes with the set-up.
+    void attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool createIfMissing);
     // Before the battle destroys the character: every target and tracked handle is given up.
     void releaseFromBattle();
 
@@ -181,6 +186,7 @@ public:
     std::uint16_t frameRequestId = 0xffff;
     std::uint16_t frameRequestWord = 0;
     BattleAi ai;
+    db::DatabaseCharaHandle databaseChara;
     // The shown name of the spec (or the spec row's name when the row has none).
     char displayName[65] = {};
 

@@ -57,6 +57,20 @@ std::int32_t BattleChara::setJoinedWithParts(std::int32_t joined) {
     return changed;
 }
 
+BattleChara::~BattleChara() {
+    if (!databaseChara.isEmpty()) {
+        databaseChara.clearFlag(2);
+        db::setCharaBattleHandle(databaseChara, -1);
+        databaseChara.setId(db::DatabaseCharaHandle::kNoneId);
+    }
+}
+
+void BattleChara::attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool createIfMissing) {
+    if (!databaseChara.isEmpty() && databaseChara.getId() != chara.getId()) db::setCharaBattleHandle(databaseChara, -1);
+    databaseChara = chara;
+    if (!databaseChara.isEmpty()) db::setCharaBattleHandle(databaseChara, handle());
+}
+
 void BattleChara::onBattleStart() {
     // The entry values, the style's opening statuses and script event 6 come with their Parts.
 }

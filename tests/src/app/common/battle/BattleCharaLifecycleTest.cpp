@@ -187,3 +187,32 @@ TEST_F(BattleCharaLifecycleTest, TheAiWorkKnowsItsOwnerAndItsTables) {
 
 }  // namespace
 }  // namespace vireo::battle::test
+
+#include <app/common/db/DatabaseChara.h>
+#include <app/common/db/DatabaseCharaManager.h>
+
+namespace vireo::battle::test {
+namespace {
+
+TEST_F(BattleCharaLifecycleTest, TheDatabaseCharacterHoldsTheHandleUntilRelease) {
+    db::DatabaseCharaManager::createInstance();
+    const db::DatabaseCharaHandle hero = db::createChara(nullptr, FixedName("hero"), FixedName("c000"));
+    ASSERT_FALSE(hero.isEmpty());
+    db::DatabaseCharaHandle view = hero;
+    view.setFlag(2);
+    BattleChara* c = make(0);
+    const std::int32_t h = c->getHandle();
+    c->attachDatabaseChara(hero, false);
+    EXPECT_EQ(db::getCharaBattleHandle(hero), h);
+    // The database reads the character's battle values through the battle.
+    c->setHp(321);
+    EXPECT_EQ(view.getBattleHp(), 321);
+    battle_->releaseBattleChara(h);
+    EXPECT_EQ(db::getCharaBattleHandle(hero), -1);
+    EXPECT_FALSE(view.testFlag(2));
+    EXPECT_EQ(view.getBattleHp(), 0);
+    db::testing::destroyCharaManager();
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
