@@ -5,6 +5,7 @@
 #pragma once
 #include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCharaHandle.h>
+#include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 
@@ -113,6 +114,13 @@ public:
     void setMaxHp(std::int32_t value);
     // Clamped to minHp..maxHp.
     void setHp(std::int32_t value);
+
+    // ---- Style auto abilities (the leader's only; others answer 0 or false). A style of -1
+    // is the battle's current one; a style that resolves outside 0..2 answers 0 or false. ----
+    bool hasAutoAbility(std::int32_t kind, std::int32_t style) const;
+    std::int32_t getAutoAbilityValue(std::int32_t kind, std::int32_t style) const;
+    std::int32_t getAutoAbilityValue2(std::int32_t kind, std::int32_t style) const;
+    std::unique_ptr<BattleCharaStyleParam> styleParam;
 
     // ---- Lifecycle (BattleCharaLifecycle.cpp). ----
     // Joins (1) or leaves (0) the battle; nonzero when flag 2 changed.

@@ -258,6 +258,9 @@ public:
     std::int32_t joinedCharaCount = 0;
     void raiseHighestEnemyRank(std::int32_t rank);
     void notifyJoined(bool joined, std::int32_t handle);
+    // The leader's current style 0..2 (-1 before the leader has one); -1 without a battle.
+    static std::int32_t getCurrentStyleIndex();
+    std::int32_t currentStyle = -1;
     BattleUiManager* uiManager = nullptr;
     BattleEventLog eventLog;
     // Adds an entry to the debug event log under `lock`; dropped when 64 wait.

@@ -9,6 +9,11 @@ void BattleMain::raiseHighestEnemyRank(std::int32_t rank) {
     if (rank > highestEnemyRank) highestEnemyRank = rank;
 }
 
+std::int32_t BattleMain::getCurrentStyleIndex() {
+    const BattleMain* battle = instance();
+    return battle != nullptr ? battle->currentStyle : -1;
+}
+
 void BattleMain::notifyJoined(bool joined, std::int32_t handle) {
     if (handle == -1) return;
     joinedCharaCount += joined ? 1 : -1;

@@ -1,0 +1,178 @@
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaStyleParam.h>
+#include <app/common/db/DatabaseDatasheetInfo.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::battle {
+
+namespace {
+
+constexpr std::uint32_t kRolePlanner = 19;
+
+enum class KindClass { Ignored, Listed, Strongest, Redirected, Summed, Outside };
+
+KindClass classOf(std::int32_t kind) {
+    switch (kind) {
+        case 0: case 7: case 8: case 292:
+            return KindClass::Ignored;
+        case 14: case 18: case 20: case 30: case 31: case 68: case 103: case 104: case 110: case 111:
+        case 152: case 172:
+            return KindClass::Listed;
+        case 22: case 23:
+            return KindClass::Strongest;
+        case 266: case 267:
+            return KindClass::Redirected;
+        default:
+            break;
+    }
+    if ((kind >= 63 && kind <= 66) || (kind >= 70 && kind <= 82) || (kind >= 198 && kind <= 200) ||
+        (kind >= 263 && kind <= 265))
+        return KindClass::Listed;
+    if (kind >= 1 && kind < kAutoAbilityValueCount) return KindClass::Summed;
+    return KindClass::Outside;
+}
+
+}  // namespace
+
+void StyleAutoAbilityTable::addAutoAbility(const db::BattleAutoAbilityInfo& info) {
+    if (!info.isBound()) return;
+    add(std::int32_t(info.getKind()), info.getArgInt(0), info.getArgInt(1), info.getArgString(0), info.getName());
+}
+
+void StyleAutoAbilityTable::add(std::int32_t kind, std::int32_t arg0, std::int32_t arg1, const FixedName& text,
+                                const FixedName& name) {
+    switch (classOf(kind)) {
+        case KindClass::Ignored:
+            return;
+        case KindClass::Outside:
+            reportDebugError(nullptr, "src/app/common/battle/BattleCharaStyleParam", __LINE__, kRolePlanner,
+                             "オートアビリティ<%.16s>の種別%dが範囲外です。", name.c_str(), int(kind));
+            return;
+        case KindClass::Listed:
+            setBit(kind);
+            if (list_ != nullptr && listCount_ < listCapacity_) {
+                ListedAutoAbility& item = list_[listCount_++];
+                item.word = std::uint32_t(kind) & 0x3ffu;
+                item.extra = 0;
+                item.name = name;
+            }
+            return;
+        case KindClass::Strongest:
+            setBit(kind);
+            if (arg0 > values_[kind].sum0) {
+                values_[kind].sum0 = std::int16_t(arg0);
+                (kind == 22 ? strongestText22_ : strongestText23_) = text;
+            }
+            return;
+        case KindClass::Redirected:
+            if (kind == 266) {
+                setBit(284);
+                setBit(285);
+                values_[284].sum0 = std::int16_t(values_[284].sum0 + arg0);
+            } else {
+                setBit(286);
+                setBit(98);
+                values_[98].sum0 = std::int16_t(values_[98].sum0 + arg0);
+            }
+            return;
+        case KindClass::Summed:
+            setBit(kind);
+            values_[kind].sum0 = std::int16_t(values_[kind].sum0 + arg0);
+            values_[kind].sum1 = std::int16_t(values_[kind].sum1 + arg1);
+            return;
+    }
+}
+
+bool StyleAutoAbilityTable::hasKind(std::int32_t kind) const {
+    if (kind < 0 || kind >= kAutoAbilityKindBits) return false;
+    return (kindBits_[kind >> 5] >> (kind & 31) & 1u) != 0;
+}
+
+std::int32_t StyleAutoAbilityTable::getValue(std::int32_t kind, std::int32_t column) const {
+    if (kind < 0 || kind >= kAutoAbilityValueCount) return 0;
+    return column == 0 ? values_[kind].sum0 : values_[kind].sum1;
+}
+
+const FixedName& StyleAutoAbilityTable::strongestText(std::int32_t kind) const {
+    static const FixedName kEmpty{};
+    return kind == 22 ? strongestText22_ : kind == 23 ? strongestText23_ : kEmpty;
+}
+
+void StyleAutoAbilityTable::allocateList(std::int32_t capacity) {
+    if (capacity <= 0) return;
+    list_ = std::make_unique<ListedAutoAbility[]>(std::size_t(capacity));
+    listCapacity_ = capacity;
+    listCount_ = 0;
+}
+
+void StyleAutoAbilityTable::freeList() {
+    list_.reset();
+    listCapacity_ = 0;
+    listCount_ = 0;
+}
+
+void StyleAutoAbilityTable::setExtraFlag(std::int32_t bit, bool on) {
+    const std::uint16_t mask = std::uint16_t(1u << (bit & 15));
+    extraFlags_ = on ? std::uint16_t(extraFlags_ | mask) : std::uint16_t(extraFlags_ & ~mask);
+}
+
+bool BattleCharaStyleParam::hasKind(std::int32_t kind, std::int32_t style) const {
+    return validStyle(style) && (styleTable[style].hasKind(kind) || sharedTable.hasKind(kind));
+}
+
+std::int32_t BattleCharaStyleParam::getCombinedValue(std::int32_t kind, std::int32_t column,
+                                                     std::int32_t style) const {
+    return validStyle(style) ? styleTable[style].getValue(kind, column) + sharedTable.getValue(kind, column) : 0;
+}
+
+std::int32_t BattleCharaStyleParam::getStyleValue(std::int32_t kind, std::int32_t column, std::int32_t style) const {
+    return validStyle(style) ? styleTable[style].getValue(kind, column) : 0;
+}
+
+std::int32_t BattleCharaStyleParam::getSharedValue(std::int32_t kind, std::int32_t column) const {
+    return sharedTable.getValue(kind, column);
+}
+
+FixedName BattleCharaStyleParam::getStrongestText(std::int32_t kind, std::int32_t style) const {
+    return validStyle(style) ? styleTable[style].strongestText(kind) : FixedName{};
+}
+
+std::int32_t BattleCharaStyleParam::getCombinedListCount(std::int32_t style) const {
+    return validStyle(style) ? styleTable[style].listCount() + sharedTable.listCount() : 0;
+}
+
+ListedAutoAbility* BattleCharaStyleParam::getCombinedListItem(std::int32_t style, std::int32_t index) {
+    if (!validStyle(style) || index < 0) return nullptr;
+    const std::int32_t own = styleTable[style].listCount();
+    return index < own ? styleTable[style].listItem(index) : sharedTable.listItem(index - own);
+}
+
+void BattleCharaStyleParam::rearmKind(std::int32_t kind, std::int32_t style) {
+    const std::int32_t count = getCombinedListCount(style);
+    for (std::int32_t i = 0; i < count; ++i) {
+        ListedAutoAbility* item = getCombinedListItem(style, i);
+        if (item != nullptr && item->kind() == kind) item->word &= ~ListedAutoAbility::kUsed;
+    }
+}
+
+}  // namespace vireo::battle
+
+namespace vireo::battle {
+
+namespace {
+std::int32_t resolveStyle(std::int32_t style) { return style == -1 ? BattleMain::getCurrentStyleIndex() : style; }
+}  // namespace
+
+bool BattleChara::hasAutoAbility(std::int32_t kind, std::int32_t style) const {
+    return styleParam != nullptr && styleParam->hasKind(kind, resolveStyle(style));
+}
+
+std::int32_t BattleChara::getAutoAbilityValue(std::int32_t kind, std::int32_t style) const {
+    return styleParam != nullptr ? styleParam->getCombinedValue(kind, 0, resolveStyle(style)) : 0;
+}
+
+std::int32_t BattleChara::getAutoAbilityValue2(std::int32_t kind, std::int32_t style) const {
+    return styleParam != nullptr ? styleParam->getCombinedValue(kind, 1, resolveStyle(style)) : 0;
+}
+
+}  // namespace vireo::battle
