@@ -143,6 +143,10 @@ public:
     // Starts the model scale tween toward target at rate per second; a target below 0.001
     // becomes 0.001.
     void startScaleTween(float target, float ratePerSecond);
+    // The leader's kind-198 auto abilities of the current style fire once when channelTime
+    // reaches their first value in frames.
+    void fireTimedAutoAbilities();
+    std::int32_t timedAutoAbilitiesFired = 0;
 
     // Holds (or releases) the character's scene object: scene command 98 with on, once per
     // change; nothing without a scene object.

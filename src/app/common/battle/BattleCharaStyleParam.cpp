@@ -53,7 +53,8 @@ void StyleAutoAbilityTable::add(std::int32_t kind, std::int32_t arg0, std::int32
             if (list_ != nullptr && listCount_ < listCapacity_) {
                 ListedAutoAbility& item = list_[listCount_++];
                 item.word = std::uint32_t(kind) & 0x3ffu;
-                item.extra = 0;
+                // The first argument: timed kinds (198) read their delay from it.
+                item.extra = std::uint32_t(arg0);
                 item.name = name;
             }
             return;

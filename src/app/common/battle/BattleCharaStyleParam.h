@@ -20,6 +20,7 @@ constexpr std::int32_t kStyleCount = 3;
 struct ListedAutoAbility {
     // Bits 0-9 the kind, bit 10 the used flag.
     std::uint32_t word = 0;
+    // The row's first integer argument.
     std::uint32_t extra = 0;
     FixedName name;
     static constexpr std::uint32_t kUsed = 0x400;

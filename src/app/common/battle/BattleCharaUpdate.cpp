@@ -22,6 +22,21 @@ void BattleChara::startScaleTween(float target, float ratePerSecond) {
     modelScaleRate = ratePerSecond;
 }
 
+void BattleChara::fireTimedAutoAbilities() {
+    if (testFlag(1) == 0 || styleParam == nullptr) return;
+    const std::int32_t style = BattleMain::getCurrentStyleIndex();
+    const std::int32_t count = styleParam->getCombinedListCount(style);
+    for (std::int32_t i = 0; i < count; ++i) {
+        ListedAutoAbility* item = styleParam->getCombinedListItem(style, i);
+        if (item == nullptr || item->kind() != 198 || item->used()) continue;
+        // The value counts frames at 60 a second.
+        if (channelTime < std::int32_t(item->extra) * 1000 / 60) continue;
+        // The ability it names becomes a damage source once damage sources exist.
+        item->word |= ListedAutoAbility::kUsed;
+        ++timedAutoAbilitiesFired;
+    }
+}
+
 void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     const float scale = timeScale();
     const std::int32_t act = std::int32_t(scale * float(actionMs));
@@ -44,6 +59,7 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
         }
     }
     clearFlag(150);
+    fireTimedAutoAbilities();
     for (std::uint8_t& b : frameRequest) b = 0;
     frameRequestId = 0xffff;
     frameRequestWord = 0;

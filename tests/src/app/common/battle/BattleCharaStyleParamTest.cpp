@@ -136,3 +136,33 @@ TEST_F(StyleParamTest, TheCharacterAsksWithTheCurrentStyle) {
 
 }  // namespace
 }  // namespace vireo::battle::test
+
+namespace vireo::battle::test {
+namespace {
+
+TEST_F(StyleParamTest, ATimedAutoAbilityFiresOnceAtItsChannelTime) {
+    BattleChara* c = BattleMain::getBattleObject(battle_->createBattleChara())->asBattleChara();
+    c->setFlag(1);
+    c->styleParam = std::make_unique<BattleCharaStyleParam>();
+    c->styleParam->styleTable[0].allocateList(2);
+    c->styleParam->styleTable[0].add(198, 60, 0, FixedName::fromText(""), FixedName::fromText("timed"));
+    battle_->currentStyle = 0;
+    c->channelTime = 999;
+    c->update(16, 16);
+    EXPECT_EQ(c->timedAutoAbilitiesFired, 0);
+    c->channelTime = 1000;
+    c->update(16, 16);
+    EXPECT_EQ(c->timedAutoAbilitiesFired, 1);
+    EXPECT_TRUE(c->styleParam->getCombinedListItem(0, 0)->used());
+    c->channelTime = 5000;
+    c->update(16, 16);
+    EXPECT_EQ(c->timedAutoAbilitiesFired, 1);
+    // Not the leader: nothing fires.
+    c->styleParam->rearmKind(198, 0);
+    c->clearFlag(1);
+    c->update(16, 16);
+    EXPECT_EQ(c->timedAutoAbilitiesFired, 1);
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
