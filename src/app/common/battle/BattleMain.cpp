@@ -137,6 +137,9 @@ void BattleMain::destroy() {
     eventLog.clear();
     clearCommandQueues(false);
     // Every character goes back to its pool; the other kinds come with their subsystems.
+    // Every character gives up its holds first, so that none is still held when it goes.
+    for (BattleObject* object : objects)
+        if (object != nullptr) static_cast<BattleChara*>(object)->releaseFromBattle();
     for (const BattleObject* object : objects)
         if (object != nullptr) releaseBattleChara(object->handle());
     for (BattleObject*& object : objects) object = nullptr;

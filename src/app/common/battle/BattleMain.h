@@ -133,7 +133,8 @@ public:
     // the pool is empty, when 16 characters besides the party exist, or when no slot is free.
     std::int32_t createBattleChara();
     // Releases the character of a handle (nothing for a stale one): out of its chain, tables
-    // and handles, its block back to the pool.
+    // and handles, its block back to the pool. Refused with a report while another
+    // character's related slot holds it.
     void releaseBattleChara(std::int32_t handle);
 
     // ---- Command queues (BattleMainCommands.cpp); any thread posts. ----

@@ -164,6 +164,12 @@ void BattleMain::releaseBattleChara(std::int32_t handle) {
     BattleObject* object = objectOf(handle);
     if (object == nullptr) return;
     auto* chara = static_cast<BattleChara*>(object);
+    // Another character's related slot still names it: those holders go first.
+    if (chara->heldByCount != 0) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "BattleMain::releaseBattleChara: 0x%08x is held %d times",
+                         unsigned(handle), int(chara->heldByCount));
+        return;
+    }
     const std::int32_t slot = handle & 0xffff;
     charas.remove(chara);
     releaseObjectHandle(chara);

@@ -216,3 +216,30 @@ TEST_F(BattleCharaLifecycleTest, TheDatabaseCharacterHoldsTheHandleUntilRelease)
 
 }  // namespace
 }  // namespace vireo::battle::test
+
+namespace vireo::battle::test {
+namespace {
+
+TEST_F(BattleCharaLifecycleTest, AHeldCharacterIsNotReleased) {
+    BattleChara* holder = make(0);
+    BattleChara* held = make(1);
+    const std::int32_t h = held->getHandle();
+    holder->setLastAttacker(h);
+    reports();
+    battle_->releaseBattleChara(h);
+    EXPECT_NE(reports().find("is held 1 times"), std::string::npos);
+    EXPECT_EQ(BattleMain::getBattleObject(h), held);
+    holder->setLastAttacker(-1);
+    battle_->releaseBattleChara(h);
+    EXPECT_EQ(BattleMain::getBattleObject(h), nullptr);
+    // Holds between characters do not keep the battle from ending.
+    BattleChara* other = make(1);
+    holder->setLockTargetHandle(other->getHandle());
+    other->setReactionSource(holder->getHandle());
+    destroyBattleMain();
+    battle_ = createBattleMain();
+    EXPECT_EQ(battleCharaPoolFree(), kBattleObjectCount);
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
