@@ -120,7 +120,24 @@ public:
     bool hasAutoAbility(std::int32_t kind, std::int32_t style) const;
     std::int32_t getAutoAbilityValue(std::int32_t kind, std::int32_t style) const;
     std::int32_t getAutoAbilityValue2(std::int32_t kind, std::int32_t style) const;
+    // Changes one style's gauge within 0..its maximum; spend marks the character as having
+    // spent gauge, otherwise a drain adds to the style's spent total. Reaching the maximum
+    // re-arms the style's kind-172 auto abilities. A style that resolves outside 0..2 changes
+    // nothing.
+    void changeStyleGauge(std::int32_t delta, bool spend, std::int32_t style);
+    // channelTime restarts; the current style's kind-198 auto abilities may fire again.
+    void rearmKind198AutoAbilities();
     std::unique_ptr<BattleCharaStyleParam> styleParam;
+    // One Qvt gauge per style, in ten-thousandths of a Qvt point.
+    struct StyleGauge {
+        std::int32_t value = 0;
+        std::int32_t max = 0;
+        std::int32_t ratePerSecond = 0;
+        std::int32_t spentThisAction = 0;
+        std::int32_t spentBeforeFrame = 0;
+    };
+    StyleGauge styleGauges[kStyleCount];
+    bool spentGauge = false;
 
     // ---- Lifecycle (BattleCharaLifecycle.cpp). ----
     // Joins (1) or leaves (0) the battle; nonzero when flag 2 changed.

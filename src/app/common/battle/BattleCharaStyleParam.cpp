@@ -176,4 +176,26 @@ std::int32_t BattleChara::getAutoAbilityValue2(std::int32_t kind, std::int32_t s
     return styleParam != nullptr ? styleParam->getCombinedValue(kind, 1, resolveStyle(style)) : 0;
 }
 
+void BattleChara::changeStyleGauge(std::int32_t delta, bool spend, std::int32_t style) {
+    const std::int32_t s = resolveStyle(style);
+    if (!BattleCharaStyleParam::validStyle(s)) return;
+    StyleGauge& gauge = styleGauges[s];
+    const std::int32_t old = gauge.value;
+    std::int64_t next = std::int64_t(old) + delta;
+    if (next > gauge.max) next = gauge.max;
+    if (next < 0) next = 0;
+    gauge.value = std::int32_t(next);
+    if (spend) spentGauge = true;
+    else if (delta < 0) gauge.spentThisAction += -delta;
+    // The battle's notice of a gauge that went down comes with the Qvt gauge.
+    if (gauge.value == gauge.max && gauge.value != old && styleParam != nullptr) styleParam->rearmKind(172, s);
+}
+
+void BattleChara::rearmKind198AutoAbilities() {
+    channelTime = 0;
+    const std::int32_t s = BattleMain::getCurrentStyleIndex();
+    if (styleParam != nullptr && BattleCharaStyleParam::validStyle(s) && styleParam->styleTable[s].hasKind(198))
+        styleParam->rearmKind(198, s);
+}
+
 }  // namespace vireo::battle

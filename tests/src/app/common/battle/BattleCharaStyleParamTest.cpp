@@ -166,3 +166,54 @@ TEST_F(StyleParamTest, ATimedAutoAbilityFiresOnceAtItsChannelTime) {
 
 }  // namespace
 }  // namespace vireo::battle::test
+
+namespace vireo::battle::test {
+namespace {
+
+TEST_F(StyleParamTest, FillingAGaugeReArmsItsKind172AbilitiesOnce) {
+    BattleChara* c = BattleMain::getBattleObject(battle_->createBattleChara())->asBattleChara();
+    c->styleParam = std::make_unique<BattleCharaStyleParam>();
+    c->styleParam->styleTable[1].allocateList(1);
+    c->styleParam->styleTable[1].add(172, 0, 0, FixedName::fromText(""), FixedName::fromText("refill"));
+    ListedAutoAbility* item = c->styleParam->getCombinedListItem(1, 0);
+    c->styleGauges[1].max = 30000;
+    c->styleGauges[1].value = 25000;
+    item->word |= ListedAutoAbility::kUsed;
+    c->changeStyleGauge(10000, false, 1);
+    EXPECT_EQ(c->styleGauges[1].value, 30000);
+    EXPECT_FALSE(item->used());
+    item->word |= ListedAutoAbility::kUsed;
+    c->changeStyleGauge(500, false, 1);  // stays at the maximum
+    EXPECT_TRUE(item->used());
+    c->changeStyleGauge(-40000, false, 1);
+    EXPECT_EQ(c->styleGauges[1].value, 0);
+    EXPECT_EQ(c->styleGauges[1].spentThisAction, 40000);
+    c->changeStyleGauge(-10, true, 1);
+    EXPECT_TRUE(c->spentGauge);
+    EXPECT_EQ(c->styleGauges[1].spentThisAction, 40000);
+    // Without a battle style, -1 changes nothing.
+    c->styleGauges[0].max = 100;
+    c->changeStyleGauge(50, false, -1);
+    for (const BattleChara::StyleGauge& g : c->styleGauges) EXPECT_EQ(g.value, 0);
+    battle_->currentStyle = 0;
+    c->changeStyleGauge(50, false, -1);
+    EXPECT_EQ(c->styleGauges[0].value, 50);
+}
+
+TEST_F(StyleParamTest, ReArmingKind198RestartsTheChannelTime) {
+    BattleChara* c = BattleMain::getBattleObject(battle_->createBattleChara())->asBattleChara();
+    c->styleParam = std::make_unique<BattleCharaStyleParam>();
+    c->styleParam->styleTable[0].allocateList(1);
+    c->styleParam->styleTable[0].add(198, 1, 0, FixedName::fromText(""), FixedName::fromText("t"));
+    c->styleParam->getCombinedListItem(0, 0)->word |= ListedAutoAbility::kUsed;
+    c->channelTime = 700;
+    c->rearmKind198AutoAbilities();  // no style yet
+    EXPECT_EQ(c->channelTime, 0);
+    EXPECT_TRUE(c->styleParam->getCombinedListItem(0, 0)->used());
+    battle_->currentStyle = 0;
+    c->rearmKind198AutoAbilities();
+    EXPECT_FALSE(c->styleParam->getCombinedListItem(0, 0)->used());
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
