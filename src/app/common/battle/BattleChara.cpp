@@ -5,6 +5,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace vireo::battle {
 
@@ -64,6 +65,13 @@ void BattleChara::setCharaTypeFromSpec(std::int32_t specKind) {
         specKind = 0;
     }
     charaType = std::uint8_t(specKind);
+}
+
+bool BattleChara::applySpecIdentity(const FixedName& specName) {
+    if (!specHandle.assign(specName)) return false;
+    setCharaTypeFromSpec(std::int32_t(specHandle.getPcKind()));
+    specRank = std::int32_t(specHandle.getRank());
+    return true;
 }
 
 void BattleChara::setStandingPosition(std::int32_t position, bool alsoHome) {
@@ -128,8 +136,15 @@ std::int32_t BattleChara::subStepElapsedMs() const { return battleNowMs() - subS
 
 void BattleChara::formatDisplayName(char* buffer, std::size_t size) const {
     if (buffer == nullptr || size == 0) return;
-    if (isPlayerGroup() || testFlag(9) != 0) std::snprintf(buffer, size, "%s", displayName);
-    else std::snprintf(buffer, size, "%s%c", displayName, char('A' + letterIndex));
+    char specName[FixedName::kSize + 1] = {};
+    const char* name = displayName;
+    if (name[0] == 0) {
+        const FixedName stored = specHandle.getStoredName();
+        std::memcpy(specName, stored.chars, FixedName::kSize);
+        name = specName;
+    }
+    if (isPlayerGroup() || testFlag(9) != 0) std::snprintf(buffer, size, "%s", name);
+    else std::snprintf(buffer, size, "%s%c", name, char('A' + letterIndex));
 }
 
 void BattleChara::setSceneHold(bool on) {

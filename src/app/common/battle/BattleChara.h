@@ -7,6 +7,7 @@
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/db/DatabaseBattleCharaSpec.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 
 #include <cstddef>
@@ -36,6 +37,9 @@ public:
     // The kind from the spec's 6-bit column; a value above 20 is a data fault: reported and read
     // as 0.
     void setCharaTypeFromSpec(std::int32_t specKind);
+    // Binds the spec row and takes the identity it gives (kind and rank); false, changing
+    // nothing else, when no row has that name. The rest of the spec comes with the set-up.
+    bool applySpecIdentity(const FixedName& specName);
     std::int32_t getBattleState() const { return std::int8_t(battleState); }
     std::int32_t getLetterIndex() const { return letterIndex; }
     void setLetterIndex(std::int32_t index) { letterIndex = std::int8_t(index); }
@@ -103,8 +107,9 @@ public:
     void setFlag(std::int32_t n) { flagBlock[n >> 3] = std::uint8_t(flagBlock[n >> 3] | 1u << (n & 7)); }
     void clearFlag(std::int32_t n) { flagBlock[n >> 3] = std::uint8_t(flagBlock[n >> 3] & ~(1u << (n & 7))); }
 
-    // The display name: the spec's shown name, followed by the letter ('A' + letterIndex) for
-    // characters outside the player's side without flag 9. Always terminated within size.
+    // The display name: the spec's shown name (displayName; the spec row's name while it is
+    // empty), followed by the letter ('A' + letterIndex) for characters outside the player's
+    // side without flag 9. Always terminated within size.
     void formatDisplayName(char* buffer, std::size_t size) const;
 
     // ---- Hit points and Qvt (the parameters' own block comes with the parameters). ----
@@ -216,6 +221,8 @@ public:
     std::uint16_t frameRequestWord = 0;
     BattleAi ai;
     db::DatabaseCharaHandle databaseChara;
+    // The spec row ("r_bt_chspec") that defines this character; its name is the spec name.
+    db::BattleCharaSpecInfo specHandle;
     // The shown name of the spec (or the spec row's name when the row has none).
     char displayName[65] = {};
 
