@@ -36,7 +36,7 @@ KindClass classOf(std::int32_t kind) {
 
 void StyleAutoAbilityTable::addAutoAbility(const db::BattleAutoAbilityInfo& info) {
     if (!info.isBound()) return;
-    add(std::int32_t(info.getKind()), info.getArgInt(0), info.getArgInt(1), info.getArgString(0), info.getName());
+    add(std::int32_t(info.getKind()), info.getArgInt(0), info.getArgInt(1), info.getArgString(0), info.getStoredName());
 }
 
 void StyleAutoAbilityTable::add(std::int32_t kind, std::int32_t arg0, std::int32_t arg1, const FixedName& text,
@@ -174,6 +174,55 @@ std::int32_t BattleChara::getAutoAbilityValue(std::int32_t kind, std::int32_t st
 
 std::int32_t BattleChara::getAutoAbilityValue2(std::int32_t kind, std::int32_t style) const {
     return styleParam != nullptr ? styleParam->getCombinedValue(kind, 1, resolveStyle(style)) : 0;
+}
+
+namespace {
+
+void reportUndefined(const FixedName& name) {
+    reportDebugError(nullptr, "src/app/common/battle/BattleCharaStyleParam", __LINE__, kRolePlanner,
+                     "オートアビリティ<%.16s>が定義されていません。", name.c_str());
+}
+
+std::int32_t clampCount(std::int32_t count, std::int32_t max) { return count < 0 ? 0 : count > max ? max : count; }
+
+}  // namespace
+
+void buildStyleAutoAbilities(BattleCharaStyleParam& set, const StyleAutoAbilitySource& source) {
+    // The member's auto abilities: its learned names that are not abilities.
+    std::unique_ptr<db::BattleAutoAbilityInfo[]> kept;
+    std::int32_t keptCount = 0;
+    const std::int32_t learnedCount =
+        source.learned != nullptr ? clampCount(source.learnedCount, StyleAutoAbilitySource::kLearnedMax) : 0;
+    if (learnedCount > 0) kept = std::make_unique<db::BattleAutoAbilityInfo[]>(std::size_t(learnedCount));
+    for (std::int32_t i = 0; i < learnedCount; ++i) {
+        const FixedName& name = source.learned[i];
+        if (db::BattleAbilityInfo(name).isBound()) continue;
+        if (kept[keptCount].assign(name)) ++keptCount;
+        else reportUndefined(name);
+    }
+    for (std::int32_t s = 0; s < kStyleCount; ++s) {
+        set.styleParamA[s] = source.styleValues[s][0];
+        set.styleParamB[s] = source.styleValues[s][1];
+        set.styleParamC[s] = source.styleValues[s][2];
+        const std::int32_t count = source.styleNames[s] != nullptr
+                                       ? clampCount(source.styleNameCounts[s], StyleAutoAbilitySource::kStyleNamesMax)
+                                       : 0;
+        StyleAutoAbilityTable& table = set.styleTable[s];
+        table.allocateList(count + keptCount);
+        for (std::int32_t i = 0; i < keptCount; ++i) table.addAutoAbility(kept[i]);
+        for (std::int32_t i = 0; i < count; ++i) {
+            const db::BattleAutoAbilityInfo info(source.styleNames[s][i]);
+            if (info.isBound()) table.addAutoAbility(info);
+            else reportUndefined(source.styleNames[s][i]);
+        }
+    }
+    const std::int32_t shared = source.sharedNames != nullptr ? clampCount(source.sharedCount, kStyleCount) : 0;
+    set.sharedTable.allocateList(shared);
+    for (std::int32_t i = 0; i < shared; ++i) {
+        const db::BattleAutoAbilityInfo info(source.sharedNames[i]);
+        if (!info.isBound()) reportUndefined(source.sharedNames[i]);
+        else if (info.getKind() != 0) set.sharedTable.addAutoAbility(info);
+    }
 }
 
 void BattleChara::changeStyleGauge(std::int32_t delta, bool spend, std::int32_t style) {

@@ -93,4 +93,25 @@ public:
     std::int32_t styleParamC[kStyleCount] = {};
 };
 
+// What the leader's set is built from, gathered from the party data by the set-up: the
+// member's learned names (abilities and auto abilities mixed), each style's auto-ability names
+// and its three style values (parameters 5, 6 and 8), and the auto abilities of the three
+// styles' slot-4 equipment.
+struct StyleAutoAbilitySource {
+    static constexpr std::int32_t kLearnedMax = 192;
+    static constexpr std::int32_t kStyleNamesMax = 19;
+    const FixedName* learned = nullptr;
+    std::int32_t learnedCount = 0;
+    const FixedName* styleNames[kStyleCount] = {};
+    std::int32_t styleNameCounts[kStyleCount] = {};
+    std::int32_t styleValues[kStyleCount][3] = {};
+    const FixedName* sharedNames = nullptr;
+    std::int32_t sharedCount = 0;
+};
+
+// Fills the set: the member's auto abilities go into every style table, each style's own names
+// into its table, the slot-4 names (kind 0 dropped) into the shared table. A name that is
+// neither an ability nor an auto ability is reported and skipped.
+void buildStyleAutoAbilities(BattleCharaStyleParam& set, const StyleAutoAbilitySource& source);
+
 }  // namespace vireo::battle

@@ -120,3 +120,53 @@ TEST_F(BattleCharaSheetTest, RecordsOnOtherThreadsWhileTheBattleBuildsCharacters
 
 }  // namespace
 }  // namespace vireo::battle::test
+
+namespace vireo::battle::test {
+namespace {
+
+TEST_F(BattleCharaSheetTest, BuildingTheStyleSetFromNames) {
+    addSheet("r_bt_ability", {{"slash", {}}});
+    addSheet("r_btautoablty", {{"hpup", {{"u9AutoAblKind", "40"}, {"i16AutoAblArgInt0", "5"}}},
+                               {"hpup2", {{"u9AutoAblKind", "40"}, {"i16AutoAblArgInt0", "3"}}},
+                               {"refill", {{"u9AutoAblKind", "172"}}},
+                               {"zero", {{"u9AutoAblKind", "0"}, {"i16AutoAblArgInt0", "9"}}},
+                               {"far", {{"u9AutoAblKind", "300"}, {"i16AutoAblArgInt0", "9"}}},
+                               {"guard", {{"u9AutoAblKind", "22"}, {"i16AutoAblArgInt0", "4"},
+                                          {"sAutoAblArgStr0", "g_text"}}}});
+    const FixedName learned[] = {name("slash"), name("hpup"), name("ghost")};
+    const FixedName style0[] = {name("hpup2"), name("guard")};
+    const FixedName style1[] = {name("refill"), name("missing2"), name("far")};
+    const FixedName shared[] = {name("zero"), name("hpup2")};
+    StyleAutoAbilitySource source;
+    source.learned = learned;
+    source.learnedCount = 3;
+    source.styleNames[0] = style0;
+    source.styleNameCounts[0] = 2;
+    source.styleNames[1] = style1;
+    source.styleNameCounts[1] = 3;
+    source.styleValues[1][2] = 77;
+    source.sharedNames = shared;
+    source.sharedCount = 2;
+    BattleCharaStyleParam set;
+    captureReports();
+    buildStyleAutoAbilities(set, source);
+    const std::string text = reports();
+    EXPECT_EQ(db::test::count(text, "<ghost>"), 1u);
+    EXPECT_EQ(db::test::count(text, "<missing2>"), 1u);
+    EXPECT_EQ(db::test::count(text, "<slash>"), 0u);
+    EXPECT_EQ(db::test::count(text, "far"), 1u) << text;  // kind 300 lies past the table
+    EXPECT_EQ(set.getStyleValue(40, 0, 0), 8);
+    EXPECT_EQ(set.getStyleValue(40, 0, 1), 5);
+    EXPECT_EQ(set.getStyleValue(40, 0, 2), 5);
+    EXPECT_EQ(set.getSharedValue(40, 0), 3);
+    EXPECT_EQ(set.getCombinedValue(40, 0, 0), 11);
+    EXPECT_FALSE(set.sharedTable.hasKind(0));
+    EXPECT_EQ(set.getStrongestText(22, 0), name("g_text"));
+    EXPECT_TRUE(set.hasKind(172, 1));
+    EXPECT_FALSE(set.hasKind(172, 0));
+    EXPECT_EQ(set.getCombinedListCount(1), 1);
+    EXPECT_EQ(set.getStyleParamC(1), 77);
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
