@@ -15,6 +15,16 @@
 namespace vireo::battle {
 
 constexpr std::int32_t kBattleCharaFlagCount = 176;
+
+// One entry of the learned ability and auto-ability tables, sorted by name for lookup. It
+// holds no pointer, so its size is the same on every target.
+struct LearnedAbilityEntry {
+    FixedName name;
+    std::uint8_t sourceSlot = 0;
+    std::uint8_t bytes[3] = {};
+    std::uint32_t word = 0;
+};
+static_assert(sizeof(LearnedAbilityEntry) == 24, "learned ability entries are 24 bytes");
 // Battle time stamps start this long ago, so elapsed-time tests pass at once.
 constexpr std::int32_t kBattleStampLongAgo = 0x20000000;
 
@@ -133,6 +143,13 @@ public:
     // channelTime restarts; the current style's kind-198 auto abilities may fire again.
     void rearmKind198AutoAbilities();
     std::unique_ptr<BattleCharaStyleParam> styleParam;
+    // The learned tables, allocated by the set-up and freed with the character.
+    std::uint16_t learnedCount = 0;
+    std::uint16_t learnedCapacity = 0;
+    std::uint16_t learnedAutoCount = 0;
+    std::uint16_t learnedAutoCapacity = 0;
+    std::unique_ptr<LearnedAbilityEntry[]> learnedAbilities;
+    std::unique_ptr<LearnedAbilityEntry[]> learnedAutoAbilities;
     // One Qvt gauge per style, in ten-thousandths of a Qvt point.
     struct StyleGauge {
         std::int32_t value = 0;
