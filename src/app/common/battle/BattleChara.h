@@ -1,24 +1,259 @@
-// A battle character as far as the battle's tables reach it: a battle object made in the
-// character pool by BattleMain::createBattleChara. Its spec, model, side, abilities and scene
-// object come with the battle characters themselves.
+// A battle character: one combatant, made in the character pool by
+// BattleMain::createBattleChara and known everywhere else by its handle. This file holds its
+// identity (kind, group and side, letter, related characters), its action state and its flag
+// block; the parameters, abilities and scene presence come with the Parts that fill them.
 #pragma once
+#include <app/common/battle/BattleAi.h>
+#include <app/common/battle/BattleCharaHandle.h>
+#include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/db/DatabaseBattleCharaSpec.h>
+#include <app/common/db/DatabaseCharaHandle.h>
+
+#include <cstddef>
 
 namespace vireo::battle {
 
+constexpr std::int32_t kBattleCharaFlagCount = 176;
+
+// One entry of the learned ability and auto-ability tables, sorted by name for lookup. It
+// holds no pointer, so its size is the same on every target.
+struct LearnedAbilityEntry {
+    FixedName name;
+    std::uint8_t sourceSlot = 0;
+    std::uint8_t bytes[3] = {};
+    std::uint32_t word = 0;
+};
+static_assert(sizeof(LearnedAbilityEntry) == 24, "learned ability entries are 24 bytes");
+// Battle time stamps start this long ago, so elapsed-time tests pass at once.
+constexpr std::int32_t kBattleStampLongAgo = 0x20000000;
+
 class BattleChara : public BattleObject {
 public:
-    BattleChara() = default;
-    ~BattleChara() override = default;
+    BattleChara();
+    // Gives the database character back: its flag bit 2 clears and its battle handle reads -1.
+    ~BattleChara() override;
     BattleChara(const BattleChara&) = delete;
     BattleChara& operator=(const BattleChara&) = delete;
+
+    // ---- BattleObject slots. ----
+    void queryInfo(BattleScriptValue& out, std::int32_t kind, const BattleScriptValue& index,
+                   const BattleScriptValue& value) override;
+    std::int32_t getHandle() const override { return handle(); }
+    BattleChara* asBattleChara() override { return this; }
+
+    // ---- Identity. ----
+    std::int32_t getCharaType() const { return std::int8_t(charaType); }
+    // The kind from the spec's 6-bit column; a value above 20 is a data fault: reported and read
+    // as 0.
+    void setCharaTypeFromSpec(std::int32_t specKind);
+    // Binds the spec row and takes the identity it gives (kind and rank); false, changing
+    // nothing else, when no row has that name. The rest of the spec comes with the set-up.
+    bool applySpecIdentity(const FixedName& specName);
+    std::int32_t getBattleState() const { return std::int8_t(battleState); }
+    std::int32_t getLetterIndex() const { return letterIndex; }
+    void setLetterIndex(std::int32_t index) { letterIndex = std::int8_t(index); }
+    // 255 while flag 9 (no letter) is set.
+    std::int32_t getDisplayLetterIndex() const { return testFlag(9) ? 255 : letterIndex; }
+    std::int32_t getLockTarget() const { return lockTarget; }
+    std::int32_t getActionTarget() const { return actionTarget; }
+    // The AI work's targets: the fallback when lockTarget is -1 or not hostile, and its second.
+    std::int32_t getTargetHandle() const { return ai.targetHandle(); }
+    std::int32_t getAiSecondTargetHandle() const { return ai.secondTargetHandle(); }
+
+    // ---- Position word: signed 4-bit fields read with sign extension. ----
+    std::int32_t getStandingPosition() const { return signedField(0); }
+    std::int32_t getHomePosition() const { return signedField(4); }
+    std::int32_t getGroup() const { return signedField(8); }
+    std::int32_t getPartySlot() const { return signedField(12); }
+    std::int32_t getElementIndex() const { return signedField(16); }
+    std::int32_t getPartKind() const { return std::int32_t(positionWord >> 20 & 0xfu); }
+    std::int32_t getPartNumber() const { return signedField(24); }
+    void setGroup(std::int32_t group) { setField(8, group); }
+    void setPartySlot(std::int32_t slot) { setField(12, slot); }
+    void setElementIndex(std::int32_t index) { setField(16, index); }
+    void setPartKind(std::int32_t kind) { setField(20, kind); }
+    void setPartNumber(std::int32_t number) { setField(24, number); }
+    // Bits 0-3 and, with alsoHome, bits 4-7.
+    void setStandingPosition(std::int32_t position, bool alsoHome);
+
+    // ---- Groups and sides. ----
+    bool isPlayerGroup() const { return getGroup() == 0 || getGroup() == 3; }
+    bool isEnemyGroup() const { return getGroup() == 1 || getGroup() == 5 || getGroup() == 7; }
+    bool isGroup0() const { return getGroup() == 0; }
+    bool isGroup2() const { return getGroup() == 2; }
+    bool isGroup0or2() const { return getGroup() == 0 || getGroup() == 2; }
+    bool isGroup1or5() const { return getGroup() == 1 || getGroup() == 5; }
+    bool isGroup6or7() const { return getGroup() == 6 || getGroup() == 7; }
+    bool isGroup0AndNotKind19() const { return getGroup() == 0 && getCharaType() != 19; }
+    bool isOnSideOfGroup(std::int32_t group) const;
+    // The constant group tables, this character's group the row, the other's the column. False
+    // for -1, for either group none, and for a handle gone stale (reported).
+    bool isHostileTo(std::int32_t other) const;
+    bool isAllyOf(std::int32_t other) const;
+    bool isPartKind1() const { return getPartKind() == 1; }
+    bool isPartKind2() const { return getPartKind() == 2; }
+    bool isPartKind3() const { return getPartKind() == 3; }
+    bool isPartKind0or1() const { return getPartKind() <= 1; }
+
+    // ---- Related characters: each holder counts on the held character. ----
+    void setLastAttacker(std::int32_t handle) { setRelated(lastAttacker, handle); }
+    void setOverkillAttacker(std::int32_t handle) { setRelated(overkillAttacker, handle); }
+    void setReactionSource(std::int32_t handle) { setRelated(reactionSource, handle); }
+    void setLockTargetHandle(std::int32_t handle) { setRelated(lockTarget, handle); }
+    std::int32_t incrementHeldByCount() { return ++heldByCount; }
+    std::int32_t decrementHeldByCount() { return --heldByCount; }
+
+    // ---- Action state: the only writers of battleState, previousBattleState and stateStep. ----
+    // The current state unchanged when state is the current one and not forced.
+    std::int32_t setActionState(std::int32_t state, bool force);
+    void setActionSubStep(std::int32_t step);
+    // Milliseconds of battle time since the state and the sub-step began.
+    std::int32_t stateElapsedMs() const;
+    std::int32_t subStepElapsedMs() const;
+
+    // ---- Flags: flag n is bit n % 8 of byte n / 8; callers pass constants below 176. ----
+    std::int32_t testFlag(std::int32_t n) const { return flagBlock[n >> 3] >> (n & 7) & 1; }
+    void setFlag(std::int32_t n) { flagBlock[n >> 3] = std::uint8_t(flagBlock[n >> 3] | 1u << (n & 7)); }
+    void clearFlag(std::int32_t n) { flagBlock[n >> 3] = std::uint8_t(flagBlock[n >> 3] & ~(1u << (n & 7))); }
+
+    // The display name: the spec's shown name (displayName; the spec row's name while it is
+    // empty), followed by the letter ('A' + letterIndex) for characters outside the player's
+    // side without flag 9. Always terminated within size.
+    void formatDisplayName(char* buffer, std::size_t size) const;
+
+    // ---- Hit points and Qvt (the parameters' own block comes with the parameters). ----
+    std::int32_t getHp() const override { return hp; }
+    std::int32_t getMaxHp() const { return maxHp; }
+    // The maximum stays at least 1; hit points follow it down.
+    void setMaxHp(std::int32_t value);
+    // Clamped to minHp..maxHp.
+    void setHp(std::int32_t value);
+
+    // ---- Style auto abilities (the leader's only; others answer 0 or false). A style of -1
+    // is the battle's current one; a style that resolves outside 0..2 answers 0 or false. ----
+    bool hasAutoAbility(std::int32_t kind, std::int32_t style) const;
+    std::int32_t getAutoAbilityValue(std::int32_t kind, std::int32_t style) const;
+    std::int32_t getAutoAbilityValue2(std::int32_t kind, std::int32_t style) const;
+    // Changes one style's gauge within 0..its maximum; spend marks the character as having
+    // spent gauge, otherwise a drain adds to the style's spent total. Reaching the maximum
+    // re-arms the style's kind-172 auto abilities. A style that resolves outside 0..2 changes
+    // nothing.
+    void changeStyleGauge(std::int32_t delta, bool spend, std::int32_t style);
+    // channelTime restarts; the current style's kind-198 auto abilities may fire again.
+    void rearmKind198AutoAbilities();
+    std::unique_ptr<BattleCharaStyleParam> styleParam;
+    // The learned tables, allocated by the set-up and freed with the character.
+    std::uint16_t learnedCount = 0;
+    std::uint16_t learnedCapacity = 0;
+    std::uint16_t learnedAutoCount = 0;
+    std::uint16_t learnedAutoCapacity = 0;
+    std::unique_ptr<LearnedAbilityEntry[]> learnedAbilities;
+    std::unique_ptr<LearnedAbilityEntry[]> learnedAutoAbilities;
+    // One Qvt gauge per style, in ten-thousandths of a Qvt point.
+    struct StyleGauge {
+        std::int32_t value = 0;
+        std::int32_t max = 0;
+        std::int32_t ratePerSecond = 0;
+        std::int32_t spentThisAction = 0;
+        std::int32_t spentBeforeFrame = 0;
+    };
+    StyleGauge styleGauges[kStyleCount];
+    bool spentGauge = false;
+
+    // ---- Lifecycle (BattleCharaLifecycle.cpp). ----
+    // Joins (1) or leaves (0) the battle; nonzero when flag 2 changed.
+    std::int32_t setJoined(std::int32_t joined);
+    // setJoined, then for a body-part parent the same for each of its seven children.
+    std::int32_t setJoinedWithParts(std::int32_t joined);
+    void onBattleStart();
+    // Binds the database character this battle character stands for: its record holds this
+    // character's handle until the destructor. The scene object's creation comes with the set-up.
+    void attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool createIfMissing);
+    // Before the battle destroys the character: every target and tracked handle is given up.
+    void releaseFromBattle();
+
+    // ---- Update entry (BattleCharaUpdate.cpp): once per battle frame, joined characters
+    // only. gaugeMs is 0 while the battle freezes the gauges. ----
+    void update(std::int32_t actionMs, std::int32_t gaugeMs);
+    // The character's time scale: the battle's global scale while flag 22 is set, else its
+    // scene object's speed (1.0 without a scene object).
+    float timeScale() const;
+    // Starts the model scale tween toward target at rate per second; a target below 0.001
+    // becomes 0.001.
+    void startScaleTween(float target, float ratePerSecond);
+    // The leader's kind-198 auto abilities of the current style fire once when channelTime
+    // reaches their first value in frames.
+    void fireTimedAutoAbilities();
+    std::int32_t timedAutoAbilitiesFired = 0;
 
     // Holds (or releases) the character's scene object: scene command 98 with on, once per
     // change; nothing without a scene object.
     void setSceneHold(bool on);
     bool sceneHeld() const { return sceneHeld_; }
 
+    // ---- Fields. ----
+    std::int32_t lastAttacker = -1;
+    std::int32_t overkillAttacker = -1;
+    std::int32_t reactionSource = -1;
+    std::int32_t lockTarget = -1;
+    std::int32_t actionTarget = -1;
+    std::uint8_t flagBlock[kBattleCharaFlagCount / 8] = {};
+    std::uint8_t charaType = 0;
+    std::uint8_t battleState = 0;
+    std::uint8_t previousBattleState = 255;
+    std::uint8_t stateStep = 0;
+    std::int8_t letterIndex = 0;
+    std::uint8_t heldByCount = 0;
+    std::uint32_t positionWord = 0x000fffffu;
+    std::int32_t stateStamp = 0;
+    std::int32_t subStepStamp = 0;
+    std::int32_t joinStamp = 0;
+    std::int32_t memberRecord = -1;
+    std::int32_t parentHandle = -1;
+    std::int32_t linkHandles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::int32_t lastDefeated = -1;
+    std::int32_t linkedHandle = -1;
+    std::int32_t hitTrackHandle = -1;
+    std::int32_t entryKind = -1;
+    std::int32_t hp = 0;
+    std::int32_t maxHp = 0;
+    std::int32_t minHp = 0;
+    std::int32_t qvt = 0;
+    std::int32_t maxQvt = 0;
+    std::int32_t channelTime = 0;
+    std::int32_t heldStatus27Time = 0;
+    // The spec's rank, read at set-up; an enemy's first join raises the battle's highest.
+    std::int32_t specRank = 0;
+    std::int32_t bestiaryId = -1;
+    float modelScale = 1.0f;
+    float modelScaleTarget = 1.0f;
+    float modelScaleRate = 0.0f;
+    // The scaled action and gauge milliseconds of the last update (the frame update reads them).
+    std::int32_t lastActMs = 0;
+    std::int32_t lastGaugeMs = 0;
+    // The per-frame request record, cleared at the end of every update.
+    std::uint8_t frameRequest[16] = {};
+    std::uint16_t frameRequestId = 0xffff;
+    std::uint16_t frameRequestWord = 0;
+    BattleAi ai;
+    db::DatabaseCharaHandle databaseChara;
+    // The spec row ("r_bt_chspec") that defines this character; its name is the spec name.
+    db::BattleCharaSpecInfo specHandle;
+    // The shown name of the spec (or the spec row's name when the row has none).
+    char displayName[65] = {};
+
 private:
+    std::int32_t signedField(int shift) const {
+        const std::int32_t v = std::int32_t(positionWord >> shift & 0xfu);
+        return v >= 8 ? v - 16 : v;
+    }
+    void setField(int shift, std::int32_t value) {
+        positionWord = (positionWord & ~(0xfu << shift)) | (std::uint32_t(value) & 0xfu) << shift;
+    }
+    void setRelated(std::int32_t& slot, std::int32_t handle);
+    bool groupTable(const std::uint8_t (&table)[8][8], std::int32_t other) const;
+
     bool sceneHeld_ = false;
 };
 

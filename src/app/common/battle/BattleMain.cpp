@@ -137,6 +137,9 @@ void BattleMain::destroy() {
     eventLog.clear();
     clearCommandQueues(false);
     // Every character goes back to its pool; the other kinds come with their subsystems.
+    // Every character gives up its holds first, so that none is still held when it goes.
+    for (BattleObject* object : objects)
+        if (object != nullptr) static_cast<BattleChara*>(object)->releaseFromBattle();
     for (const BattleObject* object : objects)
         if (object != nullptr) releaseBattleChara(object->handle());
     for (BattleObject*& object : objects) object = nullptr;
@@ -177,12 +180,14 @@ BattleMain* createBattleMain() {
     facadeBattle() = battle;
     createBattleCommandPool();
     battle->uiManager = new BattleUiManager();
+    installDatabaseLink(true);
     return battle;
 }
 
 void destroyBattleMain() {
     BattleMain* battle = facadeBattle();
     if (battle == nullptr) plat::os::fatal("destroyBattleMain: there is no battle main object");
+    installDatabaseLink(false);
     delete battle->uiManager;
     battle->uiManager = nullptr;
     facadeBattle() = nullptr;

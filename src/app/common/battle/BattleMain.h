@@ -9,6 +9,7 @@
 #include <app/common/battle/BattleCinemaPlayer.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleEventLog.h>
+#include <app/common/battle/BattleObject.h>
 #include <app/common/battle/BattleTime.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -38,30 +39,6 @@ constexpr std::int32_t kBattleCameraHandleCount = 15;
 constexpr std::int32_t kBattleFlagBits = 96;
 constexpr std::int32_t kStepHistorySize = 32;
 constexpr std::int32_t kWaitReportMs = 5000;
-
-// The base of every battle table entry. Its handle is the one the table handed out for it, so a
-// kept handle whose slot now holds another object no longer matches. Battle objects answer 0 to
-// the character queries until battle characters exist.
-class BattleObject {
-public:
-    virtual ~BattleObject() = default;
-    virtual std::int32_t getHp() const { return 0; }
-    virtual std::int32_t getParameterA() const { return 0; }
-    virtual std::int32_t getStyleValue() const { return 0; }
-    virtual std::int32_t getParameterB() const { return 0; }
-    std::int32_t handle() const { return handle_; }
-    void setHandle(std::int32_t handle) { handle_ = handle; }
-
-    // The object's own handle in the object-handle table (-1 none), the scene object that
-    // shows it (-1 none), and its links while it sits in a chain of live objects of its kind.
-    std::int32_t objectHandle = -1;
-    std::int32_t sceneObjectHandle = -1;
-    BattleObject* chainNext = nullptr;
-    BattleObject* chainPrev = nullptr;
-
-private:
-    std::int32_t handle_ = -1;
-};
 
 // A chain of live battle objects of one kind, in order of creation. No locking: the battle's
 // `lock` guards it.
@@ -156,7 +133,8 @@ public:
     // the pool is empty, when 16 characters besides the party exist, or when no slot is free.
     std::int32_t createBattleChara();
     // Releases the character of a handle (nothing for a stale one): out of its chain, tables
-    // and handles, its block back to the pool.
+    // and handles, its block back to the pool. Refused with a report while another
+    // character's related slot holds it.
     void releaseBattleChara(std::int32_t handle);
 
     // ---- Command queues (BattleMainCommands.cpp); any thread posts. ----
@@ -275,6 +253,15 @@ public:
     float lightScale[2] = {1.0f, 1.0f};
     std::int32_t durationDefaults[4] = {1000, 1000, 1000, 1000};
     std::int32_t partCharaCount = 0;
+    // Characters' bookkeeping (BattleMainCharaServices.cpp): the highest spec rank of the
+    // enemies that joined, and how many characters are joined now.
+    std::int32_t highestEnemyRank = 0;
+    std::int32_t joinedCharaCount = 0;
+    void raiseHighestEnemyRank(std::int32_t rank);
+    void notifyJoined(bool joined, std::int32_t handle);
+    // The leader's current style 0..2 (-1 before the leader has one); -1 without a battle.
+    static std::int32_t getCurrentStyleIndex();
+    std::int32_t currentStyle = -1;
     BattleUiManager* uiManager = nullptr;
     BattleEventLog eventLog;
     // Adds an entry to the debug event log under `lock`; dropped when 64 wait.

@@ -7,5 +7,7 @@ namespace vireo::battle {
 class BattleMain;
 BattleMain*& facadeBattle();
 BattleMain*& ownBattle();
+// Lets the database read the running battle (installed with the battle main object).
+void installDatabaseLink(bool on);
 
 }  // namespace vireo::battle

@@ -38,12 +38,6 @@ std::int32_t makeHandle(const Gf::GfIdNodeList::Slot& slot) {
 
 }  // namespace
 
-void BattleChara::setSceneHold(bool on) {
-    if (sceneHeld_ == on) return;
-    sceneHeld_ = on;
-    if (sceneObjectHandle >= 0) scene::api::PostCommand(sceneObjectHandle, 98, "BattleChara::setSceneHold", on ? 1 : 0);
-}
-
 void BattleMain::holdCharacterScenes(bool on) {
     for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) static_cast<BattleChara*>(o)->setSceneHold(on);
 }
@@ -161,6 +155,7 @@ std::int32_t BattleMain::createBattleChara() {
     objects[slot.slot] = chara;
     charas.append(chara);
     chara->setHandle(handle);
+    chara->ai.setOwnerHandle(handle);
     createObjectHandle(chara);
     return handle;
 }
@@ -169,6 +164,12 @@ void BattleMain::releaseBattleChara(std::int32_t handle) {
     BattleObject* object = objectOf(handle);
     if (object == nullptr) return;
     auto* chara = static_cast<BattleChara*>(object);
+    // Another character's related slot still names it: those holders go first.
+    if (chara->heldByCount != 0) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "BattleMain::releaseBattleChara: 0x%08x is held %d times",
+                         unsigned(handle), int(chara->heldByCount));
+        return;
+    }
     const std::int32_t slot = handle & 0xffff;
     charas.remove(chara);
     releaseObjectHandle(chara);

@@ -1,6 +1,5 @@
 #include "DatabaseCharaHandle.h"
 
-#include <app/common/battle/BattleMain.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/scene/SceneApi.h>
@@ -9,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "DatabaseBattleLink.h"
 #include "DatabaseCharaManager.h"
 #include "DatabasePartyLookup.h"
 
@@ -40,10 +40,10 @@ void withRecord(std::int32_t id, F f) {
     if (record != nullptr) f(record);
 }
 
-battle::BattleObject* battleObjectOf(std::int32_t id) {
+std::int32_t battleValueOf(std::int32_t id, std::int32_t which) {
     const std::int32_t battleHandle =
         withRecord(id, -1, [](DatabaseChara* r) { return r->getBattleHandle(); });
-    return battleHandle == -1 ? nullptr : battle::BattleMain::getBattleObject(battleHandle);
+    return readBattleValue(battleHandle, which);
 }
 
 }  // namespace
@@ -336,22 +336,10 @@ void DatabaseCharaHandle::postCommand130(std::int32_t value) {
 
 // IBattleChara ---------------------------------------------------------------------------
 
-std::int32_t DatabaseCharaHandle::getBattleHp() {
-    battle::BattleObject* object = battleObjectOf(id_);
-    return object != nullptr ? object->getHp() : 0;
-}
-std::int32_t DatabaseCharaHandle::getBattleValueA() {
-    battle::BattleObject* object = battleObjectOf(id_);
-    return object != nullptr ? object->getParameterA() : 0;
-}
-std::int32_t DatabaseCharaHandle::getBattleStyleValue() {
-    battle::BattleObject* object = battleObjectOf(id_);
-    return object != nullptr ? object->getStyleValue() : 0;
-}
-std::int32_t DatabaseCharaHandle::getBattleValueB() {
-    battle::BattleObject* object = battleObjectOf(id_);
-    return object != nullptr ? object->getParameterB() : 0;
-}
+std::int32_t DatabaseCharaHandle::getBattleHp() { return battleValueOf(id_, 0); }
+std::int32_t DatabaseCharaHandle::getBattleValueA() { return battleValueOf(id_, 1); }
+std::int32_t DatabaseCharaHandle::getBattleStyleValue() { return battleValueOf(id_, 2); }
+std::int32_t DatabaseCharaHandle::getBattleValueB() { return battleValueOf(id_, 3); }
 
 // Creation and reference counts ----------------------------------------------------------
 

@@ -1,3 +1,4 @@
+#include <app/common/db/DatabaseBattleLink.h>
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabaseChara.h>
 #include <app/common/db/DatabaseCharaManager.h>
@@ -7,7 +8,6 @@
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/db/DatabasePartyManager.h>
-#include <app/common/battle/BattleMain.h>
 #include <app/common/scene/SceneApi.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -414,7 +414,7 @@ void FieldBattleApi::requestFieldBattle(std::int32_t argument, bool forced) {
 }
 
 bool FieldBattleApi::isBattleObjectIdle() const {
-    return gServices.battleObjectIdle != nullptr ? gServices.battleObjectIdle() : battle::BattleMain::isIdle();
+    return gServices.battleObjectIdle != nullptr ? gServices.battleObjectIdle() : battleIsIdle();
 }
 
 void FieldBattleApi::placeBattleSpace(const FixedName& name) {

@@ -30,6 +30,8 @@ TEST(BattleAllocationTest, BattleFramesAllocateNothing) {
     BattleMain* b = createBattleMain();
     EXPECT_GT(gAllocations.load() - atStart, 0);  // the counter sees the object's own tables
     b->stateBytes[0] = 3;
+    // The first character makes the program-wide registries of its row records once.
+    b->releaseBattleChara(b->createBattleChara());
     const long before = gAllocations.load();
     for (int i = 0; i < 19; ++i) ASSERT_NE(b->createBattleChara(), -1);
     b->setStep(4, true);

@@ -9,7 +9,10 @@
 namespace vireo::battle::test {
 namespace {
 
-class TableObject : public BattleObject {};
+class TableObject : public BattleObject {
+public:
+    std::int32_t getHandle() const override { return handle(); }
+};
 
 using BattleMainDeathTest = BattleTest;
 

@@ -13,7 +13,10 @@
 namespace vireo::battle::test {
 namespace {
 
-class Plain : public BattleObject {};
+class Plain : public BattleObject {
+public:
+    std::int32_t getHandle() const override { return handle(); }
+};
 
 TEST_F(BattleTest, SixteenOthersThenTooManyNpcs) {
     std::vector<std::int32_t> handles;

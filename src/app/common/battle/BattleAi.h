@@ -1,0 +1,55 @@
+// A battle character's AI work in its least form: the owner and target handles, an idle state,
+// and the two script tables the battle script natives fill. The AI's decisions come with the
+// enemy AI; until then it is never busy and its update does nothing.
+#pragma once
+#include <cstdint>
+
+namespace vireo::battle {
+
+constexpr std::int32_t kAiScriptTableSize = 10;
+
+class BattleAi {
+public:
+    struct ScriptEntry {
+        std::int32_t value = -1;
+        char name[16] = {};
+    };
+
+    struct AiWork {
+        // Ten values -1 and ten empty names.
+        void clearFirstScriptTable() { clearTable(firstScriptTable); }
+        void clearSecondScriptTable() { clearTable(secondScriptTable); }
+        bool isBusy() const { return false; }
+        // The attacked-target count: bits 14-18 of countWord, 0..31, staying at 31.
+        std::int32_t attackedTargetCount() const { return std::int32_t(countWord >> 14 & 0x1fu); }
+        void incrementAttackedTargetCount();
+
+        ScriptEntry firstScriptTable[kAiScriptTableSize];
+        ScriptEntry secondScriptTable[kAiScriptTableSize];
+        std::uint32_t countWord = 0;
+        std::int32_t state = 0;
+
+    private:
+        static void clearTable(ScriptEntry (&table)[kAiScriptTableSize]);
+    };
+
+    void setOwnerHandle(std::int32_t handle) { ownerHandle_ = handle; }
+    std::int32_t ownerHandle() const { return ownerHandle_; }
+    std::int32_t targetHandle() const { return targetHandle_; }
+    std::int32_t secondTargetHandle() const { return secondTargetHandle_; }
+    void setTarget(std::int32_t handle) { targetHandle_ = handle; }
+    // One AI step for the owner: nothing yet.
+    void update(std::int32_t elapsedMs) {}
+    // The AI work's state from the owner's new battle state; 0 in this form.
+    std::int32_t setStateFromBattleState(std::int32_t battleState) { return 0; }
+    void incrementAttackedTargetCount() { work.incrementAttackedTargetCount(); }
+
+    AiWork work;
+
+private:
+    std::int32_t ownerHandle_ = -1;
+    std::int32_t targetHandle_ = -1;
+    std::int32_t secondTargetHandle_ = -1;
+};
+
+}  // namespace vireo::battle

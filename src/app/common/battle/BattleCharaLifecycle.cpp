@@ -1,0 +1,91 @@
+// A battle character's hit points, its joins and leaves, battle start and release.
+#include <app/common/battle/BattleChara.h>
+
+namespace vireo::battle {
+
+namespace {
+std::int32_t battleNowMs() {
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->battleTimeMs : 0;
+}
+}  // namespace
+
+void BattleChara::setMaxHp(std::int32_t value) {
+    maxHp = value < 1 ? 1 : value;
+    if (hp > maxHp) hp = maxHp;
+}
+
+void BattleChara::setHp(std::int32_t value) {
+    if (value > maxHp) value = maxHp;
+    if (value < minHp) value = minHp;
+    hp = value;
+}
+
+std::int32_t BattleChara::setJoined(std::int32_t joined) {
+    const bool on = joined != 0;
+    if (on == (testFlag(2) != 0)) return 0;
+    BattleMain* battle = BattleMain::instance();
+    if (on) {
+        if (testFlag(3) == 0 && isEnemyGroup() && battle != nullptr) battle->raiseHighestEnemyRank(specRank);
+        setFlag(3);
+        joinStamp = battleNowMs();
+        setActionState(entryKind == 2 || entryKind == 3 ? 44 : 0, false);
+        setFlag(2);
+    } else {
+        setLockTargetHandle(-1);
+        actionTarget = -1;
+        setLastAttacker(-1);
+        lastDefeated = -1;
+        linkedHandle = -1;
+        hitTrackHandle = -1;
+        setActionState(-1, false);
+        clearFlag(2);
+    }
+    // The spec script's join and leave events come with the script bridge.
+    if (battle != nullptr) battle->notifyJoined(on, handle());
+    return 1;
+}
+
+std::int32_t BattleChara::setJoinedWithParts(std::int32_t joined) {
+    const std::int32_t changed = setJoined(joined);
+    if (changed == 0 || !isPartKind1()) return changed;
+    for (std::int32_t i = 1; i < 8; ++i) {
+        if (linkHandles[i] == -1) continue;
+        BattleObject* object = BattleMain::getBattleObject(linkHandles[i]);
+        if (BattleChara* part = object != nullptr ? object->asBattleChara() : nullptr) part->setJoined(joined);
+    }
+    return changed;
+}
+
+BattleChara::~BattleChara() {
+    if (!databaseChara.isEmpty()) {
+        databaseChara.clearFlag(2);
+        db::setCharaBattleHandle(databaseChara, -1);
+        databaseChara.setId(db::DatabaseCharaHandle::kNoneId);
+    }
+}
+
+void BattleChara::attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool createIfMissing) {
+    if (!databaseChara.isEmpty() && databaseChara.getId() != chara.getId()) db::setCharaBattleHandle(databaseChara, -1);
+    databaseChara = chara;
+    if (!databaseChara.isEmpty()) db::setCharaBattleHandle(databaseChara, handle());
+}
+
+void BattleChara::onBattleStart() {
+    // The entry values, the style's opening statuses and script event 6 come with their Parts.
+}
+
+void BattleChara::releaseFromBattle() {
+    clearFlag(113);
+    setLockTargetHandle(-1);
+    setLastAttacker(-1);
+    setOverkillAttacker(-1);
+    setReactionSource(-1);
+    actionTarget = -1;
+    lastDefeated = -1;
+    linkedHandle = -1;
+    hitTrackHandle = -1;
+    heldStatus27Time = 0;
+}
+
+}  // namespace vireo::battle

@@ -1,0 +1,68 @@
+// A battle character's update entry: its time scale, the per-frame flags and the model scale
+// tween; the steps of the Parts that come later are called from here as they land.
+#include <app/common/battle/BattleChara.h>
+
+namespace vireo::battle {
+
+namespace {
+constexpr float kLeastScale = 0.001f;
+}
+
+float BattleChara::timeScale() const {
+    if (testFlag(22) != 0) {
+        const BattleMain* battle = BattleMain::instance();
+        return battle != nullptr ? battle->timeScale : 1.0f;
+    }
+    // A scene object's own speed comes with the scene presence Part.
+    return 1.0f;
+}
+
+void BattleChara::startScaleTween(float target, float ratePerSecond) {
+    modelScaleTarget = target < kLeastScale ? kLeastScale : target;
+    modelScaleRate = ratePerSecond;
+}
+
+void BattleChara::fireTimedAutoAbilities() {
+    if (testFlag(1) == 0 || styleParam == nullptr) return;
+    const std::int32_t style = BattleMain::getCurrentStyleIndex();
+    const std::int32_t count = styleParam->getCombinedListCount(style);
+    for (std::int32_t i = 0; i < count; ++i) {
+        ListedAutoAbility* item = styleParam->getCombinedListItem(style, i);
+        if (item == nullptr || item->kind() != 198 || item->used()) continue;
+        // The value counts frames at 60 a second.
+        if (channelTime < std::int32_t(item->extra) * 1000 / 60) continue;
+        // The ability it names becomes a damage source once damage sources exist.
+        item->word |= ListedAutoAbility::kUsed;
+        ++timedAutoAbilitiesFired;
+    }
+}
+
+void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
+    const float scale = timeScale();
+    const std::int32_t act = std::int32_t(scale * float(actionMs));
+    const std::int32_t gauge = std::int32_t(scale * float(gaugeMs));
+    lastActMs = act;
+    lastGaugeMs = gauge;
+    clearFlag(50);
+    clearFlag(151);
+    clearFlag(156);
+    // Script event 8, the voice timer, parameters, regeneration, Qvt, break and AI come with
+    // their Parts.
+    if (modelScale != modelScaleTarget) {
+        const float step = modelScaleRate * float(act) / 1000.0f;
+        if (modelScale < modelScaleTarget) {
+            modelScale += step;
+            if (modelScale > modelScaleTarget) modelScale = modelScaleTarget;
+        } else {
+            modelScale -= step;
+            if (modelScale < modelScaleTarget) modelScale = modelScaleTarget;
+        }
+    }
+    clearFlag(150);
+    fireTimedAutoAbilities();
+    for (std::uint8_t& b : frameRequest) b = 0;
+    frameRequestId = 0xffff;
+    frameRequestWord = 0;
+}
+
+}  // namespace vireo::battle

@@ -1,0 +1,54 @@
+// What the battle main object keeps of its characters' joins.
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleMainLocal.h>
+#include <app/common/db/DatabaseBattleLink.h>
+
+namespace vireo::battle {
+
+void BattleMain::raiseHighestEnemyRank(std::int32_t rank) {
+    if (rank > highestEnemyRank) highestEnemyRank = rank;
+}
+
+std::int32_t BattleMain::getCurrentStyleIndex() {
+    const BattleMain* battle = instance();
+    return battle != nullptr ? battle->currentStyle : -1;
+}
+
+void BattleMain::notifyJoined(bool joined, std::int32_t handle) {
+    if (handle == -1) return;
+    joinedCharaCount += joined ? 1 : -1;
+    if (joinedCharaCount < 0) joinedCharaCount = 0;
+}
+
+}  // namespace vireo::battle
+
+namespace vireo::battle {
+
+namespace {
+
+bool linkIsIdle() { return BattleMain::isIdle(); }
+
+std::int32_t linkReadValue(std::int32_t battleHandle, std::int32_t which) {
+    BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr) return 0;
+    // Handles stored in database records may name another table's slot after a reload.
+    if (std::uint32_t(battleHandle) & 0x8000u || (battleHandle & 0xffff) >= kBattleObjectCount) return 0;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    const BattleObject* object = battle->objectOf(battleHandle);
+    if (object == nullptr) return 0;
+    switch (which) {
+        case 0: return object->getHp();
+        case 1: return object->getParameterA();
+        case 2: return object->getStyleValue();
+        case 3: return object->getParameterB();
+        default: return 0;
+    }
+}
+
+const db::BattleLink kDatabaseLink{&linkIsIdle, &linkReadValue};
+
+}  // namespace
+
+void installDatabaseLink(bool on) { db::setBattleLink(on ? &kDatabaseLink : nullptr); }
+
+}  // namespace vireo::battle

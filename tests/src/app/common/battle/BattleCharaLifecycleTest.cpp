@@ -1,0 +1,245 @@
+// Battle characters' lifecycle: a new character's values, joins and leaves with their hold
+// counts, body-part joins, release, and the update entry's scale, flags and scale tween.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleMain.h>
+#include <gtest/gtest.h>
+
+#include "BattleFixture.h"
+
+namespace vireo::battle::test {
+namespace {
+
+class BattleCharaLifecycleTest : public BattleTest {
+protected:
+    BattleChara* make(std::int32_t group) {
+        const std::int32_t h = battle_->createBattleChara();
+        if (h == -1) return nullptr;
+        BattleChara* c = BattleMain::getBattleObject(h)->asBattleChara();
+        c->setGroup(group);
+        return c;
+    }
+};
+
+TEST_F(BattleCharaLifecycleTest, ANewCharacterHasItsDefaults) {
+    BattleChara* c = make(-1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getHp(), 500);
+    EXPECT_EQ(c->getMaxHp(), 500);
+    EXPECT_EQ(c->maxQvt, 10000);
+    EXPECT_EQ(c->qvt, 0);
+    EXPECT_EQ(c->getGroup(), -1);
+    EXPECT_EQ(c->entryKind, -1);
+    EXPECT_EQ(c->memberRecord, -1);
+    EXPECT_EQ(c->bestiaryId, -1);
+    for (std::int32_t h : c->linkHandles) EXPECT_EQ(h, -1);
+    EXPECT_NE(c->objectHandle, -1);
+    EXPECT_EQ(battle_->objectHandles[c->objectHandle & 0xffff], c);
+}
+
+TEST_F(BattleCharaLifecycleTest, HitPointsStayInsideTheirBounds) {
+    BattleChara* c = make(0);
+    c->setHp(900);
+    EXPECT_EQ(c->getHp(), 500);
+    c->minHp = 1;
+    c->setHp(-20);
+    EXPECT_EQ(c->getHp(), 1);
+    c->setMaxHp(0);
+    EXPECT_EQ(c->getMaxHp(), 1);
+    EXPECT_EQ(c->getHp(), 1);
+}
+
+TEST_F(BattleCharaLifecycleTest, JoiningTwiceChangesOnceAndRaisesTheEnemyRank) {
+    BattleChara* enemy = make(1);
+    BattleChara* hero = make(0);
+    enemy->specRank = 7;
+    hero->specRank = 40;
+    battle_->battleTimeMs = 3000;
+    EXPECT_NE(enemy->setJoined(1), 0);
+    EXPECT_EQ(enemy->setJoined(1), 0);
+    EXPECT_EQ(enemy->testFlag(2), 1);
+    EXPECT_EQ(enemy->testFlag(3), 1);
+    EXPECT_EQ(enemy->joinStamp, 3000);
+    EXPECT_EQ(enemy->getBattleState(), 0);
+    EXPECT_EQ(battle_->highestEnemyRank, 7);
+    // Only an enemy's first join counts.
+    enemy->setJoined(0);
+    enemy->specRank = 90;
+    enemy->setJoined(1);
+    hero->setJoined(1);
+    EXPECT_EQ(battle_->highestEnemyRank, 7);
+    EXPECT_EQ(battle_->joinedCharaCount, 2);
+}
+
+TEST_F(BattleCharaLifecycleTest, EntryKindTwoOrThreeJoinsInState44) {
+    for (std::int32_t kind : {-1, 0, 1, 2, 3, 4}) {
+        BattleChara* c = make(1);
+        c->entryKind = kind;
+        c->setJoined(1);
+        EXPECT_EQ(c->getBattleState(), kind == 2 || kind == 3 ? 44 : 0) << kind;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+}
+
+TEST_F(BattleCharaLifecycleTest, LeavingDropsItsHolds) {
+    BattleChara* c = make(0);
+    BattleChara* target = make(1);
+    c->setJoined(1);
+    c->setLockTargetHandle(target->getHandle());
+    c->setLastAttacker(target->getHandle());
+    c->setReactionSource(target->getHandle());
+    c->actionTarget = target->getHandle();
+    ASSERT_EQ(target->heldByCount, 3);
+    EXPECT_NE(c->setJoined(0), 0);
+    EXPECT_EQ(c->getBattleState(), -1);
+    EXPECT_EQ(c->testFlag(2), 0);
+    EXPECT_EQ(c->lockTarget, -1);
+    EXPECT_EQ(c->lastAttacker, -1);
+    EXPECT_EQ(c->actionTarget, -1);
+    EXPECT_EQ(target->heldByCount, 1);  // the reaction source stays until release
+    c->releaseFromBattle();
+    EXPECT_EQ(c->reactionSource, -1);
+    EXPECT_EQ(target->heldByCount, 0);
+}
+
+TEST_F(BattleCharaLifecycleTest, AParentJoinsItsSevenChildren) {
+    BattleChara* body = make(1);
+    body->setPartKind(1);
+    body->linkHandles[0] = body->getHandle();
+    BattleChara* parts[7];
+    for (std::int32_t i = 0; i < 7; ++i) {
+        parts[i] = make(1);
+        parts[i]->setPartKind(2);
+        body->linkHandles[i + 1] = parts[i]->getHandle();
+    }
+    BattleChara* outsider = make(1);
+    EXPECT_NE(body->setJoinedWithParts(1), 0);
+    for (BattleChara* p : parts) EXPECT_EQ(p->testFlag(2), 1);
+    EXPECT_EQ(outsider->testFlag(2), 0);
+    // Nothing changed: the children are not visited.
+    parts[3]->setJoined(0);
+    EXPECT_EQ(body->setJoinedWithParts(1), 0);
+    EXPECT_EQ(parts[3]->testFlag(2), 0);
+    // Not a parent: only itself.
+    BattleChara* plain = make(1);
+    plain->linkHandles[1] = parts[3]->getHandle();
+    plain->setJoinedWithParts(1);
+    EXPECT_EQ(parts[3]->testFlag(2), 0);
+}
+
+TEST_F(BattleCharaLifecycleTest, UpdateScalesTimeAndClearsPerFrameFlags) {
+    BattleChara* c = make(0);
+    for (std::int32_t n : {50, 150, 151, 156}) c->setFlag(n);
+    c->frameRequest[3] = 9;
+    c->frameRequestId = 4;
+    battle_->timeScale = 0.5f;
+    c->update(16, 16);
+    EXPECT_EQ(c->lastActMs, 16);  // not following the global scale
+    for (std::int32_t n : {50, 150, 151, 156}) EXPECT_EQ(c->testFlag(n), 0) << n;
+    EXPECT_EQ(c->frameRequest[3], 0);
+    EXPECT_EQ(c->frameRequestId, 0xffff);
+    c->setFlag(22);
+    c->update(16, 10);
+    EXPECT_EQ(c->lastActMs, 8);
+    EXPECT_EQ(c->lastGaugeMs, 5);
+}
+
+TEST_F(BattleCharaLifecycleTest, ScaleTweenReachesItsTargetAndStays) {
+    BattleChara* c = make(0);
+    c->startScaleTween(2.0f, 1.0f);
+    for (int i = 0; i < 9; ++i) c->update(100, 100);
+    EXPECT_NEAR(c->modelScale, 1.9f, 1e-4f);
+    c->update(100, 100);
+    EXPECT_NEAR(c->modelScale, 2.0f, 1e-4f);
+    for (int i = 0; i < 5; ++i) c->update(100, 100);
+    EXPECT_FLOAT_EQ(c->modelScale, 2.0f);
+    c->startScaleTween(0.0f, 10.0f);
+    EXPECT_FLOAT_EQ(c->modelScaleTarget, 0.001f);
+    c->update(1000, 0);
+    EXPECT_FLOAT_EQ(c->modelScale, 0.001f);
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
+
+namespace vireo::battle::test {
+namespace {
+
+TEST_F(BattleCharaLifecycleTest, TheAiWorkKnowsItsOwnerAndItsTables) {
+    BattleChara* c = make(1);
+    EXPECT_EQ(c->ai.ownerHandle(), c->getHandle());
+    EXPECT_EQ(c->getTargetHandle(), -1);
+    EXPECT_EQ(c->getAiSecondTargetHandle(), -1);
+    EXPECT_FALSE(c->ai.work.isBusy());
+    c->ai.work.firstScriptTable[4].value = 12;
+    c->ai.work.firstScriptTable[4].name[0] = 'x';
+    c->ai.work.secondScriptTable[9].value = 3;
+    c->ai.work.clearFirstScriptTable();
+    EXPECT_EQ(c->ai.work.firstScriptTable[4].value, -1);
+    EXPECT_EQ(c->ai.work.firstScriptTable[4].name[0], 0);
+    EXPECT_EQ(c->ai.work.secondScriptTable[9].value, 3);
+    c->ai.work.clearSecondScriptTable();
+    EXPECT_EQ(c->ai.work.secondScriptTable[9].value, -1);
+    c->ai.work.countWord = 0xfff83fffu;  // neighbouring bits set
+    for (int i = 0; i < 40; ++i) c->ai.incrementAttackedTargetCount();
+    EXPECT_EQ(c->ai.work.attackedTargetCount(), 31);
+    EXPECT_EQ(c->ai.work.countWord, 0xffffffffu);
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
+
+#include <app/common/db/DatabaseChara.h>
+#include <app/common/db/DatabaseCharaManager.h>
+
+namespace vireo::battle::test {
+namespace {
+
+TEST_F(BattleCharaLifecycleTest, TheDatabaseCharacterHoldsTheHandleUntilRelease) {
+    db::DatabaseCharaManager::createInstance();
+    const db::DatabaseCharaHandle hero = db::createChara(nullptr, FixedName("hero"), FixedName("c000"));
+    ASSERT_FALSE(hero.isEmpty());
+    db::DatabaseCharaHandle view = hero;
+    view.setFlag(2);
+    BattleChara* c = make(0);
+    const std::int32_t h = c->getHandle();
+    c->attachDatabaseChara(hero, false);
+    EXPECT_EQ(db::getCharaBattleHandle(hero), h);
+    // The database reads the character's battle values through the battle.
+    c->setHp(321);
+    EXPECT_EQ(view.getBattleHp(), 321);
+    battle_->releaseBattleChara(h);
+    EXPECT_EQ(db::getCharaBattleHandle(hero), -1);
+    EXPECT_FALSE(view.testFlag(2));
+    EXPECT_EQ(view.getBattleHp(), 0);
+    db::testing::destroyCharaManager();
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
+
+namespace vireo::battle::test {
+namespace {
+
+TEST_F(BattleCharaLifecycleTest, AHeldCharacterIsNotReleased) {
+    BattleChara* holder = make(0);
+    BattleChara* held = make(1);
+    const std::int32_t h = held->getHandle();
+    holder->setLastAttacker(h);
+    reports();
+    battle_->releaseBattleChara(h);
+    EXPECT_NE(reports().find("is held 1 times"), std::string::npos);
+    EXPECT_EQ(BattleMain::getBattleObject(h), held);
+    holder->setLastAttacker(-1);
+    battle_->releaseBattleChara(h);
+    EXPECT_EQ(BattleMain::getBattleObject(h), nullptr);
+    // Holds between characters do not keep the battle from ending.
+    BattleChara* other = make(1);
+    holder->setLockTargetHandle(other->getHandle());
+    other->setReactionSource(holder->getHandle());
+    destroyBattleMain();
+    battle_ = createBattleMain();
+    EXPECT_EQ(battleCharaPoolFree(), kBattleObjectCount);
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
