@@ -104,6 +104,10 @@ struct ActionPlayerServices {
     bool (*hitRampOption)() = nullptr;
     // The world clock's hour (0-23); -1 without a clock.
     std::int32_t (*worldHour)() = nullptr;
+    // The root transform (translation, rotation and scale of the root curves) of the spec's
+    // motion named motion at a frame; false when the motion or its curves are absent.
+    bool (*sampleMotionRoot)(const FixedName& motion, const FixedName& charaSpec, const FixedName& specId,
+                             const FixedName& wspecId, float frame, ::Varn::Kiva::Engine::Math::Matrix44& out) = nullptr;
 };
 void setActionPlayerServices(const ActionPlayerServices& services);
 const ActionPlayerServices& actionPlayerServices();
@@ -213,6 +217,14 @@ public:
     static float modelAlpha(float product);
 
     void update(std::uint32_t actorMs, std::uint32_t sceneMs);
+
+    // Nested action schedules deeper than this are not sampled (a schedule may name itself).
+    static constexpr std::int32_t kMaxRootNesting = 8;
+    // The root transform of an action or motion schedule at a frame: a motion schedule's own
+    // motion; in an action schedule the first motion clip covering the frame (sampled at the
+    // frame less its start), else the first nested action clip covering it that samples.
+    // False when nothing could be sampled (out is then left as it was).
+    bool sampleRootTransform(::Varn::Kiva::Engine::Math::Matrix44& out, IScheduleObject* clip, float frame);
 
     // Root motion on the model's motion controller: mode 0 (on with the option), 1 (on
     // without) or 2 (off); rotation scale (1, 1, 1, 1) or (0, 0, 0, 1). Without an engine actor
@@ -386,6 +398,9 @@ private:
     void updateTimedMove(std::uint32_t actorMs);
     bool playBindEffect(std::int32_t entry, std::int32_t flag, bool setZero);
     bool ownerFlag31() const;
+    bool sampleRootAt_(::Varn::Kiva::Engine::Math::Matrix44& out, IScheduleObject* clip, float frame,
+                       std::int32_t depth, bool& reported);
+    bool sampleMotionNamed_(::Varn::Kiva::Engine::Math::Matrix44& out, const char* motion, float frame) const;
 
     SceneActorActionController* owner_;
     std::int32_t partIndex_;

@@ -1,0 +1,163 @@
+// The action player's clip reading over schedules made by the schedule writer: root
+// transforms sampled through motion and nested action clips.
+#include <Kiva/Engine/Cut/Plugins/MotionClips.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ActionPlayerFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+using Matrix44 = Eng::Math::Matrix44;
+
+struct Clip {
+    bool motion;
+    std::string resource;
+    std::int32_t start, end;  // frames
+};
+
+// An action schedule whose clips play the named schedules ("mcb" for motion clips, "acb" for
+// action clips) over their frames.
+cuttest::Bytes ActionSchedule(const std::vector<Clip>& clips) {
+    cuttest::LightSpec spec;
+    spec.strings = {"MotionCommand", "LayerActor", "ActionActor", "ActionClip", "MotionClip"};
+    spec.clipTypes = {{3, 1}, {4, 2}};
+    cuttest::Bytes action(12, 0);
+    action[2] = 2;
+    cuttest::Put16(action, 0, 12);
+    spec.actors = {action};
+    spec.blocks[0].length = 60 * C::kScheduleTicksPerFrame;
+    spec.resourceIds.clear();
+    for (std::size_t k = 0; k < clips.size(); ++k) {
+        cuttest::Bytes tail(clips[k].motion ? 28 : 24, 0);
+        cuttest::Put32(tail, 0, static_cast<std::uint32_t>(k));  // the resource id
+        cuttest::Put32(tail, 8, static_cast<std::uint32_t>(clips[k].end * C::kScheduleTicksPerFrame));
+        spec.blocks[0].clips.push_back(cuttest::ClipRecord(clips[k].motion ? 1 : 0, 0,
+                                                           clips[k].start * C::kScheduleTicksPerFrame,
+                                                           static_cast<std::int16_t>(k), tail));
+        spec.resourceIds.push_back({clips[k].resource, SG::Resource::MakeTypeCode(clips[k].motion ? "mcb" : "acb")});
+    }
+    return cuttest::WriteLightSchedule(spec);
+}
+
+std::vector<float>* gSampledFrames = nullptr;
+
+bool SampleMotion(const FixedName&, const FixedName&, const FixedName&, const FixedName&, float frame, Matrix44& out) {
+    gSampledFrames->push_back(frame);
+    out.setIdentity();
+    out[3].x = frame;  // the frame it was asked for, as a translation
+    return true;
+}
+
+class ActionPlayerClipsTest : public ActionPlayerTest {
+protected:
+    void SetUp() override {
+        ActionPlayerTest::SetUp();
+        Eng::Cut::Plugins::RegistMotionClips(*C::GetScheduleClipFactory());
+        gSampledFrames = &frames_;
+        ActionPlayerServices services = actionPlayerServices();
+        services.sampleMotionRoot = &SampleMotion;
+        setActionPlayerServices(services);
+        // The request tests' walk schedules would only take the heap's listener records.
+        for (int i = 0; i < 13; ++i) schedules_.erase("mcb:walk" + std::to_string(i));
+        AddImage("mcb:m1", image_);
+    }
+    void TearDown() override {
+        gSampledFrames = nullptr;
+        ActionPlayerTest::TearDown();
+    }
+    void AddImage(const std::string& key, const cuttest::Bytes& image) {
+        std::uint32_t type = SG::Resource::MakeTypeCode(key.substr(0, 3).c_str());
+        SG::ReferencePtr<Node> node;
+        factory_.CreateNodeFromMemory(node, &type, key.c_str() + 4, image.data(), std::uint32_t(image.size()), 0);
+        ASSERT_TRUE(node);
+        schedules_[key] = node;
+    }
+    // Samples the named action schedule at a frame; out starts as a marker matrix.
+    bool Sample(const std::string& id, float frame, Matrix44& out) {
+        IScheduleObjectPtr clip = actor_->GetScheduleController()->CreateSchedule(schedules_.at("acb:" + id).Get());
+        EXPECT_NE(clip, nullptr);
+        if (!clip) return false;
+        out.setIdentity();
+        out[3].y = -7.0f;
+        const bool sampled = player_->sampleRootTransform(out, clip, frame);
+        actor_->GetScheduleController()->RemoveSchedule(clip);
+        return sampled;
+    }
+    std::vector<float> frames_;
+};
+
+// The covering motion clip samples at the frame less its start; a nested action clip samples
+// at the same frame; what no clip covers answers false and leaves the matrix as it was.
+TEST_F(ActionPlayerClipsTest, RootSamplingFollowsTheCoveringMotionOrNestedActionClip) {
+    AddImage("acb:walk", ActionSchedule({{true, "m1", 5, 15}, {true, "m1", 15, 30}}));
+    AddImage("acb:outer", ActionSchedule({{false, "walk", 0, 40}}));
+    AddImage("acb:empty", ActionSchedule({}));
+    struct Case {
+        const char* id;
+        float frame;
+        bool sampled;
+        float motionFrame;
+    };
+    for (const Case& c : {Case{"walk", 8.0f, true, 3.0f}, Case{"walk", 15.0f, true, 0.0f},
+                          Case{"walk", 2.0f, false, 0.0f}, Case{"walk", 30.0f, false, 0.0f},
+                          Case{"outer", 20.0f, true, 5.0f}, Case{"outer", 45.0f, false, 0.0f},
+                          Case{"empty", 1.0f, false, 0.0f}}) {
+        SCOPED_TRACE(std::string(c.id) + " at " + std::to_string(c.frame));
+        frames_.clear();
+        Matrix44 out;
+        EXPECT_EQ(Sample(c.id, c.frame, out), c.sampled);
+        if (c.sampled) {
+            ASSERT_EQ(frames_.size(), 1u);
+            EXPECT_EQ(frames_[0], c.motionFrame);
+            EXPECT_EQ(out[3].x, c.motionFrame);
+            EXPECT_EQ(out[3].y, 0.0f);
+        } else {
+            EXPECT_TRUE(frames_.empty());
+            EXPECT_EQ(out[3].y, -7.0f);
+        }
+    }
+    // Without the motion service nothing can be sampled.
+    ActionPlayerServices services = actionPlayerServices();
+    services.sampleMotionRoot = nullptr;
+    setActionPlayerServices(services);
+    Matrix44 out;
+    EXPECT_FALSE(Sample("walk", 8.0f, out));
+}
+
+// Nesting is followed eight schedules deep: a schedule naming itself, directly or through
+// another, answers false with one report instead of overflowing the stack.
+TEST_F(ActionPlayerClipsTest, NestingStopsAtEightSchedulesAndSelfNestingSamplesFalse) {
+    AddImage("acb:self", ActionSchedule({{false, "self", 0, 40}}));
+    AddImage("acb:ping", ActionSchedule({{false, "pong", 0, 40}}));
+    AddImage("acb:pong", ActionSchedule({{false, "ping", 0, 40}}));
+    // c0 -> c1 -> ... -> c8, the last playing the motion.
+    AddImage("acb:c8", ActionSchedule({{true, "m1", 0, 40}}));
+    for (int k = 7; k >= 0; --k)
+        AddImage("acb:c" + std::to_string(k), ActionSchedule({{false, "c" + std::to_string(k + 1), 0, 40}}));
+    Matrix44 out;
+    printed();
+    EXPECT_TRUE(Sample("c1", 4.0f, out));  // eight schedules: the top and seven nested
+    EXPECT_EQ(frames_.size(), 1u);
+    EXPECT_FALSE(Sample("c0", 4.0f, out));
+    EXPECT_EQ(out[3].y, -7.0f);
+    for (const char* id : {"self", "ping"}) {
+        SCOPED_TRACE(id);
+        printed();
+        EXPECT_FALSE(Sample(id, 4.0f, out));
+        const std::string log = printed();
+        std::size_t reports = 0;
+        for (std::size_t at = log.find("nested more than 8"); at != std::string::npos;
+             at = log.find("nested more than 8", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, 1u) << log;
+    }
+    EXPECT_EQ(frames_.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
