@@ -251,6 +251,20 @@ public:
     static void setCharaVariationOverride(std::int32_t index);
     std::int32_t meshGroupMaskB() const { return meshGroupMaskB_; }
     void setMeshGroupMaskB(std::int32_t mask) { meshGroupMaskB_ = mask; }
+    // Mask A: the extra mesh groups requested; nothing is shown or hidden by it here.
+    std::int32_t meshGroupMaskA() const { return meshGroupMaskA_; }
+    void setMeshGroupMaskA(std::int32_t mask) { meshGroupMaskA_ = mask; }
+    void setMeshGroupBits(std::uint32_t bits) { meshGroupMaskA_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(meshGroupMaskA_) | bits); }
+    void clearMeshGroupBits(std::uint32_t bits) { meshGroupMaskA_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(meshGroupMaskA_) & ~bits); }
+    // Mask B goes to the model's drawable; without one behaviour bit 25 keeps the apply
+    // pending and every update tries again.
+    void applyMeshGroups();
+    // Mask B (re-read from the drawable when there is one) gains or loses the bits; applied.
+    void showMeshGroups(std::uint32_t bits);
+    void hideMeshGroups(std::uint32_t bits);
+    // One prop clip of a playing action, by category; "active" categories act only with the
+    // active flag. A bit operand outside 0-31 changes nothing (reported). 0.
+    std::int32_t onPropClip(std::int32_t category, const ActionPropOperands& clip, bool active);
 
     // The set of bind-effect names (0-2; above 2 counts as 2).
     void setBindEffectSet(std::int32_t set);

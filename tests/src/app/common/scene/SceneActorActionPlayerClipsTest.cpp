@@ -1,6 +1,8 @@
 // The action player's clip reading over schedules made by the schedule writer: root
 // transforms sampled through motion and nested action clips.
 #include <Kiva/Engine/Cut/Plugins/MotionClips.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 
 #include <string>
@@ -157,6 +159,87 @@ TEST_F(ActionPlayerClipsTest, NestingStopsAtEightSchedulesAndSelfNestingSamplesF
         EXPECT_EQ(reports, 1u) << log;
     }
     EXPECT_EQ(frames_.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+ActionPropOperands Prop(std::int32_t number, std::uint32_t value = 0) {
+    ActionPropOperands clip;
+    clip.number = number;
+    clip.name = N("body_a");
+    clip.value = value;
+    return clip;
+}
+
+// Prop clips through the controller reach the part: state and mask categories act at once,
+// the "active" ones only with the flag; bit operands outside 0-31 change nothing.
+TEST_F(ActionPlayerTest, PropClipsSwitchStateMasksRootMotionAndPostTheHitCommands) {
+    player_->setLayoutInstance(42);
+    player_->setMeshGroupMaskB(0x0F);
+    player_->setMeshGroupMaskA(0);
+    auto prop = [&](std::int32_t category, const ActionPropOperands& clip, bool active) {
+        EXPECT_EQ(controller_.handleActionProperty(0, category, clip, active), 0);
+    };
+    prop(32, Prop(0), false);
+    EXPECT_EQ(player_->stateWord() & 2u, 0u);
+    prop(31, Prop(0), false);
+    EXPECT_EQ(player_->stateWord() & 2u, 2u);
+
+    prop(17, Prop(5), false);
+    EXPECT_EQ(player_->meshGroupMaskB(), 0x2F);
+    prop(18, Prop(0), false);
+    EXPECT_EQ(player_->meshGroupMaskB(), 0x2E);
+    // The fixture's model has no drawable: the apply stays pending.
+    EXPECT_NE(player_->behaviourFlags() & (1u << 25), 0u);
+    prop(34, Prop(3), false);
+    prop(34, Prop(7), false);
+    prop(35, Prop(3), false);
+    EXPECT_EQ(player_->meshGroupMaskA(), 0x80);
+    printed();
+    for (std::int32_t bad : {32, -1, 1000}) {
+        prop(17, Prop(bad), false);
+        prop(34, Prop(bad), false);
+    }
+    EXPECT_EQ(player_->meshGroupMaskB(), 0x2E);
+    EXPECT_EQ(player_->meshGroupMaskA(), 0x80);
+    EXPECT_NE(printed().find("prop clip category 17: bit 32 ignored"), std::string::npos);
+
+    prop(3, Prop(0), false);
+    EXPECT_NE(player_->behaviourFlags() & (1u << 20), 0u);
+
+    takePosted();
+    prop(36, Prop(0, 77), false);
+    prop(37, Prop(0), false);
+    EXPECT_TRUE(takePosted().empty());
+    prop(36, Prop(0, 77), true);
+    prop(37, Prop(0), true);
+    const std::vector<SceneApiCall> posted = takePosted();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].number, 269);
+    EXPECT_EQ(posted[0].object, 42);
+    EXPECT_EQ(posted[0].values[0], 77);
+    EXPECT_EQ(posted[1].number, 270);
+    EXPECT_EQ(posted[1].object, 42);
+
+    // 38 turns root motion and its rotation on; 39 keeps it on with the option, rotation off.
+    auto* motion = actor_->GetModelObject()->CreateMotionController();
+    ASSERT_NE(motion, nullptr);
+    player_->setRootMotion(false, false, false, false);
+    prop(38, Prop(0), false);
+    EXPECT_EQ(motion->GetRootMode(), 2);
+    prop(38, Prop(0), true);
+    EXPECT_EQ(motion->GetRootMode(), 1);
+    EXPECT_EQ(motion->GetRootRotationScale()->x, 1.0f);
+    prop(39, Prop(0), true);
+    EXPECT_EQ(motion->GetRootMode(), 0);
+    EXPECT_EQ(motion->GetRootRotationScale()->x, 0.0f);
+    player_->setRootMotion(false, false, true, false);
+    prop(39, Prop(0), true);
+    EXPECT_EQ(motion->GetRootMode(), 2);
 }
 
 }  // namespace
