@@ -315,7 +315,10 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
             if (auto* motion = engineActor_->GetMotionController())
                 motion->SetRootTranslationScale(::Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f));
         }
-        if (!additive) loopWord_ &= 0xC000;
+        if (!additive) {
+            loopWord_ &= 0xC000;
+            rootRecord_ = ::Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f);
+        }
         clip->SetState(3);
         clip->SetStartOffset(&start);
         clip->SetLoop((flags & bit(7)) != 0);

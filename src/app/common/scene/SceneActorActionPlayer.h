@@ -276,6 +276,31 @@ public:
     void stopBindEffect(std::int32_t entry);
     void stopBindEffects();
 
+    // ---- Hit targets ----
+    static constexpr std::int32_t kHitTargets = 4;
+    struct HitTarget {
+        float hitFrame = 0.0f;
+        float targetDistance = 0.0f;     // the clip's forward (z) translation
+        float rootDistance = 0.0f;       // the motion's root forward distance at the hit frame
+        float referenceDistance = 0.0f;  // the root forward distance at the matching hit command
+    };
+    // Behaviour bit 26 tells that a point is set; setting one also allows a new alignment.
+    void setTargetPoint(const Varn::Kiva::Engine::Math::Vector& point);
+    void clearTargetPoint();
+    const Varn::Kiva::Engine::Math::Vector& targetPoint() const { return targetPoint_; }
+    // The table of the current action (at most four entries) and the next hit to align to.
+    void setHitTargets(const HitTarget* entries, std::int32_t count);
+    std::int32_t hitTargetCount() const { return hitTargetCount_; }
+    std::int32_t nextHitIndex() const { return nextHit_; }
+    // The per-hit root-motion correction at the current time (ticks): the root's forward
+    // translation is scaled so the motion ends at the target point. The next-hit index
+    // advances (at most to 4) and the motion controller gets the root record.
+    void alignToHitTarget(std::int32_t ticks);
+    // The forward scale a needed and a scaled motion distance give: current when the motion
+    // is 0.1 or less; never negative; above 2 only while the needed distance is at most 5.
+    static float fitHitRatio(float needed, float scaledMotion, float current);
+    const Varn::Kiva::Engine::Math::Vector& rootRecord() const { return rootRecord_; }
+
     // Kind 0 all off, 1 on with option and rotation, 2 on; taken by the next main action that
     // brings no root-motion settings of its own.
     void requestRootMotion(std::int32_t kind);
@@ -471,6 +496,11 @@ private:
     SceneActorActionPlayer* constraintTarget_ = nullptr;
     FixedName constraintElement_{};
     Varn::Kiva::Engine::Math::Vector constraintOffset_{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector targetPoint_{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector rootRecord_{1.0f, 1.0f, 1.0f, 1.0f};
+    HitTarget hitTargets_[kHitTargets]{};
+    std::int32_t hitTargetCount_ = 0;
+    std::int32_t nextHit_ = 0;
 };
 
 }  // namespace vireo::scene

@@ -5,7 +5,11 @@
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include <cmath>
 
 #include <cstring>
 
@@ -110,6 +114,67 @@ bool SceneActorActionPlayer::sampleRootAt_(Matrix44& out, IScheduleObject* clip,
         if (sampled) return true;
     }
     return false;
+}
+
+}  // namespace vireo::scene
+
+namespace vireo::scene {
+
+namespace {
+constexpr std::uint32_t kTargetPointSet = 1u << 26;
+constexpr std::uint32_t kAligned = 1u << 6;  // state flag
+}  // namespace
+
+void SceneActorActionPlayer::setTargetPoint(const ::Varn::Kiva::Engine::Math::Vector& point) {
+    targetPoint_ = point;
+    behaviour_ |= kTargetPointSet;
+    state_ &= ~kAligned;
+}
+
+void SceneActorActionPlayer::clearTargetPoint() {
+    targetPoint_ = ::Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    behaviour_ &= ~kTargetPointSet;
+}
+
+void SceneActorActionPlayer::setHitTargets(const HitTarget* entries, std::int32_t count) {
+    hitTargetCount_ = entries && count > 0 ? (count < kHitTargets ? count : kHitTargets) : 0;
+    for (std::int32_t i = 0; i < hitTargetCount_; ++i) hitTargets_[i] = entries[i];
+    nextHit_ = 0;
+}
+
+float SceneActorActionPlayer::fitHitRatio(float needed, float scaledMotion, float current) {
+    if (!(std::fabs(scaledMotion) > 0.1f)) return current;
+    float ratio = needed / scaledMotion;
+    if (ratio < 0.0f) ratio = 0.0f;
+    if (ratio > 2.0f && needed > 5.0f) ratio = 2.0f;
+    return ratio;
+}
+
+void SceneActorActionPlayer::alignToHitTarget(std::int32_t ticks) {
+    const float frame = static_cast<float>(ticks) / static_cast<float>(kScheduleTicksPerFrame);
+    if ((state_ & kAligned) == 0) {
+        std::int32_t k = 0;
+        while (k < hitTargetCount_ && hitTargets_[k].hitFrame < frame) ++k;
+        if (k < hitTargetCount_ && frame < hitTargets_[k].hitFrame) {
+            const HitTarget& e = hitTargets_[k];
+            const std::int32_t at = nextHit_ < kHitTargets ? nextHit_ : kHitTargets - 1;
+            const float previous = frame == 0.0f ? 0.0f : hitTargets_[at].referenceDistance;
+            const float motion = e.rootDistance - previous;
+            Matrix44 world;
+            world.setIdentity();
+            getWorldMatrix(world);
+            Matrix44 inverse;
+            world.inverseAffine(inverse);
+            ::Varn::Kiva::Engine::Math::Vector local;
+            inverse.transformPoint(local, targetPoint_);
+            const float needed = local.z - ((e.targetDistance - previous) - motion);
+            rootRecord_.z = fitHitRatio(needed, modelScale_ * motion, rootRecord_.z);
+        }
+        state_ |= kAligned;
+    }
+    if (nextHit_ < kHitTargets) ++nextHit_;
+    if (engineActor_)
+        if (auto* motion = engineActor_->GetMotionController()) motion->SetRootTranslationScale(rootRecord_);
 }
 
 }  // namespace vireo::scene

@@ -244,3 +244,57 @@ TEST_F(ActionPlayerTest, PropClipsSwitchStateMasksRootMotionAndPostTheHitCommand
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+TEST(HitRatioTest, RatiosAreLimitedByTheNeededDistance) {
+    struct Case {
+        float needed, scaledMotion, current, ratio;
+    };
+    for (const Case& c : {Case{4.5f, 1.5f, 1.0f, 3.0f},    // a ratio of 3 stays while 5 or less is needed
+                          Case{6.0f, 2.0f, 1.0f, 2.0f},    // and becomes 2 beyond
+                          Case{1.0f, 2.0f, 1.0f, 0.5f},
+                          Case{-1.0f, 1.0f, 1.0f, 0.0f},   // never backwards
+                          Case{3.0f, -1.5f, 1.0f, 0.0f},
+                          Case{3.0f, 0.1f, 0.7f, 0.7f},    // too little motion: unchanged
+                          Case{3.0f, -0.05f, 0.7f, 0.7f},
+                          Case{3.0f, 0.0f, 0.7f, 0.7f}})
+        EXPECT_FLOAT_EQ(SceneActorActionPlayer::fitHitRatio(c.needed, c.scaledMotion, c.current), c.ratio)
+            << c.needed << " / " << c.scaledMotion;
+}
+
+// One alignment per target point: the forward scale reaches the motion controller at every
+// hit, and the next-hit index stops at 4.
+TEST_F(ActionPlayerTest, AligningToAHitTargetScalesTheRootsForwardMotionOnce) {
+    auto* motion = actor_->GetModelObject()->CreateMotionController();
+    ASSERT_NE(motion, nullptr);
+    const SceneActorActionPlayer::HitTarget hits[2] = {{10.0f, 3.0f, 2.0f, 0.0f}, {20.0f, 5.0f, 4.0f, 1.0f}};
+    player_->setHitTargets(hits, 2);
+    player_->setTargetPoint(Eng::Math::Vector(0.0f, 0.0f, 4.0f, 1.0f));
+    EXPECT_NE(player_->behaviourFlags() & (1u << 26), 0u);
+    // needed 4 - ((3 - 0) - 2) = 3 over a motion of 2.
+    player_->alignToHitTarget(5 * C::kScheduleTicksPerFrame);
+    EXPECT_FLOAT_EQ(player_->rootRecord().z, 1.5f);
+    EXPECT_FLOAT_EQ(motion->GetRootTranslationScale()->z, 1.5f);
+    EXPECT_EQ(motion->GetRootTranslationScale()->x, 1.0f);
+    EXPECT_EQ(player_->nextHitIndex(), 1);
+    player_->alignToHitTarget(15 * C::kScheduleTicksPerFrame);  // already aligned
+    EXPECT_FLOAT_EQ(player_->rootRecord().z, 1.5f);
+    // A new target point allows the next alignment: the second hit, measured from the
+    // reference of the entry at the next-hit index (1).
+    player_->setTargetPoint(Eng::Math::Vector(0.0f, 0.0f, 10.0f, 1.0f));
+    player_->alignToHitTarget(15 * C::kScheduleTicksPerFrame);
+    // Motion 4 - 1 = 3, needed 10 - ((5 - 1) - 3) = 9: 3, limited to 2.
+    EXPECT_FLOAT_EQ(player_->rootRecord().z, 2.0f);
+    for (int i = 0; i < 4; ++i) player_->alignToHitTarget(25 * C::kScheduleTicksPerFrame);
+    EXPECT_EQ(player_->nextHitIndex(), 4);
+    // A new main action starts from an unscaled root.
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("idle1"), -1, Request(), nullptr));
+    EXPECT_EQ(player_->rootRecord().z, 1.0f);
+    player_->clearTargetPoint();
+    EXPECT_EQ(player_->behaviourFlags() & (1u << 26), 0u);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
