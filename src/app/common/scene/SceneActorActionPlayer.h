@@ -346,9 +346,19 @@ public:
     // With an element index its local (relative to the part) or world matrix; without one the
     // identity (local) or the model's world matrix. False only without an engine actor.
     bool getElementMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const ElementReference& element, bool local) const;
+    // Strict lookup of a joint name or element id; -1 without an engine actor.
+    std::int32_t findElementByName(const char* name) const;
+    // The element's world matrix; false for -1 or without an engine actor.
+    bool getElementMatrixByIndex(std::int32_t index, Varn::Kiva::Engine::Math::Matrix44& out) const;
+    // The attach point's (or its fallback bone's) matrix as getElementMatrix gives it, with
+    // its last element 1.0; a skinned model (behaviour bit 28) with neither is reported.
+    bool getAttachPointMatrix(Varn::Kiva::Engine::Math::Matrix44& out, std::int32_t number, bool local) const;
     // Constrains this part to an element of another part: reported and refused for itself;
     // a constrained part is released first. Behaviour bit 16 and the element name record it.
     void constrainTo(SceneActorActionPlayer* other, const char* elementName, bool useTrans);
+    // constrainTo with the attach point's name; a number outside 1-206 names nothing and
+    // changes nothing (reported).
+    void constrainToAttachPoint(SceneActorActionPlayer* other, std::int32_t number, bool useTrans);
     void releaseConstraint();
     // The point offset of the constraint (w 1).
     void setConstraintOffset(const Varn::Kiva::Engine::Math::Vector& offset) { constraintOffset_ = offset; }

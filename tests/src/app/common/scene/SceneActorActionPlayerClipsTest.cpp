@@ -298,3 +298,54 @@ TEST_F(ActionPlayerTest, AligningToAHitTargetScalesTheRootsForwardMotionOnce) {
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+TEST_F(ActionPlayerTest, AttachPointMatricesFallBackToTheModelAndReportOnASkinnedModel) {
+    Eng::Math::Matrix44 placed;
+    placed.setIdentity();
+    placed[3] = Eng::Math::Vector(1.0f, 2.0f, 3.0f, 1.0f);
+    ASSERT_EQ(player_->setWorldMatrix(placed, 0), 1);
+    Eng::Math::Matrix44 out;
+    printed();
+    EXPECT_TRUE(player_->getAttachPointMatrix(out, 16, false));  // no such joint: the model's matrix
+    EXPECT_EQ(out[3].x, 1.0f);
+    EXPECT_EQ(out[3].z, 3.0f);
+    EXPECT_EQ(out[3].w, 1.0f);
+    EXPECT_TRUE(player_->getAttachPointMatrix(out, 207, true));  // outside the table: identity
+    EXPECT_EQ(out[3].x, 0.0f);
+    EXPECT_EQ(out[3].w, 1.0f);
+    EXPECT_EQ(printed().find("が存在しません"), std::string::npos);
+    player_->setBehaviourFlag(28, true);
+    player_->getAttachPointMatrix(out, 16, false);
+    EXPECT_NE(printed().find("<c001_spec>のエレメントID<body_hand_0>が存在しません。"), std::string::npos);
+    player_->setBehaviourFlag(28, false);
+
+    EXPECT_FALSE(player_->getElementMatrixByIndex(-1, out));
+    EXPECT_EQ(player_->findElementByName(nullptr), -1);
+    player_->bindEngineActor(nullptr);
+    EXPECT_FALSE(player_->getAttachPointMatrix(out, 16, false));
+    EXPECT_EQ(player_->findElementByName("trans"), -1);
+    player_->bindEngineActor(actor_);
+}
+
+TEST_F(ActionPlayerTest, ConstrainingToAnAttachPointUsesItsNameAndRefusesNumbersOutsideTheTable) {
+    SceneActorActionPlayer other(nullptr, 1);
+    printed();
+    for (std::int32_t bad : {0, 207, -1}) player_->constrainToAttachPoint(&other, bad, false);
+    EXPECT_EQ(player_->constraintTarget(), nullptr);
+    EXPECT_NE(printed().find("attach point 207 out of range"), std::string::npos);
+    player_->constrainToAttachPoint(&other, 81, false);
+    EXPECT_EQ(player_->constraintTarget(), &other);
+    EXPECT_STREQ(player_->constraintElement().c_str(), "for_vfx_01");
+    player_->constrainToAttachPoint(&other, 81, true);
+    EXPECT_STREQ(player_->constraintElement().c_str(), "trans");
+    player_->constrainToAttachPoint(player_, 81, false);  // itself: nothing changes
+    EXPECT_EQ(player_->constraintTarget(), &other);
+    player_->releaseConstraint();
+    EXPECT_EQ(player_->constraintTarget(), nullptr);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
