@@ -349,3 +349,33 @@ TEST_F(ActionPlayerTest, ConstrainingToAnAttachPointUsesItsNameAndRefusesNumbers
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+std::vector<std::string>* gFadedOut = nullptr;
+
+// With state bit 12 the scene hears of the faded-out spec while the product is 0.
+TEST_F(ActionPlayerTest, TheFadedOutNoticeReachesTheSceneOnlyWithStateBit12AtZero) {
+    std::vector<std::string> heard;
+    gFadedOut = &heard;
+    ActionPlayerServices services = actionPlayerServices();
+    services.fadedOut = [](const FixedName& spec) { gFadedOut->push_back(spec.c_str()); };
+    setActionPlayerServices(services);
+    player_->setFade(0.0f, 1.0f, 0.0f, 2);
+    for (int i = 0; i < 1100; ++i) player_->update(1, 1);
+    EXPECT_EQ(player_->fadeProduct(), 0.0f);
+    EXPECT_TRUE(heard.empty());
+    player_->setStateFlag(12, true);
+    player_->setFade(0.5f, 0.0f, 0.0f, 2);  // at once
+    player_->update(1, 1);
+    EXPECT_TRUE(heard.empty());
+    player_->setFade(0.0f, 0.0f, 0.0f, 1);
+    player_->update(1, 1);
+    EXPECT_EQ(heard, std::vector<std::string>{"c001_spec"});
+    player_->setStateFlag(12, false);
+    gFadedOut = nullptr;
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
