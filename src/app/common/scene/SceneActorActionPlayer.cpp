@@ -591,6 +591,7 @@ void SceneActorActionPlayer::setActivationAllowed(bool on) {
 
 void SceneActorActionPlayer::releaseActor() {
     stopAllActions(0);
+    physicsState_.release();
     bindEngineActor(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
+#include <app/common/scene/ActorPhysicsState.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <util/lib_gf/IntrusiveQueue.h>
 
@@ -372,8 +373,11 @@ public:
     }
     // The request flags of the current main action; 0 without one.
     std::uint32_t currentRequestFlags() const { return currentSlot_ ? currentRequest_.flags : 0; }
-    // Stops every action and lets the engine actor go (the player only borrows it).
+    // Stops every action, releases the physics state and lets the engine actor go (the
+    // player only borrows it).
     void releaseActor();
+    ActorPhysicsState& physicsState() { return physicsState_; }
+    const ActorPhysicsState& physicsState() const { return physicsState_; }
     // Behaviour bits 1 (collision mode A), 2 (collision mode B) and 6 (proxy switch 6); a
     // change of the first two marks the collisions dirty for the proxy to pick up.
     void setCollisionModeA(bool on) { setBehaviourBit(1, on, true); }
@@ -509,6 +513,7 @@ private:
     Varn::Kiva::Engine::Math::Vector targetPoint_{0.0f, 0.0f, 0.0f, 1.0f};
     Varn::Kiva::Engine::Math::Vector rootRecord_{1.0f, 1.0f, 1.0f, 1.0f};
     HitTarget hitTargets_[kHitTargets]{};
+    ActorPhysicsState physicsState_;
     std::int32_t hitTargetCount_ = 0;
     std::int32_t nextHit_ = 0;
 };
