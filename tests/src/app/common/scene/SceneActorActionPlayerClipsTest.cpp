@@ -416,3 +416,27 @@ TEST_F(ActionPlayerTest, ThePhysicsStateFoldsItsMasksAndIsReleasedWithTheActor) 
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+// A scaled root from one battle action does not leak into the next main action; additive
+// motions leave it.
+TEST_F(ActionPlayerTest, InBattleANewMainActionResetsTheRootScaleAndAdditivesKeepIt) {
+    auto* motion = actor_->GetModelObject()->CreateMotionController();
+    ASSERT_NE(motion, nullptr);
+    gBattle = true;
+    const SceneActorActionPlayer::HitTarget hit{10.0f, 3.0f, 2.0f, 0.0f};
+    player_->setHitTargets(&hit, 1);
+    player_->setTargetPoint(Eng::Math::Vector(0.0f, 0.0f, 4.0f, 1.0f));
+    player_->alignToHitTarget(5 * C::kScheduleTicksPerFrame);
+    ASSERT_FLOAT_EQ(motion->GetRootTranslationScale()->z, 1.5f);
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("t_blink"), -1, Request(kAdditive), nullptr));
+    EXPECT_FLOAT_EQ(motion->GetRootTranslationScale()->z, 1.5f);
+    ASSERT_TRUE(player_->requestActionAtCutIn(N("idle1"), -1, Request(), nullptr));
+    EXPECT_EQ(motion->GetRootTranslationScale()->z, 1.0f);
+    EXPECT_EQ(player_->rootRecord().z, 1.0f);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
