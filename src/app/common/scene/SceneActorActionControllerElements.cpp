@@ -225,7 +225,7 @@ void SceneActorActionController::setPartsActive(bool flag) {
 }
 
 std::int32_t SceneActorActionController::handleActionProperty(std::int32_t partIndex, std::int32_t category,
-                                                              const ActionPropOperands& clip, bool) {
+                                                              const ActionPropOperands& clip, bool active) {
     // Part indexes come from the action's data: outside the range the clip does nothing.
     auto partInRange = [&](std::int32_t low) {
         if (clip.number >= low && clip.number < kParts) return true;
@@ -288,16 +288,8 @@ std::int32_t SceneActorActionController::handleActionProperty(std::int32_t partI
             if (mainPart) mainPart->setStateFlag(10, category == 60);
             return 0;
         default: {
-            if (!getPart(partIndex)) return 0;
-            // The part's own prop clips come with the clip reading of the action player.
-            static bool said = false;
-            if (!said) {
-                said = true;
-                debugPrintf(
-                    "[SceneActorActionController] prop clip category %d: the part reads no prop clips yet\n",
-                    category);
-            }
-            return 0;
+            SceneActorActionPlayer* part = getPart(partIndex);
+            return part ? part->onPropClip(category, clip, active) : 0;
         }
     }
 }

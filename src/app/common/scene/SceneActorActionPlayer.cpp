@@ -311,11 +311,17 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
             const std::int32_t frames = end / kTicksPerFrame - start / kTicksPerFrame - 1;
             slot->blendFrames = static_cast<std::int16_t>(frames > 0 ? (frames > 0x7FFF ? 0x7FFF : frames) : 0);
         }
-        if (!inBattle()) {
-            if (auto* motion = engineActor_->GetMotionController())
-                motion->SetRootTranslationScale(::Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f));
+        if (!additive) {
+            loopWord_ &= 0xC000;
+            rootRecord_ = ::Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f);
         }
-        if (!additive) loopWord_ &= 0xC000;
+        // Outside battle every start is unscaled; in battle a main action starts from its
+        // root record (no hit targets are read yet, so nothing fits it here).
+        if (!inBattle() || !additive) {
+            if (auto* motion = engineActor_->GetMotionController())
+                motion->SetRootTranslationScale(
+                    inBattle() ? rootRecord_ : ::Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f));
+        }
         clip->SetState(3);
         clip->SetStartOffset(&start);
         clip->SetLoop((flags & bit(7)) != 0);
@@ -588,6 +594,7 @@ void SceneActorActionPlayer::setActivationAllowed(bool on) {
 
 void SceneActorActionPlayer::releaseActor() {
     stopAllActions(0);
+    physicsState_.release();
     bindEngineActor(nullptr);
 }
 

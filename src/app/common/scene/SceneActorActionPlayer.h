@@ -8,6 +8,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
+#include <app/common/scene/ActorPhysicsState.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <util/lib_gf/IntrusiveQueue.h>
 
@@ -104,6 +105,10 @@ struct ActionPlayerServices {
     bool (*hitRampOption)() = nullptr;
     // The world clock's hour (0-23); -1 without a clock.
     std::int32_t (*worldHour)() = nullptr;
+    // The root transform (translation, rotation and scale of the root curves) of the spec's
+    // motion named motion at a frame; false when the motion or its curves are absent.
+    bool (*sampleMotionRoot)(const FixedName& motion, const FixedName& charaSpec, const FixedName& specId,
+                             const FixedName& wspecId, float frame, ::Varn::Kiva::Engine::Math::Matrix44& out) = nullptr;
 };
 void setActionPlayerServices(const ActionPlayerServices& services);
 const ActionPlayerServices& actionPlayerServices();
@@ -214,6 +219,14 @@ public:
 
     void update(std::uint32_t actorMs, std::uint32_t sceneMs);
 
+    // Nested action schedules deeper than this are not sampled (a schedule may name itself).
+    static constexpr std::int32_t kMaxRootNesting = 8;
+    // The root transform of an action or motion schedule at a frame: a motion schedule's own
+    // motion; in an action schedule the first motion clip covering the frame (sampled at the
+    // frame less its start), else the first nested action clip covering it that samples.
+    // False when nothing could be sampled (out is then left as it was).
+    bool sampleRootTransform(::Varn::Kiva::Engine::Math::Matrix44& out, IScheduleObject* clip, float frame);
+
     // Root motion on the model's motion controller: mode 0 (on with the option), 1 (on
     // without) or 2 (off); rotation scale (1, 1, 1, 1) or (0, 0, 0, 1). Without an engine actor
     // nothing; without a motion controller only behaviour bit 7.
@@ -239,6 +252,20 @@ public:
     static void setCharaVariationOverride(std::int32_t index);
     std::int32_t meshGroupMaskB() const { return meshGroupMaskB_; }
     void setMeshGroupMaskB(std::int32_t mask) { meshGroupMaskB_ = mask; }
+    // Mask A: the extra mesh groups requested; nothing is shown or hidden by it here.
+    std::int32_t meshGroupMaskA() const { return meshGroupMaskA_; }
+    void setMeshGroupMaskA(std::int32_t mask) { meshGroupMaskA_ = mask; }
+    void setMeshGroupBits(std::uint32_t bits) { meshGroupMaskA_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(meshGroupMaskA_) | bits); }
+    void clearMeshGroupBits(std::uint32_t bits) { meshGroupMaskA_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(meshGroupMaskA_) & ~bits); }
+    // Mask B goes to the model's drawable; without one behaviour bit 25 keeps the apply
+    // pending and every update tries again.
+    void applyMeshGroups();
+    // Mask B (re-read from the drawable when there is one) gains or loses the bits; applied.
+    void showMeshGroups(std::uint32_t bits);
+    void hideMeshGroups(std::uint32_t bits);
+    // One prop clip of a playing action, by category; "active" categories act only with the
+    // active flag. A bit operand outside 0-31 changes nothing (reported). 0.
+    std::int32_t onPropClip(std::int32_t category, const ActionPropOperands& clip, bool active);
 
     // The set of bind-effect names (0-2; above 2 counts as 2).
     void setBindEffectSet(std::int32_t set);
@@ -249,6 +276,31 @@ public:
     // Entries 6 and 7 only.
     void stopBindEffect(std::int32_t entry);
     void stopBindEffects();
+
+    // ---- Hit targets ----
+    static constexpr std::int32_t kHitTargets = 4;
+    struct HitTarget {
+        float hitFrame = 0.0f;
+        float targetDistance = 0.0f;     // the clip's forward (z) translation
+        float rootDistance = 0.0f;       // the motion's root forward distance at the hit frame
+        float referenceDistance = 0.0f;  // the root forward distance at the matching hit command
+    };
+    // Behaviour bit 26 tells that a point is set; setting one also allows a new alignment.
+    void setTargetPoint(const Varn::Kiva::Engine::Math::Vector& point);
+    void clearTargetPoint();
+    const Varn::Kiva::Engine::Math::Vector& targetPoint() const { return targetPoint_; }
+    // The table of the current action (at most four entries) and the next hit to align to.
+    void setHitTargets(const HitTarget* entries, std::int32_t count);
+    std::int32_t hitTargetCount() const { return hitTargetCount_; }
+    std::int32_t nextHitIndex() const { return nextHit_; }
+    // The per-hit root-motion correction at the current time (ticks): the root's forward
+    // translation is scaled so the motion ends at the target point. The next-hit index
+    // advances (at most to 4) and the motion controller gets the root record.
+    void alignToHitTarget(std::int32_t ticks);
+    // The forward scale a needed and a scaled motion distance give: current when the motion
+    // is 0.1 or less; never negative; above 2 only while the needed distance is at most 5.
+    static float fitHitRatio(float needed, float scaledMotion, float current);
+    const Varn::Kiva::Engine::Math::Vector& rootRecord() const { return rootRecord_; }
 
     // Kind 0 all off, 1 on with option and rotation, 2 on; taken by the next main action that
     // brings no root-motion settings of its own.
@@ -295,9 +347,19 @@ public:
     // With an element index its local (relative to the part) or world matrix; without one the
     // identity (local) or the model's world matrix. False only without an engine actor.
     bool getElementMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const ElementReference& element, bool local) const;
+    // Strict lookup of a joint name or element id; -1 without an engine actor.
+    std::int32_t findElementByName(const char* name) const;
+    // The element's world matrix; false for -1 or without an engine actor.
+    bool getElementMatrixByIndex(std::int32_t index, Varn::Kiva::Engine::Math::Matrix44& out) const;
+    // The attach point's (or its fallback bone's) matrix as getElementMatrix gives it, with
+    // its last element 1.0; a skinned model (behaviour bit 28) with neither is reported.
+    bool getAttachPointMatrix(Varn::Kiva::Engine::Math::Matrix44& out, std::int32_t number, bool local) const;
     // Constrains this part to an element of another part: reported and refused for itself;
     // a constrained part is released first. Behaviour bit 16 and the element name record it.
     void constrainTo(SceneActorActionPlayer* other, const char* elementName, bool useTrans);
+    // constrainTo with the attach point's name; a number outside 1-206 names nothing and
+    // changes nothing (reported).
+    void constrainToAttachPoint(SceneActorActionPlayer* other, std::int32_t number, bool useTrans);
     void releaseConstraint();
     // The point offset of the constraint (w 1).
     void setConstraintOffset(const Varn::Kiva::Engine::Math::Vector& offset) { constraintOffset_ = offset; }
@@ -311,8 +373,11 @@ public:
     }
     // The request flags of the current main action; 0 without one.
     std::uint32_t currentRequestFlags() const { return currentSlot_ ? currentRequest_.flags : 0; }
-    // Stops every action and lets the engine actor go (the player only borrows it).
+    // Stops every action, releases the physics state and lets the engine actor go (the
+    // player only borrows it).
     void releaseActor();
+    ActorPhysicsState& physicsState() { return physicsState_; }
+    const ActorPhysicsState& physicsState() const { return physicsState_; }
     // Behaviour bits 1 (collision mode A), 2 (collision mode B) and 6 (proxy switch 6); a
     // change of the first two marks the collisions dirty for the proxy to pick up.
     void setCollisionModeA(bool on) { setBehaviourBit(1, on, true); }
@@ -386,6 +451,9 @@ private:
     void updateTimedMove(std::uint32_t actorMs);
     bool playBindEffect(std::int32_t entry, std::int32_t flag, bool setZero);
     bool ownerFlag31() const;
+    bool sampleRootAt_(::Varn::Kiva::Engine::Math::Matrix44& out, IScheduleObject* clip, float frame,
+                       std::int32_t depth, bool& reported);
+    bool sampleMotionNamed_(::Varn::Kiva::Engine::Math::Matrix44& out, const char* motion, float frame) const;
 
     SceneActorActionController* owner_;
     std::int32_t partIndex_;
@@ -442,6 +510,12 @@ private:
     SceneActorActionPlayer* constraintTarget_ = nullptr;
     FixedName constraintElement_{};
     Varn::Kiva::Engine::Math::Vector constraintOffset_{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector targetPoint_{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector rootRecord_{1.0f, 1.0f, 1.0f, 1.0f};
+    HitTarget hitTargets_[kHitTargets]{};
+    ActorPhysicsState physicsState_;
+    std::int32_t hitTargetCount_ = 0;
+    std::int32_t nextHit_ = 0;
 };
 
 }  // namespace vireo::scene

@@ -79,6 +79,43 @@ bool SceneActorActionPlayer::getElementMatrix(Varn::Kiva::Engine::Math::Matrix44
     return true;
 }
 
+std::int32_t SceneActorActionPlayer::findElementByName(const char* name) const {
+    return engineActor_ && name ? engineActor_->FindJointExact(name) : -1;
+}
+
+bool SceneActorActionPlayer::getElementMatrixByIndex(std::int32_t index,
+                                                     Varn::Kiva::Engine::Math::Matrix44& out) const {
+    if (!engineActor_ || index < 0) return false;
+    engineActor_->GetJointWorldMatrix(out, index);
+    return true;
+}
+
+bool SceneActorActionPlayer::getAttachPointMatrix(Varn::Kiva::Engine::Math::Matrix44& out, std::int32_t number,
+                                                  bool local) const {
+    if (!engineActor_) return false;
+    const ElementReference point{0, number, nullptr};
+    if (findElement(point, false) < 0 && (behaviour_ & (1u << 28)) != 0) {
+        const char* name = getAttachPointName(number);
+        reportDebugError(nullptr, "src/app/common/scene/SceneActorActionPlayerAttach", __LINE__, 21,
+                         "<%s>のエレメントID<%s>が存在しません。骨名でも見つからないようです。", charaSpec_.c_str(),
+                         name ? name : "");
+    }
+    getElementMatrix(out, point, local);
+    out.row[3].w = 1.0f;
+    return true;
+}
+
+void SceneActorActionPlayer::constrainToAttachPoint(SceneActorActionPlayer* other, std::int32_t number, bool useTrans) {
+    const char* name = getAttachPointName(number);
+    if (!name) {
+        // Numbers come from data: outside the table there is nothing to constrain to.
+        reportDebugError(nullptr, "src/app/common/scene/SceneActorActionPlayerAttach", __LINE__, 21,
+                         "attach point %d out of range <%s>", number, charaSpec_.c_str());
+        return;
+    }
+    constrainTo(other, name, useTrans);
+}
+
 void SceneActorActionPlayer::constrainTo(SceneActorActionPlayer* other, const char* elementName, bool useTrans) {
     if (other == this) {
         reportDebugError(nullptr, "src/app/common/scene/SceneActorActionPlayerAttach", __LINE__, 21,

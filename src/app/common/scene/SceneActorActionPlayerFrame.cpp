@@ -312,6 +312,7 @@ void SceneActorActionPlayer::update(std::uint32_t actorMs, std::uint32_t sceneMs
         s = next;
     }
     if (engineActor_) advanceFades(sceneMs);
+    if ((behaviour_ & bit(25)) != 0) applyMeshGroups();  // the drawable may exist now
     state_ &= ~bit(5);
 }
 
