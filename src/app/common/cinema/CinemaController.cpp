@@ -16,7 +16,17 @@ constexpr std::uint32_t kLastExitStep = 11;
 
 bool inZoneBand(std::int32_t state) { return state >= 64 && state <= 73; }
 
+CinemaController* gController = nullptr;
+
 }  // namespace
+
+CinemaController* getCinemaController() {
+    return gController;
+}
+
+void setCinemaController(CinemaController* controller) {
+    gController = controller;
+}
 
 CinemaController::CinemaController(CinemaServices* services)
     : services_(services != nullptr ? services : &defaultServices_) {}
@@ -537,13 +547,13 @@ void CinemaController::formatDebugLine(char* out, std::size_t size) const {
     }
 }
 
-void CinemaController::onPause() {
+void CinemaController::onPause(std::uint32_t /*flags*/) {
     for (CinemaContext* c = head_; c != nullptr; c = c->next) {
         c->setPause(true);
     }
 }
 
-void CinemaController::onResume() {
+void CinemaController::onResume(std::uint32_t /*flags*/) {
     for (CinemaContext* c = head_; c != nullptr; c = c->next) {
         c->setPause(false);
     }

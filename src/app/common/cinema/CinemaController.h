@@ -9,6 +9,7 @@
 #pragma once
 #include <app/common/cinema/CinemaContext.h>
 #include <app/common/cinema/CinemaServices.h>
+#include <app/common/loader/AppGameFrame.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -23,7 +24,7 @@ namespace detail {
 inline std::atomic<std::uint8_t> gFlagByte{0};
 }  // namespace detail
 
-class CinemaController : public main::ScriptTaskIdServer {
+class CinemaController : public AppGameFrameInterface<CinemaController>, public main::ScriptTaskIdServer {
 public:
     static constexpr std::uint8_t kFlagSkip = 0x02;
 
@@ -108,9 +109,11 @@ public:
     std::int32_t listContexts(ListRow* out) const;
     // "CINEMA [a] [b] ..." of every context, cut where the next piece does not fit.
     void formatDebugLine(char* out, std::size_t size) const;
-    void onPause();
-    void onResume();
-    void onTerminate();
+    // Frame-object hooks: every context paused or resumed; the terminate stops them all and
+    // closes creation (zone sync cleared).
+    void onPause(std::uint32_t flags) override;
+    void onResume(std::uint32_t flags) override;
+    void onTerminate() override;
 
     ICinemaTalkManager* talkManager = nullptr;
     CinemaServices& services() const { return *services_; }
@@ -136,6 +139,10 @@ private:
     std::int32_t skippableCount_ = 0;
     bool inScriptCall_ = false;
 };
+
+// The program-wide controller (null until the resident initialiser makes it); main thread.
+CinemaController* getCinemaController();
+void setCinemaController(CinemaController* controller);
 
 namespace testing {
 inline void setFlags(std::uint8_t flags) {

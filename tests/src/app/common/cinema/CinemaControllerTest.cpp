@@ -82,6 +82,8 @@ struct Services : vireo::cinema::CinemaServices {
         return &slot;
     }
     void releaseScriptContext(void*) override { ++contextsReleased; }
+    void pauseScript(void*, bool on) override { log.push_back(on ? "pause" : "resume"); }
+    void stopScript(void*) override { log.push_back("stop"); }
     bool runScript(void*, const FixedName&, const FixedName& method, const FixedName*) override {
         const int calls = ++scriptCalls[method.c_str()];
         return calls > scriptFrames[method.c_str()];
@@ -456,6 +458,25 @@ TEST_F(Cinema, ProcessSkipsAsksPlayingSkippableCinemasAndTheZone) {
     controller->processSkips();
     EXPECT_TRUE(c->isSkipRequested());
     EXPECT_TRUE(services.logged("trigger 61 "));
+}
+
+TEST_F(Cinema, PauseResumeAndTerminateReachEveryContext) {
+    services.scriptFrames["a"] = services.scriptFrames["b"] = 1000;
+    ASSERT_NE(0u, create("a"));
+    ASSERT_NE(0u, create("b"));
+    vireo::AppGameFrame* frame = controller.get();
+    frame->onPause(2);
+    frame->onResume(2);
+    EXPECT_EQ((std::vector<std::string>{"pause", "pause", "resume", "resume"}), services.log);
+    services.log.clear();
+    frame->onTerminate();
+    EXPECT_EQ((std::vector<std::string>{"stop", "stop"}), services.log);
+    EXPECT_FALSE(controller->isZoneSync());
+    EXPECT_EQ(0u, create("c"));
+    // Stopped script cinemas end through their exits.
+    EXPECT_GT(runUntilGone("a"), 0);
+    EXPECT_FALSE(controller->hasContexts());
+    EXPECT_EQ(0, controller->eventDepth());
 }
 
 TEST_F(Cinema, SkipByteFollowsTheTestSetting) {
