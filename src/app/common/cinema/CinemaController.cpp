@@ -561,9 +561,25 @@ void CinemaController::onResume(std::uint32_t /*flags*/) {
 
 void CinemaController::onTerminate() {
     setZoneSync(false);
+    stopAll();
+}
+
+void CinemaController::stopAll() {
     for (CinemaContext* c = head_; c != nullptr; c = c->next) {
         c->quit();
     }
+}
+
+bool CinemaController::knowsTask(std::uint32_t id) const {
+    if (id == 0) {
+        return false;
+    }
+    for (const CinemaContext* c = head_; c != nullptr; c = c->next) {
+        if (c->taskId == id) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace vireo::cinema

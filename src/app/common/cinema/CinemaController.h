@@ -114,6 +114,10 @@ public:
     void onPause(std::uint32_t flags) override;
     void onResume(std::uint32_t flags) override;
     void onTerminate() override;
+    // Every context asked to stop (each then runs its exit).
+    void stopAll();
+    // Whether a listed context holds the task id.
+    bool knowsTask(std::uint32_t id) const;
 
     ICinemaTalkManager* talkManager = nullptr;
     CinemaServices& services() const { return *services_; }

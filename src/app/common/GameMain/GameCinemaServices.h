@@ -1,0 +1,32 @@
+// The cinemas' neighbours as the game has them: successions from "r_succession" (resident
+// sheet 22), the zone state machine's state, triggers and cinema bookkeeping, the scene clock
+// and the script machine's pools. Cameras, fades and the scene's preparation command keep
+// the absent answers until their subsystems take them.
+#pragma once
+#include <app/common/cinema/CinemaServices.h>
+
+namespace vireo {
+
+class AppGame;
+
+class GameCinemaServices final : public cinema::CinemaServices {
+public:
+    explicit GameCinemaServices(AppGame* game) : game_(game) {}
+
+    std::uint32_t elapsedMs() override;
+    bool findSuccession(const FixedName& name, cinema::SuccessionRow* row) override;
+    std::int32_t zoneState() override;
+    bool sendZoneTrigger(std::int32_t trigger, const FixedName& succession) override;
+    void zoneCinemaBegin(std::uint32_t* flags) override;
+    void zoneCinemaEnd(std::uint32_t* flags) override;
+    void* takeScriptContext(std::int32_t pool) override;
+    void releaseScriptContext(void* script) override;
+    // Script methods run to their end inside the call, so a call that returns has finished.
+    bool runScript(void* script, const FixedName& cls, const FixedName& method, const FixedName* argument) override;
+    void callStatic(const FixedName& cls, const FixedName& method) override;
+
+private:
+    AppGame* game_;
+};
+
+}  // namespace vireo
