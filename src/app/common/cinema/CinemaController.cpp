@@ -515,6 +515,59 @@ bool CinemaController::hasRunning() const {
     return false;
 }
 
+void CinemaController::prepareChainedCinema(const FixedName& name) {
+    if (chainedState_ != 0) {
+        reportDebugError(nullptr, kSource, 1608, kRoleEvent, "すでにChainedCinema実行中 <%s>", chainedPrepared_.c_str());
+        return;
+    }
+    chainedState_ = 1;
+    chainedPrepared_ = name;
+    chainedStopRequest_ = 0;
+    chainedFlag_ = 0;
+}
+
+bool CinemaController::requestChainedStop() {
+    if (chainedState_ == 0) {
+        reportDebugError(nullptr, kSource, 1632, kRoleEvent, "ChainedCinemaは読み込まれていない");
+        return false;
+    }
+    chainedStopRequest_ = 1;
+    chainedFlag_ = 1;
+    return true;
+}
+
+void CinemaController::startChainedCinema() {
+    if (chainedState_ != 3) {
+        reportDebugError(nullptr, kSource, 1823, kRoleEvent, "startChainedCinemaが呼ばれたが実行できる状態でない<-%s->",
+                         chainedRunning_.c_str());
+        return;
+    }
+    chainedRunning_ = chainedPrepared_;
+    chainedState_ = 4;
+}
+
+void CinemaController::updateActiveCameraCount(CinemaContext* context, bool on) {
+    if (context == nullptr) {
+        return;
+    }
+    const std::int32_t count = services_->countActiveCameras(context);
+    if (context->activeCameraCount >= 0 && count == context->activeCameraCount) {
+        return;
+    }
+    context->activeCameraCount = count;
+    bool listed = false;
+    for (const CinemaContext* c = head_; c != nullptr; c = c->next) {
+        listed = listed || c == context;
+    }
+    if (listed && context->listener != nullptr) {
+        if (on) {
+            context->listener->onCamerasActive(count);
+        } else {
+            context->listener->onCamerasInactive(count);
+        }
+    }
+}
+
 std::int32_t CinemaController::listContexts(ListRow* out) const {
     std::int32_t n = 0;
     for (const CinemaContext* c = head_; c != nullptr && n < kListRows; c = c->next) {

@@ -105,6 +105,20 @@ public:
     const FixedName& lastSuccession() const { return lastSuccession_; }
     void setStandbyOverride(const FixedName& name) { standbyOverride_ = name; }
 
+    // One chained cutscene prepared ahead and started later (state 0 idle, 1 prepared, 3
+    // loaded, 4-7 running).
+    void prepareChainedCinema(const FixedName& name);
+    bool isChainedIdleOrLoaded() const { return chainedState_ == 0 || chainedState_ >= 3; }
+    bool requestChainedStop();
+    bool isChainedIdle() const { return chainedState_ == 0; }
+    void startChainedCinema();
+    void setChainedStopRequest() { chainedStopRequest_ = 1; }
+    bool isChainedRunning() const { return chainedState_ >= 4 && chainedState_ <= 7; }
+    std::int32_t chainedState() const { return chainedState_; }
+    // A context's camera became the scene's camera (on) or left it: its listener hears the
+    // new count of its active cameras when it changed.
+    void updateActiveCameraCount(CinemaContext* context, bool on);
+
     // At most 64 rows in list order; the count.
     std::int32_t listContexts(ListRow* out) const;
     // "CINEMA [a] [b] ..." of every context, cut where the next piece does not fit.
@@ -142,6 +156,11 @@ private:
     FixedName standbyOverride_{};
     std::int32_t skippableCount_ = 0;
     bool inScriptCall_ = false;
+    std::int32_t chainedState_ = 0;
+    std::int32_t chainedStopRequest_ = 0;
+    std::int32_t chainedFlag_ = 0;
+    FixedName chainedPrepared_{};
+    FixedName chainedRunning_{};
 };
 
 // The program-wide controller (null until the resident initialiser makes it); main thread.

@@ -87,6 +87,8 @@ public:
     virtual void createCameras() {}
     virtual void destroyCameras() {}
     virtual void holdCamerasForScript(const void* /*context*/, bool /*release*/) {}
+    // Active cameras owned by the context.
+    virtual std::int32_t countActiveCameras(const void* /*context*/) { return 0; }
 
     // Fades of the GUI (type 0-4 of a script cinema's fade record).
     virtual bool fadeActive(std::int32_t /*target*/) { return false; }

@@ -82,6 +82,8 @@ struct Services : vireo::cinema::CinemaServices {
         return &slot;
     }
     void releaseScriptContext(void*) override { ++contextsReleased; }
+    std::int32_t activeCameras = 0;
+    std::int32_t countActiveCameras(const void*) override { return activeCameras; }
     void pauseScript(void*, bool on) override { log.push_back(on ? "pause" : "resume"); }
     void stopScript(void*) override { log.push_back("stop"); }
     bool runScript(void*, const FixedName&, const FixedName& method, const FixedName*) override {
@@ -120,6 +122,9 @@ struct Listener : CinemaListener {
     void onStarted() override { ++started; }
     void onFinished() override { ++finished; }
     void onExit(CinemaExitRecord*) override { ++exits; }
+    std::vector<std::string> cameras;
+    void onCamerasActive(std::int32_t count) override { cameras.push_back("on " + std::to_string(count)); }
+    void onCamerasInactive(std::int32_t count) override { cameras.push_back("off " + std::to_string(count)); }
 };
 
 struct TalkManager : vireo::cinema::ICinemaTalkManager {
@@ -477,6 +482,34 @@ TEST_F(Cinema, PauseResumeAndTerminateReachEveryContext) {
     EXPECT_GT(runUntilGone("a"), 0);
     EXPECT_FALSE(controller->hasContexts());
     EXPECT_EQ(0, controller->eventDepth());
+}
+
+TEST_F(Cinema, ChainedSlotMovesOnlyAlongItsStates) {
+    EXPECT_TRUE(controller->isChainedIdle());
+    EXPECT_FALSE(controller->requestChainedStop());  // nothing prepared: reported
+    controller->prepareChainedCinema(N("first"));
+    EXPECT_EQ(1, controller->chainedState());
+    EXPECT_FALSE(controller->isChainedIdleOrLoaded());
+    controller->prepareChainedCinema(N("second"));  // already in hand: reported, kept
+    EXPECT_EQ(1, controller->chainedState());
+    controller->startChainedCinema();  // not loaded yet: reported
+    EXPECT_FALSE(controller->isChainedRunning());
+    EXPECT_TRUE(controller->requestChainedStop());
+}
+
+TEST_F(Cinema, CameraCountReachesTheListenerOnlyWhenItChanges) {
+    Listener listener;
+    services.scriptFrames["a"] = 1000;
+    ASSERT_NE(0u, create("a", "suc_default", &listener));
+    CinemaContext* c = controller->findContext(N("a"));
+    controller->updateActiveCameraCount(nullptr, true);
+    controller->updateActiveCameraCount(c, true);  // the first count is always told
+    services.activeCameras = 1;
+    controller->updateActiveCameraCount(c, true);
+    controller->updateActiveCameraCount(c, true);
+    services.activeCameras = 0;
+    controller->updateActiveCameraCount(c, false);
+    EXPECT_EQ((std::vector<std::string>{"on 0", "on 1", "off 0"}), listener.cameras);
 }
 
 TEST_F(Cinema, SkipByteFollowsTheTestSetting) {
