@@ -16,6 +16,8 @@ constexpr std::int32_t kPoolScript = 3;
 CinemaContext::CinemaContext(CinemaController* controller) : controller_(controller) {}
 
 CinemaContext::~CinemaContext() {
+    // Cameras and their commands keep no pointer to a context that is gone.
+    controller_->cameraManager().clearOwner(this);
     if (exitRecord.script != nullptr) {
         services().releaseScriptContext(exitRecord.script);
         exitRecord.script = nullptr;
@@ -189,7 +191,7 @@ bool CinemaContextScript::play() {
             break;
         default:
             if ((scriptFlags_ & kScriptSkipped) != 0) {
-                services().holdCamerasForScript(this, true);
+                controller_->cameraManager().holdForScript(this, true);
                 // Title screens and tests run without a field talk manager.
                 if (controller_->talkManager != nullptr) {
                     controller_->talkManager->leaveSkip();
@@ -223,7 +225,7 @@ void CinemaContextScript::skip() {
         services().abortScript(script_);
     }
     flags |= kFlagSkipRequested;
-    services().holdCamerasForScript(this, false);
+    controller_->cameraManager().holdForScript(this, false);
     if ((scriptFlags_ & kScriptEnded) == 0 && controller_->talkManager != nullptr) {
         controller_->talkManager->enterSkip();
     }

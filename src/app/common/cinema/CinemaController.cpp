@@ -29,7 +29,7 @@ void setCinemaController(CinemaController* controller) {
 }
 
 CinemaController::CinemaController(CinemaServices* services)
-    : services_(services != nullptr ? services : &defaultServices_) {}
+    : services_(services != nullptr ? services : &defaultServices_), cameraManager_(services_) {}
 
 CinemaController::~CinemaController() {
     for (CinemaContext*& slot : running_) {
@@ -58,7 +58,7 @@ bool CinemaController::lookUpSuccession(const FixedName& name, SuccessionRow* ro
 
 void CinemaController::beginEvent() {
     if (eventDepth_ <= 0) {
-        services_->createCameras();
+        cameraManager_.createCameras();
     }
     if (eventDepth_ < kEventDepthMax) {
         ++eventDepth_;
@@ -68,7 +68,7 @@ void CinemaController::beginEvent() {
 void CinemaController::endEvent() {
     --eventDepth_;
     if (eventDepth_ <= 0) {
-        services_->destroyCameras();
+        cameraManager_.destroyCameras();
     }
 }
 
@@ -550,7 +550,7 @@ void CinemaController::updateActiveCameraCount(CinemaContext* context, bool on) 
     if (context == nullptr) {
         return;
     }
-    const std::int32_t count = services_->countActiveCameras(context);
+    const std::int32_t count = cameraManager_.countActive(context);
     if (context->activeCameraCount >= 0 && count == context->activeCameraCount) {
         return;
     }

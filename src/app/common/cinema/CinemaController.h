@@ -7,6 +7,7 @@
 // flags and lives in this header: the database, below the cinemas, reads it from any thread
 // without linking the controller.
 #pragma once
+#include <app/common/cinema/CinemaCameraManager.h>
 #include <app/common/cinema/CinemaContext.h>
 #include <app/common/cinema/CinemaServices.h>
 #include <app/common/loader/AppGameFrame.h>
@@ -135,6 +136,7 @@ public:
 
     ICinemaTalkManager* talkManager = nullptr;
     CinemaServices& services() const { return *services_; }
+    CinemaCameraManager& cameraManager() { return cameraManager_; }
 
 private:
     void setFlag(std::uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
@@ -145,6 +147,7 @@ private:
 
     CinemaServices defaultServices_;
     CinemaServices* services_;
+    CinemaCameraManager cameraManager_;
     CinemaContext* head_ = nullptr;
     CinemaContext* tail_ = nullptr;
     std::int32_t count_ = 0;

@@ -83,12 +83,12 @@ public:
     virtual void pauseScript(void* /*script*/, bool /*on*/) {}
     virtual void callStatic(const FixedName& /*cls*/, const FixedName& /*method*/) {}
 
-    // Cameras of the cinema camera manager (made while an event runs).
-    virtual void createCameras() {}
-    virtual void destroyCameras() {}
-    virtual void holdCamerasForScript(const void* /*context*/, bool /*release*/) {}
-    // Active cameras owned by the context.
-    virtual std::int32_t countActiveCameras(const void* /*context*/) { return 0; }
+    // Scene objects (the cinema cameras are objects of type 2): a handle, -1 when none was
+    // made; scene command 17 while camera users hold the view (the field camera's controller
+    // count and cinema flag go with it).
+    virtual std::int32_t createSceneObject(std::int32_t /*type*/, const char* /*name*/) { return -1; }
+    virtual void deleteSceneObject(std::int32_t /*handle*/) {}
+    virtual void postCameraOverride(bool /*on*/) {}
 
     // Fades of the GUI (type 0-4 of a script cinema's fade record).
     virtual bool fadeActive(std::int32_t /*target*/) { return false; }

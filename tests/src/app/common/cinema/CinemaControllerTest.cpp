@@ -14,6 +14,7 @@
 
 namespace {
 
+using vireo::cinema::CinemaCamera;
 using vireo::cinema::CinemaContext;
 using vireo::cinema::CinemaContextScript;
 using vireo::cinema::CinemaController;
@@ -75,15 +76,24 @@ struct Services : vireo::cinema::CinemaServices {
         log.push_back("deny-");
     }
     bool fieldReady() override { return ready; }
-    void createCameras() override { ++camerasMade; }
-    void destroyCameras() override { ++camerasDestroyed; }
+    std::int32_t nextObject = 100;
+    std::int32_t refuseObject = -1;  // the scene cannot make this object
+    std::int32_t createSceneObject(std::int32_t type, const char* name) override {
+        log.push_back(std::string("object ") + std::to_string(type) + " " + name);
+        const std::int32_t handle = nextObject++;
+        if (handle == refuseObject) {
+            return -1;
+        }
+        ++camerasMade;
+        return handle;
+    }
+    void deleteSceneObject(std::int32_t) override { ++camerasDestroyed; }
+    void postCameraOverride(bool on) override { log.push_back(on ? "command17 1" : "command17 0"); }
     void* takeScriptContext(std::int32_t) override {
         ++contextsTaken;
         return &slot;
     }
     void releaseScriptContext(void*) override { ++contextsReleased; }
-    std::int32_t activeCameras = 0;
-    std::int32_t countActiveCameras(const void*) override { return activeCameras; }
     void pauseScript(void*, bool on) override { log.push_back(on ? "pause" : "resume"); }
     void stopScript(void*) override { log.push_back("stop"); }
     bool runScript(void*, const FixedName&, const FixedName& method, const FixedName*) override {
@@ -171,6 +181,7 @@ protected:
 TEST_F(Cinema, RefusedRequestsAnswerZeroAndReleaseTheirId) {
     ASSERT_NE(0u, create("a"));
     const std::int16_t depth = controller->eventDepth();
+    services.log.clear();
 
     EXPECT_EQ(0u, create("a"));  // duplicate name
     EXPECT_EQ(1, controller->contextCount());
@@ -227,18 +238,22 @@ TEST_F(Cinema, RefusedEntryTriggerUnderAParentWithoutOneRestoresTheCounts) {
 
 TEST_F(Cinema, EventDepthCapsAndCamerasFollowZero) {
     controller->beginEvent();
-    EXPECT_EQ(1, services.camerasMade);
+    EXPECT_EQ(32, services.camerasMade);
+    EXPECT_TRUE(services.logged("object 2 cinemacam000"));
+    EXPECT_TRUE(services.logged("object 2 cinemacam031"));
     for (int i = 0; i < 5000; ++i) {
         controller->beginEvent();
     }
     EXPECT_EQ(4096, controller->eventDepth());
-    EXPECT_EQ(1, services.camerasMade);
+    EXPECT_EQ(32, services.camerasMade);
     for (int i = 0; i < 4095; ++i) {
         controller->endEvent();
     }
     EXPECT_EQ(0, services.camerasDestroyed);
+    EXPECT_TRUE(controller->cameraManager().hasCamera(31));
     controller->endEvent();
-    EXPECT_EQ(1, services.camerasDestroyed);
+    EXPECT_EQ(32, services.camerasDestroyed);
+    EXPECT_FALSE(controller->cameraManager().hasCamera(0));
 }
 
 TEST_F(Cinema, PlayDisabledPassesStartAndFinishWithoutPlaying) {
@@ -470,6 +485,7 @@ TEST_F(Cinema, PauseResumeAndTerminateReachEveryContext) {
     ASSERT_NE(0u, create("a"));
     ASSERT_NE(0u, create("b"));
     vireo::AppGameFrame* frame = controller.get();
+    services.log.clear();
     frame->onPause(2);
     frame->onResume(2);
     EXPECT_EQ((std::vector<std::string>{"pause", "pause", "resume", "resume"}), services.log);
@@ -502,14 +518,86 @@ TEST_F(Cinema, CameraCountReachesTheListenerOnlyWhenItChanges) {
     services.scriptFrames["a"] = 1000;
     ASSERT_NE(0u, create("a", "suc_default", &listener));
     CinemaContext* c = controller->findContext(N("a"));
+    auto& cameras = controller->cameraManager();
     controller->updateActiveCameraCount(nullptr, true);
     controller->updateActiveCameraCount(c, true);  // the first count is always told
-    services.activeCameras = 1;
+    cameras.activate(c, 3, 0, 0, true, true, false, 0, 0);
     controller->updateActiveCameraCount(c, true);
     controller->updateActiveCameraCount(c, true);
-    services.activeCameras = 0;
+    cameras.activate(c, 3, 0, 0, false, true, false, 0, 0);
     controller->updateActiveCameraCount(c, false);
     EXPECT_EQ((std::vector<std::string>{"on 0", "on 1", "off 0"}), listener.cameras);
+}
+
+TEST_F(Cinema, CameraManagerKeepsItsIdsInRange) {
+    services.refuseObject = 105;  // the scene cannot make cinemacam005
+    controller->beginEvent();
+    auto& cameras = controller->cameraManager();
+    EXPECT_FALSE(cameras.hasCamera(5));
+    cameras.activate(nullptr, 5, 0, 0, true, true, false, 0, 0);
+    EXPECT_EQ(-1, cameras.currentCamera());
+
+    // Activating 3 as primary clears the primary flag of the other active cameras.
+    cameras.activate(nullptr, 1, 0, 0, true, true, false, 0, 0);
+    cameras.activate(nullptr, 2, 0, 0, true, true, true, 0, 0);
+    cameras.activate(nullptr, 3, 0, 0, true, true, false, 0, 0);
+    EXPECT_EQ(CinemaCamera::kActive, cameras.getFlags(1));
+    EXPECT_EQ(CinemaCamera::kActive | CinemaCamera::kCollision, cameras.getFlags(2));
+    EXPECT_EQ(CinemaCamera::kActive | CinemaCamera::kPrimary, cameras.getFlags(3));
+    EXPECT_EQ(3, cameras.currentCamera());
+    cameras.activate(nullptr, 2, 0, 0, false, false, false, 0, 0);
+    EXPECT_EQ(0u, cameras.getFlags(2));  // deactivation drops collision too
+
+    // "None" and ids past the table do nothing; getters answer their defaults.
+    for (std::int32_t id : {-1, 32, 40, -100}) {
+        cameras.setFov(id, 10.0f);
+        cameras.setPrimary(id, true);
+        cameras.setCollision(id);
+        cameras.activate(nullptr, id, 0, 0, true, true, true, 0, 0);
+        EXPECT_EQ(60.0f, cameras.getFov(id));
+        EXPECT_EQ(0u, cameras.getFlags(id));
+    }
+    EXPECT_EQ(3, cameras.currentCamera());
+    cameras.setFov(4, 35.0f);
+    EXPECT_EQ(35.0f, cameras.getFov(4));
+    controller->endEvent();
+}
+
+TEST_F(Cinema, CameraNamesAndOverrides) {
+    auto& cameras = controller->cameraManager();
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(12 + k, cameras.registerName(N(("cam" + std::to_string(k)).c_str())));
+    }
+    EXPECT_EQ(-1, cameras.registerName(N("cam12")));
+    EXPECT_EQ(17, cameras.findName(N("cam5")));
+    cameras.removeName(N("cam5"));
+    EXPECT_EQ(-1, cameras.findName(N("cam5")));
+    EXPECT_EQ(17, cameras.registerName(N("again")));
+
+    cameras.beginOverride();
+    cameras.beginOverride();
+    cameras.endOverride();
+    EXPECT_EQ((std::vector<std::string>{"command17 1"}), services.log);
+    cameras.endOverride();
+    EXPECT_EQ((std::vector<std::string>{"command17 1", "command17 0"}), services.log);
+}
+
+TEST_F(Cinema, DeletedContextsOwnNoCameraAndScriptSkipsHoldTheirs) {
+    services.scriptFrames["a"] = 1000;
+    ASSERT_NE(0u, create("a"));
+    CinemaContext* c = controller->findContext(N("a"));
+    auto& cameras = controller->cameraManager();
+    cameras.activate(c, 7, 0, 0, true, false, false, 0, 0);
+    EXPECT_EQ(c, cameras.getOwner(7));
+    controller->skipCinema(N("a"));
+    EXPECT_NE(0u, cameras.getFlags(7) & CinemaCamera::kScriptHeld);
+    services.scriptFrames["a"] = 0;
+    controller->update();  // the skipped script ends and releases the hold
+    EXPECT_EQ(0u, cameras.getFlags(7) & CinemaCamera::kScriptHeld);
+    ASSERT_GT(runUntilGone("a"), 0);
+    controller->beginEvent();  // keep the cameras for the look
+    EXPECT_EQ(nullptr, cameras.getOwner(7));
+    controller->endEvent();
 }
 
 TEST_F(Cinema, SkipByteFollowsTheTestSetting) {
