@@ -6,6 +6,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/os/Clock.h>
@@ -64,6 +65,16 @@ bool GameCinemaServices::runScript(void* script, const FixedName& cls, const Fix
 
 void GameCinemaServices::callStatic(const FixedName& cls, const FixedName& method) {
     lang::java::JavaVm::callStatic(&cls, &method, nullptr);
+}
+
+std::int32_t GameCinemaServices::createSceneObject(std::int32_t type, const char* name) {
+    const std::int32_t handle = scene::api::CreateObject(type);
+    if (handle >= 0) scene::api::SetObjectName(handle, FixedName::fromText(name));
+    return handle;
+}
+
+void GameCinemaServices::deleteSceneObject(std::int32_t handle) {
+    if (handle >= 0) scene::api::DeleteObject(handle);
 }
 
 }  // namespace vireo

@@ -1,7 +1,7 @@
 // The cinemas' neighbours as the game has them: successions from "r_succession" (resident
 // sheet 22), the zone state machine's state, triggers and cinema bookkeeping, the scene clock
-// and the script machine's pools. Cameras, fades and the scene's preparation command keep
-// the absent answers until their subsystems take them.
+// the script machine's pools and the scene's objects. Fades, the camera override command and
+// the scene's preparation command keep the absent answers until their subsystems take them.
 #pragma once
 #include <app/common/cinema/CinemaServices.h>
 
@@ -24,6 +24,9 @@ public:
     // Script methods run to their end inside the call, so a call that returns has finished.
     bool runScript(void* script, const FixedName& cls, const FixedName& method, const FixedName* argument) override;
     void callStatic(const FixedName& cls, const FixedName& method) override;
+    // Scene objects made and named through the scene's API (-1 without a scene or budget).
+    std::int32_t createSceneObject(std::int32_t type, const char* name) override;
+    void deleteSceneObject(std::int32_t handle) override;
 
 private:
     AppGame* game_;
