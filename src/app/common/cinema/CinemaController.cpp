@@ -568,6 +568,27 @@ void CinemaController::updateActiveCameraCount(CinemaContext* context, bool on) 
     }
 }
 
+void CinemaController::enterMovieMode(const FixedName& movieName) {
+    std::uint32_t word = 0;
+    if (services_->movieRecordWord(movieName, &word) && (word & (1u << 25)) != 0) {
+        flags_ |= kMovieModeByRecord;
+    }
+    if ((flags_ & kMovieMode) == 0) {
+        flags_ |= kMovieMode;
+        services_->setMovieRequestHold(1);
+        services_->setLoaderRunWord(0);
+    }
+}
+
+void CinemaController::leaveMovieMode() {
+    flags_ &= ~kMovieModeByRecord;
+    if ((flags_ & kMovieMode) != 0) {
+        flags_ &= ~kMovieMode;
+        services_->setMovieRequestHold(0);
+        services_->setLoaderRunWord(1);
+    }
+}
+
 std::int32_t CinemaController::listContexts(ListRow* out) const {
     std::int32_t n = 0;
     for (const CinemaContext* c = head_; c != nullptr && n < kListRows; c = c->next) {

@@ -120,6 +120,10 @@ public:
     // new count of its active cameras when it changed.
     void updateActiveCameraCount(CinemaContext* context, bool on);
 
+    // A full-screen movie plays: file requests of kind 7 are held and the loaders stop.
+    void enterMovieMode(const FixedName& movieName);
+    void leaveMovieMode();
+
     // At most 64 rows in list order; the count.
     std::int32_t listContexts(ListRow* out) const;
     // "CINEMA [a] [b] ..." of every context, cut where the next piece does not fit.

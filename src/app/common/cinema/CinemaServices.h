@@ -98,6 +98,13 @@ public:
                            std::uint8_t /*b*/, std::int32_t /*time*/, std::int32_t /*parameter*/) {}
     virtual void layerOwnFade(std::int32_t /*target*/, std::int32_t /*time*/, std::int32_t /*parameter*/) {}
 
+    // Full-screen movies: the fifth word of a row of "r_ch_cinema" (resident sheet 35; false
+    // without the row), the hold value of the file controller's open requests of kind 7 and
+    // the asynchronous loader manager's run word.
+    virtual bool movieRecordWord(const FixedName& /*movie*/, std::uint32_t* /*word*/) { return false; }
+    virtual void setMovieRequestHold(std::int32_t /*hold*/) {}
+    virtual void setLoaderRunWord(std::int32_t /*run*/) {}
+
     // The cinema name for the party database and the effect layer (false: it ends).
     virtual void cinemaNameBegins(const FixedName& /*name*/) {}
     virtual void cinemaNameEnds(const FixedName& /*name*/) {}

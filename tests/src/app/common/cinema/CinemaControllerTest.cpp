@@ -88,6 +88,17 @@ struct Services : vireo::cinema::CinemaServices {
         return handle;
     }
     void deleteSceneObject(std::int32_t) override { ++camerasDestroyed; }
+    std::map<std::string, std::uint32_t> movies;
+    bool movieRecordWord(const FixedName& movie, std::uint32_t* word) override {
+        auto it = movies.find(movie.c_str());
+        if (it == movies.end()) {
+            return false;
+        }
+        *word = it->second;
+        return true;
+    }
+    void setMovieRequestHold(std::int32_t hold) override { log.push_back("hold " + std::to_string(hold)); }
+    void setLoaderRunWord(std::int32_t run) override { log.push_back("run " + std::to_string(run)); }
     void postCameraOverride(bool on) override { log.push_back(on ? "command17 1" : "command17 0"); }
     void* takeScriptContext(std::int32_t) override {
         ++contextsTaken;
@@ -598,6 +609,20 @@ TEST_F(Cinema, DeletedContextsOwnNoCameraAndScriptSkipsHoldTheirs) {
     controller->beginEvent();  // keep the cameras for the look
     EXPECT_EQ(nullptr, cameras.getOwner(7));
     controller->endEvent();
+}
+
+TEST_F(Cinema, MovieModeHoldsFilesAndLoadersOnce) {
+    services.movies["op_movie"] = 1u << 25;
+    services.movies["plain"] = 0;
+    controller->enterMovieMode(N("plain"));
+    EXPECT_EQ(0u, controller->flags() & CinemaController::kMovieModeByRecord);
+    controller->enterMovieMode(N("op_movie"));  // already in movie mode: only the record bit
+    EXPECT_NE(0u, controller->flags() & CinemaController::kMovieModeByRecord);
+    EXPECT_EQ((std::vector<std::string>{"hold 1", "run 0"}), services.log);
+    controller->leaveMovieMode();
+    controller->leaveMovieMode();
+    EXPECT_EQ((std::vector<std::string>{"hold 1", "run 0", "hold 0", "run 1"}), services.log);
+    EXPECT_EQ(0u, controller->flags() & (CinemaController::kMovieMode | CinemaController::kMovieModeByRecord));
 }
 
 TEST_F(Cinema, SkipByteFollowsTheTestSetting) {
