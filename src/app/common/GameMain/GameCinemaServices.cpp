@@ -14,6 +14,7 @@
 namespace vireo {
 namespace {
 constexpr std::int32_t kResidentSuccessions = 22;
+constexpr std::int32_t kResidentCinemas = 35;
 }
 
 std::uint32_t GameCinemaServices::elapsedMs() {
@@ -26,6 +27,14 @@ bool GameCinemaServices::findSuccession(const FixedName& name, cinema::Successio
     const std::uint8_t* record = sheet != nullptr ? sheet->findRecord(name) : nullptr;
     if (record == nullptr) return false;
     for (std::uint32_t i = 0; i < 3; ++i) row->words[i] = ds::readRecordWord(record, i);
+    return true;
+}
+
+bool GameCinemaServices::movieRecordWord(const FixedName& movie, std::uint32_t* word) {
+    const ds::Datasheet* sheet = db::getResidentDatasheet(kResidentCinemas);
+    const std::uint8_t* record = sheet != nullptr ? sheet->findRecord(movie) : nullptr;
+    if (record == nullptr) return false;
+    *word = ds::readRecordWord(record, 4);
     return true;
 }
 
