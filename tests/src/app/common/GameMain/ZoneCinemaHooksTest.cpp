@@ -1,11 +1,14 @@
 // The zone reaches the cinemas through the game's zone services: creation opens and closes
 // with the zone, and a running cinema is seen by its handle.
+#include <app/common/GameMain/GameCinemaServices.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <gtest/gtest.h>
+
+#include "DbSheetFixture.h"
 
 #include <memory>
 
@@ -77,6 +80,46 @@ TEST_F(ZoneCinemaHooks, WithoutAControllerEveryAnswerIsNone) {
     EXPECT_FALSE(state.cinemaKnown(1));
     EXPECT_FALSE(zone.cinemaPlaying());
     EXPECT_FALSE(controller->isZoneSync());
+}
+
+// Successions come from rows of "r_succession" written by the pack's sheet writer.
+class GameCinemaSuccessions : public vireo::db::test::DbSheetTest {};
+
+TEST_F(GameCinemaSuccessions, RowsDecodeIntoTheirFields) {
+    vireo::GameCinemaServices services{nullptr};
+    SuccessionRow row;
+    EXPECT_FALSE(services.findSuccession(FixedName::fromText("suc_x"), &row));  // no sheet yet
+    vireo::db::test::addSheet("r_succession",
+                              {{"suc_x",
+                                {{"u1RideOffGalloon", "1"},
+                                 {"i2UserControlMode", "0"},
+                                 {"i9ZoneStateChangeTriggerOnEnter", "12"},
+                                 {"i9ZoneStateWait", "-1"},
+                                 {"u1EventSkipAble", "1"},
+                                 {"i9ZoneStateChangeTriggerOnExit", "-1"},
+                                 {"i9ZoneStateExit", "200"},
+                                 {"u13CameraInterporationTimeOnEnter", "8191"},
+                                 {"u13CameraInterporationTimeOnExit", "500"},
+                                 {"u1FieldActiveFlag", "1"}}},
+                               {"suc_y", {{"i2UserControlMode", "1"}, {"i9ZoneStateWait", "64"}}}});
+    ASSERT_TRUE(services.findSuccession(FixedName::fromText("suc_x"), &row));
+    EXPECT_TRUE(row.rideOffGalloon());
+    EXPECT_EQ(0, row.userControlMode());
+    EXPECT_EQ(12, row.triggerOnEnter());
+    EXPECT_EQ(-1, row.zoneStateWait());
+    EXPECT_TRUE(row.eventSkipAble());
+    EXPECT_EQ(-1, row.triggerOnExit());
+    EXPECT_EQ(200, row.zoneStateExit());
+    EXPECT_EQ(8191u, row.blendTimeOnEnter());
+    EXPECT_EQ(500u, row.blendTimeOnExit());
+    EXPECT_TRUE(row.fieldActiveFlag());
+    ASSERT_TRUE(services.findSuccession(FixedName::fromText("suc_y"), &row));
+    EXPECT_FALSE(row.rideOffGalloon());
+    EXPECT_EQ(1, row.userControlMode());
+    EXPECT_EQ(64, row.zoneStateWait());
+    EXPECT_FALSE(row.eventSkipAble());
+    EXPECT_FALSE(row.fieldActiveFlag());
+    EXPECT_FALSE(services.findSuccession(FixedName::fromText("suc_z"), &row));
 }
 
 }  // namespace
