@@ -1,7 +1,9 @@
 #include "CinemaController.h"
 
 #include <plat/os/Process.h>
+#include <app/common/debug/DebugDraw.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cstdio>
 #include <cstring>
@@ -636,6 +638,20 @@ void CinemaController::onResume(std::uint32_t /*flags*/) {
 void CinemaController::onTerminate() {
     setZoneSync(false);
     stopAll();
+}
+
+void CinemaController::onDebugDraw() {
+    if ((debugOptionWord(0) & (1u << 21)) == 0) {
+        return;
+    }
+    if (standbyOverride_ == FixedName::fromText("ride_off_gloon")) {
+        debug::DebugDraw::printLine("*** Ride on Galloon !!!", static_cast<std::int32_t>(0xff8000ffu));
+    }
+    if (head_ != nullptr) {
+        char line[kDebugLineSize];
+        formatDebugLine(line, sizeof line);
+        debug::DebugDraw::printLine(line, static_cast<std::int32_t>(0xff80ffffu));
+    }
 }
 
 void CinemaController::stopAll() {

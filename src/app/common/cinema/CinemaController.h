@@ -133,6 +133,8 @@ public:
     void onPause(std::uint32_t flags) override;
     void onResume(std::uint32_t flags) override;
     void onTerminate() override;
+    // With bit 21 of debug option word 0: the mount-leaving note and the line of contexts.
+    void onDebugDraw() override;
     // Every context asked to stop (each then runs its exit).
     void stopAll();
     // Whether a listed context holds the task id.

@@ -2,7 +2,9 @@
 // its refusals, the step machine, the exit sequence, the running table and the debug line.
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/debug/DebugDraw.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <gtest/gtest.h>
 
@@ -623,6 +625,23 @@ TEST_F(Cinema, MovieModeHoldsFilesAndLoadersOnce) {
     controller->leaveMovieMode();
     EXPECT_EQ((std::vector<std::string>{"hold 1", "run 0", "hold 0", "run 1"}), services.log);
     EXPECT_EQ(0u, controller->flags() & (CinemaController::kMovieMode | CinemaController::kMovieModeByRecord));
+}
+
+TEST_F(Cinema, DebugDrawPrintsOnlyWithItsOptionBit) {
+    const bool wasOn = (vireo::debugOptionWord(0) & (1u << 21)) != 0;
+    vireo::debug::testing::takeDrawnTexts();
+    services.scriptFrames["a"] = services.scriptFrames["b"] = 1000;
+    ASSERT_NE(0u, create("a"));
+    ASSERT_NE(0u, create("b"));
+    controller->setStandbyOverride(N("ride_off_gloon"));
+    vireo::setDebugOptionBits(0, 1u << 21, false);
+    controller->onDebugDraw();
+    EXPECT_TRUE(vireo::debug::testing::takeDrawnTexts().empty());
+    vireo::setDebugOptionBits(0, 1u << 21, true);
+    controller->onDebugDraw();
+    EXPECT_EQ((std::vector<std::string>{"*** Ride on Galloon !!!", "CINEMA [a] [b] "}),
+              vireo::debug::testing::takeDrawnTexts());
+    vireo::setDebugOptionBits(0, 1u << 21, wasOn);
 }
 
 TEST_F(Cinema, SkipByteFollowsTheTestSetting) {
