@@ -63,6 +63,7 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DelegateQueue.h>
+#include <app/common/cinema/CinemaController.h>
 #include <util/lib_sys/GameHeapService.h>
 #include <util/lib_sys/LockedHeap.h>
 
@@ -602,6 +603,11 @@ void AppGame::OnUpdateFramework(std::int32_t* step) {
     }
     runResidentScript();
     if (services_.sound) services_.sound->onUpdate(step);
+    // After the other services: the cinemas step, then their skips are taken.
+    if (cinemaController_) {
+        cinemaController_->update();
+        cinemaController_->processSkips();
+    }
 }
 
 void AppGame::OnSoundUpdate(std::int32_t* step) {

@@ -96,6 +96,10 @@ class ExtraPackageJob;
 class GameZoneServices;
 class GameZoneStateServices;
 class GameBattleServices;
+class GameCinemaServices;
+namespace cinema {
+class CinemaController;
+}
 namespace battle {
 class BattleInterface;
 }
@@ -566,6 +570,8 @@ private:
     GameZoneServices* zoneServices_ = nullptr;
     GameZoneStateServices* zoneStateServices_ = nullptr;
     GameBattleServices* battleServices_ = nullptr;
+    GameCinemaServices* cinemaServices_ = nullptr;
+    cinema::CinemaController* cinemaController_ = nullptr;
     battle::BattleInterface* battleInterface_ = nullptr;
     main::MainStateMachine* mainStateMachine_ = nullptr;
     trophy::TrophyCore* trophyCore_ = nullptr;

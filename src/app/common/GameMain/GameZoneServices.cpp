@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <app/common/cinema/CinemaController.h>
 #include <app/common/io/FileController.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassPack.h>
@@ -542,6 +543,43 @@ AppGameMemoryStateChecker::Probes gameMemoryProbes() {
         return name;
     };
     return probes;
+}
+
+}  // namespace vireo
+
+namespace vireo {
+
+bool GameZoneStateServices::cinemaRunning() {
+    const cinema::CinemaController* c = cinema::getCinemaController();
+    return c != nullptr && c->hasRunning();
+}
+
+bool GameZoneStateServices::cinemaKnown(std::int32_t handle) {
+    const cinema::CinemaController* c = cinema::getCinemaController();
+    return c != nullptr && c->knowsTask(static_cast<std::uint32_t>(handle));
+}
+
+void GameZoneStateServices::createScriptCinema(const char* name, const char* succession, const char* end) {
+    cinema::CinemaController* c = cinema::getCinemaController();
+    if (c == nullptr) {
+        debugPrintf("[Zone] no cinema controller: script cinema <%s> not created\n", name);
+        return;
+    }
+    const FixedName n = FixedName::fromText(name), s = FixedName::fromText(succession), e = FixedName::fromText(end);
+    c->createCinema(0, &n, &s, nullptr, nullptr, &e, nullptr, nullptr, nullptr);
+}
+
+void GameZoneServices::cinemaZoneReady(bool ready) {
+    if (cinema::CinemaController* c = cinema::getCinemaController()) c->setZoneSync(ready);
+}
+
+bool GameZoneServices::cinemaPlaying() {
+    const cinema::CinemaController* c = cinema::getCinemaController();
+    return c != nullptr && c->hasContexts();
+}
+
+void GameZoneServices::cinemaStop() {
+    if (cinema::CinemaController* c = cinema::getCinemaController()) c->stopAll();
 }
 
 }  // namespace vireo

@@ -34,6 +34,10 @@ public:
     // that cannot come.
     std::uint32_t newScriptTaskId() override;
     bool cutsceneSchedulesHeld() override;
+    // The cinema controller's answers (none before it exists).
+    bool cinemaRunning() override;
+    bool cinemaKnown(std::int32_t handle) override;
+    void createScriptCinema(const char* name, const char* succession, const char* end) override;
     // Script callbacks: static methods of the default script class by script id.
     void callScript(const char* name, std::int32_t argument) override;
     void callScriptPlain(const char* name) override;
@@ -129,6 +133,11 @@ class GameZoneServices final : public zone::ZoneServices {
 public:
     explicit GameZoneServices(AppGame* game) : game_(game) {}
     std::uint32_t applicationFlags() override;
+    // The zone opens and closes cinema creation (the controller's zone sync), asks whether
+    // cinemas remain and stops them at teardown.
+    void cinemaZoneReady(bool ready) override;
+    bool cinemaPlaying() override;
+    void cinemaStop() override;
     std::int32_t mainState() override;
     void sendMainTrigger(std::int32_t trigger) override;
     bool fileControllerBusy() override;

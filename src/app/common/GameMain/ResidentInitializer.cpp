@@ -77,6 +77,8 @@
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
+#include <app/common/cinema/CinemaController.h>
+#include "GameCinemaServices.h"
 
 namespace vireo {
 
@@ -736,6 +738,11 @@ void AppGame::ResidentInitialize() {
         zoneInterface_ = new zone::ZoneInterface(zoneSheets_, zoneStateServices_, zoneServices_);
         zoneInterface_->onInitialize();
         services_.zone = zoneInterface_;
+        // The cinema controller, which the zone opens for creation once a zone is ready.
+        cinemaServices_ = new GameCinemaServices(this);
+        cinemaController_ = new cinema::CinemaController(cinemaServices_);
+        cinema::setCinemaController(cinemaController_);
+        services_.cinema = cinemaController_;
         // The budget checker's peaks of zone-bound categories follow the zone from here on.
         if (memoryChecker_) memoryChecker_->setProbes(gameMemoryProbes());
     }
@@ -834,6 +841,15 @@ void AppGame::releaseResidentServices() {
     battle::setBattleServices(nullptr);
     delete battleServices_;
     battleServices_ = nullptr;
+    // The cinemas go before the zone they answer.
+    if (cinemaController_) {
+        services_.cinema = nullptr;
+        cinema::setCinemaController(nullptr);
+        delete cinemaController_;
+        cinemaController_ = nullptr;
+    }
+    delete cinemaServices_;
+    cinemaServices_ = nullptr;
     if (zoneInterface_) {
         services_.zone = nullptr;
         UnregisterSerializer(zoneInterface_);

@@ -1,0 +1,172 @@
+// One cinema in progress: its entry (zone wait, scene preparation, the mount-leaving standby
+// script), its play and the hand-over of its exit to the controller. The controller steps it
+// through update until it answers true, then deletes it.
+#pragma once
+#include <app/common/cinema/CinemaServices.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::cinema {
+
+class CinemaContext;
+class CinemaController;
+
+// The exit sequence's record: filled and stepped by CinemaController::finishCinema.
+struct CinemaExitRecord {
+    static constexpr std::uint32_t kFlagSysEnd = 1u << 0;
+    static constexpr std::uint32_t kFlagUserControl = 1u << 1;
+    static constexpr std::uint32_t kFlagFieldActive = 1u << 2;
+    static constexpr std::uint32_t kFlagListenerCount = 1u << 3;
+    static constexpr std::uint32_t kFlagTriggerSent = 1u << 6;
+    static constexpr std::uint32_t kFlagExitReached = 1u << 7;
+    static constexpr std::uint32_t kFlagEntryTrigger = 1u << 8;
+    static constexpr std::uint32_t kStepShift = 9;
+
+    FixedName exitMethod{};
+    FixedName controlClass{};
+    FixedName name{};
+    FixedName succession{};
+    std::uint32_t word = 0;  // flags 0-8, step from bit 9
+    std::int32_t exitState = -1;
+    std::int32_t exitTrigger = -1;
+    void* script = nullptr;
+
+    std::uint32_t step() const { return word >> kStepShift; }
+    void setStep(std::uint32_t step) { word = (word & ((1u << kStepShift) - 1u)) | step << kStepShift; }
+};
+
+// The caller's interface on a cinema; every slot has a harmless default.
+class CinemaListener {
+public:
+    virtual bool wantsPartyNames() { return false; }
+    virtual bool releasesZoneListener() { return false; }
+    virtual bool isReadyToPlay(CinemaContext* /*context*/) { return true; }
+    virtual bool bindsWithRequestFlag() { return false; }
+    virtual void onFinished() {}
+    virtual void onExit(CinemaExitRecord* /*record*/) {}
+    virtual void onStarted() {}
+    virtual void onCamerasActive(std::int32_t /*count*/) {}
+    virtual void onCamerasInactive(std::int32_t /*count*/) {}
+    virtual void onSchedulerValue(std::int32_t /*value*/) {}
+    virtual ~CinemaListener() = default;
+};
+
+class CinemaContext {
+public:
+    static constexpr std::uint32_t kFlagExitBegun = 0x2;
+    static constexpr std::uint32_t kFlagIdle = 0x4;
+    static constexpr std::uint32_t kFlagSchedulerFinished = 0x8;
+    static constexpr std::uint32_t kFlagSkippable = 0x10;
+    static constexpr std::uint32_t kFlagArgument = 0x20;
+    static constexpr std::uint32_t kFlagCameraActivated = 0x40;
+    static constexpr std::uint32_t kFlagNotInLiveList = 0x80;
+    static constexpr std::uint32_t kFlagSkipRequested = 0x100;
+    static constexpr std::uint32_t kFlagPlayPhase = 0x200;
+    static constexpr std::uint32_t kFlagAutoStarted = 0x400;
+
+    explicit CinemaContext(CinemaController* controller);
+    CinemaContext(const CinemaContext&) = delete;
+    CinemaContext& operator=(const CinemaContext&) = delete;
+    virtual ~CinemaContext();
+
+    virtual std::int32_t getKind() const = 0;
+    virtual const char* getKindName() const = 0;
+    // Above 0 loaded, below 0 failed, 0 not yet.
+    virtual std::int32_t load() { return 1; }
+    virtual bool isSettled() { return true; }
+    // The step machine; true once the cinema is over.
+    virtual bool update();
+    virtual void prepare() = 0;
+    virtual void end() = 0;
+    // True once the play is over.
+    virtual bool play() = 0;
+    virtual void quit() = 0;
+    virtual void setPause(bool on) = 0;
+    virtual void afterSkip() {}
+    virtual void skip() { flags |= kFlagSkipRequested; }
+    virtual void skipBlock() {}
+    void clearSkip() { flags &= ~kFlagSkipRequested; }
+    bool isSkipRequested() const { return (flags & kFlagSkipRequested) != 0; }
+    bool isInPlayPhase() const { return (flags & kFlagPlayPhase) != 0; }
+    void setIdle(bool on) { flags = on ? (flags | kFlagIdle) : (flags & ~kFlagIdle); }
+    bool isIdle() const { return (flags & kFlagIdle) != 0; }
+
+    CinemaContext* next = nullptr;
+    CinemaContext* prev = nullptr;
+    float origin[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    FixedName name{};
+    FixedName controlClass{};
+    FixedName succession{};
+    FixedName blockName{};
+    FixedName exitMethod{};
+    FixedName standbyMethod{};
+    std::uint32_t enterBlendTime = 0;
+    std::uint32_t exitBlendTime = 0;
+    std::uint32_t flags = kFlagIdle;
+    std::uint32_t taskId = 0;
+    std::int32_t state = 0;
+    std::uint32_t prepareTask = 0;
+    std::int32_t loaded = 0;
+    bool changed = false;
+    FixedName argument{};
+    CinemaListener* listener = nullptr;
+    void* standbyScript = nullptr;
+    std::int32_t activeCameraCount = -1;
+    std::int32_t blockParameter = 0;
+    bool fileHold = false;
+    bool appHold = false;
+    bool inExitCall = false;
+    CinemaExitRecord exitRecord{};
+    bool running = false;  // holds a slot of the controller's running table
+
+protected:
+    CinemaServices& services() const;
+    CinemaController* controller_;
+};
+
+// Kind 0: a static script method of the control class named like the cinema drives the scene.
+class CinemaContextScript : public CinemaContext {
+public:
+    static constexpr std::uint32_t kScriptSkipped = 1u << 7;
+    static constexpr std::uint32_t kScriptStopRequested = 1u << 8;
+    static constexpr std::uint32_t kScriptEnded = 1u << 9;
+    static constexpr std::uint32_t kSettleMs = 1000;
+
+    struct Fade {
+        std::int32_t type = -1;
+        std::int32_t target = 0;  // negative: the whole screen
+        std::int32_t parameter = 0;
+        std::int32_t time = 0;
+    };
+
+    using CinemaContext::CinemaContext;
+    ~CinemaContextScript() override;
+
+    std::int32_t getKind() const override { return 0; }
+    const char* getKindName() const override { return "script"; }
+    bool isSettled() override;
+    void prepare() override;
+    void end() override;
+    bool play() override;
+    void quit() override;
+    void setPause(bool on) override;
+    void skip() override;
+    void setFade(const Fade& fade);
+
+    std::uint32_t scriptFlags() const { return scriptFlags_; }
+
+private:
+    void issueFade();
+    std::uint32_t substate() const { return scriptFlags_ & 0x7Fu; }
+    void setSubstate(std::uint32_t s) { scriptFlags_ = (scriptFlags_ & ~0x7Fu) | s; }
+
+    void* script_ = nullptr;
+    std::uint32_t startTime_ = 0;
+    bool startTimeSet_ = false;
+    Fade fade_{};
+    std::uint32_t scriptFlags_ = 0;
+};
+
+}  // namespace vireo::cinema

@@ -1,0 +1,113 @@
+// What the cinemas need of the rest of the game: the zone, the scene, the script machine and
+// the clock. The game installs its own answers; every default answers "absent" (no row, no
+// script context, trigger refused), so the controller runs alone in tests and on screens
+// without a field.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::cinema {
+
+// A row of "r_succession": three little-endian words of bit fields, low bit first.
+struct SuccessionRow {
+    std::uint32_t words[3] = {0, 0, 0};
+
+    bool rideOffGalloon() const { return (words[0] & 1u) != 0; }
+    std::int32_t userControlMode() const { return field(words[0], 7, 2); }
+    std::int32_t triggerOnEnter() const { return field(words[0], 9, 9); }
+    std::int32_t zoneStateWait() const { return field(words[0], 18, 9); }
+    bool eventSkipAble() const { return (words[0] >> 27 & 1u) != 0; }
+    std::int32_t triggerOnExit() const { return field(words[1], 0, 9); }
+    std::int32_t zoneStateExit() const { return field(words[1], 9, 9); }
+    std::uint32_t blendTimeOnEnter() const { return words[1] >> 18 & 0x1FFFu; }
+    std::uint32_t blendTimeOnExit() const { return words[2] & 0x1FFFu; }
+    bool fieldActiveFlag() const { return (words[2] >> 13 & 1u) != 0; }
+
+    // A signed field of width bits at bit shift (two's complement).
+    static std::int32_t field(std::uint32_t word, unsigned shift, unsigned width) {
+        const std::uint32_t raw = word >> shift & ((1u << width) - 1u);
+        const std::uint32_t sign = 1u << (width - 1);
+        return static_cast<std::int32_t>(raw ^ sign) - static_cast<std::int32_t>(sign);
+    }
+};
+
+// The field talk manager as the cinemas see it.
+class ICinemaTalkManager {
+public:
+    virtual ~ICinemaTalkManager() = default;
+    // Enters the skip state and marks the running talk lines skipped.
+    virtual void enterSkip() = 0;
+    // Leaves the skip state once a skipped script cinema has ended.
+    virtual void leaveSkip() = 0;
+};
+
+class CinemaServices {
+public:
+    virtual ~CinemaServices() = default;
+
+    // The scene's elapsed milliseconds.
+    virtual std::uint32_t elapsedMs() { return 0; }
+
+    // Successions.
+    virtual bool findSuccession(const FixedName& /*name*/, SuccessionRow* /*row*/) { return false; }
+
+    // Zone: current state, triggers (false: refused), the event-ready answer, the state band
+    // 64..73, the cinema bookkeeping on the exit record's flag word, counters.
+    virtual std::int32_t zoneState() { return -1; }
+    virtual bool sendZoneTrigger(std::int32_t /*trigger*/, const FixedName& /*succession*/) { return false; }
+    virtual bool zoneReadyForEvent() { return true; }
+    virtual void zoneCinemaBegin(std::uint32_t* /*flags*/) {}
+    virtual void zoneCinemaEnd(std::uint32_t* /*flags*/) {}
+    virtual void raiseUserControlLock() {}
+    virtual void lowerUserControlLock() {}
+    virtual void raiseDenyCounter() {}
+    virtual void lowerDenyCounter() {}
+    virtual void lowerZoneListenerCount() {}
+    // Both field readiness flags set.
+    virtual bool fieldReady() { return false; }
+
+    // Scene: posts the cinema preparation command; its task id (0: none, the step goes on).
+    virtual std::uint32_t postScenePrepare() { return 0; }
+
+    // Script machine. A taken script context runs a static method; runScript answers true
+    // once the context has finished. Null: no script context to take.
+    virtual void* takeScriptContext(std::int32_t /*pool*/) { return nullptr; }
+    virtual void releaseScriptContext(void* /*script*/) {}
+    virtual bool runScript(void* /*script*/, const FixedName& /*cls*/, const FixedName& /*method*/,
+                           const FixedName* /*argument*/) {
+        return true;
+    }
+    virtual void stopScript(void* /*script*/) {}
+    virtual void abortScript(void* /*script*/) {}
+    virtual void pauseScript(void* /*script*/, bool /*on*/) {}
+    virtual void callStatic(const FixedName& /*cls*/, const FixedName& /*method*/) {}
+
+    // Scene objects (the cinema cameras are objects of type 2): a handle, -1 when none was
+    // made; scene command 17 while camera users hold the view (the field camera's controller
+    // count and cinema flag go with it).
+    virtual std::int32_t createSceneObject(std::int32_t /*type*/, const char* /*name*/) { return -1; }
+    virtual void deleteSceneObject(std::int32_t /*handle*/) {}
+    virtual void postCameraOverride(bool /*on*/) {}
+
+    // Fades of the GUI (type 0-4 of a script cinema's fade record).
+    virtual bool fadeActive(std::int32_t /*target*/) { return false; }
+    virtual void screenFade(std::int32_t /*direction*/, std::uint8_t /*r*/, std::uint8_t /*g*/, std::uint8_t /*b*/,
+                            std::int32_t /*time*/) {}
+    virtual void layerFade(std::int32_t /*target*/, std::int32_t /*direction*/, std::uint8_t /*r*/, std::uint8_t /*g*/,
+                           std::uint8_t /*b*/, std::int32_t /*time*/, std::int32_t /*parameter*/) {}
+    virtual void layerOwnFade(std::int32_t /*target*/, std::int32_t /*time*/, std::int32_t /*parameter*/) {}
+
+    // Full-screen movies: the fifth word of a row of "r_ch_cinema" (resident sheet 35; false
+    // without the row), the hold value of the file controller's open requests of kind 7 and
+    // the asynchronous loader manager's run word.
+    virtual bool movieRecordWord(const FixedName& /*movie*/, std::uint32_t* /*word*/) { return false; }
+    virtual void setMovieRequestHold(std::int32_t /*hold*/) {}
+    virtual void setLoaderRunWord(std::int32_t /*run*/) {}
+
+    // The cinema name for the party database and the effect layer (false: it ends).
+    virtual void cinemaNameBegins(const FixedName& /*name*/) {}
+    virtual void cinemaNameEnds(const FixedName& /*name*/) {}
+};
+
+}  // namespace vireo::cinema

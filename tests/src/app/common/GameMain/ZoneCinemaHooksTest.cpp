@@ -1,0 +1,125 @@
+// The zone reaches the cinemas through the game's zone services: creation opens and closes
+// with the zone, and a running cinema is seen by its handle.
+#include <app/common/GameMain/GameCinemaServices.h>
+#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <gtest/gtest.h>
+
+#include "DbSheetFixture.h"
+
+#include <memory>
+
+namespace {
+
+using vireo::cinema::CinemaController;
+using vireo::cinema::SuccessionRow;
+
+struct Services : vireo::cinema::CinemaServices {
+    bool findSuccession(const FixedName&, SuccessionRow* row) override {
+        *row = SuccessionRow{{0x3FFFFu << 9, 0x3FFFFu, 0}};  // no triggers, no waits
+        return true;
+    }
+    void* takeScriptContext(std::int32_t) override { return &token; }
+    int token = 0;
+};
+
+class ZoneCinemaHooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vireo::initDebugLog();
+        vireo::main::initScriptTaskIds(7);
+        controller = std::make_unique<CinemaController>(&services);
+        vireo::cinema::setCinemaController(controller.get());
+    }
+    void TearDown() override {
+        vireo::cinema::setCinemaController(nullptr);
+        controller.reset();
+        vireo::main::testing::resetScriptTaskIds();
+    }
+    Services services;
+    std::unique_ptr<CinemaController> controller;
+    vireo::GameZoneStateServices state{nullptr};
+    vireo::GameZoneServices zone{nullptr};
+};
+
+TEST_F(ZoneCinemaHooks, ScriptCinemaOfTheZoneRunsAndIsKnownByItsHandle) {
+    EXPECT_FALSE(state.cinemaRunning());
+    state.createScriptCinema("telepo_start", "suc_telepo", "telepo_end");
+    EXPECT_FALSE(zone.cinemaPlaying());  // creation is closed until the zone is ready
+
+    zone.cinemaZoneReady(true);
+    EXPECT_TRUE(controller->isZoneSync());
+    state.createScriptCinema("telepo_start", "suc_telepo", "telepo_end");
+    const vireo::cinema::CinemaContext* c = controller->findContext(FixedName::fromText("telepo_start"));
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(0, c->getKind());
+    EXPECT_EQ(FixedName::fromText("telepo_end"), c->exitMethod);
+    EXPECT_TRUE(zone.cinemaPlaying());
+    EXPECT_TRUE(state.cinemaRunning());
+    EXPECT_TRUE(state.cinemaKnown(static_cast<std::int32_t>(c->taskId)));
+    EXPECT_FALSE(state.cinemaKnown(0));
+    EXPECT_FALSE(state.cinemaKnown(static_cast<std::int32_t>(c->taskId + 1)));
+
+    zone.cinemaStop();
+    for (int i = 0; i < 30 && state.cinemaRunning(); ++i) controller->update();
+    EXPECT_FALSE(zone.cinemaPlaying());
+    EXPECT_FALSE(state.cinemaRunning());
+    zone.cinemaZoneReady(false);
+    EXPECT_FALSE(controller->isZoneSync());
+}
+
+TEST_F(ZoneCinemaHooks, WithoutAControllerEveryAnswerIsNone) {
+    vireo::cinema::setCinemaController(nullptr);
+    state.createScriptCinema("a", "b", "c");
+    zone.cinemaZoneReady(true);
+    zone.cinemaStop();
+    EXPECT_FALSE(state.cinemaRunning());
+    EXPECT_FALSE(state.cinemaKnown(1));
+    EXPECT_FALSE(zone.cinemaPlaying());
+    EXPECT_FALSE(controller->isZoneSync());
+}
+
+// Successions come from rows of "r_succession" written by the pack's sheet writer.
+class GameCinemaSuccessions : public vireo::db::test::DbSheetTest {};
+
+TEST_F(GameCinemaSuccessions, RowsDecodeIntoTheirFields) {
+    vireo::GameCinemaServices services{nullptr};
+    SuccessionRow row;
+    EXPECT_FALSE(services.findSuccession(FixedName::fromText("suc_x"), &row));  // no sheet yet
+    vireo::db::test::addSheet("r_succession",
+                              {{"suc_x",
+                                {{"u1RideOffGalloon", "1"},
+                                 {"i2UserControlMode", "0"},
+                                 {"i9ZoneStateChangeTriggerOnEnter", "12"},
+                                 {"i9ZoneStateWait", "-1"},
+                                 {"u1EventSkipAble", "1"},
+                                 {"i9ZoneStateChangeTriggerOnExit", "-1"},
+                                 {"i9ZoneStateExit", "200"},
+                                 {"u13CameraInterporationTimeOnEnter", "8191"},
+                                 {"u13CameraInterporationTimeOnExit", "500"},
+                                 {"u1FieldActiveFlag", "1"}}},
+                               {"suc_y", {{"i2UserControlMode", "1"}, {"i9ZoneStateWait", "64"}}}});
+    ASSERT_TRUE(services.findSuccession(FixedName::fromText("suc_x"), &row));
+    EXPECT_TRUE(row.rideOffGalloon());
+    EXPECT_EQ(0, row.userControlMode());
+    EXPECT_EQ(12, row.triggerOnEnter());
+    EXPECT_EQ(-1, row.zoneStateWait());
+    EXPECT_TRUE(row.eventSkipAble());
+    EXPECT_EQ(-1, row.triggerOnExit());
+    EXPECT_EQ(200, row.zoneStateExit());
+    EXPECT_EQ(8191u, row.blendTimeOnEnter());
+    EXPECT_EQ(500u, row.blendTimeOnExit());
+    EXPECT_TRUE(row.fieldActiveFlag());
+    ASSERT_TRUE(services.findSuccession(FixedName::fromText("suc_y"), &row));
+    EXPECT_FALSE(row.rideOffGalloon());
+    EXPECT_EQ(1, row.userControlMode());
+    EXPECT_EQ(64, row.zoneStateWait());
+    EXPECT_FALSE(row.eventSkipAble());
+    EXPECT_FALSE(row.fieldActiveFlag());
+    EXPECT_FALSE(services.findSuccession(FixedName::fromText("suc_z"), &row));
+}
+
+}  // namespace
