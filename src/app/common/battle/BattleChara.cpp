@@ -11,7 +11,6 @@ namespace vireo::battle {
 
 namespace {
 
-constexpr std::uint32_t kRoleBattle = 14;
 constexpr std::uint32_t kRolePlanner = 19;
 
 // Row: this character's group; column: the other's. Neither table is symmetric.

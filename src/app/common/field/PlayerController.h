@@ -212,18 +212,13 @@ private:
     std::uint32_t matrixRingIndex_ = 0;
     float positionRing_[4][4] = {};
     float positionMean_[4] = {0, 0, 0, 1};
-    std::int32_t auxIds_[3] = {-1, -1, -1};
     std::int32_t linkIds_[4] = {-1, -1, -1, -1};
     std::int32_t aiFactorId_ = 0;
-    std::int32_t effectHandle_ = -1;
-    std::int32_t effectId_ = -1;
-    float stickMagnitude_ = 0.0f;
     std::int32_t headingRequest_ = 0;
     std::int32_t motionRequest_ = 0;
     std::int32_t physicsReady_ = 1;
     std::int32_t missionCheckEnabled_ = 0;
     PlayerTuning tuning_;
-    std::int32_t groundFlags_[4] = {1, 0, 1, 0};
     float nearestEnemyDistance_ = 100.0f;
     std::int32_t timerDeadline_ = 0;
     std::uint64_t spawnTime_ = 0;
