@@ -55,7 +55,7 @@ public:
 private:
     void setBit(std::int32_t kind) { kindBits_[kind >> 5] |= 1u << (kind & 31); }
 
-    std::uint32_t kindBits_[kAutoAbilityKindBits / 32] = {};
+    std::uint32_t kindBits_[(kAutoAbilityKindBits + 31) / 32] = {};
     Sums values_[kAutoAbilityValueCount] = {};
     FixedName strongestText22_;
     FixedName strongestText23_;

@@ -71,6 +71,9 @@ TEST_F(StyleParamTest, KindsPastTheTableAreReportedAndNotAdded) {
     EXPECT_EQ(table.getValue(300, 0), 0);
     table.add(291, 2, 0, nameOf(""), nameOf("last"));
     EXPECT_EQ(table.getValue(291, 0), 2);
+    // The last kinds have a word of their own in the kind bits.
+    EXPECT_TRUE(table.hasKind(291));
+    EXPECT_FALSE(table.hasKind(290));
     EXPECT_EQ(reports().find("last"), std::string::npos);
 }
 
