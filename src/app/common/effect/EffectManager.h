@@ -283,6 +283,9 @@ public:
     // otherwise to all the others; every field effect gets it too.
     void applySpeedScale(float scale, bool slowedOnly);
     bool isPaused() const { return paused_.load(); }
+    // Whether a pause or resume waits for the next update; the pause-hold word of an index.
+    bool isPauseChangePending();
+    std::uint32_t getPauseHold(std::int32_t index);
     bool isCategoryHidden() const { return categoryHidden_.load(); }
     void setCategoryHidden(bool hidden) { categoryHidden_.store(hidden); }
     // Set and cleared directly by the GUI, from its own thread.
