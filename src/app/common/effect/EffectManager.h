@@ -296,6 +296,12 @@ public:
     bool isFieldEffectTest() const { return fieldEffectTest_; }
     bool isResolverEnabled() const { return resolverEnabled_; }
 
+    // The manager's recursive lock, for the effect API's functions that do several steps
+    // under it.
+    ThreadUtil::MutexEx* mutex() { return &lock_; }
+    // The registered effects in list order (borrowed under the lock).
+    Gf::GfListNode* firstEffect() { return effects_.head; }
+
     // ---- What the manager reaches below it, replaceable for the bridge and tests ----
     // Null restores the bridge's creator.
     void setEngineEffectFactory(IEngineEffectFactory* factory);

@@ -92,6 +92,10 @@ public:
     virtual bool getActorOverlapShape(std::int32_t, std::int32_t, EffectOverlapShape&) { return false; }
     // The engine actor of part `part` of the object; null when none.
     virtual Actor* getActorPartKivaActor(std::int32_t, std::int32_t) { return nullptr; }
+    // The role nibble of the object's kind; -1 when the handle names no object.
+    virtual std::int32_t getActorRoleNibble(std::int32_t) { return -1; }
+    // Whether the actor has a non-empty action value at that slot; false for no actor.
+    virtual bool hasActorActionValue(std::int32_t, std::int32_t) { return false; }
     // The attach-point name of index 0..206 of a scene engine actor; null when none.
     virtual const char* getAttachPointName(const Actor*, std::int32_t) { return nullptr; }
     // The handle of the current camera object; -1 when none.
@@ -147,6 +151,8 @@ public:
     virtual bool getBattleTimeSlow(BattleTimeSlow&) { return false; }
     // Flag n of the scene's own flag words; false when there is no scene.
     virtual bool testSceneFlag(std::int32_t) { return false; }
+    // The character id of the battle's player; -1 when no battle runs.
+    virtual std::int32_t getBattlePlayerCharaSpecId() { return -1; }
     // The type byte of the battle character a character id answers; -1 when none answers.
     virtual std::int32_t getBattleCharaType(std::int32_t) { return -1; }
 
