@@ -1,4 +1,5 @@
 #include <app/common/effect/EffectManager.h>
+#include <app/common/effect/ActionEffectData.h>
 
 #include <app/common/effect/EffectManagerLocal.h>
 #include <app/common/effect/EffectServices.h>
@@ -199,6 +200,7 @@ EffectManager::~EffectManager() {
         freeQueue();
         destroyAllSimpleEffectsNow(false);
         destroyAllFieldEffectsNow();
+        destroyActionEffectList(actionEffects_);
     }
     if (Io::Printer* printer = Io::Printer::GetInstance()) printer->PopWarningCallback();
     EffectManager* self = this;

@@ -299,6 +299,8 @@ public:
     // The manager's recursive lock, for the effect API's functions that do several steps
     // under it.
     ThreadUtil::MutexEx* mutex() { return &lock_; }
+    // The action effect tables (ActionEffectData.h), under the lock.
+    Gf::GfList& actionEffectList() { return actionEffects_; }
     // The registered effects in list order (borrowed under the lock).
     Gf::GfListNode* firstEffect() { return effects_.head; }
 
@@ -340,6 +342,7 @@ private:
     Gf::GfList effects_;
     Gf::GfList fieldEffects_;
     Gf::GfList commands_;
+    Gf::GfList actionEffects_;
     std::int32_t footstepEffect_ = -1;
     std::int32_t sceneCallbackObject_ = -1;
     std::int32_t portalEffect_ = -1;

@@ -1,0 +1,137 @@
+#include "ActionEffectData.h"
+
+#include "EffectApiLocal.h"
+
+#include <util/lib_sys/DebugLog.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace vireo::effect {
+
+namespace {
+
+constexpr const char* kReportFile = "src/app/common/effect/ActionEffectData";
+constexpr std::uint32_t kRoleEffectProgrammer = 11;
+
+std::uint32_t readWord(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+FixedName readName(const std::uint8_t* p) {
+    FixedName n{};
+    std::memcpy(n.chars, p, FixedName::kSize);
+    return n;
+}
+
+// The first four characters of a name, zero filled.
+FixedName tableName(const char* text) {
+    FixedName n{};
+    for (std::size_t i = 0; i < 4 && text[i]; ++i) n.chars[i] = text[i];
+    return n;
+}
+
+}  // namespace
+
+ActionEffectData::~ActionEffectData() { delete[] items; }
+
+bool addActionEffectData(const FixedName& name, const void* source, std::size_t size) {
+    api_detail::Locked l;
+    if (!l.manager || !source) return false;
+    char text[FixedName::kSize + 1] = {};
+    std::memcpy(text, name.chars, FixedName::kSize);
+    const FixedName table = tableName(text);
+    const auto* bytes = static_cast<const std::uint8_t*>(source);
+    if (size < kActionEffectHeaderSize) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleEffectProgrammer,
+                         "action effect table %s: %zu bytes hold no header", table.c_str(), size);
+        return false;
+    }
+    const std::uint32_t count = readWord(bytes + 4);
+    if (count == 0) return false;
+    // The count comes from the data: it must fit what the source holds.
+    if (count > (size - kActionEffectHeaderSize) / kActionEffectItemSize) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleEffectProgrammer,
+                         "action effect table %s: %u items do not fit %zu bytes", table.c_str(), count, size);
+        return false;
+    }
+    auto* data = new (std::nothrow) ActionEffectData;
+    if (!data) return false;
+    data->items = new (std::nothrow) ActionEffectItem[count];
+    if (!data->items) {
+        delete data;
+        return false;
+    }
+    data->name = table;
+    data->headerWord0 = readWord(bytes);
+    data->itemCount = count;
+    data->headerWord2 = readWord(bytes + 8);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t* item = bytes + kActionEffectHeaderSize + kActionEffectItemSize * i;
+        data->items[i].key = readName(item);
+        data->items[i].resource = readName(item + 16);
+        data->items[i].leaf = readWord(item + 32);
+    }
+    l.manager->actionEffectList().pushBack(data);
+    return true;
+}
+
+void removeActionEffectData(const FixedName& name) {
+    api_detail::Locked l;
+    if (!l.manager) return;
+    char text[FixedName::kSize + 1] = {};
+    std::memcpy(text, name.chars, FixedName::kSize);
+    const FixedName table = tableName(text);
+    Gf::GfList& list = l.manager->actionEffectList();
+    for (Gf::GfListNode* n = list.head; n;) {
+        Gf::GfListNode* next = n->next;  // n may be unlinked and deleted below
+        auto* data = static_cast<ActionEffectData*>(n);
+        if (data->name == table) {
+            list.remove(data);
+            delete data;
+        }
+        n = next;
+    }
+}
+
+bool findActionEffect(const FixedName& name, FixedName* resource, std::int32_t* leaf) {
+    api_detail::Locked l;
+    if (!l.manager) return false;
+    char text[FixedName::kSize] = {};
+    std::memcpy(text, name.chars, FixedName::kMaxLength);  // at most 15 characters
+    const FixedName table = tableName(text);
+    FixedName key{};
+    if (std::strlen(text) > 5) std::memcpy(key.chars, text + 5, std::strlen(text) - 5);
+    for (Gf::GfListNode* n = l.manager->actionEffectList().head; n; n = n->next) {
+        const auto* data = static_cast<const ActionEffectData*>(n);
+        if (data->name != table) continue;
+        // Only the first table of the name is searched.
+        for (std::uint32_t i = 0; i < data->itemCount; ++i) {
+            if (data->items[i].key != key) continue;
+            if (resource) *resource = data->items[i].resource;
+            if (leaf) *leaf = static_cast<std::int32_t>(data->items[i].leaf);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+std::int32_t countActionEffectData() {
+    api_detail::Locked l;
+    if (!l.manager) return 0;
+    std::int32_t n = 0;
+    for (Gf::GfListNode* p = l.manager->actionEffectList().head; p; p = p->next) ++n;
+    return n;
+}
+
+void destroyActionEffectList(Gf::GfList& list) {
+    while (list.head) {
+        auto* data = static_cast<ActionEffectData*>(list.remove(list.head));
+        delete data;
+    }
+}
+
+}  // namespace vireo::effect
