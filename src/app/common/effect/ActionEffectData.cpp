@@ -37,6 +37,16 @@ FixedName tableName(const char* text) {
 
 ActionEffectData::~ActionEffectData() { delete[] items; }
 
+const char* checkActionEffectTable(const void* source, std::size_t size) {
+    if (!source) return "no bytes";
+    if (size < kActionEffectHeaderSize) return "shorter than its header";
+    const std::uint32_t count = readWord(static_cast<const std::uint8_t*>(source) + 4);
+    if (count == 0) return "no items";
+    // The count comes from the data: it must fit what the source holds.
+    if (count > (size - kActionEffectHeaderSize) / kActionEffectItemSize) return "its items run past its end";
+    return "";
+}
+
 bool addActionEffectData(const FixedName& name, const void* source, std::size_t size) {
     api_detail::Locked l;
     if (!l.manager || !source) return false;
@@ -44,19 +54,15 @@ bool addActionEffectData(const FixedName& name, const void* source, std::size_t 
     std::memcpy(text, name.chars, FixedName::kSize);
     const FixedName table = tableName(text);
     const auto* bytes = static_cast<const std::uint8_t*>(source);
-    if (size < kActionEffectHeaderSize) {
-        reportDebugError(nullptr, kReportFile, __LINE__, kRoleEffectProgrammer,
-                         "action effect table %s: %zu bytes hold no header", table.c_str(), size);
+    const char* why = checkActionEffectTable(source, size);
+    if (*why) {
+        // An empty table is refused quietly, as the loaders hand those over too.
+        if (size >= kActionEffectHeaderSize && readWord(bytes + 4) == 0) return false;
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleEffectProgrammer, "action effect table %s: %s (%zu bytes)",
+                         table.c_str(), why, size);
         return false;
     }
     const std::uint32_t count = readWord(bytes + 4);
-    if (count == 0) return false;
-    // The count comes from the data: it must fit what the source holds.
-    if (count > (size - kActionEffectHeaderSize) / kActionEffectItemSize) {
-        reportDebugError(nullptr, kReportFile, __LINE__, kRoleEffectProgrammer,
-                         "action effect table %s: %u items do not fit %zu bytes", table.c_str(), count, size);
-        return false;
-    }
     auto* data = new (std::nothrow) ActionEffectData;
     if (!data) return false;
     data->items = new (std::nothrow) ActionEffectItem[count];

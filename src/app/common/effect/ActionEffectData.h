@@ -32,6 +32,9 @@ public:
     ActionEffectItem* items = nullptr;  // itemCount items, owned
 };
 
+// Why a table's bytes are refused ("" when they are not): a null source, fewer bytes than
+// the header, no items, or fewer bytes than the count's items.
+const char* checkActionEffectTable(const void* source, std::size_t size);
 // Registers a copy of the table. False, with nothing registered, when there is no manager,
 // the source is null, its count is 0, it is shorter than its count needs (reported, naming
 // the table) or memory is short.
