@@ -1,6 +1,7 @@
 #include "ActionEffectData.h"
 
 #include "EffectApiLocal.h"
+#include "EffectServices.h"
 
 #include <util/lib_sys/DebugLog.h>
 
@@ -131,6 +132,78 @@ std::int32_t countActionEffectData() {
     std::int32_t n = 0;
     for (Gf::GfListNode* p = l.manager->actionEffectList().head; p; p = p->next) ++n;
     return n;
+}
+
+namespace {
+
+struct CharacterRow {
+    const char* code;  // characters 2 and 3 of the name
+    const char* object;
+};
+constexpr CharacterRow kCharacters[] = {{"gl", "grell"},   {"rn", "orrin"},  {"hy", "halcyra"}, {"tk", "tavik"},
+                                        {"km", "korrim"},  {"tm", "tobrim"}, {"dl", "idrel"},   {"zv", "zuvela"}};
+constexpr std::int32_t kStyleFlagA = 5;
+constexpr std::int32_t kStyleFlagB = 6;
+
+}  // namespace
+
+bool resolveActionEffect(const FixedName& name, FixedName* resource, std::int32_t* leaf, FixedName* secondName) {
+    api_detail::Locked l;
+    if (name.isEmpty()) return false;
+    char work[FixedName::kSize] = {};
+    std::memcpy(work, name.chars, FixedName::kMaxLength);
+    if (work[0] == 'v') return false;
+    IEffectServices& services = effectServices();
+    std::int32_t suffix = -1;
+    if (work[0] == 'p') {
+        const CharacterRow* row = nullptr;
+        for (const CharacterRow& r : kCharacters)
+            if (work[1] == r.code[0] && work[2] == r.code[1]) row = &r;
+        if (!row) return false;
+        std::int32_t slot;
+        bool weapon = false;
+        if (work[3] == 'm' && work[4] == 'a') {
+            slot = 0;
+        } else if (work[3] == 'w' && work[4] >= '0' && work[4] <= '9') {
+            slot = work[4] - '0' + 1;
+            weapon = true;
+        } else {
+            return false;
+        }
+        if (weapon && std::strcmp(row->object, "halcyra") == 0 &&
+            (services.testSceneFlag(kStyleFlagA) || services.testSceneFlag(kStyleFlagB))) {
+            const std::int32_t b = services.getBattleStyleIndex();
+            const std::int32_t st = services.getDatabaseStyleIndex();
+            if (b >= 0 && st >= 0 && b != st) slot += b < st ? (b + 1) * 10 : b * 10;
+        }
+        FixedName entry{};
+        const bool second = std::strcmp(row->object, "korrim") == 0 && slot != 0;
+        if (!services.getObjectAttachEntry(row->object, slot, second, &entry) || entry.isEmpty()) return false;
+        std::memcpy(work, entry.chars, 4);
+        work[4] = '_';
+        for (std::size_t i = 5; i < FixedName::kMaxLength; ++i) {
+            if (work[i] != '@') continue;
+            if (work[i + 1] >= '0' && work[i + 1] <= '9') suffix = work[i + 1] - '0';
+            std::memset(work + i, 0, sizeof work - i);
+            break;
+        }
+    }
+    FixedName recordResource{}, recordSecond{};
+    std::int32_t recordLeaf = -1;
+    if (!services.findActionEffectRecord(FixedName::fromText(work), &recordResource, &recordLeaf, &recordSecond))
+        return false;
+    if (resource) *resource = recordResource;
+    if (leaf) *leaf = recordLeaf;
+    if (secondName) {
+        if (suffix >= 0) {
+            char text[FixedName::kSize + 12];
+            std::snprintf(text, sizeof text, "%.16s%d", recordSecond.chars, suffix);
+            *secondName = FixedName::fromText(text);
+        } else {
+            *secondName = recordSecond;
+        }
+    }
+    return true;
 }
 
 void destroyActionEffectList(Gf::GfList& list) {

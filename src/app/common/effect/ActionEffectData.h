@@ -46,6 +46,14 @@ bool findActionEffect(const FixedName& name, FixedName* resource, std::int32_t* 
 // The registered tables (for tests and tools).
 std::int32_t countActionEffectData();
 
+// Resolves an action-effect name through the "r_acteff" sheet into an effect resource, a leaf
+// and a second name (a sound). Names beginning "p" name a playable character's attached
+// object first: "p" + two letters of the character + "ma" (slot 0) or "w" + digit d (slot
+// d + 1); the object's attach entry replaces the first four characters. False, outputs
+// untouched, for any missing piece (sheet, code, slot letter, object, attach data, entry,
+// record) and for resource ids ("v...").
+bool resolveActionEffect(const FixedName& name, FixedName* resource, std::int32_t* leaf, FixedName* secondName);
+
 // The manager's teardown: deletes every table of its list.
 void destroyActionEffectList(Gf::GfList& list);
 

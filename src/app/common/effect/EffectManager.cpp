@@ -241,7 +241,7 @@ void EffectManager::setupFromConfiguration() {
     }
     sceneCallbackObject_ = -1;
     setResidentManyDrawCount(512);
-    footstepEffect_ = -1;
+    special_.footstep = -1;
 }
 
 void setResidentManyDrawCount(std::int32_t count) {

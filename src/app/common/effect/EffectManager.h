@@ -299,6 +299,19 @@ public:
     // The manager's recursive lock, for the effect API's functions that do several steps
     // under it.
     ThreadUtil::MutexEx* mutex() { return &lock_; }
+    // The slots of the effects only one of which may run (EffectSpecial.h), and the cinema
+    // count that switches footstep effects off; under the lock.
+    struct SpecialSlots {
+        std::int32_t footstep = -1;
+        std::int32_t ability = -1;
+        std::int32_t zoneJump = -1;
+        std::int32_t portal = -1;
+        bool portalStopRequested = false;
+        bool portalTinted = false;
+        bool footstepAllowed = true;
+        std::int32_t cinemaCount = 0;
+    };
+    SpecialSlots& specialSlots() { return special_; }
     // The action effect tables (ActionEffectData.h), under the lock.
     Gf::GfList& actionEffectList() { return actionEffects_; }
     // The registered effects in list order (borrowed under the lock).
@@ -343,9 +356,8 @@ private:
     Gf::GfList fieldEffects_;
     Gf::GfList commands_;
     Gf::GfList actionEffects_;
-    std::int32_t footstepEffect_ = -1;
+    SpecialSlots special_;
     std::int32_t sceneCallbackObject_ = -1;
-    std::int32_t portalEffect_ = -1;
     std::int32_t evictions_ = 0;
     std::int32_t fieldEffectMode_ = 0;
     std::int32_t restraintLevel_ = 0;

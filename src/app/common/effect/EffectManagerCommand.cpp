@@ -572,7 +572,7 @@ void EffectManager::destroyAllSimpleEffectsNow(bool keepListened) {
         if (!keepListened || !(e->getFlags() & kFlagHasListener)) removeEffect(e);
         n = next;
     }
-    footstepEffect_ = -1;
+    special_.footstep = -1;
 }
 
 }  // namespace vireo::effect

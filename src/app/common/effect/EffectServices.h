@@ -104,6 +104,18 @@ public:
     // the handle names no actor.
     virtual std::int32_t getActorHeadHeight(std::int32_t) { return 0; }
 
+    // ---- Action effects ----
+    // The "r_acteff" record of the name: its resource name, leaf and second name; false when
+    // the sheet or the record is missing (outputs untouched).
+    virtual bool findActionEffectRecord(const FixedName&, FixedName*, std::int32_t*, FixedName*) { return false; }
+    // Attach entry `slot` of the scene object of that name (from its second table when asked);
+    // false when there is no such object, it has no attach data or the entry is empty.
+    virtual bool getObjectAttachEntry(const char*, std::int32_t, bool, FixedName*) { return false; }
+    // The battle's and the database's current style indexes; -1 when unknown.
+    virtual std::int32_t getBattleStyleIndex() { return -1; }
+    virtual std::int32_t getDatabaseStyleIndex() { return -1; }
+    // The scene's screen-environment suspend switch (on, kind, value).
+    virtual void setScreenEnvSuspend(std::int32_t, std::int32_t, std::int32_t) {}
     // ---- Winds (the scene's wind coordinator) ----
     // -1 when the handle names no scene object; the wind object, or null when none is free.
     virtual std::intptr_t createPointWind(std::int32_t, const Vector&, std::int32_t, float) { return -1; }
