@@ -51,6 +51,9 @@ std::int32_t playEffectByName(const char* resource, const Matrix44& matrix, std:
                               ISimpleEffectListener* listener, std::uint32_t flags);
 std::int32_t playBoundTextEffect(const FixedName& resource, std::int32_t bindHandle, const char* text);
 std::int32_t registerActorEffect(EngineEffect* effect, EngineActor* actor, const FixedName& resource);
+// Plays what the action-effect name resolves to (ActionEffectData.h); -1 when it resolves to
+// nothing.
+std::int32_t playActionEffect(const FixedName& name, std::int32_t category);
 // Whether the slot may carry an effect on the bound actor.
 bool isValidSlot(std::int32_t bindHandle, std::int32_t slot);
 
@@ -76,6 +79,14 @@ void addEffectFrameTime(std::int32_t handle, std::int32_t ticks);
 void setEffectActive(std::int32_t handle, std::int32_t show, std::int32_t spare, std::int32_t switchWord);
 void requestCategoryVisible(bool show);
 void setAllEffectsActive(std::int32_t show, std::int32_t spare, std::int32_t switchWord);
+// By owner: the actor's effects honour exclusion and skip those flagged 0x1000; the object's
+// walk parts 0..29 in order.
+void setActorEffectsActive(EngineActor* actor, std::int32_t show, std::int32_t spare, std::int32_t switchWord);
+void setObjectEffectsActive(std::int32_t sceneHandle, std::int32_t show, std::int32_t spare, std::int32_t switchWord);
+// Hold reasons: remove non-zero takes the bits away, else adds them.
+void requestActorEffectsRun(EngineActor* actor, std::int32_t remove, std::int32_t bits);
+void requestObjectEffectsRun(std::int32_t sceneHandle, std::int32_t remove, std::int32_t bits);
+void requestAllEffectsRun(std::int32_t remove, std::int32_t bits);
 void bindEffectWithText(std::int32_t handle, std::int32_t target, const char* text);
 void clearEffectListener(std::int32_t handle);
 void setEffectListener(std::int32_t handle, ISimpleEffectListener* listener);

@@ -182,6 +182,40 @@ void setAllEffectsActive(std::int32_t show, std::int32_t spare, std::int32_t swi
     queueForEach(*l.manager, EffectManager::kCmdActive, [](SimpleEffect&) { return true; }, show, spare, switchWord);
 }
 
+void setActorEffectsActive(EngineActor* actor, std::int32_t show, std::int32_t spare, std::int32_t switchWord) {
+    Locked l;
+    if (!l.manager) return;
+    queueForActor(*l.manager, EffectManager::kCmdActive, actor, true,
+                  [](SimpleEffect& e) { return !(e.getFlags() & kFlagKeepsVisibility); }, show, spare, switchWord);
+}
+
+void setObjectEffectsActive(std::int32_t sceneHandle, std::int32_t show, std::int32_t spare, std::int32_t switchWord) {
+    Locked l;
+    if (!l.manager) return;
+    queueForObject(*l.manager, EffectManager::kCmdActive, sceneHandle, true, [](SimpleEffect&) { return true; }, show,
+                   spare, switchWord);
+}
+
+void requestActorEffectsRun(EngineActor* actor, std::int32_t remove, std::int32_t bits) {
+    Locked l;
+    if (!l.manager) return;
+    queueForActor(*l.manager, EffectManager::kCmdHoldReason, actor, true,
+                  [](SimpleEffect& e) { return !(e.getFlags() & kFlagKeepsVisibility); }, remove, bits);
+}
+
+void requestObjectEffectsRun(std::int32_t sceneHandle, std::int32_t remove, std::int32_t bits) {
+    Locked l;
+    if (!l.manager) return;
+    queueForObject(*l.manager, EffectManager::kCmdHoldReason, sceneHandle, true, [](SimpleEffect&) { return true; },
+                   remove, bits);
+}
+
+void requestAllEffectsRun(std::int32_t remove, std::int32_t bits) {
+    Locked l;
+    if (!l.manager) return;
+    queueForEach(*l.manager, EffectManager::kCmdHoldReason, [](SimpleEffect&) { return true; }, remove, bits);
+}
+
 void bindEffectWithText(std::int32_t handle, std::int32_t target, const char* text) {
     Locked l;
     if (!l.manager || !l.manager->findEffect(handle)) return;

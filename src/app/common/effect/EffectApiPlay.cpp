@@ -1,6 +1,7 @@
 // The effect API's play functions and the request-flag mapping.
 #include "EffectApi.h"
 
+#include "ActionEffectData.h"
 #include "EffectApiLocal.h"
 #include "EffectServices.h"
 #include "ISimpleEffectListener.h"
@@ -208,6 +209,20 @@ std::int32_t registerActorEffect(EngineEffect* effect, EngineActor* actor, const
     if (!l.manager || !effect) return -1;
     setEffectCategory(6, effect);
     return l.manager->addSimpleEffectForActor(effect, actor, resource);
+}
+
+std::int32_t playActionEffect(const FixedName& name, std::int32_t category) {
+    FixedName resource{}, second{};
+    std::int32_t leaf = -1;
+    if (!resolveActionEffect(name, &resource, &leaf, &second) || resource.isEmpty()) return -1;
+    EffectCreateInfo info;
+    info.reset();
+    info.resourceName = resource;
+    info.leafId = leaf;
+    info.bindHandle = -1;
+    info.flags = 32;
+    info.category = category;
+    return playEffect(info);
 }
 
 namespace testing {

@@ -237,6 +237,25 @@ TEST_F(EffectApiTest, RequestFlagsBecomeEffectFlagsAndCullingIsSwitchedOffByComm
     EXPECT_EQ(drain(), expected);
 }
 
+TEST_F(EffectApiTest, ByObjectVisibilityAndHoldCommandsHonourExclusion) {
+    const std::int32_t object = 0x70007;
+    const std::int32_t shown = fx::playEffect(info("fx_leaf", 1, object, 0));
+    fx::EffectCreateInfo excluded = info("fx_leaf", 1, object, 0);
+    excluded.flags = 0x4;  // effect flag 0x1: excluded
+    const std::int32_t kept = fx::playEffect(excluded);
+    manager_->update();
+    fx::setObjectEffectsActive(object, 0, 0, 0);
+    fx::requestObjectEffectsRun(object, 1, 2);
+    fx::requestAllEffectsRun(0, 4);
+    const std::vector<std::pair<std::uint32_t, std::int32_t>> expected = {
+        {EffectManager::kCmdActive, shown},
+        {EffectManager::kCmdHoldReason, shown},
+        {EffectManager::kCmdHoldReason, shown},
+        {EffectManager::kCmdHoldReason, kept},
+    };
+    EXPECT_EQ(drain(), expected);
+}
+
 TEST(EffectApiAbsentTest, WithoutAManagerPlaysAnswerMinusOneAndChangesDoNothing) {
     ASSERT_EQ(EffectManager::getInstance(), nullptr);
     fx::testing::takePlayedEffects();

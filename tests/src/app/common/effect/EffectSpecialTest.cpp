@@ -9,6 +9,7 @@
 #include <app/common/effect/EffectServices.h>
 #include <app/common/effect/EffectSpecial.h>
 #include <app/common/effect/ISimpleEffectListener.h>
+#include <app/common/effect/object/SimpleEffect.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -270,6 +271,17 @@ TEST_F(EffectSpecialTest, ActionEffectNamesResolveThroughTheAttachedObjectAndThe
     FixedName resource{};
     std::int32_t leaf = -1;
     EXPECT_FALSE(fx::resolveActionEffect(n("m_plain"), &resource, &leaf, nullptr)) << "no sheet";
+}
+
+TEST_F(EffectSpecialTest, PlayActionEffectPlaysTheResolvedLeafOrNothing) {
+    scene_.records["m_plain"] = {"fx_plain", 15, "se_plain"};
+    EXPECT_EQ(fx::playActionEffect(n("m_missing"), 3), -1);
+    EXPECT_EQ(manager_->countQueued(), 0);
+    const std::int32_t h = fx::playActionEffect(n("m_plain"), 3);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(manager_->findEffect(h)->getLeafIndex(), 15);
+    EXPECT_EQ(std::string(manager_->findEffect(h)->getResourceName().c_str()), "fx_plain");
+    EXPECT_TRUE(manager_->findEffect(h)->getFlags() & 0x80) << "request flag 32 becomes effect flag 0x80";
 }
 
 }  // namespace
