@@ -19,9 +19,11 @@ namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
 
 namespace {
 
-// Requests seen while there was no manager, for the tests of the callers.
+// Requests seen while there was no manager, for the tests of the callers; the newest are
+// dropped past the cap, so plays before start-up cannot grow it without end.
 std::mutex gPlayedLock;
 std::vector<EffectCreateInfo> gPlayed;
+constexpr std::size_t kPlayedCap = 256;
 
 constexpr std::int32_t kWholeCreationWord = 128;
 
@@ -162,7 +164,7 @@ std::int32_t playEffect(const EffectCreateInfo& info) {
     Locked l;
     if (!l.manager) {
         std::lock_guard<std::mutex> guard(gPlayedLock);
-        gPlayed.push_back(info);
+        if (gPlayed.size() < kPlayedCap) gPlayed.push_back(info);
         return -1;
     }
     std::int32_t h;

@@ -46,7 +46,7 @@ struct EffectCreateInfo {
 std::int32_t playEffect(const EffectCreateInfo& info);
 
 namespace testing {
-// The requests playEffect was given while there was no manager, oldest first.
+// The requests playEffect was given while there was no manager, oldest first (at most 256).
 std::vector<EffectCreateInfo> takePlayedEffects();
 }  // namespace testing
 
