@@ -108,5 +108,8 @@ EngineEffect* getEngineEffect(std::int32_t handle);
 std::int32_t getEffectManagerMode();
 void setEffectManagerMode(std::int32_t mode, std::int32_t code);
 void setEffectTimeScale(float scale);
+// At once, from any thread.
+void setCategoryVisible(std::uint32_t mask, bool show);
+void setPauseHold(std::int32_t index, std::uint32_t mask);
 
 }  // namespace vireo::effect

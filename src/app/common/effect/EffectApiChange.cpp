@@ -310,4 +310,12 @@ void setEffectTimeScale(float scale) {
     l.manager->queue(c);
 }
 
+void setCategoryVisible(std::uint32_t mask, bool show) {
+    if (EffectManager* m = EffectManager::getInstance()) m->setCategoryVisible(mask, show);
+}
+
+void setPauseHold(std::int32_t index, std::uint32_t mask) {
+    if (EffectManager* m = EffectManager::getInstance()) m->setPauseHold(index, mask);
+}
+
 }  // namespace vireo::effect
