@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/effect/EffectInterface.h>
 #include <app/common/effect/EffectManager.h>
@@ -154,6 +155,18 @@ TEST_F(EffectInterfaceTest, TerminateWithPendingCommandsFreesThemAndCreatesNoEng
     std::int32_t step = 0;
     iface_->onUpdate(&step);
     EXPECT_TRUE(factory_.made.empty());
+    iface_->onInitialize();  // TearDown terminates again
+}
+
+TEST_F(EffectInterfaceTest, TheLayoutHookGivesCategoryTwoUntilTerminate) {
+    namespace Kax = Varn::Kiva::Engine::KivaVfx::Kax;
+    const Kax::EffectCreationHook hook = Kax::GetEffectCreationHook();
+    ASSERT_NE(hook, nullptr);
+    effect_test::RecordingEffect placed;
+    hook(&placed);
+    EXPECT_EQ(placed.userData, 1u << 2);
+    iface_->onTerminate();
+    EXPECT_EQ(Kax::GetEffectCreationHook(), nullptr);
     iface_->onInitialize();  // TearDown terminates again
 }
 
