@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "ActionEffectCommand.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +211,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         return Result{"sound-bank", why ? std::string("the bank check refuses it: ") + why : std::string()};
     }
     if (ext == "cap") return Result{"caption", checkCaption(bytes.data(), bytes.size())};
+    if (ext == "aetb") return Result{"action-effect-table", checkActionEffectTableFile(bytes.data(), bytes.size())};
     if (ext == "txb") {
         Result r{"text-table", ""};
         gui::GuiTxtResManager tables;

@@ -27,6 +27,9 @@ printf 'joint root - 0 0 0\njoint tip root 0 -1 0\n' > "$WORK/in/two.txt"
 "$PACK" skeleton "$WORK/in/two.txt" "$WORK/in/two.skl" || fail "skeleton"
 printf 'chain c 1 1 0.5 0.5 1.2\nparticle root 0\nparticle tip 0\n' > "$WORK/in/cloth.txt"
 printf 'marker m 0 0 0 0\n' > "$WORK/in/layout.txt"
+printf 'item slash fx\n' > "$WORK/in/short-item.txt"
+printf 'item slash fx_resource_longer 1\n' > "$WORK/in/long-item.txt"
+printf 'item slash fx 1\n' > "$WORK/in/acteffect.txt"
 
 # Refusals: name | expected text | output that must not appear | command...
 refusals=(
@@ -54,6 +57,10 @@ refusals=(
   "layout: text is a folder|cannot read $WORK/folder|$WORK/out.lyb|$PACK layout $WORK/folder $WORK/out.lyb"
   "schedule: text is a folder|cannot read $WORK/folder|$WORK/out.scb|$PACK schedule $WORK/folder $WORK/out.scb"
   "vfxmodel: text is a folder|cannot read $WORK/folder|$WORK/out.vfxm|$PACK vfxmodel $WORK/folder $WORK/out.vfxm"
+  "acteffect: text is a folder|cannot read $WORK/folder|$WORK/out.aetb|$PACK acteffect $WORK/folder $WORK/out.aetb"
+  "acteffect: no items|no items|$WORK/out.aetb|$PACK acteffect $WORK/in/empty.txt $WORK/out.aetb"
+  "acteffect: a short line|item <key> <resource> <leaf>|$WORK/out.aetb|$PACK acteffect $WORK/in/short-item.txt $WORK/out.aetb"
+  "acteffect: a long resource|resource longer than 15 bytes|$WORK/out.aetb|$PACK acteffect $WORK/in/long-item.txt $WORK/out.aetb"
   "make_captions: no argument|usage: make_captions.py|-|$PYTHON $CAPTIONS"
   "make_captions: output is a folder|cannot write $WORK/folder|-|$PYTHON $CAPTIONS $WORK/folder"
   "make_captions: two arguments|usage: make_captions.py|$WORK/out.cpp|$PYTHON $CAPTIONS $WORK/out.cpp extra"
@@ -81,6 +88,7 @@ outputs=(
   "phb|$PACK phb $WORK/in/phb.txt"
   "cloth|$PACK cloth $WORK/in/cloth.txt $WORK/in/two.skl"
   "layout|$PACK layout $WORK/in/layout.txt"
+  "acteffect|$PACK acteffect $WORK/in/acteffect.txt"
 )
 for row in "${outputs[@]}"; do
   IFS='|' read -r name command <<< "$row"

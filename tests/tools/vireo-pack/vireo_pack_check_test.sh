@@ -12,7 +12,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$PACK" check "$DEMO_DATA" > "$WORK/out.txt" 2> "$WORK/err.txt" || fail "demo data: $(cat "$WORK/err.txt")"
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
-    texture motion motion-schedule ik physics layout gui-resource sound-bank sound-stream schedule scene-save text plain; do
+    texture motion motion-schedule ik physics layout gui-resource sound-bank sound-stream schedule scene-save action-effect-table \
+    text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
@@ -92,6 +93,7 @@ cases=(
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner+4 VRKTlyb'
   'chr/c001/c001.trb:c001/c001.phb|physics|inner VRKTPHB'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner VRKTlyb'
+  'effect/demo_acteff.aetb|action-effect-table|item count'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path kind change <<< "$entry"
@@ -105,6 +107,7 @@ for entry in "${cases[@]}"; do
     count) put_byte "$source" 3 177 ;;                                 # a count of about 2^31
     'table count') put_byte "$source" 131 177 ;;                       # the GUI block's component count
     header) put_byte "$source" 0 377 ;;
+    'item count') put_byte "$source" 7 177 ;;                        # items far past the file's end
     revision) put_byte "$source" 8 001 ;;  # a format revision below 2
     'audio count') put_byte "$source" 52 002 ;;  # a stream file holds one audio entry (its count at 52)
     resource*)  # "resource I +N": the byte N into resource I of a package (the IK layer count)

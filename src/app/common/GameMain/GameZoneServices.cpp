@@ -1,6 +1,8 @@
 #include "GameZoneServices.h"
 
 #include "AppGame.h"
+#include "ResidentEffects.h"
+#include <app/common/effect/EffectSpecial.h>
 
 #include <atomic>
 #include <cstdio>
@@ -502,6 +504,10 @@ std::uint32_t GameZoneServices::requestBgSet(const FixedName& name, loader::Asyn
 }
 
 void GameZoneServices::debugText(const char* text) { debug::DebugDraw::printLine(text, -1); }
+
+bool GameZoneServices::specialEffectActive() { return effect::isSpecialEffectActive(); }
+
+void GameZoneServices::setActionEffectSheet(const ds::Datasheet* sheet) { setGameActionEffectSheet(sheet); }
 
 void* ZoneScriptClasses::prepareClassImage(const std::uint8_t* data, std::uint32_t size) {
     return lang::java::prepareClassImage(data, size);

@@ -181,6 +181,8 @@ public:
     loader::AsyncLoaderManager* loaderManager() override;
     std::uint32_t requestBgSet(const FixedName& name, loader::AsyncLoadListener* listener) override;
     void debugText(const char* text) override;
+    bool specialEffectActive() override;
+    void setActionEffectSheet(const ds::Datasheet* sheet) override;
 
 private:
     AppGame* game_;

@@ -11,6 +11,10 @@
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/loader/PackedResource.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DsBytes.h>
+
+#include <atomic>
 
 namespace vireo {
 
@@ -72,12 +76,28 @@ public:
     std::int32_t getCurrentCameraHandle() override {
         return scene::Scene::getInstance() ? scene::api::GetCurrentCameraHandle(nullptr) : -1;
     }
+    // A record is three words: the resource name's text, the leaf, the second name's text.
+    bool findActionEffectRecord(const FixedName& name, FixedName* resource, std::int32_t* leaf,
+                                FixedName* second) override {
+        const ds::Datasheet* sheet = actionEffectSheet.load();
+        if (!sheet) return false;
+        if (sheet->body().recordSize() < 12) return false;
+        const std::uint8_t* row = sheet->findRecord(name);
+        if (!row) return false;
+        *resource = FixedName::fromText(sheet->text(ds::readBe32(row)));
+        *leaf = static_cast<std::int32_t>(ds::readBe32(row + 4));
+        *second = FixedName::fromText(sheet->text(ds::readBe32(row + 8)));
+        return true;
+    }
+    std::atomic<const ds::Datasheet*> actionEffectSheet{nullptr};
 };
 GameEffectServices gGameEffectServices;
 
 }  // namespace
 
 void installGameEffectServices(bool on) { effect::setEffectServices(on ? &gGameEffectServices : nullptr); }
+
+void setGameActionEffectSheet(const ds::Datasheet* sheet) { gGameEffectServices.actionEffectSheet.store(sheet); }
 
 void installEffectLoader(loader::EffectLoader* effects) {
     gEffects = effects;

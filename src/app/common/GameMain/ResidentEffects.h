@@ -7,6 +7,10 @@ namespace vireo::loader {
 class EffectLoader;
 }
 
+namespace vireo::ds {
+class Datasheet;
+}
+
 namespace vireo {
 
 // Installs (or, with null, removes) the effect loader's hooks: effects follow application
@@ -18,6 +22,9 @@ void installEffectLoader(loader::EffectLoader* effects);
 // today (object flags, character ids, the current camera); every other question keeps the
 // effects layer's absent answer until its owner answers it.
 void installGameEffectServices(bool on);
+// The zone's "r_acteff" sheet, which the effects resolve action effects through; null when
+// the sheet is missing. Borrowed until the next call.
+void setGameActionEffectSheet(const ds::Datasheet* sheet);
 
 struct ResidentEffectPack {
     const char* name;

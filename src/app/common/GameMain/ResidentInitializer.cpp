@@ -60,6 +60,7 @@
 #include <app/common/db/DatabaseStart.h>
 #include <app/common/db/DatabaseResourceNames.h>
 #include <app/common/loader/TextResourceLoader.h>
+#include <app/common/effect/EffectInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
@@ -695,8 +696,15 @@ void AppGame::ResidentInitialize() {
     // 16: the resident GUI packs; "system" and "font" must be in the loader afterwards
     // (missing files still take an entry, so only a full table stops here).
     if (const char* reason = guiLoader_->loadResidentPacks(main::getLanguageIndex())) stop(reason);
-    // 17: the effect interface comes with its subsystem; the effect loader's resident start.
+    // 17: the effect interface, then the effect loader's resident start.
     Lock();
+    if (!services_.effect) {
+        auto* effects = new effect::EffectInterface();
+        // Everything after this expects the manager.
+        if (!effects->hasManager()) plat::os::fatal("resident initialiser: the effect manager could not be allocated");
+        effects->onInitialize();
+        services_.effect = effects;
+    }
     effectLoader_->initEffects();
     Unlock();
     checkpoints.mark(2883);
@@ -951,6 +959,9 @@ void AppGame::releaseResidentServices() {
         delete guiInterface_;  // terminates a manager still initialised and unpublishes it
         guiInterface_ = nullptr;
     }
+    // The effects go after every service that plays them.
+    delete services_.effect;
+    services_.effect = nullptr;
     residentScriptEnabled_.store(0);
     if (residentContext_) {
         lang::java::JavaVm::releaseContext(residentContext_);

@@ -1,4 +1,5 @@
 #include <app/common/effect/EffectManager.h>
+#include <app/common/effect/ActionEffectData.h>
 
 #include <app/common/effect/EffectManagerLocal.h>
 #include <app/common/effect/EffectServices.h>
@@ -7,6 +8,7 @@
 #include <app/common/effect/object/SimpleEffect.h>
 #include <app/common/io/ExeConfig.h>
 
+#include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
 #include <Kiva/Engine/Memory/Space.h>
@@ -76,6 +78,10 @@ void onEngineWarning(Io::WarningRecord* record) {
     default:
         break;
     }
+}
+
+void giveLayoutCategory(Varn::Kiva::Engine::Common::ISceneObject::IEffect* effect) {
+    if (effect) effect->SetUserData(1u << 2);
 }
 
 std::uint32_t globalSpaceFreeBytes() { return Varn::Kiva::Engine::Memory::GetGlobalSpace()->GetFreeBytes(); }
@@ -199,6 +205,7 @@ EffectManager::~EffectManager() {
         freeQueue();
         destroyAllSimpleEffectsNow(false);
         destroyAllFieldEffectsNow();
+        destroyActionEffectList(actionEffects_);
     }
     if (Io::Printer* printer = Io::Printer::GetInstance()) printer->PopWarningCallback();
     EffectManager* self = this;
@@ -238,8 +245,10 @@ void EffectManager::setupFromConfiguration() {
         printer->SetLevelLimit(static_cast<std::uint32_t>(restraintLevel_));
     }
     sceneCallbackObject_ = -1;
+    // Effects the layout engine places belong to category 2.
+    ::Varn::Kiva::Engine::KivaVfx::Kax::SetEffectCreationHook(&giveLayoutCategory);
     setResidentManyDrawCount(512);
-    footstepEffect_ = -1;
+    special_.footstep = -1;
 }
 
 void setResidentManyDrawCount(std::int32_t count) {
@@ -253,6 +262,8 @@ std::int32_t getResidentManyDrawCount() { return gResidentManyDrawCount.load(); 
 
 void EffectManager::terminate() {
     Lock hold(*this);
+    if (::Varn::Kiva::Engine::KivaVfx::Kax::GetEffectCreationHook() == &giveLayoutCategory)
+        ::Varn::Kiva::Engine::KivaVfx::Kax::SetEffectCreationHook(nullptr);
     freeQueue();
     destroyAllSimpleEffectsNow(false);
     destroyAllFieldEffectsNow();

@@ -283,6 +283,9 @@ public:
     // otherwise to all the others; every field effect gets it too.
     void applySpeedScale(float scale, bool slowedOnly);
     bool isPaused() const { return paused_.load(); }
+    // Whether a pause or resume waits for the next update; the pause-hold word of an index.
+    bool isPauseChangePending();
+    std::uint32_t getPauseHold(std::int32_t index);
     bool isCategoryHidden() const { return categoryHidden_.load(); }
     void setCategoryHidden(bool hidden) { categoryHidden_.store(hidden); }
     // Set and cleared directly by the GUI, from its own thread.
@@ -292,6 +295,27 @@ public:
     std::int32_t getRestraintLevel() const { return restraintLevel_; }
     bool isFieldEffectTest() const { return fieldEffectTest_; }
     bool isResolverEnabled() const { return resolverEnabled_; }
+
+    // The manager's recursive lock, for the effect API's functions that do several steps
+    // under it.
+    ThreadUtil::MutexEx* mutex() { return &lock_; }
+    // The slots of the effects only one of which may run (EffectSpecial.h), and the cinema
+    // count that switches footstep effects off; under the lock.
+    struct SpecialSlots {
+        std::int32_t footstep = -1;
+        std::int32_t ability = -1;
+        std::int32_t zoneJump = -1;
+        std::int32_t portal = -1;
+        bool portalStopRequested = false;
+        bool portalTinted = false;
+        bool footstepAllowed = true;
+        std::int32_t cinemaCount = 0;
+    };
+    SpecialSlots& specialSlots() { return special_; }
+    // The action effect tables (ActionEffectData.h), under the lock.
+    Gf::GfList& actionEffectList() { return actionEffects_; }
+    // The registered effects in list order (borrowed under the lock).
+    Gf::GfListNode* firstEffect() { return effects_.head; }
 
     // ---- What the manager reaches below it, replaceable for the bridge and tests ----
     // Null restores the bridge's creator.
@@ -331,9 +355,9 @@ private:
     Gf::GfList effects_;
     Gf::GfList fieldEffects_;
     Gf::GfList commands_;
-    std::int32_t footstepEffect_ = -1;
+    Gf::GfList actionEffects_;
+    SpecialSlots special_;
     std::int32_t sceneCallbackObject_ = -1;
-    std::int32_t portalEffect_ = -1;
     std::int32_t evictions_ = 0;
     std::int32_t fieldEffectMode_ = 0;
     std::int32_t restraintLevel_ = 0;

@@ -473,6 +473,17 @@ void EffectManager::setPaused(bool paused) {
     pauseChangePending_ = true;
 }
 
+bool EffectManager::isPauseChangePending() {
+    ThreadUtil::MutexExLock hold(&lock_);
+    return pauseChangePending_;
+}
+
+std::uint32_t EffectManager::getPauseHold(std::int32_t index) {
+    if (index < 0 || index >= 8) return 0;
+    ThreadUtil::MutexExLock hold(&lock_);
+    return pauseHold_[index];
+}
+
 // ---- At once on the main thread, else queued ----
 
 void EffectManager::setEffectMatrix(std::int32_t handle, const Matrix44& matrix, bool local) {
@@ -561,7 +572,7 @@ void EffectManager::destroyAllSimpleEffectsNow(bool keepListened) {
         if (!keepListened || !(e->getFlags() & kFlagHasListener)) removeEffect(e);
         n = next;
     }
-    footstepEffect_ = -1;
+    special_.footstep = -1;
 }
 
 }  // namespace vireo::effect

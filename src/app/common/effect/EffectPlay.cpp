@@ -1,4 +1,5 @@
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/effect/EffectManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -8,8 +9,6 @@ namespace vireo::effect {
 
 namespace {
 std::mutex gLock;
-std::vector<EffectCreateInfo> gPlayed;
-std::atomic<bool> gLogged{false};
 EffectPlayer gPlayer;
 
 EffectPlayer player() {
@@ -17,24 +16,6 @@ EffectPlayer player() {
     return gPlayer;
 }
 }  // namespace
-
-std::int32_t playEffect(const EffectCreateInfo& info) {
-    {
-        std::lock_guard<std::mutex> guard(gLock);
-        gPlayed.push_back(info);
-    }
-    if (!gLogged.exchange(true)) debugPrintf("[Effect] game effects are not played yet\n");
-    return -1;
-}
-
-namespace testing {
-std::vector<EffectCreateInfo> takePlayedEffects() {
-    std::lock_guard<std::mutex> guard(gLock);
-    std::vector<EffectCreateInfo> taken;
-    taken.swap(gPlayed);
-    return taken;
-}
-}  // namespace testing
 
 void setEffectPlayer(const EffectPlayer& p) {
     std::lock_guard<std::mutex> guard(gLock);
@@ -50,13 +31,25 @@ std::int32_t playEffect(const EffectCreateRequest& request) {
 }
 
 bool isEffectAlive(std::int32_t handle) {
+    if (handle == -1) return false;
     const EffectPlayer p = player();
-    return handle != -1 && p.alive && p.alive(handle);
+    if (p.alive && p.alive(handle)) return true;
+    EffectManager* m = EffectManager::getInstance();
+    return m && m->findEffect(handle) != nullptr;
 }
 
 void finishEffect(std::int32_t handle) {
+    if (handle == -1) return;
     const EffectPlayer p = player();
-    if (handle != -1 && p.finish) p.finish(handle);
+    if (p.alive && p.alive(handle)) {
+        if (p.finish) p.finish(handle);
+        return;
+    }
+    EffectManager* m = EffectManager::getInstance();
+    if (!m) return;
+    ThreadUtil::MutexExLock hold(m->mutex());
+    if (!m->findEffect(handle)) return;
+    if (EffectCommand* c = EffectManager::makeCommand(EffectManager::kCmdFinish, handle)) m->queue(c);
 }
 
 }  // namespace vireo::effect

@@ -1,7 +1,7 @@
-// Effect creation as the scene asks for it. Game effects do not play yet: both request forms
-// answer the absent handle (-1, one log line each). The object form records each request, in
-// order, for tests; the bound-instance form goes to the effect packs' player once one is
-// installed (none is yet).
+// The request record of playEffect and the bound-instance form the scene's transformations
+// use. playEffect registers a simple effect with the effect manager and queues its creation;
+// the handle is -1 when there is no manager or it refuses. The bound-instance form goes to
+// the effect packs' player once one is installed (none is yet).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -11,29 +11,42 @@
 
 namespace vireo::effect {
 
-// An effect placed by the scene's object operations.
-// reset gives the defaults: no owner, identity matrix, kind (category) 6, leaf index
-// (value) -1, byte (priority) 255.
+class ISimpleEffectListener;
+
+// reset gives the defaults but leaves resourceName and bindHandle to the caller (callers
+// zero the name and set -1 for no bind).
 struct EffectCreateInfo {
-    FixedName name{};
-    std::uint32_t word = 0;
+    FixedName resourceName{};
+    std::int32_t leafId = -1;  // negative: the whole resource
     Varn::Kiva::Engine::Math::Matrix44 matrix;
-    std::int32_t owner = -1;
-    std::int32_t value = -1;
-    std::int32_t kind = 6;
-    std::int32_t part = 0;  // -1: the owner's origin
-    std::uint8_t byte = 255;
-    std::int32_t value2 = 0;
+    std::int32_t bindHandle = -1;  // the scene object to bind to
+    ISimpleEffectListener* listener = nullptr;
+    std::uint32_t flags = 0;  // 0x1: matrix is local; the others become effect flags
+    std::int32_t slot = 0;    // the action slot (part) of the bound actor; -1 its origin
+    std::int32_t category = 6;
+    std::int32_t meshMask = -1;
+    std::int32_t creationWord = 0;
+    std::int32_t priority = 255;  // only 0..127 can be evicted
+    std::int32_t abilityBits = 0;
     void reset() {
-        *this = EffectCreateInfo{};
+        leafId = -1;
         matrix.setIdentity();
+        listener = nullptr;
+        flags = 0;
+        slot = 0;
+        category = 6;
+        meshMask = -1;
+        creationWord = 0;
+        priority = 255;
+        abilityBits = 0;
     }
 };
 
-// The effect handle, -1 while game effects are absent. Any thread.
+// The effect handle, -1 when nothing was registered. Any thread.
 std::int32_t playEffect(const EffectCreateInfo& info);
 
 namespace testing {
+// The requests playEffect was given while there was no manager, oldest first (at most 256).
 std::vector<EffectCreateInfo> takePlayedEffects();
 }  // namespace testing
 
@@ -55,6 +68,7 @@ void setEffectPlayer(const EffectPlayer& player);
 
 // The handle of the new instance, -1 when none was made.
 std::int32_t playEffect(const EffectCreateRequest& request);
+// An instance handle of the installed player, or else a game effect handle.
 bool isEffectAlive(std::int32_t handle);
 void finishEffect(std::int32_t handle);
 

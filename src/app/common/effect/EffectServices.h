@@ -92,6 +92,10 @@ public:
     virtual bool getActorOverlapShape(std::int32_t, std::int32_t, EffectOverlapShape&) { return false; }
     // The engine actor of part `part` of the object; null when none.
     virtual Actor* getActorPartKivaActor(std::int32_t, std::int32_t) { return nullptr; }
+    // The role nibble of the object's kind; -1 when the handle names no object.
+    virtual std::int32_t getActorRoleNibble(std::int32_t) { return -1; }
+    // Whether the actor has a non-empty action value at that slot; false for no actor.
+    virtual bool hasActorActionValue(std::int32_t, std::int32_t) { return false; }
     // The attach-point name of index 0..206 of a scene engine actor; null when none.
     virtual const char* getAttachPointName(const Actor*, std::int32_t) { return nullptr; }
     // The handle of the current camera object; -1 when none.
@@ -100,6 +104,18 @@ public:
     // the handle names no actor.
     virtual std::int32_t getActorHeadHeight(std::int32_t) { return 0; }
 
+    // ---- Action effects ----
+    // The "r_acteff" record of the name: its resource name, leaf and second name; false when
+    // the sheet or the record is missing (outputs untouched).
+    virtual bool findActionEffectRecord(const FixedName&, FixedName*, std::int32_t*, FixedName*) { return false; }
+    // Attach entry `slot` of the scene object of that name (from its second table when asked);
+    // false when there is no such object, it has no attach data or the entry is empty.
+    virtual bool getObjectAttachEntry(const char*, std::int32_t, bool, FixedName*) { return false; }
+    // The battle's and the database's current style indexes; -1 when unknown.
+    virtual std::int32_t getBattleStyleIndex() { return -1; }
+    virtual std::int32_t getDatabaseStyleIndex() { return -1; }
+    // The scene's screen-environment suspend switch (on, kind, value).
+    virtual void setScreenEnvSuspend(std::int32_t, std::int32_t, std::int32_t) {}
     // ---- Winds (the scene's wind coordinator) ----
     // -1 when the handle names no scene object; the wind object, or null when none is free.
     virtual std::intptr_t createPointWind(std::int32_t, const Vector&, std::int32_t, float) { return -1; }
@@ -147,6 +163,8 @@ public:
     virtual bool getBattleTimeSlow(BattleTimeSlow&) { return false; }
     // Flag n of the scene's own flag words; false when there is no scene.
     virtual bool testSceneFlag(std::int32_t) { return false; }
+    // The character id of the battle's player; -1 when no battle runs.
+    virtual std::int32_t getBattlePlayerCharaSpecId() { return -1; }
     // The type byte of the battle character a character id answers; -1 when none answers.
     virtual std::int32_t getBattleCharaType(std::int32_t) { return -1; }
 

@@ -69,15 +69,15 @@ void PlayObjectEffectAndSound(std::int32_t* out, std::int32_t owner, const Effec
         }
         effect::EffectCreateInfo info;
         info.reset();
-        info.name = request.effect;
-        info.word = request.word;
+        info.resourceName = request.effect;
+        info.flags = request.word;
         info.matrix = matrix;
-        info.owner = owner;
-        info.value = value;
-        info.kind = 4;
-        info.part = part;
-        info.byte = 64;
-        info.value2 = value2;
+        info.bindHandle = owner;
+        info.leafId = value;
+        info.category = 4;
+        info.slot = part;
+        info.priority = 64;
+        info.abilityBits = value2;
         *out = effect::playEffect(info);
     }
     if (request.sound == FixedName{}) return;

@@ -18,10 +18,10 @@ std::int32_t invokeEffectSceneCallback(const std::int32_t* payload) {
     if (services.getBattleCharaType(charaId) != kPlayedCharaType) return 0;
     EffectCreateInfo info;
     info.reset();
-    info.name = FixedName::fromText(kSceneCallbackResource);
-    info.owner = handle;
+    info.resourceName = FixedName::fromText(kSceneCallbackResource);
+    info.bindHandle = handle;
     for (std::int32_t i = 0; i < kSceneCallbackEffectCount; ++i) {
-        info.value = kSceneCallbackFirstLeaf + i;  // the leaf id
+        info.leafId = kSceneCallbackFirstLeaf + i;
         playEffect(info);  // the handles are not kept
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,18 @@ public:
         positions.push_back(v);
     }
     void AddFrameTime(std::int32_t ticks) override { frameTimes.push_back(ticks); }
+    // Records the unit and kind and, for kind 2, the record's six words.
+    void SetUnitParameterByName(const char* unit, std::int32_t kind, const void* record) override {
+        units.emplace_back(unit);
+        unitKinds.push_back(kind);
+        if (kind == 2) {
+            const auto* w = static_cast<const std::int32_t*>(record);
+            unitWords.assign(w, w + 6);
+        }
+    }
+    std::vector<std::string> units;
+    std::vector<std::int32_t> unitKinds;
+    std::vector<std::int32_t> unitWords;
 
     bool visible() const { return visibility.empty() || visibility.back(); }
 

@@ -42,11 +42,11 @@ TEST_F(EffectSceneCallbackTest, ATypeTenCharacterGetsSixLeavesBoundToIt) {
     const auto played = fx::testing::takePlayedEffects();
     ASSERT_EQ(played.size(), 6u);
     for (std::int32_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(played[i].value, 0x200013 + i) << "the leaf id";
-        EXPECT_EQ(played[i].owner, 0x10001);
-        EXPECT_EQ(played[i].name, FixedName::fromText("v7dc4ff15e210df"));
-        EXPECT_EQ(played[i].kind, 6);
-        EXPECT_EQ(played[i].byte, 255);
+        EXPECT_EQ(played[i].leafId, 0x200013 + i) << "the leaf id";
+        EXPECT_EQ(played[i].bindHandle, 0x10001);
+        EXPECT_EQ(played[i].resourceName, FixedName::fromText("v7dc4ff15e210df"));
+        EXPECT_EQ(played[i].category, 6);
+        EXPECT_EQ(played[i].priority, 255);
         EXPECT_EQ(played[i].matrix.row[0].x, 1.0f);
         EXPECT_EQ(played[i].matrix.row[3].w, 1.0f);
     }

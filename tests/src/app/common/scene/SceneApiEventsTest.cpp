@@ -277,13 +277,13 @@ TEST_F(SceneApiEffectSoundTest, TheEffectCarriesItsDecodedPartAndTheFixedKindAnd
         EXPECT_EQ(out, -1);  // absent effects
         const auto effects = effect::testing::takePlayedEffects();
         ASSERT_EQ(effects.size(), 1u) << c.data;
-        EXPECT_EQ(effects[0].part, c.part) << c.data;
-        EXPECT_EQ(effects[0].kind, 4);
-        EXPECT_EQ(effects[0].byte, 64);
-        EXPECT_EQ(effects[0].word, 77u);
-        EXPECT_EQ(effects[0].owner, object_);
-        EXPECT_EQ(effects[0].value, 8);
-        EXPECT_EQ(effects[0].value2, 9);
+        EXPECT_EQ(effects[0].slot, c.part) << c.data;
+        EXPECT_EQ(effects[0].category, 4);
+        EXPECT_EQ(effects[0].priority, 64);
+        EXPECT_EQ(effects[0].flags, 77u);
+        EXPECT_EQ(effects[0].bindHandle, object_);
+        EXPECT_EQ(effects[0].leafId, 8);
+        EXPECT_EQ(effects[0].abilityBits, 9);
         EXPECT_EQ(printed().find("names no attach point") != std::string::npos, c.reported) << c.data;
     }
 }

@@ -1,0 +1,52 @@
+// The effects only one of which may run, each in its slot of the effect manager (footstep,
+// the time-slowing ability, zone jump, portal), the cinema count that switches footstep
+// effects off during event cinemas, and the subsystem's own two listeners. Every function
+// takes the manager's lock and does nothing (or answers -1 / false) without a manager.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::effect {
+
+class ISimpleEffectListener;
+
+// The debug option bit (second word) that switches footstep effects off.
+constexpr std::uint32_t kFootstepEffectsOff = 0x800;
+
+// Starts the resident footstep effect once; later calls keep the running one.
+void startFootstepEffect();
+std::int32_t getFootstepEffect();
+// Passes the six words of a foot-sound event to the footstep effect, while footsteps are
+// allowed and the effect has its engine effect.
+void emitFootstepEffect(std::int32_t a1, std::int32_t a2, std::int32_t a3, std::int32_t a4, std::int32_t a5,
+                        std::int32_t a6);
+void startDuraskEffect();
+void stopDuraskEffect();
+std::int32_t getDuraskEffect();
+// The zone-jump effect's handle; -1 while one runs already, 0 when the jump's action effect
+// does not resolve, and -1 when it resolves to no effect.
+std::int32_t startZoneJumpEffect();
+void stopZoneJumpEffect();
+std::int32_t getZoneJumpEffect();
+// A portal effect runs until stopPortalEffect; a second start without a stop reports the
+// double play and keeps the first.
+void startPortalEffect();
+void startTintedPortalEffect();
+void stopPortalEffect();
+bool isSpecialEffectActive();
+std::int32_t getPortalEffect();
+
+// Event cinemas: "ev_" names forbid footsteps (but "ev_vaza_010", "_013" and "_020"), "ac_"
+// names allow them; force forbids them whatever the name. Other names are not counted.
+void onCinemaStart(const FixedName& name, bool force);
+// More ends than starts report and keep the count at 0.
+void onCinemaEnd(const FixedName& name, bool force);
+bool isFootstepAllowed();
+std::int32_t getCinemaCount();
+
+// The listeners the special effects register (single static instances).
+ISimpleEffectListener& duraskEffectListener();
+ISimpleEffectListener& zoneJumpEffectListener();
+
+}  // namespace vireo::effect
