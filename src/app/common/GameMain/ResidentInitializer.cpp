@@ -63,6 +63,7 @@
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
@@ -585,6 +586,18 @@ void AppGame::ResidentInitialize() {
     if (!guiLoader_) {
         guiLoader_ = new loader::GuiResourceLoader(Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap());
         guiLoader_->onInitialize();
+        // The GUI's textures come with its packages, so their manager exists before the first.
+        gui::GuiTextureManager::createInstance();
+        loader::GuiNotifier notifier;
+        notifier.loaded = [](const loader::GuiLoadNotice& n) {
+            if (n.mapTextures) {
+                gui::api::createGuiMapTextures(n.name.c_str(), n.stream, n.textureSize);
+            } else {
+                gui::api::createGuiTextures(n.name.c_str(), static_cast<std::uint8_t*>(n.data), n.dataSize, n.stream);
+            }
+        };
+        notifier.unloaded = [](const FixedName& name) { gui::api::destroyGuiTextures(name.c_str()); };
+        loader::setGuiNotifier(notifier);
     }
     services.guiLoader = guiLoader_;
     if (!cutsceneLoader_) {

@@ -275,4 +275,35 @@ bool GuiTextureManager::renameTexture(const char* packageName, const char* oldNa
     return false;
 }
 
+namespace api {
+
+namespace {
+GuiTextureManager* managerFor(const char* name) {
+    GuiTextureManager* textures = GuiTextureManager::getInstance();
+    if (!textures) debugPrintf("[GUI] textures of <%s>: the GUI texture manager does not exist\n", name ? name : "");
+    return textures;
+}
+}  // namespace
+
+void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source) {
+    GuiTextureManager* textures = managerFor(name);
+    if (!textures || !name) return;
+    const bool picture = std::strncmp(name, "face", 4) == 0 || leadingHex(name) == kSaveIconNumber;
+    if (picture) {
+        textures->createTextures(name, nullptr, 0, source, data, size);
+    } else if (data && ds::XkqPackage::hasMagic(data, size)) {
+        textures->createTextures(name, data, size, source);
+    }
+}
+
+void createGuiMapTextures(const char* name, const void* source, std::int32_t size) {
+    if (GuiTextureManager* textures = managerFor(name)) textures->createMapTexture(name, source, size);
+}
+
+void destroyGuiTextures(const char* name) {
+    if (GuiTextureManager* textures = managerFor(name)) textures->destroyTextures(name);
+}
+
+}  // namespace api
+
 }  // namespace vireo::gui

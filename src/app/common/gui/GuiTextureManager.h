@@ -114,4 +114,13 @@ private:
     bool buttonSetSwitch_ = false;
 };
 
+namespace api {
+// The GUI resource loader's callbacks (main thread). A package of size bytes registers its
+// "txbh" textures; face and save-icon names take data as the source's picture. Without the
+// instance each says so in one line.
+void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source);
+void createGuiMapTextures(const char* name, const void* source, std::int32_t size);
+void destroyGuiTextures(const char* name);
+}  // namespace api
+
 }  // namespace vireo::gui

@@ -240,3 +240,33 @@ TEST_F(GuiTextureManagerTest, ManagerAnswersHasTextureFromTheInstance) {
 
 }  // namespace
 }  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+TEST_F(GuiTextureManagerTest, LoaderCallbacksReachTheInstance) {
+    const Bytes header = writers::buildGuiTextureHeader(smallDds());
+    Bytes bytes = package({{"gr_a", "txbh", header, ""}});
+    Bytes notPackage(64, 7);
+    // Without the instance: one line each, nothing made.
+    api::createGuiTextures("system", bytes.data(), std::uint32_t(bytes.size()), &source);
+    api::destroyGuiTextures("system");
+    EXPECT_EQ(count(reports(), "the GUI texture manager does not exist"), 2);
+
+    GuiTextureManager* instance = GuiTextureManager::createInstance();
+    ASSERT_NE(instance, nullptr);
+    api::createGuiTextures("system", bytes.data(), std::uint32_t(bytes.size()), &source);
+    api::createGuiTextures("gui_other", notPackage.data(), std::uint32_t(notPackage.size()), &source);
+    api::createGuiTextures("face7", nullptr, 0, &source);
+    api::createGuiMapTextures("map01", &source, 64);
+    EXPECT_NE(instance->getTexture("gr_a"), nullptr);
+    EXPECT_EQ(instance->getTexture("face7")->drawTexture()->width, 256u);
+    EXPECT_EQ(instance->getTexture("map01")->drawTexture()->width, 64u);
+    EXPECT_EQ(instance->count(), 3);
+    api::destroyGuiTextures("system");
+    EXPECT_EQ(instance->getTexture("gr_a"), nullptr);
+    GuiTextureManager::destroyInstance();
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
