@@ -20,6 +20,8 @@
 
 #include <unistd.h>
 
+extern "C" int GuiTextureFuzzEntry(const std::uint8_t* data, std::size_t size);
+
 namespace vireo::gui::test {
 namespace {
 
@@ -266,6 +268,26 @@ TEST_F(GuiTextureManagerTest, LoaderCallbacksReachTheInstance) {
     api::destroyGuiTextures("system");
     EXPECT_EQ(instance->getTexture("gr_a"), nullptr);
     GuiTextureManager::destroyInstance();
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+// Every cut of a real package, and bytes of its headers damaged, are read within their entries.
+TEST_F(GuiTextureManagerTest, FuzzEntryReadsCutAndDamagedPackages) {
+    const Bytes header = writers::buildGuiTextureHeader(smallDds(), 49);
+    const Bytes bytes = package({{"button_set01", "txbh", header, ""}, {"gr_b", "txbh", header, ""}});
+    for (std::size_t n = 0; n <= bytes.size(); n += 3) GuiTextureFuzzEntry(bytes.data(), n);
+    for (std::size_t at : {std::size_t(16 + 20), bytes.size() - header.size() + 14, bytes.size() - header.size() + 48}) {
+        Bytes damaged = bytes;
+        damaged[at] ^= 0xff;
+        damaged[at + 1] ^= 0x7f;
+        GuiTextureFuzzEntry(damaged.data(), damaged.size());
+    }
+    reports();
 }
 
 }  // namespace
