@@ -3,7 +3,7 @@
 // and render textures for face and map pictures. Widgets keep the record, not the texture,
 // so a texture replaced later (the button set) still reaches them. No lock of its own: the
 // loader's callbacks and the GUI start-up and shut-down change the list on the main thread.
-// Texture headers ("txbh" entry data) are described in GuiTextureFormat.txt.
+// The "txbh" entries are described in GuiTextureFormat.txt.
 #pragma once
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "GuiFixture.h"
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextureManager.h>
-#include <writers/GuiTextureWriter.h>
+#include <writers/TextureDataWriter.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <plat/gpu/Gpu.h>
@@ -41,6 +41,15 @@ Bytes magickDds(const std::string& arguments) {
     rmdir(folder);
     if (status != 0 || bytes.empty()) ADD_FAILURE() << "ImageMagick failed: " << arguments;
     return bytes;
+}
+
+// The texture data of a "txbh" entry: the engine's texture header, then the file.
+Bytes txbh(const Bytes& file, std::uint16_t e = 0, std::uint32_t offset = 0) {
+    fixtures::TextureData data;
+    data.payload = file;
+    data.extraLength = e;
+    data.payloadOffset = offset;
+    return fixtures::WriteTextureData(data);
 }
 
 const Bytes& smallDds() {
@@ -84,7 +93,7 @@ protected:
 };
 
 TEST_F(GuiTextureManagerTest, PackageEntriesOfTypeTxbhBecomeCreatedRecords) {
-    const Bytes header = writers::buildGuiTextureHeader(smallDds());
+    const Bytes header = txbh(smallDds());
     Bytes bytes = package({{"gr_a", "txbh", header, ""}, {"gr_b", "txbh", header, ""}, {"gr_c", "bin", header, ""}});
     create("system", bytes);
     ASSERT_EQ(names(), (std::vector<std::string>{"gr_a", "gr_b"}));
@@ -104,9 +113,9 @@ TEST_F(GuiTextureManagerTest, PackageEntriesOfTypeTxbhBecomeCreatedRecords) {
 }
 
 TEST_F(GuiTextureManagerTest, ButtonSetSwitchChoosesWhichSheetIsButtonSet01) {
-    Bytes plain = writers::buildGuiTextureHeader(
+    Bytes plain = txbh(
         magickDds("-size 8x8 xc:red -define dds:compression=none -define dds:mipmaps=0"));
-    Bytes publishing = writers::buildGuiTextureHeader(
+    Bytes publishing = txbh(
         magickDds("-size 16x16 xc:blue -define dds:compression=none -define dds:mipmaps=0"));
     for (bool on : {false, true}) {
         SCOPED_TRACE(on);
@@ -126,12 +135,12 @@ TEST_F(GuiTextureManagerTest, HeaderLengthAndDataOffsetPlaceTheFileAndAreChecked
         Bytes header;
         bool made;
     };
-    Bytes e48 = writers::buildGuiTextureHeader(smallDds(), 48);  // data at 96
-    Bytes e49 = writers::buildGuiTextureHeader(smallDds(), 49);  // offset read at 48
-    Bytes far = writers::buildGuiTextureHeader(smallDds(), 60, 0x7fffffff);
-    Bytes shortE = writers::buildGuiTextureHeader({}, 200);  // 48 + e is the entry's end
-    shortE.resize(60);
-    shortE[14] = 200;
+    Bytes e48 = txbh(smallDds(), 48);  // data at 96
+    Bytes e49 = txbh(smallDds(), 49, 60);  // offset read at 48
+    Bytes far = txbh(smallDds(), 60);
+    far[48] = far[49] = far[50] = 0xff;
+    far[51] = 0x7f;
+    Bytes shortE = txbh({}, 40);  // 48 + e is the entry's end
     Bytes tiny(10, 0);
     const Case cases[] = {{"e 48", e48, true},        {"e 49", e49, true},  {"offset past the entry", far, false},
                           {"e past the entry", shortE, false}, {"no room for e", tiny, false}};
@@ -150,7 +159,7 @@ TEST_F(GuiTextureManagerTest, HeaderLengthAndDataOffsetPlaceTheFileAndAreChecked
     ASSERT_TRUE(GuiTextureManager::locateTextureData(e48.data(), std::uint32_t(e48.size()), &at, &length));
     EXPECT_EQ(at, 96u);
     ASSERT_TRUE(GuiTextureManager::locateTextureData(e49.data(), std::uint32_t(e49.size()), &at, &length));
-    EXPECT_EQ(at, 97u);
+    EXPECT_EQ(at, 60u);
     EXPECT_EQ(length, smallDds().size());
 }
 
@@ -193,7 +202,7 @@ TEST_F(GuiTextureManagerTest, MapTexturesRenameAndDestroyByPackage) {
     EXPECT_EQ(textures->getTexture("navimap")->drawTexture()->width, 128u);
     EXPECT_EQ(textures->getTexture("navimap")->drawTexture()->format, 24u);
 
-    const Bytes header = writers::buildGuiTextureHeader(smallDds());
+    const Bytes header = txbh(smallDds());
     Bytes one = package({{"gr_a", "txbh", header, ""}});
     Bytes two = package({{"gr_a", "txbh", header, ""}, {"gr_b", "txbh", header, ""}});
     create("first", one);
@@ -210,8 +219,8 @@ TEST_F(GuiTextureManagerTest, MapTexturesRenameAndDestroyByPackage) {
 }
 
 TEST_F(GuiTextureManagerTest, UpdateCreatesWaitingRecordsAndReportsFailures) {
-    const Bytes good = writers::buildGuiTextureHeader(smallDds());
-    const Bytes bad = writers::buildGuiTextureHeader(Bytes(8, 0));
+    const Bytes good = txbh(smallDds());
+    const Bytes bad = txbh(Bytes(8, 0));
     Bytes bytes = package({{"good", "txbh", good, ""}, {"bad", "txbh", bad, ""}});
     create("pack", bytes);
     reports();
@@ -247,7 +256,7 @@ namespace vireo::gui::test {
 namespace {
 
 TEST_F(GuiTextureManagerTest, LoaderCallbacksReachTheInstance) {
-    const Bytes header = writers::buildGuiTextureHeader(smallDds());
+    const Bytes header = txbh(smallDds());
     Bytes bytes = package({{"gr_a", "txbh", header, ""}});
     Bytes notPackage(64, 7);
     // Without the instance: one line each, nothing made.
@@ -278,7 +287,7 @@ namespace {
 
 // Every cut of a real package, and bytes of its headers damaged, are read within their entries.
 TEST_F(GuiTextureManagerTest, FuzzEntryReadsCutAndDamagedPackages) {
-    const Bytes header = writers::buildGuiTextureHeader(smallDds(), 49);
+    const Bytes header = txbh(smallDds(), 49);
     const Bytes bytes = package({{"button_set01", "txbh", header, ""}, {"gr_b", "txbh", header, ""}});
     for (std::size_t n = 0; n <= bytes.size(); n += 3) GuiTextureFuzzEntry(bytes.data(), n);
     for (std::size_t at : {std::size_t(16 + 20), bytes.size() - header.size() + 14, bytes.size() - header.size() + 48}) {
