@@ -1,0 +1,296 @@
+#include <app/common/gui/GuiFont.h>
+
+#include <app/common/main/RegionSettings.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::gui {
+
+namespace {
+
+enum Layout { kJapaneseWestern, kKorean, kSimplified, kTraditional };
+
+Layout layoutOf(std::int32_t language) {
+    switch (language) {
+        case 8: return kKorean;
+        case 9: return kSimplified;
+        case 10: return kTraditional;
+        default: return kJapaneseWestern;
+    }
+}
+
+struct LayoutInfo {
+    std::uint32_t firstLead;
+    std::uint32_t rowLength;
+    std::uint32_t rows;
+    std::uint32_t hollowIndex;  // map index of the hollow square
+    std::uint32_t latinRow;     // row of the Latin lead
+    std::uint32_t fullWidthSpace;
+    std::uint32_t buttonBase;
+    std::uint8_t zeroLead, zeroTrail;
+};
+
+constexpr LayoutInfo kLayouts[] = {
+    {0x81, 188, 60, 95, 4, 0x8140, 0xF140, 0xF0, 0x60},
+    {0x81, 178, 126, 5843, 126, 0xA1A1, 0xC9D0, 0xC9, 0xC1},
+    {0x81, 190, 126, 6260, 126, 0xA1A1, 0xAAD0, 0xAA, 0xC1},
+    {0xA1, 157, 94, 90, 94, 0xA140, 0xFAA1, 0xFA, 0x60},
+};
+
+const LayoutInfo& info(std::int32_t language) { return kLayouts[layoutOf(language)]; }
+
+constexpr std::uint32_t kFill[31] = {
+    0,          0xFFDCFFFF, 0xFFFFF0DC, 0xFFFF8080, 0xFFFFFFDC, 0xFFDCFFF0, 0xFFFFFFFF, 0xFFFFDC80,
+    0xFFFFC0C0, 0xFFE0E0FF, 0xFFFFFF80, 0xFFFFFFFF, 0xFFFFE0FF, 0xFFE0FFE0, 0xFF80CEF4, 0xFFDCC0FF,
+    0xFFF0FFDC, 0xFFA0FFFF, 0xFFFFDCFF, 0xFFE6DCC0, 0xFFFFF010, 0xFFFFF010, 0xFFBFBFBF, 0xFFFF0000,
+    0xFF78FF00, 0xFF808080, 0xFFFFF600, 0xFFF19EC2, 0xFFFEE9EF, 0xFFFFD05F, 0xFF2020C8,
+};
+constexpr std::uint32_t kEdge[31] = {
+    0,          0xFF80DCDC, 0xFFDCA000, 0xFFDC4040, 0xFFDCDC60, 0xFF60DC60, 0xFF909090, 0xFFFFDC80,
+    0xFFC08080, 0xFF8080C0, 0xFFC0A080, 0xFF808080, 0xFF8040C0, 0xFF80C080, 0xFF0080FF, 0xFF8040C0,
+    0xFF386000, 0xFF008080, 0xFFC060C8, 0xFF604840, 0xFFB88227, 0xFFB88227, 0xFF595959, 0xFF7F0000,
+    0xFF007F57, 0xFF202020, 0xFF985600, 0xFFEA68A2, 0xFFBBDDF0, 0xFFFF8A00, 0xFF000040,
+};
+
+std::uint32_t readLe16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
+std::uint32_t readBe16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]); }
+std::uint32_t readLe32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+std::int32_t foldFor(std::int32_t language, std::int32_t code) {
+    const LayoutInfo& l = info(language);
+    if (code < 256) return code;
+    const std::uint32_t index = std::uint32_t(code - 256);
+    if (index / l.rowLength != l.latinRow) return code;
+    const std::uint32_t column = index % l.rowLength;
+    const std::uint32_t trail = column + 0x40 + (column >= 63 ? 1 : 0);
+    return GuiFont::latinTrailToSingleByte(std::uint8_t(trail));
+}
+
+// The voiced-sound marks of jp, one third of a cell wide.
+bool isNarrowMark(std::int32_t language, std::int32_t code) {
+    return layoutOf(language) == kJapaneseWestern && language == 0 && (code == 266 || code == 267);
+}
+
+// A pair whose code falls outside the language's map (leads and trails out of range) is the
+// hollow square: left as it is, it would index past the map or pass for a single byte.
+std::int32_t inMap(std::int32_t language, std::int32_t code) {
+    const LayoutInfo& l = info(language);
+    if (code >= 256 && std::uint32_t(code - 256) < l.rows * l.rowLength) return code;
+    return 256 + std::int32_t(l.hollowIndex);
+}
+
+void clearTables(GuiFont& font) {
+    font.metrics = font.positions = font.kerningPairs = font.map = nullptr;
+    font.kerningCount = font.mapCount = 0;
+}
+
+}  // namespace
+
+std::uint32_t GuiFont::mapSize(std::int32_t language) {
+    const LayoutInfo& l = info(language);
+    return l.rows * l.rowLength;
+}
+
+bool GuiFont::attachMetrics(GuiFont& font, const std::uint8_t* item, std::uint32_t size, bool forceLatin) {
+    return attachMetrics(font, item, size, forceLatin, main::getLanguageIndex());
+}
+
+bool GuiFont::attachMetrics(GuiFont& font, const std::uint8_t* item, std::uint32_t size, bool forceLatin,
+                            std::int32_t language) {
+    clearTables(font);
+    if (!item || size < kMetricsHeaderSize) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 0, "[GUI] font metrics of %u bytes are refused", size);
+        return false;
+    }
+    font.cell = readLe32(item + 4);
+    font.singleByteHeight = readLe32(item + 8);
+    font.margin = readLe32(item + 12);
+    font.lineBoxHeight = readLe32(item + 20);
+    font.descent = readLe32(item + 24);
+    font.ascent = readLe32(item + 28);
+    const std::uint64_t pairs = readLe32(item + 16);
+    const std::uint64_t m = mapSize(language);
+    const std::uint64_t e = kMetricsHeaderSize + kTableSize + 4 * pairs;
+    const std::uint64_t need = e + 2 * kTableSize + 2 * m + kTableSize;
+    if (need > size) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 0,
+                         "[GUI] font metrics of %u bytes are refused: their parts need %llu", size,
+                         static_cast<unsigned long long>(need));
+        return false;
+    }
+    font.kerningPairs = pairs ? item + kMetricsHeaderSize + kTableSize : nullptr;
+    font.kerningCount = std::uint32_t(pairs);
+    font.map = item + e + 2 * kTableSize;
+    font.mapCount = std::uint32_t(m);
+    const bool asian = language == 0 || language >= 8;
+    if (asian && !forceLatin) {
+        font.metrics = item + e + kTableSize;
+        font.positions = item + e + 2 * kTableSize + 2 * m;
+    } else {
+        font.metrics = item + kMetricsHeaderSize;
+        font.positions = item + e;
+    }
+    return true;
+}
+
+bool GuiFont::attachExtension(GuiFont& font, const std::uint8_t* item, std::uint32_t size) {
+    font.extension = nullptr;
+    font.extensionCount = font.extensionColumns = 0;
+    if (!item || size < 4 || 4 + 2 * std::uint64_t(readBe16(item)) > size || readBe16(item + 2) == 0) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 0, "[GUI] font extension of %u bytes is refused", size);
+        return false;
+    }
+    font.extensionCount = readBe16(item);
+    font.extensionColumns = readBe16(item + 2);
+    font.extension = item + 4;
+    return true;
+}
+
+std::uint8_t GuiFont::latinTrailToSingleByte(std::uint8_t trail) {
+    if (trail == 0x80) return 0xBF;
+    if (trail < 0x9F) return std::uint8_t(trail + 0x40);
+    return std::uint8_t(trail + 0x21);
+}
+
+std::int32_t GuiFont::glyphCode(std::uint8_t lead, std::uint8_t trail) {
+    return glyphCode(main::getLanguageIndex(), lead, trail);
+}
+
+std::int32_t GuiFont::glyphCode(std::int32_t language, std::uint8_t lead, std::uint8_t trail) {
+    const Layout layout = layoutOf(language);
+    if (layout == kJapaneseWestern) {
+        std::int32_t l = lead, t = trail;
+        if (l >= 0xA0 && l <= 0xDF) return 0;
+        if (l >= 0xE0) l -= 0x40;
+        if (t >= 0x80) t -= 1;
+        return inMap(language, l * 188 + t - 24060);
+    }
+    if (lead == 0x80) return latinTrailToSingleByte(trail);
+    const LayoutInfo& l = kLayouts[layout];
+    std::int32_t column;
+    const std::int32_t t = trail;
+    if (layout == kKorean) {
+        column = t - 0x41 - (t >= 0x5B && t <= 0x7A ? 6 : 0) - (t > 0x7A ? 12 : 0);
+    } else if (layout == kSimplified) {
+        column = t - 0x40 - (t > 0x7E ? 1 : 0);
+    } else {
+        column = t <= 0x7E ? t - 0x40 : t - 0x62;
+    }
+    return inMap(language, 256 + (std::int32_t(lead) - std::int32_t(l.firstLead)) * std::int32_t(l.rowLength) + column);
+}
+
+std::int32_t GuiFont::foldLatinRow(std::int32_t code) { return foldFor(main::getLanguageIndex(), code); }
+
+std::uint32_t GuiFont::latinRowCode(std::uint8_t trail) { return latinRowCode(main::getLanguageIndex(), trail); }
+
+std::uint32_t GuiFont::latinRowCode(std::int32_t language, std::uint8_t trail) {
+    return (layoutOf(language) == kJapaneseWestern ? 0x8500u : 0x8000u) | trail;
+}
+
+bool GuiFont::isMissingInMap(const GuiFont& font, std::int32_t code) {
+    if (!font.map || code < 256 || std::uint32_t(code - 256) >= font.mapCount) return true;
+    return code != 256 && readLe16(font.map + 2 * std::uint32_t(code - 256)) == 0;
+}
+
+GuiGlyphMetrics GuiFont::glyphMetrics(const GuiFont& font, std::int32_t code) {
+    return glyphMetrics(font, code, main::getLanguageIndex());
+}
+
+GuiGlyphMetrics GuiFont::glyphMetrics(const GuiFont& font, std::int32_t code, std::int32_t language) {
+    code = foldFor(language, code);
+    const std::int32_t cell = std::int32_t(font.cell);
+    if (code < 0x20) return {};
+    if (code < 256) {
+        if (!font.metrics) return {0, cell / 2, 0};
+        const std::uint8_t* r = font.metrics + 4 * (code - 0x20);
+        return {std::int8_t(r[0]), r[1], std::int8_t(r[2])};
+    }
+    if (isNarrowMark(language, code)) return {0, isMissingInMap(font, code) ? cell : cell / 3, 0};
+    if (isZeroAdvanceGlyph(code, language)) return {-cell, cell, 0};
+    return {0, cell, 0};
+}
+
+std::int32_t GuiFont::kerning(const GuiFont& font, std::int32_t first, std::int32_t second) {
+    if (!font.kerningPairs || first < 0 || first > 0xFF || second < 0 || second > 0xFF) return 0;
+    const std::uint32_t key = std::uint32_t(first) << 8 | std::uint32_t(second);
+    std::uint32_t lo = 0, hi = font.kerningCount;
+    while (lo < hi) {
+        const std::uint32_t mid = (lo + hi) / 2;
+        const std::uint8_t* p = font.kerningPairs + 4 * mid;
+        const std::uint32_t at = std::uint32_t(p[0]) << 8 | p[1];
+        if (at == key) return std::int8_t(p[2]);
+        if (at < key) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return 0;
+}
+
+GuiGlyphRect GuiFont::glyphRect(const GuiFont& font, std::int32_t code) {
+    return glyphRect(font, code, main::getLanguageIndex());
+}
+
+GuiGlyphRect GuiFont::glyphRect(const GuiFont& font, std::int32_t code, std::int32_t language) {
+    if (code < 0x20) return {};
+    code = foldFor(language, code);
+    const std::int32_t cell = std::int32_t(font.cell), margin = std::int32_t(font.margin);
+    if (code < 256) {
+        const std::int32_t width = font.metrics ? font.metrics[4 * (code - 0x20) + 1] : cell;
+        const std::int32_t height = std::int32_t(font.singleByteHeight);
+        std::int32_t x0, y0;
+        if (font.positions) {
+            x0 = std::int32_t(readLe16(font.positions + 4 * (code - 0x20)));
+            y0 = std::int32_t(readLe16(font.positions + 4 * (code - 0x20) + 2));
+        } else {
+            x0 = margin + (code & 15) * (cell + margin);
+            y0 = margin + ((code - 32) >> 4) * (height + margin);
+        }
+        return {x0, y0, x0 + width, y0 + height};
+    }
+    if (!font.map) return {};
+    const bool missing = isMissingInMap(font, code);
+    const std::uint32_t index = missing ? info(language).hollowIndex : std::uint32_t(code - 256);
+    if (index >= font.mapCount) return {};
+    const std::uint32_t entry = readLe16(font.map + 2 * index);
+    const std::int32_t x0 = margin + std::int32_t(entry & 0xFF) * (cell + margin);
+    const std::int32_t y0 = margin + std::int32_t(entry >> 8) * (cell + margin);
+    const std::int32_t width = !missing && isNarrowMark(language, code) ? cell / 3 : cell;
+    return {x0, y0, x0 + width, y0 + cell};
+}
+
+GuiGlyphRect GuiFont::extensionRect(const GuiFont& font, std::int32_t code) {
+    return extensionRect(font, code, main::getLanguageIndex());
+}
+
+GuiGlyphRect GuiFont::extensionRect(const GuiFont& font, std::int32_t code, std::int32_t language) {
+    if (code < 256 || !font.extension || font.extensionColumns == 0) return {};
+    const std::uint32_t wanted = std::uint32_t(code - 256);
+    const std::int32_t cell = std::int32_t(font.cell), margin = std::int32_t(font.margin);
+    for (std::uint32_t i = 0; i < font.extensionCount; ++i) {
+        if (readBe16(font.extension + 2 * i) != wanted) continue;
+        const std::int32_t x0 = margin + std::int32_t(i % font.extensionColumns) * (cell + margin);
+        const std::int32_t y0 = margin + std::int32_t(i / font.extensionColumns) * (cell + margin);
+        return {x0, y0, x0 + (isNarrowMark(language, code) ? cell / 3 : cell), y0 + cell};
+    }
+    return {};
+}
+
+std::uint32_t GuiFont::colourCodeFill(std::int32_t code) { return kFill[code < 0 || code > 30 ? 1 : code]; }
+std::uint32_t GuiFont::colourCodeEdge(std::int32_t code) { return kEdge[code < 0 || code > 30 ? 1 : code]; }
+
+std::uint32_t GuiFont::fullWidthSpaceCode(std::int32_t language) { return info(language).fullWidthSpace; }
+std::uint32_t GuiFont::buttonBaseCode(std::int32_t language) { return info(language).buttonBase; }
+std::uint32_t GuiFont::hollowSquareCode(std::int32_t language) {
+    static constexpr std::uint32_t kCodes[] = {0x81A0, 0xA1E0, 0xA1F5, 0xA1BC};
+    return kCodes[layoutOf(language)];
+}
+
+bool GuiFont::isZeroAdvanceGlyph(std::int32_t code, std::int32_t language) {
+    const LayoutInfo& l = info(language);
+    return code == glyphCode(language, l.zeroLead, l.zeroTrail);
+}
+
+}  // namespace vireo::gui

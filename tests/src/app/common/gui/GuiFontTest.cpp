@@ -1,0 +1,207 @@
+// Glyph codes of every language, the Latin row, metrics, kerning, rectangles and the binding
+// of metrics and extension items, over items written from the format.
+#include "GuiFixture.h"
+#include "GuiFontItemWriter.h"
+
+#include <app/common/gui/GuiFont.h>
+
+namespace vireo::gui::test {
+namespace {
+
+constexpr std::int32_t kJp = 0, kEn = 1, kKr = 8, kCk = 9, kCh = 10;
+
+TEST(GuiFontCodes, TwoByteGlyphCodesPerLanguage) {
+    struct Case {
+        std::int32_t language;
+        std::uint8_t lead, trail;
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        {kJp, 0x81, 0x40, 256},         {kJp, 0x82, 0x9F, 538},          {kJp, 0xE0, 0x40, 6084},
+        {kJp, 0xA5, 0x40, 0},           {kEn, 0x81, 0x7E, 256 + 62},     {kEn, 0x81, 0x80, 256 + 63},
+        {kKr, 0x81, 0x41, 256},         {kKr, 0x81, 0x61, 256 + 26},     {kKr, 0x81, 0x81, 256 + 52},
+        {kKr, 0x82, 0x41, 256 + 178},   {kCk, 0x81, 0x7E, 256 + 62},     {kCk, 0x81, 0x80, 256 + 63},
+        {kCk, 0x82, 0x40, 256 + 190},   {kCh, 0xA1, 0x40, 256},          {kCh, 0xA1, 0xA1, 256 + 63},
+        {kCh, 0xA2, 0x40, 256 + 157},   {kKr, 0x80, 0x60, 0xA0},         {kCk, 0x80, 0x80, 0xBF},
+        {kCh, 0x80, 0x9E, 0xDE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.language << " " << int(c.lead) << " " << int(c.trail));
+        EXPECT_EQ(GuiFont::glyphCode(c.language, c.lead, c.trail), c.code);
+    }
+    // The hollow squares sit at their map indices.
+    EXPECT_EQ(GuiFont::glyphCode(kJp, 0x81, 0xA0) - 256, 95);
+    EXPECT_EQ(GuiFont::glyphCode(kKr, 0xA1, 0xE0) - 256, 5843);
+    EXPECT_EQ(GuiFont::glyphCode(kCk, 0xA1, 0xF5) - 256, 6260);
+    EXPECT_EQ(GuiFont::glyphCode(kCh, 0xA1, 0xBC) - 256, 90);
+}
+
+TEST(GuiFontCodes, LatinRowBothWays) {
+    for (auto [trail, single] : {std::pair{0x80, 0xBF}, {0x9E, 0xDE}, {0x9F, 0xC0}, {0x60, 0xA0}, {0x57, 0x97}}) {
+        SCOPED_TRACE(trail);
+        EXPECT_EQ(GuiFont::latinTrailToSingleByte(std::uint8_t(trail)), single);
+        EXPECT_EQ(GuiFont::glyphCode(kKr, 0x80, std::uint8_t(trail)), single);
+    }
+    EXPECT_EQ(GuiFont::latinRowCode(kJp, 0x60), 0x8560u);
+    EXPECT_EQ(GuiFont::latinRowCode(kKr, 0x60), 0x8060u);
+    EXPECT_EQ(GuiFont::colourCodeFill(31), GuiFont::colourCodeFill(1));
+    EXPECT_EQ(GuiFont::colourCodeEdge(31), 0xFF80DCDCu);
+    EXPECT_EQ(GuiFont::colourCodeFill(0), 0u);
+    EXPECT_EQ(GuiFont::colourCodeEdge(30), 0xFF000040u);
+}
+
+class GuiFontTest : public GuiHeapTest {};
+
+TEST_F(GuiFontTest, MetricsAndRectanglesOfBoundItems) {
+    FontItem item(kJp, 24, 16, 2, {{0x4156, -3}, {0x5441, -2}, {0x6162, 1}});
+    item.metric(true, 0xA0, 1, 7, 2);
+    item.metric(true, 'A', 0, 12, 1);
+    item.metric(false, 'A', 9, 9, 9);  // the Latin set, not read in Japanese
+    item.position(true, 0xA0, 300, 40);
+    item.mapEntry(0, 0, 0);          // code 256: a glyph at column 0, row 0
+    item.mapEntry(95, 5, 1);         // the hollow square
+    item.mapEntry(10, 7, 2);         // 0x814A
+    item.mapEntry(538 - 256, 3, 4);  // 0x829F
+    GuiFont font;
+    ASSERT_TRUE(GuiFont::attachMetrics(font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, kJp));
+    EXPECT_EQ(font.cell, 24u);
+    EXPECT_EQ(GuiFont::glyphMetrics(font, 'A', kJp).advance(), 13);
+
+    // 0x85 0x60 is the Latin row's no-break space: the single byte 0xA0's metrics and rectangle.
+    const std::int32_t latin = GuiFont::glyphCode(kJp, 0x85, 0x60);
+    EXPECT_EQ(GuiFont::glyphMetrics(font, latin, kJp).advance(), 10);
+    const GuiGlyphRect a0 = GuiFont::glyphRect(font, 0xA0, kJp);
+    EXPECT_EQ(a0.x0, 300);
+    EXPECT_EQ(a0.y0, 40);
+    EXPECT_EQ(a0.x1, 307);
+    EXPECT_EQ(a0.y1, 56);
+    const GuiGlyphRect folded = GuiFont::glyphRect(font, latin, kJp);
+    EXPECT_EQ(folded.x0, a0.x0);
+    EXPECT_EQ(folded.x1, a0.x1);
+
+    // Map entries: 256 with entry 0 is real; another entry 0, codes past the map and pairs
+    // outside the layout show the square.
+    EXPECT_TRUE(GuiFont::isMissingInMap(font, 256 + 11280));
+    EXPECT_EQ(GuiFont::glyphRect(font, 256 + 11280, kJp).x0, 2 + 5 * 26);
+    const GuiGlyphRect first = GuiFont::glyphRect(font, 256, kJp);
+    EXPECT_EQ(first.x0, 2);
+    EXPECT_EQ(first.y0, 2);
+    const GuiGlyphRect square = GuiFont::glyphRect(font, GuiFont::glyphCode(kJp, 0x81, 0xA1), kJp);
+    EXPECT_EQ(square.x0, 2 + 5 * 26);
+    EXPECT_EQ(square.y0, 2 + 26);
+    for (std::int32_t code : {GuiFont::glyphCode(kJp, 0xFE, 0x40), GuiFont::glyphCode(kJp, 0xFD, 0xFC)}) {
+        EXPECT_EQ(code, 256 + 95);
+        EXPECT_EQ(GuiFont::glyphRect(font, code, kJp).x0, square.x0);
+    }
+    const GuiGlyphRect hiragana = GuiFont::glyphRect(font, 538, kJp);
+    EXPECT_EQ(hiragana.x0, 2 + 3 * 26);
+    EXPECT_EQ(hiragana.y1 - hiragana.y0, 24);
+
+    // The voiced-sound mark: a third of a cell when present, a full cell when absent.
+    EXPECT_EQ(GuiFont::glyphMetrics(font, 266, kJp).advance(), 8);
+    EXPECT_EQ(GuiFont::glyphRect(font, 266, kJp).x1 - GuiFont::glyphRect(font, 266, kJp).x0, 8);
+    EXPECT_EQ(GuiFont::glyphMetrics(font, 267, kJp).advance(), 24);
+    // The zero-advance icon draws a full cell over the glyph before it.
+    const GuiGlyphMetrics zero = GuiFont::glyphMetrics(font, GuiFont::glyphCode(kJp, 0xF0, 0x60), kJp);
+    EXPECT_EQ(zero.left, -24);
+    EXPECT_EQ(zero.advance(), 0);
+
+    EXPECT_EQ(GuiFont::kerning(font, 'A', 'V'), -3);
+    EXPECT_EQ(GuiFont::kerning(font, 'T', 'A'), -2);
+    EXPECT_EQ(GuiFont::kerning(font, 'a', 'b'), 1);
+    EXPECT_EQ(GuiFont::kerning(font, 'V', 'A'), 0);
+    EXPECT_EQ(GuiFont::kerning(font, 300, 'A'), 0);
+}
+
+TEST_F(GuiFontTest, CodesOutsideTheMapOfEachLanguageShowTheSquare) {
+    for (std::int32_t language : {kKr, kCk, kCh}) {
+        SCOPED_TRACE(language);
+        FontItem item(language, 20, 14, 1);
+        GuiFont font;
+        ASSERT_TRUE(GuiFont::attachMetrics(font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, language));
+        // Leads below the first, trails below the row's first and leads past the last rows.
+        for (auto [lead, trail] : {std::pair{0x81, 0x20}, {0x90, 0x40}, {0xFF, 0xFF}, {0xFE, 0x40}}) {
+            SCOPED_TRACE(::testing::Message() << lead << " " << trail);
+            const std::int32_t code = GuiFont::glyphCode(language, std::uint8_t(lead), std::uint8_t(trail));
+            const std::int32_t index = code - 256;
+            ASSERT_GE(index, 0);
+            ASSERT_LT(std::uint32_t(index), font.mapCount);
+            const GuiGlyphRect r = GuiFont::glyphRect(font, code, language);
+            EXPECT_EQ(r.x1 - r.x0, 20);
+            EXPECT_EQ(GuiFont::glyphMetrics(font, code, language).advance(), 20);
+        }
+    }
+    const std::int32_t square = GuiFont::glyphCode(kCh, 0xA1, 0xBC);
+    EXPECT_EQ(GuiFont::glyphCode(kCh, 0x90, 0x40), square);
+    EXPECT_EQ(GuiFont::glyphCode(kJp, 0xFE, 0x40), GuiFont::glyphCode(kJp, 0x81, 0xA0));
+    EXPECT_EQ(GuiFont::glyphCode(kJp, 0xFD, 0xFC), GuiFont::glyphCode(kJp, 0x81, 0xA0));
+    EXPECT_EQ(GuiFont::glyphCode(kKr, 0x81, 0x20), GuiFont::glyphCode(kKr, 0xA1, 0xE0));
+}
+
+TEST_F(GuiFontTest, DamagedItemsAreRefusedAndTheFontHasNoTables) {
+    FontItem good(kEn, 18, 14, 1);
+    FontItem bigKerning(kEn, 18, 14, 1);
+    bigKerning.put32(16, 0x40000000);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::uint8_t> cut = good.bytes;
+    cut.pop_back();
+    const Case cases[] = {{"one byte short", cut},
+                          {"kerning count past the item", bigKerning.bytes},
+                          {"header only", std::vector<std::uint8_t>(good.bytes.begin(), good.bytes.begin() + 32)},
+                          {"shorter than the header", std::vector<std::uint8_t>(10, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuiFont font;
+        EXPECT_FALSE(GuiFont::attachMetrics(font, c.bytes.data(), std::uint32_t(c.bytes.size()), false, kEn));
+        EXPECT_EQ(count(reports(), "font metrics of"), 1);
+        EXPECT_EQ(font.metrics, nullptr);
+        EXPECT_EQ(font.map, nullptr);
+        EXPECT_EQ(font.kerningPairs, nullptr);
+        if (c.bytes.size() >= 32) {
+            // Half-cell widths on the 16-column grid.
+            EXPECT_EQ(GuiFont::glyphMetrics(font, 'A', kEn).advance(), 9);
+            EXPECT_EQ(GuiFont::glyphRect(font, 'A', kEn).x0, 1 + ('A' & 15) * 19);
+            EXPECT_EQ(GuiFont::glyphRect(font, 'A', kEn).y0, 1 + (('A' - 32) >> 4) * 15);
+        }
+        EXPECT_TRUE(GuiFont::glyphRect(font, 300, kEn).isEmpty());
+    }
+}
+
+TEST_F(GuiFontTest, ExtensionItemsBindToManyFontsAndDamagedOnesAreRefused) {
+    FontItem item(kJp, 24, 16, 2);
+    const std::vector<std::uint8_t> extension = extensionItem(4, {10, 300, 7, 0x1234, 9});
+    const std::vector<std::uint8_t> kept = extension;
+    GuiFont a, b;
+    for (GuiFont* font : {&a, &b}) {
+        ASSERT_TRUE(GuiFont::attachMetrics(*font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, kJp));
+        ASSERT_TRUE(GuiFont::attachExtension(*font, extension.data(), std::uint32_t(extension.size())));
+    }
+    EXPECT_EQ(extension, kept);
+    for (GuiFont* font : {&a, &b}) {
+        const GuiGlyphRect r = GuiFont::extensionRect(*font, 256 + 0x1234, kJp);
+        EXPECT_EQ(r.x0, 2 + 3 * 26);
+        EXPECT_EQ(r.y0, 2);
+        const GuiGlyphRect second = GuiFont::extensionRect(*font, 256 + 9, kJp);
+        EXPECT_EQ(second.x0, 2);
+        EXPECT_EQ(second.y0, 2 + 26);
+        EXPECT_EQ(GuiFont::extensionRect(*font, 266, kJp).x1 - GuiFont::extensionRect(*font, 266, kJp).x0, 8);
+        EXPECT_TRUE(GuiFont::extensionRect(*font, 256 + 11, kJp).isEmpty());
+        EXPECT_TRUE(GuiFont::extensionRect(*font, 'A', kJp).isEmpty());
+    }
+    std::vector<std::uint8_t> noColumns = extensionItem(0, {1, 2});
+    std::vector<std::uint8_t> shortList = extensionItem(4, {1, 2, 3});
+    shortList.pop_back();
+    for (const auto& bad : {noColumns, shortList, std::vector<std::uint8_t>(3, 0)}) {
+        GuiFont font = a;
+        EXPECT_FALSE(GuiFont::attachExtension(font, bad.data(), std::uint32_t(bad.size())));
+        EXPECT_EQ(font.extension, nullptr);
+        EXPECT_TRUE(GuiFont::extensionRect(font, 257, kJp).isEmpty());
+    }
+    EXPECT_EQ(count(reports(), "font extension of"), 3);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
