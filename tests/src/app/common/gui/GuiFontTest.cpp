@@ -5,6 +5,8 @@
 
 #include <app/common/gui/GuiFont.h>
 
+extern "C" int GuiFontFuzzEntry(const std::uint8_t* data, std::size_t size);
+
 namespace vireo::gui::test {
 namespace {
 
@@ -201,6 +203,28 @@ TEST_F(GuiFontTest, ExtensionItemsBindToManyFontsAndDamagedOnesAreRefused) {
         EXPECT_TRUE(GuiFont::extensionRect(font, 257, kJp).isEmpty());
     }
     EXPECT_EQ(count(reports(), "font extension of"), 3);
+}
+
+// Cuts of real items, and items with their counts damaged, are read within their bytes.
+TEST_F(GuiFontTest, FuzzEntryReadsCutAndDamagedItems) {
+    for (std::int32_t language : {kJp, kEn, kKr, kCh}) {
+        FontItem item(language, 18, 14, 1, {{0x4141, 1}});
+        std::vector<std::uint8_t> input{std::uint8_t(language), 0};
+        input.insert(input.end(), item.bytes.begin(), item.bytes.end());
+        const std::vector<std::uint8_t> extension = extensionItem(3, {1, 2, 3});
+        input.insert(input.end(), extension.begin(), extension.end());
+        for (std::uint8_t split : {0, 1, 200, 254, 255}) {
+            input[1] = split;
+            for (std::size_t n : {std::size_t(2), std::size_t(40), input.size() - 1, input.size()})
+                GuiFontFuzzEntry(input.data(), n);
+        }
+        std::vector<std::uint8_t> damaged = input;
+        damaged[1] = 254;
+        damaged[2 + 16 + 3] = 0x7f;  // kerning count
+        damaged[damaged.size() - 9] = 0xff;  // extension count
+        GuiFontFuzzEntry(damaged.data(), damaged.size());
+    }
+    reports();
 }
 
 }  // namespace
