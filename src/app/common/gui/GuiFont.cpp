@@ -1,7 +1,9 @@
 #include <app/common/gui/GuiFont.h>
-
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace vireo::gui {
 
@@ -11,10 +13,14 @@ enum Layout { kJapaneseWestern, kKorean, kSimplified, kTraditional };
 
 Layout layoutOf(std::int32_t language) {
     switch (language) {
-        case 8: return kKorean;
-        case 9: return kSimplified;
-        case 10: return kTraditional;
-        default: return kJapaneseWestern;
+        case 8:
+            return kKorean;
+        case 9:
+            return kSimplified;
+        case 10:
+            return kTraditional;
+        default:
+            return kJapaneseWestern;
     }
 }
 
@@ -36,7 +42,9 @@ constexpr LayoutInfo kLayouts[] = {
     {0xA1, 157, 94, 90, 94, 0xA140, 0xFAA1, 0xFA, 0x60},
 };
 
-const LayoutInfo& info(std::int32_t language) { return kLayouts[layoutOf(language)]; }
+const LayoutInfo& info(std::int32_t language) {
+    return kLayouts[layoutOf(language)];
+}
 
 constexpr std::uint32_t kFill[31] = {
     0,          0xFFDCFFFF, 0xFFFFF0DC, 0xFFFF8080, 0xFFFFFFDC, 0xFFDCFFF0, 0xFFFFFFFF, 0xFFFFDC80,
@@ -51,10 +59,136 @@ constexpr std::uint32_t kEdge[31] = {
     0xFF007F57, 0xFF202020, 0xFF985600, 0xFFEA68A2, 0xFFBBDDF0, 0xFFFF8A00, 0xFF000040,
 };
 
-std::uint32_t readLe16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-std::uint32_t readBe16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]); }
+constexpr std::uint16_t kJpNoStart[] = {
+    0x0021, 0x0029, 0x002C, 0x002E, 0x003A, 0x003B, 0x003F, 0x005D, 0x8140, 0x8141, 0x8142, 0x8143,
+    0x8144, 0x8145, 0x8146, 0x8147, 0x8148, 0x8149, 0x8152, 0x8153, 0x8158, 0x815B, 0x815D, 0x8160,
+    0x8166, 0x8168, 0x816A, 0x816C, 0x816E, 0x8170, 0x8172, 0x8174, 0x8176, 0x8178, 0x817A, 0x829F,
+    0x82A1, 0x82A3, 0x82A5, 0x82A7, 0x82C1, 0x82E1, 0x82E3, 0x82E5, 0x82EC, 0x8340, 0x8342, 0x8344,
+    0x8346, 0x8348, 0x8362, 0x8383, 0x8385, 0x8387, 0x838E, 0x8395, 0x8396, 0x8781,
+};
+constexpr std::uint16_t kJpNoEnd[] = {
+    0x0028, 0x005B, 0x8165, 0x8167, 0x8169, 0x816B, 0x816D, 0x816F,
+    0x8171, 0x8173, 0x8175, 0x8177, 0x8179, 0x81E1, 0x8780,
+};
+constexpr std::uint16_t kCkNoStart[] = {
+    0x0021, 0x0025, 0x0029, 0x002C, 0x002E, 0x003A, 0x003B, 0x003E, 0x003F, 0x005D, 0x007D, 0x8052,
+    0x8054, 0x8068, 0x806B, 0x806F, 0x8070, 0x8077, 0xA1A1, 0xA1A2, 0xA1A3, 0xA1A6, 0xA1A8, 0xA1AB,
+    0xA1AC, 0xA1B3, 0xA1B4, 0xA1B8, 0xA1BA, 0xA1BD, 0xA1C3, 0xA1E6, 0xA1E9, 0xA3A1, 0xA3A2, 0xA3A5,
+    0xA3A7, 0xA3A9, 0xA3AC, 0xA3AE, 0xA3BA, 0xA3BB, 0xA3BF, 0xA3DD, 0xA3E0, 0xA3FC, 0xA3FD, 0xA6E0,
+    0xA6E2, 0xA6E4, 0xA6E6, 0xA6EA, 0xA844, 0xA895, 0xA965, 0xA977, 0xA979,
+};
+constexpr std::uint16_t kCkNoEnd[] = {
+    0x0024, 0x0028, 0x002A, 0x002C, 0x8051, 0x8053, 0x806B, 0x8077, 0xA1B2, 0xA1B4, 0xA1B8, 0xA1BA, 0xA1BC,
+    0xA1BE, 0xA1E7, 0xA1EA, 0xA3A4, 0xA3A8, 0xA3AE, 0xA3DB, 0xA3FB, 0xA894, 0xA975, 0xA976, 0xA978,
+};
+constexpr std::uint16_t kChNoStart[] = {
+    0x0021, 0x0029, 0x002C, 0x002E, 0x003A, 0x003B, 0x003F, 0x005D, 0x007D, 0x8052, 0x8054, 0x8056,
+    0x8057, 0x806B, 0x8077, 0xA140, 0xA141, 0xA142, 0xA143, 0xA144, 0xA145, 0xA146, 0xA147, 0xA148,
+    0xA149, 0xA14A, 0xA14C, 0xA14D, 0xA14E, 0xA14F, 0xA151, 0xA152, 0xA153, 0xA155, 0xA157, 0xA159,
+    0xA15A, 0xA15C, 0xA15E, 0xA162, 0xA166, 0xA171, 0xA175, 0xA179, 0xA17E, 0xA1A2, 0xA1AA,
+};
+constexpr std::uint16_t kChNoEnd[] = {
+    0x0028, 0x005B, 0x007B, 0x8051, 0x8053, 0x807B, 0xA154, 0xA15B, 0xA15D,
+    0xA161, 0xA165, 0xA172, 0xA176, 0xA17D, 0xA1A1, 0xA1A9, 0xA1AB,
+};
+
+constexpr GuiButtonPicture kButtons[33] = {
+    {{0, 0, 18, 18, 0.84375f, 0.5390625f, 0.984375f, 0.6796875f}, {0, 0, 0, 0, 0, 0, 0, 0}, -1},     // 0
+    {{0, 0, 18, 18, 0.6953125f, 0.5390625f, 0.8359375f, 0.6796875f}, {0, 0, 0, 0, 0, 0, 0, 0}, -1},  // 1
+    {{0, 0, 18, 18, 0.84375f, 0.6875f, 0.984375f, 0.828125f}, {0, 0, 0, 0, 0, 0, 0, 0}, -1},         // 2
+    {{0, 0, 18, 18, 0.6953125f, 0.6875f, 0.8359375f, 0.828125f}, {0, 0, 0, 0, 0, 0, 0, 0}, -1},      // 3
+    {{0, 0, 36, 18, 0.6953125f, 0.390625f, 0.9765625f, 0.53125f},
+     {0, 2.5f, 36, 13, 0, 0.8984375f, 0.28125f, 1},
+     -1},  // 4
+    {{0, 0, 36, 18, 0.390625f, 0.390625f, 0.671875f, 0.53125f},
+     {0, 2.5f, 36, 13, 0, 0.7890625f, 0.28125f, 0.890625f},
+     -1},                                                                                             // 5
+    {{0, -3, 36, 24, 0.390625f, 0, 0.671875f, 0.1875f}, {0, 0, 0, 0, 0, 0, 0, 0}, -1},                // 6
+    {{0, -3, 36, 24, 0.6953125f, 0, 0.9765625f, 0.1875f}, {0, 0, 0, 0, 0, 0, 0, 0}, -1},              // 7
+    {{0, -3, 36, 24, 0.390625f, 0.1953125f, 0.671875f, 0.3828125f}, {0, 0, 0, 0, 0, 0, 0, 0}, -1},    // 8
+    {{0, -3, 36, 24, 0.6953125f, 0.1953125f, 0.9765625f, 0.3828125f}, {0, 0, 0, 0, 0, 0, 0, 0}, -1},  // 9
+    {{0, 0, 18, 18, 0.6953125f, 0.8359375f, 0.8359375f, 0.9765625f},
+     {0, 6, 8, 6, 0.546875f, 0.765625f, 0.609375f, 0.8125f},
+     -1},  // 10
+    {{0, 0, 18, 18, 0.6953125f, 0.8359375f, 0.8359375f, 0.9765625f},
+     {6, 18, 6, -8, 0.546875f, 0.765625f, 0.609375f, 0.8125f},
+     -1},  // 11
+    {{0, 0, 18, 18, 0.6953125f, 0.8359375f, 0.8359375f, 0.9765625f},
+     {10, 6, 8, 6, 0.625f, 0.765625f, 0.6875f, 0.8125f},
+     -1},  // 12
+    {{0, 0, 18, 18, 0.6953125f, 0.8359375f, 0.8359375f, 0.9765625f},
+     {6, 8, 6, -8, 0.625f, 0.765625f, 0.6875f, 0.8125f},
+     -1},  // 13
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {1.8f, 0.4f, 14.4f, 11.2f, 0.390625f, 0.5390625f, 0.53125f, 0.6484375f},
+     0},  // 14
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {3.8f, 0.4f, 11.2f, 10.4f, 0.578125f, 0.65625f, 0.6875f, 0.7578125f},
+     0},  // 15
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {1.8f, 0.4f, 14.4f, 11.2f, 0.53125f, 0.5390625f, 0.390625f, 0.6484375f},
+     0},  // 16
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {3.8f, 0.4f, 11.2f, 10.4f, 0.4609375f, 0.65625f, 0.5703125f, 0.7578125f},
+     0},  // 17
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {0.8f, 0.4f, 16, 8, 0, 0.703125f, 0.15625f, 0.78125f},
+     0},  // 18
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {4.8f, 0.4f, 8.8f, 11.2f, 0.296875f, 0.5859375f, 0.3828125f, 0.6953125f},
+     0},  // 19
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {2, -1, 14, 8.8f, 0.3359375f, 0.703125f, 0.4453125f, 0.7890625f},
+     2},  // 20
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {2, -1, 14, 8.8f, 0.3359375f, 0.703125f, 0.4453125f, 0.7890625f},
+     3},  // 21
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {1.8f, 0.4f, 14.4f, 11.2f, 0.390625f, 0.5390625f, 0.53125f, 0.6484375f},
+     1},  // 22
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {3.8f, 0.4f, 11.2f, 10.4f, 0.578125f, 0.65625f, 0.6875f, 0.7578125f},
+     1},  // 23
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {1.8f, 0.4f, 14.4f, 11.2f, 0.53125f, 0.5390625f, 0.390625f, 0.6484375f},
+     1},  // 24
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {3.8f, 0.4f, 11.2f, 10.4f, 0.4609375f, 0.65625f, 0.5703125f, 0.7578125f},
+     1},  // 25
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {0.8f, 0.4f, 16, 8, 0, 0.703125f, 0.15625f, 0.78125f},
+     1},  // 26
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {4.8f, 0.4f, 8.8f, 11.2f, 0.296875f, 0.5859375f, 0.3828125f, 0.6953125f},
+     1},  // 27
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {4, 1, 10, 9, 0.1640625f, 0.7109375f, 0.2421875f, 0.78125f},
+     -1},  // 28
+    {{0, 0, 18, 18, 0.84375f, 0.8359375f, 0.984375f, 0.9765625f},
+     {4, 1, 10, 9, 0.25f, 0.7109375f, 0.328125f, 0.78125f},
+     -1},  // 29
+    {{0, 0, 18, 18, 0.6953125f, 0.8359375f, 0.8359375f, 0.9765625f},
+     {0, 6, 18, 6, 0.546875f, 0.765625f, 0.6875f, 0.8125f},
+     -1},  // 30
+    {{0, 0, 18, 18, 0.6953125f, 0.8359375f, 0.8359375f, 0.9765625f},
+     {6, 18, 6, -18, 0.546875f, 0.765625f, 0.6875f, 0.8125f},
+     -1},                                                                                            // 31
+    {{0, 0, 18, 18, 0.6953125f, 0.8359375f, 0.8359375f, 0.9765625f}, {0, 0, 0, 0, 0, 0, 0, 0}, -1},  // 32
+};
+
+bool inSet(const std::uint16_t* begin, const std::uint16_t* end, std::uint32_t code) {
+    return code <= 0xFFFF && std::binary_search(begin, end, std::uint16_t(code));
+}
+
+std::uint32_t readLe16(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
+std::uint32_t readBe16(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]);
+}
 std::uint32_t readLe32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 std::int32_t foldFor(std::int32_t language, std::int32_t code) {
@@ -177,12 +311,17 @@ std::int32_t GuiFont::glyphCode(std::int32_t language, std::uint8_t lead, std::u
     } else {
         column = t <= 0x7E ? t - 0x40 : t - 0x62;
     }
-    return inMap(language, 256 + (std::int32_t(lead) - std::int32_t(l.firstLead)) * std::int32_t(l.rowLength) + column);
+    return inMap(language,
+                 256 + (std::int32_t(lead) - std::int32_t(l.firstLead)) * std::int32_t(l.rowLength) + column);
 }
 
-std::int32_t GuiFont::foldLatinRow(std::int32_t code) { return foldFor(main::getLanguageIndex(), code); }
+std::int32_t GuiFont::foldLatinRow(std::int32_t code) {
+    return foldFor(main::getLanguageIndex(), code);
+}
 
-std::uint32_t GuiFont::latinRowCode(std::uint8_t trail) { return latinRowCode(main::getLanguageIndex(), trail); }
+std::uint32_t GuiFont::latinRowCode(std::uint8_t trail) {
+    return latinRowCode(main::getLanguageIndex(), trail);
+}
 
 std::uint32_t GuiFont::latinRowCode(std::int32_t language, std::uint8_t trail) {
     return (layoutOf(language) == kJapaneseWestern ? 0x8500u : 0x8000u) | trail;
@@ -278,11 +417,19 @@ GuiGlyphRect GuiFont::extensionRect(const GuiFont& font, std::int32_t code, std:
     return {};
 }
 
-std::uint32_t GuiFont::colourCodeFill(std::int32_t code) { return kFill[code < 0 || code > 30 ? 1 : code]; }
-std::uint32_t GuiFont::colourCodeEdge(std::int32_t code) { return kEdge[code < 0 || code > 30 ? 1 : code]; }
+std::uint32_t GuiFont::colourCodeFill(std::int32_t code) {
+    return kFill[code < 0 || code > 30 ? 1 : code];
+}
+std::uint32_t GuiFont::colourCodeEdge(std::int32_t code) {
+    return kEdge[code < 0 || code > 30 ? 1 : code];
+}
 
-std::uint32_t GuiFont::fullWidthSpaceCode(std::int32_t language) { return info(language).fullWidthSpace; }
-std::uint32_t GuiFont::buttonBaseCode(std::int32_t language) { return info(language).buttonBase; }
+std::uint32_t GuiFont::fullWidthSpaceCode(std::int32_t language) {
+    return info(language).fullWidthSpace;
+}
+std::uint32_t GuiFont::buttonBaseCode(std::int32_t language) {
+    return info(language).buttonBase;
+}
 std::uint32_t GuiFont::hollowSquareCode(std::int32_t language) {
     static constexpr std::uint32_t kCodes[] = {0x81A0, 0xA1E0, 0xA1F5, 0xA1BC};
     return kCodes[layoutOf(language)];
@@ -291,6 +438,85 @@ std::uint32_t GuiFont::hollowSquareCode(std::int32_t language) {
 bool GuiFont::isZeroAdvanceGlyph(std::int32_t code, std::int32_t language) {
     const LayoutInfo& l = info(language);
     return code == glyphCode(language, l.zeroLead, l.zeroTrail);
+}
+
+std::int32_t GuiFont::lineHeight(const GuiFont& font) {
+    return font.cell == 28 ? 42 : std::int32_t(font.cell) + 8;
+}
+
+bool GuiFont::isLineStartForbidden(std::int32_t language, std::uint32_t code) {
+    if (language == 0) return inSet(std::begin(kJpNoStart), std::end(kJpNoStart), code);
+    if (language == 9) return inSet(std::begin(kCkNoStart), std::end(kCkNoStart), code);
+    if (language == 10) return inSet(std::begin(kChNoStart), std::end(kChNoStart), code);
+    return false;
+}
+
+bool GuiFont::isLineEndForbidden(std::int32_t language, std::uint32_t code) {
+    if (language == 0) return inSet(std::begin(kJpNoEnd), std::end(kJpNoEnd), code);
+    if (language == 9) return inSet(std::begin(kCkNoEnd), std::end(kCkNoEnd), code);
+    if (language == 10) return inSet(std::begin(kChNoEnd), std::end(kChNoEnd), code);
+    return false;
+}
+
+bool GuiFont::isButtonCode(std::uint32_t code, std::int32_t language) {
+    const std::uint32_t lead = code >> 8, trail = code & 0xFF;
+    switch (layoutOf(language)) {
+        case kJapaneseWestern:
+            return lead == 0xF1;
+        case kKorean:
+            return lead == 0xC9 && trail >= 0xD0;
+        case kSimplified:
+            return lead == 0xAA && trail >= 0xD0;
+        case kTraditional:
+            return lead == 0xFA && trail >= 0xA1;
+    }
+    return false;
+}
+
+std::int32_t GuiFont::buttonIndex(std::uint32_t code, std::int32_t language, bool swapped) {
+    if (!isButtonCode(code, language)) return -1;
+    const std::int64_t d = std::int64_t(code) - std::int64_t(buttonBaseCode(language));
+    if (d == 0) return swapped ? 1 : 0;
+    if (d == 1) return swapped ? 0 : 1;
+    if (d >= 2 && d <= 32) return std::int32_t(d);
+    if (d == 33) return 1;
+    if (d == 34) return 0;
+    return -1;
+}
+
+std::int32_t GuiFont::buttonMarkClass(std::int32_t index) {
+    return index >= 0 && index <= 32 ? kButtons[index].markClass : -1;
+}
+
+const GuiButtonPicture* GuiFont::buttonPicture(std::int32_t index) {
+    return index >= 0 && index <= 32 ? &kButtons[index] : nullptr;
+}
+
+namespace {
+bool isTwoKeyIndex(std::int32_t index) {
+    return index == 18 || index == 19 || index == 26 || index == 27 || index == 30 || index == 31;
+}
+}  // namespace
+
+std::int32_t GuiFont::buttonVertexCount(std::int32_t index, bool keyboard) {
+    const GuiButtonPicture* p = buttonPicture(index);
+    if (!p) return 0;
+    if (keyboard) return isTwoKeyIndex(index) ? 8 : (index == 28 || index == 29) ? 16 : 4;
+    if (p->overlay.w == 0) return 4;
+    if (p->markClass == 0 || p->markClass == 1) return 12;
+    if (p->markClass == 2 || p->markClass == 3) return 16;
+    return 8;
+}
+
+std::int32_t GuiFont::buttonAdvance(std::int32_t index, std::int32_t spacing, bool keyboard) {
+    const GuiButtonPicture* p = buttonPicture(index);
+    if (!p) return 0;
+    if (keyboard)
+        return isTwoKeyIndex(index) ? spacing + 36 : (index == 28 || index == 29) ? 3 * spacing + 72 : 18;
+    float right = p->picture.x + p->picture.w;
+    if (p->overlay.w != 0) right = std::max(right, p->overlay.x + p->overlay.w);
+    const std::int32_t advance = std::int32_t(right);
+    return right == 36.0f ? advance + spacing : advance;
 }
 
 }  // namespace vireo::gui

@@ -6,9 +6,9 @@
 // The operations with a language argument take the language index; the others read the
 // current language at the call. Binding happens once; every other operation only reads.
 #pragma once
-#include <cstdint>
-
 #include <app/common/gui/GuiTextureManager.h>
+
+#include <cstdint>
 
 namespace vireo::gui {
 
@@ -22,6 +22,17 @@ struct GuiGlyphMetrics {
 struct GuiGlyphRect {
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool isEmpty() const { return x0 == x1; }
+};
+
+struct GuiButtonRect {
+    float x, y, w, h;
+    float left, top, right, bottom;
+};
+
+struct GuiButtonPicture {
+    GuiButtonRect picture;
+    GuiButtonRect overlay;   // width 0: none; a negative height draws it transposed
+    std::int32_t markClass;  // -1 none
 };
 
 class GuiFont {
@@ -39,10 +50,10 @@ public:
     std::uint32_t lineBoxHeight = 0;
     std::uint32_t descent = 0;
     std::uint32_t ascent = 0;
-    const std::uint8_t* metrics = nullptr;    // 224 records, or null
+    const std::uint8_t* metrics = nullptr;  // 224 records, or null
     const std::uint8_t* kerningPairs = nullptr;
     std::uint32_t kerningCount = 0;
-    const std::uint8_t* map = nullptr;        // little-endian 16-bit entries
+    const std::uint8_t* map = nullptr;  // little-endian 16-bit entries
     std::uint32_t mapCount = 0;
     const std::uint8_t* positions = nullptr;  // 224 records, or null
     const std::uint8_t* extension = nullptr;  // big-endian 16-bit entries, as loaded
@@ -79,6 +90,23 @@ public:
     static GuiGlyphRect glyphRect(const GuiFont& font, std::int32_t code, std::int32_t language);
     static GuiGlyphRect extensionRect(const GuiFont& font, std::int32_t code);
     static GuiGlyphRect extensionRect(const GuiFont& font, std::int32_t code, std::int32_t language);
+
+    // 42 for a cell of 28, otherwise cell + 8.
+    static std::int32_t lineHeight(const GuiFont& font);
+
+    // The line breaker's sets; code is the byte, or lead << 8 | trail for two bytes. The
+    // Western languages and Korean forbid nothing.
+    static bool isLineStartForbidden(std::int32_t language, std::uint32_t code);
+    static bool isLineEndForbidden(std::int32_t language, std::uint32_t code);
+
+    // Button glyphs; code is lead << 8 | trail. The index is 0-32, -1 for none; swapped is the
+    // confirm-button swap, keyboard the keyboard glyph mode.
+    static bool isButtonCode(std::uint32_t code, std::int32_t language);
+    static std::int32_t buttonIndex(std::uint32_t code, std::int32_t language, bool swapped);
+    static std::int32_t buttonMarkClass(std::int32_t index);
+    static const GuiButtonPicture* buttonPicture(std::int32_t index);
+    static std::int32_t buttonVertexCount(std::int32_t index, bool keyboard);
+    static std::int32_t buttonAdvance(std::int32_t index, std::int32_t spacing, bool keyboard);
 
     // Colours of a colour code (0xAARRGGBB); above 30 counts as 1, code 0 is 0 in both.
     static std::uint32_t colourCodeFill(std::int32_t code);

@@ -1,12 +1,11 @@
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <app/common/ds/Xkq.h>
 #include <app/common/gui/GuiTextureManager.h>
+#include <app/common/io/ExeConfig.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
 #include <new>
-
-#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
-#include <app/common/ds/Xkq.h>
-#include <app/common/io/ExeConfig.h>
-#include <util/lib_sys/DebugLog.h>
 
 namespace vireo::gui {
 
@@ -23,9 +22,12 @@ constexpr std::uint32_t kSaveIconNumber = 1234;
 
 GuiTextureManager* gInstance = nullptr;
 
-std::uint32_t readLe16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
+std::uint32_t readLe16(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
 std::uint32_t readLe32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 bool readPublishingMode() {
@@ -92,7 +94,9 @@ GuiTextureManager* GuiTextureManager::createInstance() {
     return gInstance;
 }
 
-GuiTextureManager* GuiTextureManager::getInstance() { return gInstance; }
+GuiTextureManager* GuiTextureManager::getInstance() {
+    return gInstance;
+}
 
 void GuiTextureManager::destroyInstance() {
     delete gInstance;
@@ -102,7 +106,8 @@ void GuiTextureManager::destroyInstance() {
 GuiTextureManager::TextureInfo* GuiTextureManager::getTexture(const char* name, const char*, bool load) {
     if (!name || !*name) return nullptr;
     for (TextureInfo* info = head_; info; info = info->next) {
-        if (std::strncmp(info->name_, name, kNameLength) == 0 && std::strlen(name) <= kNameLength) return info;
+        if (std::strncmp(info->name_, name, kNameLength) == 0 && std::strlen(name) <= kNameLength)
+            return info;
     }
     // Nothing reaches the list by searching the packages, so the found-not-created state never arises.
     if (load) debugPrintf("[GUI] texture <%s> is not searched for in the packages\n", name);
@@ -143,8 +148,8 @@ void GuiTextureManager::unlink(TextureInfo* info) {
     --count_;
 }
 
-bool GuiTextureManager::locateTextureData(const std::uint8_t* header, std::uint32_t size, std::uint32_t* offset,
-                                          std::uint32_t* length) {
+bool GuiTextureManager::locateTextureData(const std::uint8_t* header, std::uint32_t size,
+                                          std::uint32_t* offset, std::uint32_t* length) {
     if (!header || size < 16) return false;
     const std::uint32_t e = readLe16(header + 14);
     std::uint32_t at;
@@ -188,7 +193,8 @@ void GuiTextureManager::createTextures(const char* packageName, std::uint8_t* pa
             std::uint32_t dataSize = 0;
             const std::uint8_t* data = ds::XkqPackage::findEntry(package, size, entryName, &dataSize);
             if (!data) continue;
-            const char* recordName = buttonSetSwitch_ && std::strcmp(name, "button_set01_") == 0 ? "button_set01" : name;
+            const char* recordName =
+                buttonSetSwitch_ && std::strcmp(name, "button_set01_") == 0 ? "button_set01" : name;
             TextureInfo* info = append(recordName, packageKey, kStateCreated, source);
             if (!info) continue;
             info->header = data;
@@ -206,7 +212,8 @@ void GuiTextureManager::createTextures(const char* packageName, std::uint8_t* pa
     if (!info) return;
     if (face) {
         const bool portrait = faceNumber(packageName) != 0;
-        info->textureB = createTextureFromSource(source, portrait ? 256 : 1, portrait ? 64 : 1, portrait ? 26 : 24);
+        info->textureB =
+            createTextureFromSource(source, portrait ? 256 : 1, portrait ? 64 : 1, portrait ? 26 : 24);
     } else if (file && fileSize > 0) {
         info->textureB = RI::CreateTextureFromMemory(file, fileSize, 0);
     }
@@ -221,7 +228,8 @@ void GuiTextureManager::createMapTexture(const char* name, const void* source, s
     if (!source || !name) return;
     TextureInfo* info = append(name, FixedName::fromText(name), kStateCreated, source);
     if (!info) return;
-    if (size > 0) info->textureB = createTextureFromSource(source, std::uint32_t(size), std::uint32_t(size), 24);
+    if (size > 0)
+        info->textureB = createTextureFromSource(source, std::uint32_t(size), std::uint32_t(size), 24);
     if (!info->textureB) {
         info->state = kStateFailed;
         reportDebugError(nullptr, __FILE__, __LINE__, kReportCode, kMapTextureFailed, info->name_);
@@ -229,7 +237,8 @@ void GuiTextureManager::createMapTexture(const char* name, const void* source, s
 }
 
 GuiTextureManager::Texture* GuiTextureManager::createTextureFromSource(const void*, std::uint32_t width,
-                                                                       std::uint32_t height, std::uint32_t format) {
+                                                                       std::uint32_t height,
+                                                                       std::uint32_t format) {
     return RI::CreateTexture(width, height, 1, 0, format, 0);
 }
 
@@ -237,8 +246,8 @@ void GuiTextureManager::update() {
     for (TextureInfo* info = head_; info; info = info->next) {
         if (info->state == kStateFound) {
             // Only a fault of ours could put a record here: nothing searches the packages.
-            reportDebugError(nullptr, __FILE__, __LINE__, kReportCode, "[GUI] texture <%s> was found but never created",
-                             info->name_);
+            reportDebugError(nullptr, __FILE__, __LINE__, kReportCode,
+                             "[GUI] texture <%s> was found but never created", info->name_);
             continue;
         }
         if (info->state != kStateWaiting) continue;
@@ -280,7 +289,8 @@ namespace api {
 namespace {
 GuiTextureManager* managerFor(const char* name) {
     GuiTextureManager* textures = GuiTextureManager::getInstance();
-    if (!textures) debugPrintf("[GUI] textures of <%s>: the GUI texture manager does not exist\n", name ? name : "");
+    if (!textures)
+        debugPrintf("[GUI] textures of <%s>: the GUI texture manager does not exist\n", name ? name : "");
     return textures;
 }
 }  // namespace

@@ -5,10 +5,10 @@
 // loader's callbacks and the GUI start-up and shut-down change the list on the main thread.
 // The "txbh" entries are described in GuiTextureFormat.txt.
 #pragma once
-#include <cstdint>
-
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/gui/GuiMemoryAllocator.h>
+
+#include <cstdint>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
 class Texture;
@@ -22,10 +22,10 @@ public:
 
     enum State : std::int32_t {
         kStateNew = 0,
-        kStateFound = 1,      // found in a package, not created
-        kStateWaiting = 2,    // update creates it
+        kStateFound = 1,    // found in a package, not created
+        kStateWaiting = 2,  // update creates it
         kStateCreated = 3,
-        kStateEmbedded = 4,   // set by an owner that embeds a record of its own; draws texture B
+        kStateEmbedded = 4,  // set by an owner that embeds a record of its own; draws texture B
         kStateFailed = 5,
     };
     static constexpr std::uint32_t kNameLength = 16;
@@ -72,8 +72,8 @@ public:
     // package the package name decides: "face..." makes a face texture, a name whose first
     // seven characters read as hexadecimal 1234 a texture from file (fileSize bytes); any other
     // name nothing.
-    void createTextures(const char* packageName, std::uint8_t* package, std::uint32_t size, const void* source,
-                        const void* file = nullptr, std::uint32_t fileSize = 0);
+    void createTextures(const char* packageName, std::uint8_t* package, std::uint32_t size,
+                        const void* source, const void* file = nullptr, std::uint32_t fileSize = 0);
     // A square render texture for a map picture; without a source only the log line.
     void createMapTexture(const char* name, const void* source, std::int32_t size);
     // Creates the textures of records waiting for creation.

@@ -1,10 +1,10 @@
 // libFuzzer entry over the texture manager's package walk: the input is a GUI package (its
 // "txbh" entries are located and created) and, as it stands, one texture header.
+#include <app/common/gui/GuiTextureManager.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include <app/common/gui/GuiTextureManager.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;

@@ -1,11 +1,11 @@
 // Font metrics and extension items for the GUI font tests, laid out as GuiFontDataFormat.txt
 // describes: a zero-filled item of the language's size whose parts are then set.
 #pragma once
+#include <app/common/gui/GuiFont.h>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#include <app/common/gui/GuiFont.h>
 
 namespace vireo::gui::test {
 
@@ -56,7 +56,8 @@ struct FontItem {
 };
 
 // An extension item: big-endian count, columns and codes (glyph code - 256).
-inline std::vector<std::uint8_t> extensionItem(std::uint16_t columns, const std::vector<std::uint16_t>& codes) {
+inline std::vector<std::uint8_t> extensionItem(std::uint16_t columns,
+                                               const std::vector<std::uint16_t>& codes) {
     std::vector<std::uint8_t> out;
     auto be = [&](std::uint16_t v) {
         out.push_back(std::uint8_t(v >> 8));

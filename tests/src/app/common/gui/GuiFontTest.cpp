@@ -1,9 +1,9 @@
 // Glyph codes of every language, the Latin row, metrics, kerning, rectangles and the binding
 // of metrics and extension items, over items written from the format.
+#include <app/common/gui/GuiFont.h>
+
 #include "GuiFixture.h"
 #include "GuiFontItemWriter.h"
-
-#include <app/common/gui/GuiFont.h>
 
 extern "C" int GuiFontFuzzEntry(const std::uint8_t* data, std::size_t size);
 
@@ -19,12 +19,12 @@ TEST(GuiFontCodes, TwoByteGlyphCodesPerLanguage) {
         std::int32_t code;
     };
     const Case cases[] = {
-        {kJp, 0x81, 0x40, 256},         {kJp, 0x82, 0x9F, 538},          {kJp, 0xE0, 0x40, 6084},
-        {kJp, 0xA5, 0x40, 0},           {kEn, 0x81, 0x7E, 256 + 62},     {kEn, 0x81, 0x80, 256 + 63},
-        {kKr, 0x81, 0x41, 256},         {kKr, 0x81, 0x61, 256 + 26},     {kKr, 0x81, 0x81, 256 + 52},
-        {kKr, 0x82, 0x41, 256 + 178},   {kCk, 0x81, 0x7E, 256 + 62},     {kCk, 0x81, 0x80, 256 + 63},
-        {kCk, 0x82, 0x40, 256 + 190},   {kCh, 0xA1, 0x40, 256},          {kCh, 0xA1, 0xA1, 256 + 63},
-        {kCh, 0xA2, 0x40, 256 + 157},   {kKr, 0x80, 0x60, 0xA0},         {kCk, 0x80, 0x80, 0xBF},
+        {kJp, 0x81, 0x40, 256},       {kJp, 0x82, 0x9F, 538},      {kJp, 0xE0, 0x40, 6084},
+        {kJp, 0xA5, 0x40, 0},         {kEn, 0x81, 0x7E, 256 + 62}, {kEn, 0x81, 0x80, 256 + 63},
+        {kKr, 0x81, 0x41, 256},       {kKr, 0x81, 0x61, 256 + 26}, {kKr, 0x81, 0x81, 256 + 52},
+        {kKr, 0x82, 0x41, 256 + 178}, {kCk, 0x81, 0x7E, 256 + 62}, {kCk, 0x81, 0x80, 256 + 63},
+        {kCk, 0x82, 0x40, 256 + 190}, {kCh, 0xA1, 0x40, 256},      {kCh, 0xA1, 0xA1, 256 + 63},
+        {kCh, 0xA2, 0x40, 256 + 157}, {kKr, 0x80, 0x60, 0xA0},     {kCk, 0x80, 0x80, 0xBF},
         {kCh, 0x80, 0x9E, 0xDE},
     };
     for (const Case& c : cases) {
@@ -39,7 +39,8 @@ TEST(GuiFontCodes, TwoByteGlyphCodesPerLanguage) {
 }
 
 TEST(GuiFontCodes, LatinRowBothWays) {
-    for (auto [trail, single] : {std::pair{0x80, 0xBF}, {0x9E, 0xDE}, {0x9F, 0xC0}, {0x60, 0xA0}, {0x57, 0x97}}) {
+    for (auto [trail, single] :
+         {std::pair{0x80, 0xBF}, {0x9E, 0xDE}, {0x9F, 0xC0}, {0x60, 0xA0}, {0x57, 0x97}}) {
         SCOPED_TRACE(trail);
         EXPECT_EQ(GuiFont::latinTrailToSingleByte(std::uint8_t(trail)), single);
         EXPECT_EQ(GuiFont::glyphCode(kKr, 0x80, std::uint8_t(trail)), single);
@@ -65,7 +66,8 @@ TEST_F(GuiFontTest, MetricsAndRectanglesOfBoundItems) {
     item.mapEntry(10, 7, 2);         // 0x814A
     item.mapEntry(538 - 256, 3, 4);  // 0x829F
     GuiFont font;
-    ASSERT_TRUE(GuiFont::attachMetrics(font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, kJp));
+    ASSERT_TRUE(
+        GuiFont::attachMetrics(font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, kJp));
     EXPECT_EQ(font.cell, 24u);
     EXPECT_EQ(GuiFont::glyphMetrics(font, 'A', kJp).advance(), 13);
 
@@ -120,7 +122,8 @@ TEST_F(GuiFontTest, CodesOutsideTheMapOfEachLanguageShowTheSquare) {
         SCOPED_TRACE(language);
         FontItem item(language, 20, 14, 1);
         GuiFont font;
-        ASSERT_TRUE(GuiFont::attachMetrics(font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, language));
+        ASSERT_TRUE(GuiFont::attachMetrics(font, item.bytes.data(), std::uint32_t(item.bytes.size()), false,
+                                           language));
         // Leads below the first, trails below the row's first and leads past the last rows.
         for (auto [lead, trail] : {std::pair{0x81, 0x20}, {0x90, 0x40}, {0xFF, 0xFF}, {0xFE, 0x40}}) {
             SCOPED_TRACE(::testing::Message() << lead << " " << trail);
@@ -150,10 +153,11 @@ TEST_F(GuiFontTest, DamagedItemsAreRefusedAndTheFontHasNoTables) {
     };
     std::vector<std::uint8_t> cut = good.bytes;
     cut.pop_back();
-    const Case cases[] = {{"one byte short", cut},
-                          {"kerning count past the item", bigKerning.bytes},
-                          {"header only", std::vector<std::uint8_t>(good.bytes.begin(), good.bytes.begin() + 32)},
-                          {"shorter than the header", std::vector<std::uint8_t>(10, 0)}};
+    const Case cases[] = {
+        {"one byte short", cut},
+        {"kerning count past the item", bigKerning.bytes},
+        {"header only", std::vector<std::uint8_t>(good.bytes.begin(), good.bytes.begin() + 32)},
+        {"shorter than the header", std::vector<std::uint8_t>(10, 0)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GuiFont font;
@@ -178,7 +182,8 @@ TEST_F(GuiFontTest, ExtensionItemsBindToManyFontsAndDamagedOnesAreRefused) {
     const std::vector<std::uint8_t> kept = extension;
     GuiFont a, b;
     for (GuiFont* font : {&a, &b}) {
-        ASSERT_TRUE(GuiFont::attachMetrics(*font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, kJp));
+        ASSERT_TRUE(
+            GuiFont::attachMetrics(*font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, kJp));
         ASSERT_TRUE(GuiFont::attachExtension(*font, extension.data(), std::uint32_t(extension.size())));
     }
     EXPECT_EQ(extension, kept);
@@ -220,11 +225,72 @@ TEST_F(GuiFontTest, FuzzEntryReadsCutAndDamagedItems) {
         }
         std::vector<std::uint8_t> damaged = input;
         damaged[1] = 254;
-        damaged[2 + 16 + 3] = 0x7f;  // kerning count
+        damaged[2 + 16 + 3] = 0x7f;          // kerning count
         damaged[damaged.size() - 9] = 0xff;  // extension count
         GuiFontFuzzEntry(damaged.data(), damaged.size());
     }
     reports();
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+TEST(GuiFontCodes, LineHeightLineBreakingAndButtons) {
+    GuiFont font;
+    font.cell = 28;
+    EXPECT_EQ(GuiFont::lineHeight(font), 42);
+    font.cell = 18;
+    EXPECT_EQ(GuiFont::lineHeight(font), 26);
+
+    struct Case {
+        std::int32_t language;
+        std::uint32_t code;
+        bool noStart, noEnd;
+    };
+    const Case breaks[] = {
+        {kJp, '!', true, false},     {kJp, 0x8142, true, false},  {kJp, 0x8149, true, false},
+        {kJp, 0x8781, true, false},  {kJp, '(', false, true},     {kJp, 0x8175, false, true},
+        {kJp, 'a', false, false},    {kJp, 0x82A0, false, false}, {kEn, '!', false, false},
+        {kKr, 0xA1A1, false, false}, {kCk, 0xA979, true, false},  {kCk, '!', true, false},
+        {kCk, 0x806B, true, true},   {kCk, 0xA978, false, true},  {kCh, 0xA17E, true, false},
+        {kCh, 0xA1AB, false, true},  {kCh, 0xA1A1, false, true},  {kCh, 0xA150, false, false},
+    };
+    for (const Case& c : breaks) {
+        SCOPED_TRACE(::testing::Message() << c.language << " " << std::hex << c.code);
+        EXPECT_EQ(GuiFont::isLineStartForbidden(c.language, c.code), c.noStart);
+        EXPECT_EQ(GuiFont::isLineEndForbidden(c.language, c.code), c.noEnd);
+    }
+
+    const std::uint32_t base = GuiFont::buttonBaseCode(kJp);
+    EXPECT_EQ(GuiFont::buttonIndex(base, kJp, false), 0);
+    EXPECT_EQ(GuiFont::buttonIndex(base, kJp, true), 1);
+    EXPECT_EQ(GuiFont::buttonIndex(base + 1, kJp, true), 0);
+    EXPECT_EQ(GuiFont::buttonIndex(base + 34, kJp, true), 0);
+    EXPECT_EQ(GuiFont::buttonIndex(base + 33, kJp, false), 1);
+    EXPECT_EQ(GuiFont::buttonIndex(base + 35, kJp, false), -1);
+    EXPECT_EQ(GuiFont::buttonIndex(0xC9CF, kKr, false), -1);
+    EXPECT_EQ(GuiFont::buttonIndex(0xC9D0 + 5, kKr, false), 5);
+    EXPECT_EQ(GuiFont::buttonIndex(0xFAA1 + 20, kCh, false), 20);
+    EXPECT_EQ(GuiFont::buttonAdvance(4, 3, false), 39);
+    EXPECT_EQ(GuiFont::buttonAdvance(0, 3, false), 18);
+    EXPECT_EQ(GuiFont::buttonAdvance(28, 3, true), 81);
+    EXPECT_EQ(GuiFont::buttonAdvance(18, 3, true), 39);
+    EXPECT_EQ(GuiFont::buttonAdvance(-1, 3, false), 0);
+    EXPECT_EQ(GuiFont::buttonMarkClass(14), 0);
+    EXPECT_EQ(GuiFont::buttonMarkClass(20), 2);
+    EXPECT_EQ(GuiFont::buttonMarkClass(21), 3);
+    EXPECT_EQ(GuiFont::buttonMarkClass(27), 1);
+    EXPECT_EQ(GuiFont::buttonMarkClass(28), -1);
+    EXPECT_EQ(GuiFont::buttonVertexCount(0, false), 4);
+    EXPECT_EQ(GuiFont::buttonVertexCount(4, false), 8);
+    EXPECT_EQ(GuiFont::buttonVertexCount(14, false), 12);
+    EXPECT_EQ(GuiFont::buttonVertexCount(20, false), 16);
+    EXPECT_EQ(GuiFont::buttonVertexCount(28, true), 16);
+    EXPECT_EQ(GuiFont::buttonVertexCount(30, true), 8);
+    EXPECT_EQ(GuiFont::buttonVertexCount(32, false), 4);
 }
 
 }  // namespace

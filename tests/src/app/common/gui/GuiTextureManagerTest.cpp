@@ -1,15 +1,12 @@
 // The GUI texture manager over packages of "txbh" entries holding ImageMagick DDS files,
 // created on the stand-in device.
-#include "GuiFixture.h"
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextureManager.h>
-#include <writers/TextureDataWriter.h>
-
-#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
-
-#include "KvqWriter.h"
+#include <unistd.h>
+#include <writers/TextureDataWriter.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "GuiFixture.h"
+#include "KvqWriter.h"
 
 extern "C" int GuiTextureFuzzEntry(const std::uint8_t* data, std::size_t size);
 
@@ -94,7 +92,8 @@ protected:
 
 TEST_F(GuiTextureManagerTest, PackageEntriesOfTypeTxbhBecomeCreatedRecords) {
     const Bytes header = txbh(smallDds());
-    Bytes bytes = package({{"gr_a", "txbh", header, ""}, {"gr_b", "txbh", header, ""}, {"gr_c", "bin", header, ""}});
+    Bytes bytes =
+        package({{"gr_a", "txbh", header, ""}, {"gr_b", "txbh", header, ""}, {"gr_c", "bin", header, ""}});
     create("system", bytes);
     ASSERT_EQ(names(), (std::vector<std::string>{"gr_a", "gr_b"}));
     auto* a = textures->getTexture("gr_a");
@@ -113,14 +112,14 @@ TEST_F(GuiTextureManagerTest, PackageEntriesOfTypeTxbhBecomeCreatedRecords) {
 }
 
 TEST_F(GuiTextureManagerTest, ButtonSetSwitchChoosesWhichSheetIsButtonSet01) {
-    Bytes plain = txbh(
-        magickDds("-size 8x8 xc:red -define dds:compression=none -define dds:mipmaps=0"));
-    Bytes publishing = txbh(
-        magickDds("-size 16x16 xc:blue -define dds:compression=none -define dds:mipmaps=0"));
+    Bytes plain = txbh(magickDds("-size 8x8 xc:red -define dds:compression=none -define dds:mipmaps=0"));
+    Bytes publishing =
+        txbh(magickDds("-size 16x16 xc:blue -define dds:compression=none -define dds:mipmaps=0"));
     for (bool on : {false, true}) {
         SCOPED_TRACE(on);
         textures->setButtonSetSwitch(on);
-        Bytes bytes = package({{"button_set01", "txbh", plain, ""}, {"button_set01_", "txbh", publishing, ""}});
+        Bytes bytes =
+            package({{"button_set01", "txbh", plain, ""}, {"button_set01_", "txbh", publishing, ""}});
         create("system", bytes);
         ASSERT_EQ(names(), std::vector<std::string>{"button_set01"});
         EXPECT_EQ(textures->getTexture("button_set01")->drawTexture()->width, on ? 16u : 8u);
@@ -135,15 +134,18 @@ TEST_F(GuiTextureManagerTest, HeaderLengthAndDataOffsetPlaceTheFileAndAreChecked
         Bytes header;
         bool made;
     };
-    Bytes e48 = txbh(smallDds(), 48);  // data at 96
+    Bytes e48 = txbh(smallDds(), 48);      // data at 96
     Bytes e49 = txbh(smallDds(), 49, 60);  // offset read at 48
     Bytes far = txbh(smallDds(), 60);
     far[48] = far[49] = far[50] = 0xff;
     far[51] = 0x7f;
     Bytes shortE = txbh({}, 40);  // 48 + e is the entry's end
     Bytes tiny(10, 0);
-    const Case cases[] = {{"e 48", e48, true},        {"e 49", e49, true},  {"offset past the entry", far, false},
-                          {"e past the entry", shortE, false}, {"no room for e", tiny, false}};
+    const Case cases[] = {{"e 48", e48, true},
+                          {"e 49", e49, true},
+                          {"offset past the entry", far, false},
+                          {"e past the entry", shortE, false},
+                          {"no room for e", tiny, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes bytes = package({{"tex", "txbh", c.header, ""}});
@@ -290,7 +292,8 @@ TEST_F(GuiTextureManagerTest, FuzzEntryReadsCutAndDamagedPackages) {
     const Bytes header = txbh(smallDds(), 49);
     const Bytes bytes = package({{"button_set01", "txbh", header, ""}, {"gr_b", "txbh", header, ""}});
     for (std::size_t n = 0; n <= bytes.size(); n += 3) GuiTextureFuzzEntry(bytes.data(), n);
-    for (std::size_t at : {std::size_t(16 + 20), bytes.size() - header.size() + 14, bytes.size() - header.size() + 48}) {
+    for (std::size_t at :
+         {std::size_t(16 + 20), bytes.size() - header.size() + 14, bytes.size() - header.size() + 48}) {
         Bytes damaged = bytes;
         damaged[at] ^= 0xff;
         damaged[at + 1] ^= 0x7f;
