@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_sys/DebugLog.h>
@@ -175,6 +176,138 @@ constexpr GuiButtonPicture kButtons[33] = {
      -1},                                                                                            // 31
     {{0, 0, 18, 18, 0.6953125f, 0.8359375f, 0.8359375f, 0.9765625f}, {0, 0, 0, 0, 0, 0, 0, 0}, -1},  // 32
 };
+
+constexpr GuiButtonRect kMarks[5] = {
+    {-0.3f, 8.1f, 12.6f, 9.8f, 0, 0.5859375f, 0.140625f, 0.6953125f},
+    {-0.3f, 8.1f, 12.6f, 9.8f, 0.1484375f, 0.5859375f, 0.2890625f, 0.6953125f},
+    {0, 8.1f, 9, 9.8f, 0, 0.5859375f, 0.140625f, 0.6953125f},
+    {0, 8.1f, 9, 9.8f, 0.1484375f, 0.5859375f, 0.2890625f, 0.6953125f},
+    {9, 8.1f, 9, 9.8f, 0.5390625f, 0.5390625f, 0.6796875f, 0.6484375f},
+};
+
+// Italic height classes (quarters of the line box) and descender flags of codes 0x20-0xFF.
+std::uint8_t italicClass(std::uint32_t code) {
+    switch (code) {
+        case 0x20:
+        case 0x7F:
+        case 0x81:
+        case 0x83:
+        case 0x8D:
+        case 0x8F:
+        case 0x90:
+        case 0x9D:
+        case 0xA0:
+            return 0;
+        case 0xCC:
+        case 0xCD:
+        case 0xCE:
+        case 0xCF:
+        case 0xD8:
+            return 4;
+        case ',':
+        case '-':
+        case '.':
+        case 'L':
+        case '_':
+        case 'a':
+        case 'b':
+        case 'c':
+        case 'e':
+        case 'g':
+        case 'h':
+        case 'k':
+        case 'm':
+        case 'n':
+        case 'o':
+        case 'p':
+        case 'q':
+        case 'r':
+        case 's':
+        case 'u':
+        case 'v':
+        case 'w':
+        case 'x':
+        case 'y':
+        case 'z':
+        case 0x82:
+        case 0x84:
+        case 0x85:
+        case 0x89:
+        case 0x95:
+        case 0x96:
+        case 0x97:
+        case 0x9B:
+        case 0x9C:
+        case 0xAC:
+        case 0xAD:
+        case 0xB5:
+        case 0xB7:
+        case 0xB8:
+        case 0xBF:
+        case 0xE0:
+        case 0xE1:
+        case 0xE2:
+        case 0xE3:
+        case 0xE4:
+        case 0xE6:
+        case 0xE7:
+        case 0xE8:
+        case 0xE9:
+        case 0xEA:
+        case 0xEB:
+        case 0xF2:
+        case 0xF3:
+        case 0xF4:
+        case 0xF5:
+        case 0xF6:
+        case 0xF7:
+        case 0xF9:
+        case 0xFA:
+        case 0xFB:
+        case 0xFC:
+        case 0xFD:
+        case 0xFE:
+        case 0xFF:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+bool hasDescender(std::uint32_t code) {
+    switch (code) {
+        case '(':
+        case ')':
+        case ',':
+        case ';':
+        case '[':
+        case ']':
+        case '_':
+        case 'g':
+        case 'j':
+        case 'p':
+        case 'y':
+        case '{':
+        case '|':
+        case '}':
+        case 0x82:
+        case 0x84:
+        case 0xA1:
+        case 0xA6:
+        case 0xA7:
+        case 0xB5:
+        case 0xB8:
+        case 0xBF:
+        case 0xD8:
+        case 0xF8:
+        case 0xFD:
+        case 0xFE:
+        case 0xFF:
+            return true;
+        default:
+            return false;
+    }
+}
 
 bool inSet(const std::uint16_t* begin, const std::uint16_t* end, std::uint32_t code) {
     return code <= 0xFFFF && std::binary_search(begin, end, std::uint16_t(code));
@@ -517,6 +650,78 @@ std::int32_t GuiFont::buttonAdvance(std::int32_t index, std::int32_t spacing, bo
     if (p->overlay.w != 0) right = std::max(right, p->overlay.x + p->overlay.w);
     const std::int32_t advance = std::int32_t(right);
     return right == 36.0f ? advance + spacing : advance;
+}
+
+std::uint32_t GuiFont::italicOverhang(const GuiFont& font, std::int32_t code) {
+    if (code < 0x20) return 0;
+    if (code < 256) return italicClass(std::uint32_t(code)) * font.lineBoxHeight / 4;
+    return font.ascent;
+}
+
+std::uint32_t GuiFont::italicBaseHeight(const GuiFont& font, std::int32_t code) {
+    return code >= 0x20 && code < 256 && hasDescender(std::uint32_t(code)) ? font.descent : 0;
+}
+
+bool GuiFont::emitGlyphQuad(const GuiFont& font, GuiGlyphVertex* out, float x, float y, float w, float h,
+                            std::int32_t code, std::int32_t language) {
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    bool main = true;
+    const GuiTextureManager::Texture* texture = font.mainTexture ? font.mainTexture->drawTexture() : nullptr;
+    if (texture && texture->width && texture->height) {
+        GuiGlyphRect r = extensionRect(font, code, language);
+        if (r.isEmpty()) {
+            r = glyphRect(font, code, language);
+        } else {
+            main = false;
+        }
+        const float tw = float(texture->width), th = float(texture->height);
+        u0 = float(r.x0) / tw;
+        v0 = float(r.y0) / th;
+        u1 = float(r.x1) / tw;
+        v1 = float(r.y1) / th;
+    }
+    out[0] = {x, y, u0, v0};
+    out[1] = {x, y + h, u0, v1};
+    out[2] = {x + w, y, u1, v0};
+    out[3] = {x + w, y + h, u1, v1};
+    return main;
+}
+
+void GuiFont::makeQuad(GuiGlyphVertex* out, float px, float py, const GuiButtonRect& r, bool transposed) {
+    const float x0 = px + r.x, y0 = py + r.y, x1 = x0 + r.w, y1 = y0 + r.h;
+    if (transposed) {
+        out[0] = {x0, y0, r.left, r.top};
+        out[1] = {x0, y1, r.right, r.top};
+        out[2] = {x1, y0, r.left, r.bottom};
+        out[3] = {x1, y1, r.right, r.bottom};
+        return;
+    }
+    out[0] = {x0, y0, r.left, r.top};
+    out[1] = {x0, y1, r.left, r.bottom};
+    out[2] = {x1, y0, r.right, r.top};
+    out[3] = {x1, y1, r.right, r.bottom};
+}
+
+std::int32_t GuiFont::emitButtonGlyph(GuiGlyphVertex* out, std::int32_t index, float x, float y) {
+    const GuiButtonPicture* p = buttonPicture(index);
+    if (!p) {
+        makeQuad(out, x, y, GuiButtonRect{});
+        return 4;
+    }
+    makeQuad(out, x, y, p->picture);
+    std::int32_t n = 4;
+    if (p->overlay.w == 0) return n;
+    makeQuad(out + n, x, y, p->overlay, p->overlay.h < 0);
+    n += 4;
+    if (p->markClass >= 0) {
+        makeQuad(out + n, x, y, kMarks[p->markClass]);
+        n += 4;
+    }
+    if (p->markClass == 2 || p->markClass == 3) {
+        makeQuad(out + n, x, y, kMarks[4]);
+        n += 4;
+    }
+    return n;
 }
 
 }  // namespace vireo::gui

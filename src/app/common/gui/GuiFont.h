@@ -24,6 +24,11 @@ struct GuiGlyphRect {
     bool isEmpty() const { return x0 == x1; }
 };
 
+// A vertex of a glyph quad; quads are top-left, bottom-left, top-right, bottom-right.
+struct GuiGlyphVertex {
+    float x, y, u, v;
+};
+
 struct GuiButtonRect {
     float x, y, w, h;
     float left, top, right, bottom;
@@ -90,6 +95,22 @@ public:
     static GuiGlyphRect glyphRect(const GuiFont& font, std::int32_t code, std::int32_t language);
     static GuiGlyphRect extensionRect(const GuiFont& font, std::int32_t code);
     static GuiGlyphRect extensionRect(const GuiFont& font, std::int32_t code, std::int32_t language);
+
+    // Heights of the italic shear: single-byte codes lean over their class in quarters of
+    // the line box, two-byte codes over the ascent; descenders sit the descent lower.
+    static std::uint32_t italicOverhang(const GuiFont& font, std::int32_t code);
+    static std::uint32_t italicBaseHeight(const GuiFont& font, std::int32_t code);
+
+    // Writes the four vertices of a glyph; true when it came from the main sheet (or the font
+    // has no main texture yet: texture coordinates 0), false from the extension sheet.
+    static bool emitGlyphQuad(const GuiFont& font, GuiGlyphVertex* out, float x, float y, float w, float h,
+                              std::int32_t code, std::int32_t language);
+    // A button rectangle at (px, py); transposed turns its texture a quarter round.
+    static void makeQuad(GuiGlyphVertex* out, float px, float py, const GuiButtonRect& rect,
+                         bool transposed = false);
+    // The pad picture of a button index with its overlay and marks; the vertices written
+    // (an empty quad for no index).
+    static std::int32_t emitButtonGlyph(GuiGlyphVertex* out, std::int32_t index, float x, float y);
 
     // 42 for a cell of 28, otherwise cell + 8.
     static std::int32_t lineHeight(const GuiFont& font);

@@ -1,6 +1,9 @@
 // Glyph codes of every language, the Latin row, metrics, kerning, rectangles and the binding
 // of metrics and extension items, over items written from the format.
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/gui/GuiFont.h>
+#include <plat/gpu/Gpu.h>
+#include <plat/gpu/Testing.h>
 
 #include "GuiFixture.h"
 #include "GuiFontItemWriter.h"
@@ -291,6 +294,83 @@ TEST(GuiFontCodes, LineHeightLineBreakingAndButtons) {
     EXPECT_EQ(GuiFont::buttonVertexCount(28, true), 16);
     EXPECT_EQ(GuiFont::buttonVertexCount(30, true), 8);
     EXPECT_EQ(GuiFont::buttonVertexCount(32, false), 4);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+
+class GuiFontQuadTest : public GuiHeapTest {
+protected:
+    void SetUp() override {
+        plat::gpu::testing::reset();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        GuiHeapTest::SetUp();
+    }
+    void TearDown() override {
+        GuiHeapTest::TearDown();
+        RI::Finalize();
+        plat::gpu::testing::reset();
+    }
+};
+
+TEST_F(GuiFontQuadTest, GlyphQuadsComeFromTheExtensionFirstAndButtonsWithTheirOverlays) {
+    FontItem item(kJp, 24, 16, 2);
+    item.mapEntry(538 - 256, 3, 4);
+    const std::vector<std::uint8_t> extension = extensionItem(4, {600 - 256});
+    GuiFont font;
+    ASSERT_TRUE(
+        GuiFont::attachMetrics(font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, kJp));
+    ASSERT_TRUE(GuiFont::attachExtension(font, extension.data(), std::uint32_t(extension.size())));
+    GuiGlyphVertex v[16] = {};
+    // No main texture yet: zero texture coordinates, answered as the main sheet.
+    EXPECT_TRUE(GuiFont::emitGlyphQuad(font, v, 10, 20, 24, 24, 538, kJp));
+    EXPECT_EQ(v[3].u, 0.0f);
+    EXPECT_EQ(v[3].x, 34.0f);
+    EXPECT_EQ(v[1].y, 44.0f);
+
+    auto* texture = new GuiTextureManager::TextureInfo();
+    texture->textureA = RI::CreateTexture(512, 256, 1, 0, 4, 0);
+    ASSERT_NE(texture->textureA, nullptr);
+    font.mainTexture = texture;
+    EXPECT_TRUE(GuiFont::emitGlyphQuad(font, v, 0, 0, 24, 24, 538, kJp));
+    EXPECT_FLOAT_EQ(v[0].u, (2 + 3 * 26) / 512.0f);
+    EXPECT_FLOAT_EQ(v[0].v, (2 + 4 * 26) / 256.0f);
+    EXPECT_FLOAT_EQ(v[3].u, (2 + 3 * 26 + 24) / 512.0f);
+    EXPECT_FALSE(GuiFont::emitGlyphQuad(font, v, 0, 0, 24, 24, 600, kJp));
+    EXPECT_FLOAT_EQ(v[0].u, 2 / 512.0f);
+    EXPECT_FLOAT_EQ(v[1].v, 26 / 256.0f);
+    delete texture;
+
+    // Italic heights: class 2 and 3 letters, a descender, a two-byte glyph.
+    EXPECT_EQ(GuiFont::italicOverhang(font, 'a'), 2 * font.lineBoxHeight / 4);
+    EXPECT_EQ(GuiFont::italicOverhang(font, 'A'), 3 * font.lineBoxHeight / 4);
+    EXPECT_EQ(GuiFont::italicOverhang(font, ' '), 0u);
+    EXPECT_EQ(GuiFont::italicOverhang(font, 0xCC), font.lineBoxHeight);
+    EXPECT_EQ(GuiFont::italicOverhang(font, 538), font.ascent);
+    EXPECT_EQ(GuiFont::italicBaseHeight(font, 'g'), font.descent);
+    EXPECT_EQ(GuiFont::italicBaseHeight(font, 'a'), 0u);
+
+    // Buttons: picture, overlay, mark and mark 4; a transposed overlay; no index.
+    EXPECT_EQ(GuiFont::emitButtonGlyph(v, 20, 100, 50), GuiFont::buttonVertexCount(20, false));
+    EXPECT_FLOAT_EQ(v[4].x, 102.0f);
+    EXPECT_FLOAT_EQ(v[4].y, 49.0f);
+    EXPECT_FLOAT_EQ(v[8].v, 0.5859375f);
+    EXPECT_FLOAT_EQ(v[12].x, 109.0f);
+    EXPECT_EQ(GuiFont::emitButtonGlyph(v, 11, 0, 0), 8);
+    EXPECT_FLOAT_EQ(v[5].y, 10.0f);  // upwards from y 18
+    EXPECT_FLOAT_EQ(v[5].u, 0.609375f);
+    EXPECT_FLOAT_EQ(v[5].v, 0.765625f);
+    EXPECT_FLOAT_EQ(v[6].u, 0.546875f);
+    EXPECT_FLOAT_EQ(v[6].v, 0.8125f);
+    EXPECT_EQ(GuiFont::emitButtonGlyph(v, -1, 7, 7), 4);
+    EXPECT_EQ(v[3].x, 7.0f);
+    EXPECT_EQ(v[3].u, 0.0f);
 }
 
 }  // namespace
