@@ -15,6 +15,7 @@
 #include <app/common/ds/Xkq.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/util/GuiCodePage.h>
 #include <app/common/io/DecompressionStream.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileList.h>
@@ -118,7 +119,7 @@ Result checkSheetPackage(Bytes bytes) {
 }
 
 // A GUI package: every "txbh" entry's texture file lies inside the entry and is one the
-// render interface reads ("DDS ", "GTEX" or PNG).
+// render interface reads ("DDS ", "GTEX" or PNG); code-page tables are read by their reader.
 Result checkGuiPackage(Bytes bytes) {
     Result r{"gui-package", ""};
     const std::uint32_t size = std::uint32_t(bytes.size());
@@ -130,6 +131,14 @@ Result checkGuiPackage(Bytes bytes) {
         std::uint32_t offset = 0, length = 0;
         if (!ds::XkqPackage::entryAt(bytes.data(), size, i, &name, &offset, &length))
             return r.error = "entry " + std::to_string(i) + " lies outside the package", r;
+        const std::string entryName = name.c_str();
+        const int page = entryName == "cp949" ? 0 : entryName == "cp936" ? 1 : entryName == "cp950" ? 2 : -1;
+        if (page >= 0) {
+            gui::util::CodePageTable table;
+            if (!table.load(gui::util::CodePageTable::Page(page), bytes.data() + offset, length))
+                return r.error = "code page " + entryName + ": the code-page reader refuses it", r;
+            continue;
+        }
         if (std::memcmp(bytes.data() + ds::kXkqHeaderSize + i * ds::kXkqEntrySize + 24, "txbh", 4) != 0) continue;
         std::uint32_t at = 0, fileSize = 0;
         const std::uint8_t* entry = bytes.data() + offset;
