@@ -914,6 +914,9 @@ void AppGame::releaseResidentServices() {
     datasheetLoader_ = nullptr;
     delete guiLoader_;
     guiLoader_ = nullptr;
+    // The packs are gone: so are the textures made from them.
+    loader::setGuiNotifier(loader::GuiNotifier{});
+    gui::GuiTextureManager::destroyInstance();
     delete cutsceneLoader_;
     cutsceneLoader_ = nullptr;
     delete battleLoader_;
