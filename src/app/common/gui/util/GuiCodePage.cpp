@@ -1,4 +1,5 @@
 #include <app/common/gui/util/GuiCodePage.h>
+#include <app/common/ds/Xkq.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::gui::util {
@@ -168,5 +169,36 @@ std::uint32_t CodePageTable::encode(std::uint32_t unit) const {
     }
     return 0;
 }
+
+namespace {
+CodePageTable gTables[3];
+}  // namespace
+
+const CodePageTable* codePageTable(std::int32_t language) {
+    return language >= 8 && language <= 10 ? &gTables[language - 8] : nullptr;
+}
+
+bool loadCodePageTables(std::int32_t language, std::uint8_t* package, std::uint32_t size) {
+    if (language < 8 || language > 10) return false;
+    CodePageTable& table = gTables[language - 8];
+    if (table.isLoaded()) return true;
+    static const char* const kItems[] = {"cp949", "cp936", "cp950"};
+    const char* name = kItems[language - 8];
+    std::uint32_t itemSize = 0;
+    const std::uint8_t* item = package && ds::XkqPackage::relocate(package, size)
+                                   ? ds::XkqPackage::findEntryByText(package, size, name, &itemSize)
+                                   : nullptr;
+    if (!item) {
+        debugPrintf("[GUI] code page %s: no table in the font pack\n", name);
+        return false;
+    }
+    return table.load(CodePageTable::Page(language - 8), item, itemSize);
+}
+
+namespace testing {
+void unloadCodePageTables() {
+    for (CodePageTable& table : gTables) table = CodePageTable();
+}
+}  // namespace testing
 
 }  // namespace vireo::gui::util

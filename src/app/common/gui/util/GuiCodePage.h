@@ -40,6 +40,17 @@ private:
     const std::uint8_t* decode_ = nullptr;
 };
 
+// The table of a language's code page: 8 Korean, 9 Simplified, 10 Traditional Chinese;
+// null for the others.
+const CodePageTable* codePageTable(std::int32_t language);
+// Takes the item of the language's code page from the "font" package of size bytes (relocated
+// here), once per code page; false when the language has none, the package or item is
+// missing or damaged (the code page stays unloaded, with a report), true when loaded.
+bool loadCodePageTables(std::int32_t language, std::uint8_t* package, std::uint32_t size);
+namespace testing {
+void unloadCodePageTables();
+}
+
 // The Windows-1252 character of a single byte of 0x80 or more (0x81, 0x8D, 0x8F, 0x90 and
 // 0x9D stand for themselves).
 std::uint16_t windows1252(std::uint8_t byte);

@@ -4,6 +4,8 @@
 #include <app/common/gui/util/GuiCodePage.h>
 #include <writers/CodePageWriter.h>
 
+#include "KvqWriter.h"
+
 #include <string>
 #include <vector>
 
@@ -124,6 +126,26 @@ TEST_F(GuiCodePageTest, DamagedItemsAreRefused) {
         EXPECT_EQ(count(reports(), "code-page table"), 1);
         EXPECT_EQ(table.decode(0xB0A1), 0);
     }
+}
+
+TEST_F(GuiCodePageTest, TablesLoadOncePerCodePageFromTheFontPack) {
+    std::vector<std::uint8_t> package;
+    std::string error;
+    ASSERT_TRUE(pack::buildTypedXkq({{"cp949", "", item(0), ""}, {"cp950", "", item(2), ""}}, &package, &error))
+        << error;
+    util::testing::unloadCodePageTables();
+    EXPECT_EQ(util::codePageTable(0), nullptr);
+    EXPECT_FALSE(util::loadCodePageTables(0, package.data(), std::uint32_t(package.size())));
+    EXPECT_TRUE(util::loadCodePageTables(8, package.data(), std::uint32_t(package.size())));
+    EXPECT_EQ(util::codePageTable(8)->decode(0xB0A1), 0xAC00);
+    EXPECT_FALSE(util::loadCodePageTables(9, package.data(), std::uint32_t(package.size())));
+    EXPECT_EQ(count(reports(), "code page cp936: no table"), 1);
+    EXPECT_FALSE(util::codePageTable(9)->isLoaded());
+    EXPECT_FALSE(util::loadCodePageTables(10, nullptr, 0));
+    EXPECT_TRUE(util::loadCodePageTables(10, package.data(), std::uint32_t(package.size())));
+    EXPECT_TRUE(util::loadCodePageTables(10, nullptr, 0));  // already loaded
+    util::testing::unloadCodePageTables();
+    EXPECT_FALSE(util::codePageTable(8)->isLoaded());
 }
 
 }  // namespace
