@@ -64,6 +64,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/util/GuiCodePage.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
@@ -706,6 +707,14 @@ void AppGame::ResidentInitialize() {
     // 16: the resident GUI packs; "system" and "font" must be in the loader afterwards
     // (missing files still take an entry, so only a full table stops here).
     if (const char* reason = guiLoader_->loadResidentPacks(main::getLanguageIndex())) stop(reason);
+    // Korean and Chinese texts convert through the code-page table of the "font" pack.
+    if (main::getLanguageIndex() >= 8) {
+        ThreadUtil::MutexEx::lock(guiLoader_->lock());
+        if (loader::LoaderEntry* font = guiLoader_->findEntry(FixedName::fromText("font"), loader::kGuiCategoryFont))
+            gui::util::loadCodePageTables(main::getLanguageIndex(), static_cast<std::uint8_t*>(font->data),
+                                          std::uint32_t(font->extra[0]));
+        ThreadUtil::MutexEx::unlock(guiLoader_->lock());
+    }
     // 17: the effect interface comes with its subsystem; the effect loader's resident start.
     Lock();
     effectLoader_->initEffects();
