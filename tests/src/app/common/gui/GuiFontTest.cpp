@@ -2,8 +2,11 @@
 // of metrics and extension items, over items written from the format.
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
+
+#include <string>
 
 #include "GuiFixture.h"
 #include "GuiFontItemWriter.h"
@@ -371,6 +374,47 @@ TEST_F(GuiFontQuadTest, GlyphQuadsComeFromTheExtensionFirstAndButtonsWithTheirOv
     EXPECT_EQ(GuiFont::emitButtonGlyph(v, -1, 7, 7), 4);
     EXPECT_EQ(v[3].x, 7.0f);
     EXPECT_EQ(v[3].u, 0.0f);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+
+namespace vireo::gui::test {
+namespace {
+
+// The builders' codes read back through the font's code tests.
+TEST(GuiTextCodes, BuildersWriteTheCodesOfEachLanguage) {
+    char b[3];
+    struct Case {
+        std::int32_t language;
+        void (*build)(char*, std::int32_t, std::int32_t);
+        std::int32_t n;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {kKr, &util::makeIconGlyph, 0, "\xFE\xA1"},   {kJp, &util::makeIconGlyph, 52, "\xF2\x74"},
+        {kJp, &util::makeIconGlyph, 127, ""},         {kEn, &util::makeIconGlyph, -1, ""},
+        {kCh, &util::makeIconGlyph, 126, "\xFB\xBE"}, {kJp, &util::makeMarkGlyph, 32, "\xF0\x60"},
+        {kCk, &util::makeMarkGlyph, 32, "\xAA\xC1"},  {kJp, &util::makeButtonGlyph, 3, "\xF1\x43"},
+        {kKr, &util::makeButtonGlyph, 0, "\xC9\xD0"}, {kCh, &util::makeButtonGlyph, 2, "\xFA\xA3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.language << " " << c.n);
+        c.build(b, c.n, c.language);
+        EXPECT_EQ(std::string(b), c.bytes);
+    }
+    for (std::int32_t language : {kJp, kKr, kCk, kCh}) {
+        util::makeButtonGlyph(b, 5, language);
+        const std::uint32_t code = std::uint32_t(std::uint8_t(b[0])) << 8 | std::uint8_t(b[1]);
+        EXPECT_EQ(GuiFont::buttonIndex(code, language, false), 5);
+        util::makeMarkGlyph(b, 32, language);
+        EXPECT_TRUE(GuiFont::isZeroAdvanceGlyph(
+            GuiFont::glyphCode(language, std::uint8_t(b[0]), std::uint8_t(b[1])), language));
+        util::makeFullWidthSpace(b, language);
+        EXPECT_EQ(std::uint32_t(std::uint8_t(b[0])) << 8 | std::uint8_t(b[1]),
+                  GuiFont::fullWidthSpaceCode(language));
+    }
 }
 
 }  // namespace
