@@ -15,6 +15,8 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/util/GuiCodePage.h>
 #include <app/common/io/DecompressionStream.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileList.h>
@@ -113,6 +115,40 @@ Result checkSheetPackage(Bytes bytes) {
             return r.error = "entry " + std::to_string(i) + " lies outside the package", r;
         const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
         if (!why.empty()) return r.error = std::string("sheet ") + name.c_str() + ": " + why, r;
+    }
+    return r;
+}
+
+// A GUI package: every "txbh" entry's texture file lies inside the entry and is one the
+// render interface reads ("DDS ", "GTEX" or PNG); code-page tables are read by their reader.
+Result checkGuiPackage(Bytes bytes) {
+    Result r{"gui-package", ""};
+    const std::uint32_t size = std::uint32_t(bytes.size());
+    if (!ds::XkqPackage::relocate(bytes.data(), size)) return r.error = "not a readable XKQ package", r;
+    const std::uint32_t count = ds::XkqPackage::entryCount(bytes.data(), size);
+    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    for (std::uint32_t i = 0; i < count; ++i) {
+        FixedName name;
+        std::uint32_t offset = 0, length = 0;
+        if (!ds::XkqPackage::entryAt(bytes.data(), size, i, &name, &offset, &length))
+            return r.error = "entry " + std::to_string(i) + " lies outside the package", r;
+        const std::string entryName = name.c_str();
+        const int page = entryName == "cp949" ? 0 : entryName == "cp936" ? 1 : entryName == "cp950" ? 2 : -1;
+        if (page >= 0) {
+            gui::util::CodePageTable table;
+            if (!table.load(gui::util::CodePageTable::Page(page), bytes.data() + offset, length))
+                return r.error = "code page " + entryName + ": the code-page reader refuses it", r;
+            continue;
+        }
+        if (std::memcmp(bytes.data() + ds::kXkqHeaderSize + i * ds::kXkqEntrySize + 24, "txbh", 4) != 0) continue;
+        std::uint32_t at = 0, fileSize = 0;
+        const std::uint8_t* entry = bytes.data() + offset;
+        if (!gui::GuiTextureManager::locateTextureData(entry, length, &at, &fileSize))
+            return r.error = std::string("texture ") + name.c_str() + ": its header points outside the entry", r;
+        const std::uint8_t* file = entry + at;
+        const bool known = fileSize >= 8 && (std::memcmp(file, "DDS ", 4) == 0 || std::memcmp(file, "GTEX", 4) == 0 ||
+                                             std::memcmp(file, kPng, 8) == 0);
+        if (!known) return r.error = std::string("texture ") + name.c_str() + ": not a DDS, GTEX or PNG file", r;
     }
     return r;
 }
@@ -220,6 +256,9 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         tables.clear();
         return r;
     }
+    if (ext == "dat" && (path.rfind("gui/", 0) == 0 || path.find("/gui/") != std::string::npos) &&
+        ds::XkqPackage::hasMagic(bytes.data(), std::uint32_t(bytes.size())))
+        return checkGuiPackage(std::move(bytes));
     return Result{ext == "txt" || ext == "csv" ? "text" : "data", ""};
 }
 

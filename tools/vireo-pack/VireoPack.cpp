@@ -19,6 +19,7 @@
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <plat/video/Container.h>
+#include <writers/CodePageWriter.h>
 
 #include "CharacterCommands.h"
 #include "CheckCommand.h"
@@ -57,6 +58,7 @@ int usage() {
                  "       vireo-pack depb MANIFEST OUT\n"
                  "       vireo-pack reslist PACKAGE\n"
                  "       vireo-pack txb IMAGE OUT\n"
+                 "       vireo-pack codepage cp949|cp936|cp950 OUT\n"
                  "       vireo-pack check DATADIR\n"
                  "       vireo-pack skeleton TEXT OUT\n"
                  "       vireo-pack model TEXT SKELETON OUT\n"
@@ -362,6 +364,19 @@ int xkqFromDescription(const char* descriptionPath, const char* outPath) {
     return 0;
 }
 
+// A code-page table item of the "font" pack, from glibc's iconv.
+int codepage(const char* name, const char* outPath) {
+    const std::string page = name;
+    const int index = page == "cp949" ? 0 : page == "cp936" ? 1 : page == "cp950" ? 2 : -1;
+    if (index < 0) return std::fprintf(stderr, "vireo-pack: no code page %s\n", name), 1;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!vireo::writers::buildCodePageTable(index, &bytes, &error))
+        return std::fprintf(stderr, "vireo-pack: %s: %s\n", name, error.c_str()), 1;
+    if (!writeWhole(outPath, bytes)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
+    return 0;
+}
+
 // A package of sheets, each entry named after its sheet (the resident package); or, with a
 // description file and an output, any package from its entry lines.
 int xkq(int argc, char** argv) {
@@ -542,6 +557,7 @@ int main(int argc, char** argv) {
     if (command == "resources" && argc == 4) return vireo::pack::resourcesCommand(argv[2], argv[3]);
     if (command == "depb" && argc == 4) return vireo::pack::depbCommand(argv[2], argv[3]);
     if (command == "txb" && argc == 4) return vireo::pack::txbCommand(argv[2], argv[3]);
+    if (command == "codepage" && argc == 4) return codepage(argv[2], argv[3]);
     if (command == "check" && argc == 3) return vireo::pack::checkCommand(argv[2]);
     if (command == "gui" && argc == 4) return vireo::pack::guiCommand(argv[2], argv[3]);
     if (command == "skeleton" && argc == 4) return vireo::pack::skeletonCommand(argv[2], argv[3]);

@@ -12,12 +12,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$PACK" check "$DEMO_DATA" > "$WORK/out.txt" 2> "$WORK/err.txt" || fail "demo data: $(cat "$WORK/err.txt")"
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
-    texture motion motion-schedule ik physics layout gui-resource sound-bank sound-stream schedule scene-save action-effect-table \
+    texture motion motion-schedule ik physics layout gui-resource gui-package sound-bank sound-stream schedule scene-save action-effect-table \
     text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
+grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack system"
+grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"
 grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archive's entries are not read"
 grep -q '^save/scene.ssc scene-section ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 for resource in b000.wrb:model b000_ground:material b000_grass.txb:texture b000.skl:skeleton b000.phb:physics \
@@ -88,6 +90,8 @@ cases=(
   'chr/c001/c001.trb:c001/c001.fbib|ik|resource 6 +12'
   'cut/c001_intro.scb|schedule|revision'
   'gui/demo_screen.gui|gui-resource|table count'
+  'gui/system.dat|gui-package|texture length'
+  'gui/font.dat|gui-package|trail bytes'
   'chr/c001/c001.trb:c001/c001_walk|motion-schedule|inner+12 VIREOMCB'
   'map/loc001/b000.trb:b000/b000.phb|physics|inner+9 VRKTPHB'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner+4 VRKTlyb'
@@ -106,6 +110,8 @@ for entry in "${cases[@]}"; do
     'first class') put_byte "$source" $(($(first_block "$source") + 8)) 377 ;;  # constant count past the file
     count) put_byte "$source" 3 177 ;;                                 # a count of about 2^31
     'table count') put_byte "$source" 131 177 ;;                       # the GUI block's component count
+    'trail bytes') put_byte "$source" $(($(first_block "$source") + 2)) 377 ;;  # a code page's L past its item
+    'texture length') put_byte "$source" $(($(first_block "$source") + 15)) 377 ;;  # a first texture's e past its entry
     header) put_byte "$source" 0 377 ;;
     'item count') put_byte "$source" 7 177 ;;                        # items far past the file's end
     revision) put_byte "$source" 8 001 ;;  # a format revision below 2

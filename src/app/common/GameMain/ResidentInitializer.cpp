@@ -64,6 +64,8 @@
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/util/GuiCodePage.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
@@ -588,6 +590,18 @@ void AppGame::ResidentInitialize() {
     if (!guiLoader_) {
         guiLoader_ = new loader::GuiResourceLoader(Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap());
         guiLoader_->onInitialize();
+        // The GUI's textures come with its packages, so their manager exists before the first.
+        gui::GuiTextureManager::createInstance();
+        loader::GuiNotifier notifier;
+        notifier.loaded = [](const loader::GuiLoadNotice& n) {
+            if (n.mapTextures) {
+                gui::api::createGuiMapTextures(n.name.c_str(), n.stream, n.textureSize);
+            } else {
+                gui::api::createGuiTextures(n.name.c_str(), static_cast<std::uint8_t*>(n.data), n.dataSize, n.stream);
+            }
+        };
+        notifier.unloaded = [](const FixedName& name) { gui::api::destroyGuiTextures(name.c_str()); };
+        loader::setGuiNotifier(notifier);
     }
     services.guiLoader = guiLoader_;
     if (!cutsceneLoader_) {
@@ -696,6 +710,14 @@ void AppGame::ResidentInitialize() {
     // 16: the resident GUI packs; "system" and "font" must be in the loader afterwards
     // (missing files still take an entry, so only a full table stops here).
     if (const char* reason = guiLoader_->loadResidentPacks(main::getLanguageIndex())) stop(reason);
+    // Korean and Chinese texts convert through the code-page table of the "font" pack.
+    if (main::getLanguageIndex() >= 8) {
+        ThreadUtil::MutexEx::lock(guiLoader_->lock());
+        if (loader::LoaderEntry* font = guiLoader_->findEntry(FixedName::fromText("font"), loader::kGuiCategoryFont))
+            gui::util::loadCodePageTables(main::getLanguageIndex(), static_cast<std::uint8_t*>(font->data),
+                                          std::uint32_t(font->extra[0]));
+        ThreadUtil::MutexEx::unlock(guiLoader_->lock());
+    }
     // 17: the effect interface, then the effect loader's resident start.
     Lock();
     if (!services_.effect) {
@@ -925,6 +947,9 @@ void AppGame::releaseResidentServices() {
     datasheetLoader_ = nullptr;
     delete guiLoader_;
     guiLoader_ = nullptr;
+    // The packs are gone: so are the textures made from them.
+    loader::setGuiNotifier(loader::GuiNotifier{});
+    gui::GuiTextureManager::destroyInstance();
     delete cutsceneLoader_;
     cutsceneLoader_ = nullptr;
     delete battleLoader_;

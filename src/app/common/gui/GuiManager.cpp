@@ -3,6 +3,7 @@
 
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/GuiTextureManager.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -437,9 +438,9 @@ std::int32_t GuiManager::measureTextWidth(const char*) {
     noteAbsent();
     return 0;
 }
-bool GuiManager::hasTexture(const char*) {
-    noteAbsent();
-    return false;
+bool GuiManager::hasTexture(const char* name) {
+    GuiTextureManager* textures = GuiTextureManager::getInstance();
+    return textures && textures->getTexture(name) != nullptr;
 }
 void GuiManager::onButtonLayoutChanged() { noteAbsent(); }
 void GuiManager::onKeyGlyphsChanged() { noteAbsent(); }

@@ -195,6 +195,7 @@ std::int32_t GuiResourceLoader::load(const GuiResourceRequest& params) {
         entry->name = params.name;
         notice = {params.name,         listener.handle(), data,           params.blockSize,
                   params.textureSize, params.originX,    params.originZ, params.mapTextures};
+        notice.dataSize = std::uint32_t(dataSize);
     }
     ThreadUtil::MutexEx::unlock(lock());
     if (!entry) {

@@ -49,6 +49,7 @@ struct GuiLoadNotice {
     std::uint32_t originX;
     std::uint32_t originZ;
     std::uint8_t mapTextures;
+    std::uint32_t dataSize = 0;  // bytes at data (0: not known)
 };
 
 // The GUI's side; all run on the main thread. Null hooks: the GUI is absent.

@@ -1,0 +1,20 @@
+// Builders of the in-text codes of the GUI's byte scheme (GuiFont.h): icon, mark, button and
+// full-width space codes in the encoding of a language. Each writes the code and a
+// terminating NUL into a buffer of at least 3 bytes; the forms without a language use the
+// current one.
+#pragma once
+#include <cstdint>
+
+namespace vireo::gui::util {
+
+void makeMarkGlyph(char* out, std::int32_t n, std::int32_t language);
+void makeMarkGlyph(char* out, std::int32_t n);
+// An empty text for an index outside 0..126.
+void makeIconGlyph(char* out, std::int32_t n, std::int32_t language);
+void makeIconGlyph(char* out, std::int32_t n);
+void makeButtonGlyph(char* out, std::int32_t n, std::int32_t language);
+void makeButtonGlyph(char* out, std::int32_t n);
+void makeFullWidthSpace(char* out, std::int32_t language);
+void makeFullWidthSpace(char* out);
+
+}  // namespace vireo::gui::util
