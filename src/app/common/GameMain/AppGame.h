@@ -32,6 +32,9 @@ class IPlayer;
 }
 
 namespace vireo {
+namespace effect {
+class EffectInterface;
+}
 namespace gui {
 class GuiInterface;
 class GuiManager;
@@ -562,6 +565,7 @@ private:
     bg::BgInterface* bgInterface_ = nullptr;
     loader::LoaderResourceNameListSaveManager* loaderNames_ = nullptr;
     gui::GuiInterface* guiInterface_ = nullptr;
+    effect::EffectInterface* effectInterface_ = nullptr;  // made by the resident start, ours to delete
     // The native script classes in registration order.
     lang::java::LoadedClass* nativeClasses_[22] = {};
     zone::DatasheetZoneSheetLoader* zoneSheets_ = nullptr;

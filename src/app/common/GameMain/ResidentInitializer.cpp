@@ -726,6 +726,7 @@ void AppGame::ResidentInitialize() {
         if (!effects->hasManager()) plat::os::fatal("resident initialiser: the effect manager could not be allocated");
         effects->onInitialize();
         services_.effect = effects;
+        effectInterface_ = effects;
     }
     effectLoader_->initEffects();
     Unlock();
@@ -984,9 +985,13 @@ void AppGame::releaseResidentServices() {
         delete guiInterface_;  // terminates a manager still initialised and unpublishes it
         guiInterface_ = nullptr;
     }
-    // The effects go after every service that plays them.
-    delete services_.effect;
-    services_.effect = nullptr;
+    // The effects go after every service that plays them; an effect frame installed by someone
+    // else stays theirs.
+    if (effectInterface_) {
+        if (services_.effect == effectInterface_) services_.effect = nullptr;
+        delete effectInterface_;
+        effectInterface_ = nullptr;
+    }
     residentScriptEnabled_.store(0);
     if (residentContext_) {
         lang::java::JavaVm::releaseContext(residentContext_);
