@@ -376,6 +376,15 @@ bool GuiFont::attachMetrics(GuiFont& font, const std::uint8_t* item, std::uint32
     font.lineBoxHeight = readLe32(item + 20);
     font.descent = readLe32(item + 24);
     font.ascent = readLe32(item + 28);
+    // Sizes in a sheet whose places are 16-bit: larger ones are damage, and would overflow the
+    // glyph arithmetic.
+    if (font.cell > 0xFFFF || font.singleByteHeight > 0xFFFF || font.margin > 0xFFFF) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 0, "[GUI] font metrics with cell %u, height %u, margin %u are refused",
+                         font.cell, font.singleByteHeight, font.margin);
+        clearTables(font);
+        font.cell = font.singleByteHeight = font.margin = 0;
+        return false;
+    }
     const std::uint64_t pairs = readLe32(item + 16);
     const std::uint64_t m = mapSize(language);
     const std::uint64_t e = kMetricsHeaderSize + kTableSize + 4 * pairs;

@@ -180,6 +180,14 @@ TEST_F(GuiFontTest, DamagedItemsAreRefusedAndTheFontHasNoTables) {
         }
         EXPECT_TRUE(GuiFont::glyphRect(font, 300, kEn).isEmpty());
     }
+    // Sizes past the sheet's 16-bit places are refused and leave nothing to compute with.
+    FontItem huge(kEn, 18, 14, 1);
+    huge.put32(4, 0x4C4C4C4C);
+    GuiFont font;
+    EXPECT_FALSE(GuiFont::attachMetrics(font, huge.bytes.data(), std::uint32_t(huge.bytes.size()), false, kEn));
+    EXPECT_EQ(count(reports(), "font metrics with cell"), 1);
+    EXPECT_EQ(font.cell, 0u);
+    EXPECT_EQ(GuiFont::glyphRect(font, 'A', kEn).x0, 0);
 }
 
 TEST_F(GuiFontTest, ExtensionItemsBindToManyFontsAndDamagedOnesAreRefused) {
