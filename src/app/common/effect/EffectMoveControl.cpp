@@ -113,6 +113,16 @@ struct Swing {
 
 }  // namespace
 
+template <class Params>
+EffectMoveControl::Matrix44 EffectMoveControl::beginMove_(const Params& p) {
+    Matrix44 start;
+    effectServices().getNodeMatrix(p.startHandle, p.startNode, start);
+    amplitude_ = drawEffectMoveValue(p.amplitudeBase, p.amplitudeRandom);
+    angle_ = drawEffectMoveValue(p.angleBase, p.angleRandom);
+    startPos_ = currentPos_ = Vector{start.row[3].x, start.row[3].y, start.row[3].z, 1.0f};
+    return start;
+}
+
 void EffectMoveControlHoming::init(const void* params) {
     if (params) std::memcpy(&params_, params, sizeof(params_));
 }
@@ -120,11 +130,7 @@ void EffectMoveControlHoming::init(const void* params) {
 void EffectMoveControlHoming::update(float seconds) {
     if (!effect_ || phase_ == kArrived) return;
     if (phase_ == kWaiting) {
-        Matrix44 start;
-        effectServices().getNodeMatrix(params_.startHandle, params_.startNode, start);
-        amplitude_ = drawEffectMoveValue(params_.amplitudeBase, params_.amplitudeRandom);
-        angle_ = drawEffectMoveValue(params_.angleBase, params_.angleRandom);
-        startPos_ = currentPos_ = Vector{start.row[3].x, start.row[3].y, start.row[3].z, 1.0f};
+        const Matrix44 start = beginMove_(params_);
         if (params_.keepRotation != 0) {
             effect_->SetMatrix(start);
         } else {
@@ -166,11 +172,7 @@ void EffectMoveControlGP::init(const void* params) {
 void EffectMoveControlGP::update(float seconds) {
     if (!effect_ || phase_ == kArrived) return;
     if (phase_ == kWaiting) {
-        Matrix44 start;
-        effectServices().getNodeMatrix(params_.startHandle, params_.startNode, start);
-        amplitude_ = drawEffectMoveValue(params_.amplitudeBase, params_.amplitudeRandom);
-        angle_ = drawEffectMoveValue(params_.angleBase, params_.angleRandom);
-        startPos_ = currentPos_ = Vector{start.row[3].x, start.row[3].y, start.row[3].z, 1.0f};
+        beginMove_(params_);
         writeTranslation(effect_, currentPos_);
         state_ = phase_ = kMoving;
         return;

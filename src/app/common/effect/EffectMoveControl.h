@@ -88,6 +88,11 @@ public:
     bool isShrunk() const { return shrunk_ != 0; }
 
 protected:
+    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+    // The first update: the start joint's matrix, the swing drawn, the start place set.
+    template <class Params>
+    Matrix44 beginMove_(const Params& p);
+
     IEffect* effect_ = nullptr;
     std::int32_t state_ = kWaiting;
     std::int32_t phase_ = kWaiting;
