@@ -1,7 +1,7 @@
 // A battle character: one combatant, made in the character pool by
 // BattleMain::createBattleChara and known everywhere else by its handle. This file holds its
 // identity (kind, group and side, letter, related characters), its action state and its flag
-// block; the parameters, abilities and scene presence come with the Parts that fill them.
+// block; the parameters, abilities and scene presence come with the code that fills them.
 #pragma once
 #include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCharaHandle.h>

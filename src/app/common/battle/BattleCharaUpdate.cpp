@@ -1,5 +1,5 @@
 // A battle character's update entry: its time scale, the per-frame flags and the model scale
-// tween; the steps of the Parts that come later are called from here as they land.
+// tween; the steps that come later are called from here as they land.
 #include <app/common/battle/BattleChara.h>
 
 namespace vireo::battle {

@@ -75,7 +75,7 @@ public:
     // The resident object, null before createBattleMain and after destroyBattleMain.
     static BattleMain* instance();
 
-    // ---- Flag bits (the caller holds `lock` where the Part says so). ----
+    // ---- Flag bits (the caller holds `lock` where a member says so). ----
     bool flag(std::int32_t bit) const;
     void setFlag(std::int32_t bit, bool on);
     // Bits 35, 71 and 79: the battle is held and its steps do not run (except step 25).
