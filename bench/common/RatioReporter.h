@@ -46,4 +46,13 @@ private:
     std::map<std::string, double> times_;
 };
 
+// A benchmark program's main: every benchmark run, then the summary over their times.
+inline int RunWithRatios(int argc, char** argv, RatioReporter::Summary summary) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter(std::move(summary));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace bench

@@ -153,10 +153,4 @@ void PrintRatios(const bench::RatioReporter& r) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter(&PrintRatios);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunWithRatios(argc, argv, &PrintRatios); }
