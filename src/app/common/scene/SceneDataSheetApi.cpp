@@ -2,6 +2,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetEncount.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/SceneLocal.h>
 #include <app/common/sound/SoundLayoutController.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -10,16 +11,18 @@
 #include <cstring>
 
 namespace vireo::scene {
-namespace {
-void sayOnce(std::atomic<bool>& said, const char* text) {
+void detail::sayDataSheetOnce(std::atomic<bool>& said, const char* text) {
     if (!said.exchange(true)) debugPrintf("[SceneDataSheet] %s\n", text);
 }
+
+namespace {
+using detail::sayDataSheetOnce;
 std::atomic<bool> gSaidProbe{false}, gSaidSound{false}, gSaidActivator{false};
 }  // namespace
 
 void SceneDataSheet::loadNpcTables() {
     scene::loadNpcTables(*npcTables, npcTableSheets());
-    sayOnce(gSaidActivator, "no field object activator: the activation records keep none");
+    sayDataSheetOnce(gSaidActivator, "no field object activator: the activation records keep none");
     missionNpcHook = &DespairNpcHook::instance();
 }
 
@@ -45,7 +48,7 @@ const Varn::Kiva::Engine::Math::Matrix44& SceneDataSheet::applyProbeVectors(
     if (!isMapLoaded()) return matrix;
     const MapServiceHooks& hooks = mapServiceHooks();
     if (hooks.setLayoutProbeVectors == nullptr) {
-        sayOnce(gSaidProbe, "no layout probe: its vectors are not set");
+        sayDataSheetOnce(gSaidProbe, "no layout probe: its vectors are not set");
         return matrix;
     }
     const float translation[4] = {matrix.row[3].x, matrix.row[3].y, matrix.row[3].z, matrix.row[3].w};
@@ -63,7 +66,7 @@ bool SceneDataSheet::createVfxActor(const FixedName& name) {
 bool SceneDataSheet::setSoundLayoutScene(std::int32_t number) {
     sound::SoundLayoutController* controller = sound::getSoundLayoutController();
     if (controller == nullptr) {
-        sayOnce(gSaidSound, "no sound layout controller: the scene's sound layout is not applied");
+        sayDataSheetOnce(gSaidSound, "no sound layout controller: the scene's sound layout is not applied");
         return false;
     }
     char key[16];

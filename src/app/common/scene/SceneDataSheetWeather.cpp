@@ -4,6 +4,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/FieldAttributeEffects.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <app/common/sound/SoundLayoutController.h>
@@ -21,20 +22,18 @@ constexpr std::int32_t kWeatherBankColumn = 1;
 // The blend step of one frame: F ms x 0.032 / 30 seconds.
 constexpr float kBlendPerMs = 0.032f / 30.0f;
 
-void sayOnce(std::atomic<bool>& said, const char* text) {
-    if (!said.exchange(true)) debugPrintf("[SceneDataSheet] %s\n", text);
-}
+using detail::sayDataSheetOnce;
 std::atomic<bool> gSaidSound{false}, gSaidEffects{false}, gSaidLoader{false}, gSaidBank{false};
 
 sound::SoundLayoutController* soundLayout() {
     sound::SoundLayoutController* controller = sound::getSoundLayoutController();
-    if (controller == nullptr) sayOnce(gSaidSound, "no sound layout controller: the attribute's sounds stay");
+    if (controller == nullptr) sayDataSheetOnce(gSaidSound, "no sound layout controller: the attribute's sounds stay");
     return controller;
 }
 
 effect::FieldAttributeEffects* attributeEffects() {
     effect::FieldAttributeEffects* effects = effect::getFieldAttributeEffects();
-    if (effects == nullptr) sayOnce(gSaidEffects, "no attribute effects: nothing to leave or end");
+    if (effects == nullptr) sayDataSheetOnce(gSaidEffects, "no attribute effects: nothing to leave or end");
     return effects;
 }
 
@@ -53,7 +52,7 @@ bool taskRunning(std::uint32_t id) {
 std::uint32_t loader36(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
     const MapServiceHooks& hooks = mapServiceHooks();
     if (hooks.loaderCommand36 == nullptr) {
-        sayOnce(gSaidLoader, "no loader: the weather's resources are not released");
+        sayDataSheetOnce(gSaidLoader, "no loader: the weather's resources are not released");
         return 0;
     }
     return hooks.loaderCommand36(a, b, c, d);
@@ -240,7 +239,7 @@ bool SceneDataSheet::stepWeatherExit() {
                     if (hooks.streamBankOperation4 != nullptr)
                         hooks.streamBankOperation4(bank);
                     else
-                        sayOnce(gSaidBank, "no stream-bank service: the weather's bank stays");
+                        sayDataSheetOnce(gSaidBank, "no stream-bank service: the weather's bank stays");
                 }
             }
             weatherExitStep = 8;

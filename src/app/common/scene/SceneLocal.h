@@ -4,6 +4,7 @@
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_gf/GfMemBlockClassWithMutex.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo::scene::detail {
@@ -28,5 +29,7 @@ using CommandPool = Gf::GfMemBlockClassWithMutex<SceneCommand, ThreadUtil::Mutex
 void sceneSleep(std::uint32_t ms);
 // Logs "[Scene] <what> is not built yet" once per distinct text pointer.
 void logAbsentOnce(const char* what);
+// Logs "[SceneDataSheet] <text>" the first time its flag is found clear.
+void sayDataSheetOnce(std::atomic<bool>& said, const char* text);
 
 }  // namespace vireo::scene::detail
