@@ -10,7 +10,6 @@
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/os/Clock.h>
-#include <util/lib_sys/DebugLog.h>
 
 namespace vireo {
 namespace {
@@ -87,26 +86,25 @@ void GameCinemaServices::deleteSceneObject(std::int32_t handle) {
     if (handle >= 0) scene::api::DeleteObject(handle);
 }
 
-void GameCinemaServices::absent(const char* what) {
-    std::lock_guard<std::mutex> lock(saidLock_);
-    if (said_.insert(what).second) debugPrintf("[Cinema] %s: not built yet\n", what);
-}
-
-void GameCinemaServices::postCameraOverride(bool) { absent("the camera override command"); }
+void GameCinemaServices::postCameraOverride(bool) { absent_.say("the camera override command"); }
 
 void GameCinemaServices::screenFade(std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t) {
-    absent("the GUI's screen fade");
+    absent_.say("the GUI's screen fade");
 }
 
 void GameCinemaServices::layerFade(std::int32_t, std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t,
                                    std::int32_t) {
-    absent("the GUI's layer fade");
+    absent_.say("the GUI's layer fade");
 }
 
-void GameCinemaServices::layerOwnFade(std::int32_t, std::int32_t, std::int32_t) { absent("the GUI's own layer fade"); }
+void GameCinemaServices::layerOwnFade(std::int32_t, std::int32_t, std::int32_t) {
+    absent_.say("the GUI's own layer fade");
+}
 
-void GameCinemaServices::setMovieRequestHold(std::int32_t) { absent("the file controller's movie request hold"); }
+void GameCinemaServices::setMovieRequestHold(std::int32_t) {
+    absent_.say("the file controller's movie request hold");
+}
 
-void GameCinemaServices::setLoaderRunWord(std::int32_t) { absent("the asynchronous loader manager's run word"); }
+void GameCinemaServices::setLoaderRunWord(std::int32_t) { absent_.say("the asynchronous loader manager's run word"); }
 
 }  // namespace vireo

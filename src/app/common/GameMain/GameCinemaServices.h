@@ -3,11 +3,9 @@
 // the script machine's pools and the scene's objects. Fades, the camera override command and
 // the scene's preparation command keep the absent answers until their subsystems take them.
 #pragma once
-#include <app/common/cinema/CinemaServices.h>
+#include "AbsentOnce.h"
 
-#include <mutex>
-#include <set>
-#include <string>
+#include <app/common/cinema/CinemaServices.h>
 
 namespace vireo {
 
@@ -43,11 +41,8 @@ public:
     void setLoaderRunWord(std::int32_t run) override;
 
 private:
-    void absent(const char* what);
-
     AppGame* game_;
-    std::mutex saidLock_;
-    std::set<std::string> said_;
+    AbsentOnce absent_{"[Cinema]"};
 };
 
 }  // namespace vireo

@@ -1,5 +1,7 @@
 #include "GameScene.h"
 
+#include "AbsentOnce.h"
+
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
@@ -45,8 +47,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <set>
-#include <mutex>
 
 namespace vireo {
 namespace {
@@ -193,12 +193,8 @@ public:
     }
 
 private:
-    void absent(const char* what) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (said_.insert(what).second) debugPrintf("[Field] %s: not built yet\n", what);
-    }
-    std::mutex mutex_;
-    std::set<std::string> said_;
+    void absent(const char* what) { absent_.say(what); }
+    AbsentOnce absent_{"[Field]"};
 };
 
 }  // namespace
