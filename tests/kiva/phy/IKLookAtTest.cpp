@@ -306,6 +306,17 @@ TEST_F(LookAtTest, NegativeDelaysAndIndicesAndInvertedIntervals) {
     EXPECT_FLOAT_EQ(0.0f, look.GetChainJoint(0).transitionTime);
 }
 
+TEST_F(LookAtTest, RetargetBoundsAtTheEndsOfTheirRangeDrawBetweenThem) {
+    LookAtIKObject look;
+    phbtest::LookAtFields f;
+    f.retargetMax = 2147483647, f.retargetMin = -2147483647 - 1;
+    Start(look, body, f, Chain(-1));
+    look.SetTarget(Seen(30));
+    Step(look, body);
+    EXPECT_GE(look.GetRetargetAt(), f.retargetMin);
+    EXPECT_LE(look.GetRetargetAt(), f.retargetMax);
+}
+
 TEST_F(LookAtTest, ZeroLimitsGiveNoNaNAndTheLookComesBack) {
     LookAtIKObject look;
     Start(look, body);

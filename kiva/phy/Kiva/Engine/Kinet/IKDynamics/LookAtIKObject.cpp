@@ -254,8 +254,10 @@ void LookAtIKObject::Activate() {
 
 void LookAtIKObject::NewRetarget() {
     // A longest interval below the shortest would hand the generator a negative count.
-    const std::int32_t span = retargetMax_ - retargetMin_;
-    retargetAt_ = retargetMin_ + std::int32_t(RandomInt(span > 0 ? std::uint32_t(span) : 0u));
+    // Both bounds come from data: their distance is taken in 64 bits, where it cannot overflow,
+    // and the draw lands between them, so the sum fits again.
+    const std::int64_t span = std::int64_t(retargetMax_) - retargetMin_;
+    retargetAt_ = std::int32_t(std::int64_t(retargetMin_) + RandomInt(span > 0 ? std::uint32_t(span) : 0u));
 }
 
 void LookAtIKObject::StepFirst(float dt) {
