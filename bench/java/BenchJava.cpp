@@ -1,7 +1,8 @@
 // Times the kernels through the script machine as the game runs scripts (a high-pool
 // context on the main thread), then on the JVM interpreters, and prints each kernel's
 // script machine time as a ratio to theirs (below 1: the script machine is faster), with
-// the geometric mean of the ratios over all kernels.
+// the geometric mean of the ratios over all kernels. A second table does the same for the
+// programs of Workloads.java, which the machine is not tuned on.
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
@@ -23,15 +24,19 @@ namespace {
 using namespace vireo::lang::java;
 
 // Superclasses before their subclasses: static initialisation runs after each load.
-const char* const kClasses[] = {"Actor", "Brute", "Archer", "Item", "Kernels"};
+const char* const kClasses[] = {"Actor", "Brute", "Archer", "Item", "Kernels", "Workloads"};
 const char* const kKernels[] = {"calls",        "arrayLoop",   "allocation",  "fieldAccess",
                                 "stateMachine", "tableLookup", "objectGraph", "textWork",
                                 "sorting",      "matrix",      "series",      "colour"};
+const char* const kWorkloads[] = {"Workloads.sieve",       "Workloads.bitSet", "Workloads.editDistance",
+                                  "Workloads.knapsack",    "Workloads.elimination", "Workloads.crc",
+                                  "Workloads.checkDigits", "Workloads.trees"};
 
-std::map<std::string, double> timeOnJvm(const char* option) {
+template <std::size_t N>
+std::map<std::string, double> timeOnJvm(const char* option, const char* const (&names)[N]) {
     std::map<std::string, double> ns;
     std::string command = std::string(JAVA_PROGRAM) + " " + option + " -cp " KERNEL_CLASSES " TimeKernels";
-    for (const char* kernel : kKernels) command += std::string(" ") + kernel;
+    for (const char* kernel : names) command += std::string(" ") + kernel;
     command += " 2>/dev/null";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return ns;
@@ -40,6 +45,46 @@ std::map<std::string, double> timeOnJvm(const char* option) {
     while (std::fscanf(p, "%63s %lf", name, &value) == 2) ns[name] = value;
     pclose(p);
     return ns;
+}
+
+// Best of three runs after a warm-up; name is Kernels' method or Class.method.
+double timeOnMachine(VmContext* context, const std::string& name) {
+    const std::size_t dot = name.find('.');
+    const std::string owner = dot == std::string::npos ? "Kernels" : name.substr(0, dot);
+    const std::string method = dot == std::string::npos ? name : name.substr(dot + 1);
+    double best = 1e300;
+    for (int run = 0; run < 4; ++run) {
+        VmSlot result{};
+        const auto start = std::chrono::steady_clock::now();
+        callByName(context, owner.c_str(), method.c_str(), nullptr, 0, &result, kHostInt);
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        if (run > 0) best = std::min(best, ns);
+    }
+    return best;
+}
+
+template <std::size_t N>
+void printTable(const char* title, const char* const (&names)[N], const std::map<std::string, double>& vm) {
+    const std::map<std::string, double> xint = timeOnJvm("-Xint", names);
+    const std::map<std::string, double> zero = timeOnJvm("-zero", names);
+    std::printf("%-22s %12s %14s %14s\n", title, "vireo-java ms", "/ java -Xint", "/ java -zero");
+    double logSum[2] = {0, 0};
+    int counted[2] = {0, 0};
+    for (const char* kernel : names) {
+        auto ratio = [&](const std::map<std::string, double>& other, int which) {
+            auto it = other.find(kernel);
+            if (it == other.end() || it->second <= 0) return -1.0;
+            const double r = vm.at(kernel) / it->second;
+            logSum[which] += std::log(r);
+            ++counted[which];
+            return r;
+        };
+        const double rx = ratio(xint, 0);
+        const double rz = ratio(zero, 1);
+        std::printf("%-22s %12.2f %14.2f %14.2f\n", kernel, vm.at(kernel) / 1e6, rx, rz);
+    }
+    auto mean = [&](int which) { return counted[which] ? std::exp(logSum[which] / counted[which]) : -1.0; };
+    std::printf("%-22s %12s %14.2f %14.2f\n", "geomean", "", mean(0), mean(1));
 }
 
 }  // namespace
@@ -59,40 +104,13 @@ int main() {
     }
     std::map<std::string, double> vm;
     VmContext* context = JavaVm::acquireContext(kPoolHigh);
-    for (const char* kernel : kKernels) {
-        double best = 1e300;
-        for (int run = 0; run < 4; ++run) {
-            VmSlot result{};
-            const auto start = std::chrono::steady_clock::now();
-            callByName(context, "Kernels", kernel, nullptr, 0, &result, kHostInt);
-            const double ns =
-                std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-            if (run > 0) best = std::min(best, ns);
-        }
-        vm[kernel] = best;
-    }
+    for (const char* kernel : kKernels) vm[kernel] = timeOnMachine(context, kernel);
+    for (const char* program : kWorkloads) vm[program] = timeOnMachine(context, program);
     JavaVm::releaseContext(context);
 
-    const std::map<std::string, double> xint = timeOnJvm("-Xint");
-    const std::map<std::string, double> zero = timeOnJvm("-zero");
-    std::printf("%-12s %12s %14s %14s\n", "kernel", "vireo-java ms", "/ java -Xint", "/ java -zero");
-    double logSum[2] = {0, 0};
-    int counted[2] = {0, 0};
-    for (const char* kernel : kKernels) {
-        auto ratio = [&](const std::map<std::string, double>& other, int which) {
-            auto it = other.find(kernel);
-            if (it == other.end() || it->second <= 0) return -1.0;
-            const double r = vm[kernel] / it->second;
-            logSum[which] += std::log(r);
-            ++counted[which];
-            return r;
-        };
-        const double rx = ratio(xint, 0);
-        const double rz = ratio(zero, 1);
-        std::printf("%-12s %12.2f %14.2f %14.2f\n", kernel, vm[kernel] / 1e6, rx, rz);
-    }
-    auto mean = [&](int which) { return counted[which] ? std::exp(logSum[which] / counted[which]) : -1.0; };
-    std::printf("%-12s %12s %14.2f %14.2f\n", "geomean", "", mean(0), mean(1));
+    printTable("kernel", kKernels, vm);
+    std::printf("\n");
+    printTable("program (untuned)", kWorkloads, vm);
     std::printf("(ratios below 1: vireo-java is faster; -1: that VM is not installed)\n");
     return 0;
 }
