@@ -141,6 +141,11 @@ struct VmContext {
     // mark that a call was abandoned (a class missing at a call).
     VmAddr argText = 0;
     bool abandoned = false;
+    // Which object-table entry last held an address, by a few of its bits: scripts read the
+    // same few rows and objects over and over, and blocks never overlap, so an entry still
+    // holding the address is the one a scan would find.
+    static constexpr int kEntryHints = 64;
+    mutable std::int16_t entryHints[kEntryHints] = {};
 
     VmSlot* emptyLocals() { return localsArea + kLocalSlots; }
     VmSlot* emptyStack() { return operandArea + kOperandSlots; }
