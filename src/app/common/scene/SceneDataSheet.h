@@ -867,6 +867,34 @@ public:
     // The distance from the player to the record's nearest enemy, less its size; 0 for null,
     // 100,000 when no enemy is nearer.
     float getNearestMemberDistance(const AutoActivateInfo* record) const;
+    // The first automatic activation with that folder id, group id, or a member whose auto
+    // name is name; null when none.
+    AutoActivateInfo* findFolderById(std::int32_t id) const;
+    AutoActivateInfo* findFolderByGroup(std::int32_t group) const;
+    AutoActivateInfo* findFolderByMember(const FixedName& name) const;
+    // True when no automatic activation has that member, or its record is in battle.
+    bool isMemberFreeOrInBattle(const FixedName& name) const;
+    // "auto_<name>", cut to 15 characters.
+    static FixedName makeAutoName(const FixedName& name);
+    // The auto name of the record's member i (empty outside its members).
+    static FixedName getMemberAutoName(const AutoActivateInfo& record, std::int32_t i);
+
+    // Activation groups by name. The collecting and membership queries answer nothing before
+    // a map is loaded. getGroupMembers copies the ids of the set member slots in slot order,
+    // at most max, and answers their count; a max of 128 or more stops the program.
+    std::int32_t getGroupMembers(const FixedName& name, std::int32_t* out, std::int32_t max);
+    std::int32_t getGroupValue(const FixedName& name);
+    // Clears the first member slot holding id and counts one member less.
+    void removeGroupMember(const FixedName& name, std::int32_t id);
+    // The names of the used groups of groupNo (any when negative), in record order, at most
+    // max; unless skipFolders, then also the folder name of the first automatic activation
+    // of that group id when not already listed. Answers how many were written.
+    std::int32_t collectGroupNames(std::int32_t groupNo, FixedName* out, std::int32_t max, bool skipFolders);
+    bool isGroupNoUsed(std::int32_t groupNo) const;
+    bool isGroupName(const FixedName& name) const;
+    // The first game shared folder whose key is id; null when none.
+    Layout::VireoLayoutInstanceSharedFolder* findSharedFolderById(std::int32_t id) const;
+
     // Deletes every automatic activation (map deletion, destruction).
     void clearAutoActivations();
     AutoActivateInfo* autoFirst = nullptr;

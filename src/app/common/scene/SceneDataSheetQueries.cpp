@@ -5,11 +5,13 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace vireo::scene {
@@ -144,6 +146,108 @@ void SceneDataSheet::requestDeactivate(const FixedName& name, std::int32_t value
     } else if (record->state == kStateBattle) {
         record->battleFlags = 0;
     }
+}
+
+AutoActivateInfo* SceneDataSheet::findFolderById(std::int32_t id) const {
+    for (AutoActivateInfo* r = autoFirst; r != nullptr; r = r->next)
+        if (r->folderId == id) return r;
+    return nullptr;
+}
+
+AutoActivateInfo* SceneDataSheet::findFolderByGroup(std::int32_t group) const {
+    for (AutoActivateInfo* r = autoFirst; r != nullptr; r = r->next)
+        if (r->groupId == group) return r;
+    return nullptr;
+}
+
+FixedName SceneDataSheet::makeAutoName(const FixedName& name) {
+    char text[32];
+    std::snprintf(text, sizeof text, "auto_%s", name.c_str());
+    return FixedName::fromText(text);  // cut to 15 characters
+}
+
+FixedName SceneDataSheet::getMemberAutoName(const AutoActivateInfo& record, std::int32_t i) {
+    const std::int32_t n = std::min(record.memberCount, AutoActivateInfo::kMaxEntries);
+    return i >= 0 && i < n ? makeAutoName(record.entries[i].name) : FixedName{};
+}
+
+AutoActivateInfo* SceneDataSheet::findFolderByMember(const FixedName& name) const {
+    for (AutoActivateInfo* r = autoFirst; r != nullptr; r = r->next) {
+        const std::int32_t n = std::min(r->memberCount, AutoActivateInfo::kMaxEntries);
+        for (std::int32_t i = 0; i < n; ++i)
+            if (makeAutoName(r->entries[i].name) == name) return r;
+    }
+    return nullptr;
+}
+
+bool SceneDataSheet::isMemberFreeOrInBattle(const FixedName& name) const {
+    const AutoActivateInfo* record = findFolderByMember(name);
+    return record == nullptr || record->state == kStateBattle;
+}
+
+std::int32_t SceneDataSheet::getGroupMembers(const FixedName& name, std::int32_t* out, std::int32_t max) {
+    if (max >= ActivationGroup::kSlots + 1)
+        plat::os::fatal("[SceneDataSheet] getGroupMembers: at most 127 members, %d asked", max);
+    if (!isMapLoaded() || out == nullptr || max <= 0) return 0;
+    const ActivationGroup* group = findGroup(name);
+    if (group == nullptr) return 0;
+    std::int32_t count = 0;
+    for (std::int32_t slot = 0; slot < ActivationGroup::kSlots && count < max; ++slot)
+        if ((group->slotMask[slot / 64] >> (slot % 64) & 1u) != 0) out[count++] = group->slots[slot];
+    return count;
+}
+
+std::int32_t SceneDataSheet::getGroupValue(const FixedName& name) {
+    const ActivationGroup* group = findGroup(name);
+    return group != nullptr ? group->groupValue() : 0;
+}
+
+void SceneDataSheet::removeGroupMember(const FixedName& name, std::int32_t id) {
+    ActivationGroup* group = findGroup(name);
+    if (group == nullptr) return;
+    for (std::int32_t slot = 0; slot < ActivationGroup::kSlots; ++slot) {
+        std::uint64_t& word = group->slotMask[slot / 64];
+        const std::uint64_t bit = std::uint64_t(1) << (slot % 64);
+        if ((word & bit) == 0 || group->slots[slot] != id) continue;
+        word &= ~bit;
+        --group->memberTotal;
+        return;
+    }
+}
+
+std::int32_t SceneDataSheet::collectGroupNames(std::int32_t groupNo, FixedName* out, std::int32_t max,
+                                               bool skipFolders) {
+    if (!isMapLoaded() || out == nullptr || max <= 0) return 0;
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < kGroupCount && count < max; ++i) {
+        if ((groupMask >> i & 1u) == 0) continue;
+        if (groupNo < 0 || groups[i].groupNo == groupNo) out[count++] = groups[i].groupName;
+    }
+    if (skipFolders || count >= max) return count;
+    if (const AutoActivateInfo* record = findFolderByGroup(groupNo)) {
+        if (std::find(out, out + count, record->folderName) == out + count) out[count++] = record->folderName;
+    }
+    return count;
+}
+
+bool SceneDataSheet::isGroupNoUsed(std::int32_t groupNo) const {
+    if (!isMapLoaded()) return false;
+    for (std::int32_t i = 0; i < kGroupCount; ++i)
+        if ((groupMask >> i & 1u) != 0 && groups[i].groupNo == groupNo) return true;
+    return false;
+}
+
+bool SceneDataSheet::isGroupName(const FixedName& name) const {
+    if (!isMapLoaded()) return false;
+    for (std::int32_t i = 0; i < kGroupCount; ++i)
+        if ((groupMask >> i & 1u) != 0 && groups[i].groupName == name) return true;
+    return false;
+}
+
+Layout::VireoLayoutInstanceSharedFolder* SceneDataSheet::findSharedFolderById(std::int32_t id) const {
+    for (Layout::VireoLayoutInstanceSharedFolder* folder : activationFolders)
+        if (folder->getKey() == id) return folder;
+    return nullptr;
 }
 
 float SceneDataSheet::getNearestMemberDistance(const AutoActivateInfo* record) const {

@@ -436,3 +436,99 @@ TEST_F(SceneDataSheetActivationTest, TheNearestAreaBoxOfTheFolderKey) {
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+TEST_F(SceneDataSheetActivationTest, GroupQueriesReadTheSetSlotsByNameAndGroupNumber) {
+    sheet_->activate(name("g_one"), 1);
+    sheet_->activate(name("g_two"), 1);
+    for (int i = 0; i < 5; ++i) sheet_->addGroupObject(name("g_one"), 100 + i);
+    sheet_->findGroup(name("g_one"))->groupNo = 7;
+    sheet_->findGroup(name("g_two"))->groupNo = 8;
+
+    std::int32_t ids[127] = {};
+    EXPECT_EQ(0, sheet_->getGroupMembers(name("g_one"), ids, 0));
+    EXPECT_EQ(3, sheet_->getGroupMembers(name("g_one"), ids, 3));
+    EXPECT_EQ((std::vector<std::int32_t>{100, 101, 102}), std::vector<std::int32_t>(ids, ids + 3));
+    // A removed member leaves its slot; the next ids keep slot order.
+    sheet_->removeGroupMember(name("g_one"), 101);
+    sheet_->removeGroupMember(name("g_one"), 999);  // not a member: nothing
+    EXPECT_EQ(4, sheet_->findGroup(name("g_one"))->memberTotal);
+    EXPECT_EQ(4, sheet_->getGroupMembers(name("g_one"), ids, 127));
+    EXPECT_EQ((std::vector<std::int32_t>{100, 102, 103, 104}), std::vector<std::int32_t>(ids, ids + 4));
+    EXPECT_EQ(0, sheet_->getGroupMembers(name("nobody"), ids, 10));
+    EXPECT_EQ(0, sheet_->getGroupValue(name("nobody")));
+
+    FixedName names[8];
+    EXPECT_EQ(2, sheet_->collectGroupNames(-1, names, 8, true));  // every used group
+    EXPECT_EQ(name("g_one"), names[0]);
+    EXPECT_EQ(name("g_two"), names[1]);
+    EXPECT_EQ(1, sheet_->collectGroupNames(8, names, 8, true));
+    EXPECT_EQ(name("g_two"), names[0]);
+    EXPECT_EQ(1, sheet_->collectGroupNames(-1, names, 1, true));  // at most max
+    EXPECT_TRUE(sheet_->isGroupNoUsed(7));
+    EXPECT_FALSE(sheet_->isGroupNoUsed(9));
+    EXPECT_TRUE(sheet_->isGroupName(name("g_two")));
+    EXPECT_FALSE(sheet_->isGroupName(name("g_three")));
+
+    // An automatic activation of the group id joins the names unless folders are skipped,
+    // and only once.
+    autoActivation("aa_seven", 1)->groupId = 7;
+    EXPECT_EQ(2, sheet_->collectGroupNames(7, names, 8, false));
+    EXPECT_EQ(name("aa_seven"), names[1]);
+    sheet_->findGroup(name("g_two"))->groupName = name("aa_seven");
+    sheet_->findGroup(name("aa_seven"))->groupNo = 7;
+    EXPECT_EQ(2, sheet_->collectGroupNames(7, names, 8, false));
+
+    // Without a loaded map the collecting and membership queries answer nothing.
+    sheet_->clearMapLoaded();
+    EXPECT_EQ(0, sheet_->getGroupMembers(name("g_one"), ids, 10));
+    EXPECT_EQ(0, sheet_->collectGroupNames(-1, names, 8, true));
+    EXPECT_FALSE(sheet_->isGroupNoUsed(7));
+    EXPECT_FALSE(sheet_->isGroupName(name("g_one")));
+}
+
+TEST_F(SceneDataSheetActivationTest, AskingForOneHundredTwentyEightGroupMembersStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::int32_t ids[128];
+    EXPECT_DEATH(sheet_->getGroupMembers(name("g"), ids, 128), "at most 127 members");
+}
+
+TEST_F(SceneDataSheetActivationTest, AutomaticActivationsByIdGroupAndMemberAutoName) {
+    EXPECT_EQ(nullptr, sheet_->findAutoActivation(FixedName{}));  // the empty name on an empty list
+    AutoActivateInfo* a = autoActivation("aa_a", 2);
+    AutoActivateInfo* b = autoActivation("aa_b", 1);
+    a->folderId = 4;
+    b->folderId = 5;
+    b->groupId = 33;
+    a->entries[0].name = name("wolf");
+    a->entries[1].name = name("a_very_long_nam");  // 15 characters: its auto name is cut
+    b->entries[0].name = name("bat");
+    EXPECT_EQ(a, sheet_->findAutoActivation(FixedName{}));
+    EXPECT_EQ(b, sheet_->findFolderById(5));
+    EXPECT_EQ(nullptr, sheet_->findFolderById(6));
+    EXPECT_EQ(a, sheet_->findFolderByGroup(21));
+    EXPECT_EQ(b, sheet_->findFolderByGroup(33));
+
+    EXPECT_EQ(name("auto_wolf"), SceneDataSheet::getMemberAutoName(*a, 0));
+    EXPECT_STREQ("auto_a_very_lon", SceneDataSheet::getMemberAutoName(*a, 1).c_str());
+    EXPECT_TRUE(SceneDataSheet::getMemberAutoName(*a, 2).isEmpty());  // past the members
+    EXPECT_EQ(b, sheet_->findFolderByMember(name("auto_bat")));
+    EXPECT_EQ(nullptr, sheet_->findFolderByMember(name("bat")));  // members are found by auto name
+
+    EXPECT_TRUE(sheet_->isMemberFreeOrInBattle(name("auto_nobody")));
+    EXPECT_FALSE(sheet_->isMemberFreeOrInBattle(name("auto_wolf")));
+    a->state = 12;
+    EXPECT_TRUE(sheet_->isMemberFreeOrInBattle(name("auto_wolf")));
+}
+
+TEST_F(SceneDataSheetActivationTest, GameSharedFoldersById) {
+    VireoLayoutInstanceSharedFolder* first = folder("f_b", 3, {});
+    folder("f_a", 9, {});
+    EXPECT_EQ(first, sheet_->findSharedFolderById(3));
+    EXPECT_EQ(nullptr, sheet_->findSharedFolderById(4));
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
