@@ -5,6 +5,7 @@
 #pragma once
 #include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCharaHandle.h>
+#include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/db/DatabaseBattleCharaSpec.h>
@@ -187,6 +188,10 @@ public:
     void fireTimedAutoAbilities();
     std::int32_t timedAutoAbilitiesFired = 0;
 
+    // With a party member: the style calculation's values of the member for style go into the
+    // parameters, all but 1, 3, 9, 11 and 12. Nothing without a member.
+    void applyStyleParameters(std::int32_t style);
+
     // Holds (or releases) the character's scene object: scene command 98 with on, once per
     // change; nothing without a scene object.
     void setSceneHold(bool on);
@@ -237,6 +242,10 @@ public:
     std::uint16_t frameRequestId = 0xffff;
     std::uint16_t frameRequestWord = 0;
     BattleAi ai;
+    // The parameters and statuses; their records go back to the battle's pool with the character.
+    BattleCharaParam param;
+    // The whole-unit maximum Qvt last recomputed: the cost limit the ability queue reads.
+    std::int32_t qvtCostLimit = 0;
     db::DatabaseCharaHandle databaseChara;
     // The spec row ("r_bt_chspec") that defines this character; its name is the spec name.
     db::BattleCharaSpecInfo specHandle;

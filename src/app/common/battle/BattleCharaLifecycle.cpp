@@ -58,6 +58,7 @@ std::int32_t BattleChara::setJoinedWithParts(std::int32_t joined) {
 }
 
 BattleChara::~BattleChara() {
+    param.releaseAll();
     if (!databaseChara.isEmpty()) {
         databaseChara.clearFlag(2);
         db::setCharaBattleHandle(databaseChara, -1);
@@ -85,6 +86,7 @@ void BattleChara::releaseFromBattle() {
     lastDefeated = -1;
     linkedHandle = -1;
     hitTrackHandle = -1;
+    param.removeAllStatusEffects(false);
     heldStatus27Time = 0;
 }
 
