@@ -10,6 +10,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -70,6 +71,16 @@ std::int32_t saturate(double value) {
     if (value >= double(kIntMax)) return std::int32_t(kIntMax);
     if (value <= double(kIntMin)) return std::int32_t(kIntMin);
     return std::int32_t(value);
+}
+
+// Adds to the text in buffer, always terminated within size.
+__attribute__((format(printf, 3, 4))) void appendText(char* buffer, std::size_t size, const char* format, ...) {
+    const std::size_t used = std::strlen(buffer);
+    if (used + 1 >= size) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer + used, size - used, format, args);
+    va_end(args);
 }
 
 std::int64_t saturate64(double value) {
@@ -248,7 +259,7 @@ std::int32_t BattleCharaParam::computeValue(std::int32_t row, bool givenBase, st
 std::int32_t BattleCharaParam::recompute(std::int32_t row) {
     const std::int32_t v = computeValue(row, false, 0, false);
     values_[kLayerValue][row] = v;
-    if (row == 3 && owner_ != nullptr) owner_->qvtCostLimit = roundHundredths(v);
+    if (row == 3 && owner_ != nullptr) owner_->qvtCostLimit = roundHundredths(v) / 100;
     return v;
 }
 
@@ -333,20 +344,16 @@ void BattleCharaParam::drawResistances(float x, float y, char* buffer, std::size
 
 void BattleCharaParam::drawStatusLists(float x, float y, char* buffer, std::size_t size) const {
     const std::int32_t now = battleTime();
-    auto append = [&](const char* format, auto... args) {
-        const std::size_t used = std::strlen(buffer);
-        if (used + 1 < size) std::snprintf(buffer + used, size - used, format, args...);
-    };
     if (size == 0) return;
     if (enchantCount_ > 0) {
         buffer[0] = '\0';
-        append("Enc: ");
+        appendText(buffer, size, "Enc: ");
         for (std::int32_t i = 0; i < enchantCount_; ++i) {
             const BattleCharaStatusEffect* e = enchants_[i];
             const std::int32_t seconds = e->remaining(now) / 1000;
-            append("%d/%s", int(i), e->statusName.c_str());
-            if (seconds < 60) append("(%d) ", int(seconds));
-            else append("(%d:%02d) ", int(seconds / 60), int(seconds % 60));
+            appendText(buffer, size, "%d/%s", int(i), e->statusName.c_str());
+            if (seconds < 60) appendText(buffer, size, "(%d) ", int(seconds));
+            else appendText(buffer, size, "(%d:%02d) ", int(seconds / 60), int(seconds % 60));
         }
         debug::DebugDraw::drawText(x, y, 0xffffffffu, buffer);
         y += 12.0f;
@@ -355,9 +362,9 @@ void BattleCharaParam::drawStatusLists(float x, float y, char* buffer, std::size
     std::int32_t n = 0;
     for (const BattleCharaStatusEffect* s = statusList_.head; s != nullptr; s = s->next) {
         if ((s->flags & BattleCharaStatusEffect::kEnchant) != 0) continue;
-        if (n == 0) append("Sef: ");
+        if (n == 0) appendText(buffer, size, "Sef: ");
         const std::int32_t left = s->remaining(now);
-        append("%d/%s(%d) ", int(n++), s->statusName.c_str(), int(left < 0 ? left : left / 1000));
+        appendText(buffer, size, "%d/%s(%d) ", int(n++), s->statusName.c_str(), int(left < 0 ? left : left / 1000));
     }
     if (n > 0) {
         debug::DebugDraw::drawText(x, y, 0xffffffffu, buffer);
@@ -366,8 +373,8 @@ void BattleCharaParam::drawStatusLists(float x, float y, char* buffer, std::size
     buffer[0] = '\0';
     n = 0;
     for (const BattleCharaStatusEffect* s = enduranceList_.head; s != nullptr; s = s->next) {
-        if (n == 0) append("Reg: ");
-        append("%d/st%d ", int(n++), int(s->kind));
+        if (n == 0) appendText(buffer, size, "Reg: ");
+        appendText(buffer, size, "%d/st%d ", int(n++), int(s->kind));
     }
     if (n > 0) debug::DebugDraw::drawText(x, y, 0xffffffffu, buffer);
 }

@@ -483,7 +483,9 @@ std::int32_t BattleCharaParam::applyStatusEffectChain(std::int32_t* outId, std::
                                                        request.source, request.sourceAbility, request.applyMode,
                                                        request.locked, request.scale);
         if (next == -1) break;
-        getStatusEffect(previous)->chainNext = next;
+        // The sub-status may have replaced the status before it (same group, anti-group or
+        // enchant slot): there is no record left to link from then.
+        if (BattleCharaStatusEffect* before = getStatusEffect(previous)) before->chainNext = next;
         previous = next;
     }
     return id;

@@ -85,6 +85,8 @@ protected:
             {"d8", {{"sSubEffId", "d9"}}},
             {"d9", {}},
             {"broken", {{"sSubEffId", "nowhere"}}},
+            {"rep1", {{"i16SysIdx", "33"}, {"i16GroupNo", "33"}, {"i16Priority", "1"}, {"sSubEffId", "rep2"}}},
+            {"rep2", {{"i16SysIdx", "33"}, {"i16GroupNo", "33"}, {"i16Priority", "2"}}},
             // Kind 49, several at once.
             {"m1", {{"i16SysIdx", "49"}, {"u1EnableMulti", "1"}}},
             {"m2", {{"i16SysIdx", "49"}, {"u1EnableMulti", "1"}}},
@@ -423,6 +425,11 @@ TEST_F(BattleCharaParamTest, Chains) {
     ASSERT_NE(p.applyStatusEffectChain(&id, &check, request), -1);
     EXPECT_NE(reports().find("ステータス効果<nowhere>のデータがありません"), std::string::npos);
     EXPECT_NE(p.findStatusEffect(name("broken")), nullptr);
+    // A sub-status that replaces the status before it: nothing is left to link from.
+    request.name = name("rep1");
+    EXPECT_NE(p.applyStatusEffectChain(&id, &check, request), -1);
+    EXPECT_EQ(p.findStatusEffect(name("rep1")), nullptr);
+    EXPECT_NE(p.findStatusEffect(name("rep2")), nullptr);
     request.name = name("ghost");
     EXPECT_EQ(p.applyStatusEffectChain(&id, &check, request), -1);
     EXPECT_EQ(id, -1);
