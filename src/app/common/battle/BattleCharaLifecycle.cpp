@@ -1,5 +1,6 @@
 // A battle character's hit points, its joins and leaves, battle start and release.
 #include <app/common/battle/BattleChara.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {
 
@@ -69,7 +70,23 @@ BattleChara::~BattleChara() {
 void BattleChara::attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool createIfMissing) {
     if (!databaseChara.isEmpty() && databaseChara.getId() != chara.getId()) db::setCharaBattleHandle(databaseChara, -1);
     databaseChara = chara;
-    if (!databaseChara.isEmpty()) db::setCharaBattleHandle(databaseChara, handle());
+    if (databaseChara.isEmpty()) return;
+    databaseChara.clearFlag(3);
+    if (createIfMissing && databaseChara.getSceneObjectHandle() == -1) {
+        databaseChara.createSceneObject(0x80000u, 0);
+        if (testFlag(76) == 0) {
+            const FixedName who = databaseChara.getName();
+            const FixedName spec = databaseChara.getBattleCharaSpec();
+            reportDebugError(nullptr, __FILE__, __LINE__, 14, "バトル側でシーンオブジェクトを生成しました。<%.16s><%.16s>",
+                             who.chars, spec.chars);
+        }
+        setFlag(126);
+    }
+    // The database character's battle mode comes with its scene presence.
+    db::setCharaBattleHandle(databaseChara, handle());
+    applySpec(databaseChara.getBattleCharaSpec(), -1, 0);
+    setFlag(87);
+    setFlag(88);
 }
 
 void BattleChara::onBattleStart() {

@@ -198,12 +198,12 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
         }
     }
     attachDatabaseChara(info.databaseChara, (info.flags & 1u) != 0);
-    const FixedName spec = !info.specName.isEmpty()        ? info.specName
-                           : !info.databaseChara.isEmpty() ? db::DatabaseCharaHandle(info.databaseChara).getBattleCharaSpec()
-                                                           : FixedName{};
-    applySpec(spec, -1, 0);
-    setFlag(87);
-    setFlag(88);
+    // Without a database character the member record's spec name stands for its spec.
+    if (info.databaseChara.isEmpty()) {
+        applySpec(info.specName, -1, 0);
+        setFlag(87);
+        setFlag(88);
+    }
     db::DatabasePartyMember* member = partyMember(memberRecord);
     if (member == nullptr) {
         learnSpecAbilities();

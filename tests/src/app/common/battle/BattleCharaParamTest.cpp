@@ -489,6 +489,36 @@ TEST_F(BattleCharaParamTest, QueriesAndBulkOperations) {
     EXPECT_EQ(battle_->statusPoolFree(), kBattleStatusItemCount);
 }
 
+TEST_F(BattleCharaParamTest, EnchantsExtendListAndEndWithTheNextAction) {
+    BattleChara* c = make();
+    BattleCharaParam& p = c->param;
+    battle_->battleTimeMs = 1000;
+    ASSERT_EQ(add(c, "enc1", 5000), 1);
+    ASSERT_EQ(add(c, "encKeep", 2000), 1);  // kept enchants are locked: not extended
+    ASSERT_EQ(add(c, "slow1", 4000), 1);
+    battle_->battleTimeMs = 3000;
+    EXPECT_TRUE(p.extendStatusEffects(10000, false));
+    EXPECT_EQ(p.getRemainingTime(name("enc1")), 13000);
+    EXPECT_EQ(p.getRemainingTime(name("encKeep")), 0);
+    EXPECT_EQ(p.statusList().tail->statusName, name("enc1"));  // re-sorted: now the longest
+    EXPECT_FALSE(p.extendStatusEffects(10000, true));          // no negative enchant
+    EnchantListEntry list[kEnchantSlotMax];
+    ASSERT_EQ(p.listEnchants(list, kEnchantSlotMax), 2);
+    EXPECT_EQ(list[0].age, 2000);
+    EXPECT_EQ(list[1].index, 1);
+    EXPECT_EQ(p.listEnchants(list, 1), 1);
+    EXPECT_EQ(p.getAttractingSource(), -1);
+    EXPECT_NE(p.applyStatusEffect(nullptr, name("enc2"), 0, -1, FixedName{}, 15, false), -1);
+    EXPECT_NE(p.applyStatusEffect(nullptr, name("evaM50"), 0, 7, FixedName{}, 0, false), -1);
+    EXPECT_EQ(p.getAttractingSource(), 7);  // the first status with a negative multiplicative amount
+    EXPECT_TRUE(p.endNextActionStatusEffects());
+    EXPECT_EQ(p.findStatusEffect(name("enc2")), nullptr);
+    EXPECT_FALSE(p.endNextActionStatusEffects());
+    p.releaseAll();
+    EXPECT_EQ(p.statusList().count, 0);
+    EXPECT_EQ(battle_->statusPoolFree(), kBattleStatusItemCount);
+}
+
 TEST_F(BattleCharaParamTest, DebugViews) {
     BattleChara* c = make();
     BattleCharaParam& p = c->param;

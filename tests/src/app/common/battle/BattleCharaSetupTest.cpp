@@ -230,6 +230,29 @@ TEST_F(BattleCharaSetupTest, APartyOfOneAndStoredHitPoints) {
     EXPECT_EQ(c->getHp(), 1);
 }
 
+TEST_F(BattleCharaSetupTest, AnEnemyMemberRecordLearnsItsSpecsAbilities) {
+    BattleChara* c = make(1);
+    BattleMemberInfo info;
+    info.group = 1;
+    info.specName = name("wolf");
+    info.flags = 1u | 16u;
+    c->registerBattleMember(info);
+    EXPECT_EQ(c->testFlag(71), 1);
+    EXPECT_EQ(c->testFlag(92), 1);
+    EXPECT_EQ(c->testFlag(76), 1);
+    EXPECT_EQ(c->testFlag(87), 1);
+    EXPECT_EQ(c->memberRecord, -1);
+    EXPECT_EQ(c->getStandingPosition(), -1);  // 0xf: no position
+    EXPECT_EQ(c->getMaxHp(), 100);
+    EXPECT_EQ(c->learnedCount, 1);
+    EXPECT_EQ(c->learnedAutoCount, 1);
+    EXPECT_EQ(c->entryKind, 0);
+    BattleChara* kind2 = make(1);
+    info.specName = name("hero");
+    kind2->registerBattleMember(info);
+    EXPECT_EQ(kind2->entryKind, 2);
+}
+
 TEST_F(BattleCharaSetupTest, LearnedTablesFromTheSpec) {
     BattleChara* c = make(1);
     ASSERT_TRUE(c->applySpec(name("wolf"), -1, 0));
