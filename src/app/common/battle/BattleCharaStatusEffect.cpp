@@ -231,8 +231,8 @@ BattleCharaStatusEffect* insertionPoint(const StatusEffectChain& list, const Bat
                                         std::int32_t now) {
     const bool rsv3 = record->row.hasRsvFlag3();
     if (record->unlimited() && !rsv3) return nullptr;
-    std::int32_t left = record->remaining(now);
-    if (record->unlimited() || left <= 0) left = rsv3 && left <= 0 ? 2147483647 : left;
+    // An unlimited status that carries rates sorts as the longest finite one.
+    const std::int32_t left = record->unlimited() ? 2147483647 : record->remaining(now);
     for (BattleCharaStatusEffect* s = list.head; s != nullptr; s = s->next)
         if (s->unlimited() || s->remaining(now) > left) return s;
     return nullptr;

@@ -6,6 +6,7 @@
 #include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ protected:
     }
     void TearDown() override {
         if (BattleMain::instance() != nullptr) destroyBattleMain();
+        db::DatabaseConfig::destroyInstance();
         debug::testing::takeDrawnTexts();
         DbSheetTest::TearDown();
     }
@@ -345,6 +347,42 @@ TEST_F(BattleCharaParamTest, RowsThatIndexPastTheTablesAreRefusedOrTrimmed) {
     EXPECT_EQ(c->param.getRaw(5, kLayerAdd), 0);
     ASSERT_EQ(add(c, "group90", 1000), 1);
     EXPECT_NE(reports().find("(90)"), std::string::npos);
+}
+
+TEST_F(BattleCharaParamTest, ApplyModesAmountScaleAndEasyMode) {
+    BattleChara* c = make(1);
+    BattleCharaParam& p = c->param;
+    std::int32_t length = 1000;
+    std::int32_t id = -1;
+    p.applyStatusEffectRow(&id, nullptr, row("param200"), &length, 0, 0, -1, FixedName{}, 11, true, 2.0f);
+    BattleCharaStatusEffect* r = p.getStatusEffect(id);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->mods[1].amount, 1400);
+    EXPECT_EQ(p.getRaw(5, kLayerAdd), 1400);
+    EXPECT_NE(r->flags & BattleCharaStatusEffect::kMode11, 0);
+    EXPECT_NE(r->flags & BattleCharaStatusEffect::kLocked, 0);
+    EXPECT_FALSE(p.dispel(1));  // locked
+    // By name: unlimited, the extra amount added to the row's.
+    EXPECT_NE(p.applyStatusEffect(&id, name("eva50"), 10, -1, FixedName{}, 14, false), -1);
+    EXPECT_EQ(p.getStatusEffect(id)->mods[0].amount, 6000);
+    EXPECT_TRUE(p.getStatusEffect(id)->unlimited());
+    EXPECT_NE(p.getStatusEffect(id)->flags & BattleCharaStatusEffect::kEndsWithGuard, 0);
+    // Easy mode: a negative status lasts by the enemy's factor, or the others'.
+    addSheet("r_bt_const", {{"fDZEnmBdEnTmRt", {{"ffVal", "0.5"}}}, {"fDZBadEnTimeRt", {{"ffVal", "0.25"}}}});
+    db::DatabaseConfig::createInstance();
+    db::DatabaseConfig::instance()->setValue(db::kConfigDifficultyKey, 0);
+    struct Case {
+        std::int32_t group;
+        std::int32_t ms;
+    };
+    for (const Case k : {Case{1, 5000}, Case{0, 2500}}) {
+        BattleChara* d = make(k.group);
+        length = 10000;
+        d->param.applyStatusEffectRow(&id, nullptr, row("slow1"), &length, 0, 0, -1, FixedName{}, 0, false, 1.0f);
+        EXPECT_EQ(length, k.ms) << k.group;
+        EXPECT_EQ(d->param.statusSlot(25)->duration, k.ms);
+    }
+    db::DatabaseConfig::destroyInstance();
 }
 
 TEST_F(BattleCharaParamTest, StatusesRunOnTheCharactersOwnTime) {
