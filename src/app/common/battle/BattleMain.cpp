@@ -155,7 +155,9 @@ void BattleMain::destroy() {
     damageSourceIds.reset();
     cameraIds.reset();
     aggressiveActionIds.reset();
-    // The characters gave their records back when they were released.
+    // The characters gave their records back when they were released; one left is a leak.
+    if (statusItemIds != nullptr && statusItemIds->usedCount() != 0)
+        plat::os::fatal("BattleMain: %u status records were not given back", unsigned(statusItemIds->usedCount()));
     for (BattleCharaStatusEffect*& item : statusItems) item = nullptr;
     statusItemIds.reset();
     statusBlocks.reset();
