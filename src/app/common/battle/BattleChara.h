@@ -189,6 +189,12 @@ public:
     // The set-up from a spec that every creation (type -1) and spec change (0..6) runs; false
     // when the name has no row.
     bool applySpec(const FixedName& specName, std::int32_t type, std::int32_t arg);
+    // A body part under parent: its own database character "#bt.<slot>.<part>" (made here and
+    // released with the character), the parent's group, the part spec and its abilities. The
+    // part's binding to its parent and its scene object come with the body-part code. False
+    // when the database character cannot be made or the spec has no row.
+    bool setupAsPart(const BattleChara& parent, std::int32_t partNumber, const FixedName& partSpec, std::int32_t arg);
+    bool ownsDatabaseChara = false;
     void learnSpecAbilities();
     // Into the learned abilities, else the learned auto abilities; 0 (reported) for a name
     // that is neither, or when its table is full.

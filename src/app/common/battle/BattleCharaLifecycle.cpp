@@ -63,6 +63,7 @@ BattleChara::~BattleChara() {
     if (!databaseChara.isEmpty()) {
         databaseChara.clearFlag(2);
         db::setCharaBattleHandle(databaseChara, -1);
+        if (ownsDatabaseChara) db::releaseChara(databaseChara);
         databaseChara.setId(db::DatabaseCharaHandle::kNoneId);
     }
 }

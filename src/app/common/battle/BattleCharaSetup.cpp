@@ -232,6 +232,37 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
     entryKind = kind == 2 || kind == 6 || (kind >= 8 && kind <= 15) || kind == 17 ? 2 : 0;
 }
 
+// ---- Body parts. ----
+
+bool BattleChara::setupAsPart(const BattleChara& parent, std::int32_t partNumber, const FixedName& partSpec,
+                              std::int32_t arg) {
+    (void)arg;
+    char text[FixedName::kSize];
+    std::snprintf(text, sizeof text, "#bt.%d.%d", int(handle() & 0xffff), int(partNumber));
+    db::DatabaseCharaHandle chara;
+    db::createChara(&chara, FixedName::fromText(text), FixedName{});
+    if (chara.isEmpty()) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "BattleChara::setupAsPart: no database character <%s>",
+                         text);
+        return false;
+    }
+    if (!databaseChara.isEmpty()) db::setCharaBattleHandle(databaseChara, -1);
+    databaseChara = chara;
+    ownsDatabaseChara = true;
+    databaseChara.setFlag(0);
+    db::setCharaBattleHandle(databaseChara, handle());
+    setGroup(parent.getGroup());
+    const bool found = applySpec(partSpec, -1, 0);
+    setStandingPosition(0xf, true);
+    memberRecord = -1;
+    queueCapacity = 16;
+    learnSpecAbilities();
+    sortLearnedTables();
+    clearFlag(1);
+    parentHandle = parent.getHandle();
+    return found;
+}
+
 // ---- The spec. ----
 
 bool BattleChara::findSpecScriptPath(char* out, std::size_t size, const char* specName, const char* script) {

@@ -5,12 +5,15 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseParty.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabasePartyMember.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -251,6 +254,27 @@ TEST_F(BattleCharaSetupTest, AnEnemyMemberRecordLearnsItsSpecsAbilities) {
     info.specName = name("hero");
     kind2->registerBattleMember(info);
     EXPECT_EQ(kind2->entryKind, 2);
+}
+
+TEST_F(BattleCharaSetupTest, ABodyPartHasItsOwnDatabaseCharacter) {
+    db::DatabaseCharaManager::createInstance();
+    BattleChara* parent = make(5);
+    BattleChara* part = make(0);
+    ASSERT_TRUE(part->setupAsPart(*parent, 3, name("wolf"), 0));
+    char text[16];
+    std::snprintf(text, sizeof text, "#bt.%d.3", int(part->getHandle() & 0xffff));
+    db::DatabaseCharaHandle found = db::acquireChara(nullptr, name(text));
+    ASSERT_FALSE(found.isEmpty()) << text;
+    EXPECT_EQ(db::getCharaBattleHandle(found), part->getHandle());
+    db::releaseChara(found);
+    EXPECT_EQ(part->getGroup(), 5);
+    EXPECT_EQ(part->parentHandle, parent->getHandle());
+    EXPECT_EQ(part->memberRecord, -1);
+    EXPECT_EQ(part->getMaxHp(), 100);
+    EXPECT_EQ(part->learnedCount, 1);
+    battle_->releaseBattleChara(part->getHandle());
+    EXPECT_TRUE(db::acquireChara(nullptr, name(text)).isEmpty());  // released with the part
+    db::testing::destroyCharaManager();
 }
 
 TEST_F(BattleCharaSetupTest, LearnedTablesFromTheSpec) {
