@@ -75,6 +75,7 @@ protected:
     void TearDown() override {
         if (BattleMain::instance() != nullptr) destroyBattleMain();
         setBattleServices(nullptr);
+        db::testing::destroyCharaManager();
         db::DatabasePartyManager::destroyInstance();
         db::DatabaseConfig::destroyInstance();
         DbSheetTest::TearDown();
@@ -274,7 +275,6 @@ TEST_F(BattleCharaSetupTest, ABodyPartHasItsOwnDatabaseCharacter) {
     EXPECT_EQ(part->learnedCount, 1);
     battle_->releaseBattleChara(part->getHandle());
     EXPECT_TRUE(db::acquireChara(nullptr, name(text)).isEmpty());  // released with the part
-    db::testing::destroyCharaManager();
 }
 
 TEST_F(BattleCharaSetupTest, LearnedTablesFromTheSpec) {
