@@ -127,9 +127,14 @@ public:
     std::int32_t getValue(std::int32_t row, std::int32_t layer) const { return roundHundredths(getRaw(row, layer)); }
     float getRatio(std::int32_t row) const { return float(getRaw(row, kLayerRatio)) * 0.01f; }
     void setRaw(std::int32_t row, std::int32_t layer, std::int32_t value);
-    void setValue(std::int32_t row, std::int32_t layer, std::int32_t value) { setRaw(row, layer, value * 100); }
+    // Whole units; a value whose hundredths pass the int range stops at its end.
+    void setValue(std::int32_t row, std::int32_t layer, std::int32_t value) { setRaw(row, layer, toHundredths(value)); }
     void addRaw(std::int32_t row, std::int32_t layer, std::int32_t amount);
-    void addValue(std::int32_t row, std::int32_t layer, std::int32_t amount) { addRaw(row, layer, amount * 100); }
+    void addValue(std::int32_t row, std::int32_t layer, std::int32_t amount) { addRaw(row, layer, toHundredths(amount)); }
+    static std::int32_t toHundredths(std::int32_t value) {
+        const std::int64_t v = std::int64_t(value) * 100;
+        return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : std::int32_t(v);
+    }
     void setRawAndRecompute(std::int32_t row, std::int32_t value, std::int32_t layer);
     // The new effective value, in whole units.
     std::int32_t setValueAndRecompute(std::int32_t row, std::int32_t value, std::int32_t layer);

@@ -162,9 +162,7 @@ void BattleCharaParam::decayInactiveBuildUps(std::int32_t elapsedMs) {
 void BattleCharaParam::setResistanceBase(std::int32_t kind, std::int32_t value) {
     if (!((kind >= 21 && kind <= 35) || (kind >= 101 && kind <= 105))) return;
     const std::int32_t p = resistanceParamOfKind(kind);
-    values_[kLayerBase][p] = std::int32_t(std::int64_t(value) * 100 > INT32_MAX ? INT32_MAX
-                                          : std::int64_t(value) * 100 < INT32_MIN ? INT32_MIN
-                                                                                  : value * 100);
+    values_[kLayerBase][p] = toHundredths(value);
     recompute(p);
 }
 

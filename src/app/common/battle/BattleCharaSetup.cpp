@@ -342,7 +342,7 @@ bool BattleChara::applySpec(const FixedName& specName, std::int32_t type, std::i
     }
     const std::int32_t newMax = std::int32_t(std::clamp<std::int64_t>(maxHpValue, 1, 2147483647));
     setMaxHp(newMax);
-    param.setValue(1, kLayerBase, std::min(newMax, 21474836));
+    param.setValue(1, kLayerBase, newMax);
     param.recompute(1);
     std::int32_t kind = 0;
     std::int32_t percent = 100;

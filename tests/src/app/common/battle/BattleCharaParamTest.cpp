@@ -168,6 +168,11 @@ TEST_F(BattleCharaParamTest, CombinedMultiplierAndRounding) {
         c->param.setRaw(0, kLayerBase, r.raw);
         EXPECT_EQ(c->param.getValue(0, kLayerBase), r.whole) << r.raw;
     }
+    // Whole values whose hundredths pass the int range stop at its ends.
+    c->param.setValue(0, kLayerBase, 30000000);
+    EXPECT_EQ(c->param.getRaw(0, kLayerBase), 2147483647);
+    c->param.setValue(0, kLayerBase, -30000000);
+    EXPECT_EQ(c->param.getRaw(0, kLayerBase), std::numeric_limits<std::int32_t>::min());
     // Layer -1 reads 0 and keeps nothing.
     c->param.setRaw(5, kLayerNone, 77);
     EXPECT_EQ(c->param.getRaw(5, kLayerNone), 0);
