@@ -89,6 +89,7 @@ protected:
             {"broken", {{"sSubEffId", "nowhere"}}},
             {"rep1", {{"i16SysIdx", "33"}, {"i16GroupNo", "33"}, {"i16Priority", "1"}, {"sSubEffId", "rep2"}}},
             {"rep2", {{"i16SysIdx", "33"}, {"i16GroupNo", "33"}, {"i16Priority", "2"}}},
+            {"k31", {{"i16SysIdx", "31"}, {"i16GroupNo", "31"}}},
             // Kind 49, several at once.
             {"m1", {{"i16SysIdx", "49"}, {"u1EnableMulti", "1"}}},
             {"m2", {{"i16SysIdx", "49"}, {"u1EnableMulti", "1"}}},
@@ -413,6 +414,24 @@ TEST_F(BattleCharaParamTest, StatusesRunOnTheCharactersOwnTime) {
     EXPECT_TRUE(p.checkStatusEffect(25));
     EXPECT_EQ(p.statusSlot(25)->remaining(battle_->battleTimeMs), 1000);
     EXPECT_GT(battle_->battleTimeMs - start, 9000);
+}
+
+TEST_F(BattleCharaParamTest, KindsThirtyOneAndThirtyTwoWaitWhileTheOwnerIsHeld) {
+    for (std::int32_t flag : {125, 30, 172}) {
+        BattleChara* c = make();
+        battle_->battleTimeMs = 0;
+        ASSERT_EQ(add(c, "k31", 1000), 1);
+        ASSERT_EQ(add(c, "slow1", 1000), 1);
+        c->setFlag(flag);
+        battle_->battleTimeMs = 2000;
+        c->param.update(16, 1.0f, 16);
+        EXPECT_TRUE(c->param.checkStatusEffect(31)) << flag;
+        EXPECT_FALSE(c->param.checkStatusEffect(25)) << flag;
+        c->clearFlag(flag);
+        c->param.update(16, 1.0f, 16);
+        EXPECT_FALSE(c->param.checkStatusEffect(31)) << flag;
+        battle_->releaseBattleChara(c->getHandle());
+    }
 }
 
 TEST_F(BattleCharaParamTest, RatesCountingAndTheUnlimitedReport) {
