@@ -36,6 +36,7 @@ BattleChara* charaOf(std::int32_t handle) {
 }  // namespace
 
 BattleChara::BattleChara() {
+    param.setOwner(this);
     setFlag(79);
     setFlag(112);
     const std::int32_t longAgo = battleNowMs() - kBattleStampLongAgo;

@@ -5,6 +5,7 @@
 #pragma once
 #include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCharaHandle.h>
+#include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/db/DatabaseBattleCharaSpec.h>
@@ -27,6 +28,17 @@ struct LearnedAbilityEntry {
 static_assert(sizeof(LearnedAbilityEntry) == 24, "learned ability entries are 24 bytes");
 // Battle time stamps start this long ago, so elapsed-time tests pass at once.
 constexpr std::int32_t kBattleStampLongAgo = 0x20000000;
+
+// What the battle main object creates a character from: group, standing position (bit 7: no
+// party member), database character, spec name and the information flags (bit 0 create the
+// scene object, bit 3 clear sets flag 92, bit 4 quiet entry, flag 76).
+struct BattleMemberInfo {
+    std::int32_t group = 0;
+    std::int32_t standingPosition = 0;
+    db::DatabaseCharaHandle databaseChara;
+    FixedName specName{};
+    std::uint32_t flags = 0;
+};
 
 class BattleChara : public BattleObject {
 public:
@@ -170,6 +182,45 @@ public:
     // Binds the database character this battle character stands for: its record holds this
     // character's handle until the destructor. The scene object's creation comes with the set-up.
     void attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool createIfMissing);
+    // ---- Set-up (BattleCharaSetup.cpp). ----
+    // The battle member's registration: flags, standing position (party members), the leader's
+    // style set, the database character, the learned tables and the entry kind.
+    void registerBattleMember(const BattleMemberInfo& info);
+    // The set-up from a spec that every creation (type -1) and spec change (0..6) runs; false
+    // when the name has no row.
+    bool applySpec(const FixedName& specName, std::int32_t type, std::int32_t arg);
+    // A body part under parent: its own database character "#bt.<slot>.<part>" (made here and
+    // released with the character), the parent's group, the part spec and its abilities. The
+    // part's binding to its parent and its scene object come with the body-part code. False
+    // when the database character cannot be made or the spec has no row.
+    bool setupAsPart(const BattleChara& parent, std::int32_t partNumber, const FixedName& partSpec, std::int32_t arg);
+    bool ownsDatabaseChara = false;
+    void learnSpecAbilities();
+    // Into the learned abilities, else the learned auto abilities; 0 (reported) for a name
+    // that is neither, or when its table is full.
+    std::int32_t learnAbility(const FixedName& name, std::int32_t sourceSlot);
+    // Allocates the learned tables (any earlier ones go).
+    void allocateLearnedTables(std::int32_t abilities, std::int32_t autoAbilities);
+    void sortLearnedTables();
+    // The spec script's resource path ("btl/charaspec/<script>", else the downloadable-content
+    // path of the spec); false, with an empty path, when neither is loaded or a path does not
+    // fit.
+    static bool findSpecScriptPath(char* out, std::size_t size, const char* specName, const char* script);
+    FixedName currentSpecName{};
+    FixedName requestedSpecName{};
+    char specScriptPath[64] = {};
+    std::int32_t startHp = 0;
+    std::int32_t ratioHp = 0;
+    std::int32_t ratioMaxHp = 0;
+    std::int32_t ratioQvt = 0;
+    std::int32_t ratioMaxQvt = 0;
+    float overheatRatio = 0.0f;
+    std::int32_t overheatAmount = 0;
+    std::int32_t levelOffset = 0;
+    std::int32_t qvtRecoveryBase = 0;
+    // The ability queue's capacity (the queue reads it once it exists).
+    std::int32_t queueCapacity = 16;
+
     // Before the battle destroys the character: every target and tracked handle is given up.
     void releaseFromBattle();
 
@@ -186,6 +237,10 @@ public:
     // reaches their first value in frames.
     void fireTimedAutoAbilities();
     std::int32_t timedAutoAbilitiesFired = 0;
+
+    // With a party member: the style calculation's values of the member for style go into the
+    // parameters, all but 1, 3, 9, 11 and 12. Nothing without a member.
+    void applyStyleParameters(std::int32_t style);
 
     // Holds (or releases) the character's scene object: scene command 98 with on, once per
     // change; nothing without a scene object.
@@ -237,6 +292,10 @@ public:
     std::uint16_t frameRequestId = 0xffff;
     std::uint16_t frameRequestWord = 0;
     BattleAi ai;
+    // The parameters and statuses; their records go back to the battle's pool with the character.
+    BattleCharaParam param;
+    // The maximum Qvt in whole points last recomputed: the cost limit the ability queue reads.
+    std::int32_t qvtCostLimit = 0;
     db::DatabaseCharaHandle databaseChara;
     // The spec row ("r_bt_chspec") that defines this character; its name is the spec name.
     db::BattleCharaSpecInfo specHandle;

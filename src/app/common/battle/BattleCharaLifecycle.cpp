@@ -1,5 +1,6 @@
 // A battle character's hit points, its joins and leaves, battle start and release.
 #include <app/common/battle/BattleChara.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {
 
@@ -58,9 +59,11 @@ std::int32_t BattleChara::setJoinedWithParts(std::int32_t joined) {
 }
 
 BattleChara::~BattleChara() {
+    param.releaseAll();
     if (!databaseChara.isEmpty()) {
         databaseChara.clearFlag(2);
         db::setCharaBattleHandle(databaseChara, -1);
+        if (ownsDatabaseChara) db::releaseChara(databaseChara);
         databaseChara.setId(db::DatabaseCharaHandle::kNoneId);
     }
 }
@@ -68,7 +71,23 @@ BattleChara::~BattleChara() {
 void BattleChara::attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool createIfMissing) {
     if (!databaseChara.isEmpty() && databaseChara.getId() != chara.getId()) db::setCharaBattleHandle(databaseChara, -1);
     databaseChara = chara;
-    if (!databaseChara.isEmpty()) db::setCharaBattleHandle(databaseChara, handle());
+    if (databaseChara.isEmpty()) return;
+    databaseChara.clearFlag(3);
+    if (createIfMissing && databaseChara.getSceneObjectHandle() == -1) {
+        databaseChara.createSceneObject(0x80000u, 0);
+        if (testFlag(76) == 0) {
+            const FixedName who = databaseChara.getName();
+            const FixedName spec = databaseChara.getBattleCharaSpec();
+            reportDebugError(nullptr, __FILE__, __LINE__, 14, "バトル側でシーンオブジェクトを生成しました。<%.16s><%.16s>",
+                             who.chars, spec.chars);
+        }
+        setFlag(126);
+    }
+    // The database character's battle mode comes with its scene presence.
+    db::setCharaBattleHandle(databaseChara, handle());
+    applySpec(databaseChara.getBattleCharaSpec(), -1, 0);
+    setFlag(87);
+    setFlag(88);
 }
 
 void BattleChara::onBattleStart() {
@@ -85,6 +104,7 @@ void BattleChara::releaseFromBattle() {
     lastDefeated = -1;
     linkedHandle = -1;
     hitTrackHandle = -1;
+    param.removeAllStatusEffects(false);
     heldStatus27Time = 0;
 }
 

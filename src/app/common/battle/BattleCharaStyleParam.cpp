@@ -1,6 +1,9 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabasePartyMember.h>
+#include <app/common/db/StyleParamCalc.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {
@@ -245,6 +248,27 @@ void BattleChara::rearmKind198AutoAbilities() {
     const std::int32_t s = BattleMain::getCurrentStyleIndex();
     if (styleParam != nullptr && BattleCharaStyleParam::validStyle(s) && styleParam->styleTable[s].hasKind(198))
         styleParam->rearmKind(198, s);
+}
+
+}  // namespace vireo::battle
+
+namespace vireo::battle {
+
+void BattleChara::applyStyleParameters(std::int32_t style) {
+    if (memberRecord == -1) return;
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    db::DatabasePartyMember* member = party != nullptr ? party->getMember(memberRecord) : nullptr;
+    if (member == nullptr) return;
+    std::int32_t base[db::kStatusKindCount];
+    for (std::int32_t i = 0; i < db::kStatusKindCount; ++i) base[i] = member->getParam(i);
+    db::StyleParamCalc calc(base);
+    calc.loadStyle(style);
+    for (std::int32_t i = 0; i < kParamCount; ++i) {
+        // Hit points, Qvt, evasion, keep value and counter rate keep what the set-up gave them.
+        if (i == 1 || i == 3 || i == 9 || i == 11 || i == 12) continue;
+        param.setValue(i, kLayerBase, calc.getValue(i));
+        param.recompute(i);
+    }
 }
 
 }  // namespace vireo::battle

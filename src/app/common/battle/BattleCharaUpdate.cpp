@@ -46,8 +46,13 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     clearFlag(50);
     clearFlag(151);
     clearFlag(156);
-    // Script event 8, the voice timer, parameters, regeneration, Qvt, break and AI come with
-    // their Parts.
+    // Script event 8 and the voice timer come with their Parts.
+    // The parameters' timers run on the gauge time (0 while the battle freezes the gauges);
+    // statuses stand still while battle flag 25 is set.
+    const BattleMain* battle = BattleMain::instance();
+    const bool statusHold = battle != nullptr && battle->flag(25);
+    param.update(statusHold ? 0 : gauge, scale, statusHold ? 0 : gaugeMs);
+    // Instant death, regeneration, Qvt, break and AI come with their Parts.
     if (modelScale != modelScaleTarget) {
         const float step = modelScaleRate * float(act) / 1000.0f;
         if (modelScale < modelScaleTarget) {

@@ -1,6 +1,7 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaSceneCallback.h>
-#include <app/common/battle/BattleCharaStatusModifyInfoItem.h>
+#include <app/common/battle/BattleCharaParam.h>
+#include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleMain.h>
@@ -107,6 +108,7 @@ BattleMain::BattleMain() {
     cameraIds = std::make_unique<Gf::GfIdNodeList>(kBattleCameraCount);
     aggressiveActionIds = std::make_unique<Gf::GfIdNodeList>(kBattleAggressiveActionCount);
     statusItemIds = std::make_unique<Gf::GfIdNodeList>(kBattleStatusItemCount);
+    statusBlocks = std::make_unique<StatusBlock[]>(kBattleStatusItemCount);
     // The character pool is made once and kept for the run.
     createBattleCharaPool();
     // 5: the battle's own pointer, so the clocks read this object from here on.
@@ -123,8 +125,8 @@ BattleMain::BattleMain() {
     debugPrintf("--------------- battle class size dump ---------------\n");
     debugPrintf("BattleChara = %d\n", int(sizeof(BattleChara)));
     debugPrintf("BattleDamageSource = %d\n", 0);
-    debugPrintf("BattleCharaStatusModifyInfoItem = %d\n", int(sizeof(BattleCharaStatusModifyInfoItem)));
-    debugPrintf("BattleCharaParam = %d\n", 0);
+    debugPrintf("BattleCharaStatusModifyInfoItem = %d\n", int(sizeof(BattleCharaStatusEffect)));
+    debugPrintf("BattleCharaParam = %d\n", int(sizeof(BattleCharaParam)));
     debugPrintf("BattleAi = %d\n", 0);
     // 8: the battle characters' scene callback.
     if ((battleServices().applicationFlags() & 0x200u) == 0) sceneCallback = std::make_unique<BattleCharaSceneCallback>();
@@ -153,8 +155,12 @@ void BattleMain::destroy() {
     damageSourceIds.reset();
     cameraIds.reset();
     aggressiveActionIds.reset();
-    for (BattleCharaStatusModifyInfoItem*& item : statusItems) item = nullptr;
+    // The characters gave their records back when they were released; one left is a leak.
+    if (statusItemIds != nullptr && statusItemIds->usedCount() != 0)
+        plat::os::fatal("BattleMain: %u status records were not given back", unsigned(statusItemIds->usedCount()));
+    for (BattleCharaStatusEffect*& item : statusItems) item = nullptr;
     statusItemIds.reset();
+    statusBlocks.reset();
     sceneCallback.reset();
     delete cinematicControl;
     cinematicControl = nullptr;

@@ -6,12 +6,15 @@
 // finish and suspend operations from their own threads, which take `lock`. Neighbours are
 // reached through BattleServices (absent answers until the game installs its own).
 #pragma once
+#include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleCinemaPlayer.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleEventLog.h>
 #include <app/common/battle/BattleObject.h>
 #include <app/common/battle/BattleTime.h>
 #include <util/lib_sys/ThreadUtil.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
 
 #include <atomic>
 #include <cstdint>
@@ -27,14 +30,20 @@ class BattleServices;
 class BattleUiManager;
 class BattleCinematicBattleModeControl;
 class BattleCharaSceneCallback;
-class BattleCharaStatusModifyInfoItem;
+class BattleCharaStatusEffect;
+}  // namespace vireo::battle
+namespace vireo::db {
+class StatusEffectInfo;
+}
+namespace vireo::battle {
 
 constexpr std::int32_t kBattleObjectCount = 19;
 constexpr std::int32_t kBattleObjectHandleCount = 76;
 constexpr std::int32_t kBattleDamageSourceCount = 48;
 constexpr std::int32_t kBattleCameraCount = 5;
 constexpr std::int32_t kBattleAggressiveActionCount = 4;
-constexpr std::int32_t kBattleStatusItemCount = 1045;
+// Status effects and endurance records: enough for every status kind on 19 characters.
+constexpr std::int32_t kBattleStatusItemCount = 55 * kBattleObjectCount;
 constexpr std::int32_t kBattleCameraHandleCount = 15;
 constexpr std::int32_t kBattleFlagBits = 96;
 constexpr std::int32_t kStepHistorySize = 32;
@@ -122,9 +131,26 @@ public:
     BattleObject* getDamageSource(std::int32_t handle) const;
     BattleObject* getAggressiveAction(std::int32_t handle) const;
     BattleObject* getCamera(std::int32_t handle) const;
-    // A status-effect item by handle: null for -1, for a slot outside 0..1,044 and for a handle
-    // that is not the slot's item's own.
-    BattleCharaStatusModifyInfoItem* getStatusItem(std::int32_t handle) const;
+    // A status record by id: null for -1, for a slot outside 0..1,044 and for an id that is
+    // not the slot's record's own.
+    BattleCharaStatusEffect* getStatusEffect(std::int32_t id) const;
+    BattleCharaStatusEffect* getStatusItem(std::int32_t handle) const { return getStatusEffect(handle); }
+    // A status record from the pool, built from its row, with its id entered in the table;
+    // null with a report when the pool is empty.
+    BattleCharaStatusEffect* allocStatusEffect(const db::StatusEffectInfo& row, std::int32_t time,
+                                               std::int32_t duration, std::int32_t owner, std::int32_t source,
+                                               const FixedName& sourceAbility);
+    // The same for an endurance record of a status kind.
+    BattleCharaStatusEffect* allocEnduranceRecord(std::int32_t kind, std::int32_t time, std::int32_t value,
+                                                  std::int32_t rate, std::int32_t owner, std::int32_t source,
+                                                  const FixedName& name);
+    // Back to the pool (null is ignored); a record from outside the pool stops the program.
+    void freeStatusEffect(BattleCharaStatusEffect* record);
+    std::int32_t statusPoolFree() const;
+    // The damage source a status row names; -1 until damage sources exist (said once).
+    std::int32_t createDamageSource(std::int32_t owner, std::int32_t target, const FixedName& name,
+                                    const FixedName& sourceAbility);
+    void releaseDamageSource(std::int32_t handle);
     std::int32_t isBattleObjectAlive(std::int32_t handle) const { return objectOf(handle) != nullptr ? 1 : 0; }
     // A second handle for controls and scripts; -1 with a report when all 76 are taken.
     std::int32_t createObjectHandle(BattleObject* object);
@@ -226,7 +252,12 @@ public:
     BattleObject* damageSources[kBattleDamageSourceCount] = {};
     std::int32_t damageSourceCount = 0;
     std::unique_ptr<Gf::GfIdNodeList> statusItemIds;
-    BattleCharaStatusModifyInfoItem* statusItems[kBattleStatusItemCount] = {};
+    BattleCharaStatusEffect* statusItems[kBattleStatusItemCount] = {};
+    // The blocks of the status pool; slot i of statusItemIds uses block i.
+    struct StatusBlock {
+        alignas(BattleCharaStatusEffect) unsigned char bytes[sizeof(BattleCharaStatusEffect)];
+    };
+    std::unique_ptr<StatusBlock[]> statusBlocks;
     std::int32_t debugHandle = -1;
     std::int32_t debugWord = 0;
     BattleCinematicBattleModeControl* cinematicControl = nullptr;

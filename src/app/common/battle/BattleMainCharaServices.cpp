@@ -2,6 +2,7 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/db/DatabaseBattleLink.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {
 
@@ -50,5 +51,25 @@ const db::BattleLink kDatabaseLink{&linkIsIdle, &linkReadValue};
 }  // namespace
 
 void installDatabaseLink(bool on) { db::setBattleLink(on ? &kDatabaseLink : nullptr); }
+
+}  // namespace vireo::battle
+
+namespace vireo::battle {
+
+std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t target, const FixedName& name,
+                                            const FixedName& sourceAbility) {
+    (void)owner, (void)target, (void)sourceAbility;
+    static bool said = false;
+    if (!said) {
+        said = true;
+        debugPrintf("[battle] damage sources are not built yet: <%.16s> not started\n", name.chars);
+    }
+    return -1;
+}
+
+void BattleMain::releaseDamageSource(std::int32_t handle) {
+    // Only createDamageSource hands out handles, and it answers -1 until damage sources exist.
+    (void)handle;
+}
 
 }  // namespace vireo::battle

@@ -2,7 +2,7 @@
 // live objects. Every operation runs under the battle's `lock`, which the caller holds; the
 // pools take their own lock for one operation each.
 #include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaStatusModifyInfoItem.h>
+#include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/scene/SceneApi.h>
@@ -11,6 +11,9 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <plat/os/Process.h>
+
+#include <new>
+#include <utility>
 
 #include <new>
 
@@ -102,13 +105,67 @@ BattleObject* BattleMain::getCamera(std::int32_t handle) const {
     return lookup(cameras, kBattleCameraCount, handle, "getCamera");
 }
 
-BattleCharaStatusModifyInfoItem* BattleMain::getStatusItem(std::int32_t handle) const {
-    if (handle == -1) return nullptr;
-    const std::uint32_t slot = std::uint32_t(handle) & 0xffffu;
+BattleCharaStatusEffect* BattleMain::getStatusEffect(std::int32_t id) const {
+    if (id == -1) return nullptr;
+    const std::uint32_t slot = std::uint32_t(id) & 0xffffu;
     // No caller passes a slot outside the table; it answers null rather than reading past it.
     if (slot >= std::uint32_t(kBattleStatusItemCount)) return nullptr;
-    BattleCharaStatusModifyInfoItem* item = statusItems[slot];
-    return item != nullptr && item->handle == handle ? item : nullptr;
+    BattleCharaStatusEffect* item = statusItems[slot];
+    return item != nullptr && item->id == id ? item : nullptr;
+}
+
+namespace {
+template <class... Args>
+BattleCharaStatusEffect* allocStatusRecord(BattleMain& battle, Args&&... args) {
+    if (battle.statusItemIds == nullptr || battle.statusBlocks == nullptr) return nullptr;
+    const Gf::GfIdNodeList::Slot slot = battle.statusItemIds->add();
+    if (slot.slot < 0) return nullptr;
+    auto* record = new (battle.statusBlocks[slot.slot].bytes) BattleCharaStatusEffect(std::forward<Args>(args)...);
+    record->id = std::int32_t(std::uint32_t(slot.generation & 0xffff) << 16 | std::uint32_t(slot.slot));
+    battle.statusItems[slot.slot] = record;
+    return record;
+}
+}  // namespace
+
+BattleCharaStatusEffect* BattleMain::allocStatusEffect(const db::StatusEffectInfo& row, std::int32_t time,
+                                                       std::int32_t duration, std::int32_t owner, std::int32_t source,
+                                                       const FixedName& sourceAbility) {
+    BattleCharaStatusEffect* record = allocStatusRecord(*this, row, time, duration, owner, source, sourceAbility);
+    if (record == nullptr) {
+        char text[17] = {};
+        for (std::size_t i = 0; i < 16; ++i) text[i] = row.getStoredName().chars[i];
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle | 0x8000u, "ステータス効果情報のアロケートに失敗しました。<%s>",
+                         text);
+    }
+    return record;
+}
+
+BattleCharaStatusEffect* BattleMain::allocEnduranceRecord(std::int32_t kind, std::int32_t time, std::int32_t value,
+                                                          std::int32_t rate, std::int32_t owner, std::int32_t source,
+                                                          const FixedName& name) {
+    BattleCharaStatusEffect* record = allocStatusRecord(*this, kind, time, value, rate, owner, source, name);
+    if (record == nullptr)
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle | 0x8000u, "ステータス耐性情報のアロケートに失敗しました。<%d>",
+                         int(kind));
+    return record;
+}
+
+void BattleMain::freeStatusEffect(BattleCharaStatusEffect* record) {
+    if (record == nullptr) return;
+    const auto* first = reinterpret_cast<const unsigned char*>(statusBlocks.get());
+    const auto* at = reinterpret_cast<const unsigned char*>(record);
+    const std::size_t offset = std::size_t(at - first);
+    if (statusBlocks == nullptr || at < first || offset >= sizeof(StatusBlock) * std::size_t(kBattleStatusItemCount) ||
+        offset % sizeof(StatusBlock) != 0)
+        plat::os::fatal("BattleMain::freeStatusEffect: record %p is not from the status pool", static_cast<void*>(record));
+    const std::uint32_t slot = std::uint32_t(offset / sizeof(StatusBlock));
+    statusItems[slot] = nullptr;
+    statusItemIds->removeAt(slot);
+    record->~BattleCharaStatusEffect();
+}
+
+std::int32_t BattleMain::statusPoolFree() const {
+    return statusItemIds != nullptr ? std::int32_t(statusItemIds->capacity() - statusItemIds->usedCount()) : 0;
 }
 
 std::int32_t BattleMain::createObjectHandle(BattleObject* object) {

@@ -123,6 +123,20 @@ public:
 
     // The program random index 0..count-1.
     virtual std::int32_t randomIndex(std::int32_t /*count*/) { return 0; }
+    // The battle condition of the database: kind (1 hit points reduced at start, 3 and 4 enemy
+    // hit points reduced), percentage and the two reduced-start bits; false without one.
+    virtual bool battleCondition(std::int32_t* kind, std::int32_t* percent, std::uint32_t* reducedStartBits) {
+        *kind = 0, *percent = 100, *reducedStartBits = 0;
+        return false;
+    }
+    // Field population: whether this battle is a death-zone battle.
+    virtual bool isDeathZoneBattle() { return false; }
+    // The battle's hit-point factor of enemies whose spec asks for the daily adjustment.
+    virtual float bossHpFactor() { return 1.0f; }
+    // Scripts: whether the script class of a resource path is loaded, and a spec script's
+    // numbered event for a character.
+    virtual bool scriptClassLoaded(const char* /*path*/) { return false; }
+    virtual void callSpecScriptEvent(const char* /*path*/, std::int32_t /*event*/, std::int32_t /*handle*/) {}
     // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.
     virtual void showDebugText(const char* /*text*/, std::uint32_t /*colour*/, std::int32_t /*ms*/) {}
 };

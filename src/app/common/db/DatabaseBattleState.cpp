@@ -95,6 +95,11 @@ std::int32_t StatusEffectFields<Source>::getSystemIndex() const {
 }
 
 template <class Source>
+std::int32_t StatusEffectFields<Source>::getRawSystemIndex() const {
+    return fieldRow() != nullptr ? std::int32_t(E::i(fieldRow(), EI("i16SysIdx"))) : 0;
+}
+
+template <class Source>
 bool StatusEffectFields<Source>::usesSlot() const {
     if (fieldRow() == nullptr) return false;
     const std::uint32_t slot = E::u(fieldRow(), EI("u2UseSlot"));

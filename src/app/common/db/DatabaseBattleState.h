@@ -68,6 +68,8 @@ class StatusEffectFields {
 public:
     // "i16SysIdx" when it is 1..54, else 0.
     std::int32_t getSystemIndex() const;
+    // "i16SysIdx" as the row holds it (0 without a row).
+    std::int32_t getRawSystemIndex() const;
     // With debug option flag 27 either bit of "u2UseSlot", else "u2UseSlot" exactly 1.
     bool usesSlot() const;
     bool keepsSlot() const;  // "u1KeepSlot"

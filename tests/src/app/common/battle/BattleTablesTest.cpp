@@ -1,7 +1,7 @@
 // The battle's tables: character creation with its three failures, object handles, lookups of
 // the other tables with stale handles, and the chains of live objects.
 #include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaStatusModifyInfoItem.h>
+#include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/GfIdNodeList.h>
@@ -91,15 +91,35 @@ TEST_F(BattleTest, OtherTablesAnswerNullForStaleHandles) {
 }
 
 TEST_F(BattleTest, StatusItemsAnswerOnlyTheirOwnHandle) {
-    BattleCharaStatusModifyInfoItem item;
-    item.handle = 0x50400;
-    battle_->statusItems[0x400] = &item;
-    EXPECT_EQ(battle_->getStatusItem(0x50400), &item);
-    EXPECT_EQ(battle_->getStatusItem(0x30400), nullptr);
+    BattleCharaStatusEffect* item = battle_->allocEnduranceRecord(24, 0, 100, 0, -1, -1, FixedName{});
+    ASSERT_NE(item, nullptr);
+    const std::int32_t id = item->id;
+    EXPECT_EQ(battle_->getStatusItem(id), item);
+    EXPECT_EQ(battle_->getStatusEffect(id), item);
+    EXPECT_EQ(battle_->getStatusItem(id + 0x20000), nullptr);  // another generation of the slot
     EXPECT_EQ(battle_->getStatusItem(-1), nullptr);
     EXPECT_EQ(battle_->getStatusItem(0x10415), nullptr);  // slot 1,045: outside the table
     EXPECT_EQ(battle_->getStatusItem(0x1ffff), nullptr);
-    battle_->statusItems[0x400] = nullptr;
+    battle_->freeStatusEffect(item);
+    EXPECT_EQ(battle_->getStatusItem(id), nullptr);
+    // The slot comes back with a new generation: the old id stays dead.
+    BattleCharaStatusEffect* again = battle_->allocEnduranceRecord(24, 0, 100, 0, -1, -1, FixedName{});
+    EXPECT_EQ(again->id & 0xffff, id & 0xffff);
+    EXPECT_NE(again->id, id);
+    EXPECT_EQ(battle_->getStatusItem(id), nullptr);
+    battle_->freeStatusEffect(again);
+}
+
+TEST_F(BattleTest, AnEmptyStatusPoolIsReportedAndAnswersNull) {
+    std::vector<BattleCharaStatusEffect*> taken;
+    for (std::int32_t i = 0; i < kBattleStatusItemCount; ++i)
+        taken.push_back(battle_->allocEnduranceRecord(21, 0, 100, 0, -1, -1, FixedName{}));
+    EXPECT_EQ(battle_->statusPoolFree(), 0);
+    reports();
+    EXPECT_EQ(battle_->allocEnduranceRecord(21, 0, 100, 0, -1, -1, FixedName{}), nullptr);
+    EXPECT_NE(reports().find("ステータス耐性情報のアロケートに失敗しました。<21>"), std::string::npos);
+    for (BattleCharaStatusEffect* r : taken) battle_->freeStatusEffect(r);
+    EXPECT_EQ(battle_->statusPoolFree(), kBattleStatusItemCount);
 }
 
 using BattleTablesDeathTest = BattleTest;

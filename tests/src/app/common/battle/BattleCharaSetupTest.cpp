@@ -1,0 +1,342 @@
+// A battle character's set-up over spec, ability and constant rows written by vireo-pack's
+// sheet writer, and party members made through the party manager's own operations: the spec's
+// parameters and hit points on each path, the difficulty factors, standing positions, the
+// learned tables and the spec script lookup.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseParty.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabasePartyMember.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../db/DbSheetFixture.h"
+
+namespace vireo::battle::test {
+namespace {
+
+using db::test::addSheet;
+using db::test::name;
+using db::test::Row;
+
+class SetupServices : public BattleServices {
+public:
+    bool battleCondition(std::int32_t* kind, std::int32_t* percent, std::uint32_t* bits) override {
+        *kind = conditionKind, *percent = conditionPercent, *bits = reducedStart;
+        return true;
+    }
+    bool scriptClassLoaded(const char* path) override { return loaded.count(path) != 0; }
+    void callSpecScriptEvent(const char* path, std::int32_t event, std::int32_t) override {
+        events.push_back(std::string(path) + "#" + std::to_string(event));
+    }
+    std::int32_t conditionKind = 0;
+    std::int32_t conditionPercent = 100;
+    std::uint32_t reducedStart = 0;
+    std::set<std::string> loaded;
+    std::vector<std::string> events;
+};
+
+class BattleCharaSetupTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        addSheet("r_bt_chspec",
+                 {{"wolf", {{"u24MaxHp", "100"}, {"u12MaxQvt", "3"}, {"u16StatusStr", "40"}, {"u16StatusMgk", "7"},
+                            {"u12KeepVal", "50"}, {"u8Rank", "10"}, {"u8StatusDef4", "30"},
+                            {"i10ElemDefExVal2", "101"}, {"sAbility0", "bite"}, {"sAbility1", "tough"},
+                            {"sAbility2", "nothing"}}},
+                  {"giant", {{"u24MaxHp", "999999"}, {"u12MaxQvt", "3"}}},
+                  {"tiny", {{"u24MaxHp", "1"}, {"u8Rank", "0"}}},
+                  {"s01spec", {{"u24MaxHp", "100"}, {"sScriptId", "s01"}}},
+                  {"longspecname_15", {{"u24MaxHp", "100"}, {"sScriptId", "longscript_15ch"}}},
+                  {"hero", {{"u24MaxHp", "1000"}, {"u12MaxQvt", "3"}, {"u6PcKind", "2"}}},
+                  {"hero2", {{"u24MaxHp", "400"}, {"u12MaxQvt", "3"}, {"u6PcKind", "2"}}}});
+        addSheet("r_bt_ability", {{"bite", {}}, {"slash", {}}});
+        addSheet("r_btautoablty", {{"tough", {{"u9AutoAblKind", "40"}}}});
+        addSheet("r_bt_const", {{"fEEnemyHpRate", {{"ffVal", "0.5"}}},
+                                {"fHEnemyHpRate", {{"ffVal", "2.0"}}},
+                                {"f3TeamBtHpArg", {{"ffVal", "5.0"}}},
+                                {"i3TeamBtHp", {{"ffVal", "0"}}}});
+        addSheet("r_party", {Row{"p_hy", {{"sBattleCharaSpecId", "hero"}}}, Row{"p_ma", {{"sBattleCharaSpecId", "hero"}}},
+                             Row{"p_pe", {{"sBattleCharaSpecId", "hero"}}}});
+        db::DatabasePartyManager::createInstance();
+        party_ = db::DatabasePartyManager::instance();
+        setBattleServices(&services_);
+        battle_ = createBattleMain();
+    }
+    void TearDown() override {
+        if (BattleMain::instance() != nullptr) destroyBattleMain();
+        setBattleServices(nullptr);
+        db::testing::destroyCharaManager();
+        db::DatabasePartyManager::destroyInstance();
+        db::DatabaseConfig::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+    BattleChara* make(std::int32_t group) {
+        BattleChara* c = BattleMain::getBattleObject(battle_->createBattleChara())->asBattleChara();
+        c->setGroup(group);
+        return c;
+    }
+    // Party members in battle order; the first leads.
+    std::vector<std::int32_t> members(std::int32_t count) {
+        const char* names[] = {"p_hy", "p_ma", "p_pe"};
+        std::vector<std::int32_t> handles;
+        db::DatabaseParty* party = party_->currentParty();
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::int32_t h = party_->addMember(name(names[i]));
+            EXPECT_TRUE(party->addMember(h));
+            EXPECT_TRUE(party->addBattleMember(h));
+            handles.push_back(h);
+        }
+        if (count > 0) {
+            EXPECT_TRUE(party->setLeader(handles[0]));
+        }
+        return handles;
+    }
+    BattleChara* registered(std::int32_t position, const char* spec = "hero") {
+        BattleChara* c = make(0);
+        BattleMemberInfo info;
+        info.group = 0;
+        info.standingPosition = position;
+        info.specName = name(spec);
+        c->registerBattleMember(info);
+        return c;
+    }
+    SetupServices services_;
+    BattleMain* battle_ = nullptr;
+    db::DatabasePartyManager* party_ = nullptr;
+};
+
+TEST_F(BattleCharaSetupTest, AnEnemyTakesItsSpecsValues) {
+    BattleChara* c = make(1);
+    ASSERT_TRUE(c->applySpec(name("wolf"), -1, 0));
+    EXPECT_EQ(c->getMaxHp(), 100);
+    EXPECT_EQ(c->getHp(), 100);
+    EXPECT_EQ(c->startHp, 100);
+    EXPECT_EQ(c->param.getValue(5, kLayerValue), 40);
+    EXPECT_EQ(c->param.getValue(6, kLayerValue), 7);
+    EXPECT_EQ(c->param.getValue(11, kLayerValue), 50);
+    EXPECT_EQ(c->param.getValue(3, kLayerValue), 300);
+    EXPECT_EQ(c->qvtCostLimit, 3);
+    EXPECT_EQ(c->param.getValue(28, kLayerBase), 30);  // status 25 ("u8StatusDef4") on parameter 28
+    EXPECT_EQ(c->param.getElementClass(2), 1);
+    EXPECT_EQ(c->currentSpecName, name("wolf"));
+    EXPECT_EQ(c->specRank, 10);
+    EXPECT_FALSE(c->applySpec(name("ghost"), -1, 0));
+}
+
+TEST_F(BattleCharaSetupTest, EnemyHitPointsOnEachPath) {
+    struct Case {
+        const char* what;
+        const char* spec;
+        std::uint32_t reducedStart;
+        float rank;
+        std::int32_t difficulty;
+        std::int32_t hp;
+        std::int32_t maxHp;
+    };
+    const Case cases[] = {
+        {"reduced start p = 50", "wolf", 1, 5.0f, 1, 50, 100},
+        {"reduced start p = 100 is full", "wolf", 2, 10.0f, 1, 100, 100},
+        {"a result below 1 gives 1", "tiny", 1, 1.0f, 1, 1, 1},
+        {"easy halves the maximum", "wolf", 0, 0.0f, 0, 50, 50},
+        {"hard doubles it", "wolf", 0, 0.0f, 2, 200, 200},
+        {"normal leaves it", "wolf", 0, 0.0f, 1, 100, 100},
+    };
+    db::DatabaseConfig::createInstance();
+    for (const Case& k : cases) {
+        db::DatabaseConfig::instance()->setValue(db::kConfigDifficultyKey, k.difficulty);
+        services_.reducedStart = k.reducedStart;
+        addSheet("r_bt_const", {{"f3TeamBtHpArg", {{"ffVal", std::to_string(k.rank)}}},
+                                {"fEEnemyHpRate", {{"ffVal", "0.5"}}},
+                                {"fHEnemyHpRate", {{"ffVal", "2.0"}}}});
+        BattleChara* c = make(1);
+        // p = the spec's rank ("wolf" 10, "tiny" 0) x "f3TeamBtHpArg".
+        ASSERT_TRUE(c->applySpec(name(k.spec), -1, 0)) << k.what;
+        EXPECT_EQ(c->getMaxHp(), k.maxHp) << k.what;
+        EXPECT_EQ(c->getHp(), k.hp) << k.what;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+}
+
+TEST_F(BattleCharaSetupTest, SpecChangesKeepTheRatiosOrStartAgain) {
+    struct Case {
+        std::int32_t type;
+        std::int32_t ratioHp;
+        std::int32_t ratioMaxHp;
+        std::int32_t hp;
+    };
+    const Case cases[] = {
+        {0, 999998, 999999, 999998},  // 64-bit product
+        {1, 1, 2, 500000},
+        {3, 0, 0, 999999},  // no snapshot: full
+        {4, 1, 999999, 1},
+        {5, 999999, 999999, 999999},
+        {2, 1, 2, 999999},  // full set-up on the same spec
+        {6, 1, 2, 999999},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = make(2);
+        ASSERT_TRUE(c->applySpec(name("giant"), -1, 0));
+        c->ratioHp = k.ratioHp;
+        c->ratioMaxHp = k.ratioMaxHp;
+        c->ratioQvt = 1;
+        c->ratioMaxQvt = k.ratioMaxHp == 0 ? 0 : 2;
+        ASSERT_TRUE(c->applySpec(name("giant"), k.type, 0));
+        EXPECT_EQ(c->getHp(), k.hp) << k.type;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+}
+
+TEST_F(BattleCharaSetupTest, StandingPositionsOfPartyMembers) {
+    const std::vector<std::int32_t> three = members(3);
+    BattleChara* a = registered(1);
+    EXPECT_EQ(a->getStandingPosition(), 1);
+    EXPECT_EQ(a->memberRecord, three[1]);
+    EXPECT_EQ(a->testFlag(163), 0);
+    captureReports();
+    BattleChara* b = registered(1);
+    EXPECT_EQ(b->getStandingPosition(), 0);  // moved to the first free position
+    EXPECT_NE(reports().find("同じ立ち位置でバトルメンバー登録があったため、強制書き換えしました"), std::string::npos);
+    EXPECT_EQ(b->memberRecord, three[0]);
+    EXPECT_EQ(b->testFlag(163), 1);  // the leader: flag 163 and a style set
+    EXPECT_EQ(b->testFlag(1), 1);
+    EXPECT_NE(b->styleParam, nullptr);
+    EXPECT_EQ(a->styleParam, nullptr);
+    BattleChara* c = registered(2);
+    EXPECT_EQ(c->getStandingPosition(), 2);
+    BattleChara* d = registered(2);  // all three taken: the position stays
+    EXPECT_EQ(d->getStandingPosition(), 2);
+}
+
+TEST_F(BattleCharaSetupTest, APartyOfOneAndStoredHitPoints) {
+    const std::vector<std::int32_t> one = members(1);
+    db::DatabasePartyMember* member = party_->getMember(one[0]);
+    ASSERT_NE(member, nullptr);
+    ASSERT_EQ(member->getHpMax(), 1000);
+    member->setHp(1);
+    BattleChara* c = registered(2);
+    EXPECT_EQ(c->getStandingPosition(), 0);  // unmatched: the one member's place
+    EXPECT_EQ(c->getMaxHp(), 1000);
+    EXPECT_EQ(c->getHp(), 1);
+    // A smaller maximum keeps at least 1.
+    member->setParam(1, 400);
+    ASSERT_TRUE(c->applySpec(name("hero"), -1, 0));
+    EXPECT_EQ(c->getMaxHp(), 400);
+    EXPECT_EQ(c->getHp(), 1);
+}
+
+TEST_F(BattleCharaSetupTest, AnEnemyMemberRecordLearnsItsSpecsAbilities) {
+    BattleChara* c = make(1);
+    BattleMemberInfo info;
+    info.group = 1;
+    info.specName = name("wolf");
+    info.flags = 1u | 16u;
+    c->registerBattleMember(info);
+    EXPECT_EQ(c->testFlag(71), 1);
+    EXPECT_EQ(c->testFlag(92), 1);
+    EXPECT_EQ(c->testFlag(76), 1);
+    EXPECT_EQ(c->testFlag(87), 1);
+    EXPECT_EQ(c->memberRecord, -1);
+    EXPECT_EQ(c->getStandingPosition(), -1);  // 0xf: no position
+    EXPECT_EQ(c->getMaxHp(), 100);
+    EXPECT_EQ(c->learnedCount, 1);
+    EXPECT_EQ(c->learnedAutoCount, 1);
+    EXPECT_EQ(c->entryKind, 0);
+    BattleChara* kind2 = make(1);
+    info.specName = name("hero");
+    kind2->registerBattleMember(info);
+    EXPECT_EQ(kind2->entryKind, 2);
+}
+
+TEST_F(BattleCharaSetupTest, ABodyPartHasItsOwnDatabaseCharacter) {
+    db::DatabaseCharaManager::createInstance();
+    BattleChara* parent = make(5);
+    BattleChara* part = make(0);
+    ASSERT_TRUE(part->setupAsPart(*parent, 3, name("wolf"), 0));
+    char text[16];
+    std::snprintf(text, sizeof text, "#bt.%d.3", int(part->getHandle() & 0xffff));
+    db::DatabaseCharaHandle found = db::acquireChara(nullptr, name(text));
+    ASSERT_FALSE(found.isEmpty()) << text;
+    EXPECT_EQ(db::getCharaBattleHandle(found), part->getHandle());
+    db::releaseChara(found);
+    EXPECT_EQ(part->getGroup(), 5);
+    EXPECT_EQ(part->parentHandle, parent->getHandle());
+    EXPECT_EQ(part->memberRecord, -1);
+    EXPECT_EQ(part->getMaxHp(), 100);
+    EXPECT_EQ(part->learnedCount, 1);
+    battle_->releaseBattleChara(part->getHandle());
+    EXPECT_TRUE(db::acquireChara(nullptr, name(text)).isEmpty());  // released with the part
+}
+
+TEST_F(BattleCharaSetupTest, LearnedTablesFromTheSpec) {
+    BattleChara* c = make(1);
+    ASSERT_TRUE(c->applySpec(name("wolf"), -1, 0));
+    captureReports();
+    c->learnSpecAbilities();
+    EXPECT_NE(reports().find("アビリティまたはオートアビリティに<nothing>がみつかりません"), std::string::npos);
+    ASSERT_EQ(c->learnedCount, 1);
+    ASSERT_EQ(c->learnedAutoCount, 1);
+    EXPECT_EQ(c->learnedAbilities[0].name, name("bite"));
+    EXPECT_EQ(c->learnedAbilities[0].sourceSlot, 10);
+    EXPECT_EQ(c->learnedAutoAbilities[0].name, name("tough"));
+    EXPECT_EQ(c->learnAbility(name("slash"), 0), 0);  // the table is full
+    EXPECT_EQ(c->learnAbility(name("ghost"), 0), 0);
+    EXPECT_NE(reports().find("アビリティ<ghost>が定義されていません"), std::string::npos);
+    c->allocateLearnedTables(3, 0);
+    c->learnAbility(name("slash"), 0);
+    c->learnAbility(name("bite"), 0);
+    c->sortLearnedTables();
+    EXPECT_EQ(c->learnedAbilities[0].name, name("bite"));
+    EXPECT_EQ(c->learnedAbilities[1].name, name("slash"));
+}
+
+TEST_F(BattleCharaSetupTest, TheSpecScript) {
+    BattleChara* c = make(1);
+    services_.loaded = {"btl/charaspec/s01"};
+    ASSERT_TRUE(c->applySpec(name("s01spec"), -1, 0));
+    EXPECT_STREQ(c->specScriptPath, "btl/charaspec/s01");
+    EXPECT_EQ(c->testFlag(52), 1);
+    ASSERT_EQ(services_.events.size(), 1u);
+    EXPECT_EQ(services_.events[0], "btl/charaspec/s01#2");
+    services_.loaded = {"btldlc/s01spec/charaspec/s01"};
+    c->clearFlag(52);
+    ASSERT_TRUE(c->applySpec(name("s01spec"), -1, 0));
+    EXPECT_STREQ(c->specScriptPath, "btldlc/s01spec/charaspec/s01");
+    services_.loaded.clear();
+    ASSERT_TRUE(c->applySpec(name("s01spec"), 2, 0));
+    EXPECT_EQ(c->testFlag(52), 0);
+    // The longest names still fit: 48 characters and the terminator.
+    services_.loaded = {"btldlc/longspecname_15/charaspec/longscript_15ch"};
+    ASSERT_TRUE(c->applySpec(name("longspecname_15"), -1, 0));
+    EXPECT_STREQ(c->specScriptPath, "btldlc/longspecname_15/charaspec/longscript_15ch");
+    EXPECT_EQ(c->testFlag(52), 1);
+    char small[20];
+    EXPECT_FALSE(BattleChara::findSpecScriptPath(small, sizeof small, "longspecname_15", "longscript_15ch"));
+    EXPECT_STREQ(small, "");
+}
+
+TEST_F(BattleCharaSetupTest, StyleParametersSkipTheSetUpsOwn) {
+    const std::vector<std::int32_t> one = members(1);
+    BattleChara* c = registered(0);
+    c->param.setValue(9, kLayerBase, 77);
+    c->param.setValue(5, kLayerBase, 12345);
+    c->applyStyleParameters(0);
+    EXPECT_EQ(c->param.getValue(9, kLayerBase), 77);  // kept
+    EXPECT_NE(c->param.getValue(5, kLayerBase), 12345);
+    BattleChara* enemy = make(1);
+    enemy->param.setValue(5, kLayerBase, 12345);
+    enemy->applyStyleParameters(0);  // no member: nothing
+    EXPECT_EQ(enemy->param.getValue(5, kLayerBase), 12345);
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
