@@ -564,6 +564,72 @@ struct NearestActorQuery {
     std::int32_t charaKind = -1;  // -1 any
 };
 std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const NearestActorQuery& query);
+// The actor's own spec name: 1, or zeros and 0 when stale; the test compares all 16 bytes.
+std::int32_t GetActorSpecName(std::int32_t object, FixedName* out);
+bool IsActorSpecName(std::int32_t object, const FixedName& name);
+// The spec record's name text (empty without a record): 1; 0 and out untouched when stale.
+std::int32_t GetActorSpecRecordName(std::int32_t object, FixedName* out);
+float GetActorSpecSixteenths(std::int32_t object);  // 0.0
+// Part 0 and the main part; the defaults are the stale ones.
+std::int32_t IsActorPart0Bit1(std::int32_t object);        // part 0's state word bit 1; 0
+std::int32_t GetActorPart0AnimState(std::int32_t object);  // 1
+std::int32_t GetActorPart0Ready(std::int32_t object);      // 1
+bool IsAnyActorPartSet(std::int32_t object);               // a part holds its engine actor
+std::int32_t GetActorControllerMode(std::int32_t object);  // 0
+void PushActorActionPair(std::int32_t object, std::int32_t a, std::int32_t b);
+void ResetActorActionPairs(std::int32_t object);
+void PassActorPartsValue(std::int32_t object, std::int32_t value);
+void PassAllActorsPartsValue(std::int32_t value);
+void PassActorPartsValue2(std::int32_t object, std::int32_t value);
+void RefreshActorActiveParts(std::int32_t object);
+void SetActorPart0RecordValue(std::int32_t object, std::int32_t value);
+// Part 0's foot-sound component, valid while the actor lives; null when stale or absent.
+void* GetActorFootSound(std::int32_t object);
+bool IsActorControllerSettled(std::int32_t object);
+void ApplyActorPart0Named(std::int32_t object, const char* text, void* pointer, float value);
+std::int32_t SetActorControllerFloat(std::int32_t object, float value);           // 0
+std::int32_t SetActorControllerValue(std::int32_t object, std::int32_t value);    // 0
+std::int32_t SetActorControllerValue2(std::int32_t object, std::int32_t value);   // 0
+std::int32_t CopyActorControllerValueA(std::int32_t object);                      // 0
+std::int32_t CopyActorControllerValueB(std::int32_t object);                      // 0
+std::int32_t CopyActorControllerValueC(std::int32_t object);                      // 0
+// Under the object's lock.
+void ReadActorMainPartData(std::int32_t object, void* out);
+void ReadActorMainPartData2(std::int32_t object, void* out);
+void ResetActorMainPartState(std::int32_t object);
+void SetActorMovementData(std::int32_t object, const void* record);
+// Queries by type: 0 when stale.
+std::int32_t QueryActorState(std::int32_t object, std::int32_t type);
+std::int32_t QueryActorKind(std::int32_t object, std::int32_t type);
+std::int32_t GetObjectMainPartStatusA(std::int32_t object);  // any kind
+std::int32_t GetObjectMainPartStatusB(std::int32_t object);
+// The first three outputs are cleared first (also when stale); the actor fills all nine.
+void GetActorPlacementInfo(std::int32_t object, FixedName* name, std::int32_t* a, std::int32_t* b,
+                           std::int32_t* c, std::int32_t* d, std::int32_t* e, std::int32_t* f,
+                           std::int32_t* g, std::int32_t* h);
+void SetActorControllerPair(std::int32_t object, std::int32_t a, float value);
+// Out cleared first; 0 when stale.
+std::int32_t GetActorControllerData(std::int32_t object, std::int32_t* out, const void* record);
+std::int32_t GetActorMainPartVector(std::int32_t object, Vector* out);  // 0, out untouched
+std::int32_t TestActorControllerFlag(std::int32_t object, std::int32_t code);
+void DropActorHeight(std::int32_t object);
+void SnapActorToGroundNow(std::int32_t object);
+void SnapActorToFloor(std::int32_t object);
+std::int32_t ProbeActorGround(std::int32_t object, float a, float b, float c);  // 0
+void SetActorSlotValue(std::int32_t object, std::int32_t value);
+std::int32_t ApplyActorPairValue(std::int32_t object, std::int32_t a, std::int32_t b);  // 0
+std::int32_t CallActorNothing(std::int32_t object);                                     // 0
+std::int32_t CallActorNothingWithValue(std::int32_t object, std::int32_t value);        // 0
+std::int32_t IsActorByteFlag0(std::int32_t object);
+// Overlap bodies whose first name (AnyName: first or second) equals the name go on or off.
+void SetActorOverlapBody(std::int32_t object, const FixedName& body, std::int32_t on);
+void SetActorOverlapBodyAnyName(std::int32_t object, const FixedName& body, std::int32_t on);
+// Through an engine object's scene link (a link of -1 does nothing); 0.
+std::int32_t SetLinkedActorFootSound(const ISceneObjectLinkProvider* engineObject, std::int32_t a,
+                                     std::int32_t b);
+std::int32_t SetLinkedActorFootSoundMute(const ISceneObjectLinkProvider* engineObject, std::int32_t flag);
+void SetActorPart0Value(std::int32_t object, std::int32_t value);
+void ResetActorFootSound(std::int32_t object);
 
 
 // ---- Actor motions and actions ----

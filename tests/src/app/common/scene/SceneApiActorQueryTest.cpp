@@ -1,7 +1,9 @@
 // The scene API's actor queries over live actors: stale defaults, parameters by switch
 // number, part indexes outside the controller, the nearest-actor search, delays, weapon
 // hand-over reports and the actor commands as posted records.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/ActorMotionComponent.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <chrono>
@@ -368,6 +370,148 @@ TEST_F(SceneApiActorQueryTest, NamesAndTheAlternativeName) {
     out = name("x");
     api::GetActorFourthName(camera_, &out);
     EXPECT_EQ(out, FixedName{});
+}
+
+TEST_F(SceneApiActorQueryTest, PartAndControllerOperationsAnswerTheirDefaultsWithoutAnActor) {
+    // One table over a camera, no object and a stale handle: none of them is an actor.
+    for (std::int32_t h : {camera_, -1, 0x7FFF0077}) {
+        FixedName n = name("keep");
+        EXPECT_EQ(api::GetActorSpecName(h, &n), 0);
+        EXPECT_EQ(n, FixedName{});
+        EXPECT_FALSE(api::IsActorSpecName(h, FixedName{}));
+        n = name("keep");
+        EXPECT_EQ(api::GetActorSpecRecordName(h, &n), 0);
+        EXPECT_EQ(n, name("keep"));
+        EXPECT_EQ(api::GetActorSpecSixteenths(h), 0.0f);
+        EXPECT_EQ(api::IsActorPart0Bit1(h), 0);
+        EXPECT_EQ(api::GetActorPart0AnimState(h), 1);
+        EXPECT_EQ(api::GetActorPart0Ready(h), 1);
+        EXPECT_FALSE(api::IsAnyActorPartSet(h));
+        EXPECT_EQ(api::GetActorControllerMode(h), 0);
+        EXPECT_EQ(api::GetActorFirstPartFactor(h), 0.0f);
+        EXPECT_EQ(api::GetActorFootSound(h), nullptr);
+        EXPECT_FALSE(api::IsActorControllerSettled(h));
+        EXPECT_EQ(api::SetActorControllerFloat(h, 2.0f), 0);
+        EXPECT_EQ(api::SetActorControllerValue(h, 2), 0);
+        EXPECT_EQ(api::SetActorControllerValue2(h, 2), 0);
+        EXPECT_EQ(api::CopyActorControllerValueA(h), 0);
+        EXPECT_EQ(api::CopyActorControllerValueB(h), 0);
+        EXPECT_EQ(api::CopyActorControllerValueC(h), 0);
+        EXPECT_EQ(api::GetActorControllerFloat2(h), 1.0f);
+        EXPECT_EQ(api::QueryActorState(h, 1), 0);
+        EXPECT_EQ(api::QueryActorKind(h, 4), 0);
+        EXPECT_EQ(api::GetObjectMainPartStatusA(h), 0);
+        EXPECT_EQ(api::GetObjectMainPartStatusB(h), 0);
+        EXPECT_EQ(api::TestActorControllerFlag(h, 1), 0);
+        EXPECT_EQ(api::ProbeActorGround(h, 0.0f, 1.0f, 2.0f), 0);
+        EXPECT_EQ(api::ApplyActorPairValue(h, 1, 2), 0);
+        EXPECT_EQ(api::CallActorNothing(h), 0);
+        EXPECT_EQ(api::CallActorNothingWithValue(h, 3), 0);
+        EXPECT_EQ(api::IsActorByteFlag0(h), 0);
+        std::int32_t data = 7;
+        EXPECT_EQ(api::GetActorControllerData(h, &data, nullptr), 0);
+        EXPECT_EQ(data, 0);
+        Vector v{7, 7, 7, 7};
+        EXPECT_EQ(api::GetActorMainPartVector(h, &v), 0);
+        EXPECT_EQ(v.x, 7.0f);
+        // The placement outputs: the first three cleared, the rest the actor's to fill.
+        n = name("keep");
+        std::int32_t a = 5, b = 6, rest[6] = {9, 9, 9, 9, 9, 9};
+        api::GetActorPlacementInfo(h, &n, &a, &b, &rest[0], &rest[1], &rest[2], &rest[3], &rest[4], &rest[5]);
+        EXPECT_EQ(n, FixedName{});
+        EXPECT_EQ(a, 0);
+        EXPECT_EQ(b, 0);
+        EXPECT_EQ(rest[0], 9);
+        // Setters and operations do nothing.
+        api::PushActorActionPair(h, 1, 2);
+        api::ResetActorActionPairs(h);
+        api::PassActorPartsValue(h, 1);
+        api::PassActorPartsValue2(h, 1);
+        api::RefreshActorActiveParts(h);
+        api::SetActorPart0RecordValue(h, 1);
+        api::ApplyActorPart0Named(h, "x", nullptr, 1.0f);
+        api::ReadActorMainPartData(h, &data);
+        api::ReadActorMainPartData2(h, &data);
+        api::ResetActorMainPartState(h);
+        api::SetActorMovementData(h, &data);
+        api::SetActorControllerPair(h, 1, 2.0f);
+        api::DropActorHeight(h);
+        api::SnapActorToGroundNow(h);
+        api::SnapActorToFloor(h);
+        api::SetActorSlotValue(h, 1);
+        api::SetActorOverlapBody(h, name("body"), 1);
+        api::SetActorOverlapBodyAnyName(h, name("body"), 0);
+        api::SetActorPart0Value(h, 1);
+        api::ResetActorFootSound(h);
+    }
+    EXPECT_EQ(api::SetLinkedActorFootSound(nullptr, 1, 2), 0);
+    EXPECT_EQ(api::SetLinkedActorFootSoundMute(nullptr, 1), 0);
+    api::PassAllActorsPartsValue(1);
+}
+
+TEST_F(SceneApiActorQueryTest, TheActorsOwnSpecNameIsComparedWhole) {
+    actor()->charaSpecName = name("c001_spec");
+    FixedName n;
+    EXPECT_EQ(api::GetActorSpecName(actor_, &n), 1);
+    EXPECT_EQ(n, name("c001_spec"));
+    EXPECT_TRUE(api::IsActorSpecName(actor_, name("c001_spec")));
+    EXPECT_FALSE(api::IsActorSpecName(actor_, name("c001_spe")));
+    // No spec record: an empty record name, answered.
+    n = name("keep");
+    EXPECT_EQ(api::GetActorSpecRecordName(actor_, &n), 1);
+    EXPECT_EQ(n, FixedName{});
+}
+
+TEST_F(SceneApiActorQueryTest, FactorsAreTheFirstActivePartsFadeWeights) {
+    SceneActorActionPlayer* first = actor()->actionController->activePart(0);
+    ASSERT_NE(first, nullptr);
+    first->setFade(0.5f, 0.0f, 0.0f, 1);  // at once
+    first->setFade(0.25f, 0.0f, 0.0f, 3);
+    EXPECT_FLOAT_EQ(api::GetActorFirstPartFactor(actor_), 0.125f);
+    struct Case {
+        std::int32_t index;
+        float factor;
+    } cases[] = {{0, 1.0f}, {1, 0.5f}, {2, 1.0f}, {3, 0.25f}, {4, 0.0f}, {-1, 0.0f}};
+    for (const Case& c : cases) EXPECT_EQ(api::GetActorFirstPartFactorAt(actor_, c.index), c.factor) << c.index;
+}
+
+TEST_F(SceneApiActorQueryTest, AnEngineActorOnAPartMakesTheActorBusyAndAPartSet) {
+    SceneActor* a = actor();
+    EXPECT_FALSE(api::IsAnyActorPartSet(actor_));
+    ASSERT_TRUE(a->actionController->createPart(4));
+    Varn::Kiva::Engine::Fw::SceneObject::Actor weapon("weapon", 1, nullptr);
+    a->actionController->getPart(4)->bindEngineActor(&weapon);
+    EXPECT_TRUE(api::IsAnyActorPartSet(actor_));
+    EXPECT_FALSE(api::IsActorBusy(actor_));  // only the main part's counts
+    a->actionController->getPart(4)->bindEngineActor(nullptr);
+
+    Varn::Kiva::Engine::Fw::SceneObject::Actor body("body", 1, nullptr);
+    a->actionController->mainPart->bindEngineActor(&body);
+    EXPECT_TRUE(api::IsActorBusy(actor_));  // both state bits clear
+    a->actionController->mainPart->bindEngineActor(nullptr);
+    EXPECT_FALSE(api::IsActorBusy(actor_));
+}
+
+TEST_F(SceneApiActorQueryTest, RefreshClearsEveryActivePartsRefreshBit) {
+    SceneActor* a = actor();
+    ASSERT_TRUE(a->actionController->createPart(2));
+    for (std::int32_t i = 0; i < a->actionController->activeCount(); ++i)
+        a->actionController->activePart(i)->setStateFlag(10, true);
+    api::RefreshActorActiveParts(actor_);
+    for (std::int32_t i = 0; i < a->actionController->activeCount(); ++i)
+        EXPECT_EQ(a->actionController->activePart(i)->stateFlags() & (1u << 10), 0u) << i;
+}
+
+TEST_F(SceneApiActorQueryTest, OperationsTheActorLayerLacksSayItOnceAndAnswerTheDefault) {
+    // The first call may say it (unless an earlier test did); later calls stay quiet.
+    EXPECT_EQ(api::QueryActorState(actor_, 2), 0);
+    api::SetActorOverlapBody(actor_, name("body"), 1);
+    printed();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(api::QueryActorState(actor_, 2), 0);
+        api::SetActorOverlapBody(actor_, name("body"), 1);
+    }
+    EXPECT_EQ(count(printed(), "is not built yet"), 0u);
 }
 
 }  // namespace
