@@ -152,7 +152,8 @@ void DatabaseCharaHandle::setMatrix(const Matrix44& matrix, std::int32_t flag) {
     sapi::SetObjectMatrix(getSceneObjectHandle(), matrix, flag);
 }
 void DatabaseCharaHandle::setMatrixRelative(const Matrix44& matrix, std::int32_t flag) {
-    sapi::SetObjectMatrixRelative(getSceneObjectHandle(), matrix, flag);
+    // Relative to the object it is attached to: through its parent's global matrix.
+    sapi::SetObjectGlobalMatrix(getSceneObjectHandle(), matrix, flag);
 }
 void DatabaseCharaHandle::getSize(Vector* out) {
     sapi::GetObjectSize(getSceneObjectHandle(), out);
@@ -195,7 +196,11 @@ void DatabaseCharaHandle::pause(std::uint32_t mask) {
     sapi::PauseObject(getSceneObjectHandle(), mask);
 }
 bool DatabaseCharaHandle::isHiddenFlagClear() {
-    return sapi::IsObjectHiddenFlagClear(getSceneObjectHandle());
+    // A stale handle tests no bit, so the object must resolve too (the position read says so).
+    const std::int32_t object = getSceneObjectHandle();
+    Vector position;
+    return sapi::GetObjectPosition(object, &position) != 0 &&
+           !sapi::TestObjectFlag(object, scene::SceneObject::kFlagBitHidden);
 }
 void DatabaseCharaHandle::setObjectActive(bool active) {
     sapi::SetObjectActive(getSceneObjectHandle(), active);
@@ -204,7 +209,7 @@ void DatabaseCharaHandle::setVisible(bool visible) {
     sapi::SetObjectVisible(getSceneObjectHandle(), visible);
 }
 void DatabaseCharaHandle::setSceneState(std::int32_t state) {
-    sapi::SetObjectState(getSceneObjectHandle(), state);
+    sapi::SetObjectActionStartFlag(getSceneObjectHandle(), state);
 }
 
 namespace {
@@ -310,7 +315,7 @@ void DatabaseCharaHandle::postCommand86(const Vector& vector, std::int32_t value
     postVectors(getSceneObjectHandle(), 86, "postCommand86", vector, Vector(), value);
 }
 void DatabaseCharaHandle::turnToTarget(const Vector& a, const Vector& b, std::int32_t v0, std::int32_t v1) {
-    sapi::TurnObjectToTarget(getSceneObjectHandle(), a, b, v0, v1);
+    postVectors(getSceneObjectHandle(), 87, "turnToTarget", a, b, v0, v1);
 }
 void DatabaseCharaHandle::postCommand88(const Vector& record, std::int32_t a, std::int32_t b) {
     postVectors(getSceneObjectHandle(), 88, "postCommand88", record, Vector(), a, b);

@@ -238,16 +238,6 @@ std::int32_t GetActorMotionId(std::int32_t object) {
     SceneActor* actor = scene ? scene->findActor(object) : nullptr;
     return actor && actor->motionComponent ? actor->motionComponent->record[0] : -1;
 }
-void GetActorActionNames(std::int32_t, FixedName*, FixedName*) {}
-
-bool IsObjectHiddenFlagClear(std::int32_t object) {
-    Scene* scene = Scene::getInstance();
-    SceneObject* o = scene ? scene->findObject(object) : nullptr;
-    return o && !o->testFlagBit(SceneObject::kFlagBitHidden);
-}
-
-void SetObjectMatrixRelative(std::int32_t, const Matrix44&, std::int32_t) {}
-void SetObjectState(std::int32_t, std::int32_t) {}
 void PostCommand(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0, std::int32_t v1,
                  std::int32_t v2, std::int32_t v3) {
     SceneApiCall command;
@@ -273,23 +263,8 @@ void PostCommand(const SceneApiCall& command) {
     post(command);
 }
 
-void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
-                        std::int32_t v1) {
-    SceneApiCall command;
-    command.object = object;
-    command.number = 87;
-    command.call = "TurnObjectToTarget";
-    command.vectors[0] = a;
-    command.vectors[1] = b;
-    command.values[0] = v0;
-    command.values[1] = v1;
-    post(command);
-}
 void PostCommand132(std::int32_t object, std::int32_t value) {
     PostCommand(object, 132, "PostCommand132", value);
-}
-void PostCommand217(std::int32_t object, std::int32_t value) {
-    PostCommand(object, 217, "PostCommand217", value);
 }
 void PostCommand95(std::int32_t object, std::int32_t partIndex, const FixedName& name, const ActionRequest& request) {
     SceneApiCall command;

@@ -149,20 +149,16 @@ std::int32_t GetObjectGlobalMatrix(std::int32_t object, Matrix44* out);
 std::int32_t GetObjectSize(std::int32_t object, Vector* out);
 // Any bit number: one outside the object's flag words reads false (with a report).
 bool TestObjectFlag(std::int32_t object, std::int64_t bit);
-bool IsObjectHiddenFlagClear(std::int32_t object);
 // True while the main part holds an engine actor, state word 3 bit 14 or collision bit 30.
 bool IsActorBusy(std::int32_t object);
 // The first (flag 0) or second spec name of the part (empty when absent); true when not empty.
 bool GetActorActionValue(std::int32_t object, FixedName* out, std::int32_t part, std::int32_t nameFlag);
 std::int32_t GetActorMotionId(std::int32_t object);
-// The actor's two current action names; both stay as given while no object exists.
-void GetActorActionNames(std::int32_t object, FixedName* first, FixedName* second);
 
 // Setters that act on the object itself: nothing while no object exists.
 // Direct sets under the object's lock (pending while the scene calculates); 0.
 std::int32_t SetObjectPosition(std::int32_t object, const Vector& position, std::int32_t resetFlag);
 std::int32_t SetObjectMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t mode);
-void SetObjectMatrixRelative(std::int32_t object, const Matrix44& matrix, std::int32_t flag);
 void SetObjectRole(std::int32_t object, std::int32_t role);
 // One atomic OR or AND of the bit's word, no lock; a bit outside the words writes nothing
 // (with a report).
@@ -170,7 +166,6 @@ void SetObjectFlag(std::int32_t object, std::int64_t bit);
 void ClearObjectFlag(std::int32_t object, std::int64_t bit);
 void SetObjectActive(std::int32_t object, bool active);
 void SetObjectVisible(std::int32_t object, bool visible);
-void SetObjectState(std::int32_t object, std::int32_t state);
 void DetachActorProp(std::int32_t object, std::int32_t part);
 void AttachActorProp(std::int32_t object, std::int32_t part, const FixedName& name, std::int32_t version);
 
@@ -186,11 +181,8 @@ std::uint32_t StopObjectMove(std::int32_t object);                              
 std::uint32_t SetObjectMoveDirection(std::int32_t object, const Vector& direction);              // 62
 std::uint32_t StopObjectTurn(std::int32_t object);                                               // 82
 std::uint32_t TurnObjectToDirection(std::int32_t object, const Vector& direction, float speed);  // 83
-void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
-                        std::int32_t v1);                                            // 87
 std::uint32_t TurnObjectMode7(std::int32_t object, float value);                     // 89
 void PostCommand132(std::int32_t object, std::int32_t value);                        // switch B
-void PostCommand217(std::int32_t object, std::int32_t value);                     // the control switch
 // 95: the actor's action controller plays the action on the part (index -1 to 29) later;
 // the record keeps the part index and the request's flags.
 void PostCommand95(std::int32_t object, std::int32_t partIndex, const FixedName& name, const ActionRequest& request);
@@ -310,6 +302,9 @@ std::uint32_t MoveObjectToPoint(std::int32_t object, const Vector& position, std
 std::uint32_t TurnObjectToLocalDirection(std::int32_t object, const Vector& direction, float speed);  // 84
 std::uint32_t TurnObjectToPosition(std::int32_t object, const Vector& position, float speed);         // 85
 std::uint32_t TurnObjectToLocalPosition(std::int32_t object, const Vector& position, float speed);    // 86
+// 87 with {0, speed, angle}: the control keeps the cosine of the angle limit.
+std::uint32_t TurnObjectToTarget(std::int32_t object, std::int32_t target, std::int32_t node, float speed,
+                                 float angle);
 std::uint32_t TurnObjectToTargetEx(std::int32_t object, std::int32_t target, float a, std::int32_t node,
                                    float speed, float angle);  // 87
 std::uint32_t TurnObjectToObject(std::int32_t object, std::int32_t target, std::int32_t node,
@@ -550,6 +545,8 @@ std::uint32_t PostCommand212(std::int32_t object, std::int32_t value, float a, f
 std::uint32_t SetActorPartFade(std::int32_t object, std::int32_t part, float time,
                                std::int32_t valueNumber);                 // 213
 std::uint32_t SetActorPartBit44(std::int32_t object, std::int32_t part);  // 214
+// 217: the byte to every part.
+std::uint32_t PostCommand217(std::int32_t object, std::int32_t byte);
 // Frames x 1000 / 30 milliseconds to the actor's timed operation (a negative count: 6
 // frames); 1, 0 when stale.
 std::int32_t SetActorDelayFrames(std::int32_t object, std::int32_t frames);

@@ -478,6 +478,9 @@ std::uint32_t SetActorPartFade(std::int32_t object, std::int32_t part, float tim
 std::uint32_t SetActorPartBit44(std::int32_t object, std::int32_t part) {
     return postChecked(214, object, i32(part));
 }
+std::uint32_t PostCommand217(std::int32_t object, std::int32_t byte) {
+    return postChecked(217, object, i32(byte & 0xFF));
+}
 
 // ---- Other direct operations ----
 std::int32_t SetActorDelayFrames(std::int32_t object, std::int32_t frames) {

@@ -401,7 +401,7 @@ TEST_F(CharaTest, OwnerChangesUndoTheOldOwnerAndApplyTheNew) {
         // The scene API's command families journal their records without a call name.
         {0, "SetActionPartValue", 0, 0}, {145, "", 0x90001, 0}, {171, "", 1, 1},
         {133, "", 3, 0},   {145, "", 0x80000, 0}, {132, "PostCommand132", 0, 0},
-        {217, "PostCommand217", 0, 0},   {0, "RefreshActorAction", 0, 0},
+        {217, "", 0, 0},   {0, "RefreshActorAction", 0, 0},
     };
     ASSERT_EQ(posted.size(), std::size(expected));
     for (std::size_t i = 0; i < posted.size(); ++i) {

@@ -217,8 +217,11 @@ TEST_F(SceneApiActorQueryTest, ActorCommandsAreCheckedPostsWithTheirSlots) {
     api::SetActorPartFade(actor_, 4, 1.5f, 2);
     api::SetActorPartBit44(actor_, 6);
     api::SetActorNamePlateField(actor_, 5);
+    api::PostCommand217(actor_, 0x101);  // a byte: the low eight bits
     const std::vector<SceneCommand> posted = scene_->listedCommands(0);
-    ASSERT_EQ(posted.size(), 4u);
+    ASSERT_EQ(posted.size(), 5u);
+    EXPECT_EQ(posted[4].id, 217);
+    EXPECT_EQ(posted[4].arg(1), 1);
     EXPECT_EQ(posted[0].id, 212);
     EXPECT_EQ(posted[0].slots[1].asFloat(), 0.5f);
     EXPECT_EQ(posted[0].slots[2].asFloat(), 0.25f);

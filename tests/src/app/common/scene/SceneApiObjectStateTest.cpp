@@ -32,10 +32,8 @@ protected:
 TEST_F(SceneApiObjectStateTest, VisibilityActivityAndActionStartWriteTheirBits) {
     api::SetObjectVisible(object_, false);
     EXPECT_TRUE(api::TestObjectFlag(object_, 15));
-    EXPECT_FALSE(api::IsObjectHiddenFlagClear(object_));
     api::SetObjectVisible(object_, true);
     EXPECT_FALSE(api::TestObjectFlag(object_, 15));
-    EXPECT_TRUE(api::IsObjectHiddenFlagClear(object_));
     api::SetObjectActive(object_, true);
     EXPECT_TRUE(api::TestObjectFlag(object_, 7));
     api::SetObjectActive(object_, false);
