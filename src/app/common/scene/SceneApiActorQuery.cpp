@@ -488,7 +488,7 @@ std::int32_t SetActorDelayFrames(std::int32_t object, std::int32_t frames) {
     if (!a) return 0;
     constexpr std::int32_t kDefaultDelayFrames = 6;
     const std::int32_t f = frames < 0 ? kDefaultDelayFrames : frames;
-    a->delayMilliseconds = f * 1000 / 30;
+    a->setTimedId(f * 1000 / 30);  // the actor's timed operation takes milliseconds
     return 1;
 }
 

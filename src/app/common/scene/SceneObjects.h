@@ -314,11 +314,9 @@ public:
     // actor layer (null: none yet; the scene API then answers its defaults).
     ActorMotionComponent* motionComponent = nullptr;
     ActorStateMachineEntryList* fsmEntryList = nullptr;
-    // The clip word (level in bits 0-3) and the three clip scales, and the time of the
-    // actor's timed operation in milliseconds; the actor layer reads them.
+    // The clip word (level in bits 0-3) and the three clip scales; the actor layer reads them.
     std::uint32_t clipWord = 1;
     float clipScales[3] = {1.0f, 0.0f, 0.0f};
-    std::int32_t delayMilliseconds = 0;
     // The actor's plain values the scene API reads and writes: the option word (switch 34),
     // the level byte, three sized values, three floats, the attribute word (bits 2-7 a
     // signed field), the link, byte and bind values and the bind pointer (borrowed).

@@ -166,7 +166,8 @@ TEST_F(SceneApiActorQueryTest, DelayFramesBecomeMilliseconds) {
     } cases[] = {{-1, 200}, {0, 0}, {3, 100}, {30, 1000}, {1, 33}};
     for (const Case& c : cases) {
         EXPECT_EQ(api::SetActorDelayFrames(actor_, c.frames), 1);
-        EXPECT_EQ(actor()->delayMilliseconds, c.ms) << c.frames;
+        EXPECT_EQ(actor()->timedId.id, c.ms) << c.frames;
+        EXPECT_EQ(actor()->objectFlagWord2 & 0x60000u, 0x60000u);  // the timed operation runs
     }
 }
 
