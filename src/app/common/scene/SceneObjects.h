@@ -727,9 +727,11 @@ private:
 // The camera component's values the scene's camera evaluation reads. Until the camera layer
 // lands its owners set them directly; field of view in radians.
 struct SceneCameraComponent {
+    static constexpr std::uint32_t kFlagScreenEnv = 0x1;  // bit 0: follows the screen environment
     static constexpr std::uint32_t kFlagLive = 0x2;       // bit 1: the camera drives the view
     static constexpr std::uint32_t kFlagSoundAim = 0x8;   // bit 3: has a sound-aim point
     static constexpr std::uint32_t kFlagSelected = 0x10;  // bit 4: what a selection answers
+    static constexpr std::uint32_t kFlagFocus = 0x20;     // bit 5: has a focus point
     std::uint32_t flags = kFlagLive;
     float fieldOfView = 1.0471976f;
     float subFieldOfView = 0.0f;  // the second lens value, copied as is
@@ -743,8 +745,6 @@ struct SceneCameraComponent {
     bool fadeBoxTests = false;
     float fadePlayerNear = 0.0f;
     float fadePlayerFar = 0.0f;
-    bool followsScreenEnv = false;
-    bool hasFocusTarget = false;
     Varn::Kiva::Engine::Math::Vector focusPoint{0.0f, 0.0f, 0.0f, 1.0f};
     Varn::Kiva::Engine::Math::Vector soundAim{0.0f, 0.0f, 0.0f, 1.0f};
     // Written by the scene API for the camera layer: the effect block and a 4-float value.
