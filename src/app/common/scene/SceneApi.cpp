@@ -135,8 +135,10 @@ std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec) {
         SceneActor* actor = object ? object->asActor() : nullptr;
         if (!actor) continue;
         bool match = actor->charaSpec == charaSpec || actor->baseCharaSpec == charaSpec;
-        for (std::int32_t p = 0; p < SceneActor::kActionParts && !match; ++p)
-            match = actor->partSpecs[p][0] == charaSpec || actor->partSpecs[p][1] == charaSpec;
+        const SceneActorActionController* parts = actor->actionController;
+        for (std::int32_t p = 0; parts && p < SceneActorActionController::kParts && !match; ++p)
+            match = parts->getPart(p) &&
+                    (parts->getPartSpecName(p) == charaSpec || parts->getPartBaseSpecName(p) == charaSpec);
         if (match) {
             char text[FixedName::kSize + 1] = {};
             for (std::size_t c = 0; c < FixedName::kSize; ++c) text[c] = actor->name().chars[c];

@@ -308,7 +308,9 @@ bool GetActorActionValue(std::int32_t object, FixedName* out, std::int32_t part,
     SceneActor* a = detail::actor(object);
     if (!a || !partInside(part, "GetActorActionValue")) return false;
     if (!partOf(a, part)) return false;
-    *out = a->partSpecs[part][nameFlag != 0 ? 1 : 0];
+    // The part's two spec names: its current and its base chara spec.
+    const SceneActorActionController& c = *a->actionController;
+    *out = nameFlag != 0 ? c.getPartBaseSpecName(part) : c.getPartSpecName(part);
     return !out->isEmpty();
 }
 
@@ -357,7 +359,7 @@ std::int32_t GetActorPartAttachPoint(std::int32_t object, std::int32_t* out, std
     *out = 0;
     SceneActor* a = detail::actor(object);
     if (!a || !partInside(part, "GetActorPartAttachPoint") || !partOf(a, part)) return 0;
-    const FixedName& partName = a->partSpecs[part][0];
+    const FixedName& partName = a->actionController->getPartSpecName(part);
     for (std::int32_t i = 1; i < 207; ++i)
         if (FixedName::fromText(attach_tables::kNames[i]) == partName) {
             *out = i;
@@ -392,7 +394,7 @@ std::int32_t CountActorPartsWithSpec(std::int32_t object, const FixedName& spec)
     if (!a) return 0;
     std::int32_t n = 0;
     for (std::int32_t p = 1; p < SceneActorActionController::kParts; ++p)
-        if (partOf(const_cast<SceneActor*>(a), p) && a->partSpecs[p][0] == spec) ++n;
+        if (partOf(const_cast<SceneActor*>(a), p) && a->actionController->getPartSpecName(p) == spec) ++n;
     return n;
 }
 

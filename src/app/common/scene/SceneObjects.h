@@ -353,12 +353,10 @@ public:
         std::int32_t value = 0;
     } target;
 
-    // The actor's chara spec names (current and base) and the two spec names of each of its
-    // 30 action parts; empty until the actor layer fills them.
+    // The actor's chara spec names (current and base); each action part keeps its own two.
     static constexpr std::int32_t kActionParts = 30;
     FixedName charaSpec{};
     FixedName baseCharaSpec{};
-    FixedName partSpecs[kActionParts][2] = {};
     // The spec's motion prefix (up to four characters) and the switch that tries "d" names
     // first; the spec binding fills them. The spec name of weapon slot 0.
     char motionPrefix[5] = {};

@@ -114,11 +114,15 @@ TEST_F(SceneApiActorQueryTest, StateWordsNamePlateFieldAndBusy) {
 TEST_F(SceneApiActorQueryTest, PartIndexesOutsideTheControllerGiveTheDefaultWithAReport) {
     SceneActor* a = actor();
     a->actionController->createPart(2);
-    a->partSpecs[2][1] = name("w_sword");
+    a->actionController->getPart(2)->setCharaSpec(name("w_sword"));  // current and base
+    a->actionController->getPart(2)->changeCharaSpec(name("w_axe"));  // the current only
+    a->actionController->createPart(5);                               // no names
     FixedName n;
     EXPECT_TRUE(api::GetActorActionValue(actor_, &n, 2, 1));
     EXPECT_EQ(n, name("w_sword"));
-    EXPECT_FALSE(api::GetActorActionValue(actor_, &n, 2, 0));
+    EXPECT_TRUE(api::GetActorActionValue(actor_, &n, 2, 0));
+    EXPECT_EQ(n, name("w_axe"));
+    EXPECT_FALSE(api::GetActorActionValue(actor_, &n, 5, 0));
     EXPECT_FALSE(api::GetActorActionValue(actor_, &n, 3, 1));  // no such part
     printed();
     EXPECT_FALSE(api::GetActorActionValue(actor_, &n, 30, 0));
@@ -131,7 +135,9 @@ TEST_F(SceneApiActorQueryTest, PartIndexesOutsideTheControllerGiveTheDefaultWith
     EXPECT_EQ(count(printed(), "part "), 5u);
     EXPECT_EQ(api::GetActorFirstPartFactorAt(actor_, 4), 0.0f);
     EXPECT_EQ(count(printed(), "factor 4 (0..3)"), 1u);
-    EXPECT_EQ(api::CountActorPartsWithSpec(actor_, FixedName{}), 1);  // part 2's first name
+    EXPECT_EQ(api::CountActorPartsWithSpec(actor_, name("w_axe")), 1);  // part 2's first name
+    EXPECT_EQ(api::CountActorPartsWithSpec(actor_, name("w_sword")), 0);
+    EXPECT_EQ(api::CountActorPartsWithSpec(actor_, FixedName{}), 1);  // part 5
 
     // The attach forms keep their stops: a caller's programming error.
     EXPECT_FALSE(api::IsActorPartAttachedAt(actor_, 29, 206));
@@ -142,10 +148,13 @@ TEST_F(SceneApiActorQueryTest, PartIndexesOutsideTheControllerGiveTheDefaultWith
 TEST_F(SceneApiActorQueryTest, AttachPointOfAPartNameOutsideTheTableIsZero) {
     SceneActor* a = actor();
     a->actionController->createPart(1);
-    a->partSpecs[1][0] = name("no_such_point");
+    a->actionController->getPart(1)->setCharaSpec(name("no_such_point"));
     std::int32_t point = 9;
     EXPECT_EQ(api::GetActorPartAttachPoint(actor_, &point, 1), 1);
     EXPECT_EQ(point, 0);
+    a->actionController->getPart(1)->setCharaSpec(name("attach_active_weapon_right"));
+    EXPECT_EQ(api::GetActorPartAttachPoint(actor_, &point, 1), 1);
+    EXPECT_EQ(point, 2);
 }
 
 TEST_F(SceneApiActorQueryTest, BorrowingAWeaponFromAnActorWithoutThePartReports) {
