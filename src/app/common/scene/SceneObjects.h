@@ -301,15 +301,13 @@ public:
 
     // The flag words the switch setters and actor commands write: the collision word (its
     // low bits also count collision spheres and contacts), state words 2..5 (0 and 1 are the
-    // actor layer's), the actor's flag words and the motion flag words addressed by bit
-    // number.
+    // actor layer's) and the actor's flag words addressed by bit number; the motion flags are
+    // the motion component's.
     static constexpr std::int32_t kStateWords = 6;
     static constexpr std::int32_t kFlagWords = 4;
-    static constexpr std::int32_t kMotionFlagWords = 2;
     std::uint32_t collisionWord = 0;
     std::uint32_t stateWords[kStateWords] = {};
     std::uint32_t flagWords[kFlagWords] = {};
-    std::uint32_t motionFlagWords[kMotionFlagWords] = {};
     // The motion component and the main part's state-machine entry list, borrowed from the
     // actor layer (null: none yet; the scene API then answers its defaults).
     ActorMotionComponent* motionComponent = nullptr;
