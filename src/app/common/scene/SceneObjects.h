@@ -377,7 +377,7 @@ public:
     std::int32_t onActionProperty(std::int32_t partIndex, std::int32_t category, const ActionPropOperands& clip);
     // The actor stands still for frames of 30 a second; a negative count is 6.
     void holdForFrames(std::int32_t frames);
-    void onActiveChanged(bool active);
+    void onActiveChanged(bool active) override;
     // The visibility the scene API set: the main part is physics-driven while visible.
     void onVisibilityChanged(bool visible) override {
         if (actionController) actionController->setMainPhysicsDriven(visible);
