@@ -372,13 +372,8 @@ void SetActorPartAttach(std::int32_t object, std::int32_t part, std::int32_t poi
     SceneActor* a = detail::actor(object);
     if (!a) return;
     if (part < 0 || part > 29) plat::os::fatal("[Scene] SetActorPartAttach: part %d (0..29)", part);
-    (void)point;
-    // The controller's attach operation is the actor layer's.
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        debugPrintf("[Scene] attaching an action part to a point is not built yet\n");
-    }
+    // The actor reports a point outside its table and attaches nothing.
+    a->attachPartToMainAt(part, point);
 }
 
 bool IsActorPartAttachedAt(std::int32_t object, std::int32_t part, std::int32_t point) {
@@ -386,7 +381,13 @@ bool IsActorPartAttachedAt(std::int32_t object, std::int32_t part, std::int32_t 
     if (!a) return false;
     if (part < 0 || part > 29 || point < 0 || point > 206)
         plat::os::fatal("[Scene] IsActorPartAttachedAt: part %d (0..29) at point %d (0..206)", part, point);
-    return false;  // no part is attached while the controller keeps no attachments
+    // Attached as SetActorPartAttach attaches: constrained to the main part at the point's
+    // element (point 0 is point 2), compared in the part's 16-byte form of the name.
+    const SceneActorActionPlayer* p = partOf(a, part);
+    const SceneActorActionPlayer* main = mainPartOf(a);
+    if (!p || !main || p->constraintTarget() != main) return false;
+    const char* element = SceneActorActionPlayer::getAttachPointName(point == 0 ? 2 : point);
+    return element && p->constraintElement() == FixedName::fromText(element);
 }
 
 std::int32_t CountActorPartsWithSpec(std::int32_t object, const FixedName& spec) {

@@ -145,6 +145,24 @@ TEST_F(SceneApiActorQueryTest, PartIndexesOutsideTheControllerGiveTheDefaultWith
     EXPECT_DEATH(api::IsActorPartAttachedAt(actor_, 0, 207), "point 207");
 }
 
+TEST_F(SceneApiActorQueryTest, APartAttachedToAPointOfTheMainPartTestsAttachedThere) {
+    SceneActor* a = actor();
+    ASSERT_TRUE(a->actionController->createPart(3));
+    EXPECT_FALSE(api::IsActorPartAttachedAt(actor_, 3, 1));
+    api::SetActorPartAttach(actor_, 3, 1);  // "attach_active_shield_left"
+    EXPECT_TRUE(api::IsActorPartAttachedAt(actor_, 3, 1));
+    EXPECT_FALSE(api::IsActorPartAttachedAt(actor_, 3, 2));
+    EXPECT_FALSE(api::IsActorPartAttachedAt(actor_, 4, 1));  // no such part
+    api::SetActorPartAttach(actor_, 3, 0);                   // point 0 is point 2
+    EXPECT_TRUE(api::IsActorPartAttachedAt(actor_, 3, 2));
+    EXPECT_TRUE(api::IsActorPartAttachedAt(actor_, 3, 0));
+    EXPECT_FALSE(api::IsActorPartAttachedAt(actor_, 3, 1));
+    printed();
+    api::SetActorPartAttach(actor_, 3, 207);  // the actor refuses a point outside its table
+    EXPECT_GE(count(printed() + screenText(), "element 207 outside"), 1u);
+    EXPECT_TRUE(api::IsActorPartAttachedAt(actor_, 3, 2));
+}
+
 TEST_F(SceneApiActorQueryTest, AttachPointOfAPartNameOutsideTheTableIsZero) {
     SceneActor* a = actor();
     a->actionController->createPart(1);
