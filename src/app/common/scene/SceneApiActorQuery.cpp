@@ -52,6 +52,12 @@ void absent(const char* what) {
     scene::detail::logAbsentOnce(what);
 }
 
+// The controller operations the actor layer has not built: resolved, then said once.
+void controllerAbsent(std::int32_t object, const char* what) {
+    SceneActor* a = detail::actor(object);
+    if (a && a->actionController) absent(what);
+}
+
 bool bitOf(std::uint32_t word, std::int32_t bit) {
     return ((word >> bit) & 1u) != 0;
 }
@@ -317,14 +323,16 @@ bool GetActorActionValue(std::int32_t object, FixedName* out, std::int32_t part,
 std::int32_t GetActorPartValue(std::int32_t object, std::int32_t part) {
     SceneActor* a = detail::actor(object);
     if (!a || !partInside(part, "GetActorPartValue")) return -1;
-    // The parts' own value word belongs to the actor layer; a part answers as absent.
+    if (partOf(a, part)) absent("an action part's value word");
     return -1;
 }
 
 SceneKivaActor* GetActorPartKivaActor(std::int32_t object, std::int32_t part) {
     SceneActor* a = detail::actor(object);
     if (!a || !partInside(part, "GetActorPartKivaActor")) return nullptr;
-    // No part carries an engine actor until the actor layer lands.
+    // The game's engine-actor binding of a part is not built: no part answers one.
+    const SceneActorActionPlayer* p = partOf(a, part);
+    if (p && p->getEngineActor()) absent("an action part's engine-actor binding");
     return nullptr;
 }
 
@@ -421,11 +429,13 @@ void BorrowActorWeapon(std::int32_t object, std::int32_t source, std::int32_t pa
 }
 
 // The controller keeps no floats yet: every actor answers the stale value.
-float GetActorControllerFloat(std::int32_t) {
+float GetActorControllerFloat(std::int32_t object) {
+    controllerAbsent(object, "the action controller's stored values");
     return 1.0f;
 }
 
-float GetActorControllerFloat2(std::int32_t) {
+float GetActorControllerFloat2(std::int32_t object) {
+    controllerAbsent(object, "the action controller's stored values");
     return 1.0f;
 }
 
@@ -499,7 +509,7 @@ std::int32_t QueryActorValue(std::int32_t object, std::int32_t type, std::int32_
                              std::int32_t) {
     if (!detail::actor(object)) return 0;
     if (type == 0) return GetActorMotionElapsedFrames(object);
-    // The actor's other value queries are the actor layer's.
+    absent("the actor's value queries by type");
     return 0;
 }
 
@@ -658,14 +668,6 @@ std::int32_t GetActorControllerMode(std::int32_t object) {
     if (mainPartOf(detail::actor(object))) absent("the main part's controller mode");
     return 0;
 }
-
-namespace {
-// The controller operations the actor layer has not built: resolved, then said once.
-void controllerAbsent(std::int32_t object, const char* what) {
-    SceneActor* a = detail::actor(object);
-    if (a && a->actionController) absent(what);
-}
-}  // namespace
 
 void PushActorActionPair(std::int32_t object, std::int32_t, std::int32_t) {
     controllerAbsent(object, "the action controller's pair stack");
