@@ -841,8 +841,7 @@ std::int32_t CallActorNothingWithValue(std::int32_t object, std::int32_t) {
 }
 
 std::int32_t IsActorByteFlag0(std::int32_t object) {
-    const SceneActor* a = detail::actor(object);
-    return a && (a->byteValue & 1u) != 0 ? 1 : 0;
+    return actorAbsent(object, "the actor's flag byte");
 }
 
 void SetActorOverlapBody(std::int32_t object, const FixedName&, std::int32_t) {
