@@ -336,6 +336,15 @@ TEST_F(SceneApiActorQueryTest, LockedReadsWaitForTheObjectLockAndStateChangesFor
         heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] { return api::GetActorParam(actor_, 0); }));
     EXPECT_TRUE(
         heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] { return api::GetActorClipLevel(actor_); }));
+    EXPECT_TRUE(heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] {
+        std::int32_t data = 0;
+        api::ReadActorMainPartData(actor_, &data);
+        return data;
+    }));
+    EXPECT_TRUE(heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] {
+        api::SetActorMovementData(actor_, nullptr);
+        return 0;
+    }));
     EXPECT_TRUE(heldWhile([&] { scene_->lock(Scene::kActorCallLock); },
                           [&] { scene_->unlock(Scene::kActorCallLock); },
                           [&] { return api::SetActorStateValue(actor_, 0, 0, nullptr); }));
