@@ -277,7 +277,8 @@ void DatabaseChara::formatDebugLines(char lines[3][128]) {
                   battleHandle_, fieldHandle_);
     FixedName actionA{};
     FixedName actionB{};
-    scene::api::GetActorActionNames(sceneObject_, &actionA, &actionB);
+    scene::api::GetActorActionValue(sceneObject_, &actionA, 0, 0);
+    scene::api::GetActorActionValue(sceneObject_, &actionB, 0, 1);
     std::snprintf(lines[2], 128, "act<%s/%s>", actionA.c_str(), actionB.c_str());
 }
 

@@ -152,7 +152,8 @@ void DatabaseCharaHandle::setMatrix(const Matrix44& matrix, std::int32_t flag) {
     sapi::SetObjectMatrix(getSceneObjectHandle(), matrix, flag);
 }
 void DatabaseCharaHandle::setMatrixRelative(const Matrix44& matrix, std::int32_t flag) {
-    sapi::SetObjectMatrixRelative(getSceneObjectHandle(), matrix, flag);
+    // Relative to the object it is attached to: through its parent's global matrix.
+    sapi::SetObjectGlobalMatrix(getSceneObjectHandle(), matrix, flag);
 }
 void DatabaseCharaHandle::getSize(Vector* out) {
     sapi::GetObjectSize(getSceneObjectHandle(), out);
@@ -195,7 +196,11 @@ void DatabaseCharaHandle::pause(std::uint32_t mask) {
     sapi::PauseObject(getSceneObjectHandle(), mask);
 }
 bool DatabaseCharaHandle::isHiddenFlagClear() {
-    return sapi::IsObjectHiddenFlagClear(getSceneObjectHandle());
+    // A stale handle tests no bit, so the object must resolve too (the position read says so).
+    const std::int32_t object = getSceneObjectHandle();
+    Vector position;
+    return sapi::GetObjectPosition(object, &position) != 0 &&
+           !sapi::TestObjectFlag(object, scene::SceneObject::kFlagBitHidden);
 }
 void DatabaseCharaHandle::setObjectActive(bool active) {
     sapi::SetObjectActive(getSceneObjectHandle(), active);
@@ -204,7 +209,7 @@ void DatabaseCharaHandle::setVisible(bool visible) {
     sapi::SetObjectVisible(getSceneObjectHandle(), visible);
 }
 void DatabaseCharaHandle::setSceneState(std::int32_t state) {
-    sapi::SetObjectState(getSceneObjectHandle(), state);
+    sapi::SetObjectActionStartFlag(getSceneObjectHandle(), state);
 }
 
 namespace {
@@ -229,7 +234,7 @@ void postVectors(std::int32_t object, std::int32_t number, const char* call, con
 }  // namespace
 
 void DatabaseCharaHandle::postCommand99(std::int32_t a, std::int32_t b) {
-    postValues(getSceneObjectHandle(), 99, "postCommand99", a, b);
+    sapi::PostCommand99(getSceneObjectHandle(), a, b);
 }
 void DatabaseCharaHandle::postCommand93(const FixedName& name, std::int32_t value) {
     sapi::PostCommand93(getSceneObjectHandle(), name, value);
@@ -242,10 +247,10 @@ void DatabaseCharaHandle::postCommand49(std::int32_t value) {
     sapi::PostCommand49(getSceneObjectHandle(), value);
 }
 void DatabaseCharaHandle::postCommand50(std::int32_t value) {
-    postValues(getSceneObjectHandle(), 50, "postCommand50", value);
+    sapi::SetObjectMoveOptionBit(getSceneObjectHandle(), value);
 }
 void DatabaseCharaHandle::postCommand53(std::int32_t value) {
-    postValues(getSceneObjectHandle(), 53, "postCommand53", value);
+    sapi::ClearObjectMoveOptionBit(getSceneObjectHandle(), value);
 }
 void DatabaseCharaHandle::postCommand71(std::int32_t value) {
     postValues(getSceneObjectHandle(), 71, "postCommand71", value);
@@ -271,19 +276,19 @@ void DatabaseCharaHandle::postCommand68(float real, std::int32_t a, std::int32_t
     sapi::PostCommand(command);
 }
 void DatabaseCharaHandle::postCommand66(const Vector& vector, std::int32_t a, std::int32_t b) {
-    postVectors(getSceneObjectHandle(), 66, "postCommand66", vector, Vector(), a, b);
+    sapi::MoveObjectTowardTarget(getSceneObjectHandle(), vector, a, b);
 }
 void DatabaseCharaHandle::postCommand65(float a, const Vector& vector, float b) {
-    postVectors(getSceneObjectHandle(), 65, "postCommand65", vector, Vector(), 0, 0, a, b);
+    sapi::MoveObjectTowardPositionAtAngle(getSceneObjectHandle(), a, vector, b);
 }
 void DatabaseCharaHandle::postCommand64(const Vector& a, const Vector& b) {
-    postVectors(getSceneObjectHandle(), 64, "postCommand64", a, b);
+    sapi::MoveObjectTowardPosition(getSceneObjectHandle(), a, b);
 }
 void DatabaseCharaHandle::postCommand69(std::int32_t a, std::int32_t b) {
     postValues(getSceneObjectHandle(), 69, "postCommand69", a, b);
 }
 void DatabaseCharaHandle::postCommand70(const Vector& vector, std::int32_t value) {
-    postVectors(getSceneObjectHandle(), 70, "postCommand70", vector, Vector(), value);
+    sapi::MoveObjectToPoint(getSceneObjectHandle(), vector, value);
 }
 void DatabaseCharaHandle::postCommand79(std::int32_t value) {
     postValues(getSceneObjectHandle(), 79, "postCommand79", value);
@@ -310,7 +315,7 @@ void DatabaseCharaHandle::postCommand86(const Vector& vector, std::int32_t value
     postVectors(getSceneObjectHandle(), 86, "postCommand86", vector, Vector(), value);
 }
 void DatabaseCharaHandle::turnToTarget(const Vector& a, const Vector& b, std::int32_t v0, std::int32_t v1) {
-    sapi::TurnObjectToTarget(getSceneObjectHandle(), a, b, v0, v1);
+    postVectors(getSceneObjectHandle(), 87, "turnToTarget", a, b, v0, v1);
 }
 void DatabaseCharaHandle::postCommand88(const Vector& record, std::int32_t a, std::int32_t b) {
     postVectors(getSceneObjectHandle(), 88, "postCommand88", record, Vector(), a, b);
@@ -328,10 +333,10 @@ void DatabaseCharaHandle::postCommand92(std::int32_t value) {
     postValues(getSceneObjectHandle(), 92, "postCommand92", value);
 }
 void DatabaseCharaHandle::postCommand127(const Vector& vector, std::int32_t value) {
-    postVectors(getSceneObjectHandle(), 127, "postCommand127", vector, Vector(), value);
+    sapi::MoveObjectTimed(getSceneObjectHandle(), vector, value);
 }
 void DatabaseCharaHandle::postCommand130(std::int32_t value) {
-    postValues(getSceneObjectHandle(), 130, "postCommand130", value);
+    sapi::PostCommand130(getSceneObjectHandle(), value);
 }
 
 // IBattleChara ---------------------------------------------------------------------------

@@ -135,8 +135,10 @@ std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec) {
         SceneActor* actor = object ? object->asActor() : nullptr;
         if (!actor) continue;
         bool match = actor->charaSpec == charaSpec || actor->baseCharaSpec == charaSpec;
-        for (std::int32_t p = 0; p < SceneActor::kActionParts && !match; ++p)
-            match = actor->partSpecs[p][0] == charaSpec || actor->partSpecs[p][1] == charaSpec;
+        const SceneActorActionController* parts = actor->actionController;
+        for (std::int32_t p = 0; parts && p < SceneActorActionController::kParts && !match; ++p)
+            match = parts->getPart(p) &&
+                    (parts->getPartSpecName(p) == charaSpec || parts->getPartBaseSpecName(p) == charaSpec);
         if (match) {
             char text[FixedName::kSize + 1] = {};
             for (std::size_t c = 0; c < FixedName::kSize; ++c) text[c] = actor->name().chars[c];
@@ -238,16 +240,6 @@ std::int32_t GetActorMotionId(std::int32_t object) {
     SceneActor* actor = scene ? scene->findActor(object) : nullptr;
     return actor && actor->motionComponent ? actor->motionComponent->record[0] : -1;
 }
-void GetActorActionNames(std::int32_t, FixedName*, FixedName*) {}
-
-bool IsObjectHiddenFlagClear(std::int32_t object) {
-    Scene* scene = Scene::getInstance();
-    SceneObject* o = scene ? scene->findObject(object) : nullptr;
-    return o && !o->testFlagBit(SceneObject::kFlagBitHidden);
-}
-
-void SetObjectMatrixRelative(std::int32_t, const Matrix44&, std::int32_t) {}
-void SetObjectState(std::int32_t, std::int32_t) {}
 void PostCommand(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0, std::int32_t v1,
                  std::int32_t v2, std::int32_t v3) {
     SceneApiCall command;
@@ -273,23 +265,8 @@ void PostCommand(const SceneApiCall& command) {
     post(command);
 }
 
-void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
-                        std::int32_t v1) {
-    SceneApiCall command;
-    command.object = object;
-    command.number = 87;
-    command.call = "TurnObjectToTarget";
-    command.vectors[0] = a;
-    command.vectors[1] = b;
-    command.values[0] = v0;
-    command.values[1] = v1;
-    post(command);
-}
 void PostCommand132(std::int32_t object, std::int32_t value) {
     PostCommand(object, 132, "PostCommand132", value);
-}
-void PostCommand217(std::int32_t object, std::int32_t value) {
-    PostCommand(object, 217, "PostCommand217", value);
 }
 void PostCommand95(std::int32_t object, std::int32_t partIndex, const FixedName& name, const ActionRequest& request) {
     SceneApiCall command;

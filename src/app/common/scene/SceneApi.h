@@ -149,20 +149,16 @@ std::int32_t GetObjectGlobalMatrix(std::int32_t object, Matrix44* out);
 std::int32_t GetObjectSize(std::int32_t object, Vector* out);
 // Any bit number: one outside the object's flag words reads false (with a report).
 bool TestObjectFlag(std::int32_t object, std::int64_t bit);
-bool IsObjectHiddenFlagClear(std::int32_t object);
 // True while the main part holds an engine actor, state word 3 bit 14 or collision bit 30.
 bool IsActorBusy(std::int32_t object);
 // The first (flag 0) or second spec name of the part (empty when absent); true when not empty.
 bool GetActorActionValue(std::int32_t object, FixedName* out, std::int32_t part, std::int32_t nameFlag);
 std::int32_t GetActorMotionId(std::int32_t object);
-// The actor's two current action names; both stay as given while no object exists.
-void GetActorActionNames(std::int32_t object, FixedName* first, FixedName* second);
 
 // Setters that act on the object itself: nothing while no object exists.
 // Direct sets under the object's lock (pending while the scene calculates); 0.
 std::int32_t SetObjectPosition(std::int32_t object, const Vector& position, std::int32_t resetFlag);
 std::int32_t SetObjectMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t mode);
-void SetObjectMatrixRelative(std::int32_t object, const Matrix44& matrix, std::int32_t flag);
 void SetObjectRole(std::int32_t object, std::int32_t role);
 // One atomic OR or AND of the bit's word, no lock; a bit outside the words writes nothing
 // (with a report).
@@ -170,7 +166,6 @@ void SetObjectFlag(std::int32_t object, std::int64_t bit);
 void ClearObjectFlag(std::int32_t object, std::int64_t bit);
 void SetObjectActive(std::int32_t object, bool active);
 void SetObjectVisible(std::int32_t object, bool visible);
-void SetObjectState(std::int32_t object, std::int32_t state);
 void DetachActorProp(std::int32_t object, std::int32_t part);
 void AttachActorProp(std::int32_t object, std::int32_t part, const FixedName& name, std::int32_t version);
 
@@ -186,11 +181,8 @@ std::uint32_t StopObjectMove(std::int32_t object);                              
 std::uint32_t SetObjectMoveDirection(std::int32_t object, const Vector& direction);              // 62
 std::uint32_t StopObjectTurn(std::int32_t object);                                               // 82
 std::uint32_t TurnObjectToDirection(std::int32_t object, const Vector& direction, float speed);  // 83
-void TurnObjectToTarget(std::int32_t object, const Vector& a, const Vector& b, std::int32_t v0,
-                        std::int32_t v1);                                            // 87
 std::uint32_t TurnObjectMode7(std::int32_t object, float value);                     // 89
 void PostCommand132(std::int32_t object, std::int32_t value);                        // switch B
-void PostCommand217(std::int32_t object, std::int32_t value);                     // the control switch
 // 95: the actor's action controller plays the action on the part (index -1 to 29) later;
 // the record keeps the part index and the request's flags.
 void PostCommand95(std::int32_t object, std::int32_t partIndex, const FixedName& name, const ActionRequest& request);
@@ -310,6 +302,9 @@ std::uint32_t MoveObjectToPoint(std::int32_t object, const Vector& position, std
 std::uint32_t TurnObjectToLocalDirection(std::int32_t object, const Vector& direction, float speed);  // 84
 std::uint32_t TurnObjectToPosition(std::int32_t object, const Vector& position, float speed);         // 85
 std::uint32_t TurnObjectToLocalPosition(std::int32_t object, const Vector& position, float speed);    // 86
+// 87 with {0, speed, angle}: the control keeps the cosine of the angle limit.
+std::uint32_t TurnObjectToTarget(std::int32_t object, std::int32_t target, std::int32_t node, float speed,
+                                 float angle);
 std::uint32_t TurnObjectToTargetEx(std::int32_t object, std::int32_t target, float a, std::int32_t node,
                                    float speed, float angle);  // 87
 std::uint32_t TurnObjectToObject(std::int32_t object, std::int32_t target, std::int32_t node,
@@ -550,6 +545,8 @@ std::uint32_t PostCommand212(std::int32_t object, std::int32_t value, float a, f
 std::uint32_t SetActorPartFade(std::int32_t object, std::int32_t part, float time,
                                std::int32_t valueNumber);                 // 213
 std::uint32_t SetActorPartBit44(std::int32_t object, std::int32_t part);  // 214
+// 217: the byte to every part.
+std::uint32_t PostCommand217(std::int32_t object, std::int32_t byte);
 // Frames x 1000 / 30 milliseconds to the actor's timed operation (a negative count: 6
 // frames); 1, 0 when stale.
 std::int32_t SetActorDelayFrames(std::int32_t object, std::int32_t frames);
@@ -564,6 +561,72 @@ struct NearestActorQuery {
     std::int32_t charaKind = -1;  // -1 any
 };
 std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const NearestActorQuery& query);
+// The actor's own spec name: 1, or zeros and 0 when stale; the test compares all 16 bytes.
+std::int32_t GetActorSpecName(std::int32_t object, FixedName* out);
+bool IsActorSpecName(std::int32_t object, const FixedName& name);
+// The spec record's name text (empty without a record): 1; 0 and out untouched when stale.
+std::int32_t GetActorSpecRecordName(std::int32_t object, FixedName* out);
+float GetActorSpecSixteenths(std::int32_t object);  // 0.0
+// Part 0 and the main part; the defaults are the stale ones.
+std::int32_t IsActorPart0Bit1(std::int32_t object);        // part 0's state word bit 1; 0
+std::int32_t GetActorPart0AnimState(std::int32_t object);  // 1
+std::int32_t GetActorPart0Ready(std::int32_t object);      // 1
+bool IsAnyActorPartSet(std::int32_t object);               // a part holds its engine actor
+std::int32_t GetActorControllerMode(std::int32_t object);  // 0
+void PushActorActionPair(std::int32_t object, std::int32_t a, std::int32_t b);
+void ResetActorActionPairs(std::int32_t object);
+void PassActorPartsValue(std::int32_t object, std::int32_t value);
+void PassAllActorsPartsValue(std::int32_t value);
+void PassActorPartsValue2(std::int32_t object, std::int32_t value);
+void RefreshActorActiveParts(std::int32_t object);
+void SetActorPart0RecordValue(std::int32_t object, std::int32_t value);
+// Part 0's foot-sound component, valid while the actor lives; null when stale or absent.
+void* GetActorFootSound(std::int32_t object);
+bool IsActorControllerSettled(std::int32_t object);
+void ApplyActorPart0Named(std::int32_t object, const char* text, void* pointer, float value);
+std::int32_t SetActorControllerFloat(std::int32_t object, float value);           // 0
+std::int32_t SetActorControllerValue(std::int32_t object, std::int32_t value);    // 0
+std::int32_t SetActorControllerValue2(std::int32_t object, std::int32_t value);   // 0
+std::int32_t CopyActorControllerValueA(std::int32_t object);                      // 0
+std::int32_t CopyActorControllerValueB(std::int32_t object);                      // 0
+std::int32_t CopyActorControllerValueC(std::int32_t object);                      // 0
+// Under the object's lock.
+void ReadActorMainPartData(std::int32_t object, void* out);
+void ReadActorMainPartData2(std::int32_t object, void* out);
+void ResetActorMainPartState(std::int32_t object);
+void SetActorMovementData(std::int32_t object, const void* record);
+// Queries by type: 0 when stale.
+std::int32_t QueryActorState(std::int32_t object, std::int32_t type);
+std::int32_t QueryActorKind(std::int32_t object, std::int32_t type);
+std::int32_t GetObjectMainPartStatusA(std::int32_t object);  // any kind
+std::int32_t GetObjectMainPartStatusB(std::int32_t object);
+// The first three outputs are cleared first (also when stale); the actor fills all nine.
+void GetActorPlacementInfo(std::int32_t object, FixedName* name, std::int32_t* a, std::int32_t* b,
+                           std::int32_t* c, std::int32_t* d, std::int32_t* e, std::int32_t* f,
+                           std::int32_t* g, std::int32_t* h);
+void SetActorControllerPair(std::int32_t object, std::int32_t a, float value);
+// Out cleared first; 0 when stale.
+std::int32_t GetActorControllerData(std::int32_t object, std::int32_t* out, const void* record);
+std::int32_t GetActorMainPartVector(std::int32_t object, Vector* out);  // 0, out untouched
+std::int32_t TestActorControllerFlag(std::int32_t object, std::int32_t code);
+void DropActorHeight(std::int32_t object);
+void SnapActorToGroundNow(std::int32_t object);
+void SnapActorToFloor(std::int32_t object);
+std::int32_t ProbeActorGround(std::int32_t object, float a, float b, float c);  // 0
+void SetActorSlotValue(std::int32_t object, std::int32_t value);
+std::int32_t ApplyActorPairValue(std::int32_t object, std::int32_t a, std::int32_t b);  // 0
+std::int32_t CallActorNothing(std::int32_t object);                                     // 0
+std::int32_t CallActorNothingWithValue(std::int32_t object, std::int32_t value);        // 0
+std::int32_t IsActorByteFlag0(std::int32_t object);
+// Overlap bodies whose first name (AnyName: first or second) equals the name go on or off.
+void SetActorOverlapBody(std::int32_t object, const FixedName& body, std::int32_t on);
+void SetActorOverlapBodyAnyName(std::int32_t object, const FixedName& body, std::int32_t on);
+// Through an engine object's scene link (a link of -1 does nothing); 0.
+std::int32_t SetLinkedActorFootSound(const ISceneObjectLinkProvider* engineObject, std::int32_t a,
+                                     std::int32_t b);
+std::int32_t SetLinkedActorFootSoundMute(const ISceneObjectLinkProvider* engineObject, std::int32_t flag);
+void SetActorPart0Value(std::int32_t object, std::int32_t value);
+void ResetActorFootSound(std::int32_t object);
 
 
 // ---- Actor motions and actions ----

@@ -7,6 +7,7 @@
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneApiLocal.h>
 #include <app/common/scene/SceneAttachPointTables.h>
+#include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectHandle.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -36,6 +37,25 @@ bool partInside(std::int32_t part, const char* call,
 
 SceneActorActionPlayer* partOf(SceneActor* a, std::int32_t part) {
     return a && a->actionController ? a->actionController->getPart(part) : nullptr;
+}
+
+SceneActorActionPlayer* firstActivePart(SceneActor* a) {
+    return a && a->actionController ? a->actionController->activePart(0) : nullptr;
+}
+
+SceneActorActionPlayer* mainPartOf(const SceneActor* a) {
+    return a && a->actionController ? a->actionController->mainPart : nullptr;
+}
+
+// An actor-side operation this API forwards to that the actor layer does not offer yet.
+void absent(const char* what) {
+    scene::detail::logAbsentOnce(what);
+}
+
+// The controller operations the actor layer has not built: resolved, then said once.
+void controllerAbsent(std::int32_t object, const char* what) {
+    SceneActor* a = detail::actor(object);
+    if (a && a->actionController) absent(what);
 }
 
 bool bitOf(std::uint32_t word, std::int32_t bit) {
@@ -138,7 +158,8 @@ bool IsActorBusy(std::int32_t object) {
     Scene* scene = Scene::getInstance();
     const SceneActor* a = scene ? scene->findActor(object) : nullptr;
     if (!a) return false;
-    return GetKivaActor(object) != nullptr || bitOf(a->stateWords[3], 14) || bitOf(a->collisionWord, 30);
+    const SceneActorActionPlayer* main = mainPartOf(a);
+    return (main && main->getEngineActor()) || bitOf(a->stateWords[3], 14) || bitOf(a->collisionWord, 30);
 }
 
 bool IsActorRiding(std::int32_t object) {
@@ -293,36 +314,43 @@ bool GetActorActionValue(std::int32_t object, FixedName* out, std::int32_t part,
     SceneActor* a = detail::actor(object);
     if (!a || !partInside(part, "GetActorActionValue")) return false;
     if (!partOf(a, part)) return false;
-    *out = a->partSpecs[part][nameFlag != 0 ? 1 : 0];
+    // The part's two spec names: its current and its base chara spec.
+    const SceneActorActionController& c = *a->actionController;
+    *out = nameFlag != 0 ? c.getPartBaseSpecName(part) : c.getPartSpecName(part);
     return !out->isEmpty();
 }
 
 std::int32_t GetActorPartValue(std::int32_t object, std::int32_t part) {
     SceneActor* a = detail::actor(object);
     if (!a || !partInside(part, "GetActorPartValue")) return -1;
-    // The parts' own value word belongs to the actor layer; a part answers as absent.
+    if (partOf(a, part)) absent("an action part's value word");
     return -1;
 }
 
 SceneKivaActor* GetActorPartKivaActor(std::int32_t object, std::int32_t part) {
     SceneActor* a = detail::actor(object);
     if (!a || !partInside(part, "GetActorPartKivaActor")) return nullptr;
-    // No part carries an engine actor until the actor layer lands.
+    // The game's engine-actor binding of a part is not built: no part answers one.
+    const SceneActorActionPlayer* p = partOf(a, part);
+    if (p && p->getEngineActor()) absent("an action part's engine-actor binding");
     return nullptr;
 }
 
-float GetActorFirstPartFactor(std::int32_t) {
-    // The active-part list is the actor layer's: it is empty here.
-    return 0.0f;
+// The four factors are the first active part's fade weights.
+float GetActorFirstPartFactor(std::int32_t object) {
+    const SceneActorActionPlayer* first = firstActivePart(detail::actor(object));
+    return first ? first->fadeProduct() : 0.0f;
 }
 
 float GetActorFirstPartFactorAt(std::int32_t object, std::int32_t index) {
-    if (!detail::actor(object)) return 0.0f;
+    SceneActor* a = detail::actor(object);
+    if (!a) return 0.0f;
     if (index < 0 || index > 3) {
         debugPrintf("[Scene] GetActorFirstPartFactorAt: factor %d (0..3)\n", index);
         return 0.0f;
     }
-    return 0.0f;  // the active-part list is empty
+    const SceneActorActionPlayer* first = firstActivePart(a);
+    return first ? first->getFadeWeight(index) : 0.0f;
 }
 
 void SetActorPartsState(std::int32_t object, std::int32_t index, std::int32_t value) {
@@ -339,7 +367,7 @@ std::int32_t GetActorPartAttachPoint(std::int32_t object, std::int32_t* out, std
     *out = 0;
     SceneActor* a = detail::actor(object);
     if (!a || !partInside(part, "GetActorPartAttachPoint") || !partOf(a, part)) return 0;
-    const FixedName& partName = a->partSpecs[part][0];
+    const FixedName& partName = a->actionController->getPartSpecName(part);
     for (std::int32_t i = 1; i < 207; ++i)
         if (FixedName::fromText(attach_tables::kNames[i]) == partName) {
             *out = i;
@@ -352,13 +380,8 @@ void SetActorPartAttach(std::int32_t object, std::int32_t part, std::int32_t poi
     SceneActor* a = detail::actor(object);
     if (!a) return;
     if (part < 0 || part > 29) plat::os::fatal("[Scene] SetActorPartAttach: part %d (0..29)", part);
-    (void)point;
-    // The controller's attach operation is the actor layer's.
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        debugPrintf("[Scene] attaching an action part to a point is not built yet\n");
-    }
+    // The actor reports a point outside its table and attaches nothing.
+    a->attachPartToMainAt(part, point);
 }
 
 bool IsActorPartAttachedAt(std::int32_t object, std::int32_t part, std::int32_t point) {
@@ -366,7 +389,13 @@ bool IsActorPartAttachedAt(std::int32_t object, std::int32_t part, std::int32_t 
     if (!a) return false;
     if (part < 0 || part > 29 || point < 0 || point > 206)
         plat::os::fatal("[Scene] IsActorPartAttachedAt: part %d (0..29) at point %d (0..206)", part, point);
-    return false;  // no part is attached while the controller keeps no attachments
+    // Attached as SetActorPartAttach attaches: constrained to the main part at the point's
+    // element (point 0 is point 2), compared in the part's 16-byte form of the name.
+    const SceneActorActionPlayer* p = partOf(a, part);
+    const SceneActorActionPlayer* main = mainPartOf(a);
+    if (!p || !main || p->constraintTarget() != main) return false;
+    const char* element = SceneActorActionPlayer::getAttachPointName(point == 0 ? 2 : point);
+    return element && p->constraintElement() == FixedName::fromText(element);
 }
 
 std::int32_t CountActorPartsWithSpec(std::int32_t object, const FixedName& spec) {
@@ -374,7 +403,7 @@ std::int32_t CountActorPartsWithSpec(std::int32_t object, const FixedName& spec)
     if (!a) return 0;
     std::int32_t n = 0;
     for (std::int32_t p = 1; p < SceneActorActionController::kParts; ++p)
-        if (partOf(const_cast<SceneActor*>(a), p) && a->partSpecs[p][0] == spec) ++n;
+        if (partOf(const_cast<SceneActor*>(a), p) && a->actionController->getPartSpecName(p) == spec) ++n;
     return n;
 }
 
@@ -400,11 +429,13 @@ void BorrowActorWeapon(std::int32_t object, std::int32_t source, std::int32_t pa
 }
 
 // The controller keeps no floats yet: every actor answers the stale value.
-float GetActorControllerFloat(std::int32_t) {
+float GetActorControllerFloat(std::int32_t object) {
+    controllerAbsent(object, "the action controller's stored values");
     return 1.0f;
 }
 
-float GetActorControllerFloat2(std::int32_t) {
+float GetActorControllerFloat2(std::int32_t object) {
+    controllerAbsent(object, "the action controller's stored values");
     return 1.0f;
 }
 
@@ -460,6 +491,9 @@ std::uint32_t SetActorPartFade(std::int32_t object, std::int32_t part, float tim
 std::uint32_t SetActorPartBit44(std::int32_t object, std::int32_t part) {
     return postChecked(214, object, i32(part));
 }
+std::uint32_t PostCommand217(std::int32_t object, std::int32_t byte) {
+    return postChecked(217, object, i32(byte & 0xFF));
+}
 
 // ---- Other direct operations ----
 std::int32_t SetActorDelayFrames(std::int32_t object, std::int32_t frames) {
@@ -467,7 +501,7 @@ std::int32_t SetActorDelayFrames(std::int32_t object, std::int32_t frames) {
     if (!a) return 0;
     constexpr std::int32_t kDefaultDelayFrames = 6;
     const std::int32_t f = frames < 0 ? kDefaultDelayFrames : frames;
-    a->delayMilliseconds = f * 1000 / 30;
+    a->setTimedId(f * 1000 / 30);  // the actor's timed operation takes milliseconds
     return 1;
 }
 
@@ -475,7 +509,7 @@ std::int32_t QueryActorValue(std::int32_t object, std::int32_t type, std::int32_
                              std::int32_t) {
     if (!detail::actor(object)) return 0;
     if (type == 0) return GetActorMotionElapsedFrames(object);
-    // The actor's other value queries are the actor layer's.
+    absent("the actor's value queries by type");
     return 0;
 }
 
@@ -572,6 +606,268 @@ std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const Ne
         ++written;
     }
     return written;
+}
+
+
+// ---- Identity from the spec ----
+std::int32_t GetActorSpecName(std::int32_t object, FixedName* out) {
+    *out = FixedName{};
+    const SceneActor* a = detail::actor(object);
+    if (!a) return 0;
+    *out = a->charaSpecName;
+    return 1;
+}
+
+bool IsActorSpecName(std::int32_t object, const FixedName& name) {
+    const SceneActor* a = detail::actor(object);
+    return a && a->charaSpecName == name;
+}
+
+std::int32_t GetActorSpecRecordName(std::int32_t object, FixedName* out) {
+    const SceneActor* a = detail::actor(object);
+    if (!a) return 0;
+    *out = FixedName{};
+    // The name text comes from the data sheet's string table through the record.
+    if (a->charaSpecRow) absent("the spec record's name text");
+    return 1;
+}
+
+float GetActorSpecSixteenths(std::int32_t object) {
+    const SceneActor* a = detail::actor(object);
+    if (a && a->charaSpecRow) absent("the spec record's sixteenths value");
+    return 0.0f;
+}
+
+// ---- Part 0, the main part and the controller's own values ----
+std::int32_t IsActorPart0Bit1(std::int32_t object) {
+    const SceneActorActionPlayer* part0 = partOf(detail::actor(object), 0);
+    return part0 && bitOf(part0->stateWord(), 1) ? 1 : 0;
+}
+
+std::int32_t GetActorPart0AnimState(std::int32_t object) {
+    if (partOf(detail::actor(object), 0)) absent("part 0's animation-controller state");
+    return 1;
+}
+
+std::int32_t GetActorPart0Ready(std::int32_t object) {
+    if (partOf(detail::actor(object), 0)) absent("part 0's attachment readiness");
+    return 1;
+}
+
+bool IsAnyActorPartSet(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return false;
+    for (std::int32_t p = 0; p < SceneActorActionController::kParts; ++p) {
+        const SceneActorActionPlayer* part = partOf(a, p);
+        if (part && part->getEngineActor()) return true;
+    }
+    return false;
+}
+
+std::int32_t GetActorControllerMode(std::int32_t object) {
+    if (mainPartOf(detail::actor(object))) absent("the main part's controller mode");
+    return 0;
+}
+
+void PushActorActionPair(std::int32_t object, std::int32_t, std::int32_t) {
+    controllerAbsent(object, "the action controller's pair stack");
+}
+void ResetActorActionPairs(std::int32_t object) {
+    controllerAbsent(object, "the action controller's pair stack");
+}
+void PassActorPartsValue(std::int32_t object, std::int32_t) {
+    controllerAbsent(object, "the per-part value passes");
+}
+void PassAllActorsPartsValue(std::int32_t) {
+    Scene* scene = Scene::getInstance();
+    for (SceneObject* o = scene->getTypeList(kSceneObjectActor).first; o; o = o->listNext())
+        controllerAbsent(o->handle(), "the per-part value passes");
+}
+void PassActorPartsValue2(std::int32_t object, std::int32_t) {
+    controllerAbsent(object, "the per-part value passes");
+}
+
+void RefreshActorActiveParts(std::int32_t object) {
+    if (SceneActor* a = detail::actor(object)) a->refreshParts();
+}
+
+void SetActorPart0RecordValue(std::int32_t object, std::int32_t) {
+    if (partOf(detail::actor(object), 0)) absent("part 0's value record");
+}
+
+void* GetActorFootSound(std::int32_t object) {
+    if (partOf(detail::actor(object), 0)) absent("part 0's foot-sound component");
+    return nullptr;
+}
+
+bool IsActorControllerSettled(std::int32_t object) {
+    if (firstActivePart(detail::actor(object))) absent("the first active part's counter and ratio");
+    return false;
+}
+
+void ApplyActorPart0Named(std::int32_t object, const char*, void*, float) {
+    if (partOf(detail::actor(object), 0)) absent("part 0's named operation");
+}
+
+std::int32_t SetActorControllerFloat(std::int32_t object, float) {
+    controllerAbsent(object, "the action controller's stored values");
+    return 0;
+}
+std::int32_t SetActorControllerValue(std::int32_t object, std::int32_t) {
+    controllerAbsent(object, "the action controller's stored values");
+    return 0;
+}
+std::int32_t SetActorControllerValue2(std::int32_t object, std::int32_t) {
+    controllerAbsent(object, "the action controller's stored values");
+    return 0;
+}
+std::int32_t CopyActorControllerValueA(std::int32_t object) {
+    controllerAbsent(object, "the action controller's stored values");
+    return 0;
+}
+std::int32_t CopyActorControllerValueB(std::int32_t object) {
+    controllerAbsent(object, "the action controller's stored values");
+    return 0;
+}
+std::int32_t CopyActorControllerValueC(std::int32_t object) {
+    controllerAbsent(object, "the action controller's stored values");
+    return 0;
+}
+
+// ---- Locked main-part operations ----
+namespace {
+void lockedAbsent(std::int32_t object, const char* what) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return;
+    Locked guard(a);
+    absent(what);
+}
+}  // namespace
+
+void ReadActorMainPartData(std::int32_t object, void*) {
+    lockedAbsent(object, "the main part's data copy-out");
+}
+void ReadActorMainPartData2(std::int32_t object, void*) {
+    lockedAbsent(object, "the main part's data copy-out");
+}
+void ResetActorMainPartState(std::int32_t object) {
+    lockedAbsent(object, "the main part's reset through its engine actor");
+}
+void SetActorMovementData(std::int32_t object, const void*) {
+    lockedAbsent(object, "the actor's movement data");
+}
+
+// ---- Queries by type and further direct operations ----
+namespace {
+std::int32_t actorAbsent(std::int32_t object, const char* what, std::int32_t result = 0) {
+    if (detail::actor(object)) absent(what);
+    return result;
+}
+}  // namespace
+
+std::int32_t QueryActorState(std::int32_t object, std::int32_t) {
+    return actorAbsent(object, "the actor's state query by type");
+}
+std::int32_t QueryActorKind(std::int32_t object, std::int32_t) {
+    return actorAbsent(object, "the actor's second query by type");
+}
+
+std::int32_t GetObjectMainPartStatusA(std::int32_t object) {
+    SceneObject* o = detail::object(object);
+    if (o && o->asActor()) absent("the main part's status queries");
+    return 0;
+}
+std::int32_t GetObjectMainPartStatusB(std::int32_t object) {
+    return GetObjectMainPartStatusA(object);
+}
+
+void GetActorPlacementInfo(std::int32_t object, FixedName* name, std::int32_t* a, std::int32_t* b,
+                           std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*,
+                           std::int32_t*) {
+    *name = FixedName{};
+    *a = 0;
+    *b = 0;
+    actorAbsent(object, "the actor's placement record");
+}
+
+void SetActorControllerPair(std::int32_t object, std::int32_t, float) {
+    controllerAbsent(object, "the action controller's pair setter");
+}
+
+std::int32_t GetActorControllerData(std::int32_t object, std::int32_t* out, const void*) {
+    *out = 0;
+    controllerAbsent(object, "the action controller's data query");
+    return 0;
+}
+
+std::int32_t GetActorMainPartVector(std::int32_t object, Vector*) {
+    if (mainPartOf(detail::actor(object))) absent("the main part's vector");
+    return 0;
+}
+
+std::int32_t TestActorControllerFlag(std::int32_t object, std::int32_t) {
+    controllerAbsent(object, "the action controller's flag test");
+    return 0;
+}
+
+void DropActorHeight(std::int32_t object) {
+    actorAbsent(object, "the actor's ground placement");
+}
+void SnapActorToGroundNow(std::int32_t object) {
+    actorAbsent(object, "the actor's ground placement");
+}
+void SnapActorToFloor(std::int32_t object) {
+    actorAbsent(object, "the actor's ground placement");
+}
+std::int32_t ProbeActorGround(std::int32_t object, float, float, float) {
+    return actorAbsent(object, "the actor's ground probe");
+}
+
+void SetActorSlotValue(std::int32_t object, std::int32_t) {
+    actorAbsent(object, "the actor's slot value operation");
+}
+std::int32_t ApplyActorPairValue(std::int32_t object, std::int32_t, std::int32_t) {
+    return actorAbsent(object, "the actor's pair operation");
+}
+
+// Both only resolve the actor: its operations behind them are empty.
+std::int32_t CallActorNothing(std::int32_t object) {
+    detail::actor(object);
+    return 0;
+}
+std::int32_t CallActorNothingWithValue(std::int32_t object, std::int32_t) {
+    detail::actor(object);
+    return 0;
+}
+
+std::int32_t IsActorByteFlag0(std::int32_t object) {
+    return actorAbsent(object, "the actor's flag byte");
+}
+
+void SetActorOverlapBody(std::int32_t object, const FixedName&, std::int32_t) {
+    const SceneActor* a = detail::actor(object);
+    if (a && !a->getOverlapController()) absent("the actor's overlap controller");
+}
+void SetActorOverlapBodyAnyName(std::int32_t object, const FixedName& body, std::int32_t on) {
+    SetActorOverlapBody(object, body, on);
+}
+
+// ---- Foot sounds ----
+std::int32_t SetLinkedActorFootSound(const ISceneObjectLinkProvider* engineObject, std::int32_t, std::int32_t) {
+    const std::int32_t handle = GetLinkedObjectHandle(engineObject);
+    if (handle != -1 && partOf(detail::actor(handle), 0)) absent("part 0's foot-sound component");
+    return 0;
+}
+std::int32_t SetLinkedActorFootSoundMute(const ISceneObjectLinkProvider* engineObject, std::int32_t) {
+    const std::int32_t handle = GetLinkedObjectHandle(engineObject);
+    if (handle != -1 && partOf(detail::actor(handle), 0)) absent("part 0's foot-sound component");
+    return 0;
+}
+void SetActorPart0Value(std::int32_t object, std::int32_t) {
+    if (partOf(detail::actor(object), 0)) absent("part 0's value operation");
+}
+void ResetActorFootSound(std::int32_t object) {
+    if (partOf(detail::actor(object), 0)) absent("part 0's foot-sound component");
 }
 
 }  // namespace vireo::scene::api

@@ -86,6 +86,10 @@ std::uint32_t TurnObjectToPosition(std::int32_t object, const Vector& position, 
 std::uint32_t TurnObjectToLocalPosition(std::int32_t object, const Vector& position, float speed) {
     return postChecked(86, object, vec(position), f32(speed));
 }
+std::uint32_t TurnObjectToTarget(std::int32_t object, std::int32_t target, std::int32_t node, float speed,
+                                 float angle) {
+    return TurnObjectToTargetEx(object, target, 0.0f, node, speed, angle);
+}
 std::uint32_t TurnObjectToTargetEx(std::int32_t object, std::int32_t target, float a, std::int32_t node,
                                    float speed, float angle) {
     return postChecked(87, object, i32(target), words(bitsOf(a), bitsOf(speed), bitsOf(angle)), i32(node));

@@ -48,7 +48,7 @@ void SetObjectActive(std::int32_t object, bool active) {
     if (!o) return;
     Locked guard(o);
     o->setFlagBits(SceneObject::kFlagActive, active);
-    o->onActivityChanged(active);
+    o->onActiveChanged(active);
 }
 
 void SetObjectActionStartFlag(std::int32_t object, std::int32_t flag) {

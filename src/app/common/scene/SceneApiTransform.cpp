@@ -3,6 +3,7 @@
 // and two geometric helpers.
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneApiLocal.h>
+#include <app/common/scene/SceneLocal.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -244,7 +245,9 @@ std::int32_t GetObjectMovePoint(std::int32_t object, std::int32_t index, std::in
     return m ? m->getPoint(index, value, out) : 0;
 }
 
-std::int32_t GetMoveControlTarget(std::int32_t, void*, const void*) {
+std::int32_t GetMoveControlTarget(std::int32_t object, void*, const void*) {
+    // The move control keeps no target block yet: every query answers 0.
+    if (moveControl(detail::object(object))) scene::detail::logAbsentOnce("the move control's target block");
     return 0;
 }
 

@@ -236,7 +236,7 @@ void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float 
     ISceneCameraServices& services = cameraServices();
     const SceneCameraComponent& c = *camera.cameraComponent();
     const bool frozen = (flags_.load() & kFlagFreeze) != 0;
-    if (c.followsScreenEnv) {
+    if ((c.flags & SceneCameraComponent::kFlagScreenEnv) != 0) {
         std::uint32_t battleFlags = 0;
         std::int32_t battleId = -1;
         if (frozen && services.fieldBattleInfo(&battleFlags, &battleId) && (battleFlags & 0x200) != 0 &&
@@ -295,7 +295,7 @@ void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float 
         }
     }
 
-    if (c.hasFocusTarget) {
+    if ((c.flags & SceneCameraComponent::kFlagFocus) != 0) {
         if (!focusSent_) {
             focusSent_ = true;
             services.sendEffectFocus(position.distance3(c.focusPoint));

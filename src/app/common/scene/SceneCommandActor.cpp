@@ -2,6 +2,7 @@
 // handle or an object that is no actor does nothing. Operations of the actor layer that has
 // not landed (action controller, parts, motion driver, engine actor) answer "absent" with
 // one log line.
+#include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
@@ -133,7 +134,8 @@ void actorSwitch(Scene& scene, SceneCommand& r) {
             if (on)
                 setWordBit(a->flagWords, SceneActor::kFlagWords, r.id, r.slots[3].asInt(), true);
             else
-                setBit(a->motionFlagWords[1], 50 - 32, false);
+                // The motion component's flags; an actor without one has none to clear.
+                if (a->motionComponent) a->motionComponent->setFlag(50, false);
             return;
         case 22:
             a->fireTriggerEvent(30, r.slots[2], r.slots[3]);

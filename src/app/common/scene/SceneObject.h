@@ -384,7 +384,7 @@ public:
     // Told after a change of the transform, the visibility or the activity; empty here.
     virtual void onTransformChanged() {}
     virtual void onVisibilityChanged(bool) {}
-    virtual void onActivityChanged(bool) {}
+    virtual void onActiveChanged(bool) {}
     // The pair operation of the main action part: nothing for a plain object.
     virtual void setMainPartPair(std::int32_t, std::int32_t) {}
 

@@ -301,24 +301,20 @@ public:
 
     // The flag words the switch setters and actor commands write: the collision word (its
     // low bits also count collision spheres and contacts), state words 2..5 (0 and 1 are the
-    // actor layer's), the actor's flag words and the motion flag words addressed by bit
-    // number.
+    // actor layer's) and the actor's flag words addressed by bit number; the motion flags are
+    // the motion component's.
     static constexpr std::int32_t kStateWords = 6;
     static constexpr std::int32_t kFlagWords = 4;
-    static constexpr std::int32_t kMotionFlagWords = 2;
     std::uint32_t collisionWord = 0;
     std::uint32_t stateWords[kStateWords] = {};
     std::uint32_t flagWords[kFlagWords] = {};
-    std::uint32_t motionFlagWords[kMotionFlagWords] = {};
     // The motion component and the main part's state-machine entry list, borrowed from the
     // actor layer (null: none yet; the scene API then answers its defaults).
     ActorMotionComponent* motionComponent = nullptr;
     ActorStateMachineEntryList* fsmEntryList = nullptr;
-    // The clip word (level in bits 0-3) and the three clip scales, and the time of the
-    // actor's timed operation in milliseconds; the actor layer reads them.
+    // The clip word (level in bits 0-3) and the three clip scales; the actor layer reads them.
     std::uint32_t clipWord = 1;
     float clipScales[3] = {1.0f, 0.0f, 0.0f};
-    std::int32_t delayMilliseconds = 0;
     // The actor's plain values the scene API reads and writes: the option word (switch 34),
     // the level byte, three sized values, three floats, the attribute word (bits 2-7 a
     // signed field), the link, byte and bind values and the bind pointer (borrowed).
@@ -355,12 +351,10 @@ public:
         std::int32_t value = 0;
     } target;
 
-    // The actor's chara spec names (current and base) and the two spec names of each of its
-    // 30 action parts; empty until the actor layer fills them.
+    // The actor's chara spec names (current and base); each action part keeps its own two.
     static constexpr std::int32_t kActionParts = 30;
     FixedName charaSpec{};
     FixedName baseCharaSpec{};
-    FixedName partSpecs[kActionParts][2] = {};
     // The spec's motion prefix (up to four characters) and the switch that tries "d" names
     // first; the spec binding fills them. The spec name of weapon slot 0.
     char motionPrefix[5] = {};
@@ -383,7 +377,7 @@ public:
     std::int32_t onActionProperty(std::int32_t partIndex, std::int32_t category, const ActionPropOperands& clip);
     // The actor stands still for frames of 30 a second; a negative count is 6.
     void holdForFrames(std::int32_t frames);
-    void onActiveChanged(bool active);
+    void onActiveChanged(bool active) override;
     // The visibility the scene API set: the main part is physics-driven while visible.
     void onVisibilityChanged(bool visible) override {
         if (actionController) actionController->setMainPhysicsDriven(visible);
@@ -729,9 +723,11 @@ private:
 // The camera component's values the scene's camera evaluation reads. Until the camera layer
 // lands its owners set them directly; field of view in radians.
 struct SceneCameraComponent {
+    static constexpr std::uint32_t kFlagScreenEnv = 0x1;  // bit 0: follows the screen environment
     static constexpr std::uint32_t kFlagLive = 0x2;       // bit 1: the camera drives the view
     static constexpr std::uint32_t kFlagSoundAim = 0x8;   // bit 3: has a sound-aim point
     static constexpr std::uint32_t kFlagSelected = 0x10;  // bit 4: what a selection answers
+    static constexpr std::uint32_t kFlagFocus = 0x20;     // bit 5: has a focus point
     std::uint32_t flags = kFlagLive;
     float fieldOfView = 1.0471976f;
     float subFieldOfView = 0.0f;  // the second lens value, copied as is
@@ -745,8 +741,6 @@ struct SceneCameraComponent {
     bool fadeBoxTests = false;
     float fadePlayerNear = 0.0f;
     float fadePlayerFar = 0.0f;
-    bool followsScreenEnv = false;
-    bool hasFocusTarget = false;
     Varn::Kiva::Engine::Math::Vector focusPoint{0.0f, 0.0f, 0.0f, 1.0f};
     Varn::Kiva::Engine::Math::Vector soundAim{0.0f, 0.0f, 0.0f, 1.0f};
     // Written by the scene API for the camera layer: the effect block and a 4-float value.

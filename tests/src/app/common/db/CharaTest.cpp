@@ -9,7 +9,10 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneCommand.h>
+#include <util/lib_sys/ThreadUtil.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 #include <atomic>
@@ -379,6 +382,39 @@ TEST_F(CharaTest, SceneViewPostsNothingWithoutAnObjectAndEachCommandWithOne) {
     EXPECT_EQ(getCharaSceneObject(h), -1);
 }
 
+TEST_F(CharaTest, TheHandlesMoveCommandsReachTheScenesListWithTheirSlots) {
+    ThreadUtil::initialize();
+    auto* live = new scene::Scene;
+    DatabaseCharaHandle h = createChara(nullptr, name("ally"), name("c001"));
+    attachCharaSceneObject(h, kObject);
+    const Vector v{1.0f, 2.0f, 3.0f, 4.0f};
+    const Vector p{5.0f, 6.0f, 7.0f, 8.0f};
+    h.postCommand64(v, p);
+    h.postCommand65(0.5f, p, 2.0f);
+    h.postCommand66(v, 9, 3);
+    h.postCommand70(p, 7);
+    h.postCommand127(v, 4);
+    h.postCommand99(1, 2);
+    h.postCommand50(40);
+    h.postCommand130(6);
+    const std::vector<scene::SceneCommand> listed = live->listedCommands(0);
+    ASSERT_EQ(listed.size(), 8u);
+    const std::int32_t ids[] = {64, 65, 66, 70, 127, 99, 50, 130};
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].id, ids[i]) << i;
+        EXPECT_EQ(listed[i].arg(0), kObject) << i;
+    }
+    EXPECT_EQ(listed[0].slots[2].asVector().z, 7.0f);  // the position after the move vector
+    EXPECT_EQ(listed[1].slots[1].asFloat(), 0.5f);     // {angle, speed}, then the position
+    EXPECT_EQ(listed[1].slots[2].asVector().x, 5.0f);
+    EXPECT_EQ(listed[2].arg(1), 9);  // the target first
+    EXPECT_EQ(listed[2].arg(3), 3);
+    EXPECT_EQ(listed[3].arg(1), 7);  // the value, then the point
+    EXPECT_TRUE(scene::testing::takeCommands().empty());  // nothing left in the journal
+    EXPECT_EQ(takeCharaSceneObject(h), kObject);
+    delete live;
+}
+
 TEST_F(CharaTest, OwnerChangesUndoTheOldOwnerAndApplyTheNew) {
     DatabaseCharaHandle h = createChara(nullptr, name("ally"), name("c001"));
     attachCharaSceneObject(h, kObject);
@@ -401,7 +437,7 @@ TEST_F(CharaTest, OwnerChangesUndoTheOldOwnerAndApplyTheNew) {
         // The scene API's command families journal their records without a call name.
         {0, "SetActionPartValue", 0, 0}, {145, "", 0x90001, 0}, {171, "", 1, 1},
         {133, "", 3, 0},   {145, "", 0x80000, 0}, {132, "PostCommand132", 0, 0},
-        {217, "PostCommand217", 0, 0},   {0, "RefreshActorAction", 0, 0},
+        {217, "", 0, 0},   {0, "RefreshActorAction", 0, 0},
     };
     ASSERT_EQ(posted.size(), std::size(expected));
     for (std::size_t i = 0; i < posted.size(); ++i) {

@@ -1,7 +1,9 @@
 // The scene API's actor queries over live actors: stale defaults, parameters by switch
 // number, part indexes outside the controller, the nearest-actor search, delays, weapon
 // hand-over reports and the actor commands as posted records.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/ActorMotionComponent.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <chrono>
@@ -112,11 +114,15 @@ TEST_F(SceneApiActorQueryTest, StateWordsNamePlateFieldAndBusy) {
 TEST_F(SceneApiActorQueryTest, PartIndexesOutsideTheControllerGiveTheDefaultWithAReport) {
     SceneActor* a = actor();
     a->actionController->createPart(2);
-    a->partSpecs[2][1] = name("w_sword");
+    a->actionController->getPart(2)->setCharaSpec(name("w_sword"));  // current and base
+    a->actionController->getPart(2)->changeCharaSpec(name("w_axe"));  // the current only
+    a->actionController->createPart(5);                               // no names
     FixedName n;
     EXPECT_TRUE(api::GetActorActionValue(actor_, &n, 2, 1));
     EXPECT_EQ(n, name("w_sword"));
-    EXPECT_FALSE(api::GetActorActionValue(actor_, &n, 2, 0));
+    EXPECT_TRUE(api::GetActorActionValue(actor_, &n, 2, 0));
+    EXPECT_EQ(n, name("w_axe"));
+    EXPECT_FALSE(api::GetActorActionValue(actor_, &n, 5, 0));
     EXPECT_FALSE(api::GetActorActionValue(actor_, &n, 3, 1));  // no such part
     printed();
     EXPECT_FALSE(api::GetActorActionValue(actor_, &n, 30, 0));
@@ -129,7 +135,9 @@ TEST_F(SceneApiActorQueryTest, PartIndexesOutsideTheControllerGiveTheDefaultWith
     EXPECT_EQ(count(printed(), "part "), 5u);
     EXPECT_EQ(api::GetActorFirstPartFactorAt(actor_, 4), 0.0f);
     EXPECT_EQ(count(printed(), "factor 4 (0..3)"), 1u);
-    EXPECT_EQ(api::CountActorPartsWithSpec(actor_, FixedName{}), 1);  // part 2's first name
+    EXPECT_EQ(api::CountActorPartsWithSpec(actor_, name("w_axe")), 1);  // part 2's first name
+    EXPECT_EQ(api::CountActorPartsWithSpec(actor_, name("w_sword")), 0);
+    EXPECT_EQ(api::CountActorPartsWithSpec(actor_, FixedName{}), 1);  // part 5
 
     // The attach forms keep their stops: a caller's programming error.
     EXPECT_FALSE(api::IsActorPartAttachedAt(actor_, 29, 206));
@@ -137,13 +145,34 @@ TEST_F(SceneApiActorQueryTest, PartIndexesOutsideTheControllerGiveTheDefaultWith
     EXPECT_DEATH(api::IsActorPartAttachedAt(actor_, 0, 207), "point 207");
 }
 
+TEST_F(SceneApiActorQueryTest, APartAttachedToAPointOfTheMainPartTestsAttachedThere) {
+    SceneActor* a = actor();
+    ASSERT_TRUE(a->actionController->createPart(3));
+    EXPECT_FALSE(api::IsActorPartAttachedAt(actor_, 3, 1));
+    api::SetActorPartAttach(actor_, 3, 1);  // "attach_active_shield_left"
+    EXPECT_TRUE(api::IsActorPartAttachedAt(actor_, 3, 1));
+    EXPECT_FALSE(api::IsActorPartAttachedAt(actor_, 3, 2));
+    EXPECT_FALSE(api::IsActorPartAttachedAt(actor_, 4, 1));  // no such part
+    api::SetActorPartAttach(actor_, 3, 0);                   // point 0 is point 2
+    EXPECT_TRUE(api::IsActorPartAttachedAt(actor_, 3, 2));
+    EXPECT_TRUE(api::IsActorPartAttachedAt(actor_, 3, 0));
+    EXPECT_FALSE(api::IsActorPartAttachedAt(actor_, 3, 1));
+    printed();
+    api::SetActorPartAttach(actor_, 3, 207);  // the actor refuses a point outside its table
+    EXPECT_GE(count(printed() + screenText(), "element 207 outside"), 1u);
+    EXPECT_TRUE(api::IsActorPartAttachedAt(actor_, 3, 2));
+}
+
 TEST_F(SceneApiActorQueryTest, AttachPointOfAPartNameOutsideTheTableIsZero) {
     SceneActor* a = actor();
     a->actionController->createPart(1);
-    a->partSpecs[1][0] = name("no_such_point");
+    a->actionController->getPart(1)->setCharaSpec(name("no_such_point"));
     std::int32_t point = 9;
     EXPECT_EQ(api::GetActorPartAttachPoint(actor_, &point, 1), 1);
     EXPECT_EQ(point, 0);
+    a->actionController->getPart(1)->setCharaSpec(name("attach_active_weapon_right"));
+    EXPECT_EQ(api::GetActorPartAttachPoint(actor_, &point, 1), 1);
+    EXPECT_EQ(point, 2);
 }
 
 TEST_F(SceneApiActorQueryTest, BorrowingAWeaponFromAnActorWithoutThePartReports) {
@@ -164,7 +193,8 @@ TEST_F(SceneApiActorQueryTest, DelayFramesBecomeMilliseconds) {
     } cases[] = {{-1, 200}, {0, 0}, {3, 100}, {30, 1000}, {1, 33}};
     for (const Case& c : cases) {
         EXPECT_EQ(api::SetActorDelayFrames(actor_, c.frames), 1);
-        EXPECT_EQ(actor()->delayMilliseconds, c.ms) << c.frames;
+        EXPECT_EQ(actor()->timedId.id, c.ms) << c.frames;
+        EXPECT_EQ(actor()->objectFlagWord2 & 0x60000u, 0x60000u);  // the timed operation runs
     }
 }
 
@@ -215,8 +245,11 @@ TEST_F(SceneApiActorQueryTest, ActorCommandsAreCheckedPostsWithTheirSlots) {
     api::SetActorPartFade(actor_, 4, 1.5f, 2);
     api::SetActorPartBit44(actor_, 6);
     api::SetActorNamePlateField(actor_, 5);
+    api::PostCommand217(actor_, 0x101);  // a byte: the low eight bits
     const std::vector<SceneCommand> posted = scene_->listedCommands(0);
-    ASSERT_EQ(posted.size(), 4u);
+    ASSERT_EQ(posted.size(), 5u);
+    EXPECT_EQ(posted[4].id, 217);
+    EXPECT_EQ(posted[4].arg(1), 1);
     EXPECT_EQ(posted[0].id, 212);
     EXPECT_EQ(posted[0].slots[1].asFloat(), 0.5f);
     EXPECT_EQ(posted[0].slots[2].asFloat(), 0.25f);
@@ -303,6 +336,15 @@ TEST_F(SceneApiActorQueryTest, LockedReadsWaitForTheObjectLockAndStateChangesFor
         heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] { return api::GetActorParam(actor_, 0); }));
     EXPECT_TRUE(
         heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] { return api::GetActorClipLevel(actor_); }));
+    EXPECT_TRUE(heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] {
+        std::int32_t data = 0;
+        api::ReadActorMainPartData(actor_, &data);
+        return data;
+    }));
+    EXPECT_TRUE(heldWhile([&] { a->lock(); }, [&] { a->unlock(); }, [&] {
+        api::SetActorMovementData(actor_, nullptr);
+        return 0;
+    }));
     EXPECT_TRUE(heldWhile([&] { scene_->lock(Scene::kActorCallLock); },
                           [&] { scene_->unlock(Scene::kActorCallLock); },
                           [&] { return api::SetActorStateValue(actor_, 0, 0, nullptr); }));
@@ -368,6 +410,148 @@ TEST_F(SceneApiActorQueryTest, NamesAndTheAlternativeName) {
     out = name("x");
     api::GetActorFourthName(camera_, &out);
     EXPECT_EQ(out, FixedName{});
+}
+
+TEST_F(SceneApiActorQueryTest, PartAndControllerOperationsAnswerTheirDefaultsWithoutAnActor) {
+    // One table over a camera, no object and a stale handle: none of them is an actor.
+    for (std::int32_t h : {camera_, -1, 0x7FFF0077}) {
+        FixedName n = name("keep");
+        EXPECT_EQ(api::GetActorSpecName(h, &n), 0);
+        EXPECT_EQ(n, FixedName{});
+        EXPECT_FALSE(api::IsActorSpecName(h, FixedName{}));
+        n = name("keep");
+        EXPECT_EQ(api::GetActorSpecRecordName(h, &n), 0);
+        EXPECT_EQ(n, name("keep"));
+        EXPECT_EQ(api::GetActorSpecSixteenths(h), 0.0f);
+        EXPECT_EQ(api::IsActorPart0Bit1(h), 0);
+        EXPECT_EQ(api::GetActorPart0AnimState(h), 1);
+        EXPECT_EQ(api::GetActorPart0Ready(h), 1);
+        EXPECT_FALSE(api::IsAnyActorPartSet(h));
+        EXPECT_EQ(api::GetActorControllerMode(h), 0);
+        EXPECT_EQ(api::GetActorFirstPartFactor(h), 0.0f);
+        EXPECT_EQ(api::GetActorFootSound(h), nullptr);
+        EXPECT_FALSE(api::IsActorControllerSettled(h));
+        EXPECT_EQ(api::SetActorControllerFloat(h, 2.0f), 0);
+        EXPECT_EQ(api::SetActorControllerValue(h, 2), 0);
+        EXPECT_EQ(api::SetActorControllerValue2(h, 2), 0);
+        EXPECT_EQ(api::CopyActorControllerValueA(h), 0);
+        EXPECT_EQ(api::CopyActorControllerValueB(h), 0);
+        EXPECT_EQ(api::CopyActorControllerValueC(h), 0);
+        EXPECT_EQ(api::GetActorControllerFloat2(h), 1.0f);
+        EXPECT_EQ(api::QueryActorState(h, 1), 0);
+        EXPECT_EQ(api::QueryActorKind(h, 4), 0);
+        EXPECT_EQ(api::GetObjectMainPartStatusA(h), 0);
+        EXPECT_EQ(api::GetObjectMainPartStatusB(h), 0);
+        EXPECT_EQ(api::TestActorControllerFlag(h, 1), 0);
+        EXPECT_EQ(api::ProbeActorGround(h, 0.0f, 1.0f, 2.0f), 0);
+        EXPECT_EQ(api::ApplyActorPairValue(h, 1, 2), 0);
+        EXPECT_EQ(api::CallActorNothing(h), 0);
+        EXPECT_EQ(api::CallActorNothingWithValue(h, 3), 0);
+        EXPECT_EQ(api::IsActorByteFlag0(h), 0);
+        std::int32_t data = 7;
+        EXPECT_EQ(api::GetActorControllerData(h, &data, nullptr), 0);
+        EXPECT_EQ(data, 0);
+        Vector v{7, 7, 7, 7};
+        EXPECT_EQ(api::GetActorMainPartVector(h, &v), 0);
+        EXPECT_EQ(v.x, 7.0f);
+        // The placement outputs: the first three cleared, the rest the actor's to fill.
+        n = name("keep");
+        std::int32_t a = 5, b = 6, rest[6] = {9, 9, 9, 9, 9, 9};
+        api::GetActorPlacementInfo(h, &n, &a, &b, &rest[0], &rest[1], &rest[2], &rest[3], &rest[4], &rest[5]);
+        EXPECT_EQ(n, FixedName{});
+        EXPECT_EQ(a, 0);
+        EXPECT_EQ(b, 0);
+        EXPECT_EQ(rest[0], 9);
+        // Setters and operations do nothing.
+        api::PushActorActionPair(h, 1, 2);
+        api::ResetActorActionPairs(h);
+        api::PassActorPartsValue(h, 1);
+        api::PassActorPartsValue2(h, 1);
+        api::RefreshActorActiveParts(h);
+        api::SetActorPart0RecordValue(h, 1);
+        api::ApplyActorPart0Named(h, "x", nullptr, 1.0f);
+        api::ReadActorMainPartData(h, &data);
+        api::ReadActorMainPartData2(h, &data);
+        api::ResetActorMainPartState(h);
+        api::SetActorMovementData(h, &data);
+        api::SetActorControllerPair(h, 1, 2.0f);
+        api::DropActorHeight(h);
+        api::SnapActorToGroundNow(h);
+        api::SnapActorToFloor(h);
+        api::SetActorSlotValue(h, 1);
+        api::SetActorOverlapBody(h, name("body"), 1);
+        api::SetActorOverlapBodyAnyName(h, name("body"), 0);
+        api::SetActorPart0Value(h, 1);
+        api::ResetActorFootSound(h);
+    }
+    EXPECT_EQ(api::SetLinkedActorFootSound(nullptr, 1, 2), 0);
+    EXPECT_EQ(api::SetLinkedActorFootSoundMute(nullptr, 1), 0);
+    api::PassAllActorsPartsValue(1);
+}
+
+TEST_F(SceneApiActorQueryTest, TheActorsOwnSpecNameIsComparedWhole) {
+    actor()->charaSpecName = name("c001_spec");
+    FixedName n;
+    EXPECT_EQ(api::GetActorSpecName(actor_, &n), 1);
+    EXPECT_EQ(n, name("c001_spec"));
+    EXPECT_TRUE(api::IsActorSpecName(actor_, name("c001_spec")));
+    EXPECT_FALSE(api::IsActorSpecName(actor_, name("c001_spe")));
+    // No spec record: an empty record name, answered.
+    n = name("keep");
+    EXPECT_EQ(api::GetActorSpecRecordName(actor_, &n), 1);
+    EXPECT_EQ(n, FixedName{});
+}
+
+TEST_F(SceneApiActorQueryTest, FactorsAreTheFirstActivePartsFadeWeights) {
+    SceneActorActionPlayer* first = actor()->actionController->activePart(0);
+    ASSERT_NE(first, nullptr);
+    first->setFade(0.5f, 0.0f, 0.0f, 1);  // at once
+    first->setFade(0.25f, 0.0f, 0.0f, 3);
+    EXPECT_FLOAT_EQ(api::GetActorFirstPartFactor(actor_), 0.125f);
+    struct Case {
+        std::int32_t index;
+        float factor;
+    } cases[] = {{0, 1.0f}, {1, 0.5f}, {2, 1.0f}, {3, 0.25f}, {4, 0.0f}, {-1, 0.0f}};
+    for (const Case& c : cases) EXPECT_EQ(api::GetActorFirstPartFactorAt(actor_, c.index), c.factor) << c.index;
+}
+
+TEST_F(SceneApiActorQueryTest, AnEngineActorOnAPartMakesTheActorBusyAndAPartSet) {
+    SceneActor* a = actor();
+    EXPECT_FALSE(api::IsAnyActorPartSet(actor_));
+    ASSERT_TRUE(a->actionController->createPart(4));
+    Varn::Kiva::Engine::Fw::SceneObject::Actor weapon("weapon", 1, nullptr);
+    a->actionController->getPart(4)->bindEngineActor(&weapon);
+    EXPECT_TRUE(api::IsAnyActorPartSet(actor_));
+    EXPECT_FALSE(api::IsActorBusy(actor_));  // only the main part's counts
+    a->actionController->getPart(4)->bindEngineActor(nullptr);
+
+    Varn::Kiva::Engine::Fw::SceneObject::Actor body("body", 1, nullptr);
+    a->actionController->mainPart->bindEngineActor(&body);
+    EXPECT_TRUE(api::IsActorBusy(actor_));  // both state bits clear
+    a->actionController->mainPart->bindEngineActor(nullptr);
+    EXPECT_FALSE(api::IsActorBusy(actor_));
+}
+
+TEST_F(SceneApiActorQueryTest, RefreshClearsEveryActivePartsRefreshBit) {
+    SceneActor* a = actor();
+    ASSERT_TRUE(a->actionController->createPart(2));
+    for (std::int32_t i = 0; i < a->actionController->activeCount(); ++i)
+        a->actionController->activePart(i)->setStateFlag(10, true);
+    api::RefreshActorActiveParts(actor_);
+    for (std::int32_t i = 0; i < a->actionController->activeCount(); ++i)
+        EXPECT_EQ(a->actionController->activePart(i)->stateFlags() & (1u << 10), 0u) << i;
+}
+
+TEST_F(SceneApiActorQueryTest, OperationsTheActorLayerLacksSayItOnceAndAnswerTheDefault) {
+    // The first call may say it (unless an earlier test did); later calls stay quiet.
+    EXPECT_EQ(api::QueryActorState(actor_, 2), 0);
+    api::SetActorOverlapBody(actor_, name("body"), 1);
+    printed();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(api::QueryActorState(actor_, 2), 0);
+        api::SetActorOverlapBody(actor_, name("body"), 1);
+    }
+    EXPECT_EQ(count(printed(), "is not built yet"), 0u);
 }
 
 }  // namespace

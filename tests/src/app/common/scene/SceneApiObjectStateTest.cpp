@@ -1,6 +1,7 @@
 // The scene API's object-state family: flags and nibbles, the flag-word functions (bits
 // outside the words, concurrent writers of one word), pause and resume on list 2, the object
 // commands as posted records and the camera parameters.
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <atomic>
@@ -32,10 +33,8 @@ protected:
 TEST_F(SceneApiObjectStateTest, VisibilityActivityAndActionStartWriteTheirBits) {
     api::SetObjectVisible(object_, false);
     EXPECT_TRUE(api::TestObjectFlag(object_, 15));
-    EXPECT_FALSE(api::IsObjectHiddenFlagClear(object_));
     api::SetObjectVisible(object_, true);
     EXPECT_FALSE(api::TestObjectFlag(object_, 15));
-    EXPECT_TRUE(api::IsObjectHiddenFlagClear(object_));
     api::SetObjectActive(object_, true);
     EXPECT_TRUE(api::TestObjectFlag(object_, 7));
     api::SetObjectActive(object_, false);
@@ -43,6 +42,21 @@ TEST_F(SceneApiObjectStateTest, VisibilityActivityAndActionStartWriteTheirBits) 
     api::SetObjectActionStartFlag(object_, 1);
     EXPECT_TRUE(api::TestObjectFlag(object_, 26));
     EXPECT_FALSE(api::TestObjectFlag(-1, 26));
+}
+
+TEST_F(SceneApiObjectStateTest, AnActorHearsItsVisibilityAndActivity) {
+    const std::int32_t actor = api::CreateObject(kSceneObjectActor);
+    SceneActorActionPlayer* main = scene_->findActor(actor)->actionController->mainPart;
+    ASSERT_NE(main, nullptr);
+    // Activity switches the main part's collision mode A (behaviour bit 1), visibility its
+    // physics drive (behaviour bit 3).
+    api::SetObjectActive(actor, true);
+    api::SetObjectVisible(actor, true);
+    EXPECT_EQ(main->behaviourFlags() & 0xAu, 0xAu);
+    api::SetObjectActive(actor, false);
+    EXPECT_EQ(main->behaviourFlags() & 0xAu, 0x8u);
+    api::SetObjectVisible(actor, false);
+    EXPECT_EQ(main->behaviourFlags() & 0xAu, 0x0u);
 }
 
 TEST_F(SceneApiObjectStateTest, NibblesReadSignExtended) {

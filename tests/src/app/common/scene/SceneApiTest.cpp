@@ -1,5 +1,6 @@
 // The scene API's lifecycle family over a live scene: creation, lookup, naming, deletion,
 // the API switch, the queue state and task ids.
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjectHandle.h>
 
@@ -67,10 +68,13 @@ TEST_F(SceneTest, ActorIsFoundByAnyOfItsChaRaSpecNames) {
     SceneActor* actor = scene_->findActor(a);
     actor->rename(name("hero"));
     actor->charaSpec = name("c001");
-    actor->partSpecs[17][1] = name("w_sword");
+    ASSERT_TRUE(actor->actionController->createPart(17));
+    actor->actionController->getPart(17)->setCharaSpec(name("w_sword"));  // its base name
+    actor->actionController->getPart(17)->changeCharaSpec(name("w_axe"));
     EXPECT_EQ(api::IsExistActorByCharaSpec(name("c001")), 1);
     EXPECT_EQ(count(printed(), "[IsExistActorByCharaSpec] <hero>\n"), 1u);
     EXPECT_EQ(api::IsExistActorByCharaSpec(name("w_sword")), 1);
+    EXPECT_EQ(api::IsExistActorByCharaSpec(name("w_axe")), 1);
     EXPECT_EQ(api::IsExistActorByCharaSpec(name("c999")), 0);
 }
 

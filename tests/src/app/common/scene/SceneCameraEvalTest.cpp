@@ -1,5 +1,6 @@
 // Camera switches with their blend and the per-frame evaluation, over a manual frame loop
 // (50 scaled milliseconds a frame).
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCamera.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 namespace vireo::scene::test {
 namespace {
 
+namespace api = ::vireo::scene::api;
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
 
@@ -162,6 +164,7 @@ TEST_F(SceneCameraEvalTest, CutsceneHoldDefersAPlainSwitchUntilItsCameraIsPopped
 namespace vireo::scene::test {
 namespace {
 
+namespace api = ::vireo::scene::api;
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
 
@@ -276,12 +279,13 @@ TEST_F(SceneCameraFeedTest, LiveCameraPlacesTheListenerAndALiveOneResetsItAndIts
 }
 
 TEST_F(SceneCameraFeedTest, FocusIsSentOnceAndClearedOnce) {
-    camera_->component.hasFocusTarget = true;
+    // The flag bits the scene API's camera setters write.
+    api::SetCameraFlag5(handle_, 1);
     camera_->component.focusPoint = Vector(4.0f, 3.0f, 4.0f, 1.0f);
     for (int i = 0; i < 3; ++i) scene_->updateCamera();
     EXPECT_EQ(feed_.focusSent, 1);
     EXPECT_FLOAT_EQ(feed_.focusDistance, 5.0f);
-    camera_->component.hasFocusTarget = false;
+    api::SetCameraFlag5(handle_, 0);
     for (int i = 0; i < 3; ++i) scene_->updateCamera();
     EXPECT_EQ(feed_.focusCleared, 1);
     EXPECT_EQ(feed_.focusSent, 1);
@@ -290,7 +294,7 @@ TEST_F(SceneCameraFeedTest, FocusIsSentOnceAndClearedOnce) {
 TEST_F(SceneCameraFeedTest, ScreenEnvironmentGetsTheFieldBattleMatrixOnlyWhileFrozenForItsIds) {
     scene_->updateCamera();
     EXPECT_FLOAT_EQ(feed_.envX, -1.0f);  // the camera does not follow the screen environment
-    camera_->component.followsScreenEnv = true;
+    api::SetCameraFlag0(handle_, 1);
     struct Case {
         bool frozen;
         std::uint32_t flags;

@@ -1,6 +1,7 @@
 // The actor commands and the switch setters beside the executor: each case posts one record
 // to an actor (or a background runtime object, or a camera) and checks the words changed.
 #include <app/common/animation/MotionPlayParam.h>
+#include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorSwitchSetters.h>
 #include <app/common/scene/SceneApi.h>
@@ -45,7 +46,6 @@ protected:
         std::vector<std::uint32_t> w{a.collisionWord, a.partSwitch6Refs};
         w.insert(w.end(), std::begin(a.stateWords), std::end(a.stateWords));
         w.insert(w.end(), std::begin(a.flagWords), std::end(a.flagWords));
-        w.insert(w.end(), std::begin(a.motionFlagWords), std::end(a.motionFlagWords));
         return w;
     }
     std::int32_t actor_ = -1;
@@ -111,9 +111,15 @@ TEST_F(SceneCommandActorTest, SwitchFieldsAndActorFlagBits) {
     EXPECT_EQ(actor().stateWords[3] & ~(7u << 19), 0u);
     run(188, SceneValue16::ofInt(actor_), SceneValue16::ofInt(29), SceneValue16::ofInt(1), SceneValue16::ofInt(70));
     EXPECT_EQ(actor().flagWords[2], 1u << 6);
-    actor().motionFlagWords[1] = 0xFFFFFFFFu;
+    run(188, 16, 0);  // no motion component: nothing to clear
+    ActorMotionComponent motion;
+    actor().motionComponent = &motion;
+    motion.flags[1] = 0xFFFFFFFFu;
     run(188, 16, 0);
-    EXPECT_EQ(actor().motionFlagWords[1], ~(1u << 18));  // bit 50
+    EXPECT_EQ(motion.flags[1], ~(1u << 18));  // bit 50
+    EXPECT_EQ(api::TestActorMotionFlag(actor_, 50), 0);  // where the scene API reads it
+    EXPECT_EQ(api::TestActorMotionFlag(actor_, 51), 1);
+    actor().motionComponent = nullptr;
     run(171, 4, 0);
     EXPECT_EQ(actor().disableBits(), 0x10u);
     EXPECT_EQ(actor().updateDisableMask, 0x10u);  // the mask the actor's frame reads
