@@ -88,6 +88,18 @@ void GameCinemaServices::deleteSceneObject(std::int32_t handle) {
 
 void GameCinemaServices::postCameraOverride(bool) { absent_.say("the camera override command"); }
 
+void GameCinemaServices::setAllBackgroundVisible(bool) { absent_.say("the BG manager's map visibility"); }
+
+bool GameCinemaServices::setBackgroundObjectVisible(const FixedName&, bool) {
+    absent_.say("the schedule's background objects");
+    return false;
+}
+
+bool GameCinemaServices::setLayoutInstanceVisible(const FixedName&, bool) {
+    absent_.say("the layout sets' instance visibility");
+    return false;
+}
+
 void GameCinemaServices::screenFade(std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t) {
     absent_.say("the GUI's screen fade");
 }

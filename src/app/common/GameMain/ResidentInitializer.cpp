@@ -773,6 +773,8 @@ void AppGame::ResidentInitialize() {
         cinemaServices_ = new GameCinemaServices(this);
         cinemaController_ = new cinema::CinemaController(cinemaServices_);
         cinema::setCinemaController(cinemaController_);
+        // The game's clip classes go into the cutscene player's registry before any schedule.
+        cinemaController_->onInitialize();
         services_.cinema = cinemaController_;
         // The budget checker's peaks of zone-bound categories follow the zone from here on.
         if (memoryChecker_) memoryChecker_->setProbes(gameMemoryProbes());

@@ -128,6 +128,9 @@ public:
     std::int32_t listContexts(ListRow* out) const;
     // "CINEMA [a] [b] ..." of every context, cut where the next piece does not fit.
     void formatDebugLine(char* out, std::size_t size) const;
+    // Frame-object initialise: the game's clip classes go into the cutscene player's clip
+    // registry (once; later calls change nothing).
+    void onInitialize() override;
     // Frame-object hooks: every context paused or resumed; the terminate stops them all and
     // closes creation (zone sync cleared).
     void onPause(std::uint32_t flags) override;
@@ -170,6 +173,7 @@ private:
     std::int32_t chainedFlag_ = 0;
     FixedName chainedPrepared_{};
     FixedName chainedRunning_{};
+    bool clipsRegistered_ = false;
 };
 
 // The program-wide controller (null until the resident initialiser makes it); main thread.
