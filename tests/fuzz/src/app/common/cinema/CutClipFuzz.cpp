@@ -105,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scheduler->SetStatus(S::kPlaying);
     for (int frame = 0; frame < 6; ++frame) scheduler->Execute();
     scheduler->Reset();
+    scheduler.reset();  // it tells its owner, which must still exist
     return 0;
 }
