@@ -775,6 +775,7 @@ void AppGame::ResidentInitialize() {
         cinema::setCinemaController(cinemaController_);
         // The game's clip classes go into the cutscene player's registry before any schedule.
         cinemaController_->onInitialize();
+        cinemaController_->installListeners();
         services_.cinema = cinemaController_;
         // The budget checker's peaks of zone-bound categories follow the zone from here on.
         if (memoryChecker_) memoryChecker_->setProbes(gameMemoryProbes());

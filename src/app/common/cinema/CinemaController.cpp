@@ -50,6 +50,7 @@ void CinemaController::onInitialize() {
 }
 
 CinemaController::~CinemaController() {
+    removeListeners();
     for (CinemaContext*& slot : running_) {
         if (slot != nullptr) {
             CinemaContext* context = slot;
