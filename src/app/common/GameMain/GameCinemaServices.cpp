@@ -100,6 +100,11 @@ bool GameCinemaServices::setLayoutInstanceVisible(const FixedName&, bool) {
     return false;
 }
 
+bool GameCinemaServices::hasCharaSpec(const FixedName&) {
+    absent_.say("the character spec table's rows");
+    return false;
+}
+
 void GameCinemaServices::screenFade(std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t) {
     absent_.say("the GUI's screen fade");
 }

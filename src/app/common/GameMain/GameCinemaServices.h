@@ -42,6 +42,7 @@ public:
     void setAllBackgroundVisible(bool visible) override;
     bool setBackgroundObjectVisible(const FixedName& name, bool visible) override;
     bool setLayoutInstanceVisible(const FixedName& name, bool visible) override;
+    bool hasCharaSpec(const FixedName& spec) override;
 
 private:
     AppGame* game_;

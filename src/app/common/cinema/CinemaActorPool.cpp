@@ -138,6 +138,13 @@ std::int32_t CinemaActorPool::findByKivaActor(const void* engineActor) const {
     return -1;
 }
 
+::Varn::Kiva::Engine::Common::ISceneObject::IActor* CinemaActorPool::getKivaActor(std::int32_t index) const {
+    if (getSceneObject(index) == -1) return nullptr;
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) debugPrintf("[cinema] scene objects carry no engine actors yet: proxies stay unbound\n");
+    return nullptr;
+}
+
 std::int32_t CinemaActorPool::getSceneObject(std::int32_t index) const {
     ThreadUtil::MutexExLock hold(&lock_);
     return used(index) ? db::getCharaSceneObject(entries_[index].chara) : -1;

@@ -12,6 +12,10 @@
 
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IActor;
+}
+
 namespace vireo::cinema {
 
 struct CinemaActor {
@@ -45,6 +49,9 @@ public:
     std::int32_t findByName(const FixedName& name) const;
     // The slot whose character's scene object is linked to the engine actor, or -1.
     std::int32_t findByKivaActor(const void* engineActor) const;
+    // The engine actor of the slot's scene object; null (said once) while the scene's objects
+    // carry no engine actors.
+    ::Varn::Kiva::Engine::Common::ISceneObject::IActor* getKivaActor(std::int32_t index) const;
     // -1 for a free slot or an index outside 0..127.
     std::int32_t getSceneObject(std::int32_t index) const;
     // All zero for a free slot or an index outside 0..127.

@@ -45,6 +45,7 @@ void CinemaController::onInitialize() {
         reportDebugError(nullptr, kSource, __LINE__, kRoleEvent, "the cutscene player is missing: no game clips");
         return;
     }
+    cutclip::registerProxyActor(player->GetActorFactory());
     cutclip::registerGameClips(player->GetClipFactory());
     clipsRegistered_ = true;
 }

@@ -115,6 +115,8 @@ public:
     virtual void setAllBackgroundVisible(bool /*visible*/) {}
     virtual bool setBackgroundObjectVisible(const FixedName& /*name*/, bool /*visible*/) { return false; }
     virtual bool setLayoutInstanceVisible(const FixedName& /*name*/, bool /*visible*/) { return false; }
+    // Whether the character spec table has a row of that name (the bind clips' check).
+    virtual bool hasCharaSpec(const FixedName& /*spec*/) { return false; }
 };
 
 }  // namespace vireo::cinema

@@ -1,6 +1,7 @@
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
+#include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 
 #include <iterator>
@@ -59,8 +60,8 @@ const GameClipClass kClasses[] = {
     {"ActionClip", nullptr, true},
     {"CameraClip", make<VireoCameraClip>, true},
     {"LocalCameraClip", make<VireoLocalCameraClip>, true},
-    {"BindActorClip", nullptr, true},
-    {"UnbindActorClip", nullptr, true},
+    {"BindActorClip", make<VireoProxyActorBindClip>, true},
+    {"UnbindActorClip", make<VireoProxyActorUnBindClip>, true},
     {"ShowHideClip", make<VireoShowHideClip>, true},
     {"TextLabelClip", nullptr, true},
     {"MovePosClip", nullptr, true},
@@ -97,6 +98,11 @@ std::int32_t registerGameClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     for (const GameClipClass& row : kClasses)
         if (row.create && clips.Regist(row.name, row.create)) ++inserted;
     return inserted;
+}
+
+bool registerProxyActor(Sched::ActorFactory& actors) {
+    actors.Remove("ProxyActor");
+    return actors.Regist("ProxyActor", &Sched::CreateActor<VireoProxyActor>);
 }
 
 }  // namespace vireo::cinema::cutclip

@@ -29,4 +29,7 @@ std::span<const GameClipClass> gameClipClasses();
 // in table order. Answers how many game classes were inserted.
 std::int32_t registerGameClips(Sched::RegistClassFactory<Sched::IClip>& clips);
 
+// Replaces the engine's "ProxyActor" by the game's proxy actor; true when it is registered.
+bool registerProxyActor(Sched::ActorFactory& actors);
+
 }  // namespace vireo::cinema::cutclip

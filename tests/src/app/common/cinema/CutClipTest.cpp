@@ -6,6 +6,7 @@
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
+#include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
@@ -274,7 +275,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 6);
+    EXPECT_EQ(cc::registerGameClips(clips), 8);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -283,6 +284,8 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"CameraClip", &S::CreateClip<cc::VireoCameraClip>},
         {"LocalCameraClip", &S::CreateClip<cc::VireoLocalCameraClip>},
         {"ShowHideClip", &S::CreateClip<cc::VireoShowHideClip>},
+        {"BindActorClip", &S::CreateClip<cc::VireoProxyActorBindClip>},
+        {"UnbindActorClip", &S::CreateClip<cc::VireoProxyActorUnBindClip>},
         {"VireoAllbgShowHideClip", &S::CreateClip<cc::VireoAllbgShowHideClip>},
         {"VireoTargetMapEffectShowHideClip", &S::CreateClip<cc::VireoTargetMapEffectShowHideClip>},
         {"VireoBgShowHideClip", &S::CreateClip<cc::VireoBgShowHideClip>},
@@ -296,7 +299,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 3);  // three game names are new, three replace
+    EXPECT_EQ(clips.Count(), engineCount + 3);  // three game names are new, five replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
