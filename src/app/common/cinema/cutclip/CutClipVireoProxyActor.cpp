@@ -28,7 +28,6 @@ constexpr std::uint32_t kRoleEvent = 20;
 constexpr std::uint32_t kForgottenUnbind = 0x8014;
 constexpr std::size_t kNameBlock = 32;       // spec and character names
 constexpr std::size_t kExtensionBlock = 64;  // with the extension and its tag
-constexpr std::size_t kWeaponBlock = 80;     // with the weapon actor's character name
 std::atomic<bool> gEffectSaid{false};
 std::atomic<bool> gWeaponSaid{false};
 std::atomic<bool> gHandBackSaid{false};

@@ -1,5 +1,7 @@
 // libFuzzer entry over the game's cutscene clip records: the first byte picks a registered
-// game class, the second the data revision, the rest is the record after its 16-byte head.
+// game class, the second the data revision, the third how many of the remaining bytes are the
+// clip record after its 16-byte head; the rest follows the header of the schedule's proxy
+// actor (the game's, whose names the bind clips read).
 // The record goes through the sizing and construction calls of its class (a misfit must
 // construct nothing), then, as the one clip of a written schedule, through a few frames and a
 // reset with the engine's default listeners installed. Nothing may read past the record.
@@ -17,6 +19,7 @@
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +45,7 @@ struct World {
         ::Varn::Kiva::Engine::Cut::Plugins::RegistActorClips(clips);
         ::Varn::Kiva::Engine::Cut::Plugins::RegistCameraClips(clips);
         cc::registerGameClips(clips);
+        cc::registerProxyActor(actors);
         for (const cc::GameClipClass& row : cc::gameClipClasses())
             if (row.create) names.push_back(row.name);
         listeners.CreateDefaultListeners();
@@ -64,10 +68,12 @@ World& world() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     World& w = world();
-    if (size < 2 || size > 4000) return 0;
+    if (size < 3 || size > 4000) return 0;
     const std::string& name = w.names[data[0] % w.names.size()];
     const std::uint8_t revision = data[1];
-    cuttest::Bytes fields(data + 2, data + size);
+    const std::size_t split = 3 + std::min<std::size_t>(data[2], size - 3);
+    cuttest::Bytes fields(data + 3, data + split);
+    cuttest::Bytes proxy(data + split, data + size);
     cuttest::Bytes record = cuttest::GameClipRecord(0, 0, 0, 0, fields);
 
     // The two calls alone, on a copy holding exactly the record.
@@ -85,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The record played as the one clip of a schedule.
     cuttest::ScheduleSpec spec;
-    spec.strings = {"CommonActor", name};
+    spec.strings = {"ProxyActor", name};
     spec.actorTypes = {{0, 1}};
-    spec.actors = {cuttest::ActorRecord(0, 5)};
+    spec.actors = {cuttest::ActorRecord(0, 5, 0, proxy)};
     spec.clipTypes = {{1, revision}};
     cuttest::BlockSpec block;
     block.length = 4 * 10010;
