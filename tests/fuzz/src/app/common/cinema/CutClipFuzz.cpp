@@ -1,10 +1,11 @@
-// libFuzzer entry over the game's cutscene clip records: the first byte picks a registered
-// game class, the second the data revision, the third how many of the remaining bytes are the
+// libFuzzer entry over the game's cutscene and action clip records: the first byte picks a
+// registered game class, the second the data revision, the third how many of the remaining bytes are the
 // clip record after its 16-byte head; the rest follows the header of the schedule's proxy
 // actor (the game's, whose names the bind clips read).
 // The record goes through the sizing and construction calls of its class (a misfit must
 // construct nothing), then, as the one clip of a written schedule, through a few frames and a
 // reset with the engine's default listeners installed. Nothing may read past the record.
+#include <app/common/accclip/AccClipRegistry.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/main/ScriptTaskIdServer.h>
@@ -46,8 +47,11 @@ struct World {
         ::Varn::Kiva::Engine::Cut::Plugins::RegistCameraClips(clips);
         cc::registerGameClips(clips);
         cc::registerProxyActor(actors);
+        vireo::accclip::registerActionClips(clips);
         for (const cc::GameClipClass& row : cc::gameClipClasses())
             if (row.create) names.push_back(row.name);
+        for (const vireo::accclip::ActionClipClass& row : vireo::accclip::actionClipClasses())
+            if (row.create && !row.replacesEngine) names.push_back(row.name);
         listeners.CreateDefaultListeners();
     }
     std::unique_ptr<vireo::cinema::CinemaController> controller;
