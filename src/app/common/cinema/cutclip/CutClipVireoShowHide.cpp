@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -29,8 +30,13 @@ CinemaServices* services() {
     return cinema ? &cinema->services() : nullptr;
 }
 
-// The scene object an engine actor is linked to, or -1.
+// The scene object an engine actor is linked to, or -1. An action actor stands for the actor
+// whose light schedule it runs.
 std::int32_t linkedSceneObject(const Sched::IScheduleActor* actor) {
+    if (const auto* action = dynamic_cast<const Plugins::ActionActor*>(actor)) {
+        Plugins::ILightScheduleOwner* owner = action->GetOwner();
+        actor = owner ? owner->GetOwnerActor() : nullptr;
+    }
     const auto* link = dynamic_cast<const scene::ISceneObjectLinkProvider*>(actor ? actor->GetIActor() : nullptr);
     const scene::SceneObjectLink* data = link ? link->sceneLink() : nullptr;
     return data ? data->handle : -1;

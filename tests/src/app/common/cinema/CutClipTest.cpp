@@ -20,6 +20,7 @@
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
 #include <Kiva/Engine/Cut/Plugins/EffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Plugins/MotionClips.h>
 #include <Kiva/Engine/Cut/Plugins/SoundClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
@@ -36,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "../../../../kiva/common/NullActor.h"
+#include "../scene/SceneFixture.h"
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
 
@@ -514,6 +517,63 @@ TEST_F(CutClipTest, ActionActorWithoutSceneObjectOnlyWarns) {
     Frames(2);
     EXPECT_TRUE(services_.calls.empty());
     EXPECT_EQ(Lines("[WARNING] SetVisible() [SceneObjectHandle < 0] 6"), 1);
+}
+
+// An engine actor linked to a scene object of the test's scene, run by an action actor's
+// light schedule owner.
+class LinkedActor : public kivatest::NullActor, public vireo::scene::ISceneObjectLinkProvider {
+public:
+    const vireo::scene::SceneObjectLink* sceneLink() const override { return &link; }
+    vireo::scene::SceneObjectLink link{};
+};
+class LightOwner : public Pl::ILightScheduleOwner {
+public:
+    Pl::ICutResourceListener* GetResourceTarget() override { return nullptr; }
+    S::IScheduleActor* GetOwnerActor() override { return &actor; }
+    S::VirtualActor actor;
+};
+
+class ShowHideSceneTest : public vireo::scene::test::SceneTest {};
+
+TEST_F(ShowHideSceneTest, ActionActorWithASceneObjectResumesOrPausesIt) {
+    InitialiseOnce();
+    LinkedActor engine;
+    engine.link.handle = scene_->createObject(vireo::scene::kSceneObjectActor);
+    LightOwner owner;
+    owner.actor.SetIActor(&engine);
+    S::RegistClassFactory<S::IClip> clips;
+    cc::registerGameClips(clips);
+    S::ActorFactory actors;
+    for (const std::uint8_t flags : {std::uint8_t{1}, std::uint8_t{0}}) {
+        cuttest::ScheduleSpec s;
+        s.strings = {"ActionActor", "ShowHideClip"};
+        s.actorTypes = {{0, 1}};
+        s.actors = {cuttest::ActorRecord(0, 6)};
+        s.clipTypes = {{1, 1}};
+        cuttest::BlockSpec b;
+        b.length = 3 * F;
+        b.clips = {cuttest::GameClipRecord(0, 0, 0, 0, {flags, 0, 0, 0})};
+        s.blocks = {b};
+        const Bytes image = cuttest::WriteSchedule(s);
+        S::ScheduleBinary binary;
+        ASSERT_TRUE(binary.Open(image.data(), image.size()));
+        S::SchedulerFactory factory(&binary, S::kFullSchedule, actors, clips);
+        std::unique_ptr<S::Scheduler> scheduler(factory.Create(-1));
+        ASSERT_NE(scheduler, nullptr);
+        P::CutSceneObject object(scheduler.get());
+        scheduler->SetOwner(&object);
+        auto* action = dynamic_cast<Pl::ActionActor*>(scheduler->GetActor(0));
+        ASSERT_NE(action, nullptr);
+        action->SetOwner(&owner);
+        const std::size_t before = scene_->listedCommands(2).size();
+        scheduler->SetStatus(S::kPlaying);
+        for (int frame = 0; frame < 2; ++frame) scheduler->Execute();
+        const auto listed = scene_->listedCommands(2);
+        ASSERT_EQ(listed.size(), before + 1);
+        EXPECT_EQ(listed.back().id, flags ? 40 : 41);
+        EXPECT_EQ(listed.back().arg(0), engine.link.handle);
+        scheduler.reset();
+    }
 }
 
 TEST_F(CutClipTest, BackgroundObjectOutsideTheNameTableIsReportedAndSkipped) {
