@@ -5,6 +5,7 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/lang/java/JavaInterface.h>
+#include <app/common/loader/BgInterface.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -88,7 +89,14 @@ void GameCinemaServices::deleteSceneObject(std::int32_t handle) {
 
 void GameCinemaServices::postCameraOverride(bool) { absent_.say("the camera override command"); }
 
-void GameCinemaServices::setAllBackgroundVisible(bool) { absent_.say("the BG manager's map visibility"); }
+void GameCinemaServices::setAllBackgroundVisible(bool visible) {
+    bg::BgManager* maps = bg::getBgManager();
+    if (maps == nullptr) return;
+    if (visible)
+        maps->showAllBlocks();
+    else
+        maps->hideAllBlocks();
+}
 
 bool GameCinemaServices::setBackgroundObjectVisible(const FixedName&, bool) {
     absent_.say("the schedule's background objects");
