@@ -16,6 +16,7 @@ namespace vireo {
 namespace {
 constexpr std::int32_t kResidentSuccessions = 22;
 constexpr std::int32_t kResidentCinemas = 35;
+constexpr std::int32_t kResidentCharaSpecs = 18;  // "r_charaspec"
 }
 
 std::uint32_t GameCinemaServices::elapsedMs() {
@@ -108,9 +109,9 @@ bool GameCinemaServices::setLayoutInstanceVisible(const FixedName&, bool) {
     return false;
 }
 
-bool GameCinemaServices::hasCharaSpec(const FixedName&) {
-    absent_.say("the character spec table's rows");
-    return false;
+bool GameCinemaServices::hasCharaSpec(const FixedName& spec) {
+    const ds::Datasheet* sheet = db::getResidentDatasheet(kResidentCharaSpecs);
+    return sheet != nullptr && sheet->findRecord(spec) != nullptr;
 }
 
 void GameCinemaServices::screenFade(std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t) {
