@@ -7,20 +7,21 @@
 namespace vireo::cinema {
 
 namespace {
-constexpr const char* kSource = "CinemaCutSceneListener";
-constexpr std::uint32_t kRoleScene = 22;
+std::atomic<bool> gLayersSaid{false};
 std::atomic<bool> gModeSaid{false};
+
+// The scene actors offer no motion layer controller to cinemas yet: no actor has one, so the
+// engine's motion clips (which blend every frame) hear it once rather than per actor and frame.
+void layersAbsent() {
+    if (!gLayersSaid.exchange(true))
+        debugPrintf("[CinemaCutSceneListener] the scene actors' motion layer controllers are not offered to cinemas "
+                    "yet: layer blends do nothing\n");
+}
 }  // namespace
 
-void CutMotionListener::CancelLayerBlends(IClip*, IScheduleActor*, MccScheduler*) {
-    reportDebugError(nullptr, kSource, 1063, kRoleScene,
-                     "CutMotionListener::BlendCancel GetMotionActor::GetMotionLayerController がNullってる");
-}
+void CutMotionListener::CancelLayerBlends(IClip*, IScheduleActor*, MccScheduler*) { layersAbsent(); }
 
-void CutMotionListener::BlendLayers(IClip*, IScheduleActor*, MccScheduler*) {
-    reportDebugError(nullptr, kSource, 1091, kRoleScene,
-                     "CutMotionListener::Blend GetMotionActor::GetMotionLayerController がNullってる");
-}
+void CutMotionListener::BlendLayers(IClip*, IScheduleActor*, MccScheduler*) { layersAbsent(); }
 
 void CutMotionListener::SetMotionControllerValue(IClip*, IScheduleActor* actor, std::int32_t) {
     if (actor && !gModeSaid.exchange(true))

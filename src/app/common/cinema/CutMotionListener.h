@@ -1,7 +1,7 @@
 // The game's motion listener. The layer blends of a cutscene go to the bound scene actor's
 // motion layer controller and the motion modes to its scene object; neither is offered to
-// cinemas yet, so the blends report the missing controller and the mode change says once
-// that it is not built. The other slots keep the engine's bodies. Scheduler thread.
+// cinemas yet, so each says once that it is not built and does nothing. The other slots keep
+// the engine's bodies. Scheduler thread.
 #pragma once
 #include <Kiva/Engine/Cut/Listeners/CutMotionListener.h>
 

@@ -512,13 +512,15 @@ TEST_F(CinemaListenersTest, CameraPlacementGoesThroughTheManagerToTheWorldCamera
 
 // ---- motion listener
 
-TEST_F(CinemaListenersTest, MotionBlendsReportTheMissingLayerController) {
+TEST_F(CinemaListenersTest, MotionBlendsWithoutLayerControllersReportNothingPerFrame) {
     vireo::cinema::CutMotionListener motions;
     S::VirtualActor actor;
-    motions.BlendLayers(nullptr, &actor, nullptr);
-    motions.CancelLayerBlends(nullptr, &actor, nullptr);
-    EXPECT_EQ(Reports("[CinemaCutSceneListener/1091]CutMotionListener::Blend"), 1);
-    EXPECT_EQ(Reports("[CinemaCutSceneListener/1063]CutMotionListener::BlendCancel"), 1);
+    for (int frame = 0; frame < 3; ++frame) {
+        motions.BlendLayers(nullptr, &actor, nullptr);
+        motions.CancelLayerBlends(nullptr, &actor, nullptr);
+    }
+    EXPECT_EQ(Reports("CutMotionListener"), 0);
+    EXPECT_TRUE(Posts().empty());
 }
 
 }  // namespace
