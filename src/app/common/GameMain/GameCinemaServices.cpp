@@ -5,6 +5,7 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/lang/java/JavaInterface.h>
+#include <app/common/loader/BgInterface.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -15,6 +16,7 @@ namespace vireo {
 namespace {
 constexpr std::int32_t kResidentSuccessions = 22;
 constexpr std::int32_t kResidentCinemas = 35;
+constexpr std::int32_t kResidentCharaSpecs = 18;  // "r_charaspec"
 }
 
 std::uint32_t GameCinemaServices::elapsedMs() {
@@ -87,6 +89,30 @@ void GameCinemaServices::deleteSceneObject(std::int32_t handle) {
 }
 
 void GameCinemaServices::postCameraOverride(bool) { absent_.say("the camera override command"); }
+
+void GameCinemaServices::setAllBackgroundVisible(bool visible) {
+    bg::BgManager* maps = bg::getBgManager();
+    if (maps == nullptr) return;
+    if (visible)
+        maps->showAllBlocks();
+    else
+        maps->hideAllBlocks();
+}
+
+bool GameCinemaServices::setBackgroundObjectVisible(const FixedName&, bool) {
+    absent_.say("the schedule's background objects");
+    return false;
+}
+
+bool GameCinemaServices::setLayoutInstanceVisible(const FixedName&, bool) {
+    absent_.say("the layout sets' instance visibility");
+    return false;
+}
+
+bool GameCinemaServices::hasCharaSpec(const FixedName& spec) {
+    const ds::Datasheet* sheet = db::getResidentDatasheet(kResidentCharaSpecs);
+    return sheet != nullptr && sheet->findRecord(spec) != nullptr;
+}
 
 void GameCinemaServices::screenFade(std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t) {
     absent_.say("the GUI's screen fade");

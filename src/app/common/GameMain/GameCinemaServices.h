@@ -39,6 +39,10 @@ public:
     void layerOwnFade(std::int32_t target, std::int32_t time, std::int32_t parameter) override;
     void setMovieRequestHold(std::int32_t hold) override;
     void setLoaderRunWord(std::int32_t run) override;
+    void setAllBackgroundVisible(bool visible) override;
+    bool setBackgroundObjectVisible(const FixedName& name, bool visible) override;
+    bool setLayoutInstanceVisible(const FixedName& name, bool visible) override;
+    bool hasCharaSpec(const FixedName& spec) override;
 
 private:
     AppGame* game_;

@@ -80,6 +80,7 @@
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
+#include <app/common/accclip/AccClipRegistry.h>
 #include <app/common/cinema/CinemaController.h>
 #include "GameCinemaServices.h"
 
@@ -325,6 +326,12 @@ private:
 };
 
 namespace {
+
+// The action clip classes go into the scene objects' clip registry on the main thread, which
+// builds the schedules from it.
+std::uintptr_t registerActionClipsOnMain(std::uintptr_t, std::uintptr_t, std::uintptr_t) {
+    return static_cast<std::uintptr_t>(accclip::registerActionClips());
+}
 
 std::uintptr_t createMainThreadServices(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
     // The load viewer, the cutscene scheduler and the main state machine join here once
@@ -773,11 +780,15 @@ void AppGame::ResidentInitialize() {
         cinemaServices_ = new GameCinemaServices(this);
         cinemaController_ = new cinema::CinemaController(cinemaServices_);
         cinema::setCinemaController(cinemaController_);
+        // The game's clip classes go into the cutscene player's registry before any schedule.
+        cinemaController_->onInitialize();
+        cinemaController_->installListeners();
         services_.cinema = cinemaController_;
         // The budget checker's peaks of zone-bound categories follow the zone from here on.
         if (memoryChecker_) memoryChecker_->setProbes(gameMemoryProbes());
     }
     Unlock();
+    CallOnMainThread(&registerActionClipsOnMain, 0);
     // The zone's resident step: its resident packages, its descriptions and its saved section.
     zone::openResidentZonePackages();
     zoneInterface_->buildZoneDescriptions();

@@ -2,6 +2,8 @@
 
 #include <util/lib_sys/DebugLog.h>
 
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -178,6 +180,70 @@ void CinemaCameraManager::storeSavedView(const float* matrix, float fov) {
     std::memcpy(savedMatrix_, matrix, sizeof savedMatrix_);
     savedFov_ = fov;
     managerFlags_ |= 0x02u;
+}
+
+void CinemaCameraManager::setLookAt(std::int32_t id, const float eye[3], const float target[3], const float up[3]) {
+    using ::Varn::Kiva::Engine::Math::Matrix44;
+    using ::Varn::Kiva::Engine::Math::Vector;
+    ThreadUtil::MutexExLock lock(&cameraLock_);
+    CinemaCamera* c = camera(id);
+    if (c == nullptr) {
+        return;
+    }
+    Matrix44 view;
+    ::Varn::Kiva::Engine::Math::makeLookAtRH(view, Vector{eye[0], eye[1], eye[2], 1.0f},
+                                             Vector{target[0], target[1], target[2], 1.0f},
+                                             Vector{up[0], up[1], up[2], 0.0f});
+    Matrix44 frame;
+    view.inverseRigid(frame);
+    for (int r = 0; r < 4; ++r) {
+        const Vector& row = frame[r];
+        c->matrix[4 * r + 0] = row.x;
+        c->matrix[4 * r + 1] = row.y;
+        c->matrix[4 * r + 2] = row.z;
+        c->matrix[4 * r + 3] = row.w;
+    }
+    c->flags |= CinemaCamera::kMatrixSet;
+}
+
+void CinemaCameraManager::setProjection(std::int32_t id, float fov, float nearClip, float farClip, float aspect) {
+    ThreadUtil::MutexExLock lock(&cameraLock_);
+    if (CinemaCamera* c = camera(id)) {
+        c->fov = fov;
+        c->nearClip = nearClip;
+        c->farClip = farClip;
+        c->aspect = aspect;
+    }
+}
+
+bool CinemaCameraManager::getMatrix(std::int32_t id, float out[16]) const {
+    ThreadUtil::MutexExLock lock(&cameraLock_);
+    const CinemaCamera* c = camera(id);
+    if (c == nullptr) {
+        return false;
+    }
+    std::memcpy(out, c->matrix, sizeof c->matrix);
+    return true;
+}
+
+bool CinemaCameraManager::getProjectionMatrix(std::int32_t id, float out[16]) const {
+    using ::Varn::Kiva::Engine::Math::Matrix44;
+    ThreadUtil::MutexExLock lock(&cameraLock_);
+    const CinemaCamera* c = camera(id);
+    if (c == nullptr) {
+        return false;
+    }
+    Matrix44 projection;
+    const float nearClip = c->nearClip < 0.1f ? 0.1f : c->nearClip;
+    ::Varn::Kiva::Engine::Math::makePerspectiveDepth01(projection, c->fov * 3.1415927f / 180.0f, c->aspect, nearClip,
+                                                       c->farClip);
+    for (int r = 0; r < 4; ++r) {
+        out[4 * r + 0] = projection[r].x;
+        out[4 * r + 1] = projection[r].y;
+        out[4 * r + 2] = projection[r].z;
+        out[4 * r + 3] = projection[r].w;
+    }
+    return true;
 }
 
 std::int32_t CinemaCameraManager::registerName(const FixedName& name) {

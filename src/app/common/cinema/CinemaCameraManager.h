@@ -22,6 +22,9 @@ struct CinemaCamera {
 
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float fov = 60.0f;
+    float nearClip = 0.1f;
+    float farClip = 1000.0f;
+    float aspect = 16.0f / 9.0f;
     std::int32_t sceneObject = -1;
     std::int32_t activeControl = -1;
     std::int32_t index = 0;
@@ -65,6 +68,16 @@ public:
     void clearOwner(const void* owner);
     void storeSavedView(const float* matrix, float fov);
     bool hasSavedView() const { return (managerFlags_ & 0x02u) != 0; }
+
+    // The look-at frame from eye to target (the camera's world matrix, flag kMatrixSet) and
+    // the projection values; the moves toward them are the camera commands'.
+    void setLookAt(std::int32_t id, const float eye[3], const float target[3], const float up[3]);
+    void setProjection(std::int32_t id, float fov, float nearClip, float farClip, float aspect);
+    // The stored world matrix, rows of four (false: no such camera, out untouched).
+    bool getMatrix(std::int32_t id, float out[16]) const;
+    // The depth 0..1 perspective of the stored projection (fov in degrees, near at least
+    // 0.1), rows of four (false: no such camera, out untouched).
+    bool getProjectionMatrix(std::int32_t id, float out[16]) const;
 
     std::int32_t registerName(const FixedName& name);
     std::int32_t findName(const FixedName& name) const;

@@ -1,9 +1,12 @@
 #include "CinemaController.h"
 
 #include <plat/os/Process.h>
+#include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/debug/DebugDraw.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
+
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +14,8 @@
 
 namespace vireo::cinema {
 namespace {
+
+using ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer;
 
 constexpr const char* kSource = "CinemaController";
 constexpr std::uint32_t kRoleEvent = 20;
@@ -33,7 +38,20 @@ void setCinemaController(CinemaController* controller) {
 CinemaController::CinemaController(CinemaServices* services)
     : services_(services != nullptr ? services : &defaultServices_), cameraManager_(services_) {}
 
+void CinemaController::onInitialize() {
+    if (clipsRegistered_) return;
+    CutScenePlayer* player = CutScenePlayer::GetInstance();
+    if (player == nullptr) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleEvent, "the cutscene player is missing: no game clips");
+        return;
+    }
+    cutclip::registerProxyActor(player->GetActorFactory());
+    cutclip::registerGameClips(player->GetClipFactory());
+    clipsRegistered_ = true;
+}
+
 CinemaController::~CinemaController() {
+    removeListeners();
     for (CinemaContext*& slot : running_) {
         if (slot != nullptr) {
             CinemaContext* context = slot;

@@ -7,6 +7,7 @@
 // flags and lives in this header: the database, below the cinemas, reads it from any thread
 // without linking the controller.
 #pragma once
+#include <app/common/cinema/CinemaActorPool.h>
 #include <app/common/cinema/CinemaCameraManager.h>
 #include <app/common/cinema/CinemaContext.h>
 #include <app/common/cinema/CinemaServices.h>
@@ -18,6 +19,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+namespace Varn::Kiva::Engine::Cut::Listeners {
+class ListenerInstances;
+class ClipListenerHolder;
+}  // namespace Varn::Kiva::Engine::Cut::Listeners
 
 namespace vireo::cinema {
 
@@ -128,6 +134,14 @@ public:
     std::int32_t listContexts(ListRow* out) const;
     // "CINEMA [a] [b] ..." of every context, cut where the next piece does not fit.
     void formatDebugLine(char* out, std::size_t size) const;
+    // Frame-object initialise: the game's clip classes go into the cutscene player's clip
+    // registry (once; later calls change nothing).
+    void onInitialize() override;
+    // The game's listener sets: one for the cutscene player's schedules, one for the scene
+    // objects' schedules (given to their controllers), each over the engine's defaults with
+    // the game's camera, motion and character listeners. Installing again replaces (and
+    // deletes) the previous listeners; the controller's destructor takes them back out.
+    void installListeners();
     // Frame-object hooks: every context paused or resumed; the terminate stops them all and
     // closes creation (zone sync cleared).
     void onPause(std::uint32_t flags) override;
@@ -143,6 +157,9 @@ public:
     ICinemaTalkManager* talkManager = nullptr;
     CinemaServices& services() const { return *services_; }
     CinemaCameraManager& cameraManager() { return cameraManager_; }
+    CinemaActorPool& actorPool() { return actorPool_; }
+    ::Varn::Kiva::Engine::Cut::Listeners::ListenerInstances* cutSceneListeners() const { return cutSceneListeners_; }
+    ::Varn::Kiva::Engine::Cut::Listeners::ListenerInstances* scheduleListeners() const { return scheduleListeners_; }
 
 private:
     void setFlag(std::uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
@@ -170,6 +187,13 @@ private:
     std::int32_t chainedFlag_ = 0;
     FixedName chainedPrepared_{};
     FixedName chainedRunning_{};
+    bool clipsRegistered_ = false;
+    CinemaActorPool actorPool_;
+    ::Varn::Kiva::Engine::Cut::Listeners::ListenerInstances* cutSceneListeners_ = nullptr;
+    ::Varn::Kiva::Engine::Cut::Listeners::ListenerInstances* scheduleListeners_ = nullptr;
+    ::Varn::Kiva::Engine::Cut::Listeners::ClipListenerHolder* cutSceneHolder_ = nullptr;
+    ::Varn::Kiva::Engine::Cut::Listeners::ClipListenerHolder* scheduleHolder_ = nullptr;
+    void removeListeners();
 };
 
 // The program-wide controller (null until the resident initialiser makes it); main thread.

@@ -108,6 +108,15 @@ public:
     // The cinema name for the party database and the effect layer (false: it ends).
     virtual void cinemaNameBegins(const FixedName& /*name*/) {}
     virtual void cinemaNameEnds(const FixedName& /*name*/) {}
+
+    // Cutscene show and hide: every in-use map of the BG manager; a background object of the
+    // playing schedule's background set by name and the placed layout instances of that name
+    // in every layout set (false: none found).
+    virtual void setAllBackgroundVisible(bool /*visible*/) {}
+    virtual bool setBackgroundObjectVisible(const FixedName& /*name*/, bool /*visible*/) { return false; }
+    virtual bool setLayoutInstanceVisible(const FixedName& /*name*/, bool /*visible*/) { return false; }
+    // Whether the character spec table has a row of that name (the bind clips' check).
+    virtual bool hasCharaSpec(const FixedName& /*spec*/) { return false; }
 };
 
 }  // namespace vireo::cinema

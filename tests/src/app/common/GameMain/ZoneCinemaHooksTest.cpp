@@ -122,4 +122,14 @@ TEST_F(GameCinemaSuccessions, RowsDecodeIntoTheirFields) {
     EXPECT_FALSE(services.findSuccession(FixedName::fromText("suc_z"), &row));
 }
 
+TEST_F(GameCinemaSuccessions, CharaSpecsAreTheRowsOfTheSpecSheet) {
+    vireo::GameCinemaServices services{nullptr};
+    EXPECT_FALSE(services.hasCharaSpec(FixedName::fromText("c001")));  // no sheet yet
+    vireo::db::test::addSheet("r_charaspec", {{"c001", {}}, {"c002", {}}});
+    EXPECT_TRUE(services.hasCharaSpec(FixedName::fromText("c001")));
+    EXPECT_TRUE(services.hasCharaSpec(FixedName::fromText("c002")));
+    EXPECT_FALSE(services.hasCharaSpec(FixedName::fromText("c001 ")));  // a trailing blank names no row
+    EXPECT_FALSE(services.hasCharaSpec(FixedName::fromText("c003")));
+}
+
 }  // namespace

@@ -1,0 +1,93 @@
+#include <app/common/accclip/AccClipRegistry.h>
+
+#include <app/common/accclip/AccClipVireoActionProp.h>
+#include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
+#include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
+
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
+
+#include <iterator>
+
+namespace vireo::accclip {
+
+namespace {
+
+template <class T>
+constexpr Cut::ClipCreate make = &Sched::CreateClip<T>;
+
+// Names 1-26 in order, the four replaced engine names, then 31-40. Names 8 and 27-33 stay
+// registered at shutdown.
+const ActionClipClass kClasses[] = {
+    {"VireoBtWeaponDamageSourceClip", nullptr, false, false},
+    {"VireoBtAggressiveActionClip", nullptr, false, false},
+    {"VireoBtActionShortCutInClip", nullptr, false, false},
+    {"VireoBtActionShortCutOutClip", nullptr, false, false},
+    {"VireoBtDamageSourceClip", nullptr, false, false},
+    {"VireoBtDamageSourceClip2", nullptr, false, false},
+    {"VireoActionPropClip", make<VireoActionPropClip>, false, false},
+    {"VireoActionPropSpanClip", make<VireoActionPropSpanClip>, false, true},
+    {"VireoBtActionHitTargetClip", nullptr, false, false},
+    {"VireoGlobalTransBakeClip", make<VireoGlobalTransBakeClip>, false, false},
+    {"VireoPhysicsOnOffClip", nullptr, false, false},
+    {"VireoFacialParamClip", nullptr, false, false},
+    {"VireoFacialEmoteClip", nullptr, false, false},
+    {"VireoShakeClip", nullptr, false, false},
+    {"VireoCharaVfxShowHideClip", nullptr, false, false},
+    {"VireoSpecialEffectClip", nullptr, false, false},
+    {"VireoWindClip", nullptr, false, false},
+    {"VireoBtAiClip", nullptr, false, false},
+    {"VireoPoseIKTargetClip", nullptr, false, false},
+    {"VireoJointConstraintClip", nullptr, false, false},
+    {"VireoExpressionVariableEditClip", nullptr, false, false},
+    {"VireoFootAdjustmentClip", nullptr, false, false},
+    {"VireoActionEffectClip", nullptr, false, false},
+    {"VireoMiniGameClip", nullptr, false, false},
+    {"VireoSetShaderParamClip", nullptr, false, false},
+    {"VireoTransCorrectClip", nullptr, false, false},
+    {"PhysicsResetClip", nullptr, true, true},
+    {"PhysicsEnableClip", nullptr, true, true},
+    {"ShowHideClip", make<cinema::cutclip::VireoShowHideClip>, true, true},
+    {"EffectTurnOffClip", make<cinema::cutclip::VireoEffectTurnOffClip>, true, true},
+    {"VireoCameraVibrationClip", nullptr, false, true},
+    {"VireoResourceClip", nullptr, false, true},
+    {"VireoGeneralClip", nullptr, false, true},
+    {"VireoBtCinematicModeClip", nullptr, false, false},
+    {"VireoBonePhysicsNoiseGeneratorClip", nullptr, false, false},
+    {"FaObjOnOffClip", nullptr, false, false},
+    {"FieldActionEndCancelClip", nullptr, false, false},
+    {"RandomHeightOffsetClip", nullptr, false, false},
+    {"VireoIRTSetupClip", nullptr, false, false},
+    {"PhysicsFollowClip", nullptr, false, false},
+};
+static_assert(std::size(kClasses) == 40);
+
+}  // namespace
+
+std::span<const ActionClipClass> actionClipClasses() { return kClasses; }
+
+std::int32_t registerActionClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
+    std::int32_t inserted = 0;
+    for (const ActionClipClass& row : kClasses) {
+        if (!row.create) continue;
+        if (row.replacesEngine) clips.Remove(row.name);
+        if (clips.Regist(row.name, row.create)) ++inserted;
+    }
+    return inserted;
+}
+
+void unregisterActionClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
+    for (const ActionClipClass& row : kClasses)
+        if (row.create && !row.staysAtShutdown && clips.Find(row.name) == row.create) clips.Remove(row.name);
+}
+
+std::int32_t registerActionClips() {
+    auto* clips = ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::GetScheduleClipFactory();
+    return clips ? registerActionClips(*clips) : 0;
+}
+
+void unregisterActionClips() {
+    if (auto* clips = ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::GetScheduleClipFactory())
+        unregisterActionClips(*clips);
+}
+
+}  // namespace vireo::accclip

@@ -1,0 +1,182 @@
+#include <app/common/accclip/AccClipVireoActionProp.h>
+
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObject.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Common/ISceneObject/IActor.h>
+#include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
+#include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
+
+#include <atomic>
+
+namespace vireo::accclip {
+
+namespace {
+
+constexpr const char* kSource = "AccClipVireoActionProp";
+constexpr std::uint32_t kRoleBattle = 19;
+constexpr std::uint32_t kRoleBattleHighlighted = 0x8013;
+constexpr std::int64_t kSceneFlagSpeedHeld = 71;
+const int kQuiet = 1;  // a report for the screen only
+
+std::atomic<bool> gSceneSaid{false};
+std::atomic<bool> gBattleSaid{false};
+
+// The scene object the clip's actor is bound to, through the engine actor's scene link; -1
+// without an engine actor or a link.
+std::int32_t sceneObjectOf(const Sched::ClipParameter& parameter, std::uint8_t actorIndex) {
+    const Sched::IScheduleActor* actor = parameter.GetActor(actorIndex);
+    const auto* link = dynamic_cast<const scene::ISceneObjectLinkProvider*>(actor ? actor->GetIActor() : nullptr);
+    const scene::SceneObjectLink* data = link ? link->sceneLink() : nullptr;
+    return data ? data->handle : -1;
+}
+
+FixedName scheduleName(const Sched::ClipParameter& parameter) {
+    const Sched::Scheduler* scheduler = parameter.GetScheduler();
+    const auto* owner = scheduler ? scheduler->GetOwner() : nullptr;
+    return owner ? owner->GetResourceName() : FixedName{};
+}
+
+// The scene actors' property operation and the speed and replay calls.
+void sceneSideAbsent() {
+    if (!gSceneSaid.exchange(true))
+        debugPrintf("[accclip] the scene actors' property, speed and replay operations are not offered yet\n");
+}
+// The battle characters' property operations and the effect camera's vibration switch.
+void battleSideAbsent() {
+    if (!gBattleSaid.exchange(true))
+        debugPrintf("[accclip] the battle's character properties and the effect camera switch are not offered yet\n");
+}
+
+}  // namespace
+
+float spanWeight(std::uint64_t time, std::int64_t step, std::int32_t start, std::int32_t end,
+                 std::int32_t targetPercent, std::int32_t easeIn, std::int32_t easeOut) {
+    const double d = step < 1 ? 1.0 : static_cast<double>(step);
+    const double p = static_cast<double>(time) / d;
+    const double s = static_cast<double>(start) / d;
+    const double e = static_cast<double>(end) / d;
+    const double m = static_cast<double>(targetPercent) / 100.0;
+    if (easeIn > 0 && s + easeIn >= p) return static_cast<float>(1.0 - (p - s) * (1.0 - m) / easeIn);
+    if (easeOut > 0 && p >= e - easeOut) return static_cast<float>(1.0 - (e - p) * (1.0 - m) / easeOut);
+    return static_cast<float>(m);
+}
+
+std::int32_t VireoActionPropClip::category() const { return Sched::ReadS32(GetClipData() + Record::kCategory); }
+std::int32_t VireoActionPropClip::property() const { return Sched::ReadS32(GetClipData() + Record::kProperty); }
+
+bool VireoActionPropClip::AcceptsFilter(std::uint16_t filter) const {
+    if (filter & 0x1000) return false;
+    if (!(filter & 0x0001)) return true;
+    const std::int32_t c = category(), p = property();
+    if (c == kSceneSide && (p == 46 || p == 47)) return false;
+    if (c == kBattleSide && (p == 1 || p == 10)) return false;
+    return true;
+}
+
+void VireoActionPropClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    const std::int32_t object = sceneObjectOf(parameter, GetActorIndex());
+    const std::int32_t c = category();
+    if (object != -1) {
+        if (c == kSceneSide) {
+            sceneSideAbsent();
+        } else if (c == kBattleSide) {
+            battleSideAbsent();
+        } else {
+            reportDebugError(nullptr, kSource, __LINE__, kRoleBattle,
+                             "<%s>内のVireoActionPropClipのカテゴリ<%d>が不正値なので無視します",
+                             scheduleName(parameter).c_str(), c);
+        }
+        return;
+    }
+    if (c == kBattleSide) {
+        battleSideAbsent();  // the battle applies what needs no character, with index -1
+        return;
+    }
+    reportDebugError(nullptr, kSource, __LINE__, kRoleBattle, "<%s>内のVireoActionPropClipのユーザデータが不正値なので無視します",
+                     scheduleName(parameter).c_str());
+}
+
+std::int32_t VireoActionPropSpanClip::category() const { return Sched::ReadS32(GetClipData() + Record::kCategory); }
+std::int32_t VireoActionPropSpanClip::property() const { return Sched::ReadS32(GetClipData() + Record::kProperty); }
+std::int32_t VireoActionPropSpanClip::GetEndTime() const { return Sched::ReadS32(GetClipData() + Record::kEnd); }
+
+float VireoActionPropSpanClip::weight(const Sched::ClipParameter& parameter) const {
+    const Sched::Scheduler* scheduler = parameter.GetScheduler();
+    const std::int64_t now = scheduler ? scheduler->GetScheduleTime() : 0;
+    const std::uint8_t* data = GetClipData();
+    return spanWeight(static_cast<std::uint64_t>(now < 0 ? 0 : now), parameter.GetTicksPerFrame(), GetStartTime(),
+                      GetEndTime(), Sched::ReadS32(data + Record::kTargetPercent), Sched::ReadS32(data + Record::kEaseIn),
+                      Sched::ReadS32(data + Record::kEaseOut));
+}
+
+void VireoActionPropSpanClip::phase(Sched::ClipParameter& parameter, bool entering) {
+    const std::int32_t object = sceneObjectOf(parameter, GetActorIndex());
+    const std::int32_t c = category(), p = property();
+    if (object != -1) {
+        if (c == 0) {
+            if (p == 0) sceneSideAbsent();
+            if (p == 1) {
+                sceneSideAbsent();  // the speed back to 1.0
+                scene::api::ClearObjectFlag(object, kSceneFlagSpeedHeld);
+            }
+        } else if (c == 1) {
+            battleSideAbsent();
+        } else {
+            reportDebugError(nullptr, kSource, __LINE__, kRoleBattle,
+                             "<%s>内のVireoActionPropSpanClipのカテゴリ<%d>が不正値なので無視します",
+                             scheduleName(parameter).c_str(), c);
+        }
+        return;
+    }
+    const void* quiet = entering ? nullptr : &kQuiet;
+    const std::uint32_t role = entering ? kRoleBattle : kRoleBattleHighlighted;
+    if (c == 1 && p == 6) {
+        battleSideAbsent();
+        reportDebugError(quiet, kSource, __LINE__, role,
+                         "<%s>内のVireoActionPropSpanClipのユーザーデータがないのですがエフェクトカメラ振動無効を設定しました　カテゴリ<%d>プロパティ<%d>",
+                         scheduleName(parameter).c_str(), c, p);
+        return;
+    }
+    reportDebugError(quiet, kSource, __LINE__, role,
+                     "<%s>内のVireoActionPropSpanClipのユーザーデータがないので無視します　カテゴリ<%d>プロパティ<%d>",
+                     scheduleName(parameter).c_str(), c, p);
+}
+
+void VireoActionPropSpanClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    phase(parameter, true);
+}
+
+void VireoActionPropSpanClip::OnExit(Sched::ClipParameter& parameter) {
+    ClipBase::OnExit(parameter);
+    phase(parameter, false);
+}
+
+void VireoActionPropSpanClip::OnUpdate(Sched::ClipParameter& parameter) {
+    ClipBase::OnUpdate(parameter);
+    const std::int32_t object = sceneObjectOf(parameter, GetActorIndex());
+    const std::int32_t c = category(), p = property();
+    if (object == -1) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattle,
+                         "<%s>内のVireoActionPropSpanClipのユーザーデータがないので無視します　カテゴリ<%d>プロパティ<%d>",
+                         scheduleName(parameter).c_str(), c, p);
+        return;
+    }
+    if (c == 0 && p == 1) {
+        sceneSideAbsent();
+        if (Sched::ReadS32(GetClipData() + Record::kHoldFlag) != 0) scene::api::SetObjectFlag(object, kSceneFlagSpeedHeld);
+    } else if (c == 1 && p == 1) {
+        battleSideAbsent();
+    } else if (c != 0 && c != 1) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattle,
+                         "<%s>内のVireoActionPropSpanClipのカテゴリ<%d>が不正値なので無視します",
+                         scheduleName(parameter).c_str(), c);
+    }
+}
+
+}  // namespace vireo::accclip

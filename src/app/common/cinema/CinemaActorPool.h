@@ -1,0 +1,72 @@
+// The cinema's actors: up to 128 game characters lent to cinemas under cutscene actor names,
+// addressed by slot index 0..127 (the actor id the cinema layer passes around). An entry binds
+// a database character to the name and keeps the character's previous owner codes; per-actor
+// requests go to the character's scene object through the scene API. One lock covers every
+// operation. This build lends characters that already exist: making a new character for a
+// cinema (and the scene set-up that goes with it) is not built and answers -1 with one line.
+#pragma once
+#include <app/common/db/DatabaseCharaHandle.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IActor;
+}
+
+namespace vireo::cinema {
+
+struct CinemaActor {
+    static constexpr std::int32_t kMaxOwners = 4;
+    std::uint32_t flags = 0;
+    db::DatabaseCharaHandle chara{};
+    std::uint16_t ownerDepth = 0;
+    std::int32_t savedOwners[kMaxOwners] = {};
+    FixedName name{};
+};
+
+class CinemaActorPool {
+public:
+    static constexpr std::int32_t kCapacity = 128;
+    static constexpr std::int32_t kCinemaOwner = 3;
+
+    CinemaActorPool();
+    ~CinemaActorPool();
+    CinemaActorPool(const CinemaActorPool&) = delete;
+    CinemaActorPool& operator=(const CinemaActorPool&) = delete;
+
+    // The slot of the name (the slot already holding it is reused; an empty name gets
+    // "_cinema%08x"), or -1: no free slot (reported), no such character, or a new character
+    // asked for (not built).
+    std::int32_t create(const FixedName& name, const FixedName& spec, std::uint32_t flags, std::int32_t value);
+    // Pops one owner level; the slot is freed (the character's reference dropped) at depth 0.
+    // Indices outside 0..127 and free slots are ignored.
+    void release(std::int32_t index);
+    // Every slot freed after one pop, whatever its depth.
+    void releaseAll();
+    std::int32_t findByName(const FixedName& name) const;
+    // The slot whose character's scene object is linked to the engine actor, or -1.
+    std::int32_t findByKivaActor(const void* engineActor) const;
+    // The engine actor of the slot's scene object; null (said once) while the scene's objects
+    // carry no engine actors.
+    ::Varn::Kiva::Engine::Common::ISceneObject::IActor* getKivaActor(std::int32_t index) const;
+    // -1 for a free slot or an index outside 0..127.
+    std::int32_t getSceneObject(std::int32_t index) const;
+    // All zero for a free slot or an index outside 0..127.
+    FixedName getName(std::int32_t index) const;
+    std::int32_t count() const { return count_; }
+
+private:
+    bool used(std::int32_t index) const;
+    void popOwner(CinemaActor& entry);
+    void free(std::int32_t index);  // lock held
+
+    mutable ThreadUtil::MutexEx lock_{};
+    CinemaActor entries_[kCapacity];
+    std::uint32_t used_[kCapacity / 32] = {};
+    std::int32_t count_ = 0;
+};
+
+}  // namespace vireo::cinema

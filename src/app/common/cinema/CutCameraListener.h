@@ -1,0 +1,60 @@
+// The game's camera listener: cutscene cameras named through the cinema camera manager's 12
+// named ids and placed through its cameras, handed on to the world's camera of the same name.
+// A name that finds no free id makes no camera (null; the world's cameras are not touched).
+// Cameras activate for the cinema context that owns the clip's schedule (none: no owner).
+// Scheduler thread.
+#pragma once
+#include <Kiva/Engine/Cut/Listeners/CutCameraListener.h>
+
+#include <cstdint>
+
+namespace vireo::cinema {
+
+class CinemaCameraManager;
+
+class CutCameraListener : public ::Varn::Kiva::Engine::Cut::Listeners::CutCameraListener {
+public:
+    using Base = ::Varn::Kiva::Engine::Cut::Listeners::CutCameraListener;
+    // The manager must outlive the listener.
+    explicit CutCameraListener(CinemaCameraManager& cameras) : cameras_(cameras) {}
+    ~CutCameraListener() override = default;
+
+    // "CutCam%8p" of the clip, at most size - 1 characters.
+    std::int32_t MakeCameraName(IClip* clip, IScheduleActor* actor, ResourceReference* reference, char* buffer,
+                                std::size_t size) override;
+    // value2 (value for the simple form) non-zero turns collision on for the new id.
+    ICamera* CreateCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference, const char* name,
+                          std::int32_t value1, std::int32_t value2) override;
+    ICamera* CreateCameraSimple(IClip* clip, IScheduleActor* actor, ResourceReference* reference, const char* name,
+                                std::int32_t value) override;
+    // Only names the manager holds.
+    ICamera* FindCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference, const char* name) override;
+    void DeleteCamera(IClip* clip, IScheduleActor* actor, ResourceReference* reference, const char* name) override;
+    void SetCameraActive(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
+                         std::int32_t active) override;
+    void SetCameraLookAt(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
+                         const Vector& position, const Vector& target, const Vector& up) override;
+    void SetCameraMatrix(IClip*, IScheduleActor*, ICamera*, const char*, const Matrix44&) override {}
+    bool SetCameraLens(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name, float nearClip,
+                       float farClip, float aspect, float fieldOfView) override;
+    void SetCameraProjection(IClip*, IScheduleActor*, ICamera*, const char*, const Matrix44&) override {}
+    void OnCameraSwitching(IClip*, IScheduleActor*, ResourceReference*, ICamera*, const char*, const std::int64_t*,
+                           const CutCameraParameter*, const CutCameraParameter*) override {}
+    void OnCameraActive(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
+                        std::int32_t flag) override;
+    void OnCameraDeactive(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name) override;
+    // The scene's bound-camera command is not built: the clip places the camera itself.
+    bool ApplyBoundCamera(IClip* clip, Scheduler* schedule, const BoundCameraRecord& record) override;
+
+    // The world cameras' priority the cutscene gives a camera it creates (4) or makes simply (2).
+    static constexpr std::int32_t kCreatedMode = 4, kSimpleMode = 2;
+
+private:
+    ICamera* create(IClip* clip, IScheduleActor* actor, ResourceReference* reference, const char* name,
+                    std::int32_t mode, bool collision);
+    std::int32_t idOf(const char* name) const;
+
+    CinemaCameraManager& cameras_;
+};
+
+}  // namespace vireo::cinema

@@ -1,0 +1,22 @@
+#include <app/common/cinema/cutclip/CutClipCommon.h>
+
+#include <app/common/cinema/CinemaController.h>
+
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
+
+#include <cstring>
+
+namespace vireo::cinema::cutclip {
+
+bool isActorOfType(const Sched::ClipParameter& parameter, const Sched::IScheduleActor* actor, const char* name) {
+    if (!actor || !name) return false;
+    return std::strncmp(parameter.GetActorTypeName(actor->GetTypeIndex()), name, 15) == 0;
+}
+
+bool isProxyActor(const Sched::ClipParameter& parameter, const Sched::IScheduleActor* actor) {
+    return isActorOfType(parameter, actor, "ProxyActor");
+}
+
+CinemaController* controller() { return getCinemaController(); }
+
+}  // namespace vireo::cinema::cutclip

@@ -1,0 +1,36 @@
+// What the game's cutscene clips share over the engine's clip base: the span end at offset 16,
+// the filter rule of the clips that sit out filter bit 0, the proxy-actor type test and the
+// cinema objects a clip reaches. Scheduler thread only.
+#pragma once
+#include <Kiva/Engine/Cut/Scheduler/Clip.h>
+#include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vireo::cinema {
+class CinemaController;
+}
+
+namespace vireo::cinema::cutclip {
+
+namespace Sched = ::Varn::Kiva::Engine::Cut::Scheduler;
+
+// The u32 end time of a clip that lasts over a span.
+constexpr std::size_t kSpanEndOffset = 16;
+inline std::int32_t spanEndTime(const std::uint8_t* record) { return Sched::ReadS32(record + kSpanEndOffset); }
+
+// Filter bit 12 passes over every clip; filtered clips also sit out bit 0.
+constexpr std::uint16_t kFilterAll = 0x1000;
+constexpr std::uint16_t kFilterGameClips = 0x0001;
+inline bool runnableUnderFilter(std::uint16_t filter) { return (filter & (kFilterAll | kFilterGameClips)) == 0; }
+
+// Whether the actor's type is the schedule's "ProxyActor" (false for null).
+bool isProxyActor(const Sched::ClipParameter& parameter, const Sched::IScheduleActor* actor);
+// Whether the actor's type name is `name` (over 15 characters; false for null).
+bool isActorOfType(const Sched::ClipParameter& parameter, const Sched::IScheduleActor* actor, const char* name);
+
+// The program's cinema controller (null outside the game and in tests that make none).
+CinemaController* controller();
+
+}  // namespace vireo::cinema::cutclip

@@ -1,0 +1,108 @@
+#include <app/common/cinema/cutclip/CutClipRegistry.h>
+
+#include <app/common/cinema/cutclip/CutClipVireoCamera.h>
+#include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
+#include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
+
+#include <iterator>
+
+namespace vireo::cinema::cutclip {
+
+namespace {
+
+template <class T>
+constexpr Cut::ClipCreate make = &Sched::CreateClip<T>;
+
+// Registration order: the first 40 game names, the engine names in the order they are put
+// back (motion and action, the nine erased first, the physics reset), then the rest.
+const GameClipClass kClasses[] = {
+    {"VireoResourceClip", nullptr, false},
+    {"VireoGeneralClip", nullptr, false},
+    {"VireoPartyClip", nullptr, false},
+    {"VireoPartyInfoClip", nullptr, false},
+    {"VireoAllbgShowHideClip", make<VireoAllbgShowHideClip>, false},
+    {"VireoTargetMapEffectShowHideClip", make<VireoTargetMapEffectShowHideClip>, false},
+    {"VireoPlayMovieClip", nullptr, false},
+    {"VireoBgAnimClip", nullptr, false},
+    {"VireoBGLightedShaderClip", nullptr, false},
+    {"VireoFadeClip", nullptr, false},
+    {"VireoAllClFadeClip", nullptr, false},
+    {"VireoActionStateClip", nullptr, false},
+    {"VireoFacialParamClip", nullptr, false},
+    {"VireoFacialEmoteClip", nullptr, false},
+    {"VireoActionPropClip", nullptr, false},
+    {"VireoOpenMovieClip", nullptr, false},
+    {"VireoWeaponOperationClip", nullptr, false},
+    {"VireoMoveToPosClip", nullptr, false},
+    {"VireoDetectAnyKeyClip", nullptr, false},
+    {"VireoPhysicsOnOffClip", nullptr, false},
+    {"VireoResidentMotionResourceClip", nullptr, false},
+    {"VireoEndMovieClip", nullptr, false},
+    {"VireoMovieModeClip", nullptr, false},
+    {"VireoShakeClip", nullptr, false},
+    {"VireoCharaVfxShowHideClip", nullptr, false},
+    {"VireoCaptureClip", nullptr, false},
+    {"VireoWindClip", nullptr, false},
+    {"VireoLookAtClip", nullptr, false},
+    {"VireoActionEffectClip", nullptr, false},
+    {"VireoMiniGameClip", nullptr, false},
+    {"VireoPoseIKTargetClip", nullptr, false},
+    {"VireoJointConstraintClip", nullptr, false},
+    {"VireoExpressionVariableEditClip", nullptr, false},
+    {"VireoFootAdjustmentClip", nullptr, false},
+    {"VireoAcSoundResidentClip", nullptr, false},
+    {"VireoSetShaderParamClip", nullptr, false},
+    {"VireoTransCorrectClip", nullptr, false},
+    {"VireoCollisionActorAttachClip", nullptr, false},
+    {"VireoShowLocationTitleClip", nullptr, false},
+    {"VireoLoadLocationTitleClip", nullptr, false},
+    {"MotionClip", nullptr, true},
+    {"ActionClip", nullptr, true},
+    {"CameraClip", make<VireoCameraClip>, true},
+    {"LocalCameraClip", make<VireoLocalCameraClip>, true},
+    {"BindActorClip", make<VireoProxyActorBindClip>, true},
+    {"UnbindActorClip", make<VireoProxyActorUnBindClip>, true},
+    {"ShowHideClip", make<VireoShowHideClip>, true},
+    {"TextLabelClip", nullptr, true},
+    {"MovePosClip", nullptr, true},
+    {"StopSkipClip", nullptr, true},
+    {"IKTargetClip", nullptr, true},
+    {"PhysicsResetClip", nullptr, true},
+    {"VireoBgShowHideClip", make<VireoBgShowHideClip>, false},
+    // Spelt with a capital L, as schedules name it.
+    {"VireoScreenEnvBLendClip", nullptr, false},
+    {"VireoBtCinematicModeClip", nullptr, false},
+    {"VireoBonePhysicsNoiseGeneratorClip", nullptr, false},
+    {"VireoSetGlobalPosClip", nullptr, false},
+    {"BakedLightScaleClip", nullptr, false},
+    {"EnvironmentLightScaleClip", nullptr, false},
+    {"DebugValueClip", nullptr, false},
+    {"DebuClip", nullptr, false},
+    {"LightControlClip", nullptr, false},
+    {"SelectSHClip", nullptr, false},
+    {"VireoIRTSetupClip", nullptr, false},
+    {"PhysicsFollowClip", nullptr, false},
+};
+static_assert(std::size(kClasses) == 65);
+
+}  // namespace
+
+std::span<const GameClipClass> gameClipClasses() { return kClasses; }
+
+std::int32_t registerGameClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
+    // Erasing every replaced name before the first insert keeps the order of the table
+    // irrelevant to which class wins.
+    for (const GameClipClass& row : kClasses)
+        if (row.create && row.replacesEngine) clips.Remove(row.name);
+    std::int32_t inserted = 0;
+    for (const GameClipClass& row : kClasses)
+        if (row.create && clips.Regist(row.name, row.create)) ++inserted;
+    return inserted;
+}
+
+bool registerProxyActor(Sched::ActorFactory& actors) {
+    actors.Remove("ProxyActor");
+    return actors.Regist("ProxyActor", &Sched::CreateActor<VireoProxyActor>);
+}
+
+}  // namespace vireo::cinema::cutclip

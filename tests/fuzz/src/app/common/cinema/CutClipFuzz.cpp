@@ -1,0 +1,120 @@
+// libFuzzer entry over the game's cutscene and action clip records: the first byte picks a
+// registered game class, the second the data revision, the third how many of the remaining bytes are the
+// clip record after its 16-byte head; the rest follows the header of the schedule's proxy
+// actor (the game's, whose names the bind clips read).
+// The record goes through the sizing and construction calls of its class (a misfit must
+// construct nothing), then, as the one clip of a written schedule, through a few frames and a
+// reset with the engine's default listeners installed. Nothing may read past the record.
+#include <app/common/accclip/AccClipRegistry.h>
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/cutclip/CutClipRegistry.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
+#include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
+#include <Kiva/Engine/Cut/Plugins/ActorClips.h>
+#include <Kiva/Engine/Cut/Plugins/CameraClips.h>
+#include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <writers/GameClipWriter.h>
+
+namespace {
+
+namespace S = ::Varn::Kiva::Engine::Cut::Scheduler;
+namespace L = ::Varn::Kiva::Engine::Cut::Listeners;
+namespace cc = vireo::cinema::cutclip;
+
+int Quiet(const char*, int) { return 0; }
+
+struct World {
+    World() {
+        vireo::initDebugLog();
+        vireo::main::initScriptTaskIds(1);
+        ::Varn::Kiva::Engine::engineLogCallback = &Quiet;
+        controller = std::make_unique<vireo::cinema::CinemaController>();
+        vireo::cinema::setCinemaController(controller.get());
+        ::Varn::Kiva::Engine::Cut::Plugins::RegistActorClips(clips);
+        ::Varn::Kiva::Engine::Cut::Plugins::RegistCameraClips(clips);
+        cc::registerGameClips(clips);
+        cc::registerProxyActor(actors);
+        vireo::accclip::registerActionClips(clips);
+        for (const cc::GameClipClass& row : cc::gameClipClasses())
+            if (row.create) names.push_back(row.name);
+        for (const vireo::accclip::ActionClipClass& row : vireo::accclip::actionClipClasses())
+            if (row.create && !row.replacesEngine) names.push_back(row.name);
+        listeners.CreateDefaultListeners();
+    }
+    std::unique_ptr<vireo::cinema::CinemaController> controller;
+    S::RegistClassFactory<S::IClip> clips;
+    S::ActorFactory actors;
+    std::vector<std::string> names;
+    L::ListenerInstances listeners;
+    L::ClipListenerHolder holder{&listeners};
+    S::ClipListenerHolderContainer holders{&holder};
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    World& w = world();
+    if (size < 3 || size > 4000) return 0;
+    const std::string& name = w.names[data[0] % w.names.size()];
+    const std::uint8_t revision = data[1];
+    const std::size_t split = 3 + std::min<std::size_t>(data[2], size - 3);
+    cuttest::Bytes fields(data + 3, data + split);
+    cuttest::Bytes proxy(data + split, data + size);
+    cuttest::Bytes record = cuttest::GameClipRecord(0, 0, 0, 0, fields);
+
+    // The two calls alone, on a copy holding exactly the record.
+    std::vector<std::uint8_t> exact(record);
+    std::uint32_t room = 0;
+    const ::Varn::Kiva::Engine::Cut::ClipCreate create = w.clips.Find(name.c_str());
+    create(exact.data(), S::TypeEntry{}, nullptr, &room);
+    if (room != ::Varn::Kiva::Engine::Cut::kRecordMisfit) {
+        std::vector<std::uint8_t> block(room);
+        S::ScheduleArena arena{room, block.data(), block.data()};
+        S::ClipBase* clip = create(exact.data(), S::TypeEntry{}, &arena, nullptr);
+        if (!clip || arena.Used() != room) __builtin_trap();
+        clip->~ClipBase();
+    }
+
+    // The record played as the one clip of a schedule.
+    cuttest::ScheduleSpec spec;
+    spec.strings = {"ProxyActor", name};
+    spec.actorTypes = {{0, 1}};
+    spec.actors = {cuttest::ActorRecord(0, 5, 0, proxy)};
+    spec.clipTypes = {{1, revision}};
+    cuttest::BlockSpec block;
+    block.length = 4 * 10010;
+    block.clips = {record};
+    spec.blocks = {block};
+    const cuttest::Bytes image = cuttest::WriteSchedule(spec);
+    S::ScheduleBinary binary;
+    if (!binary.Open(image.data(), image.size())) return 0;
+    S::SchedulerFactory factory(&binary, S::kFullSchedule, w.actors, w.clips);
+    std::unique_ptr<S::Scheduler> scheduler(factory.Create(-1));
+    if (!scheduler) return 0;
+    ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutSceneObject object(scheduler.get());
+    scheduler->SetOwner(&object);
+    scheduler->SetClipListenerHolders(&w.holders);
+    scheduler->SetStatus(S::kPlaying);
+    for (int frame = 0; frame < 6; ++frame) scheduler->Execute();
+    scheduler->Reset();
+    scheduler.reset();  // it tells its owner, which must still exist
+    return 0;
+}

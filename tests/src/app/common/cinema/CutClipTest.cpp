@@ -1,0 +1,600 @@
+// The game's cutscene clips over the engine's scheduler: the registration table, the two-call
+// factory, the lifecycle of immediate, span and resident clips, the camera mode of the camera
+// clips and the show and hide clips, on schedules written by the schedule fixture writer.
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/cutclip/CutClipCommon.h>
+#include <app/common/cinema/cutclip/CutClipRegistry.h>
+#include <app/common/cinema/cutclip/CutClipVireoCamera.h>
+#include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
+#include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
+#include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ScreenMessages.h>
+
+#include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
+#include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
+#include <Kiva/Engine/Cut/Plugins/ActorClips.h>
+#include <Kiva/Engine/Cut/Plugins/CameraClips.h>
+#include <Kiva/Engine/Cut/Plugins/EffectClips.h>
+#include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
+#include <Kiva/Engine/Cut/Plugins/MotionClips.h>
+#include <Kiva/Engine/Cut/Plugins/SoundClips.h>
+#include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../../../../kiva/common/NullActor.h"
+#include "../scene/SceneFixture.h"
+#include <writers/GameClipWriter.h>
+#include <writers/ScheduleWriter.h>
+
+namespace {
+
+namespace Eng = ::Varn::Kiva::Engine;
+namespace S = Eng::Cut::Scheduler;
+namespace Pl = Eng::Cut::Plugins;
+namespace L = Eng::Cut::Listeners;
+namespace P = Eng::Cut::CutScenePlayer;
+namespace cc = vireo::cinema::cutclip;
+using cuttest::Bytes;
+
+constexpr std::int32_t F = 10010;
+
+// The controller is an id server: the ids exist once for the whole run.
+void InitialiseOnce() {
+    vireo::initDebugLog();
+    if (!vireo::main::scriptTaskIdsInitialised()) vireo::main::initScriptTaskIds(1);
+}
+
+std::vector<std::pair<std::string, int>>* gLines = nullptr;
+int Record(const char* text, int level) {
+    if (gLines) gLines->emplace_back(text, level);
+    return 0;
+}
+
+// The cinema services the clips reach, writing each call to a journal.
+struct Services : vireo::cinema::CinemaServices {
+    std::vector<std::string> calls;
+    void postCameraOverride(bool on) override { calls.push_back(on ? "override on" : "override off"); }
+    void setAllBackgroundVisible(bool visible) override { calls.push_back(visible ? "bg show" : "bg hide"); }
+    bool setBackgroundObjectVisible(const FixedName& name, bool visible) override {
+        calls.push_back(std::string(visible ? "object show " : "object hide ") + name.c_str());
+        return true;
+    }
+    bool setLayoutInstanceVisible(const FixedName& name, bool visible) override {
+        calls.push_back(std::string(visible ? "layout show " : "layout hide ") + name.c_str());
+        return true;
+    }
+};
+
+class Characters : public L::CutCharacterListener {
+public:
+    std::vector<std::string>* calls = nullptr;
+    void SetVisible(IClip*, IScheduleActor*, bool visible) override {
+        calls->push_back(visible ? "visible 1" : "visible 0");
+    }
+    void SetVisibleWithAttached(IClip*, IScheduleActor*, Scheduler* scheduler, bool visible) override {
+        calls->push_back(std::string(visible ? "resume" : "pause") + (scheduler ? " with scheduler" : ""));
+    }
+};
+
+class Effects : public L::CutEffectListener {
+public:
+    std::vector<std::string>* calls = nullptr;
+    void ShowEffect(IClip*, IScheduleActor*, IEffect*) override { calls->push_back("turn off"); }
+};
+
+class Holder : public Pl::IClipListenerHolder {
+public:
+    Characters* characters = nullptr;
+    Effects* effects = nullptr;
+    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
+    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
+    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
+    Pl::ICutEffectListener* GetEffectListener() override { return effects; }
+    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
+    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
+    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
+    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
+    Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
+    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
+    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
+    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
+};
+
+// The clip type names of the fixtures' schedules, by string index.
+enum Type : std::uint8_t {
+    kShowHide,
+    kAllbg,
+    kBgObject,
+    kTargetMap,
+    kCamera,
+    kLocalCamera,
+    kTurnOff,
+    kTypeCount
+};
+const char* const kTypeNames[kTypeCount] = {"ShowHideClip",    "VireoAllbgShowHideClip",
+                                            "VireoBgShowHideClip", "VireoTargetMapEffectShowHideClip",
+                                            "CameraClip",      "LocalCameraClip",
+                                            "EffectTurnOffClip"};
+
+Bytes AllbgFields(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& entries) {
+    Bytes b(4, 0);
+    b[0] = static_cast<std::uint8_t>(entries.size());
+    for (const auto& e : entries) {
+        Bytes entry(8, 0);
+        cuttest::Put32(entry, 0, e.first);
+        entry[4] = e.second;
+        b.insert(b.end(), entry.begin(), entry.end());
+    }
+    return b;
+}
+
+struct LayoutEntry {
+    const char* name;
+    std::uint8_t mode, restore;
+};
+Bytes TargetMapFields(const std::vector<LayoutEntry>& entries) {
+    Bytes b(8, 0);
+    b[0] = static_cast<std::uint8_t>(entries.size());
+    for (const LayoutEntry& e : entries) {
+        Bytes entry;
+        cuttest::AddText(entry, e.name, 16);
+        entry.push_back(e.mode);
+        entry.push_back(e.restore);
+        entry.resize(20, 0);
+        b.insert(b.end(), entry.begin(), entry.end());
+    }
+    return b;
+}
+
+Bytes CameraFields() {
+    Bytes b(16, 0);  // end at 16 goes first; camera id 0, no bind
+    return b;
+}
+
+class CutClipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitialiseOnce();
+        controller_ = std::make_unique<vireo::cinema::CinemaController>(&services_);
+        vireo::cinema::setCinemaController(controller_.get());
+        characters_.calls = &services_.calls;
+        effects_.calls = &services_.calls;
+        holder_.characters = &characters_;
+        holder_.effects = &effects_;
+        Pl::RegistActorClips(clips_);
+        Pl::RegistCameraClips(clips_);
+        cc::registerGameClips(clips_);
+        clips_.Regist("EffectTurnOffClip", &S::CreateClip<cc::VireoEffectTurnOffClip>);
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &Record;
+        gLines = &lines_;
+        vireo::testing::clearScreenMessages();
+    }
+    void TearDown() override {
+        scheduler_.reset();
+        object_.reset();
+        vireo::cinema::setCinemaController(nullptr);
+        controller_.reset();
+        Eng::engineLogCallback = saved_;
+        gLines = nullptr;
+        vireo::testing::clearScreenMessages();
+    }
+    // One block of `frames` frames; actor 0 a common actor, actor 1 an action actor.
+    S::Scheduler* Build(const std::vector<Bytes>& clips, std::uint8_t version = 1, std::int32_t frames = 10) {
+        cuttest::ScheduleSpec s;
+        s.strings = {"CommonActor", "ActionActor"};
+        for (const char* name : kTypeNames) s.strings.push_back(name);
+        s.actorTypes = {{0, 1}, {1, 1}};
+        s.actors = {cuttest::ActorRecord(0, 5), cuttest::ActorRecord(1, 6)};
+        s.clipTypes.clear();
+        for (std::uint16_t t = 0; t < kTypeCount; ++t)
+            s.clipTypes.push_back({static_cast<std::uint16_t>(2 + t), t == kCamera || t == kLocalCamera ? 2 : version});
+        cuttest::BlockSpec b;
+        b.length = frames * F;
+        b.clips = clips;
+        s.blocks = {b};
+        image_ = cuttest::WriteSchedule(s);
+        cuttest::Bytes& image = image_;
+        if (!binary_.Open(image.data(), image.size())) return nullptr;
+        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
+        scheduler_.reset(factory.Create(-1));
+        if (!scheduler_) return nullptr;
+        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
+        scheduler_->SetOwner(object_.get());
+        scheduler_->SetClipListenerHolders(&holders_);
+        scheduler_->SetStatus(S::kPlaying);
+        return scheduler_.get();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) scheduler_->Execute();
+    }
+    int Lines(const std::string& text) const {
+        int n = 0;
+        for (const auto& line : lines_) n += line.first.find(text) != std::string::npos;
+        return n;
+    }
+    int Reports(const std::string& text) const {
+        int n = 0;
+        for (std::int32_t row = 0; row < vireo::screenMessageRowCount(); ++row) {
+            vireo::ScreenMessage m{};
+            if (vireo::getScreenMessage(row, &m) && std::strstr(m.text, text.c_str())) ++n;
+        }
+        return n;
+    }
+
+    Services services_;
+    std::unique_ptr<vireo::cinema::CinemaController> controller_;
+    Characters characters_;
+    Effects effects_;
+    Holder holder_;
+    S::ClipListenerHolderContainer holders_{&holder_};
+    S::RegistClassFactory<S::IClip> clips_;
+    S::ActorFactory actors_;
+    Bytes image_;
+    S::ScheduleBinary binary_;
+    std::unique_ptr<S::Scheduler> scheduler_;
+    std::unique_ptr<P::CutSceneObject> object_;
+    std::vector<std::pair<std::string, int>> lines_;
+    Eng::EngineLogFunction saved_ = nullptr;
+};
+
+// ---- registration
+
+TEST(GameClipRegistry, TableHoldsEveryNameOnceWithTwelveEngineReplacements) {
+    std::set<std::string> names;
+    std::set<std::string> replaced;
+    for (const cc::GameClipClass& row : cc::gameClipClasses()) {
+        EXPECT_TRUE(names.insert(row.name).second) << row.name;
+        if (row.replacesEngine) replaced.insert(row.name);
+    }
+    EXPECT_EQ(names.size(), 65u);
+    EXPECT_EQ(replaced, (std::set<std::string>{"TextLabelClip", "CameraClip", "LocalCameraClip", "BindActorClip",
+                                               "UnbindActorClip", "ShowHideClip", "MovePosClip", "StopSkipClip",
+                                               "IKTargetClip", "MotionClip", "ActionClip", "PhysicsResetClip"}));
+    EXPECT_TRUE(names.count("VireoScreenEnvBLendClip"));
+    EXPECT_FALSE(names.count("VireoScreenEnvBlendClip"));
+}
+
+TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineClass) {
+    S::RegistClassFactory<S::IClip> clips;
+    Pl::RegistActorClips(clips);
+    Pl::RegistCameraClips(clips);
+    Pl::RegistMotionClips(clips);
+    Pl::RegistSoundClips(clips);
+    const std::size_t engineCount = clips.Count();
+    EXPECT_EQ(cc::registerGameClips(clips), 8);
+    struct Case {
+        const char* name;
+        Eng::Cut::ClipCreate expected;
+    };
+    const Case cases[] = {
+        {"CameraClip", &S::CreateClip<cc::VireoCameraClip>},
+        {"LocalCameraClip", &S::CreateClip<cc::VireoLocalCameraClip>},
+        {"ShowHideClip", &S::CreateClip<cc::VireoShowHideClip>},
+        {"BindActorClip", &S::CreateClip<cc::VireoProxyActorBindClip>},
+        {"UnbindActorClip", &S::CreateClip<cc::VireoProxyActorUnBindClip>},
+        {"VireoAllbgShowHideClip", &S::CreateClip<cc::VireoAllbgShowHideClip>},
+        {"VireoTargetMapEffectShowHideClip", &S::CreateClip<cc::VireoTargetMapEffectShowHideClip>},
+        {"VireoBgShowHideClip", &S::CreateClip<cc::VireoBgShowHideClip>},
+        // Engine names whose game class is not built yet, and one the table does not name.
+        {"MotionClip", &S::CreateClip<Pl::MotionClip>},
+        {"MovePosClip", &S::CreateClip<Pl::MovePosClip>},
+        {"SEClip", &S::CreateClip<Pl::SEClip>},
+        // Game names of classes still to come are not registered.
+        {"VireoFadeClip", nullptr},
+        {"VireoScreenEnvBLendClip", nullptr},
+        {"VireoScreenEnvBlendClip", nullptr},
+    };
+    for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
+    EXPECT_EQ(clips.Count(), engineCount + 3);  // three game names are new, five replace
+}
+
+TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
+    namespace CP = Eng::Cut::CutScenePlayer;
+    CP::CutScenePlayer* player = CP::CutScenePlayer::GetInstance();
+    ASSERT_NE(player, nullptr);
+    player->GetClipFactory().Remove("VireoAllbgShowHideClip");
+    InitialiseOnce();
+    vireo::cinema::CinemaController controller;
+    controller.onInitialize();
+    EXPECT_EQ(player->GetClipFactory().Find("VireoAllbgShowHideClip"),
+              &S::CreateClip<cc::VireoAllbgShowHideClip>);
+    player->GetClipFactory().Remove("VireoAllbgShowHideClip");
+    controller.onInitialize();  // registers once per run
+    EXPECT_EQ(player->GetClipFactory().Find("VireoAllbgShowHideClip"), nullptr);
+    CP::CutScenePlayer::DestroyInstance();
+}
+
+// ---- the two-call factory
+
+TEST(GameClipFactory, SizingAnswersTheRoundedSizeAndConstructionUsesExactlyTheBlock) {
+    S::RegistClassFactory<S::IClip> clips;
+    cc::registerGameClips(clips);
+    const S::TypeEntry type{};
+    const std::vector<std::pair<const char*, Bytes>> records = {
+        {"VireoAllbgShowHideClip", cuttest::GameClipRecord(0, 0, 0, 0, AllbgFields({{0, 0}}))},
+        {"VireoTargetMapEffectShowHideClip", cuttest::GameClipRecord(0, 0, 0, 1, TargetMapFields({{"a", 0, 1}}))},
+        {"VireoBgShowHideClip", cuttest::GameClipRecord(0, 0, 0, 2, Bytes(4, 0))},
+        {"ShowHideClip", cuttest::GameClipRecord(0, 0, 0, 3, Bytes(4, 0))},
+        {"CameraClip", cuttest::SpanClipRecord(0, 0, 0, F, 4, Bytes(16, 0))},
+    };
+    const std::uint32_t expected[] = {
+        S::ArenaSize(sizeof(cc::VireoAllbgShowHideClip)), S::ArenaSize(sizeof(cc::VireoTargetMapEffectShowHideClip)),
+        S::ArenaSize(sizeof(cc::VireoBgShowHideClip)), S::ArenaSize(sizeof(cc::VireoShowHideClip)),
+        S::ArenaSize(sizeof(cc::VireoCameraClip))};
+    std::uint32_t total = 0;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        std::uint32_t size = 0;
+        Eng::Cut::ClipCreate create = clips.Find(records[k].first);
+        ASSERT_NE(create, nullptr);
+        EXPECT_EQ(create(records[k].second.data(), type, nullptr, &size), nullptr);
+        EXPECT_EQ(size, expected[k]) << records[k].first;
+        total += size;
+    }
+    std::vector<std::uint8_t> block(total + 64, 0xCD);
+    S::ScheduleArena arena{total, block.data(), block.data()};
+    std::vector<S::ClipBase*> made;
+    for (const auto& r : records) made.push_back(clips.Find(r.first)(r.second.data(), type, &arena, nullptr));
+    EXPECT_EQ(arena.Used(), total);
+    for (S::ClipBase* clip : made) {
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->GetState(), 0);
+    }
+    for (std::size_t k = 0; k < made.size(); ++k)
+        EXPECT_EQ(made[k]->GetClipIndex(), static_cast<std::int16_t>(k));
+    for (S::ClipBase* clip : made) clip->~ClipBase();
+    EXPECT_EQ(block[total], 0xCD);  // nothing past the block
+
+    S::ScheduleArena none{};
+    EXPECT_EQ(clips.Find("VireoBgShowHideClip")(records[2].second.data(), type, &none, nullptr), nullptr);
+    EXPECT_EQ(none.Used(), 0u);
+}
+
+TEST(GameClipFactory, RecordsShorterThanTheirLayoutAreMisfits) {
+    S::RegistClassFactory<S::IClip> clips;
+    cc::registerGameClips(clips);
+    struct Case {
+        const char* name;
+        Bytes record;
+        bool fits;
+    };
+    Bytes allbgThree = cuttest::GameClipRecord(0, 0, 0, 0, AllbgFields({{0, 0}}));
+    allbgThree[16] = 3;  // counts three entries, holds one
+    Bytes allbgMany = cuttest::GameClipRecord(0, 0, 0, 0, AllbgFields(std::vector<std::pair<std::uint32_t, std::uint8_t>>(21, {0, 0})));
+    Bytes allbgNegative = cuttest::GameClipRecord(0, 0, 0, 0, AllbgFields({{0, 0}}));
+    allbgNegative[16] = 0xFF;
+    Bytes targetTwo = cuttest::GameClipRecord(0, 0, 0, 0, TargetMapFields({{"a", 0, 0}}));
+    targetTwo[16] = 2;
+    const Case cases[] = {
+        {"VireoAllbgShowHideClip", cuttest::GameClipRecord(0, 0, 0, 0, AllbgFields({{0, 0}})), true},
+        {"VireoAllbgShowHideClip", allbgThree, false},
+        {"VireoAllbgShowHideClip", allbgMany, false},
+        {"VireoAllbgShowHideClip", allbgNegative, true},
+        {"VireoAllbgShowHideClip", cuttest::GameClipRecord(0, 0, 0, 0, Bytes(4, 0)), false},
+        {"VireoTargetMapEffectShowHideClip", targetTwo, false},
+        {"VireoTargetMapEffectShowHideClip", cuttest::GameClipRecord(0, 0, 0, 0, Bytes(8, 0)), false},
+        {"VireoBgShowHideClip", cuttest::GameClipRecord(0, 0, 0, 0, Bytes(2, 0)), false},
+        {"ShowHideClip", cuttest::GameClipRecord(0, 0, 0, 0), false},
+        {"CameraClip", cuttest::SpanClipRecord(0, 0, 0, F, 0, Bytes(8, 0)), false},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t size = 0;
+        clips.Find(c.name)(c.record.data(), S::TypeEntry{}, nullptr, &size);
+        EXPECT_EQ(size == Eng::Cut::kRecordMisfit, !c.fits) << c.name << " of " << c.record.size();
+    }
+}
+
+// ---- lifecycle
+
+TEST(GameClipPatterns, FilteredClipsSitOutBitZeroAndBitTwelve) {
+    struct Case {
+        std::uint16_t filter;
+        bool runs;
+    };
+    for (const Case c : {Case{0, true}, Case{0x0001, false}, Case{0x1000, false}, Case{0x0002, true}, Case{0x1001, false}})
+        EXPECT_EQ(cc::runnableUnderFilter(c.filter), c.runs) << c.filter;
+    Bytes record = cuttest::SpanClipRecord(0, 0, 100, 4 * F, 0);
+    EXPECT_EQ(cc::spanEndTime(record.data()), 4 * F);
+}
+
+TEST_F(CutClipTest, ImmediateClipEntersAndEndsInItsStartFrame) {
+    ASSERT_NE(Build({cuttest::GameClipRecord(kShowHide, 0, F, 0, {1, 0, 0, 0})}), nullptr);
+    Frames(1);
+    EXPECT_TRUE(services_.calls.empty());
+    Frames(1);
+    EXPECT_EQ(services_.calls, (std::vector<std::string>{"visible 1"}));
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 4);
+    EXPECT_EQ(scheduler_->ActiveClips().Count(), 0u);
+}
+
+TEST_F(CutClipTest, ResidentClipStaysUntilTheScheduleResetsThenExitsOnce) {
+    ASSERT_NE(Build({cuttest::GameClipRecord(kAllbg, 0, 0, 0, AllbgFields({{0, 0}}))}, 1, 3), nullptr);
+    Frames(2);
+    EXPECT_EQ(services_.calls, (std::vector<std::string>{"bg hide"}));
+    EXPECT_EQ(scheduler_->GetClip(0)->GetWaiting(), 2);
+    EXPECT_EQ(scheduler_->ActiveClips().Count(), 1u);
+    scheduler_->Reset();
+    EXPECT_EQ(services_.calls, (std::vector<std::string>{"bg hide", "bg show"}));
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 4);
+    scheduler_->Reset();
+    EXPECT_EQ(services_.calls.size(), 2u);
+}
+
+// ---- camera clips
+
+TEST_F(CutClipTest, OverlappingCameraClipsHoldTheCameraModeOnceUntilTheLastRelease) {
+    ASSERT_NE(Build({cuttest::SpanClipRecord(kCamera, 0, 0, 3 * F, 0, CameraFields()),
+                     cuttest::SpanClipRecord(kLocalCamera, 0, F, 6 * F, 1, CameraFields())}),
+              nullptr);
+    std::vector<std::int32_t> counts;
+    for (int frame = 0; frame < 9; ++frame) {
+        Frames(1);
+        counts.push_back(controller_->cameraManager().overrideCount());
+    }
+    EXPECT_EQ(services_.calls, (std::vector<std::string>{"override on", "override off"}));
+    EXPECT_EQ(counts, (std::vector<std::int32_t>{1, 2, 2, 1, 1, 1, 0, 0, 0}));  // A ends at 3F, B at F + 5F
+}
+
+TEST_F(CutClipTest, ExitedCameraClipKeepsTheModeUntilReleased) {
+    ASSERT_NE(Build({cuttest::SpanClipRecord(kCamera, 0, 0, 3 * F, 0, CameraFields())}), nullptr);
+    Frames(1);
+    S::ClipBase* clip = scheduler_->GetClip(0);
+    S::ClipParameter parameter(scheduler_.get());
+    clip->OnExit(parameter);
+    EXPECT_EQ(controller_->cameraManager().overrideCount(), 1);
+    clip->OnRelease(parameter);
+    EXPECT_EQ(controller_->cameraManager().overrideCount(), 0);
+    clip->OnRelease(parameter);  // a second release gives back nothing
+    EXPECT_EQ(controller_->cameraManager().overrideCount(), 0);
+    EXPECT_EQ(services_.calls, (std::vector<std::string>{"override on", "override off"}));
+}
+
+// ---- show and hide
+
+TEST_F(CutClipTest, ShowHideClipsActAsTheirRecordsSay) {
+    struct Case {
+        const char* what;
+        std::vector<Bytes> clips;
+        std::uint8_t version;
+        std::vector<std::string> whileOn;
+        std::vector<std::string> atEnd;
+    };
+    const Case cases[] = {
+        {"show", {cuttest::GameClipRecord(kShowHide, 0, 0, 0, {1, 0, 0, 0})}, 1, {"visible 1"}, {"visible 1"}},
+        {"hide", {cuttest::GameClipRecord(kShowHide, 0, 0, 0, {0, 0, 0, 0})}, 1, {"visible 0"}, {"visible 0"}},
+        {"updates on", {cuttest::GameClipRecord(kShowHide, 0, 0, 0, {3, 0, 0, 0})}, 1, {"resume with scheduler"},
+         {"resume with scheduler"}},
+        {"updates off", {cuttest::GameClipRecord(kShowHide, 0, 0, 0, {2, 0, 0, 0})}, 1, {"pause with scheduler"},
+         {"pause with scheduler"}},
+        {"all maps hidden", {cuttest::GameClipRecord(kAllbg, 0, 0, 0, AllbgFields({{0, 0}}))}, 1, {"bg hide"},
+         {"bg hide", "bg show"}},
+        {"all maps shown", {cuttest::GameClipRecord(kAllbg, 0, 0, 0, AllbgFields({{0, 1}}))}, 1, {"bg show"},
+         {"bg show"}},
+        {"kind 1 does nothing", {cuttest::GameClipRecord(kAllbg, 0, 0, 0, AllbgFields({{1, 0}, {1, 1}}))}, 1, {}, {}},
+        {"background object", {cuttest::GameClipRecord(kBgObject, 0, 0, 0, {0, 0, 1, 0})}, 1,
+         {"object hide model_a"}, {"object hide model_a"}},
+        {"background object shown", {cuttest::GameClipRecord(kBgObject, 0, 0, 0, {0, 0, 0, 0})}, 1,
+         {"object show model_a"}, {"object show model_a"}},
+        {"background object at revision 2", {cuttest::GameClipRecord(kBgObject, 0, 0, 0, {0, 0, 1, 0})}, 2, {}, {}},
+        {"layouts",
+         {cuttest::GameClipRecord(kTargetMap, 0, 0, 0,
+                                  TargetMapFields({{"lay_a", 0, 1}, {"lay_b", 1, 0}, {"lay_c", 1, 1}}))},
+         1,
+         {"layout hide lay_a", "layout show lay_b", "layout show lay_c"},
+         {"layout hide lay_a", "layout show lay_b", "layout show lay_c", "layout show lay_a", "layout hide lay_c"}},
+    };
+    for (const Case& c : cases) {
+        services_.calls.clear();
+        ASSERT_NE(Build(c.clips, c.version, 3), nullptr) << c.what;
+        Frames(2);
+        EXPECT_EQ(services_.calls, c.whileOn) << c.what;
+        Frames(4);
+        scheduler_->Reset();
+        EXPECT_EQ(services_.calls, c.atEnd) << c.what;
+        scheduler_.reset();
+        object_.reset();
+    }
+}
+
+TEST_F(CutClipTest, ActionActorWithoutSceneObjectOnlyWarns) {
+    ASSERT_NE(Build({cuttest::GameClipRecord(kShowHide, 1, 0, 0, {1, 0, 0, 0})}), nullptr);
+    Frames(2);
+    EXPECT_TRUE(services_.calls.empty());
+    EXPECT_EQ(Lines("[WARNING] SetVisible() [SceneObjectHandle < 0] 6"), 1);
+}
+
+// An engine actor linked to a scene object of the test's scene, run by an action actor's
+// light schedule owner.
+class LinkedActor : public kivatest::NullActor, public vireo::scene::ISceneObjectLinkProvider {
+public:
+    const vireo::scene::SceneObjectLink* sceneLink() const override { return &link; }
+    vireo::scene::SceneObjectLink link{};
+};
+class LightOwner : public Pl::ILightScheduleOwner {
+public:
+    Pl::ICutResourceListener* GetResourceTarget() override { return nullptr; }
+    S::IScheduleActor* GetOwnerActor() override { return &actor; }
+    S::VirtualActor actor;
+};
+
+class ShowHideSceneTest : public vireo::scene::test::SceneTest {};
+
+TEST_F(ShowHideSceneTest, ActionActorWithASceneObjectResumesOrPausesIt) {
+    InitialiseOnce();
+    LinkedActor engine;
+    engine.link.handle = scene_->createObject(vireo::scene::kSceneObjectActor);
+    LightOwner owner;
+    owner.actor.SetIActor(&engine);
+    S::RegistClassFactory<S::IClip> clips;
+    cc::registerGameClips(clips);
+    S::ActorFactory actors;
+    for (const std::uint8_t flags : {std::uint8_t{1}, std::uint8_t{0}}) {
+        cuttest::ScheduleSpec s;
+        s.strings = {"ActionActor", "ShowHideClip"};
+        s.actorTypes = {{0, 1}};
+        s.actors = {cuttest::ActorRecord(0, 6)};
+        s.clipTypes = {{1, 1}};
+        cuttest::BlockSpec b;
+        b.length = 3 * F;
+        b.clips = {cuttest::GameClipRecord(0, 0, 0, 0, {flags, 0, 0, 0})};
+        s.blocks = {b};
+        const Bytes image = cuttest::WriteSchedule(s);
+        S::ScheduleBinary binary;
+        ASSERT_TRUE(binary.Open(image.data(), image.size()));
+        S::SchedulerFactory factory(&binary, S::kFullSchedule, actors, clips);
+        std::unique_ptr<S::Scheduler> scheduler(factory.Create(-1));
+        ASSERT_NE(scheduler, nullptr);
+        P::CutSceneObject object(scheduler.get());
+        scheduler->SetOwner(&object);
+        auto* action = dynamic_cast<Pl::ActionActor*>(scheduler->GetActor(0));
+        ASSERT_NE(action, nullptr);
+        action->SetOwner(&owner);
+        const std::size_t before = scene_->listedCommands(2).size();
+        scheduler->SetStatus(S::kPlaying);
+        for (int frame = 0; frame < 2; ++frame) scheduler->Execute();
+        const auto listed = scene_->listedCommands(2);
+        ASSERT_EQ(listed.size(), before + 1);
+        EXPECT_EQ(listed.back().id, flags ? 40 : 41);
+        EXPECT_EQ(listed.back().arg(0), engine.link.handle);
+        scheduler.reset();
+    }
+}
+
+TEST_F(CutClipTest, BackgroundObjectOutsideTheNameTableIsReportedAndSkipped) {
+    ASSERT_NE(Build({cuttest::GameClipRecord(kBgObject, 0, 0, 0, {5, 0, 1, 0})}), nullptr);
+    Frames(2);
+    EXPECT_TRUE(services_.calls.empty());
+    EXPECT_EQ(Reports("resource name 5 is outside"), 1);
+}
+
+TEST_F(CutClipTest, EffectTurnOffReportsTargetsThatEndedOrDoNotExist) {
+    Bytes turnOff(8, 0);
+    cuttest::Put16(turnOff, 0, 2);
+    cuttest::Put16(turnOff, 4, 0);   // the show/hide clip, ended by then
+    cuttest::Put16(turnOff, 6, 40);  // past the schedule's clips
+    ASSERT_NE(Build({cuttest::GameClipRecord(kShowHide, 0, 0, 0, {1, 0, 0, 0}),
+                     cuttest::GameClipRecord(kTurnOff, 0, 2 * F, 1, turnOff)}),
+              nullptr);
+    Frames(4);
+    EXPECT_EQ(Lines("CutClipVireoEffectTurnOff:118] EffectTurnOffの対象となるクリップ(index:0)が存在しません。"), 1);
+    EXPECT_EQ(Lines("(index:40)"), 1);
+    EXPECT_EQ(std::count(services_.calls.begin(), services_.calls.end(), "turn off"), 0);
+}
+
+}  // namespace
