@@ -4,8 +4,11 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "SceneFixture.h"
 
@@ -368,6 +371,54 @@ TEST_F(ActorFrameTest, RolesPickTheMainPartsCollisionGroupAndFades) {
         EXPECT_EQ(a->actionController->mainPart->getFadeWeight(1), k.fade) << k.role;
         EXPECT_EQ((a->objectFlagWord1 & bit(2)) != 0, k.bit2) << k.role;
     }
+}
+
+TEST_F(ActorFrameTest, MovingStatesScaleThePartsSpeedByTheWalkOrRunScale) {
+    SceneActor* a = make();
+    a->walkSpeedScale = 0.5f;
+    a->runSpeedScale = 2.0f;
+    struct Case {
+        std::int32_t state, moveKind;
+        float speed;
+    };
+    for (const Case& k : {Case{2, 1, 0.5f}, Case{1, 3, 2.0f}, Case{3, 4, 2.0f}, Case{2, 5, 1.0f}, Case{0, 1, 1.0f},
+                          Case{4, 2, 1.0f}}) {
+        a->fsmContext->changeState(k.state, 0, true);
+        a->setFsmMoveKind(k.moveKind);
+        a->runFrame(0.016f, 0.016f);
+        EXPECT_FLOAT_EQ(a->actionController->partSpeed, k.speed * a->speedScale) << k.state << " " << k.moveKind;
+    }
+}
+
+// The frame takes the actor's lock in three spans while another thread writes the actor's
+// values under the same lock and posts commands for it; both sides end, in bounded time.
+TEST_F(ActorFrameTest, FramesAndAPostingThreadShareTheActorLock) {
+    SceneActor* a = make();
+    const std::int32_t handle = a->handle();
+    std::atomic<bool> stop{false};
+    std::atomic<int> posts{0};
+    std::thread poster([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        while (!stop.load() && std::chrono::steady_clock::now() < end) {
+            a->lock();
+            a->speedScale = a->speedScale == 1.0f ? 2.0f : 1.0f;
+            a->setSpeedFactor(0.5f, 0.1f);
+            a->unlock();
+            api::PostCommand145(handle, 0x10, 0);
+            posts.fetch_add(1);
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int frames = 0;
+    while (posts.load() < 20 && std::chrono::steady_clock::now() < deadline) {
+        a->runFrame(0.016f, 0.016f);
+        ++frames;
+    }
+    stop.store(true);
+    poster.join();
+    EXPECT_GE(posts.load(), 20);
+    EXPECT_GT(frames, 0);
+    takePosted();
 }
 
 }  // namespace
