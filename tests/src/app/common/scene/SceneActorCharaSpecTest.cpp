@@ -86,7 +86,7 @@ protected:
                      "keyed heavy u5BodyTypeScale=12 u5BodyTypeScaleRand=8 u1IsWeapon_Ex=1\n");
         addSheet("r_charafamily", readDemoSheetText("r_charafamily") +
                                       "keyed fam_a iWord5=0x00200000 iWord17=0x14000000 iWord11=0x60000000 "
-                                      "iWord18=0x02000000\n"
+                                      "iWord18=0x02000000 sSoundMastsParamResourceId=sd_a\n"
                                       "keyed fam_zero iWord4=0\n"
                                       "keyed fam_big iWord4=0x40200000\n"
                                       "keyed fam_five iWord8=0x05000000 iWord14=0x00640032\n");
@@ -176,9 +176,17 @@ TEST_F(CharaSpecTest, RowGettersAnswerTheirRowsOrTheirDefaults) {
     EXPECT_EQ(actor_->getCheckStepOffset(9), 0.03f);
     EXPECT_EQ(actor_->getVolumeCoefficient(), 2.0f);
 
-    // fam_a: high-jump offset 10 (x 0.1 x 1.2 in single precision), sound range 3.
+    // fam_a: high-jump offset 10 (x 0.1 x 1.2 in single precision), sound range 3; its
+    // sound row is sd_a, fam_zero names none.
     actor_->setInitialCharaSpec(N("n_hqshop2"));
     ASSERT_NE(actor_->charaFamilyRow, nullptr);
+    EXPECT_EQ(actor_->sdMastsRow, SceneDataSheet::findSdMastsRow(N("sd_a")));
+    EXPECT_EQ(actor_->getGroundThreshold(), 0.5f);
+    actor_->setInitialCharaSpec(N("sized"));
+    ASSERT_NE(actor_->charaFamilyRow, nullptr);
+    EXPECT_EQ(actor_->sdMastsRow, nullptr);
+    EXPECT_EQ(actor_->getGroundThreshold(), 0.01f);
+    actor_->setInitialCharaSpec(N("n_hqshop2"));
     EXPECT_EQ(actor_->getHighJumpOffset(), 10.0f * 0.1f * 1.2f);
     EXPECT_EQ(actor_->getSoundRangeType(), 3);
 }
