@@ -62,7 +62,8 @@ std::int32_t SceneActor::setUpFromCharaSpec(const FixedName& resource, std::uint
     // The object's lock guards these members against the frame; taken by the caller's choice.
     if (lockObject) lock();
     resourceName = resource;
-    skeletonResourceName = specText(row, "s10SkeletonResourceName");
+    // The skeleton's name is the text column the loaders read as the action pack.
+    skeletonResourceName = specText(row, "s10sActionPack");
     const FixedName costume = specText(row, "s4CostumeId");
     for (int i = 0; i < 4; ++i) costumeId[i] = costume.chars[i];
     costumeId[4] = '\0';

@@ -83,7 +83,8 @@ protected:
                      "keyed w_sword s12FamilyResName=fam_a\n"
                      "keyed w_slot u3WeaponSlotNum=4\n"
                      "keyed lost s10WeaponSpec1=w_none s6WeaponElemId1=hand\n"
-                     "keyed heavy u5BodyTypeScale=12 u5BodyTypeScaleRand=8 u1IsWeapon_Ex=1\n");
+                     "keyed heavy u5BodyTypeScale=12 u5BodyTypeScaleRand=8 u1IsWeapon_Ex=1\n"
+                     "keyed dressed s10sActionPack=skel_dressed s4CostumeId=c012xyz u4CostumeNum=3\n");
         addSheet("r_charafamily", readDemoSheetText("r_charafamily") +
                                       "keyed fam_a iWord5=0x00200000 iWord17=0x14000000 iWord11=0x60000000 "
                                       "iWord18=0x02000000 sSoundMastsParamResourceId=sd_a\n"
@@ -362,6 +363,14 @@ TEST_F(ModelTest, ASetUpWithoutASpecRowPrintsAndBuildsNothing) {
     EXPECT_EQ(actor_->setUpFromCharaSpec(N("res"), 0, nullptr, false, true), 0);
     EXPECT_NE(printed().find("can't find charaspec <nobody> at <"), std::string::npos);
     EXPECT_EQ(actor_->resourceName, FixedName{});
+}
+
+TEST_F(ModelTest, ASetUpTakesTheSkeletonAndCostumeFromItsRow) {
+    actor_->charaSpecName = N("dressed");
+    ASSERT_EQ(actor_->setUpFromCharaSpec(N("res"), bit(13), nullptr, false, true), 1);
+    EXPECT_EQ(actor_->skeletonResourceName, N("skel_dressed"));
+    EXPECT_STREQ(actor_->costumeId, "c012");
+    EXPECT_EQ(actor_->costumeNumber, 3);
 }
 
 TEST_F(ModelTest, ReleasingTakesBackOnlyAPlainQueuedBuild) {
