@@ -157,6 +157,8 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
 
     lock();
     if (c) c->setModelOffsetInUse(!(flags & bit(9)));
+    syncDatabaseState();
+    updateRole();
     if (flags & bit(13)) {
         modelFlags |= bit(14);
     } else if (c && c->mainPart) {
@@ -198,6 +200,16 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
         debugPrintf("[CreateActor] %s  (%s)\n", weaponLoad, spec.c_str());
         c->createWeaponActor(slot, spec, weaponLoad, element.c_str(), 0);
     }
+    // The attachment of slot 9 sits on the main model's "trans" bone. (Which mesh groups of
+    // the main model stay visible with it is a column this build's spec layout lacks.)
+    if (const FixedName attach = specText(row, "s10AttachSpec0"); c && !attach.isEmpty()) {
+        if (const std::uint8_t* attachRow = SceneDataSheet::findCharaSpecRow(attach)) {
+            char attachLoad[96];
+            formatString(attachLoad, sizeof attachLoad, "%s.w%d.%s", loadName, 9,
+                         specText(attachRow, "s12ModelResourceName").c_str());
+            c->createWeaponActor(9, attach, attachLoad, "trans", 0);
+        }
+    }
     static const char* const kAcceSpec[2] = {"s8AttachAcceSpec0", "s8AttachAcceSpec1"};
     static const char* const kAcceElem[2] = {"s6AttachAcceElemId0", "s6AttachAcceElemId1"};
     for (std::int32_t i = 0; c && i < 2; ++i) {
@@ -217,6 +229,18 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     if (bodyTypeStep > 15) bodyTypeStep = 15;
     if (flags & bit(4) && c)
         for (std::int32_t i = 0; i < c->activeCount(); ++i) c->activePart(i)->setFade(0.0f, 0.0f, 0.0f, 3);
+    if (flags & bit(12)) {
+        if (transformKind() != 0) {
+            const std::int32_t type = (flags & bit(16)) ? 3 : (flags & bit(17)) ? 1 : (flags & bit(18)) ? 4 : 0;
+            transformStep(type);
+        } else {
+            static bool said = false;
+            if (!said) {
+                said = true;
+                debugPrintf("[SceneActor] createModel: the appearance effect and its sound are not played yet\n");
+            }
+        }
+    }
     if (flags & bit(15)) {
         setObjectBit(55, true);
         modelFlags |= bit(3);
@@ -255,6 +279,8 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     setObjectBit(62, true);
     unlock();
     if (listener) listener->afterCreate(this);
+    if (const Scene* scene = Scene::getInstance(); scene && scene->isPaused() && !(stateFlags & bit(23)))
+        setPaused(true);
     debugPrintf("createModel took %d[us] %s %s\n",
                 static_cast<std::int32_t>(plat::os::microseconds() - start), name().c_str(),
                 charaSpecName.c_str());
@@ -293,7 +319,12 @@ void SceneActor::applyRoleCollision() {
             break;
     }
     if (c && c->mainPart) c->mainPart->setCollisionGroup(group);
+    if (fsmContext) {
+        fsmContext->setInitialized(c && c->mainPart && c->mainPart->getEngineActor() ? 1 : 0);
+        requestState(getRootState(), 0, true, true);
+    }
     // With no state machine the parts' state 0 comes with the parts' state selection.
+    setMoveEnabled((objectFlagWord1 & bit(5)) == 0);
 }
 
 void SceneActor::releaseModel() {
@@ -303,6 +334,7 @@ void SceneActor::releaseModel() {
         queue->cancel(&deferredCreateModel, static_cast<DelegateQueue::Word>(handle()), 0, 0);
     modelFlags &= ~(bit(6) | bit(0) | bit(1) | bit(15) | bit(16));
     actorFlags &= ~bit(2);
+    if (fsmContext) fsmContext->setInitialized(0);
     if (actionController) actionController->releaseEngineActors();
 }
 

@@ -84,7 +84,8 @@ protected:
                      "keyed w_slot u3WeaponSlotNum=4\n"
                      "keyed lost s10WeaponSpec1=w_none s6WeaponElemId1=hand\n"
                      "keyed heavy u5BodyTypeScale=12 u5BodyTypeScaleRand=8 u1IsWeapon_Ex=1\n"
-                     "keyed dressed s10sActionPack=skel_dressed s4CostumeId=c012xyz u4CostumeNum=3\n");
+                     "keyed dressed s10sActionPack=skel_dressed s4CostumeId=c012xyz u4CostumeNum=3\n"
+                     "keyed carrying s10AttachSpec0=w_sword\n");
         addSheet("r_charafamily", readDemoSheetText("r_charafamily") +
                                       "keyed fam_a iWord5=0x00200000 iWord17=0x14000000 iWord11=0x60000000 "
                                       "iWord18=0x02000000 sSoundMastsParamResourceId=sd_a\n"
@@ -455,6 +456,40 @@ TEST_F(ModelTest, ANonPlayerWithoutLadderActionsLogsEachAndTurnsItsLadderOff) {
     actor_->objectFlagWord1 |= bit(27);  // a background object: off without a word
     actor_->createModel(0, nullptr);
     EXPECT_EQ(count(printed(), "はしご用モーション"), 0u);
+}
+
+TEST_F(ModelTest, TheAttachmentSpecBecomesPartTenOnTheTransBone) {
+    actor_->charaSpecName = N("carrying");
+    actor_->createModel(bit(13), nullptr);
+    SceneActorActionPlayer* attachment = actor_->actionController->getPart(10);
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_EQ(attachment->charaSpec(), N("w_sword"));
+    actor_->actionController->removePart(10);
+    actor_->charaSpecName = N("dressed");  // no attachment
+    actor_->createModel(bit(13), nullptr);
+    EXPECT_EQ(actor_->actionController->getPart(10), nullptr);
+}
+
+TEST_F(ModelTest, CreationFlag12RunsTheTransformationStepOfItsType) {
+    actor_->charaSpecName = N("dressed");
+    actor_->setTransformKind(2);
+    actor_->createModel(bit(13) | bit(12) | bit(17), nullptr);  // type 1: start
+    EXPECT_EQ(actor_->transformPhase(), 1);
+    actor_->createModel(bit(13) | bit(12), nullptr);  // type 0: reset
+    EXPECT_EQ(actor_->transformPhase(), 0);
+}
+
+TEST_F(ModelTest, AnActorBuiltWhileTheSceneIsPausedPausesItself) {
+    actor_->charaSpecName = N("dressed");
+    scene_->setFlagBits(Scene::kFlagTimeStopped, true);
+    actor_->stateFlags |= bit(23);  // detached: not paused
+    actor_->createModel(bit(13), nullptr);
+    EXPECT_EQ(actor_->flags() & SceneObject::kFlagPaused, 0u);
+    actor_->stateFlags &= ~bit(23);
+    actor_->createModel(bit(13), nullptr);
+    EXPECT_NE(actor_->flags() & SceneObject::kFlagPaused, 0u);
+    scene_->setFlagBits(Scene::kFlagTimeStopped, false);
+    actor_->setPaused(false);
 }
 
 }  // namespace
