@@ -278,6 +278,15 @@ public:
     static bool rotationOverrideLock();
     // State flag bit 10 of every part cleared (and flag word 2 bit 1).
     void refreshParts();
+    // The ground query's hit: flag word 1 bit 29 and auxVector3.
+    void setGroundHitPoint(const Varn::Kiva::Engine::Math::Vector& point);
+    void clearGroundHitPoint();
+    // The proxy hand-over as far as the main part keeps it (its physics drive and proxy
+    // switch); the ground probe of resumeProxy comes with the proxy.
+    void suspendProxy();
+    void resumeProxy(bool probeGround);
+    void releaseProxy();
+    bool proxyDrivesPhysics() const;
     // The fade counter (frames), the opacity it gives the model, the ballistic velocity, the
     // transform-state word, the stored matrix and flag word 3 bit 6 as the hooks read them
     // until the engine actor binding and placement keep them.

@@ -2,6 +2,7 @@
 // the speed factor's easing, holds, hover and the movement direction.
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <atomic>
@@ -241,9 +242,50 @@ TEST_F(ActorFrameTest, AStartedActionRefreshesThePartsAndAnEndedOneTellsTheState
     EXPECT_EQ(a->objectFlagWord2 & bit(1), 0u);
     takePosted();
     a->onActionEnd(a->actionController);
+    a->onActionLoop(a->actionController, 3);
     const std::vector<SceneApiCall> posted = takePosted();
-    ASSERT_EQ(posted.size(), 1u);
+    ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[0].values[0], 0x10000);
+    EXPECT_EQ(posted[1].values[0], 0x10003);
+    EXPECT_EQ(posted[1].values[1], 3);
+    // The marks are set ahead of the events and the next model update clears them; it also
+    // hands the state machine the steer vector, (0, 0, 0, 1) without a move control.
+    EXPECT_EQ(a->fsmContext->flags() & 0x3u, 0x3u);
+    a->fsmContext->setVectorB(3, Varn::Kiva::Engine::Math::Vector(5.0f, 5.0f, 5.0f, 5.0f));
+    a->updateModel();
+    EXPECT_EQ(a->fsmContext->flags() & 0x3u, 0u);
+    EXPECT_EQ(a->fsmContext->getVectorB(3).x, 0.0f);
+    EXPECT_EQ(a->fsmContext->getVectorB(3).w, 1.0f);
+}
+
+TEST_F(ActorFrameTest, TheProxyHandOverDrivesThePhysicsOnlyForAnActorThatHandsItOver) {
+    SceneActor* a = make();
+    SceneActorActionPlayer* main = a->actionController->mainPart;
+    struct Case {
+        std::uint32_t flags;
+        bool drives;
+    };
+    for (const Case& k : {Case{bit(7) | bit(26), true}, Case{bit(7) | bit(26) | bit(15), false}, Case{bit(7), false},
+                          Case{bit(26), false}}) {
+        a->objectFlagWord1 = k.flags;
+        main->setPhysicsDriven(true);
+        a->suspendProxy();
+        EXPECT_EQ((main->behaviourFlags() & bit(3)) == 0, k.drives) << k.flags;
+        EXPECT_NE(main->behaviourFlags() & bit(6), 0u);  // the proxy switch is on while suspended
+        main->setPhysicsDriven(false);
+        a->resumeProxy(false);
+        EXPECT_EQ((main->behaviourFlags() & bit(3)) != 0, k.drives) << k.flags;
+        EXPECT_EQ(main->behaviourFlags() & bit(6), 0u);
+        main->setPhysicsDriven(false);
+        a->releaseProxy();
+        EXPECT_EQ((main->behaviourFlags() & bit(3)) != 0, k.drives) << k.flags;
+    }
+    a->objectFlagWord1 = 0;
+    a->setGroundHitPoint(Varn::Kiva::Engine::Math::Vector(1.0f, 2.0f, 3.0f, 1.0f));
+    EXPECT_NE(a->objectFlagWord1 & bit(29), 0u);
+    EXPECT_EQ(a->auxVector3.y, 2.0f);
+    a->clearGroundHitPoint();
+    EXPECT_EQ(a->objectFlagWord1 & bit(29), 0u);
 }
 
 }  // namespace
