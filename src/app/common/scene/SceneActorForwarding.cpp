@@ -9,6 +9,8 @@
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <mutex>
+
 namespace vireo::scene {
 
 namespace {
@@ -484,6 +486,69 @@ void SceneActor::getDebugDrawKinds(std::int32_t type, std::int32_t& out1, std::i
         default:
             out1 = 0, out2 = 4;
     }
+}
+
+namespace {
+struct PoolClass {
+    std::mutex lock;
+    void* head = nullptr;
+    std::int32_t count = 0;
+};
+struct NodePool {
+    std::mutex lock;
+    PoolClass classes[SceneActor::kPoolNodeClasses];
+};
+NodePool& nodePool() {
+    static NodePool pool;
+    return pool;
+}
+}  // namespace
+
+std::int32_t SceneActor::poolNodeClass(std::size_t size) {
+    if (size == 0 || size > kPoolNodeClassBytes * kPoolNodeClasses) return -1;
+    return static_cast<std::int32_t>((size - 1) / kPoolNodeClassBytes);
+}
+
+bool SceneActor::returnPoolNode(void* node, std::size_t size) {
+    const std::int32_t k = poolNodeClass(size);
+    if (!node) return false;
+    if (k < 0) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRolePlanner, "returnPoolNode: a node of %u bytes has no size class",
+                         static_cast<unsigned>(size));
+        return false;
+    }
+    NodePool& pool = nodePool();
+    std::lock_guard<std::mutex> outer(pool.lock);
+    PoolClass& c = pool.classes[k];
+    std::lock_guard<std::mutex> inner(c.lock);
+    *static_cast<void**>(node) = c.head;
+    c.head = node;
+    ++c.count;
+    return true;
+}
+
+void* SceneActor::takePoolNode(std::size_t size) {
+    const std::int32_t k = poolNodeClass(size);
+    if (k < 0) return nullptr;
+    NodePool& pool = nodePool();
+    std::lock_guard<std::mutex> outer(pool.lock);
+    PoolClass& c = pool.classes[k];
+    std::lock_guard<std::mutex> inner(c.lock);
+    void* node = c.head;
+    if (node) {
+        c.head = *static_cast<void**>(node);
+        --c.count;
+    }
+    return node;
+}
+
+std::int32_t SceneActor::poolNodeCount(std::int32_t sizeClass) {
+    if (sizeClass < 0 || sizeClass >= static_cast<std::int32_t>(kPoolNodeClasses)) return 0;
+    NodePool& pool = nodePool();
+    std::lock_guard<std::mutex> outer(pool.lock);
+    PoolClass& c = pool.classes[sizeClass];
+    std::lock_guard<std::mutex> inner(c.lock);
+    return c.count;
 }
 
 }  // namespace vireo::scene

@@ -564,6 +564,15 @@ public:
     std::int32_t setRoleCode(std::int32_t v) { return roleCode = v; }
     // The debug view's draw kinds for a type value: 1 (0, 3), 2 (1, 4), 3 (1, 3), else (0, 4).
     static void getDebugDrawKinds(std::int32_t type, std::int32_t& out1, std::int32_t& out2);
+    // The actors' small-node pool: five free lists by size class (up to 32 bytes, then one
+    // per further 32 up to 160), each under its own lock inside the pool lock; a node's first
+    // word links it. Larger sizes (and 0) are refused with a report: false.
+    static constexpr std::size_t kPoolNodeClassBytes = 32, kPoolNodeClasses = 5;
+    static std::int32_t poolNodeClass(std::size_t size);  // -1 outside 1-160
+    static bool returnPoolNode(void* node, std::size_t size);
+    // A node of the size's class, null when its list is empty.
+    static void* takePoolNode(std::size_t size);
+    static std::int32_t poolNodeCount(std::int32_t sizeClass);
 
     // ---- Movement speed, stance and jumps (SceneActorMove.cpp) ----
     // Move and turn speed from the family row by stance and movement kind; false while a

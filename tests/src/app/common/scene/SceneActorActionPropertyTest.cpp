@@ -364,5 +364,26 @@ TEST_F(ForwardingTest, TheStateRequestAndEventArePostedForTheActor) {
     EXPECT_EQ(posted[1].values[0], 0xC0000);
 }
 
+TEST_F(ForwardingTest, PoolNodesGoToTheirThirtyTwoByteSizeClass) {
+    struct Case {
+        std::size_t size;
+        std::int32_t sizeClass;
+    };
+    for (const Case& k : {Case{1, 0}, Case{32, 0}, Case{33, 1}, Case{64, 1}, Case{96, 2}, Case{129, 4}, Case{160, 4},
+                          Case{161, -1}, Case{0, -1}})
+        EXPECT_EQ(SceneActor::poolNodeClass(k.size), k.sizeClass) << k.size;
+    alignas(8) unsigned char a[64], b[64];
+    const std::int32_t before = SceneActor::poolNodeCount(1);
+    EXPECT_TRUE(SceneActor::returnPoolNode(a, 40));
+    EXPECT_TRUE(SceneActor::returnPoolNode(b, 64));
+    EXPECT_EQ(SceneActor::poolNodeCount(1), before + 2);
+    EXPECT_EQ(SceneActor::takePoolNode(50), b);  // last in, first out
+    EXPECT_EQ(SceneActor::takePoolNode(33), a);
+    EXPECT_EQ(SceneActor::poolNodeCount(1), before);
+    printed();
+    EXPECT_FALSE(SceneActor::returnPoolNode(a, 200));
+    EXPECT_NE(printed().find("returnPoolNode: a node of 200 bytes"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
