@@ -472,6 +472,15 @@ float SceneActor::getPartFadeProduct() const {
     return part ? part->fadeProduct() : 0.0f;
 }
 
+void SceneActor::resetGui() {
+    // Icons are handed over once: an actor that holds none tells the GUI nothing.
+    const bool held = guiIconIds[0] != -1 || guiIconIds[1] != -1 || guiIconIds[2] != -1;
+    if (const auto release = sceneActorGuiHooks().releaseIcons; release && held) release(guiIconIds);
+    for (std::int32_t& id : guiIconIds) id = -1;
+    modelFlags &= ~((1u << 0) | (1u << 1) | (1u << 15) | (1u << 16));
+    actorFlags &= ~(1u << 2);
+}
+
 void SceneActor::getDebugDrawKinds(std::int32_t type, std::int32_t& out1, std::int32_t& out2) {
     switch (type) {
         case 1:

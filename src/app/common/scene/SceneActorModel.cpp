@@ -332,8 +332,8 @@ void SceneActor::releaseModel() {
     // runs, finding the actor by its handle.
     if (DelegateQueue* queue = mainDelegateQueue())
         queue->cancel(&deferredCreateModel, static_cast<DelegateQueue::Word>(handle()), 0, 0);
-    modelFlags &= ~(bit(6) | bit(0) | bit(1) | bit(15) | bit(16));
-    actorFlags &= ~bit(2);
+    modelFlags &= ~bit(6);
+    resetGui();
     if (fsmContext) fsmContext->setInitialized(0);
     if (actionController) actionController->releaseEngineActors();
 }

@@ -560,6 +560,10 @@ public:
     std::uint32_t getMainPartStateWord() const;
     bool isMainPartBehaviourBit2Set() const;
     float getPartFadeProduct() const;  // 0.0 without parts
+    // The GUI's marker icons are released and forgotten; modelFlags bits 0, 1, 15 and 16 and
+    // actorFlags bit 2 cleared.
+    void resetGui();
+    void setGuiToggle16(bool flag) { modelFlags = flag ? modelFlags | (1u << 16) : modelFlags & ~(1u << 16); }
     void setCommandId(std::int32_t v) { commandId = v; }
     std::int32_t setRoleCode(std::int32_t v) { return roleCode = v; }
     // The debug view's draw kinds for a type value: 1 (0, 3), 2 (1, 4), 3 (1, 3), else (0, 4).
