@@ -323,10 +323,17 @@ void attachProp(Scene& scene, SceneCommand& r) {
     if (kind < 1 || kind >= kParts) return reportCommandRange(r.id, "attach kind", kind);
     char file[96];
     char node[32];
-    // The attach-point table (slot 3's names) is the actor layer's: none yet.
-    formatPropNames(nameText(actor->modelName).c_str(), kind, nameText(r.slots[2].asName()).c_str(), nullptr, file,
-                    sizeof file, node, sizeof node);
-    logAbsentOnce(kActionParts);
+    const std::int32_t point = r.arg(3);
+    const char* attachPoint = point != 0 ? SceneActorActionPlayer::getAttachPointName(point) : nullptr;
+    formatPropNames(nameText(actor->modelName).c_str(), kind, nameText(r.slots[2].asName()).c_str(), attachPoint,
+                    file, sizeof file, node, sizeof node);
+    SceneActorActionController* controller = actor->actionController;
+    if (!controller) return;
+    // Kinds 1-9 are weapon slots 0-8 on the main part's node. Props of kinds 10-29 also take
+    // the actor's second value, the model's draw flag and a bind to their node, which come
+    // with the engine actor binding.
+    if (kind > 9) return logAbsentOnce("props of attach kinds 10 to 29 (bound to their node)");
+    controller->createWeaponActor(kind - 1, r.slots[2].asName(), file, node, 0);
 }
 
 void setModelName(Scene& scene, SceneCommand& r) {

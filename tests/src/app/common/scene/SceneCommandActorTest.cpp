@@ -418,6 +418,20 @@ TEST_F(SceneCommandActorTest, PartRowsReachTheControllersParts) {
     controller.removePart(2);
 }
 
+TEST_F(SceneCommandActorTest, PropsOfWeaponKindsBecomeWeaponPartsOfTheirSlot) {
+    SceneActorActionController& controller = *actor().actionController;
+    const FixedName spear = FixedName::fromText("w_spear");
+    run(160, SceneValue16::ofInt(actor_), SceneValue16::ofInt(2), SceneValue16::ofName(spear), SceneValue16::ofInt(0));
+    ASSERT_NE(controller.getPart(2), nullptr);  // kind k is weapon slot k - 1, part k
+    EXPECT_EQ(controller.getPart(2)->charaSpec(), spear);
+    ::vireo::testing::clearScreenMessages();
+    run(160, SceneValue16::ofInt(actor_), SceneValue16::ofInt(2), SceneValue16::ofName(spear), SceneValue16::ofInt(0));
+    EXPECT_EQ(count(screenText(), "SceneActorActionController/641"), 1u);  // the slot is in use
+    run(160, SceneValue16::ofInt(actor_), SceneValue16::ofInt(12), SceneValue16::ofName(spear), SceneValue16::ofInt(0));
+    EXPECT_EQ(controller.getPart(12), nullptr);
+    controller.removePart(2);
+}
+
 TEST_F(SceneCommandActorTest, TheCarrierChainCommandMarksTheActorAndItsCarriers) {
     const std::int32_t mount = scene_->createObject(kSceneObjectActor);
     actor().ridingTarget = mount;
