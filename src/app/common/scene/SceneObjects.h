@@ -248,10 +248,10 @@ public:
     void postUpdate();
     void createFsmContext();
     void deleteFsmContext();
-    // What the two model-update controls run; the frame update, the model matrix and the
-    // model update need the parts, so they only count their runs until the parts exist.
-    // The parts' per-frame update with the scene's frame step (the other steps of the
-    // actor's frame are not built yet).
+    // What the two model-update controls run (each counts its runs). The frame update: lip
+    // sync, the carrier seat, timed values, the parts' step, the matrix fed back, hover, the
+    // speed factor and the parts' speed, idle weapon parts; the proxy's state, the blend mode
+    // and the falling marker wait for the character proxy and the move control's velocity.
     void updateActorFrame();
     // The frame with the given frame times in seconds (updateActorFrame passes the scene's:
     // the actor's is the scene's times the object's time step).
