@@ -440,8 +440,8 @@ TEST_F(ActorFrameTest, FramesAndAPostingThreadShareTheActorLock) {
     std::atomic<bool> stop{false};
     std::atomic<int> posts{0};
     std::thread poster([&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-        while (!stop.load() && std::chrono::steady_clock::now() < end) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!stop.load() && posts.load() < 500 && std::chrono::steady_clock::now() < end) {
             a->lock();
             a->speedScale = a->speedScale == 1.0f ? 2.0f : 1.0f;
             a->setSpeedFactor(0.5f, 0.1f);
@@ -450,16 +450,18 @@ TEST_F(ActorFrameTest, FramesAndAPostingThreadShareTheActorLock) {
             posts.fetch_add(1);
         }
     });
+    // Both sides run at once: the frames go on until the poster has posted a few times, at
+    // most for the poster's five seconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int frames = 0;
-    while (posts.load() < 20 && std::chrono::steady_clock::now() < deadline) {
+    while ((frames < 200 || posts.load() < 20) && std::chrono::steady_clock::now() < deadline) {
         a->runFrame(0.016f, 0.016f);
         ++frames;
     }
     stop.store(true);
     poster.join();
     EXPECT_GE(posts.load(), 20);
-    EXPECT_GT(frames, 0);
+    EXPECT_GE(frames, 200);
     takePosted();
 }
 
