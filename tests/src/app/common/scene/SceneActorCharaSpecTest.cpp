@@ -374,6 +374,29 @@ TEST_F(ModelTest, ASetUpTakesTheSkeletonAndCostumeFromItsRow) {
     EXPECT_EQ(actor_->costumeNumber, 3);
 }
 
+TEST_F(ModelTest, TheSceneApiMakesAnActorSetUpFromItsSpecAtOnceOrThroughTheQueue) {
+    const std::int32_t now = api::CreateActorBySpecNow(N("res"), static_cast<std::int32_t>(bit(3) | bit(13)),
+                                                       N("dressed"), nullptr);
+    SceneActor* a = scene_->findActor(now);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->charaSpecName, N("dressed"));
+    EXPECT_EQ(a->actionController->mainPart->charaSpec(), N("dressed"));
+    EXPECT_EQ(a->resourceName, N("res"));
+    EXPECT_EQ(a->skeletonResourceName, N("skel_dressed"));
+    EXPECT_NE(a->modelFlags & bit(14), 0u);  // built at once with its creation flags
+    EXPECT_EQ(queue_.getPendingCount(), 0);
+    const std::int32_t later = api::CreateActorBySpec(N("res"), static_cast<std::int32_t>(bit(3) | bit(13)),
+                                                      N("dressed"), nullptr);
+    EXPECT_EQ(scene_->findActor(later)->modelFlags & bit(14), 0u);
+    EXPECT_EQ(queue_.getPendingCount(), 1);
+    queue_.run();
+    EXPECT_NE(scene_->findActor(later)->modelFlags & bit(14), 0u);
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(now);
+    scene_->removeObject(later);
+    scene_->unlock(Scene::kObjectTableLock);
+}
+
 TEST_F(ModelTest, ReleasingTakesBackOnlyAPlainQueuedBuild) {
     actor_->charaSpecName = N("armed");
     ASSERT_EQ(actor_->setUpFromCharaSpec(N("res"), 0, nullptr, true, true), 1);
