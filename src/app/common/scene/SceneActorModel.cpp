@@ -276,6 +276,18 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
         }
         ladderEnabled = all ? 1 : 0;
     }
+    // The player built where it was saved on a ladder or a ledge takes that state up again
+    // (with the state argument it holds); the record is used once.
+    if (Scene* scene = Scene::getInstance(); scene && isPlayerActor(this)) {
+        const Varn::Kiva::Engine::Math::Vector at = getWorldPosition();
+        const std::int32_t saved = scene->savedStateAt(at.x, at.y, at.z);
+        const std::int32_t argument = fsmContext ? fsmContext->stateArgument() : 0;
+        if (saved == 33 || saved == 34 || saved == 35)
+            requestState(34, argument, true, true);
+        else if (saved == 50)
+            requestState(50, argument, true, true);
+        scene->clearSavedState();
+    }
     setObjectBit(62, true);
     unlock();
     if (listener) listener->afterCreate(this);

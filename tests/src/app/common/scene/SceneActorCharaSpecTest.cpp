@@ -343,6 +343,7 @@ protected:
         takePosted();
     }
     void TearDown() override {
+        setPlayerHandleSource(nullptr);
         setMainQueueSource(nullptr);
         gQueue = nullptr;
         takePosted();
@@ -395,6 +396,32 @@ TEST_F(ModelTest, TheSceneApiMakesAnActorSetUpFromItsSpecAtOnceOrThroughTheQueue
     scene_->removeObject(now);
     scene_->removeObject(later);
     scene_->unlock(Scene::kObjectTableLock);
+}
+
+std::int32_t gPlayerHandle = -1;
+
+TEST_F(ModelTest, ThePlayerBuiltAtItsSavedPlaceTakesUpItsLadderOrLedgeStateOnce) {
+    actor_->charaSpecName = N("dressed");
+    gPlayerHandle = actor_->handle();
+    setPlayerHandleSource([] { return gPlayerHandle; });
+    actor_->position = Varn::Kiva::Engine::Math::Vector(3.0f, 0.0f, 4.0f, 1.0f);
+    struct Case {
+        std::int32_t saved, state;
+    };
+    for (const Case& k : {Case{33, 34}, Case{35, 34}, Case{50, 50}, Case{7, 0}}) {
+        actor_->fsmContext->changeState(0, 0, true);
+        scene_->clearSavedState();
+        ASSERT_TRUE(scene_->storeSavedStateIfEmpty(k.saved, actor_->position));
+        actor_->createModel(bit(13), nullptr);
+        EXPECT_EQ(actor_->fsmContext->currentState(), k.state) << k.saved;
+        EXPECT_EQ(scene_->savedStateAt(3.0f, 0.0f, 4.0f), 0) << k.saved;  // used once
+    }
+    // Saved somewhere else: the state stays.
+    scene_->storeSavedStateIfEmpty(34, Varn::Kiva::Engine::Math::Vector(30.0f, 0.0f, 4.0f, 1.0f));
+    actor_->createModel(bit(13), nullptr);
+    EXPECT_EQ(actor_->fsmContext->currentState(), 0);
+    setPlayerHandleSource(nullptr);
+    gPlayerHandle = -1;
 }
 
 TEST_F(ModelTest, ReleasingTakesBackOnlyAPlainQueuedBuild) {
