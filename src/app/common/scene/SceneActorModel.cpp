@@ -293,6 +293,7 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     if (listener) listener->afterCreate(this);
     if (const Scene* scene = Scene::getInstance(); scene && scene->isPaused() && !(stateFlags & bit(23)))
         setPaused(true);
+    notifyObjectEvent(2, handle(), 0);
     debugPrintf("createModel took %d[us] %s %s\n",
                 static_cast<std::int32_t>(plat::os::microseconds() - start), name().c_str(),
                 charaSpecName.c_str());

@@ -343,6 +343,7 @@ protected:
         takePosted();
     }
     void TearDown() override {
+        setObjectEventSink(nullptr);
         setPlayerHandleSource(nullptr);
         setMainQueueSource(nullptr);
         gQueue = nullptr;
@@ -527,6 +528,21 @@ TEST_F(ModelTest, CreationFlag12RunsTheTransformationStepOfItsType) {
     EXPECT_EQ(actor_->transformPhase(), 1);
     actor_->createModel(bit(13) | bit(12), nullptr);  // type 0: reset
     EXPECT_EQ(actor_->transformPhase(), 0);
+}
+
+std::vector<std::int32_t> gObjectEvents;
+
+TEST_F(ModelTest, EveryBuildTellsTheObjectEventSinkEventTwo) {
+    setObjectEventSink([](std::int32_t event, std::int32_t handle, std::int32_t value) {
+        gObjectEvents.insert(gObjectEvents.end(), {event, handle, value});
+    });
+    actor_->charaSpecName = N("dressed");
+    actor_->createModel(bit(13), nullptr);
+    setObjectEventSink(nullptr);
+    EXPECT_EQ(gObjectEvents, (std::vector<std::int32_t>{2, actor_->handle(), 0}));
+    gObjectEvents.clear();
+    actor_->createModel(bit(13), nullptr);  // nobody listens
+    EXPECT_TRUE(gObjectEvents.empty());
 }
 
 TEST_F(ModelTest, AnActorBuiltWhileTheSceneIsPausedPausesItself) {
