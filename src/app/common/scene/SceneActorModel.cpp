@@ -181,7 +181,16 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     static const char* const kNgElem[4] = {"s6NgWeaponElemId0", "s6NgWeaponElemId1", "s6NgWeaponElemId2",
                                            "s6NgWeaponElemId3"};
     for (std::int32_t slot = 0; c && slot < 4; ++slot) {
-        const FixedName spec = SceneDataSheet::getWeaponSpec(charaSpecName, slot);
+        FixedName spec{};
+        if (charaHandle != -1) {
+            // The database character's own weapon; its lock is taken without the actor's.
+            const auto weapon = sceneActorDatabaseHooks().charaWeapon;
+            unlock();
+            if (!weapon || !weapon(charaHandle, slot, &spec)) spec = FixedName{};
+            lock();
+        } else {
+            spec = SceneDataSheet::getWeaponSpec(charaSpecName, slot);
+        }
         const FixedName element = specText(row, kWeaponElem[slot]);
         if (spec.isEmpty() || (element.isEmpty() && specText(row, kNgElem[slot]).isEmpty())) continue;
         const std::uint8_t* weaponRow = SceneDataSheet::findCharaSpecRow(spec);

@@ -564,6 +564,11 @@ public:
     // actorFlags bit 2 cleared.
     void resetGui();
     void setGuiToggle16(bool flag) { modelFlags = flag ? modelFlags | (1u << 16) : modelFlags & ~(1u << 16); }
+    // The database character the actor stands for, by its character id (-1 none); the
+    // database's handle on it is built from the id above the scene.
+    std::int32_t charaHandle = -1;
+    void setCharaHandle(std::int32_t charaId) { charaHandle = charaId; }
+    std::int32_t getCharaHandle() const { return charaHandle; }
     void setCommandId(std::int32_t v) { commandId = v; }
     std::int32_t setRoleCode(std::int32_t v) { return roleCode = v; }
     // The debug view's draw kinds for a type value: 1 (0, 3), 2 (1, 4), 3 (1, 3), else (0, 4).

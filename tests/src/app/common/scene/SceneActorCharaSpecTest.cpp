@@ -480,6 +480,31 @@ TEST_F(ModelTest, WeaponsAreReattachedNotRebuiltAndMissingWeaponRowsReported) {
     EXPECT_EQ(c->getPart(2), nullptr);
 }
 
+TEST_F(ModelTest, ADatabaseCharactersWeaponsReplaceTheSpecsColumns) {
+    SceneActorActionController* c = actor_->actionController;
+    actor_->charaSpecName = N("armed");  // its sheet weapon: w_sword on "grip"
+    SceneActorDatabaseHooks hooks;
+    hooks.charaWeapon = [](std::int32_t id, std::int32_t slot, FixedName* spec) {
+        if (id != 7 || slot != 0) return false;
+        *spec = FixedName::fromText("w_slot");
+        return true;
+    };
+    setSceneActorDatabaseHooks(hooks);
+    actor_->setCharaHandle(7);
+    actor_->createModel(bit(13), nullptr);
+    ASSERT_NE(c->getPart(1), nullptr);
+    EXPECT_EQ(c->getPart(1)->charaSpec(), N("w_slot"));
+    c->removePart(1);
+    actor_->setCharaHandle(8);  // a character without weapons: none, not the sheet's
+    actor_->createModel(bit(13), nullptr);
+    EXPECT_EQ(c->getPart(1), nullptr);
+    actor_->setCharaHandle(-1);  // no database character: the sheet's
+    actor_->createModel(bit(13), nullptr);
+    ASSERT_NE(c->getPart(1), nullptr);
+    EXPECT_EQ(c->getPart(1)->charaSpec(), N("w_sword"));
+    c->removePart(1);
+}
+
 TEST_F(ModelTest, BodyTypeStepsLieBetweenTheBaseAndFifteenAndWeaponExIsReported) {
     actor_->charaSpecName = N("heavy");
     std::int32_t low = 99, high = -1;
