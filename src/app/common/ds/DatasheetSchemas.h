@@ -1234,7 +1234,8 @@ inline constexpr const char* kBtEncAtrFields[] = {
 
 // "r_charaspec": the character loader and the scene read fixed words and bits of the record
 // and texts of fixed string columns (numbered by their order among the "s" fields), so the
-// work fields between them only hold those places.
+// work fields between them only hold those places. The initial action's loop flag is the bit
+// after the initial action's name.
 inline constexpr const char* kCharaSpecFields[] = {
     "sLabel", "uWork1", "uWork2",
     "u28Work3", "u1IsWeapon_Ex", "u3Work3b",
@@ -1253,7 +1254,7 @@ inline constexpr const char* kCharaSpecFields[] = {
     "s10sText24", "s10sText25", "s10sSound0", "u2Work18",
     "s10sSound1", "s10sSound2", "s10sSound3", "u1Work19", "u1IsMovableFloor",
     "u8ActionPack1", "u8ActionPack2", "u8ActionPack3", "u8ActionPack4",
-    "s6sActionPack2nd", "u8ActionPack2nd0", "u8ActionPack2nd1", "s9InitAction", "u1Work21",
+    "s6sActionPack2nd", "u8ActionPack2nd0", "u8ActionPack2nd1", "s9InitAction", "u1InitActionLoop",
     "s8gimmicstate", "u6Work22", "s10sFootAttr", "u8Work22",
     "s12FamilyResName", "u2Work23", "u3WeaponSlotNum", "s4CostumeId", "u4CostumeNum", "u7ShadowScale",
 };

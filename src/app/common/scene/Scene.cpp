@@ -974,4 +974,16 @@ std::uint32_t Scene::rendererWord(std::int32_t index) const {
     return index >= 0 && index < 2 ? switchWords_[index] : 0;
 }
 
+namespace {
+std::atomic<ObjectEventSink> gObjectEventSink{nullptr};
+}  // namespace
+
+void setObjectEventSink(ObjectEventSink sink) {
+    gObjectEventSink.store(sink);
+}
+
+void notifyObjectEvent(std::int32_t event, std::int32_t handle, std::int32_t value) {
+    if (ObjectEventSink sink = gObjectEventSink.load()) sink(event, handle, value);
+}
+
 }  // namespace vireo::scene

@@ -913,6 +913,12 @@ void setInteractionTargetSink(InteractionTargetSink sink);
 using ShutterPushSource = bool (*)(std::int32_t player, Varn::Kiva::Engine::Math::Vector* push, float* scale);
 void setShutterPushSource(ShutterPushSource source);
 void setPlayerHandleSource(PlayerHandleSource source);
+// The object-event sink: told (event, object handle, value) of object events, event 2 after
+// an actor's model was built. Installed by whoever follows the scene's objects (null: nobody
+// is told).
+using ObjectEventSink = void (*)(std::int32_t event, std::int32_t handle, std::int32_t value);
+void setObjectEventSink(ObjectEventSink sink);
+void notifyObjectEvent(std::int32_t event, std::int32_t handle, std::int32_t value);
 // The largest far plane a camera may take (the background manager's far limit), asked on
 // every near-far set; null: none is known, the far plane is stored as given.
 using CameraFarLimitSource = float (*)();

@@ -46,8 +46,7 @@ SceneActor::~SceneActor() {
                 resourceName.c_str(), name().c_str());
     // The main part has no physics-state body record yet whose back pointer would need
     // clearing.
-    if (const auto release = sceneActorGuiHooks().releaseIcons) release(guiIconIds);
-    for (std::int32_t& id : guiIconIds) id = -1;
+    resetGui();
     stateFlags &= ~0xFFu;
     // A rider still on this actor mirrors its main part, which goes with it: the rider lets
     // go of it now rather than play on freed memory.

@@ -77,4 +77,39 @@ void SceneActorActionController::setMainPhysicsDriven(bool flag) {
     if (mainPart) mainPart->setPhysicsDriven(flag);
 }
 
+void SceneActorActionController::setMainPartFlag(std::int32_t bit, bool value) {
+    if (!mainPart || bit < 0 || bit >= 64) return;
+    if (bit < 32)
+        mainPart->setBehaviourFlag(bit, value);
+    else
+        mainPart->setStateFlag(bit - 32, value);
+}
+
+bool SceneActorActionController::isMainPartFlag2Set() const {
+    return mainPart && (mainPart->stateWord() & 0x4u) != 0;
+}
+
+void SceneActorActionController::setMainCollisionGroup(std::int32_t group) {
+    if (mainPart) mainPart->setCollisionGroup(group);
+}
+
+bool SceneActorActionController::getMainNodeMatrixByName(Varn::Kiva::Engine::Math::Matrix44& out,
+                                                         const char* nodeName) const {
+    if (!mainPart) return false;
+    const std::int32_t node = nodeName ? mainPart->findElementByName(nodeName) : -1;
+    if (node < 0 || !mainPart->getElementMatrixByIndex(node, out)) mainPart->getWorldMatrix(out);
+    return true;
+}
+
+bool SceneActorActionController::getMainNodeMatrixByNameLocal(Varn::Kiva::Engine::Math::Matrix44& out,
+                                                              const char* nodeName) const {
+    if (!mainPart) return false;
+    const std::int32_t node = nodeName ? mainPart->findElementByName(nodeName) : -1;
+    ElementReference element;
+    element.kind = 3;
+    element.value = node;
+    if (node < 0 || !mainPart->getElementMatrix(out, element, true)) out.setIdentity();
+    return true;
+}
+
 }  // namespace vireo::scene

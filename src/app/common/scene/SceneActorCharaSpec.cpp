@@ -73,8 +73,9 @@ void SceneActor::resolveCharaRows() {
     charaSpecRow = spec;
     charaFamilyRow =
         SceneDataSheet::findCharaFamilyRow(SceneDataSheet::getCharaSpecRowText(spec, "s12FamilyResName"));
-    // The family sheet's sound-parameter key is not a named field of the family layout in
-    // this build, so the r_sdmasts row stays unresolved.
+    if (charaFamilyRow)
+        sdMastsRow = SceneDataSheet::findSdMastsRow(
+            SceneDataSheet::getFamilySoundRowName(static_cast<const std::uint8_t*>(charaFamilyRow)));
 }
 
 void SceneActor::setInitialCharaSpec(const FixedName& name) {

@@ -15,6 +15,9 @@ struct SceneActorDatabaseHooks {
     bool (*currentStyle)(FixedName* name, std::int32_t* attachByte) = nullptr;
     // The state value of the database character with the spec id; false without one (0).
     bool (*charaState)(std::int32_t charaSpecId, std::int32_t* state) = nullptr;
+    // The spec name of the character's weapon in slot 0-3 (taken under the database's lock);
+    // false, or the empty name, for none.
+    bool (*charaWeapon)(std::int32_t charaId, std::int32_t slot, FixedName* spec) = nullptr;
 };
 void setSceneActorDatabaseHooks(const SceneActorDatabaseHooks& hooks);
 const SceneActorDatabaseHooks& sceneActorDatabaseHooks();

@@ -93,7 +93,13 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     lock();
     Varn::Kiva::Engine::Math::Matrix44 m = pendingMatrix;
     if (c) {
-        if (objectBit(*this, 21)) c->setMatrix(pendingMatrix, 1);
+        if (objectBit(*this, 37)) {
+            Varn::Kiva::Engine::Math::Matrix44 global;
+            getGlobalMatrix(&global);
+            c->setMatrix(global, 0);
+        } else if (objectBit(*this, 21)) {
+            c->setMatrix(pendingMatrix, 1);
+        }
         if (!c->getMatrix(m)) m = pendingMatrix;
     }
     Varn::Kiva::Engine::Math::Vector d(m[3].x - offsetMatrix[3].x, 0.0f, m[3].z - offsetMatrix[3].z, 0.0f);
@@ -106,6 +112,10 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
 
     if (reduced) {
         if (c) c->setPartsActorSpeed(speedValue);
+        // A main part in collision mode B moves the object with it.
+        if (c && !objectBit(*this, 21) && !objectBit(*this, 37) && c->mainPart &&
+            (c->mainPart->behaviourFlags() & bit(2)))
+            setMatrix(m, 0, 1);
         unlock();
         return;
     }
@@ -170,6 +180,15 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
         s = speedFactor * speedValue * speedScale;
         if (objectFlagWord2 & kTimedA) s *= timedValueA.value;
         if (objectFlagWord2 & kTimedB) s *= timedValueB.value;
+    }
+    // Moving states walk or run at the stance's scale.
+    const std::int32_t state = getRootState();
+    if (state >= 1 && state <= 3) {
+        const std::int32_t moveKind = getFsmMoveKind();
+        if (moveKind == 1)
+            s *= walkSpeedScale;
+        else if (moveKind >= 2 && moveKind <= 4)
+            s *= runSpeedScale;
     }
     if (c) {
         c->setPartsActorSpeed(s);

@@ -5,6 +5,8 @@
 #include <app/common/scene/SceneActorControlUpdateModel.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneObjectMoveControl.h>
 #include <app/common/scene/SceneObjects.h>
 
 #include <atomic>
@@ -61,6 +63,14 @@ void SceneActor::updateModel() {
     stateFlags = (stateFlags & bit(25)) ? stateFlags | bit(24) : stateFlags & ~bit(24);
     actorFlags = (actorFlags & bit(5)) ? actorFlags | bit(6) : actorFlags & ~bit(6);
     actorFlags &= ~bit(5);
+    if (fsmContext) {
+        // The state machine sees where the move control steers.
+        if (!(objectFlagWord1 & bit(27))) {
+            const SceneObjectMoveControl* move = detail::moveControlOf(*this);
+            fsmContext->setVectorB(3, move ? move->steerVector : Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f));
+        }
+        fsmContext->clearEventMarks();
+    }
     unlock();
     updateTransformEnding();
     objectFlagWord2 &= ~bit(23);
@@ -127,15 +137,56 @@ void SceneActor::refreshParts() {
 }
 
 void SceneActor::onActionStart(SceneActorActionController*) {
+    fireTriggerEvent(23, SceneValue16{}, SceneValue16{});
     refreshParts();
 }
 
 void SceneActor::onActionEnd(SceneActorActionController*) {
-    if (fsmContext) api::PostCommand145(handle(), 0x10000, 0);
+    if (!fsmContext) return;
+    fsmContext->markMotionEnd();
+    api::PostCommand145(handle(), 0x10000, 0);
 }
 
 void SceneActor::onActionLoop(SceneActorActionController*, std::int32_t count) {
-    if (fsmContext && !fsmContext->isGimmick()) api::PostCommand145(handle(), 0x10003, count);
+    if (!fsmContext || fsmContext->isGimmick()) return;
+    fsmContext->markLooped();
+    api::PostCommand145(handle(), 0x10003, count);
+}
+
+void SceneActor::setGroundHitPoint(const Varn::Kiva::Engine::Math::Vector& point) {
+    objectFlagWord1 |= bit(29);
+    auxVector3 = point;
+}
+
+void SceneActor::clearGroundHitPoint() {
+    objectFlagWord1 &= ~bit(29);
+}
+
+// The proxy's own switch belongs to the engine actor binding; what the actor keeps of the
+// hand-over is the main part's physics drive and proxy switch. The drive follows the proxy
+// only for an actor that hands its proxy over (flag word 1 bits 7 and 26, not 15).
+bool SceneActor::proxyDrivesPhysics() const {
+    return !(objectFlagWord1 & bit(15)) && (objectFlagWord1 & bit(7)) && (objectFlagWord1 & bit(26));
+}
+
+void SceneActor::suspendProxy() {
+    SceneActorActionController* c = actionController;
+    if (!c) return;
+    if (proxyDrivesPhysics()) c->setMainPhysicsDriven(false);
+    c->setMainProxySwitch6(true);
+}
+
+void SceneActor::resumeProxy(bool /*probeGround*/) {
+    SceneActorActionController* c = actionController;
+    if (!c) return;
+    if (proxyDrivesPhysics()) c->setMainPhysicsDriven(true);
+    c->setMainProxySwitch6(false);
+}
+
+void SceneActor::releaseProxy() {
+    SceneActorActionController* c = actionController;
+    if (!c) return;
+    if (proxyDrivesPhysics()) c->setMainPhysicsDriven(true);
 }
 
 std::int32_t SceneActor::syncDatabaseState() {

@@ -177,6 +177,11 @@ public:
     std::uint32_t flags() const { return flags_; }
     void setSuspended(bool on) { flags_ = on ? flags_ | kFlagSuspended : flags_ & ~kFlagSuspended; }
     void clearFrameBit2() { flags_ &= ~0x4u; }
+    // The main action's end and loop marks, ahead of their posted events; the model update
+    // clears both.
+    void markMotionEnd() { flags_ |= kFlagMotionEnd; }
+    void markLooped() { flags_ |= kFlagEvent10003; }
+    void clearEventMarks() { flags_ &= ~(kFlagMotionEnd | kFlagEvent10003); }
     void setFrameBit2() { flags_ |= 0x4u; }
     bool noFrameUpdate() const { return noFrameUpdate_ != 0; }
     bool isGimmick() const { return gimmick_ != 0; }

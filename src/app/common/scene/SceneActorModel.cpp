@@ -62,7 +62,8 @@ std::int32_t SceneActor::setUpFromCharaSpec(const FixedName& resource, std::uint
     // The object's lock guards these members against the frame; taken by the caller's choice.
     if (lockObject) lock();
     resourceName = resource;
-    skeletonResourceName = specText(row, "s10SkeletonResourceName");
+    // The skeleton's name is the text column the loaders read as the action pack.
+    skeletonResourceName = specText(row, "s10sActionPack");
     const FixedName costume = specText(row, "s4CostumeId");
     for (int i = 0; i < 4; ++i) costumeId[i] = costume.chars[i];
     costumeId[4] = '\0';
@@ -156,6 +157,8 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
 
     lock();
     if (c) c->setModelOffsetInUse(!(flags & bit(9)));
+    syncDatabaseState();
+    updateRole();
     if (flags & bit(13)) {
         modelFlags |= bit(14);
     } else if (c && c->mainPart) {
@@ -178,7 +181,16 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     static const char* const kNgElem[4] = {"s6NgWeaponElemId0", "s6NgWeaponElemId1", "s6NgWeaponElemId2",
                                            "s6NgWeaponElemId3"};
     for (std::int32_t slot = 0; c && slot < 4; ++slot) {
-        const FixedName spec = SceneDataSheet::getWeaponSpec(charaSpecName, slot);
+        FixedName spec{};
+        if (charaHandle != -1) {
+            // The database character's own weapon; its lock is taken without the actor's.
+            const auto weapon = sceneActorDatabaseHooks().charaWeapon;
+            unlock();
+            if (!weapon || !weapon(charaHandle, slot, &spec)) spec = FixedName{};
+            lock();
+        } else {
+            spec = SceneDataSheet::getWeaponSpec(charaSpecName, slot);
+        }
         const FixedName element = specText(row, kWeaponElem[slot]);
         if (spec.isEmpty() || (element.isEmpty() && specText(row, kNgElem[slot]).isEmpty())) continue;
         const std::uint8_t* weaponRow = SceneDataSheet::findCharaSpecRow(spec);
@@ -196,6 +208,16 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
                      specText(weaponRow, "s12ModelResourceName").c_str());
         debugPrintf("[CreateActor] %s  (%s)\n", weaponLoad, spec.c_str());
         c->createWeaponActor(slot, spec, weaponLoad, element.c_str(), 0);
+    }
+    // The attachment of slot 9 sits on the main model's "trans" bone. (Which mesh groups of
+    // the main model stay visible with it is a column this build's spec layout lacks.)
+    if (const FixedName attach = specText(row, "s10AttachSpec0"); c && !attach.isEmpty()) {
+        if (const std::uint8_t* attachRow = SceneDataSheet::findCharaSpecRow(attach)) {
+            char attachLoad[96];
+            formatString(attachLoad, sizeof attachLoad, "%s.w%d.%s", loadName, 9,
+                         specText(attachRow, "s12ModelResourceName").c_str());
+            c->createWeaponActor(9, attach, attachLoad, "trans", 0);
+        }
     }
     static const char* const kAcceSpec[2] = {"s8AttachAcceSpec0", "s8AttachAcceSpec1"};
     static const char* const kAcceElem[2] = {"s6AttachAcceElemId0", "s6AttachAcceElemId1"};
@@ -216,6 +238,18 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     if (bodyTypeStep > 15) bodyTypeStep = 15;
     if (flags & bit(4) && c)
         for (std::int32_t i = 0; i < c->activeCount(); ++i) c->activePart(i)->setFade(0.0f, 0.0f, 0.0f, 3);
+    if (flags & bit(12)) {
+        if (transformKind() != 0) {
+            const std::int32_t type = (flags & bit(16)) ? 3 : (flags & bit(17)) ? 1 : (flags & bit(18)) ? 4 : 0;
+            transformStep(type);
+        } else {
+            static bool said = false;
+            if (!said) {
+                said = true;
+                debugPrintf("[SceneActor] createModel: the appearance effect and its sound are not played yet\n");
+            }
+        }
+    }
     if (flags & bit(15)) {
         setObjectBit(55, true);
         modelFlags |= bit(3);
@@ -251,9 +285,24 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
         }
         ladderEnabled = all ? 1 : 0;
     }
+    // The player built where it was saved on a ladder or a ledge takes that state up again
+    // (with the state argument it holds); the record is used once.
+    if (Scene* scene = Scene::getInstance(); scene && isPlayerActor(this)) {
+        const Varn::Kiva::Engine::Math::Vector at = getWorldPosition();
+        const std::int32_t saved = scene->savedStateAt(at.x, at.y, at.z);
+        const std::int32_t argument = fsmContext ? fsmContext->stateArgument() : 0;
+        if (saved == 33 || saved == 34 || saved == 35)
+            requestState(34, argument, true, true);
+        else if (saved == 50)
+            requestState(50, argument, true, true);
+        scene->clearSavedState();
+    }
     setObjectBit(62, true);
     unlock();
     if (listener) listener->afterCreate(this);
+    if (const Scene* scene = Scene::getInstance(); scene && scene->isPaused() && !(stateFlags & bit(23)))
+        setPaused(true);
+    notifyObjectEvent(2, handle(), 0);
     debugPrintf("createModel took %d[us] %s %s\n",
                 static_cast<std::int32_t>(plat::os::microseconds() - start), name().c_str(),
                 charaSpecName.c_str());
@@ -292,7 +341,12 @@ void SceneActor::applyRoleCollision() {
             break;
     }
     if (c && c->mainPart) c->mainPart->setCollisionGroup(group);
+    if (fsmContext) {
+        fsmContext->setInitialized(c && c->mainPart && c->mainPart->getEngineActor() ? 1 : 0);
+        requestState(getRootState(), 0, true, true);
+    }
     // With no state machine the parts' state 0 comes with the parts' state selection.
+    setMoveEnabled((objectFlagWord1 & bit(5)) == 0);
 }
 
 void SceneActor::releaseModel() {
@@ -300,8 +354,9 @@ void SceneActor::releaseModel() {
     // runs, finding the actor by its handle.
     if (DelegateQueue* queue = mainDelegateQueue())
         queue->cancel(&deferredCreateModel, static_cast<DelegateQueue::Word>(handle()), 0, 0);
-    modelFlags &= ~(bit(6) | bit(0) | bit(1) | bit(15) | bit(16));
-    actorFlags &= ~bit(2);
+    modelFlags &= ~bit(6);
+    resetGui();
+    if (fsmContext) fsmContext->setInitialized(0);
     if (actionController) actionController->releaseEngineActors();
 }
 

@@ -19,6 +19,13 @@ namespace vireo::scene {
 
 using namespace detail;
 
+SceneObjectMoveControl* detail::moveControlOf(const SceneObject& object) {
+    Scene* scene = Scene::getInstance();
+    if (!scene || object.moveControlHandle() < 0) return nullptr;
+    SceneObjectControlBase* record = scene->findControlSlot(object.moveControlHandle());
+    return record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
+}
+
 namespace {
 
 constexpr float kSpeedUnit = 0.0625f;
@@ -56,12 +63,6 @@ float turnDegrees(std::uint32_t w, int shift) {
     return static_cast<float>((w >> shift) & 0x3FF);
 }
 
-SceneObjectMoveControl* moveControlOf(const SceneObject& object) {
-    Scene* scene = Scene::getInstance();
-    if (!scene || object.moveControlHandle() < 0) return nullptr;
-    SceneObjectControlBase* record = scene->findControlSlot(object.moveControlHandle());
-    return record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
-}
 
 bool sceneFlag5() {
     Scene* scene = Scene::getInstance();

@@ -304,6 +304,16 @@ public:
     void setMainProxySwitch6(bool flag);
     // Behaviour bit 3 of the main part.
     void setMainPhysicsDriven(bool flag);
+    // Bit n of the main part's behaviour (0-31) and state (32-63) words; others do nothing.
+    void setMainPartFlag(std::int32_t bit, bool value);
+    // Bit 2 of the main part's state byte (the ground was found).
+    bool isMainPartFlag2Set() const;
+    void setMainCollisionGroup(std::int32_t group);
+    // The named node's matrix of the main part's engine actor, world or relative to the actor;
+    // without such a node the model's matrix (world) or the identity (local). False without
+    // a main part.
+    bool getMainNodeMatrixByName(Varn::Kiva::Engine::Math::Matrix44& out, const char* nodeName) const;
+    bool getMainNodeMatrixByNameLocal(Varn::Kiva::Engine::Math::Matrix44& out, const char* nodeName) const;
 
     static Varn::Kiva::Engine::Math::Matrix44 identity() {
         Varn::Kiva::Engine::Math::Matrix44 m;

@@ -151,30 +151,33 @@ std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec) {
 }
 
 namespace {
-std::int32_t createActorBySpec(const FixedName& charaSpec) {
+// The scale provider is the model listener the set-up asks for the actor's scale.
+std::int32_t createActorBySpec(const FixedName& variant, std::int32_t loadParameter, const FixedName& charaSpec,
+                               const void* scaleProvider, bool deferred) {
     Scene* scene = Scene::getInstance();
     const std::int32_t handle = scene->createObject(kSceneObjectActor);
     if (SceneActor* actor = scene->findActor(handle)) {
         actor->lock();
         actor->charaSpec = charaSpec;
         actor->baseCharaSpec = charaSpec;
+        actor->setInitialCharaSpec(charaSpec);
+        actor->setUpFromCharaSpec(variant, static_cast<std::uint32_t>(loadParameter),
+                                  static_cast<ISceneActorModelListener*>(const_cast<void*>(scaleProvider)),
+                                  deferred, false);
         actor->unlock();
-        static bool logged = false;
-        if (!logged) {
-            logged = true;
-            debugPrintf("[Scene] an actor's set-up from its chara spec is not built yet\n");
-        }
     }
     return handle;
 }
 }  // namespace
 
-std::int32_t CreateActorBySpec(const FixedName&, std::int32_t, const FixedName& charaSpec, const void*) {
-    return createActorBySpec(charaSpec);
+std::int32_t CreateActorBySpec(const FixedName& variant, std::int32_t loadParameter, const FixedName& charaSpec,
+                               const void* scaleProvider) {
+    return createActorBySpec(variant, loadParameter, charaSpec, scaleProvider, true);
 }
 
-std::int32_t CreateActorBySpecNow(const FixedName&, std::int32_t, const FixedName& charaSpec, const void*) {
-    return createActorBySpec(charaSpec);
+std::int32_t CreateActorBySpecNow(const FixedName& variant, std::int32_t loadParameter, const FixedName& charaSpec,
+                                  const void* scaleProvider) {
+    return createActorBySpec(variant, loadParameter, charaSpec, scaleProvider, false);
 }
 
 void EnableSceneApi() {

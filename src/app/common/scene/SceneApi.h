@@ -84,8 +84,9 @@ void ReleaseSceneTaskId(std::uint32_t id);
 bool IsKnownId(std::uint32_t id);
 
 // Makes an actor (kind 1) and, under its lock, gives it the chara spec as its current and base
-// spec; the set-up from the spec belongs to the actor layer (logged as absent). -1 when no
-// actor could be made. The Now form would load the model at once.
+// spec and sets it up from the spec (the variant is its resource name, the load parameter its
+// creation flags, the scale provider an ISceneActorModelListener or null): the model is built
+// through the main queue, by the Now form at once. -1 when no actor could be made.
 std::int32_t CreateActorBySpec(const FixedName& variant, std::int32_t loadParameter,
                                const FixedName& charaSpec, const void* scaleProvider);
 std::int32_t CreateActorBySpecNow(const FixedName& variant, std::int32_t loadParameter,

@@ -272,7 +272,38 @@ void partCommand(Scene& scene, SceneCommand& r) {
         controller->playPartAction(static_cast<std::int32_t>(r.slots[3].words[1]), r.slots[1].asName(), request);
         return;
     }
-    if (r.id == 97 && controller) {
+    if (!controller) return logAbsentOnce(kActionParts);
+    // 21 and 22: the part's mesh-group mask, re-read from its model, gains or loses the bit.
+    if (r.id == 21 || r.id == 22) {
+        SceneActorActionPlayer* part = controller->getPart(r.id == 21 ? 0 : r.arg(1));
+        const std::int32_t bitNumber = r.arg(r.id == 21 ? 1 : 2);
+        const bool on = r.arg(r.id == 21 ? 2 : 3) != 0;
+        if (!part) return;
+        if (on)
+            part->showMeshGroups(1u << bitNumber);
+        else
+            part->hideMeshGroups(1u << bitNumber);
+        return;
+    }
+    if (r.id == 23) {
+        if (SceneActorActionPlayer* main = controller->getPart(0)) main->setStateFlag(r.arg(1), r.arg(2) != 0);
+        return;
+    }
+    // 214: bit 44 of the part's two words (behaviour 0-31, state 32-63).
+    if (r.id == 214) {
+        if (SceneActorActionPlayer* part = controller->getPart(r.arg(1))) part->setStateFlag(44 - 32, true);
+        return;
+    }
+    // 166: the part is constrained to the main part's node of that name, zero offset. The
+    // re-applied motion comes with the motion driver.
+    if (r.id == 166) {
+        const FixedName node = r.slots[2].asName();
+        char text[sizeof node.chars + 1] = {};
+        std::memcpy(text, node.chars, sizeof node.chars);
+        if (r.arg(1) > 0 && text[0] != '\0') controller->attachPartByName(r.arg(1), text, 0);
+        return;
+    }
+    if (r.id == 97) {
         const FixedName name = r.slots[2].asName();
         if (name.chars[0] == '\0')
             controller->stopPartAction(r.arg(1));
@@ -294,10 +325,17 @@ void attachProp(Scene& scene, SceneCommand& r) {
     if (kind < 1 || kind >= kParts) return reportCommandRange(r.id, "attach kind", kind);
     char file[96];
     char node[32];
-    // The attach-point table (slot 3's names) is the actor layer's: none yet.
-    formatPropNames(nameText(actor->modelName).c_str(), kind, nameText(r.slots[2].asName()).c_str(), nullptr, file,
-                    sizeof file, node, sizeof node);
-    logAbsentOnce(kActionParts);
+    const std::int32_t point = r.arg(3);
+    const char* attachPoint = point != 0 ? SceneActorActionPlayer::getAttachPointName(point) : nullptr;
+    formatPropNames(nameText(actor->modelName).c_str(), kind, nameText(r.slots[2].asName()).c_str(), attachPoint,
+                    file, sizeof file, node, sizeof node);
+    SceneActorActionController* controller = actor->actionController;
+    if (!controller) return;
+    // Kinds 1-9 are weapon slots 0-8 on the main part's node. Props of kinds 10-29 also take
+    // the actor's second value, the model's draw flag and a bind to their node, which come
+    // with the engine actor binding.
+    if (kind > 9) return logAbsentOnce("props of attach kinds 10 to 29 (bound to their node)");
+    controller->createWeaponActor(kind - 1, r.slots[2].asName(), file, node, 0);
 }
 
 void setModelName(Scene& scene, SceneCommand& r) {
@@ -379,14 +417,13 @@ constexpr char kMotionDriver[] = "the actor's motion driver and motion plays";
 constexpr char kMotionSets[] = "the actor's motion sets";
 constexpr char kActionOps[] = "the action controller's mode, blend, reset and request word";
 constexpr char kPartOps[] = "the operations of the actor's parts (flags, values, colour, material, nodes)";
-constexpr char kPartTarget[] = "the main part's target record and level";
+constexpr char kPartTarget[] = "the main part's level";
 constexpr char kEffects[] = "the effects of the actor's parts";
 constexpr char kEngineActor[] = "the actor's engine actor (flags, draw bits, parameter blocks, release)";
 constexpr char kResource[] = "the actor's resource reload";
 constexpr char kLayoutMotion[] = "the actor's layout motions";
 constexpr char kLift[] = "the actor's lifted mode";
 constexpr char kPhysics[] = "the main part's physics controller";
-constexpr char kCarriers[] = "the carrier chain mark";
 constexpr char kWeaponSets[] = "the weapon-set table and the parts it shows";
 constexpr char kBgAnim[] = "background animations started for an actor";
 
@@ -397,12 +434,11 @@ struct AbsentRow {
 constexpr AbsentRow kAbsentRows[] = {
     {43, kMainPartState},  {44, kMainPartState},  {96, kMotionSets},     {120, kActionOps},
     {121, kActionOps},     {122, kActionOps},     {123, kResource},      {131, kActorWords},
-    {133, kActionOps},     {134, kPartOps},       {136, kMotionDriver},  {137, kPartTarget},
-    {138, kPartTarget},    {139, kPartTarget},    {144, kMotionDriver},  {147, kMotionDriver},
+    {133, kActionOps},     {134, kPartOps},       {136, kMotionDriver},  {139, kPartTarget},    {144, kMotionDriver},  {147, kMotionDriver},
     {150, kMotionDriver},  {164, kEffects},       {168, kEffects},       {191, kPartOps},
     {200, kMotionDriver},  {201, kMotionDriver},  {202, kMotionDriver},  {203, kPartOps},
     {205, kLayoutMotion},  {206, kLayoutMotion},  {212, kActionOps},     {215, kActionOps},
-    {216, kEngineActor},   {217, kPartOps},       {233, kCarriers},      {234, kEngineActor},
+    {216, kEngineActor},   {217, kPartOps},       {234, kEngineActor},
     {240, kPhysics},       {242, kEngineActor},
     {246, kActorWords},    {247, kActionOps},     {248, kLift},          {250, kPartOps},
     {266, kEngineActor},   {267, kEngineActor},   {269, kPartOps},
@@ -416,6 +452,21 @@ void actorLayerAbsent(Scene& scene, SceneCommand& r) {
     if (!actorOf(scene, r)) return;
     for (const AbsentRow& row : kAbsentRows)
         if (row.id == r.id) return logAbsentOnce(row.what);
+}
+
+// 233: the actor and every carrier above it are marked.
+void markCarriers(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->markCarrierChain();
+}
+
+// 137 and 138: the main part's target point (its active bit is behaviour bit 26).
+void mainPartTarget(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    SceneActorActionController* controller = a ? a->actionController : nullptr;
+    SceneActorActionPlayer* main = controller ? controller->getPart(0) : nullptr;
+    if (!main) return;
+    if (r.id == 138) return main->clearTargetPoint();
+    main->setTargetPoint(r.slots[2].asVector());
 }
 
 // 192: mask with bit 28 names one draw bit (mask & 0xffff) of the engine actor's model; a
@@ -518,6 +569,9 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[192] = drawMask;
     h[263] = bgAnimForActor;
     h[241] = releaseEngineActor;
+    h[233] = markCarriers;
+    h[137] = mainPartTarget;
+    h[138] = mainPartTarget;
     h[237] = refreshPartsCommand;
     h[273] = refreshPartsCommand;
 }

@@ -330,6 +330,9 @@ public:
     static const std::uint8_t* findCharaSpecRow(const FixedName& name);
     static const std::uint8_t* findCharaFamilyRow(const FixedName& name);
     static const std::uint8_t* findSdMastsRow(const FixedName& name);
+    // The family row's r_sdmasts key: the text whose offset word 1 holds; empty without the
+    // row or its text.
+    static FixedName getFamilySoundRowName(const std::uint8_t* familyRow);
     static const std::uint8_t* findGimmickStateRow(const FixedName& name);
     // The text of a sized string field ("s6WeaponElemId0") of an "r_charaspec" row, cut to 15
     // characters; empty for a null row, an unknown field or no text.

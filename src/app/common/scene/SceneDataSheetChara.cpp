@@ -18,6 +18,8 @@ constexpr std::int32_t kTableDecoration = 54;
 // The family kind is byte 35 of a family record (the top byte of word 8).
 constexpr std::uint32_t kFamilyKindWord = 8, kFamilyKindShift = 24, kFamilyKindMask = 0x1f;
 constexpr std::uint32_t kDecorationFlagWord = 8;
+// The family's r_sdmasts key: word 1 holds the offset of its text.
+constexpr std::uint32_t kFamilySoundWord = 1;
 
 ds::Datasheet* table(std::int32_t index) {
     if (SceneDataSheet* current = getCurrentDataSheet()) return current->getTable(index);
@@ -147,6 +149,12 @@ const std::uint8_t* SceneDataSheet::findSdMastsRow(const FixedName& name) {
 
 const std::uint8_t* SceneDataSheet::findGimmickStateRow(const FixedName& name) {
     return findRow(kTableGimmickState, name, 17);
+}
+
+FixedName SceneDataSheet::getFamilySoundRowName(const std::uint8_t* familyRow) {
+    ds::Datasheet* family = table(kTableCharaFamily);
+    if (familyRow == nullptr || family == nullptr || !family->contains(familyRow)) return FixedName{};
+    return FixedName::fromText(family->text(ds::readRecordWord(familyRow, kFamilySoundWord)));
 }
 
 FixedName SceneDataSheet::getCharaSpecRowText(const std::uint8_t* row, const char* field) {

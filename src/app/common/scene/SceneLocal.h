@@ -7,6 +7,10 @@
 #include <atomic>
 #include <cstdint>
 
+namespace vireo::scene {
+class SceneObjectMoveControl;
+}
+
 namespace vireo::scene::detail {
 
 // The reports' source name.
@@ -31,5 +35,7 @@ void sceneSleep(std::uint32_t ms);
 void logAbsentOnce(const char* what);
 // Logs "[SceneDataSheet] <text>" the first time its flag is found clear.
 void sayDataSheetOnce(std::atomic<bool>& said, const char* text);
+// The object's move control; null without one (or without a scene).
+SceneObjectMoveControl* moveControlOf(const SceneObject& object);
 
 }  // namespace vireo::scene::detail

@@ -12,6 +12,10 @@
 
 #include <string>
 
+namespace Varn::Kiva::Engine::Fw::SceneObject {
+class Actor;
+}
+
 namespace vireo::scene {
 
 class SceneObjectNull : public SceneObject {
@@ -244,10 +248,10 @@ public:
     void postUpdate();
     void createFsmContext();
     void deleteFsmContext();
-    // What the two model-update controls run; the frame update, the model matrix and the
-    // model update need the parts, so they only count their runs until the parts exist.
-    // The parts' per-frame update with the scene's frame step (the other steps of the
-    // actor's frame are not built yet).
+    // What the two model-update controls run (each counts its runs). The frame update: lip
+    // sync, the carrier seat, timed values, the parts' step, the matrix fed back, hover, the
+    // speed factor and the parts' speed, idle weapon parts; the proxy's state, the blend mode
+    // and the falling marker wait for the character proxy and the move control's velocity.
     void updateActorFrame();
     // The frame with the given frame times in seconds (updateActorFrame passes the scene's:
     // the actor's is the scene's times the object's time step).
@@ -274,6 +278,15 @@ public:
     static bool rotationOverrideLock();
     // State flag bit 10 of every part cleared (and flag word 2 bit 1).
     void refreshParts();
+    // The ground query's hit: flag word 1 bit 29 and auxVector3.
+    void setGroundHitPoint(const Varn::Kiva::Engine::Math::Vector& point);
+    void clearGroundHitPoint();
+    // The proxy hand-over as far as the main part keeps it (its physics drive and proxy
+    // switch); the ground probe of resumeProxy comes with the proxy.
+    void suspendProxy();
+    void resumeProxy(bool probeGround);
+    void releaseProxy();
+    bool proxyDrivesPhysics() const;
     // The fade counter (frames), the opacity it gives the model, the ballistic velocity, the
     // transform-state word, the stored matrix and flag word 3 bit 6 as the hooks read them
     // until the engine actor binding and placement keep them.
@@ -465,6 +478,104 @@ public:
     // Bit 28 of the second flag word on this actor and each carrier up the chain; the last
     // actor reached, null for a stale handle or a loop.
     SceneActor* markCarrierChain();
+    // 4-6 or 0x8000-0x8002, or the context's frame bit 2 (the move control's kind comes with
+    // the movement controls: none is kind 4 yet).
+    bool isJumpingOrLanding() const;
+    // Stance 0 (1 to sheathe), and for the player the main part not playing the opposite
+    // motion ("z_wep_in" / "z_wep_out").
+    bool canDrawWeapon();
+    bool canSheatheWeapon();
+    // State 0 and stance 0: out = bank A int 3, result bank A int 1; otherwise out 0, -1.
+    std::int32_t getIdleIndexes(std::int32_t& out) const;
+    void setFsmMoveKind(std::int32_t kind);
+    void setFsmStance(std::int32_t stance, bool notify, std::int32_t value);
+    std::int32_t getFsmMoveKind() const;  // 0 without a context
+    std::int32_t getFsmStance() const;    // -1
+    std::int32_t getFsmDirHalf() const;
+    std::int32_t getFsmDirQuadrant() const;
+    std::int32_t getFsmTurnSector() const;
+    std::int32_t getFsmCurrentValue() const;
+    std::int32_t getFsmAppliedMoveKind() const;
+    std::int32_t getFsmWalkStyle() const;
+    void getFsmDirAngle(float& out) const;
+    void getFsmTurnAngle(float& out) const;
+    void getFsmPreviousTurnAngle(float& out) const;
+    float getFsmFloatValueA() const;
+    float getFsmFloatValueB() const;
+    void setFsmAppliedMoveKind(std::int32_t v);
+    void setFsmSubValue1(std::int32_t v);
+    void setFsmWalkStyle(std::int32_t v);
+    void setFsmSubValue3(std::int32_t v);
+    void addFsmInt(std::int32_t i, std::int32_t v);
+    void getFsmVectorB1(Varn::Kiva::Engine::Math::Vector& out) const;
+    static void getFsmZeroAngle(float& out) { out = 0.0f; }
+    void setFsmIntB(std::int32_t i, std::int32_t v);
+    void setFsmFloatB(std::int32_t i, float v);
+    std::int32_t getFsmIntB(std::int32_t i) const;  // -1
+    float getFsmFloatB(std::int32_t i) const;       // -1.0
+    void setFsmVectorA(std::int32_t i, const Varn::Kiva::Engine::Math::Vector& v);
+    Varn::Kiva::Engine::Math::Vector getFsmVectorA(std::int32_t i) const;
+    void setFsmVectorB(std::int32_t i, const Varn::Kiva::Engine::Math::Vector& v);
+    Varn::Kiva::Engine::Math::Vector getFsmVectorB(std::int32_t i) const;
+    void setFsmNameA(std::int32_t i, const FixedName& name);
+    FixedName getFsmNameA(std::int32_t i) const;
+    void setFsmName(std::int32_t i, const FixedName& name);
+    FixedName getFsmName(std::int32_t i) const;
+    std::int32_t runFsmNativeHandler(std::int32_t state, std::int32_t event);
+    // Posted through the scene: state 0x30000 with the value (forgetting the previous state),
+    // and event 0xC0000 with 0.
+    void requestState0x30000(std::int32_t value);
+    void sendEvent0xC0000();
+    // The controller's values and switches; nothing (0) without a controller.
+    void fadeParts(float target, float duration, std::int32_t channel);
+    void setCharaAuxId(std::int32_t v) { charaAuxId = v; }
+    void setCharaSpecId(std::int32_t v) { charaSpecId = v; }
+    std::int32_t getCharaAuxId() const { return charaAuxId; }
+    std::int32_t getCharaSpecId() const { return charaSpecId; }
+    float getOwnerTuningB1() const;
+    float getOwnerTuningB2() const;
+    void setOwnerTuningB1(float x);
+    void setOwnerTuningB2(float x);
+    void setOwnerTuningB3(float x);
+    void enableModelOffset();
+    void setModelOffsetInUse(bool flag);
+    bool testMainPartFlag(std::int32_t bit) const;
+    void setMainProxySwitch6(bool flag);
+    Varn::Kiva::Engine::Fw::SceneObject::Actor* getPartEngineActor(std::int32_t index) const;
+    void returnAdoptedPart();
+    // Slot 15: the linked part, then every part (only the first with flag bit 4); the waiting
+    // task goes when the action was the main part's current one. Slot 16: every part.
+    void stopAction(const FixedName& actionId, std::int32_t flags);
+    void stopAllActions();
+    void releaseAdditiveActions();
+    float getFrameOfAction(const FixedName& actionId) const;
+    void finishAction(const FixedName& actionId);
+    void requestRootMotion(std::int32_t kind);
+    std::uint32_t getMainPartStateWord() const;
+    bool isMainPartBehaviourBit2Set() const;
+    float getPartFadeProduct() const;  // 0.0 without parts
+    // The GUI's marker icons are released and forgotten; modelFlags bits 0, 1, 15 and 16 and
+    // actorFlags bit 2 cleared.
+    void resetGui();
+    void setGuiToggle16(bool flag) { modelFlags = flag ? modelFlags | (1u << 16) : modelFlags & ~(1u << 16); }
+    // The database character the actor stands for, by its character id (-1 none); the
+    // database's handle on it is built from the id above the scene.
+    std::int32_t charaHandle = -1;
+    void setCharaHandle(std::int32_t charaId) { charaHandle = charaId; }
+    std::int32_t getCharaHandle() const { return charaHandle; }
+    void setCommandId(std::int32_t v) { commandId = v; }
+    std::int32_t setRoleCode(std::int32_t v) { return roleCode = v; }
+    // The debug view's draw kinds for a type value: 1 (0, 3), 2 (1, 4), 3 (1, 3), else (0, 4).
+    static void getDebugDrawKinds(std::int32_t type, std::int32_t& out1, std::int32_t& out2);
+    // The actors' small-node pool: five free lists by size class (up to 32 bytes, then one
+    // per further 32 up to 160), each under its own lock inside the pool lock; a node's first
+    // word links it. Larger sizes (and 0) are refused with a report: false.
+    static constexpr std::size_t kPoolNodeClassBytes = 32, kPoolNodeClasses = 5;
+    static std::int32_t poolNodeClass(std::size_t size);  // -1 outside 1-160
+    static bool returnPoolNode(void* node, std::size_t size);
+    // A node of the size's class, null when its list is empty.
+    static void* takePoolNode(std::size_t size);
+    static std::int32_t poolNodeCount(std::int32_t sizeClass);
 
     // ---- Movement speed, stance and jumps (SceneActorMove.cpp) ----
     // Move and turn speed from the family row by stance and movement kind; false while a

@@ -179,6 +179,40 @@ TEST_F(ActionControllerTest, ForwardsReachTheirPartsAndTheLinkedPart) {
     EXPECT_EQ(c.ownerTuningA[2], 3.0f);
 }
 
+TEST_F(ActionControllerTest, MainPartFlagsAndNodeMatricesWithoutANamedNode) {
+    SceneActorActionController c;
+    struct Case {
+        std::int32_t bit;
+        bool behaviour;
+    };
+    for (const Case& k : {Case{5, true}, Case{31, true}, Case{32 + 10, false}, Case{63, false}}) {
+        c.setMainPartFlag(k.bit, true);
+        EXPECT_TRUE(c.testMainPartFlag(k.bit)) << k.bit;
+        const std::uint32_t word = k.behaviour ? c.mainPart->behaviourFlags() : c.mainPart->stateFlags();
+        EXPECT_NE(word & (1u << (k.bit % 32)), 0u) << k.bit;
+        c.setMainPartFlag(k.bit, false);
+        EXPECT_FALSE(c.testMainPartFlag(k.bit)) << k.bit;
+    }
+    c.setMainPartFlag(64, true);  // outside both words: nothing
+    c.setMainPartFlag(-1, true);
+    c.setMainCollisionGroup(19);
+    EXPECT_EQ(c.mainPart->collisionGroup(), 19);
+
+    // Without a node of that name: the model's matrix (world) and the identity (local).
+    c.mainPart->bindEngineActor(actor_);
+    Eng::Math::Matrix44 world, local, model;
+    world.setIdentity();
+    world[3].x = 99.0f;
+    local = world;
+    EXPECT_TRUE(c.getMainNodeMatrixByName(world, "no_such_node"));
+    c.mainPart->getWorldMatrix(model);
+    EXPECT_EQ(world[3].x, model[3].x);
+    EXPECT_TRUE(c.getMainNodeMatrixByNameLocal(local, nullptr));
+    EXPECT_EQ(local[3].x, 0.0f);
+    EXPECT_EQ(local[0].x, 1.0f);
+    c.mainPart->bindEngineActor(nullptr);
+}
+
 TEST_F(ActionControllerTest, AdoptingWhileWeaponPartsExistIsRefusedWithAReport) {
     SceneActorActionController lender, adopter;
     ASSERT_TRUE(lender.createPart(2));

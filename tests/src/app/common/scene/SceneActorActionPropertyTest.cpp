@@ -229,5 +229,161 @@ TEST_F(ForwardingTest, TheCarrierChainIsMarkedToItsEnd) {
     scene_->unlock(Scene::kObjectTableLock);
 }
 
+TEST_F(ForwardingTest, StateMachineRowsReachTheContextAndAnswerNeutralValuesWithoutOne) {
+    using Varn::Kiva::Engine::Math::Vector;
+    actor_->setFsmMoveKind(2);
+    actor_->setFsmStance(1, false, 0);
+    actor_->setFsmIntB(2, 7);
+    actor_->setFsmFloatB(3, 1.5f);
+    actor_->setFsmVectorA(1, Vector(1.0f, 2.0f, 3.0f, 1.0f));
+    actor_->setFsmVectorB(1, Vector(4.0f, 5.0f, 6.0f, 1.0f));
+    actor_->setFsmName(2, FixedName::fromText("walk"));
+    actor_->setFsmAppliedMoveKind(3);
+    actor_->setFsmWalkStyle(4);
+    actor_->setFsmInt(5, 10);
+    actor_->addFsmInt(5, 2);
+    EXPECT_EQ(actor_->getFsmMoveKind(), 2);
+    EXPECT_EQ(actor_->getFsmStance(), 1);
+    EXPECT_EQ(actor_->getFsmIntB(2), 7);
+    EXPECT_EQ(actor_->getFsmFloatB(3), 1.5f);
+    EXPECT_EQ(actor_->getFsmVectorA(1).y, 2.0f);
+    Vector b1;
+    actor_->getFsmVectorB1(b1);
+    EXPECT_EQ(b1.z, 6.0f);
+    EXPECT_EQ(actor_->getFsmName(2), FixedName::fromText("walk"));
+    EXPECT_EQ(actor_->getFsmAppliedMoveKind(), 3);
+    EXPECT_EQ(actor_->getFsmWalkStyle(), 4);
+    EXPECT_EQ(actor_->getFsmInt(5), 12);
+
+    actor_->deleteFsmContext();
+    actor_->setFsmMoveKind(1);  // nothing to write to, nothing made
+    EXPECT_EQ(actor_->fsmContext, nullptr);
+    EXPECT_EQ(actor_->getFsmMoveKind(), 0);
+    EXPECT_EQ(actor_->getFsmStance(), -1);
+    EXPECT_EQ(actor_->getFsmIntB(2), -1);
+    EXPECT_EQ(actor_->getFsmFloatB(3), -1.0f);
+    for (const Vector& v : {actor_->getFsmVectorA(1), actor_->getFsmVectorB(1)}) {
+        EXPECT_EQ(v.x, 0.0f);
+        EXPECT_EQ(v.w, 1.0f);
+    }
+    EXPECT_TRUE(actor_->getFsmName(2).isEmpty());
+    EXPECT_TRUE(actor_->getFsmNameA(0).isEmpty());
+    float angle = 9.0f;
+    actor_->getFsmTurnAngle(angle);
+    EXPECT_EQ(angle, 0.0f);
+    EXPECT_EQ(actor_->runFsmNativeHandler(0, 2), 0);
+    std::int32_t idle = 5;
+    EXPECT_EQ(actor_->getIdleIndexes(idle), -1);
+    EXPECT_EQ(idle, 0);
+    EXPECT_FALSE(actor_->canDrawWeapon());
+    actor_->createFsmContext();
+}
+
+TEST_F(ForwardingTest, JumpingOrLandingAndTheIdleIndexesFollowTheState) {
+    struct Case {
+        std::int32_t state;
+        bool landing;
+    };
+    for (const Case& k : {Case{4, true}, Case{6, true}, Case{0x8000, true}, Case{0x8002, true}, Case{0x8003, false},
+                          Case{3, false}, Case{7, false}}) {
+        actor_->fsmContext->changeState(k.state, 0, true);
+        EXPECT_EQ(actor_->isJumpingOrLanding(), k.landing) << k.state;
+    }
+    actor_->fsmContext->setFrameBit2();
+    EXPECT_TRUE(actor_->isJumpingOrLanding());
+    actor_->fsmContext->clearFrameBit2();
+
+    actor_->fsmContext->changeState(0, 0, true);
+    actor_->setFsmStance(0, false, 0);
+    actor_->setFsmInt(1, 2);
+    actor_->setFsmInt(3, 8);
+    std::int32_t out = -7;
+    EXPECT_EQ(actor_->getIdleIndexes(out), 2);
+    EXPECT_EQ(out, 8);
+    EXPECT_TRUE(actor_->canDrawWeapon());  // stance 0, nothing playing
+    EXPECT_FALSE(actor_->canSheatheWeapon());
+    actor_->setFsmStance(1, false, 0);
+    EXPECT_EQ(actor_->getIdleIndexes(out), -1);
+    EXPECT_EQ(out, 0);
+    EXPECT_TRUE(actor_->canSheatheWeapon());
+}
+
+TEST_F(ForwardingTest, ControllerRowsAnswerNeutralValuesWithoutAController) {
+    SceneActorActionController* c = actor_->actionController;
+    actor_->setOwnerTuningB1(3.0f);
+    actor_->setOwnerTuningB2(4.0f);
+    EXPECT_EQ(actor_->getOwnerTuningB1(), 3.0f);
+    EXPECT_EQ(actor_->getOwnerTuningB2(), 4.0f);
+    actor_->restoreOwnerTuningB(1);
+    EXPECT_EQ(actor_->getOwnerTuningB1(), 1.5f);
+    EXPECT_EQ(actor_->getPartFadeProduct(), 1.0f);
+    c->disableModelOffset();
+    actor_->enableModelOffset();
+    EXPECT_TRUE(c->modelOffsetApplies());
+
+    actor_->actionController = nullptr;
+    EXPECT_EQ(actor_->getOwnerTuningB1(), 0.0f);
+    EXPECT_EQ(actor_->getPartFadeProduct(), 0.0f);
+    EXPECT_EQ(actor_->getFrameOfAction(FixedName::fromText("run")), 0.0f);
+    EXPECT_EQ(actor_->getPartEngineActor(0), nullptr);
+    EXPECT_EQ(actor_->getMainPartStateWord(), 0u);
+    EXPECT_FALSE(actor_->isMainPartBehaviourBit2Set());
+    EXPECT_FALSE(actor_->testMainPartFlag(3));
+    actor_->stopAction(FixedName::fromText("run"), 0x10);
+    actor_->stopAllActions();
+    actor_->fadeParts(0.0f, 1.0f, 1);
+    actor_->returnAdoptedPart();
+    actor_->actionController = c;
+    EXPECT_EQ(c->mainPart->getFadeWeight(1), 1.0f);  // untouched while detached
+}
+
+TEST_F(ForwardingTest, DebugDrawKindsByType) {
+    struct Case {
+        std::int32_t type, first, second;
+    };
+    for (const Case& k : {Case{1, 0, 3}, Case{2, 1, 4}, Case{3, 1, 3}, Case{0, 0, 4}, Case{9, 0, 4}}) {
+        std::int32_t a = -1, b = -1;
+        SceneActor::getDebugDrawKinds(k.type, a, b);
+        EXPECT_EQ(a, k.first) << k.type;
+        EXPECT_EQ(b, k.second) << k.type;
+    }
+}
+
+TEST_F(ForwardingTest, TheStateRequestAndEventArePostedForTheActor) {
+    takePosted();
+    actor_->requestState0x30000(4);
+    actor_->sendEvent0xC0000();
+    const std::vector<SceneApiCall> posted = takePosted();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].number, 140);
+    EXPECT_EQ(posted[0].object, actor_->handle());
+    EXPECT_EQ(posted[0].values[0], 0x30000);
+    EXPECT_EQ(posted[0].values[1], 4);
+    EXPECT_EQ(posted[0].values[2], 1);  // the previous state is forgotten
+    EXPECT_EQ(posted[1].number, 145);
+    EXPECT_EQ(posted[1].values[0], 0xC0000);
+}
+
+TEST_F(ForwardingTest, PoolNodesGoToTheirThirtyTwoByteSizeClass) {
+    struct Case {
+        std::size_t size;
+        std::int32_t sizeClass;
+    };
+    for (const Case& k : {Case{1, 0}, Case{32, 0}, Case{33, 1}, Case{64, 1}, Case{96, 2}, Case{129, 4}, Case{160, 4},
+                          Case{161, -1}, Case{0, -1}})
+        EXPECT_EQ(SceneActor::poolNodeClass(k.size), k.sizeClass) << k.size;
+    alignas(8) unsigned char a[64], b[64];
+    const std::int32_t before = SceneActor::poolNodeCount(1);
+    EXPECT_TRUE(SceneActor::returnPoolNode(a, 40));
+    EXPECT_TRUE(SceneActor::returnPoolNode(b, 64));
+    EXPECT_EQ(SceneActor::poolNodeCount(1), before + 2);
+    EXPECT_EQ(SceneActor::takePoolNode(50), b);  // last in, first out
+    EXPECT_EQ(SceneActor::takePoolNode(33), a);
+    EXPECT_EQ(SceneActor::poolNodeCount(1), before);
+    printed();
+    EXPECT_FALSE(SceneActor::returnPoolNode(a, 200));
+    EXPECT_NE(printed().find("returnPoolNode: a node of 200 bytes"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test

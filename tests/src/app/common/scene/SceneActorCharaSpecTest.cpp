@@ -83,10 +83,12 @@ protected:
                      "keyed w_sword s12FamilyResName=fam_a\n"
                      "keyed w_slot u3WeaponSlotNum=4\n"
                      "keyed lost s10WeaponSpec1=w_none s6WeaponElemId1=hand\n"
-                     "keyed heavy u5BodyTypeScale=12 u5BodyTypeScaleRand=8 u1IsWeapon_Ex=1\n");
+                     "keyed heavy u5BodyTypeScale=12 u5BodyTypeScaleRand=8 u1IsWeapon_Ex=1\n"
+                     "keyed dressed s10sActionPack=skel_dressed s4CostumeId=c012xyz u4CostumeNum=3\n"
+                     "keyed carrying s10AttachSpec0=w_sword\n");
         addSheet("r_charafamily", readDemoSheetText("r_charafamily") +
                                       "keyed fam_a iWord5=0x00200000 iWord17=0x14000000 iWord11=0x60000000 "
-                                      "iWord18=0x02000000\n"
+                                      "iWord18=0x02000000 sSoundMastsParamResourceId=sd_a\n"
                                       "keyed fam_zero iWord4=0\n"
                                       "keyed fam_big iWord4=0x40200000\n"
                                       "keyed fam_five iWord8=0x05000000 iWord14=0x00640032\n");
@@ -176,9 +178,17 @@ TEST_F(CharaSpecTest, RowGettersAnswerTheirRowsOrTheirDefaults) {
     EXPECT_EQ(actor_->getCheckStepOffset(9), 0.03f);
     EXPECT_EQ(actor_->getVolumeCoefficient(), 2.0f);
 
-    // fam_a: high-jump offset 10 (x 0.1 x 1.2 in single precision), sound range 3.
+    // fam_a: high-jump offset 10 (x 0.1 x 1.2 in single precision), sound range 3; its
+    // sound row is sd_a, fam_zero names none.
     actor_->setInitialCharaSpec(N("n_hqshop2"));
     ASSERT_NE(actor_->charaFamilyRow, nullptr);
+    EXPECT_EQ(actor_->sdMastsRow, SceneDataSheet::findSdMastsRow(N("sd_a")));
+    EXPECT_EQ(actor_->getGroundThreshold(), 0.5f);
+    actor_->setInitialCharaSpec(N("sized"));
+    ASSERT_NE(actor_->charaFamilyRow, nullptr);
+    EXPECT_EQ(actor_->sdMastsRow, nullptr);
+    EXPECT_EQ(actor_->getGroundThreshold(), 0.01f);
+    actor_->setInitialCharaSpec(N("n_hqshop2"));
     EXPECT_EQ(actor_->getHighJumpOffset(), 10.0f * 0.1f * 1.2f);
     EXPECT_EQ(actor_->getSoundRangeType(), 3);
 }
@@ -333,6 +343,8 @@ protected:
         takePosted();
     }
     void TearDown() override {
+        setObjectEventSink(nullptr);
+        setPlayerHandleSource(nullptr);
         setMainQueueSource(nullptr);
         gQueue = nullptr;
         takePosted();
@@ -354,6 +366,63 @@ TEST_F(ModelTest, ASetUpWithoutASpecRowPrintsAndBuildsNothing) {
     EXPECT_EQ(actor_->setUpFromCharaSpec(N("res"), 0, nullptr, false, true), 0);
     EXPECT_NE(printed().find("can't find charaspec <nobody> at <"), std::string::npos);
     EXPECT_EQ(actor_->resourceName, FixedName{});
+}
+
+TEST_F(ModelTest, ASetUpTakesTheSkeletonAndCostumeFromItsRow) {
+    actor_->charaSpecName = N("dressed");
+    ASSERT_EQ(actor_->setUpFromCharaSpec(N("res"), bit(13), nullptr, false, true), 1);
+    EXPECT_EQ(actor_->skeletonResourceName, N("skel_dressed"));
+    EXPECT_STREQ(actor_->costumeId, "c012");
+    EXPECT_EQ(actor_->costumeNumber, 3);
+}
+
+TEST_F(ModelTest, TheSceneApiMakesAnActorSetUpFromItsSpecAtOnceOrThroughTheQueue) {
+    const std::int32_t now = api::CreateActorBySpecNow(N("res"), static_cast<std::int32_t>(bit(3) | bit(13)),
+                                                       N("dressed"), nullptr);
+    SceneActor* a = scene_->findActor(now);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->charaSpecName, N("dressed"));
+    EXPECT_EQ(a->actionController->mainPart->charaSpec(), N("dressed"));
+    EXPECT_EQ(a->resourceName, N("res"));
+    EXPECT_EQ(a->skeletonResourceName, N("skel_dressed"));
+    EXPECT_NE(a->modelFlags & bit(14), 0u);  // built at once with its creation flags
+    EXPECT_EQ(queue_.getPendingCount(), 0);
+    const std::int32_t later = api::CreateActorBySpec(N("res"), static_cast<std::int32_t>(bit(3) | bit(13)),
+                                                      N("dressed"), nullptr);
+    EXPECT_EQ(scene_->findActor(later)->modelFlags & bit(14), 0u);
+    EXPECT_EQ(queue_.getPendingCount(), 1);
+    queue_.run();
+    EXPECT_NE(scene_->findActor(later)->modelFlags & bit(14), 0u);
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(now);
+    scene_->removeObject(later);
+    scene_->unlock(Scene::kObjectTableLock);
+}
+
+std::int32_t gPlayerHandle = -1;
+
+TEST_F(ModelTest, ThePlayerBuiltAtItsSavedPlaceTakesUpItsLadderOrLedgeStateOnce) {
+    actor_->charaSpecName = N("dressed");
+    gPlayerHandle = actor_->handle();
+    setPlayerHandleSource([] { return gPlayerHandle; });
+    actor_->position = Varn::Kiva::Engine::Math::Vector(3.0f, 0.0f, 4.0f, 1.0f);
+    struct Case {
+        std::int32_t saved, state;
+    };
+    for (const Case& k : {Case{33, 34}, Case{35, 34}, Case{50, 50}, Case{7, 0}}) {
+        actor_->fsmContext->changeState(0, 0, true);
+        scene_->clearSavedState();
+        ASSERT_TRUE(scene_->storeSavedStateIfEmpty(k.saved, actor_->position));
+        actor_->createModel(bit(13), nullptr);
+        EXPECT_EQ(actor_->fsmContext->currentState(), k.state) << k.saved;
+        EXPECT_EQ(scene_->savedStateAt(3.0f, 0.0f, 4.0f), 0) << k.saved;  // used once
+    }
+    // Saved somewhere else: the state stays.
+    scene_->storeSavedStateIfEmpty(34, Varn::Kiva::Engine::Math::Vector(30.0f, 0.0f, 4.0f, 1.0f));
+    actor_->createModel(bit(13), nullptr);
+    EXPECT_EQ(actor_->fsmContext->currentState(), 0);
+    setPlayerHandleSource(nullptr);
+    gPlayerHandle = -1;
 }
 
 TEST_F(ModelTest, ReleasingTakesBackOnlyAPlainQueuedBuild) {
@@ -411,6 +480,31 @@ TEST_F(ModelTest, WeaponsAreReattachedNotRebuiltAndMissingWeaponRowsReported) {
     EXPECT_EQ(c->getPart(2), nullptr);
 }
 
+TEST_F(ModelTest, ADatabaseCharactersWeaponsReplaceTheSpecsColumns) {
+    SceneActorActionController* c = actor_->actionController;
+    actor_->charaSpecName = N("armed");  // its sheet weapon: w_sword on "grip"
+    SceneActorDatabaseHooks hooks;
+    hooks.charaWeapon = [](std::int32_t id, std::int32_t slot, FixedName* spec) {
+        if (id != 7 || slot != 0) return false;
+        *spec = FixedName::fromText("w_slot");
+        return true;
+    };
+    setSceneActorDatabaseHooks(hooks);
+    actor_->setCharaHandle(7);
+    actor_->createModel(bit(13), nullptr);
+    ASSERT_NE(c->getPart(1), nullptr);
+    EXPECT_EQ(c->getPart(1)->charaSpec(), N("w_slot"));
+    c->removePart(1);
+    actor_->setCharaHandle(8);  // a character without weapons: none, not the sheet's
+    actor_->createModel(bit(13), nullptr);
+    EXPECT_EQ(c->getPart(1), nullptr);
+    actor_->setCharaHandle(-1);  // no database character: the sheet's
+    actor_->createModel(bit(13), nullptr);
+    ASSERT_NE(c->getPart(1), nullptr);
+    EXPECT_EQ(c->getPart(1)->charaSpec(), N("w_sword"));
+    c->removePart(1);
+}
+
 TEST_F(ModelTest, BodyTypeStepsLieBetweenTheBaseAndFifteenAndWeaponExIsReported) {
     actor_->charaSpecName = N("heavy");
     std::int32_t low = 99, high = -1;
@@ -438,6 +532,55 @@ TEST_F(ModelTest, ANonPlayerWithoutLadderActionsLogsEachAndTurnsItsLadderOff) {
     actor_->objectFlagWord1 |= bit(27);  // a background object: off without a word
     actor_->createModel(0, nullptr);
     EXPECT_EQ(count(printed(), "はしご用モーション"), 0u);
+}
+
+TEST_F(ModelTest, TheAttachmentSpecBecomesPartTenOnTheTransBone) {
+    actor_->charaSpecName = N("carrying");
+    actor_->createModel(bit(13), nullptr);
+    SceneActorActionPlayer* attachment = actor_->actionController->getPart(10);
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_EQ(attachment->charaSpec(), N("w_sword"));
+    actor_->actionController->removePart(10);
+    actor_->charaSpecName = N("dressed");  // no attachment
+    actor_->createModel(bit(13), nullptr);
+    EXPECT_EQ(actor_->actionController->getPart(10), nullptr);
+}
+
+TEST_F(ModelTest, CreationFlag12RunsTheTransformationStepOfItsType) {
+    actor_->charaSpecName = N("dressed");
+    actor_->setTransformKind(2);
+    actor_->createModel(bit(13) | bit(12) | bit(17), nullptr);  // type 1: start
+    EXPECT_EQ(actor_->transformPhase(), 1);
+    actor_->createModel(bit(13) | bit(12), nullptr);  // type 0: reset
+    EXPECT_EQ(actor_->transformPhase(), 0);
+}
+
+std::vector<std::int32_t> gObjectEvents;
+
+TEST_F(ModelTest, EveryBuildTellsTheObjectEventSinkEventTwo) {
+    setObjectEventSink([](std::int32_t event, std::int32_t handle, std::int32_t value) {
+        gObjectEvents.insert(gObjectEvents.end(), {event, handle, value});
+    });
+    actor_->charaSpecName = N("dressed");
+    actor_->createModel(bit(13), nullptr);
+    setObjectEventSink(nullptr);
+    EXPECT_EQ(gObjectEvents, (std::vector<std::int32_t>{2, actor_->handle(), 0}));
+    gObjectEvents.clear();
+    actor_->createModel(bit(13), nullptr);  // nobody listens
+    EXPECT_TRUE(gObjectEvents.empty());
+}
+
+TEST_F(ModelTest, AnActorBuiltWhileTheSceneIsPausedPausesItself) {
+    actor_->charaSpecName = N("dressed");
+    scene_->setFlagBits(Scene::kFlagTimeStopped, true);
+    actor_->stateFlags |= bit(23);  // detached: not paused
+    actor_->createModel(bit(13), nullptr);
+    EXPECT_EQ(actor_->flags() & SceneObject::kFlagPaused, 0u);
+    actor_->stateFlags &= ~bit(23);
+    actor_->createModel(bit(13), nullptr);
+    EXPECT_NE(actor_->flags() & SceneObject::kFlagPaused, 0u);
+    scene_->setFlagBits(Scene::kFlagTimeStopped, false);
+    actor_->setPaused(false);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // the speed factor's easing, holds, hover and the movement direction.
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "SceneFixture.h"
 
@@ -238,9 +242,50 @@ TEST_F(ActorFrameTest, AStartedActionRefreshesThePartsAndAnEndedOneTellsTheState
     EXPECT_EQ(a->objectFlagWord2 & bit(1), 0u);
     takePosted();
     a->onActionEnd(a->actionController);
+    a->onActionLoop(a->actionController, 3);
     const std::vector<SceneApiCall> posted = takePosted();
-    ASSERT_EQ(posted.size(), 1u);
+    ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[0].values[0], 0x10000);
+    EXPECT_EQ(posted[1].values[0], 0x10003);
+    EXPECT_EQ(posted[1].values[1], 3);
+    // The marks are set ahead of the events and the next model update clears them; it also
+    // hands the state machine the steer vector, (0, 0, 0, 1) without a move control.
+    EXPECT_EQ(a->fsmContext->flags() & 0x3u, 0x3u);
+    a->fsmContext->setVectorB(3, Varn::Kiva::Engine::Math::Vector(5.0f, 5.0f, 5.0f, 5.0f));
+    a->updateModel();
+    EXPECT_EQ(a->fsmContext->flags() & 0x3u, 0u);
+    EXPECT_EQ(a->fsmContext->getVectorB(3).x, 0.0f);
+    EXPECT_EQ(a->fsmContext->getVectorB(3).w, 1.0f);
+}
+
+TEST_F(ActorFrameTest, TheProxyHandOverDrivesThePhysicsOnlyForAnActorThatHandsItOver) {
+    SceneActor* a = make();
+    SceneActorActionPlayer* main = a->actionController->mainPart;
+    struct Case {
+        std::uint32_t flags;
+        bool drives;
+    };
+    for (const Case& k : {Case{bit(7) | bit(26), true}, Case{bit(7) | bit(26) | bit(15), false}, Case{bit(7), false},
+                          Case{bit(26), false}}) {
+        a->objectFlagWord1 = k.flags;
+        main->setPhysicsDriven(true);
+        a->suspendProxy();
+        EXPECT_EQ((main->behaviourFlags() & bit(3)) == 0, k.drives) << k.flags;
+        EXPECT_NE(main->behaviourFlags() & bit(6), 0u);  // the proxy switch is on while suspended
+        main->setPhysicsDriven(false);
+        a->resumeProxy(false);
+        EXPECT_EQ((main->behaviourFlags() & bit(3)) != 0, k.drives) << k.flags;
+        EXPECT_EQ(main->behaviourFlags() & bit(6), 0u);
+        main->setPhysicsDriven(false);
+        a->releaseProxy();
+        EXPECT_EQ((main->behaviourFlags() & bit(3)) != 0, k.drives) << k.flags;
+    }
+    a->objectFlagWord1 = 0;
+    a->setGroundHitPoint(Varn::Kiva::Engine::Math::Vector(1.0f, 2.0f, 3.0f, 1.0f));
+    EXPECT_NE(a->objectFlagWord1 & bit(29), 0u);
+    EXPECT_EQ(a->auxVector3.y, 2.0f);
+    a->clearGroundHitPoint();
+    EXPECT_EQ(a->objectFlagWord1 & bit(29), 0u);
 }
 
 }  // namespace
@@ -368,6 +413,56 @@ TEST_F(ActorFrameTest, RolesPickTheMainPartsCollisionGroupAndFades) {
         EXPECT_EQ(a->actionController->mainPart->getFadeWeight(1), k.fade) << k.role;
         EXPECT_EQ((a->objectFlagWord1 & bit(2)) != 0, k.bit2) << k.role;
     }
+}
+
+TEST_F(ActorFrameTest, MovingStatesScaleThePartsSpeedByTheWalkOrRunScale) {
+    SceneActor* a = make();
+    a->walkSpeedScale = 0.5f;
+    a->runSpeedScale = 2.0f;
+    struct Case {
+        std::int32_t state, moveKind;
+        float speed;
+    };
+    for (const Case& k : {Case{2, 1, 0.5f}, Case{1, 3, 2.0f}, Case{3, 4, 2.0f}, Case{2, 5, 1.0f}, Case{0, 1, 1.0f},
+                          Case{4, 2, 1.0f}}) {
+        a->fsmContext->changeState(k.state, 0, true);
+        a->setFsmMoveKind(k.moveKind);
+        a->runFrame(0.016f, 0.016f);
+        EXPECT_FLOAT_EQ(a->actionController->partSpeed, k.speed * a->speedScale) << k.state << " " << k.moveKind;
+    }
+}
+
+// The frame takes the actor's lock in three spans while another thread writes the actor's
+// values under the same lock and posts commands for it; both sides end, in bounded time.
+TEST_F(ActorFrameTest, FramesAndAPostingThreadShareTheActorLock) {
+    SceneActor* a = make();
+    const std::int32_t handle = a->handle();
+    std::atomic<bool> stop{false};
+    std::atomic<int> posts{0};
+    std::thread poster([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!stop.load() && posts.load() < 500 && std::chrono::steady_clock::now() < end) {
+            a->lock();
+            a->speedScale = a->speedScale == 1.0f ? 2.0f : 1.0f;
+            a->setSpeedFactor(0.5f, 0.1f);
+            a->unlock();
+            api::PostCommand145(handle, 0x10, 0);
+            posts.fetch_add(1);
+        }
+    });
+    // Both sides run at once: the frames go on until the poster has posted a few times, at
+    // most for the poster's five seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int frames = 0;
+    while ((frames < 200 || posts.load() < 20) && std::chrono::steady_clock::now() < deadline) {
+        a->runFrame(0.016f, 0.016f);
+        ++frames;
+    }
+    stop.store(true);
+    poster.join();
+    EXPECT_GE(posts.load(), 20);
+    EXPECT_GE(frames, 200);
+    takePosted();
 }
 
 }  // namespace

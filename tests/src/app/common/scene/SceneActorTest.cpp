@@ -705,6 +705,27 @@ TEST_F(SceneActorTest, ADestroyedActorHandsItsIconsToTheGuiOnce) {
     gReleasedIcons.clear();
 }
 
+TEST_F(SceneActorTest, AModelReleaseResetsTheGuiIconsAndTheirBits) {
+    SceneActorGuiHooks hooks;
+    hooks.releaseIcons = [](const std::int32_t (&ids)[3]) { gReleasedIcons.assign(ids, ids + 3); };
+    setSceneActorGuiHooks(hooks);
+    SceneActor* a = make();
+    a->guiIconIds[0] = 4;
+    a->modelFlags = 0x18003u | (1u << 6) | (1u << 3);
+    a->actorFlags = 0x4u;
+    a->releaseModel();
+    EXPECT_EQ(gReleasedIcons, (std::vector<std::int32_t>{4, -1, -1}));
+    EXPECT_EQ(a->guiIconIds[0], -1);
+    EXPECT_EQ(a->modelFlags, 1u << 3);  // bits 0, 1, 6, 15 and 16 cleared
+    EXPECT_EQ(a->actorFlags, 0u);
+    gReleasedIcons.clear();
+    a->setGuiToggle16(true);
+    EXPECT_NE(a->modelFlags & (1u << 16), 0u);
+    destroy(a);  // nothing held: the GUI is not told again
+    setSceneActorGuiHooks({});
+    EXPECT_TRUE(gReleasedIcons.empty());
+}
+
 TEST_F(SceneActorTest, VisibilityMakesTheMainPartPhysicsDriven) {
     SceneActor* a = make();
     scene_->enableApi();

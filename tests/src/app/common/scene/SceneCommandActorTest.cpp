@@ -391,6 +391,62 @@ TEST_F(SceneCommandActorTest, SwitchesZeroAndTenRefreshTheParts) {
     actor().objectFlagWord2 &= ~(1u << 1);
 }
 
+TEST_F(SceneCommandActorTest, PartRowsReachTheControllersParts) {
+    SceneActorActionController& controller = *actor().actionController;
+    ASSERT_TRUE(controller.createPart(2));
+    SceneActorActionPlayer& main = *controller.getPart(0);
+    SceneActorActionPlayer& weapon = *controller.getPart(2);
+    main.setMeshGroupMaskB(0);
+    run(21, 3, 1);  // main part: show bit 3
+    EXPECT_EQ(main.meshGroupMaskB(), 0x8);
+    weapon.setMeshGroupMaskB(-1);
+    run(22, 2, 4, 0);  // part 2: hide bit 4
+    EXPECT_EQ(weapon.meshGroupMaskB(), ~0x10);
+    run(23, 7, 1);
+    EXPECT_TRUE(controller.testMainPartFlag(32 + 7));
+    run(23, 7, 0);
+    EXPECT_FALSE(controller.testMainPartFlag(32 + 7));
+    run(214, 2);
+    EXPECT_NE(weapon.stateFlags() & (1u << 12), 0u);  // bit 44 of the two words
+
+    // 137 sets the main part's target point and its active bit, 138 clears them.
+    run(137, SceneValue16::ofInt(actor_), SceneValue16::ofInt(0),
+        SceneValue16::ofVector(Varn::Kiva::Engine::Math::Vector(1.0f, 2.0f, 3.0f, 1.0f)));
+    EXPECT_NE(main.behaviourFlags() & (1u << 26), 0u);
+    EXPECT_EQ(main.targetPoint().z, 3.0f);
+    run(138, 0);
+    EXPECT_EQ(main.behaviourFlags() & (1u << 26), 0u);
+
+    // 166 constrains the part to the main part's node of that name.
+    run(166, SceneValue16::ofInt(actor_), SceneValue16::ofInt(2), SceneValue16::ofName(FixedName::fromText("weapon_0")));
+    EXPECT_EQ(weapon.constraintTarget(), &main);
+    EXPECT_EQ(weapon.constraintElement(), FixedName::fromText("weapon_0"));
+    controller.removePart(2);
+}
+
+TEST_F(SceneCommandActorTest, PropsOfWeaponKindsBecomeWeaponPartsOfTheirSlot) {
+    SceneActorActionController& controller = *actor().actionController;
+    const FixedName spear = FixedName::fromText("w_spear");
+    run(160, SceneValue16::ofInt(actor_), SceneValue16::ofInt(2), SceneValue16::ofName(spear), SceneValue16::ofInt(0));
+    ASSERT_NE(controller.getPart(2), nullptr);  // kind k is weapon slot k - 1, part k
+    EXPECT_EQ(controller.getPart(2)->charaSpec(), spear);
+    ::vireo::testing::clearScreenMessages();
+    run(160, SceneValue16::ofInt(actor_), SceneValue16::ofInt(2), SceneValue16::ofName(spear), SceneValue16::ofInt(0));
+    EXPECT_EQ(count(screenText(), "SceneActorActionController/641"), 1u);  // the slot is in use
+    run(160, SceneValue16::ofInt(actor_), SceneValue16::ofInt(12), SceneValue16::ofName(spear), SceneValue16::ofInt(0));
+    EXPECT_EQ(controller.getPart(12), nullptr);
+    controller.removePart(2);
+}
+
+TEST_F(SceneCommandActorTest, TheCarrierChainCommandMarksTheActorAndItsCarriers) {
+    const std::int32_t mount = scene_->createObject(kSceneObjectActor);
+    actor().ridingTarget = mount;
+    run(233);
+    EXPECT_NE(actor().objectFlagWord2 & (1u << 28), 0u);
+    EXPECT_NE(scene_->findActor(mount)->objectFlagWord2 & (1u << 28), 0u);
+    actor().ridingTarget = -1;
+}
+
 TEST_F(SceneCommandActorTest, ReleasingAnAbsentEngineActorIsReported) {
     const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
     ::vireo::testing::clearScreenMessages();
