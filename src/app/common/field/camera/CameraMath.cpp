@@ -25,10 +25,8 @@ Vector cross3(const Vector& a, const Vector& b) {
 
 void lookAtFrame(Matrix44* out, const Vector& eye, const Vector& target) {
     Vector forward = normalized3(Vector(target.x - eye.x, target.y - eye.y, target.z - eye.z, 0.0f));
-    if (forward.y > 0.9f) {
-        forward.y = 0.9f;
-        forward = normalized3(forward);
-    }
+    // Only the height is limited; the forward row keeps its shortened length.
+    if (forward.y > 0.9f) forward.y = 0.9f;
     Vector right = cross3(Vector(0.0f, 1.0f, 0.0f, 0.0f), forward);
     if (right.x * right.x + right.y * right.y + right.z * right.z < 1e-12f) right = Vector(1.0f, 0.0f, 0.0f, 0.0f);
     right = normalized3(right);
