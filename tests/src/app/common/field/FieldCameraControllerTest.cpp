@@ -2,6 +2,7 @@
 // start through free, rail and blend states, the blends (done at once, short, cut), the
 // hand-over after an event, the flag accessors and the look-at requests.
 #include <app/common/field/FieldCameraController.h>
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/field/FieldCameraServices.h>
 #include <gtest/gtest.h>
 
@@ -299,14 +300,18 @@ TEST_F(FieldCameraStateTest, LookAtRequestsShowTheFirstAndGoByTimeOrKey) {
 
 TEST_F(FieldCameraStateTest, TheDebugLineNamesStateRailAndEventCameras) {
     const std::uint32_t saved = DebugOptionFlags[0];
-    DebugOptionFlags[0] |= 1u << 21;
     setDebugOptionBits(kDebugDrawWord, kDebugDrawSwitch, true);
+    debug::testing::takeDrawnTexts();
     start();
     camera_->addEventCamera(2);
     camera_->drawDebugLine();
+    EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());  // the option is off
+    DebugOptionFlags[0] |= 1u << 21;
+    camera_->drawDebugLine();
+    const std::vector<std::string> lines = debug::testing::takeDrawnTexts();
     DebugOptionFlags[0] = saved;
-    const std::string text = printed() + screenText();
-    SUCCEED() << text;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "FieldCamera STATE_FREE  (2 - 1)");
 }
 
 }  // namespace

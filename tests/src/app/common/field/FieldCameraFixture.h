@@ -4,6 +4,7 @@
 #pragma once
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/PlayerController.h>
