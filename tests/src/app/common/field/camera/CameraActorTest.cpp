@@ -188,17 +188,25 @@ TEST_F(CameraObjectControllerTest, TheRateFollowsTheSideOfTheNewCamera) {
 }
 
 TEST_F(CameraObjectControllerTest, ScriptSmoothingSkipsFarCamerasAndAppliesFullyAtOneFrame) {
-    scene_->updateActors(10000);
-    camera_->setScriptSmoothing(1, 1.0f);
-    const Matrix44 far = placed(500, 0, 0);
-    scene_->findObject(camera_->cameraObject())->setMatrix(far, 0, 1);
-    camera_->requestSnap();
-    CameraObjectController control(placed(0, 0, 0), Vector(0, 0, 0, 1), 60.0f, 0.1f, 100.0f);
-    control.update(cam_, 0, 0);
-    Matrix44 present;
-    cam_->getMatrix(&present);
-    // The snap frame is no smoothing frame; the request waits for the scene's sync.
-    EXPECT_TRUE(near(control.current(), cameraMatrix(), 1e-4f));
+    scene_->updateActors(10000);  // 33 ms
+    struct Case {
+        float objectX;  // where the camera object stands now
+        float rate;
+        bool smoothed;
+    };
+    // The far follow distance is 7: beyond 21 the script smoothing is skipped; a rate of 1.01
+    // over 33 ms applies the new camera fully.
+    const Case cases[] = {{500.0f, 0.5f, false}, {1.0f, 1.01f, false}, {1.0f, 0.5f, true}};
+    for (const Case& k : cases) {
+        camera_->setScriptSmoothing(1, k.rate);
+        scene::SceneObject* object = scene_->findObject(camera_->cameraObject());
+        object->setMatrix(placed(k.objectX, 0, 0), 0, 1);
+        CameraObjectController control(cameraMatrix(), Vector(0, 0, 0, 1), 60.0f, 0.1f, 100.0f);
+        control.update(cam_, 0, 0);
+        const Matrix44 requested = object->pendingBlock().previousMatrix;
+        EXPECT_EQ(!near(requested, control.current(), 1e-4f), k.smoothed) << k.objectX << " " << k.rate;
+    }
+    camera_->setScriptSmoothing(0, 1.0f);
 }
 
 }  // namespace
