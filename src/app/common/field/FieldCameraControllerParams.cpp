@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldPlayerRailCamera.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
@@ -45,7 +46,7 @@ const std::uint8_t* findParameterRecord(const FixedName& name, std::uint32_t* re
 
 }  // namespace
 
-bool FieldCameraController::riding_() const { return parameterSet_ == FixedName::fromText(kFieldCameraMountSet); }
+bool FieldCameraController::riding_() const { return FieldInterface::isRiding(); }
 
 void FieldCameraController::setParameterSet(const FixedName& name) {
     FixedName wanted = name.isEmpty() ? FixedName::fromText(kFieldCameraCommonSet) : name;

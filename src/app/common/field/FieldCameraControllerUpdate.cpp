@@ -361,6 +361,7 @@ void FieldCameraController::updateFree_(const FieldCameraRequest& request) {
         }
     }
     actor_.setInput(in);
+    actor_.riding = riding_();
     actor_.step(request.ticks);
     context_.setCamera(actor_.basis, actor_.aim);
 }

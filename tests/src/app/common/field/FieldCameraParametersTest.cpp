@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "FieldCameraFixture.h"
 #include "FieldCameraSheet.h"
@@ -132,6 +134,30 @@ TEST_F(FieldCameraParametersTest, ApplyingRenewsTheCollisionBodiesWithTheNewRadi
     camera_->stop();
     EXPECT_EQ(camera_->collisionBody(0), nullptr);
     EXPECT_EQ(world_->GetRigidBodyCount(), before - 3);
+}
+
+TEST_F(FieldCameraParametersTest, TheDemoSheetHoldsBothSets) {
+    std::FILE* f = std::fopen(DEMO_SHEETS "/r_fldcam.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    loadSheet("version 1\n" + text, "r_fldcam", kFieldCameraRecordSize);
+    select("");
+    EXPECT_FLOAT_EQ(camera_->parameters().aimHeight, 1.2f);
+    EXPECT_FLOAT_EQ(camera_->context().nearDistance, 3.0f);
+    EXPECT_FLOAT_EQ(camera_->context().farDistance, 5.0f);
+    EXPECT_FLOAT_EQ(camera_->parameters().interpolationTime, 1.5f);
+    select("fc_pc_gln");
+    EXPECT_FLOAT_EQ(camera_->parameters().aimHeight, 1.8f);
+    EXPECT_FLOAT_EQ(camera_->context().nearDistance, 4.0f);
+    EXPECT_FLOAT_EQ(camera_->context().farDistance, 7.0f);
+}
+
+TEST_F(FieldCameraParametersTest, WithoutTheCommonSetTheProgramStops) {
+    loadSheet(cameraSheetText({{"fc_other", {}}}), "r_fldcam", kFieldCameraRecordSize);
+    EXPECT_DEATH(camera_->setParameterSet(FixedName::fromText("fc_nothing")), "fc_pc_common");
 }
 
 }  // namespace
