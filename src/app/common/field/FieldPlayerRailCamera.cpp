@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint8_t kMark[4] = {0x2A, 0x54, 0xAA, 0x67};
 constexpr std::uint32_t kMarkWord = 0x2A54AA67u;
 constexpr std::int32_t kArcRows = 64;
+constexpr std::uint32_t kMaxRailCurveOrder = 8;
 constexpr std::uint32_t kDataSheetRole = 19;
 
 std::uint32_t readWord(const std::uint8_t* p, bool bigEndian) {
@@ -61,8 +62,11 @@ bool checkRailCameraBlob(const std::uint8_t* blob, std::uint32_t size, RailBlobL
             !checkArray(blob, total, big, curve.points, 16, &curve.pointCount) ||
             !checkArray(blob, total, big, curve.weights, 4, &weightCount))
             return refuse("an array past the end");
+        // The curve's basis recurses once per order: a larger order is no rail curve and would
+        // cost exponential time.
         if (curve.pointCount < 2 || weightCount != curve.pointCount ||
-            std::uint64_t(curve.knotCount) < std::uint64_t(curve.pointCount) + 2)
+            std::uint64_t(curve.knotCount) < std::uint64_t(curve.pointCount) + 2 ||
+            std::uint64_t(curve.knotCount) > std::uint64_t(curve.pointCount) + kMaxRailCurveOrder)
             return refuse("knots, control points and weights do not make a curve");
         const std::uint8_t* k = blob + curve.knots + 4;
         float previous = -INFINITY;

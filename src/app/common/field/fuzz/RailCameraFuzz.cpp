@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         field::RailBlobLayout layout;
         const char* why = "";
         if (!field::checkRailCameraBlob(data, std::uint32_t(size), &layout, &why) &&
-            std::memcmp(blob.data(), data, size) != 0)
+            size > 0 && std::memcmp(blob.data(), data, size) != 0)
             std::abort();  // a refused blob was changed
         return 0;
     }

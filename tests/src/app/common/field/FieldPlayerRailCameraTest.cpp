@@ -74,6 +74,7 @@ TEST_F(RailBlobTest, DamagedBlobsAreRefusedUntouched) {
         {"unaligned offset", [](Blob& b, decltype(word)& w) { w(b, 20, 81); }},
         {"count past the end", [](Blob& b, decltype(word)& w) { w(b, 100, 0x40000000u); }},
         {"knots and points", [](Blob& b, decltype(word)& w) { w(b, 100, 3); }},
+        {"order past 8", [](Blob& b, decltype(word)& w) { w(b, 100, 13); }},
         {"weights", [](Blob& b, decltype(word)& w) {
              std::uint32_t at = 0;
              for (int i = 0; i < 4; ++i) at = at << 8 | b[28 + i];
