@@ -395,7 +395,8 @@ void FieldCameraController::addDebugProbe(const Vector& position, float radius) 
 }
 
 void FieldCameraController::drawDebugProbes() {
-    if ((DebugOptionFlags[0] & (1u << kDebugCameraLineBit)) == 0 || (flags_ & kStarted) == 0) return;
+    if ((DebugOptionFlags[0] & (1u << kDebugCameraLineBit)) == 0 || (flags() & kStarted) == 0) return;
+    // Only the probe list's own lock is held while drawing.
     ThreadUtil::MutexExLock guard(debugLock_);
     const float colour[4] = {0.9f, 0.2f, 0.2f, 0.8f};
     for (std::int32_t i = 0; i < probeCount_; ++i)

@@ -258,7 +258,15 @@ void CameraActorContextTPS::reset(CameraActor& actor, bool useYaw, float yaw) {
     update(actor, 1000.0f);
 }
 
-void CameraActorContextTPS::activate(CameraActor& actor, std::int32_t) {
+void CameraActorContextTPS::activate(CameraActor& actor, std::int32_t previous) {
+    if (previous == CameraActor::kPhoto) {
+        // Back from the photo mode: the follow state goes on from where the photo camera was.
+        if (const auto* photo = static_cast<const CameraActorContextTPS*>(actor.context(CameraActor::kPhoto))) {
+            state = photo->state;
+            writeBack(actor);
+            return;
+        }
+    }
     state.settle = state.easedSettle = 0.0f;
     state.distance = actor.baseDistance;
     if (target) target->position(&state.targetPosition);

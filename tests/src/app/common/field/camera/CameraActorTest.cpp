@@ -139,6 +139,11 @@ TEST_F(CameraActorTest, PhotoModeZoomsTiltsWithinItsLimitsAndReturnsToItsEntry) 
     EXPECT_EQ(actor_.eye.y, entryEye.y);
     EXPECT_EQ(actor_.eye.z, entryEye.z);
     EXPECT_EQ(actor_.aim.y, entryAim.y);
+    // Leaving the photo mode hands its state to the follow context.
+    photo.state.distance = 2.5f;
+    actor_.switchContext(0);
+    EXPECT_FLOAT_EQ(follow().state.distance, 2.5f);
+    EXPECT_EQ(actor_.eye.z, entryEye.z);
 }
 
 class CameraObjectControllerTest : public FieldCameraTest {
