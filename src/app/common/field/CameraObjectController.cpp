@@ -16,7 +16,6 @@ namespace {
 
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 constexpr std::int32_t kFieldEventFlag = 5;
-constexpr std::int32_t kCameraControlGroup = 5;
 
 class OwningRecord : public scene::SceneObjectControlBase {
 public:
@@ -139,8 +138,8 @@ void CameraObjectController::update(scene::SceneCamera* camera, std::int32_t, st
         if (IFieldCameraZoneNotices* n = fieldCameraZoneNotices()) n->onFieldCameraResumeNotified();
 }
 
-std::int32_t createCameraObjectController(std::int32_t cameraObject, const Matrix44& start, const Vector& aim,
-                                          float fieldOfView, float nearClip, float farClip) {
+std::int32_t createCameraObjectController(const Matrix44& start, const Vector& aim, float fieldOfView,
+                                          float nearClip, float farClip) {
     scene::Scene* s = scene::Scene::getInstance();
     if (!s) return -1;
     auto* record = new OwningRecord(new CameraObjectController(start, aim, fieldOfView, nearClip, farClip));
@@ -149,8 +148,6 @@ std::int32_t createCameraObjectController(std::int32_t cameraObject, const Matri
         delete record;
         return -1;
     }
-    s->setControlOwner(handle, cameraObject, true);
-    s->registerControl(handle, kCameraControlGroup, -1, true);
     return handle;
 }
 

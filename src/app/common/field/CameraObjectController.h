@@ -43,9 +43,9 @@ private:
     Vector aimVelocity_{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// Makes the control, attaches it to the camera object (group 5, no parent) and answers its
-// scene handle; -1 without a scene or a control slot. The scene owns the control.
-std::int32_t createCameraObjectController(std::int32_t cameraObject, const Matrix44& start, const Vector& aim,
-                                          float fieldOfView, float nearClip, float farClip);
+// Makes the control in a slot of the scene's control table and answers its handle; -1
+// without a scene. The scene owns the control; scene::api::SetObjectParent attaches it.
+std::int32_t createCameraObjectController(const Matrix44& start, const Vector& aim, float fieldOfView,
+                                          float nearClip, float farClip);
 
 }  // namespace vireo::field

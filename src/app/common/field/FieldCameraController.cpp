@@ -19,6 +19,7 @@ namespace {
 std::atomic<FieldCameraController*> gCamera{nullptr};
 std::atomic<IFieldCameraZoneNotices*> gZoneNotices{nullptr};
 constexpr std::int32_t kDebugCameraLineBit = 21;
+constexpr std::int32_t kCameraControlGroup = 5;
 
 }  // namespace
 
@@ -122,9 +123,10 @@ void FieldCameraController::start(const Matrix44& base, float radius) {
     const Vector& e = startCamera.row[3];
     const Vector& f = startCamera.row[2];
     const Vector aim(e.x + f.x * 0.1f, e.y + f.y * 0.1f, e.z + f.z * 0.1f, 1.0f);
-    cameraControl_ = createCameraObjectController(cameraObject_, startCamera, aim, context_.fieldOfView,
+    cameraControl_ = createCameraObjectController(startCamera, aim, context_.fieldOfView,
                                                   params_.nearClip, params_.farClip);
     if (cameraControl_ < 0) plat::os::fatal("[FieldCamera] the camera control could not be made");
+    scene::api::SetObjectParent(cameraObject_, cameraControl_, kCameraControlGroup, -1);
     scene::api::SetCameraUserFlag(cameraObject_, 1);
     applyCharacterAlpha();
     flags_ &= ~std::uint32_t(kEventSnapshot);
@@ -135,7 +137,7 @@ void FieldCameraController::start(const Matrix44& base, float radius) {
 void FieldCameraController::stop() {
     ThreadUtil::MutexExLock guard(lock_);
     releaseCollisionBodies_();
-    if (cameraControl_ >= 0) scene::api::PostCommand(cameraControl_, 8, "FieldCameraController::stop");
+    if (cameraControl_ >= 0) scene::api::PostCommand8(cameraControl_);
     cameraControl_ = -1;
     if (cameraObject_ >= 0) scene::api::DeleteObject(cameraObject_);
     cameraObject_ = -1;

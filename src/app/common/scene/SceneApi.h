@@ -50,6 +50,9 @@ namespace api {
 // Handle of a new object of the kind (0-5), -1 when the kind's budget is exhausted.
 std::int32_t CreateObject(std::int32_t kind);
 std::int32_t CreateCamera();
+// Attaches the control to the object and registers it in the group under the parent control
+// (-1 none); false for a stale object or control or without a scene.
+bool SetObjectParent(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t parent);
 // Checked post of command 2 (riders are taken off first); the post result. Without a scene
 // the call is recorded in the call queue.
 std::int32_t DeleteObject(std::int32_t object);

@@ -35,9 +35,16 @@ TEST_F(FieldCameraStateTest, TheFirstUpdateChoosesFreeOrRail) {
     EXPECT_TRUE(camera_->flags() & Ctl::kInitialisedNow);
     EXPECT_NE(camera_->cameraObject(), -1);
     EXPECT_EQ(scene::api::GetObjectName(camera_->cameraObject()), scene::test::name("field_camera"));
+    EXPECT_EQ(scene_->getControlOwner(camera_->cameraControl()), camera_->cameraObject());
     camera_->update(frame());
     EXPECT_FALSE(camera_->flags() & Ctl::kInitialisedNow);
+    const std::int32_t control = camera_->cameraControl();
+    takePosted();
     camera_->stop();
+    bool detached = false;
+    for (const scene::SceneApiCall& c : takePosted())
+        if (c.number == 8 && c.object == control) detached = true;
+    EXPECT_TRUE(detached);
     EXPECT_EQ(camera_->cameraObject(), -1);
     EXPECT_FALSE(camera_->flags() & (Ctl::kStarted | Ctl::kInitialised));
 
