@@ -57,7 +57,8 @@ void CameraTarget::jumpTerm(Vector* out, float vy) {
 bool CameraTarget::isPlayerControlledKind() const {
     const std::int32_t k = scene::api::GetActorCharaKind(object);
     const bool kind = k == 0 || k == 3 || k == 6 || k == 771 || k == 32770 || k == 32783;
-    return kind && (object == PlayerController::currentPlayerHandle() || isPlayerOperationEnabled());
+    // The scene keeps no player-control check of its own yet: the field's test decides.
+    return kind && isPlayerOperationEnabled();
 }
 
 bool CameraTarget::isKind45() const { return scene::api::GetActorCharaKind(object) == 45; }
