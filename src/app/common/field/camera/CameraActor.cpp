@@ -4,6 +4,7 @@
 #include <app/common/field/camera/CameraActorContextTPS_Lock.h>
 #include <app/common/field/camera/CameraActorContextSnsPhoto.h>
 #include <app/common/field/camera/CameraActorContextTPS.h>
+#include <app/common/scene/SceneCamera.h>
 
 #include <cmath>
 
@@ -11,6 +12,7 @@ namespace vireo::field::camera {
 
 CameraActor::CameraActor() {
     basis.setIdentity();
+    cameraParameter.Initialize();
     auto* follow = new CameraActorContextTPS;
     follow->target = &targets[0];
     setContextSlot(kFollow, follow);
@@ -107,6 +109,13 @@ void CameraActor::updateProjection_(bool snap) {
         nearClip = 0.25f;
         farClip = 10000.0f;
     }
+    scene::ISceneCameraServices& screen = scene::cameraServices();
+    const std::uint32_t w = screen.screenWidth(), h = screen.screenHeight();
+    cameraParameter.aspect = w != 0 && h != 0 ? float(w) / float(h) : 16.0f / 9.0f;
+    cameraParameter.nearClip = nearClip;
+    cameraParameter.farClip = farClip;
+    cameraParameter.fieldOfView = fieldOfView * 3.1415927f / 180.0f;
+    cameraParameter.UpdateProjection(0);
 }
 
 }  // namespace vireo::field::camera

@@ -5,6 +5,7 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
 #include <app/common/field/camera/CameraTarget.h>
 
 #include <cstdint>
@@ -77,11 +78,13 @@ public:
     // takes (-forward.y, 0, 0) as its reference vector.
     void buildBasis_();
     // With snap the field of view takes the target at once (clips 0.01 and 1000), otherwise
-    // it moves half-way (clips 0.25 and 10000).
+    // it moves half-way (clips 0.25 and 10000); the parameter block then recomputes with the
+    // screen's aspect (16:9 while the screen size is unknown).
     void updateProjection_(bool snap);
     // The heroine's handle as the player controller has it now.
     void refreshPlayerTarget_();
 
+    Varn::Kiva::Engine::Fw::Framework::Graphics::CameraParameter cameraParameter{};
     CameraInput input;
     CameraTarget targets[2];
     Matrix44 basis;

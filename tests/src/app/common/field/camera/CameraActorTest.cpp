@@ -73,6 +73,21 @@ TEST_F(CameraActorTest, ADirectionFlippedAgainstTheStoredOneKeepsItAtDistanceOne
     EXPECT_FLOAT_EQ(f.state.direction.z, stored.z);
 }
 
+TEST_F(CameraActorTest, EachStepRecomputesTheProjectionBlock) {
+    actor_.resetCamera(true, 0.0f);
+    actor_.targetFieldOfView = 60.0f;
+    actor_.fieldOfView = 20.0f;
+    actor_.step(10000);
+    EXPECT_FLOAT_EQ(actor_.fieldOfView, 40.0f);  // half-way
+    EXPECT_FLOAT_EQ(actor_.cameraParameter.fieldOfView, 40.0f * 3.1415927f / 180.0f);
+    EXPECT_FLOAT_EQ(actor_.cameraParameter.nearClip, 0.25f);
+    EXPECT_FLOAT_EQ(actor_.cameraParameter.aspect, 16.0f / 9.0f);
+    EXPECT_NE(actor_.cameraParameter.projection[0], 0.0f);
+    actor_.updateProjection_(true);
+    EXPECT_FLOAT_EQ(actor_.fieldOfView, 60.0f);
+    EXPECT_FLOAT_EQ(actor_.cameraParameter.farClip, 1000.0f);
+}
+
 TEST_F(CameraActorTest, TheBasisAboveTheAimUsesTheSidewaysReference) {
     actor_.eye = Vector(0.0f, 10.0f, 0.0f, 1.0f);
     actor_.aim = Vector(0.0f, 0.0f, 0.0f, 1.0f);
