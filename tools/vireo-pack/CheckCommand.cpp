@@ -1,5 +1,6 @@
 #include "CheckCommand.h"
 #include "ActionEffectCommand.h"
+#include "RailCameraCommand.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +249,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     }
     if (ext == "cap") return Result{"caption", checkCaption(bytes.data(), bytes.size())};
     if (ext == "aetb") return Result{"action-effect-table", checkActionEffectTableFile(bytes.data(), bytes.size())};
+    if (ext == "cam") return Result{"rail-camera", checkRailCameraFile(bytes.data(), bytes.size())};
     if (ext == "txb") {
         Result r{"text-table", ""};
         gui::GuiTxtResManager tables;

@@ -30,6 +30,10 @@ printf 'marker m 0 0 0 0\n' > "$WORK/in/layout.txt"
 printf 'item slash fx\n' > "$WORK/in/short-item.txt"
 printf 'item slash fx_resource_longer 1\n' > "$WORK/in/long-item.txt"
 printf 'item slash fx 1\n' > "$WORK/in/acteffect.txt"
+printf 'clip 0.5 100\neye 0 0 0\n' > "$WORK/in/railcam-one.txt"
+printf 'clip 0.5 100\neye 0 x 0\n' > "$WORK/in/railcam-bad.txt"
+printf 'clip 0.5 100\n' > "$WORK/in/railcam.txt"
+for c in eye aim direction guide fov; do printf '%s 0 0 0\n%s 1 0 5\n' $c $c >> "$WORK/in/railcam.txt"; done
 
 # Refusals: name | expected text | output that must not appear | command...
 refusals=(
@@ -61,6 +65,10 @@ refusals=(
   "acteffect: no items|no items|$WORK/out.aetb|$PACK acteffect $WORK/in/empty.txt $WORK/out.aetb"
   "acteffect: a short line|item <key> <resource> <leaf>|$WORK/out.aetb|$PACK acteffect $WORK/in/short-item.txt $WORK/out.aetb"
   "acteffect: a long resource|resource longer than 15 bytes|$WORK/out.aetb|$PACK acteffect $WORK/in/long-item.txt $WORK/out.aetb"
+  "railcam: text is a folder|cannot read $WORK/folder|$WORK/out.cam|$PACK railcam $WORK/folder $WORK/out.cam"
+  "railcam: no clip line|no clip line|$WORK/out.cam|$PACK railcam $WORK/in/empty.txt $WORK/out.cam"
+  "railcam: one point|needs two points|$WORK/out.cam|$PACK railcam $WORK/in/railcam-one.txt $WORK/out.cam"
+  "railcam: a word for a number|three finite floats|$WORK/out.cam|$PACK railcam $WORK/in/railcam-bad.txt $WORK/out.cam"
   "make_captions: no argument|usage: make_captions.py|-|$PYTHON $CAPTIONS"
   "make_captions: output is a folder|cannot write $WORK/folder|-|$PYTHON $CAPTIONS $WORK/folder"
   "make_captions: two arguments|usage: make_captions.py|$WORK/out.cpp|$PYTHON $CAPTIONS $WORK/out.cpp extra"
@@ -89,6 +97,7 @@ outputs=(
   "cloth|$PACK cloth $WORK/in/cloth.txt $WORK/in/two.skl"
   "layout|$PACK layout $WORK/in/layout.txt"
   "acteffect|$PACK acteffect $WORK/in/acteffect.txt"
+  "railcam|$PACK railcam $WORK/in/railcam.txt"
 )
 for row in "${outputs[@]}"; do
   IFS='|' read -r name command <<< "$row"

@@ -20,6 +20,7 @@
 #include <app/common/field/FieldConstants.h>
 #include <app/common/field/FieldDeathZoneManager.h>
 #include <app/common/field/FieldEffectScheduleManager.h>
+#include <app/common/field/FieldCameraServices.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
@@ -352,6 +353,19 @@ void installGameScene() {
     };
     fieldHost.currentZone = [] { return db::getCurrentZoneId(); };
     field::api::setFieldHostHooks(fieldHost);
+    // The field camera's view of the configuration and of the zone's rail-camera blobs.
+    field::FieldCameraServices cameraServices;
+    cameraServices.configFlag = [](std::int32_t bit) { return db::hasDatabaseConfig() && db::getConfigFlag(bit); };
+    cameraServices.configValue = [](std::uint32_t key) { return db::getConfigValue(key); };
+    cameraServices.findRailCamera = [](const FixedName& key, bool reverse, std::uint32_t* size) -> std::uint8_t* {
+        loader::BgLoader* bg = loader::getBgLoader();
+        if (!bg) {
+            *size = 0;
+            return nullptr;
+        }
+        return bg->findRailCamera(key, reverse, size);
+    };
+    field::setFieldCameraServices(cameraServices);
     // The map load reads the background loader's map set and the field's clock.
     scene::MapLoadHooks mapLoad;
     mapLoad.currentMapNumber = []() -> std::int32_t {

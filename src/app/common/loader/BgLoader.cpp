@@ -1077,4 +1077,32 @@ void BgLoader::onDebugDraw() {
     }
 }
 
+void BgLoader::setRailCamera(const FixedName& key, bool reverse, std::uint8_t* blob, std::uint32_t size) {
+    ThreadUtil::MutexExLock hold(lock());
+    for (auto it = railCameras_.begin(); it != railCameras_.end(); ++it) {
+        if (it->key == key && it->reverse == reverse) {
+            railCameras_.erase(it);
+            break;
+        }
+    }
+    if (blob) railCameras_.push_back(RailCameraBlob{key, reverse, blob, size});
+}
+
+std::uint8_t* BgLoader::findRailCamera(const FixedName& key, bool reverse, std::uint32_t* size) {
+    ThreadUtil::MutexExLock hold(lock());
+    for (const RailCameraBlob& r : railCameras_) {
+        if (r.key == key && r.reverse == reverse) {
+            if (size) *size = r.size;
+            return r.blob;
+        }
+    }
+    if (size) *size = 0;
+    return nullptr;
+}
+
+void BgLoader::clearRailCameras() {
+    ThreadUtil::MutexExLock hold(lock());
+    railCameras_.clear();
+}
+
 }  // namespace vireo::loader

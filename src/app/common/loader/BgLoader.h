@@ -6,6 +6,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/loader/AppGameFrame.h>
@@ -171,6 +172,13 @@ public:
     std::int32_t loadedCount() { return std::int32_t(inUseCount()); }
     std::uint32_t mapSetDeadline() const { return mapSetDeadline_; }
 
+    // The zone's rail-camera "cam" blobs by rail key, forward and reverse. The blobs are
+    // borrowed (the background data that holds them outlives its registration; null removes)
+    // and converted in place by their first reader. findRailCamera: null when none.
+    void setRailCamera(const FixedName& key, bool reverse, std::uint8_t* blob, std::uint32_t size);
+    std::uint8_t* findRailCamera(const FixedName& key, bool reverse, std::uint32_t* size);
+    void clearRailCameras();
+
 private:
     std::int32_t loadBlocks_(const FixedName& mapSetName, std::int32_t location, const std::int32_t* values,
                              std::int32_t count, std::int32_t* loaded);
@@ -228,6 +236,13 @@ private:
     std::int32_t lastLoadTime_ = 0;
     std::int32_t mapSetLogCount_ = 0;
     std::atomic<std::uint32_t> state_{kBgStateLocationMask};
+    struct RailCameraBlob {
+        FixedName key;
+        bool reverse;
+        std::uint8_t* blob;
+        std::uint32_t size;
+    };
+    std::vector<RailCameraBlob> railCameras_;  // under the loader's lock
 };
 
 }  // namespace vireo::loader

@@ -42,6 +42,14 @@ std::int32_t CreateCamera() {
     return CreateObject(kSceneObjectCamera);
 }
 
+bool SetObjectParent(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t parent) {
+    Scene* scene = Scene::getInstance();
+    if (!scene || !scene->findObject(object) || !scene->findControlSlot(control)) return false;
+    scene->setControlOwner(control, object, true);
+    scene->registerControl(control, group, parent, true);
+    return true;
+}
+
 std::int32_t DeleteObject(std::int32_t object) {
     Scene* scene = Scene::getInstance();
     if (!scene) {

@@ -50,6 +50,9 @@ namespace api {
 // Handle of a new object of the kind (0-5), -1 when the kind's budget is exhausted.
 std::int32_t CreateObject(std::int32_t kind);
 std::int32_t CreateCamera();
+// Attaches the control to the object and registers it in the group under the parent control
+// (-1 none); false for a stale object or control or without a scene.
+bool SetObjectParent(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t parent);
 // Checked post of command 2 (riders are taken off first); the post result. Without a scene
 // the call is recorded in the call queue.
 std::int32_t DeleteObject(std::int32_t object);
@@ -876,6 +879,15 @@ void SetActorMotionSlot2Alias(std::int32_t object, std::int32_t index, std::int3
 float GetActorControllerFloatAlias(std::int32_t object);
 float GetActorControllerFloat2Alias(std::int32_t object);
 std::int32_t GetActorMotionSlotForKind770(std::int32_t object);  // -1 unless kind 770
+// The field camera's reads of the followed actor, locked; false for a stale handle.
+// Airborne: root states 4..6 and 32768..32770 or the machine's jump flag. Landing: root state 40.
+bool IsActorAirborne(std::int32_t object);
+bool IsActorLanding(std::int32_t object);
+// The camera layer's user flag and character fade near the camera: not built yet (one log
+// line); 0.
+std::int32_t SetCameraUserFlag(std::int32_t camera, std::int32_t on);
+std::int32_t SetCameraCharacterAlpha(std::int32_t camera, std::int32_t enable, float distanceMin, float distanceMax,
+                                     float distanceMinPc, float distanceMaxPc, float fade, std::int32_t extra);
 
 
 // ---- Effects and sounds ----

@@ -6,6 +6,7 @@
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneApiLocal.h>
+#include <app/common/scene/SceneLocal.h>
 
 #include <vector>
 
@@ -218,6 +219,27 @@ float GetActorControllerFloat2Alias(std::int32_t object) {
 }
 std::int32_t GetActorMotionSlotForKind770(std::int32_t object) {
     return GetActorCharaKindAlias(object) == 770 ? GetActorMotionSlotAlias(object, 0) : -1;
+}
+
+bool IsActorAirborne(std::int32_t object) {
+    return lockedCall(object, false, [](SceneActor& a) {
+        const std::int32_t s = a.getRootState();
+        return a.isJumping() || (s >= 32768 && s <= 32770);
+    });
+}
+
+bool IsActorLanding(std::int32_t object) {
+    return lockedCall(object, false, [](SceneActor& a) { return a.getRootState() == 40; });
+}
+
+std::int32_t SetCameraUserFlag(std::int32_t, std::int32_t) {
+    scene::detail::logAbsentOnce("the camera layer's user flag");
+    return 0;
+}
+
+std::int32_t SetCameraCharacterAlpha(std::int32_t, std::int32_t, float, float, float, float, float, std::int32_t) {
+    scene::detail::logAbsentOnce("the camera layer's character fade near the camera");
+    return 0;
 }
 
 }  // namespace vireo::scene::api

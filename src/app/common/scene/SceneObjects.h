@@ -867,6 +867,14 @@ public:
     Varn::Kiva::Engine::Math::Vector getWorldPosition() const override { return globalMatrix[3]; }
     // Null when the camera carries no component.
     SceneCameraComponent* cameraComponent() { return hasComponent ? &component : nullptr; }
+    // The lens: half the vertical field of view in radians, the clip planes and the aspect.
+    void setProjection(float halfFieldOfView, float nearPlane, float farPlane, float aspect) {
+        component.fieldOfView = halfFieldOfView * 2.0f;
+        component.nearPlane = nearPlane;
+        component.farPlane = farPlane;
+        component.aspect = aspect;
+    }
+    void setAimPoint(const Varn::Kiva::Engine::Math::Vector& aim) { component.target = aim; }
 
     // Row vectors, translation in row 3; the camera looks along -z of its rows.
     Varn::Kiva::Engine::Math::Matrix44 globalMatrix = identity();

@@ -1,0 +1,32 @@
+// The camera operations the whole field camera shares: the look-at frame, the blend of two
+// camera matrices, the frame-rate independent step factor and the finite-matrix test. Camera
+// matrices are row vectors: rows right, up, forward (towards the aim), then the eye (w 1).
+// Pure functions; any thread.
+#pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+
+namespace vireo::field::camera {
+
+using Varn::Kiva::Engine::Math::Matrix44;
+using Varn::Kiva::Engine::Math::Vector;
+
+// Forward = normalised (target - eye) with its height limited to at most 0.9 (looking
+// straight down is not limited); right and up from the world up. A forward along the world
+// up leaves right along +x so the frame stays finite.
+void lookAtFrame(Matrix44* out, const Vector& eye, const Vector& target);
+
+// Rotation by spherical interpolation, translation linear, by factor a. With the speed
+// term, cameras closer than 2 blend faster: a x (1 + (1 - d2 / 4) x 1.4 / s'), at most 1,
+// where s' = s, or (s - 1) x 0.6 + 1 for s above 1.
+void blendCameraMatrix(Matrix44* out, const Matrix44& from, const Matrix44& to, float factor, bool withSpeed,
+                       float speed);
+
+// 1 - (1 - rate)^k with the rate in 0..1 and k = max(1, ceil(trunc(elapsed) / 3)): the
+// per-frame rate of a 30 Hz frame applied over `elapsed` milliseconds.
+float stepRate(float rate, float elapsed);
+
+// Every element finite and the last element exactly 1.
+bool isFiniteCameraMatrix(const Matrix44& m);
+
+}  // namespace vireo::field::camera
