@@ -284,6 +284,7 @@ TEST_F(GuiManagerCoreTest, AnUninitialisedManagerDoesNotUpdate) {
     manager->terminate();  // took the pending screen with it
     EXPECT_FALSE(manager->isInitialized());
     EXPECT_EQ(manager->pendingCount(), 0u);
+    ASSERT_TRUE(createProductIds());  // the shutdown freed the id pool with the screens
     TestScreen* b = make("#b");
     frame();
     EXPECT_EQ(manager->productCount(), 0u);
