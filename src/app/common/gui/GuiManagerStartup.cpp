@@ -10,6 +10,7 @@
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/util/GuiCodePage.h>
 #include <app/common/io/ExeConfig.h>
+#include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -149,8 +150,10 @@ void GuiManager::initialize() {
 
     registerGuiTextureFactory();
     debugPrintf("[GUI] no screen-capture service, blurred-snapshot renderer or full-screen filters yet\n");
-    // The pad's input-lock byte is not kept by the input hub yet: the saved words stay 0.
-    savedInputLocks_[0] = savedInputLocks_[1] = 0;
+    // The first pad's input lock (its wait-for-release byte), kept for the message services.
+    io::Hid* hid = io::getHid();
+    const io::PadState* pad = hid ? hid->pads[0] : nullptr;
+    savedInputLocks_[0] = savedInputLocks_[1] = pad ? std::uint32_t(pad->waitForRelease) : 0;
 
     if (GuiDestPointManager::instance()) plat::os::fatal("[GUI] a second destination-point manager");
     GuiDestPointManager::createInstance();
