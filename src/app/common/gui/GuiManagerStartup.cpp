@@ -1,14 +1,17 @@
 // The GUI manager's start-up and shutdown: what the GUI keeps resident for the whole run.
+#include <app/common/db/DatabaseItemRef.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/util/GuiCodePage.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/ExeConfig.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
@@ -18,6 +21,7 @@
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace vireo::gui {
@@ -77,6 +81,15 @@ const char* configValue(const char* key) {
 
 bool isYes(const char* value) {
     return value && std::strcmp(value, "yes") == 0;
+}
+
+// A text id's main string for the database, bounded to size; false for an id no table has.
+bool lookUpGuiText(const char* id, char* out, std::int32_t size) {
+    GuiString text;
+    text.set(id);
+    if (!text.isResolved() || !text.text()) return false;
+    std::snprintf(out, std::size_t(size), "%s", text.text());
+    return true;
 }
 
 class Hold {
@@ -148,6 +161,9 @@ void GuiManager::initialize() {
     fades.clear();
     for (const NamedFadeRow& row : kNamedFades) fades.addNamedFade(row.name, row.layer, row.flag);
 
+    // The database's names take their texts and icon codes from here.
+    db::setTextLookup(&lookUpGuiText);
+    db::setGlyphBuilder(static_cast<void (*)(char*, std::int32_t)>(&util::makeIconGlyph));
     registerGuiTextureFactory();
     debugPrintf("[GUI] no screen-capture service, blurred-snapshot renderer or full-screen filters yet\n");
     // The first pad's input lock (its wait-for-release byte), kept for the message services.
@@ -279,6 +295,8 @@ void GuiManager::terminate() {
     if (!GuiDestPointManager::instance()) plat::os::fatal("[GUI] no destination-point manager at shutdown");
     GuiDestPointManager::destroyInstance();
     unregisterGuiTextureFactory();
+    db::setTextLookup(nullptr);
+    db::setGlyphBuilder(nullptr);
     // Screens waiting for their add hold ids too: they go before the pool does.
     destroyEveryScreen();
     clearPending();

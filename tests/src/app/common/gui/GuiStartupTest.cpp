@@ -1,6 +1,7 @@
 // The GUI manager's start-up and shutdown over fixture packages: the resident resources and
 // their log lines, the fonts, the resident screens, the configuration switches, the named
 // fades and a shutdown that leaves nothing behind.
+#include <app/common/db/DatabaseItemRef.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
@@ -8,6 +9,7 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/ExeConfig.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_gf/Config.h>
@@ -21,6 +23,7 @@
 #include "GuiFixture.h"
 #include "GuiFontItemWriter.h"
 #include "KvqWriter.h"
+#include "TextTableWriter.h"
 
 namespace vireo::gui::test {
 namespace {
@@ -152,6 +155,25 @@ TEST_F(GuiStartupTest, FontsBindTheirItemsAndWorkWithoutExtensions) {
     manager->initialize();
     EXPECT_EQ(manager->getFont(1).extensionCount, 2u);
     EXPECT_EQ(manager->getFont(3).extension, nullptr);
+}
+
+TEST_F(GuiStartupTest, TheDatabaseTakesItsTextsAndIconCodesFromTheGui) {
+    const std::vector<std::uint8_t> table = plainTable({{"$hello", "hello there"}});
+    ASSERT_EQ(manager->addTextData(FixedName::fromText("sys"), table.data(), table.size()), 0);
+    char out[16], glyph[4];
+    EXPECT_FALSE(db::lookUpText("$hello", out, sizeof out));
+    EXPECT_FALSE(db::buildGlyph(glyph, 52));
+    manager->initialize();
+    ASSERT_TRUE(db::lookUpText("$hello", out, sizeof out));
+    EXPECT_STREQ(out, "hello there");
+    EXPECT_FALSE(db::lookUpText("$nobody", out, sizeof out));
+    ASSERT_TRUE(db::buildGlyph(glyph, 52));
+    char expected[4];
+    util::makeIconGlyph(expected, 52, 1);
+    EXPECT_STREQ(glyph, expected);
+    manager->terminate();
+    EXPECT_FALSE(db::lookUpText("$hello", out, sizeof out));
+    manager->clearTextTable();
 }
 
 class ExeSection {
