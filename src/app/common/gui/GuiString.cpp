@@ -2,6 +2,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextUtil.h>
 
 #include <cstdio>

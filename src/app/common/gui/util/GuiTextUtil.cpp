@@ -1,10 +1,8 @@
 #include <app/common/gui/GuiFont.h>
-#include <app/common/gui/GuiText.h>
 #include <app/common/gui/util/GuiTextUtil.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <cstring>
-#include <string>
 
 namespace vireo::gui::util {
 namespace {
@@ -24,19 +22,6 @@ std::uint8_t upper1252(std::uint8_t b) {
 }
 
 }  // namespace
-
-std::int32_t utf8ToText(char* out, const char* utf8) {
-    if (!utf8) utf8 = "";
-    // Through UTF-16 with the game's converters of the current language.
-    const std::int32_t units = textToUtf16(utf8, nullptr, 0, TextEncoding::Utf8);
-    std::u16string wide(std::size_t(units) + 1, u'\0');
-    textToUtf16(utf8, wide.data(), units + 1, TextEncoding::Utf8);
-    // Four bytes are the most one unit takes.
-    std::string text(std::size_t(units) * 4 + 1, '\0');
-    const std::int32_t n = utf16ToText(wide.data(), units, text.data(), std::int32_t(text.size()), currentTextEncoding());
-    if (out) std::memcpy(out, text.data(), std::size_t(n) + 1);
-    return n;
-}
 
 std::size_t guiTextLength(const char* text) {
     if (!text) return 0;

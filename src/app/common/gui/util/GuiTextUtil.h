@@ -4,11 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo::gui::util {
 
-// UTF-8 to the game's text encoding of the current language: the bytes written without the
-// terminator (out null: the length only; out must hold the length + 1).
-std::int32_t utf8ToText(char* out, const char* utf8);
+namespace vireo::gui::util {
 
 // Bytes of a GUI text up to and including the NUL of its empty end string.
 std::size_t guiTextLength(const char* text);
