@@ -1,3 +1,4 @@
+#include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextConvert.h>
@@ -206,6 +207,84 @@ void formatGroupedNumberWidth(char* out, std::uint32_t value, std::int32_t digit
     char all[16];
     std::snprintf(all, sizeof all, "%010u", value);
     group(out, all + (10 - digits), language);
+}
+
+void formatPercent(char* out, std::size_t size, std::int32_t value, bool showPlus, bool showPercent) {
+    formatPercent(out, size, value, showPlus, showPercent, currentTextLanguage());
+}
+
+void formatPercent(char* out, std::size_t size, std::int32_t value, bool showPlus, bool showPercent,
+                   std::int32_t language) {
+    if (!out || size == 0) return;
+    static constexpr const char* kPercent[4] = {"\x81\x93", "\xa3\xa5", "\xa3\xa5", "\xa2\x48"};
+    const char* percent = kPercent[language == 10 ? 3 : language == 8 || language == 9 ? 1 : 0];
+    std::snprintf(out, size, "%s%d%s", showPlus && value > 0 ? "+" : "", value, showPercent ? percent : "");
+}
+
+void setCostText(GuiString& text, std::int32_t cost, bool showUnit) {
+    if (cost == -1) return text.set("$f_driv_cost");
+    if (cost == -3) return text.set("$f_abi_cost");
+    if (cost < 0) return text.set("");
+    GuiString unit;
+    if (showUnit) unit.set("$f_mtxt_15");
+    char line[16];
+    std::snprintf(line, sizeof line, "%d%s", cost, showUnit && unit.text() ? unit.text() : "");
+    text.copyFrom(line);
+}
+
+void makeSortKey(char* out, std::size_t size, const char* name) {
+    makeSortKey(out, size, name, currentTextLanguage());
+}
+
+void makeSortKey(char* out, std::size_t size, const char* name, std::int32_t language) {
+    if (!out || size == 0) return;
+    static constexpr char kCapitals[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYT";
+    static constexpr char kSmalls[] = "AAAAAAACEEEEIIIIDNOOOOOXOUUUUYT";
+    const std::uint8_t lead = latinLead(language);
+    std::size_t at = 0;
+    auto put2 = [&](char a, char b) {
+        if (at + 2 > size - 1) return false;
+        out[at++] = a;
+        out[at++] = b;
+        return true;
+    };
+    for (const char* p = name ? name : ""; *p && at < size - 1;) {
+        const auto b = std::uint8_t(p[0]);
+        if (b < 0x80) {
+            ++p;
+            if (b == ' ' || b == '!' || b == '\'' || b == '-') continue;
+            out[at++] = upperAscii(char(b));
+            continue;
+        }
+        if (!p[1]) break;
+        const auto trail = std::uint8_t(p[1]);
+        p += 2;
+        if (b != lead) {
+            if (!put2(char(b), char(trail))) break;
+            continue;
+        }
+        const std::uint8_t single = GuiFont::latinTrailToSingleByte(trail);
+        bool fits = true;
+        switch (single) {
+            case 0x8C: case 0x9C: fits = put2('O', 'E'); break;
+            case 0xC6: case 0xE6: fits = put2('A', 'E'); break;
+            case 0xDF: fits = put2('S', 'S'); break;
+            case 0xB9: out[at++] = '1'; break;
+            case 0xB2: out[at++] = '2'; break;
+            case 0xB3: out[at++] = '3'; break;
+            case 0x96: case 0x97: case 0xA0: break;
+            default:
+                if (trail >= 0x9F && trail <= 0xBD) {
+                    out[at++] = kCapitals[trail - 0x9F];
+                } else if (trail >= 0xBF && trail <= 0xDD) {
+                    out[at++] = kSmalls[trail - 0xBF];
+                } else {
+                    fits = put2(char(b), char(trail));
+                }
+        }
+        if (!fits) break;
+    }
+    out[at] = 0;
 }
 
 }  // namespace util

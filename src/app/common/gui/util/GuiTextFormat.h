@@ -9,6 +9,8 @@
 
 namespace vireo::gui {
 
+class GuiString;
+
 // A placeholder's argument: a GUI text (its parts: tag 3 plural, 4 article, 5 plural article)
 // and a count.
 struct GuiTextArgument {
@@ -57,6 +59,20 @@ void formatGroupedNumber(char* out, std::uint32_t value, std::int32_t language);
 void formatGroupedNumber(char* out, std::uint32_t value);
 void formatGroupedNumberWidth(char* out, std::uint32_t value, std::int32_t digits, std::int32_t language);
 void formatGroupedNumberWidth(char* out, std::uint32_t value, std::int32_t digits);
+
+// "%s%d%s": "+" when showPlus and the value is above 0, the value, and the language's
+// full-width per cent sign when showPercent.
+void formatPercent(char* out, std::size_t size, std::int32_t value, bool showPlus, bool showPercent,
+                   std::int32_t language);
+void formatPercent(char* out, std::size_t size, std::int32_t value, bool showPlus, bool showPercent);
+// A cost: -1 the text "$f_driv_cost", -3 "$f_abi_cost", other negatives the empty text, else
+// the number with the unit text "$f_mtxt_15" when showUnit.
+void setCostText(GuiString& text, std::int32_t cost, bool showUnit);
+// The key item names sort by in the Western languages: spaces, "!", apostrophes and "-"
+// dropped, letters upper-cased, the Latin row's letters as their base capitals (ligatures as
+// two letters).
+void makeSortKey(char* out, std::size_t size, const char* name, std::int32_t language);
+void makeSortKey(char* out, std::size_t size, const char* name);
 
 }  // namespace util
 }  // namespace vireo::gui

@@ -1,6 +1,7 @@
 // Placeholder expansion with articles, plurals and capitals, digit grouping and the 256-byte
 // text line.
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -116,6 +117,39 @@ TEST(GuiTextFormat, DigitsGroupByLanguageAndWidth) {
     }
 }
 
+TEST(GuiTextFormat, SortKeysAndPerCents) {
+    struct Case {
+        std::string name;
+        std::size_t size;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"\x85\x4c" "uvre", 32, "OEUVRE"},
+        {"rock-'n' roll!", 32, "ROCKNROLL"},
+        {"caf\x85\xc8", 32, "CAFE"},
+        {"Stra\x85\xbe" "e", 32, "STRASSE"},
+        {"\x85\x9f" "gal \x85\xb6 \x85\xd6", 32, "AGALxX"},  // × and ÷ from the two tables
+        {"a\x85\x60" "b\x85\x56" "c", 32, "ABC"},           // no-break space and en dash go
+        {"x\x85\x72", 32, "X2"},
+        {"\x85\x4e", 32, "\x85\x4e"},  // another Latin-row code is kept
+        {"\x82\xa9\x82\xa9", 4, "\x82\xa9"},
+        {"abcdef", 4, "ABC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        char out[32];
+        util::makeSortKey(out, c.size, c.name.c_str(), kEn);
+        EXPECT_EQ(std::string(out), c.key);
+    }
+    char out[16];
+    util::formatPercent(out, sizeof out, 12, true, true, kEn);
+    EXPECT_EQ(std::string(out), "+12\x81\x93");
+    util::formatPercent(out, sizeof out, -3, true, false, kEn);
+    EXPECT_EQ(std::string(out), "-3");
+    util::formatPercent(out, sizeof out, 0, true, true, kKr);
+    EXPECT_EQ(std::string(out), "0\xa3\xa5");
+}
+
 class GuiTextBufferTest : public GuiHeapTest {
 protected:
     void SetUp() override {
@@ -136,6 +170,23 @@ protected:
     GuiManager manager_;
     std::vector<std::uint8_t> table_;
 };
+
+TEST_F(GuiTextBufferTest, CostTextsByTheirKind) {
+    const std::vector<std::uint8_t> costs =
+        plainTable({{"$f_abi_cost", "ability"}, {"$f_driv_cost", "drive"}, {"$f_mtxt_15", "pt"}});
+    ASSERT_EQ(manager_.addTextData(FixedName::fromText("costs"), costs.data(), costs.size()), 0);
+    GuiString text;
+    util::setCostText(text, -3, true);
+    EXPECT_STREQ(text.text(), "ability");
+    util::setCostText(text, -1, true);
+    EXPECT_STREQ(text.text(), "drive");
+    util::setCostText(text, -2, true);
+    EXPECT_EQ(text.text(), GuiString::emptyText());
+    util::setCostText(text, 5, true);
+    EXPECT_STREQ(text.text(), "5pt");
+    util::setCostText(text, 5, false);
+    EXPECT_STREQ(text.text(), "5");
+}
 
 TEST_F(GuiTextBufferTest, TextsJoinWithFullWidthSpacesUntilThreeBytesNoLongerFit) {
     GuiTextBuffer line;
