@@ -1,7 +1,10 @@
-// libFuzzer entry over the line breaker, the glyph counter and the quad builder: the first
-// bytes choose the language, the line width, the letter spacing and the room of the buffers;
-// the rest is the text. Every line of the text is laid out, counted and built.
+// libFuzzer entry over the walks of GUI texts: the line breaker, the glyph counter and the
+// quad builder, the conversions to UTF-16 and back, placeholder expansion and sort keys. The
+// first bytes choose the language, the line width, the letter spacing and the room of the
+// buffers; the rest is the text. Every line of the text is laid out, counted and built.
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/util/GuiTextConvert.h>
+#include <app/common/gui/util/GuiTextFormat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sum += quads.glyphs + quads.buttons + quads.ruby + std::int64_t(quads.width);
         p = line.next;
     }
+    std::vector<char16_t> wide(text.size() + 1);
+    sum += vireo::gui::util::textToWide(wide.data(), text.c_str(), language);
+    std::vector<char> back(2 * wide.size() + 1);
+    sum += vireo::gui::util::wideToText(back.data(), wide.data(), language);
+    sum += vireo::gui::util::wideToText(back.data(), std::int32_t(room) + 1, wide.data(), std::int32_t(wide.size()),
+                                        language);
+    // The text's own tail as a GUI text argument (two NULs behind it).
+    const std::string argumentText = text.substr(text.size() / 2) + std::string(2, '\0');
+    const vireo::gui::GuiTextArgument arguments[2] = {{argumentText.c_str(), data[2]}, {nullptr, 3}};
+    char expanded[96];
+    vireo::gui::util::localizeTextCodes(expanded, 1 + room * 3, text.c_str(), arguments, 2, language);
+    sum += expanded[0];
+    vireo::gui::util::makeSortKey(expanded, 1 + room * 3, text.c_str(), language);
+    sum += expanded[0];
     sum += GuiFont::textWidth(font, 0, text.c_str(), true, maxWidth, language);
     sum += GuiFont::textHeight(font, 0, text.c_str(), 1, language);
     return sum == 0x7fffffffffffffff;
