@@ -280,6 +280,14 @@ TEST(GuiTextQuads, VerticalPlacementDashesColoursAndFullBuffers) {
     EXPECT_FLOAT_EQ(b.glyphs[4].y, 100);
     EXPECT_FLOAT_EQ(b.glyphs[5].y, 120);
 
+    // An ascent above the line box would wrap the unsigned half to four billion pixels: no
+    // raise then, every glyph at y.
+    TestFont tall(kJp);
+    tall.font.ascent = tall.font.lineBoxHeight + 6;
+    Built wrapped(tall.font, "a" JA, kJp);
+    EXPECT_FLOAT_EQ(wrapped.glyphs[0].y, 100);
+    EXPECT_FLOAT_EQ(wrapped.glyphs[4].y, 100);
+
     Built dashes(jp.font, JA JDASH JDASH JDASH JI, kJp);
     ASSERT_EQ(dashes.result.glyphs, 3u);
     EXPECT_FLOAT_EQ(dashes.left(1), 20);
