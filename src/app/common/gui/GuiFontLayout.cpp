@@ -528,7 +528,8 @@ LineQuads GuiFont::buildLineQuads(const GuiFont& font, const GuiFont* rubyFont, 
                 colourCode = std::int32_t(trail) - std::int32_t(scheme.colourBase);
             } else if (isButtonCode(code, language)) {
                 const std::int32_t index = buttonIndex(code, language, swapped);
-                const std::uint32_t vertices = std::uint32_t(buttonVertexCount(index, keyboard));
+                // The pad pictures are what emitButtonGlyph writes: their count guards the room.
+                const std::uint32_t vertices = std::uint32_t(buttonVertexCount(index, false));
                 if (target.buttons && vertices && buttonVertices + vertices <= target.buttonRoom)
                     buttonVertices +=
                         std::uint32_t(emitButtonGlyph(target.buttons + buttonVertices, index, penX, penY + twoByteDrop));
