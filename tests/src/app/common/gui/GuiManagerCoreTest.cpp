@@ -89,8 +89,10 @@ TEST_F(GuiManagerCoreTest, ParentsDestroyTheirChildrenFirstAndCyclesEnd) {
     self->setParentId(self->getId());
     for (TestScreen* s : {parent, child, grandchild, a, b, self}) s->log = &deleted;
     frame();
+    // The ids are taken before the screens go.
+    const std::vector<std::int32_t> family = {grandchild->getId(), child->getId(), parent->getId()};
     manager->_destroyProduct(parent->getId());
-    EXPECT_EQ(deleted, (std::vector<std::int32_t>{grandchild->getId(), child->getId(), parent->getId()}));
+    EXPECT_EQ(deleted, family);
     deleted.clear();
     const std::int32_t idA = a->getId(), idB = b->getId();
     manager->_destroyProduct(idA);

@@ -589,13 +589,20 @@ TEST_F(GuiFontDrawJournalTest, FourPassesMainRubyExtensionAndButtonsEachFromItsT
     }
 }
 
+// Every byte of each literal, its NULs included.
+template <std::size_t N>
+std::string bytesOf(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
 TEST_F(GuiFontStateTest, FuzzEntryLaysOutDamagedTexts) {
     const std::vector<std::string> inputs = {
-        std::string("\x00\x10\x02\x05" "abc def-ghi\x85\x6D" "jk", 18),
-        std::string("\x80\x01\x03\x00|ab|\x05|\x05", 14),
-        std::string("\x00\x02\x00\x1F\x82\xA0\x81\x42\x81\x5C\x81\x5C\xFF\xFF\xFF\xFF\x01\x01\x01\x82", 20),
-        std::string("\x08\x00\x07\x03\xC9\xD4\xAC\xC1\x04\x04\x04\xA1\xAA\x80", 14),
-        std::string("\x0A\x30\x01\x10\xFE\x41\xFA\xA5\xA1\x40\xFF", 11),
+        bytesOf("\x00\x10\x02\x05" "abc def-ghi\x85\x6D" "jk"),
+        bytesOf("\x80\x01\x03\x00|ab|\x05|\x05"),
+        bytesOf("\x00\x02\x00\x1F\x82\xA0\x81\x42\x81\x5C\x81\x5C\xFF\xFF\xFF\xFF\x01\x01\x01\x82"),
+        bytesOf("\x08\x00\x07\x03\xC9\xD4\xAC\xC1\x04\x04\x04\xA1\xAA\x80"),
+        bytesOf("\x0A\x30\x01\x10\xFE\x41\xFA\xA5\xA1\x40\xFF"),
+        bytesOf("\x01\x40\x05\x08\x85\xDF\x85\xFE\xF4\x40\xF6\x61\x85"),
     };
     for (const std::string& in : inputs) {
         GuiTextLayoutFuzzEntry(reinterpret_cast<const std::uint8_t*>(in.data()), in.size());
