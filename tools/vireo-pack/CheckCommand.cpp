@@ -16,6 +16,7 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/util/GuiCodePage.h>
 #include <app/common/io/DecompressionStream.h>
@@ -121,7 +122,8 @@ Result checkSheetPackage(Bytes bytes) {
 }
 
 // A GUI package: every "txbh" entry's texture file lies inside the entry and is one the
-// render interface reads ("DDS ", "GTEX" or PNG); code-page tables are read by their reader.
+// render interface reads ("DDS ", "GTEX" or PNG); code-page tables are read by their reader,
+// resident GUI resources by the resource provider.
 Result checkGuiPackage(Bytes bytes) {
     Result r{"gui-package", ""};
     const std::uint32_t size = std::uint32_t(bytes.size());
@@ -139,6 +141,16 @@ Result checkGuiPackage(Bytes bytes) {
             gui::util::CodePageTable table;
             if (!table.load(gui::util::CodePageTable::Page(page), bytes.data() + offset, length))
                 return r.error = "code page " + entryName + ": the code-page reader refuses it", r;
+            continue;
+        }
+        bool resident = false;
+        for (std::int32_t slot = 0; slot < gui::GuiManager::kResidentResourceCount; ++slot)
+            resident = resident || entryName == gui::GuiManager::residentResourceName(slot);
+        if (resident) {
+            // A resident GUI resource: a block the resource provider takes.
+            Bytes block(bytes.begin() + offset, bytes.begin() + offset + length);
+            const std::string why = checkGuiResource(block.data(), block.size());
+            if (!why.empty()) return r.error = "resource " + entryName + ": " + why, r;
             continue;
         }
         if (std::memcmp(bytes.data() + ds::kXkqHeaderSize + i * ds::kXkqEntrySize + 24, "txbh", 4) != 0) continue;

@@ -65,7 +65,6 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/GuiTextureManager.h>
-#include <app/common/gui/util/GuiCodePage.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
@@ -304,6 +303,25 @@ loader::ResourceNode* findPlayerSchedule(std::int32_t kind, const FixedName& id,
     if (!gPlayerActionLoader) return nullptr;
     FixedName name = id;
     return gPlayerActionLoader->findActionResource(kind, &name, charaSpec, wspecId, false);
+}
+
+// The GUI finds its packs in the resident GUI loader (null: none), of any category.
+loader::GuiResourceLoader* gGuiPackLoader = nullptr;
+
+std::uint8_t* findGuiPackage(const FixedName& name, std::int32_t, std::uint32_t* size) {
+    *size = 0;
+    if (!gGuiPackLoader) return nullptr;
+    std::uint8_t* data = nullptr;
+    ThreadUtil::MutexEx::lock(gGuiPackLoader->lock());
+    for (std::int32_t category : {loader::kGuiCategoryResident, loader::kGuiCategoryFont, loader::kGuiCategoryOther}) {
+        if (loader::LoaderEntry* entry = gGuiPackLoader->findEntry(name, category); entry && entry->data) {
+            data = static_cast<std::uint8_t*>(entry->data);
+            *size = std::uint32_t(entry->extra[0]);
+            break;
+        }
+    }
+    ThreadUtil::MutexEx::unlock(gGuiPackLoader->lock());
+    return data;
 }
 
 }  // namespace
@@ -597,6 +615,7 @@ void AppGame::ResidentInitialize() {
     if (!guiLoader_) {
         guiLoader_ = new loader::GuiResourceLoader(Varn::Kiva::Engine::Memory::Alternative::GetResourceSeparateHeap());
         guiLoader_->onInitialize();
+        gGuiPackLoader = guiLoader_;
         // The GUI's textures come with its packages, so their manager exists before the first.
         gui::GuiTextureManager::createInstance();
         loader::GuiNotifier notifier;
@@ -717,13 +736,12 @@ void AppGame::ResidentInitialize() {
     // 16: the resident GUI packs; "system" and "font" must be in the loader afterwards
     // (missing files still take an entry, so only a full table stops here).
     if (const char* reason = guiLoader_->loadResidentPacks(main::getLanguageIndex())) stop(reason);
-    // Korean and Chinese texts convert through the code-page table of the "font" pack.
-    if (main::getLanguageIndex() >= 8) {
-        ThreadUtil::MutexEx::lock(guiLoader_->lock());
-        if (loader::LoaderEntry* font = guiLoader_->findEntry(FixedName::fromText("font"), loader::kGuiCategoryFont))
-            gui::util::loadCodePageTables(main::getLanguageIndex(), static_cast<std::uint8_t*>(font->data),
-                                          std::uint32_t(font->extra[0]));
-        ThreadUtil::MutexEx::unlock(guiLoader_->lock());
+    // The GUI's start-up finds its packs ("system", "font", "fontx") through the loader; they
+    // stay the loader's until it goes.
+    {
+        gui::GuiPackageSource source;
+        source.find = &findGuiPackage;
+        gui::setGuiPackageSource(source);
     }
     // 17: the effect interface, then the effect loader's resident start.
     Lock();
@@ -957,6 +975,8 @@ void AppGame::releaseResidentServices() {
     lipSyncLoader_ = nullptr;
     delete datasheetLoader_;
     datasheetLoader_ = nullptr;
+    gui::setGuiPackageSource(gui::GuiPackageSource{});
+    gGuiPackLoader = nullptr;
     delete guiLoader_;
     guiLoader_ = nullptr;
     // The packs are gone: so are the textures made from them.

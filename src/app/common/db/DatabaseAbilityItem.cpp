@@ -28,6 +28,7 @@ using A = SheetReader<ds::schema::kBtAbilityFields, kSheetBattleAbility>;
 #define AI(name) fieldIndex(ds::schema::kBtAbilityFields, name)
 constexpr const char* kSource = "src/app/common/db/DatabaseAbilityItem";
 constexpr std::uint32_t kRoleProgrammer = 22;
+constexpr std::int32_t kBestPowerGlyph = 52;  // an icon of the GUI's second icon set
 constexpr std::int32_t kRecordBytes = 50;
 constexpr std::int32_t kStyleNamesAt = kAbilityStockEnd * kRecordBytes;
 
@@ -442,9 +443,6 @@ std::int32_t AbilityItem::getValue(std::int32_t kind) const {
 }
 
 char* AbilityItem::getDisplayName(char* out, std::int32_t size, std::int32_t flag) const {
-    // The mark flag 0 asks for on an item short of its best power is one of the GUI's text
-    // codes, which do not exist yet: nothing is appended.
-    static_cast<void>(flag);
     if (out == nullptr || size <= 0) return out;
     const FixedName item = getItemName();
     if (ability_ == nullptr) {
@@ -465,6 +463,11 @@ char* AbilityItem::getDisplayName(char* out, std::int32_t size, std::int32_t fla
             std::strcpy(levelFormat, "%d");
         formatString(levelText, sizeof levelText, levelFormat, level);
         formatString(out, std::uint32_t(size), format, nameText, levelText);
+        // At its best power below level 5 the name carries the GUI's icon 52 (flag 0 asks).
+        char glyph[4];
+        if (full && level < 5 && flag == 0 && buildGlyph(glyph, kBestPowerGlyph) &&
+            std::strlen(out) + 4 <= std::size_t(size))
+            std::strcat(out, glyph);
         return out;
     }
     if (!formatText("$f_ite_txt_08", "sd", format, sizeof format)) std::strcpy(format, "%sLV.%d");

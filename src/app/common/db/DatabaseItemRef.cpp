@@ -126,6 +126,21 @@ void setTextLookup(TextLookup lookup) {
     gTextLookup = lookup;
 }
 
+namespace {
+GlyphBuilder gGlyphBuilder = nullptr;
+}  // namespace
+
+void setGlyphBuilder(GlyphBuilder builder) {
+    gGlyphBuilder = builder;
+}
+
+bool buildGlyph(char* out, std::int32_t n) {
+    if (out == nullptr) return false;
+    out[0] = 0;
+    if (gGlyphBuilder) gGlyphBuilder(out, n);
+    return out[0] != 0;
+}
+
 bool lookUpText(const char* id, char* out, std::int32_t size) {
     return gTextLookup != nullptr && id != nullptr && out != nullptr && size > 0 && gTextLookup(id, out, size);
 }

@@ -36,6 +36,11 @@ void setTextLookup(TextLookup lookup);
 bool lookUpText(const char* id, char* out, std::int32_t size);
 // The text of a text id, or the id itself when there is none; the length written.
 std::int32_t lookUpTextOrId(const char* id, char* out, std::int32_t size);
+// The GUI's in-text icon code n of the current language (the code and its NUL, at most 3
+// bytes). Until the GUI hands in its builder there is none: false, out empty.
+using GlyphBuilder = void (*)(char* out, std::int32_t n);
+void setGlyphBuilder(GlyphBuilder builder);
+bool buildGlyph(char* out, std::int32_t n);
 
 class ItemRef {
 public:

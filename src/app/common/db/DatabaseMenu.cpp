@@ -683,6 +683,17 @@ void setShortText(const char* text) {
     m->shortTextLanguage = currentLanguageByte();
 }
 
+void DatabaseMenu::copyCheckedText(char* buffer, std::size_t size) {
+    if (buffer == nullptr || size == 0) return;
+    MenuData* m = menu();
+    if (m != nullptr && m->shortTextLanguage == currentLanguageByte()) {
+        copyText(buffer, std::min<std::size_t>(size, kShortTextSize), m->shortText);
+        if (size > kShortTextSize) std::memset(buffer + kShortTextSize, 0, size - kShortTextSize);
+    } else {
+        std::memset(buffer, 0, size);
+    }
+}
+
 void getShortText(char* out) {
     MenuData* m = menu();
     if (m != nullptr && m->shortTextLanguage == currentLanguageByte())

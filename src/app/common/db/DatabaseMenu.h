@@ -114,6 +114,9 @@ public:
 
     // Zeroes every table (clipExists kept), clears slots and texts.
     void reset();
+    // The riding bird's name (the short text) into buffer of size bytes, terminated, when it
+    // was typed in the current text language; otherwise (and without the record) zeros.
+    static void copyCheckedText(char* buffer, std::size_t size);
     // Fills clipExists from every row of "r_atclip".
     void buildClipExists();
     // The first step of a new game.

@@ -515,8 +515,9 @@ GuiGlyphRect GuiFont::glyphRect(const GuiFont& font, std::int32_t code) {
 }
 
 GuiGlyphRect GuiFont::glyphRect(const GuiFont& font, std::int32_t code, std::int32_t language) {
-    if (code < 0x20) return {};
+    // Latin-row trails from 0xDF fold past 0xFF onto the control codes: no glyph either.
     code = foldFor(language, code);
+    if (code < 0x20) return {};
     const std::int32_t cell = std::int32_t(font.cell), margin = std::int32_t(font.margin);
     if (code < 256) {
         const std::int32_t width = font.metrics ? font.metrics[4 * (code - 0x20) + 1] : cell;

@@ -40,6 +40,52 @@ struct GuiButtonPicture {
     std::int32_t markClass;  // -1 none
 };
 
+// Carried by the caller from one laid-out line to the next; a new text starts all zero.
+struct TextRunState {
+    std::uint8_t colourCode = 0;
+    std::uint8_t italic = 0;
+    std::uint8_t centring = 0;
+    std::uint8_t raw = 0;
+};
+
+// One laid-out line: the bytes [start, end) are drawn, the next line starts at next.
+struct LineLayout {
+    const char* start = nullptr;
+    const char* end = nullptr;
+    const char* next = nullptr;
+    std::int32_t width = 0;
+    TextRunState state;
+};
+
+// What one built line wrote.
+struct LineQuads {
+    static constexpr std::uint32_t kItalicAtEnd = 0x02, kItalicUsed = 0x04, kCentringAtEnd = 0x20,
+                                   kCentred = 0x40;
+    std::uint32_t glyphs = 0;
+    std::uint32_t buttons = 0;  // quads
+    std::uint32_t ruby = 0;
+    std::uint32_t flags = 0;
+    std::int32_t colourCode = 0;
+    float width = 0;
+};
+
+// The buffers a line is built into, with the room left in each (in vertices); the colour
+// arrays and the extension bit set are indexed by glyph in the whole buffer, the line's first
+// glyph being firstVertex / 4.
+struct GuiQuadTarget {
+    GuiGlyphVertex* glyphs = nullptr;
+    std::uint32_t glyphRoom = 0;
+    GuiGlyphVertex* buttons = nullptr;
+    std::uint32_t buttonRoom = 0;
+    GuiGlyphVertex* ruby = nullptr;
+    std::uint32_t rubyRoom = 0;
+    std::uint32_t* fillColours = nullptr;
+    std::uint32_t* edgeColours = nullptr;
+    std::uint32_t* extensionBits = nullptr;
+    std::uint32_t extensionBitCount = 0;
+    std::uint32_t firstVertex = 0;
+};
+
 class GuiFont {
 public:
     static constexpr std::int32_t kSingleByteCount = 224;  // codes 0x20-0xFF
@@ -114,6 +160,52 @@ public:
 
     // 42 for a cell of 28, otherwise cell + 8.
     static std::int32_t lineHeight(const GuiFont& font);
+
+    // Flags of buildLineQuads.
+    static constexpr std::uint32_t kLineItalic = 0x01, kLineItalicState = 0x02, kLineEdged = 0x08,
+                                   kLineColours = 0x10, kLineCentringState = 0x20, kLineColoursAlways = 0x80;
+    // Flag of countGlyphs: the line holds a colour code.
+    static constexpr std::uint32_t kCountHasColour = 0x10;
+
+    // One line of text: where it ends within maxWidth pixels, its width and the state after it.
+    // stopAtBar ends the text at a "|" outside raw mode. The first character of a line always
+    // stays on it, so every line loop ends.
+    static LineLayout layoutText(const GuiFont& font, bool stopAtBar, const char* text, std::int32_t maxWidth,
+                                 std::int32_t spacing, TextRunState& state);
+    static LineLayout layoutText(const GuiFont& font, bool stopAtBar, const char* text, std::int32_t maxWidth,
+                                 std::int32_t spacing, TextRunState& state, std::int32_t language);
+    static LineLayout measureText(const GuiFont& font, bool stopAtBar, const char* text, std::int32_t maxWidth,
+                                  std::int32_t spacing);
+    static LineLayout measureText(const GuiFont& font, bool stopAtBar, const char* text, std::int32_t maxWidth,
+                                  std::int32_t spacing, std::int32_t language);
+    // Glyphs, button quads and ruby glyphs of count bytes of a laid-out line.
+    static std::uint32_t countGlyphs(const char* text, std::uint32_t count, std::uint32_t* glyphs,
+                                     std::uint32_t* buttons, std::uint32_t* ruby);
+    static std::uint32_t countGlyphs(const char* text, std::uint32_t count, std::uint32_t* glyphs,
+                                     std::uint32_t* buttons, std::uint32_t* ruby, std::int32_t language);
+    // Writes the quads of count bytes of a laid-out line at pen (x, y), y the line's top. A
+    // quad without room is left out and the pen moves on as if it were there.
+    static LineQuads buildLineQuads(const GuiFont& font, const GuiFont* rubyFont, const GuiQuadTarget& target,
+                                    std::int32_t colourCode, const char* text, std::uint32_t count, float x,
+                                    float y, std::uint32_t flags);
+    static LineQuads buildLineQuads(const GuiFont& font, const GuiFont* rubyFont, const GuiQuadTarget& target,
+                                    std::int32_t colourCode, const char* text, std::uint32_t count, float x,
+                                    float y, std::uint32_t flags, std::int32_t language);
+
+    // The widest line (lines of maxWidth, 1,088 when 0 or less; letter spacing 0) and the
+    // height of all lines plus extra lines of single-byte height + 8. The leading size is not
+    // read.
+    static std::int32_t textWidth(const GuiFont& font, std::int32_t size, const char* text, bool stopAtBar,
+                                  std::int32_t maxWidth);
+    static std::int32_t textWidth(const GuiFont& font, std::int32_t size, const char* text, bool stopAtBar,
+                                  std::int32_t maxWidth, std::int32_t language);
+    static std::int32_t textHeight(const GuiFont& font, std::int32_t size, const char* text, std::int32_t extraLines);
+    static std::int32_t textHeight(const GuiFont& font, std::int32_t size, const char* text, std::int32_t extraLines,
+                                   std::int32_t language);
+
+    // The confirm-button swap and the keyboard glyph mode (configuration flag 26) of now.
+    static bool confirmButtonSwapped();
+    static bool keyboardGlyphMode();
 
     // The line breaker's sets; code is the byte, or lead << 8 | trail for two bytes. The
     // Western languages and Korean forbid nothing.

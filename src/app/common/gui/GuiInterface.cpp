@@ -38,7 +38,8 @@ void GuiInterface::onInitialize() {
 }
 
 void GuiInterface::onTerminate() {
-    if (manager_) manager_->terminate();
+    // Only a started GUI shuts down: its shutdown needs what the start-up made.
+    if (manager_ && manager_->isInitialized()) manager_->terminate();
 }
 
 void GuiInterface::onUpdate(std::int32_t* ticks) { manager_->update(seconds(ticks)); }

@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiTextureManager.h>
+#include <app/common/main/RegionSettings.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -82,26 +83,6 @@ void GuiManager::clearPending() {
         }
     }
     while (pending_.head) delete static_cast<PendingRequest*>(pending_.remove(pending_.head));
-}
-
-void GuiManager::initialize() {
-    Hold hold(this);
-    if (initialized_) return;
-    renderContext_.createBuffers();
-    initialized_ = 1;
-}
-
-void GuiManager::terminate() {
-    Hold hold(this);
-    initialized_ = 0;
-    destroyEveryScreen();
-    for (GuiResourceProvider*& provider : providers_) {
-        delete provider;
-        provider = nullptr;
-    }
-    clearPending();
-    renderContext_.destroyBuffers();
-    resetState();
 }
 
 void GuiManager::resetState() {
@@ -278,6 +259,7 @@ void GuiManager::forgetProduct(GuiProduct* product) {
     if (autoTalkLog_ == product) autoTalkLog_ = nullptr;
     if (waitButton_ == product) waitButton_ = nullptr;
     if (helpWindow_ == product) helpWindow_ = nullptr;
+    if (debugOverlay_ == product) debugOverlay_ = nullptr;
 }
 
 void GuiManager::destroyProduct(std::int32_t id, bool immediate) {
@@ -434,9 +416,11 @@ std::uint8_t GuiManager::getInputState() { return inputState_; }
 void GuiManager::setInputState(std::uint8_t bits, bool on) {
     inputState_ = on ? std::uint8_t(inputState_ | bits) : std::uint8_t(inputState_ & ~bits);
 }
-std::int32_t GuiManager::measureTextWidth(const char*) {
-    noteAbsent();
-    return 0;
+std::int32_t GuiManager::measureTextWidth(const char* text) {
+    // The text font is record 1; before the start-up bound it every width is 0.
+    const std::int32_t language = main::isRegionSettingsReady() ? main::getLanguageIndex() : 0;
+    const std::int32_t width = GuiFont::textWidth(fonts_[1], 0, text, false, kMaxTextWidth, language);
+    return width < kMaxTextWidth ? width : kMaxTextWidth;
 }
 bool GuiManager::hasTexture(const char* name) {
     GuiTextureManager* textures = GuiTextureManager::getInstance();

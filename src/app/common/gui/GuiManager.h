@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <util/lib_gf/GfList.h>
@@ -96,12 +97,32 @@ public:
     // Holds taken and not yet released, over all threads.
     std::int32_t lockDepth() const { return lockDepth_.load(); }
 
-    // Life cycle. initialize creates the render buffers and switches the update on (the
-    // resident resources, fonts and filters come with the GUI's start-up); terminate destroys
-    // every screen (those still waiting for their add too), empties the queue and resets the
-    // state.
+    // Life cycle, under the lock. initialize: the render context, the id pool, the GUI
+    // packages, the code-page tables, the fonts, the 52 resident resources and the resident
+    // screens (live at the first update), the configuration switches, the named fades and the
+    // texture factory; services that do not exist yet say so once. terminate undoes it: every
+    // screen (those still waiting for their add too) goes before the id pool, then the
+    // providers, the queue, the packages' textures and the render context.
     void initialize();
     void terminate();
+    static constexpr std::int32_t kResidentResourceCount = 52;
+    static constexpr std::int32_t kFontCount = 6;
+    // The entry name of resident resource slot 0-51 ("" outside).
+    static const char* residentResourceName(std::int32_t slot);
+    // The data of an entry of a GUI package (index -1: any) and its size; null (size 0) when
+    // the package or the entry is missing.
+    std::uint8_t* findResourceData(const char* package, const char* entry, std::uint32_t* size,
+                                   std::int32_t index = -1);
+    // Font record 0-5 (record 0 stays empty; 5 holds only the battle texture).
+    const GuiFont& getFont(std::int32_t index) const { return fonts_[index >= 0 && index < kFontCount ? index : 0]; }
+    // The cutscene message screen's switches (GuiCinemaMessage), under the lock.
+    void setCinemaMessageLayout(std::int32_t layout);
+    void setCinemaMessageShown(bool shown);
+    bool isCinemaMessageShown();
+    void setShowCinemaActor(bool show);
+    bool isCaptureHidden() const { return captureHide_ != 0; }
+    bool isMenuFullOpen() const { return menuFullOpen_ != 0; }
+    std::int32_t getLocalTestWord() const { return localTest_; }
     bool isInitialized() const { return initialized_ != 0; }
     void resetState();
     void resetServiceState();
@@ -283,6 +304,16 @@ private:
     void bringToFront(GuiProduct* product);
     void deleteLive(GuiProduct* product);
 
+    void loadFonts(std::int32_t language);
+    void loadResidentResources();
+    void createResidentScreens();
+    void readConfigurationSwitches();
+    void releasePackages();
+
+    GuiFont fonts_[kFontCount];
+    std::int32_t menuFullOpen_ = 0;
+    std::int32_t localTest_ = 0;
+    std::uint32_t savedInputLocks_[2] = {};
     float distanceFade_[4] = {};
     std::int32_t initialized_ = 0;
     std::uint8_t inputState_ = 0;
@@ -372,6 +403,15 @@ private:
     std::int32_t destroying_[kWalkDepth] = {};
     std::int32_t destroyingDepth_ = 0;
 };
+
+// Where the GUI's packages live: the resident start-up hands in the GUI resource loader's
+// lookup (the package data of a name and index, -1 any, with its size) and release. Without
+// them every package is missing and nothing is released.
+struct GuiPackageSource {
+    std::uint8_t* (*find)(const FixedName& name, std::int32_t index, std::uint32_t* size) = nullptr;
+    void (*release)(const FixedName& name) = nullptr;
+};
+void setGuiPackageSource(const GuiPackageSource& source);
 
 // The published manager; never null (the "absent" manager until one is set).
 GuiManager* getGuiManager();

@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiMemoryAllocator.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
@@ -209,8 +210,8 @@ bool GuiRenderContext::resetState() {
     blendMode_ = -1;
     blendEnable_ = sourceFactor_ = destinationFactor_ = blendOp_ = -1;
     stencilMode_ = vertexShaderMode_ = pixelShaderMode_ = 0;
-    // Stages 0-3: the GUI keeps no texture bindings of its own yet (they come with its
-    // textures); their limits are set for the GUI's sampling.
+    // Stages 0-3: the bindings are forgotten and the limits set for the GUI's sampling.
+    textureValid_ = 0;
     for (std::uint32_t stage = 0; stage < 4; ++stage) Ri::setSamplerLimits(stage, 0, Ri::SamplerCache()[stage].second, 1);
     Ri::SetColorWriteMask(15);
     colorWrites_ = 1;
@@ -412,6 +413,17 @@ GUI_SCALAR_SETTER(setNaviCircleClip, naviClip_, kValidNaviClip, 6, "s_clipNaviCi
 GUI_SCALAR_SETTER(setNaviCircleClip2, naviClip2_, kValidNaviClip2, 7, "s_clipNaviCircle")
 #undef GUI_CONSTANT_SETTER
 #undef GUI_SCALAR_SETTER
+
+void GuiRenderContext::setTexture(std::uint32_t stage, Ri::Texture* texture) {
+    if (stage >= 4) return;
+    if ((textureValid_ >> stage & 1) && textures_[stage] == texture) return;
+    flush();
+    textures_[stage] = texture;
+    textureValid_ |= 1u << stage;
+    Ri::renderSetTexture(stage, texture);
+    constexpr std::uint32_t kLinear = 2, kNoMip = 0;
+    Ri::setSamplerFilterCached(stage, kLinear, kLinear, kNoMip, 0);
+}
 
 void GuiRenderContext::setTextureSizeRcp(float u, float v) {
     const float values[2] = {u, v};

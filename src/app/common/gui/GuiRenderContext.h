@@ -97,6 +97,12 @@ public:
     void setMapColorChannel(const float channel[3]);
     void setNaviCircleClip(float value);
     void setNaviCircleClip2(float value);
+    // Binds a texture (null: none) to pixel stage 0-3 with linear filtering; a texture already
+    // bound there since the last reset is not sent again.
+    void setTexture(std::uint32_t stage, Varn::Kiva::Engine::Dw::RenderInterface::Texture* texture);
+    Varn::Kiva::Engine::Dw::RenderInterface::Texture* getTexture(std::uint32_t stage) const {
+        return stage < 4 ? textures_[stage] : nullptr;
+    }
     // The matrix times the renderer's screen matrix, into vertex registers 192-195.
     void setViewProjection(const Matrix44& viewProjection);
 
@@ -130,6 +136,8 @@ public:
     std::uint32_t getResetCount() const { return resetCount_; }
     const std::int32_t* getScissor() const { return scissor_; }  // left, top, right, bottom
     const Matrix44& getViewProjection() const { return viewProjection_; }
+    // The batch's vertices while there is no device (null with one).
+    const GuiVertex* getHostVertices() const { return hostVertices_; }
 
 private:
     void sendPixelConstant(std::int32_t shaderIndex, const char* name, const float* values, std::int32_t count);
@@ -165,6 +173,9 @@ private:
     float mapChannel_[3] = {};
     float naviClip_ = 0, naviClip2_ = 0;
     std::uint32_t constantValid_ = 0;  // one bit per constant group
+
+    Varn::Kiva::Engine::Dw::RenderInterface::Texture* textures_[4] = {};
+    std::uint32_t textureValid_ = 0;  // one bit per stage
 
     bool renderTargetBound_ = false;
     std::int32_t scissor_[4] = {0, 0, 0, 0};

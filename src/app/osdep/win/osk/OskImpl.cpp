@@ -2,7 +2,7 @@
 
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <app/common/gui/GuiText.h>
+#include <app/common/gui/util/GuiTextConvert.h>
 #include <app/osdep/win/osk/TextInputWindow.h>
 #include <plat/window/Subclass.h>
 #include <plat/window/TextInput.h>
@@ -85,7 +85,7 @@ std::int64_t OskImpl::passOn(std::uint32_t message, std::uint64_t wParam, std::i
 }
 
 void OskImpl::copyText() {
-    if (window_) gui::textToUtf16(window_->text(), resultBuffer_, maxLength_ + 1, window_->encoding());
+    if (window_) gui::util::textToWide(resultBuffer_, maxLength_ + 1, window_->text(), window_->language());
 }
 
 std::int32_t OskImpl::room() const { return window_ ? maxLength_ - window_->length() : 0; }

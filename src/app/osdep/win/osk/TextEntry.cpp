@@ -2,7 +2,7 @@
 
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiText.h>
+#include <app/common/gui/util/GuiTextConvert.h>
 #include <app/osdep/win/osk/OskImpl.h>
 #include <app/osdep/win/osk/TextInputWindow.h>
 
@@ -21,10 +21,10 @@ bool TextEntry::create(const char* title, std::int32_t maxLength) {
         Varn::Kiva::Engine::EngineLog("[TextEntry] a maximum length below 1 is refused\n", 1);
         return false;
     }
-    const gui::TextEncoding encoding = gui::currentTextEncoding();
-    const std::int32_t titleLength = gui::textToUtf16(title, nullptr, 0, encoding);
+    const std::int32_t language = gui::util::currentTextLanguage();
+    const std::int32_t titleLength = gui::util::textToWide(nullptr, title, language);
     title_ = new char16_t[std::size_t(titleLength) + 1];
-    gui::textToUtf16(title, title_, titleLength + 1, encoding);
+    gui::util::textToWide(title_, titleLength + 1, title, language);
     input_ = new char16_t[std::size_t(maxLength) + 1]();
     result_ = new char16_t[std::size_t(maxLength) + 1]();
     maxLength_ = maxLength;
@@ -35,7 +35,7 @@ bool TextEntry::create(const char* title, std::int32_t maxLength) {
 void TextEntry::open(const char* initialText) {
     if (!impl_) return;
     setTextEntryActive(true);
-    gui::textToUtf16(initialText, input_, maxLength_ + 1, gui::currentTextEncoding());
+    gui::util::textToWide(input_, maxLength_ + 1, initialText, gui::util::currentTextLanguage());
     impl_->openWindow();
 }
 
@@ -61,7 +61,7 @@ void TextEntry::getText(char* buffer, std::int32_t capacity) const {
         buffer[0] = 0;
         return;
     }
-    gui::utf16ToText(result_, maxLength_, buffer, capacity, gui::currentTextEncoding());
+    gui::util::wideToText(buffer, capacity, result_, maxLength_, gui::util::currentTextLanguage());
 }
 
 void TextEntry::destroy() {

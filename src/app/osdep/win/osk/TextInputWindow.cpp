@@ -9,7 +9,7 @@ enum Sound : std::int32_t { kSoundCancel = 3, kSoundAccept = 4, kSoundLeft = 5, 
 
 }  // namespace
 
-TextInputWindow::TextInputWindow() : gui::GuiProduct("#TextInputWin"), encoding_(gui::currentTextEncoding()) {}
+TextInputWindow::TextInputWindow() : gui::GuiProduct("#TextInputWin"), language_(gui::util::currentTextLanguage()) {}
 
 TextInputWindow::~TextInputWindow() {
     if (emulationSaved_) close(true);  // destroyed while open: the pads get their keyboard back
@@ -49,12 +49,12 @@ void TextInputWindow::Listener::onInput(std::uint32_t hidId, gui::GuiProduct*) {
     if (pad) owner_->onInput({pad->pressed, pad->repeated});
 }
 
-std::int32_t TextInputWindow::length() const { return gui::textToUtf16(text_.c_str(), nullptr, 0, encoding_); }
+std::int32_t TextInputWindow::length() const { return gui::util::textToWide(nullptr, text_.c_str(), language_); }
 
 void TextInputWindow::insert(const char16_t* units, std::int32_t count) {
     if (!units || count <= 0) return;
-    std::string bytes(std::size_t(count) * 3 + 1, '\0');
-    const std::int32_t n = gui::utf16ToText(units, count, bytes.data(), std::int32_t(bytes.size()), encoding_);
+    std::string bytes(std::size_t(count) * 2 + 1, '\0');
+    const std::int32_t n = gui::util::wideToText(bytes.data(), std::int32_t(bytes.size()), units, count, language_);
     text_.insert(std::size_t(cursor_), bytes.data(), std::size_t(n));
     cursor_ += n;
 }
@@ -64,7 +64,7 @@ std::int32_t TextInputWindow::previousCharacter() const {
     std::int32_t at = 0, previous = -1;
     while (at < cursor_) {
         previous = at;
-        const std::int32_t length = gui::textCharacterLength(text_.c_str() + at, encoding_);
+        const std::int32_t length = gui::util::textCharacterLength(text_.c_str() + at);
         if (length <= 0) break;
         at += length;
     }
@@ -87,7 +87,7 @@ void TextInputWindow::moveLeft() {
 }
 
 void TextInputWindow::moveRight() {
-    const std::int32_t length = gui::textCharacterLength(text_.c_str() + cursor_, encoding_);
+    const std::int32_t length = gui::util::textCharacterLength(text_.c_str() + cursor_);
     if (length <= 0) return;
     cursor_ += length;
     gui::getGuiManager()->playCursorSound();

@@ -8,7 +8,7 @@
 
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/GuiText.h>
+#include <app/common/gui/util/GuiTextConvert.h>
 
 namespace vireo::io::osk {
 
@@ -25,8 +25,8 @@ public:
     // Reaches the closed state at once; the pads' keyboard emulation is put back.
     void close(bool immediate) override;
 
-    // Inserts the units at the cursor (units the encoding cannot hold are left out) and
-    // moves the cursor past them.
+    // Inserts the units at the cursor (a unit the language's encoding has no code for becomes
+    // its hollow square) and moves the cursor past them.
     void insert(const char16_t* units, std::int32_t count);
     // Removes the character before the cursor.
     void backspace();
@@ -47,7 +47,8 @@ public:
     std::int32_t cursor() const { return cursor_; }
     std::int32_t caretX() const { return caretX_; }
     bool cancelled() const { return cancelled_ != 0; }
-    gui::TextEncoding encoding() const { return encoding_; }
+    // The language whose encoding the text is in (the current one when the screen was made).
+    std::int32_t language() const { return language_; }
 
 private:
     class Listener : public HidListener {
@@ -68,7 +69,7 @@ private:
     std::string text_;  // the game's multibyte text
     std::int32_t cursor_ = 0;  // byte offset, always at a character start
     std::int32_t caretX_ = 0;  // pixels
-    gui::TextEncoding encoding_;
+    std::int32_t language_;
 };
 
 }  // namespace vireo::io::osk

@@ -424,6 +424,16 @@ TEST_F(AbilityItemTest, DisplayNameAndInfoText) {
         EXPECT_EQ(displayName(itemOf("slash", c.power, c.level)), c.shown);
     }
     EXPECT_EQ(displayName(itemOf("slash", 10), 0, 6), "Slash");  // bounded
+    // With the GUI's icon codes, the best power below level 5 carries icon 52 when flag 0
+    // asks and four more bytes fit.
+    setGlyphBuilder([](char* out, std::int32_t n) { std::snprintf(out, 3, "%c%c", 0xF2, 0x22 + n); });
+    EXPECT_EQ(displayName(itemOf("slash", 20, 1)), "Slash Lv1\xF2\x56");
+    EXPECT_EQ(displayName(itemOf("slash", 20, 1), 1), "Slash Lv1");
+    EXPECT_EQ(displayName(itemOf("slash", 10, 1)), "Slash Lv1");    // short of its best
+    EXPECT_EQ(displayName(itemOf("slash", 1, 5)), "Slash Lv5 MAX");  // level 5 and above
+    EXPECT_EQ(displayName(itemOf("slash", 20, 1), 0, 12), "Slash Lv1");
+    EXPECT_EQ(displayName(itemOf("slash", 20, 1), 0, 13), "Slash Lv1\xF2\x56");
+    setGlyphBuilder(nullptr);
     AbilityItem placeholder = itemOf("slash", 10, 7);
     placeholder.setFromName(name("abi_zz99"), false);
     EXPECT_EQ(displayName(placeholder), "Slash Lv1");  // a placeholder shows level 1

@@ -2,6 +2,7 @@
 // back: every two-byte code decodes as iconv decodes it and encodes back to a code of the
 // same character; damaged items are refused.
 #include <app/common/gui/util/GuiCodePage.h>
+#include <app/common/gui/util/GuiTextConvert.h>
 #include <writers/CodePageWriter.h>
 
 #include "KvqWriter.h"
@@ -146,6 +147,43 @@ TEST_F(GuiCodePageTest, TablesLoadOncePerCodePageFromTheFontPack) {
     EXPECT_TRUE(util::loadCodePageTables(10, nullptr, 0));  // already loaded
     util::testing::unloadCodePageTables();
     EXPECT_FALSE(util::codePageTable(8)->isLoaded());
+}
+
+// The texts of Korean and Chinese go through the loaded tables: every code of a page as one
+// text to UTF-16 and back gives the text again, and what a page lacks takes its square.
+TEST_F(GuiCodePageTest, TextsOfTheAsianLanguagesConvertThroughTheLoadedTables) {
+    std::vector<std::uint8_t> package;
+    std::string error;
+    ASSERT_TRUE(pack::buildTypedXkq(
+        {{"cp949", "", item(0), ""}, {"cp936", "", item(1), ""}, {"cp950", "", item(2), ""}}, &package, &error))
+        << error;
+    util::testing::unloadCodePageTables();
+    for (std::int32_t language : {8, 9, 10}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(util::loadCodePageTables(language, package.data(), std::uint32_t(package.size())));
+        std::string text;
+        for (std::uint16_t code : writers::codePageTableCodes(language - 8)) {
+            if (code < 0x100 || writers::iconvDecode(language - 8, code) == 0) continue;
+            const char16_t unit = util::decodeTextCode(language, code);
+            if (util::decodeTextCode(language, util::encodeTextUnit(language, unit)) != unit) continue;  // shared units
+            if (util::encodeTextUnit(language, unit) != code) continue;
+            text += char(code >> 8);
+            text += char(code & 0xFF);
+        }
+        ASSERT_GT(text.size(), 20000u);
+        std::u16string wide(text.size() / 2 + 1, u'\0');
+        ASSERT_EQ(util::textToWide(wide.data(), text.c_str(), language), std::int32_t(text.size() / 2));
+        std::string back(text.size() + 1, '\0');
+        ASSERT_EQ(util::wideToText(back.data(), wide.c_str(), language), std::int32_t(text.size()));
+        EXPECT_EQ(back.substr(0, text.size()), text);
+    }
+    char16_t wide[4];
+    util::textToWide(wide, "\xa4\x90", 10);  // a cp950 trail outside its table
+    EXPECT_EQ(wide[0], util::kUnconvertibleUnit);
+    char out[4];
+    util::wideToText(out, u"\u0e01", 9);
+    EXPECT_EQ(std::string(out), "\xa1\xf5");
+    util::testing::unloadCodePageTables();
 }
 
 }  // namespace

@@ -61,6 +61,20 @@ TEST(GuiFontCodes, LatinRowBothWays) {
 
 class GuiFontTest : public GuiHeapTest {};
 
+// Latin-row trails from 0xDF fold past 0xFF onto the control codes (found by the fuzz target
+// under AddressSanitizer: the rectangle read before the metrics table).
+TEST_F(GuiFontTest, LatinRowCodesThatFoldOntoControlCodesHaveNoGlyph) {
+    FontItem item(kJp, 24, 16, 2);
+    GuiFont font;
+    ASSERT_TRUE(GuiFont::attachMetrics(font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, kJp));
+    for (std::uint8_t trail : {0xDF, 0xE5, 0xFC}) {
+        SCOPED_TRACE(int(trail));
+        const std::int32_t code = GuiFont::glyphCode(kJp, 0x85, trail);
+        EXPECT_TRUE(GuiFont::glyphRect(font, code, kJp).isEmpty());
+        EXPECT_EQ(GuiFont::glyphMetrics(font, code, kJp).advance(), 0);
+    }
+}
+
 TEST_F(GuiFontTest, MetricsAndRectanglesOfBoundItems) {
     FontItem item(kJp, 24, 16, 2, {{0x4156, -3}, {0x5441, -2}, {0x6162, 1}});
     item.metric(true, 0xA0, 1, 7, 2);

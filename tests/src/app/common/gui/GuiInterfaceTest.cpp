@@ -90,6 +90,15 @@ TEST(GuiInterfaceLife, WithoutTheInterfaceOnlyTheAbsentManagerAnswers) {
     EXPECT_FALSE(getGuiManager()->isInitialized());
 }
 
+// Only a started GUI shuts down: a second shutdown (the destination points already gone)
+// does nothing.
+TEST_F(GuiInterfaceTest, ASecondShutdownDoesNothing) {
+    interface->onTerminate();
+    EXPECT_FALSE(manager->isInitialized());
+    interface->onTerminate();
+    EXPECT_FALSE(manager->isInitialized());
+}
+
 TEST_F(GuiInterfaceTest, InputGoesToTheFocusScreenUnlessThePauseMenuHoldsIt) {
     TestScreen* screen = focused("#focus");
     ASSERT_EQ(manager->getFocusProduct(), screen);

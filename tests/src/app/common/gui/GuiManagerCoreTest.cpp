@@ -89,8 +89,10 @@ TEST_F(GuiManagerCoreTest, ParentsDestroyTheirChildrenFirstAndCyclesEnd) {
     self->setParentId(self->getId());
     for (TestScreen* s : {parent, child, grandchild, a, b, self}) s->log = &deleted;
     frame();
+    // The ids are taken before the screens go.
+    const std::vector<std::int32_t> family = {grandchild->getId(), child->getId(), parent->getId()};
     manager->_destroyProduct(parent->getId());
-    EXPECT_EQ(deleted, (std::vector<std::int32_t>{grandchild->getId(), child->getId(), parent->getId()}));
+    EXPECT_EQ(deleted, family);
     deleted.clear();
     const std::int32_t idA = a->getId(), idB = b->getId();
     manager->_destroyProduct(idA);
@@ -284,6 +286,7 @@ TEST_F(GuiManagerCoreTest, AnUninitialisedManagerDoesNotUpdate) {
     manager->terminate();  // took the pending screen with it
     EXPECT_FALSE(manager->isInitialized());
     EXPECT_EQ(manager->pendingCount(), 0u);
+    ASSERT_TRUE(createProductIds());  // the shutdown freed the id pool with the screens
     TestScreen* b = make("#b");
     frame();
     EXPECT_EQ(manager->productCount(), 0u);

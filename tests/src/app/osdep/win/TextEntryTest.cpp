@@ -340,26 +340,27 @@ TEST_F(TextEntryTest, WithoutAMainWindowOnlyThePadWorks) {
     EXPECT_EQ(1, entry.getResult());
 }
 
-TEST_F(TextEntryTest, OtherLanguagesKeepUtf8AndStepOverWholeCharacters) {
+TEST_F(TextEntryTest, WesternLanguagesWriteTheLatinRowAndStepOverWholeCharacters) {
     vireo::main::setLanguage(1);
     vireo::main::markRegionSettingsReady();
     rig::setImeKeyboardLayout(true);
     ASSERT_TRUE(entry.create("Name", 8));
     entry.open("");
+    // An accented letter takes its Latin-row code; a letter the encoding lacks, the square.
     Compose(u"é한x");
-    EXPECT_EQ("\xc3\xa9\xed\x95\x9c" "x", Text());
+    EXPECT_EQ("\x85\xc8\x81\xa0" "x", Text());
     EXPECT_EQ(3, Window()->length());
     Key(pw::vk::kLeft);
-    EXPECT_EQ(5, Window()->cursor());
+    EXPECT_EQ(4, Window()->cursor());
     Key(pw::vk::kBack);
-    EXPECT_EQ("\xc3\xa9x", Text());
+    EXPECT_EQ("\x85\xc8" "x", Text());
     Key(pw::vk::kLeft);
     Key(pw::vk::kRight);
     EXPECT_EQ(2, Window()->cursor());
     Key(pw::vk::kReturn);
     entry.update();
-    EXPECT_EQ("\xc3\xa9x", Result());
-    EXPECT_EQ("\xc3\xa9", Result(3));  // 2 bytes fit, the "x" does not
+    EXPECT_EQ("\x85\xc8" "x", Result());
+    EXPECT_EQ("\x85\xc8", Result(3));  // 2 bytes fit, the "x" does not
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include <app/common/gui/product/GuiResidentScreens.h>
+
+namespace vireo::gui {
+namespace {
+GuiDebugProduct* gDebugProduct = nullptr;
+}  // namespace
+
+GuiResidentScreen::GuiResidentScreen(std::int32_t accessor, GuiResourceProvider* provider) : accessor_(accessor) {
+    setProvider(provider);
+    setFlags(kFlagFocusable | kFlagInput, false);
+    setFlags(kFlagPersistent, true);
+}
+
+GuiDebugProduct::GuiDebugProduct() : GuiResidentScreen(-1, nullptr) {
+    if (!gDebugProduct) gDebugProduct = this;
+}
+
+GuiDebugProduct::~GuiDebugProduct() {
+    if (gDebugProduct == this) gDebugProduct = nullptr;
+}
+
+GuiDebugProduct* GuiDebugProduct::instance() {
+    return gDebugProduct;
+}
+
+}  // namespace vireo::gui

@@ -1,0 +1,44 @@
+// The screens the GUI keeps for the whole run, as far as its start-up needs them: the debug
+// overlay, the key guide, the help window and the finger cursor. Until their own screens come
+// they keep the provider they were given, stay persistent (0x40), take neither focus nor
+// input and draw nothing; each answers its accessor slot.
+#pragma once
+#include <app/common/gui/GuiProduct.h>
+
+namespace vireo::gui {
+
+class GuiResidentScreen : public GuiProduct {
+public:
+    GuiResidentScreen(std::int32_t accessor, GuiResourceProvider* provider);
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == accessor_ ? this : nullptr; }
+    // The help window's and key guide's set-up; nothing to prepare yet.
+    void initialize() {}
+
+private:
+    std::int32_t accessor_;
+};
+
+class GuiKeyGuide : public GuiResidentScreen {
+public:
+    GuiKeyGuide() : GuiResidentScreen(kAccessKeyGuide, nullptr) {}
+};
+
+class GuiHelpWindow : public GuiResidentScreen {
+public:
+    explicit GuiHelpWindow(GuiResourceProvider* provider) : GuiResidentScreen(kAccessHelpWindow, provider) {}
+};
+
+class GuiFingerCursor : public GuiResidentScreen {
+public:
+    explicit GuiFingerCursor(GuiResourceProvider* provider) : GuiResidentScreen(kAccessFingerCursor, provider) {}
+};
+
+// The GUI's debug overlay: one instance while it exists.
+class GuiDebugProduct : public GuiResidentScreen {
+public:
+    GuiDebugProduct();
+    ~GuiDebugProduct() override;
+    static GuiDebugProduct* instance();
+};
+
+}  // namespace vireo::gui

@@ -1,0 +1,267 @@
+// The GUI manager's start-up and shutdown over fixture packages: the resident resources and
+// their log lines, the fonts, the resident screens, the configuration switches, the named
+// fades and a shutdown that leaves nothing behind.
+#include <app/common/db/DatabaseItemRef.h>
+#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/product/GuiCinemaMessage.h>
+#include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/io/ExeConfig.h>
+#include <app/common/main/RegionSettings.h>
+#include <util/lib_gf/Config.h>
+#include <util/lib_sys/DebugOptions.h>
+#include <writers/GuiResourceWriter.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GuiFixture.h"
+#include "GuiFontItemWriter.h"
+#include "KvqWriter.h"
+#include "TextTableWriter.h"
+
+namespace vireo::gui::test {
+namespace {
+
+namespace gr = guiresource;
+
+std::map<std::string, std::vector<std::uint8_t>> gPackages;
+
+std::uint8_t* findPackage(const FixedName& name, std::int32_t, std::uint32_t* size) {
+    auto it = gPackages.find(name.c_str());
+    if (it == gPackages.end()) return nullptr;
+    *size = std::uint32_t(it->second.size());
+    return it->second.data();
+}
+
+std::vector<std::uint8_t> screenBlock() {
+    gr::Resource r;
+    gr::Component root;
+    root.type = 1;
+    root.id = 1;
+    r.components.push_back(root);
+    return gr::writeResource(r).bytes;
+}
+
+std::vector<std::uint8_t> package(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries) {
+    std::vector<pack::XkqEntrySpec> specs;
+    for (const auto& e : entries) specs.push_back({e.first, "", e.second, ""});
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(pack::buildTypedXkq(specs, &out, &error)) << error;
+    return out;
+}
+
+class GuiStartupTest : public GuiHeapTest {
+protected:
+    void SetUp() override {
+        GuiHeapTest::SetUp();
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+        GuiPackageSource source;
+        source.find = &findPackage;
+        setGuiPackageSource(source);
+        FontItem metrics(1, 18, 16, 2);
+        for (int c = 0x20; c < 0x100; ++c) metrics.metric(false, std::uint8_t(c), 0, 9, 1);
+        gPackages["system"] = package({{"gr103", screenBlock()}, {"gr_btlparts01", screenBlock()},
+                                       {"gr_finger01", screenBlock()}});
+        gPackages["font"] = package({{"wfnt18t", metrics.bytes}, {"wfnt14t", metrics.bytes}});
+        manager = new GuiManager();
+        setGuiManager(manager);
+    }
+    void TearDown() override {
+        delete manager;
+        setGuiManager(nullptr);
+        setGuiPackageSource(GuiPackageSource{});
+        gPackages.clear();
+        GuiFadeFilter::instance().clear();
+        main::testing::resetRegionSettings();
+        GuiHeapTest::TearDown();
+    }
+    GuiProduct* liveWith(std::int32_t accessor) {
+        for (GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+            if (p->getAccessor(accessor)) return p;
+        return nullptr;
+    }
+    GuiManager* manager = nullptr;
+};
+
+TEST_F(GuiStartupTest, ResidentResourcesFillTheirSlotsAndLogTheRest) {
+    manager->initialize();
+    const std::string log = reports();
+    EXPECT_NE(manager->getProvider(0), nullptr);
+    EXPECT_TRUE(manager->getProvider(0)->isValid());
+    EXPECT_NE(manager->getProvider(12), nullptr);
+    EXPECT_NE(manager->getProvider(19), nullptr);
+    for (std::int32_t slot : {1, 11, 24, 51}) EXPECT_EQ(manager->getProvider(slot), nullptr) << slot;
+    EXPECT_EQ(count(log, "gui resource load error!: "), 49);
+    EXPECT_EQ(count(log, "gui resource load error!: gr_cursor001"), 1);
+    EXPECT_EQ(count(log, "gui resource load id: gr103 0x"), 1);
+    EXPECT_STREQ(GuiManager::residentResourceName(24), "gr_cursor001");
+    EXPECT_STREQ(GuiManager::residentResourceName(52), "");
+    std::uint32_t size = 7;
+    EXPECT_EQ(manager->findResourceData("system", "gr104", &size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(manager->findResourceData("nosuch", "gr103", &size), nullptr);
+    EXPECT_NE(manager->findResourceData("system", "gr103", &size), nullptr);
+    EXPECT_EQ(size, screenBlock().size());
+}
+
+TEST_F(GuiStartupTest, TheResidentScreensGoLiveAtTheFirstUpdateAndTheCursorFallsBack) {
+    manager->initialize();
+    EXPECT_EQ(manager->productCount(), 0u);
+    EXPECT_EQ(manager->pendingCount() >= 4, true);
+    manager->update(0.016f);
+    GuiProduct* cursor = liveWith(kAccessFingerCursor);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->getProvider(), manager->getProvider(12));  // no "gr_cursor001"
+    EXPECT_NE(cursor->flags() & GuiProduct::kFlagPersistent, 0u);
+    ASSERT_NE(liveWith(kAccessHelpWindow), nullptr);
+    EXPECT_EQ(liveWith(kAccessHelpWindow)->getProvider(), manager->getProvider(19));
+    EXPECT_NE(liveWith(kAccessKeyGuide), nullptr);
+    EXPECT_NE(GuiDebugProduct::instance(), nullptr);
+    EXPECT_EQ(manager->getFocusProduct(), nullptr);  // they take no focus
+    manager->destroyAllScreens();  // persistent: they stay
+    EXPECT_EQ(manager->productCount(), 4u);
+    manager->terminate();
+
+    gPackages["system"] = package({{"gr_cursor001", screenBlock()}, {"gr_finger01", screenBlock()}});
+    manager->initialize();
+    manager->update(0.016f);
+    ASSERT_NE(liveWith(kAccessFingerCursor), nullptr);
+    EXPECT_EQ(liveWith(kAccessFingerCursor)->getProvider(), manager->getProvider(24));
+}
+
+TEST_F(GuiStartupTest, FontsBindTheirItemsAndWorkWithoutExtensions) {
+    manager->initialize();
+    EXPECT_EQ(manager->getFont(1).cell, 18u);
+    EXPECT_NE(manager->getFont(1).metrics, nullptr);
+    EXPECT_EQ(manager->getFont(1).extension, nullptr);  // no "fontx"
+    EXPECT_EQ(manager->getFont(2).cell, 0u);            // no "wfnt16t"
+    EXPECT_EQ(manager->getFont(4).cell, 18u);
+    EXPECT_EQ(manager->getFont(0).metrics, nullptr);
+    // The manager measures with font 1: ten pixels a letter here.
+    EXPECT_EQ(manager->measureTextWidth("abcd"), 40);
+    manager->terminate();
+    EXPECT_EQ(manager->measureTextWidth("abcd"), 0);
+
+    gPackages["fontx"] = package({{"wfnt18tx", extensionItem(4, {10, 20})}});
+    manager->initialize();
+    EXPECT_EQ(manager->getFont(1).extensionCount, 2u);
+    EXPECT_EQ(manager->getFont(3).extension, nullptr);
+}
+
+TEST_F(GuiStartupTest, TheDatabaseTakesItsTextsAndIconCodesFromTheGui) {
+    const std::vector<std::uint8_t> table = plainTable({{"$hello", "hello there"}});
+    ASSERT_EQ(manager->addTextData(FixedName::fromText("sys"), table.data(), table.size()), 0);
+    char out[16], glyph[4];
+    EXPECT_FALSE(db::lookUpText("$hello", out, sizeof out));
+    EXPECT_FALSE(db::buildGlyph(glyph, 52));
+    manager->initialize();
+    ASSERT_TRUE(db::lookUpText("$hello", out, sizeof out));
+    EXPECT_STREQ(out, "hello there");
+    EXPECT_FALSE(db::lookUpText("$nobody", out, sizeof out));
+    ASSERT_TRUE(db::buildGlyph(glyph, 52));
+    char expected[4];
+    util::makeIconGlyph(expected, 52, 1);
+    EXPECT_STREQ(glyph, expected);
+    manager->terminate();
+    EXPECT_FALSE(db::lookUpText("$hello", out, sizeof out));
+    manager->clearTextTable();
+}
+
+class ExeSection {
+public:
+    explicit ExeSection(const std::vector<std::pair<const char*, const char*>>& details) {
+        auto* section = new Gf::ConfigElement("tarka.exe");
+        for (const auto& d : details) section->addDetail(new Gf::ConfigDetail(d.first, d.second));
+        tree_.addElement(section);
+        io::getExeConfig().attach(&tree_);
+    }
+    ~ExeSection() { io::getExeConfig().attach(nullptr); }
+
+private:
+    Gf::ConfigRoot tree_;
+};
+
+TEST_F(GuiStartupTest, ConfigurationSwitchesTakeOnlyAnExactYes) {
+    const std::uint32_t words[2] = {debugOptionWord(0), debugOptionWord(1)};
+    {
+        ExeSection config({{"debug_battle_menu", "Yes"},
+                           {"disable_cinema_message", "yes"},
+                           {"show_cinema_actor", "yes"},
+                           {"cinema_message_layout", "down"},
+                           {"gui_capture_hide", "yes"},
+                           {"gui_local_test", "yes"},
+                           {"menu_full_open", "no"}});
+        setDebugOptionBits(1, 0x20000, true);
+        manager->initialize();
+        EXPECT_EQ(debugOptionWord(1) & 0x20000, 0u);  // "Yes" is not "yes"
+        EXPECT_FALSE(manager->isCinemaMessageShown());
+        EXPECT_TRUE(GuiCinemaMessage::showActor);
+        EXPECT_EQ(GuiCinemaMessage::layout, 2);
+        EXPECT_TRUE(manager->isCaptureHidden());
+        EXPECT_EQ(manager->getLocalTestWord(), 1);
+        EXPECT_NE(debugOptionWord(0) & 0x8000000, 0u);
+        EXPECT_FALSE(manager->isMenuFullOpen());
+        manager->terminate();
+    }
+    // Absent switches change nothing.
+    manager->initialize();
+    EXPECT_FALSE(manager->isCinemaMessageShown());
+    EXPECT_EQ(GuiCinemaMessage::layout, 2);
+    manager->setCinemaMessageShown(true);
+    manager->setShowCinemaActor(false);
+    manager->setCinemaMessageLayout(0);
+    setDebugOptionBits(0, 0xFFFFFFFFu, false);
+    setDebugOptionBits(0, words[0], true);
+    setDebugOptionBits(1, 0xFFFFFFFFu, false);
+    setDebugOptionBits(1, words[1], true);
+}
+
+TEST_F(GuiStartupTest, NamedFadesAndARestartThatBeginsTheIdsAgain) {
+    manager->initialize();
+    const GuiFadeFilter& fades = GuiFadeFilter::instance();
+    ASSERT_EQ(fades.count(), 9);
+    EXPECT_EQ(fades.findNamedFade("3DAfterFade"), 0);
+    EXPECT_EQ(fades.namedFade(fades.findNamedFade("TutorialFade"))->layer, 3);
+    EXPECT_EQ(fades.namedFade(fades.findNamedFade("MenuAfterFade"))->flag, 1);
+    EXPECT_EQ(fades.namedFade(fades.findNamedFade("SkipFade"))->flag, 0);
+    EXPECT_EQ(fades.findNamedFade("NoFade"), -1);
+    ASSERT_NE(GuiDebugProduct::instance(), nullptr);
+    EXPECT_EQ(GuiDebugProduct::instance()->getId(), 0);
+    EXPECT_NE(GuiDestPointManager::instance(), nullptr);
+    manager->update(0.016f);
+    manager->terminate();
+    EXPECT_FALSE(productIdsExist());
+    EXPECT_EQ(GuiDestPointManager::instance(), nullptr);
+    EXPECT_EQ(manager->productCount(), 0u);
+    manager->initialize();
+    EXPECT_EQ(GuiDebugProduct::instance()->getId(), 0);
+}
+
+// A screen made on another thread waits for its add: the shutdown deletes it with the rest,
+// before the id pool goes (the fixture's heap check sees every byte back).
+TEST_F(GuiStartupTest, TheShutdownDeletesScreensStillWaitingForTheirAdd) {
+    manager->initialize();
+    manager->update(0.016f);
+    manager->addProduct(new GuiKeyGuide());
+    EXPECT_GE(manager->pendingCount(), 1u);
+    manager->terminate();
+    EXPECT_EQ(manager->pendingCount(), 0u);
+    for (std::int32_t slot = 0; slot < GuiManager::kProviderCount; ++slot) EXPECT_EQ(manager->getProvider(slot), nullptr);
+    // Without the package "system" nothing resident is built.
+    gPackages.erase("system");
+    manager->initialize();
+    EXPECT_EQ(manager->pendingCount(), 0u);
+    EXPECT_NE(reports().find("the GUI start-up is missing the package system"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
