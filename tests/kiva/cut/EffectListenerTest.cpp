@@ -57,6 +57,15 @@ struct VfxActor : SO::IVfxActor {
     Matrix44& GetJointWorldMatrix(Matrix44& out, std::int32_t) override { return out; }
     void SetJointMatrix(std::int32_t, const Matrix44&) override {}
     void SetJointLocalMatrix(std::int32_t, const Matrix44&) override {}
+    const Matrix44& GetWorldMatrix() override { return world; }
+    const char* GetName() const override { return "stub"; }
+    Vector& GetPosition(Vector& out) override { return out; }
+    Vector& GetLocalPosition(Vector& out) override { return out; }
+    Vector& GetScale(Vector& out) override { return out; }
+    bool AddVfxActorListener(SO::IVfxActorListener*) override { return true; }
+    bool RemoveVfxActorListener(SO::IVfxActorListener*) override { return true; }
+    void NotifyVfxActorListeners() override {}
+    Matrix44 world;
 };
 
 // An engine actor with an effect actor and an effect container.

@@ -554,7 +554,7 @@ public:
     bool RemoveListener(Varn::Kiva::Engine::Vfx::IVfxObject::IActorListener*) override { return true; }
     bool QueryFlag(std::uint32_t kind, void*) override { return kind == 2 && fading; }
     float GetAlpha() override { return 0.25f; }
-    const Matrix44* GetWorldMatrix() override { return &world; }
+    const Matrix44* GetWorldMatrix() const override { return &world; }
     Matrix44* CopyElementMatrix(Matrix44* destination, std::int32_t) override {
         *destination = element;
         return destination;
