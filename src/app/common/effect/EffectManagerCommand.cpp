@@ -260,8 +260,12 @@ void EffectManager::runCreate(EffectCommand& c) {
                          c.handle);
         return;
     }
-    IEngineEffectFactory& factory = factory_ ? *factory_ : detail::bridgeFactory();
-    if (IEffect* made = factory.createFromResource(node, static_cast<std::uint32_t>(c.word))) e->adoptEffect(made);
+    const auto creationWord = static_cast<std::uint32_t>(c.word);
+    if (factory_) {
+        if (IEffect* made = factory_->createFromResource(node, creationWord)) e->adoptEffect(made);
+    } else {
+        e->createFromResource(static_cast<Res::ResourceNode*>(node), creationWord, resolverEnabled_);
+    }
     printNotice("createSimpleEffect", c.name, e->getLeafIndex());
     IEffect* engine = e->getEffect();
     if (!engine) {
@@ -324,7 +328,6 @@ void EffectManager::runCreateFromLeaf(EffectCommand& c) {
         removeEffect(e);
         return;
     }
-    IEngineEffectFactory& factory = factory_ ? *factory_ : detail::bridgeFactory();
     std::int32_t attempt = 0;
     IEffect* made = nullptr;
     for (;;) {
@@ -340,7 +343,13 @@ void EffectManager::runCreateFromLeaf(EffectCommand& c) {
             create = false;
         }
         if (create) {
-            result = factory.createFromLeaf(node, c.words[0], &made);
+            if (factory_) {
+                result = factory_->createFromLeaf(node, c.words[0], &made);
+                if (result == 0 && made) e->adoptEffect(made);
+            } else {
+                result = e->createFromLeaf(static_cast<Res::ResourceNode*>(node), c.words[0]);
+                made = e->getEffect();
+            }
             if (result == 0 && made) break;
         }
         if (attempt >= kLeafAttemptLimit || evictions_ >= kEvictionsPerUpdate || !isMemoryFailure(result)) {
@@ -352,7 +361,6 @@ void EffectManager::runCreateFromLeaf(EffectCommand& c) {
         evictOne(e);
         ++attempt;
     }
-    e->adoptEffect(made);
     printNotice("createSimpleEffectFromVleaf", c.name, e->getLeafIndex());
     giveCategory(made, c.words[1]);
     if (made->GetUserData() & kScaledCategories) made->SetSpeedScale(leafSpeedScale(e->getFlags()));

@@ -11,6 +11,10 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/VfxActor.h>
 #include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaActor.h>
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <app/common/effect/object/SimpleEffectLeaf.h>
 
 #include <cfloat>
 #include <cmath>
@@ -60,13 +64,58 @@ void SimpleEffect::setUserBits(std::uint32_t bits, bool on) {
 
 // ---- Creation ----
 
-std::int32_t SimpleEffect::createFromResource(Varn::Kiva::Engine::KivaVfx::Kax::EffectCreator* creator,
-                                              std::uint32_t, const void* resource) {
-    if (!creator) return -1;
-    IEffect* made = creator->CreateEffect(resource);
-    if (!made) return -1;
+namespace {
+
+namespace Sg = Varn::Kiva::Engine::KivaVfx::Kax::Sgnode;
+namespace SGraph = Varn::Kiva::Engine::Dw::SceneGraph;
+
+// The node's error code (0: none) and, when text is given, its message.
+std::int32_t nodeError(SimpleEffect::ResourceNode* node, char* text, std::size_t size) {
+    const auto* sg = SGraph::DownCast<Sg::BaseResourceSgnode>(node);
+    const std::uint32_t code = sg ? sg->GetErrorCode() : 0;
+    if (text && size) {
+        text[0] = '\0';
+        if (sg && code) sg->FormatError(code, text, size);
+    }
+    return static_cast<std::int32_t>(code);
+}
+
+SimpleEffect::KivaActor* vfxActorOf(std::int32_t handle) {
+    if (handle == -1) return nullptr;
+    SimpleEffect::Actor* actor = effectServices().getActorPartKivaActor(handle, 0);
+    return actor ? actor->CreateVfxActor() : nullptr;
+}
+
+}  // namespace
+
+std::int32_t SimpleEffect::createFromResource(ResourceNode* node, std::uint32_t creationWord, bool withResolver) {
+    if (!node) return -1;
+    SimpleEffectResolver resolver(creationWord, (flags_ & kResolverOptionA) != 0, (flags_ & kResolverOptionB) != 0);
+    IEffect* made = Varn::Kiva::Engine::KivaVfx::Kax::CreateDefaultEffect(node, withResolver ? &resolver : nullptr);
+    if (!made) {
+        // A node without an error of its own still made nothing: that is a failure too.
+        const std::int32_t code = nodeError(node, nullptr, 0);
+        return code ? code : -1;
+    }
     adoptEffect(made);
     return 0;
+}
+
+std::int32_t SimpleEffect::createFromLeaf(ResourceNode* node, std::int32_t leaf) {
+    if (!node) return -1;
+    SimpleEffectLeaf creator(vfxActorOf(casterHandle_), vfxActorOf(targetHandle_));
+    creator.SetLeafNode(node);
+    IEffect* made = creator.CreateEffect(static_cast<std::uint32_t>(leaf));
+    if (made) {
+        adoptEffect(made);
+        return 0;
+    }
+    char text[kErrorTextLength + 1];
+    const std::int32_t code = nodeError(node, text, sizeof text);
+    text[kErrorTextLength] = '\0';
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
+        0, "SimpleEffect::createFromLeaf: error(%d) %s", code, text);
+    return code ? code : -1;
 }
 
 void SimpleEffect::adoptEffect(IEffect* effect) {
