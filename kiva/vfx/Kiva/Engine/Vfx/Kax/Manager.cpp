@@ -229,6 +229,7 @@ void Manager::ExResourcePhase() {
 
 void Manager::EndedGcPhase() {
     if (current_) current_->CollectEnded();
+    if (packagePlayer_) packagePlayer_->Update(frameTime_);
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax
