@@ -12,6 +12,8 @@
 #include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/VfxActor.h>
+#include <Kiva/Engine/Fw/SceneObject/VfxContainer.h>
+#include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaEffect.h>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,28 @@ TEST_F(SimpleEffectCreationTest, ALeafEffectNamesItsCasterAndTarget) {
     EXPECT_EQ(engine->GetActor(2), scope.effects.effects.GetDefaultActor()) << "a name the leaf does not know";
     e.stopAndRelease();
     scope.Frame();
+}
+
+// What the cutscene listener does with its effects: hand them to the actor's container, which
+// deletes an effect that has finished.
+TEST_F(SimpleEffectCreationTest, ABridgeEffectHandedToAnActorsContainerPlaysToItsEnd) {
+    NodeScope scope;
+    Sg::EffectResourceSgnode* node = scope.Make("spark");
+    FwSO::Actor actor("hero", 1, nullptr);
+    FwSO::VfxContainer box(&actor);
+    SO::IEffect* effect = KV::CreateDefaultEffect(node, nullptr);
+    ASSERT_NE(effect, nullptr);
+    box.AddEffect(effect);
+    effect->Play();
+    EXPECT_EQ(box.GetEffectCount(), 1);
+    scope.Frame();
+    EXPECT_TRUE(effect->IsPlaying()) << "the container does not hold it back";
+    scope.Frame();
+    vfxtest::scope::root.lifeRunning = false;
+    scope.Frame();
+    scope.Frame();
+    EXPECT_EQ(box.GetEffectCount(), 0) << "finished and deleted by the container";
+    EXPECT_TRUE(scope.effects.context->GetList(vfxtest::scope::Kax::kListAll).IsEmpty());
 }
 
 TEST_F(SimpleEffectCreationTest, TheLeafResolvesExactlyCasterAndTarget) {
