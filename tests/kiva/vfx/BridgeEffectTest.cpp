@@ -292,6 +292,142 @@ TEST_F(BridgeEffectTest, GroupsFromMembers) {
     EXPECT_TRUE(empty->IsDrawEnabled());
     EXPECT_EQ(KV::KivaGroupEffect::CreateEffect_Static_(members, 0, nullptr), nullptr);
     empty->Release(false);
+    Frame();
+    EXPECT_EQ(scope->context->GetGroupCount(), 0);
+}
+
+// An engine effect that records which of its operations the engine interface reached.
+class RecordingEngineEffect final : public Kax::BaseUpdatableEffect {
+public:
+    using BaseUpdatableEffect::BaseUpdatableEffect;
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+    mutable std::vector<std::string> calls;
+    void Note(const std::string& s) const { calls.push_back(s); }
+    std::int32_t GetEffectKind() const override { return Note("kind"), 1; }
+    void Release(bool immediate) override { Note(std::string("release ") + (immediate ? "1" : "0")); }
+    void Play() override { Note("play"); }
+    void Stop() override { Note("stop"); }
+    void Restart() override { Note("restart"); }
+    bool IsPlaying() const override { return Note("playing"), true; }
+    void Suspend() override { Note("suspend"); }
+    void Resume() override { Note("resume"); }
+    bool IsPlayingNow() const override { return Note("playing now"), true; }
+    bool HasStartDelay() const override { return Note("delay"), true; }
+    bool IsEnded() const override { return Note("ended"), true; }
+    void SetVisible(bool v) override { Note(std::string("visible ") + (v ? "1" : "0")); }
+    bool IsVisible() const override { return Note("visible"), true; }
+    void AddUpdateFlags(std::uint32_t b) override { Note("flags " + std::to_string(b)); }
+    bool TestUpdateFlags(std::uint32_t b) const override { return Note("test " + std::to_string(b)), true; }
+    std::uint32_t GetFrameTime() const override { return Note("frame time"), 77; }
+    void SetColor(const Vector& c) override { Note("colour " + std::to_string(int(c.x))); }
+    Vector GetColor() const override { return Note("get colour"), Vector(); }
+    Vector GetResultColor() const override { return Note("result colour"), Vector(); }
+    void SetMatrix(const Matrix44&) override { Note("matrix"); }
+    void SetPosition(const Matrix44&) override { Note("position"); }
+    void MoveMatrix(const Matrix44&) override { Note("move"); }
+    Matrix44 GetMatrix() const override { return Note("get matrix"), Matrix44(); }
+    Matrix44 GetLocalMatrix() const override { return Note("local matrix"), Matrix44(); }
+    Matrix44 GetResultMatrix() const override { return Note("result matrix"), Matrix44(); }
+    void Set2DPosition(const Vector& p) override { Note("set 2d " + std::to_string(int(p.x))); }
+    const Vector& Get2DPosition() const override { return Note("get 2d"), position_; }
+    bool SetActor(const char* name, std::uint32_t length, IActor* actor) override {
+        return Note(std::string("actor ") + std::string(name, length) + (actor ? " bound" : " null")), true;
+    }
+    bool SetActor(std::uint32_t code, IActor* actor) override {
+        return Note("actor code " + std::to_string(code) + (actor ? " bound" : " null")), true;
+    }
+    bool SetActorByIndex(std::uint32_t index, IActor* actor) override {
+        return Note("actor index " + std::to_string(index) + (actor ? " bound" : " null")), true;
+    }
+    IActor* GetActor(std::uint32_t index) const override { return Note("get actor " + std::to_string(index)), nullptr; }
+    void AddFrameTime(std::int32_t t) override { Note("add frame " + std::to_string(t)); }
+    void ResetFrameTime() override { Note("reset frame"); }
+    void AddStartDelay(std::int32_t t) override { Note("add delay " + std::to_string(t)); }
+    void SetTimeControlMode(std::uint32_t m) override { Note("tc mode " + std::to_string(m)); }
+    void SetTimeControlStart(std::int32_t t) override { Note("tc start " + std::to_string(t)); }
+    void SetTimeControlEnd(std::int32_t t) override { Note("tc end " + std::to_string(t)); }
+    void SetTimeControlFromNow(std::int32_t t) override { Note("tc now " + std::to_string(t)); }
+    std::uint8_t GetTimeControlMode() const override { return Note("get tc mode"), 0; }
+    void SetSpeedScale(float f) override { Note("speed " + std::to_string(int(f * 10))); }
+    void SetCullingMode(std::uint32_t m) override { Note("culling " + std::to_string(m)); }
+    void SetUserData(std::uint32_t w) override { Note("user " + std::to_string(w)); }
+    std::uint32_t GetUserData() const override { return Note("get user"), 0; }
+    bool SetUnitParameterByName(const char* n, std::uintptr_t a, std::uintptr_t b) override {
+        return Note(std::string("unit ") + n + " " + std::to_string(a) + " " + std::to_string(b)), true;
+    }
+    void SetTag(std::uintptr_t w) override { Note("tag " + std::to_string(w)); }
+    std::uintptr_t GetTag() const override { return Note("get tag"), 0; }
+
+private:
+    Vector position_;
+};
+
+TEST_F(BridgeEffectTest, EveryEngineSlotReachesItsEffectsOperation) {
+    RecordingEngineEffect engine(scope->context);
+    KV::SceneEffect face(&engine);
+    SO::IEffect* e = &face;
+    KV::KivaActor actor("hero");
+    const Varn::Kiva::Engine::Math::Matrix44 m{};
+    std::uint32_t frames = 0;
+    const struct {
+        std::function<void()> call;
+        const char* reached;
+    } slots[] = {
+        {[&] { e->GetEffectKind(); }, "kind"},
+        {[&] { e->Release(true); }, "release 1"},
+        {[&] { e->Play(); }, "play"},
+        {[&] { e->Stop(); }, "stop"},
+        {[&] { e->Restart(); }, "restart"},
+        {[&] { e->IsPlaying(); }, "playing"},
+        {[&] { e->Suspend(); }, "suspend"},
+        {[&] { e->Resume(); }, "resume"},
+        {[&] { e->IsPlayingNow(); }, "playing now"},
+        {[&] { e->HasStartDelay(); }, "delay"},
+        {[&] { e->IsEnded(); }, "ended"},
+        {[&] { e->SetVisible(true); }, "visible 1"},
+        {[&] { e->IsVisible(); }, "visible"},
+        {[&] { e->AddUpdateFlags(1); }, "flags 1"},
+        {[&] { e->TestUpdateFlags(4); }, "test 4"},
+        {[&] { e->GetFrameTime(frames); }, "frame time"},
+        {[&] { e->SetColor(Vector(2, 0, 0, 1)); }, "colour 2"},
+        {[&] { e->GetColor(); }, "get colour"},
+        {[&] { e->GetResultColor(); }, "result colour"},
+        {[&] { e->SetMatrix(m); }, "matrix"},
+        {[&] { e->SetPosition(m); }, "position"},
+        {[&] { e->MoveMatrix(m); }, "move"},
+        {[&] { e->GetMatrix(); }, "get matrix"},
+        {[&] { e->GetLocalMatrix(); }, "local matrix"},
+        {[&] { e->GetResultMatrix(); }, "result matrix"},
+        {[&] { e->Set2DPosition(Vector(5, 0, 0, 1)); }, "set 2d 5"},
+        {[&] { e->Get2DPosition(); }, "get 2d"},
+        {[&] { e->SetActor(&actor, "hand", 4); }, "actor hand bound"},
+        {[&] { e->SetActor(&actor, 0x64636261u); }, "actor code 1684234849 bound"},
+        {[&] { e->SetActorByIndex(nullptr, 2); }, "actor index 2 null"},
+        {[&] { e->GetActor(1); }, "get actor 1"},
+        {[&] { e->AddFrameTime(300); }, "add frame 300"},
+        {[&] { e->ResetFrameTime(); }, "reset frame"},
+        {[&] { e->AddStartDelay(600); }, "add delay 600"},
+        {[&] { e->SetTimeControlMode(3); }, "tc mode 3"},
+        {[&] { e->SetTimeControlStart(10); }, "tc start 10"},
+        {[&] { e->SetTimeControlEnd(20); }, "tc end 20"},
+        {[&] { e->SetTimeControlFromNow(30); }, "tc now 30"},
+        {[&] { e->GetTimeControlMode(); }, "get tc mode"},
+        {[&] { e->SetSpeedScale(0.5f); }, "speed 5"},
+        {[&] { e->SetCullingMode(2); }, "culling 2"},
+        {[&] { e->SetUserData(9); }, "user 9"},
+        {[&] { e->GetUserData(); }, "get user"},
+        {[&] { e->SetUnitParameterByName("GTA", 1, 2); }, "unit GTA 1 2"},
+        {[&] { e->SetTag(8); }, "tag 8"},
+        {[&] { e->GetTag(); }, "get tag"},
+    };
+    for (const auto& slot : slots) {
+        engine.calls.clear();
+        slot.call();
+        ASSERT_FALSE(engine.calls.empty()) << slot.reached;
+        EXPECT_EQ(engine.calls.back(), slot.reached);
+    }
+    EXPECT_EQ(frames, 77u) << "slot 16 writes through its argument";
 }
 
 TEST(BridgeCastTest, NullStaysNull) {
