@@ -29,13 +29,14 @@ int Record(const char* text, int level) {
 }
 
 struct JournalEffect : Eng::Common::ISceneObject::IEffect {
-    void Release(std::int32_t mode) override { journal.push_back("release " + std::to_string(mode)); }
-    void Start() override { journal.push_back("start"); }
+    void Release(bool immediate) override { journal.push_back(std::string("release ") + (immediate ? "1" : "0")); }
+    void Play() override { journal.push_back("play"); }
+    void SetVisible(bool on) override { journal.push_back(on ? "show" : "hide"); }
+    void SetSpeedScale(float scale) override { journal.push_back("speed " + std::to_string(scale)); }
     void Stop() override { journal.push_back("stop"); }
     void SetMatrix(const Math::Matrix44&) override { journal.push_back("matrix"); }
     void AddListener(IEffectListener*) override { journal.push_back("add listener"); }
     void RemoveListener(IEffectListener*) override { journal.push_back("remove listener"); }
-    void Pause() override { journal.push_back("pause"); }
     std::vector<std::string> journal;
 };
 
@@ -56,6 +57,15 @@ struct VfxActor : SO::IVfxActor {
     Matrix44& GetJointWorldMatrix(Matrix44& out, std::int32_t) override { return out; }
     void SetJointMatrix(std::int32_t, const Matrix44&) override {}
     void SetJointLocalMatrix(std::int32_t, const Matrix44&) override {}
+    const Matrix44& GetWorldMatrix() override { return world; }
+    const char* GetName() const override { return "stub"; }
+    Vector& GetPosition(Vector& out) override { return out; }
+    Vector& GetLocalPosition(Vector& out) override { return out; }
+    Vector& GetScale(Vector& out) override { return out; }
+    bool AddVfxActorListener(SO::IVfxActorListener*) override { return true; }
+    bool RemoveVfxActorListener(SO::IVfxActorListener*) override { return true; }
+    void NotifyVfxActorListeners() override {}
+    Matrix44 world;
 };
 
 // An engine actor with an effect actor and an effect container.
@@ -125,14 +135,16 @@ TEST_F(EffectListenerTest, EffectsAreDrivenAndReleasedThroughTheBoundActorsConta
     listener_.SetEffectMatrix(nullptr, &bound_, &effect, Math::Matrix44{});
     listener_.StartEffect(nullptr, &bound_, &effect);
     listener_.StopEffect(nullptr, &bound_, &effect);
+    listener_.ShowEffect(nullptr, &bound_, &effect);
+    listener_.SetEffectSpeed(nullptr, &bound_, &effect, 0.5f);
     listener_.RemoveEffectListener(nullptr, &bound_, &effect, nullptr);
     listener_.ReleaseEffect(nullptr, &bound_, &effect, 1);  // kept: it ends on its own
     EXPECT_TRUE(engine_.container.removed.empty());
     listener_.ReleaseEffect(nullptr, &bound_, &effect, 0);
     EXPECT_EQ(engine_.container.added, std::vector<SO::IEffect*>{&effect});
     EXPECT_EQ(engine_.container.removed, std::vector<SO::IEffect*>{&effect});
-    EXPECT_EQ(effect.journal, (std::vector<std::string>{"add listener", "matrix", "start", "stop",
-                                                        "remove listener", "release 0"}));
+    EXPECT_EQ(effect.journal, (std::vector<std::string>{"add listener", "matrix", "play", "stop", "show",
+                                                        "speed 0.500000", "remove listener", "release 0"}));
     // Without an engine actor the effect is still handed back; null effects are ignored.
     JournalEffect loose;
     listener_.AttachEffectToActor(nullptr, &unbound_, &loose);

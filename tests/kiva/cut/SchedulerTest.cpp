@@ -140,36 +140,41 @@ Bytes EffectResource(const char* name, std::uint32_t type) {
     return b;
 }
 
-// The effects engine is absent here: the named effect resource is looked up, but no leaf is
-// placed, the absence is said once, and the schedule builds and plays without one.
-TEST_F(SchedulerTest, TheEffectResourceIsResolvedButNoLeafIsPlacedWithoutTheEffectsEngine) {
+// The named effect resource is looked up; when the reference finds its node, the schedule
+// places its effect leaf (from the effects memory) bound to that node, and plays either way.
+TEST_F(SchedulerTest, TheEffectResourceIsResolvedAndItsNodeGetsTheSchedulesLeaf) {
     AskedReferences references;
     reference_ = &references;
-    const std::string absent = "[KivaVfx] effect leaves are not available: no effects engine\n";
+    auto* node = reinterpret_cast<S::CutLeaf::ResourceNode*>(std::uintptr_t{0x2000});
     struct Case {
         Bytes effect;
+        S::CutLeaf::ResourceNode* found;
         V asked;
+        bool placed;
     };
     const Case cases[] = {
-        {EffectResource("fx_swing", 0x656666), {"fx_swing/6645350"}},
-        {EffectResource("fx_swing", 0x656666), {"fx_swing/6645350"}},  // said once only
-        {Bytes(20, 0), {}},                                           // first word 0: none
+        {EffectResource("fx_swing", 0x656666), node, {"fx_swing/6645350"}, true},
+        {EffectResource("fx_swing", 0x656666), nullptr, {"fx_swing/6645350"}, false},  // no such node
+        {Bytes(20, 0), node, {}, false},                                              // first word 0: none
     };
-    int said = 0;
     for (const Case& c : cases) {
         references.asked.clear();
+        references.answer = c.found;
         cuttest::ScheduleSpec spec = Spec({Block(F * 2, {Rec(0, 0, F)})});
         spec.extraResources = {{"Effect", c.effect}};
         ASSERT_NE(Build(spec), nullptr);
         EXPECT_EQ(references.asked, c.asked);
-        EXPECT_EQ(scheduler_->GetEffectLeaf(), nullptr);
-        EXPECT_EQ(scheduler_->GetFlagsA() & S::Scheduler::kLeafCreated, 0);
+        ASSERT_EQ(scheduler_->GetEffectLeaf() != nullptr, c.placed);
+        EXPECT_EQ((scheduler_->GetFlagsA() & S::Scheduler::kLeafCreated) != 0, c.placed);
+        if (c.placed) {
+            EXPECT_EQ(scheduler_->GetEffectLeaf()->GetLeafNode(), node);
+            EXPECT_EQ(scheduler_->GetEffectLeaf()->GetKind(), 99u);
+        }
         scheduler_->SetStatus(S::kPlaying);
         Frames(4);
         EXPECT_EQ(scheduler_->GetStatus(), S::kEnded);
     }
-    for (const auto& l : lines_) said += l.first == absent ? 1 : 0;
-    EXPECT_EQ(said, 1);  // no other test of this executable reaches the effects engine
+    references.answer = nullptr;
 }
 
 // The leaf the effects engine places answers its kind and keeps its schedule and node.

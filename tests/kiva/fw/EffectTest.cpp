@@ -70,19 +70,17 @@ public:
 
     void AddListener(IEffectListener* listener) override {
         Touch();
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
-            listeners_.push_back(listener);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+                listeners_.push_back(listener);
+        }
+        if (onListened) onListened();
     }
     void RemoveListener(IEffectListener* listener) override {
         Touch();
         std::lock_guard<std::mutex> lock(mutex_);
         listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
-    }
-    void Pause() override {
-        Touch();
-        paused_.store(true);
-        if (onPause) onPause();
     }
     void SetMatrix(const Matrix44& matrix) override {
         Touch();
@@ -109,7 +107,6 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return listeners_;
     }
-    bool IsPaused() const { return paused_.load(); }
     Matrix44 GetMatrix() {
         std::lock_guard<std::mutex> lock(mutex_);
         return matrix_;
@@ -119,7 +116,7 @@ public:
         return matrixCalls_;
     }
 
-    void (*onPause)() = nullptr;
+    void (*onListened)() = nullptr;  // after a listener was added
 
 private:
     void Touch() {
@@ -130,7 +127,6 @@ private:
     Ledger* ledger_;
     std::mutex mutex_;
     std::vector<IEffectListener*> listeners_;
-    std::atomic<bool> paused_{false};
     Matrix44 matrix_{};
     int matrixCalls_ = 0;
 };
@@ -252,7 +248,7 @@ protected:
     SO::VfxContainer box_{&actor_};
 };
 
-TEST_F(VfxContainerTest, AddListensPausesAndRemovalLetsGo) {
+TEST_F(VfxContainerTest, AddListensAndRemovalLetsGo) {
     TestEffect* a = pool_.Make(0);
     TestEffect* b = pool_.Make(1);
     TestEffect* c = pool_.Make(2);
@@ -261,7 +257,6 @@ TEST_F(VfxContainerTest, AddListensPausesAndRemovalLetsGo) {
     for (TestEffect* e : {a, b, c}) box_.AddEffect(e);
     EXPECT_EQ(box_.GetEffectCount(), 3);
     for (TestEffect* e : {a, b, c}) {
-        EXPECT_TRUE(e->IsPaused());
         EXPECT_EQ(e->Listeners(), std::vector<ISO::IEffectListener*>{&box_});
     }
     EXPECT_EQ(box_.GetEffect(1), b);
@@ -346,7 +341,7 @@ TEST_F(VfxContainerTest, AnEffectFinishingWhileItIsAddedIsDeletedOnlyOnceListed)
     std::thread finisher;
     gFinisher = &finisher;
     gFinisherWaiting = false;
-    gRacer->onPause = [] {
+    gRacer->onListened = [] {
         // Between the registration and the append: the effects engine finishes the effect.
         *gFinisher = std::thread([] {
             gFinisherWaiting = true;

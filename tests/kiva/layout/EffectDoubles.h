@@ -21,27 +21,26 @@ using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 // it is seen instead of reading freed memory.
 class RecordingEffect final : public IEffect {
 public:
-    void Release(std::int32_t value) override {
-        Call("release " + std::to_string(value));
+    void Release(bool immediate) override {
+        Call(std::string("release ") + (immediate ? "1" : "0"));
         released = true;
         const std::vector<IEffectListener*> copy = listeners;
         for (IEffectListener* l : copy) l->OnEffectDestroyed(this, 0);
     }
-    void Start() override { Call("start"); }
+    void Play() override { Call("play"); }
     void Stop() override { Call("stop"); }
-    void Resume() override { Call("resume"); }
-    bool Query6() override { return Call("q6"), true; }
-    bool Query10() override { return Call("q10"), true; }
-    bool Query11() override { return Call("q11"), false; }
-    void SetValue12(std::int32_t v) override { Call("v12 " + std::to_string(v)); }
-    bool Query13() override { return Call("q13"), true; }
-    void SetMode(std::int32_t m) override { Call("mode " + std::to_string(m)); }
-    EffectVector Apply17(EffectVector v) override {
-        Call("a17");
-        for (float& f : v.v) f *= 2;
-        return v;
+    void Restart() override { Call("restart"); }
+    bool IsPlaying() const override { return Call("playing"), true; }
+    bool HasStartDelay() const override { return Call("delay"), true; }
+    bool IsEnded() const override { return Call("ended"), false; }
+    void SetVisible(bool v) override { Call(std::string("visible ") + (v ? "1" : "0")); }
+    bool IsVisible() const override { return Call("visible"), true; }
+    void AddUpdateFlags(std::uint32_t m) override { Call("flags " + std::to_string(m)); }
+    void SetColor(const EffectVector& v) override {
+        Call("colour");
+        colour = v;
     }
-    EffectVector Get18() override { return Call("g18"), EffectVector{{1, 2, 3, 4}}; }
+    EffectVector GetColor() const override { return Call("get colour"), EffectVector{1, 2, 3, 4}; }
     void SetMatrix(const Matrix44& m) override {
         Call("matrix");
         matrix = m;
@@ -54,29 +53,30 @@ public:
         Call("unlisten");
         std::erase(listeners, l);
     }
-    void Pause() override { Call("pause"); }
-    void Action35() override { Call("a35"); }
-    void SetValue37(std::int32_t v) override { Call("v37 " + std::to_string(v)); }
-    void SetValue38(std::int32_t v) override { Call("v38 " + std::to_string(v)); }
-    void SetValue39(std::int32_t v) override { Call("v39 " + std::to_string(v)); }
-    bool IsBusy() override { return busy; }
+    void ResetFrameTime() override { Call("reset frame"); }
+    void SetTimeControlMode(std::uint32_t v) override { Call("time mode " + std::to_string(v)); }
+    void SetTimeControlStart(std::int32_t v) override { Call("time start " + std::to_string(v)); }
+    void SetTimeControlEnd(std::int32_t v) override { Call("time end " + std::to_string(v)); }
+    // Slot 41: a time-control mode is set (the manipulator holds its play).
+    std::uint8_t GetTimeControlMode() const override { return busy ? 1 : 0; }
 
     // The engine's end of play.
     void Finish() {
         const std::vector<IEffectListener*> copy = listeners;
         for (IEffectListener* l : copy) l->OnEffectFinished(this);
     }
-    void Call(const std::string& what) {
+    void Call(const std::string& what) const {
         calls.push_back(what);
         if (released) ++callsAfterRelease;
     }
 
-    std::vector<std::string> calls;
+    mutable std::vector<std::string> calls;
+    EffectVector colour;
     std::vector<IEffectListener*> listeners;
     Matrix44 matrix;
     bool busy = false;
     bool released = false;
-    int callsAfterRelease = 0;
+    mutable int callsAfterRelease = 0;
 };
 
 class RecordingEngine : public Kax::IInnerEffectCreator {

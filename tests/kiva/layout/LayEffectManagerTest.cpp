@@ -165,16 +165,16 @@ TEST_F(LayEffectManagerTest, CreateWithoutPlayMakesTheEffectAndPlayStartsIt) {
     EXPECT_EQ(gHooked, std::vector<IEffect*>{effect}) << "the creation hook sees the new effect";
     EXPECT_EQ(effect->calls, std::vector<std::string>{"listen"});
     manipulator->Play();
-    EXPECT_EQ(effect->calls.back(), "start");
+    EXPECT_EQ(effect->calls.back(), "play");
     EXPECT_EQ(manipulator->GetPlayState(), 0);
 
     // A restart destroys the effect (stop, detach, release) and makes the next one, playing.
     ASSERT_TRUE(manipulator->Restart());
-    EXPECT_EQ(effect->calls, (std::vector<std::string>{"listen", "start", "stop", "unlisten", "release 0"}));
+    EXPECT_EQ(effect->calls, (std::vector<std::string>{"listen", "play", "stop", "unlisten", "release 0"}));
     RecordingEffect* next = engine.Last();
     ASSERT_NE(next, effect);
     EXPECT_EQ(engine.resources.back(), Resource(2));
-    EXPECT_EQ(next->calls, (std::vector<std::string>{"listen", "start"}));
+    EXPECT_EQ(next->calls, (std::vector<std::string>{"listen", "play"}));
     EXPECT_EQ(gHooked.size(), 2u);
 }
 
@@ -192,12 +192,12 @@ TEST_F(LayEffectManagerTest, ModeOneHoldsThePlayAndTheEndResumesTheEffect) {
     RecordingEffect* effect = engine.Last();
     manipulator->SetEffectMode(1);
     EXPECT_EQ(manipulator->GetPlayState(), 3);
-    EXPECT_EQ(effect->calls.back(), "mode 1");
+    EXPECT_EQ(effect->calls.back(), "flags 1");
     manipulator->Play();
-    EXPECT_EQ(std::count(effect->calls.begin(), effect->calls.end(), "start"), 0) << "held, not started";
+    EXPECT_EQ(std::count(effect->calls.begin(), effect->calls.end(), "play"), 0) << "held, not started";
     EXPECT_EQ(manipulator->GetPlayState(), 2);
     effect->Finish();
-    EXPECT_EQ(effect->calls.back(), "resume");
+    EXPECT_EQ(effect->calls.back(), "restart");
     EXPECT_EQ(manipulator->GetPlayState(), 0);
     EXPECT_TRUE(manipulator->HasEffect());
 }
@@ -213,10 +213,10 @@ TEST_F(LayEffectManagerTest, ABusyEffectIsHeldByPlayAndResume) {
     EXPECT_EQ(manipulator->GetPlayState(), 0);
     manipulator->Resume();
     EXPECT_EQ(manipulator->GetPlayState(), 2);
-    EXPECT_EQ(std::count(effect->calls.begin(), effect->calls.end(), "resume"), 0);
+    EXPECT_EQ(std::count(effect->calls.begin(), effect->calls.end(), "restart"), 0);
     effect->busy = false;
     manipulator->Resume();
-    EXPECT_EQ(effect->calls.back(), "resume");
+    EXPECT_EQ(effect->calls.back(), "restart");
     EXPECT_EQ(manipulator->GetPlayState(), 0);
 }
 
@@ -263,7 +263,7 @@ TEST_F(LayEffectManagerTest, AReleaseNoticeForgetsTheEffect) {
 }
 
 TEST_F(LayEffectManagerTest, ForwardingWithAndWithoutAnEffect) {
-    const EffectVector in{{1, 2, 3, 4}};
+    const EffectVector in{1, 2, 3, 4};
     Matrix44 m;
     m.row[3].x = 5;
     // Without an effect: false everywhere except slot 11, the argument back, nothing touched.
@@ -271,10 +271,10 @@ TEST_F(LayEffectManagerTest, ForwardingWithAndWithoutAnEffect) {
     EXPECT_FALSE(manipulator->Query10());
     EXPECT_TRUE(manipulator->Query11());
     EXPECT_FALSE(manipulator->IsFinished());
-    EXPECT_EQ(manipulator->Apply16(in).v[2], 3.0f);
-    EffectVector out{{9, 9, 9, 9}};
+    EXPECT_EQ(manipulator->Apply16(in)[2], 3.0f);
+    EffectVector out{9, 9, 9, 9};
     manipulator->Get17(&out);
-    EXPECT_EQ(out.v[0], 9.0f);
+    EXPECT_EQ(out[0], 9.0f);
     manipulator->SetWorldMatrix(&m);
     manipulator->SetEffectMode(1);
     EXPECT_EQ(manipulator->GetPlayState(), 0) << "the mode needs an effect";
@@ -288,9 +288,10 @@ TEST_F(LayEffectManagerTest, ForwardingWithAndWithoutAnEffect) {
     EXPECT_FALSE(manipulator->Query11());
     EXPECT_TRUE(manipulator->IsFinished());
     manipulator->SetActive(1);
-    EXPECT_EQ(manipulator->Apply16(in).v[3], 8.0f);
+    EXPECT_EQ(manipulator->Apply16(in)[3], 4.0f) << "the colour goes back as it came";
+    EXPECT_EQ(effect->colour[2], 3.0f);
     manipulator->Get17(&out);
-    EXPECT_EQ(out.v[3], 4.0f);
+    EXPECT_EQ(out[3], 4.0f);
     manipulator->SetWorldMatrix(&m);
     EXPECT_EQ(effect->matrix.row[3].x, 5.0f);
     manipulator->SetEffectMode(2);
@@ -298,8 +299,10 @@ TEST_F(LayEffectManagerTest, ForwardingWithAndWithoutAnEffect) {
     manipulator->SetValue20(20);
     manipulator->SetValue21(21);
     manipulator->Action22();
-    EXPECT_EQ(effect->calls, (std::vector<std::string>{"q6", "q10", "q11", "q13", "v12 1", "a17", "g18", "matrix",
-                                                       "mode 2", "v37 19", "v38 20", "v39 21", "a35"}));
+    EXPECT_EQ(effect->calls,
+              (std::vector<std::string>{"playing", "delay", "ended", "visible", "visible 1", "colour", "get colour",
+                                        "matrix", "flags 2", "time mode 19", "time start 20", "time end 21",
+                                        "reset frame"}));
     EXPECT_EQ(manipulator->GetPlayState(), 0) << "only mode 1 holds";
 }
 

@@ -103,7 +103,7 @@ TEST_F(VfxPlacementTest, InitialisingStartsAVisibleInstancesEffectOnTheBoundNode
     ASSERT_NE(nullptr, m);
     ASSERT_EQ(1u, engine.effects.size());
     EXPECT_EQ(engine.owners[0], static_cast<void*>(nodes[0])) << "bound to the effect node";
-    EXPECT_EQ(engine.effects[0]->calls, (std::vector<std::string>{"listen", "start", "matrix"}));
+    EXPECT_EQ(engine.effects[0]->calls, (std::vector<std::string>{"listen", "play", "matrix"}));
     EXPECT_TRUE(quiet.Text().empty()) << quiet.Text();
 
     EXPECT_FALSE(p->InitializeTypeSpec()) << "a manipulator is present";
@@ -116,7 +116,7 @@ TEST_F(VfxPlacementTest, InitialisingStartsAVisibleInstancesEffectOnTheBoundNode
     EXPECT_TRUE(p->InitializeTypeSpec());
     ASSERT_EQ(2u, engine.effects.size());
     RecordingEffect* effect = engine.Last();
-    EXPECT_EQ(effect->calls, (std::vector<std::string>{"listen", "start", "matrix"}));
+    EXPECT_EQ(effect->calls, (std::vector<std::string>{"listen", "play", "matrix"}));
 
     Matrix44 parent;
     parent.setIdentity();
@@ -128,7 +128,7 @@ TEST_F(VfxPlacementTest, InitialisingStartsAVisibleInstancesEffectOnTheBoundNode
     EXPECT_EQ(6.0f, stored.row[3].z);
     EXPECT_EQ(1.0f, stored.row[3].w);
     p->SetTypeSpecActive(true);
-    EXPECT_EQ("v12 1", effect->calls.back());
+    EXPECT_EQ("visible 1", effect->calls.back());
     EXPECT_TRUE(p->IsTypeSpecFinished());
 
     p->TerminateTypeSpec();

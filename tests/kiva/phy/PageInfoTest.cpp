@@ -195,3 +195,60 @@ TEST(ListPage, DestroyingAPageDestroysItsListener) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>* gTimes = nullptr;
+
+struct TimedEvent : P::IPageInfoEvent {
+    explicit TimedEvent(std::string n, bool* deleted = nullptr) : name(std::move(n)), gone(deleted) {}
+    ~TimedEvent() override {
+        if (gone) *gone = true;
+    }
+    std::int32_t OnHeader(const P::PageHeader&) override { return 0; }
+    void OnFooter(const P::PageHeader&) override {}
+    std::int32_t OnItem(const P::PageItem&) override { return 0; }
+    void Update(float t) override { gTimes->push_back(name + " " + std::to_string(int(t))); }
+    void UpdateSecond(float t) override { gTimes->push_back(name + " second " + std::to_string(int(t))); }
+    std::string name;
+    bool* gone;
+};
+
+TEST(PageInfoEvents, TheTimeReachesTheOwnEventTheSecondAndEveryItemInOrder) {
+    std::vector<std::string> times;
+    gTimes = &times;
+    bool ownDeleted = false;
+    TimedEvent second("second"), a("a"), b("b"), c("c");
+    P::PageInfo page;
+    page.Update(3.0f);
+    EXPECT_TRUE(times.empty()) << "a fresh page has no events";
+    EXPECT_FALSE(page.HasPageEvent());
+    page.pageEvent = new TimedEvent("own", &ownDeleted);
+    page.secondEvent = &second;
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(P::PageInfo::Append(page.itemEvents, i % 2 ? &a : &b));
+    ASSERT_TRUE(P::PageInfo::Append(page.secondItemEvents, &c));
+    EXPECT_TRUE(page.HasPageEvent());
+    page.Update(2.0f);
+    EXPECT_EQ(times, (std::vector<std::string>{"own 2", "second 2", "b 2", "a 2", "b 2", "a 2", "b 2", "a 2",
+                                               "c second 2"}));
+
+    // Destroy deletes the own event only and leaves both lists empty.
+    page.pageSize = 7;
+    page.Destroy();
+    EXPECT_TRUE(ownDeleted);
+    EXPECT_FALSE(page.HasPageEvent());
+    EXPECT_EQ(page.secondEvent, &second);
+    EXPECT_EQ(page.itemEvents.begin, nullptr);
+    EXPECT_EQ(page.secondItemEvents.capacity, nullptr);
+
+    // Clear zeroes the event words and keeps the pager's own fields: updating does nothing.
+    times.clear();
+    page.Clear();
+    EXPECT_EQ(page.secondEvent, nullptr);
+    EXPECT_EQ(page.pageSize, 7);
+    page.Update(1.0f);
+    EXPECT_TRUE(times.empty());
+    gTimes = nullptr;
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "UnitTreeFixture.h"
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaActor.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IActor.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
@@ -554,7 +555,7 @@ public:
     bool RemoveListener(Varn::Kiva::Engine::Vfx::IVfxObject::IActorListener*) override { return true; }
     bool QueryFlag(std::uint32_t kind, void*) override { return kind == 2 && fading; }
     float GetAlpha() override { return 0.25f; }
-    const Matrix44* GetWorldMatrix() override { return &world; }
+    const Matrix44* GetWorldMatrix() const override { return &world; }
     Matrix44* CopyElementMatrix(Matrix44* destination, std::int32_t) override {
         *destination = element;
         return destination;
@@ -645,6 +646,42 @@ TEST_F(UnitControls, ActorBindFollowsTheActorUntilItsLimitAndTakesModesAboveSeve
     m->handlers.byKax(w, &command);
     EXPECT_FLOAT_EQ(w->result.row[3].x, 1);
     EXPECT_FLOAT_EQ(w->result.row[0].x, 2);
+    tree->effect.SetActorByIndex(0, nullptr);
+    UnitTree::Free(root);
+}
+
+// A bridge actor of the scene: its joint answers come from the model it follows, which moves
+// between updates; the effect reads them by copy through the element queries.
+struct MovingJointActor : Varn::Kiva::Engine::KivaVfx::Kax::KivaActor {
+    MovingJointActor() : KivaActor("mover") {}
+    std::int32_t GetJointIndex(const char*) override { return 4; }
+    Matrix44& GetJointWorldMatrix(Matrix44& out, std::int32_t joint) override {
+        out = Identity();
+        out.row[3] = Vector(x, float(joint), 0, 1);
+        return out;
+    }
+    float x = 1;
+};
+
+TEST_F(UnitControls, AnEffectBoundToABridgeActorFollowsTheJointItCopiesEveryUpdate) {
+    Control::ControlModule* m = ModuleNamed("ActorBind");
+    Unit::UnitNode* root = RootWith(m);
+    MovingJointActor actor;
+    ASSERT_TRUE(tree->effect.SetActorByIndex(0, &actor));
+    auto* w = static_cast<C::ActorBindWork*>(root->GetControlNode(0)->GetWork());
+    C::ActorBindSetup setup{};
+    setup.scale[0] = setup.scale[1] = setup.scale[2] = 1;
+    setup.limitTime = -1;  // no limit
+    setup.translationMode = 16;
+    m->handlers.leafConstruct(w, &setup);
+    EXPECT_EQ(w->elementIndex, 4) << "the joint slot names the element";
+    EXPECT_FLOAT_EQ(w->result.row[3].x, 1);
+    EXPECT_FLOAT_EQ(w->result.row[3].y, 4);
+    for (float x : {2.0f, -3.5f}) {
+        actor.x = x;
+        m->handlers.calc(w, 0);
+        EXPECT_FLOAT_EQ(w->result.row[3].x, x);
+    }
     tree->effect.SetActorByIndex(0, nullptr);
     UnitTree::Free(root);
 }

@@ -62,7 +62,12 @@ protected:
         if (Alive()) delete effect;
         manager.reset();
     }
-    bool Alive() const { return context->IsInList(Kax::kListAll, effect); }
+    // By address only: the effect may be gone already.
+    bool Alive() const {
+        for (auto* node = context->GetList(Kax::kListAll).Head(); node; node = node->next)
+            if (node->owner == effect) return true;
+        return false;
+    }
     // One frame of the passes that move effects between lists.
     void Frame(std::int32_t step = 5000) {
         context->UpdateRoot(step);

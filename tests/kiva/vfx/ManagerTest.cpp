@@ -2,6 +2,7 @@
 #include "TestEffects.h"
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/KivaVfx/Kax/Factory/EffectFactory.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaContext.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
@@ -23,6 +24,7 @@ namespace {
 
 namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
 namespace VfxMemory = Varn::Kiva::Engine::Vfx::Common::Memory;
+namespace KV = Varn::Kiva::Engine::KivaVfx::Kax;
 using Varn::Kiva::Engine::KivaVfx::Kax::KivaContext;
 using Varn::Kiva::Engine::KivaVfx::Kax::KivaManager;
 using vfxtest::LogCapture;
@@ -233,7 +235,8 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     EXPECT_EQ(manager.GetCommonWorld(), commonWorld);
     ASSERT_NE(manager.GetKivaWorld(), nullptr);
     EXPECT_EQ(manager.GetKivaWorld()->GetCommonWorld(), commonWorld);
-    EXPECT_TRUE(capture.Contains("effect factory: absent"));
+    EXPECT_EQ(manager.GetDefaultContext()->GetEffectFactory(), KV::Factory::EffectFactory::Get())
+        << "the bridge context makes bridge effects";
     // The dummies exist from here to the manager's end.
     ASSERT_NE(Kax::ExResource::ExModelResource::GetDummy(), nullptr);
     EXPECT_EQ(Kax::ExResource::ExModelResource::GetDummy()->GetModel()->GetModelKind(), 3u);

@@ -31,29 +31,6 @@ constexpr std::uint32_t kFootEffectsOff = 0x800;
 constexpr std::uint32_t kFootUseReceiver = 0x2000;
 constexpr std::uint32_t kDesignFoot = 0x1;
 
-// The bridge's creator: the node names the effect resource; a leaf is made from the same
-// node, and an empty result counts as the engine's generic failure.
-class ManagerCreator final : public Varn::Kiva::Engine::KivaVfx::Kax::EffectCreator {
-public:
-    // The kind of the game's own creator among the engine's leaves.
-    std::uint32_t GetKind() const override { return 5; }
-};
-
-class BridgeEffectFactory final : public IEngineEffectFactory {
-public:
-    IEffect* createFromResource(void* node, std::uint32_t) override {
-        ManagerCreator creator;
-        creator.SetLeafNode(static_cast<Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode*>(node));
-        return creator.CreateEffect(nullptr);
-    }
-    std::int32_t createFromLeaf(void* node, std::int32_t, IEffect** out) override {
-        *out = createFromResource(node, 0);
-        return *out ? 0 : -1;
-    }
-};
-
-BridgeEffectFactory gBridgeFactory;
-
 namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
 const int kQuietMark = 1;
 
@@ -482,7 +459,6 @@ std::uint32_t EffectManager::freeBytes() const {
 }
 
 namespace detail {
-IEngineEffectFactory& bridgeFactory() { return gBridgeFactory; }
 }  // namespace detail
 
 }  // namespace vireo::effect

@@ -103,8 +103,8 @@ struct EffectCommand : Gf::GfListNode {
     std::uintptr_t word = 0;            // creation word, link value
 };
 
-// How the manager makes engine effects from a resource node. The default goes through the
-// bridge's effect creator; tests and the bridge may install another.
+// How the manager makes engine effects from a resource node, when one is installed (tests
+// do); without one each simple effect makes its own through the effects bridge.
 class IEngineEffectFactory {
 public:
     using IEffect = Varn::Kiva::Engine::Common::ISceneObject::IEffect;

@@ -40,7 +40,7 @@ Varn::Kiva::Engine::Common::ISceneObject::EffectVector screenPosition(float x, f
     const std::int32_t w = effectServices().getScreenWidth(), h = effectServices().getScreenHeight();
     const double sx = (2.0 * x / w - 1.0) * static_cast<double>(w >> 1);
     const double sy = (1.0 - 2.0 * y / h) * static_cast<double>(h >> 1);
-    return {{static_cast<float>(sx), static_cast<float>(sy), 0.0f, 1.0f}};
+    return {static_cast<float>(sx), static_cast<float>(sy), 0.0f, 1.0f};
 }
 
 bool traceOn() { return (debugOptionWord(kTraceWord) & kTraceSilenceBit) == 0; }
@@ -181,8 +181,8 @@ void EffectManager::runCommand(EffectCommand& c) {
         break;
     case kCmdColor:
         if (IEffect* engine = e->getEffect())
-            engine->Apply17(Varn::Kiva::Engine::Common::ISceneObject::EffectVector{
-                {c.values[0], c.values[1], c.values[2], c.values[3]}});
+            engine->SetColor(Varn::Kiva::Engine::Common::ISceneObject::EffectVector{
+                c.values[0], c.values[1], c.values[2], c.values[3]});
         break;
     case kCmdActive:
         e->setActive(c.words[0], c.words[1], c.words[2], 1);
@@ -260,8 +260,12 @@ void EffectManager::runCreate(EffectCommand& c) {
                          c.handle);
         return;
     }
-    IEngineEffectFactory& factory = factory_ ? *factory_ : detail::bridgeFactory();
-    if (IEffect* made = factory.createFromResource(node, static_cast<std::uint32_t>(c.word))) e->adoptEffect(made);
+    const auto creationWord = static_cast<std::uint32_t>(c.word);
+    if (factory_) {
+        if (IEffect* made = factory_->createFromResource(node, creationWord)) e->adoptEffect(made);
+    } else {
+        e->createFromResource(static_cast<Res::ResourceNode*>(node), creationWord, resolverEnabled_);
+    }
     printNotice("createSimpleEffect", c.name, e->getLeafIndex());
     IEffect* engine = e->getEffect();
     if (!engine) {
@@ -272,7 +276,7 @@ void EffectManager::runCreate(EffectCommand& c) {
     }
     giveCategory(engine, c.words[1]);
     if (engine->GetUserData() & kScaledCategories) engine->SetSpeedScale(timeScale_);
-    if (c.words[0] != 0) engine->Start();
+    if (c.words[0] != 0) engine->Play();
 }
 
 float EffectManager::leafSpeedScale(std::uint32_t effectFlags) const {
@@ -324,7 +328,6 @@ void EffectManager::runCreateFromLeaf(EffectCommand& c) {
         removeEffect(e);
         return;
     }
-    IEngineEffectFactory& factory = factory_ ? *factory_ : detail::bridgeFactory();
     std::int32_t attempt = 0;
     IEffect* made = nullptr;
     for (;;) {
@@ -340,7 +343,13 @@ void EffectManager::runCreateFromLeaf(EffectCommand& c) {
             create = false;
         }
         if (create) {
-            result = factory.createFromLeaf(node, c.words[0], &made);
+            if (factory_) {
+                result = factory_->createFromLeaf(node, c.words[0], &made);
+                if (result == 0 && made) e->adoptEffect(made);
+            } else {
+                result = e->createFromLeaf(static_cast<Res::ResourceNode*>(node), c.words[0]);
+                made = e->getEffect();
+            }
             if (result == 0 && made) break;
         }
         if (attempt >= kLeafAttemptLimit || evictions_ >= kEvictionsPerUpdate || !isMemoryFailure(result)) {
@@ -352,13 +361,12 @@ void EffectManager::runCreateFromLeaf(EffectCommand& c) {
         evictOne(e);
         ++attempt;
     }
-    e->adoptEffect(made);
     printNotice("createSimpleEffectFromVleaf", c.name, e->getLeafIndex());
     giveCategory(made, c.words[1]);
     if (made->GetUserData() & kScaledCategories) made->SetSpeedScale(leafSpeedScale(e->getFlags()));
-    made->Start();
+    made->Play();
     const std::uint32_t creationWord = static_cast<std::uint32_t>(c.word);
-    made->SetUnitParameterByName("GTA", 1, &creationWord);
+    made->SetUnitParameterByName("GTA", 1, reinterpret_cast<std::uintptr_t>(&creationWord));
     if (attempt > 0) {
         reportDebugError(kQuiet, detail::kReportFile, 1398, detail::kRoleMemory,
                          "IEffectの生成に失敗したので、別エフェクトを破棄してリトライ Count=<%d> ID=<%d>。", attempt,
@@ -407,10 +415,10 @@ void EffectManager::setCategoryVisible(std::uint32_t mask, bool show) {
         }
         if (!show && !(u & kMarkHiddenByCategory)) {
             u |= kMarkHiddenByCategory;
-            engine->SetValue12(0);
+            engine->SetVisible(false);
         } else if (show && (u & kMarkHiddenByCategory)) {
             u &= ~kMarkHiddenByCategory;
-            engine->SetValue12(1);
+            engine->SetVisible(true);
         }
         engine->SetUserData(u);
     });
@@ -443,7 +451,7 @@ void EffectManager::setPauseHold(std::int32_t index, std::uint32_t mask) {
         std::uint32_t u = engine->GetUserData();
         if ((u & m) != 0 && !(u & kMarkSeenByPause)) {
             u |= kMarkSeenByPause;
-            if (engine->Query6()) {
+            if (engine->IsPlaying()) {
                 u |= kMarkHeldByPause;
                 engine->Stop();
             } else {
@@ -451,7 +459,7 @@ void EffectManager::setPauseHold(std::int32_t index, std::uint32_t mask) {
             }
         } else if ((u & m) == 0 && (u & kMarkSeenByPause)) {
             u &= ~kMarkSeenByPause;
-            if ((u & kMarkHeldByPause) && !(u & kUserHeldByObject)) engine->Start();
+            if ((u & kMarkHeldByPause) && !(u & kUserHeldByObject)) engine->Play();
         }
         engine->SetUserData(u);
     });
@@ -506,7 +514,7 @@ void EffectManager::setEffectColor(std::int32_t handle, float red, float green, 
     SimpleEffect* e = findEffect(handle);
     if (!e) return;
     if (ThreadUtil::isMainThread() && e->getEffect()) {
-        e->getEffect()->Apply17(Varn::Kiva::Engine::Common::ISceneObject::EffectVector{{red, green, blue, alpha}});
+        e->getEffect()->SetColor(Varn::Kiva::Engine::Common::ISceneObject::EffectVector{red, green, blue, alpha});
         return;
     }
     EffectCommand* c = makeCommand(kCmdColor, handle);

@@ -20,6 +20,5 @@ inline bool isBgBlockCommand(std::uint32_t id) {
 }
 inline bool isObjectCommand(std::uint32_t id) { return !isBgBlockCommand(id); }
 
-IEngineEffectFactory& bridgeFactory();
 
 }  // namespace vireo::effect::detail

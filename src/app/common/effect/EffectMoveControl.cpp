@@ -139,12 +139,12 @@ void EffectMoveControlHoming::update(float seconds) {
         state_ = phase_ = kMoving;
         return;
     }
-    const Matrix44 current = effect_->GetWorldMatrix();
+    const Matrix44 current = effect_->GetMatrix();
     const Vector target = nodePosition(params_.targetHandle, params_.targetNode);
     elapsed_ += seconds;
     if (elapsed_ >= params_.duration) {
         currentPos_ = target;
-        effect_->RequestEnd(1);
+        effect_->AddUpdateFlags(1);
         state_ = phase_ = kArrived;
     } else {
         const float t = elapsed_ / params_.duration;
@@ -177,7 +177,7 @@ void EffectMoveControlGP::update(float seconds) {
         state_ = phase_ = kMoving;
         return;
     }
-    (void)effect_->GetWorldMatrix();
+    (void)effect_->GetMatrix();
     const std::int32_t every = params_.refreshFrames < 1 ? 1 : params_.refreshFrames;
     if (frameCounter_ % every == 0) cachedTarget_ = nodePosition(params_.targetHandle, params_.targetNode);
     ++frameCounter_;
@@ -185,7 +185,7 @@ void EffectMoveControlGP::update(float seconds) {
     elapsed_ += seconds;
     if (elapsed_ >= params_.duration) {
         currentPos_ = target;
-        effect_->RequestEnd(1);
+        effect_->AddUpdateFlags(1);
         state_ = phase_ = kArrived;
     } else {
         const float t = elapsed_ / params_.duration;

@@ -46,7 +46,7 @@ public:
             float colour[4];
             std::int32_t time;
         } record{{1.0f, 1.0f, 1.0f, 1.0f}, 15000};
-        effect->SetUnitParameterByName("ZoneJump", 8, &record);
+        effect->SetUnitParameterByName("ZoneJump", 8, reinterpret_cast<std::uintptr_t>(&record));
     }
     void onEffectEnded(IEffect*, std::int32_t) override {
         effectServices().setScreenEnvSuspend(1, kSuspendKind, kSuspendValue);
@@ -116,7 +116,7 @@ void emitFootstepEffect(std::int32_t a1, std::int32_t a2, std::int32_t a3, std::
     EngineEffect* engine = getEngineEffect(l.manager->specialSlots().footstep);
     if (!engine) return;
     const std::int32_t record[6] = {a4, a5, a3, a1, a2, a6};
-    engine->SetUnitParameterByName("FootStep", 2, record);
+    engine->SetUnitParameterByName("FootStep", 2, reinterpret_cast<std::uintptr_t>(record));
 }
 
 // ---- The time-slowing ability ----

@@ -11,6 +11,10 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/VfxActor.h>
 #include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaActor.h>
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <app/common/effect/object/SimpleEffectLeaf.h>
 
 #include <cfloat>
 #include <cmath>
@@ -60,13 +64,58 @@ void SimpleEffect::setUserBits(std::uint32_t bits, bool on) {
 
 // ---- Creation ----
 
-std::int32_t SimpleEffect::createFromResource(Varn::Kiva::Engine::KivaVfx::Kax::EffectCreator* creator,
-                                              std::uint32_t, const void* resource) {
-    if (!creator) return -1;
-    IEffect* made = creator->CreateEffect(resource);
-    if (!made) return -1;
+namespace {
+
+namespace Sg = Varn::Kiva::Engine::KivaVfx::Kax::Sgnode;
+namespace SGraph = Varn::Kiva::Engine::Dw::SceneGraph;
+
+// The node's error code (0: none) and, when text is given, its message.
+std::int32_t nodeError(SimpleEffect::ResourceNode* node, char* text, std::size_t size) {
+    const auto* sg = SGraph::DownCast<Sg::BaseResourceSgnode>(node);
+    const std::uint32_t code = sg ? sg->GetErrorCode() : 0;
+    if (text && size) {
+        text[0] = '\0';
+        if (sg && code) sg->FormatError(code, text, size);
+    }
+    return static_cast<std::int32_t>(code);
+}
+
+SimpleEffect::KivaActor* vfxActorOf(std::int32_t handle) {
+    if (handle == -1) return nullptr;
+    SimpleEffect::Actor* actor = effectServices().getActorPartKivaActor(handle, 0);
+    return actor ? actor->CreateVfxActor() : nullptr;
+}
+
+}  // namespace
+
+std::int32_t SimpleEffect::createFromResource(ResourceNode* node, std::uint32_t creationWord, bool withResolver) {
+    if (!node) return -1;
+    SimpleEffectResolver resolver(creationWord, (flags_ & kResolverOptionA) != 0, (flags_ & kResolverOptionB) != 0);
+    IEffect* made = Varn::Kiva::Engine::KivaVfx::Kax::CreateDefaultEffect(node, withResolver ? &resolver : nullptr);
+    if (!made) {
+        // A node without an error of its own still made nothing: that is a failure too.
+        const std::int32_t code = nodeError(node, nullptr, 0);
+        return code ? code : -1;
+    }
     adoptEffect(made);
     return 0;
+}
+
+std::int32_t SimpleEffect::createFromLeaf(ResourceNode* node, std::int32_t leaf) {
+    if (!node) return -1;
+    SimpleEffectLeaf creator(vfxActorOf(casterHandle_), vfxActorOf(targetHandle_));
+    creator.SetLeafNode(node);
+    IEffect* made = creator.CreateEffect(static_cast<std::uint32_t>(leaf));
+    if (made) {
+        adoptEffect(made);
+        return 0;
+    }
+    char text[kErrorTextLength + 1];
+    const std::int32_t code = nodeError(node, text, sizeof text);
+    text[kErrorTextLength] = '\0';
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
+        0, "SimpleEffect::createFromLeaf: error(%d) %s", code, text);
+    return code ? code : -1;
 }
 
 void SimpleEffect::adoptEffect(IEffect* effect) {
@@ -110,7 +159,7 @@ void SimpleEffect::bind(std::int32_t handle, std::int32_t partIndex, bool attach
     if (attachPoint_ != 0)
         vfx->SetParameter(kVfxParamJointName,
                           reinterpret_cast<std::uintptr_t>(effectServices().getAttachPointName(actor, attachPoint_)));
-    if (attachNow && effect_) effect_->SetActor(vfx, 0);
+    if (attachNow && effect_) effect_->SetActorByIndex(vfx, 0);
     vfx->SetParameter(kVfxParamJointName, 0);
     if ((flags_ & kAttachOption) != 0) vfx->SetParameter(kVfxParamAttachOption, 1);
     if ((flags_ & kNoActorSuppression) != 0 && effect_) setUserBits(kUserNoSuppression, true);
@@ -141,35 +190,35 @@ void SimpleEffect::setActive(std::int32_t show, std::int32_t, std::int32_t bySwi
         if (bySwitch) flags_ &= ~kHiddenBySwitch;
         hideReasons_ = static_cast<std::uint8_t>(hideReasons_ & ~bits);
         if (hideReasons_ != 0 || boundFlag(kSceneFlagNoShow) || (flags_ & kHiddenBySwitch) != 0) return;
-        effect_->SetValue12(1);  // slot 12: visible
+        effect_->SetVisible(true);
         active_ = 1;
     } else {
         if (bySwitch) flags_ |= kHiddenBySwitch;
         hideReasons_ = static_cast<std::uint8_t>(hideReasons_ | bits);
         if ((flags_ & kNeverHidden) != 0) return;
-        effect_->SetValue12(0);
+        effect_->SetVisible(false);
         active_ = 0;
     }
 }
 
 void SimpleEffect::setEngineSwitch(std::int32_t flag) {
-    if (effect_) effect_->SetSwitch(flag == 0);
+    if (effect_) effect_->SetDrawEnabled(flag == 0);
 }
 
 void SimpleEffect::fadeOut(bool keep, float milliseconds) {
     if (!effect_) return;
-    effect_->SetEndTime(static_cast<std::int32_t>(milliseconds / 1000.0f * kTicksPerSecond));
+    effect_->SetTimeControlFromNow(static_cast<std::int32_t>(milliseconds / 1000.0f * kTicksPerSecond));
     if (!keep) setUserBits(kUserFadeMark, true);
 }
 
 void SimpleEffect::finish() {
     if (!effect_) return;
-    effect_->RequestEnd(1);
+    effect_->AddUpdateFlags(1);  // finish: the effect plays out
     if ((flags_ & kBoundWithText) != 0) flags_ |= kFinishedWithText;
 }
 
 void SimpleEffect::setCulling(bool on) {
-    if (effect_) effect_->SetCullingMode(on);
+    if (effect_) effect_->SetCullingMode(on ? 1u : 0u);
 }
 
 void SimpleEffect::addHoldReason(std::uint8_t bits) {
@@ -177,7 +226,7 @@ void SimpleEffect::addHoldReason(std::uint8_t bits) {
     holdReasons_ = static_cast<std::uint8_t>(holdReasons_ | bits);
     if (bits != 8 && (boundFlag(kSceneFlagNoHold) || (flags_ & kHoldOnlyByEight) != 0)) return;
     if (boundFlag(kSceneFlagHoldMark)) setUserBits(kUserHeldOnFlag41, true);
-    effect_->Stop();  // slot 4: hold
+    effect_->Stop();
 }
 
 void SimpleEffect::removeHoldReason(std::uint8_t bits) {
@@ -185,13 +234,13 @@ void SimpleEffect::removeHoldReason(std::uint8_t bits) {
     holdReasons_ = static_cast<std::uint8_t>(holdReasons_ & ~bits);
     if (holdReasons_ != 0 || boundFlag(kSceneFlagHoldMark)) return;
     setUserBits(kUserHeldOnFlag41, false);
-    effect_->Start();  // slot 3: run
+    effect_->Play();
 }
 
 void SimpleEffect::setTransform(const Matrix44& matrix, bool local) {
     if (!effect_) return;
     if (local) {
-        effect_->SetLocalMatrix(matrix);
+        effect_->SetPosition(matrix);
     } else {
         effect_->SetMatrix(matrix);
     }
@@ -206,7 +255,7 @@ void SimpleEffect::setMoveControl(std::int32_t kind, const void* parameters) {
 }
 
 void SimpleEffect::attachLine(const void* line) {
-    if (effect_) effect_->SetUnitParameterByName("DrawLine", 4, line);
+    if (effect_) effect_->SetUnitParameterByName("DrawLine", 4, reinterpret_cast<std::uintptr_t>(line));
 }
 
 void SimpleEffect::setTag(std::uintptr_t value) {
@@ -276,7 +325,7 @@ void SimpleEffect::onUpdateOriginalBind() {
     }
     placed.setTranslation(at);
     effect_->SetMatrix(placed);
-    effect_->Apply17(Varn::Kiva::Engine::Common::ISceneObject::EffectVector{{1.0f, 1.0f, 1.0f, 1.0f}});  // slot 17: colour
+    effect_->SetColor(Vector{1.0f, 1.0f, 1.0f, 1.0f});
 }
 
 // ---- The listener view ----

@@ -16,10 +16,14 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <util/lib_gf/GfList.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
-class EffectCreator;
+class KivaActor;
+}
+namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
+class ResourceNode;
 }
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
@@ -37,6 +41,9 @@ public:
     using IEffect = Varn::Kiva::Engine::Common::ISceneObject::IEffect;
     using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
     using Actor = Varn::Kiva::Engine::Fw::SceneObject::Actor;
+    using KivaActor = Varn::Kiva::Engine::KivaVfx::Kax::KivaActor;
+    using ResourceNode = Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
+    static constexpr std::size_t kErrorTextLength = 64;
 
     // flags
     static constexpr std::uint32_t kExcluded = 0x1;        // left out of object matches
@@ -76,10 +83,14 @@ public:
     // 0 turns the engine effect on, anything else off.
     virtual void setEngineSwitch(std::int32_t flag);
 
-    // 0, or -1 when there is no creator or it made nothing. resource: the entry the creator
-    // makes the effect of (null: the creator's own leaf node names it).
-    std::int32_t createFromResource(Varn::Kiva::Engine::KivaVfx::Kax::EffectCreator* creator,
-                                    std::uint32_t creationWord, const void* resource = nullptr);
+    // The default effect of an effect resource node: 0, -1 without a node, otherwise the
+    // node's error code when nothing was made (-1 when it has none). withResolver: made
+    // through a SimpleEffectResolver of the creation word and the flags' options.
+    std::int32_t createFromResource(ResourceNode* node, std::uint32_t creationWord, bool withResolver = false);
+    // The effect of that leaf of the node, its "Caster" and "Target" the VFX actors of the
+    // caster and target objects: 0, -1 without a node; on failure the node's error code (-1
+    // when it has none), printed at the error level with the first 64 characters of its text.
+    std::int32_t createFromLeaf(ResourceNode* node, std::int32_t leaf);
     // Takes an engine effect made elsewhere (listens to it, hands it to the movement).
     void adoptEffect(IEffect* effect);
     void stopAndRelease();

@@ -28,43 +28,38 @@ public:
         world = m;
         ++matrixWrites;
     }
-    Matrix44 GetWorldMatrix() override { return world; }
-    void RequestEnd(std::int32_t how) override { endRequests.push_back(how); }
+    Matrix44 GetMatrix() const override { return world; }
+    void AddUpdateFlags(std::uint32_t how) override { endRequests.push_back(static_cast<std::int32_t>(how)); }
     void AddListener(IEffectListener*) override {}
     void RemoveListener(IEffectListener*) override {}
-    void Pause() override {}
     void SetUserData(std::uint32_t word) override { userData = word; }
-    std::uint32_t GetUserData() override { return userData; }
-    void SetValue12(std::int32_t visible) override { visibility.push_back(visible != 0); }
-    void Start() override { ++runs; }
+    std::uint32_t GetUserData() const override { return userData; }
+    void SetVisible(bool visible) override { visibility.push_back(visible); }
+    void Play() override { ++runs; }
     void Stop() override { ++holds; }
-    void Release(std::int32_t how) override { releases.push_back(how); }
-    void SetEndTime(std::int32_t ticks) override { endTimes.push_back(ticks); }
-    void SetActor(Varn::Kiva::Engine::Common::ISceneObject::IVfxActor* actor, std::int32_t slot) override {
+    void Release(bool immediate) override { releases.push_back(immediate ? 1 : 0); }
+    void SetTimeControlFromNow(std::int32_t ticks) override { endTimes.push_back(ticks); }
+    bool SetActorByIndex(Varn::Kiva::Engine::Common::ISceneObject::IVfxActor* actor, std::uint32_t slot) override {
         boundActor = actor;
-        boundSlot = slot;
+        boundSlot = static_cast<std::int32_t>(slot);
+        return true;
     }
-    void SetSwitch(bool on) override { switches.push_back(on); }
-    bool Query6() override { return running; }
+    void SetDrawEnabled(bool on) override { switches.push_back(on); }
+    bool IsPlaying() const override { return running; }
     void SetSpeedScale(float scale) override { speedScales.push_back(scale); }
-    Varn::Kiva::Engine::Common::ISceneObject::EffectVector Apply17(
-        Varn::Kiva::Engine::Common::ISceneObject::EffectVector v) override {
-        colours.push_back(v);
-        return v;
-    }
+    void SetColor(const Vector& v) override { colours.push_back(v); }
     void SetTag(std::uintptr_t value) override { tags.push_back(value); }
-    void Set2DPosition(const Varn::Kiva::Engine::Common::ISceneObject::EffectVector& v) override {
-        positions.push_back(v);
-    }
-    void AddFrameTime(std::int32_t ticks) override { frameTimes.push_back(ticks); }
+    void Set2DPosition(const Vector& v) override { positions.push_back(v); }
+    void AddFrameTime(const std::int32_t& ticks) override { frameTimes.push_back(ticks); }
     // Records the unit and kind and, for kind 2, the record's six words.
-    void SetUnitParameterByName(const char* unit, std::int32_t kind, const void* record) override {
+    bool SetUnitParameterByName(const char* unit, std::uintptr_t kind, std::uintptr_t record) override {
         units.emplace_back(unit);
-        unitKinds.push_back(kind);
+        unitKinds.push_back(static_cast<std::int32_t>(kind));
         if (kind == 2) {
-            const auto* w = static_cast<const std::int32_t*>(record);
+            const auto* w = reinterpret_cast<const std::int32_t*>(record);
             unitWords.assign(w, w + 6);
         }
+        return true;
     }
     std::vector<std::string> units;
     std::vector<std::int32_t> unitKinds;

@@ -661,10 +661,10 @@ TEST_F(EffectManagerFixture, ScreenPositionsAreTurnedAboutTheScreenCentreWithYUp
     const auto& got = engineOf(h)->positions;
     ASSERT_EQ(got.size(), std::size(cases));
     for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_FLOAT_EQ(got[i].v[0], cases[i].ex) << i;
-        EXPECT_FLOAT_EQ(got[i].v[1], cases[i].ey) << i;
-        EXPECT_EQ(got[i].v[2], 0.0f);
-        EXPECT_EQ(got[i].v[3], 1.0f);
+        EXPECT_FLOAT_EQ(got[i][0], cases[i].ex) << i;
+        EXPECT_FLOAT_EQ(got[i][1], cases[i].ey) << i;
+        EXPECT_EQ(got[i][2], 0.0f);
+        EXPECT_EQ(got[i][3], 1.0f);
     }
     manager_->addEffectFrameTime(h, 0.5f);
     EXPECT_EQ(engineOf(h)->frameTimes, std::vector<std::int32_t>{150000});

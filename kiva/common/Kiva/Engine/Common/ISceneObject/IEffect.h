@@ -1,13 +1,15 @@
-// An effect as the scene objects hold it: they listen to it, pause it until they place it,
-// move it, and delete it when it has finished. The effects engine owns it until then and
-// calls its listeners from its own threads.
+// An effect as the engine and the game hold it: they play, move, colour and time it, listen
+// to it and hand it back with Release. The effects engine owns it and calls its listeners
+// from its own threads; the bridge effects forward every operation to the effects engine's
+// effect of the same name.
 //
-// The operations keep the order of the engine's effect table (destructor first), so the
-// reserved entries hold the places of operations no scene object calls. The defaults are
-// the answers of an effect that does nothing.
+// The operations keep the order of the engine's effect table (destructor first): callers
+// such as the layout's manipulator reach them by place. The defaults are the answers of an
+// effect that does nothing.
 #pragma once
 #include <Kiva/Engine/Common/ISceneObject/IEffectListener.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
 
@@ -15,88 +17,89 @@ namespace Varn::Kiva::Engine::Common::ISceneObject {
 
 class IVfxActor;
 
-struct EffectVector {
-    float v[4];
-};
+// Colours and 2-D positions as effects take them.
+using EffectVector = ::Varn::Kiva::Engine::Math::Vector;
 
 class IEffect {
 public:
     using IEffectListener = ::Varn::Kiva::Engine::Common::ISceneObject::IEffectListener;
+    using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
+    using Vector = ::Varn::Kiva::Engine::Math::Vector;
 
     // 0. Tells every listener OnEffectDestroyed.
     virtual ~IEffect() = default;
-    virtual void Reserved1() {}
-    // 2. Hands the effect back to the engine (0: at once); its listeners hear OnEffectDestroyed.
-    virtual void Release(std::int32_t) {}
-    virtual void Start() {}   // 3
-    virtual void Stop() {}    // 4
-    virtual void Resume() {}  // 5
-    virtual bool Query6() { return false; }
-    virtual void Reserved7() {}
-    virtual void Reserved8() {}
-    virtual void Reserved9() {}
-    virtual bool Query10() { return false; }
-    virtual bool Query11() { return true; }
-    virtual void SetValue12(std::int32_t) {}
-    virtual bool Query13() { return false; }
-    virtual void SetMode(std::int32_t) {}  // 14
-    virtual void Reserved15() {}
-    virtual void Reserved16() {}
-    virtual EffectVector Apply17(EffectVector vector) { return vector; }
-    virtual EffectVector Get18() { return EffectVector{}; }
-    virtual void Reserved19() {}
-    virtual void SetMatrix(const ::Varn::Kiva::Engine::Math::Matrix44& matrix) = 0;  // 20
-    virtual void Reserved21() {}
-    virtual void Reserved22() {}
-    virtual void Reserved23() {}
-    virtual void Reserved24() {}
-    virtual void Reserved25() {}
-    virtual void Reserved26() {}
-    virtual void Reserved27() {}
-    virtual void Reserved28() {}
-    virtual void Reserved29() {}
-    virtual void Reserved30() {}
-    virtual void Reserved31() {}
-    virtual void AddListener(IEffectListener* listener) = 0;     // 32
-    virtual void RemoveListener(IEffectListener* listener) = 0;  // 33
-    virtual void Pause() = 0;                                    // 34
-    virtual void Action35() {}
-    virtual void Reserved36() {}
-    virtual void SetValue37(std::int32_t) {}
-    virtual void SetValue38(std::int32_t) {}
-    virtual void SetValue39(std::int32_t) {}
-    virtual void Reserved40() {}
-    // 41. Still busy with its previous play: a play asked now would not start.
-    virtual bool IsBusy() { return false; }
-    virtual void SetSpeedScale(float) {}      // 42
-    virtual void SetCullingMode(bool) {}      // 43
+    // 1. 0 unconformable effect, 1 effect, 2 group.
+    virtual std::int32_t GetEffectKind() const { return 1; }
+    // 2. Hands the effect back to the engine; immediate also drops its contents now. Its
+    // listeners hear OnEffectDestroyed when the engine deletes it.
+    virtual void Release(bool) {}
+    virtual void Play() {}     // 3
+    virtual void Stop() {}     // 4
+    virtual void Restart() {}  // 5
+    virtual bool IsPlaying() const { return false; }  // 6
+    virtual void Suspend() {}  // 7
+    virtual void Resume() {}   // 8
+    virtual bool IsPlayingNow() const { return false; }   // 9
+    virtual bool HasStartDelay() const { return false; }  // 10
+    virtual bool IsEnded() const { return true; }         // 11
+    virtual void SetVisible(bool) {}                      // 12
+    virtual bool IsVisible() const { return false; }      // 13
+    // 14, 15. Bit 0: finish (endless repeats stop wrapping, the effect plays out).
+    virtual void AddUpdateFlags(std::uint32_t) {}
+    virtual bool TestUpdateFlags(std::uint32_t) const { return false; }
+    // 16. The length of the effect's data in ticks (300,000 a second).
+    virtual void GetFrameTime(std::uint32_t& out) const { out = 0; }
+    virtual void SetColor(const Vector&) {}                // 17
+    virtual Vector GetColor() const { return Vector(); }   // 18
+    virtual Vector GetResultColor() const { return Vector(); }  // 19
+    virtual void SetMatrix(const Matrix44&) {}    // 20
+    virtual void SetPosition(const Matrix44&) {}  // 21
+    // 22. Sets the matrix at once and tells the effect's units how it moved.
+    virtual void MoveMatrix(const Matrix44&) {}
+    virtual Matrix44 GetMatrix() const { return Identity_(); }        // 23
+    virtual Matrix44 GetLocalMatrix() const { return Identity_(); }   // 24
+    virtual Matrix44 GetResultMatrix() const { return Identity_(); }  // 25
+    // 26, 27. A screen-space effect's position: (x, y) about the screen centre in pixels.
+    virtual void Set2DPosition(const Vector&) {}
+    virtual Vector Get2DPosition() const { return Vector(0, 0, 0, 1); }
+    // 28-31. The actor slot the effect's data names (length bytes), its four-byte code, or
+    // its index; false when the data names no such slot. The actor is a bridge actor.
+    virtual bool SetActor(IVfxActor*, const char*, std::uint32_t) { return false; }
+    virtual bool SetActor(IVfxActor*, std::uint32_t) { return false; }
+    virtual bool SetActorByIndex(IVfxActor*, std::uint32_t) { return false; }
+    virtual IVfxActor* GetActor(std::uint32_t) const { return nullptr; }
+    // 32, 33. Kept once; removing keeps the others' order.
+    virtual void AddListener(IEffectListener*) {}
+    virtual void RemoveListener(IEffectListener*) {}
+    virtual void AddFrameTime(const std::int32_t&) {}   // 34. Runs the effect this many ticks ahead.
+    virtual void ResetFrameTime() {}                    // 35
+    virtual void AddStartDelay(const std::int32_t&) {}  // 36
+    virtual void SetTimeControlMode(std::uint32_t) {}   // 37
+    virtual void SetTimeControlStart(std::int32_t) {}   // 38
+    virtual void SetTimeControlEnd(std::int32_t) {}     // 39
+    // 40. The effect ends this many ticks from now.
+    virtual void SetTimeControlFromNow(std::int32_t) {}
+    virtual std::uint8_t GetTimeControlMode() const { return 0; }  // 41
+    virtual void SetSpeedScale(float) {}                           // 42
+    virtual void SetCullingMode(std::uint32_t) {}                  // 43
     // 44, 45. The owner's word: the game keeps its category bits and marks there.
     virtual void SetUserData(std::uint32_t) {}
-    virtual std::uint32_t GetUserData() { return 0; }
-    // 46. A parameter record of the units that carry a control of that name.
-    virtual void SetUnitParameterByName(const char*, std::int32_t, const void*) {}
+    virtual std::uint32_t GetUserData() const { return 0; }
+    // 46. Hands (a, b) to the controls of that name; false when none took it.
+    virtual bool SetUnitParameterByName(const char*, std::uintptr_t, std::uintptr_t) { return false; }
+    // 47, 48. Drawing switched off leaves the effect running unseen.
+    virtual void SetDrawEnabled(bool) {}
+    virtual bool IsDrawEnabled() const { return true; }
+    // 49, 50. The drawing's light set (pointer-sized).
+    virtual void SetTag(std::uintptr_t) {}
+    virtual std::uintptr_t GetTag() const { return 0; }
 
-    // The operations the game's own effects add to the table. The world matrix is the one
-    // SetMatrix writes; an effect that does nothing answers the identity.
-    virtual ::Varn::Kiva::Engine::Math::Matrix44 GetWorldMatrix() {
-        ::Varn::Kiva::Engine::Math::Matrix44 m;
+private:
+    static Matrix44 Identity_() {
+        Matrix44 m;
         m.setIdentity();
         return m;
     }
-    virtual void SetLocalMatrix(const ::Varn::Kiva::Engine::Math::Matrix44&) {}
-    // Binds the effect to an actor (a VFX actor's IVfxActor view); slot 0 is the whole effect.
-    virtual void SetActor(IVfxActor*, std::int32_t) {}
-    // 1: asks the effect to end (its repeats stop, it plays out).
-    virtual void RequestEnd(std::int32_t) {}
-    // The effect ends over this many ticks (300,000 a second).
-    virtual void SetEndTime(std::int32_t) {}
-    // false switches the effect off without ending it.
-    virtual void SetSwitch(bool) {}
-    virtual void SetTag(std::uintptr_t) {}
-    // A screen-space effect's position: (x, y) about the screen centre in pixels, y upward.
-    virtual void Set2DPosition(const EffectVector&) {}
-    // Runs the effect this many ticks ahead.
-    virtual void AddFrameTime(std::int32_t) {}
 };
 
 }  // namespace Varn::Kiva::Engine::Common::ISceneObject

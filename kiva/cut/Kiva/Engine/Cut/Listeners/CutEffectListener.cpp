@@ -50,7 +50,7 @@ void CutEffectListener::SetEffectMatrix(IClip*, IScheduleActor*, IEffect* effect
 }
 
 void CutEffectListener::StartEffect(IClip*, IScheduleActor*, IEffect* effect) {
-    if (effect) effect->Start();
+    if (effect) effect->Play();
 }
 
 void CutEffectListener::StopEffect(IClip*, IScheduleActor*, IEffect* effect) {
@@ -60,12 +60,16 @@ void CutEffectListener::StopEffect(IClip*, IScheduleActor*, IEffect* effect) {
 void CutEffectListener::ReleaseEffect(IClip*, IScheduleActor* actor, IEffect* effect, std::int32_t keep) {
     if (keep == 1 || !effect) return;
     if (IVfxContainer* container = Container(actor)) container->RemoveEffect(effect);
-    effect->Release(0);
+    effect->Release(false);
 }
 
-void CutEffectListener::ShowEffect(IClip*, IScheduleActor*, IEffect*) {}
+void CutEffectListener::ShowEffect(IClip*, IScheduleActor*, IEffect* effect) {
+    if (effect) effect->SetVisible(true);
+}
 
-void CutEffectListener::SetEffectSpeed(IClip*, IScheduleActor*, IEffect*, float) {}
+void CutEffectListener::SetEffectSpeed(IClip*, IScheduleActor*, IEffect* effect, float speed) {
+    if (effect) effect->SetSpeedScale(speed);
+}
 
 void CutEffectListener::ComputeRelativeTransform(IClip*, IScheduleActor*, const Quaternion& originRotation,
                                                  const Vector& originPosition, const Vector&,

@@ -4,7 +4,6 @@
 // the application may derive its own. Read from the effects engine's threads while the scene
 // is not changing the actor's model.
 #pragma once
-#include <Kiva/Engine/Common/ISceneObject/IVfxActor.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaActor.h>
 
 #include <cstddef>
@@ -13,8 +12,7 @@ namespace Varn::Kiva::Engine::Fw::SceneObject {
 
 class Actor;
 
-class VfxActor : public ::Varn::Kiva::Engine::KivaVfx::Kax::KivaActor,
-                 public ::Varn::Kiva::Engine::Common::ISceneObject::IVfxActor {
+class VfxActor : public ::Varn::Kiva::Engine::KivaVfx::Kax::KivaActor {
 public:
     using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
 
@@ -37,14 +35,6 @@ public:
     void SetJointMatrix(std::int32_t joint, const Matrix44& matrix) override;
     void SetJointLocalMatrix(std::int32_t joint, const Matrix44& matrix) override;
 
-    // The two views share these; the effects engine's answers unless a derived actor
-    // gives its own.
-    std::uintptr_t GetParameter(std::uint32_t kind, std::uintptr_t arg) override {
-        return KivaActor::GetParameter(kind, arg);
-    }
-    void SetParameter(std::uint32_t kind, std::uintptr_t value) override { KivaActor::SetParameter(kind, value); }
-    void SetAlpha(float alpha) override { KivaActor::SetAlpha(alpha); }
-    float GetAlpha() override { return KivaActor::GetAlpha(); }
     // The target's joint count; 0 without a target.
     std::int32_t GetJointCount() override;
 

@@ -18,8 +18,8 @@ VfxContainer::~VfxContainer() {
 void VfxContainer::AddEffect(IEffect* effect) {
     if (!effect) return;
     Guard guard(lock_);
+    // The effect keeps playing as its creator left it: the holder places it and ends it.
     effect->AddListener(this);
-    effect->Pause();
     effects_.push_back(effect);
 }
 

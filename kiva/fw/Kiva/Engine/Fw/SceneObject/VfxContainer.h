@@ -31,7 +31,7 @@ public:
     void OnEffectFinished(IEffect* effect) override;
     void OnEffectDestroyed(IEffect* effect, std::int32_t value) override;
 
-    // Listens to the effect and pauses it; the lock is held from the registration to the
+    // Listens to the effect; the lock is held from the registration to the
     // append, so an effect finishing in between is deleted only once it is listed.
     void AddEffect(IEffect* effect) override;
     void RemoveEffectAt(std::int32_t index) override;

@@ -1,14 +1,22 @@
 #include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
+
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaEffect.h>
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 
 #include <atomic>
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
 
 namespace {
-::Varn::Kiva::Engine::SaidOnce gNoLeaves;
-::Varn::Kiva::Engine::SaidOnce gNoEngine;
+namespace Vfx = ::Varn::Kiva::Engine::Vfx;
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+::Varn::Kiva::Engine::SaidOnce gNoLeafResources;
+::Varn::Kiva::Engine::SaidOnce gNoEntries;
 IInnerEffectCreator* gInner = nullptr;
 std::atomic<EffectCreationHook> gCreationHook{nullptr};
 std::atomic<bool> gAutoRelease{false};
@@ -17,22 +25,43 @@ std::atomic<bool> gAutoRelease{false};
 void SetInnerEffectCreator(IInnerEffectCreator* inner) { gInner = inner; }
 IInnerEffectCreator* GetInnerEffectCreator() { return gInner; }
 
-IEffect* EffectCreator::CreateEffect(const void* resource) {
-    if (!inner_) {
-        gNoEngine.Log("[KivaVfx] no effect created: no effects engine\n", 2);
-        return nullptr;
-    }
-    return inner_->CreateEffect(*this, owner_, resource);
+IEffect* EffectCreator::CreateEffect(std::uint32_t id) {
+    ResourceNode* node = leafinsNode_ ? leafinsNode_ : leafNode_;
+    if (!node) Vfx::Common::Io::StopProgram("[EffectCreator] CreateEffect without a leaf node");
+    return CreateThrough_(node, id);
 }
 
-void* AllocateLeaf(std::size_t, std::uint32_t) {
-    gNoLeaves.Log("[KivaVfx] effect leaves are not available: no effects engine\n", 2);
+IEffect* EffectCreator::CreateEffect(const void* entry) {
+    if (inner_) return inner_->CreateEffect(*this, owner_, entry);
+    if (leafinsNode_ || leafNode_) return CreateEffect(std::uint32_t{0});
+    gNoEntries.Log("[KivaVfx] no effect created: leaf-instance data are not available\n", 2);
     return nullptr;
 }
 
-void FreeLeaf(void* leaf) {
-    ::Varn::Kiva::Engine::Vfx::Common::Memory::Free(leaf);
+IEffect* CreateDefaultEffect(EffectCreator::ResourceNode* node, Vfx::Kax::Leaf* resolver) {
+    auto* effects = SG::DownCast<Sgnode::EffectResourceSgnode>(node);
+    auto* resource =
+        effects ? static_cast<Vfx::Kax::ExResource::ExEffectResource*>(effects->GetRuntimeResource()) : nullptr;
+    return resource ? ToSceneEffect(resource->CreateDefaultEffect(resolver)) : nullptr;
 }
+
+IEffect* EffectCreator::CreateThrough_(ResourceNode* node, std::uint32_t) {
+    if (SG::DownCast<Sgnode::EffectResourceSgnode>(node)) return CreateDefaultEffect(node, this);
+    gNoLeafResources.Log("[KivaVfx] no effect created: leaf resources are not available\n", 2);
+    return nullptr;
+}
+
+bool EffectCreator::CollectIds(std::uint32_t, std::vector<Id16>&) const {
+    // The leaf-instance resource answers; it is not built yet.
+    return false;
+}
+
+void* AllocateLeaf(std::size_t size, std::uint32_t kind) {
+    return Vfx::Common::Memory::Malloc(size, kind & 0xFF, 16, "Varn::Kiva::Engine::KivaVfx::Kax::AllocateLeaf",
+                                       __FILE__, __LINE__);
+}
+
+void FreeLeaf(void* leaf) { Vfx::Common::Memory::Free(leaf); }
 
 void SetEffectCreationHook(EffectCreationHook hook) { gCreationHook.store(hook); }
 EffectCreationHook GetEffectCreationHook() { return gCreationHook.load(); }

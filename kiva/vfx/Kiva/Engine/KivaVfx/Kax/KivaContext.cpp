@@ -1,6 +1,7 @@
 #include <Kiva/Engine/KivaVfx/Kax/KivaContext.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/KivaVfx/Kax/Factory/EffectFactory.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -9,7 +10,9 @@ namespace Varn::Kiva::Engine::KivaVfx::Kax {
 
 namespace Io = ::Varn::Kiva::Engine::Vfx::Common::Io;
 
-KivaContext::KivaContext(::Varn::Kiva::Engine::Vfx::Kax::Manager* manager) : DefaultContext(manager) {}
+KivaContext::KivaContext(::Varn::Kiva::Engine::Vfx::Kax::Manager* manager) : DefaultContext(manager) {
+    SetEffectFactory(Factory::EffectFactory::Get());
+}
 
 KivaContext::~KivaContext() { ReleaseResourceReference(); }
 

@@ -1,8 +1,8 @@
 // The bridge's effects context: the default context that, once the engine world exists, is
 // bound to that world's resource scene graph through a fixed resource reference (the
 // context's reference for the effects engine, and the one effect resource nodes are given),
-// with the effects' root node hung under the graph. The bridge's own resource manager and
-// effect factory are not part of this build: the base context's serve.
+// with the effects' root node hung under the graph. Its effect factory makes bridge effects;
+// the bridge's own resource manager is not part of this build: the base context's serves.
 #pragma once
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 

@@ -35,8 +35,6 @@ KivaManager::KivaManager(const ManagerSettings* settings) : Manager(settings) {
 }
 
 KivaManager::~KivaManager() {
-    // The effect factory goes first; it does not exist yet.
-    effectFactory_ = nullptr;
     DestroyReference_();
     delete kivaWorld_;
     kivaWorld_ = nullptr;
@@ -51,7 +49,6 @@ void KivaManager::InitializeAfterWorld(IWorld* commonWorld) {
     initialized_ = true;
     commonWorld_ = commonWorld;
     KivaVfx::RenderInterface::CreateSingletons();
-    Out()->Print(4, "[KivaManager] effect factory: absent");
     kivaWorld_ = new KivaWorld(commonWorld);
     Vfx::Kax::ExResource::ExModelResource::CreateDummyExModelResource_Static();
     Vfx::Kax::ExResource::ExTextureResource::CreateDummyExTextureResource_Static();

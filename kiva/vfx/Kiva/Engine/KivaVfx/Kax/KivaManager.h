@@ -3,9 +3,8 @@
 // memory callbacks before anything of the effects engine allocates, calls InitializeAfterWorld
 // once the application world exists, then drives the frame phases of Vfx::Kax::Manager.
 // Its default context is the bridge's KivaContext; InitializeAfterWorld makes the bridge's world
-// and binds the context to the host's world (SetWorld, then SetCommonWorld). The effect factory
-// and dummy resources come with the bridge's later parts; until then each answers absent with
-// one log line.
+// and binds the context to the host's world (SetWorld, then SetCommonWorld). The context's
+// effect factory makes bridge effects.
 #pragma once
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
@@ -64,7 +63,6 @@ private:
     void DestroyReference_();
     KivaWorld* kivaWorld_ = nullptr;
     IWorld* commonWorld_ = nullptr;
-    void* effectFactory_ = nullptr;
     bool initialized_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
@@ -80,9 +81,14 @@ void Manager::Initialize_(const ManagerSettings* settings) {
     cleared_ = nullptr;
     current_ = default_ = nullptr;
     movableData_ = 1;
-    // The debug pad records, the debug state manager and the performance log come with the
-    // debug tools.
-    Out()->Print(4, "[Manager] debug state manager and pad records: absent");
+    // The pad records, then the state manager that reads them (disabled, no context yet).
+    if (void* block = Memory::Malloc(sizeof(Debug::DebugPadArray), Memory::kCategoryMustFix, 16,
+                                     "Varn::Kiva::Engine::Vfx::Kax::Manager::Initialize_", __FILE__, __LINE__))
+        pads_ = new (block) Debug::DebugPadArray();
+    if (void* block = Memory::Malloc(sizeof(Debug::StateManager), Memory::kCategoryMustFix, 16,
+                                     "Varn::Kiva::Engine::Vfx::Kax::Manager::Initialize_", __FILE__, __LINE__))
+        stateManager_ = new (block) Debug::StateManager(pads_ ? &pads_->GetViewerPad() : nullptr);
+    if (!pads_ || !stateManager_) Out()->Print(1, "[Manager] no memory for the debug state manager");
     deleteQueue_.Reserve(kQueueReserve);
     endedQueue_.Reserve(kQueueReserve);
     walkCursor_ = nullptr;
@@ -105,6 +111,17 @@ Manager::~Manager() {
         flags_ &= ~kFlagDrawing;
     }
     Terminate();
+    // The pads first, then the state manager (which leaves every effect it listens to).
+    if (pads_) {
+        pads_->~DebugPadArray();
+        Memory::Free(pads_);
+        pads_ = nullptr;
+    }
+    if (stateManager_) {
+        stateManager_->~StateManager();
+        Memory::Free(stateManager_);
+        stateManager_ = nullptr;
+    }
     if (default_) {
         Context* context = default_;
         default_ = nullptr;
@@ -149,6 +166,7 @@ void Manager::DestroyAllEffects() {
 void Manager::SetCurrentContext(Context* context) {
     if (!context) Common::Io::StopProgram("NULL で初期化はできない");
     current_ = context;
+    if (stateManager_) stateManager_->SetContext(context);
 }
 
 void Manager::CreateTemporalBuffer(std::uint32_t size) {
@@ -199,7 +217,10 @@ void Manager::DebugDrawPhase() {
     // With no debug state manager the debug drawing is never enabled.
 }
 
-void Manager::DebugCompositePhase() {}
+// The overlay's text comes with the debug tools' drawing; the meters run every frame.
+void Manager::DebugCompositePhase() {
+    if (stateManager_ && current_) stateManager_->UpdatePeakMeters();
+}
 
 void Manager::UpdateRootPhase(std::int32_t time) {
     if (!current_) return;
@@ -221,6 +242,7 @@ void Manager::UpdateDrawConstructPhase() {
 
 void Manager::SettlePhase() {
     if (current_) current_->Settle();
+    if (stateManager_) stateManager_->Update();
 }
 
 void Manager::ExResourcePhase() {
@@ -229,6 +251,7 @@ void Manager::ExResourcePhase() {
 
 void Manager::EndedGcPhase() {
     if (current_) current_->CollectEnded();
+    if (packagePlayer_) packagePlayer_->Update(frameTime_);
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

@@ -12,6 +12,10 @@
 #include <cstdint>
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
+namespace Debug {
+struct DebugPadArray;
+class StateManager;
+}
 
 class BaseUpdatableEffect;
 class Context;
@@ -36,6 +40,14 @@ private:
     BaseUpdatableEffect** items_ = nullptr;
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = 0;
+};
+
+// The package player the manager holds (a developer's tool of the bridge): updated with the
+// frame time in the ended-effects phase.
+class IPackagePlayer {
+public:
+    virtual ~IPackagePlayer() = default;
+    virtual void Update(std::int32_t frameTime) = 0;
 };
 
 class Manager : public Common::Object {
@@ -103,6 +115,13 @@ public:
     std::uint8_t GetMovableData() const { return movableData_; }
     void SetMovableData(std::uint8_t on) { movableData_ = on; }
     std::int32_t GetResourceUpdateLimit() const { return resourceUpdateLimit_; }
+    // The debug pad records and the debug state manager, made with the manager; the state
+    // manager reads the eighth record and follows the current context.
+    Debug::DebugPadArray* GetDebugPads() const { return pads_; }
+    Debug::StateManager* GetStateManager() const { return stateManager_; }
+    // At most one; the caller keeps it alive while attached (null detaches).
+    void SetPackagePlayer(IPackagePlayer* player) { packagePlayer_ = player; }
+    IPackagePlayer* GetPackagePlayer() const { return packagePlayer_; }
     // What an effect's empty actor slot answers; lives as long as the manager.
     IVfxObject::IActor* GetDefaultActor() { return &defaultActor_; }
 
@@ -112,6 +131,9 @@ protected:
 private:
     void Initialize_(const ManagerSettings* settings);
 
+    IPackagePlayer* packagePlayer_ = nullptr;
+    Debug::DebugPadArray* pads_ = nullptr;
+    Debug::StateManager* stateManager_ = nullptr;
     std::int32_t resourceUpdateLimit_ = 5000;
     std::int32_t resourceLimiter_ = 0;
     std::uint32_t flags_ = 0;

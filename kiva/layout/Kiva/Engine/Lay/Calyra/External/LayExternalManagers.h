@@ -3,6 +3,7 @@
 // default library; each interface's further operations join here with its bridge.
 #pragma once
 #include <Kiva/Engine/Lay/Calyra/Common/LayoutMemoryObject.h>
+#include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
@@ -22,7 +23,6 @@ class ILayoutManager;
 }
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IEffect;
-struct EffectVector;
 }
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;

@@ -198,7 +198,16 @@ void BaseUpdatableEffect::DestructUnits_() {
     Out()->Print(4, "BaseUpdatableEffect(x%08" PRIxPTR ") destruct end", Address(this));
 }
 
-BaseUpdatableEffect::~BaseUpdatableEffect() {
+BaseUpdatableEffect::~BaseUpdatableEffect() { TearDown_(); }
+
+void BaseUpdatableEffect::TearDown_() {
+    if (tearDown_ == kTearDownDone) return;
+    if (tearDown_ == kTearDownRunning) {
+        // Deleted again by one of its own listeners: the manager stops on the second delete.
+        if (Manager* manager = Manager::GetInstance()) manager->QueueDelete(this);
+        return;
+    }
+    tearDown_ = kTearDownRunning;
     // The renderer may still be reading what the effect's drawing prepared.
     if (Has(kStateDrawing) && context_ && (context_->GetFlags() & Context::kFlagDrawing)) {
         char message[96];
@@ -228,6 +237,9 @@ BaseUpdatableEffect::~BaseUpdatableEffect() {
     OnReleased_();
     if (manager) manager->OnDeletedEffect_(this);
     Common::Memory::Free(listeners_);
+    listeners_ = nullptr;
+    listenerCount_ = listenerCapacity_ = 0;
+    tearDown_ = kTearDownDone;
 }
 
 void BaseUpdatableEffect::AddListener(IEffectListener* listener) {

@@ -399,6 +399,10 @@ public:
     static void SetConstructionError(bool on);
 
 protected:
+    // What the destructor does, once: the effect leaves its lists and its children go, and its
+    // listeners hear it was released. A derived effect whose notifications replace the base's
+    // runs it from its own destructor, so that its replacements are the ones called.
+    void TearDown_();
     bool GrowActors_(std::uint32_t count);
     // Binds each actor the leaf names to what the resolver answers (logging the missing ones).
     void ResolveActors_(const Data::BaseLeaf& leaf, Leaf* resolver);
@@ -413,6 +417,8 @@ protected:
     static void SetUnitTime_(Unit::UnitNode* unit, std::int32_t time);
 
 private:
+    enum : std::uint8_t { kTearDownNone, kTearDownRunning, kTearDownDone };
+    std::uint8_t tearDown_ = kTearDownNone;
     bool GrowListeners_();
     bool GenerateInitialUnits_();
 

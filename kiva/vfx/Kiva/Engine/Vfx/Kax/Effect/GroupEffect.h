@@ -101,7 +101,12 @@ private:
         return false;
     }
     void DropChild_(BaseUpdatableEffect* child);
+
+protected:
+    // The children go (once), under the context lock.
     void ReleaseChildren_();
+
+private:
 
     BaseUpdatableEffect** children_ = nullptr;
     GroupVfxActorListener* actorListener_ = nullptr;

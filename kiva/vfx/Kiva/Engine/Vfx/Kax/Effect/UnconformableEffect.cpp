@@ -4,6 +4,8 @@
 #include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/UnconformableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
@@ -32,8 +34,11 @@ UnconformableEffect* UnconformableEffect::CreateEffect_Static_(BaseUpdatableEffe
 }
 
 void UnconformableEffect::DrawConstruct_() {
-    // No debug state manager yet, so nothing suppresses the box.
-    if (RenderInterface::ICore* core = RenderInterface::GetCore()) {
+    // The debug state manager's flag bit 0 hides the box.
+    const Manager* manager = Manager::GetInstance();
+    const Debug::StateManager* debug = manager ? manager->GetStateManager() : nullptr;
+    RenderInterface::ICore* core = debug && !debug->AreUnconformableBoxesShown() ? nullptr : RenderInterface::GetCore();
+    if (core) {
         core->SetVertexShader(nullptr);
         core->SetPixelShader(nullptr);
         core->SetTexture(0, nullptr);

@@ -31,8 +31,8 @@ public:
     // Never reached: the effect has no draw preparation.
     bool PreDraw_() override;
     // With the engine's shader and texture defaults, the data's bounds as an unlit red box
-    // under the result matrix (nothing without a published core); then the children. The
-    // debug state manager's flag bit 0 will suppress the box once that manager exists.
+    // under the result matrix (nothing without a published core, nor while the debug state
+    // manager's flag bit 0 hides it); then the children.
     void DrawConstruct_() override;
 
 private:

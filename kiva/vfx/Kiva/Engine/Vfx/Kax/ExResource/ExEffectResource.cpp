@@ -71,6 +71,23 @@ int ExEffectResource::FormatStatus(std::uint16_t code, char* buffer, std::size_t
     return std::snprintf(buffer, size, "[ExEffectResource(%s)] %s\n", id, kStatusText[code]);
 }
 
+BaseUpdatableEffect* ExEffectResource::CreateDefaultEffect(Leaf* parent) {
+    Out()->Print(4, "[ExEffectResource(%s)] CreateDefaultEffect", IdText(id_));
+    if (!effect_) {
+        SetStatus(kStatusVersion);
+        PrintStatus();
+        return nullptr;
+    }
+    BaseUpdatableEffect* made = leaf_ ? leaf_->CreateEffect(0, parent) : nullptr;
+    if (!made) {
+        SetStatus(kStatusCreate);
+        PrintStatus();
+        return nullptr;
+    }
+    ClearStatus();
+    return made;
+}
+
 void ExEffectResource::Rebuild() { Out()->Print(4, "[ExEffectResource] non impl Rebuild()"); }
 
 bool ExEffectResource::SetupReferenceTable() {

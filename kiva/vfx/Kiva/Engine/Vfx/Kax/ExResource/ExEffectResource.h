@@ -8,6 +8,11 @@
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 
+namespace Varn::Kiva::Engine::Vfx::Kax {
+class BaseUpdatableEffect;
+class Leaf;
+}
+
 namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
 
 class ExEffectResource : public ExBaseResource {
@@ -38,6 +43,11 @@ public:
     void ReplaceData(const void* binary) override;
     void ReleaseResourceData() override;
     void OnLinkHandleMoved(ILinkHandle* handle, std::int32_t displacement) override;
+
+    // The effect of the resource's own leaf (caller word 0, parent its actor resolver), or null
+    // with the status set and printed: 1 without effect data, 2 without a leaf or when the leaf
+    // made nothing. A made effect clears the status.
+    BaseUpdatableEffect* CreateDefaultEffect(Leaf* parent);
 
     Data::Effect* GetEffectData() const { return effect_; }
     Data::Leaf* GetLeaf() const { return leaf_; }

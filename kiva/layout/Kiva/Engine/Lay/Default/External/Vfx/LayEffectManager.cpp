@@ -112,7 +112,7 @@ void LayEffectManipulator::DropEffect() {
     if (!effect) return;
     effect->RemoveListener(this);
     effect_ = nullptr;  // its release notice must not find it again
-    effect->Release(0);
+    effect->Release(false);
 }
 
 bool LayEffectManipulator::Setup(const CE::EffectBindRequest& request) {
@@ -153,11 +153,11 @@ void LayEffectManipulator::Destroy() {
 
 void LayEffectManipulator::Play() {
     if (!effect_) return;
-    if (effect_->IsBusy() || playState_ == kModeHeld) {
+    if (effect_->GetTimeControlMode() != 0 || playState_ == kModeHeld) {
         playState_ = kHeld;
         return;
     }
-    effect_->Start();
+    effect_->Play();
     playState_ = kIdle;
 }
 
@@ -171,17 +171,17 @@ void LayEffectManipulator::Resume() {
         Restart();
         return;
     }
-    if (effect_->IsBusy()) {
+    if (effect_->GetTimeControlMode() != 0) {
         playState_ = kHeld;
     } else {
-        effect_->Resume();
+        effect_->Restart();
         playState_ = kIdle;
     }
 }
 
-bool LayEffectManipulator::Query9() { return effect_ ? effect_->Query6() : false; }
-bool LayEffectManipulator::Query10() { return effect_ ? effect_->Query10() : false; }
-bool LayEffectManipulator::Query11() { return effect_ ? effect_->Query11() : true; }
+bool LayEffectManipulator::Query9() { return effect_ ? effect_->IsPlaying() : false; }
+bool LayEffectManipulator::Query10() { return effect_ ? effect_->HasStartDelay() : false; }
+bool LayEffectManipulator::Query11() { return effect_ ? effect_->IsEnded() : true; }
 
 void LayEffectManipulator::SetWorldMatrix(const Math::Matrix44* source) {
     if (!effect_ || !source) return;
@@ -189,46 +189,48 @@ void LayEffectManipulator::SetWorldMatrix(const Math::Matrix44* source) {
     effect_->SetMatrix(copy);
 }
 
-bool LayEffectManipulator::IsFinished() { return effect_ ? effect_->Query13() : false; }
+bool LayEffectManipulator::IsFinished() { return effect_ ? effect_->IsVisible() : false; }
 void LayEffectManipulator::SetActive(std::int32_t value) {
-    if (effect_) effect_->SetValue12(value);
+    if (effect_) effect_->SetVisible(value != 0);
 }
 
 LayEffectManipulator::EffectVector LayEffectManipulator::Apply16(const EffectVector& vector) {
-    return effect_ ? effect_->Apply17(vector) : vector;
+    // The colour slot answers nothing: the vector goes back as it came.
+    if (effect_) effect_->SetColor(vector);
+    return vector;
 }
 
 void LayEffectManipulator::Get17(EffectVector* out) {
     // Without an effect there is nothing to read; the caller's vector stays as it was.
-    if (effect_ && out) *out = effect_->Get18();
+    if (effect_ && out) *out = effect_->GetColor();
 }
 
 void LayEffectManipulator::SetEffectMode(std::int32_t mode) {
     if (!effect_) return;
     if (mode == 1) playState_ = kModeHeld;
-    effect_->SetMode(mode);
+    effect_->AddUpdateFlags(static_cast<std::uint32_t>(mode));
 }
 
 void LayEffectManipulator::SetValue19(std::int32_t value) {
-    if (effect_) effect_->SetValue37(value);
+    if (effect_) effect_->SetTimeControlMode(static_cast<std::uint32_t>(value));
 }
 void LayEffectManipulator::SetValue20(std::int32_t value) {
-    if (effect_) effect_->SetValue38(value);
+    if (effect_) effect_->SetTimeControlStart(value);
 }
 void LayEffectManipulator::SetValue21(std::int32_t value) {
-    if (effect_) effect_->SetValue39(value);
+    if (effect_) effect_->SetTimeControlEnd(value);
 }
 void LayEffectManipulator::Action22() {
-    if (effect_) effect_->Action35();
+    if (effect_) effect_->ResetFrameTime();
 }
 
 void LayEffectManipulator::OnEffectFinished(IEffect* effect) {
     switch (playState_) {
         case 1:
-            if (effect) effect->Start();
+            if (effect) effect->Play();
             break;
         case kHeld:
-            if (effect) effect->Resume();
+            if (effect) effect->Restart();
             break;
         case kIdle:
         case kModeHeld:

@@ -1,5 +1,7 @@
 #include <Kiva/Util/Kinet/DebugUtility/Common/Control/PageInfo.h>
 
+#include <Kiva/Engine/Kinet/Context.h>
+
 namespace Varn::Kiva::Util::Kinet::DebugUtility::Common::Control {
 
 void PageInfo::Draw() {
@@ -9,6 +11,45 @@ void PageInfo::Draw() {
     for (std::int32_t row = 0; row < pageSize; ++row)
         at += listener->OnItem(PageItem{row + page * pageSize, row, page, tag, row == cursor ? 1 : 0, x, at});
     listener->OnFooter(PageHeader{x, at, page, tag});
+}
+
+void PageInfo::Update(float time) {
+    if (pageEvent) pageEvent->Update(time);
+    if (secondEvent) secondEvent->Update(time);
+    for (IPageInfoEvent** at = itemEvents.begin; at != itemEvents.end; ++at) (*at)->Update(time);
+    for (IPageInfoEvent** at = secondItemEvents.begin; at != secondItemEvents.end; ++at) (*at)->UpdateSecond(time);
+}
+
+void PageInfo::Clear() {
+    pageEvent = nullptr;
+    secondEvent = nullptr;
+    itemEvents = PageEventList{};
+    secondItemEvents = PageEventList{};
+}
+
+void PageInfo::Destroy() {
+    delete pageEvent;
+    pageEvent = nullptr;
+    ::Varn::Kiva::Engine::Kinet::Free(secondItemEvents.begin);
+    secondItemEvents = PageEventList{};
+    ::Varn::Kiva::Engine::Kinet::Free(itemEvents.begin);
+    itemEvents = PageEventList{};
+}
+
+bool PageInfo::Append(PageEventList& list, IPageInfoEvent* event) {
+    if (list.end == list.capacity) {
+        const std::size_t count = static_cast<std::size_t>(list.end - list.begin);
+        const std::size_t grown = count + (count / 2 > 4 ? count / 2 : 4);
+        auto** block = static_cast<IPageInfoEvent**>(::Varn::Kiva::Engine::Kinet::Allocate(grown * sizeof(IPageInfoEvent*)));
+        if (!block) return false;
+        for (std::size_t i = 0; i < count; ++i) block[i] = list.begin[i];
+        ::Varn::Kiva::Engine::Kinet::Free(list.begin);
+        list.begin = block;
+        list.end = block + count;
+        list.capacity = block + grown;
+    }
+    *list.end++ = event;
+    return true;
 }
 
 bool PageInfo::SetCursor(std::int32_t row) {

@@ -30,6 +30,17 @@ public:
     virtual void OnFooter(const PageHeader& footer) = 0;
     // Lines used.
     virtual std::int32_t OnItem(const PageItem& item) = 0;
+    // The page's time, as the page's own event, its second event or an item of its first list
+    // gets it; items of the second list get the second form. Nothing by default.
+    virtual void Update(float) {}
+    virtual void UpdateSecond(float) {}
+};
+
+// A growable list of item events (begin, end, capacity), from the physics allocator.
+struct PageEventList {
+    IPageInfoEvent** begin = nullptr;
+    IPageInfoEvent** end = nullptr;
+    IPageInfoEvent** capacity = nullptr;
 };
 
 class PageInfo : public ::Varn::Kiva::Engine::Kinet::Base::Memory::Allocatable {
@@ -47,6 +58,26 @@ public:
     void SelectIndex(std::int32_t index);
     // Brings the selection inside a list of count items; restart then selects the first.
     void ClampSelection(std::int32_t count, bool restart);
+
+    // The page's events: its own (owned), a second one (not owned) and two lists of item
+    // events (not owned; their storage is the page's).
+    bool HasPageEvent() const { return pageEvent != nullptr; }
+    // The time to the own event, the second event, every item of the first list, then every
+    // item of the second list (its second update), in order.
+    void Update(float time);
+    // Zeroes the event words (own and second event, both lists) as a fresh record has them,
+    // freeing nothing; the pager's fields are left as they are.
+    void Clear();
+    // Deletes the own event and frees both lists' storage (the second list first), leaving
+    // them empty; the second event stays its owner's.
+    void Destroy();
+    // Appends to a list, growing it by half (at least 4); false when memory is short.
+    static bool Append(PageEventList& list, IPageInfoEvent* event);
+
+    IPageInfoEvent* pageEvent = nullptr;
+    IPageInfoEvent* secondEvent = nullptr;
+    PageEventList itemEvents;
+    PageEventList secondItemEvents;
 
     IPageInfoEvent* listener = nullptr;  // not owned
     bool visible = true;

@@ -1,0 +1,156 @@
+// The effects engine's inspector, driven by the eighth debug pad record: it pages through the
+// live effects of the current context, their units and controls and the group effects, switches
+// the calculation and drawing of single effects, solos one effect, and keeps the peak meters
+// of the per-phase timings and the switches other parts read (its flag word). Its text overlay,
+// free orbit camera, listings and performance log come with the debug tools' drawing and are
+// not part of this build. Main thread (the manager's settle and debug phases).
+#pragma once
+#include <Kiva/Engine/Vfx/IVfxObject/IEffectListener.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Varn::Kiva::Engine::Vfx::Kax {
+class BaseUpdatableEffect;
+class Context;
+namespace Unit {
+class UnitNode;
+}
+namespace Control {
+class ControlNode;
+}
+}
+
+namespace Varn::Kiva::Engine::Vfx::Kax::Debug {
+
+enum PadButton : std::uint32_t {
+    kPadL2 = 0, kPadR2 = 1, kPadL1 = 2, kPadR1 = 3, kPadCross = 6, kPadSquare = 7, kPadSelect = 8,
+    kPadL3 = 9, kPadR3 = 10, kPadStart = 11, kPadUp = 12, kPadRight = 13, kPadDown = 14, kPadLeft = 15,
+};
+
+// One pad input record, filled by the game's feeder before every settle phase. Reads of a
+// button of 16 or more answer false or 0; clears of one do nothing.
+struct DebugPad {
+    static constexpr std::uint32_t kButtons = 16;
+    static constexpr std::uint8_t kHeld = 1, kPressed = 2, kTriggered = 4;
+    std::uint8_t state[kButtons] = {};
+    std::uint8_t spareA[kButtons] = {};
+    std::uint8_t spareB[kButtons] = {};
+    std::uint8_t triggerCount[kButtons] = {};
+    std::uint8_t triggerTimer[kButtons] = {};
+    std::uint8_t timingC = 10, timingA = 12, timingB = 3;
+    std::uint8_t heldFrames[kButtons] = {};
+
+    void Reset();
+    void SetTiming(std::uint8_t a, std::uint8_t b, std::uint8_t c) { timingA = a, timingB = b, timingC = c; }
+    bool IsHeld(std::uint32_t b) const { return b < kButtons && (state[b] & kHeld); }
+    bool IsPressed(std::uint32_t b) const { return b < kButtons && (state[b] & kPressed); }
+    bool IsTriggered(std::uint32_t b) const { return b < kButtons && (state[b] & kTriggered); }
+    std::uint8_t GetTriggerCount(std::uint32_t b) const { return IsTriggered(b) ? triggerCount[b] : 0; }
+    void ClearTrigger(std::uint32_t b);
+    std::uint8_t GetHeldFrames(std::uint32_t b) const { return b < kButtons ? heldFrames[b] : 0; }
+};
+
+// The eight records the manager owns; the state manager reads the eighth.
+struct DebugPadArray {
+    DebugPad pads[8];
+    DebugPadArray();
+    void SetTiming(std::uint8_t a, std::uint8_t b, std::uint8_t c);
+    DebugPad& GetViewerPad() { return pads[7]; }
+};
+
+class StateManager final : public IVfxObject::IEffectListener {
+public:
+    static constexpr std::int32_t kPages = 12;
+    static constexpr std::int32_t kMeterGroups = 4, kMeterEntries = 9, kPeakHold = 30;
+    static constexpr std::uint32_t kFlagNoUnconformableBoxes = 1, kFlagBlackCurtain = 2, kFlagSelectedControlOnly = 4;
+
+    struct Meter {
+        std::int64_t current = 0, peak = 0;
+        std::int32_t hold = 0;
+    };
+
+    explicit StateManager(DebugPad* viewer);
+    ~StateManager() override;  // leaves every effect it listens to
+    StateManager(const StateManager&) = delete;
+    StateManager& operator=(const StateManager&) = delete;
+
+    void Enable() { enabled_ = true; }
+    bool IsEnabled() const { return enabled_; }
+    void SetContext(Context* context) { context_ = context; }
+    std::uint32_t GetFlags() const { return flags_; }
+    void SetFlags(std::uint32_t flags) { flags_ = flags; }
+    void SetBlackCurtain(bool on) { on ? flags_ |= kFlagBlackCurtain : flags_ &= ~kFlagBlackCurtain; }
+    void HideUnconformableBoxes() { flags_ |= kFlagNoUnconformableBoxes; }
+    void ShowUnconformableBoxes() { flags_ &= ~kFlagNoUnconformableBoxes; }
+    bool AreUnconformableBoxesShown() const { return (flags_ & kFlagNoUnconformableBoxes) == 0; }
+
+    // The settle-phase step: input, then the selection; nothing while disabled or without a
+    // context.
+    void Update();
+    // base while the button was held fewer than 16 frames, then 0.125 more per frame, at most
+    // base + 8.
+    float AcceleratedStep(std::uint32_t button, float base) const;
+    // The node's unit is the selected one and, with flag bit 2, the node is the selected control.
+    bool IsDebugDrawSelected(const Control::ControlNode* node) const;
+    void SoloEffect(BaseUpdatableEffect* effect);
+    void ShowAllEffects();
+    void NextItem(std::int32_t page);
+    void PreviousItem(std::int32_t page);
+
+    // The timings the meters are fed from (values in the CPU budget's unit, the GPU entry in
+    // thousandths), process-wide; then the meters of one frame.
+    static void SetTiming(std::int32_t group, std::int32_t entry, std::int64_t value);
+    void UpdatePeakMeters();
+    void FeedMeter(std::int32_t group, std::int32_t entry, std::int64_t value);
+    const Meter& GetMeter(std::int32_t group, std::int32_t entry) const { return meters_[group][entry]; }
+
+    std::int32_t GetPage() const { return page_; }
+    void SetPage(std::int32_t page) { page_ = page; }
+    std::uint8_t GetRestraint() const { return restraint_; }
+    void SetRestraint(std::uint8_t r) { restraint_ = r; }
+    BaseUpdatableEffect* GetSelectedEffect() const { return selectedEffect_; }
+    Unit::UnitNode* GetSelectedUnit() const { return selectedUnit_; }
+    Control::ControlNode* GetSelectedControl() const { return selectedControl_; }
+    BaseUpdatableEffect* GetSelectedGroup() const { return selectedGroup_; }
+    std::int32_t GetEffectIndex() const { return effectIndex_; }
+    std::int32_t GetEffectCount() const { return effectCount_; }
+    std::size_t GetListenedCount() const { return listened_.size(); }
+
+    void OnEffectReleased(BaseUpdatableEffect* effect, std::uint32_t code) override;
+    void OnEffectStarted(BaseUpdatableEffect*) override {}
+    void OnEffectEnded(BaseUpdatableEffect*) override {}
+
+private:
+    void HandleInput_();
+    void SyncSelection_();
+    std::vector<BaseUpdatableEffect*> AllEffects_() const;
+    std::vector<BaseUpdatableEffect*> Groups_() const;
+
+    DebugPad* pad_;
+    bool enabled_ = false;
+    std::uint32_t flags_ = kFlagBlackCurtain;
+    std::uint32_t frameFlags_ = 0;
+    std::uint32_t counter_ = 0;
+    Context* context_ = nullptr;
+    std::int32_t page_ = 0;
+    std::int32_t effectIndex_ = 0, unitIndex_ = 0, controlIndex_ = 0, groupIndex_ = 0;
+    std::int32_t effectRequest_ = 0, unitRequest_ = 0, controlRequest_ = 0, groupRequest_ = 0;
+    std::int32_t effectCount_ = 0, unitCount_ = 0, controlCount_ = 0, groupCount_ = 0;
+    BaseUpdatableEffect* selectedEffect_ = nullptr;
+    BaseUpdatableEffect* requestedEffect_ = nullptr;
+    BaseUpdatableEffect* lastEffect_ = nullptr;
+    Unit::UnitNode* selectedUnit_ = nullptr;
+    Unit::UnitNode* requestedUnit_ = nullptr;
+    Unit::UnitNode* lastUnit_ = nullptr;
+    Control::ControlNode* selectedControl_ = nullptr;
+    Control::ControlNode* requestedControl_ = nullptr;
+    Control::ControlNode* lastControl_ = nullptr;
+    BaseUpdatableEffect* selectedGroup_ = nullptr;
+    std::int32_t effectSize_ = 0, largestSize_ = 0;
+    std::uint8_t restraint_ = 4;
+    std::vector<BaseUpdatableEffect*> listened_;
+    Meter meters_[kMeterGroups][kMeterEntries];
+};
+
+}  // namespace Varn::Kiva::Engine::Vfx::Kax::Debug
