@@ -15,6 +15,7 @@
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/field/FieldCharaSetManager.h>
 #include <app/common/field/FieldConstants.h>
@@ -190,6 +191,12 @@ public:
     void setActorMode(const FixedName&, std::int32_t, bool) override { absent("actor parameter 10"); }
     bool getCharacterPlacement(const FixedName&, float*, float*) override {
         return absent("the scene objects of field enemies"), false;
+    }
+    // The field's object records keep no state word yet.
+    void clearFieldObjectActiveBit(const FixedName&) override { absent("the field objects' state word"); }
+    void finishEffect(std::int32_t handle) override { effect::finishEffect(handle); }
+    std::int32_t characterSceneObject(const FixedName& name) override {
+        return db::getCharaSceneObject(db::DatabaseCharaHandle(name));
     }
 
 private:
