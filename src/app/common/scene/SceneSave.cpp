@@ -45,7 +45,7 @@ bool Scene::fillSceneEndRecord(std::int32_t playerHandle) {
     Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
     api::GetObjectPosition(playerHandle, &position);
     const SceneActor* player = findActor(playerHandle);
-    record.kind = api::GetActorCharaKind(playerHandle);
+    record.kind = api::GetActorCharaKindAlias(playerHandle);
     if (player && record.kind == kKindWithAutoValue &&
         player->namedValue(FixedName::fromText("z_auto8_0")) > kAutoValueLimit)
         record.kind = kKindAutoRaised;
