@@ -331,6 +331,14 @@ void installGameScene() {
         return manager != nullptr ? manager->getFarLimit() : bg::BgManager::kDefaultFarLimit;
     });
     scene::setSceneFactory(&scene::makeGameScene);
+    // The scene's section joins the save data while the scene lives.
+    scene::setSceneSaveRegistrars(
+        [](Gf::SaveDataSerializer* section) {
+            if (AppGame* game = getAppGame()) game->RegisterSerializer(section);
+        },
+        [](Gf::SaveDataSerializer* section) {
+            if (AppGame* game = getAppGame()) game->UnregisterSerializer(section);
+        });
     scene::setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);
     static GameSceneSaveServices saveServices;
     scene::setSceneSaveServices(&saveServices);

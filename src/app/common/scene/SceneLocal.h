@@ -31,5 +31,8 @@ void sceneSleep(std::uint32_t ms);
 void logAbsentOnce(const char* what);
 // Logs "[SceneDataSheet] <text>" the first time its flag is found clear.
 void sayDataSheetOnce(std::atomic<bool>& said, const char* text);
+// The installed save registrars (SceneSave.cpp); nothing when none is installed.
+void addSaveSection(Scene* scene);
+void removeSaveSection(Scene* scene);
 
 }  // namespace vireo::scene::detail
