@@ -599,11 +599,18 @@ TEST_F(SceneDataSheetActivationTest, RefreshedFoldersTakeTheDatabasesCountAndKee
     b->folderId = 9;
     a->entries[0].name = name("wolf");
     sheet_->refreshActivatedFolders();
-    setSceneEncountDatabase(nullptr);
     EXPECT_EQ(104, a->countValue);
     EXPECT_EQ(109, b->countValue);
     EXPECT_EQ(name("wolf"), a->entries[0].name);
     EXPECT_EQ(1, a->memberCount);
+
+    // The scene's refresh after a data-sheet reload reaches the current sheet.
+    a->folderId = 6;
+    setCurrentDataSheet(sheet_.get());
+    scene_->refreshAfterSheetReload();
+    setCurrentDataSheet(nullptr);
+    setSceneEncountDatabase(nullptr);
+    EXPECT_EQ(106, a->countValue);
 }
 
 TEST_F(SceneDataSheetActivationTest, GameSharedFoldersById) {
