@@ -33,6 +33,7 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorLipSync.h>
@@ -229,8 +230,9 @@ loader::AsyncLoader* defaultLoader() {
 }
 
 // The data sheet's map services: the loader's commands and task ids, the background's map
-// number and the physics world's rays. The others (home sheets, cube-map table, player node,
-// scene flags, frame time, stream banks, layout collision) are not built yet and answer absent.
+// number, the physics world's rays and the scene's flags. The others (home sheets, cube-map
+// table, player node, frame time, stream banks, layout collision) are not built yet and answer
+// absent.
 void installMapServices() {
     scene::MapServiceHooks hooks;
     hooks.isValidTaskId = [](std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); };
@@ -272,6 +274,10 @@ void installMapServices() {
         out->body = r->body;
         out->shape = r->shapeObject;
         return true;
+    };
+    // The running scene's flags, read under its camera lock.
+    hooks.testSceneFlag = [](std::int32_t flag) {
+        return scene::Scene::getInstance() != nullptr && scene::api::TestSceneFlag(flag);
     };
     hooks.requestBgSet = [](const FixedName& name) -> std::uint32_t {
         loader::AsyncLoader* l = defaultLoader();

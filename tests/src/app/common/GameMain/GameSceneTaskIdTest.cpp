@@ -38,6 +38,7 @@ struct GameSceneHooks {
         s::setMainQueueSource(nullptr);
         s::setMapLoadHooks({});
         s::setMapDeleteHooks({});
+        s::setSceneSaveRegistrars(nullptr, nullptr);
     }
 };
 
