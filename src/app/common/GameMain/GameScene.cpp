@@ -33,7 +33,6 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorLipSync.h>
@@ -275,9 +274,11 @@ void installMapServices() {
         out->shape = r->shapeObject;
         return true;
     };
-    // The running scene's flags, read under its camera lock.
+    // The running scene's flag word, read without its camera lock: the cube maps are chosen
+    // inside the scene's camera update, which holds it.
     hooks.testSceneFlag = [](std::int32_t flag) {
-        return scene::Scene::getInstance() != nullptr && scene::api::TestSceneFlag(flag);
+        const scene::Scene* running = scene::Scene::getInstance();
+        return running != nullptr && flag >= 0 && flag < 32 && (running->flags() >> flag & 1u) != 0;
     };
     hooks.requestBgSet = [](const FixedName& name) -> std::uint32_t {
         loader::AsyncLoader* l = defaultLoader();
