@@ -15,6 +15,7 @@
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/field/FieldCharaSetManager.h>
 #include <app/common/field/FieldConstants.h>
@@ -192,6 +193,12 @@ public:
     bool getCharacterPlacement(const FixedName&, float*, float*) override {
         return absent("the scene objects of field enemies"), false;
     }
+    // The field's object records keep no state word yet.
+    void clearFieldObjectActiveBit(const FixedName&) override { absent("the field objects' state word"); }
+    void finishEffect(std::int32_t handle) override { effect::finishEffect(handle); }
+    std::int32_t characterSceneObject(const FixedName& name) override {
+        return db::getCharaSceneObject(db::DatabaseCharaHandle(name));
+    }
 
 private:
     void absent(const char* what) { absent_.say(what); }
@@ -223,8 +230,9 @@ loader::AsyncLoader* defaultLoader() {
 }
 
 // The data sheet's map services: the loader's commands and task ids, the background's map
-// number and the physics world's rays. The others (home sheets, cube-map table, player node,
-// scene flags, frame time, stream banks, layout collision) are not built yet and answer absent.
+// number, the physics world's rays and the scene's flags. The others (home sheets, cube-map
+// table, player node, frame time, stream banks, layout collision) are not built yet and answer
+// absent.
 void installMapServices() {
     scene::MapServiceHooks hooks;
     hooks.isValidTaskId = [](std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); };
@@ -266,6 +274,12 @@ void installMapServices() {
         out->body = r->body;
         out->shape = r->shapeObject;
         return true;
+    };
+    // The running scene's flag word, read without its camera lock: the cube maps are chosen
+    // inside the scene's camera update, which holds it.
+    hooks.testSceneFlag = [](std::int32_t flag) {
+        const scene::Scene* running = scene::Scene::getInstance();
+        return running != nullptr && flag >= 0 && flag < 32 && (running->flags() >> flag & 1u) != 0;
     };
     hooks.requestBgSet = [](const FixedName& name) -> std::uint32_t {
         loader::AsyncLoader* l = defaultLoader();
@@ -325,6 +339,14 @@ void installGameScene() {
         return manager != nullptr ? manager->getFarLimit() : bg::BgManager::kDefaultFarLimit;
     });
     scene::setSceneFactory(&scene::makeGameScene);
+    // The scene's section joins the save data while the scene lives.
+    scene::setSceneSaveRegistrars(
+        [](Gf::SaveDataSerializer* section) {
+            if (AppGame* game = getAppGame()) game->RegisterSerializer(section);
+        },
+        [](Gf::SaveDataSerializer* section) {
+            if (AppGame* game = getAppGame()) game->UnregisterSerializer(section);
+        });
     scene::setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);
     static GameSceneSaveServices saveServices;
     scene::setSceneSaveServices(&saveServices);

@@ -136,6 +136,7 @@ Scene::Scene() {
     if (SceneTaskIdServerFactory factory = gTaskIdFactory.load()) taskIdServer_.reset(factory());
     if (!taskIdServer_) logAbsentOnce("the scene's task id server (no factory is installed)");
     apiEnabled_ = 1;
+    addSaveSection(this);
 }
 
 std::int32_t Scene::actorPoolLiveCount() {
@@ -143,6 +144,7 @@ std::int32_t Scene::actorPoolLiveCount() {
 }
 
 Scene::~Scene() {
+    removeSaveSection(this);
     releaseResidentBodies();
     lock(kCameraLock);
     teardown();

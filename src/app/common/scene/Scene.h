@@ -891,6 +891,10 @@ void setSceneFactory(SceneFactory factory);
 SceneFactory sceneFactory();
 // The game's factory: a plain Scene.
 Scene* makeGameScene();
+// The save data's registration of the "scene" section: a scene adds itself when it is made
+// and removes itself before it is destroyed (none installed: the scene is not saved).
+using SceneSaveRegistrar = void (*)(Gf::SaveDataSerializer* section);
+void setSceneSaveRegistrars(SceneSaveRegistrar add, SceneSaveRegistrar remove);
 
 // The handle of the player's object, which stands for handle -2; installed by the field's
 // owner, since the field sits above the scene (null, or a source answering -1: no player).

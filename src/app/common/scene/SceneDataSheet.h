@@ -897,6 +897,15 @@ public:
     bool isGroupName(const FixedName& name) const;
     // The first game shared folder whose key is id; null when none.
     Layout::VireoLayoutInstanceSharedFolder* findSharedFolderById(std::int32_t id) const;
+    // The first automatic activation's members leave the field: each member's field object
+    // (by auto name) loses state bit 31 and each member effect is finished and forgotten.
+    void hideFirstFolderMembers();
+    // Each member of the first automatic activation: its character's scene object gets the
+    // high-level movement parameter of mode 0, key 66, with an empty value.
+    void resetFirstFolderMembers();
+    // Re-resolves the tables, then every automatic activation takes the database's count
+    // value of its battle scene again.
+    void refreshActivatedFolders();
 
     // Deletes every automatic activation (map deletion, destruction).
     void clearAutoActivations();

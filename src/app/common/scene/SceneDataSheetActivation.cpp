@@ -38,6 +38,9 @@ public:
     bool isKnownCharacter(const FixedName&) override { return absent(false); }
     void setActorMode(const FixedName&, std::int32_t, bool) override { absent(0); }
     bool getCharacterPlacement(const FixedName&, float*, float*) override { return absent(false); }
+    void clearFieldObjectActiveBit(const FixedName&) override { absent(0); }
+    void finishEffect(std::int32_t) override { absent(0); }
+    std::int32_t characterSceneObject(const FixedName&) override { return absent(-1); }
 
 private:
     template <typename T>

@@ -121,7 +121,7 @@ public:
 // What activation needs of the field and the scene's actors, installed by the game. Without
 // it (one log line): every character set is loaded, the player stands at the origin, field
 // floats are 0, no field object is activated, no instance has a field AI name, no character
-// is known and actor modes go nowhere.
+// is known and actor modes, field-object states and effect finishes go nowhere.
 class ISceneActivationServices {
 public:
     virtual ~ISceneActivationServices() = default;
@@ -140,6 +140,11 @@ public:
     virtual void setActorMode(const FixedName& instanceId, std::int32_t mode, bool fade) = 0;
     // The position of a character's scene object and its size; false when it has none.
     virtual bool getCharacterPlacement(const FixedName& name, float position[3], float* size) = 0;
+    // The field object of that name loses bit 31 of its state word (nothing when absent).
+    virtual void clearFieldObjectActiveBit(const FixedName& name) = 0;
+    virtual void finishEffect(std::int32_t handle) = 0;
+    // The scene object of the database character of that name; -1 when none.
+    virtual std::int32_t characterSceneObject(const FixedName& name) = 0;
 };
 void setSceneActivationServices(ISceneActivationServices* services);  // null: none
 // The installed services, or the absent form.

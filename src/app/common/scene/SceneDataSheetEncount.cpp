@@ -270,6 +270,16 @@ FixedName SceneDataSheet::resolveBattleSceneTable(const FixedName& requested) {
     return requested;
 }
 
+void SceneDataSheet::refreshActivatedFolders() {
+    resolveTables();
+    // Only the count is wanted: the entries the record already holds stay as they are.
+    AutoActivateEntry scratch[AutoActivateInfo::kMaxEntries];
+    for (AutoActivateInfo* r = autoFirst; r != nullptr; r = r->next) {
+        std::int32_t listed = 0;
+        r->countValue = database().fillEnemyList(r->folderId, scratch, AutoActivateInfo::kMaxEntries, &listed);
+    }
+}
+
 std::int32_t SceneDataSheet::checkBattleScene(std::int32_t* id, std::int32_t* weight) {
     ISceneEncountDatabase& db = database();
     FixedName specs[kBattleSceneEnemyCapacity];

@@ -1,8 +1,10 @@
 // Queries and small updates the data sheet offers over the map's interest definitions,
 // shared folders and the field objects' scene interfaces, and over the activation records:
 // groups by name, automatic activations by name, the spawn record of a placed instance, the
-// deactivation request of an automatic activation and the distance to its nearest enemy.
+// deactivation request of an automatic activation, the distance to its nearest enemy and
+// what the first automatic activation's members do when they leave.
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <plat/os/Process.h>
@@ -248,6 +250,31 @@ Layout::VireoLayoutInstanceSharedFolder* SceneDataSheet::findSharedFolderById(st
     for (Layout::VireoLayoutInstanceSharedFolder* folder : activationFolders)
         if (folder->getKey() == id) return folder;
     return nullptr;
+}
+
+void SceneDataSheet::hideFirstFolderMembers() {
+    AutoActivateInfo* record = autoFirst;
+    if (record == nullptr) return;
+    ISceneActivationServices& field = activationServices();
+    const std::int32_t n = std::min(record->memberCount, AutoActivateInfo::kMaxEntries);
+    for (std::int32_t i = 0; i < n; ++i) field.clearFieldObjectActiveBit(getMemberAutoName(*record, i));
+    for (std::int32_t& id : record->effectIds) {
+        if (id == -1) continue;
+        field.finishEffect(id);
+        id = -1;
+    }
+}
+
+void SceneDataSheet::resetFirstFolderMembers() {
+    const AutoActivateInfo* record = autoFirst;
+    if (record == nullptr) return;
+    constexpr std::int32_t kHiMoveKeyReset = 66;
+    ISceneActivationServices& field = activationServices();
+    const std::int32_t n = std::min(record->memberCount, AutoActivateInfo::kMaxEntries);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t object = field.characterSceneObject(getMemberAutoName(*record, i));
+        if (object != -1) api::SetObjectHiMoveParam(object, 0, kHiMoveKeyReset, SceneValue16{});
+    }
 }
 
 float SceneDataSheet::getNearestMemberDistance(const AutoActivateInfo* record) const {

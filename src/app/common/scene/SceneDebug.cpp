@@ -255,6 +255,7 @@ std::int32_t Scene::callScript(const char* className, const char* methodName) {
 }
 
 void Scene::refreshAfterSheetReload() {
+    if (SceneDataSheet* sheet = getCurrentDataSheet()) sheet->refreshActivatedFolders();
     logAbsentOnce("the data-sheet reload of scene actors and the environment");
 }
 

@@ -37,5 +37,8 @@ void logAbsentOnce(const char* what);
 void sayDataSheetOnce(std::atomic<bool>& said, const char* text);
 // The object's move control; null without one (or without a scene).
 SceneObjectMoveControl* moveControlOf(const SceneObject& object);
+// The installed save registrars (SceneSave.cpp); nothing when none is installed.
+void addSaveSection(Scene* scene);
+void removeSaveSection(Scene* scene);
 
 }  // namespace vireo::scene::detail

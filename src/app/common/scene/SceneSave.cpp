@@ -5,6 +5,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace vireo::scene {
@@ -31,7 +32,23 @@ float floatOf(std::uint32_t bits) {
     return v;
 }
 
+std::atomic<SceneSaveRegistrar> gSaveAdd{nullptr};
+std::atomic<SceneSaveRegistrar> gSaveRemove{nullptr};
+
 }  // namespace
+
+void setSceneSaveRegistrars(SceneSaveRegistrar add, SceneSaveRegistrar remove) {
+    gSaveAdd.store(add);
+    gSaveRemove.store(remove);
+}
+
+void detail::addSaveSection(Scene* scene) {
+    if (SceneSaveRegistrar add = gSaveAdd.load()) add(scene);
+}
+
+void detail::removeSaveSection(Scene* scene) {
+    if (SceneSaveRegistrar remove = gSaveRemove.load()) remove(scene);
+}
 
 void Scene::getSaveName(FixedName* out) {
     *out = FixedName::fromText("scene");
@@ -45,7 +62,7 @@ bool Scene::fillSceneEndRecord(std::int32_t playerHandle) {
     Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
     api::GetObjectPosition(playerHandle, &position);
     const SceneActor* player = findActor(playerHandle);
-    record.kind = api::GetActorCharaKind(playerHandle);
+    record.kind = api::GetActorCharaKindAlias(playerHandle);
     if (player && record.kind == kKindWithAutoValue &&
         player->namedValue(FixedName::fromText("z_auto8_0")) > kAutoValueLimit)
         record.kind = kKindAutoRaised;

@@ -7,6 +7,7 @@
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapDelete.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <gtest/gtest.h>
@@ -38,6 +39,8 @@ struct GameSceneHooks {
         s::setMainQueueSource(nullptr);
         s::setMapLoadHooks({});
         s::setMapDeleteHooks({});
+        s::setSceneSaveRegistrars(nullptr, nullptr);
+        s::setMapServiceHooks({});
     }
 };
 
@@ -124,6 +127,24 @@ TEST(GameSceneMapLoad, TheZoneSlotGivesTheSceneNumberAndTheSignedBlockCode) {
         EXPECT_EQ(-1, got.mapId);
         EXPECT_EQ(-1, got.mapSubId);
     }
+}
+
+// The data sheet's scene-flag test reads the running scene's word without its camera lock,
+// which the camera update that chooses the cube maps holds.
+TEST(GameSceneMapServices, SceneFlagsAreTheRunningScenesEvenUnderItsCameraLock) {
+    vireo::ThreadUtil::initialize();
+    GameSceneHooks hooks;
+    auto test = vireo::scene::mapServiceHooks().testSceneFlag;
+    ASSERT_NE(test, nullptr);
+    EXPECT_FALSE(test(5));  // no scene
+    auto scene = std::make_unique<vireo::scene::Scene>();
+    scene->setFlagBits(1u << 5, true);
+    scene->lock(vireo::scene::Scene::kCameraLock);
+    EXPECT_TRUE(test(5));
+    EXPECT_FALSE(test(6));
+    EXPECT_FALSE(test(32));
+    EXPECT_FALSE(test(-1));
+    scene->unlock(vireo::scene::Scene::kCameraLock);
 }
 
 }  // namespace

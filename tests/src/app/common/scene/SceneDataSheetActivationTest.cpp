@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -94,6 +95,34 @@ public:
         modes.push_back(std::string(id.c_str()) + " " + std::to_string(mode) + (fade ? " fade" : ""));
     }
     bool getCharacterPlacement(const FixedName&, float*, float*) override { return false; }
+    std::vector<std::string> hidden;
+    std::vector<std::int32_t> finished;
+    std::map<std::string, std::int32_t> sceneObjects;
+    void clearFieldObjectActiveBit(const FixedName& name) override { hidden.emplace_back(name.c_str()); }
+    void finishEffect(std::int32_t handle) override { finished.push_back(handle); }
+    std::int32_t characterSceneObject(const FixedName& name) override {
+        auto it = sceneObjects.find(name.c_str());
+        return it != sceneObjects.end() ? it->second : -1;
+    }
+};
+
+// The count value of battle scene id is 100 + id; every other answer is a plain default.
+class CountingDatabase final : public ISceneEncountDatabase {
+public:
+    std::int32_t monsterBookState(const FixedName&) override { return 1; }
+    bool isNeededByScenario(const FixedName&) override { return false; }
+    bool lastOneBattleScene(const FixedName&, std::int32_t*) override { return false; }
+    bool isBreakablePart(const FixedName&) override { return false; }
+    std::int32_t battleSceneEnemies(std::int32_t, FixedName*, std::int32_t) override { return 0; }
+    std::int32_t fillEnemyList(std::int32_t id, AutoActivateEntry* entries, std::int32_t capacity,
+                               std::int32_t* count) override {
+        for (std::int32_t i = 0; i < capacity; ++i) entries[i].name = FixedName::fromText("overwritten");
+        *count = capacity;
+        return 100 + id;
+    }
+    void recordEncounter(std::int32_t) override {}
+    std::int32_t workValue(std::int32_t) override { return 0; }
+    void setWorkValue(std::int32_t, std::int32_t) override {}
 };
 
 std::vector<std::pair<std::string, std::string>> gScripts;
@@ -521,6 +550,67 @@ TEST_F(SceneDataSheetActivationTest, AutomaticActivationsByIdGroupAndMemberAutoN
     EXPECT_FALSE(sheet_->isMemberFreeOrInBattle(name("auto_wolf")));
     a->state = 12;
     EXPECT_TRUE(sheet_->isMemberFreeOrInBattle(name("auto_wolf")));
+}
+
+TEST_F(SceneDataSheetActivationTest, TheFirstAutomaticActivationsMembersLeave) {
+    sheet_->hideFirstFolderMembers();  // no record: nothing to do
+    sheet_->resetFirstFolderMembers();
+    EXPECT_TRUE(field_.hidden.empty());
+    AutoActivateInfo* first = autoActivation("aa_a", 2);
+    AutoActivateInfo* second = autoActivation("aa_b", 1);
+    first->entries[0].name = name("wolf");
+    first->entries[1].name = name("bat");
+    second->entries[0].name = name("crow");
+    for (std::int32_t& id : first->effectIds) id = -1;
+    first->effectIds[1] = 41;
+    first->effectIds[31] = 7;  // the ids of every slot are finished, not only the members'
+    second->effectIds[0] = 99;
+
+    sheet_->hideFirstFolderMembers();
+    EXPECT_EQ((std::vector<std::string>{"auto_wolf", "auto_bat"}), field_.hidden);
+    EXPECT_EQ((std::vector<std::int32_t>{41, 7}), field_.finished);
+    EXPECT_EQ(-1, first->effectIds[1]);
+    EXPECT_EQ(-1, first->effectIds[31]);
+    EXPECT_EQ(99, second->effectIds[0]);  // only the first record
+    field_.finished.clear();
+    sheet_->hideFirstFolderMembers();
+    EXPECT_TRUE(field_.finished.empty());  // finished effects are forgotten
+
+    // Only members with a scene object get the reset; the others are skipped.
+    field_.sceneObjects["auto_bat"] = 0x10005;
+    field_.sceneObjects["auto_crow"] = 0x10006;
+    takePosted();
+    sheet_->resetFirstFolderMembers();
+    const std::vector<SceneApiCall> posted = takePosted();
+    ASSERT_EQ(1u, posted.size());
+    EXPECT_EQ(55, posted[0].number);
+    EXPECT_EQ(0x10005, posted[0].object);
+    EXPECT_EQ(0, posted[0].values[0]);   // mode
+    EXPECT_EQ(66, posted[0].values[1]);  // key
+    EXPECT_EQ(0, posted[0].values[2]);   // the empty value
+}
+
+TEST_F(SceneDataSheetActivationTest, RefreshedFoldersTakeTheDatabasesCountAndKeepTheirMembers) {
+    CountingDatabase database;
+    setSceneEncountDatabase(&database);
+    AutoActivateInfo* a = autoActivation("aa_a", 1);
+    AutoActivateInfo* b = autoActivation("aa_b", 1);
+    a->folderId = 4;
+    b->folderId = 9;
+    a->entries[0].name = name("wolf");
+    sheet_->refreshActivatedFolders();
+    EXPECT_EQ(104, a->countValue);
+    EXPECT_EQ(109, b->countValue);
+    EXPECT_EQ(name("wolf"), a->entries[0].name);
+    EXPECT_EQ(1, a->memberCount);
+
+    // The scene's refresh after a data-sheet reload reaches the current sheet.
+    a->folderId = 6;
+    setCurrentDataSheet(sheet_.get());
+    scene_->refreshAfterSheetReload();
+    setCurrentDataSheet(nullptr);
+    setSceneEncountDatabase(nullptr);
+    EXPECT_EQ(106, a->countValue);
 }
 
 TEST_F(SceneDataSheetActivationTest, GameSharedFoldersById) {

@@ -89,6 +89,9 @@ public:
         *size = 0.0f;
         return true;
     }
+    void clearFieldObjectActiveBit(const FixedName&) override {}
+    void finishEffect(std::int32_t) override {}
+    std::int32_t characterSceneObject(const FixedName&) override { return -1; }
 
     std::set<std::string> resident;
     std::vector<std::string> requested, searches, released, depopped;

@@ -82,6 +82,26 @@ protected:
     MemoryCreator creator_;
 };
 
+MemoryCreator* gSaveData = nullptr;
+
+TEST(SceneSaveRegistration, ASceneIsASectionOfTheSaveDataWhileItLives) {
+    ASSERT_EQ(Scene::getInstance(), nullptr);
+    MemoryCreator saveData;
+    gSaveData = &saveData;
+    setSceneSaveRegistrars([](Gf::SaveDataSerializer* s) { gSaveData->registerSerializer(s); },
+                           [](Gf::SaveDataSerializer* s) { gSaveData->unregisterSerializer(s); });
+    auto* scene = new Scene;
+    EXPECT_EQ(saveData.getSectionCount(), 1);
+    ASSERT_EQ(saveData.save(), 1);
+    EXPECT_EQ(saveData.area().size(), 256u);
+    delete scene;  // a destroyed scene leaves no section behind to be written
+    EXPECT_EQ(saveData.getSectionCount(), 0);
+    setSceneSaveRegistrars(nullptr, nullptr);
+    gSaveData = nullptr;
+    Scene unregistered;
+    EXPECT_EQ(saveData.getSectionCount(), 0);
+}
+
 TEST_F(SceneSaveTest, TheSectionNamesItself) {
     FixedName name{};
     scene_->getName(&name);
