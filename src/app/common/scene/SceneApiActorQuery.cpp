@@ -90,14 +90,14 @@ std::int32_t GetActorCharaSpecId(std::int32_t object, std::int32_t* out) {
 std::int32_t GetActorCharaSpecName(std::int32_t object, FixedName* out) {
     const SceneActor* a = detail::actor(object);
     if (!a) return 0;
-    *out = a->charaSpec;
+    *out = a->charaSpecName;
     return 1;
 }
 
 std::int32_t GetActorBaseSpecName(std::int32_t object, FixedName* out) {
     const SceneActor* a = detail::actor(object);
     if (!a) return 0;
-    *out = a->baseCharaSpec;
+    *out = a->extraName;
     return 1;
 }
 
