@@ -215,7 +215,9 @@ std::int32_t CreateCharaActorNoLoad(std::int32_t* out, const FixedName&, std::ui
 }
 
 void BindDatabaseChara(std::int32_t object, std::int32_t charaId) {
-    postDirect(object, "BindDatabaseChara", charaId);
+    // The database calls in before the scene exists too: then there is no actor to bind. A
+    // plain word store, without the actor's lock: the database calls here holding its own.
+    if (SceneActor* actor = detail::actor(object)) actor->setCharaHandle(charaId);
 }
 void SetActorFieldIndex(std::int32_t object, std::int32_t fieldIndex) {
     postDirect(object, "SetActorFieldIndex", fieldIndex);

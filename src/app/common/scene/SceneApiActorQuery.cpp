@@ -420,12 +420,9 @@ void BorrowActorWeapon(std::int32_t object, std::int32_t source, std::int32_t pa
                          nameText(receiver->name()).c_str());
         return;
     }
-    // Handing a part between controllers is the actor layer's.
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        debugPrintf("[Scene] handing an action part between actors is not built yet\n");
-    }
+    // The giver keeps owning the part; the receiver's controller shows it as its main part
+    // (and refuses, reported, while it has weapon parts of its own).
+    if (receiver->actionController) receiver->actionController->adoptPart(giver->actionController->getPart(part));
 }
 
 // The controller keeps no floats yet: every actor answers the stale value.
