@@ -216,6 +216,27 @@ TEST_F(SceneApiActorQueryTest, ReceiverWithWeaponPartsKeepsItsOwnMainPart) {
     EXPECT_GE(count(printed() + screenText(), "nothing adopted"), 1u);
 }
 
+TEST_F(SceneApiActorQueryTest, OwnPartsAndLentPartsAreNotBorrowed) {
+    const std::int32_t source = api::CreateObject(kSceneObjectActor);
+    const std::int32_t second = api::CreateObject(kSceneObjectActor);
+    ASSERT_TRUE(scene_->findActor(source)->actionController->createPart(3));
+    SceneActorActionPlayer* weapon = scene_->findActor(source)->actionController->getPart(3);
+    SceneActorActionPlayer* own = actor()->actionController->mainPart;
+    printed();
+    api::BorrowActorWeapon(actor_, actor_, 0);  // its own main part: it would free it first
+    EXPECT_EQ(actor()->actionController->mainPart, own);
+    EXPECT_EQ(own->adopterHandle(), -1);
+    api::BorrowActorWeapon(actor_, source, 3);
+    ASSERT_EQ(actor()->actionController->mainPart, weapon);
+    SceneActorActionPlayer* secondOwn = scene_->findActor(second)->actionController->mainPart;
+    api::BorrowActorWeapon(second, source, 3);  // lent already: one adopter only
+    EXPECT_EQ(scene_->findActor(second)->actionController->mainPart, secondOwn);
+    EXPECT_EQ(weapon->adopterHandle(), actor_);
+    const std::string text = printed() + screenText();
+    EXPECT_GE(count(text, "this actor's own, nothing adopted"), 1u);
+    EXPECT_GE(count(text, "lent to another actor already, nothing adopted"), 1u);
+}
+
 TEST_F(SceneApiActorQueryTest, DatabaseCharacterBindsToTheActorOnly) {
     EXPECT_EQ(actor()->getCharaHandle(), -1);
     api::BindDatabaseChara(actor_, 42);
