@@ -91,6 +91,15 @@ bool SceneActorActionController::removePart(std::int32_t index) {
 
 bool SceneActorActionController::adoptPart(SceneActorActionPlayer* part) {
     if (!part) return false;
+    // One of this controller's own parts would be freed by the removal of part 0 below, and a
+    // part lent already would go back to one adopter only: both are refused.
+    bool own = false;
+    for (std::int32_t i = 0; i < kParts && !own; ++i) own = partsByIndex_[i] == part;
+    if (own || part->adopterHandle() != -1) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRolePlanner, "adoptPart: the part is %s, nothing adopted",
+                         own ? "this actor's own" : "lent to another actor already");
+        return false;
+    }
     // The adopted part takes entry 0 of the active list: with weapon parts there the list
     // would lose one of them, so the adoption is refused.
     if (activeCount_ > 1 || (activeCount_ == 1 && !partsByIndex_[0])) {

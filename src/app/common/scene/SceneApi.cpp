@@ -142,7 +142,7 @@ std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec) {
         SceneObject* object = scene->getTypeObject(kSceneObjectActor, i);
         SceneActor* actor = object ? object->asActor() : nullptr;
         if (!actor) continue;
-        bool match = actor->charaSpec == charaSpec || actor->baseCharaSpec == charaSpec;
+        bool match = actor->charaSpecName == charaSpec || actor->extraName == charaSpec;
         const SceneActorActionController* parts = actor->actionController;
         for (std::int32_t p = 0; parts && p < SceneActorActionController::kParts && !match; ++p)
             match = parts->getPart(p) &&
@@ -166,8 +166,7 @@ std::int32_t createActorBySpec(const FixedName& variant, std::int32_t loadParame
     const std::int32_t handle = scene->createObject(kSceneObjectActor);
     if (SceneActor* actor = scene->findActor(handle)) {
         actor->lock();
-        actor->charaSpec = charaSpec;
-        actor->baseCharaSpec = charaSpec;
+        // The set-up writes the current and the base spec; nothing else holds a copy.
         actor->setInitialCharaSpec(charaSpec);
         actor->setUpFromCharaSpec(variant, static_cast<std::uint32_t>(loadParameter),
                                   static_cast<ISceneActorModelListener*>(const_cast<void*>(scaleProvider)),
@@ -224,7 +223,9 @@ std::int32_t CreateCharaActorNoLoad(std::int32_t* out, const FixedName&, std::ui
 }
 
 void BindDatabaseChara(std::int32_t object, std::int32_t charaId) {
-    postDirect(object, "BindDatabaseChara", charaId);
+    // The database calls in before the scene exists too: then there is no actor to bind. A
+    // plain word store, without the actor's lock: the database calls here holding its own.
+    if (SceneActor* actor = detail::actor(object)) actor->setCharaHandle(charaId);
 }
 void SetActorFieldIndex(std::int32_t object, std::int32_t fieldIndex) {
     postDirect(object, "SetActorFieldIndex", fieldIndex);

@@ -90,14 +90,14 @@ std::int32_t GetActorCharaSpecId(std::int32_t object, std::int32_t* out) {
 std::int32_t GetActorCharaSpecName(std::int32_t object, FixedName* out) {
     const SceneActor* a = detail::actor(object);
     if (!a) return 0;
-    *out = a->charaSpec;
+    *out = a->charaSpecName;
     return 1;
 }
 
 std::int32_t GetActorBaseSpecName(std::int32_t object, FixedName* out) {
     const SceneActor* a = detail::actor(object);
     if (!a) return 0;
-    *out = a->baseCharaSpec;
+    *out = a->extraName;
     return 1;
 }
 
@@ -420,12 +420,9 @@ void BorrowActorWeapon(std::int32_t object, std::int32_t source, std::int32_t pa
                          nameText(receiver->name()).c_str());
         return;
     }
-    // Handing a part between controllers is the actor layer's.
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        debugPrintf("[Scene] handing an action part between actors is not built yet\n");
-    }
+    // The giver keeps owning the part; the receiver's controller shows it as its main part
+    // (and refuses, reported, while it has weapon parts of its own).
+    if (receiver->actionController) receiver->actionController->adoptPart(giver->actionController->getPart(part));
 }
 
 // The controller keeps no floats yet: every actor answers the stale value.

@@ -420,7 +420,6 @@ constexpr char kPartOps[] = "the operations of the actor's parts (flags, values,
 constexpr char kPartTarget[] = "the main part's level";
 constexpr char kEffects[] = "the effects of the actor's parts";
 constexpr char kEngineActor[] = "the actor's engine actor (flags, draw bits, parameter blocks, release)";
-constexpr char kResource[] = "the actor's resource reload";
 constexpr char kLayoutMotion[] = "the actor's layout motions";
 constexpr char kLift[] = "the actor's lifted mode";
 constexpr char kPhysics[] = "the main part's physics controller";
@@ -433,7 +432,7 @@ struct AbsentRow {
 };
 constexpr AbsentRow kAbsentRows[] = {
     {43, kMainPartState},  {44, kMainPartState},  {96, kMotionSets},     {120, kActionOps},
-    {121, kActionOps},     {122, kActionOps},     {123, kResource},      {131, kActorWords},
+    {121, kActionOps},     {122, kActionOps},     {131, kActorWords},
     {133, kActionOps},     {134, kPartOps},       {136, kMotionDriver},  {139, kPartTarget},    {144, kMotionDriver},  {147, kMotionDriver},
     {150, kMotionDriver},  {164, kEffects},       {168, kEffects},       {191, kPartOps},
     {200, kMotionDriver},  {201, kMotionDriver},  {202, kMotionDriver},  {203, kPartOps},
@@ -452,6 +451,12 @@ void actorLayerAbsent(Scene& scene, SceneCommand& r) {
     if (!actorOf(scene, r)) return;
     for (const AbsentRow& row : kAbsentRows)
         if (row.id == r.id) return logAbsentOnce(row.what);
+}
+
+// 123: the actor takes the named spec and binds itself to it again; the same name without
+// the flag changes nothing.
+void rebindSpec(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->rebindCharaSpec(r.slots[1].asName(), r.arg(2) != 0);
 }
 
 // 233: the actor and every carrier above it are marked.
@@ -570,6 +575,7 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[263] = bgAnimForActor;
     h[241] = releaseEngineActor;
     h[233] = markCarriers;
+    h[123] = rebindSpec;
     h[137] = mainPartTarget;
     h[138] = mainPartTarget;
     h[237] = refreshPartsCommand;

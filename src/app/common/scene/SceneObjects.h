@@ -364,10 +364,9 @@ public:
         std::int32_t value = 0;
     } target;
 
-    // The actor's chara spec names (current and base); each action part keeps its own two.
+    // Each action part keeps its own two spec names; the actor's current spec is charaSpecName
+    // and its base spec (the one it was created with) is extraName.
     static constexpr std::int32_t kActionParts = 30;
-    FixedName charaSpec{};
-    FixedName baseCharaSpec{};
     // The spec's motion prefix (up to four characters) and the switch that tries "d" names
     // first; the spec binding fills them. The spec name of weapon slot 0.
     char motionPrefix[5] = {};

@@ -187,6 +187,64 @@ TEST_F(SceneApiActorQueryTest, BorrowingAWeaponFromAnActorWithoutThePartReports)
     api::BorrowActorWeapon(-1, source, 5);
 }
 
+TEST_F(SceneApiActorQueryTest, BorrowedWeaponBecomesTheReceiversMainPart) {
+    const std::int32_t source = api::CreateObject(kSceneObjectActor);
+    SceneActor* giver = scene_->findActor(source);
+    ASSERT_TRUE(giver->actionController->createPart(3));
+    SceneActorActionPlayer* weapon = giver->actionController->getPart(3);
+    api::BorrowActorWeapon(actor_, source, 3);
+    EXPECT_EQ(actor()->actionController->mainPart, weapon);
+    EXPECT_EQ(actor()->actionController->getPart(0), weapon);
+    EXPECT_EQ(weapon->adopterHandle(), actor_);
+    EXPECT_EQ(giver->actionController->getPart(3), weapon);  // the giver still owns it
+    // The giver going away takes its part back from the receiver, which gets a fresh part 0.
+    api::DeleteObject(source);
+    scene_->runMainCommandLists();
+    ASSERT_EQ(scene_->findActor(source), nullptr);
+    ASSERT_NE(actor()->actionController->mainPart, nullptr);
+    EXPECT_EQ(actor()->actionController->mainPart->adopterHandle(), -1);
+}
+
+TEST_F(SceneApiActorQueryTest, ReceiverWithWeaponPartsKeepsItsOwnMainPart) {
+    const std::int32_t source = api::CreateObject(kSceneObjectActor);
+    ASSERT_TRUE(scene_->findActor(source)->actionController->createPart(3));
+    ASSERT_TRUE(actor()->actionController->createPart(1));
+    SceneActorActionPlayer* own = actor()->actionController->mainPart;
+    printed();
+    api::BorrowActorWeapon(actor_, source, 3);
+    EXPECT_EQ(actor()->actionController->mainPart, own);
+    EXPECT_GE(count(printed() + screenText(), "nothing adopted"), 1u);
+}
+
+TEST_F(SceneApiActorQueryTest, OwnPartsAndLentPartsAreNotBorrowed) {
+    const std::int32_t source = api::CreateObject(kSceneObjectActor);
+    const std::int32_t second = api::CreateObject(kSceneObjectActor);
+    ASSERT_TRUE(scene_->findActor(source)->actionController->createPart(3));
+    SceneActorActionPlayer* weapon = scene_->findActor(source)->actionController->getPart(3);
+    SceneActorActionPlayer* own = actor()->actionController->mainPart;
+    printed();
+    api::BorrowActorWeapon(actor_, actor_, 0);  // its own main part: it would free it first
+    EXPECT_EQ(actor()->actionController->mainPart, own);
+    EXPECT_EQ(own->adopterHandle(), -1);
+    api::BorrowActorWeapon(actor_, source, 3);
+    ASSERT_EQ(actor()->actionController->mainPart, weapon);
+    SceneActorActionPlayer* secondOwn = scene_->findActor(second)->actionController->mainPart;
+    api::BorrowActorWeapon(second, source, 3);  // lent already: one adopter only
+    EXPECT_EQ(scene_->findActor(second)->actionController->mainPart, secondOwn);
+    EXPECT_EQ(weapon->adopterHandle(), actor_);
+    const std::string text = printed() + screenText();
+    EXPECT_GE(count(text, "this actor's own, nothing adopted"), 1u);
+    EXPECT_GE(count(text, "lent to another actor already, nothing adopted"), 1u);
+}
+
+TEST_F(SceneApiActorQueryTest, DatabaseCharacterBindsToTheActorOnly) {
+    EXPECT_EQ(actor()->getCharaHandle(), -1);
+    api::BindDatabaseChara(actor_, 42);
+    EXPECT_EQ(actor()->getCharaHandle(), 42);
+    for (std::int32_t h : {camera_, -1, 0x7FFF0077}) api::BindDatabaseChara(h, 7);  // nothing
+    EXPECT_EQ(actor()->getCharaHandle(), 42);
+}
+
 TEST_F(SceneApiActorQueryTest, DelayFramesBecomeMilliseconds) {
     struct Case {
         std::int32_t frames, ms;

@@ -67,7 +67,7 @@ TEST_F(SceneTest, ActorIsFoundByAnyOfItsChaRaSpecNames) {
     const std::int32_t a = api::CreateObject(kSceneObjectActor);
     SceneActor* actor = scene_->findActor(a);
     actor->rename(name("hero"));
-    actor->charaSpec = name("c001");
+    actor->charaSpecName = name("c001");
     ASSERT_TRUE(actor->actionController->createPart(17));
     actor->actionController->getPart(17)->setCharaSpec(name("w_sword"));  // its base name
     actor->actionController->getPart(17)->changeCharaSpec(name("w_axe"));
@@ -117,8 +117,25 @@ namespace {
 TEST_F(SceneTest, ActorMadeBySpecCarriesTheSpecAndLockedCallsReachIt) {
     const std::int32_t actor = api::CreateActorBySpec(name("v0"), 0, name("c010"), nullptr);
     ASSERT_NE(actor, -1);
-    EXPECT_EQ(scene_->findActor(actor)->charaSpec, name("c010"));
-    EXPECT_EQ(scene_->findActor(actor)->baseCharaSpec, name("c010"));
+    // One spec: the set-up looked its row up under the name the queries give back.
+    EXPECT_EQ(count(printed(), "can't find charaspec <c010>"), 1u);
+    FixedName current{}, base{}, own{};
+    EXPECT_EQ(api::GetActorCharaSpecName(actor, &current), 1);
+    EXPECT_EQ(api::GetActorBaseSpecName(actor, &base), 1);
+    EXPECT_EQ(api::GetActorSpecName(actor, &own), 1);
+    EXPECT_EQ(current, name("c010"));
+    EXPECT_EQ(base, name("c010"));
+    EXPECT_EQ(own, name("c010"));
+    EXPECT_EQ(api::IsExistActorByCharaSpec(name("c010")), 1);
+    // A rebind moves the current spec only; the base stays the one it was created with.
+    api::CallActorLockedVoid(actor, &SceneActor::rebindCharaSpec, name("c020"), false);
+    EXPECT_EQ(api::GetActorCharaSpecName(actor, &current), 1);
+    EXPECT_EQ(api::GetActorBaseSpecName(actor, &base), 1);
+    EXPECT_EQ(current, name("c020"));
+    EXPECT_EQ(base, name("c010"));
+    EXPECT_TRUE(api::IsActorSpecName(actor, name("c020")));
+    EXPECT_EQ(api::IsExistActorByCharaSpec(name("c010")), 1);
+    EXPECT_EQ(api::IsExistActorByCharaSpec(name("c030")), 0);
     api::CallActorLockedVoid(actor, &SceneActor::setDisableBit, 4, false);
     EXPECT_EQ(api::CallActorLocked(actor, 99u, &SceneActor::disableBits), 0x10u);
     EXPECT_EQ(api::CallActorLocked(1, 99u, &SceneActor::disableBits), 99u);  // a camera: the default

@@ -447,6 +447,29 @@ TEST_F(SceneCommandActorTest, TheCarrierChainCommandMarksTheActorAndItsCarriers)
     actor().ridingTarget = -1;
 }
 
+TEST_F(SceneCommandActorTest, SpecCommandRebindsTheActorUnlessTheNameIsUnchanged) {
+    actor().setInitialCharaSpec(FixedName::fromText("c010"));
+    SceneActorActionPlayer* main = actor().actionController->mainPart;
+    ASSERT_NE(main, nullptr);
+    const auto post = [&](const char* spec, std::int32_t force) {
+        run(123, SceneValue16::ofInt(actor_), SceneValue16::ofName(FixedName::fromText(spec)),
+            SceneValue16::ofInt(force));
+    };
+    post("c020", 0);
+    FixedName current{}, base{};
+    EXPECT_EQ(api::GetActorCharaSpecName(actor_, &current), 1);
+    EXPECT_EQ(api::GetActorBaseSpecName(actor_, &base), 1);
+    EXPECT_EQ(current, FixedName::fromText("c020"));
+    EXPECT_EQ(base, FixedName::fromText("c010"));
+    EXPECT_EQ(main->charaSpec(), FixedName::fromText("c020"));
+    // The main part's own spec shows whether the same name reached the rebinding.
+    main->changeCharaSpec(FixedName::fromText("other"));
+    post("c020", 0);
+    EXPECT_EQ(main->charaSpec(), FixedName::fromText("other"));
+    post("c020", 1);
+    EXPECT_EQ(main->charaSpec(), FixedName::fromText("c020"));
+}
+
 TEST_F(SceneCommandActorTest, ReleasingAnAbsentEngineActorIsReported) {
     const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
     ::vireo::testing::clearScreenMessages();
