@@ -34,7 +34,6 @@ private:
     Matrix44 current_;
     Matrix44 previous_;
     float fieldOfView_;
-    float spare_ = 0.0f;
     float near_;
     float far_;
     Vector aim_;

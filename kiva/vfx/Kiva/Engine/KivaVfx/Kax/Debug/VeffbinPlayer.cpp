@@ -29,7 +29,6 @@ namespace Io = ::Varn::Kiva::Engine::Vfx::Common::Io;
 Io::Printer* Out() { return Io::Printer::GetInstance(); }
 
 constexpr char kEntryMark[] = "#file,";
-constexpr std::size_t kEntryMarkLength = 6;
 constexpr std::size_t kIdAt = 7, kTypeAt = 26, kPathAt = 33, kResumeAfter = 23;
 constexpr std::size_t kMaxPathLength = 511;
 
