@@ -4,6 +4,7 @@
 // block; the parameters, abilities and scene presence come with the code that fills them.
 #pragma once
 #include <app/common/battle/BattleAi.h>
+#include <app/common/battle/BattleCharaAbilityQueue.h>
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
@@ -218,8 +219,6 @@ public:
     std::int32_t overheatAmount = 0;
     std::int32_t levelOffset = 0;
     std::int32_t qvtRecoveryBase = 0;
-    // The ability queue's capacity (the queue reads it once it exists).
-    std::int32_t queueCapacity = 16;
 
     // Before the battle destroys the character: every target and tracked handle is given up.
     void releaseFromBattle();
@@ -294,8 +293,8 @@ public:
     BattleAi ai;
     // The parameters and statuses; their records go back to the battle's pool with the character.
     BattleCharaParam param;
-    // The maximum Qvt in whole points last recomputed: the cost limit the ability queue reads.
-    std::int32_t qvtCostLimit = 0;
+    // The abilities chosen for the character; its cost limit follows parameter 3.
+    BattleCharaAbilityQueue abilityQueue;
     db::DatabaseCharaHandle databaseChara;
     // The spec row ("r_bt_chspec") that defines this character; its name is the spec name.
     db::BattleCharaSpecInfo specHandle;

@@ -140,9 +140,10 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
     std::int32_t position = -1;
     if (party == nullptr) {
         clearFlag(1);
+    abilityQueue.setUncheckedReserve(false);
         setStandingPosition(0xf, true);
         memberRecord = -1;
-        queueCapacity = 16;
+        abilityQueue.setCapacity(kAbilityQueueSize);
     } else {
         const std::int32_t asked = info.standingPosition;
         if (asked >= 0 && asked < memberCount && members[asked] != -1) position = asked;
@@ -170,7 +171,7 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
         }
         if (position == -1) {
             memberRecord = -1;
-            queueCapacity = 16;
+            abilityQueue.setCapacity(kAbilityQueueSize);
         } else {
             setStandingPosition(position, true);
             memberRecord = members[position];
@@ -178,6 +179,7 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
             setPartySlot(party->isMember(memberRecord, &slot) && slot >= 0 ? slot : position);
             if (party->getLeader() == memberRecord) {
                 setFlag(1);
+                abilityQueue.setUncheckedReserve(true);
                 setFlag(163);
                 styleParam = std::make_unique<BattleCharaStyleParam>();
                 if (db::DatabasePartyMember* member = partyMember(memberRecord)) {
@@ -193,6 +195,7 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
                 }
             } else {
                 clearFlag(1);
+                abilityQueue.setUncheckedReserve(false);
                 clearFlag(163);
             }
         }
@@ -255,10 +258,11 @@ bool BattleChara::setupAsPart(const BattleChara& parent, std::int32_t partNumber
     const bool found = applySpec(partSpec, -1, 0);
     setStandingPosition(0xf, true);
     memberRecord = -1;
-    queueCapacity = 16;
+    abilityQueue.setCapacity(kAbilityQueueSize);
     learnSpecAbilities();
     sortLearnedTables();
     clearFlag(1);
+    abilityQueue.setUncheckedReserve(false);
     parentHandle = parent.getHandle();
     return found;
 }
@@ -325,8 +329,8 @@ bool BattleChara::applySpec(const FixedName& specName, std::int32_t type, std::i
         levelOffset = param.getValue(11, kLayerValue) - std::int32_t(spec.getKeepVal());
         copySpecValues();
         param.recomputeAll();
-        const std::int32_t maxQvtValue = param.getValue(3, kLayerValue);
-        queueCapacity = std::min(maxQvtValue / 10, 16);
+        // One entry per ten whole points of the maximum (the queue's cost limit).
+        abilityQueue.setCapacity(std::min(abilityQueue.qvtLimit / 10, kAbilityQueueSize));
         qvtRecoveryBase = constants.getDefQvtVel();
         maxHpValue = param.getValue(1, kLayerValue);
     }

@@ -125,7 +125,7 @@ TEST_F(BattleCharaSetupTest, AnEnemyTakesItsSpecsValues) {
     EXPECT_EQ(c->param.getValue(6, kLayerValue), 7);
     EXPECT_EQ(c->param.getValue(11, kLayerValue), 50);
     EXPECT_EQ(c->param.getValue(3, kLayerValue), 300);
-    EXPECT_EQ(c->qvtCostLimit, 3);
+    EXPECT_EQ(c->abilityQueue.qvtLimit, 3);
     EXPECT_EQ(c->param.getValue(28, kLayerBase), 30);  // status 25 ("u8StatusDef4") on parameter 28
     EXPECT_EQ(c->param.getElementClass(2), 1);
     EXPECT_EQ(c->currentSpecName, name("wolf"));
