@@ -26,6 +26,15 @@ constexpr std::uint32_t kDebugKeepGpSwitch = 1u << 3;
 constexpr int kDebugRevealMapsWord = 2;
 constexpr std::uint32_t kDebugRevealMapsSwitch = 1u << 4;
 
+// Word 4: the battle's Qvt switches. "style_qvt" is on by default, so its bit says it is off;
+// "pc_qvt_infinity" (the controlled character pays nothing), "bt_user_qvt_max" (its gauge
+// kept full) and "for_pv_capture" (no ability name window) are on while set.
+constexpr int kDebugBattleQvtWord = 4;
+constexpr std::uint32_t kDebugStyleQvtOffSwitch = 1u << 0;
+constexpr std::uint32_t kDebugPcQvtInfinitySwitch = 1u << 1;
+constexpr std::uint32_t kDebugUserQvtMaxSwitch = 1u << 2;
+constexpr std::uint32_t kDebugForPvCaptureSwitch = 1u << 3;
+
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {
     return __atomic_load_n(&DebugOptionFlags[word], __ATOMIC_RELAXED);

@@ -220,6 +220,56 @@ public:
     std::int32_t levelOffset = 0;
     std::int32_t qvtRecoveryBase = 0;
 
+    // ---- Qvt gauge (BattleCharaQvt.cpp): qvt and the maximum in hundredths, the style
+    // gauges in ten-thousandths; gaugeMs is the frame after the time scale. Neither update
+    // locks or allocates. ----
+    void updateQvt(std::int32_t gaugeMs);
+    void updateStyleGauges(std::int32_t gaugeMs);
+    // Stops a continuous ability by its chain kind; 2 when none ran.
+    std::int32_t endContinuousAbility();
+    // The leader's per-style gauges are in use ("style_qvt").
+    bool inStyleQvtMode() const;
+    // Nothing is paid: flag 20, or the controlled character under "pc_qvt_infinity".
+    bool isQvtFree() const;
+    // Qvt in whole points: the current style gauge for the leader in style mode, else qvt
+    // rounded to nearest.
+    std::int32_t getQvtUnits() const;
+    bool isQvtFull() const;
+    // The recovery of a character that is not the leader, hundredths per second.
+    float getQvtRecoveryVelocity() const;
+    // Takes the fill snapshot that keeps the ratio when the maximum changes.
+    void refreshQvtCache();
+    // The overheat of an overdrawn payment: the shortfall in hundredths.
+    void startOverheat(std::int32_t shortfall);
+    // The gauge sound of the controlled character; the sound front end is not built yet, so it
+    // is counted (gaugeSoundCount) and said once.
+    void playGaugeSound();
+    std::int32_t gaugeSoundCount = 0;
+    // Whether a status kind is active; kinds outside the status table read as inactive.
+    bool statusActive(std::int32_t kind) const;
+
+    // ---- Action-state tests (BattleCharaAction.cpp). ----
+    bool canRecoverQvt() const;
+
+    // ---- Ability payment (with the queue, BattleCharaAbilityQueue.cpp). ----
+    // Pays the current ability: Qvt (skipGauge leaves the gauge), items or GP by its kind, then
+    // the queue finishes the execution unless flag 27 keeps it open.
+    void payAbilityCost(bool skipGauge);
+
+    // ---- Ability routines (BattleCharaAbilityRoutine.cpp). ----
+    // Changes the gauge by amount hundredths; the change applied (0 in style mode).
+    std::int32_t addQvt(std::int32_t amount, bool allowDebt, bool markInstant, bool allowOverheat, std::int32_t style);
+
+    FixedName currentAbilityName{};
+    FixedName lastAbilityName{};
+    std::int32_t qvtDebt = 0;
+    std::int32_t recoveryTime = 0;
+    // The style and button the current action was started from (255 and -1 none).
+    std::uint8_t actionStyle = 255;
+    std::int8_t actionButton = -1;
+    // Set when an ability took the whole gauge.
+    bool wholeGaugeSpent = false;
+
     // Before the battle destroys the character: every target and tracked handle is given up.
     void releaseFromBattle();
 

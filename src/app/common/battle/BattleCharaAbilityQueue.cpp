@@ -1,9 +1,13 @@
 #include <app/common/battle/BattleCharaAbilityQueue.h>
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleMainLocal.h>
+#include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleUiManager.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <plat/os/Process.h>
 
@@ -647,6 +651,58 @@ FixedName BattleCharaAbilityQueue::getLastExecutingRequestedName() const {
 void BattleCharaAbilityQueue::getNames(const AbilityQueueList& list, FixedName* out, std::int32_t* outCount) {
     for (std::int32_t i = 0; i < list.count; ++i) out[i] = list.entries[i].abilityName;
     *outCount = list.count;
+}
+
+// ---- Paying for the executed ability. ----
+
+void BattleChara::payAbilityCost(bool skipGauge) {
+    const BattleAbilityInfo ability(currentAbilityName);
+    BattleMain* battle = BattleMain::instance();
+    if (ability.isBound() && ability.isQvtAbility()) {
+        std::int64_t amount = abilityQueue.executingCost;
+        const std::int32_t extra = ability.getAtRandom();
+        if (extra > 0) amount += battleServices().randomIndex(extra);
+        amount *= 100;
+        const std::int32_t hundredths = amount > 0x7fffffff ? 0x7fffffff : std::int32_t(amount);
+        if (!skipGauge && testFlag(60) == 0 && testFlag(160) == 0 && testFlag(131) == 0) {
+            const bool exempt = testFlag(20) != 0 ||
+                                (testFlag(1) != 0 && (debugOptionWord(kDebugBattleQvtWord) & kDebugPcQvtInfinitySwitch) != 0);
+            if (!exempt) {
+                if (testFlag(148) != 0 && battle != nullptr) {
+                    battle->addSharedGauge(-hundredths);
+                } else {
+                    addQvt(-hundredths, true, false, ability.isQvtOverHeat(), abilityQueue.getExecutingStyleIndex());
+                }
+            }
+            if (testFlag(1) != 0) {
+                addBattlePlayLog("battle.qvtTotal", hundredths);
+                if (actionButton == -1)
+                    reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner,
+                                     "QVTを消費しているがボタンアビリティではないです。<%.16s>", currentAbilityName.chars);
+            }
+        }
+        if (ability.getQvtCount(-1) < 0) wholeGaugeSpent = true;
+    } else if (ability.isBound() && (ability.isKind22To27() || isGpAbility(ability))) {
+        // The damage sources' keep-the-item mark is not in the database yet: the setting decides.
+        const bool consumed = battle == nullptr || battle->getCostReturnMode() == 0;
+        if (ability.isKind22To27()) {
+            if (consumed) {
+                if (battle != nullptr) ++battle->usedItemCount;
+            } else {
+                battle->returnItem(abilityQueue.getExecutingItemSlot());
+            }
+        } else {
+            const std::int32_t gp = ability.getCost();
+            if (consumed) {
+                if (battle != nullptr) battle->gpInUse += gp;
+            } else {
+                db::addGp(gp + abilityQueue.getExecutingCostAdjust(), -1);
+                battle->gpInUse -= gp;
+            }
+        }
+    }
+    if (testFlag(27) == 0) abilityQueue.finishExecution();
+    clearFlag(131);
 }
 
 }  // namespace vireo::battle

@@ -137,6 +137,8 @@ public:
     // numbered event for a character.
     virtual bool scriptClassLoaded(const char* /*path*/) { return false; }
     virtual void callSpecScriptEvent(const char* /*path*/, std::int32_t /*event*/, std::int32_t /*handle*/) {}
+    // The battle script bridge: event 40 when a character's gauge was spent (it did not rise).
+    virtual void onGaugeSpent() {}
     // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.
     virtual void showDebugText(const char* /*text*/, std::uint32_t /*colour*/, std::int32_t /*ms*/) {}
 };
