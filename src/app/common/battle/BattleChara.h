@@ -259,6 +259,31 @@ public:
     // ---- Ability routines (BattleCharaAbilityRoutine.cpp). ----
     // Changes the gauge by amount hundredths; the change applied (0 in style mode).
     std::int32_t addQvt(std::int32_t amount, bool allowDebt, bool markInstant, bool allowOverheat, std::int32_t style);
+    // Appends to a learned table; 0 (false) without a row or with the table full (reported).
+    std::int32_t addLearnedAbility(const LearnedAbilityEntry& entry);
+    bool addLearnedAutoAbility(const LearnedAbilityEntry& entry);
+    // Milliseconds per Qvt point at the recovery velocity; 0 without recovery.
+    std::int32_t getMsPerQvtUnit() const;
+    // A status and its sub-status chain by row name (duration -1 unlimited): the id, -1 when
+    // none was added (always for a dead character). Statuses 20..54 enter statusHistory.
+    std::int32_t applyStatusEffectByName(std::int32_t* outId, const FixedName& name, std::int32_t duration,
+                                         std::int32_t source, const FixedName& sourceAbility, std::int32_t mode,
+                                         bool locked, float scale);
+    // The same by system status number; -1 (reported) for a number the sheet has no row for.
+    std::int32_t applyStatusByIndex(std::int32_t* outId, std::int32_t number, std::int32_t duration,
+                                    std::int32_t time, std::int32_t source, const FixedName& sourceAbility,
+                                    std::int32_t mode, bool locked);
+    // The executed ability's own status (and the button's guard value).
+    void applyAbilityStatus(const FixedName& ability);
+    // Hit-point thresholds of the current style's kinds 71..82, each entry once.
+    void runHpThresholdAutoAbilities();
+    // Kind 172 of the style left: fires below its value + 1 whole points.
+    void runStyleGaugeAutoAbilities(std::int32_t style);
+    // The two status names of a listed entry's row, for its second value in seconds.
+    void applyListedStatuses(const ListedAutoAbility& item);
+    std::int32_t registeredParamId = -1;
+    // Bit g - 20 for every status of number g (20..54) that was applied.
+    std::uint64_t statusHistory = 0;
 
     FixedName currentAbilityName{};
     FixedName lastAbilityName{};

@@ -75,17 +75,8 @@ std::int32_t BattleChara::learnAbility(const FixedName& name, std::int32_t sourc
     LearnedAbilityEntry entry;
     entry.name = name;
     entry.sourceSlot = std::uint8_t(sourceSlot);
-    if (isAbility(name)) {
-        // The limit and the Qvt cost are checked by the ability routines once they exist.
-        if (learnedCount >= learnedCapacity) return 0;
-        learnedAbilities[learnedCount++] = entry;
-        return 1;
-    }
-    if (isAutoAbility(name)) {
-        if (learnedAutoCount >= learnedAutoCapacity) return 0;
-        learnedAutoAbilities[learnedAutoCount++] = entry;
-        return 1;
-    }
+    if (isAbility(name)) return addLearnedAbility(entry);
+    if (isAutoAbility(name)) return addLearnedAutoAbility(entry) ? 1 : 0;
     reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner, "アビリティ<%s>が定義されていません", text16(name, text));
     return 0;
 }
@@ -140,7 +131,7 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
     std::int32_t position = -1;
     if (party == nullptr) {
         clearFlag(1);
-    abilityQueue.setUncheckedReserve(false);
+        abilityQueue.setUncheckedReserve(false);
         setStandingPosition(0xf, true);
         memberRecord = -1;
         abilityQueue.setCapacity(kAbilityQueueSize);
