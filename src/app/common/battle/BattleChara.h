@@ -9,7 +9,9 @@
 #include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleCharaSpec.h>
+#include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 
 #include <cstddef>
@@ -248,8 +250,59 @@ public:
     // Whether a status kind is active; kinds outside the status table read as inactive.
     bool statusActive(std::int32_t kind) const;
 
-    // ---- Action-state tests (BattleCharaAction.cpp). ----
+    // ---- Action-state operations and tests (BattleCharaAction.cpp). ----
+    // Clears the stock and cancels the reserved entries; a character left in action with
+    // nothing executing after a hand-chosen target leaves the action. True when any went.
+    bool cancelAllNoExecuteAbility(std::int32_t reason);
+    // The crack of a running action; whether the character was in action (flag 6).
+    bool interruptAction();
+    void endActionState();
+    void prepareAbilityStart();
+    void markActionRunning() { setFlag(7); }
+    std::int32_t clearActionMotionSlots();
+    void enterGuardStance(bool secondMode);
+    std::int32_t leaveGuardStance(std::int32_t passThrough);
+    bool shouldRestartReserved() const;
+    void onShortCutInClip(std::int32_t value);
+    void onShortCutOutClip(std::int32_t value);
+    bool canTakeNewAction(bool strict) const;
+    bool isCancellable() const;
+    bool isInLockedMotion() const;
     bool canRecoverQvt() const;
+    bool isStopped() const;
+    bool isDebugInvincible() const;
+    bool turnsWithoutAi() const;
+    bool isAbilityBlocked(const db::BattleAbilityInfo& ability) const;
+    bool isOutrankedBy(std::int32_t level) const;
+    bool wouldBenefitFrom(const db::BattleDamageSourceInfo& row) const;
+    bool isPlayerSideRetired() const { return isPlayerGroup() && testFlag(31) != 0; }
+    bool isForcedAi() const { return testFlag(38) != 0 || testFlag(137) != 0; }
+    void setForcedAi(bool on);
+    void setSecondForcedMode(bool on);
+    void stopChannel();
+    void setActionButton(std::uint8_t value);
+    void setActionStyle(std::uint8_t value);
+    void setActionCostAdjust(std::int16_t value);
+    std::int32_t getExecutingStyleIndex() const;
+    void releaseRegisteredParam();
+    void settleAfterEvent(bool toIdle);
+    void enterEventState();
+    void setSharedGaugeMode(bool on);
+    // The full status entry point: the chain of the named status with every argument.
+    std::int32_t applyStatusByName(std::int32_t* outId, std::int32_t* outCheck, const FixedName& name,
+                                   std::int32_t duration, std::int32_t extra, std::int32_t time, std::int32_t source,
+                                   const FixedName& sourceAbility, std::int32_t mode, bool locked, float scale);
+    std::uint32_t motionWord = 0;
+    std::int8_t actionMotionSlot = -1;
+    std::int8_t reactionMotionSlot = -1;
+    std::int16_t shortcutOutValues[8] = {};
+    std::int8_t shortcutOutCount = 0;
+    std::int16_t actionCostAdjust = 0;
+    std::uint8_t controlledOrder[16] = {};
+    // The base name of the current ability, the two before it, and of the one that started last.
+    FixedName currentBaseAbilityName{};
+    FixedName previousAbilityNames[2] = {};
+    FixedName lastStartedBaseName{};
 
     // ---- Ability payment (with the queue, BattleCharaAbilityQueue.cpp). ----
     // Pays the current ability: Qvt (skipGauge leaves the gauge), items or GP by its kind, then

@@ -666,7 +666,7 @@ void BattleChara::payAbilityCost(bool skipGauge) {
         const std::int32_t hundredths = amount > 0x7fffffff ? 0x7fffffff : std::int32_t(amount);
         if (!skipGauge && testFlag(60) == 0 && testFlag(160) == 0 && testFlag(131) == 0) {
             const bool exempt = testFlag(20) != 0 ||
-                                (testFlag(1) != 0 && (debugOptionWord(kDebugBattleQvtWord) & kDebugPcQvtInfinitySwitch) != 0);
+                                (testFlag(1) != 0 && (debugOptionWord(kDebugBattleWord) & kDebugPcQvtInfinitySwitch) != 0);
             if (!exempt) {
                 if (testFlag(148) != 0 && battle != nullptr) {
                     battle->addSharedGauge(-hundredths);

@@ -76,29 +76,9 @@ std::int32_t BattleChara::addQvt(std::int32_t amount, bool allowDebt, bool markI
 std::int32_t BattleChara::applyStatusEffectByName(std::int32_t* outId, const FixedName& name, std::int32_t duration,
                                                   std::int32_t source, const FixedName& sourceAbility,
                                                   std::int32_t mode, bool locked, float scale) {
-    std::int32_t id = -1;
-    if (outId != nullptr) *outId = -1;
-    if (testFlag(4) != 0) return -1;
-    StatusEffectRequest request;
-    request.name = name;
-    request.duration = duration;
     const BattleMain* battle = BattleMain::instance();
-    request.time = battle != nullptr ? battle->battleTimeMs : 0;
-    request.source = source;
-    request.sourceAbility = sourceAbility;
-    request.applyMode = mode;
-    request.locked = locked;
-    request.scale = scale;
-    std::int32_t check = 0;
-    param.applyStatusEffectChain(&id, &check, request);
-    if (outId != nullptr) *outId = id;
-    if (id != -1) {
-        db::StatusEffectInfo row;
-        const std::int32_t g = row.assign(name) ? row.getSystemIndex() : 0;
-        // Drop bonuses of an applied status come with the item drops.
-        if (g >= 20 && g <= 54) statusHistory |= std::uint64_t(1) << (g - 20);
-    }
-    return id;
+    return applyStatusByName(outId, nullptr, name, duration, 0, battle != nullptr ? battle->battleTimeMs : 0, source,
+                             sourceAbility, mode, locked, scale);
 }
 
 std::int32_t BattleChara::applyStatusByIndex(std::int32_t* outId, std::int32_t number, std::int32_t duration,

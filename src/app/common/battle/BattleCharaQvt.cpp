@@ -50,7 +50,7 @@ bool BattleChara::statusActive(std::int32_t kind) const {
 bool BattleChara::inStyleQvtMode() const { return testFlag(1) != 0 && !debugSwitch(kDebugStyleQvtOffSwitch); }
 
 bool BattleChara::isQvtFree() const {
-    return testFlag(20) != 0 || (testFlag(0) != 0 && debugSwitch(kDebugPcQvtInfinitySwitch));
+    return testFlag(20) != 0 || (testFlag(0) != 0 && (debugOptionWord(kDebugBattleWord) & kDebugPcQvtInfinitySwitch) != 0);
 }
 
 std::int32_t BattleChara::getQvtUnits() const {
@@ -111,13 +111,8 @@ std::int32_t BattleChara::endContinuousAbility() {
     }
     // Kinds 1 (held) and 3 force their end motion, which comes with the reaction states.
     clearFlag(157);
-    std::int32_t result = 2;
-    if (testFlag(153) != 0) {
-        clearFlag(153);
-        // The HUD releases the action button once the battle HUD exists.
-        rearmKind198AutoAbilities();
-        result = 1;
-    }
+    const std::int32_t result = testFlag(153) != 0 ? 1 : 2;
+    stopChannel();
     setFlag(158);
     return result;
 }

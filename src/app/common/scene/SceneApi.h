@@ -155,6 +155,10 @@ bool IsActorBusy(std::int32_t object);
 // The first (flag 0) or second spec name of the part (empty when absent); true when not empty.
 bool GetActorActionValue(std::int32_t object, FixedName* out, std::int32_t part, std::int32_t nameFlag);
 std::int32_t GetActorMotionId(std::int32_t object);
+// The actor's cancel bit (its motion may be cut) and its action code. The actor keeps neither
+// yet: false and 0, said once.
+bool IsActorCancelBitSet(std::int32_t object);
+std::int32_t GetActorActionCode(std::int32_t object);
 // The actor's two current action names; both stay as given while no object exists.
 void GetActorActionNames(std::int32_t object, FixedName* first, FixedName* second);
 

@@ -574,4 +574,22 @@ std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const Ne
     return written;
 }
 
+bool IsActorCancelBitSet(std::int32_t object) {
+    static bool said = false;
+    if (!said) {
+        said = true;
+        debugPrintf("[scene] actors keep no cancel bit yet: object %d reads not cancellable\n", int(object));
+    }
+    return false;
+}
+
+std::int32_t GetActorActionCode(std::int32_t object) {
+    static bool said = false;
+    if (!said) {
+        said = true;
+        debugPrintf("[scene] actors keep no action code yet: object %d reads 0\n", int(object));
+    }
+    return 0;
+}
+
 }  // namespace vireo::scene::api
