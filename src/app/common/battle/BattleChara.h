@@ -304,6 +304,34 @@ public:
     FixedName previousAbilityNames[2] = {};
     FixedName lastStartedBaseName{};
 
+    // ---- Ability requests, targets and execution (BattleCharaAbility.cpp). ----
+    // Into the queue (button: the entry's target byte); nonzero when the queue took it.
+    std::int32_t pushAbility(const FixedName& name, std::int32_t tag, std::int32_t viewKind, std::int32_t button,
+                             std::int32_t style, bool forced, std::int32_t costAdjust, std::int32_t itemSlot);
+    std::int32_t pushAbilityAt(const FixedName& name, std::int32_t target, std::int32_t viewKind);
+    std::int32_t pushAbilityLocked(const FixedName& name, std::int32_t target, std::int32_t viewKind);
+    std::int32_t reserveQueuedAbilities();
+    // Carries out one ability: continuation runs it as part of the queue's chain, chained as a
+    // chain input of the current one (no cost, no name window, the start stamp kept).
+    void executeAbility(const FixedName& name, std::int32_t target, bool approach, bool continuation, bool chained);
+    // Nonzero when the queue held entries.
+    std::int32_t endAction(bool keep, bool notify);
+    void setActionTarget(std::int32_t handle);
+    std::int32_t setLockTarget(std::int32_t handle, bool manual);
+    bool canInterrupt(const FixedName& name) const;
+    std::int32_t payStanceCost();
+    // The Qvt the queue may reserve against: the maximum while Qvt is free.
+    std::int32_t offeredQvtUnits() const;
+    FixedName forcedAbilityName{};
+    FixedName repeatAbilityName{};
+    FixedName stanceName{};
+    std::int32_t abilityStartMarker = 0;
+    std::int32_t abilityStartStamp = 0;
+    std::int32_t repeatStamp = 0;
+    std::int32_t chainStamp = 0;
+    // The name window the HUD was asked for (milliseconds; the HUD does not draw it yet).
+    std::int32_t nameWindowMs = 0;
+
     // ---- Ability payment (with the queue, BattleCharaAbilityQueue.cpp). ----
     // Pays the current ability: Qvt (skipGauge leaves the gauge), items or GP by its kind, then
     // the queue finishes the execution unless flag 27 keeps it open.

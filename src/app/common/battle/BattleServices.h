@@ -139,6 +139,8 @@ public:
     virtual void callSpecScriptEvent(const char* /*path*/, std::int32_t /*event*/, std::int32_t /*handle*/) {}
     // The battle script bridge: event 40 when a character's gauge was spent (it did not rise).
     virtual void onGaugeSpent() {}
+    // The battle script bridge: event 41 with an ability pushed into a character's queue.
+    virtual void onAbilityRequested(const FixedName& /*ability*/) {}
     // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.
     virtual void showDebugText(const char* /*text*/, std::uint32_t /*colour*/, std::int32_t /*ms*/) {}
 };
