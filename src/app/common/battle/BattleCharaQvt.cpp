@@ -126,8 +126,10 @@ void BattleChara::updateQvt(std::int32_t ms) {
         return;
     }
     if (leader && (testFlag(153) != 0 || testFlag(150) != 0)) {
-        const db::BattleAbilityInfo ability(lastAbilityName);
-        if (ability.isBound() && !isQvtFree()) {
+        // A plain row read: a row handle would take its live list's lock every frame.
+        const std::uint8_t* row = db::findResidentRow(db::kSheetBattleAbility, lastAbilityName);
+        if (row != nullptr && !isQvtFree()) {
+            const db::BattleAbilityRow ability(row);
             const std::int64_t drain = std::int64_t(ability.getQvtStayCount()) * kHundredthsPerPoint * ms / 1000;
             qvt = saturate(double(qvt) - double(drain));
             refreshQvtCache();
@@ -205,8 +207,9 @@ void BattleChara::updateStyleGauges(std::int32_t ms) {
         const bool wasFull = gauge.value == gauge.max;
         if (i == h) {
             if (testFlag(1) != 0 && testFlag(153) != 0 && (testFlag(131) != 0 || statusActive(45)) && !isQvtFree()) {
-                const db::BattleAbilityInfo ability(lastAbilityName);
-                if (ability.isBound()) {
+                const std::uint8_t* row = db::findResidentRow(db::kSheetBattleAbility, lastAbilityName);
+                if (row != nullptr) {
+                    const db::BattleAbilityRow ability(row);
                     const std::int32_t drain =
                         saturate(double(ability.getQvtStayCount()) * kStyleUnitsPerPoint * seconds);
                     if (shared && battle != nullptr) {
