@@ -217,6 +217,28 @@ TEST_F(BattleCharaSetupTest, StandingPositionsOfPartyMembers) {
     EXPECT_EQ(d->getStandingPosition(), 2);
 }
 
+TEST_F(BattleCharaSetupTest, TheQueueFollowsThePartyMembersQvtMaximum) {
+    struct Case {
+        std::int32_t maxQvt;  // parameter 3: whole points x 100
+        std::int32_t limit;
+        std::int32_t capacity;
+    };
+    const Case cases[] = {{3500, 35, 3}, {9900, 99, 9}, {16000, 160, 16}, {30000, 300, 16}};
+    const std::vector<std::int32_t> one = members(1);
+    db::DatabasePartyMember* member = party_->getMember(one[0]);
+    ASSERT_NE(member, nullptr);
+    for (const Case& k : cases) {
+        member->setParam(3, k.maxQvt);
+        BattleChara* c = registered(0);
+        EXPECT_EQ(c->abilityQueue.qvtLimit, k.limit) << k.maxQvt;
+        EXPECT_EQ(c->abilityQueue.capacity, k.capacity) << k.maxQvt;
+        EXPECT_EQ(c->abilityQueue.stock.limit, k.capacity) << k.maxQvt;
+        // The leader's requests are forced.
+        EXPECT_EQ(c->abilityQueue.uncheckedReserve, 1) << k.maxQvt;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+}
+
 TEST_F(BattleCharaSetupTest, APartyOfOneAndStoredHitPoints) {
     const std::vector<std::int32_t> one = members(1);
     db::DatabasePartyMember* member = party_->getMember(one[0]);
