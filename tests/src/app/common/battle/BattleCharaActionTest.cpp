@@ -28,7 +28,12 @@ protected:
         addSheet("r_bt_ability", {{"lv3", {{"u8AbilityKind", "2"}, {"u4Lv", "3"}}},
                                   {"lv3air", {{"u8AbilityKind", "2"}, {"u4Lv", "3"}, {"sReplaceAirAir", "lv3"}}},
                                   {"pain", {{"u8AbilityKind", "2"}, {"u1TgPain", "1"}}},
-                                  {"one", {{"u8AbilityKind", "2"}, {"i17QvtCount", "10"}}}});
+                                  {"one", {{"u8AbilityKind", "2"}, {"i17QvtCount", "10"}}},
+                                  // "two" after "one" runs as "three" until the redirects are resolved again.
+                                  {"c004_at010_00", {{"u8AbilityKind", "2"}, {"u1SeqParts", "1"},
+                                                     {"sRedirectAbility0", "two"}, {"sRedirectTo0", "three"}}},
+                                  {"two", {{"u8AbilityKind", "2"}, {"u1SeqParts", "1"}}},
+                                  {"three", {{"u8AbilityKind", "2"}, {"u1SeqParts", "1"}}}});
         addSheet("r_status_eff", {modifier("aab171"), modifier("aab175"),
                                   modifier("curable", {{"u1EnableMendra", "1"}, {"u1Bad", "1"}}),
                                   Row{"sys54", {{"i16SysIdx", "54"}, {"i16GroupNo", "54"}}}});
@@ -95,6 +100,38 @@ TEST_F(ActionTest, CancellingTheQueueLeavesTheActionOnlyWithNothingExecuting) {
         EXPECT_EQ(c->abilityQueue.executing.count, k.executing ? 1 : 0) << k.what;
         battle_->releaseBattleChara(c->getHandle());
     }
+}
+
+TEST_F(ActionTest, TheCrackOfAnAction) {
+    struct Case {
+        std::int32_t type;
+        const char* stocked;  // the entry behind it
+        bool resolved;
+    };
+    // Kind 5 with "c004_at010_00" reserved first has its redirects resolved again.
+    const Case cases[] = {{5, "three", true}, {4, "three", false}};
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->setCharaTypeFromSpec(k.type);
+        BattleCharaAbilityQueue& q = c->abilityQueue;
+        ASSERT_EQ(q.request(name("c004_at010_00"), 0, 0, -1, -1, 0, -1), 1);
+        ASSERT_EQ(q.reserve(100), 1);
+        // Placed behind the reserved head by hand, as a reload would leave it.
+        ASSERT_EQ(q.reserved.append(name("two"), true, false, -1, -1, 0, -1), 1);
+        q.reserved.entries[1].abilityName = name("two");
+        c->setFlag(6);
+        c->setFlag(57);
+        c->setFlag(82);
+        EXPECT_TRUE(c->interruptAction());
+        EXPECT_EQ(c->testFlag(57), 0);
+        EXPECT_EQ(q.reserved.entries[1].abilityName, name(k.resolved ? "three" : "two")) << k.type;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+    BattleChara* d = make();
+    d->setFlag(104);
+    captureReports();
+    EXPECT_FALSE(d->interruptAction());
+    EXPECT_NE(reports().find("時間停止技をクラック"), std::string::npos);
 }
 
 TEST_F(ActionTest, EndingTheActionStateCleansUpOnlyARunningAction) {
