@@ -292,6 +292,12 @@ public:
     std::int32_t applyStatusByName(std::int32_t* outId, std::int32_t* outCheck, const FixedName& name,
                                    std::int32_t duration, std::int32_t extra, std::int32_t time, std::int32_t source,
                                    const FixedName& sourceAbility, std::int32_t mode, bool locked, float scale);
+    // The spec script's events: 11 and 12 only while it is loaded (flag 52), any event without
+    // that test.
+    void callScriptEvent11(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+    std::int32_t callScriptEvent12(std::int32_t a, std::int32_t b, std::int32_t c);
+    std::int32_t callScriptEventValue(std::int32_t event, std::int32_t a, std::int32_t b, std::int32_t c,
+                                      std::int32_t d);
     std::uint32_t motionWord = 0;
     std::int8_t actionMotionSlot = -1;
     std::int8_t reactionMotionSlot = -1;

@@ -493,7 +493,8 @@ std::int32_t BattleCharaAbilityQueue::cancelAll(std::int32_t reason) {
     executingCost = 0;
     executingCount = 0;
     finishedCount = 0;
-    reservedQvt = 0;
+    // Nothing is left to hold Qvt.
+    changeReservedQvt(-reservedQvt, 4);
     if (BattleUiManager* ui = observer(observerSlot)) ui->onQueueCount(observerSlot, reason);
     return a + b + c;
 }

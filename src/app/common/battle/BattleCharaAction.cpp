@@ -4,6 +4,7 @@
 // the status entry point with its history.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaStatusEffect.h>
+#include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleState.h>
 #include <app/common/scene/SceneApi.h>
@@ -361,6 +362,26 @@ std::int32_t BattleChara::applyStatusByName(std::int32_t* outId, std::int32_t* o
         if (g >= 20 && g <= 54) statusHistory |= std::uint64_t(1) << (g - 20);
     }
     return id;
+}
+
+// ---- Spec script events. ----
+
+void BattleChara::callScriptEvent11(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+    if (testFlag(52) == 0) return;
+    const std::int32_t values[4] = {a, b, c, d};
+    battleServices().callSpecScriptEventValues(specScriptPath, 11, handle(), values, 4);
+}
+
+std::int32_t BattleChara::callScriptEvent12(std::int32_t a, std::int32_t b, std::int32_t c) {
+    if (testFlag(52) == 0) return 0;
+    const std::int32_t values[3] = {a, b, c};
+    return battleServices().callSpecScriptEventValues(specScriptPath, 12, handle(), values, 3);
+}
+
+std::int32_t BattleChara::callScriptEventValue(std::int32_t event, std::int32_t a, std::int32_t b, std::int32_t c,
+                                               std::int32_t d) {
+    const std::int32_t values[4] = {a, b, c, d};
+    return battleServices().callSpecScriptEventValues(specScriptPath, event, handle(), values, 4);
 }
 
 }  // namespace vireo::battle

@@ -21,6 +21,16 @@ Row modifier(const char* n, std::map<std::string, std::string> more = {}) {
     return Row{n, more};
 }
 
+class ScriptServices : public BattleServices {
+public:
+    std::int32_t callSpecScriptEventValues(const char*, std::int32_t event, std::int32_t, const std::int32_t* values,
+                                           std::int32_t count) override {
+        calls.push_back(event * 100 + count);
+        return values[0] + 1;
+    }
+    std::vector<std::int32_t> calls;
+};
+
 class ActionTest : public db::test::DbSheetTest {
 protected:
     void SetUp() override {
@@ -62,7 +72,7 @@ protected:
         ASSERT_EQ(c->abilityQueue.request(name("one"), 0, 0, -1, -1, 0, -1), 1);
         ASSERT_EQ(c->abilityQueue.reserve(100), 1);
     }
-    BattleServices services_;
+    ScriptServices services_;
     BattleMain* battle_ = nullptr;
 };
 
@@ -312,6 +322,18 @@ TEST_F(ActionTest, TheStatusEntryPointKeepsTheHistory) {
     c->setFlag(4);
     EXPECT_EQ(c->applyStatusByName(&id, &check, name("curable"), 1000, 0, 0, -1, FixedName{}, 1, false, 1.0f), -1);
     EXPECT_EQ(id, -1);
+}
+
+TEST_F(ActionTest, ScriptEventsNeedTheLoadedScriptExceptTheValueCall) {
+    BattleChara* c = make();
+    c->callScriptEvent11(1, 2, 3, 4);
+    EXPECT_EQ(c->callScriptEvent12(5, 6, 7), 0);
+    EXPECT_TRUE(services_.calls.empty());
+    EXPECT_EQ(c->callScriptEventValue(36, 9, 0, 0, 0), 10);
+    c->setFlag(52);
+    c->callScriptEvent11(1, 2, 3, 4);
+    EXPECT_EQ(c->callScriptEvent12(5, 6, 7), 6);
+    EXPECT_EQ(services_.calls, (std::vector<std::int32_t>{3604, 1104, 1203}));
 }
 
 }  // namespace
