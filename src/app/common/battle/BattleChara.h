@@ -368,6 +368,13 @@ public:
     void runStyleGaugeAutoAbilities(std::int32_t style);
     // The two status names of a listed entry's row, for its second value in seconds.
     void applyListedStatuses(const ListedAutoAbility& item);
+    // The attacker's rewards of a landed hit: the hit's result flags and damage, the source's
+    // row and flags, and the struck character. Qvt for effects 13, 28 and 41 (marked instant);
+    // achievement 37 for the leader's hit of at least "iTrpDamage".
+    void grantDealtHitRewards(const db::BattleDamageSourceInfo& row, std::uint32_t sourceFlags,
+                              std::uint32_t resultFlags, std::int32_t damage, std::int32_t struckHandle);
+    // Bad statuses the character carries.
+    std::int32_t getNegativeStatusCount() const;
     std::int32_t registeredParamId = -1;
     // Bit g - 20 for every status of number g (20..54) that was applied.
     std::uint64_t statusHistory = 0;

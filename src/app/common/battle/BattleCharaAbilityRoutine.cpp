@@ -1,9 +1,12 @@
 // A battle character's ability routines: the gauge changes that payments, hits and scripts make.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseRewards.h>
 #include <app/common/db/DatabaseBattleState.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
 #include <util/lib_sys/DebugLog.h>
@@ -208,6 +211,33 @@ void BattleChara::runStyleGaugeAutoAbilities(std::int32_t style) {
         applyListedStatuses(*item);
         item->word |= ListedAutoAbility::kUsed;
     }
+}
+
+// ---- Rewards of a landed hit. ----
+
+std::int32_t BattleChara::getNegativeStatusCount() const {
+    std::int32_t n = 0;
+    for (const BattleCharaStatusEffect* s = param.statusList().head; s != nullptr; s = s->next)
+        if (s->isBad()) ++n;
+    return n;
+}
+
+void BattleChara::grantDealtHitRewards(const db::BattleDamageSourceInfo& row, std::uint32_t sourceFlags,
+                                       std::uint32_t resultFlags, std::int32_t damage, std::int32_t struckHandle) {
+    (void)row;  // the element enchant's end on an affine target comes with the element affinities
+    BattleMain* battle = BattleMain::instance();
+    BattleObject* object = battle != nullptr ? battle->objectOf(struckHandle) : nullptr;
+    const BattleChara* struck = object != nullptr ? object->asBattleChara() : nullptr;
+    const bool landed = (resultFlags & (1u << 30)) != 0;
+    std::int64_t reward = 0;
+    if (struck != nullptr && (landed || (resultFlags & (1u << 21)) != 0)) {
+        if (hasAutoAbility(13, -1) && struck->getNegativeStatusCount() > 0 && isHostileTo(struckHandle))
+            reward = getAutoAbilityValue(13, -1);
+        if (hasAutoAbility(28, -1) && damage > 0 && (sourceFlags & 0x40000u) == 0) reward += getAutoAbilityValue(28, -1);
+        if (hasAutoAbility(41, -1)) reward += std::int64_t(double(getAutoAbilityValue(41, -1)) / 100.0 * double(reward));
+    }
+    if (testFlag(1) != 0 && landed && damage >= db::BattleConstants().getTrpDamage()) db::tellTrophyProgress(37);
+    if (reward != 0) addQvt(std::int32_t(reward), false, true, false, -1);
 }
 
 }  // namespace vireo::battle

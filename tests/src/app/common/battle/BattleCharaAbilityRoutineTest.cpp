@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseRewards.h>
 #include <gtest/gtest.h>
 
 #include "../db/DbSheetFixture.h"
@@ -19,6 +20,12 @@ using db::test::Row;
 Row status(const char* n, std::int32_t kind) {
     return Row{n, {{"i16SysIdx", std::to_string(kind)}, {"i16GroupNo", std::to_string(kind)}}};
 }
+
+std::vector<std::int32_t>& trophies() {
+    static std::vector<std::int32_t> told;
+    return told;
+}
+void tellTrophy(std::int32_t index) { trophies().push_back(index); }
 
 class AbilityRoutineTest : public db::test::DbSheetTest {
 protected:
@@ -35,7 +42,10 @@ protected:
                                              {"sAutoAblArgStr1", "sys12"}}}});
         // System statuses by their rows ("sys<n>"; 39..48 and 50..53 sit elsewhere).
         addSheet("r_status_eff", {status("sys1", 1), status("sys10", 10), status("sys11", 11), status("sys12", 12),
-                                  status("sys19", 19), status("sys54", 54)});
+                                  status("sys19", 19), status("sys54", 54),
+                                  Row{"bad", {{"u1Bad", "1"}, {"u1EnableMendra", "1"}}}});
+        addSheet("r_bt_const", {{"iTrpDamage", {{"ffVal", "5000"}}}});
+        addSheet("r_damagesrc", {{"hit", {{"u4Type", "1"}}}});
         setBattleServices(&services_);
         battle_ = createBattleMain();
         battle_->currentStyle = 0;
@@ -43,6 +53,9 @@ protected:
     void TearDown() override {
         if (BattleMain::instance() != nullptr) destroyBattleMain();
         setBattleServices(nullptr);
+        db::setTrophyProgressSink(nullptr);
+        trophies().clear();
+        setDebugOptionBits(kDebugBattleQvtWord, kDebugStyleQvtOffSwitch, false);
         DbSheetTest::TearDown();
     }
     BattleChara* make() {
@@ -192,6 +205,45 @@ TEST_F(AbilityRoutineTest, MillisecondsPerQvtPoint) {
     EXPECT_EQ(c->getMsPerQvtUnit(), 200);
     c->qvtRecoveryBase = 0;
     EXPECT_EQ(c->getMsPerQvtUnit(), 0);
+}
+
+TEST_F(AbilityRoutineTest, TheRewardsOfALandedHit) {
+    constexpr std::uint32_t kLanded = 1u << 30;
+    setDebugOptionBits(kDebugBattleQvtWord, kDebugStyleQvtOffSwitch, true);  // the single gauge
+    db::setTrophyProgressSink(&tellTrophy);
+    BattleChara* enemy = make();
+    enemy->setGroup(1);
+    std::int32_t id = -1;
+    enemy->applyStatusByName(&id, nullptr, name("bad"), 5000, 0, 0, -1, FixedName{}, 1, false, 1.0f);
+    ASSERT_EQ(enemy->getNegativeStatusCount(), 1);
+    const db::BattleDamageSourceInfo row(name("hit"));
+    struct Case {
+        const char* what;
+        std::uint32_t result;
+        std::int32_t damage;
+        std::int32_t qvt;
+        std::size_t trophies;
+    };
+    const Case cases[] = {
+        {"13 and 41 give 150", kLanded, 100, 150, 0},
+        {"a hit of iTrpDamage unlocks achievement 37", kLanded, 5000, 150, 1},
+        {"a hit that did not land gives nothing", 0, 9000, 0, 0},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = withList(14, 0, 0);
+        c->maxQvt = 10000;
+        c->styleParam->styleTable[0].add(13, 100, 0, FixedName{}, name("q13"));
+        c->styleParam->styleTable[0].add(41, 50, 0, FixedName{}, name("q41"));
+        trophies().clear();
+        c->grantDealtHitRewards(row, 0, k.result, k.damage, enemy->getHandle());
+        EXPECT_EQ(c->qvt, k.qvt) << k.what;
+        EXPECT_EQ(c->testFlag(74), k.qvt != 0 ? 1 : 0) << k.what;
+        EXPECT_EQ(trophies().size(), k.trophies) << k.what;
+        if (!trophies().empty()) {
+            EXPECT_EQ(trophies()[0], 37);
+        }
+        battle_->releaseBattleChara(c->getHandle());
+    }
 }
 
 }  // namespace
