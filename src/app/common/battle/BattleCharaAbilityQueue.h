@@ -40,6 +40,8 @@ struct AbilityQueueEntry {
     bool has(std::uint8_t bit) const { return (flags & bit) != 0; }
 };
 
+static_assert(sizeof(AbilityQueueEntry) == 48, "queue entries hold no pointer: one size on every target");
+
 // What the battle UI is told of an entry.
 struct AbilityQueueEntryView {
     FixedName abilityName{};
