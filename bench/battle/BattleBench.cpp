@@ -1,6 +1,7 @@
 // A battle frame with 19 characters and 64 queued commands (the executor and the step machine
-// together), and battle handle lookups. Aims: a frame under 50 us; a lookup one array index,
-// under 20 ns.
+// together), battle handle lookups and the Qvt gauges of 19 characters. Aims: a frame under
+// 50 us; a lookup one array index, under 20 ns; the gauges of a frame under 10 us.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <benchmark/benchmark.h>
@@ -55,6 +56,32 @@ void BM_HandleLookup(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HandleLookup);
+
+// updateQvt for every character (the leader's goes through updateStyleGauges).
+void BM_GaugeUpdates(benchmark::State& state) {
+    BattleMain& b = *battle().main;
+    b.currentStyle = 0;
+    vireo::battle::BattleChara* charas[vireo::battle::kBattleObjectCount];
+    for (int i = 0; i < vireo::battle::kBattleObjectCount; ++i) {
+        charas[i] = b.objects[i]->asBattleChara();
+        charas[i]->maxQvt = 10000;
+        charas[i]->qvtRecoveryBase = 700;
+        if (i == 0) {
+            charas[i]->setFlag(1);
+            for (auto& g : charas[i]->styleGauges) g.max = 1000000, g.ratePerSecond = 20000;
+        }
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        for (vireo::battle::BattleChara* c : charas) {
+            c->updateQvt(16);
+            // Refill starts again now and then, so the gauges keep moving.
+            if (++frame % 4096 == 0) c->qvt = 0;
+        }
+        benchmark::DoNotOptimize(charas[1]->qvt);
+    }
+}
+BENCHMARK(BM_GaugeUpdates);
 
 }  // namespace
 

@@ -26,6 +26,22 @@ constexpr std::uint32_t kDebugKeepGpSwitch = 1u << 3;
 constexpr int kDebugRevealMapsWord = 2;
 constexpr std::uint32_t kDebugRevealMapsSwitch = 1u << 4;
 
+// Word 0, the battle's switches: invincibility by side ("bt_muteki_pc", "bt_muteki_member",
+// "bt_muteki_enemy"), "bt_ai_stop" and "pc_qvt_infinity" (the controlled character pays nothing).
+constexpr int kDebugBattleWord = 0;
+constexpr std::uint32_t kDebugMutekiPcSwitch = 1u << 24;
+constexpr std::uint32_t kDebugMutekiMemberSwitch = 1u << 25;
+constexpr std::uint32_t kDebugMutekiEnemySwitch = 1u << 26;
+constexpr std::uint32_t kDebugAiStopSwitch = 1u << 27;
+constexpr std::uint32_t kDebugPcQvtInfinitySwitch = 1u << 31;
+// Word 4: the battle's Qvt switches. "style_qvt" is on by default, so its bit says it is off;
+// "bt_user_qvt_max" (the controlled character's gauge kept full) and "for_pv_capture" (no
+// ability name window) are on while set.
+constexpr int kDebugBattleQvtWord = 4;
+constexpr std::uint32_t kDebugStyleQvtOffSwitch = 1u << 0;
+constexpr std::uint32_t kDebugUserQvtMaxSwitch = 1u << 2;
+constexpr std::uint32_t kDebugForPvCaptureSwitch = 1u << 3;
+
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {
     return __atomic_load_n(&DebugOptionFlags[word], __ATOMIC_RELAXED);

@@ -4,11 +4,14 @@
 // block; the parameters, abilities and scene presence come with the code that fills them.
 #pragma once
 #include <app/common/battle/BattleAi.h>
+#include <app/common/battle/BattleCharaAbilityQueue.h>
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleCharaSpec.h>
+#include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 
 #include <cstddef>
@@ -218,8 +221,173 @@ public:
     std::int32_t overheatAmount = 0;
     std::int32_t levelOffset = 0;
     std::int32_t qvtRecoveryBase = 0;
-    // The ability queue's capacity (the queue reads it once it exists).
-    std::int32_t queueCapacity = 16;
+
+    // ---- Qvt gauge (BattleCharaQvt.cpp): qvt and the maximum in hundredths, the style
+    // gauges in ten-thousandths; gaugeMs is the frame after the time scale. Neither update
+    // locks or allocates. ----
+    void updateQvt(std::int32_t gaugeMs);
+    void updateStyleGauges(std::int32_t gaugeMs);
+    // Stops a continuous ability by its chain kind; 2 when none ran.
+    std::int32_t endContinuousAbility();
+    // The leader's per-style gauges are in use ("style_qvt").
+    bool inStyleQvtMode() const;
+    // Nothing is paid: flag 20, or the controlled character under "pc_qvt_infinity".
+    bool isQvtFree() const;
+    // Qvt in whole points: the current style gauge for the leader in style mode, else qvt
+    // rounded to nearest.
+    std::int32_t getQvtUnits() const;
+    bool isQvtFull() const;
+    // The recovery of a character that is not the leader, hundredths per second.
+    float getQvtRecoveryVelocity() const;
+    // Takes the fill snapshot that keeps the ratio when the maximum changes.
+    void refreshQvtCache();
+    // The overheat of an overdrawn payment: the shortfall in hundredths.
+    void startOverheat(std::int32_t shortfall);
+    // The gauge sound of the controlled character; the sound front end is not built yet, so it
+    // is counted (gaugeSoundCount) and said once.
+    void playGaugeSound();
+    std::int32_t gaugeSoundCount = 0;
+    // Whether a status kind is active; kinds outside the status table read as inactive.
+    bool statusActive(std::int32_t kind) const;
+
+    // ---- Action-state operations and tests (BattleCharaAction.cpp). ----
+    // Clears the stock and cancels the reserved entries; a character left in action with
+    // nothing executing after a hand-chosen target leaves the action. True when any went.
+    bool cancelAllNoExecuteAbility(std::int32_t reason);
+    // The crack of a running action; whether the character was in action (flag 6).
+    bool interruptAction();
+    void endActionState();
+    void prepareAbilityStart();
+    void markActionRunning() { setFlag(7); }
+    std::int32_t clearActionMotionSlots();
+    void enterGuardStance(bool secondMode);
+    std::int32_t leaveGuardStance(std::int32_t passThrough);
+    bool shouldRestartReserved() const;
+    void onShortCutInClip(std::int32_t value);
+    void onShortCutOutClip(std::int32_t value);
+    bool canTakeNewAction(bool strict) const;
+    bool isCancellable() const;
+    bool isInLockedMotion() const;
+    bool canRecoverQvt() const;
+    bool isStopped() const;
+    bool isDebugInvincible() const;
+    bool turnsWithoutAi() const;
+    bool isAbilityBlocked(const db::BattleAbilityInfo& ability) const;
+    bool isOutrankedBy(std::int32_t level) const;
+    bool wouldBenefitFrom(const db::BattleDamageSourceInfo& row) const;
+    bool isPlayerSideRetired() const { return isPlayerGroup() && testFlag(31) != 0; }
+    bool isForcedAi() const { return testFlag(38) != 0 || testFlag(137) != 0; }
+    void setForcedAi(bool on);
+    void setSecondForcedMode(bool on);
+    void stopChannel();
+    void setActionButton(std::uint8_t value);
+    void setActionStyle(std::uint8_t value);
+    void setActionCostAdjust(std::int16_t value);
+    std::int32_t getExecutingStyleIndex() const;
+    void releaseRegisteredParam();
+    void settleAfterEvent(bool toIdle);
+    void enterEventState();
+    void setSharedGaugeMode(bool on);
+    // The full status entry point: the chain of the named status with every argument.
+    std::int32_t applyStatusByName(std::int32_t* outId, std::int32_t* outCheck, const FixedName& name,
+                                   std::int32_t duration, std::int32_t extra, std::int32_t time, std::int32_t source,
+                                   const FixedName& sourceAbility, std::int32_t mode, bool locked, float scale);
+    // The spec script's events: 11 and 12 only while it is loaded (flag 52), any event without
+    // that test.
+    void callScriptEvent11(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+    std::int32_t callScriptEvent12(std::int32_t a, std::int32_t b, std::int32_t c);
+    std::int32_t callScriptEventValue(std::int32_t event, std::int32_t a, std::int32_t b, std::int32_t c,
+                                      std::int32_t d);
+    std::uint32_t motionWord = 0;
+    std::int8_t actionMotionSlot = -1;
+    std::int8_t reactionMotionSlot = -1;
+    std::int16_t shortcutOutValues[8] = {};
+    std::int8_t shortcutOutCount = 0;
+    std::int16_t actionCostAdjust = 0;
+    std::uint8_t controlledOrder[16] = {};
+    // The base name of the current ability, the two before it, and of the one that started last.
+    FixedName currentBaseAbilityName{};
+    FixedName previousAbilityNames[2] = {};
+    FixedName lastStartedBaseName{};
+
+    // ---- Ability requests, targets and execution (BattleCharaAbility.cpp). ----
+    // Into the queue (button: the entry's target byte); nonzero when the queue took it.
+    std::int32_t pushAbility(const FixedName& name, std::int32_t tag, std::int32_t viewKind, std::int32_t button,
+                             std::int32_t style, bool forced, std::int32_t costAdjust, std::int32_t itemSlot);
+    std::int32_t pushAbilityAt(const FixedName& name, std::int32_t target, std::int32_t viewKind);
+    std::int32_t pushAbilityLocked(const FixedName& name, std::int32_t target, std::int32_t viewKind);
+    std::int32_t reserveQueuedAbilities();
+    // Carries out one ability: continuation runs it as part of the queue's chain, chained as a
+    // chain input of the current one (no cost, no name window, the start stamp kept).
+    void executeAbility(const FixedName& name, std::int32_t target, bool approach, bool continuation, bool chained);
+    // Nonzero when the queue held entries.
+    std::int32_t endAction(bool keep, bool notify);
+    void setActionTarget(std::int32_t handle);
+    std::int32_t setLockTarget(std::int32_t handle, bool manual);
+    bool canInterrupt(const FixedName& name) const;
+    std::int32_t payStanceCost();
+    // The Qvt the queue may reserve against: the maximum while Qvt is free.
+    std::int32_t offeredQvtUnits() const;
+    FixedName forcedAbilityName{};
+    FixedName repeatAbilityName{};
+    FixedName stanceName{};
+    std::int32_t abilityStartMarker = 0;
+    std::int32_t abilityStartStamp = 0;
+    std::int32_t repeatStamp = 0;
+    std::int32_t chainStamp = 0;
+    // The name window the HUD was asked for (milliseconds; the HUD does not draw it yet).
+    std::int32_t nameWindowMs = 0;
+
+    // ---- Ability payment (with the queue, BattleCharaAbilityQueue.cpp). ----
+    // Pays the current ability: Qvt (skipGauge leaves the gauge), items or GP by its kind, then
+    // the queue finishes the execution unless flag 27 keeps it open.
+    void payAbilityCost(bool skipGauge);
+
+    // ---- Ability routines (BattleCharaAbilityRoutine.cpp). ----
+    // Changes the gauge by amount hundredths; the change applied (0 in style mode).
+    std::int32_t addQvt(std::int32_t amount, bool allowDebt, bool markInstant, bool allowOverheat, std::int32_t style);
+    // Appends to a learned table; 0 (false) without a row or with the table full (reported).
+    std::int32_t addLearnedAbility(const LearnedAbilityEntry& entry);
+    bool addLearnedAutoAbility(const LearnedAbilityEntry& entry);
+    // Milliseconds per Qvt point at the recovery velocity; 0 without recovery.
+    std::int32_t getMsPerQvtUnit() const;
+    // A status and its sub-status chain by row name (duration -1 unlimited): the id, -1 when
+    // none was added (always for a dead character). Statuses 20..54 enter statusHistory.
+    std::int32_t applyStatusEffectByName(std::int32_t* outId, const FixedName& name, std::int32_t duration,
+                                         std::int32_t source, const FixedName& sourceAbility, std::int32_t mode,
+                                         bool locked, float scale);
+    // The same by system status number; -1 (reported) for a number the sheet has no row for.
+    std::int32_t applyStatusByIndex(std::int32_t* outId, std::int32_t number, std::int32_t duration,
+                                    std::int32_t time, std::int32_t source, const FixedName& sourceAbility,
+                                    std::int32_t mode, bool locked);
+    // The executed ability's own status (and the button's guard value).
+    void applyAbilityStatus(const FixedName& ability);
+    // Hit-point thresholds of the current style's kinds 71..82, each entry once.
+    void runHpThresholdAutoAbilities();
+    // Kind 172 of the style left: fires below its value + 1 whole points.
+    void runStyleGaugeAutoAbilities(std::int32_t style);
+    // The two status names of a listed entry's row, for its second value in seconds.
+    void applyListedStatuses(const ListedAutoAbility& item);
+    // The attacker's rewards of a landed hit: the hit's result flags and damage, the source's
+    // row and flags, and the struck character. Qvt for effects 13, 28 and 41 (marked instant);
+    // achievement 37 for the leader's hit of at least "iTrpDamage".
+    void grantDealtHitRewards(const db::BattleDamageSourceInfo& row, std::uint32_t sourceFlags,
+                              std::uint32_t resultFlags, std::int32_t damage, std::int32_t struckHandle);
+    // Bad statuses the character carries.
+    std::int32_t getNegativeStatusCount() const;
+    std::int32_t registeredParamId = -1;
+    // Bit g - 20 for every status of number g (20..54) that was applied.
+    std::uint64_t statusHistory = 0;
+
+    FixedName currentAbilityName{};
+    FixedName lastAbilityName{};
+    std::int32_t qvtDebt = 0;
+    std::int32_t recoveryTime = 0;
+    // The style and button the current action was started from (255 and -1 none).
+    std::uint8_t actionStyle = 255;
+    std::int8_t actionButton = -1;
+    // Set when an ability took the whole gauge.
+    bool wholeGaugeSpent = false;
 
     // Before the battle destroys the character: every target and tracked handle is given up.
     void releaseFromBattle();
@@ -294,8 +462,8 @@ public:
     BattleAi ai;
     // The parameters and statuses; their records go back to the battle's pool with the character.
     BattleCharaParam param;
-    // The maximum Qvt in whole points last recomputed: the cost limit the ability queue reads.
-    std::int32_t qvtCostLimit = 0;
+    // The abilities chosen for the character; its cost limit follows parameter 3.
+    BattleCharaAbilityQueue abilityQueue;
     db::DatabaseCharaHandle databaseChara;
     // The spec row ("r_bt_chspec") that defines this character; its name is the spec name.
     db::BattleCharaSpecInfo specHandle;

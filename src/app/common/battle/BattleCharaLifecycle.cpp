@@ -14,12 +14,14 @@ std::int32_t battleNowMs() {
 void BattleChara::setMaxHp(std::int32_t value) {
     maxHp = value < 1 ? 1 : value;
     if (hp > maxHp) hp = maxHp;
+    runHpThresholdAutoAbilities();
 }
 
 void BattleChara::setHp(std::int32_t value) {
     if (value > maxHp) value = maxHp;
     if (value < minHp) value = minHp;
     hp = value;
+    runHpThresholdAutoAbilities();
 }
 
 std::int32_t BattleChara::setJoined(std::int32_t joined) {

@@ -259,7 +259,7 @@ std::int32_t BattleCharaParam::computeValue(std::int32_t row, bool givenBase, st
 std::int32_t BattleCharaParam::recompute(std::int32_t row) {
     const std::int32_t v = computeValue(row, false, 0, false);
     values_[kLayerValue][row] = v;
-    if (row == 3 && owner_ != nullptr) owner_->qvtCostLimit = roundHundredths(v) / 100;
+    if (row == 3 && owner_ != nullptr) owner_->abilityQueue.setQvtLimit(roundHundredths(v) / 100);
     return v;
 }
 

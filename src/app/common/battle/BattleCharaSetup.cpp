@@ -75,17 +75,8 @@ std::int32_t BattleChara::learnAbility(const FixedName& name, std::int32_t sourc
     LearnedAbilityEntry entry;
     entry.name = name;
     entry.sourceSlot = std::uint8_t(sourceSlot);
-    if (isAbility(name)) {
-        // The limit and the Qvt cost are checked by the ability routines once they exist.
-        if (learnedCount >= learnedCapacity) return 0;
-        learnedAbilities[learnedCount++] = entry;
-        return 1;
-    }
-    if (isAutoAbility(name)) {
-        if (learnedAutoCount >= learnedAutoCapacity) return 0;
-        learnedAutoAbilities[learnedAutoCount++] = entry;
-        return 1;
-    }
+    if (isAbility(name)) return addLearnedAbility(entry);
+    if (isAutoAbility(name)) return addLearnedAutoAbility(entry) ? 1 : 0;
     reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner, "アビリティ<%s>が定義されていません", text16(name, text));
     return 0;
 }
@@ -140,9 +131,10 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
     std::int32_t position = -1;
     if (party == nullptr) {
         clearFlag(1);
+        abilityQueue.setUncheckedReserve(false);
         setStandingPosition(0xf, true);
         memberRecord = -1;
-        queueCapacity = 16;
+        abilityQueue.setCapacity(kAbilityQueueSize);
     } else {
         const std::int32_t asked = info.standingPosition;
         if (asked >= 0 && asked < memberCount && members[asked] != -1) position = asked;
@@ -170,7 +162,7 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
         }
         if (position == -1) {
             memberRecord = -1;
-            queueCapacity = 16;
+            abilityQueue.setCapacity(kAbilityQueueSize);
         } else {
             setStandingPosition(position, true);
             memberRecord = members[position];
@@ -178,6 +170,7 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
             setPartySlot(party->isMember(memberRecord, &slot) && slot >= 0 ? slot : position);
             if (party->getLeader() == memberRecord) {
                 setFlag(1);
+                abilityQueue.setUncheckedReserve(true);
                 setFlag(163);
                 styleParam = std::make_unique<BattleCharaStyleParam>();
                 if (db::DatabasePartyMember* member = partyMember(memberRecord)) {
@@ -193,6 +186,7 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
                 }
             } else {
                 clearFlag(1);
+                abilityQueue.setUncheckedReserve(false);
                 clearFlag(163);
             }
         }
@@ -255,10 +249,11 @@ bool BattleChara::setupAsPart(const BattleChara& parent, std::int32_t partNumber
     const bool found = applySpec(partSpec, -1, 0);
     setStandingPosition(0xf, true);
     memberRecord = -1;
-    queueCapacity = 16;
+    abilityQueue.setCapacity(kAbilityQueueSize);
     learnSpecAbilities();
     sortLearnedTables();
     clearFlag(1);
+    abilityQueue.setUncheckedReserve(false);
     parentHandle = parent.getHandle();
     return found;
 }
@@ -325,8 +320,8 @@ bool BattleChara::applySpec(const FixedName& specName, std::int32_t type, std::i
         levelOffset = param.getValue(11, kLayerValue) - std::int32_t(spec.getKeepVal());
         copySpecValues();
         param.recomputeAll();
-        const std::int32_t maxQvtValue = param.getValue(3, kLayerValue);
-        queueCapacity = std::min(maxQvtValue / 10, 16);
+        // One entry per ten whole points of the maximum (the queue's cost limit).
+        abilityQueue.setCapacity(std::min(abilityQueue.qvtLimit / 10, kAbilityQueueSize));
         qvtRecoveryBase = constants.getDefQvtVel();
         maxHpValue = param.getValue(1, kLayerValue);
     }

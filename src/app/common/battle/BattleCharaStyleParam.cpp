@@ -58,6 +58,7 @@ void StyleAutoAbilityTable::add(std::int32_t kind, std::int32_t arg0, std::int32
                 item.word = std::uint32_t(kind) & 0x3ffu;
                 // The first argument: timed kinds (198) read their delay from it.
                 item.extra = std::uint32_t(arg0);
+                item.extra2 = std::uint32_t(arg1);
                 item.name = name;
             }
             return;

@@ -22,6 +22,8 @@ struct ListedAutoAbility {
     std::uint32_t word = 0;
     // The row's first integer argument.
     std::uint32_t extra = 0;
+    // Its second integer argument (the spending thresholds' amount).
+    std::uint32_t extra2 = 0;
     FixedName name;
     static constexpr std::uint32_t kUsed = 0x400;
     std::int32_t kind() const { return std::int32_t(word & 0x3ffu); }

@@ -52,7 +52,9 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     const BattleMain* battle = BattleMain::instance();
     const bool statusHold = battle != nullptr && battle->flag(25);
     param.update(statusHold ? 0 : gauge, scale, statusHold ? 0 : gaugeMs);
-    // Instant death, regeneration, Qvt, break and AI come with their Parts.
+    // Overheat has its own update (with the gauge readings).
+    if (testFlag(149) == 0) updateQvt(gauge);
+    // Instant death, regeneration, break and AI come with their Parts.
     if (modelScale != modelScaleTarget) {
         const float step = modelScaleRate * float(act) / 1000.0f;
         if (modelScale < modelScaleTarget) {

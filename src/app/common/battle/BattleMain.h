@@ -293,6 +293,23 @@ public:
     // The leader's current style 0..2 (-1 before the leader has one); -1 without a battle.
     static std::int32_t getCurrentStyleIndex();
     std::int32_t currentStyle = -1;
+    // What ability payments and the queue touch: GP committed by paid GP abilities, items used,
+    // the cost-return setting (non-zero: executed item and GP abilities give back what they
+    // took), the shared gauge in hundredths, the battle's Qvt recovery factor and the Qvt
+    // freeze (the gauges stand still).
+    std::int32_t gpInUse = 0;
+    std::uint8_t usedItemCount = 0;
+    std::int32_t costReturnMode = 0;
+    std::int32_t sharedGauge = 0;
+    float qvtRecoveryScale = 1.0f;
+    bool qvtFrozen = false;
+    std::int32_t getCostReturnMode() const { return costReturnMode; }
+    float getQvtRecoveryScale() const { return qvtRecoveryScale; }
+    // Signed hundredths; the gauge stays at least 0.
+    void addSharedGauge(std::int32_t amount);
+    // One piece of the item at the battle's item-table slot back into the bag; 0 while the
+    // battle has no item table (said once).
+    std::int32_t returnItem(std::int32_t slot);
     BattleUiManager* uiManager = nullptr;
     BattleEventLog eventLog;
     // Adds an entry to the debug event log under `lock`; dropped when 64 wait.

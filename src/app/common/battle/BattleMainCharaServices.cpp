@@ -15,6 +15,20 @@ std::int32_t BattleMain::getCurrentStyleIndex() {
     return battle != nullptr ? battle->currentStyle : -1;
 }
 
+void BattleMain::addSharedGauge(std::int32_t amount) {
+    const std::int64_t v = std::int64_t(sharedGauge) + amount;
+    sharedGauge = v < 0 ? 0 : v > 0x7fffffff ? 0x7fffffff : std::int32_t(v);
+}
+
+std::int32_t BattleMain::returnItem(std::int32_t slot) {
+    static bool said = false;
+    if (!said) {
+        said = true;
+        debugPrintf("[battle] the battle item table is not built yet: item slot %d not returned\n", slot);
+    }
+    return 0;
+}
+
 void BattleMain::notifyJoined(bool joined, std::int32_t handle) {
     if (handle == -1) return;
     joinedCharaCount += joined ? 1 : -1;

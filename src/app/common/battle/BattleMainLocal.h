@@ -1,6 +1,7 @@
 // Inside the battle library only: the facade's pointer to the battle main object (cleared first
 // at shutdown) beside the battle's own pointer (BattleMain::instance).
 #pragma once
+#include <cstdint>
 
 namespace vireo::battle {
 
@@ -9,5 +10,8 @@ BattleMain*& facadeBattle();
 BattleMain*& ownBattle();
 // Lets the database read the running battle (installed with the battle main object).
 void installDatabaseLink(bool on);
+
+// Adds to a play-statistics counter of the program's table.
+void addBattlePlayLog(const char* name, std::int32_t amount);
 
 }  // namespace vireo::battle

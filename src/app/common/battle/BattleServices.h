@@ -137,6 +137,17 @@ public:
     // numbered event for a character.
     virtual bool scriptClassLoaded(const char* /*path*/) { return false; }
     virtual void callSpecScriptEvent(const char* /*path*/, std::int32_t /*event*/, std::int32_t /*handle*/) {}
+    // The same with count (up to four) integer values; the script's answer as an integer (a
+    // float truncated), 0 without the script.
+    virtual std::int32_t callSpecScriptEventValues(const char* /*path*/, std::int32_t /*event*/,
+                                                   std::int32_t /*handle*/, const std::int32_t* /*values*/,
+                                                   std::int32_t /*count*/) {
+        return 0;
+    }
+    // The battle script bridge: event 40 when a character's gauge was spent (it did not rise).
+    virtual void onGaugeSpent() {}
+    // The battle script bridge: event 41 with an ability pushed into a character's queue.
+    virtual void onAbilityRequested(const FixedName& /*ability*/) {}
     // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.
     virtual void showDebugText(const char* /*text*/, std::uint32_t /*colour*/, std::int32_t /*ms*/) {}
 };

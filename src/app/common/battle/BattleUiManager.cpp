@@ -1,4 +1,5 @@
 #include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/BattleCharaAbilityQueue.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {
@@ -28,6 +29,33 @@ bool BattleUiManager::sawEvent(std::int32_t event) const {
     for (std::int32_t i = 0; i < sent_ && i < kRecorded; ++i)
         if (events_[i] == event) return true;
     return false;
+}
+
+void BattleUiManager::onQueueEntry(std::int32_t slot, const AbilityQueueEntryView& view, std::int32_t kind) {
+    ++queue_.entries;
+    queue_.lastSlot = slot;
+    queue_.lastKind = kind;
+    queue_.lastName = view.abilityName;
+}
+
+void BattleUiManager::onQueueCount(std::int32_t slot, std::int32_t count) {
+    ++queue_.counts;
+    queue_.lastSlot = slot;
+    queue_.lastCount = count;
+}
+
+void BattleUiManager::onQueueChange(std::int32_t slot, std::int32_t count, std::int32_t reason) {
+    ++queue_.changes;
+    queue_.lastSlot = slot;
+    queue_.lastCount = count;
+    queue_.lastReason = reason;
+}
+
+void BattleUiManager::onQueueChange(std::int32_t slot, const FixedName& lastReserved, bool first) {
+    ++queue_.changes;
+    queue_.lastSlot = slot;
+    queue_.lastName = lastReserved;
+    queue_.lastCount = first ? 1 : 0;
 }
 
 }  // namespace vireo::battle

@@ -3,9 +3,13 @@
 // battle HUD does not exist yet: events are recorded (the last 16) and otherwise ignored.
 // Owned by the battle main object's creator; main thread and the facade's callers under `lock`.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
 #include <cstdint>
 
 namespace vireo::battle {
+
+struct AbilityQueueEntryView;
 
 class BattleUiManager {
 public:
@@ -17,6 +21,20 @@ public:
     void runPendingRequest();
     void update(std::int32_t scaledMs);
 
+    // The ability queue's notices: an entry shown (its view and kind), a count of executing
+    // entries, a change of a list (a count and reason, or the last reserved name and whether it
+    // opened an empty list). The HUD draws nothing of them yet; the last of each is kept.
+    void onQueueEntry(std::int32_t slot, const AbilityQueueEntryView& view, std::int32_t kind);
+    void onQueueCount(std::int32_t slot, std::int32_t count);
+    void onQueueChange(std::int32_t slot, std::int32_t count, std::int32_t reason);
+    void onQueueChange(std::int32_t slot, const FixedName& lastReserved, bool first);
+    struct QueueNotices {
+        std::int32_t entries = 0, counts = 0, changes = 0;
+        std::int32_t lastSlot = -1, lastCount = 0, lastReason = 0, lastKind = 0;
+        FixedName lastName{};
+    };
+    const QueueNotices& queueNotices() const { return queue_; }
+
     // The recorded events, oldest first (at most kRecorded), and how many were sent in all.
     std::int32_t eventCount() const { return sent_; }
     std::int32_t recentEvent(std::int32_t back) const;
@@ -26,6 +44,7 @@ private:
     std::int32_t events_[kRecorded] = {};
     std::int32_t sent_ = 0;
     bool reported_ = false;
+    QueueNotices queue_;
 };
 
 }  // namespace vireo::battle

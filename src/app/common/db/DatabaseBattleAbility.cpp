@@ -116,6 +116,14 @@ std::int32_t BattleAbilityFields<Source>::getQvtCount(std::int32_t def) const {
 }
 
 template <class Source>
+std::int32_t BattleAbilityFields<Source>::getQvtCost(std::int32_t limit, std::int32_t adjustment) const {
+    const std::int64_t count = rawQvtCount();
+    if (count < 0) return limit;
+    const std::int64_t sum = count + adjustment;
+    return sum < 0 ? 0 : sum > 0x7fffffff ? 0x7fffffff : std::int32_t(sum);
+}
+
+template <class Source>
 std::int32_t BattleAbilityFields<Source>::getAttackQvtCount(std::int32_t base, std::int32_t value) const {
     if (!isAttackKind()) return 0;
     const std::int32_t count = rawQvtCount();

@@ -37,6 +37,11 @@ public:
 
     // "i17QvtCount", or def when its top bit marks a fixed cost.
     std::int32_t getQvtCount(std::int32_t def) const;
+    // The Qvt cost in whole points against a gauge limit: the limit for a negative column
+    // (the whole gauge), else the column plus adjustment, at least 0.
+    std::int32_t getQvtCost(std::int32_t limit, std::int32_t adjustment) const;
+    // Kinds paid from the Qvt gauge: 2..7, 9 and 11..14.
+    bool isQvtAbility() const { return isAttackKind(); }
     // 0 unless an attack kind; base for a fixed cost, else value + "i17QvtCount", at least 0.
     std::int32_t getAttackQvtCount(std::int32_t base, std::int32_t value) const;
     std::int32_t getUseClass() const;

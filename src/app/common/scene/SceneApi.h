@@ -158,6 +158,10 @@ bool IsActorBusy(std::int32_t object);
 // The first (flag 0) or second spec name of the part (empty when absent); true when not empty.
 bool GetActorActionValue(std::int32_t object, FixedName* out, std::int32_t part, std::int32_t nameFlag);
 std::int32_t GetActorMotionId(std::int32_t object);
+// The actor's cancel bit (its motion may be cut) and its action code. The actor keeps neither
+// yet: false and 0, said once.
+bool IsActorCancelBitSet(std::int32_t object);
+std::int32_t GetActorActionCode(std::int32_t object);
 
 // Setters that act on the object itself: nothing while no object exists.
 // Direct sets under the object's lock (pending while the scene calculates); 0.

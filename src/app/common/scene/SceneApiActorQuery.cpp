@@ -867,4 +867,15 @@ void ResetActorFootSound(std::int32_t object) {
     if (partOf(detail::actor(object), 0)) absent("part 0's foot-sound component");
 }
 
+// The actor keeps no cancel bit and no action code yet: not cancellable and 0, said once.
+bool IsActorCancelBitSet(std::int32_t object) {
+    if (detail::actor(object)) absent("the actor's cancel bit");
+    return false;
+}
+
+std::int32_t GetActorActionCode(std::int32_t object) {
+    if (detail::actor(object)) absent("the actor's action code");
+    return 0;
+}
+
 }  // namespace vireo::scene::api

@@ -1,22 +1,33 @@
 // Once the battle main object exists a battle frame allocates nothing: characters, commands and
 // tables come from pools. Every C runtime allocation of this program goes through
 // posix_memalign (global new before the memory spaces exist), which the link wraps to count.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
+#include <pthread.h>
 #include <cstdlib>
 
 namespace {
 std::atomic<long> gAllocations{0};
+std::atomic<long> gLocks{0};
 }
 
 extern "C" int __real_posix_memalign(void** out, std::size_t alignment, std::size_t size);
 extern "C" int __wrap_posix_memalign(void** out, std::size_t alignment, std::size_t size) {
     gAllocations.fetch_add(1);
     return __real_posix_memalign(out, alignment, size);
+}
+
+// Every lock of the program (MutexEx, the platform's mutexes, the row handles' live lists)
+// ends in pthread_mutex_lock, which the link wraps as well.
+extern "C" int __real_pthread_mutex_lock(pthread_mutex_t* mutex);
+extern "C" int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex) {
+    gLocks.fetch_add(1);
+    return __real_pthread_mutex_lock(mutex);
 }
 
 namespace vireo::battle {
@@ -50,6 +61,54 @@ TEST(BattleAllocationTest, BattleFramesAllocateNothing) {
     }
     EXPECT_EQ(gAllocations.load() - before, 0);
     b->clearCommandQueues(true);
+    destroyBattleMain();
+    setBattleServices(nullptr);
+}
+
+// The Qvt gauges of 19 joined characters, a leader with its style gauges among them, for a
+// thousand frames: no allocation and no lock.
+TEST(BattleAllocationTest, GaugeUpdatesAllocateNothingAndTakeNoLock) {
+    initDebugLog();
+    BattleServices services;
+    setBattleServices(&services);
+    BattleMain* b = createBattleMain();
+    b->currentStyle = 1;
+    b->stateBytes[0] = 3;  // three party members: all 19 slots may hold characters
+    BattleChara* charas[kBattleObjectCount] = {};
+    for (int i = 0; i < kBattleObjectCount; ++i) {
+        charas[i] = b->objectOf(b->createBattleChara())->asBattleChara();
+        BattleChara& c = *charas[i];
+        c.maxQvt = 10000;
+        c.qvt = 100 * i;
+        c.qvtRecoveryBase = 700;
+        c.qvtDebt = i * 10;
+        c.setFlag(0);
+        if (i == 0) {
+            c.setFlag(1);
+            c.setFlag(6);
+            for (BattleChara::StyleGauge& g : c.styleGauges) g.max = 1000000, g.ratePerSecond = 20000;
+        }
+        // Some characters are in action, which holds their recovery.
+        if (i % 3 == 1) c.setFlag(6);
+    }
+    // Once before counting: the play statistics' counters and the gauge sound's one notice.
+    for (BattleChara* c : charas) {
+        c->playGaugeSound();
+        c->updateQvt(16);
+    }
+    charas[5]->qvt = 10000;
+    charas[5]->updateQvt(16);
+    const long allocations = gAllocations.load();
+    const long locks = gLocks.load();
+    for (int frame = 0; frame < 1000; ++frame) {
+        for (BattleChara* c : charas) {
+            c->updateQvt(16);
+            if (frame % 100 == 0) c->qvt = 0;
+        }
+    }
+    EXPECT_EQ(gAllocations.load() - allocations, 0);
+    EXPECT_EQ(gLocks.load() - locks, 0);
+    EXPECT_GT(charas[0]->styleGauges[0].value, 0);  // an inactive style refills even in action
     destroyBattleMain();
     setBattleServices(nullptr);
 }

@@ -125,7 +125,7 @@ TEST_F(BattleCharaSetupTest, AnEnemyTakesItsSpecsValues) {
     EXPECT_EQ(c->param.getValue(6, kLayerValue), 7);
     EXPECT_EQ(c->param.getValue(11, kLayerValue), 50);
     EXPECT_EQ(c->param.getValue(3, kLayerValue), 300);
-    EXPECT_EQ(c->qvtCostLimit, 3);
+    EXPECT_EQ(c->abilityQueue.qvtLimit, 3);
     EXPECT_EQ(c->param.getValue(28, kLayerBase), 30);  // status 25 ("u8StatusDef4") on parameter 28
     EXPECT_EQ(c->param.getElementClass(2), 1);
     EXPECT_EQ(c->currentSpecName, name("wolf"));
@@ -215,6 +215,28 @@ TEST_F(BattleCharaSetupTest, StandingPositionsOfPartyMembers) {
     EXPECT_EQ(c->getStandingPosition(), 2);
     BattleChara* d = registered(2);  // all three taken: the position stays
     EXPECT_EQ(d->getStandingPosition(), 2);
+}
+
+TEST_F(BattleCharaSetupTest, TheQueueFollowsThePartyMembersQvtMaximum) {
+    struct Case {
+        std::int32_t maxQvt;  // parameter 3: whole points x 100
+        std::int32_t limit;
+        std::int32_t capacity;
+    };
+    const Case cases[] = {{3500, 35, 3}, {9900, 99, 9}, {16000, 160, 16}, {30000, 300, 16}};
+    const std::vector<std::int32_t> one = members(1);
+    db::DatabasePartyMember* member = party_->getMember(one[0]);
+    ASSERT_NE(member, nullptr);
+    for (const Case& k : cases) {
+        member->setParam(3, k.maxQvt);
+        BattleChara* c = registered(0);
+        EXPECT_EQ(c->abilityQueue.qvtLimit, k.limit) << k.maxQvt;
+        EXPECT_EQ(c->abilityQueue.capacity, k.capacity) << k.maxQvt;
+        EXPECT_EQ(c->abilityQueue.stock.limit, k.capacity) << k.maxQvt;
+        // The leader's requests are forced.
+        EXPECT_EQ(c->abilityQueue.uncheckedReserve, 1) << k.maxQvt;
+        battle_->releaseBattleChara(c->getHandle());
+    }
 }
 
 TEST_F(BattleCharaSetupTest, APartyOfOneAndStoredHitPoints) {

@@ -71,6 +71,15 @@ TEST_F(AbilityTest, QvtCountCostAndKindRules) {
     battleConstantsCache().gpUnit = 0;
     EXPECT_EQ(0, cheap.getCostInGpUnits());
 
+    // The Qvt cost against a limit: the whole limit for a negative column, else the column plus
+    // the adjustment, never below 0; any kind (a GP ability's column counts too).
+    EXPECT_EQ(100, fixed.getQvtCost(100, 5));
+    EXPECT_EQ(5003, cheap.getQvtCost(100, 3));
+    EXPECT_EQ(0, tiny.getQvtCost(100, -2000));
+    EXPECT_TRUE(fixed.isQvtAbility());
+    EXPECT_FALSE(cheap.isQvtAbility());  // kind 8
+    EXPECT_FALSE(k21.isQvtAbility());
+
     EXPECT_EQ(7, k21.getUseClass());
     EXPECT_EQ(1, k22.getUseClass());
     EXPECT_TRUE(k21.isKind15To21());

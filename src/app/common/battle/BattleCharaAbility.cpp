@@ -1,0 +1,250 @@
+// Ability requests, targets and execution: pushing an ability into the queue, reserving it,
+// carrying it out (cost, stance, stamps, name window) and the end of the action.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleMainLocal.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleAbility.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+
+namespace vireo::battle {
+
+namespace {
+
+constexpr std::uint32_t kRoleBattle = 14;
+constexpr std::uint32_t kRolePlanner = 19;
+constexpr const char* kSource = "src/app/common/battle/BattleChara";
+constexpr std::int32_t kLongNameWindowMs = 60000;
+
+std::int32_t nowMs() {
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->battleTimeMs : 0;
+}
+
+// The chain kind and window of an ability: the ability sheet has no columns for them yet, so
+// every ability reads kind 0 with no window.
+std::int32_t chainKind(const db::BattleAbilityInfo&) { return 0; }
+std::int32_t chainWindowMs(const db::BattleAbilityInfo&) { return 0; }
+
+}  // namespace
+
+std::int32_t BattleChara::offeredQvtUnits() const { return isQvtFree() ? maxQvt / 100 : getQvtUnits(); }
+
+std::int32_t BattleChara::pushAbility(const FixedName& name, std::int32_t tag, std::int32_t viewKind,
+                                      std::int32_t button, std::int32_t style, bool forced, std::int32_t costAdjust,
+                                      std::int32_t itemSlot) {
+    const db::BattleAbilityInfo ability(name);
+    bool push = true;
+    bool pushForced = forced;
+    if (testFlag(1) != 0) {
+        pushForced = true;
+    } else if (testFlag(6) != 0) {
+        const std::int64_t free = std::int64_t(abilityQueue.executingCost) - abilityQueue.getTotalCost() + getQvtUnits();
+        const std::int32_t cost = ability.isBound() ? ability.getQvtCost(abilityQueue.qvtLimit, costAdjust) : 0;
+        if (free >= cost) {
+            pushForced = true;
+            reportDebugError(nullptr, kSource, __LINE__, kRoleBattle, "アクション中にアビリティがプッシュされました");
+        } else {
+            push = false;
+        }
+    }
+    std::int32_t result = 0;
+    if (push) {
+        result = abilityQueue.request(name, tag, testFlag(54) != 0 ? 3 : viewKind, button, style, costAdjust, itemSlot);
+        battleServices().onAbilityRequested(name);
+    }
+    // A refused push shows the cannot-act notice of the HUD once the battle HUD exists.
+    if (result == 0) return 0;
+    if (!pushForced) return result;
+    if (actionTarget == -1) {
+        setActionTarget(lockTarget);
+    } else if (testFlag(0) == 0 && lockTarget != -1 && lockTarget != actionTarget) {
+        setActionTarget(lockTarget);
+    }
+    abilityQueue.reserve(offeredQvtUnits());
+    if (testFlag(1) != 0 && testFlag(6) != 0 && forced && ability.isBound() && chainKind(ability) == 0) {
+        std::int32_t window = chainWindowMs(ability);
+        if (hasAutoAbility(272, -1)) window = getAutoAbilityValue(272, -1) * 1000 / 60;
+        if (nowMs() - chainStamp < window) {
+            setFlag(155);
+            if (hasAutoAbility(164, -1)) setHp(hp + std::int32_t(std::int64_t(maxHp) * getAutoAbilityValue(164, -1) / 100));
+            if (hasAutoAbility(165, -1)) db::addGp(getAutoAbilityValue(165, -1), -1);
+        }
+    }
+    return result;
+}
+
+std::int32_t BattleChara::pushAbilityAt(const FixedName& name, std::int32_t target, std::int32_t viewKind) {
+    setActionTarget(target);
+    return pushAbility(name, 0, viewKind, actionButton, -1, false, 0, -1);
+}
+
+std::int32_t BattleChara::pushAbilityLocked(const FixedName& name, std::int32_t target, std::int32_t viewKind) {
+    setLockTarget(target, false);
+    return pushAbility(name, 0, viewKind, -1, -1, false, 0, -1);
+}
+
+std::int32_t BattleChara::reserveQueuedAbilities() {
+    const std::int32_t n = abilityQueue.reserve(offeredQvtUnits());
+    if (n > 0) {
+        setActionTarget(lockTarget);
+        setFlag(6);
+        motionWord &= ~0x0000f000u;
+    }
+    clearFlag(157);
+    return n;
+}
+
+void BattleChara::executeAbility(const FixedName& name, std::int32_t target, bool approach, bool continuation,
+                                 bool chained) {
+    (void)target;  // turning and aiming at it come with the scene presence
+    abilityStartMarker = 0;
+    const db::BattleAbilityInfo ability(name);
+    if (!ability.isBound()) {
+        reportDebugError(nullptr, kSource, __LINE__, kRolePlanner, "アビリティ<%.16s>がみつかりません", name.chars);
+        return;
+    }
+    if (testFlag(52) != 0) battleServices().callSpecScriptEvent(specScriptPath, 18, handle());
+    if (approach && (motionWord & 0xfu) == 0) setFlag(86);
+    else clearFlag(86);
+    clearFlag(90);
+    clearFlag(45);
+    switch (motionWord & 0xfu) {
+        case 1: actionMotionSlot = 9; break;
+        case 2: actionMotionSlot = 10; break;
+        case 3: actionMotionSlot = 11; break;
+        case 4: actionMotionSlot = 12; break;
+        default: break;
+    }
+    const std::uint32_t kind = ability.getKind();
+    if (!(testFlag(1) != 0 && chained)) {
+        leaveGuardStance(0);
+        if (kind == 12) {
+            enterGuardStance(false);
+        } else if (kind == 13) {
+            enterGuardStance(true);
+            stanceName = ability.getArgString(0);
+        } else if (kind == 14) {
+            setFlag(60);
+            continuation = true;
+        }
+    }
+    if (ability.hasQvtStay()) setFlag(153);
+    if (!chained) {
+        const std::int32_t style = abilityQueue.getExecutingStyleIndex();
+        if (BattleCharaStyleParam::validStyle(style)) {
+            styleGauges[style].spentThisAction = 0;
+            styleGauges[style].spentBeforeFrame = 0;
+        }
+    }
+    // The motion is chosen and played once the motion tables exist: none starts.
+    setFlag(80);
+    if (ability.isQvtAbility() && !chained) {
+        std::int64_t cost = abilityQueue.executingCost;
+        if (ability.getAtRandom() > 0) cost += battleServices().randomIndex(ability.getAtRandom());
+        cost *= 100;
+        const std::int32_t hundredths = cost > 0x7fffffff ? 0x7fffffff : std::int32_t(cost);
+        if (!isQvtFree()) {
+            BattleMain* battle = BattleMain::instance();
+            if (testFlag(148) != 0 && battle != nullptr) {
+                battle->addSharedGauge(-hundredths);
+            } else {
+                addQvt(-hundredths, true, false, ability.isQvtOverHeat(), abilityQueue.getExecutingStyleIndex());
+            }
+        }
+        if (testFlag(60) == 0 && testFlag(153) == 0 && !statusActive(160) && testFlag(1) != 0)
+            addBattlePlayLog("battle.qvtTotal", hundredths);
+        setFlag(131);
+    }
+    clearFlag(111);
+    clearActionMotionSlots();
+    if (!chained) {
+        if (!continuation) abilityStartStamp = nowMs();
+        if (repeatAbilityName != forcedAbilityName) repeatStamp = nowMs();
+    }
+    // The name window by display kind: its time and two display flags.
+    std::int32_t length = ability.getArtsNameTimeMs();
+    bool first = true, second = false;
+    switch (ability.getArtsNameHideKind()) {
+        case 1: first = false; break;
+        case 2: length = kLongNameWindowMs; break;
+        case 3: second = true; break;
+        case 4: first = false, second = true; break;
+        case 5: length = kLongNameWindowMs, second = true; break;
+        default: break;
+    }
+    if (length < 1 || (debugOptionWord(kDebugBattleQvtWord) & kDebugForPvCaptureSwitch) != 0) {
+        clearFlag(57);
+    } else if (!chained) {
+        nameWindowMs = length;
+        setFlag(57);
+        if (first) setFlag(81);
+        else clearFlag(81);
+        if (!second) setFlag(82);
+        else clearFlag(82);
+    }
+    clearFlag(10);
+    clearFlag(11);
+    clearFlag(99);
+    if (kind == 9) setFlag(28);
+    else clearFlag(28);
+    param.recomputeAll();
+    applyAbilityStatus(name);
+    // Battle event 2 goes to the battle's event list once it exists.
+    setFlag(49);
+    lastAbilityName = name;
+}
+
+std::int32_t BattleChara::endAction(bool keep, bool notify) {
+    (void)keep, (void)notify;  // the cinematic owner's notice comes with the cinematic battle mode
+    if (testFlag(7) != 0) releaseRegisteredParam();
+    const std::int32_t held = abilityQueue.cancelAllIfBusy();
+    if (held != 0) setActionTarget(-1);
+    for (std::int32_t f : {35, 86, 47, 160, 158}) clearFlag(f);
+    return held != 0 ? 1 : 0;
+}
+
+void BattleChara::setActionTarget(std::int32_t handle) {
+    // The targeted-by counts and the shared overkill window come with death and overkill.
+    if (handle != actionTarget) actionTarget = handle;
+}
+
+std::int32_t BattleChara::setLockTarget(std::int32_t handle, bool manual) {
+    setLockTargetHandle(handle);
+    std::int32_t result = 0;
+    const BattleMain* battle = BattleMain::instance();
+    const bool live = battle != nullptr && battle->objectOf(handle) != nullptr;
+    if (!live) {
+        result = abilityQueue.cancelAll(6);
+        if (testFlag(153) != 0) endContinuousAbility();
+    }
+    if (testFlag(0) != 0 && manual) setFlag(46);
+    return result;
+}
+
+bool BattleChara::canInterrupt(const FixedName& name) const {
+    const db::BattleAbilityInfo ability(name);
+    if (!ability.isBound()) return false;
+    // The chain table that may let an uninterruptible ability be cut comes with the chain rules.
+    const db::BattleAbilityInfo last(lastAbilityName);
+    if (last.isBound() && last.getKeepValue() >= 100) return false;
+    if (testFlag(153) != 0 || chainKind(ability) == 1 || chainKind(ability) == 3) return false;
+    const AbilityQueueEntry* queued = abilityQueue.reserved.count > 0 ? &abilityQueue.reserved.entries[0]
+                                      : abilityQueue.stock.count > 0  ? &abilityQueue.stock.entries[0]
+                                                                      : nullptr;
+    if (queued == nullptr) return true;
+    if (queued->target == -1) return false;
+    if (queued->abilityName == name) return false;
+    const db::BattleAbilityInfo other(queued->abilityName);
+    return !other.isBound() || ability.getLevel() >= other.getLevel();
+}
+
+std::int32_t BattleChara::payStanceCost() {
+    if (getBattleState() != 14 || testFlag(58) == 0 || testFlag(14) != 0) return 0;
+    setFlag(14);
+    payAbilityCost(false);
+    return 1;
+}
+
+}  // namespace vireo::battle

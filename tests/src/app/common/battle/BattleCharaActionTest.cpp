@@ -1,0 +1,340 @@
+// Action-state operations and tests of a battle character over ability, status, auto-ability
+// and damage-source rows written by vireo-pack's sheet writer.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaStatusEffect.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <gtest/gtest.h>
+
+#include "../db/DbSheetFixture.h"
+
+namespace vireo::battle::test {
+namespace {
+
+using db::test::addSheet;
+using db::test::name;
+using db::test::Row;
+
+Row modifier(const char* n, std::map<std::string, std::string> more = {}) {
+    more["u4StatusModType"] = "2";
+    more["u8StatusModKind"] = "5";
+    return Row{n, more};
+}
+
+class ScriptServices : public BattleServices {
+public:
+    std::int32_t callSpecScriptEventValues(const char*, std::int32_t event, std::int32_t, const std::int32_t* values,
+                                           std::int32_t count) override {
+        calls.push_back(event * 100 + count);
+        return values[0] + 1;
+    }
+    std::vector<std::int32_t> calls;
+};
+
+class ActionTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        addSheet("r_bt_ability", {{"lv3", {{"u8AbilityKind", "2"}, {"u4Lv", "3"}}},
+                                  {"lv3air", {{"u8AbilityKind", "2"}, {"u4Lv", "3"}, {"sReplaceAirAir", "lv3"}}},
+                                  {"pain", {{"u8AbilityKind", "2"}, {"u1TgPain", "1"}}},
+                                  {"one", {{"u8AbilityKind", "2"}, {"i17QvtCount", "10"}}},
+                                  // "two" after "one" runs as "three" until the redirects are resolved again.
+                                  {"c004_at010_00", {{"u8AbilityKind", "2"}, {"u1SeqParts", "1"},
+                                                     {"sRedirectAbility0", "two"}, {"sRedirectTo0", "three"}}},
+                                  {"two", {{"u8AbilityKind", "2"}, {"u1SeqParts", "1"}}},
+                                  {"three", {{"u8AbilityKind", "2"}, {"u1SeqParts", "1"}}}});
+        addSheet("r_status_eff", {modifier("aab171"), modifier("aab175"),
+                                  modifier("curable", {{"u1EnableMendra", "1"}, {"u1Bad", "1"}}),
+                                  Row{"sys54", {{"i16SysIdx", "54"}, {"i16GroupNo", "54"}}}});
+        addSheet("r_damagesrc", {{"heal", {{"u4Type", "6"}}},
+                                 {"cure", {{"u4Type", "6"}, {"u8ExEff0", "106"}}},
+                                 {"hurt", {{"u4Type", "0"}}}});
+        setBattleServices(&services_);
+        battle_ = createBattleMain();
+        battle_->currentStyle = 0;
+    }
+    void TearDown() override {
+        if (BattleMain::instance() != nullptr) destroyBattleMain();
+        setBattleServices(nullptr);
+        setDebugOptionBits(kDebugBattleWord, kDebugMutekiPcSwitch | kDebugMutekiMemberSwitch | kDebugMutekiEnemySwitch,
+                           false);
+        DbSheetTest::TearDown();
+    }
+    BattleChara* make(std::int32_t group = 0) {
+        BattleChara* c = BattleMain::getBattleObject(battle_->createBattleChara())->asBattleChara();
+        c->setGroup(group);
+        c->setMaxHp(1000);
+        c->setHp(1000);
+        return c;
+    }
+    void reserveOne(BattleChara* c) {
+        ASSERT_EQ(c->abilityQueue.request(name("one"), 0, 0, -1, -1, 0, -1), 1);
+        ASSERT_EQ(c->abilityQueue.reserve(100), 1);
+    }
+    ScriptServices services_;
+    BattleMain* battle_ = nullptr;
+};
+
+TEST_F(ActionTest, CancellingTheQueueLeavesTheActionOnlyWithNothingExecuting) {
+    struct Case {
+        const char* what;
+        bool executing;
+        bool flag27;
+        bool flag46;
+        bool keepsFlag6;
+    };
+    const Case cases[] = {
+        {"an executing entry keeps the action", true, false, true, true},
+        {"nothing executing after a chosen target", false, false, true, false},
+        {"a reaction hold keeps it", false, true, true, true},
+        {"without a chosen target it stays", false, false, false, true},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->setFlag(6);
+        if (k.flag27) c->setFlag(27);
+        if (k.flag46) c->setFlag(46);
+        reserveOne(c);
+        if (k.executing) {
+            bool full = false;
+            c->abilityQueue.beginExecution(&full);
+            reserveOne(c);
+        }
+        captureReports();
+        EXPECT_TRUE(c->cancelAllNoExecuteAbility(0)) << k.what;
+        EXPECT_EQ(c->testFlag(6) != 0, k.keepsFlag6) << k.what;
+        EXPECT_EQ(reports().find("BattleChara::cancelAllNoExecuteAbilityでclear(FLAG_ON_ACTION)") != std::string::npos,
+                  !k.keepsFlag6)
+            << k.what;
+        EXPECT_EQ(c->abilityQueue.executing.count, k.executing ? 1 : 0) << k.what;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+}
+
+TEST_F(ActionTest, TheCrackOfAnAction) {
+    struct Case {
+        std::int32_t type;
+        const char* stocked;  // the entry behind it
+        bool resolved;
+    };
+    // Kind 5 with "c004_at010_00" reserved first has its redirects resolved again.
+    const Case cases[] = {{5, "three", true}, {4, "three", false}};
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->setCharaTypeFromSpec(k.type);
+        BattleCharaAbilityQueue& q = c->abilityQueue;
+        ASSERT_EQ(q.request(name("c004_at010_00"), 0, 0, -1, -1, 0, -1), 1);
+        ASSERT_EQ(q.reserve(100), 1);
+        // Placed behind the reserved head by hand, as a reload would leave it.
+        ASSERT_EQ(q.reserved.append(name("two"), true, false, -1, -1, 0, -1), 1);
+        q.reserved.entries[1].abilityName = name("two");
+        c->setFlag(6);
+        c->setFlag(57);
+        c->setFlag(82);
+        EXPECT_TRUE(c->interruptAction());
+        EXPECT_EQ(c->testFlag(57), 0);
+        EXPECT_EQ(q.reserved.entries[1].abilityName, name(k.resolved ? "three" : "two")) << k.type;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+    BattleChara* d = make();
+    d->setFlag(104);
+    captureReports();
+    EXPECT_FALSE(d->interruptAction());
+    EXPECT_NE(reports().find("時間停止技をクラック"), std::string::npos);
+}
+
+TEST_F(ActionTest, EndingTheActionStateCleansUpOnlyARunningAction) {
+    BattleChara* c = make();
+    c->currentAbilityName = name("one");
+    c->setFlag(6);
+    c->setFlag(58);
+    c->setFlag(153);
+    c->actionMotionSlot = 9;
+    c->shortcutOutCount = 3;
+    c->endActionState();
+    EXPECT_EQ(c->currentAbilityName, name("one"));
+    EXPECT_EQ(c->testFlag(58), 1);
+    EXPECT_EQ(c->testFlag(153), 1);
+    EXPECT_EQ(c->testFlag(6), 0);
+    EXPECT_EQ(c->actionMotionSlot, -1);
+    EXPECT_EQ(c->shortcutOutCount, 0);
+    c->markActionRunning();
+    c->motionWord = 0xfffffu;
+    c->endActionState();
+    EXPECT_TRUE(c->currentAbilityName.isEmpty());
+    EXPECT_EQ(c->testFlag(58), 0);
+    EXPECT_EQ(c->testFlag(153), 0);
+    EXPECT_EQ(c->testFlag(7), 0);
+    EXPECT_EQ(c->motionWord, 0xffu);
+}
+
+TEST_F(ActionTest, WhoMayTakeANewAction) {
+    struct Case {
+        std::int32_t state;
+        bool strict;
+        bool cancellable;
+        bool reserved;
+        bool answer;
+    };
+    const Case cases[] = {
+        {0, true, false, true, true},    {1, false, false, false, true}, {14, false, true, true, false},
+        {14, false, true, false, true},  {14, true, true, false, false}, {19, true, true, false, false},
+        {19, false, true, false, true},  {24, false, false, false, false}, {18, false, true, false, false},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->setActionState(k.state, true);
+        if (k.cancellable) c->setFlag(61);  // chain open
+        if (k.reserved) reserveOne(c);
+        EXPECT_EQ(c->canTakeNewAction(k.strict), k.answer) << k.state << " strict " << k.strict;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+}
+
+TEST_F(ActionTest, TheGuardStanceAppliesItsStatusesOnce) {
+    BattleChara* c = make();
+    c->setFlag(1);
+    c->styleParam = std::make_unique<BattleCharaStyleParam>();
+    c->styleParam->styleTable[0].add(171, 20, 0, FixedName{}, name("g171"));
+    c->styleParam->styleTable[0].add(175, 30, 0, FixedName{}, name("g175"));
+    c->enterGuardStance(false);
+    c->enterGuardStance(true);
+    EXPECT_EQ(c->testFlag(58), 1);
+    EXPECT_EQ(c->testFlag(59), 1);
+    std::int32_t count = 0;
+    for (const BattleCharaStatusEffect* s = c->param.statusList().head; s != nullptr; s = s->next) ++count;
+    EXPECT_EQ(count, 2);
+    ASSERT_NE(c->param.findStatusEffect(name("aab171")), nullptr);
+    ASSERT_NE(c->param.findStatusEffect(name("aab175")), nullptr);
+    EXPECT_EQ(c->param.findStatusEffect(name("aab171"))->mods[0].base, 2000);
+    EXPECT_EQ(c->param.findStatusEffect(name("aab175"))->mods[0].base, -3000);
+    EXPECT_EQ(c->leaveGuardStance(7), 1);
+    EXPECT_EQ(c->param.statusList().head, nullptr);
+    EXPECT_EQ(c->testFlag(59), 0);
+    EXPECT_EQ(c->leaveGuardStance(7), 7);
+}
+
+TEST_F(ActionTest, ShortcutOutClipsKeepEightValues) {
+    BattleChara* c = make();
+    c->setFlag(1);
+    c->setFlag(153);
+    captureReports();
+    for (std::int32_t i = 0; i < 9; ++i) c->onShortCutOutClip(i == 0 ? 16 : i);
+    EXPECT_EQ(c->shortcutOutCount, 8);
+    EXPECT_EQ(c->shortcutOutValues[0], 16);
+    EXPECT_EQ(c->shortcutOutValues[7], 7);
+    EXPECT_EQ(c->actionMotionSlot, 16);
+    EXPECT_EQ(db::test::count(reports(), "ショートカットアウトクリップが8回以上呼ばれました。"), 1u);
+    BattleChara* d = make();
+    d->setFlag(1);
+    d->setFlag(153);
+    d->setFlag(158);
+    d->onShortCutOutClip(16);
+    EXPECT_EQ(d->actionMotionSlot, -1);
+    EXPECT_EQ(d->testFlag(15), 1);
+}
+
+TEST_F(ActionTest, WhatADamageSourceWouldDoForTheCharacter) {
+    BattleChara* c = make();
+    auto row = [](const char* n) { return db::BattleDamageSourceInfo(name(n)); };
+    EXPECT_FALSE(c->wouldBenefitFrom(row("heal")));
+    EXPECT_FALSE(c->wouldBenefitFrom(row("cure")));
+    EXPECT_FALSE(c->wouldBenefitFrom(row("hurt")));
+    std::int32_t id = -1;
+    c->applyStatusByName(&id, nullptr, name("curable"), 5000, 0, 0, -1, FixedName{}, 1, false, 1.0f);
+    ASSERT_NE(id, -1);
+    EXPECT_TRUE(c->wouldBenefitFrom(row("cure")));
+    c->setHp(500);
+    EXPECT_TRUE(c->wouldBenefitFrom(row("heal")));
+}
+
+TEST_F(ActionTest, BlockedAndOutrankedAbilities) {
+    BattleChara* c = make();
+    const db::BattleAbilityInfo pain(name("pain"));
+    EXPECT_FALSE(c->isAbilityBlocked(pain));
+    c->setFlag(63);
+    EXPECT_TRUE(c->isAbilityBlocked(pain));
+    c->setFlag(169);
+    EXPECT_FALSE(c->isAbilityBlocked(pain));
+    c->clearFlag(169);
+    c->param.setValue(11, kLayerBase, 100);
+    c->param.recompute(11);
+    EXPECT_FALSE(c->isAbilityBlocked(pain));
+
+    struct Case {
+        const char* current;
+        std::int32_t state;
+        bool flag159;
+        bool outranked;
+    };
+    const Case cases[] = {{"lv3", 0, false, true},    {"lv3", 15, false, false}, {"lv3air", 15, false, true},
+                          {"lv3", 0, true, false},    {"nothing", 0, false, false}};
+    for (const Case& k : cases) {
+        BattleChara* d = make();
+        d->currentAbilityName = name(k.current);
+        d->setActionState(k.state, true);
+        if (k.flag159) d->setFlag(159);
+        EXPECT_EQ(d->isOutrankedBy(5), k.outranked) << k.current << " " << k.state;
+        EXPECT_FALSE(d->isOutrankedBy(3)) << k.current;
+        battle_->releaseBattleChara(d->getHandle());
+    }
+}
+
+TEST_F(ActionTest, ForcedModesExcludeEachOtherAndInvincibilityGoesBySide) {
+    BattleChara* c = make();
+    c->controlledOrder[0] = 9;
+    c->setSecondForcedMode(true);
+    c->setForcedAi(true);
+    EXPECT_EQ(c->testFlag(38), 1);
+    EXPECT_EQ(c->testFlag(137), 0);
+    EXPECT_EQ(c->controlledOrder[0], 0);
+    c->setSecondForcedMode(true);
+    EXPECT_EQ(c->testFlag(38), 0);
+    EXPECT_TRUE(c->isForcedAi());
+
+    struct Case {
+        std::int32_t group;
+        bool controlled;
+        std::uint32_t on;
+        bool invincible;
+    };
+    const Case cases[] = {
+        {0, true, kDebugMutekiPcSwitch, true},       {0, true, kDebugMutekiMemberSwitch, false},
+        {0, false, kDebugMutekiMemberSwitch, true},  {1, false, kDebugMutekiEnemySwitch, true},
+        {1, false, kDebugMutekiMemberSwitch, false}, {0, false, 0, false},
+    };
+    for (const Case& k : cases) {
+        BattleChara* d = make(k.group);
+        if (k.controlled) d->setFlag(0);
+        setDebugOptionBits(kDebugBattleWord, k.on, true);
+        EXPECT_EQ(d->isDebugInvincible(), k.invincible) << k.group << k.controlled << k.on;
+        setDebugOptionBits(kDebugBattleWord, k.on, false);
+        battle_->releaseBattleChara(d->getHandle());
+    }
+}
+
+TEST_F(ActionTest, TheStatusEntryPointKeepsTheHistory) {
+    BattleChara* c = make();
+    std::int32_t id = 0, check = 0;
+    EXPECT_NE(c->applyStatusByName(&id, &check, name("sys54"), 1000, 0, 0, -1, FixedName{}, 1, false, 1.0f), -1);
+    EXPECT_EQ(c->statusHistory, std::uint64_t(1) << 34);
+    c->setFlag(4);
+    EXPECT_EQ(c->applyStatusByName(&id, &check, name("curable"), 1000, 0, 0, -1, FixedName{}, 1, false, 1.0f), -1);
+    EXPECT_EQ(id, -1);
+}
+
+TEST_F(ActionTest, ScriptEventsNeedTheLoadedScriptExceptTheValueCall) {
+    BattleChara* c = make();
+    c->callScriptEvent11(1, 2, 3, 4);
+    EXPECT_EQ(c->callScriptEvent12(5, 6, 7), 0);
+    EXPECT_TRUE(services_.calls.empty());
+    EXPECT_EQ(c->callScriptEventValue(36, 9, 0, 0, 0), 10);
+    c->setFlag(52);
+    c->callScriptEvent11(1, 2, 3, 4);
+    EXPECT_EQ(c->callScriptEvent12(5, 6, 7), 6);
+    EXPECT_EQ(services_.calls, (std::vector<std::int32_t>{3604, 1104, 1203}));
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
