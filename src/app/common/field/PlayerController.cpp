@@ -278,4 +278,30 @@ void PlayerController::currentMatrix(float out[16]) {
     for (int i = 0; i < 16; ++i) out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
+std::int32_t PlayerController::createPlayer(const float matrix[16], const FixedName& name, std::int32_t) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    const std::int32_t id = objects ? objects->createObject(name, name, 0) : -1;
+    ThreadUtil::MutexExLock guard(lock_);
+    objectId_ = id;
+    std::memcpy(matrix_, matrix, sizeof matrix_);
+    return id;
+}
+
+std::int32_t PlayerController::releasePlayer() {
+    std::int32_t id;
+    {
+        ThreadUtil::MutexExLock guard(lock_);
+        id = objectId_;
+        objectId_ = -1;
+        for (std::int32_t& h : handles_) h = -1;
+    }
+    if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->deleteObject(id);
+    return id;
+}
+
+void PlayerController::forgetHeldHandles() {
+    ThreadUtil::MutexExLock guard(lock_);
+    handles_[1] = handles_[2] = -1;
+}
+
 }  // namespace vireo::field

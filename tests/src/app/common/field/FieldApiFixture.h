@@ -1,0 +1,92 @@
+// A live field root over a fresh scene and scene data sheet, with data sheets written by the
+// pack tool's sheet writer and the field's neighbours as recording doubles.
+#pragma once
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldCameraController.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/MessageManager.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/scene/SceneDataSheet.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../scene/SceneFixture.h"
+#include "KvqWriter.h"
+
+namespace vireo::field::test {
+
+using scene::test::name;
+
+// What the neighbours saw and answer; one per test.
+struct HostDoubles {
+    std::vector<std::string> calls;  // in order: "pause 1 256", "deny+", "script sys_zone_init", ...
+    std::map<std::int32_t, const ds::Datasheet*> sheets;
+    std::map<std::string, std::int32_t> members;  // membership by character name
+    std::vector<std::string> scripts = {"sys_zone_init"};
+    FixedName partyRecord{};
+    FixedName storedEvent{};
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> party;
+    bool mainThread = true;
+    std::int32_t mainState = 0;
+    std::int32_t zoneState = 0;
+    bool handOver = false;
+    std::int32_t dbStyle = 0, battleStyle = -1;
+    bool scriptMode7 = false, debugFlag = false;
+    std::int32_t loadArgument = 0;
+    std::int32_t navFlags[64] = {};
+    std::int32_t navContext = 0, navContextSet = -1;
+    std::int64_t storedDuration = 0;
+    std::int32_t dayRecord = -1;
+    std::vector<std::uint64_t> shownList, previousList;
+    std::int32_t shownMs = 0, windows = 0;
+    std::vector<std::string> texts;
+    std::vector<std::pair<std::string, std::string>> classCalls;
+    bool markerKnown = false;
+    Varn::Kiva::Engine::Math::Matrix44 marker[3];
+    std::function<bool()> transitionPending = [] { return false; };
+    std::function<void()> waitStep = [] {};
+};
+
+HostDoubles*& currentDoubles();
+api::FieldHostHooks doubleHostHooks();
+
+// A sheet with one text field and three words, rows {name, text, a, b, c}.
+struct SheetRow {
+    std::string name, text;
+    std::int32_t a = 0, b = 0, c = 0;
+};
+ds::Datasheet* makeSheet(const char* sheetName, const char* parent, const std::vector<SheetRow>& rows);
+
+class FieldApiTest : public scene::test::SceneTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::int32_t make(const char* objectName, std::int32_t handle = -1) {
+        const std::int32_t id = objects_->createObject(name(objectName), FixedName{}, 0);
+        objects_->getObject(id)->sceneHandle = handle;
+        return id;
+    }
+    static Varn::Kiva::Engine::Math::Matrix44 translation(float x, float y, float z) {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        m.row[3] = {x, y, z, 1.0f};
+        return m;
+    }
+    HostDoubles host_;
+    FieldInterface* root_ = nullptr;
+    FieldObjectManager* objects_ = nullptr;
+    PlayerController* player_ = nullptr;
+    FieldCameraController* camera_ = nullptr;
+    std::unique_ptr<scene::SceneDataSheet> sheet_;
+};
+
+}  // namespace vireo::field::test
