@@ -94,6 +94,11 @@ struct FieldHostHooks {
     // three matrices by index (false when it has none).
     void (*refreshFieldNpcs)() = nullptr;
     bool (*markerMatrices)(std::int32_t index, Varn::Kiva::Engine::Math::Matrix44 out[3]) = nullptr;
+    // The field global parameters of "r_field_global" (0 when absent) and the database's
+    // equipment name of the current style slot.
+    std::int32_t (*fieldGlobalInt)(std::int32_t entry) = nullptr;
+    float (*fieldGlobalFloat)(std::int32_t entry) = nullptr;
+    FixedName (*currentStyleEquipmentName)() = nullptr;
 };
 std::int32_t currentZoneId();
 void setFieldHostHooks(const FieldHostHooks& hooks);

@@ -7,6 +7,7 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/FieldPlayLogger.h>
 #include <app/common/field/PartyCharaHolder.h>
 
 #include <atomic>
@@ -91,9 +92,10 @@ public:
     // The count of map-set changes under way (+1 or -1), kept within 0..1024; any thread.
     static void changeMapChangeCounter(std::int32_t delta);
     static std::int32_t getMapChangeCounter();
-    // The field root's riding flag (the player rides the mount); no field root rides in this
-    // build, so false.
-    static bool isRiding() { return false; }
+    // The field root's riding flag (the player rides the mount), under its spin lock; false
+    // without a root.
+    static bool isRiding();
+    void setRiding(bool on);
     // The field services' small request codes: at most kRequestCodes are kept, a later code is
     // ignored (false) until the owner takes the list. Any thread.
     static constexpr std::int32_t kRequestCodes = 8;
@@ -154,6 +156,7 @@ public:
     // The talk cone around the player's direction, in degrees.
     float talkConeDegrees() const { return talkCone_; }
     PartyCharaHolder& partyHolder() { return party_; }
+    FieldPlayLogger& playLogger() { return playLog_; }
 
     ~FieldInterface();
     FieldInterface(const FieldInterface&) = delete;
@@ -179,7 +182,9 @@ private:
     Matrix44 startMatrix_ = identityMatrix();
     std::int32_t requestCounter_ = 0;
     float talkCone_ = 25.0f;
+    bool riding_ = false;
     PartyCharaHolder party_;
+    FieldPlayLogger playLog_;
     static Matrix44 identityMatrix() {
         Matrix44 m;
         m.setIdentity();

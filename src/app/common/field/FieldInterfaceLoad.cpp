@@ -186,4 +186,19 @@ std::int32_t FieldInterface::requestCounter() const {
     return value;
 }
 
+bool FieldInterface::isRiding() {
+    const FieldInterface* root = getInstance();
+    if (!root) return false;
+    root->lock();
+    const bool on = root->riding_;
+    root->unlock();
+    return on;
+}
+
+void FieldInterface::setRiding(bool on) {
+    lock();
+    riding_ = on;
+    unlock();
+}
+
 }  // namespace vireo::field

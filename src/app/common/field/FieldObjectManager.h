@@ -6,6 +6,8 @@
 // (records are not locked: the field update and the script natives use them).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/field/FieldLifeDurationManager.h>
+#include <app/common/field/FieldPlayerStatusManager.h>
 #include <app/common/field/ai/FieldAiFactorManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 
@@ -78,6 +80,8 @@ public:
     void resumeObjects(std::int32_t argument);
     // The field starts: each manager hears of it (none is built yet).
     void enterField();
+    FieldLifeDurationManager& lifeDuration() { return lifeDuration_; }
+    FieldPlayerStatusManager& playerStatus() { return playerStatus_; }
     ai::MissionNpcManager& missionNpcs() { return missionNpcs_; }
     ai::FieldAiFactorManager& aiFactors() { return aiFactors_; }
 
@@ -92,6 +96,8 @@ private:
     std::uint32_t used_[(kFieldObjectCount + 31) / 32] = {};
     ai::MissionNpcManager missionNpcs_;
     ai::FieldAiFactorManager aiFactors_;
+    FieldLifeDurationManager lifeDuration_;
+    FieldPlayerStatusManager playerStatus_;
 };
 
 }  // namespace vireo::field

@@ -44,7 +44,10 @@ public:
     // Sets the clock to the time (the elapsed offset starts again from 0); a time jump.
     void setTime(WorldTime time);
     // Moves the clock by difference (a time jump unless 0; the clock never goes before tick 0)
-    // and marks bit 5 of the state word.
+    // and marks bit 5 of the state word. With alarms pending the elapsed offset never goes
+    // below 0: it stops there and every pending alarm is armed again against the new time
+    // (a time of day falls next from there; an absolute time keeps its time, or is dropped
+    // once it lies behind the clock with no repeat to bring it forward).
     void advance(std::int64_t difference);
     void setOverride(bool on, WorldTime time);
     std::uint32_t stateWord() const;
@@ -80,8 +83,12 @@ private:
         IWorldAlarmCallback* callback = nullptr;
         WorldTime time, interval;
         FixedName name{};
+        std::uint32_t flags = 0;
     };
     WorldTime currentLocked() const;
+    // The time an alarm falls at when armed now (false: refused).
+    static bool armTime(WorldTime now, WorldTime time, WorldTime interval, std::uint32_t flags, WorldTime* at);
+    void rearmLocked();
     void notifyJump();
 
     mutable std::mutex lock_;

@@ -94,6 +94,9 @@ api::FieldHostHooks doubleHostHooks() {
         return true;
     };
     h.refreshFieldNpcs = [] { d().calls.push_back("refresh npcs"); };
+    h.fieldGlobalInt = [](std::int32_t e) { return d().globalInts.count(e) ? d().globalInts[e] : 0; };
+    h.fieldGlobalFloat = [](std::int32_t e) { return d().globalFloats.count(e) ? d().globalFloats[e] : 0.0f; };
+    h.currentStyleEquipmentName = [] { return d().equipmentName; };
     return h;
 }
 

@@ -52,6 +52,9 @@ struct HostDoubles {
     std::vector<std::pair<std::string, std::string>> classCalls;
     bool markerKnown = false;
     Varn::Kiva::Engine::Math::Matrix44 marker[3];
+    std::map<std::int32_t, std::int32_t> globalInts;
+    std::map<std::int32_t, float> globalFloats;
+    FixedName equipmentName{};
     std::function<bool()> transitionPending = [] { return false; };
     std::function<void()> waitStep = [] {};
 };
