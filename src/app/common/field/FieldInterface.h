@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldPlayLogger.h>
+#include <app/common/field/NavigationMapManager.h>
 #include <app/common/field/PartyCharaHolder.h>
 
 #include <atomic>
@@ -157,6 +158,7 @@ public:
     float talkConeDegrees() const { return talkCone_; }
     PartyCharaHolder& partyHolder() { return party_; }
     FieldPlayLogger& playLogger() { return playLog_; }
+    NavigationMapManager& navigationMap() { return navigation_; }
 
     ~FieldInterface();
     FieldInterface(const FieldInterface&) = delete;
@@ -185,6 +187,7 @@ private:
     bool riding_ = false;
     PartyCharaHolder party_;
     FieldPlayLogger playLog_;
+    NavigationMapManager navigation_;
     static Matrix44 identityMatrix() {
         Matrix44 m;
         m.setIdentity();

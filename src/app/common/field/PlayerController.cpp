@@ -1,3 +1,4 @@
+#include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
 #include <plat/os/Clock.h>
@@ -303,5 +304,18 @@ void PlayerController::forgetHeldHandles() {
     ThreadUtil::MutexExLock guard(lock_);
     handles_[1] = handles_[2] = -1;
 }
+
+bool PlayerController::requestPathSearch(const std::uint32_t*, const float*, std::int32_t, std::uint32_t,
+                                         std::uint32_t) {
+    api::sayAbsentOnce("the path-node search");
+    return false;
+}
+
+std::int32_t PlayerController::queryPathSearch(const std::uint32_t*, std::uint8_t*, float*, float*, bool) {
+    api::sayAbsentOnce("the path-node search");
+    return kPathFailed;
+}
+
+std::int32_t PlayerController::releasePathSearchEntry(const std::uint32_t*) { return 0; }
 
 }  // namespace vireo::field

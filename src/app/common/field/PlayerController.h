@@ -85,6 +85,15 @@ public:
     }
     std::int32_t readyFlags() const { return ready_[0] & ready_[1]; }
 
+    // ---- Path searches keyed by a 16-byte name (four words). The path-node search is not
+    // built yet: a request is refused and a query fails (said once). ----
+    enum PathStatus : std::int32_t { kPathRunning = 0, kPathFound = 1, kPathFailed = 2 };
+    bool requestPathSearch(const std::uint32_t key[4], const float target[4], std::int32_t weight,
+                           std::uint32_t options, std::uint32_t extra);
+    std::int32_t queryPathSearch(const std::uint32_t key[4], std::uint8_t* out, float matrix[16], float* distance,
+                                 bool release);
+    std::int32_t releasePathSearchEntry(const std::uint32_t key[4]);
+
     // ---- State, events and histories (the shared ones under lock) ----
     static constexpr std::int32_t kEventQueueSize = 8;
     static constexpr std::int32_t kAreaAttributeCount = 10;
