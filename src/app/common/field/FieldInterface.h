@@ -6,6 +6,7 @@
 // which do nothing yet.
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <app/common/field/AutoDoorTable.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldPlayLogger.h>
 #include <app/common/field/NavigationMapManager.h>
@@ -159,6 +160,7 @@ public:
     PartyCharaHolder& partyHolder() { return party_; }
     FieldPlayLogger& playLogger() { return playLog_; }
     NavigationMapManager& navigationMap() { return navigation_; }
+    AutoDoorTable& autoDoors() { return autoDoors_; }
 
     ~FieldInterface();
     FieldInterface(const FieldInterface&) = delete;
@@ -188,6 +190,7 @@ private:
     PartyCharaHolder party_;
     FieldPlayLogger playLog_;
     NavigationMapManager navigation_;
+    AutoDoorTable autoDoors_;
     static Matrix44 identityMatrix() {
         Matrix44 m;
         m.setIdentity();
