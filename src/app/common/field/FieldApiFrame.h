@@ -99,6 +99,10 @@ struct FieldHostHooks {
     std::int32_t (*fieldGlobalInt)(std::int32_t entry) = nullptr;
     float (*fieldGlobalFloat)(std::int32_t entry) = nullptr;
     FixedName (*currentStyleEquipmentName)() = nullptr;
+    // The scene actor's three talk numbers and its record name (false for a non-actor), and
+    // the scene data sheet's talk table (null when not loaded).
+    bool (*actorTalkNumbers)(std::int32_t sceneHandle, std::int32_t numbers[3], FixedName* recordName) = nullptr;
+    const ds::Datasheet* (*talkTable)() = nullptr;
 };
 std::int32_t currentZoneId();
 void setFieldHostHooks(const FieldHostHooks& hooks);

@@ -9,6 +9,7 @@
 #include <app/common/field/AutoDoorTable.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldPlayLogger.h>
+#include <app/common/field/FieldTalkManager.h>
 #include <app/common/field/NavigationMapManager.h>
 #include <app/common/field/PartyCharaHolder.h>
 
@@ -161,6 +162,10 @@ public:
     FieldPlayLogger& playLogger() { return playLog_; }
     NavigationMapManager& navigationMap() { return navigation_; }
     AutoDoorTable& autoDoors() { return autoDoors_; }
+    // The talk manager: the root's own, or one put in its place (borrowed; null gives the
+    // root's own back).
+    FieldTalkManager& talkManager() { return talkOverride_ ? *talkOverride_ : talk_; }
+    void setTalkManager(FieldTalkManager* replacement) { talkOverride_ = replacement; }
 
     ~FieldInterface();
     FieldInterface(const FieldInterface&) = delete;
@@ -191,6 +196,8 @@ private:
     FieldPlayLogger playLog_;
     NavigationMapManager navigation_;
     AutoDoorTable autoDoors_;
+    FieldTalkManager talk_;
+    FieldTalkManager* talkOverride_ = nullptr;
     static Matrix44 identityMatrix() {
         Matrix44 m;
         m.setIdentity();

@@ -97,6 +97,14 @@ api::FieldHostHooks doubleHostHooks() {
     h.fieldGlobalInt = [](std::int32_t e) { return d().globalInts.count(e) ? d().globalInts[e] : 0; };
     h.fieldGlobalFloat = [](std::int32_t e) { return d().globalFloats.count(e) ? d().globalFloats[e] : 0.0f; };
     h.currentStyleEquipmentName = [] { return d().equipmentName; };
+    h.actorTalkNumbers = [](std::int32_t handle, std::int32_t numbers[3], FixedName* record) {
+        auto it = d().actors.find(handle);
+        if (it == d().actors.end()) return false;
+        for (int i = 0; i < 3; ++i) numbers[i] = it->second.numbers[i];
+        *record = FixedName::fromText(it->second.record);
+        return true;
+    };
+    h.talkTable = [] { return d().talkTable; };
     return h;
 }
 
@@ -107,6 +115,27 @@ ds::Datasheet* makeSheet(const char* sheetName, const char* parent, const std::v
     for (const SheetRow& r : rows)
         text += "row " + r.name + " \"" + r.text + "\" " + std::to_string(r.a) + " " + std::to_string(r.b) + " " +
                 std::to_string(r.c) + "\n";
+    pack::KvqSheet parsed;
+    std::string error;
+    EXPECT_TRUE(pack::parseKvqText(text, &parsed, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(pack::buildKvq(parsed, false, &bytes, &error)) << error;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    const FixedName n = FixedName::fromText(sheetName);
+    EXPECT_EQ(0, manager->addSheet(n, parent ? FixedName::fromText(parent) : FixedName{}, package,
+                                   std::uint32_t(bytes.size()), schema->schema(), false));
+    return manager->find(n);
+}
+
+ds::Datasheet* makeWordSheet(const char* sheetName, const char* parent, const std::vector<WordRow>& rows) {
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_environ");
+    std::string text = std::string("sheet ") + sheetName + "\nversion " + std::to_string(schema->version) + "\n";
+    for (int i = 0; i < 7; ++i) text += "field iWord" + std::to_string(i) + "\n";
+    for (const WordRow& r : rows)
+        text += "row " + r.name + " " + std::to_string(std::int32_t(r.word0)) + " " +
+                std::to_string(std::int32_t(r.word1)) + " 0 0 0 0 0\n";
     pack::KvqSheet parsed;
     std::string error;
     EXPECT_TRUE(pack::parseKvqText(text, &parsed, &error)) << error;

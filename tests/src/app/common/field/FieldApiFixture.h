@@ -55,6 +55,12 @@ struct HostDoubles {
     std::map<std::int32_t, std::int32_t> globalInts;
     std::map<std::int32_t, float> globalFloats;
     FixedName equipmentName{};
+    struct Actor {
+        std::int32_t numbers[3];
+        const char* record;
+    };
+    std::map<std::int32_t, Actor> actors;  // by scene handle
+    const ds::Datasheet* talkTable = nullptr;
     std::function<bool()> transitionPending = [] { return false; };
     std::function<void()> waitStep = [] {};
 };
@@ -68,6 +74,12 @@ struct SheetRow {
     std::int32_t a = 0, b = 0, c = 0;
 };
 ds::Datasheet* makeSheet(const char* sheetName, const char* parent, const std::vector<SheetRow>& rows);
+// A sheet of seven-word rows {name, word 0, word 1}, as a sub-sheet of parent when named.
+struct WordRow {
+    std::string name;
+    std::uint32_t word0 = 0, word1 = 0;
+};
+ds::Datasheet* makeWordSheet(const char* sheetName, const char* parent, const std::vector<WordRow>& rows);
 
 class FieldApiTest : public scene::test::SceneTest {
 protected:
