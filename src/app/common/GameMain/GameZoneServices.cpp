@@ -19,6 +19,7 @@
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
@@ -508,6 +509,10 @@ void GameZoneServices::debugText(const char* text) { debug::DebugDraw::printLine
 bool GameZoneServices::specialEffectActive() { return effect::isSpecialEffectActive(); }
 
 void GameZoneServices::setActionEffectSheet(const ds::Datasheet* sheet) { setGameActionEffectSheet(sheet); }
+
+bool GameZoneServices::fieldHasField() { return field::FieldInterface::getInstance() != nullptr; }
+
+void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget(); }
 
 void* ZoneScriptClasses::prepareClassImage(const std::uint8_t* data, std::uint32_t size) {
     return lang::java::prepareClassImage(data, size);

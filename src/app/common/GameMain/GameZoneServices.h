@@ -183,6 +183,10 @@ public:
     void debugText(const char* text) override;
     bool specialEffectActive() override;
     void setActionEffectSheet(const ds::Datasheet* sheet) override;
+    // The field: whether its root exists, and the navigation target the zone's teardown puts
+    // back (nothing without a root).
+    bool fieldHasField() override;
+    void naviMapRestore() override;
 
 private:
     AppGame* game_;

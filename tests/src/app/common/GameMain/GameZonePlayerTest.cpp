@@ -1,4 +1,5 @@
-// The zone asks the field whether the player may act.
+// The zone asks the field whether the player may act, whether it exists, and for its
+// navigation target back.
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
@@ -23,6 +24,25 @@ TEST(GameZonePlayerTest, PlayerCanActFollowsTheFieldsOperationTest) {
     EXPECT_FALSE(zone.playerCanAct());
     field::setApplicationInputBlocked(false);
     field::FieldInterface::destroy();
+}
+
+TEST(GameZonePlayerTest, TheZoneSeesTheFieldRootAndPutsTheNavigationTargetBack) {
+    initDebugLog();
+    GameZoneServices zone(nullptr);
+    EXPECT_FALSE(zone.fieldHasField());
+    zone.naviMapRestore();  // nothing without a root
+    field::FieldInterface* root = field::FieldInterface::create();
+    EXPECT_TRUE(zone.fieldHasField());
+    field::NavigationMapManager::Target target;
+    target.ids[0] = 12;
+    root->navigationMap().setTarget(target);
+    root->navigationMap().saveTarget();
+    EXPECT_TRUE(root->navigationMap().target().isNone());
+    zone.naviMapRestore();
+    EXPECT_EQ(12, root->navigationMap().target().ids[0]);
+    EXPECT_TRUE(root->navigationMap().backup().isNone());
+    field::FieldInterface::destroy();
+    EXPECT_FALSE(zone.fieldHasField());
 }
 
 }  // namespace
