@@ -19,6 +19,7 @@
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/MessageManager.h>
@@ -513,6 +514,11 @@ void GameZoneServices::setActionEffectSheet(const ds::Datasheet* sheet) { setGam
 bool GameZoneServices::fieldHasField() { return field::FieldInterface::getInstance() != nullptr; }
 
 void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget(); }
+
+bool GameZoneServices::fieldInitDone() {
+    static field::FieldInterface::StartupContext context;
+    return field::api::InitializeField(&context);
+}
 
 void* ZoneScriptClasses::prepareClassImage(const std::uint8_t* data, std::uint32_t size) {
     return lang::java::prepareClassImage(data, size);

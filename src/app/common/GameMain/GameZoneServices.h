@@ -187,6 +187,9 @@ public:
     // back (nothing without a root).
     bool fieldHasField() override;
     void naviMapRestore() override;
+    // One step of the field start-up each call; true once it has finished (false without a
+    // field root).
+    bool fieldInitDone() override;
 
 private:
     AppGame* game_;

@@ -1,5 +1,5 @@
 // The zone asks the field whether the player may act, whether it exists, and for its
-// navigation target back.
+// navigation target back, and steps its start-up.
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
@@ -43,6 +43,28 @@ TEST(GameZonePlayerTest, TheZoneSeesTheFieldRootAndPutsTheNavigationTargetBack) 
     EXPECT_TRUE(root->navigationMap().backup().isNone());
     field::FieldInterface::destroy();
     EXPECT_FALSE(zone.fieldHasField());
+}
+
+TEST(GameZonePlayerTest, FieldInitDoneStepsTheFieldStartUp) {
+    initDebugLog();
+    GameZoneServices zone(nullptr);
+    EXPECT_FALSE(zone.fieldInitDone());  // no field root
+    field::FieldInterface* root = field::FieldInterface::create();
+    struct TwoSteps : field::FieldInterface::IStartupSequence {
+        int steps = 0;
+        bool step(field::FieldInterface::StartupContext& context) override {
+            EXPECT_NE(nullptr, context.listener);
+            return ++steps == 2;
+        }
+    } sequence;
+    root->setStartupSequence(&sequence);
+    root->setLoadPending(true);
+    EXPECT_FALSE(zone.fieldInitDone());
+    EXPECT_TRUE(root->getFlag(field::FieldInterface::kFlagLoadPending));
+    EXPECT_TRUE(zone.fieldInitDone());
+    EXPECT_FALSE(root->getFlag(field::FieldInterface::kFlagLoadPending));
+    root->setStartupSequence(nullptr);
+    field::FieldInterface::destroy();
 }
 
 }  // namespace
