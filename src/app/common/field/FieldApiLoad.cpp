@@ -286,7 +286,7 @@ void SetPartyMembership(const FixedName& chara, std::int32_t join) {
                 root->messageManager().partyChangeNotice().addJoinedName(chara);
         if (PlayerController* player = PlayerController::getInstance()) {
             const scene::Scene* s = scene::Scene::getInstance();
-            player->setHoldTime(std::int32_t(s ? s->frameStartTime() : 0) + kJoinHoldMilliseconds);
+            player->setHoldTime(std::int32_t(s ? s->totalMsScaled() : 0) + kJoinHoldMilliseconds);
         }
     }
     hooks.setMembership(chara, joining);

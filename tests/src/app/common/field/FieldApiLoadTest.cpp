@@ -281,7 +281,7 @@ TEST_F(FieldApiLoadTest, MembershipChangesGoToTheDatabaseAndTheLeadersJoinsToThe
         if (c.noticed) {
             EXPECT_STREQ(c.chara, notice.joined[0].c_str());
         }
-        EXPECT_EQ(c.held ? std::int32_t(scene_->frameStartTime()) + 800 : -1, player_->holdTime());
+        EXPECT_EQ(c.held ? std::int32_t(scene_->totalMsScaled()) + 800 : -1, player_->holdTime());
     }
 }
 
