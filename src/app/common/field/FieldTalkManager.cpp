@@ -244,6 +244,14 @@ void FieldTalkManager::endTalkById(const FixedName& id, std::int32_t depth) {
     }
 }
 
+void FieldTalkManager::enterSkip() {
+    skipping_ = true;
+    for (ActiveTalk& t : active_)
+        if (t.used) t.flags |= kTalkSkipped;
+}
+
+void FieldTalkManager::leaveSkip() { skipping_ = false; }
+
 void FieldTalkManager::update() {
     for (ActiveTalk& t : active_) {
         if (!t.used || !(t.flags & kTalkEnding)) continue;

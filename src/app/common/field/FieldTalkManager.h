@@ -26,7 +26,7 @@ public:
     static constexpr std::int32_t kRecentIds = 8;
     static constexpr std::int32_t kRequests = 16;
     static constexpr std::int32_t kHandles = 8;
-    static constexpr std::uint32_t kTalkMarked = 1u << 6, kTalkEnding = 1u << 23;
+    static constexpr std::uint32_t kTalkMarked = 1u << 6, kTalkEnding = 1u << 23, kTalkSkipped = 1u << 24;
     static constexpr float kSamePlaceSquared = 0.00001f;
 
     struct ActiveTalk {
@@ -80,6 +80,11 @@ public:
     // Marks the running talks with the id, and those chained after it while the depth stays
     // at 2 or more, as ending.
     void endTalkById(const FixedName& id, std::int32_t depth);
+    // The cinemas' side: a skipped cinema enters the skip state and marks the running talk
+    // lines skipped; it is left once the skipped script cinema has ended.
+    void enterSkip();
+    void leaveSkip();
+    bool isSkipping() const { return skipping_; }
     // A frame: talks marked ending finish and give their handles back.
     void update();
     // Ends what the display shows at once (the caller's thread).
@@ -113,6 +118,7 @@ private:
     FixedName recent_[kRecentIds] = {};
     std::int32_t recentNext_ = 0;
     FixedName displayed_{};
+    bool skipping_ = false;
 };
 
 }  // namespace vireo::field

@@ -316,6 +316,12 @@ TEST_F(FieldApiTalkTest, EndingTalksAndTheRequestPool) {
     FieldInterface::rootQueue()->run();
     EXPECT_EQ(freeBefore, own.freeHandles());
     EXPECT_STREQ("t_e", own.displayed().c_str());
+    // A skipped cinema marks the running talks skipped.
+    own.enterSkip();
+    EXPECT_TRUE(own.isSkipping());
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_NE(0u, own.active(i).flags & FieldTalkManager::kTalkSkipped);
+    own.leaveSkip();
+    EXPECT_FALSE(own.isSkipping());
     // The all-zero id ends the display at once and closes the window.
     EXPECT_EQ(3, api::EndTalk(FixedName{}));
     EXPECT_TRUE(own.displayed().isEmpty());
