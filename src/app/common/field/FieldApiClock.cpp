@@ -63,6 +63,20 @@ void SetWorldTimerRateFactor(std::uint32_t value) {
     FieldWorldTimerManager::instance().setRateFactor(kClockRateFactor, scriptMode7 ? 1u : value);
 }
 
+void RestoreWorldTime() {
+    const FieldHostHooks hooks = fieldHostHooks();
+    std::uint32_t state = 0;
+    std::uint64_t second = 0, time = 0;
+    if (!hooks.databaseClock || !hooks.databaseClock(&state, &second, &time)) {
+        sayAbsentOnce("the database's world clock record");
+        return;
+    }
+    FieldWorldTimerManager& clock = FieldWorldTimerManager::instance();
+    clock.setBaseFromDatabase(state, second, Gf::WorldTime(std::int64_t(time)));
+    if (hooks.storeClock) hooks.storeClock(clock.stateWord(), std::uint64_t(clock.currentTime().ticks));
+    sayAbsentOnce("the scene data sheet's time record");
+}
+
 std::int32_t SetLifeDurationCounter(std::int64_t milliseconds) {
     FieldLifeDurationManager* m = lifeDuration();
     return m ? m->setCounter(milliseconds) : 0;

@@ -16,6 +16,9 @@ Gf::WorldTime* GetWorldTime(Gf::WorldTime* out);
 std::uint32_t GetWorldDay();
 // Rate factor 3 of the clock: the value, or 1 while the database's script mode 7 is set.
 void SetWorldTimerRateFactor(std::uint32_t value);
+// The clock takes the database's record as its base (state bit 0 set) and writes its state
+// word and base back; nothing without a record.
+void RestoreWorldTime();
 
 // ---- Life duration ----
 std::int32_t SetLifeDurationCounter(std::int64_t milliseconds);

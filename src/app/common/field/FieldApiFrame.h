@@ -103,6 +103,10 @@ struct FieldHostHooks {
     // the scene data sheet's talk table (null when not loaded).
     bool (*actorTalkNumbers)(std::int32_t sceneHandle, std::int32_t numbers[3], FixedName* recordName) = nullptr;
     const ds::Datasheet* (*talkTable)() = nullptr;
+    // The world clock's record in the database: its state word, second value and stored time
+    // (false when the database has none), and the write back of state word and base.
+    bool (*databaseClock)(std::uint32_t* state, std::uint64_t* second, std::uint64_t* time) = nullptr;
+    void (*storeClock)(std::uint32_t state, std::uint64_t base) = nullptr;
 };
 std::int32_t currentZoneId();
 void setFieldHostHooks(const FieldHostHooks& hooks);

@@ -15,6 +15,7 @@ void FieldWorldTimerManager::reset() {
     base_ = elapsed_ = override_ = WorldTime(0);
     overrideOn_ = false;
     state_ = 0;
+    second_ = 0;
     // Factors 0-6 multiply by 1; factor 7 adds 0.
     for (std::int32_t i = 0; i < kRateFactors; ++i) {
         factors_[i] = i < 7 ? 1u : 0u;
@@ -73,6 +74,22 @@ void FieldWorldTimerManager::advance(std::int64_t difference) {
         }
     }
     notifyJump();
+}
+
+void FieldWorldTimerManager::setBaseFromDatabase(std::uint32_t state, std::uint64_t second, WorldTime time) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = state | kStateRestored;
+        second_ = second;
+        base_ = time.ticks < 0 ? WorldTime(0) : time;
+        elapsed_ = WorldTime(0);
+    }
+    notifyJump();
+}
+
+std::uint64_t FieldWorldTimerManager::secondValue() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return second_;
 }
 
 void FieldWorldTimerManager::setOverride(bool on, WorldTime time) {

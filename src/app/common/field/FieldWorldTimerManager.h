@@ -50,6 +50,11 @@ public:
     // once it lies behind the clock with no repeat to bring it forward).
     void advance(std::int64_t difference);
     void setOverride(bool on, WorldTime time);
+    // The database's record: the state word (bit 0 set: restored) and the second value are
+    // taken, the stored time becomes the base with no elapsed offset; a time jump.
+    static constexpr std::uint32_t kStateRestored = 1u << 0;
+    void setBaseFromDatabase(std::uint32_t state, std::uint64_t second, WorldTime time);
+    std::uint64_t secondValue() const;
     std::uint32_t stateWord() const;
 
     // Factor i (0..7) and its mode; an index outside 0..7 is ignored (logged).
@@ -95,6 +100,7 @@ private:
     WorldTime base_, elapsed_, override_;
     bool overrideOn_ = false;
     std::uint32_t state_ = 0;
+    std::uint64_t second_ = 0;
     std::uint32_t factors_[kRateFactors];
     RateMode modes_[kRateFactors];
     Alarm alarms_[kAlarmCapacity];

@@ -89,6 +89,26 @@ TEST_F(FieldApiClockTest, GoingBackPastTheOffsetWithAlarmsPendingStopsAtTheBaseA
     EXPECT_EQ(at(3, 12).ticks, clock().currentTime().ticks);
 }
 
+TEST_F(FieldApiClockTest, RestoreWorldTimeTakesTheDatabasesRecordAsItsBase) {
+    clock().setTime(at(1, 1));
+    api::SetWorldTime(at(2, 5));
+    api::RestoreWorldTime();  // no record: nothing changes
+    EXPECT_EQ(at(2, 5).ticks, clock().currentTime().ticks);
+    host_.clockRecord = true;
+    host_.clockState = 0x40;
+    host_.clockSecond = 77;
+    host_.clockTime = std::uint64_t(at(9, 18).ticks);
+    api::RestoreWorldTime();
+    EXPECT_EQ(at(9, 18).ticks, clock().currentTime().ticks);
+    EXPECT_EQ(0x41u, clock().stateWord());
+    EXPECT_EQ(77u, clock().secondValue());
+    EXPECT_EQ(0x41u, host_.storedState);
+    EXPECT_EQ(std::uint64_t(at(9, 18).ticks), host_.storedBase);
+    // The offset starts again from the restored base.
+    clock().update(1000);
+    EXPECT_EQ(at(9, 18).ticks + 1000, clock().currentTime().ticks);
+}
+
 TEST_F(FieldApiClockTest, RateFactorThreeScalesTheClockUnlessScriptModeSevenHoldsIt) {
     struct Case {
         std::uint32_t value;

@@ -105,6 +105,17 @@ api::FieldHostHooks doubleHostHooks() {
         return true;
     };
     h.talkTable = [] { return d().talkTable; };
+    h.databaseClock = [](std::uint32_t* state, std::uint64_t* second, std::uint64_t* time) {
+        if (!d().clockRecord) return false;
+        *state = d().clockState;
+        *second = d().clockSecond;
+        *time = d().clockTime;
+        return true;
+    };
+    h.storeClock = [](std::uint32_t state, std::uint64_t base) {
+        d().storedState = state;
+        d().storedBase = base;
+    };
     return h;
 }
 

@@ -61,6 +61,9 @@ struct HostDoubles {
     };
     std::map<std::int32_t, Actor> actors;  // by scene handle
     const ds::Datasheet* talkTable = nullptr;
+    bool clockRecord = false;
+    std::uint32_t clockState = 0, storedState = 0;
+    std::uint64_t clockSecond = 0, clockTime = 0, storedBase = 0;
     std::function<bool()> transitionPending = [] { return false; };
     std::function<void()> waitStep = [] {};
 };
