@@ -386,6 +386,9 @@ void installGameScene() {
     };
     fieldHost.partyRecordName = [] { return db::getPartyRecordName(); };
     fieldHost.scriptMode7 = [] { return db::isScriptMode7(); };
+    fieldHost.storeLifeDuration = [](std::int64_t milliseconds) {
+        db::setLifeDuration(std::uint32_t(std::uint64_t(milliseconds)), std::int32_t(milliseconds >> 32));
+    };
     fieldHost.zoneState = []() -> std::int32_t {
         AppGame* game = getAppGame();
         zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
