@@ -20,7 +20,9 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldApiLoad.h>
 #include <app/common/field/FieldApiPlayer.h>
+#include <app/common/field/FieldApiTalk.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
@@ -510,6 +512,23 @@ void GameZoneServices::debugText(const char* text) { debug::DebugDraw::printLine
 bool GameZoneServices::specialEffectActive() { return effect::isSpecialEffectActive(); }
 
 void GameZoneServices::setActionEffectSheet(const ds::Datasheet* sheet) { setGameActionEffectSheet(sheet); }
+
+void GameZoneStateServices::suspendField(bool on) {
+    if (!field::FieldInterface::getInstance()) return;
+    if (on)
+        field::api::SuspendFieldObjects(0);
+    else
+        field::api::ResumeFieldObjects(0);
+}
+
+bool GameZoneStateServices::fieldSuspended() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root == nullptr || !root->getFlag(field::FieldInterface::kFlagObjectsShown);
+}
+
+void GameZoneStateServices::stopTalkAndPrompts() {
+    if (field::FieldInterface::getInstance()) field::api::EndTalk(FixedName{});
+}
 
 bool GameZoneServices::fieldHasField() { return field::FieldInterface::getInstance() != nullptr; }
 

@@ -124,6 +124,12 @@ public:
     void setBattleStartFlag(bool on) override;
     bool battleReady() override;
     void setBattleReady(bool on) override;
+    // The field root: its objects suspended and restored for the zone's runners (nothing
+    // without a root), whether they are suspended (true without a root: nothing to wait
+    // for), and the end of the talk shown.
+    void suspendField(bool on) override;
+    bool fieldSuspended() override;
+    void stopTalkAndPrompts() override;
 
 private:
     AppGame* game_;

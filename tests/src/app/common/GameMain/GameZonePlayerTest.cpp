@@ -1,10 +1,11 @@
 // The zone asks the field whether the player may act, whether it exists, and for its
-// navigation target back, and steps its start-up.
+// navigation target back, steps its start-up, suspends its objects and ends its talk.
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
 
 namespace vireo {
 namespace {
@@ -43,6 +44,31 @@ TEST(GameZonePlayerTest, TheZoneSeesTheFieldRootAndPutsTheNavigationTargetBack) 
     EXPECT_TRUE(root->navigationMap().backup().isNone());
     field::FieldInterface::destroy();
     EXPECT_FALSE(zone.fieldHasField());
+}
+
+TEST(GameZonePlayerTest, TheZonesRunnersSuspendAndResumeTheFieldsObjects) {
+    initDebugLog();
+    GameZoneStateServices zone(nullptr);
+    EXPECT_TRUE(zone.fieldSuspended());  // no root: nothing to wait for
+    zone.suspendField(true);
+    zone.stopTalkAndPrompts();
+    field::FieldInterface* root = field::FieldInterface::create();
+    root->setObjectsShown(true);
+    EXPECT_FALSE(zone.fieldSuspended());
+    zone.suspendField(true);
+    EXPECT_TRUE(zone.fieldSuspended());
+    EXPECT_NE(0u, field::FieldObjectManager::getInstance()->stateWord & field::FieldObjectManager::kStateSuspended);
+    zone.suspendField(false);
+    EXPECT_FALSE(zone.fieldSuspended());
+    EXPECT_EQ(0u, field::FieldObjectManager::getInstance()->stateWord & field::FieldObjectManager::kStateSuspended);
+    // The talk shown ends at once.
+    root->talkManager().startTalk(FixedName::fromText("npc"), FixedName::fromText("pc1"),
+                                  FixedName::fromText("t_hello"), nullptr, 1, nullptr, 0, nullptr, 0);
+    EXPECT_STREQ("t_hello", root->talkManager().displayed().c_str());
+    zone.stopTalkAndPrompts();
+    EXPECT_TRUE(root->talkManager().displayed().isEmpty());
+    field::FieldInterface::rootQueue()->run();
+    field::FieldInterface::destroy();
 }
 
 TEST(GameZonePlayerTest, FieldInitDoneStepsTheFieldStartUp) {
