@@ -37,9 +37,10 @@ void EncountFail();
 // load-pending flag. False without a field root or a context.
 bool InitializeField(FieldInterface::StartupContext* context);
 
-// What the field asks of the program above it: the application's pause and the main state
-// machine's deny counter (the start-up listener), and the database's current zone id. Null
-// hooks do nothing (the zone then reads -1).
+// What the field asks of the program above it (the application, the zone, the main state
+// machine, the scripts, the database and the GUI), which it cannot reach downward. A null
+// hook is an absent neighbour: the field answers its default (the zone reads -1) and says so
+// once.
 struct FieldHostHooks {
     void (*setPause)(bool pause, std::uint32_t flags) = nullptr;
     void (*lowerDenyCounter)() = nullptr;
