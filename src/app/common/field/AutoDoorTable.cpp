@@ -20,9 +20,13 @@ FixedName fieldName(const char* field) {
     return FixedName::fromText(field, length);
 }
 
-bool before(const FixedName& a, const FixedName& b) { return FixedName::compare(a, b) < 0; }
+bool before(const FixedName& a, const FixedName& b) {
+    return FixedName::compare(a, b) < 0;
+}
 
-std::int64_t milliseconds(std::uint64_t ticks) { return std::int64_t(ticks) * 1000 / AutoDoorTable::kTicksPerSecond; }
+std::int64_t milliseconds(std::uint64_t ticks) {
+    return std::int64_t(ticks) * 1000 / AutoDoorTable::kTicksPerSecond;
+}
 
 }  // namespace
 

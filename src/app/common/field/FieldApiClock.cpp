@@ -182,16 +182,22 @@ bool IsQuestItemWanted(const FixedName& item) {
     return false;
 }
 
-void ResetMountActivator() { sayAbsentOnce("the mount activator"); }
+void ResetMountActivator() {
+    sayAbsentOnce("the mount activator");
+}
 
-void SetDownTarget(std::int32_t) { sayAbsentOnce("the down-effect manager"); }
+void SetDownTarget(std::int32_t) {
+    sayAbsentOnce("the down-effect manager");
+}
 
 bool IsDownShown() {
     sayAbsentOnce("the down-effect manager");
     return false;
 }
 
-void ClearRecoveryOrbs() { sayAbsentOnce("the down-effect manager"); }
+void ClearRecoveryOrbs() {
+    sayAbsentOnce("the down-effect manager");
+}
 
 void ClearFieldEffectSchedules() {
     if (FieldEffectScheduleManager* schedules = FieldEffectScheduleManager::getInstance())

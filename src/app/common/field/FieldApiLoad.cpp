@@ -58,12 +58,14 @@ bool placementCountOk(std::int32_t count, const Matrix44* matrices) {
     if (count >= 1 && matrices) return true;
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
-        reportDebugError(nullptr, "FieldApiLoad.cpp", __LINE__, 23, "[Field] a party placement of %d members places nothing",
-                         count);
+        reportDebugError(nullptr, "FieldApiLoad.cpp", __LINE__, 23,
+                         "[Field] a party placement of %d members places nothing", count);
     return false;
 }
 
-FieldCameraController* camera() { return FieldCameraController::getInstance(); }
+FieldCameraController* camera() {
+    return FieldCameraController::getInstance();
+}
 
 std::uint32_t* fieldFlagWord(std::int32_t i) {
     scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
@@ -84,7 +86,9 @@ void resetFieldWord(std::int32_t i) {
     if (std::uint32_t* w = fieldFlagWord(i)) *w = 0;
 }
 
-DelegateQueue::Word fieldNoOpCall(DelegateQueue::Word, DelegateQueue::Word, DelegateQueue::Word) { return 0; }
+DelegateQueue::Word fieldNoOpCall(DelegateQueue::Word, DelegateQueue::Word, DelegateQueue::Word) {
+    return 0;
+}
 
 }  // namespace
 
@@ -131,7 +135,9 @@ void ResumeFieldObjects(std::int32_t argument) {
     root->setObjectsShown(true);
 }
 
-void RebindPlayerObjects() { sayAbsentOnce("the population's scene bindings"); }
+void RebindPlayerObjects() {
+    sayAbsentOnce("the population's scene bindings");
+}
 
 bool IsFieldSuspended() {
     const FieldInterface* root = FieldInterface::getInstance();
@@ -227,7 +233,8 @@ void SnapshotPartyForNotice() {
 }
 
 void CommitPartyChangeNotice() {
-    if (FieldInterface* root = FieldInterface::getInstance()) root->messageManager().partyChangeNotice().commit();
+    if (FieldInterface* root = FieldInterface::getInstance())
+        root->messageManager().partyChangeNotice().commit();
 }
 
 void ShowPartyChangeNotice(std::int32_t direction) {
@@ -236,13 +243,15 @@ void ShowPartyChangeNotice(std::int32_t direction) {
     PartyChangeNotice& notice = root->messageManager().partyChangeNotice();
     PartyChangeNotice::MemberList& first = notice.lists[0];
     PartyChangeNotice::MemberList& second = notice.lists[1];
-    if (first.count > 0 && second.count > 0 && std::uint32_t(first.values[0]) != std::uint32_t(second.values[0])) {
+    if (first.count > 0 && second.count > 0 &&
+        std::uint32_t(first.values[0]) != std::uint32_t(second.values[0])) {
         const FieldHostHooks hooks = fieldHostHooks();
         if (hooks.openPartyChangeWindow) {
             // A direction above 0 shows the first list as empty, below 0 the second.
             const std::int32_t secondCount = direction < 0 ? 0 : second.count;
             const std::int32_t firstCount = direction > 0 ? 0 : first.count;
-            hooks.openPartyChangeWindow(second.values, secondCount, first.values, firstCount, kNoticeMilliseconds);
+            hooks.openPartyChangeWindow(second.values, secondCount, first.values, firstCount,
+                                        kNoticeMilliseconds);
         } else {
             sayAbsentOnce("the GUI's party-change window");
         }
@@ -311,18 +320,37 @@ void SetSceneFlag(std::int32_t bit) {
 }
 
 void ClearSceneFlag(std::int32_t bit) {
-    if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) sheet->mapStateWord &= ~(1u << (bit & 31));
+    if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet())
+        sheet->mapStateWord &= ~(1u << (bit & 31));
 }
 
-void SetFieldFlagsA(std::uint32_t mask) { orFieldWord(0, mask); }
-void ClearFieldFlagsA(std::uint32_t mask) { clearFieldWord(0, mask); }
-void ResetFieldFlagsA() { resetFieldWord(0); }
-void SetFieldFlagsB(std::uint32_t mask) { orFieldWord(1, mask); }
-void ClearFieldFlagsB(std::uint32_t mask) { clearFieldWord(1, mask); }
-void ResetFieldFlagsB() { resetFieldWord(1); }
-void SetFieldFlagsC(std::uint32_t mask) { orFieldWord(2, mask); }
-void ClearFieldFlagsC(std::uint32_t mask) { clearFieldWord(2, mask); }
-void ResetFieldFlagsC() { resetFieldWord(2); }
+void SetFieldFlagsA(std::uint32_t mask) {
+    orFieldWord(0, mask);
+}
+void ClearFieldFlagsA(std::uint32_t mask) {
+    clearFieldWord(0, mask);
+}
+void ResetFieldFlagsA() {
+    resetFieldWord(0);
+}
+void SetFieldFlagsB(std::uint32_t mask) {
+    orFieldWord(1, mask);
+}
+void ClearFieldFlagsB(std::uint32_t mask) {
+    clearFieldWord(1, mask);
+}
+void ResetFieldFlagsB() {
+    resetFieldWord(1);
+}
+void SetFieldFlagsC(std::uint32_t mask) {
+    orFieldWord(2, mask);
+}
+void ClearFieldFlagsC(std::uint32_t mask) {
+    clearFieldWord(2, mask);
+}
+void ResetFieldFlagsC() {
+    resetFieldWord(2);
+}
 
 void SetObjectUpdateFlag(std::int32_t flag) {
     FieldObjectManager* objects = FieldObjectManager::getInstance();
@@ -333,11 +361,13 @@ void SetObjectUpdateFlag(std::int32_t flag) {
 
 bool IsObjectUpdateReady() {
     const FieldObjectManager* objects = FieldObjectManager::getInstance();
-    return objects && (objects->readyState & FieldObjectManager::kReadyBit) != 0 && objects->pendingCinemaRequests == 0;
+    return objects && (objects->readyState & FieldObjectManager::kReadyBit) != 0 &&
+           objects->pendingCinemaRequests == 0;
 }
 
 void ClearObjectManagerFlag5() {
-    if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->stateWord &= ~FieldObjectManager::kStateFlag5;
+    if (FieldObjectManager* objects = FieldObjectManager::getInstance())
+        objects->stateWord &= ~FieldObjectManager::kStateFlag5;
 }
 
 void BlockTouchEvents() {

@@ -44,9 +44,13 @@ std::int32_t GetPlayerReadyFlags() {
     return player ? player->readyFlags() : 0;
 }
 
-std::int32_t GetPlayerStateBit2() { return (playerState() >> 2) & 1u; }
+std::int32_t GetPlayerStateBit2() {
+    return (playerState() >> 2) & 1u;
+}
 
-std::int32_t GetPlayerStateBit4() { return (playerState() >> 4) & 1u; }
+std::int32_t GetPlayerStateBit4() {
+    return (playerState() >> 4) & 1u;
+}
 
 std::uint32_t ChangePlayerRequestCount(std::int32_t up) {
     FieldInterface* root = FieldInterface::getInstance();
@@ -135,7 +139,8 @@ void GetFieldCameraMatrix(Matrix44* out) {
 }
 
 void RequestCameraRefresh(std::int32_t setBit17) {
-    if (FieldCameraController* camera = FieldCameraController::getInstance()) camera->requestRefresh(setBit17 != 0);
+    if (FieldCameraController* camera = FieldCameraController::getInstance())
+        camera->requestRefresh(setBit17 != 0);
 }
 
 void SaveNavigationTarget() {

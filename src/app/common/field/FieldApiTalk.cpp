@@ -10,7 +10,8 @@
 namespace vireo::field::api {
 namespace {
 
-constexpr const char* kDashes = "---------------------------------------------------------------------------\n";
+constexpr const char* kDashes =
+    "---------------------------------------------------------------------------\n";
 constexpr std::int32_t kCandidateLimit = 64;
 
 FieldTalkManager* talkManager() {
@@ -22,7 +23,8 @@ FieldTalkManager* talkManager() {
 // characters; empty for the shared empty record.
 FixedName cutRowName(const ds::Datasheet& sheet, const std::uint8_t* record) {
     FixedName n{};
-    if (record == TalkKindRow::emptyRecord() || sheet.findRowNameByRecord(&n, record, true) != 0) return FixedName{};
+    if (record == TalkKindRow::emptyRecord() || sheet.findRowNameByRecord(&n, record, true) != 0)
+        return FixedName{};
     for (std::size_t i = 3; i < FixedName::kSize; ++i) n.chars[i] = 0;
     return n;
 }
@@ -42,8 +44,8 @@ FixedName kindRowName(const ds::Datasheet* sheet, std::int32_t kind) {
 }
 
 // Step 5: the talk manager's choice by the base name, then by the table's sub-sheet names.
-FixedName lookUpByBaseName(FieldTalkManager& talk, const FixedName& base, std::int32_t kind, std::int32_t scenario,
-                           bool debug) {
+FixedName lookUpByBaseName(FieldTalkManager& talk, const FixedName& base, std::int32_t kind,
+                           std::int32_t scenario, bool debug) {
     FixedName id{};
     if (talk.chooseTalkId(base, kind, scenario, debug, &id) && !id.isEmpty()) return id;
     const FieldHostHooks hooks = fieldHostHooks();
@@ -92,8 +94,9 @@ TalkHandle* StartTalk(const FixedName& object, const FixedName& listener, const 
     return talk ? talk->startTalk(object, listener, talkId, nullptr, 1, nullptr, 0, nullptr, 0) : nullptr;
 }
 
-TalkHandle* StartTalkEx(const FixedName& object, const FixedName& listener, const FixedName& talkId, TalkHandle* handle,
-                        const void* data, const void* extra, std::int32_t value, std::int32_t second) {
+TalkHandle* StartTalkEx(const FixedName& object, const FixedName& listener, const FixedName& talkId,
+                        TalkHandle* handle, const void* data, const void* extra, std::int32_t value,
+                        std::int32_t second) {
     FieldTalkManager* talk = talkManager();
     return talk ? talk->startTalk(object, listener, talkId, handle, 0, data, value, extra, second) : nullptr;
 }
@@ -139,8 +142,8 @@ TalkHandle* TalkToObject(const TalkRequest& request) {
         const FixedName kindRow = kindRowName(hooks.talkTable ? hooks.talkTable() : nullptr, kind);
         debugPrintf("%s", kDashes);
         debugPrintf("☆ AUTO-TALK name<%s>\n", request.objectName.c_str());
-        debugPrintf("★ talker<%s>  listener<%s:%d>  scenario<%d>  direct<%s>\n", base.c_str(), kindRow.c_str(), kind,
-                    scenario, direct ? request.directId.c_str() : "");
+        debugPrintf("★ talker<%s>  listener<%s:%d>  scenario<%d>  direct<%s>\n", base.c_str(),
+                    kindRow.c_str(), kind, scenario, direct ? request.directId.c_str() : "");
     }
 
     FixedName talkId{};
@@ -168,8 +171,8 @@ TalkHandle* TalkToObject(const TalkRequest& request) {
     bool available = request.marked ? true : talk->isTalkAvailable(talkId, position);
     if (request.availability) available = request.availability->isAvailable(talkId);
     if (debug)
-        reportDebugError(nullptr, "FieldApiTalk.cpp", __LINE__, 18, "■ talkId<%s>  available<%s>", talkId.c_str(),
-                         available ? "○" : "×");
+        reportDebugError(nullptr, "FieldApiTalk.cpp", __LINE__, 18, "■ talkId<%s>  available<%s>",
+                         talkId.c_str(), available ? "○" : "×");
     if (!available) return nullptr;
 
     TalkHandle* handle;
@@ -178,7 +181,8 @@ TalkHandle* TalkToObject(const TalkRequest& request) {
                              reinterpret_cast<const void*>(std::uintptr_t(1)), 0, 0);
         if (handle) talk->postMarkTalk(handle);
     } else {
-        handle = StartTalkEx(request.objectName, request.listenerName, talkId, nullptr, nullptr, nullptr, 0, 0);
+        handle =
+            StartTalkEx(request.objectName, request.listenerName, talkId, nullptr, nullptr, nullptr, 0, 0);
         if (handle) talk->postTalkValue(handle, value);
     }
     if (debug) debugPrintf("%s", kDashes);

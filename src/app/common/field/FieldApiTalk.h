@@ -37,8 +37,9 @@ struct TalkRequest {
 std::int32_t EndTalk(const FixedName& talkId);
 std::int32_t RequestEndTalk(const FixedName& talkId);
 TalkHandle* StartTalk(const FixedName& object, const FixedName& listener, const FixedName& talkId);
-TalkHandle* StartTalkEx(const FixedName& object, const FixedName& listener, const FixedName& talkId, TalkHandle* handle,
-                        const void* data, const void* extra, std::int32_t value, std::int32_t second);
+TalkHandle* StartTalkEx(const FixedName& object, const FixedName& listener, const FixedName& talkId,
+                        TalkHandle* handle, const void* data, const void* extra, std::int32_t value,
+                        std::int32_t second);
 // Null for an unknown object, an unknown talk id or an unavailable talk.
 TalkHandle* TalkToObject(const TalkRequest& request);
 

@@ -2,9 +2,8 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldInterface.h>
-#include <util/lib_sys/DebugLog.h>
-
 #include <app/common/field/PlayerController.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cstdlib>
 
@@ -16,7 +15,8 @@ constexpr std::int32_t kRequestCounterCap = 16;
 constexpr std::int32_t kScriptMarkerValue = 2;
 
 void runZoneInit(const api::FieldHostHooks& hooks) {
-    if (hooks.scriptExists && hooks.callScript && hooks.scriptExists("sys_zone_init")) hooks.callScript("sys_zone_init");
+    if (hooks.scriptExists && hooks.callScript && hooks.scriptExists("sys_zone_init"))
+        hooks.callScript("sys_zone_init");
 }
 
 // The destination's row in sheet 22, or the fallback's; -1 without the sheet.
@@ -33,8 +33,8 @@ std::int32_t resolveDestination(FixedName* destination) {
     row = sheet->body().findRowIndex(*destination);
     if (row < 0) {
         // The data must hold the default destination: without it no field can be entered.
-        reportDebugError(nullptr, "FieldInterfaceLoad.cpp", __LINE__, 18, "[Field] r_succession has no row %s",
-                         FieldInterface::kDefaultDestination);
+        reportDebugError(nullptr, "FieldInterfaceLoad.cpp", __LINE__, 18,
+                         "[Field] r_succession has no row %s", FieldInterface::kDefaultDestination);
         std::abort();
     }
     return row;
@@ -49,8 +49,8 @@ FieldInterface::LoadRequest FieldInterface::loadRequest() const {
     return copy;
 }
 
-void FieldInterface::setLoadRequest(const FixedName& destination, const FixedName& marker, std::int32_t markerIndex,
-                                    bool keep, const FixedName& event) {
+void FieldInterface::setLoadRequest(const FixedName& destination, const FixedName& marker,
+                                    std::int32_t markerIndex, bool keep, const FixedName& event) {
     runZoneInit(api::fieldHostHooks());
     if (markerIndex >= 0) party_.setMarkerIndex(markerIndex);
     LoadRequest request;

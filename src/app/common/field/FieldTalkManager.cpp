@@ -39,7 +39,8 @@ FixedName FieldTalkManager::nextTalk(const FixedName& id) {
     return FixedName{};
 }
 
-bool FieldTalkManager::chooseTalkId(const FixedName& baseName, std::int32_t, std::int32_t, bool, FixedName* out) {
+bool FieldTalkManager::chooseTalkId(const FixedName& baseName, std::int32_t, std::int32_t, bool,
+                                    FixedName* out) {
     *out = FixedName{};
     if (baseName.isEmpty() || !hasTalkRecord(baseName)) return false;
     *out = baseName;
@@ -75,7 +76,8 @@ bool FieldTalkManager::chooseCandidate(FixedName* out, FixedName* candidates, st
     return true;
 }
 
-bool FieldTalkManager::isTalkAvailable(const FixedName& id, const Varn::Kiva::Engine::Math::Vector& position) {
+bool FieldTalkManager::isTalkAvailable(const FixedName& id,
+                                       const Varn::Kiva::Engine::Math::Vector& position) {
     if (!hasTalkRecord(id)) return false;
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     if (PlayerController* player = PlayerController::getInstance()) player->copyWorldMatrix(m);
@@ -143,12 +145,17 @@ bool FieldTalkManager::post(Request* request) {
     return true;
 }
 
-std::uintptr_t FieldTalkManager::runRequest(std::uintptr_t managerWord, std::uintptr_t requestWord, std::uintptr_t) {
+std::uintptr_t FieldTalkManager::runRequest(std::uintptr_t managerWord, std::uintptr_t requestWord,
+                                            std::uintptr_t) {
     auto* manager = reinterpret_cast<FieldTalkManager*>(managerWord);
     auto* request = reinterpret_cast<Request*>(requestWord);
     switch (request->kind) {
-        case kStart: manager->start(*request); break;
-        case kEnd: manager->endTalkById(request->talkId, kEndDepth); break;
+        case kStart:
+            manager->start(*request);
+            break;
+        case kEnd:
+            manager->endTalkById(request->talkId, kEndDepth);
+            break;
         case kMark:
         case kValue:
             for (ActiveTalk& t : manager->active_) {
@@ -159,7 +166,8 @@ std::uintptr_t FieldTalkManager::runRequest(std::uintptr_t managerWord, std::uin
                     t.value = request->value;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     request->used.store(false);
     return 0;
@@ -182,9 +190,9 @@ void FieldTalkManager::start(const Request& request) {
     releaseHandle(request.handle);
 }
 
-TalkHandle* FieldTalkManager::startTalk(const FixedName& object, const FixedName& listener, const FixedName& talkId,
-                                        TalkHandle* handle, std::int32_t mode, const void*, std::int32_t,
-                                        const void*, std::int32_t) {
+TalkHandle* FieldTalkManager::startTalk(const FixedName& object, const FixedName& listener,
+                                        const FixedName& talkId, TalkHandle* handle, std::int32_t mode,
+                                        const void*, std::int32_t, const void*, std::int32_t) {
     {
         std::lock_guard<std::mutex> guard(lock_);
         displayed_ = talkId;
@@ -250,7 +258,9 @@ void FieldTalkManager::enterSkip() {
         if (t.used) t.flags |= kTalkSkipped;
 }
 
-void FieldTalkManager::leaveSkip() { skipping_ = false; }
+void FieldTalkManager::leaveSkip() {
+    skipping_ = false;
+}
 
 void FieldTalkManager::update() {
     for (ActiveTalk& t : active_) {

@@ -24,7 +24,8 @@ public:
     }
     // Places the members at the matrices (count at least 1; missing ones are the first):
     // member i's scene object is moved to matrix i. The player's id leads the party.
-    void placeMembers(std::int32_t playerId, const Matrix44* matrices, std::int32_t count, std::int32_t markerIndex);
+    void placeMembers(std::int32_t playerId, const Matrix44* matrices, std::int32_t count,
+                      std::int32_t markerIndex);
     // The last placement's matrix i (the identity before any).
     const Matrix44& placement(std::int32_t i) const { return placement_[i >= 0 && i < kMembers ? i : 0]; }
     std::int32_t leader() const { return leader_; }

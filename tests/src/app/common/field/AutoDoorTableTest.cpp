@@ -121,8 +121,8 @@ TEST_F(AutoDoorTableTest, TheCircleIsHorizontalAndItsEdgeCountsInside) {
         float x, y, z;
         bool inside;
     } const cases[] = {
-        {0, 100, 0, true},   {2, 0, 0, true},   {0, -50, -2, true},  {2.001f, 0, 0, false},
-        {1.5f, 0, 1.5f, false}, {1.4f, 9, 1.4f, true},
+        {0, 100, 0, true},     {2, 0, 0, true},        {0, -50, -2, true},
+        {2.001f, 0, 0, false}, {1.5f, 0, 1.5f, false}, {1.4f, 9, 1.4f, true},
     };
     for (const Case& c : cases) {
         const AutoDoorLayoutBox boxes[] = {box("door", 3, 4, 2.0f, 0)};

@@ -12,7 +12,8 @@ namespace {
 using Gf::WorldTime;
 
 WorldTime at(std::int64_t day, std::int64_t hour, std::int64_t minute = 0) {
-    return WorldTime(day * WorldTime::kTicksPerDay + hour * WorldTime::kTicksPerHour + minute * WorldTime::kTicksPerMinute);
+    return WorldTime(day * WorldTime::kTicksPerDay + hour * WorldTime::kTicksPerHour +
+                     minute * WorldTime::kTicksPerMinute);
 }
 
 class Alarms : public IWorldAlarmCallback {
@@ -57,7 +58,8 @@ TEST_F(FieldApiClockTest, SetWorldTimeToNowChangesOnlyTheStateBit) {
     ASSERT_TRUE(clock().addAlarm(&alarms, at(2, 10), WorldTime(0), 0, "soon"));
     EXPECT_EQ(0u, clock().stateWord() & FieldWorldTimerManager::kStateTimeMoved);
     api::SetWorldTime(at(2, 9));
-    EXPECT_EQ(FieldWorldTimerManager::kStateTimeMoved, clock().stateWord() & FieldWorldTimerManager::kStateTimeMoved);
+    EXPECT_EQ(FieldWorldTimerManager::kStateTimeMoved,
+              clock().stateWord() & FieldWorldTimerManager::kStateTimeMoved);
     EXPECT_EQ(at(2, 9).ticks, clock().currentTime().ticks);
     EXPECT_EQ(1, clock().pendingAlarmCount());
     // Forward: the alarm falls on the next update.
@@ -70,7 +72,8 @@ TEST_F(FieldApiClockTest, GoingBackPastTheOffsetWithAlarmsPendingStopsAtTheBaseA
     clock().setTime(at(5, 0));
     api::SetWorldTime(at(5, 17));
     Alarms daily, absolute;
-    ASSERT_TRUE(clock().addAlarm(&daily, at(0, 2), WorldTime(0), FieldWorldTimerManager::kAlarmTimeOfDay, "daily"));
+    ASSERT_TRUE(
+        clock().addAlarm(&daily, at(0, 2), WorldTime(0), FieldWorldTimerManager::kAlarmTimeOfDay, "daily"));
     ASSERT_TRUE(clock().addAlarm(&absolute, at(6, 12), WorldTime(0), 0, "absolute"));
     api::SetWorldTime(at(3, 12));  // before the base of day 5
     EXPECT_EQ(at(5, 0).ticks, clock().currentTime().ticks);
@@ -190,17 +193,19 @@ TEST_F(FieldApiClockTest, StylesFollowTheBattleOnlyInBattle) {
     struct Case {
         std::int32_t zoneState, dbStyle, battleStyle, slot, index;
     } const cases[] = {
-        {0, 2, 0, 0, 2},  {5, 1, 1, 0, 1},  {6, 2, 0, 1, 0},  {7, 0, 1, 1, 1}, {7, 0, 2, 2, 2},
-        {6, 1, 0, 1, 0},  {6, 1, 1, 0, 1},  {6, 1, 2, 2, 2},  {6, 2, 1, 2, 1}, {6, 2, 2, 0, 2},
-        {6, 0, 0, 0, 0},  {6, 1, -1, 0, -1},
+        {0, 2, 0, 0, 2}, {5, 1, 1, 0, 1}, {6, 2, 0, 1, 0}, {7, 0, 1, 1, 1},
+        {7, 0, 2, 2, 2}, {6, 1, 0, 1, 0}, {6, 1, 1, 0, 1}, {6, 1, 2, 2, 2},
+        {6, 2, 1, 2, 1}, {6, 2, 2, 0, 2}, {6, 0, 0, 0, 0}, {6, 1, -1, 0, -1},
     };
     for (const Case& c : cases) {
         host_.zoneState = c.zoneState;
         host_.dbStyle = c.dbStyle;
         host_.battleStyle = c.battleStyle;
         EXPECT_EQ(c.zoneState == 6 || c.zoneState == 7, api::IsInBattle());
-        EXPECT_EQ(c.slot, api::GetBattleStyleSlot()) << c.zoneState << " " << c.dbStyle << " " << c.battleStyle;
-        EXPECT_EQ(c.index, api::GetCurrentStyleIndex()) << c.zoneState << " " << c.dbStyle << " " << c.battleStyle;
+        EXPECT_EQ(c.slot, api::GetBattleStyleSlot())
+            << c.zoneState << " " << c.dbStyle << " " << c.battleStyle;
+        EXPECT_EQ(c.index, api::GetCurrentStyleIndex())
+            << c.zoneState << " " << c.dbStyle << " " << c.battleStyle;
     }
     host_.equipmentName = name("eq_robe");
     FixedName out = name("stale");

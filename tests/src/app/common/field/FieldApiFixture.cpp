@@ -12,7 +12,9 @@ HostDoubles*& currentDoubles() {
 }
 
 namespace {
-HostDoubles& d() { return *currentDoubles(); }
+HostDoubles& d() {
+    return *currentDoubles();
+}
 }  // namespace
 
 api::FieldHostHooks doubleHostHooks() {
@@ -75,8 +77,8 @@ api::FieldHostHooks doubleHostHooks() {
     h.zoneCameraHandOver = [] { return d().handOver; };
     h.battleStyleIndex = [] { return d().battleStyle; };
     h.debugFlag = [] { return d().debugFlag; };
-    h.openPartyChangeWindow = [](const std::uint64_t* shown, std::int32_t shownCount, const std::uint64_t* previous,
-                                 std::int32_t previousCount, std::int32_t ms) {
+    h.openPartyChangeWindow = [](const std::uint64_t* shown, std::int32_t shownCount,
+                                 const std::uint64_t* previous, std::int32_t previousCount, std::int32_t ms) {
         d().shownList.assign(shown, shown + shownCount);
         d().previousList.assign(previous, previous + previousCount);
         d().shownMs = ms;
@@ -95,7 +97,9 @@ api::FieldHostHooks doubleHostHooks() {
     };
     h.refreshFieldNpcs = [] { d().calls.push_back("refresh npcs"); };
     h.fieldGlobalInt = [](std::int32_t e) { return d().globalInts.count(e) ? d().globalInts[e] : 0; };
-    h.fieldGlobalFloat = [](std::int32_t e) { return d().globalFloats.count(e) ? d().globalFloats[e] : 0.0f; };
+    h.fieldGlobalFloat = [](std::int32_t e) {
+        return d().globalFloats.count(e) ? d().globalFloats[e] : 0.0f;
+    };
     h.currentStyleEquipmentName = [] { return d().equipmentName; };
     h.actorTalkNumbers = [](std::int32_t handle, std::int32_t numbers[3], FixedName* record) {
         auto it = d().actors.find(handle);
@@ -121,11 +125,12 @@ api::FieldHostHooks doubleHostHooks() {
 
 ds::Datasheet* makeSheet(const char* sheetName, const char* parent, const std::vector<SheetRow>& rows) {
     const ds::ResidentSchema* schema = ds::findResidentSchema("r_noticept");
-    std::string text = std::string("sheet ") + sheetName + "\nversion " + std::to_string(schema->version) + "\n";
+    std::string text =
+        std::string("sheet ") + sheetName + "\nversion " + std::to_string(schema->version) + "\n";
     text += "field sName\nfield iA\nfield iB\nfield iC\n";
     for (const SheetRow& r : rows)
-        text += "row " + r.name + " \"" + r.text + "\" " + std::to_string(r.a) + " " + std::to_string(r.b) + " " +
-                std::to_string(r.c) + "\n";
+        text += "row " + r.name + " \"" + r.text + "\" " + std::to_string(r.a) + " " + std::to_string(r.b) +
+                " " + std::to_string(r.c) + "\n";
     pack::KvqSheet parsed;
     std::string error;
     EXPECT_TRUE(pack::parseKvqText(text, &parsed, &error)) << error;
@@ -142,7 +147,8 @@ ds::Datasheet* makeSheet(const char* sheetName, const char* parent, const std::v
 
 ds::Datasheet* makeWordSheet(const char* sheetName, const char* parent, const std::vector<WordRow>& rows) {
     const ds::ResidentSchema* schema = ds::findResidentSchema("r_environ");
-    std::string text = std::string("sheet ") + sheetName + "\nversion " + std::to_string(schema->version) + "\n";
+    std::string text =
+        std::string("sheet ") + sheetName + "\nversion " + std::to_string(schema->version) + "\n";
     for (int i = 0; i < 7; ++i) text += "field iWord" + std::to_string(i) + "\n";
     for (const WordRow& r : rows)
         text += "row " + r.name + " " + std::to_string(std::int32_t(r.word0)) + " " +

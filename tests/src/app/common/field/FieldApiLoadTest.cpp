@@ -29,7 +29,7 @@ TEST_F(FieldApiLoadTest, CountdownClampsAtZeroAndTellsWhenItGotThere) {
         std::int32_t start, add, expected;
         bool reachedZero;
     } const cases[] = {
-        {3000, -5000, 0, true}, {0, -5000, 0, false}, {3000, -3000, 0, true},
+        {3000, -5000, 0, true},     {0, -5000, 0, false},  {3000, -3000, 0, true},
         {3000, -1000, 2000, false}, {100, 50, 150, false}, {0, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -134,7 +134,8 @@ TEST_F(FieldApiLoadTest, DefaultLoadRequestTakesTheSavedMarkerAndTheStoredEvent)
         host_.calls.clear();
         host_.storedEvent = name(c.stored);
         api::RequestDefaultFieldLoad();
-        const std::vector<std::string> expected = {"deny+", "pause 1 256", "refresh npcs", "script sys_zone_init"};
+        const std::vector<std::string> expected = {"deny+", "pause 1 256", "refresh npcs",
+                                                   "script sys_zone_init"};
         EXPECT_EQ(expected, host_.calls);
         const FieldInterface::LoadRequest r = root_->loadRequest();
         EXPECT_STREQ("suc_field_ucoff", r.destination.c_str());
@@ -190,8 +191,7 @@ TEST_F(FieldApiLoadDeathTest, ATableWithoutTheDefaultDestinationStopsTheProgram)
     host_.sheets[22] = makeSheet("t_broken", nullptr, {{"suc_town"}});
     api::RequestFieldLoad(name("suc_town"), FixedName{}, -1, 0, FixedName{}, 0);
     EXPECT_STREQ("suc_town", root_->loadRequest().destination.c_str());
-    EXPECT_DEATH(api::RequestFieldLoad(name("suc_gone"), FixedName{}, -1, 0, FixedName{}, 0),
-                 "");
+    EXPECT_DEATH(api::RequestFieldLoad(name("suc_gone"), FixedName{}, -1, 0, FixedName{}, 0), "");
 }
 
 TEST_F(FieldApiLoadTest, PartyChangeNoticeShowsOnlyDifferingListsAndAlwaysEmptiesThem) {
@@ -263,11 +263,11 @@ TEST_F(FieldApiLoadTest, MembershipChangesGoToTheDatabaseAndTheLeadersJoinsToThe
         std::int32_t before, join;
         bool databaseCalled, noticed, held;
     } const cases[] = {
-        {"ch_none", 0, 1, false, false, false},   // no row in the sheet
-        {"ch_lena", 1, 1, false, false, false},   // already a member
-        {"ch_lena", 0, 1, true, true, true},      // the leader's row joins
-        {"ch_lena", 1, 0, true, false, true},     // the leader's row leaves: held, no notice
-        {"ch_orin", 0, 1, true, false, false},    // another row's first name
+        {"ch_none", 0, 1, false, false, false},  // no row in the sheet
+        {"ch_lena", 1, 1, false, false, false},  // already a member
+        {"ch_lena", 0, 1, true, true, true},     // the leader's row joins
+        {"ch_lena", 1, 0, true, false, true},    // the leader's row leaves: held, no notice
+        {"ch_orin", 0, 1, true, false, false},   // another row's first name
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.chara) + " " + std::to_string(c.join));

@@ -20,8 +20,10 @@ using Varn::Kiva::Engine::Math::Vector;
 // Knows the talk ids it is given for any kind and scenario, and records every question.
 class TalkDouble : public FieldTalkManager {
 public:
-    bool chooseTalkId(const FixedName& base, std::int32_t kind, std::int32_t scenario, bool, FixedName* out) override {
-        asked.push_back(std::string(base.c_str()) + "/" + std::to_string(kind) + "/" + std::to_string(scenario));
+    bool chooseTalkId(const FixedName& base, std::int32_t kind, std::int32_t scenario, bool,
+                      FixedName* out) override {
+        asked.push_back(std::string(base.c_str()) + "/" + std::to_string(kind) + "/" +
+                        std::to_string(scenario));
         *out = FixedName{};
         if (!known.count(base.c_str())) return false;
         *out = name(known[base.c_str()].c_str());
@@ -56,8 +58,8 @@ protected:
         FieldApiTest::TearDown();
     }
     // A talker with a scene object at (x, 0, z) and the actor's numbers and record name.
-    std::int32_t talker(const char* objectName, std::int32_t a, std::int32_t b, std::int32_t c, const char* record,
-                        float x = 0, float z = 5) {
+    std::int32_t talker(const char* objectName, std::int32_t a, std::int32_t b, std::int32_t c,
+                        const char* record, float x = 0, float z = 5) {
         const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
         const std::int32_t id = make(objectName, handle);
         scene::api::SetObjectMatrix(handle, translation(x, 0, z), 0);
@@ -135,9 +137,9 @@ TEST_F(FieldApiTalkTest, TheActorsNumbersGiveTheKindScenarioAndValue) {
 
 TEST_F(FieldApiTalkTest, CandidatesZeroDirectIdsAndTheSubSheetFallBacks) {
     // The talk table "t_talk" with sub-sheets 0-3; row bytes select rows of each.
-    ds::Datasheet* table = makeWordSheet("t_talk", nullptr,
-                                         {{"base_a", 0x00010000u}, {"base_b", 0x01000000u}, {"base_k", 0x00000100u},
-                                          {"base_z", 0x00000001u}});
+    ds::Datasheet* table = makeWordSheet(
+        "t_talk", nullptr,
+        {{"base_a", 0x00010000u}, {"base_b", 0x01000000u}, {"base_k", 0x00000100u}, {"base_z", 0x00000001u}});
     makeWordSheet("t_talk0", "t_talk", {{"aaa_zero"}, {"bbb_zero"}});
     makeWordSheet("t_talk1", "t_talk", {{"eee_one"}, {"fff_one"}});
     makeWordSheet("t_talk2", "t_talk", {{"ggg_two"}, {"hhh_two"}});
@@ -149,12 +151,17 @@ TEST_F(FieldApiTalkTest, CandidatesZeroDirectIdsAndTheSubSheetFallBacks) {
         std::int32_t a;
         std::vector<std::string> known;  // cut names the double knows
         std::vector<std::string> asked;
-        const char* talk;                // null: not found
+        const char* talk;  // null: not found
     } const cases[] = {
         {"sub-sheet 2", "base_a", 12, {"hhh"}, {"base_a/12/0", "hhh/12/0"}, "t_hhh"},
         {"sub-sheet 3 after 2", "base_b", 12, {"lll"}, {"base_b/12/0", "ggg/12/0", "lll/12/0"}, "t_lll"},
         {"kind 11 takes sub-sheet 1", "base_k", 11, {"fff"}, {"base_k/11/0", "fff/11/0"}, "t_fff"},
-        {"sub-sheet 0 last", "base_z", 12, {"bbb"}, {"base_z/12/0", "ggg/12/0", "kkk/12/0", "bbb/12/0"}, "t_bbb"},
+        {"sub-sheet 0 last",
+         "base_z",
+         12,
+         {"bbb"},
+         {"base_z/12/0", "ggg/12/0", "kkk/12/0", "bbb/12/0"},
+         "t_bbb"},
         {"nothing known", "base_a", 12, {}, {"base_a/12/0", "hhh/12/0", "kkk/12/0", "aaa/12/0"}, nullptr},
         {"no table row", "base_none", 12, {}, {"base_none/12/0"}, nullptr},
     };
@@ -226,13 +233,15 @@ TEST_F(FieldApiTalkTest, TheConeAndTheOneInThreeChance) {
         return Vector(10.0f * std::sin(r), 0.0f, 10.0f * std::cos(r), 1.0f);
     };
     for (float degrees : {0.0f, 24.0f, -24.0f})
-        for (int i = 0; i < 50; ++i) ASSERT_TRUE(manager.isTalkAvailable(name("t_known"), at(degrees))) << degrees;
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(manager.isTalkAvailable(name("t_known"), at(degrees))) << degrees;
     EXPECT_TRUE(manager.isTalkAvailable(name("t_known"), Vector(0, 0, 0, 1)));  // at the player
     EXPECT_FALSE(manager.isTalkAvailable(name("t_unknown"), at(0)));
     for (float degrees : {26.0f, 180.0f}) {
         Gf::randomSeed(99);
         int available = 0;
-        for (int i = 0; i < 3000; ++i) available += manager.isTalkAvailable(name("t_known"), at(degrees)) ? 1 : 0;
+        for (int i = 0; i < 3000; ++i)
+            available += manager.isTalkAvailable(name("t_known"), at(degrees)) ? 1 : 0;
         EXPECT_GT(available, 850) << degrees;
         EXPECT_LT(available, 1150) << degrees;
     }
@@ -300,14 +309,16 @@ TEST_F(FieldApiTalkTest, EndingTalksAndTheRequestPool) {
     own.addTalkRecord(name("t_a"), name("t_b"));
     own.addTalkRecord(name("t_b"), name("t_c"));
     own.addTalkRecord(name("t_c"), name("t_d"));
-    for (const char* id : {"t_a", "t_b", "t_c", "t_d"}) ASSERT_NE(nullptr, api::StartTalk(name("npc"), name("pc1"), name(id)));
+    for (const char* id : {"t_a", "t_b", "t_c", "t_d"})
+        ASSERT_NE(nullptr, api::StartTalk(name("npc"), name("pc1"), name(id)));
     FieldInterface::rootQueue()->run();
     EXPECT_EQ(1, api::RequestEndTalk(name("t_a")));
     FieldInterface::rootQueue()->run();
     // The id and the two talks chained after it end; the third is left.
     for (std::int32_t i = 0; i < 4; ++i) {
         const FieldTalkManager::ActiveTalk& t = own.active(i);
-        EXPECT_EQ(t.talkId != name("t_d"), (t.flags & FieldTalkManager::kTalkEnding) != 0) << t.talkId.c_str();
+        EXPECT_EQ(t.talkId != name("t_d"), (t.flags & FieldTalkManager::kTalkEnding) != 0)
+            << t.talkId.c_str();
         EXPECT_EQ(1, t.mode);
     }
     // A fifth talk finds no place; its handle goes back.
@@ -331,10 +342,12 @@ TEST_F(FieldApiTalkTest, EndingTalksAndTheRequestPool) {
     EXPECT_TRUE(own.active(3).used);
 
     // The request pool: sixteen posts wait, the seventeenth is refused.
-    for (std::int32_t i = 0; i < FieldTalkManager::kRequests; ++i) ASSERT_EQ(1, api::RequestEndTalk(name("t_x")));
+    for (std::int32_t i = 0; i < FieldTalkManager::kRequests; ++i)
+        ASSERT_EQ(1, api::RequestEndTalk(name("t_x")));
     EXPECT_EQ(0, api::RequestEndTalk(name("t_x")));
     EXPECT_EQ(0, api::EndTalk(name("t_x")));
-    EXPECT_EQ(nullptr, api::StartTalkEx(name("npc"), name("pc1"), name("t_y"), nullptr, nullptr, nullptr, 0, 0));
+    EXPECT_EQ(nullptr,
+              api::StartTalkEx(name("npc"), name("pc1"), name("t_y"), nullptr, nullptr, nullptr, 0, 0));
     EXPECT_EQ(freeBefore + 3, own.freeHandles());  // the handle was given back
     FieldInterface::rootQueue()->run();
     EXPECT_EQ(FieldTalkManager::kRequests, own.freeRequests());
