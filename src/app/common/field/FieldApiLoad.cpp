@@ -94,19 +94,29 @@ DelegateQueue::Word fieldNoOpCall(DelegateQueue::Word, DelegateQueue::Word, Dele
 
 void RequestFieldLoad(const FixedName& destination, const FixedName& marker, std::int32_t markerIndex,
                       std::int32_t keep, const FixedName& event, std::int32_t loadArgument) {
+    // Without a field root no start-up would ever undo the pause.
+    FieldInterface* root = FieldInterface::getInstance();
+    if (!root) {
+        sayAbsentOnce("the field root (load request)");
+        return;
+    }
     pauseForFieldChange();
     const FieldHostHooks hooks = fieldHostHooks();
-    if (hooks.setLoadArgument) hooks.setLoadArgument(loadArgument);
-    FieldInterface* root = FieldInterface::getInstance();
-    if (!root) return;
+    if (hooks.setLoadArgument)
+        hooks.setLoadArgument(loadArgument);
+    else
+        sayAbsentOnce("the application's load argument");
     root->setLoadPending(true);
     root->setLoadRequest(destination, marker, markerIndex, keep != 0, event);
 }
 
 void RequestDefaultFieldLoad() {
-    pauseForFieldChange();
     FieldInterface* root = FieldInterface::getInstance();
-    if (!root) return;
+    if (!root) {
+        sayAbsentOnce("the field root (load request)");
+        return;
+    }
+    pauseForFieldChange();
     root->setLoadPending(true);
     root->setDefaultLoadRequest();
 }

@@ -185,6 +185,15 @@ TEST_F(FieldApiLoadTest, ALoadOffTheMainThreadWaitsForThePendingZoneTransition) 
     EXPECT_EQ((std::vector<std::string>{"deny+", "pause 1 256", "script sys_zone_init"}), host_.calls);
 }
 
+TEST_F(FieldApiLoadTest, WithoutAFieldRootALoadRequestDoesNotPause) {
+    FieldInterface::destroy();
+    root_ = nullptr;
+    api::RequestFieldLoad(name("suc_town"), FixedName{}, -1, 0, FixedName{}, 5);
+    api::RequestDefaultFieldLoad();
+    EXPECT_TRUE(host_.calls.empty());  // no pause nobody would undo
+    EXPECT_EQ(0, host_.loadArgument);
+}
+
 using FieldApiLoadDeathTest = FieldApiLoadTest;
 
 TEST_F(FieldApiLoadDeathTest, ATableWithoutTheDefaultDestinationStopsTheProgram) {
