@@ -17,6 +17,14 @@ constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
 }  // namespace
 
+FieldTalkManager::~FieldTalkManager() {
+    DelegateQueue* queue = FieldInterface::rootQueue();
+    for (Request& r : requests_)
+        if (r.used.load())
+            queue->cancel(runRequest, reinterpret_cast<std::uintptr_t>(this),
+                          reinterpret_cast<std::uintptr_t>(&r), 0);
+}
+
 void FieldTalkManager::addTalkRecord(const FixedName& id, const FixedName& next) {
     std::lock_guard<std::mutex> guard(lock_);
     if (recordCount_ >= kRecords) return;

@@ -39,7 +39,8 @@ public:
     };
 
     FieldTalkManager() = default;
-    virtual ~FieldTalkManager() = default;
+    // Requests still queued are taken off the queue: they would reach a manager that is gone.
+    virtual ~FieldTalkManager();
     FieldTalkManager(const FieldTalkManager&) = delete;
     FieldTalkManager& operator=(const FieldTalkManager&) = delete;
 

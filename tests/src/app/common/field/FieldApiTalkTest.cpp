@@ -359,5 +359,17 @@ TEST_F(FieldApiTalkTest, EndingTalksAndTheRequestPool) {
     for (TalkHandle* h : held) own.releaseHandle(h);
 }
 
+TEST_F(FieldApiTalkTest, RequestsQueuedWhenTheRootGoesAreTakenOffTheQueue) {
+    root_->setTalkManager(nullptr);
+    ASSERT_NE(nullptr, api::StartTalk(name("npc"), name("pc1"), name("t_a")));
+    ASSERT_EQ(1, api::RequestEndTalk(name("t_a")));
+    FieldInterface::destroy();
+    root_ = nullptr;
+    // Running the queue now must not reach the deleted manager (the sanitizers see it).
+    FieldInterface::rootQueue()->run();
+    root_ = FieldInterface::create();
+    EXPECT_EQ(FieldTalkManager::kRequests, root_->talkManager().freeRequests());
+}
+
 }  // namespace
 }  // namespace vireo::field::test
