@@ -534,6 +534,10 @@ bool GameZoneServices::fieldHasField() { return field::FieldInterface::getInstan
 
 void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget(); }
 
+void GameZoneServices::changeFieldGuiCounter(std::int32_t delta) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changeGuiCounter(delta);
+}
+
 bool GameZoneServices::fieldInitDone() {
     static field::FieldInterface::StartupContext context;
     return field::api::InitializeField(&context);

@@ -196,6 +196,8 @@ public:
     // One step of the field start-up each call; true once it has finished (false without a
     // field root).
     bool fieldInitDone() override;
+    // The field root's GUI-mask counter (nothing without a root).
+    void changeFieldGuiCounter(std::int32_t delta) override;
 
 private:
     AppGame* game_;

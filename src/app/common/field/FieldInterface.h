@@ -156,6 +156,10 @@ public:
     // The player request counter: adds delta, caps the result at 16 and answers it.
     std::int32_t changeRequestCounter(std::int32_t delta);
     std::int32_t requestCounter() const;
+    // The GUI-mask counter (the GUI hides while it is above 0), kept within 0..1024.
+    static constexpr std::int32_t kGuiCounterCap = 1024;
+    std::int32_t changeGuiCounter(std::int32_t delta);
+    std::int32_t guiCounter() const;
     // The talk cone around the player's direction, in degrees.
     float talkConeDegrees() const { return talkCone_; }
     PartyCharaHolder& partyHolder() { return party_; }
@@ -192,6 +196,7 @@ private:
     std::int32_t requestCounter_ = 0;
     float talkCone_ = 25.0f;
     bool riding_ = false;
+    std::int32_t guiCounter_ = 0;
     PartyCharaHolder party_;
     FieldPlayLogger playLog_;
     NavigationMapManager navigation_;

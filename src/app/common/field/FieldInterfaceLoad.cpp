@@ -186,6 +186,22 @@ std::int32_t FieldInterface::requestCounter() const {
     return value;
 }
 
+std::int32_t FieldInterface::changeGuiCounter(std::int32_t delta) {
+    lock();
+    const std::int64_t value = std::int64_t(guiCounter_) + delta;
+    guiCounter_ = value < 0 ? 0 : value > kGuiCounterCap ? kGuiCounterCap : std::int32_t(value);
+    const std::int32_t result = guiCounter_;
+    unlock();
+    return result;
+}
+
+std::int32_t FieldInterface::guiCounter() const {
+    lock();
+    const std::int32_t value = guiCounter_;
+    unlock();
+    return value;
+}
+
 bool FieldInterface::isRiding() {
     const FieldInterface* root = getInstance();
     if (!root) return false;

@@ -1,5 +1,6 @@
 // The zone asks the field whether the player may act, whether it exists, and for its
-// navigation target back, steps its start-up, suspends its objects and ends its talk.
+// navigation target back, steps its start-up, suspends its objects, ends its talk and keeps
+// its GUI-mask counter.
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
@@ -68,6 +69,21 @@ TEST(GameZonePlayerTest, TheZonesRunnersSuspendAndResumeTheFieldsObjects) {
     zone.stopTalkAndPrompts();
     EXPECT_TRUE(root->talkManager().displayed().isEmpty());
     field::FieldInterface::rootQueue()->run();
+    field::FieldInterface::destroy();
+}
+
+TEST(GameZonePlayerTest, TheFieldsGuiCounterStaysWithin0And1024) {
+    initDebugLog();
+    GameZoneServices zone(nullptr);
+    zone.changeFieldGuiCounter(1);  // no root: nothing
+    field::FieldInterface* root = field::FieldInterface::create();
+    struct Case {
+        std::int32_t delta, expected;
+    } const cases[] = {{1, 1}, {-1, 0}, {-1, 0}, {1000, 1000}, {30, 1024}, {1, 1024}, {-1024, 0}};
+    for (const Case& c : cases) {
+        zone.changeFieldGuiCounter(c.delta);
+        EXPECT_EQ(c.expected, root->guiCounter()) << c.delta;
+    }
     field::FieldInterface::destroy();
 }
 
