@@ -14,6 +14,7 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabaseSave.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/db/DatabaseCharaHandle.h>
@@ -374,6 +375,52 @@ void installGameScene() {
             machine->setDenyCounter(machine->getDenyCounter() - 1);
     };
     fieldHost.currentZone = [] { return db::getCurrentZoneId(); };
+    fieldHost.isMainThread = [] { return ThreadUtil::isMainThread(); };
+    fieldHost.zoneTransitionPending = [] {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
+        return zones != nullptr && zones->stateMachine().isBlocked();
+    };
+    fieldHost.mainState = []() -> std::int32_t {
+        AppGame* game = getAppGame();
+        main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr;
+        return machine ? machine->getStateValue() : 0;
+    };
+    fieldHost.raiseDenyCounter = [] {
+        AppGame* game = getAppGame();
+        if (main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr)
+            machine->setDenyCounter(machine->getDenyCounter() + 1);
+    };
+    fieldHost.waitStep = [] {
+        if (AppGame* game = getAppGame()) game->WaitForInterval(1);
+    };
+    fieldHost.scriptExists = [](const char* method) {
+        return lang::java::JavaInterface::findScriptRecord(FixedName::fromText(method)) != nullptr;
+    };
+    fieldHost.callScript = [](const char* method) {
+        const FixedName id = FixedName::fromText(method);
+        lang::java::JavaVm::callDefault(&id, nullptr);
+    };
+    fieldHost.callClassMethod = [](const FixedName& scriptClass, const FixedName& method) {
+        return callSceneScript(scriptClass.c_str(), method.c_str());
+    };
+    fieldHost.residentSheet = [](std::int32_t number) -> const ds::Datasheet* {
+        return db::getResidentDatasheet(number);
+    };
+    fieldHost.partyRecordName = [] { return db::getPartyRecordName(); };
+    fieldHost.scriptMode7 = [] { return db::isScriptMode7(); };
+    fieldHost.storeLifeDuration = [](std::int64_t milliseconds) {
+        db::setLifeDuration(std::uint32_t(std::uint64_t(milliseconds)), std::int32_t(milliseconds >> 32));
+    };
+    fieldHost.zoneState = []() -> std::int32_t {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
+        return zones != nullptr ? zones->stateMachine().getStateLocked() : -1;
+    };
+    fieldHost.debugFlag = [] {
+        AppGame* game = getAppGame();
+        return game != nullptr && (game->GetFlags() & (1u << 10)) != 0;
+    };
     field::api::setFieldHostHooks(fieldHost);
     // The field camera's view of the configuration and of the zone's rail-camera blobs.
     field::FieldCameraServices cameraServices;

@@ -19,6 +19,10 @@
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldApiLoad.h>
+#include <app/common/field/FieldApiPlayer.h>
+#include <app/common/field/FieldApiTalk.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
@@ -508,6 +512,36 @@ void GameZoneServices::debugText(const char* text) { debug::DebugDraw::printLine
 bool GameZoneServices::specialEffectActive() { return effect::isSpecialEffectActive(); }
 
 void GameZoneServices::setActionEffectSheet(const ds::Datasheet* sheet) { setGameActionEffectSheet(sheet); }
+
+void GameZoneStateServices::suspendField(bool on) {
+    if (!field::FieldInterface::getInstance()) return;
+    if (on)
+        field::api::SuspendFieldObjects(0);
+    else
+        field::api::ResumeFieldObjects(0);
+}
+
+bool GameZoneStateServices::fieldSuspended() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root == nullptr || !root->getFlag(field::FieldInterface::kFlagObjectsShown);
+}
+
+void GameZoneStateServices::stopTalkAndPrompts() {
+    if (field::FieldInterface::getInstance()) field::api::EndTalk(FixedName{});
+}
+
+bool GameZoneServices::fieldHasField() { return field::FieldInterface::getInstance() != nullptr; }
+
+void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget(); }
+
+void GameZoneServices::changeFieldGuiCounter(std::int32_t delta) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changeGuiCounter(delta);
+}
+
+bool GameZoneServices::fieldInitDone() {
+    static field::FieldInterface::StartupContext context;
+    return field::api::InitializeField(&context);
+}
 
 void* ZoneScriptClasses::prepareClassImage(const std::uint8_t* data, std::uint32_t size) {
     return lang::java::prepareClassImage(data, size);

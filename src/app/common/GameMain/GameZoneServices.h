@@ -124,6 +124,12 @@ public:
     void setBattleStartFlag(bool on) override;
     bool battleReady() override;
     void setBattleReady(bool on) override;
+    // The field root: its objects suspended and restored for the zone's runners (nothing
+    // without a root), whether they are suspended (true without a root: nothing to wait
+    // for), and the end of the talk shown.
+    void suspendField(bool on) override;
+    bool fieldSuspended() override;
+    void stopTalkAndPrompts() override;
 
 private:
     AppGame* game_;
@@ -183,6 +189,15 @@ public:
     void debugText(const char* text) override;
     bool specialEffectActive() override;
     void setActionEffectSheet(const ds::Datasheet* sheet) override;
+    // The field: whether its root exists, and the navigation target the zone's teardown puts
+    // back (nothing without a root).
+    bool fieldHasField() override;
+    void naviMapRestore() override;
+    // One step of the field start-up each call; true once it has finished (false without a
+    // field root).
+    bool fieldInitDone() override;
+    // The field root's GUI-mask counter (nothing without a root).
+    void changeFieldGuiCounter(std::int32_t delta) override;
 
 private:
     AppGame* game_;

@@ -11,6 +11,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace vireo::field::api {
 namespace {
@@ -46,10 +49,29 @@ public:
 
 }  // namespace
 
+namespace {
+std::mutex gHooksLock;
+FieldHostHooks gHooks;
+std::mutex gAbsentLock;
+std::set<std::string> gAbsentSaid;
+}  // namespace
+
 void setFieldHostHooks(const FieldHostHooks& hooks) {
     gSetPause.store(hooks.setPause);
     gLowerDenyCounter.store(hooks.lowerDenyCounter);
     gCurrentZone.store(hooks.currentZone);
+    std::lock_guard<std::mutex> guard(gHooksLock);
+    gHooks = hooks;
+}
+
+FieldHostHooks fieldHostHooks() {
+    std::lock_guard<std::mutex> guard(gHooksLock);
+    return gHooks;
+}
+
+void sayAbsentOnce(const char* what) {
+    std::lock_guard<std::mutex> guard(gAbsentLock);
+    if (gAbsentSaid.insert(what).second) debugPrintf("[Field] %s is absent\n", what);
 }
 
 std::int32_t currentZoneId() {

@@ -5,9 +5,14 @@
 // reads the field's singletons and answers its default while one is absent.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/field/FieldInterface.h>
 
 #include <cstdint>
+
+namespace vireo::ds {
+class Datasheet;
+}
 
 namespace vireo::field::api {
 
@@ -32,15 +37,83 @@ void EncountFail();
 // load-pending flag. False without a field root or a context.
 bool InitializeField(FieldInterface::StartupContext* context);
 
-// What the field asks of the program above it: the application's pause and the main state
-// machine's deny counter (the start-up listener), and the database's current zone id. Null
-// hooks do nothing (the zone then reads -1).
+// What the field asks of the program above it (the application, the zone, the main state
+// machine, the scripts, the database and the GUI), which it cannot reach downward. A null
+// hook is an absent neighbour: the field answers its default (the zone reads -1) and says so
+// once.
 struct FieldHostHooks {
     void (*setPause)(bool pause, std::uint32_t flags) = nullptr;
     void (*lowerDenyCounter)() = nullptr;
     std::int32_t (*currentZone)() = nullptr;
+    // The load requests: the caller's thread, the zone's pending transition (read under the
+    // zone's lock), the main state, the deny counter's raise, the application's wait step and
+    // its load argument word.
+    bool (*isMainThread)() = nullptr;
+    bool (*zoneTransitionPending)() = nullptr;
+    std::int32_t (*mainState)() = nullptr;
+    void (*raiseDenyCounter)() = nullptr;
+    void (*waitStep)() = nullptr;
+    void (*setLoadArgument)(std::int32_t value) = nullptr;
+    // Scripts: whether the default class has a method, a call of it, and a static method of a
+    // named class (its result).
+    bool (*scriptExists)(const char* method) = nullptr;
+    void (*callScript)(const char* method) = nullptr;
+    std::int32_t (*callClassMethod)(const FixedName& scriptClass, const FixedName& method) = nullptr;
+    // The resident data sheet of a number; null when not loaded.
+    const ds::Datasheet* (*residentSheet)(std::int32_t number) = nullptr;
+    // The database: the party record's name, a character's membership (-1 unknown) and its
+    // change, the stored event name, the current party (value and flag word of each, at most
+    // seven; the count), the navigation-map flags and context, the style indexes, script
+    // mode 7, the life-duration counter and the day record of the main state machine.
+    FixedName (*partyRecordName)() = nullptr;
+    std::int32_t (*membership)(const FixedName& chara) = nullptr;
+    void (*setMembership)(const FixedName& chara, bool join) = nullptr;
+    FixedName (*storedEventName)() = nullptr;
+    std::int32_t (*partyMembers)(std::uint64_t values[7], std::uint32_t flags[7]) = nullptr;
+    void (*setNaviMapFlag)(std::int32_t index, std::int32_t value) = nullptr;
+    std::int32_t (*naviMapContext)() = nullptr;
+    void (*setNaviMapContext)(std::int32_t context) = nullptr;
+    std::int32_t (*databaseStyleIndex)() = nullptr;
+    bool (*scriptMode7)() = nullptr;
+    void (*storeLifeDuration)(std::int64_t milliseconds) = nullptr;
+    std::int32_t (*setDayRecord)(std::int32_t days) = nullptr;
+    // The zone's state (read under its lock) and whether its state record holds a camera
+    // hand-over; the battle's style index (-1 without a battle object).
+    std::int32_t (*zoneState)() = nullptr;
+    bool (*zoneCameraHandOver)() = nullptr;
+    std::int32_t (*battleStyleIndex)() = nullptr;
+    // The application's debug flag (bit 10 of its flag word).
+    bool (*debugFlag)() = nullptr;
+    // The GUI: the party-change window (shown list, previous list, display time), its close,
+    // a system text and the talk window's close.
+    void (*openPartyChangeWindow)(const std::uint64_t* shown, std::int32_t shownCount, const std::uint64_t* previous,
+                                  std::int32_t previousCount, std::int32_t milliseconds) = nullptr;
+    std::int32_t (*closePartyChangeWindow)() = nullptr;
+    void (*showSystemText)(const char* id) = nullptr;
+    std::int32_t (*closeTalkWindow)() = nullptr;
+    // The scene data sheet: the field NPC registration's refresh and a position marker's
+    // three matrices by index (false when it has none).
+    void (*refreshFieldNpcs)() = nullptr;
+    bool (*markerMatrices)(std::int32_t index, Varn::Kiva::Engine::Math::Matrix44 out[3]) = nullptr;
+    // The field global parameters of "r_field_global" (0 when absent) and the database's
+    // equipment name of the current style slot.
+    std::int32_t (*fieldGlobalInt)(std::int32_t entry) = nullptr;
+    float (*fieldGlobalFloat)(std::int32_t entry) = nullptr;
+    FixedName (*currentStyleEquipmentName)() = nullptr;
+    // The scene actor's three talk numbers and its record name (false for a non-actor), and
+    // the scene data sheet's talk table (null when not loaded).
+    bool (*actorTalkNumbers)(std::int32_t sceneHandle, std::int32_t numbers[3], FixedName* recordName) = nullptr;
+    const ds::Datasheet* (*talkTable)() = nullptr;
+    // The world clock's record in the database: its state word, second value and stored time
+    // (false when the database has none), and the write back of state word and base.
+    bool (*databaseClock)(std::uint32_t* state, std::uint64_t* second, std::uint64_t* time) = nullptr;
+    void (*storeClock)(std::uint32_t state, std::uint64_t base) = nullptr;
 };
 std::int32_t currentZoneId();
 void setFieldHostHooks(const FieldHostHooks& hooks);
+// A copy of the installed hooks (all null before any are installed); any thread.
+FieldHostHooks fieldHostHooks();
+// One log line per absent neighbour: "[Field] <what> is absent".
+void sayAbsentOnce(const char* what);
 
 }  // namespace vireo::field::api

@@ -292,4 +292,51 @@ bool IsObjectActorBusy(std::int32_t id) {
     return handle != -1 && scene::api::IsActorBusy(handle);
 }
 
+namespace {
+// The actor's talk numbers and record name; false when the object is absent.
+bool actorTalk(std::int32_t id, std::int32_t numbers[3], FixedName* recordName) {
+    numbers[0] = numbers[1] = numbers[2] = 0;
+    *recordName = FixedName{};
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    if (!objects || !objects->getObject(id)) return false;
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return true;  // no scene object: not an actor
+    const FieldHostHooks hooks = fieldHostHooks();
+    if (!hooks.actorTalkNumbers) {
+        sayAbsentOnce("the scene actor's talk numbers");
+        return true;
+    }
+    if (!hooks.actorTalkNumbers(handle, numbers, recordName)) {
+        numbers[0] = numbers[1] = numbers[2] = 0;
+        *recordName = FixedName{};
+    }
+    return true;
+}
+}  // namespace
+
+std::int32_t GetObjectActorNumberA(std::int32_t id) {
+    std::int32_t n[3];
+    FixedName record;
+    actorTalk(id, n, &record);
+    return n[0] & 0xFFFF;
+}
+
+std::int32_t GetObjectActorNumberB(std::int32_t id) {
+    std::int32_t n[3];
+    FixedName record;
+    return actorTalk(id, n, &record) ? n[1] : -1;
+}
+
+std::int32_t GetObjectActorNumberC(std::int32_t id) {
+    std::int32_t n[3];
+    FixedName record;
+    return actorTalk(id, n, &record) ? n[2] : -1;
+}
+
+FixedName* GetObjectActorRecordName(FixedName* out, std::int32_t id) {
+    std::int32_t n[3];
+    actorTalk(id, n, out);
+    return out;
+}
+
 }  // namespace vireo::field::api

@@ -91,6 +91,12 @@ std::int32_t PlayObjectAction(std::int32_t id, const FixedName& name, std::int32
                               std::uint8_t value);
 // The actor's character kind alias; -1 without a scene object.
 std::int32_t GetObjectCharaKind(std::int32_t id);
+// The actor's talk numbers: A 0..65535 (0 for a non-actor and when absent), B and C (0 for
+// a non-actor, -1 when absent); the name built from the actor's record (empty when absent).
+std::int32_t GetObjectActorNumberA(std::int32_t id);
+std::int32_t GetObjectActorNumberB(std::int32_t id);
+std::int32_t GetObjectActorNumberC(std::int32_t id);
+FixedName* GetObjectActorRecordName(FixedName* out, std::int32_t id);
 // The object has a scene object whose actor is busy; false for ids outside 0..563.
 bool IsObjectActorBusy(std::int32_t id);
 

@@ -14,6 +14,8 @@ FieldEffectScheduleManager* FieldEffectScheduleManager::getInstance() { return n
 
 void FieldEffectScheduleManager::reset() {}
 
+void FieldEffectScheduleManager::clear() {}
+
 void resetFieldEffectSchedule() {
     if (FieldEffectScheduleManager* schedule = FieldEffectScheduleManager::getInstance()) {
         schedule->reset();

@@ -11,6 +11,8 @@ public:
     static FieldEffectScheduleManager* getInstance();
     // Back to the first entry of the day.
     void reset();
+    // Frees the pending and active request lists and destroys the schedules.
+    void clear();
 };
 
 // The reset the map load and the map deletion ask for: the schedule's, or nothing (said once)

@@ -5,7 +5,13 @@
 // running one records the owner against the field index) and the field characters' switches,
 // which do nothing yet.
 #pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <app/common/field/AutoDoorTable.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/FieldPlayLogger.h>
+#include <app/common/field/FieldTalkManager.h>
+#include <app/common/field/NavigationMapManager.h>
+#include <app/common/field/PartyCharaHolder.h>
 
 #include <atomic>
 #include <cstdint>
@@ -89,9 +95,10 @@ public:
     // The count of map-set changes under way (+1 or -1), kept within 0..1024; any thread.
     static void changeMapChangeCounter(std::int32_t delta);
     static std::int32_t getMapChangeCounter();
-    // The field root's riding flag (the player rides the mount); no field root rides in this
-    // build, so false.
-    static bool isRiding() { return false; }
+    // The field root's riding flag (the player rides the mount), under its spin lock; false
+    // without a root.
+    static bool isRiding();
+    void setRiding(bool on);
     // The field services' small request codes: at most kRequestCodes are kept, a later code is
     // ignored (false) until the owner takes the list. Any thread.
     static constexpr std::int32_t kRequestCodes = 8;
@@ -99,6 +106,70 @@ public:
     // Copies the kept codes in order into out (room for kRequestCodes), empties the list and
     // answers how many there were.
     static std::int32_t takeFieldRequestCodes(std::int32_t* out);
+
+    // ---- Loading, the start matrix and the countdown (FieldInterfaceLoad.cpp) ----
+    // Flag bits: 1 the start matrix is set, 5 the field is suspended, 8 the camera was reset
+    // behind the start, 9 the objects are shown; in the second word, 32 the load request is
+    // the default one and 42 the party was restored.
+    static constexpr std::int32_t kFlagStartMatrix = 1, kFlagSuspended = 5, kFlagCameraReset = 8,
+                                  kFlagObjectsShown = 9, kFlagUseDefault = 32, kFlagPartyRestored = 42;
+    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+    struct LoadRequest {
+        FixedName destination{};
+        std::int32_t destinationRow = -1;  // the row in "r_succession" (resident sheet 22)
+        std::int32_t kind = 0;             // 0 scripted, 1 the default load
+        FixedName marker{};
+        std::int32_t markerValue = 0;
+        FixedName event{};
+        bool keep = false;
+    };
+    static constexpr const char* kDefaultDestination = "suc_field_ucoff";
+    LoadRequest loadRequest() const;  // a copy under the spin lock
+    // Runs "sys_zone_init" when the script has it, gives a marker index of 0 or more to the
+    // party holder, and stores the request (kind 0, marker value 2).
+    void setLoadRequest(const FixedName& destination, const FixedName& marker, std::int32_t markerIndex, bool keep,
+                        const FixedName& event);
+    // The default request: the field NPCs refreshed, "sys_zone_init", marker index -1,
+    // "suc_field_ucoff" at the saved marker, kind 1, event "_sys_loadev" or the database's
+    // stored one, the default bit set, no keep.
+    void setDefaultLoadRequest();
+    // Looks the stored destination up again in sheet 22; a destination missing there becomes
+    // "suc_field_ucoff", and a sheet without that row stops the program (broken data).
+    void lookupDestination();
+    void setSavedMarker(const FixedName& marker, std::int32_t value);
+    bool isSuspended() const { return getFlag(kFlagSuspended); }
+    void setObjectsShown(bool on) { setFlag(kFlagObjectsShown, on); }
+    // The countdown in milliseconds, never below 0. add answers whether it took the counter
+    // from a positive value to 0; a negative set stores 0.
+    bool addCounter(std::int32_t milliseconds);
+    void setCounter(std::int32_t milliseconds);
+    std::int32_t getCounter() const;
+    // The frame's part: the counter loses the frame's milliseconds; reaching 0 from above runs
+    // "_sys_7seg_tmzc".
+    void updateCountdown(std::int32_t frameMilliseconds);
+    // The player's start matrix under the spin lock; markSet also sets flag bit 1.
+    void setStartMatrix(const Matrix44& matrix, bool markSet);
+    Matrix44 startMatrix() const;
+    // The start matrix from the matrix, or from the position marker's three matrices when the
+    // index is 0 or more and the marker has them, then the party placement there.
+    void placeAtMatrix(const Matrix44& matrix, std::int32_t markerIndex);
+    // The player request counter: adds delta, caps the result at 16 and answers it.
+    std::int32_t changeRequestCounter(std::int32_t delta);
+    std::int32_t requestCounter() const;
+    // The GUI-mask counter (the GUI hides while it is above 0), kept within 0..1024.
+    static constexpr std::int32_t kGuiCounterCap = 1024;
+    std::int32_t changeGuiCounter(std::int32_t delta);
+    std::int32_t guiCounter() const;
+    // The talk cone around the player's direction, in degrees.
+    float talkConeDegrees() const { return talkCone_; }
+    PartyCharaHolder& partyHolder() { return party_; }
+    FieldPlayLogger& playLogger() { return playLog_; }
+    NavigationMapManager& navigationMap() { return navigation_; }
+    AutoDoorTable& autoDoors() { return autoDoors_; }
+    // The talk manager: the root's own, or one put in its place (borrowed; null gives the
+    // root's own back).
+    FieldTalkManager& talkManager() { return talkOverride_ ? *talkOverride_ : talk_; }
+    void setTalkManager(FieldTalkManager* replacement) { talkOverride_ = replacement; }
 
     ~FieldInterface();
     FieldInterface(const FieldInterface&) = delete;
@@ -117,6 +188,26 @@ private:
     std::uint32_t stateWords_[2] = {};
     IStartupSequence* startup_ = nullptr;
     MessageManager* messages_ = nullptr;
+    LoadRequest load_;
+    FixedName savedMarker_{};
+    std::int32_t savedMarkerValue_ = 0;
+    std::int32_t countdown_ = 0;
+    Matrix44 startMatrix_ = identityMatrix();
+    std::int32_t requestCounter_ = 0;
+    float talkCone_ = 25.0f;
+    bool riding_ = false;
+    std::int32_t guiCounter_ = 0;
+    PartyCharaHolder party_;
+    FieldPlayLogger playLog_;
+    NavigationMapManager navigation_;
+    AutoDoorTable autoDoors_;
+    FieldTalkManager talk_;
+    FieldTalkManager* talkOverride_ = nullptr;
+    static Matrix44 identityMatrix() {
+        Matrix44 m;
+        m.setIdentity();
+        return m;
+    }
 };
 
 namespace api {

@@ -77,4 +77,16 @@ void FieldObjectManager::rebindAppearanceObject(std::int32_t sceneObject) { gApp
 
 std::int32_t FieldObjectManager::getAppearanceObject() { return gAppearanceObject.load(); }
 
+void FieldObjectManager::suspendObjects(std::int32_t) {
+    stateWord |= kStateSuspended;
+    api::sayAbsentOnce("the population's object suspension");
+}
+
+void FieldObjectManager::resumeObjects(std::int32_t) {
+    stateWord &= ~kStateSuspended;
+    api::sayAbsentOnce("the population's object suspension");
+}
+
+void FieldObjectManager::enterField() { api::sayAbsentOnce("the field managers' field start"); }
+
 }  // namespace vireo::field

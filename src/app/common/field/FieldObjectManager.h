@@ -6,6 +6,8 @@
 // (records are not locked: the field update and the script natives use them).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/field/FieldLifeDurationManager.h>
+#include <app/common/field/FieldPlayerStatusManager.h>
 #include <app/common/field/ai/FieldAiFactorManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 
@@ -63,6 +65,23 @@ public:
     // The touch handler's encounter road: a kind-4 symbol throws the encounter switch (on the
     // main thread, waiting for it) and is then recorded as the gauge's touched object.
     void onSymbolTouched(std::int32_t id);
+    // The state word: bit 0 objects suspended, 1 object update on, 3 touch events blocked,
+    // 5 a field-entry mark; a second state byte whose bit 1 says the objects are ready; the
+    // last touched record (-1 none) and the cinema requests still pending.
+    static constexpr std::uint32_t kStateSuspended = 1u << 0, kStateUpdate = 1u << 1, kStateTouchBlocked = 1u << 3,
+                                   kStateFlag5 = 1u << 5, kReadyBit = 1u << 1;
+    std::uint32_t stateWord = 0;
+    std::uint8_t readyState = 0;
+    std::int32_t lastTouched = -1;
+    std::int32_t pendingCinemaRequests = 0;
+    // Suspends (or restores) the in-use objects that have a scene object and writes bit 0. The
+    // objects' own suspension belongs to the population, which is not built yet (said once).
+    void suspendObjects(std::int32_t argument);
+    void resumeObjects(std::int32_t argument);
+    // The field starts: each manager hears of it (none is built yet).
+    void enterField();
+    FieldLifeDurationManager& lifeDuration() { return lifeDuration_; }
+    FieldPlayerStatusManager& playerStatus() { return playerStatus_; }
     ai::MissionNpcManager& missionNpcs() { return missionNpcs_; }
     ai::FieldAiFactorManager& aiFactors() { return aiFactors_; }
 
@@ -77,6 +96,8 @@ private:
     std::uint32_t used_[(kFieldObjectCount + 31) / 32] = {};
     ai::MissionNpcManager missionNpcs_;
     ai::FieldAiFactorManager aiFactors_;
+    FieldLifeDurationManager lifeDuration_;
+    FieldPlayerStatusManager playerStatus_;
 };
 
 }  // namespace vireo::field

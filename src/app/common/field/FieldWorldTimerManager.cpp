@@ -15,6 +15,7 @@ void FieldWorldTimerManager::reset() {
     base_ = elapsed_ = override_ = WorldTime(0);
     overrideOn_ = false;
     state_ = 0;
+    second_ = 0;
     // Factors 0-6 multiply by 1; factor 7 adds 0.
     for (std::int32_t i = 0; i < kRateFactors; ++i) {
         factors_[i] = i < 7 ? 1u : 0u;
@@ -64,9 +65,31 @@ void FieldWorldTimerManager::advance(std::int64_t difference) {
         // The clock never goes before tick 0, whatever alarms are pending.
         const WorldTime now = base_ + elapsed_;
         if (now.ticks + difference < 0) difference = -now.ticks;
-        elapsed_ += WorldTime(difference);
+        if (alarmCount_ > 0 && elapsed_.ticks + difference < 0) {
+            // Pending alarms count on the offset: it stops at 0 and they are armed afresh.
+            elapsed_ = WorldTime(0);
+            rearmLocked();
+        } else {
+            elapsed_ += WorldTime(difference);
+        }
     }
     notifyJump();
+}
+
+void FieldWorldTimerManager::setBaseFromDatabase(std::uint32_t state, std::uint64_t second, WorldTime time) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = state | kStateRestored;
+        second_ = second;
+        base_ = time.ticks < 0 ? WorldTime(0) : time;
+        elapsed_ = WorldTime(0);
+    }
+    notifyJump();
+}
+
+std::uint64_t FieldWorldTimerManager::secondValue() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return second_;
 }
 
 void FieldWorldTimerManager::setOverride(bool on, WorldTime time) {
@@ -144,7 +167,19 @@ bool FieldWorldTimerManager::addAlarm(IWorldAlarmCallback* callback, WorldTime t
         debugPrintf("[WorldTimer] alarm %s: all %d alarms are pending\n", name ? name : "", kAlarmCapacity);
         return false;
     }
-    const WorldTime now = currentLocked();
+    WorldTime at;
+    if (!armTime(currentLocked(), time, interval, flags, &at)) return false;
+    Alarm& a = alarms_[alarmCount_++];
+    a.callback = callback;
+    a.time = at;
+    a.interval = interval.ticks > 0 ? interval : WorldTime(0);
+    a.name = FixedName::fromText(name ? name : "");
+    a.flags = flags;
+    return true;
+}
+
+bool FieldWorldTimerManager::armTime(WorldTime now, WorldTime time, WorldTime interval, std::uint32_t flags,
+                                     WorldTime* out) {
     WorldTime at = time;
     if (flags & kAlarmTimeOfDay) {
         const std::int64_t ofDay = ((time.ticks % WorldTime::kTicksPerDay) + WorldTime::kTicksPerDay) % WorldTime::kTicksPerDay;
@@ -155,12 +190,22 @@ bool FieldWorldTimerManager::addAlarm(IWorldAlarmCallback* callback, WorldTime t
         const std::int64_t steps = (now.ticks - at.ticks + interval.ticks - 1) / interval.ticks;
         at += WorldTime(steps * interval.ticks);
     }
-    Alarm& a = alarms_[alarmCount_++];
-    a.callback = callback;
-    a.time = at;
-    a.interval = interval.ticks > 0 ? interval : WorldTime(0);
-    a.name = FixedName::fromText(name ? name : "");
+    *out = at;
     return true;
+}
+
+void FieldWorldTimerManager::rearmLocked() {
+    const WorldTime now = currentLocked();
+    for (std::int32_t i = 0; i < alarmCount_;) {
+        Alarm& a = alarms_[i];
+        if (armTime(now, a.time, a.interval, a.flags, &a.time)) {
+            ++i;
+            continue;
+        }
+        debugPrintf("[WorldTimer] alarm %s lies behind the clock: dropped\n", a.name.c_str());
+        alarms_[i] = alarms_[--alarmCount_];
+        alarms_[alarmCount_] = Alarm{};
+    }
 }
 
 std::int32_t FieldWorldTimerManager::removeAlarms(IWorldAlarmCallback* callback) {

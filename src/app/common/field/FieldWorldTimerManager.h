@@ -44,9 +44,17 @@ public:
     // Sets the clock to the time (the elapsed offset starts again from 0); a time jump.
     void setTime(WorldTime time);
     // Moves the clock by difference (a time jump unless 0; the clock never goes before tick 0)
-    // and marks bit 5 of the state word.
+    // and marks bit 5 of the state word. With alarms pending the elapsed offset never goes
+    // below 0: it stops there and every pending alarm is armed again against the new time
+    // (a time of day falls next from there; an absolute time keeps its time, or is dropped
+    // once it lies behind the clock with no repeat to bring it forward).
     void advance(std::int64_t difference);
     void setOverride(bool on, WorldTime time);
+    // The database's record: the state word (bit 0 set: restored) and the second value are
+    // taken, the stored time becomes the base with no elapsed offset; a time jump.
+    static constexpr std::uint32_t kStateRestored = 1u << 0;
+    void setBaseFromDatabase(std::uint32_t state, std::uint64_t second, WorldTime time);
+    std::uint64_t secondValue() const;
     std::uint32_t stateWord() const;
 
     // Factor i (0..7) and its mode; an index outside 0..7 is ignored (logged).
@@ -80,14 +88,19 @@ private:
         IWorldAlarmCallback* callback = nullptr;
         WorldTime time, interval;
         FixedName name{};
+        std::uint32_t flags = 0;
     };
     WorldTime currentLocked() const;
+    // The time an alarm falls at when armed now (false: refused).
+    static bool armTime(WorldTime now, WorldTime time, WorldTime interval, std::uint32_t flags, WorldTime* at);
+    void rearmLocked();
     void notifyJump();
 
     mutable std::mutex lock_;
     WorldTime base_, elapsed_, override_;
     bool overrideOn_ = false;
     std::uint32_t state_ = 0;
+    std::uint64_t second_ = 0;
     std::uint32_t factors_[kRateFactors];
     RateMode modes_[kRateFactors];
     Alarm alarms_[kAlarmCapacity];

@@ -33,4 +33,21 @@ void PartyChangeNotice::addJoinedName(const FixedName& name) {
     }
 }
 
+bool PartyChangeNotice::MemberList::append(std::uint64_t value, std::uint32_t flagWord) {
+    if (count >= kListEntries) return false;
+    values[count] = value;
+    flags[count] = flagWord;
+    ++count;
+    return true;
+}
+
+void PartyChangeNotice::commit() {
+    savedMask |= mask;
+    for (std::int32_t i = 0; i < kSlots; ++i) {
+        savedNames[i] = joined[i];
+        joined[i] = FixedName{};
+    }
+    mask = 0;
+}
+
 }  // namespace vireo::field

@@ -33,11 +33,27 @@ public:
 
 struct PartyChangeNotice {
     static constexpr std::int32_t kSlots = 4;
+    static constexpr std::int32_t kListEntries = 7;
+    // A member list: up to seven {member value, flag word}.
+    struct MemberList {
+        std::int32_t count = 0;
+        std::uint64_t values[kListEntries] = {};
+        std::uint32_t flags[kListEntries] = {};
+        void clear() { count = 0; }
+        // False (nothing stored) once seven are held.
+        bool append(std::uint64_t value, std::uint32_t flagWord);
+    };
     // The name goes into the first empty slot and sets mask bit slot + 2; nothing when all
     // four are used.
     void addJoinedName(const FixedName& name);
+    // The pending mask joins the saved one, the pending names replace the saved ones, and the
+    // pending list is emptied.
+    void commit();
     FixedName joined[kSlots] = {};
     std::uint32_t mask = 0;
+    FixedName savedNames[kSlots] = {};
+    std::uint32_t savedMask = 0;
+    MemberList lists[2];
 };
 
 class MessageManager {

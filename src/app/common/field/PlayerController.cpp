@@ -1,3 +1,4 @@
+#include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
 #include <plat/os/Clock.h>
@@ -277,5 +278,44 @@ void PlayerController::currentMatrix(float out[16]) {
     if (PlayerController* c = gController.load()) return c->copyWorldMatrix(out);
     for (int i = 0; i < 16; ++i) out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
+
+std::int32_t PlayerController::createPlayer(const float matrix[16], const FixedName& name, std::int32_t) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    const std::int32_t id = objects ? objects->createObject(name, name, 0) : -1;
+    ThreadUtil::MutexExLock guard(lock_);
+    objectId_ = id;
+    std::memcpy(matrix_, matrix, sizeof matrix_);
+    return id;
+}
+
+std::int32_t PlayerController::releasePlayer() {
+    std::int32_t id;
+    {
+        ThreadUtil::MutexExLock guard(lock_);
+        id = objectId_;
+        objectId_ = -1;
+        for (std::int32_t& h : handles_) h = -1;
+    }
+    if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->deleteObject(id);
+    return id;
+}
+
+void PlayerController::forgetHeldHandles() {
+    ThreadUtil::MutexExLock guard(lock_);
+    handles_[1] = handles_[2] = -1;
+}
+
+bool PlayerController::requestPathSearch(const std::uint32_t*, const float*, std::int32_t, std::uint32_t,
+                                         std::uint32_t) {
+    api::sayAbsentOnce("the path-node search");
+    return false;
+}
+
+std::int32_t PlayerController::queryPathSearch(const std::uint32_t*, std::uint8_t*, float*, float*, bool) {
+    api::sayAbsentOnce("the path-node search");
+    return kPathFailed;
+}
+
+std::int32_t PlayerController::releasePathSearchEntry(const std::uint32_t*) { return 0; }
 
 }  // namespace vireo::field

@@ -66,6 +66,34 @@ public:
     void copyWorldMatrix(float out[16]);
     void setWorldMatrix(const float m[16]);
 
+    // ---- The player's field object (the field API's placement and release) ----
+    // Makes the player's field object named by the party record (no scene object: the actor
+    // layer makes it, not built yet) and stores the matrix as the world matrix, under lock;
+    // the object id, -1 when the table is full.
+    std::int32_t createPlayer(const float matrix[16], const FixedName& name, std::int32_t markerIndex);
+    // Forgets the handles and frees the player's field object, under lock; its former id.
+    std::int32_t releasePlayer();
+    // The second and third held handles become -1.
+    void forgetHeldHandles();
+    // The hold time on the scene's time counter (milliseconds).
+    void setHoldTime(std::int32_t time) { holdTime_ = time; }
+    std::int32_t holdTime() const { return holdTime_; }
+    // The two readiness flags (their AND is the field API's answer).
+    void setReadyFlags(std::int32_t a, std::int32_t b) {
+        ready_[0] = a;
+        ready_[1] = b;
+    }
+    std::int32_t readyFlags() const { return ready_[0] & ready_[1]; }
+
+    // ---- Path searches keyed by a 16-byte name (four words). The path-node search is not
+    // built yet: a request is refused and a query fails (said once). ----
+    enum PathStatus : std::int32_t { kPathRunning = 0, kPathFound = 1, kPathFailed = 2 };
+    bool requestPathSearch(const std::uint32_t key[4], const float target[4], std::int32_t weight,
+                           std::uint32_t options, std::uint32_t extra);
+    std::int32_t queryPathSearch(const std::uint32_t key[4], std::uint8_t* out, float matrix[16], float* distance,
+                                 bool release);
+    std::int32_t releasePathSearchEntry(const std::uint32_t key[4]);
+
     // ---- State, events and histories (the shared ones under lock) ----
     static constexpr std::int32_t kEventQueueSize = 8;
     static constexpr std::int32_t kAreaAttributeCount = 10;
@@ -235,6 +263,8 @@ private:
     std::int32_t eventCount_ = 0;
     std::int32_t actionState_ = 0;
     std::uint32_t eventFlags_ = 0;
+    std::int32_t holdTime_ = 0;
+    std::int32_t ready_[2] = {0, 0};
 };
 
 }  // namespace vireo::field

@@ -369,6 +369,8 @@ public:
     std::uint32_t sharedStateMask() const { return sharedState ? sharedState->mask : 0; }
     std::vector<std::uint8_t> workBuffer;
     std::uint32_t sheetFlags = kFlagFirstZone;
+    // The per-map state word the field's scripts set and clear bit by bit.
+    std::uint32_t mapStateWord = 0;
     SceneDataSheetCommandRing commandRing;
     Varn::Kiva::Engine::Lay::Default::Misc::SeamlessMap::LayToolSeamlessMapController* sceneMemory = nullptr;
     InstanceList* instanceCells[kCategoryCount][kSubtypeCount] = {};

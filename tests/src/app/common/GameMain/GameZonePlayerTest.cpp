@@ -1,9 +1,12 @@
-// The zone asks the field whether the player may act.
+// The zone asks the field whether the player may act, whether it exists, and for its
+// navigation target back, steps its start-up, suspends its objects, ends its talk and keeps
+// its GUI-mask counter.
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
 
 namespace vireo {
 namespace {
@@ -22,6 +25,87 @@ TEST(GameZonePlayerTest, PlayerCanActFollowsTheFieldsOperationTest) {
     field::setApplicationInputBlocked(true);
     EXPECT_FALSE(zone.playerCanAct());
     field::setApplicationInputBlocked(false);
+    field::FieldInterface::destroy();
+}
+
+TEST(GameZonePlayerTest, TheZoneSeesTheFieldRootAndPutsTheNavigationTargetBack) {
+    initDebugLog();
+    GameZoneServices zone(nullptr);
+    EXPECT_FALSE(zone.fieldHasField());
+    zone.naviMapRestore();  // nothing without a root
+    field::FieldInterface* root = field::FieldInterface::create();
+    EXPECT_TRUE(zone.fieldHasField());
+    field::NavigationMapManager::Target target;
+    target.ids[0] = 12;
+    root->navigationMap().setTarget(target);
+    root->navigationMap().saveTarget();
+    EXPECT_TRUE(root->navigationMap().target().isNone());
+    zone.naviMapRestore();
+    EXPECT_EQ(12, root->navigationMap().target().ids[0]);
+    EXPECT_TRUE(root->navigationMap().backup().isNone());
+    field::FieldInterface::destroy();
+    EXPECT_FALSE(zone.fieldHasField());
+}
+
+TEST(GameZonePlayerTest, TheZonesRunnersSuspendAndResumeTheFieldsObjects) {
+    initDebugLog();
+    GameZoneStateServices zone(nullptr);
+    EXPECT_TRUE(zone.fieldSuspended());  // no root: nothing to wait for
+    zone.suspendField(true);
+    zone.stopTalkAndPrompts();
+    field::FieldInterface* root = field::FieldInterface::create();
+    root->setObjectsShown(true);
+    EXPECT_FALSE(zone.fieldSuspended());
+    zone.suspendField(true);
+    EXPECT_TRUE(zone.fieldSuspended());
+    EXPECT_NE(0u, field::FieldObjectManager::getInstance()->stateWord & field::FieldObjectManager::kStateSuspended);
+    zone.suspendField(false);
+    EXPECT_FALSE(zone.fieldSuspended());
+    EXPECT_EQ(0u, field::FieldObjectManager::getInstance()->stateWord & field::FieldObjectManager::kStateSuspended);
+    // The talk shown ends at once.
+    root->talkManager().startTalk(FixedName::fromText("npc"), FixedName::fromText("pc1"),
+                                  FixedName::fromText("t_hello"), nullptr, 1, nullptr, 0, nullptr, 0);
+    EXPECT_STREQ("t_hello", root->talkManager().displayed().c_str());
+    zone.stopTalkAndPrompts();
+    EXPECT_TRUE(root->talkManager().displayed().isEmpty());
+    field::FieldInterface::rootQueue()->run();
+    field::FieldInterface::destroy();
+}
+
+TEST(GameZonePlayerTest, TheFieldsGuiCounterStaysWithin0And1024) {
+    initDebugLog();
+    GameZoneServices zone(nullptr);
+    zone.changeFieldGuiCounter(1);  // no root: nothing
+    field::FieldInterface* root = field::FieldInterface::create();
+    struct Case {
+        std::int32_t delta, expected;
+    } const cases[] = {{1, 1}, {-1, 0}, {-1, 0}, {1000, 1000}, {30, 1024}, {1, 1024}, {-1024, 0}};
+    for (const Case& c : cases) {
+        zone.changeFieldGuiCounter(c.delta);
+        EXPECT_EQ(c.expected, root->guiCounter()) << c.delta;
+    }
+    field::FieldInterface::destroy();
+}
+
+TEST(GameZonePlayerTest, FieldInitDoneStepsTheFieldStartUp) {
+    initDebugLog();
+    GameZoneServices zone(nullptr);
+    EXPECT_FALSE(zone.fieldInitDone());  // no field root
+    field::FieldInterface* root = field::FieldInterface::create();
+    struct TwoSteps : field::FieldInterface::IStartupSequence {
+        int steps = 0;
+        bool step(field::FieldInterface::StartupContext& context) override {
+            EXPECT_NE(nullptr, context.listener);
+            return ++steps == 2;
+        }
+    } sequence;
+    root->setStartupSequence(&sequence);
+    root->setLoadPending(true);
+    EXPECT_FALSE(zone.fieldInitDone());
+    EXPECT_TRUE(root->getFlag(field::FieldInterface::kFlagLoadPending));
+    EXPECT_TRUE(zone.fieldInitDone());
+    EXPECT_FALSE(root->getFlag(field::FieldInterface::kFlagLoadPending));
+    root->setStartupSequence(nullptr);
     field::FieldInterface::destroy();
 }
 

@@ -1,0 +1,58 @@
+// The field API for the world clock, the life duration, the heroine's field gauge, the play
+// log, the battle styles and a few field managers. Managers that are not built yet (quests,
+// the mount activator, the down effect) answer absent: false, nothing done, one log line.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <util/lib_gf/WorldTime.h>
+
+#include <cstdint>
+
+namespace vireo::field::api {
+
+// ---- World clock ----
+Gf::WorldTime* GetWorldTime(Gf::WorldTime* out);
+// The day of the current time; past day 1 the day before while the hour is below the day
+// start hour (field global integer 75).
+std::uint32_t GetWorldDay();
+// Rate factor 3 of the clock: the value, or 1 while the database's script mode 7 is set.
+void SetWorldTimerRateFactor(std::uint32_t value);
+// The clock takes the database's record as its base (state bit 0 set) and writes its state
+// word and base back; nothing without a record.
+void RestoreWorldTime();
+
+// ---- Life duration ----
+std::int32_t SetLifeDurationCounter(std::int64_t milliseconds);
+void SetLifeDurationRate1(float rate);
+void SetLifeDurationRate3(float rate);
+void SetLifeDurationRate6(float rate);
+void SetLifeDurationRate7(float rate);
+void SetLifeDurationTime7(std::int32_t seconds);
+
+// ---- The heroine's field gauge ----
+bool DrainQvtGauge();
+bool IsQvtGaugeAvailable();
+bool CheckQvtGauge();
+
+// ---- Battle and styles ----
+bool IsInBattle();
+std::int32_t GetCurrentStyleIndex();
+// The style slot of (database style, battle style) in battle, 0 outside.
+std::int32_t GetBattleStyleSlot();
+std::int32_t styleSlotOf(std::int32_t databaseStyle, std::int32_t battleStyle);
+FixedName* GetCurrentStyleEquipmentName(FixedName* out);
+
+// ---- Play log ----
+std::int32_t GetPlayLogValue(std::int32_t index);
+void AddPlayLogValue(std::int32_t index, std::int32_t delta);
+std::int32_t LogPartyEquipment();
+
+// ---- Other field managers ----
+// False for the all-zero name; the quest manager is not built yet, so false.
+bool IsQuestItemWanted(const FixedName& item);
+void ResetMountActivator();
+void SetDownTarget(std::int32_t actorHandle);
+bool IsDownShown();
+void ClearRecoveryOrbs();
+void ClearFieldEffectSchedules();
+
+}  // namespace vireo::field::api

@@ -1,0 +1,291 @@
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldTalkManager.h>
+#include <app/common/field/PlayerController.h>
+#include <util/lib_gf/ProgramRandom.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
+
+#include <cmath>
+#include <utility>
+
+namespace vireo::field {
+namespace {
+
+enum RequestKind : std::int32_t { kStart, kEnd, kMark, kValue };
+constexpr std::int32_t kEndDepth = 4;
+constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+
+}  // namespace
+
+FieldTalkManager::~FieldTalkManager() {
+    DelegateQueue* queue = FieldInterface::rootQueue();
+    for (Request& r : requests_)
+        if (r.used.load())
+            queue->cancel(runRequest, reinterpret_cast<std::uintptr_t>(this),
+                          reinterpret_cast<std::uintptr_t>(&r), 0);
+}
+
+void FieldTalkManager::addTalkRecord(const FixedName& id, const FixedName& next) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (recordCount_ >= kRecords) return;
+    records_[recordCount_][0] = id;
+    records_[recordCount_][1] = next;
+    ++recordCount_;
+}
+
+bool FieldTalkManager::hasTalkRecord(const FixedName& id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (std::int32_t i = 0; i < recordCount_; ++i)
+        if (records_[i][0] == id) return true;
+    return false;
+}
+
+FixedName FieldTalkManager::nextTalk(const FixedName& id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (std::int32_t i = 0; i < recordCount_; ++i)
+        if (records_[i][0] == id) return records_[i][1];
+    return FixedName{};
+}
+
+bool FieldTalkManager::chooseTalkId(const FixedName& baseName, std::int32_t, std::int32_t, bool,
+                                    FixedName* out) {
+    *out = FixedName{};
+    if (baseName.isEmpty() || !hasTalkRecord(baseName)) return false;
+    *out = baseName;
+    return true;
+}
+
+bool FieldTalkManager::isRecent(const FixedName& id) {
+    for (const FixedName& r : recent_)
+        if (!r.isEmpty() && r == id) return true;
+    return false;
+}
+
+void FieldTalkManager::remember(const FixedName& id) {
+    recent_[recentNext_] = id;
+    recentNext_ = (recentNext_ + 1) % kRecentIds;
+}
+
+bool FieldTalkManager::chooseCandidate(FixedName* out, FixedName* candidates, std::int32_t count) {
+    *out = FixedName{};
+    if (!candidates || count < 1) return false;
+    for (std::int32_t i = 0; i < 2 * count; ++i)
+        std::swap(candidates[Gf::randomIndex(count)], candidates[Gf::randomIndex(count)]);
+    std::lock_guard<std::mutex> guard(lock_);
+    std::int32_t chosen = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!isRecent(candidates[i])) {
+            chosen = i;
+            break;
+        }
+    }
+    *out = candidates[chosen];
+    remember(*out);
+    return true;
+}
+
+bool FieldTalkManager::isTalkAvailable(const FixedName& id,
+                                       const Varn::Kiva::Engine::Math::Vector& position) {
+    if (!hasTalkRecord(id)) return false;
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if (PlayerController* player = PlayerController::getInstance()) player->copyWorldMatrix(m);
+    const float dx = position.x - m[12], dy = position.y - m[13], dz = position.z - m[14];
+    const float distanceSquared = dx * dx + dy * dy + dz * dz;
+    if (distanceSquared < kSamePlaceSquared) return true;
+    // The player's direction is the Z axis of her world matrix.
+    const float fx = m[8], fy = m[9], fz = m[10];
+    const float forward = std::sqrt(fx * fx + fy * fy + fz * fz);
+    const FieldInterface* root = FieldInterface::getInstance();
+    const float cone = root ? root->talkConeDegrees() : 25.0f;
+    if (forward > 0.0f) {
+        const float cosine = (dx * fx + dy * fy + dz * fz) / (std::sqrt(distanceSquared) * forward);
+        if (cosine >= std::cos(cone * kDegreesToRadians)) return true;
+    }
+    return Gf::randomIndex(3) == 0;
+}
+
+TalkHandle* FieldTalkManager::allocHandle() {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (std::int32_t i = 0; i < kHandles; ++i) {
+        if (handles_[i].used) continue;
+        handles_[i].used = true;
+        handles_[i].index = i;
+        return &handles_[i];
+    }
+    return nullptr;
+}
+
+void FieldTalkManager::releaseHandle(TalkHandle* handle) {
+    if (!handle) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    handle->used = false;
+}
+
+std::int32_t FieldTalkManager::freeHandles() {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::int32_t n = 0;
+    for (const TalkHandle& h : handles_) n += h.used ? 0 : 1;
+    return n;
+}
+
+FieldTalkManager::Request* FieldTalkManager::allocRequest() {
+    for (Request& r : requests_) {
+        bool expected = false;
+        if (r.used.compare_exchange_strong(expected, true)) return &r;
+    }
+    return nullptr;
+}
+
+std::int32_t FieldTalkManager::freeRequests() {
+    std::int32_t n = 0;
+    for (const Request& r : requests_) n += r.used.load() ? 0 : 1;
+    return n;
+}
+
+bool FieldTalkManager::post(Request* request) {
+    DelegateQueue* queue = FieldInterface::getDelegateQueue();
+    if (!queue) {
+        request->used.store(false);
+        return false;
+    }
+    queue->postQueued(runRequest, nullptr, reinterpret_cast<std::uintptr_t>(this),
+                      reinterpret_cast<std::uintptr_t>(request));
+    return true;
+}
+
+std::uintptr_t FieldTalkManager::runRequest(std::uintptr_t managerWord, std::uintptr_t requestWord,
+                                            std::uintptr_t) {
+    auto* manager = reinterpret_cast<FieldTalkManager*>(managerWord);
+    auto* request = reinterpret_cast<Request*>(requestWord);
+    switch (request->kind) {
+        case kStart:
+            manager->start(*request);
+            break;
+        case kEnd:
+            manager->endTalkById(request->talkId, kEndDepth);
+            break;
+        case kMark:
+        case kValue:
+            for (ActiveTalk& t : manager->active_) {
+                if (!t.used || t.handle != request->handle) continue;
+                if (request->kind == kMark)
+                    t.flags |= kTalkMarked;
+                else
+                    t.value = request->value;
+            }
+            break;
+        default:
+            break;
+    }
+    request->used.store(false);
+    return 0;
+}
+
+void FieldTalkManager::start(const Request& request) {
+    for (ActiveTalk& t : active_) {
+        if (t.used) continue;
+        t = ActiveTalk{};
+        t.used = true;
+        t.talkId = request.talkId;
+        t.object = request.object;
+        t.listener = request.listener;
+        t.handle = request.handle;
+        t.mode = request.mode;
+        t.value = -1;
+        return;
+    }
+    debugPrintf("[Talk] %d talks run already: %s is not started\n", kActiveTalks, request.talkId.c_str());
+    releaseHandle(request.handle);
+}
+
+TalkHandle* FieldTalkManager::startTalk(const FixedName& object, const FixedName& listener,
+                                        const FixedName& talkId, TalkHandle* handle, std::int32_t mode,
+                                        const void*, std::int32_t, const void*, std::int32_t) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        displayed_ = talkId;
+    }
+    const bool ownHandle = handle == nullptr;
+    if (ownHandle) handle = allocHandle();
+    if (!handle) return nullptr;
+    Request* request = allocRequest();
+    if (!request) {
+        if (ownHandle) releaseHandle(handle);
+        return nullptr;
+    }
+    request->kind = kStart;
+    request->object = object;
+    request->listener = listener;
+    request->talkId = talkId;
+    request->handle = handle;
+    request->mode = mode;
+    if (!post(request)) {
+        if (ownHandle) releaseHandle(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+bool FieldTalkManager::postEndTalk(const FixedName& id) {
+    Request* request = allocRequest();
+    if (!request) return false;
+    request->kind = kEnd;
+    request->talkId = id;
+    return post(request);
+}
+
+bool FieldTalkManager::postMarkTalk(TalkHandle* handle) {
+    Request* request = allocRequest();
+    if (!request) return false;
+    request->kind = kMark;
+    request->handle = handle;
+    return post(request);
+}
+
+bool FieldTalkManager::postTalkValue(TalkHandle* handle, std::int32_t value) {
+    Request* request = allocRequest();
+    if (!request) return false;
+    request->kind = kValue;
+    request->handle = handle;
+    request->value = value;
+    return post(request);
+}
+
+void FieldTalkManager::endTalkById(const FixedName& id, std::int32_t depth) {
+    FixedName current = id;
+    for (std::int32_t d = depth; !current.isEmpty() && (d == depth || d >= 2); --d) {
+        for (ActiveTalk& t : active_)
+            if (t.used && t.talkId == current) t.flags |= kTalkEnding;
+        current = nextTalk(current);
+    }
+}
+
+void FieldTalkManager::enterSkip() {
+    skipping_ = true;
+    for (ActiveTalk& t : active_)
+        if (t.used) t.flags |= kTalkSkipped;
+}
+
+void FieldTalkManager::leaveSkip() {
+    skipping_ = false;
+}
+
+void FieldTalkManager::update() {
+    for (ActiveTalk& t : active_) {
+        if (!t.used || !(t.flags & kTalkEnding)) continue;
+        releaseHandle(t.handle);
+        t = ActiveTalk{};
+    }
+}
+
+void FieldTalkManager::endCurrentDisplay() {
+    std::lock_guard<std::mutex> guard(lock_);
+    displayed_ = FixedName{};
+}
+
+FixedName FieldTalkManager::displayed() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return displayed_;
+}
+
+}  // namespace vireo::field

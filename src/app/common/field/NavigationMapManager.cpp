@@ -1,0 +1,28 @@
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/NavigationMapManager.h>
+
+namespace vireo::field {
+
+void NavigationMapManager::saveTarget() {
+    backup_ = current_;
+    current_ = Target{};
+}
+
+void NavigationMapManager::restoreTarget() {
+    current_ = backup_;
+    backup_ = Target{};
+}
+
+void NavigationMapManager::setContext(std::int32_t context) {
+    context_ = context;
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    if (!hooks.naviMapContext || !hooks.setNaviMapContext) {
+        api::sayAbsentOnce("the database's navigation map");
+        return;
+    }
+    if (hooks.naviMapContext() == context) return;
+    hooks.setNaviMapContext(context);
+    ++refreshes_;
+}
+
+}  // namespace vireo::field

@@ -1,0 +1,36 @@
+// The field root's navigation map as far as the field API reaches it: the current navigation
+// target with a backup slot, and the map's context (a context other than the database's
+// refreshes the map). Field update and script threads in turn.
+#pragma once
+#include <Kiva/Engine/Common/Math/Vector.h>
+
+#include <cstdint>
+
+namespace vireo::field {
+
+class NavigationMapManager {
+public:
+    struct Target {
+        Varn::Kiva::Engine::Math::Vector position{0, 0, 0, 1};
+        std::int32_t ids[2] = {-1, -1};  // -1: none
+        bool isNone() const { return ids[0] == -1 && ids[1] == -1; }
+    };
+    // The current target goes to the backup slot and becomes none.
+    void saveTarget();
+    // The backup comes back as the current target and becomes none.
+    void restoreTarget();
+    void setTarget(const Target& target) { current_ = target; }
+    const Target& target() const { return current_; }
+    const Target& backup() const { return backup_; }
+    // Takes the context; one that differs from the database's refreshes the map.
+    void setContext(std::int32_t context);
+    std::int32_t context() const { return context_; }
+    std::int32_t refreshCount() const { return refreshes_; }
+
+private:
+    Target current_, backup_;
+    std::int32_t context_ = 0;
+    std::int32_t refreshes_ = 0;
+};
+
+}  // namespace vireo::field
