@@ -5,6 +5,7 @@
 #include <writers/ScheduleWriter.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace cuttest {
 
@@ -21,6 +22,47 @@ inline Bytes SpanClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t 
     Put32(extra, 0, static_cast<std::uint32_t>(end));
     extra.insert(extra.end(), fields.begin(), fields.end());
     return ClipRecord(type, actor, start, clipIndex, extra);
+}
+
+// "VireoActionPropClip" (68 bytes): side at 20 (0 scene, 1 battle), property number at 24,
+// number operand at 28, value operand at 32, a 16-byte name at 36 (cut at 16).
+inline Bytes ActionPropClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                  std::int32_t side, std::int32_t property, std::int32_t number = 0,
+                                  std::uint32_t value = 0, const char* name = "") {
+    Bytes fields(52, 0);
+    Put32(fields, 4, static_cast<std::uint32_t>(side));
+    Put32(fields, 8, static_cast<std::uint32_t>(property));
+    Put32(fields, 12, static_cast<std::uint32_t>(number));
+    Put32(fields, 16, value);
+    const std::size_t n = std::strlen(name);
+    std::memcpy(fields.data() + 20, name, n < 16 ? n : 16);
+    return ClipRecord(type, actor, start, clipIndex, fields);
+}
+
+struct ActionPropSpan {
+    std::int32_t side = 0, property = 0, targetPercent = 100;
+    std::uint32_t battleWords[4] = {0, 0, 0, 0};  // 32..44, the battle side's
+    std::int32_t easeIn = 0, easeOut = 0, holdFlag = 0, byScheduleName = 0;
+};
+// "VireoActionPropSpanClip" (64 bytes): end at 16, then the fields of ActionPropSpan.
+inline Bytes ActionPropSpanClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                                      std::int16_t clipIndex, const ActionPropSpan& span) {
+    Bytes fields(44, 0);
+    Put32(fields, 0, static_cast<std::uint32_t>(span.side));
+    Put32(fields, 4, static_cast<std::uint32_t>(span.property));
+    Put32(fields, 8, static_cast<std::uint32_t>(span.targetPercent));
+    for (int k = 0; k < 4; ++k) Put32(fields, 12 + 4 * k, span.battleWords[k]);
+    Put32(fields, 28, static_cast<std::uint32_t>(span.easeIn));
+    Put32(fields, 32, static_cast<std::uint32_t>(span.easeOut));
+    Put32(fields, 36, static_cast<std::uint32_t>(span.holdFlag));
+    Put32(fields, 40, static_cast<std::uint32_t>(span.byScheduleName));
+    return SpanClipRecord(type, actor, start, end, clipIndex, fields);
+}
+
+// "VireoGlobalTransBakeClip" (24 bytes): nothing past the head is read.
+inline Bytes GlobalTransBakeClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                       std::int16_t clipIndex) {
+    return ClipRecord(type, actor, start, clipIndex, Bytes(8, 0));
 }
 
 }  // namespace cuttest

@@ -83,7 +83,9 @@ void VireoActionPropClip::OnEnter(Sched::ClipParameter& parameter) {
     const std::int32_t c = category();
     if (object != -1) {
         if (c == kSceneSide) {
-            sceneSideAbsent();
+            // The link names the character's main part; other parts come with the battle binding.
+            scene::api::DoActorProperty(object, 0, property(), GetClipData());
+            if (property() == 3) battleSideAbsent();  // the battle's property hook
         } else if (c == kBattleSide) {
             battleSideAbsent();
         } else {

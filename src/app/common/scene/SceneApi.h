@@ -966,6 +966,12 @@ std::uint32_t ApplyCameraClip(const void* owner, const void* parameter, const vo
 void SetEncountSwitch(std::uint8_t value);
 std::uint8_t GetEncountSwitch();
 
+// The scene side of a property clip: under the scene's actor-call lock, the actor's property
+// operation for the part with the record's operands (number at 28, value at 32, the 16-byte
+// name at 36 of the 68-byte record); 0 when the handle is stale or the record null.
+std::int32_t DoActorProperty(std::int32_t object, std::int32_t part, std::int32_t property,
+                             const std::uint8_t* record);
+
 }  // namespace api
 
 namespace testing {

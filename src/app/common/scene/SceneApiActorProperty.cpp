@@ -1,0 +1,36 @@
+// The scene API's entry of property clips: the record's operands handed to the actor.
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorParts.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjects.h>
+
+#include <cstring>
+
+namespace vireo::scene::api {
+
+namespace {
+std::int32_t readS32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                     static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+}
+}  // namespace
+
+std::int32_t DoActorProperty(std::int32_t object, std::int32_t part, std::int32_t property,
+                             const std::uint8_t* record) {
+    if (!record) return 0;
+    ActionPropOperands operands;
+    operands.number = readS32(record + 28);
+    operands.value = static_cast<std::uint32_t>(readS32(record + 32));
+    char name[17] = {};
+    std::memcpy(name, record + 36, 16);  // 16 bytes without a terminator when all are used
+    operands.name = FixedName::fromText(name);
+    Scene* scene = Scene::getInstance();
+    if (!scene) return 0;
+    scene->lock(Scene::kActorCallLock);
+    SceneActor* actor = scene->findActor(object);
+    const std::int32_t result = actor ? actor->onActionProperty(part, property, operands) : 0;
+    scene->unlock(Scene::kActorCallLock);
+    return result;
+}
+
+}  // namespace vireo::scene::api
