@@ -271,3 +271,47 @@ TEST_F(ActionClipScheduleTest, SpanWithoutActorReportsAtEnterEveryUpdateAndExit)
 }
 
 }  // namespace
+
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorParts.h>
+#include <app/common/scene/SceneObjects.h>
+
+namespace {
+
+// A scene-side prop clip reaches the bound actor's main action part with the record's
+// operands: category 32 and 31 switch the prop state, 17 shows the mesh group of the number
+// operand; a battle-side clip leaves the actor alone.
+TEST_F(ActionClipSceneTest, SceneSidePropClipsReachTheActorsActionPartWithTheRecordsOperands) {
+    vireo::scene::SceneActor* actor = scene_->findActor(object_);
+    ASSERT_NE(actor, nullptr);
+    vireo::scene::SceneActorActionController controller;
+    actor->actionController = &controller;
+    vireo::scene::SceneActorActionPlayer* part = controller.getPart(0);
+    ASSERT_NE(part, nullptr);
+    part->setMeshGroupMaskB(0);
+    schedule_.Build({cuttest::ActionPropClipRecord(0, 0, F, 0, 0, 32),
+                     cuttest::ActionPropClipRecord(0, 0, 2 * F, 1, 0, 17, 5, 0, "body_a"),
+                     cuttest::ActionPropClipRecord(0, 0, 3 * F, 2, 1, 31),
+                     cuttest::ActionPropClipRecord(0, 0, 4 * F, 3, 0, 31)},
+                    true);
+    struct Step {
+        bool propState;
+        std::int32_t meshB;
+    };
+    std::vector<Step> steps;
+    for (int frame = 0; frame < 6; ++frame) {
+        schedule_.Frames(1);
+        steps.push_back({(part->stateWord() & 2u) != 0, part->meshGroupMaskB()});
+    }
+    const Step want[] = {{true, 0}, {false, 0}, {false, 0x20}, {false, 0x20}, {true, 0x20}, {true, 0x20}};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(steps[k].propState, want[k].propState) << k;
+        EXPECT_EQ(steps[k].meshB, want[k].meshB) << k;
+    }
+    schedule_.Clear();
+    actor->actionController = nullptr;
+    // A stale handle and a null record are nothing.
+    EXPECT_EQ(vireo::scene::api::DoActorProperty(object_ + 0x10000, 0, 31, nullptr), 0);
+}
+
+}  // namespace
