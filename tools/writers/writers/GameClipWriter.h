@@ -4,6 +4,7 @@
 #pragma once
 #include <writers/ScheduleWriter.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -63,6 +64,37 @@ inline Bytes ActionPropSpanClipRecord(std::uint8_t type, std::uint8_t actor, std
 inline Bytes GlobalTransBakeClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
                                        std::int16_t clipIndex) {
     return ClipRecord(type, actor, start, clipIndex, Bytes(8, 0));
+}
+
+// "FaObjOnOffClip" (24 bytes): flags at 16 (bit 0 attach), slot index at 17 (s8), the spec
+// list's and the attach point's resource-name indexes at 18 and 20 (s16, -1 none), fade
+// frames at 22 (u16).
+inline Bytes FaObjOnOffClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                  bool attach, std::int8_t slot, std::int16_t specList, std::int16_t attachPoint = -1,
+                                  std::uint16_t fadeFrames = 0) {
+    Bytes fields(8, 0);
+    fields[0] = attach ? 1 : 0;
+    fields[1] = static_cast<std::uint8_t>(slot);
+    Put16(fields, 2, static_cast<std::uint16_t>(specList));
+    Put16(fields, 4, static_cast<std::uint16_t>(attachPoint));
+    Put16(fields, 6, fadeFrames);
+    return ClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "FieldActionEndCancelClip" (20 bytes): the end at 16 (read from revision 2 on).
+inline Bytes FieldActionEndCancelClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                            std::int32_t end, std::int16_t clipIndex) {
+    return SpanClipRecord(type, actor, start, end, clipIndex);
+}
+
+// "RandomHeightOffsetClip" (28 bytes): the end at 16, the actor's second and third floats at
+// 20 and 24.
+inline Bytes RandomHeightOffsetClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                                          std::int16_t clipIndex, float second, float third) {
+    Bytes fields(8, 0);
+    Put32(fields, 0, std::bit_cast<std::uint32_t>(second));
+    Put32(fields, 4, std::bit_cast<std::uint32_t>(third));
+    return SpanClipRecord(type, actor, start, end, clipIndex, fields);
 }
 
 }  // namespace cuttest

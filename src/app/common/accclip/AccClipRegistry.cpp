@@ -1,6 +1,7 @@
 #include <app/common/accclip/AccClipRegistry.h>
 
 #include <app/common/accclip/AccClipVireoActionProp.h>
+#include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 
@@ -53,9 +54,9 @@ const ActionClipClass kClasses[] = {
     {"VireoGeneralClip", nullptr, false, true},
     {"VireoBtCinematicModeClip", nullptr, false, false},
     {"VireoBonePhysicsNoiseGeneratorClip", nullptr, false, false},
-    {"FaObjOnOffClip", nullptr, false, false},
-    {"FieldActionEndCancelClip", nullptr, false, false},
-    {"RandomHeightOffsetClip", nullptr, false, false},
+    {"FaObjOnOffClip", make<cinema::cutclip::FaObjOnOffClip>, false, false},
+    {"FieldActionEndCancelClip", make<cinema::cutclip::FieldActionEndCancelClip>, false, false},
+    {"RandomHeightOffsetClip", make<cinema::cutclip::RandomHeightOffsetClip>, false, false},
     {"VireoIRTSetupClip", nullptr, false, false},
     {"PhysicsFollowClip", nullptr, false, false},
 };

@@ -971,8 +971,17 @@ std::uint8_t GetEncountSwitch();
 // name at 36 of the 68-byte record); 0 when the handle is stale or the record null.
 std::int32_t DoActorProperty(std::int32_t object, std::int32_t part, std::int32_t property,
                              const std::uint8_t* record);
+// The end-cancel switch of the actor's action controller; nothing without one.
+void SetActorActionEndCancel(std::int32_t object, std::int32_t value);
+// The actor's second and third floats (the ones 246 sets with selectors 2 and 3): the actor
+// does not keep them yet, so 0 with one log line (0 for a non-actor as well).
+float GetActorFloatParam2(std::int32_t object);
+float GetActorFloatParam3(std::int32_t object);
 
 }  // namespace api
+
+// The index (0-206) of an attach-point name in the attach-point table; 0 for a name not there.
+std::int32_t findAttachPointIndex(const char* name);
 
 namespace testing {
 // Takes every call recorded so far, in posting order, and empties the queue.

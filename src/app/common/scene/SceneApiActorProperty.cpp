@@ -34,3 +34,47 @@ std::int32_t DoActorProperty(std::int32_t object, std::int32_t part, std::int32_
 }
 
 }  // namespace vireo::scene::api
+
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+
+namespace vireo::scene::api {
+
+void SetActorActionEndCancel(std::int32_t object, std::int32_t value) {
+    Scene* scene = Scene::getInstance();
+    SceneActor* actor = scene ? scene->findActor(object) : nullptr;
+    if (!actor) return;
+    actor->lock();
+    if (actor->actionController) actor->actionController->setActionEndCancel(value);
+    actor->unlock();
+}
+
+namespace {
+std::atomic<bool> gFloatsSaid{false};
+float actorFloat(std::int32_t object) {
+    Scene* scene = Scene::getInstance();
+    if (!scene || !scene->findActor(object)) return 0.0f;
+    if (!gFloatsSaid.exchange(true))
+        debugPrintf("[Scene] the actor's second and third floats are not kept yet: 0\n");
+    return 0.0f;
+}
+}  // namespace
+
+float GetActorFloatParam2(std::int32_t object) {
+    return actorFloat(object);
+}
+float GetActorFloatParam3(std::int32_t object) {
+    return actorFloat(object);
+}
+
+}  // namespace vireo::scene::api
+
+namespace vireo::scene {
+
+std::int32_t findAttachPointIndex(const char* name) {
+    return SceneActorActionPlayer::findAttachPoint(name);
+}
+
+}  // namespace vireo::scene

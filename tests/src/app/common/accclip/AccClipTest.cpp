@@ -3,6 +3,7 @@
 // an engine actor linked to a scene object (the scene's posts read from its call queue).
 #include <app/common/accclip/AccClipRegistry.h>
 #include <app/common/accclip/AccClipVireoActionProp.h>
+#include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/scene/SceneApi.h>
@@ -51,7 +52,7 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
     S::RegistClassFactory<S::IClip> clips;
     Pl::RegistActorClips(clips);
     Pl::RegistSwitchClips(clips);
-    EXPECT_EQ(ac::registerActionClips(clips), 5);
+    EXPECT_EQ(ac::registerActionClips(clips), 8);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate afterStart;
@@ -69,6 +70,9 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
         // Engine classes whose game class is not built stay the engine's.
         {"MovePosClip", &S::CreateClip<Pl::MovePosClip>, &S::CreateClip<Pl::MovePosClip>},
         {"VireoBtDamageSourceClip", nullptr, nullptr},
+        {"FaObjOnOffClip", &S::CreateClip<vireo::cinema::cutclip::FaObjOnOffClip>, nullptr},
+        {"FieldActionEndCancelClip", &S::CreateClip<vireo::cinema::cutclip::FieldActionEndCancelClip>, nullptr},
+        {"RandomHeightOffsetClip", &S::CreateClip<vireo::cinema::cutclip::RandomHeightOffsetClip>, nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.afterStart) << c.name;
     ac::unregisterActionClips(clips);
@@ -138,12 +142,23 @@ struct PropSchedule {
         object.reset();
     }
     void Build(const std::vector<Bytes>& list, bool linked) {
+        BuildWith({"ProxyActor", "VireoActionPropClip", "VireoActionPropSpanClip"}, {{1, 1}, {2, 1}}, {}, list,
+                  linked);
+    }
+    // Clip type k is string k + 1 at the revision given; resource names from `names`.
+    void BuildWith(const std::vector<std::string>& strings,
+                   const std::vector<std::pair<std::uint16_t, std::uint8_t>>& clipTypes,
+                   const std::vector<std::string>& names, const std::vector<Bytes>& list, bool linked) {
         Clear();
         cuttest::ScheduleSpec s;
-        s.strings = {"ProxyActor", "VireoActionPropClip", "VireoActionPropSpanClip"};
+        s.strings = strings;
         s.actorTypes = {{0, 1}};
         s.actors = {cuttest::ActorRecord(0, 5, 0, Bytes(16, 0))};
-        s.clipTypes = {{1, 1}, {2, 1}};
+        s.clipTypes = clipTypes;
+        if (!names.empty()) {
+            s.resourceIds.clear();
+            for (const std::string& n : names) s.resourceIds.push_back({n, 0x737063});
+        }
         cuttest::BlockSpec b;
         b.length = 8 * F;
         b.clips = list;
@@ -312,6 +327,219 @@ TEST_F(ActionClipSceneTest, SceneSidePropClipsReachTheActorsActionPartWithTheRec
     actor->actionController = nullptr;
     // A stale handle and a null record are nothing.
     EXPECT_EQ(vireo::scene::api::DoActorProperty(object_ + 0x10000, 0, 31, nullptr), 0);
+}
+
+}  // namespace
+
+#include <app/common/field/FieldCharaPopManager.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneCommand.h>
+#include <util/lib_gf/ProgramRandom.h>
+
+namespace {
+
+namespace cc = vireo::cinema::cutclip;
+
+TEST(FaObjOnOffClip, SpecListsSplitAtBlanksIntoNamesOfFifteenCharacters) {
+    struct Case {
+        const char* list;
+        std::vector<std::string> names;
+        bool tooMany;
+    };
+    const Case cases[] = {
+        {"c101 c102  c103", {"c101", "c102", "c103"}, false},
+        {"", {}, false},
+        {"   ", {}, false},
+        {" a ", {"a"}, false},
+        {"abcdefghijklmnopq r", {"abcdefghijklmno", "r"}, false},
+        {"a b c d e f g h i j k l m n o p q", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n",
+                                              "o", "p"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        FixedName out[16];
+        bool tooMany = false;
+        const std::size_t length = std::strlen(c.list);
+        const std::int32_t n = cc::splitSpecList(reinterpret_cast<const std::uint8_t*>(c.list), length, out, tooMany);
+        ASSERT_EQ(n, static_cast<std::int32_t>(c.names.size()));
+        for (std::int32_t k = 0; k < n; ++k) EXPECT_STREQ(out[k].c_str(), c.names[k].c_str());
+        EXPECT_EQ(tooMany, c.tooMany);
+    }
+}
+
+// The field-action clips on a schedule whose actor is linked to a scene actor; the scene's
+// posts read back from its list.
+class FieldActionClipTest : public ActionClipSceneTest {
+protected:
+    void SetUp() override {
+        ActionClipSceneTest::SetUp();
+        for (std::int32_t slot = 0; slot < vireo::field::FieldCharaPopManager::kCharaSlots; ++slot)
+            vireo::field::FieldCharaPopManager::instance().setLoadedSpec(slot, FixedName{});
+        vireo::field::FieldCharaPopManager::instance().setLoadedSpec(0, FixedName::fromText("c101"));
+        vireo::field::FieldCharaPopManager::instance().setLoadedSpec(1, FixedName::fromText("c102"));
+        vireo::field::FieldCharaPopManager::instance().setLoadedSpec(2, FixedName::fromText("c103"));
+        vireo::scene::SceneActor* actor = scene_->findActor(object_);
+        ASSERT_NE(actor, nullptr);
+        actor->actionController = &controller_;
+        takePosted();
+    }
+    void TearDown() override {
+        schedule_.Clear();
+        if (vireo::scene::SceneActor* actor = scene_->findActor(object_)) actor->actionController = nullptr;
+        for (std::int32_t slot = 0; slot < vireo::field::FieldCharaPopManager::kCharaSlots; ++slot)
+            vireo::field::FieldCharaPopManager::instance().setLoadedSpec(slot, FixedName{});
+        ActionClipSceneTest::TearDown();
+    }
+    // Resource names: 0 the three-name list, 1 an empty list, 2 a spec nobody loaded, 3 an
+    // attach point.
+    void Build(const std::vector<Bytes>& clips, std::uint8_t endCancelRevision = 2, bool linked = true) {
+        schedule_.BuildWith({"ProxyActor", "FaObjOnOffClip", "FieldActionEndCancelClip", "RandomHeightOffsetClip"},
+                            {{1, 1}, {2, endCancelRevision}, {3, 1}}, {"c101 c102  c103", "", "c999", "for_vfx_01"},
+                            clips, linked);
+    }
+    // The scene's list-0 commands since the last call.
+    std::vector<vireo::scene::SceneCommand> Listed() {
+        const std::vector<vireo::scene::SceneCommand> all = scene_->listedCommands(0);
+        std::vector<vireo::scene::SceneCommand> out(all.begin() + static_cast<std::ptrdiff_t>(seen_), all.end());
+        seen_ = all.size();
+        return out;
+    }
+    std::vector<vireo::scene::SceneApiCall> takePosted() {
+        Listed();
+        return vireo::scene::testing::takeCommands();
+    }
+    vireo::scene::SceneActorActionController controller_;
+    std::size_t seen_ = 0;
+};
+
+std::string Describe(const std::vector<vireo::scene::SceneCommand>& commands) {
+    std::string text;
+    for (const vireo::scene::SceneCommand& c : commands) {
+        text += std::to_string(c.id);
+        if (c.id == 160) text += std::string(":") + c.slots[2].asName().c_str() + "@" + std::to_string(c.arg(3));
+        if (c.id == 213) text += ":" + std::to_string(c.arg(1)) + "/" + std::to_string(c.slots[2].asFloat()) + "/" +
+                                 std::to_string(c.arg(3));
+        if (c.id == 160 || c.id == 167 || c.id == 214) text += "/" + std::to_string(c.arg(1));
+        text += " ";
+    }
+    return text;
+}
+
+TEST_F(FieldActionClipTest, PropSlotAttachAndDetachByFlagsFadeAndSlotState) {
+    struct Case {
+        const char* what;
+        Bytes clip;
+        bool occupied;
+        const char* posts;
+        const char* report;
+    };
+    const std::string point = "81";  // "for_vfx_01"
+    const std::string fadeIn = "213:8/0.000000/0 213:8/0.500000/1 ";
+    const Case cases[] = {
+        {"attach", cuttest::FaObjOnOffClipRecord(0, 0, F, 0, true, 1, 0, 3), false, "160:c101@" , nullptr},
+        {"occupied slot", cuttest::FaObjOnOffClipRecord(0, 0, F, 0, true, 1, 0, -1), true, "167/8 160:c101@0/8 ",
+         nullptr},
+        {"fade 15", cuttest::FaObjOnOffClipRecord(0, 0, F, 0, true, 1, 0, -1, 15), false, "160:c101@0/8 ", nullptr},
+        {"detach", cuttest::FaObjOnOffClipRecord(0, 0, F, 0, false, 2, 0), false, "167/9 ", nullptr},
+        {"detach fade", cuttest::FaObjOnOffClipRecord(0, 0, F, 0, false, 0, 0, -1, 15), false,
+         "213:7/0.500000/0 214/7 ", nullptr},
+        {"empty list", cuttest::FaObjOnOffClipRecord(0, 0, F, 0, true, 0, 1), false, "",
+         "へのFAオブジェクトのキャラスペックIDが指定されていません。"},
+        {"past the table", cuttest::FaObjOnOffClipRecord(0, 0, F, 0, true, 0, 9), false, "",
+         "へのFAオブジェクトのキャラスペックIDが指定されていません。"},
+        {"not loaded", cuttest::FaObjOnOffClipRecord(0, 0, F, 0, true, 0, 2), false, "",
+         "<c999>へのFAオブジェクトのキャラスペックIDが準備されていないので諦めた。"},
+        {"slot 3", cuttest::FaObjOnOffClipRecord(0, 0, F, 0, true, 3, 0), false, "",
+         "へのFAオブジェクトのスロットが不正な値<3>です。"},
+        {"slot -1", cuttest::FaObjOnOffClipRecord(0, 0, F, 0, false, -1, 0), false, "",
+         "へのFAオブジェクトのスロットが不正な値<-1>です。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vireo::testing::clearScreenMessages();
+        if (c.occupied) {
+            ASSERT_TRUE(controller_.createPart(8));
+            controller_.setPartSpecName(8, FixedName::fromText("c500"));
+        }
+        ::Gf::randomSeed(7);
+        const std::int32_t pick = ::Gf::randomIndex(3);
+        ::Gf::randomSeed(7);
+        Build({c.clip});
+        schedule_.Frames(3);
+        std::string posts = Describe(Listed());
+        // The pick among the three is the seeded one.
+        const std::string picked = std::string("c10") + char('1' + pick);
+        std::string want = c.posts;
+        if (want.rfind("160:c101@", 0) == 0 || want.find(" 160:c101@") != std::string::npos)
+            want.replace(want.find("c101"), 4, picked);
+        if (std::string(c.what) == "attach") want += point + "/8 ";
+        if (std::string(c.what) == "fade 15") want += fadeIn;
+        EXPECT_EQ(posts, want);
+        EXPECT_EQ(Reports("FAオブジェクト"), c.report ? 1 : 0);
+        if (c.report) {
+            EXPECT_EQ(Reports(c.report), 1);
+        }
+        schedule_.Clear();
+        if (c.occupied) controller_.setPartSpecName(8, FixedName{});
+    }
+}
+
+TEST_F(FieldActionClipTest, SeededPicksCoverEveryNameOfTheList) {
+    std::set<std::string> picked;
+    for (std::uint32_t seed = 1; seed <= 40 && picked.size() < 3; ++seed) {
+        ::Gf::randomSeed(seed);
+        Build({cuttest::FaObjOnOffClipRecord(0, 0, F, 0, true, 0, 0)});
+        schedule_.Frames(3);
+        for (const vireo::scene::SceneCommand& c : Listed())
+            if (c.id == 160) picked.insert(c.slots[2].asName().c_str());
+        schedule_.Clear();
+    }
+    EXPECT_EQ(picked, (std::set<std::string>{"c101", "c102", "c103"}));
+}
+
+TEST_F(FieldActionClipTest, ABrokenScheduleIsReportedOnceAndChangesNothing) {
+    Build({cuttest::FaObjOnOffClipRecord(0, 0, F, 0, true, 0, 0),
+           cuttest::RandomHeightOffsetClipRecord(2, 0, F, 4 * F, 1, 1.5f, 2.5f)},
+          2, false);
+    schedule_.Frames(6);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(Reports("FaObjOnOffClip: actor 0 of the schedule has no bound character"), 1);
+    EXPECT_EQ(Reports("RandomHeightOffsetClip: actor 0 of the schedule has no bound character"), 1);
+}
+
+TEST_F(FieldActionClipTest, EndCancelHoldsTheSwitchOverItsSpanAndRevisionOneEndsAtItsStart) {
+    struct Case {
+        std::uint8_t revision;
+        std::vector<std::int32_t> switchByFrame;
+    };
+    const Case cases[] = {
+        {2, {5, 1, 1, 1, 0, 0}},
+        {1, {5, 0, 0, 0, 0, 0}},  // entered and left in its start frame
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.revision));
+        controller_.setActionEndCancel(5);
+        Build({cuttest::FieldActionEndCancelClipRecord(1, 0, F, 4 * F, 0)}, c.revision);
+        std::vector<std::int32_t> seen;
+        for (int frame = 0; frame < 6; ++frame) {
+            schedule_.Frames(1);
+            seen.push_back(controller_.actionEndCancel());
+        }
+        EXPECT_EQ(seen, c.switchByFrame);
+        schedule_.Clear();
+    }
+}
+
+TEST_F(FieldActionClipTest, HeightOffsetSetsBothFloatsEveryUpdateAndGivesTheEnterValuesBack) {
+    Build({cuttest::RandomHeightOffsetClipRecord(2, 0, F, 3 * F, 0, 1.5f, -2.0f)});
+    schedule_.Frames(5);
+    std::string text;
+    for (const vireo::scene::SceneCommand& c : Listed())
+        if (c.id == 246) text += std::to_string(c.slots[1].asFloat()) + "/" + std::to_string(c.arg(2)) + " ";
+    // An update in each of its three frames, then the exit gives back what the actor had at
+    // enter (it keeps none yet: 0).
+    EXPECT_EQ(text, "1.500000/2 -2.000000/3 1.500000/2 -2.000000/3 1.500000/2 -2.000000/3 0.000000/2 0.000000/3 ");
 }
 
 }  // namespace
