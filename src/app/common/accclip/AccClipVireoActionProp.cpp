@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace vireo::accclip {
 
@@ -40,10 +41,10 @@ FixedName scheduleName(const Sched::ClipParameter& parameter) {
     return owner ? owner->GetResourceName() : FixedName{};
 }
 
-// The scene actors' property operation and the speed and replay calls.
+// The replay of the actor's part actions and actor operation 10.
 void sceneSideAbsent() {
     if (!gSceneSaid.exchange(true))
-        debugPrintf("[accclip] the scene actors' property, speed and replay operations are not offered yet\n");
+        debugPrintf("[accclip] the scene actors' part-action replay and operation 10 are not offered yet\n");
 }
 // The battle characters' property operations and the effect camera's vibration switch.
 void battleSideAbsent() {
@@ -121,11 +122,13 @@ void VireoActionPropSpanClip::phase(Sched::ClipParameter& parameter, bool enteri
     const std::int32_t c = category(), p = property();
     if (object != -1) {
         if (c == 0) {
-            if (p == 0) sceneSideAbsent();
+            if (p == 0) sceneSideAbsent();  // the part actions' replay and actor operation 10
             if (p == 1) {
-                sceneSideAbsent();  // the speed back to 1.0
+                setSpeed(parameter, object, 1.0f);
                 scene::api::ClearObjectFlag(object, kSceneFlagSpeedHeld);
             }
+        } else if (c == 1 && p == 1) {
+            scene::api::SetActorSpeedFactor(object, 1.0f, 0);
         } else if (c == 1) {
             battleSideAbsent();
         } else {
@@ -149,6 +152,16 @@ void VireoActionPropSpanClip::phase(Sched::ClipParameter& parameter, bool enteri
                      scheduleName(parameter).c_str(), c, p);
 }
 
+void VireoActionPropSpanClip::setSpeed(const Sched::ClipParameter& parameter, std::int32_t object, float speed) const {
+    if (Sched::ReadS32(GetClipData() + Record::kByScheduleName) == 0) {
+        scene::api::SetActorSpeedFactor(object, speed, 0);
+        return;
+    }
+    // The action named after the schedule, from its third character; a shorter name names none.
+    const FixedName name = scheduleName(parameter);
+    if (std::strlen(name.c_str()) > 2) scene::api::SetActorMainPartNodeValue(object, FixedName::fromText(name.c_str() + 2), speed);
+}
+
 void VireoActionPropSpanClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
     phase(parameter, true);
@@ -170,7 +183,7 @@ void VireoActionPropSpanClip::OnUpdate(Sched::ClipParameter& parameter) {
         return;
     }
     if (c == 0 && p == 1) {
-        sceneSideAbsent();
+        setSpeed(parameter, object, weight(parameter));
         if (Sched::ReadS32(GetClipData() + Record::kHoldFlag) != 0) scene::api::SetObjectFlag(object, kSceneFlagSpeedHeld);
     } else if (c == 1 && p == 1) {
         battleSideAbsent();

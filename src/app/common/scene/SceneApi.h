@@ -971,6 +971,9 @@ std::uint8_t GetEncountSwitch();
 // name at 36 of the 68-byte record); 0 when the handle is stale or the record null.
 std::int32_t DoActorProperty(std::int32_t object, std::int32_t part, std::int32_t property,
                              const std::uint8_t* record);
+// 99 with a float: the actor's motion speed factor moves to the factor over `blend` frames
+// (at once for 0).
+std::uint32_t SetActorSpeedFactor(std::int32_t object, float factor, std::int32_t blend);
 // The end-cancel switch of the actor's action controller; nothing without one.
 void SetActorActionEndCancel(std::int32_t object, std::int32_t value);
 // The actor's second and third floats (the ones 246 sets with selectors 2 and 3): the actor

@@ -2,6 +2,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneApiLocal.h>
 #include <app/common/scene/SceneObjects.h>
 
 #include <cstring>
@@ -41,6 +42,10 @@ std::int32_t DoActorProperty(std::int32_t object, std::int32_t part, std::int32_
 #include <atomic>
 
 namespace vireo::scene::api {
+
+std::uint32_t SetActorSpeedFactor(std::int32_t object, float factor, std::int32_t blend) {
+    return detail::postChecked(99, object, detail::f32(factor), detail::i32(blend));
+}
 
 void SetActorActionEndCancel(std::int32_t object, std::int32_t value) {
     Scene* scene = Scene::getInstance();

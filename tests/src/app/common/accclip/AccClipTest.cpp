@@ -543,3 +543,55 @@ TEST_F(FieldActionClipTest, HeightOffsetSetsBothFloatsEveryUpdateAndGivesTheEnte
 }
 
 }  // namespace
+
+namespace {
+
+// The span's speed goes to the whole character (99) while the schedule-name flag is clear:
+// back to 1.0 at enter and exit and the weight each update; with the flag and a schedule
+// name of two characters or fewer no speed changes, only flag 71.
+TEST_F(ActionClipSceneTest, SpeedSpanSetsTheCharactersSpeedFactorUnlessItNamesTheScheduleAction) {
+    struct Case {
+        std::int32_t byName;
+        std::string speeds;
+    };
+    const Case cases[] = {
+        // Enter, the updates of frames 1-5 (ease-in 2 and out 2 to 50 %), exit.
+        {0, "1.000 1.000 0.750 0.500 0.750 1.000 1.000 "},
+        {1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.byName);
+        cuttest::ActionPropSpan span;
+        span.property = 1;
+        span.targetPercent = 50;
+        span.easeIn = 2;
+        span.easeOut = 2;
+        span.holdFlag = 1;
+        span.byScheduleName = c.byName;
+        schedule_.Build({cuttest::ActionPropSpanClipRecord(1, 0, F, 5 * F, 0, span)}, true);
+        std::vector<vireo::scene::SceneCommand> seen;
+        std::size_t listed = scene_->listedCommands(0).size();
+        std::vector<bool> held;
+        for (int frame = 0; frame < 4; ++frame) {
+            schedule_.Frames(1);
+            held.push_back(vireo::scene::api::TestObjectFlag(object_, 71));
+        }
+        schedule_.Frames(3);
+        std::string speeds;
+        const std::vector<vireo::scene::SceneCommand> all = scene_->listedCommands(0);
+        for (std::size_t k = listed; k < all.size(); ++k) {
+            EXPECT_NE(all[k].id, 274);
+            if (all[k].id != 99) continue;
+            char text[16];
+            std::snprintf(text, sizeof text, "%.3f ", all[k].slots[1].asFloat());
+            speeds += text;
+            EXPECT_EQ(all[k].arg(2), 0);
+        }
+        EXPECT_EQ(speeds, c.speeds);
+        EXPECT_EQ(held, (std::vector<bool>{false, true, true, true}));
+        EXPECT_FALSE(vireo::scene::api::TestObjectFlag(object_, 71));
+        schedule_.Clear();
+    }
+}
+
+}  // namespace
