@@ -1,6 +1,7 @@
 #include <app/common/accclip/AccClipRegistry.h>
 
 #include <app/common/accclip/AccClipVireoActionProp.h>
+#include <app/common/accclip/AccClipVireoEffect.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
@@ -33,8 +34,8 @@ const ActionClipClass kClasses[] = {
     {"VireoFacialParamClip", nullptr, false, false},
     {"VireoFacialEmoteClip", nullptr, false, false},
     {"VireoShakeClip", nullptr, false, false},
-    {"VireoCharaVfxShowHideClip", nullptr, false, false},
-    {"VireoSpecialEffectClip", nullptr, false, false},
+    {"VireoCharaVfxShowHideClip", make<VireoCharaVfxShowHideClip>, false, false},
+    {"VireoSpecialEffectClip", make<VireoSpecialEffectClip>, false, false},
     {"VireoWindClip", nullptr, false, false},
     {"VireoBtAiClip", nullptr, false, false},
     {"VireoPoseIKTargetClip", nullptr, false, false},
@@ -45,8 +46,8 @@ const ActionClipClass kClasses[] = {
     {"VireoMiniGameClip", nullptr, false, false},
     {"VireoSetShaderParamClip", nullptr, false, false},
     {"VireoTransCorrectClip", nullptr, false, false},
-    {"PhysicsResetClip", nullptr, true, true},
-    {"PhysicsEnableClip", nullptr, true, true},
+    {"PhysicsResetClip", make<VireoPhysicsResetClip>, true, true},
+    {"PhysicsEnableClip", make<VireoPhysicsGomiClip>, true, true},
     {"ShowHideClip", make<cinema::cutclip::VireoShowHideClip>, true, true},
     {"EffectTurnOffClip", make<cinema::cutclip::VireoEffectTurnOffClip>, true, true},
     {"VireoCameraVibrationClip", nullptr, false, true},

@@ -3,6 +3,7 @@
 // an engine actor linked to a scene object (the scene's posts read from its call queue).
 #include <app/common/accclip/AccClipRegistry.h>
 #include <app/common/accclip/AccClipVireoActionProp.h>
+#include <app/common/accclip/AccClipVireoEffect.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
@@ -52,7 +53,7 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
     S::RegistClassFactory<S::IClip> clips;
     Pl::RegistActorClips(clips);
     Pl::RegistSwitchClips(clips);
-    EXPECT_EQ(ac::registerActionClips(clips), 8);
+    EXPECT_EQ(ac::registerActionClips(clips), 12);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate afterStart;
@@ -70,6 +71,10 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
         // Engine classes whose game class is not built stay the engine's.
         {"MovePosClip", &S::CreateClip<Pl::MovePosClip>, &S::CreateClip<Pl::MovePosClip>},
         {"VireoBtDamageSourceClip", nullptr, nullptr},
+        {"PhysicsEnableClip", &S::CreateClip<ac::VireoPhysicsGomiClip>, &S::CreateClip<ac::VireoPhysicsGomiClip>},
+        {"PhysicsResetClip", &S::CreateClip<ac::VireoPhysicsResetClip>, &S::CreateClip<ac::VireoPhysicsResetClip>},
+        {"VireoCharaVfxShowHideClip", &S::CreateClip<ac::VireoCharaVfxShowHideClip>, nullptr},
+        {"VireoSpecialEffectClip", &S::CreateClip<ac::VireoSpecialEffectClip>, nullptr},
         {"FaObjOnOffClip", &S::CreateClip<vireo::cinema::cutclip::FaObjOnOffClip>, nullptr},
         {"FieldActionEndCancelClip", &S::CreateClip<vireo::cinema::cutclip::FieldActionEndCancelClip>, nullptr},
         {"RandomHeightOffsetClip", &S::CreateClip<vireo::cinema::cutclip::RandomHeightOffsetClip>, nullptr},
@@ -592,6 +597,55 @@ TEST_F(ActionClipSceneTest, SpeedSpanSetsTheCharactersSpeedFactorUnlessItNamesTh
         EXPECT_FALSE(vireo::scene::api::TestObjectFlag(object_, 71));
         schedule_.Clear();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Operations 0 and 1 set and clear the effect flags 39-41 of the bound object as listed;
+// the other operations leave them.
+TEST_F(ActionClipSceneTest, CharaVfxShowHideSetsAndClearsTheEffectFlags) {
+    struct Case {
+        std::int32_t operation, keep;
+        bool start;  // every flag's value before
+        bool f39, f40, f41;
+    };
+    const Case cases[] = {
+        {0, 0, true, false, false, false},  {1, 0, false, true, false, true}, {1, 1, false, true, true, false},
+        {1, 1, true, true, true, false},    {2, 0, true, true, true, true},   {4, 0, false, false, false, false},
+        {7, 0, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.operation) + "/" + std::to_string(c.keep) + "/" + std::to_string(c.start));
+        for (std::int64_t flag : {39, 40, 41}) {
+            if (c.start)
+                vireo::scene::api::SetObjectFlag(object_, flag);
+            else
+                vireo::scene::api::ClearObjectFlag(object_, flag);
+        }
+        Bytes fields(12, 0);
+        cuttest::Put32(fields, 0, std::uint32_t(c.operation));
+        cuttest::Put32(fields, 8, std::uint32_t(c.keep));
+        schedule_.BuildWith({"ProxyActor", "VireoCharaVfxShowHideClip"}, {{1, 1}}, {},
+                            {cuttest::GameClipRecord(0, 0, F, 0, fields)}, true);
+        schedule_.Frames(3);
+        EXPECT_EQ(vireo::scene::api::TestObjectFlag(object_, 39), c.f39);
+        EXPECT_EQ(vireo::scene::api::TestObjectFlag(object_, 40), c.f40);
+        EXPECT_EQ(vireo::scene::api::TestObjectFlag(object_, 41), c.f41);
+        schedule_.Clear();
+    }
+}
+
+// The special-effect clip stays active past its frame until the schedule ends.
+TEST_F(ActionClipScheduleTest, SpecialEffectClipStaysActiveUntilTheScheduleEnds) {
+    schedule_.BuildWith({"ProxyActor", "VireoSpecialEffectClip"}, {{1, 1}}, {},
+                        {cuttest::GameClipRecord(0, 0, F, 0, Bytes(20, 0))}, false);
+    schedule_.Frames(5);
+    S::ClipBase* clip = schedule_.scheduler->GetClip(0);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetWaiting(), 2);
+    EXPECT_LT(clip->GetState(), 3);  // neither exited nor released
 }
 
 }  // namespace
