@@ -50,7 +50,7 @@ const ActionClipClass kClasses[] = {
     {"PhysicsEnableClip", make<VireoPhysicsGomiClip>, true, true},
     {"ShowHideClip", make<cinema::cutclip::VireoShowHideClip>, true, true},
     {"EffectTurnOffClip", make<cinema::cutclip::VireoEffectTurnOffClip>, true, true},
-    {"VireoCameraVibrationClip", nullptr, false, true},
+    {"VireoCameraVibrationClip", make<VireoCameraVibrationClip>, false, true},
     {"VireoResourceClip", nullptr, false, true},
     {"VireoGeneralClip", nullptr, false, true},
     {"VireoBtCinematicModeClip", nullptr, false, false},

@@ -1,6 +1,8 @@
 #include <app/common/accclip/AccClipVireoEffect.h>
 
 #include <app/common/effect/EffectApi.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
@@ -11,6 +13,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace vireo::accclip {
 
@@ -20,6 +23,7 @@ std::atomic<bool> gShownSaid{false};
 std::atomic<bool> gDestroySaid{false};
 std::atomic<bool> gTimeSaid{false};
 std::atomic<bool> gResetSaid{false};
+std::atomic<bool> gVibrationSaid{false};
 
 void sayOnce(std::atomic<bool>& said, const char* text) {
     if (!said.exchange(true)) debugPrintf("[accclip] %s\n", text);
@@ -80,6 +84,35 @@ void VireoCharaVfxShowHideClip::OnEnter(Sched::ClipParameter& parameter) {
         default:
             break;
     }
+}
+
+bool vibrationJointName(const std::uint8_t* record, std::size_t length, const char*& name) {
+    name = nullptr;
+    const std::size_t at = VireoCameraVibrationClipData::kJoint;
+    if (!record || length <= at) return false;
+    if (!std::memchr(record + at, 0, length - at)) return false;
+    name = reinterpret_cast<const char*>(record + at);
+    return true;
+}
+
+void VireoCameraVibrationClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    if (!field::FieldInterface::isRiding()) return;
+    const Bound b = bound(parameter, GetActorIndex());
+    if (!b.engine || b.object == -1) return;
+    // The record's own length is its data end; the name must end inside it.
+    const char* joint = nullptr;
+    if (!vibrationJointName(record_, Sched::ReadU16(record_), joint)) {
+        reportDebugError(nullptr, "AccClipVireoEffect", __LINE__, 19,
+                         "VireoCameraVibrationClip: the joint name runs past the record; no vibration");
+        return;
+    }
+    auto* engine = const_cast<::Varn::Kiva::Engine::Common::ISceneObject::IActor*>(b.engine);
+    if (engine->FindJoint(joint) < 0) return;  // a joint the skeleton lacks: no vibration
+    scene::Scene* scene = scene::Scene::getInstance();
+    scene::SceneObject* object = scene ? scene->findObject(b.object) : nullptr;
+    if (!object || !object->isPlayer(true)) return;
+    sayOnce(gVibrationSaid, "the scene's positional camera vibration sources are not offered yet");
 }
 
 void VireoSpecialEffectClip::OnEnter(Sched::ClipParameter& parameter) {

@@ -25,10 +25,27 @@ struct VireoSpecialEffectClipData {
     static constexpr std::size_t kRecordLength = 36;
 };
 
+struct VireoCameraVibrationClipData {
+    static constexpr std::size_t kRecordLength = 32;
+    static constexpr std::size_t kValueA = 16, kValueB = 17, kParameter1 = 20, kParameter2 = 24, kJoint = 28;
+};
+
+// The joint name at 28 of a camera vibration record of `length` bytes (its data end): true
+// with the name when its terminator lies inside the record, false (nothing read past it)
+// otherwise.
+bool vibrationJointName(const std::uint8_t* record, std::size_t length, const char*& name);
+
 // Scene object flags the show/hide clip keeps: hidden by the clip, kept shown, hidden.
 inline constexpr std::int64_t kFlagEffectsHiddenByClip = 39, kFlagEffectsKeptShown = 40, kFlagEffectsHidden = 41;
 
 class VireoCharaVfxShowHideClip : public Sched::BaseClipImpl<VireoCharaVfxShowHideClipData> {
+public:
+    using BaseClipImpl::BaseClipImpl;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+};
+
+// While the player rides the mount, the player's clip starts a camera vibration at a joint.
+class VireoCameraVibrationClip : public Sched::BaseClipImpl<VireoCameraVibrationClipData> {
 public:
     using BaseClipImpl::BaseClipImpl;
     void OnEnter(Sched::ClipParameter& parameter) override;

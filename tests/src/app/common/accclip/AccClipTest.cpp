@@ -53,7 +53,7 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
     S::RegistClassFactory<S::IClip> clips;
     Pl::RegistActorClips(clips);
     Pl::RegistSwitchClips(clips);
-    EXPECT_EQ(ac::registerActionClips(clips), 12);
+    EXPECT_EQ(ac::registerActionClips(clips), 13);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate afterStart;
@@ -75,6 +75,8 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
         {"PhysicsResetClip", &S::CreateClip<ac::VireoPhysicsResetClip>, &S::CreateClip<ac::VireoPhysicsResetClip>},
         {"VireoCharaVfxShowHideClip", &S::CreateClip<ac::VireoCharaVfxShowHideClip>, nullptr},
         {"VireoSpecialEffectClip", &S::CreateClip<ac::VireoSpecialEffectClip>, nullptr},
+        {"VireoCameraVibrationClip", &S::CreateClip<ac::VireoCameraVibrationClip>,
+         &S::CreateClip<ac::VireoCameraVibrationClip>},
         {"FaObjOnOffClip", &S::CreateClip<vireo::cinema::cutclip::FaObjOnOffClip>, nullptr},
         {"FieldActionEndCancelClip", &S::CreateClip<vireo::cinema::cutclip::FieldActionEndCancelClip>, nullptr},
         {"RandomHeightOffsetClip", &S::CreateClip<vireo::cinema::cutclip::RandomHeightOffsetClip>, nullptr},
@@ -646,6 +648,40 @@ TEST_F(ActionClipScheduleTest, SpecialEffectClipStaysActiveUntilTheScheduleEnds)
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->GetWaiting(), 2);
     EXPECT_LT(clip->GetState(), 3);  // neither exited nor released
+}
+
+}  // namespace
+
+namespace {
+
+// The joint name must end inside the record: a name that runs to the record's end without a
+// terminator is refused, and nothing past the record is read (the cases sit at the end of a
+// heap block, so AddressSanitizer sees any overrun).
+TEST(CameraVibrationClip, JointNameMustEndInsideTheRecord) {
+    struct Case {
+        std::size_t length;  // the record's data end
+        std::string tail;    // bytes from 28 on
+        const char* name;    // null: refused
+    };
+    const Case cases[] = {
+        {32, std::string("Hip\0", 4), "Hip"},
+        {32, std::string("Hips", 4), nullptr},
+        {40, std::string("R_hand\0\0", 8), "R_hand"},
+        {40, std::string("R_hand_1_abc", 12), nullptr},
+        {28, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        std::unique_ptr<std::uint8_t[]> record(new std::uint8_t[c.length]());
+        std::memcpy(record.get() + 28, c.tail.data(), c.tail.size());
+        const char* name = nullptr;
+        EXPECT_EQ(ac::vibrationJointName(record.get(), c.length, name), c.name != nullptr);
+        if (c.name) {
+            EXPECT_STREQ(name, c.name);
+        } else {
+            EXPECT_EQ(name, nullptr);
+        }
+    }
 }
 
 }  // namespace
