@@ -1,5 +1,6 @@
 #include <app/common/accclip/AccClipVireoActionProp.h>
 
+#include <app/common/battle/BattleCharaProperty.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
@@ -46,11 +47,13 @@ void sceneSideAbsent() {
     if (!gSceneSaid.exchange(true))
         debugPrintf("[accclip] the scene actors' part-action replay and operation 10 are not offered yet\n");
 }
-// The battle characters' property operations and the effect camera's vibration switch.
-void battleSideAbsent() {
+// The effect camera's vibration switch.
+void effectCameraSwitchAbsent() {
     if (!gBattleSaid.exchange(true))
-        debugPrintf("[accclip] the battle's character properties and the effect camera switch are not offered yet\n");
+        debugPrintf("[accclip] the effect camera's vibration switch is not offered yet\n");
 }
+// The link carries no battle character yet.
+constexpr std::int32_t kNoBattleChara = -1;
 
 }  // namespace
 
@@ -86,9 +89,9 @@ void VireoActionPropClip::OnEnter(Sched::ClipParameter& parameter) {
         if (c == kSceneSide) {
             // The link names the character's main part; other parts come with the battle binding.
             scene::api::DoActorProperty(object, 0, property(), GetClipData());
-            if (property() == 3) battleSideAbsent();  // the battle's property hook
+            if (property() == 3) battle::charaPropertyHook(kNoBattleChara);
         } else if (c == kBattleSide) {
-            battleSideAbsent();
+            battle::doCharaProperty(kNoBattleChara, 0, property(), GetClipData());
         } else {
             reportDebugError(nullptr, kSource, __LINE__, kRoleBattle,
                              "<%s>内のVireoActionPropClipのカテゴリ<%d>が不正値なので無視します",
@@ -97,7 +100,8 @@ void VireoActionPropClip::OnEnter(Sched::ClipParameter& parameter) {
         return;
     }
     if (c == kBattleSide) {
-        battleSideAbsent();  // the battle applies what needs no character, with index -1
+        // The battle applies what needs no character.
+        battle::doCharaProperty(-1, 0, property(), GetClipData());
         return;
     }
     reportDebugError(nullptr, kSource, __LINE__, kRoleBattle, "<%s>内のVireoActionPropClipのユーザデータが不正値なので無視します",
@@ -129,8 +133,10 @@ void VireoActionPropSpanClip::phase(Sched::ClipParameter& parameter, bool enteri
             }
         } else if (c == 1 && p == 1) {
             scene::api::SetActorSpeedFactor(object, 1.0f, 0);
+        } else if (c == 1 && p == 6) {
+            effectCameraSwitchAbsent();  // off while entered, on again at exit
         } else if (c == 1) {
-            battleSideAbsent();
+            battle::doCharaSpanProperty(kNoBattleChara, 0, p, GetClipData(), entering ? 1 : 0);
         } else {
             reportDebugError(nullptr, kSource, __LINE__, kRoleBattle,
                              "<%s>内のVireoActionPropSpanClipのカテゴリ<%d>が不正値なので無視します",
@@ -141,7 +147,7 @@ void VireoActionPropSpanClip::phase(Sched::ClipParameter& parameter, bool enteri
     const void* quiet = entering ? nullptr : &kQuiet;
     const std::uint32_t role = entering ? kRoleBattle : kRoleBattleHighlighted;
     if (c == 1 && p == 6) {
-        battleSideAbsent();
+        effectCameraSwitchAbsent();
         reportDebugError(quiet, kSource, __LINE__, role,
                          "<%s>内のVireoActionPropSpanClipのユーザーデータがないのですがエフェクトカメラ振動無効を設定しました　カテゴリ<%d>プロパティ<%d>",
                          scheduleName(parameter).c_str(), c, p);
@@ -186,7 +192,7 @@ void VireoActionPropSpanClip::OnUpdate(Sched::ClipParameter& parameter) {
         setSpeed(parameter, object, weight(parameter));
         if (Sched::ReadS32(GetClipData() + Record::kHoldFlag) != 0) scene::api::SetObjectFlag(object, kSceneFlagSpeedHeld);
     } else if (c == 1 && p == 1) {
-        battleSideAbsent();
+        battle::setCharaSpeedFactor(kNoBattleChara, weight(parameter));
     } else if (c != 0 && c != 1) {
         reportDebugError(nullptr, kSource, __LINE__, kRoleBattle,
                          "<%s>内のVireoActionPropSpanClipのカテゴリ<%d>が不正値なので無視します",
