@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -443,6 +444,7 @@ TEST_F(FieldActionClipTest, PropSlotAttachAndDetachByFlagsFadeAndSlotState) {
     };
     const std::string point = "81";  // "for_vfx_01"
     const std::string fadeIn = "213:8/0.000000/0 213:8/0.500000/1 ";
+    std::map<std::string, std::uint32_t> colours;
     const Case cases[] = {
         {"attach", cuttest::FaObjOnOffClipRecord(0, 0, F, 0, true, 1, 0, 3), false, "160:c101@" , nullptr},
         {"occupied slot", cuttest::FaObjOnOffClipRecord(0, 0, F, 0, true, 1, 0, -1), true, "167/8 160:c101@0/8 ",
@@ -486,10 +488,18 @@ TEST_F(FieldActionClipTest, PropSlotAttachAndDetachByFlagsFadeAndSlotState) {
         EXPECT_EQ(Reports("FAオブジェクト"), c.report ? 1 : 0);
         if (c.report) {
             EXPECT_EQ(Reports(c.report), 1);
+            for (std::int32_t row = 0; row < vireo::screenMessageRowCount(); ++row) {
+                vireo::ScreenMessage m{};
+                if (vireo::getScreenMessage(row, &m) && std::strstr(m.text, c.report)) colours[c.what] = m.colour;
+            }
         }
         schedule_.Clear();
         if (c.occupied) controller_.setPartSpecName(8, FixedName{});
     }
+    // A spec the population has not loaded is listed in the highlighted colour.
+    ASSERT_EQ(colours.count("not loaded"), 1u);
+    EXPECT_NE(colours["not loaded"], colours["empty list"]);
+    EXPECT_EQ(colours["empty list"], colours["slot 3"]);
 }
 
 TEST_F(FieldActionClipTest, SeededPicksCoverEveryNameOfTheList) {
