@@ -334,7 +334,12 @@ TEST_F(ActionClipSceneTest, SceneSidePropClipsReachTheActorsActionPartWithTheRec
     schedule_.Clear();
     actor->actionController = nullptr;
     // A stale handle and a null record are nothing.
-    EXPECT_EQ(vireo::scene::api::DoActorProperty(object_ + 0x10000, 0, 31, nullptr), 0);
+    const Bytes record = cuttest::ActionPropClipRecord(0, 0, 0, 0, 0, 32);
+    actor->actionController = &controller;
+    EXPECT_EQ(vireo::scene::api::DoActorProperty(object_ + 0x10000, 0, 32, record.data()), 0);
+    EXPECT_EQ(vireo::scene::api::DoActorProperty(object_, 0, 32, nullptr), 0);
+    EXPECT_TRUE((part->stateWord() & 2u) != 0);  // neither reached the part
+    actor->actionController = nullptr;
 }
 
 }  // namespace
