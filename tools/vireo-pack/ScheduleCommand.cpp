@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <writers/CameraWriter.h>
+#include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
 
 namespace vireo::pack {
@@ -27,8 +28,20 @@ constexpr long long kLastSoundNumber = 0x7fffffff;
 
 // Strings of the full schedule: the actor class, then one clip class per type index (the
 // schedule reads strings only up to its last type name).
-const std::vector<std::string> kStrings = {"ProxyActor", "PushPopClip", "LocalCameraClip", "MotionClip", "SEClip"};
-constexpr std::uint8_t kPushPopClip = 0, kCameraClip = 1, kMotionClip = 2, kSoundClip = 3;
+const std::vector<std::string> kStrings = {"ProxyActor", "PushPopClip", "LocalCameraClip", "MotionClip", "SEClip",
+                                           "VireoActionPropClip", "VireoActionPropSpanClip", "FaObjOnOffClip",
+                                           "FieldActionEndCancelClip", "RandomHeightOffsetClip"};
+constexpr std::uint8_t kPushPopClip = 0, kCameraClip = 1, kMotionClip = 2, kSoundClip = 3, kPropClip = 4,
+                       kPropSpanClip = 5, kFaObjClip = 6, kEndCancelClip = 7, kHeightOffsetClip = 8;
+// The end-cancel clip reads its end from revision 2 on.
+constexpr std::uint8_t kEndCancelVersion = 2;
+// The game clip classes' record lengths: a shorter record is left out by the schedule.
+const std::map<std::string, std::size_t> kGameClipLengths = {
+    {"VireoActionPropClip", 68},       {"VireoActionPropSpanClip", 64}, {"VireoGlobalTransBakeClip", 24},
+    {"FaObjOnOffClip", 24},            {"FieldActionEndCancelClip", 20}, {"RandomHeightOffsetClip", 28},
+};
+// Resource names that only name things (spec lists, attach points).
+constexpr const char* kNameType = "nam";
 // Data versions: the local camera clip reads its bind record from 4 on, the motion clip
 // its readiness word from 2 and the sound clip its element index and readiness word from 6.
 constexpr std::uint8_t kCameraVersion = 4, kMotionVersion = 2, kSoundVersion = 6;
@@ -112,8 +125,27 @@ int motionScheduleCommand(const char* textPath, const std::vector<TextLine>& lin
 
 std::string checkSchedule(const std::uint8_t* data, std::uint32_t size, bool motion) {
     S::ScheduleBinary binary;
-    if (binary.Open(data, size, motion ? S::ScheduleKind::Motion : S::ScheduleKind::Full)) return "";
-    return std::string("the schedule reader refuses it: ") + S::ScheduleCheckName(binary.Failure());
+    if (!binary.Open(data, size, motion ? S::ScheduleKind::Motion : S::ScheduleKind::Full))
+        return std::string("the schedule reader refuses it: ") + S::ScheduleCheckName(binary.Failure());
+    // Game clips shorter than their class would be left out by the game.
+    for (std::uint32_t b = 0;; ++b) {
+        std::size_t length = 0;
+        const std::uint8_t* block = binary.Block(b, &length);
+        if (!block) break;
+        const std::uint8_t* clip = binary.BlockClips(block);
+        const std::uint8_t* end = block + length;
+        for (std::uint16_t k = 0; k < binary.BlockClipCount(block) && clip + 4 <= end; ++k) {
+            const std::size_t bytes = S::ReadU16(clip);
+            if (bytes < 4 || clip + bytes > end) break;
+            const char* name = binary.ClipTypeName(clip[2]);
+            const auto known = name ? kGameClipLengths.find(name) : kGameClipLengths.end();
+            if (known != kGameClipLengths.end() && bytes < known->second)
+                return "clip " + std::to_string(k) + " of block " + std::to_string(b) + " (" + known->first + ") holds " +
+                       std::to_string(bytes) + " bytes, its class reads " + std::to_string(known->second);
+            clip += bytes;
+        }
+    }
+    return "";
 }
 
 int scheduleCommand(const char* textPath, const char* outPath) {
@@ -123,7 +155,8 @@ int scheduleCommand(const char* textPath, const char* outPath) {
     cuttest::ScheduleSpec spec;
     spec.strings = kStrings;
     spec.actorTypes = {{0, 1}};
-    spec.clipTypes = {{1, 1}, {2, kCameraVersion}, {3, kMotionVersion}, {4, kSoundVersion}};
+    spec.clipTypes = {{1, 1}, {2, kCameraVersion}, {3, kMotionVersion}, {4, kSoundVersion}, {5, 1}, {6, 1}, {7, 1},
+                      {8, kEndCancelVersion}, {9, 1}};
     spec.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(16, 0))};
     spec.resourceIds = {};
     ResourceIds ids{&spec.resourceIds};
@@ -146,6 +179,13 @@ int scheduleCommand(const char* textPath, const char* outPath) {
         }
         static const std::map<std::string, std::pair<std::size_t, const char*>> kItems = {
             {"keep", {3, "keep takes a first and a last frame"}},
+            {"prop", {7, "prop takes a frame, a side, a property, a number, a value and a name (- for none)"}},
+            {"prop-span", {10, "prop-span takes a first and a last frame, a side, a property, a target percent, "
+                               "ease-in and ease-out frames, the hold flag and the schedule-name flag"}},
+            {"fa-prop", {7, "fa-prop takes a frame, attach or detach, a slot, specs joined by +, an attach point "
+                            "(- for none) and fade frames"}},
+            {"end-cancel", {3, "end-cancel takes a first and a last frame"}},
+            {"height-offset", {5, "height-offset takes a first and a last frame and two values"}},
             {"camera", {12, "camera takes a first and a last frame, the eye at each and the aim point"}},
             {"motion", {4, "motion takes a first and a last frame and a motion schedule's name"}},
             {"sound", {6, "sound takes a first and a last frame, a sound bank's name, a sound number and a volume"}},
@@ -154,13 +194,75 @@ int scheduleCommand(const char* textPath, const char* outPath) {
         if (item == kItems.end()) return refuseText(textPath, &line, "unknown item \"" + w[0] + "\"");
         if (!haveBlock) return refuseText(textPath, &line, "a clip before the block");
         if (w.size() != item->second.first) return refuseText(textPath, &line, std::string(item->second.second) + " (" + given + ")");
+        const auto index = std::int16_t(spec.blocks[0].clips.size());
+        cuttest::Bytes record;
         long long from = 0, to = 0;
+        // The clips of one frame.
+        if (w[0] == "prop" || w[0] == "fa-prop") {
+            if (!parseWholeWord(w[1], 0, frames, &from)) return refuseText(textPath, &line, "a frame lies outside the block");
+            const auto at = std::int32_t(from * kTicksPerFrame);
+            if (w[0] == "prop") {
+                long long side = 0, property = 0, number = 0, value = 0;
+                if (!parseWholeWord(w[2], 0, 1, &side)) return refuseText(textPath, &line, "the side is 0 or 1");
+                if (!parseWholeWord(w[3], 0, 0x7fffffff, &property) ||
+                    !parseWholeWord(w[4], -0x7fffffffLL - 1, 0x7fffffff, &number) ||
+                    !parseWholeWord(w[5], 0, 0xffffffffLL, &value))
+                    return refuseText(textPath, &line, "the property, number and value are whole numbers");
+                const std::string name = w[6] == "-" ? std::string() : w[6];
+                if (name.size() > 16) return refuseText(textPath, &line, "prop name longer than 16");
+                record = cuttest::ActionPropClipRecord(kPropClip, 0, at, index, std::int32_t(side), std::int32_t(property),
+                                                       std::int32_t(number), std::uint32_t(value), name.c_str());
+            } else {
+                if (w[2] != "attach" && w[2] != "detach") return refuseText(textPath, &line, "fa-prop is attach or detach");
+                long long slot = 0, fade = 0;
+                if (!parseWholeWord(w[3], 0, 2, &slot)) return refuseText(textPath, &line, "the prop slot is 0, 1 or 2");
+                if (!parseWholeWord(w[6], 0, 0xffff, &fade)) return refuseText(textPath, &line, "fade frames are 0 to 65535");
+                std::string specs = w[4];
+                std::replace(specs.begin(), specs.end(), '+', ' ');
+                if (specs.size() > kNameMax) return refuseText(textPath, &line, "spec list longer than 15");
+                if (w[5].size() > kNameMax) return refuseText(textPath, &line, "attach point name longer than 15");
+                const std::int32_t list = ids.indexOf(specs, Res::MakeTypeCode(kNameType));
+                const std::int32_t point = w[5] == "-" ? -1 : ids.indexOf(w[5], Res::MakeTypeCode(kNameType));
+                record = cuttest::FaObjOnOffClipRecord(kFaObjClip, 0, at, index, w[2] == "attach", std::int8_t(slot),
+                                                       std::int16_t(list), std::int16_t(point), std::uint16_t(fade));
+            }
+            spec.blocks[0].clips.push_back(record);
+            continue;
+        }
         if (!parseWholeWord(w[1], 0, frames, &from) || !parseWholeWord(w[2], 0, frames, &to))
             return refuseText(textPath, &line, "a frame lies outside the block");
         if (from >= to) return refuseText(textPath, &line, "the span ends before it starts");
         const auto start = std::int32_t(from * kTicksPerFrame), end = std::int32_t(to * kTicksPerFrame);
-        const auto index = std::int16_t(spec.blocks[0].clips.size());
-        cuttest::Bytes record;
+        if (w[0] == "prop-span") {
+            long long v[7] = {};
+            const long long lowest[7] = {0, 0, 0, 0, 0, 0, 0};
+            const long long highest[7] = {1, 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff, 1, 1};
+            for (int k = 0; k < 7; ++k)
+                if (!parseWholeWord(w[3 + std::size_t(k)], lowest[k], highest[k], &v[k]))
+                    return refuseText(textPath, &line, "a prop-span value is out of range");
+            cuttest::ActionPropSpan span;
+            span.side = std::int32_t(v[0]);
+            span.property = std::int32_t(v[1]);
+            span.targetPercent = std::int32_t(v[2]);
+            span.easeIn = std::int32_t(v[3]);
+            span.easeOut = std::int32_t(v[4]);
+            span.holdFlag = std::int32_t(v[5]);
+            span.byScheduleName = std::int32_t(v[6]);
+            spec.blocks[0].clips.push_back(cuttest::ActionPropSpanClipRecord(kPropSpanClip, 0, start, end, index, span));
+            continue;
+        }
+        if (w[0] == "end-cancel") {
+            spec.blocks[0].clips.push_back(cuttest::FieldActionEndCancelClipRecord(kEndCancelClip, 0, start, end, index));
+            continue;
+        }
+        if (w[0] == "height-offset") {
+            float a = 0.0f, b = 0.0f;
+            if (!parseFloatWord(w[3], &a) || !parseFloatWord(w[4], &b))
+                return refuseText(textPath, &line, "a height-offset value is not a number");
+            spec.blocks[0].clips.push_back(
+                cuttest::RandomHeightOffsetClipRecord(kHeightOffsetClip, 0, start, end, index, a, b));
+            continue;
+        }
         if (w[0] == "keep") {
             // The end time at 16; byte 20 clear, so the clip never holds the block.
             cuttest::Bytes extra(8, 0);

@@ -89,6 +89,7 @@ cases=(
   'sound/stream/st_demo.qzb|sound-stream|audio count'
   'chr/c001/c001.trb:c001/c001.fbib|ik|resource 6 +12'
   'cut/c001_intro.scb|schedule|revision'
+  'cut/c001_act.scb|schedule|short clip'
   'gui/demo_screen.gui|gui-resource|table count'
   'gui/system.dat|gui-package|texture length'
   'gui/font.dat|gui-package|trail bytes'
@@ -115,6 +116,10 @@ for entry in "${cases[@]}"; do
     header) put_byte "$source" 0 377 ;;
     'item count') put_byte "$source" 7 177 ;;                        # items far past the file's end
     revision) put_byte "$source" 8 001 ;;  # a format revision below 2
+    'short clip')  # the end-cancel record (20 bytes, type 7) named a prop clip (type 4, 68 bytes)
+      at=$(LC_ALL=C grep -obUaP '\x14\x00\x07\x00' "$source" | head -n 1 | cut -d: -f1)
+      [ -n "$at" ] || fail "no end-cancel record in $path"
+      put_byte "$source" $((at + 2)) 004 ;;
     'audio count') put_byte "$source" 52 002 ;;  # a stream file holds one audio entry (its count at 52)
     resource*)  # "resource I +N": the byte N into resource I of a package (the IK layer count)
       read -r index skip <<< "${change#resource }"

@@ -34,8 +34,42 @@ printf '0x0300000050 %s plain cut/t.scb\n0x0300000051 %s plain chr/w.trb\n' "$WO
 grep -qx 'cut/t.scb schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 grep -qx 'chr/w.trb:w/walk_sch motion-schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 
+# The action clips: prop and prop-span records, the field-action prop slot with its spec list
+# and attach point as resource names, the end-cancel and height-offset spans.
+cat > "$WORK/act.txt" <<'TEXT'
+block act 30
+prop 2 0 31 0 0 -
+prop 4 0 17 5 0 body_a
+prop-span 5 20 0 1 50 5 5 1 0
+fa-prop 6 attach 1 c101+c102 for_vfx_01 15
+fa-prop 25 detach 1 c101+c102 - 0
+end-cancel 0 10
+height-offset 10 20 0.5 -1.25
+TEXT
+"$PACK" schedule "$WORK/act.txt" "$WORK/act.scb" || fail "action schedule"
+for text in VireoActionPropClip VireoActionPropSpanClip FaObjOnOffClip FieldActionEndCancelClip \
+    RandomHeightOffsetClip 'c101 c102' for_vfx_01 body_a; do
+  grep -qa "$text" "$WORK/act.scb" || fail "no $text"
+done
+printf '0x0300000050 %s plain cut/act.scb\n' "$WORK/act.scb" > "$WORK/manifest2.txt"
+"$PACK" build "$WORK/manifest2.txt" "$WORK/data2" > /dev/null || fail "build action"
+"$PACK" check "$WORK/data2" > "$WORK/out2.txt" || fail "check: $(cat "$WORK/out2.txt")"
+grep -qx 'cut/act.scb schedule ok' "$WORK/out2.txt" || fail "check line: $(cat "$WORK/out2.txt")"
+
 # name | text | message
 cases=(
+  "a prop without its name|block scene 30\nprop 1 0 31 0 0|line 2"
+  "a prop of side 2|block scene 30\nprop 1 2 31 0 0 -|line 2"
+  "a prop name too long|block scene 30\nprop 1 0 31 0 0 abcdefghijklmnopq|line 2"
+  "a prop past the block|block scene 30\nprop 31 0 31 0 0 -|line 2"
+  "a prop-span hold flag of 2|block scene 30\nprop-span 1 5 0 1 50 0 0 2 0|line 2"
+  "a negative ease|block scene 30\nprop-span 1 5 0 1 50 -1 0 0 0|line 2"
+  "an fa-prop neither attach nor detach|block scene 30\nfa-prop 1 swap 0 c101 - 0|line 2"
+  "an fa-prop slot of 3|block scene 30\nfa-prop 1 attach 3 c101 - 0|line 2"
+  "a spec list too long|block scene 30\nfa-prop 1 attach 0 c101+c102+c103+c104 - 0|line 2"
+  "a fade too long|block scene 30\nfa-prop 1 attach 0 c101 - 65536|line 2"
+  "a height offset that is no number|block scene 30\nheight-offset 1 5 x 0|line 2"
+  "an end-cancel that ends first|block scene 30\nend-cancel 5 5|line 2"
   "a missing column|block scene|line 1"
   "an extra column|block scene 30\nkeep 1 2 3|line 2"
   "a keep without its end|block scene 30\nkeep 1|line 2"

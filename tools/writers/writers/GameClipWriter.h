@@ -4,7 +4,9 @@
 #pragma once
 #include <writers/ScheduleWriter.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace cuttest {
 
@@ -21,6 +23,78 @@ inline Bytes SpanClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t 
     Put32(extra, 0, static_cast<std::uint32_t>(end));
     extra.insert(extra.end(), fields.begin(), fields.end());
     return ClipRecord(type, actor, start, clipIndex, extra);
+}
+
+// "VireoActionPropClip" (68 bytes): side at 20 (0 scene, 1 battle), property number at 24,
+// number operand at 28, value operand at 32, a 16-byte name at 36 (cut at 16).
+inline Bytes ActionPropClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                  std::int32_t side, std::int32_t property, std::int32_t number = 0,
+                                  std::uint32_t value = 0, const char* name = "") {
+    Bytes fields(52, 0);
+    Put32(fields, 4, static_cast<std::uint32_t>(side));
+    Put32(fields, 8, static_cast<std::uint32_t>(property));
+    Put32(fields, 12, static_cast<std::uint32_t>(number));
+    Put32(fields, 16, value);
+    const std::size_t n = std::strlen(name);
+    std::memcpy(fields.data() + 20, name, n < 16 ? n : 16);
+    return ClipRecord(type, actor, start, clipIndex, fields);
+}
+
+struct ActionPropSpan {
+    std::int32_t side = 0, property = 0, targetPercent = 100;
+    std::uint32_t battleWords[4] = {0, 0, 0, 0};  // 32..44, the battle side's
+    std::int32_t easeIn = 0, easeOut = 0, holdFlag = 0, byScheduleName = 0;
+};
+// "VireoActionPropSpanClip" (64 bytes): end at 16, then the fields of ActionPropSpan.
+inline Bytes ActionPropSpanClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                                      std::int16_t clipIndex, const ActionPropSpan& span) {
+    Bytes fields(44, 0);
+    Put32(fields, 0, static_cast<std::uint32_t>(span.side));
+    Put32(fields, 4, static_cast<std::uint32_t>(span.property));
+    Put32(fields, 8, static_cast<std::uint32_t>(span.targetPercent));
+    for (int k = 0; k < 4; ++k) Put32(fields, 12 + 4 * k, span.battleWords[k]);
+    Put32(fields, 28, static_cast<std::uint32_t>(span.easeIn));
+    Put32(fields, 32, static_cast<std::uint32_t>(span.easeOut));
+    Put32(fields, 36, static_cast<std::uint32_t>(span.holdFlag));
+    Put32(fields, 40, static_cast<std::uint32_t>(span.byScheduleName));
+    return SpanClipRecord(type, actor, start, end, clipIndex, fields);
+}
+
+// "VireoGlobalTransBakeClip" (24 bytes): nothing past the head is read.
+inline Bytes GlobalTransBakeClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                       std::int16_t clipIndex) {
+    return ClipRecord(type, actor, start, clipIndex, Bytes(8, 0));
+}
+
+// "FaObjOnOffClip" (24 bytes): flags at 16 (bit 0 attach), slot index at 17 (s8), the spec
+// list's and the attach point's resource-name indexes at 18 and 20 (s16, -1 none), fade
+// frames at 22 (u16).
+inline Bytes FaObjOnOffClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                  bool attach, std::int8_t slot, std::int16_t specList, std::int16_t attachPoint = -1,
+                                  std::uint16_t fadeFrames = 0) {
+    Bytes fields(8, 0);
+    fields[0] = attach ? 1 : 0;
+    fields[1] = static_cast<std::uint8_t>(slot);
+    Put16(fields, 2, static_cast<std::uint16_t>(specList));
+    Put16(fields, 4, static_cast<std::uint16_t>(attachPoint));
+    Put16(fields, 6, fadeFrames);
+    return ClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "FieldActionEndCancelClip" (20 bytes): the end at 16 (read from revision 2 on).
+inline Bytes FieldActionEndCancelClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                            std::int32_t end, std::int16_t clipIndex) {
+    return SpanClipRecord(type, actor, start, end, clipIndex);
+}
+
+// "RandomHeightOffsetClip" (28 bytes): the end at 16, the actor's second and third floats at
+// 20 and 24.
+inline Bytes RandomHeightOffsetClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                                          std::int16_t clipIndex, float second, float third) {
+    Bytes fields(8, 0);
+    Put32(fields, 0, std::bit_cast<std::uint32_t>(second));
+    Put32(fields, 4, std::bit_cast<std::uint32_t>(third));
+    return SpanClipRecord(type, actor, start, end, clipIndex, fields);
 }
 
 }  // namespace cuttest

@@ -1,6 +1,8 @@
 #include <app/common/accclip/AccClipRegistry.h>
 
 #include <app/common/accclip/AccClipVireoActionProp.h>
+#include <app/common/accclip/AccClipVireoEffect.h>
+#include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 
@@ -32,8 +34,8 @@ const ActionClipClass kClasses[] = {
     {"VireoFacialParamClip", nullptr, false, false},
     {"VireoFacialEmoteClip", nullptr, false, false},
     {"VireoShakeClip", nullptr, false, false},
-    {"VireoCharaVfxShowHideClip", nullptr, false, false},
-    {"VireoSpecialEffectClip", nullptr, false, false},
+    {"VireoCharaVfxShowHideClip", make<VireoCharaVfxShowHideClip>, false, false},
+    {"VireoSpecialEffectClip", make<VireoSpecialEffectClip>, false, false},
     {"VireoWindClip", nullptr, false, false},
     {"VireoBtAiClip", nullptr, false, false},
     {"VireoPoseIKTargetClip", nullptr, false, false},
@@ -44,18 +46,18 @@ const ActionClipClass kClasses[] = {
     {"VireoMiniGameClip", nullptr, false, false},
     {"VireoSetShaderParamClip", nullptr, false, false},
     {"VireoTransCorrectClip", nullptr, false, false},
-    {"PhysicsResetClip", nullptr, true, true},
-    {"PhysicsEnableClip", nullptr, true, true},
+    {"PhysicsResetClip", make<VireoPhysicsResetClip>, true, true},
+    {"PhysicsEnableClip", make<VireoPhysicsGomiClip>, true, true},
     {"ShowHideClip", make<cinema::cutclip::VireoShowHideClip>, true, true},
     {"EffectTurnOffClip", make<cinema::cutclip::VireoEffectTurnOffClip>, true, true},
-    {"VireoCameraVibrationClip", nullptr, false, true},
+    {"VireoCameraVibrationClip", make<VireoCameraVibrationClip>, false, true},
     {"VireoResourceClip", nullptr, false, true},
     {"VireoGeneralClip", nullptr, false, true},
     {"VireoBtCinematicModeClip", nullptr, false, false},
     {"VireoBonePhysicsNoiseGeneratorClip", nullptr, false, false},
-    {"FaObjOnOffClip", nullptr, false, false},
-    {"FieldActionEndCancelClip", nullptr, false, false},
-    {"RandomHeightOffsetClip", nullptr, false, false},
+    {"FaObjOnOffClip", make<cinema::cutclip::FaObjOnOffClip>, false, false},
+    {"FieldActionEndCancelClip", make<cinema::cutclip::FieldActionEndCancelClip>, false, false},
+    {"RandomHeightOffsetClip", make<cinema::cutclip::RandomHeightOffsetClip>, false, false},
     {"VireoIRTSetupClip", nullptr, false, false},
     {"PhysicsFollowClip", nullptr, false, false},
 };

@@ -1,5 +1,6 @@
 #include <app/common/accclip/AccClipVireoActionProp.h>
 
+#include <app/common/battle/BattleCharaProperty.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
@@ -11,6 +12,7 @@
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace vireo::accclip {
 
@@ -40,16 +42,18 @@ FixedName scheduleName(const Sched::ClipParameter& parameter) {
     return owner ? owner->GetResourceName() : FixedName{};
 }
 
-// The scene actors' property operation and the speed and replay calls.
+// The replay of the actor's part actions and actor operation 10.
 void sceneSideAbsent() {
     if (!gSceneSaid.exchange(true))
-        debugPrintf("[accclip] the scene actors' property, speed and replay operations are not offered yet\n");
+        debugPrintf("[accclip] the scene actors' part-action replay and operation 10 are not offered yet\n");
 }
-// The battle characters' property operations and the effect camera's vibration switch.
-void battleSideAbsent() {
+// The effect camera's vibration switch.
+void effectCameraSwitchAbsent() {
     if (!gBattleSaid.exchange(true))
-        debugPrintf("[accclip] the battle's character properties and the effect camera switch are not offered yet\n");
+        debugPrintf("[accclip] the effect camera's vibration switch is not offered yet\n");
 }
+// The link carries no battle character yet.
+constexpr std::int32_t kNoBattleChara = -1;
 
 }  // namespace
 
@@ -83,9 +87,11 @@ void VireoActionPropClip::OnEnter(Sched::ClipParameter& parameter) {
     const std::int32_t c = category();
     if (object != -1) {
         if (c == kSceneSide) {
-            sceneSideAbsent();
+            // The link names the character's main part; other parts come with the battle binding.
+            scene::api::DoActorProperty(object, 0, property(), GetClipData());
+            if (property() == 3) battle::charaPropertyHook(kNoBattleChara);
         } else if (c == kBattleSide) {
-            battleSideAbsent();
+            battle::doCharaProperty(kNoBattleChara, 0, property(), GetClipData());
         } else {
             reportDebugError(nullptr, kSource, __LINE__, kRoleBattle,
                              "<%s>内のVireoActionPropClipのカテゴリ<%d>が不正値なので無視します",
@@ -94,7 +100,8 @@ void VireoActionPropClip::OnEnter(Sched::ClipParameter& parameter) {
         return;
     }
     if (c == kBattleSide) {
-        battleSideAbsent();  // the battle applies what needs no character, with index -1
+        // The battle applies what needs no character.
+        battle::doCharaProperty(-1, 0, property(), GetClipData());
         return;
     }
     reportDebugError(nullptr, kSource, __LINE__, kRoleBattle, "<%s>内のVireoActionPropClipのユーザデータが不正値なので無視します",
@@ -119,13 +126,17 @@ void VireoActionPropSpanClip::phase(Sched::ClipParameter& parameter, bool enteri
     const std::int32_t c = category(), p = property();
     if (object != -1) {
         if (c == 0) {
-            if (p == 0) sceneSideAbsent();
+            if (p == 0) sceneSideAbsent();  // the part actions' replay and actor operation 10
             if (p == 1) {
-                sceneSideAbsent();  // the speed back to 1.0
+                setSpeed(parameter, object, 1.0f);
                 scene::api::ClearObjectFlag(object, kSceneFlagSpeedHeld);
             }
+        } else if (c == 1 && p == 1) {
+            scene::api::SetActorSpeedFactor(object, 1.0f, 0);
+        } else if (c == 1 && p == 6) {
+            effectCameraSwitchAbsent();  // off while entered, on again at exit
         } else if (c == 1) {
-            battleSideAbsent();
+            battle::doCharaSpanProperty(kNoBattleChara, 0, p, GetClipData(), entering ? 1 : 0);
         } else {
             reportDebugError(nullptr, kSource, __LINE__, kRoleBattle,
                              "<%s>内のVireoActionPropSpanClipのカテゴリ<%d>が不正値なので無視します",
@@ -136,7 +147,7 @@ void VireoActionPropSpanClip::phase(Sched::ClipParameter& parameter, bool enteri
     const void* quiet = entering ? nullptr : &kQuiet;
     const std::uint32_t role = entering ? kRoleBattle : kRoleBattleHighlighted;
     if (c == 1 && p == 6) {
-        battleSideAbsent();
+        effectCameraSwitchAbsent();
         reportDebugError(quiet, kSource, __LINE__, role,
                          "<%s>内のVireoActionPropSpanClipのユーザーデータがないのですがエフェクトカメラ振動無効を設定しました　カテゴリ<%d>プロパティ<%d>",
                          scheduleName(parameter).c_str(), c, p);
@@ -145,6 +156,16 @@ void VireoActionPropSpanClip::phase(Sched::ClipParameter& parameter, bool enteri
     reportDebugError(quiet, kSource, __LINE__, role,
                      "<%s>内のVireoActionPropSpanClipのユーザーデータがないので無視します　カテゴリ<%d>プロパティ<%d>",
                      scheduleName(parameter).c_str(), c, p);
+}
+
+void VireoActionPropSpanClip::setSpeed(const Sched::ClipParameter& parameter, std::int32_t object, float speed) const {
+    if (Sched::ReadS32(GetClipData() + Record::kByScheduleName) == 0) {
+        scene::api::SetActorSpeedFactor(object, speed, 0);
+        return;
+    }
+    // The action named after the schedule, from its third character; a shorter name names none.
+    const FixedName name = scheduleName(parameter);
+    if (std::strlen(name.c_str()) > 2) scene::api::SetActorMainPartNodeValue(object, FixedName::fromText(name.c_str() + 2), speed);
 }
 
 void VireoActionPropSpanClip::OnEnter(Sched::ClipParameter& parameter) {
@@ -168,10 +189,10 @@ void VireoActionPropSpanClip::OnUpdate(Sched::ClipParameter& parameter) {
         return;
     }
     if (c == 0 && p == 1) {
-        sceneSideAbsent();
+        setSpeed(parameter, object, weight(parameter));
         if (Sched::ReadS32(GetClipData() + Record::kHoldFlag) != 0) scene::api::SetObjectFlag(object, kSceneFlagSpeedHeld);
     } else if (c == 1 && p == 1) {
-        battleSideAbsent();
+        battle::setCharaSpeedFactor(kNoBattleChara, weight(parameter));
     } else if (c != 0 && c != 1) {
         reportDebugError(nullptr, kSource, __LINE__, kRoleBattle,
                          "<%s>内のVireoActionPropSpanClipのカテゴリ<%d>が不正値なので無視します",

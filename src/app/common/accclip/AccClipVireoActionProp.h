@@ -72,6 +72,8 @@ public:
 
 private:
     void phase(Sched::ClipParameter& parameter, bool entering);
+    // Flag 60: the speed of the action named after the schedule; else the whole character's.
+    void setSpeed(const Sched::ClipParameter& parameter, std::int32_t object, float speed) const;
 };
 
 // A marker: nothing runs, not even the base enter.

@@ -274,6 +274,18 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
 
     const bool subLayer = (slot->flags & ActionSlot::kSubLayer) != 0;
     if (!alreadyPlaying) {
+        // A continued prop transition needs the previous main action's events before it stops.
+        bool previousEvents = false;
+        float previousFrame = 0.0f, previousLast = 0.0f, previousNext = 0.0f;
+        if ((flags & bit(20)) != 0 && !additive && !subLayer && currentSlot_ && currentSlot_ != slot &&
+            currentSlot_->clip) {
+            std::int32_t t = 0;
+            currentSlot_->clip->GetCurrentTime(&t);
+            previousFrame = static_cast<float>(t) / kTicksPerFrame;
+            std::int32_t previousState = 0;
+            previousEvents =
+                findPropEvents_(previousLast, previousNext, previousState, previousFrame, currentSlot_->clip);
+        }
         if (!additive && !subLayer) {
             if (request.actionParameter != 0) slot->actionParameter = static_cast<std::uint8_t>(request.actionParameter);
             const bool blendOn = (behaviour_ & bit(4)) != 0 && (behaviour_ & bit(11)) != 0;
@@ -303,6 +315,15 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
         }
         std::int32_t start = 0;
         if (request.startFrame > 0.0f) start = static_cast<std::int32_t>(request.startFrame * kTicksPerFrame);
+        if (!additive && !subLayer) {
+            summariseProps_(propSummary_, request, clip, resolved, inBattle());
+            float last = 0.0f, next = 0.0f;
+            std::int32_t state = 0;
+            if (previousEvents && (propSummary_.flags & 1u) != 0 &&
+                findPropEvents_(last, next, state, propSummary_.transitionFrame, clip))
+                start = continuedTransitionFrame(previousFrame, previousLast, previousNext, last, next) *
+                        kTicksPerFrame;
+        }
         std::int32_t end = 0;
         clip->GetLength(&end);
         if ((flags & bit(7)) != 0 || subLayer) {

@@ -227,6 +227,30 @@ public:
     // False when nothing could be sampled (out is then left as it was).
     bool sampleRootTransform(::Varn::Kiva::Engine::Math::Matrix44& out, IScheduleObject* clip, float frame);
 
+    // ---- Prop clips of an action (the scene side's VireoActionPropClip records) ----
+    // What an action start learns of them: flags bit 0 a prop-transition clip (category 31
+    // or 32 matching the prop state, asked for with request bit 20), bit 2 a hit command
+    // (category 36, the last one's frame), bit 3 a category-37 clip. Frames of 30 a second.
+    struct PropSummary {
+        std::uint32_t flags = 0;
+        float transitionFrame = 0.0f;
+        std::int32_t one = 1;
+        float hitCommandFrame = 0.0f;
+        float frame37 = 0.0f;
+    };
+    // The prop-transition events (categories 31 and 32) around a frame: the last one at or
+    // before it (its frame and state: 1 for 31, 0 for 32) and the next one after it (the
+    // schedule's last frame without one). True when an event lies at or before the frame.
+    bool findPropEvents_(float& last, float& next, std::int32_t& state, float frame, IScheduleObject* clip) const;
+    // The summary of an action's prop clips; the next-hit index goes back to 0, and in battle
+    // the first four hit commands give the hit targets' reference root distances.
+    void summariseProps_(PropSummary& out, const ActionRequest& request, IScheduleObject* clip, const FixedName& id,
+                         bool inBattle);
+    const PropSummary& propSummary() const { return propSummary_; }
+    // The start frame that keeps a continued prop transition at the same relative place: d
+    // between the previous action's events f and e, the new action's f2 and e2 (truncated).
+    static std::int32_t continuedTransitionFrame(float d, float f, float e, float f2, float e2);
+
     // Root motion on the model's motion controller: mode 0 (on with the option), 1 (on
     // without) or 2 (off); rotation scale (1, 1, 1, 1) or (0, 0, 0, 1). Without an engine actor
     // nothing; without a motion controller only behaviour bit 7.
@@ -292,6 +316,8 @@ public:
     // The table of the current action (at most four entries) and the next hit to align to.
     void setHitTargets(const HitTarget* entries, std::int32_t count);
     std::int32_t hitTargetCount() const { return hitTargetCount_; }
+    // Entry 0-3 of the table.
+    const HitTarget& hitTarget(std::int32_t index) const { return hitTargets_[index & 3]; }
     std::int32_t nextHitIndex() const { return nextHit_; }
     // The per-hit root-motion correction at the current time (ticks): the root's forward
     // translation is scaled so the motion ends at the target point. The next-hit index
@@ -516,6 +542,7 @@ private:
     ActorPhysicsState physicsState_;
     std::int32_t hitTargetCount_ = 0;
     std::int32_t nextHit_ = 0;
+    PropSummary propSummary_{};
 };
 
 }  // namespace vireo::scene

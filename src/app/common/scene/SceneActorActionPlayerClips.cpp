@@ -178,3 +178,95 @@ void SceneActorActionPlayer::alignToHitTarget(std::int32_t ticks) {
 }
 
 }  // namespace vireo::scene
+
+namespace vireo::scene {
+
+namespace {
+namespace PSched = ::Varn::Kiva::Engine::Cut::Scheduler;
+// The prop clip's record: the side word (0: the scene's, the only ones read here) at 20 and
+// the category at 24.
+constexpr std::size_t kPropRecordLength = 68, kPropSide = 20, kPropCategory = 24;
+constexpr std::int32_t kPropTicks = ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::kScheduleTicksPerFrame;
+
+const std::uint8_t* propRecord(const PSched::IClip* clip) {
+    return clip->GetDataTail() - kPropRecordLength;
+}
+float propFrame(const PSched::IClip* clip) {
+    return static_cast<float>(clip->GetStartTime()) / static_cast<float>(kPropTicks);
+}
+}  // namespace
+
+bool SceneActorActionPlayer::findPropEvents_(float& last, float& next, std::int32_t& state, float frame,
+                                             IScheduleObject* clip) const {
+    last = 0.0f;
+    state = 0;
+    std::int32_t length = 0;
+    if (clip) clip->GetLength(&length);
+    next = static_cast<float>(length / kPropTicks - 1);
+    if (!clip) return false;
+    bool found = false;
+    PSched::ClipIterator walker;
+    clip->InitClipIterator(&walker, "VireoActionPropClip");
+    for (; walker.Valid(); walker.Next()) {
+        const PSched::IClip* c = walker.Current();
+        const std::uint8_t* record = propRecord(c);
+        if (PSched::ReadS32(record + kPropSide) != 0) continue;
+        const std::int32_t category = PSched::ReadS32(record + kPropCategory);
+        if (category != 31 && category != 32) continue;
+        const float at = propFrame(c);
+        if (at > frame) {
+            next = at;
+            break;
+        }
+        last = at;
+        state = category == 31 ? 1 : 0;
+        found = true;
+    }
+    return found;
+}
+
+void SceneActorActionPlayer::summariseProps_(PropSummary& out, const ActionRequest& request, IScheduleObject* clip,
+                                             const FixedName& id, bool battle) {
+    (void)id;
+    nextHit_ = 0;
+    out = PropSummary{};
+    if (!clip) return;
+    const bool continuing = (request.flags & (1u << 20)) != 0;
+    const bool propState = (stateWord_ & (1u << 1)) != 0;
+    std::int32_t hitCommands = 0;
+    PSched::ClipIterator walker;
+    clip->InitClipIterator(&walker, "VireoActionPropClip");
+    for (; walker.Valid(); walker.Next()) {
+        const PSched::IClip* c = walker.Current();
+        const std::uint8_t* record = propRecord(c);
+        if (PSched::ReadS32(record + kPropSide) != 0) continue;
+        const std::int32_t category = PSched::ReadS32(record + kPropCategory);
+        const float at = propFrame(c);
+        if (continuing && (out.flags & 1u) == 0 &&
+            ((category == 31 && propState) || (category == 32 && !propState))) {
+            out.flags |= 1u;
+            out.transitionFrame = at;
+        }
+        if (!battle) continue;
+        if (category == 36) {
+            out.flags |= 1u << 2;
+            out.hitCommandFrame = at;
+            if (hitCommands < kHitTargets) {
+                Matrix44 root;
+                root.setIdentity();
+                sampleRootTransform(root, clip, at);
+                hitTargets_[hitCommands++].referenceDistance = root[3].z;
+            }
+        } else if (category == 37) {
+            out.flags |= 1u << 3;
+            out.frame37 = at;
+        }
+    }
+}
+
+std::int32_t SceneActorActionPlayer::continuedTransitionFrame(float d, float f, float e, float f2, float e2) {
+    const float g = e == f ? 0.0f : (d - f) / (e - f);
+    return static_cast<std::int32_t>(f2 + g * (e2 - f2));
+}
+
+}  // namespace vireo::scene

@@ -321,6 +321,10 @@ public:
         return m;
     }
 
+    // The field action's end-cancel switch, held on by the action clips that allow it.
+    void setActionEndCancel(std::int32_t value) { actionEndCancel_ = value; }
+    std::int32_t actionEndCancel() const { return actionEndCancel_; }
+
 private:
     void endPart(SceneActorActionPlayer* part);
     void releaseWaitingTask();
@@ -328,6 +332,7 @@ private:
     SceneActorActionPlayer* activeParts_[kParts] = {};
     std::int32_t activeCount_ = 0;
     SceneActorActionPlayer* partsByIndex_[kParts] = {};
+    std::int32_t actionEndCancel_ = 0;
 };
 
 }  // namespace vireo::scene

@@ -982,7 +982,25 @@ std::uint32_t ApplyCameraClip(const void* owner, const void* parameter, const vo
 void SetEncountSwitch(std::uint8_t value);
 std::uint8_t GetEncountSwitch();
 
+// The scene side of a property clip: under the scene's actor-call lock, the actor's property
+// operation for the part with the record's operands (number at 28, value at 32, the 16-byte
+// name at 36 of the 68-byte record); 0 when the handle is stale or the record null.
+std::int32_t DoActorProperty(std::int32_t object, std::int32_t part, std::int32_t property,
+                             const std::uint8_t* record);
+// 99 with a float: the actor's motion speed factor moves to the factor over `blend` frames
+// (at once for 0).
+std::uint32_t SetActorSpeedFactor(std::int32_t object, float factor, std::int32_t blend);
+// The end-cancel switch of the actor's action controller; nothing without one.
+void SetActorActionEndCancel(std::int32_t object, std::int32_t value);
+// The actor's second and third floats (the ones 246 sets with selectors 2 and 3): the actor
+// does not keep them yet, so 0 with one log line (0 for a non-actor as well).
+float GetActorFloatParam2(std::int32_t object);
+float GetActorFloatParam3(std::int32_t object);
+
 }  // namespace api
+
+// The index (0-206) of an attach-point name in the attach-point table; 0 for a name not there.
+std::int32_t findAttachPointIndex(const char* name);
 
 namespace testing {
 // Takes every call recorded so far, in posting order, and empties the queue.

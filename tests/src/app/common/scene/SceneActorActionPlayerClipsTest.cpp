@@ -440,3 +440,165 @@ TEST_F(ActionPlayerTest, InBattleANewMainActionResetsTheRootScaleAndAdditivesKee
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+#include <app/common/accclip/AccClipRegistry.h>
+#include <writers/GameClipWriter.h>
+
+namespace vireo::scene::test {
+namespace {
+
+struct PropAt {
+    std::int32_t side;  // 0: the scene's
+    std::int32_t category;
+    std::int32_t frame;
+};
+
+// An action schedule of `frames` frames with prop clips and, optionally, one motion clip of
+// "m1" over every frame.
+cuttest::Bytes PropSchedule(std::int32_t frames, const std::vector<PropAt>& props, bool motion = false) {
+    cuttest::LightSpec spec;
+    spec.strings = {"MotionCommand", "LayerActor", "ActionActor", "VireoActionPropClip", "MotionClip"};
+    spec.clipTypes = {{3, 1}, {4, 2}};
+    cuttest::Bytes action(12, 0);
+    action[2] = 2;
+    cuttest::Put16(action, 0, 12);
+    spec.actors = {action};
+    spec.blocks[0].length = frames * C::kScheduleTicksPerFrame;
+    spec.resourceIds = {{"m1", SG::Resource::MakeTypeCode("mcb")}};
+    std::int16_t index = 0;
+    if (motion) {
+        cuttest::Bytes tail(28, 0);
+        cuttest::Put32(tail, 8, static_cast<std::uint32_t>(frames * C::kScheduleTicksPerFrame));
+        spec.blocks[0].clips.push_back(cuttest::ClipRecord(1, 0, 0, index++, tail));
+    }
+    for (const PropAt& p : props)
+        spec.blocks[0].clips.push_back(cuttest::ActionPropClipRecord(0, 0, p.frame * C::kScheduleTicksPerFrame,
+                                                                     index++, p.side, p.category));
+    return cuttest::WriteLightSchedule(spec);
+}
+
+// The root's forward distance is the frame asked for, times two.
+bool SampleForward(const FixedName&, const FixedName&, const FixedName&, const FixedName&, float frame,
+                   Matrix44& out) {
+    out.setIdentity();
+    out[3].z = 2.0f * frame;
+    return true;
+}
+
+class ActionPlayerPropTest : public ActionPlayerClipsTest {
+protected:
+    void SetUp() override {
+        ActionPlayerClipsTest::SetUp();
+        vireo::accclip::registerActionClips(*C::GetScheduleClipFactory());
+    }
+    IScheduleObjectPtr Create(const std::string& id) {
+        return actor_->GetScheduleController()->CreateSchedule(schedules_.at("acb:" + id).Get());
+    }
+    void Remove(IScheduleObjectPtr clip) { actor_->GetScheduleController()->RemoveSchedule(clip); }
+};
+
+// Only the scene side's categories 31 and 32 are events; the next event after the last frame
+// is the schedule's last frame.
+TEST_F(ActionPlayerPropTest, PropEventsAroundAFrame) {
+    AddImage("acb:props", PropSchedule(30, {{0, 31, 5}, {1, 31, 7}, {0, 17, 8}, {0, 32, 12}, {0, 31, 20}}));
+    IScheduleObjectPtr clip = Create("props");
+    ASSERT_NE(clip, nullptr);
+    struct Case {
+        float frame;
+        bool found;
+        float last, next;
+        std::int32_t state;
+    };
+    for (const Case& c : {Case{3.0f, false, 0.0f, 5.0f, 0}, Case{5.0f, true, 5.0f, 12.0f, 1},
+                          Case{7.5f, true, 5.0f, 12.0f, 1}, Case{12.0f, true, 12.0f, 20.0f, 0},
+                          Case{25.0f, true, 20.0f, 29.0f, 1}}) {
+        SCOPED_TRACE(c.frame);
+        float last = -1.0f, next = -1.0f;
+        std::int32_t state = -1;
+        EXPECT_EQ(player_->findPropEvents_(last, next, state, c.frame, clip), c.found);
+        EXPECT_EQ(last, c.last);
+        EXPECT_EQ(next, c.next);
+        EXPECT_EQ(state, c.state);
+    }
+    Remove(clip);
+}
+
+// The transition clip counts only with request bit 20 and only the one matching the prop
+// state; in battle the hit commands are summarised and the first four give the reference
+// root distances.
+TEST_F(ActionPlayerPropTest, PropSummaryByRequestPropStateAndBattle) {
+    ActionPlayerServices services = actionPlayerServices();
+    services.sampleMotionRoot = &SampleForward;
+    setActionPlayerServices(services);
+    AddImage("acb:sum", PropSchedule(40,
+                                     {{1, 36, 2}, {0, 32, 4}, {0, 31, 9}, {0, 36, 10}, {0, 36, 14}, {0, 37, 16},
+                                      {0, 36, 18}, {0, 36, 20}, {0, 36, 22}, {0, 31, 25}},
+                                     true));
+    IScheduleObjectPtr clip = Create("sum");
+    ASSERT_NE(clip, nullptr);
+    struct Case {
+        bool continuing, propState, battle;
+        std::uint32_t flags;
+        float transition, hit, frame37;
+    };
+    for (const Case& c : {Case{false, true, false, 0u, 0, 0, 0}, Case{true, true, false, 1u, 9, 0, 0},
+                          Case{true, false, false, 1u, 4, 0, 0}, Case{false, true, true, 0xCu, 0, 22, 16},
+                          Case{true, false, true, 0xDu, 4, 22, 16}}) {
+        SCOPED_TRACE(std::to_string(c.continuing) + std::to_string(c.propState) + std::to_string(c.battle));
+        controller_.handleActionProperty(0, c.propState ? 31 : 32, ActionPropOperands{}, false);
+        SceneActorActionPlayer::HitTarget targets[2] = {};
+        player_->setHitTargets(targets, 2);
+        player_->alignToHitTarget(0);
+        SceneActorActionPlayer::PropSummary summary;
+        summary.flags = 0xFF;
+        player_->summariseProps_(summary, Request(c.continuing ? 1u << 20 : 0u), clip, N("sum"), c.battle);
+        EXPECT_EQ(summary.flags, c.flags);
+        EXPECT_EQ(summary.transitionFrame, c.transition);
+        EXPECT_EQ(summary.one, 1);
+        EXPECT_EQ(summary.hitCommandFrame, c.hit);
+        EXPECT_EQ(summary.frame37, c.frame37);
+        EXPECT_EQ(player_->nextHitIndex(), 0);
+    }
+    // The last battle case: hit commands at 10, 14, 18 and 20 (not the fifth, at 22).
+    const float references[4] = {20.0f, 28.0f, 36.0f, 40.0f};
+    for (std::int32_t k = 0; k < 4; ++k) EXPECT_EQ(player_->hitTarget(k).referenceDistance, references[k]) << k;
+    Remove(clip);
+}
+
+TEST(ActionPlayerProps, ContinuedTransitionKeepsTheRelativePlace) {
+    struct Case {
+        float d, f, e, f2, e2;
+        std::int32_t frame;
+    };
+    for (const Case& c : {Case{15, 10, 20, 4, 24, 14}, Case{10, 10, 20, 4, 24, 4}, Case{13, 10, 10, 4, 24, 4},
+                          Case{17, 10, 20, 0, 9, 6}, Case{25, 10, 20, 4, 24, 34}}) {
+        SCOPED_TRACE(c.d);
+        EXPECT_EQ(SceneActorActionPlayer::continuedTransitionFrame(c.d, c.f, c.e, c.f2, c.e2), c.frame);
+    }
+}
+
+// A request with bit 20 starts the new action at the place between its prop events that the
+// previous action had reached between its own; without the bit it starts at 0.
+TEST_F(ActionPlayerPropTest, ContinuedPropTransitionStartsTheNewActionBetweenItsEvents) {
+    AddImage("acb:pa", PropSchedule(30, {{0, 31, 10}, {0, 32, 20}}));
+    AddImage("acb:pb", PropSchedule(30, {{0, 31, 4}, {0, 32, 24}}));
+    AddImage("acb:pc", PropSchedule(30, {}));
+    struct Case {
+        const char* next;
+        bool continuing, propState;
+        std::int32_t startFrame;
+    };
+    for (const Case& c : {Case{"pb", true, true, 14}, Case{"pb", true, false, 26}, Case{"pb", false, true, 0},
+                          Case{"pc", true, true, 0}}) {
+        SCOPED_TRACE(std::string(c.next) + std::to_string(c.continuing) + std::to_string(c.propState));
+        ASSERT_TRUE(player_->requestAction(N("pa"), Request(), nullptr));
+        player_->setCurrentFrame(15.0f);
+        controller_.handleActionProperty(0, c.propState ? 31 : 32, ActionPropOperands{}, false);
+        ASSERT_TRUE(player_->requestAction(N(c.next), Request(c.continuing ? 1u << 20 : 0u), nullptr));
+        EXPECT_EQ(Now(), c.startFrame * C::kScheduleTicksPerFrame);
+        player_->stopCurrentAction();
+    }
+}
+
+}  // namespace
+}  // namespace vireo::scene::test

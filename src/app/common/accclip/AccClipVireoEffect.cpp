@@ -1,0 +1,130 @@
+#include <app/common/accclip/AccClipVireoEffect.h>
+
+#include <app/common/effect/EffectApi.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObject.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Common/ISceneObject/IActor.h>
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace vireo::accclip {
+
+namespace {
+
+std::atomic<bool> gShownSaid{false};
+std::atomic<bool> gDestroySaid{false};
+std::atomic<bool> gTimeSaid{false};
+std::atomic<bool> gResetSaid{false};
+std::atomic<bool> gVibrationSaid{false};
+
+void sayOnce(std::atomic<bool>& said, const char* text) {
+    if (!said.exchange(true)) debugPrintf("[accclip] %s\n", text);
+}
+
+struct Bound {
+    const ::Varn::Kiva::Engine::Common::ISceneObject::IActor* engine = nullptr;
+    std::int32_t object = -1;
+};
+
+// The engine actor of the actor index and the scene object it is bound to (-1 without).
+Bound bound(const Sched::ClipParameter& parameter, std::uint8_t actorIndex) {
+    Bound out;
+    const Sched::IScheduleActor* actor = parameter.GetActor(actorIndex);
+    out.engine = actor ? actor->GetIActor() : nullptr;
+    const auto* link = dynamic_cast<const scene::ISceneObjectLinkProvider*>(out.engine);
+    const scene::SceneObjectLink* data = link ? link->sceneLink() : nullptr;
+    out.object = data ? data->handle : -1;
+    return out;
+}
+
+}  // namespace
+
+void VireoCharaVfxShowHideClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    const Bound b = bound(parameter, GetActorIndex());
+    if (!b.engine || b.object == -1) return;
+    // The game's effect actor behind the engine actor, for the operations on its effects.
+    auto* actor = const_cast<::Varn::Kiva::Engine::Fw::SceneObject::Actor*>(
+        dynamic_cast<const ::Varn::Kiva::Engine::Fw::SceneObject::Actor*>(b.engine));
+    switch (Sched::ReadS32(record_ + Record::kOperation)) {
+        case Record::kShow:
+            scene::api::ClearObjectFlag(b.object, kFlagEffectsHiddenByClip);
+            scene::api::ClearObjectFlag(b.object, kFlagEffectsKeptShown);
+            scene::api::ClearObjectFlag(b.object, kFlagEffectsHidden);
+            sayOnce(gShownSaid, "the effects' parameter and shown switches of a scene object are not offered yet");
+            break;
+        case Record::kHide:
+            scene::api::SetObjectFlag(b.object, kFlagEffectsHiddenByClip);
+            if (Sched::ReadS32(record_ + Record::kKeepShown) != 0) {
+                scene::api::SetObjectFlag(b.object, kFlagEffectsKeptShown);
+                scene::api::ClearObjectFlag(b.object, kFlagEffectsHidden);
+            } else {
+                scene::api::ClearObjectFlag(b.object, kFlagEffectsKeptShown);
+                scene::api::SetObjectFlag(b.object, kFlagEffectsHidden);
+            }
+            sayOnce(gShownSaid, "the effects' parameter and shown switches of a scene object are not offered yet");
+            break;
+        case Record::kEnd:
+            if (actor) effect::finishActorEffects(actor);
+            break;
+        case Record::kDestroy:
+            sayOnce(gDestroySaid, "destroying an actor's effects but the persistent ones is not offered yet");
+            break;
+        case Record::kTimeSet:
+            sayOnce(gTimeSaid, "setting the time of an actor's effects is not offered yet");
+            break;
+        default:
+            break;
+    }
+}
+
+bool vibrationJointName(const std::uint8_t* record, std::size_t length, const char*& name) {
+    name = nullptr;
+    const std::size_t at = VireoCameraVibrationClipData::kJoint;
+    if (!record || length <= at) return false;
+    if (!std::memchr(record + at, 0, length - at)) return false;
+    name = reinterpret_cast<const char*>(record + at);
+    return true;
+}
+
+void VireoCameraVibrationClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    if (!field::FieldInterface::isRiding()) return;
+    const Bound b = bound(parameter, GetActorIndex());
+    if (!b.engine || b.object == -1) return;
+    // The record's own length is its data end; the name must end inside it.
+    const char* joint = nullptr;
+    if (!vibrationJointName(record_, Sched::ReadU16(record_), joint)) {
+        reportDebugError(nullptr, "AccClipVireoEffect", __LINE__, 19,
+                         "VireoCameraVibrationClip: the joint name runs past the record; no vibration");
+        return;
+    }
+    auto* engine = const_cast<::Varn::Kiva::Engine::Common::ISceneObject::IActor*>(b.engine);
+    if (engine->FindJoint(joint) < 0) return;  // a joint the skeleton lacks: no vibration
+    scene::Scene* scene = scene::Scene::getInstance();
+    scene::SceneObject* object = scene ? scene->findObject(b.object) : nullptr;
+    if (!object || !object->isPlayer(true)) return;
+    sayOnce(gVibrationSaid, "the scene's positional camera vibration sources are not offered yet");
+}
+
+void VireoSpecialEffectClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    SetWaiting(2);
+}
+
+void VireoPhysicsResetClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    const Bound b = bound(parameter, GetActorIndex());
+    if (!b.engine || b.object == -1) return;
+    sayOnce(gResetSaid, "the action parts' physics reset mask is not offered yet");
+}
+
+}  // namespace vireo::accclip
