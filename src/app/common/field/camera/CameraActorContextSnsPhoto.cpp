@@ -1,6 +1,7 @@
 #include <app/common/field/camera/CameraActorContextSnsPhoto.h>
 
 #include <app/common/field/FieldCameraServices.h>
+#include <app/common/field/camera/CameraMath.h>
 #include <app/common/field/camera/CameraProbes.h>
 
 #include <algorithm>
@@ -11,16 +12,6 @@ namespace {
 
 constexpr std::uint32_t kCameraSpeedKey = 1025;
 
-Vector sub(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
-Vector addPoint(const Vector& a, const Vector& d) { return Vector(a.x + d.x, a.y + d.y, a.z + d.z, 1.0f); }
-Vector scaled(const Vector& v, float s) { return Vector(v.x * s, v.y * s, v.z * s, 0.0f); }
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector unit(const Vector& v) {
-    Vector out;
-    Vector(v.x, v.y, v.z, 0.0f).normalize3(out);
-    return out;
-}
-float sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 Vector turnedY(const Vector& v, float a) {
     const float c = std::cos(a), s = std::sin(a);
     return Vector(v.x * c + v.z * s, v.y, -v.x * s + v.z * c, v.w);

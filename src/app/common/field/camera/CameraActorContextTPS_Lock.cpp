@@ -1,5 +1,6 @@
 #include <app/common/field/camera/CameraActorContextTPS_Lock.h>
 
+#include <app/common/field/camera/CameraMath.h>
 #include <app/common/field/camera/CameraProbes.h>
 
 #include <algorithm>
@@ -8,15 +9,6 @@
 namespace vireo::field::camera {
 namespace {
 
-Vector sub(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
-Vector addPoint(const Vector& a, const Vector& d) { return Vector(a.x + d.x, a.y + d.y, a.z + d.z, 1.0f); }
-Vector scaled(const Vector& v, float s) { return Vector(v.x * s, v.y * s, v.z * s, 0.0f); }
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector unit(const Vector& v) {
-    Vector out;
-    Vector(v.x, v.y, v.z, 0.0f).normalize3(out);
-    return out;
-}
 void moveTowards(Vector& v, const Vector& goal, float k) {
     v = Vector(v.x + (goal.x - v.x) * k, v.y + (goal.y - v.y) * k, v.z + (goal.z - v.z) * k, 1.0f);
 }

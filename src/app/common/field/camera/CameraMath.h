@@ -29,4 +29,17 @@ float stepRate(float rate, float elapsed);
 // Every element finite and the last element exactly 1.
 bool isFiniteCameraMatrix(const Matrix44& m);
 
+// Vector helpers of the camera contexts: differences and scales are directions (w 0), a
+// point moved by a direction stays a point (w 1); dot and unit use x, y, z only.
+inline Vector sub(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
+inline Vector addPoint(const Vector& a, const Vector& d) { return Vector(a.x + d.x, a.y + d.y, a.z + d.z, 1.0f); }
+inline Vector scaled(const Vector& v, float s) { return Vector(v.x * s, v.y * s, v.z * s, 0.0f); }
+inline float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector unit(const Vector& v) {
+    Vector out;
+    Vector(v.x, v.y, v.z, 0.0f).normalize3(out);
+    return out;
+}
+inline float sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+
 }  // namespace vireo::field::camera
