@@ -94,23 +94,25 @@ std::uint32_t CodePageTable::decodeAt(std::uint32_t index) const {
     return index < decodeCount(page_) ? be16(decode_ + 2 * index) : 0;
 }
 
+std::uint16_t latinRowUnit(std::uint32_t trail) {
+    std::uint32_t single;
+    if (trail >= 0x40 && trail <= 0x7E) {
+        single = trail + 0x40;
+    } else if (trail == 0x80) {
+        single = 0xBF;
+    } else if (trail >= 0x9F && trail <= 0xDE) {
+        single = trail + 0x21;
+    } else {
+        return 0;
+    }
+    return windows1252(std::uint8_t(single));
+}
+
 std::uint16_t CodePageTable::decode(std::uint32_t code) const {
     if (code < 0x100) return std::uint16_t(code);
     if (code > 0xFFFF) return 0;
     const std::uint32_t lead = code >> 8, trail = code & 0xFF;
-    if (lead == 0x80) {
-        std::uint32_t single;
-        if (trail >= 0x40 && trail <= 0x7E) {
-            single = trail + 0x40;
-        } else if (trail == 0x80) {
-            single = 0xBF;
-        } else if (trail >= 0x9F && trail <= 0xDE) {
-            single = trail + 0x21;
-        } else {
-            return 0;
-        }
-        return windows1252(std::uint8_t(single));
-    }
+    if (lead == 0x80) return latinRowUnit(trail);
     if (lead == 0xFF) return std::uint16_t(0xFD00 + trail);
     if (!item_) return 0;
     switch (page_) {

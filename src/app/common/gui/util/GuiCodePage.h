@@ -54,5 +54,9 @@ void unloadCodePageTables();
 // The Windows-1252 character of a single byte of 0x80 or more (0x81, 0x8D, 0x8F, 0x90 and
 // 0x9D stand for themselves).
 std::uint16_t windows1252(std::uint8_t byte);
+// A Latin-row trail byte as Windows-1252: t + 0x40 up to 0x7E, 0xBF for 0x80, t + 0x21 from
+// 0x9F to 0xDE; 0 for any other trail. The code pages put the row at lead 0x80, the
+// Shift-JIS-shaped texts at 0x85.
+std::uint16_t latinRowUnit(std::uint32_t trail);
 
 }  // namespace vireo::gui::util

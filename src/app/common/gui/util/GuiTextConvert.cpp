@@ -13,21 +13,6 @@ bool usesCodePage(std::int32_t language) {
     return language >= 8 && language <= 10;
 }
 
-// The Latin row of Japanese and the Western languages: trail t stands for a single byte of
-// Windows-1252 (t + 0x40 up to 0x7E, 0xBF for 0x80, t + 0x21 from 0x9F to 0xDE).
-std::uint16_t latinRowUnit(std::uint32_t trail) {
-    std::uint32_t single;
-    if (trail >= 0x40 && trail <= 0x7E) {
-        single = trail + 0x40;
-    } else if (trail == 0x80) {
-        single = 0xBF;
-    } else if (trail >= 0x9F && trail <= 0xDE) {
-        single = trail + 0x21;
-    } else {
-        return 0;
-    }
-    return windows1252(std::uint8_t(single));
-}
 
 std::uint32_t latinRowCode(char16_t unit) {
     for (std::uint32_t trail = 0x40; trail <= 0xDE; ++trail) {
