@@ -36,6 +36,7 @@ struct TestObject {
 struct TestBox {
     AutoVector min, max;
     std::uint32_t mask;
+    AutoVector normal;  // a one-sided surface's own normal; zero: the entry face's
 };
 
 class TestScene : public vireo::cinema::AutoCameraWorld {
@@ -58,8 +59,9 @@ public:
         o.joints[9] = P(g.x, g.y + 1.0f, g.z);
         return o;
     }
-    void addBox(const AutoVector& min, const AutoVector& max, std::uint32_t mask = 0x800) {
-        boxes.push_back({min, max, mask});
+    void addBox(const AutoVector& min, const AutoVector& max, std::uint32_t mask = 0x800,
+                const AutoVector& normal = AutoVector(0, 0, 0, 0)) {
+        boxes.push_back({min, max, mask, normal});
     }
 
     std::int32_t findObject(const FixedName& name) override {
@@ -146,6 +148,7 @@ public:
                 if (tb < t1) t1 = tb;
                 if (t0 > t1) miss = true;
             }
+            // A segment that starts inside or on a box does not hit it.
             if (miss || axis < 0 || t0 >= bestT) continue;
             bestT = t0;
             best.hit = true;
@@ -153,6 +156,7 @@ public:
                               from.z + (to.z - from.z) * t0);
             best.normal = AutoVector(0, 0, 0, 0);
             best.normal[axis] = sign;
+            if (b.normal.x != 0.0f || b.normal.y != 0.0f || b.normal.z != 0.0f) best.normal = b.normal;
             const float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
             best.distance = t0 * std::sqrt(dx * dx + dy * dy + dz * dz);
         }
