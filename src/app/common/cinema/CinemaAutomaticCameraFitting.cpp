@@ -19,30 +19,6 @@ constexpr const char* kNoFloorText =
 constexpr const char* kTooCloseText = "VIEWカメラなのに対象への距離が2m以下になっているよ！大丈夫？";
 constexpr const char* kTimeOutText = "時間切れでもう頑張れない…このカットでカメラは静止にする";
 
-// The shortest-arc turn from unit a to unit b applied to the direction v; two opposite
-// directions turn half round the vertical axis (the x axis for vertical ones).
-AutoVector turnArc(const AutoVector& a, const AutoVector& b, const AutoVector& v) {
-    const AutoVector axis = cross(a, b);
-    const float s = length(axis);
-    const float c = dot(a, b);
-    AutoVector k;
-    float cosA = c, sinA = s;
-    if (s < 1e-6f) {
-        if (c > 0.0f) return pt(v.x, v.y, v.z);
-        k = std::fabs(a.y) > 0.99f ? pt(1, 0, 0) : pt(0, 1, 0);
-        cosA = -1.0f;
-        sinA = 0.0f;
-    } else {
-        k = mul(axis, 1.0f / s);
-    }
-    return add(add(mul(v, cosA), mul(cross(k, v), sinA)), mul(k, dot(k, v) * (1.0f - cosA)));
-}
-
-// The same turn about the point o.
-AutoVector turnArcAbout(const AutoVector& o, const AutoVector& a, const AutoVector& b, const AutoVector& p) {
-    return add(o, turnArc(a, b, sub(p, o)));
-}
-
 // Halves c toward goal until O sees c; false after the time budget or the halving bound.
 bool searchVisible(AutoCameraWorld& world, const AutoVector& o, AutoVector start, const AutoVector& goal,
                    AutoVector* found) {

@@ -201,10 +201,10 @@ void CinemaAutomaticCameraGenerator::retryConversation(CameraResult* result, con
     for (CameraResult& s : scratch) s.reset();
     const std::int32_t kind = request.cameraKind;
     const CameraResult* taken = &scratch[0];
-    if (buildShot(&scratch[0], request, kind) == 1) {
-        if (buildShot(&scratch[1], request, kind + 1) > 1) {
+    if (buildConversationShot(&scratch[0], request, kind) == 1) {
+        if (buildConversationShot(&scratch[1], request, kind + 1) > 1) {
             taken = &scratch[1];
-        } else if (buildShot(&scratch[2], request, kind + 1) > 1) {
+        } else if (buildConversationShot(&scratch[2], request, kind + 1) > 1) {
             taken = &scratch[2];
         }
     }
@@ -214,6 +214,17 @@ void CinemaAutomaticCameraGenerator::retryConversation(CameraResult* result, con
 std::int32_t CinemaAutomaticCameraGenerator::buildShot(CameraResult* result, const AutomaticCameraRequest& request,
                                                         std::int32_t kind) {
     switch (kind) {
+    case 5:
+        buildOrbitShot(result, request);
+        return 0;
+    case 6:
+        buildDollyShot(result, request);
+        return 0;
+    case 7:
+        buildShoulderShot(result, request);
+        return 0;
+    case 8:
+        return buildConversationShot(result, request, 4);
     default:
         return 0;
     }

@@ -144,12 +144,21 @@ public:
 
     AutoCameraWorld& world() { return *world_; }
 
+    // The shots; each leaves `result` reset when the first participant finds no object.
+    // The conversation shot answers the fitting's quality code (0 without a subject).
+    std::int32_t buildConversationShot(CameraResult* result, const AutomaticCameraRequest& request,
+                                       std::int32_t kind);
+    void buildFallbackMove(CameraResult* result, const AutomaticCameraRequest& request);
+    void buildDollyShot(CameraResult* result, const AutomaticCameraRequest& request);
+    void buildOrbitShot(CameraResult* result, const AutomaticCameraRequest& request);
+    void buildShoulderShot(CameraResult* result, const AutomaticCameraRequest& request);
+
 private:
     void buildFixedPan(CameraResult* result, const AutomaticCameraRequest& request);
     void retryConversation(CameraResult* result, const AutomaticCameraRequest& request);
     void pushOutTargets(CameraResult* result, const AutomaticCameraRequest& request);
     void correctUps(CameraResult* result);
-    // The shot of the kind (5 from the retry rule is the conversation shot); its quality code.
+    // The shot of kinds 5 to 8; the conversation's quality code, 0 for the others.
     std::int32_t buildShot(CameraResult* result, const AutomaticCameraRequest& request, std::int32_t kind);
 
     AutoCameraWorld defaultWorld_;
