@@ -1,4 +1,5 @@
 #include "CinemaController.h"
+#include <app/common/cinema/CinemaAutomaticCameraGenerator.h>
 
 #include <plat/os/Process.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
@@ -39,6 +40,7 @@ CinemaController::CinemaController(CinemaServices* services)
     : services_(services != nullptr ? services : &defaultServices_), cameraManager_(services_) {}
 
 void CinemaController::onInitialize() {
+    createGenerator();
     if (clipsRegistered_) return;
     CutScenePlayer* player = CutScenePlayer::GetInstance();
     if (player == nullptr) {
@@ -656,6 +658,7 @@ void CinemaController::onResume(std::uint32_t /*flags*/) {
 void CinemaController::onTerminate() {
     setZoneSync(false);
     stopAll();
+    deleteGenerator();
 }
 
 void CinemaController::onDebugDraw() {
