@@ -144,6 +144,11 @@ public:
 
     AutoCameraWorld& world() { return *world_; }
 
+    // The checks run on every result: look targets 1 m beyond the farthest participant's
+    // head, and ups in the vertical plane of each view.
+    void pushOutTargets(CameraResult* result, const AutomaticCameraRequest& request);
+    void correctUps(CameraResult* result);
+
     // The shots; each leaves `result` reset when the first participant finds no object.
     // The conversation shot answers the fitting's quality code (0 without a subject).
     std::int32_t buildConversationShot(CameraResult* result, const AutomaticCameraRequest& request,
@@ -156,8 +161,6 @@ public:
 private:
     void buildFixedPan(CameraResult* result, const AutomaticCameraRequest& request);
     void retryConversation(CameraResult* result, const AutomaticCameraRequest& request);
-    void pushOutTargets(CameraResult* result, const AutomaticCameraRequest& request);
-    void correctUps(CameraResult* result);
     // The shot of kinds 5 to 8; the conversation's quality code, 0 for the others.
     std::int32_t buildShot(CameraResult* result, const AutomaticCameraRequest& request, std::int32_t kind);
 

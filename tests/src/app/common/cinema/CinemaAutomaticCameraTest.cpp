@@ -150,6 +150,37 @@ TEST_F(GeneratorTest, ResultChecksEdgeCases) {
     }
 }
 
+TEST_F(GeneratorTest, ChecksUseAtMostFourParticipantsAndEightUps) {
+    const char* names[6] = {"a", "b", "c", "d", "far", "e"};
+    for (int i = 0; i < 6; ++i) scene.addActor(names[i], P(float(i), 0, 3), 1.0f);
+    scene.objects["far"].joints[26] = P(0, 1, 50);
+    AutomaticCameraRequest r = Request(1, {"a", "b", "c", "d", "far", "e"});
+    r.participantCount = 6;
+    result.reset();
+    result.positionCount = result.targetCount = 1;
+    result.position[0] = P(0, 1, 0);
+    result.target[0] = P(0, 1, 1);
+    generator.pushOutTargets(&result, r);
+    EXPECT_NEAR(result.target[0].z, std::sqrt(9.0f + 9.0f) + 1.0f, 1e-4f);  // "d" is the farthest used
+    EXPECT_EQ(scene.reportsWith("MAXCOUNT<4>"), 1);
+    // Counts that differ leave the targets alone.
+    result.targetCount = 2;
+    result.target[0] = P(0, 1, 1);
+    generator.pushOutTargets(&result, r);
+    EXPECT_FLOAT_EQ(result.target[0].z, 1.0f);
+
+    result.upCount = 9;
+    for (int i = 0; i < 8; ++i) {
+        result.position[i] = P(0, 0, 0);
+        result.target[i] = P(1, 0, 0);
+        result.up[i] = P(0, 0, 1);
+    }
+    generator.correctUps(&result);
+    EXPECT_EQ(scene.reportsWith("MAXCOUNT<8>"), 1);
+    EXPECT_EQ(scene.reportsWith("<9>"), 1);
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(result.up[i].y, 1.0f) << i;
+}
+
 TEST_F(GeneratorTest, UpCorrectionLiesInTheViewPlane) {
     struct Case {
         AutoVector position, target;
