@@ -641,6 +641,12 @@ void CinemaController::formatDebugLine(char* out, std::size_t size) const {
         }
         used += static_cast<std::size_t>(std::snprintf(out + used, size - used, "[%s] ", c->name.c_str()));
     }
+    if (const CinemaAutomaticCameraGenerator* generator = getAutomaticCameraGenerator()) {
+        const char* kind = CinemaAutomaticCameraGenerator::kindName(generator->lastKind);
+        if (used + std::strlen(kind) + 13 < size) {
+            std::snprintf(out + used, size - used, "AUTO CAMERA[%s]", kind);
+        }
+    }
 }
 
 void CinemaController::onPause(std::uint32_t /*flags*/) {
