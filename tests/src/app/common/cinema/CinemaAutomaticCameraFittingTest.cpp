@@ -131,6 +131,25 @@ TEST_F(FittingTest, BothBlockedRaiseWithoutSecondHit) {
     EXPECT_EQ(scene.reportsWith(kTooClose), 0);
 }
 
+TEST_F(FittingTest, BothBlockedRoundingAndOppositeKeys) {
+    // Walls whose faces hold the keys: the sight line loses nothing, the raise is 0 (never NaN).
+    scene.addBox(P(-5, 0, 4), P(5, 10, 4.2f));
+    Keys(P(-1, 1.5f, 4), P(1, 1.5f, 4));
+    EXPECT_EQ(Fit(), 1);
+    EXPECT_TRUE(std::isfinite(p0.y) && std::isfinite(p1.y));
+    EXPECT_NEAR(p0.y, 1.5f, 1e-2f);
+    // Keys on opposite sides of the origin: key 1 is key 0 turned half round the vertical.
+    scene.boxes.clear();
+    scene.addBox(P(-5, 0, 2), P(5, 1.6f, 2.2f));
+    scene.addBox(P(-5, 0, -2.2f), P(5, 1.6f, -2));
+    Keys(P(0, 1.5f, 4), P(0, 1.5f, -4));
+    EXPECT_EQ(Fit(), 1);
+    EXPECT_TRUE(std::isfinite(p1.x) && std::isfinite(p1.z));
+    EXPECT_NEAR(p1.x, -p0.x, 1e-3f);
+    EXPECT_NEAR(p1.z, -p0.z, 1e-3f);
+    EXPECT_NEAR(p1.y, p0.y, 1e-3f);
+}
+
 TEST_F(FittingTest, StartBehindAPillarSlidesTowardTheEnd) {
     // Sight lines at z = 2 pass x / 2: the start (-1), 1/2 (0) and 3/4 (0.5) are hidden, 7/8 (0.75) is seen.
     scene.addBox(P(-1.2f, 0, 1.9f), P(0.6f, 3, 2.1f));
