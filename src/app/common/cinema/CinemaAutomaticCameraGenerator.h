@@ -115,7 +115,7 @@ public:
     // The debug name of a kind ("MID_M" for 9-11, "" outside 0-12).
     static const char* kindName(std::int32_t kind);
 
-    // Measures (Part of every shot); positions with w = 1.
+    // The measures every shot takes of its participants; positions with w = 1.
     AutoVector placementCorrection(std::int32_t object, const AutoVector& p);
     bool placedObjectMatrix(std::int32_t object, AutoMatrix* out);
     bool placedJointMatrix(std::int32_t object, std::int32_t selector, AutoMatrix* out);
