@@ -1,4 +1,5 @@
 #include "CinemaController.h"
+#include <app/common/cinema/CinemaAutomaticCameraGenerator.h>
 
 #include <plat/os/Process.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
@@ -39,6 +40,7 @@ CinemaController::CinemaController(CinemaServices* services)
     : services_(services != nullptr ? services : &defaultServices_), cameraManager_(services_) {}
 
 void CinemaController::onInitialize() {
+    createGenerator();
     if (clipsRegistered_) return;
     CutScenePlayer* player = CutScenePlayer::GetInstance();
     if (player == nullptr) {
@@ -639,6 +641,12 @@ void CinemaController::formatDebugLine(char* out, std::size_t size) const {
         }
         used += static_cast<std::size_t>(std::snprintf(out + used, size - used, "[%s] ", c->name.c_str()));
     }
+    if (const CinemaAutomaticCameraGenerator* generator = getAutomaticCameraGenerator()) {
+        const char* kind = CinemaAutomaticCameraGenerator::kindName(generator->lastKind);
+        if (used + std::strlen(kind) + 13 < size) {
+            std::snprintf(out + used, size - used, "AUTO CAMERA[%s]", kind);
+        }
+    }
 }
 
 void CinemaController::onPause(std::uint32_t /*flags*/) {
@@ -656,6 +664,7 @@ void CinemaController::onResume(std::uint32_t /*flags*/) {
 void CinemaController::onTerminate() {
     setZoneSync(false);
     stopAll();
+    deleteGenerator();
 }
 
 void CinemaController::onDebugDraw() {

@@ -4,6 +4,7 @@
 // without a field.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstdint>
 
@@ -40,6 +41,12 @@ public:
     virtual void enterSkip() = 0;
     // Leaves the skip state once a skipped script cinema has ended.
     virtual void leaveSkip() = 0;
+    // The scene object the running talk places and the matrix it places it at; an all-zero
+    // name when there is none (the field does not place talkers yet).
+    virtual void getPlacement(FixedName* name, ::Varn::Kiva::Engine::Math::Matrix44* matrix) {
+        *name = FixedName{};
+        matrix->setIdentity();
+    }
 };
 
 class CinemaServices {

@@ -1,6 +1,7 @@
 // The cinema controller and its script contexts over recording game services: creation and
 // its refusals, the step machine, the exit sequence, the running table and the debug line.
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CinemaAutomaticCameraGenerator.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/debug/DebugDraw.h>
 #include <util/lib_sys/DebugLog.h>
@@ -398,6 +399,25 @@ TEST_F(Cinema, ListAndDebugLineStayInTheirBounds) {
     EXPECT_LT(length, CinemaController::kDebugLineSize);
     EXPECT_EQ(0, std::strncmp(line.get(), "CINEMA [long_name_000] [long_name_001] ", 39));
     EXPECT_EQ(' ', line[length - 1]);  // ends after a whole piece
+}
+
+TEST_F(Cinema, DebugLineNamesTheLastAutomaticCamera) {
+    ASSERT_NE(0u, create("a"));
+    char line[CinemaController::kDebugLineSize];
+    controller->formatDebugLine(line, sizeof line);
+    EXPECT_STREQ("CINEMA [a] ", line);
+    vireo::cinema::createGenerator();
+    const struct {
+        int kind;
+        const char* text;
+    } cases[] = {{0, "CINEMA [a] AUTO CAMERA[NONE]"}, {5, "CINEMA [a] AUTO CAMERA[BASTP]"},
+                 {10, "CINEMA [a] AUTO CAMERA[MID_M]"}, {12, "CINEMA [a] AUTO CAMERA[EMER]"}};
+    for (const auto& c : cases) {
+        vireo::cinema::getAutomaticCameraGenerator()->lastKind = c.kind;
+        controller->formatDebugLine(line, sizeof line);
+        EXPECT_STREQ(c.text, line);
+    }
+    vireo::cinema::deleteGenerator();
 }
 
 TEST_F(Cinema, SkipAfterTheEndLeavesTheTalkManagerAlone) {
