@@ -1,8 +1,18 @@
-// The mission NPC manager as far as the field API reaches it: its entries (392 bytes each in
-// the stored form) by index. The population that fills the entries lives above this least
-// form; until then it holds none.
+// The mission NPC manager: the field API's entries by index, and the mission-NPC population
+// that streams named NPCs in and out around the player. The population keeps 100 preallocated
+// mission NPCs on intrusive lists {head; tail; count} (pending, active, free) and moves the scene
+// data sheet's NPC entries between its dormant, candidate and placed lists; update() allocates
+// nothing. What it needs of the rest of the field comes through IMissionNpcWorld; without a
+// world or tables the update does nothing. Field thread only.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
 #include <cstdint>
+
+namespace vireo::scene {
+struct SceneNpcTables;
+struct DatasheetElementNpcDef;
+}  // namespace vireo::scene
 
 namespace vireo::field::ai {
 
@@ -19,8 +29,82 @@ struct MissionNpcEntry {
     IMissionNpcEntryHook* hook = nullptr;   // borrowed; null: the entry neither hears nor refuses
 };
 
+// A mission NPC as far as the population moves it: list links, the bound entry, the flags word
+// (bits 0-2 step state, bit 3 shown) and the handles the pending step checks.
+struct MissionNpc {
+    MissionNpc* next = nullptr;
+    MissionNpc* prev = nullptr;
+    scene::DatasheetElementNpcDef* entry = nullptr;  // borrowed from the scene data sheet; null when free
+    std::uint32_t flags = 0;
+    std::int32_t scriptTaskId = -1;  // -1 none
+    std::int32_t placeholder = -1;   // loading placeholder effect; -1 none
+    FixedName objectName{};          // "en_npc_%04d" while bound
+};
+
+struct MissionNpcList {
+    MissionNpc* head = nullptr;
+    MissionNpc* tail = nullptr;
+    std::int32_t count = 0;
+};
+
+// What the population reads and calls outside itself. Positions are x, y, z.
+class IMissionNpcWorld {
+public:
+    virtual ~IMissionNpcWorld() = default;
+    virtual bool isOpenField() = 0;  // the game's field mode is 100
+    virtual std::int32_t mainArea() = 0;  // the player's "MainArea" value
+    virtual bool isPopulationSteady() = 0;
+    virtual void playerPosition(float out[3]) = 0;
+    virtual void requestAiData(std::int32_t id) = 0;
+    virtual void releaseAiData(std::int32_t id) = 0;
+    virtual bool isObjectNameUsed(const FixedName& name) = 0;    // a field object of that name exists
+    virtual bool hasLiveSceneObject(const FixedName& name) = 0;  // the field object still has a scene object
+    virtual bool isScriptTaskValid(std::int32_t id) = 0;
+    virtual bool isCutsceneRunning() = 0;
+    virtual bool isHidden(const MissionNpc& npc) = 0;  // the NPC's hidden-state query
+    // Plays "m_rep_load" at the position; the effect handle or -1.
+    virtual std::int32_t showPlaceholder(const float position[3]) = 0;
+    virtual void releasePlaceholder(std::int32_t handle) = 0;
+    virtual void evaluateNpcEntry(scene::DatasheetElementNpcDef& entry) = 0;
+    virtual void updateMissionNpc(MissionNpc& npc, bool frozen) = 0;
+    virtual void playEntryCinema(MissionNpc& npc) = 0;
+};
+
 class MissionNpcManager {
 public:
+    static constexpr std::int32_t kMissionNpcs = 100;
+    static constexpr float kMaxRadius = 250.0f;
+    static constexpr float kMinOffset = -150.0f;
+    static constexpr float kSpawnMargin = 30.0f;
+    static constexpr float kPlaceholderDistance = 40.0f;
+
+    MissionNpcManager() = default;
+    MissionNpcManager(const MissionNpcManager&) = delete;
+    MissionNpcManager& operator=(const MissionNpcManager&) = delete;
+
+    // Borrows both until detached (null detaches); lists and pools stay as they are.
+    void attach(scene::SceneNpcTables* tables, IMissionNpcWorld* world);
+    // Puts count (at most 100) mission NPCs on the free list; the number registered.
+    std::int32_t registerMissionNpcs(std::int32_t count);
+    // Every NPC back to free and unbound, every entry dormant, the AI data of the area released.
+    void resetPopulation();
+    // The per-frame update (see the class comment); frozen is passed to the NPCs' update,
+    // skipRoundRobin drops the one-per-frame tick, holdStreaming stops area changes, spawning
+    // and retiring (entries are still evaluated and rotated).
+    void update(bool frozen, bool skipRoundRobin, bool holdStreaming);
+
+    float spawnRadius() const { return kMaxRadius + radiusOffset_; }
+    std::int32_t mainAreaMask() const { return mainAreaMask_; }
+    const MissionNpcList& freeNpcs() const { return free_; }
+    const MissionNpcList& pendingNpcs() const { return pending_; }
+    const MissionNpcList& activeNpcs() const { return active_; }
+    // Moves an NPC between pending and active (the character population manager's activation).
+    bool activate(MissionNpc* npc);
+    bool deactivate(MissionNpc* npc);
+    MissionNpc* npc(std::int32_t index) { return index >= 0 && index < registered_ ? &npcs_[index] : nullptr; }
+    // The spawn-radius offset lives for the whole run; tests set it back.
+    static void setRadiusOffset(float offset) { radiusOffset_ = offset; }
+
     // The entry, or null when the index is negative or not below the entry count.
     MissionNpcEntry* getEntry(std::int32_t index) {
         return index >= 0 && index < count_ ? &entries_[index] : nullptr;
@@ -33,8 +117,27 @@ public:
     }
 
 private:
+    void adaptRadius();
+    void followMainArea(bool holdStreaming);
+    void evaluateDormant();
+    void evaluateCandidates(bool holdStreaming);
+    void stepPending(bool frozen, bool holdStreaming);
+    float distanceTo(const scene::DatasheetElementNpcDef& entry) const;
+    void bind(MissionNpc* npc, scene::DatasheetElementNpcDef* entry);
+    void unbind(MissionNpc* npc);
+
     MissionNpcEntry* entries_ = nullptr;
     std::int32_t count_ = 0;
+
+    scene::SceneNpcTables* tables_ = nullptr;
+    IMissionNpcWorld* world_ = nullptr;
+    std::int32_t mainAreaMask_ = 0;
+    std::uint32_t cursor_ = 0;
+    std::int32_t registered_ = 0;
+    MissionNpc npcs_[kMissionNpcs];
+    MissionNpcList pending_, active_, free_;
+    float player_[3] = {};
+    static float radiusOffset_;
 };
 
 }  // namespace vireo::field::ai
