@@ -47,6 +47,34 @@ struct MissionNpcList {
     std::int32_t count = 0;
 };
 
+// A trigger instance of the layout that an NPC borrows while shown. The four size bytes cache
+// the trigger's size (255 in all four: not sized yet).
+struct NpcCinema {
+    NpcCinema* next = nullptr;
+    NpcCinema* prev = nullptr;
+    std::uint8_t size[4] = {255, 255, 255, 255};
+    bool inUse = false;
+    FixedName instance{};
+};
+struct NpcCinemaList {
+    NpcCinema* head = nullptr;
+    NpcCinema* tail = nullptr;
+    std::int32_t count = 0;
+};
+enum class NpcCinemaKind : std::int32_t { Action, ActionBox, Treasure, CallBack, CallBackBox, Count };
+
+// A script's operation or marker: a name on the operation or the marker list.
+struct OperationItem {
+    OperationItem* next = nullptr;
+    OperationItem* prev = nullptr;
+    FixedName name{};
+};
+struct OperationList {
+    OperationItem* head = nullptr;
+    OperationItem* tail = nullptr;
+    std::int32_t count = 0;
+};
+
 // What the population reads and calls outside itself. Positions are x, y, z.
 class IMissionNpcWorld {
 public:
@@ -68,6 +96,8 @@ public:
     virtual void evaluateNpcEntry(scene::DatasheetElementNpcDef& entry) = 0;
     virtual void updateMissionNpc(MissionNpc& npc, bool frozen) = 0;
     virtual void playEntryCinema(MissionNpc& npc) = 0;
+    // Scene flag 8 of the scene object of that name, through scene commands 169 and 170.
+    virtual void setSceneObjectFlag8(const FixedName& name, bool on) = 0;
 };
 
 class MissionNpcManager {
@@ -102,6 +132,31 @@ public:
     bool activate(MissionNpc* npc);
     bool deactivate(MissionNpc* npc);
     MissionNpc* npc(std::int32_t index) { return index >= 0 && index < registered_ ? &npcs_[index] : nullptr; }
+    // Cinema pools (48, 32, 48, 32, 32). Registration past a pool's size is ignored (false).
+    static std::int32_t cinemaCapacity(NpcCinemaKind kind);
+    bool registerCinema(NpcCinemaKind kind, const FixedName& instance);
+    // The free list's head, moved to the used list and marked unsized; null (reported) when empty.
+    NpcCinema* acquireCinema(NpcCinemaKind kind);
+    // Back to the free list; null, or a cinema not in use (released twice, or of no pool), is ignored.
+    void releaseCinema(NpcCinemaKind kind, NpcCinema* cinema);
+    const NpcCinemaList& freeCinemas(NpcCinemaKind kind) const { return cinemas_[std::int32_t(kind)].free; }
+    const NpcCinemaList& usedCinemas(NpcCinemaKind kind) const { return cinemas_[std::int32_t(kind)].used; }
+
+    // Operations and markers share one pool of 64; a full pool reports and drops the request.
+    static constexpr std::int32_t kOperationItems = 64;
+    // "e..." marks the mission-NPC entry of that chara spec name (bit 12 of its id word), "p..."
+    // the object definition of that name (bit 1 of its run flag); other names mark nothing.
+    bool addOperation(const FixedName& name);
+    bool removeOperation(const FixedName& name);
+    // Unless keep, every operation is undone and freed; every marker turns its object's flag 8
+    // back on and is freed.
+    void clearOperations(bool keep);
+    bool addMarker(const FixedName& name);
+    bool removeMarker(const FixedName& name);
+    const OperationList& operations() const { return operations_; }
+    const OperationList& markers() const { return markers_; }
+    std::int32_t freeOperationItems() const { return freeItems_.count; }
+
     // The spawn-radius offset lives for the whole run; tests set it back.
     static void setRadiusOffset(float offset) { radiusOffset_ = offset; }
 
@@ -138,6 +193,21 @@ private:
     MissionNpcList pending_, active_, free_;
     float player_[3] = {};
     static float radiusOffset_;
+
+    void markOperation(const FixedName& name, bool on);
+    void markersFrameHook();
+    struct CinemaPool {
+        NpcCinema* elements = nullptr;
+        std::int32_t registered = 0;
+        NpcCinemaList free, used;
+    };
+    NpcCinema actionCinemas_[48], actionCinemaBoxes_[32], treasureCinemas_[48], callBackCinemas_[32],
+        callBackCinemaBoxes_[32];
+    CinemaPool cinemas_[std::int32_t(NpcCinemaKind::Count)] = {
+        {actionCinemas_}, {actionCinemaBoxes_}, {treasureCinemas_}, {callBackCinemas_}, {callBackCinemaBoxes_}};
+    OperationItem items_[kOperationItems];
+    OperationList freeItems_ = initialItems(), operations_, markers_;
+    OperationList initialItems();
 };
 
 }  // namespace vireo::field::ai

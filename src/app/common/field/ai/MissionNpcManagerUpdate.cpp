@@ -180,6 +180,7 @@ void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStream
         n = following;
     }
     stepPending(frozen, holdStreaming);
+    markersFrameHook();
 }
 
 }  // namespace vireo::field::ai

@@ -4,6 +4,8 @@
 #include <app/common/scene/SceneDataSheet2.h>
 #include <gtest/gtest.h>
 
+#include "MissionNpcWorldDouble.h"
+
 #include <memory>
 #include <set>
 #include <string>
@@ -18,35 +20,7 @@ using scene::SceneNpcTables;
 
 constexpr std::int32_t kDormant = 0, kCandidate = 1, kPlaced = 2;
 
-class World : public IMissionNpcWorld {
-public:
-    bool isOpenField() override { return openField; }
-    std::int32_t mainArea() override { return area; }
-    bool isPopulationSteady() override { return steady; }
-    void playerPosition(float out[3]) override { out[0] = out[1] = out[2] = 0.0f; }
-    void requestAiData(std::int32_t id) override { requested.push_back(id); }
-    void releaseAiData(std::int32_t id) override { released.push_back(id); }
-    bool isObjectNameUsed(const FixedName& name) override { return usedNames.count(name.c_str()) != 0; }
-    bool hasLiveSceneObject(const FixedName&) override { return liveObject; }
-    bool isScriptTaskValid(std::int32_t id) override { return id == validTask; }
-    bool isCutsceneRunning() override { return cutscene; }
-    bool isHidden(const MissionNpc&) override { return false; }
-    std::int32_t showPlaceholder(const float p[3]) override {
-        placeholderHeight = p[1];
-        ++shown;
-        return 7;
-    }
-    void releasePlaceholder(std::int32_t) override { ++releasedPlaceholders; }
-    void evaluateNpcEntry(DatasheetElementNpcDef&) override { ++evaluations; }
-    void updateMissionNpc(MissionNpc&, bool) override {}
-    void playEntryCinema(MissionNpc&) override {}
-
-    bool openField = true, steady = true, liveObject = false, cutscene = false;
-    std::int32_t area = 1, validTask = -1, evaluations = 0, shown = 0, releasedPlaceholders = 0;
-    float placeholderHeight = 0.0f;
-    std::vector<std::int32_t> requested, released;
-    std::set<std::string> usedNames;
-};
+using World = test::MissionNpcWorld;
 
 class MissionNpcPopulationTest : public ::testing::Test {
 protected:
