@@ -39,6 +39,7 @@ struct MissionNpc {
     std::int32_t scriptTaskId = -1;  // -1 none
     std::int32_t placeholder = -1;   // loading placeholder effect; -1 none
     FixedName objectName{};          // "en_npc_%04d" while bound
+    FixedName instance{};            // the layout instance it was registered from
 };
 
 struct MissionNpcList {
@@ -96,9 +97,19 @@ public:
     virtual void evaluateNpcEntry(scene::DatasheetElementNpcDef& entry) = 0;
     virtual void updateMissionNpc(MissionNpc& npc, bool frozen) = 0;
     virtual void playEntryCinema(MissionNpc& npc) = 0;
+    virtual bool canActivate(const MissionNpc& npc) = 0;
+    virtual void startMissionNpc(MissionNpc& npc) = 0;
+    virtual void deactivateMissionNpc(MissionNpc& npc) = 0;
+    // The AI word and number word of the chara spec row of the NPC's name; false without a row.
+    virtual bool charaSpecWords(const MissionNpc& npc, std::uint32_t* aiWord, std::uint32_t* numberWord) = 0;
+    virtual bool isTalkPackLoaded(const MissionNpc& npc) = 0;
     // Scene flag 8 of the scene object of that name, through scene commands 169 and 170.
     virtual void setSceneObjectFlag8(const FixedName& name, bool on) = 0;
 };
+
+// The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with
+// bit 11 set the row's entry number (low 11 bits of its number word); 0 is none.
+std::int32_t missionNpcAiDataId(std::uint32_t aiWord, std::uint32_t numberWord);
 
 class MissionNpcManager {
 public:
@@ -114,10 +125,19 @@ public:
 
     // Borrows both until detached (null detaches); lists and pools stay as they are.
     void attach(scene::SceneNpcTables* tables, IMissionNpcWorld* world);
-    // Puts count (at most 100) mission NPCs on the free list; the number registered.
-    std::int32_t registerMissionNpcs(std::int32_t count);
-    // Every NPC back to free and unbound, every entry dormant, the AI data of the area released.
+    // The mission NPC of index (below 100) starts free, registered from the layout instance;
+    // false for an index outside the pool.
+    bool registerMissionNpc(const FixedName& instance, std::int32_t index);
+    // Every NPC back to free and unbound, every entry dormant, the AI data of the areas released.
     void resetPopulation();
+    // Activation by index for the character population manager: an idle pending NPC that may be
+    // activated becomes active, its AI data is requested and it starts; a shown NPC outside a
+    // timed motion goes back to pending with its AI data released. False when nothing happened.
+    bool activateMissionNpc(std::int32_t index);
+    bool deactivateMissionNpc(std::int32_t index);
+    // False (reported with the NPC's name) while an active mission NPC's talk pack is loading.
+    bool isTalkPackReady();
+    std::int32_t registeredMissionNpcs() const { return registered_; }
     // The per-frame update (see the class comment); frozen is passed to the NPCs' update,
     // skipRoundRobin drops the one-per-frame tick, holdStreaming stops area changes, spawning
     // and retiring (entries are still evaluated and rotated).
@@ -128,10 +148,10 @@ public:
     const MissionNpcList& freeNpcs() const { return free_; }
     const MissionNpcList& pendingNpcs() const { return pending_; }
     const MissionNpcList& activeNpcs() const { return active_; }
-    // Moves an NPC between pending and active (the character population manager's activation).
-    bool activate(MissionNpc* npc);
-    bool deactivate(MissionNpc* npc);
-    MissionNpc* npc(std::int32_t index) { return index >= 0 && index < registered_ ? &npcs_[index] : nullptr; }
+    // The registered mission NPC of index, or null.
+    MissionNpc* npc(std::int32_t index) {
+        return index >= 0 && index < kMissionNpcs && registeredBits_[index] ? &npcs_[index] : nullptr;
+    }
     // Cinema pools (48, 32, 48, 32, 32). Registration past a pool's size is ignored (false).
     static std::int32_t cinemaCapacity(NpcCinemaKind kind);
     bool registerCinema(NpcCinemaKind kind, const FixedName& instance);
@@ -190,6 +210,7 @@ private:
     std::uint32_t cursor_ = 0;
     std::int32_t registered_ = 0;
     MissionNpc npcs_[kMissionNpcs];
+    bool registeredBits_[kMissionNpcs] = {};
     MissionNpcList pending_, active_, free_;
     float player_[3] = {};
     static float radiusOffset_;

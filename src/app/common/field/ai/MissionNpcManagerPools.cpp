@@ -1,6 +1,8 @@
 // Registration, binding, activation and reset of the mission-NPC pool.
 #include "MissionNpcManagerLocal.h"
 
+#include <util/lib_sys/DebugLog.h>
+
 #include <initializer_list>
 
 namespace vireo::field::ai {
@@ -11,15 +13,28 @@ void MissionNpcManager::attach(scene::SceneNpcTables* tables, IMissionNpcWorld* 
     world_ = world;
 }
 
-std::int32_t MissionNpcManager::registerMissionNpcs(std::int32_t count) {
-    if (count < 0) count = 0;
-    if (count > kMissionNpcs) count = kMissionNpcs;
-    pending_ = active_ = free_ = MissionNpcList{};
-    for (std::int32_t i = 0; i < kMissionNpcs; ++i) npcs_[i] = MissionNpc{};
-    for (std::int32_t i = 0; i < count; ++i) append(free_, &npcs_[i]);
-    registered_ = count;
-    cursor_ = 0;
-    return count;
+std::int32_t missionNpcAiDataId(std::uint32_t aiWord, std::uint32_t numberWord) {
+    const std::uint32_t value = aiWord & 0xfff;
+    if (value == 0xffe) return 0;
+    if (value & 0x800) return std::int32_t(numberWord & 0x7ff);
+    return std::int32_t(value);
+}
+
+bool MissionNpcManager::registerMissionNpc(const FixedName& instance, std::int32_t index) {
+    if (index < 0 || index >= kMissionNpcs) return false;
+    MissionNpc* n = &npcs_[index];
+    if (registeredBits_[index]) {
+        // Registered again: take it off whatever list holds it first.
+        if (n->entry != nullptr) return false;
+        remove(free_, n);
+        --registered_;
+    }
+    *n = MissionNpc{};
+    n->instance = instance;
+    append(free_, n);
+    registeredBits_[index] = true;
+    ++registered_;
+    return true;
 }
 
 void MissionNpcManager::bind(MissionNpc* npc, scene::DatasheetElementNpcDef* entry) {
@@ -38,26 +53,60 @@ void MissionNpcManager::unbind(MissionNpc* npc) {
     npc->objectName = FixedName{};
 }
 
-bool MissionNpcManager::activate(MissionNpc* npc) {
-    if (npc == nullptr || npc->entry == nullptr || (npc->flags & 8) != 0) return false;
-    remove(pending_, npc);
-    append(active_, npc);
-    npc->flags |= 8;
+namespace {
+constexpr std::uint32_t kShown = 1u << 3, kTimedMotion = 1u << 6;
+}
+
+bool MissionNpcManager::activateMissionNpc(std::int32_t index) {
+    MissionNpc* n = npc(index);
+    if (n == nullptr || n->entry == nullptr || (n->flags & 0xf) != 0 || world_ == nullptr) return false;
+    if (!world_->canActivate(*n)) return false;
+    remove(pending_, n);
+    append(active_, n);
+    n->flags |= kShown;
+    std::uint32_t aiWord = 0, numberWord = 0;
+    if (world_->charaSpecWords(*n, &aiWord, &numberWord))
+        if (const std::int32_t id = missionNpcAiDataId(aiWord, numberWord)) world_->requestAiData(id);
+    world_->startMissionNpc(*n);
     return true;
 }
 
-bool MissionNpcManager::deactivate(MissionNpc* npc) {
-    if (npc == nullptr || (npc->flags & 8) == 0) return false;
-    remove(active_, npc);
-    append(pending_, npc);
-    npc->flags &= ~8u;
+bool MissionNpcManager::deactivateMissionNpc(std::int32_t index) {
+    MissionNpc* n = npc(index);
+    if (n == nullptr || (n->flags & kShown) == 0 || (n->flags & kTimedMotion) != 0 || world_ == nullptr) return false;
+    std::uint32_t aiWord = 0, numberWord = 0;
+    if (world_->charaSpecWords(*n, &aiWord, &numberWord))
+        if (const std::int32_t id = missionNpcAiDataId(aiWord, numberWord)) world_->releaseAiData(id);
+    remove(active_, n);
+    append(pending_, n);
+    n->flags &= ~kShown;
+    world_->deactivateMissionNpc(*n);
+    return true;
+}
+
+bool MissionNpcManager::isTalkPackReady() {
+    if (world_ == nullptr) return true;
+    for (const MissionNpc* n = active_.head; n != nullptr; n = n->next)
+        if (!world_->isTalkPackLoaded(*n)) {
+            reportDebugError(nullptr, __FILE__, __LINE__, 19, "対象アクターTalkPack準備中 <%s>", n->objectName.c_str());
+            return false;
+        }
     return true;
 }
 
 void MissionNpcManager::resetPopulation() {
-    const std::int32_t count = registered_;
-    for (std::int32_t i = 0; i < count; ++i) unbind(&npcs_[i]);
-    registerMissionNpcs(count);
+    if (world_ != nullptr)
+        for (std::int32_t id = 3001; id <= 3004; ++id) world_->releaseAiData(id);
+    for (MissionNpcList* l : {&pending_, &active_})
+        while (MissionNpc* n = l->head) {
+            remove(*l, n);
+            append(free_, n);
+            if (tables_ != nullptr && n->entry != nullptr) {
+                remove(tables_->npcLists[kPlaced], n->entry);
+                append(tables_->npcLists[kDormant], n->entry);
+            }
+            unbind(n);
+        }
     if (tables_ != nullptr) {
         EntryList& dormant = tables_->npcLists[kDormant];
         for (std::int32_t l : {kCandidate, kPlaced})
@@ -66,9 +115,8 @@ void MissionNpcManager::resetPopulation() {
                 append(dormant, e);
             }
     }
-    if (world_ != nullptr)
-        for (std::int32_t id = 3001; id <= 3004; ++id) world_->releaseAiData(id);
     mainAreaMask_ = 0;
+    cursor_ = 0;
 }
 
 }  // namespace vireo::field::ai

@@ -171,7 +171,7 @@ void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStream
     evaluateDormant();
     evaluateCandidates(holdStreaming);
     if (!skipRoundRobin && registered_ > 0) {
-        world_->playEntryCinema(npcs_[cursor_]);
+        if (registeredBits_[cursor_]) world_->playEntryCinema(npcs_[cursor_]);
         if (++cursor_ >= std::uint32_t(registered_)) cursor_ = 0;
     }
     for (MissionNpc* n = active_.head; n != nullptr;) {

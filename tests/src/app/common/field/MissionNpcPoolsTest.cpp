@@ -153,5 +153,75 @@ TEST_F(MissionNpcPoolsTest, MarkersHoldFlagEightOffUntilCleared) {
     EXPECT_TRUE(world_.flagPosts.empty());
 }
 
+TEST(MissionNpcAiData, CharaSpecWordsGiveTheAiDataId) {
+    const struct {
+        std::uint32_t aiWord, numberWord;
+        std::int32_t id;
+    } cases[] = {
+        {0x800, 0, 0},            // bit 11 with entry number 0: nothing
+        {0xffe, 77, 0},           // the none value
+        {0x800 | 5, 0x123, 0x123},  // bit 11: the row's entry number
+        {0x7ff000 | 0x805, 0xfffff805, 0x005},
+        {0x123, 0x456, 0x123},
+        {0, 9, 0},
+        {0xf000 | 0x3e9, 0, 0x3e9},  // bits above the 12 are not the id
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.id, missionNpcAiDataId(c.aiWord, c.numberWord)) << std::hex << c.aiWord;
+}
+
+TEST_F(MissionNpcPoolsTest, ActivationByIndexMovesListsAndAiData) {
+    EXPECT_FALSE(manager_->registerMissionNpc(nameOf("inst"), 100));
+    EXPECT_FALSE(manager_->registerMissionNpc(nameOf("inst"), -1));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(manager_->registerMissionNpc(nameOf("inst"), i));
+    EXPECT_EQ(4, manager_->registeredMissionNpcs());
+    scene::DatasheetElementNpcDef& e = tables_->npcs[7];
+    e.index = 7;
+    e.state = 1u << 24;
+    e.scheduleSheet = e.aiSheet = reinterpret_cast<const ds::Datasheet*>(&e);
+    scene::NpcDefList& dormant = tables_->npcLists[0];
+    dormant.first = dormant.last = &e;
+    dormant.count = 1;
+    manager_->update(false, false, false);
+    ASSERT_EQ(1, manager_->pendingNpcs().count);
+    const std::int32_t index = std::int32_t(manager_->pendingNpcs().head - manager_->npc(0));
+
+    EXPECT_FALSE(manager_->activateMissionNpc(index + 1));  // free, not bound
+    EXPECT_FALSE(manager_->deactivateMissionNpc(index));    // not shown
+    world_.mayActivate = false;
+    EXPECT_FALSE(manager_->activateMissionNpc(index));
+    world_.mayActivate = true;
+    world_.aiWord = 0x800;
+    world_.numberWord = 0x7ff;
+    EXPECT_TRUE(manager_->activateMissionNpc(index));
+    EXPECT_EQ(1, manager_->activeNpcs().count);
+    EXPECT_EQ(0, manager_->pendingNpcs().count);
+    EXPECT_EQ(1, world_.starts);
+    EXPECT_EQ(0x7ff, world_.requested.back());
+    EXPECT_FALSE(manager_->activateMissionNpc(index));  // no longer idle
+
+    world_.loadingTalk.insert("en_npc_1008");
+    EXPECT_FALSE(manager_->isTalkPackReady());
+    EXPECT_NE(std::string::npos, printed().find("対象アクターTalkPack準備中 <en_npc_1008>"));
+    world_.loadingTalk.clear();
+    EXPECT_TRUE(manager_->isTalkPackReady());
+
+    manager_->npc(index)->flags |= 1u << 6;  // in a timed motion
+    EXPECT_FALSE(manager_->deactivateMissionNpc(index));
+    manager_->npc(index)->flags &= ~(1u << 6);
+    EXPECT_TRUE(manager_->deactivateMissionNpc(index));
+    EXPECT_EQ(0x7ff, world_.released.back());
+    EXPECT_EQ(1, manager_->pendingNpcs().count);
+    EXPECT_EQ(1, world_.stops);
+
+    world_.released.clear();
+    manager_->resetPopulation();
+    EXPECT_EQ(4, manager_->freeNpcs().count);
+    EXPECT_EQ(0, manager_->pendingNpcs().count);
+    EXPECT_EQ(1, tables_->npcLists[0].count);
+    EXPECT_EQ(0, tables_->npcLists[2].count);
+    EXPECT_EQ((std::vector<std::int32_t>{3001, 3002, 3003, 3004}), world_.released);
+    EXPECT_EQ(nullptr, manager_->npc(index)->entry);
+}
+
 }  // namespace
 }  // namespace vireo::field::ai

@@ -48,6 +48,10 @@ protected:
         ++l.count;
         return e;
     }
+    void registerUpTo(std::int32_t count) {
+        for (std::int32_t i = 0; i < count; ++i) manager_->registerMissionNpc(FixedName::fromText("npc_inst"), i);
+    }
+    std::int32_t indexOf(const MissionNpc* n) { return std::int32_t(n - manager_->npc(0)); }
     const NpcDefList& entries(std::int32_t list) const { return tables_->npcLists[list]; }
     void frames(int n, bool hold = false) {
         for (int i = 0; i < n; ++i) manager_->update(false, false, hold);
@@ -88,15 +92,15 @@ protected:
 };
 
 TEST_F(MissionNpcPopulationTest, RadiusShrinksWhileFewAreFreeAndSnapsBack) {
-    manager_->registerMissionNpcs(9);
+    registerUpTo(9);
     frames(150);
     EXPECT_FLOAT_EQ(100.0f, manager_->spawnRadius());
     frames(10);
     EXPECT_FLOAT_EQ(100.0f, manager_->spawnRadius());
-    manager_->registerMissionNpcs(30);  // 11..50 free: grows back one unit a frame
+    registerUpTo(30);  // 11..50 free: grows back one unit a frame
     frames(5);
     EXPECT_FLOAT_EQ(105.0f, manager_->spawnRadius());
-    manager_->registerMissionNpcs(51);
+    registerUpTo(51);
     frames(1);
     EXPECT_FLOAT_EQ(250.0f, manager_->spawnRadius());
 }
@@ -108,7 +112,7 @@ TEST_F(MissionNpcPopulationTest, SpawnsInsideTheMarginOnly) {
     } cases[] = {{250.0f - 31.0f, true}, {250.0f - 29.0f, false}, {0.0f, true}};
     for (const auto& c : cases) {
         SetUp();
-        manager_->registerMissionNpcs(60);
+        registerUpTo(60);
         addEntry(5, 1, c.distance);
         frames(1);
         EXPECT_EQ(c.spawns ? 1 : 0, manager_->pendingNpcs().count) << c.distance;
@@ -120,7 +124,7 @@ TEST_F(MissionNpcPopulationTest, SpawnsInsideTheMarginOnly) {
 }
 
 TEST_F(MissionNpcPopulationTest, UsedNameOrSuspendedEntryDoesNotSpawn) {
-    manager_->registerMissionNpcs(60);
+    registerUpTo(60);
     world_.usedNames.insert("en_npc_1001");
     addEntry(0, 1, 10.0f);
     addEntry(1, 1, 10.0f).state |= 1u << 18;
@@ -131,7 +135,7 @@ TEST_F(MissionNpcPopulationTest, UsedNameOrSuspendedEntryDoesNotSpawn) {
 }
 
 TEST_F(MissionNpcPopulationTest, SpawnedNpcStaysWithinTheRadiusAndLeavesOnceItsObjectIsGone) {
-    manager_->registerMissionNpcs(60);
+    registerUpTo(60);
     DatasheetElementNpcDef& e = addEntry(3, 1, 100.0f);
     frames(1);
     ASSERT_EQ(1, manager_->pendingNpcs().count);
@@ -169,7 +173,7 @@ TEST_F(MissionNpcPopulationTest, PlaceholderShowsCloseToThePlayerOnly) {
         SetUp();
         world_ = World{};
         world_.cutscene = c.cutscene;
-        manager_->registerMissionNpcs(60);
+        registerUpTo(60);
         addEntry(0, 1, c.distance);
         frames(1);
         ASSERT_EQ(1, manager_->pendingNpcs().count);
@@ -189,7 +193,7 @@ TEST_F(MissionNpcPopulationTest, PlaceholderShowsCloseToThePlayerOnly) {
 }
 
 TEST_F(MissionNpcPopulationTest, MainAreaChangeSwapsAiDataAndEntries) {
-    manager_->registerMissionNpcs(60);
+    registerUpTo(60);
     addEntry(0, 2, 500.0f);
     addEntry(1, 8, 500.0f);
     addEntry(2, 8 | 2, 500.0f);
@@ -225,7 +229,7 @@ TEST_F(MissionNpcPopulationTest, MainAreaChangeSwapsAiDataAndEntries) {
 }
 
 TEST_F(MissionNpcPopulationTest, EntryRoundsPerFrameFollowTheSteadyState) {
-    manager_->registerMissionNpcs(60);
+    registerUpTo(60);
     for (std::int32_t i = 0; i < 10; ++i) addEntry(i, 2, 900.0f);   // dormant (area 1 is current)
     for (std::int32_t i = 10; i < 20; ++i) addEntry(i, 1, 900.0f);  // candidates, too far to spawn
     frames(1);
@@ -240,7 +244,7 @@ TEST_F(MissionNpcPopulationTest, EntryRoundsPerFrameFollowTheSteadyState) {
 }
 
 TEST_F(MissionNpcPopulationTest, ClosedFieldOrMissingWorldDoesNothing) {
-    manager_->registerMissionNpcs(60);
+    registerUpTo(60);
     addEntry(0, 1, 10.0f);
     world_.openField = false;
     frames(3);
@@ -253,15 +257,17 @@ TEST_F(MissionNpcPopulationTest, ClosedFieldOrMissingWorldDoesNothing) {
 }
 
 TEST_F(MissionNpcPopulationTest, ThousandFramesAndTwoResetsKeepTheListsSound) {
-    manager_->registerMissionNpcs(100);
+    registerUpTo(100);
     for (std::int32_t i = 0; i < 300; ++i) addEntry(i, 1u << (i % 4), float((i * 37) % 400));
     for (int frame = 0; frame < 1000; ++frame) {
         world_.area = 1 + (frame / 100) % 4;
         world_.steady = frame % 50 != 0;
         world_.liveObject = frame % 3 == 0;
         for (std::int32_t i = 0; i < 300; i += 7) tables_->npcs[i].position[0] = float((i * 37 + frame) % 400);
-        if (frame % 17 == 0 && manager_->pendingNpcs().head != nullptr) manager_->activate(manager_->pendingNpcs().head);
-        if (frame % 29 == 0 && manager_->activeNpcs().head != nullptr) manager_->deactivate(manager_->activeNpcs().head);
+        if (frame % 17 == 0 && manager_->pendingNpcs().head != nullptr)
+            manager_->activateMissionNpc(indexOf(manager_->pendingNpcs().head));
+        if (frame % 29 == 0 && manager_->activeNpcs().head != nullptr)
+            manager_->deactivateMissionNpc(indexOf(manager_->activeNpcs().head));
         manager_->update(false, frame % 5 == 0, frame % 11 == 0);
     }
     expectListsSound();

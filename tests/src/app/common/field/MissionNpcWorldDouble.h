@@ -34,6 +34,15 @@ public:
     void evaluateNpcEntry(DatasheetElementNpcDef&) override { ++evaluations; }
     void updateMissionNpc(MissionNpc&, bool) override {}
     void playEntryCinema(MissionNpc&) override {}
+    bool canActivate(const MissionNpc&) override { return mayActivate; }
+    void startMissionNpc(MissionNpc&) override { ++starts; }
+    void deactivateMissionNpc(MissionNpc&) override { ++stops; }
+    bool charaSpecWords(const MissionNpc&, std::uint32_t* ai, std::uint32_t* number) override {
+        *ai = aiWord;
+        *number = numberWord;
+        return hasSpec;
+    }
+    bool isTalkPackLoaded(const MissionNpc& npc) override { return loadingTalk.count(npc.objectName.c_str()) == 0; }
     void setSceneObjectFlag8(const FixedName& name, bool on) override {
         flagPosts.push_back(std::string(name.c_str()) + (on ? "=1" : "=0"));
     }
@@ -44,6 +53,10 @@ public:
     std::vector<std::int32_t> requested, released;
     std::set<std::string> usedNames;
     std::vector<std::string> flagPosts;
+    bool mayActivate = true, hasSpec = true;
+    std::uint32_t aiWord = 0, numberWord = 0;
+    std::int32_t starts = 0, stops = 0;
+    std::set<std::string> loadingTalk;
 };
 
 }  // namespace vireo::field::ai::test
