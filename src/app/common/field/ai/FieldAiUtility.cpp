@@ -1,6 +1,7 @@
 #include "FieldAiUtility.h"
 
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
 
@@ -234,6 +235,12 @@ std::int32_t storeIfChanged4(std::uint8_t kept[4], const std::uint8_t bytes[4]) 
 
 std::int32_t mobAttributeBand(std::int32_t value) {
     return scene::bandIndex(value, "BtBtMobNpcAtrList帯域オーバー[%d]");
+}
+
+MissionNpc* findNpcByItemId(MissionNpcManager& manager, std::int32_t id) {
+    if (id < 0 || (id & (3 << 16)) != 0) return nullptr;
+    // The index comes from data: npc() answers null past the pool of 100.
+    return manager.npc(id & 0xffff);
 }
 
 void setNpcBlock(std::int32_t value) { gNpcBlock = value; }

@@ -67,6 +67,13 @@ std::int32_t storeIfChanged4(std::uint8_t kept[4], const std::uint8_t bytes[4]);
 constexpr std::int32_t kMobBandOverflow = 250;
 std::int32_t mobAttributeBand(std::int32_t value);
 
+struct MissionNpc;
+class MissionNpcManager;
+// The NPC an item id names: bit 16 a mob NPC, bit 17 an object NPC, otherwise the mission NPC
+// of index id & 0xffff. Null for a negative id, an index past the family's pool or an NPC not
+// registered; the mob and object families are not pooled here yet and answer null.
+MissionNpc* findNpcByItemId(MissionNpcManager& manager, std::int32_t id);
+
 // Global switches of the field AI (field thread).
 void setNpcBlock(std::int32_t value);
 std::int32_t getNpcBlock();

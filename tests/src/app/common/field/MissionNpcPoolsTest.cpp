@@ -1,4 +1,5 @@
 // The cinema pools, operations and markers of the mission NPC manager.
+#include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <gtest/gtest.h>
@@ -221,6 +222,18 @@ TEST_F(MissionNpcPoolsTest, ActivationByIndexMovesListsAndAiData) {
     EXPECT_EQ(0, tables_->npcLists[2].count);
     EXPECT_EQ((std::vector<std::int32_t>{3001, 3002, 3003, 3004}), world_.released);
     EXPECT_EQ(nullptr, manager_->npc(index)->entry);
+}
+
+TEST_F(MissionNpcPoolsTest, ItemIdsNameRegisteredMissionNpcsOnly) {
+    for (int i = 0; i < 100; ++i) manager_->registerMissionNpc(nameOf("inst"), i);
+    const struct {
+        std::int32_t id, index;  // -1: null
+    } cases[] = {{0, 0}, {99, 99}, {100, -1}, {0xffff, -1}, {-1, -1}, {1 << 16 | 3, -1}, {1 << 17 | 3, -1},
+                 {1 << 18 | 5, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.index < 0 ? nullptr : manager_->npc(c.index), findNpcByItemId(*manager_, c.id)) << c.id;
+    MissionNpcManager empty;
+    EXPECT_EQ(nullptr, findNpcByItemId(empty, 3));
 }
 
 }  // namespace
