@@ -42,6 +42,9 @@ public:
     bool charaSpecWords(const MissionNpc&, std::uint32_t*, std::uint32_t*) override { return false; }
     bool isTalkPackLoaded(const MissionNpc&) override { return true; }
     void setSceneObjectFlag8(const FixedName&, bool) override {}
+    std::int32_t mobAreaValue() override { return -1; }
+    const std::uint8_t* findMobList(const FixedName&) override { return nullptr; }
+    void setCrowdCount(std::int32_t) override {}
     float angle = 0.0f;
 };
 

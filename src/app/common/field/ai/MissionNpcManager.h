@@ -103,6 +103,11 @@ public:
     // The AI word and number word of the chara spec row of the NPC's name; false without a row.
     virtual bool charaSpecWords(const MissionNpc& npc, std::uint32_t* aiWord, std::uint32_t* numberWord) = 0;
     virtual bool isTalkPackLoaded(const MissionNpc& npc) = 0;
+    virtual std::int32_t mobAreaValue() = 0;  // the player's "MobNpc" value
+    // The mob-list sheet's record of that name, or null.
+    virtual const std::uint8_t* findMobList(const FixedName& name) = 0;
+    // The number of shown mob NPCs, for the sound layer's crowd level.
+    virtual void setCrowdCount(std::int32_t count) = 0;
     // Scene flag 8 of the scene object of that name, through scene commands 169 and 170.
     virtual void setSceneObjectFlag8(const FixedName& name, bool on) = 0;
 };
@@ -138,6 +143,15 @@ public:
     // False (reported with the NPC's name) while an active mission NPC's talk pack is loading.
     bool isTalkPackReady();
     std::int32_t registeredMissionNpcs() const { return registered_; }
+    // True when the shown mob and mission NPCs number at least 0.8 x the target mob count.
+    bool isPopulationFull() const;
+    // The current mob area's talk script as a name; empty without a mob area.
+    FixedName getMobAreaName() const;
+    std::int32_t targetMobCount() const { return std::int32_t(targetMobs_); }
+    std::int32_t shownMobBudget() const { return std::int32_t(mobBudget_); }
+    const FixedName& mobListName() const { return mobListName_; }
+    const FixedName& mobScriptArg() const { return mobScriptArg_; }
+    const std::uint8_t* mobList() const { return mobList_; }
     // The per-frame update (see the class comment); frozen is passed to the NPCs' update,
     // skipRoundRobin drops the one-per-frame tick, holdStreaming stops area changes, spawning
     // and retiring (entries are still evaluated and rotated).
@@ -197,6 +211,7 @@ private:
     void evaluateDormant();
     void evaluateCandidates(bool holdStreaming);
     void stepPending(bool frozen, bool holdStreaming);
+    void followMobArea();
     float distanceTo(const scene::DatasheetElementNpcDef& entry) const;
     void bind(MissionNpc* npc, scene::DatasheetElementNpcDef* entry);
     void unbind(MissionNpc* npc);
@@ -214,6 +229,12 @@ private:
     MissionNpcList pending_, active_, free_;
     float player_[3] = {};
     static float radiusOffset_;
+    // Mob state: the mob-area (mob schedule) record, the mob list and its names, the budget.
+    const std::uint8_t* mobArea_ = nullptr;
+    const std::uint8_t* mobList_ = nullptr;
+    FixedName mobListName_{}, mobScriptArg_{};
+    std::uint32_t mobCursor_ = 0, mobBudget_ = 0, targetMobs_ = 0;
+    std::int32_t activeMobs_ = 0;  // no mob NPCs are pooled here yet
 
     void markOperation(const FixedName& name, bool on);
     void markersFrameHook();

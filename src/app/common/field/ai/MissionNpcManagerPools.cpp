@@ -1,6 +1,8 @@
 // Registration, binding, activation and reset of the mission-NPC pool.
 #include "MissionNpcManagerLocal.h"
 
+#include <app/common/field/ai/FieldAiUtility.h>
+
 #include <util/lib_sys/DebugLog.h>
 
 #include <initializer_list>
@@ -84,6 +86,14 @@ bool MissionNpcManager::deactivateMissionNpc(std::int32_t index) {
     return true;
 }
 
+bool MissionNpcManager::isPopulationFull() const {
+    return activeMobs_ + active_.count >= std::int32_t(float(targetMobs_) * 0.8f);
+}
+
+FixedName MissionNpcManager::getMobAreaName() const {
+    return mobArea_ != nullptr ? copyNameColumn(mobArea_, 0) : FixedName{};
+}
+
 bool MissionNpcManager::isTalkPackReady() {
     if (world_ == nullptr) return true;
     for (const MissionNpc* n = active_.head; n != nullptr; n = n->next)
@@ -117,6 +127,9 @@ void MissionNpcManager::resetPopulation() {
     }
     mainAreaMask_ = 0;
     cursor_ = 0;
+    mobArea_ = mobList_ = nullptr;
+    mobListName_ = mobScriptArg_ = FixedName{};
+    mobCursor_ = mobBudget_ = targetMobs_ = 0;
 }
 
 }  // namespace vireo::field::ai

@@ -2,6 +2,8 @@
 // rounds and the pending mission NPC.
 #include "MissionNpcManagerLocal.h"
 
+#include <app/common/field/ai/FieldAiUtility.h>
+
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
@@ -163,6 +165,46 @@ void MissionNpcManager::stepPending(bool frozen, bool holdStreaming) {
     unbind(npc);
 }
 
+void MissionNpcManager::followMobArea() {
+    // The mob area: the band slot of the player's "MobNpc" value (reported and kept when out
+    // of band; a negative value keeps it silently).
+    const std::int32_t value = world_->mobAreaValue();
+    if (value >= 0) {
+        const std::int32_t row = mobAttributeBand(value);
+        if (row >= 0 && row < scene::SceneNpcTables::kMobCount) mobArea_ = tables_->mobs[row].scheduleRow;
+    }
+    if (mobArea_ == nullptr) return;
+
+    // Mob schedule record: words 0-10 names (talk script, script argument, list, then the
+    // windows' argument and list), word 11 on the counts and windows.
+    std::uint32_t count = readPackedField(mobArea_, {11, 0, 5});
+    std::uint32_t listWord = 2, argWord = 1;
+    if (const std::int32_t n = selectCurrentWindow(kMobScheduleWindows, mobArea_)) {
+        count = readPackedField(mobArea_, kMobScheduleWindows.value[n - 1]);
+        listWord = kMobScheduleWindows.nameWord[n - 1][0];
+        argWord = kMobScheduleWindows.nameWord[n - 1][1];
+    }
+    targetMobs_ = count;
+    if (mobBudget_ < targetMobs_) {
+        mobBudget_ = targetMobs_;
+    } else if (mobBudget_ > targetMobs_) {
+        const std::uint32_t active = std::uint32_t(activeMobs_);
+        mobBudget_ = active > targetMobs_ ? active : targetMobs_;
+    }
+    world_->setCrowdCount(activeMobs_);
+
+    const FixedName list = copyNameColumn(mobArea_, listWord);
+    if (!(list == mobListName_)) {
+        mobListName_ = list;
+        mobScriptArg_ = copyNameColumn(mobArea_, argWord);
+        mobCursor_ = 0;
+        mobList_ = world_->findMobList(list);
+        if (mobList_ == nullptr)
+            reportDebugError(nullptr, __FILE__, __LINE__, kDataCode, "DatasheetElementNpcMobListがないです[%s]",
+                             list.c_str());
+    }
+}
+
 void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStreaming) {
     if (tables_ == nullptr || world_ == nullptr || !world_->isOpenField()) return;
     world_->playerPosition(player_);
@@ -180,6 +222,7 @@ void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStream
         n = following;
     }
     stepPending(frozen, holdStreaming);
+    followMobArea();
     markersFrameHook();
 }
 

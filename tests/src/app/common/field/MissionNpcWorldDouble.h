@@ -4,6 +4,7 @@
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@ public:
         return hasSpec;
     }
     bool isTalkPackLoaded(const MissionNpc& npc) override { return loadingTalk.count(npc.objectName.c_str()) == 0; }
+    std::int32_t mobAreaValue() override { return mobValue; }
+    const std::uint8_t* findMobList(const FixedName& name) override {
+        return mobLists.count(name.c_str()) != 0 ? mobLists[name.c_str()] : nullptr;
+    }
+    void setCrowdCount(std::int32_t count) override { crowd = count; }
     void setSceneObjectFlag8(const FixedName& name, bool on) override {
         flagPosts.push_back(std::string(name.c_str()) + (on ? "=1" : "=0"));
     }
@@ -57,6 +63,8 @@ public:
     std::uint32_t aiWord = 0, numberWord = 0;
     std::int32_t starts = 0, stops = 0;
     std::set<std::string> loadingTalk;
+    std::int32_t mobValue = -1, crowd = -1;
+    std::map<std::string, const std::uint8_t*> mobLists;
 };
 
 }  // namespace vireo::field::ai::test
