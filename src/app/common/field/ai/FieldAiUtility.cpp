@@ -2,6 +2,7 @@
 
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/scene/SceneDataSheet2.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
 
@@ -241,6 +242,48 @@ MissionNpc* findNpcByItemId(MissionNpcManager& manager, std::int32_t id) {
     if (id < 0 || (id & (3 << 16)) != 0) return nullptr;
     // The index comes from data: npc() answers null past the pool of 100.
     return manager.npc(id & 0xffff);
+}
+
+void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
+    if (entry.aiSheet == nullptr || entry.scheduleSheet == nullptr) {
+        out = AiSelection{};
+        return;
+    }
+    const std::uint8_t* schedule = entry.scheduleRow;
+    if (schedule == nullptr) return;
+    constexpr std::uint32_t kSuspend = 1u << 18, kQuickSuspend = 1u << 19;
+    auto setSuspend = [&](std::uint32_t suspend, std::uint32_t quick) {
+        entry.state = (entry.state & ~(kSuspend | kQuickSuspend)) | (suspend ? kSuspend : 0) | (quick ? kQuickSuspend : 0);
+    };
+    // NPC schedule: names in words 0-11 (talk script, base AI, argument, check script, then
+    // each window's AI and argument); the suspend bits open word 12.
+    out.talkScript = copyNameColumn(schedule, 0);
+    out.aiName = copyNameColumn(schedule, 1);
+    out.scriptArg = copyNameColumn(schedule, 2);
+    out.window = 0;
+    setSuspend(readPackedField(schedule, {12, 0, 1}), readPackedField(schedule, {12, 1, 1}));
+    if (const std::int32_t n = selectCurrentWindow(kNpcScheduleWindows, schedule)) {
+        setSuspend(readPackedField(schedule, kNpcScheduleWindows.value[n - 1]),
+                   readPackedField(schedule, kNpcScheduleWindows.quickSuspend[n - 1]));
+        out.aiName = copyNameColumn(schedule, kNpcScheduleWindows.nameWord[n - 1][0]);
+        out.scriptArg = copyNameColumn(schedule, kNpcScheduleWindows.nameWord[n - 1][1]);
+        out.window = n;
+    }
+    if (std::int32_t(entry.state & 0xff) == out.window && !entry.aiName.isEmpty())
+        out.aiName = entry.aiName;
+    else
+        entry.runFloat = 0.0f;
+
+    // AI definition: start position, goal, target, keep position, the two bind interests, the
+    // script, cinema, cinema end and succession names in words 0-9.
+    out.definition = entry.aiSheet->findRecord(out.aiName);
+    const std::uint8_t* d = out.definition;
+    out.bindInterest = d ? copyNameColumn(d, 4) : FixedName{};
+    out.bindInterest2 = d ? copyNameColumn(d, 5) : FixedName{};
+    out.scriptId = d ? copyNameColumn(d, 6) : FixedName{};
+    out.cinemaId = d ? copyNameColumn(d, 7) : FixedName{};
+    out.cinemaEndId = d ? copyNameColumn(d, 8) : FixedName{};
+    out.successionId = d ? copyNameColumn(d, 9) : FixedName{};
 }
 
 void setNpcBlock(std::int32_t value) { gNpcBlock = value; }

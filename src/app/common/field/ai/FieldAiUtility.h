@@ -11,6 +11,10 @@
 #include <array>
 #include <cstdint>
 
+namespace vireo::scene {
+struct DatasheetElementNpcDef;
+}
+
 namespace vireo::field::ai {
 
 // One packed column: word, first bit and width in bits (32 for a whole word).
@@ -69,6 +73,21 @@ std::int32_t mobAttributeBand(std::int32_t value);
 
 struct MissionNpc;
 class MissionNpcManager;
+
+// What a mission-NPC entry's schedule selects now: the AI name with its script argument and
+// talk script, the window (0 the base entry, 1-4), and the AI definition's names.
+struct AiSelection {
+    FixedName aiName{}, scriptArg{}, talkScript{};
+    std::int32_t window = 0;
+    const std::uint8_t* definition = nullptr;  // the AI definition row, null when none
+    FixedName scriptId{}, cinemaId{}, cinemaEndId{}, successionId{}, bindInterest{}, bindInterest2{};
+};
+// Selects from the entry's schedule record by the world clock: the base AI, or the first
+// current window's (which also sets the entry's suspend bits 18 and 19). The AI last started
+// (the entry's AI name) is kept while its window (the state's low byte) stays chosen; otherwise
+// the entry's range value goes to 0. Without both sheets the selection is cleared; without a
+// schedule record it is left as it was.
+void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry);
 // The NPC an item id names: bit 16 a mob NPC, bit 17 an object NPC, otherwise the mission NPC
 // of index id & 0xffff. Null for a negative id, an index past the family's pool or an NPC not
 // registered; the mob and object families are not pooled here yet and answer null.
