@@ -122,14 +122,19 @@ constexpr ScheduleWindowTable makeTable(const std::string_view (&columns)[N], st
 static_assert(place(kNpcSchedule, "u1Suspend").word == 12);
 static_assert(place(kInterestSchedule, "u3Suspend").word == 4);
 
+// The bytes of the loaded row that starts at record; 0 when no loaded sheet holds such a row.
+std::uint32_t rowBytes(const std::uint8_t* record);
+
 template <std::int32_t K>
 const char* objectSetName(const std::uint8_t* record) {
     constexpr PackedField f{std::uint8_t(K / 2), std::uint8_t(12 * (K % 2)), 12};
+    if (rowBytes(record) < 4u * (f.word + 1u)) return "";  // a short row from data holds no such column
     return ds::DatasheetManager::instance()->getString(record, K, std::int32_t(readPackedField(record, f)));
 }
 template <std::int32_t K>
 const char* interestListName(const std::uint8_t* record) {
     constexpr PackedField f{std::uint8_t(K / 3), std::uint8_t(10 * (K % 3)), 10};
+    if (rowBytes(record) < 4u * (f.word + 1u)) return "";
     return ds::DatasheetManager::instance()->getString(record, K, std::int32_t(readPackedField(record, f)));
 }
 template <std::int32_t... K>
@@ -155,6 +160,30 @@ struct OwnerFinder : ds::DatasheetManager::IDatasheetObjectWalker {
         if (owner == nullptr && sheet->contains(record)) owner = sheet;
     }
 };
+
+const ds::Datasheet* ownerOf(const std::uint8_t* record) {
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    if (record == nullptr || manager == nullptr) return nullptr;
+    OwnerFinder finder;
+    finder.record = record;
+    manager->walk(&finder);
+    return finder.owner;
+}
+
+std::uint32_t rowBytes(const std::uint8_t* record) {
+    const ds::Datasheet* owner = ownerOf(record);
+    if (owner == nullptr) return 0;
+    const ds::DatasheetBody& body = owner->body();
+    for (std::int32_t r = 0, n = body.getRowCount(); r < n; ++r) {
+        std::uint32_t size = 0;
+        if (body.getRowData(r, &size) == record) return size;
+    }
+    return 0;
+}
+
+// Words a schedule and an AI definition row must hold for what resolveAi reads.
+constexpr std::uint32_t kNpcScheduleBytes = 4u * (place(kNpcSchedule, "u6EndMinute4").word + 1u);
+constexpr std::uint32_t kAiDefinitionBytes = 4u * 10u;
 
 }  // namespace
 
@@ -210,14 +239,10 @@ std::int32_t selectCurrentWindow(const ScheduleWindowTable& table, const std::ui
 }
 
 const char* recordText(const std::uint8_t* record, std::uint32_t word) {
-    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    if (record == nullptr || manager == nullptr) return "";
-    OwnerFinder finder;
-    finder.record = record;
-    manager->walk(&finder);
-    if (finder.owner == nullptr) return "";
+    const ds::Datasheet* owner = ownerOf(record);
+    if (owner == nullptr || rowBytes(record) < 4u * (word + 1u)) return "";
     const std::uint32_t offset = ds::readRecordWord(record, word);
-    return offset == 0 ? "" : finder.owner->text(offset);
+    return offset == 0 ? "" : owner->text(offset);
 }
 
 FixedName copyNameColumn(const std::uint8_t* record, std::uint32_t word) {
@@ -250,7 +275,8 @@ void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
         return;
     }
     const std::uint8_t* schedule = entry.scheduleRow;
-    if (schedule == nullptr) return;
+    // A row from data too short for the schedule's columns counts as no record.
+    if (schedule == nullptr || rowBytes(schedule) < kNpcScheduleBytes) return;
     constexpr std::uint32_t kSuspend = 1u << 18, kQuickSuspend = 1u << 19;
     auto setSuspend = [&](std::uint32_t suspend, std::uint32_t quick) {
         entry.state = (entry.state & ~(kSuspend | kQuickSuspend)) | (suspend ? kSuspend : 0) | (quick ? kQuickSuspend : 0);
@@ -277,6 +303,7 @@ void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
     // AI definition: start position, goal, target, keep position, the two bind interests, the
     // script, cinema, cinema end and succession names in words 0-9.
     out.definition = entry.aiSheet->findRecord(out.aiName);
+    if (out.definition != nullptr && rowBytes(out.definition) < kAiDefinitionBytes) out.definition = nullptr;
     const std::uint8_t* d = out.definition;
     out.bindInterest = d ? copyNameColumn(d, 4) : FixedName{};
     out.bindInterest2 = d ? copyNameColumn(d, 5) : FixedName{};

@@ -25,7 +25,8 @@ struct PackedField {
 std::uint32_t readPackedField(const std::uint8_t* record, PackedField field);
 
 // The text of a packed string column: what the data sheet's string pool holds for the column's
-// index, or "" (never null) when no loaded sheet holds the record or the index is past the pool.
+// index, or "" (never null) when no loaded sheet holds the record, the row is too short for the
+// column or the index is past the pool.
 using NameAccessor = const char* (*)(const std::uint8_t* record);
 constexpr std::int32_t kObjectSetNames = 128;       // s12FaObject0..127, 256-byte record
 constexpr std::int32_t kInterestListNames = 128;    // s10InterestObject0..127, 172-byte record
@@ -58,7 +59,8 @@ std::int32_t selectWindow(const ScheduleWindowTable& table, const std::uint8_t* 
                           std::uint32_t minute);
 std::int32_t selectCurrentWindow(const ScheduleWindowTable& table, const std::uint8_t* record);
 
-// The text a whole-word string column at word holds; "" for a record of no loaded sheet.
+// The text a whole-word string column at word holds; "" for a record of no loaded sheet or a
+// row too short to hold the word.
 const char* recordText(const std::uint8_t* record, std::uint32_t word);
 // The column's text as a name (at most 15 characters, zero-filled; empty for no text).
 FixedName copyNameColumn(const std::uint8_t* record, std::uint32_t word);
