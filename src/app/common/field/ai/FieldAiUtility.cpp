@@ -7,6 +7,7 @@
 #include <app/common/scene/SceneDataSheet2.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -311,6 +312,26 @@ void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
     out.cinemaId = d ? copyNameColumn(d, 7) : FixedName{};
     out.cinemaEndId = d ? copyNameColumn(d, 8) : FixedName{};
     out.successionId = d ? copyNameColumn(d, 9) : FixedName{};
+}
+
+void listSchedule(ScheduleListing& page, const std::uint8_t* schedule) {
+    page.count = 0;
+    if (schedule == nullptr || rowBytes(schedule) < kNpcScheduleBytes) {
+        page.state = 4;
+        return;
+    }
+    auto mark = [](std::uint32_t suspended) { return suspended ? "×" : "○"; };
+    std::snprintf(page.lines[page.count++], ScheduleListing::kLineSize, "%-15s %-15s %-15s",
+                  copyNameColumn(schedule, 1).c_str(), copyNameColumn(schedule, 2).c_str(),
+                  mark(readPackedField(schedule, {12, 0, 1})));
+    for (std::int32_t n = 0; n < 4; ++n) {
+        const PackedField* t = kNpcScheduleWindows.time[n];
+        std::snprintf(page.lines[page.count++], ScheduleListing::kLineSize, "%02u:%02u-%02u:%02u %-15s %-15s %-15s",
+                      readPackedField(schedule, t[0]), readPackedField(schedule, t[1]), readPackedField(schedule, t[2]),
+                      readPackedField(schedule, t[3]), copyNameColumn(schedule, kNpcScheduleWindows.nameWord[n][0]).c_str(),
+                      copyNameColumn(schedule, kNpcScheduleWindows.nameWord[n][1]).c_str(),
+                      mark(readPackedField(schedule, kNpcScheduleWindows.value[n])));
+    }
 }
 
 void setNpcBlock(std::int32_t value) { gNpcBlock = value; }

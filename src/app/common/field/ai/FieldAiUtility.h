@@ -95,6 +95,17 @@ void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry);
 // registered; the mob and object families are not pooled here yet and answer null.
 MissionNpc* findNpcByItemId(MissionNpcManager& manager, std::int32_t id);
 
+// The debug listing of an NPC schedule: the base line "%-15s %-15s %-15s" (AI, argument, "×"
+// when suspended, "○" otherwise), then one line per window after its four time values. Without
+// a schedule the page has no lines and its state is 4 (done).
+struct ScheduleListing {
+    static constexpr std::int32_t kLines = 5, kLineSize = 256;
+    char lines[kLines][kLineSize] = {};
+    std::int32_t count = 0;
+    std::int32_t state = 0;
+};
+void listSchedule(ScheduleListing& page, const std::uint8_t* schedule);
+
 // Global switches of the field AI (field thread).
 void setNpcBlock(std::int32_t value);
 std::int32_t getNpcBlock();

@@ -141,5 +141,27 @@ TEST_F(FieldAiResolveTest, ScheduleWindowsChooseTheAiAndTheLastStartedOneIsKeptI
     EXPECT_EQ(0, s.window);
 }
 
+TEST_F(FieldAiResolveTest, ScheduleListingMarksSuspendedWindows) {
+    const ds::Datasheet* schedules = write(
+        "t_npcsch", kScheduleColumns,
+        {{"npc_b",
+          {{"sBaseAi", "ai_base"}, {"sScriptArg", "arg_base"}, {"sTimeAi1", "ai_morning"}, {"u1Suspend1", "1"},
+           {"u5StartHour1", "6"}, {"u6StartMinute1", "30"}, {"u5EndHour1", "9"}, {"sTimeAi4", "ai_late"},
+           {"sScriptArg4", "arg_late"}, {"u5StartHour4", "22"}, {"u5EndHour4", "2"}, {"u6EndMinute4", "15"}}}});
+    ScheduleListing page;
+    listSchedule(page, schedules->findRecord(FixedName::fromText("npc_b")));
+    ASSERT_EQ(5, page.count);
+    EXPECT_STREQ("ai_base         arg_base        ○", std::string(page.lines[0]).substr(0, 35).c_str());
+    EXPECT_EQ(0, std::string(page.lines[1]).rfind("06:30-09:00 ai_morning", 0)) << page.lines[1];
+    EXPECT_NE(std::string::npos, std::string(page.lines[1]).find("×"));
+    EXPECT_EQ(0, std::string(page.lines[4]).rfind("22:00-02:15 ai_late         arg_late        ○", 0)) << page.lines[4];
+    EXPECT_EQ(0, page.state);
+
+    ScheduleListing none;
+    listSchedule(none, nullptr);
+    EXPECT_EQ(0, none.count);
+    EXPECT_EQ(4, none.state);
+}
+
 }  // namespace
 }  // namespace vireo::field::ai
