@@ -3,6 +3,9 @@
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <gtest/gtest.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include "MissionNpcWorldDouble.h"
 
@@ -103,6 +106,30 @@ TEST_F(MissionNpcPopulationTest, RadiusShrinksWhileFewAreFreeAndSnapsBack) {
     registerUpTo(51);
     frames(1);
     EXPECT_FLOAT_EQ(250.0f, manager_->spawnRadius());
+}
+
+TEST_F(MissionNpcPopulationTest, FullPlacementAtTheSmallestRadiusWarnsEveryFrame) {
+    initDebugLog();
+    const bool logWasOn = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture capture;
+    registerUpTo(100);
+    for (std::int32_t i = 0; i < 100; ++i) addEntry(i, 1, 5.0f);
+    world_.steady = false;
+    world_.liveObject = true;
+    frames(150);  // the first frame still sees 100 free NPCs
+    EXPECT_EQ(100, entries(kPlaced).count);
+    EXPECT_EQ(std::string::npos, capture.Text().find("MissionNpcの空きがありません"));
+    frames(1);
+    EXPECT_FLOAT_EQ(100.0f, manager_->spawnRadius());
+    frames(2);
+    const std::string text = capture.Text();
+    std::size_t count = 0;
+    for (std::size_t at = text.find("MissionNpcの空きがありません"); at != std::string::npos;
+         at = text.find("MissionNpcの空きがありません", at + 1))
+        ++count;
+    EXPECT_EQ(3u, count);
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn);
 }
 
 TEST_F(MissionNpcPopulationTest, SpawnsInsideTheMarginOnly) {
