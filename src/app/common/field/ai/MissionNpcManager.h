@@ -212,6 +212,7 @@ private:
     void evaluateCandidates(bool holdStreaming);
     void stepPending(bool frozen, bool holdStreaming);
     void followMobArea();
+    void evaluateInterestSlot();
     float distanceTo(const scene::DatasheetElementNpcDef& entry) const;
     void bind(MissionNpc* npc, scene::DatasheetElementNpcDef* entry);
     void unbind(MissionNpc* npc);
@@ -235,6 +236,7 @@ private:
     FixedName mobListName_{}, mobScriptArg_{};
     std::uint32_t mobCursor_ = 0, mobBudget_ = 0, targetMobs_ = 0;
     std::int32_t activeMobs_ = 0;  // no mob NPCs are pooled here yet
+    std::int32_t interestCursor_ = 0;  // the next interest slot to evaluate
 
     void markOperation(const FixedName& name, bool on);
     void markersFrameHook();

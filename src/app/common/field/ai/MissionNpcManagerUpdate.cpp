@@ -205,6 +205,29 @@ void MissionNpcManager::followMobArea() {
     }
 }
 
+void MissionNpcManager::evaluateInterestSlot() {
+    // One slot with a schedule per frame, in slot order.
+    for (std::int32_t tried = 0; tried < scene::SceneNpcTables::kInterestCount; ++tried) {
+        scene::DatasheetElementNpcInterestDef& slot = tables_->interests[interestCursor_];
+        interestCursor_ = (interestCursor_ + 1) % scene::SceneNpcTables::kInterestCount;
+        const std::uint8_t* row = slot.scheduleRow;
+        if (row == nullptr) continue;
+        // Interest schedule: words 0-3 the three train names and the station; u3Suspend opens word 4.
+        const std::uint32_t fallback = readPackedField(row, {4, 0, 3});
+        if (recordText(row, 0)[0] != 0) {
+            // A slot that names trains is active only near a running train at its station. No
+            // train is known to the field here, so the slot is inactive, whatever its station
+            // names (never from stale data).
+            slot.runBits = (slot.runBits & ~0xffu) | 0x80u;
+        } else {
+            const std::int32_t n = selectCurrentWindow(kInterestScheduleWindows, row);
+            const std::uint32_t value = n > 0 ? readPackedField(row, kInterestScheduleWindows.value[n - 1]) : fallback;
+            slot.runBits = (slot.runBits & ~0xffu) | (value == 0 ? 1u : 0u);
+        }
+        return;
+    }
+}
+
 void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStreaming) {
     if (tables_ == nullptr || world_ == nullptr || !world_->isOpenField()) return;
     world_->playerPosition(player_);
@@ -223,6 +246,7 @@ void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStream
     }
     stepPending(frozen, holdStreaming);
     followMobArea();
+    evaluateInterestSlot();
     markersFrameHook();
 }
 

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "KvqWriter.h"
+#include "MissionNpcWorldDouble.h"
 
 namespace vireo::field::ai {
 namespace {
@@ -161,6 +163,35 @@ TEST_F(FieldAiResolveTest, ScheduleListingMarksSuspendedWindows) {
     listSchedule(none, nullptr);
     EXPECT_EQ(0, none.count);
     EXPECT_EQ(4, none.state);
+}
+
+TEST_F(FieldAiResolveTest, InterestSlotsFollowTheirScheduleOneAFrame) {
+    const std::vector<std::string> columns = {
+        "sTarget", "sTarget2", "sTarget3", "sStation", "u3Suspend", "u3Suspend1", "u5StartHour1", "u6StartMinute1",
+        "u5EndHour1", "u6EndMinute1", "u3Suspend2", "u5StartHour2", "u6StartMinute2", "u5EndHour2", "u6EndMinute2",
+        "u3Suspend3", "u5StartHour3", "u6StartMinute3", "u5EndHour3", "u6EndMinute3"};
+    const ds::Datasheet* sheet =
+        write("t_intsch", columns,
+              {{"it_bench", {{"u3Suspend", "1"}, {"u5StartHour1", "8"}, {"u5EndHour1", "12"}}},
+               {"it_train", {{"sTarget", "tr_a"}, {"sStation", "st_none"}}}});
+    auto tables = std::make_unique<scene::SceneNpcTables>();
+    tables->interests[0].scheduleRow = sheet->findRecord(FixedName::fromText("it_bench"));
+    tables->interests[5].scheduleRow = sheet->findRecord(FixedName::fromText("it_train"));
+    tables->interests[5].runBits = 0x7f;  // stale bits
+    test::MissionNpcWorld world;
+    auto manager = std::make_unique<MissionNpcManager>();
+    manager->attach(tables.get(), &world);
+    const struct {
+        std::uint32_t hour;
+        std::uint32_t bench;  // low byte of the bench slot after a round
+    } cases[] = {{7, 0}, {9, 1}, {12, 1}, {13, 0}};
+    for (const auto& c : cases) {
+        at(c.hour, 0);
+        manager->update(false, false, false);
+        manager->update(false, false, false);
+        EXPECT_EQ(c.bench, tables->interests[0].runBits & 0xff) << c.hour;
+        EXPECT_EQ(0x80u, tables->interests[5].runBits & 0xff) << c.hour;  // trains: none running here
+    }
 }
 
 }  // namespace
