@@ -1,8 +1,18 @@
-// The mission NPC manager as far as the field API reaches it: its entries (392 bytes each in
-// the stored form) by index. The population that fills the entries lives above this least
-// form; until then it holds none.
+// The mission NPC manager: the field API's entries by index, and the mission-NPC population
+// that streams named NPCs in and out around the player. The population keeps 100 preallocated
+// mission NPCs on intrusive lists {head; tail; count} (pending, active, free) and moves the scene
+// data sheet's NPC entries between its dormant, candidate and placed lists; update() allocates
+// nothing. What it needs of the rest of the field comes through IMissionNpcWorld; without a
+// world or tables the update does nothing. Field thread only.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
 #include <cstdint>
+
+namespace vireo::scene {
+struct SceneNpcTables;
+struct DatasheetElementNpcDef;
+}  // namespace vireo::scene
 
 namespace vireo::field::ai {
 
@@ -19,8 +29,171 @@ struct MissionNpcEntry {
     IMissionNpcEntryHook* hook = nullptr;   // borrowed; null: the entry neither hears nor refuses
 };
 
+// A mission NPC as far as the population moves it: list links, the bound entry, the flags word
+// (bits 0-2 step state, bit 3 shown) and the handles the pending step checks.
+struct MissionNpc {
+    MissionNpc* next = nullptr;
+    MissionNpc* prev = nullptr;
+    scene::DatasheetElementNpcDef* entry = nullptr;  // borrowed from the scene data sheet; null when free
+    std::uint32_t flags = 0;
+    std::int32_t scriptTaskId = -1;  // -1 none
+    std::int32_t placeholder = -1;   // loading placeholder effect; -1 none
+    FixedName objectName{};          // "en_npc_%04d" while bound
+    FixedName instance{};            // the layout instance it was registered from
+};
+
+struct MissionNpcList {
+    MissionNpc* head = nullptr;
+    MissionNpc* tail = nullptr;
+    std::int32_t count = 0;
+};
+
+// A trigger instance of the layout that an NPC borrows while shown. The four size bytes cache
+// the trigger's size (255 in all four: not sized yet).
+struct NpcCinema {
+    NpcCinema* next = nullptr;
+    NpcCinema* prev = nullptr;
+    std::uint8_t size[4] = {255, 255, 255, 255};
+    bool inUse = false;
+    FixedName instance{};
+};
+struct NpcCinemaList {
+    NpcCinema* head = nullptr;
+    NpcCinema* tail = nullptr;
+    std::int32_t count = 0;
+};
+enum class NpcCinemaKind : std::int32_t { Action, ActionBox, Treasure, CallBack, CallBackBox, Count };
+
+// A script's operation or marker: a name on the operation or the marker list.
+struct OperationItem {
+    OperationItem* next = nullptr;
+    OperationItem* prev = nullptr;
+    FixedName name{};
+};
+struct OperationList {
+    OperationItem* head = nullptr;
+    OperationItem* tail = nullptr;
+    std::int32_t count = 0;
+};
+
+// What the population reads and calls outside itself. Positions are x, y, z.
+class IMissionNpcWorld {
+public:
+    virtual ~IMissionNpcWorld() = default;
+    virtual bool isOpenField() = 0;  // the game's field mode is 100
+    virtual std::int32_t mainArea() = 0;  // the player's "MainArea" value
+    virtual bool isPopulationSteady() = 0;
+    virtual void playerPosition(float out[3]) = 0;
+    virtual void requestAiData(std::int32_t id) = 0;
+    virtual void releaseAiData(std::int32_t id) = 0;
+    virtual bool isObjectNameUsed(const FixedName& name) = 0;    // a field object of that name exists
+    virtual bool hasLiveSceneObject(const FixedName& name) = 0;  // the field object still has a scene object
+    virtual bool isScriptTaskValid(std::int32_t id) = 0;
+    virtual bool isCutsceneRunning() = 0;
+    virtual bool isHidden(const MissionNpc& npc) = 0;  // the NPC's hidden-state query
+    // Plays "m_rep_load" at the position; the effect handle or -1.
+    virtual std::int32_t showPlaceholder(const float position[3]) = 0;
+    virtual void releasePlaceholder(std::int32_t handle) = 0;
+    virtual void evaluateNpcEntry(scene::DatasheetElementNpcDef& entry) = 0;
+    virtual void updateMissionNpc(MissionNpc& npc, bool frozen) = 0;
+    virtual void playEntryCinema(MissionNpc& npc) = 0;
+    virtual bool canActivate(const MissionNpc& npc) = 0;
+    virtual void startMissionNpc(MissionNpc& npc) = 0;
+    virtual void deactivateMissionNpc(MissionNpc& npc) = 0;
+    // The AI word and number word of the chara spec row of the NPC's name; false without a row.
+    virtual bool charaSpecWords(const MissionNpc& npc, std::uint32_t* aiWord, std::uint32_t* numberWord) = 0;
+    virtual bool isTalkPackLoaded(const MissionNpc& npc) = 0;
+    virtual std::int32_t mobAreaValue() = 0;  // the player's "MobNpc" value
+    // The mob-list sheet's record of that name, or null.
+    virtual const std::uint8_t* findMobList(const FixedName& name) = 0;
+    // The number of shown mob NPCs, for the sound layer's crowd level.
+    virtual void setCrowdCount(std::int32_t count) = 0;
+    // Scene flag 8 of the scene object of that name, through scene commands 169 and 170.
+    virtual void setSceneObjectFlag8(const FixedName& name, bool on) = 0;
+};
+
+// The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with
+// bit 11 set the row's entry number (low 11 bits of its number word); 0 is none.
+std::int32_t missionNpcAiDataId(std::uint32_t aiWord, std::uint32_t numberWord);
+
 class MissionNpcManager {
 public:
+    static constexpr std::int32_t kMissionNpcs = 100;
+    static constexpr float kMaxRadius = 250.0f;
+    static constexpr float kMinOffset = -150.0f;
+    static constexpr float kSpawnMargin = 30.0f;
+    static constexpr float kPlaceholderDistance = 40.0f;
+
+    MissionNpcManager() = default;
+    MissionNpcManager(const MissionNpcManager&) = delete;
+    MissionNpcManager& operator=(const MissionNpcManager&) = delete;
+
+    // Borrows both until detached (null detaches); lists and pools stay as they are.
+    void attach(scene::SceneNpcTables* tables, IMissionNpcWorld* world);
+    // The mission NPC of index (below 100) starts free, registered from the layout instance;
+    // false for an index outside the pool.
+    bool registerMissionNpc(const FixedName& instance, std::int32_t index);
+    // Every NPC back to free and unbound, every entry dormant, the AI data of the areas released.
+    void resetPopulation();
+    // Activation by index for the character population manager: an idle pending NPC that may be
+    // activated becomes active, its AI data is requested and it starts; a shown NPC outside a
+    // timed motion goes back to pending with its AI data released. False when nothing happened.
+    bool activateMissionNpc(std::int32_t index);
+    bool deactivateMissionNpc(std::int32_t index);
+    // False (reported with the NPC's name) while an active mission NPC's talk pack is loading.
+    bool isTalkPackReady();
+    std::int32_t registeredMissionNpcs() const { return registered_; }
+    // True when the shown mob and mission NPCs number at least 0.8 x the target mob count.
+    bool isPopulationFull() const;
+    // The current mob area's talk script as a name; empty without a mob area.
+    FixedName getMobAreaName() const;
+    std::int32_t targetMobCount() const { return std::int32_t(targetMobs_); }
+    std::int32_t shownMobBudget() const { return std::int32_t(mobBudget_); }
+    const FixedName& mobListName() const { return mobListName_; }
+    const FixedName& mobScriptArg() const { return mobScriptArg_; }
+    const std::uint8_t* mobList() const { return mobList_; }
+    // The per-frame update (see the class comment); frozen is passed to the NPCs' update,
+    // skipRoundRobin drops the one-per-frame tick, holdStreaming stops area changes, spawning
+    // and retiring (entries are still evaluated and rotated).
+    void update(bool frozen, bool skipRoundRobin, bool holdStreaming);
+
+    float spawnRadius() const { return kMaxRadius + radiusOffset_; }
+    std::int32_t mainAreaMask() const { return mainAreaMask_; }
+    const MissionNpcList& freeNpcs() const { return free_; }
+    const MissionNpcList& pendingNpcs() const { return pending_; }
+    const MissionNpcList& activeNpcs() const { return active_; }
+    // The registered mission NPC of index, or null.
+    MissionNpc* npc(std::int32_t index) {
+        return index >= 0 && index < kMissionNpcs && registeredBits_[index] ? &npcs_[index] : nullptr;
+    }
+    // Cinema pools (48, 32, 48, 32, 32). Registration past a pool's size is ignored (false).
+    static std::int32_t cinemaCapacity(NpcCinemaKind kind);
+    bool registerCinema(NpcCinemaKind kind, const FixedName& instance);
+    // The free list's head, moved to the used list and marked unsized; null (reported) when empty.
+    NpcCinema* acquireCinema(NpcCinemaKind kind);
+    // Back to the free list; null, or a cinema not in use (released twice, or of no pool), is ignored.
+    void releaseCinema(NpcCinemaKind kind, NpcCinema* cinema);
+    const NpcCinemaList& freeCinemas(NpcCinemaKind kind) const { return cinemas_[std::int32_t(kind)].free; }
+    const NpcCinemaList& usedCinemas(NpcCinemaKind kind) const { return cinemas_[std::int32_t(kind)].used; }
+
+    // Operations and markers share one pool of 64; a full pool reports and drops the request.
+    static constexpr std::int32_t kOperationItems = 64;
+    // "e..." marks the mission-NPC entry of that chara spec name (bit 12 of its id word), "p..."
+    // the object definition of that name (bit 1 of its run flag); other names mark nothing.
+    bool addOperation(const FixedName& name);
+    bool removeOperation(const FixedName& name);
+    // Unless keep, every operation is undone and freed; every marker turns its object's flag 8
+    // back on and is freed.
+    void clearOperations(bool keep);
+    bool addMarker(const FixedName& name);
+    bool removeMarker(const FixedName& name);
+    const OperationList& operations() const { return operations_; }
+    const OperationList& markers() const { return markers_; }
+    std::int32_t freeOperationItems() const { return freeItems_.count; }
+
+    // The spawn-radius offset lives for the whole run; tests set it back.
+    static void setRadiusOffset(float offset) { radiusOffset_ = offset; }
+
     // The entry, or null when the index is negative or not below the entry count.
     MissionNpcEntry* getEntry(std::int32_t index) {
         return index >= 0 && index < count_ ? &entries_[index] : nullptr;
@@ -33,8 +206,52 @@ public:
     }
 
 private:
+    void adaptRadius();
+    void followMainArea(bool holdStreaming);
+    void evaluateDormant();
+    void evaluateCandidates(bool holdStreaming);
+    void stepPending(bool frozen, bool holdStreaming);
+    void followMobArea();
+    void evaluateInterestSlot();
+    float distanceTo(const scene::DatasheetElementNpcDef& entry) const;
+    void bind(MissionNpc* npc, scene::DatasheetElementNpcDef* entry);
+    void unbind(MissionNpc* npc);
+
     MissionNpcEntry* entries_ = nullptr;
     std::int32_t count_ = 0;
+
+    scene::SceneNpcTables* tables_ = nullptr;
+    IMissionNpcWorld* world_ = nullptr;
+    std::int32_t mainAreaMask_ = 0;
+    std::uint32_t cursor_ = 0;
+    std::int32_t registered_ = 0;
+    MissionNpc npcs_[kMissionNpcs];
+    bool registeredBits_[kMissionNpcs] = {};
+    MissionNpcList pending_, active_, free_;
+    float player_[3] = {};
+    static float radiusOffset_;
+    // Mob state: the mob-area (mob schedule) record, the mob list and its names, the budget.
+    const std::uint8_t* mobArea_ = nullptr;
+    const std::uint8_t* mobList_ = nullptr;
+    FixedName mobListName_{}, mobScriptArg_{};
+    std::uint32_t mobCursor_ = 0, mobBudget_ = 0, targetMobs_ = 0;
+    std::int32_t activeMobs_ = 0;  // no mob NPCs are pooled here yet
+    std::int32_t interestCursor_ = 0;  // the next interest slot to evaluate
+
+    void markOperation(const FixedName& name, bool on);
+    void markersFrameHook();
+    struct CinemaPool {
+        NpcCinema* elements = nullptr;
+        std::int32_t registered = 0;
+        NpcCinemaList free, used;
+    };
+    NpcCinema actionCinemas_[48], actionCinemaBoxes_[32], treasureCinemas_[48], callBackCinemas_[32],
+        callBackCinemaBoxes_[32];
+    CinemaPool cinemas_[std::int32_t(NpcCinemaKind::Count)] = {
+        {actionCinemas_}, {actionCinemaBoxes_}, {treasureCinemas_}, {callBackCinemas_}, {callBackCinemaBoxes_}};
+    OperationItem items_[kOperationItems];
+    OperationList freeItems_ = initialItems(), operations_, markers_;
+    OperationList initialItems();
 };
 
 }  // namespace vireo::field::ai

@@ -1,0 +1,342 @@
+#include "FieldAiUtility.h"
+
+#include <app/common/ds/Datasheet.h>
+#include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/scene/SceneDataSheet2.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace vireo::field::ai {
+namespace {
+
+constexpr std::uint32_t kMinutesPerDay = 24 * 60;
+
+// Column width from its name: the digits after the type letter, none for a whole word.
+constexpr std::uint32_t widthOf(std::string_view name) {
+    std::uint32_t width = 0;
+    for (std::size_t i = 1; i < name.size() && i < 3 && name[i] >= '0' && name[i] <= '9'; ++i)
+        width = width * 10 + std::uint32_t(name[i] - '0');
+    return width == 0 ? 32 : width;
+}
+
+// Where the packing rule places the named column; width 0 when the list lacks it.
+template <std::size_t N>
+constexpr PackedField place(const std::string_view (&columns)[N], std::string_view name) {
+    std::uint32_t word = 0, bit = 0;
+    for (std::string_view column : columns) {
+        const std::uint32_t width = widthOf(column);
+        PackedField f{};
+        if (width == 32) {
+            if (bit != 0) ++word;
+            f = {std::uint8_t(word), 0, 32};
+            ++word;
+            bit = 0;
+        } else {
+            if (bit + width > 32) ++word, bit = 0;
+            f = {std::uint8_t(word), std::uint8_t(bit), std::uint8_t(width)};
+            bit += width;
+        }
+        if (column == name) return f;
+    }
+    return {0, 0, 0};
+}
+
+constexpr std::string_view kNpcSchedule[] = {
+    "sTalkScript", "sBaseAi", "sScriptArg", "sCheckScript", "sTimeAi1", "sScriptArg1", "sTimeAi2", "sScriptArg2",
+    "sTimeAi3", "sScriptArg3", "sTimeAi4", "sScriptArg4", "u1Suspend", "u1QuickSuspend", "u1Suspend1",
+    "u1QuickSuspend1", "u5StartHour1", "u6StartMinute1", "u5EndHour1", "u6EndMinute1", "u1Suspend2",
+    "u1QuickSuspend2", "u1Suspend3", "u1QuickSuspend3", "u1Suspend4", "u1QuickSuspend4", "u5StartHour2",
+    "u6StartMinute2", "u5EndHour2", "u6EndMinute2", "u5StartHour3", "u5EndHour3", "u6StartMinute3", "u6EndMinute3",
+    "u5StartHour4", "u6StartMinute4", "u5EndHour4", "u6EndMinute4"};
+constexpr std::string_view kMobSchedule[] = {
+    "sTalkScript", "sScriptArg", "sMobNpcListId", "sScriptArg1", "sMobNpcListId1", "sScriptArg2", "sMobNpcListId2",
+    "sScriptArg3", "sMobNpcListId3", "sScriptArg4", "sMobNpcListId4", "u5NpcCount", "u5NpcCount1", "u5StartHour1",
+    "u6StartMinute1", "u5EndHour1", "u6EndMinute1", "u5NpcCount2", "u5StartHour2", "u6StartMinute2", "u5EndHour2",
+    "u6EndMinute2", "u5NpcCount3", "u5StartHour3", "u6StartMinute3", "u5EndHour3", "u6EndMinute3", "u5NpcCount4",
+    "u5StartHour4", "u6StartMinute4", "u5EndHour4", "u6EndMinute4"};
+constexpr std::string_view kObjectSchedule[] = {
+    "sBaseStyle", "sScriptArg", "sCheckScript", "sBaseStyle1", "sScriptArg1", "sBaseStyle2", "sScriptArg2",
+    "sBaseStyle3", "sScriptArg3", "sBaseStyle4", "sScriptArg4", "u3Suspend", "u1QuickSuspend", "u3Suspend1",
+    "u1QuickSuspend1", "u5StartHour1", "u6StartMinute1", "u5EndHour1", "u6EndMinute1", "u1QuickSuspend2",
+    "u1QuickSuspend3", "u3Suspend2", "u5StartHour2", "u6StartMinute2", "u5EndHour2", "u6EndMinute2", "u3Suspend3",
+    "u3Suspend4", "u1QuickSuspend4", "u5StartHour3", "u5EndHour3", "u6StartMinute3", "u6EndMinute3",
+    "u5StartHour4", "u5EndHour4", "u6StartMinute4", "u6EndMinute4"};
+constexpr std::string_view kInterestSchedule[] = {
+    "sTarget", "sTarget2", "sTarget3", "sStation", "u3Suspend", "u3Suspend1", "u5StartHour1", "u6StartMinute1",
+    "u5EndHour1", "u6EndMinute1", "u3Suspend2", "u5StartHour2", "u6StartMinute2", "u5EndHour2", "u6EndMinute2",
+    "u3Suspend3", "u5StartHour3", "u6StartMinute3", "u5EndHour3", "u6EndMinute3"};
+
+constexpr std::string_view kDigits[] = {"0", "1", "2", "3", "4"};
+
+// Builds a window table from the column names "<value>n", "<quick>n", time columns and names.
+template <std::size_t N>
+constexpr ScheduleWindowTable makeTable(const std::string_view (&columns)[N], std::int32_t windows,
+                                        std::string_view value, std::string_view quick, std::string_view name0,
+                                        std::string_view name1) {
+    ScheduleWindowTable t{};
+    t.windows = windows;
+    // Names are matched by prefix plus the window digit, without building strings.
+    auto find = [&](std::string_view prefix, std::int32_t n) -> PackedField {
+        std::uint32_t word = 0, bit = 0;
+        for (std::string_view column : columns) {
+            const std::uint32_t width = widthOf(column);
+            PackedField f{};
+            if (width == 32) {
+                if (bit != 0) ++word;
+                f = {std::uint8_t(word), 0, 32};
+                ++word;
+                bit = 0;
+            } else {
+                if (bit + width > 32) ++word, bit = 0;
+                f = {std::uint8_t(word), std::uint8_t(bit), std::uint8_t(width)};
+                bit += width;
+            }
+            if (!prefix.empty() && column.size() == prefix.size() + 1 && column.substr(0, prefix.size()) == prefix &&
+                column.substr(prefix.size()) == kDigits[n])
+                return f;
+        }
+        return {0, 0, 0};
+    };
+    for (std::int32_t n = 1; n <= windows; ++n) {
+        t.value[n - 1] = find(value, n);
+        t.quickSuspend[n - 1] = find(quick, n);
+        t.time[n - 1][0] = find("u5StartHour", n);
+        t.time[n - 1][1] = find("u6StartMinute", n);
+        t.time[n - 1][2] = find("u5EndHour", n);
+        t.time[n - 1][3] = find("u6EndMinute", n);
+        const PackedField a = find(name0, n), b = find(name1, n);
+        t.nameWord[n - 1][0] = a.width == 32 ? a.word : 0xff;
+        t.nameWord[n - 1][1] = b.width == 32 ? b.word : 0xff;
+    }
+    for (std::int32_t n = windows; n < 4; ++n) {
+        t.nameWord[n][0] = t.nameWord[n][1] = 0xff;
+    }
+    return t;
+}
+
+static_assert(place(kNpcSchedule, "u1Suspend").word == 12);
+static_assert(place(kInterestSchedule, "u3Suspend").word == 4);
+
+// The bytes of the loaded row that starts at record; 0 when no loaded sheet holds such a row.
+std::uint32_t rowBytes(const std::uint8_t* record);
+
+template <std::int32_t K>
+const char* objectSetName(const std::uint8_t* record) {
+    constexpr PackedField f{std::uint8_t(K / 2), std::uint8_t(12 * (K % 2)), 12};
+    if (rowBytes(record) < 4u * (f.word + 1u)) return "";  // a short row from data holds no such column
+    return ds::DatasheetManager::instance()->getString(record, K, std::int32_t(readPackedField(record, f)));
+}
+template <std::int32_t K>
+const char* interestListName(const std::uint8_t* record) {
+    constexpr PackedField f{std::uint8_t(K / 3), std::uint8_t(10 * (K % 3)), 10};
+    if (rowBytes(record) < 4u * (f.word + 1u)) return "";
+    return ds::DatasheetManager::instance()->getString(record, K, std::int32_t(readPackedField(record, f)));
+}
+template <std::int32_t... K>
+constexpr std::array<NameAccessor, sizeof...(K)> objectSetTable(std::integer_sequence<std::int32_t, K...>) {
+    return {&objectSetName<K>...};
+}
+template <std::int32_t... K>
+constexpr std::array<NameAccessor, sizeof...(K)> interestListTable(std::integer_sequence<std::int32_t, K...>) {
+    return {&interestListName<K>...};
+}
+constexpr auto kObjectSetTable = objectSetTable(std::make_integer_sequence<std::int32_t, kObjectSetNames>{});
+constexpr auto kInterestListTable = interestListTable(std::make_integer_sequence<std::int32_t, kInterestListNames>{});
+
+std::int32_t gNpcBlock = 0;
+std::int32_t gNpcFlag2 = 0;
+float gNpcGlobalFloat = 0.0f;
+
+// Finds the loaded sheet that holds a record.
+struct OwnerFinder : ds::DatasheetManager::IDatasheetObjectWalker {
+    const void* record = nullptr;
+    const ds::Datasheet* owner = nullptr;
+    void visit(ds::Datasheet* sheet) override {
+        if (owner == nullptr && sheet->contains(record)) owner = sheet;
+    }
+};
+
+const ds::Datasheet* ownerOf(const std::uint8_t* record) {
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    if (record == nullptr || manager == nullptr) return nullptr;
+    OwnerFinder finder;
+    finder.record = record;
+    manager->walk(&finder);
+    return finder.owner;
+}
+
+std::uint32_t rowBytes(const std::uint8_t* record) {
+    const ds::Datasheet* owner = ownerOf(record);
+    if (owner == nullptr) return 0;
+    const ds::DatasheetBody& body = owner->body();
+    for (std::int32_t r = 0, n = body.getRowCount(); r < n; ++r) {
+        std::uint32_t size = 0;
+        if (body.getRowData(r, &size) == record) return size;
+    }
+    return 0;
+}
+
+// Words a schedule and an AI definition row must hold for what resolveAi reads.
+constexpr std::uint32_t kNpcScheduleBytes = 4u * (place(kNpcSchedule, "u6EndMinute4").word + 1u);
+constexpr std::uint32_t kAiDefinitionBytes = 4u * 10u;
+
+}  // namespace
+
+const std::array<NameAccessor, kObjectSetNames> kObjectSetNameAccessors = kObjectSetTable;
+const std::array<NameAccessor, kInterestListNames> kInterestListNameAccessors = kInterestListTable;
+
+const ScheduleWindowTable kNpcScheduleWindows =
+    makeTable(kNpcSchedule, 4, "u1Suspend", "u1QuickSuspend", "sTimeAi", "sScriptArg");
+const ScheduleWindowTable kMobScheduleWindows = makeTable(kMobSchedule, 4, "u5NpcCount", "", "sMobNpcListId", "sScriptArg");
+const ScheduleWindowTable kObjectScheduleWindows =
+    makeTable(kObjectSchedule, 4, "u3Suspend", "u1QuickSuspend", "sBaseStyle", "sScriptArg");
+const ScheduleWindowTable kInterestScheduleWindows = makeTable(kInterestSchedule, 3, "u3Suspend", "", "", "");
+
+std::uint32_t readPackedField(const std::uint8_t* record, PackedField field) {
+    if (record == nullptr || field.width == 0) return 0;
+    const std::uint32_t word = ds::readRecordWord(record, field.word);
+    if (field.width >= 32 - field.bit) return word >> field.bit;
+    return (word >> field.bit) & ((1u << field.width) - 1u);
+}
+
+bool isTimeInWindow(std::uint32_t hour, std::uint32_t minute, std::uint32_t startHour, std::uint32_t startMinute,
+                    std::uint32_t endHour, std::uint32_t endMinute) {
+    const std::uint32_t now = hour * 60 + minute;
+    const std::uint32_t start = startHour * 60 + startMinute;
+    const std::uint32_t end = endHour * 60 + endMinute;
+    if (start == end) return false;
+    if (end < start) return now <= end || (start <= now && now <= kMinutesPerDay);
+    return start <= now && now <= end;
+}
+
+bool isWindowCurrent(std::uint32_t startHour, std::uint32_t startMinute, std::uint32_t endHour,
+                     std::uint32_t endMinute) {
+    const Gf::WorldTime now = FieldWorldTimerManager::instance().currentTime();
+    return isTimeInWindow(Gf::WorldTime::getHour(now), Gf::WorldTime::getMinute(now), startHour, startMinute, endHour,
+                          endMinute);
+}
+
+std::int32_t selectWindow(const ScheduleWindowTable& table, const std::uint8_t* record, std::uint32_t hour,
+                          std::uint32_t minute) {
+    if (record == nullptr) return 0;
+    for (std::int32_t n = 0; n < table.windows; ++n) {
+        const PackedField* t = table.time[n];
+        if (isTimeInWindow(hour, minute, readPackedField(record, t[0]), readPackedField(record, t[1]),
+                           readPackedField(record, t[2]), readPackedField(record, t[3])))
+            return n + 1;
+    }
+    return 0;
+}
+
+std::int32_t selectCurrentWindow(const ScheduleWindowTable& table, const std::uint8_t* record) {
+    const Gf::WorldTime now = FieldWorldTimerManager::instance().currentTime();
+    return selectWindow(table, record, Gf::WorldTime::getHour(now), Gf::WorldTime::getMinute(now));
+}
+
+const char* recordText(const std::uint8_t* record, std::uint32_t word) {
+    const ds::Datasheet* owner = ownerOf(record);
+    if (owner == nullptr || rowBytes(record) < 4u * (word + 1u)) return "";
+    const std::uint32_t offset = ds::readRecordWord(record, word);
+    return offset == 0 ? "" : owner->text(offset);
+}
+
+FixedName copyNameColumn(const std::uint8_t* record, std::uint32_t word) {
+    return FixedName::fromText(recordText(record, word));
+}
+
+std::uint32_t returnSeventhWord(const std::uint8_t* record) {
+    return record != nullptr ? ds::readRecordWord(record, 6) : 0;
+}
+
+std::int32_t storeIfChanged4(std::uint8_t kept[4], const std::uint8_t bytes[4]) {
+    if (std::memcmp(kept, bytes, 4) == 0) return 1;
+    std::memcpy(kept, bytes, 4);
+    return 0;
+}
+
+std::int32_t mobAttributeBand(std::int32_t value) {
+    return scene::bandIndex(value, "BtBtMobNpcAtrList帯域オーバー[%d]");
+}
+
+MissionNpc* findNpcByItemId(MissionNpcManager& manager, std::int32_t id) {
+    if (id < 0 || (id & (3 << 16)) != 0) return nullptr;
+    // The index comes from data: npc() answers null past the pool of 100.
+    return manager.npc(id & 0xffff);
+}
+
+void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
+    if (entry.aiSheet == nullptr || entry.scheduleSheet == nullptr) {
+        out = AiSelection{};
+        return;
+    }
+    const std::uint8_t* schedule = entry.scheduleRow;
+    // A row from data too short for the schedule's columns counts as no record.
+    if (schedule == nullptr || rowBytes(schedule) < kNpcScheduleBytes) return;
+    constexpr std::uint32_t kSuspend = 1u << 18, kQuickSuspend = 1u << 19;
+    auto setSuspend = [&](std::uint32_t suspend, std::uint32_t quick) {
+        entry.state = (entry.state & ~(kSuspend | kQuickSuspend)) | (suspend ? kSuspend : 0) | (quick ? kQuickSuspend : 0);
+    };
+    // NPC schedule: names in words 0-11 (talk script, base AI, argument, check script, then
+    // each window's AI and argument); the suspend bits open word 12.
+    out.talkScript = copyNameColumn(schedule, 0);
+    out.aiName = copyNameColumn(schedule, 1);
+    out.scriptArg = copyNameColumn(schedule, 2);
+    out.window = 0;
+    setSuspend(readPackedField(schedule, {12, 0, 1}), readPackedField(schedule, {12, 1, 1}));
+    if (const std::int32_t n = selectCurrentWindow(kNpcScheduleWindows, schedule)) {
+        setSuspend(readPackedField(schedule, kNpcScheduleWindows.value[n - 1]),
+                   readPackedField(schedule, kNpcScheduleWindows.quickSuspend[n - 1]));
+        out.aiName = copyNameColumn(schedule, kNpcScheduleWindows.nameWord[n - 1][0]);
+        out.scriptArg = copyNameColumn(schedule, kNpcScheduleWindows.nameWord[n - 1][1]);
+        out.window = n;
+    }
+    if (std::int32_t(entry.state & 0xff) == out.window && !entry.aiName.isEmpty())
+        out.aiName = entry.aiName;
+    else
+        entry.runFloat = 0.0f;
+
+    // AI definition: start position, goal, target, keep position, the two bind interests, the
+    // script, cinema, cinema end and succession names in words 0-9.
+    out.definition = entry.aiSheet->findRecord(out.aiName);
+    if (out.definition != nullptr && rowBytes(out.definition) < kAiDefinitionBytes) out.definition = nullptr;
+    const std::uint8_t* d = out.definition;
+    out.bindInterest = d ? copyNameColumn(d, 4) : FixedName{};
+    out.bindInterest2 = d ? copyNameColumn(d, 5) : FixedName{};
+    out.scriptId = d ? copyNameColumn(d, 6) : FixedName{};
+    out.cinemaId = d ? copyNameColumn(d, 7) : FixedName{};
+    out.cinemaEndId = d ? copyNameColumn(d, 8) : FixedName{};
+    out.successionId = d ? copyNameColumn(d, 9) : FixedName{};
+}
+
+void listSchedule(ScheduleListing& page, const std::uint8_t* schedule) {
+    page.count = 0;
+    if (schedule == nullptr || rowBytes(schedule) < kNpcScheduleBytes) {
+        page.state = 4;
+        return;
+    }
+    auto mark = [](std::uint32_t suspended) { return suspended ? "×" : "○"; };
+    std::snprintf(page.lines[page.count++], ScheduleListing::kLineSize, "%-15s %-15s %-15s",
+                  copyNameColumn(schedule, 1).c_str(), copyNameColumn(schedule, 2).c_str(),
+                  mark(readPackedField(schedule, {12, 0, 1})));
+    for (std::int32_t n = 0; n < 4; ++n) {
+        const PackedField* t = kNpcScheduleWindows.time[n];
+        std::snprintf(page.lines[page.count++], ScheduleListing::kLineSize, "%02u:%02u-%02u:%02u %-15s %-15s %-15s",
+                      readPackedField(schedule, t[0]), readPackedField(schedule, t[1]), readPackedField(schedule, t[2]),
+                      readPackedField(schedule, t[3]), copyNameColumn(schedule, kNpcScheduleWindows.nameWord[n][0]).c_str(),
+                      copyNameColumn(schedule, kNpcScheduleWindows.nameWord[n][1]).c_str(),
+                      mark(readPackedField(schedule, kNpcScheduleWindows.value[n])));
+    }
+}
+
+void setNpcBlock(std::int32_t value) { gNpcBlock = value; }
+std::int32_t getNpcBlock() { return gNpcBlock; }
+std::int32_t setNpcFlag2(std::int32_t value) { return gNpcFlag2 = value; }
+float getNpcGlobalFloat() { return gNpcGlobalFloat; }
+
+}  // namespace vireo::field::ai

@@ -1,0 +1,115 @@
+// Small readers the field AI shares: typed accessors over packed data-sheet records (tables of
+// them in column order, so code can walk a record's columns by number), the time-of-day window
+// test every schedule record uses, the mob-attribute band and the global NPC switches.
+// Packed records follow the data sheet's packing rule (ds::parseFieldLayouts): bit columns from
+// bit 0 upward, a column that does not fit starts the next word, whole-word columns start a new
+// word. Record pointers must be rows of a loaded sheet; a record of no loaded sheet reads "".
+// Field thread only, except the pure window test.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <array>
+#include <cstdint>
+
+namespace vireo::scene {
+struct DatasheetElementNpcDef;
+}
+
+namespace vireo::field::ai {
+
+// One packed column: word, first bit and width in bits (32 for a whole word).
+struct PackedField {
+    std::uint8_t word, bit, width;
+};
+// The column's unsigned value (a column that reaches bit 31 is the word shifted right).
+std::uint32_t readPackedField(const std::uint8_t* record, PackedField field);
+
+// The text of a packed string column: what the data sheet's string pool holds for the column's
+// index, or "" (never null) when no loaded sheet holds the record, the row is too short for the
+// column or the index is past the pool.
+using NameAccessor = const char* (*)(const std::uint8_t* record);
+constexpr std::int32_t kObjectSetNames = 128;       // s12FaObject0..127, 256-byte record
+constexpr std::int32_t kInterestListNames = 128;    // s10InterestObject0..127, 172-byte record
+constexpr std::uint32_t kObjectSetRecordSize = 256;
+constexpr std::uint32_t kInterestListRecordSize = 172;
+extern const std::array<NameAccessor, kObjectSetNames> kObjectSetNameAccessors;
+extern const std::array<NameAccessor, kInterestListNames> kInterestListNameAccessors;
+
+// The window columns of one schedule record kind, in window order (1..windows).
+struct ScheduleWindowTable {
+    std::int32_t windows;             // 4, or 3 for the interest schedule
+    PackedField value[4];             // u1Suspend n / u5NpcCount n / u3Suspend n
+    PackedField quickSuspend[4];      // width 0 where the kind has none
+    PackedField time[4][4];           // start hour, start minute, end hour, end minute
+    std::uint8_t nameWord[4][2];      // whole-word name columns of window n; 0xff none
+};
+extern const ScheduleWindowTable kNpcScheduleWindows;       // names: sTimeAi n, sScriptArg n
+extern const ScheduleWindowTable kMobScheduleWindows;       // names: sMobNpcListId n, sScriptArg n
+extern const ScheduleWindowTable kObjectScheduleWindows;    // names: sBaseStyle n, sScriptArg n
+extern const ScheduleWindowTable kInterestScheduleWindows;  // no names
+
+// Both ends included; start == end never; an end before the start wraps past midnight.
+bool isTimeInWindow(std::uint32_t hour, std::uint32_t minute, std::uint32_t startHour, std::uint32_t startMinute,
+                    std::uint32_t endHour, std::uint32_t endMinute);
+// The same against the world clock's time of day.
+bool isWindowCurrent(std::uint32_t startHour, std::uint32_t startMinute, std::uint32_t endHour,
+                     std::uint32_t endMinute);
+// The first window (1..windows) of the record that holds the time, 0 when none does.
+std::int32_t selectWindow(const ScheduleWindowTable& table, const std::uint8_t* record, std::uint32_t hour,
+                          std::uint32_t minute);
+std::int32_t selectCurrentWindow(const ScheduleWindowTable& table, const std::uint8_t* record);
+
+// The text a whole-word string column at word holds; "" for a record of no loaded sheet or a
+// row too short to hold the word.
+const char* recordText(const std::uint8_t* record, std::uint32_t word);
+// The column's text as a name (at most 15 characters, zero-filled; empty for no text).
+FixedName copyNameColumn(const std::uint8_t* record, std::uint32_t word);
+std::uint32_t returnSeventhWord(const std::uint8_t* record);
+// 1 when bytes equal kept; otherwise kept takes bytes and 0 is returned.
+std::int32_t storeIfChanged4(std::uint8_t kept[4], const std::uint8_t bytes[4]);
+
+// Row number of the mob-attribute table to band slot (0-249); anything out of band, negatives
+// included, is reported (role 18) and gives 250.
+constexpr std::int32_t kMobBandOverflow = 250;
+std::int32_t mobAttributeBand(std::int32_t value);
+
+struct MissionNpc;
+class MissionNpcManager;
+
+// What a mission-NPC entry's schedule selects now: the AI name with its script argument and
+// talk script, the window (0 the base entry, 1-4), and the AI definition's names.
+struct AiSelection {
+    FixedName aiName{}, scriptArg{}, talkScript{};
+    std::int32_t window = 0;
+    const std::uint8_t* definition = nullptr;  // the AI definition row, null when none
+    FixedName scriptId{}, cinemaId{}, cinemaEndId{}, successionId{}, bindInterest{}, bindInterest2{};
+};
+// Selects from the entry's schedule record by the world clock: the base AI, or the first
+// current window's (which also sets the entry's suspend bits 18 and 19). The AI last started
+// (the entry's AI name) is kept while its window (the state's low byte) stays chosen; otherwise
+// the entry's range value goes to 0. Without both sheets the selection is cleared; without a
+// schedule record it is left as it was.
+void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry);
+// The NPC an item id names: bit 16 a mob NPC, bit 17 an object NPC, otherwise the mission NPC
+// of index id & 0xffff. Null for a negative id, an index past the family's pool or an NPC not
+// registered; the mob and object families are not pooled here yet and answer null.
+MissionNpc* findNpcByItemId(MissionNpcManager& manager, std::int32_t id);
+
+// The debug listing of an NPC schedule: the base line "%-15s %-15s %-15s" (AI, argument, "×"
+// when suspended, "○" otherwise), then one line per window after its four time values. Without
+// a schedule the page has no lines and its state is 4 (done).
+struct ScheduleListing {
+    static constexpr std::int32_t kLines = 5, kLineSize = 256;
+    char lines[kLines][kLineSize] = {};
+    std::int32_t count = 0;
+    std::int32_t state = 0;
+};
+void listSchedule(ScheduleListing& page, const std::uint8_t* schedule);
+
+// Global switches of the field AI (field thread).
+void setNpcBlock(std::int32_t value);
+std::int32_t getNpcBlock();
+std::int32_t setNpcFlag2(std::int32_t value);
+float getNpcGlobalFloat();
+
+}  // namespace vireo::field::ai

@@ -1,0 +1,135 @@
+// Registration, binding, activation and reset of the mission-NPC pool.
+#include "MissionNpcManagerLocal.h"
+
+#include <app/common/field/ai/FieldAiUtility.h>
+
+#include <util/lib_sys/DebugLog.h>
+
+#include <initializer_list>
+
+namespace vireo::field::ai {
+using namespace detail;
+
+void MissionNpcManager::attach(scene::SceneNpcTables* tables, IMissionNpcWorld* world) {
+    tables_ = tables;
+    world_ = world;
+}
+
+std::int32_t missionNpcAiDataId(std::uint32_t aiWord, std::uint32_t numberWord) {
+    const std::uint32_t value = aiWord & 0xfff;
+    if (value == 0xffe) return 0;
+    if (value & 0x800) return std::int32_t(numberWord & 0x7ff);
+    return std::int32_t(value);
+}
+
+bool MissionNpcManager::registerMissionNpc(const FixedName& instance, std::int32_t index) {
+    if (index < 0 || index >= kMissionNpcs) return false;
+    MissionNpc* n = &npcs_[index];
+    if (registeredBits_[index]) {
+        // Registered again: take it off whatever list holds it first.
+        if (n->entry != nullptr) return false;
+        remove(free_, n);
+        --registered_;
+    }
+    *n = MissionNpc{};
+    n->instance = instance;
+    append(free_, n);
+    registeredBits_[index] = true;
+    ++registered_;
+    return true;
+}
+
+void MissionNpcManager::bind(MissionNpc* npc, scene::DatasheetElementNpcDef* entry) {
+    npc->entry = entry;
+    npc->flags &= ~0xfu;
+    // The NPC takes the entry's current version; a later change of the entry retires it.
+    entry->runBits = (entry->runBits & ~(0x1fu << 5)) | (entry->runBits & 0x1f) << 5;
+}
+
+void MissionNpcManager::unbind(MissionNpc* npc) {
+    if (npc->placeholder >= 0 && world_ != nullptr) world_->releasePlaceholder(npc->placeholder);
+    npc->placeholder = -1;
+    npc->entry = nullptr;
+    npc->flags = 0;
+    npc->scriptTaskId = -1;
+    npc->objectName = FixedName{};
+}
+
+namespace {
+constexpr std::uint32_t kShown = 1u << 3, kTimedMotion = 1u << 6;
+}
+
+bool MissionNpcManager::activateMissionNpc(std::int32_t index) {
+    MissionNpc* n = npc(index);
+    if (n == nullptr || n->entry == nullptr || (n->flags & 0xf) != 0 || world_ == nullptr) return false;
+    if (!world_->canActivate(*n)) return false;
+    remove(pending_, n);
+    append(active_, n);
+    n->flags |= kShown;
+    std::uint32_t aiWord = 0, numberWord = 0;
+    if (world_->charaSpecWords(*n, &aiWord, &numberWord))
+        if (const std::int32_t id = missionNpcAiDataId(aiWord, numberWord)) world_->requestAiData(id);
+    world_->startMissionNpc(*n);
+    return true;
+}
+
+bool MissionNpcManager::deactivateMissionNpc(std::int32_t index) {
+    MissionNpc* n = npc(index);
+    if (n == nullptr || (n->flags & kShown) == 0 || (n->flags & kTimedMotion) != 0 || world_ == nullptr) return false;
+    std::uint32_t aiWord = 0, numberWord = 0;
+    if (world_->charaSpecWords(*n, &aiWord, &numberWord))
+        if (const std::int32_t id = missionNpcAiDataId(aiWord, numberWord)) world_->releaseAiData(id);
+    remove(active_, n);
+    append(pending_, n);
+    n->flags &= ~kShown;
+    world_->deactivateMissionNpc(*n);
+    return true;
+}
+
+bool MissionNpcManager::isPopulationFull() const {
+    return activeMobs_ + active_.count >= std::int32_t(float(targetMobs_) * 0.8f);
+}
+
+FixedName MissionNpcManager::getMobAreaName() const {
+    return mobArea_ != nullptr ? copyNameColumn(mobArea_, 0) : FixedName{};
+}
+
+bool MissionNpcManager::isTalkPackReady() {
+    if (world_ == nullptr) return true;
+    for (const MissionNpc* n = active_.head; n != nullptr; n = n->next)
+        if (!world_->isTalkPackLoaded(*n)) {
+            reportDebugError(nullptr, __FILE__, __LINE__, 19, "対象アクターTalkPack準備中 <%s>", n->objectName.c_str());
+            return false;
+        }
+    return true;
+}
+
+void MissionNpcManager::resetPopulation() {
+    if (world_ != nullptr)
+        for (std::int32_t id = 3001; id <= 3004; ++id) world_->releaseAiData(id);
+    for (MissionNpcList* l : {&pending_, &active_})
+        while (MissionNpc* n = l->head) {
+            remove(*l, n);
+            append(free_, n);
+            if (tables_ != nullptr && n->entry != nullptr) {
+                remove(tables_->npcLists[kPlaced], n->entry);
+                append(tables_->npcLists[kDormant], n->entry);
+            }
+            unbind(n);
+        }
+    if (tables_ != nullptr) {
+        EntryList& dormant = tables_->npcLists[kDormant];
+        for (std::int32_t l : {kCandidate, kPlaced})
+            while (Entry* e = tables_->npcLists[l].first) {
+                remove(tables_->npcLists[l], e);
+                append(dormant, e);
+            }
+    }
+    mainAreaMask_ = 0;
+    cursor_ = 0;
+    mobArea_ = mobList_ = nullptr;
+    mobListName_ = mobScriptArg_ = FixedName{};
+    mobCursor_ = mobBudget_ = targetMobs_ = 0;
+}
+
+}  // namespace vireo::field::ai

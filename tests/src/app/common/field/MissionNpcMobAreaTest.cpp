@@ -1,0 +1,188 @@
+// The mob area the population follows: band rows from the player's "MobNpc" value, the count
+// and names of the mob schedule's current window, the shown budget and the mob list lookup.
+#include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/ai/FieldAiUtility.h>
+#include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/scene/SceneDataSheet2.h>
+#include <gtest/gtest.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KvqWriter.h"
+#include "MissionNpcWorldDouble.h"
+
+namespace vireo::field::ai {
+namespace {
+
+constexpr const char* kMobScheduleColumns[] = {
+    "sTalkScript", "sScriptArg", "sMobNpcListId", "sScriptArg1", "sMobNpcListId1", "sScriptArg2", "sMobNpcListId2",
+    "sScriptArg3", "sMobNpcListId3", "sScriptArg4", "sMobNpcListId4", "u5NpcCount", "u5NpcCount1", "u5StartHour1",
+    "u6StartMinute1", "u5EndHour1", "u6EndMinute1", "u5NpcCount2", "u5StartHour2", "u6StartMinute2", "u5EndHour2",
+    "u6EndMinute2", "u5NpcCount3", "u5StartHour3", "u6StartMinute3", "u5EndHour3", "u6EndMinute3", "u5NpcCount4",
+    "u5StartHour4", "u6StartMinute4", "u5EndHour4", "u6EndMinute4"};
+
+class MissionNpcMobAreaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initDebugLog();
+        logWasOn_ = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+        ds::DatasheetManager::createInstance();
+        FieldWorldTimerManager::instance().reset();
+        tables_ = std::make_unique<scene::SceneNpcTables>();
+        manager_ = std::make_unique<MissionNpcManager>();
+        manager_->attach(tables_.get(), &world_);
+        capture_.Clear();
+    }
+    void TearDown() override {
+        FieldWorldTimerManager::instance().reset();
+        ds::DatasheetManager::destroyInstance();
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);
+    }
+    std::string printed() {
+        std::string text = capture_.Text();
+        capture_.Clear();
+        return text;
+    }
+    // One mob schedule row "r" from column values (names quoted, others numbers; unset 0 / "").
+    const std::uint8_t* writeSchedule(const std::vector<std::pair<std::string, std::string>>& values) {
+        std::string text = "sheet t_mobsch\nversion 1\n";
+        for (const char* c : kMobScheduleColumns) text += std::string("field ") + c + "\n";
+        text += "row r";
+        for (const char* c : kMobScheduleColumns) {
+            std::string v = c[0] == 's' ? "\"\"" : "0";
+            for (const auto& p : values)
+                if (p.first == c) v = c[0] == 's' ? "\"" + p.second + "\"" : p.second;
+            text += " " + v;
+        }
+        text += "\n";
+        pack::KvqSheet sheet;
+        std::string error;
+        EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+        auto* package = new std::uint8_t[bytes.size()];
+        std::memcpy(package, bytes.data(), bytes.size());
+        ds::DatasheetManager* m = ds::DatasheetManager::instance();
+        EXPECT_EQ(0, m->addSheet(FixedName::fromText("t_mobsch"), FixedName{}, package, std::uint32_t(bytes.size()),
+                                 {1, 4 * 17, nullptr, nullptr, 0}, false));
+        return m->find(FixedName::fromText("t_mobsch"))->findRecord(FixedName::fromText("r"));
+    }
+    static void at(std::uint32_t hour, std::uint32_t minute) {
+        FieldWorldTimerManager::instance().setTime(Gf::WorldTime::fromDayHourMinuteSecond(2, hour, minute, 0));
+    }
+
+    test::MissionNpcWorld world_;
+    std::unique_ptr<scene::SceneNpcTables> tables_;
+    std::unique_ptr<MissionNpcManager> manager_;
+    plat::os::testing::DebugOutputCapture capture_;
+    bool logWasOn_ = false;
+};
+
+TEST_F(MissionNpcMobAreaTest, MobValuesSelectBandRowsAndKeepTheRecordOutOfBand) {
+    // Each row's record says which row it is through its default count (row % 31).
+    std::vector<std::uint32_t> words(250 * 17, 0);
+    for (std::int32_t row = 0; row < 250; ++row) {
+        words[std::size_t(row) * 17 + 11] = std::uint32_t(row % 31);
+        tables_->mobs[row].scheduleRow = reinterpret_cast<const std::uint8_t*>(&words[std::size_t(row) * 17]);
+    }
+    const struct {
+        std::int32_t value, row;  // row -1: out of band, the previous record stays
+        bool reported;
+    } cases[] = {{0, 0, false},    {49, 49, false},   {101, 51, false}, {149, 99, false}, {401, 201, false},
+                 {449, 249, false}, {50, -1, true},   {150, -1, true},  {100, -1, true},  {450, -1, true},
+                 {-1, -1, false},   {330, 180, false}};
+    std::int32_t previous = 0;
+    for (const auto& c : cases) {
+        world_.mobValue = c.value;
+        manager_->update(false, false, false);
+        const std::int32_t row = c.row < 0 ? previous : c.row;
+        EXPECT_EQ(row % 31, manager_->targetMobCount()) << c.value;
+        EXPECT_EQ(c.reported, printed().find("BtBtMobNpcAtrList帯域オーバー[" + std::to_string(c.value) + "]") !=
+                                  std::string::npos)
+            << c.value;
+        previous = row;
+    }
+}
+
+TEST_F(MissionNpcMobAreaTest, CurrentWindowSetsCountNamesAndBudget) {
+    const std::uint8_t* record = writeSchedule({{"sTalkScript", "ts_market"},
+                                                {"sMobNpcListId", "ml_day"},
+                                                {"sScriptArg", "arg_day"},
+                                                {"u5NpcCount", "2"},
+                                                {"sMobNpcListId1", "ml_night"},
+                                                {"sScriptArg1", "arg_night"},
+                                                {"u5NpcCount1", "6"},
+                                                {"u5StartHour1", "22"},
+                                                {"u5EndHour1", "2"}});
+    ASSERT_NE(nullptr, record);
+    tables_->mobs[3].scheduleRow = record;
+    const std::uint8_t dayList[4] = {};
+    world_.mobLists["ml_day"] = dayList;
+    world_.mobValue = 3;
+
+    at(12, 0);
+    manager_->update(false, false, false);
+    EXPECT_EQ(2, manager_->targetMobCount());
+    EXPECT_EQ(2, manager_->shownMobBudget());
+    EXPECT_STREQ("ml_day", manager_->mobListName().c_str());
+    EXPECT_STREQ("arg_day", manager_->mobScriptArg().c_str());
+    EXPECT_EQ(dayList, manager_->mobList());
+    EXPECT_STREQ("ts_market", manager_->getMobAreaName().c_str());
+    EXPECT_EQ(0, world_.crowd);
+    EXPECT_EQ("", printed());
+
+    at(23, 30);  // the night window: budget up at once, the missing list reported
+    manager_->update(false, false, false);
+    EXPECT_EQ(6, manager_->targetMobCount());
+    EXPECT_EQ(6, manager_->shownMobBudget());
+    EXPECT_STREQ("ml_night", manager_->mobListName().c_str());
+    EXPECT_STREQ("arg_night", manager_->mobScriptArg().c_str());
+    EXPECT_EQ(nullptr, manager_->mobList());
+    EXPECT_NE(std::string::npos, printed().find("DatasheetElementNpcMobListがないです[ml_night]"));
+    manager_->update(false, false, false);
+    EXPECT_EQ("", printed());  // reported once per new name
+
+    at(2, 1);  // back to the default: the budget falls to the target (no mob is shown)
+    manager_->update(false, false, false);
+    EXPECT_EQ(2, manager_->shownMobBudget());
+    EXPECT_EQ(dayList, manager_->mobList());
+}
+
+TEST_F(MissionNpcMobAreaTest, PopulationIsFullAtEightTenthsOfTheTarget) {
+    std::uint32_t words[17] = {};
+    words[11] = 10;
+    tables_->mobs[0].scheduleRow = reinterpret_cast<const std::uint8_t*>(words);
+    world_.mobValue = 0;
+    for (std::int32_t i = 0; i < 60; ++i) manager_->registerMissionNpc(FixedName::fromText("inst"), i);
+    scene::NpcDefList& dormant = tables_->npcLists[0];
+    for (std::int32_t i = 0; i < 8; ++i) {
+        scene::DatasheetElementNpcDef& e = tables_->npcs[i];
+        e.index = std::uint32_t(i);
+        e.state = 1u << 24;
+        e.scheduleSheet = e.aiSheet = reinterpret_cast<const ds::Datasheet*>(words);
+        e.prev = dormant.last;
+        (dormant.last != nullptr ? dormant.last->next : dormant.first) = &e;
+        dormant.last = &e;
+        ++dormant.count;
+    }
+    world_.steady = false;
+    manager_->update(false, false, false);
+    ASSERT_EQ(8, manager_->pendingNpcs().count);
+    EXPECT_EQ(10, manager_->targetMobCount());
+    for (std::int32_t shown = 1; shown <= 8; ++shown) {
+        MissionNpc* n = manager_->pendingNpcs().head;
+        ASSERT_TRUE(manager_->activateMissionNpc(std::int32_t(n - manager_->npc(0))));
+        EXPECT_EQ(shown >= 8, manager_->isPopulationFull()) << shown;
+    }
+}
+
+}  // namespace
+}  // namespace vireo::field::ai

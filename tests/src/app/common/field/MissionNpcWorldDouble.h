@@ -1,0 +1,70 @@
+// A world double for the mission-NPC population: records the loader requests, placeholders
+// and scene-flag posts, and answers the area, the steady state and the field objects.
+#pragma once
+#include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/scene/SceneDataSheet2.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vireo::field::ai::test {
+
+using scene::DatasheetElementNpcDef;
+
+class MissionNpcWorld : public IMissionNpcWorld {
+public:
+    bool isOpenField() override { return openField; }
+    std::int32_t mainArea() override { return area; }
+    bool isPopulationSteady() override { return steady; }
+    void playerPosition(float out[3]) override { out[0] = out[1] = out[2] = 0.0f; }
+    void requestAiData(std::int32_t id) override { requested.push_back(id); }
+    void releaseAiData(std::int32_t id) override { released.push_back(id); }
+    bool isObjectNameUsed(const FixedName& name) override { return usedNames.count(name.c_str()) != 0; }
+    bool hasLiveSceneObject(const FixedName&) override { return liveObject; }
+    bool isScriptTaskValid(std::int32_t id) override { return id == validTask; }
+    bool isCutsceneRunning() override { return cutscene; }
+    bool isHidden(const MissionNpc&) override { return false; }
+    std::int32_t showPlaceholder(const float p[3]) override {
+        placeholderHeight = p[1];
+        ++shown;
+        return 7;
+    }
+    void releasePlaceholder(std::int32_t) override { ++releasedPlaceholders; }
+    void evaluateNpcEntry(DatasheetElementNpcDef&) override { ++evaluations; }
+    void updateMissionNpc(MissionNpc&, bool) override {}
+    void playEntryCinema(MissionNpc&) override {}
+    bool canActivate(const MissionNpc&) override { return mayActivate; }
+    void startMissionNpc(MissionNpc&) override { ++starts; }
+    void deactivateMissionNpc(MissionNpc&) override { ++stops; }
+    bool charaSpecWords(const MissionNpc&, std::uint32_t* ai, std::uint32_t* number) override {
+        *ai = aiWord;
+        *number = numberWord;
+        return hasSpec;
+    }
+    bool isTalkPackLoaded(const MissionNpc& npc) override { return loadingTalk.count(npc.objectName.c_str()) == 0; }
+    std::int32_t mobAreaValue() override { return mobValue; }
+    const std::uint8_t* findMobList(const FixedName& name) override {
+        return mobLists.count(name.c_str()) != 0 ? mobLists[name.c_str()] : nullptr;
+    }
+    void setCrowdCount(std::int32_t count) override { crowd = count; }
+    void setSceneObjectFlag8(const FixedName& name, bool on) override {
+        flagPosts.push_back(std::string(name.c_str()) + (on ? "=1" : "=0"));
+    }
+
+    bool openField = true, steady = true, liveObject = false, cutscene = false;
+    std::int32_t area = 1, validTask = -1, evaluations = 0, shown = 0, releasedPlaceholders = 0;
+    float placeholderHeight = 0.0f;
+    std::vector<std::int32_t> requested, released;
+    std::set<std::string> usedNames;
+    std::vector<std::string> flagPosts;
+    bool mayActivate = true, hasSpec = true;
+    std::uint32_t aiWord = 0, numberWord = 0;
+    std::int32_t starts = 0, stops = 0;
+    std::set<std::string> loadingTalk;
+    std::int32_t mobValue = -1, crowd = -1;
+    std::map<std::string, const std::uint8_t*> mobLists;
+};
+
+}  // namespace vireo::field::ai::test
