@@ -16,6 +16,10 @@ namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
 }
 
+namespace vireo::scene::Layout {
+class VireoLayoutInstanceObject;
+}
+
 namespace vireo::scene {
 
 class SceneObjectNull : public SceneObject {
@@ -651,6 +655,48 @@ public:
     // a live actor, is this actor or already rides it (through its own carriers) is refused:
     // ridingTarget stays -1.
     void setCarrier(std::int32_t carrier, bool snapToGround, char mode);
+
+    // ---- Carried layout objects (SceneActorRide.cpp) ----
+    // A layout instance that travels with one of the actor's nodes (a moving floor it carries),
+    // with the last position and rotation handed to it.
+    struct CarriedLayout {
+        Layout::VireoLayoutInstanceObject* instance = nullptr;
+        std::int32_t node = 0;
+        float lastPosition[4] = {};
+        float lastRotation[4] = {};
+    };
+    static constexpr std::uint32_t kCarriedARegistered = 1u << 16;
+    static constexpr std::uint32_t kCarriedBRegistered = 1u << 17;
+    CarriedLayout carriedLayoutA, carriedLayoutB;
+    // Low 16 bits: the value given with the attachment; bits 16 and 17: A and B registered as
+    // moving floors.
+    std::uint32_t carriedLayoutWord = 0;
+    // Registers A as a moving floor with the value (the low 16 bits are kept even without A);
+    // nothing while layoutFlags bit 31 is set.
+    void attachCarriedLayout(std::int32_t value);
+    // Takes A off the moving floors; 0 without A.
+    std::int32_t detachCarriedLayout();
+    // A and B follow their node's world matrix (called by the model update).
+    void followCarriedLayoutA();
+    void followCarriedLayoutB();
+    // What a follow makes of the node's matrix: the instance moves when the position changed
+    // by more than 0.1 (squared 0.01) and turns when the angles changed by more than 1e-4
+    // (squared 1e-8).
+    void followCarriedLayout(CarriedLayout& layout, std::uint32_t registeredBit,
+                             const Varn::Kiva::Engine::Math::Matrix44& node);
+    // A's id, node, value, flag bit; the other outputs are fixed (0, -1, empty names, 0).
+    void getCarriedLayoutInfo(FixedName* outId, std::int32_t* outNode, std::int32_t* outValue, float* outF,
+                              bool* outFlag, std::int32_t* outIndex, FixedName* outName1, FixedName* outName2,
+                              std::int32_t* outZero) const;
+    // Commands 205 (A: parameter kinds 19 and 15) and 206 (B: kind 26) by the instance's name
+    // in the current layout; a name that is not found, or of another kind, is reported.
+    void attachCarriedLayoutAByName(const FixedName& name, std::int32_t node);
+    void attachCarriedLayoutBByName(const FixedName& name, std::int32_t node);
+    void releaseCarriedLayoutA();
+    void releaseCarriedLayoutB();
+    // Command 205's dispatch: v < 0 detaches (w != 0) or releases A (w == 0); v >= 0 with w
+    // above 0xFFFF registers A with w's low half; otherwise A is taken up by name at node v.
+    void runCarriedLayoutCommand(const FixedName& name, std::int32_t v, std::int32_t w);
 
     // ---- Debug view (SceneActorDebugView.cpp) ----
     // The actor's part of the scene's debug overlay, under each section's switch.
