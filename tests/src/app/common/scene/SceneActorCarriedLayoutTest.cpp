@@ -181,6 +181,17 @@ TEST_F(CarriedLayoutTest, AFollowMovesPastATenthAndTurnsPastATenThousandthOfARad
     EXPECT_FLOAT_EQ(floor->worldMatrix[3].x, 1.11f);
 }
 
+TEST_F(CarriedLayoutTest, TheTransformationFinishLetsAGoAndKeepsB) {
+    Instance* floor = place("lift", 19);
+    Instance* shelf = place("shelf", 26);
+    run205("lift", 0, 0);
+    run206(true, "shelf", 0);
+    actor_->requestTransformStep(6);
+    EXPECT_EQ(actor_->carriedLayoutA.instance, nullptr);
+    EXPECT_EQ(floor->ownerHandle, -1);
+    EXPECT_EQ(actor_->carriedLayoutB.instance, shelf);
+}
+
 TEST_F(CarriedLayoutTest, TheModelReleaseLetsBothLayoutsGo) {
     Instance* floor = place("lift", 19);
     Instance* shelf = place("shelf", 26);
