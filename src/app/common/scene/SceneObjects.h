@@ -60,7 +60,10 @@ public:
     virtual ~ISceneActorModelListener() = default;
 };
 
-class SceneActor : public SceneObject, public SceneTriggerSource, public ISceneActorActionControllerCallbackListener {
+class SceneActor : public SceneObject,
+                   public SceneTriggerSource,
+                   public ISceneActorActionControllerCallbackListener,
+                   public sound::IBind {
 public:
     // ---- The actor layer: construction, slots, requests, masks and fades (SceneActor*.cpp) ----
     SceneActor();
@@ -644,6 +647,19 @@ public:
     void notifyLipSync(const sound::SoundHandle& handle) { lipSyncDispatcher.onStateChanged(handle); }
     // The scene frame counter at the last state sound.
     std::uint32_t stateSoundFrame = 0;
+    // The sound layer's binding of a playing sound to an attach point of the actor: through the
+    // main part's engine actor while canBindSe holds (dropped with a print otherwise); without
+    // an engine actor the sound takes the actor's position while stateFlags bit 30 is set,
+    // and is reported otherwise.
+    void bindSe(const sound::SoundHandle& handle, const FixedName& element);
+    // False only for an actor that is neither the player nor a party member (roles 1 and 4)
+    // with flag word 1 bit 31 and flag word 2 bit 31 set.
+    bool canBindSe() const;
+    // The translation of the named attach point's world matrix; false, out untouched, for an
+    // empty name or without the matrix (the name is reported).
+    bool getElementPosition(const char* name, Varn::Kiva::Engine::Math::Vector* out) const;
+    void bind(const sound::SoundHandle& handle, const FixedName& element) override { bindSe(handle, element); }
+    Varn::Kiva::Engine::Math::Vector getElementPosition(const FixedName& element) override;
 
     // ---- Distance levels (SceneActorDistanceControl.cpp) ----
     // Bit 1 of actorFlags; bit 6 of updateDisableMask is clear while that bit is set or
