@@ -220,12 +220,5 @@ void SceneActor::updateRole() {
     }
 }
 
-void SceneActor::runClimbChecks() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        debugPrintf("[SceneActor] runClimbChecks: no ladder or ledge checks run yet\n");
-    }
-}
 
 }  // namespace vireo::scene
