@@ -2,6 +2,7 @@
 // field player controller's state are not reachable yet: the queries answer their neutral
 // values, while the geometry they apply to a hit is here.
 #include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
@@ -61,7 +62,81 @@ void SceneActor::runClimbChecks() {
         return;
     }
     if (state == 40) return;
-    logAbsentOnce("the layout ray casts (slides, ladders and ledges)");
+    logAbsentOnce("the main part's character proxy (its suspension)");
+    if (tryStartSlide(position) || tryUntouchableReaction()) return;
+    if (steer.w > 0.3f) logAbsentOnce("the layout ray casts (ladders and ledges)");
+}
+
+void SceneActor::reportSlideFace(std::int32_t kind, const Varn::Kiva::Engine::Math::Vector& point,
+                                 const Varn::Kiva::Engine::Math::Vector& normal) {
+    slideKind = kind;
+    slidePoint = point;
+    slideNormal = normal;
+}
+
+void SceneActor::reportUntouchableFace(const Varn::Kiva::Engine::Math::Vector& point) {
+    untouchablePoint = point;
+    untouchableHit = true;
+}
+
+namespace {
+
+// The player may not climb or slide: the GUI's refusal indicator.
+void showRefusal() {
+    logAbsentOnce("the GUI's field action refusal indicator");
+}
+
+}  // namespace
+
+bool SceneActor::tryStartSlide(const Varn::Kiva::Engine::Math::Vector& p) {
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+    if (!isPlayer(false) || slideKind == 0) return false;
+    Vector d(slidePoint.x - p.x, 0.0f, slidePoint.z - p.z, 0.0f);
+    const float length = std::sqrt(d.x * d.x + d.z * d.z);
+    d.x /= length;
+    d.z /= length;
+    // A point straight below or above gives no direction (NaN): the comparison fails.
+    if (!(-(slideNormal.x * d.x + slideNormal.y * d.y + slideNormal.z * d.z) > 0.0f)) return false;
+    if (!canDrawWeapon()) {
+        showRefusal();
+        return false;
+    }
+    Vector g(slidePoint.x - d.x * 0.6f, slidePoint.y, slidePoint.z - d.z * 0.6f, 1.0f);
+    if (p.y < g.y) g.y = p.y;
+    float yaw = 0.0f;
+    std::int32_t argument = 0;
+    if (slideKind == 1) {
+        yaw = std::atan2(d.x, d.z);
+    } else if (slideKind == 2) {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        getMatrix(&m);
+        if (slideNormal.x * m[2].x + slideNormal.z * m[2].z < 0.0f) {
+            yaw = std::atan2(d.x, d.z);
+            argument = 1;
+        } else {
+            yaw = std::atan2(-d.x, -d.z);
+            argument = 2;
+        }
+    } else {
+        return false;
+    }
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    m.makeRotationY(yaw);
+    m[3] = g;
+    objectFlagWord3Bit6 = true;
+    setMatrix(m, 0, 1);
+    logAbsentOnce("the enhance target and blend reset");
+    api::PlayActorMotion(handle(), 40, argument, 1);
+    api::PostCommand107(handle(), Vector(0.0f, 1.0f, 0.0f, 1.0f), 0);
+    return true;
+}
+
+bool SceneActor::tryUntouchableReaction() {
+    if (!isPlayer(false) || !untouchableHit) return false;
+    logAbsentOnce("the enhance target and blend reset");
+    api::PlayActorMotion(handle(), 48, 0, 1);
+    return true;
 }
 
 }  // namespace vireo::scene

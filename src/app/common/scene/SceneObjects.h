@@ -266,8 +266,27 @@ public:
     // The database character's state (0-4 act; absent here: -1) and the role it gives.
     std::int32_t syncDatabaseState();
     void updateRole();
-    // Filled by the ladder and ledge layer; until then it says so once in the log.
+    // The frame's climbing checks, with the data sheet's layout present: on a ladder a
+    // non-player's steering picks the climb event; on foot slides and the untouchable
+    // reaction. The ladder and ledge ray casts are not reachable yet (said once in the log).
     void runClimbChecks();
+    // What the character proxy reported since the last checks (the timer step after them
+    // clears both): a "Slide" face (kind 1 or 2; 0 none) with its point and facing direction,
+    // and the contact point of an "Untouchable" face.
+    std::int32_t slideKind = 0;
+    Varn::Kiva::Engine::Math::Vector slidePoint{0.0f, 0.0f, 0.0f, 1.0f}, slideNormal{0.0f, 0.0f, 0.0f, 0.0f};
+    bool untouchableHit = false;
+    Varn::Kiva::Engine::Math::Vector untouchablePoint{0.0f, 0.0f, 0.0f, 1.0f};
+    void reportSlideFace(std::int32_t kind, const Varn::Kiva::Engine::Math::Vector& point,
+                         const Varn::Kiva::Engine::Math::Vector& normal);
+    void reportUntouchableFace(const Varn::Kiva::Engine::Math::Vector& point);
+    // The player only. A slide starts on a reported face the player moves onto (the face's
+    // direction against the way to its point): the player is put 0.6 short of the point,
+    // turned down the slope for kind 1; for kind 2 facing the way to the point (state 40 with
+    // 1) when it looks against the face's direction, away from it (40 with 2) otherwise.
+    bool tryStartSlide(const Varn::Kiva::Engine::Math::Vector& position);
+    // The player touching an untouchable face reacts (state 48).
+    bool tryUntouchableReaction();
     // The pending matrix and the main engine model's hover height as the frame reads and
     // writes them until placement and the engine actor binding keep them; mainModelIdle
     // stands for the main motion controller's idle query.
