@@ -1,6 +1,7 @@
 // The actor's world queries that the climbing layer builds on. The layout ray casts and the
 // field player controller's state are not reachable yet: the queries answer their neutral
 // values, while the geometry they apply to a hit is here.
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -65,6 +66,21 @@ void SceneActor::runClimbChecks() {
     logAbsentOnce("the main part's character proxy (its suspension)");
     if (tryStartSlide(position) || tryUntouchableReaction()) return;
     if (steer.w > 0.3f) logAbsentOnce("the layout ray casts (ladders and ledges)");
+}
+
+void SceneActor::popIn() {
+    // Two requests from fresh records, differing only in their flag word.
+    for (const std::uint32_t flags : {0x200035u, 0x200010u}) {
+        effect::EffectCreateRequest r;
+        r.name = FixedName::fromText("v07e451622eb417");
+        r.number = 1026;
+        r.object = handle();
+        r.flags = flags;
+        effect::playEffect(r);
+    }
+    logAbsentOnce("the scene's positional sound (\"system_pop\")");
+    modelFlags |= 1u << 1;
+    logAbsentOnce("the GUI's actor markers (the first marker)");
 }
 
 void SceneActor::reportSlideFace(std::int32_t kind, const Varn::Kiva::Engine::Math::Vector& point,

@@ -635,6 +635,8 @@ public:
     // ---- World queries (SceneActorClimb.cpp) ----
     // The slope under the actor along direction (radians); 0 when nothing qualifies.
     float getSlopeAngle(const Varn::Kiva::Engine::Math::Vector& direction);
+    // The "pop" appearance: the pop effect twice on the actor, the pop sound, modelFlags bit 1.
+    void popIn();
     // What getSlopeAngle makes of a slope hit: acos of the normalised (normal.y, d) pair's
     // second component minus a right angle, with d = direction . normal; the cosine is kept in
     // [-1, 1].
