@@ -160,6 +160,8 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     runClimbChecks();
     ledgeGrabTimer = ledgeGrabTimer - actorSeconds > 0.0f ? ledgeGrabTimer - actorSeconds : 0.0f;
     ladderRetryTimer = ladderRetryTimer - actorSeconds > 0.0f ? ladderRetryTimer - actorSeconds : 0.0f;
+    slideKind = 0;
+    untouchableHit = false;
     pathNodeAttributes = 0;
     lock();
     if (speedFactor != speedFactorTarget) {
@@ -220,12 +222,5 @@ void SceneActor::updateRole() {
     }
 }
 
-void SceneActor::runClimbChecks() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        debugPrintf("[SceneActor] runClimbChecks: no ladder or ledge checks run yet\n");
-    }
-}
 
 }  // namespace vireo::scene

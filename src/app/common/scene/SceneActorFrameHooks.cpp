@@ -54,6 +54,8 @@ void SceneActor::onSceneEnter() {
 void SceneActor::updateModel() {
     ++modelUpdateRuns;
     if (updateDisableMask != 0 && !(objectFlagWord1 & (bit(21) | bit(22)))) return;
+    followCarriedLayoutA();
+    followCarriedLayoutB();
     if (fadeCounter > 0) --fadeCounter;
     if (actorFlags & bit(0)) {
         if (fadeCounter > 30) fadeCounter = 30;

@@ -356,6 +356,8 @@ void SceneActor::releaseModel() {
         queue->cancel(&deferredCreateModel, static_cast<DelegateQueue::Word>(handle()), 0, 0);
     modelFlags &= ~bit(6);
     resetGui();
+    releaseCarriedLayoutA();
+    releaseCarriedLayoutB();
     if (fsmContext) fsmContext->setInitialized(0);
     if (actionController) actionController->releaseEngineActors();
 }

@@ -3,12 +3,18 @@
 // mirrors the carrier's main part. The engine constraint, the physics rays and the proxy
 // moves belong to the engine actor binding and the proxy, which answer "absent" here.
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+
 #include <cmath>
+#include <cstring>
 
 namespace vireo::scene {
 
@@ -130,6 +136,191 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
     storedMatrix = c->storedMatrix;
     position = c->position;
     logAbsentOnce("the engine model's matrix and the proxy's move (getting on)");
+}
+
+namespace {
+
+constexpr float kFarAway = 100000.0f;
+constexpr float kMoveThreshold = 0.01f;     // squared
+constexpr float kTurnThreshold = 9.99999905e-09f;  // squared
+
+// The instance of that name in the current data sheet's layout; null without one.
+Layout::VireoLayoutInstanceObject* findLayoutInstance(const FixedName& name) {
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    if (!sheet) return nullptr;
+    char text[17] = {};
+    std::memcpy(text, name.chars, 16);
+    if (text[0] == 0) return nullptr;
+    for (const auto& owned : sheet->layoutInstances)
+        if (owned && std::strncmp(owned->getInstanceName(), text, 16) == 0) return owned.get();
+    return nullptr;
+}
+
+void resetLast(SceneActor::CarriedLayout& layout) {
+    for (int i = 0; i < 3; ++i) layout.lastPosition[i] = layout.lastRotation[i] = kFarAway;
+    layout.lastPosition[3] = layout.lastRotation[3] = 0.0f;
+}
+
+// The carried instance's owner: the scene actor, or -1.
+void tellOwner(Layout::VireoLayoutInstanceObject* instance, std::int32_t owner) {
+    instance->ownerHandle = owner;
+}
+
+}  // namespace
+
+void SceneActor::attachCarriedLayout(std::int32_t value) {
+    if (layoutFlags & (1u << 31)) return;
+    carriedLayoutWord = (carriedLayoutWord & ~0xFFFFu) | (static_cast<std::uint32_t>(value) & 0xFFFFu);
+    if (!carriedLayoutA.instance) return;
+    logAbsentOnce("the data sheet's moving-floor commands");
+    carriedLayoutWord |= kCarriedARegistered;
+    modelFlags = value != 0 ? modelFlags | (1u << 16) : modelFlags & ~(1u << 16);
+}
+
+std::int32_t SceneActor::detachCarriedLayout() {
+    if (!carriedLayoutA.instance) return 0;
+    logAbsentOnce("the data sheet's moving-floor commands");
+    carriedLayoutWord &= ~kCarriedARegistered;
+    modelFlags &= ~(1u << 16);
+    return 1;
+}
+
+void SceneActor::followCarriedLayout(CarriedLayout& layout, std::uint32_t registeredBit, const Matrix44& node) {
+    Layout::VireoLayoutInstanceObject* instance = layout.instance;
+    if (!instance) return;
+    const Vector p = node[3];
+    const float dx = p.x - layout.lastPosition[0], dy = p.y - layout.lastPosition[1],
+                dz = p.z - layout.lastPosition[2];
+    if (dx * dx + dy * dy + dz * dz > kMoveThreshold) {
+        instance->worldMatrix[3] = Vector(p.x, p.y, p.z, 1.0f);
+        if (auto* engine = instance->getLayoutInstance()) engine->SetLocalTranslation(Vector(p.x, p.y, p.z, 1.0f));
+        layout.lastPosition[0] = p.x;
+        layout.lastPosition[1] = p.y;
+        layout.lastPosition[2] = p.z;
+        layout.lastPosition[3] = 1.0f;
+    }
+    Vector angles(0.0f, 0.0f, 0.0f, 0.0f);
+    node.toEuler(angles);
+    const float ax = angles.x - layout.lastRotation[0], ay = angles.y - layout.lastRotation[1],
+                az = angles.z - layout.lastRotation[2];
+    if (ax * ax + ay * ay + az * az > kTurnThreshold) {
+        // The instance's rotation rows follow the node; its translation stays where it moved.
+        const Vector t = instance->worldMatrix[3];
+        Matrix44 r = SceneActorActionController::identity();
+        r.makeRotationEuler(angles.x, angles.y, angles.z);
+        instance->worldMatrix = r;
+        instance->worldMatrix[3] = t;
+        instance->rotation[0] = angles.x;
+        instance->rotation[1] = angles.y;
+        instance->rotation[2] = angles.z;
+        if (auto* engine = instance->getLayoutInstance()) engine->SetLocalRotation(Vector(angles.x, angles.y, angles.z, 0.0f));
+        layout.lastRotation[0] = angles.x;
+        layout.lastRotation[1] = angles.y;
+        layout.lastRotation[2] = angles.z;
+        layout.lastRotation[3] = 0.0f;
+    }
+    if ((layoutFlags & (1u << 31)) && (carriedLayoutWord & registeredBit))
+        logAbsentOnce("the scene's carried-floor notifications");
+    logAbsentOnce("the data sheet's carried-layout hand-over");
+}
+
+void SceneActor::followCarriedLayoutA() {
+    if (!carriedLayoutA.instance) return;
+    SceneActorActionPlayer* part = actionController ? actionController->getPart(0) : nullptr;
+    Matrix44 m = SceneActorActionController::identity();
+    if (!part || !part->getElementMatrixByIndex(carriedLayoutA.node, m)) return;
+    followCarriedLayout(carriedLayoutA, kCarriedARegistered, m);
+}
+
+void SceneActor::followCarriedLayoutB() {
+    if (!carriedLayoutB.instance) return;
+    SceneActorActionPlayer* part = actionController ? actionController->getPart(0) : nullptr;
+    Matrix44 m = SceneActorActionController::identity();
+    if (!part || !part->getElementMatrixByIndex(carriedLayoutB.node, m)) return;
+    followCarriedLayout(carriedLayoutB, kCarriedBRegistered, m);
+}
+
+void SceneActor::getCarriedLayoutInfo(FixedName* outId, std::int32_t* outNode, std::int32_t* outValue, float* outF,
+                                      bool* outFlag, std::int32_t* outIndex, FixedName* outName1,
+                                      FixedName* outName2, std::int32_t* outZero) const {
+    const bool with = carriedLayoutA.instance != nullptr;
+    if (outId) {
+        *outId = FixedName{};
+        if (with) carriedLayoutA.instance->getId(outId);
+    }
+    if (outNode) *outNode = with ? carriedLayoutA.node : 0;
+    if (outValue) *outValue = with ? static_cast<std::int32_t>(carriedLayoutWord & 0xFFFFu) : 0;
+    if (outF) *outF = 0.0f;
+    if (outFlag) *outFlag = with && (carriedLayoutWord & kCarriedARegistered) != 0;
+    if (outIndex) *outIndex = with ? -1 : 0;
+    if (outName1) *outName1 = FixedName{};
+    if (outName2) *outName2 = FixedName{};
+    if (outZero) *outZero = 0;
+}
+
+void SceneActor::attachCarriedLayoutAByName(const FixedName& name, std::int32_t node) {
+    resetLast(carriedLayoutA);
+    Layout::VireoLayoutInstanceObject* instance = findLayoutInstance(name);
+    const std::int32_t kind = instance ? instance->getBaseObjectParamKind() : -1;
+    if (!instance || (kind != 19 && kind != 15)) {
+        if (name.chars[0] != 0)
+            reportDebugError(nullptr, kRideFile, __LINE__, kRolePlanner, "こんなLayoutInstance名はない -<%.16s>",
+                             name.chars);
+        return;
+    }
+    releaseCarriedLayoutA();
+    tellOwner(instance, handle());
+    carriedLayoutA.node = node;
+    carriedLayoutA.instance = instance;
+    detachCarriedLayout();
+    followCarriedLayoutA();
+    carriedLayoutWord &= ~kCarriedARegistered;
+}
+
+void SceneActor::attachCarriedLayoutBByName(const FixedName& name, std::int32_t node) {
+    resetLast(carriedLayoutB);
+    Layout::VireoLayoutInstanceObject* instance = findLayoutInstance(name);
+    if (!instance || instance->getBaseObjectParamKind() != 26) {
+        if (name.chars[0] != 0)
+            reportDebugError(nullptr, kRideFile, __LINE__, kRolePlanner, "こんなLayoutInstance名はない -<%.16s>",
+                             name.chars);
+        return;
+    }
+    tellOwner(instance, handle());
+    carriedLayoutB.node = node;
+    carriedLayoutB.instance = instance;
+    carriedLayoutWord |= kCarriedBRegistered;
+    followCarriedLayoutB();
+}
+
+void SceneActor::releaseCarriedLayoutA() {
+    if (!carriedLayoutA.instance) return;
+    tellOwner(carriedLayoutA.instance, -1);
+    detachCarriedLayout();
+    carriedLayoutWord &= ~kCarriedARegistered;
+    carriedLayoutA.instance = nullptr;
+    carriedLayoutA.node = 0;
+}
+
+void SceneActor::releaseCarriedLayoutB() {
+    if (!carriedLayoutB.instance) return;
+    tellOwner(carriedLayoutB.instance, -1);
+    carriedLayoutWord &= ~kCarriedBRegistered;
+    followCarriedLayoutB();
+    carriedLayoutB.instance = nullptr;
+    carriedLayoutB.node = 0;
+}
+
+void SceneActor::runCarriedLayoutCommand(const FixedName& name, std::int32_t v, std::int32_t w) {
+    if (v < 0) {
+        if (w != 0)
+            detachCarriedLayout();
+        else
+            releaseCarriedLayoutA();
+        return;
+    }
+    if (w > 0xFFFF) return attachCarriedLayout(static_cast<std::int32_t>(w & 0xFFFF));
+    attachCarriedLayoutAByName(name, v);
 }
 
 }  // namespace vireo::scene

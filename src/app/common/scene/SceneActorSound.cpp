@@ -5,6 +5,7 @@
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
 
@@ -18,6 +19,8 @@ constexpr std::int32_t kStateSwim = 512;
 constexpr std::int32_t kStateSwimKind = 528;
 constexpr std::int32_t kFadingKind = 13;
 constexpr float kFadingWeight = 0.8f;
+constexpr char kSoundFile[] = "SceneActorSound";
+constexpr std::uint32_t kRolePlanner = 21;
 
 // A 16-byte name as text.
 struct NameText {
@@ -71,6 +74,54 @@ void SceneActor::playVoice(std::int32_t kind) {
     }
     if (stateSound.sound)
         stateSound.sound->playVoice(NameText(extraName).text, NameText(name()).text, k, isNotPlayer(*this), -1);
+}
+
+void SceneActor::bindSe(const sound::SoundHandle& handle, const FixedName& element) {
+    const SceneActorActionPlayer* main = actionController ? actionController->getPart(0) : nullptr;
+    if (main && main->getEngineActor()) {
+        if (canBindSe())
+            logAbsentOnce("the engine actor's bound sounds (binding a sound to an attach point)");
+        else
+            debugPrintf("[sound] Battle→Field移行時のSEバインドは無視されます [%s]\n",
+                        NameText(FixedName::fromText(handle.name() ? handle.name() : "")).text);
+        return;
+    }
+    (void)element;
+    if (stateFlags & (1u << 30)) {
+        const float at[4] = {position.x, position.y, position.z, 1.0f};
+        handle.setPosition(at);
+        return;
+    }
+    reportDebugError(nullptr, kSoundFile, __LINE__, kRolePlanner, "Actorが実体化されていません <%s>",
+                     NameText(name()).text);
+}
+
+bool SceneActor::canBindSe() const {
+    const bool partyOrPlayer = roleCode == 1 || roleCode == 4;
+    return !((objectFlagWord2 & (1u << 31)) && !partyOrPlayer && (objectFlagWord1 & (1u << 31)));
+}
+
+bool SceneActor::getElementPosition(const char* element, Varn::Kiva::Engine::Math::Vector* out) const {
+    if (element == nullptr || element[0] == 0) {
+        reportDebugError(nullptr, kSoundFile, __LINE__, kRolePlanner, "エレメント名が指定されていない");
+        return false;
+    }
+    const std::int32_t index = SceneActorActionPlayer::findAttachPoint(element);
+    if (index < 0) {
+        reportDebugError(nullptr, kSoundFile, __LINE__, kRolePlanner, "不正な階層ＩＤ %d : \"%s\"", index, element);
+        return false;
+    }
+    const SceneActorActionPlayer* main = actionController ? actionController->getPart(0) : nullptr;
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    if (!main || !main->getAttachPointMatrix(m, index, false)) return false;
+    *out = m[3];
+    return true;
+}
+
+Varn::Kiva::Engine::Math::Vector SceneActor::getElementPosition(const FixedName& element) {
+    Varn::Kiva::Engine::Math::Vector out(0.0f, 0.0f, 0.0f, 1.0f);
+    getElementPosition(NameText(element).text, &out);
+    return out;
 }
 
 }  // namespace vireo::scene

@@ -117,7 +117,8 @@ void SceneActor::transformStep(std::int32_t step) {
             if (named(row.endSound)) logAbsentOnce("the scene's positional sound (a transformation's end)");
             if (actionController) actionController->setPartsFade(0.0f, kFadeSeconds, 0.0f, 3);
             setProxyActive(false);
-            logAbsentOnce("the main part's collision group override 16 and the carried layout A");
+            logAbsentOnce("the main part's collision group override 16");
+            releaseCarriedLayoutA();
             return;
         }
         case 3:
@@ -136,7 +137,8 @@ void SceneActor::requestTransformStep(std::int32_t step) {
         setActivationBit(9, true);
         setDisableBit(9, true);
         setProxyActive(false);
-        logAbsentOnce("the main part's collision group override 16 and the carried layout A");
+        logAbsentOnce("the main part's collision group override 16");
+        releaseCarriedLayoutA();
         return;
     }
     if (transformPhase() == 2) return;

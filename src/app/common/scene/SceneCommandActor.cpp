@@ -197,6 +197,16 @@ void sounds(Scene& scene, SceneCommand& r) {
     if (r.id == 243) a->playStateSound(r.arg(1));
     if (r.id == 146) a->playVoice(r.arg(1));
 }
+// 205: (name, v, {w, time}); 206: (flag, name, node): the carried layouts A and B.
+void carriedLayout(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    if (r.id == 205) return a->runCarriedLayoutCommand(r.slots[1].asName(), r.arg(2), r.arg(3));
+    if (r.arg(1) != 0)
+        a->attachCarriedLayoutBByName(r.slots[2].asName(), r.arg(3));
+    else
+        a->releaseCarriedLayoutB();
+}
 // 257: (carrier, snap to ground, mode character).
 void carrier(Scene& scene, SceneCommand& r) {
     if (SceneActor* a = actorOf(scene, r)) a->setCarrier(r.arg(1), r.arg(2) != 0, static_cast<char>(r.arg(3)));
@@ -420,7 +430,6 @@ constexpr char kPartOps[] = "the operations of the actor's parts (flags, values,
 constexpr char kPartTarget[] = "the main part's level";
 constexpr char kEffects[] = "the effects of the actor's parts";
 constexpr char kEngineActor[] = "the actor's engine actor (flags, draw bits, parameter blocks, release)";
-constexpr char kLayoutMotion[] = "the actor's layout motions";
 constexpr char kLift[] = "the actor's lifted mode";
 constexpr char kPhysics[] = "the main part's physics controller";
 constexpr char kWeaponSets[] = "the weapon-set table and the parts it shows";
@@ -436,7 +445,7 @@ constexpr AbsentRow kAbsentRows[] = {
     {133, kActionOps},     {134, kPartOps},       {136, kMotionDriver},  {139, kPartTarget},    {144, kMotionDriver},  {147, kMotionDriver},
     {150, kMotionDriver},  {164, kEffects},       {168, kEffects},       {191, kPartOps},
     {200, kMotionDriver},  {201, kMotionDriver},  {202, kMotionDriver},  {203, kPartOps},
-    {205, kLayoutMotion},  {206, kLayoutMotion},  {212, kActionOps},     {215, kActionOps},
+    {212, kActionOps},     {215, kActionOps},
     {216, kEngineActor},   {217, kPartOps},       {234, kEngineActor},
     {240, kPhysics},       {242, kEngineActor},
     {246, kActorWords},    {247, kActionOps},     {248, kLift},          {250, kPartOps},
@@ -568,6 +577,8 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[197] = nothing;
     for (std::int32_t id : {141, 143, 232, 265, 129}) h[id] = movement;
     h[257] = carrier;
+    h[205] = carriedLayout;
+    h[206] = carriedLayout;
     h[243] = sounds;
     h[146] = sounds;
     for (const AbsentRow& row : kAbsentRows) h[row.id] = actorLayerAbsent;

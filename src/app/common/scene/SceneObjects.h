@@ -16,6 +16,10 @@ namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
 }
 
+namespace vireo::scene::Layout {
+class VireoLayoutInstanceObject;
+}
+
 namespace vireo::scene {
 
 class SceneObjectNull : public SceneObject {
@@ -56,7 +60,10 @@ public:
     virtual ~ISceneActorModelListener() = default;
 };
 
-class SceneActor : public SceneObject, public SceneTriggerSource, public ISceneActorActionControllerCallbackListener {
+class SceneActor : public SceneObject,
+                   public SceneTriggerSource,
+                   public ISceneActorActionControllerCallbackListener,
+                   public sound::IBind {
 public:
     // ---- The actor layer: construction, slots, requests, masks and fades (SceneActor*.cpp) ----
     SceneActor();
@@ -259,8 +266,27 @@ public:
     // The database character's state (0-4 act; absent here: -1) and the role it gives.
     std::int32_t syncDatabaseState();
     void updateRole();
-    // Filled by the ladder and ledge layer; until then it says so once in the log.
+    // The frame's climbing checks, with the data sheet's layout present: on a ladder a
+    // non-player's steering picks the climb event; on foot slides and the untouchable
+    // reaction. The ladder and ledge ray casts are not reachable yet (said once in the log).
     void runClimbChecks();
+    // What the character proxy reported since the last checks (the timer step after them
+    // clears both): a "Slide" face (kind 1 or 2; 0 none) with its point and facing direction,
+    // and the contact point of an "Untouchable" face.
+    std::int32_t slideKind = 0;
+    Varn::Kiva::Engine::Math::Vector slidePoint{0.0f, 0.0f, 0.0f, 1.0f}, slideNormal{0.0f, 0.0f, 0.0f, 0.0f};
+    bool untouchableHit = false;
+    Varn::Kiva::Engine::Math::Vector untouchablePoint{0.0f, 0.0f, 0.0f, 1.0f};
+    void reportSlideFace(std::int32_t kind, const Varn::Kiva::Engine::Math::Vector& point,
+                         const Varn::Kiva::Engine::Math::Vector& normal);
+    void reportUntouchableFace(const Varn::Kiva::Engine::Math::Vector& point);
+    // The player only. A slide starts on a reported face the player moves onto (the face's
+    // direction against the way to its point): the player is put 0.6 short of the point,
+    // turned down the slope for kind 1; for kind 2 facing the way to the point (state 40 with
+    // 1) when it looks against the face's direction, away from it (40 with 2) otherwise.
+    bool tryStartSlide(const Varn::Kiva::Engine::Math::Vector& position);
+    // The player touching an untouchable face reacts (state 48).
+    bool tryUntouchableReaction();
     // The pending matrix and the main engine model's hover height as the frame reads and
     // writes them until placement and the engine actor binding keep them; mainModelIdle
     // stands for the main motion controller's idle query.
@@ -609,6 +635,8 @@ public:
     // ---- World queries (SceneActorClimb.cpp) ----
     // The slope under the actor along direction (radians); 0 when nothing qualifies.
     float getSlopeAngle(const Varn::Kiva::Engine::Math::Vector& direction);
+    // The "pop" appearance: the pop effect twice on the actor, the pop sound, modelFlags bit 1.
+    void popIn();
     // What getSlopeAngle makes of a slope hit: acos of the normalised (normal.y, d) pair's
     // second component minus a right angle, with d = direction . normal; the cosine is kept in
     // [-1, 1].
@@ -640,6 +668,19 @@ public:
     void notifyLipSync(const sound::SoundHandle& handle) { lipSyncDispatcher.onStateChanged(handle); }
     // The scene frame counter at the last state sound.
     std::uint32_t stateSoundFrame = 0;
+    // The sound layer's binding of a playing sound to an attach point of the actor: through the
+    // main part's engine actor while canBindSe holds (dropped with a print otherwise); without
+    // an engine actor the sound takes the actor's position while stateFlags bit 30 is set,
+    // and is reported otherwise.
+    void bindSe(const sound::SoundHandle& handle, const FixedName& element);
+    // False only for an actor that is neither the player nor a party member (roles 1 and 4)
+    // with flag word 1 bit 31 and flag word 2 bit 31 set.
+    bool canBindSe() const;
+    // The translation of the named attach point's world matrix; false, out untouched, for an
+    // empty name or without the matrix (the name is reported).
+    bool getElementPosition(const char* name, Varn::Kiva::Engine::Math::Vector* out) const;
+    void bind(const sound::SoundHandle& handle, const FixedName& element) override { bindSe(handle, element); }
+    Varn::Kiva::Engine::Math::Vector getElementPosition(const FixedName& element) override;
 
     // ---- Distance levels (SceneActorDistanceControl.cpp) ----
     // Bit 1 of actorFlags; bit 6 of updateDisableMask is clear while that bit is set or
@@ -651,6 +692,48 @@ public:
     // a live actor, is this actor or already rides it (through its own carriers) is refused:
     // ridingTarget stays -1.
     void setCarrier(std::int32_t carrier, bool snapToGround, char mode);
+
+    // ---- Carried layout objects (SceneActorRide.cpp) ----
+    // A layout instance that travels with one of the actor's nodes (a moving floor it carries),
+    // with the last position and rotation handed to it.
+    struct CarriedLayout {
+        Layout::VireoLayoutInstanceObject* instance = nullptr;
+        std::int32_t node = 0;
+        float lastPosition[4] = {};
+        float lastRotation[4] = {};
+    };
+    static constexpr std::uint32_t kCarriedARegistered = 1u << 16;
+    static constexpr std::uint32_t kCarriedBRegistered = 1u << 17;
+    CarriedLayout carriedLayoutA, carriedLayoutB;
+    // Low 16 bits: the value given with the attachment; bits 16 and 17: A and B registered as
+    // moving floors.
+    std::uint32_t carriedLayoutWord = 0;
+    // Registers A as a moving floor with the value (the low 16 bits are kept even without A);
+    // nothing while layoutFlags bit 31 is set.
+    void attachCarriedLayout(std::int32_t value);
+    // Takes A off the moving floors; 0 without A.
+    std::int32_t detachCarriedLayout();
+    // A and B follow their node's world matrix (called by the model update).
+    void followCarriedLayoutA();
+    void followCarriedLayoutB();
+    // What a follow makes of the node's matrix: the instance moves when the position changed
+    // by more than 0.1 (squared 0.01) and turns when the angles changed by more than 1e-4
+    // (squared 1e-8).
+    void followCarriedLayout(CarriedLayout& layout, std::uint32_t registeredBit,
+                             const Varn::Kiva::Engine::Math::Matrix44& node);
+    // A's id, node, value, flag bit; the other outputs are fixed (0, -1, empty names, 0).
+    void getCarriedLayoutInfo(FixedName* outId, std::int32_t* outNode, std::int32_t* outValue, float* outF,
+                              bool* outFlag, std::int32_t* outIndex, FixedName* outName1, FixedName* outName2,
+                              std::int32_t* outZero) const;
+    // Commands 205 (A: parameter kinds 19 and 15) and 206 (B: kind 26) by the instance's name
+    // in the current layout; a name that is not found, or of another kind, is reported.
+    void attachCarriedLayoutAByName(const FixedName& name, std::int32_t node);
+    void attachCarriedLayoutBByName(const FixedName& name, std::int32_t node);
+    void releaseCarriedLayoutA();
+    void releaseCarriedLayoutB();
+    // Command 205's dispatch: v < 0 detaches (w != 0) or releases A (w == 0); v >= 0 with w
+    // above 0xFFFF registers A with w's low half; otherwise A is taken up by name at node v.
+    void runCarriedLayoutCommand(const FixedName& name, std::int32_t v, std::int32_t w);
 
     // ---- Debug view (SceneActorDebugView.cpp) ----
     // The actor's part of the scene's debug overlay, under each section's switch.

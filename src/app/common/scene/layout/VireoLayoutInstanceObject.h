@@ -112,6 +112,8 @@ public:
     // The world matrix (row vectors, translation in row 3) and the rotation vector.
     Matrix44 worldMatrix = identityMatrix();
     float rotation[4] = {0, 0, 0, 1};
+    // The scene actor that carries the instance (-1: none).
+    std::int32_t ownerHandle = -1;
     // Home positions (base type 5): the yaw of the parameter kinds 1 and 3, and of kind 6.
     float homeYaw = 0.0f;
     float homeYawKind6 = 0.0f;

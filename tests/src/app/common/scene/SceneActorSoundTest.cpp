@@ -1,6 +1,9 @@
-// The actor's state sounds and voices as its state sound is asked for them.
+// The actor's state sounds and voices as its state sound is asked for them, and the binding of
+// the sound layer's sounds to the actor.
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
+
+#include <app/common/sound/driver/SoundControllerProxy.h>
 
 #include "SceneFixture.h"
 
@@ -109,6 +112,86 @@ TEST_F(ActorSoundTest, CommandsAndQueryThreeReachTheSounds) {
     EXPECT_EQ(heard(a).lastState, 6);
     EXPECT_EQ(a->queryActor(3, 14), 0);
     EXPECT_EQ(heard(a).lastVoice, 14);
+}
+
+// A sound that records where it is put.
+class PlacedSound final : public sound::driver::ISoundControllerProxy {
+public:
+    void setPos(const float p[4]) override {
+        ++moves;
+        for (int i = 0; i < 4; ++i) position[i] = p[i];
+    }
+    void movePos(const float p[4]) override { setPos(p); }
+    void getPos(float out[4]) override {
+        for (int i = 0; i < 4; ++i) out[i] = position[i];
+    }
+    void setVolume(float, float) override {}
+    void pause(float) override {}
+    void resume(float) override {}
+    void stop(float) override {}
+    void setControlValue(float) override {}
+    void setPitch(float, float) override {}
+    float getPlayTime() override { return 0.0f; }
+    void getBankId(std::uint32_t* out) override { *out = 0; }
+    std::int32_t getSoundIndex() override { return 0; }
+    bool isPlaying() override { return true; }
+    bool isValid() override { return true; }
+    std::int32_t getSoundId() override { return 1; }
+    void setLayoutFlagA(bool) override {}
+    void setLayoutFlagB(bool) override {}
+    float position[4] = {0, 0, 0, 0};
+    int moves = 0;
+};
+
+TEST_F(ActorSoundTest, OnlyAnOutsiderInTheBattleToFieldHandOverRefusesBindings) {
+    struct Case {
+        std::int32_t role;
+        bool word1Bit31, word2Bit31;
+        bool can;
+    } cases[] = {
+        {0, true, true, false}, {1, true, true, true},  {4, true, true, true},
+        {0, false, true, true}, {0, true, false, true}, {-1, false, false, true},
+    };
+    SceneActor* a = make();
+    for (const Case& c : cases) {
+        a->roleCode = c.role;
+        a->objectFlagWord1 = c.word1Bit31 ? 1u << 31 : 0u;
+        a->objectFlagWord2 = c.word2Bit31 ? 1u << 31 : 0u;
+        EXPECT_EQ(a->canBindSe(), c.can) << c.role << " " << c.word1Bit31 << " " << c.word2Bit31;
+    }
+}
+
+TEST_F(ActorSoundTest, WithoutAnEngineActorABoundSoundTakesThePositionOrIsReported) {
+    SceneActor* a = make();
+    a->position = Varn::Kiva::Engine::Math::Vector(1.0f, 2.0f, 3.0f, 1.0f);
+    PlacedSound placed;
+    const sound::SoundHandle handle(&placed, FixedName::fromText("se_step"));
+    sound::IBind& bind = *a;
+    bind.bind(handle, FixedName::fromText("R_hand"));
+    EXPECT_EQ(placed.moves, 0);
+    EXPECT_EQ(count(screenText(), "Actorが実体化されていません"), 1u);
+
+    a->stateFlags |= 1u << 30;
+    bind.bind(handle, FixedName::fromText("R_hand"));
+    EXPECT_EQ(placed.moves, 1);
+    EXPECT_EQ(placed.position[0], 1.0f);
+    EXPECT_EQ(placed.position[2], 3.0f);
+    EXPECT_EQ(placed.position[3], 1.0f);
+    EXPECT_EQ(count(screenText(), "Actorが実体化されていません"), 1u);
+}
+
+TEST_F(ActorSoundTest, AnElementPositionNeedsANameAndAModel) {
+    SceneActor* a = make();
+    Varn::Kiva::Engine::Math::Vector out(7.0f, 7.0f, 7.0f, 7.0f);
+    EXPECT_FALSE(a->getElementPosition(nullptr, &out));
+    EXPECT_FALSE(a->getElementPosition("", &out));
+    EXPECT_NE(count(screenText(), "エレメント名が指定されていない"), 0u);
+    EXPECT_FALSE(a->getElementPosition("R_hand", &out));  // no engine actor: nothing written
+    EXPECT_EQ(out.x, 7.0f);
+    sound::IBind& bind = *a;
+    const Varn::Kiva::Engine::Math::Vector neutral = bind.getElementPosition(FixedName::fromText("R_hand"));
+    EXPECT_EQ(neutral.x, 0.0f);
+    EXPECT_EQ(neutral.w, 1.0f);
 }
 
 }  // namespace

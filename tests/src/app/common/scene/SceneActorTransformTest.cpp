@@ -125,5 +125,19 @@ TEST_F(ActorTransformTest, KindChangesAndRejectedKinds) {
     EXPECT_EQ(played_.back().name, "v38a33f0939f351");
 }
 
+TEST_F(ActorTransformTest, ThePopAppearancePlaysThePopEffectTwiceWithItsTwoFlagWords) {
+    actor_->popIn();
+    ASSERT_EQ(played_.size(), 2u);
+    const std::uint32_t flags[2] = {0x200035u, 0x200010u};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(played_[i].name, "v07e451622eb417");
+        EXPECT_EQ(played_[i].number, 1026);
+        EXPECT_EQ(played_[i].object, actor_->handle());
+        EXPECT_EQ(played_[i].flags, flags[i]);
+        EXPECT_EQ(played_[i].instance, 0);
+    }
+    EXPECT_NE(actor_->modelFlags & (1u << 1), 0u);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
