@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
@@ -90,7 +91,19 @@ IVfxObject::IActor* GetActor_Static(const void* work, std::uint32_t index) {
     return effect ? effect->GetActor(index) : nullptr;
 }
 
-void GetViewMatrix_Static(const void*, Math::Matrix44& out) {
+// The context draws an effect once per screen with that screen selected, so the camera the
+// effect is drawn with is camera 0 of the current screen item (the dummy item when none is).
+void GetViewMatrix_Static(const void* work, Math::Matrix44& out) {
+    Context* context = GetContext_Static(work);
+    Draw::ScreenManager* screens = context ? context->GetScreenManager() : nullptr;
+    Draw::ScreenItem* item = screens ? screens->GetCurrentScreenItem() : nullptr;
+    if (!item && screens) item = screens->GetDummyScreenItem();
+    IVfxObject::ICamera* camera = item ? item->GetCamera(0) : nullptr;
+    const Math::Matrix44* view = camera ? camera->GetViewMatrix() : nullptr;
+    if (view) {
+        out = *view;
+        return;
+    }
     static std::atomic<bool> said{false};
     SayAbsent(said, "[ControlService] effect cameras: absent, the view is the identity");
     out.setIdentity();
@@ -190,13 +203,21 @@ void DeleteIndexBuffer_Static(const void*, void* buffer) {
         SayAbsent(saidCore, kNoCore);
 }
 
-void* UpdateVertexBuffer_Static(const void*, void* buffer, std::uint32_t, std::uint32_t) {
-    if (buffer) SayAbsent(saidCore, kNoCore);
+// The two words are the offset and the size (0: to the end) of the range the caller writes;
+// the caller unlocks through the buffer interface once written.
+void* UpdateVertexBuffer_Static(const void*, void* buffer, std::uint32_t offset, std::uint32_t size) {
+    if (!buffer) return nullptr;
+    if (RenderInterface::IVertexBuffer* b = RenderInterface::GetInterfaces().vertexBuffer)
+        return b->Lock(buffer, offset, size);
+    SayAbsent(saidCore, kNoCore);
     return nullptr;
 }
 
-void* UpdateIndexBuffer_Static(const void*, void* buffer, std::uint32_t, std::uint32_t) {
-    if (buffer) SayAbsent(saidCore, kNoCore);
+void* UpdateIndexBuffer_Static(const void*, void* buffer, std::uint32_t offset, std::uint32_t size) {
+    if (!buffer) return nullptr;
+    if (RenderInterface::IIndexBuffer* b = RenderInterface::GetInterfaces().indexBuffer)
+        return b->Lock(buffer, offset, size);
+    SayAbsent(saidCore, kNoCore);
     return nullptr;
 }
 

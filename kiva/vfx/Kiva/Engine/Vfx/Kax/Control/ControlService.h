@@ -6,8 +6,8 @@
 // that calls the module; callers bracket shared context state with LockContext_Static.
 //
 // Objects of later parts of the engine answer absent with one log line each: models and
-// textures by id (null), the render core's vertex and index buffers (null), the effect's
-// camera (identity) and debug shapes (nothing drawn).
+// textures by id (null); without a render core the vertex and index buffers (null), without
+// screens the effect's camera (identity).
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
@@ -50,8 +50,8 @@ Math::Vector GetResultColor_Static(const void* work);
 std::int32_t GetElapsedTime_Static(const void* work);
 // The bound actor at index, else the manager's default actor; null without an effect.
 IVfxObject::IActor* GetActor_Static(const void* work, std::uint32_t index);
-// The view matrix of the camera the effect is drawn with: identity until effect cameras
-// exist (one log line).
+// The view matrix of the camera the effect is drawn with (camera 0 of the context's current
+// screen): identity without a context or screens (one log line).
 void GetViewMatrix_Static(const void* work, Math::Matrix44& out);
 
 // Bits 0-3 of a texture hint (bits 14-15 = 01); any other code: 0 and a level-2 line.
@@ -67,7 +67,8 @@ bool SetShaderVector_Static(const void* work, std::uint16_t code, const float* v
 bool SetShaderMatrix_Static(const void* work, std::uint16_t code, const Math::Matrix44& matrix);
 
 // The render core's buffers: null until the core exists (one log line); deleting and
-// updating a null buffer does nothing.
+// updating a null buffer does nothing. Update locks (offset, size) of the buffer and answers
+// where the caller writes (null when the lock fails); the caller unlocks.
 void* CreateVertexBuffer_Static(const void* work, std::uint32_t size, std::uint32_t usage, std::uint32_t unused,
                                 std::uint32_t pool);
 void* CreateIndexBuffer_Static(const void* work, std::uint32_t size, std::uint32_t usage, std::uint32_t unused,

@@ -1,13 +1,14 @@
 // The matrix controls: a unit placed under the effect, under a linked control, per component
 // relative to either, or in the world alone.
+#include <Kiva/Engine/Vfx/Common/Debug/DebugShapes.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ControlsLocal.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/MatrixComposition.h>
 
-#include <atomic>
 #include <cinttypes>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
@@ -189,10 +190,15 @@ void SecondPassMatrixSolo(void* work) {
     if (IsCameraDependent(ControlDataByte(work, 0))) PlaceSolo(work);
 }
 
-void DebugDrawMatrix(void*) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) Common::Io::Printer::GetInstance()->Print(3, "[MatrixControl] debug shapes: absent");
-}
+// Every matrix work (the leaf and actor-bind ones too) holds its result right after the
+// work space, so one drawing serves them all.
+static_assert(offsetof(MatrixRootWork, result) == offsetof(MatrixSoloWork, result));
+static_assert(offsetof(MatrixLinkWork, result) == offsetof(MatrixSoloWork, result));
+static_assert(offsetof(MatrixLinkExWork, result) == offsetof(MatrixSoloWork, result));
+static_assert(offsetof(MatrixLeafWork, result) == offsetof(MatrixSoloWork, result));
+static_assert(offsetof(ActorBindWork, result) == offsetof(MatrixSoloWork, result));
+
+void DebugDrawMatrix(void* work) { Common::Debug::DrawAxes(static_cast<MatrixSoloWork*>(work)->result, 1.0f); }
 
 namespace {
 
