@@ -3,12 +3,14 @@
 // through their life, colour and matrix controls.
 #include "LogCapture.h"
 
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
@@ -189,6 +191,68 @@ TEST_F(BuiltInControlEffect, ServicesReachTheEffectOfTheCallingControl) {
     void* block = S::AllocateMemory_Static(work, 20, 0, "test", __FILE__, __LINE__);
     ASSERT_NE(block, nullptr);
     S::FreeMemory_Static(work, block);
+}
+
+// A world without cameras: the screens then keep the view they are given.
+class EmptyWorld final : public Varn::Kiva::Engine::Common::ISceneObject::IWorld {
+public:
+    Varn::Kiva::Engine::Common::ISceneObject::IActorContainer* GetActorContainer() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph* GetResourceSceneGraph() override {
+        return nullptr;
+    }
+    Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* GetCameraContainer() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IApplicationConfiguration* GetConfiguration() override {
+        return nullptr;
+    }
+    Varn::Kiva::Engine::Common::ISceneObject::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IDrawManager* GetDrawManager() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IDrawLayerManager* GetDrawLayerManager() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IBGLayoutController* GetBGLayoutController() override {
+        return nullptr;
+    }
+    std::int32_t Unused() override { return 0; }
+    ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
+};
+
+Matrix44 Translation(float x) {
+    Matrix44 m;
+    m.setIdentity();
+    m.row[3] = Vector(x, 0, 0, 1);
+    return m;
+}
+
+// The camera an effect is drawn with is camera 0 of the current screen, the dummy screen's
+// while none is current; without screens the view is the identity.
+TEST_F(BuiltInControlEffect, TheViewServiceReadsTheCameraOfTheCurrentScreen) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    void* work = effect->GetRootUnit()->GetControlNode(0)->GetWork();
+    Matrix44 view = Translation(1);
+    S::GetViewMatrix_Static(work, view);
+    EXPECT_EQ(view.row[3].x, 0.0f) << "no screens yet";
+
+    EmptyWorld world;
+    context->SetWorld(static_cast<Varn::Kiva::Engine::Common::ISceneObject::IWorld*>(&world));
+    Kax::Draw::ScreenManager* screens = context->GetScreenManager();
+    ASSERT_NE(screens, nullptr);
+    auto* dummy = screens->GetDummyScreenItem()->GetCamera(0);
+    dummy->SetViewMatrix(Translation(3));
+    dummy->Update();
+    S::GetViewMatrix_Static(work, view);
+    EXPECT_EQ(view.row[3].x, 3.0f) << "the dummy screen's camera";
+
+    ASSERT_TRUE(screens->AddScreen(0));
+    auto* camera = screens->GetScreenItem(0)->GetCamera(0);
+    camera->SetViewMatrix(Translation(5));
+    camera->Update();
+    ASSERT_EQ(screens->GetCurrentScreenItem(), screens->GetScreenItem(0));
+    S::GetViewMatrix_Static(work, view);
+    EXPECT_EQ(view.row[3].x, 5.0f) << "the current screen's camera";
+    S::GetViewMatrix_Static(nullptr, view);
+    EXPECT_EQ(view.row[3].x, 0.0f) << "a work of no effect";
+    screens->RemoveScreen(0);
+    context->DestroyAllEffects();
 }
 
 }  // namespace
