@@ -69,9 +69,11 @@ VeffDescription Described() {
 struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
     void AddReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
     void RemoveReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
+    // Answers every look-up with answer (none unless a test sets it).
     Varn::Kiva::Engine::Vfx::IVfxObject::IResource* FindResource(std::uint32_t, const void*) override {
-        return nullptr;
+        return answer;
     }
+    Varn::Kiva::Engine::Vfx::IVfxObject::IResource* answer = nullptr;
     void ReservedOperation4(void*, void*, void*, void*) override {}
     void ReservedOperation5(void*) override {}
     void ReservedOperation6(void*) override {}
@@ -252,6 +254,35 @@ TEST_F(BuiltInControlEffect, TheViewServiceReadsTheCameraOfTheCurrentScreen) {
     S::GetViewMatrix_Static(nullptr, view);
     EXPECT_EQ(view.row[3].x, 0.0f) << "a work of no effect";
     screens->RemoveScreen(0);
+    context->DestroyAllEffects();
+}
+
+// Models and textures by reference name come from the resource set the effect data bound.
+TEST_F(BuiltInControlEffect, ModelAndTextureServicesReadTheEffectsBoundResources) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    VeffDescription d = Described();
+    d.rid = "bound";
+    d.models = {"mdl-a"};
+    d.textures = {"tex-a"};
+    finder.answer = resource.get();
+    std::vector<std::uint8_t> bytes = VeffWriter(d).Build(1);
+    M::Handle block(M::kCategoryIntermediateResource, bytes.data(), 0);
+    X::ExEffectResource bound(M::kCategoryIntermediateResource, &block, std::uint32_t(bytes.size()), nullptr, context);
+    bound.Build();
+    finder.answer = nullptr;
+    ASSERT_NE(bound.GetLeaf(), nullptr);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, bound.GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    void* work = effect->GetRootUnit()->GetControlNode(0)->GetWork();
+    const std::uint8_t model[16] = {'m', 'd', 'l', '-', 'a'}, texture[16] = {'t', 'e', 'x', '-', 'a'};
+    const std::uint8_t other[16] = {'n', 'o', 'n', 'e'};
+    void* found = static_cast<Varn::Kiva::Engine::Vfx::IVfxObject::IResource*>(resource.get());
+    EXPECT_EQ(S::GetModel_Static(work, model), found);
+    EXPECT_EQ(S::GetTexture_Static(work, texture), found);
+    vfxtest::LogCapture log;
+    EXPECT_EQ(S::GetModel_Static(work, other), nullptr);
+    EXPECT_TRUE(log.Contains("[Data::Effect] no model bound"));
+    EXPECT_EQ(S::GetTexture_Static(work, nullptr), nullptr);
     context->DestroyAllEffects();
 }
 

@@ -906,7 +906,9 @@ TEST(ControlServices, DecideHintsNamesAndChance) {
     EXPECT_EQ(S::ResolveShaderHint(nullptr, 0, 0), -1);
     EXPECT_STREQ(S::GetEffectName_Static(nullptr), "unknown");
     EXPECT_STREQ(S::GetModuleName_Static(nullptr), "...");
-    EXPECT_EQ(S::GetModel_Static(nullptr, 1), nullptr);
+    const std::uint8_t name[16] = {'m'};
+    EXPECT_EQ(S::GetModel_Static(nullptr, name), nullptr);
+    EXPECT_EQ(S::GetTexture_Static(nullptr, name), nullptr);
     EXPECT_EQ(S::CreateVertexBuffer_Static(nullptr, 64, 0, 0, 0), nullptr);
     const float saved = S::GetEffectRate_Static();
     S::SetEffectRate_Static(1);

@@ -282,16 +282,18 @@ const char* GetModuleName_Static(const void* work) {
     return name ? name : "...";
 }
 
-void* GetModel_Static(const void*, std::uint32_t) {
-    static std::atomic<bool> said{false};
-    SayAbsent(said, "[ControlService] effect models: absent");
-    return nullptr;
+// The effect data's resource set binds each reference name once the effect resource builds;
+// an unbound name answers null with the data's own line.
+void* GetModel_Static(const void* work, const void* id) {
+    BaseUpdatableEffect* effect = GetEffect_Static(work);
+    const Data::Effect* data = effect ? effect->GetEffectData() : nullptr;
+    return data && id ? data->FindModel(id) : nullptr;
 }
 
-void* GetTexture_Static(const void*, std::uint32_t) {
-    static std::atomic<bool> said{false};
-    SayAbsent(said, "[ControlService] effect textures: absent");
-    return nullptr;
+void* GetTexture_Static(const void* work, const void* id) {
+    BaseUpdatableEffect* effect = GetEffect_Static(work);
+    const Data::Effect* data = effect ? effect->GetEffectData() : nullptr;
+    return data && id ? data->FindTexture(id) : nullptr;
 }
 
 void LockContext_Static(const void* work) {

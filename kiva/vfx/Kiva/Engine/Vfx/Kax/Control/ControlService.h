@@ -5,9 +5,8 @@
 // or detached work answers as no effect would: identity, (1, 1, 1, 1), null. Run on the thread
 // that calls the module; callers bracket shared context state with LockContext_Static.
 //
-// Objects of later parts of the engine answer absent with one log line each: models and
-// textures by id (null); without a render core the vertex and index buffers (null), without
-// screens the effect's camera (identity).
+// Objects that may not exist yet answer absent with one log line each: without a render core
+// the vertex and index buffers (null), without screens the effect's camera (identity).
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
@@ -103,9 +102,10 @@ const char* GetEffectName_Static(const void* work);  // "unknown" when absent
 const char* GetUnitName_Static(const void* work);    // "..." when absent
 const char* GetModuleName_Static(const void* work);  // "..." when absent
 
-// Models and textures by id: null until the effect's resource set exists (one log line).
-void* GetModel_Static(const void* work, std::uint32_t id);
-void* GetTexture_Static(const void* work, std::uint32_t id);
+// Models and textures by id (a 16-byte reference name) from the effect data's resource set:
+// null without an effect or for an unbound name (one log line of the data).
+void* GetModel_Static(const void* work, const void* id);
+void* GetTexture_Static(const void* work, const void* id);
 
 void LockContext_Static(const void* work);
 void UnlockContext_Static(const void* work);
