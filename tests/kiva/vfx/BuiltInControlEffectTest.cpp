@@ -286,4 +286,49 @@ TEST_F(BuiltInControlEffect, ModelAndTextureServicesReadTheEffectsBoundResources
     context->DestroyAllEffects();
 }
 
+// Shader parameters by hint through the effect's hint table: an index at the count is taken
+// as 0, and a matrix never goes into a one-vector slot (it would overwrite the parameters
+// after it, or run past the value area for the last one).
+TEST_F(BuiltInControlEffect, ShaderHintsWriteTheirSlotsAndAMatrixNeedsAMatrixSlot) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    Material::DataTableMap* table = Material::GetMaterialParameterTable();
+    Material::SlotDescriptor* tint = nullptr;
+    Material::SlotDescriptor* placement = nullptr;
+    ASSERT_EQ(table->AddParameterAnySlot("ctlTint", 0, 34, 16, &tint), Material::kAddOk);
+    ASSERT_EQ(table->AddParameterAnySlot("ctlPlacement", 0, 34, 64, &placement), Material::kAddOk);
+    VeffDescription d = Described();
+    d.rid = "hinted";
+    d.shaderParameters = {"ctlTint", "ctlPlacement"};
+    std::vector<std::uint8_t> bytes = VeffWriter(d).Build(1);
+    M::Handle block(M::kCategoryIntermediateResource, bytes.data(), 0);
+    X::ExEffectResource hinted(M::kCategoryIntermediateResource, &block, std::uint32_t(bytes.size()), nullptr, context);
+    hinted.Build();
+    ASSERT_NE(hinted.GetLeaf(), nullptr);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, hinted.GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    void* work = effect->GetRootUnit()->GetControlNode(0)->GetWork();
+    float* tintValue = table->GetValue(table->SlotOf(tint));
+    float* placementValue = table->GetValue(table->SlotOf(placement));
+
+    vfxtest::LogCapture log;
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    EXPECT_TRUE(S::SetShaderVector_Static(work, 0x0000, red));
+    EXPECT_EQ(tintValue[0], 1.0f);
+    EXPECT_TRUE(S::SetShaderVector_Static(work, 0x0020, green)) << "index 2 of 2";
+    EXPECT_TRUE(log.Contains("[ShaderParameterHint] abnormal code(x0020), count(2)"));
+    EXPECT_EQ(tintValue[1], 1.0f) << "slot 0's parameter";
+
+    Matrix44 m;
+    m.setIdentity();
+    m.row[3] = Vector(4, 5, 6, 1);
+    EXPECT_TRUE(S::SetShaderMatrix_Static(work, 0x0010, m));
+    EXPECT_EQ(placementValue[12], 4.0f);
+    const float before = placementValue[0];
+    EXPECT_FALSE(S::SetShaderMatrix_Static(work, 0x0000, m)) << "a one-vector slot";
+    EXPECT_TRUE(log.Contains("[ShaderParameterHint] slot("));
+    EXPECT_EQ(tintValue[1], 1.0f);
+    EXPECT_EQ(placementValue[0], before);
+    context->DestroyAllEffects();
+}
+
 }  // namespace

@@ -129,27 +129,39 @@ std::int32_t ResolveShaderHint(const std::int16_t* hints, std::uint32_t count, s
 
 namespace {
 
-float* ShaderSlotValue(const void* work, std::uint16_t code) {
+// The value of the slot the hint names, when `vectors` 16-byte vectors from its first lie in
+// the value area and, for more than one, the slot is not a single vector: a matrix stored
+// in a vector's slot would overwrite other parameters or run past the area.
+float* ShaderSlotValue(const void* work, std::uint16_t code, std::uint32_t vectors) {
+    namespace Material = VfxResourceModel::Material;
     BaseUpdatableEffect* effect = GetEffect_Static(work);
     const Data::Effect* data = effect ? effect->GetEffectData() : nullptr;
-    VfxResourceModel::Material::DataTableMap* table = VfxResourceModel::Material::GetMaterialParameterTable();
+    Material::DataTableMap* table = Material::GetMaterialParameterTable();
     if (!data || !table) return nullptr;
     const std::int32_t slot = ResolveShaderHint(data->GetShaderParameterSlots(), data->GetShaderParameterCount(), code);
-    if (slot < 0 || slot >= static_cast<std::int32_t>(VfxResourceModel::Material::DataTableMap::kVectors)) return nullptr;
+    if (slot < 0 || slot >= static_cast<std::int32_t>(Material::DataTableMap::kVectors)) return nullptr;
+    const Material::SlotDescriptor* d = table->GetDescriptor(static_cast<std::uint32_t>(slot));
+    const bool fits = d->firstVector + vectors <= Material::DataTableMap::kVectors &&
+                      (vectors == 1 || d->sizeCode < 1 || d->sizeCode > 4);
+    if (!fits) {
+        Out()->Print(2, "[ShaderParameterHint] slot(%d) holds no %u-byte value, code(x%04x)", static_cast<int>(slot),
+                     16 * vectors, code);
+        return nullptr;
+    }
     return table->GetValue(static_cast<std::uint32_t>(slot));
 }
 
 }  // namespace
 
 bool SetShaderVector_Static(const void* work, std::uint16_t code, const float* vector) {
-    float* value = ShaderSlotValue(work, code);
-    if (!value || !vector) return false;
+    float* value = vector ? ShaderSlotValue(work, code, 1) : nullptr;
+    if (!value) return false;
     std::memcpy(value, vector, 16);
     return true;
 }
 
 bool SetShaderMatrix_Static(const void* work, std::uint16_t code, const Math::Matrix44& matrix) {
-    float* value = ShaderSlotValue(work, code);
+    float* value = ShaderSlotValue(work, code, 4);
     if (!value) return false;
     std::memcpy(value, &matrix, sizeof matrix);
     return true;
