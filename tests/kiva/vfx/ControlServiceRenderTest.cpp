@@ -1,13 +1,23 @@
 // The control services and the matrix controls' axis drawing over the stand-in device: the
 // buffers the services make, lock and release, and the axes a matrix control draws.
+#include "EffectScope.h"
+#include "LogCapture.h"
 #include "RenderDeviceFixture.h"
 
 #include <Kiva/Engine/Vfx/Common/Debug/DebugShapes.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ControlWorks.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
+#include <writers/VeffWriter.h>
+
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -68,6 +78,26 @@ TEST_F(ControlServiceRender, BuffersAreMadeWithTheServiceUsageLockedForWritingAn
     S::DeleteIndexBuffer_Static(nullptr, indices);
     S::DeleteVertexBuffer_Static(nullptr, nullptr);
     S::DeleteIndexBuffer_Static(nullptr, nullptr);
+}
+
+// With a control's work the vertex buffer services name the buffer and the calling effect.
+TEST_F(ControlServiceRender, VertexBufferServicesOfAControlLogTheBufferAndItsEffect) {
+    auto scope = std::make_unique<scope::Scope>();
+    scope::Loaded loaded(fixtures::VeffWriter(scope::Plain()).Build(1), scope->context);
+    ASSERT_NE(loaded.resource->GetLeaf(), nullptr);
+    auto* effect = ::Varn::Kiva::Engine::Vfx::Kax::Effect::CreateEffect_Static_(nullptr, 0, loaded.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    void* work = effect->GetRootUnit()->GetControlNode(0)->GetWork();
+    LogCapture log;
+    void* buffer = S::CreateVertexBuffer_Static(work, 64, 0, 0, 0);
+    ASSERT_NE(buffer, nullptr);
+    char line[96];
+    std::snprintf(line, sizeof line, "ver(x%08" PRIxPTR "), peff(x%08" PRIxPTR ")",
+                  reinterpret_cast<std::uintptr_t>(buffer), reinterpret_cast<std::uintptr_t>(S::GetEffect_Static(work)));
+    EXPECT_TRUE(log.Contains(std::string("[CreateVertexBuffer_Static] ") + line));
+    S::DeleteVertexBuffer_Static(work, buffer);
+    EXPECT_TRUE(log.Contains(std::string("[DeleteVertexBuffer_Static] ") + line));
+    scope->context->DestroyAllEffects();
 }
 
 const Varn::Kiva::Engine::Vfx::Kax::Control::ControlModule* ModuleNamed(const std::string& shortName) {
