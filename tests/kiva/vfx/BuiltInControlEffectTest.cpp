@@ -188,6 +188,8 @@ TEST_F(BuiltInControlEffect, ServicesReachTheEffectOfTheCallingControl) {
     std::uintptr_t second = 7;
     EXPECT_EQ(S::QueryRootControl_Static(work, &second), 0u) << "the colour control clears its answer";
     EXPECT_EQ(S::GetControlDataWord_Static(work), 0u);
+    EXPECT_EQ(S::GetControlDataWordFromMember_Static(static_cast<char*>(work) + 16), 0u);
+    EXPECT_EQ(S::GetControlDataWordFromMember_Static(nullptr), 0u);
     EXPECT_FLOAT_EQ(S::GetResultMatrix_Static(work).row[3].y, 2);
     S::CheckUnit_Static(work);  // leaf-constructed: no stop
     void* block = S::AllocateMemory_Static(work, 20, 0, "test", __FILE__, __LINE__);

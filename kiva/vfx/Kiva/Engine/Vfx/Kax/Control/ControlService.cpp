@@ -380,6 +380,10 @@ std::uint32_t GetControlDataWord_Static(const void* work) {
     return Data::ReadU32(data->Record().values);
 }
 
+std::uint32_t GetControlDataWordFromMember_Static(const void* member) {
+    return GetControlDataWord_Static(GetControlContainer_Static(member));
+}
+
 Unit::UnitNode* CreateChildUnit_Static(const void* work, const Data::UnitData* unitData) {
     Unit::UnitNode* unit = GetUnit_Static(work);
     if (!unit || !unitData) Common::Io::StopProgram("[CreateChildUnit_Static] no unit data");

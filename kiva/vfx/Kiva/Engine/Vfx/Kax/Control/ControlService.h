@@ -128,6 +128,8 @@ void GetUserWord_Static(const void* work, std::uint32_t* out);
 std::uintptr_t QueryRootControl_Static(const void* work, std::uintptr_t* out);
 // The first data word of the control (0 when it has none).
 std::uint32_t GetControlDataWord_Static(const void* work);
+// The same for a member 16 bytes into the control record.
+std::uint32_t GetControlDataWordFromMember_Static(const void* member);
 // A unit of unitData under the control's unit (null, with the unit error set, on failure);
 // unit data the effect's instances do not hold stops the program.
 Unit::UnitNode* CreateChildUnit_Static(const void* work, const Data::UnitData* unitData);
