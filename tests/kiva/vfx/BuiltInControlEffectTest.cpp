@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
@@ -25,6 +26,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -330,6 +332,45 @@ TEST_F(BuiltInControlEffect, ShaderHintsWriteTheirSlotsAndAMatrixNeedsAMatrixSlo
     EXPECT_TRUE(log.Contains("[ShaderParameterHint] slot("));
     EXPECT_EQ(tintValue[1], 1.0f);
     EXPECT_EQ(placementValue[0], before);
+    context->DestroyAllEffects();
+}
+
+// The linked matrix controls answer a link that wants a matrix and finds no control with the
+// effect's result matrix (what its matrix control answers to command 4); other links, and a
+// work of no effect, get nothing.
+TEST_F(BuiltInControlEffect, MatrixLinksWithoutATargetTakeTheEffectsResultMatrix) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    void* work = effect->GetRootUnit()->GetControlNode(0)->GetWork();
+    Kax::Control::ControlCommand command;
+    command.command = 4;
+    ASSERT_TRUE(Kax::Control::SendControlCommand(effect->GetRootUnit(), -1, &command));
+    const auto* result = reinterpret_cast<const Matrix44*>(command.words[0]);
+    ASSERT_NE(result, nullptr);
+    EXPECT_FLOAT_EQ(result->row[3].y, 2) << "the leaf's position";
+    auto indexOf = [&](const char* shortName) {
+        for (std::uint32_t i = 0; i < context->GetControlModuleCount(); ++i)
+            if (std::string(context->GetControlModule(i)->name) == Controls::kModulePrefix + std::string(shortName))
+                return i;
+        return 0xFFFu;
+    };
+    const struct {
+        const char* wanted;
+        bool matrix;
+    } cases[] = {{"AbstractMatrix3D", true}, {"MatrixSolo:MatrixSolo", true}, {"ActorBind", true},
+                 {"AbstractColorRGBA", false}, {"Position3D:CoordRoot", false}};
+    for (const char* linked : {"MatrixLink:MatrixLink", "MatrixLinkEx:MatrixLinkEx"}) {
+        const Kax::Control::ControlModule* m = context->GetControlModule(indexOf(linked));
+        ASSERT_NE(m, nullptr) << linked;
+        ASSERT_NE(m->handlers.linkResolver, nullptr) << linked;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(linked) + " wants " + c.wanted);
+            const std::uint32_t code = (1u << 28) | (indexOf(c.wanted) << 16);
+            EXPECT_EQ(m->handlers.linkResolver(work, code), c.matrix ? result : nullptr);
+        }
+        EXPECT_EQ(m->handlers.linkResolver(nullptr, (1u << 28) | (indexOf("AbstractMatrix3D") << 16)), nullptr);
+    }
     context->DestroyAllEffects();
 }
 
