@@ -110,5 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         s.context->DestroyAllEffects();
     }
+    // The root effect's clock runs over every input: a fresh one keeps it in a frame's range.
+    s.context->RecreateRootEffect();
     return 0;
 }
