@@ -851,6 +851,46 @@ TEST_F(WorldControls, ActorBindAxisBasesAreOrthonormal) {
     UnitTree::Free(unit);
 }
 
+// An axis along up leaves the cross products no X: it is +X, turned by which way Z points,
+// and the basis stays orthonormal.
+TEST_F(WorldControls, ActorBindAxisAlongUpTakesXByTheSignOfZ) {
+    Control::ControlModule* m = ModuleNamed("ActorBind");
+    Unit::UnitNode* unit = Under(m);
+    FadingActor actor;
+    actor.world.setIdentity();
+    ASSERT_TRUE(placed.SetActorByIndex(0, &actor));
+    auto* w = static_cast<C::ActorBindWork*>(unit->GetControlNode(0)->GetWork());
+    const struct {
+        float rowY;  // the element's row 0 is (0, rowY, 0)
+        float x;     // the basis' X
+    } cases[] = {{1, 1}, {-1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rowY);
+        actor.element.setIdentity();
+        actor.element.row[0] = Vector(0, c.rowY, 0, 0);
+        actor.element.row[1] = Vector(-c.rowY, 0, 0, 0);
+        C::ActorBindSetup setup{};
+        setup.scale[0] = setup.scale[1] = setup.scale[2] = 1;
+        setup.limitTime = -1;
+        setup.rotationMode = 0;  // row 0 with its x dropped: Z = (0, +-1, 0)
+        setup.translationMode = 17;
+        m->handlers.leafConstruct(w, &setup);
+        ASSERT_TRUE(Finite(w->result));
+        EXPECT_NEAR(w->result.row[0].x, c.x, 1e-6f);
+        EXPECT_NEAR(w->result.row[2].y, c.rowY, 1e-6f);
+        for (int i = 0; i < 3; ++i) {
+            const Vector& r = w->result.row[i];
+            EXPECT_NEAR(r.x * r.x + r.y * r.y + r.z * r.z, 1, 1e-5f) << i;
+            for (int k = i + 1; k < 3; ++k) {
+                const Vector& q = w->result.row[k];
+                EXPECT_NEAR(r.x * q.x + r.y * q.y + r.z * q.z, 0, 1e-5f) << i << k;
+            }
+        }
+    }
+    placed.SetActorByIndex(0, nullptr);
+    UnitTree::Free(unit);
+}
+
 TEST(EngineControlTable, AHostTableInstalledAfterItResolvesItsBasesAndTheRootIsRebuilt) {
     Kax::Manager effects(nullptr);
     effects.CreateDefaultContext();
@@ -906,7 +946,9 @@ TEST(ControlServices, DecideHintsNamesAndChance) {
     EXPECT_EQ(S::ResolveShaderHint(nullptr, 0, 0), -1);
     EXPECT_STREQ(S::GetEffectName_Static(nullptr), "unknown");
     EXPECT_STREQ(S::GetModuleName_Static(nullptr), "...");
-    EXPECT_EQ(S::GetModel_Static(nullptr, 1), nullptr);
+    const std::uint8_t name[16] = {'m'};
+    EXPECT_EQ(S::GetModel_Static(nullptr, name), nullptr);
+    EXPECT_EQ(S::GetTexture_Static(nullptr, name), nullptr);
     EXPECT_EQ(S::CreateVertexBuffer_Static(nullptr, 64, 0, 0, 0), nullptr);
     const float saved = S::GetEffectRate_Static();
     S::SetEffectRate_Static(1);

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
@@ -90,7 +91,19 @@ IVfxObject::IActor* GetActor_Static(const void* work, std::uint32_t index) {
     return effect ? effect->GetActor(index) : nullptr;
 }
 
-void GetViewMatrix_Static(const void*, Math::Matrix44& out) {
+// The context draws an effect once per screen with that screen selected, so the camera the
+// effect is drawn with is camera 0 of the current screen item (the dummy item when none is).
+void GetViewMatrix_Static(const void* work, Math::Matrix44& out) {
+    Context* context = GetContext_Static(work);
+    Draw::ScreenManager* screens = context ? context->GetScreenManager() : nullptr;
+    Draw::ScreenItem* item = screens ? screens->GetCurrentScreenItem() : nullptr;
+    if (!item && screens) item = screens->GetDummyScreenItem();
+    IVfxObject::ICamera* camera = item ? item->GetCamera(0) : nullptr;
+    const Math::Matrix44* view = camera ? camera->GetViewMatrix() : nullptr;
+    if (view) {
+        out = *view;
+        return;
+    }
     static std::atomic<bool> said{false};
     SayAbsent(said, "[ControlService] effect cameras: absent, the view is the identity");
     out.setIdentity();
@@ -116,27 +129,39 @@ std::int32_t ResolveShaderHint(const std::int16_t* hints, std::uint32_t count, s
 
 namespace {
 
-float* ShaderSlotValue(const void* work, std::uint16_t code) {
+// The value of the slot the hint names, when `vectors` 16-byte vectors from its first lie in
+// the value area and, for more than one, the slot is not a single vector: a matrix stored
+// in a vector's slot would overwrite other parameters or run past the area.
+float* ShaderSlotValue(const void* work, std::uint16_t code, std::uint32_t vectors) {
+    namespace Material = VfxResourceModel::Material;
     BaseUpdatableEffect* effect = GetEffect_Static(work);
     const Data::Effect* data = effect ? effect->GetEffectData() : nullptr;
-    VfxResourceModel::Material::DataTableMap* table = VfxResourceModel::Material::GetMaterialParameterTable();
+    Material::DataTableMap* table = Material::GetMaterialParameterTable();
     if (!data || !table) return nullptr;
     const std::int32_t slot = ResolveShaderHint(data->GetShaderParameterSlots(), data->GetShaderParameterCount(), code);
-    if (slot < 0 || slot >= static_cast<std::int32_t>(VfxResourceModel::Material::DataTableMap::kVectors)) return nullptr;
+    if (slot < 0 || slot >= static_cast<std::int32_t>(Material::DataTableMap::kVectors)) return nullptr;
+    const Material::SlotDescriptor* d = table->GetDescriptor(static_cast<std::uint32_t>(slot));
+    const bool fits = d->firstVector + vectors <= Material::DataTableMap::kVectors &&
+                      (vectors == 1 || d->sizeCode < 1 || d->sizeCode > 4);
+    if (!fits) {
+        Out()->Print(2, "[ShaderParameterHint] slot(%d) holds no %u-byte value, code(x%04x)", static_cast<int>(slot),
+                     16 * vectors, code);
+        return nullptr;
+    }
     return table->GetValue(static_cast<std::uint32_t>(slot));
 }
 
 }  // namespace
 
 bool SetShaderVector_Static(const void* work, std::uint16_t code, const float* vector) {
-    float* value = ShaderSlotValue(work, code);
-    if (!value || !vector) return false;
+    float* value = vector ? ShaderSlotValue(work, code, 1) : nullptr;
+    if (!value) return false;
     std::memcpy(value, vector, 16);
     return true;
 }
 
 bool SetShaderMatrix_Static(const void* work, std::uint16_t code, const Math::Matrix44& matrix) {
-    float* value = ShaderSlotValue(work, code);
+    float* value = ShaderSlotValue(work, code, 4);
     if (!value) return false;
     std::memcpy(value, &matrix, sizeof matrix);
     return true;
@@ -190,13 +215,21 @@ void DeleteIndexBuffer_Static(const void*, void* buffer) {
         SayAbsent(saidCore, kNoCore);
 }
 
-void* UpdateVertexBuffer_Static(const void*, void* buffer, std::uint32_t, std::uint32_t) {
-    if (buffer) SayAbsent(saidCore, kNoCore);
+// The two words are the offset and the size (0: to the end) of the range the caller writes;
+// the caller unlocks through the buffer interface once written.
+void* UpdateVertexBuffer_Static(const void*, void* buffer, std::uint32_t offset, std::uint32_t size) {
+    if (!buffer) return nullptr;
+    if (RenderInterface::IVertexBuffer* b = RenderInterface::GetInterfaces().vertexBuffer)
+        return b->Lock(buffer, offset, size);
+    SayAbsent(saidCore, kNoCore);
     return nullptr;
 }
 
-void* UpdateIndexBuffer_Static(const void*, void* buffer, std::uint32_t, std::uint32_t) {
-    if (buffer) SayAbsent(saidCore, kNoCore);
+void* UpdateIndexBuffer_Static(const void*, void* buffer, std::uint32_t offset, std::uint32_t size) {
+    if (!buffer) return nullptr;
+    if (RenderInterface::IIndexBuffer* b = RenderInterface::GetInterfaces().indexBuffer)
+        return b->Lock(buffer, offset, size);
+    SayAbsent(saidCore, kNoCore);
     return nullptr;
 }
 
@@ -261,16 +294,18 @@ const char* GetModuleName_Static(const void* work) {
     return name ? name : "...";
 }
 
-void* GetModel_Static(const void*, std::uint32_t) {
-    static std::atomic<bool> said{false};
-    SayAbsent(said, "[ControlService] effect models: absent");
-    return nullptr;
+// The effect data's resource set binds each reference name once the effect resource builds;
+// an unbound name answers null with the data's own line.
+void* GetModel_Static(const void* work, const void* id) {
+    BaseUpdatableEffect* effect = GetEffect_Static(work);
+    const Data::Effect* data = effect ? effect->GetEffectData() : nullptr;
+    return data && id ? data->FindModel(id) : nullptr;
 }
 
-void* GetTexture_Static(const void*, std::uint32_t) {
-    static std::atomic<bool> said{false};
-    SayAbsent(said, "[ControlService] effect textures: absent");
-    return nullptr;
+void* GetTexture_Static(const void* work, const void* id) {
+    BaseUpdatableEffect* effect = GetEffect_Static(work);
+    const Data::Effect* data = effect ? effect->GetEffectData() : nullptr;
+    return data && id ? data->FindTexture(id) : nullptr;
 }
 
 void LockContext_Static(const void* work) {
@@ -343,6 +378,10 @@ std::uint32_t GetControlDataWord_Static(const void* work) {
     const Data::ControlData* data = node ? node->GetControlData() : nullptr;
     if (!data || !data->Record().values || data->Record().valueCount == 0) return 0;
     return Data::ReadU32(data->Record().values);
+}
+
+std::uint32_t GetControlDataWordFromMember_Static(const void* member) {
+    return GetControlDataWord_Static(GetControlContainer_Static(member));
 }
 
 Unit::UnitNode* CreateChildUnit_Static(const void* work, const Data::UnitData* unitData) {

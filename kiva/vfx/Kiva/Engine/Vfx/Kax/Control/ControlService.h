@@ -5,9 +5,8 @@
 // or detached work answers as no effect would: identity, (1, 1, 1, 1), null. Run on the thread
 // that calls the module; callers bracket shared context state with LockContext_Static.
 //
-// Objects of later parts of the engine answer absent with one log line each: models and
-// textures by id (null), the render core's vertex and index buffers (null), the effect's
-// camera (identity) and debug shapes (nothing drawn).
+// Objects that may not exist yet answer absent with one log line each: without a render core
+// the vertex and index buffers (null), without screens the effect's camera (identity).
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
@@ -50,8 +49,8 @@ Math::Vector GetResultColor_Static(const void* work);
 std::int32_t GetElapsedTime_Static(const void* work);
 // The bound actor at index, else the manager's default actor; null without an effect.
 IVfxObject::IActor* GetActor_Static(const void* work, std::uint32_t index);
-// The view matrix of the camera the effect is drawn with: identity until effect cameras
-// exist (one log line).
+// The view matrix of the camera the effect is drawn with (camera 0 of the context's current
+// screen): identity without a context or screens (one log line).
 void GetViewMatrix_Static(const void* work, Math::Matrix44& out);
 
 // Bits 0-3 of a texture hint (bits 14-15 = 01); any other code: 0 and a level-2 line.
@@ -67,7 +66,8 @@ bool SetShaderVector_Static(const void* work, std::uint16_t code, const float* v
 bool SetShaderMatrix_Static(const void* work, std::uint16_t code, const Math::Matrix44& matrix);
 
 // The render core's buffers: null until the core exists (one log line); deleting and
-// updating a null buffer does nothing.
+// updating a null buffer does nothing. Update locks (offset, size) of the buffer and answers
+// where the caller writes (null when the lock fails); the caller unlocks.
 void* CreateVertexBuffer_Static(const void* work, std::uint32_t size, std::uint32_t usage, std::uint32_t unused,
                                 std::uint32_t pool);
 void* CreateIndexBuffer_Static(const void* work, std::uint32_t size, std::uint32_t usage, std::uint32_t unused,
@@ -102,9 +102,10 @@ const char* GetEffectName_Static(const void* work);  // "unknown" when absent
 const char* GetUnitName_Static(const void* work);    // "..." when absent
 const char* GetModuleName_Static(const void* work);  // "..." when absent
 
-// Models and textures by id: null until the effect's resource set exists (one log line).
-void* GetModel_Static(const void* work, std::uint32_t id);
-void* GetTexture_Static(const void* work, std::uint32_t id);
+// Models and textures by id (a 16-byte reference name) from the effect data's resource set:
+// null without an effect or for an unbound name (one log line of the data).
+void* GetModel_Static(const void* work, const void* id);
+void* GetTexture_Static(const void* work, const void* id);
 
 void LockContext_Static(const void* work);
 void UnlockContext_Static(const void* work);
@@ -127,6 +128,8 @@ void GetUserWord_Static(const void* work, std::uint32_t* out);
 std::uintptr_t QueryRootControl_Static(const void* work, std::uintptr_t* out);
 // The first data word of the control (0 when it has none).
 std::uint32_t GetControlDataWord_Static(const void* work);
+// The same for a member 16 bytes into the control record.
+std::uint32_t GetControlDataWordFromMember_Static(const void* member);
 // A unit of unitData under the control's unit (null, with the unit error set, on failure);
 // unit data the effect's instances do not hold stops the program.
 Unit::UnitNode* CreateChildUnit_Static(const void* work, const Data::UnitData* unitData);

@@ -259,10 +259,12 @@ ControlModule* Table() {
         With(m[54], [](ControlHandlers& h) {
             h.construct = ConstructMatrixCheck, h.calc = CalcMatrixLink, h.secondPass = SecondPassMatrixLink;
             h.debugDraw = DebugDrawMatrix, h.components = ComponentsMatrixLink, h.debugPrint = PrintMatrixLink;
+            h.linkResolver = OwnerMatrixOfLink;
         });
         With(m[55], [](ControlHandlers& h) {
             h.construct = ConstructMatrixLinkEx, h.calc = CalcMatrixLinkEx, h.secondPass = SecondPassMatrixLinkEx;
             h.debugDraw = DebugDrawMatrix, h.components = ComponentsMatrixLinkEx, h.debugPrint = PrintMatrixLink;
+            h.linkResolver = OwnerMatrixOfLink;
         });
         With(m[56], [](ControlHandlers& h) {
             h.construct = ConstructMatrixCheck, h.calc = CalcMatrixSolo, h.secondPass = SecondPassMatrixSolo;

@@ -96,6 +96,8 @@ void DebugDrawMatrix(void* work);
 void ComponentsMatrixRoot(void* work, void* out);
 void ComponentsMatrixLink(void* work, void* out);
 void ComponentsMatrixLinkEx(void* work, void* out);
+// Owner matrix query: the effect's result matrix for a link that wants a matrix, else null.
+void* OwnerMatrixOfLink(void* work, std::uint32_t linkCode);
 void PrintMatrixRoot(void* work, Printer* printer);
 void PrintMatrixLink(void* work, Printer* printer);
 void PrintMatrixSolo(void* work, Printer* printer);

@@ -1,13 +1,19 @@
 // The matrix controls: a unit placed under the effect, under a linked control, per component
 // relative to either, or in the world alone.
+#include <Kiva/Engine/Vfx/Common/Debug/DebugShapes.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ControlsLocal.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/MatrixComposition.h>
+#include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 
-#include <atomic>
 #include <cinttypes>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
@@ -189,10 +195,15 @@ void SecondPassMatrixSolo(void* work) {
     if (IsCameraDependent(ControlDataByte(work, 0))) PlaceSolo(work);
 }
 
-void DebugDrawMatrix(void*) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) Common::Io::Printer::GetInstance()->Print(3, "[MatrixControl] debug shapes: absent");
-}
+// Every matrix work (the leaf and actor-bind ones too) holds its result right after the
+// work space, so one drawing serves them all.
+static_assert(offsetof(MatrixRootWork, result) == offsetof(MatrixSoloWork, result));
+static_assert(offsetof(MatrixLinkWork, result) == offsetof(MatrixSoloWork, result));
+static_assert(offsetof(MatrixLinkExWork, result) == offsetof(MatrixSoloWork, result));
+static_assert(offsetof(MatrixLeafWork, result) == offsetof(MatrixSoloWork, result));
+static_assert(offsetof(ActorBindWork, result) == offsetof(MatrixSoloWork, result));
+
+void DebugDrawMatrix(void* work) { Common::Debug::DrawAxes(static_cast<MatrixSoloWork*>(work)->result, 1.0f); }
 
 namespace {
 
@@ -210,6 +221,25 @@ void ComponentsFromSource(const Vector* source, void* out, const Vector* add) {
 
 void ComponentsMatrixRoot(void* work, void* out) {
     if (out) ComponentsFromSource(static_cast<MatrixRootWork*>(work)->sources[0], out, nullptr);
+}
+
+// A link whose wanted module (bits 16-27 of the code) derives from the abstract matrix
+// (entry 4) and finds no control to link to takes the effect's result matrix: the address
+// the effect's matrix control answers to command 4.
+void* OwnerMatrixOfLink(void* work, std::uint32_t linkCode) {
+    Context* context = S::GetContext_Static(work);
+    BaseUpdatableEffect* effect = S::GetEffect_Static(work);
+    if (!context || !effect) return nullptr;
+    const ControlModule* matrix = GetEngineControlModule(4);
+    const ControlModule* wanted = context->GetControlModule((linkCode >> 16) & 0xFFFu);
+    bool accepts = false;
+    for (std::uint32_t depth = 0; wanted && depth < 256 && !accepts; wanted = wanted->base, ++depth)
+        accepts = wanted == matrix;
+    if (!accepts) return nullptr;
+    ControlCommand command;
+    command.command = 4;
+    if (!SendControlCommand(effect->GetRootUnit(), kMatrixControlId, &command)) return nullptr;
+    return reinterpret_cast<void*>(command.words[0]);
 }
 
 void ComponentsMatrixLink(void* work, void* out) {
