@@ -38,6 +38,8 @@ constexpr std::int32_t kCmdChrRelease = 52;
 
 const char kCostumeModel[] = "p_hy_xxxx";
 
+GuiLoadManager* gInstance = nullptr;
+
 }  // namespace
 
 const char* guiLoadTypeName(std::int32_t type) {
@@ -86,6 +88,18 @@ void GuiLoadServices::yield() { plat::os::sleepMilliseconds(1); }
 
 GuiLoadManager::GuiLoadManager(GuiLoadServices* services) : services_(services) {
     if (!services_) services_ = ownServices_ = new GuiLoadServices;
+}
+
+GuiLoadManager* GuiLoadManager::createInstance(GuiLoadServices* services) {
+    if (!gInstance) gInstance = new GuiLoadManager(services);
+    return gInstance;
+}
+
+GuiLoadManager* GuiLoadManager::instance() { return gInstance; }
+
+void GuiLoadManager::destroyInstance() {
+    delete gInstance;
+    gInstance = nullptr;
 }
 
 GuiLoadManager::~GuiLoadManager() {

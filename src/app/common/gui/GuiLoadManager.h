@@ -154,6 +154,11 @@ public:
     // services must outlive the manager; null uses a base GuiLoadServices (all absent).
     explicit GuiLoadManager(GuiLoadServices* services = nullptr);
     ~GuiLoadManager();
+    // The program's instance: made by the resident start-up with the texture manager, deleted
+    // with the GUI. A second create keeps the first.
+    static GuiLoadManager* createInstance(GuiLoadServices* services = nullptr);
+    static GuiLoadManager* instance();
+    static void destroyInstance();
     GuiLoadManager(const GuiLoadManager&) = delete;
     GuiLoadManager& operator=(const GuiLoadManager&) = delete;
 

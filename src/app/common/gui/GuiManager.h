@@ -27,6 +27,8 @@ class DagNode;
 
 namespace vireo::gui {
 
+struct GuiLoadRequest;
+
 class GuiManager {
 public:
     enum Answer : std::int32_t { kNoAnswer = -1, kYes = 0, kNo = 1 };
@@ -84,6 +86,17 @@ public:
     // No map screen exists yet, so the call is only counted.
     virtual void refreshMapScreen();
     std::int32_t mapScreenRefreshCount() const { return mapScreenRefreshes_; }
+
+    // The load manager's requests, under the lock; null (and no-ops) without a load manager.
+    // A screen load is the shop background of that kind.
+    bool isLoadManagerBusy();
+    GuiLoadRequest* requestGuiFreeMemory();
+    void releaseGuiFreeMemory(GuiLoadRequest* request);
+    GuiLoadRequest* requestGuiText(const char* name);
+    void releaseGuiText(GuiLoadRequest* request);
+    GuiLoadRequest* requestScreenLoad(std::int32_t kind);
+    void releaseScreenLoad(GuiLoadRequest* request);
+    void releasePackOrIcon(GuiLoadRequest* request);
 
     // The manager's lock, recursive for its holder.
     void lock() {

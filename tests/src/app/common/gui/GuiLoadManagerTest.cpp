@@ -1,4 +1,5 @@
 #include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/GuiManager.h>
 
 #include <plat/os/Clock.h>
 #include <plat/os/Thread.h>
@@ -435,6 +436,28 @@ TEST(GuiLoadManagerAbsentTest, AbsentLoadersFinishAtOnce) {
     m.update();
     EXPECT_TRUE(m.isIdle());
     EXPECT_EQ(m.listCount(kListD), 0);
+}
+
+TEST(GuiManagerLoadTest, ForwardsToTheProgramsLoadManager) {
+    GuiManager gui;
+    EXPECT_EQ(gui.requestGuiText("txt_a"), nullptr) << "no load manager yet";
+    EXPECT_FALSE(gui.isLoadManagerBusy());
+
+    LoaderDouble loaders;
+    GuiLoadManager* loads = GuiLoadManager::createInstance(&loaders);
+    EXPECT_EQ(GuiLoadManager::createInstance(), loads);
+    GuiLoadRequest* shop = gui.requestScreenLoad(2);
+    EXPECT_TRUE(gui.isLoadManagerBusy());
+    loads->update();
+    loaders.finishAll();
+    gui.releaseScreenLoad(shop);
+    loads->update();
+    loaders.finishAll();
+    loads->update();
+    EXPECT_FALSE(gui.isLoadManagerBusy());
+    EXPECT_EQ(gui.lockDepth(), 0);
+    GuiLoadManager::destroyInstance();
+    EXPECT_EQ(GuiLoadManager::instance(), nullptr);
 }
 
 }  // namespace
