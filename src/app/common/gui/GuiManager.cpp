@@ -410,8 +410,8 @@ std::int32_t GuiManager::getAnswer(std::int32_t) {
     noteAbsent();
     return kNoAnswer;
 }
-void GuiManager::playSound(std::int32_t) { noteAbsent(); }
-void GuiManager::playCursorSound() { noteAbsent(); }
+void GuiManager::playSound(std::int32_t number) { playSE(number); }
+void GuiManager::playCursorSound() { playCursorSE(5); }
 void GuiManager::recomputeInputFocus() { noteAbsent(); }
 std::uint8_t GuiManager::getInputState() { return inputState_; }
 void GuiManager::setInputState(std::uint8_t bits, bool on) {

@@ -28,6 +28,27 @@ class DagNode;
 namespace vireo::gui {
 
 struct GuiLoadRequest;
+class GuiFingerCursor;
+
+// The sound layer as the menu sounds use it: the "resident" group and the growth menu's own
+// set, two-dimensional plays whose handles go at once, and the battle and pause states that
+// choose a sound. The default plays through the sound interface; the growth menu's set and
+// the battle are absent there (nothing plays in that set; never in battle).
+class GuiSoundPort {
+public:
+    virtual ~GuiSoundPort() = default;
+    virtual void play(bool secondSet, const FixedName& name);
+    virtual void stop(bool secondSet, const FixedName& name, float fadeSeconds);
+    // The battle is suspended or the application paused.
+    virtual bool isHeld() { return false; }
+    virtual bool battleAcceptsCommands() { return false; }
+    virtual std::int32_t battleStep() { return -1; }
+    virtual bool isInBattle() { return false; }
+    // The debug switch that silences the low-HP warning.
+    virtual bool isLowHpWarningSilenced() { return false; }
+};
+// null: back to the default. The port must outlive its setting.
+void setGuiSoundPort(GuiSoundPort* port);
 
 class GuiManager {
 public:
@@ -63,9 +84,9 @@ public:
     virtual std::int32_t openMessage(const char* windowName, const char* text, bool defaultNo);
     // kYes or kNo once answered, kNoAnswer while open (or for an unknown id).
     virtual std::int32_t getAnswer(std::int32_t id);
-    // 3 error or cancel, 4 confirm, 5 cursor move, 74 delete.
+    // 3 error or cancel, 4 confirm, 5 cursor move, 74 delete: playSE of that type.
     virtual void playSound(std::int32_t number);
-    // The text cursor's own sound.
+    // The text cursor's own sound: playCursorSE of the cursor type 5.
     virtual void playCursorSound();
     virtual void recomputeInputFocus();
     virtual std::uint8_t getInputState();
@@ -225,7 +246,27 @@ public:
     // scene (their attach flag still follows the requests).
     Varn::Kiva::Engine::Dw::SceneGraph::DagNode* getDrawRoot() const { return drawRoot_; }
     void setDrawRoot(Varn::Kiva::Engine::Dw::SceneGraph::DagNode* root) { drawRoot_ = root; }
+    // The finger cursor follows the focus screen's cursor (called on every focus change).
     void updateFingerCursor();
+    void setFingerCursorVisible(bool visible);
+    GuiFingerCursor* getFingerCursor();
+    // The newest finger cursor: front flag and layer 8 when front, else layer 10.
+    void setFingerCursorFront(bool front);
+
+    // Menu sounds by type 0-171 of the sound table; no lock (the sound layer locks itself).
+    static constexpr std::int32_t kSoundTypeCount = 172;
+    static constexpr std::uint32_t kHudFieldMenuShown = 0x10;
+    static constexpr std::uint32_t kHudLowHpWarning = 0x20;
+    static constexpr std::uint32_t kHudSoundsMuted = 0x100;
+    // The table's name of a type, "" for no sound or a type outside the table.
+    static const char* soundName(std::int32_t type);
+    void playSE(std::int32_t type);
+    void stopSE(std::int32_t type);
+    void playCursorSE(std::int32_t type);
+    void playDecideCancelSE() { playSE(3); }
+    void playInSecondSet(const char* name);
+    void stopInSecondSet(const char* name);
+    void setLowHpWarning(bool on);
     void clearHelpText();
     // A screen being deleted: its pending entries, its place in the live list and the focus
     // go (screens deleted by their owners leave nothing dangling behind).

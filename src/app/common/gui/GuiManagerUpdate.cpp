@@ -203,10 +203,6 @@ void GuiManager::refreshFocusKeyGuide() {
     if (focus_) focus_->onRefreshKeyGuide();
 }
 
-void GuiManager::updateFingerCursor() {
-    // The finger cursor screen comes with the menu sounds and cursor; nothing follows yet.
-}
-
 void GuiManager::clearHelpText() {
     // The help window comes with the screen services; there is no text to clear yet.
 }
