@@ -265,6 +265,87 @@ TEST_F(GuiActionTest, ReplayOpeningStopsLoopAndClosingAndPlaysTheOpening) {
     GuiActionObject::replayOpening(nullptr);
 }
 
+// A small tree: root(1) { a(2) { a1(5) }, b(5) { b1(6) } }.
+struct Tree {
+    GuiActionObject* root = new GuiActionObject();
+    GuiActionObject* a = new GuiActionObject();
+    GuiActionObject* a1 = new GuiActionObject();
+    GuiActionObject* b = new GuiActionObject();
+    GuiActionObject* b1 = new GuiActionObject();
+    Tree() {
+        root->partsId = 1;
+        a->partsId = 2;
+        a1->partsId = 5;
+        b->partsId = 5;
+        b1->partsId = 6;
+        root->appendChild(a);
+        a->appendChild(a1);
+        root->appendChild(b);
+        b->appendChild(b1);
+    }
+    ~Tree() { delete root; }
+    static int countActions(GuiActionObject* o, std::uint32_t id) {
+        int n = 0;
+        for (Gf::GfListNode* node = o->actions.head; node; node = node->next) n += static_cast<GuiAction*>(node)->id == id;
+        return n;
+    }
+};
+
+TEST_F(GuiActionTest, FindByIdSearchesPreOrderFromTheObjectItself) {
+    Tree t;
+    const std::pair<std::int32_t, GuiActionObject*> cases[] = {
+        {1, t.root}, {5, t.a1}, {6, t.b1}, {2, t.a}, {9, nullptr}};
+    for (auto [id, want] : cases) EXPECT_EQ(GuiActionObject::findById(t.root, id), want) << id;
+    EXPECT_EQ(GuiActionObject::findById(t.b, 5), t.b);
+    EXPECT_EQ(GuiActionObject::findById(t.a, 6), nullptr) << "siblings are not searched";
+    EXPECT_EQ(GuiActionObject::findById(nullptr, 1), nullptr);
+}
+
+TEST_F(GuiActionTest, CopiedActionsEvaluateLikeTheirSource) {
+    GuiActionObject source, destination;
+    add(source, 1, {ramp(0, 0.0f, 60.0f, 6)});
+    add(source, 3, {ramp(12, 1.0f, 0.0f, 12)});
+    EXPECT_EQ(GuiActionObject::copyActions(&destination, &source), &destination);
+    ASSERT_EQ(destination.actions.count, 2u);
+    auto* a = static_cast<GuiAction*>(source.actions.head);
+    auto* b = static_cast<GuiAction*>(destination.actions.head);
+    for (; a && b; a = static_cast<GuiAction*>(a->next), b = static_cast<GuiAction*>(b->next)) {
+        EXPECT_EQ(b->id, a->id);
+        EXPECT_EQ(b->endTime, a->endTime);
+        EXPECT_EQ(b->playFlags, 0u);
+        ASSERT_EQ(b->trackCount, a->trackCount);
+        EXPECT_NE(b->tracks, a->tracks) << "each definition owns its track array";
+        EXPECT_EQ(evaluateKeyTrack(&b->tracks[0], 50.0f), evaluateKeyTrack(&a->tracks[0], 50.0f));
+    }
+    EXPECT_EQ(GuiActionObject::copyActions(nullptr, &source), nullptr);
+    EXPECT_EQ(GuiActionObject::copyActions(&destination, nullptr), nullptr);
+
+    GuiActionObject::copyActions(&source, &source);  // onto itself: the two are doubled once
+    EXPECT_EQ(source.actions.count, 4u);
+    GuiActionObject::copyActionAs(&source, 7, 3);
+    GuiActionObject::copyActionAs(&source, 8, 99);
+    EXPECT_EQ(source.actions.count, 5u);
+    EXPECT_EQ(static_cast<GuiAction*>(source.actions.tail)->id, 7u);
+}
+
+TEST_F(GuiActionTest, RemovedActionsGoFromEveryDescendantAndStopPlaying) {
+    Tree t;
+    for (GuiActionObject* o : {t.root, t.a, t.a1, t.b, t.b1}) {
+        add(*o, 1, {ramp(0, 0.0f, 10.0f)}, 0, 100.0f);
+        add(*o, 3, {ramp(0, 0.0f, 10.0f)}, 0, 100.0f);
+    }
+    t.root->playAction(1);
+    ASSERT_TRUE(t.b1->isActionPlaying(1));
+    GuiActionObject::removeActions(t.root, 1);
+    for (GuiActionObject* o : {t.root, t.a, t.a1, t.b, t.b1}) {
+        EXPECT_EQ(Tree::countActions(o, 1), 0);
+        EXPECT_EQ(Tree::countActions(o, 3), 1);
+        EXPECT_FALSE(o->isActionPlaying(1));
+        EXPECT_EQ(o->playingCount, 0);
+    }
+    t.root->update(16.0f);  // no slot points at a freed definition
+}
+
 TEST(GuiKeyTest, InterpolationKinds) {
     struct Case {
         GuiKey k0, k1;
