@@ -2,6 +2,8 @@
 
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiTreeUtil.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <Kiva/Engine/Memory/Space.h>
@@ -344,6 +346,37 @@ TEST_F(GuiActionTest, RemovedActionsGoFromEveryDescendantAndStopPlaying) {
         EXPECT_EQ(o->playingCount, 0);
     }
     t.root->update(16.0f);  // no slot points at a freed definition
+}
+
+TEST_F(GuiActionTest, SiblingSearchesAndChildCounts) {
+    Tree t;
+    EXPECT_EQ(util::findPartInSiblings(t.a, 5), t.b);
+    EXPECT_EQ(util::findPartInSiblings(t.a, 6), nullptr) << "no descent";
+    EXPECT_EQ(util::findPartInSiblings(t.b, 2), nullptr) << "only following siblings";
+    EXPECT_EQ(util::findFirstPrimitive(t.a), nullptr);
+    auto* primitive = new GuiPrimitiveRectangle();
+    t.root->appendChild(primitive);
+    EXPECT_EQ(util::findFirstPrimitive(t.a), primitive);
+    EXPECT_EQ(util::findFirstPrimitive(primitive), primitive);
+    EXPECT_EQ(util::countChildren(t.root), 3);
+    primitive->detach();
+    delete primitive;
+    EXPECT_EQ(util::countChildren(t.root), 2);
+    EXPECT_EQ(util::countChildren(t.a1), 0);
+    EXPECT_EQ(util::countChildren(nullptr), 0);
+
+    for (GuiActionObject* o : {t.root, t.b1}) {
+        add(*o, 1, {ramp(0, 0.0f, 10.0f)}, 0, 100.0f);
+        add(*o, 3, {ramp(0, 0.0f, 10.0f)}, 0, 100.0f);
+        add(*o, 4, {ramp(0, 0.0f, 10.0f)}, 0, 100.0f);
+    }
+    for (std::uint32_t id : {1u, 3u, 4u}) t.root->playAction(id);
+    const std::uint32_t ids[] = {1, 4};
+    util::stopActions(t.root, ids, 2);
+    util::stopActions(nullptr, ids, 2);
+    EXPECT_FALSE(t.b1->isActionPlaying(1));
+    EXPECT_TRUE(t.b1->isActionPlaying(3));
+    EXPECT_FALSE(t.b1->isActionPlaying(4));
 }
 
 TEST(GuiKeyTest, InterpolationKinds) {
