@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <writers/GuiResourceWriter.h>
 
@@ -377,6 +378,61 @@ TEST_F(GuiActionTest, SiblingSearchesAndChildCounts) {
     EXPECT_FALSE(t.b1->isActionPlaying(1));
     EXPECT_TRUE(t.b1->isActionPlaying(3));
     EXPECT_FALSE(t.b1->isActionPlaying(4));
+}
+
+// Each built-in definition: its end, and its tracks' values at the start, half-way and the end.
+TEST_F(GuiHeapTest, BuiltinActionsRunOverTheirOwnTables) {
+    struct Case {
+        const char* name;
+        GuiAction* (*make)(std::uint32_t);
+        float endMs;
+        std::vector<std::uint32_t> types;
+        std::vector<std::vector<float>> values;  // per track: at 0, at the middle, at the end
+    };
+    const float f10 = 10 * kGuiFrameMs, f30 = 30 * kGuiFrameMs;
+    const Case cases[] = {
+        {"default in", &GuiAction::createDefaultIn, f10, {12}, {{0.0f, 0.5f, 1.0f}}},
+        {"default out", &GuiAction::createDefaultOut, f10, {12}, {{1.0f, 0.5f, 0.0f}}},
+        {"slow fade in", &GuiAction::createSlowFadeIn, f30, {12}, {{0.0f, 0.5f, 1.0f}}},
+        {"slow fade out", &GuiAction::createSlowFadeOut, f30, {12}, {{1.0f, 0.5f, 0.0f}}},
+        {"slide in", &GuiAction::createSlideIn, f30, {0, 12}, {{-256.0f, -64.0f, 0.0f}, {0.0f, 0.5f, 1.0f}}},
+        {"slide out", &GuiAction::createSlideOut, f30, {0, 12}, {{0.0f, -192.0f, -256.0f}, {1.0f, 0.5f, 0.0f}}},
+        {"list open", &GuiAction::createListOpen, f30, {3}, {{0.0f, 0.75f, 1.0f}}},
+        {"list close", &GuiAction::createListClose, f30, {12}, {{1.0f, 0.5f, 0.0f}}},
+    };
+    for (const Case& c : cases) {
+        GuiAction* a = c.make(42);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->id, 42u) << c.name;
+        EXPECT_EQ(a->playFlags, 0u) << c.name;
+        EXPECT_NEAR(a->endTime, c.endMs, 0.01f) << c.name;
+        ASSERT_EQ(a->trackCount, c.types.size()) << c.name;
+        for (std::uint32_t t = 0; t < a->trackCount; ++t) {
+            EXPECT_EQ(a->tracks[t].keyType(), c.types[t]) << c.name;
+            const float at[] = {0.0f, c.endMs * 0.5f, c.endMs};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(evaluateKeyTrack(&a->tracks[t], at[k]), c.values[t][k], 0.02f) << c.name << " track " << t << " at " << at[k];
+        }
+        delete a;
+    }
+    GuiAction* in = GuiAction::createDefaultIn(1);
+    EXPECT_NEAR(in->endTime, 166.67f, 0.01f);
+    delete in;
+}
+
+TEST_F(GuiActionTest, SlideActionsComeInFromTheLeftAndGoBack) {
+    GuiActionObject object;
+    EXPECT_TRUE(util::addSlideAction(&object));
+    ASSERT_EQ(object.actions.count, 2u);
+    auto* in = static_cast<GuiAction*>(object.actions.head);
+    auto* out = static_cast<GuiAction*>(object.actions.tail);
+    EXPECT_EQ(in->id, 1u);
+    EXPECT_EQ(out->id, 3u);
+    EXPECT_NEAR(in->endTime, 166.67f, 0.01f);
+    EXPECT_EQ(evaluateKeyTrack(&in->tracks[0], 0.0f), -512.0f);
+    EXPECT_EQ(evaluateKeyTrack(&in->tracks[0], in->endTime), 0.0f);
+    EXPECT_EQ(evaluateKeyTrack(&out->tracks[0], out->endTime), -512.0f);
+    EXPECT_EQ(evaluateKeyTrack(&out->tracks[1], out->endTime), 0.0f);
 }
 
 TEST(GuiKeyTest, InterpolationKinds) {
