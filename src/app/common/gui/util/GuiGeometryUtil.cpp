@@ -1,5 +1,7 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 
+#include <app/common/gui/GuiManager.h>
+
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +62,12 @@ std::uint32_t packColor(float r, float g, float b, float a) {
     auto byte = [](float v) { return std::uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
     // R in the lowest byte: little-endian memory reads R, G, B, A.
     return byte(r) | byte(g) << 8 | byte(b) << 16 | byte(a) << 24;
+}
+
+void setScissorRect(float left, float top, float right, float bottom) {
+    GuiRenderContext& context = getGuiManager()->getRenderContext();
+    context.setScissor(left, top, right - left, bottom - top);
+    context.setScissorTest(true);
 }
 
 Vector hpWindowMemberOrigin() { return at(188.0f, 600.0f); }

@@ -30,6 +30,9 @@ void makeGuiView(Varn::Kiva::Engine::Math::Matrix44* out, float aspect, float fo
 // Channels clamped to 0..1; the bytes in memory are R, G, B, A.
 std::uint32_t packColor(float r, float g, float b, float a);
 
+// The GUI manager's scissor rectangle in GUI pixels, with scissor testing switched on.
+void setScissorRect(float left, float top, float right, float bottom);
+
 // Fixed positions of head-up-display parts (z 0, w 1).
 Varn::Kiva::Engine::Math::Vector hpWindowMemberOrigin();
 Varn::Kiva::Engine::Math::Vector hpWindowRowOrigin(std::int32_t kind);
