@@ -18,6 +18,7 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/GuiSavedWindows.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <util/lib_gf/GfList.h>
 
@@ -253,6 +254,15 @@ public:
     // The newest finger cursor: front flag and layer 8 when front, else layer 10.
     void setFingerCursorFront(bool front);
 
+    // The save-data windows kept in suspend data. setSavedWindows takes the 136-byte record
+    // back (false, nothing kept, when it is short) and arms one restoration; restoreSavedWindows
+    // reopens its windows once (placed by their codes, draw layer 6, not focusable) and
+    // answers how many it made.
+    bool setSavedWindows(const std::uint8_t* record, std::size_t size);
+    std::int32_t restoreSavedWindows();
+    const GuiSavedWindowRecord& getSavedWindows() const { return savedWindows_; }
+    bool areSavedWindowsRestored() const { return savedWindowsRestored_ != 0; }
+
     // Menu sounds by type 0-171 of the sound table; no lock (the sound layer locks itself).
     static constexpr std::int32_t kSoundTypeCount = 172;
     static constexpr std::uint32_t kHudFieldMenuShown = 0x10;
@@ -434,6 +444,8 @@ private:
     const void* currentShop_ = nullptr;
     std::int32_t shopKind_ = 10;
     std::uint32_t hudFlags_ = 0;
+    GuiSavedWindowRecord savedWindows_;
+    std::int32_t savedWindowsRestored_ = 0;
     float worldClockAngle_ = 0.0f;
     std::int32_t worldClockState_ = 5;
     std::int32_t mainMenuExitCode_ = -1;
