@@ -30,6 +30,7 @@ namespace vireo::gui {
 
 struct GuiLoadRequest;
 class GuiFingerCursor;
+class GuiMessageWindow;
 
 // The sound layer as the menu sounds use it: the "resident" group and the growth menu's own
 // set, two-dimensional plays whose handles go at once, and the battle and pause states that
@@ -261,6 +262,14 @@ public:
     bool setSavedWindows(const std::uint8_t* record, std::size_t size);
     std::int32_t restoreSavedWindows();
     const GuiSavedWindowRecord& getSavedWindows() const { return savedWindows_; }
+    // Enables the choices of a pause-restart window by their meaning (1, 2 or 3 choices:
+    // meanings {2}, {1, 2}, {0, 1, 2}); windows with other counts are left as they are.
+    void updateRestartChoices(GuiMessageWindow* window);
+    // The scene's restart word set, its root idle and no safe-action cinema queued. Neither
+    // the movement data nor the field objects answer yet: false.
+    bool testRestartCondition();
+    // Where the zone state comes from (null: none, read as -1).
+    static void setZoneStateSource(std::int32_t (*source)());
     bool areSavedWindowsRestored() const { return savedWindowsRestored_ != 0; }
 
     // Menu sounds by type 0-171 of the sound table; no lock (the sound layer locks itself).

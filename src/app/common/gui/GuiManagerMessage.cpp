@@ -2,7 +2,43 @@
 
 #include <app/common/gui/product/GuiMessageWindow.h>
 
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <util/lib_sys/DebugLog.h>
+
 namespace vireo::gui {
+
+namespace {
+
+std::int32_t (*gZoneState)() = nullptr;
+
+// Zone states in which the pause menu may not restart.
+constexpr std::int32_t kZoneStateNoRestartA = 23;
+constexpr std::int32_t kZoneStateNoRestartB = 27;
+
+}  // namespace
+
+void GuiManager::setZoneStateSource(std::int32_t (*source)()) { gZoneState = source; }
+
+bool GuiManager::testRestartCondition() {
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] no movement data or field objects: the restart condition does not hold\n");
+    return false;
+}
+
+void GuiManager::updateRestartChoices(GuiMessageWindow* window) {
+    static const std::int32_t kMeanings[3][3] = {{2, -1, -1}, {1, 2, -1}, {0, 1, 2}};
+    if (window == nullptr) return;
+    const std::int32_t n = window->choiceCount();
+    // The count comes from the text: only the table's three shapes have meanings.
+    if (n < 1 || n > 3) return;
+    const std::int32_t state = gZoneState ? gZoneState() : -1;
+    const bool allowed = state != kZoneStateNoRestartA && state != kZoneStateNoRestartB;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t meaning = kMeanings[n - 1][i];
+        if (meaning == 1) window->setChoiceEnabled(i, allowed);
+        if (meaning == 0) window->setChoiceEnabled(i, allowed || !testRestartCondition());
+    }
+}
 
 bool GuiManager::setSavedWindows(const std::uint8_t* record, std::size_t size) {
     GuiSavedWindowRecord decoded;

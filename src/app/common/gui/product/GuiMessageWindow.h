@@ -5,6 +5,7 @@
 #include <app/common/gui/GuiProduct.h>
 
 #include <string>
+#include <vector>
 
 namespace vireo::gui {
 
@@ -20,6 +21,17 @@ public:
         placementV_ = vertical;
     }
 
+    // The text splits into the message and its choices at each "|" outside 0x05 spans; every
+    // choice starts enabled.
+    void setText(const char* text);
+    const std::string& message() const { return message_; }
+    std::int32_t choiceCount() const { return std::int32_t(choices_.size()); }
+    const std::string& choice(std::int32_t i) const { return choices_[std::size_t(i)]; }
+    bool isChoiceEnabled(std::int32_t i) const { return enabled_[std::size_t(i)] != 0; }
+    void setChoiceEnabled(std::int32_t i, bool on) {
+        if (i >= 0 && i < choiceCount()) enabled_[std::size_t(i)] = on ? 1 : 0;
+    }
+
     const std::string& text() const { return text_; }
     std::int32_t x() const { return x_; }
     std::int32_t y() const { return y_; }
@@ -32,6 +44,9 @@ public:
 
 private:
     std::string text_;
+    std::string message_;
+    std::vector<std::string> choices_;
+    std::vector<std::uint8_t> enabled_;
     std::int32_t x_, y_, width_, height_;
     std::uint32_t option_;
     std::int32_t placementH_ = 0;

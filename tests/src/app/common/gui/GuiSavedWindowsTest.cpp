@@ -114,5 +114,46 @@ TEST_F(GuiSavedWindowsTest, ACountOfNineRestoresFourWindowsOnce) {
     EXPECT_FALSE(manager->setSavedWindows(nullptr, 0));
 }
 
+std::int32_t gZone = -1;
+std::int32_t zoneState() { return gZone; }
+
+// The choices of a restart window by their meanings in zone states that allow a restart or not.
+TEST_F(GuiSavedWindowsTest, RestartChoicesFollowTheirMeanings) {
+    GuiManager::setZoneStateSource(&zoneState);
+    struct Case {
+        const char* text;
+        std::int32_t zone;
+        std::vector<bool> enabled;  // after all choices were disabled first
+    };
+    const Case cases[] = {
+        {"Restart?|Yes|No", 23, {false, false}},        // meaning 1 off, meaning 2 untouched
+        {"Restart?|Yes|No", 5, {true, false}},
+        {"Restart?|A|B|C", 27, {true, false, false}},   // meaning 0 stays while the test fails
+        {"Restart?|Only", 5, {false}},                  // meaning 2 is never touched
+        {"Restart?|1|2|3|4|5", 5, {false, false, false, false, false}},  // no meanings: untouched
+        {"Restart?", 5, {}},
+    };
+    for (const Case& c : cases) {
+        gZone = c.zone;
+        GuiMessageWindow window("#PAUSERESTART", c.text, 0, 400, 0, 0, 0);
+        ASSERT_EQ(window.choiceCount(), std::int32_t(c.enabled.size())) << c.text;
+        for (std::int32_t i = 0; i < window.choiceCount(); ++i) window.setChoiceEnabled(i, false);
+        manager->updateRestartChoices(&window);
+        for (std::int32_t i = 0; i < window.choiceCount(); ++i)
+            EXPECT_EQ(window.isChoiceEnabled(i), c.enabled[std::size_t(i)]) << c.text << " zone " << c.zone << " choice " << i;
+    }
+    manager->updateRestartChoices(nullptr);
+    GuiManager::setZoneStateSource(nullptr);
+}
+
+TEST_F(GuiSavedWindowsTest, ChoicesSplitOutsideControlSpans) {
+    GuiMessageWindow window("w", "Take\x05" "a|b\x05" " it?|Yes|No", 0, 0, 0, 0, 0);
+    EXPECT_EQ(window.message(), "Take\x05" "a|b\x05" " it?");
+    ASSERT_EQ(window.choiceCount(), 2);
+    EXPECT_EQ(window.choice(0), "Yes");
+    EXPECT_EQ(window.choice(1), "No");
+    EXPECT_TRUE(window.isChoiceEnabled(1));
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
