@@ -260,6 +260,9 @@ public:
     // reopens its windows once (placed by their codes, draw layer 6, not focusable) and
     // answers how many it made.
     bool setSavedWindows(const std::uint8_t* record, std::size_t size);
+    // Fills the record from the live save-data windows (flag 0x20, a name holding "$_save_"),
+    // at most four; the count first cleared and the "valid" word set. True.
+    bool collectSaveScreens(GuiSavedWindowRecord* record);
     std::int32_t restoreSavedWindows();
     const GuiSavedWindowRecord& getSavedWindows() const { return savedWindows_; }
     // Enables the choices of a pause-restart window by their meaning (1, 2 or 3 choices:

@@ -1,6 +1,9 @@
 #include <app/common/gui/GuiManager.h>
 
+#include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+
+#include <cstring>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
@@ -45,6 +48,28 @@ bool GuiManager::setSavedWindows(const std::uint8_t* record, std::size_t size) {
     if (!decodeSavedWindows(record, size, &decoded)) return false;
     savedWindows_ = decoded;
     savedWindowsRestored_ = 0;
+    return true;
+}
+
+bool GuiManager::collectSaveScreens(GuiSavedWindowRecord* record) {
+    record->count = 0;
+    record->valid = 1;
+    for (GuiProduct* p = firstProduct(); p; p = p->newer()) {
+        auto* window = dynamic_cast<GuiMessageWindow*>(p->getAccessor(kAccessMessageWindow));
+        if (!window || !(window->windowFlags & GuiMessageWindow::kWindowSaveData)) continue;
+        if (!std::strstr(window->getName().c_str(), "$_save_")) continue;
+        if (record->count >= kSavedWindowMax) break;  // the record holds four
+        GuiSavedWindow& w = record->entries[record->count++];
+        std::memset(w.name, 0, sizeof w.name);
+        std::strncpy(w.name, window->getName().c_str(), kSavedWindowNameSize);
+        w.x = std::int16_t(window->getRoot() ? window->getRoot()->position.x : float(window->x()));
+        w.y = std::int16_t(window->getRoot() ? window->getRoot()->position.y : float(window->y()));
+        w.width = std::int16_t(window->width());
+        w.height = std::int16_t(window->height());
+        w.placementH = std::int16_t(window->placementH());
+        w.placementV = std::int16_t(window->placementV());
+        w.option = window->option();
+    }
     return true;
 }
 

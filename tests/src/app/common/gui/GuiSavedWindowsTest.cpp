@@ -114,6 +114,37 @@ TEST_F(GuiSavedWindowsTest, ACountOfNineRestoresFourWindowsOnce) {
     EXPECT_FALSE(manager->setSavedWindows(nullptr, 0));
 }
 
+TEST_F(GuiSavedWindowsTest, CollectingKeepsFourSaveWindowsAndRestoringGivesThemBack) {
+    for (int i = 0; i < 6; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, i == 1 ? "#sysmsg%d" : "$_save_%d", i);
+        auto* w = new GuiMessageWindow(name, name, 10 * i, 20 * i, 300, 48, std::uint32_t(i));
+        if (i != 2) w->windowFlags |= GuiMessageWindow::kWindowSaveData;
+        w->setPlacement(1, 3);
+        manager->addProduct(w);
+    }
+    frame();
+    GuiSavedWindowRecord record;
+    record.count = 3;
+    EXPECT_TRUE(manager->collectSaveScreens(&record));
+    ASSERT_EQ(record.count, 4u) << "a fifth save window is left out";
+    EXPECT_EQ(record.valid, 1u);
+    const char* want[] = {"$_save_0", "$_save_3", "$_save_4", "$_save_5"};  // 1 is no save window, 2 lacks the flag
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(record.entries[i].name, want[i]) << i;
+    EXPECT_EQ(record.entries[1].x, 30);
+    EXPECT_EQ(record.entries[1].placementV, 3);
+
+    std::uint8_t bytes[kSavedWindowRecordSize];
+    encodeSavedWindows(record, bytes);
+    manager->destroyAllScreens();
+    frame();
+    ASSERT_TRUE(manager->setSavedWindows(bytes, sizeof bytes));
+    EXPECT_EQ(manager->restoreSavedWindows(), 4);
+    frame();
+    ASSERT_EQ(windows().size(), 4u);
+    EXPECT_EQ(windows()[3]->getName(), FixedName::fromText("$_save_5"));
+}
+
 std::int32_t gZone = -1;
 std::int32_t zoneState() { return gZone; }
 
