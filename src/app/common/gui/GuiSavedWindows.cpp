@@ -1,5 +1,7 @@
 #include <app/common/gui/GuiSavedWindows.h>
 
+#include <util/lib_sys/DebugLog.h>
+
 #include <cstring>
 
 namespace vireo::gui {
@@ -57,6 +59,7 @@ bool decodeSavedWindows(const std::uint8_t* bytes, std::size_t size, GuiSavedWin
         w.option = get32(e + 28);
     }
     const std::uint32_t count = get32(bytes + 128);
+    if (count > kSavedWindowMax) debugPrintf("[GUI] the saved-window record holds %u windows: four are kept\n", count);
     r.count = count > kSavedWindowMax ? kSavedWindowMax : count;
     r.valid = get32(bytes + 132);
     *out = r;

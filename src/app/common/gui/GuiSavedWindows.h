@@ -1,4 +1,4 @@
-// The record of the save-data windows kept in suspend data: four entries of 32 bytes, then
+// The record of the save-data windows kept in suspend data (GuiSavedWindowsFormat.txt): four entries of 32 bytes, then
 // the count and the "valid" word, 136 bytes little-endian. An entry: the name (16 bytes),
 // then x, y, width, height, horizontal and vertical placement as signed 16-bit values, then
 // the 32-bit option word. The record comes back from outside: the reader keeps the count to
