@@ -62,6 +62,7 @@
 #include <app/common/loader/TextResourceLoader.h>
 #include <app/common/effect/EffectInterface.h>
 #include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/GuiTextureManager.h>
@@ -618,6 +619,7 @@ void AppGame::ResidentInitialize() {
         gGuiPackLoader = guiLoader_;
         // The GUI's textures come with its packages, so their manager exists before the first.
         gui::GuiTextureManager::createInstance();
+        gui::GuiLoadManager::createInstance();
         loader::GuiNotifier notifier;
         notifier.loaded = [](const loader::GuiLoadNotice& n) {
             if (n.mapTextures) {

@@ -361,4 +361,56 @@ GuiActionObject* GuiActionObject::findByPartsIdFrom(std::int32_t id, GuiActionOb
     return nullptr;
 }
 
+GuiActionObject* GuiActionObject::findById(GuiActionObject* object, std::int32_t id) {
+    if (object == nullptr) return nullptr;
+    if (object->partsId == id) return object;
+    for (GuiActionObject* child = object->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+        if (GuiActionObject* found = findById(child, id)) return found;
+    }
+    return nullptr;
+}
+
+GuiActionObject* GuiActionObject::copyActions(GuiActionObject* destination, GuiActionObject* source) {
+    if (destination == nullptr || source == nullptr) return nullptr;
+    Gf::GfListNode* last = source->actions.tail;  // copying into itself stops at the old end
+    for (Gf::GfListNode* node = source->actions.head; node != nullptr; node = node->next) {
+        const GuiAction* a = actionOf(node);
+        destination->addAction(GuiAction::create(a->id, a->tracks, a->trackCount, 0));
+        if (node == last) break;
+    }
+    return destination;
+}
+
+void GuiActionObject::copyActionAs(GuiActionObject* object, std::uint32_t newId, std::uint32_t sourceId) {
+    if (object == nullptr) return;
+    for (Gf::GfListNode* node = object->actions.head; node != nullptr; node = node->next) {
+        const GuiAction* a = actionOf(node);
+        if (a->id != sourceId) continue;
+        object->addAction(GuiAction::create(newId, a->tracks, a->trackCount, 0));
+        return;
+    }
+}
+
+void GuiActionObject::removeActions(GuiActionObject* object, std::uint32_t id) {
+    if (object == nullptr) return;
+    for (Gf::GfListNode* node = object->actions.head; node != nullptr;) {
+        Gf::GfListNode* next = node->next;
+        GuiAction* a = actionOf(node);
+        if (a->id == id) {
+            // A slot still playing the definition would point at freed memory.
+            for (std::uint32_t i = 0; object->slots != nullptr && i < kGuiActionSlotCount; ++i) {
+                if (object->slots[i].action != a) continue;
+                object->slots[i] = GuiActionSlot();
+                if (object->playingCount > 0) --object->playingCount;
+                object->flags |= kObjectDirty;
+            }
+            object->actions.remove(node);
+            delete a;
+        }
+        node = next;
+    }
+    for (GuiActionObject* child = object->getFirstChild(); child != nullptr; child = child->getNextSibling())
+        removeActions(child, id);
+}
+
 }  // namespace vireo::gui

@@ -97,6 +97,18 @@ public:
     // Depth first from object over its descendants and then its following siblings; null for
     // id -1 or when none has it.
     static GuiActionObject* findByPartsIdFrom(std::int32_t id, GuiActionObject* object);
+    // The first object in pre-order over object's subtree (object first) with the parts id;
+    // null for a null object or no match.
+    static GuiActionObject* findById(GuiActionObject* object, std::int32_t id);
+    // Appends to destination a copy of every definition of source (the key tracks' bytes are
+    // shared); answers destination, null when either is null.
+    static GuiActionObject* copyActions(GuiActionObject* destination, GuiActionObject* source);
+    // Copies the first definition with sourceId under newId into the same list; nothing when
+    // the id is absent.
+    static void copyActionAs(GuiActionObject* object, std::uint32_t newId, std::uint32_t sourceId);
+    // Removes and frees every definition with the id from object and all its descendants; a
+    // slot playing one is stopped first.
+    static void removeActions(GuiActionObject* object, std::uint32_t id);
 
     // The base colour, R, G, B, A bytes; marks the object dirty.
     void setColor(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);

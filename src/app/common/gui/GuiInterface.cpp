@@ -1,5 +1,6 @@
 #include <app/common/gui/GuiInterface.h>
 
+#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/io/Hid.h>
@@ -27,6 +28,8 @@ GuiInterface::~GuiInterface() {
         delete manager_;  // unpublishes itself
         manager_ = nullptr;
     }
+    // The load manager, made by the resident start-up, goes with the GUI.
+    GuiLoadManager::destroyInstance();
     setGuiManager(nullptr);
     if (ownsProductIds_) destroyProductIds();
     if (gInterface == this) gInterface = nullptr;

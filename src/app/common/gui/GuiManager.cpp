@@ -1,4 +1,5 @@
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManagerLocal.h>
 
 #include <app/common/gui/GuiProductIds.h>
@@ -409,8 +410,8 @@ std::int32_t GuiManager::getAnswer(std::int32_t) {
     noteAbsent();
     return kNoAnswer;
 }
-void GuiManager::playSound(std::int32_t) { noteAbsent(); }
-void GuiManager::playCursorSound() { noteAbsent(); }
+void GuiManager::playSound(std::int32_t number) { playSE(number); }
+void GuiManager::playCursorSound() { playCursorSE(5); }
 void GuiManager::recomputeInputFocus() { noteAbsent(); }
 std::uint8_t GuiManager::getInputState() { return inputState_; }
 void GuiManager::setInputState(std::uint8_t bits, bool on) {
@@ -468,5 +469,49 @@ void GuiManager::clearTextTable() {
 GuiManager* getGuiManager() { return gManager ? gManager : absent(); }
 GuiManager* api::getGuiManager() { return gManager; }
 void setGuiManager(GuiManager* manager) { gManager = manager; }
+
+bool GuiManager::isLoadManagerBusy() {
+    Hold hold(this);
+    GuiLoadManager* loads = GuiLoadManager::instance();
+    return loads && !loads->isIdle();
+}
+
+GuiLoadRequest* GuiManager::requestGuiFreeMemory() {
+    Hold hold(this);
+    GuiLoadManager* loads = GuiLoadManager::instance();
+    return loads ? loads->requestFreeMemory() : nullptr;
+}
+
+void GuiManager::releaseGuiFreeMemory(GuiLoadRequest* request) {
+    Hold hold(this);
+    if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->releaseFreeMemory(request);
+}
+
+GuiLoadRequest* GuiManager::requestGuiText(const char* name) {
+    Hold hold(this);
+    GuiLoadManager* loads = GuiLoadManager::instance();
+    return loads ? loads->requestText(FixedName::fromText(name)) : nullptr;
+}
+
+void GuiManager::releaseGuiText(GuiLoadRequest* request) {
+    Hold hold(this);
+    if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->releaseText(request);
+}
+
+GuiLoadRequest* GuiManager::requestScreenLoad(std::int32_t kind) {
+    Hold hold(this);
+    GuiLoadManager* loads = GuiLoadManager::instance();
+    return loads ? loads->requestShop(kind) : nullptr;
+}
+
+void GuiManager::releaseScreenLoad(GuiLoadRequest* request) {
+    Hold hold(this);
+    if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->releaseShop(request);
+}
+
+void GuiManager::releasePackOrIcon(GuiLoadRequest* request) {
+    Hold hold(this);
+    if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->releasePackOrIcon(request);
+}
 
 }  // namespace vireo::gui

@@ -18,6 +18,7 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/GuiSavedWindows.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <util/lib_gf/GfList.h>
 
@@ -26,6 +27,30 @@ class DagNode;
 }
 
 namespace vireo::gui {
+
+struct GuiLoadRequest;
+class GuiFingerCursor;
+class GuiMessageWindow;
+
+// The sound layer as the menu sounds use it: the "resident" group and the growth menu's own
+// set, two-dimensional plays whose handles go at once, and the battle and pause states that
+// choose a sound. The default plays through the sound interface; the growth menu's set and
+// the battle are absent there (nothing plays in that set; never in battle).
+class GuiSoundPort {
+public:
+    virtual ~GuiSoundPort() = default;
+    virtual void play(bool secondSet, const FixedName& name);
+    virtual void stop(bool secondSet, const FixedName& name, float fadeSeconds);
+    // The battle is suspended or the application paused.
+    virtual bool isHeld() { return false; }
+    virtual bool battleAcceptsCommands() { return false; }
+    virtual std::int32_t battleStep() { return -1; }
+    virtual bool isInBattle() { return false; }
+    // The debug switch that silences the low-HP warning.
+    virtual bool isLowHpWarningSilenced() { return false; }
+};
+// null: back to the default. The port must outlive its setting.
+void setGuiSoundPort(GuiSoundPort* port);
 
 class GuiManager {
 public:
@@ -61,9 +86,9 @@ public:
     virtual std::int32_t openMessage(const char* windowName, const char* text, bool defaultNo);
     // kYes or kNo once answered, kNoAnswer while open (or for an unknown id).
     virtual std::int32_t getAnswer(std::int32_t id);
-    // 3 error or cancel, 4 confirm, 5 cursor move, 74 delete.
+    // 3 error or cancel, 4 confirm, 5 cursor move, 74 delete: playSE of that type.
     virtual void playSound(std::int32_t number);
-    // The text cursor's own sound.
+    // The text cursor's own sound: playCursorSE of the cursor type 5.
     virtual void playCursorSound();
     virtual void recomputeInputFocus();
     virtual std::uint8_t getInputState();
@@ -84,6 +109,17 @@ public:
     // No map screen exists yet, so the call is only counted.
     virtual void refreshMapScreen();
     std::int32_t mapScreenRefreshCount() const { return mapScreenRefreshes_; }
+
+    // The load manager's requests, under the lock; null (and no-ops) without a load manager.
+    // A screen load is the shop background of that kind.
+    bool isLoadManagerBusy();
+    GuiLoadRequest* requestGuiFreeMemory();
+    void releaseGuiFreeMemory(GuiLoadRequest* request);
+    GuiLoadRequest* requestGuiText(const char* name);
+    void releaseGuiText(GuiLoadRequest* request);
+    GuiLoadRequest* requestScreenLoad(std::int32_t kind);
+    void releaseScreenLoad(GuiLoadRequest* request);
+    void releasePackOrIcon(GuiLoadRequest* request);
 
     // The manager's lock, recursive for its holder.
     void lock() {
@@ -212,7 +248,47 @@ public:
     // scene (their attach flag still follows the requests).
     Varn::Kiva::Engine::Dw::SceneGraph::DagNode* getDrawRoot() const { return drawRoot_; }
     void setDrawRoot(Varn::Kiva::Engine::Dw::SceneGraph::DagNode* root) { drawRoot_ = root; }
+    // The finger cursor follows the focus screen's cursor (called on every focus change).
     void updateFingerCursor();
+    void setFingerCursorVisible(bool visible);
+    GuiFingerCursor* getFingerCursor();
+    // The newest finger cursor: front flag and layer 8 when front, else layer 10.
+    void setFingerCursorFront(bool front);
+
+    // The save-data windows kept in suspend data. setSavedWindows takes the 136-byte record
+    // back (false, nothing kept, when it is short) and arms one restoration; restoreSavedWindows
+    // reopens its windows once (placed by their codes, draw layer 6, not focusable) and
+    // answers how many it made.
+    bool setSavedWindows(const std::uint8_t* record, std::size_t size);
+    // Fills the record from the live save-data windows (flag 0x20, a name holding "$_save_"),
+    // at most four; the count first cleared and the "valid" word set. True.
+    bool collectSaveScreens(GuiSavedWindowRecord* record);
+    std::int32_t restoreSavedWindows();
+    const GuiSavedWindowRecord& getSavedWindows() const { return savedWindows_; }
+    // Enables the choices of a pause-restart window by their meaning (1, 2 or 3 choices:
+    // meanings {2}, {1, 2}, {0, 1, 2}); windows with other counts are left as they are.
+    void updateRestartChoices(GuiMessageWindow* window);
+    // The scene's restart word set, its root idle and no safe-action cinema queued. Neither
+    // the movement data nor the field objects answer yet: false.
+    bool testRestartCondition();
+    // Where the zone state comes from (null: none, read as -1).
+    static void setZoneStateSource(std::int32_t (*source)());
+    bool areSavedWindowsRestored() const { return savedWindowsRestored_ != 0; }
+
+    // Menu sounds by type 0-171 of the sound table; no lock (the sound layer locks itself).
+    static constexpr std::int32_t kSoundTypeCount = 172;
+    static constexpr std::uint32_t kHudFieldMenuShown = 0x10;
+    static constexpr std::uint32_t kHudLowHpWarning = 0x20;
+    static constexpr std::uint32_t kHudSoundsMuted = 0x100;
+    // The table's name of a type, "" for no sound or a type outside the table.
+    static const char* soundName(std::int32_t type);
+    void playSE(std::int32_t type);
+    void stopSE(std::int32_t type);
+    void playCursorSE(std::int32_t type);
+    void playDecideCancelSE() { playSE(3); }
+    void playInSecondSet(const char* name);
+    void stopInSecondSet(const char* name);
+    void setLowHpWarning(bool on);
     void clearHelpText();
     // A screen being deleted: its pending entries, its place in the live list and the focus
     // go (screens deleted by their owners leave nothing dangling behind).
@@ -380,6 +456,8 @@ private:
     const void* currentShop_ = nullptr;
     std::int32_t shopKind_ = 10;
     std::uint32_t hudFlags_ = 0;
+    GuiSavedWindowRecord savedWindows_;
+    std::int32_t savedWindowsRestored_ = 0;
     float worldClockAngle_ = 0.0f;
     std::int32_t worldClockState_ = 5;
     std::int32_t mainMenuExitCode_ = -1;

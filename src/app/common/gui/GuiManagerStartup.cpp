@@ -2,6 +2,7 @@
 #include <app/common/db/DatabaseItemRef.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiResourceProvider.h>
@@ -292,6 +293,7 @@ void GuiManager::setShowCinemaActor(bool show) {
 void GuiManager::terminate() {
     Hold hold(this);
     initialized_ = 0;
+    if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->procOnUninitBoot();
     if (!GuiDestPointManager::instance()) plat::os::fatal("[GUI] no destination-point manager at shutdown");
     GuiDestPointManager::destroyInstance();
     unregisterGuiTextureFactory();

@@ -1,4 +1,5 @@
 // The manager's frame: the request queue, the focus and the screens' updates.
+#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiManagerLocal.h>
 
@@ -21,7 +22,7 @@ constexpr std::uint32_t kShowDebugInfo = 0x200000;  // debug option word 0
 // texts) are not in this build; the update passes over them, said once.
 void noteLaterServices() {
     static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no textures, loads, filters or sequences yet: the update passes them by\n");
+    if (said.First()) debugPrintf("[GUI] no textures, filters or sequences yet: the update passes them by\n");
 }
 
 }  // namespace
@@ -116,6 +117,7 @@ void GuiManager::update(float seconds) {
     lock();
     if (screenInputRequest_ != screenInput_) screenInput_ = screenInputRequest_;
     noteLaterServices();  // textures and loads
+    if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->update();
     stepMenuTest();
     processRequests();
     if (mainMenu_ && (mainMenu_->stateByte() == GuiProduct::kOpening || mainMenu_->stateByte() == GuiProduct::kActive) &&
@@ -199,10 +201,6 @@ void GuiManager::refreshFocusHelp() {
 
 void GuiManager::refreshFocusKeyGuide() {
     if (focus_) focus_->onRefreshKeyGuide();
-}
-
-void GuiManager::updateFingerCursor() {
-    // The finger cursor screen comes with the menu sounds and cursor; nothing follows yet.
 }
 
 void GuiManager::clearHelpText() {

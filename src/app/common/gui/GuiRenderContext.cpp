@@ -363,6 +363,13 @@ void GuiRenderContext::setScissor(float x, float y, float width, float height) {
     if (plat::gpu::Device* d = device()) d->SetScissorRect({scissor_[0], scissor_[1], scissor_[2], scissor_[3]});
 }
 
+void GuiRenderContext::setScissorTest(bool on) {
+    if (scissorTest_ == std::uint8_t(on)) return;
+    flush();
+    if (plat::gpu::Device* d = device()) d->SetRenderState(plat::gpu::kRenderStateScissorTestEnable, on ? 1 : 0);
+    scissorTest_ = on ? 1 : 0;
+}
+
 void GuiRenderContext::sendPixelConstant(std::int32_t shaderIndex, const char* name, const float* values,
                                          std::int32_t count) {
     plat::gpu::Device* d = device();

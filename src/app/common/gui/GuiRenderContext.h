@@ -83,6 +83,9 @@ public:
     void setStencilMode(std::int32_t mode);
     // GUI screen units, scaled to the back buffer, corners clamped to 0 and to its size.
     void setScissor(float x, float y, float width, float height);
+    // Scissor testing on or off; a change flushes the batch first.
+    void setScissorTest(bool on);
+    bool getScissorTest() const { return scissorTest_ != 0; }
 
     void setTextureSizeRcp(float u, float v);
     void setHemColor(const float rgba[4]);
@@ -179,6 +182,7 @@ private:
 
     bool renderTargetBound_ = false;
     std::int32_t scissor_[4] = {0, 0, 0, 0};
+    std::uint8_t scissorTest_ = 0;
     std::int32_t backWidth_ = 1280, backHeight_ = 720, guiWidth_ = 1280, guiHeight_ = 720;
     Matrix44 viewProjection_;
     std::int32_t screenEnvDepth_ = 0;

@@ -53,6 +53,17 @@ public:
     // Null when the GUI heap cannot hold it. End time comes from the keys.
     static GuiAction* create(std::uint32_t id, const GuiKeyTrack* tracks, std::uint32_t trackCount,
                              std::uint32_t playFlags);
+    // Definitions over the built-in key tables (60 frames a second, play flags 0): fades of
+    // 10 and 30 frames, slides of 256 pixels from the left with a fade, a list's scale-open
+    // and its fade-close.
+    static GuiAction* createDefaultIn(std::uint32_t id);
+    static GuiAction* createDefaultOut(std::uint32_t id);
+    static GuiAction* createSlowFadeIn(std::uint32_t id);
+    static GuiAction* createSlowFadeOut(std::uint32_t id);
+    static GuiAction* createSlideIn(std::uint32_t id);
+    static GuiAction* createSlideOut(std::uint32_t id);
+    static GuiAction* createListOpen(std::uint32_t id);
+    static GuiAction* createListClose(std::uint32_t id);
     ~GuiAction();
     GuiAction(const GuiAction&) = delete;
     GuiAction& operator=(const GuiAction&) = delete;

@@ -23,4 +23,15 @@ GuiDebugProduct* GuiDebugProduct::instance() {
     return gDebugProduct;
 }
 
+void GuiFingerCursor::moveTo(const Vector& target) {
+    if (target.w == 0.0f) {
+        if (stateByte() == kOpening || stateByte() == kActive) close(false);
+        return;
+    }
+    jumped_ = stateByte() == kClosing || stateByte() == kClosed || target_.w == 0.0f;
+    target_ = target;
+    update(0.0f);
+    open(false, false);
+}
+
 }  // namespace vireo::gui

@@ -28,9 +28,22 @@ public:
     explicit GuiHelpWindow(GuiResourceProvider* provider) : GuiResidentScreen(kAccessHelpWindow, provider) {}
 };
 
+// The finger cursor points at the focus screen's cursor rectangle and follows it.
 class GuiFingerCursor : public GuiResidentScreen {
 public:
+    static constexpr std::uint32_t kFlagFront = 0x10;  // drawn in front (layer 8)
+
     explicit GuiFingerCursor(GuiResourceProvider* provider) : GuiResidentScreen(kAccessFingerCursor, provider) {}
+    // A target of height 0 closes an opening or active cursor; any other is taken, at once
+    // when the cursor was closing or closed or had no height, else by gliding; then the
+    // cursor updates once and opens.
+    void moveTo(const Vector& target);
+    const Vector& target() const { return target_; }
+    bool jumped() const { return jumped_; }
+
+private:
+    Vector target_{0.0f, 0.0f, 0.0f, 0.0f};
+    bool jumped_ = false;
 };
 
 // The GUI's debug overlay: one instance while it exists.

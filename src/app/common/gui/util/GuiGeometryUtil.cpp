@@ -1,7 +1,9 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 
-#include <Kiva/Engine/Common/Math/ScreenTransform.h>
+#include <app/common/gui/GuiManager.h>
 
+
+#include <algorithm>
 #include <cmath>
 
 namespace vireo::gui::util {
@@ -9,17 +11,94 @@ namespace vireo::gui::util {
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
 
-float getScreenAspect() { return float(kGuiScreenHeight) / float(kGuiScreenWidth); }
+namespace {
+int gScreenWidth = kGuiScreenWidth;
+int gScreenHeight = kGuiScreenHeight;
+Vector at(float x, float y) { return Vector(x, y, 0.0f, 1.0f); }
+}  // namespace
+
+int getScreenWidth() { return gScreenWidth; }
+int getScreenHeight() { return gScreenHeight; }
+
+void setScreenSize(int width, int height) {
+    gScreenWidth = width;
+    gScreenHeight = height;
+}
+
+float getScreenAspect() { return float(gScreenHeight) / float(gScreenWidth); }
+
+Vector toClipCoords(float x, float y) {
+    return Vector(2.0f * x / float(gScreenWidth), -2.0f * y / float(gScreenHeight), 0.0f, 1.0f);
+}
+
+Vector toCenteredCoords(float x, float y) {
+    return Vector(x - float(gScreenWidth >> 1), float(gScreenHeight >> 1) - y, 0.0f, 1.0f);
+}
+
+Vector toCenteredCoordsF(float x, float y) {
+    return Vector(x - float(gScreenWidth) * 0.5f, float(gScreenHeight) * 0.5f - y, 0.0f, 1.0f);
+}
+
+void makeScreenTransform(Matrix44* out, float fovY, float aspect, float nearZ, float farZ) {
+    Varn::Kiva::Engine::Math::makePerspectiveDepth01(*out, fovY, aspect, nearZ, farZ);
+}
+
+void makeGuiView(Matrix44* out, float aspect, float fovY) {
+    const float halfWidth = float(gScreenWidth >> 1), halfHeight = float(gScreenHeight >> 1);
+    const float distance = -(1.0f / std::tan(fovY * 0.5f)) * halfWidth * aspect;
+    Varn::Kiva::Engine::Math::makeLookAtRH(*out, Vector(halfWidth, halfHeight, distance, 1.0f),
+                                           Vector(halfWidth, halfHeight, 0.0f, 1.0f), Vector(0.0f, -1.0f, 0.0f, 0.0f));
+}
 
 void makeGuiViewProjection(Matrix44* out) {
     const float a = getScreenAspect();
-    const float halfWidth = float(kGuiScreenWidth >> 1), halfHeight = float(kGuiScreenHeight >> 1);
-    const float distance = -(1.0f / std::tan(kGuiFieldOfView * 0.5f)) * halfWidth * a;
     Matrix44 view, projection;
-    Varn::Kiva::Engine::Math::makeLookAtRH(view, Vector(halfWidth, halfHeight, distance, 1.0f),
-                                           Vector(halfWidth, halfHeight, 0.0f, 1.0f), Vector(0.0f, -1.0f, 0.0f, 0.0f));
-    Varn::Kiva::Engine::Math::makeScreenTransform(projection, kGuiFieldOfView, 1.0f / a, 1.0f, 65536.0f);
+    makeGuiView(&view, a, kGuiFieldOfView);
+    makeScreenTransform(&projection, kGuiFieldOfView, 1.0f / a, 1.0f, 65536.0f);
     projection.multiply(*out, view);  // view first, then the projection
 }
 
+std::uint32_t packColor(float r, float g, float b, float a) {
+    auto byte = [](float v) { return std::uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+    // R in the lowest byte: little-endian memory reads R, G, B, A.
+    return byte(r) | byte(g) << 8 | byte(b) << 16 | byte(a) << 24;
+}
+
+void setScissorRect(float left, float top, float right, float bottom) {
+    GuiRenderContext& context = getGuiManager()->getRenderContext();
+    context.setScissor(left, top, right - left, bottom - top);
+    context.setScissorTest(true);
+}
+
+Vector hpWindowMemberOrigin() { return at(188.0f, 600.0f); }
+
+Vector hpWindowRowOrigin(std::int32_t kind) {
+    if (kind == 1) return at(193.0f, 580.0f);
+    if (kind == 2) return at(188.0f, 564.0f);
+    return at(179.0f, 548.0f);
+}
+
+Vector talkLogOrigin() { return at(250.0f, 512.0f); }
+Vector lifeDurationOrigin() { return at(136.0f, 590.0f); }
+Vector lifeDurationOrigin2() { return at(140.0f, 592.0f); }
+Vector battleMenuOrigin() { return at(946.0f, 620.0f); }
+Vector battleMenuOrigin2() { return at(786.0f, 530.0f); }
+
 }  // namespace vireo::gui::util
+
+namespace vireo::gui {
+
+void GuiMoveTween::start(const Varn::Kiva::Engine::Math::Vector& fromPoint,
+                         const Varn::Kiva::Engine::Math::Vector& toPoint, float delay, float length) {
+    from = fromPoint;
+    to = toPoint;
+    time = -delay;
+    duration = length;
+}
+
+void GuiMoveTween::advance(float dt) {
+    if (duration > time) time += dt;
+    if (time >= 0.0f) time = std::min(time, duration);
+}
+
+}  // namespace vireo::gui

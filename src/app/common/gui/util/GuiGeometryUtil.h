@@ -1,7 +1,10 @@
 // The GUI's screen geometry: the 1280 x 720 GUI screen and the view-projection under which
 // a point (x, y, 0) in GUI pixels lands on pixel (x, y). Any thread.
 #pragma once
+#include <cstdint>
+
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 
 namespace vireo::gui::util {
 
@@ -9,10 +12,54 @@ constexpr int kGuiScreenWidth = 1280;
 constexpr int kGuiScreenHeight = 720;
 constexpr float kGuiFieldOfView = 0.61086524f;  // 35 degrees
 
+// The current GUI screen size, as the display settings hold it (1280 x 720 until set).
+int getScreenWidth();
+int getScreenHeight();
+void setScreenSize(int width, int height);
 // Height over width of the GUI screen.
 float getScreenAspect();
+// Pixel point to (2x / width, -2y / height, 0, 1).
+Varn::Kiva::Engine::Math::Vector toClipCoords(float x, float y);
+// Pixel point to (x - width/2, height/2 - y, 0, 1): halves by integer shift, or as floats.
+Varn::Kiva::Engine::Math::Vector toCenteredCoords(float x, float y);
+Varn::Kiva::Engine::Math::Vector toCenteredCoordsF(float x, float y);
+// The engine's right-handed perspective with clip depth 0..1 (near 0, far 1).
+void makeScreenTransform(Varn::Kiva::Engine::Math::Matrix44* out, float fovY, float aspect, float nearZ, float farZ);
+// The look-at view under which a fovY field spans the screen height (aspect: height / width).
+void makeGuiView(Varn::Kiva::Engine::Math::Matrix44* out, float aspect, float fovY);
+// Channels clamped to 0..1; the bytes in memory are R, G, B, A.
+std::uint32_t packColor(float r, float g, float b, float a);
+
+// The GUI manager's scissor rectangle in GUI pixels, with scissor testing switched on.
+void setScissorRect(float left, float top, float right, float bottom);
+
+// Fixed positions of head-up-display parts (z 0, w 1).
+Varn::Kiva::Engine::Math::Vector hpWindowMemberOrigin();
+Varn::Kiva::Engine::Math::Vector hpWindowRowOrigin(std::int32_t kind);
+Varn::Kiva::Engine::Math::Vector talkLogOrigin();
+Varn::Kiva::Engine::Math::Vector lifeDurationOrigin();
+Varn::Kiva::Engine::Math::Vector lifeDurationOrigin2();
+Varn::Kiva::Engine::Math::Vector battleMenuOrigin();
+Varn::Kiva::Engine::Math::Vector battleMenuOrigin2();
 // The look-at view from the screen's centre at the distance where fovY spans its height,
 // times the perspective (near 1, far 65,536) with depth mapped to 0..1.
 void makeGuiViewProjection(Varn::Kiva::Engine::Math::Matrix44* out);
 
 }  // namespace vireo::gui::util
+
+namespace vireo::gui {
+
+// A delayed move: time starts at minus the delay and, once it reaches 0, stops at the
+// duration. The owner places itself at from + (to - from) * ease(time / duration).
+struct GuiMoveTween {
+    Varn::Kiva::Engine::Math::Vector to{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector from{0.0f, 0.0f, 0.0f, 1.0f};
+    float time = 0.0f;
+    float duration = 0.0f;
+
+    void start(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to, float delay,
+               float duration);
+    void advance(float dt);
+};
+
+}  // namespace vireo::gui

@@ -2,6 +2,9 @@
 
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiBuiltinActions.h>
+#include <app/common/gui/util/GuiTreeUtil.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <Kiva/Engine/Memory/Space.h>
@@ -263,6 +266,173 @@ TEST_F(GuiActionTest, ReplayOpeningStopsLoopAndClosingAndPlaysTheOpening) {
     EXPECT_FALSE(child->isActionPlaying(3));
     EXPECT_TRUE(child->isActionPlaying(1));
     GuiActionObject::replayOpening(nullptr);
+}
+
+// A small tree: root(1) { a(2) { a1(5) }, b(5) { b1(6) } }.
+struct Tree {
+    GuiActionObject* root = new GuiActionObject();
+    GuiActionObject* a = new GuiActionObject();
+    GuiActionObject* a1 = new GuiActionObject();
+    GuiActionObject* b = new GuiActionObject();
+    GuiActionObject* b1 = new GuiActionObject();
+    Tree() {
+        root->partsId = 1;
+        a->partsId = 2;
+        a1->partsId = 5;
+        b->partsId = 5;
+        b1->partsId = 6;
+        root->appendChild(a);
+        a->appendChild(a1);
+        root->appendChild(b);
+        b->appendChild(b1);
+    }
+    ~Tree() { delete root; }
+    static int countActions(GuiActionObject* o, std::uint32_t id) {
+        int n = 0;
+        for (Gf::GfListNode* node = o->actions.head; node; node = node->next) n += static_cast<GuiAction*>(node)->id == id;
+        return n;
+    }
+};
+
+TEST_F(GuiActionTest, FindByIdSearchesPreOrderFromTheObjectItself) {
+    Tree t;
+    const std::pair<std::int32_t, GuiActionObject*> cases[] = {
+        {1, t.root}, {5, t.a1}, {6, t.b1}, {2, t.a}, {9, nullptr}};
+    for (auto [id, want] : cases) EXPECT_EQ(GuiActionObject::findById(t.root, id), want) << id;
+    EXPECT_EQ(GuiActionObject::findById(t.b, 5), t.b);
+    EXPECT_EQ(GuiActionObject::findById(t.a, 6), nullptr) << "siblings are not searched";
+    EXPECT_EQ(GuiActionObject::findById(nullptr, 1), nullptr);
+}
+
+TEST_F(GuiActionTest, CopiedActionsEvaluateLikeTheirSource) {
+    GuiActionObject source, destination;
+    add(source, 1, {ramp(0, 0.0f, 60.0f, 6)});
+    add(source, 3, {ramp(12, 1.0f, 0.0f, 12)});
+    EXPECT_EQ(GuiActionObject::copyActions(&destination, &source), &destination);
+    ASSERT_EQ(destination.actions.count, 2u);
+    auto* a = static_cast<GuiAction*>(source.actions.head);
+    auto* b = static_cast<GuiAction*>(destination.actions.head);
+    for (; a && b; a = static_cast<GuiAction*>(a->next), b = static_cast<GuiAction*>(b->next)) {
+        EXPECT_EQ(b->id, a->id);
+        EXPECT_EQ(b->endTime, a->endTime);
+        EXPECT_EQ(b->playFlags, 0u);
+        ASSERT_EQ(b->trackCount, a->trackCount);
+        EXPECT_NE(b->tracks, a->tracks) << "each definition owns its track array";
+        EXPECT_EQ(evaluateKeyTrack(&b->tracks[0], 50.0f), evaluateKeyTrack(&a->tracks[0], 50.0f));
+    }
+    EXPECT_EQ(GuiActionObject::copyActions(nullptr, &source), nullptr);
+    EXPECT_EQ(GuiActionObject::copyActions(&destination, nullptr), nullptr);
+
+    GuiActionObject::copyActions(&source, &source);  // onto itself: the two are doubled once
+    EXPECT_EQ(source.actions.count, 4u);
+    GuiActionObject::copyActionAs(&source, 7, 3);
+    GuiActionObject::copyActionAs(&source, 8, 99);
+    EXPECT_EQ(source.actions.count, 5u);
+    EXPECT_EQ(static_cast<GuiAction*>(source.actions.tail)->id, 7u);
+}
+
+TEST_F(GuiActionTest, RemovedActionsGoFromEveryDescendantAndStopPlaying) {
+    Tree t;
+    for (GuiActionObject* o : {t.root, t.a, t.a1, t.b, t.b1}) {
+        add(*o, 1, {ramp(0, 0.0f, 10.0f)}, 0, 100.0f);
+        add(*o, 3, {ramp(0, 0.0f, 10.0f)}, 0, 100.0f);
+    }
+    t.root->playAction(1);
+    ASSERT_TRUE(t.b1->isActionPlaying(1));
+    GuiActionObject::removeActions(t.root, 1);
+    for (GuiActionObject* o : {t.root, t.a, t.a1, t.b, t.b1}) {
+        EXPECT_EQ(Tree::countActions(o, 1), 0);
+        EXPECT_EQ(Tree::countActions(o, 3), 1);
+        EXPECT_FALSE(o->isActionPlaying(1));
+        EXPECT_EQ(o->playingCount, 0);
+    }
+    t.root->update(16.0f);  // no slot points at a freed definition
+}
+
+TEST_F(GuiActionTest, SiblingSearchesAndChildCounts) {
+    Tree t;
+    EXPECT_EQ(util::findPartInSiblings(t.a, 5), t.b);
+    EXPECT_EQ(util::findPartInSiblings(t.a, 6), nullptr) << "no descent";
+    EXPECT_EQ(util::findPartInSiblings(t.b, 2), nullptr) << "only following siblings";
+    EXPECT_EQ(util::findFirstPrimitive(t.a), nullptr);
+    auto* primitive = new GuiPrimitiveRectangle();
+    t.root->appendChild(primitive);
+    EXPECT_EQ(util::findFirstPrimitive(t.a), primitive);
+    EXPECT_EQ(util::findFirstPrimitive(primitive), primitive);
+    EXPECT_EQ(util::countChildren(t.root), 3);
+    primitive->detach();
+    delete primitive;
+    EXPECT_EQ(util::countChildren(t.root), 2);
+    EXPECT_EQ(util::countChildren(t.a1), 0);
+    EXPECT_EQ(util::countChildren(nullptr), 0);
+
+    for (GuiActionObject* o : {t.root, t.b1}) {
+        add(*o, 1, {ramp(0, 0.0f, 10.0f)}, 0, 100.0f);
+        add(*o, 3, {ramp(0, 0.0f, 10.0f)}, 0, 100.0f);
+        add(*o, 4, {ramp(0, 0.0f, 10.0f)}, 0, 100.0f);
+    }
+    for (std::uint32_t id : {1u, 3u, 4u}) t.root->playAction(id);
+    const std::uint32_t ids[] = {1, 4};
+    util::stopActions(t.root, ids, 2);
+    util::stopActions(nullptr, ids, 2);
+    EXPECT_FALSE(t.b1->isActionPlaying(1));
+    EXPECT_TRUE(t.b1->isActionPlaying(3));
+    EXPECT_FALSE(t.b1->isActionPlaying(4));
+}
+
+// Each built-in definition: its end, and its tracks' values at the start, half-way and the end.
+TEST_F(GuiHeapTest, BuiltinActionsRunOverTheirOwnTables) {
+    struct Case {
+        const char* name;
+        GuiAction* (*make)(std::uint32_t);
+        float endMs;
+        std::vector<std::uint32_t> types;
+        std::vector<std::vector<float>> values;  // per track: at 0, at the middle, at the end
+    };
+    const float f10 = 10 * kGuiFrameMs, f30 = 30 * kGuiFrameMs;
+    const Case cases[] = {
+        {"default in", &GuiAction::createDefaultIn, f10, {12}, {{0.0f, 0.5f, 1.0f}}},
+        {"default out", &GuiAction::createDefaultOut, f10, {12}, {{1.0f, 0.5f, 0.0f}}},
+        {"slow fade in", &GuiAction::createSlowFadeIn, f30, {12}, {{0.0f, 0.5f, 1.0f}}},
+        {"slow fade out", &GuiAction::createSlowFadeOut, f30, {12}, {{1.0f, 0.5f, 0.0f}}},
+        {"slide in", &GuiAction::createSlideIn, f30, {0, 12}, {{-256.0f, -64.0f, 0.0f}, {0.0f, 0.5f, 1.0f}}},
+        {"slide out", &GuiAction::createSlideOut, f30, {0, 12}, {{0.0f, -192.0f, -256.0f}, {1.0f, 0.5f, 0.0f}}},
+        {"list open", &GuiAction::createListOpen, f30, {3}, {{0.0f, 0.75f, 1.0f}}},
+        {"list close", &GuiAction::createListClose, f30, {12}, {{1.0f, 0.5f, 0.0f}}},
+    };
+    for (const Case& c : cases) {
+        GuiAction* a = c.make(42);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->id, 42u) << c.name;
+        EXPECT_EQ(a->playFlags, 0u) << c.name;
+        EXPECT_NEAR(a->endTime, c.endMs, 0.01f) << c.name;
+        ASSERT_EQ(a->trackCount, c.types.size()) << c.name;
+        for (std::uint32_t t = 0; t < a->trackCount; ++t) {
+            EXPECT_EQ(a->tracks[t].keyType(), c.types[t]) << c.name;
+            const float at[] = {0.0f, c.endMs * 0.5f, c.endMs};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(evaluateKeyTrack(&a->tracks[t], at[k]), c.values[t][k], 0.02f) << c.name << " track " << t << " at " << at[k];
+        }
+        delete a;
+    }
+    GuiAction* in = GuiAction::createDefaultIn(1);
+    EXPECT_NEAR(in->endTime, 166.67f, 0.01f);
+    delete in;
+}
+
+TEST_F(GuiActionTest, SlideActionsComeInFromTheLeftAndGoBack) {
+    GuiActionObject object;
+    EXPECT_TRUE(util::addSlideAction(&object));
+    ASSERT_EQ(object.actions.count, 2u);
+    auto* in = static_cast<GuiAction*>(object.actions.head);
+    auto* out = static_cast<GuiAction*>(object.actions.tail);
+    EXPECT_EQ(in->id, 1u);
+    EXPECT_EQ(out->id, 3u);
+    EXPECT_NEAR(in->endTime, 166.67f, 0.01f);
+    EXPECT_EQ(evaluateKeyTrack(&in->tracks[0], 0.0f), -512.0f);
+    EXPECT_EQ(evaluateKeyTrack(&in->tracks[0], in->endTime), 0.0f);
+    EXPECT_EQ(evaluateKeyTrack(&out->tracks[0], out->endTime), -512.0f);
+    EXPECT_EQ(evaluateKeyTrack(&out->tracks[1], out->endTime), 0.0f);
 }
 
 TEST(GuiKeyTest, InterpolationKinds) {

@@ -2,6 +2,7 @@
 
 #include <app/common/gui/GuiDrawBridge.h>
 #include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
@@ -204,6 +205,31 @@ TEST_F(GuiRenderContextTest, TheScissorScalesToTheBackBufferAndClampsEveryCorner
     std::vector<probe::Entry> set = entries(probe::Op::SetScissorRect);
     ASSERT_FALSE(set.empty());
     EXPECT_EQ(set.back().rect, (plat::gpu::Rect{1280, 720, 1280, 720}));
+}
+
+TEST_F(GuiRenderContextTest, ScissorTestingIsSentOnlyWhenItChangesAndTheRectSwitchesItOn) {
+    auto scissorStates = [this] {
+        std::vector<std::uint32_t> values;
+        for (const probe::Entry& e : entries(probe::Op::SetRenderState))
+            if (e.index == plat::gpu::kRenderStateScissorTestEnable) values.push_back(e.value);
+        return values;
+    };
+    probe::clearJournal();
+    context().setScissorTest(true);
+    context().setScissorTest(true);
+    context().setScissorTest(false);
+    EXPECT_EQ(scissorStates(), (std::vector<std::uint32_t>{1, 0}));
+
+    probe::clearJournal();
+    context().setScreenSizes(1280, 720, 1280, 720);
+    util::setScissorRect(10, 20, 110, 220);
+    util::setScissorRect(0, 0, 64, 64);
+    std::vector<probe::Entry> rects = entries(probe::Op::SetScissorRect);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0].rect, (plat::gpu::Rect{10, 20, 110, 220}));
+    EXPECT_EQ(scissorStates(), std::vector<std::uint32_t>{1});
+    EXPECT_TRUE(context().getScissorTest());
+    context().setScissorTest(false);  // the fixture's context goes on to other tests
 }
 
 TEST_F(GuiRenderContextTest, TheViewProjectionGoesToVertexRegisters192To195) {

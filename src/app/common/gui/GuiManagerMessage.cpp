@@ -1,0 +1,95 @@
+#include <app/common/gui/GuiManager.h>
+
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+
+#include <cstring>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::gui {
+
+namespace {
+
+std::int32_t (*gZoneState)() = nullptr;
+
+// Zone states in which the pause menu may not restart.
+constexpr std::int32_t kZoneStateNoRestartA = 23;
+constexpr std::int32_t kZoneStateNoRestartB = 27;
+
+}  // namespace
+
+void GuiManager::setZoneStateSource(std::int32_t (*source)()) { gZoneState = source; }
+
+bool GuiManager::testRestartCondition() {
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] no movement data or field objects: the restart condition does not hold\n");
+    return false;
+}
+
+void GuiManager::updateRestartChoices(GuiMessageWindow* window) {
+    static const std::int32_t kMeanings[3][3] = {{2, -1, -1}, {1, 2, -1}, {0, 1, 2}};
+    if (window == nullptr) return;
+    const std::int32_t n = window->choiceCount();
+    // The count comes from the text: only the table's three shapes have meanings.
+    if (n < 1 || n > 3) return;
+    const std::int32_t state = gZoneState ? gZoneState() : -1;
+    const bool allowed = state != kZoneStateNoRestartA && state != kZoneStateNoRestartB;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t meaning = kMeanings[n - 1][i];
+        if (meaning == 1) window->setChoiceEnabled(i, allowed);
+        if (meaning == 0) window->setChoiceEnabled(i, allowed || !testRestartCondition());
+    }
+}
+
+bool GuiManager::setSavedWindows(const std::uint8_t* record, std::size_t size) {
+    GuiSavedWindowRecord decoded;
+    if (!decodeSavedWindows(record, size, &decoded)) return false;
+    savedWindows_ = decoded;
+    savedWindowsRestored_ = 0;
+    return true;
+}
+
+bool GuiManager::collectSaveScreens(GuiSavedWindowRecord* record) {
+    record->count = 0;
+    record->valid = 1;
+    for (GuiProduct* p = firstProduct(); p; p = p->newer()) {
+        auto* window = dynamic_cast<GuiMessageWindow*>(p->getAccessor(kAccessMessageWindow));
+        if (!window || !(window->windowFlags & GuiMessageWindow::kWindowSaveData)) continue;
+        if (!std::strstr(window->getName().c_str(), "$_save_")) continue;
+        if (record->count >= kSavedWindowMax) break;  // the record holds four
+        GuiSavedWindow& w = record->entries[record->count++];
+        std::memset(w.name, 0, sizeof w.name);
+        std::strncpy(w.name, window->getName().c_str(), kSavedWindowNameSize);
+        w.x = std::int16_t(window->getRoot() ? window->getRoot()->position.x : float(window->x()));
+        w.y = std::int16_t(window->getRoot() ? window->getRoot()->position.y : float(window->y()));
+        w.width = std::int16_t(window->width());
+        w.height = std::int16_t(window->height());
+        w.placementH = std::int16_t(window->placementH());
+        w.placementV = std::int16_t(window->placementV());
+        w.option = window->option();
+    }
+    return true;
+}
+
+std::int32_t GuiManager::restoreSavedWindows() {
+    if (savedWindowsRestored_) return 0;
+    std::int32_t made = 0;
+    // The decoder kept the count within the four entries.
+    for (std::uint32_t i = 0; i < savedWindows_.count; ++i) {
+        const GuiSavedWindow& w = savedWindows_.entries[i];
+        auto* window = new GuiMessageWindow(w.name, w.name, w.x, w.y, w.width, w.height, w.option);
+        window->windowFlags |= GuiMessageWindow::kWindowSaveData;
+        window->setFlags(GuiProduct::kFlagFocusable, false);
+        window->setPlacement(w.placementH, w.placementV);
+        window->setDrawLayer(6);
+        addProduct(window);
+        window->open(false, false);
+        ++made;
+    }
+    savedWindowsRestored_ = 1;
+    return made;
+}
+
+}  // namespace vireo::gui

@@ -1,0 +1,21 @@
+// Searches and action edits over GUI object trees that the screens share. GUI thread, no lock.
+#pragma once
+#include <cstdint>
+
+namespace vireo::gui {
+class GuiActionObject;
+class GuiComponent;
+}  // namespace vireo::gui
+
+namespace vireo::gui::util {
+
+// The object or one of its following siblings with the parts id (no descent); null when none.
+GuiActionObject* findPartInSiblings(GuiActionObject* object, std::int32_t partsId);
+// The object or the first following sibling that is a primitive; null when none.
+GuiActionObject* findFirstPrimitive(GuiActionObject* object);
+// The number of direct children (0 for null).
+std::int32_t countChildren(GuiActionObject* object);
+// Stops each of the action ids over the component's subtree; null does nothing.
+void stopActions(GuiActionObject* component, const std::uint32_t* ids, std::int32_t count);
+
+}  // namespace vireo::gui::util

@@ -1,0 +1,268 @@
+// The menu sounds through a recorder in place of the sound layer, and the finger cursor
+// following the focus screen of a started GUI.
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/main/RegionSettings.h>
+#include <writers/GuiResourceWriter.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GuiScreenFixture.h"
+#include "KvqWriter.h"
+
+namespace vireo::gui::test {
+namespace {
+
+// The "system" package with the finger cursor's resource, so that start-up makes the cursor.
+std::vector<std::uint8_t> gSystemPackage;
+
+std::uint8_t* findPackage(const FixedName& name, std::int32_t, std::uint32_t* size) {
+    if (std::string(name.c_str()) != "system") return nullptr;
+    *size = std::uint32_t(gSystemPackage.size());
+    return gSystemPackage.data();
+}
+
+std::vector<std::uint8_t> systemPackage() {
+    guiresource::Resource r;
+    guiresource::Component root;
+    root.type = 1;
+    root.id = 1;
+    r.components.push_back(root);
+    std::vector<pack::XkqEntrySpec> specs{{"gr_finger01", "", guiresource::writeResource(r).bytes, ""}};
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(pack::buildTypedXkq(specs, &out, &error)) << error;
+    return out;
+}
+
+class SoundRecorder : public GuiSoundPort {
+public:
+    void play(bool secondSet, const FixedName& name) override {
+        played.push_back(std::string(secondSet ? "2:" : "") + name.c_str());
+    }
+    void stop(bool secondSet, const FixedName& name, float fade) override {
+        stopped.push_back(std::string(secondSet ? "2:" : "") + name.c_str());
+        fades.push_back(fade);
+    }
+    bool isHeld() override { return held; }
+    bool battleAcceptsCommands() override { return acceptsCommands; }
+    std::int32_t battleStep() override { return step; }
+    bool isInBattle() override { return inBattle; }
+
+    std::vector<std::string> played, stopped;
+    std::vector<float> fades;
+    bool held = false, acceptsCommands = false, inBattle = false;
+    std::int32_t step = -1;
+};
+
+class GuiSoundTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        setGuiSoundPort(&sounds);
+    }
+    void TearDown() override {
+        setGuiSoundPort(nullptr);
+        GuiScreenTest::TearDown();
+    }
+    SoundRecorder sounds;
+};
+
+TEST_F(GuiSoundTest, TypesPickTheirNamesAndSubstitutes) {
+    struct Case {
+        std::int32_t type;
+        bool held;
+        bool paused;
+        const char* played;  // "" nothing
+    };
+    const Case cases[] = {
+        {60, false, false, ""},
+        {58, false, false, ""},
+        {53, false, false, "system_me_cance"},
+        {53, true, false, "menu_cancel2"},
+        {49, true, false, "menu_sys_opn"},
+        {50, true, false, "menu_sys_cls"},
+        {51, true, false, "menu_cusor2"},
+        {51, false, false, "system_me_casor"},
+        {54, false, false, "system_me_beep"},
+        {54, false, true, "menu_beep"},
+        {54, true, false, "system_me_beep"},
+        {55, false, false, "system_mascot"},
+        {85, false, false, "2:sys2_obs_carsol"},
+        {95, false, false, "2:sys2_jingle"},
+        {96, false, false, "menu_facewindow"},
+        {0, false, false, "system_syserr2"},
+        {171, false, false, "menu_depart2"},
+        {172, false, false, ""},  // outside the table
+        {-1, false, false, ""},
+        {1000000, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        sounds.played.clear();
+        sounds.held = c.held;
+        manager->setPauseMode(c.paused, 0);
+        manager->playSE(c.type);
+        std::vector<std::string> want;
+        if (*c.played) want.push_back(c.played);
+        EXPECT_EQ(sounds.played, want) << "type " << c.type << " held " << c.held << " paused " << c.paused;
+    }
+    manager->setPauseMode(false, 0);
+}
+
+TEST_F(GuiSoundTest, MuteSilencesEveryType) {
+    manager->setHudFlags(GuiManager::kHudSoundsMuted);
+    for (std::int32_t type = 0; type < GuiManager::kSoundTypeCount; ++type) manager->playSE(type);
+    EXPECT_TRUE(sounds.played.empty());
+    manager->setHudFlags(0);
+    std::int32_t named = 0;
+    for (std::int32_t type = 0; type < GuiManager::kSoundTypeCount; ++type) {
+        const std::string name = GuiManager::soundName(type);
+        EXPECT_LE(name.size(), 15u) << type;
+        named += !name.empty();
+    }
+    EXPECT_EQ(named, 165);  // 58 and 60-65 are silent
+}
+
+TEST_F(GuiSoundTest, StopByTable) {
+    manager->stopSE(4);
+    manager->stopSE(24);
+    manager->stopSE(88);
+    manager->stopSE(154);
+    manager->stopSE(5);  // no entry: only printed
+    EXPECT_EQ(sounds.stopped, (std::vector<std::string>{"menu_kettei2", "system_t_logo", "2:sys2_obs_line", "menu_cos_c"}));
+    EXPECT_EQ(sounds.fades, (std::vector<float>{0.2f, 1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"2:sys2_obs_off"});
+}
+
+TEST_F(GuiSoundTest, CursorSoundsFollowTheBattle) {
+    manager->playCursorSE(5);
+    manager->playCursorSound();
+    manager->playCursorSE(19);
+    EXPECT_TRUE(sounds.played.empty()) << "outside a battle that takes commands";
+    sounds.step = 3;
+    manager->playCursorSE(5);
+    manager->playCursorSE(19);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"system_carsor"});
+    sounds.acceptsCommands = true;
+    manager->playCursorSound();
+    EXPECT_EQ(sounds.played.back(), "menu_cusor2");
+    manager->playSound(74);
+    EXPECT_EQ(sounds.played.back(), "menu_pge_sikaku");
+}
+
+TEST_F(GuiSoundTest, LowHpWarningSoundsOnceAndNeedsTheFieldMenuOrABattle) {
+    manager->setLowHpWarning(true);
+    EXPECT_TRUE(sounds.played.empty()) << "field menu hidden, no battle";
+    manager->setHudFlags(GuiManager::kHudFieldMenuShown);
+    manager->setLowHpWarning(true);
+    manager->setLowHpWarning(true);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"system_hinsi"});
+    EXPECT_NE(manager->getHudFlags() & GuiManager::kHudLowHpWarning, 0u);
+    manager->setHudFlags(GuiManager::kHudLowHpWarning);  // the menu hid
+    sounds.inBattle = true;
+    manager->setLowHpWarning(false);
+    EXPECT_EQ(sounds.stopped, std::vector<std::string>{"system_hinsi"});
+    EXPECT_EQ(manager->getHudFlags() & GuiManager::kHudLowHpWarning, 0u);
+}
+
+class RectScreen : public TestScreen {
+public:
+    RectScreen(const char* name, float height) : TestScreen(name), height_(height) {}
+    void getCursorRect(Vector* out) override { *out = Vector(100.0f, 50.0f, 30.0f, height_); }
+
+private:
+    float height_;
+};
+
+class GuiFingerCursorTest : public GuiHeapTest {
+protected:
+    void SetUp() override {
+        GuiHeapTest::SetUp();
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+        gSystemPackage = systemPackage();
+        GuiPackageSource source;
+        source.find = &findPackage;
+        setGuiPackageSource(source);
+        manager = new GuiManager();
+        setGuiManager(manager);
+        manager->initialize();
+    }
+    void TearDown() override {
+        delete manager;
+        setGuiManager(nullptr);
+        setGuiPackageSource(GuiPackageSource{});
+        GuiFadeFilter::instance().clear();
+        main::testing::resetRegionSettings();
+        GuiHeapTest::TearDown();
+    }
+    void frame() { manager->update(0.016f); }
+    GuiManager* manager = nullptr;
+
+    GuiFingerCursor* cursor() { return manager->getFingerCursor(); }
+    RectScreen* focusScreen(std::uint32_t layer, float height = 20.0f) {
+        auto* s = new RectScreen("focus", height);
+        s->setDrawLayer(layer);
+        manager->addProduct(s);
+        frame();
+        manager->setFocusProduct(s, true);
+        frame();
+        return s;
+    }
+};
+
+TEST_F(GuiFingerCursorTest, TakesTheFocusLayerOrEight) {
+    frame();
+    ASSERT_NE(cursor(), nullptr);
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {{5, 8}, {4, 4}, {2, 2}, {6, 6}, {10, 8}};
+    for (auto [layer, want] : cases) {
+        focusScreen(layer);
+        EXPECT_EQ(cursor()->getDrawLayer(), want) << layer;
+        EXPECT_EQ(manager->getFocusProduct()->getDrawLayer(), layer);
+    }
+    EXPECT_EQ(cursor()->target().x, 100.0f);
+    EXPECT_EQ(cursor()->target().w, 20.0f);
+}
+
+TEST_F(GuiFingerCursorTest, AnInputWaitKeepsTheLayer) {
+    frame();
+    focusScreen(4);
+    manager->armInputWait(true);
+    focusScreen(5);
+    EXPECT_EQ(cursor()->getDrawLayer(), 4u);
+    manager->armInputWait(false);
+}
+
+TEST_F(GuiFingerCursorTest, ClosesWithoutTargetAndJumpsWhenClosed) {
+    frame();
+    RectScreen* s = focusScreen(5);
+    EXPECT_TRUE(cursor()->jumped()) << "it was closed";
+    const std::uint8_t openState = cursor()->stateByte();
+    EXPECT_TRUE(openState == GuiProduct::kOpening || openState == GuiProduct::kActive);
+    manager->updateFingerCursor();
+    EXPECT_FALSE(cursor()->jumped()) << "open with a height: it glides";
+    manager->destroyProduct(s->getId(), true);
+    frame();
+    manager->setFocusProduct(nullptr);
+    EXPECT_EQ(manager->getFocusProduct(), nullptr);
+    const std::uint8_t state = cursor()->stateByte();
+    EXPECT_TRUE(state == GuiProduct::kClosing || state == GuiProduct::kClosed) << int(state);
+}
+
+TEST_F(GuiFingerCursorTest, FrontFlagAndLayer) {
+    frame();
+    manager->setFingerCursorFront(true);
+    EXPECT_EQ(cursor()->getDrawLayer(), 8u);
+    EXPECT_NE(cursor()->flags() & GuiFingerCursor::kFlagFront, 0u);
+    manager->setFingerCursorFront(false);
+    EXPECT_EQ(cursor()->getDrawLayer(), 10u);
+    EXPECT_EQ(cursor()->flags() & GuiFingerCursor::kFlagFront, 0u);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
