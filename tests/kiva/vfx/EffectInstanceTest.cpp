@@ -205,6 +205,16 @@ TEST_F(EffectInstanceTest, HalfSpeedAdvancesByHalfTheStepTruncated) {
     EXPECT_EQ(effect->lastStep, 2500);
 }
 
+TEST_F(EffectInstanceTest, TheElapsedTimeStopsAtItsLargestValue) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->BeginFrame_();
+    effect->elapsedTime = INT32_MAX - 100;
+    effect->UpdateTime_(5000);  // wrapped past the largest value before: undefined, then negative
+    EXPECT_EQ(effect->elapsedTime, INT32_MAX);
+    EXPECT_EQ(effect->lastStep, 5000);
+}
+
 TEST_F(EffectInstanceTest, Set2DPositionOnlyStoresItWithoutACamera) {
     Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
     ASSERT_NE(effect, nullptr);

@@ -345,6 +345,12 @@ public:
     std::uint32_t previousState = 0;
     std::uint32_t frameScratch = 0;
     std::int32_t elapsedTime = 0;
+    // Adds a step to the elapsed time, stopping at the 32-bit ends: the context's root effect
+    // never restarts, so its clock reaches 2^31 ticks after about two hours.
+    void AdvanceElapsed(std::int32_t step) {
+        const std::int64_t sum = std::int64_t(elapsedTime) + step;
+        elapsedTime = sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : std::int32_t(sum);
+    }
     std::int32_t frameTimeOffset = 0;
     std::int32_t lastStep = 0;
     float speedScale = 1.0f;

@@ -66,7 +66,7 @@ void Effect::Set2DPosition(const Math::Vector& position) {
 
 std::int32_t Effect::UpdateTime_(std::int32_t step) {
     const std::int32_t scaled = Has(kStateSpeedScaled) ? static_cast<std::int32_t>(step * speedScale) : step;
-    elapsedTime += scaled;
+    AdvanceElapsed(scaled);
     lastStep = scaled;
     if (!root_) return kStepFine;
     if (step != 0 && Has(kStateRootOncePending)) {

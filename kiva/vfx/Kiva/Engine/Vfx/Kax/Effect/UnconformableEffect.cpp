@@ -52,7 +52,7 @@ void UnconformableEffect::DrawConstruct_() {
 
 std::int32_t UnconformableEffect::UpdateTime_(std::int32_t step) {
     if (!Has(kStatePlaying)) return kStepFine;
-    elapsedTime += step;
+    AdvanceElapsed(step);
     if (!root_) return kStepFine;
     root_->UpdateTime(step, false, false);
     root_->RunCalcHandlers(step, false);
