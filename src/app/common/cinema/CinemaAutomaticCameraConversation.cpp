@@ -48,15 +48,9 @@ std::int32_t CinemaAutomaticCameraGenerator::buildConversationShot(CameraResult*
     const FixedName& name0 = request.participants[0];
     const std::int32_t h1 = world_->findObject(name0);
     if (h1 == -1) return 0;
-    AutoMatrix subjectLook;
-    placedObjectMatrix(h1, &subjectLook);
-    subjectLook.row[3] = lookPoint(h1);
-    const AutoMatrix s1 = subjectMatrix(h1);
-    const AutoVector b1 = translation(s1);
-    const AutoVector f1 = pt(s1[2].x, s1[2].y, s1[2].z);
-    AutoMatrix joint;
-    placedJointMatrix(h1, 26, &joint);
-    const AutoVector head1 = translation(joint);
+    const SubjectMeasures m1 = measureSubject(h1);
+    const AutoMatrix& subjectLook = m1.look;
+    const AutoVector b1 = m1.base, f1 = m1.forward, head1 = m1.head;
     const bool tall1 = isTallSubject(name0);
     const bool short1 = isShortSubject(name0);
     float eyeHeight = head1.y - b1.y;
@@ -71,6 +65,7 @@ std::int32_t CinemaAutomaticCameraGenerator::buildConversationShot(CameraResult*
     }
     if (h2 != -1) {
         const AutoVector b2 = translation(subjectMatrix(h2));
+        AutoMatrix joint;
         placedJointMatrix(h2, 26, &joint);
         const AutoVector head2 = translation(joint);
         tall2 = isTallSubject(request.participants[1]);

@@ -125,6 +125,14 @@ public:
     bool isTallSubject(const FixedName& name);
     bool isShortSubject(const FixedName& name);
     AutoVector lookPoint(std::int32_t object);
+    // What every shot reads of its subject, in this order: the placed matrix with the look
+    // point as its translation, the subject matrix, its base and forward, and the head joint.
+    struct SubjectMeasures {
+        AutoMatrix look;
+        AutoMatrix subject;
+        AutoVector base, forward, head;
+    };
+    SubjectMeasures measureSubject(std::int32_t object);
     bool isSameSpot(const FixedName& a, const FixedName& b);
     void chooseSide(const AutoVector& axis, const AutoVector& look, const AutoVector& cameraOffset);
 

@@ -96,6 +96,20 @@ AutoVector CinemaAutomaticCameraGenerator::lookPoint(std::int32_t object) {
     return add(translation(m), offset);
 }
 
+CinemaAutomaticCameraGenerator::SubjectMeasures CinemaAutomaticCameraGenerator::measureSubject(
+    std::int32_t object) {
+    SubjectMeasures m;
+    placedObjectMatrix(object, &m.look);
+    m.look.row[3] = lookPoint(object);
+    m.subject = subjectMatrix(object);
+    m.base = translation(m.subject);
+    m.forward = pt(m.subject[2].x, m.subject[2].y, m.subject[2].z);
+    AutoMatrix joint;
+    placedJointMatrix(object, 26, &joint);
+    m.head = translation(joint);
+    return m;
+}
+
 bool CinemaAutomaticCameraGenerator::isSameSpot(const FixedName& a, const FixedName& b) {
     if (a == b) return false;
     const std::int32_t oa = world_->findObject(a);

@@ -116,14 +116,9 @@ void CinemaAutomaticCameraGenerator::buildFallbackMove(CameraResult* result, con
     AutoMatrix camera;
     camera.setIdentity();
     world_->cameraMatrix(&camera);
-    AutoMatrix look1;
-    placedObjectMatrix(h1, &look1);
-    look1.row[3] = lookPoint(h1);
-    const AutoMatrix s1 = subjectMatrix(h1);
-    const AutoVector b1 = translation(s1), f1 = pt(s1[2].x, s1[2].y, s1[2].z);
-    AutoMatrix joint;
-    placedJointMatrix(h1, 26, &joint);
-    const AutoVector head1 = translation(joint);
+    const SubjectMeasures m1 = measureSubject(h1);
+    const AutoMatrix& look1 = m1.look;
+    const AutoVector b1 = m1.base, f1 = m1.forward, head1 = m1.head;
 
     AutoMatrix frame;
     Gf::buildLookAtFrame(frame, b1, add(b1, f1), AutoVector(0, 1, 0, 0));
@@ -151,14 +146,9 @@ void CinemaAutomaticCameraGenerator::buildDollyShot(CameraResult* result, const 
     AutoMatrix camera;
     camera.setIdentity();
     world_->cameraMatrix(&camera);
-    AutoMatrix look1;
-    placedObjectMatrix(h1, &look1);
-    look1.row[3] = lookPoint(h1);
-    const AutoMatrix s1 = subjectMatrix(h1);
-    const AutoVector b1 = translation(s1), f1 = pt(s1[2].x, s1[2].y, s1[2].z);
-    AutoMatrix joint;
-    placedJointMatrix(h1, 26, &joint);
-    const AutoVector head1 = translation(joint);
+    const SubjectMeasures m1 = measureSubject(h1);
+    const AutoMatrix& look1 = m1.look;
+    const AutoVector b1 = m1.base, f1 = m1.forward, head1 = m1.head;
     const bool tall = isTallSubject(name0);
     float size = world_->radius(h1);
     AutoVector bmin, bmax;
@@ -174,6 +164,7 @@ void CinemaAutomaticCameraGenerator::buildDollyShot(CameraResult* result, const 
         const std::int32_t h2 = world_->findObject(request.participants[1]);
         if (h2 == -1) return;
         const AutoVector b2 = translation(subjectMatrix(h2));
+        AutoMatrix joint;
         placedJointMatrix(h2, 26, &joint);
         const AutoVector head2 = translation(joint);
         axis = sub(b2, b1);
@@ -221,14 +212,9 @@ void CinemaAutomaticCameraGenerator::buildOrbitShot(CameraResult* result, const 
     AutoMatrix camera;
     camera.setIdentity();
     world_->cameraMatrix(&camera);
-    AutoMatrix look1;
-    placedObjectMatrix(h1, &look1);
-    look1.row[3] = lookPoint(h1);
-    const AutoMatrix s1 = subjectMatrix(h1);
-    const AutoVector b1 = translation(s1), f1 = pt(s1[2].x, s1[2].y, s1[2].z);
-    AutoMatrix joint;
-    placedJointMatrix(h1, 26, &joint);
-    const AutoVector head1 = translation(joint);
+    const SubjectMeasures m1 = measureSubject(h1);
+    const AutoMatrix& look1 = m1.look;
+    const AutoVector b1 = m1.base, f1 = m1.forward, head1 = m1.head;
     const bool tall = isTallSubject(name0);
     const bool riding = world_->isRiding(h1);
     float eyeOffset = head1.y - b1.y - kEyeHeight;
@@ -249,6 +235,7 @@ void CinemaAutomaticCameraGenerator::buildOrbitShot(CameraResult* result, const 
         if (h2 != -1) {
             const AutoVector b2 = translation(subjectMatrix(h2));
             if (!(b2.x == b1.x && b2.y == b1.y && b2.z == b1.z)) {
+                AutoMatrix joint;
                 placedJointMatrix(h2, 26, &joint);
                 const AutoVector head2 = translation(joint);
                 axis = sub(b2, b1);
