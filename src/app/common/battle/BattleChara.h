@@ -233,9 +233,9 @@ public:
     bool inStyleQvtMode() const;
     // Nothing is paid: flag 20, or the controlled character under "pc_qvt_infinity".
     bool isQvtFree() const;
-    // Qvt in whole points: the current style gauge for the leader in style mode, else qvt
-    // rounded to nearest.
-    std::int32_t getQvtUnits() const;
+    // Qvt in whole points: the style gauge (-1 the current one) for the leader in style mode,
+    // else qvt rounded to nearest.
+    std::int32_t getQvtUnits(std::int32_t style = -1) const;
     bool isQvtFull() const;
     // The recovery of a character that is not the leader, hundredths per second.
     float getQvtRecoveryVelocity() const;
@@ -415,6 +415,36 @@ public:
     void setSceneHold(bool on);
     bool sceneHeld() const { return sceneHeld_; }
 
+    // ---- Queries (BattleCharaQuery.cpp). ----
+    // The displayed hit points: heldHp while flag 67 is set, else hp.
+    std::int32_t getDisplayedHp() const { return testFlag(67) != 0 ? heldHp : hp; }
+    // Percent of the maximum in single precision: 100 only when full, 1..99 otherwise, 0 at 0.
+    std::int32_t getHpPercent() const;
+
+    // ---- Derived values (BattleCharaDerived.cpp), in whole units. ----
+    // A parameter's effective value for a part slot (0 the character's own body).
+    std::int32_t getParamUnits(std::int32_t row, std::int32_t slot) const;
+    std::int32_t getElementResistance(std::int32_t element) const;
+    // The product of the resistances of the elements in the mask, percent; 0 when one is 0.
+    std::int32_t getElementRate(std::uint32_t mask) const;
+    // Below 90 unless parameter 11 itself is 90 or more.
+    std::int32_t getKeepValue() const;
+    std::int32_t getStyleAttack(std::int32_t style) const { return styleBasedParam(5, style); }
+    std::int32_t getStyleMagic(std::int32_t style) const { return styleBasedParam(6, style); }
+    std::int32_t getStyleBreakCorrection(std::int32_t style) const { return styleBasedParam(8, style); }
+    std::int32_t getEvasionRate() const { return getParamUnits(9, 0); }
+    std::int32_t getCounterRate() const { return getParamUnits(12, 0); }
+    std::int32_t getRecoveryVelocity() const;
+    float getSpeedFactor(bool ignoreBattleScale) const;
+    // What the auto abilities of style (-1 the current one) add to an action from this source.
+    std::int32_t getAutoAbilityBonus(const db::BattleDamageSourceInfo& source, std::int32_t style) const;
+    std::int32_t heldHp = 0;
+    std::int16_t clipValue = 0;
+    // Counted by the hit reactions; added to the keep value in the damage states.
+    std::int8_t damageKeepBonus = 0;
+    // Multiplied by auto ability 69's value.
+    std::uint8_t bonusCount = 0;
+
     // ---- Fields. ----
     std::int32_t lastAttacker = -1;
     std::int32_t overkillAttacker = -1;
@@ -480,6 +510,7 @@ private:
     }
     void setRelated(std::int32_t& slot, std::int32_t handle);
     bool groupTable(const std::uint8_t (&table)[8][8], std::int32_t other) const;
+    std::int32_t styleBasedParam(std::int32_t row, std::int32_t style) const;
 
     bool sceneHeld_ = false;
 };
