@@ -241,8 +241,38 @@ public:
     float getQvtRecoveryVelocity() const;
     // Takes the fill snapshot that keeps the ratio when the maximum changes.
     void refreshQvtCache();
-    // The overheat of an overdrawn payment: the shortfall in hundredths.
+    // ---- Gauge readings, overheat, HP bands and seals (BattleCharaGauge.cpp). ----
+    // The current style gauge in hundredths for the leader in style mode, else qvt.
+    std::int32_t getQvtHundredths() const;
+    // Whole percent of the current style gauge in style mode, else of the Qvt snapshot.
+    std::int32_t getQvtPercent() const;
+    // Clamped to 0..maximum; the snapshot follows.
+    void setQvt(std::int32_t hundredths);
+    // The overheat of an overdrawn payment (the shortfall in hundredths): the amount to drain
+    // is sized by "fQvtOhCoef" and "fQvtOhBase"; counted as "battle.qvtOverheat".
     void startOverheat(std::int32_t shortfall);
+    // Drains the overheat at "fQvtOhVel" of the maximum per second (held while stopped by
+    // status 26 or 52); at 0 it ends with a full gauge.
+    void updateOverheat(std::int32_t ms);
+    void endOverheat();
+    // The colour class of the hit points: 0 none, 1 danger .. 4, 5 full.
+    std::int32_t getHpBand() const { return std::int32_t(reactionWord >> 16 & 0xfu); }
+    std::int32_t updateHpBand(bool quiet);
+    std::int32_t getActivityMode() const { return std::int32_t(reactionWord >> 4 & 0xfu); }
+    void setActivityMode(std::int32_t mode);
+    void setStopSeal(bool on);
+    void setPhysicalSeal(bool on);
+    void setMagicSeal(bool on);
+    void setReviveSeal(bool on);
+    void setCommandsWithheld(bool enabled);
+    // An amount in hundredths as whole points, the hundredths carried to the next amount; the
+    // carry stays within 16 bits (it saturates rather than wrapping into a heal).
+    std::int32_t splitHpAmount(std::int32_t amount);
+    // Flag 116 (a one-shot break end) answers true once. The break records come with the break.
+    bool isBreakEndReady();
+    // Bits 4-7 the activity mode (1 normal, 0 stopped), bits 16-19 the HP band.
+    std::uint32_t reactionWord = 0x00050010u;
+    std::int16_t hpFraction = 0;
     // The gauge sound of the controlled character; the sound front end is not built yet, so it
     // is counted (gaugeSoundCount) and said once.
     void playGaugeSound();
@@ -420,6 +450,7 @@ public:
     std::int32_t getDisplayedHp() const { return testFlag(67) != 0 ? heldHp : hp; }
     // Percent of the maximum in single precision: 100 only when full, 1..99 otherwise, 0 at 0.
     std::int32_t getHpPercent() const;
+    bool isInvincible() const { return testFlag(30) != 0 || testFlag(172) != 0; }
 
     // ---- Derived values (BattleCharaDerived.cpp), in whole units. ----
     // A parameter's effective value for a part slot (0 the character's own body).

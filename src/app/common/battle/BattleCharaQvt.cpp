@@ -89,10 +89,6 @@ void BattleChara::refreshQvtCache() {
     ratioMaxQvt = maxQvt;
 }
 
-void BattleChara::startOverheat(std::int32_t shortfall) {
-    setFlag(149);
-    overheatAmount = shortfall;
-}
 
 void BattleChara::playGaugeSound() {
     ++gaugeSoundCount;
