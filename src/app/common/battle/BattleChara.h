@@ -451,6 +451,24 @@ public:
     // Percent of the maximum in single precision: 100 only when full, 1..99 otherwise, 0 at 0.
     std::int32_t getHpPercent() const;
     bool isInvincible() const { return testFlag(30) != 0 || testFlag(172) != 0; }
+    bool isDead() const { return testFlag(4) != 0; }
+    bool isJoined() const { return testFlag(2) != 0; }
+    bool isJoinedAlive() const { return testFlag(2) != 0 && testFlag(4) == 0; }
+    std::int32_t skipsDeathMotion() const { return testFlag(169) != 0 ? 1 : testFlag(120); }
+    // The combined resistance to a status kind, percent 0..100.
+    std::int32_t getStatusResistance(std::int32_t kind) const;
+    // Below 90 the level offset is added, staying below 90; 90 and above are kept as they are.
+    void setKeepValue(std::int32_t value);
+    // A parameter's effective value in hundredths, with the per-row adjustments.
+    std::int32_t getEffectiveParameter(std::int32_t row, bool usePart, bool useBase, std::int32_t base) const;
+    // Milliseconds left of a status kind; 0 for none or a kind outside the table.
+    std::int32_t getStatusRemainingTime(std::int32_t kind) const;
+    // The countdown of status 31 or 32 in "iDeathCountDim" units; -1 without either.
+    std::int32_t getDeathCountdown() const;
+    // Whether target selection may pick this character.
+    bool isSelectableTarget(bool allowDeadPlayer, bool allowGroup7) const;
+    // Flag 21, and scene command 98 with it on a change.
+    void setAiBlocked(bool on);
 
     // ---- Derived values (BattleCharaDerived.cpp), in whole units. ----
     // A parameter's effective value for a part slot (0 the character's own body).

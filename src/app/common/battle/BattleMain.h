@@ -302,6 +302,8 @@ public:
     std::int32_t costReturnMode = 0;
     std::int32_t sharedGauge = 0;
     float qvtRecoveryScale = 1.0f;
+    // The per-battle count that scales the attack bonus of auto ability 67.
+    std::int8_t attackBonusFactor = 0;
     bool qvtFrozen = false;
     std::int32_t getCostReturnMode() const { return costReturnMode; }
     float getQvtRecoveryScale() const { return qvtRecoveryScale; }

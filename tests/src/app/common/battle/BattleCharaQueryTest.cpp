@@ -1,0 +1,136 @@
+// The queries and small commands of battle characters, over status and constant rows written
+// by vireo-pack's sheet writer, with the scene commands read back from the scene queue.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <gtest/gtest.h>
+
+#include "../db/DbSheetFixture.h"
+
+namespace vireo::battle::test {
+namespace {
+
+using db::test::addSheet;
+using db::test::name;
+
+class QueryTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        addSheet("r_status_eff", {{"k31", {{"i16SysIdx", "31"}, {"i16GroupNo", "31"}}}});
+        addSheet("r_bt_const", {{"iDeathCountDim", {{"ffVal", "1000"}}}});
+        setBattleServices(&services_);
+        battle_ = createBattleMain();
+        battle_->currentStyle = 0;
+    }
+    void TearDown() override {
+        if (BattleMain::instance() != nullptr) destroyBattleMain();
+        setBattleServices(nullptr);
+        DbSheetTest::TearDown();
+    }
+    BattleChara* make() {
+        BattleChara* c = BattleMain::getBattleObject(battle_->createBattleChara())->asBattleChara();
+        c->setGroup(0);
+        c->setMaxHp(1000);
+        c->setHp(1000);
+        return c;
+    }
+    BattleServices services_;
+    BattleMain* battle_ = nullptr;
+};
+
+TEST_F(QueryTest, StatusResistanceCombinesPartCommonAndMultiplier) {
+    struct Case {
+        std::int32_t p, c, d, want;
+    } cases[] = {{50, 50, 0, 75}, {100, 0, 0, 100}, {0, 100, 0, 100}, {0, 0, 100, 100}, {0, 0, 0, 0},
+                 {-50, 0, 0, 0}, {-50, -50, -50, 0}, {20, 0, 50, 60}};
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->param.setValueAndRecompute(resistanceParamOfKind(24), k.p, kLayerBase);
+        c->param.setValueAndRecompute(10, k.c, kLayerBase);
+        c->param.setValue(10, kLayerMultiplier, k.d);
+        EXPECT_EQ(c->getStatusResistance(24), k.want) << k.p << " " << k.c << " " << k.d;
+    }
+}
+
+TEST_F(QueryTest, KeepValueStoresTheLevelOffsetBelowNinety) {
+    struct Case {
+        std::int32_t value, offset, stored;
+    } cases[] = {{85, 10, 89}, {95, 10, 95}, {70, 10, 80}, {89, 0, 89}, {90, -5, 90}, {60, -10, 50}};
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->levelOffset = k.offset;
+        c->setKeepValue(k.value);
+        EXPECT_EQ(c->param.getValue(11, kLayerBase), k.stored) << k.value << " " << k.offset;
+    }
+}
+
+TEST_F(QueryTest, EffectiveParameterAdjustments) {
+    BattleChara* c = make();
+    c->param.setRawAndRecompute(44, -9500, kLayerBase);
+    EXPECT_EQ(c->getEffectiveParameter(44, false, false, 0), -9000);
+    c->param.setRawAndRecompute(60, 5000, kLayerBase);
+    c->param.setRawAndRecompute(18, 20000, kLayerBase);
+    EXPECT_EQ(c->getEffectiveParameter(18, false, false, 0), 10000);  // row 60 scales a resistance
+    EXPECT_EQ(c->getEffectiveParameter(18, false, true, 8000), 4000);  // the given base instead
+    EXPECT_EQ(c->getEffectiveParameter(7, false, true, 8000), c->param.computeValueWithBase(7, 8000));
+
+    // Auto ability 67 multiplies attacks by the battle's count.
+    c->setFlag(1);
+    c->styleParam = std::make_unique<BattleCharaStyleParam>();
+    c->styleParam->styleTable[0].add(67, 5000, 0, FixedName{}, name("aa"));
+    c->param.setRawAndRecompute(5, 1000, kLayerBase);
+    battle_->attackBonusFactor = 2;
+    EXPECT_EQ(c->getEffectiveParameter(5, false, false, 0), 2000);
+    battle_->attackBonusFactor = 0;
+    EXPECT_EQ(c->getEffectiveParameter(5, false, false, 0), 1000);
+}
+
+TEST_F(QueryTest, DeathCountdownDividesTheRemainingTime) {
+    BattleChara* c = make();
+    EXPECT_EQ(c->getDeathCountdown(), -1);
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("k31"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    ASSERT_TRUE(c->statusActive(31));
+    EXPECT_EQ(c->getDeathCountdown(), 5);
+    // A divisor of 0 from the data is reported and read as 1.
+    addSheet("r_bt_const", {{"iDeathCountDim", {{"ffVal", "0"}}}});
+    EXPECT_EQ(c->getDeathCountdown(), 5000);
+}
+
+TEST_F(QueryTest, SelectableTargets) {
+    struct Case {
+        const char* what;
+        std::int32_t group, flag;
+        bool clearFlag79, allowDead, allowGroup7;
+        std::int32_t state;
+        bool want;
+    } cases[] = {
+        {"a living member", 0, -1, false, false, false, 0, true},
+        {"a dead member", 0, 4, false, false, false, 0, false},
+        {"a dead member, dead allowed", 0, 4, false, true, false, 0, true},
+        {"a dead enemy, dead allowed", 1, 4, false, true, false, 0, false},
+        {"group 7", 7, -1, false, false, false, 0, false},
+        {"group 7 allowed", 7, -1, false, false, true, 0, true},
+        {"group 6", 6, -1, false, true, true, 0, false},
+        {"flag 33", 1, 33, false, false, false, 0, false},
+        {"flag 31", 1, 31, false, false, false, 0, false},
+        {"flag 79 clear", 1, -1, true, false, false, 0, false},
+        {"state 42", 1, -1, false, false, false, 42, false},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->setGroup(k.group);
+        c->setFlag(2);
+        c->setFlag(79);
+        if (k.flag >= 0) c->setFlag(k.flag);
+        if (k.clearFlag79) c->clearFlag(79);
+        if (k.state != 0) c->setActionState(k.state, true);
+        EXPECT_EQ(c->isSelectableTarget(k.allowDead, k.allowGroup7), k.want) << k.what;
+    }
+    BattleChara* away = make();
+    away->setFlag(79);
+    EXPECT_FALSE(away->isSelectableTarget(true, true));  // not joined
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
