@@ -467,6 +467,9 @@ public:
     std::int32_t getDeathCountdown() const;
     // Whether target selection may pick this character.
     bool isSelectableTarget(bool allowDeadPlayer, bool allowGroup7) const;
+    // The physical seals (63, 95, 143) hold "u1TgPain" abilities, the magic ones (64, 95, 143)
+    // "u1TgFoge" abilities.
+    bool isAbilitySealed(const db::BattleAbilityInfo& ability) const;
     // Flag 21, and scene command 98 with it on a change.
     void setAiBlocked(bool on);
 

@@ -94,6 +94,14 @@ bool BattleChara::isSelectableTarget(bool allowDeadPlayer, bool allowGroup7) con
     return getBattleState() != 42;
 }
 
+bool BattleChara::isAbilitySealed(const db::BattleAbilityInfo& ability) const {
+    if (!ability.isBound()) return false;
+    const bool both = testFlag(95) != 0 || testFlag(143) != 0;
+    const bool sealed = (testFlag(63) != 0 || both) && ability.isTargetPain();
+    if (testFlag(64) != 0 || both) return ability.isTargetFoge() || sealed;
+    return sealed;
+}
+
 void BattleChara::setAiBlocked(bool on) {
     if ((testFlag(21) != 0) == on) return;
     on ? setFlag(21) : clearFlag(21);

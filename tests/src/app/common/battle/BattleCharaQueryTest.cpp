@@ -18,6 +18,9 @@ protected:
     void SetUp() override {
         DbSheetTest::SetUp();
         addSheet("r_status_eff", {{"k31", {{"i16SysIdx", "31"}, {"i16GroupNo", "31"}}}});
+        addSheet("r_bt_ability", {{"pain", {{"u8AbilityKind", "2"}, {"u1TgPain", "1"}}},
+                                  {"foge", {{"u8AbilityKind", "2"}, {"u1TgFoge", "1"}}},
+                                  {"free", {{"u8AbilityKind", "2"}}}});
         addSheet("r_bt_const", {{"iDeathCountDim", {{"ffVal", "1000"}}}});
         setBattleServices(&services_);
         battle_ = createBattleMain();
@@ -130,6 +133,22 @@ TEST_F(QueryTest, SelectableTargets) {
     BattleChara* away = make();
     away->setFlag(79);
     EXPECT_FALSE(away->isSelectableTarget(true, true));  // not joined
+}
+
+TEST_F(QueryTest, SealsHoldTheirKindOfAbility) {
+    struct Case {
+        std::int32_t flag;
+        bool pain, foge, free;
+    } cases[] = {{-1, false, false, false}, {63, true, false, false}, {64, false, true, false},
+                 {95, true, true, false},   {143, true, true, false}};
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        if (k.flag >= 0) c->setFlag(k.flag);
+        EXPECT_EQ(c->isAbilitySealed(db::BattleAbilityInfo(name("pain"))), k.pain) << k.flag;
+        EXPECT_EQ(c->isAbilitySealed(db::BattleAbilityInfo(name("foge"))), k.foge) << k.flag;
+        EXPECT_EQ(c->isAbilitySealed(db::BattleAbilityInfo(name("free"))), k.free) << k.flag;
+        EXPECT_FALSE(c->isAbilitySealed(db::BattleAbilityInfo(name("none"))));
+    }
 }
 
 }  // namespace
