@@ -248,6 +248,8 @@ public:
     std::int32_t getQvtPercent() const;
     // Clamped to 0..maximum; the snapshot follows.
     void setQvt(std::int32_t hundredths);
+    // Entering the shared gauge: any overheat ends and every gauge is full.
+    void refillForSharedGauge();
     // The overheat of an overdrawn payment (the shortfall in hundredths): the amount to drain
     // is sized by "fQvtOhCoef" and "fQvtOhBase"; counted as "battle.qvtOverheat".
     void startOverheat(std::int32_t shortfall);

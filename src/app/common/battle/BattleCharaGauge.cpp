@@ -57,6 +57,20 @@ void BattleChara::setQvt(std::int32_t hundredths) {
     refreshQvtCache();
 }
 
+void BattleChara::refillForSharedGauge() {
+    overheatAmount = 0;
+    endOverheat();
+    overheatRatio = 0.0f;
+    if (inStyleQvtMode()) {
+        for (std::int32_t s = 0; s < kStyleCount; ++s) {
+            styleGauges[s].value = styleGauges[s].max;
+            if (styleParam != nullptr) styleParam->rearmKind(172, s);
+        }
+    } else {
+        setQvt(maxQvt);
+    }
+}
+
 void BattleChara::startOverheat(std::int32_t shortfall) {
     if (!isStopped() && sceneObjectHandle >= 0)
         scene::api::PostCommand(sceneObjectHandle, kSceneStateSwitch, "BattleChara::startOverheat", kStateOverheatLook, 1);

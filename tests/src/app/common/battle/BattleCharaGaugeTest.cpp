@@ -108,6 +108,29 @@ TEST_F(GaugeTest, OverheatOfTheWholeGaugeDrainsAtTheVelocityAndEndsFull) {
     EXPECT_EQ(playLog("battle.qvtOverheat"), 2);
 }
 
+TEST_F(GaugeTest, TheSharedGaugeEndsAnOverheatWithEveryGaugeFull) {
+    BattleChara* c = make();
+    c->startOverheat(4000);
+    c->setSharedGaugeMode(true);
+    EXPECT_EQ(c->testFlag(149), 0);
+    EXPECT_EQ(c->testFlag(148), 1);
+    EXPECT_EQ(c->overheatAmount, 0);
+    EXPECT_EQ(c->qvt, 10000);
+    EXPECT_EQ(rows().overheatState, 1);
+
+    BattleChara* l = make();
+    l->setFlag(1);  // the leader's style gauges ("style_qvt" on)
+    ASSERT_TRUE(l->inStyleQvtMode());
+    l->styleParam = std::make_unique<BattleCharaStyleParam>();
+    l->styleParam->styleTable[1].allocateList(2);
+    l->styleParam->styleTable[1].add(172, 5, 0, FixedName{}, FixedName::fromText("aa"));
+    l->styleParam->styleTable[1].listItem(0)->word |= ListedAutoAbility::kUsed;
+    for (auto& g : l->styleGauges) g.max = 1000000, g.value = 5;
+    l->refillForSharedGauge();
+    for (const auto& g : l->styleGauges) EXPECT_EQ(g.value, 1000000);
+    EXPECT_FALSE(l->styleParam->styleTable[1].listItem(0)->used());
+}
+
 TEST_F(GaugeTest, QvtReadingsClampAndFollowTheSnapshot) {
     BattleChara* c = make();
     c->setQvt(12000);
