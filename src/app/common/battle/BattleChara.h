@@ -472,6 +472,30 @@ public:
     // The physical seals (63, 95, 143) hold "u1TgPain" abilities, the magic ones (64, 95, 143)
     // "u1TgFoge" abilities.
     bool isAbilitySealed(const db::BattleAbilityInfo& ability) const;
+    void setMinHp(std::int32_t value) { minHp = value; }
+    void snapshotHpRatio() { ratioHp = hp, ratioMaxHp = maxHp; }
+    std::int32_t getQvtDebtUnits() const { return roundHundredths(qvtDebt); }
+    float getParamFloat(std::int32_t row) const { return param.getRatio(row); }
+    // Row 16 + element at the ratio layer, truncated to a whole number.
+    std::int32_t getElementResistanceRatio(std::int32_t element) const {
+        return std::int32_t(param.getRatio(16 + (element & 7)));
+    }
+    std::int32_t getValueWithoutKind7(std::int32_t row) const {
+        return roundHundredths(param.computeValueWithoutKind7(row));
+    }
+    bool hasStatusEffect(std::int32_t kind) const { return param.checkStatusEffect(kind); }
+    // Bit 0 HP band 2, bit 1 band 1, bit 2 status 27, bit 3 status 31 or 32.
+    std::int32_t getStatusSummary() const;
+    std::int32_t getLinkHandle(std::int32_t index) const { return index == -1 ? -1 : linkHandles[index]; }
+    void setLeaderFlag(bool on) {
+        on ? setFlag(1) : clearFlag(1);
+        abilityQueue.setUncheckedReserve(on);
+    }
+    void setHudHidden(bool on) { on ? setFlag(34) : clearFlag(34); }
+    void setFlag40(bool on) { on ? setFlag(40) : clearFlag(40); }
+    void setFlag73(bool on) { on ? setFlag(73) : clearFlag(73); }
+    // The battle's elapsed time in milliseconds (0 without a battle).
+    static std::int32_t getBattleTime();
     // Flag 21, and scene command 98 with it on a change.
     void setAiBlocked(bool on);
 

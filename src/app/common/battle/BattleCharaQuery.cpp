@@ -102,6 +102,17 @@ bool BattleChara::isAbilitySealed(const db::BattleAbilityInfo& ability) const {
     return sealed;
 }
 
+std::int32_t BattleChara::getStatusSummary() const {
+    const std::int32_t band = getHpBand();
+    return (band == 2 ? 1 : 0) | (band == 1 ? 2 : 0) | (statusActive(27) ? 4 : 0) |
+           (statusActive(31) || statusActive(32) ? 8 : 0);
+}
+
+std::int32_t BattleChara::getBattleTime() {
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->battleTimeMs : 0;
+}
+
 void BattleChara::setAiBlocked(bool on) {
     if ((testFlag(21) != 0) == on) return;
     on ? setFlag(21) : clearFlag(21);

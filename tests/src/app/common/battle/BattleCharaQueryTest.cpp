@@ -151,5 +151,44 @@ TEST_F(QueryTest, SealsHoldTheirKindOfAbility) {
     }
 }
 
+TEST_F(QueryTest, StatusSummaryReadsTheBandAndTheCountdownStatuses) {
+    struct Case {
+        std::int32_t hp;
+        bool countdown;
+        std::int32_t want;
+    } cases[] = {{1000, false, 0}, {400, false, 1}, {100, false, 2}, {100, true, 10}, {0, false, 0}};
+    addSheet("r_bt_const", {{"iHpRed", {{"ffVal", "20"}}}, {"iHpYellow", {{"ffVal", "50"}}},
+                            {"iHpGreen", {{"ffVal", "80"}}}, {"iDeathCountDim", {{"ffVal", "1000"}}}});
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->setHp(k.hp);
+        c->updateHpBand(true);
+        if (k.countdown) c->applyStatusEffectByName(nullptr, name("k31"), 5000, -1, FixedName{}, 0, false, 1.0f);
+        EXPECT_EQ(c->getStatusSummary(), k.want) << k.hp << " " << k.countdown;
+    }
+}
+
+TEST_F(QueryTest, SmallForwardsReachTheirFields) {
+    BattleChara* c = make();
+    c->param.setRaw(18, kLayerRatio, 15090);  // 150.9 %
+    EXPECT_EQ(c->getElementResistanceRatio(2), 150);
+    c->qvtDebt = 250;
+    EXPECT_EQ(c->getQvtDebtUnits(), 3);
+    c->setLeaderFlag(true);
+    EXPECT_EQ(c->testFlag(1), 1);
+    EXPECT_EQ(c->abilityQueue.uncheckedReserve, 1);
+    c->setLeaderFlag(false);
+    EXPECT_EQ(c->abilityQueue.uncheckedReserve, 0);
+    c->linkHandles[3] = 0x10005;
+    EXPECT_EQ(c->getLinkHandle(3), 0x10005);
+    EXPECT_EQ(c->getLinkHandle(-1), -1);
+    battle_->battleTimeMs = 1234;
+    EXPECT_EQ(BattleChara::getBattleTime(), 1234);
+    c->setHp(400);
+    c->snapshotHpRatio();
+    EXPECT_EQ(c->ratioHp, 400);
+    EXPECT_EQ(c->ratioMaxHp, 1000);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
