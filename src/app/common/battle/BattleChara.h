@@ -496,6 +496,8 @@ public:
     void setFlag73(bool on) { on ? setFlag(73) : clearFlag(73); }
     // The battle's elapsed time in milliseconds (0 without a battle).
     static std::int32_t getBattleTime();
+    // Battle command 73 (the character leaves the scene) with no delay; nonzero when posted.
+    std::int32_t requestVanish();
     // Flag 21, and scene command 98 with it on a change.
     void setAiBlocked(bool on);
 

@@ -1,5 +1,6 @@
 // What the rest of the battle asks a character about itself, and the small commands it gives.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/db/DatabaseBattleConstants.h>
@@ -111,6 +112,17 @@ std::int32_t BattleChara::getStatusSummary() const {
 std::int32_t BattleChara::getBattleTime() {
     const BattleMain* battle = BattleMain::instance();
     return battle != nullptr ? battle->battleTimeMs : 0;
+}
+
+std::int32_t BattleChara::requestVanish() {
+    BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr) return 0;
+    BattleCommandOperands ops;
+    ops.op[0] = BattleCommandValue::integer(handle());
+    ops.op[1] = BattleCommandValue::integer(0);
+    ops.op[2] = BattleCommandValue::integer(0);
+    ops.op[3] = BattleCommandValue::integer(0);
+    return battle->postImmediateCommand(73, 0, ops);
 }
 
 void BattleChara::setAiBlocked(bool on) {

@@ -1,6 +1,7 @@
 // The queries and small commands of battle characters, over status and constant rows written
 // by vireo-pack's sheet writer, with the scene commands read back from the scene queue.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <gtest/gtest.h>
@@ -188,6 +189,17 @@ TEST_F(QueryTest, SmallForwardsReachTheirFields) {
     c->snapshotHpRatio();
     EXPECT_EQ(c->ratioHp, 400);
     EXPECT_EQ(c->ratioMaxHp, 1000);
+}
+
+TEST_F(QueryTest, VanishPostsCommand73WithTheCharactersHandle) {
+    BattleChara* c = make();
+    ASSERT_NE(c->requestVanish(), 0);
+    ASSERT_EQ(battle_->immediateCommands.count, 1);
+    const BattleCommand* posted = battle_->immediateCommands.first;
+    EXPECT_EQ(posted->kind, 73);
+    EXPECT_EQ(posted->delayMs, 0);
+    EXPECT_EQ(posted->operands[0].asInt(), c->handle());
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(posted->operands[i].asInt(), 0);
 }
 
 }  // namespace
