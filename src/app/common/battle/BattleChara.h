@@ -496,6 +496,11 @@ public:
     void setFlag73(bool on) { on ? setFlag(73) : clearFlag(73); }
     // The battle's elapsed time in milliseconds (0 without a battle).
     static std::int32_t getBattleTime();
+    // The spec's keep value through setKeepValue (nothing without a spec row).
+    void resetKeepValue();
+    // The spec's "i16StEfEndRecSpd", else "iStEfUpSpeed" for groups 0 and 2 and
+    // "iStEfEndEnmRec" for the rest.
+    std::int32_t getEnduranceRecoverySpeed() const;
     // Battle command 73 (the character leaves the scene) with no delay; nonzero when posted.
     std::int32_t requestVanish();
     // Flag 21, and scene command 98 with it on a change.

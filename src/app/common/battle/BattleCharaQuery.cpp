@@ -46,6 +46,17 @@ void BattleChara::setKeepValue(std::int32_t value) {
     param.setValueAndRecompute(11, value, kLayerBase);
 }
 
+void BattleChara::resetKeepValue() {
+    if (specHandle.isBound()) setKeepValue(std::int32_t(specHandle.getKeepVal()));
+}
+
+std::int32_t BattleChara::getEnduranceRecoverySpeed() const {
+    const std::int32_t own = specHandle.isBound() ? specHandle.getStEfEndRecSpd() : 0;
+    if (own != 0) return own;
+    const db::BattleConstants constants;
+    return isGroup0or2() ? constants.getStEfUpSpeed() : constants.getStEfEndEnmRec();
+}
+
 std::int32_t BattleChara::getEffectiveParameter(std::int32_t row, bool usePart, bool useBase, std::int32_t base) const {
     // Struck skins and part specs come with the body parts; until then every hit is on the body.
     (void)usePart;

@@ -22,7 +22,9 @@ protected:
         addSheet("r_bt_ability", {{"pain", {{"u8AbilityKind", "2"}, {"u1TgPain", "1"}}},
                                   {"foge", {{"u8AbilityKind", "2"}, {"u1TgFoge", "1"}}},
                                   {"free", {{"u8AbilityKind", "2"}}}});
-        addSheet("r_bt_const", {{"iDeathCountDim", {{"ffVal", "1000"}}}});
+        addSheet("r_bt_const", {{"iDeathCountDim", {{"ffVal", "1000"}}}, {"iStEfUpSpeed", {{"ffVal", "7"}}},
+                                {"iStEfEndEnmRec", {{"ffVal", "9"}}}});
+        addSheet("r_bt_chspec", {{"own", {{"i16StEfEndRecSpd", "4"}, {"u12KeepVal", "85"}}}, {"plain", {}}});
         setBattleServices(&services_);
         battle_ = createBattleMain();
         battle_->currentStyle = 0;
@@ -200,6 +202,24 @@ TEST_F(QueryTest, VanishPostsCommand73WithTheCharactersHandle) {
     EXPECT_EQ(posted->delayMs, 0);
     EXPECT_EQ(posted->operands[0].asInt(), c->handle());
     for (int i = 1; i < 4; ++i) EXPECT_EQ(posted->operands[i].asInt(), 0);
+}
+
+TEST_F(QueryTest, EnduranceRecoveryAndKeepValueFromTheSpec) {
+    struct Case {
+        const char* spec;
+        std::int32_t group, speed;
+    } cases[] = {{"own", 1, 4}, {"plain", 0, 7}, {"plain", 2, 7}, {"plain", 1, 9}, {"plain", 5, 9}};
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->setGroup(k.group);
+        ASSERT_TRUE(c->applySpecIdentity(name(k.spec)));
+        EXPECT_EQ(c->getEnduranceRecoverySpeed(), k.speed) << k.spec << " " << k.group;
+    }
+    BattleChara* c = make();
+    ASSERT_TRUE(c->applySpecIdentity(name("own")));
+    c->levelOffset = 10;
+    c->resetKeepValue();
+    EXPECT_EQ(c->param.getValue(11, kLayerBase), 89);
 }
 
 }  // namespace
