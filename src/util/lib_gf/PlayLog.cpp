@@ -57,6 +57,29 @@ void PlayLogParamHashNode::setFloat4(const float v[4]) {
     std::memcpy(value_, v, 4 * sizeof(float));
 }
 
+PlayLogParamHashNode& PlayLogParamHashNode::add(std::int32_t v) {
+    if (type_ == kTypeNone) setInt(0), std::memset(value_, 0, sizeof value_);
+    // The counter wraps like the 32-bit word it is.
+    setInt(std::int32_t(std::uint32_t(getInt()) + std::uint32_t(v)), type_);
+    return *this;
+}
+
+PlayLogParamHashNode& PlayLogParamHashNode::increment() {
+    switch (type_) {
+        case kTypeInt:
+        case kTypeInt2: setInt(std::int32_t(std::uint32_t(getInt()) + 1u), type_); break;
+        case kTypeFloat: setFloat(getFloat() + 1.0f); break;
+        case kTypeUint64: setUint64(getUint64() + 1u); break;
+        default: break;
+    }
+    return *this;
+}
+
+PlayLogParamHashNode& PlayLogParamHashNode::addOne() {
+    if (type_ == kTypeNone) setInt(0), std::memset(value_, 0, sizeof value_);
+    return increment();
+}
+
 std::int32_t PlayLogParamHashNode::getInt() const {
     std::int32_t v;
     std::memcpy(&v, value_, sizeof v);

@@ -25,6 +25,12 @@ public:
     std::int32_t getInt() const;
     float getFloat(int index = 0) const;
     std::uint64_t getUint64() const;
+    // Counting. A node not used yet becomes a zero integer first. add grows the 32-bit counter
+    // by v; increment grows the value by one in its own type (an integer, a float or a 64-bit
+    // integer; four floats are left alone); addOne is the first use, then increment.
+    PlayLogParamHashNode& add(std::int32_t v);
+    PlayLogParamHashNode& increment();
+    PlayLogParamHashNode& addOne();
 
 private:
     std::uint32_t type_ = kTypeNone;

@@ -233,16 +233,48 @@ public:
     bool inStyleQvtMode() const;
     // Nothing is paid: flag 20, or the controlled character under "pc_qvt_infinity".
     bool isQvtFree() const;
-    // Qvt in whole points: the current style gauge for the leader in style mode, else qvt
-    // rounded to nearest.
-    std::int32_t getQvtUnits() const;
+    // Qvt in whole points: the style gauge (-1 the current one) for the leader in style mode,
+    // else qvt rounded to nearest.
+    std::int32_t getQvtUnits(std::int32_t style = -1) const;
     bool isQvtFull() const;
     // The recovery of a character that is not the leader, hundredths per second.
     float getQvtRecoveryVelocity() const;
     // Takes the fill snapshot that keeps the ratio when the maximum changes.
     void refreshQvtCache();
-    // The overheat of an overdrawn payment: the shortfall in hundredths.
+    // ---- Gauge readings, overheat, HP bands and seals (BattleCharaGauge.cpp). ----
+    // The current style gauge in hundredths for the leader in style mode, else qvt.
+    std::int32_t getQvtHundredths() const;
+    // Whole percent of the current style gauge in style mode, else of the Qvt snapshot.
+    std::int32_t getQvtPercent() const;
+    // Clamped to 0..maximum; the snapshot follows.
+    void setQvt(std::int32_t hundredths);
+    // Entering the shared gauge: any overheat ends and every gauge is full.
+    void refillForSharedGauge();
+    // The overheat of an overdrawn payment (the shortfall in hundredths): the amount to drain
+    // is sized by "fQvtOhCoef" and "fQvtOhBase"; counted as "battle.qvtOverheat".
     void startOverheat(std::int32_t shortfall);
+    // Drains the overheat at "fQvtOhVel" of the maximum per second (held while stopped by
+    // status 26 or 52); at 0 it ends with a full gauge.
+    void updateOverheat(std::int32_t ms);
+    void endOverheat();
+    // The colour class of the hit points: 0 none, 1 danger .. 4, 5 full.
+    std::int32_t getHpBand() const { return std::int32_t(reactionWord >> 16 & 0xfu); }
+    std::int32_t updateHpBand(bool quiet);
+    std::int32_t getActivityMode() const { return std::int32_t(reactionWord >> 4 & 0xfu); }
+    void setActivityMode(std::int32_t mode);
+    void setStopSeal(bool on);
+    void setPhysicalSeal(bool on);
+    void setMagicSeal(bool on);
+    void setReviveSeal(bool on);
+    void setCommandsWithheld(bool enabled);
+    // An amount in hundredths as whole points, the hundredths carried to the next amount; the
+    // carry stays within 16 bits (it saturates rather than wrapping into a heal).
+    std::int32_t splitHpAmount(std::int32_t amount);
+    // Flag 116 (a one-shot break end) answers true once. The break records come with the break.
+    bool isBreakEndReady();
+    // Bits 4-7 the activity mode (1 normal, 0 stopped), bits 16-19 the HP band.
+    std::uint32_t reactionWord = 0x00050010u;
+    std::int16_t hpFraction = 0;
     // The gauge sound of the controlled character; the sound front end is not built yet, so it
     // is counted (gaugeSoundCount) and said once.
     void playGaugeSound();
@@ -415,6 +447,89 @@ public:
     void setSceneHold(bool on);
     bool sceneHeld() const { return sceneHeld_; }
 
+    // ---- Queries (BattleCharaQuery.cpp). ----
+    // The displayed hit points: heldHp while flag 67 is set, else hp.
+    std::int32_t getDisplayedHp() const { return testFlag(67) != 0 ? heldHp : hp; }
+    // Percent of the maximum in single precision: 100 only when full, 1..99 otherwise, 0 at 0.
+    std::int32_t getHpPercent() const;
+    bool isInvincible() const { return testFlag(30) != 0 || testFlag(172) != 0; }
+    bool isDead() const { return testFlag(4) != 0; }
+    bool isJoined() const { return testFlag(2) != 0; }
+    bool isJoinedAlive() const { return testFlag(2) != 0 && testFlag(4) == 0; }
+    std::int32_t skipsDeathMotion() const { return testFlag(169) != 0 ? 1 : testFlag(120); }
+    // The combined resistance to a status kind, percent 0..100.
+    std::int32_t getStatusResistance(std::int32_t kind) const;
+    // Below 90 the level offset is added, staying below 90; 90 and above are kept as they are.
+    void setKeepValue(std::int32_t value);
+    // A parameter's effective value in hundredths, with the per-row adjustments.
+    std::int32_t getEffectiveParameter(std::int32_t row, bool usePart, bool useBase, std::int32_t base) const;
+    // Milliseconds left of a status kind; 0 for none or a kind outside the table.
+    std::int32_t getStatusRemainingTime(std::int32_t kind) const;
+    // The countdown of status 31 or 32 in "iDeathCountDim" units; -1 without either.
+    std::int32_t getDeathCountdown() const;
+    // Whether target selection may pick this character.
+    bool isSelectableTarget(bool allowDeadPlayer, bool allowGroup7) const;
+    // The physical seals (63, 95, 143) hold "u1TgPain" abilities, the magic ones (64, 95, 143)
+    // "u1TgFoge" abilities.
+    bool isAbilitySealed(const db::BattleAbilityInfo& ability) const;
+    void setMinHp(std::int32_t value) { minHp = value; }
+    void snapshotHpRatio() { ratioHp = hp, ratioMaxHp = maxHp; }
+    std::int32_t getQvtDebtUnits() const { return roundHundredths(qvtDebt); }
+    float getParamFloat(std::int32_t row) const { return param.getRatio(row); }
+    // Row 16 + element at the ratio layer, truncated to a whole number.
+    std::int32_t getElementResistanceRatio(std::int32_t element) const {
+        return std::int32_t(param.getRatio(16 + (element & 7)));
+    }
+    std::int32_t getValueWithoutKind7(std::int32_t row) const {
+        return roundHundredths(param.computeValueWithoutKind7(row));
+    }
+    bool hasStatusEffect(std::int32_t kind) const { return param.checkStatusEffect(kind); }
+    // Bit 0 HP band 2, bit 1 band 1, bit 2 status 27, bit 3 status 31 or 32.
+    std::int32_t getStatusSummary() const;
+    std::int32_t getLinkHandle(std::int32_t index) const { return index == -1 ? -1 : linkHandles[index]; }
+    void setLeaderFlag(bool on) {
+        on ? setFlag(1) : clearFlag(1);
+        abilityQueue.setUncheckedReserve(on);
+    }
+    void setHudHidden(bool on) { on ? setFlag(34) : clearFlag(34); }
+    void setFlag40(bool on) { on ? setFlag(40) : clearFlag(40); }
+    void setFlag73(bool on) { on ? setFlag(73) : clearFlag(73); }
+    // The battle's elapsed time in milliseconds (0 without a battle).
+    static std::int32_t getBattleTime();
+    // The spec's keep value through setKeepValue (nothing without a spec row).
+    void resetKeepValue();
+    // The spec's "i16StEfEndRecSpd", else "iStEfUpSpeed" for groups 0 and 2 and
+    // "iStEfEndEnmRec" for the rest.
+    std::int32_t getEnduranceRecoverySpeed() const;
+    // Battle command 73 (the character leaves the scene) with no delay; nonzero when posted.
+    std::int32_t requestVanish();
+    // Flag 21, and scene command 98 with it on a change.
+    void setAiBlocked(bool on);
+
+    // ---- Derived values (BattleCharaDerived.cpp), in whole units. ----
+    // A parameter's effective value for a part slot (0 the character's own body).
+    std::int32_t getParamUnits(std::int32_t row, std::int32_t slot) const;
+    std::int32_t getElementResistance(std::int32_t element) const;
+    // The product of the resistances of the elements in the mask, percent; 0 when one is 0.
+    std::int32_t getElementRate(std::uint32_t mask) const;
+    // Below 90 unless parameter 11 itself is 90 or more.
+    std::int32_t getKeepValue() const;
+    std::int32_t getStyleAttack(std::int32_t style) const { return styleBasedParam(5, style); }
+    std::int32_t getStyleMagic(std::int32_t style) const { return styleBasedParam(6, style); }
+    std::int32_t getStyleBreakCorrection(std::int32_t style) const { return styleBasedParam(8, style); }
+    std::int32_t getEvasionRate() const { return getParamUnits(9, 0); }
+    std::int32_t getCounterRate() const { return getParamUnits(12, 0); }
+    std::int32_t getRecoveryVelocity() const;
+    float getSpeedFactor(bool ignoreBattleScale) const;
+    // What the auto abilities of style (-1 the current one) add to an action from this source.
+    std::int32_t getAutoAbilityBonus(const db::BattleDamageSourceInfo& source, std::int32_t style) const;
+    std::int32_t heldHp = 0;
+    std::int16_t clipValue = 0;
+    // Counted by the hit reactions; added to the keep value in the damage states.
+    std::int8_t damageKeepBonus = 0;
+    // Multiplied by auto ability 69's value.
+    std::uint8_t bonusCount = 0;
+
     // ---- Fields. ----
     std::int32_t lastAttacker = -1;
     std::int32_t overkillAttacker = -1;
@@ -480,6 +595,7 @@ private:
     }
     void setRelated(std::int32_t& slot, std::int32_t handle);
     bool groupTable(const std::uint8_t (&table)[8][8], std::int32_t other) const;
+    std::int32_t styleBasedParam(std::int32_t row, std::int32_t style) const;
 
     bool sceneHeld_ = false;
 };

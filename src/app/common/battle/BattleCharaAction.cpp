@@ -324,6 +324,7 @@ void BattleChara::enterEventState() {
 
 void BattleChara::setSharedGaugeMode(bool on) {
     if (on) {
+        refillForSharedGauge();
         setFlag(148);
         if (sceneObjectHandle >= 0) scene::api::PostCommand(sceneObjectHandle, 146, "BattleChara::setSharedGaugeMode", 16, 0);
     } else {

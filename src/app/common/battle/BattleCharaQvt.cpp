@@ -53,9 +53,9 @@ bool BattleChara::isQvtFree() const {
     return testFlag(20) != 0 || (testFlag(0) != 0 && (debugOptionWord(kDebugBattleWord) & kDebugPcQvtInfinitySwitch) != 0);
 }
 
-std::int32_t BattleChara::getQvtUnits() const {
+std::int32_t BattleChara::getQvtUnits(std::int32_t style) const {
     if (inStyleQvtMode()) {
-        const std::int32_t s = BattleMain::getCurrentStyleIndex();
+        const std::int32_t s = style == -1 ? BattleMain::getCurrentStyleIndex() : style;
         return BattleCharaStyleParam::validStyle(s) ? styleGauges[s].value / kStyleUnitsPerPoint : 0;
     }
     // Whole points, halves away from zero.
@@ -89,10 +89,6 @@ void BattleChara::refreshQvtCache() {
     ratioMaxQvt = maxQvt;
 }
 
-void BattleChara::startOverheat(std::int32_t shortfall) {
-    setFlag(149);
-    overheatAmount = shortfall;
-}
 
 void BattleChara::playGaugeSound() {
     ++gaugeSoundCount;

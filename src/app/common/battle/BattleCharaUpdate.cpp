@@ -54,6 +54,7 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     param.update(statusHold ? 0 : gauge, scale, statusHold ? 0 : gaugeMs);
     // Overheat has its own update (with the gauge readings).
     if (testFlag(149) == 0) updateQvt(gauge);
+    else updateOverheat(gauge);
     // Instant death, regeneration, break and AI come with their Parts.
     if (modelScale != modelScaleTarget) {
         const float step = modelScaleRate * float(act) / 1000.0f;

@@ -302,6 +302,8 @@ public:
     std::int32_t costReturnMode = 0;
     std::int32_t sharedGauge = 0;
     float qvtRecoveryScale = 1.0f;
+    // The per-battle count that scales the attack bonus of auto ability 67.
+    std::int8_t attackBonusFactor = 0;
     bool qvtFrozen = false;
     std::int32_t getCostReturnMode() const { return costReturnMode; }
     float getQvtRecoveryScale() const { return qvtRecoveryScale; }
@@ -310,6 +312,9 @@ public:
     // One piece of the item at the battle's item-table slot back into the bag; 0 while the
     // battle has no item table (said once).
     std::int32_t returnItem(std::int32_t slot);
+    // The characters a numbered query finds for a character, up to capacity into out (out may
+    // be null to count). The queries come with the battle's targeting; until then none is found.
+    std::int32_t queryCharacters(std::int32_t query, std::int32_t handle, std::int32_t* out, std::int32_t capacity);
     BattleUiManager* uiManager = nullptr;
     BattleEventLog eventLog;
     // Adds an entry to the debug event log under `lock`; dropped when 64 wait.

@@ -29,6 +29,18 @@ std::int32_t BattleMain::returnItem(std::int32_t slot) {
     return 0;
 }
 
+std::int32_t BattleMain::queryCharacters(std::int32_t query, std::int32_t handle, std::int32_t* out,
+                                         std::int32_t capacity) {
+    (void)out, (void)capacity;
+    static bool said = false;
+    if (!said) {
+        said = true;
+        debugPrintf("[battle] character queries are not built yet: query %d for %08x finds none\n", query,
+                    unsigned(handle));
+    }
+    return 0;
+}
+
 void BattleMain::notifyJoined(bool joined, std::int32_t handle) {
     if (handle == -1) return;
     joinedCharaCount += joined ? 1 : -1;

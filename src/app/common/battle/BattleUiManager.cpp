@@ -58,4 +58,18 @@ void BattleUiManager::onQueueChange(std::int32_t slot, const FixedName& lastRese
     queue_.lastCount = first ? 1 : 0;
 }
 
+void BattleUiManager::setOverheatState(std::int32_t slot, std::int32_t state) {
+    rows_.overheatSlot = slot;
+    rows_.overheatState = state;
+    ++rows_.overheatCalls;
+}
+
+void BattleUiManager::setCommandLocks(bool physical, bool magic) {
+    rows_.physicalLock = physical;
+    rows_.magicLock = magic;
+    ++rows_.lockCalls;
+}
+
+void BattleUiManager::setCommandSwitch(bool enabled) { rows_.commandsEnabled = enabled; }
+
 }  // namespace vireo::battle

@@ -35,6 +35,19 @@ public:
     };
     const QueueNotices& queueNotices() const { return queue_; }
 
+    // The characters' HUD rows as far as the battle reaches them: a slot's overheat state
+    // (1 none, 3 overheating) and the controlled character's command locks and switch. The
+    // HUD draws none of them yet; the last of each is kept.
+    void setOverheatState(std::int32_t slot, std::int32_t state);
+    void setCommandLocks(bool physical, bool magic);
+    void setCommandSwitch(bool enabled);
+    struct RowNotices {
+        std::int32_t overheatSlot = -1, overheatState = 0, overheatCalls = 0;
+        bool physicalLock = false, magicLock = false, commandsEnabled = true;
+        std::int32_t lockCalls = 0;
+    };
+    const RowNotices& rowNotices() const { return rows_; }
+
     // The recorded events, oldest first (at most kRecorded), and how many were sent in all.
     std::int32_t eventCount() const { return sent_; }
     std::int32_t recentEvent(std::int32_t back) const;
@@ -45,6 +58,7 @@ private:
     std::int32_t sent_ = 0;
     bool reported_ = false;
     QueueNotices queue_;
+    RowNotices rows_;
 };
 
 }  // namespace vireo::battle

@@ -79,3 +79,31 @@ TEST(PlayLogValueText, AppendsPrefixAndNumberWithinTheBuffer) {
     EXPECT_STREQ("hp=n:42123/1.50", text);
     EXPECT_EQ(-1, Gf::appendIntText(text, sizeof text, nullptr, 1));
 }
+
+TEST(PlayLogNode, CountingStartsAnUnusedNodeAsAZeroIntegerAndGrowsEachTypeInItsOwnWay) {
+    PlayLogParamHashNode fresh("battle.count");
+    fresh.add(5).add(-2);
+    EXPECT_EQ(PlayLogParamHashNode::kTypeInt, fresh.type());
+    EXPECT_EQ(3, fresh.getInt());
+    PlayLogParamHashNode once("battle.once");
+    once.addOne().addOne();
+    EXPECT_EQ(PlayLogParamHashNode::kTypeInt, once.type());
+    EXPECT_EQ(2, once.getInt());
+
+    PlayLogParamHashNode asFloat("f"), asWide("w"), asPair("p"), asFour("v");
+    asFloat.setFloat(1.5f);
+    asWide.setUint64(0xffffffffull);
+    asPair.setInt(7, PlayLogParamHashNode::kTypeInt2);
+    const float four[4] = {1, 2, 3, 4};
+    asFour.setFloat4(four);
+    asFloat.addOne();
+    asWide.addOne();
+    asPair.addOne();
+    asFour.addOne();
+    EXPECT_FLOAT_EQ(2.5f, asFloat.getFloat());
+    EXPECT_EQ(0x100000000ull, asWide.getUint64());  // no 32-bit wrap
+    EXPECT_EQ(8, asPair.getInt());
+    EXPECT_EQ(PlayLogParamHashNode::kTypeInt2, asPair.type());
+    EXPECT_FLOAT_EQ(1.0f, asFour.getFloat(0));
+    EXPECT_FLOAT_EQ(4.0f, asFour.getFloat(3));
+}

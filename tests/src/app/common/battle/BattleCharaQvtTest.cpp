@@ -48,6 +48,8 @@ protected:
                   {"gp", {{"u8AbilityKind", "16"}, {"i17QvtCount", "30"}}},
                   {"item", {{"u8AbilityKind", "22"}, {"i17QvtCount", "0"}}}});
         addSheet("r_status_eff", {{"k26", {{"i16SysIdx", "26"}, {"i16GroupNo", "26"}}}});
+        // An overheat as large as the shortfall.
+        addSheet("r_bt_const", {{"fQvtOhCoef", {{"ffVal", "1"}}}, {"fQvtOhBase", {{"ffVal", "0"}}}});
         optionWord_ = debugOptionWord(kDebugBattleQvtWord);
         setBattleServices(&services_);
         battle_ = createBattleMain();

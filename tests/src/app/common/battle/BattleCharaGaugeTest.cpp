@@ -1,0 +1,230 @@
+// Gauge readings, overheat, HP bands, command seals and the hit-point carry of battle
+// characters, over constant rows written by vireo-pack's sheet writer, with the HUD stand-in
+// and the sound calls read back.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
+#include <gtest/gtest.h>
+#include <util/lib_gf/PlayLog.h>
+
+#include "../db/DbSheetFixture.h"
+
+namespace vireo::battle::test {
+namespace {
+
+using db::test::addSheet;
+
+class SoundServices : public BattleServices {
+public:
+    void playOverheatSound(bool start) override { (start ? starts : ends) += 1; }
+    std::int32_t starts = 0, ends = 0;
+};
+
+std::int32_t playLog(const char* n) {
+    const Gf::PlayLogParamHashNode* node = PlayLogParamTable::instance().find(n);
+    return node != nullptr ? node->getInt() : 0;
+}
+
+class GaugeTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        addSheet("r_bt_const", {{"iHpRed", {{"ffVal", "20"}}}, {"iHpYellow", {{"ffVal", "50"}}},
+                                {"iHpGreen", {{"ffVal", "80"}}}, {"fQvtOhCoef", {{"ffVal", "1"}}},
+                                {"fQvtOhBase", {{"ffVal", "0"}}}, {"fQvtOhVel", {{"ffVal", "0.5"}}}});
+        setBattleServices(&services_);
+        battle_ = createBattleMain();
+        battle_->currentStyle = 0;
+        PlayLogParamTable::instance().clear();
+    }
+    void TearDown() override {
+        if (BattleMain::instance() != nullptr) destroyBattleMain();
+        setBattleServices(nullptr);
+        PlayLogParamTable::instance().clear();
+        DbSheetTest::TearDown();
+    }
+    BattleChara* make() {
+        BattleChara* c = BattleMain::getBattleObject(battle_->createBattleChara())->asBattleChara();
+        c->setGroup(0);
+        c->setMaxHp(1000);
+        c->setHp(1000);
+        c->maxQvt = 10000;
+        c->qvt = 0;
+        return c;
+    }
+    const BattleUiManager::RowNotices& rows() const { return battle_->uiManager->rowNotices(); }
+    SoundServices services_;
+    BattleMain* battle_ = nullptr;
+};
+
+TEST_F(GaugeTest, HpBandsFollowTheConstantPercentages) {
+    struct Case {
+        std::int32_t hp, band;
+    } cases[] = {{200, 1}, {201, 2}, {500, 2}, {505, 3}, {800, 3}, {805, 4}, {999, 4}, {1000, 5}, {0, 0}};
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->setHp(k.hp);
+        EXPECT_EQ(c->updateHpBand(false), k.band) << k.hp;
+        EXPECT_EQ(c->getHpBand(), k.band) << k.hp;
+    }
+}
+
+TEST_F(GaugeTest, HpBandClearsTheCarryThatCanNoLongerApply) {
+    BattleChara* c = make();
+    c->hpFraction = 40;
+    c->updateHpBand(true);
+    EXPECT_EQ(c->hpFraction, 0);  // full: no heal left to carry
+    c->setHp(0);
+    c->hpFraction = -40;
+    c->updateHpBand(true);
+    EXPECT_EQ(c->hpFraction, 0);  // nothing left to lose
+}
+
+TEST_F(GaugeTest, OverheatOfTheWholeGaugeDrainsAtTheVelocityAndEndsFull) {
+    BattleChara* c = make();
+    c->setStandingPosition(2, true);
+    c->startOverheat(10000);
+    EXPECT_EQ(c->overheatAmount, 10000);
+    EXPECT_EQ(c->testFlag(149), 1);
+    EXPECT_TRUE(c->isStopped());
+    EXPECT_EQ(rows().overheatState, 3);
+    EXPECT_EQ(rows().overheatSlot, 2);
+    EXPECT_EQ(services_.starts, 1);
+    EXPECT_EQ(playLog("battle.qvtOverheat"), 1);
+
+    c->updateOverheat(1000);  // half the maximum a second
+    EXPECT_EQ(c->overheatAmount, 5000);
+    EXPECT_EQ(c->testFlag(149), 1);
+    EXPECT_EQ(services_.ends, 0);
+    c->updateOverheat(1000);
+    EXPECT_EQ(c->testFlag(149), 0);
+    EXPECT_EQ(c->qvt, 10000);
+    EXPECT_EQ(c->ratioQvt, 10000);
+    EXPECT_EQ(rows().overheatState, 1);
+    EXPECT_EQ(services_.ends, 1);
+
+    c->startOverheat(100);
+    EXPECT_EQ(playLog("battle.qvtOverheat"), 2);
+}
+
+TEST_F(GaugeTest, TheSharedGaugeEndsAnOverheatWithEveryGaugeFull) {
+    BattleChara* c = make();
+    c->startOverheat(4000);
+    c->setSharedGaugeMode(true);
+    EXPECT_EQ(c->testFlag(149), 0);
+    EXPECT_EQ(c->testFlag(148), 1);
+    EXPECT_EQ(c->overheatAmount, 0);
+    EXPECT_EQ(c->qvt, 10000);
+    EXPECT_EQ(rows().overheatState, 1);
+
+    BattleChara* l = make();
+    l->setFlag(1);  // the leader's style gauges ("style_qvt" on)
+    ASSERT_TRUE(l->inStyleQvtMode());
+    l->styleParam = std::make_unique<BattleCharaStyleParam>();
+    l->styleParam->styleTable[1].allocateList(2);
+    l->styleParam->styleTable[1].add(172, 5, 0, FixedName{}, FixedName::fromText("aa"));
+    l->styleParam->styleTable[1].listItem(0)->word |= ListedAutoAbility::kUsed;
+    for (auto& g : l->styleGauges) g.max = 1000000, g.value = 5;
+    l->refillForSharedGauge();
+    for (const auto& g : l->styleGauges) EXPECT_EQ(g.value, 1000000);
+    EXPECT_FALSE(l->styleParam->styleTable[1].listItem(0)->used());
+}
+
+TEST_F(GaugeTest, QvtReadingsClampAndFollowTheSnapshot) {
+    BattleChara* c = make();
+    c->setQvt(12000);
+    EXPECT_EQ(c->qvt, 10000);
+    c->setQvt(-5);
+    EXPECT_EQ(c->qvt, 0);
+    c->setQvt(2550);
+    EXPECT_EQ(c->getQvtHundredths(), 2550);
+    EXPECT_EQ(c->getQvtPercent(), 25);
+    c->maxQvt = 0;
+    c->refreshQvtCache();
+    EXPECT_EQ(c->getQvtPercent(), 0);
+}
+
+TEST_F(GaugeTest, SplitHpAmountCarriesHundredths) {
+    struct Case {
+        std::int32_t carry, amount;
+        bool invincible;
+        std::int32_t whole, carryAfter;
+    } cases[] = {{0, -150, false, -1, -50}, {0, -150, true, 0, -150}, {-50, -150, false, -2, 0},
+                 {0, 250, false, 2, 50},    {30, 250, true, 2, 80},   {0, 99, false, 0, 99}};
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->hpFraction = std::int16_t(k.carry);
+        if (k.invincible) c->setFlag(30);
+        EXPECT_EQ(c->splitHpAmount(k.amount), k.whole) << k.carry << " " << k.amount;
+        EXPECT_EQ(c->hpFraction, k.carryAfter) << k.carry << " " << k.amount;
+    }
+}
+
+TEST_F(GaugeTest, WithheldDamageSaturatesTheCarryInsteadOfWrappingIntoAHeal) {
+    BattleChara* c = make();
+    c->setFlag(172);
+    for (int i = 0; i < 400; ++i) {
+        EXPECT_EQ(c->splitHpAmount(-150), 0);
+        ASSERT_LE(c->hpFraction, 0) << "hit " << i;
+    }
+    EXPECT_EQ(c->hpFraction, -32768);
+    c->clearFlag(172);
+    EXPECT_EQ(c->splitHpAmount(0), -327);
+}
+
+TEST_F(GaugeTest, NegativeAmountsGiveNothingWhileBattleFlag26IsSet) {
+    BattleChara* c = make();
+    c->hpFraction = -20;
+    battle_->setFlag(26, true);
+    EXPECT_EQ(c->splitHpAmount(-500), 0);
+    EXPECT_EQ(c->hpFraction, -20);
+    EXPECT_EQ(c->splitHpAmount(500), 4);
+    battle_->setFlag(26, false);
+}
+
+TEST_F(GaugeTest, SealsSetTheirFlagsAndTheControlledCharactersLocks) {
+    BattleChara* c = make();
+    c->setFlag(0);
+    c->setPhysicalSeal(true);
+    EXPECT_EQ(c->testFlag(63), 1);
+    EXPECT_TRUE(rows().physicalLock);
+    EXPECT_FALSE(rows().magicLock);
+    c->setMagicSeal(true);
+    c->setPhysicalSeal(false);
+    EXPECT_FALSE(rows().physicalLock);
+    EXPECT_TRUE(rows().magicLock);
+    c->setMagicSeal(false);
+    c->setStopSeal(true);
+    EXPECT_EQ(c->getActivityMode(), 0);
+    EXPECT_TRUE(rows().physicalLock && rows().magicLock);
+    c->setStopSeal(false);
+    EXPECT_EQ(c->getActivityMode(), 1);
+    EXPECT_EQ(c->testFlag(95), 0);
+    EXPECT_FALSE(rows().physicalLock || rows().magicLock);
+
+    // Another character's seals leave the HUD alone.
+    const std::int32_t calls = rows().lockCalls;
+    BattleChara* other = make();
+    other->setPhysicalSeal(true);
+    EXPECT_EQ(rows().lockCalls, calls);
+}
+
+TEST_F(GaugeTest, CommandsWithheldAndBreakEndOnce) {
+    BattleChara* c = make();
+    c->setFlag(1);
+    c->setCommandsWithheld(false);
+    EXPECT_EQ(c->testFlag(142), 1);
+    EXPECT_FALSE(rows().commandsEnabled);
+    c->setCommandsWithheld(true);
+    EXPECT_EQ(c->testFlag(142), 0);
+    EXPECT_TRUE(rows().commandsEnabled);
+
+    EXPECT_FALSE(c->isBreakEndReady());
+    c->setFlag(116);
+    EXPECT_TRUE(c->isBreakEndReady());
+    EXPECT_FALSE(c->isBreakEndReady());
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
