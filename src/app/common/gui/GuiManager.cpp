@@ -369,6 +369,11 @@ void GuiManager::closeAndDestroyProductByName(const char* name, bool immediate) 
     }
 }
 
+void GuiManager::notifyLanguageChanged() {
+    Hold hold(this);
+    for (GuiProduct* p = firstProduct(); p; p = p->newer()) p->onManagerNotify(1, 0, 0);
+}
+
 void GuiManager::closeProductById(std::int32_t id, bool destroy) {
     Hold hold(this);
     if (destroy) {

@@ -312,6 +312,13 @@ public:
         inputWait_.pressed = 0;
     }
     bool isInputWaitPressed() const { return inputWait_.pressed != 0; }
+    // Arms or disarms the active wait without starting or ending it.
+    void setInputWaitArmed(bool on) { inputWait_.armed = on ? 1 : 0; }
+    bool isInputWaitArmed() const { return inputWait_.armed != 0; }
+    // The manager's flag word.
+    std::uint32_t getFlags() const { return flags_; }
+    // Every live screen hears (1, 0, 0): its texts follow a language or product reload.
+    void notifyLanguageChanged();
     bool isNaviMapHidden() const { return naviMapHidden_ != 0; }
     std::int32_t getMenuBackgroundLayer() const { return menuBackgroundLayer_; }
     std::int32_t getNaviMapHolderId() const { return naviMapHolderId_; }
