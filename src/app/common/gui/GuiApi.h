@@ -54,4 +54,15 @@ void setFingerCursorAltLayer(bool on);
 std::int32_t getButtonMask(std::int32_t index);
 void setInputMask(std::int32_t type, bool raw);
 
+// The tutorial wait. While armed (setInputMask 1000) the focus screen receives no input and
+// the decide button sets the pressed flag; blocking stops all input until a wait starts or
+// ends; ending restores the full mask.
+void startTutorial(std::int32_t id);
+bool isTutorialActive(std::int32_t id);
+bool isAnyTutorialActive();
+void blockTutorialInput();
+void endTutorial();
+void resetTutorialDecide();
+bool isTutorialDecidePressed();
+
 }  // namespace vireo::gui::api

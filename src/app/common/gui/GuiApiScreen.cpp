@@ -181,4 +181,35 @@ void setInputMask(std::int32_t type, bool raw) {
     manager->setInputMask(~pass);
 }
 
+void startTutorial(std::int32_t id) {
+    if (GuiManager* manager = getGuiManager()) manager->startInputWait(id);
+}
+
+bool isTutorialActive(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isInputWaitActive(id);
+}
+
+bool isAnyTutorialActive() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isAnyInputWaitActive();
+}
+
+void blockTutorialInput() {
+    if (GuiManager* manager = getGuiManager()) manager->blockInputWait();
+}
+
+void endTutorial() {
+    if (GuiManager* manager = getGuiManager()) manager->resetScreenServices();
+}
+
+void resetTutorialDecide() {
+    if (GuiManager* manager = getGuiManager()) manager->clearInputWaitPressed();
+}
+
+bool isTutorialDecidePressed() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isInputWaitPressed();
+}
+
 }  // namespace vireo::gui::api

@@ -312,6 +312,16 @@ public:
         inputWait_.pressed = 0;
     }
     bool isInputWaitPressed() const { return inputWait_.pressed != 0; }
+    // The tutorial's wait, under the lock: a start with id 0 or while a wait is active does
+    // nothing; blocking stops all input to the focus screen until a wait starts or ends.
+    void startInputWait(std::int32_t id);
+    bool isInputWaitActive(std::int32_t id);
+    bool isAnyInputWaitActive() const { return inputWait_.active != 0; }
+    void blockInputWait() { inputWait_.blocked = 1; }
+    void clearInputWaitPressed() { inputWait_.pressed = 0; }
+    // The end of a tutorial: the full input mask, the wait cleared, the tutorial frame closed
+    // and the finger cursor in front.
+    void resetScreenServices();
     // Arms or disarms the active wait without starting or ending it.
     void setInputWaitArmed(bool on) { inputWait_.armed = on ? 1 : 0; }
     bool isInputWaitArmed() const { return inputWait_.armed != 0; }
@@ -369,6 +379,7 @@ private:
     struct PendingRequest;
     struct InputWait {
         std::int32_t active = 0, armed = 0, pressed = 0, awaitedId = -1, counters[3] = {};
+        std::int32_t blocked = 0;  // no input reaches the focus screen until a wait starts or ends
     };
     struct MissionIcon {
         std::int32_t id = -1;
