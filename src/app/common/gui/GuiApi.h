@@ -65,4 +65,32 @@ void endTutorial();
 void resetTutorialDecide();
 bool isTutorialDecidePressed();
 
+// Named fades, by the nine-entry fade index (0 "3DAfterFade", 1 "MenuAfterFade",
+// 2 "TextAfterFade", 3 "SystemFade", 4 "ErrorMsgFade", 5 "Prog3DAfterFade", 6 "SkipFade",
+// 7 "LiveSkipFade", 8 "TutorialFade") or by name. Colours are RGBA, times milliseconds. The
+// fades do not run yet: a start does nothing (one log line) and every fade counts as done.
+struct FadeColor {
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+};
+// The name of a fade index; null outside 0-8.
+const char* fadeIndexName(std::int32_t index);
+void startScreenFade(bool fadeIn, std::int32_t r, std::int32_t g, std::int32_t b, float time);
+void startLayerFade(std::int32_t index, bool fadeIn, std::int32_t r, std::int32_t g, std::int32_t b, float time,
+                    std::int32_t curve);
+void startLayerFadeFromCurrent(std::int32_t index, bool fadeIn, float time, std::int32_t curve);
+void startLayerFadeTo(std::int32_t index, const FadeColor& color, float time, std::int32_t curve);
+void startFadeTo(const char* name, const FadeColor& color, float time, std::int32_t curve);
+void startFadeFromTo(const char* name, const FadeColor& from, const FadeColor& to, float time, std::int32_t curve);
+bool isLayerFading(std::int32_t index);
+bool isFadingByName(const char* name);
+bool isFadingOut();
+bool isFadingIn();
+float getFadeAmount();
+void clearFades();
+void finishAllFades();
+// The fade of that name takes the layer and hold flag and keeps its id; -1 when no fade can
+// be registered.
+std::int32_t addFadeLayer(const char* name, std::uint8_t layer, bool hold);
+void removeFadeLayer(const char* name);
+
 }  // namespace vireo::gui::api

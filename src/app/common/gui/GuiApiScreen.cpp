@@ -1,6 +1,8 @@
 #include <app/common/gui/GuiApi.h>
 
+#include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/io/Hid.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <initializer_list>
 
@@ -30,6 +32,10 @@ public:
 private:
     GuiManager* manager_;
 };
+
+::Varn::Kiva::Engine::SaidOnce gNoRunningFades;
+
+void noteFadesDoNotRun() { gNoRunningFades.Log("[GUI] fades do not run yet: the fade request is dropped\n", 5); }
 
 template <typename Key>
 bool hasState(const Key& key, std::uint8_t state) {
@@ -210,6 +216,54 @@ void resetTutorialDecide() {
 bool isTutorialDecidePressed() {
     GuiManager* manager = getGuiManager();
     return manager && manager->isInputWaitPressed();
+}
+
+const char* fadeIndexName(std::int32_t index) {
+    static const char* const kNames[] = {"3DAfterFade",     "MenuAfterFade", "TextAfterFade",
+                                         "SystemFade",      "ErrorMsgFade",  "Prog3DAfterFade",
+                                         "SkipFade",        "LiveSkipFade",  "TutorialFade"};
+    return index >= 0 && index < 9 ? kNames[index] : nullptr;
+}
+
+void startScreenFade(bool fadeIn, std::int32_t r, std::int32_t g, std::int32_t b, float time) {
+    startLayerFade(0, fadeIn, r, g, b, time, 0);
+}
+
+void startLayerFade(std::int32_t, bool, std::int32_t, std::int32_t, std::int32_t, float, std::int32_t) {
+    noteFadesDoNotRun();
+}
+
+void startLayerFadeFromCurrent(std::int32_t, bool, float, std::int32_t) { noteFadesDoNotRun(); }
+void startLayerFadeTo(std::int32_t, const FadeColor&, float, std::int32_t) { noteFadesDoNotRun(); }
+void startFadeTo(const char*, const FadeColor&, float, std::int32_t) { noteFadesDoNotRun(); }
+void startFadeFromTo(const char*, const FadeColor&, const FadeColor&, float, std::int32_t) { noteFadesDoNotRun(); }
+
+// No fade runs, so none is ever unfinished.
+bool isLayerFading(std::int32_t) { return false; }
+bool isFadingByName(const char*) { return false; }
+bool isFadingOut() { return false; }
+bool isFadingIn() { return false; }
+
+float getFadeAmount() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->getFadeAmount() : 0.0f;
+}
+
+void clearFades() {}
+void finishAllFades() {}
+
+std::int32_t addFadeLayer(const char* name, std::uint8_t layer, bool hold) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    Locked locked;
+    return GuiFadeFilter::instance().registerFade(name, layer, hold ? 1 : 0);
+}
+
+void removeFadeLayer(const char* name) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    Locked locked;
+    GuiFadeFilter::instance().removeNamedFade(name);
 }
 
 }  // namespace vireo::gui::api

@@ -3,9 +3,12 @@
 #include "GuiScreenFixture.h"
 
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/io/Hid.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace vireo::gui::test {
 namespace {
@@ -275,6 +278,62 @@ TEST_F(GuiApiInputGateTest, TheWaitPresetsArmAndDisarmWithoutTouchingTheMask) {
     api::setInputMask(1001, true);
     EXPECT_FALSE(manager->isInputWaitArmed());
     EXPECT_EQ(manager->getEnabledInputMask(), mask);
+}
+
+class GuiApiFadeTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        GuiFadeFilter& fades = GuiFadeFilter::instance();
+        fades.clear();
+        ASSERT_TRUE(fades.addNamedFade("3DAfterFade", 0, 1));
+        ASSERT_TRUE(fades.addNamedFade("MenuAfterFade", 1, 1));
+    }
+    void TearDown() override {
+        GuiFadeFilter::instance().clear();
+        GuiScreenTest::TearDown();
+    }
+};
+
+TEST_F(GuiApiFadeTest, AddingAFadeKeepsAnExistingIdAndTakesTheNewLayerAndHold) {
+    GuiFadeFilter& fades = GuiFadeFilter::instance();
+    EXPECT_EQ(api::addFadeLayer("MenuAfterFade", 3, false), 1);
+    EXPECT_EQ(fades.count(), 2);
+    EXPECT_EQ(fades.namedFade(1)->layer, 3);
+    EXPECT_EQ(fades.namedFade(1)->flag, 0);
+    EXPECT_EQ(api::addFadeLayer("MyFade", 2, true), 2);
+    // A removed fade frees its slot; the others keep their ids.
+    api::removeFadeLayer("3DAfterFade");
+    EXPECT_EQ(fades.findNamedFade("3DAfterFade"), -1);
+    EXPECT_EQ(fades.findNamedFade("MyFade"), 2);
+    EXPECT_EQ(api::addFadeLayer("Other", 0, false), 0);
+    EXPECT_EQ(api::addFadeLayer("", 0, false), -1);
+    EXPECT_EQ(api::addFadeLayer(nullptr, 0, false), -1);
+    api::removeFadeLayer("nosuch");
+    EXPECT_EQ(fades.count(), 3);
+}
+
+TEST_F(GuiApiFadeTest, AFullTableRefusesANewFadeButStillUpdatesAnOldOne) {
+    for (int i = 2; i < GuiFadeFilter::kMaxNamedFades; ++i)
+        ASSERT_EQ(api::addFadeLayer(("F" + std::to_string(i)).c_str(), 0, false), i);
+    EXPECT_EQ(api::addFadeLayer("OneTooMany", 0, false), -1);
+    EXPECT_EQ(count(reports(), "no room for the named fade OneTooMany"), 1);
+    EXPECT_EQ(api::addFadeLayer("F5", 2, true), 5);
+}
+
+TEST_F(GuiApiFadeTest, FadeIndicesNameTheNineFadesAndNoFadeIsEverUnfinished) {
+    const char* const names[] = {"3DAfterFade", "MenuAfterFade", "TextAfterFade", "SystemFade", "ErrorMsgFade",
+                                 "Prog3DAfterFade", "SkipFade", "LiveSkipFade", "TutorialFade"};
+    for (int i = 0; i < 9; ++i) EXPECT_STREQ(api::fadeIndexName(i), names[i]) << i;
+    EXPECT_EQ(api::fadeIndexName(-1), nullptr);
+    EXPECT_EQ(api::fadeIndexName(9), nullptr);
+    api::startScreenFade(false, 255, 255, 255, 500.0f);
+    api::startFadeTo("MenuAfterFade", api::FadeColor{0, 0, 0, 1}, 100.0f, 1);
+    for (int index : {-1, 0, 1, 9}) EXPECT_FALSE(api::isLayerFading(index)) << index;
+    EXPECT_FALSE(api::isFadingByName("MenuAfterFade"));
+    EXPECT_FALSE(api::isFadingByName("nosuch"));
+    EXPECT_FALSE(api::isFadingOut());
+    EXPECT_FALSE(api::isFadingIn());
 }
 
 }  // namespace
