@@ -41,6 +41,12 @@ void closeAndDestroyProductByName(const FixedName& name);
 std::int32_t destroyProduct(std::int32_t id, bool immediate);
 void notifyProductsReloaded();
 
+// The generic screen and parts inside any screen, found by parts id under its root.
+std::int32_t createGeneralProduct(const FixedName& name);
+bool addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t partsId);
+void setProductPartsHidden(std::int32_t id, std::int32_t partsId, bool hidden);
+void setProductPartsPosition(std::int32_t id, std::int32_t partsId, const GuiProduct::Vector& position);
+
 // Per-screen settings.
 void setProductDrawLayer(std::int32_t id, std::uint32_t layer);
 void setProductHighPriority(std::int32_t id, bool on);

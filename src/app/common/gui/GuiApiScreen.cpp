@@ -1,5 +1,7 @@
 #include <app/common/gui/GuiApi.h>
 
+#include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/io/Hid.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -119,6 +121,34 @@ std::int32_t destroyProduct(std::int32_t id, bool immediate) {
 
 void notifyProductsReloaded() {
     if (GuiManager* manager = getGuiManager()) manager->notifyLanguageChanged();
+}
+
+std::int32_t createGeneralProduct(const FixedName& name) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createGeneralProduct(name.c_str()) : -1;
+}
+
+bool addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t partsId) {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->addProductParts(id, provider, partsId);
+}
+
+void setProductPartsHidden(std::int32_t id, std::int32_t partsId, bool hidden) {
+    Locked locked;
+    GuiProduct* product = locked.find(id);
+    if (GuiActionObject* part = product ? GuiActionObject::findById(product->getRoot(), partsId) : nullptr)
+        part->setHidden(hidden);
+}
+
+void setProductPartsPosition(std::int32_t id, std::int32_t partsId, const GuiProduct::Vector& position) {
+    Locked locked;
+    GuiProduct* product = locked.find(id);
+    GuiActionObject* part = product ? GuiActionObject::findById(product->getRoot(), partsId) : nullptr;
+    if (!part) return;
+    part->position.x = position.x;
+    part->position.y = position.y;
+    part->position.z = position.z;
+    part->flags |= kObjectDirty;
 }
 
 void setProductDrawLayer(std::int32_t id, std::uint32_t layer) {

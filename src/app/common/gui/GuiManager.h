@@ -329,6 +329,13 @@ public:
     std::uint32_t getFlags() const { return flags_; }
     // Every live screen hears (1, 0, 0): its texts follow a language or product reload.
     void notifyLanguageChanged();
+    // A generic screen with that name, queued and not opened; its id, -1 when it cannot be made.
+    std::int32_t createGeneralProduct(const char* name);
+    // Builds the parts with that parts id from a provider and appends them as the last child
+    // of the screen's root. provider below 2^24 is an index into the provider table (0-66),
+    // 2^24 + k the k-th reloadable menu provider (k 0-10, table index k + 52); anything else,
+    // a missing screen, provider or part answers false.
+    bool addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t partsId);
     bool isNaviMapHidden() const { return naviMapHidden_ != 0; }
     std::int32_t getMenuBackgroundLayer() const { return menuBackgroundLayer_; }
     std::int32_t getNaviMapHolderId() const { return naviMapHolderId_; }
