@@ -1,0 +1,190 @@
+// The Window natives of screen control, called as the machine calls them: arguments pushed
+// in declared order on a context's operand stack, the answer read from its top.
+#include "../../gui/GuiScreenFixture.h"
+
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
+#include <app/common/lang/java/vm/VmContext.h>
+#include <app/common/lang/java/vm/VmRegion.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace vireo::lang::java::natives {
+namespace {
+
+using gui::test::TestScreen;
+
+NativeFunction rowOf(const char* method) {
+    const NativeRow* rows = windowScreenRows();
+    for (std::size_t i = 0; i < windowScreenRowCount(); ++i)
+        if (std::strcmp(rows[i].methodName, method) == 0) return rows[i].function;
+    return nullptr;
+}
+
+class WindowNativesTest : public gui::test::GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        ASSERT_TRUE(initVmRegion());
+        context = std::make_unique<VmContext>();
+        context->stackTop = context->emptyStack();
+    }
+    void TearDown() override {
+        for (void* block : texts) vmFree(block);
+        gui::GuiFadeFilter::instance().clear();
+        GuiScreenTest::TearDown();
+    }
+    void pushText(const char* text) {
+        if (!text) {
+            pushSlot(context.get(), VmSlot{5, 0, 0});
+            return;
+        }
+        const std::size_t length = std::strlen(text);
+        auto* block = static_cast<char*>(vmAllocate(length + 1));
+        std::memcpy(block, text, length);
+        texts.push_back(block);
+        pushSlot(context.get(), VmSlot{5, std::uint16_t(length), vmOffset(block)});
+    }
+    void call(const char* method) {
+        NativeFunction f = rowOf(method);
+        ASSERT_NE(f, nullptr) << method;
+        f(context.get());
+    }
+    std::int32_t depth() const { return std::int32_t(context->emptyStack() - context->stackTop); }
+    std::int32_t popResult() { return std::int32_t(popSlot(context.get()).value); }
+
+    std::unique_ptr<VmContext> context;
+    std::vector<void*> texts;
+};
+
+TEST_F(WindowNativesTest, EveryRowIsAWindowRowWithABodyAndAUniqueName) {
+    const NativeRow* rows = windowScreenRows();
+    for (std::size_t i = 0; i < windowScreenRowCount(); ++i) {
+        EXPECT_STREQ(rows[i].className, "Window");
+        EXPECT_NE(rows[i].function, nullptr) << rows[i].methodName;
+        for (std::size_t j = 0; j < i; ++j) EXPECT_STRNE(rows[i].methodName, rows[j].methodName);
+    }
+}
+
+TEST_F(WindowNativesTest, StateQueriesTakeTheIdOrTheNameAndAbsentScreensAreClosed) {
+    TestScreen* a = make("#win");
+    a->open(true, false);
+    frame();
+    const std::int32_t id = a->getId();
+    struct Case {
+        const char* method;
+        bool byName;
+        std::int32_t id;
+        const char* name;
+        std::int32_t answer;
+    };
+    const Case cases[] = {
+        {"isProductOpen", false, id, nullptr, 1},     {"isProductOpen", true, -1, "#win", 1},
+        {"isProductOpen", true, id, "#other", 0},     {"isProductOpen", false, -1, "#win", 0},
+        {"isProductClosed", false, 12345, nullptr, 1}, {"isProductClosed", true, id, nullptr, 1},
+        {"isProductClosed", false, id, nullptr, 0},    {"isProductOpening", false, id, nullptr, 0},
+        {"isProductClosing", true, -1, "#win", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.id) + " " + (c.name ? c.name : "null"));
+        pushInt(context.get(), c.byName);
+        pushInt(context.get(), c.id);
+        pushText(c.name);
+        call(c.method);
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), c.answer);
+    }
+    pushText("#win");
+    call("getProductIdByName");
+    EXPECT_EQ(popResult(), id);
+    pushInt(context.get(), id);
+    call("productExists");
+    EXPECT_EQ(popResult(), 1);
+}
+
+TEST_F(WindowNativesTest, LifecycleRowsLogAndLeaveTheStackAsTheirTableSays) {
+    std::vector<std::int32_t> deleted;
+    TestScreen* a = make("#win", 0, 0.0f, 0.0f);
+    a->log = &deleted;
+    const std::int32_t id = a->getId();
+    frame();
+    pushInt(context.get(), id);
+    call("openProduct");
+    EXPECT_EQ(popResult(), 0);
+    EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+
+    reports();
+    pushInt(context.get(), 4000);  // no such screen: still 0 and the dump
+    call("hideProduct");
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 0);
+    std::string log = reports();
+    EXPECT_EQ(count(log, "****** callstack ******"), 1);
+    EXPECT_EQ(count(log, "[java window] hideProduct() productId: 4000\n"), 1);
+
+    pushInt(context.get(), id);
+    call("destroyProduct");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"), 1);
+    EXPECT_EQ(gui::api::findProduct(id), a);  // the destroy is a request
+    frame();
+    EXPECT_EQ(deleted, std::vector<std::int32_t>{id});
+}
+
+TEST_F(WindowNativesTest, PartsRowsConvertTheirNumbers) {
+    pushText("#general");
+    call("createGeneralProduct");
+    const std::int32_t id = popResult();
+    ASSERT_GE(id, 0);
+    gui::GuiProduct* screen = gui::api::findProduct(id);
+    ASSERT_NE(screen, nullptr);
+    auto* part = new gui::GuiFrame();
+    part->partsId = 4;
+    screen->getRoot()->appendChild(part);
+
+    for (const std::int32_t v : {id, 4, 10, 20}) pushInt(context.get(), v);
+    call("setProductPartsPosition");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_FLOAT_EQ(part->position.x, 10.0f);
+    EXPECT_FLOAT_EQ(part->position.y, 20.0f);
+    EXPECT_FLOAT_EQ(part->position.z, 0.0f);
+
+    for (const std::int32_t v : {id, 4, 1}) pushInt(context.get(), v);
+    call("setProductPartsHidden");
+    EXPECT_NE(part->flags & gui::kObjectHidden, 0u);
+
+    // No provider table in this fixture; a value past the tables is refused either way.
+    for (const std::uint32_t provider : {67u, (1u << 24) + 11u, 1u << 25}) {
+        pushInt(context.get(), id);
+        pushInt(context.get(), std::int32_t(provider));
+        pushInt(context.get(), 4);
+        call("addProductParts");
+        EXPECT_EQ(popResult(), 0) << provider;
+    }
+}
+
+TEST_F(WindowNativesTest, FadeLayerRowsAnswerFalseOutsideTheIndex) {
+    pushText("MyFade");
+    pushInt(context.get(), 2);
+    pushInt(context.get(), 1);
+    call("addFadeLayer");
+    EXPECT_EQ(popResult(), 1);
+    EXPECT_GE(gui::GuiFadeFilter::instance().findNamedFade("MyFade"), 0);
+    for (const std::int32_t layer : {-1, 0, 8, 9, 1000000}) {
+        pushInt(context.get(), layer);
+        call("isFadingByLayer");
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), 0) << layer;
+    }
+    pushText("MyFade");
+    call("removeFadeLayer");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(gui::GuiFadeFilter::instance().findNamedFade("MyFade"), -1);
+}
+
+}  // namespace
+}  // namespace vireo::lang::java::natives
