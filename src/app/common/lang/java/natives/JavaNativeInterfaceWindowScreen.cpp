@@ -26,6 +26,38 @@ FixedName popName(VmContext* c) {
     return FixedName::fromText(text, length);
 }
 
+// Set while the cinema running the script is skipped: waits end at once.
+constexpr std::uint32_t kFlagFastForward = 1u << 6;
+
+// A waiting native keeps its screen's id in the context's native wait word between calls;
+// while it still waits, its arguments stay on the stack for the repeated call.
+void keepArgumentsWhileWaiting(VmContext* c, int arguments) {
+    if (c->suspendCode != 0) c->stackTop -= arguments;
+}
+
+void openSystemWindowByName(VmContext* c) {
+    const bool wait = popBool(c);
+    const FixedName name = popName(c);
+    if (c->suspendCode == 0) {
+        api::openProductByName(name);
+        const std::int32_t id = api::getProductIdByName(name);
+        if (wait && id != -1) {
+            c->userWord = std::uint32_t(id);
+            setSuspend(c, 1);
+        }
+    } else {
+        const std::int32_t id = std::int32_t(c->userWord);
+        if (c->flags & kFlagFastForward) {
+            debugPrintf("[java window] destroyProduct() productId: %d\n", id);
+            api::destroyProduct(id, false);
+            setSuspend(c, 0);
+        } else if (!api::findProduct(id)) {
+            setSuspend(c, 0);
+        }
+    }
+    keepArgumentsWhileWaiting(c, 2);
+}
+
 void hideProduct(VmContext* c) {
     const std::int32_t id = popInt(c);
     printCallStack(c);
@@ -128,6 +160,7 @@ void addFadeLayer(VmContext* c) {
 void removeFadeLayer(VmContext* c) { api::removeFadeLayer(popName(c).c_str()); }
 
 const NativeRow kRows[] = {
+    {"Window", "openSystemWindowByName", &openSystemWindowByName},
     {"Window", "hideProduct", &hideProduct},
     {"Window", "openProduct", &openProduct},
     {"Window", "_hideProductWithHideDestroy", &hideProductWithHideDestroy},

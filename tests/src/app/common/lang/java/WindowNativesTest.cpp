@@ -135,6 +135,51 @@ TEST_F(WindowNativesTest, LifecycleRowsLogAndLeaveTheStackAsTheirTableSays) {
     EXPECT_EQ(deleted, std::vector<std::int32_t>{id});
 }
 
+TEST_F(WindowNativesTest, OpeningByNameWaitsUntilTheScreenIsGoneOrTheCinemaIsSkipped) {
+    context->flags |= kFlagMayPause;
+    auto openByName = [&](const char* name, bool wait) {
+        pushText(name);
+        pushInt(context.get(), wait);
+        call("openSystemWindowByName");
+    };
+    // No such screen: nothing opens and nothing waits, even when asked to.
+    openByName("#nosuch", true);
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 0);
+
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        std::vector<std::int32_t> deleted;
+        TestScreen* a = make("#sysw", 0, 0.0f, 0.0f);
+        a->log = &deleted;
+        const std::int32_t id = a->getId();
+        frame();
+        openByName("#sysw", true);
+        EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 2);  // the arguments stay for the repeated call
+        call("openSystemWindowByName");
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 2);
+        reports();
+        if (skipped) {
+            context->flags |= 1u << 6;
+        } else {
+            gui::api::closeAndDestroyProduct(id, true);
+        }
+        for (int i = 0; i < 4 && context->suspendCode != 0; ++i) {
+            call("openSystemWindowByName");
+            frame();
+        }
+        EXPECT_EQ(context->suspendCode, 0u);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(deleted, std::vector<std::int32_t>{id});
+        EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"),
+                  skipped ? 1 : 0);
+        context->flags &= ~(1u << 6);
+    }
+}
+
 TEST_F(WindowNativesTest, PartsRowsConvertTheirNumbers) {
     pushText("#general");
     call("createGeneralProduct");
