@@ -7,9 +7,15 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/VmContext.h>
+#include <app/common/lang/java/vm/ClassTable.h>
+#include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/lang/java/vm/VmRegion.h>
 
+#include "JavaTestSupport.h"
+
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -229,6 +235,63 @@ TEST_F(WindowNativesTest, FadeLayerRowsAnswerFalseOutsideTheIndex) {
     call("removeFadeLayer");
     EXPECT_EQ(depth(), 0);
     EXPECT_EQ(gui::GuiFadeFilter::instance().findNamedFade("MyFade"), -1);
+}
+
+struct ListedNative {
+    std::string className, row, method, descriptor;
+};
+
+std::vector<ListedNative> listedNatives() {
+    std::ifstream in(VIREO_WINDOW_NATIVES);
+    std::vector<ListedNative> out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        ListedNative n;
+        fields >> n.className >> n.row >> n.method >> n.descriptor;
+        out.push_back(n);
+    }
+    return out;
+}
+
+class WindowBindingTest : public test::MachineTest {
+protected:
+    void SetUp() override {
+        table_.assign(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
+        table_.push_back(NativeRow{nullptr, nullptr, nullptr});
+        setNativeTable(table_.data());
+        context_ = JavaVm::acquireContext(kPoolNorm);
+    }
+    void TearDown() override {
+        JavaVm::releaseContext(context_);
+        MachineTest::TearDown();
+    }
+    std::vector<NativeRow> table_;
+    VmContext* context_ = nullptr;
+};
+
+TEST_F(WindowBindingTest, EveryListedNativeBindsToItsRowAndEveryRowIsListed) {
+    test::loadFixture("window", "Window");
+    const ClassRecord* window = findClass("Window");
+    ASSERT_NE(window, nullptr);
+    const std::vector<ListedNative> listed = listedNatives();
+    ASSERT_EQ(listed.size(), windowScreenRowCount());
+    for (const ListedNative& n : listed) {
+        SCOPED_TRACE(n.method + n.descriptor);
+        EXPECT_EQ(n.className, "Window");
+        const MethodRecord* method = findMethod(window, n.method.c_str(), n.descriptor.c_str());
+        ASSERT_NE(method, nullptr);
+        EXPECT_EQ(nativeFunctionOf(method), rowOf(n.method.c_str()));
+    }
+}
+
+TEST_F(WindowBindingTest, AScriptAsksAboutScreensWithoutAGui) {
+    ASSERT_EQ(gui::api::getGuiManager(), nullptr);
+    test::loadFixture("window", "Window");
+    test::loadFixture("window", "WindowDemo");
+    int code = -1;
+    EXPECT_EQ(test::callInt(context_, "WindowDemo", "run", &code), 1);
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace
