@@ -110,6 +110,13 @@ TEST_F(WindowNativesTest, StateQueriesTakeTheIdOrTheNameAndAbsentScreensAreClose
     pushInt(context.get(), id);
     call("productExists");
     EXPECT_EQ(popResult(), 1);
+
+    pushInt(context.get(), id);
+    pushText("#renamed");
+    call("setProductName");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(gui::api::getProductIdByName(FixedName::fromText("#renamed")), id);
+    EXPECT_EQ(gui::api::getProductIdByName(FixedName::fromText("#win")), -1);
 }
 
 TEST_F(WindowNativesTest, LifecycleRowsLogAndLeaveTheStackAsTheirTableSays) {
