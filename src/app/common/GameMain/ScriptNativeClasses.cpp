@@ -3,7 +3,9 @@
 #include <vector>
 
 #include <app/common/ds/Xkq.h>
+#include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
+#include <app/common/lang/java/vm/JavaVm.h>
 
 namespace vireo {
 extern const unsigned char kNativeClassPackage[];
@@ -22,6 +24,21 @@ const std::uint8_t* nativeClassPackage(std::size_t* size) {
     return kNativeClassPackage;
 }
 
+namespace {
+
+// The one native table: every native library's rows, ended by an empty row. Installed before
+// the classes load, since methods bind as they load.
+void installNativeTable() {
+    static std::vector<lang::java::NativeRow> table;
+    table.clear();
+    const lang::java::NativeRow* window = lang::java::natives::windowScreenRows();
+    table.insert(table.end(), window, window + lang::java::natives::windowScreenRowCount());
+    table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});
+    lang::java::setNativeTable(table.data());
+}
+
+}  // namespace
+
 const char* registerScriptNativeClasses(const std::uint8_t* package, std::size_t size,
                                         lang::java::LoadedClass* out[kNativeClassCount]) {
     for (std::int32_t i = 0; i < kNativeClassCount; ++i) out[i] = nullptr;
@@ -30,6 +47,7 @@ const char* registerScriptNativeClasses(const std::uint8_t* package, std::size_t
     const auto bytes = std::uint32_t(copy.size());
     if (size > 0xffffffffu || !ds::XkqPackage::relocate(copy.data(), bytes)) return "the package";
     lang::java::initClassTable();
+    installNativeTable();
     for (std::int32_t i = 0; i < kNativeClassCount; ++i) {
         std::uint32_t classSize = 0;
         const std::uint8_t* data = ds::XkqPackage::findEntryByText(copy.data(), bytes, kNativeClassNames[i], &classSize);

@@ -5,6 +5,8 @@
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiGeneralProduct.h>
 #include <app/common/main/RegionSettings.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -367,6 +369,45 @@ void GuiManager::closeAndDestroyProductByName(const char* name, bool immediate) 
         product->setFlags(GuiProduct::kFlagAutoDestroy, true);
         product->close(immediate);
     }
+}
+
+void GuiManager::notifyLanguageChanged() {
+    Hold hold(this);
+    for (GuiProduct* p = firstProduct(); p; p = p->newer()) p->onManagerNotify(1, 0, 0);
+}
+
+std::int32_t GuiManager::createGeneralProduct(const char* name) {
+    Hold hold(this);
+    auto* product = new GuiGeneralProduct(name);
+    if (!product) return -1;
+    if (product->getId() < 0) {
+        delete product;
+        return -1;
+    }
+    addProduct(product);
+    return product->getId();
+}
+
+bool GuiManager::addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t partsId) {
+    constexpr std::uint32_t kMenuProviders = 1u << 24;
+    constexpr std::uint32_t kMenuProviderCount = 11;
+    constexpr std::uint32_t kFirstMenuProvider = 52;
+    std::int32_t index = -1;
+    // Scripts pass the value: an index past either table is refused, not read.
+    if (provider < std::uint32_t(kProviderCount)) {
+        index = std::int32_t(provider);
+    } else if (provider >= kMenuProviders && provider - kMenuProviders < kMenuProviderCount) {
+        index = std::int32_t(provider - kMenuProviders + kFirstMenuProvider);
+    }
+    Hold hold(this);
+    GuiProduct* product = findProduct(id, false);
+    GuiResourceProvider* source = getProvider(index);
+    if (!product || !product->getRoot() || !source) return false;
+    GuiActionObject* parts = source->createParts(partsId);
+    if (!parts) return false;
+    product->getRoot()->appendChild(parts);
+    parts->setOwnerProduct(product);
+    return true;
 }
 
 void GuiManager::closeProductById(std::int32_t id, bool destroy) {

@@ -312,6 +312,30 @@ public:
         inputWait_.pressed = 0;
     }
     bool isInputWaitPressed() const { return inputWait_.pressed != 0; }
+    // The tutorial's wait, under the lock: a start with id 0 or while a wait is active does
+    // nothing; blocking stops all input to the focus screen until a wait starts or ends.
+    void startInputWait(std::int32_t id);
+    bool isInputWaitActive(std::int32_t id);
+    bool isAnyInputWaitActive() const { return inputWait_.active != 0; }
+    void blockInputWait() { inputWait_.blocked = 1; }
+    void clearInputWaitPressed() { inputWait_.pressed = 0; }
+    // The end of a tutorial: the full input mask, the wait cleared, the tutorial frame closed
+    // and the finger cursor in front.
+    void resetScreenServices();
+    // Arms or disarms the active wait without starting or ending it.
+    void setInputWaitArmed(bool on) { inputWait_.armed = on ? 1 : 0; }
+    bool isInputWaitArmed() const { return inputWait_.armed != 0; }
+    // The manager's flag word.
+    std::uint32_t getFlags() const { return flags_; }
+    // Every live screen hears (1, 0, 0): its texts follow a language or product reload.
+    void notifyLanguageChanged();
+    // A generic screen with that name, queued and not opened; its id, -1 when it cannot be made.
+    std::int32_t createGeneralProduct(const char* name);
+    // Builds the parts with that parts id from a provider and appends them as the last child
+    // of the screen's root. provider below 2^24 is an index into the provider table (0-66),
+    // 2^24 + k the k-th reloadable menu provider (k 0-10, table index k + 52); anything else,
+    // a missing screen, provider or part answers false.
+    bool addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t partsId);
     bool isNaviMapHidden() const { return naviMapHidden_ != 0; }
     std::int32_t getMenuBackgroundLayer() const { return menuBackgroundLayer_; }
     std::int32_t getNaviMapHolderId() const { return naviMapHolderId_; }
@@ -362,6 +386,7 @@ private:
     struct PendingRequest;
     struct InputWait {
         std::int32_t active = 0, armed = 0, pressed = 0, awaitedId = -1, counters[3] = {};
+        std::int32_t blocked = 0;  // no input reaches the focus screen until a wait starts or ends
     };
     struct MissionIcon {
         std::int32_t id = -1;

@@ -52,7 +52,7 @@ void GuiManager::processInput() {
     const bool inPauseMenu = pause_ && pauseMode_ == kPauseMenu;
     const bool open = !battlePause_ && !inPauseMenu;
     if (!open && !(focus_ && (focus_->flags() & GuiProduct::kFlagKeepsRunning))) return;
-    const bool waitBlocks = inputWait_.active && !inputWait_.armed;
+    const bool waitBlocks = inputWait_.blocked != 0;
     const bool toScreens = !waitBlocks && (screenInput_ || restartState_ > 0);
     if (toScreens) {
         if (inputWait_.armed) {
@@ -63,6 +63,28 @@ void GuiManager::processInput() {
         }
     }
     if (naviToggleDeny_ == 0) changeNaviMapShowHide();
+}
+
+void GuiManager::startInputWait(std::int32_t id) {
+    Hold hold(this);
+    if (id == 0 || inputWait_.active) return;
+    inputWait_ = InputWait();
+    inputWait_.active = 1;
+    inputWait_.awaitedId = id;
+}
+
+bool GuiManager::isInputWaitActive(std::int32_t id) {
+    Hold hold(this);
+    return inputWait_.active && inputWait_.awaitedId == id;
+}
+
+void GuiManager::resetScreenServices() {
+    Hold hold(this);
+    setInputMask(0);
+    inputWait_ = InputWait();
+    // The tutorial window and the title display come with their screens; the frame is ours.
+    if (GuiProduct* frame = findProductByName("#BtlTFrame", false)) frame->close(false);
+    setFingerCursorFront(true);
 }
 
 void GuiManager::changeNaviMapShowHide() {

@@ -20,8 +20,31 @@ bool GuiFadeFilter::addNamedFade(const char* name, std::int32_t layer, std::int3
     return true;
 }
 
+std::int32_t GuiFadeFilter::registerFade(const char* name, std::int32_t layer, std::int32_t flag) {
+    if (!name || !*name) return -1;
+    std::int32_t index = findNamedFade(name);
+    if (index < 0) {
+        for (std::int32_t i = 0; i < count_ && index < 0; ++i)
+            if (fades_[i].name.chars[0] == '\0') index = i;
+        if (index < 0) {
+            if (!addNamedFade(name, layer, flag)) return -1;
+            return count_ - 1;
+        }
+        fades_[index].name = FixedName::fromText(name);
+    }
+    fades_[index].layer = layer;
+    fades_[index].flag = flag;
+    return index;
+}
+
+void GuiFadeFilter::removeNamedFade(const char* name) {
+    const std::int32_t index = findNamedFade(name);
+    if (index >= 0) fades_[index] = NamedFade();
+}
+
 std::int32_t GuiFadeFilter::findNamedFade(const char* name) const {
-    const FixedName wanted = FixedName::fromText(name ? name : "");
+    if (!name || !*name) return -1;  // a freed slot has the empty name
+    const FixedName wanted = FixedName::fromText(name);
     for (std::int32_t i = 0; i < count_; ++i)
         if (fades_[i].name == wanted) return i;
     return -1;

@@ -22,6 +22,11 @@ public:
     void clear() { count_ = 0; }
     // False (one report) when the table is full.
     bool addNamedFade(const char* name, std::int32_t layer, std::int32_t flag);
+    // The fade of that name takes the layer and flag and keeps its index; a new name takes a
+    // free slot. -1 (one report) when the table is full or the name empty.
+    std::int32_t registerFade(const char* name, std::int32_t layer, std::int32_t flag);
+    // Frees the slot of that name; the other fades keep their indices.
+    void removeNamedFade(const char* name);
     // Index of the fade of that name, -1 when absent.
     std::int32_t findNamedFade(const char* name) const;
     const NamedFade* namedFade(std::int32_t index) const {

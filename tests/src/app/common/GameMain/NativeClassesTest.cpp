@@ -12,6 +12,7 @@
 #include <app/common/GameMain/ResidentEffects.h>
 #include <app/common/GameMain/ScriptNativeClasses.h>
 #include <app/common/lang/java/vm/ClassTable.h>
+#include <app/common/lang/java/vm/JavaVm.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -51,6 +52,22 @@ protected:
     }
     java::LoadedClass* table_[kNativeClassCount] = {};
 };
+
+TEST_F(NativeClasses, RegisteringInstallsTheNativeTableSoWindowsNativesBind) {
+    std::size_t size = 0;
+    const std::uint8_t* package = nativeClassPackage(&size);
+    ASSERT_EQ(nullptr, registerScriptNativeClasses(package, size, table_));
+    const java::ClassRecord* window = java::findClass("Window");
+    ASSERT_NE(nullptr, window);
+    for (const auto& m : {std::pair<const char*, const char*>{"hideProduct", "(I)I"},
+                          {"isProductClosed", "(ZILjava/lang/String;)Z"},
+                          {"openSystemWindowByName", "(Ljava/lang/String;Z)V"}}) {
+        const java::MethodRecord* method = java::findMethod(window, m.first, m.second);
+        ASSERT_NE(nullptr, method) << m.first;
+        EXPECT_NE(nullptr, java::nativeFunctionOf(method)) << m.first;
+    }
+    java::setNativeTable(nullptr);
+}
 
 TEST_F(NativeClasses, TheBuiltInPackageRegistersAllInListOrder) {
     const auto entries = builtInEntries();

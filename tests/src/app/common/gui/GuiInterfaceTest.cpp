@@ -1,5 +1,6 @@
 #include "GuiScreenFixture.h"
 
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiHidInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/db/DatabasePartyManager.h>
@@ -141,6 +142,42 @@ TEST_F(GuiInterfaceTest, AnArmedInputWaitTakesOnlyTheConfirmButton) {
     manager->armInputWait(false);
     press(0x20);
     EXPECT_EQ(listener.calls, 1);
+}
+
+TEST_F(GuiInterfaceTest, TheTutorialWaitPassesBlocksAndArmsInputUntilItEnds) {
+    focused("#tutorial");
+    ASSERT_EQ(api::getGuiManager(), manager);
+    api::startTutorial(0);  // id 0 starts nothing
+    EXPECT_FALSE(api::isAnyTutorialActive());
+    api::startTutorial(7);
+    api::startTutorial(8);  // ignored while 7 waits
+    EXPECT_TRUE(api::isTutorialActive(7));
+    EXPECT_FALSE(api::isTutorialActive(8));
+    press(0x80);  // an active wait alone lets input through
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_FALSE(api::isTutorialDecidePressed());
+
+    api::blockTutorialInput();
+    press(0x80);
+    EXPECT_EQ(listener.calls, 1);
+
+    api::endTutorial();
+    api::startTutorial(9);  // a new wait lifts the block
+    api::setInputMask(1000, false);
+    press(0x20);
+    EXPECT_FALSE(api::isTutorialDecidePressed());
+    press(0x80);
+    EXPECT_TRUE(api::isTutorialDecidePressed());
+    EXPECT_EQ(listener.calls, 1);  // armed: the screen hears nothing
+    api::resetTutorialDecide();
+    EXPECT_FALSE(api::isTutorialDecidePressed());
+
+    api::setInputMask(3, false);
+    api::endTutorial();
+    EXPECT_FALSE(api::isAnyTutorialActive());
+    EXPECT_EQ(manager->getEnabledInputMask(), 0xFFFFFFFFu);
+    press(0x80);
+    EXPECT_EQ(listener.calls, 2);
 }
 
 TEST_F(GuiInterfaceTest, TheMapButtonTogglesTheMapOnlyWhenUnpausedAndUnheld) {

@@ -2,6 +2,8 @@
 // their log lines, the fonts, the resident screens, the configuration switches, the named
 // fades and a shutdown that leaves nothing behind.
 #include <app/common/db/DatabaseItemRef.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
@@ -261,6 +263,53 @@ TEST_F(GuiStartupTest, TheShutdownDeletesScreensStillWaitingForTheirAdd) {
     manager->initialize();
     EXPECT_EQ(manager->pendingCount(), 0u);
     EXPECT_NE(reports().find("the GUI start-up is missing the package system"), std::string::npos);
+}
+
+TEST_F(GuiStartupTest, AGenericScreenBuiltOnTheResidentResourceOpensAndCloses) {
+    manager->initialize();
+    manager->update(0.016f);
+    const FixedName name = FixedName::fromText("#Demo");
+    const std::int32_t id = api::createGeneralProduct(name);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(api::getProductIdByName(name), id);
+    // Provider 0 is "gr103", whose root has parts id 1.
+    ASSERT_TRUE(api::addProductParts(id, 0, 1));
+    EXPECT_FALSE(api::addProductParts(id, 0, 99));
+    EXPECT_FALSE(api::addProductParts(id + 1000, 0, 1));
+    // Values past either provider table are refused, not read.
+    for (std::uint32_t provider : {67u, (1u << 24) + 11u, 1u << 25, 0xFFFFFFFFu, 1u})
+        EXPECT_FALSE(api::addProductParts(id, provider, 1)) << provider;
+    GuiProduct* screen = api::findProduct(id);
+    ASSERT_NE(screen, nullptr);
+    GuiActionObject* part = screen->getRoot()->getLastChild();
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->partsId, 1);
+    EXPECT_EQ(part->ownerProduct, screen);
+
+    api::setProductPartsPosition(id, 1, GuiProduct::Vector(10.0f, 20.0f, 0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(part->position.x, 10.0f);
+    EXPECT_FLOAT_EQ(part->position.y, 20.0f);
+    EXPECT_NE(part->flags & kObjectDirty, 0u);
+    api::setProductPartsHidden(id, 1, true);
+    EXPECT_NE(part->flags & kObjectHidden, 0u);
+    api::setProductPartsHidden(id, 1, false);
+    EXPECT_EQ(part->flags & kObjectHidden, 0u);
+
+    api::openProduct(id, false, true);
+    for (int i = 0; i < 3 && !api::isProductOpen(id); ++i) manager->update(0.1f);
+    EXPECT_TRUE(api::isProductOpen(id));
+    api::closeAndDestroyProduct(id, false);
+    for (int i = 0; i < 3 && api::findProduct(id); ++i) manager->update(0.1f);
+    EXPECT_EQ(api::findProduct(id), nullptr);
+    EXPECT_TRUE(api::isProductClosedNamed(name));
+}
+
+TEST(GuiGeneralScreenWithoutManagerTest, AnswersMinusOneAndFalse) {
+    ASSERT_EQ(api::getGuiManager(), nullptr);
+    EXPECT_EQ(api::createGeneralProduct(FixedName::fromText("#Demo")), -1);
+    EXPECT_FALSE(api::addProductParts(0, 0, 1));
+    api::setProductPartsHidden(0, 1, true);
+    api::setProductPartsPosition(0, 1, GuiProduct::Vector(1.0f, 2.0f, 3.0f, 1.0f));
 }
 
 }  // namespace

@@ -1,0 +1,299 @@
+#include <app/common/gui/GuiApi.h>
+
+#include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/io/Hid.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
+
+#include <initializer_list>
+
+namespace vireo::gui::api {
+namespace {
+
+// Drawn in front of the other screens (layer 8 instead of 10).
+constexpr std::uint32_t kFlagFront = 0x10;
+
+// The manager's lock for one facade call; nothing without a manager.
+class Locked {
+public:
+    Locked() : manager_(getGuiManager()) {
+        if (manager_) manager_->lock();
+    }
+    ~Locked() {
+        if (manager_) manager_->unlock();
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    GuiManager* manager() const { return manager_; }
+    GuiProduct* find(std::int32_t id) const { return manager_ ? manager_->findProduct(id, false) : nullptr; }
+    GuiProduct* find(const FixedName& name) const {
+        return manager_ ? manager_->findProductByName(name.c_str(), false) : nullptr;
+    }
+
+private:
+    GuiManager* manager_;
+};
+
+::Varn::Kiva::Engine::SaidOnce gNoRunningFades;
+
+void noteFadesDoNotRun() { gNoRunningFades.Log("[GUI] fades do not run yet: the fade request is dropped\n", 5); }
+
+template <typename Key>
+bool hasState(const Key& key, std::uint8_t state) {
+    Locked locked;
+    GuiProduct* product = locked.find(key);
+    return product && product->stateByte() == state;
+}
+
+template <typename Key>
+bool isClosedOrAbsent(const Key& key) {
+    Locked locked;
+    GuiProduct* product = locked.find(key);
+    return !product || product->stateByte() == GuiProduct::kClosed;
+}
+
+}  // namespace
+
+GuiProduct* findProduct(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->findProduct(id, true) : nullptr;
+}
+
+std::int32_t getProductIdByName(const FixedName& name) {
+    Locked locked;
+    GuiProduct* product = locked.find(name);
+    return product ? product->getId() : -1;
+}
+
+bool isProductPresentByName(const FixedName& name) {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isProductPresentByName(name.c_str());
+}
+
+bool isProductOpening(std::int32_t id) { return hasState(id, GuiProduct::kOpening); }
+bool isProductOpen(std::int32_t id) { return hasState(id, GuiProduct::kActive); }
+bool isProductClosing(std::int32_t id) { return hasState(id, GuiProduct::kClosing); }
+bool isProductClosed(std::int32_t id) { return isClosedOrAbsent(id); }
+bool isProductOpeningNamed(const FixedName& name) { return hasState(name, GuiProduct::kOpening); }
+bool isProductOpenNamed(const FixedName& name) { return hasState(name, GuiProduct::kActive); }
+bool isProductClosingNamed(const FixedName& name) { return hasState(name, GuiProduct::kClosing); }
+bool isProductClosedNamed(const FixedName& name) { return isClosedOrAbsent(name); }
+
+std::uint32_t getGuiFlags() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->getFlags() : 0;
+}
+
+void openProduct(std::int32_t id, bool immediate, bool withInput) {
+    Locked locked;
+    if (GuiProduct* product = locked.find(id)) product->open(immediate, withInput);
+}
+
+void openProductByName(const FixedName& name) {
+    Locked locked;
+    if (GuiProduct* product = locked.find(name)) product->open(false, true);
+}
+
+void closeProduct(std::int32_t id, bool immediate) {
+    if (GuiManager* manager = getGuiManager()) manager->closeProduct(id, immediate);
+}
+
+void closeAndDestroyProduct(std::int32_t id, bool immediate) {
+    if (GuiManager* manager = getGuiManager()) manager->closeAndDestroyProduct(id, immediate);
+}
+
+void closeProductById(std::int32_t id, bool destroy) {
+    if (GuiManager* manager = getGuiManager()) manager->closeProductById(id, destroy);
+}
+
+void closeAndDestroyProductByName(const FixedName& name) {
+    if (GuiManager* manager = getGuiManager()) manager->closeAndDestroyProductByNameLocked(name.c_str());
+}
+
+std::int32_t destroyProduct(std::int32_t id, bool immediate) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return 0;
+    Locked locked;
+    manager->destroyProduct(id, immediate);
+    return 0;
+}
+
+void notifyProductsReloaded() {
+    if (GuiManager* manager = getGuiManager()) manager->notifyLanguageChanged();
+}
+
+std::int32_t createGeneralProduct(const FixedName& name) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createGeneralProduct(name.c_str()) : -1;
+}
+
+bool addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t partsId) {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->addProductParts(id, provider, partsId);
+}
+
+void setProductPartsHidden(std::int32_t id, std::int32_t partsId, bool hidden) {
+    Locked locked;
+    GuiProduct* product = locked.find(id);
+    if (GuiActionObject* part = product ? GuiActionObject::findById(product->getRoot(), partsId) : nullptr)
+        part->setHidden(hidden);
+}
+
+void setProductPartsPosition(std::int32_t id, std::int32_t partsId, const GuiProduct::Vector& position) {
+    Locked locked;
+    GuiProduct* product = locked.find(id);
+    GuiActionObject* part = product ? GuiActionObject::findById(product->getRoot(), partsId) : nullptr;
+    if (!part) return;
+    part->position.x = position.x;
+    part->position.y = position.y;
+    part->position.z = position.z;
+    part->flags |= kObjectDirty;
+}
+
+void setProductDrawLayer(std::int32_t id, std::uint32_t layer) {
+    Locked locked;
+    if (GuiProduct* product = locked.find(id)) product->setDrawLayer(layer);
+}
+
+void setProductHighPriority(std::int32_t id, bool on) {
+    Locked locked;
+    if (GuiProduct* product = locked.find(id)) product->setFlags(GuiProduct::kFlagKeepsRunning, on);
+}
+
+void setProductFocusable(std::int32_t id, bool on) {
+    Locked locked;
+    if (GuiProduct* product = locked.find(id)) product->setFocusable(on);
+}
+
+void setProductAltLayer(std::int32_t id, bool on) {
+    Locked locked;
+    if (GuiProduct* product = locked.find(id)) {
+        product->setFlags(kFlagFront, on);
+        product->setDrawLayer(on ? 8 : 10);
+    }
+}
+
+void setFingerCursorAltLayer(bool on) {
+    if (GuiManager* manager = getGuiManager()) manager->setFingerCursorFront(on);
+}
+
+std::int32_t getButtonMask(std::int32_t index) {
+    static constexpr std::int32_t kFixed[] = {0x8000, 0x4, 0x8, 0x1, 0x2, 0x10, 0x100};
+    if (index == 0) return std::int32_t(io::confirmButtonMask);
+    if (index == 1) return std::int32_t(io::cancelButtonMask);
+    if (index >= 2 && index <= 8) return kFixed[index - 2];
+    return 0;
+}
+
+void setInputMask(std::int32_t type, bool raw) {
+    Locked locked;
+    GuiManager* manager = locked.manager();
+    if (!manager) return;
+    if (type == 1000 || type == 1001) {
+        manager->setInputWaitArmed(type == 1000);
+        return;
+    }
+    // The buttons of each preset, by index.
+    struct Preset {
+        std::int32_t type;
+        std::initializer_list<std::int32_t> buttons;
+    };
+    static const Preset kPresets[] = {
+        {1, {0, 2, 5, 6}}, {2, {0, 1, 2, 5, 6}}, {3, {0, 2, 3, 4}}, {4, {0, 1, 2, 3, 4, 5, 6}},
+        {5, {2, 8}},       {6, {0, 2}},          {7, {0, 2, 3, 4, 5, 6}}, {100, {2}},
+    };
+    std::uint32_t pass = 0xFFFFFFFFu;
+    if (type != 0) {
+        bool preset = false;
+        for (const Preset& p : kPresets) {
+            if (p.type != type) continue;
+            preset = true;
+            pass = 0;
+            for (std::int32_t button : p.buttons) pass |= std::uint32_t(getButtonMask(button));
+        }
+        if (!preset && raw) pass = ~std::uint32_t(type);
+    }
+    manager->setInputMask(~pass);
+}
+
+void startTutorial(std::int32_t id) {
+    if (GuiManager* manager = getGuiManager()) manager->startInputWait(id);
+}
+
+bool isTutorialActive(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isInputWaitActive(id);
+}
+
+bool isAnyTutorialActive() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isAnyInputWaitActive();
+}
+
+void blockTutorialInput() {
+    if (GuiManager* manager = getGuiManager()) manager->blockInputWait();
+}
+
+void endTutorial() {
+    if (GuiManager* manager = getGuiManager()) manager->resetScreenServices();
+}
+
+void resetTutorialDecide() {
+    if (GuiManager* manager = getGuiManager()) manager->clearInputWaitPressed();
+}
+
+bool isTutorialDecidePressed() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isInputWaitPressed();
+}
+
+const char* fadeIndexName(std::int32_t index) {
+    static const char* const kNames[] = {"3DAfterFade",     "MenuAfterFade", "TextAfterFade",
+                                         "SystemFade",      "ErrorMsgFade",  "Prog3DAfterFade",
+                                         "SkipFade",        "LiveSkipFade",  "TutorialFade"};
+    return index >= 0 && index < 9 ? kNames[index] : nullptr;
+}
+
+void startScreenFade(bool fadeIn, std::int32_t r, std::int32_t g, std::int32_t b, float time) {
+    startLayerFade(0, fadeIn, r, g, b, time, 0);
+}
+
+void startLayerFade(std::int32_t, bool, std::int32_t, std::int32_t, std::int32_t, float, std::int32_t) {
+    noteFadesDoNotRun();
+}
+
+void startLayerFadeFromCurrent(std::int32_t, bool, float, std::int32_t) { noteFadesDoNotRun(); }
+void startLayerFadeTo(std::int32_t, const FadeColor&, float, std::int32_t) { noteFadesDoNotRun(); }
+void startFadeTo(const char*, const FadeColor&, float, std::int32_t) { noteFadesDoNotRun(); }
+void startFadeFromTo(const char*, const FadeColor&, const FadeColor&, float, std::int32_t) { noteFadesDoNotRun(); }
+
+// No fade runs, so none is ever unfinished.
+bool isLayerFading(std::int32_t) { return false; }
+bool isFadingByName(const char*) { return false; }
+bool isFadingOut() { return false; }
+bool isFadingIn() { return false; }
+
+float getFadeAmount() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->getFadeAmount() : 0.0f;
+}
+
+void clearFades() {}
+void finishAllFades() {}
+
+std::int32_t addFadeLayer(const char* name, std::uint8_t layer, bool hold) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    Locked locked;
+    return GuiFadeFilter::instance().registerFade(name, layer, hold ? 1 : 0);
+}
+
+void removeFadeLayer(const char* name) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    Locked locked;
+    GuiFadeFilter::instance().removeNamedFade(name);
+}
+
+}  // namespace vireo::gui::api

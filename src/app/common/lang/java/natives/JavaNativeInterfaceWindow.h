@@ -1,0 +1,15 @@
+// The script class Window: natives that pop their arguments, call the GUI facade and push
+// its answer. The application joins these rows into the one native table it installs.
+#pragma once
+#include <cstddef>
+
+#include "../vm/JavaVm.h"
+
+namespace vireo::lang::java::natives {
+
+// The screen-control rows of Window (generic lifecycle, state queries, names, parts, fade
+// layers and the rows with a fixed result).
+const NativeRow* windowScreenRows();
+std::size_t windowScreenRowCount();
+
+}  // namespace vireo::lang::java::natives

@@ -1,0 +1,305 @@
+// The Window natives of screen control, called as the machine calls them: arguments pushed
+// in declared order on a context's operand stack, the answer read from its top.
+#include "../../gui/GuiScreenFixture.h"
+
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
+#include <app/common/lang/java/vm/VmContext.h>
+#include <app/common/lang/java/vm/ClassTable.h>
+#include <app/common/lang/java/vm/JavaVm.h>
+#include <app/common/lang/java/vm/VmRegion.h>
+
+#include "JavaTestSupport.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <memory>
+#include <string>
+
+namespace vireo::lang::java::natives {
+namespace {
+
+using gui::test::TestScreen;
+
+NativeFunction rowOf(const char* method) {
+    const NativeRow* rows = windowScreenRows();
+    for (std::size_t i = 0; i < windowScreenRowCount(); ++i)
+        if (std::strcmp(rows[i].methodName, method) == 0) return rows[i].function;
+    return nullptr;
+}
+
+class WindowNativesTest : public gui::test::GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        ASSERT_TRUE(initVmRegion());
+        context = std::make_unique<VmContext>();
+        context->stackTop = context->emptyStack();
+    }
+    void TearDown() override {
+        for (void* block : texts) vmFree(block);
+        gui::GuiFadeFilter::instance().clear();
+        GuiScreenTest::TearDown();
+    }
+    void pushText(const char* text) {
+        if (!text) {
+            pushSlot(context.get(), VmSlot{5, 0, 0});
+            return;
+        }
+        const std::size_t length = std::strlen(text);
+        auto* block = static_cast<char*>(vmAllocate(length + 1));
+        std::memcpy(block, text, length);
+        texts.push_back(block);
+        pushSlot(context.get(), VmSlot{5, std::uint16_t(length), vmOffset(block)});
+    }
+    void call(const char* method) {
+        NativeFunction f = rowOf(method);
+        ASSERT_NE(f, nullptr) << method;
+        f(context.get());
+    }
+    std::int32_t depth() const { return std::int32_t(context->emptyStack() - context->stackTop); }
+    std::int32_t popResult() { return std::int32_t(popSlot(context.get()).value); }
+
+    std::unique_ptr<VmContext> context;
+    std::vector<void*> texts;
+};
+
+TEST_F(WindowNativesTest, EveryRowIsAWindowRowWithABodyAndAUniqueName) {
+    const NativeRow* rows = windowScreenRows();
+    for (std::size_t i = 0; i < windowScreenRowCount(); ++i) {
+        EXPECT_STREQ(rows[i].className, "Window");
+        EXPECT_NE(rows[i].function, nullptr) << rows[i].methodName;
+        for (std::size_t j = 0; j < i; ++j) EXPECT_STRNE(rows[i].methodName, rows[j].methodName);
+    }
+}
+
+TEST_F(WindowNativesTest, StateQueriesTakeTheIdOrTheNameAndAbsentScreensAreClosed) {
+    TestScreen* a = make("#win");
+    a->open(true, false);
+    frame();
+    const std::int32_t id = a->getId();
+    struct Case {
+        const char* method;
+        bool byName;
+        std::int32_t id;
+        const char* name;
+        std::int32_t answer;
+    };
+    const Case cases[] = {
+        {"isProductOpen", false, id, nullptr, 1},     {"isProductOpen", true, -1, "#win", 1},
+        {"isProductOpen", true, id, "#other", 0},     {"isProductOpen", false, -1, "#win", 0},
+        {"isProductClosed", false, 12345, nullptr, 1}, {"isProductClosed", true, id, nullptr, 1},
+        {"isProductClosed", false, id, nullptr, 0},    {"isProductOpening", false, id, nullptr, 0},
+        {"isProductClosing", true, -1, "#win", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.id) + " " + (c.name ? c.name : "null"));
+        pushInt(context.get(), c.byName);
+        pushInt(context.get(), c.id);
+        pushText(c.name);
+        call(c.method);
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), c.answer);
+    }
+    pushText("#win");
+    call("getProductIdByName");
+    EXPECT_EQ(popResult(), id);
+    pushInt(context.get(), id);
+    call("productExists");
+    EXPECT_EQ(popResult(), 1);
+
+    pushInt(context.get(), id);
+    pushText("#renamed");
+    call("setProductName");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(gui::api::getProductIdByName(FixedName::fromText("#renamed")), id);
+    EXPECT_EQ(gui::api::getProductIdByName(FixedName::fromText("#win")), -1);
+}
+
+TEST_F(WindowNativesTest, LifecycleRowsLogAndLeaveTheStackAsTheirTableSays) {
+    std::vector<std::int32_t> deleted;
+    TestScreen* a = make("#win", 0, 0.0f, 0.0f);
+    a->log = &deleted;
+    const std::int32_t id = a->getId();
+    frame();
+    pushInt(context.get(), id);
+    call("openProduct");
+    EXPECT_EQ(popResult(), 0);
+    EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+
+    reports();
+    pushInt(context.get(), 4000);  // no such screen: still 0 and the dump
+    call("hideProduct");
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 0);
+    std::string log = reports();
+    EXPECT_EQ(count(log, "****** callstack ******"), 1);
+    EXPECT_EQ(count(log, "[java window] hideProduct() productId: 4000\n"), 1);
+
+    pushInt(context.get(), id);
+    call("destroyProduct");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"), 1);
+    EXPECT_EQ(gui::api::findProduct(id), a);  // the destroy is a request
+    frame();
+    EXPECT_EQ(deleted, std::vector<std::int32_t>{id});
+}
+
+TEST_F(WindowNativesTest, OpeningByNameWaitsUntilTheScreenIsGoneOrTheCinemaIsSkipped) {
+    context->flags |= kFlagMayPause;
+    auto openByName = [&](const char* name, bool wait) {
+        pushText(name);
+        pushInt(context.get(), wait);
+        call("openSystemWindowByName");
+    };
+    // No such screen: nothing opens and nothing waits, even when asked to.
+    openByName("#nosuch", true);
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 0);
+
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        std::vector<std::int32_t> deleted;
+        TestScreen* a = make("#sysw", 0, 0.0f, 0.0f);
+        a->log = &deleted;
+        const std::int32_t id = a->getId();
+        frame();
+        openByName("#sysw", true);
+        EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 2);  // the arguments stay for the repeated call
+        call("openSystemWindowByName");
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 2);
+        reports();
+        if (skipped) {
+            context->flags |= 1u << 6;
+        } else {
+            gui::api::closeAndDestroyProduct(id, true);
+        }
+        for (int i = 0; i < 4 && context->suspendCode != 0; ++i) {
+            call("openSystemWindowByName");
+            frame();
+        }
+        EXPECT_EQ(context->suspendCode, 0u);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(deleted, std::vector<std::int32_t>{id});
+        EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"),
+                  skipped ? 1 : 0);
+        context->flags &= ~(1u << 6);
+    }
+}
+
+TEST_F(WindowNativesTest, PartsRowsConvertTheirNumbers) {
+    pushText("#general");
+    call("createGeneralProduct");
+    const std::int32_t id = popResult();
+    ASSERT_GE(id, 0);
+    gui::GuiProduct* screen = gui::api::findProduct(id);
+    ASSERT_NE(screen, nullptr);
+    auto* part = new gui::GuiFrame();
+    part->partsId = 4;
+    screen->getRoot()->appendChild(part);
+
+    for (const std::int32_t v : {id, 4, 10, 20}) pushInt(context.get(), v);
+    call("setProductPartsPosition");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_FLOAT_EQ(part->position.x, 10.0f);
+    EXPECT_FLOAT_EQ(part->position.y, 20.0f);
+    EXPECT_FLOAT_EQ(part->position.z, 0.0f);
+
+    for (const std::int32_t v : {id, 4, 1}) pushInt(context.get(), v);
+    call("setProductPartsHidden");
+    EXPECT_NE(part->flags & gui::kObjectHidden, 0u);
+
+    // No provider table in this fixture; a value past the tables is refused either way.
+    for (const std::uint32_t provider : {67u, (1u << 24) + 11u, 1u << 25}) {
+        pushInt(context.get(), id);
+        pushInt(context.get(), std::int32_t(provider));
+        pushInt(context.get(), 4);
+        call("addProductParts");
+        EXPECT_EQ(popResult(), 0) << provider;
+    }
+}
+
+TEST_F(WindowNativesTest, FadeLayerRowsAnswerFalseOutsideTheIndex) {
+    pushText("MyFade");
+    pushInt(context.get(), 2);
+    pushInt(context.get(), 1);
+    call("addFadeLayer");
+    EXPECT_EQ(popResult(), 1);
+    EXPECT_GE(gui::GuiFadeFilter::instance().findNamedFade("MyFade"), 0);
+    for (const std::int32_t layer : {-1, 0, 8, 9, 1000000}) {
+        pushInt(context.get(), layer);
+        call("isFadingByLayer");
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), 0) << layer;
+    }
+    pushText("MyFade");
+    call("removeFadeLayer");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(gui::GuiFadeFilter::instance().findNamedFade("MyFade"), -1);
+}
+
+struct ListedNative {
+    std::string className, row, method, descriptor;
+};
+
+std::vector<ListedNative> listedNatives() {
+    std::ifstream in(VIREO_WINDOW_NATIVES);
+    std::vector<ListedNative> out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        ListedNative n;
+        fields >> n.className >> n.row >> n.method >> n.descriptor;
+        out.push_back(n);
+    }
+    return out;
+}
+
+class WindowBindingTest : public test::MachineTest {
+protected:
+    void SetUp() override {
+        table_.assign(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
+        table_.push_back(NativeRow{nullptr, nullptr, nullptr});
+        setNativeTable(table_.data());
+        context_ = JavaVm::acquireContext(kPoolNorm);
+    }
+    void TearDown() override {
+        JavaVm::releaseContext(context_);
+        MachineTest::TearDown();
+    }
+    std::vector<NativeRow> table_;
+    VmContext* context_ = nullptr;
+};
+
+TEST_F(WindowBindingTest, EveryListedNativeBindsToItsRowAndEveryRowIsListed) {
+    test::loadFixture("window", "Window");
+    const ClassRecord* window = findClass("Window");
+    ASSERT_NE(window, nullptr);
+    const std::vector<ListedNative> listed = listedNatives();
+    ASSERT_EQ(listed.size(), windowScreenRowCount());
+    for (const ListedNative& n : listed) {
+        SCOPED_TRACE(n.method + n.descriptor);
+        EXPECT_EQ(n.className, "Window");
+        const MethodRecord* method = findMethod(window, n.method.c_str(), n.descriptor.c_str());
+        ASSERT_NE(method, nullptr);
+        EXPECT_EQ(nativeFunctionOf(method), rowOf(n.method.c_str()));
+    }
+}
+
+TEST_F(WindowBindingTest, AScriptAsksAboutScreensWithoutAGui) {
+    ASSERT_EQ(gui::api::getGuiManager(), nullptr);
+    test::loadFixture("window", "Window");
+    test::loadFixture("window", "WindowDemo");
+    int code = -1;
+    EXPECT_EQ(test::callInt(context_, "WindowDemo", "run", &code), 1);
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+}  // namespace vireo::lang::java::natives
