@@ -182,3 +182,25 @@ TEST_F(FieldRelativeTimerManagerTest, ADamagedSectionIsRefusedAndLeavesEverySlot
 
 }  // namespace
 }  // namespace vireo::field::test
+
+namespace vireo::field::test {
+namespace {
+
+// The object manager made with the field root owns both managers: set-up makes the schedulers
+// and stops the timers, and its frame runs the countdowns.
+TEST_F(FieldRelativeTimerManagerTest, TheObjectManagerSetsUpAndRunsItsManagers) {
+    FieldRelativeTimerManager& owned = objects_->relativeTimers();
+    ASSERT_EQ(0, owned.startTimer(FixedName::fromText("rt_demo_frame")));
+    ASSERT_EQ(1, owned.startTimer(FixedName::fromText("rt_demo_hour")));
+    objects_->updateManagers(kHour + 1);
+    EXPECT_EQ(1u, fired());
+    objects_->setUpManagers();
+    EXPECT_EQ(0u, owned.timer(1).flags);
+    ASSERT_NE(nullptr, objects_->timerSchedules().charaEffect());
+    EXPECT_EQ(0, objects_->timerSchedules().charaEffect()->currentType());  // 08:00: the 06:00 entry
+    EXPECT_EQ(2, clock().pendingAlarmCount());  // the two timetables' alarms only
+    objects_->timerSchedules().destroySchedulers();
+}
+
+}  // namespace
+}  // namespace vireo::field::test
