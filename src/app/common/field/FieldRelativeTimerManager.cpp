@@ -47,14 +47,12 @@ bool fieldPaused() {
 }  // namespace
 
 void RelativeTimer::onAlarm(WorldTime) {
-    const FixedName cls = id, method = function;
-    stop();
     const api::FieldHostHooks hooks = api::fieldHostHooks();
-    if (hooks.callClassMethod == nullptr) {
+    if (hooks.callClassMethod != nullptr)
+        hooks.callClassMethod(id, function);
+    else
         api::sayAbsentOnce("script class call");
-        return;
-    }
-    hooks.callClassMethod(cls, method);
+    stop();
 }
 
 void RelativeTimer::stop() {

@@ -24,7 +24,7 @@ public:
     static constexpr std::uint32_t kInUse = 1u << 0;
     static constexpr std::uint32_t kCountdown = 1u << 1;
 
-    // Calls the script, then frees the slot (its pending alarms removed, flags cleared).
+    // Calls the script (class = id), then frees the slot (pending alarms removed, flags cleared).
     void onAlarm(WorldTime alarmTime) override;
     // Frees the slot without calling anything.
     void stop();
