@@ -3,9 +3,13 @@
 #include "FieldApiFrame.h"
 #include "FieldWorldTimerManager.h"
 
+#include <util/lib_sys/DebugLog.h>
+
 namespace vireo::field {
 namespace {
 constexpr std::int32_t kDayStartHourEntry = 75;
+constexpr const char* kReportFile = "FieldQuestManager";
+constexpr std::uint32_t kRoleFieldPlanner = 18;
 }
 
 std::int32_t questKindOfNumber(std::int32_t number) {
@@ -31,6 +35,21 @@ std::int32_t questGameDay() {
     else
         api::sayAbsentOnce("field global parameter table");
     return std::int32_t(WorldTime::getHour(now)) < startHour ? day - 1 : day;
+}
+
+bool questDayLimitOpen(std::int32_t dayLimit, std::int8_t activationDay, std::int32_t gameDay) {
+    if (dayLimit == 0 || questNeverActivated(activationDay)) return true;
+    return activationDay <= gameDay && gameDay < activationDay + dayLimit;
+}
+
+std::int32_t questRemainingDays(const FixedName& quest, std::int32_t dayLimit, std::int8_t activationDay,
+                                std::int32_t gameDay) {
+    if (questNeverActivated(activationDay)) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
+                         "クエスト<%s>が有効になったことがないのに残り日数を調べようとしている！", quest.c_str());
+        return 0;
+    }
+    return dayLimit != 0 ? dayLimit + activationDay - gameDay : -1;
 }
 
 }  // namespace vireo::field

@@ -27,6 +27,30 @@ TEST(FieldQuestNumbers, SlotsAndKindsFollowTheTwoNumberRanges) {
     EXPECT_FALSE(questNumberIsSlotless(1512));
 }
 
+TEST(FieldQuestDays, ADayLimitOpensFromTheActivationDayForItsLength) {
+    struct Case {
+        std::int32_t limit;
+        std::int8_t activation;
+        std::int32_t gameDay;
+        bool open;
+        std::int32_t remaining;
+    };
+    const Case cases[] = {
+        {3, 10, 9, false, 4}, {3, 10, 10, true, 3}, {3, 10, 11, true, 2}, {3, 10, 12, true, 1},
+        {3, 10, 13, false, 0}, {0, 10, 500, true, -1}, {15, 120, 134, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gameDay);
+        EXPECT_EQ(c.open, questDayLimitOpen(c.limit, c.activation, c.gameDay));
+        EXPECT_EQ(c.remaining, questRemainingDays(FixedName::fromText("q_test"), c.limit, c.activation, c.gameDay));
+    }
+    // Never activated (bit 7): open, and no days to count.
+    const std::int8_t never = std::int8_t(0xFF);
+    EXPECT_TRUE(questDayLimitOpen(3, never, 40));
+    EXPECT_EQ(0, questRemainingDays(FixedName::fromText("q_test"), 3, never, 40));
+    EXPECT_EQ(0, questRemainingDays(FixedName::fromText("q_test"), 0, never, 40));
+}
+
 class FieldQuestDayTest : public FieldApiTest {
 protected:
     void SetUp() override {
