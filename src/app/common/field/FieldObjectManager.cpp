@@ -87,6 +87,13 @@ void FieldObjectManager::resumeObjects(std::int32_t) {
     api::sayAbsentOnce("the population's object suspension");
 }
 
+void FieldObjectManager::setUpManagers() {
+    timerSchedules_.createSchedulers();
+    relativeTimers_.stopAll();
+}
+
+void FieldObjectManager::updateManagers(std::int64_t frameTicks) { relativeTimers_.update(frameTicks); }
+
 void FieldObjectManager::enterField() { api::sayAbsentOnce("the field managers' field start"); }
 
 }  // namespace vireo::field

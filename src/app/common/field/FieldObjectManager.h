@@ -8,6 +8,8 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/field/FieldLifeDurationManager.h>
 #include <app/common/field/FieldPlayerStatusManager.h>
+#include <app/common/field/FieldRelativeTimerManager.h>
+#include <app/common/field/FieldWorldTimerScheduler.h>
 #include <app/common/field/ai/FieldAiFactorManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 
@@ -84,6 +86,13 @@ public:
     FieldPlayerStatusManager& playerStatus() { return playerStatus_; }
     ai::MissionNpcManager& missionNpcs() { return missionNpcs_; }
     ai::FieldAiFactorManager& aiFactors() { return aiFactors_; }
+    FieldTimerScheduleContainer& timerSchedules() { return timerSchedules_; }
+    FieldRelativeTimerManager& relativeTimers() { return relativeTimers_; }
+    // The field is set up: the world-clock schedulers are made anew against the clock's time
+    // and every relative timer is stopped.
+    void setUpManagers();
+    // One frame of the managers that run every frame (frame ticks of 1/300,000 s).
+    void updateManagers(std::int64_t frameTicks);
 
     // The appearance object the database rebinds (kept with or without a manager); any thread.
     static void rebindAppearanceObject(std::int32_t sceneObject);
@@ -98,6 +107,8 @@ private:
     ai::FieldAiFactorManager aiFactors_;
     FieldLifeDurationManager lifeDuration_;
     FieldPlayerStatusManager playerStatus_;
+    FieldTimerScheduleContainer timerSchedules_;
+    FieldRelativeTimerManager relativeTimers_;
 };
 
 }  // namespace vireo::field

@@ -52,6 +52,11 @@ void FieldSuspendSaveContainer::notifyNewCycle() {
         if (slot != nullptr) slot->onNewCycle();
 }
 
+void FieldSuspendSaveContainer::notifyNewGame() {
+    for (auto* slot : gListeners)
+        if (slot != nullptr) slot->onNewGame();
+}
+
 void FieldSuspendSaveContainer::writeSuspendData(Gf::SaveDataSerializer& writer) {
     for (auto* slot : gListeners)
         if (slot != nullptr) slot->writeSuspendData(writer);

@@ -1,6 +1,7 @@
 // Field managers whose state goes into the suspend save register here (32 places) while they
-// live. This build holds the registry and the new-cycle call the database's progress reset
-// makes; the suspend data itself is written by the managers' own code. Main thread.
+// live. The container tells them of a new game and of a new cycle (the database's progress
+// reset) and walks them to write and read their sections; each section's bytes are the
+// manager's own. Main thread.
 #pragma once
 #include <cstdint>
 
@@ -35,6 +36,8 @@ public:
     static std::int32_t getSizeEstimate();
     // onNewCycle of every registered listener, in table order.
     static void notifyNewCycle();
+    // onNewGame of every registered listener, in table order.
+    static void notifyNewGame();
     // Every registered listener's suspend data, in table order (the scene data sheet's save
     // section holds them).
     static void writeSuspendData(Gf::SaveDataSerializer& writer);

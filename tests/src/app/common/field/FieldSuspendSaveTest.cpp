@@ -17,7 +17,7 @@ struct Listener : ISuspendSaveListener {
     std::int32_t getSuspendDataSize() override { return size; }
     void readSuspendData(Gf::SaveDataSerializer&) override { gCalls.push_back(200 + id); }
     void writeSuspendData(Gf::SaveDataSerializer&) override { gCalls.push_back(100 + id); }
-    void onNewGame() override {}
+    void onNewGame() override { gCalls.push_back(300 + id); }
     void onNewCycle() override { gCalls.push_back(id); }
     int id;
     std::int32_t size;
@@ -90,6 +90,16 @@ TEST_F(FieldSuspendSaveTest, SuspendDataIsWrittenAndReadByEveryListenerInTableOr
     FieldSuspendSaveContainer::readSuspendData(section);
     EXPECT_EQ(gCalls, (std::vector<int>{102, 103, 202, 203}));
     for (Listener* l : {&b, &c}) FieldSuspendSaveContainer::unregisterListener(l);
+}
+
+// A new game reaches every registered listener once, in table order.
+TEST_F(FieldSuspendSaveTest, ANewGameReachesEveryListenerInTableOrder) {
+    Listener a(1), b(2), c(3);
+    for (Listener* l : {&a, &b, &c}) ASSERT_TRUE(FieldSuspendSaveContainer::registerListener(l));
+    FieldSuspendSaveContainer::unregisterListener(&b);
+    FieldSuspendSaveContainer::notifyNewGame();
+    EXPECT_EQ(gCalls, (std::vector<int>{301, 303}));
+    for (Listener* l : {&a, &c}) FieldSuspendSaveContainer::unregisterListener(l);
 }
 
 }  // namespace
