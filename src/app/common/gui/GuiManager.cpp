@@ -470,7 +470,6 @@ bool GuiManager::hasTexture(const char* name) {
 }
 void GuiManager::onButtonLayoutChanged() { noteAbsent(); }
 void GuiManager::onKeyGlyphsChanged() { noteAbsent(); }
-void GuiManager::handleInput() { processInput(); }
 void GuiManager::refreshMapScreen() {
     Hold hold(this);
     ++mapScreenRefreshes_;

@@ -46,6 +46,8 @@ void GuiManager::setPauseMode(bool paused, std::uint32_t pauseFlags) {
     }
 }
 
+void GuiManager::handleInput() { processInput(); }
+
 void GuiManager::processInput() {
     Hold hold(this);
     if (!initialized_) return;
