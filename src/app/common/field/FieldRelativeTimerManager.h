@@ -77,11 +77,11 @@ public:
 private:
     const ds::Datasheet* table() const;
 
-    std::uint32_t guardHead_ = kGuard;
+    [[maybe_unused]] std::uint32_t guardHead_ = kGuard;  // guard words around the slots, for memory views
     RelativeTimer timers_[kCapacity];
     bool dueOnUpdate_[kCapacity] = {};
     const ds::Datasheet* table_ = nullptr;
-    std::uint32_t guardTail_ = kGuard;
+    [[maybe_unused]] std::uint32_t guardTail_ = kGuard;
 };
 
 }  // namespace vireo::field
