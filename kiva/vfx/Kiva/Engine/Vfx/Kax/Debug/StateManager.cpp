@@ -111,8 +111,7 @@ std::vector<BaseUpdatableEffect*> StateManager::Groups_() const {
     return groups;
 }
 
-void StateManager::NextItem(std::int32_t page) {
-    const bool next = true;
+void StateManager::StepItem_(std::int32_t page, bool next) {
     switch (page) {
     case 1: {
         const std::vector<BaseUpdatableEffect*> all = AllEffects_();
@@ -136,30 +135,9 @@ void StateManager::NextItem(std::int32_t page) {
     }
 }
 
-void StateManager::PreviousItem(std::int32_t page) {
-    const bool next = false;
-    switch (page) {
-    case 1: {
-        const std::vector<BaseUpdatableEffect*> all = AllEffects_();
-        effectRequest_ = Wrap(effectRequest_, std::int32_t(all.size()), next);
-        requestedEffect_ = all.empty() ? nullptr : all[std::size_t(effectRequest_)];
-        break;
-    }
-    case 2:
-    case 9:
-        if (!selectedEffect_) return;
-        unitRequest_ = Wrap(unitRequest_, std::int32_t(selectedEffect_->CountUnits()), next);
-        requestedUnit_ = selectedEffect_->GetUnitAt(std::uint32_t(unitRequest_));
-        break;
-    case 3:
-        if (!selectedUnit_) return;
-        controlRequest_ = Wrap(controlRequest_, std::int32_t(selectedUnit_->GetControlCount()), next);
-        requestedControl_ = selectedUnit_->GetControlNode(std::uint32_t(controlRequest_));
-        break;
-    case 4: groupRequest_ = Wrap(groupRequest_, std::int32_t(Groups_().size()), next); break;
-    default: break;
-    }
-}
+void StateManager::NextItem(std::int32_t page) { StepItem_(page, true); }
+
+void StateManager::PreviousItem(std::int32_t page) { StepItem_(page, false); }
 
 void StateManager::SyncSelection_() {
     // Effects.

@@ -126,6 +126,8 @@ private:
     void SyncSelection_();
     std::vector<BaseUpdatableEffect*> AllEffects_() const;
     std::vector<BaseUpdatableEffect*> Groups_() const;
+    // Moves the page's selection request one item on (next) or back, wrapping.
+    void StepItem_(std::int32_t page, bool next);
 
     DebugPad* pad_;
     bool enabled_ = false;
