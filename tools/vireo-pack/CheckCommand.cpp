@@ -15,6 +15,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/Xkq.h>
+#include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextureManager.h>
@@ -123,7 +124,8 @@ Result checkSheetPackage(Bytes bytes) {
 
 // A GUI package: every "txbh" entry's texture file lies inside the entry and is one the
 // render interface reads ("DDS ", "GTEX" or PNG); code-page tables are read by their reader,
-// resident GUI resources by the resource provider.
+// font metrics and extension items by the font's, resident GUI resources by the resource
+// provider.
 Result checkGuiPackage(Bytes bytes) {
     Result r{"gui-package", ""};
     const std::uint32_t size = std::uint32_t(bytes.size());
@@ -142,6 +144,21 @@ Result checkGuiPackage(Bytes bytes) {
             if (!table.load(gui::util::CodePageTable::Page(page), bytes.data() + offset, length))
                 return r.error = "code page " + entryName + ": the code-page reader refuses it", r;
             continue;
+        }
+        // Font items of the "wfnt" fonts: metrics end in "t", extensions in "tx".
+        if (entryName.rfind("wfnt", 0) == 0 && entryName.size() > 5) {
+            const std::uint8_t* item = bytes.data() + offset;
+            gui::GuiFont font;
+            if (entryName.compare(entryName.size() - 2, 2, "tx") == 0) {
+                if (!gui::GuiFont::attachExtension(font, item, length))
+                    return r.error = "font extension " + entryName + ": the font reader refuses it", r;
+                continue;
+            }
+            if (entryName.back() == 't') {
+                if (!gui::GuiFont::attachMetrics(font, item, length, false, 1))
+                    return r.error = "font metrics " + entryName + ": the font reader refuses it", r;
+                continue;
+            }
         }
         bool resident = false;
         for (std::int32_t slot = 0; slot < gui::GuiManager::kResidentResourceCount; ++slot)

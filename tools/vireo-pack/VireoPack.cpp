@@ -24,6 +24,7 @@
 #include "CharacterCommands.h"
 #include "CheckCommand.h"
 #include "EffectCommands.h"
+#include "FontSheetCommand.h"
 #include "GuiCommand.h"
 #include "ClassPackWriter.h"
 #include "KvqWriter.h"
@@ -60,6 +61,7 @@ int usage() {
                  "       vireo-pack reslist PACKAGE\n"
                  "       vireo-pack txb IMAGE OUT\n"
                  "       vireo-pack codepage cp949|cp936|cp950 OUT\n"
+                 "       vireo-pack fontsheet FONT SHEET CELL:ITEM [CELL:ITEM ...]\n"
                  "       vireo-pack check DATADIR\n"
                  "       vireo-pack skeleton TEXT OUT\n"
                  "       vireo-pack model TEXT SKELETON OUT\n"
@@ -560,6 +562,8 @@ int main(int argc, char** argv) {
     if (command == "depb" && argc == 4) return vireo::pack::depbCommand(argv[2], argv[3]);
     if (command == "txb" && argc == 4) return vireo::pack::txbCommand(argv[2], argv[3]);
     if (command == "codepage" && argc == 4) return codepage(argv[2], argv[3]);
+    if (command == "fontsheet" && argc >= 5)
+        return vireo::pack::fontSheetCommand(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (command == "check" && argc == 3) return vireo::pack::checkCommand(argv[2]);
     if (command == "gui" && argc == 4) return vireo::pack::guiCommand(argv[2], argv[3]);
     if (command == "skeleton" && argc == 4) return vireo::pack::skeletonCommand(argv[2], argv[3]);

@@ -33,7 +33,7 @@ Bytes WriteTextureData(const TextureData& data) {
     return b;
 }
 
-Bytes WriteDdsImage(std::uint32_t width, std::uint32_t height, std::uint32_t colour) {
+Bytes WriteDdsImage(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& texels) {
     Bytes b(128 + std::size_t(width) * height * 4, 0);
     std::memcpy(b.data(), "DDS ", 4);
     Le32(b, 4, 124);
@@ -49,8 +49,13 @@ Bytes WriteDdsImage(std::uint32_t width, std::uint32_t height, std::uint32_t col
     Le32(b, 100, 0x000000FF);
     Le32(b, 104, 0xFF000000);
     Le32(b, 108, 0x1000);
-    for (std::size_t i = 128; i < b.size(); i += 4) Le32(b, i, colour);
+    const std::size_t count = std::size_t(width) * height;
+    for (std::size_t i = 0; i < count && i < texels.size(); ++i) Le32(b, 128 + 4 * i, texels[i]);
     return b;
+}
+
+Bytes WriteDdsImage(std::uint32_t width, std::uint32_t height, std::uint32_t colour) {
+    return WriteDdsImage(width, height, std::vector<std::uint32_t>(std::size_t(width) * height, colour));
 }
 
 }  // namespace fixtures

@@ -93,6 +93,7 @@ cases=(
   'gui/demo_screen.gui|gui-resource|table count'
   'gui/system.dat|gui-package|texture length'
   'gui/font.dat|gui-package|trail bytes'
+  'gui/font.dat|gui-package|kerning count'
   'chr/c001/c001.trb:c001/c001_walk|motion-schedule|inner+12 VIREOMCB'
   'map/loc001/b000.trb:b000/b000.phb|physics|inner+9 VRKTPHB'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner+4 VRKTlyb'
@@ -112,6 +113,10 @@ for entry in "${cases[@]}"; do
     count) put_byte "$source" 3 177 ;;                                 # a count of about 2^31
     'table count') put_byte "$source" 131 177 ;;                       # the GUI block's component count
     'trail bytes') put_byte "$source" $(($(first_block "$source") + 2)) 377 ;;  # a code page's L past its item
+    'kerning count')  # the first 18-pixel font metrics item (cell, height 18, margin 1): pairs far past it
+      at=$(LC_ALL=C grep -obUaP '\x00\x00\x00\x00\x12\x00\x00\x00\x12\x00\x00\x00\x01\x00\x00\x00' "$source" | head -n 1 | cut -d: -f1)
+      [ -n "$at" ] || fail "no 18-pixel font metrics item in $path"
+      put_byte "$source" $((at + 19)) 177 ;;
     'texture length') put_byte "$source" $(($(first_block "$source") + 15)) 377 ;;  # a first texture's e past its entry
     header) put_byte "$source" 0 377 ;;
     'item count') put_byte "$source" 7 177 ;;                        # items far past the file's end

@@ -22,5 +22,7 @@ Bytes WriteTextureData(const TextureData& data);
 
 // A DDS file of an uncompressed A8R8G8B8 image, every texel the given colour (0xAARRGGBB).
 Bytes WriteDdsImage(std::uint32_t width, std::uint32_t height, std::uint32_t colour);
+// The same with its texels given row by row from the top (missing ones 0).
+Bytes WriteDdsImage(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& texels);
 
 }  // namespace fixtures

@@ -5,11 +5,11 @@
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
+#include <writers/GuiFontWriter.h>
 
 #include <string>
 
 #include "GuiFixture.h"
-#include "GuiFontItemWriter.h"
 
 extern "C" int GuiFontFuzzEntry(const std::uint8_t* data, std::size_t size);
 
@@ -64,7 +64,7 @@ class GuiFontTest : public GuiHeapTest {};
 // Latin-row trails from 0xDF fold past 0xFF onto the control codes (found by the fuzz target
 // under AddressSanitizer: the rectangle read before the metrics table).
 TEST_F(GuiFontTest, LatinRowCodesThatFoldOntoControlCodesHaveNoGlyph) {
-    FontItem item(kJp, 24, 16, 2);
+    writers::GuiFontItem item(kJp, 24, 16, 2);
     GuiFont font;
     ASSERT_TRUE(GuiFont::attachMetrics(font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, kJp));
     for (std::uint8_t trail : {0xDF, 0xE5, 0xFC}) {
@@ -76,7 +76,7 @@ TEST_F(GuiFontTest, LatinRowCodesThatFoldOntoControlCodesHaveNoGlyph) {
 }
 
 TEST_F(GuiFontTest, MetricsAndRectanglesOfBoundItems) {
-    FontItem item(kJp, 24, 16, 2, {{0x4156, -3}, {0x5441, -2}, {0x6162, 1}});
+    writers::GuiFontItem item(kJp, 24, 16, 2, {{0x4156, -3}, {0x5441, -2}, {0x6162, 1}});
     item.metric(true, 0xA0, 1, 7, 2);
     item.metric(true, 'A', 0, 12, 1);
     item.metric(false, 'A', 9, 9, 9);  // the Latin set, not read in Japanese
@@ -140,7 +140,7 @@ TEST_F(GuiFontTest, MetricsAndRectanglesOfBoundItems) {
 TEST_F(GuiFontTest, CodesOutsideTheMapOfEachLanguageShowTheSquare) {
     for (std::int32_t language : {kKr, kCk, kCh}) {
         SCOPED_TRACE(language);
-        FontItem item(language, 20, 14, 1);
+        writers::GuiFontItem item(language, 20, 14, 1);
         GuiFont font;
         ASSERT_TRUE(GuiFont::attachMetrics(font, item.bytes.data(), std::uint32_t(item.bytes.size()), false,
                                            language));
@@ -164,8 +164,8 @@ TEST_F(GuiFontTest, CodesOutsideTheMapOfEachLanguageShowTheSquare) {
 }
 
 TEST_F(GuiFontTest, DamagedItemsAreRefusedAndTheFontHasNoTables) {
-    FontItem good(kEn, 18, 14, 1);
-    FontItem bigKerning(kEn, 18, 14, 1);
+    writers::GuiFontItem good(kEn, 18, 14, 1);
+    writers::GuiFontItem bigKerning(kEn, 18, 14, 1);
     bigKerning.put32(16, 0x40000000);
     struct Case {
         const char* what;
@@ -195,7 +195,7 @@ TEST_F(GuiFontTest, DamagedItemsAreRefusedAndTheFontHasNoTables) {
         EXPECT_TRUE(GuiFont::glyphRect(font, 300, kEn).isEmpty());
     }
     // Sizes past the sheet's 16-bit places are refused and leave nothing to compute with.
-    FontItem huge(kEn, 18, 14, 1);
+    writers::GuiFontItem huge(kEn, 18, 14, 1);
     huge.put32(4, 0x4C4C4C4C);
     GuiFont font;
     EXPECT_FALSE(GuiFont::attachMetrics(font, huge.bytes.data(), std::uint32_t(huge.bytes.size()), false, kEn));
@@ -205,8 +205,8 @@ TEST_F(GuiFontTest, DamagedItemsAreRefusedAndTheFontHasNoTables) {
 }
 
 TEST_F(GuiFontTest, ExtensionItemsBindToManyFontsAndDamagedOnesAreRefused) {
-    FontItem item(kJp, 24, 16, 2);
-    const std::vector<std::uint8_t> extension = extensionItem(4, {10, 300, 7, 0x1234, 9});
+    writers::GuiFontItem item(kJp, 24, 16, 2);
+    const std::vector<std::uint8_t> extension = writers::guiFontExtensionItem(4, {10, 300, 7, 0x1234, 9});
     const std::vector<std::uint8_t> kept = extension;
     GuiFont a, b;
     for (GuiFont* font : {&a, &b}) {
@@ -226,8 +226,8 @@ TEST_F(GuiFontTest, ExtensionItemsBindToManyFontsAndDamagedOnesAreRefused) {
         EXPECT_TRUE(GuiFont::extensionRect(*font, 256 + 11, kJp).isEmpty());
         EXPECT_TRUE(GuiFont::extensionRect(*font, 'A', kJp).isEmpty());
     }
-    std::vector<std::uint8_t> noColumns = extensionItem(0, {1, 2});
-    std::vector<std::uint8_t> shortList = extensionItem(4, {1, 2, 3});
+    std::vector<std::uint8_t> noColumns = writers::guiFontExtensionItem(0, {1, 2});
+    std::vector<std::uint8_t> shortList = writers::guiFontExtensionItem(4, {1, 2, 3});
     shortList.pop_back();
     for (const auto& bad : {noColumns, shortList, std::vector<std::uint8_t>(3, 0)}) {
         GuiFont font = a;
@@ -241,10 +241,10 @@ TEST_F(GuiFontTest, ExtensionItemsBindToManyFontsAndDamagedOnesAreRefused) {
 // Cuts of real items, and items with their counts damaged, are read within their bytes.
 TEST_F(GuiFontTest, FuzzEntryReadsCutAndDamagedItems) {
     for (std::int32_t language : {kJp, kEn, kKr, kCh}) {
-        FontItem item(language, 18, 14, 1, {{0x4141, 1}});
+        writers::GuiFontItem item(language, 18, 14, 1, {{0x4141, 1}});
         std::vector<std::uint8_t> input{std::uint8_t(language), 0};
         input.insert(input.end(), item.bytes.begin(), item.bytes.end());
-        const std::vector<std::uint8_t> extension = extensionItem(3, {1, 2, 3});
+        const std::vector<std::uint8_t> extension = writers::guiFontExtensionItem(3, {1, 2, 3});
         input.insert(input.end(), extension.begin(), extension.end());
         for (std::uint8_t split : {0, 1, 200, 254, 255}) {
             input[1] = split;
@@ -345,9 +345,9 @@ protected:
 };
 
 TEST_F(GuiFontQuadTest, GlyphQuadsComeFromTheExtensionFirstAndButtonsWithTheirOverlays) {
-    FontItem item(kJp, 24, 16, 2);
+    writers::GuiFontItem item(kJp, 24, 16, 2);
     item.mapEntry(538 - 256, 3, 4);
-    const std::vector<std::uint8_t> extension = extensionItem(4, {600 - 256});
+    const std::vector<std::uint8_t> extension = writers::guiFontExtensionItem(4, {600 - 256});
     GuiFont font;
     ASSERT_TRUE(
         GuiFont::attachMetrics(font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, kJp));

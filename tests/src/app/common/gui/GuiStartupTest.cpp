@@ -17,13 +17,13 @@
 #include <util/lib_gf/Config.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <writers/GuiResourceWriter.h>
+#include <writers/GuiFontWriter.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "GuiFixture.h"
-#include "GuiFontItemWriter.h"
 #include "KvqWriter.h"
 #include "TextTableWriter.h"
 
@@ -69,7 +69,7 @@ protected:
         GuiPackageSource source;
         source.find = &findPackage;
         setGuiPackageSource(source);
-        FontItem metrics(1, 18, 16, 2);
+        writers::GuiFontItem metrics(1, 18, 16, 2);
         for (int c = 0x20; c < 0x100; ++c) metrics.metric(false, std::uint8_t(c), 0, 9, 1);
         gPackages["system"] = package({{"gr103", screenBlock()}, {"gr_btlparts01", screenBlock()},
                                        {"gr_finger01", screenBlock()}});
@@ -153,7 +153,7 @@ TEST_F(GuiStartupTest, FontsBindTheirItemsAndWorkWithoutExtensions) {
     manager->terminate();
     EXPECT_EQ(manager->measureTextWidth("abcd"), 0);
 
-    gPackages["fontx"] = package({{"wfnt18tx", extensionItem(4, {10, 20})}});
+    gPackages["fontx"] = package({{"wfnt18tx", writers::guiFontExtensionItem(4, {10, 20})}});
     manager->initialize();
     EXPECT_EQ(manager->getFont(1).extensionCount, 2u);
     EXPECT_EQ(manager->getFont(3).extension, nullptr);

@@ -2,6 +2,7 @@
 // building and the text extents, over fonts bound from items written from the format.
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiFontState.h>
+#include <writers/GuiFontWriter.h>
 
 #include <cmath>
 #include <memory>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "GuiFixture.h"
-#include "GuiFontItemWriter.h"
 
 namespace vireo::gui::test {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::int32_t kCell = 20;
 
 // Every single byte 10 pixels wide (both sets), two-byte cells of 20, "AV" kerned by -3.
 struct TestFont {
-    FontItem item;
+    writers::GuiFontItem item;
     GuiFont font;
     explicit TestFont(std::int32_t language, std::uint32_t cell = kCell, std::uint32_t height = 16)
         : item(language, cell, height, 0, {{0x4156, -3}}) {
@@ -551,7 +551,7 @@ protected:
 TEST_F(GuiFontDrawJournalTest, FourPassesMainRubyExtensionAndButtonsEachFromItsTexture) {
     TestFont f(kJp);
     // JI (0x82A2, code 541) lives only in the extension sheet.
-    const std::vector<std::uint8_t> extension = extensionItem(8, {541 - 256});
+    const std::vector<std::uint8_t> extension = writers::guiFontExtensionItem(8, {541 - 256});
     ASSERT_TRUE(GuiFont::attachExtension(f.font, extension.data(), std::uint32_t(extension.size())));
     const std::unique_ptr<GuiTextureManager::TextureInfo> main(sheet(512, 256)), extra(sheet(512, 256)),
         buttons(sheet(256, 256));

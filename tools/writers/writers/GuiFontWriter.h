@@ -1,22 +1,33 @@
-// Font metrics and extension items for the GUI font tests, laid out as GuiFontDataFormat.txt
-// describes: a zero-filled item of the language's size whose parts are then set.
+// GUI font metrics and extension items (GuiFontDataFormat.txt beside the reader in
+// src/app/common/gui): a zero-filled metrics item of the language's size whose parts are
+// then set, and an extension item from its code list. The tests and `vireo-pack fontsheet`
+// build their items with these.
 #pragma once
-#include <app/common/gui/GuiFont.h>
-
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-namespace vireo::gui::test {
+namespace vireo::writers {
 
-struct FontItem {
+// Entries of the two-byte map in a language's layout: 0 and 1-7 share one, 8, 9 and 10 each
+// have their own.
+inline std::uint32_t guiFontMapSize(std::int32_t language) {
+    if (language == 8) return 126 * 178;
+    if (language == 9) return 126 * 190;
+    if (language == 10) return 94 * 157;
+    return 60 * 188;
+}
+
+struct GuiFontItem {
     std::vector<std::uint8_t> bytes;
     std::uint32_t pairs = 0;
     std::uint32_t mapCount = 0;
 
-    FontItem(std::int32_t language, std::uint32_t cell, std::uint32_t singleByteHeight, std::uint32_t margin,
-             const std::vector<std::pair<std::uint16_t, std::int8_t>>& kerning = {})
-        : pairs(std::uint32_t(kerning.size())), mapCount(GuiFont::mapSize(language)) {
+    // kerning: (first << 8 | second, adjustment), sorted by the caller. Line box, descent and
+    // ascent get defaults the caller may overwrite with put32.
+    GuiFontItem(std::int32_t language, std::uint32_t cell, std::uint32_t singleByteHeight, std::uint32_t margin,
+                const std::vector<std::pair<std::uint16_t, std::int8_t>>& kerning = {})
+        : pairs(std::uint32_t(kerning.size())), mapCount(guiFontMapSize(language)) {
         bytes.assign(32 + 896 + 4 * pairs + 3 * 896 + 2 * mapCount, 0);
         put32(4, cell);
         put32(8, singleByteHeight);
@@ -32,6 +43,11 @@ struct FontItem {
         }
     }
     std::uint32_t e() const { return 928 + 4 * pairs; }
+    void lineBox(std::uint32_t height, std::uint32_t descent, std::uint32_t ascent) {
+        put32(20, height);
+        put32(24, descent);
+        put32(28, ascent);
+    }
     // A metric record of the Latin (asian false) or Asian set.
     void metric(bool asian, std::uint8_t code, std::int8_t left, std::uint8_t width, std::int8_t right) {
         const std::uint32_t at = (asian ? e() + 896 : 32) + 4 * (code - 0x20u);
@@ -56,8 +72,7 @@ struct FontItem {
 };
 
 // An extension item: big-endian count, columns and codes (glyph code - 256).
-inline std::vector<std::uint8_t> extensionItem(std::uint16_t columns,
-                                               const std::vector<std::uint16_t>& codes) {
+inline std::vector<std::uint8_t> guiFontExtensionItem(std::uint16_t columns, const std::vector<std::uint16_t>& codes) {
     std::vector<std::uint8_t> out;
     auto be = [&](std::uint16_t v) {
         out.push_back(std::uint8_t(v >> 8));
@@ -69,4 +84,4 @@ inline std::vector<std::uint8_t> extensionItem(std::uint16_t columns,
     return out;
 }
 
-}  // namespace vireo::gui::test
+}  // namespace vireo::writers

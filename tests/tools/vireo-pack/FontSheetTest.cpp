@@ -1,0 +1,153 @@
+// The GUI glyph sheets of `vireo-pack fontsheet` drawn from DejaVu Sans, read back through the
+// GUI font: every glyph's rectangle lies inside the sheet, holds its ink and no other glyph's,
+// and no ink lies outside the rectangles; two fonts share one sheet in bands of their own.
+#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/util/GuiTextConvert.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vireo::pack::test {
+namespace {
+
+using gui::GuiFont;
+using gui::GuiGlyphRect;
+constexpr std::int32_t kEnglish = 1;
+
+std::vector<std::uint8_t> readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+
+class FontSheet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vireo_font_sheet_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                std::to_string(std::rand()));
+        std::filesystem::create_directories(dir_);
+        const std::string command = std::string(VIREO_PACK) + " fontsheet " + VIREO_FONT + " " + (dir_ / "s.txb").string() +
+                                    " 28:" + (dir_ / "big.bin").string() + " 14:" + (dir_ / "small.bin").string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        sheet_ = readAll(dir_ / "s.txb");
+        big_ = readAll(dir_ / "big.bin");
+        small_ = readAll(dir_ / "small.bin");
+        // Texture data header (48 bytes), then the DDS file with its 128-byte header.
+        ASSERT_GT(sheet_.size(), 48u + 128u);
+        const std::uint8_t* dds = sheet_.data() + 48;
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(dds), 4), "DDS ");
+        height_ = le32(dds + 12);
+        width_ = le32(dds + 16);
+        ASSERT_EQ(sheet_.size(), 48u + 128u + 4ull * width_ * height_);
+        ASSERT_TRUE(GuiFont::attachMetrics(bigFont_, big_.data(), std::uint32_t(big_.size()), false, kEnglish));
+        ASSERT_TRUE(GuiFont::attachMetrics(smallFont_, small_.data(), std::uint32_t(small_.size()), false, kEnglish));
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::uint32_t texel(std::uint32_t x, std::uint32_t y) const { return le32(sheet_.data() + 176 + 4 * (y * width_ + x)); }
+    std::uint32_t coverage(std::uint32_t x, std::uint32_t y) const { return texel(x, y) & 0xFF; }
+    std::uint32_t ink(const GuiGlyphRect& r) const {
+        std::uint32_t most = 0;
+        for (std::int32_t y = r.y0; y < r.y1; ++y)
+            for (std::int32_t x = r.x0; x < r.x1; ++x) most = std::max(most, coverage(std::uint32_t(x), std::uint32_t(y)));
+        return most;
+    }
+    // Rows of the rectangle holding any ink.
+    std::int32_t inkRows(const GuiGlyphRect& r) const {
+        std::int32_t rows = 0;
+        for (std::int32_t y = r.y0; y < r.y1; ++y) {
+            bool any = false;
+            for (std::int32_t x = r.x0; x < r.x1; ++x) any = any || coverage(std::uint32_t(x), std::uint32_t(y)) > 0;
+            rows += any;
+        }
+        return rows;
+    }
+    static std::int32_t code(char16_t unit) {
+        const std::uint32_t text = gui::util::encodeTextUnit(kEnglish, unit);
+        return text < 0x100 ? std::int32_t(text) : GuiFont::glyphCode(kEnglish, std::uint8_t(text >> 8), std::uint8_t(text));
+    }
+
+    std::filesystem::path dir_;
+    std::vector<std::uint8_t> sheet_, big_, small_;
+    std::uint32_t width_ = 0, height_ = 0;
+    GuiFont bigFont_, smallFont_;
+};
+
+TEST_F(FontSheet, EveryGlyphHasItsOwnRectangleAndEveryInkedTexelBelongsToOne) {
+    ASSERT_EQ(width_, 512u);
+    std::vector<GuiGlyphRect> rects;
+    for (const GuiFont* font : {&bigFont_, &smallFont_}) {
+        for (std::int32_t c = 0x21; c < 0x100; ++c) {
+            const GuiGlyphRect r = GuiFont::glyphRect(*font, c, kEnglish);
+            if (r.isEmpty()) continue;
+            EXPECT_TRUE(r.x0 >= 0 && r.y0 >= 0 && r.x1 <= std::int32_t(width_) && r.y1 <= std::int32_t(height_)) << c;
+            rects.push_back(r);
+        }
+        // The full-width space (code 256) and the hollow square (0x81A0) are in the map.
+        EXPECT_FALSE(GuiFont::isMissingInMap(*font, 256));
+        const std::int32_t square = GuiFont::glyphCode(kEnglish, 0x81, 0xA0);
+        EXPECT_FALSE(GuiFont::isMissingInMap(*font, square));
+        const GuiGlyphRect r = GuiFont::glyphRect(*font, square, kEnglish);
+        EXPECT_GT(ink(r), 200u);
+        rects.push_back(r);
+        // A glyph the sheet lacks shows the hollow square.
+        const GuiGlyphRect missing = GuiFont::glyphRect(*font, GuiFont::glyphCode(kEnglish, 0x88, 0x9F), kEnglish);
+        EXPECT_EQ(missing.x0, r.x0);
+        EXPECT_EQ(missing.y0, r.y0);
+    }
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        for (std::size_t j = i + 1; j < rects.size(); ++j) {
+            const GuiGlyphRect& a = rects[i];
+            const GuiGlyphRect& b = rects[j];
+            const bool apart = a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+            ASSERT_TRUE(apart) << "rectangles " << i << " and " << j << " overlap";
+        }
+    for (std::uint32_t y = 0; y < height_; ++y)
+        for (std::uint32_t x = 0; x < width_; ++x) {
+            const std::uint32_t t = texel(x, y);
+            ASSERT_EQ(t, (t & 0xFF) * 0x01010101u) << "every channel carries the coverage";
+            if (!(t & 0xFF)) continue;
+            const bool inside = std::any_of(rects.begin(), rects.end(), [&](const GuiGlyphRect& r) {
+                return std::int32_t(x) >= r.x0 && std::int32_t(x) < r.x1 && std::int32_t(y) >= r.y0 &&
+                       std::int32_t(y) < r.y1;
+            });
+            ASSERT_TRUE(inside) << "ink outside every glyph at " << x << ", " << y;
+        }
+}
+
+TEST_F(FontSheet, GlyphsCarryTheirShapesSizesAndSpacing) {
+    for (const GuiFont* font : {&bigFont_, &smallFont_}) {
+        EXPECT_EQ(font->singleByteHeight, font->cell);
+        EXPECT_LE(font->ascent + font->descent, font->cell);
+        for (char c = '!'; c <= '~'; ++c) EXPECT_GT(ink(GuiFont::glyphRect(*font, c, kEnglish)), 128u) << c;
+        const gui::GuiGlyphMetrics space = GuiFont::glyphMetrics(*font, ' ', kEnglish);
+        EXPECT_EQ(space.width, 0);
+        EXPECT_GT(space.advance(), 0);
+        EXPECT_LT(GuiFont::glyphMetrics(*font, 'i', kEnglish).advance(), GuiFont::glyphMetrics(*font, 'W', kEnglish).advance());
+    }
+    // DejaVu Sans kerns "AV" a pixel closer at the large size, and never "HH".
+    EXPECT_LT(GuiFont::kerning(bigFont_, 'A', 'V'), 0);
+    EXPECT_EQ(GuiFont::kerning(bigFont_, 'H', 'H'), 0);
+    // The small font is drawn at half the size of the large one.
+    const std::int32_t big = inkRows(GuiFont::glyphRect(bigFont_, 'H', kEnglish));
+    const std::int32_t small = inkRows(GuiFont::glyphRect(smallFont_, 'H', kEnglish));
+    EXPECT_NEAR(double(big) / small, 2.0, 0.3);
+    // An accented letter of the Latin row is a glyph of its own, not its base letter.
+    const GuiGlyphRect e = GuiFont::glyphRect(bigFont_, 'e', kEnglish);
+    const GuiGlyphRect acute = GuiFont::glyphRect(bigFont_, code(u'\u00E9'), kEnglish);
+    EXPECT_GT(ink(acute), 128u);
+    EXPECT_NE(acute.x0, e.x0);
+    EXPECT_GT(inkRows(acute), inkRows(e));
+}
+
+}  // namespace
+}  // namespace vireo::pack::test

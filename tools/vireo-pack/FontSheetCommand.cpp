@@ -1,0 +1,215 @@
+#include "FontSheetCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/util/GuiTextConvert.h>
+#include <writers/GuiFontWriter.h>
+#include <writers/TextureDataWriter.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace vireo::pack {
+namespace {
+
+constexpr std::uint32_t kSheetWidth = 512;
+constexpr std::uint32_t kMaxSheetHeight = 4096;
+constexpr std::uint32_t kMargin = 1;
+constexpr std::int32_t kWestern = 1;  // the map layout the items are written in
+constexpr std::uint32_t kHollowSquareIndex = 95;  // 0x81A0 - 256 in that layout
+
+struct FontSpec {
+    std::uint32_t cell = 0;
+    std::string item;
+};
+
+struct Sheet {
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> coverage = std::vector<std::uint8_t>(std::size_t(kSheetWidth) * kMaxSheetHeight, 0);
+};
+
+// The character each single byte 0x20-0xFF stands for: ASCII below 0x80, above it the letter
+// of the first Latin-row trail that folds onto the byte (the trail the text encoder writes).
+std::vector<char16_t> singleByteCharacters() {
+    std::vector<char16_t> units(256, 0);
+    for (std::uint32_t c = 0x20; c < 0x7F; ++c) units[c] = char16_t(c);
+    for (std::uint32_t trail = 0x40; trail <= 0xFC; ++trail) {
+        if (trail == 0x7F) continue;
+        const std::uint8_t c = gui::GuiFont::latinTrailToSingleByte(std::uint8_t(trail));
+        const std::uint16_t unit = gui::util::decodeTextCode(kWestern, 0x8500u | trail);
+        if (c >= 0x80 && unit && !units[c]) units[c] = char16_t(unit);
+    }
+    return units;
+}
+
+struct Rendered {
+    std::int32_t left = 0, top = 0, advance = 0;
+    std::uint32_t width = 0, rows = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+bool render(FT_Face face, char16_t unit, Rendered* out) {
+    *out = Rendered{};
+    if (!unit || FT_Get_Char_Index(face, unit) == 0) return false;
+    if (FT_Load_Char(face, unit, FT_LOAD_RENDER) != 0) return false;
+    const FT_GlyphSlot g = face->glyph;
+    out->left = g->bitmap_left;
+    out->top = g->bitmap_top;
+    out->advance = std::int32_t((g->advance.x + 32) >> 6);
+    out->width = g->bitmap.width;
+    out->rows = g->bitmap.rows;
+    out->pixels.resize(std::size_t(out->width) * out->rows);
+    for (std::uint32_t y = 0; y < out->rows; ++y)
+        for (std::uint32_t x = 0; x < out->width; ++x)
+            out->pixels[y * out->width + x] = g->bitmap.buffer[std::ptrdiff_t(y) * g->bitmap.pitch + x];
+    return true;
+}
+
+// Copies the glyph into a box of the sheet at (x, y), its baseline ascent pixels down; what
+// falls outside the box is cut.
+void blit(Sheet& sheet, const Rendered& r, std::uint32_t x, std::uint32_t y, std::int32_t offsetX,
+          std::int32_t ascent, std::uint32_t boxWidth, std::uint32_t boxHeight) {
+    for (std::uint32_t row = 0; row < r.rows; ++row) {
+        const std::int32_t by = ascent - r.top + std::int32_t(row);
+        if (by < 0 || by >= std::int32_t(boxHeight)) continue;
+        for (std::uint32_t col = 0; col < r.width; ++col) {
+            const std::int32_t bx = offsetX + std::int32_t(col);
+            if (bx < 0 || bx >= std::int32_t(boxWidth)) continue;
+            std::uint8_t& texel = sheet.coverage[std::size_t(y + by) * kSheetWidth + x + bx];
+            texel = std::max(texel, r.pixels[row * r.width + col]);
+        }
+    }
+}
+
+std::int8_t clamp8(std::int32_t v) { return std::int8_t(std::clamp(v, -128, 127)); }
+
+// One font's band from row y of the sheet; false with a message when it does not fit.
+bool drawFont(FT_Face face, const FontSpec& spec, Sheet& sheet, std::vector<std::uint8_t>* item, std::string* error) {
+    // The largest pixel size whose ascent and descent fit the cell.
+    std::int32_t ascent = 0, descent = 0;
+    for (std::uint32_t px = spec.cell; px >= 2; --px) {
+        if (FT_Set_Pixel_Sizes(face, 0, px) != 0) continue;
+        ascent = std::int32_t((face->size->metrics.ascender + 63) >> 6);
+        descent = std::int32_t((-face->size->metrics.descender + 63) >> 6);
+        if (ascent + descent <= std::int32_t(spec.cell)) break;
+    }
+    if (ascent <= 0) return *error = "no pixel size of the font fits cell " + std::to_string(spec.cell), false;
+    const std::uint32_t cell = spec.cell, height = spec.cell;
+    const std::vector<char16_t> units = singleByteCharacters();
+
+    std::vector<std::pair<std::uint16_t, std::int8_t>> kerning;
+    if (FT_HAS_KERNING(face)) {
+        for (std::uint32_t a = 0x20; a < 0x100; ++a) {
+            const FT_UInt ia = units[a] ? FT_Get_Char_Index(face, units[a]) : 0;
+            if (!ia) continue;
+            for (std::uint32_t b = 0x20; b < 0x100; ++b) {
+                const FT_UInt ib = units[b] ? FT_Get_Char_Index(face, units[b]) : 0;
+                FT_Vector k{};
+                if (!ib || FT_Get_Kerning(face, ia, ib, FT_KERNING_DEFAULT, &k) != 0) continue;
+                const std::int32_t px = std::int32_t((k.x + 32) >> 6);
+                if (px) kerning.emplace_back(std::uint16_t(a << 8 | b), clamp8(px));
+            }
+        }
+    }
+    writers::GuiFontItem font(kWestern, cell, height, kMargin, kerning);
+    font.lineBox(cell, std::uint32_t(descent), std::uint32_t(ascent));
+
+    // The two-byte glyphs on the cell grid, in the first grid row at or below the band's top.
+    const std::uint32_t pitch = cell + kMargin;
+    const std::uint32_t gridRow = sheet.height <= kMargin ? 0 : (sheet.height - kMargin + pitch - 1) / pitch;
+    if (gridRow > 255) return *error = "the sheet has no grid row left for cell " + std::to_string(cell), false;
+    const std::uint32_t gridY = kMargin + gridRow * pitch;
+    if (gridY + cell > kMaxSheetHeight) return *error = "the glyphs do not fit the sheet", false;
+    const std::pair<std::uint32_t, char16_t> twoByte[2] = {{0, 0x3000}, {kHollowSquareIndex, 0x25A1}};
+    for (std::uint32_t column = 0; column < 2; ++column) {
+        font.mapEntry(twoByte[column].first, std::uint8_t(column), std::uint8_t(gridRow));
+        Rendered r;
+        if (render(face, twoByte[column].second, &r)) {
+            const std::int32_t offsetX = (std::int32_t(cell) - std::int32_t(r.width)) / 2;
+            blit(sheet, r, kMargin + column * pitch, gridY, offsetX, ascent, cell, cell);
+        }
+    }
+
+    std::uint32_t x = kMargin, y = gridY + cell + kMargin;
+    for (std::uint32_t c = 0x20; c < 0x100; ++c) {
+        Rendered r;
+        const bool drawn = render(face, units[c], &r);
+        const std::uint32_t width = drawn ? std::min<std::uint32_t>(r.width, 255) : 0;
+        const std::int32_t left = drawn && width ? r.left : 0;
+        const std::int32_t right = drawn ? r.advance - left - std::int32_t(width) : 0;
+        font.metric(false, std::uint8_t(c), clamp8(left), std::uint8_t(width), clamp8(right));
+        font.metric(true, std::uint8_t(c), clamp8(left), std::uint8_t(width), clamp8(right));
+        if (x + width + kMargin > kSheetWidth) {
+            x = kMargin;
+            y += height + kMargin;
+        }
+        if (y + height > kMaxSheetHeight) return *error = "the glyphs do not fit the sheet", false;
+        font.position(false, std::uint8_t(c), std::uint16_t(x), std::uint16_t(y));
+        font.position(true, std::uint8_t(c), std::uint16_t(x), std::uint16_t(y));
+        if (width) blit(sheet, r, x, y, 0, ascent, width, height);
+        x += width + kMargin;
+    }
+    sheet.height = y + height + kMargin;
+    *item = std::move(font.bytes);
+    return true;
+}
+
+bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vector<std::string>& items) {
+    std::vector<FontSpec> specs;
+    for (const std::string& a : items) {
+        const std::size_t colon = a.find(':');
+        char* end = nullptr;
+        const unsigned long cell = colon == std::string::npos ? 0 : std::strtoul(a.c_str(), &end, 10);
+        if (colon == std::string::npos || end != a.c_str() + colon || cell < 4 || cell > 128 || colon + 1 == a.size())
+            return std::fprintf(stderr, "vireo-pack: %s is not CELL:ITEM with a cell of 4 to 128\n", a.c_str()), 1;
+        specs.push_back({std::uint32_t(cell), a.substr(colon + 1)});
+    }
+    if (specs.empty()) return std::fprintf(stderr, "vireo-pack: fontsheet needs at least one CELL:ITEM\n"), 1;
+
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return std::fprintf(stderr, "vireo-pack: FreeType does not start\n"), 1;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, fontPath, 0, &face) != 0) {
+        FT_Done_FreeType(library);
+        return std::fprintf(stderr, "vireo-pack: %s is not a font file FreeType reads\n", fontPath), 1;
+    }
+    Sheet sheet;
+    std::vector<std::vector<std::uint8_t>> metrics(specs.size());
+    std::string error;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < specs.size(); ++i) ok = drawFont(face, specs[i], sheet, &metrics[i], &error);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    if (!ok) return std::fprintf(stderr, "vireo-pack: %s: %s\n", fontPath, error.c_str()), 1;
+
+    std::uint32_t height = 64;
+    while (height < sheet.height) height *= 2;
+    std::vector<std::uint32_t> texels(std::size_t(kSheetWidth) * height);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        const std::uint32_t c = sheet.coverage[i];
+        texels[i] = c << 24 | c << 16 | c << 8 | c;
+    }
+    fixtures::TextureData data;
+    data.payload = fixtures::WriteDdsImage(kSheetWidth, height, texels);
+    if (!writeBytes(sheetPath, fixtures::WriteTextureData(data)))
+        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", sheetPath), 1;
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        if (!writeBytes(specs[i].item, metrics[i]))
+            return std::fprintf(stderr, "vireo-pack: cannot write %s\n", specs[i].item.c_str()), 1;
+    return 0;
+}
+
+}  // namespace vireo::pack
