@@ -19,8 +19,8 @@ namespace {
 constexpr std::uint32_t kSheetWidth = 512;
 constexpr std::uint32_t kMaxSheetHeight = 4096;
 constexpr std::uint32_t kMargin = 1;
-constexpr std::int32_t kWestern = 1;  // the map layout the items are written in
-constexpr std::uint32_t kHollowSquareIndex = 95;  // 0x81A0 - 256 in that layout
+constexpr std::int32_t kJapanese = 0;  // the two-byte codes are read as Shift-JIS
+constexpr std::int32_t kWestern = 1;   // the map layout the items are written in (shared with 0)
 
 struct FontSpec {
     std::uint32_t cell = 0;
@@ -118,21 +118,36 @@ bool drawFont(FT_Face face, const FontSpec& spec, Sheet& sheet, std::vector<std:
     writers::GuiFontItem font(kWestern, cell, height, kMargin, kerning);
     font.lineBox(cell, std::uint32_t(descent), std::uint32_t(ascent));
 
-    // The two-byte glyphs on the cell grid, in the first grid row at or below the band's top.
+    // The two-byte glyphs on the cell grid, from the first grid row at or below the band's top:
+    // every code of the leads 0x81-0x84 (signs, full-width letters and digits, kana, Greek and
+    // Cyrillic) the font holds, the full-width space (code 256) always.
     const std::uint32_t pitch = cell + kMargin;
-    const std::uint32_t gridRow = sheet.height <= kMargin ? 0 : (sheet.height - kMargin + pitch - 1) / pitch;
-    if (gridRow > 255) return *error = "the sheet has no grid row left for cell " + std::to_string(cell), false;
-    const std::uint32_t gridY = kMargin + gridRow * pitch;
-    if (gridY + cell > kMaxSheetHeight) return *error = "the glyphs do not fit the sheet", false;
-    const std::pair<std::uint32_t, char16_t> twoByte[2] = {{0, 0x3000}, {kHollowSquareIndex, 0x25A1}};
-    for (std::uint32_t column = 0; column < 2; ++column) {
-        font.mapEntry(twoByte[column].first, std::uint8_t(column), std::uint8_t(gridRow));
-        Rendered r;
-        if (render(face, twoByte[column].second, &r)) {
-            const std::int32_t offsetX = (std::int32_t(cell) - std::int32_t(r.width)) / 2;
-            blit(sheet, r, kMargin + column * pitch, gridY, offsetX, ascent, cell, cell);
+    const std::uint32_t columns = (kSheetWidth - kMargin) / pitch;
+    std::uint32_t gridRow = sheet.height <= kMargin ? 0 : (sheet.height - kMargin + pitch - 1) / pitch;
+    std::uint32_t column = 0;
+    for (std::uint32_t lead = 0x81; lead <= 0x84; ++lead) {
+        for (std::uint32_t trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::uint16_t unit = gui::util::decodeTextCode(kJapanese, lead << 8 | trail);
+            Rendered r;
+            const bool drawn = render(face, unit, &r);
+            if (!drawn && unit != 0x3000) continue;
+            if (column == columns) {
+                column = 0;
+                ++gridRow;
+            }
+            const std::uint32_t gridY = kMargin + gridRow * pitch;
+            if (gridRow > 255 || gridY + cell > kMaxSheetHeight) return *error = "the glyphs do not fit the sheet", false;
+            const std::int32_t code = gui::GuiFont::glyphCode(kJapanese, std::uint8_t(lead), std::uint8_t(trail));
+            font.mapEntry(std::uint32_t(code - 256), std::uint8_t(column), std::uint8_t(gridRow));
+            if (drawn) {
+                const std::int32_t offsetX = std::max(0, (std::int32_t(cell) - std::int32_t(r.width)) / 2);
+                blit(sheet, r, kMargin + column * pitch, gridY, offsetX, ascent, cell, cell);
+            }
+            ++column;
         }
     }
+    const std::uint32_t gridY = kMargin + gridRow * pitch;
 
     std::uint32_t x = kMargin, y = gridY + cell + kMargin;
     for (std::uint32_t c = 0x20; c < 0x100; ++c) {

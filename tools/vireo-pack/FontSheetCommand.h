@@ -3,10 +3,11 @@
 // src/app/common/gui/GuiFontDataFormat.txt, in the Japanese and Western map layout), drawn
 // from a font file by FreeType. Every font of the list puts its glyphs in a band of the one
 // sheet below the band of the font before it (the fourth GUI font draws from the third one's
-// sheet with metrics of its own). Each band holds the two two-byte glyphs the GUI needs of
-// any font (the full-width space, code 256, and the hollow square shown for a missing
-// glyph) on the cell grid, then the single-byte glyphs 0x20-0xFF (0x80-0xFF as the Latin row
-// reads them) by position. Coverage goes to every channel (text draws with the green one).
+// sheet with metrics of its own). Each band holds the two-byte glyphs of the Shift-JIS leads
+// 0x81-0x84 that the font has (signs with the hollow square shown for a missing glyph,
+// full-width letters, kana, Greek, Cyrillic; the full-width space, code 256, always) on the
+// cell grid, then the single-byte glyphs 0x20-0xFF (0x80-0xFF as the Latin row reads them)
+// by position. Coverage goes to every channel (text draws with the green one).
 // Refused in one line, with nothing written: an unreadable font, a cell outside 4..128, an
 // item name missing, or a sheet that would not fit 4096 texels high.
 #pragma once

@@ -1,4 +1,4 @@
-// The GUI glyph sheets of `vireo-pack fontsheet` drawn from DejaVu Sans, read back through the
+// The GUI glyph sheets of `vireo-pack fontsheet` drawn from VL PGothic, read back through the
 // GUI font: every glyph's rectangle lies inside the sheet, holds its ink and no other glyph's,
 // and no ink lies outside the rectangles; two fonts share one sheet in bands of their own.
 #include <app/common/gui/GuiFont.h>
@@ -97,8 +97,17 @@ TEST_F(FontSheet, EveryGlyphHasItsOwnRectangleAndEveryInkedTexelBelongsToOne) {
         const std::int32_t square = GuiFont::glyphCode(kEnglish, 0x81, 0xA0);
         EXPECT_FALSE(GuiFont::isMissingInMap(*font, square));
         const GuiGlyphRect r = GuiFont::glyphRect(*font, square, kEnglish);
-        EXPECT_GT(ink(r), 200u);
-        rects.push_back(r);
+        EXPECT_GT(ink(r), 128u);
+        std::int32_t twoByte = 0;
+        for (std::int32_t c = 256; c < 256 + std::int32_t(font->mapCount); ++c) {
+            if (GuiFont::isMissingInMap(*font, c)) continue;
+            const GuiGlyphRect g = GuiFont::glyphRect(*font, c, kEnglish);
+            EXPECT_TRUE(g.x0 >= 0 && g.y0 >= 0 && g.x1 <= std::int32_t(width_) && g.y1 <= std::int32_t(height_)) << c;
+            rects.push_back(g);
+            ++twoByte;
+        }
+        // Signs, full-width letters, kana, Greek and Cyrillic.
+        EXPECT_GT(twoByte, 500);
         // A glyph the sheet lacks shows the hollow square.
         const GuiGlyphRect missing = GuiFont::glyphRect(*font, GuiFont::glyphCode(kEnglish, 0x88, 0x9F), kEnglish);
         EXPECT_EQ(missing.x0, r.x0);
@@ -134,9 +143,16 @@ TEST_F(FontSheet, GlyphsCarryTheirShapesSizesAndSpacing) {
         EXPECT_GT(space.advance(), 0);
         EXPECT_LT(GuiFont::glyphMetrics(*font, 'i', kEnglish).advance(), GuiFont::glyphMetrics(*font, 'W', kEnglish).advance());
     }
-    // DejaVu Sans kerns "AV" a pixel closer at the large size, and never "HH".
-    EXPECT_LT(GuiFont::kerning(bigFont_, 'A', 'V'), 0);
-    EXPECT_EQ(GuiFont::kerning(bigFont_, 'H', 'H'), 0);
+    // Kana are two-byte glyphs of the sheet; a kanji (0x889F) is not, and shows the square.
+    const std::int32_t square = GuiFont::glyphCode(kEnglish, 0x81, 0xA0);
+    for (const GuiFont* font : {&bigFont_, &smallFont_}) {
+        const std::int32_t a = GuiFont::glyphCode(0, 0x82, 0xA0);
+        EXPECT_FALSE(GuiFont::isMissingInMap(*font, a));
+        EXPECT_GT(ink(GuiFont::glyphRect(*font, a, 0)), 128u);
+        EXPECT_NE(GuiFont::glyphRect(*font, a, 0).x0 + 1000 * GuiFont::glyphRect(*font, a, 0).y0,
+                  GuiFont::glyphRect(*font, square, 0).x0 + 1000 * GuiFont::glyphRect(*font, square, 0).y0);
+        EXPECT_TRUE(GuiFont::isMissingInMap(*font, GuiFont::glyphCode(0, 0x88, 0x9F)));
+    }
     // The small font is drawn at half the size of the large one.
     const std::int32_t big = inkRows(GuiFont::glyphRect(bigFont_, 'H', kEnglish));
     const std::int32_t small = inkRows(GuiFont::glyphRect(smallFont_, 'H', kEnglish));
