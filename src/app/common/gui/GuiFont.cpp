@@ -1,5 +1,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -729,6 +731,37 @@ std::int32_t GuiFont::emitButtonGlyph(GuiGlyphVertex* out, std::int32_t index, f
     }
     if (p->markClass == 2 || p->markClass == 3) {
         makeQuad(out + n, x, y, kMarks[4]);
+        n += 4;
+    }
+    return n;
+}
+
+namespace {
+// The pad buttons (control rows of the key-binding table) each button picture stands for.
+struct KeyButtons {
+    std::uint8_t count;
+    std::uint8_t rows[4];
+};
+constexpr KeyButtons kKeyButtons[33] = {
+    {1, {13}},        {1, {12}},        {1, {15}},        {1, {14}},       {1, {20}},       {1, {21}},
+    {1, {16}},        {1, {17}},        {1, {18}},        {1, {19}},       {1, {6}},        {1, {5}},
+    {1, {7}},         {1, {4}},         {1, {2}},         {1, {1}},        {1, {3}},        {1, {0}},
+    {2, {2, 3}},      {2, {0, 1}},      {1, {22}},        {1, {23}},       {1, {10}},       {1, {9}},
+    {1, {11}},        {1, {8}},         {2, {10, 11}},    {2, {8, 9}},     {4, {0, 1, 2, 3}}, {4, {8, 9, 10, 11}},
+    {2, {6, 7}},      {2, {4, 5}},      {0, {}},
+};
+}  // namespace
+
+std::int32_t GuiFont::emitButtonGlyph(GuiGlyphVertex* out, std::int32_t index, float x, float y,
+                                      std::int32_t spacing, bool keyboard) {
+    if (!keyboard) return emitButtonGlyph(out, index, x, y);
+    if (index < 0 || index > 32) return 0;
+    std::int32_t n = 0;
+    for (std::uint32_t i = 0; i < kKeyButtons[index].count; ++i) {
+        const std::uint8_t k = io::keyGlyphNumber(kKeyButtons[index].rows[i]);
+        if (!k) break;
+        const util::KeyCapRect t = util::keyCapTexRect(k);
+        makeQuad(out + n, x + float(i) * float(18 + spacing), y, GuiButtonRect{0, 0, 18, 18, t.left, t.top, t.right, t.bottom});
         n += 4;
     }
     return n;

@@ -157,6 +157,11 @@ public:
     // The pad picture of a button index with its overlay and marks; the vertices written
     // (an empty quad for no index).
     static std::int32_t emitButtonGlyph(GuiGlyphVertex* out, std::int32_t index, float x, float y);
+    // In keyboard glyph mode: one 18-pixel key cap of the key sheet per key bound to the
+    // index's pad buttons (at most four, spacing apart), stopping at the first unbound one;
+    // otherwise the pad picture. The vertices written.
+    static std::int32_t emitButtonGlyph(GuiGlyphVertex* out, std::int32_t index, float x, float y,
+                                        std::int32_t spacing, bool keyboard);
 
     // 42 for a cell of 28, otherwise cell + 8.
     static std::int32_t lineHeight(const GuiFont& font);

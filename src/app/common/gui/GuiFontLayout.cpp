@@ -528,11 +528,11 @@ LineQuads GuiFont::buildLineQuads(const GuiFont& font, const GuiFont* rubyFont, 
                 colourCode = std::int32_t(trail) - std::int32_t(scheme.colourBase);
             } else if (isButtonCode(code, language)) {
                 const std::int32_t index = buttonIndex(code, language, swapped);
-                // The pad pictures are what emitButtonGlyph writes: their count guards the room.
-                const std::uint32_t vertices = std::uint32_t(buttonVertexCount(index, false));
+                // The most the glyph can write guards the room (key caps stop at an unbound key).
+                const std::uint32_t vertices = std::uint32_t(buttonVertexCount(index, keyboard));
                 if (target.buttons && vertices && buttonVertices + vertices <= target.buttonRoom)
-                    buttonVertices +=
-                        std::uint32_t(emitButtonGlyph(target.buttons + buttonVertices, index, penX, penY + twoByteDrop));
+                    buttonVertices += std::uint32_t(emitButtonGlyph(target.buttons + buttonVertices, index, penX,
+                                                                    penY + twoByteDrop, std::int32_t(extra), keyboard));
                 penX += float(buttonAdvance(index, std::int32_t(extra), keyboard)) + extra;
             } else if (code == scheme.dash || code == latinDash) {
                 const bool latin = code == latinDash;

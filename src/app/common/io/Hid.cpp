@@ -92,6 +92,8 @@ void loadKeyboardEmulation(const char* text) {
 
 std::uint32_t keyboardEmulationKey(std::uint32_t row) { return row < kPadControlCount ? gEmulationKeys[row] : 0; }
 
+std::uint8_t keyGlyphNumber(std::uint32_t row) { return std::uint8_t(keyboardEmulationKey(row) & 0xFF); }
+
 // ---- Keyboard listener ----
 HidPadKeyboardListener::~HidPadKeyboardListener() {
     // The keyboard device may already be gone at shut-down (or replaced); then so is the

@@ -64,4 +64,10 @@ void makeFullWidthSpace(char* out) {
     makeFullWidthSpace(out, main::getLanguageIndex());
 }
 
+KeyCapRect keyCapTexRect(std::uint32_t k) {
+    const float u = float((k & 15) * 20 + 1) / 512.0f;
+    const float v = float(((k >> 4) & 15) * 20 + 1) / 512.0f;
+    return {u, v, u + 18.0f / 512.0f, v + 18.0f / 512.0f};
+}
+
 }  // namespace vireo::gui::util

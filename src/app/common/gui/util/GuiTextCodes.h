@@ -17,4 +17,11 @@ void makeButtonGlyph(char* out, std::int32_t n);
 void makeFullWidthSpace(char* out, std::int32_t language);
 void makeFullWidthSpace(char* out);
 
+// The key sheet's cell of key glyph number k: 18-pixel key caps on a 20-pixel grid of a
+// 512-pixel sheet, column k & 15, row (k >> 4) & 15, one pixel in; texture coordinates.
+struct KeyCapRect {
+    float left, top, right, bottom;
+};
+KeyCapRect keyCapTexRect(std::uint32_t k);
+
 }  // namespace vireo::gui::util

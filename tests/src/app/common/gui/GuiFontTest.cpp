@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/io/Hid.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
 #include <writers/GuiFontWriter.h>
@@ -396,6 +397,40 @@ TEST_F(GuiFontQuadTest, GlyphQuadsComeFromTheExtensionFirstAndButtonsWithTheirOv
     EXPECT_EQ(GuiFont::emitButtonGlyph(v, -1, 7, 7), 4);
     EXPECT_EQ(v[3].x, 7.0f);
     EXPECT_EQ(v[3].u, 0.0f);
+}
+
+// In keyboard glyph mode a button shows a key cap of the key sheet per key bound to its pad
+// buttons, spacing apart, and stops at the first button without a key.
+TEST(GuiFontKeyCaps, KeyboardModeDrawsTheBoundKeysFromTheKeySheet) {
+    io::loadKeyboardEmulation(
+        "[Keyboard]\nLeftButtonUp = DIK_W\nLeftButtonRight = DIK_D\nLeftButtonDown = DIK_S\n"
+        "LeftButtonLeft = DIK_A\nRightButtonUp = DIK_I\n");
+    GuiGlyphVertex v[16] = {};
+    // Index 28: the four pad buttons 0-3.
+    ASSERT_EQ(GuiFont::emitButtonGlyph(v, 28, 10, 5, 2, true), 16);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(v[4 * i].x, 10.0f + 20.0f * float(i));
+        EXPECT_FLOAT_EQ(v[4 * i].y, 5.0f);
+        EXPECT_FLOAT_EQ(v[4 * i + 3].x, 28.0f + 20.0f * float(i));
+        EXPECT_FLOAT_EQ(v[4 * i + 3].y, 23.0f);
+    }
+    // DIK_W (0x11) is column 1, row 1 of the 20-pixel grid; DIK_D (0x20) column 0, row 2.
+    EXPECT_FLOAT_EQ(v[0].u, 21.0f / 512);
+    EXPECT_FLOAT_EQ(v[0].v, 21.0f / 512);
+    EXPECT_FLOAT_EQ(v[3].u, 39.0f / 512);
+    EXPECT_FLOAT_EQ(v[3].v, 39.0f / 512);
+    EXPECT_FLOAT_EQ(v[4].u, 1.0f / 512);
+    EXPECT_FLOAT_EQ(v[4].v, 41.0f / 512);
+    // Index 31 (pad buttons 4 and 5): only 4 is bound.
+    EXPECT_EQ(GuiFont::emitButtonGlyph(v, 31, 0, 0, 0, true), 4);
+    // Index 30 (6 and 7): nothing bound; index 32 names no button; no index at all.
+    EXPECT_EQ(GuiFont::emitButtonGlyph(v, 30, 0, 0, 0, true), 0);
+    EXPECT_EQ(GuiFont::emitButtonGlyph(v, 32, 0, 0, 0, true), 0);
+    EXPECT_EQ(GuiFont::emitButtonGlyph(v, -1, 0, 0, 0, true), 0);
+    // Pad pictures are unchanged by the bindings.
+    EXPECT_EQ(GuiFont::emitButtonGlyph(v, 28, 0, 0, 2, false), GuiFont::buttonVertexCount(28, false));
+    io::loadKeyboardEmulation("");
+    EXPECT_EQ(GuiFont::emitButtonGlyph(v, 28, 0, 0, 2, true), 0);
 }
 
 }  // namespace
