@@ -1,4 +1,5 @@
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextUtil.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -91,6 +92,31 @@ void capitalizeFirst(char* text) {
         return;
     }
     text[0] = upperAscii(text[0]);
+}
+
+std::size_t copyBounded(char* dst, std::size_t size, const char* src) {
+    if (!src) return 0;
+    std::size_t n = 0;
+    while (n < size && src[n]) {
+        dst[n] = src[n];
+        ++n;
+    }
+    return n;
+}
+
+void removeFullWidthSpaces(char* text) {
+    if (!text) return;
+    char* to = text;
+    for (const char* p = text; *p;) {
+        const std::size_t length = std::size_t(textCharacterLength(p));
+        if (length == 2 && std::uint8_t(p[0]) == 0x81 && std::uint8_t(p[1]) == 0x40) {
+            p += 2;
+            continue;
+        }
+        for (std::size_t i = 0; i < length; ++i) *to++ = p[i];
+        p += length;
+    }
+    *to = 0;
 }
 
 }  // namespace vireo::gui::util

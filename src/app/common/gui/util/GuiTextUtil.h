@@ -14,6 +14,12 @@ std::size_t guiTextLength(const char* text);
 void copyGuiText(char* dst, const char* src, std::size_t size);
 // Writes a second NUL behind the main string.
 void addSecondTerminator(char* text);
+// Up to size bytes of src, stopping at its NUL, without a terminator; the count (0 for a
+// null source).
+std::size_t copyBounded(char* dst, std::size_t size, const char* src);
+// Removes every full-width space (0x81 0x40) of a plain string in place, character by
+// character (a trail byte 0x81 before an "@" is not one).
+void removeFullWidthSpaces(char* text);
 // The text of the first tagged part with the tag (behind its tag byte), or null.
 const char* findTaggedPart(const char* text, std::uint8_t tag);
 const char* findTaggedPartUnchecked(const char* text, std::uint8_t tag);

@@ -1,11 +1,18 @@
 // Placeholder expansion with articles, plurals and capitals, digit grouping and the 256-byte
 // text line.
+#include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTextFormat.h>
+#include <app/common/gui/util/GuiTextUtil.h>
+#include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "GuiFixture.h"
 #include "TextTableWriter.h"
@@ -206,6 +213,173 @@ TEST_F(GuiTextBufferTest, TextsJoinWithFullWidthSpacesUntilThreeBytesNoLongerFit
     line.append("$long");  // cut at the end of the line
     EXPECT_EQ(line.length(), 255);
     EXPECT_EQ(std::string(line.text()).size(), 255u);
+}
+
+// Messages made of table texts: joined choices, templates with one or two arguments, the
+// item message, capitalised texts, money lines and names framed by colour codes.
+TEST_F(GuiTextBufferTest, MessagesComposeFromTheirTexts) {
+    const std::vector<std::uint8_t> texts = plainTable({{"$restart_04", "Yes|No"},
+                                                        {"$fl_tutorial", "Read"},
+                                                        {"$fl_tutorials", "Skip"},
+                                                        {"$q", "Retry?"},
+                                                        {"$got", std::string("Got \xf4\x40.", 8)},
+                                                        {"$pair", std::string("\xf4\x40 and \xf4\x41", 12)},
+                                                        {"$f_ite_20", std::string("Use \xf4\x40?", 8)},
+                                                        {"$item", std::string("potion\0\x04" "a", 9)},
+                                                        {"$f_mtxt_05", "gil and far too many letters"},
+                                                        {"$low", "lower"}});
+    ASSERT_EQ(manager_.addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
+    char out[64];
+    util::composeRestartText(out, sizeof out, "$q");
+    EXPECT_STREQ(out, "Retry?|Yes|No");
+    util::composeTutorialText(out, sizeof out, "$q");
+    EXPECT_STREQ(out, "Retry?|Read|Skip");
+    util::composeTwoTexts(out, sizeof out, "$q", "$fl_tutorial");
+    EXPECT_STREQ(out, "Retry?|Read");
+    util::composeRestartText(out, 13, "$q");  // one byte short: nothing
+    EXPECT_STREQ(out, "");
+    util::composeRestartText(out, 14, "$q");
+    EXPECT_STREQ(out, "Retry?|Yes|No");
+
+    // An argument with "$" is a text of the tables with its parts; any other is a name.
+    EXPECT_TRUE(util::expandText1(out, sizeof out, "$got", "$item"));
+    EXPECT_STREQ(out, "Got a potion.");
+    EXPECT_TRUE(util::expandText1(out, sizeof out, "$got", "Ken"));
+    EXPECT_STREQ(out, "Got Ken.");
+    EXPECT_TRUE(util::expandText2(out, sizeof out, "$pair", "$item", "$q"));
+    EXPECT_STREQ(out, "a potion and Retry?");
+    util::composeItemRestartText(out, sizeof out, "$item");
+    EXPECT_STREQ(out, "Use a potion?|Yes|No");
+
+    util::getTextCapitalized(out, sizeof out, "$low");
+    EXPECT_STREQ(out, "Lower");
+    main::testing::resetRegionSettings();
+    main::setLanguage(kJp);
+    main::markRegionSettingsReady();
+    util::getTextCapitalized(out, sizeof out, "$low");
+    EXPECT_STREQ(out, "lower");
+    main::testing::resetRegionSettings();
+    main::setLanguage(kEn);
+    main::markRegionSettingsReady();
+
+    // Icon 51, the grouped amount and 15 bytes of the unit; blank and without the unit.
+    util::formatMoneyLine(out, sizeof out, 1234567, false, false);
+    EXPECT_EQ(std::string(out), "\xf2\x73 1,234,567 gil and far too");
+    util::formatMoneyLine(out, sizeof out, 5, true, true);
+    EXPECT_EQ(std::string(out), "   5 ");
+    util::formatMoneyLine(out, 6, 1234567, false, false);
+    EXPECT_EQ(std::string(out), "\xf2\x73 1,");
+}
+
+TEST(GuiTextFormat, NamesFramedByColourCodesAlwaysFitTheirBuffer) {
+    main::testing::resetRegionSettings();
+    main::setLanguage(kEn);
+    main::markRegionSettingsReady();
+    const std::string c6 = "\xf9\x46", c4 = "\xf9\x44", c0 = "\xf9\x40", icon7 = "\xf2\x47";
+    struct Case {
+        std::size_t size;
+        std::string name;
+        std::int32_t icon;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {32, "Potion", 7, c6 + icon7 + c4 + "Potion" + c0},
+        {32, "Potion", -1, c4 + "Potion" + c0},
+        {8, "Potion", 7, "Potion"},  // below 9 bytes: the name alone
+        {12, "Potion", 7, c6 + icon7 + c4 + "Pot" + c0},  // the whole fits in 12 with its NUL
+        {12, "\x82\xa0\x82\xa2", 7, c6 + icon7 + c4 + "\x82\xa0" + c0},  // never half a code
+        {13, "\x82\xa0\x82\xa2", 7, c6 + icon7 + c4 + "\x82\xa0\x82\xa2" + c0},
+        {9, "Potion", 7, c6 + icon7 + c4 + c0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        char out[40];
+        std::memset(out, 0x7f, sizeof out);
+        const std::size_t n = util::formatNameWithIcon(out, c.size, c.name.c_str(), c.icon);
+        EXPECT_EQ(std::string(out), c.expected);
+        EXPECT_EQ(n, c.expected.size() + 1);
+        EXPECT_LE(n, c.size);
+        EXPECT_EQ(out[c.size], '\x7f');  // nothing written past the buffer
+    }
+    // An item name: the main string and its tag-3 part framed, other parts as they are.
+    const std::string item = gui(std::string("Potion\0\x03Potions\0\x04" "a", 18));
+    char out[64];
+    util::formatItemName(out, sizeof out, item.c_str(), -1);
+    const std::string expected = c4 + "Potion" + c0 + std::string(1, '\0') + "\x03" + c4 + "Potions" + c0 +
+                                 std::string(1, '\0') + "\x04" "a" + std::string(2, '\0');
+    EXPECT_EQ(std::string(out, expected.size()), expected);
+    EXPECT_EQ(util::guiTextLength(out), expected.size());
+    // Parts that do not fit are left out; the text stays a whole GUI text.
+    util::formatItemName(out, 16, item.c_str(), -1);
+    EXPECT_EQ(util::guiTextLength(out), c4.size() + 6 + c0.size() + 2);
+    main::testing::resetRegionSettings();
+}
+
+TEST(GuiTextFormat, CodeBuildersAndPlainTextOperations) {
+    main::testing::resetRegionSettings();
+    main::setLanguage(kEn);
+    main::markRegionSettingsReady();
+    char b[16];
+    util::makeLetterGlyph(b, 2, kEn);
+    EXPECT_STREQ(b, "C");
+    util::makeLetterGlyph(b, 2, kJp);
+    EXPECT_EQ(std::string(b), "\x82\x62");
+    util::makeLetterGlyph(b, -1, kEn);
+    EXPECT_STREQ(b, "");
+    util::makeRoleIcon(b, 1, kEn);
+    EXPECT_EQ(std::string(b), "\xf2\x62");  // icon 34
+    util::makeRoleIcon(b, 6, kEn);
+    EXPECT_EQ(std::string(b), "\x81\x40");
+    util::makeColouredMark(b, true, kEn);
+    EXPECT_EQ(std::string(b), "\xf9\x55\xf0\x60\xf9\x40");
+    util::makeMarkedIcon(b, 3, true, false, kKr);
+    EXPECT_EQ(std::string(b), "\xac\xb4\xfe\xa4\xac\xb4\xc9\xc1\xac\xa1");
+    util::makeMarkedIcon(b, 3, false, false, kEn);
+    EXPECT_EQ(std::string(b), "\xf2\x43");
+    // The fixed button shows button n's picture after the font's own exchange.
+    const std::uint32_t confirm = io::confirmButtonMask;
+    for (const bool swapped : {false, true}) {
+        io::confirmButtonMask = swapped ? io::pad::kRightButtonDown : io::pad::kRightButtonRight;
+        for (std::int32_t n : {0, 1, 5}) {
+            util::makeFixedButtonGlyph(b, n, kEn);
+            const std::uint32_t code = std::uint32_t(std::uint8_t(b[0])) << 8 | std::uint8_t(b[1]);
+            EXPECT_EQ(GuiFont::buttonIndex(code, kEn, GuiFont::confirmButtonSwapped()), n) << swapped;
+        }
+    }
+    io::confirmButtonMask = confirm;
+    util::wrapRaw(b, sizeof b, "a|b@r");
+    EXPECT_EQ(std::string(b), "\x05" "a|b@r\x05");
+    util::wrapRaw(b, 5, "\x82\xa0\x82\xa2");
+    EXPECT_EQ(std::string(b), "\x05\x82\xa0\x05");
+    util::wrapRaw(b, 4, "\x82\xa0");  // no room for the code: the toggles alone
+    EXPECT_EQ(std::string(b), "\x05\x05");
+
+    EXPECT_EQ(util::copyBounded(b, 3, "abcdef"), 3u);
+    EXPECT_EQ(std::string(b, 3), "abc");
+    EXPECT_EQ(util::copyBounded(b, 8, "ab"), 2u);
+    EXPECT_EQ(util::copyBounded(b, 8, nullptr), 0u);
+    // A trail 0x81 before "@" is not a full-width space.
+    char spaced[] = "a\x81\x40" "b\x83\x81\x40" "c\x81\x40";
+    util::removeFullWidthSpaces(spaced);
+    EXPECT_EQ(std::string(spaced), "ab\x83\x81\x40" "c");
+    main::testing::resetRegionSettings();
+}
+
+TEST(GuiTextFormat, RoleAndCharacterTextIds) {
+    char id[16];
+    const std::pair<std::int32_t, const char*> roles[] = {{0, "$role_08"}, {3, "$role_10"}, {5, "$role_11"},
+                                                          {6, "$role_08"}, {-1, "$role_08"}};
+    for (const auto& [role, expected] : roles) {
+        util::getRoleTextId(id, role);
+        EXPECT_STREQ(id, expected) << role;
+    }
+    const std::pair<std::int32_t, const char*> names[] = {{0, ""},         {1, "$pc_000"}, {4, "$pc_005"},
+                                                          {7, "$s_101"},   {13, "$s_501"}, {14, "$pc_006"},
+                                                          {19, "$pc_011"}, {20, "$pc_000"}, {21, ""}, {-3, ""}};
+    for (const auto& [index, expected] : names) {
+        util::getCharaNameTextId(id, index);
+        EXPECT_STREQ(id, expected) << index;
+    }
 }
 
 }  // namespace
