@@ -92,8 +92,14 @@ void FieldObjectManager::setUpManagers() {
     relativeTimers_.stopAll();
 }
 
-void FieldObjectManager::updateManagers(std::int64_t frameTicks) { relativeTimers_.update(frameTicks); }
+void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
+    relativeTimers_.update(frameTicks);
+    bgmPriority_.update(frameTicks <= 0 ? 0u : frameTicks > 0xFFFFFFFF ? 0xFFFFFFFFu : std::uint32_t(frameTicks));
+}
 
-void FieldObjectManager::enterField() { api::sayAbsentOnce("the field managers' field start"); }
+void FieldObjectManager::enterField() {
+    bgmPriority_.reset();
+    api::sayAbsentOnce("the other field managers' field start");
+}
 
 }  // namespace vireo::field

@@ -6,6 +6,7 @@
 // (records are not locked: the field update and the script natives use them).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldLifeDurationManager.h>
 #include <app/common/field/FieldPlayerStatusManager.h>
 #include <app/common/field/FieldRelativeTimerManager.h>
@@ -80,7 +81,8 @@ public:
     // objects' own suspension belongs to the population, which is not built yet (said once).
     void suspendObjects(std::int32_t argument);
     void resumeObjects(std::int32_t argument);
-    // The field starts: each manager hears of it (none is built yet).
+    // The field starts: each manager hears of it (the music layers are reset; the others are
+    // not built yet).
     void enterField();
     FieldLifeDurationManager& lifeDuration() { return lifeDuration_; }
     FieldPlayerStatusManager& playerStatus() { return playerStatus_; }
@@ -88,6 +90,7 @@ public:
     ai::FieldAiFactorManager& aiFactors() { return aiFactors_; }
     FieldTimerScheduleContainer& timerSchedules() { return timerSchedules_; }
     FieldRelativeTimerManager& relativeTimers() { return relativeTimers_; }
+    FieldBGMPriorityManager& bgmPriority() { return bgmPriority_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time
     // and every relative timer is stopped.
     void setUpManagers();
@@ -109,6 +112,7 @@ private:
     FieldPlayerStatusManager playerStatus_;
     FieldTimerScheduleContainer timerSchedules_;
     FieldRelativeTimerManager relativeTimers_;
+    FieldBGMPriorityManager bgmPriority_;
 };
 
 }  // namespace vireo::field
