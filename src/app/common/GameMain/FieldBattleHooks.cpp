@@ -34,6 +34,11 @@ db::FieldBattleServices makeFieldBattleServices() {
     services.requestCharaSpec = [](const FixedName& charaSpec) {
         if (loader::AsyncLoader* l = loaderAt(kCharaLoader)) l->requestChrLoad(charaSpec, nullptr, 1);
     };
+    // Battle banks load in the music layers' group, as the field's music loads its banks.
+    services.requestSoundBank = [](const FixedName& bank, std::int32_t argument) {
+        if (loader::AsyncLoader* l = loaderAt(kCharaLoader))
+            l->requestSoundBank(FixedName::fromText("_bgm_script"), bank, 1, std::uint32_t(argument), 0);
+    };
     return services;
 }
 

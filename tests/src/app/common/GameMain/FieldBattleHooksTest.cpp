@@ -15,13 +15,14 @@ TEST(FieldBattleHooks, WithoutAnApplicationEveryHookAnswersAbsent) {
     ASSERT_NE(services.loaderIdle, nullptr);
     ASSERT_NE(services.requestBgSet, nullptr);
     ASSERT_NE(services.requestCharaSpec, nullptr);
+    ASSERT_NE(services.requestSoundBank, nullptr);
     EXPECT_EQ(services.mainQueue(), nullptr);
     EXPECT_TRUE(services.loaderIdle());
     // No loader: nothing to ask.
     services.requestBgSet(FixedName::fromText("map_b"));
     services.requestCharaSpec(FixedName::fromText("c_m300"));
+    services.requestSoundBank(FixedName::fromText("magic_"), 1);
     // Hooks whose owners the application does not hold yet stay unset.
-    EXPECT_EQ(services.requestSoundBank, nullptr);
     EXPECT_EQ(services.findLayoutInstance, nullptr);
 }
 
