@@ -95,10 +95,13 @@ void FieldObjectManager::setUpManagers() {
 void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
     relativeTimers_.update(frameTicks);
     bgmPriority_.update(frameTicks <= 0 ? 0u : frameTicks > 0xFFFFFFFF ? 0xFFFFFFFFu : std::uint32_t(frameTicks));
+    npcSounds_.update(frameTicks);
 }
 
 void FieldObjectManager::enterField() {
     bgmPriority_.reset();
+    npcSounds_.clear();
+    npcSounds_.init();
     api::sayAbsentOnce("the other field managers' field start");
 }
 

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldLifeDurationManager.h>
+#include <app/common/field/FieldNpcSeManager.h>
 #include <app/common/field/FieldPlayerStatusManager.h>
 #include <app/common/field/FieldRelativeTimerManager.h>
 #include <app/common/field/FieldWorldTimerScheduler.h>
@@ -81,8 +82,8 @@ public:
     // objects' own suspension belongs to the population, which is not built yet (said once).
     void suspendObjects(std::int32_t argument);
     void resumeObjects(std::int32_t argument);
-    // The field starts: each manager hears of it (the music layers are reset; the others are
-    // not built yet).
+    // The field starts: each manager hears of it (the music layers are reset and the placed
+    // characters' sounds start empty; the others are not built yet).
     void enterField();
     FieldLifeDurationManager& lifeDuration() { return lifeDuration_; }
     FieldPlayerStatusManager& playerStatus() { return playerStatus_; }
@@ -91,6 +92,7 @@ public:
     FieldTimerScheduleContainer& timerSchedules() { return timerSchedules_; }
     FieldRelativeTimerManager& relativeTimers() { return relativeTimers_; }
     FieldBGMPriorityManager& bgmPriority() { return bgmPriority_; }
+    FieldNpcSeManager& npcSounds() { return npcSounds_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time
     // and every relative timer is stopped.
     void setUpManagers();
@@ -113,6 +115,7 @@ private:
     FieldTimerScheduleContainer timerSchedules_;
     FieldRelativeTimerManager relativeTimers_;
     FieldBGMPriorityManager bgmPriority_;
+    FieldNpcSeManager npcSounds_;
 };
 
 }  // namespace vireo::field
