@@ -4,6 +4,7 @@
 #include <Kiva/Engine/KivaVfx/Kax/Dwnode/DrawControllerObject.h>
 #include <gtest/gtest.h>
 
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTag.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -22,8 +23,13 @@ namespace Dr = Varn::Kiva::Engine::Dw::Renderer;
 class PlainTag : public Dr::DrawTag {
 public:
     Varn::Kiva::Engine::Math::Vector GetCenter() const override { return {0, 0, 0, 1}; }
-    void Draw() override { ++draws; }
+    void Draw() override {
+        ++draws;
+        const Dr::DrawContext* context = Dr::GetDrawContext();
+        before = context ? context->currentTag : nullptr;
+    }
     int draws = 0;
+    const Dr::DrawTag* before = nullptr;  // the context's tag while this one drew
 };
 
 // An item with a fixed set of tags.
@@ -128,8 +134,17 @@ TEST_F(ListedControllerObject, ItSitsInTheLayerOfItsDrawLayerFollowsAMoveAndIsDr
     for (int i = 0; i < renderer->LayerCount(); ++i) renderer->Layer(i)->enabled = i == Dwnode::kLayerMenu;
     renderer->SetBucketSetMask(1);
     renderer->DrawLayerPass();
-    EXPECT_EQ(static_cast<PlainTag*>(item.tag(0))->draws, 1);
-    EXPECT_EQ(static_cast<PlainTag*>(item.tag(1))->draws, 1);
+    auto* first = static_cast<PlainTag*>(item.tag(0));
+    auto* second = static_cast<PlainTag*>(item.tag(1));
+    EXPECT_EQ(first->draws, 1);
+    EXPECT_EQ(second->draws, 1);
+    // Each tag sees the one drawn before it in its list, the first none (the list is far to
+    // near, the second tag inserted last drawn first).
+    EXPECT_TRUE((first->before == nullptr && second->before == first) ||
+                (second->before == nullptr && first->before == second));
+    // A second pass starts afresh.
+    renderer->DrawLayerPass();
+    EXPECT_TRUE(first->before == nullptr || second->before == nullptr);
 
     object.SetDrawLayer(Dwnode::kLayerEff);
     EXPECT_TRUE(lists(Dwnode::kLayerEff, &object));
@@ -137,7 +152,7 @@ TEST_F(ListedControllerObject, ItSitsInTheLayerOfItsDrawLayerFollowsAMoveAndIsDr
     EXPECT_EQ(object.layerIndex, Dwnode::kLayerEff);
     renderer->UpdateClip();
     renderer->DrawLayerPass();  // the menu layer no longer lists it
-    EXPECT_EQ(static_cast<PlainTag*>(item.tag(0))->draws, 1);
+    EXPECT_EQ(first->draws, 2);
 
     object.SetRendererListed(false);
     EXPECT_FALSE(object.IsRendererListed());

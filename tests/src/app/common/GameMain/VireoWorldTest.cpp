@@ -267,10 +267,14 @@ TEST_F(ScreenOverWorld, AnOpenScreenIsDrawnByTheMenuPassUntilItGoes) {
     frame();
     EXPECT_EQ(world->GetSceneRoot()->GetFirstChild(), static_cast<Varn::Kiva::Engine::Dw::SceneGraph::DagNode*>(screen->getDrawObject()));
     EXPECT_EQ(renderer->Layer(3)->objects.size(), 1u);  // "MENU"
+    const std::uint32_t resets = manager->getRenderContext().getResetCount();
     menuPass();
     EXPECT_EQ(screen->draws, 1);
+    // Each pass starts the GUI's state afresh, whatever was drawn in between.
+    EXPECT_EQ(manager->getRenderContext().getResetCount(), resets + 1);
     menuPass();
     EXPECT_EQ(screen->draws, 2);
+    EXPECT_EQ(manager->getRenderContext().getResetCount(), resets + 2);
     // The main view's layers never hold it.
     std::uint32_t groups = 0;
     EXPECT_EQ(world->GetDrawLayerManager()->UpdateLayers(1, &groups), 0);
@@ -283,6 +287,23 @@ TEST_F(ScreenOverWorld, AnOpenScreenIsDrawnByTheMenuPassUntilItGoes) {
     manager->destroyProduct(id, true);
     EXPECT_EQ(renderer->Layer(2)->objects.size(), 0u);
     EXPECT_EQ(world->GetSceneRoot()->GetFirstChild(), nullptr);
+}
+
+TEST_F(ScreenOverWorld, ScreensDrawnOneAfterAnotherShareOneStateResetInAPass) {
+    auto* a = new CountedScreen("#a");
+    auto* b = new CountedScreen("#b");
+    manager->addProduct(a);
+    manager->addProduct(b);
+    frame();
+    a->open(true, false);
+    b->open(true, false);
+    const std::uint32_t resets = manager->getRenderContext().getResetCount();
+    menuPass();
+    EXPECT_EQ(a->draws, 1);
+    EXPECT_EQ(b->draws, 1);
+    EXPECT_EQ(manager->getRenderContext().getResetCount(), resets + 1);
+    manager->destroyProduct(a->getId(), true);
+    manager->destroyProduct(b->getId(), true);
 }
 
 TEST_F(ScreenOverWorld, ADetachedScreenLeavesTheRenderersLayerAndComesBack) {
