@@ -2,7 +2,6 @@
 
 #include "PhysicsWorldSetup.h"
 
-#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/SceneGraph/DagNode.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Fw/SceneObject/DrawLayer/DrawLayerManager.h>
@@ -68,7 +67,7 @@ VireoWorld::VireoWorld() {
 VireoWorld::~VireoWorld() {
     if (sceneRoot_) sceneRoot_->Release();
     sceneRoot_ = nullptr;
-    delete static_cast<SO::DrawLayer::DrawLayerManager*>(drawLayerManager);
+    delete drawLayerManager;
     drawLayerManager = nullptr;
     PhysicsWorldSetup::Destroy(physics_);
 }

@@ -2,8 +2,9 @@
 // background-layout controller, the draw-layer manager laid over the renderer's draw manager
 // with the game's nine draw layers, and the scene root under which screens hang their draw
 // nodes; it answers the resource manager made before it. The physics collision world and the
-// actor container belong to libraries this build lacks and are answered as null. CutWorld forwards to the world it is bound to, except that it answers the
-// cutscene resource graph. Main thread.
+// actor container belong to libraries this build lacks and are answered as null. CutWorld
+// forwards to the world it is bound to, except that it answers the cutscene resource graph.
+// Main thread.
 #pragma once
 #include <cstdint>
 

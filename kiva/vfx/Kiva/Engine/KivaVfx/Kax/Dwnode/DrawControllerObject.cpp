@@ -41,7 +41,7 @@ void DrawControllerObject::SetRendererListed(bool on) {
     if (on)
         renderer->AddCullingObject(Dw::SceneGraph::ReferencePtr<Dw::Renderer::CullingObject>(this));
     else
-        renderer->RemoveCullingObject(this);  // may drop the last reference but one: the caller holds one
+        renderer->RemoveCullingObject(this);  // drops the layer's reference; the caller holds its own
 }
 
 DrawControllerObject::~DrawControllerObject() {
