@@ -6,6 +6,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,8 @@ constexpr std::int32_t kTriangles = 4;
 constexpr std::int32_t kProgramTextured = 1;
 constexpr float kNoMask = 16777215.0f;  // a mask coordinate that masks nothing
 constexpr std::int32_t kMaskOnly = 9, kDrawAndMask = 10, kStencilWrite = 7, kStencilAlphaBlend = 8;
+// The render interface's address kinds, and the border kind the GUI's quads pass.
+constexpr std::uint32_t kAddressWrap = 0, kAddressMirror = 1, kAddressClamp = 2, kBorderKind = 4;
 
 std::uint32_t readU32(const std::uint8_t* at) {
     return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
@@ -55,6 +58,14 @@ void GuiPrimitiveRectangle::drawBeforeChildren(int) {
     const GuiTextureManager::TextureInfo* info = textures ? textures->getTexture(name) : nullptr;
     GuiTextureManager::Texture* texture = info ? info->drawTexture() : nullptr;
 
+    // Stage 0 addressing from the record: mirrored (bit 3), else wrapped (bit 4, or an offset
+    // that scrolls the image), else clamped. The batch so far keeps the addressing it had.
+    const std::uint32_t recordFlags = readU32(data + 40);
+    const std::uint32_t address = (recordFlags & 8)                                             ? kAddressMirror
+                                  : (recordFlags & 16) || textureOffsetU != 0 || textureOffsetV != 0 ? kAddressWrap
+                                                                                                  : kAddressClamp;
+    context.flush();
+    Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, address, address, kAddressWrap, kBorderKind);
     context.setBlendMode(mode);
     context.setTexture(0, texture);
     context.setVertexShaderMode(kProgramTextured);
@@ -78,7 +89,7 @@ void GuiPrimitiveRectangle::drawBeforeChildren(int) {
         const float u = float(std::int32_t(readU32(data + 16))), v = float(std::int32_t(readU32(data + 20)));
         const float rw = float(std::int32_t(readU32(data + 24))), rh = float(std::int32_t(readU32(data + 28)));
         float uL = u / tw, vT = v / th, uR = (u + rw) / tw, vB = (v + rh) / th;
-        const std::uint32_t flip = readU32(data + 40) & 3;
+        const std::uint32_t flip = recordFlags & 3;
         if (flip & 1) std::swap(vT, vB);
         if (flip & 2) std::swap(uL, uR);
         const float us[4] = {uL, uL, uR, uR}, vs[4] = {vT, vB, vT, vB};

@@ -87,8 +87,9 @@ public:
 // The image rectangle: data is its 64-byte image record (texture name, region, display size,
 // flags, corner colours), tail its source record (part index, draw mode). It draws the region
 // of its texture as one quad of its display size through its world matrix, the corner colours
-// times its result colour, blended by the draw mode. The mask modes (9, 10) and the stencil of
-// modes 7 and 8 are not drawn yet (said once); an unknown texture draws the bare colours.
+// times its result colour, blended by the draw mode, the texture mirrored, wrapped or clamped
+// as the record says. The mask modes (9, 10) and the stencil of modes 7 and 8 are not drawn
+// yet (said once); an unknown texture draws the bare colours.
 class GuiPrimitiveRectangle : public GuiPrimitive {
 public:
     int getWidth() override { return width; }

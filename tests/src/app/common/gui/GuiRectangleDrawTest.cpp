@@ -9,6 +9,8 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <writers/GuiResourceWriter.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+
 #include <memory>
 
 namespace vireo::gui::test {
@@ -18,7 +20,7 @@ namespace gr = guiresource;
 
 // A frame at (100, 50) holding a 128 x 64 image rectangle at (10, 20) with four corner colours,
 // drawn with the draw mode given.
-std::vector<std::uint8_t> block(std::int32_t drawMode) {
+std::vector<std::uint8_t> block(std::int32_t drawMode, std::uint32_t imageFlags = 0) {
     gr::Resource r;
     gr::Component frame;
     frame.type = 1;
@@ -42,6 +44,7 @@ std::vector<std::uint8_t> block(std::int32_t drawMode) {
     part.corners[1] = 0x80405060;  // bottom-left
     part.corners[2] = 0xFF708090;  // top-right
     part.corners[3] = 0x40A0B0C0;  // bottom-right
+    part.flags = imageFlags;
     r.parts = {{0, 7, gr::imagePart(part)}};
     return gr::writeResource(r).bytes;
 }
@@ -57,8 +60,8 @@ protected:
     }
     // A screen showing the frame of the block of that draw mode, opened and updated once; the
     // batch emptied.
-    TestScreen* show(std::int32_t drawMode) {
-        bytes_ = block(drawMode);
+    TestScreen* show(std::int32_t drawMode, std::uint32_t imageFlags = 0) {
+        bytes_ = block(drawMode, imageFlags);
         provider_ = std::make_unique<GuiResourceProvider>(bytes_.data(), bytes_.size(), 0, "rect");
         EXPECT_TRUE(provider_->isValid());
         TestScreen* screen = make("#rect", 0, 0.0f, 0.0f);
@@ -141,6 +144,29 @@ TEST_F(GuiRectangleDrawTest, TheDrawModeIsTheBlendModeAndTheMaskOnlyModeDrawsNot
         manager->destroyProduct(screen->getId(), true);
         provider_.reset();
     }
+}
+
+TEST_F(GuiRectangleDrawTest, TheRecordChoosesMirroredWrappedOrClampedAddressing) {
+    namespace Ri = Varn::Kiva::Engine::Dw::RenderInterface;
+    struct Case {
+        std::uint32_t flags;
+        float offset;
+        std::uint32_t address;  // the render interface's kinds: 0 wrap, 1 mirror, 2 clamp
+    };
+    const Case cases[] = {{0, 0.0f, 2}, {8, 0.0f, 1}, {16, 0.0f, 0}, {8 | 16, 0.0f, 1}, {0, 0.25f, 0}};
+    const Ri::SamplerRecord saved = Ri::SamplerCache()[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        TestScreen* screen = show(1, c.flags);
+        GuiActionObject::findById(screen->getRoot(), 2)->textureOffsetU = c.offset;
+        Ri::setSamplerAddress(0, 3, 3, 3, 0);
+        screen->draw(0);
+        EXPECT_EQ(Ri::SamplerCache()[0].addressU, c.address);
+        EXPECT_EQ(Ri::SamplerCache()[0].addressV, c.address);
+        manager->destroyProduct(screen->getId(), true);
+        provider_.reset();
+    }
+    Ri::setSamplerAddress(0, saved.addressU, saved.addressV, saved.addressW, saved.extra);
 }
 
 }  // namespace
