@@ -17,6 +17,7 @@
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Fw/Framework/Kax/KaxManager.h>
+#include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -249,6 +250,9 @@ void AppGame::OnInitialize() {
     debugPrintf("Framework::OnInitialize\n");
     Framework::OnInitialize();
     debugPrintf("Framework::OnInitialize done\n");
+    // The 2-D passes (the screens' menu layers) and the back-buffer copy run from the start.
+    if (Varn::Kiva::Engine::Fw::Framework::Graphics::GraphicsManager* graphics = GetGraphicsManager())
+        graphics->compositeEnabled = true;
 
     fileController_->createFileCache();
     startSettingFiles();

@@ -7,6 +7,7 @@
 #include "GameInitialConfiguration.h"
 #include "ResidentBackground.h"
 #include "ResidentSound.h"
+#include "VireoWorld.h"
 #include "ResidentCharacters.h"
 #include "BattleScriptBundles.h"
 #include "ResidentEffects.h"
@@ -323,6 +324,16 @@ std::uint8_t* findGuiPackage(const FixedName& name, std::int32_t, std::uint32_t*
     }
     ThreadUtil::MutexEx::unlock(gGuiPackLoader->lock());
     return data;
+}
+
+// The GUI's shutdown gives its packs back, having destroyed their textures itself: the
+// loader is not asked to tell the GUI again.
+void releaseGuiPackage(const FixedName& name) {
+    if (!gGuiPackLoader) return;
+    ThreadUtil::MutexEx::lock(gGuiPackLoader->lock());
+    for (std::int32_t category : {loader::kGuiCategoryResident, loader::kGuiCategoryFont, loader::kGuiCategoryOther})
+        gGuiPackLoader->unloadNoLock(name, category);
+    ThreadUtil::MutexEx::unlock(gGuiPackLoader->lock());
 }
 
 }  // namespace
@@ -743,6 +754,7 @@ void AppGame::ResidentInitialize() {
     {
         gui::GuiPackageSource source;
         source.find = &findGuiPackage;
+        source.release = &releaseGuiPackage;
         gui::setGuiPackageSource(source);
     }
     // 17: the effect interface, then the effect loader's resident start.
@@ -766,6 +778,8 @@ void AppGame::ResidentInitialize() {
     Lock();
     if (!guiInterface_) {
         guiInterface_ = new gui::GuiInterface();
+        // Screens hang their draw nodes under the world's scene root from their first update.
+        if (world_) guiInterface_->getManager()->setDrawRoot(world_->GetSceneRoot());
         guiInterface_->onInitialize();
         services_.gui = guiInterface_;
         services_.guiSteps = guiInterface_;

@@ -2,7 +2,9 @@
 
 #include "PhysicsWorldSetup.h"
 
+#include <Kiva/Engine/Dw/SceneGraph/DagNode.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
+#include <Kiva/Engine/Fw/SceneObject/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/loader/ResourceManager.h>
@@ -14,9 +16,32 @@ namespace vireo {
 namespace SO = Varn::Kiva::Engine::Fw::SceneObject;
 namespace Mem = Varn::Kiva::Engine::Memory;
 
+namespace ISO = Varn::Kiva::Engine::Common::ISceneObject;
+namespace SG = Varn::Kiva::Engine::Dw::SceneGraph;
+
 namespace {
 ::Varn::Kiva::Engine::SaidOnce gAbsentNoted;
-}
+
+// Name, layer number, group, two unread bytes, not culled, three unread bytes, pass bits
+// (1 main, 2 filter, 4 3-D menu, 8 menu).
+constexpr ISO::DrawLayerEntry kModel{"MODEL", 0, 0, {}, 0, {}, 1};
+constexpr ISO::DrawLayerEntry kFilter{"FILTER", 1, 1, {}, 1, {}, 2};
+constexpr ISO::DrawLayerEntry kEff{"EFF", 2, 0, {}, 0, {}, 1};
+constexpr ISO::DrawLayerEntry kMenu{"MENU", 3, 3, {}, 1, {}, 8};
+constexpr ISO::DrawLayerEntry kFixedMenu{"FIXEDMENU", 4, 3, {}, 1, {}, 8};
+constexpr ISO::DrawLayerEntry kComposite{"COMPOSITE", 5, 3, {}, 1, {}, 8};
+constexpr ISO::DrawLayerEntry kBg{"BG", 6, 0, {}, 0, {}, 1};
+constexpr ISO::DrawLayerEntry k3dMenu{"3DMENU", 7, 2, {}, 0, {}, 4};
+constexpr ISO::DrawLayerEntry kInsertion{"INSERTION", 8, 0, {}, 0, {}, 1};
+constexpr const ISO::DrawLayerEntry* kLayers[] = {&kModel,     &kFilter, &kEff,    &kMenu,     &kFixedMenu,
+                                                  &kComposite, &kBg,     &k3dMenu, &kInsertion};
+// Bucket-set exponents per group.
+constexpr ISO::DrawLayerGroupEntry kGroup0{9, 8, 3}, kGroup1{4, 4, 0}, kGroup2{9, 8, 3}, kGroup3{4, 4, 0};
+constexpr const ISO::DrawLayerGroupEntry* kGroups[] = {&kGroup0, &kGroup1, &kGroup2, &kGroup3};
+constexpr ISO::DrawLayerTable kTable{9, 4, kLayers, kGroups, &kModel};
+}  // namespace
+
+const ISO::DrawLayerTable& VireoWorld::GetDrawLayerTable() { return kTable; }
 
 VireoWorld* VireoWorld::Create() { return new (SO::MemorySpace(nullptr), Mem::MakeTag("Vireo.GameMain")) VireoWorld(); }
 
@@ -26,14 +51,26 @@ VireoWorld::VireoWorld() {
     cameraContainer = new SO::CameraContainer();
     bgLayoutController = new SO::BGLayoutController();
     physics_ = PhysicsWorldSetup::Create();
+    // Without a renderer yet the manager keeps the table and answers no layers.
+    auto* layers = new SO::DrawLayer::DrawLayerManager();
+    if (layers) layers->Setup(&kTable, GetDrawManager());
+    drawLayerManager = layers;
+    sceneRoot_ = new (SO::MemorySpace(nullptr), Mem::MakeTag("Vireo.GameMain")) SG::DagNode();
+    if (sceneRoot_) sceneRoot_->AddRef();
     if (gAbsentNoted.First())
         Varn::Kiva::Engine::EngineLog(
-            "[VireoWorld] no physics collision world, actor container or draw layers in this build: the world "
-            "answers null for them\n",
+            "[VireoWorld] no physics collision world or actor container in this build: the world answers null for "
+            "them\n",
             2);
 }
 
-VireoWorld::~VireoWorld() { PhysicsWorldSetup::Destroy(physics_); }
+VireoWorld::~VireoWorld() {
+    if (sceneRoot_) sceneRoot_->Release();
+    sceneRoot_ = nullptr;
+    delete drawLayerManager;
+    drawLayerManager = nullptr;
+    PhysicsWorldSetup::Destroy(physics_);
+}
 
 Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* VireoWorld::GetPhysicsHost() {
     return physics_ ? physics_->GetHost() : nullptr;

@@ -1,12 +1,19 @@
-// The game's world and the cutscene engine's view of it. VireoWorld holds the cameras and the
-// background-layout controller and answers the resource manager made before it; the physics
-// collision world, the actor container and the draw-layer manager belong to libraries this
-// build lacks and are answered as null. CutWorld forwards to the world it is bound to, except that it answers the
-// cutscene resource graph. Main thread.
+// The game's world and the cutscene engine's view of it. VireoWorld holds the cameras, the
+// background-layout controller, the draw-layer manager laid over the renderer's draw manager
+// with the game's nine draw layers, and the scene root under which screens hang their draw
+// nodes; it answers the resource manager made before it. The physics collision world and the
+// actor container belong to libraries this build lacks and are answered as null. CutWorld
+// forwards to the world it is bound to, except that it answers the cutscene resource graph.
+// Main thread.
 #pragma once
 #include <cstdint>
 
+#include <Kiva/Engine/Common/ISceneObject/IDrawLayerManager.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+
+namespace Varn::Kiva::Engine::Dw::SceneGraph {
+class DagNode;
+}
 
 namespace vireo {
 
@@ -18,9 +25,12 @@ public:
     static VireoWorld* Create();
     static void Destroy(VireoWorld* world);  // null does nothing
 
-    // Creates the camera container and the background-layout controller in the scene-object
-    // space and sets up the physics host; notes once in the log which parts are absent.
+    // Creates the camera container, the background-layout controller, the draw-layer manager
+    // (which lays the game's layers onto the renderer's draw manager when there is one) and
+    // the scene root in the scene-object space, and sets up the physics host; notes once in
+    // the log which parts are absent.
     VireoWorld();
+    // Frees the draw-layer manager and releases the scene root (its children lose their parent).
     ~VireoWorld() override;
     VireoWorld(const VireoWorld&) = delete;
     VireoWorld& operator=(const VireoWorld&) = delete;
@@ -31,9 +41,16 @@ public:
     virtual void* GetInquiryPackResource();
     // The host the world's physics set-up made; null when it could not be set up.
     Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override;
+    // The node every screen's draw node hangs under; null when it could not be allocated.
+    Varn::Kiva::Engine::Dw::SceneGraph::DagNode* GetSceneRoot() const { return sceneRoot_; }
+
+    // The game's draw layers, read only: "MODEL", "FILTER", "EFF", "MENU", "FIXEDMENU",
+    // "COMPOSITE", "BG", "3DMENU", "INSERTION" (the effects' layer numbers) in four groups.
+    static const Varn::Kiva::Engine::Common::ISceneObject::DrawLayerTable& GetDrawLayerTable();
 
 private:
-    PhysicsWorldSetup* physics_ = nullptr;  // owned
+    PhysicsWorldSetup* physics_ = nullptr;                             // owned
+    Varn::Kiva::Engine::Dw::SceneGraph::DagNode* sceneRoot_ = nullptr;  // one reference held
 };
 
 class CutWorld : public Varn::Kiva::Engine::Common::ISceneObject::IWorld {

@@ -55,6 +55,7 @@ GuiProduct::~GuiProduct() {
     if (drawObject_) {
         while (holders_.head) delete holderOf(holders_.remove(holders_.head));  // takes its item out too
         if (!manager->cancelAttachDraw(this) && (flags_ & kFlagDrawAttached)) {
+            drawObject_->SetRendererListed(false);
             if (DagNode* parent = drawObject_->GetParent()) parent->RemoveChild(drawObject_);
             flags_ &= ~kFlagDrawAttached;
         }
@@ -315,13 +316,18 @@ void GuiProduct::adoptRootTree() {
 void GuiProduct::attachDrawObject() {
     if (!drawObject_) plat::os::fatal("[GUI] %s has no draw object to attach", name_.c_str());
     if (flags_ & kFlagDrawAttached) plat::os::fatal("[GUI] %s: draw object attached twice", name_.c_str());
-    if (DagNode* root = getGuiManager()->getDrawRoot()) root->AddChild(ReferencePtr<DagNode>(drawObject_));
+    // Under the scene root the renderer draws it in its layer's passes.
+    if (DagNode* root = getGuiManager()->getDrawRoot()) {
+        root->AddChild(ReferencePtr<DagNode>(drawObject_));
+        drawObject_->SetRendererListed(true);
+    }
     flags_ |= kFlagDrawAttached;
 }
 
 void GuiProduct::detachDrawObject() {
     if (!drawObject_) plat::os::fatal("[GUI] %s has no draw object to detach", name_.c_str());
     if (!(flags_ & kFlagDrawAttached)) plat::os::fatal("[GUI] %s: draw object not attached", name_.c_str());
+    drawObject_->SetRendererListed(false);
     if (DagNode* parent = drawObject_->GetParent()) parent->RemoveChild(drawObject_);
     flags_ &= ~kFlagDrawAttached;
 }

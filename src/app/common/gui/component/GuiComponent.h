@@ -1,6 +1,6 @@
 // The widgets and drawing primitives that the resource provider builds, in their least form:
-// they keep what the provider gives them and draw nothing yet. Data pointers point into the
-// resource block, which outlives the tree.
+// they keep what the provider gives them, and of the primitives only the image rectangle
+// draws yet. Data pointers point into the resource block, which outlives the tree.
 #pragma once
 #include <app/common/gui/GuiActionObject.h>
 
@@ -84,13 +84,21 @@ public:
     const std::uint8_t* tail = nullptr;    // that record's 16-byte tail
 };
 
+// The image rectangle: data is its 64-byte image record (texture name, region, display size,
+// flags, corner colours), tail its source record (part index, draw mode). It draws the region
+// of its texture as one quad of its display size through its world matrix, the corner colours
+// times its result colour, blended by the draw mode, the texture mirrored, wrapped or clamped
+// as the record says. The mask modes (9, 10) and the stencil of modes 7 and 8 are not drawn
+// yet (said once); an unknown texture draws the bare colours.
 class GuiPrimitiveRectangle : public GuiPrimitive {
 public:
     int getWidth() override { return width; }
     int getHeight() override { return height; }
+    void drawBeforeChildren(int layer) override;
+
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::uint8_t corners[4][4] = {};
+    std::uint8_t corners[4][4] = {};  // top-left, bottom-left, top-right, bottom-right
 };
 class GuiPrimitive3D : public GuiPrimitive {};
 class GuiPrimitiveText : public GuiPrimitive {

@@ -1,12 +1,13 @@
 // libFuzzer entry over the GUI resource provider: the input is one resource block. Every root
-// is built by position and by id, updated with its opening action and freed; every part is
-// made as a primitive.
+// is built by position and by id, updated with its opening action, drawn (into the render
+// context's memory: no device) and freed; every part is made as a primitive.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tree->playAction(2);
         tree->update(16.0f);
         tree->update(1000.0f);
+        tree->draw(0);
+        vireo::gui::getGuiManager()->getRenderContext().flush();
         delete tree;
     }
     delete provider.createParts(1);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -475,6 +476,87 @@ TEST(GameMain, FramesOfTheHubArePicturesOfTheBackBufferWithItsText) {
     ASSERT_NE(run.output.find(hub), std::string::npos) << run.output;
     EXPECT_GT(full, 0u) << seen;
     EXPECT_GT(withText, 0u) << seen;
+}
+
+// One pixel of a picture as ImageMagick reads it, "srgb(r,g,b)" or the like; empty when it cannot.
+std::string PixelOf(const std::string& path, int x, int y) {
+    const std::string command =
+        "convert '" + path + "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]' info: 2>/dev/null";
+    std::string said;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+        if (pclose(pipe) != 0) said.clear();
+    }
+    return said;
+}
+
+// The demo's resident script opens the demo screen at the hub; once its opening slide has run,
+// the screen's framed image (128 x 64 at (336, 244) of the 1280 x 720 GUI screen) is drawn by
+// the menu pass on the Vulkan device, exactly there: the pixels just inside its corners are lit,
+// those just outside its edges and the far corner of the screen stay black, and the screen
+// stays open, so the last picture shows it too.
+TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string frames = folder + "/frames";
+    const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
+    struct Point {
+        int x, y;
+    };
+    const Point inside[] = {{337, 245}, {462, 306}, {400, 276}};
+    const Point outside[] = {{333, 276}, {467, 276}, {400, 241}, {400, 311}, {1200, 650}};
+    auto isBlack = [](const std::string& pixel) {
+        return pixel == "black" || pixel == "srgb(0,0,0)" || pixel == "srgba(0,0,0,1)" || pixel == "srgba(0,0,0,0)";
+    };
+    std::size_t drawn = 0;
+    bool lastDrawn = false;
+    std::string seen;
+    // Each complete picture is read once: its verdict and what was seen of it.
+    std::map<std::string, std::pair<bool, std::string>> read;
+    auto look = [&] {
+        std::vector<std::string> pictures;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(frames, error))
+            if (entry.path().extension() == ".png") pictures.push_back(entry.path().string());
+        std::sort(pictures.begin(), pictures.end());
+        if (!pictures.empty()) pictures.pop_back();  // may still be being written
+        drawn = 0;
+        lastDrawn = false;
+        seen.clear();
+        for (const std::string& picture : pictures) {
+            auto known = read.find(picture);
+            if (known == read.end()) {
+                bool shows = true;
+                std::string said = picture.substr(picture.rfind('/') + 1) + ":";
+                for (const Point& p : inside) {
+                    const std::string pixel = PixelOf(picture, p.x, p.y);
+                    said += " " + pixel;
+                    shows = shows && !pixel.empty() && !isBlack(pixel);
+                }
+                said += " /";
+                for (const Point& p : outside) {
+                    const std::string pixel = PixelOf(picture, p.x, p.y);
+                    said += " " + pixel;
+                    shows = shows && isBlack(pixel);
+                }
+                known = read.emplace(picture, std::make_pair(shows, said + "\n")).first;
+            }
+            seen += known->second.second;
+            if (known->second.first) ++drawn;
+            lastDrawn = known->second.first;
+        }
+        return drawn >= 3;
+    };
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub, std::chrono::milliseconds(0), true,
+                                    {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"}, look);
+    look();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_GE(drawn, 3u) << seen;
+    EXPECT_TRUE(lastDrawn) << seen;
 }
 
 // Arguments the program does not read: one line names them, and the game runs on. Its own

@@ -1,6 +1,18 @@
 // The game world and the cutscene engine's view of it.
 #include <gtest/gtest.h>
 
+#include "../gui/GuiScreenFixture.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <Kiva/Engine/Common/ISceneObject/IDrawLayerManager.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/SceneGraph/DagNode.h>
+#include <app/common/gui/GuiDrawBridge.h>
+#include <Kiva/Engine/KivaVfx/Kax/Dwnode/DrawControllerObject.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
+
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
@@ -32,7 +44,12 @@ TEST(VireoWorld, HoldsItsCamerasAndAnswersNullForAbsentParts) {
     EXPECT_EQ(nullptr, world->GetInquiryPackResource());
     EXPECT_EQ(nullptr, world->GetActorContainer());
     EXPECT_EQ(nullptr, world->GetPhysicsSystem());
-    EXPECT_EQ(nullptr, world->GetDrawLayerManager());
+    // Without a renderer the layer manager keeps the table and answers no layers.
+    ASSERT_NE(nullptr, world->GetDrawLayerManager());
+    EXPECT_EQ(9, world->GetDrawLayerManager()->GetLayerCount());
+    EXPECT_EQ(-1, world->GetDrawLayerManager()->FindLayer("MENU"));
+    ASSERT_NE(nullptr, world->GetSceneRoot());
+    EXPECT_EQ(nullptr, world->GetSceneRoot()->GetFirstChild());
     // Cameras made through the world go when the world goes.
     world->GetCameraContainer()->CreateCamera("field");
     world->GetCameraContainer()->CreateSlaveCamera();
@@ -137,6 +154,174 @@ TEST(VireoWorld, TheScenesPhysicsIsTheWorldsAndTheBackgroundCastsInIt) {
     vireo::releaseScenePhysicsWorld();
     EXPECT_EQ(vireo::scene::Scene::physicsWorld(), nullptr);
     EXPECT_FALSE(manager.raycast(Vector(0.0f, 3.0f, 0.0f, 1.0f), Vector(0.0f, -3.0f, 0.0f, 1.0f), &hit, 0x2));
+}
+
+}  // namespace
+
+namespace {
+
+namespace Dr = Varn::Kiva::Engine::Dw::Renderer;
+namespace ISO = Varn::Kiva::Engine::Common::ISceneObject;
+
+// A renderer of the test's own, made before the world as the graphics start-up makes it.
+class WorldOverRenderer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        renderer = new (Mem::MakeTag("Test")) Dr::DrawManager();
+        world = vireo::VireoWorld::Create();
+        ASSERT_NE(world, nullptr);
+    }
+    void TearDown() override {
+        vireo::VireoWorld::Destroy(world);
+        delete renderer;
+    }
+    Dr::DrawManager* renderer = nullptr;
+    vireo::VireoWorld* world = nullptr;
+};
+
+TEST_F(WorldOverRenderer, LaysTheNineLayersAndEachPassKindEnablesItsOwn) {
+    ASSERT_EQ(renderer->LayerCount(), 9);
+    const char* names[] = {"MODEL", "FILTER", "EFF", "MENU", "FIXEDMENU", "COMPOSITE", "BG", "3DMENU", "INSERTION"};
+    const int buckets[] = {0, 1, 0, 3, 3, 3, 0, 2, 0};
+    const bool culled[] = {true, false, true, false, false, false, true, true, true};
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(renderer->Layer(i)->name, names[i]);
+        EXPECT_EQ(renderer->Layer(i)->bucketSetIndex, buckets[i]);
+        EXPECT_EQ(renderer->Layer(i)->cullByFrustum != 0, culled[i]);
+        // The effects number each layer the same way.
+        EXPECT_STREQ(Varn::Kiva::Engine::KivaVfx::Kax::Dwnode::EffectDrawLayerName(i), names[i]);
+    }
+    ISO::IDrawLayerManager* layers = world->GetDrawLayerManager();
+    EXPECT_STREQ(layers->GetDefaultLayer()->name, "MODEL");
+    EXPECT_EQ(layers->FindLayer("MENU"), 3);
+    // Groups (b0, b1, b2) = (9, 8, 3), (4, 4, 0), (9, 8, 3), (4, 4, 0), laid as (b1, b0, b2).
+    ASSERT_EQ(renderer->queue.sets.size(), 4u);
+    EXPECT_EQ(renderer->queue.sets[0]->bucketCount, 1 << 9);
+    EXPECT_EQ(renderer->queue.sets[1]->bucketCount, 1 << 4);
+    EXPECT_EQ(renderer->queue.sets[3]->layerCount, 1);
+    struct Case {
+        std::uint32_t pass;
+        std::uint32_t groups;
+        std::vector<int> enabled;
+    };
+    const Case cases[] = {{1, 1u << 0, {0, 2, 6, 8}}, {2, 1u << 1, {1}}, {4, 1u << 2, {7}}, {8, 1u << 3, {3, 4, 5}},
+                          {9, (1u << 0) | (1u << 3), {0, 2, 3, 4, 5, 6, 8}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pass);
+        std::uint32_t groups = 0xdead;
+        EXPECT_EQ(layers->UpdateLayers(c.pass, &groups), 0);  // nothing listed yet
+        EXPECT_EQ(groups, c.groups);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(renderer->Layer(i)->enabled != 0,
+                      std::find(c.enabled.begin(), c.enabled.end(), i) != c.enabled.end())
+                << names[i];
+    }
+}
+
+// A screen that counts the renderer's calls of its draw.
+class CountedScreen : public vireo::gui::test::TestScreen {
+public:
+    explicit CountedScreen(const char* name) : TestScreen(name, 0, 0.0f, 0.0f) {}
+    void draw(std::int32_t pass) override {
+        ++draws;
+        TestScreen::draw(pass);
+    }
+    int draws = 0;
+};
+
+class ScreenOverWorld : public vireo::gui::test::GuiScreenTest {
+protected:
+    void SetUp() override {
+        renderer = new (Mem::MakeTag("Test")) Dr::DrawManager();
+        world = vireo::VireoWorld::Create();
+        ASSERT_NE(world, nullptr);
+        GuiScreenTest::SetUp();
+        manager->setDrawRoot(world->GetSceneRoot());
+    }
+    void TearDown() override {
+        GuiScreenTest::TearDown();
+        vireo::VireoWorld::Destroy(world);
+        delete renderer;
+    }
+    // The framework's menu pass: the layers of pass kind 8, then the renderer's layer pass.
+    void menuPass() {
+        renderer->UpdateClip();
+        std::uint32_t groups = 0;
+        if (world->GetDrawLayerManager()->UpdateLayers(8, &groups) == 0) return;
+        renderer->SetBucketSetMask(groups);
+        renderer->DrawLayerPass();
+    }
+    Dr::DrawManager* renderer = nullptr;
+    vireo::VireoWorld* world = nullptr;
+};
+
+TEST_F(ScreenOverWorld, AnOpenScreenIsDrawnByTheMenuPassUntilItGoes) {
+    auto* screen = new CountedScreen("#counted");
+    manager->addProduct(screen);
+    const std::int32_t id = screen->getId();
+    menuPass();
+    EXPECT_EQ(screen->draws, 0);  // not attached before the update
+    frame();
+    screen->open(true, false);
+    frame();
+    EXPECT_EQ(world->GetSceneRoot()->GetFirstChild(), static_cast<Varn::Kiva::Engine::Dw::SceneGraph::DagNode*>(screen->getDrawObject()));
+    EXPECT_EQ(renderer->Layer(3)->objects.size(), 1u);  // "MENU"
+    const std::uint32_t resets = manager->getRenderContext().getResetCount();
+    menuPass();
+    EXPECT_EQ(screen->draws, 1);
+    // Each pass starts the GUI's state afresh, whatever was drawn in between.
+    EXPECT_EQ(manager->getRenderContext().getResetCount(), resets + 1);
+    menuPass();
+    EXPECT_EQ(screen->draws, 2);
+    EXPECT_EQ(manager->getRenderContext().getResetCount(), resets + 2);
+    // The main view's layers never hold it.
+    std::uint32_t groups = 0;
+    EXPECT_EQ(world->GetDrawLayerManager()->UpdateLayers(1, &groups), 0);
+    // Moved in front of the effects, it is listed in "EFF" and the menu pass passes it by.
+    screen->setDrawOrder(0, 10, false);
+    EXPECT_EQ(renderer->Layer(3)->objects.size(), 0u);
+    EXPECT_EQ(renderer->Layer(2)->objects.size(), 1u);
+    menuPass();
+    EXPECT_EQ(screen->draws, 2);
+    manager->destroyProduct(id, true);
+    EXPECT_EQ(renderer->Layer(2)->objects.size(), 0u);
+    EXPECT_EQ(world->GetSceneRoot()->GetFirstChild(), nullptr);
+}
+
+TEST_F(ScreenOverWorld, ScreensDrawnOneAfterAnotherShareOneStateResetInAPass) {
+    auto* a = new CountedScreen("#a");
+    auto* b = new CountedScreen("#b");
+    manager->addProduct(a);
+    manager->addProduct(b);
+    frame();
+    a->open(true, false);
+    b->open(true, false);
+    const std::uint32_t resets = manager->getRenderContext().getResetCount();
+    menuPass();
+    EXPECT_EQ(a->draws, 1);
+    EXPECT_EQ(b->draws, 1);
+    EXPECT_EQ(manager->getRenderContext().getResetCount(), resets + 1);
+    manager->destroyProduct(a->getId(), true);
+    manager->destroyProduct(b->getId(), true);
+}
+
+TEST_F(ScreenOverWorld, ADetachedScreenLeavesTheRenderersLayerAndComesBack) {
+    auto* screen = new CountedScreen("#detached");
+    manager->addProduct(screen);
+    frame();
+    screen->open(true, false);
+    ASSERT_EQ(renderer->Layer(3)->objects.size(), 1u);
+    screen->detachDrawObject();
+    EXPECT_EQ(renderer->Layer(3)->objects.size(), 0u);
+    EXPECT_EQ(screen->getDrawObject()->GetRefCount(), 1u);  // the screen's own
+    menuPass();
+    EXPECT_EQ(screen->draws, 0);
+    screen->attachDrawObject();
+    menuPass();
+    EXPECT_EQ(screen->draws, 1);
+    manager->destroyProduct(screen->getId(), true);
+    EXPECT_EQ(renderer->Layer(3)->objects.size(), 0u);
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ std::uint8_t* findPackage(const FixedName& name, std::int32_t, std::uint32_t* si
     return it->second.data();
 }
 
+// The packages given back, in order, and whether a resident resource was still held then.
+std::vector<std::string> gReleased;
+bool gProviderHeldAtRelease = false;
+
+void releasePackage(const FixedName& name) {
+    gReleased.push_back(name.c_str());
+    if (GuiManager* manager = api::getGuiManager(); manager && manager->getProvider(0)) gProviderHeldAtRelease = true;
+}
+
 std::vector<std::uint8_t> screenBlock() {
     gr::Resource r;
     gr::Component root;
@@ -93,6 +102,22 @@ protected:
     }
     GuiManager* manager = nullptr;
 };
+
+TEST_F(GuiStartupTest, ShutdownGivesThePackagesBackAfterTheResourcesBuiltOnThem) {
+    GuiPackageSource source;
+    source.find = &findPackage;
+    source.release = &releasePackage;
+    setGuiPackageSource(source);
+    gReleased.clear();
+    gProviderHeldAtRelease = false;
+    manager->initialize();
+    ASSERT_NE(manager->getProvider(0), nullptr);
+    EXPECT_TRUE(gReleased.empty());
+    manager->terminate();
+    EXPECT_EQ(gReleased, (std::vector<std::string>{"fontx", "font", "system"}));
+    EXPECT_FALSE(gProviderHeldAtRelease);
+    EXPECT_EQ(manager->getProvider(0), nullptr);
+}
 
 TEST_F(GuiStartupTest, ResidentResourcesFillTheirSlotsAndLogTheRest) {
     manager->initialize();

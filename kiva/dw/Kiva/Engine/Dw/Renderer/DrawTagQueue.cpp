@@ -157,6 +157,7 @@ void DrawTagQueue::ClearCaches() {
     if (DrawContext* context = GetDrawContext()) {
         context->ClearTagStateCache();
         context->lastStateGroup = 0;
+        context->currentTag = nullptr;
     }
 }
 
@@ -178,9 +179,14 @@ void DrawTagQueue::RenderList(DrawTag* head) {
         }
         first = false;
         previous = tag->group;
-        if (context) context->currentTag = tag;
+        // While a tag draws, the context names the tag drawn before it in this list (null for
+        // the first): a tag that shares state with its predecessor keeps it, any other sets its
+        // own. Tags that read themselves from the context put themselves there.
         tag->Draw();
-        if (context) context->lastStateGroup = std::int32_t(tag->stateGroup);
+        if (context) {
+            context->currentTag = tag;
+            context->lastStateGroup = std::int32_t(tag->stateGroup);
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 // The Window natives of screen control, called as the machine calls them: arguments pushed
-// in declared order on a context's operand stack, the answer read from its top.
+// in declared order on a context's operand stack, the answer read from its top; and the
+// demo's resident script, which keeps the demo screen open through them.
 #include "../../gui/GuiScreenFixture.h"
+
+#include <app/common/gui/GuiResourceProvider.h>
 
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -299,6 +302,93 @@ TEST_F(WindowBindingTest, AScriptAsksAboutScreensWithoutAGui) {
     int code = -1;
     EXPECT_EQ(test::callInt(context_, "WindowDemo", "run", &code), 1);
     EXPECT_EQ(code, 0);
+}
+
+// The GUI started on the demo's pack "system" (its resource 0 is the demo screen "gr103"),
+// and the machine with the Window natives bound.
+std::vector<std::uint8_t> gDemoSystem;
+
+std::uint8_t* findDemoPackage(const FixedName& name, std::int32_t, std::uint32_t* size) {
+    *size = 0;
+    if (std::strcmp(name.c_str(), "system") != 0 || gDemoSystem.empty()) return nullptr;
+    *size = std::uint32_t(gDemoSystem.size());
+    return gDemoSystem.data();
+}
+
+class DemoResidentScriptTest : public gui::test::GuiHeapTest {
+protected:
+    void SetUp() override {
+        GuiHeapTest::SetUp();
+        std::ifstream in(VIREO_DEMO_GUI_SYSTEM, std::ios::binary);
+        gDemoSystem.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(gDemoSystem.empty()) << VIREO_DEMO_GUI_SYSTEM;
+        gui::GuiPackageSource source;
+        source.find = &findDemoPackage;
+        gui::setGuiPackageSource(source);
+        ASSERT_TRUE(gui::createProductIds());
+        manager = new gui::GuiManager();
+        gui::setGuiManager(manager);
+        manager->initialize();
+        ASSERT_NE(manager->getProvider(0), nullptr);
+        table_.assign(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
+        table_.push_back(NativeRow{nullptr, nullptr, nullptr});
+        setNativeTable(table_.data());
+        context_ = JavaVm::acquireContext(kPoolNorm);
+        test::loadFixture("window", "Window");
+        test::loadFixture("window", "VireoResident");
+    }
+    void TearDown() override {
+        if (context_) JavaVm::releaseContext(context_);
+        test::restoreMachine();
+        delete manager;
+        gui::setGuiManager(nullptr);
+        gui::destroyProductIds();
+        gui::setGuiPackageSource(gui::GuiPackageSource{});
+        gDemoSystem.clear();
+        GuiHeapTest::TearDown();
+    }
+    // One frame of the game: the resident entry, then the GUI update.
+    void frame() {
+        EXPECT_EQ(runByClassName(context_, "VireoResident", "VireoMain", false), kCallDone);
+        manager->update(0.016f);
+    }
+    std::int32_t liveNamed(const char* name) const {
+        std::int32_t n = 0;
+        for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+            if (std::strcmp(p->getName().c_str(), name) == 0) ++n;
+        return n;
+    }
+
+    gui::GuiManager* manager = nullptr;
+    std::vector<NativeRow> table_;
+    VmContext* context_ = nullptr;
+};
+
+TEST_F(DemoResidentScriptTest, TheEntryOpensTheDemoScreenOnceAndMakesItAgainWhenItGoes) {
+    frame();
+    const std::int32_t id = gui::api::getProductIdByName(FixedName::fromText("#demo_screen"));
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(liveNamed("#demo_screen"), 1);
+    EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+    // The frame of "gr103" with its label and framed image hangs under the screen's root.
+    gui::GuiProduct* screen = manager->findProduct(id, false);
+    ASSERT_NE(screen, nullptr);
+    gui::GuiActionObject* frameParts = gui::GuiActionObject::findById(screen->getRoot(), 100);
+    ASSERT_NE(frameParts, nullptr);
+    EXPECT_NE(gui::GuiActionObject::findById(frameParts, 101), nullptr);
+    EXPECT_NE(gui::GuiActionObject::findById(frameParts, 102), nullptr);
+    // Later frames find it by name and leave it be; its opening slide runs out.
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(gui::api::getProductIdByName(FixedName::fromText("#demo_screen")), id);
+    EXPECT_EQ(liveNamed("#demo_screen"), 1);
+    EXPECT_TRUE(gui::api::isProductOpen(id));
+    // Destroyed, it is made and opened again by the next frame.
+    gui::api::destroyProduct(id, true);
+    frame();
+    const std::int32_t again = gui::api::getProductIdByName(FixedName::fromText("#demo_screen"));
+    EXPECT_GE(again, 0);
+    EXPECT_NE(again, id);
+    EXPECT_EQ(liveNamed("#demo_screen"), 1);
 }
 
 }  // namespace

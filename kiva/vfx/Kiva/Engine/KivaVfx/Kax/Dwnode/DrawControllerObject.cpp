@@ -1,5 +1,6 @@
 #include <Kiva/Engine/KivaVfx/Kax/Dwnode/DrawControllerObject.h>
 
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax::Dwnode {
@@ -12,7 +13,36 @@ const char* EffectDrawLayerName(std::int32_t index) {
     return index >= 0 && index < kEffectDrawLayerCount ? kNames[index] : nullptr;
 }
 
-DrawControllerObject::DrawControllerObject(std::int32_t drawLayer) : drawLayer_(drawLayer) {}
+DrawControllerObject::DrawControllerObject(std::int32_t drawLayer) : drawLayer_(drawLayer) {
+    matrix.setIdentity();
+    using ::Varn::Kiva::Engine::Math::Vector;
+    localBox.set(Vector(-1.0f, -1.0f, -1.0f, 1.0f), Vector(1.0f, 1.0f, 1.0f, 1.0f));
+    layerIndex = drawLayer;
+}
+
+void DrawControllerObject::SetDrawLayer(std::int32_t index) {
+    if (index == drawLayer_) return;
+    const bool listed = listed_;
+    if (listed) SetRendererListed(false);
+    drawLayer_ = index;
+    layerIndex = index;
+    if (listed) SetRendererListed(true);
+}
+
+void DrawControllerObject::SetRendererListed(bool on) {
+    if (on == listed_) return;
+    Dw::Renderer::DrawManager* renderer = Dw::Renderer::GetDrawManager();
+    // Without a renderer nothing is listed (a renderer that went released its lists).
+    if (!renderer) {
+        listed_ = false;
+        return;
+    }
+    listed_ = on;
+    if (on)
+        renderer->AddCullingObject(Dw::SceneGraph::ReferencePtr<Dw::Renderer::CullingObject>(this));
+    else
+        renderer->RemoveCullingObject(this);  // drops the layer's reference; the caller holds its own
+}
 
 DrawControllerObject::~DrawControllerObject() {
     while (anchor_.IsLinked()) anchor_.next->Unlink();

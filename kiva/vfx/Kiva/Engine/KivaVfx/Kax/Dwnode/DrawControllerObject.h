@@ -1,8 +1,10 @@
 // The effects bridge's draw controller object: a reference-counted drawable node that owns no
 // geometry of its own, only a ring of draw-controller items. Each frame the renderer's gather
 // asks every item for its tags (front to back) and files them in the queue; the node's draw
-// layer is an index into the effects engine's layer table (0 "MODEL" .. 8 "INSERTION").
-// Items stay their makers'; the node unlinks what is still on its ring when it goes.
+// layer is an index into the effects engine's layer table (0 "MODEL" .. 8 "INSERTION"), which
+// is also the renderer layer that lists it (the game's draw layers carry the same numbers).
+// It is never culled: the unit box round an identity matrix. Items stay their makers'; the
+// node unlinks what is still on its ring when it goes.
 // Drawing thread, or the thread that owns the scene tree.
 #pragma once
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
@@ -34,7 +36,8 @@ public:
     static constexpr std::int32_t kTagCapacity = 64;
 
     explicit DrawControllerObject(std::int32_t drawLayer);
-    // Unlinks the items still on the ring (they are not deleted).
+    // Unlinks the items still on the ring (they are not deleted). A listed node cannot go:
+    // the renderer's layer holds a reference.
     ~DrawControllerObject() override;
 
     void AddItem(Vfx::Kax::Draw::DrawControllerItem* item);     // at the back
@@ -51,11 +54,18 @@ public:
     void Enqueue(Dw::Renderer::DrawTagQueue* queue) override;
 
     std::int32_t GetDrawLayer() const { return drawLayer_; }
-    void SetDrawLayer(std::int32_t index) { drawLayer_ = index; }
+    // A listed node moves to the renderer layer of the new index.
+    void SetDrawLayer(std::int32_t index);
+
+    // Lists the node in the renderer's layer of its draw layer (the renderer then asks it for
+    // tags every frame of that layer's passes) or takes it out; nothing without a renderer.
+    void SetRendererListed(bool on);
+    bool IsRendererListed() const { return listed_; }
 
 private:
     Vfx::Kax::Draw::DrawControllerItem anchor_;
     std::int32_t drawLayer_;
+    bool listed_ = false;
 };
 
 }  // namespace Varn::Kiva::Engine::KivaVfx::Kax::Dwnode
