@@ -376,8 +376,9 @@ TEST_F(ClassPackTest, EveryResidentGroupOfTheDemoDataLoadsAndItsInitialiserRan) 
     for (std::uint64_t id : groups) EXPECT_TRUE(loadClassGroup(id)) << std::hex << id;
     EXPECT_EQ(loadedClassCount(), baseline_ + 13);
     EXPECT_EQ(callInt(context_, "demo/ScriptGroup00", "isLoaded"), 1);
-    // The resident script entry the application runs each frame returns at once.
-    EXPECT_EQ(runByClassName(context_, "VireoResident", "VireoMain", false), kCallDone);
+    // The resident script entry the application runs each frame is there; it opens the demo
+    // screen through the window natives, so the window natives' test runs it.
+    EXPECT_NE(findClass("VireoResident"), nullptr);
     EXPECT_EQ(callInt(context_, "demo/ScriptGroup10", "isLoaded"), 1);
     EXPECT_EQ(callInt(context_, "demo/BattleResident", "isLoaded"), 1);
     testing::unloadClassGroups();
