@@ -579,6 +579,20 @@ std::int32_t FieldBGMPriorityManager::requestPlay(const FixedName& name, float f
     return 1;
 }
 
+// The next layer's music sounds: the ending music fades out and is unloaded after the fade.
+void FieldBGMPriorityManager::handOver(const FixedName& ending, const FixedName& next, float fadeIn, float fadeOut,
+                                       const char* line) {
+    volumeCheck(fadeIn);
+    stopIfNamed(ending, fadeOut);
+    debugPrintf(line, Text(ending).s);
+    m_stopBgm = ending;
+    m_stopTimer = 0.0f;
+    m_fadeInTime = fadeIn;
+    m_fadeOutTime = fadeOut;
+    m_step = STEP_UNLOAD_REQ;
+    m_playBgm = next;
+}
+
 bool FieldBGMPriorityManager::searchNext(const FixedName& name, float fadeOut, float fadeIn, std::int32_t L) {
     if (L < 0 || L >= kLayerCount || heldAbove(L)) return false;
     std::int32_t J = -1;
@@ -616,30 +630,14 @@ bool FieldBGMPriorityManager::searchNext(const FixedName& name, float fadeOut, f
             next.setState(FieldBGMLayer::PLAYING);
             if (A != name) {
                 play(A, fadeIn);
-                volumeCheck(fadeIn);
-                stopIfNamed(name, fadeOut);
-                debugPrintf("[BGMLayer]  stop request:%s- serch next(WAIT_PLAY)\n", Text(name).s);
-                m_stopBgm = name;
-                m_stopTimer = 0.0f;
-                m_fadeInTime = fadeIn;
-                m_fadeOutTime = fadeOut;
-                m_step = STEP_UNLOAD_REQ;
-                m_playBgm = A;
+                handOver(name, A, fadeIn, fadeOut, "[BGMLayer]  stop request:%s- serch next(WAIT_PLAY)\n");
             }
             break;
         case FieldBGMLayer::PLAYING:
         case FieldBGMLayer::PAUSE:
             if (A != name) {
                 if (state == FieldBGMLayer::PAUSE) resume(A, fadeIn);
-                volumeCheck(fadeIn);
-                stopIfNamed(name, fadeOut);
-                debugPrintf("[BGMLayer]  stop request:%s- serch next\n", Text(name).s);
-                m_stopBgm = name;
-                m_stopTimer = 0.0f;
-                m_fadeInTime = fadeIn;
-                m_fadeOutTime = fadeOut;
-                m_step = STEP_UNLOAD_REQ;
-                m_playBgm = A;
+                handOver(name, A, fadeIn, fadeOut, "[BGMLayer]  stop request:%s- serch next\n");
             }
             next.setState(FieldBGMLayer::PLAYING);
             break;

@@ -133,6 +133,7 @@ private:
     void volumeCheck(float fade);
     bool validLayer(std::int32_t layer, const char* operation) const;
     void keepOldMusicAfterTimeOut();
+    void handOver(const FixedName& ending, const FixedName& next, float fadeIn, float fadeOut, const char* line);
 };
 
 }  // namespace vireo::field

@@ -422,16 +422,20 @@ TEST(GameMain, ResidentStartUpStopsOnDamagedData) {
     }
 }
 
-// "width height colours" of a picture as ImageMagick's identify reads it; empty when it cannot.
-std::string IdentifyPicture(const std::string& path) {
-    const std::string command = "identify -format '%w %h %k' '" + path + "' 2>/dev/null";
+// What an ImageMagick command prints; empty when it fails.
+std::string ImageMagickSays(const std::string& command) {
     std::string said;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
         if (pclose(pipe) != 0) said.clear();
     }
     return said;
+}
+
+// "width height colours" of a picture as ImageMagick's identify reads it; empty when it cannot.
+std::string IdentifyPicture(const std::string& path) {
+    return ImageMagickSays("identify -format '%w %h %k' '" + path + "'");
 }
 
 // Frames as pictures on the Vulkan device: the back buffer takes the game's window size
@@ -480,15 +484,8 @@ TEST(GameMain, FramesOfTheHubArePicturesOfTheBackBufferWithItsText) {
 
 // One pixel of a picture as ImageMagick reads it, "srgb(r,g,b)" or the like; empty when it cannot.
 std::string PixelOf(const std::string& path, int x, int y) {
-    const std::string command =
-        "convert '" + path + "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]' info: 2>/dev/null";
-    std::string said;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
-        if (pclose(pipe) != 0) said.clear();
-    }
-    return said;
+    return ImageMagickSays("convert '" + path + "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) +
+                           "}]' info:");
 }
 
 // The demo's resident script opens the demo screen at the hub; once its opening slide has run,
