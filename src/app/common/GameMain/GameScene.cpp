@@ -24,6 +24,8 @@
 #include <app/common/field/FieldEffectScheduleManager.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldCameraServices.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
@@ -482,6 +484,8 @@ void installGameScene() {
     };
     field::setFieldCameraServices(cameraServices);
     field::setFieldBgmSound(&gFieldBgmSound);
+    // The GUI's fades hide the world (screen-environment switch 4) while one covers the frame.
+    gui::GuiFadeFilter::setWorldSwitch([](bool shown) { scene::api::SetScreenEnvSwitch(shown ? 1 : 0, 4, 1u); });
     // The map load reads the background loader's map set and the field's clock.
     scene::MapLoadHooks mapLoad;
     mapLoad.currentMapNumber = []() -> std::int32_t {

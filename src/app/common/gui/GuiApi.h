@@ -73,8 +73,8 @@ bool isTutorialDecidePressed();
 
 // Named fades, by the nine-entry fade index (0 "3DAfterFade", 1 "MenuAfterFade",
 // 2 "TextAfterFade", 3 "SystemFade", 4 "ErrorMsgFade", 5 "Prog3DAfterFade", 6 "SkipFade",
-// 7 "LiveSkipFade", 8 "TutorialFade") or by name. Colours are RGBA, times milliseconds. The
-// fades do not run yet: a start does nothing (one log line) and every fade counts as done.
+// 7 "LiveSkipFade", 8 "TutorialFade") or by name. Colours are RGBA, times milliseconds.
+// Without the GUI manager nothing starts and nothing is fading.
 struct FadeColor {
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
 };

@@ -35,10 +35,6 @@ private:
     GuiManager* manager_;
 };
 
-::Varn::Kiva::Engine::SaidOnce gNoRunningFades;
-
-void noteFadesDoNotRun() { gNoRunningFades.Log("[GUI] fades do not run yet: the fade request is dropped\n", 5); }
-
 template <typename Key>
 bool hasState(const Key& key, std::uint8_t state) {
     Locked locked;
@@ -248,52 +244,80 @@ bool isTutorialDecidePressed() {
     return manager && manager->isInputWaitPressed();
 }
 
-const char* fadeIndexName(std::int32_t index) {
-    static const char* const kNames[] = {"3DAfterFade",     "MenuAfterFade", "TextAfterFade",
-                                         "SystemFade",      "ErrorMsgFade",  "Prog3DAfterFade",
-                                         "SkipFade",        "LiveSkipFade",  "TutorialFade"};
-    return index >= 0 && index < 9 ? kNames[index] : nullptr;
-}
+const char* fadeIndexName(std::int32_t index) { return GuiManager::fadeIndexName(index); }
 
 void startScreenFade(bool fadeIn, std::int32_t r, std::int32_t g, std::int32_t b, float time) {
-    startLayerFade(0, fadeIn, r, g, b, time, 0);
+    if (GuiManager* manager = getGuiManager()) manager->startScreenFade(fadeIn, r, g, b, time);
 }
 
-void startLayerFade(std::int32_t, bool, std::int32_t, std::int32_t, std::int32_t, float, std::int32_t) {
-    noteFadesDoNotRun();
+void startLayerFade(std::int32_t index, bool fadeIn, std::int32_t r, std::int32_t g, std::int32_t b, float time,
+                    std::int32_t curve) {
+    if (GuiManager* manager = getGuiManager()) manager->startLayerFade(index, fadeIn, r, g, b, time, curve);
 }
 
-void startLayerFadeFromCurrent(std::int32_t, bool, float, std::int32_t) { noteFadesDoNotRun(); }
-void startLayerFadeTo(std::int32_t, const FadeColor&, float, std::int32_t) { noteFadesDoNotRun(); }
-void startFadeTo(const char*, const FadeColor&, float, std::int32_t) { noteFadesDoNotRun(); }
-void startFadeFromTo(const char*, const FadeColor&, const FadeColor&, float, std::int32_t) { noteFadesDoNotRun(); }
+void startLayerFadeFromCurrent(std::int32_t index, bool fadeIn, float time, std::int32_t curve) {
+    if (GuiManager* manager = getGuiManager()) manager->startLayerFadeFromCurrent(index, fadeIn, time, curve);
+}
 
-// No fade runs, so none is ever unfinished.
-bool isLayerFading(std::int32_t) { return false; }
-bool isFadingByName(const char*) { return false; }
-bool isFadingOut() { return false; }
-bool isFadingIn() { return false; }
+void startLayerFadeTo(std::int32_t index, const FadeColor& color, float time, std::int32_t curve) {
+    const float c[4] = {color.r, color.g, color.b, color.a};
+    if (GuiManager* manager = getGuiManager()) manager->fadeToByIndex(index, c, time, curve);
+}
+
+void startFadeTo(const char* name, const FadeColor& color, float time, std::int32_t curve) {
+    const float c[4] = {color.r, color.g, color.b, color.a};
+    if (GuiManager* manager = getGuiManager()) manager->fadeTo(name, c, time, curve);
+}
+
+void startFadeFromTo(const char* name, const FadeColor& from, const FadeColor& to, float time, std::int32_t curve) {
+    const float f[4] = {from.r, from.g, from.b, from.a};
+    const float t[4] = {to.r, to.g, to.b, to.a};
+    if (GuiManager* manager = getGuiManager()) manager->fadeFromTo(name, f, t, time, curve);
+}
+
+bool isLayerFading(std::int32_t index) {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isLayerFading(index);
+}
+
+bool isFadingByName(const char* name) {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isFadingByName(name);
+}
+
+bool isFadingOut() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isFadingOut();
+}
+
+bool isFadingIn() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isFadingIn();
+}
 
 float getFadeAmount() {
     GuiManager* manager = getGuiManager();
     return manager ? manager->getFadeAmount() : 0.0f;
 }
 
-void clearFades() {}
-void finishAllFades() {}
+void clearFades() {
+    if (GuiManager* manager = getGuiManager()) manager->clearFades();
+}
+
+void finishAllFades() {
+    if (GuiManager* manager = getGuiManager()) manager->finishAllFades();
+}
 
 std::int32_t addFadeLayer(const char* name, std::uint8_t layer, bool hold) {
     GuiManager* manager = getGuiManager();
     if (!manager) return -1;
-    Locked locked;
-    return GuiFadeFilter::instance().registerFade(name, layer, hold ? 1 : 0);
+    return manager->registerFade(name, layer, hold);
 }
 
 void removeFadeLayer(const char* name) {
     GuiManager* manager = getGuiManager();
     if (!manager) return;
-    Locked locked;
-    GuiFadeFilter::instance().removeNamedFade(name);
+    manager->removeFade(name);
 }
 
 }  // namespace vireo::gui::api

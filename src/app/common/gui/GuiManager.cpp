@@ -35,21 +35,7 @@ GuiManager* absent() {
 }
 GuiManager* gManager = nullptr;
 
-// Holds the manager's lock for a scope.
-class Hold {
-public:
-    explicit Hold(GuiManager* manager, bool take = true) : manager_(take ? manager : nullptr) {
-        if (manager_) manager_->lock();
-    }
-    ~Hold() {
-        if (manager_) manager_->unlock();
-    }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    GuiManager* manager_;
-};
+using Hold = GuiManagerHold;
 
 using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 

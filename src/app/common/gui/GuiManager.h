@@ -222,6 +222,30 @@ public:
     void update(float seconds);
     void updateLate(float seconds);
     float getFadeAmount() const { return fadeAmount_; }
+
+    // The named fades of the fade filter, under the lock unless said. An index is one of the
+    // fade index table's nine names (0 "3DAfterFade", 1 "MenuAfterFade", 2 "TextAfterFade",
+    // 3 "SystemFade", 4 "ErrorMsgFade", 5 "Prog3DAfterFade", 6 "SkipFade", 7 "LiveSkipFade",
+    // 8 "TutorialFade"); another index names none. Colours are RGBA floats, times ms.
+    static const char* fadeIndexName(std::int32_t index);
+    void setFadeEnabled(bool on);
+    void finishAllFades();
+    std::int32_t registerFade(const char* name, std::int32_t layer, bool hold);
+    void removeFade(const char* name);
+    void fadeToByIndex(std::int32_t index, const float color[4], float duration, std::int32_t curve);
+    void fadeTo(const char* name, const float color[4], float duration, std::int32_t curve);
+    void fadeFromTo(const char* name, const float from[4], const float to[4], float duration, std::int32_t curve);
+    // fadeIn: from the colour opaque to transparent; otherwise from transparent to opaque.
+    void startLayerFade(std::int32_t index, bool fadeIn, std::int32_t r, std::int32_t g, std::int32_t b, float time,
+                        std::int32_t curve);
+    void startScreenFade(bool fadeIn, std::int32_t r, std::int32_t g, std::int32_t b, float time);
+    void startLayerFadeFromCurrent(std::int32_t index, bool fadeIn, float time, std::int32_t curve);
+    bool isFadingOut();
+    bool isFadingIn();
+    // "3DAfterFade", "MenuAfterFade" and "TextAfterFade" transparent black at once.
+    void clearFades();
+    bool isLayerFading(std::int32_t index);
+    bool isFadingByName(const char* name);
     float getGuiClock() const { return guiClock_; }
 
     // The frame task's services.
@@ -515,6 +539,22 @@ struct GuiPackageSource {
     void (*release)(const FixedName& name) = nullptr;
 };
 void setGuiPackageSource(const GuiPackageSource& source);
+
+// Holds the manager's lock for a scope; take false holds nothing.
+class GuiManagerHold {
+public:
+    explicit GuiManagerHold(GuiManager* manager, bool take = true) : manager_(take ? manager : nullptr) {
+        if (manager_) manager_->lock();
+    }
+    ~GuiManagerHold() {
+        if (manager_) manager_->unlock();
+    }
+    GuiManagerHold(const GuiManagerHold&) = delete;
+    GuiManagerHold& operator=(const GuiManagerHold&) = delete;
+
+private:
+    GuiManager* manager_;
+};
 
 // The published manager; never null (the "absent" manager until one is set).
 GuiManager* getGuiManager();

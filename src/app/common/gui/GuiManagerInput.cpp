@@ -16,16 +16,7 @@ constexpr std::uint32_t kPauseSkipScreens = 0x40;
 constexpr std::uint32_t kMapButton = io::pad::kCenterButtonLeft;  // 0x4000
 constexpr std::int32_t kNoMapZone = 110;
 
-class Hold {
-public:
-    explicit Hold(GuiManager* manager) : manager_(manager) { manager_->lock(); }
-    ~Hold() { manager_->unlock(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    GuiManager* manager_;
-};
+using Hold = GuiManagerHold;
 
 io::PadState* firstPad() {
     io::Hid* hid = io::getHid();

@@ -93,16 +93,7 @@ bool lookUpGuiText(const char* id, char* out, std::int32_t size) {
     return true;
 }
 
-class Hold {
-public:
-    explicit Hold(GuiManager* manager) : manager_(manager) { manager_->lock(); }
-    ~Hold() { manager_->unlock(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    GuiManager* manager_;
-};
+using Hold = GuiManagerHold;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The manager's frame: the request queue, the focus and the screens' updates.
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/GuiManagerLocal.h>
 
 #include <app/common/gui/GuiDrawBridge.h>
@@ -138,7 +139,9 @@ void GuiManager::update(float seconds) {
         for (Gf::GfListNode* n = products_.head; n; n = n->next) static_cast<GuiProduct*>(n)->onManagerNotify(0, largeFont_, 0);
         largeFontChanged_ = 0;
     }
-    // Filters, sequences and fades pass by (noteLaterServices); the fade amount stays.
+    // The other filters and the sequences pass by (noteLaterServices).
+    GuiFadeFilter::instance().update(seconds, pause_ != 0, pauseChoiceState_ == 1);
+    fadeAmount_ = GuiFadeFilter::instance().largestAlpha();
     guiClock_ = std::fmod(guiClock_ + seconds, 1000.0f);
     unlock();
 }

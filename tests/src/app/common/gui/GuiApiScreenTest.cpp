@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vireo::gui::test {
 namespace {
@@ -299,10 +300,10 @@ TEST_F(GuiApiFadeTest, AddingAFadeKeepsAnExistingIdAndTakesTheNewLayerAndHold) {
     GuiFadeFilter& fades = GuiFadeFilter::instance();
     EXPECT_EQ(api::addFadeLayer("MenuAfterFade", 3, false), 1);
     EXPECT_EQ(fades.count(), 2);
-    EXPECT_EQ(fades.namedFade(1)->layer, 3);
-    EXPECT_EQ(fades.namedFade(1)->flag, 0);
+    EXPECT_EQ(fades.fadeById(1)->layer, 3);
+    EXPECT_FALSE(fades.fadeById(1)->hold);
     EXPECT_EQ(api::addFadeLayer("MyFade", 2, true), 2);
-    // A removed fade frees its slot; the others keep their ids.
+    // A removed fade frees its id; the others keep theirs.
     api::removeFadeLayer("3DAfterFade");
     EXPECT_EQ(fades.findNamedFade("3DAfterFade"), -1);
     EXPECT_EQ(fades.findNamedFade("MyFade"), 2);
@@ -313,27 +314,83 @@ TEST_F(GuiApiFadeTest, AddingAFadeKeepsAnExistingIdAndTakesTheNewLayerAndHold) {
     EXPECT_EQ(fades.count(), 3);
 }
 
-TEST_F(GuiApiFadeTest, AFullTableRefusesANewFadeButStillUpdatesAnOldOne) {
-    for (int i = 2; i < GuiFadeFilter::kMaxNamedFades; ++i)
-        ASSERT_EQ(api::addFadeLayer(("F" + std::to_string(i)).c_str(), 0, false), i);
-    EXPECT_EQ(api::addFadeLayer("OneTooMany", 0, false), -1);
-    EXPECT_EQ(count(reports(), "no room for the named fade OneTooMany"), 1);
-    EXPECT_EQ(api::addFadeLayer("F5", 2, true), 5);
+TEST_F(GuiApiFadeTest, TheListIsOrderedByLayerAndANameKeepsItsPlace) {
+    GuiFadeFilter& fades = GuiFadeFilter::instance();
+    fades.clear();
+    ASSERT_EQ(fades.registerFade("A", 2, false), 0);
+    ASSERT_EQ(fades.registerFade("B", 1, false), 1);
+    ASSERT_EQ(fades.registerFade("C", 2, false), 2);
+    ASSERT_EQ(fades.registerFade("A", 0, true), 0);  // keeps its place
+    std::string order;
+    for (const GuiFadeFilter::Fade& f : fades.fades()) order += f.name;
+    EXPECT_EQ(order, "BAC");
+    // Names compare on their first 31 characters.
+    const std::string longName(40, 'x');
+    const std::int32_t id = fades.registerFade(longName.c_str(), 3, false);
+    EXPECT_EQ(fades.findNamedFade(std::string(31, 'x').c_str()), id);
 }
 
-TEST_F(GuiApiFadeTest, FadeIndicesNameTheNineFadesAndNoFadeIsEverUnfinished) {
+// The nine indexed fades run over the GUI manager's frames: the curve, the hold while paused,
+// the done state, the fade amount (the largest alpha of any layer), the world switch, finishing
+// and clearing.
+TEST_F(GuiApiFadeTest, FadesRunOverTheFramesAndReportTheirStateAndAmount) {
     const char* const names[] = {"3DAfterFade", "MenuAfterFade", "TextAfterFade", "SystemFade", "ErrorMsgFade",
                                  "Prog3DAfterFade", "SkipFade", "LiveSkipFade", "TutorialFade"};
     for (int i = 0; i < 9; ++i) EXPECT_STREQ(api::fadeIndexName(i), names[i]) << i;
     EXPECT_EQ(api::fadeIndexName(-1), nullptr);
     EXPECT_EQ(api::fadeIndexName(9), nullptr);
+    static std::vector<int> switches;
+    switches.clear();
+    GuiFadeFilter::setWorldSwitch([](bool shown) { switches.push_back(shown ? 1 : 0); });
+    GuiFadeFilter& fades = GuiFadeFilter::instance();
+
+    // Fading out to white over 500 ms, linear.
     api::startScreenFade(false, 255, 255, 255, 500.0f);
-    api::startFadeTo("MenuAfterFade", api::FadeColor{0, 0, 0, 1}, 100.0f, 1);
-    for (int index : {-1, 0, 1, 9}) EXPECT_FALSE(api::isLayerFading(index)) << index;
+    EXPECT_TRUE(api::isLayerFading(0));
+    EXPECT_TRUE(api::isFadingOut());
+    EXPECT_FALSE(api::isFadingIn());
+    manager->update(0.25f);
+    EXPECT_NEAR(fades.currentColor("3DAfterFade").a, 0.5f, 1e-4);
+    EXPECT_FLOAT_EQ(fades.currentColor("3DAfterFade").r, 1.0f);
+    EXPECT_NEAR(api::getFadeAmount(), 0.5f, 1e-4);
+    EXPECT_TRUE(switches.empty());
+    manager->update(0.25f);
+    EXPECT_FALSE(api::isLayerFading(0));
+    EXPECT_FLOAT_EQ(api::getFadeAmount(), 1.0f);
+    EXPECT_EQ(switches, std::vector<int>{0});  // covered: the world is hidden
+
+    // Curves at half time: fast start about 0.7071, slow start about 0.2929.
+    EXPECT_NEAR(GuiFadeFilter::curveValue(1, 0.5f), 0.7071f, 1e-4);
+    EXPECT_NEAR(GuiFadeFilter::curveValue(2, 0.5f), 0.2929f, 1e-4);
+    EXPECT_FLOAT_EQ(GuiFadeFilter::curveValue(7, 0.5f), 0.0f);
+
+    // Fading back in from the current colour; a held fade waits while the GUI is paused.
+    api::startLayerFadeFromCurrent(0, true, 1000.0f, 0);
+    EXPECT_TRUE(api::isFadingIn());
+    manager->setPauseMode(true, 0);
+    manager->update(0.5f);
+    EXPECT_FLOAT_EQ(fades.currentColor("3DAfterFade").a, 1.0f);  // "3DAfterFade" holds
+    manager->setPauseMode(false, 0);
+    manager->update(0.5f);
+    EXPECT_NEAR(fades.currentColor("3DAfterFade").a, 0.5f, 1e-4);
+    EXPECT_EQ(switches, (std::vector<int>{0, 1}));  // no longer covered: shown again
+
+    // A duration of 1.5 ms sets the target at once.
+    api::startFadeFromTo("MenuAfterFade", api::FadeColor{0, 0, 0, 0}, api::FadeColor{0, 0, 0, 0.75f}, 1.5f, 0);
     EXPECT_FALSE(api::isFadingByName("MenuAfterFade"));
+    EXPECT_FLOAT_EQ(fades.currentColor("MenuAfterFade").a, 0.75f);
     EXPECT_FALSE(api::isFadingByName("nosuch"));
+    // Finishing: every fade done and clear; clearing sets the three first fades clear at once.
+    api::finishAllFades();
+    manager->update(0.016f);
+    EXPECT_FLOAT_EQ(api::getFadeAmount(), 0.0f);
     EXPECT_FALSE(api::isFadingOut());
     EXPECT_FALSE(api::isFadingIn());
+    api::startScreenFade(false, 0, 0, 0, 100.0f);
+    api::clearFades();
+    EXPECT_FALSE(api::isLayerFading(0));
+    EXPECT_FLOAT_EQ(fades.currentColor("3DAfterFade").a, 0.0f);
+    GuiFadeFilter::setWorldSwitch(nullptr);
 }
 
 }  // namespace

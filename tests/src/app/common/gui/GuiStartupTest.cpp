@@ -257,9 +257,12 @@ TEST_F(GuiStartupTest, NamedFadesAndARestartThatBeginsTheIdsAgain) {
     const GuiFadeFilter& fades = GuiFadeFilter::instance();
     ASSERT_EQ(fades.count(), 9);
     EXPECT_EQ(fades.findNamedFade("3DAfterFade"), 0);
-    EXPECT_EQ(fades.namedFade(fades.findNamedFade("TutorialFade"))->layer, 3);
-    EXPECT_EQ(fades.namedFade(fades.findNamedFade("MenuAfterFade"))->flag, 1);
-    EXPECT_EQ(fades.namedFade(fades.findNamedFade("SkipFade"))->flag, 0);
+    EXPECT_EQ(fades.fadeByName("TutorialFade")->layer, 3);
+    EXPECT_TRUE(fades.fadeByName("MenuAfterFade")->hold);
+    EXPECT_FALSE(fades.fadeByName("SkipFade")->hold);
+    // Ordered by layer: the layer-0 fades first, "TutorialFade" last.
+    EXPECT_STREQ(fades.fades().front().name, "3DAfterFade");
+    EXPECT_STREQ(fades.fades().back().name, "TutorialFade");
     EXPECT_EQ(fades.findNamedFade("NoFade"), -1);
     ASSERT_NE(GuiDebugProduct::instance(), nullptr);
     EXPECT_EQ(GuiDebugProduct::instance()->getId(), 0);
