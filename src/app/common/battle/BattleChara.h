@@ -543,6 +543,8 @@ public:
     std::uint8_t stateStep = 0;
     std::int8_t letterIndex = 0;
     std::uint8_t heldByCount = 0;
+    // Live damage sources that name this character as owner, target or related character.
+    std::uint8_t damageSourceRefs = 0;
     std::uint32_t positionWord = 0x000fffffu;
     std::int32_t stateStamp = 0;
     std::int32_t subStepStamp = 0;

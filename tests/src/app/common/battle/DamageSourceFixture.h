@@ -1,0 +1,172 @@
+// Damage sources over rows written by vireo-pack's sheet writer, a battle with hand-made
+// characters and a double of the scene: obstacles are numbered objects with matrices, a
+// contact is whatever the test marks as touching, effects and script events are recorded,
+// and the battle clock is moved by hand. The hit reception answers the outcome the test sets.
+#pragma once
+#include <app/common/battle/BattleApi.h>
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleDamageSource.h>
+#include <app/common/battle/BattleDamageSourceControl.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../db/DbSheetFixture.h"
+
+namespace vireo::battle::test {
+
+using db::test::name;
+using db::test::Row;
+using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+using Vector = Varn::Kiva::Engine::Math::Vector;
+
+inline Matrix44 at(float x, float y, float z) {
+    Matrix44 m;
+    m.setIdentity();
+    m.row[3] = Vector(x, y, z, 1.0f);
+    return m;
+}
+
+class SceneDouble : public BattleServices {
+public:
+    std::int32_t createObstacle() override {
+        if (obstaclesLeft == 0) return -1;
+        --obstaclesLeft;
+        const std::int32_t h = nextObject++;
+        matrices[h] = at(0, 0, 0);
+        return h;
+    }
+    void deleteSceneObject(std::int32_t object) override {
+        deleted.push_back(object);
+        matrices.erase(object);
+    }
+    void setObstacleShape(std::int32_t object, std::int32_t userId, std::int32_t shapeKind, const Vector& size,
+                          bool physics, const Vector& physicsSize) override {
+        shapes[object] = {shapeKind, size};
+        userIds[object] = userId;
+        (void)physics, (void)physicsSize;
+    }
+    bool sceneMatrix(std::int32_t object, std::int32_t node, Matrix44* out) override {
+        auto it = matrices.find(object);
+        if (it == matrices.end()) {
+            out->setIdentity();
+            return false;
+        }
+        *out = it->second;
+        if (node > 0) out->row[3].y += 1.0f;  // every joint sits one metre above its object
+        return true;
+    }
+    void setSceneMatrix(std::int32_t object, const Matrix44& matrix) override { matrices[object] = matrix; }
+    float sceneTimeStepMs(std::int32_t) override { return 1000.0f / 60.0f; }
+    bool shapeContact(std::int32_t, std::int32_t other, Vector* contact) override {
+        if (touching.count(other) == 0) return false;
+        *contact = matrices[other].row[3];
+        return true;
+    }
+    std::int32_t startEffect(const db::BattleDamageSourceEffectRequest& request, const Matrix44& m, std::int32_t,
+                             bool) override {
+        char text[17] = {};
+        for (int i = 0; i < 16; ++i) text[i] = request.effect.chars[i];
+        effects.push_back({text, m.row[3]});
+        return std::int32_t(effects.size());
+    }
+    void callDamageSourceScript(const char* path, std::int32_t event, std::int32_t handle, const std::int32_t*) override {
+        scriptEvents.push_back({std::string(path), event});
+        (void)handle;
+    }
+    bool scriptClassLoaded(const char* path) override { return scripts.count(path) != 0; }
+    void callSpecScriptEvent(const char*, std::int32_t, std::int32_t) override {}
+    std::int32_t callSpecScriptEventValues(const char*, std::int32_t event, std::int32_t handle, const std::int32_t* v,
+                                           std::int32_t count) override {
+        specEvents.push_back({event, handle, count > 1 ? v[0] : 0, count > 1 ? v[1] : 0});
+        return 0;
+    }
+
+    std::int32_t obstaclesLeft = 100;
+    std::int32_t nextObject = 1000;
+    std::map<std::int32_t, Matrix44> matrices;
+    std::map<std::int32_t, std::pair<std::int32_t, Vector>> shapes;
+    std::map<std::int32_t, std::int32_t> userIds;
+    std::set<std::int32_t> touching;
+    std::set<std::string> scripts{"btl/damsrc/momsrc"};
+    std::vector<std::int32_t> deleted;
+    std::vector<std::pair<std::string, Vector>> effects;
+    std::vector<std::pair<std::string, std::int32_t>> scriptEvents;
+    struct SpecEvent {
+        std::int32_t event, handle, v0, v1;
+    };
+    std::vector<SpecEvent> specEvents;
+};
+
+// The outcome every hit gets, and the characters it was asked about.
+inline std::int32_t& hitOutcome() {
+    static std::int32_t outcome = 2;
+    return outcome;
+}
+inline std::vector<std::int32_t>& hitLog() {
+    static std::vector<std::int32_t> log;
+    return log;
+}
+inline std::int32_t recordingHit(std::int32_t chara, std::int32_t, std::int32_t) {
+    hitLog().push_back(chara);
+    return hitOutcome();
+}
+
+class DamageSourceTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        setBattleServices(&scene_);
+        testing::setHitReception(&recordingHit);
+        hitOutcome() = 2;
+        hitLog().clear();
+        battle_ = createBattleMain();
+    }
+    void TearDown() override {
+        if (BattleMain::instance() != nullptr) destroyBattleMain();
+        testing::setHitReception(nullptr);
+        setBattleServices(nullptr);
+        DbSheetTest::TearDown();
+    }
+    void rows(const std::vector<Row>& list) {
+        db::test::addSheet("r_damagesrc", list);
+        db::lookUpResidentDatasheets();
+    }
+    // A joined character of the group with a scene object at (x, 0, z).
+    std::int32_t chara(std::int32_t group, float x = 0.0f, float z = 0.0f) {
+        const std::int32_t h = battle_->createBattleChara();
+        BattleChara* c = BattleMain::getBattleObject(h)->asBattleChara();
+        c->setGroup(group);
+        c->setJoined(1);
+        c->setMaxHp(1000);
+        c->setHp(1000);
+        c->sceneObjectHandle = 100 + (h & 0xffff);
+        scene_.matrices[c->sceneObjectHandle] = at(x, 0.0f, z);
+        return h;
+    }
+    BattleChara* get(std::int32_t h) { return BattleMain::getBattleObject(h)->asBattleChara(); }
+    std::int32_t create(std::int32_t owner, std::int32_t target, const char* label, std::int32_t parent = -1) {
+        return battle_->createDamageSource(owner, target, -1, name(label), name("ab"), 0, -1, nullptr, parent);
+    }
+    BattleDamageSource* source(std::int32_t h) {
+        BattleObject* o = battle_->getDamageSource(h);
+        return o != nullptr ? o->asBattleDamageSource() : nullptr;
+    }
+    // One battle frame of ms on the battle clock: the queued work and both control phases.
+    void frame(std::int32_t ms = 17) {
+        battle_->battleTimeMs += ms;
+        battle_->updateDamageSources();
+    }
+
+    SceneDouble scene_;
+    BattleMain* battle_ = nullptr;
+};
+
+}  // namespace vireo::battle::test
