@@ -105,18 +105,33 @@ public:
     std::vector<SpecEvent> specEvents;
 };
 
-// The outcome every hit gets, and the characters it was asked about.
+// The outcome a hit gets (per character, else the default), and each hit asked for: the
+// character, the battle time and the hit index.
+struct HitAsked {
+    std::int32_t chara, timeMs, hitIndex;
+};
 inline std::int32_t& hitOutcome() {
     static std::int32_t outcome = 2;
     return outcome;
 }
-inline std::vector<std::int32_t>& hitLog() {
-    static std::vector<std::int32_t> log;
+inline std::map<std::int32_t, std::int32_t>& hitOutcomes() {
+    static std::map<std::int32_t, std::int32_t> outcomes;
+    return outcomes;
+}
+inline std::vector<HitAsked>& hitLog() {
+    static std::vector<HitAsked> log;
     return log;
 }
-inline std::int32_t recordingHit(std::int32_t chara, std::int32_t, std::int32_t) {
-    hitLog().push_back(chara);
-    return hitOutcome();
+inline std::int32_t recordingHit(std::int32_t chara, std::int32_t, std::int32_t hitIndex) {
+    const BattleMain* battle = BattleMain::instance();
+    hitLog().push_back({chara, battle != nullptr ? battle->battleTimeMs : 0, hitIndex});
+    auto it = hitOutcomes().find(chara);
+    return it != hitOutcomes().end() ? it->second : hitOutcome();
+}
+inline std::size_t hitsOn(std::int32_t chara) {
+    std::size_t n = 0;
+    for (const HitAsked& h : hitLog()) n += h.chara == chara ? 1 : 0;
+    return n;
 }
 
 class DamageSourceTest : public db::test::DbSheetTest {
@@ -126,6 +141,7 @@ protected:
         setBattleServices(&scene_);
         testing::setHitReception(&recordingHit);
         hitOutcome() = 2;
+        hitOutcomes().clear();
         hitLog().clear();
         battle_ = createBattleMain();
     }
