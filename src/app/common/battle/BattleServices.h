@@ -194,6 +194,8 @@ public:
     virtual bool shapeContact(std::int32_t /*obstacle*/, std::int32_t /*other*/, Vector* /*contact*/) { return false; }
     // The battle camera's control events (3 follow a damage source, 5 a state value).
     virtual void cameraControlEvent(std::int32_t /*event*/, std::int32_t /*value*/, std::int32_t /*object*/) {}
+    // The screen point of a world position; false when it is off screen (or nothing draws).
+    virtual bool projectToScreen(const Vector& /*position*/, float* /*x*/, float* /*y*/) { return false; }
     // Damage-source scripts: whether the class of a path exists, and an event with the
     // source's handle, the script's two arguments and up to four values.
     virtual void callDamageSourceScript(const char* /*path*/, std::int32_t /*event*/, std::int32_t /*handle*/,
