@@ -117,6 +117,10 @@ public:
     // for -1, for either group none, and for a handle gone stale (reported).
     bool isHostileTo(std::int32_t other) const;
     bool isAllyOf(std::int32_t other) const;
+    // The same tables by group (false for a group outside 0..7), for callers that hold both
+    // characters already.
+    static bool groupsHostile(std::int32_t row, std::int32_t column);
+    static bool groupsAllied(std::int32_t row, std::int32_t column);
     bool isPartKind1() const { return getPartKind() == 1; }
     bool isPartKind2() const { return getPartKind() == 2; }
     bool isPartKind3() const { return getPartKind() == 3; }

@@ -9,6 +9,7 @@
 
 #include <plat/os/Process.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -32,11 +33,13 @@ void text16(const FixedName& name, char (&out)[17]) {
 }
 
 // Appends to a 256-byte line, cutting rather than overflowing.
-template <class... Args>
-void append(char (&line)[256], const char* format, Args... args) {
+__attribute__((format(printf, 2, 3))) void append(char (&line)[256], const char* format, ...) {
     const std::size_t used = std::strlen(line);
     if (used + 1 >= sizeof line) return;
-    std::snprintf(line + used, sizeof line - used, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line + used, sizeof line - used, format, args);
+    va_end(args);
 }
 
 // The elemental and status resistances the table shows.

@@ -368,13 +368,15 @@ bool BattleDamageSource::canHit(std::int32_t chara) const {
     if (!info.isHitNonTarget() || c->isGroup6or7()) return false;
     if (info.getRsvFlag5() && c->isPlayerGroup()) return false;
     const bool selfAllowed = chara == owner && info.isHitSelf() && ownerDatabaseFlag26(c);
-    if (c->isHostileTo(target)) {
+    // The group tables asked of the candidate about the target (no target: neither).
+    const BattleChara* t = charaOf(target);
+    if (t == nullptr) return false;
+    if (BattleChara::groupsHostile(c->getGroup(), t->getGroup())) {
         if (info.isHitFriend()) return true;
         if (!info.getRsvFlag7()) return selfAllowed;
-        const BattleChara* t = charaOf(target);
-        return c->isGroup1or5() && t != nullptr && t->isGroup1or5();
+        return c->isGroup1or5() && t->isGroup1or5();
     }
-    if (c->isAllyOf(target)) return info.isHitEnemy() || selfAllowed;
+    if (BattleChara::groupsAllied(c->getGroup(), t->getGroup())) return info.isHitEnemy() || selfAllowed;
     return false;
 }
 

@@ -86,6 +86,15 @@ BattleDamageSourceControl::BattleDamageSourceControl(BattleDamageSource* source_
     createdStamp = now();
     totals.reset();
     info = source->info;
+    if (info.isBound()) {
+        rules_.form = std::int32_t(info.getHitObstacleForm());
+        rules_.type = std::int32_t(info.getMultiHitType());
+        rules_.intervalMs = BattleDamageSource::framesToMilliseconds(std::int32_t(info.getMultiHitInterval()));
+        rules_.limit = info.getMultiHitLimit();
+        rules_.keepTesting = info.getRsvFlag0();
+        rules_.hitTimeScaled = info.getRsvFlag4();
+        rules_.onlyLandedCount = info.isMultiHitCount();
+    }
     if (info.isBound() && info.getMultiHitType() == 1) {
         hitRecords = std::make_unique<HitRecord[]>(kHitRecordCount);
         for (std::int32_t i = 0; i < kHitRecordCount; ++i) hitRecords[i].reset();
@@ -156,30 +165,33 @@ HitRecord* BattleDamageSourceControl::findRecordByObject(std::int32_t object) {
 
 bool BattleDamageSourceControl::mayHit(std::int32_t chara) {
     if (chara == -1) return true;
-    if (info.isBound() && info.getRsvFlag0() && info.getMultiHitType() == 0 && chara != source->target &&
-        findRecordByChara(chara) != nullptr)
+    if (rules_.keepTesting && rules_.type == 0 && chara != source->target && findRecordByChara(chara) != nullptr)
         return false;
-    return BattleApi::canDamageSourceHit(chara, source->handle());
+    // Phase 7 holds the battle's lock: the source answers for the battle API's entry.
+    return charaOf(chara) != nullptr && source->canHit(chara);
 }
 
 bool BattleDamageSourceControl::intervalAllows(std::int32_t chara, std::int32_t object) {
-    if (!info.isBound() || info.getMultiHitType() != 1) return true;
+    if (rules_.type != 1) return true;
     const HitRecord* r = chara != -1 ? findRecordByChara(chara) : findRecordByObject(object);
     if (r == nullptr) return true;
     float age = float(now() - r->stamp);
-    if (info.getRsvFlag4())
+    if (rules_.hitTimeScaled)
         if (const BattleChara* c = charaOf(chara)) age = std::trunc(age * c->getSpeedFactor(false));
-    if (age < float(BattleDamageSource::framesToMilliseconds(std::int32_t(info.getMultiHitInterval())))) return false;
-    const std::int32_t limit = info.getMultiHitLimit();
-    return limit == -1 || r->attempts(info) < limit;
+    if (age < float(rules_.intervalMs)) return false;
+    const std::int32_t attempts = rules_.onlyLandedCount ? r->landed() : r->landed() + r->missed();
+    return rules_.limit == -1 || attempts < rules_.limit;
 }
 
 bool BattleDamageSourceControl::contactTest(Vector* contact, std::int32_t other, bool testOnly) {
-    const std::int32_t c = charaOfObject(other);
+    return contactTestFor(contact, charaOfObject(other), other, testOnly);
+}
+
+bool BattleDamageSourceControl::contactTestFor(Vector* contact, std::int32_t c, std::int32_t other, bool testOnly) {
     if (!mayHit(c) || !intervalAllows(c, other)) return false;
     if (testOnly) return true;
     const std::int32_t obstacle = getObjectHandle();
-    switch (info.isBound() ? std::int32_t(info.getHitObstacleForm()) : 0) {
+    switch (rules_.form) {
     case 0:
     case 3:  // a point has no shape: never makes contact
         return false;
@@ -193,7 +205,10 @@ bool BattleDamageSourceControl::contactTest(Vector* contact, std::int32_t other,
 }
 
 bool BattleDamageSourceControl::registerHit(std::int32_t other, const Vector& contact) {
-    const std::int32_t c = charaOfObject(other);
+    return registerHitFor(charaOfObject(other), other, contact);
+}
+
+bool BattleDamageSourceControl::registerHitFor(std::int32_t c, std::int32_t other, const Vector& contact) {
     const bool perTarget = info.isBound() && info.getMultiHitType() == 1;
     HitRecord* record = nullptr;
     std::int32_t index = 1;
@@ -294,16 +309,16 @@ void BattleDamageSourceControl::runContacts(bool charaContact, bool& tested) {
         Vector contact(0, 0, 0, 1);
         bool ok = false;
         if (charaContact) {
-            ok = contactTest(&contact, c->sceneObjectHandle, true);
+            ok = contactTestFor(&contact, handles[i], c->sceneObjectHandle, true);
             if (ok) {
                 contact = positionOf(c->sceneObjectHandle);
                 flags |= kCharaContactUsed;
                 source->flags |= BattleDamageSource::kCharaContact;
             }
         } else {
-            ok = contactTest(&contact, c->sceneObjectHandle, false);
+            ok = contactTestFor(&contact, handles[i], c->sceneObjectHandle, false);
         }
-        if (ok && registerHit(c->sceneObjectHandle, contact)) {
+        if (ok && registerHitFor(handles[i], c->sceneObjectHandle, contact)) {
             // The owner's AI notes whom it hit.
             if (BattleChara* owner = charaOf(source->owner)) owner->ai.incrementAttackedTargetCount();
         }

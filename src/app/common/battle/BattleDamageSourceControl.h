@@ -111,6 +111,20 @@ public:
     LifeTimer lifeTimer;
 
 private:
+    // The row's multi-hit and contact columns, read once (the row accessors are not free and
+    // the contact tests read them for every character every frame).
+    struct Rules {
+        std::int32_t form = 0;
+        std::int32_t type = 0;
+        std::int32_t intervalMs = 0;
+        std::int32_t limit = 0;
+        bool keepTesting = false;    // "u1RsvFlag0"
+        bool hitTimeScaled = false;  // "u1RsvFlag4"
+        bool onlyLandedCount = false;
+    } rules_;
+    // The same with the other object's battle character already known (-1 none).
+    bool contactTestFor(Vector* contact, std::int32_t chara, std::int32_t other, bool testOnly);
+    bool registerHitFor(std::int32_t chara, std::int32_t other, const Vector& contact);
     void phase7();
     void phase11();
     void moveStep(Vector& before, Vector& after);
