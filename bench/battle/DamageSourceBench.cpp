@@ -9,6 +9,7 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <benchmark/benchmark.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cstring>
 #include <string>
@@ -82,6 +83,8 @@ struct Fixture {
     BattleMain* battle = nullptr;
     Fixture() {
         initDebugLog();
+        // The shape test of the scene, not the physics overlap list.
+        setDebugOptionBits(kDebugBattleQvtWord, kDebugRealCollisionOffSwitch, true);
         ds::DatasheetManager::createInstance();
         loadRows();
         setBattleServices(&scene);

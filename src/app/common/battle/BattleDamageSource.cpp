@@ -236,7 +236,8 @@ void BattleDamageSource::createSceneObject(const BattleDamageSourceClip* creatin
             reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner, "damage source <%s>: form 3 has no collision shape", name);
         }
         const std::int32_t shape = form >= 0 && form <= 8 ? kShapeOfForm[form] : 0;
-        s.setObstacleShape(sceneObjectHandle, handle(), shape, size, real && form >= 4 && form <= 8, physicsSize);
+        physicsShape = real && form >= 4 && form <= 8;
+        s.setObstacleShape(sceneObjectHandle, handle(), shape, size, physicsShape, physicsSize);
     } else {
         s.setObstacleShape(sceneObjectHandle, handle(), -1, Vector(0, 0, 0, 1), false, Vector(0, 0, 0, 1));
     }

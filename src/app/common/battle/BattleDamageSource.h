@@ -159,6 +159,9 @@ public:
     // Called by the destructor with the user value; the value stays a 32-bit word.
     void (*releaseCallback)(std::int32_t) = nullptr;
     std::int32_t releaseUserData = 0;
+    // Whether the obstacle was given a physics shape ("real_collision", forms 4..8): its
+    // contacts then come from the physics overlap list.
+    bool physicsShape = false;
     // The value clips store through the battle API.
     std::int32_t clipValue = 0;
 

@@ -296,6 +296,39 @@ void BattleDamageSourceControl::playHitEffectAt(std::int32_t slot, const Vector&
 void BattleDamageSourceControl::runContacts(bool charaContact, bool& tested) {
     BattleMain* battle = BattleMain::instance();
     tested = true;
+    const std::int32_t kind = source->kind;
+    const bool physics = (source->physicsShape || kind == 1 || (kind >= 4 && kind <= 8)) && rules_.form != 1 &&
+                         rules_.form != 2;
+    if (physics) {
+        BattleServices& s = battleServices();
+        const std::int32_t obstacle = getObjectHandle();
+        BattleOverlapEntry entries[32];
+        const std::int32_t n = s.obstacleOverlaps(obstacle, entries, 32);
+        for (std::int32_t i = 0; i < n && i < 32; ++i) {
+            const BattleOverlapEntry& e = entries[i];
+            if (e.group < 0 || e.group > 7) {
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "オーバラップのシェイプグループ番号が不正です。(%d)",
+                                 int(e.group));
+                continue;
+            }
+            std::int32_t c = charaOfObject(e.object);
+            std::int32_t object = e.object;
+            if (e.group != 0) {
+                // A body's shape of group n stands for its part character n, which must be live.
+                const BattleChara* body = charaOf(c);
+                const BattleChara* part = body != nullptr ? charaOf(body->linkHandles[e.group]) : nullptr;
+                if (part == nullptr) continue;
+                c = part->getHandle();
+                object = part->sceneObjectHandle;
+            }
+            Vector contact = e.point;
+            if (contactTestFor(&contact, c, object, true) && registerHitFor(c, object, e.point))
+                if (BattleChara* owner = charaOf(source->owner)) owner->ai.incrementAttackedTargetCount();
+            if ((flags & kEnded) != 0) return;
+        }
+        s.clearObstacleOverlaps(obstacle);
+        if (!charaContact) return;
+    }
     // Every joined character with a scene object, living or dead.
     std::int32_t handles[kBattleObjectCount];
     std::int32_t count = 0;

@@ -17,6 +17,15 @@ namespace vireo::battle {
 
 struct BattleSceneRequest;
 
+// One entry of an obstacle's physics overlap list: group 0 a touched object, 1..7 a
+// character's body standing for its body-part character of that number.
+struct BattleOverlapEntry {
+    std::int32_t group = 0;
+    std::int32_t object = -1;
+    Varn::Kiva::Engine::Math::Vector point{};
+    Varn::Kiva::Engine::Math::Vector normal{};
+};
+
 class BattleServices {
 public:
     virtual ~BattleServices() = default;
@@ -190,6 +199,12 @@ public:
     }
     virtual void setEffectEnemyMark(std::int32_t /*effect*/, bool /*on*/) {}
     virtual void tieEffectToActor(std::int32_t /*effect*/, std::int32_t /*actorObject*/) {}
+    // The obstacle's physics overlap list (up to capacity entries; the count) and its reset.
+    virtual std::int32_t obstacleOverlaps(std::int32_t /*obstacle*/, BattleOverlapEntry* /*out*/,
+                                          std::int32_t /*capacity*/) {
+        return 0;
+    }
+    virtual void clearObstacleOverlaps(std::int32_t /*obstacle*/) {}
     // The scene's shape-against-object test of an obstacle: true with the contact.
     virtual bool shapeContact(std::int32_t /*obstacle*/, std::int32_t /*other*/, Vector* /*contact*/) { return false; }
     // The battle camera's control events (3 follow a damage source, 5 a state value).

@@ -209,3 +209,31 @@ TEST_F(SectionTest, DebugTableColumns) {
 
 }  // namespace
 }  // namespace vireo::battle::test
+
+namespace vireo::battle::test {
+namespace {
+
+TEST_F(SectionTest, TheBattleReleasesBodiesAndPartsQuietly) {
+    BattleChara* body = make();
+    body->setPartKind(1);
+    BattleChara* parts[2] = {make(), make()};
+    for (std::int32_t i = 0; i < 2; ++i) {
+        parts[i]->setPartKind(2);
+        parts[i]->parentHandle = body->getHandle();
+        body->registerChildSection(i + 1, parts[i]->getHandle());
+    }
+    // A part goes first: the body's registry drops it.
+    battle_->releaseBattleChara(parts[1]->getHandle());
+    EXPECT_EQ(body->linkHandles[2], -1);
+    EXPECT_EQ(body->sectionCount(0), 1);
+    captureReports();
+    // Then the body: its remaining part forgets it and later goes without a report.
+    battle_->releaseBattleChara(body->getHandle());
+    EXPECT_EQ(parts[0]->getPartNumber(), 0);
+    EXPECT_EQ(parts[0]->parentHandle, -1);
+    battle_->releaseBattleChara(parts[0]->getHandle());
+    EXPECT_TRUE(reports().empty()) << reports();
+}
+
+}  // namespace
+}  // namespace vireo::battle::test

@@ -268,6 +268,39 @@ TEST_F(ControlTest, AnUnresolvedSourceSkipsTheUpdate) {
     EXPECT_EQ(c->flags & BattleDamageSourceControl::kFirstFrame, BattleDamageSourceControl::kFirstFrame);
 }
 
+TEST_F(ControlTest, PhysicsShapesHitWhatTheirOverlapListNames) {
+    rows({{"ball",
+           {{"u4HitObstacleForm", "6"}, {"f16/128HitObstacleSizeX", "1"}, {"u1HitEnemy", "1"}, {"u1HitNonTarget", "1"},
+            {"u3MultiHitType", "1"}, {"u16MultiHitInterval", "60"}, {"i16SustainFrame", "-1"}}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    const std::int32_t body = chara(1);
+    const std::int32_t part = chara(1);
+    const std::int32_t lost = chara(1);
+    get(body)->linkHandles[2] = part;
+    const std::int32_t h = create(owner, target, "ball");
+    const std::int32_t obstacle = source(h)->sceneObjectHandle;
+    ASSERT_TRUE(source(h)->physicsShape);
+    BattleOverlapEntry e;
+    e.point = Vector(1, 2, 3, 1);
+    std::vector<BattleOverlapEntry>& list = scene_.overlaps[obstacle];
+    e.object = get(target)->sceneObjectHandle, e.group = 0, list.push_back(e);
+    e.object = get(body)->sceneObjectHandle, e.group = 9, list.push_back(e);
+    e.object = get(body)->sceneObjectHandle, e.group = 2, list.push_back(e);
+    e.object = get(lost)->sceneObjectHandle, e.group = 4, list.push_back(e);  // no part 4
+    scene_.touching.insert(get(lost)->sceneObjectHandle);  // the shape test is not asked
+    captureReports();
+    frame();
+    EXPECT_EQ(count(reports(), "オーバラップのシェイプグループ番号が不正です。(9)"), 1u);
+    EXPECT_EQ(hitsOn(target), 1u);
+    EXPECT_EQ(hitsOn(part), 1u);
+    EXPECT_EQ(hitsOn(body), 0u);
+    EXPECT_EQ(hitsOn(lost), 0u);
+    EXPECT_TRUE(scene_.overlaps[obstacle].empty());
+    frame();
+    EXPECT_EQ(hitLog().size(), 2u);
+}
+
 TEST(HitRecordTest, CountersWrapAtTenBitsAndKeepTheTopBits) {
     HitRecord r;
     r.counts = 0xc0000000u;

@@ -65,6 +65,14 @@ public:
     }
     void setSceneMatrix(std::int32_t object, const Matrix44& matrix) override { matrices[object] = matrix; }
     float sceneTimeStepMs(std::int32_t) override { return 1000.0f / 60.0f; }
+    std::int32_t obstacleOverlaps(std::int32_t obstacle, BattleOverlapEntry* out, std::int32_t capacity) override {
+        const std::vector<BattleOverlapEntry>& list = overlaps[obstacle];
+        std::int32_t n = 0;
+        for (const BattleOverlapEntry& e : list)
+            if (n < capacity) out[n++] = e;
+        return n;
+    }
+    void clearObstacleOverlaps(std::int32_t obstacle) override { overlaps[obstacle].clear(); }
     bool shapeContact(std::int32_t, std::int32_t other, Vector* contact) override {
         if (touching.count(other) == 0) return false;
         *contact = matrices[other].row[3];
@@ -95,6 +103,7 @@ public:
     std::map<std::int32_t, std::pair<std::int32_t, Vector>> shapes;
     std::map<std::int32_t, std::int32_t> userIds;
     std::set<std::int32_t> touching;
+    std::map<std::int32_t, std::vector<BattleOverlapEntry>> overlaps;
     std::set<std::string> scripts{"btl/damsrc/momsrc"};
     std::vector<std::int32_t> deleted;
     std::vector<std::pair<std::string, Vector>> effects;
