@@ -134,7 +134,12 @@ void BattleDamageSourceControl::reset() {
 
 std::int32_t BattleDamageSourceControl::onEvent(std::int32_t kind, std::int32_t value) {
     if (kind == 0) return program != nullptr ? program->onHit(this, value) : 0;
-    // Kind 1 drops the bound effect, sound, character and prop; none is made here yet.
+    if (kind == 1) {
+        BattleServices& s = battleServices();
+        if (boundEffect != -1) s.stopEffect(boundEffect);
+        if (boundSound != -1) s.stopSound(boundSound);
+        boundEffect = boundSound = -1;
+    }
     return 0;
 }
 
@@ -402,6 +407,44 @@ void BattleDamageSourceControl::endSteps() {
     BattleMain::instance()->removeDamageSource(source->handle(), false, (flags & kHitSomething) != 0);
 }
 
+void BattleDamageSourceControl::bind() {
+    if (!info.isBound()) return;
+    BattleServices& s = battleServices();
+    const std::int32_t obstacle = getObjectHandle();
+    db::BattleDamageSourceEffectRequest request{};
+    info.getEffectData(&request, 1);
+    if (!request.effect.isEmpty()) {
+        Matrix44 m;
+        source->getSceneMatrix(m);
+        boundEffect = s.startEffect(request, m, obstacle, false);
+        if (const BattleChara* o = charaOf(source->owner); o != nullptr && o->isEnemyGroup())
+            BattleApi::setEffectEnemyMark(boundEffect, true);
+    }
+    if (!request.sound.isEmpty()) {
+        const BattleMain* battle = BattleMain::instance();
+        const BattleChara* player = charaOf(battle->playerHandle);
+        boundSound = s.startSoundOn(request.sound, obstacle, player == nullptr || player->sceneObjectHandle != obstacle);
+    }
+    if (!info.getBindCharaSpec().isEmpty()) {
+        static bool said = false;
+        if (!said) {
+            said = true;
+            debugPrintf("[battle] bound characters and weapon props of damage sources are not built yet\n");
+        }
+    }
+}
+
+void BattleDamageSourceControl::getAimPosition(Vector& out, std::int32_t chara) const {
+    out = Vector(0, 0, 0, 1);
+    const BattleChara* c = charaOf(chara);
+    if (c == nullptr || !c->isJoined() || c->sceneObjectHandle == -1) return;
+    Matrix44 m;
+    const std::int32_t joint = info.isBound() ? std::int32_t(info.getTgElemId()) : 0;
+    // The nearest hit volume and the aim joints come with the characters' volumes.
+    if (!battleServices().sceneMatrix(c->sceneObjectHandle, joint != 0 ? joint : -1, &m)) return;
+    out = Vector(m.row[3].x, m.row[3].y, m.row[3].z, 1.0f);
+}
+
 void BattleDamageSourceControl::update(std::int32_t phase) {
     if (phase == 7) phase7();
     else if (phase == 11) phase11();
@@ -433,6 +476,7 @@ void BattleDamageSourceControl::phase7() {
     const std::int32_t sustain = source->getSustainFrames(0);
     Vector before, after;
     moveStep(before, after);
+    if (first && (source->owner != source->target || (info.isBound() && info.isBndEffSelfTg()))) bind();
     const bool expired =
         (sustain >= 0 && lifeTimer.elapsed > float(BattleDamageSource::framesToMilliseconds(sustain) + extraLifeMs)) ||
         (flags & kEndRequested) != 0;

@@ -96,6 +96,9 @@ public:
     bool contactTest(Vector* contact, std::int32_t other, bool testOnly);
     bool registerHit(std::int32_t other, const Vector& contact);
     void requestEnd() { flags |= kEndRequested; }
+    // Where a program aims at a character: its "u14TgElemId" joint, else its position; the
+    // origin (w 1) for -1 or a character not in the battle.
+    void getAimPosition(Vector& out, std::int32_t chara) const;
     // The obstacle's scene object (-1 before the source has one).
     std::int32_t getObjectHandle() const;
 
@@ -107,6 +110,8 @@ public:
     std::unique_ptr<HitRecord[]> hitRecords;
     std::int32_t hitRecordCount = 0;
     IBattleMagicControl* program = nullptr;
+    std::int32_t boundEffect = -1;
+    std::int32_t boundSound = -1;
     std::int32_t extraLifeMs = 0;
     LifeTimer lifeTimer;
 
@@ -131,6 +136,7 @@ private:
     void runContacts(bool charaContact, bool& tested);
     void groundTest(const Vector& before, const Vector& after, bool tested);
     void endSteps();
+    void bind();
     void playHitEffectAt(std::int32_t slot, const Vector& at, float yaw);
     float lifeScale() const;
     bool started_ = false;

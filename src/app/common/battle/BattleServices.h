@@ -198,6 +198,10 @@ public:
         return -1;
     }
     virtual void setEffectEnemyMark(std::int32_t /*effect*/, bool /*on*/) {}
+    virtual void stopEffect(std::int32_t /*effect*/) {}
+    // A sound attached to a scene object (3-D unless told otherwise); its id or -1.
+    virtual std::int32_t startSoundOn(const FixedName& /*sound*/, std::int32_t /*object*/, bool /*threeD*/) { return -1; }
+    virtual void stopSound(std::int32_t /*sound*/) {}
     virtual void tieEffectToActor(std::int32_t /*effect*/, std::int32_t /*actorObject*/) {}
     // The obstacle's physics overlap list (up to capacity entries; the count) and its reset.
     virtual std::int32_t obstacleOverlaps(std::int32_t /*obstacle*/, BattleOverlapEntry* /*out*/,

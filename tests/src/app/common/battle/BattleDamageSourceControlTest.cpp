@@ -301,6 +301,30 @@ TEST_F(ControlTest, PhysicsShapesHitWhatTheirOverlapListNames) {
     EXPECT_EQ(hitLog().size(), 2u);
 }
 
+TEST_F(ControlTest, TheFirstFrameBindsTheEffectAndSoundAndTheReleaseDropsThem) {
+    rows({{"bound", {{"sBindEffectId", "fx_bind"}, {"sBindSoundId", "se_bind"}, {"i16SustainFrame", "-1"}}},
+          {"self", {{"sBindEffectId", "fx_self"}, {"i16SustainFrame", "-1"}}}});
+    const std::int32_t enemy = chara(1);
+    const std::int32_t player = chara(0);
+    const std::int32_t h = create(enemy, player, "bound");
+    frame();
+    frame();
+    ASSERT_EQ(scene_.effects.size(), 1u);
+    EXPECT_EQ(scene_.effects[0].first, "fx_bind");
+    ASSERT_EQ(scene_.marks.size(), 1u);
+    EXPECT_TRUE(scene_.marks[0].second);
+    ASSERT_EQ(scene_.sounds.size(), 1u);
+    EXPECT_EQ(scene_.sounds[0].first, "se_bind");
+    EXPECT_TRUE(scene_.sounds[0].second);
+    battle_->removeDamageSource(h, true, false);
+    EXPECT_EQ(scene_.stoppedEffects, std::vector<std::int32_t>{1});
+    EXPECT_EQ(scene_.stoppedSounds, std::vector<std::int32_t>{501});
+    // Owner and target the same: no binding without "u1BndEffSelfTg".
+    create(player, player, "self");
+    frame();
+    EXPECT_EQ(scene_.effects.size(), 1u);
+}
+
 TEST(HitRecordTest, CountersWrapAtTenBitsAndKeepTheTopBits) {
     HitRecord r;
     r.counts = 0xc0000000u;

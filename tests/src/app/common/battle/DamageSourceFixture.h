@@ -12,6 +12,7 @@
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -85,6 +86,14 @@ public:
         effects.push_back({text, m.row[3]});
         return std::int32_t(effects.size());
     }
+    void setEffectEnemyMark(std::int32_t effect, bool on) override { marks.push_back({effect, on}); }
+    void stopEffect(std::int32_t effect) override { stoppedEffects.push_back(effect); }
+    std::int32_t startSoundOn(const FixedName& sound, std::int32_t object, bool threeD) override {
+        sounds.push_back({std::string(sound.chars, strnlen(sound.chars, 16)), threeD});
+        (void)object;
+        return 500 + std::int32_t(sounds.size());
+    }
+    void stopSound(std::int32_t sound) override { stoppedSounds.push_back(sound); }
     void callDamageSourceScript(const char* path, std::int32_t event, std::int32_t handle, const std::int32_t*) override {
         scriptEvents.push_back({std::string(path), event});
         (void)handle;
@@ -108,6 +117,10 @@ public:
     std::vector<std::int32_t> deleted;
     std::vector<std::pair<std::string, Vector>> effects;
     std::vector<std::pair<std::string, std::int32_t>> scriptEvents;
+    std::vector<std::pair<std::int32_t, bool>> marks;
+    std::vector<std::int32_t> stoppedEffects;
+    std::vector<std::pair<std::string, bool>> sounds;
+    std::vector<std::int32_t> stoppedSounds;
     struct SpecEvent {
         std::int32_t event, handle, v0, v1;
     };
