@@ -161,7 +161,8 @@ void BattleMain::removeDamageSource(std::int32_t handle, bool forced, bool hit) 
                 p.hit = hit;
                 return;
             }
-        // No room for the retry: the source keeps its slot and the per-frame sweep retries.
+        // No room for the retry: the source keeps its slot and updateDamageSources' sweep of
+        // waiting sources retries.
         return;
     }
     source->flags |= BattleDamageSource::kReleasePending;
@@ -267,6 +268,14 @@ void BattleMain::updateDamageSources() {
             parent->releaseChildReservation();
             createDamageSource(parent->owner, p.target, -1, p.label, parent->abilityLabel, 0, -1, nullptr, p.parent);
         }
+    }
+    // Waiting removals whose retry found no room in the pending list.
+    for (BattleObject* o = damageSourceList.first; o != nullptr;) {
+        BattleObject* next = o->chainNext;  // removal unlinks o
+        const BattleDamageSource* s = o->asBattleDamageSource();
+        if ((s->flags & BattleDamageSource::kReleasePending) != 0 && s->childLinks == 0 && s->reservedLinks == 0)
+            removeDamageSource(o->handle(), true, false);
+        o = next;
     }
     // A control may remove its own source or make new ones: walk the handles as they stand.
     std::int32_t handles[kBattleDamageSourceCount];

@@ -289,6 +289,32 @@ TEST_F(DamageSourceTest, AJointSourceIsPlacedAndShotOneFrameLater) {
     EXPECT_EQ(count(reports(), "ダメージそースのシーンオブジェクトの生成に失敗(2)"), 1u);
 }
 
+TEST_F(DamageSourceTest, ClipSourcesTakeTheirLifeAndFlagFromTheClip) {
+    rows({{"clip", {{"i16SustainFrame", "5"}, {"f16/128HitObstacleOfsX", "3"}}}});
+    const std::int32_t owner = chara(0, 2.0f, 0.0f);
+    BattleDamageSourceClip clip;
+    clip.flagWord = 1;
+    clip.startTime = 30000;
+    clip.endTime = 30000 + 10000 * 7 + 9999;  // seven 30-per-second frames
+    clip.secondEndTime = 30000 + 10000 * 3;
+    struct Case {
+        std::int32_t kind, tracks, sustain;
+        bool clipFlag;
+        float x;  // sweeps start at the origin's model root without the row's offset
+    } cases[] = {{-1, 0, 5, false, 5.0f}, {1, 0, 5, true, 5.0f}, {7, 0, 16, false, 2.0f},
+                 {4, 1, 8, false, 2.0f},  {5, 0, 5, false, 2.0f}};
+    for (const Case& c : cases) {
+        clip.trackCount = c.tracks;
+        const std::int32_t h = battle_->createDamageSource(owner, -1, -1, name("clip"), name("ab"), 0, c.kind, &clip, -1);
+        ASSERT_NE(h, -1) << c.kind;
+        BattleDamageSource* s = source(h);
+        EXPECT_EQ(s->getSustainFrames(1), c.sustain) << c.kind;
+        EXPECT_EQ((s->flags & BattleDamageSource::kClipFlag) != 0, c.clipFlag) << c.kind;
+        EXPECT_FLOAT_EQ(scene_.matrices[s->sceneObjectHandle].row[3].x, c.x) << c.kind;
+        battle_->removeDamageSource(h, true, false);
+    }
+}
+
 TEST_F(DamageSourceTest, RemovalOfAnOwnersSourcesAndTheCrack) {
     rows({{"crack", {{"u1ClearOnClack", "1"}, {"i16SustainFrame", "-1"}}}, {"keep", {{"i16SustainFrame", "-1"}}}});
     const std::int32_t owner = chara(0);

@@ -185,8 +185,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::int32_t owner = charas[b[7] & 3];
         const std::int32_t target = b[4] & 0x80 ? -1 : charas[(b[7] >> 2) & 3];
         const std::int32_t parent = (b[2] & 0x80) != 0 ? previous : -1;
-        const std::int32_t h =
-            battle->createDamageSource(owner, target, -1, label, label, b[3], -1, nullptr, parent);
+        // Kinds -1 to 8, the clip ones with a clip of a few frames (tracks for some).
+        static BattleDamageSourceClip clip;
+        clip.flagWord = b[6] & 1;
+        clip.startTime = 0;
+        clip.endTime = std::int32_t(b[4]) * 10000;
+        clip.secondEndTime = std::int32_t(b[5]) * 5000;
+        clip.trackCount = b[7] >> 7;
+        const std::int32_t kind = std::int32_t((b[2] >> 4) % 10) - 1;
+        const std::int32_t h = battle->createDamageSource(owner, target, -1, label, label, b[3], kind,
+                                                          kind == -1 ? nullptr : &clip, parent);
         if (h != -1) previous = h;
         if (b[6] & 0x40) battle->requestEndOnCrack(owner);
         for (std::int32_t f = 0; f < 1 + (b[1] & 7); ++f) {
