@@ -102,6 +102,19 @@ void drainPlayerHp(float fraction) {
     player->setHp(hp < 1 ? 1 : hp);
 }
 
+void onShortCutIn(std::int32_t chara, std::int32_t value) {
+    locked(0, [&](BattleMain& b) {
+        if (BattleChara* c = charaOf(b, chara)) c->onShortCutInClip(value);
+        return 0;
+    });
+}
+void onShortCutOut(std::int32_t chara, std::int32_t value) {
+    locked(0, [&](BattleMain& b) {
+        if (BattleChara* c = charaOf(b, chara)) c->onShortCutOutClip(value);
+        return 0;
+    });
+}
+
 std::int32_t getHp(std::int32_t chara) {
     return locked(0, [&](BattleMain& b) { const BattleChara* c = charaOf(b, chara); return c ? c->getHp() : 0; });
 }

@@ -27,6 +27,9 @@ void setDamageSourceValue(std::int32_t source, std::int32_t value);
 // The player loses fraction x maximum hit points; below one point the hundredths carry until
 // they add up. Never below 1 hit point; nothing for a missing, inactive or dead player.
 void drainPlayerHp(float fraction);
+// Lock. The shortcut-in and shortcut-out clips of a character with their value.
+void onShortCutIn(std::int32_t chara, std::int32_t value);
+void onShortCutOut(std::int32_t chara, std::int32_t value);
 // Lock. Hit points, maximum hit points, whole Qvt and maximum Qvt; 0 when missing.
 std::int32_t getHp(std::int32_t chara);
 std::int32_t getMaxHp(std::int32_t chara);

@@ -1,6 +1,7 @@
 // The damage source object: construction, its scene object and placement, the row readings
 // (with the upgrade chain), whom it may hit, its links and its release. The battle main object
 // holds `lock` around every call.
+#include <app/common/battle/BattleApi.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleDamageSourceControl.h>
@@ -312,7 +313,7 @@ bool BattleDamageSource::createSceneObjectAndShot() {
     BattleServices& s = battleServices();
     const BattleChara* o = charaOf(originChara);
     const std::int32_t originObject = o != nullptr ? o->sceneObjectHandle : -1;
-    const bool notPlayer = BattleMain::instance()->playerHandle != originChara;
+    const bool notPlayer = BattleApi::isPlayerHandle(originChara, true);
     const std::int32_t effect = s.startEffect(shot, creationMatrix, originObject, notPlayer);
     s.setEffectEnemyMark(effect, notPlayer);
     s.tieEffectToActor(effect, originObject);

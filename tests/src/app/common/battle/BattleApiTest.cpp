@@ -24,6 +24,8 @@ TEST(BattleApiWithoutBattleTest, EveryEntryAnswersItsNeutralValue) {
     EXPECT_EQ(BattleApi::getMaxHp(0), 0);
     EXPECT_EQ(BattleApi::getQvt(0), 0);
     EXPECT_EQ(BattleApi::getMaxQvt(0), 0);
+    BattleApi::onShortCutIn(0, 1);
+    BattleApi::onShortCutOut(0, 1);
     EXPECT_EQ(BattleApi::getPlayerStandingPosition(), -1);
     std::int32_t handles[19];
     EXPECT_EQ(BattleApi::getPartyHandles(handles, 19), 0);
