@@ -107,13 +107,13 @@ BattleDamageSource::BattleDamageSource(std::int32_t owner_, std::int32_t target_
             bool found = false;
             if (const BattleChara* o = charaOf(owner)) {
                 std::int32_t n = std::snprintf(scriptPath, sizeof scriptPath, "btl/%s/%s", "damsrc", script);
-                found = n >= 0 && std::size_t(n) < sizeof scriptPath && services.scriptClassLoaded(scriptPath);
+                found = n >= 0 && std::size_t(n) < sizeof scriptPath && services.damageSourceScriptExists(scriptPath);
                 if (!found) {
                     // The owner's downloadable-content folder is named by its spec.
                     char folder[17];
                     text16(o->currentSpecName, folder);
                     n = std::snprintf(scriptPath, sizeof scriptPath, "btldlc/%s/%s/%s", folder, "damsrc", script);
-                    found = n >= 0 && std::size_t(n) < sizeof scriptPath && services.scriptClassLoaded(scriptPath);
+                    found = n >= 0 && std::size_t(n) < sizeof scriptPath && services.damageSourceScriptExists(scriptPath);
                 }
                 if (!found) scriptPath[0] = '\0';
             } else {
@@ -123,8 +123,8 @@ BattleDamageSource::BattleDamageSource(std::int32_t owner_, std::int32_t target_
             }
             scriptArgs[0] = info.getScArg(0);
             scriptArgs[1] = info.getScArg(1);
+            // "OnInit" runs once the battle main object has given the source its handle.
             flags |= kHasScript;
-            runScriptEvent(2);
         }
     }
     if (kind == 1 && clip != nullptr && clip->flagWord != 0) flags |= kClipFlag;

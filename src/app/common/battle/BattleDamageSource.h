@@ -54,8 +54,8 @@ public:
     static constexpr std::uint32_t kOwnerFlag154 = 0x200000;
 
     // Takes a damage-source reference on owner, target and related (those not -1), binds the
-    // label's row (reported when missing; every read then gives zero) and runs the row's
-    // script "OnInit".
+    // label's row (reported when missing; every read then gives zero) and finds the row's
+    // script, whose "OnInit" the battle main object runs once it has set the handle.
     BattleDamageSource(std::int32_t owner, std::int32_t target, std::int32_t related, const FixedName& label,
                        const FixedName& abilityLabel, std::uint8_t creationByte, std::int32_t kind,
                        const BattleDamageSourceClip* clip);

@@ -87,6 +87,7 @@ std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t tar
     const std::int32_t handle =
         std::int32_t((std::uint32_t(slot.generation) & 0xffffu) << 16 | std::uint32_t(slot.slot));
     source->setHandle(handle);
+    source->runScriptEvent(2);
     damageSources[slot.slot] = source;
     damageSourceList.append(source);
     ++damageSourceCount;

@@ -215,10 +215,13 @@ public:
     virtual void cameraControlEvent(std::int32_t /*event*/, std::int32_t /*value*/, std::int32_t /*object*/) {}
     // The screen point of a world position; false when it is off screen (or nothing draws).
     virtual bool projectToScreen(const Vector& /*position*/, float* /*x*/, float* /*y*/) { return false; }
-    // Damage-source scripts: whether the class of a path exists, and an event with the
-    // source's handle, the script's two arguments and up to four values.
-    virtual void callDamageSourceScript(const char* /*path*/, std::int32_t /*event*/, std::int32_t /*handle*/,
-                                        const std::int32_t* /*args*/) {}
+    // Damage-source scripts (defaults: the script machine, BattleServicesScript.cpp): whether
+    // the class of a path is loaded, and an event (2 "OnInit", 3 "OnRelease", 4 "OnActivate",
+    // 5 "OnDeactivate", 8 "OnMain") run as the class's static method of that name with the
+    // source's handle and the script's two arguments.
+    virtual bool damageSourceScriptExists(const char* path);
+    virtual void callDamageSourceScript(const char* path, std::int32_t event, std::int32_t handle,
+                                        const std::int32_t* args);
 };
 
 // The neighbours the battle calls; null restores the absent answers. Not owned; stays valid

@@ -94,11 +94,14 @@ public:
         return 500 + std::int32_t(sounds.size());
     }
     void stopSound(std::int32_t sound) override { stoppedSounds.push_back(sound); }
-    void callDamageSourceScript(const char* path, std::int32_t event, std::int32_t handle, const std::int32_t*) override {
+    void callDamageSourceScript(const char* path, std::int32_t event, std::int32_t handle,
+                                const std::int32_t* args) override {
         scriptEvents.push_back({std::string(path), event});
-        (void)handle;
+        if (realScripts) BattleServices::callDamageSourceScript(path, event, handle, args);
     }
-    bool scriptClassLoaded(const char* path) override { return scripts.count(path) != 0; }
+    bool damageSourceScriptExists(const char* path) override {
+        return realScripts ? BattleServices::damageSourceScriptExists(path) : scripts.count(path) != 0;
+    }
     void callSpecScriptEvent(const char*, std::int32_t, std::int32_t) override {}
     std::int32_t callSpecScriptEventValues(const char*, std::int32_t event, std::int32_t handle, const std::int32_t* v,
                                            std::int32_t count) override {
@@ -106,6 +109,8 @@ public:
         return 0;
     }
 
+    // Scripts run on the script machine (else only recorded).
+    bool realScripts = false;
     std::int32_t obstaclesLeft = 100;
     std::int32_t nextObject = 1000;
     std::map<std::int32_t, Matrix44> matrices;
