@@ -451,8 +451,15 @@ void BattleDamageSourceControl::update(std::int32_t phase) {
 }
 
 void BattleDamageSourceControl::phase11() {
-    // The bound effect and sound follow their object through the scene's commands 181 and
-    // 180; the sweeps of clip sources come with the sweeps.
+    if ((flags & kEnded) != 0) return;
+    battleServices().postFollowCommands(getObjectHandle(), boundEffect, boundSound);
+    if (source->kind >= 4 && source->kind <= 8) {
+        static bool said = false;
+        if (!said) {
+            said = true;
+            debugPrintf("[battle] the clip sweeps of damage sources are not built yet\n");
+        }
+    }
 }
 
 void BattleDamageSourceControl::phase7() {

@@ -192,6 +192,9 @@ public:
     virtual float actorSpeedFactor(std::int32_t object);
     virtual bool actorHeld(std::int32_t /*object*/, std::int32_t* heldMs) { *heldMs = 0; return false; }
     virtual void postStopCommand(std::int32_t object);
+    // The late phase's follow-up of an obstacle and the effect and sound bound to it (-1 none):
+    // scene commands 181 and 180.
+    virtual void postFollowCommands(std::int32_t obstacle, std::int32_t effect, std::int32_t sound);
     // Effects: started at a matrix (on a scene object, -1 none); the effect id or -1.
     virtual std::int32_t startEffect(const db::BattleDamageSourceEffectRequest& /*request*/,
                                      const Matrix44& /*at*/, std::int32_t /*object*/, bool /*lastFlag*/) {

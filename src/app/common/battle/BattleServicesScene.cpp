@@ -48,4 +48,10 @@ float BattleServices::actorSpeedFactor(std::int32_t) { return 1.0f; }
 
 void BattleServices::postStopCommand(std::int32_t object) { scene::api::PostCommand(object, 39, "StopMotion"); }
 
+void BattleServices::postFollowCommands(std::int32_t obstacle, std::int32_t effect, std::int32_t sound) {
+    scene::api::PostObjectUpdate(obstacle);
+    if (effect != -1) scene::api::UpdateElementOwner(effect);
+    if (sound != -1) scene::api::UpdateElementOwner(sound);
+}
+
 }  // namespace vireo::battle

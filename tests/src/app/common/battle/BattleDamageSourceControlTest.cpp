@@ -316,6 +316,11 @@ TEST_F(ControlTest, TheFirstFrameBindsTheEffectAndSoundAndTheReleaseDropsThem) {
     ASSERT_EQ(scene_.sounds.size(), 1u);
     EXPECT_EQ(scene_.sounds[0].first, "se_bind");
     EXPECT_TRUE(scene_.sounds[0].second);
+    // The late phase keeps the obstacle and what is bound to it in step.
+    ASSERT_EQ(scene_.follows.size(), 2u);
+    EXPECT_EQ(scene_.follows[0].obstacle, source(h)->sceneObjectHandle);
+    EXPECT_EQ(scene_.follows[0].effect, 1);
+    EXPECT_EQ(scene_.follows[0].sound, 501);
     battle_->removeDamageSource(h, true, false);
     EXPECT_EQ(scene_.stoppedEffects, std::vector<std::int32_t>{1});
     EXPECT_EQ(scene_.stoppedSounds, std::vector<std::int32_t>{501});

@@ -86,6 +86,9 @@ public:
         effects.push_back({text, m.row[3]});
         return std::int32_t(effects.size());
     }
+    void postFollowCommands(std::int32_t obstacle, std::int32_t effect, std::int32_t sound) override {
+        follows.push_back({obstacle, effect, sound});
+    }
     void setEffectEnemyMark(std::int32_t effect, bool on) override { marks.push_back({effect, on}); }
     void stopEffect(std::int32_t effect) override { stoppedEffects.push_back(effect); }
     std::int32_t startSoundOn(const FixedName& sound, std::int32_t object, bool threeD) override {
@@ -124,6 +127,10 @@ public:
     std::vector<std::pair<std::string, std::int32_t>> scriptEvents;
     std::vector<std::pair<std::int32_t, bool>> marks;
     std::vector<std::int32_t> stoppedEffects;
+    struct Follow {
+        std::int32_t obstacle, effect, sound;
+    };
+    std::vector<Follow> follows;
     std::vector<std::pair<std::string, bool>> sounds;
     std::vector<std::int32_t> stoppedSounds;
     struct SpecEvent {
