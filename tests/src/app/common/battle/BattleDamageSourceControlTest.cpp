@@ -330,6 +330,45 @@ TEST_F(ControlTest, TheFirstFrameBindsTheEffectAndSoundAndTheReleaseDropsThem) {
     EXPECT_EQ(scene_.effects.size(), 1u);
 }
 
+TEST_F(ControlTest, AnEndOfLifeHitPlaysItsEffectAndItsFollowUp) {
+    rows({{"fuse", {{"u1SustainEndHit", "1"}, {"sHitEffectId", "fx_boom"}, {"sHitGenerate", "blast"}, {"i16SustainFrame", "2"}}},
+          {"dud", {{"sHitEffectId", "fx_boom"}, {"sHitGenerate", "blast"}, {"i16SustainFrame", "2"}}},
+          {"blast", {{"i16SustainFrame", "-1"}}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    struct Case {
+        const char* label;
+        std::size_t effects;
+        bool followUp;
+    } cases[] = {{"fuse", 1, true}, {"dud", 0, false}};
+    for (const Case& c : cases) {
+        scene_.effects.clear();
+        const std::int32_t h = create(owner, target, c.label);
+        for (int i = 0; i < 5; ++i) frame();
+        // Ended: gone, or waiting for its follow-up, which names it as parent.
+        if (c.followUp) {
+            ASSERT_NE(source(h), nullptr);
+            EXPECT_NE(source(h)->flags & BattleDamageSource::kReleasePending, 0u);
+        } else {
+            EXPECT_EQ(source(h), nullptr) << c.label;
+        }
+        EXPECT_EQ(scene_.effects.size(), c.effects) << c.label;
+        std::int32_t blasts = 0;
+        for (BattleObject* o = battle_->damageSourceList.first; o != nullptr; o = o->chainNext) {
+            const BattleDamageSource* s = o->asBattleDamageSource();
+            if (s->label == name("blast")) {
+                ++blasts;
+                EXPECT_EQ(s->target, target);
+                EXPECT_EQ(s->parent, h);
+            }
+        }
+        EXPECT_EQ(blasts, c.followUp ? 1 : 0) << c.label;
+        battle_->endDamageSourcesOf(owner, 4, name("blast"), 0);
+        frame();
+        EXPECT_EQ(source(h), nullptr) << c.label;
+    }
+}
+
 TEST(HitRecordTest, CountersWrapAtTenBitsAndKeepTheTopBits) {
     HitRecord r;
     r.counts = 0xc0000000u;
