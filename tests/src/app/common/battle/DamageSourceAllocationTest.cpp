@@ -34,6 +34,7 @@ TEST_F(DamageSourceTest, ASourceAllocatesOnlyItsControlAndItsFramesNothing) {
         scene_.userIds[1000 + i] = 0;
     }
     hitLog().reserve(100000);
+    scene_.follows.reserve(100000);
     battle_->removeDamageSource(create(owner, targets[0], "one"), true, false);
     for (std::int32_t i = 0; i < 3; ++i) {
         const long before = gAllocations.load();
