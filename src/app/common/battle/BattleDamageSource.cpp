@@ -292,7 +292,7 @@ void BattleDamageSource::createSceneObject(const BattleDamageSourceClip* creatin
     BattleMain* battle = BattleMain::instance();
     if (const BattleChara* o = charaOf(originChara); o != nullptr && o->testFlag(23) != 0 &&
                                                     battle->followedAbilityName == abilityLabel &&
-                                                    battle->followedMemberIndex == ownerSlot) {
+                                                    battle->followedMemberIndex == std::int8_t(ownerSlot)) {
         flags |= kFollowedByBattle;
         s.cameraControlEvent(3, handle(), sceneObjectHandle);
         s.cameraControlEvent(5, 5, -1);

@@ -369,6 +369,31 @@ TEST_F(ControlTest, AnEndOfLifeHitPlaysItsEffectAndItsFollowUp) {
     }
 }
 
+TEST_F(ControlTest, TheFollowedAbilitysSourceTellsTheCameraAndFinishesWhenItsTargetDies) {
+    rows({{"arts", {{"i16SustainFrame", "-1"}}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    get(owner)->setPartySlot(1);
+    get(owner)->setFlag(23);
+    battle_->followedAbilityName = name("ab");
+    battle_->followedMemberIndex = 1;
+    const std::int32_t h = create(owner, target, "arts");
+    using Events = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    EXPECT_EQ(scene_.cameraEvents, (Events{{3, h}, {5, 5}}));
+    frame();
+    get(target)->setFlag(4);
+    frame();
+    ASSERT_NE(source(h), nullptr);
+    EXPECT_NE(source(h)->flags & BattleDamageSource::kFinished, 0u);
+    EXPECT_EQ(scene_.cameraEvents, (Events{{3, h}, {5, 5}, {5, 7}}));
+    frame();
+    EXPECT_EQ(scene_.cameraEvents.size(), 3u);  // finished once
+    // Another member's source is not followed.
+    battle_->followedMemberIndex = 2;
+    create(owner, target, "arts");
+    EXPECT_EQ(scene_.cameraEvents.size(), 3u);
+}
+
 TEST(HitRecordTest, CountersWrapAtTenBitsAndKeepTheTopBits) {
     HitRecord r;
     r.counts = 0xc0000000u;

@@ -86,6 +86,9 @@ public:
         effects.push_back({text, m.row[3]});
         return std::int32_t(effects.size());
     }
+    void cameraControlEvent(std::int32_t event, std::int32_t value, std::int32_t) override {
+        cameraEvents.push_back({event, value});
+    }
     void postFollowCommands(std::int32_t obstacle, std::int32_t effect, std::int32_t sound) override {
         follows.push_back({obstacle, effect, sound});
     }
@@ -131,6 +134,7 @@ public:
         std::int32_t obstacle, effect, sound;
     };
     std::vector<Follow> follows;
+    std::vector<std::pair<std::int32_t, std::int32_t>> cameraEvents;
     std::vector<std::pair<std::string, bool>> sounds;
     std::vector<std::int32_t> stoppedSounds;
     struct SpecEvent {
