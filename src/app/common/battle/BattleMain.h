@@ -183,7 +183,7 @@ public:
     // The ability and member the battle's camera follows (damage sources tell the camera).
     FixedName followedAbilityName{};
     std::int32_t followedMemberIndex = -1;
-    // The Durask time slow and its second flag; the player's character (-1 none).
+    // The Durask time slow and its second flag (damage sources and their programs slow down).
     bool duraskSlow = false;
     bool duraskSecondSlow = false;
     static constexpr std::int32_t kPendingDamageSourceCount = 64;

@@ -394,6 +394,19 @@ TEST_F(ControlTest, TheFollowedAbilitysSourceTellsTheCameraAndFinishesWhenItsTar
     EXPECT_EQ(scene_.cameraEvents.size(), 3u);
 }
 
+TEST_F(ControlTest, FormThreeIsReportedAndNeverTouches) {
+    rows({{"point", {{"u4HitObstacleForm", "3"}, {"u3MultiHitType", "1"}, {"i16SustainFrame", "-1"}}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    scene_.touching.insert(get(target)->sceneObjectHandle);
+    captureReports();
+    const std::int32_t h = create(owner, target, "point");
+    EXPECT_EQ(count(reports(), "damage source <point>: form 3 has no collision shape"), 1u);
+    EXPECT_FALSE(source(h)->physicsShape);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_TRUE(hitLog().empty());
+}
+
 TEST(HitRecordTest, CountersWrapAtTenBitsAndKeepTheTopBits) {
     HitRecord r;
     r.counts = 0xc0000000u;

@@ -1,6 +1,7 @@
 // The program registry and the direction helpers the programs share.
 #include <app/common/battle/BattleMagicControl.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/db/DatabaseBattleDamageSource.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,6 +72,21 @@ TEST_F(RegistryTest, TheRegistryGoesWithTheBattle) {
     EXPECT_EQ(createProgram(name("Counting")), nullptr);
     battle_ = createBattleMain();
     EXPECT_EQ(programRegistry()->count(), 0);
+}
+
+TEST_F(RegistryTest, TheParameterBlockComesFromTheRow) {
+    db::test::addSheet("r_damagesrc", {{"prog", {{"i16ProgramArg0", "-5"}, {"i16ProgramArg7", "300"},
+                                                 {"i16ScriptArg0", "12"}, {"i16ScriptArg7", "-32768"}}}});
+    db::lookUpResidentDatasheets();
+    const db::BattleDamageSourceInfo row(name("prog"));
+    std::int32_t block[16];
+    for (std::int32_t& v : block) v = 99;
+    loadProgramParameters(block, row, name("prog"));
+    const std::int32_t expected[16] = {-5, 0, 0, 0, 0, 0, 0, 300, 12, 0, 0, 0, 0, 0, 0, -32768};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(block[i], expected[i]) << i;
+    const db::BattleDamageSourceInfo none;
+    loadProgramParameters(block, none, FixedName{});
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(block[i], 0) << i;
 }
 
 TEST(ProgramGeometryTest, YawPitchAndTheRotationTowardADirection) {
