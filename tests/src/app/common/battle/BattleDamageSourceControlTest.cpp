@@ -89,6 +89,20 @@ TEST_F(ControlTest, OneHitSourceKeepsTestingUntilItsTargetIsHitAndHitsEachBystan
     EXPECT_EQ(hitsOn(target), 6u);
 }
 
+TEST_F(ControlTest, ASeekingSourceStillEndsWithItsLife) {
+    rows({{"seek",
+           {{"u4HitObstacleForm", "2"}, {"u1HitEnemy", "1"}, {"u1HitNonTarget", "1"}, {"u1RsvFlag0", "1"},
+            {"i16SustainFrame", "12"}}}});
+    const std::int32_t target = chara(1);
+    chara(1);
+    hitOutcomes()[target] = 1;  // the target never takes the hit
+    const std::int32_t h = create(chara(0), target, "seek");
+    for (int i = 0; i < 4; ++i) frame(50);
+    ASSERT_NE(source(h), nullptr);
+    for (int i = 0; i < 4; ++i) frame(50);
+    EXPECT_EQ(source(h), nullptr);
+}
+
 TEST_F(ControlTest, PerTargetIntervalAndLimit) {
     rows({{"multi",
            {{"u4HitObstacleForm", "2"}, {"u3MultiHitType", "1"}, {"u16MultiHitInterval", "30"},
