@@ -41,6 +41,10 @@ constexpr int kDebugBattleQvtWord = 4;
 constexpr std::uint32_t kDebugStyleQvtOffSwitch = 1u << 0;
 constexpr std::uint32_t kDebugUserQvtMaxSwitch = 1u << 2;
 constexpr std::uint32_t kDebugForPvCaptureSwitch = 1u << 3;
+// Word 4: "real_collision" (damage sources get physics shapes) is on by default, so its bit
+// says it is off; "battle_disp_breakable_info" (the additional-parts table) is on while set.
+constexpr std::uint32_t kDebugRealCollisionOffSwitch = 1u << 4;
+constexpr std::uint32_t kDebugBreakableInfoSwitch = 1u << 5;
 
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {

@@ -45,6 +45,8 @@ public:
     void incrementAttackedTargetCount() { work.incrementAttackedTargetCount(); }
 
     AiWork work;
+    // The eight AI values that clips and scripts set.
+    std::int32_t values[8] = {};
 
 private:
     std::int32_t ownerHandle_ = -1;

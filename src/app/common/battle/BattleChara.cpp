@@ -98,6 +98,12 @@ bool BattleChara::groupTable(const std::uint8_t (&table)[8][8], std::int32_t oth
 }
 
 bool BattleChara::isHostileTo(std::int32_t other) const { return groupTable(kHostile, other); }
+bool BattleChara::groupsHostile(std::int32_t row, std::int32_t column) {
+    return row >= 0 && row < 8 && column >= 0 && column < 8 && kHostile[row][column] != 0;
+}
+bool BattleChara::groupsAllied(std::int32_t row, std::int32_t column) {
+    return row >= 0 && row < 8 && column >= 0 && column < 8 && kFriendly[row][column] != 0;
+}
 bool BattleChara::isAllyOf(std::int32_t other) const { return groupTable(kFriendly, other); }
 
 void BattleChara::setRelated(std::int32_t& slot, std::int32_t handle) {

@@ -12,6 +12,7 @@
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleCharaSpec.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/DatabaseBattleState.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 
 #include <cstddef>
@@ -35,6 +36,15 @@ constexpr std::int32_t kBattleStampLongAgo = 0x20000000;
 // What the battle main object creates a character from: group, standing position (bit 7: no
 // party member), database character, spec name and the information flags (bit 0 create the
 // scene object, bit 3 clear sets flag 92, bit 4 quiet entry, flag 76).
+// One entry of an action-property span clip: a slot or AI-value index, a state name and the
+// values on entering and on leaving.
+struct ActionPropSpanData {
+    std::int32_t index = 0;
+    FixedName stateName{};
+    std::int32_t enterValue = -1;
+    std::int32_t leaveValue = -1;
+};
+
 struct BattleMemberInfo {
     std::int32_t group = 0;
     std::int32_t standingPosition = 0;
@@ -87,7 +97,8 @@ public:
     void setGroup(std::int32_t group) { setField(8, group); }
     void setPartySlot(std::int32_t slot) { setField(12, slot); }
     void setElementIndex(std::int32_t index) { setField(16, index); }
-    void setPartKind(std::int32_t kind) { setField(20, kind); }
+    // The raw part-kind field; setPartKind is the spec set-up's operation.
+    void setPartKindField(std::int32_t kind) { setField(20, kind); }
     void setPartNumber(std::int32_t number) { setField(24, number); }
     // Bits 0-3 and, with alsoHome, bits 4-7.
     void setStandingPosition(std::int32_t position, bool alsoHome);
@@ -106,6 +117,10 @@ public:
     // for -1, for either group none, and for a handle gone stale (reported).
     bool isHostileTo(std::int32_t other) const;
     bool isAllyOf(std::int32_t other) const;
+    // The same tables by group (false for a group outside 0..7), for callers that hold both
+    // characters already.
+    static bool groupsHostile(std::int32_t row, std::int32_t column);
+    static bool groupsAllied(std::int32_t row, std::int32_t column);
     bool isPartKind1() const { return getPartKind() == 1; }
     bool isPartKind2() const { return getPartKind() == 2; }
     bool isPartKind3() const { return getPartKind() == 3; }
@@ -530,6 +545,47 @@ public:
     // Multiplied by auto ability 69's value.
     std::uint8_t bonusCount = 0;
 
+    // ---- Sections and additional parts (BattleCharaSection.cpp). ----
+    // The spec's part kind: 4 reads the additional parts, 5 (a skin) is reported, others are
+    // stored (1 makes the character a main body; 2 and 3 set flag 37).
+    void setPartKind(std::int32_t kind);
+    void readAdditionalParts();
+    // On the body: the part character of number 1..7 (the caller checks the range). A taken
+    // number is reported and overwritten.
+    void registerChildSection(std::int32_t partNumber, std::int32_t child);
+    void _procOnReleaseChildSection(std::int32_t child);
+    void _procOnReleaseParentSection(std::int32_t parent);
+    // Skip non-zero does nothing; categories 0, 2, 4 and 5; answers 0.
+    std::int32_t onActionPropSpan(std::int32_t skip, std::int32_t category, const ActionPropSpanData& data,
+                                  bool entering);
+    // The additional-parts table's text lines into lines (256 bytes each); the line count.
+    std::int32_t buildAdditionalPartsLines(char (*lines)[256], std::int32_t capacity) const;
+    // While "battle_disp_breakable_info" is on: the table at the character's screen position.
+    void drawAdditionalPartsDebug() const;
+    std::int32_t sectionCount(std::int32_t which) const {  // 0 all, 1 kind 2, 2 kind 3, 3 living
+        return sectionCounters[which >> 1] >> ((which & 1) * 4) & 0xf;
+    }
+    struct AdditionalPart {
+        std::uint32_t type = 0;  // 0 none, 1 skin, 2 breakable part
+        std::uint32_t index = 0;
+    };
+    // Parts are kept by spec name and resolved when read (a record per part would hold a
+    // registry entry per part for the whole battle).
+    struct BreakablePart {
+        FixedName spec{};
+        std::int32_t hp = 0;
+    };
+    AdditionalPart additionalParts[8];
+    FixedName skins[8] = {};
+    std::uint32_t skinCount = 0;
+    BreakablePart breakableParts[8];
+    std::uint32_t breakableCount = 0;
+    std::uint8_t additionalPartsRead = 0;
+    std::uint8_t partBrokenThisHit = 0;
+    std::uint8_t sectionCounters[2] = {};
+    db::BattleStateInfo breakStates[8];
+    std::int32_t currentBreakStage = -1;
+
     // ---- Fields. ----
     std::int32_t lastAttacker = -1;
     std::int32_t overkillAttacker = -1;
@@ -543,6 +599,8 @@ public:
     std::uint8_t stateStep = 0;
     std::int8_t letterIndex = 0;
     std::uint8_t heldByCount = 0;
+    // Live damage sources that name this character as owner, target or related character.
+    std::uint8_t damageSourceRefs = 0;
     std::uint32_t positionWord = 0x000fffffu;
     std::int32_t stateStamp = 0;
     std::int32_t subStepStamp = 0;
@@ -586,6 +644,11 @@ public:
     char displayName[65] = {};
 
 private:
+    void addSectionCount(std::int32_t which, std::int32_t delta) {
+        const std::int32_t shift = (which & 1) * 4;
+        const std::int32_t v = (sectionCount(which) + delta) & 0xf;
+        sectionCounters[which >> 1] = std::uint8_t((sectionCounters[which >> 1] & ~(0xf << shift)) | v << shift);
+    }
     std::int32_t signedField(int shift) const {
         const std::int32_t v = std::int32_t(positionWord >> shift & 0xfu);
         return v >= 8 ? v - 16 : v;

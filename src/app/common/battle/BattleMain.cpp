@@ -1,4 +1,6 @@
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleDamageSource.h>
+#include <app/common/battle/BattleMagicControl.h>
 #include <app/common/battle/BattleCharaSceneCallback.h>
 #include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStatusEffect.h>
@@ -111,6 +113,9 @@ BattleMain::BattleMain() {
     statusBlocks = std::make_unique<StatusBlock[]>(kBattleStatusItemCount);
     // The character pool is made once and kept for the run.
     createBattleCharaPool();
+    createBattleDamageSourcePool();
+    createProgramRegistry();
+    stageMatrix.setIdentity();
     // 5: the battle's own pointer, so the clocks read this object from here on.
     ownBattle() = this;
     registerBattleSceneHooks();
@@ -124,7 +129,7 @@ BattleMain::BattleMain() {
     // parameters and the AI come with their own subsystems: 0 until then.
     debugPrintf("--------------- battle class size dump ---------------\n");
     debugPrintf("BattleChara = %d\n", int(sizeof(BattleChara)));
-    debugPrintf("BattleDamageSource = %d\n", 0);
+    debugPrintf("BattleDamageSource = %d\n", int(sizeof(BattleDamageSource)));
     debugPrintf("BattleCharaStatusModifyInfoItem = %d\n", int(sizeof(BattleCharaStatusEffect)));
     debugPrintf("BattleCharaParam = %d\n", int(sizeof(BattleCharaParam)));
     debugPrintf("BattleAi = %d\n", 0);
@@ -138,6 +143,11 @@ void BattleMain::destroy() {
     ThreadUtil::MutexExLock guard(&lock);
     eventLog.clear();
     clearCommandQueues(false);
+    // Damage sources go first: they hold references on the characters.
+    while (damageSourceList.first != nullptr) removeDamageSource(damageSourceList.first->handle(), true, false);
+    for (PendingDamageSource& p : pendingDamageSources) p = PendingDamageSource{};
+    destroyBattleDamageSourcePool();
+    destroyProgramRegistry();
     // Every character goes back to its pool; the other kinds come with their subsystems.
     // Every character gives up its holds first, so that none is still held when it goes.
     for (BattleObject* object : objects)

@@ -15,6 +15,7 @@
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +32,8 @@ class BattleUiManager;
 class BattleCinematicBattleModeControl;
 class BattleCharaSceneCallback;
 class BattleCharaStatusEffect;
+struct BattleDamageSourceClip;
+class BattleMagicProgramRegistry;
 }  // namespace vireo::battle
 namespace vireo::db {
 class StatusEffectInfo;
@@ -147,10 +150,53 @@ public:
     // Back to the pool (null is ignored); a record from outside the pool stops the program.
     void freeStatusEffect(BattleCharaStatusEffect* record);
     std::int32_t statusPoolFree() const;
-    // The damage source a status row names; -1 until damage sources exist (said once).
+    // The damage source a status row names (the full creation with no related character,
+    // kind -1, no clip, no parent); -1 when it was refused.
     std::int32_t createDamageSource(std::int32_t owner, std::int32_t target, const FixedName& name,
                                     const FixedName& sourceAbility);
-    void releaseDamageSource(std::int32_t handle);
+    void releaseDamageSource(std::int32_t handle) { removeDamageSource(handle, true, false); }
+
+    // ---- Damage sources (BattleMainDamageSources.cpp); the caller holds `lock`. ----
+    // A new damage source: refused (-1, reported) when the owner is gone or dead, a given
+    // target is gone, the label has no row, or no block, id or obstacle is left. Queued for
+    // its shot next frame.
+    std::int32_t createDamageSource(std::int32_t owner, std::int32_t target, std::int32_t related,
+                                    const FixedName& label, const FixedName& abilityLabel, std::uint8_t creationByte,
+                                    std::int32_t kind, const BattleDamageSourceClip* clip, std::int32_t parent);
+    // Removal: release() the first time; unless forced, a source with live or reserved
+    // children waits (releasePending) and the removal is retried every frame; then the
+    // source is destroyed. hit: whether it hit something (kept for the AI).
+    void removeDamageSource(std::int32_t handle, bool forced, bool hit);
+    // A follow-up by label from a parent source, reserving a link on it while its
+    // "i16Delay" runs; -1 when refused.
+    std::int32_t queueFollowUpDamageSource(std::int32_t parent, std::int32_t target, const FixedName& label);
+    void onDamageSourceFinished(std::int32_t handle);
+    // Removes the owner's sources whose record matches (1 a flag mask, 2-3 ability name, 4 label).
+    void endDamageSourcesOf(std::int32_t owner, std::int32_t match, const FixedName& name, std::uint32_t mask);
+    // requestEndOnCrack on each running source the character owns.
+    void requestEndOnCrack(std::int32_t chara);
+    // The shots, retries and delayed follow-ups that are due, then phase 7 and 11 of every
+    // source's control (the scene's control slots run them once the scene has them).
+    void updateDamageSources();
+    BattleObjectList damageSourceList;
+    Varn::Kiva::Engine::Math::Matrix44 stageMatrix{};
+    // The ability and member the battle's camera follows (damage sources tell the camera).
+    FixedName followedAbilityName{};
+    std::int32_t followedMemberIndex = -1;
+    // The Durask time slow and its second flag (damage sources and their programs slow down).
+    bool duraskSlow = false;
+    bool duraskSecondSlow = false;
+    static constexpr std::int32_t kPendingDamageSourceCount = 64;
+    struct PendingDamageSource {
+        std::int32_t handle = -1;     // shot or retry of this source
+        std::int32_t parent = -1;     // follow-up: its parent, target, label and due time
+        std::int32_t target = -1;
+        FixedName label{};
+        std::int32_t dueMs = 0;
+        std::int32_t what = 0;        // 0 free, 1 shot, 2 removal retry, 3 follow-up
+        bool hit = false;
+    };
+    PendingDamageSource pendingDamageSources[kPendingDamageSourceCount];
     std::int32_t isBattleObjectAlive(std::int32_t handle) const { return objectOf(handle) != nullptr ? 1 : 0; }
     // A second handle for controls and scripts; -1 with a report when all 76 are taken.
     std::int32_t createObjectHandle(BattleObject* object);

@@ -79,23 +79,3 @@ const db::BattleLink kDatabaseLink{&linkIsIdle, &linkReadValue};
 void installDatabaseLink(bool on) { db::setBattleLink(on ? &kDatabaseLink : nullptr); }
 
 }  // namespace vireo::battle
-
-namespace vireo::battle {
-
-std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t target, const FixedName& name,
-                                            const FixedName& sourceAbility) {
-    (void)owner, (void)target, (void)sourceAbility;
-    static bool said = false;
-    if (!said) {
-        said = true;
-        debugPrintf("[battle] damage sources are not built yet: <%.16s> not started\n", name.chars);
-    }
-    return -1;
-}
-
-void BattleMain::releaseDamageSource(std::int32_t handle) {
-    // Only createDamageSource hands out handles, and it answers -1 until damage sources exist.
-    (void)handle;
-}
-
-}  // namespace vireo::battle

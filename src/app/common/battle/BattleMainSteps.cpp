@@ -341,6 +341,7 @@ void BattleMain::sendOpeningSignal() {
 
 void BattleMain::stepFight(std::int32_t) {
     if (flag(39)) return;
+    updateDamageSources();
     if (flag(47)) {
         setStep(16, true);
         stepResult(0);

@@ -227,6 +227,15 @@ void BattleMain::releaseBattleChara(std::int32_t handle) {
                          unsigned(handle), int(chara->heldByCount));
         return;
     }
+    // Sections: a body's parts forget it; a part leaves its body's registry.
+    if (chara->getPartKind() == 1) {
+        for (std::int32_t i = 1; i <= 7; ++i)
+            if (BattleObject* part = objectOf(chara->linkHandles[i]); part != nullptr && part->asBattleChara() != nullptr)
+                part->asBattleChara()->_procOnReleaseParentSection(handle);
+    } else if (chara->testFlag(37) != 0) {
+        if (BattleObject* body = objectOf(chara->parentHandle); body != nullptr && body->asBattleChara() != nullptr)
+            body->asBattleChara()->_procOnReleaseChildSection(handle);
+    }
     const std::int32_t slot = handle & 0xffff;
     charas.remove(chara);
     releaseObjectHandle(chara);

@@ -5,12 +5,26 @@
 // facade's callers, under the battle's `lock` where the battle holds it.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstdint>
+
+namespace vireo::db {
+struct BattleDamageSourceEffectRequest;
+}
 
 namespace vireo::battle {
 
 struct BattleSceneRequest;
+
+// One entry of an obstacle's physics overlap list: group 0 a touched object, 1..7 a
+// character's body standing for its body-part character of that number.
+struct BattleOverlapEntry {
+    std::int32_t group = 0;
+    std::int32_t object = -1;
+    Varn::Kiva::Engine::Math::Vector point{};
+    Varn::Kiva::Engine::Math::Vector normal{};
+};
 
 class BattleServices {
 public:
@@ -153,6 +167,64 @@ public:
     virtual void onAbilityRequested(const FixedName& /*ability*/) {}
     // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.
     virtual void showDebugText(const char* /*text*/, std::uint32_t /*colour*/, std::int32_t /*ms*/) {}
+
+    // ---- Damage sources' scene side (defaults: the scene API, BattleServicesScene.cpp). ----
+    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+    // A new obstacle object; -1 when none is left (or no scene runs).
+    virtual std::int32_t createObstacle();
+    virtual void deleteSceneObject(std::int32_t object);
+    // The obstacle's user id, shape kind (0 point, 1 sphere, 2 box, 3 column, 4 segment) and
+    // size; with physics, the physics shape of that kind and physicsSize too.
+    virtual void setObstacleShape(std::int32_t object, std::int32_t userId, std::int32_t shapeKind,
+                                  const Vector& size, bool physics, const Vector& physicsSize);
+    virtual void clearSceneObjectFlag(std::int32_t object, std::int32_t flag);
+    // False (out identity) for a stale object; node -1 is the object's own global matrix.
+    virtual bool sceneMatrix(std::int32_t object, std::int32_t node, Matrix44* out);
+    virtual void setSceneMatrix(std::int32_t object, const Matrix44& matrix);
+    // Attaches object under parent at node (-1 the default node); false when it cannot.
+    virtual bool attachSceneObject(std::int32_t object, std::int32_t parent, std::int32_t node);
+    // The scene's world object (-1 none).
+    virtual std::int32_t worldObject() { return -1; }
+    // The object's frame step in milliseconds (0 paused).
+    virtual float sceneTimeStepMs(std::int32_t object);
+    // The scene actor's speed factor and held state of a character's scene object.
+    virtual float actorSpeedFactor(std::int32_t object);
+    virtual bool actorHeld(std::int32_t /*object*/, std::int32_t* heldMs) { *heldMs = 0; return false; }
+    virtual void postStopCommand(std::int32_t object);
+    // The late phase's follow-up of an obstacle and the effect and sound bound to it (-1 none):
+    // scene commands 181 and 180.
+    virtual void postFollowCommands(std::int32_t obstacle, std::int32_t effect, std::int32_t sound);
+    // Effects: started at a matrix (on a scene object, -1 none); the effect id or -1.
+    virtual std::int32_t startEffect(const db::BattleDamageSourceEffectRequest& /*request*/,
+                                     const Matrix44& /*at*/, std::int32_t /*object*/, bool /*lastFlag*/) {
+        return -1;
+    }
+    virtual void setEffectEnemyMark(std::int32_t /*effect*/, bool /*on*/) {}
+    virtual void stopEffect(std::int32_t /*effect*/) {}
+    // A sound attached to a scene object (3-D unless told otherwise); its id or -1.
+    virtual std::int32_t startSoundOn(const FixedName& /*sound*/, std::int32_t /*object*/, bool /*threeD*/) { return -1; }
+    virtual void stopSound(std::int32_t /*sound*/) {}
+    virtual void tieEffectToActor(std::int32_t /*effect*/, std::int32_t /*actorObject*/) {}
+    // The obstacle's physics overlap list (up to capacity entries; the count) and its reset.
+    virtual std::int32_t obstacleOverlaps(std::int32_t /*obstacle*/, BattleOverlapEntry* /*out*/,
+                                          std::int32_t /*capacity*/) {
+        return 0;
+    }
+    virtual void clearObstacleOverlaps(std::int32_t /*obstacle*/) {}
+    // The scene's shape-against-object test of an obstacle: true with the contact.
+    virtual bool shapeContact(std::int32_t /*obstacle*/, std::int32_t /*other*/, Vector* /*contact*/) { return false; }
+    // The battle camera's control events (3 follow a damage source, 5 a state value).
+    virtual void cameraControlEvent(std::int32_t /*event*/, std::int32_t /*value*/, std::int32_t /*object*/) {}
+    // The screen point of a world position; false when it is off screen (or nothing draws).
+    virtual bool projectToScreen(const Vector& /*position*/, float* /*x*/, float* /*y*/) { return false; }
+    // Damage-source scripts (defaults: the script machine, BattleServicesScript.cpp): whether
+    // the class of a path is loaded, and an event (2 "OnInit", 3 "OnRelease", 4 "OnActivate",
+    // 5 "OnDeactivate", 8 "OnMain") run as the class's static method of that name with the
+    // source's handle and the script's two arguments.
+    virtual bool damageSourceScriptExists(const char* path);
+    virtual void callDamageSourceScript(const char* path, std::int32_t event, std::int32_t handle,
+                                        const std::int32_t* args);
 };
 
 // The neighbours the battle calls; null restores the absent answers. Not owned; stays valid

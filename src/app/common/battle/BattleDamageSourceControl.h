@@ -1,0 +1,145 @@
+// The per-frame brain of one damage source: in phase 7 it times the source's life, moves it
+// through its program, decides whether contacts are tested, tests them (the obstacle's
+// overlap list or every battle character), records hits per target and reports each hit
+// through the battle API, lands the source on the ground and finally asks the battle main
+// object to remove it; in phase 11 it keeps bound objects in step. Made and owned by its
+// source; runs on the battle update thread and takes the battle's `lock` for phase 7.
+#pragma once
+#include <app/common/db/DatabaseBattleDamageSource.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace vireo::battle {
+
+class BattleDamageSource;
+class IBattleMagicControl;
+
+// Hits on one target: three signed 10-bit counters (landed, missed, guarded) counted modulo
+// 1024 in one word whose top two bits a reset keeps, and the clock at the last change.
+struct HitRecord {
+    std::int32_t chara = -1;
+    std::int32_t object = -1;
+    std::uint32_t counts = 0;
+    std::int32_t stamp = 0;
+
+    void reset();
+    std::int32_t landed() const { return field(0); }
+    std::int32_t missed() const { return field(10); }
+    std::int32_t guarded() const { return field(20); }
+    void addLanded(std::int32_t now) { add(0), stamp = now; }
+    void addMissed(std::int32_t now) { add(10), stamp = now; }
+    void addGuarded() { add(20); }
+    // landed (with "u1MultiHitCount"), else landed + missed.
+    std::int32_t attempts(const db::BattleDamageSourceInfo& row) const;
+    // The next hit's index along the row's counting rules.
+    std::int32_t nextHitIndex(const db::BattleDamageSourceInfo& row) const;
+
+private:
+    std::int32_t field(int shift) const {
+        const std::int32_t v = std::int32_t(counts >> shift & 0x3ffu);
+        return v >= 512 ? v - 1024 : v;
+    }
+    void add(int shift) {
+        const std::uint32_t v = ((counts >> shift) + 1u) & 0x3ffu;
+        counts = (counts & ~(0x3ffu << shift)) | v << shift;
+    }
+};
+static_assert(sizeof(HitRecord) == 16, "a hit record is four words");
+
+// Milliseconds of life on the battle clock, scaled per step.
+struct LifeTimer {
+    std::int32_t stamp = 0;
+    float elapsed = -1.0f;
+    void reset(std::int32_t now) { stamp = now, elapsed = 0.0f; }
+    // A negative scale or an advance before the first reset stops the program.
+    void advance(float scale, std::int32_t now);
+};
+
+class BattleDamageSourceControl {
+public:
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+
+    static constexpr std::uint32_t kFirstFrame = 0x1;
+    static constexpr std::uint32_t kEnded = 0x2;
+    static constexpr std::uint32_t kHitSomething = 0x4;
+    static constexpr std::uint32_t kFinishReported = 0x8;
+    static constexpr std::uint32_t kHitTarget = 0x10;
+    static constexpr std::uint32_t kGroundHit = 0x20;
+    static constexpr std::uint32_t kEndRequested = 0x40;
+    static constexpr std::uint32_t kCharaContactUsed = 0x80;
+    static constexpr std::int32_t kHitRecordCount = 32;
+
+    // Creates the program the row names (control type 2 or 3), reported when it is not
+    // registered; per-target records only for "u3MultiHitType" 1.
+    explicit BattleDamageSourceControl(BattleDamageSource* source);
+    ~BattleDamageSourceControl();
+    BattleDamageSourceControl(const BattleDamageSourceControl&) = delete;
+    BattleDamageSourceControl& operator=(const BattleDamageSourceControl&) = delete;
+
+    // When the control is started on its object: the program's start, then the life timer.
+    void reset();
+    // Phase 7 (life, move, contacts, end) or 11 (bound objects follow); others do nothing.
+    void update(std::int32_t phase);
+    // 0: the program's onHit with the character; 1: the bound objects go.
+    std::int32_t onEvent(std::int32_t kind, std::int32_t value);
+
+    HitRecord* addHitRecord(std::int32_t chara, std::int32_t object);
+    HitRecord* findRecordByChara(std::int32_t chara);
+    HitRecord* findRecordByObject(std::int32_t object);
+    bool mayHit(std::int32_t chara);
+    bool intervalAllows(std::int32_t chara, std::int32_t object);
+    // The permission checks and the form's contact; testOnly stops after the checks.
+    bool contactTest(Vector* contact, std::int32_t other, bool testOnly);
+    bool registerHit(std::int32_t other, const Vector& contact);
+    void requestEnd() { flags |= kEndRequested; }
+    // Where a program aims at a character: its "u14TgElemId" joint, else its position; the
+    // origin (w 1) for -1 or a character not in the battle.
+    void getAimPosition(Vector& out, std::int32_t chara) const;
+    // The obstacle's scene object (-1 before the source has one).
+    std::int32_t getObjectHandle() const;
+
+    BattleDamageSource* source = nullptr;
+    std::int32_t createdStamp = 0;
+    HitRecord totals;
+    std::uint32_t flags = kFirstFrame;
+    db::BattleDamageSourceInfo info;
+    std::unique_ptr<HitRecord[]> hitRecords;
+    std::int32_t hitRecordCount = 0;
+    IBattleMagicControl* program = nullptr;
+    std::int32_t boundEffect = -1;
+    std::int32_t boundSound = -1;
+    std::int32_t extraLifeMs = 0;
+    LifeTimer lifeTimer;
+
+private:
+    // The row's multi-hit and contact columns, read once (the row accessors are not free and
+    // the contact tests read them for every character every frame).
+    struct Rules {
+        std::int32_t form = 0;
+        std::int32_t type = 0;
+        std::int32_t intervalMs = 0;
+        std::int32_t limit = 0;
+        bool keepTesting = false;    // "u1RsvFlag0"
+        bool hitTimeScaled = false;  // "u1RsvFlag4"
+        bool onlyLandedCount = false;
+    } rules_;
+    // The same with the other object's battle character already known (-1 none).
+    bool contactTestFor(Vector* contact, std::int32_t chara, std::int32_t other, bool testOnly);
+    bool registerHitFor(std::int32_t chara, std::int32_t other, const Vector& contact);
+    void phase7();
+    void phase11();
+    void moveStep(Vector& before, Vector& after);
+    void runContacts(bool charaContact, bool& tested);
+    void groundTest(const Vector& before, const Vector& after, bool tested);
+    void endSteps();
+    void bind();
+    void playHitEffectAt(std::int32_t slot, const Vector& at, float yaw);
+    float lifeScale() const;
+    bool started_ = false;
+};
+
+}  // namespace vireo::battle

@@ -1,0 +1,107 @@
+// The motion programs of damage sources: the interface every program implements, the typed
+// base of the program classes, the registry that makes a program by its row name
+// ("s16ProgramId", compared byte for byte) and the geometry helpers the programs share.
+// The registry lives from the battle main object's construction to its destruction; the
+// control owns each program it creates and deletes it with itself. Battle update thread,
+// under the battle's `lock`.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <util/lib_gf/GfList.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vireo::db {
+class BattleDamageSourceInfo;
+}
+
+namespace vireo::battle {
+
+class BattleDamageSourceControl;
+
+class IBattleMagicControl {
+public:
+    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+
+    // Programs come from the local heap ("Vireo.Local"); new answers null when it is exhausted.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
+
+    virtual ~IBattleMagicControl() = default;
+    // Once, when the control is attached to its scene object: the shared start runs one
+    // update with step 0 and answers 0.
+    virtual std::int32_t start(BattleDamageSourceControl* control, std::int32_t sceneObject);
+    // Every move step, with the object's step in whole milliseconds.
+    virtual std::int32_t update(BattleDamageSourceControl* control, std::int32_t sceneObject, std::int32_t stepMs) = 0;
+    virtual std::int32_t finish(BattleDamageSourceControl*) { return 0; }
+    virtual std::int32_t onHit(BattleDamageSourceControl*, std::int32_t /*chara*/) { return 0; }
+    virtual void onMoved(const Matrix44& /*matrix*/, std::int32_t /*extra*/) {}
+
+    // The row's "i16ProgramArg0..7", filled by the control after creation.
+    std::int32_t params[8] = {};
+    // Set by the control before start for sources of owners other than the player.
+    std::uint8_t affectedByDurask = 0;
+};
+
+// The base of each program class T; it adds nothing but the class's place in the hierarchy.
+template <class T>
+class BattleMagicControlBase : public IBattleMagicControl {};
+
+using BattleMagicProgramCreate = IBattleMagicControl* (*)();
+
+class BattleMagicProgramIdHashNode : public Gf::GfHashedNodeBase<BattleMagicProgramIdHashNode> {
+public:
+    BattleMagicProgramIdHashNode(const FixedName& name, BattleMagicProgramCreate create) : name_(name), create_(create) {}
+    bool isEqual(const BattleMagicProgramIdHashNode* key) const override;
+    std::uint32_t getHash() const override { return FixedName::hash(name_); }
+    const FixedName& name() const { return name_; }
+    BattleMagicProgramCreate create() const { return create_; }
+
+private:
+    FixedName name_;
+    BattleMagicProgramCreate create_;
+};
+
+// The registry: 256 buckets by the name's hash & 0xff.
+class BattleMagicProgramRegistry {
+public:
+    static constexpr std::int32_t kBucketCount = 256;
+    ~BattleMagicProgramRegistry();
+    // False, changing nothing, when the name is already registered.
+    bool registerProgram(const FixedName& name, BattleMagicProgramCreate create);
+    // A new program, or null for a name that is not registered (or no memory).
+    IBattleMagicControl* createProgram(const FixedName& name) const;
+    std::int32_t count() const;
+
+private:
+    Gf::GfList buckets_[kBucketCount];
+};
+
+// Makes the registry once (a second call keeps it) with every program class built so far.
+void createProgramRegistry();
+void destroyProgramRegistry();
+// The registry, null before createProgramRegistry.
+BattleMagicProgramRegistry* programRegistry();
+// createProgram of the registry; null without one.
+IBattleMagicControl* createProgram(const FixedName& name);
+
+// The 16-value block: [0..7] "i16ProgramArg0..7", [8..15] "i16ScriptArg0..7" of the row.
+// The effect layer's live parameter table replaces [0..7] when it is enabled; it is not
+// built, so the sheet values stand.
+void loadProgramParameters(std::int32_t (&out)[16], const db::BattleDamageSourceInfo& info, const FixedName& label);
+// Radians in -pi..pi: the turn about (0, 1, 0) from (0, 0, 1) to the direction.
+float yawOf(const Varn::Kiva::Engine::Math::Vector& direction);
+// Radians in -pi..pi: the turn about (1, 0, 0) from (0, 0, 1) to (0, y, horizontal length).
+float pitchOf(const Varn::Kiva::Engine::Math::Vector& direction);
+// The rotation with pitchOf and yawOf of the direction, roll 0.
+void rotationTowards(Varn::Kiva::Engine::Math::Matrix44& out, const Varn::Kiva::Engine::Math::Vector& direction);
+
+// The step a program's update gets from its object's step: times "fScnDrvEftRate" while the
+// battle's Durask slow and its second flag are on, else times "fDrskRateEnm" for a program
+// affected by the slow, else unchanged; truncated.
+std::int32_t slowedProgramStep(float objectStepMs, bool affectedByDurask);
+
+}  // namespace vireo::battle

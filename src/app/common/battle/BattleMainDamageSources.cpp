@@ -1,0 +1,293 @@
+// The battle main object's damage sources: creation with its refusals, parent links, the
+// queued shots, follow-ups and removal retries, removal with its wait for children, and the
+// per-frame run of their controls. The caller holds `lock`.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleDamageSource.h>
+#include <app/common/battle/BattleDamageSourceControl.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <util/lib_gf/GfIdNodeList.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <plat/os/Process.h>
+
+#include <cstring>
+#include <new>
+
+namespace vireo::battle {
+
+void* allocateBattleDamageSourceBlock();
+bool freeBattleDamageSourceBlock(void* block);
+
+namespace {
+
+constexpr std::uint32_t kRoleProgrammer = 14;
+constexpr std::uint32_t kRolePlanner = 19;
+
+void text16(const FixedName& name, char (&out)[17]) {
+    std::memcpy(out, name.chars, 16);
+    out[16] = '\0';
+}
+
+BattleChara* charaIn(const BattleMain& battle, std::int32_t handle) {
+    BattleObject* object = battle.objectOf(handle);
+    return object != nullptr ? object->asBattleChara() : nullptr;
+}
+
+BattleDamageSource* sourceIn(const BattleMain& battle, std::int32_t handle) {
+    BattleObject* object = battle.getDamageSource(handle);
+    return object != nullptr ? object->asBattleDamageSource() : nullptr;
+}
+
+}  // namespace
+
+std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t target, const FixedName& name,
+                                            const FixedName& sourceAbility) {
+    return createDamageSource(owner, target, -1, name, sourceAbility, 0, -1, nullptr, -1);
+}
+
+std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t target, std::int32_t related,
+                                            const FixedName& label, const FixedName& abilityLabel,
+                                            std::uint8_t creationByte, std::int32_t kind,
+                                            const BattleDamageSourceClip* clip, std::int32_t parentHandle) {
+    ThreadUtil::MutexExLock guard(&lock);
+    char name[17];
+    text16(label, name);
+    BattleChara* ownerChara = charaIn(*this, owner);
+    if (ownerChara == nullptr || ownerChara->isDead()) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "ダメージそース生成時にそースキャラがロストしました");
+        return -1;
+    }
+    if (target != -1 && charaIn(*this, target) == nullptr) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "ダメーそジース生成時にターゲットキャラがロストしました");
+        return -1;
+    }
+    db::BattleDamageSourceInfo row;
+    if (!row.assign(label)) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner, "ダメージそーすラベル<%s>が見つかりません", name);
+        return -1;
+    }
+    if (damageSourceIds == nullptr) return -1;
+    if (damageSourceIds->usedCount() >= std::uint32_t(kBattleDamageSourceCount)) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "ダメージそースのＩＤの取得に失敗しました。<%s>(%d/%d)", name,
+                         int(damageSourceIds->usedCount()), kBattleDamageSourceCount);
+        return -1;
+    }
+    void* block = allocateBattleDamageSourceBlock();
+    if (block == nullptr) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "ダメージそースの生成に失敗しました。空きなし");
+        return -1;
+    }
+    const Gf::GfIdNodeList::Slot slot = damageSourceIds->add();
+    if (slot.slot < 0) plat::os::fatal("BattleMain::createDamageSource: no id left under the count of 48");
+    BattleDamageSource* parent = sourceIn(*this, parentHandle);
+    auto* source = new (block) BattleDamageSource(owner, target, parent != nullptr ? parent->relatedChara : related,
+                                                  label, parent != nullptr ? parent->abilityLabel : abilityLabel,
+                                                  creationByte, parent != nullptr ? parent->kind : kind, clip);
+    const std::int32_t handle =
+        std::int32_t((std::uint32_t(slot.generation) & 0xffffu) << 16 | std::uint32_t(slot.slot));
+    source->setHandle(handle);
+    source->runScriptEvent(2);
+    damageSources[slot.slot] = source;
+    damageSourceList.append(source);
+    ++damageSourceCount;
+    if (parent != nullptr) {
+        Varn::Kiva::Engine::Math::Matrix44 m = stageMatrix;
+        if (parent->sceneObjectHandle != -1) battleServices().sceneMatrix(parent->sceneObjectHandle, -1, &m);
+        source->setParent(parentHandle, m);
+        parent->addChildLink();
+        constexpr std::uint32_t kCopied = BattleDamageSource::kOwnerStateMarks | BattleDamageSource::kOwnerFlag154;
+        source->flags = (source->flags & ~kCopied) | (parent->flags & kCopied);
+        source->ownerElement = parent->ownerElement;
+        source->styleWord = parent->styleWord;
+        source->abilityButton = parent->abilityButton;
+        source->ownerSlot = parent->ownerSlot;
+        source->attackValue = parent->attackValue;
+        source->magicValue = parent->magicValue;
+        source->bonusValue = parent->bonusValue;
+    } else {
+        if (ownerChara->testFlag(35) != 0) source->flags |= 0x400;
+        else if (ownerChara->testFlag(93) != 0) source->flags |= 0x800;
+        else if (ownerChara->testFlag(60) == 0) source->flags |= 0x1000;
+        if (ownerChara->testFlag(65) != 0) source->flags |= 0x2000;
+        if (ownerChara->testFlag(154) != 0) source->flags |= BattleDamageSource::kOwnerFlag154;
+        if (ownerChara->testFlag(161) != 0) source->flags |= BattleDamageSource::kOwnerFlag161;
+        const std::int32_t style = ownerChara->testFlag(162) != 0 ? currentStyle : ownerChara->actionStyle;
+        source->styleWord = std::uint8_t((style & 0xf) | (ownerChara->actionStyle == 255 ? 0xf0 : (style & 0xf) << 4));
+        source->abilityButton = ownerChara->actionButton;
+        source->ownerSlot = std::uint8_t(ownerChara->getPartySlot());
+        source->attackValue = std::uint16_t(ownerChara->getStyleAttack(-1));
+        source->magicValue = std::uint16_t(ownerChara->getStyleMagic(-1));
+    }
+    // Sources whose row names a joint wait one frame for their scene object (the joint's
+    // matrix is then current), except the clip sweeps.
+    const bool now = kind == 4 || kind == 6 || kind == 7 || kind == 8 || row.getDependElemId() == 0;
+    if (now) {
+        source->createSceneObject(clip);
+        if (source->sceneObjectHandle == -1) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "ダメージそースの生成に失敗しました(シーンオブジェクト足りず)<%s>",
+                             name);
+            removeDamageSource(handle, true, false);
+            return -1;
+        }
+    }
+    for (PendingDamageSource& p : pendingDamageSources)
+        if (p.what == 0) {
+            p = PendingDamageSource{};
+            p.what = 1;
+            p.handle = handle;
+            return handle;
+        }
+    // No room to queue the shot: the source is made at once.
+    if (!source->createSceneObjectAndShot()) {
+        removeDamageSource(handle, true, false);
+        return -1;
+    }
+    return handle;
+}
+
+void BattleMain::removeDamageSource(std::int32_t handle, bool forced, bool hit) {
+    ThreadUtil::MutexExLock guard(&lock);
+    BattleDamageSource* source = sourceIn(*this, handle);
+    if (source == nullptr) return;
+    if ((source->flags & BattleDamageSource::kReleasePending) == 0) source->release();
+    if (!forced && (source->reservedLinks != 0 || source->childLinks != 0)) {
+        if ((source->flags & BattleDamageSource::kReleasePending) != 0) return;  // already queued
+        source->flags |= BattleDamageSource::kReleasePending;
+        for (PendingDamageSource& p : pendingDamageSources)
+            if (p.what == 0) {
+                p = PendingDamageSource{};
+                p.what = 2;
+                p.handle = handle;
+                p.hit = hit;
+                return;
+            }
+        // No room for the retry: the source keeps its slot and updateDamageSources' sweep of
+        // waiting sources retries.
+        return;
+    }
+    source->flags |= BattleDamageSource::kReleasePending;
+    source->releaseSceneObjects();
+    damageSourceList.remove(source);
+    const std::int32_t slot = handle & 0xffff;
+    damageSources[slot] = nullptr;
+    damageSourceIds->removeAt(std::uint32_t(slot));
+    --damageSourceCount;
+    for (PendingDamageSource& p : pendingDamageSources)
+        if (p.what != 0 && p.what != 3 && p.handle == handle) p.what = 0;
+    source->~BattleDamageSource();
+    if (!freeBattleDamageSourceBlock(source)) plat::os::fatal("BattleMain::removeDamageSource: a block outside the pool");
+}
+
+std::int32_t BattleMain::queueFollowUpDamageSource(std::int32_t parentHandle, std::int32_t target,
+                                                   const FixedName& label) {
+    ThreadUtil::MutexExLock guard(&lock);
+    BattleDamageSource* parent = sourceIn(*this, parentHandle);
+    if (parent == nullptr || label.isEmpty()) return -1;
+    db::BattleDamageSourceInfo row;
+    if (!row.assign(label)) {
+        char name[17];
+        text16(label, name);
+        reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner, "ダメージそーすラベル<%s>が見つかりません", name);
+        return -1;
+    }
+    const std::int32_t delay = row.getDelay();
+    if (delay <= 0) return createDamageSource(parent->owner, target, -1, label, parent->abilityLabel, 0, -1, nullptr,
+                                              parentHandle);
+    for (PendingDamageSource& p : pendingDamageSources)
+        if (p.what == 0) {
+            p = PendingDamageSource{};
+            p.what = 3;
+            p.parent = parentHandle;
+            p.target = target;
+            p.label = label;
+            p.dueMs = battleTimeMs + BattleDamageSource::framesToMilliseconds(delay);
+            parent->reserveChildLink();
+            return 0;
+        }
+    return -1;
+}
+
+void BattleMain::onDamageSourceFinished(std::int32_t handle) {
+    // The AI and the camera read the end of a source from the battle's state; here it only
+    // counts as finished.
+    (void)handle;
+}
+
+void BattleMain::endDamageSourcesOf(std::int32_t ownerHandle, std::int32_t match, const FixedName& name,
+                                    std::uint32_t mask) {
+    ThreadUtil::MutexExLock guard(&lock);
+    for (BattleObject* o = damageSourceList.first; o != nullptr;) {
+        BattleObject* next = o->chainNext;  // removal unlinks o
+        BattleDamageSource* s = o->asBattleDamageSource();
+        if (s->owner == ownerHandle) {
+            const bool matches = (match == 1 && (s->flags & mask) != 0) ||
+                                 ((match == 2 || match == 3) && s->abilityLabel == name) ||
+                                 (match == 4 && s->label == name);
+            if (matches) removeDamageSource(s->handle(), false, false);
+        }
+        o = next;
+    }
+    for (PendingDamageSource& p : pendingDamageSources) {
+        if (p.what != 3) continue;
+        BattleDamageSource* parent = sourceIn(*this, p.parent);
+        if (parent == nullptr || parent->owner != ownerHandle) continue;
+        const bool matches = (match == 2 || match == 3) ? parent->abilityLabel == name
+                           : match == 4                 ? p.label == name
+                                                        : (parent->flags & mask) != 0;
+        if (!matches) continue;
+        parent->releaseChildReservation();
+        p.what = 0;
+    }
+}
+
+void BattleMain::requestEndOnCrack(std::int32_t chara) {
+    ThreadUtil::MutexExLock guard(&lock);
+    for (BattleObject* o = damageSourceList.first; o != nullptr; o = o->chainNext) {
+        BattleDamageSource* s = o->asBattleDamageSource();
+        if (s->owner == chara && (s->flags & BattleDamageSource::kReleasePending) == 0) s->requestEndOnCrack();
+    }
+}
+
+void BattleMain::updateDamageSources() {
+    ThreadUtil::MutexExLock guard(&lock);
+    for (PendingDamageSource& p : pendingDamageSources) {
+        if (p.what == 1) {
+            p.what = 0;
+            BattleDamageSource* s = sourceIn(*this, p.handle);
+            if (s != nullptr && !s->createSceneObjectAndShot()) removeDamageSource(p.handle, true, false);
+        } else if (p.what == 2) {
+            p.what = 0;
+            BattleDamageSource* s = sourceIn(*this, p.handle);
+            if (s == nullptr) continue;
+            if (s->reservedLinks == 0 && s->childLinks == 0) removeDamageSource(p.handle, true, p.hit);
+            else p.what = 2;  // still waiting
+        } else if (p.what == 3 && battleTimeMs - p.dueMs >= 0) {
+            p.what = 0;
+            BattleDamageSource* parent = sourceIn(*this, p.parent);
+            if (parent == nullptr) continue;
+            parent->releaseChildReservation();
+            createDamageSource(parent->owner, p.target, -1, p.label, parent->abilityLabel, 0, -1, nullptr, p.parent);
+        }
+    }
+    // Waiting removals whose retry found no room in the pending list.
+    for (BattleObject* o = damageSourceList.first; o != nullptr;) {
+        BattleObject* next = o->chainNext;  // removal unlinks o
+        const BattleDamageSource* s = o->asBattleDamageSource();
+        if ((s->flags & BattleDamageSource::kReleasePending) != 0 && s->childLinks == 0 && s->reservedLinks == 0)
+            removeDamageSource(o->handle(), true, false);
+        o = next;
+    }
+    // A control may remove its own source or make new ones: walk the handles as they stand.
+    std::int32_t handles[kBattleDamageSourceCount];
+    std::int32_t count = 0;
+    for (BattleObject* o = damageSourceList.first; o != nullptr && count < kBattleDamageSourceCount; o = o->chainNext)
+        handles[count++] = o->handle();
+    for (std::int32_t phase : {7, 11})
+        for (std::int32_t i = 0; i < count; ++i) {
+            BattleDamageSource* s = sourceIn(*this, handles[i]);
+            if (s != nullptr && s->control() != nullptr && s->sceneObjectHandle != -1) s->control()->update(phase);
+        }
+}
+
+}  // namespace vireo::battle

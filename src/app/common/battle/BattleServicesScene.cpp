@@ -1,0 +1,57 @@
+// The scene side of damage sources as the scene API gives it; what the scene does not offer
+// yet (obstacle shapes, attaching one object under another) answers absent, said once.
+#include <app/common/battle/BattleServices.h>
+#include <app/common/scene/SceneApi.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::battle {
+
+namespace {
+void sayOnce(bool& said, const char* what) {
+    if (said) return;
+    said = true;
+    debugPrintf("[battle] the scene has no %s yet\n", what);
+}
+}  // namespace
+
+std::int32_t BattleServices::createObstacle() { return scene::api::CreateObject(scene::kSceneObjectObstacle); }
+
+void BattleServices::deleteSceneObject(std::int32_t object) { scene::api::DeleteObject(object); }
+
+void BattleServices::setObstacleShape(std::int32_t, std::int32_t, std::int32_t, const Vector&, bool, const Vector&) {
+    static bool said = false;
+    sayOnce(said, "obstacle shapes");
+}
+
+void BattleServices::clearSceneObjectFlag(std::int32_t object, std::int32_t flag) {
+    scene::api::ClearObjectFlag(object, flag);
+}
+
+bool BattleServices::sceneMatrix(std::int32_t object, std::int32_t node, Matrix44* out) {
+    if (node < 0) return scene::api::GetObjectGlobalMatrix(object, out) == 1;
+    return scene::api::GetObjectJointMatrix(object, out, node) == 1;
+}
+
+void BattleServices::setSceneMatrix(std::int32_t object, const Matrix44& matrix) {
+    scene::api::SetObjectMatrix(object, matrix, 0);
+}
+
+bool BattleServices::attachSceneObject(std::int32_t, std::int32_t, std::int32_t) {
+    static bool said = false;
+    sayOnce(said, "object attachment for damage sources");
+    return false;
+}
+
+float BattleServices::sceneTimeStepMs(std::int32_t) { return float(sceneFrameTimeMs()); }
+
+float BattleServices::actorSpeedFactor(std::int32_t) { return 1.0f; }
+
+void BattleServices::postStopCommand(std::int32_t object) { scene::api::PostCommand(object, 39, "StopMotion"); }
+
+void BattleServices::postFollowCommands(std::int32_t obstacle, std::int32_t effect, std::int32_t sound) {
+    scene::api::PostObjectUpdate(obstacle);
+    if (effect != -1) scene::api::UpdateElementOwner(effect);
+    if (sound != -1) scene::api::UpdateElementOwner(sound);
+}
+
+}  // namespace vireo::battle

@@ -1,0 +1,226 @@
+// Damage sources over rows written by vireo-pack's sheet writer, a battle with hand-made
+// characters and a double of the scene: obstacles are numbered objects with matrices, a
+// contact is whatever the test marks as touching, effects and script events are recorded,
+// and the battle clock is moved by hand. The hit reception answers the outcome the test sets.
+#pragma once
+#include <app/common/battle/BattleApi.h>
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleDamageSource.h>
+#include <app/common/battle/BattleDamageSourceControl.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../db/DbSheetFixture.h"
+
+namespace vireo::battle::test {
+
+using db::test::name;
+using db::test::Row;
+using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+using Vector = Varn::Kiva::Engine::Math::Vector;
+
+inline Matrix44 at(float x, float y, float z) {
+    Matrix44 m;
+    m.setIdentity();
+    m.row[3] = Vector(x, y, z, 1.0f);
+    return m;
+}
+
+class SceneDouble : public BattleServices {
+public:
+    std::int32_t createObstacle() override {
+        if (obstaclesLeft == 0) return -1;
+        --obstaclesLeft;
+        const std::int32_t h = nextObject++;
+        matrices[h] = at(0, 0, 0);
+        return h;
+    }
+    void deleteSceneObject(std::int32_t object) override {
+        deleted.push_back(object);
+        matrices.erase(object);
+    }
+    void setObstacleShape(std::int32_t object, std::int32_t userId, std::int32_t shapeKind, const Vector& size,
+                          bool physics, const Vector& physicsSize) override {
+        shapes[object] = {shapeKind, size};
+        userIds[object] = userId;
+        (void)physics, (void)physicsSize;
+    }
+    bool sceneMatrix(std::int32_t object, std::int32_t node, Matrix44* out) override {
+        auto it = matrices.find(object);
+        if (it == matrices.end()) {
+            out->setIdentity();
+            return false;
+        }
+        *out = it->second;
+        if (node > 0) out->row[3].y += 1.0f;  // every joint sits one metre above its object
+        return true;
+    }
+    void setSceneMatrix(std::int32_t object, const Matrix44& matrix) override { matrices[object] = matrix; }
+    float sceneTimeStepMs(std::int32_t) override { return 1000.0f / 60.0f; }
+    std::int32_t obstacleOverlaps(std::int32_t obstacle, BattleOverlapEntry* out, std::int32_t capacity) override {
+        const std::vector<BattleOverlapEntry>& list = overlaps[obstacle];
+        std::int32_t n = 0;
+        for (const BattleOverlapEntry& e : list)
+            if (n < capacity) out[n++] = e;
+        return n;
+    }
+    void clearObstacleOverlaps(std::int32_t obstacle) override { overlaps[obstacle].clear(); }
+    bool shapeContact(std::int32_t, std::int32_t other, Vector* contact) override {
+        if (touching.count(other) == 0) return false;
+        *contact = matrices[other].row[3];
+        return true;
+    }
+    std::int32_t startEffect(const db::BattleDamageSourceEffectRequest& request, const Matrix44& m, std::int32_t,
+                             bool) override {
+        char text[17] = {};
+        for (int i = 0; i < 16; ++i) text[i] = request.effect.chars[i];
+        effects.push_back({text, m.row[3]});
+        return std::int32_t(effects.size());
+    }
+    void cameraControlEvent(std::int32_t event, std::int32_t value, std::int32_t) override {
+        cameraEvents.push_back({event, value});
+    }
+    void postFollowCommands(std::int32_t obstacle, std::int32_t effect, std::int32_t sound) override {
+        follows.push_back({obstacle, effect, sound});
+    }
+    void setEffectEnemyMark(std::int32_t effect, bool on) override { marks.push_back({effect, on}); }
+    void stopEffect(std::int32_t effect) override { stoppedEffects.push_back(effect); }
+    std::int32_t startSoundOn(const FixedName& sound, std::int32_t object, bool threeD) override {
+        sounds.push_back({std::string(sound.chars, strnlen(sound.chars, 16)), threeD});
+        (void)object;
+        return 500 + std::int32_t(sounds.size());
+    }
+    void stopSound(std::int32_t sound) override { stoppedSounds.push_back(sound); }
+    void callDamageSourceScript(const char* path, std::int32_t event, std::int32_t handle,
+                                const std::int32_t* args) override {
+        scriptEvents.push_back({std::string(path), event});
+        if (realScripts) BattleServices::callDamageSourceScript(path, event, handle, args);
+    }
+    bool damageSourceScriptExists(const char* path) override {
+        return realScripts ? BattleServices::damageSourceScriptExists(path) : scripts.count(path) != 0;
+    }
+    void callSpecScriptEvent(const char*, std::int32_t, std::int32_t) override {}
+    std::int32_t callSpecScriptEventValues(const char*, std::int32_t event, std::int32_t handle, const std::int32_t* v,
+                                           std::int32_t count) override {
+        specEvents.push_back({event, handle, count > 1 ? v[0] : 0, count > 1 ? v[1] : 0});
+        return 0;
+    }
+
+    // Scripts run on the script machine (else only recorded).
+    bool realScripts = false;
+    std::int32_t obstaclesLeft = 100;
+    std::int32_t nextObject = 1000;
+    std::map<std::int32_t, Matrix44> matrices;
+    std::map<std::int32_t, std::pair<std::int32_t, Vector>> shapes;
+    std::map<std::int32_t, std::int32_t> userIds;
+    std::set<std::int32_t> touching;
+    std::map<std::int32_t, std::vector<BattleOverlapEntry>> overlaps;
+    std::set<std::string> scripts{"btl/damsrc/momsrc"};
+    std::vector<std::int32_t> deleted;
+    std::vector<std::pair<std::string, Vector>> effects;
+    std::vector<std::pair<std::string, std::int32_t>> scriptEvents;
+    std::vector<std::pair<std::int32_t, bool>> marks;
+    std::vector<std::int32_t> stoppedEffects;
+    struct Follow {
+        std::int32_t obstacle, effect, sound;
+    };
+    std::vector<Follow> follows;
+    std::vector<std::pair<std::int32_t, std::int32_t>> cameraEvents;
+    std::vector<std::pair<std::string, bool>> sounds;
+    std::vector<std::int32_t> stoppedSounds;
+    struct SpecEvent {
+        std::int32_t event, handle, v0, v1;
+    };
+    std::vector<SpecEvent> specEvents;
+};
+
+// The outcome a hit gets (per character, else the default), and each hit asked for: the
+// character, the battle time and the hit index.
+struct HitAsked {
+    std::int32_t chara, timeMs, hitIndex;
+};
+inline std::int32_t& hitOutcome() {
+    static std::int32_t outcome = 2;
+    return outcome;
+}
+inline std::map<std::int32_t, std::int32_t>& hitOutcomes() {
+    static std::map<std::int32_t, std::int32_t> outcomes;
+    return outcomes;
+}
+inline std::vector<HitAsked>& hitLog() {
+    static std::vector<HitAsked> log;
+    return log;
+}
+inline std::int32_t recordingHit(std::int32_t chara, std::int32_t, std::int32_t hitIndex) {
+    const BattleMain* battle = BattleMain::instance();
+    hitLog().push_back({chara, battle != nullptr ? battle->battleTimeMs : 0, hitIndex});
+    auto it = hitOutcomes().find(chara);
+    return it != hitOutcomes().end() ? it->second : hitOutcome();
+}
+inline std::size_t hitsOn(std::int32_t chara) {
+    std::size_t n = 0;
+    for (const HitAsked& h : hitLog()) n += h.chara == chara ? 1 : 0;
+    return n;
+}
+
+class DamageSourceTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        setBattleServices(&scene_);
+        testing::setHitReception(&recordingHit);
+        hitOutcome() = 2;
+        hitOutcomes().clear();
+        hitLog().clear();
+        battle_ = createBattleMain();
+    }
+    void TearDown() override {
+        if (BattleMain::instance() != nullptr) destroyBattleMain();
+        testing::setHitReception(nullptr);
+        setBattleServices(nullptr);
+        DbSheetTest::TearDown();
+    }
+    void rows(const std::vector<Row>& list) {
+        db::test::addSheet("r_damagesrc", list);
+        db::lookUpResidentDatasheets();
+    }
+    // A joined character of the group with a scene object at (x, 0, z).
+    std::int32_t chara(std::int32_t group, float x = 0.0f, float z = 0.0f) {
+        const std::int32_t h = battle_->createBattleChara();
+        BattleChara* c = BattleMain::getBattleObject(h)->asBattleChara();
+        c->setGroup(group);
+        c->setJoined(1);
+        c->setMaxHp(1000);
+        c->setHp(1000);
+        c->sceneObjectHandle = 100 + (h & 0xffff);
+        scene_.matrices[c->sceneObjectHandle] = at(x, 0.0f, z);
+        return h;
+    }
+    BattleChara* get(std::int32_t h) { return BattleMain::getBattleObject(h)->asBattleChara(); }
+    std::int32_t create(std::int32_t owner, std::int32_t target, const char* label, std::int32_t parent = -1) {
+        return battle_->createDamageSource(owner, target, -1, name(label), name("ab"), 0, -1, nullptr, parent);
+    }
+    BattleDamageSource* source(std::int32_t h) {
+        BattleObject* o = battle_->getDamageSource(h);
+        return o != nullptr ? o->asBattleDamageSource() : nullptr;
+    }
+    // One battle frame of ms on the battle clock: the queued work and both control phases.
+    void frame(std::int32_t ms = 17) {
+        battle_->battleTimeMs += ms;
+        battle_->updateDamageSources();
+    }
+
+    SceneDouble scene_;
+    BattleMain* battle_ = nullptr;
+};
+
+}  // namespace vireo::battle::test
