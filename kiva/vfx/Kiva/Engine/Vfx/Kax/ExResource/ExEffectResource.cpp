@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExLeafResource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -188,9 +189,20 @@ void ExEffectResource::Rebuild_() {
     RefreshReferrers();
 }
 
+// The leaves that leaf resources made from the old data go before the data does; the
+// referrers are told of the new data afterwards, as every referrer.
+void ExEffectResource::ReleaseLeavesOfReferrers_() {
+    for (std::uint32_t n = 0, count = ReferrerCount(); n < count; ++n) {
+        ExBaseResource* referrer = ReferrerAt(n);
+        if (referrer && *referrer->GetResourceType() == IVfxObject::kResourceTypeLeaf)
+            static_cast<ExLeafResource*>(referrer)->ReleaseObjectsOf(this, false);
+    }
+}
+
 // Only the effect data goes first: the finder stays for the new data's references.
 void ExEffectResource::ReplaceHandle(ILinkHandle* handle) {
     Out()->Print(4, "[ExEffectResource(%s)] replace.", IdText(id_));
+    ReleaseLeavesOfReferrers_();
     ReleaseEffectData_();
     ExBaseResource::ReplaceHandle(handle);
     Rebuild_();
@@ -198,6 +210,7 @@ void ExEffectResource::ReplaceHandle(ILinkHandle* handle) {
 
 void ExEffectResource::ReplaceData(const void* binary) {
     Out()->Print(4, "[ExEffectResource(%s)] replace.", IdText(id_));
+    ReleaseLeavesOfReferrers_();
     ReleaseEffectData_();
     ExBaseResource::ReplaceData(binary);
     Rebuild_();
