@@ -191,6 +191,20 @@ TEST_F(LeafResource, AnEffectWithoutDataMapsToNullAndAMissingOneIsCode2) {
     EXPECT_TRUE(leaf->resource->HasStatus());  // the build kept the gravest of its item codes
 }
 
+TEST_F(LeafResource, AnItemWhoseControlsMissARootControlIsRefusedAsABindFailure) {
+    Effect("fx_a");
+    LeafBinaryDescription::Item unbound = LeafItem(kLeafB, "fx_a");
+    unbound.data.controls = {{-1, 1, {}}, {-2, 2, {}}};  // no life control for the root unit
+    auto leaf = Leaf(Leaves({LeafItem(kLeafA, "fx_a"), unbound}));
+    leaf->resource->Build();
+    std::uint16_t code = 0;
+    EXPECT_NE(leaf->resource->FindLeaf(kLeafA, false, &code), nullptr);
+    EXPECT_EQ(leaf->resource->FindLeaf(kLeafB, true, &code), nullptr);
+    EXPECT_EQ(code, X::ExLeafResource::kStatusBindFailed);
+    EXPECT_EQ(leaf->resource->GetObjectCount(), 1u);
+    EXPECT_FALSE(leaf->resource->GetFlags() & X::ExBaseResource::kFlagBuilt);
+}
+
 TEST_F(LeafResource, ALimitedBuildResumesAfterTheItemItStoppedAt) {
     Effect("fx_a");
     std::vector<LeafBinaryDescription::Item> items;

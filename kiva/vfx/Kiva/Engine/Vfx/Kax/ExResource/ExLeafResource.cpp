@@ -4,7 +4,9 @@
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
+#include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExLeafResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -430,7 +432,7 @@ Data::Leaf* ExLeafResource::FindLeaf(std::uint32_t binaryId, bool create, std::u
             auto* effect = static_cast<ExEffectResource*>(FromResource(found));
             if (effect->GetEffectData()) {
                 leaf = CreateDataLeaf_(effect, item);
-                c = leaf ? 0 : kStatusNoLeafMemory;
+                c = leaf ? 0 : createCode_;
             } else {
                 objectMap_->Add(binaryId, 0);
                 c = kStatusNoEffectData;
@@ -445,6 +447,7 @@ Data::Leaf* ExLeafResource::CreateDataLeaf_(ExEffectResource* effect, std::uint3
     const std::uint32_t binaryId = U32(binary_.image, item + 36);
     Out()->Print(4, "[ExLeafResource::CreateDataLeaf_] binaryid(x%08x), memo(%s)    ... start", binaryId, Memo_(item));
     Out()->IncreaseIndent();
+    createCode_ = kStatusNoLeafMemory;
     if (!(flags2_ & kFlag2Pools) || !(flags_ & kFlagBinaryValid) || !itemCount_) {
         Out()->DecreaseIndent();
         return nullptr;
@@ -455,6 +458,15 @@ Data::Leaf* ExLeafResource::CreateDataLeaf_(ExEffectResource* effect, std::uint3
     Data::Leaf* leaf = at ? new (at) Data::Leaf(category_, context_, effect->GetEffectData(), binary_.image,
                                                 record_ + kControlTablesAt, item)
                           : nullptr;
+    // Controls the leaf's effects could not bind come from the binary: the item is refused.
+    if (leaf && !Data::LeafConstructError && !BindsRootUnit_(*leaf)) {
+        Out()->Print(2, "[ExLeafResource] binaryid(x%08x) binds no leaf parameter of a root control.", binaryId);
+        Common::DeleteObject(leaf);
+        Out()->DecreaseIndent();
+        createCode_ = kStatusBindFailed;
+        SetStatus(kStatusBindFailed);
+        return nullptr;
+    }
     if (leaf && !Data::LeafConstructError && AppendEntry_({leaf, effect, nullptr, binaryId})) {
         extraMemorySize_ += leaf->GetMemorySize();
         objectMap_->Add(binaryId, reinterpret_cast<UsIntMap::Value>(leaf));
@@ -469,6 +481,19 @@ Data::Leaf* ExLeafResource::CreateDataLeaf_(ExEffectResource* effect, std::uint3
     Out()->DecreaseIndent();
     SetStatus(kStatusNoLeafMemory);
     return nullptr;
+}
+
+bool ExLeafResource::BindsRootUnit_(const Data::BaseLeaf& leaf) {
+    const Data::UnitInstance* instance = leaf.GetUnitInstance();
+    const Data::UnitData* unit = instance ? instance->GetUnitData() : nullptr;
+    if (!unit) return true;
+    const Control::LeafControlTable* table = leaf.MergeLeafControls();
+    for (std::uint32_t i = 0; i < unit->GetControlCount(); ++i) {
+        const Data::ControlData* control = unit->GetControl(i);
+        const Control::ControlModule* module = control ? control->Module() : nullptr;
+        if (module && module->handlers.leafConstruct && (!table || !table->Find(control->GetControlId()))) return false;
+    }
+    return true;
 }
 
 bool ExLeafResource::CheckAll_() {

@@ -157,6 +157,9 @@ protected:
     Common::Map::UsIntMap* NewMap_(std::uint32_t capacity);
     void DestroyLeaf_(std::uint32_t entryIndex);
     Data::Leaf* CreateDataLeaf_(ExEffectResource* effect, std::uint32_t item);
+    // Whether effects of the leaf can bind its leaf parameters: every control of the root unit
+    // that takes one finds its id in the leaf's merged table.
+    static bool BindsRootUnit_(const Data::BaseLeaf& leaf);
 
     Context* context_ = nullptr;
     bool instance_ = false;
@@ -173,6 +176,7 @@ protected:
     std::uint32_t listCount_ = 0;
     std::uint32_t listCapacity_ = 0;
     std::uint32_t mapBytes_ = 0;
+    std::uint16_t createCode_ = 0;  // why the last creation made nothing
 
     friend class ExLeafinsResource;
 };

@@ -157,7 +157,7 @@ Data::Leafins* ExLeafinsResource::FindLeafins(std::uint32_t binaryId, bool creat
         c = kStatusMissingItem;
     } else {
         leafins = CreateDataLeafins_(item);
-        c = leafins ? 0 : kStatusMissingResource;
+        c = leafins ? 0 : createCode_;
     }
     if (code) *code = c;
     return leafins;
@@ -169,6 +169,7 @@ Data::Leafins* ExLeafinsResource::CreateDataLeafins_(std::uint32_t item) {
     Out()->Print(4, "[ExLeafinsResource::CreateDataLeafins_] binaryid(x%08x), memo(%s)    ... start", binaryId,
                  Memo_(item));
     Out()->IncreaseIndent();
+    createCode_ = kStatusMissingResource;
     if (!(flags2_ & kFlag2Pools) || !(flags_ & kFlagBinaryValid) || !itemCount_ ||
         (binaryId & kKindMask) != kKindLeafins) {
         Out()->DecreaseIndent();
@@ -194,6 +195,14 @@ Data::Leafins* ExLeafinsResource::CreateDataLeafins_(std::uint32_t item) {
     auto* leafins = NewOrNull<Data::Leafins>(category_, "ExLeafinsResource::CreateDataLeafins_", __LINE__, category_,
                                             static_cast<Data::BaseLeaf*>(parent), binary_.image,
                                             record_ + kControlTablesAt, item);
+    if (leafins && !Data::LeafConstructError && !BindsRootUnit_(*leafins)) {
+        Out()->Print(2, "[ExLeafinsResource] binaryid(x%08x) binds no leaf parameter of a root control.", binaryId);
+        Common::DeleteObject(leafins);
+        Out()->DecreaseIndent();
+        createCode_ = kStatusBindFailed;
+        SetStatus(kStatusBindFailed);
+        return nullptr;
+    }
     if (leafins && !Data::LeafConstructError && AppendEntry_({leafins, leafResource, parent, binaryId})) {
         extraMemorySize_ += leafins->GetMemorySize();
         objectMap_->Add(binaryId, reinterpret_cast<UsIntMap::Value>(leafins));
@@ -204,6 +213,7 @@ Data::Leafins* ExLeafinsResource::CreateDataLeafins_(std::uint32_t item) {
     }
     Common::DeleteObject(leafins);
     Out()->Print(2, "[ExLeafinsResource] alloc error.");
+    createCode_ = kStatusNoLeafinsMemory;
     SetStatus(kStatusNoLeafinsMemory);
     Out()->DecreaseIndent();
     return nullptr;
