@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
 
@@ -54,15 +55,15 @@ std::uint32_t U32(const ChunkView& v, std::uint32_t at) {
     return value;
 }
 
-// The distinct 16-byte ids at +44 of count items, in item order, into the temporal buffer
-// (made unique through a sorted index beside them); their count, or kMaxReferences + 1 once
+// The distinct 16-byte ids at +44 of count items, in item order, into buffer (null: the
+// temporal buffer; 18 x 1,024 bytes), made unique through a sorted index beside them; their count, or kMaxReferences + 1 once
 // there are more. The items lie inside the image.
 std::uint32_t CollectDistinctIds(const ChunkView& v, std::uint32_t table, std::uint32_t count, std::uint32_t itemSize,
-                                 const std::uint8_t** out) {
+                                 const std::uint8_t** out, std::uint8_t* buffer = nullptr) {
     constexpr std::uint32_t kMax = ExLeafResource::kMaxReferences;
     if (count == 0) return 0;
-    auto* ids = static_cast<std::uint8_t*>(Common::Memory::GetTemporalBuffer());
-    if (!ids || Common::Memory::GetTemporalBufferSize() < (16 + 2) * kMax) {
+    auto* ids = buffer ? buffer : static_cast<std::uint8_t*>(Common::Memory::GetTemporalBuffer());
+    if (!buffer && (!ids || Common::Memory::GetTemporalBufferSize() < (16 + 2) * kMax)) {
         Out()->Print(0, "give more temporal buffer.");
         Common::Io::StopProgram("give more temporal buffer.", false);
     }
@@ -194,35 +195,47 @@ std::uint32_t ExLeafResource::ReadBinary_() {
 
 // Every table the objects are found and made from, against the image; why names the first
 // that does not fit.
-bool ExLeafResource::CheckTables_(std::uint32_t record, const char** why) {
-    const ChunkView& v = binary_.image;
-    const bool groups = instance_ && version_ == 8;
-    if (!v.Contains(record, groups ? kMainRecordSize + 8 : kMainRecordSize)) return *why = "main record too short", false;
+namespace {
+
+struct LeafTablesRead {
+    std::uint32_t itemTable = 0, itemCount = 0, groupTable = 0, groupCount = 0;
+};
+
+// Every table of a leaf or leaf-instance main record against the image; why names the first
+// that does not fit. buffer: room for the distinct ids (null: the temporal buffer).
+bool CheckLeafTables(const ChunkView& v, std::uint32_t record, bool instance, std::uint16_t version,
+                     std::uint8_t* buffer, LeafTablesRead* out, const char** why) {
+    using L = ExLeafResource;
+    const bool groups = instance && version == 8;
+    if (!v.Contains(record, groups ? L::kMainRecordSize + 8 : L::kMainRecordSize))
+        return *why = "main record too short", false;
     const std::uint32_t controlCount = U32(v, record + 4);
     if (controlCount) {
         const std::uint32_t list = v.Pointer(record);
-        if (!v.Array(list, controlCount, kControlEntrySize)) return *why = "control list past the end", false;
+        if (!v.Array(list, controlCount, L::kControlEntrySize)) return *why = "control list past the end", false;
         for (std::uint32_t i = 0; i < controlCount; ++i)
-            if (!v.Text(v.Pointer(list + kControlEntrySize * i + 16))) return *why = "control name not inside", false;
+            if (!v.Text(v.Pointer(list + L::kControlEntrySize * i + 16))) return *why = "control name not inside", false;
     }
-    const std::uint32_t itemSize = instance_ ? kLeafinsItemSize : kLeafItemSize;
-    itemCount_ = U32(v, record + 60);
-    itemTable_ = v.Pointer(record + 56);
-    if (itemCount_ > kMaxItems) return *why = "too many items", false;
-    if (itemCount_ && !v.Array(itemTable_, itemCount_, itemSize)) return *why = "item table past the end", false;
+    const std::uint32_t itemSize = instance ? L::kLeafinsItemSize : L::kLeafItemSize;
+    LeafTablesRead t;
+    t.itemCount = U32(v, record + 60);
+    t.itemTable = v.Pointer(record + 56);
+    if (t.itemCount > L::kMaxItems) return *why = "too many items", false;
+    if (t.itemCount && !v.Array(t.itemTable, t.itemCount, itemSize)) return *why = "item table past the end", false;
     auto memoFits = [&v](std::uint32_t entry) {
         const std::uint32_t word = U32(v, entry + 40);
         return word == 0 || v.Text(v.Pointer(entry + 40)) != nullptr;
     };
-    for (std::uint32_t i = 0; i < itemCount_; ++i)
-        if (!memoFits(ItemAt_(i))) return *why = "item memo without a terminator", false;
+    for (std::uint32_t i = 0; i < t.itemCount; ++i)
+        if (!memoFits(t.itemTable + itemSize * i)) return *why = "item memo without a terminator", false;
     if (groups) {
-        groupCount_ = U32(v, record + 68);
-        groupTable_ = v.Pointer(record + 64);
-        if (groupCount_ > kMaxItems) return *why = "too many groups", false;
-        if (groupCount_ && !v.Array(groupTable_, groupCount_, kGroupSize)) return *why = "group table past the end", false;
-        for (std::uint32_t g = 0; g < groupCount_; ++g) {
-            const std::uint32_t group = groupTable_ + kGroupSize * g;
+        t.groupCount = U32(v, record + 68);
+        t.groupTable = v.Pointer(record + 64);
+        if (t.groupCount > L::kMaxItems) return *why = "too many groups", false;
+        if (t.groupCount && !v.Array(t.groupTable, t.groupCount, L::kGroupSize))
+            return *why = "group table past the end", false;
+        for (std::uint32_t g = 0; g < t.groupCount; ++g) {
+            const std::uint32_t group = t.groupTable + L::kGroupSize * g;
             if (!memoFits(group)) return *why = "group memo without a terminator", false;
             const std::uint32_t members = U32(v, group + 48);
             if (members && !v.Array(v.Pointer(group + 44), members, 4)) return *why = "member list past the end", false;
@@ -230,9 +243,43 @@ bool ExLeafResource::CheckTables_(std::uint32_t record, const char** why) {
     }
     // The distinct referenced ids, as the reference table will hold them.
     const std::uint8_t* ids = nullptr;
-    const std::uint32_t distinct = CollectDistinctIds(v, itemTable_, itemCount_, itemSize, &ids);
-    if (distinct > kMaxReferences) return *why = "more than 1,024 referenced ids", false;
+    if (CollectDistinctIds(v, t.itemTable, t.itemCount, itemSize, &ids, buffer) > L::kMaxReferences)
+        return *why = "more than 1,024 referenced ids", false;
+    *out = t;
     return true;
+}
+
+}  // namespace
+
+bool ExLeafResource::CheckTables_(std::uint32_t record, const char** why) {
+    LeafTablesRead t;
+    if (!CheckLeafTables(binary_.image, record, instance_, version_, nullptr, &t, why)) return false;
+    itemTable_ = t.itemTable;
+    itemCount_ = t.itemCount;
+    groupTable_ = t.groupTable;
+    groupCount_ = t.groupCount;
+    return true;
+}
+
+std::string_view ExLeafResource::CheckLeafBinary(const std::uint8_t* data, std::uint32_t size) {
+    static char text[160];
+    ResourceBinary binary;
+    KivaVfx::Resource::ChunkRefusal refusal;
+    if (!CheckBinary(data, size, &binary, &refusal))
+        return std::snprintf(text, sizeof text, "the resource binary check refuses it: %s", refusal.text), text;
+    const bool instance = binary.type == IVfxObject::kResourceTypeVins;
+    if (!instance && binary.type != IVfxObject::kResourceTypeLeaf) return "neither a leaf nor a leaf-instance binary";
+    std::uint16_t version = 0;
+    binary.image.U16(binary.mainRecord + 28, &version);
+    if (version != 7 && version != 8)
+        return std::snprintf(text, sizeof text, "its version %d is neither 7 nor 8", int(version)), text;
+    // The ids are made unique here, without an effects manager.
+    static std::uint8_t ids[(16 + 2) * kMaxReferences];
+    LeafTablesRead t;
+    const char* why = nullptr;
+    if (!CheckLeafTables(binary.image, binary.mainRecord, instance, version, ids, &t, &why))
+        return std::snprintf(text, sizeof text, "the leaf binary check refuses it: %s", why), text;
+    return {};
 }
 
 std::uint32_t ExLeafResource::ItemAt_(std::uint32_t index) const {

@@ -14,6 +14,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace Varn::Kiva::Engine::Vfx::Common::Map {
 class UsIntMap;
@@ -91,6 +92,11 @@ public:
     void OnReferenceReplaced(IResource* resource) override;
     bool SetupReferenceTable() override;
     void OnLinkHandleMoved(ILinkHandle* handle, std::int32_t displacement) override;
+
+    // Why a "leaf" or "vins" binary of size bytes would be refused, empty when it would be read
+    // (the reader's checks, for tools; no effects manager needed). The image check may mark
+    // data as relocated: pass a copy. The text lives until the next call.
+    static std::string_view CheckLeafBinary(const std::uint8_t* data, std::uint32_t size);
 
     // Builds only the items that name id (16 bytes).
     virtual void BuildFor(const std::uint8_t* id);
