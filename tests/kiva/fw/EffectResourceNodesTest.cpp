@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaEffect.h>
 #include <Kiva/Engine/KivaVfx/Kax/Factory/EffectFactory.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
@@ -483,7 +484,10 @@ TEST_F(EffectResourceNodes, LeafAndInstanceEntriesBuildNodesWhoseInstancesMakeEf
         } creator;
         creator.SetLeafinsNode(ins);
         EXPECT_NE(creator.CreateEffect(std::uint32_t{0x40001}), nullptr);
-        EXPECT_NE(creator.CreateEffect(std::uint32_t{0x60001}), nullptr);
+        // Group effects are no top-level effects of the context: the test deletes its own.
+        auto* group = creator.CreateEffect(std::uint32_t{0x60001});
+        ASSERT_NE(group, nullptr);
+        delete ::Varn::Kiva::Engine::KivaVfx::Kax::FromSceneEffect(group);
         EXPECT_EQ(creator.CreateEffect(std::uint32_t{0x40009}), nullptr);
         std::vector<::Varn::Kiva::Engine::KivaVfx::Kax::EffectCreator::Id16> ids;
         EXPECT_TRUE(creator.CollectIds(0x40002, ids));

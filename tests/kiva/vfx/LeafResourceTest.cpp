@@ -260,7 +260,9 @@ TEST_F(LeafResource, EffectsComeFromLeavesAndLeafInstancesAndActorIdsSpanGroupMe
     EXPECT_EQ(ins->resource->GetActorIdInfo(kGroup, 1, &name), 6u);
     EXPECT_EQ(std::string(name, 6), "target");
     EXPECT_NE(ins->resource->CreateEffect(kInsA, 0, nullptr), nullptr);
-    EXPECT_NE(ins->resource->CreateEffect(kGroup, 0, nullptr), nullptr);
+    // Group effects are no top-level effects of the context: the test deletes its own.
+    std::unique_ptr<Kax::BaseUpdatableEffect> groupEffect(ins->resource->CreateEffect(kGroup, 0, nullptr));
+    EXPECT_NE(groupEffect, nullptr);
     EXPECT_EQ(ins->resource->CreateEffect(0x12345, 0, nullptr), nullptr);
     EXPECT_EQ(ins->resource->GetStatus(), X::ExLeafinsResource::kStatusMissingLeafins);
     std::uint8_t ids[32];

@@ -5,6 +5,7 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExLeafResource.h>
@@ -108,6 +109,12 @@ struct Setup {
 
 int allowed = 0;
 
+// Group effects are no top-level effects of the context: they go here; the others go with
+// the context's effects.
+void Forget(Kax::BaseUpdatableEffect* effect, std::uint32_t id) {
+    if (effect && (id & X::ExLeafResource::kKindMask) == X::ExLeafResource::kKindGroup) delete effect;
+}
+
 template <class T>
 void Drive(Setup& setup, const std::uint8_t* data, std::size_t size) {
     // Room for the block and a move of it by 4,160 bytes.
@@ -127,7 +134,7 @@ void Drive(Setup& setup, const std::uint8_t* data, std::size_t size) {
         ids.push_back(0x60001);
         ids.push_back(0x60002);
         for (std::uint32_t id : ids) {
-            resource.CreateEffect(id, 0, nullptr);
+            Forget(resource.CreateEffect(id, 0, nullptr), id);
             const std::uint32_t count = resource.GetActorIdCount(id);
             const char* name = nullptr;
             for (std::uint32_t n = 0; n < count && n < 8; ++n) {
@@ -138,7 +145,7 @@ void Drive(Setup& setup, const std::uint8_t* data, std::size_t size) {
         }
         std::memmove(block.data() + kBy, block.data(), size);
         handle.Move(std::int32_t(kBy));
-        for (std::uint32_t id : ids) resource.CreateEffect(id, 0, nullptr);
+        for (std::uint32_t id : ids) Forget(resource.CreateEffect(id, 0, nullptr), id);
         setup.context->DestroyAllEffects();
         resource.Rebuild();
         char text[1024];

@@ -155,6 +155,8 @@ void ExEffectResource::Build() {
         Out()->Print(4, "have no use Build.");
         return;
     }
+    // A build that failed at its leaf left its effect data: it goes before the next try.
+    ReleaseEffectData_();
     if (!handle_ || !CreateEffectData_()) return;
     flags_ |= kFlagBuilt;
     Out()->Print(4, "[ExEffectResource(x%016llx)(%s)] Build ... succeed. %d-usec", Address(this), IdText(id_), 0);
