@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExLeafResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/KaxModel.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/KaxTexture.h>
 #include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFile.h>
@@ -394,6 +395,10 @@ std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* da
     if (word > 1) return "its model kind is above 1 (dummy model)";
     if (count && !image.Array(image.Pointer(record + 32), count, X::ExModelResource::kTextureEntrySize))
         return "its texture list is past the image (dummy model)";
+    std::uint32_t fileSize = 0;
+    image.U32(record + 48, &fileSize);
+    if (fileSize < KR::KaxModel::kFileHeaderSize || !image.Array(image.Pointer(record + 44), fileSize, 1))
+        return "its model file is absent or past the image (dummy model)";
     return "";
 }
 

@@ -1,10 +1,20 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/KaxModel.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
+#include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
+#include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelBuilder.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelResource.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Resource {
 
@@ -75,6 +85,207 @@ VfxResourceModel::VfxTexture* FindModelTexture(IVfxObject::IResourceReference* f
     Common::Io::Printer::GetInstance()->Print(2, missing, ExBaseResource::IdText(id));
     ExTextureResource* dummy = ExTextureResource::GetDummy();
     return dummy && dummy->GetTexture() ? dummy->GetTexture()->GetEffectTexture() : nullptr;
+}
+
+// --- KaxModel ---
+
+namespace {
+
+constexpr const char* kModelFile = "kiva/vfx/Kiva/Engine/Vfx/Kax/Resource/KaxModel";
+namespace Mat = VfxResourceModel::Material;
+
+std::uint32_t FileWord(const std::uint8_t* file, std::uint32_t at) {
+    // Byte 0 of the header is the byte-order code: 1 little-endian, 0 big-endian.
+    const std::uint8_t* b = file + at;
+    return file[0] == 1 ? std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                              std::uint32_t(b[3]) << 24
+                        : std::uint32_t(b[3]) | std::uint32_t(b[2]) << 8 | std::uint32_t(b[1]) << 16 |
+                              std::uint32_t(b[0]) << 24;
+}
+
+}  // namespace
+
+KaxModel::KaxModel(std::uint8_t category) : BaseModel(category) {
+    identity_.setIdentity();
+    noBox_.min = Vector(0, 0, 0, 1);
+    noBox_.max = Vector(0, 0, 0, 1);
+}
+
+KaxModel::~KaxModel() { Release_(); }
+
+void KaxModel::Release_() {
+    if (model_) {
+        model_->Destroy();
+        Common::DeleteObject(model_);
+    }
+    model_ = nullptr;
+    Common::DeleteObject(view_);
+    view_ = nullptr;
+    if (loaded_) Common::Memory::Free(loaded_);
+    loaded_ = nullptr;
+    if (file_) Common::Memory::Free(file_);
+    file_ = nullptr;
+    if (snapshot_) Common::Memory::Free(snapshot_);
+    snapshot_ = nullptr;
+    starts_ = nullptr;
+    saved_ = 0;
+    memorySize_ = 0;
+    modelFlags_ = 0;
+    fileVersion_ = 0;
+}
+
+bool KaxModel::Build(const KivaVfx::Resource::ChunkView& image, std::uint32_t record,
+                     IVfxObject::IResourceReference* finder) {
+    Common::Io::Printer* out = Common::Io::Printer::GetInstance();
+    Release_();
+    if (!image.At(record, kRecordSize)) return false;
+    SetId(image.At(record, 16));
+    image.U32(record + 52, &modelKind_);
+    // The embedded file comes from the binary: it must lie inside the image.
+    std::uint32_t size = 0;
+    image.U32(record + 48, &size);
+    const std::uint8_t* embedded = image.Array(image.Pointer(record + 44), size, 1);
+    if (!embedded || size < kFileHeaderSize) {
+        out->Print(2, "[KaxModel] model file past the binary or absent. (%s)", ExResource::ExBaseResource::IdText(id_));
+        return false;
+    }
+    file_ = static_cast<std::uint8_t*>(Common::Memory::Malloc(size, category_, 16, "Varn::Kiva::Engine::Vfx::Kax::Resource::KaxModel::Build",
+                                                              kModelFile, __LINE__));
+    model_ = static_cast<VfxResourceModel::VfxModelResource*>(Common::Memory::Malloc(
+        sizeof(VfxResourceModel::VfxModelResource), category_, 16, "Varn::Kiva::Engine::Vfx::Kax::Resource::KaxModel::Build",
+        kModelFile, __LINE__));
+    if (!file_ || !model_) {
+        if (model_) Common::Memory::Free(model_);
+        model_ = nullptr;
+        Release_();
+        return false;
+    }
+    new (model_) VfxResourceModel::VfxModelResource(category_);
+    std::memcpy(file_, embedded, size);
+    memorySize_ += size + std::uint32_t(sizeof(VfxResourceModel::VfxModelResource));
+    fileVersion_ = FileWord(file_, 8);
+    bool built = false;
+    if (fileVersion_ > 2) {
+        view_ = Common::NewObject<VfxResourceFormat::ModelImage>(category_, "KaxModel::Build", kModelFile, __LINE__);
+        built = view_->Fix(file_, size) && VfxResourceModel::VfxModelBuilder::BuildFromImage(*model_, *view_, nullptr, nullptr);
+    } else if (fileVersion_ >= 1) {
+        loaded_ = ResourceLoader::Model::ModelLoader::LoadFromMemory(file_, size, 0);
+        built = loaded_ && VfxResourceModel::VfxModelBuilder::BuildFromLoadedImage(*model_, *loaded_, nullptr, nullptr);
+    }
+    if (!built) {
+        out->Print(2, "[KaxModel] the model file does not build. (%s)", ExResource::ExBaseResource::IdText(id_));
+        Release_();
+        return false;
+    }
+    // Textures: each list entry's effect texture at its index of the model's table.
+    std::uint32_t count = 0;
+    image.U32(record + 36, &count);
+    const std::uint32_t list = image.Pointer(record + 32);
+    if (count && image.Array(list, count, 24)) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t type = 0;
+            image.U32(list + 24 * i + 16, &type);
+            VfxResourceModel::VfxTexture* texture = FindModelTexture(finder, type, image.At(list + 24 * i, 16));
+            if (i < model_->GetTextureCount() && model_->GetTextureTable()) model_->GetTextureTable()[i] = texture;
+        }
+    }
+    if (view_)
+        VfxResourceModel::VfxModelBuilder::LinkFromImage(*model_, *view_);
+    else
+        VfxResourceModel::VfxModelBuilder::LinkFromLoadedImage(*model_, *loaded_);
+    TakeSnapshot_();
+    modelFlags_ = model_->GetFlags() & 1u;
+    return true;
+}
+
+// The values the meshes' vector parameters hold after the build, restored before each draw.
+void KaxModel::TakeSnapshot_() {
+    const Mat::DataTableMap* table = Mat::GetMaterialParameterTable();
+    const std::uint32_t meshes = model_->GetMaterialCount();
+    if (!table || !meshes) return;
+    std::uint32_t total = 0;
+    for (std::uint32_t m = 0; m < meshes; ++m)
+        if (const VfxResourceModel::VfxMaterialResource* material = model_->GetMaterial(m))
+            for (std::uint32_t p = 0; p < material->GetParameterCount(); ++p) {
+                const std::uint8_t slot = material->GetParameterList()[p];
+                const std::uint8_t code = slot == 255 ? 255 : table->GetDescriptor(slot)->sizeCode;
+                total += code >= 1 && code <= 4 ? 1 : 0;
+            }
+    const std::size_t bytes = 16 * std::size_t(total) + 4 * std::size_t(meshes);
+    snapshot_ = static_cast<std::uint8_t*>(Common::Memory::Malloc(bytes, category_, 16, "KaxModel::TakeSnapshot_", kModelFile, __LINE__));
+    if (!snapshot_) return;
+    memorySize_ += std::uint32_t(bytes);
+    starts_ = reinterpret_cast<std::uint32_t*>(snapshot_ + 16 * std::size_t(total));
+    saved_ = total;
+    std::uint32_t at = 0;
+    for (std::uint32_t m = 0; m < meshes; ++m) {
+        starts_[m] = at;
+        const VfxResourceModel::VfxMaterialResource* material = model_->GetMaterial(m);
+        for (std::uint32_t p = 0; material && p < material->GetParameterCount(); ++p) {
+            const std::uint8_t slot = material->GetParameterList()[p];
+            const std::uint8_t code = slot == 255 ? 255 : table->GetDescriptor(slot)->sizeCode;
+            if (code < 1 || code > 4) continue;
+            std::memcpy(snapshot_ + 16 * std::size_t(at++), table->GetValue(slot), 16);
+        }
+    }
+}
+
+void KaxModel::PrepareParameters() {
+    const Mat::DataTableMap* table = Mat::GetMaterialParameterTable();
+    if (!model_ || !snapshot_ || !table) return;
+    for (std::uint32_t m = 0; m < model_->GetMaterialCount(); ++m) {
+        model_->ResetMaterialTextures(m);
+        const VfxResourceModel::VfxMaterialResource* material = model_->GetMaterial(m);
+        std::uint32_t at = starts_[m];
+        for (std::uint32_t p = 0; material && p < material->GetParameterCount(); ++p) {
+            const std::uint8_t slot = material->GetParameterList()[p];
+            const std::uint8_t code = slot == 255 ? 255 : table->GetDescriptor(slot)->sizeCode;
+            if (code == 5) {
+                std::memcpy(table->GetValue(slot), &identity_, 64);
+            } else if (code >= 1 && code <= 4 && at < saved_) {
+                std::memcpy(table->GetValue(slot), snapshot_ + 16 * std::size_t(at++), 16);
+            }
+        }
+    }
+}
+
+void KaxModel::Draw() {
+    if (model_) model_->DrawNodes();
+}
+
+void KaxModel::SetControlColor(const float* colour) {
+    const Mat::DataTableMap* table = Mat::GetMaterialParameterTable();
+    const std::uint8_t slot = Mat::GetCachedParameterSlots().controlColor;
+    if (!model_ || !colour || !table || slot == 255) return;
+    for (std::uint32_t m = 0; m < model_->GetMaterialCount(); ++m) std::memcpy(table->GetValue(slot), colour, 16);
+}
+
+std::uint32_t KaxModel::GetMeshCount() const { return model_ ? model_->GetMaterialCount() : 0; }
+
+bool KaxModel::HasLitMaterial() const {
+    for (std::uint32_t m = 0; model_ && m < model_->GetMaterialCount(); ++m)
+        if (const VfxResourceModel::VfxMaterialResource* material = model_->GetMaterial(m))
+            if (material->flags & VfxResourceModel::VfxMaterialResource::kLit) return true;
+    return false;
+}
+
+void KaxModel::ResetMeshTextures() {
+    for (std::uint32_t m = 0; model_ && m < model_->GetMaterialCount(); ++m) model_->ResetMaterialTextures(m);
+}
+
+void KaxModel::SetWorldMatrix(const Matrix44& matrix) {
+    if (model_) model_->UpdateNodeMatrices(matrix);
+}
+
+const BaseModel::Aabb* KaxModel::GetBoundingBox() const { return model_ ? model_->GetBoundingBoxAddress() : &noBox_; }
+
+const BaseModel::Matrix44* KaxModel::GetMatrix() const { return model_ ? &model_->GetNodeWorldMatrix(-1) : &identity_; }
+
+void KaxModel::GetBoundingSphere(Vector* out) const {
+    if (model_)
+        model_->GetCenter(*out);
+    else
+        *out = Vector(0, 0, 0, 1);
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Resource

@@ -2,10 +2,82 @@
 // missing or cannot be made: 24 vertices of 36 bytes (position, normal, a colour word in the
 // point-size place, two unwritten floats), six quads facing -x, +x, -y, +y, -z, +z.
 #pragma once
+#include <Kiva/Engine/KivaVfx/Resource/ChunkRelocation.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/BaseResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Texture/VfxTexture.h>
 
+namespace Varn::Kiva::Engine::Vfx::VfxResourceModel {
+class VfxModelResource;
+}
+namespace Varn::Kiva::Engine::Vfx::VfxResourceFormat {
+class ModelImage;
+}
+namespace Varn::Kiva::Engine::Vfx::ResourceLoader::Model {
+struct LoadedModelImage;
+}
+
 namespace Varn::Kiva::Engine::Vfx::Kax::Resource {
+
+// The model object of a kind-1 "vmdl" record: an effect model resource built from the
+// record's embedded model file, its texture table bound through a finder. The object builds
+// from a copy of the file that it owns, so moves of the resource's block never reach the
+// model. Build checks the file against the image and answers false when no model can be made
+// (the resource then draws the dummy); the record's animation, instance and buffer fields are
+// not read in this build.
+class KaxModel : public BaseModel {
+public:
+    static constexpr std::uint32_t kRecordSize = 72;
+    static constexpr std::uint32_t kFileHeaderSize = 16;
+
+    explicit KaxModel(std::uint8_t category);
+    ~KaxModel() override;
+
+    // From the main record at record of image; finder binds the texture list (entries of 24
+    // bytes: id, type code). False, the object empty, when the file is absent, past the image,
+    // of an unknown version or refused by the model build.
+    bool Build(const KivaVfx::Resource::ChunkView& image, std::uint32_t record,
+               IVfxObject::IResourceReference* finder);
+
+    std::uint32_t GetMemorySize() const override { return memorySize_ + std::uint32_t(sizeof(*this)); }
+    void OnDataMoved(std::int32_t, bool) override {}
+    void OnEndedGC() override {}
+    void Draw() override;
+    void SetControlColor(const float* colour) override;
+    std::uint32_t GetMeshCount() const override;
+    bool HasLitMaterial() const override;
+    void PrepareParameters() override;
+    void ResetMeshTextures() override;
+    void SetWorldMatrix(const Matrix44& matrix) override;
+    const Aabb* GetBoundingBox() const override;
+    const Matrix44* GetMatrix() const override;
+    void GetBoundingSphere(Vector* out) const override;
+    std::uint32_t GetModelKind() const override { return modelKind_; }
+    bool HasModelFlag() const override { return modelFlags_ & 1u; }
+
+    VfxResourceModel::VfxModelResource* GetModelResource() const { return model_; }
+    std::uint32_t GetFileVersion() const { return fileVersion_; }
+
+    // The saved vector parameters (16 bytes each, mesh by mesh) and their count.
+    std::uint32_t GetSavedParameterCount() const { return saved_; }
+
+private:
+    void Release_();
+    void TakeSnapshot_();
+
+    VfxResourceModel::VfxModelResource* model_ = nullptr;
+    VfxResourceFormat::ModelImage* view_ = nullptr;
+    ResourceLoader::Model::LoadedModelImage* loaded_ = nullptr;
+    std::uint8_t* file_ = nullptr;  // the copy the model is built from
+    std::uint32_t modelKind_ = 0;
+    std::uint32_t modelFlags_ = 0;
+    std::uint32_t fileVersion_ = 0;
+    std::int32_t unused_ = -1;
+    std::uint8_t* snapshot_ = nullptr;  // saved values, then one start index per mesh
+    std::uint32_t* starts_ = nullptr;
+    std::uint32_t saved_ = 0;
+    Aabb noBox_;
+    Matrix44 identity_;
+};
 
 class KaxDummyModel : public BaseModel {
 public:

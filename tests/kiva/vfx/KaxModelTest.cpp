@@ -1,0 +1,177 @@
+// Model objects of "vmdl" resources built from embedded effect model files on the stand-in
+// device: the model of its own with its textures bound through the resource, the parameter
+// snapshot restored before each draw, and the cube for records whose file cannot be made
+// (past the binary, of version 0, cut short, a reload of a model kind above 1).
+#include "LogCapture.h"
+#include "VfxBuildableModels.h"
+#include "VfxModelFixture.h"
+
+#include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/KaxModel.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/KaxTexture.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelResource.h>
+
+#include <writers/VmdlWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace X = Varn::Kiva::Engine::Vfx::Kax::ExResource;
+namespace R = Varn::Kiva::Engine::Vfx::Kax::Resource;
+namespace M = Varn::Kiva::Engine::Vfx::Common::Memory;
+namespace IV = Varn::Kiva::Engine::Vfx::IVfxObject;
+using fixtures::VmdlDescription;
+using fixtures::WriteVmdl;
+using vfxtest::LogCapture;
+namespace VRM = vfxtest::VRM;
+namespace Mat = vfxtest::Mat;
+
+constexpr std::uint8_t kCategory = 14;
+
+// Finds nothing: the texture list falls back to the dummy texture.
+struct NoTextures : IV::IResourceReference {
+    void AddReferenceObserver(IV::IResourceReferenceObserver*) override {}
+    void RemoveReferenceObserver(IV::IResourceReferenceObserver*) override {}
+    IV::IResource* FindResource(std::uint32_t, const void*) override { return nullptr; }
+    void ReservedOperation4(void*, void*, void*, void*) override {}
+    void ReservedOperation5(void*) override {}
+    void ReservedOperation6(void*) override {}
+    void* ReservedOperation7(void*) override { return nullptr; }
+    void ReservedOperation8(void*, void*) override {}
+};
+
+VmdlDescription WithModel(std::uint32_t version = 4, std::uint32_t revision = 0) {
+    VmdlDescription d;
+    d.id = "md_mesh";
+    d.textures = {"tx_a", "tx_b"};
+    d.modelFile = fixtures::WriteVfxModel(vfxtest::MeshModel(), version, revision, false);
+    return d;
+}
+
+class KaxModelTest : public vfxtest::VfxModelDevice {
+protected:
+    void SetUp() override {
+        VfxModelDevice::SetUp();
+        X::ExResourceManager::SetDefault(&manager);
+        X::ExModelResource::CreateDummyExModelResource_Static();
+        X::ExTextureResource::CreateDummyExTextureResource_Static();
+    }
+    void TearDown() override {
+        resources.clear();
+        X::ExTextureResource::DeleteDummyExTextureResource();
+        X::ExModelResource::DeleteDummyExModelResource();
+        X::ExResourceManager::SetDefault(nullptr);
+        VfxModelDevice::TearDown();
+    }
+    X::ExModelResource* Make(const VmdlDescription& d) {
+        binaries.push_back(WriteVmdl(d));
+        handles.push_back(std::make_unique<M::Handle>(kCategory, binaries.back().data(), 0));
+        resources.push_back(std::make_unique<X::ExModelResource>(
+            kCategory, handles.back().get(), std::uint32_t(binaries.back().size()), nullptr, &finder));
+        resources.back()->Build();
+        return resources.back().get();
+    }
+    static R::BaseModel* Cube() { return X::ExModelResource::GetDummy()->GetModel(); }
+    static VRM::VfxTexture* DummyTexture() { return X::ExTextureResource::GetDummy()->GetTexture()->GetEffectTexture(); }
+
+    X::ExResourceManager manager{nullptr, 16000};
+    NoTextures finder;
+    std::vector<std::vector<std::uint8_t>> binaries;
+    std::vector<std::unique_ptr<M::Handle>> handles;
+    std::vector<std::unique_ptr<X::ExModelResource>> resources;
+};
+
+TEST_F(KaxModelTest, AKindOneRecordBuildsItsOwnModelFromEitherFileForm) {
+    for (auto [version, revision] : {std::pair{4u, 0u}, std::pair{2u, 1u}}) {
+        SCOPED_TRACE(version);
+        X::ExModelResource* r = Make(WithModel(version, revision));
+        auto* model = dynamic_cast<R::KaxModel*>(r->GetModel());
+        ASSERT_NE(model, nullptr);
+        EXPECT_NE(r->GetModel(), Cube());
+        EXPECT_EQ(model->GetFileVersion(), version);
+        EXPECT_EQ(model->GetModelKind(), 0u);
+        EXPECT_EQ(model->GetMeshCount(), 2u);
+        EXPECT_EQ(std::memcmp(model->GetId(), "md_mesh", 8), 0);
+        EXPECT_GT(r->GetMemorySize(), std::uint32_t(sizeof(X::ExModelResource) + sizeof(R::KaxModel)));
+        // Both list entries are missing here: each binds the dummy texture.
+        VRM::VfxModelResource* resource = model->GetModelResource();
+        ASSERT_EQ(resource->GetTextureCount(), 2u);
+        EXPECT_EQ(resource->GetTextureTable()[0], DummyTexture());
+        EXPECT_EQ(resource->GetTextureTable()[1], DummyTexture());
+        model->Draw();  // the nodes draw on the stand-in device
+    }
+}
+
+TEST_F(KaxModelTest, TheParameterSnapshotRestoresTheSavedValuesBeforeEachDraw) {
+    X::ExModelResource* r = Make(WithModel());
+    auto* model = dynamic_cast<R::KaxModel*>(r->GetModel());
+    ASSERT_NE(model, nullptr);
+    EXPECT_GE(model->GetSavedParameterCount(), 2u);  // the vector parameters of both meshes
+    const std::uint8_t slot = Mat::FindParameterIndex("tintColor");
+    ASSERT_NE(slot, 255);
+    float* value = Mat::GetMaterialParameterTable()->GetValue(slot);
+    float saved[4];
+    std::memcpy(saved, value, sizeof saved);
+    const float other[4] = {7, 7, 7, 7};
+    std::memcpy(value, other, sizeof other);
+    model->PrepareParameters();
+    EXPECT_EQ(std::memcmp(value, saved, sizeof saved), 0);
+}
+
+struct Unbuildable {
+    const char* name;
+    std::function<void(VmdlDescription&)> edit;
+};
+
+class KaxModelFallback : public KaxModelTest, public ::testing::WithParamInterface<Unbuildable> {};
+
+TEST_P(KaxModelFallback, BuildsTheCubeWithoutAStop) {
+    VmdlDescription d = WithModel();
+    GetParam().edit(d);
+    LogCapture log;
+    X::ExModelResource* r = Make(d);
+    EXPECT_EQ(r->GetModel(), Cube());
+    EXPECT_TRUE(log.Contains("use dummy model"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KaxModelFallback,
+    ::testing::Values(Unbuildable{"NoModelFile", [](VmdlDescription& d) { d.modelFile.clear(); }},
+                      Unbuildable{"FilePastTheBinary", [](VmdlDescription& d) { d.modelFileSize = 1u << 20; }},
+                      Unbuildable{"VersionZero", [](VmdlDescription& d) { d.modelFile[8] = 0; }},
+                      Unbuildable{"FileCutShort", [](VmdlDescription& d) { d.modelFile.resize(24); }},
+                      Unbuildable{"HeaderOnly", [](VmdlDescription& d) { d.modelFile.resize(16); }}),
+    [](const ::testing::TestParamInfo<Unbuildable>& info) { return std::string(info.param.name); });
+
+TEST_F(KaxModelTest, AReloadRebuildsTheModelAndAModelKindAboveOneGivesTheCube) {
+    X::ExModelResource* r = Make(WithModel());
+    ASSERT_NE(dynamic_cast<R::KaxModel*>(r->GetModel()), nullptr);
+    // Replacements arrive as new blocks, as compaction-free reloads hand them over.
+    auto replace = [this, r](const VmdlDescription& d) {
+        binaries.push_back(WriteVmdl(d));
+        handles.push_back(std::make_unique<M::Handle>(kCategory, binaries.back().data(), 0));
+        r->ReplaceHandle(handles.back().get());
+    };
+    replace(WithModel(2, 1));
+    auto* model = dynamic_cast<R::KaxModel*>(r->GetModel());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetFileVersion(), 2u);
+    VmdlDescription odd = WithModel();
+    odd.modelKind = 2;
+    LogCapture log;
+    replace(odd);
+    EXPECT_EQ(r->GetModel(), Cube());
+    EXPECT_TRUE(log.Contains("use dummy model"));
+}
+
+}  // namespace
