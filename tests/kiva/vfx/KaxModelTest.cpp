@@ -128,6 +128,40 @@ TEST_F(KaxModelTest, TheParameterSnapshotRestoresTheSavedValuesBeforeEachDraw) {
     EXPECT_EQ(std::memcmp(value, saved, sizeof saved), 0);
 }
 
+TEST_F(KaxModelTest, FogAndDistortionWriteTheirParameters) {
+    const Mat::CachedParameterSlots& slots = Mat::GetCachedParameterSlots();
+    Mat::DataTableMap* table = Mat::GetMaterialParameterTable();
+    auto value = [table](std::uint8_t slot) {
+        const float* v = table->GetValue(slot);
+        return std::vector<float>(v, v + 4);
+    };
+    ASSERT_NE(slots.fogParam, 255);
+    const float fog[4] = {0.5f, 2, 3, 4};
+    R::KaxModel::SetFogParam(fog);
+    EXPECT_EQ(value(slots.fogParam), (std::vector<float>{0.5f, 2, 3, 4}));
+    R::KaxModel::SetFogParam(nullptr);
+    EXPECT_EQ(value(slots.fogParam), (std::vector<float>{1, 1, 1, 1}));
+    R::KaxModel::ResetFog();
+    EXPECT_EQ(value(slots.fogColor), (std::vector<float>{0, 0, 0, 0}));
+
+    R::KaxModel::DistortionRecord r{};
+    for (int i = 0; i < 4; ++i) r.centre[i] = float(10 + i);
+    for (int n = 4; n <= 14; ++n) r.w[n - 4] = float(n);
+    r.w[8 - 4] = 3.14159265f / 2;  // a quarter turn
+    R::KaxModel::SetDistortionParameters(nullptr, r);
+    EXPECT_EQ(value(slots.distortionParam), (std::vector<float>{12, 4, 5, 9}));
+    EXPECT_EQ(value(slots.distortionPivot), (std::vector<float>{6, 7, 0, 1}));
+    EXPECT_EQ(value(slots.distortionNormalPower), (std::vector<float>{13, 14, 0, 1}));
+    EXPECT_EQ(value(slots.distortionScreenTexSize), (std::vector<float>{10, 11, 0, 1}));
+    EXPECT_EQ(value(slots.distortionModelCenter), (std::vector<float>{10, 11, 12, 13}));
+    // The x axis turns onto y: row 0 of the matrix is (0, 1, 0, 0).
+    const float* turn = table->GetValue(slots.distortionRotMatrix);
+    EXPECT_NEAR(turn[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(turn[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(turn[4], -1.0f, 1e-6f);
+    EXPECT_NEAR(turn[15], 1.0f, 1e-6f);
+}
+
 struct Unbuildable {
     const char* name;
     std::function<void(VmdlDescription&)> edit;

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Shader/VfxShader.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelBuilder.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelResource.h>
 
@@ -275,6 +276,52 @@ void KaxModel::ResetMeshTextures() {
 
 void KaxModel::SetWorldMatrix(const Matrix44& matrix) {
     if (model_) model_->UpdateNodeMatrices(matrix);
+}
+
+namespace {
+
+void WriteParameter(std::uint8_t slot, const float* value, std::size_t bytes) {
+    Mat::DataTableMap* table = Mat::GetMaterialParameterTable();
+    if (table && slot != 255) std::memcpy(table->GetValue(slot), value, bytes);
+}
+
+}  // namespace
+
+void KaxModel::SetFogParam(const float* value) {
+    static const float kOne[4] = {1, 1, 1, 1};
+    WriteParameter(Mat::GetCachedParameterSlots().fogParam, value ? value : kOne, 16);
+}
+
+void KaxModel::ResetFog() {
+    static const float kOne[4] = {1, 1, 1, 1}, kZero[4] = {0, 0, 0, 0};
+    WriteParameter(Mat::GetCachedParameterSlots().fogParam, kOne, 16);
+    WriteParameter(Mat::GetCachedParameterSlots().fogColor, kZero, 16);
+}
+
+void KaxModel::SetDistortionParameters(VfxResourceModel::VfxMaterialResource* material, const DistortionRecord& r) {
+    const Mat::CachedParameterSlots& slots = Mat::GetCachedParameterSlots();
+    auto w = [&r](int n) { return r.w[n - 4]; };
+    const float param[4] = {w(12), w(4), w(5), w(9)};
+    const float pivot[4] = {w(6), w(7), 0, 1};
+    const float power[4] = {w(13), w(14), 0, 1};
+    const float size[4] = {w(10), w(11), 0, 1};
+    WriteParameter(slots.distortionParam, param, 16);
+    WriteParameter(slots.distortionPivot, pivot, 16);
+    WriteParameter(slots.distortionNormalPower, power, 16);
+    WriteParameter(slots.distortionScreenTexSize, size, 16);
+    WriteParameter(slots.distortionModelCenter, r.centre, 16);
+    // Rows as the engine's row vectors take them: a point p turns as p x M.
+    const float c = std::cos(w(8)), s = std::sin(w(8));
+    const float turn[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    WriteParameter(slots.distortionRotMatrix, turn, 64);
+    VfxResourceModel::VfxShader* shader = material ? material->GetShader() : nullptr;
+    if (!shader) return;
+    const int kinds[4][2] = {{0, 1}, {3, 1}, {1, 0}, {4, 0}};  // screen slot, texture A (1) or B (0)
+    for (const auto& k : kinds) {
+        const std::uint8_t slot = shader->screenSamplers[k[0]];
+        if (slot == 255 || slot >= shader->GetSamplerEntryCount()) continue;
+        shader->GetSamplerEntries()[slot].texture = k[1] ? r.textureA : r.textureB;
+    }
 }
 
 const BaseModel::Aabb* KaxModel::GetBoundingBox() const { return model_ ? model_->GetBoundingBoxAddress() : &noBox_; }

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Vfx/VfxResourceModel/Texture/VfxTexture.h>
 
 namespace Varn::Kiva::Engine::Vfx::VfxResourceModel {
+class VfxMaterialResource;
 class VfxModelResource;
 }
 namespace Varn::Kiva::Engine::Vfx::VfxResourceFormat {
@@ -56,6 +57,25 @@ public:
 
     VfxResourceModel::VfxModelResource* GetModelResource() const { return model_; }
     std::uint32_t GetFileVersion() const { return fileVersion_; }
+
+    // What the game's distortion control gives: the model centre, then w4 to w14 of its
+    // record (as floats), then the two textures (engine texture objects; null: none).
+    struct DistortionRecord {
+        float centre[4];
+        float w[11];  // w4 .. w14
+        void* textureB = nullptr;
+        void* textureA = nullptr;
+    };
+    // "fogParam" = value, or (1, 1, 1, 1) for null (nothing without that parameter).
+    static void SetFogParam(const float* value);
+    // "fogParam" (1, 1, 1, 1) and "fogColor" (0, 0, 0, 0).
+    static void ResetFog();
+    // "distortionParam" (w12, w4, w5, w9), "distortionPivot" (w6, w7, 0, 1),
+    // "distortionNormalPower" (w13, w14, 0, 1), "distortionScreenTexSize" (w10, w11, 0, 1),
+    // "distortionModelCenter" the centre, "distortionRotMatrix" the turn about z by w8; the
+    // material's shader samplers at its screen slots 0 and 3 take texture A, 1 and 4 texture B
+    // (slots of 255 or past the shader's samplers are skipped).
+    static void SetDistortionParameters(VfxResourceModel::VfxMaterialResource* material, const DistortionRecord& record);
 
     // The saved vector parameters (16 bytes each, mesh by mesh) and their count.
     std::uint32_t GetSavedParameterCount() const { return saved_; }
