@@ -112,6 +112,18 @@ TEST_F(KaxModelTest, AKindOneRecordBuildsItsOwnModelFromEitherFileForm) {
     }
 }
 
+TEST_F(KaxModelTest, TheRecordsAnimationAndInstanceFilesBecomeTheModelsResources) {
+    VmdlDescription d = WithModel();
+    d.animationFile = fixtures::WriteVfxAnimation(fixtures::VfxAnimationDescription{}, 4, false);
+    d.instanceFile = fixtures::WriteVfxInstance(fixtures::VfxInstanceDescription{}, 2, false);
+    X::ExModelResource* r = Make(d);
+    auto* model = dynamic_cast<R::KaxModel*>(r->GetModel());
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->GetAnimationResource(), nullptr);
+    EXPECT_EQ(model->GetModelResource()->GetAnimationResource(), model->GetAnimationResource());
+    EXPECT_NE(model->GetInstanceResource(), nullptr);
+}
+
 TEST_F(KaxModelTest, TheParameterSnapshotRestoresTheSavedValuesBeforeEachDraw) {
     X::ExModelResource* r = Make(WithModel());
     auto* model = dynamic_cast<R::KaxModel*>(r->GetModel());
@@ -184,7 +196,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Unbuildable{"FilePastTheBinary", [](VmdlDescription& d) { d.modelFileSize = 1u << 20; }},
                       Unbuildable{"VersionZero", [](VmdlDescription& d) { d.modelFile[8] = 0; }},
                       Unbuildable{"FileCutShort", [](VmdlDescription& d) { d.modelFile.resize(24); }},
-                      Unbuildable{"HeaderOnly", [](VmdlDescription& d) { d.modelFile.resize(16); }}),
+                      Unbuildable{"HeaderOnly", [](VmdlDescription& d) { d.modelFile.resize(16); }},
+                      Unbuildable{"OldAnimationFile",
+                                  [](VmdlDescription& d) {
+                                      d.animationFile =
+                                          fixtures::WriteVfxAnimation(fixtures::VfxAnimationDescription{}, 2, false);
+                                  }},
+                      Unbuildable{"AnimationFileCutShort",
+                                  [](VmdlDescription& d) {
+                                      d.animationFile =
+                                          fixtures::WriteVfxAnimation(fixtures::VfxAnimationDescription{}, 4, false);
+                                      d.animationFile.resize(12);
+                                  }}),
     [](const ::testing::TestParamInfo<Unbuildable>& info) { return std::string(info.param.name); });
 
 TEST_F(KaxModelTest, AReloadRebuildsTheModelAndAModelKindAboveOneGivesTheCube) {

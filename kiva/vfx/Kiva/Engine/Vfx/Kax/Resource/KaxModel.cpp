@@ -9,12 +9,15 @@
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Shader/VfxShader.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Animation/VfxAnimationResource.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Instance/VfxModelInstanceResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelBuilder.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelResource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Resource {
@@ -120,6 +123,19 @@ void KaxModel::Release_() {
         Common::DeleteObject(model_);
     }
     model_ = nullptr;
+    // The model resource only borrows the animation.
+    Common::DeleteObject(animation_);
+    animation_ = nullptr;
+    Common::DeleteObject(animationView_);
+    animationView_ = nullptr;
+    Common::DeleteObject(instance_);
+    instance_ = nullptr;
+    Common::DeleteObject(instanceView_);
+    instanceView_ = nullptr;
+    for (void** block : {&loadedInstance_, reinterpret_cast<void**>(&animationFile_), reinterpret_cast<void**>(&instanceFile_)}) {
+        if (*block) Common::Memory::Free(*block);
+        *block = nullptr;
+    }
     Common::DeleteObject(view_);
     view_ = nullptr;
     if (loaded_) Common::Memory::Free(loaded_);
@@ -194,9 +210,68 @@ bool KaxModel::Build(const KivaVfx::Resource::ChunkView& image, std::uint32_t re
         VfxResourceModel::VfxModelBuilder::LinkFromImage(*model_, *view_);
     else
         VfxResourceModel::VfxModelBuilder::LinkFromLoadedImage(*model_, *loaded_);
+    // A model whose animation or instance cannot be made is not kept half built.
+    if (!BuildAnimation_(image, record) || !BuildInstance_(image, record)) {
+        out->Print(2, "[KaxModel] the animation or instance file does not build. (%s)",
+                   ExResource::ExBaseResource::IdText(id_));
+        Release_();
+        return false;
+    }
     TakeSnapshot_();
     modelFlags_ = model_->GetFlags() & 1u;
     return true;
+}
+
+std::uint8_t* KaxModel::CopyFile_(const KivaVfx::Resource::ChunkView& image, std::uint32_t field, std::uint32_t* size,
+                                  bool* ok) {
+    *ok = true;
+    *size = 0;
+    image.U32(field + 4, size);
+    std::uint32_t word = 0;
+    image.U32(field, &word);
+    if (word == 0) return nullptr;  // no file
+    const std::uint8_t* embedded = image.Array(image.Pointer(field), *size, 1);
+    if (!embedded || *size < kFileHeaderSize) return *ok = false, nullptr;
+    auto* copy = static_cast<std::uint8_t*>(
+        Common::Memory::Malloc(*size, category_, 16, "Varn::Kiva::Engine::Vfx::Kax::Resource::KaxModel::CopyFile_", kModelFile, __LINE__));
+    if (!copy) return *ok = false, nullptr;
+    std::memcpy(copy, embedded, *size);
+    memorySize_ += *size;
+    return copy;
+}
+
+bool KaxModel::BuildAnimation_(const KivaVfx::Resource::ChunkView& image, std::uint32_t record) {
+    std::uint32_t size = 0;
+    bool ok = true;
+    animationFile_ = CopyFile_(image, record + 56, &size, &ok);
+    if (!animationFile_) return ok;
+    // Old animation files have no road to the animation resource here.
+    if (FileWord(animationFile_, 8) <= 2) return false;
+    animation_ = Common::NewObject<VfxResourceModel::VfxAnimationResource>(category_, "KaxModel::BuildAnimation_", kModelFile,
+                                                                           __LINE__, category_);
+    animationView_ = Common::NewObject<VfxResourceFormat::AnimationImage>(category_, "KaxModel::BuildAnimation_", kModelFile, __LINE__);
+    memorySize_ += std::uint32_t(sizeof(VfxResourceModel::VfxAnimationResource));
+    if (!animationView_->Fix(animationFile_, size) || !animation_->BuildFromImage(*animationView_)) return false;
+    if (!model_->SetAnimationResource(animation_)) return false;
+    model_->ResolveAnimationTargets();
+    return true;
+}
+
+bool KaxModel::BuildInstance_(const KivaVfx::Resource::ChunkView& image, std::uint32_t record) {
+    std::uint32_t size = 0;
+    bool ok = true;
+    instanceFile_ = CopyFile_(image, record + 64, &size, &ok);
+    if (!instanceFile_) return ok;
+    instance_ = Common::NewObject<VfxResourceModel::VfxModelInstanceResource>(category_, "KaxModel::BuildInstance_", kModelFile,
+                                                                              __LINE__, category_);
+    memorySize_ += std::uint32_t(sizeof(VfxResourceModel::VfxModelInstanceResource));
+    if (FileWord(instanceFile_, 8) > 2) {
+        instanceView_ = Common::NewObject<VfxResourceFormat::InstanceImage>(category_, "KaxModel::BuildInstance_", kModelFile, __LINE__);
+        return instanceView_->Fix(instanceFile_, size) && instance_->BuildFromImage(*instanceView_);
+    }
+    auto* loaded = ResourceLoader::Instance::InstanceLoader::LoadFromMemory(instanceFile_, size, 0);
+    loadedInstance_ = loaded;
+    return loaded && instance_->BuildFromLoadedImage(*loaded);
 }
 
 // The values the meshes' vector parameters hold after the build, restored before each draw.

@@ -7,10 +7,14 @@
 #include <Kiva/Engine/Vfx/VfxResourceModel/Texture/VfxTexture.h>
 
 namespace Varn::Kiva::Engine::Vfx::VfxResourceModel {
+class VfxAnimationResource;
 class VfxMaterialResource;
+class VfxModelInstanceResource;
 class VfxModelResource;
 }
 namespace Varn::Kiva::Engine::Vfx::VfxResourceFormat {
+class AnimationImage;
+class InstanceImage;
 class ModelImage;
 }
 namespace Varn::Kiva::Engine::Vfx::ResourceLoader::Model {
@@ -23,8 +27,9 @@ namespace Varn::Kiva::Engine::Vfx::Kax::Resource {
 // record's embedded model file, its texture table bound through a finder. The object builds
 // from a copy of the file that it owns, so moves of the resource's block never reach the
 // model. Build checks the file against the image and answers false when no model can be made
-// (the resource then draws the dummy); the record's animation, instance and buffer fields are
-// not read in this build.
+// (the resource then draws the dummy). The record's animation and instance files (copies
+// too) become the model's animation and instance resources; an animation file must be of
+// version 3 or later. The buffer descriptor is not read: the model keeps its own vertex data.
 class KaxModel : public BaseModel {
 public:
     static constexpr std::uint32_t kRecordSize = 72;
@@ -56,6 +61,8 @@ public:
     bool HasModelFlag() const override { return modelFlags_ & 1u; }
 
     VfxResourceModel::VfxModelResource* GetModelResource() const { return model_; }
+    VfxResourceModel::VfxAnimationResource* GetAnimationResource() const { return animation_; }
+    VfxResourceModel::VfxModelInstanceResource* GetInstanceResource() const { return instance_; }
     std::uint32_t GetFileVersion() const { return fileVersion_; }
 
     // What the game's distortion control gives: the model centre, then w4 to w14 of its
@@ -83,11 +90,24 @@ public:
 private:
     void Release_();
     void TakeSnapshot_();
+    // A copy of the embedded file named at field (address) and field + 4 (size): null when it
+    // is absent, too short for its header or past the image, with ok false for the last two.
+    std::uint8_t* CopyFile_(const KivaVfx::Resource::ChunkView& image, std::uint32_t field, std::uint32_t* size,
+                            bool* ok);
+    bool BuildAnimation_(const KivaVfx::Resource::ChunkView& image, std::uint32_t record);
+    bool BuildInstance_(const KivaVfx::Resource::ChunkView& image, std::uint32_t record);
 
     VfxResourceModel::VfxModelResource* model_ = nullptr;
     VfxResourceFormat::ModelImage* view_ = nullptr;
     ResourceLoader::Model::LoadedModelImage* loaded_ = nullptr;
     std::uint8_t* file_ = nullptr;  // the copy the model is built from
+    VfxResourceModel::VfxAnimationResource* animation_ = nullptr;
+    VfxResourceFormat::AnimationImage* animationView_ = nullptr;
+    std::uint8_t* animationFile_ = nullptr;
+    VfxResourceModel::VfxModelInstanceResource* instance_ = nullptr;
+    VfxResourceFormat::InstanceImage* instanceView_ = nullptr;
+    void* loadedInstance_ = nullptr;
+    std::uint8_t* instanceFile_ = nullptr;
     std::uint32_t modelKind_ = 0;
     std::uint32_t modelFlags_ = 0;
     std::uint32_t fileVersion_ = 0;
