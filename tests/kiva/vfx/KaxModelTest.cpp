@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/KaxModel.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/KaxTexture.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelResource.h>
 
 #include <writers/VmdlWriter.h>
@@ -122,6 +123,30 @@ TEST_F(KaxModelTest, TheRecordsAnimationAndInstanceFilesBecomeTheModelsResources
     ASSERT_NE(model->GetAnimationResource(), nullptr);
     EXPECT_EQ(model->GetModelResource()->GetAnimationResource(), model->GetAnimationResource());
     EXPECT_NE(model->GetInstanceResource(), nullptr);
+}
+
+TEST_F(KaxModelTest, AMeshTextureIsSetAndRestoredAndAnIndexBeyondTheCountChangesNothing) {
+    X::ExModelResource* r = Make(WithModel());
+    auto* model = dynamic_cast<R::KaxModel*>(r->GetModel());
+    ASSERT_NE(model, nullptr);
+    VRM::VfxMaterialResource* mesh = model->GetModelResource()->GetMaterial(0);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_GE(mesh->textureCount, 1u);
+    const R::KaxTexture* dummy = X::ExTextureResource::GetDummy()->GetTexture();
+    VRM::VfxTexture* const before = mesh->currentTextures[0];
+    model->SetMeshTexture(0, mesh->textureCount, dummy);  // past the mesh's textures
+    model->SetMeshTexture(7, 0, dummy);                   // no such mesh
+    EXPECT_EQ(mesh->currentTextures[0], before);
+    R::KaxDummyTexture wrapped(kCategory);  // a texture object of its own
+    ASSERT_NE(wrapped.GetEffectTexture(), nullptr);
+    model->SetMeshTexture(0, 0, &wrapped);
+    EXPECT_EQ(mesh->currentTextures[0], wrapped.GetEffectTexture());
+    EXPECT_EQ(mesh->baseTextures[0], before);  // the defaults stay
+    model->SetMeshTexture(0, 0, nullptr);
+    EXPECT_EQ(mesh->currentTextures[0], before);
+    model->SetMeshTexture(0, 0, &wrapped);
+    model->ResetMeshTextures();
+    EXPECT_EQ(mesh->currentTextures[0], before);
 }
 
 TEST_F(KaxModelTest, TheParameterSnapshotRestoresTheSavedValuesBeforeEachDraw) {

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/KaxModel.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/KaxTexture.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 #include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
@@ -144,6 +145,9 @@ void KaxModel::Release_() {
     file_ = nullptr;
     if (snapshot_) Common::Memory::Free(snapshot_);
     snapshot_ = nullptr;
+    if (meshTextures_) Common::Memory::Free(meshTextures_);
+    meshTextures_ = nullptr;
+    meshTextureStarts_ = nullptr;
     starts_ = nullptr;
     saved_ = 0;
     memorySize_ = 0;
@@ -397,6 +401,36 @@ void KaxModel::SetDistortionParameters(VfxResourceModel::VfxMaterialResource* ma
         if (slot == 255 || slot >= shader->GetSamplerEntryCount()) continue;
         shader->GetSamplerEntries()[slot].texture = k[1] ? r.textureA : r.textureB;
     }
+}
+
+void KaxModel::SetMeshTexture(std::uint32_t mesh, std::uint32_t index, const KaxTexture* texture) {
+    VfxResourceModel::VfxMaterialResource* material = model_ ? model_->GetMaterial(mesh) : nullptr;
+    if (!material || index >= material->textureCount || !material->baseTextures) return;
+    const std::uint32_t meshes = model_->GetMaterialCount();
+    if (!meshTextures_) {
+        // One block: every mesh's own current textures, then where each mesh's begin.
+        std::uint32_t total = 0;
+        for (std::uint32_t m = 0; m < meshes; ++m)
+            if (const VfxResourceModel::VfxMaterialResource* each = model_->GetMaterial(m)) total += each->textureCount;
+        const std::size_t bytes = sizeof(VfxResourceModel::VfxTexture*) * total + 4 * std::size_t(meshes);
+        meshTextures_ = static_cast<VfxResourceModel::VfxTexture**>(
+            Common::Memory::Malloc(bytes, category_, 16, "KaxModel::SetMeshTexture", kModelFile, __LINE__));
+        if (!meshTextures_) return;
+        memorySize_ += std::uint32_t(bytes);
+        meshTextureStarts_ = reinterpret_cast<std::uint32_t*>(meshTextures_ + total);
+        for (std::uint32_t m = 0, at = 0; m < meshes; ++m) {
+            meshTextureStarts_[m] = at;
+            if (const VfxResourceModel::VfxMaterialResource* each = model_->GetMaterial(m)) at += each->textureCount;
+        }
+    }
+    VfxResourceModel::VfxTexture** own = meshTextures_ + meshTextureStarts_[mesh];
+    // The current array is the defaults until a texture is set: the mesh takes its own copy.
+    if (material->currentTextures != own) {
+        for (std::uint32_t i = 0; i < material->textureCount; ++i)
+            own[i] = material->currentTextures ? material->currentTextures[i] : material->baseTextures[i];
+        material->currentTextures = own;
+    }
+    own[index] = texture ? texture->GetEffectTexture() : material->baseTextures[index];
 }
 
 const BaseModel::Aabb* KaxModel::GetBoundingBox() const { return model_ ? model_->GetBoundingBoxAddress() : &noBox_; }

@@ -23,6 +23,8 @@ struct LoadedModelImage;
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Resource {
 
+class KaxTexture;
+
 // The model object of a kind-1 "vmdl" record: an effect model resource built from the
 // record's embedded model file, its texture table bound through a finder. The object builds
 // from a copy of the file that it owns, so moves of the resource's block never reach the
@@ -64,6 +66,10 @@ public:
     VfxResourceModel::VfxAnimationResource* GetAnimationResource() const { return animation_; }
     VfxResourceModel::VfxModelInstanceResource* GetInstanceResource() const { return instance_; }
     std::uint32_t GetFileVersion() const { return fileVersion_; }
+
+    // The mesh's current texture at index becomes texture's effect texture, or its default
+    // texture again for null; a mesh or index out of range changes nothing. The defaults stay.
+    void SetMeshTexture(std::uint32_t mesh, std::uint32_t index, const KaxTexture* texture);
 
     // What the game's distortion control gives: the model centre, then w4 to w14 of its
     // record (as floats), then the two textures (engine texture objects; null: none).
@@ -112,6 +118,8 @@ private:
     std::uint32_t modelFlags_ = 0;
     std::uint32_t fileVersion_ = 0;
     std::int32_t unused_ = -1;
+    VfxResourceModel::VfxTexture** meshTextures_ = nullptr;  // per mesh, its own current textures
+    std::uint32_t* meshTextureStarts_ = nullptr;
     std::uint8_t* snapshot_ = nullptr;  // saved values, then one start index per mesh
     std::uint32_t* starts_ = nullptr;
     std::uint32_t saved_ = 0;
