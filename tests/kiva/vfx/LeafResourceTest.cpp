@@ -343,6 +343,37 @@ TEST_F(LeafResource, ReplacingTheEffectDestroysItsLeavesTheirInstancesAndGroups)
     EXPECT_FALSE(ins->resource->GetFlags() & X::ExBaseResource::kFlagBuilt);
 }
 
+TEST_F(LeafResource, AReplacedLeafBinaryRebuildsItsLeavesAndItsInstancesOverThem) {
+    Effect("fx_a");
+    auto leaf = Leaf(Leaves({LeafItem(kLeafA, "fx_a")}));
+    leaf->resource->Build();
+    auto ins = Ins(Instances({InsItem(kInsA, "leaves", kLeafA)}, {{kGroup, "g", {kInsA}}}));
+    ins->resource->Build();
+    const Kax::Data::Leaf* old = leaf->resource->FindLeaf(kLeafA, false, nullptr);
+    ASSERT_NE(old, nullptr);
+    // The new binary has a second item; the reload makes both at once.
+    std::vector<std::uint8_t> bytes = LeafBinaryWriter(Leaves({LeafItem(kLeafA, "fx_a"), LeafItem(kLeafB, "fx_a")})).Build();
+    M::Handle handle(M::kCategoryIntermediateResource, bytes.data(), 0);
+    LogCapture log;
+    leaf->resource->ReplaceHandle(&handle);
+    EXPECT_TRUE(log.Contains("[ExLeafResource(rid(leaves))] replace."));
+    EXPECT_EQ(leaf->resource->GetItemCount(), 2u);
+    EXPECT_EQ(leaf->resource->GetObjectCount(), 2u);
+    EXPECT_TRUE(leaf->resource->GetFlags() & X::ExBaseResource::kFlagBuilt);
+    // The instances were destroyed with the old leaves and rebuilt over the new ones.
+    EXPECT_TRUE(log.Contains("[ExLeafinsResource(x"));
+    EXPECT_TRUE(ins->resource->GetFlags() & X::ExBaseResource::kFlagBuilt);
+    ASSERT_EQ(ins->resource->GetObjectCount(), 1u);
+    EXPECT_EQ(ins->resource->GetMadeGroupCount(), 1u);
+    EXPECT_NE(ins->resource->CreateEffect(kInsA, 0, nullptr), nullptr);
+    // A rebuild makes the objects again from the same data.
+    leaf->resource->Rebuild();
+    EXPECT_EQ(leaf->resource->GetObjectCount(), 2u);
+    scope.context->DestroyAllEffects();
+    ins.reset();
+    leaf.reset();
+}
+
 TEST_F(LeafResource, AMovedBinaryMovesTheViewAndTheLeavesNames) {
     Effect("fx_a");
     const std::vector<std::uint8_t> bytes = LeafBinaryWriter(Leaves({LeafItem(kLeafA, "fx_a")})).Build();
