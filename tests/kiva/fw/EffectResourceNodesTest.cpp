@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
+#include <Kiva/Engine/Fw/Memory/CompactionManager.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaEffect.h>
@@ -16,7 +17,11 @@
 #include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/WorldRebuild.h>
+#include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/Alternative/SeparateHeapSpace.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
 #include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
@@ -35,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -508,6 +514,70 @@ TEST_F(EffectResourceNodes, LeafAndInstanceEntriesBuildNodesWhoseInstancesMakeEf
     ASSERT_NE(refused, nullptr);
     EXPECT_TRUE(refused->HasBuildFailed());
     EXPECT_FALSE(refused->IsBuilt());
+}
+
+
+TEST_F(EffectResourceNodes, CompactionMovesTheBlocksAndTheNodesResourcesAndLeavesFollow) {
+    Kax::Context* context = effects_.GetDefaultContext();
+    context->SetControlModuleTable(Kax::Control::Controls::GetEngineControlModuleTable());
+    context->SetEffectFactory(::Varn::Kiva::Engine::KivaVfx::Kax::Factory::EffectFactory::Get());
+    // A movable heap whose container block sits above a freed hole of 8 KiB.
+    constexpr std::size_t kHeapSize = 1 << 20;
+    Mem::Space* parent = Mem::CreateSpace(Mem::kSystemHeap, 0, nullptr, "TestCompactionParent");
+    {
+        Alt::FixedAllocatorCompound records(parent, Mem::kBlockRecordSize, 64 * Mem::kBlockRecordSize);
+        Alt::FixedAllocatorCompound listeners(parent, Mem::kListenerRecordSize, 256 * Mem::kListenerRecordSize);
+        void* memory = std::aligned_alloc(128, kHeapSize);
+        Alt::SeparateHeapSpace* space =
+            Alt::createSeparateHeapSpace(kHeapSize, memory, parent, &records, &listeners, "TestMovableEffects");
+        image_ = pack::buildResourcePackage({Raw("fx_spark", "veff", PlayableVeff("fx_spark")),
+                                             Raw("lf_set", "leaf", LeafBinary(false, "lf_set")),
+                                             Raw("in_set", "vins", LeafBinary(true, "in_set"))},
+                                            {.rootType = pack::makeTypeCode("vfxp")});
+        Alt::IHandle* hole = space->AllocateHandle(8192, 128, "hole");
+        Alt::IHandle* block = space->AllocateHandle(std::uint32_t(image_.size()), 128, "container");
+        std::memcpy(block->GetAddress(), image_.data(), image_.size());
+        space->FreeHandle(hole);
+        {
+            ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData package(block, 0);
+            ResourceNode* tree = R::BuildResourceTree(graph_->GetRoot(), FixedName::fromText("moving"), &package);
+            ASSERT_NE(tree, nullptr);
+            auto* effect = SG::DownCast<Sg::EffectResourceSgnode>(tree->FindNode(&IV::kResourceTypeVeff, true));
+            auto* leaf = SG::DownCast<Sg::LeafResourceSgnode>(tree->FindNode(&IV::kResourceTypeLeaf, true));
+            auto* ins = SG::DownCast<Sg::LeafinsResourceSgnode>(tree->FindNode(&IV::kResourceTypeVins, true));
+            ASSERT_NE(effect, nullptr);
+            ASSERT_NE(leaf, nullptr);
+            ASSERT_NE(ins, nullptr);
+            effect->Build();
+            leaf->Build();
+            ins->BuildResource();
+            ASSERT_TRUE(ins->IsBuilt());
+            const char* before = nullptr;
+            ASSERT_EQ(leaf->GetActorIdInfo(0x1, 0, &before), 4u);
+            auto* const data = static_cast<std::uint8_t*>(ins->GetDataAddress());
+            ::Varn::Kiva::Engine::Fw::Framework::Memory::CompactionManager compaction;
+            compaction.AddHeap(space);
+            compaction.GetTaskNode().Invoke(nullptr);
+            const std::ptrdiff_t moved = static_cast<std::uint8_t*>(ins->GetDataAddress()) - data;
+            EXPECT_LE(moved, -4096);  // down over the hole
+            const char* after = nullptr;
+            leaf->GetActorIdInfo(0x1, 0, &after);
+            EXPECT_EQ(after - before, moved);
+            EXPECT_EQ(std::string(after, 4), "hero");
+            // The moved resources still make effects.
+            struct Creator final : ::Varn::Kiva::Engine::KivaVfx::Kax::EffectCreator {
+                std::uint32_t GetKind() const override { return 0; }
+            } creator;
+            creator.SetLeafinsNode(ins);
+            EXPECT_NE(creator.CreateEffect(std::uint32_t{0x40002}), nullptr);
+            context->DestroyAllEffects();
+            graph_->RemoveNode(tree);
+        }
+        space->FreeHandle(block);
+        Alt::destroyAlternativeSpace(space);
+        std::free(memory);
+    }
+    Mem::DestroySpace(parent);
 }
 
 }  // namespace
