@@ -404,18 +404,17 @@ const char* NodeIdText(const ResourceNode& node) {
 
 }  // namespace
 
-const char* LeafResourceSgnode::ClassName_() const {
-    return TypeCode_() == IV::kResourceTypeVins ? "LeafinsResourceSgnode" : "LeafResourceSgnode";
-}
-
-LeafResourceSgnode::~LeafResourceSgnode() {
-    // The release runs here so that the lines frame it; the base's second release does nothing.
-    Io::Printer::GetInstance()->Print(4, "[%s(x%016llx)(%s)] destruct ... start.", ClassName_(),
+void LeafResourceSgnode::ReleaseLogged_(const char* className) {
+    if (released_) return;
+    released_ = true;
+    Io::Printer::GetInstance()->Print(4, "[%s(x%016llx)(%s)] destruct ... start.", className,
                                       static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)),
                                       NodeIdText(*this));
     ReleaseNode();
-    Io::Printer::GetInstance()->Print(4, "[%s(%s)] destruct ... end.", ClassName_(), NodeIdText(*this));
+    Io::Printer::GetInstance()->Print(4, "[%s(%s)] destruct ... end.", className, NodeIdText(*this));
 }
+
+LeafResourceSgnode::~LeafResourceSgnode() { ReleaseLogged_("LeafResourceSgnode"); }
 
 X::ExLeafResource* LeafResourceSgnode::GetLeafResource() const {
     return static_cast<X::ExLeafResource*>(GetRuntimeResource());
@@ -455,7 +454,7 @@ BaseResourceSgnode::Resource* LeafResourceSgnode::CreateResource_(IV::ILinkHandl
     return new (at) X::ExLeafResource(std::uint8_t(kHandleCategory), handle, blockSize, this, nullptr);
 }
 
-LeafinsResourceSgnode::~LeafinsResourceSgnode() = default;
+LeafinsResourceSgnode::~LeafinsResourceSgnode() { ReleaseLogged_("LeafinsResourceSgnode"); }
 
 BaseResourceSgnode::Resource* LeafinsResourceSgnode::CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) {
     void* at = VM::Malloc(sizeof(X::ExLeafinsResource), kHandleCategory, 16,

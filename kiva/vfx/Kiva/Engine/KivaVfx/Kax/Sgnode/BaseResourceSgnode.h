@@ -209,7 +209,11 @@ public:
 protected:
     Resource* CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) override;
     std::uint32_t TypeCode_() const override { return IV::kResourceTypeLeaf; }
-    const char* ClassName_() const;
+    // The release framed by the destruct lines under the class's name; once.
+    void ReleaseLogged_(const char* className);
+
+private:
+    bool released_ = false;
 };
 
 // A "vins" resource: its runtime resource is a leaf-instance resource, which the node does
