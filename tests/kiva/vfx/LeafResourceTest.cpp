@@ -205,6 +205,19 @@ TEST_F(LeafResource, AnItemWhoseControlsMissARootControlIsRefusedAsABindFailure)
     EXPECT_FALSE(leaf->resource->GetFlags() & X::ExBaseResource::kFlagBuilt);
 }
 
+TEST_F(LeafResource, AnEffectResourceThatGoesBeforeTheBuildIsNoLongerFound) {
+    Effect("fx_a");
+    auto leaf = Leaf(Leaves({LeafItem(kLeafA, "fx_a")}));
+    ASSERT_EQ(leaf->resource->GetStatus(), 0);
+    // The effect resource was found and referenced at construction; it goes now.
+    finder.table.clear();
+    effects.clear();
+    leaf->resource->Build();
+    std::uint16_t code = 0;
+    EXPECT_EQ(leaf->resource->FindLeaf(kLeafA, true, &code), nullptr);
+    EXPECT_EQ(code, X::ExLeafResource::kStatusMissingResource);
+}
+
 TEST_F(LeafResource, ALimitedBuildResumesAfterTheItemItStoppedAt) {
     Effect("fx_a");
     std::vector<LeafBinaryDescription::Item> items;

@@ -188,7 +188,7 @@ std::uint32_t ExLeafResource::ReadBinary_() {
         mapBytes_ = itemMap_->GetNeedMemorySize();
         extraMemorySize_ += mapBytes_;
     }
-    if (!HasStatus()) SetupReferenceTable();
+    if (!HasStatus() && SetupReferenceTable()) LinkReferences();
     flags_ |= kFlagBinaryValid;
     return record;
 }
@@ -530,6 +530,13 @@ Data::Leaf* ExLeafResource::CreateDataLeaf_(ExEffectResource* effect, std::uint3
     return nullptr;
 }
 
+// Every resource found is referenced at once: one that goes is then unlinked from this one
+// (its cache slot cleared) even before an object was made from it.
+void ExLeafResource::Resolve_() {
+    ResolveReferences();
+    LinkReferences();
+}
+
 bool ExLeafResource::BindsRootUnit_(const Data::BaseLeaf& leaf) {
     const Data::UnitInstance* instance = leaf.GetUnitInstance();
     const Data::UnitData* unit = instance ? instance->GetUnitData() : nullptr;
@@ -568,7 +575,7 @@ bool ExLeafResource::Build_(ExResourceManager* manager) {
         Out()->DecreaseIndent();
         return true;
     }
-    ResolveReferences();
+    Resolve_();
     for (std::uint32_t i = manager ? resume_ : 0; i < itemCount_; ++i) {
         std::uint16_t code = 0;
         if (!FindLeaf(GetItemBinaryId(i), true, &code)) {
@@ -625,7 +632,7 @@ void ExLeafResource::BuildFor(const std::uint8_t* id) {
         Out()->DecreaseIndent();
         return;
     }
-    ResolveReferences();
+    Resolve_();
     for (std::uint32_t i = 0; i < itemCount_; ++i) {
         if (std::memcmp(binary_.image.At(ItemAt_(i) + 44, 16), id, 16) != 0) continue;
         std::uint16_t code = 0;
@@ -748,7 +755,7 @@ void ExLeafResource::ReleaseResourceData() {
 void ExLeafResource::Reload_() {
     record_ = ReadBinary_();
     if (record_ && SetupPools_()) {
-        ResolveReferences();
+        Resolve_();
         for (std::uint32_t i = 0; i < itemCount_; ++i) FindLeaf(GetItemBinaryId(i), true, nullptr);
     }
     CheckAll_();

@@ -166,6 +166,7 @@ protected:
     // Whether effects of the leaf can bind its leaf parameters: every control of the root unit
     // that takes one finds its id in the leaf's merged table.
     static bool BindsRootUnit_(const Data::BaseLeaf& leaf);
+    void Resolve_();
 
     Context* context_ = nullptr;
     bool instance_ = false;

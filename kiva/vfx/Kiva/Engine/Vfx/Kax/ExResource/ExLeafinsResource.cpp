@@ -392,7 +392,7 @@ bool ExLeafinsResource::Build_(ExResourceManager* manager) {
         Out()->DecreaseIndent();
         return true;
     }
-    ResolveReferences();
+    Resolve_();
     auto limitOver = [this]() {
         Out()->DecreaseIndent();
         Out()->Print(4, "[ExLeafinsResource(x%016llx)(%s)] Build ... limit over exit. %d-usec", Address(this),
@@ -451,7 +451,7 @@ void ExLeafinsResource::BuildFor(const std::uint8_t* id) {
         ClearStatus();
         return;
     }
-    ResolveReferences();
+    Resolve_();
     const ChunkView& v = binary_.image;
     for (std::uint32_t i = 0; i < itemCount_; ++i) {
         if (std::memcmp(v.At(ItemAt_(i) + 44, 16), id, 16) != 0) continue;
@@ -480,7 +480,7 @@ void ExLeafinsResource::Rebuild() { ExLeafResource::Rebuild(); }
 void ExLeafinsResource::Reload_() {
     record_ = ReadBinary_();
     if (record_ && SetupPools_()) {
-        ResolveReferences();
+        Resolve_();
         for (std::uint32_t i = 0; i < itemCount_; ++i) FindLeafins(GetItemBinaryId(i), true, nullptr);
         for (std::uint32_t g = 0; g < groupCount_; ++g)
             FindLeafinsGroup(U32(binary_.image, GroupAt_(g) + 36), true, nullptr);
