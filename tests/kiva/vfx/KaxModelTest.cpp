@@ -6,6 +6,8 @@
 #include "VfxBuildableModels.h"
 #include "VfxModelFixture.h"
 
+#include <Kiva/Engine/Dw/Renderer/LightManager.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -163,6 +166,45 @@ TEST_F(KaxModelTest, TheParameterSnapshotRestoresTheSavedValuesBeforeEachDraw) {
     std::memcpy(value, other, sizeof other);
     model->PrepareParameters();
     EXPECT_EQ(std::memcmp(value, saved, sizeof saved), 0);
+}
+
+TEST_F(KaxModelTest, UpToFourLightsAreWrittenWithTheirKindsAndRangeTerms) {
+    namespace Dr = ::Varn::Kiva::Engine::Dw::Renderer;
+    std::vector<Dr::LightNode> nodes(6);
+    nodes[0].kind = Dr::LightNode::kDirectional;
+    nodes[0].range = 0;  // the largest range term
+    nodes[0].colour[0] = 0.5f;
+    nodes[0].intensity = 2;
+    nodes[1].kind = Dr::LightNode::kSpot;
+    nodes[1].coneAngle = 1.0f;
+    nodes[1].penumbraAngle = 0.25f;
+    nodes[1].range = 4;
+    nodes[2].kind = Dr::LightNode::kPoint;
+    nodes[3].enabled = 0;
+    std::vector<Dr::LightNode*> lights;
+    for (Dr::LightNode& n : nodes) lights.push_back(&n);
+    Dr::LightSet set("test");
+    set.lights = &lights;
+    R::KaxModel::WriteLights(&set);
+    const VRM::EffectLightEnvironment& table = VRM::GetEffectLightEnvironment();
+    EXPECT_EQ(table.lightCount, 4u);  // six in the set
+    EXPECT_EQ(table.lights[0].kind, 1u);
+    EXPECT_EQ(table.lights[0].parameters[3], 3.4028235e38f);
+    EXPECT_EQ(table.lights[0].colour[0], 1.0f);
+    EXPECT_EQ(table.lights[0].position[2], 1.0f);
+    EXPECT_EQ(table.lights[1].kind, 2u);
+    EXPECT_FLOAT_EQ(table.lights[1].parameters[0], std::cos(0.75f));
+    EXPECT_FLOAT_EQ(table.lights[1].parameters[1], std::cos(0.5f));
+    EXPECT_FLOAT_EQ(table.lights[1].parameters[3], 0.25f);
+    EXPECT_EQ(table.lights[2].kind, 3u);
+    EXPECT_EQ(table.lights[2].parameters[3], 0.0f);
+    EXPECT_EQ(table.lights[3].kind, 0u);
+    EXPECT_EQ(table.lights[3].parameters[1], 1.0f);
+    Dr::LightSet empty("none");
+    R::KaxModel::WriteLights(&empty);
+    EXPECT_EQ(table.lightCount, 0u);
+    R::KaxModel::WriteLights(nullptr);
+    EXPECT_EQ(table.lightCount, 0u);
 }
 
 TEST_F(KaxModelTest, FogAndDistortionWriteTheirParameters) {

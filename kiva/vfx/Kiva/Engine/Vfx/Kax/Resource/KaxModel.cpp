@@ -1,3 +1,5 @@
+#include <Kiva/Engine/Dw/Renderer/LightManager.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
@@ -9,6 +11,7 @@
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/VfxMaterialResource.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Shader/ShaderEnvironment.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Shader/VfxShader.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Animation/VfxAnimationResource.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Instance/VfxModelInstanceResource.h>
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <vector>
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Resource {
 
@@ -365,6 +369,54 @@ void WriteParameter(std::uint8_t slot, const float* value, std::size_t bytes) {
 }
 
 }  // namespace
+
+void KaxModel::SetTransformAndLights(const ::Varn::Kiva::Engine::Dw::Renderer::LightSet* lights, const Matrix44& matrix) {
+    if (model_) model_->UpdateNodeMatrices(matrix);
+    WriteLights(lights);
+}
+
+void KaxModel::WriteLights(const ::Varn::Kiva::Engine::Dw::Renderer::LightSet* set) {
+    using ::Varn::Kiva::Engine::Dw::Renderer::LightNode;
+    VfxResourceModel::EffectLightEnvironment& table = VfxResourceModel::GetEffectLightEnvironment();
+    const std::vector<LightNode*>* lights = set ? set->lights : nullptr;
+    const std::size_t available = lights ? lights->size() : 0;
+    const std::uint32_t count = std::uint32_t(std::min<std::size_t>(available, VfxResourceModel::EffectLightEnvironment::kMaxLights));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const LightNode* light = (*lights)[i];
+        VfxResourceModel::EffectLight& out = table.lights[i];
+        out = {};
+        out.parameters[1] = 1;  // kind 0 until the light says more
+        if (!light) continue;
+        for (int c = 0; c < 4; ++c) out.colour[c] = light->colour[c] * light->intensity;
+        const Vector position = light->GetPosition(), direction = light->GetDirection();
+        const float p[4] = {position.x, position.y, position.z, position.w};
+        const float d[4] = {direction.x, direction.y, direction.z, direction.w};
+        std::memcpy(out.position, p, sizeof p);
+        std::memcpy(out.direction, d, sizeof d);
+        // The range term: the reciprocal, or the largest float for a range of 0.001 or less.
+        const float range = light->range > 0.001f ? 1.0f / light->range : 3.4028235e38f;
+        if (!light->enabled) {
+            out.kind = 0;
+            out.position[3] = 0;
+            for (float& v : out.direction) v = 0;
+            out.parameters[0] = 0, out.parameters[1] = 1, out.parameters[2] = 0, out.parameters[3] = 0;
+        } else if (light->kind == LightNode::kDirectional) {
+            out.kind = 1;
+            const float fixed[4] = {0, 0, 1, 1};
+            std::memcpy(out.position, fixed, sizeof fixed);
+            out.parameters[0] = 0, out.parameters[1] = 1, out.parameters[2] = light->intensity, out.parameters[3] = range;
+        } else if (light->kind == LightNode::kSpot) {
+            out.kind = 2;
+            out.parameters[0] = std::cos(light->coneAngle / 2 + light->penumbraAngle);
+            out.parameters[1] = std::cos(light->coneAngle / 2);
+            out.parameters[2] = light->intensity;
+            out.parameters[3] = range;
+        } else {
+            out.kind = 3;  // spot and range values stay 0
+        }
+    }
+    table.lightCount = count;
+}
 
 void KaxModel::SetFogParam(const float* value) {
     static const float kOne[4] = {1, 1, 1, 1};

@@ -21,6 +21,10 @@ namespace Varn::Kiva::Engine::Vfx::ResourceLoader::Model {
 struct LoadedModelImage;
 }
 
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class LightSet;
+}
+
 namespace Varn::Kiva::Engine::Vfx::Kax::Resource {
 
 class KaxTexture;
@@ -66,6 +70,14 @@ public:
     VfxResourceModel::VfxAnimationResource* GetAnimationResource() const { return animation_; }
     VfxResourceModel::VfxModelInstanceResource* GetInstanceResource() const { return instance_; }
     std::uint32_t GetFileVersion() const { return fileVersion_; }
+
+    // The node matrices from matrix, then up to four lights of the set (null: none) into the
+    // effect light table with their count. A disabled light is written as kind 0 (none), a
+    // directional one as kind 1, a spot as kind 2, any other as kind 3 with its spot and range
+    // values 0; colours are the light's times its intensity. The set carries no ambient
+    // colours: the table's ambient entries are left as they are.
+    void SetTransformAndLights(const ::Varn::Kiva::Engine::Dw::Renderer::LightSet* lights, const Matrix44& matrix);
+    static void WriteLights(const ::Varn::Kiva::Engine::Dw::Renderer::LightSet* lights);
 
     // The mesh's current texture at index becomes texture's effect texture, or its default
     // texture again for null; a mesh or index out of range changes nothing. The defaults stay.
