@@ -163,7 +163,8 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
         return why ? std::string("the IK data reader refuses it: ") + why : std::string();
     }
     if (type == Res::MakeTypeCode("phb")) return checkPhb(data, size);
-    if (type == Res::MakeTypeCode("vtex") || type == Res::MakeTypeCode("vmdl"))
+    if (type == Res::MakeTypeCode("vtex") || type == Res::MakeTypeCode("vmdl") || type == Res::MakeTypeCode("leaf") ||
+        type == Res::MakeTypeCode("vins"))
         return checkEffectResourceBinary(type, data, size);
     if (type == Res::MakeTypeCode("lyb")) return checkLayout(data, size);
     if (type == Res::MakeTypeCode("mcb")) return checkSchedule(data, size, true);

@@ -219,6 +219,8 @@ std::string resourceKind(std::uint32_t type) {
     if (type == Res::MakeTypeCode("mcb")) return "motion-schedule";
     if (type == Res::MakeTypeCode("vtex")) return "effect-texture";
     if (type == Res::MakeTypeCode("vmdl")) return "effect-model-resource";
+    if (type == Res::MakeTypeCode("leaf")) return "effect-leaf";
+    if (type == Res::MakeTypeCode("vins")) return "effect-leaf-instance";
     return "resource";
 }
 
@@ -263,6 +265,10 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     if (ext == "lyb") return Result{"layout", checkLayout(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "scb") return Result{"schedule", checkSchedule(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "vfxm") return Result{"effect-model", checkVfxModel(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "leaf" || ext == "vins")
+        return Result{ext == "leaf" ? "effect-leaf" : "effect-leaf-instance",
+                      checkEffectResourceBinary(ext == "leaf" ? 0x6c656166u : 0x76696e73u, bytes.data(),
+                                                std::uint32_t(bytes.size()))};
     if (ext == "sds") {
         const char* why = scene::SceneDataSheet::checkSaveSection(bytes.data(), bytes.size());
         return Result{"scene-save", why ? std::string("the section check refuses it: ") + why : std::string()};

@@ -2,11 +2,14 @@
 
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExLeafResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/KaxModel.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/KaxTexture.h>
 #include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFile.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
+#include <writers/LeafBinaryWriter.h>
 #include <writers/VfxResourceWriter.h>
 
 #include <cstdio>
@@ -292,12 +295,81 @@ int vfxModelCommand(const char* textPath, const char* outPath) {
     return writeOutputFile(outPath, bytes);
 }
 
+int effectLeafCommand(const char* textPath, const char* outPath) {
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    fixtures::LeafBinaryDescription d;
+    std::vector<std::int16_t> ids;
+    bool typed = false;
+    constexpr long long kIdMax = 0xFFFFFFFFll;
+    for (const TextLine& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        long long a = 0, b = 0;
+        if (w[0] == "type" && w.size() == 2 && (w[1] == "leaf" || w[1] == "vins") && !typed) {
+            d.instance = w[1] == "vins";
+            typed = true;
+        } else if (w[0] == "version" && w.size() == 2 && parseWholeWord(w[1], 7, 8, &a)) {
+            d.version = std::uint16_t(a);
+        } else if (w[0] == "rid" && w.size() == 2 && w[1].size() <= 16) {
+            d.rid = w[1];
+        } else if (w[0] == "control" && w.size() == 3 && parseWholeWord(w[1], -32768, 32767, &a)) {
+            d.names.controlNames.push_back(w[2]);
+            ids.push_back(std::int16_t(a));
+        } else if (w[0] == "actor" && w.size() == 2 && w[1].size() < 256) {
+            d.names.actorNames.push_back(w[1]);
+        } else if (w[0] == "item" && (w.size() == 4 || w.size() == 5) && parseWholeWord(w[1], 0, kIdMax, &a, 0) &&
+                   w[2].size() <= 16 && parseWholeWord(w[3], 0, kIdMax, &b, 0)) {
+            const std::uint32_t kind = d.instance ? 0x40000 : 0;
+            if ((std::uint32_t(a) & 0xF0000) != kind)
+                return refuseText(textPath, &line, d.instance ? "a leaf-instance item id is of kind 0x40000"
+                                                              : "a leaf item id is of kind 0");
+            fixtures::LeafBinaryDescription::Item item;
+            item.binaryId = std::uint32_t(a);
+            item.reference = w[2];
+            item.leafItem = std::uint32_t(b);
+            item.memo = w.size() == 5 ? w[4] : "";
+            d.items.push_back(item);
+        } else if (w[0] == "group" && w.size() >= 4 && parseWholeWord(w[1], 0, kIdMax, &a, 0)) {
+            if (!d.instance || d.version != 8)
+                return refuseText(textPath, &line, "groups belong to leaf-instance binaries of version 8");
+            if ((std::uint32_t(a) & 0xF0000) != 0x60000) return refuseText(textPath, &line, "a group id is of kind 0x60000");
+            fixtures::LeafBinaryDescription::Group group;
+            group.binaryId = std::uint32_t(a);
+            group.memo = w[2];
+            for (std::size_t m = 3; m < w.size(); ++m) {
+                if (!parseWholeWord(w[m], 0, kIdMax, &b, 0)) return refuseText(textPath, &line, "a member is no number");
+                bool known = false;
+                for (const auto& item : d.items) known = known || item.binaryId == std::uint32_t(b);
+                if (!known) return refuseText(textPath, &line, "member " + w[m] + " names no item above it");
+                group.members.push_back(std::uint32_t(b));
+            }
+            d.groups.push_back(group);
+        } else {
+            return refuseText(textPath, &line, "not a type, version, rid, control, actor, item or group line");
+        }
+    }
+    if (!typed) return refuseText(textPath, "no type line (leaf or vins)");
+    // Every item's leaf lists every control and every actor of the text.
+    for (auto& item : d.items) {
+        for (std::size_t i = 0; i < ids.size(); ++i) item.data.controls.push_back({ids[i], std::int16_t(i), {}});
+        for (std::size_t i = 0; i < d.names.actorNames.size(); ++i) item.data.actorIndices.push_back(std::int16_t(i));
+    }
+    std::vector<std::uint8_t> bytes = fixtures::LeafBinaryWriter(d).Build();
+    std::vector<std::uint8_t> copy = bytes;
+    const std::string_view why = ::Varn::Kiva::Engine::Vfx::Kax::ExResource::ExLeafResource::CheckLeafBinary(
+        copy.data(), std::uint32_t(copy.size()));
+    if (!why.empty()) return refuseText(textPath, std::string(why));
+    return writeOutputFile(outPath, bytes);
+}
+
 std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* data, std::uint32_t size) {
     namespace X = ::Varn::Kiva::Engine::Vfx::Kax::ExResource;
     namespace KR = ::Varn::Kiva::Engine::Vfx::Kax::Resource;
     namespace IV = ::Varn::Kiva::Engine::Vfx::IVfxObject;
     // The check relocates the image: on a copy.
     std::vector<std::uint8_t> copy(data, data + size);
+    if (type == IV::kResourceTypeLeaf || type == IV::kResourceTypeVins)
+        return std::string(X::ExLeafResource::CheckLeafBinary(copy.data(), size));
     X::ResourceBinary binary;
     ::Varn::Kiva::Engine::KivaVfx::Resource::ChunkRefusal why;
     if (!X::ExBaseResource::CheckBinary(copy.data(), size, &binary, &why))
@@ -323,6 +395,10 @@ std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* da
     if (word > 1) return "its model kind is above 1 (dummy model)";
     if (count && !image.Array(image.Pointer(record + 32), count, X::ExModelResource::kTextureEntrySize))
         return "its texture list is past the image (dummy model)";
+    std::uint32_t fileSize = 0;
+    image.U32(record + 48, &fileSize);
+    if (fileSize < KR::KaxModel::kFileHeaderSize || !image.Array(image.Pointer(record + 44), fileSize, 1))
+        return "its model file is absent or past the image (dummy model)";
     return "";
 }
 

@@ -34,8 +34,12 @@ namespace vireo::pack {
 
 int vfxModelCommand(const char* textPath, const char* outPath);
 std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size);
+// "vireo-pack effectleaf": a leaf ("leaf") or leaf-instance ("vins") binary from its text (type,
+// version, rid, control ID NAME, actor NAME, item ID REFERENCE LEAFITEM [MEMO], group ID MEMO
+// MEMBER...); every item's leaf lists every control and actor. 0, or 1 with one line.
+int effectLeafCommand(const char* textPath, const char* outPath);
 // Why the engine refuses a "vtex" or "vmdl" resource binary or draws the dummy texture or
-// model for it ("" when it builds its own).
+// model for it ("" when it builds its own), or refuses a "leaf" or "vins" binary.
 std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* data, std::uint32_t size);
 
 }  // namespace vireo::pack

@@ -82,6 +82,7 @@ int usage() {
                  "       vireo-pack scenesave TEXT OUT\n"
                  "       vireo-pack gui TEXT OUT\n"
                  "       vireo-pack vfxmodel TEXT OUT\n"
+                 "       vireo-pack effectleaf TEXT OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
@@ -585,6 +586,7 @@ int main(int argc, char** argv) {
     if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);
     if (command == "scenesave" && argc == 4) return vireo::pack::sceneSaveCommand(argv[2], argv[3]);
     if (command == "vfxmodel" && argc == 4) return vireo::pack::vfxModelCommand(argv[2], argv[3]);
+    if (command == "effectleaf" && argc == 4) return vireo::pack::effectLeafCommand(argv[2], argv[3]);
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();

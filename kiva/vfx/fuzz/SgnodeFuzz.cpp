@@ -1,5 +1,5 @@
-// Fuzz entry: an arbitrary block given to an effect, a texture and a model resource node in
-// turn as its resource data: each node copies it, builds its runtime resource (which checks the binary), builds it, reports
+// Fuzz entry: an arbitrary block given to an effect, a texture, a model, a leaf and a
+// leaf-instance resource node in turn as its resource data: each node copies it, builds its runtime resource (which checks the binary), builds it, reports
 // and formats its error, is given the block again as replacement data, and is released.
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Sg::EffectResourceSgnode effect;
     Sg::TextureResourceSgnode texture;
     Sg::ModelResourceSgnode model;
-    Sg::BaseResourceSgnode* const nodes[] = {&effect, &texture, &model};
+    Sg::LeafResourceSgnode leaf;
+    Sg::LeafinsResourceSgnode leafins;
+    Sg::BaseResourceSgnode* const nodes[] = {&effect, &texture, &model, &leaf, &leafins};
     for (Sg::BaseResourceSgnode* node : nodes) {
         node->InitializeFromData(data, std::uint32_t(size), nullptr);
         node->BuildResource();

@@ -8,12 +8,20 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
+#include <Kiva/Engine/Fw/Memory/CompactionManager.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+#include <Kiva/Engine/KivaVfx/Kax/EffectCreator.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaEffect.h>
+#include <Kiva/Engine/KivaVfx/Kax/Factory/EffectFactory.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/WorldRebuild.h>
+#include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/Alternative/SeparateHeapSpace.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
 #include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
@@ -21,14 +29,18 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExLeafResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
+#include <writers/LeafBinaryWriter.h>
 #include <writers/VeffWriter.h>
 #include <writers/VmdlWriter.h>
 #include <writers/VtexWriter.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -58,6 +70,48 @@ std::vector<std::uint8_t> Veff(const char* rid) {
     fixtures::VeffDescription d;
     d.rid = rid;
     return fixtures::VeffWriter(d).Build();
+}
+
+// An effect whose root unit lists the three built-in controls, and leaf and leaf-instance
+// binaries over it: one leaf, two instances of it and a group of both.
+std::vector<std::uint8_t> PlayableVeff(const char* rid) {
+    fixtures::VeffDescription d;
+    d.rid = rid;
+    for (const char* name : Kax::Context::kRootControlNames) d.moduleNames.push_back(name);
+    d.modules = {{0, {}}, {1, {}}, {2, {}}};
+    d.controls = {{{}, 0, -3}, {{}, 1, -1}, {{}, 2, -2}};
+    d.units[0].controls = {0, 1, 2};
+    return fixtures::VeffWriter(d).Build();
+}
+fixtures::LeafTables BuiltInLeafTables() {
+    fixtures::LeafTables t;
+    for (const char* name : Kax::Context::kRootControlNames) t.controlNames.push_back(name);
+    t.controls = {{-3, 0, {}}, {-1, 1, {}}, {-2, 2, {}}};
+    t.actorIndices = {0};
+    return t;
+}
+std::vector<std::uint8_t> LeafBinary(bool instance, const char* rid) {
+    fixtures::LeafBinaryDescription d;
+    d.instance = instance;
+    d.version = instance ? 8 : 7;
+    d.rid = rid;
+    d.names = BuiltInLeafTables();
+    d.names.actorNames = {"hero"};
+    auto item = [](std::uint32_t id, const char* reference, std::uint32_t leafItem) {
+        fixtures::LeafBinaryDescription::Item i;
+        i.binaryId = id;
+        i.reference = reference;
+        i.leafItem = leafItem;
+        i.data = BuiltInLeafTables();
+        return i;
+    };
+    if (instance) {
+        d.items = {item(0x40001, "lf_set", 0x1), item(0x40002, "lf_set", 0x1)};
+        d.groups = {{0x60001, "both", {0x40001, 0x40002}}};
+    } else {
+        d.items = {item(0x1, "fx_spark", 0)};
+    }
+    return fixtures::LeafBinaryWriter(d).Build();
 }
 
 std::vector<std::string> gLines;
@@ -113,6 +167,12 @@ protected:
         blocks_.push_back(block);
         ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData package(block, 0);
         return R::BuildResourceTree(graph_->GetRoot(), FixedName::fromText(key), &package);
+    }
+    static pack::ResourceEntry Raw(const char* name, const char* type, std::vector<std::uint8_t> bytes) {
+        pack::ResourceEntry entry = Entry(name);
+        entry.type = pack::makeTypeCode(type);
+        entry.data = std::move(bytes);
+        return entry;
     }
     static pack::ResourceEntry Entry(const char* name, const char* type = "veff") {
         const pack::ResourceId id = pack::makeResourceIdFromName(name);
@@ -383,6 +443,141 @@ TEST_F(EffectResourceNodes, TheWorldPassesVisitEveryInstanceNodePageByPageUntilA
         EXPECT_TRUE(::Varn::Kiva::Engine::KivaVfx::isWorldRebuilt(nullptr));
     }
     X::ExResourceManager::SetDefault(&resources_);
+}
+
+TEST_F(EffectResourceNodes, LeafAndInstanceEntriesBuildNodesWhoseInstancesMakeEffects) {
+    Kax::Context* context = effects_.GetDefaultContext();
+    context->SetControlModuleTable(Kax::Control::Controls::GetEngineControlModuleTable());
+    context->SetEffectFactory(::Varn::Kiva::Engine::KivaVfx::Kax::Factory::EffectFactory::Get());
+    ResourceNode* tree = Package({Raw("fx_spark", "veff", PlayableVeff("fx_spark")),
+                                  Raw("lf_set", "leaf", LeafBinary(false, "lf_set")),
+                                  Raw("in_set", "vins", LeafBinary(true, "in_set"))},
+                                 "leaves");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_FALSE(Logged("no node factory for \"leaf\""));
+    EXPECT_FALSE(Logged("no node factory for \"vins\""));
+    auto* effect = SG::DownCast<Sg::EffectResourceSgnode>(tree->FindNode(&IV::kResourceTypeVeff, true));
+    auto* leaf = SG::DownCast<Sg::LeafResourceSgnode>(tree->FindNode(&IV::kResourceTypeLeaf, true));
+    auto* ins = SG::DownCast<Sg::LeafinsResourceSgnode>(tree->FindNode(&IV::kResourceTypeVins, true));
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_NE(ins, nullptr);
+    EXPECT_EQ(SG::DownCast<Sg::LeafinsResourceSgnode>(static_cast<ResourceNode*>(leaf)), nullptr);
+    EXPECT_EQ(leaf->GetErrorCode(), 0u);
+    EXPECT_EQ(ins->GetErrorCode(), 0u);
+    EXPECT_EQ(leaf->GetTypeCode(), IV::kResourceTypeLeaf);
+    EXPECT_EQ(ins->GetTypeCode(), IV::kResourceTypeVins);
+    EXPECT_FALSE(ins->OwnsData());
+    // Nothing is made before the builds: the instance node is neither built nor failed.
+    EXPECT_FALSE(ins->IsBuilt());
+    EXPECT_FALSE(ins->HasBuildFailed());
+    effect->Build();
+    leaf->Build();
+    EXPECT_TRUE(leaf->IsBuilt());
+    // The application's graph lists the instance nodes; the framework's base lists none.
+    PagedGraph listing;
+    listing.instances = {ins};
+    GraphWorld world(&listing);
+    ::Varn::Kiva::Engine::KivaVfx::beginWorldRebuild(&world, true);
+    EXPECT_TRUE(::Varn::Kiva::Engine::KivaVfx::isWorldRebuilt(&world));
+    EXPECT_TRUE(ins->IsBuilt());
+    EXPECT_EQ(ins->GetActorIdCount(0x60001), 2u);
+    EXPECT_EQ(leaf->GetActorIdCount(0x1), 1u);
+    // The creator makes effects through the instance node, then through the leaf node.
+    {
+        struct Creator final : ::Varn::Kiva::Engine::KivaVfx::Kax::EffectCreator {
+            std::uint32_t GetKind() const override { return 0; }
+        } creator;
+        creator.SetLeafinsNode(ins);
+        EXPECT_NE(creator.CreateEffect(std::uint32_t{0x40001}), nullptr);
+        // Group effects are no top-level effects of the context: the test deletes its own.
+        auto* group = creator.CreateEffect(std::uint32_t{0x60001});
+        ASSERT_NE(group, nullptr);
+        delete ::Varn::Kiva::Engine::KivaVfx::Kax::FromSceneEffect(group);
+        EXPECT_EQ(creator.CreateEffect(std::uint32_t{0x40009}), nullptr);
+        std::vector<::Varn::Kiva::Engine::KivaVfx::Kax::EffectCreator::Id16> ids;
+        EXPECT_TRUE(creator.CollectIds(0x40002, ids));
+        ASSERT_EQ(ids.size(), 1u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(ids[0].bytes)), "lf_set");
+        creator.SetLeafNode(leaf);
+        EXPECT_NE(creator.CreateEffect(std::uint32_t{0x1}), nullptr);
+        EXPECT_FALSE(creator.CollectIds(0x40002, ids));
+        context->DestroyAllEffects();
+    }
+    // A damaged instance binary makes a node whose build failed: the passes go over it.
+    std::vector<std::uint8_t> damaged = LeafBinary(true, "in_bad");
+    // The version word of the main record, the image's first element.
+    damaged[fixtures::ResourceBinaryWriter::kImageOffset + fixtures::RelocationTableWriter::kHeaderSize + 28] = 6;
+    ResourceNode* bad = Package({Raw("in_bad", "vins", damaged)}, "bad", true);
+    ASSERT_NE(bad, nullptr);
+    auto* refused = SG::DownCast<Sg::LeafinsResourceSgnode>(bad->FindNode(&IV::kResourceTypeVins, true));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->HasBuildFailed());
+    EXPECT_FALSE(refused->IsBuilt());
+}
+
+
+TEST_F(EffectResourceNodes, CompactionMovesTheBlocksAndTheNodesResourcesAndLeavesFollow) {
+    Kax::Context* context = effects_.GetDefaultContext();
+    context->SetControlModuleTable(Kax::Control::Controls::GetEngineControlModuleTable());
+    context->SetEffectFactory(::Varn::Kiva::Engine::KivaVfx::Kax::Factory::EffectFactory::Get());
+    // A movable heap whose container block sits above a freed hole of 8 KiB.
+    constexpr std::size_t kHeapSize = 1 << 20;
+    Mem::Space* parent = Mem::CreateSpace(Mem::kSystemHeap, 0, nullptr, "TestCompactionParent");
+    {
+        Alt::FixedAllocatorCompound records(parent, Mem::kBlockRecordSize, 64 * Mem::kBlockRecordSize);
+        Alt::FixedAllocatorCompound listeners(parent, Mem::kListenerRecordSize, 256 * Mem::kListenerRecordSize);
+        void* memory = std::aligned_alloc(128, kHeapSize);
+        Alt::SeparateHeapSpace* space =
+            Alt::createSeparateHeapSpace(kHeapSize, memory, parent, &records, &listeners, "TestMovableEffects");
+        image_ = pack::buildResourcePackage({Raw("fx_spark", "veff", PlayableVeff("fx_spark")),
+                                             Raw("lf_set", "leaf", LeafBinary(false, "lf_set")),
+                                             Raw("in_set", "vins", LeafBinary(true, "in_set"))},
+                                            {.rootType = pack::makeTypeCode("vfxp")});
+        Alt::IHandle* hole = space->AllocateHandle(8192, 128, "hole");
+        Alt::IHandle* block = space->AllocateHandle(std::uint32_t(image_.size()), 128, "container");
+        std::memcpy(block->GetAddress(), image_.data(), image_.size());
+        space->FreeHandle(hole);
+        {
+            ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData package(block, 0);
+            ResourceNode* tree = R::BuildResourceTree(graph_->GetRoot(), FixedName::fromText("moving"), &package);
+            ASSERT_NE(tree, nullptr);
+            auto* effect = SG::DownCast<Sg::EffectResourceSgnode>(tree->FindNode(&IV::kResourceTypeVeff, true));
+            auto* leaf = SG::DownCast<Sg::LeafResourceSgnode>(tree->FindNode(&IV::kResourceTypeLeaf, true));
+            auto* ins = SG::DownCast<Sg::LeafinsResourceSgnode>(tree->FindNode(&IV::kResourceTypeVins, true));
+            ASSERT_NE(effect, nullptr);
+            ASSERT_NE(leaf, nullptr);
+            ASSERT_NE(ins, nullptr);
+            effect->Build();
+            leaf->Build();
+            ins->BuildResource();
+            ASSERT_TRUE(ins->IsBuilt());
+            const char* before = nullptr;
+            ASSERT_EQ(leaf->GetActorIdInfo(0x1, 0, &before), 4u);
+            auto* const data = static_cast<std::uint8_t*>(ins->GetDataAddress());
+            ::Varn::Kiva::Engine::Fw::Framework::Memory::CompactionManager compaction;
+            compaction.AddHeap(space);
+            compaction.GetTaskNode().Invoke(nullptr);
+            const std::ptrdiff_t moved = static_cast<std::uint8_t*>(ins->GetDataAddress()) - data;
+            EXPECT_LE(moved, -4096);  // down over the hole
+            const char* after = nullptr;
+            leaf->GetActorIdInfo(0x1, 0, &after);
+            EXPECT_EQ(after - before, moved);
+            EXPECT_EQ(std::string(after, 4), "hero");
+            // The moved resources still make effects.
+            struct Creator final : ::Varn::Kiva::Engine::KivaVfx::Kax::EffectCreator {
+                std::uint32_t GetKind() const override { return 0; }
+            } creator;
+            creator.SetLeafinsNode(ins);
+            EXPECT_NE(creator.CreateEffect(std::uint32_t{0x40002}), nullptr);
+            context->DestroyAllEffects();
+            graph_->RemoveNode(tree);
+        }
+        space->FreeHandle(block);
+        Alt::destroyAlternativeSpace(space);
+        std::free(memory);
+    }
+    Mem::DestroySpace(parent);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST(EffectCreatorTest, TheDefaultEffectTakesTheResolversCategoryAndOtherNodesMa
     EXPECT_EQ(creator.CreateEffect(std::uint32_t{0}), nullptr);
     int said = 0;
     for (const auto& line : vfxtest::LogCapture::Lines())
-        said += line.text.find("leaf resources are not available") != std::string::npos;
+        said += line.text.find("is no effect, leaf or leaf-instance node") != std::string::npos;
     EXPECT_LE(said, 1);
 }
 

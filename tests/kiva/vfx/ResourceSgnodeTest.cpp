@@ -17,6 +17,8 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExLeafResource.h>
+#include <writers/LeafBinaryWriter.h>
 #include <writers/VeffWriter.h>
 #include <writers/VtexWriter.h>
 
@@ -383,6 +385,47 @@ TEST_F(ResourceSgnodesDeathTest, WithoutAnyReferenceResourceANodeStopsTheProgram
             node.InitializeFromData(bytes.data(), std::uint32_t(bytes.size()), nullptr);
         },
         "ReferenceResource");
+}
+
+}  // namespace
+
+namespace {
+
+// Leaf and leaf-instance nodes: named after their binaries, a refused binary reads as a failed
+// build, the queries answer without a resource, and the destruct lines name the class.
+TEST_F(ResourceSgnodes, LeafNodesAnswerTheirQueriesAndFrameTheirDestructionByClass) {
+    fixtures::LeafBinaryDescription d;
+    d.instance = true;
+    d.version = 8;
+    d.rid = "in_set";
+    const std::vector<std::uint8_t> bytes = fixtures::LeafBinaryWriter(d).Build();
+    auto* ins = new (mem::MakeTag("test")) Sg::LeafinsResourceSgnode();
+    ins->InitializeFromData(bytes.data(), std::uint32_t(bytes.size()), nullptr);
+    SG::ReferencePtr<R::ResourceNode> held(ins);
+    EXPECT_EQ(ins->GetResourceType(), IV::kResourceTypeVins);
+    EXPECT_EQ(Name(ins), std::string("in_set\0\0\0\0\0\0\0\0\0\0", 16));
+    EXPECT_EQ(ins->GetTypeCode(), IV::kResourceTypeVins);
+    EXPECT_EQ(ins->GetErrorCode(), 0u);
+    EXPECT_EQ(ins->GetActorIdCount(0x40001), 0u);
+    EXPECT_FALSE(ins->InvalidateLeaf(0x1));
+
+    fixtures::LeafBinaryDescription old;
+    old.version = 6;
+    const std::vector<std::uint8_t> refused = fixtures::LeafBinaryWriter(old).Build();
+    auto* leaf = new (mem::MakeTag("test")) Sg::LeafResourceSgnode();
+    leaf->InitializeFromData(refused.data(), std::uint32_t(refused.size()), nullptr);
+    SG::ReferencePtr<R::ResourceNode> second(leaf);
+    leaf->Build();
+    EXPECT_FALSE(leaf->IsBuilt());
+    EXPECT_TRUE(leaf->HasBuildFailed());
+    EXPECT_EQ(leaf->GetErrorCode(), std::uint32_t(X::ExLeafResource::kStatusVersion));
+
+    vfxtest::LogCapture log;
+    held = nullptr;
+    second = nullptr;
+    EXPECT_TRUE(log.Contains("[LeafinsResourceSgnode(x"));
+    EXPECT_TRUE(log.Contains("[LeafinsResourceSgnode(in_set)] destruct ... end."));
+    EXPECT_TRUE(log.Contains("[LeafResourceSgnode(leaves)] destruct ... end."));
 }
 
 }  // namespace

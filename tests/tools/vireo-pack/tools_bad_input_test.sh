@@ -64,6 +64,7 @@ refusals=(
   "layout: text is a folder|cannot read $WORK/folder|$WORK/out.lyb|$PACK layout $WORK/folder $WORK/out.lyb"
   "schedule: text is a folder|cannot read $WORK/folder|$WORK/out.scb|$PACK schedule $WORK/folder $WORK/out.scb"
   "vfxmodel: text is a folder|cannot read $WORK/folder|$WORK/out.vfxm|$PACK vfxmodel $WORK/folder $WORK/out.vfxm"
+  "effectleaf: text is a folder|cannot read $WORK/folder|$WORK/out.leaf|$PACK effectleaf $WORK/folder $WORK/out.leaf"
   "acteffect: text is a folder|cannot read $WORK/folder|$WORK/out.aetb|$PACK acteffect $WORK/folder $WORK/out.aetb"
   "acteffect: no items|no items|$WORK/out.aetb|$PACK acteffect $WORK/in/empty.txt $WORK/out.aetb"
   "acteffect: a short line|item <key> <resource> <leaf>|$WORK/out.aetb|$PACK acteffect $WORK/in/short-item.txt $WORK/out.aetb"

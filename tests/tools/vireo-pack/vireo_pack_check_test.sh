@@ -22,6 +22,8 @@ grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for t
 grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"
 grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archive's entries are not read"
 grep -q '^save/scene.ssc scene-section ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
+grep -q '^effect/demo.leaf effect-leaf ok$' "$WORK/out.txt" || fail "no line for the demo leaves"
+grep -q '^effect/demo.vins effect-leaf-instance ok$' "$WORK/out.txt" || fail "no line for the demo leaf instances"
 for resource in b000.wrb:model b000_ground:material b000_grass.txb:texture b000.skl:skeleton b000.phb:physics \
     b000.lyb:layout; do
   grep -q "^map/loc001/b000.trb:b000/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||

@@ -62,8 +62,8 @@ constexpr FactoryEntry kFactories[] = {
     {"phb", nullptr}, {"pab", nullptr},
     {"bsb", nullptr}, {"fab", nullptr},
     {"fbib", nullptr}, {"hxqf", nullptr},
-    {"veff", nullptr}, {"leaf", "effect nodes"},
-    {"vins", "effect nodes"}, {"vmdl", nullptr},
+    {"veff", nullptr}, {"leaf", nullptr},
+    {"vins", nullptr}, {"vmdl", nullptr},
     {"vtex", nullptr}, {"ccb", nullptr},
     {"scb", nullptr}, {"mcb", nullptr},
     {"acb", nullptr}, {"lyb", nullptr},
@@ -95,6 +95,12 @@ R::IResourceNodeFactory* MakeFactory(std::size_t index) {
     if (std::strcmp(kFactories[index].kind, "vmdl") == 0)
         return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::KivaVfx::Kax::Factory::EffectResourceNodeFactory(
             nullptr, ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVmdl);
+    if (std::strcmp(kFactories[index].kind, "leaf") == 0)
+        return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::KivaVfx::Kax::Factory::EffectResourceNodeFactory(
+            nullptr, ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeLeaf);
+    if (std::strcmp(kFactories[index].kind, "vins") == 0)
+        return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::KivaVfx::Kax::Factory::EffectResourceNodeFactory(
+            nullptr, ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVins);
     if (std::strcmp(kFactories[index].kind, "ccb") == 0)
         return new (Mem::GetGlobalSpace(), kTag) ::Varn::Kiva::Engine::Cut::Plugins::CameraResourceNodeFactory();
     // "scb", "mcb" and "acb" each get their own object.

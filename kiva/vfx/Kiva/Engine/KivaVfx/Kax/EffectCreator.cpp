@@ -7,8 +7,10 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExLeafResource.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
 
@@ -45,15 +47,33 @@ IEffect* CreateDefaultEffect(EffectCreator::ResourceNode* node, Vfx::Kax::Leaf* 
     return resource ? ToSceneEffect(resource->CreateDefaultEffect(resolver)) : nullptr;
 }
 
-IEffect* EffectCreator::CreateThrough_(ResourceNode* node, std::uint32_t) {
+IEffect* EffectCreator::CreateThrough_(ResourceNode* node, std::uint32_t id) {
     if (SG::DownCast<Sgnode::EffectResourceSgnode>(node)) return CreateDefaultEffect(node, this);
-    gNoLeafResources.Log("[KivaVfx] no effect created: leaf resources are not available\n", 2);
+    // Leaf and leaf-instance nodes: their resource makes the effect of that id for this creator.
+    if (auto* leaves = SG::DownCast<Sgnode::LeafResourceSgnode>(node)) {
+        Vfx::Kax::ExResource::ExLeafResource* resource = leaves->GetLeafResource();
+        return resource ? ToSceneEffect(resource->CreateEffect(id, 0, this)) : nullptr;
+    }
+    gNoLeafResources.Log("[KivaVfx] no effect created: the node is no effect, leaf or leaf-instance node\n", 2);
     return nullptr;
 }
 
-bool EffectCreator::CollectIds(std::uint32_t, std::vector<Id16>&) const {
-    // The leaf-instance resource answers; it is not built yet.
-    return false;
+bool EffectCreator::CollectIds(std::uint32_t selector, std::vector<Id16>& out) const {
+    auto* node = SG::DownCast<Sgnode::LeafinsResourceSgnode>(leafinsNode_);
+    auto* resource = node ? static_cast<Vfx::Kax::ExResource::ExLeafinsResource*>(node->GetLeafResource()) : nullptr;
+    if (!resource) return false;
+    std::uint8_t ids[16 * 16];
+    std::uint32_t count = 0;
+    const bool known = resource->CollectLeafResourceIds(selector, ids, &count, 16);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        bool present = false;
+        for (const Id16& held : out) present = present || std::memcmp(held.bytes, ids + 16 * i, 16) == 0;
+        if (present) continue;
+        Id16 id;
+        std::memcpy(id.bytes, ids + 16 * i, 16);
+        out.push_back(id);
+    }
+    return known;
 }
 
 void* AllocateLeaf(std::size_t size, std::uint32_t kind) {

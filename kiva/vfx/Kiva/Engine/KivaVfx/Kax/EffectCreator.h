@@ -59,16 +59,15 @@ public:
     void* GetOwner() const { return owner_; }
 
     // The effect of that id through the leaf-instance node when bound, else the leaf node; null
-    // when the node's resource makes none. An effect node ("veff") makes its resource's default
-    // effect. Leaf and leaf-instance resources are not built yet: their nodes make nothing (said
-    // once). With no node bound the program stops.
+    // when the node's resource makes none (it then holds the status). An effect node ("veff")
+    // makes its resource's default effect. With no node bound the program stops.
     IEffect* CreateEffect(std::uint32_t id);
     // The effect an entry of the caller's own data names (a layout instance's effect entry, a
     // cutscene clip's effect identifier): through the inner creator when one was registered,
     // else with a bound node as CreateEffect (0); otherwise null (said once).
     IEffect* CreateEffect(const void* entry);
-    // The leaf-instance resource's ids that match the selector, appended to out; false without
-    // a leaf-instance node (and, leaf-instance resources not being built yet, with one).
+    // The leaf resource id the leaf-instance item of binary id selector names, appended to out
+    // unless present; false without a leaf-instance node or without that item.
     bool CollectIds(std::uint32_t selector, std::vector<Id16>& out) const;
 
     // The actor resolver's answers of a creator that names no actor.

@@ -13,6 +13,8 @@ using Sgnode::BaseResourceSgnode;
 using Sgnode::EffectResourceSgnode;
 using Sgnode::TextureResourceSgnode;
 using Sgnode::ModelResourceSgnode;
+using Sgnode::LeafResourceSgnode;
+using Sgnode::LeafinsResourceSgnode;
 
 namespace {
 
@@ -36,6 +38,10 @@ R::ResourceNode* EffectResourceNodeFactory::NewNode_() const {
         return new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) TextureResourceSgnode();
     if (kind_ == ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVmdl)
         return new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) ModelResourceSgnode();
+    if (kind_ == ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeLeaf)
+        return new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) LeafResourceSgnode();
+    if (kind_ == ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVins)
+        return new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) LeafinsResourceSgnode();
     return new (NodeSpace_(), Mem::MakeTag(kNodeLabel)) EffectResourceSgnode();
 }
 

@@ -21,8 +21,8 @@ class EffectResourceNodeFactory final : public R::IResourceNodeFactory,
 public:
     static constexpr const char* kNodeLabel = "Kiva.KivaVfx.Sgnode";
     explicit EffectResourceNodeFactory(::Varn::Kiva::Engine::Memory::Space* space = nullptr);
-    // The factory of one resource kind: "veff" (effect nodes), "vtex" (texture nodes) or
-    // "vmdl" (model nodes).
+    // The factory of one resource kind: "veff" (effect nodes), "vtex" (texture nodes), "vmdl"
+    // (model nodes), "leaf" (leaf nodes) or "vins" (leaf-instance nodes).
     EffectResourceNodeFactory(::Varn::Kiva::Engine::Memory::Space* space, std::uint32_t kind);
 
     void CreateNodeFromMemory(::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<R::ResourceNode>& out, const std::uint32_t* type, const char* name,

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExLeafResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -27,6 +28,8 @@ VIREO_REGISTER_NODE_TYPE(EffectResourceSgnode, &BaseResourceSgnode::typeInfo);
 VIREO_REGISTER_NODE_TYPE(RootResourceSgnode, &BaseResourceSgnode::typeInfo);
 VIREO_REGISTER_NODE_TYPE(TextureResourceSgnode, &BaseResourceSgnode::typeInfo);
 VIREO_REGISTER_NODE_TYPE(ModelResourceSgnode, &BaseResourceSgnode::typeInfo);
+VIREO_REGISTER_NODE_TYPE(LeafResourceSgnode, &BaseResourceSgnode::typeInfo);
+VIREO_REGISTER_NODE_TYPE(LeafinsResourceSgnode, &LeafResourceSgnode::typeInfo);
 
 namespace {
 
@@ -388,6 +391,77 @@ BaseResourceSgnode::Resource* ModelResourceSgnode::CreateResource_(IV::ILinkHand
                           __LINE__);
     if (!at) return nullptr;
     return new (at) X::ExModelResource(std::uint8_t(kHandleCategory), handle, blockSize, nullptr, this);
+}
+
+namespace {
+
+const char* NodeIdText(const ResourceNode& node) {
+    static char text[FixedName::kSize + 1];
+    std::memcpy(text, node.GetResourceId().chars, FixedName::kSize);
+    text[FixedName::kSize] = 0;
+    return text;
+}
+
+}  // namespace
+
+void LeafResourceSgnode::ReleaseLogged_(const char* className) {
+    if (released_) return;
+    released_ = true;
+    Io::Printer::GetInstance()->Print(4, "[%s(x%016llx)(%s)] destruct ... start.", className,
+                                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)),
+                                      NodeIdText(*this));
+    ReleaseNode();
+    Io::Printer::GetInstance()->Print(4, "[%s(%s)] destruct ... end.", className, NodeIdText(*this));
+}
+
+LeafResourceSgnode::~LeafResourceSgnode() { ReleaseLogged_("LeafResourceSgnode"); }
+
+X::ExLeafResource* LeafResourceSgnode::GetLeafResource() const {
+    return static_cast<X::ExLeafResource*>(GetRuntimeResource());
+}
+
+void LeafResourceSgnode::BuildFor(const std::uint8_t* id) {
+    if (X::ExLeafResource* resource = GetLeafResource()) resource->BuildFor(id);
+}
+
+std::uint32_t LeafResourceSgnode::GetActorIdCount(std::uint32_t binaryId) const {
+    X::ExLeafResource* resource = GetLeafResource();
+    return resource ? resource->GetActorIdCount(binaryId) : 0;
+}
+
+std::uint32_t LeafResourceSgnode::GetActorIdInfo(std::uint32_t binaryId, std::uint32_t index,
+                                                 const char** outName) const {
+    if (outName) *outName = nullptr;
+    X::ExLeafResource* resource = GetLeafResource();
+    return resource ? resource->GetActorIdInfo(binaryId, index, outName) : 0;
+}
+
+bool LeafResourceSgnode::InvalidateLeaf(std::uint32_t binaryId) {
+    X::ExLeafResource* resource = GetLeafResource();
+    return resource && resource->InvalidateLeaf(binaryId);
+}
+
+bool LeafResourceSgnode::ValidateLeaf(std::uint32_t binaryId) {
+    X::ExLeafResource* resource = GetLeafResource();
+    return resource && resource->ValidateLeaf(binaryId);
+}
+
+BaseResourceSgnode::Resource* LeafResourceSgnode::CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) {
+    void* at = VM::Malloc(sizeof(X::ExLeafResource), kHandleCategory, 16,
+                          "Varn::Kiva::Engine::KivaVfx::Kax::Sgnode::LeafResourceSgnode::InitializeThis_", kFile,
+                          __LINE__);
+    if (!at) return nullptr;
+    return new (at) X::ExLeafResource(std::uint8_t(kHandleCategory), handle, blockSize, this, nullptr);
+}
+
+LeafinsResourceSgnode::~LeafinsResourceSgnode() { ReleaseLogged_("LeafinsResourceSgnode"); }
+
+BaseResourceSgnode::Resource* LeafinsResourceSgnode::CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) {
+    void* at = VM::Malloc(sizeof(X::ExLeafinsResource), kHandleCategory, 16,
+                          "Varn::Kiva::Engine::KivaVfx::Kax::Sgnode::LeafinsResourceSgnode::InitializeThis_", kFile,
+                          __LINE__);
+    if (!at) return nullptr;
+    return new (at) X::ExLeafinsResource(std::uint8_t(kHandleCategory), handle, blockSize, this, nullptr);
 }
 
 RootResourceSgnode::RootResourceSgnode() { SetResourceType(kTypeRootResource); }

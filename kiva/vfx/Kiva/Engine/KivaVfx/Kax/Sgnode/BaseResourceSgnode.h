@@ -19,6 +19,7 @@ class Handle;
 }
 namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
 class ExBaseResource;
+class ExLeafResource;
 }
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax::Sgnode {
@@ -187,6 +188,45 @@ public:
 protected:
     Resource* CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) override;
     std::uint32_t TypeCode_() const override { return IV::kResourceTypeVmdl; }
+};
+
+// A "leaf" resource: its runtime resource is a leaf resource, built later (Build, the
+// resource manager's pass). The queries pass through to it and answer 0 or false without one.
+class LeafResourceSgnode : public NodeTrait<LeafResourceSgnode, BaseResourceSgnode> {
+public:
+    static NodeTypeInfo typeInfo;
+    ~LeafResourceSgnode() override;
+
+    void BuildFor(const std::uint8_t* id);
+    std::uint32_t GetActorIdCount(std::uint32_t binaryId) const;
+    std::uint32_t GetActorIdInfo(std::uint32_t binaryId, std::uint32_t index, const char** outName) const;
+    bool InvalidateLeaf(std::uint32_t binaryId);
+    bool ValidateLeaf(std::uint32_t binaryId);
+    // "leaf" or "vins".
+    std::uint32_t GetTypeCode() const { return TypeCode_(); }
+    ::Varn::Kiva::Engine::Vfx::Kax::ExResource::ExLeafResource* GetLeafResource() const;
+
+protected:
+    Resource* CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) override;
+    std::uint32_t TypeCode_() const override { return IV::kResourceTypeLeaf; }
+    // The release framed by the destruct lines under the class's name; once.
+    void ReleaseLogged_(const char* className);
+
+private:
+    bool released_ = false;
+};
+
+// A "vins" resource: its runtime resource is a leaf-instance resource, which the node does
+// not observe; the world-wide passes build these nodes.
+class LeafinsResourceSgnode : public NodeTrait<LeafinsResourceSgnode, LeafResourceSgnode> {
+public:
+    static NodeTypeInfo typeInfo;
+    ~LeafinsResourceSgnode() override;
+
+protected:
+    Resource* CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) override;
+    std::uint32_t TypeCode_() const override { return IV::kResourceTypeVins; }
+    bool ObservesResource_() const override { return false; }
 };
 
 // The root of an effect resource tree ("vfxr"): no data, no runtime resource.

@@ -80,6 +80,7 @@ public:
     bool IsValid() const { return state_ & 1; }
     bool IsValidChain() const;
     void Invalidate() { state_ &= ~1u; }
+    void Validate() { state_ |= 1u; }
     Context* GetContext() const { return context_; }
     BaseLeaf* GetParent() const { return parent_; }
 

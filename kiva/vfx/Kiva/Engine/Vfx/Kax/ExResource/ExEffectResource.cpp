@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExLeafResource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -154,6 +155,8 @@ void ExEffectResource::Build() {
         Out()->Print(4, "have no use Build.");
         return;
     }
+    // A build that failed at its leaf left its effect data: it goes before the next try.
+    ReleaseEffectData_();
     if (!handle_ || !CreateEffectData_()) return;
     flags_ |= kFlagBuilt;
     Out()->Print(4, "[ExEffectResource(x%016llx)(%s)] Build ... succeed. %d-usec", Address(this), IdText(id_), 0);
@@ -188,9 +191,20 @@ void ExEffectResource::Rebuild_() {
     RefreshReferrers();
 }
 
+// The leaves that leaf resources made from the old data go before the data does; the
+// referrers are told of the new data afterwards, as every referrer.
+void ExEffectResource::ReleaseLeavesOfReferrers_() {
+    for (std::uint32_t n = 0, count = ReferrerCount(); n < count; ++n) {
+        ExBaseResource* referrer = ReferrerAt(n);
+        if (referrer && *referrer->GetResourceType() == IVfxObject::kResourceTypeLeaf)
+            static_cast<ExLeafResource*>(referrer)->ReleaseObjectsOf(this, false);
+    }
+}
+
 // Only the effect data goes first: the finder stays for the new data's references.
 void ExEffectResource::ReplaceHandle(ILinkHandle* handle) {
     Out()->Print(4, "[ExEffectResource(%s)] replace.", IdText(id_));
+    ReleaseLeavesOfReferrers_();
     ReleaseEffectData_();
     ExBaseResource::ReplaceHandle(handle);
     Rebuild_();
@@ -198,6 +212,7 @@ void ExEffectResource::ReplaceHandle(ILinkHandle* handle) {
 
 void ExEffectResource::ReplaceData(const void* binary) {
     Out()->Print(4, "[ExEffectResource(%s)] replace.", IdText(id_));
+    ReleaseLeavesOfReferrers_();
     ReleaseEffectData_();
     ExBaseResource::ReplaceData(binary);
     Rebuild_();

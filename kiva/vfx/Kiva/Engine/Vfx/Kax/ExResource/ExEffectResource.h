@@ -61,6 +61,7 @@ private:
     bool CreateEffectData_();
     void ReleaseEffectData_();
     void Rebuild_();
+    void ReleaseLeavesOfReferrers_();
 
     Context* context_ = nullptr;
     Data::Effect* effect_ = nullptr;

@@ -143,8 +143,18 @@ void ExModelResource::CreateModel_() {
     image.U32(record + 36, &count);
     const bool listFits = count == 0 || image.Array(image.Pointer(record + 32), count, kTextureEntrySize);
     if (whole && listFits && kind == 1 && modelKind <= 1) {
-        // The model object of a kind-1 record is not in this build: the cube stands in.
-        Out()->Print(2, "[ExModelResource] model object: absent (%s).", IdText(id_));
+        auto* model = Common::NewObject<Resource::KaxModel>(category_, "Varn::Kiva::Engine::Vfx::Kax::ExResource::ExModelResource::CreateModel_",
+                                                            __FILE__, __LINE__, category_);
+        model->SetOwner(this);
+        // Textures are found through this resource's own reference table.
+        if (model->Build(image, record, this)) {
+            model_ = model;
+            fellBack_ = false;
+            extraMemorySize_ += model_->GetMemorySize();
+            return;
+        }
+        // A model that cannot be made is never drawn half built: the cube stands in.
+        BaseResource::Destroy(model);
     }
     UseDummy_();
 }
@@ -196,6 +206,19 @@ void ExModelResource::ReleaseModelData_() {
 void ExModelResource::Reload_() {
     extraMemorySize_ = 0;
     if (model_ && fellBack_) extraMemorySize_ = model_->GetMemorySize();
+    if (!model_ || fellBack_) return;
+    auto* own = dynamic_cast<Resource::KaxModel*>(model_);
+    // The new record must be one a model is made of, as at the first build.
+    std::uint32_t kind = 0, modelKind = 0;
+    binary_.image.U32(binary_.mainRecord + 40, &kind);
+    binary_.image.U32(binary_.mainRecord + 52, &modelKind);
+    if (own && handle_ && kind == 1 && modelKind <= 1 && own->Build(binary_.image, binary_.mainRecord, this)) {
+        extraMemorySize_ = own->GetMemorySize();
+        return;
+    }
+    BaseResource::Destroy(model_);
+    model_ = nullptr;
+    UseDummy_();
 }
 
 void ExModelResource::ReplaceWithUnknownHandle(ILinkHandle* handle, void* allocator) {

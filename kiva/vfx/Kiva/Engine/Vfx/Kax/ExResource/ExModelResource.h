@@ -1,8 +1,10 @@
 // The runtime resource of a "vmdl" binary: its reference table lists the main record's
-// texture list (checked against the binary), and Build makes its model object. A record of
-// another kind, a model kind above 1, a record too short or a texture list past the binary
-// fall back to the process-wide dummy model (the red cube), which the dummy resource holds
-// shared. Status 1: no memory for the reference table.
+// texture list (checked against the binary), and Build makes its model object (KaxModel, from
+// the record's embedded files; a reload builds it again). A record of another kind, a model
+// kind above 1, a record too short, a texture list past the binary, and a model that cannot
+// be made (its files absent, past the binary or refused) fall back to the process-wide dummy
+// model (the red cube), which the dummy resource holds shared. Status 1: no memory for the
+// reference table.
 #pragma once
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/KaxModel.h>
