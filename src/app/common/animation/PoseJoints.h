@@ -38,6 +38,8 @@ public:
     virtual void setParameter(std::int32_t object, const char* parameter, float value) {
         (void)object, (void)parameter, (void)value;
     }
+    // The model's fat scale, meant to lie in [0, 1].
+    virtual float fatScale() const { return 0.0f; }
 };
 
 }  // namespace vireo::animation

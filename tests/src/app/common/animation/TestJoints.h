@@ -50,6 +50,8 @@ public:
         parameters.push_back({objects[std::size_t(object)] + "." + parameter, value});
     }
 
+    float fatScale() const override { return scale; }
+
     JointLocalPose& pose(const char* name) { return poses_[std::size_t(findJoint(name))]; }
     Vector& offset(const char* name) { return offsets_[std::size_t(findJoint(name))]; }
     bool driven(const char* name) const { return driven_[std::size_t(findJoint(name))]; }
@@ -57,6 +59,7 @@ public:
     std::vector<std::string> objects;
     std::vector<std::pair<std::string, float>> parameters;
     std::vector<std::int32_t> angleWrites;
+    float scale = 1.0f;
 
 private:
     bool valid(std::int32_t j) const { return j >= 0 && std::size_t(j) < names_.size(); }
