@@ -383,35 +383,23 @@ TEST_F(ActionPlayerTest, TheFadedOutNoticeReachesTheSceneOnlyWithStateBit12AtZer
 namespace vireo::scene::test {
 namespace {
 
-// The physics state folds its masks at each update and forgets everything on release.
-TEST_F(ActionPlayerTest, ThePhysicsStateFoldsItsMasksAndIsReleasedWithTheActor) {
-    ActorPhysicsState& state = player_->physicsState();
-    EXPECT_EQ(state.kind(), ActorPhysicsState::kNone);
-    const std::int32_t step = 10000;
-    state.setGroundMask(0x26);
-    state.update(&step);  // not set up: nothing
-    EXPECT_EQ(state.featureMask(), 0u);
-    state.setUp(player_, nullptr, true, 0x5);
-    EXPECT_EQ(state.kind(), ActorPhysicsState::kMain);
-    state.setRequestedMask(0x1);
-    state.setGroundMask(0x2026);
-    EXPECT_EQ(state.featureMask(), 0x26u);  // the set-up's masks until the next update
-    state.update(&step);
-    state.update(nullptr);
-    EXPECT_EQ(state.featureMask(), 0x2027u);
-    EXPECT_EQ(state.elapsedTicks(), 10000);
-    state.setFlags(0xF0);
-    state.resetFlags();
-    EXPECT_EQ(state.flags(), 0x5u);
-    state.setSpeed(0.5f);
-    state.restartContactAnimation(true);
-    state.stopPartialMotion();
+// The model controls come with the engine actor (the main part gets its registry entry) and
+// go with it.
+TEST_F(ActionPlayerTest, TheModelControlsAreSetUpWithTheEngineActorAndReleasedWithIt) {
+    SceneActorModelControls& controls = player_->modelControls();
+    ASSERT_TRUE(controls.isSetUp());
+    ASSERT_NE(controls.registryEntry(), nullptr);
+    EXPECT_NE(controls.fatAdjuster(), nullptr);
+    const std::int32_t entries = SceneActorModelRegistry::count();
+    player_->update(33, 33);  // an update and a controller run without joints or physics
     player_->releaseActor();
-    EXPECT_EQ(state.kind(), ActorPhysicsState::kNone);
-    EXPECT_EQ(state.featureMask(), 0u);
-    EXPECT_EQ(state.speed(), 1.0f);
-    EXPECT_EQ(state.player(), nullptr);
+    EXPECT_FALSE(controls.isSetUp());
+    EXPECT_EQ(controls.registryEntry(), nullptr);
+    EXPECT_EQ(controls.fatAdjuster(), nullptr);
+    EXPECT_EQ(SceneActorModelRegistry::count(), entries - 1);
     player_->bindEngineActor(actor_);
+    EXPECT_TRUE(controls.isSetUp());
+    EXPECT_EQ(SceneActorModelRegistry::count(), entries);
 }
 
 }  // namespace
