@@ -15,6 +15,14 @@ constexpr float kTicksPerSecond = 300000.0f;
 constexpr std::uint32_t kRoleCharacterDesigner = 32;
 
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// Truncation toward zero that stays defined for values from data: NaN gives 0, and values
+// beyond the 32-bit range stop at its ends.
+std::int32_t truncated(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return 2147483520;
+    if (v <= -2147483520.0f) return -2147483520;
+    return std::int32_t(v);
+}
 float& axis(Vector& v, std::int32_t i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 float axisOf(const Vector& v, std::int32_t i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 }  // namespace
@@ -81,7 +89,7 @@ float JointExpressionController::component(std::int32_t jointName, std::int32_t 
 }
 
 float JointExpressionController::input(std::int32_t constant) const {
-    const std::int32_t which = std::int32_t(data_->constants[std::size_t(constant)]);
+    const std::int32_t which = truncated(data_->constants[std::size_t(constant)]);
     if (which == 0) return pulseCountdown_ == 0.0f ? inputs_[0] : 0.0f;
     if (which == 1 || which == 2) return inputs_[which];
     return 1.0f;
@@ -217,7 +225,7 @@ void JointExpressionController::update(std::int64_t ticks) {
 void JointExpressionController::randomizeSpeed(const RandomCurveDefinition& d, CurveState& s) {
     if (d.steps == 0) return;
     const float step = (d.maximumBase - d.minimumBase) / float(d.steps);
-    const std::int32_t spread = std::int32_t(d.speedHigh - d.speedLow + 1.0f);
+    const std::int32_t spread = truncated(d.speedHigh - d.speedLow + 1.0f);
     s.speedTarget = (float(Gf::randomIndex(spread)) + d.speedLow) * step;
     if (d.speedChangeTime > 0.0f)
         s.speedChange = (s.speedTarget - s.speed) / d.speedChangeTime;
@@ -226,7 +234,7 @@ void JointExpressionController::randomizeSpeed(const RandomCurveDefinition& d, C
 }
 
 void JointExpressionController::randomizeWait(const RandomCurveDefinition& d, CurveState& s) {
-    s.wait = d.waitLow + float(Gf::randomIndex(std::int32_t(d.waitHigh - d.waitLow + 1.0f)));
+    s.wait = d.waitLow + float(Gf::randomIndex(truncated(d.waitHigh - d.waitLow + 1.0f)));
 }
 
 void JointExpressionController::newMinimum(const RandomCurveDefinition& d, CurveState& s) {

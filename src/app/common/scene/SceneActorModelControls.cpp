@@ -442,6 +442,15 @@ bool SceneActorModelControls::isOverlapObject(std::int32_t object, std::int32_t 
     return (kind == 0 && l == 'o') || (kind == 1 && l == 'f');
 }
 
+bool SceneActorModelControls::registerOverlapBodies(std::int32_t object) {
+    if (letterOf(object) != 'f') return false;
+    for (std::int32_t b = 0; b < parts_.physics->bodyCount(object); ++b) {
+        parts_.physics->setShapeGroup(object, b, kCollisionGroupOverlap);
+        parts_.physics->setShapeUserValue(object, b, object);
+    }
+    return true;
+}
+
 // ---- Contact lean operations ----
 
 void SceneActorModelControls::setContactTimer(float frames) {

@@ -103,6 +103,7 @@ public:
         kNoGroundFit = 0x80,
     };
     static constexpr std::int32_t kCollisionGroupContact = 7;
+    static constexpr std::int32_t kCollisionGroupOverlap = 20;
 
     SceneActorModelControls();
     ~SceneActorModelControls();
@@ -146,6 +147,9 @@ public:
 
     bool acceptsContact() const { return situation_ != 3; }
     bool isOverlapObject(std::int32_t object, std::int32_t kind) const;
+    // For an "f" object: its bodies take collision group 20 and the object as their shape's
+    // user value. Whether it did.
+    bool registerOverlapBodies(std::int32_t object);
     void setContactTimer(float frames);
     void setContactSwing(bool on);
     bool isContactActive() const;

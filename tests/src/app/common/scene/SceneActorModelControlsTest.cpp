@@ -50,11 +50,13 @@ public:
         return l == 'h' || l == 'i' ? 2 : 0;
     }
     std::int32_t bodyCount(std::int32_t i) const override {
-        return names_[std::size_t(i)][0] == 'p' ? std::int32_t(shapes.size()) : 0;
+        const char l = names_[std::size_t(i)][0];
+        return l == 'p' || l == 'f' ? std::int32_t(shapes.size()) : 0;
     }
     void* body(std::int32_t, std::int32_t b) override { return &bodies[std::size_t(b)]; }
     const char* shapeName(std::int32_t, std::int32_t b) const override { return shapes[std::size_t(b)].c_str(); }
     void setShapeGroup(std::int32_t, std::int32_t b, std::int32_t g) override { groups[std::size_t(b)] = g; }
+    void setShapeUserValue(std::int32_t, std::int32_t b, std::intptr_t v) override { users[std::size_t(b)] = v; }
     std::int32_t shapeGroup(std::int32_t, std::int32_t b) const override { return groups[std::size_t(b)]; }
 
     // The journal of one operation kind, as object names.
@@ -69,6 +71,7 @@ public:
     std::vector<std::string> shapes;
     std::vector<int> bodies = std::vector<int>(8, 0);
     std::vector<std::int32_t> groups = std::vector<std::int32_t>(8, 0);
+    std::vector<std::intptr_t> users = std::vector<std::intptr_t>(8, -1);
 
 private:
     void log(const char* kind, std::int32_t i) { calls.push_back({kind, names_[std::size_t(i)]}); }
@@ -246,6 +249,22 @@ TEST_F(ModelControlsTest, ContactBodiesGoToTheActorThreeAtMost) {
     EXPECT_EQ(actor->rigidBodies[0], &physics.bodies[0]);
     EXPECT_EQ(actor->rigidBodies[1], &physics.bodies[1]);
     EXPECT_EQ(actor->rigidBodies[2], &physics.bodies[3]);
+    EXPECT_EQ(physics.users[2], 0);
+}
+
+TEST_F(ModelControlsTest, OverlapBodiesOfFObjectsJoinTheOverlapGroup) {
+    TestPhysics physics({"o_body", "f_arm"});
+    physics.shapes = {"sh_a", "sh_b"};
+    C controls;
+    controls.setUp(nullptr, parts(&physics, &joints_), true, false);
+    EXPECT_EQ(controls.modelFlags & C::kHasF, C::kHasF);
+    EXPECT_FALSE(controls.registerOverlapBodies(0));
+    EXPECT_TRUE(controls.registerOverlapBodies(1));
+    EXPECT_EQ(physics.groups[0], C::kCollisionGroupOverlap);
+    EXPECT_EQ(physics.groups[1], C::kCollisionGroupOverlap);
+    EXPECT_EQ(physics.users[1], 1);
+    EXPECT_TRUE(controls.isOverlapObject(1, 1));
+    EXPECT_FALSE(controls.isOverlapObject(1, 2));
 }
 
 TEST_F(ModelControlsTest, PendingResetsRunOnTheNextUpdate) {
