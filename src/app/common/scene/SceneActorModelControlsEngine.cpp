@@ -10,7 +10,10 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <app/common/animation/JointExpressionResourceNode.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -107,6 +110,16 @@ void SceneActorModelControls::setUp(SceneActorActionPlayer* part, PhysicsControl
     parts.joints = ownJoints_.get();
     parts.physics = ownPhysics_.get();
     parts.partName = part ? part->modelName().c_str() : "";
+    auto* engineActor = part ? part->getEngineActor() : nullptr;
+    // The first of the actor's resources that holds a joint expression node.
+    const std::uint32_t type = animation::JointExpressionResourceNode::kTypeCode;
+    const std::int32_t references = engineActor ? engineActor->GetReferenceCount() : 0;
+    for (std::int32_t i = 0; i < references && !parts.expression; ++i)
+        if (auto* root = engineActor->GetReference(i))
+            parts.expression = SG::DownCast<animation::JointExpressionResourceNode>(root->FindNode(&type, false));
+    if (ds::Datasheet* sheet = SceneDataSheet::getFatAdjustSheet(); sheet && part && sheet->hasBody() &&
+        sheet->body().recordSize() >= 40)
+        parts.enhanceRow = sheet->findRecord(part->charaSpec());
     SceneActor* actor = part && part->actionController() ? part->actionController()->owner : nullptr;
     if (actor) {
         parts.actor = actor;

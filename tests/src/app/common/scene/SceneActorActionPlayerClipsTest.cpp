@@ -3,7 +3,10 @@
 #include <Kiva/Engine/Cut/Plugins/MotionClips.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <app/common/animation/JointExpressionController.h>
+#include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <writers/JointExpressionWriter.h>
 
 #include <string>
 #include <utility>
@@ -400,6 +403,35 @@ TEST_F(ActionPlayerTest, TheModelControlsAreSetUpWithTheEngineActorAndReleasedWi
     player_->bindEngineActor(actor_);
     EXPECT_TRUE(controls.isSetUp());
     EXPECT_EQ(SceneActorModelRegistry::count(), entries);
+}
+
+// A joint expression node among the engine actor's resources gives the part its controller;
+// a refused one gives none (the part is no player, so no built-in rule set either).
+TEST_F(ActionPlayerTest, TheEngineActorsJointExpressionNodeGivesTheController) {
+    ASSERT_NE(actor_->CreateReferenceResource(), nullptr);
+    jointexpr::Resource r;
+    r.channelNames = {"Plain"};
+    r.jointNames = {"neck"};
+    r.records = {{0, 0, 4, {13, 0}}};
+    r.constants = {0.5f};
+    for (const bool valid : {true, false}) {
+        std::vector<std::uint8_t> bytes = jointexpr::WriteJointExpression(r).bytes;
+        if (!valid) bytes[0] = 9;  // version 9
+        SG::ReferencePtr<SG::Resource::ResourceNode> node(animation::JointExpressionResourceNode::createByCopying(
+            "hero_jeb", bytes.data(), std::uint32_t(bytes.size())));
+        actor_->AddReference(node.Get(), 0);
+        player_->bindEngineActor(actor_);
+        animation::JointExpressionController* expression = player_->modelControls().jointExpression();
+        if (valid) {
+            ASSERT_NE(expression, nullptr);
+            EXPECT_TRUE(expression->hasResource());
+        } else {
+            EXPECT_EQ(expression, nullptr);
+        }
+        actor_->RemoveReference(node.Get());
+        player_->bindEngineActor(actor_);
+        EXPECT_EQ(player_->modelControls().jointExpression(), nullptr);
+    }
 }
 
 }  // namespace
