@@ -4,6 +4,7 @@
 
 #include <app/common/animation/FatAdjuster.h>
 #include <app/common/animation/FootAdjuster.h>
+#include <app/common/animation/JointChainBinder.h>
 #include <app/common/animation/JointExpressionController.h>
 #include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/animation/JointSway.h>
@@ -140,6 +141,7 @@ void SceneActorModelControls::release() {
     randomSway_.reset();
     fat_.reset();
     wand_.reset();
+    binder_.reset();
     ownPhysics_.reset();
     ownJoints_.reset();
     // Back to what the owner's zero-fill gives.
@@ -451,6 +453,15 @@ bool SceneActorModelControls::registerOverlapBodies(std::int32_t object) {
     return true;
 }
 
+void SceneActorModelControls::bindJointChain(const char* first, const char* second) {
+    if (!binder_) binder_ = std::make_unique<animation::JointChainBinder>(parts_.chainSource);
+    binder_->bind(first, second);
+}
+
+void SceneActorModelControls::disableJointChain() {
+    if (binder_) binder_->setBound(false);
+}
+
 // ---- Contact lean operations ----
 
 void SceneActorModelControls::setContactTimer(float frames) {
@@ -521,6 +532,8 @@ void SceneActorModelControls::update(std::int64_t) {
         resetLetterGroup(0, mask);
         pendingObjectResets = 0;
     }
+    // The ground joint pairs need the physics joints' matrices, which no part hands over.
+    if (binder_) binder_->apply();
 }
 
 void SceneActorModelControls::runControllers(std::int64_t ticks) {

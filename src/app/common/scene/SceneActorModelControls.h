@@ -22,6 +22,8 @@ class PhysicsController;
 }
 namespace vireo::animation {
 class ChainJoints;
+class JointChainBinder;
+class JointChainSource;
 class DefaultJointExpressionController;
 class FatAdjuster;
 class FootAdjuster;
@@ -48,6 +50,7 @@ struct SceneActorModelControlsParts {
     animation::PoseJoints* joints = nullptr;
     SceneActorPhysicsObjects* physics = nullptr;
     animation::ChainJoints* chains = nullptr;
+    animation::JointChainSource* chainSource = nullptr;
     animation::GroundActor* ground = nullptr;
     animation::GroundRays* rays = nullptr;
     float radius = 0.3f, height = 1.6f;
@@ -145,6 +148,11 @@ public:
     void setSubPartState(char letter, std::int32_t state);
     void setSubPartStates(std::uint32_t featureBits, std::int32_t state);
 
+    // The binder is made on the first bind.
+    void bindJointChain(const char* first, const char* second);
+    void disableJointChain();
+    animation::JointChainBinder* chainBinder() const { return binder_.get(); }
+
     bool acceptsContact() const { return situation_ != 3; }
     bool isOverlapObject(std::int32_t object, std::int32_t kind) const;
     // For an "f" object: its bodies take collision group 20 and the object as their shape's
@@ -220,6 +228,7 @@ private:
     std::unique_ptr<animation::RandomJointSway> randomSway_;
     std::unique_ptr<animation::FatAdjuster> fat_;
     std::unique_ptr<animation::PombitWand> wand_;
+    std::unique_ptr<animation::JointChainBinder> binder_;
     std::uint32_t objectsActive_ = 0, objectsRequested_ = 0;
     std::uint32_t featuresOn_ = 0, featuresRequested_ = 0;
     std::uint8_t suspended_ = 0;

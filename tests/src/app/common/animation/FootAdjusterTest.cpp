@@ -1,6 +1,7 @@
 // The foot adjuster and the ground fit over a test character on grounds described by a height
 // function: a recording ray cast answers the rays, and the frames are run by hand.
 #include <app/common/animation/FootAdjuster.h>
+#include <app/common/animation/JointChainBinder.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -303,6 +304,59 @@ TEST(GroundFitTest, NoGroundFitFlagOrInactiveCastsNothing) {
     GroundFitController none(&bare, &rig.joints, &rig.rays, 0.3f, 1.6f, nullptr);
     EXPECT_EQ(none.flags() & GroundFitController::kHasPoints, 0u);
     EXPECT_FALSE(hasGroundSlopePoints(bare));
+}
+
+// Joints j0-j4; the chain j1-j3 stores a translation of (0, 10 i, 0) per joint, and each
+// joint's reference transform translates by (i, 0, 0).
+class TestChains : public JointChainSource {
+public:
+    std::int32_t findJoint(const char* name) const override {
+        return name && name[0] == 'j' && name[1] >= '0' && name[1] <= '4' && !name[2] ? name[1] - '0' : -1;
+    }
+    bool chain(std::int32_t first, std::int32_t second, std::vector<std::int32_t>& joints,
+               std::vector<Matrix44>& transforms) const override {
+        ++chains;
+        if (second < first) return false;
+        for (std::int32_t j = first; j <= second; ++j) {
+            joints.push_back(j);
+            transforms.push_back(makeTranslationMatrix(Math::Vector{0, 10.0f * float(j), 0, 1}));
+        }
+        return true;
+    }
+    Matrix44 referenceTransform(std::int32_t joint) const override {
+        return makeTranslationMatrix(Math::Vector{float(joint), 0, 0, 1});
+    }
+    void setLocalTransform(std::int32_t joint, const Matrix44& m) override { locals[joint] = m; }
+    mutable int chains = 0;
+    std::map<std::int32_t, Matrix44> locals;
+};
+
+TEST(JointChainBinderTest, TheChainFollowsTheSecondJointsReference) {
+    TestChains source;
+    JointChainBinder binder(&source);
+    binder.apply();  // not bound
+    EXPECT_TRUE(source.locals.empty());
+    binder.bind("j1", "j3");
+    EXPECT_TRUE(binder.bound());
+    EXPECT_EQ(binder.chainJoints(), (std::vector<std::int32_t>{1, 2, 3}));
+    binder.apply();
+    ASSERT_EQ(source.locals.size(), 3u);
+    EXPECT_FLOAT_EQ(source.locals[1][3].x, 3.0f);  // j3's reference
+    EXPECT_FLOAT_EQ(source.locals[1][3].y, 0.0f);
+    EXPECT_FLOAT_EQ(source.locals[2][3].x, 2.0f);  // its reference, then its stored transform
+    EXPECT_FLOAT_EQ(source.locals[2][3].y, 20.0f);
+    EXPECT_FLOAT_EQ(source.locals[3][3].y, 30.0f);
+    binder.bind("j1", "j3");  // the same joints: the chain is kept
+    EXPECT_EQ(source.chains, 1);
+    binder.setBound(false);
+    source.locals.clear();
+    binder.apply();
+    EXPECT_TRUE(source.locals.empty());
+    binder.bind("jx", "j3");  // a missing first joint: bound, but nothing to apply
+    EXPECT_TRUE(binder.bound());
+    EXPECT_TRUE(binder.chainJoints().empty());
+    binder.apply();
+    EXPECT_TRUE(source.locals.empty());
 }
 
 }  // namespace

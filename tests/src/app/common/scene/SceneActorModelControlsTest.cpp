@@ -3,6 +3,7 @@
 // disable masks with scene command 135, letter groups, bodies handed to the actor, and the
 // controller run.
 #include <app/common/animation/FootAdjuster.h>
+#include <app/common/animation/JointChainBinder.h>
 #include <app/common/animation/JointExpressionController.h>
 #include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/animation/JointSway.h>
@@ -433,6 +434,12 @@ TEST_F(ModelControlsTest, WithoutPhysicsOrJointsEveryOperationIsSkipped) {
     EXPECT_EQ(controls.jointExpression(), nullptr);
     EXPECT_EQ(controls.registryEntry(), nullptr);
     EXPECT_EQ(controls.jointIndex(0), -1);
+    EXPECT_EQ(controls.chainBinder(), nullptr);
+    controls.bindJointChain("root", "tail");  // made on the first bind, without a chain source
+    ASSERT_NE(controls.chainBinder(), nullptr);
+    controls.disableJointChain();
+    EXPECT_FALSE(controls.chainBinder()->bound());
+    controls.update(10000);
     controls.setUp(nullptr, SceneActorModelControlsParts{}, false, true);  // the extra flag: a default expression
     EXPECT_NE(controls.jointExpression(), nullptr);
 }
