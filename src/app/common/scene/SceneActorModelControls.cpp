@@ -104,6 +104,8 @@ void SceneActorModelControls::setUp(SceneActorActionPlayer* part, const SceneAct
         if (!groundFit_ && parts_.ground && animation::hasGroundSlopePoints(*parts_.ground))
             groundFit_ = std::make_unique<animation::GroundFitController>(parts_.ground, joints, parts_.rays,
                                                                           parts_.radius, parts_.height, expression_.get());
+        if (!groundPairs_ && parts_.groundPairs && GroundJointPairControl::wanted(*parts_.groundPairs))
+            groundPairs_ = std::make_unique<GroundJointPairControl>(parts_.groundPairs, parts_.rays);
         if (!contactLean_ && expression_ && (parts_.playerOrParty || expression_->hasChannelType("ContactAnim")))
             contactLean_ = std::make_unique<ContactLeanControl>(parts_.handle, parts_.jointHost, joints);
         if (!moveJoint_ && expression_ && expression_->hasChannelType("MoveAnim") && expression_->hasMovementBlock())
@@ -132,6 +134,7 @@ void SceneActorModelControls::release() {
     SceneActorModelRegistry::remove(registry_);
     registry_ = nullptr;
     groundFit_.reset();
+    groundPairs_.reset();
     expression_.reset();
     contactLean_.reset();
     moveJoint_.reset();
@@ -217,7 +220,7 @@ std::uint32_t SceneActorModelControls::disableMask() const {
 bool SceneActorModelControls::hasController(std::uint32_t bit) const {
     switch (bit) {
     case kGroundFit: return groundFit_ != nullptr;
-    case kGroundPairs: return false;  // the ground joint pairs need the physics joints' matrices
+    case kGroundPairs: return groundPairs_ != nullptr;
     case kRegistry:
     case kRegistryOption: return registry_ != nullptr;
     case kContactLean: return contactLean_ != nullptr;
@@ -236,6 +239,7 @@ void SceneActorModelControls::turn(std::uint32_t bit, bool on, float blend) {
     switch (bit) {
     case kGroundFit: groundFit_->setActive(on, blend); break;
     case kRegistry: registry_->active = on ? 1 : 0; break;
+    case kGroundPairs: groundPairs_->enabled = on; break;
     case kContactLean: contactLean_->setEnabled(on); break;
     case kMoveJoint: moveJoint_->enabled = on; break;
     case kRandomSway: randomSway_->setEnabled(on); break;
@@ -504,7 +508,7 @@ void SceneActorModelControls::resetFeatures(std::uint32_t bits) {
     if (bits & kXObjects) resetLetterGroup('x', 0);
 }
 
-void SceneActorModelControls::update(std::int64_t) {
+void SceneActorModelControls::update(std::int64_t ticks) {
     if (!setUp_) return;
     // The chest offset needs the model's pose matrices and the chain warp the joints' world
     // positions, which no part hands over yet: a pending warp is dropped.
@@ -532,7 +536,7 @@ void SceneActorModelControls::update(std::int64_t) {
         resetLetterGroup(0, mask);
         pendingObjectResets = 0;
     }
-    // The ground joint pairs need the physics joints' matrices, which no part hands over.
+    if (groundPairs_) groundPairs_->update(float(ticks) / kTicksPerFrame);
     if (binder_) binder_->apply();
 }
 

@@ -56,6 +56,7 @@ struct SceneActorModelControlsParts {
     float radius = 0.3f, height = 1.6f;
     animation::TargettingPoseHost* aiming = nullptr;
     SceneActorJointControlHost* jointHost = nullptr;
+    GroundJointPairHost* groundPairs = nullptr;
     const animation::JointExpressionResourceNode* expression = nullptr;
     const std::uint8_t* enhanceRow = nullptr;  // the part's "r_enhance" row, or null
     const char* partName = "";
@@ -191,6 +192,7 @@ public:
     animation::JointSway* jointSway() const { return sway_.get(); }
     ContactLeanControl* contactLean() const { return contactLean_.get(); }
     MoveAnimJointControl* moveJoint() const { return moveJoint_.get(); }
+    GroundJointPairControl* groundJointPairs() const { return groundPairs_.get(); }
     // The sub-part records' enable byte and first state byte of an "h" or "i" object.
     bool subPartState(std::int32_t object, std::int32_t subPart, std::uint8_t& enable, std::uint8_t& state) const;
     // Each controller step of runControllers appends its name while a journal is set.
@@ -222,6 +224,7 @@ private:
     std::unique_ptr<animation::JointExpressionController> expression_;
     std::unique_ptr<ContactLeanControl> contactLean_;
     std::unique_ptr<MoveAnimJointControl> moveJoint_;
+    std::unique_ptr<GroundJointPairControl> groundPairs_;
     std::unique_ptr<animation::TargettingPoseController> targetting_;
     std::unique_ptr<animation::FootAdjuster> foot_;
     std::unique_ptr<animation::JointSway> sway_;

@@ -143,4 +143,84 @@ void MoveAnimJointControl::update(float t) {
     write();
 }
 
+// ---- Ground joint pairs ----
+
+namespace {
+constexpr const char* kPairNames[GroundJointPairControl::kPairs][2] = {{"L_physics_glF", "L_const_glF"},
+                                                                       {"L_physics_glR", "L_const_glR"},
+                                                                       {"R_physics_glF", "R_const_glF"},
+                                                                       {"R_physics_glR", "R_const_glR"}};
+// The rotation turning the up axis onto a unit normal.
+Math::Quaternion upOnto(const Math::Vector& n) {
+    const float d = n.y;  // up . n
+    if (d > 0.999999f) return Math::Quaternion{};
+    if (d < -0.999999f) return Math::Quaternion{1, 0, 0, 0};
+    const float s = std::sqrt(2.0f + 2.0f * d);
+    // up x n = (n.z, 0, -n.x) over s, and s / 2.
+    return Math::Quaternion{n.z / s, 0.0f, -n.x / s, s / 2.0f};
+}
+}  // namespace
+
+GroundJointPairControl::GroundJointPairControl(GroundJointPairHost* host, animation::GroundRays* rays)
+    : host_(host), rays_(rays) {
+    if (!host_) return;
+    slot_ = host_->frameCount();
+    for (int i = 0; i < kPairs; ++i) {
+        joints_[i] = host_->findJoint(kPairNames[i][0]);
+        joints_[kPairs + i] = host_->findJoint(kPairNames[i][1]);
+        if (joints_[i] >= 0 && joints_[kPairs + i] >= 0) host_->markJointDriven(joints_[i]);
+    }
+}
+
+bool GroundJointPairControl::wanted(const GroundJointPairHost& host) {
+    for (const auto& pair : kPairNames)
+        if (host.findJoint(pair[0]) < 0 && host.findJoint(pair[1]) < 0) return false;
+    return true;
+}
+
+void GroundJointPairControl::update(float t) {
+    if (!enabled || !host_ || !host_->hasActor()) return;
+    std::int32_t interval = 0;
+    float offset = 0.0f;
+    if (!host_->everyFrame()) {
+        const std::uint8_t c = host_->updateClass();
+        if (c & 0x21) {
+            interval = 60;
+            offset = 0.5f;
+        } else if (c & 0x10) {
+            interval = 30;
+            offset = 0.25f;
+        } else if (c & 0x08) {
+            interval = 10;
+        } else if (c & 0x02) {
+            interval = 3;
+        }
+    }
+    const bool updateFrame = interval == 0 || host_->turnFrame(slot_, interval);
+    const float root = host_->rootHeight();
+    for (int i = 0; i < kPairs; ++i) {
+        const std::int32_t physics = joints_[i], constraint = joints_[kPairs + i];
+        if (physics < 0 || constraint < 0) continue;
+        host_->markJointDriven(physics);
+        Math::Matrix44 at;
+        if (!host_->jointWorldMatrix(constraint, at)) continue;
+        if (updateFrame && rays_) {
+            const Math::Vector from{at[3].x, at[3].y + 10.0f, at[3].z, 1.0f};
+            Math::Vector hit, normal;
+            if (rays_->castRay(from, Math::Vector{from.x, from.y - 50.0f, from.z, 1.0f}, hit, normal)) {
+                raw_[i] = hit.y - root;
+                target_[i] = upOnto(normal);
+            }
+        }
+        if (t > 0.0f) {
+            smoothed_[i] = 0.2f * (raw_[i] + offset) + 0.8f * smoothed_[i];
+            current_[i] = Math::Quaternion::slerp(current_[i], target_[i], 0.7f);
+        }
+        Math::Matrix44 placed;
+        Math::Matrix44::makeFromQuaternionTranslation(placed, current_[i],
+                                                      Math::Vector{at[3].x, root + smoothed_[i], at[3].z, 1.0f});
+        host_->setJointWorldMatrix(physics, placed);
+    }
+}
+
 }  // namespace vireo::scene

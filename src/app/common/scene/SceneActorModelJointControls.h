@@ -5,6 +5,7 @@
 // 30 Hz frames. The search for a touching party member needs the scene's party queries and
 // is absent here (said once). The thread that updates the scene.
 #pragma once
+#include <app/common/animation/GroundActor.h>
 #include <app/common/animation/JointExpressionController.h>
 #include <app/common/animation/PoseJoints.h>
 
@@ -95,6 +96,55 @@ private:
     animation::PoseJoints* joints_;
     const animation::JointExpressionController* expression_;
     ::Varn::Kiva::Engine::Math::Quaternion reference_;
+};
+
+// What the ground joint pairs reach of their actor and its model.
+class GroundJointPairHost {
+public:
+    using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
+    virtual ~GroundJointPairHost() = default;
+    // False without a scene actor: nothing is updated.
+    virtual bool hasActor() const = 0;
+    // State flag 0x400000: every frame.
+    virtual bool everyFrame() const = 0;
+    virtual std::uint8_t updateClass() const = 0;
+    // The scene's turn test for a frame slot and an interval.
+    virtual bool turnFrame(std::uint32_t slot, std::int32_t interval) const = 0;
+    virtual std::uint32_t frameCount() const = 0;
+    virtual std::int32_t findJoint(const char* name) const = 0;
+    virtual bool jointWorldMatrix(std::int32_t joint, Matrix44& out) const = 0;
+    virtual void setJointWorldMatrix(std::int32_t joint, const Matrix44& m) = 0;
+    // Flag 2 of the joint's node: a game controller drives it.
+    virtual void markJointDriven(std::int32_t joint) = 0;
+    virtual float rootHeight() const = 0;
+};
+
+// Four pairs of physics and constraint joints of a four-legged model ("L_physics_glF" and
+// "L_const_glF", and the left rear and both right ones): each physics joint is put at its
+// constraint joint, raised to the ground under it and tilted onto the ground's normal, both
+// smoothed. Rays go down from 10 above the joint over 50, on the update frames of the
+// actor's update class.
+class GroundJointPairControl {
+public:
+    static constexpr int kPairs = 4;
+    GroundJointPairControl(GroundJointPairHost* host, animation::GroundRays* rays);
+    // Whether the skeleton has, for each pair, the physics joint or else the constraint joint.
+    static bool wanted(const GroundJointPairHost& host);
+    void update(float frames);
+    bool enabled = true;
+    std::int32_t physicsJoint(int pair) const { return joints_[pair]; }
+    float smoothedOffset(int pair) const { return smoothed_[pair]; }
+    const ::Varn::Kiva::Engine::Math::Quaternion& orientation(int pair) const { return current_[pair]; }
+
+private:
+    GroundJointPairHost* host_;
+    animation::GroundRays* rays_;
+    ::Varn::Kiva::Engine::Math::Quaternion current_[kPairs];
+    ::Varn::Kiva::Engine::Math::Quaternion target_[kPairs];
+    float smoothed_[kPairs] = {};
+    float raw_[kPairs] = {};
+    std::uint32_t slot_ = 0;
+    std::int32_t joints_[kPairs * 2] = {-1, -1, -1, -1, -1, -1, -1, -1};  // physics joints, then constraint joints
 };
 
 }  // namespace vireo::scene

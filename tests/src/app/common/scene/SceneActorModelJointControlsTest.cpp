@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "../animation/TestJoints.h"
 
@@ -113,6 +117,83 @@ TEST(ContactLeanTest, FrozenOrDisabledNothingAdvances) {
     EXPECT_FALSE(lean.flags & (ContactLeanControl::kContact | ContactLeanControl::kSwinging));
     lean.update(1.0f);
     EXPECT_FLOAT_EQ(lean.angle, 0.0f);
+}
+
+struct PairHost : GroundJointPairHost {
+    bool hasActor() const override { return true; }
+    bool everyFrame() const override { return always; }
+    std::uint8_t updateClass() const override { return updateClassByte; }
+    bool turnFrame(std::uint32_t slot, std::int32_t interval) const override {
+        return (frame + slot) % std::uint32_t(interval) == 0;
+    }
+    std::uint32_t frameCount() const override { return 2; }
+    std::int32_t findJoint(const char* name) const override {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return std::int32_t(i);
+        return -1;
+    }
+    bool jointWorldMatrix(std::int32_t j, Matrix44& out) const override {
+        out.setIdentity();
+        out.setTranslation(Math::Vector{float(j), 1.0f, 0.0f, 1.0f});
+        return true;
+    }
+    void setJointWorldMatrix(std::int32_t j, const Matrix44& m) override { placed[j] = m; }
+    void markJointDriven(std::int32_t j) override { driven.insert(j); }
+    float rootHeight() const override { return 0.0f; }
+    std::vector<std::string> names{"L_physics_glF", "L_const_glF", "L_physics_glR", "L_const_glR",
+                                   "R_physics_glF", "R_const_glF", "R_physics_glR", "R_const_glR"};
+    bool always = true;
+    std::uint8_t updateClassByte = 0;
+    std::uint32_t frame = 0;
+    std::map<std::int32_t, Matrix44> placed;
+    std::set<std::int32_t> driven;
+};
+
+// Ground at 0.5, its normal tilted toward +x.
+struct TiltedGround : animation::GroundRays {
+    bool castRay(const Math::Vector& from, const Math::Vector&, Math::Vector& hit, Math::Vector& normal) override {
+        ++casts;
+        hit = Math::Vector{from.x, 0.5f, from.z, 1};
+        normal = Math::Vector{std::sin(0.3f), std::cos(0.3f), 0, 0};
+        return true;
+    }
+    int casts = 0;
+};
+
+TEST(GroundJointPairTest, PhysicsJointsSettleOnTheGroundUnderTheirConstraintJoints) {
+    PairHost host;
+    TiltedGround ground;
+    ASSERT_TRUE(GroundJointPairControl::wanted(host));
+    GroundJointPairControl pairs(&host, &ground);
+    EXPECT_EQ(host.driven.size(), 4u);
+    for (int i = 0; i < 60; ++i) pairs.update(1.0f);
+    EXPECT_EQ(ground.casts, 240);
+    for (int p = 0; p < 4; ++p) EXPECT_NEAR(pairs.smoothedOffset(p), 0.5f, 1e-3f) << p;
+    const std::int32_t leftFront = host.findJoint("L_physics_glF");
+    ASSERT_EQ(host.placed.count(leftFront), 1u);
+    const Math::Matrix44& m = host.placed[leftFront];
+    EXPECT_NEAR(m[3].y, 0.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(m[3].x, float(host.findJoint("L_const_glF")));
+    EXPECT_NEAR(m[1].x, std::sin(0.3f), 1e-3f);  // the up axis lies on the ground's normal
+    EXPECT_NEAR(m[1].y, std::cos(0.3f), 1e-3f);
+    pairs.update(0.0f);  // no time: nothing smoothed further, still placed
+    EXPECT_NEAR(pairs.smoothedOffset(0), 0.5f, 1e-3f);
+}
+
+TEST(GroundJointPairTest, TheUpdateClassRationsTheRays) {
+    PairHost host;
+    host.always = false;
+    host.updateClassByte = 0x08;  // every 10th frame
+    TiltedGround ground;
+    GroundJointPairControl pairs(&host, &ground);
+    for (host.frame = 0; host.frame < 30; ++host.frame) pairs.update(1.0f);
+    EXPECT_EQ(ground.casts, 3 * 4);
+    pairs.enabled = false;
+    pairs.update(1.0f);
+    EXPECT_EQ(ground.casts, 12);
+    PairHost partial;
+    partial.names = {"L_physics_glF", "L_const_glR", "R_const_glF"};  // the right rear pair has neither
+    EXPECT_FALSE(GroundJointPairControl::wanted(partial));
 }
 
 }  // namespace
