@@ -52,7 +52,7 @@ JointExpressionController::JointExpressionController(const JointExpressionResour
             newMinimum(def, s);
             newMaximum(def, s);
             checkRange(s);
-            s.value = fromTop ? s.maximum : s.minimum;
+            s.value = s.minimum;
         }
         boundObjects_.assign(d.bindings.size(), -1);
         for (std::size_t i = 0; i < d.bindings.size(); ++i) {
