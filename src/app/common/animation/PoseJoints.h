@@ -38,6 +38,11 @@ public:
     virtual void setParameter(std::int32_t object, const char* parameter, float value) {
         (void)object, (void)parameter, (void)value;
     }
+    // The joint's world position; false for -1 or when the model cannot say.
+    virtual bool jointWorldPosition(std::int32_t joint, Vector& out) const {
+        (void)joint, (void)out;
+        return false;
+    }
     // The model's fat scale, meant to lie in [0, 1].
     virtual float fatScale() const { return 0.0f; }
 };

@@ -15,6 +15,7 @@
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -457,6 +458,45 @@ bool SceneActorModelControls::registerOverlapBodies(std::int32_t object) {
     return true;
 }
 
+void SceneActorModelControls::setChainWarp(std::int32_t joint, float scale) {
+    animation::Vector at;
+    if (!parts_.joints || !parts_.joints->jointWorldPosition(joint, at)) return;
+    chainWarpJoint_ = joint;
+    chainWarpPosition_ = at;
+    chainWarpScale_ = scale;
+}
+
+void SceneActorModelControls::setChainWind(const float wind[4], const float* parameters, float frameMilliseconds,
+                                           std::int32_t slot) {
+    if (!parts_.physics || !(modelFlags & kHasChains)) return;
+    const float strength = std::fmin(1.0f, frameMilliseconds * 0.032f * parts_.physics->windRate());
+    const char set = chainSet();
+    for (std::int32_t i = 0; i < parts_.physics->objectCount(); ++i)
+        if (letterOf(i) == set) parts_.physics->setObjectWind(i, wind, parameters, strength, slot);
+}
+
+void SceneActorModelControls::resetChainWind(std::int32_t slot) {
+    if (!parts_.physics || !(modelFlags & kHasChains)) return;
+    const char set = chainSet();
+    for (std::int32_t i = 0; i < parts_.physics->objectCount(); ++i)
+        if (letterOf(i) == set) parts_.physics->resetObjectWind(i, slot);
+}
+
+void SceneActorModelControls::setChainOption(std::int32_t value) {
+    if (!parts_.physics || !(modelFlags & kHasChains)) return;
+    for (std::int32_t i = 0; i < parts_.physics->objectCount(); ++i)
+        if (isChainLetter(letterOf(i))) parts_.physics->setObjectOption(i, value);
+}
+
+void SceneActorModelControls::setHairInput(const void* data, std::int32_t option, float value) {
+    if (!parts_.physics) return;
+    for (std::int32_t i = 0; i < parts_.physics->objectCount(); ++i) {
+        if (letterOf(i) != 'h') continue;
+        for (std::int32_t k = 0; k < parts_.physics->subPartCount(i); ++k)
+            if (!parts_.physics->subPartState(i, k)) parts_.physics->setHairInput(i, k, data, option, value);
+    }
+}
+
 void SceneActorModelControls::bindJointChain(const char* first, const char* second) {
     if (!binder_) binder_ = std::make_unique<animation::JointChainBinder>(parts_.chainSource);
     binder_->bind(first, second);
@@ -510,9 +550,18 @@ void SceneActorModelControls::resetFeatures(std::uint32_t bits) {
 
 void SceneActorModelControls::update(std::int64_t ticks) {
     if (!setUp_) return;
-    // The chest offset needs the model's pose matrices and the chain warp the joints' world
-    // positions, which no part hands over yet: a pending warp is dropped.
-    chainWarpJoint_ = -1;
+    // The chest offset needs the model's pose matrices, which no part hands over yet.
+    if (chainWarpJoint_ >= 0) {
+        animation::Vector now;
+        if (parts_.physics && parts_.joints && parts_.joints->jointWorldPosition(chainWarpJoint_, now)) {
+            const float delta[3] = {(now.x - chainWarpPosition_.x) * chainWarpScale_,
+                                    (now.y - chainWarpPosition_.y) * chainWarpScale_,
+                                    (now.z - chainWarpPosition_.z) * chainWarpScale_};
+            for (std::int32_t i = 0; i < parts_.physics->objectCount(); ++i)
+                if (letterOf(i) == 'c') parts_.physics->moveObject(i, delta);
+        }
+        chainWarpJoint_ = -1;
+    }
     const std::uint32_t d = disableMask();
     if (d != appliedDisableMask_) {
         const std::uint32_t changed = d ^ appliedDisableMask_;

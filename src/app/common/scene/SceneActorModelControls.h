@@ -149,6 +149,15 @@ public:
     void setSubPartState(char letter, std::int32_t state);
     void setSubPartStates(std::uint32_t featureBits, std::int32_t state);
 
+    // The next update moves the "c" chain objects by the joint's movement since now, times scale.
+    void setChainWarp(std::int32_t joint, float scale);
+    // Only with chains: wind on (or off) every chain object of the current set, at
+    // min(1, frame milliseconds x 0.032 x the physics rate); the option on every b, c and d object.
+    void setChainWind(const float wind[4], const float* parameters, float frameMilliseconds, std::int32_t slot);
+    void resetChainWind(std::int32_t slot);
+    void setChainOption(std::int32_t value);
+    // The hair input of every sub-part of every "h" object whose first state query answers false.
+    void setHairInput(const void* data, std::int32_t option, float value);
     // The binder is made on the first bind.
     void bindJointChain(const char* first, const char* second);
     void disableJointChain();
@@ -237,6 +246,8 @@ private:
     std::uint8_t suspended_ = 0;
     std::int8_t kinematicMode_ = -1;
     std::int32_t chainWarpJoint_ = -1;
+    ::Varn::Kiva::Engine::Math::Vector chainWarpPosition_{0, 0, 0, 1};
+    float chainWarpScale_ = 0.0f;
     std::int32_t joints5_[5] = {-1, -1, -1, -1, -1};  // L_uparm, R_uparm, chest_b, chest_a, trans
     std::vector<std::vector<SubPart>> subParts_;
     std::vector<const char*>* journal_ = nullptr;

@@ -46,6 +46,23 @@ public:
         (void)object, (void)body, (void)data;
     }
     virtual void setTimeScale(float scale) { (void)scale; }
+    // Moves a chain object's particles by delta (world units).
+    virtual void moveObject(std::int32_t object, const float delta[3]) { (void)object, (void)delta; }
+    // Wind on a chain object: its vector, its parameters, the strength and the slot.
+    virtual void setObjectWind(std::int32_t object, const float wind[4], const float* parameters, float strength,
+                               std::int32_t slot) {
+        (void)object, (void)wind, (void)parameters, (void)strength, (void)slot;
+    }
+    virtual void resetObjectWind(std::int32_t object, std::int32_t slot) { (void)object, (void)slot; }
+    virtual void setObjectOption(std::int32_t object, std::int32_t value) { (void)object, (void)value; }
+    // The physics instance's rate and the controller's time scale, for the wind strength.
+    virtual float windRate() const { return 1.0f; }
+    // A sub-part's first state query and its hair input.
+    virtual bool subPartState(std::int32_t object, std::int32_t subPart) const { return (void)object, (void)subPart, false; }
+    virtual void setHairInput(std::int32_t object, std::int32_t subPart, const void* data, std::int32_t option,
+                              float value) {
+        (void)object, (void)subPart, (void)data, (void)option, (void)value;
+    }
 };
 
 }  // namespace vireo::scene

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <strings.h>
 #include <utility>
@@ -51,6 +52,12 @@ public:
     }
 
     float fatScale() const override { return scale; }
+    bool jointWorldPosition(std::int32_t j, Vector& out) const override {
+        const auto it = world.find(j);
+        if (it == world.end()) return false;
+        out = it->second;
+        return true;
+    }
 
     JointLocalPose& pose(const char* name) { return poses_[std::size_t(findJoint(name))]; }
     Vector& offset(const char* name) { return offsets_[std::size_t(findJoint(name))]; }
@@ -60,6 +67,7 @@ public:
     std::vector<std::pair<std::string, float>> parameters;
     std::vector<std::int32_t> angleWrites;
     float scale = 1.0f;
+    std::map<std::int32_t, Vector> world;
 
 private:
     bool valid(std::int32_t j) const { return j >= 0 && std::size_t(j) < names_.size(); }

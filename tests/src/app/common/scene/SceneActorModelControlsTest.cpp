@@ -46,6 +46,23 @@ public:
         log(mode == 2 ? "restart2" : "restart1", i);
     }
     void resetObject(std::int32_t i) override { log("reset", i); }
+    void moveObject(std::int32_t i, const float d[3]) override {
+        log("move", i);
+        moved = {d[0], d[1], d[2]};
+    }
+    void setObjectWind(std::int32_t i, const float*, const float*, float strength, std::int32_t) override {
+        log("wind", i);
+        windStrength = strength;
+    }
+    void resetObjectWind(std::int32_t i, std::int32_t) override { log("calm", i); }
+    void setObjectOption(std::int32_t i, std::int32_t) override { log("option", i); }
+    float windRate() const override { return 0.5f; }
+    bool subPartState(std::int32_t, std::int32_t k) const override { return k == 0; }
+    void setHairInput(std::int32_t i, std::int32_t k, const void*, std::int32_t, float) override {
+        log(k == 0 ? "hair0" : "hair1", i);
+    }
+    std::vector<float> moved;
+    float windStrength = -1.0f;
     std::int32_t subPartCount(std::int32_t i) const override {
         const char l = names_[std::size_t(i)][0];
         return l == 'h' || l == 'i' ? 2 : 0;
@@ -266,6 +283,43 @@ TEST_F(ModelControlsTest, OverlapBodiesOfFObjectsJoinTheOverlapGroup) {
     EXPECT_EQ(physics.users[1], 1);
     EXPECT_TRUE(controls.isOverlapObject(1, 1));
     EXPECT_FALSE(controls.isOverlapObject(1, 2));
+}
+
+TEST_F(ModelControlsTest, ChainWarpWindOptionAndHairReachTheirObjects) {
+    TestPhysics physics({"c_hair", "b_hair", "h_cape", "o_body"});
+    C controls;
+    controls.setUp(nullptr, parts(&physics, &joints_), true, false);
+    physics.calls.clear();
+    const std::int32_t spine = joints_.findJoint("chest_a");
+    controls.setChainWarp(spine, 0.5f);  // no world position known: nothing pending
+    controls.update(10000);
+    EXPECT_TRUE(physics.take("move").empty());
+    joints_.world[spine] = Vector{1, 2, 3, 1};
+    controls.setChainWarp(spine, 0.5f);
+    joints_.world[spine] = Vector{3, 2, 1, 1};
+    controls.update(10000);
+    EXPECT_EQ(physics.take("move"), std::vector<std::string>{"c_hair"});
+    EXPECT_EQ(physics.moved, (std::vector<float>{1.0f, 0.0f, -1.0f}));
+    controls.update(10000);  // used once
+    EXPECT_TRUE(physics.take("move").empty());
+    const float wind[4] = {1, 0, 0, 0};
+    controls.setChainWind(wind, nullptr, 10.0f, 0);
+    EXPECT_EQ(physics.take("wind"), std::vector<std::string>{"c_hair"});
+    EXPECT_FLOAT_EQ(physics.windStrength, 10.0f * 0.032f * 0.5f);
+    controls.setChainWind(wind, nullptr, 1000.0f, 0);
+    EXPECT_FLOAT_EQ(physics.windStrength, 1.0f);
+    controls.resetChainWind(0);
+    EXPECT_EQ(physics.take("calm"), std::vector<std::string>{"c_hair"});
+    controls.setChainOption(3);
+    EXPECT_EQ(physics.take("option"), (std::vector<std::string>{"c_hair", "b_hair"}));
+    controls.setHairInput(nullptr, 1, 0.5f);
+    EXPECT_TRUE(physics.take("hair0").empty());  // its first state query answers true
+    EXPECT_EQ(physics.take("hair1"), std::vector<std::string>{"h_cape"});
+    TestPhysics bare({"o_body"});
+    C none;
+    none.setUp(nullptr, parts(&bare, &joints_), true, false);
+    none.setChainWind(wind, nullptr, 10.0f, 0);  // no chains: nothing
+    EXPECT_TRUE(bare.take("wind").empty());
 }
 
 TEST_F(ModelControlsTest, PendingResetsRunOnTheNextUpdate) {
