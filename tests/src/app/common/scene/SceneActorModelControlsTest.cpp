@@ -322,6 +322,27 @@ TEST_F(ModelControlsTest, ChainWarpWindOptionAndHairReachTheirObjects) {
     EXPECT_TRUE(bare.take("wind").empty());
 }
 
+TEST_F(ModelControlsTest, SingleChainObjectsComeOnOnlyFromTheCurrentSet) {
+    TestPhysics physics({"c_hair", "b_hair"});
+    C controls;
+    controls.setUp(nullptr, parts(&physics, &joints_), true, false);
+    controls.switchLetterGroup('c', false, false, 1, 0.0f, false, -1);
+    ASSERT_FALSE(active(controls, physics, "c_hair"));
+    controls.enablePhysicsObjectByName("b_hair", 1, 0.2f);  // not the current set
+    EXPECT_FALSE(active(controls, physics, "b_hair"));
+    controls.enablePhysicsObjectByName("nothing", 1, 0.2f);
+    controls.disableMasks[0] = C::kChains;
+    controls.enablePhysicsObjectByName("c_hair", 1, 0.2f);  // held: only requested
+    EXPECT_FALSE(active(controls, physics, "c_hair"));
+    EXPECT_TRUE((controls.objectsRequested() & 1u) != 0);
+    controls.disableMasks[0] = 0;
+    physics.calls.clear();
+    controls.enablePhysicsObjectByName("c_hair", 1, 0.2f);
+    EXPECT_TRUE(active(controls, physics, "c_hair"));
+    EXPECT_EQ(physics.take("start"), std::vector<std::string>{"c_hair"});
+    EXPECT_EQ(controls.pendingObjectResets & 1u, 1u);
+}
+
 TEST_F(ModelControlsTest, PendingResetsRunOnTheNextUpdate) {
     TestPhysics physics({"c_hair", "h_cape", "a_acc"});
     C controls;
