@@ -1,6 +1,7 @@
 #include "CharacterCommands.h"
 #include "EffectCommands.h"
 #include "TextSource.h"
+#include "JointExpressionCommand.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -168,6 +169,7 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
         return checkEffectResourceBinary(type, data, size);
     if (type == Res::MakeTypeCode("lyb")) return checkLayout(data, size);
     if (type == Res::MakeTypeCode("mcb")) return checkSchedule(data, size, true);
+    if (type == Res::MakeTypeCode("jeb")) return checkJointExpressionFile(data, size);
     if (type == Res::MakeTypeCode("mtb")) {
         if (size < 16 || !A::IsSupportedMotionBinary(data)) return "not a motion binary the game plays";
         return A::CheckMotionBinary(data, size);

@@ -217,6 +217,7 @@ std::string resourceKind(std::uint32_t type) {
     if (type == Res::MakeTypeCode("lyb")) return "layout";
     if (type == Res::MakeTypeCode("mtb")) return "motion";
     if (type == Res::MakeTypeCode("mcb")) return "motion-schedule";
+    if (type == Res::MakeTypeCode("jeb")) return "joint-expression";
     if (type == Res::MakeTypeCode("vtex")) return "effect-texture";
     if (type == Res::MakeTypeCode("vmdl")) return "effect-model-resource";
     if (type == Res::MakeTypeCode("leaf")) return "effect-leaf";

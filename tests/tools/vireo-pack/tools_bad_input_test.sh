@@ -34,6 +34,9 @@ printf 'clip 0.5 100\neye 0 0 0\n' > "$WORK/in/railcam-one.txt"
 printf 'clip 0.5 100\neye 0 x 0\n' > "$WORK/in/railcam-bad.txt"
 printf 'clip 0.5 100\n' > "$WORK/in/railcam.txt"
 for c in eye aim direction guide fov; do printf '%s 0 0 0\n%s 1 0 5\n' $c $c >> "$WORK/in/railcam.txt"; done
+printf 'channel Plain\njoint j\nconstant 1\nrecord Plain j 4 13 0\n' > "$WORK/in/jointexpr.txt"
+printf 'channel Plain\njoint j\nrecord Plain k 4 13 0\n' > "$WORK/in/jointexpr-name.txt"
+printf 'channel Plain\njoint j\nrecord Plain j 4 13 5\n' > "$WORK/in/jointexpr-constant.txt"
 
 # Refusals: name | expected text | output that must not appear | command...
 refusals=(
@@ -73,6 +76,8 @@ refusals=(
   "railcam: no clip line|no clip line|$WORK/out.cam|$PACK railcam $WORK/in/empty.txt $WORK/out.cam"
   "railcam: one point|needs two points|$WORK/out.cam|$PACK railcam $WORK/in/railcam-one.txt $WORK/out.cam"
   "railcam: a word for a number|three finite floats|$WORK/out.cam|$PACK railcam $WORK/in/railcam-bad.txt $WORK/out.cam"
+  "jointexpr: an unknown joint|names a channel and a joint given before it|$WORK/out.jeb|$PACK jointexpr $WORK/in/jointexpr-name.txt $WORK/out.jeb"
+  "jointexpr: a constant past the table|constant index lies past the data|$WORK/out.jeb|$PACK jointexpr $WORK/in/jointexpr-constant.txt $WORK/out.jeb"
   "make_captions: no argument|usage: make_captions.py|-|$PYTHON $CAPTIONS"
   "make_captions: output is a folder|cannot write $WORK/folder|-|$PYTHON $CAPTIONS $WORK/folder"
   "make_captions: two arguments|usage: make_captions.py|$WORK/out.cpp|$PYTHON $CAPTIONS $WORK/out.cpp extra"
@@ -102,6 +107,7 @@ outputs=(
   "layout|$PACK layout $WORK/in/layout.txt"
   "acteffect|$PACK acteffect $WORK/in/acteffect.txt"
   "railcam|$PACK railcam $WORK/in/railcam.txt"
+  "jointexpr|$PACK jointexpr $WORK/in/jointexpr.txt"
 )
 for row in "${outputs[@]}"; do
   IFS='|' read -r name command <<< "$row"

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
     texture motion motion-schedule ik physics layout gui-resource gui-package sound-bank sound-stream schedule scene-save action-effect-table \
-    text plain; do
+    joint-expression text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
@@ -33,7 +33,7 @@ for table in cm_sky_color1 polari_sam1 solar_sam1; do
   grep -q "^map/loc001/b460.trb:b460/$table texture ok\$" "$WORK/out.txt" || fail "no line for the sky table $table"
 done
 for resource in c001.wrb:model c001_body:material c001_skin.txb:texture c001.skl:skeleton idle:motion walk:motion \
-    c001.fbib:ik c001.phb:physics c001_walk:motion-schedule; do
+    c001.fbib:ik c001.phb:physics c001_walk:motion-schedule c001_jeb:joint-expression; do
   grep -q "^chr/c001/c001.trb:c001/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
     fail "no line for the character's resource $resource"
 done
@@ -102,6 +102,7 @@ cases=(
   'chr/c001/c001.trb:c001/c001.phb|physics|inner VRKTPHB'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner VRKTlyb'
   'effect/demo_acteff.aetb|action-effect-table|item count'
+  'chr/c001/c001.trb:c001/c001_jeb|joint-expression|resource 9 +0'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path kind change <<< "$entry"
@@ -128,7 +129,7 @@ for entry in "${cases[@]}"; do
       [ -n "$at" ] || fail "no end-cancel record in $path"
       put_byte "$source" $((at + 2)) 004 ;;
     'audio count') put_byte "$source" 52 002 ;;  # a stream file holds one audio entry (its count at 52)
-    resource*)  # "resource I +N": the byte N into resource I of a package (the IK layer count)
+    resource*)  # "resource I +N": the byte N into resource I of a package (the IK layer count, a version)
       read -r index skip <<< "${change#resource }"
       put_byte "$source" $(($(resource_at "$source" "$index") + ${skip#+})) 177 ;;
     inner*)  # a resource's header inside a package: "inner[+N] TEXT" changes the byte N past TEXT

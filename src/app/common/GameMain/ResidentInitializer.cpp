@@ -47,6 +47,8 @@
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/animation/PombitWand.h>
+#include <app/common/field/FieldApi.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
 #include "GameScene.h"
@@ -879,6 +881,7 @@ void AppGame::ResidentInitialize() {
     checkpoints.mark(3274);
     Lock();
     if (resourceManager_) resourceManager_->registerGameFactories();
+    animation::setWorldClock(&field::api::GetWorldTime);
     Unlock();
     checkpoints.mark(3285);
     checkpoints.mark(3313);

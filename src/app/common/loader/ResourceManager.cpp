@@ -1,5 +1,6 @@
 #include <app/common/loader/ResourceManager.h>
 
+#include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/scene/AdditionalCollisionDataResourceNode.h>
 
 #include <atomic>
@@ -318,6 +319,8 @@ void ResourceManager::registerGameFactories() {
     set->RegisterFactory(kTypeXwd, new (Mem::GetGlobalSpace(), kLoaderTag) VireoResourceNodeFactory());
     set->RegisterFactory(scene::AdditionalCollisionDataResourceNode::kTypeCode,
                          new (Mem::GetGlobalSpace(), kLoaderTag) scene::AdditionalCollisionDataResourceNodeFactory());
+    set->RegisterFactory(animation::JointExpressionResourceNode::kTypeCode,
+                         new (Mem::GetGlobalSpace(), kLoaderTag) animation::JointExpressionResourceNodeFactory());
 }
 
 // --- Lookups ---

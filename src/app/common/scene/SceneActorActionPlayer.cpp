@@ -615,7 +615,7 @@ void SceneActorActionPlayer::setActivationAllowed(bool on) {
 
 void SceneActorActionPlayer::releaseActor() {
     stopAllActions(0);
-    physicsState_.release();
+    modelControls_.release();
     bindEngineActor(nullptr);
 }
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
-#include <app/common/scene/ActorPhysicsState.h>
+#include <app/common/scene/SceneActorModelControls.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <util/lib_gf/IntrusiveQueue.h>
 
@@ -399,11 +399,14 @@ public:
     }
     // The request flags of the current main action; 0 without one.
     std::uint32_t currentRequestFlags() const { return currentSlot_ ? currentRequest_.flags : 0; }
-    // Stops every action, releases the physics state and lets the engine actor go (the
+    // Stops every action, releases the model controls and lets the engine actor go (the
     // player only borrows it).
     void releaseActor();
-    ActorPhysicsState& physicsState() { return physicsState_; }
-    const ActorPhysicsState& physicsState() const { return physicsState_; }
+    // Set up when an engine actor is bound (with its model's physics controller), released
+    // when it goes; updated and run by update.
+    SceneActorModelControls& modelControls() { return modelControls_; }
+    const SceneActorModelControls& modelControls() const { return modelControls_; }
+    SceneActorActionController* actionController() const { return owner_; }
     // Behaviour bits 1 (collision mode A), 2 (collision mode B) and 6 (proxy switch 6); a
     // change of the first two marks the collisions dirty for the proxy to pick up.
     void setCollisionModeA(bool on) { setBehaviourBit(1, on, true); }
@@ -539,7 +542,7 @@ private:
     Varn::Kiva::Engine::Math::Vector targetPoint_{0.0f, 0.0f, 0.0f, 1.0f};
     Varn::Kiva::Engine::Math::Vector rootRecord_{1.0f, 1.0f, 1.0f, 1.0f};
     HitTarget hitTargets_[kHitTargets]{};
-    ActorPhysicsState physicsState_;
+    SceneActorModelControls modelControls_;
     std::int32_t hitTargetCount_ = 0;
     std::int32_t nextHit_ = 0;
     PropSummary propSummary_{};

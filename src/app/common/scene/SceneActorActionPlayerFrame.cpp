@@ -72,10 +72,15 @@ void SceneActorActionPlayer::bindEngineActor(Actor* actor) {
         stopAllActions(1);
         if (auto* controller = engineActor_->GetScheduleController()) controller->SetScheduleObserver(nullptr);
     }
+    if (modelControls_.isSetUp()) modelControls_.release();
     engineActor_ = actor;
     auto* controller = actor ? actor->GetScheduleController() : nullptr;
     schedules_ = controller;
     if (controller) controller->SetScheduleObserver(observer_);
+    if (actor) {
+        auto* model = actor->GetModelObject();
+        modelControls_.setUp(this, model ? model->GetPhysicsController() : nullptr, partIndex_ == 0, false);
+    }
 }
 
 // ---- Engine notices ----
@@ -314,6 +319,11 @@ void SceneActorActionPlayer::update(std::uint32_t actorMs, std::uint32_t sceneMs
     if (engineActor_) advanceFades(sceneMs);
     if ((behaviour_ & bit(25)) != 0) applyMeshGroups();  // the drawable may exist now
     state_ &= ~bit(5);
+    if (engineActor_) {
+        const std::int64_t ticks = std::int64_t(actorMs) * 300;
+        modelControls_.update(ticks);
+        modelControls_.runControllers(ticks);
+    }
 }
 
 }  // namespace vireo::scene

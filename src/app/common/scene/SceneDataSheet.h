@@ -334,6 +334,9 @@ public:
     // row or its text.
     static FixedName getFamilySoundRowName(const std::uint8_t* familyRow);
     static const std::uint8_t* findGimmickStateRow(const FixedName& name);
+    // The fat-adjust sheet ("r_enhance", 40-byte rows keyed by a part's action-set name);
+    // null when it is not loaded.
+    static ds::Datasheet* getFatAdjustSheet();
     // The text of a sized string field ("s6WeaponElemId0") of an "r_charaspec" row, cut to 15
     // characters; empty for a null row, an unknown field or no text.
     static FixedName getCharaSpecRowText(const std::uint8_t* row, const char* field);

@@ -15,6 +15,7 @@ constexpr std::int32_t kTableGimmickState = 16;
 constexpr std::int32_t kTableCharaFamily = 7;
 constexpr std::int32_t kTableAttrEffect = 3;
 constexpr std::int32_t kTableDecoration = 54;
+constexpr std::int32_t kTableEnhance = 19;
 // The family kind is byte 35 of a family record (the top byte of word 8).
 constexpr std::uint32_t kFamilyKindWord = 8, kFamilyKindShift = 24, kFamilyKindMask = 0x1f;
 constexpr std::uint32_t kDecorationFlagWord = 8;
@@ -146,6 +147,8 @@ const std::uint8_t* SceneDataSheet::findCharaFamilyRow(const FixedName& name) {
 const std::uint8_t* SceneDataSheet::findSdMastsRow(const FixedName& name) {
     return findRow(kTableSdMasts, name, 1);
 }
+
+ds::Datasheet* SceneDataSheet::getFatAdjustSheet() { return table(kTableEnhance); }
 
 const std::uint8_t* SceneDataSheet::findGimmickStateRow(const FixedName& name) {
     return findRow(kTableGimmickState, name, 17);

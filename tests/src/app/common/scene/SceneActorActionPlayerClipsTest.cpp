@@ -3,7 +3,10 @@
 #include <Kiva/Engine/Cut/Plugins/MotionClips.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <app/common/animation/JointExpressionController.h>
+#include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <writers/JointExpressionWriter.h>
 
 #include <string>
 #include <utility>
@@ -383,35 +386,52 @@ TEST_F(ActionPlayerTest, TheFadedOutNoticeReachesTheSceneOnlyWithStateBit12AtZer
 namespace vireo::scene::test {
 namespace {
 
-// The physics state folds its masks at each update and forgets everything on release.
-TEST_F(ActionPlayerTest, ThePhysicsStateFoldsItsMasksAndIsReleasedWithTheActor) {
-    ActorPhysicsState& state = player_->physicsState();
-    EXPECT_EQ(state.kind(), ActorPhysicsState::kNone);
-    const std::int32_t step = 10000;
-    state.setGroundMask(0x26);
-    state.update(&step);  // not set up: nothing
-    EXPECT_EQ(state.featureMask(), 0u);
-    state.setUp(player_, nullptr, true, 0x5);
-    EXPECT_EQ(state.kind(), ActorPhysicsState::kMain);
-    state.setRequestedMask(0x1);
-    state.setGroundMask(0x2026);
-    EXPECT_EQ(state.featureMask(), 0x26u);  // the set-up's masks until the next update
-    state.update(&step);
-    state.update(nullptr);
-    EXPECT_EQ(state.featureMask(), 0x2027u);
-    EXPECT_EQ(state.elapsedTicks(), 10000);
-    state.setFlags(0xF0);
-    state.resetFlags();
-    EXPECT_EQ(state.flags(), 0x5u);
-    state.setSpeed(0.5f);
-    state.restartContactAnimation(true);
-    state.stopPartialMotion();
+// The model controls come with the engine actor (the main part gets its registry entry) and
+// go with it.
+TEST_F(ActionPlayerTest, TheModelControlsAreSetUpWithTheEngineActorAndReleasedWithIt) {
+    SceneActorModelControls& controls = player_->modelControls();
+    ASSERT_TRUE(controls.isSetUp());
+    ASSERT_NE(controls.registryEntry(), nullptr);
+    EXPECT_NE(controls.fatAdjuster(), nullptr);
+    const std::int32_t entries = SceneActorModelRegistry::count();
+    player_->update(33, 33);  // an update and a controller run without joints or physics
     player_->releaseActor();
-    EXPECT_EQ(state.kind(), ActorPhysicsState::kNone);
-    EXPECT_EQ(state.featureMask(), 0u);
-    EXPECT_EQ(state.speed(), 1.0f);
-    EXPECT_EQ(state.player(), nullptr);
+    EXPECT_FALSE(controls.isSetUp());
+    EXPECT_EQ(controls.registryEntry(), nullptr);
+    EXPECT_EQ(controls.fatAdjuster(), nullptr);
+    EXPECT_EQ(SceneActorModelRegistry::count(), entries - 1);
     player_->bindEngineActor(actor_);
+    EXPECT_TRUE(controls.isSetUp());
+    EXPECT_EQ(SceneActorModelRegistry::count(), entries);
+}
+
+// A joint expression node among the engine actor's resources gives the part its controller;
+// a refused one gives none (the part is no player, so no built-in rule set either).
+TEST_F(ActionPlayerTest, TheEngineActorsJointExpressionNodeGivesTheController) {
+    ASSERT_NE(actor_->CreateReferenceResource(), nullptr);
+    jointexpr::Resource r;
+    r.channelNames = {"Plain"};
+    r.jointNames = {"neck"};
+    r.records = {{0, 0, 4, {13, 0}}};
+    r.constants = {0.5f};
+    for (const bool valid : {true, false}) {
+        std::vector<std::uint8_t> bytes = jointexpr::WriteJointExpression(r).bytes;
+        if (!valid) bytes[0] = 9;  // version 9
+        SG::ReferencePtr<SG::Resource::ResourceNode> node(animation::JointExpressionResourceNode::createByCopying(
+            "hero_jeb", bytes.data(), std::uint32_t(bytes.size())));
+        actor_->AddReference(node.Get(), 0);
+        player_->bindEngineActor(actor_);
+        animation::JointExpressionController* expression = player_->modelControls().jointExpression();
+        if (valid) {
+            ASSERT_NE(expression, nullptr);
+            EXPECT_TRUE(expression->hasResource());
+        } else {
+            EXPECT_EQ(expression, nullptr);
+        }
+        actor_->RemoveReference(node.Get());
+        player_->bindEngineActor(actor_);
+        EXPECT_EQ(player_->modelControls().jointExpression(), nullptr);
+    }
 }
 
 }  // namespace
