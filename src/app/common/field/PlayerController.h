@@ -36,6 +36,18 @@ public:
     // The last hit's value of name; false when its record has no such attribute.
     virtual bool hitAttribute(const char* name, std::int32_t* value) = 0;
 };
+// The map-area information of the block under the player (filled by the background manager).
+struct MapAreaInfo {
+    FixedName areaName{};
+    FixedName mapName{};
+    std::int32_t mapId = -1;
+    std::int32_t subIndex = 0;
+    bool recordsVisit = false;
+    FixedName instanceName{};  // the area box's layout instance
+};
+
+class PlayerFieldServices;
+
 // The application's global input block, set by the application; any thread.
 void setApplicationInputBlocked(bool blocked);
 
@@ -67,12 +79,42 @@ public:
     void setWorldMatrix(const float m[16]);
 
     // ---- The player's field object (the field API's placement and release) ----
-    // Makes the player's field object named by the party record (no scene object: the actor
-    // layer makes it, not built yet) and stores the matrix as the world matrix, under lock;
-    // the object id, -1 when the table is full.
+    // The field API's placement: spawnPartyLeader at the matrix (the database's party record
+    // names the leader, as name does); the object id, -1 when the table is full.
     std::int32_t createPlayer(const float matrix[16], const FixedName& name, std::int32_t markerIndex);
-    // Forgets the handles and frees the player's field object, under lock; its former id.
+    // Spawns the party leader (the leader's chara spec, "p_idrel" without one) at matrix, or
+    // without one at the field's return matrix or its entry marker: field object, scene object,
+    // scene control, AI registration; event 15 queued and eventFlags bit 5 set. The field
+    // object id, -1 when none could be made.
+    std::int32_t spawnPartyLeader(const float* matrix, std::uint32_t flags);
+    // Ends the blink, detaches the head controllers and forgets the handles under lock, then
+    // removes the scene control, frees the field object and drops the ride; its former id.
     std::int32_t releasePlayer();
+    // Under lock: detaches the head controllers and fetches the field object's scene object again.
+    void refreshSceneObject();
+    // The zone idles in the field, the disable counter is 0, the player may act, no event runs
+    // and no safe-action cinema script is queued.
+    bool canStartEncounter();
+
+    // ---- The field frame ----
+    // Once a field frame: the map area under the player, command 174, the map visits and
+    // names; then (no event running) the encounter step or the territory exits, and the blink.
+    void update();
+    std::int32_t lastMapAreaIndex() const { return lastMapAreaIndex_; }
+    const MapAreaInfo& mapAreaInfo() const { return mapAreaInfo_; }
+    bool guiState() const { return guiState_ != 0; }
+    bool costumeLa00() const { return costumeLa00_ != 0; }
+    bool costumeZe00() const { return costumeZe00_ != 0; }
+    std::int32_t modelAttribute(std::int32_t i) const { return i >= 0 && i < 5 ? modelAttributes_[i] : 0; }
+    std::int32_t aiFactorId() const { return aiFactorId_; }
+    void setPhysicsReady(bool on) { physicsReady_ = on ? 1 : 0; }
+    float stickMagnitude() const { return stickMagnitude_; }
+    void setStickMagnitude(float v) { stickMagnitude_ = v; }
+    void clearPendingEvent();
+    std::int32_t headController(std::int32_t i) const { return i == 0 || i == 1 ? headControllers_[i] : -1; }
+    void setHeadController(std::int32_t i, std::int32_t handle) {
+        if (i == 0 || i == 1) headControllers_[i] = handle;
+    }
     // The second and third held handles become -1.
     void forgetHeldHandles();
     // The hold time on the scene's time counter (milliseconds).
@@ -228,6 +270,20 @@ private:
     PlayerController();
     void dropEvents(std::int32_t count);
     void leaveTerritory(const char* why);
+    void encounterStep(PlayerFieldServices& services);
+    void detachHeadControllersLocked(PlayerFieldServices& services);
+
+    MapAreaInfo mapAreaInfo_{};
+    std::int32_t headControllers_[2] = {-1, -1};
+    std::int32_t guiState_ = 0;
+    std::int32_t costumeLa00_ = 0, costumeZe00_ = 0;
+    std::int32_t modelAttributes_[5] = {};
+    float stickMagnitude_ = 0.0f;
+    std::int32_t groundFlags_[4] = {1, 0, 1, 0};
+    std::int32_t effectHandle_ = -1, effectId_ = -1;
+    std::int32_t pendingEventFlag_ = 0;
+    ThreadUtil::MutexEx* eventLock_ = nullptr;
+    void* vehicle_ = nullptr;  // the dismount control's listener; not built yet
 
     std::int32_t lastMapAreaIndex_ = -1;
     std::uint32_t positionRingIndex_ = 0;

@@ -1,0 +1,131 @@
+// The heroine's spawn as the party leader and her release.
+#include <app/common/field/PlayerController.h>
+#include <app/common/field/PlayerFieldServices.h>
+#include <plat/os/Clock.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cstring>
+
+namespace vireo::field {
+
+namespace {
+constexpr std::uint32_t kDataFault = 19;
+constexpr std::int32_t kEventSpawnReset = 15;
+constexpr float kAiRadius = 15.0f;
+constexpr std::int32_t kAiOwnerPlayer = -2;
+constexpr std::int32_t kAiPriority = 255;
+constexpr std::int32_t kSceneObjectMode = 2;
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}  // namespace
+
+void PlayerController::clearPendingEvent() {
+    ThreadUtil::MutexExLock guard(eventLock_);
+    pendingEventFlag_ = 0;
+}
+
+void PlayerController::detachHeadControllersLocked(PlayerFieldServices& s) {
+    if (headControllers_[0] != -1 || headControllers_[1] != -1) s.detachHeadControllers(handles_[0]);
+    headControllers_[0] = headControllers_[1] = -1;
+}
+
+std::int32_t PlayerController::spawnPartyLeader(const float* matrix, std::uint32_t flags) {
+    PlayerFieldServices& s = playerFieldServices();
+    clearPendingEvent();
+    float m[16];
+    FixedName model;
+    std::int32_t id;
+    {
+        ThreadUtil::MutexExLock guard(lock_);
+        FixedName spec;
+        if (!s.partyLeaderSpec(&spec) || spec.isEmpty()) {
+            spec = FixedName::fromText("p_idrel");
+            reportDebugError(nullptr, __FILE__, __LINE__, kDataFault, "パーティリーダーが設定されていません。");
+        }
+        id = s.createFieldObject(spec);
+        objectId_ = id;
+        model = s.modelName(id);
+        costumeLa00_ = model == FixedName::fromText("p_hy_la00") ? 1 : 0;
+        costumeZe00_ = model == FixedName::fromText("p_hy_ze00") ? 1 : 0;
+        std::uint64_t packed = 0;
+        if (s.modelRecord(model, &packed))
+            for (std::int32_t i = 0; i < 5; ++i) modelAttributes_[i] = std::int32_t((packed >> (7 * i)) & 0x7f);
+        if (matrix != nullptr)
+            std::memcpy(m, matrix, sizeof m);
+        else if (!s.returnMatrix(m) && !s.entryMarkerMatrix(m))
+            std::memcpy(m, kIdentity, sizeof m);
+        s.setFieldObjectMatrix(id, m);
+        resetMatrixHistory(m);
+        for (std::int32_t& h : handles_) h = -1;
+    }
+    exitTerritoryForPartyChange();
+    s.resetFolderSelection();
+    s.clearEncounterLock();
+    s.createSceneObject(id, m, kSceneObjectMode, flags);
+    bool hasVehicle;
+    {
+        ThreadUtil::MutexExLock guard(lock_);
+        if (objectId_ != id) plat::os::fatal("[FieldPlayerController] the player's field object changed during its spawn");
+        handles_[0] = s.fetchSceneObject(id);
+        s.activateFieldObject(id);
+        std::memcpy(matrix_, m, sizeof matrix_);
+        std::memcpy(previousMatrix_, m, sizeof previousMatrix_);
+        physicsReady_ = 0;
+        groundFlags_[1] = 1;
+        groundFlags_[2] = 0;
+        s.storeReturnMatrix(m);
+        s.placeFieldObject(id);
+        // The dismount control is not built yet: the scene control gets the empty listener.
+        vehicle_ = nullptr;
+        objectControlId_ = s.createObjectControl(m);
+        s.bindCharaHandle(handles_[0]);
+        pushEvent(kEventSpawnReset);
+        eventFlags_ |= kEventSpawned;
+        s.bindObjectControl(objectId_, objectControlId_);
+        s.placeFieldObject(id);
+        s.setModelName(handles_[0], model);
+        hasVehicle = vehicle_ != nullptr;
+    }
+    if (hasVehicle) s.mountRiderExists();
+    if (aiFactorId_ != 0) s.releaseAiFactor(aiFactorId_);
+    aiFactorId_ = s.registerAiFactor(matrix_, kAiRadius, kAiOwnerPlayer, kAiPriority);
+    effectHandle_ = effectId_ = -1;
+    stickMagnitude_ = 0.0f;
+    spawnTime_ = plat::os::microseconds();
+    return id;
+}
+
+std::int32_t PlayerController::releasePlayer() {
+    PlayerFieldServices& s = playerFieldServices();
+    std::int32_t id, control;
+    {
+        ThreadUtil::MutexExLock guard(lock_);
+        endBlink(s);
+        detachHeadControllersLocked(s);
+        id = objectId_;
+        control = objectControlId_;
+        objectId_ = -1;
+        objectControlId_ = -1;
+        for (std::int32_t& h : handles_) h = -1;
+        vehicle_ = nullptr;
+    }
+    if (control != -1) s.removeObjectControl(control);
+    if (id != -1) s.releaseFieldObject(id);
+    s.dropRide();
+    return id;
+}
+
+void PlayerController::refreshSceneObject() {
+    PlayerFieldServices& s = playerFieldServices();
+    ThreadUtil::MutexExLock guard(lock_);
+    detachHeadControllersLocked(s);
+    if (objectId_ >= 0) handles_[0] = s.fetchSceneObject(objectId_);
+}
+
+bool PlayerController::canStartEncounter() {
+    PlayerFieldServices& s = playerFieldServices();
+    return s.isFieldIdle() && s.disableCounter() == 0 && s.playerMayAct() && !s.isEventRunning() &&
+           !s.hasSafeActionCinemaScripts();
+}
+
+}  // namespace vireo::field
