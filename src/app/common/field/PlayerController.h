@@ -111,6 +111,36 @@ public:
     float stickMagnitude() const { return stickMagnitude_; }
     void setStickMagnitude(float v) { stickMagnitude_ = v; }
     void clearPendingEvent();
+    // Written and read by the heroine's scene control under lock.
+    void scriptedInput(float out[4]) const {
+        for (int k = 0; k < 4; ++k) out[k] = scriptedInput_[k];
+    }
+    void setScriptedInput(const float v[4]) {
+        for (int k = 0; k < 4; ++k) scriptedInput_[k] = v[k];
+    }
+    void lastSafePosition(float out[4]) const {
+        for (int k = 0; k < 4; ++k) out[k] = lastSafePosition_[k];
+    }
+    void setLastSafePosition(const float v[4]) {
+        for (int k = 0; k < 4; ++k) lastSafePosition_[k] = v[k];
+    }
+    bool pathMoveMark() const { return pathMoveMark_ != 0; }
+    void setPathMoveMark(bool on) { pathMoveMark_ = on ? 1 : 0; }
+    bool activityFlag() const { return activityFlag_ != 0; }
+    void setActivityFlag(bool on) { activityFlag_ = on ? 1 : 0; }
+    // The controller's mode word (0, 1 or 2): how activityFlag reads the actor.
+    std::int32_t modeWord() const { return modeWord_; }
+    void setModeWord(std::int32_t mode) { modeWord_ = mode; }
+    std::int32_t motionRequest() const { return motionRequest_; }
+    void setMotionRequest(std::int32_t motion) { motionRequest_ = motion; }
+    std::int32_t headingRequest() const { return headingRequest_; }
+    void clearHeadingRequest() { headingRequest_ = 0; }
+    // The four ground and state flags (1, 0, 1, 0 at first).
+    std::int32_t groundFlag(std::int32_t i) const { return i >= 0 && i < 4 ? groundFlags_[i] : 0; }
+    void setGroundFlag(std::int32_t i, std::int32_t v) {
+        if (i >= 0 && i < 4) groundFlags_[i] = v;
+    }
+    bool pendingEvent() const { return pendingEventFlag_ != 0; }
     std::int32_t headController(std::int32_t i) const { return i == 0 || i == 1 ? headControllers_[i] : -1; }
     void setHeadController(std::int32_t i, std::int32_t handle) {
         if (i == 0 || i == 1) headControllers_[i] = handle;
@@ -284,6 +314,11 @@ private:
     std::int32_t pendingEventFlag_ = 0;
     ThreadUtil::MutexEx* eventLock_ = nullptr;
     void* vehicle_ = nullptr;  // the dismount control's listener; not built yet
+    float scriptedInput_[4] = {0, 0, 0, 0};
+    float lastSafePosition_[4] = {0, 0, 0, 1};
+    std::int32_t pathMoveMark_ = 0;
+    std::int32_t activityFlag_ = 0;
+    std::int32_t modeWord_ = 0;
 
     std::int32_t lastMapAreaIndex_ = -1;
     std::uint32_t positionRingIndex_ = 0;

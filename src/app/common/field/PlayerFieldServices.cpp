@@ -5,6 +5,7 @@
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerFieldServices.h>
+#include <app/common/field/PlayerObjectController.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -355,12 +356,14 @@ void PlayerFieldServices::storeReturnMatrix(const float m[16]) {
 
 void PlayerFieldServices::placeFieldObject(std::int32_t) { absent("the field objects' placement"); }
 
-std::int32_t PlayerFieldServices::createObjectControl(const float*) {
-    absent("the heroine's scene control");
-    return -1;
+std::int32_t PlayerFieldServices::createObjectControl(const float m[16]) {
+    // The dismount control is not built: the control gets the empty base listener.
+    return createPlayerObjectController(m, new FieldPlayerControllerEvent());
 }
 
-void PlayerFieldServices::removeObjectControl(std::int32_t) { absent("the heroine's scene control"); }
+void PlayerFieldServices::removeObjectControl(std::int32_t controlId) {
+    if (scene::Scene* s = scene::Scene::getInstance()) s->removeControlSlot(controlId);
+}
 void PlayerFieldServices::bindCharaHandle(std::int32_t) { absent("the database's character handles"); }
 void PlayerFieldServices::bindObjectControl(std::int32_t, std::int32_t) { absent("the field objects' control ids"); }
 void PlayerFieldServices::setModelName(std::int32_t, const FixedName&) { absent("the scene objects' model names"); }
