@@ -237,6 +237,7 @@ public:
     // Reads the mission distance and the camera-stick dead zones from the player tuning.
     void readInputDeadZones() { readPlayerTuning(tuning_); }
     const PlayerTuning& tuning() const { return tuning_; }
+    void setTuning(const PlayerTuning& tuning) { tuning_ = tuning; }
     void setMissionCheckEnabled(bool on) { missionCheckEnabled_ = on ? 1 : 0; }
     bool isWithinMissionDistance(const float point[3]);
 

@@ -1,0 +1,490 @@
+// The heroine's scene control driven frame by frame through a double of her actor, the pad,
+// the scene and the field: move levels, the start-up input locks, scripted input, weapon-draw
+// refusals, the stuck watch, the ride's move scale, the camera stick's dead zones, the camera
+// hand-over and the idle motion.
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/field/PlayerObjectController.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vireo::field::test {
+namespace {
+
+class ActorDouble : public PlayerObjectHost {
+public:
+    // Action machine.
+    bool event = false;
+    float frameMs = 1000.0f / 30.0f;
+    std::set<std::int32_t> debugBits;
+    std::set<std::int32_t> flags;  // the field's flag word
+    std::int32_t code = 0, root = 1;
+    bool carrier = false;
+    std::vector<std::pair<std::int32_t, std::int32_t>> hints;
+    bool isEventRunning() override { return event; }
+    float frameMilliseconds() override { return frameMs; }
+    float fieldGlobalFloat(std::int32_t) override { return 0.0f; }
+    bool sceneFlag(std::int32_t) override { return false; }
+    bool debugOptionBit(std::int32_t bit) override { return debugBits.count(bit) != 0; }
+    bool fieldFlag(std::int32_t bit) override { return flags.count(bit) != 0; }
+    std::int32_t gameCycle() override { return 1; }
+    bool hasCarrier() override { return carrier; }
+    std::int32_t actionCode() override { return code; }
+    std::int32_t rootStateCode() override { return root; }
+    bool inBusyStateGroup() override { return (root >= 4 && root <= 6) || (root >= 32768 && root <= 32770); }
+    bool canPutWeaponAway() override { return false; }
+    void postCommand143(std::int32_t, std::int32_t) override {}
+    void postCommand251(const char*) override {}
+    FieldActionParameters defaultActionParameters() override { return {}; }
+    void postCommand253(const char*, const FieldActionParameters&) override {}
+    void playMotion(std::int32_t) override {}
+    bool gaugeLost() override { return false; }
+    bool canPayFieldAction() override { return true; }
+    bool isHintShowing(std::int32_t hint) override {
+        for (const auto& h : hints)
+            if (h.first == hint) return true;
+        return false;
+    }
+    void showHint(std::int32_t hint, std::int32_t ms) override { hints.push_back({hint, ms}); }
+    float nearestEnemySymbol(std::int32_t* o) override {
+        *o = -1;
+        return 100000.0f;
+    }
+    void addPlayLog(const char*) override {}
+
+    // Field and scene.
+    std::uint32_t mode = 0;
+    std::set<std::int32_t> stateBits;
+    bool mayAct = true, bit14 = false, marker = false, riding = false, mountIsIdle = true, walk = false, pays = true;
+    std::int32_t scripts = 0, pages = 0, zoneId = 1;
+    PlayerPad pad;
+    std::uint64_t now = 5'000'000;
+    std::vector<bool> idleNotices;
+    std::uint32_t fieldModeWord() override { return mode; }
+    bool fieldStateBit(std::int32_t bit) override { return stateBits.count(bit) != 0; }
+    void setFieldStateBit(std::int32_t bit, bool on) override {
+        if (on)
+            stateBits.insert(bit);
+        else
+            stateBits.erase(bit);
+    }
+    void setFieldFlag(std::int32_t bit, bool on) override {
+        if (on)
+            flags.insert(bit);
+        else
+            flags.erase(bit);
+    }
+    bool playerMayAct() override { return mayAct; }
+    bool sceneBit14() override { return bit14; }
+    std::int32_t safeActionScripts() override { return scripts; }
+    bool cameraPlayerMarker() override { return marker; }
+    std::int32_t messagePages() override { return pages; }
+    std::int32_t zone() override { return zoneId; }
+    bool readPad(PlayerPad* out) override {
+        *out = pad;
+        return true;
+    }
+    void safePosition(float out[4]) override { out[0] = 1, out[1] = 2, out[2] = 3, out[3] = 1; }
+    std::uint64_t microseconds() override { return now; }
+    std::uint32_t milliseconds() override { return std::uint32_t(now / 1000); }
+    void guiIdle(bool idle) override { idleNotices.push_back(idle); }
+    bool isRiding() override { return riding; }
+    bool mountIdle() override { return mountIsIdle; }
+    bool walkMode() override { return walk; }
+    bool payDashDrain() override { return pays; }
+    std::uint32_t putAwayMask() override { return 0; }
+    bool objectsBusy() override { return false; }
+
+    // The actor.
+    float position[3] = {0, 0, 0};
+    std::int32_t level = -1;
+    float lastMove[4] = {};
+    float speedScale = -1.0f;
+    std::vector<std::int32_t> motions;
+    std::vector<std::int32_t> posted145;
+    struct Draw {
+        float speed, parameter;
+        std::int32_t low;
+    };
+    std::vector<Draw> draws;
+    std::set<std::string> playing;
+    std::int32_t hold = 0, sector = 0, motionStateValue = 0;
+    std::vector<std::string> warps;
+    std::vector<std::string> posted212;
+    float cameraStick[2] = {9, 9};
+    bool special = false;
+    std::vector<FieldCameraRequest> requests;
+    std::vector<std::string> played;
+    std::vector<std::int32_t> requested;
+    float timeStep() override { return 100.0f; }
+    bool grounded() override { return true; }
+    void matrix(float out[16]) override {
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, position[0], position[1], position[2], 1};
+        std::memcpy(out, m, sizeof m);
+    }
+    void setMatrix(const float*) override {}
+    std::int32_t holdBits() override { return hold; }
+    void clearHoldBit12() override { hold &= ~(1 << 12); }
+    std::int32_t weaponSlot() override { return 2; }
+    bool isMotionPlaying(const char* n) override { return playing.count(n) != 0; }
+    bool motionHold() override { return false; }
+    std::int32_t stickSector(float, float) override { return sector; }
+    void setDrawParameters(float s, float p, std::int32_t l) override { draws.push_back({s, p, l}); }
+    void postCommand145(std::int32_t value, std::int32_t) override { posted145.push_back(value); }
+    void requestMotion(std::int32_t m) override { motions.push_back(m); }
+    void setMoveLevel(std::int32_t l) override { level = l; }
+    std::int32_t moveState() override { return 0; }
+    void move(const float v[4], float) override { std::memcpy(lastMove, v, sizeof lastMove); }
+    void setSpeedScale(float s) override { speedScale = s; }
+    void warpTo(const float p[4]) override {
+        warps.push_back(std::to_string(int(p[0])) + "," + std::to_string(int(p[1])) + "," + std::to_string(int(p[2])));
+    }
+    void postCommand212(std::int32_t v, float a, float b) override {
+        char text[64];
+        std::snprintf(text, sizeof text, "%d %.4f %.4f", v, double(a), double(b));
+        posted212.push_back(text);
+    }
+    void cameraDirection(float x, float y, float out[4]) override { out[0] = x, out[1] = 0.5f, out[2] = y, out[3] = 0; }
+    void setCameraStick(float x, float y) override { cameraStick[0] = x, cameraStick[1] = y; }
+    bool isSpecialMode() override { return special; }
+    void setSpecialMode(bool on) override { special = on; }
+    void handCameraRequest(const FieldCameraRequest& r) override { requests.push_back(r); }
+    bool mainBodyActive() override { return true; }
+    bool motionFlag3() override { return false; }
+    std::int32_t motionState() override { return motionStateValue; }
+    void playMotionName(const char* n) override { played.push_back(n); }
+    void postRequest(std::int32_t r) override { requested.push_back(r); }
+    bool hasMoveVectorA() override { return false; }
+    bool hasMoveVectorB() override { return false; }
+    float velocitySquared() override { return 0.0f; }
+};
+
+class RecordingListener : public FieldPlayerControllerEvent {
+public:
+    explicit RecordingListener(std::vector<std::string>* log) : log_(log) {}
+    void onUpdate(scene::SceneActor*) override { log_->push_back("update"); }
+    void onLateUpdate(scene::SceneActor*) override { log_->push_back("late"); }
+    bool isActive(scene::SceneActor*) override { return active; }
+    bool active = true;
+
+private:
+    std::vector<std::string>* log_;
+};
+
+class PlayerObjectControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initDebugLog();
+        FieldInterface::create();
+        player_ = PlayerController::getInstance();
+        ASSERT_NE(nullptr, player_);
+        player_->setPlayer(3, 0x10003, -1, -1);
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        control_ = std::make_unique<PlayerObjectController>(m, nullptr);
+        control_->setHost(&a_);
+    }
+    void TearDown() override {
+        control_.reset();
+        FieldInterface::destroy();
+    }
+    void frame(std::int32_t n = 1) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            control_->updateFrame(nullptr);
+            control_->lateUpdate(nullptr);
+        }
+    }
+    // Past the start-up locks of the sticks (200 ms) and the buttons (800 ms).
+    void unlock() {
+        const PlayerPad held = a_.pad;
+        a_.pad = PlayerPad{};
+        frame(8);
+        a_.pad = held;
+        a_.posted145.clear();
+        a_.motions.clear();
+    }
+    ActorDouble a_;
+    PlayerController* player_ = nullptr;
+    std::unique_ptr<PlayerObjectController> control_;
+};
+
+TEST_F(PlayerObjectControllerTest, StickLengthGivesTheMoveLevelAndDashPaysItsDrain) {
+    unlock();
+    const struct {
+        float stick;
+        std::uint32_t held;
+        bool pays;
+        std::int32_t level;
+        std::size_t hints;
+    } cases[] = {
+        {0.29f, 0, true, 0, 0}, {0.3f, 0, true, 1, 0}, {0.97f, 0, true, 1, 0}, {0.98f, 0, true, 2, 0},
+        {0.98f, kPadDash, true, 3, 0}, {0.98f, 0x200, true, 3, 0}, {0.98f, kPadDash, false, 2, 1},
+        {0.98f, kPadDash, false, 2, 1},  // the hint shows once while it is showing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stick);
+        a_.pad.leftX = 0.0f;
+        a_.pad.leftY = c.stick;
+        a_.pad.held = c.held;
+        a_.pays = c.pays;
+        frame();
+        EXPECT_EQ(c.level, a_.level);
+        EXPECT_EQ(c.hints, a_.hints.size());
+        EXPECT_NEAR(c.stick, player_->stickMagnitude(), 1e-6f);
+    }
+    ASSERT_EQ(1u, a_.hints.size());
+    EXPECT_EQ(2, a_.hints[0].first);
+    EXPECT_EQ(1000, a_.hints[0].second);
+    // The move is the stick through the camera, flattened and scaled by its length.
+    EXPECT_EQ(0.0f, a_.lastMove[1]);
+    EXPECT_NEAR(0.98f, std::hypot(a_.lastMove[0], a_.lastMove[2]), 1e-5f);
+}
+
+TEST_F(PlayerObjectControllerTest, StartUpLocksReadZeroAndScriptedInputReplacesTheStick) {
+    a_.pad.leftY = 1.0f;
+    a_.pad.pressed = kPadAction;
+    a_.pad.held = kPadAction;
+    // 100 ms a frame: the sticks read zero for two frames, the buttons for eight.
+    for (std::int32_t f = 1; f <= 9; ++f) {
+        frame();
+        SCOPED_TRACE(f);
+        EXPECT_EQ(f <= 2 ? 0.0f : 1.0f, player_->stickMagnitude());
+        // Button 11 queues the draw-and-strike only once its lock is over.
+        EXPECT_EQ(f <= 8, player_->fieldActionState() == kActionAway);
+    }
+
+    // With the scripted-input bit the controller's input replaces the pad's left stick.
+    a_.mode = 1u << 1;
+    const float scripted[4] = {0.0f, 0.5f, 0.0f, 0.0f};
+    player_->setScriptedInput(scripted);
+    frame();
+    EXPECT_NEAR(0.5f, player_->stickMagnitude(), 1e-6f);
+    EXPECT_EQ(1, a_.level);
+}
+
+TEST_F(PlayerObjectControllerTest, WeaponDrawRefusals) {
+    const struct {
+        const char* what;
+        std::int32_t code;
+        std::uint32_t mode;
+        std::uint32_t eventFlags;
+        std::int32_t scripts;
+        bool riding, mountIdle;
+        const char* playing;
+        std::int32_t pages;
+        bool refusedBit;  // flag bit 3 set afterwards
+    } cases[] = {
+        {"769", 769, 0, 0, 0, false, true, "", 0, true},
+        {"771", 771, 0, 0, 0, false, true, "", 0, true},
+        {"32783", 32783, 0, 0, 0, false, true, "", 0, true},
+        {"scripted input", 0, 1u << 1, 0, 0, false, true, "", 0, true},
+        {"event flag 3", 0, 0, PlayerController::kEventNoWeaponDraw, 0, false, true, "", 0, true},
+        {"safe-action script", 0, 0, 0, 1, false, true, "", 0, false},  // input not live: bits cleared
+        {"busy mount", 0, 0, 0, 0, true, false, "", 0, true},
+        {"z_wep_in", 0, 0, 0, 0, false, true, "z_wep_in", 0, true},
+        {"five pages", 0, 0, 0, 0, false, true, "", 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        a_ = ActorDouble{};
+        SetUp();
+        unlock();
+        a_.code = c.code;
+        a_.mode = c.mode;
+        player_->setEventFlags(c.eventFlags);
+        a_.scripts = c.scripts;
+        a_.riding = c.riding;
+        a_.mountIsIdle = c.mountIdle;
+        if (*c.playing) a_.playing.insert(c.playing);
+        a_.pages = c.pages;
+        a_.stateBits.insert(0);  // the draw request
+        control_->updateFrame(nullptr);
+        EXPECT_TRUE(a_.posted145.empty());
+        EXPECT_EQ(c.refusedBit, a_.flags.count(3) != 0);
+        EXPECT_EQ(0u, a_.stateBits.count(0)) << "the request is taken";
+        EXPECT_EQ(0u, control_->lastAttackTime());
+    }
+
+    // Allowed in root state 33 with the stick pointing backwards: slow draw, parameter 0.
+    TearDown();
+    a_ = ActorDouble{};
+    SetUp();
+    unlock();
+    a_.root = 33;
+    a_.pad.leftY = 0.8f;
+    a_.sector = 2;
+    a_.stateBits.insert(0);
+    control_->updateFrame(nullptr);
+    ASSERT_EQ(1u, a_.posted145.size());
+    EXPECT_EQ(kMotionDraw | 2 << 24, a_.posted145[0]);
+    ASSERT_FALSE(a_.draws.empty());
+    EXPECT_EQ(0.3f, a_.draws.back().speed);
+    EXPECT_EQ(0.0f, a_.draws.back().parameter);
+    EXPECT_EQ(0, a_.draws.back().low);
+    EXPECT_EQ(a_.now, control_->lastAttackTime());
+    EXPECT_EQ(1u, a_.stateBits.count(35));
+    // Forwards in the same state and in the climb states.
+    const struct {
+        std::int32_t root, sector;
+        float parameter;
+        std::int32_t low;
+    } draws[] = {{33, 0, 2.1f, 2}, {45, 0, 1.05f, 3}, {1, 2, 2.1f, 2}};
+    for (const auto& d : draws) {
+        a_.root = d.root;
+        a_.sector = d.sector;
+        a_.stateBits.insert(0);
+        control_->updateFrame(nullptr);
+        EXPECT_EQ(0.0f, a_.draws.back().speed);
+        EXPECT_EQ(d.parameter, a_.draws.back().parameter);
+        EXPECT_EQ(d.low, a_.draws.back().low);
+    }
+}
+
+TEST_F(PlayerObjectControllerTest, SwimmingInPlaceWarpsBackToTheLastSafePosition) {
+    unlock();
+    a_.code = 5;
+    a_.pad = PlayerPad{};
+    a_.frameMs = 1000.0f / 32.0f * 30.0f / 10.0f;  // 0.1 of a field second a frame
+    frame(1);  // takes the anchor
+    a_.position[0] = 0.1f;  // within 0.15 m
+    frame(95);
+    EXPECT_TRUE(a_.warps.empty()) << "9.6 s of standing still";
+    frame(6);
+    ASSERT_EQ(1u, a_.warps.size());
+    EXPECT_EQ("1,2,3", a_.warps[0]);
+    EXPECT_EQ((std::vector<std::string>{"3 0.0000 0.0000", "3 1.0000 0.2669"}), a_.posted212);
+    // Moving more than 0.15 m restarts the watch; another action code keeps it at 0.
+    a_.warps.clear();
+    for (std::int32_t i = 0; i < 120; ++i) {
+        a_.position[0] = (i % 2) ? 0.5f : 0.0f;
+        frame();
+    }
+    a_.code = 0;
+    frame(120);
+    EXPECT_TRUE(a_.warps.empty());
+}
+
+TEST_F(PlayerObjectControllerTest, RidingInWalkModeKeepsTheMoveScaleWithinItsRange) {
+    std::vector<std::string> log;
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    control_ = std::make_unique<PlayerObjectController>(m, new RecordingListener(&log));
+    control_->setHost(&a_);
+    unlock();
+    a_.riding = true;
+    a_.pad.leftY = 1.0f;
+    float lowest = 1.0f;
+    for (std::int32_t i = 0; i < 100; ++i) {
+        a_.walk = i < 60;
+        frame();
+        lowest = std::min(lowest, control_->moveScale());
+        EXPECT_GE(control_->moveScale(), 0.65f);
+        EXPECT_LE(control_->moveScale(), 1.0f);
+    }
+    EXPECT_NEAR(0.65f, lowest, 1e-5f);
+    EXPECT_NEAR(1.0f, control_->moveScale(), 1e-5f);
+    // The listener is told after each update and late update.
+    EXPECT_EQ("update", log[0]);
+    EXPECT_EQ("late", log[1]);
+    EXPECT_EQ(2u * 108u, log.size());
+}
+
+TEST_F(PlayerObjectControllerTest, CameraStickDeadZonesAndTheCameraHandOver) {
+    PlayerTuning tuning;
+    tuning.deadZoneX = tuning.deadZoneY = 0.2f;
+    player_->setTuning(tuning);
+    const struct {
+        float v, out;
+    } cases[] = {{0.2f, 0.0f}, {1.0f, 1.0f}, {-0.6f, -0.5f}, {0.1f, 0.0f}};
+    unlock();
+    for (const auto& c : cases) {
+        a_.pad.rightX = -c.v;  // the right stick is negated unless mode bit 2 is set
+        a_.pad.rightY = -c.v;
+        frame();
+        EXPECT_NEAR(c.out, a_.cameraStick[0], 1e-6f);
+        EXPECT_NEAR(c.out, a_.cameraStick[1], 1e-6f);
+    }
+
+    // Camera follow: the request goes to the camera with bit 10, bit 0 while moving, and a
+    // frame's motion above 0.005 squared marks a camera change.
+    player_->setCameraFollow(true);
+    a_.root = 2;  // root states 1, 3, 10 and 11 hold the heroine still
+    a_.requests.clear();
+    a_.pad.leftY = 1.0f;
+    a_.position[2] = 1.0f;
+    frame();
+    ASSERT_EQ(1u, a_.requests.size());
+    EXPECT_NE(0u, a_.requests[0].flags & FieldCameraRequest::kMoving);
+    EXPECT_NE(0u, a_.requests[0].flags & (1u << 10));
+    EXPECT_EQ(1u, a_.stateBits.count(20));
+    a_.position[2] += 0.05f;  // 0.0025 squared: no change
+    frame();
+    EXPECT_EQ(0u, a_.stateBits.count(20));
+    a_.pad.leftY = 0.0f;
+    frame(2);
+    EXPECT_EQ(0u, a_.requests.back().flags & FieldCameraRequest::kMoving);
+    // The late update records the matrices and the special camera mode follows swimming.
+    float world[16];
+    player_->copyWorldMatrix(world);
+    EXPECT_NEAR(1.05f, world[14], 1e-6f);
+    a_.code = 5;
+    frame();
+    EXPECT_TRUE(a_.special);
+    a_.code = 0;
+    frame();
+    EXPECT_FALSE(a_.special);
+}
+
+TEST_F(PlayerObjectControllerTest, IdleMotionAndTheIdleNotices) {
+    unlock();
+    ASSERT_FALSE(a_.idleNotices.empty());
+    EXPECT_FALSE(a_.idleNotices.front()) << "the first live frame is busy";
+    a_.idleNotices.clear();
+    player_->setPathMoveMark(true);
+    control_->lateUpdate(nullptr);
+    EXPECT_EQ(std::vector<std::string>{"z_idle9"}, a_.played);
+    EXPECT_EQ(std::vector<std::int32_t>{kRequestIdleNine}, a_.requested);
+    // The mark is cleared at each update; motion state 1 with action 32817 posts the end.
+    control_->updateFrame(nullptr);
+    EXPECT_FALSE(player_->pathMoveMark());
+    a_.motionStateValue = 1;
+    a_.code = 32817;
+    control_->lateUpdate(nullptr);
+    EXPECT_EQ((std::vector<std::int32_t>{kRequestIdleNine, kRequestIdleEnd}), a_.requested);
+    // Live input: idle only after more than 1,000 ms without a busy frame.
+    a_.idleNotices.clear();
+    a_.now += 1'000'000;
+    control_->lateUpdate(nullptr);
+    a_.now += 1'000;
+    control_->lateUpdate(nullptr);
+    a_.mayAct = false;
+    control_->updateFrame(nullptr);
+    control_->lateUpdate(nullptr);
+    EXPECT_EQ((std::vector<bool>{true, true}), a_.idleNotices);
+    EXPECT_EQ(0u, control_->idleSince());
+}
+
+TEST_F(PlayerObjectControllerTest, NothingRunsWithoutTheHeroinesSceneObject) {
+    std::vector<std::string> log;
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    auto* listener = new RecordingListener(&log);
+    control_ = std::make_unique<PlayerObjectController>(m, listener);
+    control_->setHost(&a_);
+    player_->setPlayer(-1, -1, -1, -1);
+    a_.pad.leftY = 1.0f;
+    frame(20);
+    EXPECT_EQ(-1, a_.level);
+    EXPECT_TRUE(log.empty());
+    // An inactive listener is not called.
+    player_->setPlayer(3, 0x10003, -1, -1);
+    listener->active = false;
+    frame();
+    EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+}  // namespace vireo::field::test
