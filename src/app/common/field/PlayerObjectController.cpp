@@ -24,6 +24,7 @@ bool between(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v >= lo 
 bool inSlowGroup(std::int32_t root) { return between(root, 4, 6) || between(root, 32768, 32770); }
 bool inGroupSix(std::int32_t root) { return root == 6 || root == 32770; }
 bool inGroundGroup(std::int32_t root) { return between(root, 1, 3); }
+constexpr std::int32_t kHeadKindCamera = 1, kHeadKindLookAt = 257, kHeadBlend = 51400;
 
 }  // namespace
 
@@ -130,6 +131,7 @@ void PlayerObjectController::updateFrame(scene::SceneActor* actor) {
                                          : state & ~PlayerController::kStateGrounded;
         state = touchDown_ ? state | PlayerController::kStateTouchDown : state & ~PlayerController::kStateTouchDown;
         p->setStateFlags(state);
+        attachHeadControllers(*p);
         runActionEvents(*p, timers_, h);
     }
     if (listener_ && listener_->isActive(actor)) listener_->onUpdate(actor);
@@ -290,6 +292,46 @@ void PlayerObjectController::movement(PlayerController& p, PlayerPad& pad, bool 
     }
 }
 
+void PlayerObjectController::attachHeadControllers(PlayerController& p) {
+    PlayerObjectHost& h = host();
+    if (p.headController(0) == -1) {
+        p.setHeadController(0, h.createJointController("k_kubi", kHeadKindCamera, 1.0f, kHeadBlend, 2));
+        const float none[4] = {0, 0, 0, 1};
+        if (p.headController(0) != -1) h.setJointController(p.headController(0), false, none);
+    }
+    if (p.headController(1) == -1)
+        p.setHeadController(1, h.createJointController("k_kubi", kHeadKindLookAt, 1.0f, kHeadBlend, 2));
+}
+
+void PlayerObjectController::updateHeadControllers(PlayerController& p, const float m[16]) {
+    PlayerObjectHost& h = host();
+    if (const std::int32_t first = p.headController(0); first != -1) {
+        const std::int32_t root = h.rootStateCode();
+        const std::int32_t cameraMode = h.cameraMode();
+        const bool enabled = (root < 12 || between(root, 32, 40) || between(root, 44, 47) || root == 771) &&
+                             (cameraMode == 2 || cameraMode == 11) && h.playerMayAct();
+        float origin[4];
+        if (!h.jointPosition("head", origin)) {
+            origin[0] = m[12], origin[1] = m[13] + h.actorHeight() / 16.0f - 0.1f, origin[2] = m[14], origin[3] = 1.0f;
+        }
+        float look[4];
+        h.cameraLookPoint(look);
+        // A look point behind her is mirrored to the front: the neck never turns past her side.
+        float d[3] = {look[0] - origin[0], look[1] - origin[1], look[2] - origin[2]};
+        const float facing[3] = {m[8], m[9], m[10]};
+        const float along = d[0] * facing[0] + d[1] * facing[1] + d[2] * facing[2];
+        if (along < 0.0f)
+            for (int k = 0; k < 3; ++k) d[k] -= 2.0f * along * facing[k];
+        const float aim[4] = {origin[0] + d[0], origin[1] + d[1], origin[2] + d[2], 1.0f};
+        h.setJointController(first, enabled, aim);
+    }
+    if (const std::int32_t second = p.headController(1); second != -1) {
+        float target[4] = {0, 0, 0, 1};
+        const bool enabled = h.motionFlag3() ? h.lookAtLocator(target) : h.talkPartnerPosition(target);
+        h.setJointController(second, enabled, target);
+    }
+}
+
 void PlayerObjectController::lateUpdate(scene::SceneActor* actor) {
     PlayerObjectHost& h = host();
     PlayerController* p = PlayerController::getInstance();
@@ -377,6 +419,7 @@ void PlayerObjectController::lateUpdate(scene::SceneActor* actor) {
             h.postRequest(kRequestIdleEnd);
         }
 
+        updateHeadControllers(*p, m);
         const bool a = h.hasMoveVectorA(), b = h.hasMoveVectorB();
         switch (p->modeWord()) {
         case 0: p->setActivityFlag(!a && !b); break;

@@ -105,6 +105,18 @@ public:
     virtual std::int32_t motionState() = 0;
     virtual void playMotionName(const char* name) = 0;
     virtual void postRequest(std::int32_t request) = 0;
+    // The neck joint controllers (a handle, -1 when none could be made), their enable bit and
+    // aim point; the joint positions, the actor's height, the field camera's mode and look
+    // point, the look-at locator and the talk partner (false when there is none).
+    virtual std::int32_t createJointController(const char* joint, std::int32_t kind, float weight, std::int32_t blend,
+                                               std::int32_t targetMode) = 0;
+    virtual void setJointController(std::int32_t handle, bool enabled, const float aim[4]) = 0;
+    virtual bool jointPosition(const char* joint, float out[4]) = 0;
+    virtual float actorHeight() = 0;
+    virtual std::int32_t cameraMode() = 0;
+    virtual void cameraLookPoint(float out[4]) = 0;
+    virtual bool lookAtLocator(float out[4]) = 0;
+    virtual bool talkPartnerPosition(float out[4]) = 0;
     virtual bool hasMoveVectorA() = 0;
     virtual bool hasMoveVectorB() = 0;
     virtual float velocitySquared() = 0;
@@ -149,6 +161,8 @@ private:
     void weaponRequests(PlayerController& player, const PlayerPad& pad, bool live);
     void movement(PlayerController& player, PlayerPad& pad, bool live);
     void stuckWatch(PlayerController& player, float dt);
+    void attachHeadControllers(PlayerController& player);
+    void updateHeadControllers(PlayerController& player, const float m[16]);
 
     FieldPlayerControllerEvent* listener_ = nullptr;
     PlayerObjectHost* host_ = nullptr;

@@ -197,6 +197,28 @@ public:
     std::int32_t motionState() override { return 0; }
     void playMotionName(const char*) override { absent("the actor's motions"); }
     void postRequest(std::int32_t) override { absent("the actor's motions"); }
+    std::int32_t createJointController(const char*, std::int32_t, float, std::int32_t, std::int32_t) override {
+        absent("the actors' joint controllers");
+        return -1;
+    }
+    void setJointController(std::int32_t, bool, const float*) override {}
+    bool jointPosition(const char*, float*) override { return false; }
+    float actorHeight() override { return 1.6f; }
+    std::int32_t cameraMode() override {
+        FieldCameraController* c = FieldCameraController::getInstance();
+        return c != nullptr ? c->state() : -1;
+    }
+    void cameraLookPoint(float out[4]) override {
+        out[0] = out[1] = out[2] = 0.0f, out[3] = 1.0f;
+        FieldCameraController* c = FieldCameraController::getInstance();
+        if (c == nullptr) return;
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        Varn::Kiva::Engine::Math::Vector aim;
+        c->getCameraMatrix(&m, &aim);
+        out[0] = aim.x, out[1] = aim.y, out[2] = aim.z;
+    }
+    bool lookAtLocator(float*) override { return false; }
+    bool talkPartnerPosition(float*) override { return false; }
     bool hasMoveVectorA() override { return false; }
     bool hasMoveVectorB() override { return false; }
     float velocitySquared() override { return 0.0f; }

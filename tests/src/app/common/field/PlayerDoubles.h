@@ -350,10 +350,48 @@ public:
     void setSpecialMode(bool on) override { special = on; }
     void handCameraRequest(const FieldCameraRequest& r) override { requests.push_back(r); }
     bool mainBodyActive() override { return true; }
-    bool motionFlag3() override { return false; }
+    bool motionFlag3() override { return flag3; }
     std::int32_t motionState() override { return motionStateValue; }
     void playMotionName(const char* n) override { played.push_back(n); }
     void postRequest(std::int32_t r) override { requested.push_back(r); }
+    struct Joint {
+        std::string joint;
+        std::int32_t kind, blend, targetMode;
+        float weight;
+        bool enabled = false;
+        float aim[4] = {};
+    };
+    std::vector<Joint> joints;
+    bool hasHeadJoint = false;
+    float headJoint[4] = {0, 1.5f, 0, 1};
+    std::int32_t cameraModeValue = 2;
+    float look[4] = {0, 1.5f, 10, 1};
+    bool locator = false, partner = false, flag3 = false;
+    float target[4] = {3, 1, 4, 1};
+    std::int32_t createJointController(const char* j, std::int32_t kind, float weight, std::int32_t blend,
+                                       std::int32_t mode) override {
+        joints.push_back({j, kind, blend, mode, weight});
+        return std::int32_t(joints.size()) - 1;
+    }
+    void setJointController(std::int32_t handle, bool enabled, const float aim[4]) override {
+        joints[std::size_t(handle)].enabled = enabled;
+        std::memcpy(joints[std::size_t(handle)].aim, aim, sizeof joints[0].aim);
+    }
+    bool jointPosition(const char*, float out[4]) override {
+        std::memcpy(out, headJoint, sizeof headJoint);
+        return hasHeadJoint;
+    }
+    float actorHeight() override { return 1.6f; }
+    std::int32_t cameraMode() override { return cameraModeValue; }
+    void cameraLookPoint(float out[4]) override { std::memcpy(out, look, sizeof look); }
+    bool lookAtLocator(float out[4]) override {
+        std::memcpy(out, target, sizeof target);
+        return locator;
+    }
+    bool talkPartnerPosition(float out[4]) override {
+        std::memcpy(out, target, sizeof target);
+        return partner;
+    }
     bool hasMoveVectorA() override { return false; }
     bool hasMoveVectorB() override { return false; }
     float velocitySquared() override { return 0.0f; }

@@ -322,6 +322,63 @@ TEST_F(PlayerObjectControllerTest, IdleMotionAndTheIdleNotices) {
     EXPECT_EQ(0u, control_->idleSince());
 }
 
+TEST_F(PlayerObjectControllerTest, HeadControllersOnTheNeckFollowTheCameraAndTheTalkPartner) {
+    frame();
+    ASSERT_EQ(2u, a_.joints.size());
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ("k_kubi", a_.joints[i].joint);
+        EXPECT_EQ(1.0f, a_.joints[i].weight);
+        EXPECT_EQ(51400, a_.joints[i].blend);
+        EXPECT_EQ(2, a_.joints[i].targetMode);
+    }
+    EXPECT_EQ(1, a_.joints[0].kind);
+    EXPECT_EQ(257, a_.joints[1].kind);
+    EXPECT_EQ(0, player_->headController(0));
+    EXPECT_EQ(1, player_->headController(1));
+    frame();
+    EXPECT_EQ(2u, a_.joints.size()) << "made once";
+
+    // The first follows the camera's look point from the actor's raised position (no "head"
+    // joint: height / 16 - 0.1 above her), mirrored to the front when the point is behind.
+    const struct {
+        std::int32_t root, cameraMode;
+        bool mayAct;
+        float lookZ;
+        bool enabled;
+        float aimZ;
+    } cases[] = {
+        {1, 2, true, 10.0f, true, 10.0f},    {1, 11, true, -10.0f, true, 10.0f}, {771, 2, true, 5.0f, true, 5.0f},
+        {12, 2, true, 5.0f, false, 5.0f},    {45, 2, true, 5.0f, true, 5.0f},    {1, 3, true, 5.0f, false, 5.0f},
+        {1, 2, false, 5.0f, false, 5.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        a_.root = c.root;
+        a_.cameraModeValue = c.cameraMode;
+        a_.mayAct = c.mayAct;
+        a_.look[2] = c.lookZ;
+        control_->lateUpdate(nullptr);
+        EXPECT_EQ(c.enabled, a_.joints[0].enabled);
+        EXPECT_NEAR(c.aimZ, a_.joints[0].aim[2], 1e-5f);
+        EXPECT_NEAR(1.5f, a_.joints[0].aim[1], 1e-5f);
+    }
+    // The second: the look-at locator while motion flag 3 is set, else the talk partner.
+    const struct {
+        bool flag3, locator, partner, enabled;
+    } looks[] = {{true, true, false, true}, {true, false, true, false}, {false, false, true, true},
+                 {false, true, false, false}};
+    for (const auto& l : looks) {
+        a_.flag3 = l.flag3;
+        a_.locator = l.locator;
+        a_.partner = l.partner;
+        control_->lateUpdate(nullptr);
+        EXPECT_EQ(l.enabled, a_.joints[1].enabled);
+        if (l.enabled) {
+            EXPECT_EQ(4.0f, a_.joints[1].aim[2]);
+        }
+    }
+}
+
 TEST_F(PlayerObjectControllerTest, NothingRunsWithoutTheHeroinesSceneObject) {
     std::vector<std::string> log;
     const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
