@@ -141,6 +141,19 @@ public:
         if (i >= 0 && i < 4) groundFlags_[i] = v;
     }
     bool pendingEvent() const { return pendingEventFlag_ != 0; }
+    // A scripted move towards target: active is kept only when the heroine's scene object can
+    // move on its own; mode 2 becomes 1 when its movement mode is not 1, else 0. The mode kept.
+    std::int32_t setAutoMove(bool active, const float target[4], float radius, std::int32_t mode);
+    bool autoMoveActive() const { return autoMoveActive_ != 0; }
+    void autoMoveTarget(float out[4], float* radius, std::int32_t* mode) const {
+        for (int k = 0; k < 4; ++k) out[k] = autoMoveTarget_[k];
+        *radius = autoMoveRadius_;
+        *mode = autoMoveMode_;
+    }
+    // True unless the mode word is 2 and the heroine's actor offers one of its move vectors.
+    bool isMoveVectorFree();
+    // False without a scene object, else whether the scene sees her actor.
+    bool isPlayerInView();
     std::int32_t headController(std::int32_t i) const { return i == 0 || i == 1 ? headControllers_[i] : -1; }
     void setHeadController(std::int32_t i, std::int32_t handle) {
         if (i == 0 || i == 1) headControllers_[i] = handle;
@@ -320,6 +333,10 @@ private:
     std::int32_t pathMoveMark_ = 0;
     std::int32_t activityFlag_ = 0;
     std::int32_t modeWord_ = 0;
+    std::int32_t autoMoveActive_ = 0;
+    float autoMoveTarget_[4] = {0, 0, 0, 1};
+    float autoMoveRadius_ = 0.0f;
+    std::int32_t autoMoveMode_ = 0;
 
     std::int32_t lastMapAreaIndex_ = -1;
     std::uint32_t positionRingIndex_ = 0;

@@ -122,6 +122,25 @@ void PlayerController::refreshSceneObject() {
     if (objectId_ >= 0) handles_[0] = s.fetchSceneObject(objectId_);
 }
 
+std::int32_t PlayerController::setAutoMove(bool active, const float target[4], float radius, std::int32_t mode) {
+    PlayerFieldServices& s = playerFieldServices();
+    if (s.canMoveOnItsOwn(handles_[0])) autoMoveActive_ = active ? 1 : 0;
+    if (mode == 2) mode = s.movementMode(handles_[0]) != 1 ? 1 : 0;
+    for (int k = 0; k < 4; ++k) autoMoveTarget_[k] = target[k];
+    autoMoveRadius_ = radius;
+    autoMoveMode_ = mode;
+    return mode;
+}
+
+bool PlayerController::isMoveVectorFree() {
+    PlayerFieldServices& s = playerFieldServices();
+    return modeWord_ != 2 || !(s.hasActorMoveVectorA(handles_[0]) || s.hasActorMoveVectorB(handles_[0]));
+}
+
+bool PlayerController::isPlayerInView() {
+    return handles_[0] != -1 && playerFieldServices().isActorInView(handles_[0]);
+}
+
 bool PlayerController::canStartEncounter() {
     PlayerFieldServices& s = playerFieldServices();
     return s.isFieldIdle() && s.disableCounter() == 0 && s.playerMayAct() && !s.isEventRunning() &&

@@ -390,4 +390,26 @@ void PlayerFieldServices::releaseAiFactor(std::int32_t id) {
     if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->aiFactors().releaseFactor(std::uint32_t(id));
 }
 
+bool PlayerFieldServices::canMoveOnItsOwn(std::int32_t) {
+    absent("the scene objects' own movement");
+    return false;
+}
+
+std::int32_t PlayerFieldServices::movementMode(std::int32_t) { return 0; }
+
+bool PlayerFieldServices::hasActorMoveVectorA(std::int32_t) {
+    absent("the actors' move vectors");
+    return false;
+}
+
+bool PlayerFieldServices::hasActorMoveVectorB(std::int32_t) {
+    absent("the actors' move vectors");
+    return false;
+}
+
+bool PlayerFieldServices::isActorInView(std::int32_t) {
+    absent("the scene's view test of actors");
+    return false;
+}
+
 }  // namespace vireo::field

@@ -123,6 +123,13 @@ public:
     virtual std::int32_t registerAiFactor(const float m[16], float radius, std::int32_t owner, std::int32_t priority);
     virtual void releaseAiFactor(std::int32_t id);
 
+    // ---- The scene object's own movement and view ----
+    virtual bool canMoveOnItsOwn(std::int32_t sceneObject);
+    virtual std::int32_t movementMode(std::int32_t sceneObject);
+    virtual bool hasActorMoveVectorA(std::int32_t sceneObject);
+    virtual bool hasActorMoveVectorB(std::int32_t sceneObject);
+    virtual bool isActorInView(std::int32_t sceneObject);
+
 private:
     const void* hitFace_ = nullptr;
     bool (*hitLookup_)(const void* face, const char* name, std::int32_t* value) = nullptr;

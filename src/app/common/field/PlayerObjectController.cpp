@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint32_t kModeScriptedInput = 1u << 1, kModeRightStickAsIs = 1u << 2, kModeCameraFree = 1u << 17;
 constexpr std::int32_t kStateDraw = 0, kStateWarp = 1, kStateCameraReset = 8, kStateCameraRefresh = 10,
                        kStateCameraChanged = 20, kStateWeaponDrawn = 35;
-constexpr std::int32_t kFlagDrawRelease = 2, kFlagDrawRefused = 3;
+constexpr std::int32_t kFlagDrawRelease = 2, kFlagDrawRefused = 3, kFlagFreshTransform = 10;
 constexpr std::int32_t kEventStrikeButton = 4, kEventPutAwayButton = 5, kEventDrawButton = 3;
 constexpr std::int32_t kActionSwim = 5, kActionSpecialCamera = 32769, kActionIdleEnd = 32817;
 constexpr std::int32_t kZoneNoDraw = 110;
@@ -109,12 +109,17 @@ void PlayerObjectController::updateFrame(scene::SceneActor* actor) {
 
         weaponRequests(*p, pad, live_);
         if (h.fieldStateBit(kStateWarp)) {
-            // The stored warp matrix belongs to the field root's warp, which hands it to the
-            // actor itself; here the move state is only cleared.
+            float warp[16];
+            h.warpMatrix(warp);
             dashTimer_ = 0.0f;
             h.setFieldStateBit(kStateWarp, false);
             flags_ = (flags_ | kFlagGrounded) & ~kFlagMoveFrame;
-        } else if (live_) {
+            h.setMatrix(warp);
+            if (h.fieldFlag(kFlagFreshTransform)) {
+                h.setFieldFlag(kFlagFreshTransform, false);
+                h.markFreshTransform();
+            }
+        } else if (live_ || p->autoMoveActive()) {
             movement(*p, pad, live_);
         } else {
             h.setMoveLevel(p->motionRequest());
@@ -218,6 +223,20 @@ void PlayerObjectController::movement(PlayerController& p, PlayerPad& pad, bool 
     const std::int32_t pages = h.messagePages();
     if (live && pages <= 4 && h.safeActionScripts() == 0 && (pad.pressed & kPadAction)) p.pushEvent(kEventStrikeButton);
 
+    if (p.autoMoveActive()) {
+        float target[4], m[16], radius;
+        std::int32_t autoMode;
+        p.autoMoveTarget(target, &radius, &autoMode);
+        h.matrix(m);
+        const float to[4] = {target[0] - m[12], 0.0f, target[2] - m[14], 0.0f};
+        const float distance = std::hypot(to[0], to[2]);
+        pad.leftX = pad.leftY = 0.0f;
+        if (distance > radius && distance > 0.0f) {
+            const float unit[4] = {to[0] / distance, 0.0f, to[2] / distance, 0.0f};
+            h.stickOf(unit, &pad.leftX, &pad.leftY);
+            if (autoMode == 0) pad.leftX *= 0.6f, pad.leftY *= 0.6f;
+        }
+    }
     const std::int32_t root = h.rootStateCode();
     const float length = std::hypot(pad.leftX, pad.leftY);
     if (!h.fieldFlag(kFlagDrawRefused)) {

@@ -95,6 +95,10 @@ public:
     virtual void warpTo(const float position[4]) = 0;
     virtual void postCommand212(std::int32_t value, float a, float b) = 0;
     virtual void cameraDirection(float x, float y, float out[4]) = 0;  // the stick in world space
+    virtual void stickOf(const float direction[4], float* x, float* y) = 0;  // world space to the stick
+    // The field root's stored warp matrix; the actor's fresh transform.
+    virtual void warpMatrix(float out[16]) = 0;
+    virtual void markFreshTransform() = 0;
     // The late update.
     virtual void setCameraStick(float x, float y) = 0;
     virtual bool isSpecialMode() = 0;

@@ -181,6 +181,12 @@ public:
         // Without the scene camera's frame the stick is taken in the world's frame.
         out[0] = x, out[1] = 0.0f, out[2] = y, out[3] = 0.0f;
     }
+    void stickOf(const float direction[4], float* x, float* y) override { *x = direction[0], *y = direction[2]; }
+    void warpMatrix(float out[16]) override {
+        absent("the field root's warp matrix");
+        matrix(out);
+    }
+    void markFreshTransform() override { absent("the actor's fresh transform"); }
     void setCameraStick(float, float) override {}
     bool isSpecialMode() override {
         FieldCameraController* c = FieldCameraController::getInstance();

@@ -462,6 +462,38 @@ TEST_F(PlayerControllerFrameTest, SpawnMatrixChoiceAndThePartyChangeExit) {
     EXPECT_EQ(std::string::npos, printed().find("PartyChange"));
 }
 
+TEST_F(PlayerControllerFrameTest, AutoMoveModesAndTheMoveVectorAndViewTests) {
+    const float target[4] = {5, 0, 5, 1};
+    const struct {
+        bool own;
+        std::int32_t movement, mode, kept;
+        bool active;
+    } cases[] = {{true, 1, 2, 0, true}, {true, 0, 2, 1, true}, {true, 1, 0, 0, true}, {false, 1, 1, 1, false}};
+    for (const auto& c : cases) {
+        player_->setAutoMove(false, target, 1.0f, 0);
+        n_.ownMovement = true;
+        player_->setAutoMove(false, target, 1.0f, 0);  // inactive again
+        n_.ownMovement = c.own;
+        n_.movement = c.movement;
+        EXPECT_EQ(c.kept, player_->setAutoMove(true, target, 2.0f, c.mode));
+        EXPECT_EQ(c.active, player_->autoMoveActive());
+    }
+    const struct {
+        std::int32_t mode;
+        bool a, b, free;
+    } vectors[] = {{0, true, true, true}, {2, false, false, true}, {2, true, false, false}, {2, false, true, false}};
+    for (const auto& v : vectors) {
+        player_->setModeWord(v.mode);
+        n_.vectorA = v.a;
+        n_.vectorB = v.b;
+        EXPECT_EQ(v.free, player_->isMoveVectorFree());
+    }
+    n_.inView = true;
+    EXPECT_TRUE(player_->isPlayerInView());
+    player_->setPlayer(-1, -1, -1, -1);
+    EXPECT_FALSE(player_->isPlayerInView());
+}
+
 TEST_F(PlayerControllerFrameTest, ReleaseForgetsThePlayerAndFreesHerObjects) {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     player_->spawnPartyLeader(m, 0);

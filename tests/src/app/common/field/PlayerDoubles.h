@@ -209,6 +209,13 @@ public:
         return factor;
     }
     void releaseAiFactor(std::int32_t id) override { releasedFactors.push_back(id); }
+    bool ownMovement = true, vectorA = false, vectorB = false, inView = false;
+    std::int32_t movement = 1;
+    bool canMoveOnItsOwn(std::int32_t) override { return ownMovement; }
+    std::int32_t movementMode(std::int32_t) override { return movement; }
+    bool hasActorMoveVectorA(std::int32_t) override { return vectorA; }
+    bool hasActorMoveVectorB(std::int32_t) override { return vectorB; }
+    bool isActorInView(std::int32_t) override { return inView; }
 };
 
 class ActorDouble : public PlayerObjectHost {
@@ -322,7 +329,10 @@ public:
         const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, position[0], position[1], position[2], 1};
         std::memcpy(out, m, sizeof m);
     }
-    void setMatrix(const float*) override {}
+    void setMatrix(const float m[16]) override {
+        matrices.push_back(std::to_string(int(m[12])) + "," + std::to_string(int(m[13])) + "," +
+                           std::to_string(int(m[14])));
+    }
     std::int32_t holdBits() override { return hold; }
     void clearHoldBit12() override { hold &= ~(1 << 12); }
     std::int32_t weaponSlot() override { return 2; }
@@ -345,6 +355,12 @@ public:
         posted212.push_back(text);
     }
     void cameraDirection(float x, float y, float out[4]) override { out[0] = x, out[1] = 0.5f, out[2] = y, out[3] = 0; }
+    void stickOf(const float d[4], float* x, float* y) override { *x = d[0], *y = d[2]; }
+    float warp[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+    std::vector<std::string> matrices;
+    std::int32_t freshTransforms = 0;
+    void warpMatrix(float out[16]) override { std::memcpy(out, warp, sizeof warp); }
+    void markFreshTransform() override { ++freshTransforms; }
     void setCameraStick(float x, float y) override { cameraStick[0] = x, cameraStick[1] = y; }
     bool isSpecialMode() override { return special; }
     void setSpecialMode(bool on) override { special = on; }

@@ -4,6 +4,7 @@
 // hand-over and the idle motion.
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/field/PlayerFieldServices.h>
 #include <app/common/field/PlayerObjectController.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
@@ -377,6 +378,47 @@ TEST_F(PlayerObjectControllerTest, HeadControllersOnTheNeckFollowTheCameraAndThe
             EXPECT_EQ(4.0f, a_.joints[1].aim[2]);
         }
     }
+}
+
+TEST_F(PlayerObjectControllerTest, AutoMoveSteersWithoutInputAndTheWarpTakesTheStoredMatrix) {
+    unlock();
+    a_.mayAct = false;  // no live input: only the scripted move moves her
+    a_.root = 2;
+    const struct {
+        float x, z;
+        std::int32_t mode;
+        float length;
+        std::int32_t level;
+    } cases[] = {{10, 0, 1, 1.0f, 2}, {10, 0, 0, 0.6f, 1}, {0.5f, 0.5f, 1, 0.0f, 0}};
+    for (const auto& c : cases) {
+        const float target[4] = {c.x, 0, c.z, 1};
+        player_->setAutoMove(false, target, 1.0f, c.mode);  // the default services: no own movement
+        ASSERT_FALSE(player_->autoMoveActive());
+    }
+    Neighbours services;
+    setPlayerFieldServices(&services);
+    for (const auto& c : cases) {
+        const float target[4] = {c.x, 0, c.z, 1};
+        player_->setAutoMove(true, target, 1.0f, c.mode);
+        frame();
+        EXPECT_NEAR(c.length, player_->stickMagnitude(), 1e-5f);
+        EXPECT_EQ(c.level, a_.level);
+    }
+    EXPECT_NEAR(0.0f, a_.lastMove[2], 1e-6f) << "straight along x towards the first targets";
+    const float target[4] = {0, 0, 0, 1};
+    player_->setAutoMove(false, target, 1.0f, 0);
+    frame();
+    EXPECT_EQ(0, a_.level);
+    setPlayerFieldServices(nullptr);
+
+    // The warp bit takes the field's stored matrix and a fresh transform when flag 10 asks.
+    a_.stateBits.insert(1);
+    a_.flags.insert(10);
+    frame();
+    EXPECT_EQ(std::vector<std::string>{"7,8,9"}, a_.matrices);
+    EXPECT_EQ(0u, a_.stateBits.count(1));
+    EXPECT_EQ(0u, a_.flags.count(10));
+    EXPECT_EQ(1, a_.freshTransforms);
 }
 
 TEST_F(PlayerObjectControllerTest, NothingRunsWithoutTheHeroinesSceneObject) {
