@@ -141,6 +141,9 @@ public:
         if (i >= 0 && i < 4) groundFlags_[i] = v;
     }
     bool pendingEvent() const { return pendingEventFlag_ != 0; }
+    // An effect on the heroine that her control finishes (-1 none).
+    std::int32_t effectHandle() const { return effectHandle_; }
+    void setEffectHandle(std::int32_t handle) { effectHandle_ = handle; }
     // A scripted move towards target: active is kept only when the heroine's scene object can
     // move on its own; mode 2 becomes 1 when its movement mode is not 1, else 0. The mode kept.
     std::int32_t setAutoMove(bool active, const float target[4], float radius, std::int32_t mode);

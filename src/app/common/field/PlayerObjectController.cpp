@@ -16,7 +16,7 @@ constexpr std::int32_t kFlagDrawRelease = 2, kFlagDrawRefused = 3, kFlagFreshTra
 constexpr std::int32_t kEventStrikeButton = 4, kEventPutAwayButton = 5, kEventDrawButton = 3;
 constexpr std::int32_t kActionSwim = 5, kActionSpecialCamera = 32769, kActionIdleEnd = 32817;
 constexpr std::int32_t kZoneNoDraw = 110;
-constexpr float kCameraChangeSquared = 0.005f, kStillSquared = 1e-8f;
+constexpr float kCameraChangeSquared = 0.005f, kStillSquared = 1e-8f, kHeightWatch = 0.6f;
 constexpr std::uint32_t kFlagGrounded = 1u << 0, kFlagMoveFrame = 1u << 1, kFlagCameraFollow = 1u << 3;
 
 bool between(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v >= lo && v <= hi; }
@@ -77,6 +77,14 @@ void PlayerObjectController::updateFrame(scene::SceneActor* actor) {
         flags_ = grounded ? flags_ | kFlagGrounded : flags_ & ~kFlagGrounded;
         if (grounded) dashTimer_ = 0.0f;
         touchDown_ = grounded && (root == 0 || root == 34);
+
+        if (const std::int32_t effect = p->effectHandle(); effect != -1) {
+            // In the slow states the effect waits while a refused draw is pending.
+            if (!inSlowGroup(root) || !h.fieldFlag(kFlagDrawRefused)) {
+                h.finishEffect(effect);
+                p->setEffectHandle(-1);
+            }
+        }
 
         PlayerPad pad;
         if (readPad) h.readPad(&pad);
@@ -396,6 +404,22 @@ void PlayerObjectController::lateUpdate(scene::SceneActor* actor) {
             h.setSpecialMode(false);
         }
 
+        if (inSlowGroup(root) && h.heightQueryAnswers()) {
+            if (!heightWatchArmed_) {
+                std::memcpy(heightAnchor_, &m[12], sizeof heightAnchor_);
+                heightWatchArmed_ = true;
+            }
+            const float d[3] = {m[12] - heightAnchor_[0], m[13] - heightAnchor_[1], m[14] - heightAnchor_[2]};
+            if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > kHeightWatch * kHeightWatch) {
+                if (-d[1] > h.dropLimit())
+                    dropFlag_ = true;
+                else if (d[1] > kHeightWatch)
+                    riseFlag_ = true;
+            }
+        } else {
+            heightWatchArmed_ = dropFlag_ = riseFlag_ = false;
+        }
+
         FieldCameraRequest request;
         request.facing = {m[8], m[9], m[10], 0.0f};
         request.playerPosition = {m[12], m[13], m[14], 1.0f};
@@ -411,6 +435,12 @@ void PlayerObjectController::lateUpdate(scene::SceneActor* actor) {
             h.setFieldStateBit(kStateCameraRefresh, false);
         }
         if (touchDown) flags |= 1u << 11;
+        if (dropFlag_)
+            flags |= 1u << 8;
+        else if (riseFlag_)
+            flags |= 1u << 9;
+        if (dropFlag_ || riseFlag_)
+            request.cameraOffset = {heightAnchor_[0], heightAnchor_[1], heightAnchor_[2], 1.0f};
         request.horizontalStick = event ? 0.0f : stickX;
         request.verticalStick = event ? 0.0f : stickY;
         const float ms = h.frameMilliseconds();

@@ -99,6 +99,12 @@ public:
     // The field root's stored warp matrix; the actor's fresh transform.
     virtual void warpMatrix(float out[16]) = 0;
     virtual void markFreshTransform() = 0;
+    // The effect API's finish of an effect on the heroine.
+    virtual void finishEffect(std::int32_t handle) = 0;
+    // The scene's height query for the actor's layout instance (false: no answer) and the
+    // field's drop limit.
+    virtual bool heightQueryAnswers() = 0;
+    virtual float dropLimit() = 0;
     // The late update.
     virtual void setCameraStick(float x, float y) = 0;
     virtual bool isSpecialMode() = 0;
@@ -154,6 +160,8 @@ public:
     void setHost(PlayerObjectHost* host) { host_ = host; }
     float moveScale() const { return moveScale_; }
     bool moveActive() const { return moveActive_ != 0; }
+    bool dropFlag() const { return dropFlag_; }
+    bool riseFlag() const { return riseFlag_; }
     std::uint64_t lastAttackTime() const { return lastAttackTime_; }
     float cameraStickX() const { return cameraStickX_; }
     float cameraStickY() const { return cameraStickY_; }
@@ -186,6 +194,9 @@ private:
     // The stuck watch: its anchor and time.
     float stuckAnchor_[4] = {0, 0, 0, 1};
     float stuckSeconds_ = 0.0f;
+    // The height watch of the slow states.
+    float heightAnchor_[4] = {0, 0, 0, 1};
+    bool heightWatchArmed_ = false, dropFlag_ = false, riseFlag_ = false;
     float lastPosition_[4] = {0, 0, 0, 1};
     bool hasLastPosition_ = false;
 };

@@ -187,6 +187,9 @@ public:
         matrix(out);
     }
     void markFreshTransform() override { absent("the actor's fresh transform"); }
+    void finishEffect(std::int32_t) override { absent("the effect API's finish"); }
+    bool heightQueryAnswers() override { return false; }
+    float dropLimit() override { return 0.0f; }
     void setCameraStick(float, float) override {}
     bool isSpecialMode() override {
         FieldCameraController* c = FieldCameraController::getInstance();

@@ -361,6 +361,12 @@ public:
     std::int32_t freshTransforms = 0;
     void warpMatrix(float out[16]) override { std::memcpy(out, warp, sizeof warp); }
     void markFreshTransform() override { ++freshTransforms; }
+    std::vector<std::int32_t> finished;
+    bool heightAnswers = false;
+    float drop = 2.0f;
+    void finishEffect(std::int32_t handle) override { finished.push_back(handle); }
+    bool heightQueryAnswers() override { return heightAnswers; }
+    float dropLimit() override { return drop; }
     void setCameraStick(float x, float y) override { cameraStick[0] = x, cameraStick[1] = y; }
     bool isSpecialMode() override { return special; }
     void setSpecialMode(bool on) override { special = on; }

@@ -421,6 +421,64 @@ TEST_F(PlayerObjectControllerTest, AutoMoveSteersWithoutInputAndTheWarpTakesTheS
     EXPECT_EQ(1, a_.freshTransforms);
 }
 
+TEST_F(PlayerObjectControllerTest, TheHeroinesEffectIsFinishedOnceAndWaitsForARefusedDrawInTheSlowStates) {
+    // Without live input the weapon bits are cleared after the effect step: the first frame
+    // finds bit 3 set and waits, the second finishes the effect.
+    player_->setEffectHandle(44);
+    a_.root = 5;
+    a_.flags.insert(3);
+    a_.mayAct = false;
+    control_->updateFrame(nullptr);
+    EXPECT_TRUE(a_.finished.empty());
+    EXPECT_EQ(44, player_->effectHandle());
+    control_->updateFrame(nullptr);  // bit 3 now clear
+    EXPECT_EQ(std::vector<std::int32_t>{44}, a_.finished);
+    EXPECT_EQ(-1, player_->effectHandle());
+    control_->updateFrame(nullptr);
+    EXPECT_EQ(1u, a_.finished.size());
+    // Outside the slow states the effect goes at once.
+    player_->setEffectHandle(45);
+    a_.root = 1;
+    a_.flags.insert(3);
+    control_->updateFrame(nullptr);
+    EXPECT_EQ((std::vector<std::int32_t>{44, 45}), a_.finished);
+}
+
+TEST_F(PlayerObjectControllerTest, HeightWatchMarksADropOrARiseOnceInTheSlowStates) {
+    player_->setCameraFollow(true);
+    unlock();
+    a_.root = 5;
+    a_.heightAnswers = true;
+    const struct {
+        float y;
+        bool drop, rise;
+    } steps[] = {{0.0f, false, false}, {-0.5f, false, false}, {-2.5f, true, false}, {1.0f, true, true}};
+    for (const auto& st : steps) {
+        a_.position[1] = st.y;
+        frame();
+        EXPECT_EQ(st.drop, control_->dropFlag()) << st.y;
+        EXPECT_EQ(st.rise, control_->riseFlag()) << st.y;
+    }
+    EXPECT_NE(0u, a_.requests.back().flags & (1u << 8));
+    EXPECT_EQ(0u, a_.requests.back().flags & (1u << 9)) << "the drop goes first";
+    // Out of the slow states both clear; back in, a rise above 0.6 (a drop of 1 is within the
+    // limit of 2) is marked.
+    a_.root = 2;
+    frame();
+    EXPECT_FALSE(control_->dropFlag());
+    a_.root = 5;
+    a_.position[1] = 0.0f;
+    frame();
+    a_.position[1] = 0.7f;
+    frame();
+    EXPECT_TRUE(control_->riseFlag());
+    EXPECT_NE(0u, a_.requests.back().flags & (1u << 9));
+    EXPECT_EQ(0.0f, a_.requests.back().cameraOffset.y) << "the anchor goes with the mark";
+    a_.position[1] = -1.0f;
+    frame();
+    EXPECT_FALSE(control_->dropFlag());
+}
+
 TEST_F(PlayerObjectControllerTest, NothingRunsWithoutTheHeroinesSceneObject) {
     std::vector<std::string> log;
     const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
