@@ -44,6 +44,11 @@ std::int32_t PlayerController::spawnPartyLeader(const float* matrix, std::uint32
         }
         id = s.createFieldObject(spec);
         objectId_ = id;
+        // A full field-object table leaves no heroine to build around (the creation reported it).
+        if (id < 0) {
+            for (std::int32_t& h : handles_) h = -1;
+            return -1;
+        }
         model = s.modelName(id);
         costumeLa00_ = model == FixedName::fromText("p_hy_la00") ? 1 : 0;
         costumeZe00_ = model == FixedName::fromText("p_hy_ze00") ? 1 : 0;

@@ -1,6 +1,7 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerObjectController.h>
 #include <app/common/field/PlayerTuning.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,8 @@ constexpr std::int32_t kFlagDrawRelease = 2, kFlagDrawRefused = 3, kFlagFreshTra
 constexpr std::int32_t kEventStrikeButton = 4, kEventPutAwayButton = 5, kEventDrawButton = 3;
 constexpr std::int32_t kActionSwim = 5, kActionSpecialCamera = 32769, kActionIdleEnd = 32817;
 constexpr std::int32_t kZoneNoDraw = 110;
-constexpr float kCameraChangeSquared = 0.005f, kStillSquared = 1e-8f, kHeightWatch = 0.6f;
+constexpr float kCameraChangeSquared = 0.005f, kStillSquared = 1e-8f, kHeightWatch = 0.6f, kHandOverDistance = 0.01f;
+constexpr std::uint32_t kDataFault = 19;
 constexpr std::uint32_t kFlagGrounded = 1u << 0, kFlagMoveFrame = 1u << 1, kFlagCameraFollow = 1u << 3;
 
 bool between(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v >= lo && v <= hi; }
@@ -228,6 +230,8 @@ void PlayerObjectController::movement(PlayerController& p, PlayerPad& pad, bool 
     h.safePosition(safe);
     p.setLastSafePosition(safe);
     stuckWatch(p, h.frameMilliseconds() * 0.032f / 30.0f);
+    if (live && h.altModeMarker())
+        reportDebugError(nullptr, __FILE__, __LINE__, kDataFault, "fldaに戻し忘れていませんか？ (%x)", h.frameCounter());
     const std::int32_t pages = h.messagePages();
     if (live && pages <= 4 && h.safeActionScripts() == 0 && (pad.pressed & kPadAction)) p.pushEvent(kEventStrikeButton);
 
@@ -359,6 +363,13 @@ void PlayerObjectController::updateHeadControllers(PlayerController& p, const fl
     }
 }
 
+void PlayerObjectController::handCamera(const FieldCameraRequest& request) {
+    host().handCameraRequest(request);
+    handedPosition_[0] = request.playerPosition.x;
+    handedPosition_[1] = request.playerPosition.y;
+    handedPosition_[2] = request.playerPosition.z;
+}
+
 void PlayerObjectController::lateUpdate(scene::SceneActor* actor) {
     PlayerObjectHost& h = host();
     PlayerController* p = PlayerController::getInstance();
@@ -446,11 +457,22 @@ void PlayerObjectController::lateUpdate(scene::SceneActor* actor) {
         const float ms = h.frameMilliseconds();
         request.timeStep = ms / 1000.0f;
         request.ticks = std::int32_t(ms * 300.0f);
-        if ((flags_ & kFlagCameraFollow) && (live_ || live_ != wasLive_)) {
-            request.flags = flags | (1u << 10);
-            h.handCameraRequest(request);
-            cameraChanged = live_ && !event && moved > kCameraChangeSquared;
+        request.flags = flags;
+        const std::int32_t cameraState = h.cameraState();
+        if (flags_ & kFlagCameraFollow) {
+            if (live_ || live_ != wasLive_) {
+                request.flags |= 1u << 10;
+                handCamera(request);
+                cameraChanged = live_ && !event && moved > kCameraChangeSquared;
+            } else if (p->pollTimer(h.sceneTimeMs())) {
+                h.postTimerEvent();
+            }
+        } else if (cameraState != lastCameraState_ || live_ != wasLive_) {
+            // Without the follow bit the camera hears of her only once she has moved in its frame.
+            const float d[3] = {m[12] - handedPosition_[0], m[13] - handedPosition_[1], m[14] - handedPosition_[2]};
+            if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > kHandOverDistance * kHandOverDistance) handCamera(request);
         }
+        lastCameraState_ = cameraState;
 
         p->setStateFlags(p->stateFlags() | PlayerController::kStateLateUpdate);
         p->setPhysicsReady(h.mainBodyActive());

@@ -101,6 +101,13 @@ public:
     virtual void markFreshTransform() = 0;
     // The effect API's finish of an effect on the heroine.
     virtual void finishEffect(std::int32_t handle) = 0;
+    // The field camera's alternate-mode marker and state value, the application's frame
+    // counter, the scene's running time (milliseconds) and the field's timer event.
+    virtual bool altModeMarker() = 0;
+    virtual std::int32_t cameraState() = 0;
+    virtual std::uint32_t frameCounter() = 0;
+    virtual std::int32_t sceneTimeMs() = 0;
+    virtual void postTimerEvent() = 0;
     // The scene's height query for the actor's layout instance (false: no answer) and the
     // field's drop limit.
     virtual bool heightQueryAnswers() = 0;
@@ -174,6 +181,7 @@ private:
     void movement(PlayerController& player, PlayerPad& pad, bool live);
     void stuckWatch(PlayerController& player, float dt);
     void attachHeadControllers(PlayerController& player);
+    void handCamera(const FieldCameraRequest& request);
     void updateHeadControllers(PlayerController& player, const float m[16]);
 
     FieldPlayerControllerEvent* listener_ = nullptr;
@@ -197,6 +205,8 @@ private:
     // The height watch of the slow states.
     float heightAnchor_[4] = {0, 0, 0, 1};
     bool heightWatchArmed_ = false, dropFlag_ = false, riseFlag_ = false;
+    std::int32_t lastCameraState_ = -1;
+    float handedPosition_[3] = {0, 0, 0};
     float lastPosition_[4] = {0, 0, 0, 1};
     bool hasLastPosition_ = false;
 };

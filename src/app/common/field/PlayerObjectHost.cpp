@@ -188,6 +188,20 @@ public:
     }
     void markFreshTransform() override { absent("the actor's fresh transform"); }
     void finishEffect(std::int32_t) override { absent("the effect API's finish"); }
+    bool altModeMarker() override {
+        FieldCameraController* c = FieldCameraController::getInstance();
+        return c != nullptr && c->isAltModeMarker();
+    }
+    std::int32_t cameraState() override {
+        FieldCameraController* c = FieldCameraController::getInstance();
+        return c != nullptr ? c->state() : -1;
+    }
+    std::uint32_t frameCounter() override { return FieldInterface::getFrameCounter(); }
+    std::int32_t sceneTimeMs() override {
+        absent("the scene's running time");
+        return 0;
+    }
+    void postTimerEvent() override { absent("the field's timer event"); }
     bool heightQueryAnswers() override { return false; }
     float dropLimit() override { return 0.0f; }
     void setCameraStick(float, float) override {}

@@ -430,6 +430,15 @@ TEST_F(PlayerControllerFrameTest, SpawnWithoutALeaderAndTheSpawnRecord) {
     EXPECT_FALSE(player_->costumeLa00());
 }
 
+TEST_F(PlayerControllerFrameTest, ASpawnWithoutAFieldObjectBuildsNothing) {
+    n_.nextObject = -1;
+    EXPECT_EQ(-1, player_->spawnPartyLeader(nullptr, 0));
+    EXPECT_EQ(std::vector<std::string>{"create p_hero"}, n_.calls);
+    EXPECT_EQ(-1, player_->playerHandle());
+    EXPECT_EQ(-1, player_->objectControlId());
+    EXPECT_EQ(0, player_->eventCount());
+}
+
 TEST_F(PlayerControllerFrameTest, SpawnMatrixChoiceAndThePartyChangeExit) {
     float ret[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 0, 0, 1};
     float mark[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 8, 0, 1};

@@ -365,6 +365,13 @@ public:
     bool heightAnswers = false;
     float drop = 2.0f;
     void finishEffect(std::int32_t handle) override { finished.push_back(handle); }
+    bool altMode = false;
+    std::int32_t cameraStateValue = 1, sceneMs = 0, timerEvents = 0;
+    bool altModeMarker() override { return altMode; }
+    std::int32_t cameraState() override { return cameraStateValue; }
+    std::uint32_t frameCounter() override { return 0x2a; }
+    std::int32_t sceneTimeMs() override { return sceneMs; }
+    void postTimerEvent() override { ++timerEvents; }
     bool heightQueryAnswers() override { return heightAnswers; }
     float dropLimit() override { return drop; }
     void setCameraStick(float x, float y) override { cameraStick[0] = x, cameraStick[1] = y; }

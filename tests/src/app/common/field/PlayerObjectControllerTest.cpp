@@ -7,7 +7,9 @@
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/field/PlayerObjectController.h>
 #include <gtest/gtest.h>
+#include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cmath>
 #include <set>
@@ -477,6 +479,53 @@ TEST_F(PlayerObjectControllerTest, HeightWatchMarksADropOrARiseOnceInTheSlowStat
     a_.position[1] = -1.0f;
     frame();
     EXPECT_FALSE(control_->dropFlag());
+}
+
+TEST_F(PlayerObjectControllerTest, HandOverWithoutFollowTheTimerEventAndTheAltModeReport) {
+    plat::os::testing::DebugOutputCapture capture;
+    unlock();
+    a_.root = 2;
+    // Without the follow bit: only a camera-state or live change hands the request over, and
+    // only once she has moved more than 0.01 m since the last hand-over.
+    a_.requests.clear();
+    a_.cameraStateValue = 7;
+    a_.position[0] = 1.0f;
+    frame();
+    ASSERT_EQ(1u, a_.requests.size());
+    EXPECT_EQ(0u, a_.requests[0].flags & (1u << 10));
+    a_.cameraStateValue = 8;
+    a_.position[0] = 1.005f;
+    frame();
+    EXPECT_EQ(1u, a_.requests.size()) << "moved only 5 mm";
+    a_.cameraStateValue = 9;
+    a_.position[0] = 1.02f;
+    frame();
+    EXPECT_EQ(2u, a_.requests.size());
+    frame();
+    EXPECT_EQ(2u, a_.requests.size()) << "no change";
+
+    // Following without live input: the one-shot timer posts the field's timer event once.
+    player_->setCameraFollow(true);
+    frame();  // the live flag stays set: handed over
+    a_.mayAct = false;
+    frame();  // live changed: handed over
+    player_->startTimer(100, 0);
+    a_.sceneMs = 50;
+    frame();
+    EXPECT_EQ(0, a_.timerEvents);
+    a_.sceneMs = 101;
+    frame(2);
+    EXPECT_EQ(1, a_.timerEvents);
+
+    // The alternate-mode marker left set while she acts is reported with the frame counter.
+    const bool logWasOn = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+    a_.mayAct = true;
+    a_.altMode = true;
+    capture.Clear();
+    frame();
+    EXPECT_NE(std::string::npos, capture.Text().find("fldaに戻し忘れていませんか？ (2a)"));
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn);
 }
 
 TEST_F(PlayerObjectControllerTest, NothingRunsWithoutTheHeroinesSceneObject) {
