@@ -45,8 +45,7 @@ void PlayerController::reset() {
     eventCount_ = 0;
     std::memset(eventQueue_, 0, sizeof eventQueue_);
     eventFlags_ = 0;
-    // The AI registration is released by the field AI's manager once it exists; the id is
-    // forgotten here either way.
+    if (aiFactorId_ != 0) playerFieldServices().releaseAiFactor(aiFactorId_);
     aiFactorId_ = 0;
     std::memset(areaAttributes_, 0, sizeof areaAttributes_);
     spawnTime_ = plat::os::microseconds();

@@ -47,6 +47,7 @@ struct MapAreaInfo {
 };
 
 class PlayerFieldServices;
+class PlayerObjectHost;
 
 // The application's global input block, set by the application; any thread.
 void setApplicationInputBlocked(bool blocked);
@@ -157,6 +158,24 @@ public:
     bool isMoveVectorFree();
     // False without a scene object, else whether the scene sees her actor.
     bool isPlayerInView();
+    // Under lock: the field API binds the field object to the scene control.
+    void setSceneObjectLink();
+    // The field's auto-save request (its state bit 6), taken when the player may act and no
+    // event runs: the scene data sheet's request of kind 6 when she is not in the slow states,
+    // the message manager has a current entry and the mode word or the application allows it.
+    void tryAutoSave();
+    // The turn in place: its target, the pending turn, the run turn (1 at first) and the mode.
+    void setTurn(const float target[4], bool pending, bool run) {
+        for (int k = 0; k < 4; ++k) turnVector_[k] = target[k];
+        pendingTurn_ = pending ? 1 : 0;
+        runTurn_ = run ? 1 : 0;
+    }
+    void setTurnInPlace(bool armed) { turnInPlace_ = armed ? 1 : 0; }
+    bool turnInPlaceArmed() const { return turnInPlace_ != 0; }
+    // Runs the turn on the actor through the heroine's control host: the position ring takes
+    // the actor's position in the ground states (else zero), a pending turn sends the actor to
+    // the target with command 55 (0, 54), and the move level becomes 2 (run) or 1.
+    void turnInPlace(PlayerObjectHost& host);
     std::int32_t headController(std::int32_t i) const { return i == 0 || i == 1 ? headControllers_[i] : -1; }
     void setHeadController(std::int32_t i, std::int32_t handle) {
         if (i == 0 || i == 1) headControllers_[i] = handle;
@@ -340,6 +359,8 @@ private:
     float autoMoveTarget_[4] = {0, 0, 0, 1};
     float autoMoveRadius_ = 0.0f;
     std::int32_t autoMoveMode_ = 0;
+    float turnVector_[4] = {0, 0, 0, 1};
+    std::int32_t pendingTurn_ = 0, runTurn_ = 1, turnInPlace_ = 0;
 
     std::int32_t lastMapAreaIndex_ = -1;
     std::uint32_t positionRingIndex_ = 0;

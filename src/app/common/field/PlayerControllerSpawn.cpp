@@ -1,6 +1,7 @@
 // The heroine's spawn as the party leader and her release.
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
+#include <app/common/field/PlayerObjectController.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -86,7 +87,7 @@ std::int32_t PlayerController::spawnPartyLeader(const float* matrix, std::uint32
         s.bindCharaHandle(handles_[0]);
         pushEvent(kEventSpawnReset);
         eventFlags_ |= kEventSpawned;
-        s.bindObjectControl(objectId_, objectControlId_);
+        setSceneObjectLink();
         s.placeFieldObject(id);
         s.setModelName(handles_[0], model);
         hasVehicle = vehicle_ != nullptr;
@@ -144,6 +145,39 @@ bool PlayerController::isMoveVectorFree() {
 
 bool PlayerController::isPlayerInView() {
     return handles_[0] != -1 && playerFieldServices().isActorInView(handles_[0]);
+}
+
+void PlayerController::setSceneObjectLink() {
+    ThreadUtil::MutexExLock guard(lock_);
+    playerFieldServices().bindObjectControl(objectId_, objectControlId_);
+}
+
+void PlayerController::tryAutoSave() {
+    PlayerFieldServices& s = playerFieldServices();
+    constexpr std::int32_t kStateAutoSave = 6;
+    if (!s.playerMayAct() || s.isEventRunning() || !s.fieldStateBit(kStateAutoSave)) return;
+    if ((stateFlags() & kStateOnGround) == 0 && s.messageHasCurrentEntry() &&
+        ((s.fieldModeWord() & 0xffffff80u) != 0 || s.applicationAllowsAutoSave()) && fieldActionState_ == 0)
+        s.requestAutoSave();
+    s.setFieldStateBit(kStateAutoSave, false);
+}
+
+void PlayerController::turnInPlace(PlayerObjectHost& h) {
+    const std::int32_t root = h.rootStateCode();
+    float position[4] = {0, 0, 0, 0};
+    if (root >= 1 && root <= 3) {
+        float m[16];
+        h.matrix(m);
+        position[0] = m[12], position[1] = m[13], position[2] = m[14], position[3] = 1.0f;
+    }
+    pushPosition(position);
+    if (pendingTurn_ != 0) {
+        const float target[4] = {turnVector_[0], turnVector_[1], turnVector_[2], 1.0f};
+        h.moveTo(target, 1.0f, 1);
+        h.postCommand55(0, 54);
+        pendingTurn_ = 0;
+    }
+    h.setMoveLevel(runTurn_ != 0 ? 2 : 1);
 }
 
 bool PlayerController::canStartEncounter() {

@@ -390,6 +390,27 @@ void PlayerFieldServices::releaseAiFactor(std::int32_t id) {
     if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->aiFactors().releaseFactor(std::uint32_t(id));
 }
 
+bool PlayerFieldServices::fieldStateBit(std::int32_t bit) {
+    const FieldInterface* root = FieldInterface::getInstance();
+    return root != nullptr && root->getStateBit(bit);
+}
+
+void PlayerFieldServices::setFieldStateBit(std::int32_t bit, bool on) {
+    if (FieldInterface* root = FieldInterface::getInstance()) root->setStateBit(bit, on);
+}
+
+bool PlayerFieldServices::messageHasCurrentEntry() {
+    absent("the message manager's current entry");
+    return false;
+}
+
+bool PlayerFieldServices::applicationAllowsAutoSave() {
+    absent("the application's auto-save flag");
+    return false;
+}
+
+void PlayerFieldServices::requestAutoSave() { absent("the scene data sheet's auto-save request"); }
+
 bool PlayerFieldServices::canMoveOnItsOwn(std::int32_t) {
     absent("the scene objects' own movement");
     return false;

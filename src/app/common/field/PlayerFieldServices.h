@@ -130,6 +130,13 @@ public:
     virtual bool hasActorMoveVectorB(std::int32_t sceneObject);
     virtual bool isActorInView(std::int32_t sceneObject);
 
+    // ---- The auto-save request ----
+    virtual bool fieldStateBit(std::int32_t bit);
+    virtual void setFieldStateBit(std::int32_t bit, bool on);
+    virtual bool messageHasCurrentEntry();
+    virtual bool applicationAllowsAutoSave();
+    virtual void requestAutoSave();  // the scene data sheet's request of kind 6
+
 private:
     const void* hitFace_ = nullptr;
     bool (*hitLookup_)(const void* face, const char* name, std::int32_t* value) = nullptr;

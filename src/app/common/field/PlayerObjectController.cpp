@@ -273,6 +273,12 @@ void PlayerObjectController::movement(PlayerController& p, PlayerPad& pad, bool 
         moveActive_ = inSlowGroup(root) ? 1 : 0;
         level = between(root, 44, 46) ? 4 : 0;
         flags_ &= ~kFlagMoveFrame;
+        if (p.turnInPlaceArmed()) {
+            // No move: the turn in place runs instead, with its own level.
+            p.turnInPlace(h);
+            h.move(moveVector, ease_);
+            level = -1;
+        }
     } else {
         moveActive_ = 1;
         ease_ = std::min(1.0f, ease_ + 0.1f);
@@ -300,9 +306,11 @@ void PlayerObjectController::movement(PlayerController& p, PlayerPad& pad, bool 
             }
         }
     }
-    h.setMoveLevel(level);
-    p.pushPosition(moveVector);
-    h.move(moveVector, ease_);
+    if (level >= 0) {
+        h.setMoveLevel(level);
+        p.pushPosition(moveVector);
+        h.move(moveVector, ease_);
+    }
 
     const bool riding = h.isRiding();
     if (listener_ == nullptr || !riding)

@@ -101,6 +101,9 @@ public:
     virtual void markFreshTransform() = 0;
     // The effect API's finish of an effect on the heroine.
     virtual void finishEffect(std::int32_t handle) = 0;
+    // The actor's move command to a point (speed, last flag) and scene command 55.
+    virtual void moveTo(const float target[4], float speed, std::int32_t last) = 0;
+    virtual void postCommand55(std::int32_t index, std::int32_t value) = 0;
     // The field camera's alternate-mode marker and state value, the application's frame
     // counter, the scene's running time (milliseconds) and the field's timer event.
     virtual bool altModeMarker() = 0;

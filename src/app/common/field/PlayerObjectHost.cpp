@@ -188,6 +188,11 @@ public:
     }
     void markFreshTransform() override { absent("the actor's fresh transform"); }
     void finishEffect(std::int32_t) override { absent("the effect API's finish"); }
+    void moveTo(const float*, float, std::int32_t) override { absent("the actor's moves"); }
+    void postCommand55(std::int32_t index, std::int32_t value) override {
+        if (actor_ != nullptr)
+            scene::api::PostCommand55(actor_->handle(), index, value, scene::SceneValue16::ofInt(0));
+    }
     bool altModeMarker() override {
         FieldCameraController* c = FieldCameraController::getInstance();
         return c != nullptr && c->isAltModeMarker();

@@ -503,6 +503,41 @@ TEST_F(PlayerControllerFrameTest, AutoMoveModesAndTheMoveVectorAndViewTests) {
     EXPECT_FALSE(player_->isPlayerInView());
 }
 
+TEST_F(PlayerControllerFrameTest, AutoSaveIsAskedForOnlyWhenEverythingAllowsIt) {
+    const struct {
+        bool request, mayAct, event, slow, entry;
+        std::uint32_t mode;
+        bool application;
+        std::int32_t actionState;
+        bool asked, taken;
+    } cases[] = {
+        {true, true, false, false, true, 1u << 7, false, 0, true, true},
+        {true, true, false, false, true, 0, true, 0, true, true},
+        {true, true, false, false, true, 0x7f, false, 0, false, true},
+        {true, true, false, true, true, 1u << 7, false, 0, false, true},
+        {true, true, false, false, false, 1u << 7, false, 0, false, true},
+        {true, true, false, false, true, 1u << 7, false, 4, false, true},
+        {true, false, false, false, true, 1u << 7, false, 0, false, false},
+        {true, true, true, false, true, 1u << 7, false, 0, false, false},
+        {false, true, false, false, true, 1u << 7, false, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        n_.autoSaves = 0;
+        n_.stateBits.clear();
+        if (c.request) n_.stateBits.insert(6);
+        n_.mayAct = c.mayAct;
+        n_.eventRunning = c.event;
+        player_->setStateFlags(c.slow ? PlayerController::kStateOnGround : 0);
+        n_.messageEntry = c.entry;
+        n_.mode = c.mode;
+        n_.applicationAllows = c.application;
+        player_->setFieldActionState(c.actionState);
+        player_->tryAutoSave();
+        EXPECT_EQ(c.asked ? 1 : 0, n_.autoSaves);
+        EXPECT_EQ(c.request && !c.taken, n_.stateBits.count(6) != 0);
+    }
+}
+
 TEST_F(PlayerControllerFrameTest, ReleaseForgetsThePlayerAndFreesHerObjects) {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     player_->spawnPartyLeader(m, 0);

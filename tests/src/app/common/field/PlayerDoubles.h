@@ -216,6 +216,19 @@ public:
     bool hasActorMoveVectorA(std::int32_t) override { return vectorA; }
     bool hasActorMoveVectorB(std::int32_t) override { return vectorB; }
     bool isActorInView(std::int32_t) override { return inView; }
+    std::set<std::int32_t> stateBits;
+    bool messageEntry = true, applicationAllows = false;
+    std::int32_t autoSaves = 0;
+    bool fieldStateBit(std::int32_t bit) override { return stateBits.count(bit) != 0; }
+    void setFieldStateBit(std::int32_t bit, bool on) override {
+        if (on)
+            stateBits.insert(bit);
+        else
+            stateBits.erase(bit);
+    }
+    bool messageHasCurrentEntry() override { return messageEntry; }
+    bool applicationAllowsAutoSave() override { return applicationAllows; }
+    void requestAutoSave() override { ++autoSaves; }
 };
 
 class ActorDouble : public PlayerObjectHost {
@@ -365,6 +378,14 @@ public:
     bool heightAnswers = false;
     float drop = 2.0f;
     void finishEffect(std::int32_t handle) override { finished.push_back(handle); }
+    std::vector<std::string> turns;
+    void moveTo(const float t[4], float speed, std::int32_t last) override {
+        turns.push_back("to " + std::to_string(int(t[0])) + "," + std::to_string(int(t[2])) + " " +
+                        std::to_string(int(speed * 10)) + " " + std::to_string(last));
+    }
+    void postCommand55(std::int32_t index, std::int32_t value) override {
+        turns.push_back("55 " + std::to_string(index) + " " + std::to_string(value));
+    }
     bool altMode = false;
     std::int32_t cameraStateValue = 1, sceneMs = 0, timerEvents = 0;
     bool altModeMarker() override { return altMode; }

@@ -528,6 +528,28 @@ TEST_F(PlayerObjectControllerTest, HandOverWithoutFollowTheTimerEventAndTheAltMo
     setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn);
 }
 
+TEST_F(PlayerObjectControllerTest, TurnInPlaceRunsWhileTheStickIsShort) {
+    unlock();
+    const float target[4] = {4, 0, 6, 1};
+    player_->setTurn(target, true, false);
+    player_->setTurnInPlace(true);
+    a_.pad.leftY = 0.1f;
+    a_.root = 2;
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"to 4,6 10 1", "55 0 54"}), a_.turns);
+    EXPECT_EQ(1, a_.level);
+    frame();  // the pending turn is taken once; the run turn gives level 2
+    player_->setTurn(target, false, true);
+    frame();
+    EXPECT_EQ(2u, a_.turns.size());
+    EXPECT_EQ(2, a_.level);
+    // A long stick moves instead.
+    a_.pad.leftY = 0.5f;
+    frame();
+    EXPECT_EQ(1, a_.level);
+    EXPECT_EQ(2u, a_.turns.size());
+}
+
 TEST_F(PlayerObjectControllerTest, NothingRunsWithoutTheHeroinesSceneObject) {
     std::vector<std::string> log;
     const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
