@@ -33,8 +33,12 @@ void runFrames(benchmark::State& state, bool encounter) {
     vireo::ds::DatasheetManager::destroyInstance();
 }
 
-void BM_PlayerFrame(benchmark::State& state) { runFrames(state, true); }
-void BM_PlayerFrameWithoutEncounterStep(benchmark::State& state) { runFrames(state, false); }
+void BM_PlayerFrame(benchmark::State& state) {
+    runFrames(state, true);
+}
+void BM_PlayerFrameWithoutEncounterStep(benchmark::State& state) {
+    runFrames(state, false);
+}
 
 BENCHMARK(BM_PlayerFrame);
 BENCHMARK(BM_PlayerFrameWithoutEncounterStep);

@@ -41,7 +41,8 @@ std::int32_t PlayerController::spawnPartyLeader(const float* matrix, std::uint32
         FixedName spec;
         if (!s.partyLeaderSpec(&spec) || spec.isEmpty()) {
             spec = FixedName::fromText("p_idrel");
-            reportDebugError(nullptr, __FILE__, __LINE__, kDataFault, "パーティリーダーが設定されていません。");
+            reportDebugError(nullptr, __FILE__, __LINE__, kDataFault,
+                             "パーティリーダーが設定されていません。");
         }
         id = s.createFieldObject(spec);
         objectId_ = id;
@@ -55,7 +56,8 @@ std::int32_t PlayerController::spawnPartyLeader(const float* matrix, std::uint32
         costumeZe00_ = model == FixedName::fromText("p_hy_ze00") ? 1 : 0;
         std::uint64_t packed = 0;
         if (s.modelRecord(model, &packed))
-            for (std::int32_t i = 0; i < 5; ++i) modelAttributes_[i] = std::int32_t((packed >> (7 * i)) & 0x7f);
+            for (std::int32_t i = 0; i < 5; ++i)
+                modelAttributes_[i] = std::int32_t((packed >> (7 * i)) & 0x7f);
         if (matrix != nullptr)
             std::memcpy(m, matrix, sizeof m);
         else if (!s.returnMatrix(m) && !s.entryMarkerMatrix(m))
@@ -71,7 +73,8 @@ std::int32_t PlayerController::spawnPartyLeader(const float* matrix, std::uint32
     bool hasVehicle;
     {
         ThreadUtil::MutexExLock guard(lock_);
-        if (objectId_ != id) plat::os::fatal("[FieldPlayerController] the player's field object changed during its spawn");
+        if (objectId_ != id)
+            plat::os::fatal("[FieldPlayerController] the player's field object changed during its spawn");
         handles_[0] = s.fetchSceneObject(id);
         s.activateFieldObject(id);
         std::memcpy(matrix_, m, sizeof matrix_);
@@ -128,7 +131,8 @@ void PlayerController::refreshSceneObject() {
     if (objectId_ >= 0) handles_[0] = s.fetchSceneObject(objectId_);
 }
 
-std::int32_t PlayerController::setAutoMove(bool active, const float target[4], float radius, std::int32_t mode) {
+std::int32_t PlayerController::setAutoMove(bool active, const float target[4], float radius,
+                                           std::int32_t mode) {
     PlayerFieldServices& s = playerFieldServices();
     if (s.canMoveOnItsOwn(handles_[0])) autoMoveActive_ = active ? 1 : 0;
     if (mode == 2) mode = s.movementMode(handles_[0]) != 1 ? 1 : 0;

@@ -19,7 +19,9 @@ constexpr float kNearEnemyDistance = 20.0f;
 constexpr float kFolderDwellSeconds = 3.0f;
 constexpr std::int32_t kFilterNotMob = 32;
 
-bool isChosen(std::int32_t t) { return t != -1 && t != kNearEnemyTerritory; }
+bool isChosen(std::int32_t t) {
+    return t != -1 && t != kNearEnemyTerritory;
+}
 }  // namespace
 
 void PlayerController::update() {
@@ -72,7 +74,8 @@ void PlayerController::update() {
 
 void PlayerController::encounterStep(PlayerFieldServices& s) {
     updateBlink(s.frameMilliseconds() * 0.032f / 30.0f, s);
-    if (s.hasLeftoverFldd()) reportDebugError(nullptr, __FILE__, __LINE__, kDataFault, "危険！ flddが残っていませんか？");
+    if (s.hasLeftoverFldd())
+        reportDebugError(nullptr, __FILE__, __LINE__, kDataFault, "危険！ flddが残っていませんか？");
 
     void* block = s.allocateDescriptor(sizeof(EncounterDescriptor));
     EncounterDescriptor* d = block != nullptr ? new (block) EncounterDescriptor() : nullptr;
@@ -100,8 +103,8 @@ void PlayerController::encounterStep(PlayerFieldServices& s) {
         s.pushReason(1);
         if (const auto* e = area(battleArea)) {
             if (d != nullptr) {
-                const FixedName names[6] = {FixedName{}, e->name, e->name, s.encountAreaName(*e), FixedName{},
-                                            FixedName{}};
+                const FixedName names[6] = {FixedName{},           e->name,     e->name,
+                                            s.encountAreaName(*e), FixedName{}, FixedName{}};
                 for (std::int32_t i = 0; i < 6; ++i) d->descriptorNames[i] = names[i];
                 d->territoryKey = kNearEnemyTerritory;
                 d->weight = 1.0f;
@@ -116,18 +119,20 @@ void PlayerController::encounterStep(PlayerFieldServices& s) {
 
     nearestEnemyDistance_ = s.nearestEnemyDistance(0, nullptr);
     const std::int32_t monsterPop = areaAttributes_[kAreaMonsterPop];
-    const scene::DatasheetElementBtSceneTableAtr* pop = tables ? findSceneTableAtr(*tables, monsterPop) : nullptr;
+    const scene::DatasheetElementBtSceneTableAtr* pop =
+        tables ? findSceneTableAtr(*tables, monsterPop) : nullptr;
     if (pop != nullptr && pop->row == nullptr) pop = nullptr;
     const scene::BtRareEncountNode* rare =
         tables ? findRareEncountArea(*tables, areaAttributes_[kAreaRareMonster]) : nullptr;
     if (pop != nullptr) {
         const std::int32_t lookedUp = battleArea == 1 && s.scriptMode6() ? 4 : battleArea;
         if (const auto* e = area(lookedUp)) {
-            const EncounterChoice choice = chooseEncounter(s.encounterRecords(), pop, rare, s.encounterClock());
+            const EncounterChoice choice =
+                chooseEncounter(s.encounterRecords(), pop, rare, s.encounterClock());
             const std::uint32_t key = encounterTerritoryKey(choice.code, battleArea, choice.window);
             if (d != nullptr) {
-                const FixedName names[6] = {territoryKeyName(key), e->name, e->name, s.encountAreaName(*e),
-                                            choice.entryName, choice.encounterName};
+                const FixedName names[6] = {territoryKeyName(key), e->name,          e->name,
+                                            s.encountAreaName(*e), choice.entryName, choice.encounterName};
                 for (std::int32_t i = 0; i < 6; ++i) d->descriptorNames[i] = names[i];
                 d->territoryKey = std::int32_t(key);
                 d->weight = choice.weight;
@@ -137,7 +142,8 @@ void PlayerController::encounterStep(PlayerFieldServices& s) {
             reportNoArea(lookedUp);
         }
     } else {
-        reportDebugError(nullptr, __FILE__, __LINE__, kDataFault, "モンスターポップの設定がない <%d>", monsterPop);
+        reportDebugError(nullptr, __FILE__, __LINE__, kDataFault, "モンスターポップの設定がない <%d>",
+                         monsterPop);
     }
 
     const FixedName encounter = d != nullptr ? d->descriptorName(6) : FixedName{};

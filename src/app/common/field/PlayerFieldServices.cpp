@@ -25,7 +25,9 @@ constexpr std::uint32_t kAreaNameWord = 4;   // an encounter area row's name tex
 PlayerFieldServices gDefaults;
 std::atomic<PlayerFieldServices*> gInstalled{nullptr};
 
-void absent(const char* what) { api::sayAbsentOnce(what); }
+void absent(const char* what) {
+    api::sayAbsentOnce(what);
+}
 
 void toMatrix(const float m[16], Varn::Kiva::Engine::Math::Matrix44* out) {
     for (int r = 0; r < 4; ++r) out->row[r] = {m[4 * r], m[4 * r + 1], m[4 * r + 2], m[4 * r + 3]};
@@ -39,7 +41,9 @@ void fromMatrix(const Varn::Kiva::Engine::Math::Matrix44& in, float out[16]) {
     }
 }
 
-scene::SceneDataSheet* sheet() { return scene::getCurrentDataSheet(); }
+scene::SceneDataSheet* sheet() {
+    return scene::getCurrentDataSheet();
+}
 
 // The descriptor as the data sheet's automatic activation reads its area: the first name, the
 // territory key as the area id, the weight and the extra word.
@@ -66,7 +70,9 @@ PlayerFieldServices& playerFieldServices() {
     return s != nullptr ? *s : gDefaults;
 }
 
-void setPlayerFieldServices(PlayerFieldServices* services) { gInstalled.store(services); }
+void setPlayerFieldServices(PlayerFieldServices* services) {
+    gInstalled.store(services);
+}
 
 // ---- The frame ----
 
@@ -91,41 +97,57 @@ std::uint32_t PlayerFieldServices::fieldModeWord() {
     return root != nullptr ? root->getModeWord() : 0;
 }
 
-void PlayerFieldServices::postCommand174(std::int32_t flag, std::int32_t mask) { scene::api::PostCommand174(flag, mask); }
+void PlayerFieldServices::postCommand174(std::int32_t flag, std::int32_t mask) {
+    scene::api::PostCommand174(flag, mask);
+}
 
 bool PlayerFieldServices::guiPlayerState() {
     absent("the GUI's player-state query");
     return false;
 }
 
-bool PlayerFieldServices::playerMayAct() { return isPlayerOperationEnabled(); }
-void PlayerFieldServices::markMapVisited(std::int32_t) { absent("the database's map visits"); }
+bool PlayerFieldServices::playerMayAct() {
+    return isPlayerOperationEnabled();
+}
+void PlayerFieldServices::markMapVisited(std::int32_t) {
+    absent("the database's map visits");
+}
 
 std::int32_t PlayerFieldServices::navigationMapId() {
     absent("the navigation map's map id");
     return -1;
 }
 
-void PlayerFieldServices::setNavigationMapId(std::int32_t) { absent("the navigation map's map id"); }
-void PlayerFieldServices::onMapChanged(std::int32_t, std::int32_t) { absent("the daily adjusts and the GUI's map id"); }
+void PlayerFieldServices::setNavigationMapId(std::int32_t) {
+    absent("the navigation map's map id");
+}
+void PlayerFieldServices::onMapChanged(std::int32_t, std::int32_t) {
+    absent("the daily adjusts and the GUI's map id");
+}
 void PlayerFieldServices::setCurrentAreaNames(const FixedName&, const FixedName&) {
     absent("the database's current area names");
 }
-void PlayerFieldServices::setCurrentMapName(const FixedName&) { absent("the database's current area names"); }
+void PlayerFieldServices::setCurrentMapName(const FixedName&) {
+    absent("the database's current area names");
+}
 
 const char* PlayerFieldServices::currentZoneSlotName() {
     absent("the zone's resource slots");
     return nullptr;
 }
 
-void PlayerFieldServices::refreshAreaDisplay() { absent("the message manager's area display"); }
+void PlayerFieldServices::refreshAreaDisplay() {
+    absent("the message manager's area display");
+}
 
 bool PlayerFieldServices::isEventRunning() {
     const FieldInterface* root = FieldInterface::getInstance();
     return root != nullptr && root->getStateBit(FieldInterface::kStateEventRunning);
 }
 
-bool PlayerFieldServices::sceneFlag(std::int32_t flag) { return scene::api::TestSceneFlag(flag); }
+bool PlayerFieldServices::sceneFlag(std::int32_t flag) {
+    return scene::api::TestSceneFlag(flag);
+}
 
 bool PlayerFieldServices::isFieldIdle() {
     const api::FieldHostHooks hooks = api::fieldHostHooks();
@@ -190,7 +212,8 @@ const ds::Datasheet* PlayerFieldServices::encounterRecords() {
 
 FixedName PlayerFieldServices::encountAreaName(const scene::DatasheetElementBtEncountAreaAtr& entry) {
     const scene::SceneDataSheet* s = sheet();
-    const ds::Datasheet* areas = s != nullptr ? s->getTable(scene::SceneDataSheet::kTableEncountAtr) : nullptr;
+    const ds::Datasheet* areas =
+        s != nullptr ? s->getTable(scene::SceneDataSheet::kTableEncountAtr) : nullptr;
     if (areas == nullptr || entry.row == nullptr || !areas->contains(entry.row)) return FixedName{};
     const std::uint32_t offset = ds::readRecordWord(entry.row, kAreaNameWord);
     return offset == 0 ? FixedName{} : FixedName::fromText(areas->text(offset));
@@ -201,9 +224,15 @@ bool PlayerFieldServices::scriptMode6() {
     return hooks.isScriptMode6 != nullptr && hooks.isScriptMode6();
 }
 
-EncountClock PlayerFieldServices::encounterClock() { return currentEncountClock(); }
-void PlayerFieldServices::clearReasons() { scene::encountReasons().clear(); }
-void PlayerFieldServices::pushReason(std::int32_t code) { scene::encountReasons().push(code); }
+EncountClock PlayerFieldServices::encounterClock() {
+    return currentEncountClock();
+}
+void PlayerFieldServices::clearReasons() {
+    scene::encountReasons().clear();
+}
+void PlayerFieldServices::pushReason(std::int32_t code) {
+    scene::encountReasons().push(code);
+}
 
 bool PlayerFieldServices::findFolder(TerritoryFolderView* out) {
     const scene::SceneDataSheet* s = sheet();
@@ -223,7 +252,9 @@ bool PlayerFieldServices::encountersOff() {
     return s != nullptr && (s->enableSwitch1 == 0 || s->enableSwitch2 == 0);
 }
 
-void PlayerFieldServices::refreshFolder(const EncounterDescriptor&) { absent("the territory folders' refresh"); }
+void PlayerFieldServices::refreshFolder(const EncounterDescriptor&) {
+    absent("the territory folders' refresh");
+}
 void PlayerFieldServices::moveFolderOn(const EncounterDescriptor&, std::int32_t) {
     absent("the territory folders' move-on");
 }
@@ -238,33 +269,46 @@ void PlayerFieldServices::createFolder(const EncounterDescriptor& d, const Fixed
     s->requestAutoActivate(firstName, request);
 }
 
-bool PlayerFieldServices::followsPlayer() { return false; }
+bool PlayerFieldServices::followsPlayer() {
+    return false;
+}
 void PlayerFieldServices::giveDescriptorNames(const EncounterDescriptor&) {}
-void PlayerFieldServices::setFollowedKey(std::int32_t, bool) { absent("the territory folders' followed key"); }
+void PlayerFieldServices::setFollowedKey(std::int32_t, bool) {
+    absent("the territory folders' followed key");
+}
 
 bool PlayerFieldServices::isTerritoryActive(std::int32_t) {
     absent("the scene data sheet's active territories");
     return false;
 }
 
-FixedName PlayerFieldServices::territoryName(std::int32_t) { return FixedName{}; }
+FixedName PlayerFieldServices::territoryName(std::int32_t) {
+    return FixedName{};
+}
 void PlayerFieldServices::notifyTerritory(std::int32_t, const FixedName&, bool) {
     absent("the field root's territory notices");
 }
 
 void* PlayerFieldServices::allocateDescriptor(std::size_t size) {
     return Varn::Kiva::Engine::Lay::Calyra::LayMemorySpace::Allocate(
-        size, Varn::Kiva::Engine::Memory::MakeTag("FieldPlayerController"));
+        size, Varn::Kiva::Engine::Memory::MakeTag("Vireo.Field.PlayerController"));
 }
 
-void PlayerFieldServices::freeDescriptor(void* block) { Varn::Kiva::Engine::Lay::Calyra::LayMemorySpace::Free(block); }
+void PlayerFieldServices::freeDescriptor(void* block) {
+    Varn::Kiva::Engine::Lay::Calyra::LayMemorySpace::Free(block);
+}
 
 // ---- The marker and the layout collision ----
 
-void PlayerFieldServices::show(std::int32_t) { absent("the GUI's player marker"); }
-void PlayerFieldServices::hide() { absent("the GUI's player marker"); }
+void PlayerFieldServices::show(std::int32_t) {
+    absent("the GUI's player marker");
+}
+void PlayerFieldServices::hide() {
+    absent("the GUI's player marker");
+}
 
-bool PlayerFieldServices::castSegment(const float start[3], const float end[3], std::uint32_t, std::uint32_t flags) {
+bool PlayerFieldServices::castSegment(const float start[3], const float end[3], std::uint32_t,
+                                      std::uint32_t flags) {
     hitFace_ = nullptr;
     hitLookup_ = nullptr;
     const scene::MapServiceHooks& hooks = scene::mapServiceHooks();
@@ -275,7 +319,8 @@ bool PlayerFieldServices::castSegment(const float start[3], const float end[3], 
     const float from[4] = {start[0], start[1], start[2], 1.0f};
     const float to[4] = {end[0], end[1], end[2], 1.0f};
     scene::LayoutCollisionHit hit;
-    if (!hooks.castLayoutSegment(from, to, flags, &hit) || !hit.hasAttributes || hit.attribute == nullptr) return false;
+    if (!hooks.castLayoutSegment(from, to, flags, &hit) || !hit.hasAttributes || hit.attribute == nullptr)
+        return false;
     hitFace_ = hit.face;
     hitLookup_ = hit.attribute;
     return true;
@@ -331,9 +376,15 @@ bool PlayerFieldServices::entryMarkerMatrix(float out[16]) {
     return true;
 }
 
-void PlayerFieldServices::setFieldObjectMatrix(std::int32_t, const float*) { absent("the field objects' matrices"); }
-void PlayerFieldServices::resetFolderSelection() { absent("the territory folders' selection"); }
-void PlayerFieldServices::clearEncounterLock() { absent("the scene's encounter lock"); }
+void PlayerFieldServices::setFieldObjectMatrix(std::int32_t, const float*) {
+    absent("the field objects' matrices");
+}
+void PlayerFieldServices::resetFolderSelection() {
+    absent("the territory folders' selection");
+}
+void PlayerFieldServices::clearEncounterLock() {
+    absent("the scene's encounter lock");
+}
 void PlayerFieldServices::createSceneObject(std::int32_t, const float*, std::int32_t, std::uint32_t) {
     absent("the field objects' scene objects");
 }
@@ -344,7 +395,9 @@ std::int32_t PlayerFieldServices::fetchSceneObject(std::int32_t fieldObject) {
     return record != nullptr ? record->sceneHandle : -1;
 }
 
-void PlayerFieldServices::activateFieldObject(std::int32_t fieldObject) { api::ActivateFieldChara(fieldObject, 0); }
+void PlayerFieldServices::activateFieldObject(std::int32_t fieldObject) {
+    api::ActivateFieldChara(fieldObject, 0);
+}
 
 void PlayerFieldServices::storeReturnMatrix(const float m[16]) {
     FieldInterface* root = FieldInterface::getInstance();
@@ -354,7 +407,9 @@ void PlayerFieldServices::storeReturnMatrix(const float m[16]) {
     root->setStartMatrix(matrix, false);
 }
 
-void PlayerFieldServices::placeFieldObject(std::int32_t) { absent("the field objects' placement"); }
+void PlayerFieldServices::placeFieldObject(std::int32_t) {
+    absent("the field objects' placement");
+}
 
 std::int32_t PlayerFieldServices::createObjectControl(const float m[16]) {
     // The dismount control is not built: the control gets the empty base listener.
@@ -364,17 +419,29 @@ std::int32_t PlayerFieldServices::createObjectControl(const float m[16]) {
 void PlayerFieldServices::removeObjectControl(std::int32_t controlId) {
     if (scene::Scene* s = scene::Scene::getInstance()) s->removeControlSlot(controlId);
 }
-void PlayerFieldServices::bindCharaHandle(std::int32_t) { absent("the database's character handles"); }
-void PlayerFieldServices::bindObjectControl(std::int32_t, std::int32_t) { absent("the field objects' control ids"); }
-void PlayerFieldServices::setModelName(std::int32_t, const FixedName&) { absent("the scene objects' model names"); }
-void PlayerFieldServices::detachHeadControllers(std::int32_t) { absent("the actors' joint controllers"); }
+void PlayerFieldServices::bindCharaHandle(std::int32_t) {
+    absent("the database's character handles");
+}
+void PlayerFieldServices::bindObjectControl(std::int32_t, std::int32_t) {
+    absent("the field objects' control ids");
+}
+void PlayerFieldServices::setModelName(std::int32_t, const FixedName&) {
+    absent("the scene objects' model names");
+}
+void PlayerFieldServices::detachHeadControllers(std::int32_t) {
+    absent("the actors' joint controllers");
+}
 
 void PlayerFieldServices::releaseFieldObject(std::int32_t fieldObject) {
     if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->deleteObject(fieldObject);
 }
 
-void PlayerFieldServices::mountRiderExists() { absent("the mount manager"); }
-void PlayerFieldServices::dropRide() { absent("the mount manager"); }
+void PlayerFieldServices::mountRiderExists() {
+    absent("the mount manager");
+}
+void PlayerFieldServices::dropRide() {
+    absent("the mount manager");
+}
 
 std::int32_t PlayerFieldServices::registerAiFactor(const float m[16], float radius, std::int32_t owner,
                                                    std::int32_t priority) {
@@ -382,12 +449,13 @@ std::int32_t PlayerFieldServices::registerAiFactor(const float m[16], float radi
     if (objects == nullptr) return 0;
     Varn::Kiva::Engine::Math::Matrix44 matrix;
     toMatrix(m, &matrix);
-    return std::int32_t(
-        objects->aiFactors().createFactor(0, nullptr, matrix, radius, owner, std::uint16_t(priority), 0, 0, 0));
+    return std::int32_t(objects->aiFactors().createFactor(0, nullptr, matrix, radius, owner,
+                                                          std::uint16_t(priority), 0, 0, 0));
 }
 
 void PlayerFieldServices::releaseAiFactor(std::int32_t id) {
-    if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->aiFactors().releaseFactor(std::uint32_t(id));
+    if (FieldObjectManager* objects = FieldObjectManager::getInstance())
+        objects->aiFactors().releaseFactor(std::uint32_t(id));
 }
 
 bool PlayerFieldServices::fieldStateBit(std::int32_t bit) {
@@ -409,14 +477,18 @@ bool PlayerFieldServices::applicationAllowsAutoSave() {
     return false;
 }
 
-void PlayerFieldServices::requestAutoSave() { absent("the scene data sheet's auto-save request"); }
+void PlayerFieldServices::requestAutoSave() {
+    absent("the scene data sheet's auto-save request");
+}
 
 bool PlayerFieldServices::canMoveOnItsOwn(std::int32_t) {
     absent("the scene objects' own movement");
     return false;
 }
 
-std::int32_t PlayerFieldServices::movementMode(std::int32_t) { return 0; }
+std::int32_t PlayerFieldServices::movementMode(std::int32_t) {
+    return 0;
+}
 
 bool PlayerFieldServices::hasActorMoveVectorA(std::int32_t) {
     absent("the actors' move vectors");

@@ -90,7 +90,8 @@ public:
     // ---- The marker and the layout collision ----
     void show(std::int32_t sceneObject) override;
     void hide() override;
-    bool castSegment(const float start[3], const float end[3], std::uint32_t mask, std::uint32_t flags) override;
+    bool castSegment(const float start[3], const float end[3], std::uint32_t mask,
+                     std::uint32_t flags) override;
     bool hitAttribute(const char* name, std::int32_t* value) override;
 
     // ---- Spawn and release ----
@@ -99,12 +100,13 @@ public:
     virtual FixedName modelName(std::int32_t fieldObject);
     // The model's scene-data-sheet record packed word (five 7-bit values); false without one.
     virtual bool modelRecord(const FixedName& model, std::uint64_t* packed);
-    virtual bool returnMatrix(float out[16]);  // the field's return bit and its matrix
+    virtual bool returnMatrix(float out[16]);       // the field's return bit and its matrix
     virtual bool entryMarkerMatrix(float out[16]);  // false (identity) unless a placement marker
     virtual void setFieldObjectMatrix(std::int32_t fieldObject, const float m[16]);
     virtual void resetFolderSelection();
     virtual void clearEncounterLock();
-    virtual void createSceneObject(std::int32_t fieldObject, const float m[16], std::int32_t mode, std::uint32_t flags);
+    virtual void createSceneObject(std::int32_t fieldObject, const float m[16], std::int32_t mode,
+                                   std::uint32_t flags);
     virtual std::int32_t fetchSceneObject(std::int32_t fieldObject);
     virtual void activateFieldObject(std::int32_t fieldObject);
     virtual void storeReturnMatrix(const float m[16]);
@@ -120,7 +122,8 @@ public:
     virtual void mountRiderExists();
     virtual void dropRide();
     // The field AI's registration of the player (radius, owner, priority); 0 when refused.
-    virtual std::int32_t registerAiFactor(const float m[16], float radius, std::int32_t owner, std::int32_t priority);
+    virtual std::int32_t registerAiFactor(const float m[16], float radius, std::int32_t owner,
+                                          std::int32_t priority);
     virtual void releaseAiFactor(std::int32_t id);
 
     // ---- The scene object's own movement and view ----

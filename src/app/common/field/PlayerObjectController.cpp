@@ -10,22 +10,32 @@
 namespace vireo::field {
 
 namespace {
-constexpr std::uint32_t kModeScriptedInput = 1u << 1, kModeRightStickAsIs = 1u << 2, kModeCameraFree = 1u << 17;
+constexpr std::uint32_t kModeScriptedInput = 1u << 1, kModeRightStickAsIs = 1u << 2,
+                        kModeCameraFree = 1u << 17;
 constexpr std::int32_t kStateDraw = 0, kStateWarp = 1, kStateCameraReset = 8, kStateCameraRefresh = 10,
                        kStateCameraChanged = 20, kStateWeaponDrawn = 35;
 constexpr std::int32_t kFlagDrawRelease = 2, kFlagDrawRefused = 3, kFlagFreshTransform = 10;
 constexpr std::int32_t kEventStrikeButton = 4, kEventPutAwayButton = 5, kEventDrawButton = 3;
 constexpr std::int32_t kActionSwim = 5, kActionSpecialCamera = 32769, kActionIdleEnd = 32817;
 constexpr std::int32_t kZoneNoDraw = 110;
-constexpr float kCameraChangeSquared = 0.005f, kStillSquared = 1e-8f, kHeightWatch = 0.6f, kHandOverDistance = 0.01f;
+constexpr float kCameraChangeSquared = 0.005f, kStillSquared = 1e-8f, kHeightWatch = 0.6f,
+                kHandOverDistance = 0.01f;
 constexpr std::uint32_t kDataFault = 19;
 constexpr std::uint32_t kFlagGrounded = 1u << 0, kFlagMoveFrame = 1u << 1, kFlagCameraFollow = 1u << 3;
 
-bool between(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v >= lo && v <= hi; }
+bool between(std::int32_t v, std::int32_t lo, std::int32_t hi) {
+    return v >= lo && v <= hi;
+}
 // Root states 4-6 and 32768-32770, and the group of 6 alone.
-bool inSlowGroup(std::int32_t root) { return between(root, 4, 6) || between(root, 32768, 32770); }
-bool inGroupSix(std::int32_t root) { return root == 6 || root == 32770; }
-bool inGroundGroup(std::int32_t root) { return between(root, 1, 3); }
+bool inSlowGroup(std::int32_t root) {
+    return between(root, 4, 6) || between(root, 32768, 32770);
+}
+bool inGroupSix(std::int32_t root) {
+    return root == 6 || root == 32770;
+}
+bool inGroundGroup(std::int32_t root) {
+    return between(root, 1, 3);
+}
 constexpr std::int32_t kHeadKindCamera = 1, kHeadKindLookAt = 257, kHeadBlend = 51400;
 
 }  // namespace
@@ -35,9 +45,13 @@ PlayerObjectController::PlayerObjectController(const float matrix[16], FieldPlay
     std::memcpy(spawnMatrix_, matrix, sizeof spawnMatrix_);
 }
 
-PlayerObjectController::~PlayerObjectController() { delete listener_; }
+PlayerObjectController::~PlayerObjectController() {
+    delete listener_;
+}
 
-PlayerObjectHost& PlayerObjectController::host() { return host_ != nullptr ? *host_ : playerObjectHost(); }
+PlayerObjectHost& PlayerObjectController::host() {
+    return host_ != nullptr ? *host_ : playerObjectHost();
+}
 
 void PlayerObjectController::reset(std::int32_t value) {
     if (PlayerController* p = PlayerController::getInstance()) p->readInputDeadZones();
@@ -144,7 +158,8 @@ void PlayerObjectController::updateFrame(scene::SceneActor* actor) {
         std::uint32_t state = p->stateFlags();
         state = (flags_ & kFlagGrounded) ? state | PlayerController::kStateGrounded
                                          : state & ~PlayerController::kStateGrounded;
-        state = touchDown_ ? state | PlayerController::kStateTouchDown : state & ~PlayerController::kStateTouchDown;
+        state = touchDown_ ? state | PlayerController::kStateTouchDown
+                           : state & ~PlayerController::kStateTouchDown;
         p->setStateFlags(state);
         attachHeadControllers(*p);
         runActionEvents(*p, timers_, h);
@@ -170,8 +185,8 @@ void PlayerObjectController::weaponRequests(PlayerController& p, const PlayerPad
     }
     if (!h.fieldStateBit(kStateDraw)) return;
     const std::int32_t code = h.actionCode();
-    const bool refused = (inSlowGroup(root) && !inGroupSix(root)) || code == 769 || code == 771 || code == 32783 ||
-                         (h.fieldModeWord() & kModeScriptedInput) != 0 ||
+    const bool refused = (inSlowGroup(root) && !inGroupSix(root)) || code == 769 || code == 771 ||
+                         code == 32783 || (h.fieldModeWord() & kModeScriptedInput) != 0 ||
                          (p.eventFlags() & PlayerController::kEventNoWeaponDraw) != 0 ||
                          (h.holdBits() & 0x7800) != 0 || h.safeActionScripts() != 0 ||
                          (h.isRiding() && !h.mountIdle()) || (code == 0 && h.isMotionPlaying("z_wep_in"));
@@ -185,7 +200,8 @@ void PlayerObjectController::weaponRequests(PlayerController& p, const PlayerPad
         std::int32_t low = 2;
         if (between(root, 33, 36)) {
             const float length = std::hypot(pad.leftX, pad.leftY);
-            if (length < kMoveThreshold || h.stickSector(pad.leftX, pad.leftY) == 2) speed = 0.3f, parameter = 0.0f, low = 0;
+            if (length < kMoveThreshold || h.stickSector(pad.leftX, pad.leftY) == 2)
+                speed = 0.3f, parameter = 0.0f, low = 0;
         } else if (between(root, 44, 47)) {
             parameter = 1.05f, low = 3;
         }
@@ -231,9 +247,11 @@ void PlayerObjectController::movement(PlayerController& p, PlayerPad& pad, bool 
     p.setLastSafePosition(safe);
     stuckWatch(p, h.frameMilliseconds() * 0.032f / 30.0f);
     if (live && h.altModeMarker())
-        reportDebugError(nullptr, __FILE__, __LINE__, kDataFault, "fldaに戻し忘れていませんか？ (%x)", h.frameCounter());
+        reportDebugError(nullptr, __FILE__, __LINE__, kDataFault, "fldaに戻し忘れていませんか？ (%x)",
+                         h.frameCounter());
     const std::int32_t pages = h.messagePages();
-    if (live && pages <= 4 && h.safeActionScripts() == 0 && (pad.pressed & kPadAction)) p.pushEvent(kEventStrikeButton);
+    if (live && pages <= 4 && h.safeActionScripts() == 0 && (pad.pressed & kPadAction))
+        p.pushEvent(kEventStrikeButton);
 
     if (p.autoMoveActive()) {
         float target[4], m[16], radius;
@@ -256,7 +274,9 @@ void PlayerObjectController::movement(PlayerController& p, PlayerPad& pad, bool 
             std::int32_t request = kMotionStandSide;
             if (!h.motionHold() && length >= kMoveThreshold) {
                 const std::int32_t sector = h.stickSector(pad.leftX, pad.leftY);
-                request = sector == 0 ? kMotionStandForward : sector == 2 ? kMotionStandBack : kMotionStandSide;
+                request = sector == 0   ? kMotionStandForward
+                          : sector == 2 ? kMotionStandBack
+                                        : kMotionStandSide;
             }
             h.requestMotion(request);
         } else if (between(root, 49, 51) && length >= kMoveThreshold && !h.motionHold() &&
@@ -351,7 +371,8 @@ void PlayerObjectController::updateHeadControllers(PlayerController& p, const fl
                              (cameraMode == 2 || cameraMode == 11) && h.playerMayAct();
         float origin[4];
         if (!h.jointPosition("head", origin)) {
-            origin[0] = m[12], origin[1] = m[13] + h.actorHeight() / 16.0f - 0.1f, origin[2] = m[14], origin[3] = 1.0f;
+            origin[0] = m[12], origin[1] = m[13] + h.actorHeight() / 16.0f - 0.1f, origin[2] = m[14],
+            origin[3] = 1.0f;
         }
         float look[4];
         h.cameraLookPoint(look);
@@ -394,7 +415,8 @@ void PlayerObjectController::lateUpdate(scene::SceneActor* actor) {
         if (p->playerHandle() == -1) return;
         const std::int32_t root = h.rootStateCode();
         std::uint32_t state = p->stateFlags();
-        state = inSlowGroup(root) ? state | PlayerController::kStateOnGround : state & ~PlayerController::kStateOnGround;
+        state = inSlowGroup(root) ? state | PlayerController::kStateOnGround
+                                  : state & ~PlayerController::kStateOnGround;
         p->setStateFlags(state);
         float m[16];
         h.matrix(m);
@@ -477,8 +499,10 @@ void PlayerObjectController::lateUpdate(scene::SceneActor* actor) {
             }
         } else if (cameraState != lastCameraState_ || live_ != wasLive_) {
             // Without the follow bit the camera hears of her only once she has moved in its frame.
-            const float d[3] = {m[12] - handedPosition_[0], m[13] - handedPosition_[1], m[14] - handedPosition_[2]};
-            if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > kHandOverDistance * kHandOverDistance) handCamera(request);
+            const float d[3] = {m[12] - handedPosition_[0], m[13] - handedPosition_[1],
+                                m[14] - handedPosition_[2]};
+            if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > kHandOverDistance * kHandOverDistance)
+                handCamera(request);
         }
         lastCameraState_ = cameraState;
 
@@ -501,9 +525,15 @@ void PlayerObjectController::lateUpdate(scene::SceneActor* actor) {
         updateHeadControllers(*p, m);
         const bool a = h.hasMoveVectorA(), b = h.hasMoveVectorB();
         switch (p->modeWord()) {
-        case 0: p->setActivityFlag(!a && !b); break;
-        case 1: p->setActivityFlag(!(b || (a && h.velocitySquared() > 0.00001f))); break;
-        default: p->setActivityFlag(true); break;
+            case 0:
+                p->setActivityFlag(!a && !b);
+                break;
+            case 1:
+                p->setActivityFlag(!(b || (a && h.velocitySquared() > 0.00001f)));
+                break;
+            default:
+                p->setActivityFlag(true);
+                break;
         }
     }
     if (listener_ && listener_->isActive(actor)) listener_->onLateUpdate(actor);

@@ -70,7 +70,7 @@ public:
     virtual bool isRiding() = 0;
     virtual bool mountIdle() = 0;
     virtual bool walkMode() = 0;
-    virtual bool payDashDrain() = 0;  // pays this frame's drain
+    virtual bool payDashDrain() = 0;          // pays this frame's drain
     virtual std::uint32_t putAwayMask() = 0;  // the application's put-away buttons (0: none set)
     virtual bool objectsBusy() = 0;           // the field object manager's busy frame
     // The actor.
@@ -94,7 +94,7 @@ public:
     virtual void setSpeedScale(float scale) = 0;
     virtual void warpTo(const float position[4]) = 0;
     virtual void postCommand212(std::int32_t value, float a, float b) = 0;
-    virtual void cameraDirection(float x, float y, float out[4]) = 0;  // the stick in world space
+    virtual void cameraDirection(float x, float y, float out[4]) = 0;        // the stick in world space
     virtual void stickOf(const float direction[4], float* x, float* y) = 0;  // world space to the stick
     // The field root's stored warp matrix; the actor's fresh transform.
     virtual void warpMatrix(float out[16]) = 0;
@@ -128,8 +128,8 @@ public:
     // The neck joint controllers (a handle, -1 when none could be made), their enable bit and
     // aim point; the joint positions, the actor's height, the field camera's mode and look
     // point, the look-at locator and the talk partner (false when there is none).
-    virtual std::int32_t createJointController(const char* joint, std::int32_t kind, float weight, std::int32_t blend,
-                                               std::int32_t targetMode) = 0;
+    virtual std::int32_t createJointController(const char* joint, std::int32_t kind, float weight,
+                                               std::int32_t blend, std::int32_t targetMode) = 0;
     virtual void setJointController(std::int32_t handle, bool enabled, const float aim[4]) = 0;
     virtual bool jointPosition(const char* joint, float out[4]) = 0;
     virtual float actorHeight() = 0;
@@ -142,8 +142,7 @@ public:
     virtual float velocitySquared() = 0;
 };
 
-class PlayerObjectController
-    : public scene::SceneObjectControl<PlayerObjectController, scene::SceneActor> {
+class PlayerObjectController : public scene::SceneObjectControl<PlayerObjectController, scene::SceneActor> {
 public:
     static constexpr float kStickLockMs = 200.0f, kButtonLockMs = 800.0f;
     static constexpr float kMoveThreshold = 0.3f, kRunThreshold = 0.98f;

@@ -21,7 +21,9 @@
 namespace vireo::field {
 
 namespace {
-void absent(const char* what) { api::sayAbsentOnce(what); }
+void absent(const char* what) {
+    api::sayAbsentOnce(what);
+}
 
 class DefaultHost : public PlayerObjectHost {
 public:
@@ -65,7 +67,9 @@ public:
     void postCommand143(std::int32_t, std::int32_t) override { absent("the actor's weapon commands"); }
     void postCommand251(const char*) override { absent("the actor's field actions"); }
     FieldActionParameters defaultActionParameters() override { return {}; }
-    void postCommand253(const char*, const FieldActionParameters&) override { absent("the actor's field actions"); }
+    void postCommand253(const char*, const FieldActionParameters&) override {
+        absent("the actor's field actions");
+    }
     void playMotion(std::int32_t) override { absent("the actor's motions"); }
     bool gaugeLost() override { return false; }
     bool canPayFieldAction() override {
@@ -181,7 +185,9 @@ public:
         // Without the scene camera's frame the stick is taken in the world's frame.
         out[0] = x, out[1] = 0.0f, out[2] = y, out[3] = 0.0f;
     }
-    void stickOf(const float direction[4], float* x, float* y) override { *x = direction[0], *y = direction[2]; }
+    void stickOf(const float direction[4], float* x, float* y) override {
+        *x = direction[0], *y = direction[2];
+    }
     void warpMatrix(float out[16]) override {
         absent("the field root's warp matrix");
         matrix(out);
@@ -215,7 +221,8 @@ public:
         return c != nullptr && c->isSpecialMode();
     }
     void setSpecialMode(bool on) override {
-        if (FieldCameraController* c = FieldCameraController::getInstance()) on ? c->setSpecialMode() : c->clearSpecialMode();
+        if (FieldCameraController* c = FieldCameraController::getInstance())
+            on ? c->setSpecialMode() : c->clearSpecialMode();
     }
     void handCameraRequest(const FieldCameraRequest& request) override {
         if (FieldCameraController* c = FieldCameraController::getInstance()) c->update(request);
@@ -225,7 +232,8 @@ public:
     std::int32_t motionState() override { return 0; }
     void playMotionName(const char*) override { absent("the actor's motions"); }
     void postRequest(std::int32_t) override { absent("the actor's motions"); }
-    std::int32_t createJointController(const char*, std::int32_t, float, std::int32_t, std::int32_t) override {
+    std::int32_t createJointController(const char*, std::int32_t, float, std::int32_t,
+                                       std::int32_t) override {
         absent("the actors' joint controllers");
         return -1;
     }
@@ -279,7 +287,9 @@ PlayerObjectHost& playerObjectHost() {
     return h != nullptr ? *h : gDefault;
 }
 
-void setPlayerObjectHost(PlayerObjectHost* host) { gInstalled.store(host); }
+void setPlayerObjectHost(PlayerObjectHost* host) {
+    gInstalled.store(host);
+}
 
 std::int32_t createPlayerObjectController(const float matrix[16], FieldPlayerControllerEvent* listener) {
     scene::Scene* s = scene::Scene::getInstance();

@@ -52,7 +52,9 @@ inline std::vector<std::string> packRecord(const RecordSpec& r) {
     pair(20, r.defaults[1]);
     for (std::uint32_t win = 0; win < 4; ++win)
         for (std::uint32_t p = 0; p < 2; ++p) pair(28 + 8 * (2 * win + p), r.pairs[win][p]);
-    auto put = [&](std::uint32_t byte, std::uint32_t low, std::uint32_t value) { w[byte / 4] |= value << low; };
+    auto put = [&](std::uint32_t byte, std::uint32_t low, std::uint32_t value) {
+        w[byte / 4] |= value << low;
+    };
     put(92, 0, r.defaultDays[0].first), put(92, 4, r.defaultDays[0].last);
     put(92, 8, r.defaultDays[1].first), put(92, 12, r.defaultDays[1].last);
     put(92, 16, r.days[0][0].first), put(92, 20, r.days[0][0].last);

@@ -124,7 +124,8 @@ TEST_F(PlayerControllerFrameTest, MapAreaStepPostsTheMarkerAndReportsAMissingMap
     n_.info.mapId = 5;
     n_.info.recordsVisit = true;
     player_->update();
-    EXPECT_NE(std::string::npos, printed().find("MapAreaInformationBox<mab_town>のMapNameが設定されていないようです"));
+    EXPECT_NE(std::string::npos,
+              printed().find("MapAreaInformationBox<mab_town>のMapNameが設定されていないようです"));
     EXPECT_EQ((std::vector<std::string>{"", "slot:"}), n_.mapNames);
     EXPECT_EQ(2, player_->lastMapAreaIndex());
     EXPECT_EQ(5, player_->mapAreaInfo().mapId);
@@ -291,7 +292,8 @@ TEST_F(PlayerControllerFrameTest, EnteringLogsAndSceneFlagFiveExits) {
     EXPECT_EQ(-1, player_->territoryId());
     EXPECT_EQ(0u, player_->eventFlags() & PlayerController::kEventInTerritory);
     EXPECT_NE(std::string::npos, printed().find("[FieldPlayerController] player exit territoryId <5>\n"));
-    EXPECT_EQ((std::vector<std::string>{"enter 5 ", "exit 5 ter_five", "enter 5 ", "exit 5 ter_five"}), n_.notices);
+    EXPECT_EQ((std::vector<std::string>{"enter 5 ", "exit 5 ter_five", "enter 5 ", "exit 5 ter_five"}),
+              n_.notices);
 }
 
 TEST_F(PlayerControllerFrameTest, MissingSettingsAreReported) {
@@ -333,9 +335,9 @@ TEST_F(PlayerControllerFrameTest, StepGatesAndTheDescriptorLivesOneFrame) {
         std::set<std::int32_t> flags;
         bool step;
     } cases[] = {
-        {false, true, 0, true, {}, true},   {true, true, 0, true, {}, false}, {false, false, 0, true, {}, false},
-        {false, true, 1, true, {}, false},  {false, true, 0, false, {}, false},
-        {false, true, 0, true, {6}, false},
+        {false, true, 0, true, {}, true},   {true, true, 0, true, {}, false},
+        {false, false, 0, true, {}, false}, {false, true, 1, true, {}, false},
+        {false, true, 0, false, {}, false}, {false, true, 0, true, {6}, false},
     };
     for (const auto& c : cases) {
         n_.allocations = n_.frees = 0;
@@ -417,8 +419,9 @@ TEST_F(PlayerControllerFrameTest, SpawnWithoutALeaderAndTheSpawnRecord) {
     EXPECT_EQ(15.0f, n_.factorRadius);
     EXPECT_EQ(-2, n_.factorOwner);
     EXPECT_EQ(255, n_.factorPriority);
-    const std::vector<std::string> order = {"create p_idrel", "matrix", "folders", "unlock", "scene 2 48", "activate",
-                                            "place", "chara", "bind 7 41", "place", "model p_hy_la00"};
+    const std::vector<std::string> order = {"create p_idrel", "matrix",   "folders",        "unlock",
+                                            "scene 2 48",     "activate", "place",          "chara",
+                                            "bind 7 41",      "place",    "model p_hy_la00"};
     EXPECT_EQ(order, n_.calls);
     // A second spawn releases the first registration.
     n_.leader = "p_hero";
@@ -463,7 +466,8 @@ TEST_F(PlayerControllerFrameTest, SpawnMatrixChoiceAndThePartyChangeExit) {
     player_->enterTerritory(3, name("ter_three"));
     player_->spawnPartyLeader(nullptr, 0);
     EXPECT_EQ(-1, player_->territoryId());
-    EXPECT_NE(std::string::npos, printed().find("[FieldPlayerController] player exit territoryId for PartyChange<3>\n"));
+    EXPECT_NE(std::string::npos,
+              printed().find("[FieldPlayerController] player exit territoryId for PartyChange<3>\n"));
     player_->enterTerritory(0, name("ter_zero"));
     printed();
     player_->spawnPartyLeader(nullptr, 0);
@@ -477,7 +481,8 @@ TEST_F(PlayerControllerFrameTest, AutoMoveModesAndTheMoveVectorAndViewTests) {
         bool own;
         std::int32_t movement, mode, kept;
         bool active;
-    } cases[] = {{true, 1, 2, 0, true}, {true, 0, 2, 1, true}, {true, 1, 0, 0, true}, {false, 1, 1, 1, false}};
+    } cases[] = {
+        {true, 1, 2, 0, true}, {true, 0, 2, 1, true}, {true, 1, 0, 0, true}, {false, 1, 1, 1, false}};
     for (const auto& c : cases) {
         player_->setAutoMove(false, target, 1.0f, 0);
         n_.ownMovement = true;
@@ -490,7 +495,8 @@ TEST_F(PlayerControllerFrameTest, AutoMoveModesAndTheMoveVectorAndViewTests) {
     const struct {
         std::int32_t mode;
         bool a, b, free;
-    } vectors[] = {{0, true, true, true}, {2, false, false, true}, {2, true, false, false}, {2, false, true, false}};
+    } vectors[] = {
+        {0, true, true, true}, {2, false, false, true}, {2, true, false, false}, {2, false, true, false}};
     for (const auto& v : vectors) {
         player_->setModeWord(v.mode);
         n_.vectorA = v.a;

@@ -20,7 +20,9 @@
 
 namespace vireo::field::test {
 
-inline FixedName name(const char* text) { return FixedName::fromText(text); }
+inline FixedName name(const char* text) {
+    return FixedName::fromText(text);
+}
 
 struct Descriptor {
     std::string names[6];
@@ -57,8 +59,12 @@ public:
     std::int32_t navigationMapId() override { return navigationMap; }
     void setNavigationMapId(std::int32_t id) override { navigationMap = id; }
     void onMapChanged(std::int32_t, std::int32_t) override {}
-    void setCurrentAreaNames(const FixedName&, const FixedName& map) override { mapNames.push_back(map.c_str()); }
-    void setCurrentMapName(const FixedName& map) override { mapNames.push_back(std::string("slot:") + map.c_str()); }
+    void setCurrentAreaNames(const FixedName&, const FixedName& map) override {
+        mapNames.push_back(map.c_str());
+    }
+    void setCurrentMapName(const FixedName& map) override {
+        mapNames.push_back(std::string("slot:") + map.c_str());
+    }
     const char* currentZoneSlotName() override { return zoneSlot; }
     void refreshAreaDisplay() override { ++areaRefreshes; }
     bool isEventRunning() override { return eventRunning; }
@@ -68,7 +74,8 @@ public:
     std::int32_t disableCounter() override { return disable; }
 
     // The encounter step.
-    bool fldd = false, hasPosition = true, enemyAi = false, off = false, follows = true, failAllocation = false;
+    bool fldd = false, hasPosition = true, enemyAi = false, off = false, follows = true,
+         failAllocation = false;
     float enemyNotMob = 100.0f, enemyAny = 100.0f;
     std::int32_t notified = 0;
     const scene::SceneNpcTables* tables = nullptr;
@@ -112,7 +119,9 @@ public:
     bool encountersOff() override { return off; }
     void refreshFolder(const EncounterDescriptor&) override { ++refreshed; }
     void moveFolderOn(const EncounterDescriptor&, std::int32_t) override { ++movedOn; }
-    void createFolder(const EncounterDescriptor&, const FixedName& first) override { created.push_back(first.c_str()); }
+    void createFolder(const EncounterDescriptor&, const FixedName& first) override {
+        created.push_back(first.c_str());
+    }
     bool followsPlayer() override { return follows; }
     void giveDescriptorNames(const EncounterDescriptor& d) override {
         Descriptor copy;
@@ -194,17 +203,22 @@ public:
     void storeReturnMatrix(const float m[16]) override { returnStored.assign(m, m + 16); }
     void placeFieldObject(std::int32_t) override { calls.push_back("place"); }
     std::int32_t createObjectControl(const float*) override { return control; }
-    void removeObjectControl(std::int32_t id) override { calls.push_back("remove control " + std::to_string(id)); }
+    void removeObjectControl(std::int32_t id) override {
+        calls.push_back("remove control " + std::to_string(id));
+    }
     void bindCharaHandle(std::int32_t) override { calls.push_back("chara"); }
     void bindObjectControl(std::int32_t o, std::int32_t c) override {
         calls.push_back("bind " + std::to_string(o) + " " + std::to_string(c));
     }
-    void setModelName(std::int32_t, const FixedName& n) override { calls.push_back(std::string("model ") + n.c_str()); }
+    void setModelName(std::int32_t, const FixedName& n) override {
+        calls.push_back(std::string("model ") + n.c_str());
+    }
     void detachHeadControllers(std::int32_t) override { calls.push_back("detach heads"); }
     void releaseFieldObject(std::int32_t id) override { calls.push_back("release " + std::to_string(id)); }
     void mountRiderExists() override { calls.push_back("rider"); }
     void dropRide() override { calls.push_back("drop ride"); }
-    std::int32_t registerAiFactor(const float*, float radius, std::int32_t owner, std::int32_t priority) override {
+    std::int32_t registerAiFactor(const float*, float radius, std::int32_t owner,
+                                  std::int32_t priority) override {
         factorRadius = radius, factorOwner = owner, factorPriority = priority;
         return factor;
     }
@@ -275,7 +289,8 @@ public:
     // Field and scene.
     std::uint32_t mode = 0;
     std::set<std::int32_t> stateBits;
-    bool mayAct = true, bit14 = false, marker = false, riding = false, mountIsIdle = true, walk = false, pays = true;
+    bool mayAct = true, bit14 = false, marker = false, riding = false, mountIsIdle = true, walk = false,
+         pays = true;
     std::int32_t scripts = 0, pages = 0, zoneId = 1;
     PlayerPad pad;
     std::uint64_t now = 5'000'000;
@@ -360,14 +375,17 @@ public:
     void move(const float v[4], float) override { std::memcpy(lastMove, v, sizeof lastMove); }
     void setSpeedScale(float s) override { speedScale = s; }
     void warpTo(const float p[4]) override {
-        warps.push_back(std::to_string(int(p[0])) + "," + std::to_string(int(p[1])) + "," + std::to_string(int(p[2])));
+        warps.push_back(std::to_string(int(p[0])) + "," + std::to_string(int(p[1])) + "," +
+                        std::to_string(int(p[2])));
     }
     void postCommand212(std::int32_t v, float a, float b) override {
         char text[64];
         std::snprintf(text, sizeof text, "%d %.4f %.4f", v, double(a), double(b));
         posted212.push_back(text);
     }
-    void cameraDirection(float x, float y, float out[4]) override { out[0] = x, out[1] = 0.5f, out[2] = y, out[3] = 0; }
+    void cameraDirection(float x, float y, float out[4]) override {
+        out[0] = x, out[1] = 0.5f, out[2] = y, out[3] = 0;
+    }
     void stickOf(const float d[4], float* x, float* y) override { *x = d[0], *y = d[2]; }
     float warp[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
     std::vector<std::string> matrices;

@@ -78,9 +78,10 @@ TEST_F(PlayerObjectControllerTest, StickLengthGivesTheMoveLevelAndDashPaysItsDra
         std::int32_t level;
         std::size_t hints;
     } cases[] = {
-        {0.29f, 0, true, 0, 0}, {0.3f, 0, true, 1, 0}, {0.97f, 0, true, 1, 0}, {0.98f, 0, true, 2, 0},
-        {0.98f, kPadDash, true, 3, 0}, {0.98f, 0x200, true, 3, 0}, {0.98f, kPadDash, false, 2, 1},
-        {0.98f, kPadDash, false, 2, 1},  // the hint shows once while it is showing
+        {0.29f, 0, true, 0, 0},         {0.3f, 0, true, 1, 0},          {0.97f, 0, true, 1, 0},
+        {0.98f, 0, true, 2, 0},         {0.98f, kPadDash, true, 3, 0},  {0.98f, 0x200, true, 3, 0},
+        {0.98f, kPadDash, false, 2, 1}, {0.98f, kPadDash, false, 2, 1},  // the hint shows once while it is
+                                                                         // showing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stick);
@@ -207,8 +208,8 @@ TEST_F(PlayerObjectControllerTest, SwimmingInPlaceWarpsBackToTheLastSafePosition
     a_.code = 5;
     a_.pad = PlayerPad{};
     a_.frameMs = 1000.0f / 32.0f * 30.0f / 10.0f;  // 0.1 of a field second a frame
-    frame(1);  // takes the anchor
-    a_.position[0] = 0.1f;  // within 0.15 m
+    frame(1);                                      // takes the anchor
+    a_.position[0] = 0.1f;                         // within 0.15 m
     frame(95);
     EXPECT_TRUE(a_.warps.empty()) << "9.6 s of standing still";
     frame(6);
@@ -254,9 +255,7 @@ TEST_F(PlayerObjectControllerTest, CameraStickDeadZonesAndTheCameraHandOver) {
     PlayerTuning tuning;
     tuning.deadZoneX = tuning.deadZoneY = 0.2f;
     player_->setTuning(tuning);
-    const struct {
-        float v, out;
-    } cases[] = {{0.2f, 0.0f}, {1.0f, 1.0f}, {-0.6f, -0.5f}, {0.1f, 0.0f}};
+    const struct { float v, out; } cases[] = {{0.2f, 0.0f}, {1.0f, 1.0f}, {-0.6f, -0.5f}, {0.1f, 0.0f}};
     unlock();
     for (const auto& c : cases) {
         a_.pad.rightX = -c.v;  // the right stick is negated unless mode bit 2 is set
@@ -350,8 +349,9 @@ TEST_F(PlayerObjectControllerTest, HeadControllersOnTheNeckFollowTheCameraAndThe
         bool enabled;
         float aimZ;
     } cases[] = {
-        {1, 2, true, 10.0f, true, 10.0f},    {1, 11, true, -10.0f, true, 10.0f}, {771, 2, true, 5.0f, true, 5.0f},
-        {12, 2, true, 5.0f, false, 5.0f},    {45, 2, true, 5.0f, true, 5.0f},    {1, 3, true, 5.0f, false, 5.0f},
+        {1, 2, true, 10.0f, true, 10.0f}, {1, 11, true, -10.0f, true, 10.0f},
+        {771, 2, true, 5.0f, true, 5.0f}, {12, 2, true, 5.0f, false, 5.0f},
+        {45, 2, true, 5.0f, true, 5.0f},  {1, 3, true, 5.0f, false, 5.0f},
         {1, 2, false, 5.0f, false, 5.0f},
     };
     for (const auto& c : cases) {
@@ -368,7 +368,9 @@ TEST_F(PlayerObjectControllerTest, HeadControllersOnTheNeckFollowTheCameraAndThe
     // The second: the look-at locator while motion flag 3 is set, else the talk partner.
     const struct {
         bool flag3, locator, partner, enabled;
-    } looks[] = {{true, true, false, true}, {true, false, true, false}, {false, false, true, true},
+    } looks[] = {{true, true, false, true},
+                 {true, false, true, false},
+                 {false, false, true, true},
                  {false, true, false, false}};
     for (const auto& l : looks) {
         a_.flag3 = l.flag3;
