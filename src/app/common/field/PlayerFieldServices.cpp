@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApiFrame.h>
@@ -76,10 +77,25 @@ void setPlayerFieldServices(PlayerFieldServices* services) {
 
 // ---- The frame ----
 
-std::int32_t PlayerFieldServices::mapAreaInfo(std::int32_t, MapAreaInfo* out) {
-    absent("the background's map-area information");
+std::int32_t PlayerFieldServices::mapAreaInfo(std::int32_t fieldObjectId, MapAreaInfo* out) {
     *out = MapAreaInfo{};
-    return -1;
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    const FieldObject* record = objects != nullptr ? objects->getObject(fieldObjectId) : nullptr;
+    if (record == nullptr) return -1;
+    using Varn::Kiva::Engine::Lay::Calyra::LayoutHelper;
+    LayoutHelper::MapAreaBoxInfo box;
+    const std::int32_t block = std::int32_t((record->packed >> 16) & 0x7ffu);
+    if (LayoutHelper::getInstanceInfo(block, &box) < 0) {
+        absent("the background manager's map-area boxes");
+        return -1;
+    }
+    out->areaName = FixedName::fromText(box.areaName, strnlen(box.areaName, sizeof box.areaName));
+    out->mapName = FixedName::fromText(box.mapName, strnlen(box.mapName, sizeof box.mapName));
+    out->mapId = box.mapId;
+    out->subIndex = box.subIndex;
+    out->recordsVisit = box.recordsVisit;
+    out->instanceName = FixedName::fromText(box.instanceName, strnlen(box.instanceName, sizeof box.instanceName));
+    return block;
 }
 
 bool PlayerFieldServices::cameraPlayerMarker() {
