@@ -94,7 +94,8 @@ std::int32_t PlayerFieldServices::mapAreaInfo(std::int32_t fieldObjectId, MapAre
     out->mapId = box.mapId;
     out->subIndex = box.subIndex;
     out->recordsVisit = box.recordsVisit;
-    out->instanceName = FixedName::fromText(box.instanceName, strnlen(box.instanceName, sizeof box.instanceName));
+    out->instanceName =
+        FixedName::fromText(box.instanceName, strnlen(box.instanceName, sizeof box.instanceName));
     return block;
 }
 

@@ -149,6 +149,7 @@ void PlayerObjectController::updateFrame(scene::SceneActor* actor) {
             h.setMoveLevel(p->motionRequest());
             const float zero[4] = {0, 0, 0, 1};
             h.move(zero, 0.0f);
+            if (!h.sceneFlag(4)) h.resetStance();
             p->clearHeadingRequest();
         }
         if (!live_) moveActive_ = 0;

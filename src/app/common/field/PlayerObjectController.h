@@ -99,6 +99,7 @@ public:
     // The field root's stored warp matrix; the actor's fresh transform.
     virtual void warpMatrix(float out[16]) = 0;
     virtual void markFreshTransform() = 0;
+    virtual void resetStance() = 0;  // the actor's stance back to standing
     // The effect API's finish of an effect on the heroine.
     virtual void finishEffect(std::int32_t handle) = 0;
     // The actor's move command to a point (speed, last flag) and scene command 55.

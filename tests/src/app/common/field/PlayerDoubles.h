@@ -258,7 +258,7 @@ public:
     bool isEventRunning() override { return event; }
     float frameMilliseconds() override { return frameMs; }
     float fieldGlobalFloat(std::int32_t) override { return 0.0f; }
-    bool sceneFlag(std::int32_t) override { return false; }
+    bool sceneFlag(std::int32_t flag) override { return sceneFlags.count(flag) != 0; }
     bool debugOptionBit(std::int32_t bit) override { return debugBits.count(bit) != 0; }
     bool fieldFlag(std::int32_t bit) override { return flags.count(bit) != 0; }
     std::int32_t gameCycle() override { return 1; }
@@ -392,6 +392,9 @@ public:
     std::int32_t freshTransforms = 0;
     void warpMatrix(float out[16]) override { std::memcpy(out, warp, sizeof warp); }
     void markFreshTransform() override { ++freshTransforms; }
+    std::int32_t stanceResets = 0;
+    std::set<std::int32_t> sceneFlags;
+    void resetStance() override { ++stanceResets; }
     std::vector<std::int32_t> finished;
     bool heightAnswers = false;
     float drop = 2.0f;

@@ -552,6 +552,22 @@ TEST_F(PlayerObjectControllerTest, TurnInPlaceRunsWhileTheStickIsShort) {
     EXPECT_EQ(2u, a_.turns.size());
 }
 
+TEST_F(PlayerObjectControllerTest, WithoutInputTheMotionRequestIsTheLevelAndTheStanceIsReset) {
+    unlock();
+    a_.mayAct = false;
+    player_->setMotionRequest(3);
+    a_.pad.leftY = 1.0f;
+    frame();
+    EXPECT_EQ(3, a_.level);
+    EXPECT_EQ(0, player_->motionRequest()) << "a one-frame request";
+    EXPECT_EQ(1, a_.stanceResets);
+    EXPECT_EQ(0.0f, player_->stickMagnitude());
+    a_.sceneFlags = {4};
+    frame();
+    EXPECT_EQ(0, a_.level);
+    EXPECT_EQ(1, a_.stanceResets) << "scene flag 4 keeps the stance";
+}
+
 TEST_F(PlayerObjectControllerTest, NothingRunsWithoutTheHeroinesSceneObject) {
     std::vector<std::string> log;
     const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
