@@ -5,6 +5,7 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/scene/SceneDataSheetActivation.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneEncountReasons.h>
 #include <gtest/gtest.h>
 #include <plat/os/Process.h>
@@ -375,6 +376,68 @@ TEST_F(PlayerControllerFrameTest, BlinkRunsInTheStepAndEndsOutsideIt) {
     player_->update();
     EXPECT_EQ(1, n_.hidden);
     EXPECT_EQ(1, player_->blinkState());
+}
+
+// The installed services over the layout collision of the map services: the segment, its
+// options and the hit face's attribute look-up.
+struct CastRecord {
+    float from[4], to[4];
+    std::uint32_t options = 0;
+    bool hit = true;
+    std::int32_t calls = 0;
+};
+CastRecord gCast;
+
+TEST(PlayerFieldServicesTest, TheAreaCastGoesThroughTheLayoutCollisionOfTheMapServices) {
+    const scene::MapServiceHooks saved = scene::mapServiceHooks();
+    scene::MapServiceHooks hooks = saved;
+    hooks.castLayoutSegment = [](const float from[4], const float to[4], std::uint32_t options,
+                                 scene::LayoutCollisionHit* out) {
+        std::memcpy(gCast.from, from, sizeof gCast.from);
+        std::memcpy(gCast.to, to, sizeof gCast.to);
+        gCast.options = options;
+        ++gCast.calls;
+        if (!gCast.hit) return false;
+        out->hasAttributes = true;
+        out->face = &gCast;
+        out->attribute = [](const void* face, const char* n, std::int32_t* value) {
+            if (face != &gCast) return false;
+            if (std::string(n) == "BattleArea") return *value = 7, true;
+            if (std::string(n) == "MainArea") return *value = 4, true;
+            return false;
+        };
+        return true;
+    };
+    scene::setMapServiceHooks(hooks);
+    setPlayerFieldServices(nullptr);
+    FieldInterface::create();
+    PlayerController* player = PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    player->setAreaAttribute(PlayerController::kAreaMapBlock, 9);
+    player->setAreaAttribute(PlayerController::kAreaLevel, 2);
+    const float ground[3] = {1.0f, 5.0f, -2.0f};
+    player->updateAreaAttributes(ground, playerFieldServices());
+    EXPECT_EQ(1, gCast.calls);
+    EXPECT_EQ(6.0f, gCast.from[1]);
+    EXPECT_EQ(-995.0f, gCast.to[1]);
+    EXPECT_EQ(1.0f, gCast.to[0]);
+    EXPECT_EQ(-2.0f, gCast.to[2]);
+    EXPECT_EQ(257u, gCast.options);
+    EXPECT_EQ(7, player->areaAttribute(PlayerController::kAreaBattle));
+    EXPECT_EQ(4, player->areaAttribute(PlayerController::kAreaMain));
+    EXPECT_EQ(0, player->areaAttribute(PlayerController::kAreaMapBlock));
+    EXPECT_EQ(2, player->areaAttribute(PlayerController::kAreaLevel));
+    // No hit: "MapBlock" alone goes back to 0; a hit face's look-up is not kept past it.
+    gCast.hit = false;
+    player->setAreaAttribute(PlayerController::kAreaMapBlock, 9);
+    player->updateAreaAttributes(ground, playerFieldServices());
+    EXPECT_EQ(0, player->areaAttribute(PlayerController::kAreaMapBlock));
+    EXPECT_EQ(7, player->areaAttribute(PlayerController::kAreaBattle));
+    std::int32_t value = 0;
+    EXPECT_FALSE(playerFieldServices().hitAttribute("BattleArea", &value));
+    FieldInterface::destroy();
+    scene::setMapServiceHooks(saved);
+    gCast = CastRecord{};
 }
 
 TEST(EncountReasonListTest, TheNinthReasonIsDroppedAndTheFirstEightKeepTheirOrder) {
