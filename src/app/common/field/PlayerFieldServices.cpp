@@ -21,7 +21,7 @@ namespace vireo::field {
 
 namespace {
 constexpr std::int32_t kStateFieldIdle = 3;  // the zone's idle field state
-constexpr std::uint32_t kAreaNameWord = 4;   // an encounter area row's name text
+constexpr std::uint32_t kAreaNameWord = 0;   // an encounter area row's name text (its cylinder name)
 
 PlayerFieldServices gDefaults;
 std::atomic<PlayerFieldServices*> gInstalled{nullptr};
