@@ -14,7 +14,8 @@ constexpr std::uint32_t kModeScriptedInput = 1u << 1, kModeRightStickAsIs = 1u <
                         kModeCameraFree = 1u << 17;
 constexpr std::int32_t kStateDraw = 0, kStateWarp = 1, kStateCameraReset = 8, kStateCameraRefresh = 10,
                        kStateCameraChanged = 20, kStateWeaponDrawn = 35;
-constexpr std::int32_t kFlagDrawRelease = 2, kFlagDrawRefused = 3, kFlagFreshTransform = 10;
+constexpr std::int32_t kFlagDrawRelease = 2, kFlagDrawRefused = 3, kFlagSheetFlagsSet = 9,
+                       kFlagFreshTransform = 10;
 constexpr std::int32_t kEventStrikeButton = 4, kEventPutAwayButton = 5, kEventDrawButton = 3;
 constexpr std::int32_t kActionSwim = 5, kActionSpecialCamera = 32769, kActionIdleEnd = 32817;
 constexpr std::int32_t kZoneNoDraw = 110;
@@ -79,6 +80,12 @@ void PlayerObjectController::updateFrame(scene::SceneActor* actor) {
     wasLive_ = live_;
     live_ = h.playerMayAct() && !h.sceneBit14() && !h.isEventRunning() && h.safeActionScripts() == 0;
     const bool readPad = live_ || !h.cameraPlayerMarker() || cameraFree;
+    if (h.fieldFlag(kFlagSheetFlagsSet)) {
+        h.setSheetPlayerFlags(true, true);
+    } else {
+        const std::int32_t code = h.actionCode();
+        h.setSheetPlayerFlags(live_, code != 0 && code != 769 && code != 34 && code != 50 && code != 32817);
+    }
 
     {
         ThreadUtil::MutexExLock guard(p->lock());

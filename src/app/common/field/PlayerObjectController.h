@@ -100,6 +100,8 @@ public:
     virtual void warpMatrix(float out[16]) = 0;
     virtual void markFreshTransform() = 0;
     virtual void resetStance() = 0;  // the actor's stance back to standing
+    // The scene data sheet's two player flags: input live, and the actor busy in an action.
+    virtual void setSheetPlayerFlags(bool live, bool acting) = 0;
     // The effect API's finish of an effect on the heroine.
     virtual void finishEffect(std::int32_t handle) = 0;
     // The actor's move command to a point (speed, last flag) and scene command 55.

@@ -395,6 +395,8 @@ public:
     std::int32_t stanceResets = 0;
     std::set<std::int32_t> sceneFlags;
     void resetStance() override { ++stanceResets; }
+    bool sheetLive = false, sheetActing = false;
+    void setSheetPlayerFlags(bool live, bool acting) override { sheetLive = live, sheetActing = acting; }
     std::vector<std::int32_t> finished;
     bool heightAnswers = false;
     float drop = 2.0f;

@@ -568,6 +568,29 @@ TEST_F(PlayerObjectControllerTest, WithoutInputTheMotionRequestIsTheLevelAndTheS
     EXPECT_EQ(1, a_.stanceResets) << "scene flag 4 keeps the stance";
 }
 
+TEST_F(PlayerObjectControllerTest, TheDataSheetsPlayerFlagsFollowInputAndTheActionCode) {
+    const struct {
+        bool flag9, mayAct;
+        std::int32_t code;
+        bool live, acting;
+    } cases[] = {{false, true, 0, true, false},   {false, false, 5, false, true},
+                 {false, true, 769, true, false}, {false, true, 34, true, false},
+                 {false, true, 50, true, false},  {false, true, 32817, true, false},
+                 {false, true, 771, true, true},  {true, false, 0, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        if (c.flag9)
+            a_.flags.insert(9);
+        else
+            a_.flags.erase(9);
+        a_.mayAct = c.mayAct;
+        a_.code = c.code;
+        control_->updateFrame(nullptr);
+        EXPECT_EQ(c.live, a_.sheetLive);
+        EXPECT_EQ(c.acting, a_.sheetActing);
+    }
+}
+
 TEST_F(PlayerObjectControllerTest, NothingRunsWithoutTheHeroinesSceneObject) {
     std::vector<std::string> log;
     const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
