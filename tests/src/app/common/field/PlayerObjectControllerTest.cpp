@@ -11,9 +11,12 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PlayerDoubles.h"
@@ -589,6 +592,44 @@ TEST_F(PlayerObjectControllerTest, TheDataSheetsPlayerFlagsFollowInputAndTheActi
         EXPECT_EQ(c.live, a_.sheetLive);
         EXPECT_EQ(c.acting, a_.sheetActing);
     }
+}
+
+TEST_F(PlayerObjectControllerTest, OtherThreadsPushAndReadWhileTheSceneThreadRunsTheControl) {
+    // A zone-like thread and a message-like thread push events and read the heroine's matrix
+    // and state bits while the scene thread runs 1,000 frames: the queue never holds more than
+    // eight, and a matrix read never mixes two frames (her position is (f, f, f) in frame f).
+    unlock();
+    a_.root = 2;
+    std::atomic<bool> done{false};
+    std::atomic<std::int32_t> torn{0}, overfull{0}, accepted{0};
+    auto other = [&](std::int32_t event) {
+        while (!done.load()) {
+            if (player_->pushEvent(event)) accepted.fetch_add(1);
+            float m[16];
+            player_->copyWorldMatrix(m);
+            if (m[12] != m[13] || m[13] != m[14]) torn.fetch_add(1);
+            if (player_->eventCount() > PlayerController::kEventQueueSize) overfull.fetch_add(1);
+            (void)player_->isGrounded();
+            std::this_thread::yield();
+        }
+    };
+    std::thread zone(other, 13), messages(other, 14);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (accepted.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    std::int32_t frames = 0;
+    for (; frames < 1000 && std::chrono::steady_clock::now() < deadline; ++frames) {
+        a_.position[0] = a_.position[1] = a_.position[2] = float(frames);
+        frame();
+        std::this_thread::yield();
+    }
+    done = true;
+    zone.join();
+    messages.join();
+    EXPECT_EQ(1000, frames);
+    EXPECT_EQ(0, torn.load());
+    EXPECT_EQ(0, overfull.load());
+    EXPECT_GT(accepted.load(), 0);
+    EXPECT_LE(player_->eventCount(), PlayerController::kEventQueueSize);
 }
 
 TEST_F(PlayerObjectControllerTest, NothingRunsWithoutTheHeroinesSceneObject) {
