@@ -142,6 +142,24 @@ public:
         if (i >= 0 && i < 4) groundFlags_[i] = v;
     }
     bool pendingEvent() const { return pendingEventFlag_ != 0; }
+    // The matrix the actor reports for its carrier, each frame (row-major).
+    void setCarrierMatrix(const float m[16]) {
+        for (int k = 0; k < 16; ++k) carrierMatrix_[k] = m[k];
+    }
+    void carrierMatrix(float out[16]) const {
+        for (int k = 0; k < 16; ++k) out[k] = carrierMatrix_[k];
+    }
+    // A script starts a rest: 30 s on the rest timer from the player's position now, with its
+    // value and marker; the field AI's wide-notice flag is cleared. Under lock.
+    void startRest(std::int64_t value, std::int32_t marker);
+    void restPosition(float out[4]) const {
+        for (int k = 0; k < 4; ++k) out[k] = restPosition_[k];
+    }
+    std::int64_t restValue() const { return restValue_; }
+    std::int32_t restMarker() const { return restMarker_; }
+    // The field AI writes the marker and the wide-notice flag as one pair, under lock.
+    void setRestMarkerAndWideNotice(std::int32_t marker, bool wide);
+    bool wideNotice() const { return wideNoticeFlag_ != 0; }
     // An effect on the heroine that her control finishes (-1 none).
     std::int32_t effectHandle() const { return effectHandle_; }
     void setEffectHandle(std::int32_t handle) { effectHandle_ = handle; }
@@ -360,6 +378,10 @@ private:
     float autoMoveRadius_ = 0.0f;
     std::int32_t autoMoveMode_ = 0;
     float turnVector_[4] = {0, 0, 0, 1};
+    float carrierMatrix_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float restPosition_[4] = {0, 0, 0, 1};
+    std::int64_t restValue_ = 0;
+    std::int32_t restMarker_ = 0, wideNoticeFlag_ = 0;
     std::int32_t pendingTurn_ = 0, runTurn_ = 1, turnInPlace_ = 0;
 
     std::int32_t lastMapAreaIndex_ = -1;

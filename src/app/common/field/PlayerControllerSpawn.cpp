@@ -184,6 +184,22 @@ void PlayerController::turnInPlace(PlayerObjectHost& h) {
     h.setMoveLevel(runTurn_ != 0 ? 2 : 1);
 }
 
+void PlayerController::startRest(std::int64_t value, std::int32_t marker) {
+    ThreadUtil::MutexExLock guard(lock_);
+    restTimer_ = 30.0f;
+    restPosition_[0] = matrix_[12], restPosition_[1] = matrix_[13], restPosition_[2] = matrix_[14];
+    restPosition_[3] = 1.0f;
+    restValue_ = value;
+    restMarker_ = marker;
+    wideNoticeFlag_ = 0;
+}
+
+void PlayerController::setRestMarkerAndWideNotice(std::int32_t marker, bool wide) {
+    ThreadUtil::MutexExLock guard(lock_);
+    restMarker_ = marker;
+    wideNoticeFlag_ = wide ? 1 : 0;
+}
+
 bool PlayerController::canStartEncounter() {
     PlayerFieldServices& s = playerFieldServices();
     return s.isFieldIdle() && s.disableCounter() == 0 && s.playerMayAct() && !s.isEventRunning() &&

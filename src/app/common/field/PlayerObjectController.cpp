@@ -76,6 +76,9 @@ void PlayerObjectController::updateFrame(scene::SceneActor* actor) {
     h.bindActor(actor);
     const std::uint32_t mode = h.fieldModeWord();
     const bool cameraFree = (mode & kModeCameraFree) != 0;
+    float carrier[16];
+    h.carrierMatrix(carrier);
+    p->setCarrierMatrix(carrier);
     p->setStickMagnitude(0.0f);
     wasLive_ = live_;
     live_ = h.playerMayAct() && !h.sceneBit14() && !h.isEventRunning() && h.safeActionScripts() == 0;

@@ -76,6 +76,7 @@ public:
     // The actor.
     virtual float timeStep() = 0;  // milliseconds
     virtual bool grounded() = 0;
+    virtual void carrierMatrix(float out[16]) = 0;  // identity without a carrier
     virtual void matrix(float out[16]) = 0;
     virtual void setMatrix(const float m[16]) = 0;
     virtual std::int32_t holdBits() = 0;

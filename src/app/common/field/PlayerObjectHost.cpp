@@ -146,6 +146,9 @@ public:
         return float(ms);
     }
     bool grounded() override { return actor_ != nullptr && actor_->onGround; }
+    void carrierMatrix(float out[16]) override {
+        for (int k = 0; k < 16; ++k) out[k] = (k % 5 == 0) ? 1.0f : 0.0f;
+    }
     void matrix(float out[16]) override {
         Varn::Kiva::Engine::Math::Matrix44 m;
         m.setIdentity();

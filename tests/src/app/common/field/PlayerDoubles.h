@@ -353,6 +353,8 @@ public:
     std::vector<std::int32_t> requested;
     float timeStep() override { return 100.0f; }
     bool grounded() override { return true; }
+    float carrierM[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    void carrierMatrix(float out[16]) override { std::memcpy(out, carrierM, sizeof carrierM); }
     void matrix(float out[16]) override {
         const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, position[0], position[1], position[2], 1};
         std::memcpy(out, m, sizeof m);

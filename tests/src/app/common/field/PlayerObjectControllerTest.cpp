@@ -632,6 +632,31 @@ TEST_F(PlayerObjectControllerTest, OtherThreadsPushAndReadWhileTheSceneThreadRun
     EXPECT_LE(player_->eventCount(), PlayerController::kEventQueueSize);
 }
 
+TEST_F(PlayerObjectControllerTest, TheCarrierMatrixAndTheRestTimer) {
+    a_.carrierM[13] = 4.0f;
+    a_.frameMs = 1000.0f / 32.0f * 30.0f;  // one field second a frame
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1};
+    player_->setWorldMatrix(m);
+    player_->startRest(77, 5);
+    player_->setRestMarkerAndWideNotice(6, true);
+    player_->startRest(78, 7);
+    EXPECT_FALSE(player_->wideNotice()) << "a rest clears the wide notice";
+    EXPECT_EQ(78, player_->restValue());
+    EXPECT_EQ(7, player_->restMarker());
+    float rest[4];
+    player_->restPosition(rest);
+    EXPECT_EQ(3.0f, rest[1]);
+    EXPECT_TRUE(player_->isRestTimerOver15());
+    frame(15);
+    EXPECT_NEAR(15.0f, player_->restTimer(), 1e-3f);
+    EXPECT_FALSE(player_->isRestTimerOver15());
+    frame(20);
+    EXPECT_EQ(0.0f, player_->restTimer()) << "never below 0";
+    float carrier[16];
+    player_->carrierMatrix(carrier);
+    EXPECT_EQ(4.0f, carrier[13]);
+}
+
 TEST_F(PlayerObjectControllerTest, NothingRunsWithoutTheHeroinesSceneObject) {
     std::vector<std::string> log;
     const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
