@@ -1,6 +1,7 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/field/PlayerFieldServices.h>
 #include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -26,6 +27,7 @@ const char* const PlayerController::kAreaAttributeNames[kAreaAttributeCount] = {
     "EffectArea"};
 
 PlayerController::PlayerController() : lock_(ThreadUtil::createLockRecord("PlayerController")) {
+    eventLock_ = ThreadUtil::createLockRecord("PlayerController.event");
     spawnTime_ = plat::os::microseconds();
     reset();
 }
@@ -43,8 +45,7 @@ void PlayerController::reset() {
     eventCount_ = 0;
     std::memset(eventQueue_, 0, sizeof eventQueue_);
     eventFlags_ = 0;
-    // The AI registration is released by the field AI's manager once it exists; the id is
-    // forgotten here either way.
+    if (aiFactorId_ != 0) playerFieldServices().releaseAiFactor(aiFactorId_);
     aiFactorId_ = 0;
     std::memset(areaAttributes_, 0, sizeof areaAttributes_);
     spawnTime_ = plat::os::microseconds();
@@ -118,8 +119,7 @@ bool PlayerController::isWithinMissionDistance(const float point[3]) {
 }
 
 void PlayerController::leaveTerritory(const char* format) {
-    // The field root's territory notice comes with the field's territory services; until then
-    // leaving is only logged.
+    playerFieldServices().notifyTerritory(territoryId_, territoryName_, false);
     debugPrintf(format, territoryId_);
     territoryId_ = -1;
     territoryName_ = FixedName{};
@@ -220,7 +220,10 @@ void PlayerController::matrixRingAt(std::int32_t i, float out[16]) {
     std::memcpy(out, matrixRing_[((i % 4) + 4) % 4], sizeof matrixRing_[0]);
 }
 
-PlayerController::~PlayerController() { ThreadUtil::destroyLockRecord(lock_, "PlayerController"); }
+PlayerController::~PlayerController() {
+    ThreadUtil::destroyLockRecord(eventLock_, "PlayerController.event");
+    ThreadUtil::destroyLockRecord(lock_, "PlayerController");
+}
 
 PlayerController* PlayerController::getInstance() {
     PlayerController* controller = gController.load();
@@ -279,25 +282,9 @@ void PlayerController::currentMatrix(float out[16]) {
     for (int i = 0; i < 16; ++i) out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
-std::int32_t PlayerController::createPlayer(const float matrix[16], const FixedName& name, std::int32_t) {
-    FieldObjectManager* objects = FieldObjectManager::getInstance();
-    const std::int32_t id = objects ? objects->createObject(name, name, 0) : -1;
-    ThreadUtil::MutexExLock guard(lock_);
-    objectId_ = id;
-    std::memcpy(matrix_, matrix, sizeof matrix_);
-    return id;
-}
-
-std::int32_t PlayerController::releasePlayer() {
-    std::int32_t id;
-    {
-        ThreadUtil::MutexExLock guard(lock_);
-        id = objectId_;
-        objectId_ = -1;
-        for (std::int32_t& h : handles_) h = -1;
-    }
-    if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->deleteObject(id);
-    return id;
+std::int32_t PlayerController::createPlayer(const float matrix[16], const FixedName&, std::int32_t) {
+    // The party record names the leader; the spawn asks the database for it.
+    return spawnPartyLeader(matrix, 0);
 }
 
 void PlayerController::forgetHeldHandles() {

@@ -36,6 +36,19 @@ public:
     // The last hit's value of name; false when its record has no such attribute.
     virtual bool hitAttribute(const char* name, std::int32_t* value) = 0;
 };
+// The map-area information of the block under the player (filled by the background manager).
+struct MapAreaInfo {
+    FixedName areaName{};
+    FixedName mapName{};
+    std::int32_t mapId = -1;
+    std::int32_t subIndex = 0;
+    bool recordsVisit = false;
+    FixedName instanceName{};  // the area box's layout instance
+};
+
+class PlayerFieldServices;
+class PlayerObjectHost;
+
 // The application's global input block, set by the application; any thread.
 void setApplicationInputBlocked(bool blocked);
 
@@ -67,12 +80,124 @@ public:
     void setWorldMatrix(const float m[16]);
 
     // ---- The player's field object (the field API's placement and release) ----
-    // Makes the player's field object named by the party record (no scene object: the actor
-    // layer makes it, not built yet) and stores the matrix as the world matrix, under lock;
-    // the object id, -1 when the table is full.
+    // The field API's placement: spawnPartyLeader at the matrix (the database's party record
+    // names the leader, as name does); the object id, -1 when the table is full.
     std::int32_t createPlayer(const float matrix[16], const FixedName& name, std::int32_t markerIndex);
-    // Forgets the handles and frees the player's field object, under lock; its former id.
+    // Spawns the party leader (the leader's chara spec, "p_idrel" without one) at matrix, or
+    // without one at the field's return matrix or its entry marker: field object, scene object,
+    // scene control, AI registration; event 15 queued and eventFlags bit 5 set. The field
+    // object id, -1 when none could be made.
+    std::int32_t spawnPartyLeader(const float* matrix, std::uint32_t flags);
+    // Ends the blink, detaches the head controllers and forgets the handles under lock, then
+    // removes the scene control, frees the field object and drops the ride; its former id.
     std::int32_t releasePlayer();
+    // Under lock: detaches the head controllers and fetches the field object's scene object again.
+    void refreshSceneObject();
+    // The zone idles in the field, the disable counter is 0, the player may act, no event runs
+    // and no safe-action cinema script is queued.
+    bool canStartEncounter();
+
+    // ---- The field frame ----
+    // Once a field frame: the map area under the player, command 174, the map visits and
+    // names; then (no event running) the encounter step or the territory exits, and the blink.
+    void update();
+    std::int32_t lastMapAreaIndex() const { return lastMapAreaIndex_; }
+    const MapAreaInfo& mapAreaInfo() const { return mapAreaInfo_; }
+    bool guiState() const { return guiState_ != 0; }
+    bool costumeLa00() const { return costumeLa00_ != 0; }
+    bool costumeZe00() const { return costumeZe00_ != 0; }
+    std::int32_t modelAttribute(std::int32_t i) const { return i >= 0 && i < 5 ? modelAttributes_[i] : 0; }
+    std::int32_t aiFactorId() const { return aiFactorId_; }
+    void setPhysicsReady(bool on) { physicsReady_ = on ? 1 : 0; }
+    float stickMagnitude() const { return stickMagnitude_; }
+    void setStickMagnitude(float v) { stickMagnitude_ = v; }
+    void clearPendingEvent();
+    // Written and read by the heroine's scene control under lock.
+    void scriptedInput(float out[4]) const {
+        for (int k = 0; k < 4; ++k) out[k] = scriptedInput_[k];
+    }
+    void setScriptedInput(const float v[4]) {
+        for (int k = 0; k < 4; ++k) scriptedInput_[k] = v[k];
+    }
+    void lastSafePosition(float out[4]) const {
+        for (int k = 0; k < 4; ++k) out[k] = lastSafePosition_[k];
+    }
+    void setLastSafePosition(const float v[4]) {
+        for (int k = 0; k < 4; ++k) lastSafePosition_[k] = v[k];
+    }
+    bool pathMoveMark() const { return pathMoveMark_ != 0; }
+    void setPathMoveMark(bool on) { pathMoveMark_ = on ? 1 : 0; }
+    bool activityFlag() const { return activityFlag_ != 0; }
+    void setActivityFlag(bool on) { activityFlag_ = on ? 1 : 0; }
+    // The controller's mode word (0, 1 or 2): how activityFlag reads the actor.
+    std::int32_t modeWord() const { return modeWord_; }
+    void setModeWord(std::int32_t mode) { modeWord_ = mode; }
+    std::int32_t motionRequest() const { return motionRequest_; }
+    void setMotionRequest(std::int32_t motion) { motionRequest_ = motion; }
+    std::int32_t headingRequest() const { return headingRequest_; }
+    void clearHeadingRequest() { headingRequest_ = 0; }
+    // The four ground and state flags (1, 0, 1, 0 at first).
+    std::int32_t groundFlag(std::int32_t i) const { return i >= 0 && i < 4 ? groundFlags_[i] : 0; }
+    void setGroundFlag(std::int32_t i, std::int32_t v) {
+        if (i >= 0 && i < 4) groundFlags_[i] = v;
+    }
+    bool pendingEvent() const { return pendingEventFlag_ != 0; }
+    // The matrix the actor reports for its carrier, each frame (row-major).
+    void setCarrierMatrix(const float m[16]) {
+        for (int k = 0; k < 16; ++k) carrierMatrix_[k] = m[k];
+    }
+    void carrierMatrix(float out[16]) const {
+        for (int k = 0; k < 16; ++k) out[k] = carrierMatrix_[k];
+    }
+    // A script starts a rest: 30 s on the rest timer from the player's position now, with its
+    // value and marker; the field AI's wide-notice flag is cleared. Under lock.
+    void startRest(std::int64_t value, std::int32_t marker);
+    void restPosition(float out[4]) const {
+        for (int k = 0; k < 4; ++k) out[k] = restPosition_[k];
+    }
+    std::int64_t restValue() const { return restValue_; }
+    std::int32_t restMarker() const { return restMarker_; }
+    // The field AI writes the marker and the wide-notice flag as one pair, under lock.
+    void setRestMarkerAndWideNotice(std::int32_t marker, bool wide);
+    bool wideNotice() const { return wideNoticeFlag_ != 0; }
+    // An effect on the heroine that her control finishes (-1 none).
+    std::int32_t effectHandle() const { return effectHandle_; }
+    void setEffectHandle(std::int32_t handle) { effectHandle_ = handle; }
+    // A scripted move towards target: active is kept only when the heroine's scene object can
+    // move on its own; mode 2 becomes 1 when its movement mode is not 1, else 0. The mode kept.
+    std::int32_t setAutoMove(bool active, const float target[4], float radius, std::int32_t mode);
+    bool autoMoveActive() const { return autoMoveActive_ != 0; }
+    void autoMoveTarget(float out[4], float* radius, std::int32_t* mode) const {
+        for (int k = 0; k < 4; ++k) out[k] = autoMoveTarget_[k];
+        *radius = autoMoveRadius_;
+        *mode = autoMoveMode_;
+    }
+    // True unless the mode word is 2 and the heroine's actor offers one of its move vectors.
+    bool isMoveVectorFree();
+    // False without a scene object, else whether the scene sees her actor.
+    bool isPlayerInView();
+    // Under lock: the field API binds the field object to the scene control.
+    void setSceneObjectLink();
+    // The field's auto-save request (its state bit 6), taken when the player may act and no
+    // event runs: the scene data sheet's request of kind 6 when she is not in the slow states,
+    // the message manager has a current entry and the mode word or the application allows it.
+    void tryAutoSave();
+    // The turn in place: its target, the pending turn, the run turn (1 at first) and the mode.
+    void setTurn(const float target[4], bool pending, bool run) {
+        for (int k = 0; k < 4; ++k) turnVector_[k] = target[k];
+        pendingTurn_ = pending ? 1 : 0;
+        runTurn_ = run ? 1 : 0;
+    }
+    void setTurnInPlace(bool armed) { turnInPlace_ = armed ? 1 : 0; }
+    bool turnInPlaceArmed() const { return turnInPlace_ != 0; }
+    // Runs the turn on the actor through the heroine's control host: the position ring takes
+    // the actor's position in the ground states (else zero), a pending turn sends the actor to
+    // the target with command 55 (0, 54), and the move level becomes 2 (run) or 1.
+    void turnInPlace(PlayerObjectHost& host);
+    std::int32_t headController(std::int32_t i) const { return i == 0 || i == 1 ? headControllers_[i] : -1; }
+    void setHeadController(std::int32_t i, std::int32_t handle) {
+        if (i == 0 || i == 1) headControllers_[i] = handle;
+    }
     // The second and third held handles become -1.
     void forgetHeldHandles();
     // The hold time on the scene's time counter (milliseconds).
@@ -165,6 +290,7 @@ public:
     // Reads the mission distance and the camera-stick dead zones from the player tuning.
     void readInputDeadZones() { readPlayerTuning(tuning_); }
     const PlayerTuning& tuning() const { return tuning_; }
+    void setTuning(const PlayerTuning& tuning) { tuning_ = tuning; }
     void setMissionCheckEnabled(bool on) { missionCheckEnabled_ = on ? 1 : 0; }
     bool isWithinMissionDistance(const float point[3]);
 
@@ -228,6 +354,35 @@ private:
     PlayerController();
     void dropEvents(std::int32_t count);
     void leaveTerritory(const char* why);
+    void encounterStep(PlayerFieldServices& services);
+    void detachHeadControllersLocked(PlayerFieldServices& services);
+
+    MapAreaInfo mapAreaInfo_{};
+    std::int32_t headControllers_[2] = {-1, -1};
+    std::int32_t guiState_ = 0;
+    std::int32_t costumeLa00_ = 0, costumeZe00_ = 0;
+    std::int32_t modelAttributes_[5] = {};
+    float stickMagnitude_ = 0.0f;
+    std::int32_t groundFlags_[4] = {1, 0, 1, 0};
+    std::int32_t effectHandle_ = -1, effectId_ = -1;
+    std::int32_t pendingEventFlag_ = 0;
+    ThreadUtil::MutexEx* eventLock_ = nullptr;
+    void* vehicle_ = nullptr;  // the dismount control's listener; not built yet
+    float scriptedInput_[4] = {0, 0, 0, 0};
+    float lastSafePosition_[4] = {0, 0, 0, 1};
+    std::int32_t pathMoveMark_ = 0;
+    std::int32_t activityFlag_ = 0;
+    std::int32_t modeWord_ = 0;
+    std::int32_t autoMoveActive_ = 0;
+    float autoMoveTarget_[4] = {0, 0, 0, 1};
+    float autoMoveRadius_ = 0.0f;
+    std::int32_t autoMoveMode_ = 0;
+    float turnVector_[4] = {0, 0, 0, 1};
+    float carrierMatrix_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float restPosition_[4] = {0, 0, 0, 1};
+    std::int64_t restValue_ = 0;
+    std::int32_t restMarker_ = 0, wideNoticeFlag_ = 0;
+    std::int32_t pendingTurn_ = 0, runTurn_ = 1, turnInPlace_ = 0;
 
     std::int32_t lastMapAreaIndex_ = -1;
     std::uint32_t positionRingIndex_ = 0;

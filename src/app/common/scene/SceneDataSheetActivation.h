@@ -42,6 +42,18 @@ public:
 class VireoLayoutInstanceDummySharedFolder : public VireoLayoutInstanceSharedFolder {
 public:
     float shape[4] = {};
+    // As the field player's encounter descriptor: six names (1 the territory key's text, 2 and
+    // 3 the battle area's key, 4 its name, 5 the taken entry's name, 6 the encounter name),
+    // the territory key, the weight and the extra word.
+    static constexpr std::int32_t kDescriptorNames = 6;
+    FixedName descriptorNames[kDescriptorNames] = {};
+    std::int32_t territoryKey = -1;
+    float weight = 1.0f;
+    std::int32_t extra = 0;
+    // Name n of 1..6 (empty outside).
+    FixedName descriptorName(std::int32_t n) const {
+        return n >= 1 && n <= kDescriptorNames ? descriptorNames[n - 1] : FixedName{};
+    }
 };
 }  // namespace Layout
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "KvqWriter.h"
+#include "EncountRecordWriter.h"
 
 namespace vireo::field::test {
 namespace {
@@ -22,69 +22,6 @@ using scene::SceneNpcTables;
 
 EncountClock at(std::uint32_t day, std::uint32_t hour, std::uint32_t minute) {
     return EncountClock{day, hour * 60 + minute};
-}
-
-// The record as the packer takes it: two default pairs, eight window pairs, day ranges and
-// window times, each field at its own bit.
-struct RecordSpec {
-    struct Pair {
-        std::string name;
-        float weight = 0.0f;
-    };
-    struct Range {
-        std::uint32_t first = 0, last = 0;
-    };
-    struct Time {
-        std::uint32_t startHour = 0, startMinute = 0, endHour = 0, endMinute = 0;
-    };
-    Pair defaults[2];
-    Range defaultDays[2];
-    Pair pairs[4][2];
-    Range days[4][2];
-    Time times[4];
-};
-
-constexpr std::uint32_t kWords = kEncountAttributeRecordSize / 4;
-
-bool isTextWord(std::uint32_t k) {
-    return k >= 3 && k <= 21 && k % 2 == 1;
-}
-
-// The 29 words of a record: text words hold names, the others numbers.
-std::vector<std::string> packRecord(const RecordSpec& r) {
-    std::uint32_t w[kWords] = {};
-    std::string text[kWords];
-    auto pair = [&](std::uint32_t byte, const RecordSpec::Pair& p) {
-        text[byte / 4] = p.name;
-        w[byte / 4 + 1] = std::bit_cast<std::uint32_t>(p.weight);
-    };
-    pair(12, r.defaults[0]);
-    pair(20, r.defaults[1]);
-    for (std::uint32_t win = 0; win < 4; ++win)
-        for (std::uint32_t p = 0; p < 2; ++p) pair(28 + 8 * (2 * win + p), r.pairs[win][p]);
-    auto put = [&](std::uint32_t byte, std::uint32_t low, std::uint32_t value) { w[byte / 4] |= value << low; };
-    put(92, 0, r.defaultDays[0].first), put(92, 4, r.defaultDays[0].last);
-    put(92, 8, r.defaultDays[1].first), put(92, 12, r.defaultDays[1].last);
-    put(92, 16, r.days[0][0].first), put(92, 20, r.days[0][0].last);
-    put(92, 24, r.days[0][1].first), put(92, 28, r.days[0][1].last);
-    put(96, 0, r.times[0].startHour), put(96, 5, r.times[0].startMinute);
-    put(96, 11, r.times[0].endHour), put(96, 16, r.times[0].endMinute);
-    put(96, 22, r.days[1][0].first), put(96, 26, r.days[1][0].last);
-    put(100, 0, r.days[1][1].first), put(100, 4, r.days[1][1].last);
-    put(100, 8, r.times[1].startHour), put(100, 13, r.times[1].startMinute);
-    put(100, 19, r.times[1].endHour), put(100, 24, r.times[1].endMinute);
-    put(104, 0, r.days[2][0].first), put(104, 4, r.days[2][0].last);
-    put(104, 8, r.days[2][1].first), put(104, 12, r.days[2][1].last);
-    put(104, 16, r.times[2].startHour), put(104, 21, r.times[2].startMinute);
-    put(104, 27, r.times[2].endHour), put(108, 0, r.times[2].endMinute);
-    put(108, 6, r.days[3][0].first), put(108, 10, r.days[3][0].last);
-    put(108, 14, r.days[3][1].first), put(108, 18, r.days[3][1].last);
-    put(108, 22, r.times[3].startHour), put(112, 0, r.times[3].startMinute);
-    put(108, 27, r.times[3].endHour), put(112, 6, r.times[3].endMinute);
-    std::vector<std::string> out;
-    for (std::uint32_t k = 0; k < kWords; ++k)
-        out.push_back(isTextWord(k) ? "\"" + text[k] + "\"" : std::to_string(w[k]));
-    return out;
 }
 
 class EncountTablesTest : public ::testing::Test {
@@ -107,29 +44,8 @@ protected:
         capture_.Clear();
         return text;
     }
-    // Writes the records as rows "r0", "r1"... of a sheet of wordCount words.
     const ds::Datasheet* writeRecords(const std::vector<RecordSpec>& records, std::uint32_t wordCount = kWords) {
-        std::string text = "sheet t_enc_sch\nversion 1\n";
-        for (std::uint32_t k = 0; k < wordCount; ++k)
-            text += std::string("field ") + (isTextWord(k) ? "sW" : "uW") + std::to_string(k) + "\n";
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const std::vector<std::string> words = packRecord(records[i]);
-            text += "row r" + std::to_string(i);
-            for (std::uint32_t k = 0; k < wordCount; ++k) text += " " + words[k];
-            text += "\n";
-        }
-        pack::KvqSheet sheet;
-        std::string error;
-        EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
-        auto* package = new std::uint8_t[bytes.size()];
-        std::memcpy(package, bytes.data(), bytes.size());
-        const ds::DatasheetSchema schema{1, wordCount * 4, nullptr, nullptr, 0};
-        const FixedName name = FixedName::fromText("t_enc_sch");
-        ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-        EXPECT_EQ(0, manager->addSheet(name, FixedName{}, package, std::uint32_t(bytes.size()), schema, false));
-        return manager->find(name);
+        return writeEncountRecords(records, wordCount);
     }
     static const std::uint8_t* rowOf(const ds::Datasheet* sheet, std::int32_t i) {
         return sheet->findRecord(FixedName::fromText(("r" + std::to_string(i)).c_str()), true);

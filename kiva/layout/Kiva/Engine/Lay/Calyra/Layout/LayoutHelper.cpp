@@ -25,4 +25,9 @@ void LayoutHelper::getCurrentLayoutName(char (&out)[kNameSize]) {
     out[n] = 0;
 }
 
+int LayoutHelper::getInstanceInfo(int, MapAreaBoxInfo* out) {
+    if (out) *out = MapAreaBoxInfo{};
+    return -1;
+}
+
 }  // namespace Varn::Kiva::Engine::Lay::Calyra

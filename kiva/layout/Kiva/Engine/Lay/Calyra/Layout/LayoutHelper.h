@@ -11,6 +11,22 @@ public:
     // The resource name (at most 15 characters) of the first layout of the layout system's
     // world; empty when there is no system, world, layout or name.
     static void getCurrentLayoutName(char (&out)[kNameSize]);
+
+    // The map-area information of one of the background manager's map-area boxes: area and
+    // map names, map id (-1 none), sub index (0 for a box of one entry), whether visits are
+    // recorded, and the box's layout instance name.
+    struct MapAreaBoxInfo {
+        char areaName[kNameSize] = {};
+        char mapName[kNameSize] = {};
+        int mapId = -1;
+        int subIndex = 0;
+        bool recordsVisit = false;
+        char instanceName[kNameSize] = {};
+    };
+    // Fills out with box index's information: 0, or -1 with a cleared record (map id -1) for
+    // an index out of range. The background manager's boxes are not built yet, so every index
+    // is out of range for now.
+    static int getInstanceInfo(int index, MapAreaBoxInfo* out);
 };
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra

@@ -1,0 +1,525 @@
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldCameraController.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/PlayerFieldServices.h>
+#include <app/common/field/PlayerObjectController.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetActivation.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/SceneEncountReasons.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace vireo::field {
+
+namespace {
+constexpr std::int32_t kStateFieldIdle = 3;  // the zone's idle field state
+constexpr std::uint32_t kAreaNameWord = 0;   // an encounter area row's name text (its cylinder name)
+
+PlayerFieldServices gDefaults;
+std::atomic<PlayerFieldServices*> gInstalled{nullptr};
+
+void absent(const char* what) {
+    api::sayAbsentOnce(what);
+}
+
+void toMatrix(const float m[16], Varn::Kiva::Engine::Math::Matrix44* out) {
+    for (int r = 0; r < 4; ++r) out->row[r] = {m[4 * r], m[4 * r + 1], m[4 * r + 2], m[4 * r + 3]};
+}
+void fromMatrix(const Varn::Kiva::Engine::Math::Matrix44& in, float out[16]) {
+    for (int r = 0; r < 4; ++r) {
+        out[4 * r] = in.row[r].x;
+        out[4 * r + 1] = in.row[r].y;
+        out[4 * r + 2] = in.row[r].z;
+        out[4 * r + 3] = in.row[r].w;
+    }
+}
+
+scene::SceneDataSheet* sheet() {
+    return scene::getCurrentDataSheet();
+}
+
+// The descriptor as the data sheet's automatic activation reads its area: the first name, the
+// territory key as the area id, the weight and the extra word.
+class DescriptorArea : public scene::ISceneEncountAreaSource {
+public:
+    explicit DescriptorArea(const EncounterDescriptor& d) : d_(d) {}
+    FixedName name() override { return d_.descriptorName(1); }
+    void vector(std::int32_t, float out[4]) override {
+        out[0] = out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+    }
+    float multiplier() override { return d_.weight; }
+    std::int32_t integer() override { return d_.extra; }
+    std::int32_t areaId() override { return d_.territoryKey; }
+    void shape(float out[4]) override { std::memcpy(out, d_.shape, sizeof d_.shape); }
+
+private:
+    const EncounterDescriptor& d_;
+};
+}  // namespace
+
+PlayerFieldServices& playerFieldServices() {
+    PlayerFieldServices* s = gInstalled.load();
+    return s != nullptr ? *s : gDefaults;
+}
+
+void setPlayerFieldServices(PlayerFieldServices* services) {
+    gInstalled.store(services);
+}
+
+// ---- The frame ----
+
+std::int32_t PlayerFieldServices::mapAreaInfo(std::int32_t fieldObjectId, MapAreaInfo* out) {
+    *out = MapAreaInfo{};
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    const FieldObject* record = objects != nullptr ? objects->getObject(fieldObjectId) : nullptr;
+    if (record == nullptr) return -1;
+    using Varn::Kiva::Engine::Lay::Calyra::LayoutHelper;
+    LayoutHelper::MapAreaBoxInfo box;
+    const std::int32_t block = std::int32_t((record->packed >> 16) & 0x7ffu);
+    if (LayoutHelper::getInstanceInfo(block, &box) < 0) {
+        absent("the background manager's map-area boxes");
+        return -1;
+    }
+    out->areaName = FixedName::fromText(box.areaName, strnlen(box.areaName, sizeof box.areaName));
+    out->mapName = FixedName::fromText(box.mapName, strnlen(box.mapName, sizeof box.mapName));
+    out->mapId = box.mapId;
+    out->subIndex = box.subIndex;
+    out->recordsVisit = box.recordsVisit;
+    out->instanceName =
+        FixedName::fromText(box.instanceName, strnlen(box.instanceName, sizeof box.instanceName));
+    return block;
+}
+
+bool PlayerFieldServices::cameraPlayerMarker() {
+    FieldCameraController* c = FieldCameraController::getInstance();
+    return c != nullptr && c->isEventCameraUsed();
+}
+
+bool PlayerFieldServices::isCurrentSceneCamera() {
+    FieldCameraController* c = FieldCameraController::getInstance();
+    return c != nullptr && c->isCurrentSceneCamera();
+}
+
+std::uint32_t PlayerFieldServices::fieldModeWord() {
+    const FieldInterface* root = FieldInterface::getInstance();
+    return root != nullptr ? root->getModeWord() : 0;
+}
+
+void PlayerFieldServices::postCommand174(std::int32_t flag, std::int32_t mask) {
+    scene::api::PostCommand174(flag, mask);
+}
+
+bool PlayerFieldServices::guiPlayerState() {
+    absent("the GUI's player-state query");
+    return false;
+}
+
+bool PlayerFieldServices::playerMayAct() {
+    return isPlayerOperationEnabled();
+}
+void PlayerFieldServices::markMapVisited(std::int32_t) {
+    absent("the database's map visits");
+}
+
+std::int32_t PlayerFieldServices::navigationMapId() {
+    absent("the navigation map's map id");
+    return -1;
+}
+
+void PlayerFieldServices::setNavigationMapId(std::int32_t) {
+    absent("the navigation map's map id");
+}
+void PlayerFieldServices::onMapChanged(std::int32_t, std::int32_t) {
+    absent("the daily adjusts and the GUI's map id");
+}
+void PlayerFieldServices::setCurrentAreaNames(const FixedName&, const FixedName&) {
+    absent("the database's current area names");
+}
+void PlayerFieldServices::setCurrentMapName(const FixedName&) {
+    absent("the database's current area names");
+}
+
+const char* PlayerFieldServices::currentZoneSlotName() {
+    absent("the zone's resource slots");
+    return nullptr;
+}
+
+void PlayerFieldServices::refreshAreaDisplay() {
+    absent("the message manager's area display");
+}
+
+bool PlayerFieldServices::isEventRunning() {
+    const FieldInterface* root = FieldInterface::getInstance();
+    return root != nullptr && root->getStateBit(FieldInterface::kStateEventRunning);
+}
+
+bool PlayerFieldServices::sceneFlag(std::int32_t flag) {
+    return scene::api::TestSceneFlag(flag);
+}
+
+bool PlayerFieldServices::isFieldIdle() {
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    if (!hooks.zoneState) {
+        absent("the zone's state");
+        return false;
+    }
+    return hooks.zoneState() == kStateFieldIdle;
+}
+
+bool PlayerFieldServices::hasSafeActionCinemaScripts() {
+    absent("the safe-action cinema scripts");
+    return false;
+}
+
+std::int32_t PlayerFieldServices::disableCounter() {
+    const FieldInterface* root = FieldInterface::getInstance();
+    return root != nullptr ? root->getDisableCounter() : 0;
+}
+
+// ---- The encounter step ----
+
+float PlayerFieldServices::frameMilliseconds() {
+    const scene::Scene* s = scene::Scene::getInstance();
+    return s != nullptr ? float(s->frameMs()) : 0.0f;
+}
+
+bool PlayerFieldServices::hasLeftoverFldd() {
+    absent("the field object manager's fldd objects");
+    return false;
+}
+
+bool PlayerFieldServices::objectPosition(std::int32_t sceneObject, float out[4]) {
+    if (sceneObject == -1) return false;
+    Varn::Kiva::Engine::Math::Vector v;
+    if (!scene::api::GetObjectPosition(sceneObject, &v)) return false;
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+    out[3] = 1.0f;
+    return true;
+}
+
+float PlayerFieldServices::nearestEnemyDistance(std::int32_t, bool* hasAiContext) {
+    absent("the field enemies' distances");
+    if (hasAiContext) *hasAiContext = false;
+    return 100.0f;
+}
+
+void PlayerFieldServices::notifyNearestEnemy() {}
+
+const scene::SceneNpcTables* PlayerFieldServices::encounterTables() {
+    const scene::SceneDataSheet* s = sheet();
+    if (s == nullptr) absent("the scene data sheet's encounter tables");
+    return s != nullptr ? &s->npcs() : nullptr;
+}
+
+const ds::Datasheet* PlayerFieldServices::encounterRecords() {
+    const scene::SceneDataSheet* s = sheet();
+    return s != nullptr ? s->getTable(scene::SceneDataSheet::kTableBtSceneSchedule) : nullptr;
+}
+
+FixedName PlayerFieldServices::encountAreaName(const scene::DatasheetElementBtEncountAreaAtr& entry) {
+    const scene::SceneDataSheet* s = sheet();
+    const ds::Datasheet* areas =
+        s != nullptr ? s->getTable(scene::SceneDataSheet::kTableEncountAtr) : nullptr;
+    if (areas == nullptr || entry.row == nullptr || !areas->contains(entry.row)) return FixedName{};
+    const std::uint32_t offset = ds::readRecordWord(entry.row, kAreaNameWord);
+    return offset == 0 ? FixedName{} : FixedName::fromText(areas->text(offset));
+}
+
+bool PlayerFieldServices::scriptMode6() {
+    const scene::MapServiceHooks& hooks = scene::mapServiceHooks();
+    return hooks.isScriptMode6 != nullptr && hooks.isScriptMode6();
+}
+
+EncountClock PlayerFieldServices::encounterClock() {
+    return currentEncountClock();
+}
+void PlayerFieldServices::clearReasons() {
+    scene::encountReasons().clear();
+}
+void PlayerFieldServices::pushReason(std::int32_t code) {
+    scene::encountReasons().push(code);
+}
+
+bool PlayerFieldServices::findFolder(TerritoryFolderView* out) {
+    const scene::SceneDataSheet* s = sheet();
+    const scene::AutoActivateInfo* record = s != nullptr ? s->findAutoActivation(FixedName{}) : nullptr;
+    if (record == nullptr) return false;
+    absent("the territory folders' next key and lock");
+    *out = TerritoryFolderView{};
+    out->state = record->state;
+    out->territory = record->groupId;
+    out->key = record->areaId;
+    out->dwellSeconds = record->getPopSeconds();
+    return true;
+}
+
+bool PlayerFieldServices::encountersOff() {
+    const scene::SceneDataSheet* s = sheet();
+    return s != nullptr && (s->enableSwitch1 == 0 || s->enableSwitch2 == 0);
+}
+
+void PlayerFieldServices::refreshFolder(const EncounterDescriptor&) {
+    absent("the territory folders' refresh");
+}
+void PlayerFieldServices::moveFolderOn(const EncounterDescriptor&, std::int32_t) {
+    absent("the territory folders' move-on");
+}
+
+void PlayerFieldServices::createFolder(const EncounterDescriptor& d, const FixedName& firstName) {
+    scene::SceneDataSheet* s = sheet();
+    if (s == nullptr) return;
+    DescriptorArea area(d);
+    scene::AutoActivateRequest request;
+    request.areaKey = d.territoryKey;
+    request.source = &area;
+    s->requestAutoActivate(firstName, request);
+}
+
+bool PlayerFieldServices::followsPlayer() {
+    return false;
+}
+void PlayerFieldServices::giveDescriptorNames(const EncounterDescriptor&) {}
+void PlayerFieldServices::setFollowedKey(std::int32_t, bool) {
+    absent("the territory folders' followed key");
+}
+
+bool PlayerFieldServices::isTerritoryActive(std::int32_t) {
+    absent("the scene data sheet's active territories");
+    return false;
+}
+
+FixedName PlayerFieldServices::territoryName(std::int32_t) {
+    return FixedName{};
+}
+void PlayerFieldServices::notifyTerritory(std::int32_t, const FixedName&, bool) {
+    absent("the field root's territory notices");
+}
+
+void* PlayerFieldServices::allocateDescriptor(std::size_t size) {
+    return Varn::Kiva::Engine::Lay::Calyra::LayMemorySpace::Allocate(
+        size, Varn::Kiva::Engine::Memory::MakeTag("Vireo.Field.PlayerController"));
+}
+
+void PlayerFieldServices::freeDescriptor(void* block) {
+    Varn::Kiva::Engine::Lay::Calyra::LayMemorySpace::Free(block);
+}
+
+// ---- The marker and the layout collision ----
+
+void PlayerFieldServices::show(std::int32_t) {
+    absent("the GUI's player marker");
+}
+void PlayerFieldServices::hide() {
+    absent("the GUI's player marker");
+}
+
+bool PlayerFieldServices::castSegment(const float start[3], const float end[3], std::uint32_t,
+                                      std::uint32_t flags) {
+    hitFace_ = nullptr;
+    hitLookup_ = nullptr;
+    const scene::MapServiceHooks& hooks = scene::mapServiceHooks();
+    if (hooks.castLayoutSegment == nullptr) {
+        absent("the layout collision");
+        return false;
+    }
+    const float from[4] = {start[0], start[1], start[2], 1.0f};
+    const float to[4] = {end[0], end[1], end[2], 1.0f};
+    scene::LayoutCollisionHit hit;
+    if (!hooks.castLayoutSegment(from, to, flags, &hit) || !hit.hasAttributes || hit.attribute == nullptr)
+        return false;
+    hitFace_ = hit.face;
+    hitLookup_ = hit.attribute;
+    return true;
+}
+
+bool PlayerFieldServices::hitAttribute(const char* name, std::int32_t* value) {
+    return hitLookup_ != nullptr && hitLookup_(hitFace_, name, value);
+}
+
+// ---- Spawn and release ----
+
+bool PlayerFieldServices::partyLeaderSpec(FixedName* spec) {
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    if (!hooks.partyRecordName) {
+        absent("the database's party leader");
+        return false;
+    }
+    *spec = hooks.partyRecordName();
+    return !spec->isEmpty();
+}
+
+std::int32_t PlayerFieldServices::createFieldObject(const FixedName& spec) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    return objects != nullptr ? objects->createObject(spec, spec, 0) : -1;
+}
+
+FixedName PlayerFieldServices::modelName(std::int32_t) {
+    absent("the character's model name");
+    return FixedName{};
+}
+
+bool PlayerFieldServices::modelRecord(const FixedName&, std::uint64_t*) {
+    absent("the scene data sheet's model table");
+    return false;
+}
+
+bool PlayerFieldServices::returnMatrix(float out[16]) {
+    const FieldInterface* root = FieldInterface::getInstance();
+    if (root == nullptr || !root->getFlag(FieldInterface::kFlagStartMatrix)) return false;
+    const FieldInterface::Matrix44 m = root->startMatrix();
+    fromMatrix(m, out);
+    return true;
+}
+
+bool PlayerFieldServices::entryMarkerMatrix(float out[16]) {
+    FieldInterface* root = FieldInterface::getInstance();
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    const std::int32_t index = root != nullptr ? root->partyHolder().markerIndex() : -1;
+    if (index < 0 || !hooks.markerMatrices) return false;
+    Varn::Kiva::Engine::Math::Matrix44 m[3];
+    if (!hooks.markerMatrices(index, m)) return false;
+    fromMatrix(m[0], out);
+    return true;
+}
+
+void PlayerFieldServices::setFieldObjectMatrix(std::int32_t, const float*) {
+    absent("the field objects' matrices");
+}
+void PlayerFieldServices::resetFolderSelection() {
+    absent("the territory folders' selection");
+}
+void PlayerFieldServices::clearEncounterLock() {
+    absent("the scene's encounter lock");
+}
+void PlayerFieldServices::createSceneObject(std::int32_t, const float*, std::int32_t, std::uint32_t) {
+    absent("the field objects' scene objects");
+}
+
+std::int32_t PlayerFieldServices::fetchSceneObject(std::int32_t fieldObject) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    const FieldObject* record = objects != nullptr ? objects->getObject(fieldObject) : nullptr;
+    return record != nullptr ? record->sceneHandle : -1;
+}
+
+void PlayerFieldServices::activateFieldObject(std::int32_t fieldObject) {
+    api::ActivateFieldChara(fieldObject, 0);
+}
+
+void PlayerFieldServices::storeReturnMatrix(const float m[16]) {
+    FieldInterface* root = FieldInterface::getInstance();
+    if (root == nullptr) return;
+    FieldInterface::Matrix44 matrix;
+    toMatrix(m, &matrix);
+    root->setStartMatrix(matrix, false);
+}
+
+void PlayerFieldServices::placeFieldObject(std::int32_t) {
+    absent("the field objects' placement");
+}
+
+std::int32_t PlayerFieldServices::createObjectControl(const float m[16]) {
+    // The dismount control is not built: the control gets the empty base listener.
+    return createPlayerObjectController(m, new FieldPlayerControllerEvent());
+}
+
+void PlayerFieldServices::removeObjectControl(std::int32_t controlId) {
+    if (scene::Scene* s = scene::Scene::getInstance()) s->removeControlSlot(controlId);
+}
+void PlayerFieldServices::bindCharaHandle(std::int32_t) {
+    absent("the database's character handles");
+}
+void PlayerFieldServices::bindObjectControl(std::int32_t, std::int32_t) {
+    absent("the field objects' control ids");
+}
+void PlayerFieldServices::setModelName(std::int32_t, const FixedName&) {
+    absent("the scene objects' model names");
+}
+void PlayerFieldServices::detachHeadControllers(std::int32_t) {
+    absent("the actors' joint controllers");
+}
+
+void PlayerFieldServices::releaseFieldObject(std::int32_t fieldObject) {
+    if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->deleteObject(fieldObject);
+}
+
+void PlayerFieldServices::mountRiderExists() {
+    absent("the mount manager");
+}
+void PlayerFieldServices::dropRide() {
+    absent("the mount manager");
+}
+
+std::int32_t PlayerFieldServices::registerAiFactor(const float m[16], float radius, std::int32_t owner,
+                                                   std::int32_t priority) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    if (objects == nullptr) return 0;
+    Varn::Kiva::Engine::Math::Matrix44 matrix;
+    toMatrix(m, &matrix);
+    return std::int32_t(objects->aiFactors().createFactor(0, nullptr, matrix, radius, owner,
+                                                          std::uint16_t(priority), 0, 0, 0));
+}
+
+void PlayerFieldServices::releaseAiFactor(std::int32_t id) {
+    if (FieldObjectManager* objects = FieldObjectManager::getInstance())
+        objects->aiFactors().releaseFactor(std::uint32_t(id));
+}
+
+bool PlayerFieldServices::fieldStateBit(std::int32_t bit) {
+    const FieldInterface* root = FieldInterface::getInstance();
+    return root != nullptr && root->getStateBit(bit);
+}
+
+void PlayerFieldServices::setFieldStateBit(std::int32_t bit, bool on) {
+    if (FieldInterface* root = FieldInterface::getInstance()) root->setStateBit(bit, on);
+}
+
+bool PlayerFieldServices::messageHasCurrentEntry() {
+    absent("the message manager's current entry");
+    return false;
+}
+
+bool PlayerFieldServices::applicationAllowsAutoSave() {
+    absent("the application's auto-save flag");
+    return false;
+}
+
+void PlayerFieldServices::requestAutoSave() {
+    absent("the scene data sheet's auto-save request");
+}
+
+bool PlayerFieldServices::canMoveOnItsOwn(std::int32_t) {
+    absent("the scene objects' own movement");
+    return false;
+}
+
+std::int32_t PlayerFieldServices::movementMode(std::int32_t) {
+    return 0;
+}
+
+bool PlayerFieldServices::hasActorMoveVectorA(std::int32_t) {
+    absent("the actors' move vectors");
+    return false;
+}
+
+bool PlayerFieldServices::hasActorMoveVectorB(std::int32_t) {
+    absent("the actors' move vectors");
+    return false;
+}
+
+bool PlayerFieldServices::isActorInView(std::int32_t) {
+    absent("the scene's view test of actors");
+    return false;
+}
+
+}  // namespace vireo::field

@@ -1,0 +1,314 @@
+// The heroine's control over the real neighbours: the field root's words, the pad, the field
+// camera, the field globals and the actor's matrix, ground bit, state code and time step. The
+// actor's motion, move and weapon requests belong to the actor layer, which is not built yet:
+// they answer absent (no motion playing, no hold, no carrier) with one log line each.
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldCameraController.h>
+#include <app/common/field/FieldConstants.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/field/PlayerObjectController.h>
+#include <app/common/io/Hid.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjects.h>
+#include <plat/os/Clock.h>
+#include <util/lib_sys/DebugOptions.h>
+
+#include <atomic>
+#include <memory>
+
+namespace vireo::field {
+
+namespace {
+void absent(const char* what) {
+    api::sayAbsentOnce(what);
+}
+
+class DefaultHost : public PlayerObjectHost {
+public:
+    void bindActor(scene::SceneActor* actor) override { actor_ = actor; }
+
+    // ---- The action machine's questions ----
+    bool isEventRunning() override { return stateBit(FieldInterface::kStateEventRunning); }
+    float frameMilliseconds() override {
+        const scene::Scene* s = scene::Scene::getInstance();
+        return s != nullptr ? float(s->frameMs()) : 0.0f;
+    }
+    float fieldGlobalFloat(std::int32_t entry) override {
+        const api::FieldHostHooks hooks = api::fieldHostHooks();
+        if (!hooks.fieldGlobalFloat) {
+            absent("the field global parameters");
+            return 0.0f;
+        }
+        return hooks.fieldGlobalFloat(entry);
+    }
+    bool sceneFlag(std::int32_t flag) override { return scene::api::TestSceneFlag(flag); }
+    bool debugOptionBit(std::int32_t bit) override { return (debugOptionWord(0) >> bit) & 1u; }
+    bool fieldFlag(std::int32_t bit) override {
+        const FieldInterface* root = FieldInterface::getInstance();
+        return root != nullptr && root->getFlag(bit);
+    }
+    std::int32_t gameCycle() override {
+        absent("the play-through cycle");
+        return 0;
+    }
+    bool hasCarrier() override { return false; }
+    std::int32_t actionCode() override {
+        absent("the actor's action code");
+        return 0;
+    }
+    std::int32_t rootStateCode() override { return actor_ != nullptr ? actor_->characterKind : 0; }
+    bool inBusyStateGroup() override {
+        const std::int32_t r = rootStateCode();
+        return (r >= 4 && r <= 6) || (r >= 32768 && r <= 32770);
+    }
+    bool canPutWeaponAway() override { return false; }
+    void postCommand143(std::int32_t, std::int32_t) override { absent("the actor's weapon commands"); }
+    void postCommand251(const char*) override { absent("the actor's field actions"); }
+    FieldActionParameters defaultActionParameters() override { return {}; }
+    void postCommand253(const char*, const FieldActionParameters&) override {
+        absent("the actor's field actions");
+    }
+    void playMotion(std::int32_t) override { absent("the actor's motions"); }
+    bool gaugeLost() override { return false; }
+    bool canPayFieldAction() override {
+        FieldObjectManager* objects = FieldObjectManager::getInstance();
+        (void)objects;
+        absent("the field player status's payments");
+        return false;
+    }
+    bool isHintShowing(std::int32_t) override { return false; }
+    void showHint(std::int32_t, std::int32_t) override { absent("the GUI's hints"); }
+    float nearestEnemySymbol(std::int32_t* fieldObject) override {
+        if (fieldObject) *fieldObject = -1;
+        return 100000.0f;
+    }
+    void addPlayLog(const char*) override {}
+
+    // ---- The field root and the scene ----
+    std::uint32_t fieldModeWord() override {
+        const FieldInterface* root = FieldInterface::getInstance();
+        return root != nullptr ? root->getModeWord() : 0;
+    }
+    bool fieldStateBit(std::int32_t bit) override { return stateBit(bit); }
+    void setFieldStateBit(std::int32_t bit, bool on) override {
+        if (FieldInterface* root = FieldInterface::getInstance()) root->setStateBit(bit, on);
+    }
+    void setFieldFlag(std::int32_t bit, bool on) override {
+        if (FieldInterface* root = FieldInterface::getInstance()) root->setFlag(bit, on);
+    }
+    bool playerMayAct() override { return isPlayerOperationEnabled(); }
+    bool sceneBit14() override {
+        const scene::Scene* s = scene::Scene::getInstance();
+        return s != nullptr && ((s->flags() >> 14) & 1u) != 0;
+    }
+    std::int32_t safeActionScripts() override { return 0; }
+    bool cameraPlayerMarker() override {
+        FieldCameraController* c = FieldCameraController::getInstance();
+        return c != nullptr && c->isEventCameraUsed();
+    }
+    std::int32_t messagePages() override { return 0; }
+    std::int32_t zone() override { return api::currentZoneId(); }
+    bool readPad(PlayerPad* out) override {
+        io::Hid* hid = io::getHid();
+        const io::PadState* pad = hid != nullptr ? hid->pads[0] : nullptr;
+        if (pad == nullptr) return false;
+        out->leftX = pad->leftStick.x, out->leftY = pad->leftStick.y;
+        out->rightX = pad->rightStick.x, out->rightY = pad->rightStick.y;
+        out->held = pad->buttons;
+        out->pressed = pad->pressed;
+        return true;
+    }
+    void safePosition(float out[4]) override {
+        float m[16];
+        matrix(m);
+        out[0] = m[12], out[1] = m[13], out[2] = m[14], out[3] = 1.0f;
+    }
+    std::uint64_t microseconds() override { return plat::os::microseconds(); }
+    std::uint32_t milliseconds() override { return std::uint32_t(plat::os::microseconds() / 1000); }
+    void guiIdle(bool) override {}
+    bool isRiding() override { return FieldInterface::isRiding(); }
+    bool mountIdle() override { return true; }
+    bool walkMode() override { return false; }
+    bool payDashDrain() override {
+        absent("the field player status's dash drain");
+        return false;
+    }
+    std::uint32_t putAwayMask() override { return 0; }
+    bool objectsBusy() override { return false; }
+
+    // ---- The actor ----
+    float timeStep() override {
+        if (actor_ == nullptr) return 0.0f;
+        std::int32_t ms = 0;
+        actor_->getTimeStep(ms);
+        return float(ms);
+    }
+    bool grounded() override { return actor_ != nullptr && actor_->onGround; }
+    void carrierMatrix(float out[16]) override {
+        for (int k = 0; k < 16; ++k) out[k] = (k % 5 == 0) ? 1.0f : 0.0f;
+    }
+    void matrix(float out[16]) override {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        if (actor_ != nullptr) actor_->getMatrix(&m);
+        for (int r = 0; r < 4; ++r) {
+            out[4 * r] = m.row[r].x, out[4 * r + 1] = m.row[r].y;
+            out[4 * r + 2] = m.row[r].z, out[4 * r + 3] = m.row[r].w;
+        }
+    }
+    void setMatrix(const float*) override { absent("the actor's moves"); }
+    std::int32_t holdBits() override { return 0; }
+    void clearHoldBit12() override {}
+    std::int32_t weaponSlot() override { return 0; }
+    bool isMotionPlaying(const char*) override { return false; }
+    bool motionHold() override { return false; }
+    std::int32_t stickSector(float, float) override { return 0; }
+    void setDrawParameters(float, float, std::int32_t) override { absent("the actor's weapon commands"); }
+    void postCommand145(std::int32_t value, std::int32_t flag) override {
+        if (actor_ != nullptr) scene::api::PostCommand145(actor_->handle(), value, flag);
+    }
+    void requestMotion(std::int32_t) override { absent("the actor's motions"); }
+    void setMoveLevel(std::int32_t) override { absent("the actor's moves"); }
+    std::int32_t moveState() override { return 0; }
+    void move(const float*, float) override { absent("the actor's moves"); }
+    void setSpeedScale(float) override { absent("the actor's moves"); }
+    void warpTo(const float position[4]) override {
+        if (actor_ == nullptr) return;
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        actor_->getMatrix(&m);
+        m.row[3] = {position[0], position[1], position[2], 1.0f};
+        scene::api::WarpObject(actor_->handle(), m, 1);
+    }
+    void postCommand212(std::int32_t value, float a, float b) override {
+        if (actor_ != nullptr) scene::api::PostCommand212(actor_->handle(), value, a, b);
+    }
+    void cameraDirection(float x, float y, float out[4]) override {
+        // Without the scene camera's frame the stick is taken in the world's frame.
+        out[0] = x, out[1] = 0.0f, out[2] = y, out[3] = 0.0f;
+    }
+    void stickOf(const float direction[4], float* x, float* y) override {
+        *x = direction[0], *y = direction[2];
+    }
+    void warpMatrix(float out[16]) override {
+        absent("the field root's warp matrix");
+        matrix(out);
+    }
+    void markFreshTransform() override { absent("the actor's fresh transform"); }
+    void resetStance() override { absent("the actor's stance"); }
+    void setSheetPlayerFlags(bool, bool) override { absent("the scene data sheet's player flags"); }
+    void finishEffect(std::int32_t) override { absent("the effect API's finish"); }
+    void moveTo(const float*, float, std::int32_t) override { absent("the actor's moves"); }
+    void postCommand55(std::int32_t index, std::int32_t value) override {
+        if (actor_ != nullptr)
+            scene::api::PostCommand55(actor_->handle(), index, value, scene::SceneValue16::ofInt(0));
+    }
+    bool altModeMarker() override {
+        FieldCameraController* c = FieldCameraController::getInstance();
+        return c != nullptr && c->isAltModeMarker();
+    }
+    std::int32_t cameraState() override {
+        FieldCameraController* c = FieldCameraController::getInstance();
+        return c != nullptr ? c->state() : -1;
+    }
+    std::uint32_t frameCounter() override { return FieldInterface::getFrameCounter(); }
+    std::int32_t sceneTimeMs() override {
+        absent("the scene's running time");
+        return 0;
+    }
+    void postTimerEvent() override { absent("the field's timer event"); }
+    bool heightQueryAnswers() override { return false; }
+    float dropLimit() override { return 0.0f; }
+    void setCameraStick(float, float) override {}
+    bool isSpecialMode() override {
+        FieldCameraController* c = FieldCameraController::getInstance();
+        return c != nullptr && c->isSpecialMode();
+    }
+    void setSpecialMode(bool on) override {
+        if (FieldCameraController* c = FieldCameraController::getInstance())
+            on ? c->setSpecialMode() : c->clearSpecialMode();
+    }
+    void handCameraRequest(const FieldCameraRequest& request) override {
+        if (FieldCameraController* c = FieldCameraController::getInstance()) c->update(request);
+    }
+    bool mainBodyActive() override { return true; }
+    bool motionFlag3() override { return false; }
+    std::int32_t motionState() override { return 0; }
+    void playMotionName(const char*) override { absent("the actor's motions"); }
+    void postRequest(std::int32_t) override { absent("the actor's motions"); }
+    std::int32_t createJointController(const char*, std::int32_t, float, std::int32_t,
+                                       std::int32_t) override {
+        absent("the actors' joint controllers");
+        return -1;
+    }
+    void setJointController(std::int32_t, bool, const float*) override {}
+    bool jointPosition(const char*, float*) override { return false; }
+    float actorHeight() override { return 1.6f; }
+    std::int32_t cameraMode() override {
+        FieldCameraController* c = FieldCameraController::getInstance();
+        return c != nullptr ? c->state() : -1;
+    }
+    void cameraLookPoint(float out[4]) override {
+        out[0] = out[1] = out[2] = 0.0f, out[3] = 1.0f;
+        FieldCameraController* c = FieldCameraController::getInstance();
+        if (c == nullptr) return;
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        Varn::Kiva::Engine::Math::Vector aim;
+        c->getCameraMatrix(&m, &aim);
+        out[0] = aim.x, out[1] = aim.y, out[2] = aim.z;
+    }
+    bool lookAtLocator(float*) override { return false; }
+    bool talkPartnerPosition(float*) override { return false; }
+    bool hasMoveVectorA() override { return false; }
+    bool hasMoveVectorB() override { return false; }
+    float velocitySquared() override { return 0.0f; }
+
+private:
+    static bool stateBit(std::int32_t bit) {
+        const FieldInterface* root = FieldInterface::getInstance();
+        return root != nullptr && root->getStateBit(bit);
+    }
+    scene::SceneActor* actor_ = nullptr;
+};
+
+DefaultHost gDefault;
+std::atomic<PlayerObjectHost*> gInstalled{nullptr};
+
+// The control's record in the scene's table owns the control.
+class OwningRecord : public scene::SceneObjectControlBase {
+public:
+    explicit OwningRecord(PlayerObjectController* c) : SceneObjectControlBase(c), owned_(c) {
+        flags |= kFlagOwnedByScene;
+    }
+
+private:
+    std::unique_ptr<PlayerObjectController> owned_;
+};
+}  // namespace
+
+PlayerObjectHost& playerObjectHost() {
+    PlayerObjectHost* h = gInstalled.load();
+    return h != nullptr ? *h : gDefault;
+}
+
+void setPlayerObjectHost(PlayerObjectHost* host) {
+    gInstalled.store(host);
+}
+
+std::int32_t createPlayerObjectController(const float matrix[16], FieldPlayerControllerEvent* listener) {
+    scene::Scene* s = scene::Scene::getInstance();
+    if (s == nullptr) {
+        delete listener;
+        return -1;
+    }
+    auto* record = new OwningRecord(new PlayerObjectController(matrix, listener));
+    const std::int32_t handle = s->addControlSlot(record);
+    if (handle < 0) {
+        delete record;
+        return -1;
+    }
+    return handle;
+}
+
+}  // namespace vireo::field
