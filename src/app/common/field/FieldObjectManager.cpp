@@ -102,6 +102,7 @@ void FieldObjectManager::enterField() {
     bgmPriority_.reset();
     npcSounds_.clear();
     npcSounds_.init();
+    bgmBattle_.init();
     api::sayAbsentOnce("the other field managers' field start");
 }
 
