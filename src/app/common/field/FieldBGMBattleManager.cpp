@@ -1,10 +1,8 @@
 #include "FieldBGMBattleManager.h"
 
 #include "FieldApiClock.h"
-#include "FieldApiFrame.h"
 #include "FieldBGMPriorityManager.h"
 #include "FieldDeathZoneManager.h"
-#include "PlayerController.h"
 
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_gf/FileIdProbe.h>
@@ -31,18 +29,6 @@ enum : std::int32_t {
 };
 
 const char* const kDefaultSlots[FieldBGMBattleManager::kSlotCount] = {"music_Tavik_b", "", "music_Fanfa_VG", "", ""};
-
-float globalFloat(std::int32_t entry) {
-    const api::FieldHostHooks hooks = api::fieldHostHooks();
-    if (hooks.fieldGlobalFloat != nullptr) return hooks.fieldGlobalFloat(entry);
-    api::sayAbsentOnce("the field global parameters");
-    return 0.0f;
-}
-
-std::int32_t playerMusicAttribute() {
-    PlayerController* player = PlayerController::getInstance();
-    return player != nullptr ? player->areaAttribute(PlayerController::kAreaBgm) : 0;
-}
 
 FixedName name(const char* text) { return FixedName::fromText(text); }
 
@@ -129,8 +115,8 @@ void FieldBGMBattleManager::init() {
                                                {-1, -1},                    {kFrFieldFI, kFrFanfareFO}};
     for (std::int32_t i = 0; i < kFadeCount; ++i) {
         if (pairs[i][0] < 0) continue;
-        m_fade[i].fadeIn = globalFloat(pairs[i][0]);
-        m_fade[i].fadeOut = globalFloat(pairs[i][1]);
+        m_fade[i].fadeIn = bgmGlobalFloat(pairs[i][0]);
+        m_fade[i].fadeOut = bgmGlobalFloat(pairs[i][1]);
     }
 }
 
@@ -164,7 +150,7 @@ FieldBGMBattleAreaManager* FieldBGMBattleManager::findAreaByKey(const FixedName&
 
 void FieldBGMBattleManager::updateArea() {
     resetSlots();
-    const std::int32_t attribute = playerMusicAttribute();
+    const std::int32_t attribute = playerBgmAttribute();
     const std::int32_t found = findAreaByAttribute(attribute - 1);
     if (found == kAreaCapacity)
         reportDebugError(nullptr, kReportFile, __LINE__, kRolePlanner | kHighlight,
@@ -307,12 +293,12 @@ void FieldBGMBattleManager::writeSuspendData(Gf::SaveDataSerializer& serializer)
 }
 
 void playDuraskBgm(FieldBGMPriorityManager& priority) {
-    priority.requestPlay(name("music_Dhurat"), globalFloat(kDkDrskaFI), globalFloat(kDkBattleFO), kDuraskLayer);
+    priority.requestPlay(name("music_Dhurat"), bgmGlobalFloat(kDkDrskaFI), bgmGlobalFloat(kDkBattleFO), kDuraskLayer);
 }
 
 void stopDuraskBgm(FieldBGMPriorityManager& priority) {
-    priority.requestStop(priority.m_layers[kDuraskLayer].getActiveRequest(), globalFloat(kDkDrskaFO),
-                         globalFloat(kDkBattleFI), kDuraskLayer);
+    priority.requestStop(priority.m_layers[kDuraskLayer].getActiveRequest(), bgmGlobalFloat(kDkDrskaFO),
+                         bgmGlobalFloat(kDkBattleFI), kDuraskLayer);
 }
 
 }  // namespace vireo::field

@@ -1,6 +1,8 @@
 #include "FieldBGMScheduleRow.h"
 
+#include "FieldApiFrame.h"
 #include "FieldTimeWindows.h"
+#include "PlayerController.h"
 #include "TimeTableNormalizer.h"
 
 #include <app/common/ds/Datasheet.h>
@@ -104,6 +106,18 @@ void findBgmWindow(const BgmChangePoint* table, std::int32_t count, Gf::WorldTim
         *current = n == 0 ? count - 1 : n - 1;
         *next = n;
     }
+}
+
+float bgmGlobalFloat(std::int32_t entry) {
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    if (hooks.fieldGlobalFloat != nullptr) return hooks.fieldGlobalFloat(entry);
+    api::sayAbsentOnce("the field global parameters");
+    return 0.0f;
+}
+
+std::int32_t playerBgmAttribute() {
+    PlayerController* player = PlayerController::getInstance();
+    return player != nullptr ? player->areaAttribute(PlayerController::kAreaBgm) : 0;
 }
 
 }  // namespace vireo::field

@@ -54,4 +54,9 @@ std::int32_t buildBgmTable(const BgmScheduleRow& row, const FixedName& outsideMu
 void findBgmWindow(const BgmChangePoint* table, std::int32_t count, Gf::WorldTime time, std::int32_t* current,
                    std::int32_t* next);
 
+// A field global parameter of "r_field_global" (0 when the field provides none, said once).
+float bgmGlobalFloat(std::int32_t entry);
+// The field music attribute id under the player; 0 without a player controller.
+std::int32_t playerBgmAttribute();
+
 }  // namespace vireo::field

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/field/FieldBGMBattleManager.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
+#include <app/common/field/FieldBGMScheduleManager.h>
 #include <app/common/field/FieldLifeDurationManager.h>
 #include <app/common/field/FieldNpcSeManager.h>
 #include <app/common/field/FieldPlayerStatusManager.h>
@@ -95,6 +96,7 @@ public:
     FieldBGMPriorityManager& bgmPriority() { return bgmPriority_; }
     FieldNpcSeManager& npcSounds() { return npcSounds_; }
     FieldBGMBattleManager& bgmBattle() { return bgmBattle_; }
+    FieldBGMScheduleManager& bgmSchedule() { return bgmSchedule_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time
     // and every relative timer is stopped.
     void setUpManagers();
@@ -119,6 +121,7 @@ private:
     FieldBGMPriorityManager bgmPriority_;
     FieldNpcSeManager npcSounds_;
     FieldBGMBattleManager bgmBattle_{bgmPriority_};
+    FieldBGMScheduleManager bgmSchedule_{bgmPriority_};
 };
 
 }  // namespace vireo::field
