@@ -92,7 +92,6 @@ void FieldBGMBattleManager::init() {
     m_resultBgmEnabled = 1;
     if (m_areaCount != 0) return;
     for (FieldBGMBattleAreaManager& area : m_areas) area.clear();
-    resetSlots();
     const ds::Datasheet* sheet = findSheet("r_bgm_area");
     if (sheet == nullptr || !sheet->hasBody()) {
         reportDebugError(nullptr, kReportFile, __LINE__, kRoleProgrammer, "BGMエリアのデータシートがないです");

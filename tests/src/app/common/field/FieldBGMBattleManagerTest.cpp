@@ -309,6 +309,20 @@ TEST_F(BattleMusicTest, TheScenesOwnMusicReplacesTheSlotsAndPlaysOnTheBattleLaye
     EXPECT_EQ(priority_.m_layers[1].getState(), FieldBGMLayer::PLAYING);  // the bank is there at once
 }
 
+TEST_F(BattleMusicTest, AWindowChangeDuringBattleRequestsTheNewMusic) {
+    sheets({{"a", "main", "1"}}, scheduleRow("main", "x", {{"a", 6, 0, 12, 0}, {"b", 12, 0, 18, 0}}));
+    standIn(1);
+    at(11);
+    battle_->updateArea();
+    EXPECT_EQ(str(battle_->m_bgm[0]), "a");
+    battle_->onAlarm(WorldTime(12 * kHour));  // not in battle: the slot only
+    EXPECT_EQ(priority_.m_layers[1].getActiveRequest(), FixedName{});
+    battle_->playSlot(0);
+    battle_->onAlarm(WorldTime(13 * kHour));
+    priority_.update(300000);
+    EXPECT_EQ(str(priority_.m_layers[1].getActiveRequest()), "b");
+}
+
 TEST_F(BattleMusicTest, SlotZeroIsNotRequestedWhileTheBattleLayerIsHeldYetCountsAsPlaying) {
     sheets({{"a", "main", "1"}}, scheduleRow("main", "area_music", {}));
     standIn(1);
@@ -323,6 +337,8 @@ TEST_F(BattleMusicTest, TheFanfareComesFromTheEquipmentWhenTheDictionaryKnowsIt)
     dictionary_.rows = {"mubrand_fanfa"};
     FileIdProbe::buildSoundDictionary();
     sheets({{"a", "main", "1"}}, scheduleRow("main", "x", {}));
+    standIn(1);
+    battle_->updateArea();
     struct Case {
         const char* equipment;
         const char* expected;
@@ -342,6 +358,9 @@ TEST_F(BattleMusicTest, TheFanfareComesFromTheEquipmentWhenTheDictionaryKnowsIt)
 
 TEST_F(BattleMusicTest, ASuppressedResultLastsOneBattle) {
     sheets({{"a", "main", "1"}}, scheduleRow("main", "x", {}));
+    standIn(1);
+    battle_->updateArea();
+    EXPECT_EQ(str(battle_->m_bgm[2]), "music_Fanfa_VG");
     battle_->setResultBgmEnabled(0);
     battle_->playSlot(2);
     EXPECT_EQ(priority_.m_layers[1].getActiveRequest(), FixedName{});  // no fanfare
