@@ -174,11 +174,13 @@ void FieldBGMScheduleManager::changeSchedule(FieldBGMScheduleAreaManager& area, 
     const bool wasActive = area.m_active != 0;
     area.release();
     const ds::Datasheet* sheet = findBgmScheduleSheet();
-    if (sheet == nullptr) return;
     const BgmScheduleRow row = findBgmScheduleRow(sheet, schedule);
     if (!row) {
-        reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner, "<%.16s>というBGMスケジュールが存在しません！！",
-                         schedule.chars);
+        if (sheet != nullptr)
+            reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
+                             "<%.16s>というBGMスケジュールが存在しません！！", schedule.chars);
+        // A bad name changes nothing else: the player's area goes on with its old tables.
+        if (wasActive) area.activate(now(), true);
         return;
     }
     area.m_scheduleRecord = row;

@@ -239,6 +239,10 @@ TEST_F(ScheduleMusicTest, AScheduleChangePlaysAtOnceOnlyForTheActiveArea) {
     printed();
     schedule_->changeSchedule(*day, n("s_missing"));
     EXPECT_NE(printed().find("<s_missing>というBGMスケジュールが存在しません！！"), std::string::npos);
+    // The area goes on with its tables and its alarm.
+    EXPECT_EQ(day->m_active, 1);
+    EXPECT_EQ(fieldMusic(), "music_storm");
+    EXPECT_EQ(FieldWorldTimerManager::instance().pendingAlarmCount(), 1);
 }
 
 TEST_F(ScheduleMusicTest, AnAlarmToAnInactiveAreaIsReported) {
