@@ -6,6 +6,7 @@
 #include "FieldDeathZoneManager.h"
 #include "FieldInterface.h"
 
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>
@@ -117,6 +118,59 @@ void FieldBGMScheduleAreaManager::onAlarm(WorldTime alarmTime) {
     owner_->m_rideTimerActive = 0;
     FieldWorldTimerManager::instance().addAlarm(this, WorldTime(std::int64_t(table[next].time)), WorldTime(0),
                                                 FieldWorldTimerManager::kAlarmTimeOfDay, kAlarmName);
+}
+
+const BgmChangePoint* FieldBGMScheduleAreaManager::debugTable(std::uint32_t* count) const {
+    const bool deathZone = m_inDeathZone != 0 && m_deathZoneTableCount != 0;
+    *count = deathZone ? m_deathZoneTableCount : m_tableCount;
+    return deathZone ? m_deathZoneTable : m_table;
+}
+
+const FixedName& FieldBGMScheduleAreaManager::debugScheduleInUse() const {
+    return m_inDeathZone != 0 && m_deathZoneTableCount != 0 ? m_deathZoneScheduleName : m_scheduleName;
+}
+
+FixedName FieldBGMScheduleManager::debugScheduleName(std::uint32_t n) const {
+    for (std::uint32_t i = 0; i < m_areaCount; ++i) {
+        if (m_areas[i].m_scheduleName == FixedName{}) continue;
+        if (n-- == 0) return m_areas[i].m_scheduleName;
+    }
+    return FixedName{};
+}
+
+FixedName FieldBGMScheduleManager::debugOldScheduleName(std::uint32_t n) const {
+    for (std::uint32_t i = 0; i < m_areaCount; ++i) {
+        if (m_areas[i].m_scheduleName == FixedName{}) continue;
+        if (n-- == 0) return m_areas[i].m_oldScheduleName;
+    }
+    return FixedName{};
+}
+
+void FieldBGMScheduleManager::drawDebugPage(std::uint32_t page, float x, float y) const {
+    if (page >= m_areaCount) return;
+    constexpr float kLine = 12.0f, kColumn = 150.0f;
+    constexpr std::uint32_t kWhite = 0xFFFFFFFFu, kGrey = 0xFF808080u;
+    const FieldBGMScheduleAreaManager& area = m_areas[page];
+    debug::DebugDraw::drawText(x, y, kWhite,
+                               "  IdName            ScheduleName    OldScheduleName ChangeDay Change6Hour   Now FieldAttr");
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-16.16s  %-16.16s %-16.16s  %s          %s          %d", area.m_areaKey.chars,
+                  area.debugScheduleInUse().chars, area.m_oldScheduleName.chars, area.linkFlag(0) ? "○" : "×",
+                  area.linkFlag(1) ? "○" : "×", int(m_attribute));
+    debug::DebugDraw::drawText(x, y + kLine, kWhite, line);
+    debug::DebugDraw::drawText(x, y + 2 * kLine, kWhite, "  TimeLine");
+    std::uint32_t count = 0;
+    const BgmChangePoint* table = area.debugTable(&count);
+    if (count == 0) return;
+    std::int32_t current = 0, next = 0;
+    findBgmWindow(table, std::int32_t(count), now(), &current, &next);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t minutes = table[i].time % std::uint64_t(Gf::WorldTime::kTicksPerDay) /
+                                      std::uint64_t(Gf::WorldTime::kTicksPerMinute);
+        std::snprintf(line, sizeof line, "%2d:%02d～ %.16s; ", int(minutes / 60), int(minutes % 60), table[i].music.chars);
+        debug::DebugDraw::drawText(x + kColumn * float(i % 4), y + kLine * float(3 + i / 4),
+                                   std::int32_t(i) <= current ? kWhite : kGrey, line);
+    }
 }
 
 FieldBGMScheduleManager::FieldBGMScheduleManager(FieldBGMPriorityManager& priority) : priority_(priority) {

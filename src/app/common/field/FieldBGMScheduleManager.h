@@ -40,6 +40,10 @@ public:
     void onAlarm(WorldTime alarmTime) override;
     // The normal timetable's point in force at time; null without points.
     const BgmChangePoint* currentPoint(WorldTime time) const;
+    // The debug view: the schedule in use (the death-zone one while the player is in a death
+    // zone and it has points) and its timetable.
+    const FixedName& debugScheduleInUse() const;
+    const BgmChangePoint* debugTable(std::uint32_t* count) const;
 
     FixedName m_tableName{};
     BgmChangePoint m_table[kBgmTablePoints];
@@ -118,6 +122,14 @@ public:
     void writeSuspendBytes(std::uint8_t out[kSuspendSize]) const;
 
     FieldBGMPriorityManager& priority() { return priority_; }
+
+    // The debug view of the schedules: the schedule and the old schedule of the n-th area that
+    // has one (empty past the last), and the page of area index page drawn at (x, y) with the
+    // debug text: its names and layer flags, then its timetable in use, the points up to the
+    // one in force in white and the rest in grey. Nothing for a page outside the areas in use.
+    FixedName debugScheduleName(std::uint32_t n) const;
+    FixedName debugOldScheduleName(std::uint32_t n) const;
+    void drawDebugPage(std::uint32_t page, float x, float y) const;
 
     std::int32_t m_attribute = 0;
     std::uint32_t m_currentArea = 0;

@@ -1,6 +1,7 @@
 // Scheduled field music over sheets written with vireo-pack's sheet writer, the world clock and
 // a recording music sound: the active area and its alarm, attribute changes, schedule changes,
 // the mount music with its time, the ride level and cycle choice, and the suspend section.
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldApi.h>
@@ -339,6 +340,29 @@ TEST_F(ScheduleMusicTest, TheSuspendSectionRoundTripsAndADamagedOneChangesNothin
     const std::string text = printed();
     EXPECT_NE(text.find("100 bytes"), std::string::npos);
     EXPECT_NE(text.find("record 1 holds a name without its end"), std::string::npos);
+}
+
+TEST_F(ScheduleMusicTest, TheDebugPageShowsTheNamesFlagsAndTimeline) {
+    standIn(1);
+    frame();
+    FieldBGMScheduleAreaManager* day = schedule_->findAreaByKey(n("day"));
+    schedule_->changeSchedule(*day, n("s_storm"));
+    EXPECT_EQ(str(schedule_->debugScheduleName(1)), "s_storm");
+    EXPECT_EQ(str(schedule_->debugOldScheduleName(1)), "s_day");
+    EXPECT_EQ(str(schedule_->debugScheduleName(2)), "");
+    debug::testing::takeDrawnTexts();
+    schedule_->drawDebugPage(1, 0.0f, 0.0f);
+    const std::vector<std::string> texts = debug::testing::takeDrawnTexts();
+    const std::vector<std::string> expected = {
+        "  IdName            ScheduleName    OldScheduleName ChangeDay Change6Hour   Now FieldAttr",
+        "  day               s_storm          s_day             ×          ×          1",
+        "  TimeLine",
+        "12:00～ music_calm; ",
+        "13:00～ music_storm; ",
+    };
+    EXPECT_EQ(texts, expected);
+    schedule_->drawDebugPage(2, 0.0f, 0.0f);
+    EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
 }
 
 }  // namespace
