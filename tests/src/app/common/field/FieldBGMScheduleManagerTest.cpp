@@ -62,8 +62,9 @@ struct Window {
 };
 
 std::string scheduleRow(const char* key, const char* own, const std::vector<Window>& windows,
-                        const char* deathZone = "") {
+                        const char* deathZone = "", std::uint32_t flags = 0) {
     std::uint32_t words[6] = {};
+    words[1] = flags;
     std::string row = std::string("keyed ") + key + " sName=" + own;
     if (deathZone[0] != '\0') row += std::string(" sDeathZone=") + deathZone;
     for (std::size_t k = 0; k < windows.size(); ++k) {
@@ -133,7 +134,8 @@ protected:
         addSheet("r_bgm_schedule", demoHeader("r_bgm_schedule") +
                                        scheduleRow("s_day", "music_night", {{"music_day", 6, 0, 18, 0}}) +
                                        scheduleRow("s_cave", "music_cave", {}) +
-                                       scheduleRow("s_storm", "music_storm", {{"music_calm", 12, 0, 13, 0}}));
+                                       scheduleRow("s_storm", "music_storm", {{"music_calm", 12, 0, 13, 0}}) +
+                                       scheduleRow("s_haunted", "music_fog", {}, "s_storm", 2));
         schedule_ = std::make_unique<FieldBGMScheduleManager>(priority_);
         schedule_->reset();
         schedule_->init();
@@ -363,6 +365,25 @@ TEST_F(ScheduleMusicTest, TheDebugPageShowsTheNamesFlagsAndTimeline) {
     EXPECT_EQ(texts, expected);
     schedule_->drawDebugPage(2, 0.0f, 0.0f);
     EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
+}
+
+TEST_F(ScheduleMusicTest, TheDeathZoneRowBuildsTheSecondTimetableAndLeavesWithTheRow) {
+    FieldBGMScheduleAreaManager* cave = schedule_->findAreaByKey(n("cave"));
+    EXPECT_EQ(cave->linkKind(), 3);
+    schedule_->changeSchedule(*cave, n("s_haunted"));
+    EXPECT_EQ(str(cave->m_deathZoneScheduleName), "s_storm");
+    EXPECT_EQ(str(cave->m_deathZoneTableName), "music_storm");
+    ASSERT_EQ(cave->m_deathZoneTableCount, 2u);
+    EXPECT_EQ(str(cave->m_deathZoneTable[0].music), "music_calm");
+    EXPECT_FLOAT_EQ(cave->m_deathZoneTable[0].fade, 2.5f);
+    EXPECT_FALSE(cave->isJoined(LayerLink::kChangeDay));
+    EXPECT_TRUE(cave->isJoined(LayerLink::kChange6Hour));
+    // Outside a death zone the normal timetable is in use.
+    EXPECT_EQ(str(cave->debugScheduleInUse()), "s_haunted");
+    schedule_->changeSchedule(*cave, n("s_cave"));
+    EXPECT_EQ(cave->m_deathZoneTableCount, 0u);
+    EXPECT_EQ(str(cave->m_oldDeathZoneScheduleName), "s_storm");
+    EXPECT_FALSE(cave->isJoined(LayerLink::kChange6Hour));
 }
 
 }  // namespace
