@@ -17,6 +17,7 @@
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/effect/EffectSpecial.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/field/FieldCharaSetManager.h>
 #include <app/common/field/FieldConstants.h>
@@ -469,6 +470,7 @@ void installGameScene() {
         AppGame* game = getAppGame();
         return game != nullptr && (game->GetFlags() & (1u << 10)) != 0;
     };
+    fieldHost.specialEffectActive = [] { return effect::isSpecialEffectActive(); };
     field::api::setFieldHostHooks(fieldHost);
     // The field camera's view of the configuration and of the zone's rail-camera blobs.
     field::FieldCameraServices cameraServices;

@@ -24,6 +24,7 @@
 #include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/FieldApiTalk.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/gui/GuiInterface.h>
@@ -300,6 +301,17 @@ bool GameZoneStateServices::readFieldBattleRecord(zone::ZoneFieldBattleRecord* r
     record->scene = info.sceneId;
     record->encountKind = info.kind;
     return true;
+}
+
+// The field battle music: the area's music at this time, or the encounter's scene's own, on
+// the battle layer. The scene number is the database's record (no scene choice is drawn here,
+// which would draw it a second time).
+void GameZoneStateServices::chooseBattleMusic() {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    if (objects == nullptr) return;
+    zone::ZoneFieldBattleRecord record;
+    objects->bgmBattle().setBattleScene(readFieldBattleRecord(&record) ? record.scene : -1);
+    objects->bgmBattle().playSlot(0);
 }
 
 std::int32_t GameZoneStateServices::battleSceneForEncounter() {

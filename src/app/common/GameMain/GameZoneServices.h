@@ -89,6 +89,7 @@ public:
     // the field's object tables, which this build does not have: -1 with one log line (an
     // empty name is a fault of the caller and stops the program).
     std::int32_t battleSceneForEncounter() override;
+    void chooseBattleMusic() override;
     // Successions: rows of "r_succession" (resident sheet 22) by their 16-byte name; the event
     // actions read word 0 (the flag word) and word 2 (exit blend and field flags).
     const void* findSuccession(const char* name16) override;

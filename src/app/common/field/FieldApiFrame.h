@@ -82,6 +82,9 @@ struct FieldHostHooks {
     std::int32_t (*zoneState)() = nullptr;
     bool (*zoneCameraHandOver)() = nullptr;
     std::int32_t (*battleStyleIndex)() = nullptr;
+    // The effect manager's special effect slot is set; the database's value of an index.
+    bool (*specialEffectActive)() = nullptr;
+    std::int32_t (*databaseValue)(std::int32_t index) = nullptr;
     // The application's debug flag (bit 10 of its flag word).
     bool (*debugFlag)() = nullptr;
     // The GUI: the party-change window (shown list, previous list, display time), its close,

@@ -94,7 +94,9 @@ void FieldObjectManager::setUpManagers() {
 
 void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
     relativeTimers_.update(frameTicks);
-    bgmPriority_.update(frameTicks <= 0 ? 0u : frameTicks > 0xFFFFFFFF ? 0xFFFFFFFFu : std::uint32_t(frameTicks));
+    const std::uint32_t ticks = frameTicks <= 0 ? 0u : frameTicks > 0xFFFFFFFF ? 0xFFFFFFFFu : std::uint32_t(frameTicks);
+    bgmSchedule_.update(ticks);
+    bgmPriority_.update(ticks);
     npcSounds_.update(frameTicks);
 }
 
@@ -102,6 +104,9 @@ void FieldObjectManager::enterField() {
     bgmPriority_.reset();
     npcSounds_.clear();
     npcSounds_.init();
+    bgmBattle_.init();
+    bgmSchedule_.reset();
+    bgmSchedule_.init();
     api::sayAbsentOnce("the other field managers' field start");
 }
 

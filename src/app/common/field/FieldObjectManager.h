@@ -6,7 +6,9 @@
 // (records are not locked: the field update and the script natives use them).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/field/FieldBGMBattleManager.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
+#include <app/common/field/FieldBGMScheduleManager.h>
 #include <app/common/field/FieldLifeDurationManager.h>
 #include <app/common/field/FieldNpcSeManager.h>
 #include <app/common/field/FieldPlayerStatusManager.h>
@@ -93,6 +95,8 @@ public:
     FieldRelativeTimerManager& relativeTimers() { return relativeTimers_; }
     FieldBGMPriorityManager& bgmPriority() { return bgmPriority_; }
     FieldNpcSeManager& npcSounds() { return npcSounds_; }
+    FieldBGMBattleManager& bgmBattle() { return bgmBattle_; }
+    FieldBGMScheduleManager& bgmSchedule() { return bgmSchedule_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time
     // and every relative timer is stopped.
     void setUpManagers();
@@ -116,6 +120,8 @@ private:
     FieldRelativeTimerManager relativeTimers_;
     FieldBGMPriorityManager bgmPriority_;
     FieldNpcSeManager npcSounds_;
+    FieldBGMBattleManager bgmBattle_{bgmPriority_};
+    FieldBGMScheduleManager bgmSchedule_{bgmPriority_};
 };
 
 }  // namespace vireo::field

@@ -2,11 +2,16 @@
 // navigation target back, steps its start-up, suspends its objects, ends its talk and keeps
 // its GUI-mask counter.
 #include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
+
+#include <string>
+#include <vector>
 
 namespace vireo {
 namespace {
@@ -107,6 +112,40 @@ TEST(GameZonePlayerTest, FieldInitDoneStepsTheFieldStartUp) {
     EXPECT_FALSE(root->getFlag(field::FieldInterface::kFlagLoadPending));
     root->setStartupSequence(nullptr);
     field::FieldInterface::destroy();
+}
+
+// Music plays as soon as its bank is asked for; the plays are kept.
+class PlayedMusic : public field::FieldBgmSound {
+public:
+    bool isLoaded(const FixedName&) override { return true; }
+    void play(const FixedName& name, float, float) override { played.emplace_back(name.c_str()); }
+    void stop(const FixedName&, float) override {}
+    void pause(const FixedName&, float) override {}
+    void resume(const FixedName&, float) override {}
+    FixedName currentBgm() override { return FixedName{}; }
+    float currentVolume() override { return 1.0f; }
+    void setCurrentVolume(float, float) override {}
+    std::int32_t requestBank(const FixedName&, const FixedName&, std::int32_t, bool) override { return 1; }
+    std::int32_t loadedBanks(const FixedName&, FixedName*, std::int32_t) override { return 0; }
+    std::vector<std::string> played;
+};
+
+TEST(GameZonePlayerTest, TheEncounterPlaysTheFieldBattleMusicOnTheBattleLayer) {
+    initDebugLog();
+    GameZoneStateServices zone(nullptr);
+    zone.chooseBattleMusic();  // no field object manager: nothing
+    PlayedMusic sound;
+    field::setFieldBgmSound(&sound);
+    field::FieldObjectManager* objects = field::FieldObjectManager::create();
+    // No music areas and no encounter record: the battle slot keeps its default music.
+    zone.chooseBattleMusic();
+    EXPECT_EQ(objects->bgmBattle().m_battleBgmPlaying, 1);
+    EXPECT_STREQ(objects->bgmPriority().m_layers[1].getActiveRequest().c_str(), "music_Tavik_b");
+    ASSERT_EQ(sound.played.size(), 1u);
+    EXPECT_EQ(sound.played[0], "music_Tavik_b");
+    objects->bgmPriority().releaseAll();
+    field::FieldObjectManager::destroy();
+    field::setFieldBgmSound(nullptr);
 }
 
 }  // namespace
