@@ -539,6 +539,10 @@ public:
     // this factor x 3.0 per frame.
     void setDebugCameraSpeed(float speed) { debugCameraSpeed_ = speed; }
     float debugCameraSpeed() const { return debugCameraSpeed_; }
+    // The two jump-cancel switches the move control reads when it plans a jump to a point: any
+    // actor's jump, and the player's. Off at construction.
+    bool jumpCancelSwitch = false;
+    bool playerJumpCancelSwitch = false;
     bool swayResetRequested() const { return swayReset_ != 0; }
     float swayU() const { return swayU_; }
     float swayV() const { return swayV_; }

@@ -247,7 +247,10 @@ void moveCommand(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(r.arg(0));
     if (!o) return;
     ObjectLock guard(o);
-    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) Op(*m, *o, r);
+    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+        m->bindOwner(o->handle());
+        Op(*m, *o, r);
+    }
 }
 
 void optionBit(SceneObjectMoveControl& m, SceneObject&, SceneCommand& r) {
@@ -260,10 +263,17 @@ void flagBit(SceneObjectMoveControl& m, SceneObject&, SceneCommand& r) {
     m.setFlagBit(r.id == 51 ? 15 : 16, r.arg(1) != 0);
 }
 void stopMove(SceneObjectMoveControl& m, SceneObject&, SceneCommand& r) {
-    m.setMoveMode(r.arg(1) == 0 ? SceneObjectMoveControl::kMoveStopped : SceneObjectMoveControl::kMoveStopped2);
+    if (r.arg(1) == 0)
+        m.stopMoving();
+    else
+        m.hardStop();
 }
 void moveDirection(SceneObjectMoveControl& m, SceneObject&, SceneCommand& r) {
-    m.moveAlong(r.slots[1], r.slots[2]);
+    // 62: the direction with its ratio in w; 63: a heading angle and a ratio.
+    if (r.id == 62)
+        m.setMoveDirection(r.slots[1].asVector());
+    else
+        m.setMoveHeading(r.slots[1].asFloat(), r.slots[2].asFloat());
 }
 void moveTowardPosition(SceneObjectMoveControl& m, SceneObject&, SceneCommand& r) {
     if (r.id == 64)
@@ -301,7 +311,10 @@ void warpObject(Scene& scene, SceneCommand& r) {
     if (!o) return;
     ObjectLock guard(o);
     o->setMatrix(matrix, r.id == 59 ? 1 : 0, 1);
-    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) m->setBase(matrix, true);
+    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+        m->bindOwner(o->handle());
+        m->setBase(matrix, true);
+    }
 }
 
 // 60 and 61: the matrix form names the object in its last word.
@@ -312,7 +325,10 @@ void setMoveBase(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(handle);
     if (!o) return;
     ObjectLock guard(o);
-    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) m->setBase(matrix, r.id == 61);
+    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+        m->bindOwner(o->handle());
+        m->setBase(matrix, r.id == 61);
+    }
 }
 
 SceneObjectHiMoveControl* hiMoveControlOf(Scene& scene, const SceneObject& object) {

@@ -362,6 +362,13 @@ public:
                           const Varn::Kiva::Engine::Math::Vector& point);
     // The x of the pending size, unlocked (the object's radius).
     float getPendingSizeX() const { return pending_.size.x; }
+    // Clears ground-contact bits (bit 0: on the ground) in both blocks; locked.
+    void clearContactBits(std::uint16_t bits) {
+        lock();
+        pending_.contactFlags = static_cast<std::uint16_t>(pending_.contactFlags & ~bits);
+        current_.contactFlags = static_cast<std::uint16_t>(current_.contactFlags & ~bits);
+        unlock();
+    }
     // The point of the object's surface toward target (y levelled to target's with
     // horizontal): the global position plus the radius along the direction (a zero direction
     // stays zero), w 1; false, since no actor overlap controller answers it yet. a and b are

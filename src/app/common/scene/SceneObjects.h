@@ -887,6 +887,26 @@ public:
     std::int32_t movementMode = 0;
     float timeStep = 1.0f;
 
+    // What the move control reads of the actor and asks of it (SceneActorMoveControl.cpp).
+    // Until the actor's engine body is kept here: no suspend reason, a body that is ready and
+    // follows the pending transform, no motion inputs, no character specification.
+    std::uint16_t suspendMask = 0;
+    bool isBodyReady() const { return true; }
+    void getEngineMatrix(Varn::Kiva::Engine::Math::Matrix44& out) { getPendingGlobalMatrix(&out); }
+    void pullEngineMatrix(bool /*withRotation*/) {}
+    std::int32_t getCharaKind() const { return characterKind; }
+    std::int32_t getMotionStateValue() const { return 0; }
+    bool isBodyFlagSet() const { return false; }
+    // The player while the scene's player jump-cancel switch is on.
+    bool refusesJump();
+    float getExtraJumpHeight() const { return 0.0f; }
+    // Ends the fall and the vertical jump of the move control.
+    void onJumpEnd(bool landingTest);
+    void onJumpRising() {}
+    Varn::Kiva::Engine::Math::Vector getMotionInput(std::int32_t /*index*/) const {
+        return {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+
     // Occluder fade: object flag bits, the actor's box flag, its bounds (when known), its own
     // fade distance and its fade byte (bit 4: use the stored one-shot time). Fades are
     // recorded here until the actor layer draws them.
