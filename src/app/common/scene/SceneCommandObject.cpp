@@ -27,13 +27,6 @@ private:
     SceneObject* object_;
 };
 
-// A control record that owns its control: the move control made by command 49 goes with it.
-class OwningControlRecord : public SceneObjectControlBase {
-public:
-    explicit OwningControlRecord(ISceneObjectControl* c) : SceneObjectControlBase(c) { flags |= kFlagOwnedByScene; }
-    ~OwningControlRecord() override { delete control; }
-};
-
 SceneObjectMoveControl* moveControlOf(Scene& scene, const SceneObject& object) {
     SceneObjectControlBase* record = scene.findControlSlot(object.moveControlHandle());
     return record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
@@ -165,14 +158,10 @@ void setMoveControl(Scene& scene, SceneCommand& r) {
     const bool on = r.arg(1) != 0;
     if (on == o->moveControlFlag()) return;
     if (on) {
-        auto* record = new OwningControlRecord(new SceneObjectMoveControl);
-        const std::int32_t handle = scene.addControlSlot(record);
-        if (handle == -1) {
-            delete record;
-            return;
-        }
-        scene.setControlOwner(handle, o->handle(), true);
-        o->attachControl(handle);
+        const std::int32_t handle = SceneObjectMoveControl::createMoveControl();
+        if (handle == -1) return;
+        // Row 7 runs the move control each frame; attaching resets it.
+        o->attachControl(handle, true, 7, -1, false);
         o->setMoveControlHandle(handle);
     } else {
         const std::int32_t handle = o->moveControlHandle();
