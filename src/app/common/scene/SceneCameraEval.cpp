@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <app/common/scene/CameraVibrationManager.h>
 #include <app/common/scene/SceneCamera.h>
 #include <app/common/scene/SceneLocal.h>
 #include <plat/os/Process.h>
@@ -219,6 +220,11 @@ void Scene::updateCamera() {
     Matrix44 pose;
     float fov = 0.0f;
     getBlendedCameraPose(pose, fov, *camera);
+    if (vibration_) {
+        Vector shake;
+        vibration_->getOffset(shake, pose[3], static_cast<float>(frameMs_) / 1000.0f);
+        pose[3] = Vector(pose[3].x + shake.x, pose[3].y + shake.y, pose[3].z + shake.z, pose[3].w);
+    }
     subFieldOfView_ = c.subFieldOfView;
 
     Matrix44 view;
