@@ -347,6 +347,9 @@ public:
     }
     // Posts the sync command unless one waits (flag bit 4); lock: under the object's lock.
     void postSync(bool lock);
+    // Whether a write made now goes to the current block: the main thread inside the scene's
+    // direct-write window.
+    static bool directWriteWindowOpen() { return writesDirectly(); }
     // The form frame: the global (pending global) matrix, raised by the y of the current
     // (pending) size along the object's up axis while flag bit 6 is set.
     static constexpr std::int32_t kFlagBitFormCentred = 6;
