@@ -3,6 +3,8 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/scene/CameraVibrationManager.h>
+#include <app/common/scene/SceneCameraControlByDebugPad.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCamera.h>
 #include <app/common/scene/SceneLocal.h>
 #include <plat/os/Process.h>
@@ -356,8 +358,7 @@ void setCharaSpecFieldSource(CharaSpecFieldSource source) {
 }
 
 std::int32_t Scene::createDebugPadCameraControl() {
-    logAbsentOnce("the debug-pad camera control (the cameras' own layer)");
-    return -1;
+    return SceneCameraControlByDebugPad::create();
 }
 
 void Scene::setupResident() {
@@ -368,8 +369,9 @@ void Scene::setupResident() {
         camera->setMatrix(placement, 0, 1);
         camera->setFov(kDefaultCameraFov, 0, true);
         camera->rename(FixedName::fromText("default_camera"));
+        // Its main control, run in row 0.
         const std::int32_t control = createDebugPadCameraControl();
-        if (control != -1) setControlOwner(control, defaultCameraHandle_, true);
+        if (control != -1) api::SetObjectMainControl(defaultCameraHandle_, control, 0, 0);
     }
 
     RD::World* world = physicsWorld();
