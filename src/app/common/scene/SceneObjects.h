@@ -20,6 +20,10 @@ namespace vireo::scene::Layout {
 class VireoLayoutInstanceObject;
 }
 
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
+class RigidBody;
+}  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics
+
 namespace vireo::scene {
 
 class SceneObjectNull : public SceneObject {
@@ -1064,13 +1068,41 @@ private:
     }
 };
 
+// The scene object of type 3: a background object that carries one static body at run time,
+// the battle space whose walls keep the combatants inside. Its form (2 box, 3 cylinder) and
+// size (half width or radius, half height, half depth) give the boundary; the object's origin
+// is at the bottom of the space.
 class SceneBgRuntimeObject : public SceneObject {
 public:
+    static constexpr std::int32_t kDefaultCollisionGroup = 18;
+    static constexpr std::uint32_t kCylinderSides = 32;
+
+    SceneBgRuntimeObject();
+    ~SceneBgRuntimeObject() override;
     SceneBgRuntimeObject* asBgRuntimeObject() override { return this; }
+    // Scene command 175: (re)builds the boundary walls selected by the switches (a: the side
+    // walls, b: the floor, c: the ceiling) and the body in the physics world; with a set the
+    // object becomes the scene's battle space.
+    void createRigidBody(bool a, bool b, bool c);
+    // Scene command 176; a body that exists takes it at once.
+    void setCollisionGroup(std::int32_t group);
+    void releaseRigidBody();
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body() const { return body_; }
+    bool registered() const { return registered_ != 0; }
+    // The boundary mesh's bytes (empty without a boundary).
+    std::size_t boundarySize() const;
+    const unsigned char* boundaryData() const;
+
     // The word the scene copies when this object takes the background focus.
     std::int32_t focusWord = 0;
-    // The collision group (0..31) its rigid body gets.
-    std::int32_t collisionGroup = 0;
+    // The collision group its rigid body gets.
+    std::int32_t collisionGroup = kDefaultCollisionGroup;
+
+private:
+    struct Boundary;
+    Boundary* boundary_ = nullptr;  // outlives the body built on it
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body_ = nullptr;
+    std::int32_t registered_ = 0;
 };
 
 class SceneWorld : public SceneObject, public SceneTriggerSource {
