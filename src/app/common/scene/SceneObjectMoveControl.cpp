@@ -776,13 +776,11 @@ void SceneObjectMoveControl::moveRelativeTo(std::int32_t target, const SceneValu
 }
 
 void SceneObjectMoveControl::moveToPoint(const Vector& position, std::int32_t value, std::uint32_t taskId) {
-    // The command's value is the ratio in whole hundredths when it is not a float.
-    float ratio = 1.0f;
-    if (value != 0) {
-        float f;
-        std::memcpy(&f, &value, sizeof f);
-        ratio = std::isfinite(f) && f > 0.0f && f <= 1.0f ? f : 1.0f;
-    }
+    // The command's word is the ratio as a float; one that is no ratio in (0, 1] (0, a small
+    // integer) moves at full speed.
+    float ratio;
+    std::memcpy(&ratio, &value, sizeof ratio);
+    if (!std::isnormal(ratio) || ratio <= 0.0f || ratio > 1.0f) ratio = 1.0f;
     setMoveToPoint(position, ratio, taskId);
 }
 
