@@ -1,5 +1,6 @@
 // The move control's frame: the move step of its mode, the steering, the application of a
 // displacement with the physical motions in sub-steps, the jump to a point and the turn step.
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneLocal.h>
@@ -594,15 +595,21 @@ bool SceneObjectMoveControl::turnToward(Frame& f, const Vector& target, float ra
         const float ts = getTurnSpeed();
         const float k = ts > 0.0f ? std::fabs(diff / ts) : 0.0f;
         float rate;
-        if (std::fabs(w * k) <= std::fabs(diff) || w * diff <= 0.0f)
-            rate = diff * w > 0.0f ? turnAcceleration : turnDeceleration;
-        else
+        bool accelerating = false;
+        if (std::fabs(w * k) <= std::fabs(diff) || w * diff <= 0.0f) {
+            accelerating = diff * w > 0.0f;
+            rate = accelerating ? turnAcceleration : turnDeceleration;
+        } else {
             rate = ts > 0.0f ? (std::fabs(w) + 0.001f) / ts * turnDeceleration : 0.0f;
+        }
         w += rate * dt * (diff > 0.0f ? 1.0f : diff < 0.0f ? -1.0f : 0.0f);
         const float cap = diff * w <= 0.0f ? turnDeceleration : turnAcceleration;
         w = std::clamp(w, -cap, cap);
         w = std::clamp(w, -std::fabs(limit), std::fabs(limit));
         speed = w;
+        char line[64];
+        std::snprintf(line, sizeof line, "turn %.1f diff %.1f", w * 180.0f / kPi, diff * 180.0f / kPi);
+        debug::DebugDraw::drawText(250.0f, 10.0f, accelerating ? 0xff8080ffu : 0xffff8080u, line);
     }
     turnAxis = up;
     angularSpeed = speed;

@@ -327,6 +327,22 @@ TEST_F(MoveControlTest, TurnToDirectionEndsAndQuickTurnLastsOneUpdate) {
     EXPECT_NEAR(std::fabs(move_.angularSpeed), 2.0f * kPi, 1e-4f);
 }
 
+TEST_F(MoveControlTest, TurnAccelerationModelRampsAndNeverReportsTheFacing) {
+    move_.setOptionBit(0, 1, true);
+    move_.turnToDirection({0.0f, 0.0f, -1.0f, 0.0f}, 1.0f);
+    frame(1.0f / 60.0f);
+    EXPECT_NEAR(move_.angularSpeed, 16.0f * kPi / 60.0f, 1e-4f);
+    frame(1.0f / 60.0f);
+    EXPECT_NEAR(move_.angularSpeed, 2.0f * 16.0f * kPi / 60.0f, 1e-4f);
+    for (int i = 0; i < 20; ++i) {
+        frame(1.0f / 60.0f);
+        EXPECT_LE(std::fabs(move_.angularSpeed), 2.0f * kPi + 1e-4f);  // the turn speed caps it
+    }
+    frames(300, 1.0f / 60.0f);
+    EXPECT_NEAR(std::fabs(yaw()), kPi, 0.05f);
+    EXPECT_EQ(move_.turnMode(), M::ToDirection);
+}
+
 TEST_F(MoveControlTest, TrackObjectStopsInsideTheFacingCone) {
     const std::int32_t target = scene_->createObject(kSceneObjectNull);
     SceneObject* t = scene_->findObject(target);
