@@ -345,6 +345,10 @@ public:
     void setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t mode) {
         setGlobalMatrix(matrix, mode != 0, false);
     }
+    // The displacements the move control adds to a step (first flag word bits 10 and 11):
+    // (0, 0, 0, 1) for an object that keeps none.
+    virtual void getExternalDisplacementB(Varn::Kiva::Engine::Math::Vector& out) { out = {0.0f, 0.0f, 0.0f, 1.0f}; }
+    virtual void getExtraDisplacement(Varn::Kiva::Engine::Math::Vector& out) { out = {0.0f, 0.0f, 0.0f, 1.0f}; }
     // Posts the sync command unless one waits (flag bit 4); lock: under the object's lock.
     void postSync(bool lock);
     // Whether a write made now goes to the current block: the main thread inside the scene's

@@ -26,6 +26,8 @@ constexpr std::int64_t kFlagSuspendAllowedB = 22;
 constexpr std::int64_t kFlagStopped = 20;
 constexpr std::int64_t kFlagJumpEvents = 26;
 constexpr std::int64_t kFlagBodyPhysics = 30;
+constexpr std::int64_t kFlagExternalDisplacement = 10;
+constexpr std::int64_t kFlagExtraDisplacement = 11;
 constexpr std::int64_t kFlagRepeatLanding = 32 + 0;
 constexpr std::int64_t kFlagQuadrantRule = 32 + 12;
 constexpr std::int64_t kFlagNoTurn = 64 + 6;
@@ -364,13 +366,20 @@ void SceneObjectMoveControl::applyDisplacement(Frame& f, Vector delta) {
         delta.x *= 1.0f - slow;
         delta.z *= 1.0f - slow;
     }
-    worldDisplacement = delta;
+    Vector kept = delta;
+    if (f.owner->testFlagBit(kFlagExtraDisplacement)) {
+        Vector extra;
+        f.owner->getExtraDisplacement(extra);
+        delta = add3(delta, extra);
+        if (dot3(extra, extra) >= 0.000009f) kept = add3(kept, extra);
+    }
+    worldDisplacement = kept;
     {
         Matrix44 g, inverse;
         f.owner->getPendingGlobalMatrix(&g);
         g.inverseAffine(inverse);
         Vector local;
-        inverse.transformDirection(local, {delta.x, delta.y, delta.z, 0.0f});
+        inverse.transformDirection(local, {kept.x, kept.y, kept.z, 0.0f});
         localDisplacement = {local.x, local.y, local.z, 0.0f};
     }
     localSpeed = f.bodyPhysics && moveMode_ != ToMatrix ? travelSpeed : delta.w;
@@ -378,6 +387,12 @@ void SceneObjectMoveControl::applyDisplacement(Frame& f, Vector delta) {
 
     Vector total = delta;
     if (dt > 0.0f) {
+        Vector pushedBy{0.0f, 0.0f, 0.0f, 1.0f};
+        if (f.bodyPhysics && f.owner->testFlagBit(kFlagExternalDisplacement)) {
+            f.owner->getExternalDisplacementB(pushedBy);
+            total.x += pushedBy.x;
+            total.z += pushedBy.z;
+        }
         MoveControlFallContext fallContext;
         fallContext.bodyPhysics = f.bodyPhysics;
         float swayFactor = 1.0f;
@@ -393,6 +408,9 @@ void SceneObjectMoveControl::applyDisplacement(Frame& f, Vector delta) {
             const float h = std::min(remaining, kMaxSubStep);
             remaining -= h;
             if (f.bodyPhysics && (stateFlags_ & kStatePush)) {
+                // Pushed back against the push: it loses a quarter of its speed.
+                if (dot3(pushedBy, pushedBy) > 0.0f && dot3(unit3(pushedBy), unit3(push.direction)) <= -0.75f)
+                    push.speed *= 0.75f;
                 const MoveControlStep s = push.step(h);
                 addStep(s);
                 if (s.ended) stateFlags_ &= ~kStatePush;

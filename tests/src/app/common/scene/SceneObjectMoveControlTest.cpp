@@ -399,6 +399,41 @@ TEST_F(MoveControlTest, FallClearsTheGroundContactAndIsCapped) {
     EXPECT_FALSE(move_.flagWord() & M::kStateFall);
 }
 
+// An actor outside the scene's tables whose body reports the two extra displacements.
+class DisplacedActor : public SceneActor {
+public:
+    void getExternalDisplacementB(Vector& out) override { out = externalB; }
+    void getExtraDisplacement(Vector& out) override { out = extra; }
+    Vector externalB{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector extra{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+TEST_F(MoveControlTest, ExternalAndExtraDisplacementsJoinTheStepWhenTheirFlagsAreSet) {
+    DisplacedActor a;
+    a.externalB = {0.5f, 9.0f, 0.0f, 1.0f};
+    a.extra = {0.0f, 0.0f, 0.25f, 1.0f};
+    SceneObjectMoveControl move;
+    move.onAttach(&a);
+    move.updateWithStep(&a, 0.1f);
+    EXPECT_EQ(a.pendingBlock().requestedPosition.x, 0.0f);  // no flags: neither joins
+    a.setFlagBit(11, true);
+    move.updateWithStep(&a, 0.1f);
+    EXPECT_FLOAT_EQ(a.pendingBlock().requestedPosition.z, 0.25f);
+    EXPECT_FLOAT_EQ(move.getWorldDisplacement().z, 0.25f);
+    a.setFlagBit(10, true);
+    move.updateWithStep(&a, 0.1f);
+    EXPECT_FLOAT_EQ(a.pendingBlock().requestedPosition.x, 0.0f);  // B needs body physics
+    a.setFlagBit(30, true);
+    move.updateWithStep(&a, 0.1f);
+    EXPECT_FLOAT_EQ(a.pendingBlock().requestedPosition.x, 0.5f);
+    EXPECT_FLOAT_EQ(a.pendingBlock().requestedPosition.y, 0.0f);  // x and z only
+    // Pushed back against a push, the push loses a quarter of its speed each sub-step.
+    a.externalB = {-1.0f, 0.0f, 0.0f, 1.0f};
+    move.setPush({1.0f, 0.0f, 0.0f, 0.0f}, 5.0f);
+    move.updateWithStep(&a, 1.0f / 30.0f);
+    EXPECT_NEAR(move.push.speed, 5.0f * 0.75f - 0.4f * 9.8f / 30.0f, 0.01f);
+}
+
 // ---- Errors and refusals ----
 
 TEST_F(MoveControlTest, UnnormalisedDirectionIsReportedWithTheOwnersNameAndFallsBack) {
