@@ -215,11 +215,6 @@ void SceneCamera::setLookAtGlobal(const Vector& eye, const Vector& target, const
     setMatrix(m, 0, 1);
 }
 
-void SceneCamera::setMatrix(const Matrix44& matrix, std::int32_t reset, std::int32_t lockFlag) {
-    SceneObject::setMatrix(matrix, reset, lockFlag);
-    refreshGlobalMatrix();
-}
-
 void SceneCamera::syncTransform(std::int32_t flag) {
     SceneObject::syncTransform(flag);
     Held held(this, true);

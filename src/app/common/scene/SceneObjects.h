@@ -1040,8 +1040,8 @@ public:
                          const Varn::Kiva::Engine::Math::Vector& up);
     // The object's sync, then the pending parameters over the current ones under the lock.
     void syncTransform(std::int32_t flag) override;
-    void setMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t reset,
-                   std::int32_t lockFlag) override;
+    // Every transform write refreshes globalMatrix.
+    void onTransformChanged() override { refreshGlobalMatrix(); }
 
     // The placement the scene's camera evaluation reads: the camera's global matrix, kept by
     // every matrix write and sync (row vectors, translation in row 3).

@@ -156,6 +156,18 @@ TEST_F(SceneCameraObjectTest, LookAtUnderATranslatedParent) {
     EXPECT_NEAR(global.row[3].y, 12.0f, 1e-5f);  // the own matrix: under the parent
 }
 
+TEST_F(SceneCameraObjectTest, TheEvaluatedPlacementFollowsEveryTransformWriteAtItsSync) {
+    camera_->setPosition({1.0f, 2.0f, 3.0f, 1.0f}, false);
+    EXPECT_FLOAT_EQ(camera_->globalMatrix.row[3].y, 2.0f);  // a direct write: at once
+    deferred(true);
+    camera_->setPosition({4.0f, 5.0f, 6.0f, 1.0f}, false);
+    EXPECT_FLOAT_EQ(camera_->globalMatrix.row[3].y, 2.0f);  // waits for its sync
+    deferred(false);
+    sync();
+    EXPECT_FLOAT_EQ(camera_->globalMatrix.row[3].y, 5.0f);
+    EXPECT_FLOAT_EQ(camera_->getWorldPosition().z, 6.0f);
+}
+
 TEST_F(SceneCameraObjectTest, LookAtWithoutADirectionKeepsTheCamera) {
     const Vector eye{1.0f, 2.0f, 3.0f, 1.0f}, up{0.0f, 1.0f, 0.0f, 0.0f};
     camera_->setLookAt(eye, {1.0f, 2.0f, 8.0f, 1.0f}, up);
