@@ -117,11 +117,11 @@ namespace {
 
 constexpr std::int32_t kSetCameraImmediateCommand = 10;
 
-scene::SceneCameraComponent* cameraComponentOf(std::int32_t handle) {
+scene::SceneCamera* cameraOf(std::int32_t handle) {
     scene::Scene* s = scene::Scene::getInstance();
     scene::SceneObject* object = s ? s->findObject(handle) : nullptr;
     scene::SceneCamera* camera = object ? object->asCamera() : nullptr;
-    return camera ? camera->cameraComponent() : nullptr;
+    return camera && camera->cameraComponent() ? camera : nullptr;
 }
 
 void postImmediateCamera(std::int32_t camera, std::int32_t value) {
@@ -137,13 +137,12 @@ std::int32_t GameZoneStateServices::currentCamera() {
 }
 
 bool GameZoneStateServices::cameraEnabled(std::int32_t camera) {
-    const scene::SceneCameraComponent* c = cameraComponentOf(camera);
-    return c && (c->flags & scene::SceneCameraComponent::kFlagLive) != 0;
+    const scene::SceneCamera* c = cameraOf(camera);
+    return c && c->getDrivesEnvironment();
 }
 
 void GameZoneStateServices::setCameraEnabled(std::int32_t camera, bool on) {
-    if (scene::SceneCameraComponent* c = cameraComponentOf(camera))
-        c->flags = on ? c->flags | scene::SceneCameraComponent::kFlagLive : c->flags & ~scene::SceneCameraComponent::kFlagLive;
+    if (scene::SceneCamera* c = cameraOf(camera)) c->setDrivesEnvironment(on, true);
 }
 
 bool GameZoneStateServices::sceneCameraEnabled() {

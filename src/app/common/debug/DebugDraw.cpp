@@ -7,6 +7,7 @@
 #include <plat/os/Sync.h>
 #include <util/lib_sys/DebugOptions.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace vireo::debug {
@@ -162,6 +163,12 @@ void DebugDraw::selectLayerMode(std::uint32_t mode) {
 }
 
 std::uint32_t DebugDraw::layerMode() { return gLayerMode; }
+
+namespace {
+std::atomic<std::uint32_t> gDebugSetting{0};
+}  // namespace
+std::uint32_t DebugDraw::getDebugSetting() { return gDebugSetting.load(); }
+void DebugDraw::setDebugSetting(std::uint32_t word) { gDebugSetting.store(word); }
 
 void DebugDraw::drawText2D(float x, float y, const char* text, const float colour[4]) {
     if (Util::Utility* u = drawing(2)) u->DrawText(x, y, text, colour, 0x0A);

@@ -44,6 +44,10 @@ public:
     // 0 none, 1 primitives, 2 text: closes the open mode and opens the new one.
     static void selectLayerMode(std::uint32_t mode);
     static std::uint32_t layerMode();
+    // The global debug-setting word (0 until a debug tool sets it); non-zero turns off the
+    // debug-pad camera's field-of-view buttons.
+    static std::uint32_t getDebugSetting();
+    static void setDebugSetting(std::uint32_t word);
     static void drawText2D(float x, float y, const char* text, const float colour[4]);  // left, top
     static void drawRectangle(float x0, float y0, float x1, float y1, const float colour[4], std::int32_t filled);
     static void drawLine2D(float x0, float y0, float x1, float y1, const float colour[4]);

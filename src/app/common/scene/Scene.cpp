@@ -2,6 +2,7 @@
 // registries, locks, time values and the API switch.
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
+#include <app/common/scene/CameraVibrationManager.h>
 #include <app/common/scene/SceneActorDistanceControl.h>
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneElement.h>
@@ -137,6 +138,7 @@ Scene::Scene() {
     if (!taskIdServer_) logAbsentOnce("the scene's task id server (no factory is installed)");
     apiEnabled_ = 1;
     addSaveSection(this);
+    vibration_ = std::make_unique<CameraVibrationManager>();
 }
 
 std::int32_t Scene::actorPoolLiveCount() {

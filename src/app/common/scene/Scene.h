@@ -47,6 +47,7 @@ class SceneCallback;
 class SceneTaskIdServer;
 struct SceneCameraComponent;
 class PhysicsRaycastInterfaceReplace;
+class CameraVibrationManager;
 struct SceneControlGroupEntry;
 
 // 1 from the end of the actor phases to the camera phase of a running frame; objects whose
@@ -539,6 +540,12 @@ public:
     // this factor x 3.0 per frame.
     void setDebugCameraSpeed(float speed) { debugCameraSpeed_ = speed; }
     float debugCameraSpeed() const { return debugCameraSpeed_; }
+    // The two jump-cancel switches the move control reads when it plans a jump to a point: any
+    // actor's jump, and the player's. Off at construction.
+    bool jumpCancelSwitch = false;
+    bool playerJumpCancelSwitch = false;
+    // The camera's vibration sources, made with the scene; the camera update adds their offset.
+    CameraVibrationManager* cameraVibration() const { return vibration_.get(); }
     bool swayResetRequested() const { return swayReset_ != 0; }
     float swayU() const { return swayU_; }
     float swayV() const { return swayV_; }
@@ -866,6 +873,7 @@ private:
     Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* thrownBody_ = nullptr;
     Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* residentBodies_[kResidentBodies] = {};
     std::unique_ptr<PhysicsRaycastInterfaceReplace> ikRaycast_;
+    std::unique_ptr<CameraVibrationManager> vibration_;
     bool running_ = false;
     DebugCallback debugCallback_ = nullptr;
 };

@@ -191,9 +191,7 @@ SceneObjectMoveControl* actorMoveControl(std::int32_t object) {
 void SetObjectMoveSpeedCap(std::int32_t object, float cap) {
     SceneObjectMoveControl* m = actorMoveControl(object);
     if (!m) return;
-    m->speedCap = cap;
-    m->setFlagBit(18, true);
-    m->setFlagBit(24, false);
+    m->setSpeedLimit(cap);
 }
 
 void ReleaseObjectMoveSpeedCap(std::int32_t object, std::int32_t flag) {
@@ -208,8 +206,7 @@ void ReleaseObjectMoveSpeedCap(std::int32_t object, std::int32_t flag) {
 void SetObjectTurnSpeedOverride(std::int32_t object, float speed) {
     SceneObjectMoveControl* m = actorMoveControl(object);
     if (!m) return;
-    m->turnSpeedOverride = speed;
-    m->setFlagBit(19, true);
+    m->setTurnSpeedOverride(speed);
 }
 
 void ClearObjectTurnSpeedOverride(std::int32_t object) {

@@ -15,6 +15,19 @@ std::atomic<CameraFarLimitSource> gFarLimitSource{nullptr};
 void setCameraFarLimitSource(CameraFarLimitSource source) {
     gFarLimitSource.store(source);
 }
+
+namespace detail {
+bool cameraFarLimit(float* out) {
+    const CameraFarLimitSource source = gFarLimitSource.load();
+    if (!source) {
+        static std::atomic<bool> logged{false};
+        if (!logged.exchange(true)) debugPrintf("[Scene] no camera far limit is installed: far planes pass as given\n");
+        return false;
+    }
+    *out = source();
+    return true;
+}
+}  // namespace detail
 }  // namespace vireo::scene
 
 namespace vireo::scene::api {
@@ -162,14 +175,14 @@ namespace {
 void setCameraBit(std::int32_t handle, std::uint32_t bit, std::int32_t value) {
     SceneCamera* c = camera(handle);
     if (!c) return;
-    Locked guard(c);
-    std::uint32_t& flags = c->component.flags;
-    flags = value != 0 ? flags | (1u << bit) : flags & ~(1u << bit);
-}
-
-void checkFovIndex(std::int32_t index) {
-    // The pair has two entries; a negative index would write in front of it.
-    if (index < 0 || index > 1) plat::os::fatal("[Scene] camera field of view index %d (0 or 1)", index);
+    const bool on = value != 0;
+    switch (bit) {
+        case 0: return c->setFeedsDataSheet(on, true);
+        case 1: return c->setDrivesEnvironment(on, true);
+        case 2: return c->setAuxFlag(on, true);
+        case 3: return c->setUseListenerPoint(on, true);
+        default: return c->setUseFocusPoint(on, true);
+    }
 }
 }  // namespace
 
@@ -191,55 +204,32 @@ void SetCameraFlag5(std::int32_t camera, std::int32_t value) {
 
 std::int32_t IsCameraLive(std::int32_t handle) {
     SceneCamera* c = camera(handle);
-    return c && (c->component.flags & SceneCameraComponent::kFlagLive) != 0 ? 1 : 0;
+    return c && c->getDrivesEnvironment() ? 1 : 0;
 }
 
 void SetDefaultCameraLive(std::int32_t value) {
     SetCameraLive(Scene::getInstance()->defaultCameraHandle(), value);
 }
 
+// The index comes from scripts: the camera refuses one other than 0 and 1 with a report.
 void SetCameraFov(std::int32_t handle, float value, std::int32_t index) {
-    checkFovIndex(index);
-    SceneCamera* c = camera(handle);
-    if (!c) return;
-    Locked guard(c);
-    (index == 0 ? c->component.fieldOfView : c->component.subFieldOfView) = value;
+    if (SceneCamera* c = camera(handle)) c->setFov(value, static_cast<std::uint8_t>(index < 0 || index > 1 ? 2 : index), true);
 }
 
 float GetCameraFov(std::int32_t handle, std::int32_t index) {
-    checkFovIndex(index);
     SceneCamera* c = camera(handle);
     if (!c) return 60.0f;
-    return index == 0 ? c->component.fieldOfView : c->component.subFieldOfView;
+    return c->getFov(static_cast<std::uint8_t>(index < 0 || index > 1 ? 2 : index), false);
 }
 
 void SetCameraNearFar(std::int32_t handle, float nearPlane, float farPlane) {
-    SceneCamera* c = camera(handle);
-    if (!c) return;
-    const CameraFarLimitSource source = gFarLimitSource.load();
-    if (!source) {
-        static std::atomic<bool> logged{false};
-        if (!logged.exchange(true))
-            debugPrintf("[Scene] no camera far limit is installed: far planes pass as given\n");
-    }
-    Locked guard(c);
-    c->component.nearPlane = nearPlane < 0.1f ? 0.1f : nearPlane;
-    if (source) {
-        const float limit = source();
-        c->component.farPlane = farPlane > limit ? limit : farPlane;
-    } else {
-        c->component.farPlane = farPlane;
-    }
+    if (SceneCamera* c = camera(handle)) c->setClipRange(nearPlane, farPlane, true);
 }
 
 void SetCameraEffectBlock(std::int32_t handle, std::int32_t enable, const float values[5],
                           std::int32_t second) {
-    SceneCamera* c = camera(handle);
-    if (!c) return;
-    Locked guard(c);
-    c->component.effectEnable = enable != 0;
-    for (int i = 0; i < 5; ++i) c->component.effectValues[i] = values[i];
-    c->component.effectSecond = second != 0;
+    if (SceneCamera* c = camera(handle))
+        c->setActorFadeParams(enable != 0, values[0], values[1], values[2], values[3], values[4], second != 0);
 }
 
 void SetCameraVector(std::int32_t handle, const Vector& vector) {

@@ -129,8 +129,8 @@ std::int32_t Scene::selectCamera(std::int32_t handle, const void* owner) {
     if (SceneObject* object = findObject(handle)) {
         currentCameraName_ = object->name();
         if (SceneCamera* camera = object->asCamera())
-            if (SceneCameraComponent* c = camera->cameraComponent())
-                result = (c->flags & SceneCameraComponent::kFlagSelected) != 0 ? 1 : 0;
+            if (camera->cameraComponent())
+                result = (camera->currentParams.cameraFlags & SceneCameraComponent::kFlagSelected) != 0 ? 1 : 0;
     }
     currentCameraHandle_ = handle;
     if (owner && cutsceneCameraHandle_ == -1) cutsceneCameraHandle_ = handle;
@@ -281,9 +281,10 @@ void Scene::updateDebugCamera() {
             SceneCamera* current = findCamera(currentCameraHandle_);
             SceneCamera* debug = findCamera(defaultCameraHandle_);
             if (current && debug && current != debug) {
-                debug->globalMatrix = current->globalMatrix;
-                debug->component.fieldOfView = current->component.fieldOfView;
-                debug->component.subFieldOfView = current->component.subFieldOfView;
+                debug->setMatrix(current->globalMatrix, 0, 1);
+                debug->globalMatrix = current->globalMatrix;  // seen before a deferred write's sync
+                debug->setFov(current->currentParams.fov[0], 0, true);
+                debug->setFov(current->currentParams.fov[1], 1, true);
             }
             services.setDebugPadGameInput(0);
             mode = 1;

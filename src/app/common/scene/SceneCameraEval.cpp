@@ -2,6 +2,9 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <app/common/scene/CameraVibrationManager.h>
+#include <app/common/scene/SceneCameraControlByDebugPad.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCamera.h>
 #include <app/common/scene/SceneLocal.h>
 #include <plat/os/Process.h>
@@ -50,7 +53,7 @@ SceneCamera* Scene::findCamera(std::int32_t handle) const {
 }
 
 void Scene::getBlendedCameraPose(Matrix44& out, float& fieldOfView, SceneCamera& camera) const {
-    const float fov = camera.cameraComponent() ? camera.cameraComponent()->fieldOfView : 0.0f;
+    const float fov = camera.cameraComponent() ? camera.currentParams.fov[0] : 0.0f;
     if (!(blendElapsed_ < blendDuration_)) {
         out = camera.globalMatrix;
         fieldOfView = fov;
@@ -89,7 +92,7 @@ void Scene::switchCamera(std::int32_t handle, std::int32_t blendMs, const void* 
         blendTranslation_ = Vector(relative[3].x, relative[3].y, relative[3].z, 1.0f);
         relative[3] = Vector(0.0f, 0.0f, 0.0f, 1.0f);
         blendRotation_ = Quaternion::fromMatrix(relative);
-        const float toFov = to->cameraComponent()->fieldOfView;
+        const float toFov = to->currentParams.fov[0];
         blendFieldOfView_ = startFov - toFov;
         blendDuration_ = blendMs;
         blendElapsed_ = 0;
@@ -195,7 +198,7 @@ void Scene::absorbTargetMotion(const SceneCamera& camera) {
         }
     }
 
-    const float fov = camera.component.fieldOfView;
+    const float fov = camera.currentParams.fov[0];
     const float change = std::fabs(fov - blendLastFieldOfView_);
     if (change >= std::fabs(blendFieldOfView_))
         blendFieldOfView_ = 0.0f;
@@ -208,7 +211,7 @@ void Scene::absorbTargetMotion(const SceneCamera& camera) {
 
 void Scene::updateCamera() {
     SceneCamera* camera = resolveEvaluatedCamera();
-    const SceneCameraComponent& c = *camera->cameraComponent();
+    const CameraParams& c = camera->currentParams;
     if (blendElapsed_ < blendDuration_) {
         blendElapsed_ += frameMsScaled_;
         if (blendElapsed_ >= blendDuration_)
@@ -219,7 +222,12 @@ void Scene::updateCamera() {
     Matrix44 pose;
     float fov = 0.0f;
     getBlendedCameraPose(pose, fov, *camera);
-    subFieldOfView_ = c.subFieldOfView;
+    if (vibration_) {
+        Vector shake;
+        vibration_->getOffset(shake, pose[3], static_cast<float>(frameMs_) / 1000.0f);
+        pose[3] = Vector(pose[3].x + shake.x, pose[3].y + shake.y, pose[3].z + shake.z, pose[3].w);
+    }
+    subFieldOfView_ = c.fov[1];
 
     Matrix44 view;
     pose.inverseRigid(view);
@@ -234,9 +242,9 @@ void Scene::updateCamera() {
 
 void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float fov) {
     ISceneCameraServices& services = cameraServices();
-    const SceneCameraComponent& c = *camera.cameraComponent();
+    const CameraParams& c = camera.currentParams;
     const bool frozen = (flags_.load() & kFlagFreeze) != 0;
-    if ((c.flags & SceneCameraComponent::kFlagScreenEnv) != 0) {
+    if ((c.cameraFlags & SceneCameraComponent::kFlagScreenEnv) != 0) {
         std::uint32_t battleFlags = 0;
         std::int32_t battleId = -1;
         if (frozen && services.fieldBattleInfo(&battleFlags, &battleId) && (battleFlags & 0x200) != 0 &&
@@ -257,12 +265,12 @@ void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float 
     CameraParameter block;
     block.initialize();
     block.fieldOfView = fov;
-    block.nearPlane = c.nearPlane;
-    block.farPlane = c.farPlane;
+    block.nearPlane = c.nearClip;
+    block.farPlane = c.farClip;
     Varn::Kiva::Engine::Math::makeLookAtRH(block.view, position, target, up);
-    if (fov > 0.0f && fov < 3.14159f && c.aspect > 0.0f && c.farPlane > c.nearPlane && c.nearPlane > 0.0f)
-        Varn::Kiva::Engine::Math::makePerspectiveDepth01(block.projection, fov, c.aspect, c.nearPlane,
-                                                         c.farPlane);
+    if (fov > 0.0f && fov < 3.14159f && c.aspect > 0.0f && c.farClip > c.nearClip && c.nearClip > 0.0f)
+        Varn::Kiva::Engine::Math::makePerspectiveDepth01(block.projection, fov, c.aspect, c.nearClip,
+                                                         c.farClip);
     lock(kCameraLock);
     cameraParameter_ = block;
     cameraVectors_[0] = position;
@@ -270,14 +278,14 @@ void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float 
     cameraVectors_[2] = up;
     unlock(kCameraLock);
 
-    const bool live = (c.flags & SceneCameraComponent::kFlagLive) != 0;
+    const bool live = (c.cameraFlags & SceneCameraComponent::kFlagLive) != 0;
     if (services.hasEngineCamera()) {
         services.setEngineView(block.view, block.projection);
         services.setGuiCameraLive(live);
         services.setScreenEnvSwitch(1, live, 1);
         if (live) {
-            const bool aim = (c.flags & SceneCameraComponent::kFlagSoundAim) != 0 && !frozen;
-            services.placeListener(pose, aim ? &c.soundAim : nullptr);
+            const bool aim = (c.cameraFlags & SceneCameraComponent::kFlagSoundAim) != 0 && !frozen;
+            services.placeListener(pose, aim ? &c.listenerPoint : nullptr);
         } else {
             services.resetListener();
         }
@@ -295,7 +303,7 @@ void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float 
         }
     }
 
-    if ((c.flags & SceneCameraComponent::kFlagFocus) != 0) {
+    if ((c.cameraFlags & SceneCameraComponent::kFlagFocus) != 0) {
         if (!focusSent_) {
             focusSent_ = true;
             services.sendEffectFocus(position.distance3(c.focusPoint));
@@ -304,7 +312,7 @@ void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float 
         focusSent_ = false;
         services.clearEffectFocus();
     }
-    services.setEffectCamera(position, forward, up, fov, c.subFieldOfView);
+    services.setEffectCamera(position, forward, up, fov, c.fov[1]);
 }
 
 }  // namespace vireo::scene
@@ -350,18 +358,20 @@ void setCharaSpecFieldSource(CharaSpecFieldSource source) {
 }
 
 std::int32_t Scene::createDebugPadCameraControl() {
-    logAbsentOnce("the debug-pad camera control (the cameras' own layer)");
-    return -1;
+    return SceneCameraControlByDebugPad::create();
 }
 
 void Scene::setupResident() {
     if (SceneCamera* camera = findCamera(defaultCameraHandle_)) {
-        camera->globalMatrix.setIdentity();
-        camera->globalMatrix[3] = Vector(0.0f, 1.5f, -10.0f, 1.0f);
-        camera->component.fieldOfView = kDefaultCameraFov;
+        Matrix44 placement;
+        placement.setIdentity();
+        placement[3] = Vector(0.0f, 1.5f, -10.0f, 1.0f);
+        camera->setMatrix(placement, 0, 1);
+        camera->setFov(kDefaultCameraFov, 0, true);
         camera->rename(FixedName::fromText("default_camera"));
+        // Its main control, run in row 0.
         const std::int32_t control = createDebugPadCameraControl();
-        if (control != -1) setControlOwner(control, defaultCameraHandle_, true);
+        if (control != -1) api::SetObjectMainControl(defaultCameraHandle_, control, 0, 0);
     }
 
     RD::World* world = physicsWorld();

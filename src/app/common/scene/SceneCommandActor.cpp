@@ -172,12 +172,13 @@ void bgCollisionGroup(Scene& scene, SceneCommand& r) {
     SceneBgRuntimeObject* bg = o ? o->asBgRuntimeObject() : nullptr;
     if (!bg) return;
     // Values of 32 and above wrap; a negative value must not become a shift.
-    bg->collisionGroup = r.arg(1) & 31;
+    bg->setCollisionGroup(r.arg(1) & 31);
 }
 
 void bgBodies(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(r.arg(0));
-    if (o && o->asBgRuntimeObject()) logAbsentOnce("the rigid bodies of background runtime objects");
+    if (SceneBgRuntimeObject* bg = o ? o->asBgRuntimeObject() : nullptr)
+        bg->createRigidBody(r.arg(1) != 0, r.arg(2) != 0, r.arg(3) != 0);
 }
 
 // 93, 94 and 253: the motion is not played, so the task id goes back with the record.

@@ -27,13 +27,6 @@ private:
     SceneObject* object_;
 };
 
-// A control record that owns its control: the move control made by command 49 goes with it.
-class OwningControlRecord : public SceneObjectControlBase {
-public:
-    explicit OwningControlRecord(ISceneObjectControl* c) : SceneObjectControlBase(c) { flags |= kFlagOwnedByScene; }
-    ~OwningControlRecord() override { delete control; }
-};
-
 SceneObjectMoveControl* moveControlOf(Scene& scene, const SceneObject& object) {
     SceneObjectControlBase* record = scene.findControlSlot(object.moveControlHandle());
     return record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
@@ -165,14 +158,10 @@ void setMoveControl(Scene& scene, SceneCommand& r) {
     const bool on = r.arg(1) != 0;
     if (on == o->moveControlFlag()) return;
     if (on) {
-        auto* record = new OwningControlRecord(new SceneObjectMoveControl);
-        const std::int32_t handle = scene.addControlSlot(record);
-        if (handle == -1) {
-            delete record;
-            return;
-        }
-        scene.setControlOwner(handle, o->handle(), true);
-        o->attachControl(handle);
+        const std::int32_t handle = SceneObjectMoveControl::createMoveControl();
+        if (handle == -1) return;
+        // Row 7 runs the move control each frame; attaching resets it.
+        o->attachControl(handle, true, 7, -1, false);
         o->setMoveControlHandle(handle);
     } else {
         const std::int32_t handle = o->moveControlHandle();
@@ -247,7 +236,10 @@ void moveCommand(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(r.arg(0));
     if (!o) return;
     ObjectLock guard(o);
-    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) Op(*m, *o, r);
+    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+        m->bindOwner(o->handle());
+        Op(*m, *o, r);
+    }
 }
 
 void optionBit(SceneObjectMoveControl& m, SceneObject&, SceneCommand& r) {
@@ -260,10 +252,17 @@ void flagBit(SceneObjectMoveControl& m, SceneObject&, SceneCommand& r) {
     m.setFlagBit(r.id == 51 ? 15 : 16, r.arg(1) != 0);
 }
 void stopMove(SceneObjectMoveControl& m, SceneObject&, SceneCommand& r) {
-    m.setMoveMode(r.arg(1) == 0 ? SceneObjectMoveControl::kMoveStopped : SceneObjectMoveControl::kMoveStopped2);
+    if (r.arg(1) == 0)
+        m.stopMoving();
+    else
+        m.hardStop();
 }
 void moveDirection(SceneObjectMoveControl& m, SceneObject&, SceneCommand& r) {
-    m.moveAlong(r.slots[1], r.slots[2]);
+    // 62: the direction with its ratio in w; 63: a heading angle and a ratio.
+    if (r.id == 62)
+        m.setMoveDirection(r.slots[1].asVector());
+    else
+        m.setMoveHeading(r.slots[1].asFloat(), r.slots[2].asFloat());
 }
 void moveTowardPosition(SceneObjectMoveControl& m, SceneObject&, SceneCommand& r) {
     if (r.id == 64)
@@ -301,7 +300,10 @@ void warpObject(Scene& scene, SceneCommand& r) {
     if (!o) return;
     ObjectLock guard(o);
     o->setMatrix(matrix, r.id == 59 ? 1 : 0, 1);
-    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) m->setBase(matrix, true);
+    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+        m->bindOwner(o->handle());
+        m->setBase(matrix, true);
+    }
 }
 
 // 60 and 61: the matrix form names the object in its last word.
@@ -312,7 +314,10 @@ void setMoveBase(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(handle);
     if (!o) return;
     ObjectLock guard(o);
-    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) m->setBase(matrix, r.id == 61);
+    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+        m->bindOwner(o->handle());
+        m->setBase(matrix, r.id == 61);
+    }
 }
 
 SceneObjectHiMoveControl* hiMoveControlOf(Scene& scene, const SceneObject& object) {

@@ -37,6 +37,9 @@ void logAbsentOnce(const char* what);
 void sayDataSheetOnce(std::atomic<bool>& said, const char* text);
 // The object's move control; null without one (or without a scene).
 SceneObjectMoveControl* moveControlOf(const SceneObject& object);
+// The background's far limit of camera clip distances; false (one log line) while no
+// background installs one.
+bool cameraFarLimit(float* out);
 // The installed save registrars (SceneSave.cpp); nothing when none is installed.
 void addSaveSection(Scene* scene);
 void removeSaveSection(Scene* scene);

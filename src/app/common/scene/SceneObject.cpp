@@ -664,7 +664,10 @@ void SceneObject::moveToPoint(const Varn::Kiva::Engine::Math::Vector& position, 
     lock();
     SceneObjectControlBase* record = scene->findControlSlot(moveControlHandle_);
     auto* move = record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
-    if (move) move->moveToPoint(position, value, taskId);
+    if (move) {
+        move->bindOwner(handle_);
+        move->moveToPoint(position, value, taskId);
+    }
     unlock();
     if (!move && taskId) scene->releaseTaskId(taskId);
 }

@@ -345,8 +345,15 @@ public:
     void setGlobalMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t mode) {
         setGlobalMatrix(matrix, mode != 0, false);
     }
+    // The displacements the move control adds to a step (first flag word bits 10 and 11):
+    // (0, 0, 0, 1) for an object that keeps none.
+    virtual void getExternalDisplacementB(Varn::Kiva::Engine::Math::Vector& out) { out = {0.0f, 0.0f, 0.0f, 1.0f}; }
+    virtual void getExtraDisplacement(Varn::Kiva::Engine::Math::Vector& out) { out = {0.0f, 0.0f, 0.0f, 1.0f}; }
     // Posts the sync command unless one waits (flag bit 4); lock: under the object's lock.
     void postSync(bool lock);
+    // Whether a write made now goes to the current block: the main thread inside the scene's
+    // direct-write window.
+    static bool directWriteWindowOpen() { return writesDirectly(); }
     // The form frame: the global (pending global) matrix, raised by the y of the current
     // (pending) size along the object's up axis while flag bit 6 is set.
     static constexpr std::int32_t kFlagBitFormCentred = 6;
@@ -362,6 +369,13 @@ public:
                           const Varn::Kiva::Engine::Math::Vector& point);
     // The x of the pending size, unlocked (the object's radius).
     float getPendingSizeX() const { return pending_.size.x; }
+    // Clears ground-contact bits (bit 0: on the ground) in both blocks; locked.
+    void clearContactBits(std::uint16_t bits) {
+        lock();
+        pending_.contactFlags = static_cast<std::uint16_t>(pending_.contactFlags & ~bits);
+        current_.contactFlags = static_cast<std::uint16_t>(current_.contactFlags & ~bits);
+        unlock();
+    }
     // The point of the object's surface toward target (y levelled to target's with
     // horizontal): the global position plus the radius along the direction (a zero direction
     // stays zero), w 1; false, since no actor overlap controller answers it yet. a and b are

@@ -20,6 +20,10 @@ namespace vireo::scene::Layout {
 class VireoLayoutInstanceObject;
 }
 
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
+class RigidBody;
+}  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics
+
 namespace vireo::scene {
 
 class SceneObjectNull : public SceneObject {
@@ -887,6 +891,26 @@ public:
     std::int32_t movementMode = 0;
     float timeStep = 1.0f;
 
+    // What the move control reads of the actor and asks of it (SceneActorMoveControl.cpp).
+    // Until the actor's engine body is kept here: no suspend reason, a body that is ready and
+    // follows the pending transform, no motion inputs, no character specification.
+    std::uint16_t suspendMask = 0;
+    bool isBodyReady() const { return true; }
+    void getEngineMatrix(Varn::Kiva::Engine::Math::Matrix44& out) { getPendingGlobalMatrix(&out); }
+    void pullEngineMatrix(bool /*withRotation*/) {}
+    std::int32_t getCharaKind() const { return characterKind; }
+    std::int32_t getMotionStateValue() const { return 0; }
+    bool isBodyFlagSet() const { return false; }
+    // The player while the scene's player jump-cancel switch is on.
+    bool refusesJump();
+    float getExtraJumpHeight() const { return 0.0f; }
+    // Ends the fall and the vertical jump of the move control.
+    void onJumpEnd(bool landingTest);
+    void onJumpRising() {}
+    Varn::Kiva::Engine::Math::Vector getMotionInput(std::int32_t /*index*/) const {
+        return {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+
     // Occluder fade: object flag bits, the actor's box flag, its bounds (when known), its own
     // fade distance and its fade byte (bit 4: use the stored one-shot time). Fades are
     // recorded here until the actor layer draws them.
@@ -913,20 +937,31 @@ private:
     std::uint32_t updateStopBits_ = 0;
 };
 
-// The camera component's values the scene's camera evaluation reads. Until the camera layer
-// lands its owners set them directly; field of view in radians.
+// The camera's parameter set: 80 bytes of floats and words (no pointers), copied whole by
+// the camera's sync. Field-of-view angles in radians.
+struct CameraParams {
+    Varn::Kiva::Engine::Math::Vector listenerPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector focusPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    float fov[2] = {0.6108653f, 0.6108653f};  // 0 the main projection, 1 the second parameter set
+    float nearClip = 0.1f;
+    float farClip = 2000.0f;
+    float aspect = 1.7777778f;
+    std::uint32_t fadeWord = 0;  // bit 0 enabled, bit 1 by bounds
+    float fadeValues[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    std::uint32_t cameraFlags = 0x3;
+};
+static_assert(sizeof(CameraParams) == 80, "the parameter set keeps its 80 bytes");
+
+// The camera values of the scene's camera evaluation that are not camera parameters (the
+// occluder fade of the frame, the aim and the API's stored vector), and the names of the
+// camera flag bits.
 struct SceneCameraComponent {
-    static constexpr std::uint32_t kFlagScreenEnv = 0x1;  // bit 0: follows the screen environment
-    static constexpr std::uint32_t kFlagLive = 0x2;       // bit 1: the camera drives the view
-    static constexpr std::uint32_t kFlagSoundAim = 0x8;   // bit 3: has a sound-aim point
+    static constexpr std::uint32_t kFlagScreenEnv = 0x1;  // bit 0: feeds the data sheet
+    static constexpr std::uint32_t kFlagLive = 0x2;       // bit 1: drives the environment
+    static constexpr std::uint32_t kFlagAux = 0x4;        // bit 2
+    static constexpr std::uint32_t kFlagSoundAim = 0x8;   // bit 3: uses the listener point
     static constexpr std::uint32_t kFlagSelected = 0x10;  // bit 4: what a selection answers
-    static constexpr std::uint32_t kFlagFocus = 0x20;     // bit 5: has a focus point
-    std::uint32_t flags = kFlagLive;
-    float fieldOfView = 1.0471976f;
-    float subFieldOfView = 0.0f;  // the second lens value, copied as is
-    float nearPlane = 0.1f;
-    float farPlane = 30000.0f;
-    float aspect = 16.0f / 9.0f;
+    static constexpr std::uint32_t kFlagFocus = 0x20;     // bit 5: uses the focus point
     Varn::Kiva::Engine::Math::Vector target{0.0f, 0.0f, -1.0f, 1.0f};
     Varn::Kiva::Engine::Math::Vector up{0.0f, 1.0f, 0.0f, 0.0f};
     // The occluder fade of this frame: whether it applies, box tests, the player's thresholds.
@@ -934,36 +969,98 @@ struct SceneCameraComponent {
     bool fadeBoxTests = false;
     float fadePlayerNear = 0.0f;
     float fadePlayerFar = 0.0f;
-    Varn::Kiva::Engine::Math::Vector focusPoint{0.0f, 0.0f, 0.0f, 1.0f};
-    Varn::Kiva::Engine::Math::Vector soundAim{0.0f, 0.0f, 0.0f, 1.0f};
-    // Written by the scene API for the camera layer: the effect block and a 4-float value.
-    bool effectEnable = false;
-    float effectValues[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    bool effectSecond = false;
     Varn::Kiva::Engine::Math::Vector value{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// The scene object of type 2: its matrix is the camera's placement (rows right, up, viewing
+// direction, eye) and it carries the double-buffered camera parameters. Writers that pass
+// lock true hold the object lock; a main-thread writer inside the direct-write window writes
+// the current set (and the pending one when no deferred write of that group waits), every
+// other writer fills the pending set, marks the group dirty and posts the sync.
 class SceneCamera : public SceneObject {
 public:
+    // Dirty bits, one per writer group.
+    static constexpr std::uint16_t kDirtyFov = 0x001;
+    static constexpr std::uint16_t kDirtyClip = 0x002;
+    static constexpr std::uint16_t kDirtyFeedsDataSheet = 0x004;
+    static constexpr std::uint16_t kDirtyDrivesEnvironment = 0x008;
+    static constexpr std::uint16_t kDirtyAux = 0x010;
+    static constexpr std::uint16_t kDirtyUseListener = 0x020;
+    static constexpr std::uint16_t kDirtyListenerPoint = 0x040;
+    static constexpr std::uint16_t kDirtyUseFocus = 0x100;
+    static constexpr std::uint16_t kDirtyFocusPoint = 0x200;
+
     SceneCamera* asCamera() override { return this; }
     Varn::Kiva::Engine::Math::Vector getWorldPosition() const override { return globalMatrix[3]; }
     // Null when the camera carries no component.
     SceneCameraComponent* cameraComponent() { return hasComponent ? &component : nullptr; }
-    // The lens: half the vertical field of view in radians, the clip planes and the aspect.
+    // The field camera's lens: half the vertical field of view in radians, the clip planes
+    // and the aspect (the camera's own writers, locked).
     void setProjection(float halfFieldOfView, float nearPlane, float farPlane, float aspect) {
-        component.fieldOfView = halfFieldOfView * 2.0f;
-        component.nearPlane = nearPlane;
-        component.farPlane = farPlane;
-        component.aspect = aspect;
+        setProjection(halfFieldOfView * 2.0f, nearPlane, farPlane, aspect, true);
     }
     void setAimPoint(const Varn::Kiva::Engine::Math::Vector& aim) { component.target = aim; }
 
-    // Row vectors, translation in row 3; the camera looks along -z of its rows.
+    // ---- Parameters (SceneCameraParams.cpp) ----
+    void setListenerPoint(const Varn::Kiva::Engine::Math::Vector& p, bool lock);
+    void setFocusPoint(const Varn::Kiva::Engine::Math::Vector& p, bool lock);
+    // index 0 or 1; another index writes nothing (reported).
+    void setFov(float radians, std::uint8_t index, bool lock);
+    void setProjection(float fov0, float nearClip, float farClip, float aspect, bool lock);
+    void setClipRange(float nearClip, float farClip, bool lock);
+    void setFeedsDataSheet(bool value, bool lock);
+    void setDrivesEnvironment(bool value, bool lock);
+    void setAuxFlag(bool value, bool lock);
+    void setUseListenerPoint(bool value, bool lock);
+    void setUseFocusPoint(bool value, bool lock);
+    static float clampNearClip(float value) { return value < 0.1f ? 0.1f : value; }
+    // The smaller of the value and the background's far limit, asked on every call.
+    static float clampFarClip(float value);
+    // Always locked and deferred: shows at the next sync.
+    void setActorFadeParams(bool enabled, float value1, float value2, float value3, float value4, float value5,
+                            bool byBounds);
+    // index 0 or 1; another index reads index 0 (reported).
+    float getFov(std::uint8_t index, bool pending) const;
+    void getProjection(float& fov0, float& nearClip, float& farClip, float& aspect) const;
+    void getActorFadeParams(bool& enabled, float& value1, float& value2, float& value3, float& value4,
+                            float& value5, bool& byBounds) const;
+    bool getListenerPoint(Varn::Kiva::Engine::Math::Vector& out) const;
+    bool getFocusPoint(Varn::Kiva::Engine::Math::Vector& out) const;
+    bool getFeedsDataSheet() const { return (currentParams.cameraFlags & 0x1u) != 0; }
+    bool getDrivesEnvironment() const { return (currentParams.cameraFlags & 0x2u) != 0; }
+    bool getUseFocusPoint() const { return (currentParams.cameraFlags & 0x20u) != 0; }
+
+    // ---- Placement ----
+    // The look-at matrix written as the camera's own matrix (setLookAt) or so that its global
+    // matrix is it (setLookAtGlobal). Eye and target closer than 1e-6, or an up parallel to
+    // the view, keep the matrix and lookAtPoint, with a report.
+    void setLookAt(const Varn::Kiva::Engine::Math::Vector& eye, const Varn::Kiva::Engine::Math::Vector& target,
+                   const Varn::Kiva::Engine::Math::Vector& up);
+    void setLookAtGlobal(const Varn::Kiva::Engine::Math::Vector& eye, const Varn::Kiva::Engine::Math::Vector& target,
+                         const Varn::Kiva::Engine::Math::Vector& up);
+    // The object's sync, then the pending parameters over the current ones under the lock.
+    void syncTransform(std::int32_t flag) override;
+    // Every transform write refreshes globalMatrix.
+    void onTransformChanged() override { refreshGlobalMatrix(); }
+
+    // The placement the scene's camera evaluation reads: the camera's global matrix, kept by
+    // every matrix write and sync (row vectors, translation in row 3).
     Varn::Kiva::Engine::Math::Matrix44 globalMatrix = identity();
     SceneCameraComponent component;
     bool hasComponent = true;
+    Varn::Kiva::Engine::Math::Vector viewOffset{0.0f, 0.0f, 0.0f, 0.0f};
+    Varn::Kiva::Engine::Math::Vector lookAtPoint{0.0f, 0.0f, 0.0f, 0.0f};
+    CameraParams currentParams;
+    CameraParams pendingParams;
+    std::uint16_t paramsDirty = 0;
 
 private:
+    template <class Write>
+    void writeParams(bool lock, std::uint16_t dirty, Write write);
+    void setFlag(std::uint32_t bit, std::uint16_t dirty, bool value, bool lock);
+    bool lookAt(Varn::Kiva::Engine::Math::Matrix44& out, const Varn::Kiva::Engine::Math::Vector& eye,
+                const Varn::Kiva::Engine::Math::Vector& target, const Varn::Kiva::Engine::Math::Vector& up);
+    void refreshGlobalMatrix() { getGlobalMatrix(&globalMatrix); }
     static Varn::Kiva::Engine::Math::Matrix44 identity() {
         Varn::Kiva::Engine::Math::Matrix44 m;
         m.setIdentity();
@@ -971,13 +1068,41 @@ private:
     }
 };
 
+// The scene object of type 3: a background object that carries one static body at run time,
+// the battle space whose walls keep the combatants inside. Its form (2 box, 3 cylinder) and
+// size (half width or radius, half height, half depth) give the boundary; the object's origin
+// is at the bottom of the space.
 class SceneBgRuntimeObject : public SceneObject {
 public:
+    static constexpr std::int32_t kDefaultCollisionGroup = 18;
+    static constexpr std::uint32_t kCylinderSides = 32;
+
+    SceneBgRuntimeObject();
+    ~SceneBgRuntimeObject() override;
     SceneBgRuntimeObject* asBgRuntimeObject() override { return this; }
+    // Scene command 175: (re)builds the boundary walls selected by the switches (a: the side
+    // walls, b: the floor, c: the ceiling) and the body in the physics world; with a set the
+    // object becomes the scene's battle space.
+    void createRigidBody(bool a, bool b, bool c);
+    // Scene command 176; a body that exists takes it at once.
+    void setCollisionGroup(std::int32_t group);
+    void releaseRigidBody();
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body() const { return body_; }
+    bool registered() const { return registered_ != 0; }
+    // The boundary mesh's bytes (empty without a boundary).
+    std::size_t boundarySize() const;
+    const unsigned char* boundaryData() const;
+
     // The word the scene copies when this object takes the background focus.
     std::int32_t focusWord = 0;
-    // The collision group (0..31) its rigid body gets.
-    std::int32_t collisionGroup = 0;
+    // The collision group its rigid body gets.
+    std::int32_t collisionGroup = kDefaultCollisionGroup;
+
+private:
+    struct Boundary;
+    Boundary* boundary_ = nullptr;  // outlives the body built on it
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body_ = nullptr;
+    std::int32_t registered_ = 0;
 };
 
 class SceneWorld : public SceneObject, public SceneTriggerSource {

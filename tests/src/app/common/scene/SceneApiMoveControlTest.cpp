@@ -190,11 +190,11 @@ TEST_F(SceneApiMoveControlTest, SpeedCapAndTurnOverrideActOnAnActorsControlOnly)
     api::SetObjectMoveSpeedCap(camera, 2.0f);
     api::SetObjectTurnSpeedOverride(camera, 2.0f);
     EXPECT_EQ(cameraMove.flagWord(), 0u);
-    EXPECT_EQ(cameraMove.speedCap, 0.0f);
+    EXPECT_EQ(cameraMove.speedLimit, 2.5f);
 
     move_.setFlagBit(24, true);
     api::SetObjectMoveSpeedCap(actor_, 2.0f);
-    EXPECT_EQ(move_.speedCap, 2.0f);
+    EXPECT_EQ(move_.speedLimit, 2.0f);
     EXPECT_EQ(move_.flagWord() & ((1u << 18) | (1u << 24)), 1u << 18);
     api::ReleaseObjectMoveSpeedCap(actor_, 1);
     EXPECT_EQ(move_.flagWord() & ((1u << 18) | (1u << 24)), (1u << 18) | (1u << 24));

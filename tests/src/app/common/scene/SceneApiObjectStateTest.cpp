@@ -179,18 +179,20 @@ TEST_F(SceneApiObjectStateTest, ObjectCommandsArePostedCheckedWithTheirSlots) {
 }
 
 TEST_F(SceneApiObjectStateTest, CameraFlagBitsAndLiveState) {
-    SceneCameraComponent& c = scene_->findObject(camera_)->asCamera()->component;
-    c.flags = 0;
+    SceneCamera* cam = scene_->findObject(camera_)->asCamera();
+    const std::uint32_t& flags = cam->currentParams.cameraFlags;
+    for (std::int32_t bit : {0, 1}) cam->currentParams.cameraFlags &= ~(1u << bit);
+    cam->pendingParams = cam->currentParams;
     api::SetCameraFlag0(camera_, 1);
     api::SetCameraLive(camera_, 1);
     api::SetCameraFlag2(camera_, 1);
     api::SetCameraSoundAim(camera_, 1);
     api::SetCameraFlag5(camera_, 1);
-    EXPECT_EQ(c.flags, 0x2Fu);
+    EXPECT_EQ(flags, 0x2Fu);
     EXPECT_EQ(api::IsCameraLive(camera_), 1);
     api::SetCameraLive(camera_, 0);
     EXPECT_EQ(api::IsCameraLive(camera_), 0);
-    EXPECT_EQ(c.flags, 0x2Du);
+    EXPECT_EQ(flags, 0x2Du);
     api::SetCameraLive(object_, 1);  // not a camera: nothing
     EXPECT_EQ(api::IsCameraLive(object_), 0);
     api::SetDefaultCameraLive(0);
@@ -206,25 +208,32 @@ TEST_F(SceneApiObjectStateTest, CameraLensNearFarEffectAndVector) {
     EXPECT_EQ(api::GetCameraFov(camera_, 1), 0.2f);
     EXPECT_EQ(api::GetCameraFov(object_, 0), 60.0f);
     EXPECT_EQ(api::GetCameraFov(-1, 1), 60.0f);
-    EXPECT_DEATH(api::SetCameraFov(camera_, 1.0f, 2), "field of view index 2");
-    EXPECT_DEATH(api::SetCameraFov(camera_, 1.0f, -1), "field of view index -1");
+    // A script's index outside the pair writes nothing and reads index 0, with a report.
+    printed();
+    api::SetCameraFov(camera_, 1.0f, 2);
+    api::SetCameraFov(camera_, 1.0f, -1);
+    EXPECT_EQ(api::GetCameraFov(camera_, 2), 0.7f);
+    EXPECT_EQ(api::GetCameraFov(camera_, 1), 0.2f);
+    EXPECT_EQ(count(printed(), "field of view index"), 3u);
 
     setCameraFarLimitSource([]() -> float { return 2000.0f; });
     api::SetCameraNearFar(camera_, 0.05f, 1e9f);
-    SceneCameraComponent& c = scene_->findObject(camera_)->asCamera()->component;
-    EXPECT_EQ(c.nearPlane, 0.1f);
-    EXPECT_EQ(c.farPlane, 2000.0f);
+    const CameraParams& c = scene_->findObject(camera_)->asCamera()->currentParams;
+    EXPECT_EQ(c.nearClip, 0.1f);
+    EXPECT_EQ(c.farClip, 2000.0f);
     api::SetCameraNearFar(camera_, 2.0f, 500.0f);
-    EXPECT_EQ(c.nearPlane, 2.0f);
-    EXPECT_EQ(c.farPlane, 500.0f);
+    EXPECT_EQ(c.nearClip, 2.0f);
+    EXPECT_EQ(c.farClip, 500.0f);
+    setCameraFarLimitSource(nullptr);
 
     const float values[5] = {1, 2, 3, 4, 5};
     api::SetCameraEffectBlock(camera_, 1, values, 1);
-    EXPECT_TRUE(c.effectEnable);
-    EXPECT_EQ(c.effectValues[4], 5.0f);
-    EXPECT_TRUE(c.effectSecond);
+    EXPECT_EQ(c.fadeWord & 3u, 0u);  // always deferred: shows at the sync
+    scene_->runMainCommandLists();
+    EXPECT_EQ(c.fadeWord & 3u, 3u);
+    EXPECT_EQ(c.fadeValues[4], 5.0f);
     api::SetCameraVector(camera_, {1.0f, 2.0f, 3.0f, 4.0f});
-    EXPECT_EQ(c.value.w, 4.0f);
+    EXPECT_EQ(scene_->findObject(camera_)->asCamera()->component.value.w, 4.0f);
 }
 
 }  // namespace

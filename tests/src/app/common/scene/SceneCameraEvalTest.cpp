@@ -22,7 +22,7 @@ protected:
         const std::int32_t h = scene_->createObject(kSceneObjectCamera);
         SceneCamera* c = camera(h);
         c->globalMatrix[3] = Vector(x, 0.0f, 0.0f, 1.0f);
-        c->component.fieldOfView = fov;
+        c->currentParams.fov[0] = fov;
         return h;
     }
     SceneCamera* camera(std::int32_t handle) { return scene_->findObject(handle)->asCamera(); }
@@ -86,12 +86,12 @@ TEST_F(SceneCameraEvalTest, RotationAndFieldOfViewOffsetsShrinkByTheTargetsChang
     EXPECT_NEAR(2.0f * std::acos(std::fabs(scene_->blendRotation().w)), 0.5f, 1e-4f);
     EXPECT_NEAR(scene_->blendFieldOfView(), 0.4f, 1e-6f);
     camera(b)->globalMatrix.makeRotationY(0.2f);
-    camera(b)->component.fieldOfView = 0.7f;
+    camera(b)->currentParams.fov[0] = 0.7f;
     frame(0);
     EXPECT_NEAR(2.0f * std::acos(std::fabs(scene_->blendRotation().w)), 0.3f, 1e-3f);
     EXPECT_NEAR(scene_->blendFieldOfView(), 0.3f, 1e-5f);
     camera(b)->globalMatrix.makeRotationY(-0.5f);
-    camera(b)->component.fieldOfView = 0.2f;
+    camera(b)->currentParams.fov[0] = 0.2f;
     frame(0);
     EXPECT_FLOAT_EQ(scene_->blendRotation().w, 1.0f);
     EXPECT_FLOAT_EQ(scene_->blendFieldOfView(), 0.0f);
@@ -240,7 +240,7 @@ protected:
 };
 
 TEST_F(SceneCameraFeedTest, LiveCameraPlacesTheListenerAndALiveOneResetsItAndItsPoint) {
-    camera_->component.flags = SceneCameraComponent::kFlagLive | SceneCameraComponent::kFlagSoundAim;
+    camera_->currentParams.cameraFlags = SceneCameraComponent::kFlagLive | SceneCameraComponent::kFlagSoundAim;
     scene_->updateCamera();
     EXPECT_EQ(feed_.views, 1);
     EXPECT_EQ(feed_.guiLive, 1);
@@ -258,7 +258,7 @@ TEST_F(SceneCameraFeedTest, LiveCameraPlacesTheListenerAndALiveOneResetsItAndIts
     EXPECT_FALSE(feed_.withAim);  // frozen: no sound-aim point
     scene_->setFlagBits(Scene::kFlagFreeze, false);
 
-    camera_->component.flags = 0;
+    camera_->currentParams.cameraFlags = 0;
     scene_->updateCamera();
     EXPECT_EQ(feed_.resets, 1);
     EXPECT_EQ(feed_.guiLive, 0);
@@ -281,7 +281,7 @@ TEST_F(SceneCameraFeedTest, LiveCameraPlacesTheListenerAndALiveOneResetsItAndIts
 TEST_F(SceneCameraFeedTest, FocusIsSentOnceAndClearedOnce) {
     // The flag bits the scene API's camera setters write.
     api::SetCameraFlag5(handle_, 1);
-    camera_->component.focusPoint = Vector(4.0f, 3.0f, 4.0f, 1.0f);
+    camera_->currentParams.focusPoint = Vector(4.0f, 3.0f, 4.0f, 1.0f);
     for (int i = 0; i < 3; ++i) scene_->updateCamera();
     EXPECT_EQ(feed_.focusSent, 1);
     EXPECT_FLOAT_EQ(feed_.focusDistance, 5.0f);
@@ -292,6 +292,7 @@ TEST_F(SceneCameraFeedTest, FocusIsSentOnceAndClearedOnce) {
 }
 
 TEST_F(SceneCameraFeedTest, ScreenEnvironmentGetsTheFieldBattleMatrixOnlyWhileFrozenForItsIds) {
+    api::SetCameraFlag0(handle_, 0);  // a fresh camera feeds the data sheet
     scene_->updateCamera();
     EXPECT_FLOAT_EQ(feed_.envX, -1.0f);  // the camera does not follow the screen environment
     api::SetCameraFlag0(handle_, 1);
@@ -323,7 +324,7 @@ TEST_F(SceneCameraFeedTest, CameraParameterBlockCarriesTheViewOfTheEvaluatedPose
     block.view.transformPoint(p, Vector(4.0f, 0.0f, -3.0f, 1.0f));
     EXPECT_NEAR(p.x, 0.0f, 1e-5f);
     EXPECT_NEAR(p.z, -3.0f, 1e-5f);
-    EXPECT_FLOAT_EQ(block.farPlane, 30000.0f);
+    EXPECT_FLOAT_EQ(block.farPlane, 2000.0f);  // a fresh camera's far clip
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(SceneCameraTest, StackKeepsEightReportsOverflowAndUnderflowOnce) {
 TEST_F(SceneCameraTest, SelectionDefersWhileACutsceneHoldsTheCamera) {
     const std::int32_t a = newCamera("cam_a");
     const std::int32_t b = newCamera("cam_b");
-    camera(a)->component.flags |= SceneCameraComponent::kFlagSelected;
+    camera(a)->currentParams.cameraFlags |= SceneCameraComponent::kFlagSelected;
     const int owner = 0;
     // With an owner and no holder: the cutscene takes the camera; the answer is bit 0x10.
     EXPECT_EQ(scene_->selectCamera(a, &owner), 1);
@@ -108,13 +108,13 @@ TEST_F(SceneCameraDeathTest, ADefaultCameraWithoutAComponentStops) {
 
 TEST_F(SceneCameraTest, ProjectionFromTheFieldOfViewKeepsThePreviousOneForABadTangent) {
     SceneCamera* c = camera(scene_->defaultCameraHandle());
-    c->component.fieldOfView = 60.0f;  // the projection reads the value as degrees
+    c->currentParams.fov[0] = 60.0f;  // the projection reads the value as degrees
     scene_->updateCamera();
     EXPECT_NEAR(scene_->nearPlane(), 1108.5f, 0.1f);
     EXPECT_FLOAT_EQ(scene_->farPlane(), 30000.0f);
     const Matrix44 before = scene_->projectionA();
     for (float fov : {0.0f, 90.0f, 120.0f, NAN}) {
-        c->component.fieldOfView = fov;
+        c->currentParams.fov[0] = fov;
         scene_->updateCamera();
         EXPECT_NEAR(scene_->nearPlane(), 1108.5f, 0.1f) << fov;
         EXPECT_EQ(std::memcmp(&before, &scene_->projectionA(), sizeof before), 0) << fov;
@@ -122,7 +122,7 @@ TEST_F(SceneCameraTest, ProjectionFromTheFieldOfViewKeepsThePreviousOneForABadTa
 }
 
 TEST_F(SceneCameraTest, PointsProjectToPixelsAndNotFromThePlaneOfTheCamera) {
-    camera(scene_->defaultCameraHandle())->component.fieldOfView = 60.0f;
+    camera(scene_->defaultCameraHandle())->currentParams.fov[0] = 60.0f;
     scene_->updateCamera();
     float out[2] = {-7.0f, -7.0f};
     ASSERT_EQ(scene_->projectToScreen(out, Vector(0.0f, 0.0f, -50.0f, 1.0f), 0.0f, 0.0f), 1);
@@ -240,7 +240,7 @@ TEST_F(SceneDebugCameraTest, PadButtonTogglesTheDebugCameraWhichTakesThePoseAndT
     const std::int32_t field = scene_->createObject(kSceneObjectCamera);
     SceneCamera* current = scene_->findObject(field)->asCamera();
     current->globalMatrix[3] = Vector(7.0f, 1.0f, 2.0f, 1.0f);
-    current->component.fieldOfView = 0.9f;
+    current->currentParams.fov[0] = 0.9f;
     scene_->selectCamera(field);
 
     scene_->updateDebugCamera();  // no press: nothing
@@ -250,7 +250,7 @@ TEST_F(SceneDebugCameraTest, PadButtonTogglesTheDebugCameraWhichTakesThePoseAndT
     ASSERT_NE(scene_->flags() & Scene::kFlagDebugCamera, 0u);
     SceneCamera* debug = scene_->findObject(scene_->defaultCameraHandle())->asCamera();
     EXPECT_FLOAT_EQ(debug->globalMatrix[3].x, 7.0f);
-    EXPECT_FLOAT_EQ(debug->component.fieldOfView, 0.9f);
+    EXPECT_FLOAT_EQ(debug->currentParams.fov[0], 0.9f);
     EXPECT_EQ(tools_.gameInput, std::vector<std::int32_t>{0});
     ASSERT_EQ(tools_.texts.size(), 1u);
     EXPECT_EQ(tools_.texts[0], "---- DEBUG CAMERA ----");
@@ -405,7 +405,7 @@ public:
 TEST_F(SceneCameraTest, ApplyCameraToViewFeedsAReadyMainViewInItsOrder) {
     ViewRecorder view;
     setCameraServices(&view);
-    camera(scene_->defaultCameraHandle())->component.fieldOfView = 60.0f;
+    camera(scene_->defaultCameraHandle())->currentParams.fov[0] = 60.0f;
     camera(scene_->defaultCameraHandle())->globalMatrix[3].x = 5.0f;
     scene_->updateCamera();
     scene_->onEffectCamera();

@@ -98,8 +98,8 @@ TEST_F(SceneCommandObjectTest, SubControllerCommandsSetTheActiveBitsOfTheirRow) 
         EXPECT_EQ(move_.flagWord() & c.cleared, 0u) << c.id;
     }
     move_.setMoveMode(SceneObjectMoveControl::kMoveMode4);
-    run(108);
-    EXPECT_EQ(move_.flagWord() & (M::kFlagSub2Mode4 | M::kFlagSub2), M::kFlagSub2Mode4 | M::kFlagSub2);
+    run(108);  // a jump to a point plans its flight instead of falling
+    EXPECT_EQ(move_.flagWord() & (M::kFlagSub2Mode4 | M::kStateFall), M::kFlagSub2Mode4);
     run(51, 1);
     run(52, 1);
     EXPECT_EQ(move_.flagWord() & 0x18000u, 0x18000u);

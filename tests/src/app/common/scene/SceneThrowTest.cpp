@@ -204,7 +204,7 @@ TEST_F(ScenePhysicsTest, ResidentSetUpMakesEachBodyOnceAndTheDefaultCamera) {
     EXPECT_EQ(camera->name(), name("default_camera"));
     EXPECT_FLOAT_EQ(camera->globalMatrix[3].z, -10.0f);
     EXPECT_FLOAT_EQ(camera->globalMatrix[3].y, 1.5f);
-    EXPECT_NEAR(camera->component.fieldOfView, 35.0f * 3.14159265f / 180.0f, 1e-6f);
+    EXPECT_NEAR(camera->currentParams.fov[0], 35.0f * 3.14159265f / 180.0f, 1e-6f);
     // The thrown body follows the flight.
     scene_->planThrow(Vector(1.0f, 2.0f, 3.0f, 1.0f), Vector(2.0f, 2.0f, 3.0f, 1.0f));
     EXPECT_FLOAT_EQ(scene_->residentBody(3)->GetMatrix()[3].x, 1.0f);

@@ -183,7 +183,7 @@ TEST_F(CameraObjectControllerTest, APausedSceneKeepsTheMatrixAndASnapTakesTheCam
     control.update(cam_, 0, 0);
     EXPECT_TRUE(near(control.current(), cameraMatrix(), 1e-4f));
     EXPECT_FALSE(camera_->takeSnap());
-    EXPECT_NEAR(cam_->component.fieldOfView, camera_->getFieldOfView() * 3.1415927f / 180.0f, 1e-5f);
+    EXPECT_NEAR(cam_->currentParams.fov[0], camera_->getFieldOfView() * 3.1415927f / 180.0f, 1e-5f);
 }
 
 TEST_F(CameraObjectControllerTest, TheRateFollowsTheSideOfTheNewCamera) {
