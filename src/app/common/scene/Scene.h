@@ -240,6 +240,8 @@ public:
     // 0 for -1, else 1 (also for a stale handle).
     std::int32_t removeElement(std::int32_t elementHandle);
     std::int32_t elementCount() const;
+    // The element phase: update (stepMs) on every element, kind by kind 0..4 in list order.
+    void updateElements(std::int32_t stepMs);
     // Over the actor elements: each using the key releases its model; how many had one.
     std::int32_t releaseActorElementModels(const FixedName& key);
 

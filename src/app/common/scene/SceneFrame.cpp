@@ -76,6 +76,8 @@ bool Scene::firstStepAfterPause() const {
 }
 
 void Scene::postStep() {
+    // Releases the elements ask for are deleted by the command pass right after.
+    updateElements(frameMsScaled_);
     runMainCommandLists();
 }
 

@@ -328,10 +328,6 @@ public:
     SceneActor* asActor() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
-    // Direct calls on the class reach the registration list; the object-level operations
-    // (through SceneObject) take the object's lock first.
-    using SceneTriggerSource::addTrigger;
-    using SceneTriggerSource::removeTrigger;
 
     // Ready: no disable bit set, or either ready bit.
     static constexpr std::uint32_t kStateReadyBits = 0x3;
@@ -985,10 +981,6 @@ public:
     SceneWorld* asWorld() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
-    // Direct calls on the class reach the registration list; the object-level operations
-    // (through SceneObject) take the object's lock first.
-    using SceneTriggerSource::addTrigger;
-    using SceneTriggerSource::removeTrigger;
 };
 
 class SceneObstacle : public SceneObject, public SceneTriggerSource {
@@ -996,10 +988,6 @@ public:
     SceneObstacle* asObstacle() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
-    // Direct calls on the class reach the registration list; the object-level operations
-    // (through SceneObject) take the object's lock first.
-    using SceneTriggerSource::addTrigger;
-    using SceneTriggerSource::removeTrigger;
 };
 
 }  // namespace vireo::scene
