@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/ScreenEnvBaseObject.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/WindCoordinator.h>
@@ -446,6 +447,21 @@ void SceneDataSheet::releaseMapLayout() {
     layoutManager = nullptr;
     vireoLayout = nullptr;
     ownedVireoLayout.reset();
+}
+
+}  // namespace vireo::scene
+
+namespace vireo::scene {
+
+void SceneDataSheet::sendTriggerEvent(const FixedName& objectName, std::int32_t code, const SceneValue16& first,
+                                      const SceneValue16& second) {
+    Scene* scene = Scene::getInstance();
+    if (!scene) return;
+    const FixedName name = FixedName::fromText(objectName.chars, strnlen(objectName.chars, 15));
+    SceneObject* object = scene->findObjectByName(name);
+    // An object of that name that cannot take bindings has none to fire.
+    if (!object || !object->asTriggerSource()) return;
+    object->fireTriggerEvent(code, first, second);
 }
 
 }  // namespace vireo::scene

@@ -175,3 +175,35 @@ void Scene::lateInitialize() {
 }
 
 }  // namespace vireo::scene
+
+namespace vireo::scene {
+
+void Scene::setGhostBody(Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body) {
+    ghostBody_.store(body);
+}
+
+void Scene::recordGate(const void* box) {
+    std::lock_guard<std::mutex> hold(gateLock_);
+    for (std::int32_t i = 0; i < recordedGateCount_; ++i)
+        if (recordedGates_[i] == box) return;
+    if (recordedGateCount_ < kRecordedGateCount) recordedGates_[recordedGateCount_++] = box;
+}
+
+bool Scene::isGateRecorded(const void* box) const {
+    std::lock_guard<std::mutex> hold(gateLock_);
+    for (std::int32_t i = 0; i < recordedGateCount_; ++i)
+        if (recordedGates_[i] == box) return true;
+    return false;
+}
+
+std::int32_t Scene::recordedGateCount() const {
+    std::lock_guard<std::mutex> hold(gateLock_);
+    return recordedGateCount_;
+}
+
+void Scene::clearRecordedGates() {
+    std::lock_guard<std::mutex> hold(gateLock_);
+    recordedGateCount_ = 0;
+}
+
+}  // namespace vireo::scene
