@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
+#include <app/common/scene/SceneDataSheetActivation.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <writers/GameLayoutRecordWriter.h>
@@ -447,6 +448,20 @@ TEST_F(TriggerBoxTest, LinkWordsStartAtMinusOneAndTheTreasureHasNoItemYet) {
     EXPECT_FALSE(plain->queryTriggerFlagA());
     EXPECT_EQ(treasure->getInstanceInfoSize(), 108u);
     EXPECT_EQ(treasure->getBaseParamSize(), 68u);
+}
+
+TEST_F(TriggerBoxTest, AFolderSetUpNamesItsTriggerBoxesThatHaveNoFolder) {
+    TriggerBoxInstanceObjectBase* unnamed = box(0);
+    TriggerBoxInstanceObjectBase* named = box(0);
+    std::memcpy(named->instanceInfo().data + 16, "f_other", 8);
+    TriggerBoxInstanceObjectBase* annalis = box(26);
+    Layout::VireoLayoutInstanceSharedFolder folder;
+    folder.name = name("f_area");
+    folder.instances = {unnamed, named, annalis};
+    EXPECT_TRUE(folder.setUp());  // no folder info: nothing to convert
+    EXPECT_STREQ(Layout::readRecordName(unnamed->instanceInfo(), 16).chars, "f_area");
+    EXPECT_STREQ(Layout::readRecordName(named->instanceInfo(), 16).chars, "f_other");
+    EXPECT_EQ(annalis->instanceInfo().data[16], 0);
 }
 
 }  // namespace
