@@ -81,6 +81,8 @@ std::int32_t VireoLayoutInstanceSharedFolder::getInstances(VireoLayoutInstanceOb
 }
 
 bool VireoLayoutInstanceSharedFolder::setUp() {
+    for (VireoLayoutInstanceObject* instance : instances)
+        if (instance) instance->sharedFolder = this;
     const FixedName folder = name;
     const std::size_t length = strnlen(folder.chars, 16);
     if (length > 0 && length < 16) {
