@@ -286,12 +286,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
                     return refuseText(textPath, &line, "\"" + w[k] + "\" is no <word offset>=<32-bit value> inside the record");
                 words.push_back({std::size_t(offset), std::uint32_t(value)});
             }
-            const laytest::GameRecordWriter param = laytest::ParamRecord(std::int32_t(kind), words, info->baseSize);
-            const std::uint32_t block = writer.Alloc(std::uint32_t(param.bytes.size()));
-            for (std::size_t k = 0; k < param.bytes.size(); ++k) writer.U8(block + std::uint32_t(k), param.bytes[k]);
-            const std::uint32_t slot = writer.Alloc(4);
-            writer.Pointer(slot, 4, 0, block);
-            writer.Pointer(found->second, 32, 24, slot);
+            writer.GameParam(found->second, 32, laytest::ParamRecord(std::int32_t(kind), words, info->baseSize).bytes);
             continue;
         }
         struct Kind {

@@ -55,13 +55,7 @@ protected:
         laytest::LybWriter& w = writers_.emplace_back();
         const std::uint32_t record = w.Record({classPath, "BaseObjects/BaseObject"}, "base01", 48);
         for (auto [at, v] : bytes) w.U8(record + at, v);
-        if (game) {
-            const std::uint32_t block = w.Alloc(std::uint32_t(game->size()));
-            for (std::size_t i = 0; i < game->size(); ++i) w.U8(block + std::uint32_t(i), (*game)[i]);
-            const std::uint32_t slot = w.Alloc(4);
-            w.Pointer(slot, 4, 0, block);
-            w.Pointer(record, 48, 24, slot);
-        }
+        if (game) w.GameParam(record, 48, *game);
         built_.push_back(w.Build(0));
         record_ = record;
         L::ILayoutBaseObject* base = Lay::GetLayoutObjectFactory()->CreateBaseObject(type);
