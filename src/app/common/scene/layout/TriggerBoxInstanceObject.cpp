@@ -7,7 +7,9 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
+#include <app/common/scene/SceneDataSheetActivation.h>
 #include <app/common/scene/SceneObject.h>
+#include <app/common/scene/layout/VireoLayoutBaseObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
@@ -326,6 +328,46 @@ void TriggerBoxInstanceObjectBase::onGateCross(const Crossing* crossing) {
 }
 
 // ---- Kinds with their own state ----
+
+GameRecord triggerBoxBaseParams(const TriggerBoxInstanceObjectBase& box) {
+    VireoLayoutInstanceObject::EngineInstance* engine = box.getLayoutInstance();
+    auto* base = engine ? dynamic_cast<VireoTriggerBoxBaseObject*>(engine->GetBaseObject()) : nullptr;
+    return base ? base->gameParams() : GameRecord{};
+}
+
+std::int32_t TerritoryBoxInstanceObject::getTerritoryValue() const {
+    const GameRecord base = triggerBoxBaseParams(*this);
+    if (!base.present()) return -1;
+    const FixedName name = readRecordName(base, 12);
+    return name.chars[0] != '\0' ? static_cast<std::int32_t>(FixedName::hash(name))
+                                  : static_cast<std::int32_t>(readWord(base, 8));
+}
+
+std::int32_t TerritoryBoxInstanceObject::getTerritoryFlags() const {
+    const GameRecord& r = instanceInfo();
+    return r.present() && r.size >= 40 ? static_cast<std::int32_t>(readWord(r, 36)) : -1;
+}
+
+std::uint8_t TerritoryBoxInstanceObject::getTerritoryByte() const {
+    const GameRecord& r = instanceInfo();
+    return r.present() && r.size > 72 ? r.data[72] : 0;
+}
+
+VireoLayoutInstanceSharedFolder* TerritoryBoxInstanceObject::getTerritoryFolder() {
+    if (folder_) return folder_;
+    if (SceneDataSheet* sheet = getCurrentDataSheet()) folder_ = sheet->findSharedFolderById(getTerritoryValue());
+    return folder_;
+}
+
+std::int32_t MissionBoxInstanceObject::getMissionValue() const {
+    const GameRecord& r = instanceInfo();
+    return r.present() && r.size >= 40 ? static_cast<std::int32_t>(readWord(r, 36) & 0xFF) : -1;
+}
+
+std::uint32_t AutoDoorBoxInstanceObject::getDoorFlags() const {
+    const GameRecord base = triggerBoxBaseParams(*this);
+    return base.present() && base.size >= 44 ? readWord(base, 40) : 0;
+}
 
 std::int32_t TreasureBoxInstanceObject::findItemRecord(const FixedName& name) {
     (void)name;

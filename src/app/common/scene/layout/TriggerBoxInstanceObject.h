@@ -123,7 +123,50 @@ public:
 using TriggerBoxInstanceObject = TriggerBoxKindInstanceObject<0>;
 using ScriptBoxInstanceObject = TriggerBoxKindInstanceObject<1>;
 using SpaceBoxInstanceObject = TriggerBoxKindInstanceObject<3>;
-using TerritoryBoxInstanceObject = TriggerBoxKindInstanceObject<4>;
+// Kinds 4 and 18: the territory queries over the instance info (name A at 40, name B at 56,
+// byte at 72, name C at 76, flags at 36) and the base-object record (territory id: the hash of
+// the name at 12, or the word at 8 when it is empty); the shared folder of the territory id,
+// asked of the scene data sheet until it answers.
+class TerritoryBoxInstanceObject : public TriggerBoxInstanceObjectBase {
+public:
+    TerritoryBoxInstanceObject(EngineInstance* instance, GameRecord info, std::int32_t kind = 4)
+        : TriggerBoxInstanceObjectBase(instance, kind, info) {}
+    std::int32_t getTerritoryValue() const;
+    FixedName getTerritoryName() const { return readRecordName(instanceInfo(), 40); }
+    std::int32_t getTerritoryFlags() const;
+    std::uint8_t getTerritoryByte() const;
+    FixedName getTerritoryNameB() const { return readRecordName(instanceInfo(), 56); }
+    FixedName getTerritoryNameC() const { return readRecordName(instanceInfo(), 76); }
+    VireoLayoutInstanceSharedFolder* getTerritoryFolder();
+
+private:
+    VireoLayoutInstanceSharedFolder* folder_ = nullptr;
+};
+class TerritoryGateBoxInstanceObject : public TerritoryBoxInstanceObject {
+public:
+    TerritoryGateBoxInstanceObject(EngineInstance* instance, GameRecord info)
+        : TerritoryBoxInstanceObject(instance, info, 18) {}
+};
+
+// Kind 21: the mission number, the low byte of the info word at 36; -1 without info.
+class MissionBoxInstanceObject : public TriggerBoxInstanceObjectBase {
+public:
+    MissionBoxInstanceObject(EngineInstance* instance, GameRecord info)
+        : TriggerBoxInstanceObjectBase(instance, 21, info) {}
+    std::int32_t getMissionValue() const;
+};
+
+// Kind 20: the door value, the word at 40 of its base-object record; 0 without one.
+class AutoDoorBoxInstanceObject : public TriggerBoxInstanceObjectBase {
+public:
+    AutoDoorBoxInstanceObject(EngineInstance* instance, GameRecord info)
+        : TriggerBoxInstanceObjectBase(instance, 20, info) {}
+    std::uint32_t getDoorFlags() const;
+};
+
+// The base object's game parameter record of a box (its base object's, converted at set-up);
+// missing without one.
+GameRecord triggerBoxBaseParams(const TriggerBoxInstanceObjectBase& box);
 using AreaActivateBoxInstanceObject = TriggerBoxKindInstanceObject<5>;
 using CameraChangeBoxInstanceObject = TriggerBoxKindInstanceObject<6>;
 using ZoneJumpBoxInstanceObject = TriggerBoxKindInstanceObject<7>;
@@ -136,9 +179,6 @@ using EventScriptBoxInstanceObject = TriggerBoxKindInstanceObject<13>;
 using JumpManagementBoxInstanceObject = TriggerBoxKindInstanceObject<14>;
 using SavePointBoxInstanceObject = TriggerBoxKindInstanceObject<16>;
 using TriggerGateBoxInstanceObject = TriggerBoxKindInstanceObject<17>;
-using TerritoryGateBoxInstanceObject = TriggerBoxKindInstanceObject<18>;
-using AutoDoorBoxInstanceObject = TriggerBoxKindInstanceObject<20>;
-using MissionBoxInstanceObject = TriggerBoxKindInstanceObject<21>;
 using EventStartVolumeBoxInstanceObject = TriggerBoxKindInstanceObject<22>;
 using RailCameraSwitchBoxInstanceObject = TriggerBoxKindInstanceObject<23>;
 using MiniGameBoxInstanceObject = TriggerBoxKindInstanceObject<25>;

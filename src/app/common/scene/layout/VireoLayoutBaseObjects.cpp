@@ -23,7 +23,9 @@ constexpr std::uint32_t kRolePlanner = 18;
 GameRecord findGameParamRecord(Engine::ILayoutBaseObject* base) {
     if (!base) return {};
     const Engine::ChunkView& chunk = base->GetChunk();
-    const std::uint32_t slot = base->GetParameterData();
+    // Read from the record itself: some engine classes answer no parameter data.
+    const std::uint32_t at = base->GetData();
+    const std::uint32_t slot = at && chunk.At(at, 28) ? chunk.Pointer(at + 24) : 0;
     const std::uint32_t record = slot ? chunk.Pointer(slot) : 0;
     if (!record || !chunk.At(record, 1)) return {};
     // The layout data is the loaded image, converted in place.
@@ -181,6 +183,26 @@ bool VireoVfxBaseObject::isShownInAttribute(const char* attribute, const VireoLa
     return (mask & wanted) != 0;
 }
 
+// ---- Screen environments and background chips ----
+
+void VireoScreenEnvBaseObject::Setup(const Engine::LayoutSetupContext& context) {
+    Engine::ScreenEnvBaseObject::Setup(context);
+    params_ = {};
+    const GameRecord r = findGameParamRecord(this);
+    if (r.present() && convertBaseObjectParam(r, BaseObjectFamily::ScreenEnv)) params_ = r;
+}
+
+void VireoBGChipModelBaseObject::Setup(const Engine::LayoutSetupContext& context) {
+    Engine::BGChipModelBaseObject::Setup(context);
+    params_ = {};
+    const GameRecord r = findGameParamRecord(this);
+    if (!r.present()) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleSubtype, "BG ベースオブジェクトにVireoばいなりが見つかりません。");
+        return;
+    }
+    if (convertBaseObjectParam(r, BaseObjectFamily::BgChip)) params_ = r;
+}
+
 // ---- Creators ----
 
 Engine::ILayoutBaseObject* VireoTriggerBoxBaseObjectCreator::CreateBaseObject() {
@@ -195,6 +217,12 @@ Engine::ILayoutBaseObject* VireoCollisionBoxBaseObjectCreator::CreateBaseObject(
 Engine::ILayoutBaseObject* VireoVfxBaseObjectCreator::CreateBaseObject() {
     return new (Lay::LayTag("Kiva.Lay")) VireoVfxBaseObject;
 }
+Engine::ILayoutBaseObject* VireoScreenEnvBaseObjectCreator::CreateBaseObject() {
+    return new (Lay::LayTag("Kiva.Lay")) VireoScreenEnvBaseObject;
+}
+Engine::ILayoutBaseObject* VireoBGChipBaseObjectCreator::CreateBaseObject() {
+    return new (Lay::LayTag("Kiva.Lay")) VireoBGChipModelBaseObject;
+}
 
 bool registerGameBaseObjectCreators() {
     Engine::ILayoutObjectFactory* factory = Lay::GetLayoutObjectFactory();
@@ -202,8 +230,10 @@ bool registerGameBaseObjectCreators() {
     Engine::ILayoutBaseObjectCreator* creators[] = {
         new (Lay::LayTag("Kiva.Lay")) VireoTriggerBoxBaseObjectCreator,
         new (Lay::LayTag("Kiva.Lay")) VireoPositionMarkerBaseObjectCreator,
+        new (Lay::LayTag("Kiva.Lay")) VireoBGChipBaseObjectCreator,
         new (Lay::LayTag("Kiva.Lay")) VireoCollisionBoxBaseObjectCreator,
         new (Lay::LayTag("Kiva.Lay")) VireoVfxBaseObjectCreator,
+        new (Lay::LayTag("Kiva.Lay")) VireoScreenEnvBaseObjectCreator,
     };
     for (Engine::ILayoutBaseObjectCreator* creator : creators) {
         const std::int32_t type = creator->GetType();

@@ -6,7 +6,9 @@
 // object stays usable without game parameters. registerGameBaseObjectCreators installs the
 // creators on the current object factory. Layout build thread.
 #pragma once
+#include <Kiva/Engine/Lay/Calyra/Layout/BGModelBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CollisionBoxBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/ScreenEnvBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/TriggerBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/VfxBaseObject.h>
@@ -105,6 +107,28 @@ public:
     bool isShownInAttribute(const char* attribute, const VireoLayoutManager* manager);
 };
 
+// Screen environments: the engine's set-up, then the game record's first two words (f32 at 0,
+// u32 at 4) converted when there is one.
+class VireoScreenEnvBaseObject : public Engine::ScreenEnvBaseObject {
+public:
+    void Setup(const Engine::LayoutSetupContext& context) override;
+    const GameRecord& gameParams() const { return params_; }
+
+private:
+    GameRecord params_;
+};
+
+// Background chips: the engine's set-up, then the game record's first word converted; a chip
+// without one is reported.
+class VireoBGChipModelBaseObject : public Engine::BGChipModelBaseObject {
+public:
+    void Setup(const Engine::LayoutSetupContext& context) override;
+    const GameRecord& gameParams() const { return params_; }
+
+private:
+    GameRecord params_;
+};
+
 class VireoTriggerBoxBaseObjectCreator : public Engine::TriggerBoxBaseObjectCreator {
 public:
     Engine::ILayoutBaseObject* CreateBaseObject() override;
@@ -122,9 +146,17 @@ public:
     Engine::ILayoutBaseObject* CreateBaseObject() override;
 };
 
-// Replaces the creators of the game's kinds on the current object factory (the old ones are
-// deleted); false without a factory. Screen environments and background chips keep the
-// engine's creators until their game classes land.
+class VireoScreenEnvBaseObjectCreator : public Engine::ScreenEnvBaseObjectCreator {
+public:
+    Engine::ILayoutBaseObject* CreateBaseObject() override;
+};
+class VireoBGChipBaseObjectCreator : public Engine::BGChipBaseObjectCreator {
+public:
+    Engine::ILayoutBaseObject* CreateBaseObject() override;
+};
+
+// Replaces the creators of the six game kinds on the current object factory (the old ones
+// are deleted); false without a factory.
 bool registerGameBaseObjectCreators();
 
 }  // namespace vireo::scene::Layout

@@ -195,5 +195,22 @@ TEST_F(BaseObjectsTest, AnEffectIsShownByItsAttributeMask) {
     EXPECT_FALSE(bare->hasAttributeMask());
 }
 
+TEST_F(BaseObjectsTest, ScreenEnvironmentsAndChipsConvertTheirWordsAndAChipWithoutOneIsReported) {
+    laytest::GameRecordWriter env(8);
+    env.f32(0, 1.5f).be32(4, 0x11223344);
+    auto* screen = make<VireoScreenEnvBaseObject>(13, L::kClassScreenEnv, &env.bytes);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->gameParams().present());
+    EXPECT_EQ(readWord(screen->gameParams(), 4), 0x11223344u);
+    laytest::GameRecordWriter chip(4);
+    chip.be32(0, 77);
+    auto* bg = make<VireoBGChipModelBaseObject>(1, L::kClassBGChip, &chip.bytes);
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(readWord(bg->gameParams(), 0), 77u);
+    ::vireo::testing::clearScreenMessages();
+    make<VireoBGChipModelBaseObject>(1, L::kClassBGChip, nullptr);
+    EXPECT_NE(reports().find("BG ベースオブジェクトにVireoばいなりが見つかりません。"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vireo::scene::Layout::test

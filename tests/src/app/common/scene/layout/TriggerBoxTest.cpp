@@ -13,6 +13,7 @@
 #include <app/common/scene/SceneDataSheetActivation.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutBaseObjects.h>
 #include <writers/GameLayoutRecordWriter.h>
 #include <writers/LybWriter.h>
 
@@ -130,6 +131,7 @@ protected:
         world_.host = host_.get();
         ASSERT_EQ(0, Lay::InitializeLayoutSystem(&DE::SetupDefaultExternalManagers, nullptr));
         Lay::GetLayoutSystem()->Initialize(&world_, nullptr);
+        ASSERT_TRUE(Layout::registerGameBaseObjectCreators());
         heightBefore_ = getMinimumTriggerHeight();
         journal_ = std::make_unique<Journal>();  // registers with the scene made above
         player_ = scene_->createObject(kSceneObjectActor);
@@ -158,14 +160,16 @@ protected:
     SceneObject* object(std::int32_t h) { return scene_->findObject(h); }
 
     // A placed trigger box with its base record bytes (17 shape kind, 18 bit 0 gate flag).
-    PlacedBox* place(bool gate, Vector scale = Vector(2, 2, 2, 0)) {
+    PlacedBox* place(bool gate, Vector scale = Vector(2, 2, 2, 0), const std::vector<std::uint8_t>* param = nullptr) {
         laytest::LybWriter& writer = writers_.emplace_back();
         const std::uint32_t record = writer.Record({L::kClassTriggerBox, "BaseObjects/BaseObject"}, "Box01", 48);
         writer.U8(record + 17, 0);
         writer.U8(record + 18, gate ? 1 : 0);
+        if (param) writer.GameParam(record, 48, *param);
         built_.push_back(writer.Build(0));
         L::ILayoutBaseObject* base = Lay::GetLayoutObjectFactory()->CreateBaseObject(8);
         base->SetData(L::ChunkView(built_.back().Chunk(), built_.back().ChunkLength()), record);
+        if (param) base->Setup(L::LayoutSetupContext{});
         bases_.push_back(base);
         auto* instance = new (Lay::LayTag("Kiva.Lay.Layout.InstObj")) PlacedBox;
         instance->scale = scale;
@@ -462,6 +466,46 @@ TEST_F(TriggerBoxTest, AFolderSetUpNamesItsTriggerBoxesThatHaveNoFolder) {
     EXPECT_STREQ(Layout::readRecordName(unnamed->instanceInfo(), 16).chars, "f_area");
     EXPECT_STREQ(Layout::readRecordName(named->instanceInfo(), 16).chars, "f_other");
     EXPECT_EQ(annalis->instanceInfo().data[16], 0);
+}
+
+TEST_F(TriggerBoxTest, TerritoryMissionAndDoorQueriesReadTheirRecords) {
+    laytest::GameRecordWriter base = laytest::ParamRecord(4, {{8, 321}}, 80);
+    PlacedBox* engine = place(false, Vector(2, 2, 2, 0), &base.bytes);
+    laytest::GameRecordWriter w = laytest::InstanceInfo("terr", "", 0, {{36, 0xFFFFFFFEu}}, 96);
+    w.name(40, "t_name_a").name(56, "t_name_b").u8(72, 9).name(76, "t_name_c");
+    Layout::TerritoryBoxInstanceObject territory(engine, info(w));
+    ASSERT_TRUE(territory.initialize());
+    EXPECT_EQ(territory.getTerritoryValue(), 321);  // no name at 12: the word at 8
+    EXPECT_STREQ(territory.getTerritoryName().chars, "t_name_a");
+    EXPECT_STREQ(territory.getTerritoryNameB().chars, "t_name_b");
+    EXPECT_STREQ(territory.getTerritoryNameC().chars, "t_name_c");
+    EXPECT_EQ(territory.getTerritoryByte(), 9);
+    EXPECT_EQ(territory.getTerritoryFlags(), -2);
+    EXPECT_EQ(territory.sourceMask(), 0u);
+    EXPECT_EQ(territory.getTerritoryFolder(), nullptr);  // no data sheet
+    territory.terminate();
+
+    laytest::GameRecordWriter named = laytest::ParamRecord(18, {{8, 5}}, 80);
+    named.name(12, "t_gate");
+    Layout::TerritoryGateBoxInstanceObject gate(place(false, Vector(2, 2, 2, 0), &named.bytes),
+                                                info(laytest::InstanceInfo("g", "", 0, {}, 96)));
+    ASSERT_TRUE(gate.initialize());
+    EXPECT_EQ(gate.getTerritoryValue(), static_cast<std::int32_t>(FixedName::hash(name("t_gate"))));
+    EXPECT_EQ(gate.getTriggerParamByte(), 0);  // a passive kind
+
+    Layout::MissionBoxInstanceObject mission(place(false), info(laytest::InstanceInfo("m", "", 0, {{36, 0x1207}}, 136)));
+    ASSERT_TRUE(mission.initialize());
+    EXPECT_EQ(mission.getMissionValue(), 7);
+    laytest::GameRecordWriter door = laytest::ParamRecord(20, {{36, 1}, {40, 0xABCD}}, 104);
+    Layout::AutoDoorBoxInstanceObject autoDoor(place(false, Vector(2, 2, 2, 0), &door.bytes),
+                                               info(laytest::InstanceInfo("d", "", 0, {}, 100)));
+    ASSERT_TRUE(autoDoor.initialize());
+    EXPECT_EQ(autoDoor.getDoorFlags(), 0xABCDu);
+    Layout::AutoDoorBoxInstanceObject bare(place(false), info(laytest::InstanceInfo("d2", "", 0, {}, 100)));
+    EXPECT_EQ(bare.getDoorFlags(), 0u);
+    mission.terminate();
+    autoDoor.terminate();
+    bare.terminate();
 }
 
 }  // namespace
