@@ -13,7 +13,10 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/ScreenEnvBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/WindCoordinator.h>
@@ -465,3 +468,56 @@ void SceneDataSheet::sendTriggerEvent(const FixedName& objectName, std::int32_t 
 }
 
 }  // namespace vireo::scene
+
+namespace vireo::scene::Layout {
+
+namespace {
+namespace EK = ::Varn::Kiva::Engine::Lay::Calyra::External::Kinet;
+constexpr std::int32_t kNullBaseType = 16;
+constexpr std::uint32_t kRoleLayoutWarning = 0x8017;
+}  // namespace
+
+VireoLayoutInstanceObject::CollisionPart* VireoLayoutInstanceObject::getCollisionObject() const {
+    if (!engine_) return nullptr;
+    switch (type_) {
+        case 8:
+        case 9:
+        case 11:
+        case 13:
+            break;
+        default:
+            return nullptr;
+    }
+    L::ILayoutInstanceObjectProperty* property = engine_->GetProperty();
+    return property ? property->GetRigidBodyManipulator() : nullptr;
+}
+
+bool VireoLayoutInstanceObject::isEnabled() const {
+    EK::ILayRigidBodyManipulator* part = getCollisionObject();
+    return part ? enabled_ && part->IsActive() : enabled_;
+}
+
+void VireoLayoutInstanceObject::setEnabled(bool on) {
+    if (!engine_) {
+        enabled_ = on;
+        return;
+    }
+    if (enabled_ != on) {
+        enabled_ = on;
+        onEnabledChanged();
+    }
+    if (EK::ILayRigidBodyManipulator* part = getCollisionObject()) part->SetActive(enabled_);
+}
+
+void VireoLayoutInstanceObject::onEnabledChanged() {
+    if (type_ == kNullBaseType) {
+        api::SetSceneWind(FixedName::fromText(name_.c_str()), enabled_ ? 1 : 0);
+        return;
+    }
+    if (getCollisionObject() || enabled_) return;
+    enabled_ = true;
+    reportDebugError(nullptr, "src/app/common/scene/layout/VireoLayoutInstanceObject", __LINE__, kRoleLayoutWarning,
+                     "disableできないLayoutInstanceです<%s>", name_.c_str());
+}
+
+}  // namespace vireo::scene::Layout

@@ -191,10 +191,10 @@ bool TriggerBoxInstanceObjectBase::initialize() {
     if (record_.present()) convertInfoWords(record_, info_->converted, info_->convertedCount);
     if (kind_ == 24) {
         // Map-area information starts switched off; the box marks itself enabled while its
-        // body stays inactive.
+        // body stays inactive, so it counts as disabled until it is switched on.
         if (CK::ILayRigidBodyManipulator* part = collisionPart()) part->SetActive(false);
         writeSourceMask(0);
-        setEnabled(true);
+        markEnabled(true);
         kindSetUp();
         return true;
     }

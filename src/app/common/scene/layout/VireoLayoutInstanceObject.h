@@ -16,6 +16,9 @@ namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 class ILayoutInstanceObject;
 class IScreenEnvBaseObject;
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout
+namespace Varn::Kiva::Engine::Lay::Calyra::External::Kinet {
+class ILayRigidBodyManipulator;
+}
 
 namespace vireo::scene::Layout {
 
@@ -50,8 +53,16 @@ public:
     std::int32_t getBaseObjectParamKind() const { return kind_; }
     EngineInstance* getLayoutInstance() const { return engine_; }
 
-    bool isEnabled() const { return enabled_; }
-    void setEnabled(bool on) { enabled_ = on; }
+    // Enabling. An instance over an engine instance switches its collision part (trigger,
+    // collision and screen-environment boxes, attributes) with its enabled bit and is enabled
+    // while both are on; a null-kind instance switches the wind source of its name; any other
+    // cannot be switched off: it reports "disableできないLayoutInstanceです<%s>" and stays
+    // enabled. An instance made by name (no engine instance) only keeps the bit.
+    bool isEnabled() const;
+    void setEnabled(bool on);
+    // The collision part; null without one.
+    using CollisionPart = ::Varn::Kiva::Engine::Lay::Calyra::External::Kinet::ILayRigidBodyManipulator;
+    CollisionPart* getCollisionObject() const;
     bool hasUserData() const { return userData_; }
     void setUserData(bool on) { userData_ = on; }
     // The route-marker query of position markers: no in the base.
@@ -194,6 +205,12 @@ public:
     static constexpr std::uint32_t kTouchable = 1u << 2;
     std::uint32_t touchWord = 0;
     virtual bool isTouchKind() const { return false; }
+
+protected:
+    // What a switch of the enabled bit does beyond the bit (see setEnabled).
+    virtual void onEnabledChanged();
+    // The bit alone, the collision part untouched.
+    void markEnabled(bool on) { enabled_ = on; }
 
 private:
     std::string name_;

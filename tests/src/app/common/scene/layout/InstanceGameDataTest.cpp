@@ -179,5 +179,22 @@ TEST_F(InstanceGameDataTest, FolderMatesLeaveTheInstanceOut) {
     EXPECT_EQ(none.getFolderMates(out, 4), 0);
 }
 
+TEST_F(InstanceGameDataTest, AnInstanceWithoutACollisionPartCannotBeSwitchedOff) {
+    VireoLayoutInstanceObject* v = instance(0, 0, nullptr);  // no base object: no collision part
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ::vireo::testing::clearScreenMessages();
+        v->setEnabled(false);
+        EXPECT_TRUE(v->isEnabled());
+        EXPECT_EQ(listedReports(), 1u) << attempt;  // once per attempt
+        ScreenMessage m{};
+        ASSERT_TRUE(getScreenMessage(0, &m));
+        EXPECT_NE(std::string(m.text).find("disableできないLayoutInstanceです<inst>"), std::string::npos);
+    }
+    // An instance made by name keeps its bit: the data sheet's own records.
+    VireoLayoutInstanceObject byName("volume", 2, 0);
+    byName.setEnabled(false);
+    EXPECT_FALSE(byName.isEnabled());
+}
+
 }  // namespace
 }  // namespace vireo::scene::Layout::test

@@ -420,6 +420,24 @@ TEST_F(TriggerBoxTest, PassiveKindsSetTheirPartAsideAndHearNothing) {
     }
 }
 
+TEST_F(TriggerBoxTest, ABoxSwitchesItsCollisionPartAndAMapAreaBoxStartsSwitchedOff) {
+    TriggerBoxInstanceObjectBase* b = box(0);
+    RD::RigidBody* body = bodyOf(b->getLayoutInstance());
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(b->isEnabled());
+    b->setEnabled(false);
+    EXPECT_FALSE(b->isEnabled());
+    EXPECT_FALSE(body->IsActive());
+    b->setEnabled(true);
+    EXPECT_TRUE(body->IsActive());
+    EXPECT_TRUE(b->isEnabled());
+    auto* area = box<Layout::MapAreaInformationBoxInstanceObject>(24);
+    EXPECT_FALSE(area->isEnabled());
+    EXPECT_FALSE(bodyOf(area->getLayoutInstance())->IsActive());
+    area->setEnabled(true);
+    EXPECT_TRUE(area->isEnabled());
+}
+
 TEST_F(TriggerBoxTest, AHiddenMapAreaBoxAnswersNoContainment) {
     auto* area = box<Layout::MapAreaInformationBoxInstanceObject>(24);
     EXPECT_FALSE(area->isHidden());
