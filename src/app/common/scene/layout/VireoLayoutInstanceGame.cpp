@@ -25,6 +25,29 @@ void VireoLayoutInstanceObject::setVisibleRequest(std::int32_t request, bool on)
     visibleRequests_ = on ? visibleRequests_ | bit : visibleRequests_ & ~bit;
     const bool shown = visibleRequests_ == 0xF;
     if (shown != visible_) setVisible(shown);
+    if (engine_ && engine_->IsVisible() != shown) engine_->SetVisible(shown);
+}
+
+void VireoLayoutInstanceObject::getHalfSize(float out[4]) const {
+    ::Varn::Kiva::Engine::Math::Vector scale(1, 1, 1, 0);
+    if (engine_) engine_->GetLocalScale(&scale);
+    out[0] = scale.x * 0.5f, out[1] = scale.y * 0.5f, out[2] = scale.z * 0.5f, out[3] = 1.0f;
+}
+
+void VireoLayoutInstanceObject::getBoxCenter(float out[4]) const {
+    ::Varn::Kiva::Engine::Math::Vector t(0, 0, 0, 1), r(0, 0, 0, 0), scale(1, 1, 1, 0);
+    if (engine_) {
+        engine_->GetLocalTranslation(&t);
+        engine_->GetLocalRotation(&r);
+        engine_->GetLocalScale(&scale);
+    }
+    // The origin is the middle of the bottom face: the centre lies half the height up the
+    // box's own y axis.
+    Matrix44 rotation;
+    rotation.makeRotationEuler(r.x, r.y, r.z);
+    ::Varn::Kiva::Engine::Math::Vector up;
+    rotation.transformDirection(up, ::Varn::Kiva::Engine::Math::Vector(0, scale.y * 0.5f, 0, 0));
+    out[0] = t.x + up.x, out[1] = t.y + up.y, out[2] = t.z + up.z, out[3] = 1.0f;
 }
 
 bool VireoLayoutInstanceObject::setUpGameData() {

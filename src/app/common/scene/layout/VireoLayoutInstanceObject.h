@@ -171,6 +171,11 @@ public:
     void setVisibleRequest(std::int32_t request, bool on);
     std::uint8_t visibleRequests() const { return visibleRequests_; }
 
+    // The box: its origin is the middle of its bottom face and its scale its full size. The
+    // half size (w 1) and the world position of the centre (w 1); a unit box without engine.
+    void getHalfSize(float out[4]) const;
+    void getBoxCenter(float out[4]) const;
+
     // ---- The instance's game data (set up once from the layout data) ----
     // Game flags, a 16-bit value, and the group list: a 32-bit mask of groups 0..31, or with
     // flag bit 5 a byte list {count; ids} (count 255: member of every group) that lies inside

@@ -50,12 +50,13 @@ protected:
     }
     // An instance whose user data is {flags, value, group field}; with a byte list the field
     // points to it. The list is written last, so a count past it runs out of the data.
-    VireoLayoutInstanceObject* instance(std::uint8_t flags, std::uint32_t mask, const std::vector<std::uint8_t>* list) {
+    VireoLayoutInstanceObject* instance(std::uint8_t flags, std::uint32_t mask, const std::vector<std::uint8_t>* list,
+                                        const laytest::LybWriter::Placement& placement = {}) {
         laytest::LybWriter& w = writers_.emplace_back();
         const std::uint32_t data = w.Alloc(12);
         w.U8(data + 4, flags);
         w.U16(data + 6, 0x1234);
-        const std::uint32_t record = w.Instance("inst", 0, laytest::LybWriter::Placement{}, 0x3, data);
+        const std::uint32_t record = w.Instance("inst", 0, placement, 0x3, data);
         if (list) {
             const std::uint32_t bytes = w.Alloc(std::uint32_t(list->size()));
             for (std::size_t i = 0; i < list->size(); ++i) w.U8(bytes + std::uint32_t(i), (*list)[i]);
@@ -177,6 +178,25 @@ TEST_F(InstanceGameDataTest, FolderMatesLeaveTheInstanceOut) {
     EXPECT_EQ(a.getSharedFolder(), &pair);
     VireoLayoutInstanceObject none("none", 8, 0);
     EXPECT_EQ(none.getFolderMates(out, 4), 0);
+}
+
+TEST_F(InstanceGameDataTest, TheBoxCentreLiesHalfTheHeightUpItsOwnAxis) {
+    laytest::LybWriter::Placement p;
+    p.position[0] = 1, p.position[1] = 2, p.position[2] = 3;
+    p.rotation[2] = 3.14159265f;  // upside down about z
+    p.scale[0] = 2, p.scale[1] = 4, p.scale[2] = 6;
+    VireoLayoutInstanceObject* v = instance(0, 0, nullptr, p);
+    float half[4], centre[4];
+    v->getHalfSize(half);
+    EXPECT_FLOAT_EQ(half[0], 1.0f);
+    EXPECT_FLOAT_EQ(half[1], 2.0f);
+    EXPECT_FLOAT_EQ(half[2], 3.0f);
+    EXPECT_FLOAT_EQ(half[3], 1.0f);
+    v->getBoxCenter(centre);
+    EXPECT_NEAR(centre[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(centre[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(centre[2], 3.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(centre[3], 1.0f);
 }
 
 TEST_F(InstanceGameDataTest, AnInstanceWithoutACollisionPartCannotBeSwitchedOff) {
