@@ -354,6 +354,8 @@ public:
     // Actor blocks handed out by the actor pool and not yet given back (0 without a pool);
     // the teardown reports any that are still out before it frees the pool.
     static std::int32_t actorPoolLiveCount();
+    // Command records taken from the pool and not given back.
+    static std::int32_t commandPoolLiveCount();
 
     // ---- Push-out by collision forms and the character services (ScenePushOut.cpp) ----
     // Tests a's form (its form code) placed by a's matrix and size against b's; non-zero when

@@ -135,6 +135,25 @@ TEST_F(SceneElementTest, AnAllPartsEffectMarksTheOwnerAndPausesIt1850MsLater) {
     EXPECT_EQ(listed(2).size(), before + 1);
 }
 
+TEST_F(SceneElementTest, AnAllPartsEffectStillPlayingWhenTheSceneGoesLeavesNothingBehind) {
+    const std::int32_t id = scene_->createElement(kSceneElementEffect, owner_);
+    scene_->findElement(id)->asEffect()->play(name("e_fire"), 0, 0, 0, 0);
+    // The scene's teardown deletes the element; its pause request must not outlive the scene.
+    delete scene_;
+    EXPECT_EQ(Scene::commandPoolLiveCount(), 0);
+    scene_ = new Scene;
+}
+
+TEST_F(SceneElementTest, DeletingAPlayingAllPartsEffectPausesItsOwner) {
+    const std::int32_t id = scene_->createElement(kSceneElementEffect, owner_);
+    scene_->findElement(id)->asEffect()->play(name("e_fire"), 0, 0, 0, 0);
+    const std::size_t before = listed(2).size();
+    scene_->removeElement(id);
+    const std::vector<SceneCommand> posted = listed(2);
+    ASSERT_EQ(posted.size(), before + 1);
+    EXPECT_EQ(posted.back().id, 41);
+}
+
 TEST_F(SceneElementTest, ASingleEffectNeitherMarksNorPausesTheOwner) {
     const std::int32_t id = scene_->createElement(kSceneElementEffect, owner_);
     SceneElementEffect* effect = scene_->findElement(id)->asEffect();
