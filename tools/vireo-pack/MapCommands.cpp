@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -17,6 +18,9 @@
 #include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
+#include <app/common/scene/layout/LayoutInfoConvert.h>
+#include <app/common/scene/layout/TriggerBoxInstanceObject.h>
+#include <writers/GameLayoutRecordWriter.h>
 #include <writers/LybWriter.h>
 #include <writers/PhbWriter.h>
 
@@ -73,6 +77,31 @@ std::string checkPhb(const std::uint8_t* data, std::uint32_t size) {
     return Kinet::CheckPhbHeader(copy.data(), copy.size()) ? "" : "the physics resource check refuses it";
 }
 
+namespace {
+
+// A trigger box's game parameter record (base record 24 -> slot -> record, big-endian) is
+// converted as the game does, on a copy that ends where the chunk ends.
+std::string checkTriggerParam(const Lay::ChunkView& chunk, std::uint32_t record) {
+    const std::uint32_t slot = chunk.Pointer(record + 24);
+    const std::uint32_t param = slot ? chunk.Pointer(slot) : 0;
+    if (!param) return "";
+    const char* id = Lay::GetRecordName(chunk, record);
+    const std::string label = std::string("the trigger box parameters of ") + (id ? id : "?");
+    const std::uint8_t* at = chunk.At(param, 4);
+    if (!at) return label + " lie outside the chunk";
+    Bytes copy(at, at + (chunk.Length() - param));
+    namespace G = ::vireo::scene::Layout;
+    const G::GameRecord r{copy.data(), copy.size()};
+    const std::int32_t kind = G::baseObjectParamKind(r);
+    const G::TriggerBoxKindInfo* info = G::findTriggerBoxKind(kind);
+    const bool ok = info && copy.size() >= info->baseSize && G::convertBaseObjectParam(r, G::BaseObjectFamily::TriggerBox);
+    G::forgetRecordRange(copy.data(), copy.data() + copy.size());
+    if (!info) return label + ": no trigger box has kind " + std::to_string(kind);
+    return ok ? "" : label + ": the record is shorter than kind " + std::to_string(kind) + " needs";
+}
+
+}  // namespace
+
 std::string checkLayout(const std::uint8_t* data, std::uint32_t size) {
     Bytes copy(data, data + size);  // the chunk is marked checked in place
     const Lay::LayoutHeaderStatus status = Lay::CheckLayoutHeader(copy.data(), size);
@@ -89,6 +118,10 @@ std::string checkLayout(const std::uint8_t* data, std::uint32_t size) {
             Lay::LayoutInstanceRecord instance;
             if (!Lay::ReadInstanceRecord(chunk, record, &instance))
                 return "instance record " + std::to_string(i) + " does not fit";
+        }
+        if (Lay::RecordIsOfClass(chunk, record, Lay::kClassTriggerBox)) {
+            const std::string why = checkTriggerParam(chunk, record);
+            if (!why.empty()) return why;
         }
     }
     return "";
@@ -226,9 +259,36 @@ int layoutCommand(const char* textPath, const char* outPath) {
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     laytest::LybWriter writer;
     std::set<std::string> ids;
+    std::map<std::string, std::uint32_t> triggerRecords;  // by instance id: the base record
+    std::set<std::string> withParams;
     std::size_t placed = 0;
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
+        if (w[0] == "param") {
+            // param <trigger id> <kind> [<offset>=<value> ...]: the box's game parameter record,
+            // big-endian, sized for its kind.
+            if (w.size() < 3) return refuseText(textPath, &line, "a param takes a trigger id and a kind");
+            const auto found = triggerRecords.find(w[1]);
+            if (found == triggerRecords.end())
+                return refuseText(textPath, &line, "no trigger " + w[1] + " before its param line");
+            if (!withParams.insert(w[1]).second) return refuseText(textPath, &line, "a second param for " + w[1]);
+            long long kind = 0;
+            if (!parseWholeWord(w[2], 0, 28, &kind, 0)) return refuseText(textPath, &line, "\"" + w[2] + "\" is no kind 0..28");
+            const ::vireo::scene::Layout::TriggerBoxKindInfo* info =
+                ::vireo::scene::Layout::findTriggerBoxKind(std::int32_t(kind));
+            if (!info) return refuseText(textPath, &line, "no trigger box has kind " + w[2]);
+            std::vector<laytest::RecordWord> words;
+            for (std::size_t k = 3; k < w.size(); ++k) {
+                const std::size_t eq = w[k].find('=');
+                long long offset = 0, value = 0;
+                if (eq == std::string::npos || !parseWholeWord(w[k].substr(0, eq), 4, info->baseSize - 4, &offset, 0) ||
+                    (offset & 3) != 0 || !parseWholeWord(w[k].substr(eq + 1), 0, 0xFFFFFFFFll, &value, 0))
+                    return refuseText(textPath, &line, "\"" + w[k] + "\" is no <word offset>=<32-bit value> inside the record");
+                words.push_back({std::size_t(offset), std::uint32_t(value)});
+            }
+            writer.GameParam(found->second, 32, laytest::ParamRecord(std::int32_t(kind), words, info->baseSize).bytes);
+            continue;
+        }
         struct Kind {
             const char* item;
             const char* classPath;
@@ -282,6 +342,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
         } else if (w[0] == "marker") {
             placement.rotation[1] = v[3] * kDegree;
         }
+        if (w[0] == "trigger") triggerRecords[w[1]] = record;
         writer.Instance(w[1].c_str(), record, placement, 0x3);  // shown, made with the layout
         ++placed;
     }

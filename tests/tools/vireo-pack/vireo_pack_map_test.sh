@@ -23,6 +23,7 @@ triangle 0 2 1
 TEXT
 cat > "$WORK/layout.txt" <<'TEXT'
 trigger door 0 1 -5 2 2 1
+param door 10 84=7
 sound birds 1 3 1
 light lamp 0 4 0 1 1 0.5 3 10
 marker spawn 0 0 2 90
@@ -82,6 +83,10 @@ cases=(
   "layout|a screen environment of size 0|screenenv e 0 0 0 1 0 1 0|line 1"
   "layout|a settings word that is no whole number|screenenv e 0 0 0 1 1 1 0.5|line 1"
   "layout|no instance|# nothing|no instance"
+  "layout|a param kind no trigger box has|trigger t 0 0 0 1 1 1\nparam t 2|line 2"
+  "layout|a param before its trigger|param t 0\ntrigger t 0 0 0 1 1 1|line 1"
+  "layout|a param word past its record|trigger t 0 0 0 1 1 1\nparam t 0 40=1|line 2"
+  "layout|a second param|trigger t 0 0 0 1 1 1\nparam t 0\nparam t 0|line 3"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r command name text message <<< "$entry"

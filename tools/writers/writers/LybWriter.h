@@ -95,6 +95,19 @@ public:
         return record;
     }
 
+    // The game's parameter record of a base object (GameLayoutRecordWriter's bytes, stored as
+    // given): the bytes in a block of their own, reached from the base record's pointer at 24
+    // through a one-word slot. The block's chunk offset.
+    std::uint32_t GameParam(std::uint32_t baseRecord, std::uint32_t baseRecordSize,
+                            const std::vector<std::uint8_t>& bytes) {
+        const std::uint32_t block = Alloc(std::uint32_t(bytes.size()));
+        for (std::size_t i = 0; i < bytes.size(); ++i) U8(block + std::uint32_t(i), bytes[i]);
+        const std::uint32_t slot = Alloc(4);
+        Pointer(slot, 4, 0, block);
+        Pointer(baseRecord, baseRecordSize, 24, slot);
+        return block;
+    }
+
     // Unit trees. A member places a base-object record under a key; a unit has its
     // transform, id, name, members and child units.
     struct UnitMember {

@@ -145,6 +145,10 @@ std::int32_t Scene::actorPoolLiveCount() {
     return static_cast<std::int32_t>(ObjectPoolActor::liveCount());
 }
 
+std::int32_t Scene::commandPoolLiveCount() {
+    return static_cast<std::int32_t>(CommandPool::liveCount());
+}
+
 Scene::~Scene() {
     removeSaveSection(this);
     releaseResidentBodies();

@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
@@ -241,6 +242,8 @@ public:
     // 0 for -1, else 1 (also for a stale handle).
     std::int32_t removeElement(std::int32_t elementHandle);
     std::int32_t elementCount() const;
+    // The element phase: update (stepMs) on every element, kind by kind 0..4 in list order.
+    void updateElements(std::int32_t stepMs);
     // Over the actor elements: each using the key releases its model; how many had one.
     std::int32_t releaseActorElementModels(const FixedName& key);
 
@@ -352,6 +355,8 @@ public:
     // Actor blocks handed out by the actor pool and not yet given back (0 without a pool);
     // the teardown reports any that are still out before it frees the pool.
     static std::int32_t actorPoolLiveCount();
+    // Command records taken from the pool and not given back.
+    static std::int32_t commandPoolLiveCount();
 
     // ---- Push-out by collision forms and the character services (ScenePushOut.cpp) ----
     // Tests a's form (its form code) placed by a's matrix and size against b's; non-zero when
@@ -629,6 +634,20 @@ public:
         return index >= 0 && index < kResidentBodies ? residentBodies_[index] : nullptr;
     }
 
+    // ---- Gate recording ----
+    // The player's second body, which the scene switches on while it records the gates the
+    // player passes (null: none); the trigger boxes tell its crossings apart. Any thread.
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* ghostBody() const { return ghostBody_.load(); }
+    // Sets the ghost body and the recording flag with it (null: recording off).
+    void setGhostBody(Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body);
+    bool isGateRecording() const { return ghostBody_.load() != nullptr; }
+    static constexpr std::int32_t kRecordedGateCount = 16;
+    // Appends the box unless present; further boxes past 16 are not recorded.
+    void recordGate(const void* box);
+    bool isGateRecorded(const void* box) const;
+    std::int32_t recordedGateCount() const;
+    void clearRecordedGates();
+
     // The evaluation's results, set here by the camera evaluation under the camera lock.
     void setCameraMatrices(const Varn::Kiva::Engine::Math::Matrix44& world,
                            const Varn::Kiva::Engine::Math::Matrix44& viewProjection, float fieldOfView);
@@ -872,6 +891,10 @@ private:
     std::uint8_t throwSkipStep_ = 0;
     Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* thrownBody_ = nullptr;
     Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* residentBodies_[kResidentBodies] = {};
+    std::atomic<Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody*> ghostBody_{nullptr};
+    mutable std::mutex gateLock_;  // the gate list: contacts arrive on the physics fetch thread
+    const void* recordedGates_[kRecordedGateCount] = {};
+    std::int32_t recordedGateCount_ = 0;
     std::unique_ptr<PhysicsRaycastInterfaceReplace> ikRaycast_;
     std::unique_ptr<CameraVibrationManager> vibration_;
     bool running_ = false;

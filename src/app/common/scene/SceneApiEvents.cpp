@@ -64,7 +64,7 @@ void AttachObjectCallbackElement(std::int32_t object, std::int32_t a, std::int32
     postChecked(27, object, i32(a), i32(element), i32(d));
     if (element == -1) return;
     SceneElement* found = Scene::getInstance()->findElement(element);
-    if (found && found->type() == kSceneElementCallback) static_cast<SceneElementCallback*>(found)->setup(a, b, c);
+    if (found && found->type() == kSceneElementCallback) static_cast<SceneElementCallback*>(found)->watch(a, b, c);
 }
 
 std::uint32_t BuildBgRuntimeRigidBody(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c) {

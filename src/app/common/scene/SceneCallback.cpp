@@ -42,7 +42,7 @@ SceneCallback& SceneCallbackRef::get() const {
 std::int32_t Scene::detachCallbackObjects(std::int32_t callbackHandle, bool force) {
     struct Holder {
         std::int32_t object;
-        std::int32_t value;
+        std::int32_t event;
     };
     constexpr std::int32_t kMaxHolders = 256;
     Holder holders[kMaxHolders];
@@ -61,13 +61,13 @@ std::int32_t Scene::detachCallbackObjects(std::int32_t callbackHandle, bool forc
             if (n == kMaxHolders)
                 plat::os::fatal("[Scene] callback %08x has more than %d bindings",
                                 static_cast<unsigned>(callbackHandle), kMaxHolders);
-            holders[n++] = Holder{link->value, link->extra};
+            holders[n++] = Holder{link->value, i};  // a source's bindings go by callback and event
         }
     unlock(kLinkLock);
-    // The objects drop their registrations with no link lock held: they unlink themselves.
+    // The objects drop their bindings with no link lock held: they unlink themselves.
     for (std::int32_t i = 0; i < n; ++i)
         if (SceneObject* object = findObject(holders[i].object))
-            object->removeTrigger(callbackHandle, holders[i].value, 1, force ? 1 : 0);
+            object->removeTrigger(callbackHandle, holders[i].event, 1, force ? 1 : 0);
     return 0;
 }
 

@@ -121,7 +121,7 @@ void Scene::retargetCallbackRequests(std::int32_t fromObject, std::int32_t toObj
         SceneCallbackRequest& request = requests_[(first + i) & (kRequestRingSize - 1)];
         if (request.object != fromObject) continue;
         request.object = toObject;
-        actor->findRegistration(request.code, &request.callback, &request.value);
+        actor->findTrigger(&request.callback, request.code, &request.value);
     }
     actor->unlock();
 }

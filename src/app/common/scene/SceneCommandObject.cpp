@@ -68,6 +68,18 @@ void triggerObjectMask(Scene& scene, SceneCommand& r) {
         if (mask & (1u << i)) o->addTrigger(r.arg(1), i, 0, 0);
 }
 
+// Binds the callback through the element to every event of the element's row.
+void triggerObjectByList(Scene& scene, SceneCommand& r) {
+    SceneObject* o = findTriggerSource(scene, r.arg(0));
+    SceneElement* element = scene.findElement(r.arg(2));
+    if (!o || !element) return;
+    SceneElementCallback* callback = element->asCallback();
+    if (!callback) return;
+    ObjectLock guard(o);
+    for (std::int32_t i = 0; i < callback->getEventCount(); ++i)
+        o->addElementTrigger(r.arg(1), r.arg(2), callback->getEventCode(i), r.arg(3), 0);
+}
+
 void removeObjectTrigger(Scene& scene, SceneCommand& r) {
     if (SceneObject* o = findTriggerSource(scene, r.arg(0))) o->removeTrigger(r.arg(1), r.arg(2), 1, 0);
 }
@@ -374,6 +386,7 @@ void fillObjectCommandRows(SceneCommandHandlerTable& t) {
     h[19] = setPartValue;
     h[25] = triggerObject;
     h[26] = triggerObjectMask;
+    h[27] = triggerObjectByList;
     h[28] = removeObjectTrigger;
     h[29] = triggerWorld;
     h[30] = removeWorldTrigger;

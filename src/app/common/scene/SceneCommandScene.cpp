@@ -108,7 +108,6 @@ constexpr char kDataSheetLayout[] = "the data sheet's layout instances";
 constexpr char kTouchPlan[] = "the data sheet's instance touch plans (scene command 254)";
 constexpr char kLayoutEvent[] = "the layout manager's event entries (scene command 255)";
 constexpr char kVfxActor[] = "the effect actors of the data sheet (scene command 256)";
-constexpr char kElementIdList[] = "the event id lists of elements (scene command 27)";
 constexpr char kClips[] = "the cut-scene clips of physics, facial emotes and cameras";
 
 // Element commands: slot 0 names the element; another kind makes the command do nothing.
@@ -129,7 +128,7 @@ T* elementOf(Scene& scene, std::int32_t handle) {
 
 void setConstraint(Scene& scene, SceneCommand& r) {
     if (auto* c = elementOf<SceneElementConstraint, kSceneElementConstraint>(scene, r.arg(0)))
-        c->setTarget(r.arg(1), r.arg(2), r.arg(3));
+        c->setup(r.arg(2), r.arg(1), r.arg(3));  // target, mode, joint
 }
 
 void setModels(Scene& scene, SceneCommand& r) {
@@ -152,7 +151,7 @@ void matrixElementCommand(Scene& scene, SceneCommand& r) {
     r.readMatrix(&m, &handle);
     auto* c = elementOf<SceneElementConstraint, kSceneElementConstraint>(scene, handle);
     if (!c) return;
-    (r.id == 161 ? c->offsetMatrix : c->targetMatrix) = m;
+    (r.id == 161 ? c->innerOffset : c->outerOffset) = m;
 }
 
 // Camera commands give their blends in frames of the game's nominal 30 a second; the scene's
@@ -332,7 +331,6 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     h[254] = absent<kTouchPlan>;
     h[255] = absent<kLayoutEvent>;
     h[256] = absent<kVfxActor>;
-    h[27] = absent<kElementIdList>;
     h[208] = setPathNodeStateCommand;
     // Elements.
     h[154] = elementCommand<kSceneElementEffect, kEffectStart>;

@@ -19,6 +19,7 @@
 #include <app/common/scene/ScreenEnvCache.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/SceneDataSheetUtil.h>
+#include <app/common/scene/SceneValue.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -119,6 +120,11 @@ public:
 
     // The sheet names in resolution order; null outside 0..62.
     static const char* tableName(std::int32_t index);
+    // Fires the event on the scene object of that name (cut to 15 characters) with the two
+    // values; an unknown name, an object being deleted or one that is no trigger source drops
+    // the event. Any thread (the trigger boxes call it from the physics contact reports).
+    static void sendTriggerEvent(const FixedName& objectName, std::int32_t code, const SceneValue16& first,
+                                 const SceneValue16& second);
     // Looks up the constants, then every table under the manager's lock, one find at a time.
     void resolveTables();
     // Table index's handle; null outside 0..62 (never null inside once constructed).

@@ -5,6 +5,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/layout/LayoutInfoConvert.h>
 
 #include <cstdint>
 #include <vector>
@@ -29,6 +30,32 @@ public:
     const FixedName& getGeneratorName() const { return generatorName; }
     const FixedName& getRequestName() const { return requestName; }
 
+    // The folder's game record (its folder info in the layout data; missing for the folders
+    // the data sheet makes itself) and what it answers. Names stop at 15 characters; without
+    // a record the names are empty, the scale 1.0 and the id and kind code -1. These are
+    // defined with the layout records (vireo_scene_layout).
+    FixedName getFolderName() const;
+    FixedName getRouteName() const;  // folder 4 / 11: the name at 24
+    FixedName getLinkNameA() const;  // 4 / 11, link level 2 on: 80, 96, 112; level 3: 128
+    FixedName getLinkNameB() const;
+    FixedName getLinkNameC() const;
+    FixedName getLinkNameD() const;
+    float getFolderScale() const;  // 4 / 11: the float at 72; else 1.0
+    std::int32_t getFolderFlag() const { return 0; }
+    // 4 / 1: the word at 24; 4 / 11: the hash of the name at 0, or the word at 40 when that
+    // name is empty; else -1.
+    std::int32_t getFolderId() const;
+    std::int32_t getKindCode() const;
+    // The index-th instance; an index past the count is reported (code 9) and gives null.
+    VireoLayoutInstanceObject* getInstance(std::int32_t index) const;
+    // Up to capacity instances in folder order; how many.
+    std::int32_t getInstances(VireoLayoutInstanceObject** out, std::int32_t capacity) const;
+    std::int32_t getCount() const { return getInstanceCount(); }
+    // Once per folder: trigger boxes of the folder without a folder name get this one, and
+    // the folder info is converted. False when the record was refused (reported).
+    bool setUp();
+
+    GameRecord info;
     FixedName name{};
     std::int32_t key = -1;
     FixedName generatorName{};

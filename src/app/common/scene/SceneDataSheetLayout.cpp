@@ -13,6 +13,10 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/ScreenEnvBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/WindCoordinator.h>
@@ -449,3 +453,71 @@ void SceneDataSheet::releaseMapLayout() {
 }
 
 }  // namespace vireo::scene
+
+namespace vireo::scene {
+
+void SceneDataSheet::sendTriggerEvent(const FixedName& objectName, std::int32_t code, const SceneValue16& first,
+                                      const SceneValue16& second) {
+    Scene* scene = Scene::getInstance();
+    if (!scene) return;
+    const FixedName name = FixedName::fromText(objectName.chars, strnlen(objectName.chars, 15));
+    SceneObject* object = scene->findObjectByName(name);
+    // An object of that name that cannot take bindings has none to fire.
+    if (!object || !object->asTriggerSource()) return;
+    object->fireTriggerEvent(code, first, second);
+}
+
+}  // namespace vireo::scene
+
+namespace vireo::scene::Layout {
+
+namespace {
+namespace EK = ::Varn::Kiva::Engine::Lay::Calyra::External::Kinet;
+constexpr std::int32_t kNullBaseType = 16;
+constexpr std::uint32_t kRoleLayoutWarning = 0x8017;
+}  // namespace
+
+VireoLayoutInstanceObject::CollisionPart* VireoLayoutInstanceObject::getCollisionObject() const {
+    if (!engine_) return nullptr;
+    switch (type_) {
+        case 8:
+        case 9:
+        case 11:
+        case 13:
+            break;
+        default:
+            return nullptr;
+    }
+    L::ILayoutInstanceObjectProperty* property = engine_->GetProperty();
+    return property ? property->GetRigidBodyManipulator() : nullptr;
+}
+
+bool VireoLayoutInstanceObject::isEnabled() const {
+    EK::ILayRigidBodyManipulator* part = getCollisionObject();
+    return part ? enabled_ && part->IsActive() : enabled_;
+}
+
+void VireoLayoutInstanceObject::setEnabled(bool on) {
+    if (!engine_) {
+        enabled_ = on;
+        return;
+    }
+    if (enabled_ != on) {
+        enabled_ = on;
+        onEnabledChanged();
+    }
+    if (EK::ILayRigidBodyManipulator* part = getCollisionObject()) part->SetActive(enabled_);
+}
+
+void VireoLayoutInstanceObject::onEnabledChanged() {
+    if (type_ == kNullBaseType) {
+        api::SetSceneWind(FixedName::fromText(name_.c_str()), enabled_ ? 1 : 0);
+        return;
+    }
+    if (getCollisionObject() || enabled_) return;
+    enabled_ = true;
+    reportDebugError(nullptr, "src/app/common/scene/layout/VireoLayoutInstanceObject", __LINE__, kRoleLayoutWarning,
+                     "disableできないLayoutInstanceです<%s>", name_.c_str());
+}
+
+}  // namespace vireo::scene::Layout

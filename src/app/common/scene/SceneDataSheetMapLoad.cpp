@@ -32,7 +32,7 @@ constexpr std::int32_t kMapNumberCommand = 235, kWindRebuildCommand = 190;
 
 MapLoadHooks gHooks;
 std::mutex gHooksLock;
-std::atomic<float> gTriggerBoxMinimum{0.0f};
+std::atomic<float> gMinimumTriggerHeight{7.0f};
 
 // Each absent neighbour says so once.
 enum Absent : std::int32_t {
@@ -82,8 +82,8 @@ void setMapLoadHooks(const MapLoadHooks& hooks) {
     gHooks = hooks;
 }
 const MapLoadHooks& mapLoadHooks() { return gHooks; }
-float getTriggerBoxMinimum() { return gTriggerBoxMinimum.load(); }
-void setTriggerBoxMinimum(float value) { gTriggerBoxMinimum.store(value); }
+float getMinimumTriggerHeight() { return gMinimumTriggerHeight.load(); }
+void setMinimumTriggerHeight(float height) { gMinimumTriggerHeight.store(height + 0.1f); }
 
 std::int32_t SceneDataSheet::runMapLoad(std::int32_t id) {
     while (stepMapLoad(id) == 0) {
@@ -111,7 +111,7 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
             FixedName::clear(mapLayoutName);
             absent(kAbsentPathSearch, "the path searches are not built yet: none is made");
             loadTimeScale = 5.0f;
-            setTriggerBoxMinimum(loadTimeScale + 0.1f);
+            setMinimumTriggerHeight(loadTimeScale);
             fieldObjectCount = 0;
             baseScreenEnv = nullptr;
             MapLoadZoneSlot slot;

@@ -60,9 +60,10 @@ struct MapLoadProgress {
 }  // namespace vireo::scene
 
 namespace vireo::scene {
-// The process-wide minimum the layout's trigger boxes apply to one extent, set by the load.
-float getTriggerBoxMinimum();
-void setTriggerBoxMinimum(float value);
+// The process-wide minimum height of gate trigger boxes: 7.0 until a map loads; every map load
+// sets it from its load time scale. setMinimumTriggerHeight (h) stores h + 0.1.
+float getMinimumTriggerHeight();
+void setMinimumTriggerHeight(float height);
 }  // namespace vireo::scene
 
 namespace vireo::scene {

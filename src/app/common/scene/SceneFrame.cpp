@@ -76,6 +76,8 @@ bool Scene::firstStepAfterPause() const {
 }
 
 void Scene::postStep() {
+    // Releases the elements ask for are deleted by the command pass right after.
+    updateElements(frameMsScaled_);
     runMainCommandLists();
 }
 
@@ -170,6 +172,38 @@ void Scene::debugDraw() {
 
 void Scene::lateInitialize() {
     onResidentReady();
+}
+
+}  // namespace vireo::scene
+
+namespace vireo::scene {
+
+void Scene::setGhostBody(Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body) {
+    ghostBody_.store(body);
+}
+
+void Scene::recordGate(const void* box) {
+    std::lock_guard<std::mutex> hold(gateLock_);
+    for (std::int32_t i = 0; i < recordedGateCount_; ++i)
+        if (recordedGates_[i] == box) return;
+    if (recordedGateCount_ < kRecordedGateCount) recordedGates_[recordedGateCount_++] = box;
+}
+
+bool Scene::isGateRecorded(const void* box) const {
+    std::lock_guard<std::mutex> hold(gateLock_);
+    for (std::int32_t i = 0; i < recordedGateCount_; ++i)
+        if (recordedGates_[i] == box) return true;
+    return false;
+}
+
+std::int32_t Scene::recordedGateCount() const {
+    std::lock_guard<std::mutex> hold(gateLock_);
+    return recordedGateCount_;
+}
+
+void Scene::clearRecordedGates() {
+    std::lock_guard<std::mutex> hold(gateLock_);
+    recordedGateCount_ = 0;
 }
 
 }  // namespace vireo::scene

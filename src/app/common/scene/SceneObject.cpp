@@ -28,6 +28,7 @@ void SceneObject::setPaused(bool on) {
     lock();
     setFlagBits(kFlagPaused, on);
     const std::vector<std::int32_t> attached = controls_;
+    for (SceneElement* e = firstElement_; e; e = e->ownerNext()) e->setPaused(on);
     unlock();
     Scene* scene = Scene::getInstance();
     if (!scene) return;
@@ -303,26 +304,11 @@ void SceneObject::detachElement(SceneElement* element) {
     element->owner_ = nullptr;
 }
 
-void SceneTriggerSource::addTrigger(std::int32_t callback, std::int32_t value, std::int32_t event,
-                                    std::int32_t subId) {
-    registrations_.push_back({callback, value, event, subId});
-}
-
-std::int32_t SceneTriggerSource::removeTrigger(std::int32_t callback, std::int32_t value) {
-    const auto before = registrations_.size();
-    registrations_.erase(
-        std::remove_if(registrations_.begin(), registrations_.end(),
-                       [&](const Registration& r) { return r.callback == callback && r.value == value; }),
-        registrations_.end());
-    return static_cast<std::int32_t>(before - registrations_.size());
-}
-
-bool SceneTriggerSource::findRegistration(std::int32_t event, std::int32_t* callback,
-                                          std::int32_t* value) const {
-    for (const Registration& r : registrations_)
-        if (r.event == event) {
-            *callback = r.callback;
-            *value = r.value;
+bool SceneTriggerSource::findTrigger(std::int32_t* callback, std::int32_t event, std::int32_t* value) const {
+    for (const SceneTriggerBinding& b : bindings_)
+        if (b.event == event) {
+            *callback = b.callback;
+            *value = b.value;
             return true;
         }
     *callback = -1;
@@ -330,42 +316,42 @@ bool SceneTriggerSource::findRegistration(std::int32_t event, std::int32_t* call
     return false;
 }
 
-void SceneTriggerSource::raise(std::int32_t objectHandle, std::int32_t event, const SceneValue16& first,
-                               const SceneValue16& second) const {
+void SceneTriggerSource::queueBindings(std::int32_t event, const SceneValue16& first,
+                                       const SceneValue16& second) const {
     Scene* scene = Scene::getInstance();
     if (!scene) return;
-    for (const Registration& r : registrations_)
-        if (r.event == event)
-            scene->postCallbackRequest(r.callback, objectHandle, event, r.value, first, second);
+    for (const SceneTriggerBinding& b : bindings_)
+        if (b.event == event) scene->postCallbackRequest(b.callback, b.source, event, b.value, first, second);
 }
 
-void SceneTriggerSource::raise(std::int32_t objectHandle, std::int32_t event, std::int32_t subId,
-                               const SceneValue16& first, const SceneValue16& second) const {
+void SceneTriggerSource::queueElementBindings(std::int32_t event, std::int32_t element,
+                                              const SceneValue16& first, const SceneValue16& second) const {
     Scene* scene = Scene::getInstance();
     if (!scene) return;
-    for (const Registration& r : registrations_)
-        if (r.event == event && r.subId == subId)
-            scene->postCallbackRequest(r.callback, objectHandle, event, r.value, first, second);
+    for (const SceneTriggerBinding& b : bindings_)
+        if (b.event == event && b.element == element)
+            scene->postCallbackRequest(b.callback, b.source, event, b.value, first, second);
 }
 
 namespace {
+// The list is read under the object's lock: a bind on another thread may grow it meanwhile.
 template <class T>
-void raiseLocked(T* self, std::int32_t event, const SceneValue16& first, const SceneValue16& second) {
+void fireLocked(T* self, std::int32_t event, const SceneValue16& first, const SceneValue16& second) {
     self->lock();
-    self->raise(self->handle(), event, first, second);
+    self->queueBindings(event, first, second);
     self->unlock();
 }
 }  // namespace
 
 void SceneActor::fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) {
-    raiseLocked(this, event, first, second);
+    fireLocked(this, event, first, second);
 }
 void SceneWorld::fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) {
-    raiseLocked(this, event, first, second);
+    fireLocked(this, event, first, second);
 }
 void SceneObstacle::fireTriggerEvent(std::int32_t event, const SceneValue16& first,
                                      const SceneValue16& second) {
-    raiseLocked(this, event, first, second);
+    fireLocked(this, event, first, second);
 }
 
 void SceneObject::syncTransform(std::int32_t) {
@@ -719,45 +705,108 @@ bool SceneObjectHiMoveControl::start(std::uint32_t, std::int32_t, std::int32_t, 
     return false;
 }
 
-// A registration holds one use of its callback and, for events 0..30, a scene binding, so
-// that the scene can find every object holding a callback.
-void SceneObject::addTrigger(std::int32_t callback, std::int32_t event, std::int32_t value, std::int32_t flag) {
+namespace {
+bool bindsEventList(std::int32_t event) {
+    return event >= 0 && event < Scene::kLinkLists;
+}
+
+// The callback element an element trigger records its events in; null for other kinds.
+SceneElementCallback* callbackElementOf(Scene& scene, std::int32_t element) {
+    if (element == -1) return nullptr;
+    SceneElement* e = scene.findElement(element);
+    return e ? e->asCallback() : nullptr;
+}
+}  // namespace
+
+void SceneObject::addTrigger(std::int32_t callback, std::int32_t event, std::int32_t value, std::int32_t lock) {
+    addElementTrigger(callback, -1, event, value, lock);
+}
+
+void SceneObject::addElementTrigger(std::int32_t callback, std::int32_t element, std::int32_t event,
+                                    std::int32_t value, std::int32_t lockFlag) {
     SceneTriggerSource* source = asTriggerSource();
     if (!source) notATriggerSource(this, "addTrigger");
+    Scene* scene = Scene::getInstance();
+    // Always under the lock (it is recursive): the trigger commands pass 0 while the list is
+    // shared with firing on other threads.
+    (void)lockFlag;
     lock();
-    source->addTrigger(callback, value, event, flag);
-    if (Scene* scene = Scene::getInstance()) {
-        if (SceneCallback* c = scene->findCallback(callback)) c->addUse();
-        if (event >= 0 && event < Scene::kLinkLists) scene->linkCallback(callback, handle(), event, value);
+    source->bindings_.push_back(SceneTriggerBinding{callback, handle(), element, event, value});
+    if (scene) {
+        SceneCallback* c = scene->findCallback(callback);
+        if (!c)
+            plat::os::fatal("[SceneObject] binding callback %08x, which the scene does not know, to event %d of \"%s\"",
+                            static_cast<unsigned>(callback), event, name().c_str());
+        c->addUse();
+        if (bindsEventList(event)) scene->linkCallback(callback, handle(), event, value);
+        if (SceneElementCallback* e = callbackElementOf(*scene, element))
+            if (e->findEventIndex(event) >= 0) e->enableEvent(event);
     }
     unlock();
 }
 
-void SceneObject::removeTrigger(std::int32_t callback, std::int32_t value, std::int32_t lockFlag,
+bool SceneObject::removeTrigger(std::int32_t callback, std::int32_t event, std::int32_t lockFlag,
                                 std::int32_t force) {
     SceneTriggerSource* source = asTriggerSource();
     if (!source) notATriggerSource(this, "removeTrigger");
     Scene* scene = Scene::getInstance();
     if (lockFlag) lock();
-    std::uint32_t events = 0;  // the binding lists to leave
-    std::int32_t removed = 0;
-    for (const SceneTriggerSource::Registration& r : source->registrations())
-        if (r.callback == callback && r.value == value) {
-            ++removed;
-            if (r.event >= 0 && r.event < Scene::kLinkLists) events |= 1u << r.event;
+    bool removed = false;
+    bool deleteCallback = false;
+    std::vector<SceneTriggerBinding>& list = source->bindings_;
+    for (std::size_t i = 0; i < list.size();) {
+        const SceneTriggerBinding b = list[i];
+        if (b.callback != callback || b.event != event) {
+            ++i;
+            continue;
         }
-    source->removeTrigger(callback, value);
-    bool removal = false;
-    if (scene && removed > 0) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));  // erases from the list being walked
+        removed = true;
+        if (!scene) continue;
         SceneCallback* c = scene->findCallback(callback);
-        std::int32_t left = 0;
-        for (std::int32_t i = 0; i < removed && c; ++i) left = c->releaseUse();
-        for (std::int32_t e = 0; e < Scene::kLinkLists; ++e)
-            if (events & (1u << e)) scene->unlinkCallback(callback, handle(), e);
-        removal = c && left <= 0 && (force != 0 || c->deletable());
+        const bool gone = !c || c->releaseUse() <= 0;
+        const bool mayDelete = force != 0 || (c && c->deletable());
+        if (gone && mayDelete && c) deleteCallback = true;
+        if (SceneElementCallback* e = callbackElementOf(*scene, b.element)) {
+            if (e->findEventIndex(event) >= 0 && (e->flags() & (1u << e->findEventIndex(event))))
+                e->disableEvent(event);
+            if (e->enabledEventCount() == 0) scene->releaseElement(b.element);
+        }
+        if (bindsEventList(event)) scene->unlinkCallback(callback, handle(), event);
     }
     if (lockFlag) unlock();
-    if (removal) scene->requestCallbackRemove(callback);
+    if (deleteCallback) scene->post(0, false, 6, SceneValue16::ofInt(callback), SceneValue16::ofInt(1));
+    return removed;
+}
+
+void SceneObject::addScriptTrigger(std::int32_t* callback, const SceneValue16& value, std::int32_t event,
+                                   std::int32_t userValue) {
+    if (!asTriggerSource()) notATriggerSource(this, "addScriptTrigger");
+    auto* script = new SceneCallbackObjectScript(handle(), value.asName());
+    // The scene deletes it once no binding uses it.
+    script->flags |= SceneCallback::kFlagDeleteOnRelease;
+    *callback = script->id();
+    addTrigger(script->id(), event, userValue, 1);
+}
+
+void SceneObject::fireElementTrigger(std::int32_t event, std::int32_t element, const SceneValue16& first,
+                                     const SceneValue16& second) {
+    SceneTriggerSource* source = asTriggerSource();
+    if (!source) notATriggerSource(this, "fireElementTrigger");
+    lock();
+    source->queueElementBindings(event, element, first, second);
+    unlock();
+}
+
+void SceneObject::releaseTriggerBindings() {
+    SceneTriggerSource* source = asTriggerSource();
+    if (!source) return;
+    lock();
+    while (!source->bindings_.empty()) {
+        const SceneTriggerBinding& first = source->bindings_.front();
+        removeTrigger(first.callback, first.event, 0, 0);
+    }
+    unlock();
 }
 
 void SceneActor::setEnableBit(std::int32_t bit, bool on) {

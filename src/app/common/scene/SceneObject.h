@@ -76,6 +76,9 @@ public:
     // Raises an event on this object's trigger registrations; stops the program on an object
     // that is no trigger source (trigger sources override it).
     virtual void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second);
+    // Before a trigger source is destroyed: every binding goes as removeTrigger (no force)
+    // would take it. Nothing for other objects.
+    void releaseTriggerBindings();
     // Returns 1; the name may equal another object's.
     virtual std::int32_t rename(const FixedName& name);
 
@@ -103,10 +106,19 @@ public:
     virtual void notify(std::int32_t, const SceneValue16&, const SceneValue16&) {}
     // The trigger operations of a trigger source. On an object that is no trigger source
     // they stop the program: every caller from outside (the trigger commands, the API) tests
-    // asTriggerSource first.
-    virtual void addTrigger(std::int32_t callback, std::int32_t event, std::int32_t value, std::int32_t flag);
-    virtual void removeTrigger(std::int32_t callback, std::int32_t value, std::int32_t lockFlag,
-                               std::int32_t flag);
+    // asTriggerSource first. Binding takes one use of the callback (a callback the scene does
+    // not know stops the program) and, for events 0..30, enters the scene's event list.
+    virtual void addTrigger(std::int32_t callback, std::int32_t event, std::int32_t value, std::int32_t lock);
+    virtual void addElementTrigger(std::int32_t callback, std::int32_t element, std::int32_t event,
+                                   std::int32_t value, std::int32_t lock);
+    // Removes every binding of the callback and event; true when one went. A callback left
+    // without uses that may go (force, or its own flags) is deleted through command 6.
+    virtual bool removeTrigger(std::int32_t callback, std::int32_t event, std::int32_t lock, std::int32_t force);
+    // Makes a script callback naming the handler in value, binds it and writes its id.
+    virtual void addScriptTrigger(std::int32_t* callback, const SceneValue16& value, std::int32_t event,
+                                  std::int32_t userValue);
+    virtual void fireElementTrigger(std::int32_t event, std::int32_t element, const SceneValue16& first,
+                                    const SceneValue16& second);
     virtual void setMoveEnabled(bool) {}
     virtual void setPartState(std::int32_t, bool) {}
     virtual std::int32_t setPartValue(std::int32_t, std::int32_t) { return 0; }
@@ -470,33 +482,38 @@ public:
     virtual const SceneObjectLink* sceneLink() const = 0;
 };
 
-// Callback registrations of an object that raises events (the world, actors, obstacles):
-// each {callback handle, user value, event kind, sub-id}. Raising an event posts one
-// callback request per registration of that kind to the scene's ring. Guarded by the owning
-// object's lock.
+// One binding of a scene callback to an event of a trigger source: the callback id, the
+// source's own handle, the element it was made through (-1 none), the event id (-1 binds no
+// event list of the scene) and the user value handed back with each invocation.
+struct SceneTriggerBinding {
+    std::int32_t callback = -1;
+    std::int32_t source = -1;
+    std::int32_t element = -1;
+    std::int32_t event = -1;
+    std::int32_t value = 0;
+};
+
+// The binding list of an object that raises events (the world, actors, obstacles), in bind
+// order. Firing queues one invocation per matching binding in the scene's callback ring; the
+// scene runs them later, after its command pass. The list is guarded by the owning object's
+// lock; the scene-aware operations (use counts, the scene's event lists, element event sets)
+// are SceneObject's trigger operations, which every caller goes through.
 class SceneTriggerSource {
 public:
-    struct Registration {
-        std::int32_t callback = -1;
-        std::int32_t value = 0;
-        std::int32_t event = -1;
-        std::int32_t subId = 0;
-    };
-
-    void addTrigger(std::int32_t callback, std::int32_t value, std::int32_t event, std::int32_t subId = 0);
-    // Removes every registration of the callback with that value; how many went.
-    std::int32_t removeTrigger(std::int32_t callback, std::int32_t value);
-    // The first registration for the event kind: false (callback -1, value 0) when none.
-    bool findRegistration(std::int32_t event, std::int32_t* callback, std::int32_t* value) const;
-    void raise(std::int32_t objectHandle, std::int32_t event, const SceneValue16& first,
-               const SceneValue16& second) const;
-    // The second raise form: only registrations of that event whose sub-id matches.
-    void raise(std::int32_t objectHandle, std::int32_t event, std::int32_t subId, const SceneValue16& first,
-               const SceneValue16& second) const;
-    const std::vector<Registration>& registrations() const { return registrations_; }
+    // The first binding of the event: its callback id and user value; false with -1 and 0
+    // when none.
+    bool findTrigger(std::int32_t* callback, std::int32_t event, std::int32_t* value) const;
+    // Queues every binding of the event; the element form only those made through element.
+    // Nothing is called here; the 1,024th pending invocation stops the program.
+    void queueBindings(std::int32_t event, const SceneValue16& first, const SceneValue16& second) const;
+    void queueElementBindings(std::int32_t event, std::int32_t element, const SceneValue16& first,
+                              const SceneValue16& second) const;
+    const std::vector<SceneTriggerBinding>& bindings() const { return bindings_; }
 
 private:
-    std::vector<Registration> registrations_;
+    friend class SceneObject;
+    std::int32_t unusedWord_ = 0;
+    std::vector<SceneTriggerBinding> bindings_;
 };
 
 }  // namespace vireo::scene

@@ -16,6 +16,10 @@ namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
 }
 
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
+struct ContactEvent;
+}
+
 namespace vireo::scene::Layout {
 class VireoLayoutInstanceObject;
 }
@@ -332,10 +336,6 @@ public:
     SceneActor* asActor() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
-    // Direct calls on the class reach the registration list; the object-level operations
-    // (through SceneObject) take the object's lock first.
-    using SceneTriggerSource::addTrigger;
-    using SceneTriggerSource::removeTrigger;
 
     // Ready: no disable bit set, or either ready bit.
     static constexpr std::uint32_t kStateReadyBits = 0x3;
@@ -1110,21 +1110,37 @@ public:
     SceneWorld* asWorld() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
-    // Direct calls on the class reach the registration list; the object-level operations
-    // (through SceneObject) take the object's lock first.
-    using SceneTriggerSource::addTrigger;
-    using SceneTriggerSource::removeTrigger;
 };
 
+class SceneOverlapObject;
+
+// An object whose only body is one overlap shape (SceneOverlapObject.h), placed at its
+// global matrix times overlapOffset on every sync.
 class SceneObstacle : public SceneObject, public SceneTriggerSource {
 public:
+    SceneObstacle() {
+        overlapOffset.setIdentity();
+        setFlagBits(1u << 1, true);  // in the selected debug-shape pass
+    }
+    ~SceneObstacle() override;
     SceneObstacle* asObstacle() override { return this; }
     SceneTriggerSource* asTriggerSource() override { return this; }
     void fireTriggerEvent(std::int32_t event, const SceneValue16& first, const SceneValue16& second) override;
-    // Direct calls on the class reach the registration list; the object-level operations
-    // (through SceneObject) take the object's lock first.
-    using SceneTriggerSource::addTrigger;
-    using SceneTriggerSource::removeTrigger;
+    void syncTransform(std::int32_t flag) override;
+    // The overlap body of a type (0..4, see obstacleOverlapShape) in mode 1; another type or
+    // a body that cannot be made stops the program.
+    void createOverlapBody(std::int32_t type, float a, float b, float c);
+    void setCollisionMatrix(const Varn::Kiva::Engine::Math::Matrix44& m);
+    void updateCollision();
+    void getCollisionMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const { *out = overlapOffset; }
+    void getCollisionInverseMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
+
+    SceneOverlapObject* overlapBody = nullptr;  // owned
+    Varn::Kiva::Engine::Math::Matrix44 overlapOffset;
+    std::int32_t overlapReports = 0;  // contacts the body reported
+
+private:
+    static void onOverlap(void* owner, const Varn::Kiva::Engine::Kinet::RigidDynamics::ContactEvent* event);
 };
 
 }  // namespace vireo::scene

@@ -385,6 +385,9 @@ void Scene::destroyObjectFinal(std::int32_t handle) {
         bgFocusHandle_ = -1;
         bgFocusWord_ = 0;
     }
+    // The bindings go first, outside the table lock: a binding made through an element
+    // releases that element, which takes the lock.
+    if (SceneObject* object = findObject(handle)) object->releaseTriggerBindings();
     lock(kObjectTableLock);
     removeObject(handle);
     unlock(kObjectTableLock);

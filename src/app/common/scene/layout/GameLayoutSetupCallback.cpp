@@ -1,5 +1,7 @@
 #include "app/common/scene/layout/GameLayoutSetupCallback.h"
 
+#include <app/common/scene/layout/VireoLayoutBaseObjects.h>
+
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/Display/LayoutDisplayManager.h>
@@ -11,6 +13,7 @@
 namespace vireo::scene::layout {
 
 namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+using ::vireo::scene::Layout::registerGameBaseObjectCreators;
 
 bool GameLayoutSetupCallback(void*) {
     if (!Lay::GetLayoutMemoryBackingSpace()) {
@@ -19,8 +22,9 @@ bool GameLayoutSetupCallback(void*) {
         Lay::CreateLayoutMemoryBackingSpace(settings);
     }
     // The game's own factory core and sound-effect creator come with its placed objects;
-    // until then the library's default factory serves.
+    // until then the library's default factory serves, with the game's base objects.
     Lay::SetLayoutObjectFactory(new (Lay::LayTag("Kiva.Lay.Factory")) Lay::Layout::LayoutObjectFactory());
+    registerGameBaseObjectCreators();
     Lay::SetLayoutDisplayManager(new (Lay::LayTag("Kiva.Lay.Disp")) Lay::Display::NullDisplayManager());
     Lay::SetLayoutWorld(new (Lay::LayTag("Kiva.Lay.Layout.World")) Lay::Layout::LayoutWorld());
     Lay::SetLayExternalObjectManager(new (Lay::LayTag("Kiva.Lay.Extrn"))

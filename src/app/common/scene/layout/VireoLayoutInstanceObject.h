@@ -16,8 +16,13 @@ namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 class ILayoutInstanceObject;
 class IScreenEnvBaseObject;
 }  // namespace Varn::Kiva::Engine::Lay::Calyra::Layout
+namespace Varn::Kiva::Engine::Lay::Calyra::External::Kinet {
+class ILayRigidBodyManipulator;
+}
 
 namespace vireo::scene::Layout {
+
+class VireoLayoutInstanceSharedFolder;
 
 class VireoLayoutInstanceObject {
 public:
@@ -48,8 +53,16 @@ public:
     std::int32_t getBaseObjectParamKind() const { return kind_; }
     EngineInstance* getLayoutInstance() const { return engine_; }
 
-    bool isEnabled() const { return enabled_; }
-    void setEnabled(bool on) { enabled_ = on; }
+    // Enabling. An instance over an engine instance switches its collision part (trigger,
+    // collision and screen-environment boxes, attributes) with its enabled bit and is enabled
+    // while both are on; a null-kind instance switches the wind source of its name; any other
+    // cannot be switched off: it reports "disableできないLayoutInstanceです<%s>" and stays
+    // enabled. An instance made by name (no engine instance) only keeps the bit.
+    bool isEnabled() const;
+    void setEnabled(bool on);
+    // The collision part; null without one.
+    using CollisionPart = ::Varn::Kiva::Engine::Lay::Calyra::External::Kinet::ILayRigidBodyManipulator;
+    CollisionPart* getCollisionObject() const;
     bool hasUserData() const { return userData_; }
     void setUserData(bool on) { userData_ = on; }
     // The route-marker query of position markers: no in the base.
@@ -152,6 +165,43 @@ public:
         ++visibilityChanges;
     }
     std::int32_t visibilityChanges = 0;
+    // The four visibility requests (n = 0..3, all set at first); the instance is shown only
+    // while all four are set. Request 0 is the engine's own and a caller error here (stop);
+    // the layout asks with 2, the field's shutters and doors and the zone with 3.
+    void setVisibleRequest(std::int32_t request, bool on);
+    std::uint8_t visibleRequests() const { return visibleRequests_; }
+
+    // The box: its origin is the middle of its bottom face and its scale its full size. The
+    // half size (w 1) and the world position of the centre (w 1); a unit box without engine.
+    void getHalfSize(float out[4]) const;
+    void getBoxCenter(float out[4]) const;
+
+    // ---- The instance's game data (set up once from the layout data) ----
+    // Game flags, a 16-bit value, and the group list: a 32-bit mask of groups 0..31, or with
+    // flag bit 5 a byte list {count; ids} (count 255: member of every group) that lies inside
+    // the layout data (checked at set-up; a list that does not is reported and dropped).
+    struct GameData {
+        bool present = false;
+        std::uint8_t flags = 0;
+        std::uint16_t value = 0;
+        std::uint32_t groupMask = 0;
+        const std::uint8_t* groupList = nullptr;  // into the layout data; null: none
+    };
+    GameData gameData;
+    // Reads the game data of the engine instance (its user-data record); false without one.
+    bool setUpGameData();
+    bool hasGameFlag(std::int32_t bit) const { return (gameData.flags >> bit) & 1u; }
+    std::uint16_t getGameValue() const { return gameData.value; }
+    // Fills buffer with the group ids and *length with their number: 255 (buffer untouched)
+    // for a member of every group. A byte list longer than the buffer copies what fits with
+    // one report. A null buffer, and a buffer under 32 bytes for the mask form, stop.
+    void getGroupIds(std::int32_t* length, std::uint8_t* buffer, std::int32_t size) const;
+
+    // The shared folder the instance belongs to (set by the folder's set-up; null: none) and
+    // up to capacity other instances of it, in folder order; how many.
+    VireoLayoutInstanceSharedFolder* sharedFolder = nullptr;
+    VireoLayoutInstanceSharedFolder* getSharedFolder() const { return sharedFolder; }
+    std::int32_t getFolderMates(VireoLayoutInstanceObject** out, std::int32_t capacity) const;
     // The model's mask bits.
     std::uint32_t modelMask = 0;
     // The touch plan's enabled bit, switched by the data sheet on the main thread.
@@ -160,6 +210,12 @@ public:
     static constexpr std::uint32_t kTouchable = 1u << 2;
     std::uint32_t touchWord = 0;
     virtual bool isTouchKind() const { return false; }
+
+protected:
+    // What a switch of the enabled bit does beyond the bit (see setEnabled).
+    virtual void onEnabledChanged();
+    // The bit alone, the collision part untouched.
+    void markEnabled(bool on) { enabled_ = on; }
 
 private:
     std::string name_;
@@ -170,6 +226,7 @@ private:
     bool enabled_ = true;
     bool userData_ = false;
     bool visible_ = true;
+    std::uint8_t visibleRequests_ = 0xF;
     Matrix44 box_;
 
     static Matrix44 identityMatrix() {

@@ -41,6 +41,15 @@ public:
         ++attributeBlendWrites;
     }
 
+    // The scene attributes' masks by name; the map's layout fills them. 0 for a name that no
+    // attribute has.
+    std::map<std::string, std::uint32_t> attributeMasks;
+    std::uint32_t getAttributeMaskByName(const char* name) const {
+        if (name == nullptr) return 0;
+        const auto it = attributeMasks.find(name);
+        return it == attributeMasks.end() ? 0 : it->second;
+    }
+
     // The index of the event entry of that name; -1 when none.
     std::int32_t findEvent(const char* name) const {
         for (std::size_t i = 0; i < events.size(); ++i)

@@ -99,11 +99,11 @@ TEST_F(SceneApiEventsTest, CallbackElementIsSetUpOnlyWhenMade) {
     SceneElement* element = scene_->findElement(posted[1].arg(2));
     ASSERT_NE(element, nullptr);
     ASSERT_EQ(element->type(), kSceneElementCallback);
-    const SceneElementCallback::Record& record = static_cast<SceneElementCallback*>(element)->record;
-    EXPECT_EQ(record.value, 11);
-    EXPECT_EQ(record.target, 12);
-    EXPECT_EQ(record.level, 0.25f);
-    EXPECT_EQ(record.state, 1);
+    const SceneElementCallback& watch = *element->asCallback();
+    EXPECT_EQ(watch.callbackId, 11);
+    EXPECT_EQ(watch.watched, 12);
+    EXPECT_EQ(watch.radius, 0.25f);
+    EXPECT_EQ(watch.callbackState, 1);
 }
 
 TEST_F(SceneApiEventsTest, FenceStaysKnownUntilTheCommandsBeforeItHaveRun) {

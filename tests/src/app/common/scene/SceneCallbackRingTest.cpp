@@ -107,7 +107,7 @@ TEST_F(SceneRingTest, RetargetingMovesStoppedRequestsToTheActorsRegistration) {
     other->flags |= SceneCallback::kFlagOwnedByScene;
     const std::int32_t otherHandle = scene_->addCallback(other);
     const std::int32_t actor = scene_->createObject(kSceneObjectActor);
-    scene_->findActor(actor)->addTrigger(otherHandle, 9, 30);
+    scene_->findActor(actor)->addTrigger(otherHandle, 30, 9, 1);
     scene_->setFlagBits(Scene::kFlagTimeStopped, true);
     post(30, 1);
     post(31, 1);
@@ -124,7 +124,7 @@ TEST_F(SceneRingTest, RetargetingMovesStoppedRequestsToTheActorsRegistration) {
 }
 
 TEST_F(SceneRingTest, ObjectCreationRaisesWorldEventZero) {
-    scene_->rootObject()->asTriggerSource()->addTrigger(handle_, 3, 0);
+    scene_->rootObject()->addTrigger(handle_, 0, 3, 1);
     const std::int32_t object = scene_->createObject(kSceneObjectNull);
     scene_->processCallbackRequests();
     ASSERT_EQ(callback_->seen.size(), 1u);

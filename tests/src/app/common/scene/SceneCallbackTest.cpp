@@ -107,13 +107,16 @@ TEST_F(SceneCallbackTest, BindingsHoldUsesAndDetachingWithForceRemovesTheCallbac
 
     EXPECT_EQ(scene_->detachCallbackObjects(id, true), 0);
     std::int32_t found = -1, value = 0;
-    EXPECT_FALSE(scene_->findActor(a)->findRegistration(5, &found, &value));
-    EXPECT_FALSE(scene_->findActor(b)->findRegistration(9, &found, &value));
+    EXPECT_FALSE(scene_->findActor(a)->findTrigger(&found, 5, &value));
+    EXPECT_FALSE(scene_->findActor(b)->findTrigger(&found, 9, &value));
     EXPECT_EQ(callback->useCount.load(), 0);
     EXPECT_EQ(bindingsOf(5), 0);
     EXPECT_EQ(bindingsOf(9), 0);
-    EXPECT_NE(callback->flags & SceneCallback::kFlagRemoveRequested, 0u);
-    EXPECT_EQ(scene_->commandListCount(0), 1);  // command 5, once
+    // The last binding to go posts command 6 (id, 1) once; its pass requests the removal.
+    const std::vector<SceneCommand> posted = scene_->listedCommands(0);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].id, 6);
+    EXPECT_EQ(posted[0].arg(1), 1);
     scene_->runMainCommandLists();
     EXPECT_EQ(scene_->findCallback(id), nullptr);
 }
@@ -168,23 +171,26 @@ TEST_F(SceneCallbackTest, CommandSixWithoutItsFlagDetachesEveryHolder) {
     EXPECT_EQ(scene_->findCallback(id), nullptr);
 }
 
-TEST_F(SceneCallbackTest, RaisingPostsOneRequestPerMatchingRegistration) {
+TEST_F(SceneCallbackTest, FiringQueuesOneRequestPerMatchingBinding) {
     RecordingCallback callback;
     const std::int32_t actor = scene_->createObject(kSceneObjectActor);
+    const std::int32_t element = scene_->createElement(kSceneElementCallback, actor);
     SceneActor* a = scene_->findActor(actor);
-    a->SceneTriggerSource::addTrigger(callback.id(), 10, 6, 1);
-    a->SceneTriggerSource::addTrigger(callback.id(), 11, 6, 2);
-    a->SceneTriggerSource::addTrigger(callback.id(), 12, 7, 1);
+    a->addTrigger(callback.id(), 6, 10, 1);
+    a->addElementTrigger(callback.id(), element, 6, 11, 1);
+    a->addTrigger(callback.id(), 7, 12, 1);
     const SceneValue16 first = SceneValue16::ofInt(41), second = SceneValue16::ofInt(42);
-    a->raise(actor, 6, first, second);
+    a->fireTriggerEvent(6, first, second);
     EXPECT_EQ(scene_->pendingCallbackRequests(), 2);
-    a->raise(actor, 6, 2, first, second);
+    a->fireElementTrigger(6, element, first, second);
     EXPECT_EQ(scene_->pendingCallbackRequests(), 3);
     scene_->processCallbackRequests();
     ASSERT_EQ(callback.seen.size(), 3u);
     EXPECT_EQ(callback.seen[2], std::make_pair(actor, 6));
     EXPECT_EQ(callback.lastValue, 11);
     EXPECT_EQ(callback.lastFirst.asInt(), 41);
+    a->removeTrigger(callback.id(), 6, 1, 0);
+    a->removeTrigger(callback.id(), 7, 1, 0);
     scene_->removeCallback(callback.id());
 }
 

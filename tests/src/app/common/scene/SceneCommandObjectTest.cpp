@@ -180,32 +180,32 @@ TEST_F(SceneCommandObjectTest, TriggerCommandsRegisterOnTriggerSourcesOnly) {
     const std::int32_t cb = scene_->addCallback(&callback);
     std::int32_t found = -1, value = 0;
     run(26, cb, 0);
-    for (std::int32_t e = 0; e < 32; ++e) EXPECT_FALSE(actor()->findRegistration(e, &found, &value)) << e;
+    for (std::int32_t e = 0; e < 32; ++e) EXPECT_FALSE(actor()->findTrigger(&found, e, &value)) << e;
     run(26, SceneValue16::ofInt(actor_), SceneValue16::ofInt(cb), SceneValue16::ofInt(static_cast<std::int32_t>(0xC0000000u)));
-    EXPECT_TRUE(actor()->findRegistration(30, &found, &value));
+    EXPECT_TRUE(actor()->findTrigger(&found, 30, &value));
     EXPECT_EQ(found, cb);
-    EXPECT_FALSE(actor()->findRegistration(31, &found, &value));
+    EXPECT_FALSE(actor()->findTrigger(&found, 31, &value));
 
     run(25, cb, 5, 77);
     run(25, cb, 5, 78);
     run(31, 5, 123);
-    EXPECT_EQ(callback.seen.size(), 2u);  // one request per registration of the event
-    run(28, cb, 77);
+    EXPECT_EQ(callback.seen.size(), 2u);  // one request per binding of the event
+    run(28, cb, 5);  // both bindings of the callback and event
     callback.seen.clear();
     run(31, 5);
-    EXPECT_EQ(callback.seen.size(), 1u);
+    EXPECT_EQ(callback.seen.size(), 0u);
 
     // A camera has no trigger list.
     const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
     run(25, SceneValue16::ofInt(camera), SceneValue16::ofInt(cb), SceneValue16::ofInt(5));
     run(31, SceneValue16::ofInt(camera), SceneValue16::ofInt(5));
-    EXPECT_EQ(callback.seen.size(), 1u);
+    EXPECT_EQ(callback.seen.size(), 0u);
 
     run(29, SceneValue16::ofInt(cb), SceneValue16::ofInt(7), SceneValue16::ofInt(3));
-    EXPECT_TRUE(scene_->rootObject()->asTriggerSource()->findRegistration(7, &found, &value));
+    EXPECT_TRUE(scene_->rootObject()->asTriggerSource()->findTrigger(&found, 7, &value));
     EXPECT_EQ(value, 3);
-    run(30, SceneValue16::ofInt(cb), SceneValue16::ofInt(3));
-    EXPECT_FALSE(scene_->rootObject()->asTriggerSource()->findRegistration(7, &found, &value));
+    run(30, SceneValue16::ofInt(cb), SceneValue16::ofInt(7));
+    EXPECT_FALSE(scene_->rootObject()->asTriggerSource()->findTrigger(&found, 7, &value));
     scene_->removeCallback(cb);
 }
 

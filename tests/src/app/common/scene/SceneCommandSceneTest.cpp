@@ -258,8 +258,8 @@ TEST_F(SceneCommandSceneTest, ElementCommandsReachOnlyTheirOwnKindOfElement) {
     for (std::int32_t target : {sound, model, constraint})
         run(156, target, 7, 8, 9);
     EXPECT_EQ(c->target, 7);
-    EXPECT_EQ(c->secondValue, 8);
-    EXPECT_EQ(c->thirdValue, 9);
+    EXPECT_EQ(c->mode, 8);
+    EXPECT_EQ(c->joint, 9);
     for (std::int32_t target : {sound, constraint, model}) {
         scene_->post(0, false, 157, SceneValue16::ofInt(target), SceneValue16::ofName(name("m_a")),
                      SceneValue16::ofName(name("m_b")), SceneValue16::ofName(name("m_c")));
@@ -280,9 +280,9 @@ TEST_F(SceneCommandSceneTest, ElementCommandsReachOnlyTheirOwnKindOfElement) {
         }
     }
     scene_->runMainCommandLists();
-    EXPECT_FLOAT_EQ(c->offsetMatrix.row[0].x, 161.0f);
-    EXPECT_FLOAT_EQ(c->targetMatrix.row[0].x, 162.0f);
-    EXPECT_FLOAT_EQ(c->targetMatrix.row[3].w, 1.0f);
+    EXPECT_FLOAT_EQ(c->innerOffset.row[0].x, 161.0f);
+    EXPECT_FLOAT_EQ(c->outerOffset.row[0].x, 162.0f);
+    EXPECT_FLOAT_EQ(c->outerOffset.row[3].w, 1.0f);
 
     // Released elements: the commands do nothing.
     run(3, constraint);

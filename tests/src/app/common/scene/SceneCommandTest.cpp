@@ -257,7 +257,7 @@ TEST_F(SceneCommandTest, DeletingTwicePostsOnceAndRaisesWorldEventOne) {
     auto* listener = new RecordingCallback;
     listener->flags |= SceneCallback::kFlagOwnedByScene;
     const std::int32_t cb = scene_->addCallback(listener);
-    scene_->rootObject()->asTriggerSource()->addTrigger(cb, 44, 1);
+    scene_->rootObject()->addTrigger(cb, 1, 44, 1);
     const std::int32_t object = scene_->createObject(kSceneObjectNull);
     scene_->deleteObject(object);
     scene_->deleteObject(object);

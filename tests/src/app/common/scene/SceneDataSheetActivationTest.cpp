@@ -144,7 +144,7 @@ protected:
             return 0;
         });
         for (std::int32_t event = 3; event <= 6; ++event)
-            scene_->rootObject()->asTriggerSource()->addTrigger(events(), 0, event);
+            scene_->rootObject()->addTrigger(events(), event, 0, 1);
         Gf::randomSeed(7);
         printed();
     }

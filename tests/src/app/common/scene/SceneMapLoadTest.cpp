@@ -122,7 +122,7 @@ TEST_F(SceneMapLoadTest, AMapSetWithoutLayoutRunsEveryStepInOrderAndCompletes) {
     EXPECT_STREQ("mapset_wg", sheet_->mapLayoutName.c_str());
     EXPECT_EQ(nullptr, sheet_->layoutManager);
     EXPECT_FLOAT_EQ(2.0f, sheet_->loadTimeScale);
-    EXPECT_FLOAT_EQ(5.1f, getTriggerBoxMinimum());
+    EXPECT_FLOAT_EQ(5.1f, getMinimumTriggerHeight());
     EXPECT_TRUE(gReady.load());
     // A stage past the last answers 0 and changes nothing.
     sheet_->loadStage = 20;

@@ -118,7 +118,7 @@ TEST_F(SceneObjectBaseTest, TriggerCommandsForAnObjectThatIsNoTriggerSourceDoNot
                  SceneValue16::ofInt(0));
     scene_->runMainCommandLists();
     std::int32_t found = -1, value = 0;
-    EXPECT_TRUE(scene_->findActor(actor)->findRegistration(7, &found, &value));
+    EXPECT_TRUE(scene_->findActor(actor)->findTrigger(&found, 7, &value));
     EXPECT_EQ(found, cb);
 }
 

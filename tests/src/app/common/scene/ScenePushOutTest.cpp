@@ -199,8 +199,8 @@ TEST_F(ScenePushOutTest, APendingTouchRaisesEventTwentyOnBothUnlessMovementIsPau
     gPlayer = player->handle();
     setPlayerHandleSource(&playerHandle);
     setInteractionTargetSink(&interactionSink);
-    player->SceneTriggerSource::addTrigger(callback.id(), 1, 20);
-    other->SceneTriggerSource::addTrigger(callback.id(), 2, 20);
+    player->addTrigger(callback.id(), 20, 1, 1);
+    other->addTrigger(callback.id(), 20, 2, 1);
     other->touchReady = true;
 
     scene_->requestPlayerTouch(other->handle());

@@ -1,0 +1,220 @@
+// A layout instance's game data read from layout data written with LybWriter: the group list
+// in both forms (with the byte list cut to the caller's buffer and one outside the data
+// dropped), the visibility requests and the folder mates.
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <app/common/scene/SceneDataSheetActivation.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ScreenMessages.h>
+#include <writers/LybWriter.h>
+
+#include <cstring>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vireo::scene::Layout::test {
+namespace {
+
+namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+namespace L = Lay::Layout;
+
+std::size_t listedReports() {
+    std::size_t n = 0;
+    ScreenMessage m{};
+    for (std::int32_t row = 0; row < screenMessageRowCount(); ++row) n += getScreenMessage(row, &m) ? 1 : 0;
+    return n;
+}
+
+class InstanceGameDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initDebugLog();
+        ::vireo::testing::clearScreenMessages();
+        if (!Lay::GetLayoutMemoryBackingSpace()) {
+            Lay::LayoutMemorySettings settings;
+            settings.remainCheck = 0;
+            Lay::CreateLayoutMemoryBackingSpace(settings);
+            madeSpace_ = true;
+        }
+    }
+    void TearDown() override {
+        wrappers_.clear();
+        for (auto* e : engines_) delete e;
+        if (madeSpace_) Lay::SetLayoutMemoryBackingSpace(nullptr, false);
+        ::vireo::testing::clearScreenMessages();
+    }
+    // An instance whose user data is {flags, value, group field}; with a byte list the field
+    // points to it. The list is written last, so a count past it runs out of the data.
+    VireoLayoutInstanceObject* instance(std::uint8_t flags, std::uint32_t mask, const std::vector<std::uint8_t>* list,
+                                        const laytest::LybWriter::Placement& placement = {}) {
+        laytest::LybWriter& w = writers_.emplace_back();
+        const std::uint32_t data = w.Alloc(12);
+        w.U8(data + 4, flags);
+        w.U16(data + 6, 0x1234);
+        const std::uint32_t record = w.Instance("inst", 0, placement, 0x3, data);
+        if (list) {
+            const std::uint32_t bytes = w.Alloc(std::uint32_t(list->size()));
+            for (std::size_t i = 0; i < list->size(); ++i) w.U8(bytes + std::uint32_t(i), (*list)[i]);
+            w.Pointer(data, 12, 8, bytes);
+        } else {
+            w.U32(data + 8, mask);
+        }
+        laytest::LybWriter::Built& b = built_.emplace_back(w.Build(0));
+        auto* engine = new (Lay::LayTag("Kiva.Lay.Layout.InstObj")) L::LayoutInstanceObject;
+        engine->SetChunk(L::ChunkView(b.Chunk(), b.ChunkLength()));
+        engine->SetBinary(record);
+        engine->SetTypeDataRef(record + 20);
+        engines_.push_back(engine);
+        wrappers_.push_back(std::make_unique<VireoLayoutInstanceObject>(engine));
+        VireoLayoutInstanceObject* v = wrappers_.back().get();
+        EXPECT_TRUE(v->setUpGameData());
+        return v;
+    }
+    std::list<laytest::LybWriter> writers_;
+    std::list<laytest::LybWriter::Built> built_;
+    std::vector<L::LayoutInstanceObject*> engines_;
+    std::vector<std::unique_ptr<VireoLayoutInstanceObject>> wrappers_;
+    bool madeSpace_ = false;
+};
+
+TEST_F(InstanceGameDataTest, TheMaskFormListsTheSetBitsInOrder) {
+    struct Case {
+        std::uint32_t mask;
+        std::vector<std::uint8_t> ids;
+    };
+    const Case cases[] = {{0, {}}, {0x80000022u, {1, 5, 31}}, {0xFFFFFFFFu, {}}};
+    for (const Case& c : cases) {
+        VireoLayoutInstanceObject* v = instance(0x11, c.mask, nullptr);
+        EXPECT_TRUE(v->hasGameFlag(0));
+        EXPECT_TRUE(v->hasGameFlag(4));
+        EXPECT_FALSE(v->hasGameFlag(1));
+        EXPECT_EQ(v->getGameValue(), 0x1234);
+        std::uint8_t buffer[32];
+        std::int32_t length = -1;
+        v->getGroupIds(&length, buffer, sizeof buffer);
+        if (c.mask == 0xFFFFFFFFu) {
+            EXPECT_EQ(length, 32);
+            continue;
+        }
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + length), c.ids) << c.mask;
+    }
+}
+
+TEST_F(InstanceGameDataTest, TheByteListFormCopiesItsIdsAndCount255MeansEveryGroup) {
+    const std::vector<std::uint8_t> three = {3, 7, 2, 9};
+    const std::vector<std::uint8_t> every = {255};
+    std::uint8_t buffer[32];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    std::int32_t length = -1;
+    instance(1u << 5, 0, &three)->getGroupIds(&length, buffer, sizeof buffer);
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + length), (std::vector<std::uint8_t>{7, 2, 9}));
+    std::memset(buffer, 0xEE, sizeof buffer);
+    instance(1u << 5, 0, &every)->getGroupIds(&length, buffer, sizeof buffer);
+    EXPECT_EQ(length, 255);
+    for (std::uint8_t b : buffer) EXPECT_EQ(b, 0xEE);
+}
+
+TEST_F(InstanceGameDataTest, ALongerByteListIsCutToTheBufferWithOneReport) {
+    std::vector<std::uint8_t> sixty = {60};
+    for (std::uint8_t i = 0; i < 60; ++i) sixty.push_back(i);
+    VireoLayoutInstanceObject* v = instance(1u << 5, 0, &sixty);
+    std::uint8_t buffer[32];
+    std::int32_t length = -1;
+    v->getGroupIds(&length, buffer, sizeof buffer);
+    EXPECT_EQ(length, 32);
+    EXPECT_EQ(buffer[31], 31);
+    EXPECT_EQ(listedReports(), 1u);
+}
+
+TEST_F(InstanceGameDataTest, AByteListRunningPastTheLayoutDataIsReportedAndGivesNoGroups) {
+    const std::vector<std::uint8_t> past = {250, 1, 2, 3};
+    VireoLayoutInstanceObject* v = instance(1u << 5, 0, &past);
+    EXPECT_EQ(v->gameData.groupList, nullptr);
+    EXPECT_EQ(listedReports(), 1u);
+    std::uint8_t buffer[32];
+    std::int32_t length = -1;
+    v->getGroupIds(&length, buffer, sizeof buffer);
+    EXPECT_EQ(length, 0);
+}
+
+TEST_F(InstanceGameDataTest, GroupIdsIntoNoBufferStop) {
+    VireoLayoutInstanceObject* v = instance(0, 1, nullptr);
+    std::int32_t length = 0;
+    EXPECT_DEATH(v->getGroupIds(&length, nullptr, 32), "no buffer");
+    std::uint8_t small[8];
+    EXPECT_DEATH(v->getGroupIds(&length, small, sizeof small), "need 32 bytes");
+}
+
+TEST_F(InstanceGameDataTest, RequestThreeHidesWhateverTheOthersAsk) {
+    VireoLayoutInstanceObject v("door", 2, 0);
+    v.setVisibleRequest(3, false);
+    EXPECT_FALSE(v.isVisible());
+    v.setVisibleRequest(2, true);  // the layout asks to show it
+    EXPECT_FALSE(v.isVisible());
+    v.setVisibleRequest(2, false);
+    v.setVisibleRequest(3, true);
+    EXPECT_FALSE(v.isVisible());  // request 2 still clear
+    v.setVisibleRequest(2, true);
+    EXPECT_TRUE(v.isVisible());
+    EXPECT_DEATH(v.setVisibleRequest(0, true), "only 1 to 3");
+}
+
+TEST_F(InstanceGameDataTest, FolderMatesLeaveTheInstanceOut) {
+    VireoLayoutInstanceObject a("a", 8, 0), b("b", 8, 0), lone("lone", 8, 0);
+    VireoLayoutInstanceSharedFolder pair, single;
+    pair.instances = {&a, &b};
+    single.instances = {&lone};
+    pair.setUp();
+    single.setUp();
+    VireoLayoutInstanceObject* out[4] = {};
+    EXPECT_EQ(lone.getFolderMates(out, 4), 0);
+    ASSERT_EQ(a.getFolderMates(out, 4), 1);
+    EXPECT_EQ(out[0], &b);
+    EXPECT_EQ(a.getSharedFolder(), &pair);
+    VireoLayoutInstanceObject none("none", 8, 0);
+    EXPECT_EQ(none.getFolderMates(out, 4), 0);
+}
+
+TEST_F(InstanceGameDataTest, TheBoxCentreLiesHalfTheHeightUpItsOwnAxis) {
+    laytest::LybWriter::Placement p;
+    p.position[0] = 1, p.position[1] = 2, p.position[2] = 3;
+    p.rotation[2] = 3.14159265f;  // upside down about z
+    p.scale[0] = 2, p.scale[1] = 4, p.scale[2] = 6;
+    VireoLayoutInstanceObject* v = instance(0, 0, nullptr, p);
+    float half[4], centre[4];
+    v->getHalfSize(half);
+    EXPECT_FLOAT_EQ(half[0], 1.0f);
+    EXPECT_FLOAT_EQ(half[1], 2.0f);
+    EXPECT_FLOAT_EQ(half[2], 3.0f);
+    EXPECT_FLOAT_EQ(half[3], 1.0f);
+    v->getBoxCenter(centre);
+    EXPECT_NEAR(centre[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(centre[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(centre[2], 3.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(centre[3], 1.0f);
+}
+
+TEST_F(InstanceGameDataTest, AnInstanceWithoutACollisionPartCannotBeSwitchedOff) {
+    VireoLayoutInstanceObject* v = instance(0, 0, nullptr);  // no base object: no collision part
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ::vireo::testing::clearScreenMessages();
+        v->setEnabled(false);
+        EXPECT_TRUE(v->isEnabled());
+        EXPECT_EQ(listedReports(), 1u) << attempt;  // once per attempt
+        ScreenMessage m{};
+        ASSERT_TRUE(getScreenMessage(0, &m));
+        EXPECT_NE(std::string(m.text).find("disableできないLayoutInstanceです<inst>"), std::string::npos);
+    }
+    // An instance made by name keeps its bit: the data sheet's own records.
+    VireoLayoutInstanceObject byName("volume", 2, 0);
+    byName.setEnabled(false);
+    EXPECT_FALSE(byName.isEnabled());
+}
+
+}  // namespace
+}  // namespace vireo::scene::Layout::test
