@@ -16,6 +16,8 @@
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
@@ -287,6 +289,16 @@ TEST_F(BuiltInControlEffect, ModelAndTextureServicesReadTheEffectsBoundResources
     EXPECT_EQ(S::GetModel_Static(work, other), nullptr);
     EXPECT_TRUE(log.Contains("[Data::Effect] no model bound"));
     EXPECT_EQ(S::GetTexture_Static(work, nullptr), nullptr);
+    // With the bridge's dummies an unbound reference draws with them.
+    X::ExModelResource::CreateDummyExModelResource_Static();
+    X::ExTextureResource::CreateDummyExTextureResource_Static();
+    EXPECT_EQ(S::GetModel_Static(work, other),
+              static_cast<Varn::Kiva::Engine::Vfx::IVfxObject::IResource*>(X::ExModelResource::GetDummy()));
+    EXPECT_EQ(S::GetTexture_Static(work, other),
+              static_cast<Varn::Kiva::Engine::Vfx::IVfxObject::IResource*>(X::ExTextureResource::GetDummy()));
+    EXPECT_EQ(S::GetModel_Static(work, model), found);  // a bound one still wins
+    X::ExModelResource::DeleteDummyExModelResource();
+    X::ExTextureResource::DeleteDummyExTextureResource();
     context->DestroyAllEffects();
 }
 

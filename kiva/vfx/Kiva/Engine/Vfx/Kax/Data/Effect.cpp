@@ -9,6 +9,8 @@
 #include <Kiva/Engine/Vfx/Kax/Data/ShaderParameterMap.h>
 #include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Pool/UnitInstancePool.h>
@@ -718,15 +720,19 @@ const std::int16_t* Effect::GetShaderParameterSlots() const {
     return parameterTable_ ? ShaderParameterIndices(parameterTable_) : nullptr;
 }
 
+// An unbound reference draws with the dummy model or texture (the bridge keeps both while it
+// runs); null only before the bridge made them.
 IVfxObject::IResource* Effect::FindModel(const void* id) const {
     if (auto** v = models_ ? models_->Find(id) : nullptr) return static_cast<IVfxObject::IResource*>(*v);
-    Out()->Print(3, "[Data::Effect] no model bound and no dummy model yet.");
+    if (ExResource::ExModelResource* dummy = ExResource::ExModelResource::GetDummy()) return dummy;
+    Out()->Print(3, "[Data::Effect] no model bound and no dummy model.");
     return nullptr;
 }
 
 IVfxObject::IResource* Effect::FindTexture(const void* id) const {
     if (auto** v = textures_ ? textures_->Find(id) : nullptr) return static_cast<IVfxObject::IResource*>(*v);
-    Out()->Print(3, "[Data::Effect] no texture bound and no dummy texture yet.");
+    if (ExResource::ExTextureResource* dummy = ExResource::ExTextureResource::GetDummy()) return dummy;
+    Out()->Print(3, "[Data::Effect] no texture bound and no dummy texture.");
     return nullptr;
 }
 
