@@ -512,7 +512,6 @@ public:
 
 private:
     friend class SceneObject;
-    std::int32_t unusedWord_ = 0;
     std::vector<SceneTriggerBinding> bindings_;
 };
 

@@ -58,7 +58,7 @@ private:
 };
 
 // Model images: the 18 chunk types of the model file.
-class ModelImage : public ImageView {
+class ModelImage final : public ImageView {
 public:
     ModelImage() : ImageView(18) {}
     // The parts of material i (chunk type 10): descriptors at +36, values at +36 + 8P, the
@@ -82,7 +82,7 @@ protected:
 };
 
 // Animation images: kind 0 names, 1 key lists, 2 tracks.
-class AnimationImage : public ImageView {
+class AnimationImage final : public ImageView {
 public:
     AnimationImage() : ImageView(3) {}
 
@@ -94,7 +94,7 @@ protected:
 };
 
 // Instance images: kinds 0-6 names, 7 transforms, 8-10 array sets, 11-13 index lists.
-class InstanceImage : public ImageView {
+class InstanceImage final : public ImageView {
 public:
     InstanceImage() : ImageView(14) {}
     // Array j (0-5) of record i of kind 8-10: record + 32 + 4nj; null otherwise.

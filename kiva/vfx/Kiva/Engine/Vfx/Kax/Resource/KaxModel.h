@@ -129,7 +129,6 @@ private:
     std::uint32_t modelKind_ = 0;
     std::uint32_t modelFlags_ = 0;
     std::uint32_t fileVersion_ = 0;
-    std::int32_t unused_ = -1;
     VfxResourceModel::VfxTexture** meshTextures_ = nullptr;  // per mesh, its own current textures
     std::uint32_t* meshTextureStarts_ = nullptr;
     std::uint8_t* snapshot_ = nullptr;  // saved values, then one start index per mesh
