@@ -239,35 +239,22 @@ void FieldBGMBattleManager::onNewCycle() {
 }
 
 void FieldBGMBattleManager::writeSuspendBytes(std::uint8_t out[kSuspendSize]) const {
+    BgmSuspendSection section;
     for (std::int32_t i = 0; i < kAreaCapacity; ++i) {
-        std::uint8_t* record = out + i * kSuspendRecordSize;
-        FixedName::encodeForSave(m_areas[i].m_areaKey, record);
-        FixedName::encodeForSave(m_areas[i].m_currentSchedule, record + FixedName::kSaveSize);
+        section.keys[i] = m_areas[i].m_areaKey;
+        section.schedules[i] = m_areas[i].m_currentSchedule;
     }
+    section.encode(out);
 }
 
 bool FieldBGMBattleManager::readSuspendBytes(const std::uint8_t* bytes, std::int32_t size) {
-    if (bytes == nullptr || size < kSuspendSize) {
-        reportDebugError(nullptr, kReportFile, __LINE__, kRoleProgrammer,
-                         "BGM battle suspend data of %d bytes, %d expected", size, kSuspendSize);
-        return false;
-    }
-    FixedName keys[kAreaCapacity], schedules[kAreaCapacity];
+    BgmSuspendSection section;
+    if (!section.decode(bytes, size, "battle")) return false;
     for (std::int32_t i = 0; i < kAreaCapacity; ++i) {
-        const std::uint8_t* record = bytes + i * kSuspendRecordSize;
-        keys[i] = FixedName::decodeForSave(record);
-        schedules[i] = FixedName::decodeForSave(record + FixedName::kSaveSize);
-        if (keys[i].chars[15] != 0 || schedules[i].chars[15] != 0) {
-            reportDebugError(nullptr, kReportFile, __LINE__, kRoleProgrammer,
-                             "BGM battle suspend record %d holds a name without its end", i);
-            return false;
-        }
-    }
-    for (std::int32_t i = 0; i < kAreaCapacity; ++i) {
-        if (keys[i] == FixedName{}) continue;
+        if (section.keys[i] == FixedName{}) continue;
         for (std::uint32_t a = 0; a < m_areaCount; ++a) {
-            if (m_areas[a].m_areaKey != keys[i]) continue;
-            setupArea(schedules[i], m_areas[a]);
+            if (m_areas[a].m_areaKey != section.keys[i]) continue;
+            setupArea(section.schedules[i], m_areas[a]);
             break;
         }
     }
@@ -275,14 +262,12 @@ bool FieldBGMBattleManager::readSuspendBytes(const std::uint8_t* bytes, std::int
 }
 
 void FieldBGMBattleManager::readSuspendData(Gf::SaveDataSerializer& serializer) {
-    const std::int32_t left = serializer.getCapacity() - serializer.getReadPos();
-    if (left < kSuspendSize) {
-        readSuspendBytes(nullptr, left);
-        return;
-    }
     std::uint8_t bytes[kSuspendSize];
-    serializer.read(bytes, kSuspendSize);
-    readSuspendBytes(bytes, kSuspendSize);
+    if (readBgmSuspendBytes(serializer, bytes)) {
+        readSuspendBytes(bytes, kSuspendSize);
+    } else {
+        readSuspendBytes(nullptr, serializer.getCapacity() - serializer.getReadPos());
+    }
 }
 
 void FieldBGMBattleManager::writeSuspendData(Gf::SaveDataSerializer& serializer) {

@@ -408,36 +408,23 @@ void FieldBGMScheduleManager::onNewCycle() {
 }
 
 void FieldBGMScheduleManager::writeSuspendBytes(std::uint8_t out[kSuspendSize]) const {
+    BgmSuspendSection section;
     for (std::int32_t i = 0; i < kAreaCapacity; ++i) {
-        std::uint8_t* record = out + i * kSuspendRecordSize;
-        FixedName::encodeForSave(m_areas[i].m_areaKey, record);
-        FixedName::encodeForSave(m_areas[i].m_scheduleName, record + FixedName::kSaveSize);
+        section.keys[i] = m_areas[i].m_areaKey;
+        section.schedules[i] = m_areas[i].m_scheduleName;
     }
+    section.encode(out);
 }
 
 bool FieldBGMScheduleManager::readSuspendBytes(const std::uint8_t* bytes, std::int32_t size) {
-    if (bytes == nullptr || size < kSuspendSize) {
-        reportDebugError(nullptr, kReportFile, __LINE__, kRoleProgrammer,
-                         "BGM schedule suspend data of %d bytes, %d expected", size, kSuspendSize);
-        return false;
-    }
-    FixedName keys[kAreaCapacity], schedules[kAreaCapacity];
-    for (std::int32_t i = 0; i < kAreaCapacity; ++i) {
-        const std::uint8_t* record = bytes + i * kSuspendRecordSize;
-        keys[i] = FixedName::decodeForSave(record);
-        schedules[i] = FixedName::decodeForSave(record + FixedName::kSaveSize);
-        if (keys[i].chars[15] != 0 || schedules[i].chars[15] != 0) {
-            reportDebugError(nullptr, kReportFile, __LINE__, kRoleProgrammer,
-                             "BGM schedule suspend record %d holds a name without its end", i);
-            return false;
-        }
-    }
+    BgmSuspendSection section;
+    if (!section.decode(bytes, size, "schedule")) return false;
     if (m_areaCount == 0) init();
     for (std::int32_t i = 0; i < kAreaCapacity; ++i) {
-        if (keys[i] == FixedName{}) continue;
+        if (section.keys[i] == FixedName{}) continue;
         for (std::uint32_t a = 0; a < m_areaCount; ++a) {
-            if (m_areas[a].m_areaKey != keys[i]) continue;
-            changeSchedule(m_areas[a], schedules[i]);
+            if (m_areas[a].m_areaKey != section.keys[i]) continue;
+            changeSchedule(m_areas[a], section.schedules[i]);
             break;
         }
     }
@@ -445,14 +432,12 @@ bool FieldBGMScheduleManager::readSuspendBytes(const std::uint8_t* bytes, std::i
 }
 
 void FieldBGMScheduleManager::readSuspendData(Gf::SaveDataSerializer& serializer) {
-    const std::int32_t left = serializer.getCapacity() - serializer.getReadPos();
-    if (left < kSuspendSize) {
-        readSuspendBytes(nullptr, left);
-        return;
-    }
     std::uint8_t bytes[kSuspendSize];
-    serializer.read(bytes, kSuspendSize);
-    readSuspendBytes(bytes, kSuspendSize);
+    if (readBgmSuspendBytes(serializer, bytes)) {
+        readSuspendBytes(bytes, kSuspendSize);
+    } else {
+        readSuspendBytes(nullptr, serializer.getCapacity() - serializer.getReadPos());
+    }
 }
 
 void FieldBGMScheduleManager::writeSuspendData(Gf::SaveDataSerializer& serializer) {

@@ -6,6 +6,7 @@
 #include "TimeTableNormalizer.h"
 
 #include <app/common/ds/Datasheet.h>
+#include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::field {
@@ -118,6 +119,39 @@ float bgmGlobalFloat(std::int32_t entry) {
 std::int32_t playerBgmAttribute() {
     PlayerController* player = PlayerController::getInstance();
     return player != nullptr ? player->areaAttribute(PlayerController::kAreaBgm) : 0;
+}
+
+bool BgmSuspendSection::decode(const std::uint8_t* bytes, std::int32_t size, const char* what) {
+    if (bytes == nullptr || size < kSize) {
+        reportDebugError(nullptr, "FieldBGMScheduleRow", __LINE__, kRoleProgrammer,
+                         "BGM %s suspend data of %d bytes, %d expected", what, size, kSize);
+        return false;
+    }
+    for (std::int32_t i = 0; i < kRecords; ++i) {
+        const std::uint8_t* record = bytes + i * kRecordSize;
+        keys[i] = FixedName::decodeForSave(record);
+        schedules[i] = FixedName::decodeForSave(record + FixedName::kSaveSize);
+        if (keys[i].chars[15] != 0 || schedules[i].chars[15] != 0) {
+            reportDebugError(nullptr, "FieldBGMScheduleRow", __LINE__, kRoleProgrammer,
+                             "BGM %s suspend record %d holds a name without its end", what, i);
+            return false;
+        }
+    }
+    return true;
+}
+
+void BgmSuspendSection::encode(std::uint8_t out[kSize]) const {
+    for (std::int32_t i = 0; i < kRecords; ++i) {
+        std::uint8_t* record = out + i * kRecordSize;
+        FixedName::encodeForSave(keys[i], record);
+        FixedName::encodeForSave(schedules[i], record + FixedName::kSaveSize);
+    }
+}
+
+bool readBgmSuspendBytes(Gf::SaveDataSerializer& serializer, std::uint8_t out[BgmSuspendSection::kSize]) {
+    if (serializer.getCapacity() - serializer.getReadPos() < BgmSuspendSection::kSize) return false;
+    serializer.read(out, BgmSuspendSection::kSize);
+    return true;
 }
 
 }  // namespace vireo::field

@@ -12,6 +12,9 @@
 namespace vireo::ds {
 class Datasheet;
 }
+namespace Gf {
+class SaveDataSerializer;
+}
 
 namespace vireo::field {
 
@@ -58,5 +61,21 @@ void findBgmWindow(const BgmChangePoint* table, std::int32_t count, Gf::WorldTim
 float bgmGlobalFloat(std::int32_t entry);
 // The field music attribute id under the player; 0 without a player controller.
 std::int32_t playerBgmAttribute();
+
+// The music areas' suspend section (BgmSuspendFormat.txt): 128 records of an area's key and
+// its schedule name, each in the 14-byte save form, 3,584 bytes.
+struct BgmSuspendSection {
+    static constexpr std::int32_t kRecords = 128;
+    static constexpr std::int32_t kRecordSize = std::int32_t(2 * FixedName::kSaveSize);
+    static constexpr std::int32_t kSize = kRecords * kRecordSize;
+    FixedName keys[kRecords];
+    FixedName schedules[kRecords];
+    // False with one report naming the section ("battle", "schedule") for a section shorter
+    // than kSize or a name without its end.
+    bool decode(const std::uint8_t* bytes, std::int32_t size, const char* what);
+    void encode(std::uint8_t out[kSize]) const;
+};
+// The section's bytes from the serializer into out; false (and nothing read) when fewer remain.
+bool readBgmSuspendBytes(Gf::SaveDataSerializer& serializer, std::uint8_t out[BgmSuspendSection::kSize]);
 
 }  // namespace vireo::field
