@@ -676,6 +676,13 @@ public:
     // Where the thrown body stands (kept here, and mirrored into its physics body when made).
     const Varn::Kiva::Engine::Math::Vector& thrownPosition() const { return thrownPosition_; }
 
+    // ---- What the character proxies read and move (SceneActorCharacterProxy.cpp) ----
+    // Freeze-all stops every proxy move, freeze-player the player's; the player's follower
+    // body (borrowed, null: none) is put where the player's proxy body ends each move.
+    bool freezeAllMoves = false;
+    bool freezePlayerMoves = false;
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* playerFollowerBody = nullptr;
+
     // ---- Locks ----
     void lock(Lock which);
     void unlock(Lock which);
