@@ -677,11 +677,12 @@ public:
     const Varn::Kiva::Engine::Math::Vector& thrownPosition() const { return thrownPosition_; }
 
     // ---- What the character proxies read and move (SceneActorCharacterProxy.cpp) ----
-    // Freeze-all stops every proxy move, freeze-player the player's; the player's follower
-    // body (borrowed, null: none) is put where the player's proxy body ends each move.
+    // Freeze-all stops every proxy move, freeze-player the player's. The player's two follower
+    // bodies (borrowed, null: none): the proxy puts the first where the player's proxy body ends
+    // each move; the main part's wait hook gives both the body's user data.
     bool freezeAllMoves = false;
     bool freezePlayerMoves = false;
-    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* playerFollowerBody = nullptr;
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* playerFollowerBodies[2] = {nullptr, nullptr};
 
     // ---- Locks ----
     void lock(Lock which);

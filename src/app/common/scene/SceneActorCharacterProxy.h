@@ -136,6 +136,11 @@ public:
     void setCompanionBody(RigidBody* body) { companionBody_ = body; }
     RigidBody* companionBody() const { return companionBody_; }
 
+    // The two spare vectors (index 0 or 1), (0, 0, 0, 1) unless a caller set them.
+    const Vector& spareVector(std::int32_t i) const { return spare_[i & 1]; }
+    // The next probe casts its ray again.
+    void invalidateProbeCache() { probeCacheValid_ = false; }
+
     // The probe, for the move and the tests.
     void probeGround(bool snapOnly, bool upward, float verticalDelta, bool teleport);
 

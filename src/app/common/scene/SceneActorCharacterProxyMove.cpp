@@ -239,8 +239,8 @@ void SceneActorCharacterProxy::runMove(const Vector& target) {
 
     if (companionBody_) {
         companionBody_->SetPosition(bodyPosition());
-    } else if (scene && !(scene->flags() & Scene::kFlagMovePause) && player && scene->playerFollowerBody) {
-        scene->playerFollowerBody->SetPosition(bodyPosition());
+    } else if (scene && !(scene->flags() & Scene::kFlagMovePause) && player && scene->playerFollowerBodies[0]) {
+        scene->playerFollowerBodies[0]->SetPosition(bodyPosition());
     }
 }
 
@@ -262,7 +262,7 @@ bool SceneActorCharacterProxy::Slide(const Vector& delta, bool airborne) {
     RigidBody* companion = companionBody_;
     if (!paused && actor && actor->isPlayerOrPartyMember(false)) {
         stepLength = player ? 0.02f : 0.03f;
-        if (player) companion = scene ? scene->playerFollowerBody : nullptr;
+        if (player) companion = scene ? scene->playerFollowerBodies[0] : nullptr;
     } else if (actor && (actor->objectFlagWord1 & kStatusNoGround)) {
         stepLength = 0.03f;
     }
