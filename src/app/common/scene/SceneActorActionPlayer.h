@@ -476,6 +476,10 @@ public:
     // by the controller, the body gets the user data. False for another part, without an
     // engine actor or world, or when the engine actor has a controller already.
     bool createCharacterProxy_(::Varn::Kiva::Engine::Kinet::RigidDynamics::World* world);
+    // One ground ray cast (IKRaycast) per IK layer of the engine actor's model with ray-cast
+    // feet, one ray a foot, over the world and this player's layout handle; the layers own
+    // them. The number of layers served (0 without a model or IK controller).
+    std::int32_t createIkRaycasts_(::Varn::Kiva::Engine::Kinet::RigidDynamics::World* world);
     // Borrowed from the engine actor's controller; null without a proxy.
     SceneActorCharacterProxy* characterProxy() const { return proxy_; }
     ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::CharacterController* proxyController() const {

@@ -1,10 +1,13 @@
 // The action player's user data, its character proxy and the engine actor's per-frame hooks.
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/CharacterController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/SceneActorIKRaycast.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
 
@@ -33,6 +36,24 @@ bool SceneActorActionPlayer::createCharacterProxy_(RD::World* world) {
     proxy->setOwnerHandle(owner_ ? owner_->ownerHandle : -1);
     proxy->setCollisionMove(true);
     return true;
+}
+
+std::int32_t SceneActorActionPlayer::createIkRaycasts_(RD::World* world) {
+    auto* model = engineActor_ ? engineActor_->GetModelObject() : nullptr;
+    C::IKController* ik = model ? model->GetIKController() : nullptr;
+    if (!ik) return 0;
+    std::int32_t made = 0;
+    for (std::int32_t i = 0; i < ik->GetLayerCount(); ++i) {
+        auto* layer = ik->GetIKLayer(i);
+        const std::int32_t feet = layer ? layer->GetRaycastCount() : 0;
+        if (feet <= 0) continue;
+        // The layer owns the cast from here on.
+        if (IKRaycast* cast = IKRaycast::create(feet, world, &layoutHandle_)) {
+            layer->SetRaycast(cast);
+            ++made;
+        }
+    }
+    return made;
 }
 
 bool SceneActorActionPlayer::setProxyPosition(const Vector& position, bool teleport) {
