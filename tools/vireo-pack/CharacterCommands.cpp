@@ -22,6 +22,8 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <plat/gpu/Gpu.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
+#include <app/common/scene/FootSeResourceNode.h>
+#include <writers/FootSeWriter.h>
 #include <writers/IKDataWriter.h>
 #include <writers/MaterialWriter.h>
 #include <writers/ModelWriter.h>
@@ -163,6 +165,11 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
         return why ? std::string("the IK data reader refuses it: ") + why : std::string();
     }
     if (type == Res::MakeTypeCode("phb")) return checkPhb(data, size);
+    if (type == ::vireo::scene::FootSeResourceNode::kTypeCode) {
+        std::uint32_t count = 0;
+        const char* why = ::vireo::scene::FootSeResourceNode::checkPayload(data, size, &count);
+        return why ? std::string("the foot-sound reader refuses it: ") + why : std::string();
+    }
     if (type == Res::MakeTypeCode("vtex") || type == Res::MakeTypeCode("vmdl"))
         return checkEffectResourceBinary(type, data, size);
     if (type == Res::MakeTypeCode("lyb")) return checkLayout(data, size);
@@ -553,6 +560,29 @@ int clothCommand(const char* textPath, const char* skeletonPath, const char* out
     bool known2 = false;
     const std::string why = checkResource(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("phb"),
                                           bytes.data(), std::uint32_t(bytes.size()), &known2);
+    if (!why.empty()) return refuseText(textPath, why);
+    return writeOutputFile(outPath, bytes);
+}
+
+}  // namespace vireo::pack
+
+// ---- foot sounds ----
+
+namespace vireo::pack {
+
+int footSeCommand(const char* textPath, const char* outPath) {
+    std::FILE* file = std::fopen(textPath, "rb");
+    if (!file) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+    fixtures::FootSeDesc desc;
+    std::string why;
+    if (!fixtures::ParseFootSeText(text, &desc, &why)) return refuseText(textPath, why);
+    const Bytes bytes = fixtures::WriteFootSe(desc);
+    bool known = false;
+    why = checkResource(::vireo::scene::FootSeResourceNode::kTypeCode, bytes.data(), std::uint32_t(bytes.size()), &known);
     if (!why.empty()) return refuseText(textPath, why);
     return writeOutputFile(outPath, bytes);
 }

@@ -1,6 +1,7 @@
 #include <app/common/loader/ResourceManager.h>
 
 #include <app/common/scene/AdditionalCollisionDataResourceNode.h>
+#include <app/common/scene/FootSeResourceNode.h>
 
 #include <atomic>
 #include <cstdio>
@@ -318,6 +319,8 @@ void ResourceManager::registerGameFactories() {
     set->RegisterFactory(kTypeXwd, new (Mem::GetGlobalSpace(), kLoaderTag) VireoResourceNodeFactory());
     set->RegisterFactory(scene::AdditionalCollisionDataResourceNode::kTypeCode,
                          new (Mem::GetGlobalSpace(), kLoaderTag) scene::AdditionalCollisionDataResourceNodeFactory());
+    set->RegisterFactory(scene::FootSeResourceNode::kTypeCode,
+                         new (Mem::GetGlobalSpace(), kLoaderTag) scene::FootSeResourceNodeFactory());
 }
 
 // --- Lookups ---
