@@ -45,7 +45,15 @@ void ActorPhysicsState::stopPartialMotion() {
 }
 
 void ActorPhysicsState::release() {
-    *this = ActorPhysicsState{};
+    player_ = nullptr;
+    controller_ = nullptr;
+    kind_ = kNone;
+    flags_ = setUpFlags_ = requestedMask_ = groundMask_ = featureMask_ = 0;
+    speed_ = 1.0f;
+    elapsed_ = 0;
+    // The list's entries go back to the pool.
+    ikTargets_.reset();
+    ikTargets_.setOwner(-1);
 }
 
 }  // namespace vireo::scene

@@ -3,6 +3,8 @@
 // Until physics instances are bound to it, the operations that need them (contact
 // animation, partial motions) do nothing and say so once. The thread that updates the scene.
 #pragma once
+#include <app/common/scene/ActorIkTargetList.h>
+
 #include <cstdint>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers {
@@ -46,6 +48,8 @@ public:
     SceneActorActionPlayer* player() const { return player_; }
     // Ticks seen by the updates since set-up.
     std::int64_t elapsedTicks() const { return elapsed_; }
+    // The part's IK target list (its owner is the part's scene actor).
+    ActorIkTargetList& ikTargets() { return ikTargets_; }
 
 private:
     SceneActorActionPlayer* player_ = nullptr;
@@ -58,6 +62,7 @@ private:
     std::uint32_t featureMask_ = 0;
     float speed_ = 1.0f;
     std::int64_t elapsed_ = 0;
+    ActorIkTargetList ikTargets_;
 };
 
 }  // namespace vireo::scene
