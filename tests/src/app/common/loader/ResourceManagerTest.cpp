@@ -408,7 +408,7 @@ TEST_F(ResourceManagerTest, TheGameFactoryMakesPlaceholderNodes) {
 }
 
 // The foot-sound data factory is registered with the others and copies its payload.
-TEST_F(ResourceManagerTest, TheFootSoundFactoryIsRegisteredForItsTypeCode) {
+TEST_F(ResourceManagerTest, TheFootSoundAndIkLimitFactoriesAreRegisteredForTheirTypeCodes) {
     manager_->registerGameFactories();
     const std::uint32_t type = T("fsb");
     ASSERT_EQ(0x667362u, type);
@@ -419,6 +419,15 @@ TEST_F(ResourceManagerTest, TheFootSoundFactoryIsRegisteredForItsTypeCode) {
     factory->CreateNodeFromMemory(node, &type, "c001.fsb", nullptr, 0, 0);
     ASSERT_TRUE(node);
     EXPECT_EQ(type, node->GetResourceType());
+    // And the IK target limits' beside it.
+    const std::uint32_t limits = T("iklb");
+    ASSERT_EQ(0x696B6C62u, limits);
+    R::IResourceNodeFactory* limitFactory = R::GetResourceFactorySet()->GetFactory(&limits);
+    ASSERT_NE(nullptr, limitFactory);
+    EXPECT_TRUE(limitFactory->TakesHandle());
+    limitFactory->CreateNodeFromMemory(node, &limits, "c001.iklb", nullptr, 0, 0);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(limits, node->GetResourceType());
 }
 
 std::vector<std::pair<int, std::string>> gEngineLog;
