@@ -115,23 +115,42 @@ void IKTargetLimitResourceNode::sayDamaged(std::uint32_t offset) const {
                      GetName(), size_, offset);
 }
 
-std::uint32_t IKTargetLimitResourceNode::sizeAt(const std::uint8_t* bytes, std::uint32_t offset,
-                                                std::int32_t kind) const {
+namespace {
+// The size of the structure at offset (kGroup, kSet or kItem) in a payload of total bytes, or
+// 0 when it does not fit.
+std::uint32_t fittedSize(const std::uint8_t* bytes, std::uint32_t total, std::uint32_t offset, std::int32_t kind) {
     const std::uint64_t at = offset;
     if (kind == kItem) {
-        if (at + kItemHeader > size_) return 0;
+        if (at + kItemHeader > total) return 0;
         const std::uint64_t size = kItemHeader + std::uint64_t(kLimitSize) * countOf(bytes + at + 8);
-        return at + size <= size_ ? std::uint32_t(size) : 0;
+        return at + size <= total ? std::uint32_t(size) : 0;
     }
-    if (at + 4 > size_) return 0;
+    if (at + 4 > total) return 0;
     const std::int32_t children = countOf(bytes + at + (kind == kGroup ? 1 : 0));
     std::uint64_t size = 4;
     for (std::int32_t i = 0; i < children; ++i) {
-        const std::uint32_t part = sizeAt(bytes, std::uint32_t(at + size), kind + 1);
+        const std::uint32_t part = fittedSize(bytes, total, std::uint32_t(at + size), kind + 1);
         if (part == 0) return 0;
         size += part;
     }
     return std::uint32_t(size);
+}
+}  // namespace
+
+std::uint32_t IKTargetLimitResourceNode::sizeAt(const std::uint8_t* bytes, std::uint32_t offset,
+                                                std::int32_t kind) const {
+    return fittedSize(bytes, size_, offset, kind);
+}
+
+const char* IKTargetLimitResourceNode::checkPayload(const std::uint8_t* bytes, std::uint32_t size) {
+    if (!bytes || size < 8) return "shorter than its header";
+    std::uint32_t at = kGroupsAt;
+    for (std::int32_t i = 0, groups = countOf(bytes + 4); i < groups; ++i) {
+        const std::uint32_t part = fittedSize(bytes, size, at, kGroup);
+        if (part == 0) return "a group runs past the payload";
+        at += part;
+    }
+    return nullptr;
 }
 
 IkLimitRef IKTargetLimitResourceNode::groupAt(const std::uint8_t* bytes, std::int32_t, std::int32_t id) const {

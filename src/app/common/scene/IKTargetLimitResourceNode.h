@@ -50,6 +50,9 @@ public:
     // A node over a copy in a new movable block of the resource heap; null when the node
     // cannot be had. Without a block (or bytes) the node has no groups.
     static IKTargetLimitResourceNode* createByCopying(const char* name, const void* data, std::uint32_t size);
+    // Why a payload is refused (a group, set, item or limit record its counts name runs past
+    // it), or null when every one fits.
+    static const char* checkPayload(const std::uint8_t* bytes, std::uint32_t size);
     // A node over the caller's block, which outlives the node.
     static IKTargetLimitResourceNode* createByAdopting(const char* name, IHandle* handle);
     ~IKTargetLimitResourceNode() override;

@@ -227,6 +227,31 @@ TEST_F(IkTargetLimitTest, AnAdoptedBlockIsLeftToItsOwnerAndNoPayloadHasNoGroups)
     delete empty;
 }
 
+// The writer's text form as vireo-pack reads it for the demo character.
+TEST_F(IkTargetLimitTest, TheTextFormDescribesGroupsSetsItemsAndLimits) {
+    IkLimitDesc desc;
+    std::string error;
+    const char* text =
+        "group 1 # head\nset\nitem -40 40 -30 30\n"
+        "limit 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23\nset\nitem 1 2 3 4\n";
+    ASSERT_TRUE(fixtures::ParseIkTargetLimitText(text, &desc, &error)) << error;
+    const fixtures::Bytes bytes = fixtures::WriteIkTargetLimits(desc);
+    EXPECT_EQ(nullptr, Node::checkPayload(bytes.data(), std::uint32_t(bytes.size())));
+    Node* node = copy(bytes);
+    Joints joints({2, 2});
+    EXPECT_TRUE(node->applyGroup(joints, 1));
+    EXPECT_EQ((std::vector<std::string>{"header 0 -40 30", "limit 0 0 12 5"}), joints.calls)
+        << "the second joint wants set 1 item 1, which is absent";
+    delete node;
+    for (const char* bad : {"set", "group 1\nitem 1 2 3", "group 200", "group 1\nset\nlimit 1", "angle 3"}) {
+        EXPECT_FALSE(fixtures::ParseIkTargetLimitText(bad, &desc, &error)) << bad;
+        EXPECT_NE(std::string::npos, error.find("line ")) << error;
+    }
+    fixtures::Bytes cut = bytes;
+    cut.resize(cut.size() - 1);
+    EXPECT_NE(nullptr, Node::checkPayload(cut.data(), std::uint32_t(cut.size())));
+}
+
 TEST_F(IkTargetLimitTest, FuzzEntryReadsPrefixesAndCorruptions) {
     const fixtures::Bytes bytes = fixtures::WriteIkTargetLimits(sample());
     for (std::size_t n = 0; n <= bytes.size(); ++n) EXPECT_EQ(IkTargetLimitFuzzEntry(bytes.data(), n), 0) << n;
