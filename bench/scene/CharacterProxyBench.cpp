@@ -9,15 +9,14 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletDynamics/Character/btKinematicCharacterController.h>
-#include <btBulletDynamicsCommon.h>
-#include <benchmark/benchmark.h>
-
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneObjects.h>
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -54,7 +53,8 @@ std::vector<Box> Scene() {
             boxes.push_back({-30 + 4.0f * i + 2, top - 1.0f, -30 + 4.0f * k + 2, 2.0f, 1.0f, 2.0f, false});
         }
     for (int row = 1; row < 15; row += 4)
-        for (int i = 0; i < 15; i += 2) boxes.push_back({-30 + 4.0f * i + 2, 0.75f, -30 + 4.0f * row, 2.0f, 0.75f, 0.2f, true});
+        for (int i = 0; i < 15; i += 2)
+            boxes.push_back({-30 + 4.0f * i + 2, 0.75f, -30 + 4.0f * row, 2.0f, 0.75f, 0.2f, true});
     return boxes;
 }
 
@@ -91,7 +91,8 @@ double OursSeconds() {
     world.Simulate(1.0f / 60.0f);
     world.FetchResults();
     std::vector<std::int32_t> owners;
-    for (int i = 0; i < kCharacters / 2; ++i) owners.push_back(scene->createObject(vireo::scene::kSceneObjectActor));
+    for (int i = 0; i < kCharacters / 2; ++i)
+        owners.push_back(scene->createObject(vireo::scene::kSceneObjectActor));
     std::vector<std::unique_ptr<vireo::scene::SceneActorCharacterProxy>> proxies;
     const std::vector<Walk> walks = Walks();
     for (int i = 0; i < kCharacters; ++i) {
@@ -108,13 +109,15 @@ double OursSeconds() {
     for (int f = 0; f < kFrames; ++f)
         for (int i = 0; i < kCharacters; ++i) {
             const Vector at = proxies[std::size_t(i)]->GetPosition();
-            proxies[std::size_t(i)]->MoveTo(Vector(at.x + walks[std::size_t(i)].dx, at.y, at.z + walks[std::size_t(i)].dz, 1));
+            proxies[std::size_t(i)]->MoveTo(
+                Vector(at.x + walks[std::size_t(i)].dx, at.y, at.z + walks[std::size_t(i)].dz, 1));
         }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     gOursDistance = 0;
     for (int i = 0; i < kCharacters; ++i) {
         const Vector at = proxies[std::size_t(i)]->GetPosition();
-        gOursDistance += std::hypot(at.x - walks[std::size_t(i)].x, at.z - walks[std::size_t(i)].z) / kCharacters;
+        gOursDistance +=
+            std::hypot(at.x - walks[std::size_t(i)].x, at.z - walks[std::size_t(i)].z) / kCharacters;
     }
     proxies.clear();
     for (RD::RigidBody* b : statics) delete b;
@@ -158,14 +161,14 @@ double BulletSeconds() {
         ghost->setWorldTransform(t);
         ghost->setCollisionShape(&capsule);
         ghost->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT);
-        auto controller = std::make_unique<btKinematicCharacterController>(ghost.get(), &capsule, btScalar(0.46),
-                                                                         btVector3(0, 1, 0));  // Bullet's default up is x
+        auto controller = std::make_unique<btKinematicCharacterController>(
+            ghost.get(), &capsule, btScalar(0.46), btVector3(0, 1, 0));  // Bullet's default up is x
         world.addCollisionObject(ghost.get(), btBroadphaseProxy::CharacterFilter,
                                  btBroadphaseProxy::StaticFilter | btBroadphaseProxy::DefaultFilter);
         world.addAction(controller.get());
         // A velocity for the whole walk (units a second): Bullet advances it by each step's time.
-        controller->setVelocityForTimeInterval(btVector3(walks[std::size_t(i)].dx * 60, 0, walks[std::size_t(i)].dz * 60),
-                                               btScalar(kFrames));
+        controller->setVelocityForTimeInterval(
+            btVector3(walks[std::size_t(i)].dx * 60, 0, walks[std::size_t(i)].dz * 60), btScalar(kFrames));
         ghostsObjects.push_back(std::move(ghost));
         controllers.push_back(std::move(controller));
     }
@@ -175,8 +178,9 @@ double BulletSeconds() {
     gBulletDistance = 0;
     for (int i = 0; i < kCharacters; ++i) {
         const btVector3 at = ghostsObjects[std::size_t(i)]->getWorldTransform().getOrigin();
-        gBulletDistance += std::hypot(double(at.x()) - walks[std::size_t(i)].x, double(at.z()) - walks[std::size_t(i)].z) /
-                           kCharacters;
+        gBulletDistance +=
+            std::hypot(double(at.x()) - walks[std::size_t(i)].x, double(at.z()) - walks[std::size_t(i)].z) /
+            kCharacters;
     }
     for (auto& c : controllers) world.removeAction(c.get());
     for (auto& g : ghostsObjects) world.removeCollisionObject(g.get());
@@ -193,9 +197,10 @@ void BM_CharacterProxyWalks(benchmark::State& state) {
     }
     state.counters["ours_s"] = ours;
     state.counters["bullet_s"] = bullet;
-    std::printf("character proxy: 200 walkers x 600 frames: ours %.3f s, Bullet %.3f s, ratio %.2f "
-                "(mean distance walked: ours %.1f, Bullet %.1f of 30)\n",
-                ours, bullet, bullet > 0 ? ours / bullet : 0.0, gOursDistance, gBulletDistance);
+    std::printf(
+        "character proxy: 200 walkers x 600 frames: ours %.3f s, Bullet %.3f s, ratio %.2f "
+        "(mean distance walked: ours %.1f, Bullet %.1f of 30)\n",
+        ours, bullet, bullet > 0 ? ours / bullet : 0.0, gOursDistance, gBulletDistance);
 }
 BENCHMARK(BM_CharacterProxyWalks)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

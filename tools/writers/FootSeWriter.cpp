@@ -44,7 +44,8 @@ bool ParseFootSeText(const std::string& text, FootSeDesc* out, std::string* erro
             std::size_t used = 0;
             if ((w[0] == "version" || w[0] == "unread") && w.size() == 2) {
                 const unsigned long v = std::stoul(w[1], &used, 0);
-                if (used != w[1].size() || v > 0xFFFFFFFFul) return *error = at + "not a 32-bit number", false;
+                if (used != w[1].size() || v > 0xFFFFFFFFul)
+                    return *error = at + "not a 32-bit number", false;
                 (w[0] == "version" ? out->version : out->unread) = std::uint32_t(v);
             } else if (w[0] == "entry" && w.size() == 3) {
                 const float h = std::stof(w[2], &used);

@@ -54,29 +54,35 @@ bool ParseIkTargetLimitText(const std::string& text, IkLimitDesc* out, std::stri
         for (std::size_t k = 1; k < w.size(); ++k) {
             char* end = nullptr;
             const long v = std::strtol(w[k].c_str(), &end, 10);
-            if (!end || *end != 0 || v < -32768 || v > 32767) return *error = at + "\"" + w[k] + "\" is no 16-bit number", false;
+            if (!end || *end != 0 || v < -32768 || v > 32767)
+                return *error = at + "\"" + w[k] + "\" is no 16-bit number", false;
             values.push_back(v);
         }
         if (w[0] == "group" && values.size() == 1) {
-            if (values[0] < -128 || values[0] > 127) return *error = at + "a group id is a signed byte", false;
+            if (values[0] < -128 || values[0] > 127)
+                return *error = at + "a group id is a signed byte", false;
             out->groups.push_back(IkLimitGroupDesc{});
             out->groups.back().id = std::int8_t(values[0]);
         } else if (w[0] == "set" && values.empty()) {
             if (out->groups.empty()) return *error = at + "a set belongs to a group", false;
             out->groups.back().sets.push_back(IkLimitSetDesc{});
         } else if (w[0] == "item" && values.size() == 4) {
-            if (out->groups.empty() || out->groups.back().sets.empty()) return *error = at + "an item belongs to a set", false;
+            if (out->groups.empty() || out->groups.back().sets.empty())
+                return *error = at + "an item belongs to a set", false;
             IkLimitItemDesc item;
             for (int k = 0; k < 4; ++k) item.header[std::size_t(k)] = std::int16_t(values[std::size_t(k)]);
             out->groups.back().sets.back().items.push_back(item);
         } else if (w[0] == "limit" && values.size() == 24) {
-            if (out->groups.empty() || out->groups.back().sets.empty() || out->groups.back().sets.back().items.empty())
+            if (out->groups.empty() || out->groups.back().sets.empty() ||
+                out->groups.back().sets.back().items.empty())
                 return *error = at + "a limit belongs to an item", false;
             std::array<std::int16_t, 24> v{};
             for (int k = 0; k < 24; ++k) v[std::size_t(k)] = std::int16_t(values[std::size_t(k)]);
             out->groups.back().sets.back().items.back().limits.push_back(v);
         } else {
-            return *error = at + "expected \"group ID\", \"set\", \"item H0 H1 H2 H3\" or \"limit V0 ... V23\"", false;
+            return *error =
+                       at + "expected \"group ID\", \"set\", \"item H0 H1 H2 H3\" or \"limit V0 ... V23\"",
+                   false;
         }
         if (out->groups.size() > 127 || (!out->groups.empty() && out->groups.back().sets.size() > 127))
             return *error = at + "more than 127 in one list", false;

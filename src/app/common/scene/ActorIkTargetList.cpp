@@ -1,10 +1,9 @@
-#include <app/common/scene/ActorIkTargetList.h>
-
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
+#include <app/common/scene/ActorIkTargetList.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneObjectHandle.h>
@@ -76,7 +75,9 @@ private:
     ISO::IIKController* ik_;
 };
 
-bool drivenName(const char* name) { return name && (name[0] == 'k' || name[0] == 'a'); }
+bool drivenName(const char* name) {
+    return name && (name[0] == 'k' || name[0] == 'a');
+}
 
 }  // namespace
 
@@ -95,7 +96,9 @@ IkTargetEntryPool* IkTargetEntryPool::createOnce() {
     return gPool;
 }
 
-IkTargetEntryPool* IkTargetEntryPool::instance() { return gPool; }
+IkTargetEntryPool* IkTargetEntryPool::instance() {
+    return gPool;
+}
 
 void IkTargetEntryPool::reset() {
     ThreadUtil::MutexExLock guard(&mutex_);
@@ -171,10 +174,14 @@ bool ActorIkTargetList::contains(const IkTargetEntry* entry) const {
 }
 
 void ActorIkTargetList::unlink(IkTargetEntry* entry) {
-    if (entry->previous) entry->previous->next = entry->next;
-    else head_ = entry->next;
-    if (entry->next) entry->next->previous = entry->previous;
-    else tail_ = entry->previous;
+    if (entry->previous)
+        entry->previous->next = entry->next;
+    else
+        head_ = entry->next;
+    if (entry->next)
+        entry->next->previous = entry->previous;
+    else
+        tail_ = entry->previous;
     entry->next = entry->previous = nullptr;
     --count_;
 }
@@ -224,10 +231,14 @@ std::int32_t ActorIkTargetList::add(const IkTargetDesc& desc) {
     while (at && at->priority() >= priority) at = at->next;
     entry->next = at;
     entry->previous = at ? at->previous : tail_;
-    if (entry->previous) entry->previous->next = entry;
-    else head_ = entry;
-    if (at) at->previous = entry;
-    else tail_ = entry;
+    if (entry->previous)
+        entry->previous->next = entry;
+    else
+        head_ = entry;
+    if (at)
+        at->previous = entry;
+    else
+        tail_ = entry;
     ++count_;
     return gPool->handleOf(entry);
 }
@@ -285,7 +296,8 @@ std::int32_t ActorIkTargetList::handles(std::int32_t* out, std::int32_t capacity
 void ActorIkTargetList::setIkItemDrive(bool on) {
     ikItemDrive_ = on ? 1 : 0;
     if (on) return;
-    if (ISO::IIKController* ik = ikOf(engineActorOf(owner_))) EngineObjects(nullptr, ik).switchItems(false, 0.1f);
+    if (ISO::IIKController* ik = ikOf(engineActorOf(owner_)))
+        EngineObjects(nullptr, ik).switchItems(false, 0.1f);
 }
 
 bool ActorIkTargetList::referencePoint(const IkTargetEntry& entry, Vector* out) const {
@@ -295,8 +307,9 @@ bool ActorIkTargetList::referencePoint(const IkTargetEntry& entry, Vector* out) 
     m.setIdentity();
     referenced->GetJointWorldMatrix(m, entry.jointIndex);
     const float x = entry.target[0], y = entry.target[1], z = entry.target[2];
-    *out = Vector(x * m[0].x + y * m[1].x + z * m[2].x + m[3].x, x * m[0].y + y * m[1].y + z * m[2].y + m[3].y,
-                  x * m[0].z + y * m[1].z + z * m[2].z + m[3].z, 1.0f);
+    *out =
+        Vector(x * m[0].x + y * m[1].x + z * m[2].x + m[3].x, x * m[0].y + y * m[1].y + z * m[2].y + m[3].y,
+               x * m[0].z + y * m[1].z + z * m[2].z + m[3].z, 1.0f);
     return true;
 }
 
@@ -360,11 +373,13 @@ void ActorIkTargetList::applyTo(IIkTargetObjects& objects, std::int32_t ticks) {
             continue;
         }
         const std::int32_t first = e->objectIndex < 0 ? 0 : e->objectIndex;
-        const std::int32_t last = e->objectIndex < 0 ? count : (e->objectIndex < count ? e->objectIndex + 1 : 0);
+        const std::int32_t last =
+            e->objectIndex < 0 ? count : (e->objectIndex < count ? e->objectIndex + 1 : 0);
         for (std::int32_t i = first; i < last; ++i) {
             const std::uint32_t bit = 1u << (i & 31);
             const std::int32_t kind = objects.objectKind(i);
-            if (!(eligible_ & bit) || (kind != 7 && kind != 4) || !drivenName(objects.objectName(i))) continue;
+            if (!(eligible_ & bit) || (kind != 7 && kind != 4) || !drivenName(objects.objectName(i)))
+                continue;
             objects.setObjectStrength(i, e->strength);
             objects.setObjectTarget(i, point);
             frameMask_ |= bit;

@@ -1,6 +1,8 @@
 // The action player's physics state.
 #include <app/common/scene/ActorPhysicsState.h>
 
+#include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::scene {
@@ -28,6 +30,45 @@ void ActorPhysicsState::update(const std::int32_t* elapsedTicks) {
     if (kind_ == kNone) return;
     if (elapsedTicks && *elapsedTicks > 0) elapsed_ += *elapsedTicks;
     featureMask_ = requestedMask_ | groundMask_;
+    if (kind_ == kMain && ikTargets_.owner() != -1) {
+        ikTargets_.cleanup();
+        ikTargets_.apply(elapsedTicks ? *elapsedTicks : 0);
+    }
+}
+
+bool ActorPhysicsState::applyLimitGroup(const IKTargetLimitResourceNode* node, IIkLimitJoints& joints,
+                                        std::int32_t group) {
+    if (!node || group < 0 || group >= kNoLimitGroup || group == appliedLimitGroup_) return false;
+    if (!node->applyGroup(joints, group)) return false;
+    appliedLimitGroup_ = std::uint8_t(group);
+    return true;
+}
+
+std::int32_t ActorPhysicsState::objectCount() const {
+    auto* instance = controller_ ? controller_->GetPhysicsInstance() : nullptr;
+    return instance ? instance->GetSlotCount() : 0;
+}
+
+bool ActorPhysicsState::setObjectEligible(const char* name, bool on) {
+    auto* instance = controller_ ? controller_->GetPhysicsInstance() : nullptr;
+    const std::int32_t index = instance && name ? instance->FindObject(name) : -1;
+    if (index < 0) return false;
+    if (!on) {
+        ikTargets_.clearEligible(index);
+    } else {
+        if (flags_ & 0x10u) return false;
+        ikTargets_.setEligible(index);
+    }
+    return true;
+}
+
+float ActorPhysicsState::instanceValue() const {
+    auto* instance = controller_ ? controller_->GetPhysicsInstance() : nullptr;
+    return instance ? instance->GetRateB() : 0.0f;
+}
+
+void ActorPhysicsState::setInstanceValue(float value) {
+    if (auto* instance = controller_ ? controller_->GetPhysicsInstance() : nullptr) instance->SetRateB(value);
 }
 
 void ActorPhysicsState::updateAttachment() {
@@ -54,6 +95,7 @@ void ActorPhysicsState::release() {
     // The list's entries go back to the pool.
     ikTargets_.reset();
     ikTargets_.setOwner(-1);
+    appliedLimitGroup_ = kNoLimitGroup;
 }
 
 }  // namespace vireo::scene

@@ -4,6 +4,7 @@
 // animation, partial motions) do nothing and say so once. The thread that updates the scene.
 #pragma once
 #include <app/common/scene/ActorIkTargetList.h>
+#include <app/common/scene/IKTargetLimitResourceNode.h>
 
 #include <cstdint>
 
@@ -48,8 +49,22 @@ public:
     SceneActorActionPlayer* player() const { return player_; }
     // Ticks seen by the updates since set-up.
     std::int64_t elapsedTicks() const { return elapsed_; }
-    // The part's IK target list (its owner is the part's scene actor).
+    // The part's IK target list (its owner is the part's scene actor). A main part's update
+    // runs the list's cleanup and drive once a frame while it has an owner.
     ActorIkTargetList& ikTargets() { return ikTargets_; }
+    // The IK target limit group applied last (255: none). A group is applied only when it
+    // differs from that one; true when the node applied it.
+    static constexpr std::uint8_t kNoLimitGroup = 255;
+    std::uint8_t appliedLimitGroup() const { return appliedLimitGroup_; }
+    bool applyLimitGroup(const IKTargetLimitResourceNode* node, IIkLimitJoints& joints, std::int32_t group);
+    // The physics objects of the controller's instance (0 without one); the one named sets or
+    // clears its bit in the list's eligibility mask (enabling is refused while flags bit 4 is
+    // set; false when the name is not found).
+    std::int32_t objectCount() const;
+    bool setObjectEligible(const char* name, bool on);
+    // The instance's float value (its rate B): 0.0 without a physics controller.
+    float instanceValue() const;
+    void setInstanceValue(float value);
 
 private:
     SceneActorActionPlayer* player_ = nullptr;
@@ -63,6 +78,7 @@ private:
     float speed_ = 1.0f;
     std::int64_t elapsed_ = 0;
     ActorIkTargetList ikTargets_;
+    std::uint8_t appliedLimitGroup_ = kNoLimitGroup;
 };
 
 }  // namespace vireo::scene

@@ -1,8 +1,7 @@
-#include <app/common/scene/FootSeResourceNode.h>
-
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <app/common/scene/FootSeResourceNode.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
@@ -20,9 +19,12 @@ constexpr Mem::AllocTag kNodeTag = Mem::MakeTag("Kiva.Dw.SceneGraph");
 constexpr std::uint32_t kRoleSoundPlanner = 37;
 
 std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
-std::uint32_t headerSize(std::uint32_t version) { return version == 2 ? 12u : 8u; }
+std::uint32_t headerSize(std::uint32_t version) {
+    return version == 2 ? 12u : 8u;
+}
 
 // Holds the block's lock for one read; the address is the block's current one.
 class Reading {
@@ -43,7 +45,8 @@ private:
 };
 }  // namespace
 
-FootSeResourceNode* FootSeResourceNode::createByCopying(const char* name, const void* data, std::uint32_t size) {
+FootSeResourceNode* FootSeResourceNode::createByCopying(const char* name, const void* data,
+                                                        std::uint32_t size) {
     auto* node = new (Mem::GetGlobalSpace(), kNodeTag) FootSeResourceNode();
     if (!node) return nullptr;
     node->SetName(name);
@@ -108,7 +111,8 @@ void FootSeResourceNode::OnHandleReleased(IHandle* handle, std::uint32_t) {
     count_ = 0;
 }
 
-const char* FootSeResourceNode::checkPayload(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t* count) {
+const char* FootSeResourceNode::checkPayload(const std::uint8_t* bytes, std::uint32_t size,
+                                             std::uint32_t* count) {
     *count = 0;
     if (!bytes || size < 4) return "no version word";
     const std::uint32_t header = headerSize(le32(bytes));
@@ -132,8 +136,8 @@ void FootSeResourceNode::check() {
     std::uint32_t count = 0;
     if (const char* problem = checkPayload(payload_, size_, &count)) {
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
-                         "[fsb] <%s> (%u bytes, %u entries): %s; the node has no entries", GetName(), size_, count,
-                         problem);
+                         "[fsb] <%s> (%u bytes, %u entries): %s; the node has no entries", GetName(), size_,
+                         count, problem);
         return;
     }
     count_ = count;
@@ -195,14 +199,14 @@ std::int32_t FootSeResourceNode::findEntryElement(::Varn::Kiva::Engine::Fw::Scen
     return actor ? actor->FindJointExact(name) : -1;
 }
 
-void FootSeResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out, const std::uint32_t*,
-                                                     const char* name, const void* data, std::uint32_t size,
-                                                     std::int32_t) {
+void FootSeResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out,
+                                                     const std::uint32_t*, const char* name, const void* data,
+                                                     std::uint32_t size, std::int32_t) {
     out = FootSeResourceNode::createByCopying(name, data, size);
 }
 
-R::ResourceNode* FootSeResourceNodeFactory::CreateNode(const std::uint32_t*, const char* name, IHandle* handle,
-                                                       std::int32_t) {
+R::ResourceNode* FootSeResourceNodeFactory::CreateNode(const std::uint32_t*, const char* name,
+                                                       IHandle* handle, std::int32_t) {
     return FootSeResourceNode::createByAdopting(name, handle);
 }
 

@@ -5,12 +5,12 @@
 // the heap may move it between calls. The table is checked once at construction: a damaged
 // one reads as no entries. Loading thread creates and destroys; readers any thread.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
+
+#include <cstddef>
+#include <cstdint>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
@@ -62,7 +62,8 @@ private:
     void attach(IHandle* handle);
     // The offset of entry n (n below the checked count) and its name length; false otherwise.
     // Callers hold the lock and pass the locked address.
-    bool locate(const std::uint8_t* bytes, std::uint32_t n, std::uint32_t* offset, std::uint32_t* length) const;
+    bool locate(const std::uint8_t* bytes, std::uint32_t n, std::uint32_t* offset,
+                std::uint32_t* length) const;
     void check();
 
     IHandle* handle_ = nullptr;
@@ -78,7 +79,8 @@ class FootSeResourceNodeFactory final : public SG::Resource::IResourceNodeFactor
 public:
     using IHandle = ::Varn::Kiva::Engine::Memory::Alternative::IHandle;
     void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
-                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
+                              const char* name, const void* data, std::uint32_t size,
+                              std::int32_t extra) override;
     bool TakesHandle() const override { return true; }
     SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name, IHandle* handle,
                                            std::int32_t extra) override;

@@ -1,7 +1,6 @@
-#include <app/common/scene/IKTargetLimitResourceNode.h>
-
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <app/common/scene/IKTargetLimitResourceNode.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
@@ -23,9 +22,15 @@ constexpr std::uint32_t kItemHeader = 12;
 constexpr std::uint32_t kLimitSize = 48;
 constexpr std::int32_t kGroup = 0, kSet = 1, kItem = 2, kLimit = 3;
 
-std::int32_t s8(const std::uint8_t* p) { return static_cast<std::int8_t>(*p); }
-std::int16_t s16(const std::uint8_t* p) { return static_cast<std::int16_t>(std::uint16_t(p[0] | (p[1] << 8))); }
-std::int32_t countOf(const std::uint8_t* p) { return s8(p) > 0 ? s8(p) : 0; }
+std::int32_t s8(const std::uint8_t* p) {
+    return static_cast<std::int8_t>(*p);
+}
+std::int16_t s16(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(std::uint16_t(p[0] | (p[1] << 8)));
+}
+std::int32_t countOf(const std::uint8_t* p) {
+    return s8(p) > 0 ? s8(p) : 0;
+}
 
 class Reading {
 public:
@@ -110,15 +115,17 @@ void IKTargetLimitResourceNode::OnHandleReleased(IHandle* handle, std::uint32_t)
 
 void IKTargetLimitResourceNode::sayDamaged(std::uint32_t offset) const {
     if (reported_.exchange(true)) return;
-    reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattleProgrammer,
-                     "[iklb] <%s> (%u bytes): the record at %u runs past the payload; it and what follows are absent",
-                     GetName(), size_, offset);
+    reportDebugError(
+        nullptr, __FILE__, __LINE__, kRoleBattleProgrammer,
+        "[iklb] <%s> (%u bytes): the record at %u runs past the payload; it and what follows are absent",
+        GetName(), size_, offset);
 }
 
 namespace {
 // The size of the structure at offset (kGroup, kSet or kItem) in a payload of total bytes, or
 // 0 when it does not fit.
-std::uint32_t fittedSize(const std::uint8_t* bytes, std::uint32_t total, std::uint32_t offset, std::int32_t kind) {
+std::uint32_t fittedSize(const std::uint8_t* bytes, std::uint32_t total, std::uint32_t offset,
+                         std::int32_t kind) {
     const std::uint64_t at = offset;
     if (kind == kItem) {
         if (at + kItemHeader > total) return 0;
@@ -153,7 +160,8 @@ const char* IKTargetLimitResourceNode::checkPayload(const std::uint8_t* bytes, s
     return nullptr;
 }
 
-IkLimitRef IKTargetLimitResourceNode::groupAt(const std::uint8_t* bytes, std::int32_t, std::int32_t id) const {
+IkLimitRef IKTargetLimitResourceNode::groupAt(const std::uint8_t* bytes, std::int32_t,
+                                              std::int32_t id) const {
     if (!bytes || size_ < 5 || id < 0) return {};
     const std::int32_t groups = countOf(bytes + 4);
     std::uint32_t at = kGroupsAt;
@@ -215,13 +223,15 @@ bool IKTargetLimitResourceNode::readHeaderAt(const std::uint8_t* bytes, IkLimitR
     return true;
 }
 
-bool IKTargetLimitResourceNode::readLimitAt(const std::uint8_t* bytes, IkLimitRef limit, Vector out[8]) const {
+bool IKTargetLimitResourceNode::readLimitAt(const std::uint8_t* bytes, IkLimitRef limit,
+                                            Vector out[8]) const {
     if (!bytes || !limit || std::uint64_t(limit.offset) + kLimitSize > size_) return false;
     static const int kOrder[8] = {12, 6, 15, 18, 9, 21, 0, 3};
     const std::uint8_t* p = bytes + limit.offset;
     for (int v = 0; v < 8; ++v) {
         const int first = kOrder[v];
-        out[v] = Vector(float(s16(p + 2 * first)), float(s16(p + 2 * (first + 1))), float(s16(p + 2 * (first + 2))), 1.0f);
+        out[v] = Vector(float(s16(p + 2 * first)), float(s16(p + 2 * (first + 1))),
+                        float(s16(p + 2 * (first + 2))), 1.0f);
     }
     return true;
 }
@@ -266,13 +276,14 @@ bool IKTargetLimitResourceNode::applyGroup(IIkLimitJoints& joints, std::int32_t 
 }
 
 void IKTargetLimitResourceNodeFactory::CreateNodeFromMemory(SG::ReferencePtr<R::ResourceNode>& out,
-                                                            const std::uint32_t*, const char* name, const void* data,
-                                                            std::uint32_t size, std::int32_t) {
+                                                            const std::uint32_t*, const char* name,
+                                                            const void* data, std::uint32_t size,
+                                                            std::int32_t) {
     out = IKTargetLimitResourceNode::createByCopying(name, data, size);
 }
 
-R::ResourceNode* IKTargetLimitResourceNodeFactory::CreateNode(const std::uint32_t*, const char* name, IHandle* handle,
-                                                              std::int32_t) {
+R::ResourceNode* IKTargetLimitResourceNodeFactory::CreateNode(const std::uint32_t*, const char* name,
+                                                              IHandle* handle, std::int32_t) {
     return IKTargetLimitResourceNode::createByAdopting(name, handle);
 }
 

@@ -104,7 +104,8 @@ class IKTargetLimitResourceNodeFactory final : public SG::Resource::IResourceNod
 public:
     using IHandle = ::Varn::Kiva::Engine::Memory::Alternative::IHandle;
     void CreateNodeFromMemory(SG::ReferencePtr<SG::Resource::ResourceNode>& out, const std::uint32_t* type,
-                              const char* name, const void* data, std::uint32_t size, std::int32_t extra) override;
+                              const char* name, const void* data, std::uint32_t size,
+                              std::int32_t extra) override;
     bool TakesHandle() const override { return true; }
     SG::Resource::ResourceNode* CreateNode(const std::uint32_t* type, const char* name, IHandle* handle,
                                            std::int32_t extra) override;

@@ -21,7 +21,9 @@ using ::Varn::Kiva::Engine::Math::Matrix44;
 using ::Varn::Kiva::Engine::Math::Vector;
 
 namespace {
-constexpr std::uint32_t bit(int n) { return 1u << n; }
+constexpr std::uint32_t bit(int n) {
+    return 1u << n;
+}
 constexpr std::uint32_t kVisibleAndSkinned = bit(22) | bit(28);
 }  // namespace
 
@@ -79,8 +81,12 @@ void SceneActorActionPlayer::setProxySuspended(bool on) {
     if (proxy_) proxy_->setSuspended(on);
 }
 
-bool SceneActorActionPlayer::isProxyTouchingCharacter() const { return proxy_ && proxy_->isTouchingCharacter(); }
-bool SceneActorActionPlayer::isProxyTouchingWall() const { return proxy_ && proxy_->isTouchingWall(); }
+bool SceneActorActionPlayer::isProxyTouchingCharacter() const {
+    return proxy_ && proxy_->isTouchingCharacter();
+}
+bool SceneActorActionPlayer::isProxyTouchingWall() const {
+    return proxy_ && proxy_->isTouchingWall();
+}
 bool SceneActorActionPlayer::isProxySuspended() const {
     return proxy_ && proxy_->HasFlag(SceneActorCharacterProxy::kSuspended);
 }
@@ -90,11 +96,15 @@ bool SceneActorActionPlayer::isProxySnapWhileWalking() const {
 bool SceneActorActionPlayer::isProxyWithoutGround() const {
     return proxy_ && proxy_->HasFlag(SceneActorCharacterProxy::kNoGround);
 }
-bool SceneActorActionPlayer::isProxyOnObject() const { return proxy_ && proxy_->groundObjectId() != 0; }
+bool SceneActorActionPlayer::isProxyOnObject() const {
+    return proxy_ && proxy_->groundObjectId() != 0;
+}
 void* SceneActorActionPlayer::getProxyBodyUserData() const {
     return proxy_ && proxy_->GetBody() ? proxy_->GetBody()->GetUserData() : nullptr;
 }
-std::int32_t SceneActorActionPlayer::getProxyMapBlockWall() const { return proxy_ ? proxy_->mapBlockWallValue() : 0; }
+std::int32_t SceneActorActionPlayer::getProxyMapBlockWall() const {
+    return proxy_ ? proxy_->mapBlockWallValue() : 0;
+}
 
 bool SceneActorActionPlayer::getProxyLastGround(Vector* out) const {
     if (!proxy_) {

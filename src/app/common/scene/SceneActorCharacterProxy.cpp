@@ -1,12 +1,11 @@
 // The character proxy's state, placement and ground probe.
-#include <app/common/scene/SceneActorCharacterProxy.h>
-
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorCharacterProxyLocal.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjects.h>
 
 #include <cmath>
@@ -28,14 +27,24 @@ bool isStandingState(std::int32_t state) {
 
 }  // namespace
 
-void setFaceAttributeSource(const FaceAttributeSource& source) { gFaceAttributes = source; }
-void setFieldEventStateSource(bool (*source)()) { gFieldEventState = source; }
-const Vector& getLastSafePlayerPosition() { return gLastSafePlayerPosition; }
-void setLastSafePlayerPosition(const Vector& position) { gLastSafePlayerPosition = position; }
+void setFaceAttributeSource(const FaceAttributeSource& source) {
+    gFaceAttributes = source;
+}
+void setFieldEventStateSource(bool (*source)()) {
+    gFieldEventState = source;
+}
+const Vector& getLastSafePlayerPosition() {
+    return gLastSafePlayerPosition;
+}
+void setLastSafePlayerPosition(const Vector& position) {
+    gLastSafePlayerPosition = position;
+}
 
 namespace proxydetail {
 
-const FaceAttributeSource& faceAttributes() { return gFaceAttributes; }
+const FaceAttributeSource& faceAttributes() {
+    return gFaceAttributes;
+}
 
 bool faceAttribute(RD::RigidBody* body, const char* name, std::int32_t face, std::int32_t* value) {
     *value = 0;
@@ -67,7 +76,9 @@ void SceneActorCharacterProxy::placeBody(const Vector& position) {
     Base::SetPosition(Vector(position.x, position.y, position.z, 1.0f));
 }
 
-Vector SceneActorCharacterProxy::bodyPosition() const { return GetPosition(); }
+Vector SceneActorCharacterProxy::bodyPosition() const {
+    return GetPosition();
+}
 
 std::uint32_t SceneActorCharacterProxy::bodyGroupMask() const {
     RigidBody* body = GetBody();
@@ -112,15 +123,16 @@ bool SceneActorCharacterProxy::castRay(RaycastHit* out, const Vector& origin, co
     *out = RaycastHit{};
     World* world = GetWorld();
     if (!world || !world->IsInitialized() || mask == 0) return false;
-    RD::Ray ray{Vector(origin.x, origin.y, origin.z, 1.0f), Vector(direction.x, direction.y, direction.z, 0.0f)};
+    RD::Ray ray{Vector(origin.x, origin.y, origin.z, 1.0f),
+                Vector(direction.x, direction.y, direction.z, 0.0f)};
     // The proxy's own body user data keeps the rays off the character itself.
     const void* self = GetBody() ? GetBody()->GetUserData() : nullptr;
     world->RaycastFiltered(out, &ray, mask, range, nullptr, 0, self);
     return out->shapeObject != nullptr;
 }
 
-bool SceneActorCharacterProxy::castDown(RaycastHit* out, const Vector& origin, std::uint32_t mask, float range,
-                                        bool refine) {
+bool SceneActorCharacterProxy::castDown(RaycastHit* out, const Vector& origin, std::uint32_t mask,
+                                        float range, bool refine) {
     const Vector down(0.0f, -1.0f, 0.0f, 0.0f);
     if (!castRay(out, origin, down, mask, range)) return false;
     if (!refine || !(origin.y - out->point.y > 5.0f)) return true;
@@ -245,7 +257,8 @@ void SceneActorCharacterProxy::probeGround(bool snapOnly, bool upward, float ver
     if (!HasFlag(kVerticalMotion) && HasFlag(kStickToGround) && HasFlag(kTouchedWall) &&
         (bodyGroupMask() & kObstacleMask)) {
         RaycastHit top;
-        if (castRay(&top, Vector(p.x, p.y + 1.0f, p.z, 1.0f), Vector(0.0f, -1.0f, 0.0f, 0.0f), kObstacleMask, 1.0f)) {
+        if (castRay(&top, Vector(p.x, p.y + 1.0f, p.z, 1.0f), Vector(0.0f, -1.0f, 0.0f, 0.0f), kObstacleMask,
+                    1.0f)) {
             hasWallTop_ = true;
             wallTopY_ = top.point.y;
         }
@@ -275,9 +288,8 @@ void SceneActorCharacterProxy::probeGround(bool snapOnly, bool upward, float ver
     float landingY = hitA.point.y;
     const bool ignoresCollision = (actor->objectFlagWord1 & kStatusIgnoreCollision) != 0 ||
                                   (actor->objectFlagWord2 & kStatus2IgnoreCollision) != 0;
-    const std::int32_t fallValue =
-        static_cast<std::int32_t>((static_cast<std::uint32_t>(actor->fallEventCode) << 24) |
-                                  (actor->fallEventTarget != -1 ? 1u : 0u));
+    const std::int32_t fallValue = static_cast<std::int32_t>(
+        (static_cast<std::uint32_t>(actor->fallEventCode) << 24) | (actor->fallEventTarget != -1 ? 1u : 0u));
     const bool landingHandled = noGroundOwner || !(actor->objectFlagWord2 & kStatus2NoLanding);
     if (landingHandled) {
         if (upward) {
@@ -326,7 +338,8 @@ void SceneActorCharacterProxy::probeGround(bool snapOnly, bool upward, float ver
             // The player's special moves (the move control's kinds) do not stand it on ground;
             // no move control reports them yet.
             SetFlag(kOnGround, true);
-            const std::uintptr_t id = hitA.body ? reinterpret_cast<std::uintptr_t>(hitA.body->GetUserData()) : 0;
+            const std::uintptr_t id =
+                hitA.body ? reinterpret_cast<std::uintptr_t>(hitA.body->GetUserData()) : 0;
             groundObjectId_ = id > 1 ? id : 0;
         } else {
             SetFlag(kOnGround, false);

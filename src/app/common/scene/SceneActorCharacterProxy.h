@@ -147,8 +147,8 @@ public:
 private:
     struct WorkContact {
         Vector point;
-        Vector normal;      // rewritten by prepareContacts
-        Vector ownNormal;   // as the sweep gave it
+        Vector normal;     // rewritten by prepareContacts
+        Vector ownNormal;  // as the sweep gave it
         float depth;
         ::Varn::Kiva::Engine::Kinet::RigidDynamics::Shape* shape;
         std::int32_t face;
@@ -162,10 +162,11 @@ private:
     Vector bodyPosition() const;
     std::uint32_t bodyGroupMask() const;
     bool castDown(RaycastHit* out, const Vector& origin, std::uint32_t mask, float range, bool refine);
-    bool castRay(RaycastHit* out, const Vector& origin, const Vector& direction, std::uint32_t mask, float range);
+    bool castRay(RaycastHit* out, const Vector& origin, const Vector& direction, std::uint32_t mask,
+                 float range);
     void runMove(const Vector& target);
-    bool slideStep(Vector& displacement, float step, bool airborne, bool last, bool verticalFree, RigidBody* body,
-                   RigidBody* companion);
+    bool slideStep(Vector& displacement, float step, bool airborne, bool last, bool verticalFree,
+                   RigidBody* body, RigidBody* companion);
     void gatherContacts(::Varn::Kiva::Engine::Kinet::RigidDynamics::ContactListRef& list, bool companion);
     void prepareContacts(const Vector& position, bool airborne, bool wideDynamic);
     WorkContact* pickContact(const Vector& direction);

@@ -6,7 +6,7 @@ namespace vireo::scene::proxydetail {
 
 const FaceAttributeSource& faceAttributes();
 // False (value 0) when the body has no attribute table or no source is installed.
-bool faceAttribute(::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body, const char* name, std::int32_t face,
-                   std::int32_t* value);
+bool faceAttribute(::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body, const char* name,
+                   std::int32_t face, std::int32_t* value);
 
 }  // namespace vireo::scene::proxydetail

@@ -1,11 +1,10 @@
 // The character proxy's move: short sweeps, the sliding response to their contacts, push-out,
 // special faces, jitter damping and the hand-over to the ground probe.
-#include <app/common/scene/SceneActorCharacterProxy.h>
-
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorCharacterProxyLocal.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
@@ -21,27 +20,43 @@ using ::Varn::Kiva::Engine::Math::Vector;
 
 namespace {
 
-float dot3(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector sub3(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
-Vector scale3(const Vector& a, float s) { return Vector(a.x * s, a.y * s, a.z * s, 0.0f); }
-float length3(const Vector& v) { return std::sqrt(dot3(v, v)); }
+float dot3(const Vector& a, const Vector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vector sub3(const Vector& a, const Vector& b) {
+    return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
+}
+Vector scale3(const Vector& a, float s) {
+    return Vector(a.x * s, a.y * s, a.z * s, 0.0f);
+}
+float length3(const Vector& v) {
+    return std::sqrt(dot3(v, v));
+}
 // A zero vector stays zero.
 Vector normalised(const Vector& v) {
     const float l = length3(v);
     return l > 0.0f ? scale3(v, 1.0f / l) : Vector(0.0f, 0.0f, 0.0f, 0.0f);
 }
-Vector flat(const Vector& v) { return Vector(v.x, 0.0f, v.z, 0.0f); }
-bool finite3(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+Vector flat(const Vector& v) {
+    return Vector(v.x, 0.0f, v.z, 0.0f);
+}
+bool finite3(const Vector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 bool isRoundShape(const RD::Shape* shape) {
     const std::uint8_t t = shape->GetType();
     return t == 1 || t == 3 || t == 5;
 }
-std::uint32_t groupBit(const RD::Shape* shape) { return 1u << (shape->GetCollisionGroup() & 31); }
-Vector bodyCentre(RD::RigidBody* body) { return body ? body->GetMatrix()[3] : Vector(0.0f, 0.0f, 0.0f, 1.0f); }
+std::uint32_t groupBit(const RD::Shape* shape) {
+    return 1u << (shape->GetCollisionGroup() & 31);
+}
+Vector bodyCentre(RD::RigidBody* body) {
+    return body ? body->GetMatrix()[3] : Vector(0.0f, 0.0f, 0.0f, 1.0f);
+}
 
 void reportNotFinite(const char* what, const Vector& v) {
-    debugPrintf("[CharacterProxy] %s (%g, %g, %g) is not finite: nothing moves\n", what, double(v.x), double(v.y),
-                double(v.z));
+    debugPrintf("[CharacterProxy] %s (%g, %g, %g) is not finite: nothing moves\n", what, double(v.x),
+                double(v.y), double(v.z));
 }
 
 // Downhill on a "Slide" face: the horizontal way from its highest corner to its lowest,
@@ -63,7 +78,8 @@ using namespace proxydetail;
 
 std::uint32_t SceneActorCharacterProxy::sweepMask(RigidBody* body) const {
     if (!body || !body->GetFirstShape() || !GetWorld()) return 0;
-    std::uint32_t mask = GetWorld()->GetGroupCollisionMask(body->GetFirstShape()->GetCollisionGroup()) & ~kGroundMask;
+    std::uint32_t mask =
+        GetWorld()->GetGroupCollisionMask(body->GetFirstShape()->GetCollisionGroup()) & ~kGroundMask;
     if (SceneActor* actor = owner()) {
         if ((actor->actorFlags & kActorIgnoreCharacters) || (actor->stateFlags & kStateIgnoreCharacters))
             mask &= ~kCharacterMask;
@@ -100,7 +116,8 @@ void SceneActorCharacterProxy::runMove(const Vector& target) {
     if (body->IsOverlapOnly() || !HasFlag(kCollisionMove)) {
         const Vector old = bodyPosition();
         placeBody(target);
-        if (actor) actor->setFsmVectorB(1, Vector(target.x - old.x, target.y - old.y, target.z - old.z, 0.0f));
+        if (actor)
+            actor->setFsmVectorB(1, Vector(target.x - old.x, target.y - old.y, target.z - old.z, 0.0f));
         return;
     }
     if (!actor) return;
@@ -203,8 +220,8 @@ void SceneActorCharacterProxy::runMove(const Vector& target) {
                     have = true;
                 }
                 RaycastHit hit;
-                if (have &&
-                    !castRay(&hit, Vector(start.x, start.y + 0.05f, start.z, 1.0f), direction, kObstacleMask, 0.1f)) {
+                if (have && !castRay(&hit, Vector(start.x, start.y + 0.05f, start.z, 1.0f), direction,
+                                     kObstacleMask, 0.1f)) {
                     Vector p(start.x + direction.x * kMinimumMove, start.y + direction.y * kMinimumMove,
                              start.z + direction.z * kMinimumMove, 1.0f);
                     if (slid) p.y = at.y;
@@ -239,7 +256,8 @@ void SceneActorCharacterProxy::runMove(const Vector& target) {
 
     if (companionBody_) {
         companionBody_->SetPosition(bodyPosition());
-    } else if (scene && !(scene->flags() & Scene::kFlagMovePause) && player && scene->playerFollowerBodies[0]) {
+    } else if (scene && !(scene->flags() & Scene::kFlagMovePause) && player &&
+               scene->playerFollowerBodies[0]) {
         scene->playerFollowerBodies[0]->SetPosition(bodyPosition());
     }
 }
@@ -251,7 +269,8 @@ bool SceneActorCharacterProxy::Slide(const Vector& delta, bool airborne) {
         reportNotFinite("displacement", delta);
         return false;
     }
-    const float length = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z + delta.w * delta.w);
+    const float length =
+        std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z + delta.w * delta.w);
     if (length <= 1e-6f) return false;
 
     SceneActor* actor = owner();
@@ -286,7 +305,8 @@ bool SceneActorCharacterProxy::Slide(const Vector& delta, bool airborne) {
         if (mask == 0) return false;
         const Vector at = bodyPosition();
         RaycastHit hit;
-        if (castRay(&hit, Vector(at.x, at.y + 1.0f, at.z, 1.0f), Vector(0.0f, -1.0f, 0.0f, 0.0f), mask, 1.0f) &&
+        if (castRay(&hit, Vector(at.x, at.y + 1.0f, at.z, 1.0f), Vector(0.0f, -1.0f, 0.0f, 0.0f), mask,
+                    1.0f) &&
             hit.point.y > at.y) {
             placeBody(Vector(at.x, hit.point.y, at.z, 1.0f));
             return true;
@@ -319,7 +339,8 @@ void SceneActorCharacterProxy::prepareContacts(const Vector& position, bool airb
         RD::RigidBody* shapeOwner = c.shape->GetBody();
         if (c.shape->GetCollisionGroup() == 24) {
             std::int32_t value = 0;
-            if (!c.fromCompanion && faceAttribute(shapeOwner, "MapBlockWall", c.face, &value)) mapBlockWallValue_ = value;
+            if (!c.fromCompanion && faceAttribute(shapeOwner, "MapBlockWall", c.face, &value))
+                mapBlockWallValue_ = value;
             c.used = true;
             continue;
         }
@@ -421,7 +442,8 @@ bool SceneActorCharacterProxy::slideStep(Vector& displacement, float /*step*/, b
                     if (slide != 0 && actor->isJumpingOrLanding() && faceAttributes().corners &&
                         faceAttributes().corners(shapeBody, c->face, corners)) {
                         const float lowest = std::min({corners[0].y, corners[1].y, corners[2].y});
-                        if (position.y >= lowest + 2.0f) actor->reportSlideFace(slide, c->point, downhillOf(corners));
+                        if (position.y >= lowest + 2.0f)
+                            actor->reportSlideFace(slide, c->point, downhillOf(corners));
                     }
                     if (state != 48 && faceAttribute(shapeBody, "Untouchable", c->face, &untouchable) &&
                         untouchable == 2)
@@ -432,7 +454,8 @@ bool SceneActorCharacterProxy::slideStep(Vector& displacement, float /*step*/, b
             if (!(bit & kDynamicMask)) {
                 if (isRoundShape(c->shape)) {
                     c->round = true;
-                } else if (!airborne && std::fabs(c->normal.y) < wallLimit && c->point.y - position.y < snapLimit_) {
+                } else if (!airborne && std::fabs(c->normal.y) < wallLimit &&
+                           c->point.y - position.y < snapLimit_) {
                     continue;  // a ledge low enough to step over
                 }
                 if (std::fabs(c->normal.y) > 0.9999f) continue;
@@ -515,7 +538,8 @@ bool SceneActorCharacterProxy::slideStep(Vector& displacement, float /*step*/, b
                 const Vector push = c->normal.y > 0.1f ? c->normal : c->ownNormal;
                 if (dot3(push, c->normal) > 0.0f) {
                     ++count;
-                    sum = Vector(sum.x + push.x * depth, sum.y + push.y * depth, sum.z + push.z * depth, 0.0f);
+                    sum =
+                        Vector(sum.x + push.x * depth, sum.y + push.y * depth, sum.z + push.z * depth, 0.0f);
                 }
             }
         }

@@ -1,10 +1,9 @@
-#include <app/common/scene/SceneActorIKRaycast.h>
-
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorIKRaycast.h>
 #include <app/common/scene/SceneObjectHandle.h>
 #include <app/common/scene/SceneObjects.h>
 
@@ -15,7 +14,9 @@ namespace vireo::scene {
 namespace Mem = ::Varn::Kiva::Engine::Memory;
 
 namespace {
-Mem::Space* sceneSpace() { return Mem::GetDefaultSpace() != nullptr ? Mem::GetDefaultSpace() : Mem::GetGlobalSpace(); }
+Mem::Space* sceneSpace() {
+    return Mem::GetDefaultSpace() != nullptr ? Mem::GetDefaultSpace() : Mem::GetGlobalSpace();
+}
 }  // namespace
 
 IKRaycast* IKRaycast::create(std::int32_t count, World* world, const std::int32_t* layoutHandle) {
@@ -26,7 +27,8 @@ IKRaycast::IKRaycast(std::int32_t count, World* world, const std::int32_t* layou
     : Base(count, world), world_(world), layoutHandle_(layoutHandle ? *layoutHandle : -1) {
     SetFilter(kQueryFlags);
     const std::int32_t rays = GetCount();
-    if (rays > 0) phases_ = static_cast<std::uint8_t*>(sceneSpace()->Allocate(std::size_t(rays), "Vireo.Scene"));
+    if (rays > 0)
+        phases_ = static_cast<std::uint8_t*>(sceneSpace()->Allocate(std::size_t(rays), "Vireo.Scene"));
     if (!phases_) return;
     phaseCount_ = rays;
     Scene* scene = Scene::getInstance();

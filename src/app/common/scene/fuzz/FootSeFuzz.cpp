@@ -17,7 +17,8 @@ namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
 // A block holding exactly the input, never moving.
 class InputBlock final : public Alt::IHandle {
 public:
-    InputBlock(const std::uint8_t* data, std::size_t size) : bytes_(new std::uint8_t[size ? size : 1]), size_(size) {
+    InputBlock(const std::uint8_t* data, std::size_t size)
+        : bytes_(new std::uint8_t[size ? size : 1]), size_(size) {
         if (size) std::memcpy(bytes_.get(), data, size);
     }
     void* GetAddress() override { return bytes_.get(); }
@@ -28,7 +29,9 @@ public:
     Alt::ISpace* GetSpace() override { return nullptr; }
     void* Lock() override { return bytes_.get(); }
     void Unlock() override {}
-    IHandle* CreateSubHandle(std::uint32_t, std::uint32_t, std::uint32_t, const char*) override { return nullptr; }
+    IHandle* CreateSubHandle(std::uint32_t, std::uint32_t, std::uint32_t, const char*) override {
+        return nullptr;
+    }
     void ReleaseSubHandle(IHandle*) override {}
     Alt::HandleListenerElement* AddListener(Alt::IHandleListener*, std::uint32_t) override { return nullptr; }
     void RemoveListener(Alt::HandleListenerElement*) override {}
@@ -49,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ready;
     if (size > 0xFFFFFFFFu) return 0;
     InputBlock block(data, size);
-    vireo::scene::FootSeResourceNode* node = vireo::scene::FootSeResourceNode::createByAdopting("fuzz", &block);
+    vireo::scene::FootSeResourceNode* node =
+        vireo::scene::FootSeResourceNode::createByAdopting("fuzz", &block);
     if (!node) return 0;
     volatile std::uint32_t version = node->getVersion();
     (void)version;

@@ -18,7 +18,8 @@ using vireo::scene::IkLimitRef;
 
 class InputBlock final : public Alt::IHandle {
 public:
-    InputBlock(const std::uint8_t* data, std::size_t size) : bytes_(new std::uint8_t[size ? size : 1]), size_(size) {
+    InputBlock(const std::uint8_t* data, std::size_t size)
+        : bytes_(new std::uint8_t[size ? size : 1]), size_(size) {
         if (size) std::memcpy(bytes_.get(), data, size);
     }
     void* GetAddress() override { return bytes_.get(); }
@@ -29,7 +30,9 @@ public:
     Alt::ISpace* GetSpace() override { return nullptr; }
     void* Lock() override { return bytes_.get(); }
     void Unlock() override {}
-    IHandle* CreateSubHandle(std::uint32_t, std::uint32_t, std::uint32_t, const char*) override { return nullptr; }
+    IHandle* CreateSubHandle(std::uint32_t, std::uint32_t, std::uint32_t, const char*) override {
+        return nullptr;
+    }
     void ReleaseSubHandle(IHandle*) override {}
     Alt::HandleListenerElement* AddListener(Alt::IHandleListener*, std::uint32_t) override { return nullptr; }
     void RemoveListener(Alt::HandleListenerElement*) override {}

@@ -21,7 +21,9 @@ namespace {
 namespace Eng = ::Varn::Kiva::Engine;
 using ::Varn::Kiva::Engine::Math::Vector;
 
-int quiet(const char*, int) { return 0; }
+int quiet(const char*, int) {
+    return 0;
+}
 
 // Objects by (name, kind) with every call recorded as text.
 class RecordingObjects final : public IIkTargetObjects {
@@ -30,20 +32,29 @@ public:
         std::string name;
         std::int32_t kind;
     };
-    explicit RecordingObjects(std::vector<Object> objects, bool items = false) : objects_(std::move(objects)), items_(items) {}
+    explicit RecordingObjects(std::vector<Object> objects, bool items = false)
+        : objects_(std::move(objects)), items_(items) {}
     std::int32_t objectCount() override { return std::int32_t(objects_.size()); }
     std::int32_t objectKind(std::int32_t i) override { return objects_[std::size_t(i)].kind; }
     const char* objectName(std::int32_t i) override { return objects_[std::size_t(i)].name.c_str(); }
-    void setObjectStrength(std::int32_t i, float s) override { say("strength " + objects_[i].name + " " + num(s)); }
+    void setObjectStrength(std::int32_t i, float s) override {
+        say("strength " + objects_[i].name + " " + num(s));
+    }
     void setObjectTarget(std::int32_t i, const Vector& p) override {
         say("target " + objects_[i].name + " " + num(p.x));
         lastX = p.x;
     }
-    void enableObject(std::int32_t i, float blend) override { say("enable " + objects_[i].name + " " + num(blend)); }
-    void disableObject(std::int32_t i, float blend) override { say("disable " + objects_[i].name + " " + num(blend)); }
+    void enableObject(std::int32_t i, float blend) override {
+        say("enable " + objects_[i].name + " " + num(blend));
+    }
+    void disableObject(std::int32_t i, float blend) override {
+        say("disable " + objects_[i].name + " " + num(blend));
+    }
     bool hasIkItems() override { return items_; }
     void setItemTargets(const Vector& p) override { say("items " + num(p.x)); }
-    void switchItems(bool on, float blend) override { say(std::string(on ? "items on " : "items off ") + num(blend)); }
+    void switchItems(bool on, float blend) override {
+        say(std::string(on ? "items on " : "items off ") + num(blend));
+    }
 
     static std::string num(float v) {
         char text[32];
@@ -104,7 +115,8 @@ protected:
         c.controller.mainPart->bindEngineActor(c.engine);
         c.actor->actionController = &c.controller;
     }
-    IkTargetDesc point(float x, std::uint8_t layer = 1, std::uint8_t priority = 0, std::int32_t duration = 0) {
+    IkTargetDesc point(float x, std::uint8_t layer = 1, std::uint8_t priority = 0,
+                       std::int32_t duration = 0) {
         IkTargetDesc d;
         d.layer = layer;
         d.priorityLow = priority;
@@ -151,8 +163,9 @@ TEST_F(IkTargetListTest, EqualPrioritiesApplyTheNewestFirstSoTheOlderWins) {
     RecordingObjects objects({{"k_head", 7}});
     list_.applyTo(objects, 10000);
     EXPECT_FLOAT_EQ(1.0f, objects.lastX) << "the older of the equal pair wins";
-    EXPECT_EQ((std::vector<std::string>{"strength k_head 1", "target k_head 3", "strength k_head 1", "target k_head 2",
-                                        "strength k_head 1", "target k_head 1", "enable k_head 0.3"}),
+    EXPECT_EQ((std::vector<std::string>{"strength k_head 1", "target k_head 3", "strength k_head 1",
+                                        "target k_head 2", "strength k_head 1", "target k_head 1",
+                                        "enable k_head 0.3"}),
               objects.calls);
     const std::int32_t layer2 = list_.add(point(4.0f, 2, 0));
     EXPECT_EQ(layer2, order().front()) << "layer 2 priorities (512 and up) lie above layer 1";
@@ -269,7 +282,8 @@ TEST_F(IkTargetListTest, IkItemsTakeTargetsAndSwitchWithTheDriveFlag) {
 
 TEST_F(IkTargetListTest, AFullPoolAnswersMinusOneAndStaleHandlesAreIgnored) {
     std::vector<std::int32_t> handles;
-    for (std::int32_t i = 0; i < IkTargetEntryPool::kEntries; ++i) handles.push_back(list_.add(point(float(i))));
+    for (std::int32_t i = 0; i < IkTargetEntryPool::kEntries; ++i)
+        handles.push_back(list_.add(point(float(i))));
     EXPECT_EQ(IkTargetEntryPool::kEntries, IkTargetEntryPool::instance()->count());
     EXPECT_EQ(-1, list_.add(point(1.0f)));
     const std::int32_t stale = handles.front();

@@ -1,8 +1,8 @@
 // The foot-sound data node over payloads written here from FootSeFormat.txt: both header
 // layouts, walked entries, entries past the count, a block the heap moves between reads,
 // damaged tables, and the fuzz entry over prefixes and corruptions.
-#include <app/common/scene/FootSeResourceNode.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <app/common/scene/FootSeResourceNode.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -188,7 +188,8 @@ TEST_F(FootSeTest, WithoutABlockTheNodeHasNoEntries) {
 TEST_F(FootSeTest, TheTextFormDescribesTheEntries) {
     fixtures::FootSeDesc desc;
     std::string error;
-    ASSERT_TRUE(fixtures::ParseFootSeText("version 2 # second layout\nentry l_foot 0.05\nentry - -1\n", &desc, &error))
+    ASSERT_TRUE(fixtures::ParseFootSeText("version 2 # second layout\nentry l_foot 0.05\nentry - -1\n", &desc,
+                                          &error))
         << error;
     FootSeResourceNode* node = copy(fixtures::WriteFootSe(desc));
     EXPECT_EQ(2u, node->getVersion());

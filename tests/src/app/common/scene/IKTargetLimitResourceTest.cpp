@@ -1,8 +1,9 @@
 // The IK target limit node over payloads written by the one writer (IkTargetLimitFormat.txt):
 // the walks, applying a group to a recording IK object's limited joints, the signed group id,
 // a block moved between reads, damaged payloads, and the fuzz entry over prefixes.
-#include <app/common/scene/IKTargetLimitResourceNode.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <app/common/scene/ActorPhysicsState.h>
+#include <app/common/scene/IKTargetLimitResourceNode.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -47,11 +48,13 @@ struct Joints final : IIkLimitJoints {
     std::int32_t jointCount() override { return std::int32_t(kinds.size()); }
     std::int32_t jointKind(std::int32_t j) override { return kinds[std::size_t(j)]; }
     void setJointHeader(std::int32_t j, const float h[4]) override {
-        calls.push_back("header " + std::to_string(j) + " " + std::to_string(int(h[0])) + " " + std::to_string(int(h[3])));
+        calls.push_back("header " + std::to_string(j) + " " + std::to_string(int(h[0])) + " " +
+                        std::to_string(int(h[3])));
     }
     void setJointLimit(std::int32_t j, std::int32_t k, const Node::Vector v[8], float extra) override {
-        calls.push_back("limit " + std::to_string(j) + " " + std::to_string(k) + " " + std::to_string(int(v[0].x)) + " " +
-                        std::to_string(int(v[7].z)) + (extra == 0.0f && v[3].w == 1.0f ? "" : " ?"));
+        calls.push_back("limit " + std::to_string(j) + " " + std::to_string(k) + " " +
+                        std::to_string(int(v[0].x)) + " " + std::to_string(int(v[7].z)) +
+                        (extra == 0.0f && v[3].w == 1.0f ? "" : " ?"));
     }
     std::vector<std::int32_t> kinds;
     std::vector<std::string> calls;
@@ -252,9 +255,32 @@ TEST_F(IkTargetLimitTest, TheTextFormDescribesGroupsSetsItemsAndLimits) {
     EXPECT_NE(nullptr, Node::checkPayload(cut.data(), std::uint32_t(cut.size())));
 }
 
+// The action part applies a group only when it differs from the one it applied last.
+TEST_F(IkTargetLimitTest, APartAppliesAGroupOnlyWhenItChanges) {
+    Node* node = copy(fixtures::WriteIkTargetLimits(sample()));
+    ActorPhysicsState state;
+    EXPECT_EQ(ActorPhysicsState::kNoLimitGroup, state.appliedLimitGroup());
+    Joints joints({2, 2});
+    EXPECT_TRUE(state.applyLimitGroup(node, joints, 1));
+    const std::size_t calls = joints.calls.size();
+    EXPECT_FALSE(state.applyLimitGroup(node, joints, 1)) << "the same group again";
+    EXPECT_EQ(calls, joints.calls.size());
+    EXPECT_FALSE(state.applyLimitGroup(node, joints, 5)) << "no such group";
+    EXPECT_EQ(1, state.appliedLimitGroup());
+    EXPECT_TRUE(state.applyLimitGroup(node, joints, 9));
+    EXPECT_FALSE(state.applyLimitGroup(nullptr, joints, 1));
+    state.release();
+    EXPECT_EQ(ActorPhysicsState::kNoLimitGroup, state.appliedLimitGroup());
+    EXPECT_EQ(0, state.objectCount());
+    EXPECT_EQ(0.0f, state.instanceValue());
+    EXPECT_FALSE(state.setObjectEligible("k_head", true)) << "no physics instance";
+    delete node;
+}
+
 TEST_F(IkTargetLimitTest, FuzzEntryReadsPrefixesAndCorruptions) {
     const fixtures::Bytes bytes = fixtures::WriteIkTargetLimits(sample());
-    for (std::size_t n = 0; n <= bytes.size(); ++n) EXPECT_EQ(IkTargetLimitFuzzEntry(bytes.data(), n), 0) << n;
+    for (std::size_t n = 0; n <= bytes.size(); ++n)
+        EXPECT_EQ(IkTargetLimitFuzzEntry(bytes.data(), n), 0) << n;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         fixtures::Bytes bad = bytes;
         bad[at] ^= 0x7F;

@@ -23,7 +23,9 @@ namespace RD = Eng::Kinet::RigidDynamics;
 using ::Varn::Kiva::Engine::Math::Vector;
 using Proxy = SceneActorCharacterProxy;
 
-int quiet(const char*, int) { return 0; }
+int quiet(const char*, int) {
+    return 0;
+}
 
 class PlayerProxyTest : public SceneTest {
 protected:
@@ -119,7 +121,9 @@ TEST_F(PlayerProxyTest, GroundedAndSuspendedSwitchTheProxyFlags) {
         bool before;
         bool stick;
         bool snap;
-    } cases[] = {{true, 0, true, true, false}, {true, 1, false, true, true}, {false, 2, true, false, true},
+    } cases[] = {{true, 0, true, true, false},
+                 {true, 1, false, true, true},
+                 {false, 2, true, false, true},
                  {false, 2, false, false, false}};
     for (const Case& c : cases) {
         proxy->setSnapWhileWalking(c.before);
@@ -207,8 +211,10 @@ TEST_F(PlayerProxyTest, TheSecondHookSetsTheGroundMaskFromTheSurfaceAndTheRole) 
         bool ikAllowed;
         bool bit14;
         std::uint32_t mask;
-    } cases[] = {{SceneObject::kRolePlayer, false, false, 0x26},  {SceneObject::kRolePartyMember, false, true, 0x27},
-                 {SceneObject::kRoleNpc, false, false, 0x2026},   {SceneObject::kRoleEnemy, true, true, 0x1},
+    } cases[] = {{SceneObject::kRolePlayer, false, false, 0x26},
+                 {SceneObject::kRolePartyMember, false, true, 0x27},
+                 {SceneObject::kRoleNpc, false, false, 0x2026},
+                 {SceneObject::kRoleEnemy, true, true, 0x1},
                  {SceneObject::kRolePlayer, true, false, 0x0}};
     std::int32_t ticks = 10000;
     for (const Case& c : cases) {

@@ -50,17 +50,20 @@ struct ScriptedContact {
 ScriptedContact gScripted;
 RD::Detail::NarrowPhase gDefaultPhase = nullptr;
 
-std::int32_t scriptedPhase(const RD::ShapeData& query, std::int32_t queryIndex, const RD::ShapePose& queryPose,
-                           const RD::ShapeData& other, std::int32_t otherIndex, const RD::ShapePose& otherPose,
+std::int32_t scriptedPhase(const RD::ShapeData& query, std::int32_t queryIndex,
+                           const RD::ShapePose& queryPose, const RD::ShapeData& other,
+                           std::int32_t otherIndex, const RD::ShapePose& otherPose,
                            const RD::AttributeFilter* filter, RD::ContactPoint* out, std::int32_t capacity) {
     if (otherIndex != gScripted.shape)
-        return gDefaultPhase(query, queryIndex, queryPose, other, otherIndex, otherPose, filter, out, capacity);
+        return gDefaultPhase(query, queryIndex, queryPose, other, otherIndex, otherPose, filter, out,
+                             capacity);
     if (!gScripted.armed || capacity < 1) return 0;
     RD::ContactPoint c{};
     // The point travels with the capsule: it is given relative to the feet, 0.9 below the
     // capsule's centre.
     const Vector centre = queryPose.matrix[3];
-    c.point = Vector(centre.x + gScripted.point.x, centre.y - 0.9f + gScripted.point.y, centre.z + gScripted.point.z, 1.0f);
+    c.point = Vector(centre.x + gScripted.point.x, centre.y - 0.9f + gScripted.point.y,
+                     centre.z + gScripted.point.z, 1.0f);
     c.normal = gScripted.normal;
     c.depth = -gScripted.depth;  // the entry negates it for the second side
     c.ownerA = -1;
@@ -606,6 +609,43 @@ TEST_F(ProxyTest, SpecialFacesAreReportedToThePlayer) {
     actor_->setRole(SceneObject::kRoleNpc, false);
     proxy_->MoveTo(Vector(0.05f, 0, 0.2f, 1));
     EXPECT_FALSE(actor_->untouchableHit);
+}
+
+// A jumping or landing player meeting a "Slide" face of an obstacle whose lowest corner lies
+// 2.0 or more below it is told to slide: the face's kind, the contact point and the downhill
+// way (highest corner to lowest, turned 45 degrees, length the square root of 2).
+TEST_F(ProxyTest, AJumpingPlayerOnASlideFaceHighAboveItsFootIsToldToSlide) {
+    asPlayer();
+    setState(5);
+    FaceAttributeSource source;
+    source.attribute = [](RD::RigidBody*, const char* name, std::int32_t, std::int32_t* value) {
+        *value = std::string(name) == "Slide" ? 2 : 0;
+        return true;
+    };
+    source.corners = [](RD::RigidBody*, std::int32_t, Vector out[3]) {
+        out[0] = Vector(0, -3.0f, 1, 1);   // lowest, downhill along +z
+        out[1] = Vector(0, -1.0f, -1, 1);  // highest
+        out[2] = Vector(1, -2.0f, 0, 1);
+        return true;
+    };
+    setFaceAttributeSource(source);
+    box(Vector(0.9f, 1.0f, 0, 1), Vector(0.5f, 1.0f, 5.0f, 0), 18);
+    settle();
+    proxy_->Base::SetPosition(Vector(0, 0, 0, 1));
+    proxy_->SetFlag(Proxy::kOnGround | Proxy::kStickToGround, false);
+    proxy_->SetFlag(Proxy::kVerticalMotion, true);
+    proxy_->MoveTo(Vector(0.1f, -0.02f, 0, 1));
+    ASSERT_EQ(2, actor_->slideKind);
+    // Downhill (0, 0, 1) turned: (x - z, 0, x + z) = (-1, 0, 1).
+    EXPECT_NEAR(-1.0f, actor_->slideNormal.x, 1e-5f);
+    EXPECT_NEAR(1.0f, actor_->slideNormal.z, 1e-5f);
+    EXPECT_NEAR(0.4f, actor_->slidePoint.x, 0.05f) << "the contact on the wall's face";
+    // Standing on the ground (state 0 is not a jump) nothing is told.
+    actor_->slideKind = 0;
+    setState(0);
+    proxy_->Base::SetPosition(Vector(0, 0, 0, 1));
+    proxy_->MoveTo(Vector(0.1f, -0.02f, 0, 1));
+    EXPECT_EQ(0, actor_->slideKind);
 }
 
 }  // namespace

@@ -69,8 +69,8 @@ TEST_F(IKRaycastTest, AnotherActorsFootIsCastOnlyOnItsIntervalFrames) {
         std::uint8_t flags;
         bool player;
         std::uint32_t period;
-    } cases[] = {{0x30, false, 57}, {0x10, false, 28}, {0x08, false, 14}, {0x02, false, 5},
-                 {0x00, false, 2},  {0x21, true, 1}};
+    } cases[] = {{0x30, false, 57}, {0x10, false, 28}, {0x08, false, 14},
+                 {0x02, false, 5},  {0x00, false, 2},  {0x21, true, 1}};
     CastPtr cast = make(2);
     ASSERT_EQ(2, cast->GetCount());
     for (const Case& c : cases) {
