@@ -23,6 +23,10 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <plat/gpu/Gpu.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
+#include <app/common/scene/FootSeResourceNode.h>
+#include <app/common/scene/IKTargetLimitResourceNode.h>
+#include <writers/FootSeWriter.h>
+#include <writers/IkTargetLimitWriter.h>
 #include <writers/IKDataWriter.h>
 #include <writers/MaterialWriter.h>
 #include <writers/ModelWriter.h>
@@ -164,6 +168,15 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
         return why ? std::string("the IK data reader refuses it: ") + why : std::string();
     }
     if (type == Res::MakeTypeCode("phb")) return checkPhb(data, size);
+    if (type == ::vireo::scene::FootSeResourceNode::kTypeCode) {
+        std::uint32_t count = 0;
+        const char* why = ::vireo::scene::FootSeResourceNode::checkPayload(data, size, &count);
+        return why ? std::string("the foot-sound reader refuses it: ") + why : std::string();
+    }
+    if (type == ::vireo::scene::IKTargetLimitResourceNode::kTypeCode) {
+        const char* why = ::vireo::scene::IKTargetLimitResourceNode::checkPayload(data, size);
+        return why ? std::string("the IK limit reader refuses it: ") + why : std::string();
+    }
     if (type == Res::MakeTypeCode("vtex") || type == Res::MakeTypeCode("vmdl") || type == Res::MakeTypeCode("leaf") ||
         type == Res::MakeTypeCode("vins"))
         return checkEffectResourceBinary(type, data, size);
@@ -556,6 +569,54 @@ int clothCommand(const char* textPath, const char* skeletonPath, const char* out
     bool known2 = false;
     const std::string why = checkResource(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("phb"),
                                           bytes.data(), std::uint32_t(bytes.size()), &known2);
+    if (!why.empty()) return refuseText(textPath, why);
+    return writeOutputFile(outPath, bytes);
+}
+
+}  // namespace vireo::pack
+
+// ---- foot sounds ----
+
+namespace vireo::pack {
+
+namespace {
+bool readWholeText(const char* path, std::string* out) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) out->append(buffer, n);
+    std::fclose(file);
+    return true;
+}
+}  // namespace
+
+int footSeCommand(const char* textPath, const char* outPath) {
+    std::string text;
+    if (!readWholeText(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    fixtures::FootSeDesc desc;
+    std::string why;
+    if (!fixtures::ParseFootSeText(text, &desc, &why)) return refuseText(textPath, why);
+    const Bytes bytes = fixtures::WriteFootSe(desc);
+    bool known = false;
+    why = checkResource(::vireo::scene::FootSeResourceNode::kTypeCode, bytes.data(), std::uint32_t(bytes.size()), &known);
+    if (!why.empty()) return refuseText(textPath, why);
+    return writeOutputFile(outPath, bytes);
+}
+
+}  // namespace vireo::pack
+
+namespace vireo::pack {
+
+int ikLimitsCommand(const char* textPath, const char* outPath) {
+    std::string text;
+    if (!readWholeText(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    fixtures::IkLimitDesc desc;
+    std::string why;
+    if (!fixtures::ParseIkTargetLimitText(text, &desc, &why)) return refuseText(textPath, why);
+    const Bytes bytes = fixtures::WriteIkTargetLimits(desc);
+    bool known = false;
+    why = checkResource(::vireo::scene::IKTargetLimitResourceNode::kTypeCode, bytes.data(), std::uint32_t(bytes.size()),
+                        &known);
     if (!why.empty()) return refuseText(textPath, why);
     return writeOutputFile(outPath, bytes);
 }

@@ -63,6 +63,10 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
 int motionCommand(const char* textPath, const char* skeletonPath, const char* outPath);
 int ikCommand(const char* textPath, const char* skeletonPath, const char* outPath);
 int clothCommand(const char* textPath, const char* skeletonPath, const char* outPath);
+// The foot-sound data of a model ("fsb") from the writer's text form.
+int footSeCommand(const char* textPath, const char* outPath);
+// The IK target limits of a model ("iklb") from the writer's text form.
+int ikLimitsCommand(const char* textPath, const char* outPath);
 
 // The game's readers over one resource of a package, by its type code: model data, material
 // data, engine texture data, skeletons, motions, IK data, physics resources and layouts. Empty when it reads, else why not;

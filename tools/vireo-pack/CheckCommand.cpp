@@ -214,6 +214,8 @@ std::string resourceKind(std::uint32_t type) {
     if (type == Res::MakeTypeCode("skl")) return "skeleton";
     if (type == Res::MakeTypeCode("fbib")) return "ik";
     if (type == Res::MakeTypeCode("phb")) return "physics";
+    if (type == Res::MakeTypeCode("fsb")) return "foot-sound";
+    if (type == Res::MakeTypeCode("iklb")) return "ik-limits";
     if (type == Res::MakeTypeCode("lyb")) return "layout";
     if (type == Res::MakeTypeCode("mtb")) return "motion";
     if (type == Res::MakeTypeCode("mcb")) return "motion-schedule";

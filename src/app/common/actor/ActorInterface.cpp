@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include <app/common/scene/ActorIkTargetList.h>
 #include <app/common/scene/NativeFsmRecordPool.h>
 #include <app/common/scene/Scene.h>
 #include <plat/os/Process.h>
@@ -58,6 +59,7 @@ ActorInterface::ActorInterface() {
     leaveSceneLock();
     if (!gMoveToPosBlock) gMoveToPosBlock = ::operator new(kMoveToPosBlockSize);
     scene::NativeFsmRecordPool::createOnce();
+    scene::IkTargetEntryPool::createOnce();
 }
 
 ActorInterface::~ActorInterface() {

@@ -2,6 +2,8 @@
 
 #include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/scene/AdditionalCollisionDataResourceNode.h>
+#include <app/common/scene/FootSeResourceNode.h>
+#include <app/common/scene/IKTargetLimitResourceNode.h>
 
 #include <atomic>
 #include <cstdio>
@@ -321,6 +323,10 @@ void ResourceManager::registerGameFactories() {
                          new (Mem::GetGlobalSpace(), kLoaderTag) scene::AdditionalCollisionDataResourceNodeFactory());
     set->RegisterFactory(animation::JointExpressionResourceNode::kTypeCode,
                          new (Mem::GetGlobalSpace(), kLoaderTag) animation::JointExpressionResourceNodeFactory());
+    set->RegisterFactory(scene::FootSeResourceNode::kTypeCode,
+                         new (Mem::GetGlobalSpace(), kLoaderTag) scene::FootSeResourceNodeFactory());
+    set->RegisterFactory(scene::IKTargetLimitResourceNode::kTypeCode,
+                         new (Mem::GetGlobalSpace(), kLoaderTag) scene::IKTargetLimitResourceNodeFactory());
 }
 
 // --- Lookups ---

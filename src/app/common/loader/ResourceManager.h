@@ -126,8 +126,8 @@ public:
     void setSources(ResourceSources* sources) { sources_ = sources ? sources : &noSources_; }
     void setAsyncLoaders(AsyncLoaderManager* loaders) { loaders_ = loaders; }
 
-    // The game's node factories in the global set: "xwd" here; "fsb", "acdb", "jeb" and
-    // "iklb" come with their node kinds, none of which exists yet.
+    // The game's node factories in the global set: "xwd" here, "acdb", "fsb" and "iklb" of the
+    // scene's payload nodes; "jeb" comes with its node kind.
     void registerGameFactories();
 
     // A resource an actor asks for: through the engine actor's own references when it has no

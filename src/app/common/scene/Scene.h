@@ -702,6 +702,17 @@ public:
     // Where the thrown body stands (kept here, and mirrored into its physics body when made).
     const Varn::Kiva::Engine::Math::Vector& thrownPosition() const { return thrownPosition_; }
 
+    // ---- What the character proxies read and move (SceneActorCharacterProxy.cpp) ----
+    // Freeze-all stops every proxy move, freeze-player the player's. The player's two follower
+    // bodies (borrowed, null: none): the proxy puts the first where the player's proxy body ends
+    // each move; the main part's wait hook gives both the body's user data.
+    bool freezeAllMoves = false;
+    bool freezePlayerMoves = false;
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* playerFollowerBodies[2] = {nullptr, nullptr};
+    // The 8-bit stamp counter: each call answers the counter and advances it (any thread).
+    std::uint8_t nextStamp() { return static_cast<std::uint8_t>(stampCounter_.fetch_add(1)); }
+    std::atomic<std::uint32_t> stampCounter_{0};
+
     // ---- Locks ----
     void lock(Lock which);
     void unlock(Lock which);

@@ -17,6 +17,12 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
 }
+namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers {
+class CharacterController;
+}
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
+class World;
+}
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
@@ -122,6 +128,23 @@ struct ElementReference {
     std::int32_t kind = 0;
     std::int32_t value = 0;
     const char* name = nullptr;
+};
+
+class SceneActorCharacterProxy;
+
+// The record whose address is the user data of a player's engine actor, character proxy and
+// rigid bodies: collision code reads the names, the effect layer the layout handle and part
+// index, the engine actor's callbacks find the player through the last field. Lives as long
+// as its player.
+struct ActorUserData {
+    FixedName charaSpec{};
+    FixedName skeletonResource{};
+    std::int32_t layoutHandle = -1;
+    std::int32_t databaseCharaId = -1;  // the id word of the actor's database handle
+    std::int32_t ownerValueA = -1;
+    std::int32_t ownerValueB = -1;
+    std::int32_t partIndex = 0;
+    SceneActorActionPlayer* player = nullptr;
 };
 
 class SceneActorActionPlayer {
@@ -337,11 +360,11 @@ public:
     // Oldest first; the rest cleared; 0 without a history.
     std::int32_t readHistory(HistoryEntry (&out)[kHistoryEntries]) const;
 
-    void setCharaSpec(const FixedName& spec) { charaSpec_ = spec; baseCharaSpec_ = spec; }
+    void setCharaSpec(const FixedName& spec) { charaSpec_ = spec; baseCharaSpec_ = spec; userData_.charaSpec = spec; }
     void changeCharaSpec(const FixedName& spec);
     void setModelName(const FixedName& name) { modelName_ = name; }
     const FixedName& modelName() const { return modelName_; }
-    void setLayoutInstance(std::int32_t handle) { layoutHandle_ = handle; }
+    void setLayoutInstance(std::int32_t handle) { layoutHandle_ = handle; userData_.layoutHandle = handle; }
     void setWspecId(const FixedName& id) { wspecId_ = id; }
     const FixedName& charaSpec() const { return charaSpec_; }
     const FixedName& baseCharaSpec() const { return baseCharaSpec_; }
@@ -445,6 +468,66 @@ public:
     float actorSpeed() const { return actorSpeed_; }
     std::uint32_t liveMarker() const { return liveMarker_; }
 
+    // ---- User data, character proxy and the engine actor's hooks (SceneActorActionPlayerHooks.cpp) ----
+    ActorUserData& userData() { return userData_; }
+    const ActorUserData& userData() const { return userData_; }
+    void setDatabaseCharaId(std::int32_t id) { userData_.databaseCharaId = id; }
+    void setOwnerValueA(std::int32_t v) { userData_.ownerValueA = v; }
+    void setOwnerValueB(std::int32_t v) { userData_.ownerValueB = v; }
+    // The main part's proxy over the world, handed to the bound engine actor, which answers
+    // its character controller (and owns both from then on); the capsule is made in group 6
+    // by the controller, the body gets the user data. False for another part, without an
+    // engine actor or world, or when the engine actor has a controller already.
+    bool createCharacterProxy_(::Varn::Kiva::Engine::Kinet::RigidDynamics::World* world);
+    // One ground ray cast (IKRaycast) per IK layer of the engine actor's model with ray-cast
+    // feet, one ray a foot, over the world and this player's layout handle; the layers own
+    // them. The number of layers served (0 without a model or IK controller).
+    std::int32_t createIkRaycasts_(::Varn::Kiva::Engine::Kinet::RigidDynamics::World* world);
+    // Borrowed from the engine actor's controller; null without a proxy.
+    SceneActorCharacterProxy* characterProxy() const { return proxy_; }
+    ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::CharacterController* proxyController() const {
+        return proxyController_;
+    }
+    // False without a proxy. Teleport: the controller teleports there; else the controller's
+    // matrix with its translation replaced is set back.
+    bool setProxyPosition(const Varn::Kiva::Engine::Math::Vector& position, bool teleport);
+    // stickToGround = on; unless snap mode is 2, snapWhileWalking = (snap mode != 0).
+    void setProxyGrounded(bool on, std::int32_t snapMode);
+    void setProxySuspended(bool on);
+    // Proxy flags; false without a proxy.
+    bool isProxyTouchingCharacter() const;
+    bool isProxyTouchingWall() const;
+    bool isProxySuspended() const;
+    bool isProxySnapWhileWalking() const;
+    bool isProxyWithoutGround() const;
+    bool isProxyOnObject() const;
+    // The proxy body's user data; null without a proxy or body.
+    void* getProxyBodyUserData() const;
+    std::int32_t getProxyMapBlockWall() const;
+    // (0, 0, 0, 1) and false without a proxy.
+    bool getProxyLastGround(Varn::Kiva::Engine::Math::Vector* out) const;
+    void invalidateProxyProbe();
+    Varn::Kiva::Engine::Math::Vector getProxyAuxVectorA() const;
+    Varn::Kiva::Engine::Math::Vector getProxyAuxVectorB() const;
+    // The user data (this player's record, or null) of the engine actor and of the proxy body;
+    // the body's is only set while it has none, or cleared.
+    void setEngineActorUserData(bool on);
+    void setProxyBodyUserData(bool on);
+    // The translation of the controller's model matrix; (0, 0, 0, 1) and false without one.
+    bool getControllerPosition(Varn::Kiva::Engine::Math::Vector* out) const;
+    // State bit 10 cleared.
+    void enableFootSounds() { state_ &= ~(1u << 10); }
+    // The speed per second that, losing g / 30 every frame at 30 frames a second, climbs h.
+    static float jumpStartSpeed(float gravity, float height);
+    // The five per-frame callbacks of the engine actor; nothing when it carries no user data.
+    static void physicsFirstHook(Actor* actor, std::int32_t* elapsed);
+    static void physicsSecondHook(Actor* actor, std::int32_t* elapsed);
+    static void physicsWaitHook(Actor* actor);
+    static void attachmentHook(Actor* actor, std::int32_t* elapsed);
+    static void transformUpdatedHook(Actor* actor, std::int32_t* elapsed);
+    // The player an engine actor's user data names; null without one.
+    static SceneActorActionPlayer* fromEngineActor(Actor* actor);
+
     // The engine's notices (reached through the listener objects).
     void onScheduleStarted_(IScheduleObject* clip);
     void onScheduleLooped_(IScheduleObject* clip);
@@ -546,6 +629,9 @@ private:
     std::int32_t hitTargetCount_ = 0;
     std::int32_t nextHit_ = 0;
     PropSummary propSummary_{};
+    ActorUserData userData_{};
+    SceneActorCharacterProxy* proxy_ = nullptr;
+    ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::CharacterController* proxyController_ = nullptr;
 };
 
 }  // namespace vireo::scene

@@ -47,6 +47,8 @@ SceneActorActionPlayer::SceneActorActionPlayer(SceneActorActionController* owner
       state_(0),
       observer_(new ScheduleObserver(this)) {
     gLivePlayers.fetch_add(1);
+    userData_.partIndex = partIndex;
+    userData_.player = this;
 }
 
 SceneActorActionPlayer::~SceneActorActionPlayer() {
@@ -73,6 +75,11 @@ void SceneActorActionPlayer::bindEngineActor(Actor* actor) {
         if (auto* controller = engineActor_->GetScheduleController()) controller->SetScheduleObserver(nullptr);
     }
     if (modelControls_.isSetUp()) modelControls_.release();
+    if (actor != engineActor_) {
+        // The proxy and its controller belong to the engine actor.
+        proxy_ = nullptr;
+        proxyController_ = nullptr;
+    }
     engineActor_ = actor;
     auto* controller = actor ? actor->GetScheduleController() : nullptr;
     schedules_ = controller;

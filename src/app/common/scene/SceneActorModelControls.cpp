@@ -2,6 +2,8 @@
 // per-frame passes.
 #include <app/common/scene/SceneActorModelControls.h>
 
+#include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <app/common/animation/FatAdjuster.h>
 #include <app/common/animation/FootAdjuster.h>
 #include <app/common/animation/JointChainBinder.h>
@@ -62,6 +64,7 @@ void SceneActorModelControls::setUp(SceneActorActionPlayer* part, const SceneAct
                                     bool mainPart, bool extra) {
     part_ = part;
     parts_ = parts;
+    mainPart_ = mainPart;
     setUp_ = true;
     SceneActorPhysicsObjects* physics = parts_.physics;
     const std::int32_t objects = physics ? physics->objectCount() : 0;
@@ -162,7 +165,51 @@ void SceneActorModelControls::release() {
     kinematicMode_ = -1;
     chainWarpJoint_ = -1;
     for (std::int32_t& j : joints5_) j = -1;
+    controller_ = nullptr;
+    mainPart_ = false;
+    groundMask_ = featureMask_ = 0;
+    // The list's entries go back to the pool.
+    ikTargets_.reset();
+    ikTargets_.setOwner(-1);
+    appliedLimitGroup_ = kNoLimitGroup;
     setUp_ = false;
+}
+
+// ---- IK targets and the physics instance ----
+
+bool SceneActorModelControls::applyLimitGroup(const IKTargetLimitResourceNode* node, IIkLimitJoints& joints,
+                                              std::int32_t group) {
+    if (!node || group < 0 || group >= kNoLimitGroup || group == appliedLimitGroup_) return false;
+    if (!node->applyGroup(joints, group)) return false;
+    appliedLimitGroup_ = std::uint8_t(group);
+    return true;
+}
+
+std::int32_t SceneActorModelControls::objectCount() const {
+    auto* instance = controller_ ? controller_->GetPhysicsInstance() : nullptr;
+    return instance ? instance->GetSlotCount() : 0;
+}
+
+bool SceneActorModelControls::setObjectEligible(const char* name, bool on) {
+    auto* instance = controller_ ? controller_->GetPhysicsInstance() : nullptr;
+    const std::int32_t index = instance && name ? instance->FindObject(name) : -1;
+    if (index < 0) return false;
+    if (!on) {
+        ikTargets_.clearEligible(index);
+    } else {
+        if (disableMask() & kRegistry) return false;  // bit 4
+        ikTargets_.setEligible(index);
+    }
+    return true;
+}
+
+float SceneActorModelControls::instanceValue() const {
+    auto* instance = controller_ ? controller_->GetPhysicsInstance() : nullptr;
+    return instance ? instance->GetRateB() : 0.0f;
+}
+
+void SceneActorModelControls::setInstanceValue(float value) {
+    if (auto* instance = controller_ ? controller_->GetPhysicsInstance() : nullptr) instance->SetRateB(value);
 }
 
 // ---- Situations and features ----
@@ -587,6 +634,11 @@ void SceneActorModelControls::update(std::int64_t ticks) {
     }
     if (groundPairs_) groundPairs_->update(float(ticks) / kTicksPerFrame);
     if (binder_) binder_->apply();
+    featureMask_ = featuresRequested_ | groundMask_;
+    if (mainPart_ && ikTargets_.owner() != -1) {
+        ikTargets_.cleanup();
+        ikTargets_.apply(std::int32_t(ticks));
+    }
 }
 
 void SceneActorModelControls::runControllers(std::int64_t ticks) {

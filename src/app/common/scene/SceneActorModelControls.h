@@ -7,8 +7,12 @@
 // a while, and features come back when those bits clear because they stay requested. The
 // action part embeds one, sets it up when its engine actor is bound and releases it with the
 // actor. A missing joint, resource, physics controller or controller is skipped without a
-// message. The thread that updates the scene; the registry takes its own lock.
+// message. It also keeps the part's IK target list, the IK target limit group applied last and
+// the ground mask the engine actor's hook sets. The thread that updates the scene; the
+// registry takes its own lock.
 #pragma once
+#include <app/common/scene/ActorIkTargetList.h>
+#include <app/common/scene/IKTargetLimitResourceNode.h>
 #include <app/common/scene/SceneActorModelJointControls.h>
 #include <app/common/scene/SceneActorModelRegistry.h>
 #include <app/common/scene/SceneActorPhysicsObjects.h>
@@ -207,6 +211,28 @@ public:
     // Each controller step of runControllers appends its name while a journal is set.
     void setJournal(std::vector<const char*>* journal) { journal_ = journal; }
 
+    // The part's IK target list (its owner is the part's scene actor). A main part's update
+    // runs the list's cleanup and drive once a frame while it has an owner.
+    ActorIkTargetList& ikTargets() { return ikTargets_; }
+    // The IK target limit group applied last (255: none). A group is applied only when it
+    // differs from that one; true when the node applied it.
+    static constexpr std::uint8_t kNoLimitGroup = 255;
+    std::uint8_t appliedLimitGroup() const { return appliedLimitGroup_; }
+    bool applyLimitGroup(const IKTargetLimitResourceNode* node, IIkLimitJoints& joints, std::int32_t group);
+    // The physics objects of the controller's instance (0 without one); the one named sets or
+    // clears its bit in the list's eligibility mask (enabling is refused while bit 4 of a
+    // disable mask or of the global one is set; false when the name is not found).
+    std::int32_t objectCount() const;
+    bool setObjectEligible(const char* name, bool on);
+    // The instance's float value (its rate B): 0.0 without a physics controller.
+    float instanceValue() const;
+    void setInstanceValue(float value);
+    // The ground features the engine actor's ground hook asks for; the next update folds them
+    // with the requested features into the feature mask.
+    void setGroundMask(std::uint32_t mask) { groundMask_ = mask; }
+    std::uint32_t groundMask() const { return groundMask_; }
+    std::uint32_t featureMask() const { return featureMask_; }
+
 private:
     struct SubPart {
         std::uint8_t enable = 1;
@@ -254,6 +280,13 @@ private:
     // The engine-side collaborators of the engine set-up, owned.
     std::unique_ptr<animation::PoseJoints> ownJoints_;
     std::unique_ptr<SceneActorPhysicsObjects> ownPhysics_;
+    // The engine set-up's physics controller, borrowed (null: none).
+    ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::PhysicsController* controller_ = nullptr;
+    bool mainPart_ = false;
+    ActorIkTargetList ikTargets_;
+    std::uint8_t appliedLimitGroup_ = kNoLimitGroup;
+    std::uint32_t groundMask_ = 0;
+    std::uint32_t featureMask_ = 0;
     bool setUp_ = false;
 };
 

@@ -130,6 +130,7 @@ void SceneActorModelControls::setUp(SceneActorActionPlayer* part, PhysicsControl
     auto joints = std::move(ownJoints_);
     auto physics = std::move(ownPhysics_);
     setUp(part, parts, mainPart, extra);
+    controller_ = controller;
     ownJoints_ = std::move(joints);
     ownPhysics_ = std::move(physics);
 }

@@ -932,6 +932,15 @@ public:
         ++fadeRequests;
     }
 
+    // ---- What the character proxy reads of its owner (SceneActorCharacterProxy.cpp) ----
+    // The next move keeps to vertical motion (the proxy clears the request when it reads it);
+    // the fall notice: while the switch is on, a walker that loses its ground gets event
+    // 0x10206 with (fallEventCode << 24) | (1 when fallEventTarget is not -1).
+    bool verticalOnlyRequest = false;
+    bool fallNoticeEnabled = false;
+    std::int32_t fallEventCode = 0;
+    std::int32_t fallEventTarget = -1;
+
 private:
     std::uint32_t enableMask_ = 0xFFFFFFFFu;
     std::uint32_t updateStopBits_ = 0;

@@ -407,6 +407,29 @@ TEST_F(ResourceManagerTest, TheGameFactoryMakesPlaceholderNodes) {
     EXPECT_FALSE(factory->TakesHandle());
 }
 
+// The foot-sound data factory is registered with the others and copies its payload.
+TEST_F(ResourceManagerTest, TheFootSoundAndIkLimitFactoriesAreRegisteredForTheirTypeCodes) {
+    manager_->registerGameFactories();
+    const std::uint32_t type = T("fsb");
+    ASSERT_EQ(0x667362u, type);
+    R::IResourceNodeFactory* factory = R::GetResourceFactorySet()->GetFactory(&type);
+    ASSERT_NE(nullptr, factory);
+    EXPECT_TRUE(factory->TakesHandle());
+    SG::ReferencePtr<R::ResourceNode> node;
+    factory->CreateNodeFromMemory(node, &type, "c001.fsb", nullptr, 0, 0);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(type, node->GetResourceType());
+    // And the IK target limits' beside it.
+    const std::uint32_t limits = T("iklb");
+    ASSERT_EQ(0x696B6C62u, limits);
+    R::IResourceNodeFactory* limitFactory = R::GetResourceFactorySet()->GetFactory(&limits);
+    ASSERT_NE(nullptr, limitFactory);
+    EXPECT_TRUE(limitFactory->TakesHandle());
+    limitFactory->CreateNodeFromMemory(node, &limits, "c001.iklb", nullptr, 0, 0);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(limits, node->GetResourceType());
+}
+
 std::vector<std::pair<int, std::string>> gEngineLog;
 int EngineCapture(const char* text, int level) {
     gEngineLog.emplace_back(level, text);

@@ -519,5 +519,33 @@ TEST_F(ModelControlsTest, WithoutPhysicsOrJointsEveryOperationIsSkipped) {
     EXPECT_NE(controls.jointExpression(), nullptr);
 }
 
+
+// The ground hook's mask reaches the feature mask only at the next update, beside the requested
+// features; only a main part's update drives its IK target list (an owner that vanished is
+// forgotten there); release clears the mask, the list's owner and the applied limit group.
+TEST_F(ModelControlsTest, TheGroundMaskAndTheIkTargetListFollowTheUpdateAndRelease) {
+    ASSERT_NE(IkTargetEntryPool::createOnce(), nullptr);
+    TestPhysics physics({"c_hair"});
+    for (const bool mainPart : {true, false}) {
+        SCOPED_TRACE(mainPart);
+        C controls;
+        controls.setUp(nullptr, parts(&physics, &joints_), mainPart, false);
+        controls.setGroundMask(0x2026);
+        EXPECT_EQ(controls.groundMask(), 0x2026u);
+        EXPECT_EQ(controls.featureMask() & 0x2000u, 0u) << "not before the update";
+        controls.ikTargets().setOwner(0x7FFF0001);  // no such object
+        controls.update(10000);
+        EXPECT_EQ(controls.featureMask(), controls.featuresRequested() | 0x2026u);
+        EXPECT_EQ(controls.ikTargets().owner(), mainPart ? -1 : 0x7FFF0001);
+        EXPECT_EQ(controls.objectCount(), 0) << "no physics controller";
+        EXPECT_FALSE(controls.setObjectEligible("c_hair", true));
+        controls.release();
+        EXPECT_EQ(controls.groundMask(), 0u);
+        EXPECT_EQ(controls.featureMask(), 0u);
+        EXPECT_EQ(controls.ikTargets().owner(), -1);
+        EXPECT_EQ(controls.appliedLimitGroup(), C::kNoLimitGroup);
+    }
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
