@@ -26,23 +26,8 @@ std::uint32_t headerSize(std::uint32_t version) {
     return version == 2 ? 12u : 8u;
 }
 
-// Holds the block's lock for one read; the address is the block's current one.
-class Reading {
-public:
-    explicit Reading(Alt::IHandle* handle) : handle_(handle) {
-        if (handle_) bytes_ = static_cast<const std::uint8_t*>(handle_->Lock());
-    }
-    ~Reading() {
-        if (handle_) handle_->Unlock();
-    }
-    Reading(const Reading&) = delete;
-    Reading& operator=(const Reading&) = delete;
-    const std::uint8_t* bytes() const { return bytes_; }
-
-private:
-    Alt::IHandle* handle_;
-    const std::uint8_t* bytes_ = nullptr;
-};
+// One read under the block's pin: the address is the block's current one.
+using Reading = Alt::HandleLock;
 }  // namespace
 
 FootSeResourceNode* FootSeResourceNode::createByCopying(const char* name, const void* data,

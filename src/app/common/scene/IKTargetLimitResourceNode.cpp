@@ -32,22 +32,8 @@ std::int32_t countOf(const std::uint8_t* p) {
     return s8(p) > 0 ? s8(p) : 0;
 }
 
-class Reading {
-public:
-    explicit Reading(Alt::IHandle* handle) : handle_(handle) {
-        if (handle_) bytes_ = static_cast<const std::uint8_t*>(handle_->Lock());
-    }
-    ~Reading() {
-        if (handle_) handle_->Unlock();
-    }
-    Reading(const Reading&) = delete;
-    Reading& operator=(const Reading&) = delete;
-    const std::uint8_t* bytes() const { return bytes_; }
-
-private:
-    Alt::IHandle* handle_;
-    const std::uint8_t* bytes_ = nullptr;
-};
+// One read under the block's pin: the address is the block's current one.
+using Reading = Alt::HandleLock;
 }  // namespace
 
 IKTargetLimitResourceNode* IKTargetLimitResourceNode::createByCopying(const char* name, const void* data,

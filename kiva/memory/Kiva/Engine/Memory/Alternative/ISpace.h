@@ -75,6 +75,24 @@ public:
     virtual void RemoveListener(HandleListenerElement* record) = 0;
 };
 
+// Holds one pin of a handle for a scope, so the address read through it stays put (a null
+// handle holds nothing and reads null).
+class HandleLock {
+public:
+    explicit HandleLock(IHandle* handle)
+        : handle_(handle), bytes_(handle ? static_cast<std::uint8_t*>(handle->Lock()) : nullptr) {}
+    ~HandleLock() {
+        if (handle_) handle_->Unlock();
+    }
+    HandleLock(const HandleLock&) = delete;
+    HandleLock& operator=(const HandleLock&) = delete;
+    std::uint8_t* bytes() const { return bytes_; }
+
+private:
+    IHandle* handle_;
+    std::uint8_t* bytes_;
+};
+
 class IBlock {
 public:
     virtual ~IBlock() = default;
