@@ -36,18 +36,15 @@ FootSeResourceNode* FootSeResourceNode::createByCopying(const char* name, const 
     if (!node) return nullptr;
     node->SetName(name);
     node->SetResourceType(kTypeCode);
-    Alt::ISpace* heap = Alt::GetResourceSeparateHeap();
     if (!data || size == 0) return node;
-    IHandle* handle = heap ? heap->AllocateHandle(size, 16, kPayloadLabel) : nullptr;
+    IHandle* handle = Alt::CopyIntoResourceHeap(data, size, kPayloadLabel);
     if (!handle) {
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
                          "[fsb] <%s>: no block of %u bytes; the node has no entries", name ? name : "", size);
         return node;
     }
-    void* at = handle->Lock();
-    std::memcpy(at, data, size);
+    Reading pinned(handle);
     node->attach(handle);
-    handle->Unlock();
     return node;
 }
 

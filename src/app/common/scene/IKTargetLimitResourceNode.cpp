@@ -43,16 +43,14 @@ IKTargetLimitResourceNode* IKTargetLimitResourceNode::createByCopying(const char
     node->SetName(name);
     node->SetResourceType(kTypeCode);
     if (!data || size == 0) return node;
-    Alt::ISpace* heap = Alt::GetResourceSeparateHeap();
-    IHandle* handle = heap ? heap->AllocateHandle(size, 16, kPayloadLabel) : nullptr;
+    IHandle* handle = Alt::CopyIntoResourceHeap(data, size, kPayloadLabel);
     if (!handle) {
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattleProgrammer,
                          "[iklb] <%s>: no block of %u bytes; the node has no groups", name ? name : "", size);
         return node;
     }
-    std::memcpy(handle->Lock(), data, size);
+    Reading pinned(handle);
     node->attach(handle);
-    handle->Unlock();
     return node;
 }
 
