@@ -893,7 +893,7 @@ public:
 
     // What the move control reads of the actor and asks of it (SceneActorMoveControl.cpp).
     // Until the actor's engine body is kept here: no suspend reason, a body that is ready and
-    // follows the pending transform, no motion inputs, no character specification.
+    // follows the pending transform, no motion inputs, no chara spec row.
     std::uint16_t suspendMask = 0;
     bool isBodyReady() const { return true; }
     void getEngineMatrix(Varn::Kiva::Engine::Math::Matrix44& out) { getPendingGlobalMatrix(&out); }
