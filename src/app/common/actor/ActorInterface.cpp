@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include <app/common/scene/ActorIkTargetList.h>
-#include <app/common/scene/NativeFsmRecordPool.h>
 #include <app/common/scene/Scene.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -58,7 +57,6 @@ ActorInterface::ActorInterface() {
         if (scene::SceneFactory factory = scene::sceneFactory()) gScene = factory();
     leaveSceneLock();
     if (!gMoveToPosBlock) gMoveToPosBlock = ::operator new(kMoveToPosBlockSize);
-    scene::NativeFsmRecordPool::createOnce();
     scene::IkTargetEntryPool::createOnce();
 }
 

@@ -8,7 +8,7 @@
 
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/loader/BgInterface.h>
-#include <app/common/scene/NativeFsmRecordPool.h>
+#include <app/common/scene/ActorIkTargetList.h>
 #include <app/common/scene/Scene.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -223,21 +223,24 @@ TEST_F(ActorInterfaceTest, TheFirstStepAfterAPauseIsLogged) {
 TEST(ActorInterfaceStateMachinePool, IsMadeOnceAndReset) {
     scene::setSceneFactory(nullptr);
     auto* first = new actor::ActorInterface;
-    scene::NativeFsmRecordPool* pool = scene::NativeFsmRecordPool::instance();
+    scene::IkTargetEntryPool* pool = scene::IkTargetEntryPool::instance();
     ASSERT_NE(nullptr, pool);
-    EXPECT_EQ(511u, pool->capacityWord);
-    pool->usedBits[2] = 0x10;
-    pool->count = 1;
+    EXPECT_EQ(511u, pool->layerWord());
+    {
+        ThreadUtil::MutexExLock guard(pool->lock());
+        ASSERT_NE(nullptr, pool->allocate());
+    }
+    EXPECT_EQ(1, pool->count());
     {
         actor::ActorInterface second;  // keeps the pool as it is
-        EXPECT_EQ(pool, scene::NativeFsmRecordPool::instance());
-        EXPECT_EQ(0x10u, pool->usedBits[2]);
+        EXPECT_EQ(pool, scene::IkTargetEntryPool::instance());
+        EXPECT_EQ(1, pool->count());
     }
     delete first;
-    EXPECT_EQ(pool, scene::NativeFsmRecordPool::instance());  // never destroyed here
+    EXPECT_EQ(pool, scene::IkTargetEntryPool::instance());  // never destroyed here
     pool->reset();
-    for (std::uint32_t bits : pool->usedBits) EXPECT_EQ(0u, bits);
-    EXPECT_EQ(0u, pool->count);
+    EXPECT_EQ(0, pool->count());
+    EXPECT_EQ(511u, pool->layerWord());
 }
 
 TEST(ActorInterfaceWithoutScene, EveryPhaseDoesNothing) {
