@@ -3,6 +3,7 @@
 #include "FieldApiFrame.h"
 
 #include <app/common/ds/Datasheet.h>
+#include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
@@ -149,7 +150,8 @@ void FieldNpcSeManager::updateNode(Node* node, const float p[3]) {
     node->sound = 0;
     if (node->fading || !(d < node->range)) return;
     if (banksSuspended_ || kinds_[node->kind].request != 0) return;
-    const float start = std::uniform_real_distribution<float>(0.0f, 1.0f)(random_) * 1000.0f;
+    // The program's random source, in [0, 1) (24 bits, so the float never rounds up to 1).
+    const float start = float(Gf::randomUint() >> 8) * (1.0f / 16777216.0f) * 1000.0f;
     node->sound = s->play3d(node->name, p, start, node->range);
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <list>
-#include <random>
 
 namespace vireo::field {
 
@@ -74,7 +73,6 @@ public:
     std::int32_t useCount(std::int32_t kind) const { return kind >= 0 && kind < kKindCount ? kinds_[kind].uses : -1; }
     std::uint32_t activeCount() const { return std::uint32_t(active_.size()); }
     std::uint32_t fadingCount() const { return std::uint32_t(fading_.size()); }
-    void seed(std::uint32_t value) { random_.seed(value); }
 
 private:
     struct Kind {
@@ -94,7 +92,6 @@ private:
     Kind kinds_[kKindCount];
     std::uint8_t banksSuspended_ = 0;
     std::uint8_t lastPaused_ = 0;
-    std::minstd_rand random_{1u};
 };
 
 }  // namespace vireo::field

@@ -83,7 +83,6 @@ protected:
         api::setFieldHostHooks(hooks);
         setFieldNpcSeSound(&sound_);
         manager_ = std::make_unique<Manager>();
-        manager_->seed(7);
     }
     void TearDown() override {
         manager_.reset();
