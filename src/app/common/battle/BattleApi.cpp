@@ -1,4 +1,5 @@
 // The battle API: thin entries over the battle main object.
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleApi.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
@@ -18,9 +19,8 @@ testing::HitReception gHitReception = nullptr;
 // The hit reception of the struck character comes with the hit code; until then no hit
 // lands (said once).
 std::int32_t absentHitReception(std::int32_t, std::int32_t, std::int32_t) {
-    static bool said = false;
-    if (!said) {
-        said = true;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) {
         debugPrintf("[battle] hit reception is not built yet: damage source hits do not land\n");
     }
     return 0;

@@ -1,4 +1,5 @@
 // The damage source control: life, move, contacts, hit records, ground and end.
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleApi.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
@@ -426,9 +427,8 @@ void BattleDamageSourceControl::bind() {
         boundSound = s.startSoundOn(request.sound, obstacle, player == nullptr || player->sceneObjectHandle != obstacle);
     }
     if (!info.getBindCharaSpec().isEmpty()) {
-        static bool said = false;
-        if (!said) {
-            said = true;
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) {
             debugPrintf("[battle] bound characters and weapon props of damage sources are not built yet\n");
         }
     }
@@ -454,9 +454,8 @@ void BattleDamageSourceControl::phase11() {
     if ((flags & kEnded) != 0) return;
     battleServices().postFollowCommands(getObjectHandle(), boundEffect, boundSound);
     if (source->kind >= 4 && source->kind <= 8) {
-        static bool said = false;
-        if (!said) {
-            said = true;
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) {
             debugPrintf("[battle] the clip sweeps of damage sources are not built yet\n");
         }
     }

@@ -1,4 +1,5 @@
 // What the battle main object keeps of its characters' joins.
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/db/DatabaseBattleLink.h>
@@ -21,9 +22,8 @@ void BattleMain::addSharedGauge(std::int32_t amount) {
 }
 
 std::int32_t BattleMain::returnItem(std::int32_t slot) {
-    static bool said = false;
-    if (!said) {
-        said = true;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) {
         debugPrintf("[battle] the battle item table is not built yet: item slot %d not returned\n", slot);
     }
     return 0;
@@ -32,9 +32,8 @@ std::int32_t BattleMain::returnItem(std::int32_t slot) {
 std::int32_t BattleMain::queryCharacters(std::int32_t query, std::int32_t handle, std::int32_t* out,
                                          std::int32_t capacity) {
     (void)out, (void)capacity;
-    static bool said = false;
-    if (!said) {
-        said = true;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) {
         debugPrintf("[battle] character queries are not built yet: query %d for %08x finds none\n", query,
                     unsigned(handle));
     }

@@ -1,5 +1,6 @@
 // The scene side of damage sources as the scene API gives it; what the scene does not offer
 // yet (obstacle shapes, attaching one object under another) answers absent, said once.
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
@@ -7,10 +8,8 @@
 namespace vireo::battle {
 
 namespace {
-void sayOnce(bool& said, const char* what) {
-    if (said) return;
-    said = true;
-    debugPrintf("[battle] the scene has no %s yet\n", what);
+void sayOnce(::Varn::Kiva::Engine::SaidOnce& said, const char* what) {
+    if (said.First()) debugPrintf("[battle] the scene has no %s yet\n", what);
 }
 }  // namespace
 
@@ -19,7 +18,7 @@ std::int32_t BattleServices::createObstacle() { return scene::api::CreateObject(
 void BattleServices::deleteSceneObject(std::int32_t object) { scene::api::DeleteObject(object); }
 
 void BattleServices::setObstacleShape(std::int32_t, std::int32_t, std::int32_t, const Vector&, bool, const Vector&) {
-    static bool said = false;
+    static ::Varn::Kiva::Engine::SaidOnce said;
     sayOnce(said, "obstacle shapes");
 }
 
@@ -37,7 +36,7 @@ void BattleServices::setSceneMatrix(std::int32_t object, const Matrix44& matrix)
 }
 
 bool BattleServices::attachSceneObject(std::int32_t, std::int32_t, std::int32_t) {
-    static bool said = false;
+    static ::Varn::Kiva::Engine::SaidOnce said;
     sayOnce(said, "object attachment for damage sources");
     return false;
 }

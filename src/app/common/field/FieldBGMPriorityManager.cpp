@@ -1,5 +1,7 @@
 #include "FieldBGMPriorityManager.h"
 
+#include "FieldApiFrame.h"
+
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
@@ -26,11 +28,7 @@ struct Text {
 };
 
 FieldBgmSound* sound() {
-    static bool said = false;
-    if (!gSound && !said) {
-        said = true;
-        debugPrintf("[BGMLayer] no music sound installed: music is neither played nor loaded\n");
-    }
+    if (!gSound) api::sayAbsentOnce("the music sound (music is neither played nor loaded)");
     return gSound;
 }
 

@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/scene/SceneActorModelJointControls.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -40,9 +41,8 @@ void ContactLeanControl::update(float t) {
         return;
     }
     if (!(flags & kDamped) && state == 1 && !host_->objectFlag(30) && host_->isPlayer()) {
-        static bool said = false;
-        if (!said) {
-            said = true;
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) {
             debugPrintf("[ContactLeanControl] no party queries reach the lean yet: no contact is searched\n");
         }
     }
