@@ -13,6 +13,21 @@
 #include "plat/gpu/Gpu.h"
 
 namespace plat::gpu {
+namespace {
+
+// Whether a file of size bytes can hold the image its header names: the filtered rows (a
+// filter byte and the packed samples of the header's bit depth and colour type) compress at
+// best about 1032 to 1 (deflate's limit). A short file naming a large image is refused before
+// a texture of that size is made.
+bool couldHoldImage(const std::uint8_t* file, std::uint32_t size, std::uint32_t width, std::uint32_t height) {
+    if (size < 26) return false;
+    const std::uint32_t depth = file[24], colourType = file[25];
+    const std::uint32_t channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const std::uint64_t row = 1 + (std::uint64_t(width) * channels * depth + 7) / 8;
+    return std::uint64_t(height) * row <= std::uint64_t(size) * 1032 + 1024;
+}
+
+}  // namespace
 
 Result Device::CreateTextureFromFileInMemory(const void* data, std::uint32_t size, Pool pool, Texture** out) {
     if (!out) return Result::InvalidCall;
@@ -24,7 +39,8 @@ Result Device::CreateTextureFromFileInMemory(const void* data, std::uint32_t siz
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) return Result::InvalidCall;
-    if (image.width == 0 || image.height == 0 || image.width > 8192 || image.height > 8192) {
+    if (image.width == 0 || image.height == 0 || image.width > 8192 || image.height > 8192 ||
+        !couldHoldImage(static_cast<const std::uint8_t*>(data), size, image.width, image.height)) {
         png_image_free(&image);
         return Result::InvalidCall;
     }

@@ -289,6 +289,28 @@ TEST_F(GpuContract, PngFilesInMemoryBecomeColourTextures) {
         EXPECT_EQ(device->CreateTextureFromFileInMemory(png.data(), std::uint32_t(png.size()), gpu::Pool::Managed, &t),
                   Result::InvalidCall);
     }
+    // A small file whose header names an 8192 x 8192 RGBA image could never hold it: refused
+    // before a texture of that size is made.
+    std::vector<std::uint8_t> small = magickPng("-size 2x2 xc:'rgba(10,20,30,0.5)' PNG32:");
+    ASSERT_GE(small.size(), 33u);
+    for (int at : {16, 20}) {  // width and height, big-endian
+        small[at] = 0;
+        small[at + 1] = 0;
+        small[at + 2] = 0x20;
+        small[at + 3] = 0;
+    }
+    // The header chunk's CRC over its type and data (bytes 12-28), so the reader takes it.
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= small[std::size_t(i)];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    for (int i = 0; i < 4; ++i) small[std::size_t(29 + i)] = std::uint8_t(crc >> (24 - 8 * i));
+    gpu::Texture* big = nullptr;
+    EXPECT_EQ(device->CreateTextureFromFileInMemory(small.data(), std::uint32_t(small.size()), gpu::Pool::Managed, &big),
+              Result::InvalidCall);
+    EXPECT_EQ(big, nullptr);
 }
 
 TEST_F(GpuContract, TexturesHaveLevelChainsAndBlockSizes) {

@@ -268,6 +268,15 @@ Texture* LoadGtex(const void* header, std::uint32_t headerLength, const DataSour
     if ((!embedded && !source) || !levels || !width || !height) return nullptr;
     const std::uint64_t table = Big32(h + 16);
     if (table + std::uint64_t(8) * levels * ((flags & 1) ? 6 : 1) > headerLength) return nullptr;
+    // The data must hold the first level of every face before a texture of the header's size
+    // is made: a short file would otherwise make a texture of any size it names.
+    const std::uint32_t faces = (flags & 1) ? 6 : 1;
+    const std::uint64_t firstLevel = LevelBytes(format, width, height, (flags & 2) ? std::max(1u, depth) : 1);
+    const std::uint64_t room = embedded ? headerLength : (source ? source->GetSize() : 0);
+    for (std::uint32_t f = 0; f < faces; ++f) {
+        const std::uint64_t offset = (embedded ? std::uint64_t(embedded) : 0) + Big32(h + table + 8 * (std::uint64_t(f) * levels));
+        if (offset + firstLevel > room) return nullptr;
+    }
     const std::uint32_t usage = (flags & 4) ? 4 : 0;
     Texture* t = (flags & 1)   ? CreateCubeTexture(width, height, levels, usage, format, pool)
                  : (flags & 2) ? CreateVolumeTexture(width, height, std::max(1u, depth), levels, usage, format, pool)
