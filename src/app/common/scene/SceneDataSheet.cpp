@@ -401,6 +401,7 @@ void SceneDataSheet::destroyPathSearches() {
 }
 
 void SceneDataSheet::onDebugDraw() {
+    drainResourceErrors();
     if (getPathDebugDrawMode() == 0) return;
     Scene* scene = Scene::getInstance();
     if (scene == nullptr) return;

@@ -136,7 +136,8 @@ public:
     // light switches, the player's block BG set, the box blend (the formation AI's step is
     // not built: one log line).
     void onFrameUpdate(std::int32_t dt);
-    // The path graph view while its draw mode is not 0 (the field's mode-5 marker is not
+    // The resource errors told since the last draw (drainResourceErrors), then the path
+    // graph view while its draw mode is not 0 (the field's mode-5 marker is not
     // built: mode 5 draws nothing).
     void onDebugDraw();
 
@@ -183,6 +184,53 @@ public:
     // Posts to the main queue, without waiting, the setting of the layout system's manager
     // flag to flag != 0; false without a main queue.
     static bool postLayoutSystemFlag(std::int32_t flag);
+
+    // ---- Resource errors (SceneDataSheetResourceError.cpp) ----
+    // Resources the loader could not find, told from loader threads: a ring of 8 entries
+    // (7 pending at most; a full ring drops the error), emptied by the debug draw on the
+    // game update thread. The game hands it the resource manager's notices while a map is
+    // loaded (the loader sits above the scene). Destroying it with errors pending stops the
+    // program.
+    class ResourceErrorEvent {
+    public:
+        static constexpr std::int32_t kRingSize = 8;
+        struct Entry {
+            char resourceName[16];
+            char fileName[16];
+            char kind[8];  // at most 7 characters
+            std::uint32_t code;
+        };
+        ResourceErrorEvent();
+        virtual ~ResourceErrorEvent();
+        ResourceErrorEvent(const ResourceErrorEvent&) = delete;
+        ResourceErrorEvent& operator=(const ResourceErrorEvent&) = delete;
+        // Any thread. Texts may be null (empty); longer ones are cut. false when dropped.
+        virtual bool onResourceEvent(std::uint32_t code, const char* kind, const char* resourceName,
+                                     const char* fileName);
+        // Takes the entries in order under the lock, held for the whole drain.
+        template <class Visit>
+        void drain(Visit visit) {
+            ThreadUtil::MutexExLock hold(&lock_);
+            while (read_ != write_) {
+                const Entry entry = ring_[read_];
+                read_ = std::uint16_t((read_ + 1) % kRingSize);
+                --count_;
+                visit(entry);
+            }
+        }
+        std::int32_t pendingCount() const { return count_; }
+
+    private:
+        ThreadUtil::MutexEx lock_;
+        Entry ring_[kRingSize] = {};
+        std::uint16_t read_ = 0;
+        std::uint16_t write_ = 0;
+        std::int32_t count_ = 0;
+    };
+    // Once a debug draw: each error of a resource whose name starts with 'B' is reported
+    // with its kind and label (the code is the report's role); the others are only taken out.
+    void drainResourceErrors();
+    ResourceErrorEvent resourceErrors;
 
     // ---- The normal activation (SceneDataSheetApi.cpp) ----
     // The activation that is not automatic: its name, a counter, its area (vectors A and C of

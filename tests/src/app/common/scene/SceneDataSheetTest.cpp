@@ -220,6 +220,69 @@ TEST_F(SceneDataSheetDeathTest, DestructionWithAHeldLockStops) {
         "shared state's lock is still held");
 }
 
+TEST_F(SceneDataSheetDeathTest, ResourceErrorsStillPendingAtDestructionStop) {
+    EXPECT_DEATH(
+        {
+            SceneDataSheet::ResourceErrorEvent events;
+            events.onResourceEvent(1, "txb", "Bmodel", "file");
+        },
+        "1 resource errors are still pending");
+}
+
+TEST_F(SceneDataSheetTest, ResourceErrorsKeepSevenAndTheDebugDrawReportsTheBNames) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    SceneDataSheet::ResourceErrorEvent& events = sheet.resourceErrors;
+    const char* names[8] = {"Bfirst", "xother", "Bthird", "B", "Bfifth_is_a_long_name_cut", nullptr, "Bseventh",
+                            "Beighth"};
+    for (std::int32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(i < 7, events.onResourceEvent(0x10 + std::uint32_t(i), "texture!", names[i], "f.bin")) << i;
+    EXPECT_EQ(7, events.pendingCount());
+    printed();
+    sheet.onDebugDraw();
+    EXPECT_EQ(0, events.pendingCount());
+    const std::string log = printed();
+    // The kind text keeps 7 characters, the name 15; an unknown label reads "unknown".
+    EXPECT_NE(log.find("リそースがないざます <種別 texture>[unknown]"), std::string::npos);
+    std::size_t reports = 0;
+    for (std::size_t at = log.find("リそースがないざます"); at != std::string::npos; at = log.find("リそースがないざます", at + 1))
+        ++reports;
+    EXPECT_EQ(5u, reports);  // the B names of the seven kept; "xother" and the null name are only taken out
+    EXPECT_EQ(std::string::npos, log.find("Beighth"));
+    // Drained, the ring takes seven again.
+    for (std::int32_t i = 0; i < 7; ++i) EXPECT_TRUE(events.onResourceEvent(1, "k", "x", "f")) << i;
+    EXPECT_FALSE(events.onResourceEvent(1, "k", "x", "f"));
+    sheet.drainResourceErrors();
+    EXPECT_EQ(0, events.pendingCount());
+}
+
+TEST_F(SceneDataSheetTest, ResourceErrorsFromLoaderThreadsAreTakenOrDroppedNeverLost) {
+    SceneDataSheet::ResourceErrorEvent events;
+    std::atomic<std::int32_t> stored{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> loaders;
+    for (std::int32_t t = 0; t < 3; ++t)
+        loaders.emplace_back([&] {
+            for (std::int32_t i = 0; i < 2000; ++i)
+                if (events.onResourceEvent(std::uint32_t(i), "k", "Bres", "f")) ++stored;
+        });
+    std::int32_t taken = 0;
+    std::thread drainer([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done.load() && std::chrono::steady_clock::now() < until)
+            events.drain([&](const SceneDataSheet::ResourceErrorEvent::Entry& entry) {
+                EXPECT_STREQ("Bres", entry.resourceName);
+                ++taken;
+            });
+    });
+    for (std::thread& loader : loaders) loader.join();
+    done = true;
+    drainer.join();
+    events.drain([&](const SceneDataSheet::ResourceErrorEvent::Entry&) { ++taken; });
+    EXPECT_EQ(stored.load(), taken);
+    EXPECT_EQ(0, events.pendingCount());
+}
+
 TEST_F(SceneDataSheetTest, BeforeAMapLoadEveryQueryIsEmpty) {
     loadDemoTables();
     SceneDataSheet sheet;
