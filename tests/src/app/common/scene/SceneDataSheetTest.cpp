@@ -220,6 +220,18 @@ TEST_F(SceneDataSheetDeathTest, DestructionWithAHeldLockStops) {
         "shared state's lock is still held");
 }
 
+#ifndef NDEBUG
+// The unchecked forms trust their callers' loop bounds; debug builds hold them to it.
+TEST_F(SceneDataSheetDeathTest, UncheckedIndexesPastTheirCountStopInDebugBuilds) {
+    loadDemoTables();
+    SceneDataSheet sheet;
+    ASSERT_TRUE(sheet.addMapInstance(0, 2, make("only")));
+    EXPECT_EQ("only", std::string(sheet.getInstanceAt(0, 2, 0)->getInstanceName()));
+    EXPECT_DEATH(sheet.getInstanceAt(0, 2, 1), "index outside the cell");
+    EXPECT_DEATH(sheet.getInstanceAt(0, 3, 0), "index outside the cell");
+}
+#endif
+
 TEST_F(SceneDataSheetDeathTest, ResourceErrorsStillPendingAtDestructionStop) {
     EXPECT_DEATH(
         {
