@@ -295,6 +295,40 @@ TEST_F(SceneDataSheetTest, ResourceErrorsFromLoaderThreadsAreTakenOrDroppedNever
     EXPECT_EQ(0, events.pendingCount());
 }
 
+// The demo's definition sheets are those its saved section speaks of.
+TEST_F(SceneDataSheetTest, TheDemoDefinitionsLandAtTheIndexesTheirRowsCarry) {
+    auto N = [](const char* text) { return FixedName::fromText(text); };
+    loadDemoTables();
+    SceneDataSheet sheet;
+    sheet.loadNpcTables();
+    const SceneNpcTables& t = sheet.npcs();
+    EXPECT_EQ(N("mob_demo"), t.mobs[0].name);
+    EXPECT_NE(nullptr, t.mobs[0].scheduleRow);
+    EXPECT_EQ(N("chest_demo"), t.faObjs[3].name);
+    EXPECT_NE(nullptr, t.faObjs[3].scheduleRow);
+    EXPECT_EQ(N("bt_demo"), t.btScenes[0].name);
+    ASSERT_NE(nullptr, t.btScenes[0].scheduleRow);
+    EXPECT_EQ(0, t.btScenes[0].scheduleId);  // the first row of the schedule sheet itself
+    EXPECT_EQ(N("area_demo"), t.areas[2].name);
+    EXPECT_NE(nullptr, t.areas[2].row);
+    const DatasheetElementNpcDef& npc = t.npcs[7];
+    EXPECT_EQ(N("npc_demo"), npc.name);
+    EXPECT_EQ(7u, npc.index & 0xFFFu);
+    EXPECT_EQ(3u, npc.state >> 24);  // the row's band mask
+    // Its own schedule sheets (npcsch008, npcai008) are not among the demo's sheets.
+    EXPECT_EQ(nullptr, npc.scheduleSheet);
+    EXPECT_EQ(nullptr, npc.aiSheet);
+    EXPECT_EQ(1, t.npcLists[0].count);
+    EXPECT_EQ(&npc, t.npcLists[0].first);
+    EXPECT_EQ(N("look_demo"), t.interests[63].name);
+    EXPECT_NE(nullptr, t.interests[63].scheduleRow);
+    for (const char* rare : {"rare_a", "rare_b", "rare_c"}) EXPECT_TRUE(sheet.registerRareEncounter(2, N(rare)));
+    EXPECT_EQ(3, t.rare[2].count);
+    EXPECT_NE(nullptr, t.rare[2].last->scheduleRow);
+    EXPECT_EQ(3, t.rare[2].last->scheduleId);
+    sheet.clearNpcTables();
+}
+
 TEST_F(SceneDataSheetTest, BeforeAMapLoadEveryQueryIsEmpty) {
     loadDemoTables();
     SceneDataSheet sheet;
