@@ -106,6 +106,10 @@ Math::Vector gridSnapRemainder(const Math::Vector& p) {
     return Math::Vector(rest(p.x), rest(p.y), rest(p.z), rest(p.w));
 }
 
+void makeGridSnapMatrix(Math::Matrix44& out, const Math::Vector& position) {
+    makeMatrixFromEuler(out, position, gridSnapRemainder(position));
+}
+
 bool getInstanceAiArea(const Layout::VireoLayoutInstanceObject* instance, FixedName* name, std::int32_t* a,
                        std::int32_t* b) {
     if (name != nullptr) FixedName::clear(*name);

@@ -77,6 +77,9 @@ float gridHalfCell();
 // What is left of position after rounding each component to the nearest multiple of 2h
 // (halves away from zero); h 0 leaves position as it is.
 Varn::Kiva::Engine::Math::Vector gridSnapRemainder(const Varn::Kiva::Engine::Math::Vector& position);
+// The matrix whose Euler angles (degrees) are position's grid-snap remainder and whose
+// translation is position.
+void makeGridSnapMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const Varn::Kiva::Engine::Math::Vector& position);
 
 // The AI area of an instance, with name emptied and a = 0 first: an enemy entry marker of
 // kind 1 gives its parameter's area name and two words; kind 3 "AIcomG_AreaRdm", 0xfffffff

@@ -179,6 +179,19 @@ TEST(SceneDataSheetHelpers, GridSnapLeavesTheRemainderAfterTheNearestCell) {
         float x, rest;
     } cases[] = {{1.7f, -0.3f}, {-1.7f, 0.3f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {2.0f, 0.0f}, {0.2f, 0.2f}};
     for (const auto& c : cases) EXPECT_NEAR(c.rest, gridSnapRemainder(Math::Vector(c.x, 0, 0, 0)).x, 1e-6f) << c.x;
+    // The snap matrix turns by the remainder's degrees and stands at the position.
+    Math::Matrix44 snap;
+    makeGridSnapMatrix(snap, Math::Vector(1.7f, 0.0f, 90.6f, 1.0f));  // remainders -0.3, 0, -0.4 degrees
+    Math::Matrix44 turn;
+    makeMatrixFromEuler(turn, Math::Vector(0, 0, 0, 0), Math::Vector(-0.3f, 0.0f, -0.4f, 0.0f));
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_NEAR(turn.row[r].x, snap.row[r].x, 1e-5f) << r;
+        EXPECT_NEAR(turn.row[r].y, snap.row[r].y, 1e-5f) << r;
+        EXPECT_NEAR(turn.row[r].z, snap.row[r].z, 1e-5f) << r;
+    }
+    EXPECT_EQ(1.7f, snap.row[3].x);
+    EXPECT_EQ(90.6f, snap.row[3].z);
+    EXPECT_EQ(1.0f, snap.row[3].w);
     setGridHalfCell(before);
     const Math::Vector f = floorVector(Math::Vector(-1.5f, 1.5f, -0.0f, 2.0f));
     const Math::Vector t = truncateVector(Math::Vector(-1.5f, 1.5f, -0.2f, 2.9f));
