@@ -1,3 +1,4 @@
+#include <app/common/animation/MotionPlayParam.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldObjectManager.h>
@@ -5,13 +6,12 @@
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <atomic>
 #include <cmath>
 
 namespace vireo::field::api {
 namespace {
 
-constexpr std::uint32_t kFlagA2 = 1u << 2, kFlagA21 = 1u << 21, kFlagA29 = 1u << 29, kFlagA30 = 1u << 30;
+constexpr std::uint32_t kFlagA1 = 1u << 1, kFlagA2 = 1u << 2, kFlagA21 = 1u << 21, kFlagA29 = 1u << 29, kFlagA30 = 1u << 30;
 constexpr std::uint32_t kFlagB5 = 1u << 5, kFlagB7 = 1u << 7;
 constexpr std::int32_t kZoneWithoutFreeEntries = 100;
 constexpr std::int32_t kSceneFlagParam51 = 51;
@@ -251,35 +251,123 @@ void PostObjectCommand145(std::int32_t id, std::int32_t a, std::int32_t b) {
     if (handle != -1) scene::api::PostCommand145(handle, a, b);
 }
 
-scene::ActionRequest MakeObjectActionRequest(std::int32_t loop, std::uint8_t value) {
-    scene::ActionRequest request;
+animation::MotionPlayParam MakeObjectActionRequest(std::int32_t loop, std::uint8_t value) {
+    animation::MotionPlayParam request;
     request.flags = loop ? 0x80000080u : 0x80000000u;
-    request.flags2 = 0;
-    request.loopLimit = -1;
-    request.startFrame = 0.0f;
+    request.word1 = 0;
+    request.index = -1;
+    request.word3 = 0;
     request.speed = 1.0f;
-    request.blend = 0.0f;
-    request.enhanceId = 0;
-    request.enhanceByteA = value;
-    request.enhanceByteB = value;
-    request.actionParameter = 0;
-    request.cutInId = -1;
-    request.cutInOffset = -1;
+    request.value5 = 0.0f;
+    request.value6 = 0.0f;
+    request.index16 = std::int16_t(std::uint16_t(value | (value << 8)));
+    request.byte8 = 0;
+    request.index9 = -1;
+    request.index10 = -1;
     return request;
 }
 
-std::int32_t PlayObjectAction(std::int32_t id, const FixedName& name, std::int32_t loop, std::int32_t,
-                              std::uint8_t value) {
+namespace {
+std::int32_t postAction(std::int32_t id, const FixedName& name, const animation::MotionPlayParam& request,
+                        std::uint8_t value) {
     if (id < 0) return id;
     const std::int32_t handle = GetObjectLayoutInstance(id, 0);
     if (handle == -1) return -1;
-    const scene::ActionRequest request = MakeObjectActionRequest(loop, value);
-    (void)request;
     scene::api::PostCommand249(handle, value);
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true))
-        debugPrintf("[Field] PlayObjectAction %.15s: the scene has no action post (94) yet\n", name.c_str());
-    return -1;
+    return std::int32_t(scene::api::PostCommand94(handle, name, request));
+}
+}  // namespace
+
+std::int32_t PlayObjectAction(std::int32_t id, const FixedName& name, std::int32_t loop, std::int32_t,
+                              std::uint8_t value) {
+    return postAction(id, name, MakeObjectActionRequest(loop, value), value);
+}
+
+void PlayObjectActionDefault(std::int32_t id, std::int32_t value, std::int32_t, std::uint8_t byte) {
+    animation::MotionPlayParam request = MakeObjectActionRequest(1, byte);
+    request.value6 = float(value);
+    postAction(id, FixedName{}, request, byte);
+}
+
+void PostObjectCommand205(std::int32_t id, const FixedName& name, std::int32_t value, std::int32_t a,
+                          std::int32_t b, float x) {
+    if (id < 0) return;
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle != -1) scene::api::PlayLayoutMotion(handle, name, value, a, b, x);
+}
+
+std::int32_t PostObjectCommand205All(std::int32_t id, std::int32_t value) {
+    if (id < 0) return id;
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    return handle == -1 ? -1 : std::int32_t(scene::api::StopLayoutMotion(handle, value));
+}
+
+void PostObjectCommand206(std::int32_t id, const FixedName& name, std::int32_t value) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle != -1) scene::api::StartActorLayoutMotion(handle, name, value);
+}
+
+void ClearObjectCommand206(std::int32_t id) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle != -1) scene::api::StopActorLayoutMotion(handle);
+}
+
+std::int32_t PostObjectCommand142(std::int32_t id, std::int32_t value, std::int32_t data) {
+    if (id < 0) return id;
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    return handle == -1 ? -1 : std::int32_t(scene::api::SetActorMode(handle, value, data));
+}
+
+std::int32_t PostObjectCommand24(std::int32_t id, std::int32_t value, std::int32_t defaultResult) {
+    const FieldObject* object = record(id);
+    if (!object || object->attachHandle == -1) return defaultResult;
+    return std::int32_t(scene::api::PostCommand24(object->attachHandle, value, scene::SceneValue16{},
+                                                  scene::SceneValue16{}));
+}
+
+void ActivateObjectSceneObject(std::int32_t id) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return;
+    scene::api::SetActorParam(handle, 27, 1);
+    scene::api::SetObjectVisible(handle, true);
+    // The actor's model flag (set before and after the activation) has no scene call yet.
+    sayAbsentOnce("the scene actor's model flag");
+    scene::api::SetObjectActive(handle, true);
+}
+
+bool HasSceneObjectByName(const FixedName& name) {
+    const FieldObject* object = recordByName(name);
+    return object && object->sceneHandle != -1;
+}
+
+bool IsEncounterSymbol(std::int32_t id) {
+    const FieldObject* object = record(id);
+    if (!object) return false;
+    if (object->kindBits() == FieldObjectManager::kKindSymbol) return true;
+    if (object->kindBits() != 3 || object->sceneHandle == -1) return false;
+    // Kind 3 becomes a symbol by its scene object, which the scene does not report yet.
+    sayAbsentOnce("the scene's symbol test of a kind-3 object");
+    return false;
+}
+
+bool IsObjectEngaged(std::int32_t id) {
+    const FieldObject* object = record(id);
+    if (!object) return false;
+    if (IsEncounterSymbol(id)) return (object->flagsA & kFlagA1) != 0;
+    return object->sceneHandle != -1 && scene::api::GetActorMotionId(object->sceneHandle) == 1;
+}
+
+FixedName* GetObjectEntryName(FixedName* out, std::int32_t id) {
+    *out = FixedName{};
+    const FieldObject* object = record(id);
+    // The second extra table of named entries is not built: its entries have no names yet.
+    if (object && object->entryRef >= 0 && (object->entryRef & 0x20000)) sayAbsentOnce("the named mission entries");
+    return out;
+}
+
+std::int32_t QueryObjectActor(std::int32_t id, std::int32_t type) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    return handle == -1 ? 0 : scene::api::QueryActorState(handle, type);
 }
 
 std::int32_t GetObjectCharaKind(std::int32_t id) {

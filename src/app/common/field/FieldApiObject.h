@@ -14,8 +14,8 @@
 namespace vireo::field {
 struct FieldObject;
 }
-namespace vireo::scene {
-struct ActionRequest;
+namespace vireo::animation {
+struct MotionPlayParam;
 }
 
 namespace vireo::field::api {
@@ -81,14 +81,43 @@ std::uint32_t SetObjectParam20(std::int32_t id, std::int32_t value);
 void SetObjectSceneFlag51(std::int32_t id, bool on);
 void SetObjectCommand249(std::int32_t id, std::uint8_t value);
 void PostObjectCommand145(std::int32_t id, std::int32_t a, std::int32_t b);
-// The action request PlayObjectAction sends: flags 0x80000000 (0x80000080 with loop), loop
-// limit -1, speed 1.0, the byte in both enhance bytes, no cut-in.
-scene::ActionRequest MakeObjectActionRequest(std::int32_t loop, std::uint8_t value);
+// The action request PlayObjectAction sends, in its word order: flags 0x80000000 (0x80000080
+// with loop), 0, -1, 0, speed 1.0, 0, 0, the byte in both bytes of the half word and a zero
+// byte, -1, -1.
+animation::MotionPlayParam MakeObjectActionRequest(std::int32_t loop, std::uint8_t value);
 // A negative id is returned unchanged; -1 without a scene object. Posts command 249 with the
-// byte, then asks for the action (command 94 with the name and the request): the scene API
-// has no action post yet, so that step answers -1 (logged once).
+// byte, then command 94 with the name and the request; the result is 94's.
 std::int32_t PlayObjectAction(std::int32_t id, const FixedName& name, std::int32_t loop, std::int32_t ignored,
                               std::uint8_t value);
+// As PlayObjectAction with the empty name, flags 0x80000080 and the value in the request's
+// seventh word.
+void PlayObjectActionDefault(std::int32_t id, std::int32_t value, std::int32_t ignored, std::uint8_t byte);
+// Scene command 205 with the name, the value, the word b | a << 16 and x; a negative id does
+// nothing.
+void PostObjectCommand205(std::int32_t id, const FixedName& name, std::int32_t value, std::int32_t a,
+                          std::int32_t b, float x);
+// Command 205 with "all" and the value; a negative id is returned unchanged, -1 without a
+// scene object.
+std::int32_t PostObjectCommand205All(std::int32_t id, std::int32_t value);
+void PostObjectCommand206(std::int32_t id, const FixedName& name, std::int32_t value);  // 206 (1, name, value)
+void ClearObjectCommand206(std::int32_t id);                                           // 206 without arguments
+// Command 142 with the value and the data; a negative id is returned unchanged, -1 without a
+// scene object.
+std::int32_t PostObjectCommand142(std::int32_t id, std::int32_t value, std::int32_t data);
+// Command 24 for the object's attachment handle; the default without one.
+std::int32_t PostObjectCommand24(std::int32_t id, std::int32_t value, std::int32_t defaultResult);
+// Actor parameter 27 = 1, the scene object visible, then active.
+void ActivateObjectSceneObject(std::int32_t id);
+// The named object (direct) exists and has a scene object.
+bool HasSceneObjectByName(const FixedName& name);
+// The derived kind is 4: kind 3 whose scene object is a symbol, or kind 4.
+bool IsEncounterSymbol(std::int32_t id);
+// An encounter symbol: bit 1 of flag word A; otherwise the actor's current motion is 1.
+bool IsObjectEngaged(std::int32_t id);
+// The second-table entry's name for a reference with bit 17; otherwise empty.
+FixedName* GetObjectEntryName(FixedName* out, std::int32_t id);
+// The object's scene actor answers a query by type; 0 when absent.
+std::int32_t QueryObjectActor(std::int32_t id, std::int32_t type);
 // The actor's character kind alias; -1 without a scene object.
 std::int32_t GetObjectCharaKind(std::int32_t id);
 // The actor's talk numbers: A 0..65535 (0 for a non-actor and when absent), B and C (0 for

@@ -5,7 +5,8 @@
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
-#include <app/common/scene/SceneActorParts.h>
+#include <app/common/animation/MotionPlayParam.h>
+#include <app/common/scene/SceneCommandHandlers.h>
 
 #include <cstring>
 
@@ -218,28 +219,145 @@ TEST_F(FieldApiObjectTest, SceneObjectCallsReachTheObjectsHandleInOrder) {
 }
 
 TEST_F(FieldApiObjectTest, ObjectActionsAskWithTheRequestInItsOrder) {
-    const scene::ActionRequest looped = api::MakeObjectActionRequest(1, 7);
-    EXPECT_EQ(0x80000080u, looped.flags);
-    EXPECT_EQ(0x80000000u, api::MakeObjectActionRequest(0, 7).flags);
-    EXPECT_EQ(0u, looped.flags2);
-    EXPECT_EQ(-1, looped.loopLimit);
-    EXPECT_EQ(1.0f, looped.speed);
-    EXPECT_EQ(7, looped.enhanceByteA);
-    EXPECT_EQ(7, looped.enhanceByteB);
-    EXPECT_EQ(-1, looped.cutInId);
-    EXPECT_EQ(-1, looped.cutInOffset);
     const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
     const std::int32_t id = make("actor", handle);
     const std::int32_t bare = make("bare");
     takePosted();
     EXPECT_EQ(-5, api::PlayObjectAction(-5, name("act"), 1, 0, 7));
     EXPECT_EQ(-1, api::PlayObjectAction(bare, name("act"), 1, 0, 7));
+    api::PlayObjectActionDefault(bare, 3, 0, 7);
     EXPECT_TRUE(takePosted().empty());
-    api::PlayObjectAction(id, name("act"), 1, 0, 7);
+    struct Case {
+        bool useDefault;
+        std::int32_t loop;
+        std::uint8_t byte;
+        std::uint32_t flags;
+        float seventh;
+    } const cases[] = {
+        {false, 1, 7, 0x80000080u, 0.0f},
+        {false, 0, 7, 0x80000000u, 0.0f},
+        {false, 1, 0xA5, 0x80000080u, 0.0f},
+        {true, 0, 9, 0x80000080u, 12.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.byte));
+        if (c.useDefault)
+            api::PlayObjectActionDefault(id, 12, 0, c.byte);
+        else
+            EXPECT_NE(-1, api::PlayObjectAction(id, name("act"), c.loop, 0, c.byte));
+        const std::vector<scene::SceneCommand> listed = scene_->listedCommands(0);
+        ASSERT_LE(2u, listed.size());
+        const scene::SceneCommand& first = listed[listed.size() - 2];
+        const scene::SceneCommand& second = listed.back();
+        EXPECT_EQ(249, first.id);
+        EXPECT_EQ(c.byte, first.arg(1) & 0xFF);
+        EXPECT_EQ(94, second.id);
+        const animation::MotionPlayParam q = scene::readMotionPlayParam(second);
+        EXPECT_EQ(c.flags, q.flags);
+        EXPECT_EQ(0u, q.word1);
+        EXPECT_EQ(-1, q.index);
+        EXPECT_EQ(0u, q.word3);
+        EXPECT_EQ(1.0f, q.speed);
+        EXPECT_EQ(0.0f, q.value5);
+        EXPECT_EQ(c.seventh, q.value6);
+        EXPECT_EQ(std::uint16_t(c.byte | c.byte << 8), std::uint16_t(q.index16));
+        EXPECT_EQ(0, q.byte8);
+        scene_->runMainCommandLists();
+    }
+    const animation::MotionPlayParam request = api::MakeObjectActionRequest(1, 7);
+    EXPECT_EQ(-1, request.index9);
+    EXPECT_EQ(-1, request.index10);
+}
+
+TEST_F(FieldApiObjectTest, LayoutMotionAndModeCommandsReachTheObjectsHandle) {
+    const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
+    const std::int32_t id = make("door", handle);
+    const std::int32_t bare = make("bare");
+    const std::size_t before = scene_->listedCommands(4).size();
+    // Without a scene object (or with a negative id) nothing is posted.
+    EXPECT_EQ(-3, api::PostObjectCommand205All(-3, 0));
+    EXPECT_EQ(-1, api::PostObjectCommand205All(bare, 0));
+    EXPECT_EQ(-3, api::PostObjectCommand142(-3, 1, 2));
+    EXPECT_EQ(-1, api::PostObjectCommand142(bare, 1, 2));
+    api::PostObjectCommand205(-1, name("open"), 1, 2, 3, 4.0f);
+    api::PostObjectCommand205(bare, name("open"), 1, 2, 3, 4.0f);
+    api::PostObjectCommand206(bare, name("open"), 1);
+    api::ClearObjectCommand206(bare);
+    EXPECT_EQ(before, scene_->listedCommands(4).size());
+
+    api::PostObjectCommand205(id, name("open"), 5, 2, 3, 4.0f);
+    api::PostObjectCommand205All(id, 1);
+    api::PostObjectCommand206(id, name("idle"), 8);
+    api::ClearObjectCommand206(id);
+    const std::vector<scene::SceneCommand> listed = scene_->listedCommands(4);
+    ASSERT_EQ(before + 4, listed.size());
+    const scene::SceneCommand* posted = &listed[before];
+    EXPECT_EQ(205, posted[0].id);
+    EXPECT_EQ(handle, posted[0].arg(0));
+    EXPECT_EQ(name("open"), posted[0].slots[1].asName());
+    EXPECT_EQ(5, posted[0].arg(2));
+    EXPECT_EQ(0x20003u, posted[0].slots[3].words[0]);  // b | a << 16
+    EXPECT_EQ(205, posted[1].id);
+    EXPECT_EQ(name("all"), posted[1].slots[1].asName());
+    EXPECT_EQ(206, posted[2].id);
+    EXPECT_EQ(1, posted[2].arg(1));
+    EXPECT_EQ(206, posted[3].id);
+    EXPECT_EQ(0, posted[3].arg(1));
+
+    takePosted();
+    api::PostObjectCommand142(id, 4, 9);
+    std::vector<scene::SceneApiCall> calls = takePosted();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(142, calls[0].number);
+    EXPECT_EQ(4, calls[0].values[0]);
+    EXPECT_EQ(9, calls[0].values[1]);
+    // Command 24 goes to the attachment handle; without one the default is answered.
+    EXPECT_EQ(77, api::PostObjectCommand24(id, 1, 77));
+    EXPECT_EQ(77, api::PostObjectCommand24(600, 1, 77));
+    EXPECT_TRUE(takePosted().empty());
+}
+
+TEST_F(FieldApiObjectTest, SymbolsAndEngagementFollowTheKindAndFlags) {
+    const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
+    const std::int32_t symbol = make("symbol", handle), prop = make("prop", handle), bare = make("bare");
+    objects_->getObject(symbol)->setKindBits(4);
+    objects_->getObject(prop)->setKindBits(1);
+    objects_->getObject(bare)->setKindBits(3);
+    struct Case {
+        std::int32_t id;
+        bool symbol;
+    } const cases[] = {{symbol, true}, {prop, false}, {bare, false}, {-1, false}, {564, false}};
+    for (const Case& c : cases) EXPECT_EQ(c.symbol, api::IsEncounterSymbol(c.id)) << c.id;
+    EXPECT_FALSE(api::IsObjectEngaged(symbol));
+    objects_->getObject(symbol)->flagsA |= 1u << 1;
+    EXPECT_TRUE(api::IsObjectEngaged(symbol));
+    objects_->getObject(prop)->flagsA |= 1u << 1;  // not a symbol: the bit does not count
+    EXPECT_FALSE(api::IsObjectEngaged(prop));
+    EXPECT_FALSE(api::IsObjectEngaged(600));
+    EXPECT_TRUE(api::HasSceneObjectByName(name("prop")));
+    EXPECT_FALSE(api::HasSceneObjectByName(name("bare")));
+    EXPECT_FALSE(api::HasSceneObjectByName(name("nobody")));
+    EXPECT_EQ(0, api::QueryObjectActor(bare, 1));
+    EXPECT_EQ(0, api::QueryObjectActor(-1, 1));
+    FixedName entry = name("x");
+    objects_->getObject(prop)->entryRef = 0x20001;
+    EXPECT_EQ(FixedName{}, *api::GetObjectEntryName(&entry, prop));
+}
+
+TEST_F(FieldApiObjectTest, ActivatingTheSceneObjectSetsParameterThenVisibilityThenActivity) {
+    const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
+    const std::int32_t id = make("npc", handle);
+    scene::api::SetObjectActive(handle, false);
+    scene::api::SetObjectVisible(handle, false);
+    takePosted();
+    api::ActivateObjectSceneObject(make("bare"));
+    EXPECT_TRUE(takePosted().empty());
+    api::ActivateObjectSceneObject(id);
     const std::vector<scene::SceneApiCall> posted = takePosted();
     ASSERT_EQ(1u, posted.size());
-    EXPECT_EQ(249, posted[0].number);
-    EXPECT_EQ(7, posted[0].values[0]);
+    EXPECT_EQ(188, posted[0].number);
+    EXPECT_EQ(27, posted[0].values[0]);
+    EXPECT_EQ(1, posted[0].values[1]);
 }
 
 TEST_F(FieldApiObjectTest, CreatingOnAFullTableAnswersMinusOne) {
