@@ -1,17 +1,21 @@
 #include <app/common/animation/MotionPlayParam.h>
+#include <app/common/field/FieldApiAi.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/field/ai/FieldAi.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace vireo::field::api {
 namespace {
 
-constexpr std::uint32_t kFlagA1 = 1u << 1, kFlagA2 = 1u << 2, kFlagA21 = 1u << 21, kFlagA29 = 1u << 29, kFlagA30 = 1u << 30;
+constexpr std::uint32_t kFlagA1 = 1u << 1, kFlagA2 = 1u << 2, kFlagA5 = 1u << 5, kFlagA21 = 1u << 21, kFlagA29 = 1u << 29, kFlagA30 = 1u << 30;
 constexpr std::uint32_t kFlagB5 = 1u << 5, kFlagB7 = 1u << 7;
 constexpr std::int32_t kZoneWithoutFreeEntries = 100;
 constexpr std::int32_t kSceneFlagParam51 = 51;
@@ -77,6 +81,67 @@ void SetObjectTalkNames(std::int32_t id, const FixedName& a, const FixedName& b,
 }
 
 void ClearObjectTalkNames(std::int32_t id) { SetObjectTalkNames(id, FixedName{}, FixedName{}, FixedName{}); }
+
+void ReleaseObjectMapIcon(std::int32_t id) {
+    FieldObject* object = record(id);
+    if (!object || object->mapIcon == -1) return;
+    if (object->sceneHandle != -1) scene::api::PostCommand218(object->sceneHandle);
+    debugPrintf("[GuiNaviMapIcon] FieldObject::_releaseNavimapIconNoLock() icon %d\n", object->mapIcon);
+    // The GUI's map icons live above the field; it has none to destroy yet.
+    sayAbsentOnce("the GUI's navigation-map icons");
+    object->mapIcon = -1;
+}
+
+std::int32_t ActivateObject(const FixedName& name, std::uint32_t flags) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    if (!objects) return 0;
+    Matrix44 identity;
+    identity.setIdentity();
+    return objects->activator().activate(name, identity, FixedName{}, flags, 0) ? 1 : 0;
+}
+
+std::int32_t DeactivateObject(const FixedName& name) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    return objects && objects->activator().deactivate(name, 0, 0) ? 1 : 0;
+}
+
+void DisableObject(std::int32_t id) {
+    FieldObject* object = record(id);
+    if (!object) return;
+    UnmarkObject(id);
+    if (object->flagsA & kFlagA5) {
+        if (object->ai) object->ai->control &= ~ai::FieldAi::kControlHold;
+        object->flagsA &= ~kFlagA5;
+    }
+    ReleaseObjectMapIcon(id);
+    ResetObjectAi(id);
+    // The object's own final detach belongs to the population.
+    sayAbsentOnce("the population's object detach");
+}
+
+std::int32_t RestoreObjectSceneObject(std::int32_t id) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return 0;
+    scene::api::StopObjectMove(handle);
+    sayAbsentOnce("the scene's object lock");
+    scene::api::PlayActorMotion(handle, 0, -1, 1);
+    // The scene state made again as a spawn does belongs to the population.
+    sayAbsentOnce("the population's object spawn");
+    return 0;
+}
+
+void ResetMissionNpcRequests() {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    if (!objects) return;
+    for (std::int32_t id = 0; id < kFieldObjectCount; ++id) {
+        FieldObject* object = objects->getObject(id);
+        if (!object || object->entryRef < 0 || !(object->entryRef & 0x10000) || !object->missionRequestPending)
+            continue;
+        object->missionRequestPending = false;
+        PostObjectCommand205All(id, 0);
+        if (object->sceneHandle != -1) scene::api::SetActorNamePlateC(object->sceneHandle, 0);
+    }
+}
 
 std::int32_t GetObjectKind(std::int32_t id) {
     const FieldObject* object = record(id);
@@ -212,6 +277,41 @@ float GetDistanceToObject(std::int32_t id, const Vector& point) {
     GetObjectPosition(id, &at);
     const float dx = at.x - point.x, dy = at.y - point.y, dz = at.z - point.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void GetObjectWork(std::int32_t id, void* out) {
+    std::memset(out, 0, 16);
+    if (GetObjectLayoutInstance(id, 0) != -1) sayAbsentOnce("the scene actor's work value");
+}
+
+void StopObjectAndSetMode(std::int32_t id, std::int32_t) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return;
+    scene::api::StopObjectMove(handle);
+    sayAbsentOnce("the scene actor's mode bits");
+}
+
+void ReleaseObjectMove(std::int32_t id) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return;
+    sayAbsentOnce("the scene's object lock");
+    scene::api::StopObjectMove(handle);
+}
+
+void ReleasePlayerObjectMove() {
+    PlayerController* player = PlayerController::getInstance();
+    if (!player) return;
+    const std::int32_t id = player->playerObjectId();
+    ReleaseObjectMove(id);
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle != -1) scene::api::PostCommand145(handle, 0x90021, 0);
+}
+
+bool AttachObject(std::int32_t id, std::int32_t parent) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return false;
+    ReleaseObjectMove(id);
+    return scene::api::SetObjectParent(handle, parent, 3, -1);
 }
 
 namespace {

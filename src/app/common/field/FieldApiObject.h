@@ -37,6 +37,20 @@ void GetObjectName(std::int32_t id, FixedName* out);
 void GetObjectCharaName(std::int32_t id, FixedName* out);
 void SetObjectTalkNames(std::int32_t id, const FixedName& a, const FixedName& b, const FixedName& c);
 void ClearObjectTalkNames(std::int32_t id);
+// With an icon: command 218 to the scene object when there is one, the log line, the icon
+// destroyed; the icon becomes -1.
+void ReleaseObjectMapIcon(std::int32_t id);
+
+// ---- Activation and visibility ----
+// Requests queued at the field object activator (the identity matrix, an empty second name,
+// the flags and 0; a deactivation with the name); 1 when queued, 0 when not.
+std::int32_t ActivateObject(const FixedName& name, std::uint32_t flags);
+std::int32_t DeactivateObject(const FixedName& name);
+// Unmarks, lifts the AI's suspension (bit 5 of flag word A), releases the map icon and resets
+// the AI.
+void DisableObject(std::int32_t id);
+// The scene object stops its move, is locked and plays motion 0 again; 0.
+std::int32_t RestoreObjectSceneObject(std::int32_t id);
 
 // ---- Flags, kind, talk counter and entry ----
 // The 4-bit kind sign-extended (kind bits 0xF read -1); 0 when absent.
@@ -66,6 +80,9 @@ bool NotifyObjectEntry(std::int32_t id, std::int32_t value);
 // True for an absent object; the entry's answer; without an entry false in zone 100 unless
 // bit 29 of flag word A is set.
 bool CanObjectEntryAct(std::int32_t id);
+// Every object of the first extra table with a mission request pending: the request cleared,
+// command 205 "all" with 0, and with a scene object command 261 with 0.
+void ResetMissionNpcRequests();
 
 // ---- The object's scene object (nothing without one) ----
 bool GetObjectMatrix(std::int32_t id, Matrix44* out);    // the identity when absent
@@ -73,6 +90,18 @@ bool GetObjectPosition(std::int32_t id, Vector* out);    // (0, 0, 0, 1) when ab
 std::int32_t SetObjectMatrix(std::int32_t id, const Matrix44& matrix, std::int32_t flag);  // -1 when absent
 // 0 for a negative id; else the distance between the object's position and the point.
 float GetDistanceToObject(std::int32_t id, const Vector& point);
+// out (16 bytes) is zeroed, then filled with the actor's work value.
+void GetObjectWork(std::int32_t id, void* out);
+// Stops the move (57), then the actor's two mode bits (mode & 3) and its mode request.
+void StopObjectAndSetMode(std::int32_t id, std::int32_t mode);
+// The scene object locked, then its move stopped.
+void ReleaseObjectMove(std::int32_t id);
+// The player's object released as above, then command 145 (0x90021, 0) to the player's scene
+// object (a post that answers nothing).
+void ReleasePlayerObjectMove();
+// Releases the move, then parents the scene object under the handle (control 3, group -1);
+// false without a scene object.
+bool AttachObject(std::int32_t id, std::int32_t parent);
 std::uint32_t SetObjectParam6(std::int32_t id, std::int32_t value);
 std::uint32_t SetObjectParam3On(std::int32_t id);
 std::uint32_t SetObjectParam9On(std::int32_t id);

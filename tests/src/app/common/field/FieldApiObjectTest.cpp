@@ -5,6 +5,8 @@
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/field/ai/FieldAi.h>
 #include <app/common/animation/MotionPlayParam.h>
 #include <app/common/scene/SceneCommandHandlers.h>
 
@@ -358,6 +360,150 @@ TEST_F(FieldApiObjectTest, ActivatingTheSceneObjectSetsParameterThenVisibilityTh
     EXPECT_EQ(188, posted[0].number);
     EXPECT_EQ(27, posted[0].values[0]);
     EXPECT_EQ(1, posted[0].values[1]);
+}
+
+TEST_F(FieldApiObjectTest, AbsentObjectsTakeNoneOfTheMoveActivationOrRequestSteps) {
+    const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
+    const std::int32_t freed = make("gone", handle);
+    objects_->getObject(freed)->mapIcon = 4;
+    api::DeleteObject(freed);
+    takePosted();
+    const std::size_t list4 = scene_->listedCommands(4).size();
+    for (const std::int32_t id : {-1, 564, 600, freed}) {
+        SCOPED_TRACE(id);
+        std::uint8_t work[16];
+        std::memset(work, 0xEE, sizeof work);
+        api::GetObjectWork(id, work);
+        for (const std::uint8_t b : work) EXPECT_EQ(0, b);
+        api::ReleaseObjectMapIcon(id);
+        api::DisableObject(id);
+        EXPECT_EQ(0, api::RestoreObjectSceneObject(id));
+        api::StopObjectAndSetMode(id, 1);
+        api::ReleaseObjectMove(id);
+        EXPECT_FALSE(api::AttachObject(id, handle));
+        api::ActivateObjectSceneObject(id);
+        api::PostObjectCommand205(id, name("x"), 1, 1, 1, 1.0f);
+        api::PostObjectCommand206(id, name("x"), 1);
+        api::PlayObjectActionDefault(id, 1, 0, 1);
+        EXPECT_TRUE(takePosted().empty());
+    }
+    api::ReleasePlayerObjectMove();  // no player object
+    EXPECT_TRUE(takePosted().empty());
+    EXPECT_EQ(list4, scene_->listedCommands(4).size());
+}
+
+TEST_F(FieldApiObjectTest, ActivationRequestsQueueInOrderWithTheirStamps) {
+    EXPECT_EQ(1, api::ActivateObject(name("npc_a"), 0x12));
+    EXPECT_EQ(1, api::DeactivateObject(name("npc_b")));
+    FieldObjectActivator::Request taken[FieldObjectActivator::kCapacity];
+    ASSERT_EQ(2, objects_->activator().takeRequests(taken));
+    EXPECT_TRUE(taken[0].activate);
+    EXPECT_EQ(name("npc_a"), taken[0].name);
+    EXPECT_EQ(0x12u, taken[0].flags);
+    EXPECT_EQ(FixedName{}, taken[0].secondName);
+    EXPECT_EQ(1.0f, taken[0].matrix[0].x);
+    EXPECT_EQ(0.0f, taken[0].matrix[3].x);
+    EXPECT_EQ(0, taken[0].value);
+    EXPECT_FALSE(taken[1].activate);
+    EXPECT_EQ(name("npc_b"), taken[1].name);
+    EXPECT_LE(taken[0].stamp, taken[1].stamp);
+    EXPECT_EQ(0, objects_->activator().pendingCount());
+    // A full queue refuses the next request.
+    for (std::int32_t i = 0; i < FieldObjectActivator::kCapacity; ++i) ASSERT_EQ(1, api::DeactivateObject(name("n")));
+    EXPECT_EQ(0, api::ActivateObject(name("late"), 0));
+    FieldInterface::destroy();
+    EXPECT_EQ(0, api::ActivateObject(name("late"), 0));
+}
+
+TEST_F(FieldApiObjectTest, DisablingUnmarksLiftsTheSuspensionReleasesTheIconAndResetsTheAi) {
+    const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
+    const std::int32_t id = make("npc", handle);
+    ai::FieldAi brain(name("npc"));
+    brain.control = ai::FieldAi::kControlHold;
+    brain.currentTarget = 7;
+    brain.counters[0] = 3;
+    FieldObject* object = objects_->getObject(id);
+    object->ai = &brain;
+    object->flagsA = (1u << 30) | (1u << 5);
+    object->mapIcon = 12;
+    takePosted();
+    printed();
+    api::DisableObject(id);
+    EXPECT_FALSE(api::IsObjectMarked(id));
+    EXPECT_EQ(0u, object->flagsA & (1u << 5));
+    EXPECT_EQ(0u, brain.control & ai::FieldAi::kControlHold);
+    EXPECT_EQ(-1, brain.currentTarget);
+    EXPECT_EQ(0, brain.counters[0]);
+    EXPECT_EQ(-1, object->mapIcon);
+    EXPECT_NE(std::string::npos,
+              printed().find("[GuiNaviMapIcon] FieldObject::_releaseNavimapIconNoLock() icon 12\n"));
+    // A second release finds no icon and says nothing.
+    api::ReleaseObjectMapIcon(id);
+    EXPECT_EQ(std::string::npos, printed().find("GuiNaviMapIcon"));
+    // The suspension stays with an object whose bit 5 is clear.
+    brain.control = ai::FieldAi::kControlHold;
+    api::DisableObject(id);
+    EXPECT_NE(0u, brain.control & ai::FieldAi::kControlHold);
+    object->ai = nullptr;
+}
+
+TEST_F(FieldApiObjectTest, MovesStopBeforeTheyAreReleasedAttachedOrRestored) {
+    const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
+    const std::int32_t id = make("npc", handle);
+    takePosted();
+    struct Case {
+        const char* what;
+        void (*run)(std::int32_t);
+        std::vector<std::int32_t> commands;
+    } const cases[] = {
+        {"release", [](std::int32_t i) { api::ReleaseObjectMove(i); }, {57}},
+        {"stop and mode", [](std::int32_t i) { api::StopObjectAndSetMode(i, 2); }, {57}},
+        {"restore", [](std::int32_t i) { api::RestoreObjectSceneObject(i); }, {57, 140}},
+        {"attach", [](std::int32_t i) { api::AttachObject(i, -1); }, {57}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.run(id);
+        std::vector<std::int32_t> numbers;
+        for (const scene::SceneApiCall& call : takePosted()) {
+            EXPECT_EQ(handle, call.object);
+            numbers.push_back(call.number);
+        }
+        EXPECT_EQ(c.commands, numbers);
+    }
+    PlayerController::getInstance()->setPlayer(id, handle, -1, -1);
+    api::ReleasePlayerObjectMove();
+    const std::vector<scene::SceneApiCall> posted = takePosted();
+    ASSERT_EQ(2u, posted.size());
+    EXPECT_EQ(57, posted[0].number);
+    EXPECT_EQ(145, posted[1].number);
+    EXPECT_EQ(0x90021, posted[1].values[0]);
+    EXPECT_EQ(0, posted[1].values[1]);
+}
+
+TEST_F(FieldApiObjectTest, PendingMissionRequestsOfTheFirstExtraTableAreReset) {
+    const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
+    const std::int32_t extra = make("extra", handle), plain = make("plain", handle), bare = make("bare");
+    objects_->getObject(extra)->entryRef = 0x10003;
+    objects_->getObject(bare)->entryRef = 0x10004;
+    objects_->getObject(plain)->entryRef = 3;
+    for (const std::int32_t id : {extra, plain, bare}) objects_->getObject(id)->missionRequestPending = true;
+    takePosted();
+    const std::size_t list4 = scene_->listedCommands(4).size();
+    api::ResetMissionNpcRequests();
+    EXPECT_FALSE(objects_->getObject(extra)->missionRequestPending);
+    EXPECT_FALSE(objects_->getObject(bare)->missionRequestPending);
+    EXPECT_TRUE(objects_->getObject(plain)->missionRequestPending);  // not of the first extra table
+    const std::vector<scene::SceneCommand> layout = scene_->listedCommands(4);
+    ASSERT_EQ(list4 + 1, layout.size());  // the object without a scene object posts nothing
+    EXPECT_EQ(205, layout.back().id);
+    EXPECT_EQ(name("all"), layout.back().slots[1].asName());
+    const std::vector<scene::SceneApiCall> posted = takePosted();
+    ASSERT_EQ(1u, posted.size());
+    EXPECT_EQ(261, posted[0].number);
+    EXPECT_EQ(0, posted[0].values[0]);
+    api::ResetMissionNpcRequests();  // nothing pending any more
+    EXPECT_TRUE(takePosted().empty());
 }
 
 TEST_F(FieldApiObjectTest, CreatingOnAFullTableAnswersMinusOne) {
