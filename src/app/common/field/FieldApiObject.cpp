@@ -15,9 +15,10 @@
 namespace vireo::field::api {
 namespace {
 
-constexpr std::uint32_t kFlagA1 = 1u << 1, kFlagA2 = 1u << 2, kFlagA5 = 1u << 5, kFlagA21 = 1u << 21, kFlagA29 = 1u << 29, kFlagA30 = 1u << 30;
+constexpr std::uint32_t kFlagA1 = 1u << 1, kFlagA2 = 1u << 2, kFlagA5 = 1u << 5, kFlagA18 = 1u << 18, kFlagA21 = 1u << 21, kFlagA29 = 1u << 29, kFlagA30 = 1u << 30;
 constexpr std::uint32_t kFlagB5 = 1u << 5, kFlagB7 = 1u << 7;
 constexpr std::int32_t kZoneWithoutFreeEntries = 100;
+constexpr std::int32_t kCharaStateRebind = 3;
 constexpr std::int32_t kSceneFlagParam51 = 51;
 
 FieldObject* record(std::int32_t id) {
@@ -117,6 +118,37 @@ void DisableObject(std::int32_t id) {
     ResetObjectAi(id);
     // The object's own final detach belongs to the population.
     sayAbsentOnce("the population's object detach");
+}
+
+std::int32_t DestroyObjectSceneObject(std::int32_t id) {
+    FieldObject* object = record(id);
+    if (!object) return 0;
+    // The object's own pre-destroy step belongs to the population.
+    sayAbsentOnce("the population's pre-destroy step");
+    if (object->sceneHandle == -1) return 0;
+    if (object->flagsA & kFlagA18) {
+        object->flagsA &= ~kFlagA18;
+        sayAbsentOnce("the GUI link of a field object");
+    }
+    std::int32_t result = 0;
+    const FieldHostHooks hooks = fieldHostHooks();
+    if (hooks.destroyCharaSceneObject)
+        result = hooks.destroyCharaSceneObject(object->databaseChara);
+    else
+        sayAbsentOnce("the database characters' scene objects");
+    object->sceneHandle = -1;
+    return result;
+}
+
+bool ObjectCharaNeedsRebind(std::int32_t id) {
+    const FieldObject* object = record(id);
+    if (!object) return false;
+    const FieldHostHooks hooks = fieldHostHooks();
+    if (!hooks.databaseCharaState) {
+        sayAbsentOnce("the database characters' states");
+        return false;
+    }
+    return hooks.databaseCharaState(object->databaseChara) == kCharaStateRebind;
 }
 
 std::int32_t RestoreObjectSceneObject(std::int32_t id) {

@@ -49,6 +49,11 @@ std::int32_t DeactivateObject(const FixedName& name);
 // Unmarks, lifts the AI's suspension (bit 5 of flag word A), releases the map icon and resets
 // the AI.
 void DisableObject(std::int32_t id);
+// With a scene object: a pending GUI link (bit 18 of flag word A) is ended and the database
+// character's scene object destroyed (its result); the scene handle becomes -1. 0 otherwise.
+std::int32_t DestroyObjectSceneObject(std::int32_t id);
+// The object's database character is in state 3.
+bool ObjectCharaNeedsRebind(std::int32_t id);
 // The scene object stops its move, is locked and plays motion 0 again; 0.
 std::int32_t RestoreObjectSceneObject(std::int32_t id);
 

@@ -506,6 +506,38 @@ TEST_F(FieldApiObjectTest, PendingMissionRequestsOfTheFirstExtraTableAreReset) {
     EXPECT_TRUE(takePosted().empty());
 }
 
+std::int32_t gCharaState = 0;
+std::vector<std::int32_t> gDestroyed;
+
+TEST_F(FieldApiObjectTest, TheDatabaseCharactersSceneObjectIsDestroyedAndItsStateRead) {
+    const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
+    const std::int32_t id = make("npc", handle), bare = make("bare");
+    objects_->getObject(id)->databaseChara = 41;
+    objects_->getObject(id)->flagsA = 1u << 18;
+    gDestroyed.clear();
+    api::FieldHostHooks hooks;
+    hooks.databaseCharaState = [](std::int32_t) { return gCharaState; };
+    hooks.destroyCharaSceneObject = [](std::int32_t chara) {
+        gDestroyed.push_back(chara);
+        return 5;
+    };
+    api::setFieldHostHooks(hooks);
+    for (const std::int32_t state : {0, 2, 3, 4}) {
+        gCharaState = state;
+        EXPECT_EQ(state == 3, api::ObjectCharaNeedsRebind(id)) << state;
+    }
+    EXPECT_FALSE(api::ObjectCharaNeedsRebind(600));
+    EXPECT_EQ(0, api::DestroyObjectSceneObject(bare));  // no scene object: the database is not asked
+    EXPECT_EQ(0, api::DestroyObjectSceneObject(-1));
+    EXPECT_TRUE(gDestroyed.empty());
+    EXPECT_EQ(5, api::DestroyObjectSceneObject(id));
+    EXPECT_EQ(std::vector<std::int32_t>{41}, gDestroyed);
+    EXPECT_EQ(-1, api::GetObjectLayoutInstance(id, 0));
+    EXPECT_EQ(0u, objects_->getObject(id)->flagsA & (1u << 18));
+    EXPECT_EQ(0, api::DestroyObjectSceneObject(id));  // already gone
+    EXPECT_EQ(1u, gDestroyed.size());
+}
+
 TEST_F(FieldApiObjectTest, CreatingOnAFullTableAnswersMinusOne) {
     for (std::int32_t i = 0; i < kFieldObjectCount; ++i) ASSERT_NE(-1, api::CreateObject(name("o"), FixedName{}, 0));
     EXPECT_EQ(-1, api::CreateObject(name("extra"), FixedName{}, 0));
