@@ -316,6 +316,13 @@ void GetObjectWork(std::int32_t id, void* out) {
     if (GetObjectLayoutInstance(id, 0) != -1) sayAbsentOnce("the scene actor's work value");
 }
 
+std::uint32_t SetObjectTimerValue(std::int32_t id, std::int32_t value, std::int32_t milliseconds) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return 0;
+    const float seconds = float(milliseconds) * 0.001f;
+    return scene::api::PostCommand46(handle, value, std::int32_t(seconds));
+}
+
 void StopObjectAndSetMode(std::int32_t id, std::int32_t) {
     const std::int32_t handle = GetObjectLayoutInstance(id, 0);
     if (handle == -1) return;

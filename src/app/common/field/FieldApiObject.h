@@ -97,6 +97,9 @@ std::int32_t SetObjectMatrix(std::int32_t id, const Matrix44& matrix, std::int32
 float GetDistanceToObject(std::int32_t id, const Vector& point);
 // out (16 bytes) is zeroed, then filled with the actor's work value.
 void GetObjectWork(std::int32_t id, void* out);
+// Command 46 with the value and the time in whole seconds (its two integers); the post result,
+// 0 without a scene object.
+std::uint32_t SetObjectTimerValue(std::int32_t id, std::int32_t value, std::int32_t milliseconds);
 // Stops the move (57), then the actor's two mode bits (mode & 3) and its mode request.
 void StopObjectAndSetMode(std::int32_t id, std::int32_t mode);
 // The scene object locked, then its move stopped.

@@ -471,6 +471,15 @@ TEST_F(FieldApiObjectTest, MovesStopBeforeTheyAreReleasedAttachedOrRestored) {
         }
         EXPECT_EQ(c.commands, numbers);
     }
+    // The timer value: 46 with the value and whole seconds; nothing without a scene object.
+    api::SetObjectTimerValue(make("bare"), 1, 2000);
+    EXPECT_TRUE(takePosted().empty());
+    api::SetObjectTimerValue(id, 6, 2500);
+    std::vector<scene::SceneApiCall> timer = takePosted();
+    ASSERT_EQ(1u, timer.size());
+    EXPECT_EQ(46, timer[0].number);
+    EXPECT_EQ(6, timer[0].values[0]);
+    EXPECT_EQ(2, timer[0].values[1]);
     PlayerController::getInstance()->setPlayer(id, handle, -1, -1);
     api::ReleasePlayerObjectMove();
     const std::vector<scene::SceneApiCall> posted = takePosted();
