@@ -546,6 +546,9 @@ void installGameScene() {
     };
     fieldHost.specialEffectActive = [] { return effect::isSpecialEffectActive(); };
     fieldHost.databaseCharaState = [](std::int32_t chara) { return db::DatabaseCharaHandle(chara).getState(); };
+    fieldHost.createCharaSceneObject = [](std::int32_t chara, std::uint32_t flags) {
+        return db::DatabaseCharaHandle(chara).createSceneObject(flags, 0);
+    };
     fieldHost.destroyCharaSceneObject = [](std::int32_t chara) {
         return db::DatabaseCharaHandle(chara).destroySceneObject();
     };

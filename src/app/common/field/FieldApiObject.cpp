@@ -120,6 +120,20 @@ void DisableObject(std::int32_t id) {
     sayAbsentOnce("the population's object detach");
 }
 
+std::int32_t SpawnObject(std::int32_t id, std::uint32_t flags) {
+    FieldObject* object = record(id);
+    if (!object) return -1;
+    SetObjectStateValue(id, 1);
+    const FieldHostHooks hooks = fieldHostHooks();
+    if (!hooks.createCharaSceneObject) {
+        sayAbsentOnce("the database characters' scene objects");
+        return -1;
+    }
+    const std::int32_t handle = hooks.createCharaSceneObject(object->databaseChara, flags);
+    if (handle != -1) object->sceneHandle = handle;
+    return handle;
+}
+
 std::int32_t DestroyObjectSceneObject(std::int32_t id) {
     FieldObject* object = record(id);
     if (!object) return 0;

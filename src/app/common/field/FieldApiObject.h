@@ -49,6 +49,9 @@ std::int32_t DeactivateObject(const FixedName& name);
 // Unmarks, lifts the AI's suspension (bit 5 of flag word A), releases the map icon and resets
 // the AI.
 void DisableObject(std::int32_t id);
+// Kind-2 objects take state value 1; the database character makes the object's scene object
+// with the flags, which becomes the object's handle. The handle, -1 when none was made.
+std::int32_t SpawnObject(std::int32_t id, std::uint32_t flags);
 // With a scene object: a pending GUI link (bit 18 of flag word A) is ended and the database
 // character's scene object destroyed (its result); the scene handle becomes -1. 0 otherwise.
 std::int32_t DestroyObjectSceneObject(std::int32_t id);

@@ -517,6 +517,8 @@ TEST_F(FieldApiObjectTest, PendingMissionRequestsOfTheFirstExtraTableAreReset) {
 
 std::int32_t gCharaState = 0;
 std::vector<std::int32_t> gDestroyed;
+std::vector<std::pair<std::int32_t, std::int32_t>> gCreated;
+std::int32_t gNextHandle = -1;
 
 TEST_F(FieldApiObjectTest, TheDatabaseCharactersSceneObjectIsDestroyedAndItsStateRead) {
     const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
@@ -526,6 +528,10 @@ TEST_F(FieldApiObjectTest, TheDatabaseCharactersSceneObjectIsDestroyedAndItsStat
     gDestroyed.clear();
     api::FieldHostHooks hooks;
     hooks.databaseCharaState = [](std::int32_t) { return gCharaState; };
+    hooks.createCharaSceneObject = [](std::int32_t chara, std::uint32_t flags) {
+        gCreated.push_back({chara, std::int32_t(flags)});
+        return gNextHandle;
+    };
     hooks.destroyCharaSceneObject = [](std::int32_t chara) {
         gDestroyed.push_back(chara);
         return 5;
@@ -545,6 +551,21 @@ TEST_F(FieldApiObjectTest, TheDatabaseCharactersSceneObjectIsDestroyedAndItsStat
     EXPECT_EQ(0u, objects_->getObject(id)->flagsA & (1u << 18));
     EXPECT_EQ(0, api::DestroyObjectSceneObject(id));  // already gone
     EXPECT_EQ(1u, gDestroyed.size());
+    // Spawning: kind-2 objects take state 1, the database character makes the scene object.
+    gCreated.clear();
+    objects_->getObject(id)->setKindBits(2);
+    gNextHandle = -1;
+    EXPECT_EQ(-1, api::SpawnObject(id, 0x30));  // refused: the object keeps no handle
+    EXPECT_EQ(-1, api::GetObjectLayoutInstance(id, 0));
+    EXPECT_EQ(1, api::GetObjectStateValue(id));
+    gNextHandle = handle;
+    EXPECT_EQ(handle, api::SpawnObject(id, 0x30));
+    EXPECT_EQ(handle, api::GetObjectLayoutInstance(id, 0));
+    ASSERT_EQ(2u, gCreated.size());
+    EXPECT_EQ(41, gCreated[1].first);
+    EXPECT_EQ(0x30, gCreated[1].second);
+    EXPECT_EQ(-1, api::SpawnObject(600, 0));
+    EXPECT_EQ(2u, gCreated.size());
 }
 
 TEST_F(FieldApiObjectTest, CreatingOnAFullTableAnswersMinusOne) {
