@@ -171,8 +171,7 @@ std::int32_t RestoreObjectSceneObject(std::int32_t id) {
     scene::api::StopObjectMove(handle);
     sayAbsentOnce("the scene's object lock");
     scene::api::PlayActorMotion(handle, 0, -1, 1);
-    // The scene state made again as a spawn does belongs to the population.
-    sayAbsentOnce("the population's object spawn");
+    SpawnObject(id, 0);
     return 0;
 }
 

@@ -57,7 +57,8 @@ std::int32_t SpawnObject(std::int32_t id, std::uint32_t flags);
 std::int32_t DestroyObjectSceneObject(std::int32_t id);
 // The object's database character is in state 3.
 bool ObjectCharaNeedsRebind(std::int32_t id);
-// The scene object stops its move, is locked and plays motion 0 again; 0.
+// The scene object stops its move, is locked and plays motion 0 again, then the object spawns
+// with flags 0 (its database character keeps the scene object it has); 0.
 std::int32_t RestoreObjectSceneObject(std::int32_t id);
 
 // ---- Flags, kind, talk counter and entry ----

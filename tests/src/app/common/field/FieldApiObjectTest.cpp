@@ -566,6 +566,11 @@ TEST_F(FieldApiObjectTest, TheDatabaseCharactersSceneObjectIsDestroyedAndItsStat
     EXPECT_EQ(0x30, gCreated[1].second);
     EXPECT_EQ(-1, api::SpawnObject(600, 0));
     EXPECT_EQ(2u, gCreated.size());
+    // Restoring spawns again with flags 0; the database keeps the scene object it has.
+    EXPECT_EQ(0, api::RestoreObjectSceneObject(id));
+    ASSERT_EQ(3u, gCreated.size());
+    EXPECT_EQ(0, gCreated[2].second);
+    EXPECT_EQ(handle, api::GetObjectLayoutInstance(id, 0));
 }
 
 TEST_F(FieldApiObjectTest, CreatingOnAFullTableAnswersMinusOne) {
