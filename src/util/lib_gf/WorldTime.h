@@ -28,9 +28,11 @@ struct WorldTime {
                                                        std::int32_t second) {
         const std::int64_t seconds = std::int64_t(day) * 86400 + std::int64_t(hour) * 3600 +
                                      std::int64_t(minute) * 60 + std::int64_t(second);
-        // Signed throughout: 300,000 is a multiple of 24, so the division is exact.
-        const std::int64_t t = seconds * kFrameTicksPerSecond / 24;
-        return WorldTime(t < 0 ? 0 : t);
+        // A total before day 0 is 0. Otherwise the product is taken modulo 2^64 as unsigned (a
+        // signed product would overflow for the largest days), so every total of 0 and above
+        // keeps the unsigned value of the time's first form.
+        if (seconds < 0) return WorldTime(0);
+        return WorldTime(std::int64_t(std::uint64_t(seconds) * std::uint64_t(kFrameTicksPerSecond) / 24u));
     }
     // The builder's form that writes into the caller's value and hands it back.
     static WorldTime& fromDayHourMinuteSecond(WorldTime& out, std::uint32_t day, std::uint32_t hour,

@@ -545,6 +545,13 @@ void installGameScene() {
         return game != nullptr && (game->GetFlags() & (1u << 10)) != 0;
     };
     fieldHost.specialEffectActive = [] { return effect::isSpecialEffectActive(); };
+    fieldHost.databaseCharaState = [](std::int32_t chara) { return db::DatabaseCharaHandle(chara).getState(); };
+    fieldHost.createCharaSceneObject = [](std::int32_t chara, std::uint32_t flags) {
+        return db::DatabaseCharaHandle(chara).createSceneObject(flags, 0);
+    };
+    fieldHost.destroyCharaSceneObject = [](std::int32_t chara) {
+        return db::DatabaseCharaHandle(chara).destroySceneObject();
+    };
     field::api::setFieldHostHooks(fieldHost);
     // The field camera's view of the configuration and of the zone's rail-camera blobs.
     field::FieldCameraServices cameraServices;

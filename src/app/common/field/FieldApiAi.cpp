@@ -364,6 +364,23 @@ std::uint32_t GetObjectAiSchedule(std::int32_t id) {
     return a ? a->schedule : 0u;
 }
 
+bool IsObjectAiPast(std::int32_t id, std::int32_t step, std::int32_t value) {
+    const FieldAi* a = aiOf(id);
+    return a && a->isPast(step, value);
+}
+
+float GetObjectActorMeasure(std::int32_t id, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+    if (GetObjectLayoutInstance(id, 0) == -1) return 0.0f;
+    sayAbsentOnce("the scene actor's measure");
+    return 0.0f;
+}
+
+std::int32_t DamageObject(std::int32_t id, std::int32_t) {
+    if (!aiOf(id) || GetObjectLayoutInstance(id, 0) == -1) return 0;
+    sayAbsentOnce("the field damage manager");
+    return 0;
+}
+
 std::int32_t QueueAiItem16(std::int32_t id, float a, const AiItemTail& tail) {
     ai::FieldAiItemParams p;
     p.a = a;

@@ -76,6 +76,14 @@ std::int32_t GetObjectAiFlag30(std::int32_t id);
 void SetObjectAiFlag13(std::int32_t id, std::int32_t value);
 std::int32_t IsObjectAiFlag0(std::int32_t id);
 std::uint32_t GetObjectAiSchedule(std::int32_t id);
+// Whether the AI's schedule is past the step with that value (false without an AI).
+bool IsObjectAiPast(std::int32_t id, std::int32_t step, std::int32_t value);
+// A measure the object's scene actor computes from the four arguments; 0 when absent (the
+// scene offers no such measure yet: 0, said once).
+float GetObjectActorMeasure(std::int32_t id, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+// For an object with AI, its scene handle and the value go to the field damage manager with
+// flag 1; 0 without one (the damage manager is not built: 0, said once).
+std::int32_t DamageObject(std::int32_t id, std::int32_t value);
 
 // ---- AI items: each takes the common tail C, D, E, the order, G, the option word, F, I, H ----
 struct AiItemTail {

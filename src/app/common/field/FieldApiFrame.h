@@ -106,6 +106,11 @@ struct FieldHostHooks {
     // The scene actor's three talk numbers and its record name (false for a non-actor), and
     // the scene data sheet's talk table (null when not loaded).
     bool (*actorTalkNumbers)(std::int32_t sceneHandle, std::int32_t numbers[3], FixedName* recordName) = nullptr;
+    // The database character of an id: its state (-1 unknown), the making of its scene object
+    // with flags and its destruction (the database's result).
+    std::int32_t (*databaseCharaState)(std::int32_t chara) = nullptr;
+    std::int32_t (*createCharaSceneObject)(std::int32_t chara, std::uint32_t flags) = nullptr;  // handle or -1
+    std::int32_t (*destroyCharaSceneObject)(std::int32_t chara) = nullptr;
     const ds::Datasheet* (*talkTable)() = nullptr;
     // The world clock's record in the database: its state word, second value and stored time
     // (false when the database has none), and the write back of state word and base.

@@ -1,19 +1,24 @@
+#include <app/common/animation/MotionPlayParam.h>
+#include <app/common/field/FieldApiAi.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/field/ai/FieldAi.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace vireo::field::api {
 namespace {
 
-constexpr std::uint32_t kFlagA2 = 1u << 2, kFlagA21 = 1u << 21, kFlagA29 = 1u << 29, kFlagA30 = 1u << 30;
+constexpr std::uint32_t kFlagA1 = 1u << 1, kFlagA2 = 1u << 2, kFlagA5 = 1u << 5, kFlagA18 = 1u << 18, kFlagA21 = 1u << 21, kFlagA29 = 1u << 29, kFlagA30 = 1u << 30;
 constexpr std::uint32_t kFlagB5 = 1u << 5, kFlagB7 = 1u << 7;
 constexpr std::int32_t kZoneWithoutFreeEntries = 100;
+constexpr std::int32_t kCharaStateRebind = 3;
 constexpr std::int32_t kSceneFlagParam51 = 51;
 
 FieldObject* record(std::int32_t id) {
@@ -77,6 +82,111 @@ void SetObjectTalkNames(std::int32_t id, const FixedName& a, const FixedName& b,
 }
 
 void ClearObjectTalkNames(std::int32_t id) { SetObjectTalkNames(id, FixedName{}, FixedName{}, FixedName{}); }
+
+void ReleaseObjectMapIcon(std::int32_t id) {
+    FieldObject* object = record(id);
+    if (!object || object->mapIcon == -1) return;
+    if (object->sceneHandle != -1) scene::api::PostCommand218(object->sceneHandle);
+    debugPrintf("[GuiNaviMapIcon] FieldObject::_releaseNavimapIconNoLock() icon %d\n", object->mapIcon);
+    // The GUI's map icons live above the field; it has none to destroy yet.
+    sayAbsentOnce("the GUI's navigation-map icons");
+    object->mapIcon = -1;
+}
+
+std::int32_t ActivateObject(const FixedName& name, std::uint32_t flags) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    if (!objects) return 0;
+    Matrix44 identity;
+    identity.setIdentity();
+    return objects->activator().activate(name, identity, FixedName{}, flags, 0) ? 1 : 0;
+}
+
+std::int32_t DeactivateObject(const FixedName& name) {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    return objects && objects->activator().deactivate(name, 0, 0) ? 1 : 0;
+}
+
+void DisableObject(std::int32_t id) {
+    FieldObject* object = record(id);
+    if (!object) return;
+    UnmarkObject(id);
+    if (object->flagsA & kFlagA5) {
+        if (object->ai) object->ai->control &= ~ai::FieldAi::kControlHold;
+        object->flagsA &= ~kFlagA5;
+    }
+    ReleaseObjectMapIcon(id);
+    ResetObjectAi(id);
+    // The object's own final detach belongs to the population.
+    sayAbsentOnce("the population's object detach");
+}
+
+std::int32_t SpawnObject(std::int32_t id, std::uint32_t flags) {
+    FieldObject* object = record(id);
+    if (!object) return -1;
+    SetObjectStateValue(id, 1);
+    const FieldHostHooks hooks = fieldHostHooks();
+    if (!hooks.createCharaSceneObject) {
+        sayAbsentOnce("the database characters' scene objects");
+        return -1;
+    }
+    const std::int32_t handle = hooks.createCharaSceneObject(object->databaseChara, flags);
+    if (handle != -1) object->sceneHandle = handle;
+    return handle;
+}
+
+std::int32_t DestroyObjectSceneObject(std::int32_t id) {
+    FieldObject* object = record(id);
+    if (!object) return 0;
+    // The object's own pre-destroy step belongs to the population.
+    sayAbsentOnce("the population's pre-destroy step");
+    if (object->sceneHandle == -1) return 0;
+    if (object->flagsA & kFlagA18) {
+        object->flagsA &= ~kFlagA18;
+        sayAbsentOnce("the GUI link of a field object");
+    }
+    std::int32_t result = 0;
+    const FieldHostHooks hooks = fieldHostHooks();
+    if (hooks.destroyCharaSceneObject)
+        result = hooks.destroyCharaSceneObject(object->databaseChara);
+    else
+        sayAbsentOnce("the database characters' scene objects");
+    object->sceneHandle = -1;
+    return result;
+}
+
+bool ObjectCharaNeedsRebind(std::int32_t id) {
+    const FieldObject* object = record(id);
+    if (!object) return false;
+    const FieldHostHooks hooks = fieldHostHooks();
+    if (!hooks.databaseCharaState) {
+        sayAbsentOnce("the database characters' states");
+        return false;
+    }
+    return hooks.databaseCharaState(object->databaseChara) == kCharaStateRebind;
+}
+
+std::int32_t RestoreObjectSceneObject(std::int32_t id) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return 0;
+    scene::api::StopObjectMove(handle);
+    sayAbsentOnce("the scene's object lock");
+    scene::api::PlayActorMotion(handle, 0, -1, 1);
+    SpawnObject(id, 0);
+    return 0;
+}
+
+void ResetMissionNpcRequests() {
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    if (!objects) return;
+    for (std::int32_t id = 0; id < kFieldObjectCount; ++id) {
+        FieldObject* object = objects->getObject(id);
+        if (!object || object->entryRef < 0 || !(object->entryRef & 0x10000) || !object->missionRequestPending)
+            continue;
+        object->missionRequestPending = false;
+        PostObjectCommand205All(id, 0);
+        if (object->sceneHandle != -1) scene::api::SetActorNamePlateC(object->sceneHandle, 0);
+    }
+}
 
 std::int32_t GetObjectKind(std::int32_t id) {
     const FieldObject* object = record(id);
@@ -214,6 +324,48 @@ float GetDistanceToObject(std::int32_t id, const Vector& point) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+void GetObjectWork(std::int32_t id, void* out) {
+    std::memset(out, 0, 16);
+    if (GetObjectLayoutInstance(id, 0) != -1) sayAbsentOnce("the scene actor's work value");
+}
+
+std::uint32_t SetObjectTimerValue(std::int32_t id, std::int32_t value, std::int32_t milliseconds) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return 0;
+    const float seconds = float(milliseconds) * 0.001f;
+    return scene::api::PostCommand46(handle, value, std::int32_t(seconds));
+}
+
+void StopObjectAndSetMode(std::int32_t id, std::int32_t) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return;
+    scene::api::StopObjectMove(handle);
+    sayAbsentOnce("the scene actor's mode bits");
+}
+
+void ReleaseObjectMove(std::int32_t id) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return;
+    sayAbsentOnce("the scene's object lock");
+    scene::api::StopObjectMove(handle);
+}
+
+void ReleasePlayerObjectMove() {
+    PlayerController* player = PlayerController::getInstance();
+    if (!player) return;
+    const std::int32_t id = player->playerObjectId();
+    ReleaseObjectMove(id);
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle != -1) scene::api::PostCommand145(handle, 0x90021, 0);
+}
+
+bool AttachObject(std::int32_t id, std::int32_t parent) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return false;
+    ReleaseObjectMove(id);
+    return scene::api::SetObjectParent(handle, parent, 3, -1);
+}
+
 namespace {
 std::uint32_t param(std::int32_t id, std::int32_t code, std::int32_t value) {
     const std::int32_t handle = GetObjectLayoutInstance(id, 0);
@@ -251,35 +403,123 @@ void PostObjectCommand145(std::int32_t id, std::int32_t a, std::int32_t b) {
     if (handle != -1) scene::api::PostCommand145(handle, a, b);
 }
 
-scene::ActionRequest MakeObjectActionRequest(std::int32_t loop, std::uint8_t value) {
-    scene::ActionRequest request;
+animation::MotionPlayParam MakeObjectActionRequest(std::int32_t loop, std::uint8_t value) {
+    animation::MotionPlayParam request;
     request.flags = loop ? 0x80000080u : 0x80000000u;
-    request.flags2 = 0;
-    request.loopLimit = -1;
-    request.startFrame = 0.0f;
+    request.word1 = 0;
+    request.index = -1;
+    request.word3 = 0;
     request.speed = 1.0f;
-    request.blend = 0.0f;
-    request.enhanceId = 0;
-    request.enhanceByteA = value;
-    request.enhanceByteB = value;
-    request.actionParameter = 0;
-    request.cutInId = -1;
-    request.cutInOffset = -1;
+    request.value5 = 0.0f;
+    request.value6 = 0.0f;
+    request.index16 = std::int16_t(std::uint16_t(value | (value << 8)));
+    request.byte8 = 0;
+    request.index9 = -1;
+    request.index10 = -1;
     return request;
 }
 
-std::int32_t PlayObjectAction(std::int32_t id, const FixedName& name, std::int32_t loop, std::int32_t,
-                              std::uint8_t value) {
+namespace {
+std::int32_t postAction(std::int32_t id, const FixedName& name, const animation::MotionPlayParam& request,
+                        std::uint8_t value) {
     if (id < 0) return id;
     const std::int32_t handle = GetObjectLayoutInstance(id, 0);
     if (handle == -1) return -1;
-    const scene::ActionRequest request = MakeObjectActionRequest(loop, value);
-    (void)request;
     scene::api::PostCommand249(handle, value);
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true))
-        debugPrintf("[Field] PlayObjectAction %.15s: the scene has no action post (94) yet\n", name.c_str());
-    return -1;
+    return std::int32_t(scene::api::PostCommand94(handle, name, request));
+}
+}  // namespace
+
+std::int32_t PlayObjectAction(std::int32_t id, const FixedName& name, std::int32_t loop, std::int32_t,
+                              std::uint8_t value) {
+    return postAction(id, name, MakeObjectActionRequest(loop, value), value);
+}
+
+void PlayObjectActionDefault(std::int32_t id, std::int32_t value, std::int32_t, std::uint8_t byte) {
+    animation::MotionPlayParam request = MakeObjectActionRequest(1, byte);
+    request.value6 = float(value);
+    postAction(id, FixedName{}, request, byte);
+}
+
+void PostObjectCommand205(std::int32_t id, const FixedName& name, std::int32_t value, std::int32_t a,
+                          std::int32_t b, float x) {
+    if (id < 0) return;
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle != -1) scene::api::PlayLayoutMotion(handle, name, value, a, b, x);
+}
+
+std::int32_t PostObjectCommand205All(std::int32_t id, std::int32_t value) {
+    if (id < 0) return id;
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    return handle == -1 ? -1 : std::int32_t(scene::api::StopLayoutMotion(handle, value));
+}
+
+void PostObjectCommand206(std::int32_t id, const FixedName& name, std::int32_t value) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle != -1) scene::api::StartActorLayoutMotion(handle, name, value);
+}
+
+void ClearObjectCommand206(std::int32_t id) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle != -1) scene::api::StopActorLayoutMotion(handle);
+}
+
+std::int32_t PostObjectCommand142(std::int32_t id, std::int32_t value, std::int32_t data) {
+    if (id < 0) return id;
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    return handle == -1 ? -1 : std::int32_t(scene::api::SetActorMode(handle, value, data));
+}
+
+std::int32_t PostObjectCommand24(std::int32_t id, std::int32_t value, std::int32_t defaultResult) {
+    const FieldObject* object = record(id);
+    if (!object || object->attachHandle == -1) return defaultResult;
+    return std::int32_t(scene::api::PostCommand24(object->attachHandle, value, scene::SceneValue16{},
+                                                  scene::SceneValue16{}));
+}
+
+void ActivateObjectSceneObject(std::int32_t id) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    if (handle == -1) return;
+    scene::api::SetActorParam(handle, 27, 1);
+    scene::api::SetObjectVisible(handle, true);
+    // The actor's model flag (set before and after the activation) has no scene call yet.
+    sayAbsentOnce("the scene actor's model flag");
+    scene::api::SetObjectActive(handle, true);
+}
+
+bool HasSceneObjectByName(const FixedName& name) {
+    const FieldObject* object = recordByName(name);
+    return object && object->sceneHandle != -1;
+}
+
+bool IsEncounterSymbol(std::int32_t id) {
+    const FieldObject* object = record(id);
+    if (!object) return false;
+    if (object->kindBits() == FieldObjectManager::kKindSymbol) return true;
+    if (object->kindBits() != 3 || object->sceneHandle == -1) return false;
+    // Kind 3 becomes a symbol by its scene object, which the scene does not report yet.
+    sayAbsentOnce("the scene's symbol test of a kind-3 object");
+    return false;
+}
+
+bool IsObjectEngaged(std::int32_t id) {
+    const FieldObject* object = record(id);
+    if (!object) return false;
+    if (IsEncounterSymbol(id)) return (object->flagsA & kFlagA1) != 0;
+    return object->sceneHandle != -1 && scene::api::GetActorMotionId(object->sceneHandle) == 1;
+}
+
+FixedName* GetObjectEntryName(FixedName* out, std::int32_t id) {
+    *out = FixedName{};
+    const FieldObject* object = record(id);
+    // The second extra table of named entries is not built: its entries have no names yet.
+    if (object && object->entryRef >= 0 && (object->entryRef & 0x20000)) sayAbsentOnce("the named mission entries");
+    return out;
+}
+
+std::int32_t QueryObjectActor(std::int32_t id, std::int32_t type) {
+    const std::int32_t handle = GetObjectLayoutInstance(id, 0);
+    return handle == -1 ? 0 : scene::api::QueryActorState(handle, type);
 }
 
 std::int32_t GetObjectCharaKind(std::int32_t id) {

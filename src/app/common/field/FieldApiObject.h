@@ -14,8 +14,8 @@
 namespace vireo::field {
 struct FieldObject;
 }
-namespace vireo::scene {
-struct ActionRequest;
+namespace vireo::animation {
+struct MotionPlayParam;
 }
 
 namespace vireo::field::api {
@@ -37,6 +37,29 @@ void GetObjectName(std::int32_t id, FixedName* out);
 void GetObjectCharaName(std::int32_t id, FixedName* out);
 void SetObjectTalkNames(std::int32_t id, const FixedName& a, const FixedName& b, const FixedName& c);
 void ClearObjectTalkNames(std::int32_t id);
+// With an icon: command 218 to the scene object when there is one, the log line, the icon
+// destroyed; the icon becomes -1.
+void ReleaseObjectMapIcon(std::int32_t id);
+
+// ---- Activation and visibility ----
+// Requests queued at the field object activator (the identity matrix, an empty second name,
+// the flags and 0; a deactivation with the name); 1 when queued, 0 when not.
+std::int32_t ActivateObject(const FixedName& name, std::uint32_t flags);
+std::int32_t DeactivateObject(const FixedName& name);
+// Unmarks, lifts the AI's suspension (bit 5 of flag word A), releases the map icon and resets
+// the AI.
+void DisableObject(std::int32_t id);
+// Kind-2 objects take state value 1; the database character makes the object's scene object
+// with the flags, which becomes the object's handle. The handle, -1 when none was made.
+std::int32_t SpawnObject(std::int32_t id, std::uint32_t flags);
+// With a scene object: a pending GUI link (bit 18 of flag word A) is ended and the database
+// character's scene object destroyed (its result); the scene handle becomes -1. 0 otherwise.
+std::int32_t DestroyObjectSceneObject(std::int32_t id);
+// The object's database character is in state 3.
+bool ObjectCharaNeedsRebind(std::int32_t id);
+// The scene object stops its move, is locked and plays motion 0 again, then the object spawns
+// with flags 0 (its database character keeps the scene object it has); 0.
+std::int32_t RestoreObjectSceneObject(std::int32_t id);
 
 // ---- Flags, kind, talk counter and entry ----
 // The 4-bit kind sign-extended (kind bits 0xF read -1); 0 when absent.
@@ -66,6 +89,9 @@ bool NotifyObjectEntry(std::int32_t id, std::int32_t value);
 // True for an absent object; the entry's answer; without an entry false in zone 100 unless
 // bit 29 of flag word A is set.
 bool CanObjectEntryAct(std::int32_t id);
+// Every object of the first extra table with a mission request pending: the request cleared,
+// command 205 "all" with 0, and with a scene object command 261 with 0.
+void ResetMissionNpcRequests();
 
 // ---- The object's scene object (nothing without one) ----
 bool GetObjectMatrix(std::int32_t id, Matrix44* out);    // the identity when absent
@@ -73,6 +99,21 @@ bool GetObjectPosition(std::int32_t id, Vector* out);    // (0, 0, 0, 1) when ab
 std::int32_t SetObjectMatrix(std::int32_t id, const Matrix44& matrix, std::int32_t flag);  // -1 when absent
 // 0 for a negative id; else the distance between the object's position and the point.
 float GetDistanceToObject(std::int32_t id, const Vector& point);
+// out (16 bytes) is zeroed, then filled with the actor's work value.
+void GetObjectWork(std::int32_t id, void* out);
+// Command 46 with the value and the time in whole seconds (its two integers); the post result,
+// 0 without a scene object.
+std::uint32_t SetObjectTimerValue(std::int32_t id, std::int32_t value, std::int32_t milliseconds);
+// Stops the move (57), then the actor's two mode bits (mode & 3) and its mode request.
+void StopObjectAndSetMode(std::int32_t id, std::int32_t mode);
+// The scene object locked, then its move stopped.
+void ReleaseObjectMove(std::int32_t id);
+// The player's object released as above, then command 145 (0x90021, 0) to the player's scene
+// object (a post that answers nothing).
+void ReleasePlayerObjectMove();
+// Releases the move, then parents the scene object under the handle (control 3, group -1);
+// false without a scene object.
+bool AttachObject(std::int32_t id, std::int32_t parent);
 std::uint32_t SetObjectParam6(std::int32_t id, std::int32_t value);
 std::uint32_t SetObjectParam3On(std::int32_t id);
 std::uint32_t SetObjectParam9On(std::int32_t id);
@@ -81,14 +122,43 @@ std::uint32_t SetObjectParam20(std::int32_t id, std::int32_t value);
 void SetObjectSceneFlag51(std::int32_t id, bool on);
 void SetObjectCommand249(std::int32_t id, std::uint8_t value);
 void PostObjectCommand145(std::int32_t id, std::int32_t a, std::int32_t b);
-// The action request PlayObjectAction sends: flags 0x80000000 (0x80000080 with loop), loop
-// limit -1, speed 1.0, the byte in both enhance bytes, no cut-in.
-scene::ActionRequest MakeObjectActionRequest(std::int32_t loop, std::uint8_t value);
+// The action request PlayObjectAction sends, in its word order: flags 0x80000000 (0x80000080
+// with loop), 0, -1, 0, speed 1.0, 0, 0, the byte in both bytes of the half word and a zero
+// byte, -1, -1.
+animation::MotionPlayParam MakeObjectActionRequest(std::int32_t loop, std::uint8_t value);
 // A negative id is returned unchanged; -1 without a scene object. Posts command 249 with the
-// byte, then asks for the action (command 94 with the name and the request): the scene API
-// has no action post yet, so that step answers -1 (logged once).
+// byte, then command 94 with the name and the request; the result is 94's.
 std::int32_t PlayObjectAction(std::int32_t id, const FixedName& name, std::int32_t loop, std::int32_t ignored,
                               std::uint8_t value);
+// As PlayObjectAction with the empty name, flags 0x80000080 and the value in the request's
+// seventh word.
+void PlayObjectActionDefault(std::int32_t id, std::int32_t value, std::int32_t ignored, std::uint8_t byte);
+// Scene command 205 with the name, the value, the word b | a << 16 and x; a negative id does
+// nothing.
+void PostObjectCommand205(std::int32_t id, const FixedName& name, std::int32_t value, std::int32_t a,
+                          std::int32_t b, float x);
+// Command 205 with "all" and the value; a negative id is returned unchanged, -1 without a
+// scene object.
+std::int32_t PostObjectCommand205All(std::int32_t id, std::int32_t value);
+void PostObjectCommand206(std::int32_t id, const FixedName& name, std::int32_t value);  // 206 (1, name, value)
+void ClearObjectCommand206(std::int32_t id);                                           // 206 without arguments
+// Command 142 with the value and the data; a negative id is returned unchanged, -1 without a
+// scene object.
+std::int32_t PostObjectCommand142(std::int32_t id, std::int32_t value, std::int32_t data);
+// Command 24 for the object's attachment handle; the default without one.
+std::int32_t PostObjectCommand24(std::int32_t id, std::int32_t value, std::int32_t defaultResult);
+// Actor parameter 27 = 1, the scene object visible, then active.
+void ActivateObjectSceneObject(std::int32_t id);
+// The named object (direct) exists and has a scene object.
+bool HasSceneObjectByName(const FixedName& name);
+// The derived kind is 4: kind 3 whose scene object is a symbol, or kind 4.
+bool IsEncounterSymbol(std::int32_t id);
+// An encounter symbol: bit 1 of flag word A; otherwise the actor's current motion is 1.
+bool IsObjectEngaged(std::int32_t id);
+// The second-table entry's name for a reference with bit 17; otherwise empty.
+FixedName* GetObjectEntryName(FixedName* out, std::int32_t id);
+// The object's scene actor answers a query by type; 0 when absent.
+std::int32_t QueryObjectActor(std::int32_t id, std::int32_t type);
 // The actor's character kind alias; -1 without a scene object.
 std::int32_t GetObjectCharaKind(std::int32_t id);
 // The actor's talk numbers: A 0..65535 (0 for a non-actor and when absent), B and C (0 for

@@ -11,6 +11,7 @@
 #include <app/common/field/FieldBGMScheduleManager.h>
 #include <app/common/field/FieldLifeDurationManager.h>
 #include <app/common/field/FieldNpcSeManager.h>
+#include <app/common/field/FieldObjectActivator.h>
 #include <app/common/field/FieldPlayerStatusManager.h>
 #include <app/common/field/FieldRelativeTimerManager.h>
 #include <app/common/field/FieldWorldTimerScheduler.h>
@@ -41,6 +42,8 @@ struct FieldObject {
     std::int32_t attachHandle = -1;  // the second scene handle, -1 none
     std::uint8_t stateValue = 0;     // used by kind-2 objects
     bool visible = false;
+    std::int32_t mapIcon = -1;             // the navigation-map icon, -1 none
+    bool missionRequestPending = false;   // a mission request waits (entries of the first extra table)
 
     static constexpr std::uint32_t kKindShift = 12, kKindMask = 0xFu << kKindShift;
     static constexpr std::uint32_t kTalkMask = 0xFu;
@@ -91,6 +94,7 @@ public:
     FieldPlayerStatusManager& playerStatus() { return playerStatus_; }
     ai::MissionNpcManager& missionNpcs() { return missionNpcs_; }
     ai::FieldAiFactorManager& aiFactors() { return aiFactors_; }
+    FieldObjectActivator& activator() { return activator_; }
     FieldTimerScheduleContainer& timerSchedules() { return timerSchedules_; }
     FieldRelativeTimerManager& relativeTimers() { return relativeTimers_; }
     FieldBGMPriorityManager& bgmPriority() { return bgmPriority_; }
@@ -114,6 +118,7 @@ private:
     std::uint32_t used_[(kFieldObjectCount + 31) / 32] = {};
     ai::MissionNpcManager missionNpcs_;
     ai::FieldAiFactorManager aiFactors_;
+    FieldObjectActivator activator_;
     FieldLifeDurationManager lifeDuration_;
     FieldPlayerStatusManager playerStatus_;
     FieldTimerScheduleContainer timerSchedules_;

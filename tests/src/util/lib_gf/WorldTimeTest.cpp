@@ -40,6 +40,21 @@ TEST(WorldTime, BuildsFromCalendarPartsWithCarriesAndBorrows) {
     }
 }
 
+// The largest parts a script can pass: the product of the seconds and 300,000 passes 2^63 and
+// keeps its unsigned value, divided as the first form did (no signed overflow).
+TEST(WorldTime, TheLargestPartsKeepTheUnsignedProduct) {
+    const std::uint32_t big = 0xFFFFFFFFu;
+    const std::uint64_t seconds = std::uint64_t(big) * 86400 + std::uint64_t(big) * 3600 + std::uint64_t(big) * 60 +
+                                  std::uint64_t(0x7FFFFFFF);
+    const std::uint64_t expected = seconds * 300000u / 24u;
+    EXPECT_EQ(expected, std::uint64_t(WorldTime::fromDayHourMinuteSecond(big, big, big, 0x7FFFFFFF).ticks));
+    const std::uint64_t dayOnly = std::uint64_t(big) * 86400 * 300000u / 24u;
+    EXPECT_EQ(dayOnly, std::uint64_t(WorldTime::fromDayHourMinuteSecond(big, 0, 0, 0).ticks));
+    // Just below the product's wrap the count is the plain seconds x 12,500.
+    const std::uint32_t days = std::uint32_t((std::uint64_t(1) << 63) / 300000u / 86400u);
+    EXPECT_EQ(std::int64_t(days) * 1080000000LL, WorldTime::fromDayHourMinuteSecond(days, 0, 0, 0).ticks);
+}
+
 TEST(WorldTime, ClockDifferenceWrapsIntoHalfADayAndIgnoresSubSeconds) {
     struct Case {
         WorldTime from, to;

@@ -76,4 +76,14 @@ bool FieldAi::hasEntryIn(std::int32_t above, std::int32_t below) const {
     return false;
 }
 
+bool FieldAi::isPast(std::int32_t step, std::int32_t value) const {
+    if (currentStep_ < 0 || currentStep_ >= stepCount_) return false;
+    const StepRecord& current = steps_[currentStep_];
+    if (step < current.step) return false;
+    if (step > current.step || value == current.value) return true;
+    for (std::int32_t i = currentStep_ + 1; i < stepCount_ && steps_[i].step == step; ++i)
+        if (steps_[i].value == value) return false;
+    return true;
+}
+
 }  // namespace vireo::field::ai

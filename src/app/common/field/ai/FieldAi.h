@@ -70,7 +70,26 @@ public:
     std::int32_t currentTarget = -1;
     std::int32_t counters[2] = {0, 0};
 
+    // The step records of the AI's current schedule (borrowed) and the current one (-1 none):
+    // a step number and the value its record carries.
+    struct StepRecord {
+        std::int32_t step = 0;
+        std::int32_t value = 0;
+    };
+    void setSteps(const StepRecord* records, std::int32_t count, std::int32_t current) {
+        steps_ = records;
+        stepCount_ = records ? count : 0;
+        currentStep_ = current;
+    }
+    // False without a current record or for an earlier step; true for a later step, or the
+    // same step with the same value; otherwise false when a following record of that step
+    // carries the value (still to come), else true.
+    bool isPast(std::int32_t step, std::int32_t value) const;
+
 private:
+    const StepRecord* steps_ = nullptr;
+    std::int32_t stepCount_ = 0;
+    std::int32_t currentStep_ = -1;
     FixedName ownerName_;
     FieldAiItem items_[kItemCapacity];
     std::int32_t itemCount_ = 0;

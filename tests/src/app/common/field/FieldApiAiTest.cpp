@@ -258,5 +258,33 @@ TEST_F(FieldApiAiTest, FlagsAndMasksOfTheAi) {
     EXPECT_EQ(0u, api::GetObjectAiSchedule(600));
 }
 
+TEST_F(FieldApiAiTest, TheScheduleIsPastAStepByItsNumberAndTheValuesStillToCome) {
+    const std::int32_t id = withAi("walker");
+    // Step 2 has three records (values 5, 6, 7); the AI stands on the first of them.
+    const ai::FieldAi::StepRecord steps[] = {{1, 9}, {2, 5}, {2, 6}, {2, 7}, {3, 8}};
+    EXPECT_FALSE(api::IsObjectAiPast(id, 0, 0));  // no current record yet
+    objects_->getObject(id)->ai->setSteps(steps, 5, 1);
+    struct Case {
+        std::int32_t step, value;
+        bool past;
+    } const cases[] = {
+        {1, 0, false},  // a step below the current one
+        {1, 9, false},
+        {3, 8, true},   // a step above it
+        {2, 5, true},   // the current record
+        {2, 6, false},  // still to come in this step
+        {2, 7, false},
+        {2, 8, true},   // no record of this step carries it
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.past, api::IsObjectAiPast(id, c.step, c.value)) << c.step << " " << c.value;
+    objects_->getObject(id)->ai->setSteps(steps, 5, 4);  // the last record: nothing follows
+    EXPECT_TRUE(api::IsObjectAiPast(id, 3, 1));
+    EXPECT_FALSE(api::IsObjectAiPast(600, 1, 1));
+    const std::int32_t plain = objects_->createObject(name("plain"), FixedName{}, 0);
+    EXPECT_FALSE(api::IsObjectAiPast(plain, 1, 1));
+    EXPECT_EQ(0, api::DamageObject(plain, 10));
+    EXPECT_EQ(0.0f, api::GetObjectActorMeasure(600, 1, 2, 3, 4));
+}
+
 }  // namespace
 }  // namespace vireo::field
