@@ -2,6 +2,7 @@
 // life their life control decides, the finish kill rule, speed, and failed constructions.
 #include "EffectScope.h"
 #include "LogCapture.h"
+#include "ScreenLayers.h"
 
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
@@ -547,6 +548,10 @@ TEST_F(EffectInstanceTest, TheDebugViewOfTheUnitTreeAndTheSmallOperations) {
 
 }  // namespace
 
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Vfx/Common/Camera/Camera.h>
+#include <Kiva/Engine/Vfx/Common/Camera/DrawCamera.h>
+#include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
 
 namespace {
@@ -615,6 +620,85 @@ TEST_F(EffectInstanceTest, OtherDrawSettingsMakeASecondDrawableAndTheHeaderFlagS
     effect->Empty_(true);
     EXPECT_EQ(effect->CountEffectDrawables(), 1u) << "the child's drawable left with it";
     delete effect;
+}
+
+// The renderer's side of a frame: its gather over the draw layers, then the queue's render.
+int gUnitDraws = 0;
+
+TEST_F(EffectInstanceTest, AnEffectsDrawnUnitReachesTheRenderersPassOncePerFrame) {
+    gUnitDraws = 0;
+    scope->modules[1].handlers.draw = [](void*, void*) { ++gUnitDraws; };
+    Varn::Kiva::Engine::Dw::Renderer::DrawManager renderer;
+    renderer.AddDrawLayer("effects", renderer.AddBucketSet(1, 1, 2));
+    VeffDescription d = Plain();
+    d.units[0].flags |= 2;
+    d.instances[0].flags |= 8;
+    const std::uint8_t settings[7] = {0, 0, 0, 0, 1, 0, 0};
+    std::memcpy(d.instances[0].drawSettings, settings, 7);
+    Loaded drawn(VeffWriter(d).Build(1), scope->context);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, drawn.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->CountEffectDrawables(), 1u);
+    ASSERT_EQ(renderer.Layer(0)->objects.size(), 1u) << "listed in the layer of draw-settings byte 1";
+    effect->Play();
+    std::vector<int> perFrame;
+    for (int frame = 0; frame < 10; ++frame) {
+        const int before = gUnitDraws;
+        Frame();
+        renderer.Schedule();
+        renderer.queue.Render();
+        perFrame.push_back(gUnitDraws - before);
+    }
+    EXPECT_EQ(perFrame, std::vector<int>(10, 1));
+    delete effect;
+    EXPECT_TRUE(renderer.Layer(0)->objects.empty()) << "the drawable left the renderer with its effect";
+}
+
+// A unit on the screen-space layer gives its effect a 2-D camera, placed by the effect's 2-D
+// position; its draws see that camera's matrices, and the world's come back after the unit.
+Varn::Kiva::Engine::Math::Matrix44 gSeenProjection;
+
+TEST_F(EffectInstanceTest, AScreenSpaceEffectDrawsThroughItsTwoDimensionalCamera) {
+    namespace Camera = Varn::Kiva::Engine::Vfx::Common::Camera;
+    using Varn::Kiva::Engine::Math::Matrix44;
+    vfxtest::ScreenLayers framework;
+    scope->context->GetDrawLayerManager()->Initialize(&framework);
+    gUnitDraws = 0;
+    scope->modules[1].handlers.draw = [](void*, void*) {
+        gSeenProjection = Camera::CurrentDrawCamera().projection;
+        ++gUnitDraws;
+    };
+    VeffDescription d = Plain();
+    d.units[0].flags |= 2;
+    d.instances[0].flags |= 8;
+    d.instances[0].layer = 2;  // "HUD"
+    const std::uint8_t settings[7] = {0, 0, 0, 1, 1, 0, 0};
+    std::memcpy(d.instances[0].drawSettings, settings, 7);
+    Loaded screen(VeffWriter(d).Build(1), scope->context);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, screen.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr) << "the 2-D camera is made, no construction error";
+    ASSERT_TRUE(effect->HasState(Kax::kStateHas2DCamera));
+    Camera::D2Camera* camera = effect->Get2DCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ((*camera->GetProjectionMatrix())[2].x, 0.0f) << "at (0, 0) until placed";
+    effect->Set2DPosition({64, -36, 0, 1});
+    EXPECT_FLOAT_EQ((*camera->GetProjectionMatrix())[2].x, -0.1f);
+    EXPECT_FLOAT_EQ((*camera->GetProjectionMatrix())[2].y, 0.1f);
+    Matrix44 worldView, worldProjection;
+    worldView.setIdentity();
+    worldProjection.setIdentity();
+    worldProjection[0].x = 3.0f;
+    Camera::SetDrawCameraMatrices(Camera::CurrentDrawCamera(), worldView, worldProjection);
+    effect->Play();
+    Frame();
+    ASSERT_EQ(effect->CountEffectDrawables(), 1u);
+    effect->GetEffectDrawables()->GetDrawTag().DrawTagged();
+    EXPECT_EQ(gUnitDraws, 1);
+    EXPECT_FLOAT_EQ(gSeenProjection[2].x, -0.1f) << "drawn with the 2-D camera";
+    EXPECT_EQ(gSeenProjection[0].x, (*camera->GetProjectionMatrix())[0].x);
+    EXPECT_EQ(Camera::CurrentDrawCamera().projection[0].x, 3.0f) << "the world's camera again";
+    delete effect;
+    Camera::CurrentDrawCamera() = {};
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Vfx/Common/Camera/Camera.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -78,8 +79,14 @@ BaseUpdatableEffect::BaseUpdatableEffect(const Data::BaseLeaf* leaf, BaseUpdatab
 
     if (data_->Has2DCamera()) {
         SetBoth(kStateHas2DCamera);
-        Out()->Print(1, "[BaseUpdatableEffect(x%08" PRIxPTR ")] 2-D camera: absent", Address(this));
-        SetConstructionError(true);
+        void* block = Common::Memory::Malloc(sizeof(Common::Camera::D2Camera), category, 16,
+                                             "Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect::BaseUpdatableEffect");
+        if (block) {
+            camera2D_ = new (block) Common::Camera::D2Camera();
+            camera2D_->Update();
+        } else {
+            SetConstructionError(true);
+        }
     }
     // The culling object comes with effect drawing; the mode is kept for it.
 
@@ -230,6 +237,11 @@ void BaseUpdatableEffect::TearDown_() {
     Common::Memory::Free(actors_);
     actors_ = nullptr;
     actorCount_ = 0;
+    if (camera2D_) {
+        camera2D_->~D2Camera();
+        Common::Memory::Free(camera2D_);
+        camera2D_ = nullptr;
+    }
     if (context_) {
         context_->RemoveFromAllLists(this);
         if (groupNode_.IsListed()) context_->RemoveGroup(this);
@@ -385,6 +397,12 @@ bool BaseUpdatableEffect::SetActor(std::uint32_t code, IActor* actor) {
     if (!IsAlive() || !leaf_) return false;
     const std::int32_t index = leaf_->FindActorIdByCode(code);
     return index >= 0 && SetActorAt(std::uint32_t(index), actor, true);
+}
+
+void BaseUpdatableEffect::Update2DCamera_() {
+    if (!camera2D_) return;
+    camera2D_->SetScreenOffset(0.0f, 0.0f);
+    camera2D_->Update();
 }
 
 const Math::Vector& BaseUpdatableEffect::Get2DPosition() const {

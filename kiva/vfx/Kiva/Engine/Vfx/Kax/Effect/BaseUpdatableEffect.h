@@ -37,6 +37,11 @@ class EffectDrawableObject;
 namespace Control {
 struct EffectDrawDestructor;
 }
+}  // namespace Varn::Kiva::Engine::Vfx::Kax
+namespace Varn::Kiva::Engine::Vfx::Common::Camera {
+class D2Camera;
+}
+namespace Varn::Kiva::Engine::Vfx::Kax {
 
 // The context lists an effect can be in.
 enum EffectList : std::uint32_t {
@@ -161,6 +166,10 @@ public:
     // Effects that place themselves on the screen override these; here (0, 0, 0, 1), kept.
     const Math::Vector& Get2DPosition() const override;
     void Set2DPosition(const Math::Vector&) override {}
+    // The pixel camera of screen-space units, made when the effect data asks for one; else null.
+    Common::Camera::D2Camera* Get2DCamera() const { return camera2D_; }
+    // With a 2-D camera: places it at (0, 0) and updates it.
+    virtual void Update2DCamera_();
     // Commands to the root unit's life control (mode 0 without one).
     void SetTimeControlMode(std::uint32_t mode) override;
     void SetTimeControlStart(std::int32_t ticks) override;
@@ -447,6 +456,7 @@ private:
     Draw::EffectDrawableObject* drawables_ = nullptr;
     Control::EffectDrawDestructor* drawDestructor_ = nullptr;
     void DeleteDrawDestructor_();
+    Common::Camera::D2Camera* camera2D_ = nullptr;
     const std::uint8_t* renderStates_ = nullptr;
     std::uint32_t renderStateCount_ = 0;
     void ReleaseEffectDrawables_();
