@@ -17,6 +17,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitDrawDestructor.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitBounds.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
@@ -622,14 +623,30 @@ TEST_F(EffectInstanceTest, OtherDrawSettingsMakeASecondDrawableAndTheHeaderFlagS
     delete effect;
 }
 
-// The renderer's side of a frame: its gather over the draw layers, then the queue's render.
+// The renderer's side of a frame: its clip step, its gather over the draw layers (culling by
+// the view's frustum), then the queue's render. The unit's bounds handler places its box.
 int gUnitDraws = 0;
+float gUnitX = 0.0f;
 
-TEST_F(EffectInstanceTest, AnEffectsDrawnUnitReachesTheRenderersPassOncePerFrame) {
+TEST_F(EffectInstanceTest, AnEffectsDrawnUnitReachesTheRenderersPassOncePerFrameInsideTheView) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    using Varn::Kiva::Engine::Math::Vector;
     gUnitDraws = 0;
+    gUnitX = 0.0f;
     scope->modules[1].handlers.draw = [](void*, void*) { ++gUnitDraws; };
+    scope->modules[1].handlers.bounds = [](void*, void* out) {
+        auto* report = static_cast<Kax::Unit::BoundsReport*>(out);
+        report->matrix.setIdentity();
+        report->matrix[3] = Vector(gUnitX, 0, 0.5f, 1);
+        report->box.set(Vector(-0.25f, -0.25f, -0.25f, 1), Vector(0.25f, 0.25f, 0.25f, 1));
+        return true;
+    };
     Varn::Kiva::Engine::Dw::Renderer::DrawManager renderer;
     renderer.AddDrawLayer("effects", renderer.AddBucketSet(1, 1, 2));
+    Matrix44 identity;
+    identity.setIdentity();
+    renderer.context.SetViewProjection(identity);
+    renderer.context.SetFrustum(identity);
     VeffDescription d = Plain();
     d.units[0].flags |= 2;
     d.instances[0].flags |= 8;
@@ -643,13 +660,15 @@ TEST_F(EffectInstanceTest, AnEffectsDrawnUnitReachesTheRenderersPassOncePerFrame
     effect->Play();
     std::vector<int> perFrame;
     for (int frame = 0; frame < 10; ++frame) {
+        gUnitX = frame >= 4 && frame < 7 ? 100.0f : 0.0f;  // out of the view in frames 4-6
         const int before = gUnitDraws;
         Frame();
+        renderer.UpdateClip();
         renderer.Schedule();
         renderer.queue.Render();
         perFrame.push_back(gUnitDraws - before);
     }
-    EXPECT_EQ(perFrame, std::vector<int>(10, 1));
+    EXPECT_EQ(perFrame, (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 1, 1, 1}));
     delete effect;
     EXPECT_TRUE(renderer.Layer(0)->objects.empty()) << "the drawable left the renderer with its effect";
 }

@@ -153,6 +153,9 @@ void EffectDrawableObject::UpdateDrawable() {
         }
     }
     bounds = box;
+    // The renderer's box trees cull by the node's box under its (identity) matrix.
+    localBox = box;
+    flags |= Dw::Renderer::CullingObject::kMoved;
     if (effect_->state & kStateCulled) return;
     rendererFlags |= RendererFlag::kBoundsValid;
     camera = effect_->GetTag();

@@ -59,8 +59,10 @@ public:
     virtual Math::Vector GetSortPosition() const { return matrix[3]; }
     virtual bool FinishFrame() { return true; }
     virtual bool IsDrawPending() { return false; }
-    // The renderer's pass enqueues the node and its clip step updates it.
-    void Enqueue(Dw::Renderer::DrawTagQueue* queue) override { QueueDraw(queue); }
+    // The renderer's pass enqueues the node while its clip step found it visible.
+    void Enqueue(Dw::Renderer::DrawTagQueue* queue) override {
+        if (rendererFlags & RendererFlag::kVisible) QueueDraw(queue);
+    }
     void ClipHook() override { UpdateDrawable(); }
 
     std::uint8_t drawableFlags = 0;
