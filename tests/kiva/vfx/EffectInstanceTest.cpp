@@ -554,6 +554,7 @@ TEST_F(EffectInstanceTest, TheDebugViewOfTheUnitTreeAndTheSmallOperations) {
 #include <Kiva/Engine/Vfx/Common/Camera/DrawCamera.h>
 #include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 
 namespace {
 
@@ -671,6 +672,62 @@ TEST_F(EffectInstanceTest, AnEffectsDrawnUnitReachesTheRenderersPassOncePerFrame
     EXPECT_EQ(perFrame, (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 1, 1, 1}));
     delete effect;
     EXPECT_TRUE(renderer.Layer(0)->objects.empty()) << "the drawable left the renderer with its effect";
+}
+
+// An endless effect with culling: past its duration, a frame in which no screen's view meets
+// its bounds culls it, and a culled effect's drawable is not drawn.
+TEST_F(EffectInstanceTest, AnEffectPastItsDurationThatNoScreenSeesIsCulledAndNotDrawn) {
+    using Varn::Kiva::Engine::Math::Vector;
+    gUnitDraws = 0;
+    scope->modules[1].handlers.draw = [](void*, void*) { ++gUnitDraws; };
+    Varn::Kiva::Engine::Dw::Renderer::DrawManager renderer;
+    renderer.AddDrawLayer("effects", renderer.AddBucketSet(1, 1, 2));
+    renderer.context.cullingEnabled = 0;
+    scope->context->SetWorld(nullptr);
+    scope->context->RecreateRootEffect();  // effects under a parent get their culling object
+    ASSERT_TRUE(scope->context->GetScreenManager()->AddScreen(0));  // its own camera, at (0, 0, 10)
+    VeffDescription d = Plain();
+    d.culling = 1;
+    d.units[0].flags |= 2;
+    d.units[0].repeatLength = 5000;
+    d.units[0].repeatStart = 10000;
+    d.units[0].repeatCount = 255;
+    d.instances[0].flags |= 2 | 8;
+    const std::uint8_t settings[7] = {0, 0, 0, 0, 1, 0, 0};
+    std::memcpy(d.instances[0].drawSettings, settings, 7);
+    Loaded endless(VeffWriter(d).Build(1), scope->context);
+    ASSERT_EQ(endless.resource->GetEffectData()->GetDuration(), 10000);
+    ASSERT_TRUE(endless.resource->GetEffectData()->IsEndless());
+    ASSERT_EQ(endless.resource->GetEffectData()->GetCullingMode(), 1);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, endless.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(effect->GetCullingObject(), nullptr);
+    effect->Play();
+    std::vector<int> perFrame;
+    std::vector<bool> culled;
+    Varn::Kiva::Engine::Vfx::IVfxObject::ICamera* camera =
+        scope->context->GetScreenManager()->GetScreenItem(0)->GetCamera(0);
+    for (int frame = 0; frame < 10; ++frame) {
+        // The screen looks away from the effect in frames 0-1 (inside its duration) and from
+        // frame 6 on.
+        const bool away = frame < 2 || frame >= 6;
+        camera->SetTarget(Vector(0, 0, away ? 20.0f : 0.0f, 1));
+        camera->Update();
+        const int before = gUnitDraws;
+        Frame();
+        renderer.UpdateClip();
+        renderer.Schedule();
+        renderer.queue.Render();
+        perFrame.push_back(gUnitDraws - before);
+        culled.push_back(effect->Has(Kax::kStateCulled));
+    }
+    EXPECT_TRUE(effect->HasState(Kax::kStateCullingRegistered));
+    EXPECT_EQ(culled, (std::vector<bool>{false, false, false, false, false, false, true, true, true, true}));
+    EXPECT_EQ(perFrame, (std::vector<int>{1, 1, 1, 1, 1, 1, 0, 0, 0, 0}));
+    effect->SetCullingMode(0);
+    EXPECT_EQ(effect->GetCullingObject(), nullptr);
+    EXPECT_FALSE(effect->HasState(Kax::kStateCullingRegistered));
+    delete effect;
 }
 
 // A unit on the screen-space layer gives its effect a 2-D camera, placed by the effect's 2-D

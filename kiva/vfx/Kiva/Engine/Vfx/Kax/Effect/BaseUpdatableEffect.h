@@ -32,6 +32,7 @@ namespace Unit {
 class UnitNode;
 }
 namespace Draw {
+class EffectCullingObject;
 class EffectDrawableObject;
 }
 namespace Control {
@@ -279,8 +280,12 @@ public:
     // effect, which ends the round.
     virtual void OnEnded_();
     virtual void AttachDrawables_(bool) {}
-    virtual bool HasCulling() const { return false; }
+    virtual bool HasCulling() const { return culling_ != nullptr; }
     virtual bool IsSeen() const { return true; }
+    // The culling object screens test (null without culling); its refresh places the effect
+    // data's bounds under the result matrix.
+    Draw::EffectCullingObject* GetCullingObject() const { return culling_; }
+    void RefreshCullingBounds();
 
     // Unit drawables (effect drawing). Each answers 1 done, 0 failed (the unit's creation then
     // fails with unit-error 1) or -1 absent: this effect draws nothing and the unit runs
@@ -457,6 +462,9 @@ private:
     Control::EffectDrawDestructor* drawDestructor_ = nullptr;
     void DeleteDrawDestructor_();
     Common::Camera::D2Camera* camera2D_ = nullptr;
+    Draw::EffectCullingObject* culling_ = nullptr;  // one reference held
+    bool MakeCullingObject_();
+    void DropCullingObject_();
     const std::uint8_t* renderStates_ = nullptr;
     std::uint32_t renderStateCount_ = 0;
     void ReleaseEffectDrawables_();
