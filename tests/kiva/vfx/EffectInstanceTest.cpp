@@ -667,9 +667,12 @@ TEST_F(EffectInstanceTest, AnEffectsDrawnUnitReachesTheRenderersPassOncePerFrame
         renderer.UpdateClip();
         renderer.Schedule();
         renderer.queue.Render();
+        renderer.EndFrame();
         perFrame.push_back(gUnitDraws - before);
     }
     EXPECT_EQ(perFrame, (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 1, 1, 1}));
+    EXPECT_TRUE(effect->GetRootUnit()->GetFlags() & Kax::Unit::UnitNode::kMayDrop) << "the frame's end marked it drawn";
+    EXPECT_TRUE(effect->GetEffectDrawables()->drawableFlags & Draw::BaseDrawableObject::kFinished);
     delete effect;
     EXPECT_TRUE(renderer.Layer(0)->objects.empty()) << "the drawable left the renderer with its effect";
 }
@@ -718,6 +721,7 @@ TEST_F(EffectInstanceTest, AnEffectPastItsDurationThatNoScreenSeesIsCulledAndNot
         renderer.UpdateClip();
         renderer.Schedule();
         renderer.queue.Render();
+        renderer.EndFrame();
         perFrame.push_back(gUnitDraws - before);
         culled.push_back(effect->Has(Kax::kStateCulled));
     }

@@ -131,6 +131,10 @@ void EffectDrawableObject::RefreshSortClass() {
 }
 
 void EffectDrawableObject::UpdateDrawable() {
+    {
+        std::lock_guard<std::mutex> lock(DrawLock());
+        drawableFlags &= std::uint8_t(~kFinished);
+    }
     const bool visible = effect_ && effect_->IsVisible() && !(effect_->state & (kStateCulled | kStateHiddenDraw));
     if (!(rendererFlags & RendererFlag::kVisibilityForced)) {
         if (visible)
