@@ -629,11 +629,10 @@ TEST_F(EffectInstanceTest, OtherDrawSettingsMakeASecondDrawableAndTheHeaderFlagS
 int gUnitDraws = 0;
 float gUnitX = 0.0f;
 
+// Through the effect drawable its instance shares, or through a drawable of its own.
 TEST_F(EffectInstanceTest, AnEffectsDrawnUnitReachesTheRenderersPassOncePerFrameInsideTheView) {
     using Varn::Kiva::Engine::Math::Matrix44;
     using Varn::Kiva::Engine::Math::Vector;
-    gUnitDraws = 0;
-    gUnitX = 0.0f;
     scope->modules[1].handlers.draw = [](void*, void*) { ++gUnitDraws; };
     scope->modules[1].handlers.bounds = [](void*, void* out) {
         auto* report = static_cast<Kax::Unit::BoundsReport*>(out);
@@ -642,39 +641,52 @@ TEST_F(EffectInstanceTest, AnEffectsDrawnUnitReachesTheRenderersPassOncePerFrame
         report->box.set(Vector(-0.25f, -0.25f, -0.25f, 1), Vector(0.25f, 0.25f, 0.25f, 1));
         return true;
     };
-    Varn::Kiva::Engine::Dw::Renderer::DrawManager renderer;
-    renderer.AddDrawLayer("effects", renderer.AddBucketSet(1, 1, 2));
-    Matrix44 identity;
-    identity.setIdentity();
-    renderer.context.SetViewProjection(identity);
-    renderer.context.SetFrustum(identity);
-    VeffDescription d = Plain();
-    d.units[0].flags |= 2;
-    d.instances[0].flags |= 8;
-    const std::uint8_t settings[7] = {0, 0, 0, 0, 1, 0, 0};
-    std::memcpy(d.instances[0].drawSettings, settings, 7);
-    Loaded drawn(VeffWriter(d).Build(1), scope->context);
-    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, drawn.resource->GetLeaf());
-    ASSERT_NE(effect, nullptr);
-    ASSERT_EQ(effect->CountEffectDrawables(), 1u);
-    ASSERT_EQ(renderer.Layer(0)->objects.size(), 1u) << "listed in the layer of draw-settings byte 1";
-    effect->Play();
-    std::vector<int> perFrame;
-    for (int frame = 0; frame < 10; ++frame) {
-        gUnitX = frame >= 4 && frame < 7 ? 100.0f : 0.0f;  // out of the view in frames 4-6
-        const int before = gUnitDraws;
-        Frame();
-        renderer.UpdateClip();
-        renderer.Schedule();
-        renderer.queue.Render();
-        renderer.EndFrame();
-        perFrame.push_back(gUnitDraws - before);
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared effect drawable" : "the unit's own drawable");
+        gUnitDraws = 0;
+        gUnitX = 0.0f;
+        Varn::Kiva::Engine::Dw::Renderer::DrawManager renderer;
+        const std::int32_t set = renderer.AddBucketSet(1, 1, 2);
+        renderer.AddDrawLayer("other", set);
+        renderer.AddDrawLayer("effects", set);
+        Matrix44 identity;
+        identity.setIdentity();
+        renderer.context.SetViewProjection(identity);
+        renderer.context.SetFrustum(identity);
+        VeffDescription d = Plain();
+        d.units[0].flags |= 2;
+        if (shared) d.instances[0].flags |= 8;
+        const std::uint8_t settings[7] = {0, 1, 0, 0, 1, 0, 0};
+        std::memcpy(d.instances[0].drawSettings, settings, 7);
+        Loaded drawn(VeffWriter(d).Build(1), scope->context);
+        Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, drawn.resource->GetLeaf());
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->CountEffectDrawables(), shared ? 1u : 0u);
+        ASSERT_EQ(renderer.Layer(1)->objects.size(), 1u) << "listed in the layer of draw-settings byte 1";
+        effect->Play();
+        std::vector<int> perFrame;
+        for (int frame = 0; frame < 10; ++frame) {
+            gUnitX = frame >= 4 && frame < 7 ? 100.0f : 0.0f;  // out of the view in frames 4-6
+            const int before = gUnitDraws;
+            Frame();
+            renderer.UpdateClip();
+            renderer.Schedule();
+            renderer.queue.Render();
+            renderer.EndFrame();
+            perFrame.push_back(gUnitDraws - before);
+        }
+        EXPECT_EQ(perFrame, (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 1, 1, 1}));
+        EXPECT_TRUE(effect->GetRootUnit()->GetFlags() & Kax::Unit::UnitNode::kMayDrop)
+            << "the frame's end marked it drawn";
+        if (shared) {
+            EXPECT_TRUE(effect->GetEffectDrawables()->drawableFlags & Draw::BaseDrawableObject::kFinished);
+        }
+        effect->DetachDraw_();
+        EXPECT_EQ(renderer.Layer(1)->objects.size(), shared ? 1u : 0u) << "a unit's own drawable leaves the renderer";
+        effect->AttachDraw_();
+        delete effect;
+        EXPECT_TRUE(renderer.Layer(1)->objects.empty()) << "the drawable left the renderer with its effect";
     }
-    EXPECT_EQ(perFrame, (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 1, 1, 1}));
-    EXPECT_TRUE(effect->GetRootUnit()->GetFlags() & Kax::Unit::UnitNode::kMayDrop) << "the frame's end marked it drawn";
-    EXPECT_TRUE(effect->GetEffectDrawables()->drawableFlags & Draw::BaseDrawableObject::kFinished);
-    delete effect;
-    EXPECT_TRUE(renderer.Layer(0)->objects.empty()) << "the drawable left the renderer with its effect";
 }
 
 // An endless effect with culling: past its duration, a frame in which no screen's view meets

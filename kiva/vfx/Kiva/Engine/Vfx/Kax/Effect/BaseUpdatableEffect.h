@@ -315,8 +315,8 @@ public:
     // registers it when the effect is registered for drawing (unit flag 4).
     virtual std::int32_t CreateUnitDrawable_(Unit::UnitNode* unit);
     virtual void ReleaseUnitDrawable_(Unit::UnitNode* unit);
-    // Whether the unit's own drawable is now registered with the renderer as asked (the
-    // renderer keeps no list of effect nodes yet: the unit's flag is the registration).
+    // Whether the unit's own drawable is now registered with the renderer as asked (listed in
+    // the renderer's draw layer of its draw-settings byte 1, or taken out).
     virtual bool RegisterUnitDrawable_(Unit::UnitNode* unit, bool on);
 
     // Whether the model a resource message names (four words) is ready: 1 ready, 0 not yet,
