@@ -598,11 +598,13 @@ TEST_F(EffectInstanceTest, UnitsOfOneDrawSettingAndSortKeyShareAnEffectDrawableU
     void* listed[4] = {};
     EXPECT_EQ(effect->GetDrawObjects_(listed, 4, 0), 0) << "the renderer draws it";
     effect->DetachDraw_();
+    EXPECT_FALSE(drawable->GetState() & Draw::EffectDrawableObject::kCullingListed) << "its owner draws it now";
     ASSERT_EQ(effect->GetDrawObjects_(listed, 4, 0), 1);
     EXPECT_EQ(listed[0], drawable);
     EXPECT_EQ(effect->GetDrawObjects_(listed, 4, 1), 0) << "skipped";
     EXPECT_EQ(effect->GetDrawObjectsUnitsFirst_(listed, 4, 0), 1);
     effect->AttachDraw_();
+    EXPECT_TRUE(drawable->GetState() & Draw::EffectDrawableObject::kCullingListed);
     effect->Empty_(true);  // the child leaves; the root keeps the drawable
     ASSERT_EQ(effect->CountEffectDrawables(), 1u);
     EXPECT_EQ(effect->GetEffectDrawables()->GetUnitCount(), 1);
@@ -682,7 +684,7 @@ TEST_F(EffectInstanceTest, AnEffectsDrawnUnitReachesTheRenderersPassOncePerFrame
             EXPECT_TRUE(effect->GetEffectDrawables()->drawableFlags & Draw::BaseDrawableObject::kFinished);
         }
         effect->DetachDraw_();
-        EXPECT_EQ(renderer.Layer(1)->objects.size(), shared ? 1u : 0u) << "a unit's own drawable leaves the renderer";
+        EXPECT_TRUE(renderer.Layer(1)->objects.empty()) << "detached: its owner draws it";
         effect->AttachDraw_();
         delete effect;
         EXPECT_TRUE(renderer.Layer(1)->objects.empty()) << "the drawable left the renderer with its effect";

@@ -202,8 +202,8 @@ public:
     std::uintptr_t GetTag() const override { return tag; }
     virtual bool Query49() const { return false; }
     // Leaves (or rejoins) the renderer's own drawing: an owner that draws the effect itself
-    // detaches it. The unit drawables are unregistered (registered); the effect drawables come
-    // with effect drawing.
+    // detaches it. The effect drawables leave (rejoin) the renderer's lists and the unit
+    // drawables are unregistered (registered).
     virtual void DetachDraw_();
     virtual void AttachDraw_();
     // While detached: the effect drawables, then the units' own drawables in draw-tag order

@@ -267,12 +267,15 @@ void BaseUpdatableEffect::ReleaseEffectDrawables_() {
 void BaseUpdatableEffect::DetachDraw_() {
     if (!HasState(kStateDrawRegistered)) return;
     ClearBoth(kStateDrawRegistered);
+    // Its owner draws it now: out of the renderer's lists.
+    for (Draw::EffectDrawableObject* d = drawables_; d; d = d->nextInEffect) d->SetCullingListed(false);
     if (root_) root_->SetDrawRegistered(false, true);
 }
 
 void BaseUpdatableEffect::AttachDraw_() {
     if (HasState(kStateDrawRegistered)) return;
     SetBoth(kStateDrawRegistered);
+    for (Draw::EffectDrawableObject* d = drawables_; d; d = d->nextInEffect) d->SetCullingListed(true);
     if (root_) root_->SetDrawRegistered(true, true);
 }
 
