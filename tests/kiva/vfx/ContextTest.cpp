@@ -57,7 +57,7 @@ TEST_F(ContextTest, AStartDelayWaitsUntilItIsUsedUpAndSetsTheStartOffset) {
     EXPECT_TRUE(effect->Has(Kax::kStateStarted));
     EXPECT_TRUE(effect->Has(Kax::kStateRestarted));
     EXPECT_FALSE(effect->Has(Kax::kStateWaitingFirstStart));
-    EXPECT_TRUE(effect->Has(Kax::kStateCullingRegistered));
+    EXPECT_FALSE(effect->Has(Kax::kStateCullingRegistered)) << "no culling object to register";
     EXPECT_EQ(effect->timeSteps, std::vector<std::int32_t>{5000}) << "the root pass stepped it once";
     EXPECT_EQ(Listed(Kax::kListCalc), std::vector<Kax::BaseUpdatableEffect*>{effect});
     EXPECT_EQ(Listed(Kax::kListPreDraw), std::vector<Kax::BaseUpdatableEffect*>{effect});

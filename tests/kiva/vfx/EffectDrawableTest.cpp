@@ -124,6 +124,10 @@ TEST_F(Drawables, VisibilityBoundsAndTheQueueAndFinishProtocol) {
     EXPECT_EQ(d->bounds.min.y, 0.0f);
     EXPECT_EQ(d->bounds.max.y, 5.0f);
     EXPECT_EQ(d->bounds.min.x, -1.0f);
+    const Math::Aabb culled = d->WorldBox();
+    EXPECT_EQ(culled.max.y, 5.0f) << "the renderer's box trees see the bounds";
+    EXPECT_EQ(culled.min.x, -1.0f);
+    EXPECT_TRUE(d->flags & R::CullingObject::kMoved);
 
     R::DrawTagQueue queue;
     queue.AddBucketSet(1, 1, 2);
@@ -147,6 +151,25 @@ TEST_F(Drawables, VisibilityBoundsAndTheQueueAndFinishProtocol) {
     EXPECT_TRUE(units[0]->GetFlags() & 0x8) << "drawn";
     d->RemoveUnit(units[0]);
     d->RemoveUnit(units[1]);
+    d->ReleaseDrawable();
+}
+
+// The renderer's gather passes over a drawable its clip step found invisible.
+TEST_F(Drawables, TheRenderersGatherSkipsADrawableItsClipStepHid) {
+    Draw::EffectDrawableObject* d = Make();
+    d->AddUnit(units[0], 0);
+    R::DrawTagQueue queue;
+    queue.AddBucketSet(1, 1, 2);
+    std::vector<R::CullingObject*> listed = {d};
+    tree.effect.invisibility[1] = vfxtest::Kax::kInvisibleHidden;
+    d->ClipHook();
+    queue.GatherAndEnqueue(listed, 0);
+    EXPECT_FALSE(d->drawableFlags & Draw::BaseDrawableObject::kQueued);
+    tree.effect.invisibility[1] = 0;
+    d->ClipHook();
+    queue.GatherAndEnqueue(listed, 0);
+    EXPECT_TRUE(d->drawableFlags & Draw::BaseDrawableObject::kQueued);
+    d->RemoveUnit(units[0]);
     d->ReleaseDrawable();
 }
 
@@ -378,6 +401,8 @@ TEST_F(KaxDrawables, TheUnitsBoundsVisibilityAndTheDrawOfItsTag) {
     EXPECT_EQ(drawable->bounds.max.x, 3.0f);
     EXPECT_EQ(drawable->sortPosition.x, 2.0f) << "the box's centre (byte 4 without byte 3)";
     EXPECT_EQ(drawable->GetSortPosition().x, 1.0f) << "the unit's matrix translation";
+    EXPECT_EQ(drawable->WorldBox().max.x, 3.0f) << "the renderer's box trees see the unit's world box";
+    EXPECT_EQ(drawable->WorldBox().min.x, 1.0f);
 
     R::DrawTagQueue queue;
     queue.AddBucketSet(1, 1, 2);

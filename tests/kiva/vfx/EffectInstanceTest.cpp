@@ -2,6 +2,7 @@
 // life their life control decides, the finish kill rule, speed, and failed constructions.
 #include "EffectScope.h"
 #include "LogCapture.h"
+#include "ScreenLayers.h"
 
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
@@ -16,6 +17,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitDrawDestructor.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitBounds.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
@@ -547,7 +549,12 @@ TEST_F(EffectInstanceTest, TheDebugViewOfTheUnitTreeAndTheSmallOperations) {
 
 }  // namespace
 
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Vfx/Common/Camera/Camera.h>
+#include <Kiva/Engine/Vfx/Common/Camera/DrawCamera.h>
+#include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 
 namespace {
 
@@ -591,11 +598,13 @@ TEST_F(EffectInstanceTest, UnitsOfOneDrawSettingAndSortKeyShareAnEffectDrawableU
     void* listed[4] = {};
     EXPECT_EQ(effect->GetDrawObjects_(listed, 4, 0), 0) << "the renderer draws it";
     effect->DetachDraw_();
+    EXPECT_FALSE(drawable->GetState() & Draw::EffectDrawableObject::kCullingListed) << "its owner draws it now";
     ASSERT_EQ(effect->GetDrawObjects_(listed, 4, 0), 1);
     EXPECT_EQ(listed[0], drawable);
     EXPECT_EQ(effect->GetDrawObjects_(listed, 4, 1), 0) << "skipped";
     EXPECT_EQ(effect->GetDrawObjectsUnitsFirst_(listed, 4, 0), 1);
     effect->AttachDraw_();
+    EXPECT_TRUE(drawable->GetState() & Draw::EffectDrawableObject::kCullingListed);
     effect->Empty_(true);  // the child leaves; the root keeps the drawable
     ASSERT_EQ(effect->CountEffectDrawables(), 1u);
     EXPECT_EQ(effect->GetEffectDrawables()->GetUnitCount(), 1);
@@ -615,6 +624,175 @@ TEST_F(EffectInstanceTest, OtherDrawSettingsMakeASecondDrawableAndTheHeaderFlagS
     effect->Empty_(true);
     EXPECT_EQ(effect->CountEffectDrawables(), 1u) << "the child's drawable left with it";
     delete effect;
+}
+
+// The renderer's side of a frame: its clip step, its gather over the draw layers (culling by
+// the view's frustum), then the queue's render. The unit's bounds handler places its box.
+int gUnitDraws = 0;
+float gUnitX = 0.0f;
+
+// Through the effect drawable its instance shares, or through a drawable of its own.
+TEST_F(EffectInstanceTest, AnEffectsDrawnUnitReachesTheRenderersPassOncePerFrameInsideTheView) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    using Varn::Kiva::Engine::Math::Vector;
+    scope->modules[1].handlers.draw = [](void*, void*) { ++gUnitDraws; };
+    scope->modules[1].handlers.bounds = [](void*, void* out) {
+        auto* report = static_cast<Kax::Unit::BoundsReport*>(out);
+        report->matrix.setIdentity();
+        report->matrix[3] = Vector(gUnitX, 0, 0.5f, 1);
+        report->box.set(Vector(-0.25f, -0.25f, -0.25f, 1), Vector(0.25f, 0.25f, 0.25f, 1));
+        return true;
+    };
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared effect drawable" : "the unit's own drawable");
+        gUnitDraws = 0;
+        gUnitX = 0.0f;
+        Varn::Kiva::Engine::Dw::Renderer::DrawManager renderer;
+        const std::int32_t set = renderer.AddBucketSet(1, 1, 2);
+        renderer.AddDrawLayer("other", set);
+        renderer.AddDrawLayer("effects", set);
+        Matrix44 identity;
+        identity.setIdentity();
+        renderer.context.SetViewProjection(identity);
+        renderer.context.SetFrustum(identity);
+        VeffDescription d = Plain();
+        d.units[0].flags |= 2;
+        if (shared) d.instances[0].flags |= 8;
+        const std::uint8_t settings[7] = {0, 1, 0, 0, 1, 0, 0};
+        std::memcpy(d.instances[0].drawSettings, settings, 7);
+        Loaded drawn(VeffWriter(d).Build(1), scope->context);
+        Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, drawn.resource->GetLeaf());
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->CountEffectDrawables(), shared ? 1u : 0u);
+        ASSERT_EQ(renderer.Layer(1)->objects.size(), 1u) << "listed in the layer of draw-settings byte 1";
+        effect->Play();
+        std::vector<int> perFrame;
+        for (int frame = 0; frame < 10; ++frame) {
+            gUnitX = frame >= 4 && frame < 7 ? 100.0f : 0.0f;  // out of the view in frames 4-6
+            const int before = gUnitDraws;
+            Frame();
+            renderer.UpdateClip();
+            renderer.Schedule();
+            renderer.queue.Render();
+            renderer.EndFrame();
+            perFrame.push_back(gUnitDraws - before);
+        }
+        EXPECT_EQ(perFrame, (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 1, 1, 1}));
+        EXPECT_TRUE(effect->GetRootUnit()->GetFlags() & Kax::Unit::UnitNode::kMayDrop)
+            << "the frame's end marked it drawn";
+        if (shared) {
+            EXPECT_TRUE(effect->GetEffectDrawables()->drawableFlags & Draw::BaseDrawableObject::kFinished);
+        }
+        effect->DetachDraw_();
+        EXPECT_TRUE(renderer.Layer(1)->objects.empty()) << "detached: its owner draws it";
+        effect->AttachDraw_();
+        delete effect;
+        EXPECT_TRUE(renderer.Layer(1)->objects.empty()) << "the drawable left the renderer with its effect";
+    }
+}
+
+// An endless effect with culling: past its duration, a frame in which no screen's view meets
+// its bounds culls it, and a culled effect's drawable is not drawn.
+TEST_F(EffectInstanceTest, AnEffectPastItsDurationThatNoScreenSeesIsCulledAndNotDrawn) {
+    using Varn::Kiva::Engine::Math::Vector;
+    gUnitDraws = 0;
+    scope->modules[1].handlers.draw = [](void*, void*) { ++gUnitDraws; };
+    Varn::Kiva::Engine::Dw::Renderer::DrawManager renderer;
+    renderer.AddDrawLayer("effects", renderer.AddBucketSet(1, 1, 2));
+    renderer.context.cullingEnabled = 0;
+    scope->context->SetWorld(nullptr);
+    scope->context->RecreateRootEffect();  // effects under a parent get their culling object
+    ASSERT_TRUE(scope->context->GetScreenManager()->AddScreen(0));  // its own camera, at (0, 0, 10)
+    VeffDescription d = Plain();
+    d.culling = 1;
+    d.units[0].flags |= 2;
+    d.units[0].repeatLength = 5000;
+    d.units[0].repeatStart = 10000;
+    d.units[0].repeatCount = 255;
+    d.instances[0].flags |= 2 | 8;
+    const std::uint8_t settings[7] = {0, 0, 0, 0, 1, 0, 0};
+    std::memcpy(d.instances[0].drawSettings, settings, 7);
+    Loaded endless(VeffWriter(d).Build(1), scope->context);
+    ASSERT_EQ(endless.resource->GetEffectData()->GetDuration(), 10000);
+    ASSERT_TRUE(endless.resource->GetEffectData()->IsEndless());
+    ASSERT_EQ(endless.resource->GetEffectData()->GetCullingMode(), 1);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, endless.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(effect->GetCullingObject(), nullptr);
+    effect->Play();
+    std::vector<int> perFrame;
+    std::vector<bool> culled;
+    Varn::Kiva::Engine::Vfx::IVfxObject::ICamera* camera =
+        scope->context->GetScreenManager()->GetScreenItem(0)->GetCamera(0);
+    for (int frame = 0; frame < 10; ++frame) {
+        // The screen looks away from the effect in frames 0-1 (inside its duration) and from
+        // frame 6 on.
+        const bool away = frame < 2 || frame >= 6;
+        camera->SetTarget(Vector(0, 0, away ? 20.0f : 0.0f, 1));
+        camera->Update();
+        const int before = gUnitDraws;
+        Frame();
+        renderer.UpdateClip();
+        renderer.Schedule();
+        renderer.queue.Render();
+        renderer.EndFrame();
+        perFrame.push_back(gUnitDraws - before);
+        culled.push_back(effect->Has(Kax::kStateCulled));
+    }
+    EXPECT_TRUE(effect->HasState(Kax::kStateCullingRegistered));
+    EXPECT_EQ(culled, (std::vector<bool>{false, false, false, false, false, false, true, true, true, true}));
+    EXPECT_EQ(perFrame, (std::vector<int>{1, 1, 1, 1, 1, 1, 0, 0, 0, 0}));
+    effect->SetCullingMode(0);
+    EXPECT_EQ(effect->GetCullingObject(), nullptr);
+    EXPECT_FALSE(effect->HasState(Kax::kStateCullingRegistered));
+    delete effect;
+}
+
+// A unit on the screen-space layer gives its effect a 2-D camera, placed by the effect's 2-D
+// position; its draws see that camera's matrices, and the world's come back after the unit.
+Varn::Kiva::Engine::Math::Matrix44 gSeenProjection;
+
+TEST_F(EffectInstanceTest, AScreenSpaceEffectDrawsThroughItsTwoDimensionalCamera) {
+    namespace Camera = Varn::Kiva::Engine::Vfx::Common::Camera;
+    using Varn::Kiva::Engine::Math::Matrix44;
+    vfxtest::ScreenLayers framework;
+    scope->context->GetDrawLayerManager()->Initialize(&framework);
+    gUnitDraws = 0;
+    scope->modules[1].handlers.draw = [](void*, void*) {
+        gSeenProjection = Camera::CurrentDrawCamera().projection;
+        ++gUnitDraws;
+    };
+    VeffDescription d = Plain();
+    d.units[0].flags |= 2;
+    d.instances[0].flags |= 8;
+    d.instances[0].layer = 2;  // "HUD"
+    const std::uint8_t settings[7] = {0, 0, 0, 1, 1, 0, 0};
+    std::memcpy(d.instances[0].drawSettings, settings, 7);
+    Loaded screen(VeffWriter(d).Build(1), scope->context);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, screen.resource->GetLeaf());
+    ASSERT_NE(effect, nullptr) << "the 2-D camera is made, no construction error";
+    ASSERT_TRUE(effect->HasState(Kax::kStateHas2DCamera));
+    Camera::D2Camera* camera = effect->Get2DCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ((*camera->GetProjectionMatrix())[2].x, 0.0f) << "at (0, 0) until placed";
+    effect->Set2DPosition({64, -36, 0, 1});
+    EXPECT_FLOAT_EQ((*camera->GetProjectionMatrix())[2].x, -0.1f);
+    EXPECT_FLOAT_EQ((*camera->GetProjectionMatrix())[2].y, 0.1f);
+    Matrix44 worldView, worldProjection;
+    worldView.setIdentity();
+    worldProjection.setIdentity();
+    worldProjection[0].x = 3.0f;
+    Camera::SetDrawCameraMatrices(Camera::CurrentDrawCamera(), worldView, worldProjection);
+    effect->Play();
+    Frame();
+    ASSERT_EQ(effect->CountEffectDrawables(), 1u);
+    effect->GetEffectDrawables()->GetDrawTag().DrawTagged();
+    EXPECT_EQ(gUnitDraws, 1);
+    EXPECT_FLOAT_EQ(gSeenProjection[2].x, -0.1f) << "drawn with the 2-D camera";
+    EXPECT_EQ(gSeenProjection[0].x, (*camera->GetProjectionMatrix())[0].x);
+    EXPECT_EQ(Camera::CurrentDrawCamera().projection[0].x, 3.0f) << "the world's camera again";
+    delete effect;
+    Camera::CurrentDrawCamera() = {};
 }
 
 }  // namespace

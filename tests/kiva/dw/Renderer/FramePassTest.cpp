@@ -49,6 +49,10 @@ public:
     void DrawPrepass() override { gJournal.push_back("depth"); }
     void Enqueue(R::DrawTagQueue* queue) override { queue->Insert(&tag); }
     void DebugHook() override { gJournal.push_back("debug"); }
+    bool FinishFrame() override {
+        gJournal.push_back("finish");
+        return true;
+    }
     PassTag tag;
 };
 
@@ -280,11 +284,19 @@ TEST_F(FramePasses, EndFrameClearsThePerFrameState) {
     RI::StreamCache()[3].active = true;
     RI::StreamCache()[3].stride = 12;
     manager_->EndFrame();
+    EXPECT_TRUE(gJournal.empty()) << "nothing gathered, nothing finished";
     EXPECT_EQ(nullptr, ctx().materialOverride[0]);
     EXPECT_EQ(nullptr, ctx().materialOverride[1]);
     EXPECT_EQ(nullptr, ctx().overrideVertexShader);
     EXPECT_FALSE(RI::StreamCache()[3].active);
     EXPECT_EQ(0u, RI::StreamCache()[3].stride);
+}
+
+TEST_F(FramePasses, EndFrameFinishesEachDrawableTheScheduleGathered) {
+    manager_->Schedule();
+    manager_->DrawMain();
+    manager_->EndFrame();
+    EXPECT_EQ((std::vector<std::string>{"main", "finish"}), gJournal);
 }
 
 TEST_F(FramePasses, DebugViewsDrawInTheirOrderUnderTheirSwitches) {

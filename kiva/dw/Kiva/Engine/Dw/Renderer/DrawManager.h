@@ -134,7 +134,8 @@ public:
     void DrawCelestial();
     // The filter and menu views: the enabled layers' pass-1 objects without frustum, rendered.
     void DrawLayerPass();
-    // Clears the per-frame material overrides, override shaders and vertex stream records.
+    // Clears the per-frame material overrides, override shaders and vertex stream records,
+    // then tells each drawable the last Schedule gathered that the frame's drawing ended.
     void EndFrame();
 
     // Debug views (each only under its switch), and all of them in the framework's order.

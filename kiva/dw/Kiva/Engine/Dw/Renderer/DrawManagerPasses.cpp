@@ -176,6 +176,7 @@ void DrawManager::EndFrame() {
     context.overrideVertexShader = nullptr;
     context.overridePixelShader = nullptr;
     for (std::uint32_t stream = 0; stream < 16; ++stream) RI::StreamCache()[stream] = RI::StreamRecord{};
+    for (DrawableNode* drawable : queue.drawables) drawable->FinishFrame();
 }
 
 namespace {

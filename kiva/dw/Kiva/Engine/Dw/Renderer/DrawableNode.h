@@ -35,6 +35,9 @@ public:
     // The translation row of the node matrix.
     virtual ::Varn::Kiva::Engine::Math::Vector GetReferencePoint() const { return matrix[3]; }
     virtual void DebugHook() {}
+    // The frame's drawing ended: called by the end of the frame for every drawable its
+    // schedule gathered; false while the drawable's data is still in use.
+    virtual bool FinishFrame() { return true; }
     virtual void DrawSkeletonDebug() {}
 
     float colour[4] = {1, 1, 1, 1};

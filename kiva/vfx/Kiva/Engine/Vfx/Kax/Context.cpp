@@ -1,9 +1,11 @@
+#include <Kiva/Engine/Common/Math/Frustum.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Vfx/Common/EffectRandom.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
@@ -450,8 +452,10 @@ std::int32_t Context::RootShare_(std::int32_t index, std::int32_t participants, 
     }
     if (threads->Arrive(participants) && drawTags_) drawTags_->Clear();
     threads->Leave(participants);
-    // Screens select their cameras here once the screen manager exists.
-    if (threads->Arrive(participants)) BuildFrameLists_(step);
+    if (threads->Arrive(participants)) {
+        ScreenRootSteps_();
+        BuildFrameLists_(step);
+    }
     threads->Leave(participants);
     return count;
 }
@@ -534,8 +538,8 @@ void Context::WaitingPass_(std::int32_t step) {
         }
         RemoveFromList(kListException, effect, false);
         InsertIntoList(kListRoot, effect, false);
-        // The draw-tag collector has no registry of culling objects yet; the bit records it.
-        if (!effect->Has(kStateCullingRegistered)) effect->SetBoth(kStateCullingRegistered);
+        // The screens test the culling objects of the registered effects of "Root".
+        if (effect->HasCulling() && !effect->Has(kStateCullingRegistered)) effect->SetBoth(kStateCullingRegistered);
     }
 }
 
@@ -557,7 +561,6 @@ void Context::UpdateRoot(std::int32_t step) {
         }
     }
     threadManager_->RunPass(Thread::kPassRoot, step);
-    ScreenRootSteps_();
 }
 
 // After the effects' own root steps: each active screen, last to first, is selected and its
@@ -572,8 +575,30 @@ void Context::ScreenRootSteps_() {
             continue;
         }
         screens_->SelectScreenItem(item, false);
-        if (item->GetScreenId() == 0 && screenForce_ != 1) continue;
-        for (Tag* node = lists_[kListRoot].Head(); node; node = node->next) node->owner->CalcAfterRoot_(1);
+        if (item->GetScreenId() != 0 || screenForce_ == 1)
+            for (Tag* node = lists_[kListRoot].Head(); node; node = node->next) node->owner->CalcAfterRoot_(1);
+        MarkSeenEffects_(item);
+    }
+}
+
+// The effects whose culling box meets the screen's view count as seen this frame.
+void Context::MarkSeenEffects_(Draw::ScreenItem* item) {
+    IVfxObject::ICamera* camera = item->GetCamera(0);
+    if (!camera) return;
+    Math::Matrix44 viewProjection;
+    camera->GetProjectionMatrix()->multiply(viewProjection, *camera->GetViewMatrix());  // view applies first
+    Math::Frustum frustum;
+    Math::BuildFrustum(frustum, viewProjection);
+    for (Tag* node = lists_[kListRoot].Head(); node; node = node->next) {
+        BaseUpdatableEffect* effect = node->owner;
+        if (!effect->Has(kStateCullingRegistered) || !effect->GetCullingObject()) continue;
+        effect->RefreshCullingBounds();
+        const Math::Aabb box = effect->GetCullingObject()->WorldBox();
+        const Math::Vector centre((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
+                                  (box.min.z + box.max.z) * 0.5f, 1.0f);
+        const Math::Vector half((box.max.x - box.min.x) * 0.5f, (box.max.y - box.min.y) * 0.5f,
+                                (box.max.z - box.min.z) * 0.5f, 0.0f);
+        if (Math::FrustumIntersectsBox(frustum, centre, half)) effect->MarkSeen();
     }
 }
 

@@ -27,6 +27,7 @@ class EffectRandom;
 }
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Draw {
+class ScreenItem;
 class ScreenManager;
 }
 
@@ -230,6 +231,7 @@ private:
     Draw::ScreenManager* screens_ = nullptr;
     std::uint8_t screenForce_ = 0;
     void ScreenRootSteps_();
+    void MarkSeenEffects_(Draw::ScreenItem* item);
 };
 
 // The manager's default context, with the process-wide random generator.

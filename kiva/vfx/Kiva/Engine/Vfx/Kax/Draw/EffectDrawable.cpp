@@ -131,6 +131,10 @@ void EffectDrawableObject::RefreshSortClass() {
 }
 
 void EffectDrawableObject::UpdateDrawable() {
+    {
+        std::lock_guard<std::mutex> lock(DrawLock());
+        drawableFlags &= std::uint8_t(~kFinished);
+    }
     const bool visible = effect_ && effect_->IsVisible() && !(effect_->state & (kStateCulled | kStateHiddenDraw));
     if (!(rendererFlags & RendererFlag::kVisibilityForced)) {
         if (visible)
@@ -153,6 +157,9 @@ void EffectDrawableObject::UpdateDrawable() {
         }
     }
     bounds = box;
+    // The renderer's box trees cull by the node's box under its (identity) matrix.
+    localBox = box;
+    flags |= Dw::Renderer::CullingObject::kMoved;
     if (effect_->state & kStateCulled) return;
     rendererFlags |= RendererFlag::kBoundsValid;
     camera = effect_->GetTag();

@@ -57,10 +57,12 @@ public:
     virtual void QueueDraw(Dw::Renderer::DrawTagQueue*) {}
     virtual void UpdateDrawable() {}
     virtual Math::Vector GetSortPosition() const { return matrix[3]; }
-    virtual bool FinishFrame() { return true; }
+    bool FinishFrame() override { return true; }
     virtual bool IsDrawPending() { return false; }
-    // The renderer's pass enqueues the node and its clip step updates it.
-    void Enqueue(Dw::Renderer::DrawTagQueue* queue) override { QueueDraw(queue); }
+    // The renderer's pass enqueues the node while its clip step found it visible.
+    void Enqueue(Dw::Renderer::DrawTagQueue* queue) override {
+        if (rendererFlags & RendererFlag::kVisible) QueueDraw(queue);
+    }
     void ClipHook() override { UpdateDrawable(); }
 
     std::uint8_t drawableFlags = 0;
@@ -91,8 +93,9 @@ public:
     Unit::UnitNode* GetUnit(std::int32_t index) const;  // in list order; null past the end
     bool HasUnit(const Unit::UnitNode* unit) const;
 
-    // Visibility from the effect; bounds as the union of the units' boxes under their
-    // matrices; the sort position from the effect's result matrix.
+    // A new frame for the renderer (the finished bit clears); visibility from the effect;
+    // bounds as the union of the units' boxes under their matrices; the sort position from the
+    // effect's result matrix.
     void UpdateDrawable() override;
     // Under the draw lock: unless finished, marks it queued, updates the tag's sort key with
     // the view and files the tag in the queue.

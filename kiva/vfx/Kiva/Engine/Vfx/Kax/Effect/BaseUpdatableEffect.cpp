@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Vfx/Common/Camera/Camera.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -7,6 +8,7 @@
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -78,10 +80,16 @@ BaseUpdatableEffect::BaseUpdatableEffect(const Data::BaseLeaf* leaf, BaseUpdatab
 
     if (data_->Has2DCamera()) {
         SetBoth(kStateHas2DCamera);
-        Out()->Print(1, "[BaseUpdatableEffect(x%08" PRIxPTR ")] 2-D camera: absent", Address(this));
-        SetConstructionError(true);
+        void* block = Common::Memory::Malloc(sizeof(Common::Camera::D2Camera), category, 16,
+                                             "Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect::BaseUpdatableEffect");
+        if (block) {
+            camera2D_ = new (block) Common::Camera::D2Camera();
+            camera2D_->Update();
+        } else {
+            SetConstructionError(true);
+        }
     }
-    // The culling object comes with effect drawing; the mode is kept for it.
+    if (parent && cullingMode != 0 && !MakeCullingObject_()) SetConstructionError(true);
 
     root_ = Unit::UnitNode::CreateUnitNode_Static(this, nullptr, leaf->GetUnitInstance(), 0);
     if (!root_) {
@@ -230,6 +238,12 @@ void BaseUpdatableEffect::TearDown_() {
     Common::Memory::Free(actors_);
     actors_ = nullptr;
     actorCount_ = 0;
+    DropCullingObject_();
+    if (camera2D_) {
+        camera2D_->~D2Camera();
+        Common::Memory::Free(camera2D_);
+        camera2D_ = nullptr;
+    }
     if (context_) {
         context_->RemoveFromAllLists(this);
         if (groupNode_.IsListed()) context_->RemoveGroup(this);
@@ -387,6 +401,12 @@ bool BaseUpdatableEffect::SetActor(std::uint32_t code, IActor* actor) {
     return index >= 0 && SetActorAt(std::uint32_t(index), actor, true);
 }
 
+void BaseUpdatableEffect::Update2DCamera_() {
+    if (!camera2D_) return;
+    camera2D_->SetScreenOffset(0.0f, 0.0f);
+    camera2D_->Update();
+}
+
 const Math::Vector& BaseUpdatableEffect::Get2DPosition() const {
     static const Math::Vector kNoPosition{0, 0, 0, 1};
     return kNoPosition;
@@ -507,9 +527,35 @@ void BaseUpdatableEffect::SetSpeedScale(float scale) {
 void BaseUpdatableEffect::SetCullingMode(std::uint32_t mode) {
     if (!IsAlive()) return;
     if (mode & 4u) Common::Io::StopProgram("unknow type.");
-    // The culling object comes with effect drawing: absent until then, the mode alone is kept.
     cullingMode = static_cast<std::uint8_t>(mode & 7u);
-    if (cullingMode == 0) ClearBoth(kStateCullingRegistered);
+    if (cullingMode == 0) {
+        DropCullingObject_();
+        ClearBoth(kStateCullingRegistered);
+    } else if (culling_ || MakeCullingObject_()) {
+        SetBoth(kStateCullingRegistered);
+    }
+}
+
+bool BaseUpdatableEffect::MakeCullingObject_() {
+    if (culling_) return true;
+    culling_ = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Vfx.Kax.EffectCulling")) Draw::EffectCullingObject(this);
+    if (!culling_) return false;
+    culling_->AddRef();
+    RefreshCullingBounds();
+    return true;
+}
+
+void BaseUpdatableEffect::DropCullingObject_() {
+    if (!culling_) return;
+    culling_->Release();
+    culling_ = nullptr;
+}
+
+void BaseUpdatableEffect::RefreshCullingBounds() {
+    if (!culling_ || !data_) return;
+    culling_->matrix = GetResultMatrix();
+    culling_->localBox.set(data_->GetBoundsMin(), data_->GetBoundsMax());
+    culling_->flags |= Dw::Renderer::CullingObject::kMoved;
 }
 
 void BaseUpdatableEffect::BeginFrame_() {
@@ -523,6 +569,8 @@ void BaseUpdatableEffect::BeginFrame_() {
     drawState[2] = drawState[0];
     drawState[0] = drawState[1];
     accumulatedAlpha = 0;
+    // Past its duration only a screen that sees it keeps it from being culled.
+    if (culling_ && data_ && data_->GetDuration() < elapsedTime) Set(kStateOutsideDuration);
 }
 
 void BaseUpdatableEffect::RestartRootUnit_(std::int32_t start) {

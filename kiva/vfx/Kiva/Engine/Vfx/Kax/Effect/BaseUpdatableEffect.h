@@ -32,11 +32,17 @@ namespace Unit {
 class UnitNode;
 }
 namespace Draw {
+class EffectCullingObject;
 class EffectDrawableObject;
 }
 namespace Control {
 struct EffectDrawDestructor;
 }
+}  // namespace Varn::Kiva::Engine::Vfx::Kax
+namespace Varn::Kiva::Engine::Vfx::Common::Camera {
+class D2Camera;
+}
+namespace Varn::Kiva::Engine::Vfx::Kax {
 
 // The context lists an effect can be in.
 enum EffectList : std::uint32_t {
@@ -161,6 +167,10 @@ public:
     // Effects that place themselves on the screen override these; here (0, 0, 0, 1), kept.
     const Math::Vector& Get2DPosition() const override;
     void Set2DPosition(const Math::Vector&) override {}
+    // The pixel camera of screen-space units, made when the effect data asks for one; else null.
+    Common::Camera::D2Camera* Get2DCamera() const { return camera2D_; }
+    // With a 2-D camera: places it at (0, 0) and updates it.
+    virtual void Update2DCamera_();
     // Commands to the root unit's life control (mode 0 without one).
     void SetTimeControlMode(std::uint32_t mode) override;
     void SetTimeControlStart(std::int32_t ticks) override;
@@ -192,8 +202,8 @@ public:
     std::uintptr_t GetTag() const override { return tag; }
     virtual bool Query49() const { return false; }
     // Leaves (or rejoins) the renderer's own drawing: an owner that draws the effect itself
-    // detaches it. The unit drawables are unregistered (registered); the effect drawables come
-    // with effect drawing.
+    // detaches it. The effect drawables leave (rejoin) the renderer's lists and the unit
+    // drawables are unregistered (registered).
     virtual void DetachDraw_();
     virtual void AttachDraw_();
     // While detached: the effect drawables, then the units' own drawables in draw-tag order
@@ -270,8 +280,12 @@ public:
     // effect, which ends the round.
     virtual void OnEnded_();
     virtual void AttachDrawables_(bool) {}
-    virtual bool HasCulling() const { return false; }
+    virtual bool HasCulling() const { return culling_ != nullptr; }
     virtual bool IsSeen() const { return true; }
+    // The culling object screens test (null without culling); its refresh places the effect
+    // data's bounds under the result matrix.
+    Draw::EffectCullingObject* GetCullingObject() const { return culling_; }
+    void RefreshCullingBounds();
 
     // Unit drawables (effect drawing). Each answers 1 done, 0 failed (the unit's creation then
     // fails with unit-error 1) or -1 absent: this effect draws nothing and the unit runs
@@ -301,8 +315,8 @@ public:
     // registers it when the effect is registered for drawing (unit flag 4).
     virtual std::int32_t CreateUnitDrawable_(Unit::UnitNode* unit);
     virtual void ReleaseUnitDrawable_(Unit::UnitNode* unit);
-    // Whether the unit's own drawable is now registered with the renderer as asked (the
-    // renderer keeps no list of effect nodes yet: the unit's flag is the registration).
+    // Whether the unit's own drawable is now registered with the renderer as asked (listed in
+    // the renderer's draw layer of its draw-settings byte 1, or taken out).
     virtual bool RegisterUnitDrawable_(Unit::UnitNode* unit, bool on);
 
     // Whether the model a resource message names (four words) is ready: 1 ready, 0 not yet,
@@ -447,6 +461,10 @@ private:
     Draw::EffectDrawableObject* drawables_ = nullptr;
     Control::EffectDrawDestructor* drawDestructor_ = nullptr;
     void DeleteDrawDestructor_();
+    Common::Camera::D2Camera* camera2D_ = nullptr;
+    Draw::EffectCullingObject* culling_ = nullptr;  // one reference held
+    bool MakeCullingObject_();
+    void DropCullingObject_();
     const std::uint8_t* renderStates_ = nullptr;
     std::uint32_t renderStateCount_ = 0;
     void ReleaseEffectDrawables_();

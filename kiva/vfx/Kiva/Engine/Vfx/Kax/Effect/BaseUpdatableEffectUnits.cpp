@@ -1,4 +1,5 @@
 // The effect's unit process lists and the calc dependencies between its units.
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
@@ -216,17 +217,38 @@ void BaseUpdatableEffect::DetachFromEffectDrawable_(Unit::UnitNode* unit) {
 std::int32_t BaseUpdatableEffect::CreateUnitDrawable_(Unit::UnitNode* unit) {
     auto* drawable = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Vfx.Kax.KaxDrawable")) Node::KaxDrawableObject(unit);
     if (!drawable) return 0;
+    // The effect deletes it; the renderer's lists only borrow it.
+    drawable->SetAutoDelete(false);
+    const IVfxObject::DrawSettings* settings = drawable->GetDrawSettings();
+    drawable->layerIndex = settings ? settings->bytes[1] : 0;
     unit->drawable = drawable;
-    if (HasState(kStateDrawRegistered)) unit->SetFlags(Unit::UnitNode::kDrawRegistered);
+    if (HasState(kStateDrawRegistered) && RegisterUnitDrawable_(unit, true))
+        unit->SetFlags(Unit::UnitNode::kDrawRegistered);
     return 1;
 }
 
 void BaseUpdatableEffect::ReleaseUnitDrawable_(Unit::UnitNode* unit) {
-    delete static_cast<Node::KaxDrawableObject*>(unit->drawable);
+    auto* drawable = static_cast<Node::KaxDrawableObject*>(unit->drawable);
+    if (drawable && (unit->GetFlags() & Unit::UnitNode::kDrawRegistered)) RegisterUnitDrawable_(unit, false);
+    delete drawable;
     unit->drawable = nullptr;
 }
 
-bool BaseUpdatableEffect::RegisterUnitDrawable_(Unit::UnitNode* unit, bool) { return unit && unit->drawable; }
+// The renderer's draw layer of draw-settings byte 1 lists the unit's drawable while it is
+// registered (no draw manager: nothing to list in).
+bool BaseUpdatableEffect::RegisterUnitDrawable_(Unit::UnitNode* unit, bool on) {
+    if (!unit || !unit->drawable) return false;
+    auto* drawable = static_cast<Node::KaxDrawableObject*>(unit->drawable);
+    const bool listed = (unit->GetFlags() & Unit::UnitNode::kDrawRegistered) != 0;
+    if (on == listed) return true;
+    if (Dw::Renderer::DrawManager* manager = Dw::Renderer::GetDrawManager()) {
+        if (on)
+            manager->AddCullingObject(drawable);
+        else
+            manager->RemoveCullingObject(drawable);
+    }
+    return true;
+}
 
 std::uint32_t BaseUpdatableEffect::CountEffectDrawables() const {
     std::uint32_t n = 0;
@@ -245,12 +267,15 @@ void BaseUpdatableEffect::ReleaseEffectDrawables_() {
 void BaseUpdatableEffect::DetachDraw_() {
     if (!HasState(kStateDrawRegistered)) return;
     ClearBoth(kStateDrawRegistered);
+    // Its owner draws it now: out of the renderer's lists.
+    for (Draw::EffectDrawableObject* d = drawables_; d; d = d->nextInEffect) d->SetCullingListed(false);
     if (root_) root_->SetDrawRegistered(false, true);
 }
 
 void BaseUpdatableEffect::AttachDraw_() {
     if (HasState(kStateDrawRegistered)) return;
     SetBoth(kStateDrawRegistered);
+    for (Draw::EffectDrawableObject* d = drawables_; d; d = d->nextInEffect) d->SetCullingListed(true);
     if (root_) root_->SetDrawRegistered(true, true);
 }
 

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
+#include <Kiva/Engine/Vfx/Common/Camera/Camera.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -62,6 +63,19 @@ void Effect::DrawConstruct_() {
 void Effect::Set2DPosition(const Math::Vector& position) {
     SetBoth(kStatePositioned2D);
     position2D_ = position;
+    if (Has(kStateHas2DCamera)) Update2DCamera_();
+}
+
+void Effect::Set2DOffset(const Math::Vector& offset) {
+    offset2D_ = offset;
+    if (Has(kStateHas2DCamera)) Update2DCamera_();
+}
+
+void Effect::Update2DCamera_() {
+    Common::Camera::D2Camera* camera = Get2DCamera();
+    if (!camera) return;
+    camera->SetScreenOffset(position2D_.x + offset2D_.x, position2D_.y + offset2D_.y);
+    camera->Update();
 }
 
 std::int32_t Effect::UpdateTime_(std::int32_t step) {

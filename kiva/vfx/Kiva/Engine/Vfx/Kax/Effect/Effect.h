@@ -1,7 +1,5 @@
 // The ordinary effect: a unit tree started from a leaf's unit instance and advanced by the
-// context's passes, with a 2-D position for screen-space effects. The 2-D camera, the culling
-// object and the effect drawables come with effect drawing; until then an effect whose data
-// asks for a 2-D camera fails its construction.
+// context's passes, with a 2-D position (plus an offset) that places its 2-D camera.
 #pragma once
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
@@ -28,7 +26,9 @@ public:
 
     const Math::Vector& Get2DPosition() const override { return position2D_; }
     void Set2DPosition(const Math::Vector& position) override;
-    void Set2DOffset(const Math::Vector& offset) { offset2D_ = offset; }
+    void Set2DOffset(const Math::Vector& offset);
+    // The 2-D camera at (position x + offset x, position y + offset y).
+    void Update2DCamera_() override;
     const Math::Vector& Get2DOffset() const { return offset2D_; }
 
     std::int32_t UpdateTime_(std::int32_t step) override;

@@ -1,6 +1,6 @@
 // The effect of a leaf whose data is not conformable: the whole state machinery of the base
-// with a reduced frame, living by its life control while it plays and showing no units. Its
-// bounds box comes with the debug shapes of effect drawing.
+// with a reduced frame, living by its life control while it plays and showing no units, only
+// the red outline of its data's bounds box.
 #pragma once
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>

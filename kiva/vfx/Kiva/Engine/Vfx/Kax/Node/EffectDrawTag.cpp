@@ -1,6 +1,9 @@
 #include <Kiva/Engine/Vfx/Kax/Node/EffectDrawTag.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Vfx/Common/Camera/Camera.h>
+#include <Kiva/Engine/Vfx/Common/Camera/DrawCamera.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
@@ -68,11 +71,29 @@ void DrawUnit(Dw::Renderer::DrawContext* context, Unit::UnitNode* unit, const IV
         if (reported) *reported |= bit;
         Common::Io::Printer::GetInstance()->Print(args...);
     };
+    // Screen space draws through the effect's 2-D camera with an identity view; world space
+    // keeps the screen's camera (the effects number no other cameras).
+    IVfxObject::ICamera* camera = nullptr;
     if (bytes[3]) {
-        // The 2-D camera that screen space draws with is not made by the effects yet.
-        reportOnce(kReportedNoCamera, 2, "[DrawUnit] screen-space unit without a 2-D camera: not drawn (%s)",
-                   effect ? effect->GetDataName() : "");
-        return;
+        camera = effect ? effect->Get2DCamera() : nullptr;
+        if (!camera) {
+            reportOnce(kReportedNoCamera, 2, "[DrawUnit] screen-space unit without a 2-D camera: not drawn (%s)",
+                       effect ? effect->GetDataName() : "");
+            return;
+        }
+    }
+    Common::Camera::DrawCamera& drawCamera = Common::Camera::CurrentDrawCamera();
+    const Common::Camera::DrawCamera saved = drawCamera;
+    if (camera) {
+        if (camera->IsDirty()) camera->Update();
+        Common::Camera::SetDrawCameraMatrices(drawCamera, *camera->GetViewMatrix(), *camera->GetProjectionMatrix());
+        if (context) {
+            Math::Matrix44 identity;
+            identity.setIdentity();
+            Dw::RenderInterface::renderSetTransform(0, identity);
+            Dw::RenderInterface::renderSetTransform(1, *camera->GetViewMatrix());
+            Dw::RenderInterface::renderSetTransform(2, *camera->GetProjectionMatrix());
+        }
     }
     std::uint32_t count = 0;
     const std::uint8_t* table = effect ? effect->GetRenderStateTable(&count) : nullptr;
@@ -95,6 +116,15 @@ void DrawUnit(Dw::Renderer::DrawContext* context, Unit::UnitNode* unit, const IV
         if (!node->GetModule() || !node->GetWork()) continue;
         if (auto draw = node->GetModule()->handlers.draw) draw(node->GetWork(), tag);
         static_cast<Control::WorkHeader*>(node->GetWork())->flags &= std::uint8_t(~0x2);
+    }
+    if (camera) {
+        // The world's main camera again.
+        drawCamera = saved;
+        drawCamera.dirty = 0xFFFFFFFFu;
+        if (context) {
+            Dw::RenderInterface::renderSetTransform(1, context->view);
+            Dw::RenderInterface::renderSetTransform(2, context->projection);
+        }
     }
 }
 

@@ -55,9 +55,9 @@ EffectDrawState& GetEffectDrawState();
 // Once-per-drawable reports of DrawUnit (the caller keeps the byte).
 constexpr std::uint8_t kReportedRenderState = 0x1, kReportedNoCamera = 0x2;
 
-// Draws one unit: the context's current tag; with draw-settings byte 3 an identity view (a
-// screen-space unit needs the effect's 2-D camera, which the effects have not yet: it is
-// skipped, reported once); the render-state entry of byte 2 from the effect's table (an entry
+// Draws one unit: the context's current tag; with draw-settings byte 3 the effect's 2-D camera
+// becomes the current camera with an identity world, and the world's main camera comes back
+// after the unit (an effect without one skips the unit, reported once); the render-state entry of byte 2 from the effect's table (an entry
 // outside it keeps the previous state, reported once; an effect without a table keeps it too)
 // and the render flag of byte 5; then
 // every control of the unit's draw list is drawn and its work's in-use bit (flag bit 1)

@@ -119,6 +119,9 @@ void KaxDrawableObject::UpdateDrawable() {
     if (!visible || (effect->state & kStateCulled)) return;
     matrix = unit_->bounds.matrix;
     Dw::Renderer::TransformAabb(unit_->bounds.box, bounds, unit_->bounds.matrix);
+    // The renderer's box trees cull by the node's box under its matrix.
+    localBox = unit_->bounds.box;
+    flags |= Dw::Renderer::CullingObject::kMoved;
     rendererFlags |= Draw::RendererFlag::kBoundsValid;
     camera = static_cast<std::uint32_t>(effect->GetTag());
     const std::uint8_t* bytes = settings_ ? settings_->bytes : nullptr;
