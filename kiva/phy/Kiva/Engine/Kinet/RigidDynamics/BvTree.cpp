@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/TreeWalk.h>
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -29,6 +30,29 @@ struct LeafEntry {
 Base::Memory::Array<LeafEntry> gEntries;
 Base::Memory::Array<const Shape*> gReported;  // per slot: the shape whose bad box was reported
 int gUsers = 0;
+
+// Everything a tree's nodes are made of, per leaf in leaf-list order. A build whose leaves
+// all match the last build's copies that tree's nodes (the trees of one step often take the
+// same shapes, and resting shapes keep their boxes from step to step).
+struct LeafInput {
+    Vector min, max;
+    std::int32_t shape;
+    std::uint32_t owner;
+    std::uint16_t bodyFlags, shapeFlags, kind;
+    std::uint8_t group;
+    std::int32_t userValue;
+};
+Base::Memory::Array<LeafInput> gLastInput;
+const BvTree* gLastBuilt = nullptr;  // the tree built from gLastInput, null when none is sound
+bool gLastOverflow = false;          // its threading said the stack overflowed
+
+bool SameBits(const Vector& a, const Vector& b) { return std::memcmp(&a, &b, sizeof(Vector)) == 0; }
+
+bool SameInput(const LeafInput& a, const LeafInput& b) {
+    return a.shape == b.shape && a.owner == b.owner && a.bodyFlags == b.bodyFlags && a.shapeFlags == b.shapeFlags &&
+           a.kind == b.kind && a.group == b.group && a.userValue == b.userValue && SameBits(a.min, b.min) &&
+           SameBits(a.max, b.max);
+}
 
 constexpr std::uint32_t Groups(std::initializer_list<int> groups) {
     std::uint32_t mask = 0;
@@ -90,6 +114,7 @@ bool RayHitsBox(const Ray& ray, const Vector& min, const Vector& max) {
 }  // namespace
 
 BvTree::~BvTree() {
+    if (gLastBuilt == this) gLastBuilt = nullptr;
     if (!initialized_) return;
     nodes_.Release();
     if (--gUsers == 0) {
@@ -97,11 +122,13 @@ BvTree::~BvTree() {
         gCentres.Release();
         gEntries.Release();
         gReported.Release();
+        gLastInput.Release();
     }
 }
 
 bool BvTree::Initialize(std::int32_t number) {
     if (number < 0 || number > 3) return false;
+    if (gLastBuilt == this) gLastBuilt = nullptr;
     number_ = number;
     include_ = kSetups[number].include;
     initialCapacity_ = (kSetups[number].capacity + 15) & ~std::size_t(15);
@@ -129,16 +156,19 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
     records_ = records;
     poses_ = poses;
     gLeafList.Clear();
-    nodes_.Clear();
-    root_ = firstLeaf_ = -1;
     if (count < 0) count = 0;
     gEntries.Clear();
     if (!gCentres.Resize(std::size_t(count)) || !gEntries.Reserve(std::size_t(count)) ||
         !gReported.Resize(std::size_t(count), nullptr)) {
+        nodes_.Clear();
+        root_ = firstLeaf_ = -1;
         previousLeafCount_ = 0;
+        gLastBuilt = nullptr;
         Base::Misc::PrintError("[Kinet] bounding-volume tree %d: no memory for %d shapes", number_, count);
         return;
     }
+    bool inputKept = gLastInput.Reserve(std::size_t(count));
+    bool same = true;
     for (std::int32_t i = 0; i < count; ++i) {
         const ShapeData& record = records[i];
         if (!Includes(record.group, record.userValue) || !(record.flags & kShapeActive)) continue;
@@ -156,15 +186,60 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
         if (!gLeafList.PushBack(i)) break;
         gCentres[std::size_t(i)] = Vector(min.x + max.x, min.y + max.y, min.z + max.z, 0.0f);
         gEntries.PushBack(LeafEntry{min, max, gCentres[std::size_t(i)], i});
+        if (inputKept) {
+            const LeafInput input{min,         max,           i, record.owner, poses[i].bodyFlags, record.flags,
+                                  record.kind, record.group, record.userValue};
+            const std::size_t k = gEntries.Size() - 1;
+            if (k < gLastInput.Size()) {
+                if (!SameInput(gLastInput[k], input)) {
+                    same = false;
+                    gLastInput[k] = input;
+                }
+            } else {
+                same = false;
+                inputKept = gLastInput.PushBack(input);
+            }
+        }
     }
     previousLeafCount_ = std::int32_t(gLeafList.Size());
+    if (!inputKept || gLastInput.Size() != gEntries.Size()) same = false;
+    if (inputKept) gLastInput.Resize(gEntries.Size());
+    const BvTree* source = gLastBuilt;
+    gLastBuilt = nullptr;
+    // Built from these very leaves last time: the nodes stand as they are.
+    if (same && source && (source == this || CopyFrom(*source))) {
+        if (gLastOverflow) Base::Misc::PrintError("Tree-Stack Overflow!!");
+        gLastBuilt = this;
+        return;
+    }
+    nodes_.Clear();
+    root_ = firstLeaf_ = -1;
     // A tree of n leaves has 2n - 1 nodes: all of them zeroed at once, handed out in order
     // (NewNode still grows one at a time if this is refused).
     nextNode_ = 0;
-    if (previousLeafCount_ > 0 && !nodes_.Resize(2 * std::size_t(previousLeafCount_) - 1)) nodes_.Clear();
+    bool sound = inputKept;
+    if (previousLeafCount_ > 0 && !nodes_.Resize(2 * std::size_t(previousLeafCount_) - 1)) {
+        nodes_.Clear();
+        sound = false;
+    }
     if (previousLeafCount_ > 0) root_ = BuildRange(0, previousLeafCount_, -1, 0);
     nodes_.Resize(nextNode_);
-    Thread();
+    const bool overflow = Thread();
+    // Only a build that had all its memory may stand for the next one.
+    if (sound && (previousLeafCount_ == 0 || root_ >= 0)) {
+        gLastBuilt = this;
+        gLastOverflow = overflow;
+    }
+}
+
+bool BvTree::CopyFrom(const BvTree& other) {
+    nodes_.Clear();
+    if (!nodes_.Resize(other.nodes_.Size())) return false;
+    if (nodes_.Size()) std::memcpy(static_cast<void*>(nodes_.Data()), other.nodes_.Data(), nodes_.Size() * sizeof(BvNode));
+    nextNode_ = other.nextNode_;
+    root_ = other.root_;
+    firstLeaf_ = other.firstLeaf_;
+    return true;
 }
 
 std::int32_t BvTree::NewNode() {
@@ -257,8 +332,8 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
     return index;
 }
 
-void BvTree::Thread() {
-    if (root_ < 0) return;
+bool BvTree::Thread() {
+    if (root_ < 0) return false;
     // The walk's stack starts at 128 entries; a deeper tree logs once and the stack grows,
     // so every node still gets its links.
     Base::Memory::Array<std::int32_t> stack;
@@ -289,11 +364,12 @@ void BvTree::Thread() {
             if (!stack.PushBack(node.right)) {
                 Base::Misc::PrintError("[Kinet] bounding-volume tree %d: no memory to thread it", number_);
                 root_ = -1;
-                return;
+                return overflowSaid;
             }
             at = node.left;
         }
     }
+    return overflowSaid;
 }
 
 template <class Test>

@@ -69,7 +69,10 @@ public:
 private:
     std::int32_t BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent, std::int32_t depth);
     std::int32_t NewNode();
-    void Thread();
+    // Sets the hit, miss and leaf links; true when it said the stack overflowed.
+    bool Thread();
+    // This tree's nodes become a copy of other's; false when storage is refused.
+    bool CopyFrom(const BvTree& other);
     template <class Test>
     const BvNode* Walk(std::int32_t from, const Test& test) const;
 
