@@ -214,16 +214,20 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
     }
     nodes_.Clear();
     root_ = firstLeaf_ = -1;
+    preorder_ = false;
     // A tree of n leaves has 2n - 1 nodes: all of them zeroed at once, handed out in order
     // (NewNode still grows one at a time if this is refused).
     nextNode_ = 0;
-    bool sound = inputKept;
+    bool allNodes = true;
     if (previousLeafCount_ > 0 && !nodes_.Resize(2 * std::size_t(previousLeafCount_) - 1)) {
         nodes_.Clear();
-        sound = false;
+        allNodes = false;
     }
     if (previousLeafCount_ > 0) root_ = BuildRange(0, previousLeafCount_, -1, 0);
     nodes_.Resize(nextNode_);
+    // Handed out in order from one block, the nodes of every subtree follow their root.
+    preorder_ = allNodes;
+    const bool sound = inputKept && allNodes;
     const bool overflow = Thread();
     // Only a build that had all its memory may stand for the next one.
     if (sound && (previousLeafCount_ == 0 || root_ >= 0)) {
@@ -237,6 +241,7 @@ bool BvTree::CopyFrom(const BvTree& other) {
     if (!nodes_.Resize(other.nodes_.Size())) return false;
     if (nodes_.Size()) std::memcpy(static_cast<void*>(nodes_.Data()), other.nodes_.Data(), nodes_.Size() * sizeof(BvNode));
     nextNode_ = other.nextNode_;
+    preorder_ = other.preorder_;
     root_ = other.root_;
     firstLeaf_ = other.firstLeaf_;
     return true;
@@ -273,6 +278,7 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
         node.shapeFlags = record.flags;
         node.kind = record.kind;
         node.group = record.group;
+        node.group5Below = record.group == 5 ? 1 : 0;
         node.userValue = record.userValue;
         return index;
     }
@@ -316,9 +322,11 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
         boxMax.y = max.y > boxMax.y ? max.y : boxMax.y;
         boxMax.z = max.z > boxMax.z ? max.z : boxMax.z;
     };
+    std::uint8_t group5 = 0;
     if (left >= 0 && right >= 0) {
         take(nodes_[std::size_t(left)].boxMin, nodes_[std::size_t(left)].boxMax);
         take(nodes_[std::size_t(right)].boxMin, nodes_[std::size_t(right)].boxMax);
+        group5 = nodes_[std::size_t(left)].group5Below | nodes_[std::size_t(right)].group5Below;
     } else {
         // A child could not be had: the box still covers every leaf of the range.
         for (std::int32_t k = first; k < first + count; ++k) take(leaves[k].min, leaves[k].max);
@@ -329,6 +337,7 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
     node.left = left;
     node.right = right;
     node.shape = -1;
+    node.group5Below = group5;
     return index;
 }
 

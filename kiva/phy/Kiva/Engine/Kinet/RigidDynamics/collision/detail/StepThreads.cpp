@@ -19,6 +19,27 @@ namespace {
 std::atomic<testing::MessageObserver> gObserver{nullptr};
 
 bool IsFromOwnNode(std::uint8_t group) { return group == 10 || group == 20; }
+
+// The tree walk of the pair search for a leaf that searches the whole tree: the next leaf
+// from at on whose box overlaps the query. A leaf before the searching one that is not of
+// group 5 is never paired (the pair is the earlier leaf's), so in a tree laid out in order
+// a subtree that ends by the searching leaf and holds no group-5 leaf is passed over whole.
+const BvNode* NextPairCandidate(const BvNode* nodes, std::int32_t at, const Vector& qMin, const Vector& qMax,
+                                std::int32_t searching, bool preorder) {
+    while (at >= 0) {
+        const BvNode& n = nodes[at];
+        if (preorder && n.miss >= 0 && n.miss <= searching && !n.group5Below) {
+            at = n.miss;
+        } else if (!NodeOverlaps(n, qMin, qMax)) {
+            at = n.miss;
+        } else if (n.shape >= 0) {
+            return &n;
+        } else {
+            at = n.hit;
+        }
+    }
+    return nullptr;
+}
 }  // namespace
 
 // ---- rings and ports ----
@@ -154,14 +175,17 @@ void ChildSolveInstance::FindOverlapPairs(const Message& m) {
         // Each chunk fills the other half of the block.
         out = blocks[3] + (chunk++ & 1) * kHalfRecords;
         for (std::int32_t k = 0; k < kChunkLeaves && left > 0 && at >= 0; ++k, --left) {
+            const std::int32_t searching = at;
             const BvNode& leaf = nodes[at];
             at = leaf.nextLeaf;
             if (leaf.group == 5) continue;
             const bool fromOwn = IsFromOwnNode(leaf.group);
             const std::uint32_t mask = p.groupMasks[leaf.group & 31];
-            const BvNode* n = fromOwn ? FindNextOverlap(nodes, &leaf, leaf.boxMin, leaf.boxMax)
-                                      : FindFirstOverlap(nodes, p.treeRoot, leaf.boxMin, leaf.boxMax);
-            for (; n; n = FindNextOverlap(nodes, n, leaf.boxMin, leaf.boxMax)) {
+            auto next = [&](std::int32_t from) {
+                return fromOwn ? FindFirstOverlap(nodes, from, leaf.boxMin, leaf.boxMax)
+                               : NextPairCandidate(nodes, from, leaf.boxMin, leaf.boxMax, searching, p.treePreorder);
+            };
+            for (const BvNode* n = next(fromOwn ? leaf.hit : p.treeRoot); n; n = next(n->hit)) {
                 if (n->body == leaf.body || !(mask & (1u << (n->group & 31)))) continue;
                 const bool sameBulkGroup = fromOwn && n->group == leaf.group;
                 if (sameBulkGroup) {
@@ -329,6 +353,7 @@ void ParentThread::FillParameters(float stepLength) {
     p.headersPerWorker = workerCount_ > 0 ? std::int32_t(pairs.headers.Size()) / workerCount_ : 0;
     p.treeNodes = nullptr;
     p.treeRoot = p.firstLeaf = -1;
+    p.treePreorder = false;
 }
 
 void ParentThread::CopyParametersToWorkers() {
@@ -404,6 +429,7 @@ void ParentThread::Step(float stepLength) {
     params_.treeNodes = core.Tree(0).Nodes();
     params_.treeRoot = core.Tree(0).GetRoot();
     params_.firstLeaf = core.Tree(0).GetFirstLeaf();
+    params_.treePreorder = core.Tree(0).IsPreorder();
     CopyParametersToWorkers();
     phaseDone(2);
     PostPairSearch();  // phase C; the parent builds the next tree meanwhile

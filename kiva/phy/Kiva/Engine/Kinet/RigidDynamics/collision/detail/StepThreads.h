@@ -102,6 +102,7 @@ struct StepParameters {
     float stepTime, total;
     const BvNode* treeNodes;
     std::int32_t treeRoot, firstLeaf;
+    bool treePreorder;  // the tree's subtrees run from their root's index to its miss link
     const std::uint32_t* groupMasks;  // 32 masks
     OverlapIndexPair* overlaps;
     std::int32_t overlapCapacity;
