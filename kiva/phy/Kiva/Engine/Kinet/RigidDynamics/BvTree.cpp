@@ -46,7 +46,12 @@ Base::Memory::Array<LeafInput> gLastInput;
 const BvTree* gLastBuilt = nullptr;  // the tree built from gLastInput, null when none is sound
 bool gLastOverflow = false;          // its threading said the stack overflowed
 
-bool SameBits(const Vector& a, const Vector& b) { return std::memcmp(&a, &b, sizeof(Vector)) == 0; }
+bool SameBits(const Vector& a, const Vector& b) {
+    std::uint64_t x[2], y[2];
+    std::memcpy(x, &a, sizeof(x));
+    std::memcpy(y, &b, sizeof(y));
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
 
 bool SameInput(const LeafInput& a, const LeafInput& b) {
     return a.shape == b.shape && a.owner == b.owner && a.bodyFlags == b.bodyFlags && a.shapeFlags == b.shapeFlags &&
@@ -69,6 +74,52 @@ constexpr TreeSetup kSetups[4] = {
     {672, ~Groups({3, 5, 9, 13, 20, 27, 28})},
     {168, Groups({0, 1, 13})},
     {42, Groups({0, 28})},
+};
+
+// The bounds of leaf centres, each lane taken as (c < bound ? c : bound) and the other way
+// for the upper bound. Plain comparisons: every box in the tree is finite (checked at Build).
+class CentreBox {
+public:
+    void Take(const Vector& c) {
+#if defined(__SSE2__)
+        const __m128 v = _mm_load_ps(&c.x);
+        min_ = _mm_min_ps(v, min_);
+        max_ = _mm_max_ps(v, max_);
+#else
+        min_.x = c.x < min_.x ? c.x : min_.x;
+        min_.y = c.y < min_.y ? c.y : min_.y;
+        min_.z = c.z < min_.z ? c.z : min_.z;
+        max_.x = c.x > max_.x ? c.x : max_.x;
+        max_.y = c.y > max_.y ? c.y : max_.y;
+        max_.z = c.z > max_.z ? c.z : max_.z;
+#endif
+    }
+    template <class Entry>
+    static CentreBox Of(const Entry* entries, std::int32_t count) {
+        CentreBox box;
+        for (std::int32_t k = 0; k < count; ++k) box.Take(entries[k].centre);
+        return box;
+    }
+#if defined(__SSE2__)
+    Vector Min() const { return Lanes(min_); }
+    Vector Max() const { return Lanes(max_); }
+
+private:
+    static Vector Lanes(__m128 v) {
+        Vector out;
+        _mm_store_ps(&out.x, v);
+        return out;
+    }
+    __m128 min_ = _mm_setr_ps(INFINITY, INFINITY, INFINITY, 0.0f);
+    __m128 max_ = _mm_setr_ps(-INFINITY, -INFINITY, -INFINITY, 0.0f);
+#else
+    Vector Min() const { return min_; }
+    Vector Max() const { return max_; }
+
+private:
+    Vector min_{INFINITY, INFINITY, INFINITY, 0};
+    Vector max_{-INFINITY, -INFINITY, -INFINITY, 0};
+#endif
 };
 
 bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -184,8 +235,9 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
             continue;
         }
         if (!gLeafList.PushBack(i)) break;
-        gCentres[std::size_t(i)] = Vector(min.x + max.x, min.y + max.y, min.z + max.z, 0.0f);
-        gEntries.PushBack(LeafEntry{min, max, gCentres[std::size_t(i)], i});
+        const Vector centre(min.x + max.x, min.y + max.y, min.z + max.z, 0.0f);
+        gCentres[std::size_t(i)] = centre;
+        gEntries.PushBack(LeafEntry{min, max, centre, i});
         if (inputKept) {
             const LeafInput input{min,         max,           i, record.owner, poses[i].bodyFlags, record.flags,
                                   record.kind, record.group, record.userValue};
@@ -219,11 +271,14 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
     // (NewNode still grows one at a time if this is refused).
     nextNode_ = 0;
     bool allNodes = true;
-    if (previousLeafCount_ > 0 && !nodes_.Resize(2 * std::size_t(previousLeafCount_) - 1)) {
+    if (previousLeafCount_ > 0 && !nodes_.ResizeZeroed(2 * std::size_t(previousLeafCount_) - 1)) {
         nodes_.Clear();
         allNodes = false;
     }
-    if (previousLeafCount_ > 0) root_ = BuildRange(0, previousLeafCount_, -1, 0);
+    if (previousLeafCount_ > 0) {
+        const CentreBox all = CentreBox::Of(gEntries.Data(), previousLeafCount_);
+        root_ = BuildRange(0, previousLeafCount_, -1, 0, all.Min(), all.Max());
+    }
     nodes_.Resize(nextNode_);
     // Handed out in order from one block, the nodes of every subtree follow their root.
     preorder_ = allNodes;
@@ -238,8 +293,7 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
 
 bool BvTree::CopyFrom(const BvTree& other) {
     nodes_.Clear();
-    if (!nodes_.Resize(other.nodes_.Size())) return false;
-    if (nodes_.Size()) std::memcpy(static_cast<void*>(nodes_.Data()), other.nodes_.Data(), nodes_.Size() * sizeof(BvNode));
+    if (!nodes_.Assign(other.nodes_.Data(), other.nodes_.Size())) return false;
     nextNode_ = other.nextNode_;
     preorder_ = other.preorder_;
     root_ = other.root_;
@@ -255,7 +309,8 @@ std::int32_t BvTree::NewNode() {
     return std::int32_t(nodes_.Size() - 1);
 }
 
-std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent, std::int32_t depth) {
+std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent, std::int32_t depth,
+                               const Vector& cMin, const Vector& cMax) {
     const std::int32_t index = NewNode();
     if (index < 0) return -1;
     LeafEntry* leaves = gEntries.Data();
@@ -282,37 +337,35 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
         node.userValue = record.userValue;
         return index;
     }
-    // The node's own box is its children's union, taken once they are built.
-    Vector cMin(INFINITY, INFINITY, INFINITY, 0), cMax(-INFINITY, -INFINITY, -INFINITY, 0);
-    for (std::int32_t k = first; k < first + count; ++k) {
-        const Vector& c = leaves[k].centre;
-        // Plain comparisons: every box in the tree is finite (checked at Build).
-        cMin.x = c.x < cMin.x ? c.x : cMin.x;
-        cMin.y = c.y < cMin.y ? c.y : cMin.y;
-        cMin.z = c.z < cMin.z ? c.z : cMin.z;
-        cMax.x = c.x > cMax.x ? c.x : cMax.x;
-        cMax.y = c.y > cMax.y ? c.y : cMax.y;
-        cMax.z = c.z > cMax.z ? c.z : cMax.z;
-    }
+    // The node's own box is its children's union, taken once they are built. The centres'
+    // bounds of the range come from the caller.
     const float ex = cMax.x - cMin.x, ey = cMax.y - cMin.y, ez = cMax.z - cMin.z;
     const int axis = (ez >= ex && ez >= ey) ? 2 : ex > ey ? 0 : 1;
     const float split = (cMin[axis] + cMax[axis]) * 0.5f;
     // Two cursors from both ends; centres equal to the split value stop both, so equal
-    // centres are shared out evenly.
+    // centres are shared out evenly. Each centre is taken into the bounds of the side it
+    // ends on as it is passed, so that the sides need no pass of their own.
+    CentreBox lowerSide, upperSide;
     std::int32_t i = first, j = first + count - 1;
     for (;;) {
-        while (i <= j && leaves[i].centre[axis] < split) ++i;
-        while (i <= j && leaves[j].centre[axis] > split) --j;
+        while (i <= j && leaves[i].centre[axis] < split) lowerSide.Take(leaves[i++].centre);
+        while (i <= j && leaves[j].centre[axis] > split) upperSide.Take(leaves[j--].centre);
         if (i >= j) break;
         std::swap(leaves[i], leaves[j]);
-        ++i;
-        --j;
+        lowerSide.Take(leaves[i++].centre);
+        upperSide.Take(leaves[j--].centre);
     }
+    if (i == j) upperSide.Take(leaves[i].centre);  // equal to the split: it starts the upper side
     std::int32_t lower = i - first;
     // Never recurse on an empty side.
-    if (lower <= 0 || lower >= count || depth >= kSpatialDepth) lower = count / 2;
-    const std::int32_t left = BuildRange(first, lower, index, depth + 1);
-    const std::int32_t right = BuildRange(first + lower, count - lower, index, depth + 1);
+    if (lower <= 0 || lower >= count || depth >= kSpatialDepth) {
+        lower = count / 2;
+        lowerSide = CentreBox::Of(leaves + first, lower);
+        upperSide = CentreBox::Of(leaves + first + lower, count - lower);
+    }
+    const std::int32_t left = BuildRange(first, lower, index, depth + 1, lowerSide.Min(), lowerSide.Max());
+    const std::int32_t right =
+        BuildRange(first + lower, count - lower, index, depth + 1, upperSide.Min(), upperSide.Max());
     Vector boxMin(INFINITY, INFINITY, INFINITY, 0), boxMax(-INFINITY, -INFINITY, -INFINITY, 0);
     auto take = [&](const Vector& min, const Vector& max) {
         boxMin.x = min.x < boxMin.x ? min.x : boxMin.x;

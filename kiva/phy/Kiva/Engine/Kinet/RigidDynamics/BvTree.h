@@ -71,7 +71,9 @@ public:
     static std::size_t CentreCapacity();
 
 private:
-    std::int32_t BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent, std::int32_t depth);
+    // cMin and cMax bound the centres of the range's leaves.
+    std::int32_t BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent, std::int32_t depth,
+                            const Vector& cMin, const Vector& cMax);
     std::int32_t NewNode();
     // Sets the hit, miss and leaf links; true when it said the stack overflowed.
     bool Thread();
