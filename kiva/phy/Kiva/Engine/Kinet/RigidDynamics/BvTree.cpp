@@ -47,16 +47,21 @@ const BvTree* gLastBuilt = nullptr;  // the tree built from gLastInput, null whe
 bool gLastOverflow = false;          // its threading said the stack overflowed
 
 bool SameBits(const Vector& a, const Vector& b) {
-    std::uint64_t x[2], y[2];
-    std::memcpy(x, &a, sizeof(x));
-    std::memcpy(y, &b, sizeof(y));
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+#if defined(__SSE2__)
+    const __m128i x = _mm_castps_si128(_mm_load_ps(&a.x)), y = _mm_castps_si128(_mm_load_ps(&b.x));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+#else
+    return std::memcmp(&a, &b, sizeof(Vector)) == 0;
+#endif
 }
 
-bool SameInput(const LeafInput& a, const LeafInput& b) {
-    return a.shape == b.shape && a.owner == b.owner && a.bodyFlags == b.bodyFlags && a.shapeFlags == b.shapeFlags &&
-           a.kind == b.kind && a.group == b.group && a.userValue == b.userValue && SameBits(a.min, b.min) &&
-           SameBits(a.max, b.max);
+// Field by field from the values at hand: a record built on the stack and compared whole
+// would be read back wider than it was written.
+bool SameInput(const LeafInput& last, const Vector& min, const Vector& max, std::int32_t shape,
+               const ShapeData& record, std::uint16_t bodyFlags) {
+    return last.shape == shape && last.owner == record.owner && last.bodyFlags == bodyFlags &&
+           last.shapeFlags == record.flags && last.kind == record.kind && last.group == record.group &&
+           last.userValue == record.userValue && SameBits(last.min, min) && SameBits(last.max, max);
 }
 
 constexpr std::uint32_t Groups(std::initializer_list<int> groups) {
@@ -239,17 +244,19 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
         gCentres[std::size_t(i)] = centre;
         gEntries.PushBack(LeafEntry{min, max, centre, i});
         if (inputKept) {
-            const LeafInput input{min,         max,           i, record.owner, poses[i].bodyFlags, record.flags,
-                                  record.kind, record.group, record.userValue};
+            const std::uint16_t bodyFlags = poses[i].bodyFlags;
             const std::size_t k = gEntries.Size() - 1;
             if (k < gLastInput.Size()) {
-                if (!SameInput(gLastInput[k], input)) {
+                LeafInput& last = gLastInput[k];
+                if (!SameInput(last, min, max, i, record, bodyFlags)) {
                     same = false;
-                    gLastInput[k] = input;
+                    last = LeafInput{min, max, i, record.owner, bodyFlags, record.flags, record.kind, record.group,
+                                     record.userValue};
                 }
             } else {
                 same = false;
-                inputKept = gLastInput.PushBack(input);
+                inputKept = gLastInput.PushBack(
+                    LeafInput{min, max, i, record.owner, bodyFlags, record.flags, record.kind, record.group, record.userValue});
             }
         }
     }
