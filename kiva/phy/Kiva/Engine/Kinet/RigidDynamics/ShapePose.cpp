@@ -238,9 +238,21 @@ bool GetShapeNormal(const ShapePose& pose, const ShapeData& s, const Vector& p, 
 }
 
 bool ShapeUsable(const ShapeData& s, const ShapePose& pose) {
+#if defined(__SSE2__)
+    // x - x is zero exactly when x is finite (infinities and NaN give NaN): the twelve
+    // tests at once, without a branch for each.
+    const __m128 zero = _mm_setzero_ps();
+    __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (int r = 0; r < 4; ++r) {
+        const __m128 v = _mm_load_ps(&pose.matrix[r].x);
+        finite = _mm_and_ps(finite, _mm_cmpeq_ps(_mm_sub_ps(v, v), zero));
+    }
+    if ((_mm_movemask_ps(finite) & 7) != 7) return false;
+#else
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c)
             if (!std::isfinite(pose.matrix[r][c])) return false;
+#endif
     const Vector& p = s.params;
     auto size = [](float v) { return v > 0.0f && v < HUGE_VALF; };
     switch (s.kind) {
