@@ -127,6 +127,7 @@ private:
 #endif
 };
 
+#if !defined(__SSE2__)
 bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The box a tree uses for a shape: the pose's box, 3 units wider in trees 1 to 3 for a
@@ -139,6 +140,7 @@ void LeafBox(std::int32_t tree, const ShapeData& record, const ShapePose& pose, 
         max.x += kWidening, max.y += kWidening, max.z += kWidening;
     }
 }
+#endif
 
 float Reciprocal(float d) {
     float r = 1.0f / d;
@@ -228,9 +230,31 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
     for (std::int32_t i = 0; i < count; ++i) {
         const ShapeData& record = records[i];
         if (!Includes(record.group, record.userValue) || !(record.flags & kShapeActive)) continue;
-        Vector min, max;
+        LeafEntry entry;
+        Vector& min = entry.min;
+        Vector& max = entry.max;
+#if defined(__SSE2__)
+        // The pose's box (3 units wider in trees 1 to 3 for a wide shape), checked and summed
+        // four lanes at a time: the same sums as lane by lane, w kept as it was (and the
+        // centre's w 0).
+        const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        __m128 lo = _mm_load_ps(&poses[i].boundsMin.x), hi = _mm_load_ps(&poses[i].boundsMax.x);
+        if (number_ != 0 && (record.flags & kShapeWide)) {
+            const __m128 wide = _mm_set1_ps(kWidening);
+            lo = _mm_or_ps(_mm_and_ps(xyz, _mm_sub_ps(lo, wide)), _mm_andnot_ps(xyz, lo));
+            hi = _mm_or_ps(_mm_and_ps(xyz, _mm_add_ps(hi, wide)), _mm_andnot_ps(xyz, hi));
+        }
+        _mm_store_ps(&min.x, lo);
+        _mm_store_ps(&max.x, hi);
+        const __m128 zero = _mm_setzero_ps();
+        const bool finite = (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(lo, lo), zero),
+                                                        _mm_cmpeq_ps(_mm_sub_ps(hi, hi), zero))) &
+                             7) == 7;
+#else
         LeafBox(number_, record, poses[i], min, max);
-        if (!Finite(min) || !Finite(max)) {
+        const bool finite = Finite(min) && Finite(max);
+#endif
+        if (!finite) {
             // A NaN would leave the split without a side; keep such a shape out of every tree.
             if (gReported[std::size_t(i)] != record.shape) {
                 gReported[std::size_t(i)] = record.shape;
@@ -240,9 +264,14 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
             continue;
         }
         if (!gLeafList.PushBack(i)) break;
-        const Vector centre(min.x + max.x, min.y + max.y, min.z + max.z, 0.0f);
-        gCentres[std::size_t(i)] = centre;
-        gEntries.PushBack(LeafEntry{min, max, centre, i});
+#if defined(__SSE2__)
+        _mm_store_ps(&entry.centre.x, _mm_and_ps(xyz, _mm_add_ps(lo, hi)));
+#else
+        entry.centre = Vector(min.x + max.x, min.y + max.y, min.z + max.z, 0.0f);
+#endif
+        entry.shape = i;
+        gCentres[std::size_t(i)] = entry.centre;
+        gEntries.PushBack(entry);
         if (inputKept) {
             const std::uint16_t bodyFlags = poses[i].bodyFlags;
             const std::size_t k = gEntries.Size() - 1;
