@@ -344,6 +344,83 @@ TEST_F(TreeTest, TheReportIsQuietWithinCapacityAndListsOnRequest) {
     Core().OverlapReports().Clear();
 }
 
+// The nodes of a tree as bytes, with its root and first leaf.
+struct TreeImage {
+    std::vector<unsigned char> nodes;
+    std::int32_t root, firstLeaf;
+    bool operator==(const TreeImage& o) const {
+        return nodes == o.nodes && root == o.root && firstLeaf == o.firstLeaf;
+    }
+};
+TreeImage ImageOf(const BvTree& t) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(t.Nodes());
+    return {std::vector<unsigned char>(bytes, bytes + t.NodeCount() * sizeof(BvNode)), t.GetRoot(), t.GetFirstLeaf()};
+}
+
+TEST_F(TreeTest, ATreeOnTheLastBuildsLeavesMatchesAFreshBuildAndAnyChangeIsTaken) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> pos(-8, 8), size(0.3f, 1.2f);
+    std::vector<RD::RigidBody*> made;
+    for (int b = 0; b < 60; ++b) {
+        RD::RigidBody* body = Body();
+        body->SetPosition(Vector(pos(rng), pos(rng), pos(rng), 1));
+        if (b % 3 == 0) body->AddBoxShape(Vector(size(rng), size(rng), size(rng), 0));
+        else if (b % 3 == 1) body->AddSphereShape(size(rng));
+        else body->AddCapsuleShape(size(rng), size(rng));
+        made.push_back(body);
+    }
+    auto& c = Core();
+    auto poses = [&] {
+        RD::Detail::UpdateBodyMatrices(c.BodyPool().Records(), std::int32_t(c.BodyPool().FlagCount()));
+        RD::Detail::UpdateShapePoses(c.ShapePool().Records(), c.WorkPool().Records(),
+                                     std::int32_t(c.ShapePool().FlagCount()), c.BodyPool().Records());
+    };
+    auto build = [&](int t) {
+        c.Tree(t).Build(c.ShapePool().Records(), c.WorkPool().Records(), std::int32_t(c.ShapePool().FlagCount()));
+    };
+    // Tree t built after a build of nothing: made from its leaves alone.
+    auto fresh = [&](int t) {
+        c.Tree(t == 3 ? 2 : 3).Build(c.ShapePool().Records(), c.WorkPool().Records(), 0);
+        build(t);
+        return ImageOf(c.Tree(t));
+    };
+    Rebuild();
+    Rebuild();  // the second time every tree meets the leaves it had
+    TreeImage built[4];
+    for (int t = 0; t < 4; ++t) built[t] = ImageOf(c.Tree(t));
+    EXPECT_GT(built[1].nodes.size(), 0u);
+    for (int t = 0; t < 4; ++t) EXPECT_TRUE(built[t] == fresh(t)) << "tree " << t;
+
+    const struct {
+        const char* what;
+        void (*change)(RD::RigidBody*);
+    } changes[] = {
+        {"moved a little", [](RD::RigidBody* b) {
+             const Vector p = b->GetData()->position;
+             b->SetPosition(Vector(p.x + 0.001f, p.y, p.z, 1));
+         }},
+        {"turned", [](RD::RigidBody* b) { b->SetRotationEuler(Vector(0.3f, 0.2f, 0.1f, 0)); }},
+        {"reporting", [](RD::RigidBody* b) { b->SetBothSidesReport(!b->IsBothSidesReport()); }},
+        {"other group", [](RD::RigidBody* b) { b->SetCollisionGroup(2); }},
+        {"user value", [](RD::RigidBody* b) { b->SetShapeUserValue(7); }},
+        {"user value -1", [](RD::RigidBody* b) { b->SetShapeUserValue(-1); }},
+        {"asleep", [](RD::RigidBody* b) { b->SetActive(false); }},
+        {"awake", [](RD::RigidBody* b) { b->SetActive(true); }},
+    };
+    int k = 0;
+    for (const auto& ch : changes) {
+        for (int t = 0; t < 4; ++t) {
+            Rebuild();  // tree 3 last, from the leaves before the change
+            ch.change(made[std::size_t(7 * k++ % 60)]);
+            poses();
+            build(t);
+            const TreeImage now = ImageOf(c.Tree(t));
+            EXPECT_TRUE(now == fresh(t)) << ch.what << ", tree " << t;
+        }
+    }
+    for (RD::RigidBody* b : made) b->SetActive(true);
+}
+
 TEST_F(TreeTest, FortyThousandShapesKeepTheirChainsAndOwners) {
     std::vector<RD::RigidBody*> owners;
     for (int b = 0; b < 100; ++b) {

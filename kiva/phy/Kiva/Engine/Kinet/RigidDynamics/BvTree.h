@@ -23,6 +23,7 @@ struct alignas(16) BvNode {
     std::uint32_t body;        // body data index
     std::uint16_t bodyFlags, shapeFlags, kind;
     std::uint8_t leafMark, group;
+    std::uint8_t group5Below;  // 1 when a leaf of group 5 is in this node's subtree
     std::int32_t userValue;
 };
 
@@ -53,6 +54,9 @@ public:
     std::int32_t GetFirstLeaf() const { return firstLeaf_; }
     std::int32_t GetNumber() const { return number_; }
     std::int32_t GetPreviousLeafCount() const { return previousLeafCount_; }
+    // True when every subtree holds the nodes from its own index up to its miss link (the
+    // build had all its nodes at once); false otherwise.
+    bool IsPreorder() const { return preorder_; }
     const BvNode* Nodes() const { return nodes_.Data(); }
     std::size_t NodeCount() const { return nodes_.Size(); }
     std::size_t NodeCapacity() const { return nodes_.Capacity(); }
@@ -67,9 +71,14 @@ public:
     static std::size_t CentreCapacity();
 
 private:
-    std::int32_t BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent, std::int32_t depth);
+    // cMin and cMax bound the centres of the range's leaves.
+    std::int32_t BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent, std::int32_t depth,
+                            const Vector& cMin, const Vector& cMax);
     std::int32_t NewNode();
-    void Thread();
+    // Sets the hit, miss and leaf links; true when it said the stack overflowed.
+    bool Thread();
+    // This tree's nodes become a copy of other's; false when storage is refused.
+    bool CopyFrom(const BvTree& other);
     template <class Test>
     const BvNode* Walk(std::int32_t from, const Test& test) const;
 
@@ -83,6 +92,7 @@ private:
     std::int32_t firstLeaf_ = -1;
     std::int32_t previousLeafCount_ = -1;
     std::int32_t number_ = -1;
+    bool preorder_ = false;
     bool initialized_ = false;
 };
 

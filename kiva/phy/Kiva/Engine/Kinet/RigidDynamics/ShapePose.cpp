@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include <Kiva/Engine/Kinet/RigidDynamics/RotationMath.h>
 
@@ -22,6 +25,24 @@ Vector Unit(const Vector& v) {
 
 // The box of the eight corners of a local box through m.
 void CornerBox(const Vector& lo, const Vector& hi, const Matrix44& m, Vector& min, Vector& max) {
+#if defined(__SSE2__)
+    // Each corner as the matrix's point transform makes it, ((x row0 + y row1) + z row2) +
+    // row3 in every lane, with the six products shared by the corners; the bounds taken as
+    // (w < bound ? w : bound) per lane like std::min and std::max.
+    const __m128 r0 = _mm_load_ps(&m[0].x), r1 = _mm_load_ps(&m[1].x), r2 = _mm_load_ps(&m[2].x);
+    const __m128 r3 = _mm_load_ps(&m[3].x);
+    const __m128 xs[2] = {_mm_mul_ps(_mm_set1_ps(lo.x), r0), _mm_mul_ps(_mm_set1_ps(hi.x), r0)};
+    const __m128 ys[2] = {_mm_mul_ps(_mm_set1_ps(lo.y), r1), _mm_mul_ps(_mm_set1_ps(hi.y), r1)};
+    const __m128 zs[2] = {_mm_mul_ps(_mm_set1_ps(lo.z), r2), _mm_mul_ps(_mm_set1_ps(hi.z), r2)};
+    __m128 low = _mm_set1_ps(INFINITY), high = _mm_set1_ps(-INFINITY);
+    for (int c = 0; c < 8; ++c) {
+        const __m128 w = _mm_add_ps(_mm_add_ps(_mm_add_ps(xs[c & 1], ys[(c >> 1) & 1]), zs[(c >> 2) & 1]), r3);
+        low = _mm_min_ps(w, low);
+        high = _mm_max_ps(w, high);
+    }
+    _mm_store_ps(&min.x, low);
+    _mm_store_ps(&max.x, high);
+#else
     min = Vector(INFINITY, INFINITY, INFINITY, 1.0f);
     max = Vector(-INFINITY, -INFINITY, -INFINITY, 1.0f);
     for (int c = 0; c < 8; ++c) {
@@ -33,6 +54,7 @@ void CornerBox(const Vector& lo, const Vector& hi, const Matrix44& m, Vector& mi
             max[a] = std::max(max[a], w[a]);
         }
     }
+#endif
     min.w = max.w = 1.0f;
 }
 
@@ -216,9 +238,21 @@ bool GetShapeNormal(const ShapePose& pose, const ShapeData& s, const Vector& p, 
 }
 
 bool ShapeUsable(const ShapeData& s, const ShapePose& pose) {
+#if defined(__SSE2__)
+    // x - x is zero exactly when x is finite (infinities and NaN give NaN): the twelve
+    // tests at once, without a branch for each.
+    const __m128 zero = _mm_setzero_ps();
+    __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (int r = 0; r < 4; ++r) {
+        const __m128 v = _mm_load_ps(&pose.matrix[r].x);
+        finite = _mm_and_ps(finite, _mm_cmpeq_ps(_mm_sub_ps(v, v), zero));
+    }
+    if ((_mm_movemask_ps(finite) & 7) != 7) return false;
+#else
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c)
             if (!std::isfinite(pose.matrix[r][c])) return false;
+#endif
     const Vector& p = s.params;
     auto size = [](float v) { return v > 0.0f && v < HUGE_VALF; };
     switch (s.kind) {

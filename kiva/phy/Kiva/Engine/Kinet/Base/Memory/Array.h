@@ -64,6 +64,20 @@ public:
         size_ = n;
         return true;
     }
+    // New elements are all zero bytes (as copies of a zeroed fill would be).
+    bool ResizeZeroed(std::size_t n) {
+        if (!Grow(n)) return false;
+        if (n > size_) std::memset(static_cast<void*>(data_ + size_), 0, (n - size_) * sizeof(T));
+        size_ = n;
+        return true;
+    }
+    // Becomes a copy of the n elements at from (which must not lie in this array).
+    bool Assign(const T* from, std::size_t n) {
+        if (!Grow(n)) return false;
+        if (n) std::memcpy(static_cast<void*>(data_), from, n * sizeof(T));
+        size_ = n;
+        return true;
+    }
     bool PushBack(const T& value) {
         if (!Grow(size_ + 1)) return false;
         data_[size_++] = value;

@@ -19,7 +19,68 @@ namespace {
 std::atomic<testing::MessageObserver> gObserver{nullptr};
 
 bool IsFromOwnNode(std::uint8_t group) { return group == 10 || group == 20; }
+
+// The tree walk of the pair search for a leaf that searches the whole tree: the next leaf
+// from at on whose box overlaps the query. A leaf before the searching one that is not of
+// group 5 is never paired (the pair is the earlier leaf's), so in a tree laid out in order
+// a subtree that ends by the searching leaf and holds no group-5 leaf is passed over whole.
+const BvNode* NextPairCandidate(const BvNode* nodes, std::int32_t at, const Vector& qMin, const Vector& qMax,
+                                std::int32_t searching, bool preorder) {
+    while (at >= 0) {
+        const BvNode& n = nodes[at];
+        if (preorder && n.miss >= 0 && n.miss <= searching && !n.group5Below) {
+            at = n.miss;
+        } else if (!NodeOverlaps(n, qMin, qMax)) {
+            at = n.miss;
+        } else if (n.shape >= 0) {
+            return &n;
+        } else {
+            at = n.hit;
+        }
+    }
+    return nullptr;
+}
+
+// The same walk over the tree's compact copy (two nodes to a cache line); -1 at the end.
+// An inner node's hit link is the next node in a tree laid out in order, a leaf's equals
+// its miss link. prune as above, for a leaf that searches the whole tree.
+std::int32_t NextCompactCandidate(const WalkNode* walk, std::int32_t at, const Vector& qMin, const Vector& qMax,
+                                  std::int32_t searching, bool prune) {
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), upper = _mm_load_ps(&qMax.x), lower = _mm_load_ps(&qMin.x);
+#endif
+    while (at >= 0) {
+        const WalkNode& n = walk[at];
+        if (prune && n.miss >= 0 && n.miss <= searching && !(n.flags & WalkNode::kGroup5Below)) {
+            at = n.miss;
+            continue;
+        }
+#if defined(__SSE2__)
+        const __m128 a = _mm_sub_ps(upper, _mm_load_ps(n.min));
+        const __m128 b = _mm_sub_ps(_mm_load_ps(n.max), lower);
+        const bool overlap = (_mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(a, zero), _mm_cmpge_ps(b, zero))) & 7) == 7;
+#else
+        const bool overlap = qMax.x - n.min[0] >= 0.0f && qMax.y - n.min[1] >= 0.0f && qMax.z - n.min[2] >= 0.0f &&
+                             n.max[0] - qMin.x >= 0.0f && n.max[1] - qMin.y >= 0.0f && n.max[2] - qMin.z >= 0.0f;
+#endif
+        if (!overlap) at = n.miss;
+        else if (n.flags & WalkNode::kLeaf) return at;
+        else ++at;
+    }
+    return -1;
+}
 }  // namespace
+
+void MakeCompactWalk(const BvNode* nodes, std::int32_t count, WalkNode* walk) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        const BvNode& n = nodes[i];
+        WalkNode& w = walk[i];
+        w.min[0] = n.boxMin.x, w.min[1] = n.boxMin.y, w.min[2] = n.boxMin.z;
+        w.max[0] = n.boxMax.x, w.max[1] = n.boxMax.y, w.max[2] = n.boxMax.z;
+        w.miss = n.miss;
+        w.flags = (n.shape >= 0 ? WalkNode::kLeaf : 0u) | (n.group5Below ? WalkNode::kGroup5Below : 0u);
+    }
+}
 
 // ---- rings and ports ----
 
@@ -154,14 +215,22 @@ void ChildSolveInstance::FindOverlapPairs(const Message& m) {
         // Each chunk fills the other half of the block.
         out = blocks[3] + (chunk++ & 1) * kHalfRecords;
         for (std::int32_t k = 0; k < kChunkLeaves && left > 0 && at >= 0; ++k, --left) {
+            const std::int32_t searching = at;
             const BvNode& leaf = nodes[at];
             at = leaf.nextLeaf;
             if (leaf.group == 5) continue;
             const bool fromOwn = IsFromOwnNode(leaf.group);
             const std::uint32_t mask = p.groupMasks[leaf.group & 31];
-            const BvNode* n = fromOwn ? FindNextOverlap(nodes, &leaf, leaf.boxMin, leaf.boxMax)
-                                      : FindFirstOverlap(nodes, p.treeRoot, leaf.boxMin, leaf.boxMax);
-            for (; n; n = FindNextOverlap(nodes, n, leaf.boxMin, leaf.boxMax)) {
+            auto next = [&](std::int32_t from) -> const BvNode* {
+                if (p.treeWalk) {
+                    const std::int32_t found =
+                        NextCompactCandidate(p.treeWalk, from, leaf.boxMin, leaf.boxMax, searching, !fromOwn);
+                    return found >= 0 ? nodes + found : nullptr;
+                }
+                return fromOwn ? FindFirstOverlap(nodes, from, leaf.boxMin, leaf.boxMax)
+                               : NextPairCandidate(nodes, from, leaf.boxMin, leaf.boxMax, searching, p.treePreorder);
+            };
+            for (const BvNode* n = next(fromOwn ? leaf.hit : p.treeRoot); n; n = next(n->hit)) {
                 if (n->body == leaf.body || !(mask & (1u << (n->group & 31)))) continue;
                 const bool sameBulkGroup = fromOwn && n->group == leaf.group;
                 if (sameBulkGroup) {
@@ -329,6 +398,8 @@ void ParentThread::FillParameters(float stepLength) {
     p.headersPerWorker = workerCount_ > 0 ? std::int32_t(pairs.headers.Size()) / workerCount_ : 0;
     p.treeNodes = nullptr;
     p.treeRoot = p.firstLeaf = -1;
+    p.treePreorder = false;
+    p.treeWalk = nullptr;
 }
 
 void ParentThread::CopyParametersToWorkers() {
@@ -404,6 +475,15 @@ void ParentThread::Step(float stepLength) {
     params_.treeNodes = core.Tree(0).Nodes();
     params_.treeRoot = core.Tree(0).GetRoot();
     params_.firstLeaf = core.Tree(0).GetFirstLeaf();
+    params_.treePreorder = core.Tree(0).IsPreorder();
+    // The compact copy stands for a tree laid out in order and fully threaded (else the
+    // search walks the nodes themselves).
+    params_.treeWalk = nullptr;
+    const std::size_t treeNodes = core.Tree(0).NodeCount();
+    if (params_.treePreorder && params_.treeRoot >= 0 && walk_.Resize(treeNodes)) {
+        MakeCompactWalk(params_.treeNodes, std::int32_t(treeNodes), walk_.Data());
+        params_.treeWalk = walk_.Data();
+    }
     CopyParametersToWorkers();
     phaseDone(2);
     PostPairSearch();  // phase C; the parent builds the next tree meanwhile

@@ -34,6 +34,18 @@ enum MessageKind : std::int16_t {
     kMessageKinds = 18,
 };
 
+// A node of the search tree as the pair search walks it: its box and miss link, whether it
+// is a leaf and whether a group-5 leaf is below it.
+struct alignas(16) WalkNode {
+    static constexpr std::uint32_t kLeaf = 1, kGroup5Below = 2;
+    float min[3];
+    std::int32_t miss;
+    float max[3];
+    std::uint32_t flags;
+};
+// The compact copy of count nodes.
+void MakeCompactWalk(const BvNode* nodes, std::int32_t count, WalkNode* walk);
+
 // Four words, copied whole through the rings.
 struct Message {
     std::int16_t kind;
@@ -102,6 +114,8 @@ struct StepParameters {
     float stepTime, total;
     const BvNode* treeNodes;
     std::int32_t treeRoot, firstLeaf;
+    bool treePreorder;  // the tree's subtrees run from their root's index to its miss link
+    const WalkNode* treeWalk;  // the tree's compact copy, or null when the nodes are walked
     const std::uint32_t* groupMasks;  // 32 masks
     OverlapIndexPair* overlaps;
     std::int32_t overlapCapacity;
@@ -243,6 +257,7 @@ private:
     std::atomic<std::int32_t> pairCounters_[4] = {};  // primitive, convex, concave, overlap
     Base::Threading::Semaphore done_;
     Base::Memory::Array<ChildThread*> workers_;
+    Base::Memory::Array<WalkNode> walk_;  // the search tree's compact copy for the pair search
     std::int32_t workerCount_ = 0;
 };
 

@@ -9,10 +9,7 @@ namespace {
 const BvNode* Walk(const BvNode* nodes, std::int32_t at, const Vector& qMin, const Vector& qMax) {
     while (at >= 0) {
         const BvNode& n = nodes[at];
-        const bool overlap = qMax.x - n.boxMin.x >= 0.0f && qMax.y - n.boxMin.y >= 0.0f &&
-                             qMax.z - n.boxMin.z >= 0.0f && n.boxMax.x - qMin.x >= 0.0f &&
-                             n.boxMax.y - qMin.y >= 0.0f && n.boxMax.z - qMin.z >= 0.0f;
-        if (!overlap) {
+        if (!NodeOverlaps(n, qMin, qMax)) {
             at = n.miss;
         } else if (n.shape >= 0) {
             return &n;

@@ -3,6 +3,9 @@
 // the world's trees, the mesh detectors and the layout's collision bridge.
 #pragma once
 #include <cstdint>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include <Kiva/Engine/Common/Math/Aabb.h>
 #include <Kiva/Engine/Kinet/Base/Misc/KinetMath.h>
@@ -10,6 +13,22 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Records.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
+
+// Whether the node's box and the query box overlap, as the walks below test it: both upper
+// minus lower differences of x, y and z at least zero (touching boxes overlap, w ignored).
+inline bool NodeOverlaps(const BvNode& n, const Vector& qMin, const Vector& qMax) {
+#if defined(__SSE2__)
+    // The same six differences and comparisons at once, without a branch for each.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 a = _mm_sub_ps(_mm_loadu_ps(&qMax.x), _mm_load_ps(&n.boxMin.x));
+    const __m128 b = _mm_sub_ps(_mm_load_ps(&n.boxMax.x), _mm_loadu_ps(&qMin.x));
+    const int mask = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(a, zero), _mm_cmpge_ps(b, zero)));
+    return (mask & 7) == 7;
+#else
+    return qMax.x - n.boxMin.x >= 0.0f && qMax.y - n.boxMin.y >= 0.0f && qMax.z - n.boxMin.z >= 0.0f &&
+           n.boxMax.x - qMin.x >= 0.0f && n.boxMax.y - qMin.y >= 0.0f && n.boxMax.z - qMin.z >= 0.0f;
+#endif
+}
 
 // Float tree walk over BvNode (hit link = descend, miss link = skip); touching boxes
 // overlap and w is ignored. A negative root gives null.
