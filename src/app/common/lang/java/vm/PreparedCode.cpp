@@ -39,7 +39,8 @@ using namespace interp;
     X(LoadFAdd) X(LoadFSub) X(LoadFMul) X(LoadFDiv) X(ConstFAdd) X(ConstFSub) X(ConstFMul)        \
     X(ConstFDiv) X(IAddStore) X(ISubStore) X(IMulStore) X(FAddStore) X(FSubStore) X(FMulStore)   \
     X(FDivStore) X(Load2Branch) X(LoadConstFBranch) X(Load2FBranch) X(LoadConstElement)          \
-    X(LoadGetField2)
+    X(LoadGetField2) X(LoadGridElement) X(LoadRow) X(RowElement) X(RowLoad) X(LoadByteElement)     \
+    X(LoadCharElement) X(StoreConstByte) X(StoreConstInt) X(LoadConstAdd)
 // clang-format on
 
 namespace {
@@ -727,6 +728,18 @@ private:
             forEachSuccessor(i, [&](std::int32_t s) {
                 if (static_cast<std::size_t>(s) != i + 1) target[static_cast<std::size_t>(s)] = true;
             });
+        // A run that starts with either reference load: the fused handler reads b (1 for
+        // aload_0 to aload_3, which stop on a primitive, as the strict load does).
+        auto refRun = [&](std::size_t i, std::initializer_list<OpKind> rest) {
+            if (kinds_[i] != kLoadRef && kinds_[i] != kLoadRefStrict) return false;
+            if (i + 1 + rest.size() > n) return false;
+            std::size_t k = i + 1;
+            for (OpKind kind : rest) {
+                if (kinds_[k] != kind || target[k]) return false;
+                ++k;
+            }
+            return true;
+        };
         auto runOf = [&](std::size_t i, std::initializer_list<OpKind> kinds) {
             if (i + kinds.size() > n) return false;
             std::size_t k = i;
@@ -738,6 +751,12 @@ private:
         };
         for (std::size_t i = 0; i < n; ++i) {
             Op& o = out_->ops[i];
+            const std::int32_t strict = kinds_[i] == kLoadRefStrict;
+            auto fuseRef = [&](OpKind kind, std::size_t length) {
+                o.handler = g_handlers[kind];
+                o.b = strict;
+                i += length - 1;
+            };
             if (runOf(i, {kLoadRefStrict, kLoadRefStrict, kGetField})) {
                 o.handler = g_handlers[kLoadLoadGetField];
                 i += 2;
@@ -755,8 +774,15 @@ private:
                 o.handler = g_handlers[kLoad2Branch];
                 o.b = compareMask(kinds_[i + 2] - kIfICmpEq);
                 i += 2;
-            } else if (runOf(i, {kLoadRefStrict, kPushConst, kIntArrayLoad})) {
-                o.handler = g_handlers[kLoadConstElement];
+            } else if (refRun(i, {kPushConst, kIntArrayLoad})) {
+                fuseRef(kLoadConstElement, 3);
+            } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
+                       (kinds_[i + 2] == kIAdd || kinds_[i + 2] == kISub) && !target[i + 1] &&
+                       !target[i + 2]) {
+                // An index or bound a constant away from a local: b holds the constant to add.
+                const auto k = static_cast<std::uint32_t>(out_->ops[i + 1].a);
+                o.handler = g_handlers[kLoadConstAdd];
+                o.b = static_cast<std::int32_t>(kinds_[i + 2] == kIAdd ? k : 0u - k);
                 i += 2;
             } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
                        isIntCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
@@ -774,20 +800,38 @@ private:
                        !target[i + 1]) {
                 o.handler = g_handlers[kIAddStore + storingBinary(kinds_[i])];
                 ++i;
-            } else if (runOf(i, {kLoadRefStrict, kLoad, kIntArrayLoad})) {
-                o.handler = g_handlers[kLoadIntElement];
+            } else if (refRun(i, {kLoad, kRefArrayLoad, kLoad, kIntArrayLoad})) {
+                fuseRef(kLoadGridElement, 5);
+            } else if (refRun(i, {kLoad, kRefArrayLoad})) {
+                fuseRef(kLoadRow, 3);
+            } else if (runOf(i, {kRefArrayLoad, kLoad, kIntArrayLoad})) {
+                o.handler = g_handlers[kRowElement];
                 i += 2;
-            } else if (runOf(i, {kLoadRefStrict, kDup, kGetField})) {
-                o.handler = g_handlers[kLoadDupGetField];
-                i += 2;
-            } else if (runOf(i, {kLoadRefStrict, kArrayLength})) {
-                o.handler = g_handlers[kLoadArrayLength];
+            } else if (runOf(i, {kRefArrayLoad, kLoad})) {
+                o.handler = g_handlers[kRowLoad];
                 ++i;
-            } else if (runOf(i, {kLoadRefStrict, kLoad})) {
-                o.handler = g_handlers[kLoadRefLoad];
-                ++i;
+            } else if (refRun(i, {kLoad, kIntArrayLoad})) {
+                fuseRef(kLoadIntElement, 3);
+            } else if (refRun(i, {kLoad, kByteArrayLoad})) {
+                fuseRef(kLoadByteElement, 3);
+            } else if (refRun(i, {kLoad, kCharArrayLoad})) {
+                fuseRef(kLoadCharElement, 3);
+            } else if (refRun(i, {kLoad, kPushConst, kByteArrayStore})) {
+                fuseRef(kStoreConstByte, 4);
+            } else if (refRun(i, {kLoad, kPushConst, kIntArrayStore})) {
+                fuseRef(kStoreConstInt, 4);
+            } else if (refRun(i, {kDup, kGetField})) {
+                fuseRef(kLoadDupGetField, 3);
+            } else if (refRun(i, {kArrayLength})) {
+                fuseRef(kLoadArrayLength, 2);
+            } else if (refRun(i, {kLoad})) {
+                fuseRef(kLoadRefLoad, 2);
             } else if (runOf(i, {kPushConst, kIAdd})) {
                 o.handler = g_handlers[kConstAdd];
+                ++i;
+            } else if (runOf(i, {kPushConst, kISub})) {
+                o.handler = g_handlers[kConstAdd];  // adds the negated constant
+                o.a = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(o.a));
                 ++i;
             } else if (runOf(i, {kPushConst, kIAnd})) {
                 o.handler = g_handlers[kConstAnd];
@@ -795,12 +839,10 @@ private:
             } else if (runOf(i, {kLoad, kIAdd})) {
                 o.handler = g_handlers[kLoadAdd];
                 ++i;
-            } else if (runOf(i, {kLoadRefStrict, kGetField, kGetField})) {
-                o.handler = g_handlers[kLoadGetField2];
-                i += 2;
-            } else if (runOf(i, {kLoadRefStrict, kGetField})) {
-                o = Op{g_handlers[kLoadGetField], o.a, out_->ops[i + 1].a};
-                ++i;
+            } else if (refRun(i, {kGetField, kGetField})) {
+                fuseRef(kLoadGetField2, 3);
+            } else if (refRun(i, {kGetField})) {
+                fuseRef(kLoadGetField, 2);
             } else if (runOf(i, {kLoad, kLoad})) {
                 o.handler = g_handlers[kLoad2];
                 ++i;
@@ -1052,6 +1094,23 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
             stop(ctx, "array index out of bounds");
         return region + array.value + static_cast<std::uint32_t>(index) * width;
     };
+    // The slot aaload pushes for an element: its own kind and length from its object entry.
+    auto elementSlot = [&](VmAddr element) -> VmSlot {
+        if (!element) return makeSlot(kSlotObject, 0, 0);
+        const int hinted = hintedEntry(ctx, element);
+        if (const VmObjectEntry* e =
+                hinted >= 0 ? &ctx->objects[hinted] : findObjectEntryAnyHeap(ctx, element)) {
+            const std::int16_t type = e->slotType == kSlotEmpty ? std::int16_t{kSlotObject} : e->slotType;
+            return makeSlot(type, e->aux, element);
+        }
+        // In no heap: a constant text stored by aastore.
+        return makeSlot(kSlotCharArray, static_cast<std::uint16_t>(std::strlen(vmText(element))), element);
+    };
+    auto rowAt = [&](std::int32_t index, VmSlot array) -> VmSlot {
+        VmAddr element;
+        std::memcpy(&element, arrayAt(4, index, array), 4);
+        return elementSlot(element);
+    };
     auto fieldSlot = [&](VmSlot ref, std::uint32_t slotIndex) -> VmSlot* {
         if (ref.type != kSlotObject || !ref.value) stop(ctx, "field access on null or non-object");
         if ((slotIndex + 1) * sizeof(VmSlot) > ref.aux) stop(ctx, "field outside its object");
@@ -1083,6 +1142,8 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
         sp = leaveFrame(ctx, depth, hasValue ? &v : nullptr, primitive);
     };
 
+// The reference a fused run's first load reads (b: 1 for aload_0 to aload_3).
+#define FIRST_REF() (op->b ? strictReference(ctx, lv[op->a]) : asReference(lv[op->a]))
     NEXT();
 
 L_Nop:
@@ -1118,19 +1179,10 @@ L_IntArrayLoad : {
     PUSH_INT(v);
     STEP();
 }
-L_RefArrayLoad : {  // the element's own kind and length from its object entry
+L_RefArrayLoad : {
     const std::int32_t index = POP_INT();
-    VmAddr element;
-    std::memcpy(&element, arrayAt(4, index, POP()), 4);
-    if (!element) {
-        PUSH(makeSlot(kSlotObject, 0, 0));
-    } else if (const VmObjectEntry* e = findObjectEntryAnyHeap(ctx, element)) {
-        const std::int16_t type = e->slotType == kSlotEmpty ? std::int16_t{kSlotObject} : e->slotType;
-        PUSH((makeSlot(type, e->aux, element)));
-    } else {
-        // In no heap: a constant text stored by aastore.
-        PUSH(makeSlot(kSlotCharArray, static_cast<std::uint16_t>(std::strlen(vmText(element))), element));
-    }
+    const VmSlot row = rowAt(index, POP());
+    PUSH(row);
     STEP();
 }
 L_ByteArrayLoad : {
@@ -1504,14 +1556,14 @@ L_MonitorExit : {
 L_PastEnd:
     stop(ctx, "ran past the end of the code");
 L_LoadGetField : {  // aload_n then getfield
-    const VmSlot ref = strictReference(ctx, lv[op->a]);
+    const VmSlot ref = FIRST_REF();
     const std::uint32_t slot = slotOf(op[1]);
     PUSH(*fieldSlot(ref, slot));
     op += 2;
     NEXT();
 }
 L_LoadGetField2 : {  // aload_n, getfield, getfield: a field of the object in a field
-    const VmSlot ref = strictReference(ctx, lv[op->a]);
+    const VmSlot ref = FIRST_REF();
     const std::uint32_t first = slotOf(op[1]);
     const VmSlot inner = *fieldSlot(ref, first);
     const std::uint32_t second = slotOf(op[2]);
@@ -1520,7 +1572,7 @@ L_LoadGetField2 : {  // aload_n, getfield, getfield: a field of the object in a 
     NEXT();
 }
 L_LoadDupGetField : {  // aload_n, dup, getfield
-    const VmSlot ref = strictReference(ctx, lv[op->a]);
+    const VmSlot ref = FIRST_REF();
     const std::uint32_t slot = slotOf(op[2]);
     PUSH(ref);
     PUSH(*fieldSlot(ref, slot));
@@ -1532,14 +1584,14 @@ L_LoadAdd:  // iload, iadd
     op += 2;
     NEXT();
 L_LoadRefLoad : {  // aload_n, iload
-    const VmSlot ref = strictReference(ctx, lv[op->a]);
+    const VmSlot ref = FIRST_REF();
     PUSH(ref);
     PUSH_INT(lv[op[1].a].value);
     op += 2;
     NEXT();
 }
 L_LoadArrayLength : {  // aload_n, arraylength
-    const VmSlot a = strictReference(ctx, lv[op->a]);
+    const VmSlot a = FIRST_REF();
     PUSH_INT(a.value ? a.aux >> kElementShift[a.type & 15] : 0);
     op += 2;
     NEXT();
@@ -1578,7 +1630,7 @@ L_LoadConst:  // iload, then a constant
     op += 2;
     NEXT();
 L_LoadIntElement : {  // aload_n, iload, iaload
-    const VmSlot ref = strictReference(ctx, lv[op->a]);
+    const VmSlot ref = FIRST_REF();
     std::uint32_t v;
     std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), ref), 4);
     PUSH_INT(v);
@@ -1617,8 +1669,74 @@ L_Load2Branch : {  // iload, iload, if_icmp<cond>
     op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
     NEXT();
 }
+L_LoadConstAdd:  // iload, a constant, iadd or isub
+    PUSH_INT(lv[op->a].value + static_cast<std::uint32_t>(op->b));
+    op += 3;
+    NEXT();
+L_LoadGridElement : {  // aload, iload, aaload, iload, iaload or faload: t[i][j]
+    const VmSlot table = FIRST_REF();
+    const VmSlot row = rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table);
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[3].a].value), row), 4);
+    PUSH_INT(v);
+    op += 5;
+    NEXT();
+}
+L_LoadRow : {  // aload, iload, aaload
+    const VmSlot table = FIRST_REF();
+    PUSH(rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table));
+    op += 3;
+    NEXT();
+}
+L_RowElement : {  // aaload, iload, iaload or faload
+    const std::int32_t index = POP_INT();
+    const VmSlot row = rowAt(index, POP());
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), row), 4);
+    PUSH_INT(v);
+    op += 3;
+    NEXT();
+}
+L_RowLoad : {  // aaload, iload
+    const std::int32_t index = POP_INT();
+    const VmSlot row = rowAt(index, POP());
+    PUSH(row);
+    PUSH_INT(lv[op[1].a].value);
+    op += 2;
+    NEXT();
+}
+L_LoadByteElement : {  // aload, iload, baload
+    const VmSlot array = FIRST_REF();
+    const std::uint8_t b = *arrayAt(1, static_cast<std::int32_t>(lv[op[1].a].value), array);
+    PUSH_INT(array.type == kSlotBoolArray ? (b & 1) : static_cast<std::int8_t>(b));
+    op += 3;
+    NEXT();
+}
+L_LoadCharElement : {  // aload, iload, caload
+    const VmSlot array = FIRST_REF();
+    std::uint16_t v;
+    std::memcpy(&v, arrayAt(2, static_cast<std::int32_t>(lv[op[1].a].value), array), 2);
+    PUSH_INT(static_cast<std::int32_t>(v));
+    op += 3;
+    NEXT();
+}
+L_StoreConstByte : {  // aload, iload, a constant, bastore
+    const VmSlot array = FIRST_REF();
+    const auto v = static_cast<std::uint32_t>(op[2].a);
+    *arrayAt(1, static_cast<std::int32_t>(lv[op[1].a].value), array) =
+        static_cast<std::uint8_t>(array.type == kSlotBoolArray ? v & 1 : v);
+    op += 4;
+    NEXT();
+}
+L_StoreConstInt : {  // aload, iload, a constant, iastore or fastore
+    const VmSlot array = FIRST_REF();
+    const auto v = static_cast<std::uint32_t>(op[2].a);
+    std::memcpy(arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), array), &v, 4);
+    op += 4;
+    NEXT();
+}
 L_LoadConstElement : {  // aload_n, a constant index, iaload or faload
-    const VmSlot array = strictReference(ctx, lv[op->a]);
+    const VmSlot array = FIRST_REF();
     std::uint32_t v;
     std::memcpy(&v, arrayAt(4, op[1].a, array), 4);
     PUSH_INT(v);
@@ -1692,6 +1810,7 @@ L_FDivStore:
 #undef INT_STORE
 #undef FLOAT_STORE
 
+#undef FIRST_REF
 #undef NEXT
 #undef STEP
 #undef PUSH

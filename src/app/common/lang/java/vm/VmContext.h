@@ -151,6 +151,14 @@ struct VmContext {
     VmSlot* emptyStack() { return operandArea + kOperandSlots; }
 };
 
+// The object-table entry the context's hint names for an address, when that entry still
+// holds it; else -1 (a scan of the table decides).
+inline int hintedEntry(const VmContext* c, VmAddr address) {
+    const int hint = c->entryHints[(address >> 3) & (VmContext::kEntryHints - 1)];
+    return hint < c->objectCount && address >= c->objects[hint].start && address < c->objects[hint].end ? hint
+                                                                                                        : -1;
+}
+
 // Operand stack helpers for natives: the stack grows downward.
 inline VmSlot popSlot(VmContext* c) {
     return *c->stackTop++;
