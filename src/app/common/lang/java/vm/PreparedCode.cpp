@@ -40,7 +40,11 @@ using namespace interp;
     X(ConstFDiv) X(IAddStore) X(ISubStore) X(IMulStore) X(FAddStore) X(FSubStore) X(FMulStore)   \
     X(FDivStore) X(Load2Branch) X(LoadConstFBranch) X(Load2FBranch) X(LoadConstElement)          \
     X(LoadGetField2) X(LoadGridElement) X(LoadRow) X(RowElement) X(RowLoad) X(LoadByteElement)     \
-    X(LoadCharElement) X(StoreConstByte) X(StoreConstInt) X(LoadConstAdd)
+    X(LoadCharElement) X(StoreConstByte) X(StoreConstInt) X(LoadConstAdd) X(LoadConstAnd)         \
+    X(LoadConstOr) X(LoadConstXor) X(LoadConstShl) X(LoadConstShr) X(LoadConstUshr) X(LoadConstMul) \
+    X(ConstOr) X(ConstXor) X(ConstShl) X(ConstShr) X(ConstUshr) X(ConstMul) X(ConstDiv) X(ConstRem) \
+    X(LoadDupIntElement) X(LoadLengthBranch) X(IIncLoopConst) X(IIncLoop2) X(IIncLoopLength)        \
+    X(GotoLoopConst) X(GotoLoop2)
 // clang-format on
 
 namespace {
@@ -785,6 +789,20 @@ private:
                 o.b = static_cast<std::int32_t>(kinds_[i + 2] == kIAdd ? k : 0u - k);
                 i += 2;
             } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
+                       withLocal(kinds_[i + 2]) != kOpKinds && !target[i + 1] && !target[i + 2]) {
+                // A local and a constant in a bit operation or product: b holds the constant.
+                o.handler = g_handlers[withLocal(kinds_[i + 2])];
+                o.b = out_->ops[i + 1].a;
+                i += 2;
+            } else if (i + 3 < n && kinds_[i] == kLoad &&
+                       (kinds_[i + 1] == kLoadRef || kinds_[i + 1] == kLoadRefStrict) &&
+                       kinds_[i + 2] == kArrayLength && isIntCompare(kinds_[i + 3]) && !target[i + 1] &&
+                       !target[i + 2] && !target[i + 3]) {
+                // A local against an array's length; bit 3 of b: the array's load is strict.
+                o.handler = g_handlers[kLoadLengthBranch];
+                o.b = compareMask(kinds_[i + 3] - kIfICmpEq) | (kinds_[i + 1] == kLoadRefStrict) << 3;
+                i += 3;
+            } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
                        isIntCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
                 o.handler = g_handlers[kLoadConstBranch];
                 o.b = compareMask(kinds_[i + 2] - kIfICmpEq);
@@ -812,6 +830,8 @@ private:
                 ++i;
             } else if (refRun(i, {kLoad, kIntArrayLoad})) {
                 fuseRef(kLoadIntElement, 3);
+            } else if (refRun(i, {kLoad, kDup2, kIntArrayLoad})) {
+                fuseRef(kLoadDupIntElement, 4);
             } else if (refRun(i, {kLoad, kByteArrayLoad})) {
                 fuseRef(kLoadByteElement, 3);
             } else if (refRun(i, {kLoad, kCharArrayLoad})) {
@@ -836,6 +856,10 @@ private:
             } else if (runOf(i, {kPushConst, kIAnd})) {
                 o.handler = g_handlers[kConstAnd];
                 ++i;
+            } else if (i + 1 < n && kinds_[i] == kPushConst && withTop(kinds_[i + 1], o.a) != kOpKinds &&
+                       !target[i + 1]) {
+                o.handler = g_handlers[withTop(kinds_[i + 1], o.a)];
+                ++i;
             } else if (runOf(i, {kLoad, kIAdd})) {
                 o.handler = g_handlers[kLoadAdd];
                 ++i;
@@ -853,6 +877,68 @@ private:
                 o.handler = g_handlers[kIIncGoto];
                 ++i;
             }
+        }
+        // A loop's back edge to a fused comparison at its head decides that comparison
+        // itself, saving the head's dispatch.
+        for (std::size_t i = 0; i < n; ++i) {
+            Op& o = out_->ops[i];
+            const bool increment = o.handler == g_handlers[kIIncGoto];
+            if (!increment && o.handler != g_handlers[kGoto]) continue;
+            const void* head =
+                out_->ops[static_cast<std::size_t>(increment ? out_->ops[i + 1].a : o.a)].handler;
+            if (head == g_handlers[kLoadConstBranch]) {
+                o.handler = g_handlers[increment ? kIIncLoopConst : kGotoLoopConst];
+            } else if (head == g_handlers[kLoad2Branch]) {
+                o.handler = g_handlers[increment ? kIIncLoop2 : kGotoLoop2];
+            } else if (head == g_handlers[kLoadLengthBranch] && increment) {
+                o.handler = g_handlers[kIIncLoopLength];
+            }
+        }
+    }
+
+    // The fused kind of iload, a constant and the int operation k, or kOpKinds.
+    static OpKind withLocal(OpKind k) {
+        switch (k) {
+            case kIAnd:
+                return kLoadConstAnd;
+            case kIOr:
+                return kLoadConstOr;
+            case kIXor:
+                return kLoadConstXor;
+            case kIShl:
+                return kLoadConstShl;
+            case kIShr:
+                return kLoadConstShr;
+            case kIUshr:
+                return kLoadConstUshr;
+            case kIMul:
+                return kLoadConstMul;
+            default:
+                return kOpKinds;
+        }
+    }
+    // The fused kind of the constant c and the int operation k on the value below it, or
+    // kOpKinds (division only by constants that can neither fail nor overflow).
+    static OpKind withTop(OpKind k, std::int32_t c) {
+        switch (k) {
+            case kIOr:
+                return kConstOr;
+            case kIXor:
+                return kConstXor;
+            case kIShl:
+                return kConstShl;
+            case kIShr:
+                return kConstShr;
+            case kIUshr:
+                return kConstUshr;
+            case kIMul:
+                return kConstMul;
+            case kIDiv:
+                return c == 0 || c == -1 ? kOpKinds : kConstDiv;
+            case kIRem:
+                return c == 0 || c == -1 ? kOpKinds : kConstRem;
+            default:
+                return kOpKinds;
         }
     }
 
@@ -1673,6 +1759,122 @@ L_LoadConstAdd:  // iload, a constant, iadd or isub
     PUSH_INT(lv[op->a].value + static_cast<std::uint32_t>(op->b));
     op += 3;
     NEXT();
+// iload, a constant (in b), then an int operation.
+#define LOCAL_WITH(expr)                                  \
+    do {                                                  \
+        const std::uint32_t a = lv[op->a].value;          \
+        const auto b = static_cast<std::uint32_t>(op->b); \
+        PUSH_INT(expr);                                   \
+        op += 3;                                          \
+        NEXT();                                           \
+    } while (0)
+L_LoadConstAnd:
+    LOCAL_WITH(a & b);
+L_LoadConstOr:
+    LOCAL_WITH(a | b);
+L_LoadConstXor:
+    LOCAL_WITH(a ^ b);
+L_LoadConstShl:
+    LOCAL_WITH(a << (b & 31));
+L_LoadConstShr:
+    LOCAL_WITH(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_LoadConstUshr:
+    LOCAL_WITH(a >> (b & 31));
+L_LoadConstMul:
+    LOCAL_WITH(a * b);
+#undef LOCAL_WITH
+// A constant, then an int operation on the value below it: the top slot rewritten.
+#define TOP_WITH(expr)                                    \
+    do {                                                  \
+        const std::uint32_t a = sp->value;                \
+        const auto b = static_cast<std::uint32_t>(op->a); \
+        storeSlot(sp, primitiveSlot(expr));               \
+        op += 2;                                          \
+        NEXT();                                           \
+    } while (0)
+L_ConstOr:
+    TOP_WITH(a | b);
+L_ConstXor:
+    TOP_WITH(a ^ b);
+L_ConstShl:
+    TOP_WITH(a << (b & 31));
+L_ConstShr:
+    TOP_WITH(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_ConstUshr:
+    TOP_WITH(a >> (b & 31));
+L_ConstMul:
+    TOP_WITH(a * b);
+L_ConstDiv:  // the constant is neither 0 nor -1
+    TOP_WITH(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) / static_cast<std::int32_t>(b)));
+L_ConstRem:
+    TOP_WITH(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) % static_cast<std::int32_t>(b)));
+#undef TOP_WITH
+L_LoadDupIntElement : {  // aload, iload, dup2, iaload: the array and index stay for the store
+    const VmSlot array = FIRST_REF();
+    const std::uint32_t index = lv[op[1].a].value;
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(index), array), 4);
+    PUSH(array);
+    PUSH_INT(index);
+    PUSH_INT(v);
+    op += 4;
+    NEXT();
+}
+// The fused comparisons at a loop's head, from the head's operation h: the next operation.
+#define CONST_HEAD(h)                                                \
+    [&](const Op* head) {                                            \
+        const auto a = static_cast<std::int32_t>(lv[head->a].value); \
+        const std::int32_t k = head[1].a;                            \
+        const int order = (a >= k) + (a > k);                        \
+        return (head->b >> order) & 1 ? ops + head[2].a : head + 3;  \
+    }(h)
+#define LOCALS_HEAD(h)                                                 \
+    [&](const Op* head) {                                              \
+        const auto a = static_cast<std::int32_t>(lv[head->a].value);   \
+        const auto b = static_cast<std::int32_t>(lv[head[1].a].value); \
+        const int order = (a >= b) + (a > b);                          \
+        return (head->b >> order) & 1 ? ops + head[2].a : head + 3;    \
+    }(h)
+#define LENGTH_HEAD(h)                                                                                \
+    [&](const Op* head) {                                                                             \
+        const VmSlot& s = lv[head[1].a];                                                              \
+        const VmSlot array = (head->b & 8) ? strictReference(ctx, s) : asReference(s);                \
+        const auto a = static_cast<std::int32_t>(lv[head->a].value);                                  \
+        const auto b =                                                                                \
+            static_cast<std::int32_t>(array.value ? array.aux >> kElementShift[array.type & 15] : 0); \
+        const int order = (a >= b) + (a > b);                                                         \
+        return (head->b >> order) & 1 ? ops + head[3].a : head + 4;                                   \
+    }(h)
+L_LoadLengthBranch:  // iload, aload, arraylength, if_icmp<cond>
+    op = LENGTH_HEAD(op);
+    NEXT();
+#define LOOP_INCREMENT()                                                                   \
+    do {                                                                                   \
+        VmSlot& local = lv[op->a];                                                         \
+        storeSlot(&local, primitiveSlot(local.value + static_cast<std::uint32_t>(op->b))); \
+    } while (0)
+L_IIncLoopConst:  // iinc, goto a head of iload, a constant, if_icmp<cond>
+    LOOP_INCREMENT();
+    op = CONST_HEAD(ops + op[1].a);
+    NEXT();
+L_IIncLoop2:  // iinc, goto a head of iload, iload, if_icmp<cond>
+    LOOP_INCREMENT();
+    op = LOCALS_HEAD(ops + op[1].a);
+    NEXT();
+L_IIncLoopLength:  // iinc, goto a head of iload, aload, arraylength, if_icmp<cond>
+    LOOP_INCREMENT();
+    op = LENGTH_HEAD(ops + op[1].a);
+    NEXT();
+L_GotoLoopConst:
+    op = CONST_HEAD(ops + op->a);
+    NEXT();
+L_GotoLoop2:
+    op = LOCALS_HEAD(ops + op->a);
+    NEXT();
+#undef LOOP_INCREMENT
+#undef CONST_HEAD
+#undef LOCALS_HEAD
+#undef LENGTH_HEAD
 L_LoadGridElement : {  // aload, iload, aaload, iload, iaload or faload: t[i][j]
     const VmSlot table = FIRST_REF();
     const VmSlot row = rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table);
