@@ -1118,8 +1118,8 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     VmSlot* sp = ctx->stackTop;
     VmSlot* lv = ctx->localsAt;
 
-    const Op* op;
-    {
+    const Op* op = ops;  // a call starts at the first operation; a continued frame is looked up
+    if (pc != code->bytecode) {
         const auto at = static_cast<std::uint32_t>(pc - code->bytecode);
         const auto found = std::lower_bound(code->offsets.begin(), code->offsets.end(), at);
         if (found == code->offsets.end() || *found != at) stop(ctx, "continued frame without saved state");
