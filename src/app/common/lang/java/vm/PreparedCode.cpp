@@ -44,7 +44,10 @@ using namespace interp;
     X(LoadConstOr) X(LoadConstXor) X(LoadConstShl) X(LoadConstShr) X(LoadConstUshr) X(LoadConstMul) \
     X(ConstOr) X(ConstXor) X(ConstShl) X(ConstShr) X(ConstUshr) X(ConstMul) X(ConstDiv) X(ConstRem) \
     X(LoadDupIntElement) X(LoadLengthBranch) X(IIncLoopConst) X(IIncLoop2) X(IIncLoopLength)        \
-    X(GotoLoopConst) X(GotoLoop2)
+    X(GotoLoopConst) X(GotoLoop2) X(Load2AddStore) X(Load2SubStore) X(Load2MulStore)               \
+    X(LoadOffsetInt) X(LoadOffsetRow) X(LoadOffsetByte) X(IAndStore) X(IOrStore) X(IXorStore)        \
+    X(IShlStore) X(IShrStore) X(IUshrStore) X(LoadBranch) X(LoadRefBranch) X(LoadGetFieldBranch)     \
+    X(LoadByteBranch)
 // clang-format on
 
 namespace {
@@ -773,6 +776,18 @@ private:
                 o.handler = g_handlers[kinds_[i + 1] == kLoad ? kLoad2FBranch : kLoadConstFBranch];
                 o.b = compareMask(kinds_[i + 3] - kIfEq) | (kinds_[i + 2] == kFCmpL ? 0 : 2) << 3;
                 i += 3;
+            } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kLoad &&
+                       (kinds_[i + 2] == kIAdd || kinds_[i + 2] == kISub || kinds_[i + 2] == kIMul) &&
+                       kinds_[i + 3] == kStore && !target[i + 1] && !target[i + 2] && !target[i + 3]) {
+                // Two locals combined into a third (or one of them): s += x, j += p.
+                o.handler = g_handlers[kinds_[i + 2] == kIAdd   ? kLoad2AddStore
+                                       : kinds_[i + 2] == kISub ? kLoad2SubStore
+                                                                : kLoad2MulStore];
+                i += 3;
+            } else if (i + 1 < n && kinds_[i] == kLoad && isZeroCompare(kinds_[i + 1]) && !target[i + 1]) {
+                o.handler = g_handlers[kLoadBranch];
+                o.b = compareMask(kinds_[i + 1] - kIfEq);
+                ++i;
             } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kLoad &&
                        isIntCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
                 o.handler = g_handlers[kLoad2Branch];
@@ -818,6 +833,40 @@ private:
                        !target[i + 1]) {
                 o.handler = g_handlers[kIAddStore + storingBinary(kinds_[i])];
                 ++i;
+            } else if (i + 1 < n && bitsStoring(kinds_[i]) != kOpKinds && kinds_[i + 1] == kStore &&
+                       !target[i + 1]) {
+                o.handler = g_handlers[bitsStoring(kinds_[i])];
+                ++i;
+            } else if (i + 4 < n && (kinds_[i] == kLoadRef || kinds_[i] == kLoadRefStrict) &&
+                       kinds_[i + 1] == kLoad && kinds_[i + 2] == kPushConst &&
+                       (kinds_[i + 3] == kIAdd || kinds_[i + 3] == kISub) &&
+                       (kinds_[i + 4] == kIntArrayLoad || kinds_[i + 4] == kRefArrayLoad ||
+                        kinds_[i + 4] == kByteArrayLoad) &&
+                       !target[i + 1] && !target[i + 2] && !target[i + 3] && !target[i + 4]) {
+                // a[i + k], a[i - k]: the constant's operation keeps the amount to add.
+                Op& k = out_->ops[i + 2];
+                if (kinds_[i + 3] == kISub)
+                    k.a = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(k.a));
+                fuseRef(kinds_[i + 4] == kIntArrayLoad   ? kLoadOffsetInt
+                        : kinds_[i + 4] == kRefArrayLoad ? kLoadOffsetRow
+                                                         : kLoadOffsetByte,
+                        5);
+            } else if (refRun(i, {kLoad, kByteArrayLoad}) && i + 3 < n && !target[i + 3] &&
+                       (kinds_[i + 3] == kIfEq || kinds_[i + 3] == kIfNe)) {
+                out_->ops[i + 3].b = compareMask(kinds_[i + 3] - kIfEq);  // the branch's mask
+                fuseRef(kLoadByteBranch, 4);
+            } else if (i + 1 < n && (kinds_[i] == kLoadRef || kinds_[i] == kLoadRefStrict) &&
+                       (kinds_[i + 1] == kIfNull || kinds_[i + 1] == kIfNonNull) && !target[i + 1]) {
+                out_->ops[i + 1].b = compareMask(kinds_[i + 1] == kIfNull ? 0 : 1);
+                fuseRef(kLoadRefBranch, 2);
+            } else if (i + 2 < n && refRun(i, {kGetField}) && !target[i + 2] &&
+                       (isZeroCompare(kinds_[i + 2]) || kinds_[i + 2] == kIfNull ||
+                        kinds_[i + 2] == kIfNonNull)) {
+                // A field tested against zero or null: the value word's order against 0.
+                out_->ops[i + 2].b = compareMask(kinds_[i + 2] == kIfNull      ? 0
+                                                 : kinds_[i + 2] == kIfNonNull ? 1
+                                                                               : kinds_[i + 2] - kIfEq);
+                fuseRef(kLoadGetFieldBranch, 3);
             } else if (refRun(i, {kLoad, kRefArrayLoad, kLoad, kIntArrayLoad})) {
                 fuseRef(kLoadGridElement, 5);
             } else if (refRun(i, {kLoad, kRefArrayLoad})) {
@@ -896,6 +945,25 @@ private:
         }
     }
 
+    // The fused kind of the bit operation k followed by a store, or kOpKinds.
+    static OpKind bitsStoring(OpKind k) {
+        switch (k) {
+            case kIAnd:
+                return kIAndStore;
+            case kIOr:
+                return kIOrStore;
+            case kIXor:
+                return kIXorStore;
+            case kIShl:
+                return kIShlStore;
+            case kIShr:
+                return kIShrStore;
+            case kIUshr:
+                return kIUshrStore;
+            default:
+                return kOpKinds;
+        }
+    }
     // The fused kind of iload, a constant and the int operation k, or kOpKinds.
     static OpKind withLocal(OpKind k) {
         switch (k) {
@@ -1755,6 +1823,76 @@ L_Load2Branch : {  // iload, iload, if_icmp<cond>
     op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
     NEXT();
 }
+// iload, iload, an int operation, istore.
+#define LOCALS_STORE(expr)                            \
+    do {                                              \
+        const std::uint32_t a = lv[op->a].value;      \
+        const std::uint32_t b = lv[op[1].a].value;    \
+        storeSlot(lv + op[3].a, primitiveSlot(expr)); \
+        op += 4;                                      \
+        NEXT();                                       \
+    } while (0)
+L_Load2AddStore:
+    LOCALS_STORE(a + b);
+L_Load2SubStore:
+    LOCALS_STORE(a - b);
+L_Load2MulStore:
+    LOCALS_STORE(a * b);
+#undef LOCALS_STORE
+// The order of a value word against zero, signed, for a fused test's mask.
+#define ZERO_ORDER(v) ((static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0))
+L_LoadBranch : {  // iload, if<cond>
+    const std::uint32_t v = lv[op->a].value;
+    op = (op->b >> ZERO_ORDER(v)) & 1 ? ops + op[1].a : op + 2;
+    NEXT();
+}
+L_LoadRefBranch : {  // aload, ifnull or ifnonnull: the mask in the branch's b
+    const VmSlot ref = FIRST_REF();
+    op = (op[1].b >> ZERO_ORDER(ref.value == 0 ? 0 : 1)) & 1 ? ops + op[1].a : op + 2;
+    NEXT();
+}
+L_LoadGetFieldBranch : {  // aload, getfield, if<cond>, ifnull or ifnonnull
+    const VmSlot ref = FIRST_REF();
+    const std::uint32_t slot = slotOf(op[1]);
+    const std::uint32_t v = fieldSlot(ref, slot)->value;
+    op = (op[2].b >> ZERO_ORDER(v)) & 1 ? ops + op[2].a : op + 3;
+    NEXT();
+}
+L_LoadByteBranch : {  // aload, iload, baload, ifeq or ifne
+    const VmSlot array = FIRST_REF();
+    const std::uint8_t b = *arrayAt(1, static_cast<std::int32_t>(lv[op[1].a].value), array);
+    const std::uint32_t v =
+        array.type == kSlotBoolArray ? (b & 1u) : static_cast<std::uint32_t>(static_cast<std::int8_t>(b));
+    op = (op[3].b >> ZERO_ORDER(v)) & 1 ? ops + op[3].a : op + 4;
+    NEXT();
+}
+#undef ZERO_ORDER
+// aload, iload, a constant, iadd or isub, then an element load: the constant's operation
+// holds the amount to add.
+L_LoadOffsetInt : {
+    const VmSlot array = FIRST_REF();
+    const auto index = static_cast<std::int32_t>(lv[op[1].a].value + static_cast<std::uint32_t>(op[2].a));
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, index, array), 4);
+    PUSH_INT(v);
+    op += 5;
+    NEXT();
+}
+L_LoadOffsetRow : {
+    const VmSlot table = FIRST_REF();
+    const auto index = static_cast<std::int32_t>(lv[op[1].a].value + static_cast<std::uint32_t>(op[2].a));
+    PUSH(rowAt(index, table));
+    op += 5;
+    NEXT();
+}
+L_LoadOffsetByte : {
+    const VmSlot array = FIRST_REF();
+    const auto index = static_cast<std::int32_t>(lv[op[1].a].value + static_cast<std::uint32_t>(op[2].a));
+    const std::uint8_t b = *arrayAt(1, index, array);
+    PUSH_INT(array.type == kSlotBoolArray ? (b & 1) : static_cast<std::int8_t>(b));
+    op += 5;
+    NEXT();
+}
 L_LoadConstAdd:  // iload, a constant, iadd or isub
     PUSH_INT(lv[op->a].value + static_cast<std::uint32_t>(op->b));
     op += 3;
@@ -1997,6 +2135,18 @@ L_ConstFDiv:
     } while (0)
 L_IAddStore:
     INT_STORE(a + b);
+L_IAndStore:
+    INT_STORE(a & b);
+L_IOrStore:
+    INT_STORE(a | b);
+L_IXorStore:
+    INT_STORE(a ^ b);
+L_IShlStore:
+    INT_STORE(a << (b & 31));
+L_IShrStore:
+    INT_STORE(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_IUshrStore:
+    INT_STORE(a >> (b & 31));
 L_ISubStore:
     INT_STORE(a - b);
 L_IMulStore:
