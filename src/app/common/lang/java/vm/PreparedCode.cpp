@@ -1244,8 +1244,8 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     auto arrayAt = [&](std::uint32_t width, std::int32_t index, VmSlot array) -> std::uint8_t* {
         if (!array.value) stop(ctx, "null array");
         if (array.type < kSlotRefArray || array.type > kSlotLongArray) stop(ctx, "not an array");
-        if (index < 0 || (static_cast<std::uint64_t>(index) + 1) * width > array.aux)
-            stop(ctx, "array index out of bounds");
+        // The same test as index < 0 || (index + 1) * width > aux, in one unsigned compare.
+        if (static_cast<std::uint32_t>(index) >= array.aux / width) stop(ctx, "array index out of bounds");
         return region + array.value + static_cast<std::uint32_t>(index) * width;
     };
     // The slot aaload pushes for an element: its own kind and length from its object entry.
