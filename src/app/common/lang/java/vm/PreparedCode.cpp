@@ -47,7 +47,10 @@ using namespace interp;
     X(GotoLoopConst) X(GotoLoop2) X(Load2AddStore) X(Load2SubStore) X(Load2MulStore)               \
     X(LoadOffsetInt) X(LoadOffsetRow) X(LoadOffsetByte) X(IAndStore) X(IOrStore) X(IXorStore)        \
     X(IShlStore) X(IShrStore) X(IUshrStore) X(LoadBranch) X(LoadRefBranch) X(LoadGetFieldBranch)     \
-    X(LoadByteBranch)
+    X(LoadByteBranch) X(ElementIAdd) X(ElementISub) X(ElementIMul) X(ElementIAnd) X(ElementIOr)     \
+    X(ElementIXor) X(ElementFAdd) X(ElementFSub) X(ElementFMul) X(IAddToElement) X(ISubToElement)   \
+    X(IMulToElement) X(IAndToElement) X(IOrToElement) X(IXorToElement) X(FAddToElement)            \
+    X(FSubToElement) X(FMulToElement) X(DupIntElement) X(DupByteElement)
 // clang-format on
 
 namespace {
@@ -833,6 +836,17 @@ private:
                        !target[i + 1]) {
                 o.handler = g_handlers[kIAddStore + storingBinary(kinds_[i])];
                 ++i;
+            } else if (i + 1 < n && arithmetic(kinds_[i]) >= 0 && kinds_[i + 1] == kIntArrayStore &&
+                       !target[i + 1]) {
+                // The last step of a[i] op= v, or of a[i] = x op y.
+                o.handler = g_handlers[kIAddToElement + arithmetic(kinds_[i])];
+                ++i;
+            } else if (runOf(i, {kDup2, kIntArrayLoad})) {
+                o.handler = g_handlers[kDupIntElement];
+                ++i;
+            } else if (runOf(i, {kDup2, kByteArrayLoad})) {
+                o.handler = g_handlers[kDupByteElement];
+                ++i;
             } else if (i + 1 < n && bitsStoring(kinds_[i]) != kOpKinds && kinds_[i + 1] == kStore &&
                        !target[i + 1]) {
                 o.handler = g_handlers[bitsStoring(kinds_[i])];
@@ -877,6 +891,10 @@ private:
             } else if (runOf(i, {kRefArrayLoad, kLoad})) {
                 o.handler = g_handlers[kRowLoad];
                 ++i;
+            } else if (i + 3 < n && arithmetic(kinds_[i + 3]) >= 0 && !target[i + 3] &&
+                       refRun(i, {kLoad, kIntArrayLoad})) {
+                // An element as the second operand: s * a[i], x ^ t[j].
+                fuseRef(static_cast<OpKind>(kElementIAdd + arithmetic(kinds_[i + 3])), 4);
             } else if (refRun(i, {kLoad, kIntArrayLoad})) {
                 fuseRef(kLoadIntElement, 3);
             } else if (refRun(i, {kLoad, kDup2, kIntArrayLoad})) {
@@ -945,6 +963,32 @@ private:
         }
     }
 
+    // The place of an operation among int add, sub, mul, and, or, xor, float add, sub, mul,
+    // or -1.
+    static int arithmetic(OpKind k) {
+        switch (k) {
+            case kIAdd:
+                return 0;
+            case kISub:
+                return 1;
+            case kIMul:
+                return 2;
+            case kIAnd:
+                return 3;
+            case kIOr:
+                return 4;
+            case kIXor:
+                return 5;
+            case kFAdd:
+                return 6;
+            case kFSub:
+                return 7;
+            case kFMul:
+                return 8;
+            default:
+                return -1;
+        }
+    }
     // The fused kind of the bit operation k followed by a store, or kOpKinds.
     static OpKind bitsStoring(OpKind k) {
         switch (k) {
@@ -1891,6 +1935,84 @@ L_LoadOffsetByte : {
     const std::uint8_t b = *arrayAt(1, index, array);
     PUSH_INT(array.type == kSlotBoolArray ? (b & 1) : static_cast<std::int8_t>(b));
     op += 5;
+    NEXT();
+}
+// aload, iload, iaload or faload, then an operation: the top slot becomes top <op> element.
+#define ELEMENT_WITH(expr)                                                                   \
+    do {                                                                                     \
+        const VmSlot array = FIRST_REF();                                                    \
+        std::uint32_t b;                                                                     \
+        std::memcpy(&b, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), array), 4); \
+        const std::uint32_t a = sp->value;                                                   \
+        storeSlot(sp, primitiveSlot(expr));                                                  \
+        op += 4;                                                                             \
+        NEXT();                                                                              \
+    } while (0)
+#define FLOATS(expr) floatBits(asFloat(a) expr asFloat(b))
+L_ElementIAdd:
+    ELEMENT_WITH(a + b);
+L_ElementISub:
+    ELEMENT_WITH(a - b);
+L_ElementIMul:
+    ELEMENT_WITH(a * b);
+L_ElementIAnd:
+    ELEMENT_WITH(a & b);
+L_ElementIOr:
+    ELEMENT_WITH(a | b);
+L_ElementIXor:
+    ELEMENT_WITH(a ^ b);
+L_ElementFAdd:
+    ELEMENT_WITH(FLOATS(+));
+L_ElementFSub:
+    ELEMENT_WITH(FLOATS(-));
+L_ElementFMul:
+    ELEMENT_WITH(FLOATS(*));
+#undef ELEMENT_WITH
+// An operation, then iastore or fastore of its result.
+#define TO_ELEMENT(expr)                                           \
+    do {                                                           \
+        const std::uint32_t b = sp[0].value;                       \
+        const std::uint32_t a = sp[1].value;                       \
+        const std::uint32_t v = (expr);                            \
+        const auto index = static_cast<std::int32_t>(sp[2].value); \
+        const VmSlot array = sp[3];                                \
+        sp += 4;                                                   \
+        std::memcpy(arrayAt(4, index, array), &v, 4);              \
+        op += 2;                                                   \
+        NEXT();                                                    \
+    } while (0)
+L_IAddToElement:
+    TO_ELEMENT(a + b);
+L_ISubToElement:
+    TO_ELEMENT(a - b);
+L_IMulToElement:
+    TO_ELEMENT(a * b);
+L_IAndToElement:
+    TO_ELEMENT(a & b);
+L_IOrToElement:
+    TO_ELEMENT(a | b);
+L_IXorToElement:
+    TO_ELEMENT(a ^ b);
+L_FAddToElement:
+    TO_ELEMENT(FLOATS(+));
+L_FSubToElement:
+    TO_ELEMENT(FLOATS(-));
+L_FMulToElement:
+    TO_ELEMENT(FLOATS(*));
+#undef TO_ELEMENT
+#undef FLOATS
+L_DupIntElement : {  // dup2, iaload or faload: the array and index stay for the store
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(sp[0].value), sp[1]), 4);
+    PUSH_INT(v);
+    op += 2;
+    NEXT();
+}
+L_DupByteElement : {  // dup2, baload
+    const VmSlot array = sp[1];
+    const std::uint8_t b = *arrayAt(1, static_cast<std::int32_t>(sp[0].value), array);
+    PUSH_INT(array.type == kSlotBoolArray ? (b & 1) : static_cast<std::int8_t>(b));
+    op += 2;
     NEXT();
 }
 L_LoadConstAdd:  // iload, a constant, iadd or isub
