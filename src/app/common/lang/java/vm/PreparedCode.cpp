@@ -50,7 +50,8 @@ using namespace interp;
     X(LoadByteBranch) X(ElementIAdd) X(ElementISub) X(ElementIMul) X(ElementIAnd) X(ElementIOr)     \
     X(ElementIXor) X(ElementFAdd) X(ElementFSub) X(ElementFMul) X(IAddToElement) X(ISubToElement)   \
     X(IMulToElement) X(IAndToElement) X(IOrToElement) X(IXorToElement) X(FAddToElement)            \
-    X(FSubToElement) X(FMulToElement) X(DupIntElement) X(DupByteElement)
+    X(FSubToElement) X(FMulToElement) X(DupIntElement) X(DupByteElement) X(StoreConst)              \
+    X(LoadCharElementAdd) X(BitOfLocal)
 // clang-format on
 
 namespace {
@@ -901,6 +902,13 @@ private:
                 fuseRef(kLoadDupIntElement, 4);
             } else if (refRun(i, {kLoad, kByteArrayLoad})) {
                 fuseRef(kLoadByteElement, 3);
+            } else if (i + 4 < n && (kinds_[i + 4] == kIAdd || kinds_[i + 4] == kISub) && !target[i + 4] &&
+                       refRun(i, {kLoad, kCharArrayLoad, kPushConst})) {
+                // text[i] - '0': the constant's operation keeps the amount to add.
+                Op& k = out_->ops[i + 3];
+                if (kinds_[i + 4] == kISub)
+                    k.a = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(k.a));
+                fuseRef(kLoadCharElementAdd, 5);
             } else if (refRun(i, {kLoad, kCharArrayLoad})) {
                 fuseRef(kLoadCharElement, 3);
             } else if (refRun(i, {kLoad, kPushConst, kByteArrayStore})) {
@@ -913,6 +921,12 @@ private:
                 fuseRef(kLoadArrayLength, 2);
             } else if (refRun(i, {kLoad})) {
                 fuseRef(kLoadRefLoad, 2);
+            } else if (runOf(i, {kPushConst, kLoad, kPushConst, kIAnd, kIShl})) {
+                o.handler = g_handlers[kBitOfLocal];  // 1 << (i & 31): a bit set's mask
+                i += 4;
+            } else if (runOf(i, {kPushConst, kStore})) {
+                o.handler = g_handlers[kStoreConst];
+                ++i;
             } else if (runOf(i, {kPushConst, kIAdd})) {
                 o.handler = g_handlers[kConstAdd];
                 ++i;
@@ -2001,6 +2015,23 @@ L_FMulToElement:
     TO_ELEMENT(FLOATS(*));
 #undef TO_ELEMENT
 #undef FLOATS
+L_StoreConst:  // a constant, istore or fstore
+    storeSlot(lv + op[1].a, primitiveSlot(static_cast<std::uint32_t>(op->a)));
+    op += 2;
+    NEXT();
+L_LoadCharElementAdd : {  // aload, iload, caload, a constant, iadd or isub
+    const VmSlot array = FIRST_REF();
+    std::uint16_t v;
+    std::memcpy(&v, arrayAt(2, static_cast<std::int32_t>(lv[op[1].a].value), array), 2);
+    PUSH_INT(v + static_cast<std::uint32_t>(op[3].a));
+    op += 5;
+    NEXT();
+}
+L_BitOfLocal:  // a constant, iload, a constant, iand, ishl
+    PUSH_INT(static_cast<std::uint32_t>(op->a)
+             << ((lv[op[1].a].value & static_cast<std::uint32_t>(op[2].a)) & 31));
+    op += 5;
+    NEXT();
 L_DupIntElement : {  // dup2, iaload or faload: the array and index stay for the store
     std::uint32_t v;
     std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(sp[0].value), sp[1]), 4);

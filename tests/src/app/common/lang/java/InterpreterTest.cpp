@@ -394,6 +394,7 @@ TEST_F(FusedFormsTest, ValuesAndStopsAreTheByteLoopsOnes) {
         {"flagStorePastEnd", "array index out of bounds in Fused.flagStorePastEnd"},
         {"intStorePastEnd", "array index out of bounds in Fused.intStorePastEnd"},
         {"charPastEnd", "array index out of bounds in Fused.charPastEnd"},
+        {"digitPastEnd", "array index out of bounds in Fused.digitPastEnd"},
         {"compoundPastEnd", "array index out of bounds in Fused.compoundPastEnd"},
         {"fieldTestOnNull", "field access on null or non-object in Fused.fieldTestOnNull"},
         {"remainderByConstantZero", "integer division by zero in Fused.remainderByConstantZero"},
