@@ -51,7 +51,7 @@ using namespace interp;
     X(ElementIXor) X(ElementFAdd) X(ElementFSub) X(ElementFMul) X(IAddToElement) X(ISubToElement)   \
     X(IMulToElement) X(IAndToElement) X(IOrToElement) X(IXorToElement) X(FAddToElement)            \
     X(FSubToElement) X(FMulToElement) X(DupIntElement) X(DupByteElement) X(StoreConst)              \
-    X(LoadCharElementAdd) X(BitOfLocal)
+    X(LoadCharElementAdd) X(BitOfLocal) X(LoadGridAt) X(LoadRowIndex)
 // clang-format on
 
 namespace {
@@ -852,6 +852,15 @@ private:
                        !target[i + 1]) {
                 o.handler = g_handlers[bitsStoring(kinds_[i])];
                 ++i;
+            } else if (const std::size_t length = gridRun(i, target); length > 5) {
+                // t[i + r][j + c] with a constant r or c: i's load keeps r in b, the third
+                // operation j's local and c, the fourth the run's length.
+                const GridRun g = grid_;
+                out_->ops[i + 1].b = g.rowAdd;
+                out_->ops[i + 2].a = g.columnLocal;
+                out_->ops[i + 2].b = g.columnAdd;
+                out_->ops[i + 3].a = static_cast<std::int32_t>(length);
+                fuseRef(kLoadGridAt, length);
             } else if (i + 4 < n && (kinds_[i] == kLoadRef || kinds_[i] == kLoadRefStrict) &&
                        kinds_[i + 1] == kLoad && kinds_[i + 2] == kPushConst &&
                        (kinds_[i + 3] == kIAdd || kinds_[i + 3] == kISub) &&
@@ -884,6 +893,8 @@ private:
                 fuseRef(kLoadGetFieldBranch, 3);
             } else if (refRun(i, {kLoad, kRefArrayLoad, kLoad, kIntArrayLoad})) {
                 fuseRef(kLoadGridElement, 5);
+            } else if (refRun(i, {kLoad, kRefArrayLoad, kLoad})) {
+                fuseRef(kLoadRowIndex, 4);
             } else if (refRun(i, {kLoad, kRefArrayLoad})) {
                 fuseRef(kLoadRow, 3);
             } else if (runOf(i, {kRefArrayLoad, kLoad, kIntArrayLoad})) {
@@ -976,6 +987,46 @@ private:
             }
         }
     }
+
+    // A two-dimensional element read from the run at i: aload, iload, [a constant, iadd or
+    // isub,] aaload, iload, [a constant, iadd or isub,] iaload or faload. Its length, 0 when
+    // the run is not one; the local and constants in grid_.
+    struct GridRun {
+        std::int32_t rowAdd = 0;
+        std::int32_t columnLocal = 0;
+        std::int32_t columnAdd = 0;
+    };
+    std::size_t gridRun(std::size_t i, const std::vector<bool>& target) {
+        const std::size_t n = kinds_.size();
+        if (kinds_[i] != kLoadRef && kinds_[i] != kLoadRefStrict) return 0;
+        std::size_t k = i + 1;
+        auto next = [&](OpKind kind) {
+            if (k >= n || kinds_[k] != kind || target[k]) return false;
+            ++k;
+            return true;
+        };
+        // An optional constant added or taken away; the amount to add.
+        auto offset = [&](std::int32_t& add) {
+            add = 0;
+            if (k + 1 >= n || kinds_[k] != kPushConst || target[k] || target[k + 1] ||
+                (kinds_[k + 1] != kIAdd && kinds_[k + 1] != kISub))
+                return;
+            const auto c = static_cast<std::uint32_t>(out_->ops[k].a);
+            add = static_cast<std::int32_t>(kinds_[k + 1] == kIAdd ? c : 0u - c);
+            k += 2;
+        };
+        GridRun g;
+        if (!next(kLoad)) return 0;
+        offset(g.rowAdd);
+        if (!next(kRefArrayLoad)) return 0;
+        g.columnLocal = out_->ops[k].a;
+        if (!next(kLoad)) return 0;
+        offset(g.columnAdd);
+        if (!next(kIntArrayLoad)) return 0;
+        grid_ = g;
+        return k - i;
+    }
+    GridRun grid_;
 
     // The place of an operation among int add, sub, mul, and, or, xor, float add, sub, mul,
     // or -1.
@@ -2173,6 +2224,26 @@ L_LoadGridElement : {  // aload, iload, aaload, iload, iaload or faload: t[i][j]
     std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[3].a].value), row), 4);
     PUSH_INT(v);
     op += 5;
+    NEXT();
+}
+L_LoadGridAt : {  // t[i + r][j + c]
+    const VmSlot table = FIRST_REF();
+    const VmSlot row =
+        rowAt(static_cast<std::int32_t>(lv[op[1].a].value + static_cast<std::uint32_t>(op[1].b)), table);
+    std::uint32_t v;
+    std::memcpy(
+        &v,
+        arrayAt(4, static_cast<std::int32_t>(lv[op[2].a].value + static_cast<std::uint32_t>(op[2].b)), row),
+        4);
+    PUSH_INT(v);
+    op += op[3].a;
+    NEXT();
+}
+L_LoadRowIndex : {  // aload, iload, aaload, iload: a row and an index into it, for a store
+    const VmSlot table = FIRST_REF();
+    PUSH(rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table));
+    PUSH_INT(lv[op[3].a].value);
+    op += 4;
     NEXT();
 }
 L_LoadRow : {  // aload, iload, aaload

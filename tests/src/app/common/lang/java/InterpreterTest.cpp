@@ -384,6 +384,9 @@ TEST_F(FusedFormsTest, ValuesAndStopsAreTheByteLoopsOnes) {
     } cases[] = {
         {"rowPastEnd", "array index out of bounds in Fused.rowPastEnd"},
         {"columnPastEnd", "array index out of bounds in Fused.columnPastEnd"},
+        {"columnBeforeStart", "array index out of bounds in Fused.columnBeforeStart"},
+        {"gridStorePastEnd", "array index out of bounds in Fused.gridStorePastEnd"},
+        {"gridStoreToNullRow", "null array in Fused.gridStoreToNullRow"},
         {"nullRow", "null array in Fused.nullRow"},
         {"nullTable", "null array in Fused.readGrid"},
         {"rowBeforeStart", "array index out of bounds in Fused.rowBeforeStart"},
