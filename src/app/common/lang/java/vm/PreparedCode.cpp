@@ -2177,15 +2177,16 @@ L_LoadDupIntElement : {  // aload, iload, dup2, iaload: the array and index stay
         const int order = (a >= b) + (a > b);                          \
         return (head->b >> order) & 1 ? ops + head[2].a : head + 3;    \
     }(h)
-#define LENGTH_HEAD(h)                                                                                \
-    [&](const Op* head) {                                                                             \
-        const VmSlot& s = lv[head[1].a];                                                              \
-        const VmSlot array = (head->b & 8) ? strictReference(ctx, s) : asReference(s);                \
-        const auto a = static_cast<std::int32_t>(lv[head->a].value);                                  \
-        const auto b =                                                                                \
-            static_cast<std::int32_t>(array.value ? array.aux >> kElementShift[array.type & 15] : 0); \
-        const int order = (a >= b) + (a > b);                                                         \
-        return (head->b >> order) & 1 ? ops + head[3].a : head + 4;                                   \
+#define LENGTH_HEAD(h)                                                                               \
+    [&](const Op* head) {                                                                            \
+        const VmSlot s = lv[head[1].a];                                                              \
+        if ((head->b & 8) && s.type == kSlotPrimitive) stop(ctx, "aload of a primitive");            \
+        /* an empty slot reads as null, whose length reads as 0 */                                   \
+        const bool counted = s.type != kSlotEmpty && s.value;                                        \
+        const auto a = static_cast<std::int32_t>(lv[head->a].value);                                 \
+        const auto b = static_cast<std::int32_t>(counted ? s.aux >> kElementShift[s.type & 15] : 0); \
+        const int order = (a >= b) + (a > b);                                                        \
+        return (head->b >> order) & 1 ? ops + head[3].a : head + 4;                                  \
     }(h)
 L_LoadLengthBranch:  // iload, aload, arraylength, if_icmp<cond>
     op = LENGTH_HEAD(op);
