@@ -105,6 +105,8 @@ FUSIONS = [
     ('LoadGridAtRow', [REF, 'Load', 'PushConst', ADD_SUB, 'RefArrayLoad', 'Load', 'IntArrayLoad']),
     ('LoadGridAtColumn', [REF, 'Load', 'RefArrayLoad', 'Load', 'PushConst', ADD_SUB, 'IntArrayLoad']),
     ('LoadOffsetElement', [REF, 'Load', 'PushConst', ADD_SUB, {'IntArrayLoad', 'RefArrayLoad', 'ByteArrayLoad'}]),
+    ('LoadMaskedElement', [REF, 'Load', 'PushConst', 'IAnd', 'IntArrayLoad']),
+    ('LoadByteElementAnd', [REF, 'Load', 'ByteArrayLoad', 'PushConst', 'IAnd']),
     ('LoadByteBranch', [REF, 'Load', 'ByteArrayLoad', {'IfEq', 'IfNe'}]),
     ('LoadRefBranch', [REF, {'IfNull', 'IfNonNull'}]),
     ('LoadGetFieldBranch', [REF, 'GetField', ZERO_COMPARE | {'IfNull', 'IfNonNull'}]),

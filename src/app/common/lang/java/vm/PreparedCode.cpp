@@ -51,7 +51,8 @@ using namespace interp;
     X(ElementIXor) X(ElementFAdd) X(ElementFSub) X(ElementFMul) X(IAddToElement) X(ISubToElement)   \
     X(IMulToElement) X(IAndToElement) X(IOrToElement) X(IXorToElement) X(FAddToElement)            \
     X(FSubToElement) X(FMulToElement) X(DupIntElement) X(DupByteElement) X(StoreConst)              \
-    X(LoadCharElementAdd) X(BitOfLocal) X(LoadGridAt) X(LoadRowIndex)
+    X(LoadCharElementAdd) X(BitOfLocal) X(LoadGridAt) X(LoadRowIndex) X(LoadMaskedElement)          \
+    X(LoadByteElementAnd)
 // clang-format on
 
 namespace {
@@ -875,6 +876,10 @@ private:
                         : kinds_[i + 4] == kRefArrayLoad ? kLoadOffsetRow
                                                          : kLoadOffsetByte,
                         5);
+            } else if (refRun(i, {kLoad, kPushConst, kIAnd, kIntArrayLoad})) {
+                fuseRef(kLoadMaskedElement, 5);  // table[c & 15]: a table look-up by low bits
+            } else if (refRun(i, {kLoad, kByteArrayLoad, kPushConst, kIAnd})) {
+                fuseRef(kLoadByteElementAnd, 5);  // data[i] & 0xFF: a byte read unsigned
             } else if (refRun(i, {kLoad, kByteArrayLoad}) && i + 3 < n && !target[i + 3] &&
                        (kinds_[i + 3] == kIfEq || kinds_[i + 3] == kIfNe)) {
                 out_->ops[i + 3].b = compareMask(kinds_[i + 3] - kIfEq);  // the branch's mask
@@ -2238,6 +2243,24 @@ L_LoadGridAt : {  // t[i + r][j + c]
         4);
     PUSH_INT(v);
     op += op[3].a;
+    NEXT();
+}
+L_LoadMaskedElement : {  // aload, iload, a constant, iand, iaload or faload
+    const VmSlot array = FIRST_REF();
+    const auto index = static_cast<std::int32_t>(lv[op[1].a].value & static_cast<std::uint32_t>(op[2].a));
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, index, array), 4);
+    PUSH_INT(v);
+    op += 5;
+    NEXT();
+}
+L_LoadByteElementAnd : {  // aload, iload, baload, a constant, iand
+    const VmSlot array = FIRST_REF();
+    const std::uint8_t b = *arrayAt(1, static_cast<std::int32_t>(lv[op[1].a].value), array);
+    const std::uint32_t v =
+        array.type == kSlotBoolArray ? (b & 1u) : static_cast<std::uint32_t>(static_cast<std::int8_t>(b));
+    PUSH_INT(v & static_cast<std::uint32_t>(op[3].a));
+    op += 5;
     NEXT();
 }
 L_LoadRowIndex : {  // aload, iload, aaload, iload: a row and an index into it, for a store

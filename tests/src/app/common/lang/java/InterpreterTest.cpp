@@ -398,6 +398,8 @@ TEST_F(FusedFormsTest, ValuesAndStopsAreTheByteLoopsOnes) {
         {"intStorePastEnd", "array index out of bounds in Fused.intStorePastEnd"},
         {"charPastEnd", "array index out of bounds in Fused.charPastEnd"},
         {"digitPastEnd", "array index out of bounds in Fused.digitPastEnd"},
+        {"maskedPastEnd", "array index out of bounds in Fused.maskedPastEnd"},
+        {"unsignedBytePastEnd", "array index out of bounds in Fused.unsignedBytePastEnd"},
         {"compoundPastEnd", "array index out of bounds in Fused.compoundPastEnd"},
         {"fieldTestOnNull", "field access on null or non-object in Fused.fieldTestOnNull"},
         {"remainderByConstantZero", "integer division by zero in Fused.remainderByConstantZero"},
