@@ -2,7 +2,8 @@
 // context on the main thread), then on the JVM interpreters, and prints each kernel's
 // script machine time as a ratio to theirs (below 1: the script machine is faster), with
 // the geometric mean of the ratios over all kernels. A second table does the same for the
-// programs of Workloads.java, which the machine is not tuned on.
+// programs of Workloads.java, which the machine is not tuned on, and a third for a later
+// table of programs of the same kinds (Sieve, Tables, Rows, Checks, Trees), also untuned.
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
@@ -24,13 +25,17 @@ namespace {
 using namespace vireo::lang::java;
 
 // Superclasses before their subclasses: static initialisation runs after each load.
-const char* const kClasses[] = {"Actor", "Brute", "Archer", "Item", "Kernels", "Workloads"};
+const char* const kClasses[] = {"Actor", "Brute",  "Archer", "Item",   "Kernels", "Workloads",
+                                "Sieve", "Tables", "Rows",   "Checks", "Trees"};
 const char* const kKernels[] = {"calls",        "arrayLoop",   "allocation",  "fieldAccess",
                                 "stateMachine", "tableLookup", "objectGraph", "textWork",
                                 "sorting",      "matrix",      "series",      "colour"};
-const char* const kWorkloads[] = {"Workloads.sieve",       "Workloads.bitSet", "Workloads.editDistance",
+const char* const kWorkloads[] = {"Workloads.sieve",       "Workloads.bitSet",      "Workloads.editDistance",
                                   "Workloads.knapsack",    "Workloads.elimination", "Workloads.crc",
                                   "Workloads.checkDigits", "Workloads.trees"};
+const char* const kPrograms[] = {"Sieve.flags",   "Sieve.words",  "Tables.lcs",
+                                 "Tables.paths",  "Rows.invert",  "Checks.sums",
+                                 "Checks.digits", "Trees.search", "Trees.expressions"};
 
 template <std::size_t N>
 std::map<std::string, double> timeOnJvm(const char* option, const char* const (&names)[N]) {
@@ -57,7 +62,8 @@ double timeOnMachine(VmContext* context, const std::string& name) {
         VmSlot result{};
         const auto start = std::chrono::steady_clock::now();
         callByName(context, owner.c_str(), method.c_str(), nullptr, 0, &result, kHostInt);
-        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        const double ns =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         if (run > 0) best = std::min(best, ns);
     }
     return best;
@@ -106,11 +112,14 @@ int main() {
     VmContext* context = JavaVm::acquireContext(kPoolHigh);
     for (const char* kernel : kKernels) vm[kernel] = timeOnMachine(context, kernel);
     for (const char* program : kWorkloads) vm[program] = timeOnMachine(context, program);
+    for (const char* program : kPrograms) vm[program] = timeOnMachine(context, program);
     JavaVm::releaseContext(context);
 
     printTable("kernel", kKernels, vm);
     std::printf("\n");
     printTable("program (untuned)", kWorkloads, vm);
+    std::printf("\n");
+    printTable("program (second table)", kPrograms, vm);
     std::printf("(ratios below 1: vireo-java is faster; -1: that VM is not installed)\n");
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Counts runs of prepared operations over compiled class files, to choose fusions.
 
-usage: count_runs.py CLASSDIR...   (FUSIONS=before: the list the counts replaced)
+usage: count_runs.py CLASSDIR...   (FUSIONS=before: the list the counts replaced;
+                                   FUSIONS=previous: the list before the array forms)
 
 Reads every .class file under the folders with `javap -c -p`, maps each instruction to the
 operation kind the preparer makes of it, and counts, within straight runs (a branch target
@@ -49,7 +50,9 @@ INT_COMPARE = {'IfICmpEq', 'IfICmpNe', 'IfICmpLt', 'IfICmpGe', 'IfICmpGt', 'IfIC
 ZERO_COMPARE = {'IfEq', 'IfNe', 'IfLt', 'IfGe', 'IfGt', 'IfLe'}
 FLOAT_BINARY = {'FAdd', 'FSub', 'FMul', 'FDiv'}
 STORING_BINARY = {'IAdd', 'ISub', 'IMul'} | FLOAT_BINARY
-FUSIONS = [
+# The list before reference loads of any local fused and the array and loop forms were
+# added (FUSIONS=previous).
+PREVIOUS = [
     ('LoadLoadGetField', ['LoadRefStrict', 'LoadRefStrict', 'GetField']),
     ('LoadConstFBranch', ['Load', 'PushConst', {'FCmpL', 'FCmpG'}, ZERO_COMPARE]),
     ('Load2FBranch', ['Load', 'Load', {'FCmpL', 'FCmpG'}, ZERO_COMPARE]),
@@ -72,6 +75,69 @@ FUSIONS = [
     ('LoadConst', ['Load', 'PushConst']),
     ('IIncGoto', ['IInc', 'Goto']),
 ]
+REF = {'LoadRef', 'LoadRefStrict'}
+ADD_SUB = {'IAdd', 'ISub'}
+BITS = {'IAnd', 'IOr', 'IXor', 'IShl', 'IShr', 'IUshr'}
+ARITHMETIC = {'IAdd', 'ISub', 'IMul', 'IAnd', 'IOr', 'IXor', 'FAdd', 'FSub', 'FMul'}
+# (A loop's back edge to a fused comparison at its head, which the preparer then decides in
+# the back edge's operation, is not a fusion of one straight run and is not counted here.)
+FUSIONS = [
+    ('LoadLoadGetField', ['LoadRefStrict', 'LoadRefStrict', 'GetField']),
+    ('LoadConstFBranch', ['Load', 'PushConst', {'FCmpL', 'FCmpG'}, ZERO_COMPARE]),
+    ('Load2FBranch', ['Load', 'Load', {'FCmpL', 'FCmpG'}, ZERO_COMPARE]),
+    ('Load2OpStore', ['Load', 'Load', {'IAdd', 'ISub', 'IMul'}, 'Store']),
+    ('LoadBranch', ['Load', ZERO_COMPARE]),
+    ('Load2Branch', ['Load', 'Load', INT_COMPARE]),
+    ('LoadConstElement', [REF, 'PushConst', 'IntArrayLoad']),
+    ('LoadConstAdd', ['Load', 'PushConst', ADD_SUB]),
+    ('LoadConstOp', ['Load', 'PushConst', BITS | {'IMul'}]),
+    ('LoadLengthBranch', ['Load', REF, 'ArrayLength', INT_COMPARE]),
+    ('LoadConstBranch', ['Load', 'PushConst', INT_COMPARE]),
+    ('LoadFloatOp', ['Load', FLOAT_BINARY]),
+    ('ConstFloatOp', ['PushConst', FLOAT_BINARY]),
+    ('OpStore', [STORING_BINARY, 'Store']),
+    ('OpToElement', [ARITHMETIC, 'IntArrayStore']),
+    ('DupIntElement', ['Dup2', 'IntArrayLoad']),
+    ('DupByteElement', ['Dup2', 'ByteArrayLoad']),
+    ('BitsStore', [BITS, 'Store']),
+    ('LoadGridAt2', [REF, 'Load', 'PushConst', ADD_SUB, 'RefArrayLoad', 'Load', 'PushConst', ADD_SUB,
+                     'IntArrayLoad']),
+    ('LoadGridAtRow', [REF, 'Load', 'PushConst', ADD_SUB, 'RefArrayLoad', 'Load', 'IntArrayLoad']),
+    ('LoadGridAtColumn', [REF, 'Load', 'RefArrayLoad', 'Load', 'PushConst', ADD_SUB, 'IntArrayLoad']),
+    ('LoadOffsetElement', [REF, 'Load', 'PushConst', ADD_SUB, {'IntArrayLoad', 'RefArrayLoad', 'ByteArrayLoad'}]),
+    ('LoadMaskedElement', [REF, 'Load', 'PushConst', 'IAnd', 'IntArrayLoad']),
+    ('LoadByteElementAnd', [REF, 'Load', 'ByteArrayLoad', 'PushConst', 'IAnd']),
+    ('LoadByteBranch', [REF, 'Load', 'ByteArrayLoad', {'IfEq', 'IfNe'}]),
+    ('LoadRefBranch', [REF, {'IfNull', 'IfNonNull'}]),
+    ('LoadGetFieldBranch', [REF, 'GetField', ZERO_COMPARE | {'IfNull', 'IfNonNull'}]),
+    ('LoadGridElement', [REF, 'Load', 'RefArrayLoad', 'Load', 'IntArrayLoad']),
+    ('LoadRowIndex', [REF, 'Load', 'RefArrayLoad', 'Load']),
+    ('LoadRow', [REF, 'Load', 'RefArrayLoad']),
+    ('RowElement', ['RefArrayLoad', 'Load', 'IntArrayLoad']),
+    ('RowLoad', ['RefArrayLoad', 'Load']),
+    ('ElementOp', [REF, 'Load', 'IntArrayLoad', ARITHMETIC]),
+    ('LoadIntElement', [REF, 'Load', 'IntArrayLoad']),
+    ('LoadDupIntElement', [REF, 'Load', 'Dup2', 'IntArrayLoad']),
+    ('LoadByteElement', [REF, 'Load', 'ByteArrayLoad']),
+    ('LoadCharElementAdd', [REF, 'Load', 'CharArrayLoad', 'PushConst', ADD_SUB]),
+    ('LoadCharElement', [REF, 'Load', 'CharArrayLoad']),
+    ('StoreConstByte', [REF, 'Load', 'PushConst', 'ByteArrayStore']),
+    ('StoreConstInt', [REF, 'Load', 'PushConst', 'IntArrayStore']),
+    ('LoadDupGetField', [REF, 'Dup', 'GetField']),
+    ('LoadArrayLength', [REF, 'ArrayLength']),
+    ('LoadRefLoad', [REF, 'Load']),
+    ('BitOfLocal', ['PushConst', 'Load', 'PushConst', 'IAnd', 'IShl']),
+    ('StoreConst', ['PushConst', 'Store']),
+    ('ConstAdd', ['PushConst', ADD_SUB]),
+    ('ConstAnd', ['PushConst', 'IAnd']),
+    ('ConstOp', ['PushConst', {'IOr', 'IXor', 'IShl', 'IShr', 'IUshr', 'IMul', 'IDiv', 'IRem'}]),
+    ('LoadAdd', ['Load', 'IAdd']),
+    ('LoadGetField2', [REF, 'GetField', 'GetField']),
+    ('LoadGetField', [REF, 'GetField']),
+    ('Load2', ['Load', 'Load']),
+    ('LoadConst', ['Load', 'PushConst']),
+    ('IIncGoto', ['IInc', 'Goto']),
+]
 # The list before the counts were taken, for comparison (FUSIONS=before): in its own order,
 # with the four fusions the counts dropped.
 DROPPED = {
@@ -80,13 +146,15 @@ DROPPED = {
     'XorPutField': ['IXor', 'PutField'],
     'GetField2': ['GetField', 'GetField'],
 }
-PATTERNS = dict(FUSIONS) | DROPPED
+PATTERNS = dict(PREVIOUS) | DROPPED
 BEFORE = [(name, PATTERNS[name]) for name in [
     'LoadLoadGetField', 'LoadAddPutField', 'ConstAndPutField', 'XorPutField', 'LoadIntElement',
     'LoadDupGetField', 'LoadArrayLength', 'LoadRefLoad', 'GetField2', 'ConstAdd', 'ConstAnd',
     'LoadAdd', 'LoadGetField2', 'LoadGetField', 'Load2', 'LoadConst', 'IIncGoto']]
 if os.environ.get('FUSIONS') == 'before':
     FUSIONS = BEFORE
+elif os.environ.get('FUSIONS') == 'previous':
+    FUSIONS = PREVIOUS
 
 LINE = re.compile(r'^\s*(\d+): (\w+)(.*)$')
 CASE = re.compile(r'^\s*(?:-?\d+|default): (\d+)$')

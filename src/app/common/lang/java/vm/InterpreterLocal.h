@@ -51,7 +51,12 @@ inline VmSlot primitiveSlot(std::uint32_t value) {
 // A reference field or static never assigned holds an empty slot: read as a reference it
 // is null, as aconst_null pushes it.
 inline VmSlot asReference(const VmSlot& s) {
-    return s.type == kSlotEmpty ? makeSlot(kSlotObject, 0, 0) : s;
+    std::uint64_t word;  // tested and copied whole, as it is stored
+    std::memcpy(&word, &s, sizeof word);
+    if (static_cast<std::uint16_t>(word) == kSlotEmpty) word = kSlotObject;
+    VmSlot r;
+    std::memcpy(&r, &word, sizeof r);
+    return r;
 }
 // The same for the strict loads (aload_0 to aload_3), where a primitive value stops the
 // program.

@@ -876,8 +876,8 @@ const std::uint8_t* interp::enterFrame(VmContext* ctx, ClassRecord* c, MethodRec
         }
         ctx->frameLocalsBase[depth] = ctx->localsAt;
         ctx->localsAt -= code->maxLocals;
-        std::memset(ctx->localsAt, 0, sizeof(VmSlot) * code->maxLocals);
         for (int i = 0; i < args; ++i) ctx->localsAt[i] = ctx->stackTop[args - 1 - i];
+        for (int i = args; i < code->maxLocals; ++i) ctx->localsAt[i] = VmSlot{};
         ctx->stackTop += args;
         ctx->frameStackBase[depth] = ctx->stackTop;
     }

@@ -39,7 +39,20 @@ using namespace interp;
     X(LoadFAdd) X(LoadFSub) X(LoadFMul) X(LoadFDiv) X(ConstFAdd) X(ConstFSub) X(ConstFMul)        \
     X(ConstFDiv) X(IAddStore) X(ISubStore) X(IMulStore) X(FAddStore) X(FSubStore) X(FMulStore)   \
     X(FDivStore) X(Load2Branch) X(LoadConstFBranch) X(Load2FBranch) X(LoadConstElement)          \
-    X(LoadGetField2)
+    X(LoadGetField2) X(LoadGridElement) X(LoadRow) X(RowElement) X(RowLoad) X(LoadByteElement)     \
+    X(LoadCharElement) X(StoreConstByte) X(StoreConstInt) X(LoadConstAdd) X(LoadConstAnd)         \
+    X(LoadConstOr) X(LoadConstXor) X(LoadConstShl) X(LoadConstShr) X(LoadConstUshr) X(LoadConstMul) \
+    X(ConstOr) X(ConstXor) X(ConstShl) X(ConstShr) X(ConstUshr) X(ConstMul) X(ConstDiv) X(ConstRem) \
+    X(LoadDupIntElement) X(LoadLengthBranch) X(IIncLoopConst) X(IIncLoop2) X(IIncLoopLength)        \
+    X(GotoLoopConst) X(GotoLoop2) X(Load2AddStore) X(Load2SubStore) X(Load2MulStore)               \
+    X(LoadOffsetInt) X(LoadOffsetRow) X(LoadOffsetByte) X(IAndStore) X(IOrStore) X(IXorStore)        \
+    X(IShlStore) X(IShrStore) X(IUshrStore) X(LoadBranch) X(LoadRefBranch) X(LoadGetFieldBranch)     \
+    X(LoadByteBranch) X(ElementIAdd) X(ElementISub) X(ElementIMul) X(ElementIAnd) X(ElementIOr)     \
+    X(ElementIXor) X(ElementFAdd) X(ElementFSub) X(ElementFMul) X(IAddToElement) X(ISubToElement)   \
+    X(IMulToElement) X(IAndToElement) X(IOrToElement) X(IXorToElement) X(FAddToElement)            \
+    X(FSubToElement) X(FMulToElement) X(DupIntElement) X(DupByteElement) X(StoreConst)              \
+    X(LoadCharElementAdd) X(BitOfLocal) X(LoadGridAt) X(LoadRowIndex) X(LoadMaskedElement)          \
+    X(LoadByteElementAnd)
 // clang-format on
 
 namespace {
@@ -727,6 +740,18 @@ private:
             forEachSuccessor(i, [&](std::int32_t s) {
                 if (static_cast<std::size_t>(s) != i + 1) target[static_cast<std::size_t>(s)] = true;
             });
+        // A run that starts with either reference load: the fused handler reads b (1 for
+        // aload_0 to aload_3, which stop on a primitive, as the strict load does).
+        auto refRun = [&](std::size_t i, std::initializer_list<OpKind> rest) {
+            if (kinds_[i] != kLoadRef && kinds_[i] != kLoadRefStrict) return false;
+            if (i + 1 + rest.size() > n) return false;
+            std::size_t k = i + 1;
+            for (OpKind kind : rest) {
+                if (kinds_[k] != kind || target[k]) return false;
+                ++k;
+            }
+            return true;
+        };
         auto runOf = [&](std::size_t i, std::initializer_list<OpKind> kinds) {
             if (i + kinds.size() > n) return false;
             std::size_t k = i;
@@ -738,6 +763,12 @@ private:
         };
         for (std::size_t i = 0; i < n; ++i) {
             Op& o = out_->ops[i];
+            const std::int32_t strict = kinds_[i] == kLoadRefStrict;
+            auto fuseRef = [&](OpKind kind, std::size_t length) {
+                o.handler = g_handlers[kind];
+                o.b = strict;
+                i += length - 1;
+            };
             if (runOf(i, {kLoadRefStrict, kLoadRefStrict, kGetField})) {
                 o.handler = g_handlers[kLoadLoadGetField];
                 i += 2;
@@ -750,14 +781,47 @@ private:
                 o.handler = g_handlers[kinds_[i + 1] == kLoad ? kLoad2FBranch : kLoadConstFBranch];
                 o.b = compareMask(kinds_[i + 3] - kIfEq) | (kinds_[i + 2] == kFCmpL ? 0 : 2) << 3;
                 i += 3;
+            } else if (i + 3 < n && kinds_[i] == kLoad && kinds_[i + 1] == kLoad &&
+                       (kinds_[i + 2] == kIAdd || kinds_[i + 2] == kISub || kinds_[i + 2] == kIMul) &&
+                       kinds_[i + 3] == kStore && !target[i + 1] && !target[i + 2] && !target[i + 3]) {
+                // Two locals combined into a third (or one of them): s += x, j += p.
+                o.handler = g_handlers[kinds_[i + 2] == kIAdd   ? kLoad2AddStore
+                                       : kinds_[i + 2] == kISub ? kLoad2SubStore
+                                                                : kLoad2MulStore];
+                i += 3;
+            } else if (i + 1 < n && kinds_[i] == kLoad && isZeroCompare(kinds_[i + 1]) && !target[i + 1]) {
+                o.handler = g_handlers[kLoadBranch];
+                o.b = compareMask(kinds_[i + 1] - kIfEq);
+                ++i;
             } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kLoad &&
                        isIntCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
                 o.handler = g_handlers[kLoad2Branch];
                 o.b = compareMask(kinds_[i + 2] - kIfICmpEq);
                 i += 2;
-            } else if (runOf(i, {kLoadRefStrict, kPushConst, kIntArrayLoad})) {
-                o.handler = g_handlers[kLoadConstElement];
+            } else if (refRun(i, {kPushConst, kIntArrayLoad})) {
+                fuseRef(kLoadConstElement, 3);
+            } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
+                       (kinds_[i + 2] == kIAdd || kinds_[i + 2] == kISub) && !target[i + 1] &&
+                       !target[i + 2]) {
+                // An index or bound a constant away from a local: b holds the constant to add.
+                const auto k = static_cast<std::uint32_t>(out_->ops[i + 1].a);
+                o.handler = g_handlers[kLoadConstAdd];
+                o.b = static_cast<std::int32_t>(kinds_[i + 2] == kIAdd ? k : 0u - k);
                 i += 2;
+            } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
+                       withLocal(kinds_[i + 2]) != kOpKinds && !target[i + 1] && !target[i + 2]) {
+                // A local and a constant in a bit operation or product: b holds the constant.
+                o.handler = g_handlers[withLocal(kinds_[i + 2])];
+                o.b = out_->ops[i + 1].a;
+                i += 2;
+            } else if (i + 3 < n && kinds_[i] == kLoad &&
+                       (kinds_[i + 1] == kLoadRef || kinds_[i + 1] == kLoadRefStrict) &&
+                       kinds_[i + 2] == kArrayLength && isIntCompare(kinds_[i + 3]) && !target[i + 1] &&
+                       !target[i + 2] && !target[i + 3]) {
+                // A local against an array's length; bit 3 of b: the array's load is strict.
+                o.handler = g_handlers[kLoadLengthBranch];
+                o.b = compareMask(kinds_[i + 3] - kIfICmpEq) | (kinds_[i + 1] == kLoadRefStrict) << 3;
+                i += 3;
             } else if (i + 2 < n && kinds_[i] == kLoad && kinds_[i + 1] == kPushConst &&
                        isIntCompare(kinds_[i + 2]) && !target[i + 1] && !target[i + 2]) {
                 o.handler = g_handlers[kLoadConstBranch];
@@ -774,33 +838,132 @@ private:
                        !target[i + 1]) {
                 o.handler = g_handlers[kIAddStore + storingBinary(kinds_[i])];
                 ++i;
-            } else if (runOf(i, {kLoadRefStrict, kLoad, kIntArrayLoad})) {
-                o.handler = g_handlers[kLoadIntElement];
-                i += 2;
-            } else if (runOf(i, {kLoadRefStrict, kDup, kGetField})) {
-                o.handler = g_handlers[kLoadDupGetField];
-                i += 2;
-            } else if (runOf(i, {kLoadRefStrict, kArrayLength})) {
-                o.handler = g_handlers[kLoadArrayLength];
+            } else if (i + 1 < n && arithmetic(kinds_[i]) >= 0 && kinds_[i + 1] == kIntArrayStore &&
+                       !target[i + 1]) {
+                // The last step of a[i] op= v, or of a[i] = x op y.
+                o.handler = g_handlers[kIAddToElement + arithmetic(kinds_[i])];
                 ++i;
-            } else if (runOf(i, {kLoadRefStrict, kLoad})) {
-                o.handler = g_handlers[kLoadRefLoad];
+            } else if (runOf(i, {kDup2, kIntArrayLoad})) {
+                o.handler = g_handlers[kDupIntElement];
+                ++i;
+            } else if (runOf(i, {kDup2, kByteArrayLoad})) {
+                o.handler = g_handlers[kDupByteElement];
+                ++i;
+            } else if (i + 1 < n && bitsStoring(kinds_[i]) != kOpKinds && kinds_[i + 1] == kStore &&
+                       !target[i + 1]) {
+                o.handler = g_handlers[bitsStoring(kinds_[i])];
+                ++i;
+            } else if (const std::size_t length = gridRun(i, target); length > 5) {
+                // t[i + r][j + c] with a constant r or c: i's load keeps r in b, the third
+                // operation j's local and c, the fourth the run's length.
+                const GridRun g = grid_;
+                out_->ops[i + 1].b = g.rowAdd;
+                out_->ops[i + 2].a = g.columnLocal;
+                out_->ops[i + 2].b = g.columnAdd;
+                out_->ops[i + 3].a = static_cast<std::int32_t>(length);
+                fuseRef(kLoadGridAt, length);
+            } else if (i + 4 < n && (kinds_[i] == kLoadRef || kinds_[i] == kLoadRefStrict) &&
+                       kinds_[i + 1] == kLoad && kinds_[i + 2] == kPushConst &&
+                       (kinds_[i + 3] == kIAdd || kinds_[i + 3] == kISub) &&
+                       (kinds_[i + 4] == kIntArrayLoad || kinds_[i + 4] == kRefArrayLoad ||
+                        kinds_[i + 4] == kByteArrayLoad) &&
+                       !target[i + 1] && !target[i + 2] && !target[i + 3] && !target[i + 4]) {
+                // a[i + k], a[i - k]: the constant's operation keeps the amount to add.
+                Op& k = out_->ops[i + 2];
+                if (kinds_[i + 3] == kISub)
+                    k.a = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(k.a));
+                fuseRef(kinds_[i + 4] == kIntArrayLoad   ? kLoadOffsetInt
+                        : kinds_[i + 4] == kRefArrayLoad ? kLoadOffsetRow
+                                                         : kLoadOffsetByte,
+                        5);
+            } else if (refRun(i, {kLoad, kPushConst, kIAnd, kIntArrayLoad})) {
+                fuseRef(kLoadMaskedElement, 5);  // table[c & 15]: a table look-up by low bits
+            } else if (refRun(i, {kLoad, kByteArrayLoad, kPushConst, kIAnd})) {
+                fuseRef(kLoadByteElementAnd, 5);  // data[i] & 0xFF: a byte read unsigned
+            } else if (refRun(i, {kLoad, kByteArrayLoad}) && i + 3 < n && !target[i + 3] &&
+                       (kinds_[i + 3] == kIfEq || kinds_[i + 3] == kIfNe)) {
+                out_->ops[i + 3].b = compareMask(kinds_[i + 3] - kIfEq);  // the branch's mask
+                fuseRef(kLoadByteBranch, 4);
+            } else if (i + 1 < n && (kinds_[i] == kLoadRef || kinds_[i] == kLoadRefStrict) &&
+                       (kinds_[i + 1] == kIfNull || kinds_[i + 1] == kIfNonNull) && !target[i + 1]) {
+                out_->ops[i + 1].b = compareMask(kinds_[i + 1] == kIfNull ? 0 : 1);
+                fuseRef(kLoadRefBranch, 2);
+            } else if (i + 2 < n && refRun(i, {kGetField}) && !target[i + 2] &&
+                       (isZeroCompare(kinds_[i + 2]) || kinds_[i + 2] == kIfNull ||
+                        kinds_[i + 2] == kIfNonNull)) {
+                // A field tested against zero or null: the value word's order against 0.
+                out_->ops[i + 2].b = compareMask(kinds_[i + 2] == kIfNull      ? 0
+                                                 : kinds_[i + 2] == kIfNonNull ? 1
+                                                                               : kinds_[i + 2] - kIfEq);
+                fuseRef(kLoadGetFieldBranch, 3);
+            } else if (refRun(i, {kLoad, kRefArrayLoad, kLoad, kIntArrayLoad})) {
+                fuseRef(kLoadGridElement, 5);
+            } else if (refRun(i, {kLoad, kRefArrayLoad, kLoad})) {
+                fuseRef(kLoadRowIndex, 4);
+            } else if (refRun(i, {kLoad, kRefArrayLoad})) {
+                fuseRef(kLoadRow, 3);
+            } else if (runOf(i, {kRefArrayLoad, kLoad, kIntArrayLoad})) {
+                o.handler = g_handlers[kRowElement];
+                i += 2;
+            } else if (runOf(i, {kRefArrayLoad, kLoad})) {
+                o.handler = g_handlers[kRowLoad];
+                ++i;
+            } else if (i + 3 < n && arithmetic(kinds_[i + 3]) >= 0 && !target[i + 3] &&
+                       refRun(i, {kLoad, kIntArrayLoad})) {
+                // An element as the second operand: s * a[i], x ^ t[j].
+                fuseRef(static_cast<OpKind>(kElementIAdd + arithmetic(kinds_[i + 3])), 4);
+            } else if (refRun(i, {kLoad, kIntArrayLoad})) {
+                fuseRef(kLoadIntElement, 3);
+            } else if (refRun(i, {kLoad, kDup2, kIntArrayLoad})) {
+                fuseRef(kLoadDupIntElement, 4);
+            } else if (refRun(i, {kLoad, kByteArrayLoad})) {
+                fuseRef(kLoadByteElement, 3);
+            } else if (i + 4 < n && (kinds_[i + 4] == kIAdd || kinds_[i + 4] == kISub) && !target[i + 4] &&
+                       refRun(i, {kLoad, kCharArrayLoad, kPushConst})) {
+                // text[i] - '0': the constant's operation keeps the amount to add.
+                Op& k = out_->ops[i + 3];
+                if (kinds_[i + 4] == kISub)
+                    k.a = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(k.a));
+                fuseRef(kLoadCharElementAdd, 5);
+            } else if (refRun(i, {kLoad, kCharArrayLoad})) {
+                fuseRef(kLoadCharElement, 3);
+            } else if (refRun(i, {kLoad, kPushConst, kByteArrayStore})) {
+                fuseRef(kStoreConstByte, 4);
+            } else if (refRun(i, {kLoad, kPushConst, kIntArrayStore})) {
+                fuseRef(kStoreConstInt, 4);
+            } else if (refRun(i, {kDup, kGetField})) {
+                fuseRef(kLoadDupGetField, 3);
+            } else if (refRun(i, {kArrayLength})) {
+                fuseRef(kLoadArrayLength, 2);
+            } else if (refRun(i, {kLoad})) {
+                fuseRef(kLoadRefLoad, 2);
+            } else if (runOf(i, {kPushConst, kLoad, kPushConst, kIAnd, kIShl})) {
+                o.handler = g_handlers[kBitOfLocal];  // 1 << (i & 31): a bit set's mask
+                i += 4;
+            } else if (runOf(i, {kPushConst, kStore})) {
+                o.handler = g_handlers[kStoreConst];
                 ++i;
             } else if (runOf(i, {kPushConst, kIAdd})) {
                 o.handler = g_handlers[kConstAdd];
                 ++i;
+            } else if (runOf(i, {kPushConst, kISub})) {
+                o.handler = g_handlers[kConstAdd];  // adds the negated constant
+                o.a = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(o.a));
+                ++i;
             } else if (runOf(i, {kPushConst, kIAnd})) {
                 o.handler = g_handlers[kConstAnd];
+                ++i;
+            } else if (i + 1 < n && kinds_[i] == kPushConst && withTop(kinds_[i + 1], o.a) != kOpKinds &&
+                       !target[i + 1]) {
+                o.handler = g_handlers[withTop(kinds_[i + 1], o.a)];
                 ++i;
             } else if (runOf(i, {kLoad, kIAdd})) {
                 o.handler = g_handlers[kLoadAdd];
                 ++i;
-            } else if (runOf(i, {kLoadRefStrict, kGetField, kGetField})) {
-                o.handler = g_handlers[kLoadGetField2];
-                i += 2;
-            } else if (runOf(i, {kLoadRefStrict, kGetField})) {
-                o = Op{g_handlers[kLoadGetField], o.a, out_->ops[i + 1].a};
-                ++i;
+            } else if (refRun(i, {kGetField, kGetField})) {
+                fuseRef(kLoadGetField2, 3);
+            } else if (refRun(i, {kGetField})) {
+                fuseRef(kLoadGetField, 2);
             } else if (runOf(i, {kLoad, kLoad})) {
                 o.handler = g_handlers[kLoad2];
                 ++i;
@@ -811,6 +974,153 @@ private:
                 o.handler = g_handlers[kIIncGoto];
                 ++i;
             }
+        }
+        // A loop's back edge to a fused comparison at its head decides that comparison
+        // itself, saving the head's dispatch.
+        for (std::size_t i = 0; i < n; ++i) {
+            Op& o = out_->ops[i];
+            const bool increment = o.handler == g_handlers[kIIncGoto];
+            if (!increment && o.handler != g_handlers[kGoto]) continue;
+            const void* head =
+                out_->ops[static_cast<std::size_t>(increment ? out_->ops[i + 1].a : o.a)].handler;
+            if (head == g_handlers[kLoadConstBranch]) {
+                o.handler = g_handlers[increment ? kIIncLoopConst : kGotoLoopConst];
+            } else if (head == g_handlers[kLoad2Branch]) {
+                o.handler = g_handlers[increment ? kIIncLoop2 : kGotoLoop2];
+            } else if (head == g_handlers[kLoadLengthBranch] && increment) {
+                o.handler = g_handlers[kIIncLoopLength];
+            }
+        }
+    }
+
+    // A two-dimensional element read from the run at i: aload, iload, [a constant, iadd or
+    // isub,] aaload, iload, [a constant, iadd or isub,] iaload or faload. Its length, 0 when
+    // the run is not one; the local and constants in grid_.
+    struct GridRun {
+        std::int32_t rowAdd = 0;
+        std::int32_t columnLocal = 0;
+        std::int32_t columnAdd = 0;
+    };
+    std::size_t gridRun(std::size_t i, const std::vector<bool>& target) {
+        const std::size_t n = kinds_.size();
+        if (kinds_[i] != kLoadRef && kinds_[i] != kLoadRefStrict) return 0;
+        std::size_t k = i + 1;
+        auto next = [&](OpKind kind) {
+            if (k >= n || kinds_[k] != kind || target[k]) return false;
+            ++k;
+            return true;
+        };
+        // An optional constant added or taken away; the amount to add.
+        auto offset = [&](std::int32_t& add) {
+            add = 0;
+            if (k + 1 >= n || kinds_[k] != kPushConst || target[k] || target[k + 1] ||
+                (kinds_[k + 1] != kIAdd && kinds_[k + 1] != kISub))
+                return;
+            const auto c = static_cast<std::uint32_t>(out_->ops[k].a);
+            add = static_cast<std::int32_t>(kinds_[k + 1] == kIAdd ? c : 0u - c);
+            k += 2;
+        };
+        GridRun g;
+        if (!next(kLoad)) return 0;
+        offset(g.rowAdd);
+        if (!next(kRefArrayLoad)) return 0;
+        g.columnLocal = out_->ops[k].a;
+        if (!next(kLoad)) return 0;
+        offset(g.columnAdd);
+        if (!next(kIntArrayLoad)) return 0;
+        grid_ = g;
+        return k - i;
+    }
+    GridRun grid_;
+
+    // The place of an operation among int add, sub, mul, and, or, xor, float add, sub, mul,
+    // or -1.
+    static int arithmetic(OpKind k) {
+        switch (k) {
+            case kIAdd:
+                return 0;
+            case kISub:
+                return 1;
+            case kIMul:
+                return 2;
+            case kIAnd:
+                return 3;
+            case kIOr:
+                return 4;
+            case kIXor:
+                return 5;
+            case kFAdd:
+                return 6;
+            case kFSub:
+                return 7;
+            case kFMul:
+                return 8;
+            default:
+                return -1;
+        }
+    }
+    // The fused kind of the bit operation k followed by a store, or kOpKinds.
+    static OpKind bitsStoring(OpKind k) {
+        switch (k) {
+            case kIAnd:
+                return kIAndStore;
+            case kIOr:
+                return kIOrStore;
+            case kIXor:
+                return kIXorStore;
+            case kIShl:
+                return kIShlStore;
+            case kIShr:
+                return kIShrStore;
+            case kIUshr:
+                return kIUshrStore;
+            default:
+                return kOpKinds;
+        }
+    }
+    // The fused kind of iload, a constant and the int operation k, or kOpKinds.
+    static OpKind withLocal(OpKind k) {
+        switch (k) {
+            case kIAnd:
+                return kLoadConstAnd;
+            case kIOr:
+                return kLoadConstOr;
+            case kIXor:
+                return kLoadConstXor;
+            case kIShl:
+                return kLoadConstShl;
+            case kIShr:
+                return kLoadConstShr;
+            case kIUshr:
+                return kLoadConstUshr;
+            case kIMul:
+                return kLoadConstMul;
+            default:
+                return kOpKinds;
+        }
+    }
+    // The fused kind of the constant c and the int operation k on the value below it, or
+    // kOpKinds (division only by constants that can neither fail nor overflow).
+    static OpKind withTop(OpKind k, std::int32_t c) {
+        switch (k) {
+            case kIOr:
+                return kConstOr;
+            case kIXor:
+                return kConstXor;
+            case kIShl:
+                return kConstShl;
+            case kIShr:
+                return kConstShr;
+            case kIUshr:
+                return kConstUshr;
+            case kIMul:
+                return kConstMul;
+            case kIDiv:
+                return c == 0 || c == -1 ? kOpKinds : kConstDiv;
+            case kIRem:
+                return c == 0 || c == -1 ? kOpKinds : kConstRem;
+            default:
+                return kOpKinds;
         }
     }
 
@@ -990,8 +1300,8 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     VmSlot* sp = ctx->stackTop;
     VmSlot* lv = ctx->localsAt;
 
-    const Op* op;
-    {
+    const Op* op = ops;  // a call starts at the first operation; a continued frame is looked up
+    if (pc != code->bytecode) {
         const auto at = static_cast<std::uint32_t>(pc - code->bytecode);
         const auto found = std::lower_bound(code->offsets.begin(), code->offsets.end(), at);
         if (found == code->offsets.end() || *found != at) stop(ctx, "continued frame without saved state");
@@ -1048,9 +1358,26 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     auto arrayAt = [&](std::uint32_t width, std::int32_t index, VmSlot array) -> std::uint8_t* {
         if (!array.value) stop(ctx, "null array");
         if (array.type < kSlotRefArray || array.type > kSlotLongArray) stop(ctx, "not an array");
-        if (index < 0 || (static_cast<std::uint64_t>(index) + 1) * width > array.aux)
-            stop(ctx, "array index out of bounds");
+        // The same test as index < 0 || (index + 1) * width > aux, in one unsigned compare.
+        if (static_cast<std::uint32_t>(index) >= array.aux / width) stop(ctx, "array index out of bounds");
         return region + array.value + static_cast<std::uint32_t>(index) * width;
+    };
+    // The slot aaload pushes for an element: its own kind and length from its object entry.
+    auto elementSlot = [&](VmAddr element) -> VmSlot {
+        if (!element) return makeSlot(kSlotObject, 0, 0);
+        const int hinted = hintedEntry(ctx, element);
+        if (const VmObjectEntry* e =
+                hinted >= 0 ? &ctx->objects[hinted] : findObjectEntryAnyHeap(ctx, element)) {
+            const std::int16_t type = e->slotType == kSlotEmpty ? std::int16_t{kSlotObject} : e->slotType;
+            return makeSlot(type, e->aux, element);
+        }
+        // In no heap: a constant text stored by aastore.
+        return makeSlot(kSlotCharArray, static_cast<std::uint16_t>(std::strlen(vmText(element))), element);
+    };
+    auto rowAt = [&](std::int32_t index, VmSlot array) -> VmSlot {
+        VmAddr element;
+        std::memcpy(&element, arrayAt(4, index, array), 4);
+        return elementSlot(element);
     };
     auto fieldSlot = [&](VmSlot ref, std::uint32_t slotIndex) -> VmSlot* {
         if (ref.type != kSlotObject || !ref.value) stop(ctx, "field access on null or non-object");
@@ -1083,6 +1410,8 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
         sp = leaveFrame(ctx, depth, hasValue ? &v : nullptr, primitive);
     };
 
+// The reference a fused run's first load reads (b: 1 for aload_0 to aload_3).
+#define FIRST_REF() (op->b ? strictReference(ctx, lv[op->a]) : asReference(lv[op->a]))
     NEXT();
 
 L_Nop:
@@ -1118,19 +1447,10 @@ L_IntArrayLoad : {
     PUSH_INT(v);
     STEP();
 }
-L_RefArrayLoad : {  // the element's own kind and length from its object entry
+L_RefArrayLoad : {
     const std::int32_t index = POP_INT();
-    VmAddr element;
-    std::memcpy(&element, arrayAt(4, index, POP()), 4);
-    if (!element) {
-        PUSH(makeSlot(kSlotObject, 0, 0));
-    } else if (const VmObjectEntry* e = findObjectEntryAnyHeap(ctx, element)) {
-        const std::int16_t type = e->slotType == kSlotEmpty ? std::int16_t{kSlotObject} : e->slotType;
-        PUSH((makeSlot(type, e->aux, element)));
-    } else {
-        // In no heap: a constant text stored by aastore.
-        PUSH(makeSlot(kSlotCharArray, static_cast<std::uint16_t>(std::strlen(vmText(element))), element));
-    }
+    const VmSlot row = rowAt(index, POP());
+    PUSH(row);
     STEP();
 }
 L_ByteArrayLoad : {
@@ -1504,14 +1824,14 @@ L_MonitorExit : {
 L_PastEnd:
     stop(ctx, "ran past the end of the code");
 L_LoadGetField : {  // aload_n then getfield
-    const VmSlot ref = strictReference(ctx, lv[op->a]);
+    const VmSlot ref = FIRST_REF();
     const std::uint32_t slot = slotOf(op[1]);
     PUSH(*fieldSlot(ref, slot));
     op += 2;
     NEXT();
 }
 L_LoadGetField2 : {  // aload_n, getfield, getfield: a field of the object in a field
-    const VmSlot ref = strictReference(ctx, lv[op->a]);
+    const VmSlot ref = FIRST_REF();
     const std::uint32_t first = slotOf(op[1]);
     const VmSlot inner = *fieldSlot(ref, first);
     const std::uint32_t second = slotOf(op[2]);
@@ -1520,7 +1840,7 @@ L_LoadGetField2 : {  // aload_n, getfield, getfield: a field of the object in a 
     NEXT();
 }
 L_LoadDupGetField : {  // aload_n, dup, getfield
-    const VmSlot ref = strictReference(ctx, lv[op->a]);
+    const VmSlot ref = FIRST_REF();
     const std::uint32_t slot = slotOf(op[2]);
     PUSH(ref);
     PUSH(*fieldSlot(ref, slot));
@@ -1532,14 +1852,14 @@ L_LoadAdd:  // iload, iadd
     op += 2;
     NEXT();
 L_LoadRefLoad : {  // aload_n, iload
-    const VmSlot ref = strictReference(ctx, lv[op->a]);
+    const VmSlot ref = FIRST_REF();
     PUSH(ref);
     PUSH_INT(lv[op[1].a].value);
     op += 2;
     NEXT();
 }
 L_LoadArrayLength : {  // aload_n, arraylength
-    const VmSlot a = strictReference(ctx, lv[op->a]);
+    const VmSlot a = FIRST_REF();
     PUSH_INT(a.value ? a.aux >> kElementShift[a.type & 15] : 0);
     op += 2;
     NEXT();
@@ -1578,7 +1898,7 @@ L_LoadConst:  // iload, then a constant
     op += 2;
     NEXT();
 L_LoadIntElement : {  // aload_n, iload, iaload
-    const VmSlot ref = strictReference(ctx, lv[op->a]);
+    const VmSlot ref = FIRST_REF();
     std::uint32_t v;
     std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), ref), 4);
     PUSH_INT(v);
@@ -1617,8 +1937,394 @@ L_Load2Branch : {  // iload, iload, if_icmp<cond>
     op = (op->b >> order) & 1 ? ops + op[2].a : op + 3;
     NEXT();
 }
+// iload, iload, an int operation, istore.
+#define LOCALS_STORE(expr)                            \
+    do {                                              \
+        const std::uint32_t a = lv[op->a].value;      \
+        const std::uint32_t b = lv[op[1].a].value;    \
+        storeSlot(lv + op[3].a, primitiveSlot(expr)); \
+        op += 4;                                      \
+        NEXT();                                       \
+    } while (0)
+L_Load2AddStore:
+    LOCALS_STORE(a + b);
+L_Load2SubStore:
+    LOCALS_STORE(a - b);
+L_Load2MulStore:
+    LOCALS_STORE(a * b);
+#undef LOCALS_STORE
+// The order of a value word against zero, signed, for a fused test's mask.
+#define ZERO_ORDER(v) ((static_cast<std::int32_t>(v) >= 0) + (static_cast<std::int32_t>(v) > 0))
+L_LoadBranch : {  // iload, if<cond>
+    const std::uint32_t v = lv[op->a].value;
+    op = (op->b >> ZERO_ORDER(v)) & 1 ? ops + op[1].a : op + 2;
+    NEXT();
+}
+L_LoadRefBranch : {  // aload, ifnull or ifnonnull: the mask in the branch's b
+    const VmSlot ref = FIRST_REF();
+    op = (op[1].b >> ZERO_ORDER(ref.value == 0 ? 0 : 1)) & 1 ? ops + op[1].a : op + 2;
+    NEXT();
+}
+L_LoadGetFieldBranch : {  // aload, getfield, if<cond>, ifnull or ifnonnull
+    const VmSlot ref = FIRST_REF();
+    const std::uint32_t slot = slotOf(op[1]);
+    const std::uint32_t v = fieldSlot(ref, slot)->value;
+    op = (op[2].b >> ZERO_ORDER(v)) & 1 ? ops + op[2].a : op + 3;
+    NEXT();
+}
+L_LoadByteBranch : {  // aload, iload, baload, ifeq or ifne
+    const VmSlot array = FIRST_REF();
+    const std::uint8_t b = *arrayAt(1, static_cast<std::int32_t>(lv[op[1].a].value), array);
+    const std::uint32_t v =
+        array.type == kSlotBoolArray ? (b & 1u) : static_cast<std::uint32_t>(static_cast<std::int8_t>(b));
+    op = (op[3].b >> ZERO_ORDER(v)) & 1 ? ops + op[3].a : op + 4;
+    NEXT();
+}
+#undef ZERO_ORDER
+// aload, iload, a constant, iadd or isub, then an element load: the constant's operation
+// holds the amount to add.
+L_LoadOffsetInt : {
+    const VmSlot array = FIRST_REF();
+    const auto index = static_cast<std::int32_t>(lv[op[1].a].value + static_cast<std::uint32_t>(op[2].a));
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, index, array), 4);
+    PUSH_INT(v);
+    op += 5;
+    NEXT();
+}
+L_LoadOffsetRow : {
+    const VmSlot table = FIRST_REF();
+    const auto index = static_cast<std::int32_t>(lv[op[1].a].value + static_cast<std::uint32_t>(op[2].a));
+    PUSH(rowAt(index, table));
+    op += 5;
+    NEXT();
+}
+L_LoadOffsetByte : {
+    const VmSlot array = FIRST_REF();
+    const auto index = static_cast<std::int32_t>(lv[op[1].a].value + static_cast<std::uint32_t>(op[2].a));
+    const std::uint8_t b = *arrayAt(1, index, array);
+    PUSH_INT(array.type == kSlotBoolArray ? (b & 1) : static_cast<std::int8_t>(b));
+    op += 5;
+    NEXT();
+}
+// aload, iload, iaload or faload, then an operation: the top slot becomes top <op> element.
+#define ELEMENT_WITH(expr)                                                                   \
+    do {                                                                                     \
+        const VmSlot array = FIRST_REF();                                                    \
+        std::uint32_t b;                                                                     \
+        std::memcpy(&b, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), array), 4); \
+        const std::uint32_t a = sp->value;                                                   \
+        storeSlot(sp, primitiveSlot(expr));                                                  \
+        op += 4;                                                                             \
+        NEXT();                                                                              \
+    } while (0)
+#define FLOATS(expr) floatBits(asFloat(a) expr asFloat(b))
+L_ElementIAdd:
+    ELEMENT_WITH(a + b);
+L_ElementISub:
+    ELEMENT_WITH(a - b);
+L_ElementIMul:
+    ELEMENT_WITH(a * b);
+L_ElementIAnd:
+    ELEMENT_WITH(a & b);
+L_ElementIOr:
+    ELEMENT_WITH(a | b);
+L_ElementIXor:
+    ELEMENT_WITH(a ^ b);
+L_ElementFAdd:
+    ELEMENT_WITH(FLOATS(+));
+L_ElementFSub:
+    ELEMENT_WITH(FLOATS(-));
+L_ElementFMul:
+    ELEMENT_WITH(FLOATS(*));
+#undef ELEMENT_WITH
+// An operation, then iastore or fastore of its result.
+#define TO_ELEMENT(expr)                                           \
+    do {                                                           \
+        const std::uint32_t b = sp[0].value;                       \
+        const std::uint32_t a = sp[1].value;                       \
+        const std::uint32_t v = (expr);                            \
+        const auto index = static_cast<std::int32_t>(sp[2].value); \
+        const VmSlot array = sp[3];                                \
+        sp += 4;                                                   \
+        std::memcpy(arrayAt(4, index, array), &v, 4);              \
+        op += 2;                                                   \
+        NEXT();                                                    \
+    } while (0)
+L_IAddToElement:
+    TO_ELEMENT(a + b);
+L_ISubToElement:
+    TO_ELEMENT(a - b);
+L_IMulToElement:
+    TO_ELEMENT(a * b);
+L_IAndToElement:
+    TO_ELEMENT(a & b);
+L_IOrToElement:
+    TO_ELEMENT(a | b);
+L_IXorToElement:
+    TO_ELEMENT(a ^ b);
+L_FAddToElement:
+    TO_ELEMENT(FLOATS(+));
+L_FSubToElement:
+    TO_ELEMENT(FLOATS(-));
+L_FMulToElement:
+    TO_ELEMENT(FLOATS(*));
+#undef TO_ELEMENT
+#undef FLOATS
+L_StoreConst:  // a constant, istore or fstore
+    storeSlot(lv + op[1].a, primitiveSlot(static_cast<std::uint32_t>(op->a)));
+    op += 2;
+    NEXT();
+L_LoadCharElementAdd : {  // aload, iload, caload, a constant, iadd or isub
+    const VmSlot array = FIRST_REF();
+    std::uint16_t v;
+    std::memcpy(&v, arrayAt(2, static_cast<std::int32_t>(lv[op[1].a].value), array), 2);
+    PUSH_INT(v + static_cast<std::uint32_t>(op[3].a));
+    op += 5;
+    NEXT();
+}
+L_BitOfLocal:  // a constant, iload, a constant, iand, ishl
+    PUSH_INT(static_cast<std::uint32_t>(op->a)
+             << ((lv[op[1].a].value & static_cast<std::uint32_t>(op[2].a)) & 31));
+    op += 5;
+    NEXT();
+L_DupIntElement : {  // dup2, iaload or faload: the array and index stay for the store
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(sp[0].value), sp[1]), 4);
+    PUSH_INT(v);
+    op += 2;
+    NEXT();
+}
+L_DupByteElement : {  // dup2, baload
+    const VmSlot array = sp[1];
+    const std::uint8_t b = *arrayAt(1, static_cast<std::int32_t>(sp[0].value), array);
+    PUSH_INT(array.type == kSlotBoolArray ? (b & 1) : static_cast<std::int8_t>(b));
+    op += 2;
+    NEXT();
+}
+L_LoadConstAdd:  // iload, a constant, iadd or isub
+    PUSH_INT(lv[op->a].value + static_cast<std::uint32_t>(op->b));
+    op += 3;
+    NEXT();
+// iload, a constant (in b), then an int operation.
+#define LOCAL_WITH(expr)                                  \
+    do {                                                  \
+        const std::uint32_t a = lv[op->a].value;          \
+        const auto b = static_cast<std::uint32_t>(op->b); \
+        PUSH_INT(expr);                                   \
+        op += 3;                                          \
+        NEXT();                                           \
+    } while (0)
+L_LoadConstAnd:
+    LOCAL_WITH(a & b);
+L_LoadConstOr:
+    LOCAL_WITH(a | b);
+L_LoadConstXor:
+    LOCAL_WITH(a ^ b);
+L_LoadConstShl:
+    LOCAL_WITH(a << (b & 31));
+L_LoadConstShr:
+    LOCAL_WITH(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_LoadConstUshr:
+    LOCAL_WITH(a >> (b & 31));
+L_LoadConstMul:
+    LOCAL_WITH(a * b);
+#undef LOCAL_WITH
+// A constant, then an int operation on the value below it: the top slot rewritten.
+#define TOP_WITH(expr)                                    \
+    do {                                                  \
+        const std::uint32_t a = sp->value;                \
+        const auto b = static_cast<std::uint32_t>(op->a); \
+        storeSlot(sp, primitiveSlot(expr));               \
+        op += 2;                                          \
+        NEXT();                                           \
+    } while (0)
+L_ConstOr:
+    TOP_WITH(a | b);
+L_ConstXor:
+    TOP_WITH(a ^ b);
+L_ConstShl:
+    TOP_WITH(a << (b & 31));
+L_ConstShr:
+    TOP_WITH(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_ConstUshr:
+    TOP_WITH(a >> (b & 31));
+L_ConstMul:
+    TOP_WITH(a * b);
+L_ConstDiv:  // the constant is neither 0 nor -1
+    TOP_WITH(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) / static_cast<std::int32_t>(b)));
+L_ConstRem:
+    TOP_WITH(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) % static_cast<std::int32_t>(b)));
+#undef TOP_WITH
+L_LoadDupIntElement : {  // aload, iload, dup2, iaload: the array and index stay for the store
+    const VmSlot array = FIRST_REF();
+    const std::uint32_t index = lv[op[1].a].value;
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(index), array), 4);
+    PUSH(array);
+    PUSH_INT(index);
+    PUSH_INT(v);
+    op += 4;
+    NEXT();
+}
+// The fused comparisons at a loop's head, from the head's operation h: the next operation.
+#define CONST_HEAD(h)                                                \
+    [&](const Op* head) {                                            \
+        const auto a = static_cast<std::int32_t>(lv[head->a].value); \
+        const std::int32_t k = head[1].a;                            \
+        const int order = (a >= k) + (a > k);                        \
+        return (head->b >> order) & 1 ? ops + head[2].a : head + 3;  \
+    }(h)
+#define LOCALS_HEAD(h)                                                 \
+    [&](const Op* head) {                                              \
+        const auto a = static_cast<std::int32_t>(lv[head->a].value);   \
+        const auto b = static_cast<std::int32_t>(lv[head[1].a].value); \
+        const int order = (a >= b) + (a > b);                          \
+        return (head->b >> order) & 1 ? ops + head[2].a : head + 3;    \
+    }(h)
+#define LENGTH_HEAD(h)                                                                               \
+    [&](const Op* head) {                                                                            \
+        const VmSlot s = lv[head[1].a];                                                              \
+        if ((head->b & 8) && s.type == kSlotPrimitive) stop(ctx, "aload of a primitive");            \
+        /* an empty slot reads as null, whose length reads as 0 */                                   \
+        const bool counted = s.type != kSlotEmpty && s.value;                                        \
+        const auto a = static_cast<std::int32_t>(lv[head->a].value);                                 \
+        const auto b = static_cast<std::int32_t>(counted ? s.aux >> kElementShift[s.type & 15] : 0); \
+        const int order = (a >= b) + (a > b);                                                        \
+        return (head->b >> order) & 1 ? ops + head[3].a : head + 4;                                  \
+    }(h)
+L_LoadLengthBranch:  // iload, aload, arraylength, if_icmp<cond>
+    op = LENGTH_HEAD(op);
+    NEXT();
+#define LOOP_INCREMENT()                                                                   \
+    do {                                                                                   \
+        VmSlot& local = lv[op->a];                                                         \
+        storeSlot(&local, primitiveSlot(local.value + static_cast<std::uint32_t>(op->b))); \
+    } while (0)
+L_IIncLoopConst:  // iinc, goto a head of iload, a constant, if_icmp<cond>
+    LOOP_INCREMENT();
+    op = CONST_HEAD(ops + op[1].a);
+    NEXT();
+L_IIncLoop2:  // iinc, goto a head of iload, iload, if_icmp<cond>
+    LOOP_INCREMENT();
+    op = LOCALS_HEAD(ops + op[1].a);
+    NEXT();
+L_IIncLoopLength:  // iinc, goto a head of iload, aload, arraylength, if_icmp<cond>
+    LOOP_INCREMENT();
+    op = LENGTH_HEAD(ops + op[1].a);
+    NEXT();
+L_GotoLoopConst:
+    op = CONST_HEAD(ops + op->a);
+    NEXT();
+L_GotoLoop2:
+    op = LOCALS_HEAD(ops + op->a);
+    NEXT();
+#undef LOOP_INCREMENT
+#undef CONST_HEAD
+#undef LOCALS_HEAD
+#undef LENGTH_HEAD
+L_LoadGridElement : {  // aload, iload, aaload, iload, iaload or faload: t[i][j]
+    const VmSlot table = FIRST_REF();
+    const VmSlot row = rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table);
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[3].a].value), row), 4);
+    PUSH_INT(v);
+    op += 5;
+    NEXT();
+}
+L_LoadGridAt : {  // t[i + r][j + c]
+    const VmSlot table = FIRST_REF();
+    const VmSlot row =
+        rowAt(static_cast<std::int32_t>(lv[op[1].a].value + static_cast<std::uint32_t>(op[1].b)), table);
+    std::uint32_t v;
+    std::memcpy(
+        &v,
+        arrayAt(4, static_cast<std::int32_t>(lv[op[2].a].value + static_cast<std::uint32_t>(op[2].b)), row),
+        4);
+    PUSH_INT(v);
+    op += op[3].a;
+    NEXT();
+}
+L_LoadMaskedElement : {  // aload, iload, a constant, iand, iaload or faload
+    const VmSlot array = FIRST_REF();
+    const auto index = static_cast<std::int32_t>(lv[op[1].a].value & static_cast<std::uint32_t>(op[2].a));
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, index, array), 4);
+    PUSH_INT(v);
+    op += 5;
+    NEXT();
+}
+L_LoadByteElementAnd : {  // aload, iload, baload, a constant, iand
+    const VmSlot array = FIRST_REF();
+    const std::uint8_t b = *arrayAt(1, static_cast<std::int32_t>(lv[op[1].a].value), array);
+    const std::uint32_t v =
+        array.type == kSlotBoolArray ? (b & 1u) : static_cast<std::uint32_t>(static_cast<std::int8_t>(b));
+    PUSH_INT(v & static_cast<std::uint32_t>(op[3].a));
+    op += 5;
+    NEXT();
+}
+L_LoadRowIndex : {  // aload, iload, aaload, iload: a row and an index into it, for a store
+    const VmSlot table = FIRST_REF();
+    PUSH(rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table));
+    PUSH_INT(lv[op[3].a].value);
+    op += 4;
+    NEXT();
+}
+L_LoadRow : {  // aload, iload, aaload
+    const VmSlot table = FIRST_REF();
+    PUSH(rowAt(static_cast<std::int32_t>(lv[op[1].a].value), table));
+    op += 3;
+    NEXT();
+}
+L_RowElement : {  // aaload, iload, iaload or faload
+    const std::int32_t index = POP_INT();
+    const VmSlot row = rowAt(index, POP());
+    std::uint32_t v;
+    std::memcpy(&v, arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), row), 4);
+    PUSH_INT(v);
+    op += 3;
+    NEXT();
+}
+L_RowLoad : {  // aaload, iload
+    const std::int32_t index = POP_INT();
+    const VmSlot row = rowAt(index, POP());
+    PUSH(row);
+    PUSH_INT(lv[op[1].a].value);
+    op += 2;
+    NEXT();
+}
+L_LoadByteElement : {  // aload, iload, baload
+    const VmSlot array = FIRST_REF();
+    const std::uint8_t b = *arrayAt(1, static_cast<std::int32_t>(lv[op[1].a].value), array);
+    PUSH_INT(array.type == kSlotBoolArray ? (b & 1) : static_cast<std::int8_t>(b));
+    op += 3;
+    NEXT();
+}
+L_LoadCharElement : {  // aload, iload, caload
+    const VmSlot array = FIRST_REF();
+    std::uint16_t v;
+    std::memcpy(&v, arrayAt(2, static_cast<std::int32_t>(lv[op[1].a].value), array), 2);
+    PUSH_INT(static_cast<std::int32_t>(v));
+    op += 3;
+    NEXT();
+}
+L_StoreConstByte : {  // aload, iload, a constant, bastore
+    const VmSlot array = FIRST_REF();
+    const auto v = static_cast<std::uint32_t>(op[2].a);
+    *arrayAt(1, static_cast<std::int32_t>(lv[op[1].a].value), array) =
+        static_cast<std::uint8_t>(array.type == kSlotBoolArray ? v & 1 : v);
+    op += 4;
+    NEXT();
+}
+L_StoreConstInt : {  // aload, iload, a constant, iastore or fastore
+    const VmSlot array = FIRST_REF();
+    const auto v = static_cast<std::uint32_t>(op[2].a);
+    std::memcpy(arrayAt(4, static_cast<std::int32_t>(lv[op[1].a].value), array), &v, 4);
+    op += 4;
+    NEXT();
+}
 L_LoadConstElement : {  // aload_n, a constant index, iaload or faload
-    const VmSlot array = strictReference(ctx, lv[op->a]);
+    const VmSlot array = FIRST_REF();
     std::uint32_t v;
     std::memcpy(&v, arrayAt(4, op[1].a, array), 4);
     PUSH_INT(v);
@@ -1677,6 +2383,18 @@ L_ConstFDiv:
     } while (0)
 L_IAddStore:
     INT_STORE(a + b);
+L_IAndStore:
+    INT_STORE(a & b);
+L_IOrStore:
+    INT_STORE(a | b);
+L_IXorStore:
+    INT_STORE(a ^ b);
+L_IShlStore:
+    INT_STORE(a << (b & 31));
+L_IShrStore:
+    INT_STORE(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+L_IUshrStore:
+    INT_STORE(a >> (b & 31));
 L_ISubStore:
     INT_STORE(a - b);
 L_IMulStore:
@@ -1692,6 +2410,7 @@ L_FDivStore:
 #undef INT_STORE
 #undef FLOAT_STORE
 
+#undef FIRST_REF
 #undef NEXT
 #undef STEP
 #undef PUSH

@@ -141,15 +141,26 @@ struct VmContext {
     // mark that a call was abandoned (a class missing at a call).
     VmAddr argText = 0;
     bool abandoned = false;
-    // Which object-table entry last held an address, by a few of its bits: scripts read the
-    // same few rows and objects over and over, and blocks never overlap, so an entry still
-    // holding the address is the one a scan would find.
-    static constexpr int kEntryHints = 64;
+    // Which object-table entry last held an address, by its 16-byte granule: scripts read
+    // the same few rows and objects over and over, and blocks never overlap, so an entry
+    // still holding the address is the one a scan would find. Blocks are 16-byte aligned
+    // and apart, so distinct blocks within 4 KB (a whole heap half of the small pools)
+    // never share a hint.
+    static constexpr int kEntryHints = 256;
     mutable std::int16_t entryHints[kEntryHints] = {};
+    std::int16_t& entryHint(VmAddr address) const { return entryHints[(address >> 4) & (kEntryHints - 1)]; }
 
     VmSlot* emptyLocals() { return localsArea + kLocalSlots; }
     VmSlot* emptyStack() { return operandArea + kOperandSlots; }
 };
+
+// The object-table entry the context's hint names for an address, when that entry still
+// holds it; else -1 (a scan of the table decides).
+inline int hintedEntry(const VmContext* c, VmAddr address) {
+    const int hint = c->entryHint(address);
+    return hint < c->objectCount && address >= c->objects[hint].start && address < c->objects[hint].end ? hint
+                                                                                                        : -1;
+}
 
 // Operand stack helpers for natives: the stack grows downward.
 inline VmSlot popSlot(VmContext* c) {

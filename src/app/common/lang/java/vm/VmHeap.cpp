@@ -44,8 +44,8 @@ bool isMarked(const VmContext* c, int i) {
 
 int entryIndex(const VmContext* c, VmAddr address) {
     if (!address) return -1;
-    std::int16_t& hint = c->entryHints[(address >> 3) & (VmContext::kEntryHints - 1)];
-    if (hint < c->objectCount && address >= c->objects[hint].start && address < c->objects[hint].end) return hint;
+    if (const int hinted = hintedEntry(c, address); hinted >= 0) return hinted;
+    std::int16_t& hint = c->entryHint(address);
     for (int i = 0; i < c->objectCount; ++i)
         if (address >= c->objects[i].start && address < c->objects[i].end) {
             hint = static_cast<std::int16_t>(i);

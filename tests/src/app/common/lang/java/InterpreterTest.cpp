@@ -360,5 +360,59 @@ TEST_F(InterpreterTest, AReloadedClassWithMovedFieldsIsReadAtTheirNewSlots) {
     unloadClassFile(reader);
 }
 
+// Array, field and branch code the preparer runs as single operations gives the byte
+// loop's values (the JVM's are compared elsewhere), and stops where the byte loop stops,
+// with the same message, whether the array sits in one of the first four locals or later.
+class FusedFormsTest : public test::MachineTest {};
+
+TEST_F(FusedFormsTest, ValuesAndStopsAreTheByteLoopsOnes) {
+    loadFixture("fused", "Fused");
+    VmContext* context = JavaVm::acquireContext(kPoolNorm);
+    const char* const values[] = {"grid", "bytes", "chars", "bits", "loops", "fields", "lengthOfNull"};
+    std::vector<std::int32_t> prepared;
+    for (const char* m : values) prepared.push_back(callInt(context, "Fused", m));
+    EXPECT_EQ(prepared.back(), 0);  // the length of a null array reads as 0 here
+    preparedTesting::setPreparedCodeEnabled(false);
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        int code = -9;
+        EXPECT_EQ(callInt(context, "Fused", values[i], &code), prepared[i]) << values[i];
+        EXPECT_EQ(code, kCallDone) << values[i];
+    }
+    struct Case {
+        const char* method;
+        const char* message;
+    } cases[] = {
+        {"rowPastEnd", "array index out of bounds in Fused.rowPastEnd"},
+        {"columnPastEnd", "array index out of bounds in Fused.columnPastEnd"},
+        {"columnBeforeStart", "array index out of bounds in Fused.columnBeforeStart"},
+        {"gridStorePastEnd", "array index out of bounds in Fused.gridStorePastEnd"},
+        {"gridStoreToNullRow", "null array in Fused.gridStoreToNullRow"},
+        {"nullRow", "null array in Fused.nullRow"},
+        {"nullTable", "null array in Fused.readGrid"},
+        {"rowBeforeStart", "array index out of bounds in Fused.rowBeforeStart"},
+        {"computedNullRow", "null array in Fused.computedNullRow"},
+        {"offsetPastEnd", "array index out of bounds in Fused.offsetPastEnd"},
+        {"flagBeforeStart", "array index out of bounds in Fused.flagBeforeStart"},
+        {"flagPastEnd", "array index out of bounds in Fused.flagPastEnd"},
+        {"flagStorePastEnd", "array index out of bounds in Fused.flagStorePastEnd"},
+        {"intStorePastEnd", "array index out of bounds in Fused.intStorePastEnd"},
+        {"charPastEnd", "array index out of bounds in Fused.charPastEnd"},
+        {"digitPastEnd", "array index out of bounds in Fused.digitPastEnd"},
+        {"maskedPastEnd", "array index out of bounds in Fused.maskedPastEnd"},
+        {"unsignedBytePastEnd", "array index out of bounds in Fused.unsignedBytePastEnd"},
+        {"compoundPastEnd", "array index out of bounds in Fused.compoundPastEnd"},
+        {"fieldTestOnNull", "field access on null or non-object in Fused.fieldTestOnNull"},
+        {"remainderByConstantZero", "integer division by zero in Fused.remainderByConstantZero"},
+    };
+    for (bool enabled : {false, true}) {
+        preparedTesting::setPreparedCodeEnabled(enabled);
+        for (const Case& c : cases)
+            EXPECT_DEATH(callInt(context, "Fused", c.method), c.message)
+                << c.method << " prepared " << enabled;
+    }
+    preparedTesting::setPreparedCodeEnabled(true);
+    JavaVm::releaseContext(context);
+}
+
 }  // namespace
 }  // namespace vireo::lang::java
