@@ -586,6 +586,8 @@ void AppGame::OnGraphicsPresent() {
 }
 
 void AppGame::OnDrawDebugBackBuffer() {
+    // The services' debug overlays print before the frame's debug text is drawn.
+    if (IsReady() && services_.dataSheet) services_.dataSheet->onDebugDraw();
     const bool hub = mainStateMachine_ && mainStateMachine_->getStateValue() == main::STATE_DEBUG_MENU;
     debug::DebugDraw::drawPrintedText(hub ? main::mainStateName(main::STATE_DEBUG_MENU) : nullptr);
 }
@@ -647,6 +649,7 @@ void AppGame::OnUpdateResourceAsync(std::int32_t* step) {
     refreshMenuLanguage();
     applyFrameRate();
     if (IsReady() && services_.actor) services_.actor->onInterval(step);
+    if (IsReady() && services_.dataSheet) services_.dataSheet->onInterval(step);
     if (IsReady() && services_.gui) services_.gui->onInterval(step);
     if (mainQueue_) mainQueue_->run();
     if (IsReady()) loader::ActionLoaderBase::runActionRequests();

@@ -100,6 +100,7 @@ class GameZoneServices;
 class GameZoneStateServices;
 class GameBattleServices;
 class GameCinemaServices;
+class SceneDataSheetService;
 namespace cinema {
 class CinemaController;
 }
@@ -137,6 +138,7 @@ struct AppGameServices {
     AppGameFrame* zone = nullptr;
     AppGameFrame* sound = nullptr;
     AppGameFrame* cinema = nullptr;
+    AppGameFrame* dataSheet = nullptr;  // the scene data sheet's frame service
     Varn::Kiva::Engine::Fw::Framework::Movie::IPlayer* moviePlayer = nullptr;
     gui::CompanyLogo* companyLogo = nullptr;
 };
@@ -421,6 +423,11 @@ public:
     void ResidentInitialize();
     // The resident initialiser's main-thread step (main thread).
     void MarkMainThreadServices();
+    // The resident initialiser's scene data sheet, once the resident sheets are loaded and
+    // under the application lock: made once (a sheet it needs that is not loaded stops the
+    // program), with its frame service; it goes with the other services.
+    void CreateSceneDataSheet();
+    SceneDataSheetService* GetSceneDataSheetService() const { return sceneDataSheet_; }
     loader::AsyncLoaderManager* GetAsyncLoaderManager() const { return asyncLoaders_; }
     loader::CutSceneDataLoader* GetCutSceneDataLoader() const { return cutsceneLoader_; }
     loader::EffectLoader* GetEffectLoader() const { return effectLoader_; }
@@ -451,6 +458,7 @@ private:
     void closeArchives();
     // What the resident initialiser made; after the game threads have ended.
     void releaseResidentServices();
+    void releaseSceneDataSheet();
     // Once per frame after the ready word: the main state machine, the keyboard watchers and
     // the trophy requests.
     void residentFrameStep();
@@ -575,6 +583,7 @@ private:
     GameZoneStateServices* zoneStateServices_ = nullptr;
     GameBattleServices* battleServices_ = nullptr;
     GameCinemaServices* cinemaServices_ = nullptr;
+    SceneDataSheetService* sceneDataSheet_ = nullptr;
     cinema::CinemaController* cinemaController_ = nullptr;
     battle::BattleInterface* battleInterface_ = nullptr;
     main::MainStateMachine* mainStateMachine_ = nullptr;

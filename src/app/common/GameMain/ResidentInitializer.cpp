@@ -717,7 +717,7 @@ void AppGame::ResidentInitialize() {
         bgLoader_->setHooks(residentBgLoaderHooks(datasheetLoader_, bgInterface_));
         services_.bg = bgInterface_;
     }
-    // The actor interface, after the scene data sheet.
+    // The actor interface; the scene data sheet follows once the resident sheets are loaded.
     if (!actorInterface_) {
         installGameScene();
         installScenePhysicsWorld(GetWorld());
@@ -803,8 +803,10 @@ void AppGame::ResidentInitialize() {
     for (const char* pack : {"system", "mission"})
         if (textLoader_->load(FixedName::fromText(pack)) < 0) stopOnFile("the resident text pack", pack, "did not load");
 
-    // 20: the game interfaces that exist: the zone interface.
+    // 20: the scene data sheet over the resident sheets, then the game interfaces that
+    // exist: the zone interface.
     Lock();
+    CreateSceneDataSheet();
     if (!zoneInterface_) {
         zoneSheets_ = new zone::DatasheetZoneSheetLoader(datasheetLoader_);
         zoneServices_ = new GameZoneServices(this);
@@ -1042,6 +1044,8 @@ void AppGame::releaseResidentServices() {
         delete effectInterface_;
         effectInterface_ = nullptr;
     }
+    // The data sheet after the effects, as the services that read it have gone.
+    releaseSceneDataSheet();
     residentScriptEnabled_.store(0);
     if (residentContext_) {
         lang::java::JavaVm::releaseContext(residentContext_);

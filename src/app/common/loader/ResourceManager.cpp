@@ -5,6 +5,7 @@
 #include <app/common/scene/FootSeResourceNode.h>
 #include <app/common/scene/IKTargetLimitResourceNode.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -256,6 +257,7 @@ private:
 
 ResourceManager::ResourceManager(AsyncLoaderManager* loaders) : loaders_(loaders) {
     lock_ = ThreadUtil::createLockRecord("resource manager");
+    noticeLock_ = ThreadUtil::createLockRecord("resource manager notices");
     cutGraph_ = new (std::nothrow) CutGraph(this);
     vfxGraph_ = new (Mem::GetGlobalSpace(), Mem::MakeTag("Kiva.Fw.SceneObject")) VfxGraph(this);
     ResourceNode* movie = new (Mem::GetGlobalSpace(), kLoaderTag) R::ResourceNode();
@@ -285,6 +287,7 @@ ResourceManager::~ResourceManager() {
     if (gManager.compare_exchange_strong(self, nullptr)) setEffectGraphRemover(nullptr);
     // A held lock means a lookup or pack request is still running: stops the program.
     ThreadUtil::destroyLockRecord(lock_, "resource manager");
+    ThreadUtil::destroyLockRecord(noticeLock_, "resource manager notices");
     movieNode_.Reset();
     delete vfxGraph_;
     delete cutGraph_;
@@ -347,8 +350,17 @@ bool ResourceManager::reportsMissing() {
 void ResourceManager::addMissingListener(MissingResourceListener* listener) {
     if (!listener) return;
     ThreadUtil::MutexEx::lock(lock_);
-    listeners_.push_back(listener);
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
     ThreadUtil::MutexEx::unlock(lock_);
+}
+
+void ResourceManager::removeMissingListener(MissingResourceListener* listener) {
+    if (!listener) return;
+    ThreadUtil::MutexEx::lock(noticeLock_);
+    ThreadUtil::MutexEx::lock(lock_);
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+    ThreadUtil::MutexEx::unlock(lock_);
+    ThreadUtil::MutexEx::unlock(noticeLock_);
 }
 
 ResourceNode* ResourceManager::findResource(const FixedName& rawId, std::uint32_t type, ResourceNode* start) {
@@ -410,11 +422,17 @@ ResourceNode* ResourceManager::findResource(const FixedName& rawId, std::uint32_
     }
     if (found) return found;
 
+    // The notice lock from the copy of the list to the last listener told: a listener that
+    // is removed meanwhile is not told after its removal has returned.
+    ThreadUtil::MutexEx::lock(noticeLock_);
     ThreadUtil::MutexEx::lock(lock_);
     const bool report = !quiet && (flags_ & 1u) != 0 && type != kTypeVins;
     const std::vector<MissingResourceListener*> listeners = report ? listeners_ : std::vector<MissingResourceListener*>{};
     ThreadUtil::MutexEx::unlock(lock_);
-    if (!report) return nullptr;
+    if (!report) {
+        ThreadUtil::MutexEx::unlock(noticeLock_);
+        return nullptr;
+    }
     if (type == kTypeTxb && role == kNoRole) role = kRoleAnyDesigner;
     if (role == kNoRole) role = 0;
     char typeText[5];
@@ -425,9 +443,11 @@ ResourceNode* ResourceManager::findResource(const FixedName& rawId, std::uint32_
     else
         reportDebugError(nullptr, __FILE__, __LINE__, role, "リそースが見つかりません <種別 %s>[%s / %s]", typeText,
                          startId.chars, id.chars);
-    // Listeners run outside the lock: one may look resources up again.
+    // Listeners run outside the list's lock: one may look resources up again (the notice
+    // lock is re-entrant).
     for (MissingResourceListener* listener : listeners)
         listener->onMissingResource(role, typeText, id.chars, start ? startId.chars : nullptr);
+    ThreadUtil::MutexEx::unlock(noticeLock_);
     return nullptr;
 }
 

@@ -141,7 +141,10 @@ public:
     ResourceNode* findResource(const FixedName& id, std::uint32_t type, ResourceNode* start);
     void setReportMissing(bool on);
     bool reportsMissing();
+    // A listener already in the list is not added again.
     void addMissingListener(MissingResourceListener* listener);
+    // Waits for a notice being told to end, so the listener may go once this returns.
+    void removeMissingListener(MissingResourceListener* listener);
 
     ResourceNode* FindNode(const FixedName& name, std::uint32_t kind) override { return findResource(name, kind, nullptr); }
     ResourceNode* FindNodeBelow(const FixedName& name, std::uint32_t kind, ResourceNode* node) override {
@@ -202,6 +205,8 @@ private:
     ResourceSources noSources_;
     ResourceSources* sources_ = &noSources_;
     ThreadUtil::MutexEx* lock_ = nullptr;
+    // Held while listeners are told (taken before lock_), so a removal waits for them.
+    ThreadUtil::MutexEx* noticeLock_ = nullptr;
     std::uint32_t flags_ = 1;  // bit 0: report missing resources
     std::vector<MissingResourceListener*> listeners_;
     std::list<PendingPack> pendingPacks_;

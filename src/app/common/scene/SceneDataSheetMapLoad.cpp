@@ -44,6 +44,7 @@ enum Absent : std::int32_t {
     kAbsentBlockSets,
     kAbsentLayers,
     kAbsentCommands,
+    kAbsentResourceErrors,
     kAbsentCount
 };
 std::atomic<bool> gSaid[kAbsentCount];
@@ -94,9 +95,13 @@ std::int32_t SceneDataSheet::runMapLoad(std::int32_t id) {
 std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
     const MapLoadHooks& hooks = mapLoadHooks();
     if (id < 0) id = hooks.currentMapNumber != nullptr ? hooks.currentMapNumber() : -1;
-    auto finish = [this]() -> std::int32_t {
+    auto finish = [this, &hooks]() -> std::int32_t {
         loadStage = 0;
         loadTimeScale = 2.0f;
+        if (hooks.registerResourceErrorEvents != nullptr)
+            hooks.registerResourceErrorEvents();
+        else
+            absent(kAbsentResourceErrors, "no resource manager: its missing-resource notices are not kept");
         // The ids of those who wait for this load (the zone's restart) end with it.
         Scene* scene = Scene::getInstance();
         for (std::uint32_t id : loadTaskIds)

@@ -44,6 +44,9 @@ struct MapLoadHooks {
     // Whether the world clock runs (absent: it does not) and the main state (absent: -1).
     bool (*worldClockRuns)() = nullptr;
     std::int32_t (*mainState)() = nullptr;
+    // At the load's end: the resource manager tells the data sheet's resource-error events
+    // from here on, until the map deletion drops them.
+    void (*registerResourceErrorEvents)() = nullptr;
 };
 void setMapLoadHooks(const MapLoadHooks& hooks);
 const MapLoadHooks& mapLoadHooks();

@@ -52,6 +52,12 @@
 
 #include "app/common/GameMain/AppGame.h"
 #include "app/common/GameMain/IntervalGate.h"
+#include "app/common/GameMain/SceneDataSheetService.h"
+#include "app/common/scene/SceneDataSheet.h"
+#include "app/common/scene/SceneDataSheetMapDelete.h"
+#include "app/common/scene/SceneDataSheetMapLoad.h"
+#include "util/lib_gf/SaveCipher.h"
+#include "DemoSheets.h"
 #include "app/common/GameMain/SoundConfigurationText.h"
 #include "app/common/GameMain/VireoWorld.h"
 #include "app/common/io/FileController.h"
@@ -1198,3 +1204,225 @@ TEST(MenuLanguageName, EightCodesHaveCaptionsTheOthersNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The resident start-up's data-sheet step over the demo sheets, which the test loads into the
+// data-sheet manager first (the resident sheets are loaded by then in the program).
+void makeDataSheetAndReady(AppGame* game) {
+    game->Lock();
+    game->CreateSceneDataSheet();
+    game->Unlock();
+    game->MarkReady();
+}
+
+struct SectionList : Gf::SaveDataCreator::IWalker {
+    struct Section {
+        std::string name;
+        std::uint32_t version;
+        std::int32_t estimate;
+    };
+    std::vector<Section> sections;
+    void visit(Gf::SaveDataSerializer* serializer) override {
+        FixedName name{};
+        serializer->getName(&name);
+        sections.push_back({name.c_str(), serializer->getVersion(), serializer->getSizeEstimate()});
+    }
+    const Section* find(const std::string& name) const {
+        for (const Section& s : sections)
+            if (s.name == name) return &s;
+        return nullptr;
+    }
+};
+
+std::uint64_t saveKeyWord() {
+    const Gf::SaveCipherKey key = vireo::main::buildSaveKey();
+    return std::uint64_t(key.words[0]) << 32 | key.words[1];
+}
+
+// Tells the order of the interval hooks and debug draws of the services it stands for.
+struct OrderService : vireo::AppGameFrame {
+    OrderService(const char* name, std::vector<std::string>* log) : name_(name), log_(log) {}
+    void onInterval(std::int32_t* ticks) override {
+        log_->push_back(name_);
+        lastTicks = ticks ? *ticks : -1;
+    }
+    void onDebugDraw() override { log_->push_back(name_ + ".draw"); }
+    std::int32_t lastTicks = -1;
+
+private:
+    std::string name_;
+    std::vector<std::string>* log_;
+};
+
+class AppGameDataSheetTest : public AppGameTest {
+protected:
+    void SetUp() override {
+        AppGameTest::SetUp();
+        if (elsewhere) return;
+        vireo::ThreadUtil::initialize();
+        vireo::initDebugLog();
+        vireo::ds::DatasheetManager::createInstance();
+        vireo::scene::test::addDemoTables();
+    }
+    void TearDown() override {
+        if (!elsewhere) {
+            if (game && initialized) {
+                game->UnregisterTasks();
+                initialized = false;
+            }
+            vireo::ds::DatasheetManager::destroyInstance();
+        }
+        AppGameTest::TearDown();
+    }
+    // Ready with the data sheet made by the start-up step.
+    void StartWithDataSheet() {
+        Start(&makeDataSheetAndReady);
+        ASSERT_TRUE(FramesUntil([&] { return game->IsReady(); }));
+        ASSERT_NE(game->GetSceneDataSheetService(), nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(AppGameDataSheetTest, TheSheetLivesFromTheResidentStartUpToTheShutdown) {
+    if (elsewhere) return;
+    EXPECT_EQ(vireo::scene::getCurrentDataSheet(), nullptr);
+    StartWithDataSheet();
+    vireo::SceneDataSheetService* service = game->GetSceneDataSheetService();
+    vireo::scene::SceneDataSheet* sheet = vireo::scene::getCurrentDataSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet, service->sheet());
+    EXPECT_EQ(game->Services().dataSheet, service);
+    // A second start-up step keeps the one sheet.
+    game->CreateSceneDataSheet();
+    EXPECT_EQ(game->GetSceneDataSheetService(), service);
+    EXPECT_EQ(vireo::scene::getCurrentDataSheet(), sheet);
+    // Its frame update runs in the frames: the box blend grows by the frame's seconds.
+    const float before = sheet->boxBlendElapsed;
+    Frames(3);
+    EXPECT_GT(sheet->boxBlendElapsed, before);
+    // All three creators hold its section.
+    const std::int32_t sections = game->GetSaveDataCreator()->getSectionCount();
+    EXPECT_GE(sections, 1);
+    EXPECT_EQ(game->GetDebugSaveDataCreator()->getSectionCount(), sections);
+    EXPECT_EQ(game->GetAutoSaveDataCreator()->getSectionCount(), sections);
+
+    game->UnregisterTasks();
+    initialized = false;
+    EXPECT_EQ(vireo::scene::getCurrentDataSheet(), nullptr);
+    EXPECT_EQ(game->GetSceneDataSheetService(), nullptr);
+    EXPECT_EQ(vireo::SceneDataSheetService::current(), nullptr);
+    EXPECT_EQ(game->Services().dataSheet, nullptr);
+    // Its map hooks went with it.
+    EXPECT_EQ(vireo::scene::mapLoadHooks().registerResourceErrorEvents, nullptr);
+    EXPECT_EQ(vireo::scene::mapDeleteHooks().dropResourceErrorEvents, nullptr);
+}
+
+// The save digest walks the registered sections: "scenedatasheet" is among them with version
+// 1 and its estimate, and the key the digest gives changes with it.
+TEST_F(AppGameDataSheetTest, TheSaveDigestListsTheSheetsSection) {
+    if (elsewhere) return;
+    Start(&readyAtOnce);
+    ASSERT_TRUE(FramesUntil([&] { return game->IsReady(); }));
+    game->GetSaveDataCreator()->buildDigest(0);
+    const std::uint64_t without = saveKeyWord();
+    game->Lock();
+    game->CreateSceneDataSheet();
+    game->Unlock();
+    SectionList list;
+    game->GetSaveDataCreator()->walk(&list);
+    const SectionList::Section* section = list.find("scenedatasheet");
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->version, 1u);
+    EXPECT_EQ(section->estimate, game->GetSceneDataSheetService()->sheet()->getSaveSizeEstimate());
+    EXPECT_GE(section->estimate, vireo::scene::SceneDataSheet::kSaveFixedSize);
+    game->GetSaveDataCreator()->buildDigest(0);
+    EXPECT_NE(saveKeyWord(), without);
+}
+
+// Once a frame: the interval hooks of the actor interface, the data sheet and the GUI
+// interface in that order, each with the frame's ticks; the data sheet's debug draw once.
+TEST_F(AppGameDataSheetTest, TheFrameUpdateRunsOnceAFrameAfterTheActorsIntervalAndBeforeTheGuis) {
+    if (elsewhere) return;
+    Start(&readyAtOnce);
+    ASSERT_TRUE(FramesUntil([&] { return game->IsReady(); }));
+    InstallServices();
+    std::vector<std::string> log;
+    OrderService actorOrder("actor", &log), sheetOrder("sheet", &log), guiOrder("gui", &log);
+    vireo::AppGameServices& s = game->Services();
+    s.actor = &actorOrder;
+    s.gui = &guiOrder;
+    s.dataSheet = &sheetOrder;
+    Frames(3);
+    s.dataSheet = nullptr;
+    s.actor = &actor;
+    s.gui = &gui;
+    std::vector<std::string> intervals;
+    int draws = 0;
+    for (const std::string& entry : log) {
+        if (entry == "sheet.draw")
+            ++draws;
+        else if (entry.find(".draw") == std::string::npos)
+            intervals.push_back(entry);
+    }
+    const std::vector<std::string> once = {"actor", "sheet", "gui"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(intervals, expected);
+    EXPECT_EQ(draws, 3);
+    EXPECT_EQ(sheetOrder.lastTicks, actorOrder.lastTicks);
+    EXPECT_GT(sheetOrder.lastTicks, 0);
+}
+
+// From the end of a map load to the map's deletion the resource manager's missing resources
+// reach the sheet's ring; the debug draw reports those of 'B' resources and empties it.
+TEST_F(AppGameDataSheetTest, AMissingResourceOfALoadedMapReachesTheRing) {
+    if (elsewhere) return;
+    StartWithDataSheet();
+    vireo::loader::ResourceManager* resources = game->GetResourceManager();
+    ASSERT_NE(resources, nullptr);
+    vireo::scene::SceneDataSheet* sheet = game->GetSceneDataSheetService()->sheet();
+    const std::uint32_t txb = 't' << 16 | 'x' << 8 | 'b';
+    // Before a map: nothing is kept.
+    resources->findResource(FixedName::fromText("Bwall_a"), txb, nullptr);
+    EXPECT_EQ(sheet->resourceErrors.pendingCount(), 0);
+
+    ASSERT_NE(vireo::scene::mapLoadHooks().registerResourceErrorEvents, nullptr);
+    vireo::scene::mapLoadHooks().registerResourceErrorEvents();
+    vireo::scene::mapLoadHooks().registerResourceErrorEvents();  // once however often
+    EXPECT_TRUE(game->GetSceneDataSheetService()->isListeningForResourceErrors());
+    resources->findResource(FixedName::fromText("Bwall_b"), txb, nullptr);
+    EXPECT_EQ(sheet->resourceErrors.pendingCount(), 1);
+    {
+        plat::os::testing::DebugOutputCapture capture;
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+        game->Frame();
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
+        EXPECT_EQ(sheet->resourceErrors.pendingCount(), 0);
+        EXPECT_NE(capture.Text().find("リそースがないざます <種別 txb>"), std::string::npos) << capture.Text();
+    }
+
+    ASSERT_NE(vireo::scene::mapDeleteHooks().dropResourceErrorEvents, nullptr);
+    vireo::scene::mapDeleteHooks().dropResourceErrorEvents();
+    EXPECT_FALSE(game->GetSceneDataSheetService()->isListeningForResourceErrors());
+    resources->findResource(FixedName::fromText("Bwall_c"), txb, nullptr);
+    EXPECT_EQ(sheet->resourceErrors.pendingCount(), 0);
+}
+
+// An error told after the last debug draw does not stop the program when the sheet goes at
+// shutdown: it is reported then.
+TEST_F(AppGameDataSheetTest, AnErrorStillInTheRingAtShutdownIsReportedNotFatal) {
+    if (elsewhere) return;
+    StartWithDataSheet();
+    vireo::scene::mapLoadHooks().registerResourceErrorEvents();
+    game->GetResourceManager()->findResource(FixedName::fromText("Bgate_a"), 't' << 16 | 'x' << 8 | 'b', nullptr);
+    ASSERT_EQ(game->GetSceneDataSheetService()->sheet()->resourceErrors.pendingCount(), 1);
+    plat::os::testing::DebugOutputCapture capture;
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    game->UnregisterTasks();
+    initialized = false;
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
+    EXPECT_EQ(vireo::scene::getCurrentDataSheet(), nullptr);
+    EXPECT_NE(capture.Text().find("リそースがないざます <種別 txb>"), std::string::npos) << capture.Text();
+}

@@ -250,6 +250,51 @@ TEST_F(ResourceManagerTest, SwitchedOffNothingIsReportedAndNoListenerHears) {
     EXPECT_EQ(1u, recorder_.misses.size());
 }
 
+// A listener is told once however often it was added; once removed it hears nothing.
+TEST_F(ResourceManagerTest, AListenerAddedTwiceHearsOnceAndNothingAfterItsRemoval) {
+    manager_->addMissingListener(&recorder_);
+    manager_->findResource(N("plain"), T("txb"), nullptr);
+    EXPECT_EQ(1u, recorder_.misses.size());
+    manager_->removeMissingListener(&recorder_);
+    manager_->removeMissingListener(&recorder_);  // not in the list: nothing happens
+    manager_->findResource(N("plain"), T("txb"), nullptr);
+    EXPECT_EQ(1u, recorder_.misses.size());
+}
+
+// A removal made while the listener is being told returns only after the notice has ended,
+// so the listener can be destroyed right after it.
+TEST_F(ResourceManagerTest, ARemovalWaitsForTheNoticeBeingTold) {
+    struct Blocking : MissingResourceListener {
+        std::atomic<bool> inside{false}, release{false}, done{false};
+        void onMissingResource(std::uint32_t, const char*, const char*, const char*) override {
+            inside = true;
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!release.load() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            done = true;
+        }
+    } blocking;
+    manager_->removeMissingListener(&recorder_);
+    manager_->addMissingListener(&blocking);
+    std::thread finder([&] { manager_->findResource(N("plain"), T("txb"), nullptr); });
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!blocking.inside.load() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(blocking.inside.load());
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        manager_->removeMissingListener(&blocking);
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(removed.load()) << "the removal returned while the listener was still being told";
+    blocking.release = true;
+    remover.join();
+    finder.join();
+    EXPECT_TRUE(blocking.done.load());
+    EXPECT_TRUE(removed.load());
+}
+
 TEST_F(ResourceManagerTest, FoundResourcesComeFromTheStartSubtreeOrTheLoaders) {
     R::ResourceNode* block = held_.make("blk01", "null");
     TestNode* wall = MakeNode("wall", "txb");

@@ -148,6 +148,25 @@ TEST_F(SceneMapLoadTest, WithoutAMapSetTheLoadFinishesAndReportsUnlessTheApplica
     }
 }
 
+// The load's end, with or without a map set, and only its end, hands the resource manager's
+// notices to the sheet's error ring.
+TEST_F(SceneMapLoadTest, OnlyTheEndOfTheLoadRegistersTheResourceErrorEvents) {
+    static std::int32_t registrations = 0;
+    registrations = 0;
+    MapLoadHooks hooks = testHooks();
+    hooks.registerResourceErrorEvents = [] { ++registrations; };
+    setMapLoadHooks(hooks);
+    for (const bool mapSet : {true, false}) {
+        gHasMapSet = mapSet;
+        gAppFlags = 1u << 2;
+        registrations = 0;
+        std::int32_t before = 0;
+        while (sheet_->stepMapLoad(7) == 0) before = registrations;
+        EXPECT_EQ(0, before) << mapSet;
+        EXPECT_EQ(1, registrations) << mapSet;
+    }
+}
+
 TEST_F(SceneMapLoadTest, StepThirteenResetsTheFieldEffectScheduleOnlyForAMapSet) {
     static std::int32_t resets = 0;
     resets = 0;
