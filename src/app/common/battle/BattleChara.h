@@ -8,6 +8,7 @@
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
+#include <app/common/battle/BattleHitResult.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleCharaSpec.h>
@@ -52,6 +53,8 @@ struct BattleMemberInfo {
     FixedName specName{};
     std::uint32_t flags = 0;
 };
+
+class BattleDamageSource;
 
 class BattleChara : public BattleObject {
 public:
@@ -155,10 +158,71 @@ public:
     // ---- Hit points and Qvt (the parameters' own block comes with the parameters). ----
     std::int32_t getHp() const override { return hp; }
     std::int32_t getMaxHp() const { return maxHp; }
+    // ---- Hit points (BattleCharaHp.cpp). ----
     // The maximum stays at least 1; hit points follow it down.
     void setMaxHp(std::int32_t value);
-    // Clamped to minHp..maxHp.
-    void setHp(std::int32_t value);
+    // Clamped to minHp..maxHp (heldHp within 0..maximum while flag 67 holds the hit points);
+    // the fraction restarts. quiet refreshes the band without its notices and thresholds,
+    // snapshot takes the fill ratio.
+    void setHp(std::int32_t value, bool quiet = false, bool snapshot = false);
+    // A signed change within the lowest (minHp, 0 while the battle ignores it) and the
+    // maximum; an open overkill window holds 1 hit point (force passes it). The change
+    // applied; 0 for a loss in the battle's no-damage mode.
+    std::int32_t changeHp(std::int32_t amount, bool force = false);
+    // Regeneration and poison from parameter 2 over a frame of ms gauge milliseconds, in
+    // hundredths carried by hpFraction.
+    void regenerate(std::int32_t ms);
+    // Invincible, or a developer invincibility option covers the character's side.
+    bool isDamageInvincible() const;
+    // The affinity class of an element: 0 normal, 1 weak, 2 halved, 3 strongly resisted,
+    // 4 immune, 5 absorbed.
+    std::int32_t getElementAffinity(std::int32_t element) const { return param.getElementClass(element); }
+    // Percent of the maximum rounded up, 1..99 between empty and full.
+    std::int32_t getHpPercentCeil() const;
+
+    // ---- Death, revival and overkill (BattleCharaDeath.cpp). ----
+    // 0 once dead (or already dead), else the spec script's veto value.
+    std::int32_t die(std::int32_t killer, bool playMotion, std::int32_t dropArg);
+    // 1 when a dead character lives again, else 0 (always 0 in the no-damage mode).
+    std::int32_t revive(std::int32_t reviver, bool keepMotion, std::int32_t notice);
+    // Windows nest; closing the last one carries out a held death. Whether a window stays open.
+    bool setOverkillWindow(bool open);
+    void setSharedOverkillWindow(bool open, std::int32_t target);
+    // Breakable part slot 1..8: true when this damage destroyed it.
+    bool damagePart(std::int32_t slot, std::int32_t damage);
+    std::uint8_t overkillNesting = 0;
+    std::int32_t overkillTotal = 0;
+    std::int32_t overkillValue = 0;
+    std::int32_t hpBeforeKill = 0;
+    std::int32_t deathStamp = 0;
+
+    // ---- Hit reception (BattleCharaHitDamageSource.cpp and its steps). ----
+    // One hit of the source on this character: the outcome (0 nothing, 1 evaded or blocked,
+    // 2 landed, 3 guarded). section may be null; it is read only during the call.
+    std::int32_t hitDamageSource(BattleDamageSource& source, std::int32_t hitNumber, std::uint8_t callerCode,
+                                 const Varn::Kiva::Engine::Math::Vector& contact,
+                                 const Varn::Kiva::Engine::Math::Vector& contact2, const BattleHitSection* section);
+    // The same into a record the caller keeps.
+    std::int32_t receiveHit_(BattleHitResult& result, BattleDamageSource& source, std::int32_t hitNumber,
+                             std::uint8_t callerCode, const Varn::Kiva::Engine::Math::Vector& contact,
+                             const Varn::Kiva::Engine::Math::Vector& contact2, const BattleHitSection* section);
+    void acceptHit_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row);
+    bool checkHitImmunity_(BattleHitResult& result, const db::BattleDamageSourceInfo& row);
+    void guardHit_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row);
+    void applyHitDamage_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row,
+                         std::int32_t amount);
+    void grantHitRewards_(BattleHitResult& result, BattleDamageSource& source, bool sectionBroke);
+    void spawnHitGenerateDamageSource_(BattleHitResult& result, BattleDamageSource& source,
+                                       const db::BattleDamageSourceInfo& row);
+    std::int32_t computeBaseDamage_(BattleHitResult& result, BattleDamageSource& source, std::int32_t hitNumber);
+    std::int32_t computeFinalDamage_(BattleHitResult& result, BattleDamageSource& source,
+                                     const db::BattleDamageSourceInfo& row, std::int32_t hitNumber, float base,
+                                     bool computeBase, std::int32_t breakAnswer);
+    FixedName lastHitAbility{};
+    FixedName lastHitRow{};
+    // The struck section of the hit being received (0 the body).
+    std::uint8_t hitPartSlot = 0;
+    std::int32_t guardStamp = -kBattleStampLongAgo;
 
     // ---- Style auto abilities (the leader's only; others answer 0 or false). A style of -1
     // is the battle's current one; a style that resolves outside 0..2 answers 0 or false. ----

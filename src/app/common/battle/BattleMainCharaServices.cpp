@@ -3,6 +3,8 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/db/DatabaseBattleLink.h>
+#include <app/common/lang/java/JavaInterface.h>
+#include <app/common/lang/java/vm/VmContext.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {
@@ -38,6 +40,35 @@ std::int32_t BattleMain::queryCharacters(std::int32_t query, std::int32_t handle
                     unsigned(handle));
     }
     return 0;
+}
+
+std::int32_t BattleMain::calcDamage(const std::int32_t (&args)[7]) {
+    static constexpr const char* kExpression = "btl/sys/ApiExpression";
+    if (lang::java::JavaVm::classExists(kExpression) == 0) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[battle] %s is not loaded: damage expressions answer 0\n", kExpression);
+        return 0;
+    }
+    lang::java::VmHostArg hostArgs[7];
+    for (int i = 0; i < 7; ++i) hostArgs[i] = {lang::java::kHostInt, static_cast<std::uint32_t>(args[i]), nullptr};
+    lang::java::VmSlot result{};
+    lang::java::JavaVm::callClassMethod(kExpression, "apiCalcDamage", hostArgs, 7, &result, lang::java::kHostInt);
+    return static_cast<std::int32_t>(result.value);
+}
+
+void BattleMain::notifyDeath(std::int32_t chara, std::int32_t lastAttacker, std::int32_t killer) {
+    (void)chara, (void)lastAttacker, (void)killer;
+    ++deathNotices;
+}
+
+void BattleMain::notifyRevival(std::int32_t chara, std::int32_t notice) {
+    (void)chara, (void)notice;
+    ++revivalNotices;
+}
+
+void BattleMain::requestControllerFeedback(std::int32_t low, std::int32_t high) {
+    if (low > feedbackLevels[0]) feedbackLevels[0] = low;
+    if (high > feedbackLevels[1]) feedbackLevels[1] = high;
 }
 
 void BattleMain::notifyJoined(bool joined, std::int32_t handle) {

@@ -112,8 +112,18 @@ public:
     std::int32_t callSpecScriptEventValues(const char*, std::int32_t event, std::int32_t handle, const std::int32_t* v,
                                            std::int32_t count) override {
         specEvents.push_back({event, handle, count > 1 ? v[0] : 0, count > 1 ? v[1] : 0});
-        return 0;
+        auto it = specAnswers.find(event);
+        return it != specAnswers.end() ? it->second : 0;
     }
+    // The draws the test lines up, each taken modulo the bound; 0 once they run out.
+    std::int32_t randomIndex(std::int32_t count) override {
+        if (draws.empty() || count <= 0) return 0;
+        const std::int32_t v = draws.front();
+        draws.erase(draws.begin());
+        return v % count;
+    }
+    std::vector<std::int32_t> draws;
+    std::map<std::int32_t, std::int32_t> specAnswers;
 
     // Scripts run on the script machine (else only recorded).
     bool realScripts = false;

@@ -1,0 +1,148 @@
+// A battle character's death, revival and the overkill window that holds a death back.
+#include <app/common/battle/BattleChara.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::battle {
+
+namespace {
+
+std::int32_t nowMs() {
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->battleTimeMs : 0;
+}
+
+BattleChara* charaAt(std::int32_t handle) {
+    if (handle == -1) return nullptr;
+    BattleObject* object = BattleMain::getBattleObject(handle);
+    return object != nullptr ? object->asBattleChara() : nullptr;
+}
+
+constexpr std::int32_t kDeadState = 18;
+constexpr std::int32_t kRisingState = 42;
+constexpr std::int32_t kEventDeathVeto = 32;
+constexpr std::int32_t kEventDied = 13;
+constexpr std::int32_t kEventRevived = 14;
+
+}  // namespace
+
+std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t dropArg) {
+    (void)dropArg;  // the defeat drop bonus comes with the item drops
+    if (testFlag(4) != 0) return 0;
+    if (testFlag(52) != 0) {
+        const std::int32_t veto = callScriptEventValue(kEventDeathVeto, killer, lastAttacker, 0, 0);
+        if (veto != 0) return veto;
+    }
+    if (statusActive(37)) setFlag(132);
+    BattleMain* battle = BattleMain::instance();
+    if (battle != nullptr) battle->notifyDeath(handle(), lastAttacker, killer);
+    setFlag(4);
+    if (testFlag(52) != 0) callScriptEventValue(kEventDied, killer, lastAttacker, 0, 0);
+    param.removeAllStatusEffects(false);
+    heldStatus27Time = 0;
+    endActionState();
+    if (BattleChara* attacker = charaAt(lastAttacker)) attacker->lastDefeated = handle();
+    abilityQueue.cancelAll(0);
+    if (!isPlayerGroup()) debugPrintf("[battle][overkill] val = (%d/%d)\n", overkillValue, overkillTotal);
+    if (!databaseChara.isEmpty()) databaseChara.setFlag(3);
+    deathStamp = nowMs();
+    qvt = 0;
+    if (testFlag(149) != 0) {
+        overheatAmount = 0;
+        endOverheat();
+        overheatRatio = 0.0f;
+    }
+    // Bodies of the player's side stay; enemies fade out (the fade comes with the actor).
+    if (isPlayerGroup()) setFlag(42);
+    // A body-part parent takes its living parts with it.
+    if (isPartKind1()) {
+        for (std::int32_t i = 1; i < 8; ++i) {
+            BattleChara* part = charaAt(linkHandles[i]);
+            if (part != nullptr && part->testFlag(4) == 0) {
+                part->setLastAttacker(handle());
+                part->die(handle(), playMotion, 0);
+            }
+        }
+    }
+    clearFlag(103);
+    setActionState(kDeadState, true);
+    return 0;
+}
+
+std::int32_t BattleChara::revive(std::int32_t reviver, bool keepMotion, std::int32_t notice) {
+    (void)reviver, (void)keepMotion;
+    BattleMain* battle = BattleMain::instance();
+    if (battle != nullptr && battle->noDamageMode) return 0;
+    if (testFlag(4) == 0) return 0;
+    for (std::int32_t f : {4, 42, 84, 85, 132, 27}) clearFlag(f);
+    setActionState(kRisingState, true);
+    if (testFlag(52) != 0) callScriptEventValue(kEventRevived, reviver, 0, 0, 0);
+    if (battle != nullptr) battle->notifyRevival(handle(), notice);
+    setLastAttacker(-1);
+    setReviveSeal(false);
+    return 1;
+}
+
+bool BattleChara::setOverkillWindow(bool open) {
+    if (open) {
+        if (overkillNesting < 255) ++overkillNesting;
+    } else if (overkillNesting > 0) {
+        --overkillNesting;
+    }
+    const bool nested = overkillNesting > 0;
+    if (nested == (testFlag(83) != 0)) return nested;
+    if (nested) {
+        setFlag(83);
+        clearFlag(84);
+        overkillTotal = 0;
+        overkillValue = 0;
+        return true;
+    }
+    if (testFlag(84) == 0) {
+        overkillTotal = 0;
+        overkillValue = 0;
+        clearFlag(83);
+        clearFlag(84);
+        return false;
+    }
+    BattleMain* battle = BattleMain::instance();
+    if (battle != nullptr && battle->noDamageMode) {
+        setFlag(133);
+    } else {
+        clearFlag(83);
+        changeHp(-hp, true);
+        setLastAttacker(overkillAttacker);
+        if (battle != nullptr && battle->deathsForbidden()) {
+            reportDebugError(nullptr, __FILE__, __LINE__, 0x8000u | 14u, "オーバーキル処理をスキップ");
+        } else {
+            die(0, true, 0);
+        }
+    }
+    clearFlag(83);
+    clearFlag(84);
+    return false;
+}
+
+void BattleChara::setSharedOverkillWindow(bool open, std::int32_t target) {
+    if (open == (testFlag(113) != 0)) return;
+    open ? setFlag(113) : clearFlag(113);
+    if (BattleChara* other = charaAt(target)) other->setOverkillWindow(open);
+    setOverkillWindow(open);
+}
+
+bool BattleChara::damagePart(std::int32_t slot, std::int32_t damage) {
+    if (slot < 1 || slot > 8 || damage <= 0) return false;
+    if (additionalParts[slot - 1].type != 2) return false;
+    const std::uint32_t index = additionalParts[slot - 1].index;
+    if (index >= 8) return false;
+    BreakablePart& part = breakableParts[index];
+    if (part.hp <= 0) return false;
+    part.hp -= damage;
+    if (part.hp >= 1) return false;
+    part.hp = 0;
+    // The destruction clip is forced through the action clips, which the battle does not play
+    // yet: the part is marked destroyed without it.
+    reportDebugError(nullptr, __FILE__, __LINE__, 19, "パーツ破壊時のACCが見つかりません");
+    return true;
+}
+
+}  // namespace vireo::battle

@@ -1,0 +1,453 @@
+// A hit of a damage source on a battle character, from the battle API to the death: rows
+// written by vireo-pack's sheet writer, the battle's damage expression compiled with javac
+// (attack + power - magic) and run on the script machine, lined-up random draws.
+#include <app/common/battle/BattleHitResult.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/lang/java/vm/JavaVm.h>
+#include <util/lib_sys/DebugOptions.h>
+
+#include "../db/DbSheetFixture.h"
+#include "DamageSourceFixture.h"
+#include "JavaTestSupport.h"
+
+namespace vireo::battle::test {
+namespace {
+
+using db::test::addSheet;
+using R = BattleHitResult;
+
+class HitTest : public DamageSourceTest {
+protected:
+    void SetUp() override {
+        lang::java::test::initMachine();
+        DamageSourceTest::SetUp();
+        // Looked up with the damage-source rows of each test.
+        addSheet("r_bt_ability", {{"guard", {{"u8AbilityKind", "3"}}}, {"okill", {{"u1OvKill", "1"}}}});
+        addSheet("r_bt_chspec", {{"thr", {{"u16DmgDecVal", "10"}}}});
+        testing::setHitReception(nullptr);
+        battle_->currentStyle = 0;
+        ASSERT_NE(lang::java::test::loadFixture("btl/sys", "ApiExpression"), nullptr);
+        db::DatabasePartyManager::createInstance();
+        db::setMaxGp(100000);
+        db::setGp(1000);
+    }
+    void TearDown() override {
+        DamageSourceTest::TearDown();
+        if (db::DatabasePartyManager::instance() != nullptr) db::DatabasePartyManager::destroyInstance();
+        lang::java::test::restoreMachine();
+    }
+    // One hit of a fresh source of the row from owner on target into result; the outcome.
+    std::int32_t hit(R& result, std::int32_t owner, std::int32_t target, const char* label,
+                     std::int32_t attack = 0, std::int32_t magic = 0, float scale = 1.0f, std::int32_t bonus = 0,
+                     const char* ability = "ab") {
+        const std::int32_t h =
+            battle_->createDamageSource(owner, target, -1, name(label), name(ability), 0, -1, nullptr, -1);
+        EXPECT_NE(h, -1) << label;
+        if (h == -1) return -1;
+        BattleDamageSource* s = source(h);
+        s->attackValue = std::uint16_t(attack);
+        s->magicValue = std::uint16_t(magic);
+        s->powerScale = scale;
+        s->bonusValue = std::uint16_t(bonus);
+        const Vector p(0, 0, 0, 1);
+        return get(target)->receiveHit_(result, *s, 1, 255, p, p, nullptr);
+    }
+    std::int32_t hitDamage(std::int32_t owner, std::int32_t target, const char* label, std::int32_t attack = 0,
+                           float scale = 1.0f, std::int32_t bonus = 0) {
+        R result;
+        hit(result, owner, target, label, attack, 0, scale, bonus);
+        return result.damage;
+    }
+    // A character of the test made ready for the next case: alive and full, in group at
+    // (0, 0, z) facing +z, with no auto abilities and no damage reduction.
+    void place(std::int32_t h, std::int32_t group, float z) {
+        BattleChara* c = get(h);
+        c->setGroup(group);
+        scene_.matrices[c->sceneObjectHandle] = at(0.0f, 0.0f, z);
+        c->styleParam.reset();
+        c->param.setValue(40, kLayerValue, 0);
+        c->setHp(1000);
+    }
+    void autoAbility(std::int32_t chara, std::int32_t kind, std::int32_t value) {
+        BattleChara* c = get(chara);
+        if (c->styleParam == nullptr) c->styleParam = std::make_unique<BattleCharaStyleParam>();
+        c->styleParam->styleTable[0].add(kind, value, 0, FixedName{}, name("aa"));
+    }
+};
+
+// Rows of damage type 1 with a power (the expression's base when attack and magic are 0).
+std::vector<Row> damageRows() {
+    return {{"p2000", {{"u4Type", "1"}, {"i20Power", "2000"}}},
+            {"p1000", {{"u4Type", "1"}, {"i20Power", "1000"}}},
+            {"p300", {{"u4Type", "1"}, {"i20Power", "300"}}},
+            {"p100", {{"u4Type", "1"}, {"i20Power", "100"}}},
+            {"p100e4", {{"u4Type", "1"}, {"i20Power", "100"}, {"u1ElemAttr4", "1"}}},
+            {"p300e4", {{"u4Type", "1"}, {"i20Power", "300"}, {"u1ElemAttr4", "1"}}},
+            {"raw", {{"u4Type", "1"}, {"i20Power", "100000"}, {"u4PowType", "7"}}},
+            {"big", {{"u4Type", "1"}, {"i20Power", "100000"}}},
+            {"huge", {{"u4Type", "1"}, {"i20Power", "500000"}}},
+            {"deadtg", {{"u4Type", "1"}, {"i20Power", "10"}, {"u1HitDeadTg", "1"}}},
+            {"alivetg", {{"u4Type", "1"}, {"i20Power", "10"}, {"u1NoHitAliveTg", "1"}}},
+            {"it010_00_0", {{"u4Type", "6"}}},
+            {"gp_lose", {{"u4Type", "9"}, {"i20Power", "40"}}},
+            {"gp_gain", {{"u4Type", "10"}, {"i20Power", "40"}}},
+            {"gdinv", {{"u4Type", "1"}, {"i20Power", "300"}, {"u1GdDamInv", "1"}}},
+            {"type3", {{"u4Type", "3"}, {"i20Power", "300"}}},
+            {"self", {{"u4Type", "1"}, {"i20Power", "50"}, {"u1HitSelf", "1"}}},
+            {"self100", {{"u4Type", "1"}, {"i20Power", "10"}, {"u1HitSelf", "1"}}}};
+}
+
+TEST_F(HitTest, PipelineFlags) {
+    rows(damageRows());
+    struct Case {
+        const char* what;
+        const char* row;
+        bool deadBefore;
+        std::int32_t outcome;
+        std::uint32_t set, clear;
+        bool deadAfter;
+    };
+    const Case cases[] = {
+        {"a killing hit", "p2000", false, 2, R::kDead | R::kKilled | R::kCracked | R::kWasAlive,
+         R::kZeroElementEffect | R::kAlreadyDead, true},
+        {"a hit on the dead", "deadtg", true, 2, R::kDead | R::kAlreadyDead, R::kKilled | R::kWasAlive, true},
+        {"a row that spares the living", "alivetg", false, 0, R::kWasAlive, R::kAccepted | R::kLanded, false},
+        {"a dead target the row cannot hit", "p100", true, 0, R::kDead | R::kAlreadyDead, R::kAccepted, true},
+        {"the revival item", "it010_00_0", true, 2, R::kWasAlive | R::kLanded | R::kHealing, R::kDead, false},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t owner = chara(0);
+        const std::int32_t target = chara(1);
+        if (c.deadBefore) {
+            get(target)->changeHp(-1000);
+            get(target)->die(-1, false, 0);
+        }
+        R result;
+        EXPECT_EQ(hit(result, owner, target, c.row), c.outcome) << c.what;
+        EXPECT_EQ(result.resultFlags & c.set, c.set) << c.what;
+        EXPECT_EQ(result.resultFlags & c.clear, 0u) << c.what;
+        EXPECT_EQ(get(target)->isDead(), c.deadAfter) << c.what;
+    }
+    // The revival item gives back exactly one hit point first.
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    get(target)->changeHp(-1000);
+    get(target)->die(-1, false, 0);
+    R result;
+    hit(result, owner, target, "it010_00_0");
+    EXPECT_EQ(get(target)->getHp(), 1);
+    EXPECT_EQ(get(target)->getBattleState(), 42);
+}
+
+TEST_F(HitTest, GpTypesNeedTheLeader) {
+    rows(damageRows());
+    const std::int32_t owner = chara(1);
+    const std::int32_t other = chara(0);
+    EXPECT_EQ(hitDamage(owner, other, "gp_lose"), 40);
+    EXPECT_EQ(hitDamage(owner, other, "gp_gain"), 40);
+    EXPECT_EQ(db::getGp(), 1000);
+    EXPECT_EQ(get(other)->getHp(), 1000);
+    get(other)->setFlag(1);
+    hitDamage(owner, other, "gp_lose");
+    EXPECT_EQ(db::getGp(), 960);
+    hitDamage(owner, other, "gp_gain");
+    hitDamage(owner, other, "gp_gain");
+    EXPECT_EQ(db::getGp(), 1040);
+}
+
+TEST_F(HitTest, LastStandAndSelfDamage) {
+    rows(damageRows());
+    struct Case {
+        std::int32_t last, halve, hp;
+        bool survives;
+    };
+    // Auto ability 21 holds at 1 hit point from its value in percent of the maximum; 47 takes
+    // its own share of that value away.
+    const Case cases[] = {{50, 0, 600, true}, {50, 0, 400, false}, {50, 50, 300, true}, {50, 50, 200, false}};
+    for (const Case& c : cases) {
+        const std::int32_t owner = chara(1);
+        const std::int32_t target = chara(0);
+        autoAbility(target, 21, c.last);
+        if (c.halve != 0) autoAbility(target, 47, c.halve);
+        get(target)->setHp(c.hp);
+        R result;
+        hit(result, owner, target, "p2000");
+        EXPECT_EQ(get(target)->isDead(), !c.survives) << c.last << "/" << c.halve << " at " << c.hp;
+        EXPECT_EQ(result.has(R::kLastStand), c.survives) << c.hp;
+        if (c.survives) {
+            EXPECT_EQ(get(target)->getHp(), 1);
+        }
+    }
+    // A self hit on "m961" stops at a tenth of the maximum.
+    const std::int32_t self = chara(1);
+    get(self)->currentSpecName = name("m961");
+    get(self)->setHp(120);
+    R first;
+    hit(first, self, self, "self");
+    EXPECT_EQ(get(self)->getHp(), 100);
+    EXPECT_EQ(first.damage, 20);
+    R second;
+    hit(second, self, self, "self100");
+    EXPECT_EQ(get(self)->getHp(), 100);
+    EXPECT_EQ(second.damage, 0);
+    EXPECT_TRUE(second.hasDetail(R::kSelfMinimumCut));
+}
+
+TEST_F(HitTest, Guard) {
+    rows(damageRows());
+    const std::int32_t owner = chara(1);
+    const std::int32_t target = chara(0);
+    BattleChara* t = get(target);
+    t->setFlag(58);
+    t->lastAbilityName = name("guard");
+    R inv;
+    EXPECT_EQ(hit(inv, owner, target, "gdinv"), 3);
+    EXPECT_EQ(inv.damage, 0);
+    EXPECT_EQ(t->getHp(), 1000);
+    // Without the column the guard takes parameter 14 off the damage.
+    t->param.setValue(14, kLayerValue, 500);
+    R reduced;
+    EXPECT_EQ(hit(reduced, owner, target, "p300"), 3);
+    EXPECT_EQ(reduced.damage, 0);
+    t->param.setValue(14, kLayerValue, 100);
+    R part;
+    hit(part, owner, target, "p300");
+    EXPECT_EQ(part.damage, 200);
+    EXPECT_EQ(t->getHp(), 800);
+    // Type 3 carries neither status 105 nor a flagged status: never guarded.
+    R type3;
+    EXPECT_EQ(hit(type3, owner, target, "type3"), 2);
+    EXPECT_FALSE(type3.controlFlags & R::kGuarded);
+    // An ability that is not a guard guards nothing.
+    t->lastAbilityName = name("okill");
+    R none;
+    EXPECT_EQ(hit(none, owner, target, "gdinv"), 2);
+}
+
+TEST_F(HitTest, DamageComputation) {
+    rows(damageRows());
+    // Leader at the origin facing +z; enemies at the origin facing +z.
+    struct Case {
+        const char* what;
+        std::int32_t ownerGroup, targetGroup;
+        float ownerZ;
+        const char* row;
+        float scale;
+        std::int32_t bonus;
+        std::int32_t reduction;  // the target's parameter 40
+        std::int32_t absorb;     // auto ability 116 (element 4) on the target
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"raw power skips defences", 1, 0, 5, "raw", 1.0f, 0, 50, 0, 99999},
+        {"raw power: the leader keeps 100000", 0, 1, 5, "raw", 1.0f, 0, 50, 0, 100000},
+        {"defences apply otherwise", 1, 0, 5, "p100", 1.0f, 0, 50, 0, 50},
+        {"absorption of 10000 heals", 1, 0, 5, "p300e4", 1.0f, 0, 0, 10000, -300},
+        {"a reduction of 100 before absorption", 1, 0, 5, "p300e4", 1.0f, 0, 100, 10000, 0},
+        {"from behind", 0, 1, -5, "p100", 1.0f, 0, 0, 0, 120},
+        {"from the front", 0, 1, 5, "p100", 1.0f, 0, 0, 0, 100},
+        {"bonus 50 from behind", 0, 1, -5, "p100", 1.0f, 50, 0, 0, 170},
+        {"150000 from an enemy", 1, 0, 5, "big", 1.5f, 0, 0, 0, 99999},
+        {"2000000 from an enemy", 1, 0, 5, "big", 20.0f, 0, 0, 0, 99999},
+        {"150000 from the leader", 0, 1, 5, "big", 1.5f, 0, 0, 0, 150000},
+        {"2000000 from the leader", 0, 1, 5, "big", 20.0f, 0, 0, 0, 999999},
+        // 2,000,000,000 x 2.0 passes the int range: it saturates and is capped, never a heal.
+        {"past the int range", 1, 0, 5, "huge", 4000.0f, 100, 0, 0, 99999},
+    };
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    for (const Case& c : cases) {
+        place(owner, c.ownerGroup, c.ownerZ);
+        place(target, c.targetGroup, 0.0f);
+        get(target)->setHp(500);
+        get(target)->param.setValue(40, kLayerValue, c.reduction);
+        if (c.absorb != 0) autoAbility(target, 116, c.absorb);
+        R result;
+        hit(result, owner, target, c.row, 0, 0, c.scale, c.bonus);
+        EXPECT_EQ(result.damage, c.expected) << c.what;
+        if (c.expected < 0) {
+            EXPECT_TRUE(result.has(R::kHealing)) << c.what;
+            EXPECT_EQ(get(target)->getHp(), 500 - c.expected) << c.what;
+        }
+        if (c.expected > 0) {
+            EXPECT_TRUE(result.has(R::kDamaging)) << c.what;
+        }
+    }
+}
+
+TEST_F(HitTest, MinimumDamageThreshold) {
+    rows({{"p8", {{"u4Type", "1"}, {"i20Power", "8"}}},
+          {"p10", {{"u4Type", "1"}, {"i20Power", "10"}}},
+          {"p11", {{"u4Type", "1"}, {"i20Power", "11"}}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    ASSERT_TRUE(get(target)->applySpecIdentity(name("thr")));
+    EXPECT_EQ(hitDamage(owner, target, "p8"), 1);
+    EXPECT_EQ(hitDamage(owner, target, "p10"), 1);
+    EXPECT_EQ(hitDamage(owner, target, "p11"), 11);
+}
+
+TEST_F(HitTest, NullificationDrawsAndEvadeAll) {
+    rows(damageRows());
+    const std::int32_t owner = chara(1);
+    const std::int32_t target = chara(0);
+    // Element 4 nullification (effect 191) at 30 %: draws 29 and 30 of 0..99.
+    autoAbility(target, 191, 30);
+    scene_.draws = {29};
+    EXPECT_EQ(hitDamage(owner, target, "p100e4"), 0);
+    scene_.draws = {30};
+    EXPECT_EQ(hitDamage(owner, target, "p100e4"), 100);
+    // Evade-all damage (effect 113) at 100 needs no draw.
+    autoAbility(target, 113, 100);
+    EXPECT_EQ(hitDamage(owner, target, "p100"), 0);
+}
+
+TEST_F(HitTest, RewardsFromTheStruckCharactersAutoAbilities) {
+    rows(damageRows());
+    const std::int32_t owner = chara(1);
+    const std::int32_t target = chara(0);
+    // Values not above 0 give nothing (the rate divides the damage).
+    autoAbility(target, 29, 0);
+    autoAbility(target, 275, 0);
+    EXPECT_EQ(hitDamage(owner, target, "p300"), 300);
+    EXPECT_EQ(db::getGp(), 1000);
+    const std::int32_t other = chara(0);
+    autoAbility(other, 275, 100);
+    EXPECT_EQ(hitDamage(owner, other, "p300"), 300);
+    EXPECT_EQ(db::getGp(), 1003);
+}
+
+TEST_F(HitTest, HitPoints) {
+    BattleChara* c = get(chara(0));
+    c->setMinHp(10);
+    c->setHp(3);
+    EXPECT_EQ(c->getHp(), 10);
+    c->setHp(5000);
+    EXPECT_EQ(c->getHp(), 1000);
+    c->setMinHp(0);
+    c->setHp(100);
+    c->setOverkillWindow(true);
+    EXPECT_EQ(c->changeHp(-500), -99);
+    EXPECT_EQ(c->getHp(), 1);
+    EXPECT_TRUE(c->testFlag(84));
+    c->changeHp(-500);
+    EXPECT_EQ(c->getHp(), 1);
+    // The no-damage mode refuses losses, not gains.
+    BattleChara* d = get(chara(0));
+    battle_->noDamageMode = true;
+    EXPECT_EQ(d->changeHp(-100), 0);
+    d->setHp(500);
+    EXPECT_EQ(d->changeHp(100), 100);
+    battle_->noDamageMode = false;
+}
+
+TEST_F(HitTest, RegenerationAndPoison) {
+    BattleChara* c = get(chara(0));
+    c->setHp(500);
+    c->param.setRaw(2, kLayerValue, 10000);
+    for (int frame = 1; frame <= 6; ++frame) c->regenerate(16);
+    EXPECT_EQ(c->getHp(), 500);
+    EXPECT_EQ(c->hpFraction, 96);
+    c->regenerate(16);
+    EXPECT_EQ(c->getHp(), 501);
+    EXPECT_EQ(c->hpFraction, 12);
+    // Poison on an invincible character: the fraction keeps counting, the hit points stay.
+    BattleChara* p = get(chara(0));
+    p->setHp(500);
+    p->param.setRaw(2, kLayerValue, -10000);
+    p->setFlag(30);
+    for (int frame = 0; frame < 10; ++frame) p->regenerate(16);
+    EXPECT_EQ(p->getHp(), 500);
+    EXPECT_EQ(p->hpFraction, -160);
+    p->clearFlag(30);
+    p->regenerate(16);
+    EXPECT_EQ(p->getHp(), 499);
+    // Poison to 0 kills.
+    p->setHp(1);
+    p->hpFraction = -99;
+    p->regenerate(16);
+    EXPECT_TRUE(p->isDead());
+}
+
+TEST_F(HitTest, DeathAndOverkill) {
+    BattleChara* c = get(chara(1));
+    // Two nested windows: the held death waits for the outer close.
+    c->setOverkillWindow(true);
+    c->setOverkillWindow(true);
+    c->changeHp(-5000);
+    EXPECT_EQ(c->getHp(), 1);
+    EXPECT_TRUE(c->setOverkillWindow(false));
+    EXPECT_FALSE(c->isDead());
+    EXPECT_FALSE(c->setOverkillWindow(false));
+    EXPECT_TRUE(c->isDead());
+    EXPECT_EQ(c->getHp(), 0);
+    EXPECT_EQ(c->getBattleState(), 18);
+    EXPECT_EQ(battle_->deathNotices, 1);
+    // die on the dead and revive on the living do nothing.
+    EXPECT_EQ(c->die(-1, true, 0), 0);
+    EXPECT_EQ(battle_->deathNotices, 1);
+    EXPECT_EQ(c->revive(-1, false, 0), 1);
+    EXPECT_EQ(c->revive(-1, false, 0), 0);
+    EXPECT_FALSE(c->isDead());
+    // In the no-damage mode the window's close defers the death.
+    BattleChara* d = get(chara(1));
+    d->setOverkillWindow(true);
+    d->changeHp(-5000);
+    battle_->noDamageMode = true;
+    d->setOverkillWindow(false);
+    battle_->noDamageMode = false;
+    EXPECT_TRUE(d->testFlag(133));
+    EXPECT_FALSE(d->isDead());
+    // A spec script that answers event 32 keeps the character alive.
+    BattleChara* e = get(chara(1));
+    e->setFlag(52);
+    scene_.specAnswers[32] = 7;
+    EXPECT_EQ(e->die(-1, true, 0), 7);
+    EXPECT_FALSE(e->isDead());
+}
+
+TEST_F(HitTest, OverkillIsCountedByHitsOfOverkillAbilities) {
+    rows(damageRows());
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    BattleChara* t = get(target);
+    t->setHp(650);
+    t->setOverkillWindow(true);
+    R result;
+    hit(result, owner, target, "p1000", 0, 0, 1.0f, 0, "okill");
+    EXPECT_EQ(result.damage, 1000);
+    EXPECT_EQ(t->overkillTotal, 1000);
+    EXPECT_EQ(t->overkillValue, 350);
+    EXPECT_EQ(t->getHp(), 1);
+    t->setOverkillWindow(false);
+    EXPECT_TRUE(t->isDead());
+    EXPECT_EQ(t->lastAttacker, owner);
+}
+
+TEST_F(HitTest, BreakablePartHitPoints) {
+    BattleChara* c = get(chara(1));
+    c->additionalParts[2] = {2, 0};
+    c->breakableParts[0].hp = 300;
+    EXPECT_FALSE(c->damagePart(3, 100));
+    EXPECT_TRUE(c->damagePart(3, 200));
+    EXPECT_FALSE(c->damagePart(3, 200));
+    EXPECT_FALSE(c->damagePart(0, 200));
+    EXPECT_FALSE(c->damagePart(9, 200));
+}
+
+TEST_F(HitTest, ThroughTheBattleApi) {
+    rows(damageRows());
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    const std::int32_t h = create(owner, target, "p300");
+    const Vector p(0, 0, 0, 1);
+    EXPECT_EQ(BattleApi::hitCharacter(target, h, 1, 255, p, p, nullptr), 2);
+    EXPECT_EQ(get(target)->getHp(), 700);
+    EXPECT_EQ(get(target)->overkillAttacker, owner);
+    get(target)->setJoined(0);
+    EXPECT_EQ(BattleApi::hitCharacter(target, h, 1, 255, p, p, nullptr), 0);
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
