@@ -208,6 +208,14 @@ public:
                              const Varn::Kiva::Engine::Math::Vector& contact2, const BattleHitSection* section);
     void acceptHit_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row);
     bool checkHitImmunity_(BattleHitResult& result, const db::BattleDamageSourceInfo& row);
+    // Evade and counter (BattleCharaHitEvade.cpp): the reaction ability of a successful roll
+    // goes to the result; an avoided hit answers outcome 1.
+    void checkEvadeAndCounter_(BattleHitResult& result, BattleDamageSource& source,
+                               const db::BattleDamageSourceInfo& row);
+    bool checkAutoEvade_(const BattleDamageSource& source, const db::BattleDamageSourceInfo& row) const;
+    bool tryEvade_(FixedName& reaction, const BattleDamageSource& source, const db::BattleDamageSourceInfo& row);
+    bool tryCounter_(FixedName& reaction, const BattleDamageSource& source, const db::BattleDamageSourceInfo& row);
+    bool tryReaction_(FixedName& reaction, const db::BattleDamageSourceInfo& row, bool counter);
     void guardHit_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row);
     void applyHitDamage_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row,
                          std::int32_t amount);

@@ -152,7 +152,7 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
         }
     }
     partBrokenThisHit = 0;
-    if (BattleChara* parent = getPartKind() >= 2 ? charaAt(parentHandle) : nullptr) {
+    if (BattleChara* parent = parentHandle != -1 ? charaAt(parentHandle) : nullptr) {
         if (parent->hp < 1) {
             result.resultFlags |= BattleHitResult::kParentDead;
             if (result.has(BattleHitResult::kParentWasAlive)) {
@@ -170,7 +170,7 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
             setLastAttacker(result.attacker);
             die(result.attacker, true, 0);
             // The death motion and the reaction kind come with the hit reactions.
-            if (!isPlayerGroup() && getPartKind() >= 2) result.resultFlags |= BattleHitResult::kHitReaction;
+            if (!isPlayerGroup() && parentHandle != -1) result.resultFlags |= BattleHitResult::kHitReaction;
         } else if (!result.has(BattleHitResult::kDead)) {
             if (!result.hasDetail(BattleHitResult::kImmuneElement) && !result.has(BattleHitResult::kZeroElementEffect))
                 result.resultFlags |= BattleHitResult::kHitReaction;
@@ -198,7 +198,7 @@ void BattleChara::acceptHit_(BattleHitResult& result, BattleDamageSource& source
         result.resultFlags |= BattleHitResult::kWasAlive;
         hittable = !(row.isBound() && row.isNoHitAliveTg());
     }
-    if (getPartKind() >= 2) {
+    if (parentHandle != -1) {
         if (const BattleChara* parent = charaAt(parentHandle); parent != nullptr && parent->hp > 0)
             result.resultFlags |= BattleHitResult::kParentWasAlive;
     }
@@ -209,7 +209,8 @@ void BattleChara::acceptHit_(BattleHitResult& result, BattleDamageSource& source
         const std::uint32_t slot0 = row.getExEff(0);
         if (slot0 == 31 || slot0 == 32) result.detailFlags |= BattleHitResult::kSpecialRowCountdown;
     }
-    // Evasion and counter come with the reaction abilities.
+    BattleChara* evader = parentHandle != -1 ? charaAt(parentHandle) : nullptr;
+    (evader != nullptr ? evader : this)->checkEvadeAndCounter_(result, source, row);
     if (result.has(BattleHitResult::kAccepted) && !result.has(BattleHitResult::kBlocked) &&
         !result.hasDetail(BattleHitResult::kEvaded)) {
         result.resultFlags |= BattleHitResult::kLanded;

@@ -436,6 +436,109 @@ TEST_F(HitTest, BreakablePartHitPoints) {
     EXPECT_FALSE(c->damagePart(9, 200));
 }
 
+std::vector<Row> evadeRows() {
+    return {{"dodge", {{"u4Type", "1"}, {"i20Power", "100"}, {"u1AbleDg", "1"}, {"u1AbleCt", "1"}}}};
+}
+
+TEST_F(HitTest, EvadeRollsOverZeroToOneHundred) {
+    rows(evadeRows());
+    const std::int32_t owner = chara(1);
+    const std::int32_t target = chara(0);
+    BattleChara* t = get(target);
+    t->setFlag(25);
+    t->param.setValue(9, kLayerValue, 50);
+    struct Case {
+        std::int32_t draw, outcome;
+    };
+    for (const Case& c : {Case{0, 1}, Case{49, 1}, Case{50, 2}, Case{100, 2}}) {
+        scene_.draws = {c.draw};
+        R result;
+        EXPECT_EQ(hit(result, owner, target, "dodge"), c.outcome) << c.draw;
+        EXPECT_EQ(result.has(R::kBlocked), c.outcome == 1) << c.draw;
+        EXPECT_EQ(result.landed(), c.outcome == 2) << c.draw;
+    }
+    EXPECT_EQ(t->getHp(), 800);
+}
+
+TEST_F(HitTest, EvadeReactionAbilitiesAndCounters) {
+    rows(evadeRows());
+    const std::int32_t owner = chara(1);
+    const std::int32_t target = chara(0);
+    BattleChara* t = get(target);
+    t->setFlag(25);
+    t->setFlag(26);
+    t->param.setValue(9, kLayerValue, 100);
+    // Without style parameters the evade stands with no reaction ability.
+    R plain;
+    EXPECT_EQ(hit(plain, owner, target, "dodge"), 1);
+    EXPECT_TRUE(plain.reactionAbility.isEmpty());
+    EXPECT_FALSE(plain.has(R::kCountered));
+    // A style whose evade entry names no ability: reported, and the hit lands.
+    t->styleParam = std::make_unique<BattleCharaStyleParam>();
+    t->styleParam->styleTable[0].add(22, 1, 0, name("nosuch"), name("aa"));
+    R missing;
+    EXPECT_EQ(hit(missing, owner, target, "dodge"), 2);
+    EXPECT_FALSE(missing.has(R::kBlocked));
+    // Entries that name abilities: the counter's name is the one kept.
+    t->styleParam = std::make_unique<BattleCharaStyleParam>();
+    t->styleParam->styleTable[0].add(22, 1, 0, name("guard"), name("aa"));
+    t->styleParam->styleTable[0].add(23, 1, 0, name("okill"), name("aa"));
+    R named;
+    EXPECT_EQ(hit(named, owner, target, "dodge"), 1);
+    EXPECT_EQ(std::string(named.reactionAbility.chars), "guard");
+    t->param.setValue(12, kLayerValue, 100);
+    R countered;
+    EXPECT_EQ(hit(countered, owner, target, "dodge"), 1);
+    EXPECT_TRUE(countered.has(R::kCountered));
+    EXPECT_EQ(std::string(countered.reactionAbility.chars), "okill");
+    // No counter without an evade.
+    t->param.setValue(9, kLayerValue, 0);
+    R none;
+    EXPECT_EQ(hit(none, owner, target, "dodge"), 2);
+    EXPECT_FALSE(none.has(R::kCountered));
+}
+
+TEST_F(HitTest, OnlyAnActiveCharacterEvadesOrAsksItsScript) {
+    rows(evadeRows());
+    const std::int32_t owner = chara(1);
+    const std::int32_t target = chara(0);
+    BattleChara* t = get(target);
+    t->setFlag(25);
+    t->setFlag(52);
+    t->param.setValue(9, kLayerValue, 100);
+    scene_.specAnswers[15] = 1;
+    t->setActivityMode(0);
+    R stopped;
+    EXPECT_EQ(hit(stopped, owner, target, "dodge"), 2);
+    for (const SceneDouble::SpecEvent& e : scene_.specEvents) EXPECT_NE(e.event, 15);
+    t->setActivityMode(1);
+    t->param.setValue(9, kLayerValue, 0);
+    R scripted;
+    EXPECT_EQ(hit(scripted, owner, target, "dodge"), 1);
+    EXPECT_TRUE(scripted.hasDetail(R::kEvaded));
+    EXPECT_FALSE(scripted.landed());
+}
+
+TEST_F(HitTest, OnlyTheLeaderGainsQvtForAnAvoidedHit) {
+    rows(evadeRows());
+    const std::int32_t owner = chara(1);
+    for (bool leader : {false, true}) {
+        const std::int32_t target = chara(0);
+        BattleChara* t = get(target);
+        t->maxQvt = 100000;
+        t->styleGauges[0].max = 10000000;
+        if (leader) t->setFlag(1);
+        // Parameter 15 evades a dodgeable hit outright and is the reward.
+        t->param.setValue(15, kLayerValue, 5);
+        R result;
+        EXPECT_EQ(hit(result, owner, target, "dodge"), 1);
+        EXPECT_TRUE(result.hasDetail(R::kEvaded));
+        EXPECT_EQ(t->qvt, 0);
+        EXPECT_EQ(t->styleGauges[0].value, leader ? 50000 : 0) << leader;
+        EXPECT_EQ(t->getHp(), 1000);
+    }
+}
+
 TEST_F(HitTest, ThroughTheBattleApi) {
     rows(damageRows());
     const std::int32_t owner = chara(0);
