@@ -222,6 +222,18 @@ public:
     void grantHitRewards_(BattleHitResult& result, BattleDamageSource& source, bool sectionBroke);
     void spawnHitGenerateDamageSource_(BattleHitResult& result, BattleDamageSource& source,
                                        const db::BattleDamageSourceInfo& row);
+    // Status slots of a hit (BattleCharaHitStatus.cpp).
+    void checkStatusEffectHit_(BattleHitResult& result, BattleDamageSource& source,
+                               const db::BattleDamageSourceInfo& row, std::int32_t hitNumber);
+    bool rollHitStatusEffects_(BattleHitResult& result, BattleDamageSource& source, std::int32_t hitNumber);
+    void applyHitStatusEffects_(BattleHitResult& result, BattleDamageSource& source,
+                                const db::BattleDamageSourceInfo& row);
+    // 1..4 or -2 applied, -3 refused and recorded, -4 not applied (also for a slot that did not
+    // land); outId receives the new status's id or -1.
+    std::int32_t applyStatusEffectFromHit_(std::int32_t* outId, std::uint32_t id, const db::BattleDamageSourceInfo& row,
+                                           std::int32_t slot, const db::StatusEffectInfo& record, bool landed,
+                                           BattleDamageSource& source, std::int32_t applyMode,
+                                           BattleHitResult& result);
     std::int32_t computeBaseDamage_(BattleHitResult& result, BattleDamageSource& source, std::int32_t hitNumber);
     std::int32_t computeFinalDamage_(BattleHitResult& result, BattleDamageSource& source,
                                      const db::BattleDamageSourceInfo& row, std::int32_t hitNumber, float base,

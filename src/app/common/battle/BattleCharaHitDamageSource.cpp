@@ -94,7 +94,7 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
             }
         }
     }
-    if (result.hasEffect()) {
+    if (result.landed() && result.hasEffect()) {
         guardHit_(result, source, row);
         if (source.gpAmount != 0 && testFlag(1) != 0) db::addGp(source.gpAmount, -1);
     }
@@ -102,12 +102,13 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
     std::int32_t base = 0;
     bool baseDone = false;
     const std::int32_t breakAnswer = -1;  // the break gauges come with the break
-    if (result.hasEffect() && (result.controlFlags & BattleHitResult::kSkipDamage) == 0) {
+    if (result.hasEffect()) checkStatusEffectHit_(result, source, row, hitNumber);
+    if (result.landed() && (result.controlFlags & BattleHitResult::kSkipDamage) == 0) {
         base = computeBaseDamage_(result, source, hitNumber);
         baseDone = true;
     }
     if (result.landed()) {
-        result.damage = (result.controlFlags & BattleHitResult::kSkipDamage) != 0 || !result.hasEffect()
+        result.damage = (result.controlFlags & BattleHitResult::kSkipDamage) != 0
                             ? 0
                             : computeFinalDamage_(result, source, row, hitNumber, float(base), !baseDone, breakAnswer);
         if (result.hasEffect()) {
@@ -140,6 +141,8 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
         result.computedDamage = 0;
         result.damage2 = 0;
     }
+
+    if (result.hasEffect()) applyHitStatusEffects_(result, source, row);
 
     if (hp < 1) {
         result.resultFlags |= BattleHitResult::kDead;

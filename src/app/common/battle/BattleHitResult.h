@@ -121,8 +121,8 @@ struct BattleHitResult {
     bool hasDetail(std::uint32_t bit) const { return (detailFlags & bit) != 0; }
     // Landed: accepted, not blocked and not evaded outright.
     bool landed() const { return has(kLanded); }
-    // Landed and not marked as doing nothing to this character.
-    bool hasEffect() const { return has(kLanded) && !has(kNoEffect); }
+    // Not marked as doing nothing to this character (only a landed hit is ever so marked).
+    bool hasEffect() const { return !has(kNoEffect); }
 };
 
 }  // namespace vireo::battle

@@ -365,6 +365,9 @@ public:
     // The battle's damage expression over its seven arguments (row id, attacker, character,
     // attack, magic, power, 0); 0 while the expression's class is not loaded (said once).
     std::int32_t calcDamage(const std::int32_t (&args)[7]);
+    // The status duration expression in milliseconds over (attacker, seconds, coefficient, 0,
+    // character); 0 while the class is not loaded (said once).
+    std::int32_t calcEnchantTime(const std::int32_t (&args)[5]);
     // Deaths and revivals of characters, counted for the battle's end check and result.
     void notifyDeath(std::int32_t chara, std::int32_t lastAttacker, std::int32_t killer);
     void notifyRevival(std::int32_t chara, std::int32_t notice);

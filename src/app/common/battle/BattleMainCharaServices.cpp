@@ -42,18 +42,34 @@ std::int32_t BattleMain::queryCharacters(std::int32_t query, std::int32_t handle
     return 0;
 }
 
-std::int32_t BattleMain::calcDamage(const std::int32_t (&args)[7]) {
-    static constexpr const char* kExpression = "btl/sys/ApiExpression";
-    if (lang::java::JavaVm::classExists(kExpression) == 0) {
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) debugPrintf("[battle] %s is not loaded: damage expressions answer 0\n", kExpression);
+namespace {
+
+constexpr const char* kExpressionClass = "btl/sys/ApiExpression";
+
+// The expression's answer; 0 without its class (said once per expression).
+template <int N>
+std::int32_t callExpression(const char* method, const std::int32_t (&args)[N], ::Varn::Kiva::Engine::SaidOnce& said) {
+    if (lang::java::JavaVm::classExists(kExpressionClass) == 0) {
+        if (said.First()) debugPrintf("[battle] %s is not loaded: %s answers 0\n", kExpressionClass, method);
         return 0;
     }
-    lang::java::VmHostArg hostArgs[7];
-    for (int i = 0; i < 7; ++i) hostArgs[i] = {lang::java::kHostInt, static_cast<std::uint32_t>(args[i]), nullptr};
+    lang::java::VmHostArg hostArgs[N];
+    for (int i = 0; i < N; ++i) hostArgs[i] = {lang::java::kHostInt, static_cast<std::uint32_t>(args[i]), nullptr};
     lang::java::VmSlot result{};
-    lang::java::JavaVm::callClassMethod(kExpression, "apiCalcDamage", hostArgs, 7, &result, lang::java::kHostInt);
+    lang::java::JavaVm::callClassMethod(kExpressionClass, method, hostArgs, N, &result, lang::java::kHostInt);
     return static_cast<std::int32_t>(result.value);
+}
+
+}  // namespace
+
+std::int32_t BattleMain::calcDamage(const std::int32_t (&args)[7]) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    return callExpression("apiCalcDamage", args, said);
+}
+
+std::int32_t BattleMain::calcEnchantTime(const std::int32_t (&args)[5]) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    return callExpression("apiCalcEnchantTime", args, said);
 }
 
 void BattleMain::notifyDeath(std::int32_t chara, std::int32_t lastAttacker, std::int32_t killer) {

@@ -539,6 +539,136 @@ TEST_F(HitTest, OnlyTheLeaderGainsQvtForAnAvoidedHit) {
     }
 }
 
+// Status slots: slot 0 (and 1) with id, power and time in frames; coefficient 100.
+Row statusRow(const char* label, const char* id, const char* power, const std::map<std::string, std::string>& more = {}) {
+    Row r{label, {{"u4Type", "1"}, {"i20Power", "10"}, {"u8ExEff0", id}, {"u10ExEffPow0", power},
+                  {"i16ExEffTime0", "120"}, {"i16ExEffCoef0", "100"}}};
+    for (const auto& f : more) r.values[f.first] = f.second;
+    return r;
+}
+
+class StatusHitTest : public HitTest {
+protected:
+    void SetUp() override {
+        HitTest::SetUp();
+        addSheet("r_status_eff", {{"sys21", {{"i16SysIdx", "21"}, {"i16GroupNo", "21"}, {"u1Bad", "1"}}},
+                                  {"sys32", {{"i16SysIdx", "32"}, {"i16GroupNo", "32"}, {"u1Bad", "1"}}},
+                                  {"sys5", {{"i16SysIdx", "5"}}}});
+        rows({statusRow("s21", "21", "100"), statusRow("s21big", "21", "1000"), statusRow("s32", "32", "100"),
+              statusRow("dep", "21", "100", {{"u1DependExEff0", "1"}, {"u8ExEff1", "5"}, {"u10ExEffPow1", "1"}}),
+              statusRow("byex", "21", "50", {{"u1HitByExEff", "1"}}), statusRow("missing", "40", "100"),
+              statusRow("a100", "100", "1000"), statusRow("a128", "128", "1000"), statusRow("death", "101", "1000"),
+              statusRow("rev", "122", "1000", {{"u4Type", "6"}, {"i20Power", "0"}, {"u1HitDeadTg", "1"},
+                                               {"i16ExEffTime0", "30"}})});
+        owner_ = chara(1);
+        target_ = chara(0);
+    }
+    std::int32_t owner_ = -1, target_ = -1;
+};
+
+TEST_F(StatusHitTest, RatesResistancesAndAccumulation) {
+    BattleChara* t = get(target_);
+    struct Case {
+        const char* what;
+        const char* row;
+        std::int32_t resistance;  // parameter 24, kind 21's resistance (35 for kind 32)
+        bool landed;
+        std::int32_t rate;        // -1: not rolled
+        bool keep;                // the earlier case's statuses and build-up stay
+    };
+    const Case cases[] = {
+        {"rate 100 lands", "s21", 0, true, 100, false},
+        {"rate 50 misses", "s21", 50, false, 50, false},
+        {"then the build-up of 50 lands it", "s21", 50, true, 50, true},
+        {"power above 999 lands unrolled", "s21big", 50, true, -1, false},
+        {"resistance 100 blocks even that", "s21big", 100, false, -1, false},
+        {"status 32 ignores resistance", "s32", 100, true, 100, false},
+    };
+    for (const Case& c : cases) {
+        if (!c.keep) {
+            t->param.removeAllStatusEffects(false);
+            t->param.removeEnduranceOfKind(21);
+        }
+        t->param.setValue(24, kLayerBase, c.resistance);
+        t->param.setValue(35, kLayerBase, c.resistance);
+        R result;
+        hit(result, owner_, target_, c.row);
+        EXPECT_EQ((result.statusLanded & 1) != 0, c.landed) << c.what;
+        EXPECT_EQ((result.statusRolled & 1) != 0, c.rate != -1) << c.what;
+        if (c.rate != -1) {
+            EXPECT_EQ(result.statusRate, c.rate) << c.what;
+        }
+        EXPECT_TRUE(result.has(R::kCarriesStatus)) << c.what;
+        EXPECT_EQ(result.has(R::kStatusLanded), c.landed) << c.what;
+    }
+    // The duration is the expression's: 120 frames are 2 seconds, times 1000, coefficient 1.
+    t->param.removeAllStatusEffects(false);
+    t->param.setValue(24, kLayerBase, 0);
+    R result;
+    hit(result, owner_, target_, "s21");
+    EXPECT_TRUE(t->hasStatusEffect(21));
+    EXPECT_EQ(t->param.getRemainingTime(name("sys21")), 2000);
+}
+
+TEST_F(StatusHitTest, SlotsThatFollowSlotZeroAndHitsThatNeedAStatus) {
+    BattleChara* t = get(target_);
+    R followed;
+    hit(followed, owner_, target_, "dep");
+    EXPECT_EQ(followed.statusLanded, 3);
+    t->param.removeAllStatusEffects(false);
+    t->param.setValue(24, kLayerBase, 50);
+    R missed;
+    hit(missed, owner_, target_, "dep");
+    EXPECT_EQ(missed.statusLanded, 0);
+    // A row whose hits need a status: every status missed, nothing lands.
+    t->param.removeAllStatusEffects(false);
+    t->param.setValue(24, kLayerBase, 0);
+    t->setHp(1000);
+    R needed;
+    hit(needed, owner_, target_, "byex");
+    EXPECT_FALSE(needed.landed());
+    EXPECT_EQ(t->getHp(), 1000);
+    // A number the status sheet lacks skips its slot; unimplemented actions do nothing.
+    for (const char* row : {"missing", "a100", "a128"}) {
+        R skipped;
+        hit(skipped, owner_, target_, row);
+        EXPECT_TRUE(skipped.landed()) << row;
+        EXPECT_TRUE(skipped.has(R::kCarriesStatus)) << row;
+    }
+    R missing;
+    hit(missing, owner_, target_, "missing");
+    EXPECT_EQ(missing.statusLanded | missing.statusRolled, 0);
+}
+
+TEST_F(StatusHitTest, InstantDeathAndRevival) {
+    BattleChara* t = get(target_);
+    // Invincible by the members' developer option: the hit lands, the death does not.
+    setDebugOptionBits(kDebugBattleWord, kDebugMutekiMemberSwitch, true);
+    R spared;
+    hit(spared, owner_, target_, "death");
+    setDebugOptionBits(kDebugBattleWord, kDebugMutekiMemberSwitch, false);
+    EXPECT_TRUE(spared.hasDetail(R::kInstantDeath));
+    EXPECT_FALSE(t->isDead());
+    R killed;
+    hit(killed, owner_, target_, "death");
+    EXPECT_TRUE(t->isDead());
+    EXPECT_EQ(t->lastAttacker, owner_);
+    // Revival of 30 frames: 30 % of the maximum; the reviver's heal bonus of 100 doubles it.
+    for (std::int32_t bonus : {0, 100}) {
+        if (!t->isDead()) {
+            t->changeHp(-t->getHp());
+            t->die(-1, false, 0);
+        }
+        get(owner_)->param.setValue(48, kLayerValue, bonus);
+        R revived;
+        hit(revived, owner_, target_, "rev");
+        EXPECT_FALSE(t->isDead()) << bonus;
+        EXPECT_EQ(t->getHp(), bonus == 0 ? 300 : 600) << bonus;
+        EXPECT_EQ(revived.damage, t->getHp()) << bonus;
+        EXPECT_TRUE(revived.hasDetail(R::kHpStatusApplied)) << bonus;
+    }
+}
+
 TEST_F(HitTest, ThroughTheBattleApi) {
     rows(damageRows());
     const std::int32_t owner = chara(0);
