@@ -196,6 +196,30 @@ public:
     std::int32_t hpBeforeKill = 0;
     std::int32_t deathStamp = 0;
 
+    // ---- Reaction states and forced actions (BattleCharaReaction.cpp). Each entry ends the
+    // running action first; the reaction states are entered with force, so a second hit
+    // restarts them. ----
+    std::int32_t enterDamageReaction(const BattleHitResult& hit, std::int32_t reaction);
+    std::int32_t enterDamageNoMotion(const BattleHitResult& hit);
+    std::int32_t enterLaunched(bool keep);
+    void enterBreakReaction();
+    // The reaction of a hit the frame update settles: 1 while the death motion is skipped, a
+    // keep value above 99 as it is, else a launch or damage reaction 1.
+    std::int32_t chooseDamageReaction();
+    std::int32_t forceActionClip(const FixedName& clip, std::int32_t slot);
+    std::int32_t forceCurrentAbility(std::int32_t slot);
+    std::int32_t forceAbility(const FixedName& name, std::int32_t target, std::int32_t slot);
+    void forceAbilityInState(const FixedName& name, std::int32_t target, std::int32_t state);
+    std::int32_t executeForcedAbility();
+    void retire(bool request, bool extra);
+    std::int32_t cancelToIdle();
+    // On: this character and its partner are held in overkill windows (the character itself is
+    // invincible) while every other joined character except the player returns to idle.
+    void setAggressiveSequence(bool on, std::int32_t partner);
+    std::int32_t damageReactionStamp = 0;
+    std::uint8_t forcedCount = 0;
+    std::int32_t aggressivePartner = -1;
+
     // ---- Hit reception (BattleCharaHitDamageSource.cpp and its steps). ----
     // One hit of the source on this character: the outcome (0 nothing, 1 evaded or blocked,
     // 2 landed, 3 guarded). section may be null; it is read only during the call.
@@ -242,6 +266,15 @@ public:
     FixedName lastHitRow{};
     // The struck section of the hit being received (0 the body).
     std::uint8_t hitPartSlot = 0;
+
+private:
+    // The common start of reactions, forced actions and the retire.
+    void tearDownAction_(bool keep, bool notify);
+    // A forced entry during the character's own time-stop technique ends the technique.
+    void guardTimeStop_(bool ability);
+    void setForcedMotionSlot_(std::int32_t slot);
+
+public:
     std::int32_t guardStamp = -kBattleStampLongAgo;
 
     // ---- Style auto abilities (the leader's only; others answer 0 or false). A style of -1

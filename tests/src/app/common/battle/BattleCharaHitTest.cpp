@@ -23,8 +23,11 @@ protected:
         lang::java::test::initMachine();
         DamageSourceTest::SetUp();
         // Looked up with the damage-source rows of each test.
-        addSheet("r_bt_ability", {{"guard", {{"u8AbilityKind", "3"}}}, {"okill", {{"u1OvKill", "1"}}}});
-        addSheet("r_bt_chspec", {{"thr", {{"u16DmgDecVal", "10"}}}});
+        addSheet("r_bt_ability", {{"guard", {{"u8AbilityKind", "3"}}},
+                                  {"okill", {{"u1OvKill", "1"}}},
+                                  {"keep60", {{"i16KeepVal", "60"}}},
+                                  {"keep100", {{"i16KeepVal", "100"}}}});
+        addSheet("r_bt_chspec", {{"thr", {{"u16DmgDecVal", "10"}}}, {"k40", {{"u12KeepVal", "40"}}}});
         testing::setHitReception(nullptr);
         battle_->currentStyle = 0;
         ASSERT_NE(lang::java::test::loadFixture("btl/sys", "ApiExpression"), nullptr);
@@ -667,6 +670,106 @@ TEST_F(StatusHitTest, InstantDeathAndRevival) {
         EXPECT_EQ(revived.damage, t->getHp()) << bonus;
         EXPECT_TRUE(revived.hasDetail(R::kHpStatusApplied)) << bonus;
     }
+}
+
+TEST_F(HitTest, DamageReactionsRestartTheirState) {
+    BattleChara* c = get(chara(1));
+    const std::int32_t object = c->sceneObjectHandle;
+    R hit;
+    c->enterDamageReaction(hit, 1);
+    EXPECT_EQ(c->getBattleState(), 19);
+    ASSERT_EQ(scene_.actorReactions.size(), 1u);
+    EXPECT_EQ(scene_.actorReactions[0], std::make_pair(object, 1));
+    // The same reaction again for the same row and attacker: no new actor reaction, but the
+    // state starts over.
+    battle_->battleTimeMs += 500;
+    c->enterDamageReaction(hit, 1);
+    EXPECT_EQ(scene_.actorReactions.size(), 1u);
+    EXPECT_EQ(c->getBattleState(), 19);
+    EXPECT_EQ(c->stateStamp, battle_->battleTimeMs);
+    R fresh;
+    fresh.detailFlags |= R::kNewRow;
+    c->enterDamageReaction(fresh, 1);
+    EXPECT_EQ(scene_.actorReactions.size(), 2u);
+    c->enterDamageReaction(hit, 2);
+    EXPECT_EQ(c->getBattleState(), 20);
+    EXPECT_EQ(scene_.actorReactions.size(), 3u);
+}
+
+TEST_F(HitTest, ChoosingADamageReaction) {
+    BattleChara* c = get(chara(1));
+    // Down without "dmg_up1_0": damage reaction 1.
+    c->setActionState(21, true);
+    c->chooseDamageReaction();
+    EXPECT_EQ(c->getBattleState(), 19);
+    EXPECT_EQ(scene_.actorReactions.size(), 1u);
+    // With the motion and a launch that succeeds: launched.
+    c->setActionState(21, true);
+    scene_.actorMotions.insert({c->sceneObjectHandle, "dmg_up1_0"});
+    scene_.launchable = true;
+    c->chooseDamageReaction();
+    EXPECT_EQ(c->getBattleState(), 23);
+    // A skipped death motion answers 1 and leaves the state.
+    c->setFlag(169);
+    EXPECT_EQ(c->chooseDamageReaction(), 1);
+    EXPECT_EQ(c->getBattleState(), 23);
+}
+
+TEST_F(HitTest, RetireAndForcedAbilities) {
+    rows(damageRows());
+    BattleChara* c = get(chara(0));
+    c->retire(true, false);
+    EXPECT_TRUE(c->testFlag(31));
+    EXPECT_EQ(c->getBattleState(), 31);
+    c->setActionState(0, true);
+    c->retire(true, true);
+    EXPECT_EQ(c->getBattleState(), 31);
+    EXPECT_TRUE(c->testFlag(134));
+    // The ability's keep value over the spec's goes through the keep setter: below 90 with the
+    // level offset, at most 89; 100 as it is.
+    BattleChara* f = get(chara(1));
+    ASSERT_TRUE(f->applySpecIdentity(name("k40")));
+    f->levelOffset = 35;
+    struct Case {
+        const char* ability;
+        std::int32_t keep;
+    };
+    for (const Case& k : {Case{"keep60", 89}, Case{"keep100", 100}}) {
+        EXPECT_EQ(f->forceAbility(name(k.ability), -1, -1), 1);
+        EXPECT_EQ(f->getBattleState(), 29) << k.ability;
+        EXPECT_EQ(f->param.getValue(11, kLayerBase), k.keep) << k.ability;
+        EXPECT_EQ(std::string(f->forcedAbilityName.chars), k.ability);
+    }
+    EXPECT_EQ(f->forcedCount, 2);
+    // A forced ability during the character's own time stop ends the time stop.
+    f->setFlag(104);
+    f->forceAbility(name("keep60"), -1, -1);
+    EXPECT_FALSE(f->testFlag(104));
+    f->setFlag(104);
+    f->forceActionClip(name("clip_a"), 3);
+    EXPECT_FALSE(f->testFlag(104));
+    EXPECT_EQ(f->getBattleState(), 29);
+    ASSERT_EQ(scene_.clips.size(), 1u);
+    EXPECT_EQ(scene_.clips[0].second, "clip_a");
+}
+
+TEST_F(HitTest, AnAggressiveSequenceHoldsItsPartnerAtOneHitPoint) {
+    rows(damageRows());
+    const std::int32_t leader = chara(0);
+    const std::int32_t partner = chara(1);
+    const std::int32_t other = chara(1);
+    battle_->playerHandle = leader;
+    get(other)->setActionState(19, true);
+    get(leader)->setAggressiveSequence(true, partner);
+    EXPECT_EQ(get(other)->getBattleState(), 0);
+    R first, second;
+    hit(first, leader, partner, "p2000");
+    hit(second, leader, partner, "p2000");
+    EXPECT_EQ(get(partner)->getHp(), 1);
+    EXPECT_FALSE(get(partner)->isDead());
+    get(leader)->setAggressiveSequence(false, partner);
+    EXPECT_TRUE(get(partner)->isDead());
+    EXPECT_FALSE(get(leader)->testFlag(30));
 }
 
 TEST_F(HitTest, ThroughTheBattleApi) {

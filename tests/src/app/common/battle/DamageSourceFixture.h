@@ -124,6 +124,21 @@ public:
     }
     std::vector<std::int32_t> draws;
     std::map<std::int32_t, std::int32_t> specAnswers;
+    // The scene actors: reactions sent, the motions they have, launches allowed, clips played.
+    void actorDamageReaction(std::int32_t object, std::int32_t reaction) override {
+        actorReactions.push_back({object, reaction});
+    }
+    bool actorHasMotion(std::int32_t object, const char* motion) override {
+        return actorMotions.count({object, std::string(motion)}) != 0;
+    }
+    bool launchActor(std::int32_t, float, float) override { return launchable; }
+    void playActorClip(std::int32_t object, const FixedName& clip, std::int32_t, std::uint32_t) override {
+        clips.push_back({object, std::string(clip.chars, strnlen(clip.chars, 16))});
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> actorReactions;
+    std::set<std::pair<std::int32_t, std::string>> actorMotions;
+    bool launchable = false;
+    std::vector<std::pair<std::int32_t, std::string>> clips;
 
     // Scripts run on the script machine (else only recorded).
     bool realScripts = false;
