@@ -172,6 +172,10 @@ public:
     // Regeneration and poison from parameter 2 over a frame of ms gauge milliseconds, in
     // hundredths carried by hpFraction.
     void regenerate(std::int32_t ms);
+    // What a status's kind does to the character when it is added and removed (reason 8: the
+    // countdown ran out). Both answer 0.
+    std::int32_t onStatusAdded(const BattleCharaStatusEffect& status, std::int32_t reason);
+    std::int32_t onStatusRemoved(const BattleCharaStatusEffect& status, std::int32_t reason);
     // Invincible, or a developer invincibility option covers the character's side.
     bool isDamageInvincible() const;
     // The affinity class of an element: 0 normal, 1 weak, 2 halved, 3 strongly resisted,

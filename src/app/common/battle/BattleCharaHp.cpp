@@ -1,5 +1,7 @@
 // A battle character's hit points: the setters, the overkill hold, regeneration and poison.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaStatusEffect.h>
+#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <cmath>
@@ -114,6 +116,49 @@ void BattleChara::regenerate(std::int32_t ms) {
             die(0, true, 0);
         }
     }
+}
+
+namespace {
+
+// The side effects by status kind that the character itself carries out; the HUD lines, the
+// effects and the AI's notices come with those subsystems.
+void statusSideEffect(BattleChara& c, const BattleCharaStatusEffect& status, std::int32_t reason, bool on) {
+    const auto setOrClear = [&](std::int32_t flag) { on ? c.setFlag(flag) : c.clearFlag(flag); };
+    switch (status.kind) {
+    case 21:
+    case 50: setOrClear(64); break;
+    case 24:
+    case 51: setOrClear(63); break;
+    case 26:
+    case 52:
+        if (on) c.abilityQueue.cancelAll(4);
+        setOrClear(95);
+        break;
+    case 31:
+    case 32:
+        if (on || reason != 8) break;
+        if (c.isDamageInvincible()) {
+            reportDebugError(nullptr, __FILE__, __LINE__, 14, "無敵中に即死処理されたので無視。");
+            break;
+        }
+        c.changeHp(-c.getHp());
+        c.setLastAttacker(status.source);
+        c.setFlag(103);
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+std::int32_t BattleChara::onStatusAdded(const BattleCharaStatusEffect& status, std::int32_t reason) {
+    statusSideEffect(*this, status, reason, true);
+    return 0;
+}
+
+std::int32_t BattleChara::onStatusRemoved(const BattleCharaStatusEffect& status, std::int32_t reason) {
+    statusSideEffect(*this, status, reason, false);
+    return 0;
 }
 
 }  // namespace vireo::battle

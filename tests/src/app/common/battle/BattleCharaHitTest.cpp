@@ -556,6 +556,8 @@ protected:
         HitTest::SetUp();
         addSheet("r_status_eff", {{"sys21", {{"i16SysIdx", "21"}, {"i16GroupNo", "21"}, {"u1Bad", "1"}}},
                                   {"sys32", {{"i16SysIdx", "32"}, {"i16GroupNo", "32"}, {"u1Bad", "1"}}},
+                                  {"sys31", {{"i16SysIdx", "31"}, {"i16GroupNo", "31"}, {"u1Bad", "1"}}},
+                                  {"sys26", {{"i16SysIdx", "26"}, {"i16GroupNo", "26"}, {"u1Bad", "1"}}},
                                   {"sys5", {{"i16SysIdx", "5"}}}});
         rows({statusRow("s21", "21", "100"), statusRow("s21big", "21", "1000"), statusRow("s32", "32", "100"),
               statusRow("dep", "21", "100", {{"u1DependExEff0", "1"}, {"u8ExEff1", "5"}, {"u10ExEffPow1", "1"}}),
@@ -770,6 +772,38 @@ TEST_F(HitTest, AnAggressiveSequenceHoldsItsPartnerAtOneHitPoint) {
     get(leader)->setAggressiveSequence(false, partner);
     EXPECT_TRUE(get(partner)->isDead());
     EXPECT_FALSE(get(leader)->testFlag(30));
+}
+
+TEST_F(StatusHitTest, TheCountdownsEndAndTheStop) {
+    BattleChara* t = get(target_);
+    struct Case {
+        const char* what;
+        bool invincible;
+        std::int32_t reason;
+        bool emptied;
+    };
+    const Case cases[] = {
+        {"ran out on an invincible character", true, 8, false},
+        {"removed otherwise", false, 2, false},
+        {"ran out", false, 8, true},
+    };
+    for (const Case& c : cases) {
+        t->setHp(1000);
+        t->clearFlag(103);
+        c.invincible ? t->setFlag(172) : t->clearFlag(172);
+        ASSERT_NE(t->applyStatusByIndex(nullptr, 31, 10000, battle_->battleTimeMs, owner_, FixedName{}, 1, false), -1);
+        EXPECT_TRUE(t->param.removeStatusOfKind(31, c.reason)) << c.what;
+        EXPECT_EQ(t->getHp(), c.emptied ? 0 : 1000) << c.what;
+        EXPECT_EQ(t->testFlag(103) != 0, c.emptied) << c.what;
+        if (c.emptied) {
+            EXPECT_EQ(t->lastAttacker, owner_);
+        }
+    }
+    // The stop seals the physical and magic commands while it lasts.
+    t->applyStatusByIndex(nullptr, 26, 10000, battle_->battleTimeMs, owner_, FixedName{}, 1, false);
+    EXPECT_TRUE(t->testFlag(95));
+    t->param.removeStatusOfKind(26, 2);
+    EXPECT_FALSE(t->testFlag(95));
 }
 
 TEST_F(HitTest, ThroughTheBattleApi) {
