@@ -277,6 +277,8 @@ private:
     // A forced entry during the character's own time-stop technique ends the technique.
     void guardTimeStop_(bool ability);
     void setForcedMotionSlot_(std::int32_t slot);
+    // A one-shot effect of the hit reception on the character's scene object.
+    void playHitEffect_(const char* effect);
 
 public:
     std::int32_t guardStamp = -kBattleStampLongAgo;

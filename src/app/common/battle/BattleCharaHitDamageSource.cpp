@@ -6,6 +6,7 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseRewards.h>
 
 #include <cstring>
 
@@ -18,6 +19,8 @@ BattleChara* charaAt(std::int32_t handle) {
     BattleObject* object = BattleMain::getBattleObject(handle);
     return object != nullptr ? object->asBattleChara() : nullptr;
 }
+
+constexpr std::int32_t kTrophyPerfectGuard = 41;
 
 bool nameIs(const FixedName& name, const char* text) {
     return std::strncmp(name.chars, text, sizeof(name.chars)) == 0;
@@ -249,15 +252,45 @@ void BattleChara::guardHit_(BattleHitResult& result, BattleDamageSource& source,
     if (lastAbilityName.isEmpty() || !guard.assign(lastAbilityName) || guard.getKind() != 3) return;
     FixedName reply{};
     if (!unguardable) reply = row.getGuardDamageSource0();
-    // The perfect guard's window and its rewards come with the guard abilities' window column.
+    std::int32_t window = guard.getTechInputTimeMs();
+    if (hasAutoAbility(272, -1) && window > 0) window += getAutoAbilityValue(272, -1) * 1000 / 60;
+    if (window > 0 && getBattleTime() - guardStamp <= window) {
+        if (testFlag(156) == 0) {
+            const FixedName status = guard.getAutoStatusEffect(0);
+            if (!status.isEmpty())
+                applyStatusEffectByName(nullptr, status, 1, handle(), guard.getStoredName(), 16, false,
+                                        float(guard.getTechBonusRate()) / 100.0f);
+            setFlag(156);
+            playHitEffect_("magic_tech_b");
+            db::tellTrophyProgress(kTrophyPerfectGuard);
+        }
+        reply = row.getGuardDamageSource1();
+        if (hasAutoAbility(196, -1)) changeHp(saturate(double(maxHp) * getAutoAbilityValue(196, -1) * 0.01));
+        if (hasAutoAbility(197, -1)) db::addGp(getAutoAbilityValue(197, -1), -1);
+    }
     BattleMain* battle = BattleMain::instance();
     if (!reply.isEmpty() && battle != nullptr) battle->createDamageSource(handle(), result.attacker, reply, guard.getStoredName());
     if (unguardable) return;
     result.controlFlags |= BattleHitResult::kGuarded;
     if (row.isGdDamInv()) result.controlFlags |= BattleHitResult::kSkipDamage;
     result.outcome = BattleHitResult::kOutcomeGuarded;
+    if (testFlag(1) != 0) playHitEffect_("pltw1grd_hit");
     if (hasAutoAbility(278, -1)) changeHp(saturate(double(maxHp) * getAutoAbilityValue(278, -1) * 0.01));
+    if (hasAutoAbility(282, -1) && testFlag(1) != 0) {
+        const std::int32_t current = BattleMain::getCurrentStyleIndex();
+        for (std::int32_t s = 0; s < kStyleCount; ++s)
+            if (s != current) addQvt(getAutoAbilityValue(282, -1) * 100, false, false, false, s);
+    }
     (void)source;
+}
+
+void BattleChara::playHitEffect_(const char* effect) {
+    if (sceneObjectHandle < 0) return;
+    db::BattleDamageSourceEffectRequest request{};
+    request.effect = FixedName::fromText(effect);
+    Varn::Kiva::Engine::Math::Matrix44 at;
+    battleServices().sceneMatrix(sceneObjectHandle, -1, &at);
+    battleServices().startEffect(request, at, sceneObjectHandle, false);
 }
 
 void BattleChara::applyHitDamage_(BattleHitResult& result, BattleDamageSource& source,

@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleHitResult.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabaseRewards.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <util/lib_sys/DebugOptions.h>
 
@@ -26,6 +27,8 @@ protected:
         addSheet("r_bt_ability", {{"guard", {{"u8AbilityKind", "3"}}},
                                   {"okill", {{"u1OvKill", "1"}}},
                                   {"keep60", {{"i16KeepVal", "60"}}},
+                                  {"pguard", {{"u8AbilityKind", "3"}, {"u16TechInputFrame", "30"},
+                                              {"sAutoAblStEff0", "sys5"}, {"u10TechBonusRate", "100"}}},
                                   {"keep100", {{"i16KeepVal", "100"}}}});
         addSheet("r_bt_chspec", {{"thr", {{"u16DmgDecVal", "10"}}}, {"k40", {{"u12KeepVal", "40"}}}});
         testing::setHitReception(nullptr);
@@ -98,7 +101,10 @@ std::vector<Row> damageRows() {
             {"gdinv", {{"u4Type", "1"}, {"i20Power", "300"}, {"u1GdDamInv", "1"}}},
             {"type3", {{"u4Type", "3"}, {"i20Power", "300"}}},
             {"self", {{"u4Type", "1"}, {"i20Power", "50"}, {"u1HitSelf", "1"}}},
-            {"self100", {{"u4Type", "1"}, {"i20Power", "10"}, {"u1HitSelf", "1"}}}};
+            {"self100", {{"u4Type", "1"}, {"i20Power", "10"}, {"u1HitSelf", "1"}}},
+            {"gdr", {{"u4Type", "1"}, {"i20Power", "300"}, {"s16GdDamSrcId0", "reply0"}, {"s16GdDamSrcId1", "reply1"}}},
+            {"reply0", {{"u4Type", "1"}, {"i16SustainFrame", "1"}}},
+            {"reply1", {{"u4Type", "1"}, {"i16SustainFrame", "1"}}}};
 }
 
 TEST_F(HitTest, PipelineFlags) {
@@ -804,6 +810,53 @@ TEST_F(StatusHitTest, TheCountdownsEndAndTheStop) {
     EXPECT_TRUE(t->testFlag(95));
     t->param.removeStatusOfKind(26, 2);
     EXPECT_FALSE(t->testFlag(95));
+}
+
+std::vector<std::int32_t>& trophies() {
+    static std::vector<std::int32_t> list;
+    return list;
+}
+void recordTrophy(std::int32_t index) { trophies().push_back(index); }
+
+TEST_F(HitTest, PerfectGuard) {
+    rows(damageRows());
+    addSheet("r_status_eff", {{"sys5", {{"i16SysIdx", "5"}}}});
+    db::lookUpResidentDatasheets();
+    db::setTrophyProgressSink(&recordTrophy);
+    trophies().clear();
+    const std::int32_t owner = chara(1);
+    const std::int32_t target = chara(0);
+    BattleChara* t = get(target);
+    t->setFlag(58);
+    t->lastAbilityName = name("pguard");
+    const auto repliesOf = [&](const char* label) {
+        std::int32_t n = 0;
+        for (BattleObject* o : battle_->damageSources) {
+            BattleDamageSource* d = o != nullptr ? o->asBattleDamageSource() : nullptr;
+            if (d != nullptr && std::string(d->label.chars) == label && d->owner == target) ++n;
+        }
+        return n;
+    };
+    // Outside the window (30 frames, 500 ms): an ordinary guard with the first reply.
+    t->guardStamp = battle_->battleTimeMs - 501;
+    R late;
+    EXPECT_EQ(hit(late, owner, target, "gdr"), 3);
+    EXPECT_FALSE(t->testFlag(156));
+    EXPECT_EQ(repliesOf("reply0"), 1);
+    // Within it: the guard's status once, the effect, achievement 41 and the second reply.
+    t->guardStamp = battle_->battleTimeMs - 500;
+    for (int i = 0; i < 2; ++i) {
+        R perfect;
+        EXPECT_EQ(hit(perfect, owner, target, "gdr"), 3);
+    }
+    EXPECT_TRUE(t->testFlag(156));
+    EXPECT_TRUE(t->hasStatusEffect(5));
+    EXPECT_EQ(repliesOf("reply1"), 2);
+    EXPECT_EQ(trophies(), std::vector<std::int32_t>{41});
+    std::int32_t effects = 0;
+    for (const auto& e : scene_.effects) effects += e.first == "magic_tech_b" ? 1 : 0;
+    EXPECT_EQ(effects, 1);
+    db::setTrophyProgressSink(nullptr);
 }
 
 TEST_F(HitTest, ThroughTheBattleApi) {
