@@ -189,6 +189,9 @@ public:
     std::int32_t die(std::int32_t killer, bool playMotion, std::int32_t dropArg);
     // 1 when a dead character lives again, else 0 (always 0 in the no-damage mode).
     std::int32_t revive(std::int32_t reviver, bool keepMotion, std::int32_t notice);
+    // The automatic revival: alive again with the share of the revival source (10 % without
+    // one), which is then launched on the character.
+    void autoRevive();
     // Windows nest; closing the last one carries out a held death. Whether a window stays open.
     bool setOverkillWindow(bool open);
     void setSharedOverkillWindow(bool open, std::int32_t target);

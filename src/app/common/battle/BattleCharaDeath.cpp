@@ -1,6 +1,9 @@
 // A battle character's death, revival and the overkill window that holds a death back.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include <cstdio>
 
 namespace vireo::battle {
 
@@ -22,6 +25,7 @@ constexpr std::int32_t kRisingState = 42;
 constexpr std::int32_t kEventDeathVeto = 32;
 constexpr std::int32_t kEventDied = 13;
 constexpr std::int32_t kEventRevived = 14;
+constexpr const char* kAutoReviveLabel = "mw110_01";
 
 }  // namespace
 
@@ -80,6 +84,41 @@ std::int32_t BattleChara::revive(std::int32_t reviver, bool keepMotion, std::int
     setLastAttacker(-1);
     setReviveSeal(false);
     return 1;
+}
+
+void BattleChara::autoRevive() {
+    if (revive(-1, false, 1) == 0) return;
+    // The revival source: the model's own form of the label, else the label, else the empty one.
+    db::BattleDamageSourceInfo row;
+    FixedName label{};
+    std::int32_t type = 0;
+    FixedName model{};
+    if (battleServices().charaSpec(currentSpecName, &type, &model) && !model.isEmpty()) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.16s_%s", model.chars, kAutoReviveLabel);
+        label = FixedName::fromText(text);
+    }
+    bool found = !label.isEmpty() && row.assign(label);
+    if (!found) {
+        label = FixedName::fromText(kAutoReviveLabel);
+        found = row.assign(label);
+    }
+    if (!found) {
+        label = FixedName{};
+        found = row.assign(label);
+    }
+    if (!found)
+        reportDebugError(nullptr, __FILE__, __LINE__, 19, "ダメージそーすラベル<%s>が見つかりません", kAutoReviveLabel);
+    std::int32_t percent = 10;
+    if (found && row.getExEff(0) == 122) percent = row.getExEffTime(0);
+    std::int32_t value = percent < 100 ? std::int32_t(std::int64_t(maxHp) * percent / 100) : maxHp;
+    if (value < 1) value = 1;
+    setHp(value, false, true);
+    // The healed amount over the character comes with the HUD.
+    BattleMain* battle = BattleMain::instance();
+    if (found && battle != nullptr) battle->createDamageSource(handle(), -1, label, FixedName{});
+    clearFlag(132);
+    param.removeStatusOfKind(37, 0);
 }
 
 bool BattleChara::setOverkillWindow(bool open) {

@@ -859,6 +859,34 @@ TEST_F(HitTest, PerfectGuard) {
     db::setTrophyProgressSink(nullptr);
 }
 
+TEST_F(HitTest, AutomaticRevival) {
+    struct Case {
+        const char* what;
+        std::vector<Row> sheet;
+        std::int32_t hp;
+    };
+    const Case cases[] = {
+        {"a source of kind 122 gives its share", {{"mw110_01", {{"u8ExEff0", "122"}, {"i16ExEffTime0", "40"}}}}, 400},
+        {"any other kind gives 10 %", {{"mw110_01", {{"u8ExEff0", "21"}, {"i16ExEffTime0", "40"}}}}, 100},
+        {"no source gives 10 %", {{"other", {}}}, 100},
+    };
+    for (const Case& c : cases) {
+        rows(c.sheet);
+        BattleChara* t = get(chara(1));
+        t->changeHp(-1000);
+        t->die(-1, false, 0);
+        t->setFlag(132);
+        t->autoRevive();
+        EXPECT_FALSE(t->isDead()) << c.what;
+        EXPECT_EQ(t->getHp(), c.hp) << c.what;
+        EXPECT_FALSE(t->testFlag(132)) << c.what;
+        // A living character is not revived again.
+        t->setHp(5);
+        t->autoRevive();
+        EXPECT_EQ(t->getHp(), 5) << c.what;
+    }
+}
+
 TEST_F(HitTest, ThroughTheBattleApi) {
     rows(damageRows());
     const std::int32_t owner = chara(0);
