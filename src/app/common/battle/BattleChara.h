@@ -189,6 +189,9 @@ public:
     std::int32_t die(std::int32_t killer, bool playMotion, std::int32_t dropArg);
     // 1 when a dead character lives again, else 0 (always 0 in the no-damage mode).
     std::int32_t revive(std::int32_t reviver, bool keepMotion, std::int32_t notice);
+    // Once (flag 139) for a defeated enemy: its money (unless the player holds auto ability
+    // 286) and, for a kill from the player's side, its GP (unless the player holds 285).
+    void giveDefeatRewards();
     // The automatic revival: alive again with the share of the revival source (10 % without
     // one), which is then launched on the character.
     void autoRevive();

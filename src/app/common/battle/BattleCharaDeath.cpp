@@ -1,8 +1,12 @@
 // A battle character's death, revival and the overkill window that holds a death back.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace vireo::battle {
@@ -49,6 +53,8 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
     if (!isPlayerGroup()) debugPrintf("[battle][overkill] val = (%d/%d)\n", overkillValue, overkillTotal);
     if (!databaseChara.isEmpty()) databaseChara.setFlag(3);
     deathStamp = nowMs();
+    // The party state notice for the player's side comes with the battle's end checks.
+    if (isEnemyGroup()) giveDefeatRewards();
     qvt = 0;
     if (testFlag(149) != 0) {
         overheatAmount = 0;
@@ -119,6 +125,37 @@ void BattleChara::autoRevive() {
     if (found && battle != nullptr) battle->createDamageSource(handle(), -1, label, FixedName{});
     clearFlag(132);
     param.removeStatusOfKind(37, 0);
+}
+
+void BattleChara::giveDefeatRewards() {
+    if (testFlag(139) != 0) return;
+    BattleMain* battle = BattleMain::instance();
+    const BattleChara* player = battle != nullptr ? charaAt(battle->playerHandle) : nullptr;
+    const db::BattleConstants constants;
+    const std::int32_t difficulty = db::getDifficulty();
+    // The item drops and the enemy information value come with their records.
+    if (testFlag(76) == 0 && specHandle.isBound() && !(player != nullptr && player->hasAutoAbility(286, -1))) {
+        // The battle's scale table (row 3) comes with the battle tables: its factor is 1.
+        double factor = 1.0;
+        if (difficulty == 2) factor += constants.getHdDvDrRate() - 1.0;
+        if (battleServices().isDeathZoneBattle()) factor *= constants.getDZDovinRate();
+        const std::int32_t money = std::int32_t(std::llround(double(specHandle.getDropDovin()) * factor));
+        if (money > 0) {
+            db::addDovin(money);
+            if (battle != nullptr) battle->moneyTotal += money;
+        }
+    }
+    const BattleChara* killer = charaAt(overkillAttacker);
+    const std::int32_t gpValue = specHandle.isBound() ? std::int32_t(specHandle.getGainLp()) : 0;
+    if (player != nullptr && !player->hasAutoAbility(285, -1) && testFlag(76) == 0 && gpValue > 0 &&
+        killer != nullptr && !killer->isEnemyGroup()) {
+        const double rate = difficulty == 0 ? constants.getEsGetGpRate() : difficulty == 2 ? constants.getHdGetGpRate() : 1.0;
+        std::int32_t gp = std::int32_t(gpValue * rate);
+        if (gp < 1) gp = 1;
+        db::addGp(gp, -1);
+        if (battle != nullptr) battle->gpTotal += gp;
+    }
+    setFlag(139);
 }
 
 bool BattleChara::setOverkillWindow(bool open) {

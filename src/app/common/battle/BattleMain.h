@@ -387,6 +387,7 @@ public:
     std::int32_t revivalNotices = 0;
     std::int32_t feedbackLevels[2] = {};
     std::int32_t gpTotal = 0;
+    std::int32_t moneyTotal = 0;
     BattleUiManager* uiManager = nullptr;
     BattleEventLog eventLog;
     // Adds an entry to the debug event log under `lock`; dropped when 64 wait.

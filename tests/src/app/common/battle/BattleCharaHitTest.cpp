@@ -30,7 +30,8 @@ protected:
                                   {"pguard", {{"u8AbilityKind", "3"}, {"u16TechInputFrame", "30"},
                                               {"sAutoAblStEff0", "sys5"}, {"u10TechBonusRate", "100"}}},
                                   {"keep100", {{"i16KeepVal", "100"}}}});
-        addSheet("r_bt_chspec", {{"thr", {{"u16DmgDecVal", "10"}}}, {"k40", {{"u12KeepVal", "40"}}}});
+        addSheet("r_bt_chspec", {{"thr", {{"u16DmgDecVal", "10"}}}, {"k40", {{"u12KeepVal", "40"}}},
+                                 {"loot", {{"u16DropDovin", "100"}, {"u16GainLp", "7"}}}});
         testing::setHitReception(nullptr);
         battle_->currentStyle = 0;
         ASSERT_NE(lang::java::test::loadFixture("btl/sys", "ApiExpression"), nullptr);
@@ -884,6 +885,40 @@ TEST_F(HitTest, AutomaticRevival) {
         t->setHp(5);
         t->autoRevive();
         EXPECT_EQ(t->getHp(), 5) << c.what;
+    }
+}
+
+TEST_F(HitTest, DefeatRewards) {
+    rows(damageRows());
+    const std::int32_t leader = chara(0);
+    battle_->playerHandle = leader;
+    db::setDovin(0);
+    struct Case {
+        const char* what;
+        bool noReward;
+        bool moneyBlocked;  // the player's auto ability 286
+        std::int32_t money, gp;
+    };
+    const Case cases[] = {
+        {"an enemy killed by the leader", false, false, 100, 7},
+        {"an enemy that gives nothing", true, false, 0, 0},
+        {"the player refuses money", false, true, 0, 7},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t enemy = chara(1);
+        ASSERT_TRUE(get(enemy)->applySpecIdentity(name("loot")));
+        if (c.noReward) get(enemy)->setFlag(76);
+        get(leader)->styleParam.reset();
+        if (c.moneyBlocked) autoAbility(leader, 286, 1);
+        const std::int32_t dovin = db::getDovin(), gp = db::getGp();
+        R result;
+        hit(result, leader, enemy, "p2000");
+        EXPECT_TRUE(get(enemy)->isDead()) << c.what;
+        EXPECT_EQ(db::getDovin() - dovin, c.money) << c.what;
+        EXPECT_EQ(db::getGp() - gp, c.gp) << c.what;
+        // Once only.
+        get(enemy)->giveDefeatRewards();
+        EXPECT_EQ(db::getDovin() - dovin, c.money) << c.what;
     }
 }
 
