@@ -283,6 +283,8 @@ private:
     // A forced entry during the character's own time-stop technique ends the technique.
     void guardTimeStop_(bool ability);
     void setForcedMotionSlot_(std::int32_t slot);
+    // The spec scripts' hit events: the struck character's (16) and the attacker's (17).
+    void notifyHitScripts_(const BattleHitResult& result, BattleDamageSource& source, std::uint32_t mask);
     // A one-shot effect of the hit reception on the character's scene object.
     void playHitEffect_(const char* effect);
 

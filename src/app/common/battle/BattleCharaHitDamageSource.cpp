@@ -21,6 +21,8 @@ BattleChara* charaAt(std::int32_t handle) {
 }
 
 constexpr std::int32_t kTrophyPerfectGuard = 41;
+constexpr std::int32_t kEventHit = 16;
+constexpr std::int32_t kEventDealtHit = 17;
 
 bool nameIs(const FixedName& name, const char* text) {
     return std::strncmp(name.chars, text, sizeof(name.chars)) == 0;
@@ -191,7 +193,31 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
     }
     result.contactPoint = contact;
     result.contactPoint2 = contact2;
+    // The hit position, direction and reaction come with the hit reactions.
+    if (result.hasEffect()) notifyHitScripts_(result, source, mask);
     return result.outcome;
+}
+
+void BattleChara::notifyHitScripts_(const BattleHitResult& result, BattleDamageSource& source, std::uint32_t mask) {
+    BattleChara* attacker = charaAt(result.attacker);
+    db::BattleDamageSourceInfo current;
+    source.getInfoForHit(current, source.hitIndex);
+    const bool tellAttacker = attacker != nullptr && attacker->testFlag(52) != 0 && current.isBound() && current.getType() != 0;
+    if (result.landed()) {
+        const std::int32_t k = result.reactionKind;
+        const std::int32_t reaction = k == 1 || k == 2 || k == 3 || k == 4 || k == 11 || k == 12 ||
+                                      result.hasDetail(BattleHitResult::kSectionBroke) ||
+                                      (result.controlFlags & BattleHitResult::kTellBattle) != 0;
+        // The battle script's own event and the source script's come with the battle script bridge.
+        if (testFlag(52) != 0) callScriptEventValue(kEventHit, result.attacker, source.handle(), reaction, 0);
+        if (!tellAttacker) return;
+        std::int32_t rate = 100;
+        for (std::int32_t i = 0; i <= 6; ++i)
+            if ((mask & 1u << i) != 0) rate = saturate(getParamUnits(16 + i, 0) / 100.0 * rate / 100.0 * 100.0);
+        attacker->callScriptEventValue(kEventDealtHit, handle(), source.handle(), result.outcome, rate);
+    } else if ((result.has(BattleHitResult::kBlocked) || result.hasDetail(BattleHitResult::kEvaded)) && tellAttacker) {
+        attacker->callScriptEventValue(kEventDealtHit, handle(), source.handle(), result.outcome, 100);
+    }
 }
 
 void BattleChara::acceptHit_(BattleHitResult& result, BattleDamageSource& source,

@@ -922,6 +922,39 @@ TEST_F(HitTest, DefeatRewards) {
     }
 }
 
+TEST_F(HitTest, SpecScriptsHearOfHits) {
+    rows({{"fire", {{"u4Type", "1"}, {"i20Power", "10"}, {"u1ElemAttr2", "1"}, {"u1ElemAttr3", "1"}}},
+          {"dodge", {{"u4Type", "1"}, {"i20Power", "10"}, {"u1AbleDg", "1"}}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    get(owner)->setFlag(52);
+    get(target)->setFlag(52);
+    // Element rates 50 and 80 percent: 100 x 0.5 x 0.8.
+    get(target)->param.setValue(18, kLayerValue, 50);
+    get(target)->param.setValue(19, kLayerValue, 80);
+    const auto eventsOf = [&](std::int32_t event, std::int32_t h) {
+        std::vector<SceneDouble::SpecEvent> out;
+        for (const SceneDouble::SpecEvent& e : scene_.specEvents)
+            if (e.event == event && e.handle == h) out.push_back(e);
+        return out;
+    };
+    R landed;
+    hit(landed, owner, target, "fire");
+    ASSERT_EQ(eventsOf(16, target).size(), 1u);
+    EXPECT_EQ(eventsOf(16, target)[0].v0, owner);
+    ASSERT_EQ(eventsOf(17, owner).size(), 1u);
+    EXPECT_EQ(eventsOf(17, owner)[0].v0, target);
+    EXPECT_EQ(eventsOf(17, owner)[0].v3, 40);
+    scene_.specEvents.clear();
+    // An evaded hit tells only the attacker.
+    get(target)->param.setValue(15, kLayerValue, 1);
+    R evaded;
+    EXPECT_EQ(hit(evaded, owner, target, "dodge"), 1);
+    EXPECT_TRUE(eventsOf(16, target).empty());
+    ASSERT_EQ(eventsOf(17, owner).size(), 1u);
+    EXPECT_EQ(eventsOf(17, owner)[0].v3, 100);
+}
+
 TEST_F(HitTest, ThroughTheBattleApi) {
     rows(damageRows());
     const std::int32_t owner = chara(0);

@@ -111,7 +111,7 @@ public:
     void callSpecScriptEvent(const char*, std::int32_t, std::int32_t) override {}
     std::int32_t callSpecScriptEventValues(const char*, std::int32_t event, std::int32_t handle, const std::int32_t* v,
                                            std::int32_t count) override {
-        specEvents.push_back({event, handle, count > 1 ? v[0] : 0, count > 1 ? v[1] : 0});
+        specEvents.push_back({event, handle, count > 1 ? v[0] : 0, count > 1 ? v[1] : 0, count > 3 ? v[3] : 0});
         auto it = specAnswers.find(event);
         return it != specAnswers.end() ? it->second : 0;
     }
@@ -163,7 +163,7 @@ public:
     std::vector<std::pair<std::string, bool>> sounds;
     std::vector<std::int32_t> stoppedSounds;
     struct SpecEvent {
-        std::int32_t event, handle, v0, v1;
+        std::int32_t event, handle, v0, v1, v3;
     };
     std::vector<SpecEvent> specEvents;
 };
