@@ -264,7 +264,7 @@ bool BattleChara::checkHitImmunity_(BattleHitResult& result, const db::BattleDam
 
 void BattleChara::guardHit_(BattleHitResult& result, BattleDamageSource& source,
                             const db::BattleDamageSourceInfo& row) {
-    if (testFlag(58) == 0 || result.has(BattleHitResult::kCracked)) return;
+    if (testFlag(58) == 0 || result.has(BattleHitResult::kCracked) || !row.isBound()) return;
     bool unguardable = false;
     if (result.damageType != 1 && result.damageType != 2) {
         for (std::int32_t i = 0; i < 8 && !unguardable; ++i) {

@@ -1,7 +1,8 @@
 // libFuzzer entry over hits as the characters receive them: every 6 bytes of the input become
 // one row of "r_damagesrc" (damage type and extra type, power and power type, elements, the
-// dead/alive targeting and guard columns, the row's own follow-up), written with vireo-pack's
-// sheet writer and loaded as the game loads it. Each row becomes a source of one of four
+// dead/alive targeting and guard columns, two status slots, evade and counter, the row's own
+// follow-up), written with vireo-pack's sheet writer beside status rows for every system
+// number, and loaded as the game loads them. Each row becomes a source of one of four
 // characters (hit points, guard, invincibility, overkill windows and deaths set from the
 // first byte) that strikes one of them through the battle API's hit entry, with the battle's
 // own hit reception; the frames run, everything is removed and given back.
@@ -98,6 +99,18 @@ std::string sheetText(const std::uint8_t* data, std::size_t rows) {
             if (f == "u14BloodDamageCoef") return std::to_string(b[5] * 64);
             if (f == "sHitGenerate") return b[5] & 1 ? rowName((b[5] >> 1) % rows) : "\"\"";
             if (f == "s16GdDamSrcId0") return b[5] & 2 ? rowName((b[5] >> 2) % rows) : "\"\"";
+            if (f == "u8ExEff0") return std::to_string(b[2] * 7 % 131);
+            if (f == "u10ExEffPow0") return std::to_string(b[1] * 4);
+            if (f == "i16ExEffTime0") return std::to_string(std::int32_t(b[5]) - 60);
+            if (f == "i16ExEffCoef0") return "100";
+            if (f == "s8ExEffStMod0") return "sys" + std::to_string(b[3] % 56);
+            if (f == "u8ExEff1") return std::to_string(b[3] % 131);
+            if (f == "u10ExEffPow1") return std::to_string(b[2] * 4);
+            if (f == "i16ExEffTime1") return std::to_string(b[4]);
+            if (f == "u1DependExEff0") return std::to_string(b[4] >> 6 & 1);
+            if (f == "u1HitByExEff") return std::to_string(b[0] >> 7);
+            if (f == "u1AbleDg") return std::to_string(b[1] & 1);
+            if (f == "u1AbleCt") return std::to_string(b[1] >> 1 & 1);
             if (f == "i16SustainFrame") return "2";
             if (f == "u1HitEnemy" || f == "u1HitFriend") return "1";
             return f[0] == 's' ? "\"\"" : "0";
@@ -109,7 +122,27 @@ std::string sheetText(const std::uint8_t* data, std::size_t rows) {
     return text;
 }
 
-bool loadSheet(const std::string& text) {
+// The status rows every system number reads ("sys0" to "sys55"), negative by the mode's bits.
+std::string statusSheetText(std::uint8_t mode) {
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_status_eff");
+    std::string text = "sheet r_status_eff\nversion " + std::to_string(schema->version) + "\n";
+    for (std::uint32_t i = 0; i < schema->descriptorCount; ++i)
+        text += std::string("field ") + schema->descriptors[i] + "\n";
+    for (std::int32_t n = 0; n <= 55; ++n) {
+        const auto value = [&](const std::string& f) -> std::string {
+            if (f == "i16SysIdx" || f == "i16GroupNo") return std::to_string(n);
+            if (f == "u1Bad") return std::to_string((n + mode) & 1);
+            if (f == "u1EnableDespel" || f == "u1EnableMendra") return "1";
+            return f[0] == 's' ? "\"\"" : "0";
+        };
+        text += "row sys" + std::to_string(n);
+        for (std::uint32_t i = 0; i < schema->descriptorCount; ++i) text += " " + value(schema->descriptors[i]);
+        text += "\n";
+    }
+    return text;
+}
+
+bool loadSheet(const std::string& text, const char* sheetName = "r_damagesrc") {
     pack::KvqSheet sheet;
     std::string error;
     if (!pack::parseKvqText(text, &sheet, &error)) return false;
@@ -117,9 +150,9 @@ bool loadSheet(const std::string& text) {
     if (!pack::buildKvq(sheet, false, &bytes, &error)) return false;
     auto* package = new std::uint8_t[bytes.size()];
     std::memcpy(package, bytes.data(), bytes.size());
-    const ds::ResidentSchema* schema = ds::findResidentSchema("r_damagesrc");
+    const ds::ResidentSchema* schema = ds::findResidentSchema(sheetName);
     ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    const FixedName name = FixedName::fromText("r_damagesrc");
+    const FixedName name = FixedName::fromText(sheetName);
     const std::int32_t code =
         manager->find(name) != nullptr
             ? manager->replaceSheet(name, package, std::uint32_t(bytes.size()), schema->schema(), false)
@@ -141,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = data[0];
     ++data, --size;
     const std::size_t rows = std::min(size / kRowBytes, kMaxRows);
-    if (!loadSheet(sheetText(data, rows))) return 0;
+    if (!loadSheet(statusSheetText(mode), "r_status_eff") || !loadSheet(sheetText(data, rows))) return 0;
 
     Scene scene;
     scene.seed = mode;
@@ -165,6 +198,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (mode >> i & 1) c->setFlag(58);
         if (mode >> (i + 1) & 1) c->setOverkillWindow(true);
         if ((mode >> (i + 2) & 7) == 7) c->setFlag(30);
+        if (mode >> (i + 3) & 1) {
+            c->setFlag(25);
+            c->setFlag(26);
+            c->param.setValue(9, kLayerValue, 50);
+            c->param.setValue(12, kLayerValue, 50);
+        }
     }
     if (mode & 0x40) {
         BattleChara* c = BattleMain::getBattleObject(charas[3])->asBattleChara();
