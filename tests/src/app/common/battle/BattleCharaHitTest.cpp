@@ -6,6 +6,8 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/lang/java/vm/JavaVm.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include "../db/DbSheetFixture.h"
@@ -953,6 +955,23 @@ TEST_F(HitTest, SpecScriptsHearOfHits) {
     EXPECT_TRUE(eventsOf(16, target).empty());
     ASSERT_EQ(eventsOf(17, owner).size(), 1u);
     EXPECT_EQ(eventsOf(17, owner)[0].v3, 100);
+}
+
+TEST_F(HitTest, AnEnemysDeathPrintsItsOverkill) {
+    rows(damageRows());
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    BattleChara* t = get(target);
+    t->setHp(650);
+    t->setOverkillWindow(true);
+    R result;
+    hit(result, owner, target, "p1000", 0, 0, 1.0f, 0, "okill");
+    plat::os::testing::DebugOutputCapture capture;
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+    t->setOverkillWindow(false);
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, false);
+    EXPECT_TRUE(t->isDead());
+    EXPECT_NE(capture.Text().find("[battle][overkill] val = (350/1000)\n"), std::string::npos) << capture.Text();
 }
 
 TEST_F(HitTest, ThroughTheBattleApi) {
