@@ -175,10 +175,26 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
 
     if (result.landed()) {
         if (result.has(BattleHitResult::kKilled)) {
+            const std::int32_t stateBefore = getBattleState();
             setLastAttacker(result.attacker);
-            die(result.attacker, true, 0);
-            // The death motion and the reaction kind come with the hit reactions.
-            if (!isPlayerGroup() && parentHandle != -1) result.resultFlags |= BattleHitResult::kHitReaction;
+            die(result.attacker, true, std::int32_t(mask));
+            bool decided = false;
+            if (!isPlayerGroup() &&
+                (parentHandle != -1 || !battleServices().requestActorMotion(sceneObjectHandle, "dead1_0"))) {
+                result.resultFlags |= BattleHitResult::kHitReaction;
+                decided = true;
+            }
+            if (!decided) {
+                switch (stateBefore) {
+                // The actor's airborne-motion query comes with the actor: state 14 reads it as 0.
+                case 14:
+                case 15:
+                case 17: result.resultFlags |= BattleHitResult::kHitReaction; break;
+                case 21:
+                case 23: break;
+                default: result.resultFlags |= BattleHitResult::kDeathReaction; break;
+                }
+            }
         } else if (!result.has(BattleHitResult::kDead)) {
             if (!result.hasDetail(BattleHitResult::kImmuneElement) && !result.has(BattleHitResult::kZeroElementEffect))
                 result.resultFlags |= BattleHitResult::kHitReaction;

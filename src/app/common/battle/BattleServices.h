@@ -174,6 +174,8 @@ public:
     virtual void playActorClip(std::int32_t /*object*/, const FixedName& /*clip*/, std::int32_t /*slot*/,
                                std::uint32_t /*flags*/) {}
     virtual bool actorInMode(std::int32_t /*object*/, std::int32_t /*mode*/) { return false; }
+    // A motion by name on the actor; false when the actor refuses it (or there is none).
+    virtual bool requestActorMotion(std::int32_t /*object*/, const char* /*motion*/) { return false; }
     // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.
     virtual void showDebugText(const char* /*text*/, std::uint32_t /*colour*/, std::int32_t /*ms*/) {}
 

@@ -974,6 +974,33 @@ TEST_F(HitTest, AnEnemysDeathPrintsItsOverkill) {
     EXPECT_NE(capture.Text().find("[battle][overkill] val = (350/1000)\n"), std::string::npos) << capture.Text();
 }
 
+TEST_F(HitTest, TheDeathReactionOfAKill) {
+    rows(damageRows());
+    struct Case {
+        const char* what;
+        std::int32_t group, state;
+        bool hasDeathMotion;
+        std::uint32_t expected;  // bit 23, bit 27 or neither
+    };
+    const Case cases[] = {
+        {"an enemy whose actor refuses the death motion", 1, 0, false, R::kHitReaction},
+        {"an enemy that takes it", 1, 0, true, R::kDeathReaction},
+        {"a party member standing", 0, 0, false, R::kDeathReaction},
+        {"a party member knocked down", 0, 15, false, R::kHitReaction},
+        {"a party member in the air", 0, 23, false, 0},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t owner = chara(c.group == 1 ? 0 : 1);
+        const std::int32_t target = chara(c.group);
+        get(target)->setActionState(c.state, true);
+        if (c.hasDeathMotion) scene_.actorMotions.insert({get(target)->sceneObjectHandle, "dead1_0"});
+        R result;
+        hit(result, owner, target, "p2000");
+        EXPECT_TRUE(result.has(R::kKilled)) << c.what;
+        EXPECT_EQ(result.resultFlags & (R::kHitReaction | R::kDeathReaction), c.expected) << c.what;
+    }
+}
+
 TEST_F(HitTest, ThroughTheBattleApi) {
     rows(damageRows());
     const std::int32_t owner = chara(0);

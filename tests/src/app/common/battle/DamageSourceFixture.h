@@ -132,6 +132,9 @@ public:
         return actorMotions.count({object, std::string(motion)}) != 0;
     }
     bool launchActor(std::int32_t, float, float) override { return launchable; }
+    bool requestActorMotion(std::int32_t object, const char* motion) override {
+        return actorMotions.count({object, std::string(motion)}) != 0;
+    }
     void playActorClip(std::int32_t object, const FixedName& clip, std::int32_t, std::uint32_t) override {
         clips.push_back({object, std::string(clip.chars, strnlen(clip.chars, 16))});
     }
