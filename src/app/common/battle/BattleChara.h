@@ -221,6 +221,8 @@ public:
     std::int32_t forceAbility(const FixedName& name, std::int32_t target, std::int32_t slot);
     void forceAbilityInState(const FixedName& name, std::int32_t target, std::int32_t state);
     std::int32_t executeForcedAbility();
+    // forceAbility at the lock target, marked as forced by a cinematic (flag 162).
+    void forceAbilityAfterReset(const FixedName& name);
     void retire(bool request, bool extra);
     std::int32_t cancelToIdle();
     // On: this character and its partner are held in overkill windows (the character itself is

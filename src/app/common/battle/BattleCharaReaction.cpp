@@ -153,6 +153,12 @@ std::int32_t BattleChara::executeForcedAbility() {
     return clearActionMotionSlots();
 }
 
+void BattleChara::forceAbilityAfterReset(const FixedName& name) {
+    // The actor's part reset and the placement against the target come with the actor.
+    forceAbility(name, lockTarget, -1);
+    setFlag(162);
+}
+
 void BattleChara::retire(bool request, bool extra) {
     // Target selection skips retired characters by flag 31.
     if (testFlag(31) == 0) setFlag(31);

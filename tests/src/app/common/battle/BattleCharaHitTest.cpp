@@ -762,6 +762,13 @@ TEST_F(HitTest, RetireAndForcedAbilities) {
     EXPECT_EQ(f->getBattleState(), 29);
     ASSERT_EQ(scene_.clips.size(), 1u);
     EXPECT_EQ(scene_.clips[0].second, "clip_a");
+    // After a reset the ability goes at the lock target.
+    const std::int32_t aim = chara(0);
+    f->setLockTargetHandle(aim);
+    f->forceAbilityAfterReset(name("keep100"));
+    EXPECT_EQ(f->getActionTarget(), aim);
+    EXPECT_TRUE(f->testFlag(162));
+    EXPECT_EQ(std::string(f->currentAbilityName.chars), "keep100");
 }
 
 TEST_F(HitTest, AnAggressiveSequenceHoldsItsPartnerAtOneHitPoint) {
@@ -998,6 +1005,35 @@ TEST_F(HitTest, TheDeathReactionOfAKill) {
         hit(result, owner, target, "p2000");
         EXPECT_TRUE(result.has(R::kKilled)) << c.what;
         EXPECT_EQ(result.resultFlags & (R::kHitReaction | R::kDeathReaction), c.expected) << c.what;
+    }
+}
+
+TEST_F(HitTest, KeepBonusOfHitsInADamageState) {
+    rows(damageRows());
+    addSheet("r_bt_const", {{"iKeepBonusPc", {{"ffVal", "5"}}}, {"iKeepBonusZako", {{"ffVal", "3"}}}});
+    db::lookUpResidentDatasheets();
+    struct Case {
+        const char* what;
+        std::int32_t group, state;
+        bool keepSource;
+        std::int32_t bonus;
+    };
+    const Case cases[] = {
+        {"a party member in a damage state", 0, 19, true, 5},
+        {"an enemy in a damage state", 1, 20, true, 3},
+        {"a source without the mark", 1, 20, false, 0},
+        {"outside the damage states", 0, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t owner = chara(c.group == 0 ? 1 : 0);
+        const std::int32_t target = chara(c.group);
+        get(target)->setActionState(c.state, true);
+        const std::int32_t h = create(owner, target, "p100");
+        if (c.keepSource) source(h)->flags |= BattleDamageSource::kKeepBonus;
+        const Vector p(0, 0, 0, 1);
+        R result;
+        get(target)->receiveHit_(result, *source(h), 1, 255, p, p, nullptr);
+        EXPECT_EQ(get(target)->damageKeepBonus, c.bonus) << c.what;
     }
 }
 
