@@ -2,7 +2,6 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <util/lib_sys/DebugLog.h>
-#include <util/lib_sys/DebugOptions.h>
 
 #include <cmath>
 
@@ -38,15 +37,7 @@ void BattleChara::setHp(std::int32_t value, bool quiet, bool snapshot) {
     if (!quiet) runHpThresholdAutoAbilities();
 }
 
-bool BattleChara::isDamageInvincible() const {
-    if (isInvincible()) return true;
-    const std::uint32_t word = debugOptionWord(kDebugBattleWord);
-    const BattleMain* battle = BattleMain::instance();
-    if (battle != nullptr && handle() == battle->playerHandle) return (word & kDebugMutekiPcSwitch) != 0;
-    if (isPlayerGroup()) return (word & kDebugMutekiMemberSwitch) != 0;
-    if (isEnemyGroup()) return (word & kDebugMutekiEnemySwitch) != 0;
-    return false;
-}
+bool BattleChara::isDamageInvincible() const { return isInvincible() || isDebugInvincible(); }
 
 std::int32_t BattleChara::changeHp(std::int32_t amount, bool force) {
     const BattleMain* battle = BattleMain::instance();
@@ -67,7 +58,7 @@ std::int32_t BattleChara::changeHp(std::int32_t amount, bool force) {
         else setHp(now, false, true);
     } else if (testFlag(67) != 0) {
         heldHp = now;
-    } else if (!isDamageInvincible()) {
+    } else if (!isDebugInvincible()) {
         // The setter would lift a value below minHp; the window's hold and the no-minimum
         // mode decide here instead.
         hpFraction = 0;
